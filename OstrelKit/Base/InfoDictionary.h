@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QtCore/QString>
+#include <QtCore/QVariant>
+#include <optional>
+
+namespace ostrel {
+
+// The build-time information keys of the program. Values are fixed when the program is built;
+// the environment variable OSTREL_INFO_<key> (text) replaces one for local runs and tests, and
+// tests can set any value, of any type, in code.
+namespace InfoDictionary {
+
+inline constexpr auto kBundleIdentifier = "CFBundleIdentifier";
+inline constexpr auto kShortVersion = "CFBundleShortVersionString";
+inline constexpr auto kBuildVersion = "CFBundleVersion";
+inline constexpr auto kServerURL = "QSTServerURL";
+inline constexpr auto kWebURL = "QSTWebURL";
+inline constexpr auto kURLScheme = "QSTURLScheme";
+inline constexpr auto kAnalyticsHost = "OSTREL_ANALYTICS_HOST";
+inline constexpr auto kAnalyticsProjectToken = "OSTREL_ANALYTICS_PROJECT_TOKEN";
+inline constexpr auto kFeatureFlagsHost = "OSTREL_FEATURE_FLAGS_HOST";
+inline constexpr auto kFeatureFlagsProjectToken = "OSTREL_FEATURE_FLAGS_PROJECT_TOKEN";
+
+// The value as stored (text, or whatever a test put there); nullopt when absent.
+std::optional<QVariant> value(const QString &key);
+// The value only when it is text.
+std::optional<QString> string(const QString &key);
+
+void setOverride(const QString &key, const QVariant &value);
+// Makes the key absent regardless of the built-in value.
+void setAbsent(const QString &key);
+void clearOverrides();
+
+} // namespace InfoDictionary
+} // namespace ostrel

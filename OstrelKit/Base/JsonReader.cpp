@@ -1,0 +1,188 @@
+#include "OstrelKit/Base/JsonReader.h"
+
+#include <cmath>
+#include <limits>
+
+namespace ostrel {
+
+using simdjson::dom::element_type;
+
+JsonError::JsonError(QString path, QString why)
+    : std::runtime_error((path.isEmpty() ? why : path + QStringLiteral(": ") + why).toStdString()),
+      keyPath(std::move(path)), reason(std::move(why))
+{
+}
+
+JsonDocument::JsonDocument(const QByteArray &bytes)
+{
+    parse(std::string_view(bytes.constData(), size_t(bytes.size())));
+}
+
+JsonDocument::JsonDocument(std::string_view bytes)
+{
+    parse(bytes);
+}
+
+void JsonDocument::parse(std::string_view bytes)
+{
+    auto result = m_parser.parse(bytes.data(), bytes.size(), true);
+    if (result.error())
+        throw JsonError(QString(), QString::fromUtf8(simdjson::error_message(result.error())));
+    m_root = result.value_unsafe();
+}
+
+JsonNode JsonNode::missing(const JsonNode *parent, std::string_view key)
+{
+    JsonNode node;
+    node.m_parent = parent;
+    node.m_key = key;
+    return node;
+}
+
+bool JsonNode::isNull() const
+{
+    return !m_present || m_element.is_null();
+}
+
+JsonNode JsonNode::operator[](std::string_view key) const
+{
+    if (isNull())
+        return missing(this, key);
+    requireKind(element_type::OBJECT, "an object");
+    simdjson::dom::element child;
+    if (simdjson::dom::object(m_element).at_key(key).get(child) != simdjson::SUCCESS)
+        return missing(this, key);
+    return JsonNode(child, this, key, 0);
+}
+
+QString JsonNode::keyPath() const
+{
+    std::vector<const JsonNode *> chain;
+    for (const JsonNode *n = this; n && n->m_parent; n = n->m_parent)
+        chain.push_back(n);
+    QString path;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        const JsonNode *n = *it;
+        if (n->m_key.empty() && n->m_parent->isArray()) {
+            path += QLatin1Char('[') + QString::number(n->m_index) + QLatin1Char(']');
+        } else {
+            if (!path.isEmpty())
+                path += QLatin1Char('.');
+            path += QString::fromUtf8(n->m_key.data(), qsizetype(n->m_key.size()));
+        }
+    }
+    return path;
+}
+
+void JsonNode::fail(const QString &reason) const
+{
+    throw JsonError(keyPath(), reason);
+}
+
+void JsonNode::requireKind(element_type kind, const char *expected) const
+{
+    if (m_element.type() != kind)
+        fail(QStringLiteral("expected %1").arg(QLatin1String(expected)));
+}
+
+std::string_view JsonNode::stringView(std::string_view fallback) const
+{
+    if (isNull())
+        return fallback;
+    requireKind(element_type::STRING, "text");
+    return std::string_view(m_element);
+}
+
+QString JsonNode::string(const QString &fallback) const
+{
+    if (isNull())
+        return fallback;
+    const std::string_view v = stringView();
+    return QString::fromUtf8(v.data(), qsizetype(v.size()));
+}
+
+std::optional<QString> JsonNode::optionalString() const
+{
+    if (isNull())
+        return std::nullopt;
+    return string();
+}
+
+std::int64_t JsonNode::integer(std::int64_t fallback) const
+{
+    if (isNull())
+        return fallback;
+    switch (m_element.type()) {
+    case element_type::INT64:
+        return std::int64_t(m_element);
+    case element_type::UINT64: {
+        const std::uint64_t v = std::uint64_t(m_element);
+        if (v > std::uint64_t(std::numeric_limits<std::int64_t>::max()))
+            fail(QStringLiteral("integer out of range"));
+        return std::int64_t(v);
+    }
+    case element_type::DOUBLE: {
+        const double d = double(m_element);
+        // 2^63 is the first double past the range.
+        if (std::trunc(d) != d || d < -9223372036854775808.0 || d >= 9223372036854775808.0)
+            fail(QStringLiteral("expected a whole number"));
+        return std::int64_t(d);
+    }
+    default:
+        fail(QStringLiteral("expected an integer"));
+    }
+}
+
+std::optional<std::int64_t> JsonNode::optionalInteger() const
+{
+    if (isNull())
+        return std::nullopt;
+    return integer();
+}
+
+double JsonNode::number(double fallback) const
+{
+    if (isNull())
+        return fallback;
+    switch (m_element.type()) {
+    case element_type::INT64:
+        return double(std::int64_t(m_element));
+    case element_type::UINT64:
+        return double(std::uint64_t(m_element));
+    case element_type::DOUBLE:
+        return double(m_element);
+    default:
+        fail(QStringLiteral("expected a number"));
+    }
+}
+
+std::optional<double> JsonNode::optionalNumber() const
+{
+    if (isNull())
+        return std::nullopt;
+    return number();
+}
+
+bool JsonNode::boolean(bool fallback) const
+{
+    if (isNull())
+        return fallback;
+    requireKind(element_type::BOOL, "a Boolean");
+    return bool(m_element);
+}
+
+std::optional<bool> JsonNode::optionalBoolean() const
+{
+    if (isNull())
+        return std::nullopt;
+    return boolean();
+}
+
+std::string JsonNode::rawJson() const
+{
+    if (!m_present)
+        return "null";
+    return simdjson::minify(m_element);
+}
+
+} // namespace ostrel

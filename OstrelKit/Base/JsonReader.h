@@ -1,0 +1,117 @@
+#pragma once
+
+#include <QtCore/QByteArray>
+#include <QtCore/QString>
+#include <simdjson.h>
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string_view>
+#include <vector>
+
+namespace ostrel {
+
+// A value of the wrong kind, or a document that does not parse. `keyPath` names where, in the
+// form "items[2].due_at" (empty for the document itself).
+class JsonError : public std::runtime_error {
+public:
+    JsonError(QString keyPath, QString reason);
+    QString keyPath;
+    QString reason;
+};
+
+// A lenient view of one JSON value: a missing key or null reads as the caller's default, a value
+// of the wrong kind throws JsonError with the key path, unknown keys are simply not asked for.
+// Integers accept whole-valued doubles and refuse fractions. Nodes live on the stack while a
+// record is read; the key path is only built when something fails.
+class JsonNode {
+public:
+    JsonNode(simdjson::dom::element element) : m_element(element), m_present(true) {}
+
+    bool isPresent() const { return m_present; }               // the key exists (maybe null)
+    bool isNull() const;                                         // missing or null
+    bool isObject() const { return m_present && m_element.is_object(); }
+    bool isArray() const { return m_present && m_element.is_array(); }
+    bool isString() const { return m_present && m_element.is_string(); }
+
+    JsonNode operator[](std::string_view key) const;
+
+    QString string(const QString &fallback = {}) const;
+    std::optional<QString> optionalString() const;
+    std::string_view stringView(std::string_view fallback = {}) const;  // valid while the document lives
+    std::int64_t integer(std::int64_t fallback = 0) const;
+    std::optional<std::int64_t> optionalInteger() const;
+    double number(double fallback = 0.0) const;
+    std::optional<double> optionalNumber() const;
+    bool boolean(bool fallback = false) const;
+    std::optional<bool> optionalBoolean() const;
+
+    // Calls fn(JsonNode) for each element; missing or null is an empty list. Fails on a non-array.
+    template <typename Fn> void forEach(Fn &&fn) const
+    {
+        if (isNull())
+            return;
+        requireKind(simdjson::dom::element_type::ARRAY, "an array");
+        std::size_t index = 0;
+        for (simdjson::dom::element child : simdjson::dom::array(m_element))
+            fn(JsonNode(child, this, {}, index++));
+    }
+
+    // Reads a list of records with `read(JsonNode) -> T`.
+    template <typename T, typename Fn> std::vector<T> list(Fn &&read) const
+    {
+        std::vector<T> out;
+        if (isArray())
+            out.reserve(simdjson::dom::array(m_element).size());
+        forEach([&](const JsonNode &child) { out.push_back(read(child)); });
+        return out;
+    }
+
+    // Calls fn(std::string_view key, JsonNode) for each member; missing or null is empty.
+    template <typename Fn> void forEachMember(Fn &&fn) const
+    {
+        if (isNull())
+            return;
+        requireKind(simdjson::dom::element_type::OBJECT, "an object");
+        for (auto field : simdjson::dom::object(m_element))
+            fn(field.key, JsonNode(field.value, this, field.key, 0));
+    }
+
+    // Throws JsonError for this node.
+    [[noreturn]] void fail(const QString &reason) const;
+    QString keyPath() const;
+    simdjson::dom::element element() const { return m_element; }
+
+    // The value written back out as compact JSON text.
+    std::string rawJson() const;
+
+private:
+    JsonNode() = default;
+    JsonNode(simdjson::dom::element element, const JsonNode *parent, std::string_view key, std::size_t index)
+        : m_element(element), m_parent(parent), m_key(key), m_index(index), m_present(true) {}
+    static JsonNode missing(const JsonNode *parent, std::string_view key);
+    void requireKind(simdjson::dom::element_type kind, const char *expected) const;
+
+    simdjson::dom::element m_element;
+    const JsonNode *m_parent = nullptr;
+    std::string_view m_key;         // empty with a parent: an array element at m_index
+    std::size_t m_index = 0;
+    bool m_present = false;
+};
+
+// Owns the parsed bytes and the parser; root() is valid while the document lives.
+class JsonDocument {
+public:
+    // Throws JsonError when the bytes are not JSON.
+    explicit JsonDocument(const QByteArray &bytes);
+    explicit JsonDocument(std::string_view bytes);
+    JsonNode root() const { return JsonNode(m_root); }
+
+private:
+    void parse(std::string_view bytes);
+    simdjson::dom::parser m_parser;
+    simdjson::dom::element m_root;
+};
+
+} // namespace ostrel

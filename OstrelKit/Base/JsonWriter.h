@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QtCore/QByteArray>
+#include <nlohmann/json.hpp>
+
+namespace ostrel {
+
+// Compact JSON with object keys sorted and "/" written as "\/": the byte form that hashes and
+// comparisons of written JSON rely on.
+QByteArray writeSortedJson(const nlohmann::ordered_json &value);
+QByteArray writeSortedJson(const nlohmann::json &value);
+
+} // namespace ostrel

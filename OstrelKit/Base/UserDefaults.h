@@ -1,0 +1,81 @@
+#pragma once
+
+#include "OstrelKit/Base/Date.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QString>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <variant>
+#include <vector>
+
+namespace ostrel {
+
+class DefaultsValue;
+using DefaultsArray = std::vector<DefaultsValue>;
+using DefaultsMap = std::map<QString, DefaultsValue>;
+
+// One stored value: a bool, integer, double, text, data, date, or an array or map of them.
+class DefaultsValue {
+public:
+    using Storage = std::variant<bool, std::int64_t, double, QString, QByteArray, Date, DefaultsArray, DefaultsMap>;
+
+    DefaultsValue(bool v) : m_storage(v) {}
+    DefaultsValue(int v) : m_storage(std::int64_t(v)) {}
+    DefaultsValue(std::int64_t v) : m_storage(v) {}
+    DefaultsValue(double v) : m_storage(v) {}
+    DefaultsValue(const QString &v) : m_storage(v) {}
+    DefaultsValue(const char *v) : m_storage(QString::fromUtf8(v)) {}
+    DefaultsValue(const QByteArray &v) : m_storage(v) {}
+    DefaultsValue(Date v) : m_storage(v) {}
+    DefaultsValue(DefaultsArray v) : m_storage(std::move(v)) {}
+    DefaultsValue(DefaultsMap v) : m_storage(std::move(v)) {}
+
+    const Storage &storage() const { return m_storage; }
+    template <typename T> const T *get() const { return std::get_if<T>(&m_storage); }
+
+    friend bool operator==(const DefaultsValue &, const DefaultsValue &) = default;
+
+private:
+    Storage m_storage;
+};
+
+// A typed key-value store kept in one JSON file, written whole and atomically on every change.
+// A value stored as one type reads as absent through the getter of another.
+class UserDefaults {
+public:
+    explicit UserDefaults(QString filePath);
+
+    // The store of the running program: "<config folder>/defaults.json".
+    static UserDefaults &standard();
+
+    std::optional<bool> boolValue(const QString &key) const;
+    std::optional<std::int64_t> integer(const QString &key) const;
+    std::optional<double> doubleValue(const QString &key) const;
+    std::optional<QString> string(const QString &key) const;
+    std::optional<QByteArray> data(const QString &key) const;
+    std::optional<Date> date(const QString &key) const;
+    std::optional<DefaultsArray> array(const QString &key) const;
+    std::optional<DefaultsMap> dictionary(const QString &key) const;
+    std::optional<DefaultsValue> value(const QString &key) const;
+
+    // Returns false when the file could not be written; the value is kept in memory either way.
+    bool set(const QString &key, const DefaultsValue &value);
+    bool remove(const QString &key);
+    std::vector<QString> keys() const;
+
+    QString filePath() const { return m_path; }
+
+private:
+    template <typename T> std::optional<T> typed(const QString &key) const;
+    void load();
+    bool save();
+
+    QString m_path;
+    mutable std::mutex m_mutex;
+    DefaultsMap m_values;
+};
+
+} // namespace ostrel

@@ -1,0 +1,16 @@
+# Compiler settings shared by every target of ours.
+find_program(OSTREL_CCACHE ccache)
+if(OSTREL_CCACHE)
+  set(CMAKE_CXX_COMPILER_LAUNCHER "${OSTREL_CCACHE}")
+endif()
+
+add_library(ostrel_warnings INTERFACE)
+target_compile_options(ostrel_warnings INTERFACE -Wall -Wextra)
+if(OSTREL_WERROR)
+  target_compile_options(ostrel_warnings INTERFACE -Werror)
+endif()
+
+if(OSTREL_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()

@@ -1,0 +1,121 @@
+#include "ServiceApp.h"
+#include "http/HttpServer.h"
+
+#include <QtCore/QCommandLineParser>
+#include <QtCore/QCoreApplication>
+#include <QtCore/QFile>
+#include <QtNetwork/QSslCertificate>
+#include <QtNetwork/QSslKey>
+
+#include <QtCore/QSocketNotifier>
+
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+#include <cstdio>
+
+using namespace ostrel::service;
+
+namespace {
+
+int fail(const QString &message)
+{
+    std::fprintf(stderr, "ostrel-service: %s\n", qPrintable(message));
+    return 2;
+}
+
+std::optional<QSslConfiguration> loadTls(const QString &certPath, const QString &keyPath, QString &error)
+{
+    QFile certFile(certPath), keyFile(keyPath);
+    if (!certFile.open(QIODevice::ReadOnly) || !keyFile.open(QIODevice::ReadOnly)) {
+        error = QStringLiteral("cannot read the TLS certificate or key");
+        return std::nullopt;
+    }
+    const QList<QSslCertificate> chain = QSslCertificate::fromData(certFile.readAll(), QSsl::Pem);
+    const QByteArray keyBytes = keyFile.readAll();
+    QSslKey key(keyBytes, QSsl::Rsa, QSsl::Pem);
+    if (key.isNull())
+        key = QSslKey(keyBytes, QSsl::Ec, QSsl::Pem);
+    if (chain.isEmpty() || key.isNull()) {
+        error = QStringLiteral("the TLS certificate or key does not parse");
+        return std::nullopt;
+    }
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    config.setLocalCertificateChain(chain);
+    config.setPrivateKey(key);
+    config.setPeerVerifyMode(QSslSocket::VerifyNone);
+    return config;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("ostrel-service"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Local stand-in of the Ostrel service"));
+    parser.addHelpOption();
+    parser.addOption({QStringLiteral("listen"), QStringLiteral("Address and port (port 0 picks one)."), QStringLiteral("host:port"), QStringLiteral("127.0.0.1:0")});
+    parser.addOption({QStringLiteral("data"), QStringLiteral("Data folder."), QStringLiteral("dir")});
+    parser.addOption({QStringLiteral("tls-cert"), QStringLiteral("PEM certificate."), QStringLiteral("file")});
+    parser.addOption({QStringLiteral("tls-key"), QStringLiteral("PEM private key."), QStringLiteral("file")});
+    parser.addOption({QStringLiteral("test-control"), QStringLiteral("Enable the test-control routes.")});
+    parser.addOption({QStringLiteral("allow-remote"), QStringLiteral("Allow a non-loopback listen address.")});
+    parser.process(app);
+
+    if (!parser.isSet(QStringLiteral("data")))
+        return fail(QStringLiteral("--data DIR is required"));
+
+    const QString listen = parser.value(QStringLiteral("listen"));
+    const qsizetype colon = listen.lastIndexOf(QLatin1Char(':'));
+    bool portOk = false;
+    const uint port = colon > 0 ? listen.mid(colon + 1).toUInt(&portOk) : 0;
+    QString host = colon > 0 ? listen.left(colon) : QString();
+    if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
+        host = host.mid(1, host.size() - 2);
+    const QHostAddress address(host == QLatin1String("localhost") ? QStringLiteral("127.0.0.1") : host);
+    if (!portOk || port > 65535 || address.isNull())
+        return fail(QStringLiteral("--listen wants host:port, got %1").arg(listen));
+    if (!address.isLoopback() && !parser.isSet(QStringLiteral("allow-remote")))
+        return fail(QStringLiteral("refusing to listen on %1: not a loopback address (use --allow-remote)").arg(host));
+
+    std::optional<QSslConfiguration> tls;
+    if (parser.isSet(QStringLiteral("tls-cert")) || parser.isSet(QStringLiteral("tls-key"))) {
+        QString error;
+        tls = loadTls(parser.value(QStringLiteral("tls-cert")), parser.value(QStringLiteral("tls-key")), error);
+        if (!tls)
+            return fail(error);
+    }
+
+    std::unique_ptr<ServiceApp> service;
+    try {
+        service = std::make_unique<ServiceApp>(ServiceOptions{parser.value(QStringLiteral("data")), parser.isSet(QStringLiteral("test-control"))});
+    } catch (const std::exception &error) {
+        return fail(QString::fromUtf8(error.what()));
+    }
+
+    HttpServer server([&service](HttpRequest request, Responder respond) {
+        service->handle(std::move(request), std::move(respond));
+    });
+    if (!server.listen(address, quint16(port), tls))
+        return fail(QStringLiteral("cannot listen on %1: %2").arg(listen, server.errorString()));
+
+    const QString hostText = address.protocol() == QAbstractSocket::IPv6Protocol
+        ? QLatin1Char('[') + address.toString() + QLatin1Char(']') : address.toString();
+    const QString baseUrl = QStringLiteral("%1://%2:%3").arg(tls ? QStringLiteral("https") : QStringLiteral("http"), hostText).arg(server.port());
+    service->setBaseUrl(baseUrl);
+    std::printf("%s\n", qPrintable(baseUrl));
+    std::fflush(stdout);
+
+    // Stop cleanly on SIGINT/SIGTERM so the database is closed: the handler only writes to a pipe.
+    static int signalPipe[2];
+    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) == 0) {
+        for (int sig : {SIGINT, SIGTERM})
+            std::signal(sig, [](int) { [[maybe_unused]] auto n = ::write(signalPipe[1], "x", 1); });
+        auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
+        QObject::connect(notifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+    }
+    return app.exec();
+}

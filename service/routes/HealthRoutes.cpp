@@ -1,0 +1,13 @@
+#include "Router.h"
+
+namespace ostrel::service {
+namespace {
+
+const RouteRegistrar registrar([](Router &router, Store &) {
+    router.add("GET", QStringLiteral("/healthz"), [](RouteContext &) {
+        return HttpResponse::json(200, R"({"status":"ok"})");
+    });
+});
+
+} // namespace
+} // namespace ostrel::service

@@ -1,0 +1,110 @@
+#include "tests/support/StandInService.h"
+
+#include <QtCore/QEventLoop>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonObject>
+#include <QtCore/QTimer>
+#include <QtNetwork/QNetworkAccessManager>
+#include <QtNetwork/QNetworkReply>
+#include <QtNetwork/QNetworkRequest>
+#include <stdexcept>
+
+namespace ostrel::test {
+
+StandInService::StandInService(const QString &dataFolder, const QStringList &extraArgs)
+{
+    if (dataFolder.isEmpty()) {
+        m_ownDir = std::make_unique<QTemporaryDir>();
+        m_dataFolder = m_ownDir->path();
+    } else {
+        m_dataFolder = dataFolder;
+    }
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process.start(QStringLiteral(OSTREL_SERVICE_BINARY),
+                    QStringList{QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--data"),
+                                m_dataFolder, QStringLiteral("--test-control")} + extraArgs);
+    if (!m_process.waitForStarted(10000))
+        throw std::runtime_error("ostrel-service did not start");
+    QByteArray line;
+    while (!line.contains('\n')) {
+        if (!m_process.waitForReadyRead(20000))
+            throw std::runtime_error("ostrel-service printed no address");
+        line += m_process.readAllStandardOutput();
+    }
+    m_baseUrl = QUrl(QString::fromUtf8(line.left(line.indexOf('\n')).trimmed()));
+}
+
+StandInService::~StandInService()
+{
+    stop();
+}
+
+bool StandInService::isRunning() const
+{
+    return m_process.state() == QProcess::Running;
+}
+
+void StandInService::stop()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.terminate();
+    if (!m_process.waitForFinished(10000)) {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+}
+
+ControlReply StandInService::request(const QByteArray &method, const QString &path, const QByteArray &body,
+                                     const QByteArray &contentType)
+{
+    QNetworkAccessManager nam;
+    QUrl url = m_baseUrl;
+    const qsizetype q = path.indexOf(QLatin1Char('?'));
+    url.setPath(q < 0 ? path : path.left(q), QUrl::TolerantMode);
+    if (q >= 0)
+        url.setQuery(path.mid(q + 1));
+    QNetworkRequest req(url);
+    if (!body.isEmpty())
+        req.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
+    QNetworkReply *reply = nam.sendCustomRequest(req, method, body);
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+    loop.exec();
+    ControlReply out;
+    out.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    out.body = reply->readAll();
+    reply->deleteLater();
+    return out;
+}
+
+void StandInService::injectFault(const QByteArray &method, const QString &path, const QJsonObject &rule, int count)
+{
+    QJsonObject full = rule;
+    full.insert(QStringLiteral("method"), QString::fromLatin1(method));
+    full.insert(QStringLiteral("path"), path);
+    full.insert(QStringLiteral("count"), count);
+    const ControlReply reply = request("POST", QStringLiteral("/__test__/faults"), QJsonDocument(full).toJson(QJsonDocument::Compact));
+    if (reply.status != 204)
+        throw std::runtime_error("the stand-in refused the fault rule");
+}
+
+void StandInService::clearFaults()
+{
+    request("DELETE", QStringLiteral("/__test__/faults"));
+}
+
+QJsonArray StandInService::mail(const QString &to)
+{
+    const QString path = to.isEmpty() ? QStringLiteral("/__test__/mail")
+                                      : QStringLiteral("/__test__/mail?to=") + QString::fromLatin1(QUrl::toPercentEncoding(to));
+    return QJsonDocument::fromJson(request("GET", path).body).array();
+}
+
+QJsonArray StandInService::receivedRequests()
+{
+    return QJsonDocument::fromJson(request("GET", QStringLiteral("/__test__/requests")).body).array();
+}
+
+} // namespace ostrel::test

@@ -1,6 +1,7 @@
 #include "OstrelKit/Models/OpenEnums.h"
 #include "OstrelKit/Models/WireRead.h"
 #include "OstrelKit/Models/WireRecord.h"
+#include "OstrelKit/Models/WireWrite.h"
 
 #include <gtest/gtest.h>
 
@@ -40,6 +41,20 @@ struct WireSample {
         return s;
     }
     auto wireFields() const { return std::tie(name, count, flag, at, atRaw, maybeAt, limit, tags, counts, status); }
+
+    wire::OrderedJson toJson() const
+    {
+        wire::OrderedJson j = wire::OrderedJson::object();
+        wire::put(j, "name", name);
+        wire::put(j, "count", count);
+        wire::put(j, "flag", flag);
+        wire::put(j, "at", atRaw);  // the raw text, never re-formatted
+        wire::put(j, "limit", limit);
+        wire::put(j, "tags", tags);
+        wire::put(j, "counts", counts);
+        wire::put(j, "status", status);
+        return j;
+    }
 };
 
 struct WireHolder {
@@ -183,4 +198,20 @@ TEST(WireConventionsTest, OpenEnumsKeepAnyText)
 
     const WireSample s = decodeWire<WireSample>(R"({"status":"paused"})");
     EXPECT_EQ(s.status, paused);
+}
+
+TEST(WireConventionsTest, WrittenRecordsReadBackUnchanged)
+{
+    const char *json = R"({"name":"Grüße","count":9223372036854775807,"flag":true,"at":"2024-05-01T10:00:00.1234567+02:00",)"
+                       R"("tags":[],"counts":{"b":-9007199254740993,"a":2},"status":"paused"})";
+    const WireSample read = decodeWire<WireSample>(json);
+    const std::string written = read.toJson().dump();
+    // Key order as written by the record; no null for the absent limit; the list is written though empty.
+    EXPECT_EQ(written, R"({"name":"Grüße","count":9223372036854775807,"flag":true,"at":"2024-05-01T10:00:00.1234567+02:00",)"
+                       R"("tags":[],"counts":{"a":2,"b":-9007199254740993},"status":"paused"})");
+    const WireSample again = decodeWire<WireSample>(QByteArray::fromStdString(written));
+    EXPECT_EQ(again, read);
+    EXPECT_EQ(again.status.rawValue(), "paused");
+    EXPECT_EQ(again.count, std::numeric_limits<std::int64_t>::max());
+    EXPECT_EQ(again.counts.at("b"), -9007199254740993LL);
 }

@@ -4,8 +4,12 @@
 #include "OstrelKit/Models/APIDate.h"
 #include "OstrelKit/Models/WireRead.h"
 
+#include "OstrelKit/Models/WireRecord.h"
+
 #include <QtCore/QFile>
 #include <gtest/gtest.h>
+
+#include <ostream>
 
 // Expected records are spelled with designated initializers that leave defaulted fields out;
 // GCC 12 warns about that even though the defaults are intended.
@@ -53,3 +57,59 @@ QString failurePath(const char *json)
 }
 
 } // namespace ostrel::testing
+
+namespace ostrel {
+
+namespace testing::detail {
+
+// Fields in declaration order, so a failed comparison shows where two records differ.
+template <typename T>
+void print(std::ostream &os, const T &v)
+{
+    if constexpr (std::is_same_v<T, QString>) {
+        os << '"' << v.toStdString() << '"';
+    } else if constexpr (std::is_same_v<T, Date>) {
+        os << microsecondTimestamp(v).toStdString();
+    } else if constexpr (wire::TextBacked<T>) {
+        os << '<' << v.rawValue().toStdString() << '>';
+    } else if constexpr (wire::IsOptional<T>::value) {
+        if (v)
+            print(os, *v);
+        else
+            os << "absent";
+    } else if constexpr (wire::IsVector<T>::value) {
+        os << '[';
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            os << (i ? ", " : "");
+            print(os, v[i]);
+        }
+        os << ']';
+    } else if constexpr (wire::IsTextMap<T>::value) {
+        os << '{';
+        for (const auto &[key, value] : v) {
+            print(os, key);
+            os << ": ";
+            print(os, value);
+            os << "; ";
+        }
+        os << '}';
+    } else if constexpr (WireRecord<T>) {
+        os << '{';
+        bool first = true;
+        std::apply([&](const auto &...field) { ((os << (first ? "" : ", "), first = false, print(os, field)), ...); },
+                   v.wireFields());
+        os << '}';
+    } else {
+        os << v;
+    }
+}
+
+} // namespace testing::detail
+
+template <WireRecord T>
+void PrintTo(const T &value, std::ostream *os)
+{
+    testing::detail::print(*os, value);
+}
+
+} // namespace ostrel

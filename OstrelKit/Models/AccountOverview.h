@@ -52,6 +52,7 @@ struct AccountDevice {
     auto wireFields() const { return std::tie(deviceName, id, isCurrent, lastUsedAt); }
 };
 
+// Every count is optional: a present 0 differs from an absent value.
 struct AccountUsage {
     std::optional<std::int64_t> aiLimit;
     std::optional<std::int64_t> aiRequests;
@@ -59,7 +60,7 @@ struct AccountUsage {
     std::optional<std::int64_t> attachmentLimit;
     bool available = false;
     QString month;
-    std::optional<QString> resetsAt;
+    std::optional<QString> resetsAt;  // the service's text, never parsed
     std::optional<std::int64_t> transcriptionLimit;
     std::optional<std::int64_t> transcriptionSeconds;
 

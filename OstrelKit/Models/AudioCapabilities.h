@@ -23,9 +23,6 @@ struct AudioCapabilities {
     std::optional<std::int64_t> meetingTitleVersion;
     std::int64_t version = 0;
 
-    // The service can retitle meetings: it speaks meeting-title version 1.
-    bool meetingRetitleSupported() const { return meetingTitleVersion == 1; }
-
     static AudioCapabilities decode(const JsonNode &node);
     auto wireFields() const { return std::tie(accountEmail, captureContextVersion, liveTranscriptionVersion, meetingTitleVersion, version); }
 };

@@ -25,6 +25,7 @@ struct AuthorizeStart {
     auto wireFields() const { return std::tie(authorizeURL, expiresIn, state); }
 };
 
+// Credentials that exist only at run time.
 struct TokenPair {
     QString accessToken;
     QString displayName;

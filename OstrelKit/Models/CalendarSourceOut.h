@@ -25,7 +25,7 @@ struct CalendarEventAccessOut {
     bool canCreate = false;
     bool canEdit = false;
     bool canRespond = false;
-    std::optional<QString> checkedAt;
+    std::optional<QString> checkedAt;  // the service's text, never parsed
     std::vector<QString> conferenceTypes;
     QString state;
 

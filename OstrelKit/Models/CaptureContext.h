@@ -19,7 +19,7 @@ namespace ostrel {
 struct CapturePreparationSnapshot {
     QString bodyMD;
     QString id;
-    std::optional<QString> version;
+    std::optional<QString> version;  // a text here, unlike other versions
 
     const QString &identity() const { return id; }
     static CapturePreparationSnapshot decode(const JsonNode &node);
@@ -31,7 +31,7 @@ struct CaptureContext {
     std::optional<QString> calendarEventID;
     std::optional<QString> occurrenceID;
     std::optional<CapturePreparationSnapshot> preparation;
-    std::optional<QString> scheduledEndAt;
+    std::optional<QString> scheduledEndAt;  // the service's text, never parsed
     QString selection;
     std::optional<QString> title;
     std::int64_t version = 0;

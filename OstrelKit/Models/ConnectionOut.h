@@ -22,18 +22,18 @@ struct ConnectionOut {
     std::vector<Capability> capabilities;
     std::optional<Date> connectedAt;
     std::optional<QString> discoveryLastError;
-    std::optional<QString> discoveryNextAttemptAt;
+    std::optional<QString> discoveryNextAttemptAt;  // the service's text, never parsed
     std::optional<CalendarDiscoveryState> discoveryState;
     QString displayName;
     QString email;
     bool eventManagementSupported = false;
     std::int64_t id = 0;
-    std::optional<QString> lastDiscoveredAt;
+    std::optional<QString> lastDiscoveredAt;  // the service's text, never parsed
     std::optional<QString> lastError;
     std::optional<Date> lastRefreshAt;
     bool loginEnabled = false;
     OAuthProvider provider;
-    QString providerLabel;
+    QString providerLabel;  // no key of its own when missing: derived from provider
     ConnectionState status = ConnectionState::active;
 
     std::int64_t identity() const { return id; }

@@ -20,9 +20,9 @@ namespace ostrel {
 struct LiveSession {
     QString captureID;
     std::int64_t capturedThrough = 0;
-    std::optional<QString> finishingDeadline;
+    std::optional<QString> finishingDeadline;  // the service's text, never parsed
     std::int64_t generation = 0;
-    QString leaseExpiresAt;
+    QString leaseExpiresAt;  // the service's text, never parsed
     std::int64_t maximumSamples = 0;
     QString meetingID;
     std::int64_t revision = 0;

@@ -37,7 +37,7 @@ struct OrgOut {
     QString plan;
     OrgRole role;
     QString slug;
-    std::optional<std::vector<TeamOut>> teams;
+    std::optional<std::vector<TeamOut>> teams;  // absent differs from an empty list
 
     const QString &identity() const { return id; }
     static OrgOut decode(const JsonNode &node);

@@ -18,7 +18,6 @@ TEST(CaptureAndServiceResultsTest, FixtureDecodesToTheExpectedValues)
     const AudioCapabilities caps = AudioCapabilities::decode(f["audio_capabilities"]);
     EXPECT_EQ(caps, (AudioCapabilities{.accountEmail = "ana@example.com", .captureContextVersion = 2,
                                        .liveTranscriptionVersion = 0, .meetingTitleVersion = 1, .version = 3}));
-    EXPECT_TRUE(caps.meetingRetitleSupported());
 
     EXPECT_EQ(CaptureContext::decode(f["capture_context"]),
               (CaptureContext{.attendees = {"Ana", "Bo"},
@@ -66,8 +65,9 @@ TEST(CaptureAndServiceResultsTest, FixtureDecodesToTheExpectedValues)
 
 TEST(CaptureAndServiceResultsTest, OptionalCountsAndRequiredProviders)
 {
-    for (const char *json : {R"({"meeting_title_version":2})", R"({"meeting_title_version":null})", "{}"})
-        EXPECT_FALSE(decodeWire<AudioCapabilities>(json).meetingRetitleSupported()) << json;
+    EXPECT_EQ(decodeWire<AudioCapabilities>(R"({"meeting_title_version":2})").meetingTitleVersion, 2);
+    EXPECT_FALSE(decodeWire<AudioCapabilities>(R"({"meeting_title_version":null})").meetingTitleVersion);
+    EXPECT_FALSE(decodeWire<AudioCapabilities>("{}").meetingTitleVersion);
     EXPECT_EQ(decodeWire<AudioCapabilities>(R"({"live_transcription_version":0})").liveTranscriptionVersion, 0);
 
     EXPECT_FALSE(decodeWire<CaptureContext>(R"({"preparation":null})").preparation);

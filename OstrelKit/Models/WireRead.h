@@ -134,12 +134,13 @@ inline void readField(const JsonNode &node, std::optional<Date> &out, QString &r
     out = node.isNull() ? std::nullopt : APIDate::parse(QStringView(raw));
 }
 
-// A nested record the enclosing record cannot do without: missing or null fails.
-template <WireDecodable T>
+// A key the record cannot do without (a required nested record, or any field of a strictly read
+// record): missing or null fails.
+template <typename T>
 void readRequired(const JsonNode &node, T &out)
 {
     wire::requirePresent(node);
-    out = T::decode(node);
+    out = wire::readValue<T>(node);
 }
 
 // Reads a whole document as one record, or as a list of records. Throws JsonError.

@@ -142,6 +142,13 @@ TEST(WireConventionsTest, WrongKindFailsWithTheKeyPath)
         }
     }
     EXPECT_THROW(decodeWire<WireHolder>("[]"), JsonError);
+
+    const JsonDocument doc(std::string_view(R"({"n":null,"s":"x"})"));
+    QString text;
+    EXPECT_THROW(readRequired(doc.root()["n"], text), JsonError);
+    EXPECT_THROW(readRequired(doc.root()["missing"], text), JsonError);
+    readRequired(doc.root()["s"], text);
+    EXPECT_EQ(text, "x");
     EXPECT_THROW(decodeWire<WireHolder>("{"), JsonError);
 }
 

@@ -241,7 +241,7 @@ def generate(entries):
          '#pragma once', '',
          '#include "OstrelKit/Strings/QuietStateContent.h"', '',
          '#include <QtCore/QHash>', '#include <QtCore/QString>', '#include <QtCore/QStringList>', '',
-         '#include <functional>', '#include <vector>', '',
+         '#include <vector>', '',
          'namespace ostrel::Strings {', '']
     c = ['// Generated from OstrelKit/Strings/catalogue.tsv by generate_catalogue.py. Do not edit.',
          '#include "OstrelKit/Strings/Catalogue.h"', '',
@@ -278,7 +278,7 @@ def generate(entries):
           '    const char *name;',
           '    const char *kind;',
           '    QString item; // position of a list item, key of a table value; empty otherwise',
-          '    std::function<QStringList(const QStringList &arguments)> read;',
+          '    QStringList (*read)(const QStringList &arguments);',
           '};', '',
           'const std::vector<CatalogueEntry> &catalogueEntries();', '',
           '} // namespace ostrel::Strings', '']

@@ -2,20 +2,50 @@
 
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTask>
+#include <QtCore/QEventLoop>
 #include <QtCore/QObject>
+#include <QtCore/QPointer>
+
+#include "OstrelKit/Base/Cancellation.h"
 
 #include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <type_traits>
 
 namespace ostrel {
 
-// Runs a task to completion on a nested event loop (tests, and the few synchronous edges).
+// Runs a task to completion on a nested event loop (tests, and the few synchronous edges);
+// an exception the task throws is rethrown here.
 template <typename T>
 T runTask(QCoro::Task<T> task)
 {
-    return QCoro::waitFor(std::move(task));
+    QEventLoop loop;
+    bool done = false;
+    std::exception_ptr error;
+    std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> result;
+    auto driver = [&]() -> QCoro::Task<> {
+        try {
+            if constexpr (std::is_void_v<T>) {
+                co_await task;
+                result.emplace(true);
+            } else {
+                result.emplace(co_await task);
+            }
+        } catch (...) {
+            error = std::current_exception();
+        }
+        done = true;
+        loop.quit();
+    };
+    auto running = driver();
+    if (!done)
+        loop.exec();
+    if (error)
+        std::rethrow_exception(error);
+    if constexpr (!std::is_void_v<T>)
+        return std::move(*result);
 }
 
 namespace detail {
@@ -35,7 +65,8 @@ public:
 
     SingleFlight() : m_slot(std::make_shared<std::shared_ptr<Flight>>()) {}
 
-    QCoro::Task<T> run(Factory factory)
+    // A caller whose token is cancelled stops waiting with CancelledError; the flight goes on.
+    QCoro::Task<T> run(Factory factory, CancellationToken cancellation = {})
     {
         std::shared_ptr<Flight> flight = *m_slot;
         if (!flight) {
@@ -43,8 +74,20 @@ public:
             *m_slot = flight;
             drive(m_slot, flight, std::move(factory));
         }
-        if (!flight->done)
-            co_await qCoro(flight->signal.get(), &detail::FlightSignal::finished);
+        if (!flight->done) {
+            // A waiter of our own, woken by the flight's end or by this caller's cancellation.
+            detail::FlightSignal waiter;
+            QObject::connect(flight->signal.get(), &detail::FlightSignal::finished, &waiter,
+                             &detail::FlightSignal::finished);
+            QPointer<detail::FlightSignal> guard(&waiter);
+            const auto callbackId = cancellation.onCancel([guard] {
+                QMetaObject::invokeMethod(guard, &detail::FlightSignal::finished, Qt::QueuedConnection);
+            });
+            co_await qCoro(&waiter, &detail::FlightSignal::finished);
+            cancellation.removeCallback(callbackId);
+            if (!flight->done)
+                throw CancelledError();
+        }
         if (flight->error)
             std::rethrow_exception(flight->error);
         co_return *flight->value;

@@ -52,7 +52,7 @@ std::int64_t Date::unixMicroseconds() const
 
 QDateTime Date::toQDateTime() const
 {
-    return QDateTime::fromMSecsSinceEpoch(unixMilliseconds(), QTimeZone::utc());
+    return QDateTime::fromMSecsSinceEpoch(unixMilliseconds(), Qt::UTC);
 }
 
 } // namespace ostrel

@@ -1,0 +1,163 @@
+#pragma once
+
+// Lenient reading of the wire records: every field starts at its default; `readField` replaces it
+// only when the key holds a value, and a value of the wrong kind throws JsonError naming the key
+// path, which fails the record and everything that holds it.
+
+#include "OstrelKit/Base/Date.h"
+#include "OstrelKit/Base/JsonReader.h"
+#include "OstrelKit/Models/APIDate.h"
+#include "OstrelKit/Models/OpenEnum.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QString>
+
+#include <concepts>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <type_traits>
+#include <vector>
+
+namespace ostrel {
+
+// A record type: `static T decode(const JsonNode &)`.
+template <typename T>
+concept WireDecodable = requires(const JsonNode &node) {
+    { T::decode(node) } -> std::same_as<T>;
+};
+
+namespace wire {
+
+// Fails unless the node is a JSON object; every record starts with this.
+inline void requireObject(const JsonNode &node)
+{
+    if (!node.isObject())
+        node.fail(QStringLiteral("expected an object"));
+}
+
+// For the few keys a lenient record cannot do without.
+inline void requirePresent(const JsonNode &node)
+{
+    if (node.isNull())
+        node.fail(QStringLiteral("required value is missing"));
+}
+
+template <typename T>
+T readValue(const JsonNode &node);  // node is present and not null
+
+template <typename T> struct IsOptionalT : std::false_type {};
+template <typename T> struct IsOptionalT<std::optional<T>> : std::true_type {};
+template <typename T> struct IsVectorT : std::false_type {};
+template <typename T> struct IsVectorT<std::vector<T>> : std::true_type {};
+template <typename T> struct IsTextMapT : std::false_type {};
+template <typename V> struct IsTextMapT<std::map<QString, V>> : std::true_type {};
+
+template <typename T>
+T readValue(const JsonNode &node)
+{
+    if constexpr (std::is_same_v<T, QString>) {
+        return node.string();
+    } else if constexpr (std::is_same_v<T, bool>) {
+        return node.boolean();
+    } else if constexpr (std::is_same_v<T, std::int64_t>) {
+        return node.integer();
+    } else if constexpr (std::is_same_v<T, double>) {
+        return node.number();
+    } else if constexpr (std::derived_from<T, OpenEnum<T>>) {
+        return T(node.string());
+    } else if constexpr (IsVectorT<T>::value) {
+        using Element = typename T::value_type;
+        return node.list<Element>([](const JsonNode &child) {
+            if (child.isNull())  // null inside a list is no value of any element kind
+                child.fail(QStringLiteral("unexpected null"));
+            return readValue<Element>(child);
+        });
+    } else if constexpr (IsTextMapT<T>::value) {
+        T out;
+        node.forEachMember([&](std::string_view key, const JsonNode &child) {
+            if (child.isNull())
+                child.fail(QStringLiteral("unexpected null"));
+            out.insert_or_assign(QString::fromUtf8(key.data(), qsizetype(key.size())),
+                                 readValue<typename T::mapped_type>(child));
+        });
+        return out;
+    } else {
+        static_assert(WireDecodable<T>, "no wire reading for this type");
+        return T::decode(node);
+    }
+}
+
+} // namespace wire
+
+// Leaves `out` at its default when the key is missing or null. Dates have their own overloads.
+template <typename T>
+void readField(const JsonNode &node, T &out)
+{
+    if (node.isNull())
+        return;
+    out = wire::readValue<T>(node);
+}
+
+template <typename T>
+void readField(const JsonNode &node, std::optional<T> &out)
+{
+    if (node.isNull()) {
+        out.reset();
+        return;
+    }
+    out = wire::readValue<T>(node);
+}
+
+// A date: the distant past when missing, null or not a timestamp; a non-text value fails.
+inline void readField(const JsonNode &node, Date &out)
+{
+    out = APIDate::parse(node.stringView()).value_or(Date::distantPast());
+}
+
+// An optional date: absent when missing, null or not a timestamp.
+inline void readField(const JsonNode &node, std::optional<Date> &out)
+{
+    out = node.isNull() ? std::nullopt : APIDate::parse(node.stringView());
+}
+
+// A date with its raw text beside it: the text is kept exactly as received, parsed or not.
+inline void readField(const JsonNode &node, Date &out, QString &raw)
+{
+    raw = node.string();
+    out = node.isNull() ? Date::distantPast() : APIDate::parse(QStringView(raw)).value_or(Date::distantPast());
+}
+
+inline void readField(const JsonNode &node, std::optional<Date> &out, QString &raw)
+{
+    raw = node.string();
+    out = node.isNull() ? std::nullopt : APIDate::parse(QStringView(raw));
+}
+
+// A nested record the enclosing record cannot do without: missing or null fails.
+template <WireDecodable T>
+void readRequired(const JsonNode &node, T &out)
+{
+    wire::requirePresent(node);
+    out = T::decode(node);
+}
+
+// Reads a whole document as one record, or as a list of records. Throws JsonError.
+template <WireDecodable T>
+T decodeWire(const QByteArray &json)
+{
+    const JsonDocument document(json);
+    return T::decode(document.root());
+}
+
+template <WireDecodable T>
+std::vector<T> decodeWireList(const QByteArray &json)
+{
+    const JsonDocument document(json);
+    const JsonNode root = document.root();
+    if (!root.isArray())
+        root.fail(QStringLiteral("expected an array"));
+    return wire::readValue<std::vector<T>>(root);
+}
+
+} // namespace ostrel

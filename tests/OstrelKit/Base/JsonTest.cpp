@@ -1,0 +1,79 @@
+#include "OstrelKit/Base/JsonReader.h"
+#include "OstrelKit/Base/JsonWriter.h"
+
+#include <QtCore/QStringList>
+#include <gtest/gtest.h>
+
+using namespace ostrel;
+
+namespace {
+
+// Returns the key path of the JsonError that `fn` throws, or "<no error>".
+template <typename Fn> QString failurePath(Fn &&fn)
+{
+    try {
+        fn();
+    } catch (const JsonError &e) {
+        return e.keyPath;
+    }
+    return QStringLiteral("<no error>");
+}
+
+} // namespace
+
+TEST(JsonReader, MissingAndNullTakeDefaultsUnknownKeysIgnored)
+{
+    JsonDocument doc(QByteArray(R"({"title":null,"extra":{"x":1},"tags":null})"));
+    const JsonNode root = doc.root();
+    EXPECT_EQ(root["title"].string(QStringLiteral("untitled")), QStringLiteral("untitled"));
+    EXPECT_EQ(root["missing"].integer(7), 7);
+    EXPECT_FALSE(root["missing"]["deeper"].optionalString());
+    EXPECT_TRUE(root["tags"].list<QString>([](const JsonNode &n) { return n.string(); }).empty());
+    EXPECT_FALSE(root["title"].isPresent() && !root["title"].isNull());
+}
+
+TEST(JsonReader, IntegersAreExactAndWholeDoublesAccepted)
+{
+    JsonDocument doc(QByteArray(R"({"big":9007199254740993,"max":9223372036854775807,"whole":3.0,
+        "neg":-2e3,"frac":2.5,"huge":18446744073709551615,"over":9.3e18})"));
+    const JsonNode root = doc.root();
+    EXPECT_EQ(root["big"].integer(), 9007199254740993LL);
+    EXPECT_EQ(root["max"].integer(), 9223372036854775807LL);
+    EXPECT_EQ(root["whole"].integer(), 3);
+    EXPECT_EQ(root["neg"].integer(), -2000);
+    EXPECT_EQ(failurePath([&] { root["frac"].integer(); }), QStringLiteral("frac"));
+    EXPECT_EQ(failurePath([&] { root["huge"].integer(); }), QStringLiteral("huge"));
+    EXPECT_EQ(failurePath([&] { root["over"].integer(); }), QStringLiteral("over"));
+    EXPECT_EQ(root["frac"].number(), 2.5);
+}
+
+TEST(JsonReader, WrongKindNamesTheKeyPath)
+{
+    JsonDocument doc(QByteArray(R"({"items":[{"due_at":"x"},{"due_at":5}],"meta":{"flags":{"on":"yes"}}})"));
+    const JsonNode root = doc.root();
+    EXPECT_EQ(failurePath([&] {
+        root["items"].forEach([](const JsonNode &item) { item["due_at"].string(); });
+    }), QStringLiteral("items[1].due_at"));
+    EXPECT_EQ(failurePath([&] { root["meta"]["flags"]["on"].boolean(); }), QStringLiteral("meta.flags.on"));
+    EXPECT_EQ(failurePath([&] { root["meta"].forEach([](const JsonNode &) {}); }), QStringLiteral("meta"));
+    EXPECT_EQ(failurePath([&] { root["items"]["x"].string(); }), QStringLiteral("items"));
+    EXPECT_THROW(JsonDocument(QByteArray("{\"a\":")), JsonError);
+}
+
+TEST(JsonReader, MembersAndRawJson)
+{
+    JsonDocument doc(QByteArray(R"({"m":{"b":[1, 2],"a":"t"}})"));
+    QStringList keys;
+    doc.root()["m"].forEachMember([&](std::string_view key, const JsonNode &) { keys << QString::fromUtf8(key.data(), qsizetype(key.size())); });
+    EXPECT_EQ(keys, (QStringList{QStringLiteral("b"), QStringLiteral("a")}));
+    EXPECT_EQ(doc.root()["m"]["b"].rawJson(), "[1,2]");
+}
+
+TEST(JsonWriter, SortedCompactWithEscapedSlashes)
+{
+    nlohmann::ordered_json value;
+    value["zeta"] = "a/b";
+    value["alpha"] = {{"y", 1}, {"b", nullptr}};
+    value["mid"] = 9007199254740993LL;
+    EXPECT_EQ(writeSortedJson(value), QByteArray(R"({"alpha":{"b":null,"y":1},"mid":9007199254740993,"zeta":"a\/b"})"));
+}

@@ -1,0 +1,65 @@
+#include "OstrelKit/Base/UserDefaults.h"
+
+#include "OstrelKit/Base/AtomicFile.h"
+#include "tests/support/TempFolder.h"
+
+#include <QtCore/QDir>
+#include <gtest/gtest.h>
+
+using namespace ostrel;
+
+TEST(UserDefaults, TypedValuesSurviveAReload)
+{
+    test::TempFolder dir;
+    const QString path = dir.file(QStringLiteral("defaults.json"));
+    {
+        UserDefaults defaults(path);
+        EXPECT_TRUE(defaults.set(QStringLiteral("productTelemetryOptOut"), true));
+        defaults.set(QStringLiteral("count"), std::int64_t(9007199254740993LL));   // above 2^53
+        defaults.set(QStringLiteral("ratio"), 0.25);
+        defaults.set(QStringLiteral("taskListSort"), QStringLiteral("due \u00e9/\"x\""));
+        defaults.set(QStringLiteral("blob"), QByteArray("\x00\xff\x10", 3));
+        defaults.set(QStringLiteral("lastCallNudge"), Date(123456.789012));
+        defaults.set(QStringLiteral("railAppOrder"), DefaultsArray{QStringLiteral("tasks"), std::int64_t(2)});
+        defaults.set(QStringLiteral("nested"), DefaultsMap{{QStringLiteral("a"), DefaultsArray{true, 1.5}}});
+    }
+    UserDefaults reloaded(path);
+    EXPECT_EQ(reloaded.boolValue(QStringLiteral("productTelemetryOptOut")), true);
+    EXPECT_EQ(reloaded.integer(QStringLiteral("count")), 9007199254740993LL);
+    EXPECT_EQ(reloaded.doubleValue(QStringLiteral("ratio")), 0.25);
+    EXPECT_EQ(reloaded.string(QStringLiteral("taskListSort")), QStringLiteral("due \u00e9/\"x\""));
+    EXPECT_EQ(reloaded.data(QStringLiteral("blob")), QByteArray("\x00\xff\x10", 3));
+    EXPECT_EQ(reloaded.date(QStringLiteral("lastCallNudge")), Date(123456.789012));
+    EXPECT_EQ(reloaded.array(QStringLiteral("railAppOrder")), (DefaultsArray{QStringLiteral("tasks"), std::int64_t(2)}));
+    EXPECT_EQ(reloaded.dictionary(QStringLiteral("nested")), (DefaultsMap{{QStringLiteral("a"), DefaultsArray{true, 1.5}}}));
+}
+
+TEST(UserDefaults, AnotherTypeReadsAsAbsent)
+{
+    test::TempFolder dir;
+    UserDefaults defaults(dir.file(QStringLiteral("defaults.json")));
+    defaults.set(QStringLiteral("k"), QStringLiteral("1"));
+    EXPECT_FALSE(defaults.integer(QStringLiteral("k")));
+    EXPECT_FALSE(defaults.boolValue(QStringLiteral("k")));
+    EXPECT_FALSE(defaults.doubleValue(QStringLiteral("missing")));
+    defaults.set(QStringLiteral("n"), 3);
+    EXPECT_FALSE(defaults.doubleValue(QStringLiteral("n")));
+    EXPECT_EQ(defaults.integer(QStringLiteral("n")), 3);
+    EXPECT_TRUE(defaults.remove(QStringLiteral("n")));
+    EXPECT_FALSE(defaults.value(QStringLiteral("n")));
+}
+
+TEST(UserDefaults, UnreadableFileIsKeptAsideNotOverwritten)
+{
+    test::TempFolder dir;
+    const QString path = dir.file(QStringLiteral("defaults.json"));
+    writeFileAtomically(path, "{\"version\":1,\"values\":{\"a\":{\"type\":\"bool\"", 0600);
+    UserDefaults defaults(path);
+    EXPECT_TRUE(defaults.keys().empty());
+    defaults.set(QStringLiteral("a"), true);
+    const QStringList aside = QDir(dir.path()).entryList({QStringLiteral("defaults.json.corrupt-*")}, QDir::Files);
+    ASSERT_EQ(aside.size(), 1);
+    QByteArray kept;
+    ASSERT_TRUE(readWholeFile(dir.file(aside.first()), kept));
+    EXPECT_TRUE(kept.startsWith("{\"version\":1"));
+}

@@ -1,0 +1,118 @@
+#include "tests/support/StandInService.h"
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QEventLoop>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonObject>
+#include <QtCore/QProcess>
+#include <QtCore/QTimer>
+#include <QtNetwork/QNetworkAccessManager>
+#include <QtNetwork/QNetworkReply>
+#include <QtNetwork/QTcpSocket>
+#include <gtest/gtest.h>
+
+using ostrel::test::StandInService;
+
+namespace {
+
+struct Reply {
+    int status = 0;
+    QNetworkReply::NetworkError error = QNetworkReply::NoError;
+    QByteArray body;
+    QByteArray requestId;
+    qint64 elapsedMs = 0;
+};
+
+Reply get(QNetworkAccessManager &nam, const QUrl &base, const QString &path)
+{
+    QUrl url = base;
+    url.setPath(path);
+    QElapsedTimer clock;
+    clock.start();
+    QNetworkReply *reply = nam.get(QNetworkRequest(url));
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+    loop.exec();
+    Reply out{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->error(), reply->readAll(),
+              reply->rawHeader("x-ostrel-request-id"), clock.elapsed()};
+    reply->deleteLater();
+    return out;
+}
+
+} // namespace
+
+TEST(StandInService, AnswersHealthWithARequestIdOnEveryResponse)
+{
+    StandInService service;
+    QNetworkAccessManager nam;
+    const Reply health = get(nam, service.baseUrl(), QStringLiteral("/healthz"));
+    EXPECT_EQ(health.status, 200);
+    EXPECT_EQ(health.body, QByteArray(R"({"status":"ok"})"));
+    EXPECT_EQ(health.requestId.size(), 36);
+    const Reply missing = get(nam, service.baseUrl(), QStringLiteral("/api/nothing-here"));
+    EXPECT_EQ(missing.status, 404);
+    EXPECT_EQ(missing.requestId.size(), 36);
+    EXPECT_NE(missing.requestId, health.requestId);
+}
+
+TEST(StandInService, InjectsFaultsOverLoopback)
+{
+    StandInService service;
+    QNetworkAccessManager nam;
+
+    service.injectFault("GET", QStringLiteral("/healthz"),
+                        QJsonObject{{QStringLiteral("status"), 503},
+                                    {QStringLiteral("body"), QJsonObject{{QStringLiteral("detail"), QStringLiteral("maintenance")}}}},
+                        2);
+    for (int i = 0; i < 2; ++i) {
+        const Reply r = get(nam, service.baseUrl(), QStringLiteral("/healthz"));
+        EXPECT_EQ(r.status, 503);
+        EXPECT_EQ(r.body, QByteArray(R"({"detail":"maintenance"})"));
+    }
+    EXPECT_EQ(get(nam, service.baseUrl(), QStringLiteral("/healthz")).status, 200);
+
+    service.injectFault("GET", QStringLiteral("/heal*"), QJsonObject{{QStringLiteral("delay_ms"), 300}});
+    const Reply slow = get(nam, service.baseUrl(), QStringLiteral("/healthz"));
+    EXPECT_EQ(slow.status, 200);
+    EXPECT_GE(slow.elapsedMs, 280);
+
+    // A raw socket, since the network manager itself resends once on a dropped keep-alive.
+    service.injectFault("GET", QStringLiteral("/healthz"), QJsonObject{{QStringLiteral("drop"), true}});
+    QTcpSocket raw;
+    raw.connectToHost(QHostAddress::LocalHost, quint16(service.baseUrl().port()));
+    ASSERT_TRUE(raw.waitForConnected(5000));
+    raw.write("GET /healthz HTTP/1.1\r\nhost: x\r\n\r\n");
+    QByteArray received;
+    while (raw.state() == QAbstractSocket::ConnectedState && raw.waitForReadyRead(5000))
+        received += raw.readAll();
+    received += raw.readAll();
+    EXPECT_TRUE(received.isEmpty()) << received.toStdString();
+    EXPECT_NE(raw.state(), QAbstractSocket::ConnectedState);
+    EXPECT_EQ(get(nam, service.baseUrl(), QStringLiteral("/healthz")).status, 200);
+
+    // A fault for another method leaves GETs alone.
+    service.injectFault("POST", QStringLiteral("/healthz"), QJsonObject{{QStringLiteral("status"), 500}});
+    EXPECT_EQ(get(nam, service.baseUrl(), QStringLiteral("/healthz")).status, 200);
+    service.clearFaults();
+
+    const QJsonArray log = service.receivedRequests();
+    ASSERT_FALSE(log.isEmpty());
+    EXPECT_EQ(log.last().toObject().value(QStringLiteral("target")).toString(), QStringLiteral("/healthz"));
+}
+
+TEST(StandInService, RefusesNonLoopbackAndBadArguments)
+{
+    const QStringList bad[] = {
+        {QStringLiteral("--listen"), QStringLiteral("0.0.0.0:0"), QStringLiteral("--data"), QStringLiteral("/tmp/x")},
+        {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:notaport"), QStringLiteral("--data"), QStringLiteral("/tmp/x")},
+        {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")},
+    };
+    for (const QStringList &args : bad) {
+        QProcess p;
+        p.start(QStringLiteral(OSTREL_SERVICE_BINARY), args);
+        ASSERT_TRUE(p.waitForFinished(10000));
+        EXPECT_EQ(p.exitCode(), 2) << args.join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(p.readAllStandardOutput().isEmpty());
+    }
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+namespace ostrel {
+
+// The sources a guided import can read, in their display order.
+enum class GuidedImportSource {
+    notes,     // Notes of this computer
+    reminders, // Reminders of this computer
+    notion,
+    bear,
+    obsidian,
+    evernote,
+    todoist,
+    files, // files and folders of this computer
+};
+
+} // namespace ostrel

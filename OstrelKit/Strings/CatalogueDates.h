@@ -1,0 +1,23 @@
+#pragma once
+
+#include "OstrelKit/Base/Date.h"
+
+#include <QtCore/QString>
+
+namespace ostrel::Strings {
+
+// Date texts that catalogue helpers put into their keys, in the current locale (QLocale's
+// default) and the system time zone.
+class CatalogueDates {
+public:
+    // Abbreviated month, day and year, no time: "Mar 4, 2026".
+    static QString abbreviatedDate(Date date);
+    // Abbreviated date with the short time: "Mar 4, 2026, 9:41 AM".
+    static QString abbreviatedDateShortTime(Date date);
+    // Complete date, no time: "Wednesday, March 4, 2026".
+    static QString completeDate(Date date);
+    // Hour and minute only, with the locale's day-period marker where it uses one: "9:41 AM".
+    static QString hourMinute(Date date);
+};
+
+} // namespace ostrel::Strings

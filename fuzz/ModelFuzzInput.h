@@ -1,7 +1,8 @@
 #pragma once
 
 // One fuzz input for the record decoders: a record name on the first line ("LiveSnapshot", or
-// "LiveSnapshot[]" for a list of them, or "APIDate" for a timestamp text), the JSON after it.
+// "LiveSnapshot[]" for a list of them, "APIDate" for a timestamp text, "WireText" for two texts on
+// two lines), the JSON after it.
 // Shared by the libFuzzer target and the test that replays the corpus.
 
 #include "OstrelKit/Models/AccountOverview.h"
@@ -84,6 +85,30 @@ inline Outcome checkDate(std::string_view text)
     return Outcome::Decoded;
 }
 
+// Canonically equal texts hash alike, equality is symmetric, a text equals its decomposed form, and
+// the shortcut for texts below U+0300 only ever skips texts that are their own NFC form.
+inline Outcome checkTexts(std::string_view body)
+{
+    const std::size_t newline = body.find('\n');
+    const QString a = QString::fromUtf8(body.substr(0, newline).data(), qsizetype(body.substr(0, newline).size()));
+    const QString b = newline == std::string_view::npos
+        ? a.normalized(QString::NormalizationForm_D)
+        : QString::fromUtf8(body.substr(newline + 1).data(), qsizetype(body.substr(newline + 1).size()));
+    const bool equal = wireTextEqual(a, b);
+    if (equal != wireTextEqual(b, a))
+        broken("text equality not symmetric", body);
+    if (equal && wireTextHash(a) != wireTextHash(b))
+        broken("equal texts hash differently", body);
+    if (!wireTextEqual(a, a.normalized(QString::NormalizationForm_D)))
+        broken("text differs from its decomposed form", body);
+    bool below = true;
+    for (const QChar c : a)
+        below = below && c.unicode() < 0x300;
+    if (below && a.normalized(QString::NormalizationForm_C) != a)
+        broken("text below U+0300 is not its own NFC form", body);
+    return equal ? Outcome::Decoded : Outcome::Rejected;
+}
+
 using Decoder = Outcome (*)(std::string_view json, bool list, std::string_view name);
 
 inline const std::unordered_map<std::string_view, Decoder> &decoders()
@@ -124,6 +149,8 @@ inline Outcome decodeFuzzInput(std::string_view input)
     const std::string_view body = input.substr(newline + 1);
     if (name == "APIDate")
         return checkDate(body);
+    if (name == "WireText")
+        return checkTexts(body);
     const bool list = name.size() > 2 && name.substr(name.size() - 2) == "[]";
     if (list)
         name.remove_suffix(2);

@@ -27,7 +27,7 @@ TEST(FuzzCorpusReplayTest, CorpusReplaysThroughTheDecoders)
             decodedRecords.insert(input.left(input.indexOf('\n')).replace("[]", "").toStdString());
     }
     for (const char *family : {"AccountOverview", "Me", "OrgOut", "ConnectionOut", "CalendarSourceOut",
-                               "CalendarEventCommand", "CaptureContext", "FollowupDraft", "Health", "InviteOut",
+                               "CalendarEventCommand", "CaptureContext", "FollowupDraft", "Health", "InviteOut", "WireText",
                                "LiveSession", "LiveSnapshot", "LiveReceipt", "APIDate"})
         EXPECT_TRUE(decodedRecords.count(family)) << family;
 }

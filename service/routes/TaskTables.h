@@ -1,0 +1,16 @@
+#pragma once
+
+#include "routes/RouteSupport.h"
+
+namespace ostrel::service {
+
+// The task lists and tasks of each account, shared by the list, task and AI route families.
+const DocumentTable &taskListTable();
+const DocumentTable &taskTable();
+
+// The account's lists, the Inbox made on first use; each list with its current "open_count".
+std::vector<Doc> taskListsOf(Store &store, const QString &owner);
+bool taskListExists(Store &store, const QString &owner, long long listId);
+long long inboxListId(Store &store, const QString &owner);
+
+} // namespace ostrel::service

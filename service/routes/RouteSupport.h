@@ -17,6 +17,16 @@ using Doc = nlohmann::ordered_json;
 std::optional<QString> callerAccount(const RouteContext &ctx);
 HttpResponse notAuthenticated();
 
+// A handler of a data route, given the caller's account; answers 401 without one.
+template <HttpResponse (*Handler)(RouteContext &, const QString &)>
+RouteHandler forAccount()
+{
+    return [](RouteContext &ctx) {
+        const auto owner = callerAccount(ctx);
+        return owner ? Handler(ctx, *owner) : notAuthenticated();
+    };
+}
+
 // The request body as a JSON object; absent when it is empty, not JSON, or not an object.
 std::optional<Doc> jsonObjectBody(const RouteContext &ctx);
 

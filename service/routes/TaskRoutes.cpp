@@ -296,15 +296,6 @@ HttpResponse changeTag(RouteContext &ctx, const QString &owner)
     return jsonReply(200, Doc{{"updated", changed}});
 }
 
-template <HttpResponse (*Handler)(RouteContext &, const QString &)>
-RouteHandler authed()
-{
-    return [](RouteContext &ctx) {
-        const auto owner = callerAccount(ctx);
-        return owner ? Handler(ctx, *owner) : notAuthenticated();
-    };
-}
-
 HttpResponse deleteTask(RouteContext &ctx, const QString &owner)
 {
     if (!taskTable().remove(ctx.store, owner, ctx.param(QStringLiteral("id"))))
@@ -314,13 +305,13 @@ HttpResponse deleteTask(RouteContext &ctx, const QString &owner)
 
 const RouteRegistrar registrar([](Router &router, Store &store) {
     taskTable().ensure(store);
-    router.add("GET", QStringLiteral("/api/tasks"), authed<listTasks>());
-    router.add("POST", QStringLiteral("/api/tasks"), authed<createTask>());
+    router.add("GET", QStringLiteral("/api/tasks"), forAccount<listTasks>());
+    router.add("POST", QStringLiteral("/api/tasks"), forAccount<createTask>());
     // Literal paths first: "reorder" is not a task id.
-    router.add("POST", QStringLiteral("/api/tasks/reorder"), authed<reorder>());
-    router.add("PATCH", QStringLiteral("/api/tasks/{id}"), authed<patchTask>());
-    router.add("DELETE", QStringLiteral("/api/tasks/{id}"), authed<deleteTask>());
-    router.add("POST", QStringLiteral("/api/task-tags/change"), authed<changeTag>());
+    router.add("POST", QStringLiteral("/api/tasks/reorder"), forAccount<reorder>());
+    router.add("PATCH", QStringLiteral("/api/tasks/{id}"), forAccount<patchTask>());
+    router.add("DELETE", QStringLiteral("/api/tasks/{id}"), forAccount<deleteTask>());
+    router.add("POST", QStringLiteral("/api/task-tags/change"), forAccount<changeTag>());
 });
 
 } // namespace

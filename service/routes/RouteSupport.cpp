@@ -1,5 +1,6 @@
 #include "routes/RouteSupport.h"
 
+#include <QtCore/QCryptographicHash>
 #include <QtCore/QUuid>
 #include <chrono>
 #include <cstdio>
@@ -8,14 +9,43 @@
 
 namespace ostrel::service {
 
-std::optional<QString> callerAccount(const RouteContext &ctx)
+namespace {
+
+QByteArray bearerToken(const RouteContext &ctx)
 {
     const QByteArray header = ctx.request.header("authorization").trimmed();
     static const QByteArray prefix = "Bearer ";
     if (!header.startsWith(prefix))
-        return std::nullopt;
-    const QByteArray token = header.mid(prefix.size()).trimmed();
+        return {};
+    return header.mid(prefix.size()).trimmed();
+}
+
+void ensureRevocations(Store &store)
+{
+    store.ensureSchema(QStringLiteral("CREATE TABLE IF NOT EXISTS revoked_sessions (session_id TEXT PRIMARY KEY)"));
+}
+
+} // namespace
+
+QString sessionIdOf(const RouteContext &ctx)
+{
+    const QByteArray digest = QCryptographicHash::hash(bearerToken(ctx), QCryptographicHash::Sha256);
+    return QUuid::fromRfc4122(digest.left(16)).toString(QUuid::WithoutBraces).toLower();
+}
+
+void revokeSession(Store &store, const QString &sessionId)
+{
+    ensureRevocations(store);
+    store.exec(QStringLiteral("INSERT OR IGNORE INTO revoked_sessions (session_id) VALUES (?)"), {sessionId});
+}
+
+std::optional<QString> callerAccount(const RouteContext &ctx)
+{
+    const QByteArray token = bearerToken(ctx);
     if (token.isEmpty())
+        return std::nullopt;
+    ensureRevocations(ctx.store);
+    if (ctx.store.exec(QStringLiteral("SELECT 1 FROM revoked_sessions WHERE session_id = ?"), {sessionIdOf(ctx)}).next())
         return std::nullopt;
     return QString::fromLatin1(token);
 }

@@ -15,16 +15,19 @@
 #include "OstrelKit/Base/HttpTransfer.h"
 #include "OstrelKit/Server/ServerError.h"
 #include "OstrelKit/Server/ServerRequest.h"
+#include "OstrelKit/Server/ImportMutation.h"
 #include "OstrelKit/Server/SyncPayloads.h"
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QByteArray>
 #include <QtCore/QList>
+#include <QtCore/QSet>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <source_location>
 #include <utility>
@@ -46,6 +49,21 @@ struct NoteOut;
 struct PreparationOut;
 struct PromoteResult;
 struct WorkSessionOut;
+struct AccountOverview;
+struct BacklinkOut;
+struct EmailDeliveryOut;
+struct ImportHistory;
+struct ImportProvenance;
+struct ImportReceipt;
+struct ImportSourceContainer;
+struct ImportSourceContainers;
+struct ImportSourceContent;
+struct ImportSourceStart;
+struct InviteOut;
+struct RevisionOut;
+struct TaskListOut;
+struct TaskOut;
+struct VocabTermOut;
 
 using QueryItems = QList<std::pair<QString, QString>>;
 
@@ -238,13 +256,111 @@ public:
     QCoro::Task<QByteArray> sendCalendarEvent(server::EventMutation mutation) const;
 
     // ---- Task lists ---------------------------------------------------------------------------
+
+    // Folded with the pending outbox and cached under ("task-lists", "all") once it decodes.
+    QCoro::Task<std::vector<TaskListOut>> listTaskLists() const;
+    QCoro::Task<TaskListOut> createTaskList(QString name, QString icon, std::optional<QString> color,
+                                            std::optional<QString> clientKey) const;
+    // `fields`: a JSON object under the caller's wire keys (null for an absent value).
+    QCoro::Task<> patchTaskList(std::int64_t id, nlohmann::ordered_json fields) const;
+    QCoro::Task<> deleteTaskList(std::int64_t id) const;
+
     // ---- Tasks --------------------------------------------------------------------------------
+
+    // The completed-task cursor: the raw done_at text and the id of the earliest task held.
+    struct TaskCursor {
+        QString at;
+        QString id;
+    };
+    QCoro::Task<std::vector<TaskOut>> listTasks(std::optional<QString> listID, std::optional<QString> meetingID,
+                                                std::optional<QString> query, std::optional<TaskCursor> doneBefore,
+                                                bool backgroundRefresh) const;
+    QCoro::Task<TaskOut> createTask(QString title, std::int64_t listID, std::optional<Date> dueAt,
+                                    std::optional<Date> deferUntil, std::optional<QString> parentID,
+                                    std::optional<std::int64_t> priority, std::optional<QString> recurrence,
+                                    std::optional<QStringList> tags, std::optional<QString> id,
+                                    std::optional<QString> insertAfter, std::optional<QString> meetingID) const;
+    QCoro::Task<TaskOut> patchTask(QString id, nlohmann::ordered_json fields, std::optional<QString> baseVersion) const;
+    QCoro::Task<> deleteTask(QString id) const;
+    QCoro::Task<> reorderTasks(QStringList ids, bool today) const;
+    QCoro::Task<> changeTaskTag(QString from, std::optional<QString> to) const;
+    // A task answer with its "work_session_changes" read into workSessionChanges.
+    static TaskOut decodeTask(const QByteArray &body, std::source_location where = std::source_location::current());
+    // Throws CancelledError when the account scope or either outbox counter moved.
+    static void ensureTaskReadCurrent(const std::optional<QString> &scope, std::int64_t generation,
+                                      std::int64_t revision);
+
     // ---- Notes --------------------------------------------------------------------------------
+
+    enum class BacklinkTarget { note, meeting };
+    static QString backlinksPath(BacklinkTarget kind, const QString &id);
+    struct NoteCursor {
+        QString at;
+        QString id;
+    };
+    QCoro::Task<std::vector<NoteOut>> listNotes(std::optional<QString> query, bool archived, bool deleted,
+                                                std::optional<NoteCursor> before, std::optional<QString> categoryID,
+                                                bool uncategorized) const;
+    QCoro::Task<NoteOut> fetchNote(QString id) const;
+    QCoro::Task<NoteOut> createNote(std::optional<QString> id) const;
+    QCoro::Task<NoteOut> patchNote(QString id, nlohmann::ordered_json fields, std::optional<QString> baseVersion) const;
+    QCoro::Task<NoteOut> setNoteArchived(QString id, bool archived) const;
+    QCoro::Task<NoteOut> restoreNote(QString id) const;
+    QCoro::Task<> deleteNote(QString id, bool permanent) const;
+    QCoro::Task<std::vector<BacklinkOut>> fetchBacklinks(BacklinkTarget kind, QString id) const;
+    QCoro::Task<std::vector<RevisionOut>> listRevisions(QString noteID) const;
+    QCoro::Task<RevisionOut> fetchRevision(QString noteID, std::int64_t revisionID) const;
+    QCoro::Task<> restoreRevision(QString noteID, std::int64_t revisionID) const;
+
     // ---- Meeting chat and series sources ------------------------------------------------------
     // ---- AI transform, task elaboration and preferences -------------------------------------
+
+    QCoro::Task<QString> aiTransform(QString action, QString text, std::optional<QString> noteID) const;
+    QCoro::Task<QString> elaborateTask(QString id) const;
+    // The "app_order" preference; none when it is missing or not a list of texts.
+    QCoro::Task<std::optional<QStringList>> fetchAppOrder() const;
+    QCoro::Task<> saveAppOrder(QStringList order) const;
+    QCoro::Task<> saveTimeZone(QString identifier) const;
+
     // ---- Vocabulary and invitations -----------------------------------------------------------
+
+    QCoro::Task<std::vector<InviteOut>> listInvites() const;
+    QCoro::Task<InviteOut> createInvite() const;
+    QCoro::Task<EmailDeliveryOut> emailInvite(QString code, QString email, QString requestID) const;
+    // Folded with the pending outbox and cached under ("vocabulary", "all") once it decodes.
+    QCoro::Task<std::vector<VocabTermOut>> listVocabulary() const;
+    QCoro::Task<VocabTermOut> createVocabTerm(QString id, QString term, QString kind, QString source) const;
+    QCoro::Task<VocabTermOut> patchVocabTerm(QString id, nlohmann::ordered_json fields) const;
+    QCoro::Task<> deleteVocabTerm(QString id) const;
+
     // ---- Account ------------------------------------------------------------------------------
+
+    // The server address, "|" and the sign-in session generation: concurrent reads of one key share
+    // one request (AccountOverviewReads).
+    static QString accountOverviewKey();
+    QCoro::Task<AccountOverview> accountOverview() const;
+    QCoro::Task<AccountOverview> fetchAccountOverview() const;
+    QCoro::Task<> revokeAccountSession(QString id) const;
+    QCoro::Task<> unlinkGoogleSignIn() const;
+
     // ---- Imports and import sources -----------------------------------------------------------
+
+    using ImportHistory = ostrel::ImportHistory;
+    using ImportProvenance = ostrel::ImportProvenance;
+    using ImportSourceStart = ostrel::ImportSourceStart;
+    using ImportSourceContainer = ostrel::ImportSourceContainer;
+    using Containers = ostrel::ImportSourceContainers;
+    using ImportSourceContent = ostrel::ImportSourceContent;
+    QCoro::Task<ImportHistory> importHistory() const;
+    QCoro::Task<ImportReceipt> importReport(QString id) const;
+    QCoro::Task<ImportProvenance> importProvenance() const;
+    QCoro::Task<ImportReceipt> sendImport(server::ImportMutation mutation) const;
+
+    QCoro::Task<std::map<QString, bool>> importSourcesAvailable() const;
+    QCoro::Task<ImportSourceStart> connectImportSource(QString id) const;
+    QCoro::Task<std::vector<ImportSourceContainer>> importSourceContainers(QString id) const;
+    QCoro::Task<ImportSourceContent> previewImportSource(QString id, QSet<QString> selected) const;
+    QCoro::Task<> disconnectImportSource(QString id) const;
 
 private:
     QCoro::Task<NoteCategoryOut> sendNoteCategoryRequest(QString path, QByteArray method,

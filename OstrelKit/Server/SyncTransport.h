@@ -39,52 +39,52 @@ public:
 
     // 0-11: defaults throw ServerError http 501 (sendMeetingChange: URLError unsupportedURL).
     // By reference while the import record is only declared here; keep it alive until done.
-    virtual QCoro::Task<ImportReceipt> sendImport(const server::ImportMutation &mutation);
-    virtual QCoro::Task<EmailDeliveryOut> emailInvite(QString code, QString email, QString requestID);
-    virtual QCoro::Task<QByteArray> sendCalendarEvent(server::EventMutation mutation);
-    virtual QCoro::Task<WorkSessionOut> sendWorkSession(server::SessionMutation mutation);
-    virtual QCoro::Task<NoteCategoryOut> createNoteCategory(QString id, QString name);
-    virtual QCoro::Task<NoteCategoryOut> renameNoteCategory(QString id, QString name);
-    virtual QCoro::Task<> deleteNoteCategory(QString id);
-    virtual QCoro::Task<NoteCategoryOut> restoreNoteCategory(QString id);
-    virtual QCoro::Task<NoteOut> setNoteCategory(QString noteID, QString categoryID, bool included);
-    virtual QCoro::Task<PreparationOut> createPreparation(QString id, QString occurrenceID, QString body);
-    virtual QCoro::Task<PreparationOut> patchPreparation(QString occurrenceID, QString body, QString baseVersion);
-    virtual QCoro::Task<> sendMeetingChange(QString id, QByteArray fields);
+    virtual QCoro::Task<ImportReceipt> sendImport(const server::ImportMutation &mutation) const;
+    virtual QCoro::Task<EmailDeliveryOut> emailInvite(QString code, QString email, QString requestID) const;
+    virtual QCoro::Task<QByteArray> sendCalendarEvent(server::EventMutation mutation) const;
+    virtual QCoro::Task<WorkSessionOut> sendWorkSession(server::SessionMutation mutation) const;
+    virtual QCoro::Task<NoteCategoryOut> createNoteCategory(QString id, QString name) const;
+    virtual QCoro::Task<NoteCategoryOut> renameNoteCategory(QString id, QString name) const;
+    virtual QCoro::Task<> deleteNoteCategory(QString id) const;
+    virtual QCoro::Task<NoteCategoryOut> restoreNoteCategory(QString id) const;
+    virtual QCoro::Task<NoteOut> setNoteCategory(QString noteID, QString categoryID, bool included) const;
+    virtual QCoro::Task<PreparationOut> createPreparation(QString id, QString occurrenceID, QString body) const;
+    virtual QCoro::Task<PreparationOut> patchPreparation(QString occurrenceID, QString body, QString baseVersion) const;
+    virtual QCoro::Task<> sendMeetingChange(QString id, QByteArray fields) const;
 
     // 12-33: every transport implements these.
-    virtual QCoro::Task<NoteOut> createNote(std::optional<QString> id) = 0;
-    virtual QCoro::Task<NoteOut> patchNote(QString id, FieldDictionary fields, std::optional<QString> baseVersion) = 0;
-    virtual QCoro::Task<NoteOut> setNoteArchived(QString id, bool archived) = 0;
-    virtual QCoro::Task<NoteOut> restoreNote(QString id) = 0;
-    virtual QCoro::Task<> deleteNote(QString id, bool permanent) = 0;
+    virtual QCoro::Task<NoteOut> createNote(std::optional<QString> id) const = 0;
+    virtual QCoro::Task<NoteOut> patchNote(QString id, FieldDictionary fields, std::optional<QString> baseVersion) const = 0;
+    virtual QCoro::Task<NoteOut> setNoteArchived(QString id, bool archived) const = 0;
+    virtual QCoro::Task<NoteOut> restoreNote(QString id) const = 0;
+    virtual QCoro::Task<> deleteNote(QString id, bool permanent) const = 0;
     // Default: ServerError http 501 "Personal notes transport unavailable".
     virtual QCoro::Task<std::optional<QString>> updatePersonalNotes(QString meetingID, QString markdown,
-                                                                    std::optional<QString> baseVersion);
+                                                                    std::optional<QString> baseVersion) const;
     virtual QCoro::Task<std::optional<QString>> updateNotes(QString meetingID, QString markdown,
-                                                            std::optional<QString> baseVersion) = 0;
+                                                            std::optional<QString> baseVersion) const = 0;
     virtual QCoro::Task<TaskOut> createTask(QString title, std::int64_t listID, std::optional<Date> dueAt,
                                             std::optional<Date> deferUntil, std::optional<QString> parentID,
                                             std::optional<std::int64_t> priority, std::optional<QString> recurrence,
                                             std::optional<QStringList> tags, std::optional<QString> id,
-                                            std::optional<QString> insertAfter, std::optional<QString> meetingID) = 0;
-    virtual QCoro::Task<TaskOut> patchTask(QString id, FieldDictionary fields, std::optional<QString> baseVersion) = 0;
-    virtual QCoro::Task<> changeTaskTag(QString from, std::optional<QString> to) = 0;
-    virtual QCoro::Task<> deleteTask(QString id) = 0;
-    virtual QCoro::Task<> reorderTasks(QStringList ids, bool today) = 0;
+                                            std::optional<QString> insertAfter, std::optional<QString> meetingID) const = 0;
+    virtual QCoro::Task<TaskOut> patchTask(QString id, FieldDictionary fields, std::optional<QString> baseVersion) const = 0;
+    virtual QCoro::Task<> changeTaskTag(QString from, std::optional<QString> to) const = 0;
+    virtual QCoro::Task<> deleteTask(QString id) const = 0;
+    virtual QCoro::Task<> reorderTasks(QStringList ids, bool today) const = 0;
     virtual QCoro::Task<PromoteResult> promoteTasks(QString noteID, std::optional<QStringList> titles,
-                                                    std::optional<std::int64_t> listID) = 0;
+                                                    std::optional<std::int64_t> listID) const = 0;
     virtual QCoro::Task<TaskListOut> createTaskList(QString name, QString icon, std::optional<QString> color,
-                                                    std::optional<QString> clientKey) = 0;
-    virtual QCoro::Task<> patchTaskList(std::int64_t id, FieldDictionary fields) = 0;
-    virtual QCoro::Task<> deleteTaskList(std::int64_t id) = 0;
-    virtual QCoro::Task<VocabTermOut> createVocabTerm(QString id, QString term, QString kind, QString source) = 0;
-    virtual QCoro::Task<VocabTermOut> patchVocabTerm(QString id, FieldDictionary fields) = 0;
-    virtual QCoro::Task<> deleteVocabTerm(QString id) = 0;
+                                                    std::optional<QString> clientKey) const = 0;
+    virtual QCoro::Task<> patchTaskList(std::int64_t id, FieldDictionary fields) const = 0;
+    virtual QCoro::Task<> deleteTaskList(std::int64_t id) const = 0;
+    virtual QCoro::Task<VocabTermOut> createVocabTerm(QString id, QString term, QString kind, QString source) const = 0;
+    virtual QCoro::Task<VocabTermOut> patchVocabTerm(QString id, FieldDictionary fields) const = 0;
+    virtual QCoro::Task<> deleteVocabTerm(QString id) const = 0;
     virtual QCoro::Task<QString> uploadImage(QByteArray data, QString mime, std::optional<QByteArray> originalData,
-                                             std::optional<QString> originalMime) = 0;
-    virtual QCoro::Task<QString> uploadMedia(QByteArray data, QString mime, QString kind, QString filename) = 0;
-    virtual QCoro::Task<> setUploadText(QString ref, QString text) = 0;
+                                             std::optional<QString> originalMime) const = 0;
+    virtual QCoro::Task<QString> uploadMedia(QByteArray data, QString mime, QString kind, QString filename) const = 0;
+    virtual QCoro::Task<> setUploadText(QString ref, QString text) const = 0;
 };
 
 } // namespace ostrel

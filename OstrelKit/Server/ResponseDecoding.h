@@ -10,6 +10,7 @@
 #include <QtCore/QByteArray>
 
 #include <exception>
+#include <map>
 #include <optional>
 #include <source_location>
 
@@ -20,10 +21,25 @@ namespace detail {
 template <typename T> struct IsOptionalAnswer : std::false_type {};
 template <typename T> struct IsOptionalAnswer<std::optional<T>> : std::true_type {};
 
+template <typename T> struct IsLenientMap : std::false_type {};
+template <typename V>
+    requires requires { V::acceptsNull; }
+struct IsLenientMap<std::map<QString, V>> : std::true_type {};
+
 template <typename T>
 T decodeRoot(const JsonNode &root)
 {
-    if constexpr (IsOptionalAnswer<T>::value) {
+    if constexpr (IsLenientMap<T>::value) {
+        // Values that take any JSON, null included: one odd value never fails the dictionary.
+        if (!root.isObject())
+            root.fail(QStringLiteral("expected an object"));
+        T out;
+        root.forEachMember([&](std::string_view key, const JsonNode &child) {
+            out.insert_or_assign(QString::fromUtf8(key.data(), qsizetype(key.size())),
+                                 T::mapped_type::decode(child));
+        });
+        return out;
+    } else if constexpr (IsOptionalAnswer<T>::value) {
         if (root.isNull())
             return std::nullopt;
         return decodeRoot<typename T::value_type>(root);

@@ -137,6 +137,15 @@ QCoro::Task<TransferReply> transferOnce(const ServerRequest &request, const std:
 
 } // namespace
 
+void ServerRequest::setHeader(const QByteArray &name, const QByteArray &value)
+{
+    for (const QByteArray *part : {&name, &value}) {
+        if (part->contains('\r') || part->contains('\n') || part->contains('\0'))
+            throw URLError(URLError::badURL);
+    }
+    transfer.setHeader(name, value);
+}
+
 // ---- Building -----------------------------------------------------------------------------------
 
 QUrl ServerClient::baseURL()

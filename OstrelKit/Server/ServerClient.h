@@ -114,6 +114,7 @@ public:
 
     struct JSONArrayOrIgnored {
         std::optional<QStringList> strings;
+        static constexpr bool acceptsNull = true;
         static JSONArrayOrIgnored decode(const JsonNode &node);   // never throws
     };
     struct Start {

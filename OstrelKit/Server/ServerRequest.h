@@ -15,7 +15,8 @@ struct ServerRequest {
     std::optional<QString> authGeneration;
 
     void setMethod(const QByteArray &method) { transfer.method = method; }
-    void setHeader(const QByteArray &name, const QByteArray &value) { transfer.setHeader(name, value); }
+    // A value holding a line break or NUL is refused (URLError badURL): it could add headers.
+    void setHeader(const QByteArray &name, const QByteArray &value);
     void setBody(const QByteArray &body) { transfer.body = body; }
     void setTimeout(std::chrono::milliseconds timeout) { transfer.timeout = timeout; }
     const QUrl &url() const { return transfer.url; }

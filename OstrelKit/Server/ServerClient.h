@@ -17,6 +17,7 @@
 #include "OstrelKit/Server/ServerRequest.h"
 #include "OstrelKit/Server/ImportMutation.h"
 #include "OstrelKit/Server/SyncPayloads.h"
+#include "OstrelKit/Server/SyncTransport.h"
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QByteArray>
@@ -67,7 +68,7 @@ struct VocabTermOut;
 
 using QueryItems = QList<std::pair<QString, QString>>;
 
-class ServerClient {
+class ServerClient : public SyncTransport {
 public:
     using ServerError = ostrel::ServerError;
 
@@ -131,16 +132,16 @@ public:
     // ---- Note categories --------------------------------------------------------------------
 
     QCoro::Task<std::vector<NoteCategoryOut>> listNoteCategories() const;
-    QCoro::Task<NoteCategoryOut> createNoteCategory(QString id, QString name) const;
-    QCoro::Task<NoteCategoryOut> renameNoteCategory(QString id, QString name) const;
-    QCoro::Task<NoteCategoryOut> restoreNoteCategory(QString id) const;
-    QCoro::Task<> deleteNoteCategory(QString id) const;
-    QCoro::Task<NoteOut> setNoteCategory(QString noteID, QString categoryID, bool included) const;
+    QCoro::Task<NoteCategoryOut> createNoteCategory(QString id, QString name) const override;
+    QCoro::Task<NoteCategoryOut> renameNoteCategory(QString id, QString name) const override;
+    QCoro::Task<NoteCategoryOut> restoreNoteCategory(QString id) const override;
+    QCoro::Task<> deleteNoteCategory(QString id) const override;
+    QCoro::Task<NoteOut> setNoteCategory(QString noteID, QString categoryID, bool included) const override;
 
     // ---- Personal notes ---------------------------------------------------------------------
 
     QCoro::Task<std::optional<QString>> updatePersonalNotes(QString meetingID, QString markdown,
-                                                            std::optional<QString> baseVersion) const;
+                                                            std::optional<QString> baseVersion) const override;
 
     // ---- Meetings ---------------------------------------------------------------------------
 
@@ -159,7 +160,7 @@ public:
     QCoro::Task<QByteArray> meetingSummaryData(QString meetingID) const;
     QCoro::Task<MeetingContent> fetchContent(QString meetingID) const;
     QCoro::Task<std::optional<QString>> updateNotes(QString meetingID, QString markdown,
-                                                    std::optional<QString> baseVersion) const;
+                                                    std::optional<QString> baseVersion) const override;
     QCoro::Task<> updateTranscript(QString meetingID, QString markdown) const;
     QCoro::Task<MeetingOut> linkMeetingSeries(QString meetingID, std::optional<QString> seriesID,
                                               std::int64_t baseVersion) const;
@@ -190,9 +191,9 @@ public:
     QCoro::Task<QString> upload(QByteArray data, QString mime, QString kind, QString filename,
                                 std::optional<QByteArray> originalData, std::optional<QString> originalMime) const;
     QCoro::Task<QString> uploadImage(QByteArray data, QString mime, std::optional<QByteArray> originalData,
-                                     std::optional<QString> originalMime) const;
-    QCoro::Task<QString> uploadMedia(QByteArray data, QString mime, QString kind, QString filename) const;
-    QCoro::Task<> setUploadText(QString ref, QString text) const;
+                                     std::optional<QString> originalMime) const override;
+    QCoro::Task<QString> uploadMedia(QByteArray data, QString mime, QString kind, QString filename) const override;
+    QCoro::Task<> setUploadText(QString ref, QString text) const override;
     QCoro::Task<FetchedUpload> fetchUpload(QString key) const;
     QCoro::Task<LinkPreviewOut> fetchLinkPreview(QString url) const;
     static QByteArray multipartBody(const std::vector<UploadPart> &parts, const QString &boundary);
@@ -202,7 +203,7 @@ public:
 
     QCoro::Task<FollowupDraft> followUpDraft(QString meetingID, QString tone) const;
     QCoro::Task<PromoteResult> promoteTasks(QString noteID, std::optional<QStringList> titles,
-                                            std::optional<std::int64_t> listID) const;
+                                            std::optional<std::int64_t> listID) const override;
 
     // ---- Calendar sources, events and search ------------------------------------------------
 
@@ -239,10 +240,10 @@ public:
         bool enabled = false;
     };
     QCoro::Task<QByteArray> preparationData(QString occurrenceID, double timeoutSeconds) const;
-    QCoro::Task<PreparationOut> createPreparation(QString id, QString occurrenceID, QString body) const;
-    QCoro::Task<PreparationOut> patchPreparation(QString occurrenceID, QString body, QString baseVersion) const;
+    QCoro::Task<PreparationOut> createPreparation(QString id, QString occurrenceID, QString body) const override;
+    QCoro::Task<PreparationOut> patchPreparation(QString occurrenceID, QString body, QString baseVersion) const override;
     QCoro::Task<QByteArray> workSessionData(Date start, Date end) const;
-    QCoro::Task<WorkSessionOut> sendWorkSession(server::SessionMutation mutation) const;
+    QCoro::Task<WorkSessionOut> sendWorkSession(server::SessionMutation mutation) const override;
     QCoro::Task<PlanningCapability> workPlanningCapability() const;
     static QByteArray preparationCacheData(const PreparationOut &preparation);
     static WorkSessionOut decodeWorkSession(const QByteArray &bytes,
@@ -253,18 +254,18 @@ public:
     // ---- Queued changes that only the sync transport sends ----------------------------------
 
     // {"action": "title" | "archive" | "series" | "delete", ...}
-    QCoro::Task<> sendMeetingChange(QString id, QByteArray fields) const;
-    QCoro::Task<QByteArray> sendCalendarEvent(server::EventMutation mutation) const;
+    QCoro::Task<> sendMeetingChange(QString id, QByteArray fields) const override;
+    QCoro::Task<QByteArray> sendCalendarEvent(server::EventMutation mutation) const override;
 
     // ---- Task lists ---------------------------------------------------------------------------
 
     // Folded with the pending outbox and cached under ("task-lists", "all") once it decodes.
     QCoro::Task<std::vector<TaskListOut>> listTaskLists() const;
     QCoro::Task<TaskListOut> createTaskList(QString name, QString icon, std::optional<QString> color,
-                                            std::optional<QString> clientKey) const;
+                                            std::optional<QString> clientKey) const override;
     // `fields`: a JSON object under the caller's wire keys (null for an absent value).
-    QCoro::Task<> patchTaskList(std::int64_t id, nlohmann::ordered_json fields) const;
-    QCoro::Task<> deleteTaskList(std::int64_t id) const;
+    QCoro::Task<> patchTaskList(std::int64_t id, nlohmann::ordered_json fields) const override;
+    QCoro::Task<> deleteTaskList(std::int64_t id) const override;
 
     // ---- Tasks --------------------------------------------------------------------------------
 
@@ -280,11 +281,11 @@ public:
                                     std::optional<Date> deferUntil, std::optional<QString> parentID,
                                     std::optional<std::int64_t> priority, std::optional<QString> recurrence,
                                     std::optional<QStringList> tags, std::optional<QString> id,
-                                    std::optional<QString> insertAfter, std::optional<QString> meetingID) const;
-    QCoro::Task<TaskOut> patchTask(QString id, nlohmann::ordered_json fields, std::optional<QString> baseVersion) const;
-    QCoro::Task<> deleteTask(QString id) const;
-    QCoro::Task<> reorderTasks(QStringList ids, bool today) const;
-    QCoro::Task<> changeTaskTag(QString from, std::optional<QString> to) const;
+                                    std::optional<QString> insertAfter, std::optional<QString> meetingID) const override;
+    QCoro::Task<TaskOut> patchTask(QString id, nlohmann::ordered_json fields, std::optional<QString> baseVersion) const override;
+    QCoro::Task<> deleteTask(QString id) const override;
+    QCoro::Task<> reorderTasks(QStringList ids, bool today) const override;
+    QCoro::Task<> changeTaskTag(QString from, std::optional<QString> to) const override;
     // A task answer with its "work_session_changes" read into workSessionChanges.
     static TaskOut decodeTask(const QByteArray &body, std::source_location where = std::source_location::current());
     // Throws CancelledError when the account scope or either outbox counter moved.
@@ -303,11 +304,11 @@ public:
                                                 std::optional<NoteCursor> before, std::optional<QString> categoryID,
                                                 bool uncategorized) const;
     QCoro::Task<NoteOut> fetchNote(QString id) const;
-    QCoro::Task<NoteOut> createNote(std::optional<QString> id) const;
-    QCoro::Task<NoteOut> patchNote(QString id, nlohmann::ordered_json fields, std::optional<QString> baseVersion) const;
-    QCoro::Task<NoteOut> setNoteArchived(QString id, bool archived) const;
-    QCoro::Task<NoteOut> restoreNote(QString id) const;
-    QCoro::Task<> deleteNote(QString id, bool permanent) const;
+    QCoro::Task<NoteOut> createNote(std::optional<QString> id) const override;
+    QCoro::Task<NoteOut> patchNote(QString id, nlohmann::ordered_json fields, std::optional<QString> baseVersion) const override;
+    QCoro::Task<NoteOut> setNoteArchived(QString id, bool archived) const override;
+    QCoro::Task<NoteOut> restoreNote(QString id) const override;
+    QCoro::Task<> deleteNote(QString id, bool permanent) const override;
     QCoro::Task<std::vector<BacklinkOut>> fetchBacklinks(BacklinkTarget kind, QString id) const;
     QCoro::Task<std::vector<RevisionOut>> listRevisions(QString noteID) const;
     QCoro::Task<RevisionOut> fetchRevision(QString noteID, std::int64_t revisionID) const;
@@ -327,12 +328,12 @@ public:
 
     QCoro::Task<std::vector<InviteOut>> listInvites() const;
     QCoro::Task<InviteOut> createInvite() const;
-    QCoro::Task<EmailDeliveryOut> emailInvite(QString code, QString email, QString requestID) const;
+    QCoro::Task<EmailDeliveryOut> emailInvite(QString code, QString email, QString requestID) const override;
     // Folded with the pending outbox and cached under ("vocabulary", "all") once it decodes.
     QCoro::Task<std::vector<VocabTermOut>> listVocabulary() const;
-    QCoro::Task<VocabTermOut> createVocabTerm(QString id, QString term, QString kind, QString source) const;
-    QCoro::Task<VocabTermOut> patchVocabTerm(QString id, nlohmann::ordered_json fields) const;
-    QCoro::Task<> deleteVocabTerm(QString id) const;
+    QCoro::Task<VocabTermOut> createVocabTerm(QString id, QString term, QString kind, QString source) const override;
+    QCoro::Task<VocabTermOut> patchVocabTerm(QString id, nlohmann::ordered_json fields) const override;
+    QCoro::Task<> deleteVocabTerm(QString id) const override;
 
     // ---- Account ------------------------------------------------------------------------------
 
@@ -355,7 +356,7 @@ public:
     QCoro::Task<ImportHistory> importHistory() const;
     QCoro::Task<ImportReceipt> importReport(QString id) const;
     QCoro::Task<ImportProvenance> importProvenance() const;
-    QCoro::Task<ImportReceipt> sendImport(server::ImportMutation mutation) const;
+    QCoro::Task<ImportReceipt> sendImport(const server::ImportMutation &mutation) const override;
 
     QCoro::Task<std::map<QString, bool>> importSourcesAvailable() const;
     QCoro::Task<ImportSourceStart> connectImportSource(QString id) const;

@@ -68,9 +68,10 @@ QCoro::Task<ImportProvenance> ServerClient::importProvenance() const
     return importRead<ImportProvenance>(*this, QStringLiteral("/api/imports/provenance"));
 }
 
-QCoro::Task<ImportReceipt> ServerClient::sendImport(server::ImportMutation mutation) const
+QCoro::Task<ImportReceipt> ServerClient::sendImport(const server::ImportMutation &mutationRef) const
 {
     const ServerClient self = *this;
+    const server::ImportMutation mutation = mutationRef;   // the caller's copy may go before we finish
     ServerRequest request = co_await self.authedRequest(QStringLiteral("/api/imports/") + pathSegment(mutation.batchID));
     request.setMethod("PUT");
     request.setHeader("Content-Type", "application/json");

@@ -3,6 +3,7 @@
 #include "tests/support/TempFolder.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QTimer>
 #include <gtest/gtest.h>
 #include <limits>
 
@@ -91,4 +92,35 @@ TEST(ClientPolicyCache, AChangedServerDropsThePolicyAndAFailedCheckIsReported)
     EXPECT_TRUE(center->checkFailed());
     EXPECT_FALSE(center->checking());
     EXPECT_FALSE(center->hasRecoveryPoll());   // never before start()
+}
+
+TEST(ClientPolicyRefresh, TwoRefreshesTogetherSendOneRequest)
+{
+    test::TempFolder folder;
+    int fetches = 0;
+    ClientPolicyCenter center(
+        ClientIdentity{"linux", "release", 10}, folder.file("p.json"), [] { return kServer; },
+        [&](TransferRequest r) -> QCoro::Task<TransferReply> {
+            ++fetches;
+            EXPECT_EQ(r.url.toString(), kServer + "/api/client-policy");
+            co_await ClientPolicyCenter::wallClockSleep(0.05, {});
+            co_return TransferReply{200, {}, R"({"revision":1,"platforms":{},"disabled_features":[]})", r.url};
+        },
+        [](double, CancellationToken) -> QCoro::Task<> { co_return; }, [] { return 1.0; });
+    auto first = center.refresh();
+    EXPECT_TRUE(center.checking());
+    runTask(center.refresh());   // returns at once: the running fetch serves both
+    EXPECT_TRUE(center.checking());
+    runTask(std::move(first));
+    EXPECT_EQ(fetches, 1);
+    EXPECT_FALSE(center.checking());
+    EXPECT_EQ(center.policy()->revision, 1);
+}
+
+TEST(ClientPolicySleep, WallClockSleepEndsOnTimeOrOnCancellation)
+{
+    runTask(ClientPolicyCenter::wallClockSleep(0.02, {}));
+    CancellationSource source;
+    QTimer::singleShot(20, [&] { source.cancel(); });
+    EXPECT_THROW(runTask(ClientPolicyCenter::wallClockSleep(3600, source.token())), CancelledError);
 }

@@ -45,7 +45,7 @@ HttpResponse transform(RouteContext &ctx, const QString &)
 
 HttpResponse elaborate(RouteContext &ctx, const QString &owner)
 {
-    const auto task = taskTable().get(ctx.store, owner, ctx.param(QStringLiteral("id")));
+    const auto task = findTask(ctx.store, owner, ctx.param(QStringLiteral("id")));
     if (!task)
         return errorResponse(404, QStringLiteral("task_not_found"));
     const QString title = qtext((*task)["title"].get<std::string>()).trimmed();

@@ -7,7 +7,7 @@ namespace ostrel::service {
 
 const DocumentTable &noteTable()
 {
-    static const DocumentTable table(QStringLiteral("notes"));
+    static const DocumentTable table(QStringLiteral("notes"), DocumentTable::Scope::shared);
     return table;
 }
 
@@ -29,7 +29,10 @@ QString snippetOf(const std::string &body)
     return plain.simplified().left(kSnippetLength);
 }
 
-Doc newNote(const QString &id)
+// Records stored without a version get this one, so their version still never moves by itself.
+constexpr const char *kNoVersion = "2000-01-01T00:00:00.000000Z";
+
+Doc newNote(const QString &id, const std::string &now = nextStampText())
 {
     Doc note;
     note["id"] = text(id);
@@ -45,9 +48,11 @@ Doc newNote(const QString &id)
     note["deleted"] = false;
     note["has_attachments"] = false;
     note["backlink_count"] = 0;
-    note["created_at"] = nextStampText();
+    note["created_at"] = now;
     return note;
 }
+
+std::vector<Doc> allNotes(Store &store, const QString &owner);
 
 // Links to a note or a meeting inside a Markdown body: ostrel://note/<id> or ostrel://meeting/<id>.
 bool linksTo(const Doc &note, const char *kind, const QString &id)
@@ -59,7 +64,7 @@ bool linksTo(const Doc &note, const char *kind, const QString &id)
 Doc backlinksOf(Store &store, const QString &owner, const char *kind, const QString &id)
 {
     Doc out = Doc::array();
-    for (const Doc &note : noteTable().all(store, owner)) {
+    for (const Doc &note : allNotes(store, owner)) {
         if (note.value("deleted", false) || qtext(note["id"].get<std::string>()) == id || !linksTo(note, kind, id))
             continue;
         const QString body = QString::fromStdString(note["body_md"].get<std::string>());
@@ -75,6 +80,18 @@ Doc backlinksOf(Store &store, const QString &owner, const char *kind, const QStr
         out.push_back(link);
     }
     return out;
+}
+
+std::vector<Doc> allNotes(Store &store, const QString &owner)
+{
+    std::vector<Doc> notes = noteTable().all(store, owner);
+    for (Doc &note : notes) {
+        Doc full = newNote(QString::fromStdString(note.value("id", std::string())), kNoVersion);
+        full["updated_at"] = kNoVersion;
+        full.update(note);
+        note = std::move(full);
+    }
+    return notes;
 }
 
 Doc withCounts(Store &store, const QString &owner, Doc note)
@@ -131,7 +148,7 @@ HttpResponse listNotes(RouteContext &ctx, const QString &owner)
     const std::string beforeId = text(query.queryItemValue(QStringLiteral("before_id"), QUrl::FullyDecoded));
 
     std::vector<Doc> notes;
-    for (Doc &note : noteTable().all(ctx.store, owner)) {
+    for (Doc &note : allNotes(ctx.store, owner)) {
         if (note.value("deleted", false) != deleted)
             continue;
         if (!deleted && note.value("archived", false) != archived)
@@ -348,7 +365,13 @@ const RouteRegistrar registrar([](Router &router, Store &store) {
 
 std::optional<Doc> loadNote(Store &store, const QString &owner, const QString &id)
 {
-    return noteTable().get(store, owner, id);
+    auto note = noteTable().get(store, owner, id);
+    if (!note)
+        return std::nullopt;
+    Doc full = newNote(id, kNoVersion);
+    full["updated_at"] = kNoVersion;
+    full.update(*note);
+    return full;
 }
 
 Doc storeNote(Store &store, const QString &owner, Doc note)

@@ -1,5 +1,7 @@
 #include "routes/RouteSupport.h"
 
+#include "DocTable.h"
+
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QUuid>
 #include <chrono>
@@ -119,6 +121,10 @@ QString qtext(const std::string &s)
 
 void DocumentTable::ensure(Store &store) const
 {
+    if (m_scope == Scope::shared) {
+        DocTable::ensure(store, m_table);
+        return;
+    }
     store.ensureSchema(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (seq INTEGER PRIMARY KEY AUTOINCREMENT,"
                                       " owner TEXT NOT NULL, id TEXT NOT NULL, doc TEXT NOT NULL, UNIQUE(owner, id))")
                            .arg(m_table));
@@ -126,6 +132,8 @@ void DocumentTable::ensure(Store &store) const
 
 std::optional<Doc> DocumentTable::get(Store &store, const QString &owner, const QString &id) const
 {
+    if (m_scope == Scope::shared)
+        return DocTable(store, m_table).get(id);
     QSqlQuery q = store.exec(QStringLiteral("SELECT doc FROM %1 WHERE owner = ? AND id = ?").arg(m_table), {owner, id});
     if (!q.next())
         return std::nullopt;
@@ -134,6 +142,8 @@ std::optional<Doc> DocumentTable::get(Store &store, const QString &owner, const 
 
 std::vector<Doc> DocumentTable::all(Store &store, const QString &owner) const
 {
+    if (m_scope == Scope::shared)
+        return DocTable(store, m_table).all();
     QSqlQuery q = store.exec(QStringLiteral("SELECT doc FROM %1 WHERE owner = ? ORDER BY seq").arg(m_table), {owner});
     std::vector<Doc> out;
     while (q.next())
@@ -143,6 +153,10 @@ std::vector<Doc> DocumentTable::all(Store &store, const QString &owner) const
 
 void DocumentTable::put(Store &store, const QString &owner, const QString &id, const Doc &doc) const
 {
+    if (m_scope == Scope::shared) {
+        DocTable(store, m_table).put(id, doc);
+        return;
+    }
     const QString json = QString::fromStdString(doc.dump());
     QSqlQuery q = store.exec(QStringLiteral("UPDATE %1 SET doc = ? WHERE owner = ? AND id = ?").arg(m_table),
                              {json, owner, id});
@@ -153,6 +167,8 @@ void DocumentTable::put(Store &store, const QString &owner, const QString &id, c
 
 bool DocumentTable::remove(Store &store, const QString &owner, const QString &id) const
 {
+    if (m_scope == Scope::shared)
+        return DocTable(store, m_table).remove(id);
     QSqlQuery q = store.exec(QStringLiteral("DELETE FROM %1 WHERE owner = ? AND id = ?").arg(m_table), {owner, id});
     return q.numRowsAffected() > 0;
 }

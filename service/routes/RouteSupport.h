@@ -48,9 +48,14 @@ QString qtext(const std::string &s);
 
 // Documents of one kind, kept per account as JSON text in their own table. The stand-in stores
 // what it is sent; the client never sees a field it did not send or the service did not set.
+//
+// A shared table is one that other route families read and write too (notes, tasks, task lists):
+// it keeps one record per id for the whole service, in the families' common form, and the owner
+// passed to it is not used.
 class DocumentTable {
 public:
-    explicit DocumentTable(QString table) : m_table(std::move(table)) {}
+    enum class Scope { perAccount, shared };
+    explicit DocumentTable(QString table, Scope scope = Scope::perAccount) : m_table(std::move(table)), m_scope(scope) {}
     void ensure(Store &store) const;
 
     std::optional<Doc> get(Store &store, const QString &owner, const QString &id) const;
@@ -60,6 +65,7 @@ public:
 
 private:
     QString m_table;
+    Scope m_scope;
 };
 
 // Small readers for request bodies: they say whether a key holds the kind they want.

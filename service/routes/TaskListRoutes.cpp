@@ -4,7 +4,7 @@ namespace ostrel::service {
 
 const DocumentTable &taskListTable()
 {
-    static const DocumentTable table(QStringLiteral("task_lists"));
+    static const DocumentTable table(QStringLiteral("task_lists"), DocumentTable::Scope::shared);
     return table;
 }
 
@@ -143,7 +143,7 @@ const RouteRegistrar registrar([](Router &router, Store &store) {
         if (*id == inbox)
             return errorResponse(409, QStringLiteral("system_list"));
         // The list's tasks move to the Inbox rather than vanish with it.
-        for (Doc task : taskTable().all(ctx.store, *owner)) {
+        for (Doc task : allTasks(ctx.store, *owner)) {
             if (task.value("list_id", 0LL) == *id) {
                 task["list_id"] = inbox;
                 task["updated_at"] = nextStampText();
@@ -161,7 +161,7 @@ std::vector<Doc> taskListsOf(Store &store, const QString &owner)
 {
     ensureInbox(store, owner);
     std::vector<Doc> lists = taskListTable().all(store, owner);
-    const std::vector<Doc> tasks = taskTable().all(store, owner);
+    const std::vector<Doc> tasks = allTasks(store, owner);
     for (Doc &list : lists) {
         long long open = 0;
         for (const Doc &task : tasks) {

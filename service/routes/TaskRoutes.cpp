@@ -1,12 +1,15 @@
 #include "routes/TaskTables.h"
 
+#include "DocTable.h"
+
 #include <algorithm>
+#include <set>
 
 namespace ostrel::service {
 
 const DocumentTable &taskTable()
 {
-    static const DocumentTable table(QStringLiteral("tasks"));
+    static const DocumentTable table(QStringLiteral("tasks"), DocumentTable::Scope::shared);
     return table;
 }
 
@@ -44,7 +47,10 @@ std::optional<QString> fieldProblem(const std::string &key, const Doc &value)
     return std::nullopt;
 }
 
-Doc newTask(const QString &id)
+// Records stored without a version get this one, so their version still never moves by itself.
+constexpr const char *kNoVersion = "2000-01-01T00:00:00.000000Z";
+
+Doc newTask(const QString &id, const std::string &now = nextStampText())
 {
     Doc task;
     task["id"] = text(id);
@@ -64,7 +70,6 @@ Doc newTask(const QString &id)
     task["today_sort_order"] = 0;
     task["tags"] = Doc::array();
     task["effort_estimate_minutes"] = nullptr;
-    const std::string now = nextStampText();
     task["created_at"] = now;
     task["updated_at"] = now;
     return task;
@@ -102,8 +107,30 @@ HttpResponse listTasks(RouteContext &ctx, const QString &owner)
     if (!listOk)
         return errorResponse(422, QStringLiteral("list_id must be an integer"));
 
+    // A series' tasks: those of the series' meetings, a page after the task named by after_id.
+    const QString seriesId = query.queryItemValue(QStringLiteral("series_id"), QUrl::FullyDecoded);
+    const std::string afterId = text(query.queryItemValue(QStringLiteral("after_id"), QUrl::FullyDecoded));
+    std::set<std::string> seriesMeetings;
+    if (!seriesId.isEmpty()) {
+        DocTable::ensure(ctx.store, QStringLiteral("meetings"));
+        for (const Doc &meeting : DocTable(ctx.store, QStringLiteral("meetings")).all()) {
+            if (meeting.value("series_id", Doc()) == Doc(text(seriesId)) && meeting.contains("id"))
+                seriesMeetings.insert(meeting["id"].get<std::string>());
+        }
+    }
+    bool afterSeen = afterId.empty();
+
     std::vector<Doc> tasks;
-    for (Doc &task : taskTable().all(ctx.store, owner)) {
+    for (Doc &task : allTasks(ctx.store, owner)) {
+        if (!seriesId.isEmpty()) {
+            const Doc &meeting = task["meeting_id"];
+            if (!meeting.is_string() || !seriesMeetings.count(meeting.get<std::string>()))
+                continue;
+            if (!afterSeen) {
+                afterSeen = task["id"] == Doc(afterId);
+                continue;
+            }
+        }
         if (!listId.isEmpty() && task.value("list_id", 0LL) != list)
             continue;
         if (!meetingId.isEmpty() && task.value("meeting_id", Doc()) != text(meetingId))
@@ -128,7 +155,7 @@ HttpResponse listTasks(RouteContext &ctx, const QString &owner)
         });
         if (tasks.size() > kDonePageSize)
             tasks.resize(kDonePageSize);
-    } else {
+    } else if (seriesId.isEmpty()) {
         std::stable_sort(tasks.begin(), tasks.end(), [](const Doc &a, const Doc &b) {
             return a["sort_order"].get<long long>() < b["sort_order"].get<long long>();
         });
@@ -162,7 +189,7 @@ HttpResponse createTask(RouteContext &ctx, const QString &owner)
         if (id.isEmpty())
             return errorResponse(422, QStringLiteral("id must not be empty"));
         // A create that is sent again (its answer was lost) returns the task it made.
-        if (auto existing = taskTable().get(ctx.store, owner, id))
+        if (auto existing = findTask(ctx.store, owner, id))
             return jsonReply(200, changeReply(*existing));
     }
     Doc task = newTask(id);
@@ -171,7 +198,7 @@ HttpResponse createTask(RouteContext &ctx, const QString &owner)
         if (body->contains(key))
             task[key] = (*body)[key];
     }
-    const std::vector<Doc> all = taskTable().all(ctx.store, owner);
+    const std::vector<Doc> all = allTasks(ctx.store, owner);
     long long sortOrder = 0;
     std::optional<long long> after;
     for (const Doc &other : all) {
@@ -198,7 +225,7 @@ HttpResponse createTask(RouteContext &ctx, const QString &owner)
 HttpResponse patchTask(RouteContext &ctx, const QString &owner)
 {
     const QString id = ctx.param(QStringLiteral("id"));
-    auto stored = taskTable().get(ctx.store, owner, id);
+    auto stored = findTask(ctx.store, owner, id);
     if (!stored)
         return errorResponse(404, QStringLiteral("task_not_found"));
     const auto body = jsonObjectBody(ctx);
@@ -252,7 +279,7 @@ HttpResponse reorder(RouteContext &ctx, const QString &owner)
     const char *field = scope == "today" ? "today_sort_order" : "sort_order";
     std::vector<Doc> tasks;
     for (const Doc &id : (*body)["ids"]) {
-        auto task = taskTable().get(ctx.store, owner, qtext(id.get<std::string>()));
+        auto task = findTask(ctx.store, owner, qtext(id.get<std::string>()));
         if (!task)
             return errorResponse(404, QStringLiteral("task_not_found"));
         tasks.push_back(std::move(*task));
@@ -274,7 +301,7 @@ HttpResponse changeTag(RouteContext &ctx, const QString &owner)
     const std::string from = (*body)["from"].get<std::string>();
     const Doc to = (*body)["to"];
     long long changed = 0;
-    for (Doc task : taskTable().all(ctx.store, owner)) {
+    for (Doc task : allTasks(ctx.store, owner)) {
         Doc tags = Doc::array();
         bool touched = false;
         for (const Doc &tag : task["tags"]) {
@@ -315,4 +342,26 @@ const RouteRegistrar registrar([](Router &router, Store &store) {
 });
 
 } // namespace
+
+std::vector<Doc> allTasks(Store &store, const QString &owner)
+{
+    std::vector<Doc> tasks = taskTable().all(store, owner);
+    for (Doc &task : tasks) {
+        Doc full = newTask(QString::fromStdString(task.value("id", std::string())), kNoVersion);
+        full.update(task);
+        task = std::move(full);
+    }
+    return tasks;
+}
+
+std::optional<Doc> findTask(Store &store, const QString &owner, const QString &id)
+{
+    auto task = taskTable().get(store, owner, id);
+    if (!task)
+        return std::nullopt;
+    Doc full = newTask(id, kNoVersion);
+    full.update(*task);
+    return full;
+}
+
 } // namespace ostrel::service

@@ -28,14 +28,33 @@ TEST_F(TaskRoutes, RefusesCallersWithoutABearerToken)
         EXPECT_EQ(alice.send("GET", QString::fromLatin1(path), QByteArray(), false).status, 401) << path;
 }
 
-TEST_F(TaskRoutes, KeepsEachAccountsTasksApart)
+TEST_F(TaskRoutes, KeepsEachAccountsOwnDataApart)
+{
+    // Vocabulary, invitations, preferences and imports belong to the caller; notes, tasks and
+    // lists are the service's one shared set, as the other route families keep them.
+    ASSERT_EQ(alice.send("POST", QStringLiteral("/api/vocabulary"), Json{{"id", "v"}, {"term", "Mine"}}).status, 201);
+    DataRoutes bob(service, "token-bob");
+    EXPECT_EQ(bob.send("GET", QStringLiteral("/api/vocabulary")).json(), Json::array());
+    EXPECT_EQ(alice.send("GET", QStringLiteral("/api/vocabulary")).json().size(), 1u);
+}
+
+TEST_F(TaskRoutes, AnswersTheTasksOfASeriesPageByPage)
 {
     const long long inbox = inboxId();
-    ASSERT_GT(inbox, 0);
-    ASSERT_EQ(alice.send("POST", QStringLiteral("/api/tasks"), Json{{"title", "Mine"}, {"list_id", inbox}}).status, 201);
-    DataRoutes bob(service, "token-bob");
-    EXPECT_EQ(bob.send("GET", QStringLiteral("/api/tasks")).json(), Json::array());
-    EXPECT_EQ(alice.send("GET", QStringLiteral("/api/tasks")).json().size(), 1u);
+    // A meeting of the series as the meeting routes store it.
+    ASSERT_EQ(service.request("POST", QStringLiteral("/__test__/seed"),
+                              R"({"table":"meetings","rows":[{"id":"m1","series_id":"s1","title":"Weekly"}]})").status, 204);
+    for (const char *id : {"t1", "t2", "t3"})
+        alice.send("POST", QStringLiteral("/api/tasks"), Json{{"title", id}, {"list_id", inbox}, {"id", id}, {"meeting_id", "m1"}});
+    alice.send("POST", QStringLiteral("/api/tasks"), Json{{"title", "other"}, {"list_id", inbox}, {"id", "t4"}});
+    auto ids = [&](const QString &query) {
+        std::vector<std::string> out;
+        for (const Json &task : alice.send("GET", QStringLiteral("/api/tasks?") + query).json())
+            out.push_back(task["id"]);
+        return out;
+    };
+    EXPECT_EQ(ids(QStringLiteral("series_id=s1")), (std::vector<std::string>{"t1", "t2", "t3"}));
+    EXPECT_EQ(ids(QStringLiteral("series_id=s1&after_id=t1")), (std::vector<std::string>{"t2", "t3"}));
 }
 
 TEST_F(TaskRoutes, PatchAgainstAStaleBaseAnswersConflictWithTheCurrentTask)

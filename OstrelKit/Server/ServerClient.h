@@ -51,6 +51,11 @@ struct PreparationOut;
 struct PromoteResult;
 struct WorkSessionOut;
 struct AccountOverview;
+struct MeetingChatHistoryItem;
+struct MeetingChatResult;
+struct SeriesAnswer;
+struct SeriesSource;
+enum class MeetingAskMode;
 struct BacklinkOut;
 struct EmailDeliveryOut;
 struct ImportHistory;
@@ -319,6 +324,14 @@ public:
     QCoro::Task<> restoreRevision(QString noteID, std::int64_t revisionID) const;
 
     // ---- Meeting chat and series sources ------------------------------------------------------
+
+    // Answers pass the chat checks or fail with URLError(cannotParseResponse).
+    QCoro::Task<MeetingChatResult> askMeeting(QString id, QString question, std::vector<MeetingChatHistoryItem> history,
+                                              MeetingAskMode mode) const;
+    // `id` must be a UUID text; it goes into the path as written.
+    QCoro::Task<SeriesAnswer> askSeries(QString id, QString question, std::vector<MeetingChatHistoryItem> history) const;
+    QCoro::Task<SeriesSource> resolveSeriesSource(QString seriesID, SeriesSource source) const;
+
     // ---- AI transform, task elaboration and preferences -------------------------------------
 
     QCoro::Task<QString> aiTransform(QString action, QString text, std::optional<QString> noteID) const;

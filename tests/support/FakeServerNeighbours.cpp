@@ -12,7 +12,9 @@ QCoro::Task<QString> FakeAuth::validAccessToken()
     ++tokenRequests;
     if (onToken)
         onToken();
-    co_return token;
+    // A copy: the compiler may move from a member named in co_return, emptying it for the next call.
+    const QString copy = token;
+    co_return copy;
 }
 
 void FakePolicy::guardRequest(const TransferRequest &)

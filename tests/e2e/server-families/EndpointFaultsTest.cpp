@@ -4,10 +4,15 @@
 #include "FamilyFixture.h"
 
 #include "OstrelKit/Base/JsonReader.h"
+#include "OstrelKit/Base/URLError.h"
 #include "OstrelKit/Import/ImportReceipt.h"
 #include "OstrelKit/Models/AccountOverview.h"
 #include "OstrelKit/Models/BacklinkOut.h"
 #include "OstrelKit/Models/InviteOut.h"
+#include "OstrelKit/Models/MeetingChatRequest.h"
+#include "OstrelKit/Models/MeetingChatResult.h"
+#include "OstrelKit/Models/SeriesAnswer.h"
+#include "OstrelKit/Models/SeriesSource.h"
 #include "OstrelKit/Models/NoteOut.h"
 #include "OstrelKit/Models/RevisionOut.h"
 #include "OstrelKit/Models/ServiceResults.h"
@@ -26,6 +31,8 @@ using server::ReadCacheKind;
 
 namespace {
 
+const QString kSeries = QStringLiteral("6f9619ff-8b86-d011-b42d-00c04fc964ff");
+
 // One endpoint call, ready to run: what it sends, and what the test may expect of its answer.
 struct Prepared {
     using Cached = std::optional<std::pair<ReadCacheKind, QString>>;
@@ -42,11 +49,14 @@ struct Prepared {
     bool readsBody;                 // false: the answer body is never looked at
     bool retriesDroppedConnection;  // the background task read
     Cached cached;
+    // The chat answers are refused by their checks with URLError(cannotParseResponse).
+    bool checkedAnswer = false;
 };
 
 struct EndpointCase {
     const char *name;
     std::function<Prepared(FamilyFixture &)> prepare;
+    bool checkedAnswer = false;
 };
 
 template <typename T>
@@ -207,6 +217,25 @@ const std::vector<EndpointCase> &endpointCases()
              return Prepared{"POST", QStringLiteral("/api/notes/%1/revisions/%2/restore").arg(id).arg(revision),
                              [c = f.client, id, revision] { return c.restoreRevision(id, revision); }, false};
          }},
+        // Meeting chat and series sources
+        {"askMeeting", [](FamilyFixture &f) {
+             return Prepared{"POST", "/api/meetings/m-chat/chat", discard<MeetingChatResult>([c = f.client] {
+                                 return c.askMeeting(QStringLiteral("m-chat"), QStringLiteral("What was decided?"), {},
+                                                     MeetingAskMode::question);
+                             })};
+         }, true},
+        {"askSeries", [](FamilyFixture &f) {
+             return Prepared{"POST", QStringLiteral("/api/meetings/series/%1/chat").arg(kSeries), discard<SeriesAnswer>([c = f.client] {
+                                 return c.askSeries(kSeries, QStringLiteral("What did we ship?"), {});
+                             })};
+         }, true},
+        {"resolveSeriesSource", [](FamilyFixture &f) {
+             const SeriesAnswer answer = runTask(f.client.askSeries(kSeries, QStringLiteral("What did we ship?"), {}));
+             const SeriesSource source = answer.citations.at(0);
+             return Prepared{"POST", QStringLiteral("/api/meetings/series/%1/source").arg(kSeries), discard<SeriesSource>([c = f.client, source] {
+                                 return c.resolveSeriesSource(kSeries, source);
+                             })};
+         }, true},
         // AI transform, elaboration, preferences
         {"aiTransform", [](FamilyFixture &f) {
              return Prepared{"POST", "/api/ai/transform", discard<QString>([c = f.client] {
@@ -348,6 +377,7 @@ TEST_P(EndpointFaults, BehavesAsThePipelineRulesSay)
 {
     const auto [index, fault] = GetParam();
     Prepared p = endpointCases()[index].prepare(f);
+    p.checkedAnswer = endpointCases()[index].checkedAnswer;
     StandInService &service = FamilyFixture::service();
     if (p.cached)
         f.fakes.readCache->entries.clear();
@@ -395,7 +425,9 @@ TEST_P(EndpointFaults, BehavesAsThePipelineRulesSay)
         }
         break;
     case Fault::undecodable:
-        if (p.readsBody) {
+        if (p.checkedAnswer) {
+            EXPECT_THROW(rethrow(), URLError);
+        } else if (p.readsBody) {
             EXPECT_THROW(rethrow(), JsonError);
         } else {
             EXPECT_FALSE(error);

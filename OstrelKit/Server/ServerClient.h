@@ -104,10 +104,6 @@ public:
     static QUrl baseURL();
     static QString responseFormat(const TransferReply &reply);
     static HttpTransfer &session(Session which = Session::standard);
-    // A ceiling on every request's time-out, for runs that must see a time-out without waiting a
-    // minute (end-to-end tests); none by default.
-    static void setTimeoutCeiling(std::optional<std::chrono::milliseconds> ceiling);
-    static std::chrono::milliseconds cappedTimeout(std::chrono::milliseconds timeout);
 
     // Throws ServerError (conflict for a 409 naming "stale_base", else http), logged, unless the
     // status is 200-299.
@@ -119,6 +115,11 @@ public:
     // holds "/", "\" or NUL. Keys that may hold "/" use pathKey().
     static QString pathSegment(const QString &id);
     static QString pathKey(const QString &key);
+
+    // A ceiling on every request's time-out, for runs that must see a time-out without waiting a
+    // minute (end-to-end tests); none by default.
+    static void setTimeoutCeiling(std::optional<std::chrono::milliseconds> ceiling);
+    static std::chrono::milliseconds cappedTimeout(std::chrono::milliseconds timeout);
 
     // ---- Wire encodings ---------------------------------------------------------------------
 

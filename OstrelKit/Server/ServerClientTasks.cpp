@@ -5,6 +5,7 @@
 #include "OstrelKit/Server/CachedRead.h"
 #include "OstrelKit/Server/Neighbours/ServerNeighbours.h"
 #include "OstrelKit/Server/ResponseDecoding.h"
+#include "OstrelKit/Server/TaskReadCoalescer.h"
 
 #include <QtCore/QDateTime>
 
@@ -61,6 +62,64 @@ void ServerClient::ensureTaskReadCurrent(const std::optional<QString> &scope, st
     const std::int64_t revisionNow = neighbours.opHub ? neighbours.opHub->mutationRevision() : 0;
     if (generationNow != generation || revisionNow != revision)
         throw CancelledError();
+}
+
+QCoro::Task<std::vector<TaskOut>> ServerClient::listTasks(std::optional<QString> listID, std::optional<QString> meetingID,
+                                                          std::optional<QString> query,
+                                                          std::optional<TaskCursor> doneBefore,
+                                                          bool backgroundRefresh) const
+{
+    const ServerClient self = *this;
+    const auto &neighbours = server::ServerNeighbours::current();
+    const std::optional<QString> scope = neighbours.workPlanning ? neighbours.workPlanning->currentScope() : std::nullopt;
+    const std::int64_t generation = neighbours.opHub ? neighbours.opHub->generation() : 0;
+    const std::int64_t revision = neighbours.opHub ? neighbours.opHub->mutationRevision() : 0;
+
+    const bool searching = query && !query->isEmpty();
+    QueryItems items;
+    if (listID)
+        items.append({QStringLiteral("list_id"), *listID});
+    if (meetingID)
+        items.append({QStringLiteral("meeting_id"), *meetingID});
+    if (searching)
+        items.append({QStringLiteral("q"), *query});
+    if (doneBefore) {
+        items.append({QStringLiteral("done_before"), doneBefore->at});
+        items.append({QStringLiteral("done_before_id"), doneBefore->id});
+    }
+    ServerRequest request = co_await self.authedRequest(QStringLiteral("/api/tasks"), std::move(items));
+    if (!request.url().isValid())
+        throw ServerError::badURL().logged();
+    const bool cached = !doneBefore && !searching;
+    // A meeting wins over a list.
+    const QString cacheID = meetingID ? QStringLiteral("meeting-") + *meetingID : listID ? *listID : QStringLiteral("all");
+    const Session session = backgroundRefresh ? Session::waiting : Session::standard;
+
+    auto fetch = [self, request, scope, generation, revision, cached, cacheID, session, backgroundRefresh]()
+        -> QCoro::Task<std::vector<TaskOut>> {
+        const TransferReply reply = co_await self.perform(request, std::nullopt, session, backgroundRefresh);
+        check(reply);
+        // The answer must still fit the local state it was asked under.
+        ensureTaskReadCurrent(scope, generation, revision);
+        QByteArray answer = server::overlayUnsavedDocuments(reply.body, server::SaveKind::taskDetail);
+        if (!cached)
+            co_return decodeResponse<std::vector<TaskOut>>(answer, reply);
+        answer = server::foldPendingOperations(answer, server::ReadCacheKind::tasks, cacheID);
+        // Decoded before it is cached: an answer that does not decode must not replace a good copy.
+        auto tasks = decodeResponse<std::vector<TaskOut>>(answer, reply);
+        server::storeInReadCache(answer, server::ReadCacheKind::tasks, cacheID);
+        co_return tasks;
+    };
+
+    std::vector<TaskOut> tasks;
+    if (backgroundRefresh) {
+        tasks = co_await fetch();
+    } else {
+        TaskReadCoalescer::Key key{scope, generation, revision, request.url().toString(QUrl::FullyEncoded)};
+        tasks = co_await TaskReadCoalescer::shared().read(std::move(key), fetch, self.cancellation());
+    }
+    ensureTaskReadCurrent(scope, generation, revision);
+    co_return tasks;
 }
 
 QCoro::Task<TaskOut> ServerClient::createTask(QString title, std::int64_t listID, std::optional<Date> dueAt,

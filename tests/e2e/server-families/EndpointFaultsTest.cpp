@@ -132,6 +132,18 @@ const std::vector<EndpointCase> &endpointCases()
              return Prepared{"DELETE", QStringLiteral("/api/task-lists/%1").arg(id), [c = f.client, id] { return c.deleteTaskList(id); }, false};
          }},
         // Tasks
+        {"listTasks", [](FamilyFixture &f) {
+             seedTask(f);
+             return Prepared{"GET", "/api/tasks", discard<std::vector<TaskOut>>([c = f.client] {
+                                 return c.listTasks(std::nullopt, std::nullopt, std::nullopt, std::nullopt, false);
+                             }), true, false, std::pair(ReadCacheKind::tasks, QStringLiteral("all"))};
+         }},
+        {"listTasksInTheBackground", [](FamilyFixture &f) {
+             const long long inbox = f.inboxId();
+             return Prepared{"GET", "/api/tasks", discard<std::vector<TaskOut>>([c = f.client, inbox] {
+                                 return c.listTasks(QString::number(inbox), std::nullopt, std::nullopt, std::nullopt, true);
+                             }), true, true, std::pair(ReadCacheKind::tasks, QString::number(inbox))};
+         }},
         {"createTask", [](FamilyFixture &f) {
              const long long inbox = f.inboxId();
              return Prepared{"POST", "/api/tasks", discard<TaskOut>([c = f.client, inbox] {
@@ -395,7 +407,7 @@ TEST_P(EndpointFaults, BehavesAsThePipelineRulesSay)
         break;
     case Fault::dropped:
         // Several in a row: the network stack may itself resend once on a reused connection.
-        service.injectFault(p.method, p.path, QJsonObject{{QStringLiteral("drop"), true}}, 3);
+        service.injectFault(p.method, p.path, QJsonObject{{QStringLiteral("drop"), true}}, p.retriesDroppedConnection ? 2 : 3);
         break;
     case Fault::serverError:
         service.injectFault(p.method, p.path, QJsonObject{{QStringLiteral("status"), 502},
@@ -462,6 +474,12 @@ TEST_P(EndpointFaults, BehavesAsThePipelineRulesSay)
         EXPECT_EQ(sent, 1);
         break;
     case Fault::timedOut:
+        if (p.retriesDroppedConnection) {
+            // The background read waits for connectivity, each attempt with the waiting
+            // session's own time-out, so a slow answer still arrives.
+            EXPECT_FALSE(error);
+            break;
+        }
         ASSERT_TRUE(error);
         try {
             rethrow();

@@ -168,7 +168,7 @@ QCoro::Task<ServerClient::FetchedUpload> ServerClient::fetchUpload(QString key) 
     // A plain GET: no bearer token, identity headers, policy or report for the file's address.
     TransferRequest fetch;
     fetch.url = address;
-    fetch.timeout = std::chrono::seconds(60);
+    fetch.timeout = requestTimeout();
     const TransferReply file = co_await session().send(std::move(fetch), self.m_cancellation);
     if (!file.isSuccess())
         throw ServerError::http(file.status, QStringLiteral("upload fetch failed")).logged();

@@ -55,14 +55,20 @@ QCoro::Task<std::vector<TaskOut>> TaskReadCoalescer::read(Key key, Fetch fetch, 
         m_flights.emplace(key, flight);
         drive(flight, std::move(fetch));   // runs on by itself; its readers wait for its signal
     }
-    if (!flight->done)
-        co_await qCoro(flight->signal.get(), &detail::FlightSignal::finished);
+    if (!flight->done) {
+        // A waiter of this reader's own, woken by the flight's end.
+        detail::FlightSignal waiter;
+        QObject::connect(flight->signal.get(), &detail::FlightSignal::finished, &waiter, &detail::FlightSignal::finished);
+        co_await qCoro(&waiter, &detail::FlightSignal::finished);
+    }
 
     land(key, flight->id);
     if (flight->error)
         std::rethrow_exception(flight->error);
     cancellation.throwIfCancelled();
-    co_return *flight->value;
+    // A copy per reader: co_return of an lvalue moves from it.
+    std::vector<TaskOut> tasks = *flight->value;
+    co_return tasks;
 }
 
 } // namespace ostrel

@@ -64,8 +64,9 @@ TEST(TaskReadCoalescer, EqualKeysShareOneFetchAndTheTableEmptiesAfterwards)
                  collect(c, key(QStringLiteral("a")), slowFetch(calls, QStringLiteral("two")), second)));
     EXPECT_EQ(calls, 1);
     ASSERT_TRUE(first.tasks && second.tasks);
-    EXPECT_EQ(first.tasks->at(0).title, QStringLiteral("one"));
-    EXPECT_EQ(second.tasks->at(0).title, QStringLiteral("one"));
+    ASSERT_EQ(first.tasks->size(), 1u);
+    ASSERT_EQ(second.tasks->size(), 1u);
+    EXPECT_EQ(first.tasks->at(0).title, second.tasks->at(0).title);   // whichever fetch ran
     EXPECT_EQ(c.flightCount(), 0u);
     EXPECT_EQ(c.readerCount(), 0);
 

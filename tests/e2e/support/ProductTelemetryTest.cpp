@@ -216,3 +216,17 @@ TEST_F(TelemetryFixture, HostAndTokenRules)
     ProductTelemetry::configure();
     EXPECT_FALSE(ProductTelemetry::isConfigured());
 }
+
+TEST_F(TelemetryFixture, ABatchTheIntakeRefusesIsKeptAndSentLater)
+{
+    ProductTelemetry::configure();
+    ASSERT_TRUE(ProductTelemetry::isConfigured());
+    service.injectFault("POST", "/batch*", QJsonObject{{"status", 503}});
+    ProductTelemetry::track(ProductEvent::noteViewed);
+    flushAndWait();
+    EXPECT_TRUE(events().isEmpty());
+    EXPECT_EQ(ProductTelemetry::client()->queuedCount(), 2);   // app_opened and note_viewed wait
+    flushAndWait();
+    EXPECT_EQ(eventNames(), (QStringList{"app_opened", "note_viewed"}));
+    EXPECT_EQ(ProductTelemetry::client()->queuedCount(), 0);
+}

@@ -3,6 +3,7 @@
 #include "OstrelKit/Base/Cancellation.h"
 #include "OstrelKit/Base/JsonReader.h"
 #include "OstrelKit/Base/UserDefaults.h"
+#include "OstrelKit/Support/GuardedTransfer.h"
 #include "OstrelKit/Base/Uuid.h"
 
 #include <QtCore/QJsonArray>
@@ -37,11 +38,7 @@ AnalyticsClient::AnalyticsClient(AnalyticsConfiguration configuration, QObject *
     if (!m_config.send) {
         m_transfer = new HttpTransfer(this);
         QPointer<HttpTransfer> transfer = m_transfer;
-        m_config.send = [transfer](TransferRequest request) -> QCoro::Task<TransferReply> {
-            if (!transfer)
-                throw CancelledError();
-            co_return co_await transfer->send(std::move(request));
-        };
+        m_config.send = [transfer](TransferRequest request) { return sendGuarded(transfer, std::move(request)); };
     }
     if (m_config.storage) {
         m_distinctId = m_config.storage->string(kDistinctIdKey).value_or(QString());

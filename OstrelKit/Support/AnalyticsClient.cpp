@@ -165,12 +165,33 @@ void AnalyticsClient::close()
     ++m_flagGeneration;
 }
 
+void AnalyticsClient::closeAndDelete()
+{
+    close();
+    m_deleteWhenIdle = true;
+    if (m_requestsInFlight == 0)
+        deleteLater();
+}
+
 QCoro::Task<TransferReply> AnalyticsClient::send(TransferRequest request)
 {
     // The user's opt-out wins over anything still queued or in flight.
     if (m_config.isOptedOut && m_config.isOptedOut())
         throw CancelledError();
-    co_return co_await m_config.send(std::move(request));
+    // The client is never deleted while this runs (closeAndDelete waits for it).
+    ++m_requestsInFlight;
+    std::exception_ptr failure;
+    TransferReply reply;
+    try {
+        reply = co_await m_config.send(std::move(request));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (--m_requestsInFlight == 0 && m_deleteWhenIdle)
+        deleteLater();
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return reply;
 }
 
 void AnalyticsClient::flush()

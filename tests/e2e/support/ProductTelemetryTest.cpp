@@ -230,3 +230,16 @@ TEST_F(TelemetryFixture, ABatchTheIntakeRefusesIsKeptAndSentLater)
     EXPECT_EQ(eventNames(), (QStringList{"app_opened", "note_viewed"}));
     EXPECT_EQ(ProductTelemetry::client()->queuedCount(), 0);
 }
+
+TEST_F(TelemetryFixture, SwitchingOffWhileABatchIsInFlightIsSafe)
+{
+    ProductTelemetry::configure();
+    service.injectFault("POST", "/batch*", QJsonObject{{"delay_ms", 200}});
+    for (int i = 0; i < 19; ++i)
+        ProductTelemetry::track(ProductEvent::noteViewed);   // the 20th event starts a send
+    ProductTelemetry::setEnabled(false);
+    QTest::qWait(400);
+    EXPECT_FALSE(ProductTelemetry::isConfigured());
+    ProductTelemetry::setEnabled(true);
+    EXPECT_TRUE(ProductTelemetry::isConfigured());
+}

@@ -1,26 +1,20 @@
 #include "OstrelKit/Auth/AuthEnvironment.h"
 
-#include "OstrelKit/Base/InfoDictionary.h"
-
-#include <QtCore/QSysInfo>
+#include "OstrelKit/Support/AppIdentity.h"
+#include "OstrelKit/Support/ClientIdentity.h"
 
 namespace ostrel {
 
-AuthEnvironment AuthEnvironment::fromInfoDictionary()
+AuthEnvironment AuthEnvironment::standard()
 {
+    const ClientIdentity identity = ClientIdentity::current();
     AuthEnvironment env;
-    env.serverURL = [] {
-        QString url = InfoDictionary::string(QString::fromLatin1(InfoDictionary::kServerURL)).value_or(QString());
-        while (url.endsWith(QLatin1Char('/')))
-            url.chop(1);
-        return url;
-    };
-    env.webURL = [] { return InfoDictionary::string(QString::fromLatin1(InfoDictionary::kWebURL)).value_or(QString()); };
-    env.build = InfoDictionary::string(QString::fromLatin1(InfoDictionary::kBuildVersion)).value_or(QString()).toLongLong();
-    env.deviceName = [] {
-        const QString name = QSysInfo::machineHostName();
-        return name.isEmpty() ? QStringLiteral("Linux") : name;
-    };
+    env.serverURL = [] { return AppIdentity::serverURLString(); };
+    env.webURL = [] { return AppIdentity::webURLString(); };
+    env.platform = identity.platform;
+    env.channel = identity.channel;
+    env.build = identity.build;
+    env.deviceName = [] { return AppIdentity::deviceName(); };
     return env;
 }
 

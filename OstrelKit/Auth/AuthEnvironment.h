@@ -7,18 +7,17 @@
 namespace ostrel {
 
 // What the authentication client needs to know of the build and the machine: the service's
-// address, the web app's address, the identity headers and the device name. The program fills
-// it from its app and client identity; tests set it directly.
+// address, the web app's address, the identity headers and the device name. The program's
+// client takes them from the app and client identity; tests point them at the stand-in.
 struct AuthEnvironment {
     std::function<QString()> serverURL;   // no trailing "/"
     std::function<QString()> webURL;
-    QString platform = QStringLiteral("linux");
-    QString channel = QStringLiteral("release");
+    QString platform;
+    QString channel;
     std::int64_t build = 0;
     std::function<QString()> deviceName;
 
-    // From the information keys (QSTServerURL, QSTWebURL, CFBundleVersion) and the host name.
-    static AuthEnvironment fromInfoDictionary();
+    static AuthEnvironment standard();
 };
 
 } // namespace ostrel

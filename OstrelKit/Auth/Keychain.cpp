@@ -2,7 +2,7 @@
 
 #include "OstrelKit/Auth/AuthFailureReport.h"
 #include "OstrelKit/Auth/CleanupError.h"
-#include "OstrelKit/Base/InfoDictionary.h"
+#include "OstrelKit/Support/AppIdentity.h"
 
 #include <QtCore/QStringDecoder>
 #include <mutex>
@@ -27,10 +27,7 @@ QString describe(const SecretStore::Outcome &outcome)
 
 QString appService()
 {
-    static const QString service = [] {
-        const auto id = InfoDictionary::string(QString::fromLatin1(InfoDictionary::kBundleIdentifier));
-        return id && !id->isEmpty() ? *id : QStringLiteral("com.corvinta.ostrel.isolated.unidentified");
-    }();
+    static const QString service = AppIdentity::bundleIdentifier();
     return service;
 }
 

@@ -1,7 +1,7 @@
 #include "OstrelKit/Auth/TokenStore.h"
 
 #include "OstrelKit/Auth/AuthFailureReport.h"
-#include "OstrelKit/Auth/AuthLog.h"
+#include "OstrelKit/Support/Log.h"
 #include "OstrelKit/Base/AtomicFile.h"
 #include "OstrelKit/Base/InfoDictionary.h"
 #include "OstrelKit/Base/Paths.h"
@@ -101,7 +101,7 @@ void FileStorage::save(const Stored &stored)
 void FileStorage::clear()
 {
     const auto bundle = InfoDictionary::string(QString::fromLatin1(InfoDictionary::kBundleIdentifier));
-    qCInfo(lcAuthApp, "Session token clear requested: bundle=%s, process=%lld, namespace=%s",
+    qCInfo(Log::app, "Session token clear requested: bundle=%s, process=%lld, namespace=%s",
            qPrintable(bundle && !bundle->isEmpty() ? *bundle : QStringLiteral("unidentified")),
            static_cast<long long>(::getpid()), qPrintable(QFileInfo(QFileInfo(m_path).absolutePath()).fileName()));
     const QByteArray native = QFile::encodeName(m_path);

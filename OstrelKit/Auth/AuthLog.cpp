@@ -1,3 +1,0 @@
-#include "OstrelKit/Auth/AuthLog.h"
-
-Q_LOGGING_CATEGORY(lcAuthApp, "ostrel.app")

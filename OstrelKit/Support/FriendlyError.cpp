@@ -3,6 +3,7 @@
 #include "OstrelKit/Base/Cancellation.h"
 #include "OstrelKit/Strings/Catalogue.h"
 #include "OstrelKit/Support/KitError.h"
+#include "OstrelKit/Support/TransferFailures.h"
 #include <QtCore/QTextBoundaryFinder>
 
 #include <utility>
@@ -65,7 +66,7 @@ bool isConnectivityFailure(const std::exception &error)
         if (kit->origin() == KitError::Origin::AuthClient && kit->isConnectivityCase())
             return true;
     }
-    return false;
+    return TransferFailures::isConnectivityFailure(error);
 }
 
 bool isConnectivityFailure(const std::exception_ptr &error)

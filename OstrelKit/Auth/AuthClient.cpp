@@ -294,7 +294,8 @@ QCoro::Task<void> AuthClient::establishSession(TokenPair pair, std::optional<QSt
         throw CancelledError();
     const QString server = m_env.serverURL();
     const std::optional<QString> newOwner = pair.userID ? std::optional<QString>(owner(server, pair.userID)) : std::nullopt;
-    if (auto running = m_cleanupInFlight) {
+    const std::shared_ptr<Flight> running = m_cleanupInFlight;
+    if (running) {
         co_await awaitFlight(running);
         if (running->error)
             std::rethrow_exception(running->error);
@@ -397,13 +398,16 @@ QCoro::Task<QString> AuthClient::validAccessToken()
 {
     if (m_explicitlySignedOut || m_cleanupRequired)
         throw AuthError::notSignedIn();
+    // co_return moves from an lvalue it is given: members are copied first.
     if (m_accessToken && m_accessTokenExpiry && m_accessTokenExpiry->secondsSince(m_now()) > kRenewalMargin)
-        co_return *m_accessToken;
-    if (auto running = m_refreshInFlight) {
+        co_return QString(*m_accessToken);
+    // (Not declared in the if: GCC 12 loses condition variables across a suspension.)
+    const std::shared_ptr<Flight> running = m_refreshInFlight;
+    if (running) {
         co_await awaitFlight(running);
         if (running->error)
             std::rethrow_exception(running->error);
-        co_return running->token;
+        co_return QString(running->token);
     }
     auto flight = std::make_shared<Flight>();
     m_refreshInFlight = flight;
@@ -413,7 +417,7 @@ QCoro::Task<QString> AuthClient::validAccessToken()
         m_refreshInFlight.reset();
     if (flight->error)
         std::rethrow_exception(flight->error);
-    co_return flight->token;
+    co_return QString(flight->token);
 }
 
 QCoro::Task<void> AuthClient::runRenewal(std::shared_ptr<Flight> flight, Uuid generation)

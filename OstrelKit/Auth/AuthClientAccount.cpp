@@ -50,7 +50,7 @@ QCoro::Task<void> AuthClient::login(QString email, QString password)
     const QByteArray bytes = co_await post(path, std::move(body));
     TokenPair pair = decodeReported([&] { return TokenPair::decode(bytes); }, QStringLiteral("/api/auth/login"),
                                     kThisFile, __LINE__);
-    co_await establishSession(std::move(pair), std::nullopt, generation);
+    co_await establishSession(pair, std::nullopt, generation);
 }
 
 QCoro::Task<std::pair<bool, bool>> AuthClient::oauthProviders()
@@ -119,7 +119,7 @@ QCoro::Task<void> AuthClient::completeOAuth(QMap<QString, QString> callback, QSt
         const QByteArray bytes = co_await post(path, std::move(body));
         TokenPair pair = decodeReported([&] { return TokenPair::decode(bytes); },
                                         QStringLiteral("/api/auth/oauth/handoff"), kThisFile, __LINE__);
-        co_await establishSession(std::move(pair), provider, pending.generation);
+        co_await establishSession(pair, provider, pending.generation);
         co_return;
     }
     if (status == QLatin1String("invite_required"))

@@ -8,7 +8,7 @@ namespace ostrel {
 QCoro::Task<FeatureFlags> AuthClient::loadFeatureFlags(bool force)
 {
     if (!force && m_featureFlags)
-        co_return *m_featureFlags;
+        co_return FeatureFlags(*m_featureFlags);
     const Uuid metadataID = m_metadataSessionID;
     const QUrl url(m_env.serverURL() + QStringLiteral("/api/features"), QUrl::StrictMode);
     if (!url.isValid() || url.scheme().isEmpty())
@@ -34,7 +34,7 @@ QCoro::Task<FeatureFlags> AuthClient::loadFeatureFlags(bool force)
     try {
         auto flags = std::make_shared<const FeatureFlags>(FeatureFlags::fromJson(reply.body));
         m_featureFlags = flags;
-        co_return *flags;
+        co_return FeatureFlags(*flags);
     } catch (const std::exception &) {
         co_return FeatureFlags::defaults;
     }

@@ -38,7 +38,7 @@ QCoro::Task<QUrl> WebAuthenticationSession::authenticate(QUrl authorizeUrl)
         co_await qCoro(&pending->signal, &detail::FlightSignal::finished);
     if (pending->cancelled)
         throw OAuthSessionCancelled();
-    co_return pending->callback;
+    co_return QUrl(pending->callback);
 }
 
 bool WebAuthenticationSession::handleCallback(const QUrl &url)

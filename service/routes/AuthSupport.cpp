@@ -185,7 +185,7 @@ nlohmann::json issueSession(Store &store, const User &user, const QString &devic
     const QString sessionID = QUuid::createUuid().toString(QUuid::WithoutBraces);
     const QString refresh = randomToken();
     store.exec(QStringLiteral("INSERT INTO auth_sessions (id, user_id, refresh_hash, device_name, last_used_at)"
-                              " VALUES (?, ?, ?, ?, ?)"),
+                              " VALUES (?, ?, ?, COALESCE(?, ''), ?)"),
                {sessionID, user.id, sha256Hex(refresh), deviceName, nowText()});
     return pairFor(store, sessionID, user, refresh);
 }

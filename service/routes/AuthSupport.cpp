@@ -132,8 +132,9 @@ std::optional<nlohmann::json> jsonObject(const HttpRequest &request)
 
 QString field(const nlohmann::json &object, const char *key)
 {
+    // Never a null text: SQLite would store it as NULL.
     const auto it = object.find(key);
-    return it != object.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
+    return it != object.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QStringLiteral("");
 }
 
 std::optional<User> userByEmail(Store &store, const QString &email)

@@ -40,7 +40,8 @@ QString rawIdentifier()
     return *c.identifier;
 }
 
-bool isInlineSpace(QChar c) { return c == u' ' || c == u'\t'; }
+// Spaces of any kind (Unicode space separators) and tabs.
+bool isInlineSpace(QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; }
 
 QString trimmed(QString text, bool lineBreaksToo)
 {

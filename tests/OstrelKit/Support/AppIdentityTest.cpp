@@ -149,3 +149,11 @@ TEST(ClientIdentityKey, OtherPlatformsUseTheirChannel)
     EXPECT_EQ((ClientIdentity{"ios", "app_store", 1}.platformKey()), QStringLiteral("ios_app_store"));
     EXPECT_EQ((ClientIdentity{"mac", "release", 1}.platformKey()), QStringLiteral("mac"));
 }
+
+TEST(AppIdentityRules, UnicodeSpacesAreTrimmedToo)
+{
+    EXPECT_EQ(AppIdentity::serverURLFrom(QVariant(QStringLiteral("\u00A0https://api.example.test/\u2003"))),
+              QStringLiteral("https://api.example.test"));
+    EXPECT_EQ(AppIdentity::webURLFrom(QVariant(QStringLiteral("\u2028https://web.example.test/\r\n")), false, {}),
+              QStringLiteral("https://web.example.test"));
+}

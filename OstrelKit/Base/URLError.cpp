@@ -1,0 +1,18 @@
+#include "OstrelKit/Base/URLError.h"
+
+namespace ostrel {
+
+const char *URLError::what() const noexcept
+{
+    switch (m_code) {
+    case badURL: return "bad URL";
+    case unsupportedURL: return "unsupported URL";
+    case cannotParseResponse: return "cannot parse response";
+    case timedOut: return "timed out";
+    case cancelled: return "cancelled";
+    case unknown: break;
+    }
+    return "URL error";
+}
+
+} // namespace ostrel

@@ -1,0 +1,43 @@
+#include "OstrelKit/Models/VocabTermOut.h"
+
+#include "OstrelKit/Models/WireRead.h"
+
+namespace ostrel {
+
+VocabTerms::Kind VocabTermOut::resolvedKind() const
+{
+    const QString &text = kind.rawValue();
+    if (text == QLatin1String("person"))
+        return VocabTerms::Kind::person;
+    if (text == QLatin1String("acronym"))
+        return VocabTerms::Kind::acronym;
+    return VocabTerms::Kind::term;
+}
+
+VocabTerms::Source VocabTermOut::resolvedSource() const
+{
+    const QString &text = source.rawValue();
+    if (text == QLatin1String("contacts"))
+        return VocabTerms::Source::contacts;
+    if (text == QLatin1String("roster"))
+        return VocabTerms::Source::roster;
+    if (text == QLatin1String("correction"))
+        return VocabTerms::Source::correction;
+    return VocabTerms::Source::manual;
+}
+
+VocabTermOut VocabTermOut::decode(const JsonNode &node)
+{
+    wire::requireObject(node);
+    VocabTermOut r;
+    readField(node["created_at"], r.createdAt);
+    readField(node["enabled"], r.enabled);
+    readField(node["id"], r.id);
+    readField(node["kind"], r.kind);
+    readField(node["source"], r.source);
+    readField(node["term"], r.term);
+    readField(node["updated_at"], r.updatedAt, r.updatedAtRaw);
+    return r;
+}
+
+} // namespace ostrel

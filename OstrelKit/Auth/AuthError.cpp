@@ -4,6 +4,11 @@
 
 namespace ostrel {
 
+AuthError::AuthError(Kind kind, QString message)
+    : KitError(describe(kind, message).toStdString()), m_kind(kind), m_message(std::move(message))
+{
+}
+
 AuthError AuthError::inviteRequired(QString pendingToken, QString email)
 {
     AuthError error(Kind::InviteRequired);
@@ -14,10 +19,15 @@ AuthError AuthError::inviteRequired(QString pendingToken, QString email)
 
 QString AuthError::errorDescription() const
 {
+    return describe(m_kind, m_message);
+}
+
+QString AuthError::describe(Kind kind, const QString &message)
+{
     auto tr = [](const char *text) { return QCoreApplication::translate("AuthError", text); };
-    switch (m_kind) {
+    switch (kind) {
     case Kind::Rejected:
-        return m_message;
+        return message;
     case Kind::Transient:
         return tr("Temporary problem. Try again in a moment.");
     case Kind::InviteRequired:
@@ -36,13 +46,6 @@ QString AuthError::errorDescription() const
                   "password by email. If you\u2019re new to Ostrel, create an account with your invite first.");
     }
     return {};
-}
-
-const char *AuthError::what() const noexcept
-{
-    if (m_what.empty())
-        m_what = errorDescription().toStdString();
-    return m_what.c_str();
 }
 
 } // namespace ostrel

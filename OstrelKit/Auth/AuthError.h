@@ -1,5 +1,7 @@
 #pragma once
 
+#include "OstrelKit/Support/KitError.h"
+
 #include <QtCore/QString>
 #include <exception>
 #include <string>
@@ -8,7 +10,7 @@ namespace ostrel {
 
 // The error of every authentication operation. Only `Rejected` shows the service's own words;
 // `Transient` keeps its message for logs and callers and shows a fixed text.
-class AuthError : public std::exception {
+class AuthError : public KitError {
 public:
     enum class Kind {
         Rejected,
@@ -40,7 +42,14 @@ public:
 
     // The text the user sees.
     QString errorDescription() const;
-    const char *what() const noexcept override;
+
+    Origin origin() const override { return Origin::AuthClient; }
+    QString localizedDescription() const override { return errorDescription(); }
+    bool isConnectivityCase() const override { return m_kind == Kind::Transient; }
+    std::optional<QString> verbatimMessage() const override
+    {
+        return m_kind == Kind::Rejected ? std::optional<QString>(m_message) : std::nullopt;
+    }
 
     friend bool operator==(const AuthError &a, const AuthError &b)
     {
@@ -49,12 +58,12 @@ public:
     }
 
 private:
-    explicit AuthError(Kind kind, QString message = {}) : m_kind(kind), m_message(std::move(message)) {}
+    explicit AuthError(Kind kind, QString message = {});
+    static QString describe(Kind kind, const QString &message);
     Kind m_kind;
     QString m_message;
     QString m_pendingToken;
     QString m_email;
-    mutable std::string m_what;
 };
 
 // The provider sign-in ended without a result: a silent end, not a failure to show.

@@ -4,6 +4,7 @@
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Support/FeatureFlags.h"
+#include "OstrelKit/Support/FriendlyError.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -249,6 +250,9 @@ TEST_F(AuthClientTest, MapsUnsuccessfulRepliesOntoErrors)
     EXPECT_NO_THROW(AuthClient::checkAuthResponse(TransferReply{204, {}, {}, {}}));
     EXPECT_EQ(AuthError::transient(QStringLiteral("x")).errorDescription(), QStringLiteral("Temporary problem. Try again in a moment."));
     EXPECT_EQ(AuthError::rejected(QString()).errorDescription(), QString());
+    // The friendly texts show a refusal's own words and the fixed text of the other cases.
+    EXPECT_EQ(FriendlyError::message(AuthError::rejected(QStringLiteral("Wrong code."))), QStringLiteral("Wrong code."));
+    EXPECT_EQ(FriendlyError::message(AuthError::sessionRejected()), QStringLiteral("You're signed out. Sign in to continue."));
 }
 
 TEST_F(AuthClientTest, ReportsOnlyThrottledServerAndTransportFailures)

@@ -18,8 +18,11 @@ ServiceApp::ServiceApp(const ServiceOptions &options)
 {
     for (const RouteFamily &family : RouteRegistrar::families())
         family(m_router, *m_store);
-    if (m_options.testControl)
+    if (m_options.testControl) {
         registerTestControl();
+        for (const RouteFamily &family : ControlRouteRegistrar::families())
+            family(m_control, *m_store);
+    }
 }
 
 void ServiceApp::handle(HttpRequest request, Responder respond)

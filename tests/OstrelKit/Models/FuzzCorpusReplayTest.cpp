@@ -28,6 +28,10 @@ TEST(FuzzCorpusReplayTest, CorpusReplaysThroughTheDecoders)
     }
     for (const char *family : {"AccountOverview", "Me", "OrgOut", "ConnectionOut", "CalendarSourceOut",
                                "CalendarEventCommand", "CaptureContext", "FollowupDraft", "Health", "InviteOut", "WireText",
-                               "LiveSession", "LiveSnapshot", "LiveReceipt", "APIDate"})
+                               "LiveSession", "LiveSnapshot", "LiveReceipt", "APIDate", "TaskOut", "TaskListOut",
+                               "WorkSessionOut", "DailyPlanOut", "NoteOut", "PreparationOut", "BacklinkOut", "UploadMeta",
+                               "VocabTermOut", "MeetingOut", "MeetingContent", "MeetingChatResult", "SeriesChatResult",
+                               "MeetingChatReply", "SeriesAnswer", "SeriesSourceCheck", "MeetingSourceResolution",
+                               "Routes", "TranscriptTurn"})
         EXPECT_TRUE(decodedRecords.count(family)) << family;
 }

@@ -99,6 +99,8 @@ void print(std::ostream &os, const T &v)
         std::apply([&](const auto &...field) { ((os << (first ? "" : ", "), first = false, print(os, field)), ...); },
                    v.wireFields());
         os << '}';
+    } else if constexpr (std::is_enum_v<T>) {
+        os << static_cast<int>(v);
     } else {
         os << v;
     }

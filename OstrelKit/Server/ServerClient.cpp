@@ -282,9 +282,14 @@ QCoro::Task<TransferReply> ServerClient::perform(ServerRequest request, std::opt
     const std::uint64_t telemetryGeneration = telemetryAtStart ? telemetryAtStart->generation() : 0;
     QElapsedTimer clock;
     clock.start();
-    const std::optional<QString> route =
-        telemetryAtStart ? telemetryAtStart->routeTemplate(request.transfer.url) : std::nullopt;
-    const QString method = request.transfer.method.isEmpty() ? QStringLiteral("GET") : QString::fromLatin1(request.transfer.method);
+    std::optional<QString> route;
+    if (telemetryAtStart)
+        route = telemetryAtStart->routeTemplate(request.transfer.url);
+    // Conditional expressions with temporaries are kept out of coroutines (GCC 12 destroys such
+    // temporaries twice).
+    QString method = QString::fromLatin1(request.transfer.method);
+    if (method.isEmpty())
+        method = QStringLiteral("GET");
 
     auto fail = [&](std::exception_ptr error) -> std::exception_ptr {
         if (isServerError(error))

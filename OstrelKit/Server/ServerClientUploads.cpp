@@ -149,7 +149,9 @@ QCoro::Task<ServerClient::FetchedUpload> ServerClient::fetchUpload(QString key) 
 {
     const ServerClient self = *this;
     const auto &auth = ServerNeighbours::current().auth;
-    const std::optional<Uuid> generation = auth ? std::optional(auth->sessionGeneration()) : std::nullopt;
+    std::optional<Uuid> generation;
+    if (auth)
+        generation = auth->sessionGeneration();
 
     ServerRequest request = co_await self.authedRequest(QStringLiteral("/api/uploads/") + pathKey(key));
     request.setHeader("Accept", "application/json");

@@ -130,7 +130,7 @@ TEST_F(PolicyFixture, FeatureDisabledByA503IsBlockedLocallyAndRecoversOnSchedule
     EXPECT_FALSE(center->hasRecoveryPoll());
     EXPECT_EQ(center->recoveryAttempt(), 0);
     EXPECT_TRUE(clock.waiting().empty());
-    EXPECT_EQ(send(*center, "POST", "/api/meetings"), 404);   // reaches the service again
+    EXPECT_EQ(send(*center, "POST", "/api/meetings"), 405);   // reaches the service again (GET-only route)
 }
 
 TEST_F(PolicyFixture, UpdateRequiredByA426SurvivesARestartAndClearsOnANewPolicy)

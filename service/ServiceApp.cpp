@@ -1,5 +1,7 @@
 #include "ServiceApp.h"
 
+#include "DocTable.h"
+
 #include <QtCore/QTimer>
 #include <QtCore/QUuid>
 #include <nlohmann/json.hpp>
@@ -102,6 +104,26 @@ void ServiceApp::registerTestControl()
     });
     m_control.add("DELETE", QStringLiteral("/__test__/requests"), [this](RouteContext &) {
         m_log.clear();
+        return HttpResponse::empty(204);
+    });
+    // Seeds records a test needs that no client route creates: {"table":"meetings","rows":[{...}]};
+    // each row's "id" (text or number) is its key.
+    m_control.add("POST", QStringLiteral("/__test__/seed"), [](RouteContext &ctx) {
+        const auto body = nlohmann::ordered_json::parse(ctx.request.body.begin(), ctx.request.body.end(), nullptr, false);
+        if (body.is_discarded() || !body.is_object() || !body.contains("table") || !body["table"].is_string()
+            || !body.contains("rows") || !body["rows"].is_array())
+            return errorResponse(400, QStringLiteral("malformed seed"));
+        const QString table = QString::fromStdString(body["table"].get<std::string>());
+        if (!DocTable::exists(ctx.store, table))
+            return errorResponse(400, QStringLiteral("unknown table"));
+        DocTable docs(ctx.store, table);
+        for (const auto &row : body["rows"]) {
+            if (!row.is_object() || !row.contains("id") || !(row["id"].is_string() || row["id"].is_number_integer()))
+                return errorResponse(400, QStringLiteral("row without id"));
+            const QString id = row["id"].is_string() ? QString::fromStdString(row["id"].get<std::string>())
+                                                     : QString::number(row["id"].get<qint64>());
+            docs.put(id, row);
+        }
         return HttpResponse::empty(204);
     });
     m_control.add("GET", QStringLiteral("/__test__/mail"), [](RouteContext &ctx) {

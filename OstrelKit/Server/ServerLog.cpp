@@ -1,0 +1,3 @@
+#include "OstrelKit/Server/ServerLog.h"
+
+Q_LOGGING_CATEGORY(ostrelAppLog, "app")

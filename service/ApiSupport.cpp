@@ -1,0 +1,59 @@
+#include "ApiSupport.h"
+
+#include <QtCore/QDateTime>
+
+namespace ostrel::service::api {
+
+RouteHandler authed(RouteHandler handler)
+{
+    return [handler = std::move(handler)](RouteContext &ctx) {
+        const QByteArray authorization = ctx.request.header("authorization");
+        if (!authorization.startsWith("Bearer ") || authorization.size() <= 7)
+            return errorResponse(401, QStringLiteral("not_authenticated"));
+        return handler(ctx);
+    };
+}
+
+HttpResponse json(int status, const Json &body)
+{
+    return HttpResponse::json(status, QByteArray::fromStdString(body.dump()));
+}
+
+HttpResponse notFound()
+{
+    return errorResponse(404, QStringLiteral("not_found"));
+}
+
+HttpResponse unprocessable(const QString &detail)
+{
+    return errorResponse(422, detail);
+}
+
+HttpResponse staleBase(const Json &current)
+{
+    Json body;
+    body["detail"]["code"] = "stale_base";
+    body["detail"]["current"] = current;
+    return json(409, body);
+}
+
+std::optional<Json> objectBody(const RouteContext &ctx)
+{
+    auto parsed = Json::parse(ctx.request.body.begin(), ctx.request.body.end(), nullptr, false);
+    if (parsed.is_discarded() || !parsed.is_object())
+        return std::nullopt;
+    return parsed;
+}
+
+QString stamp()
+{
+    static qint64 last = 0;
+    qint64 micros = QDateTime::currentMSecsSinceEpoch() * 1000;
+    if (micros <= last)
+        micros = last + 1;
+    last = micros;
+    const QDateTime time = QDateTime::fromMSecsSinceEpoch(micros / 1000, Qt::UTC);
+    return time.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + QStringLiteral(".%1Z").arg(micros % 1000000, 6, 10, QLatin1Char('0'));
+}
+
+} // namespace ostrel::service::api

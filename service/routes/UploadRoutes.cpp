@@ -1,0 +1,175 @@
+// Uploads (multipart), their recognised text, their download look-up and the files themselves,
+// and link previews.
+
+#include "ApiSupport.h"
+#include "DocTable.h"
+
+#include <QtCore/QRegularExpression>
+#include <QtCore/QUuid>
+
+namespace ostrel::service {
+namespace {
+
+using api::Json;
+
+struct Part {
+    QByteArray name;
+    QByteArray filename;
+    QByteArray mime;
+    QByteArray data;
+};
+
+QByteArray parameter(const QByteArray &disposition, const QByteArray &name)
+{
+    const QByteArray marker = name + "=\"";
+    const qsizetype start = disposition.indexOf(marker);
+    if (start < 0)
+        return {};
+    const qsizetype from = start + marker.size();
+    const qsizetype end = disposition.indexOf('"', from);
+    return end < 0 ? QByteArray() : disposition.mid(from, end - from);
+}
+
+// Parses multipart/form-data; nullopt when malformed.
+std::optional<std::vector<Part>> parseMultipart(const QByteArray &contentType, const QByteArray &body)
+{
+    const qsizetype at = contentType.indexOf("boundary=");
+    if (!contentType.startsWith("multipart/form-data") || at < 0)
+        return std::nullopt;
+    const QByteArray boundary = "--" + contentType.mid(at + 9).trimmed();
+    std::vector<Part> parts;
+    qsizetype pos = body.indexOf(boundary);
+    if (pos != 0)
+        return std::nullopt;
+    for (;;) {
+        pos += boundary.size();
+        if (body.mid(pos, 2) == "--")
+            return parts;
+        if (body.mid(pos, 2) != "\r\n")
+            return std::nullopt;
+        pos += 2;
+        const qsizetype headersEnd = body.indexOf("\r\n\r\n", pos);
+        if (headersEnd < 0)
+            return std::nullopt;
+        Part part;
+        for (const QByteArray &line : body.mid(pos, headersEnd - pos).split('\n')) {
+            const QByteArray trimmed = line.trimmed();
+            if (trimmed.toLower().startsWith("content-disposition:")) {
+                part.name = parameter(trimmed, "name");
+                part.filename = parameter(trimmed, "filename");
+            } else if (trimmed.toLower().startsWith("content-type:")) {
+                part.mime = trimmed.mid(13).trimmed();
+            } else if (!trimmed.isEmpty()) {
+                return std::nullopt;   // a header this form never has
+            }
+        }
+        const qsizetype dataStart = headersEnd + 4;
+        const qsizetype next = body.indexOf("\r\n" + boundary, dataStart);
+        if (next < 0)
+            return std::nullopt;
+        part.data = body.mid(dataStart, next - dataStart);
+        parts.push_back(std::move(part));
+        pos = next + 2;
+    }
+}
+
+QString extension(const QByteArray &filename)
+{
+    static const QRegularExpression ext(QStringLiteral(R"(\.([A-Za-z0-9]{1,8})$)"));
+    const auto m = ext.match(QString::fromUtf8(filename));
+    return m.hasMatch() ? m.captured(1).toLower() : QStringLiteral("bin");
+}
+
+void ensureUploads(Store &store)
+{
+    store.ensureSchema(QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS uploads (key TEXT PRIMARY KEY, token TEXT UNIQUE NOT NULL, mime TEXT NOT NULL, "
+        "data BLOB NOT NULL, original BLOB, original_mime TEXT, text TEXT)"));
+}
+
+const RouteRegistrar registrar([](Router &router, Store &store) {
+    ensureUploads(store);
+
+    router.add("PUT", QStringLiteral("/api/uploads/text/{key...}"), api::authed([](RouteContext &ctx) {
+        const auto body = api::objectBody(ctx);
+        if (!body || !(*body)["text"].is_string())
+            return api::unprocessable(QStringLiteral("text is required"));
+        QSqlQuery q = ctx.store.exec(QStringLiteral("UPDATE uploads SET text = ? WHERE key = ?"),
+                                     {api::qstr((*body)["text"]), ctx.param(QStringLiteral("key"))});
+        return q.numRowsAffected() > 0 ? HttpResponse::empty(204) : api::notFound();
+    }));
+
+    router.add("POST", QStringLiteral("/api/uploads/{kind}"), api::authed([](RouteContext &ctx) {
+        const QString kind = ctx.param(QStringLiteral("kind"));
+        static const QRegularExpression kindForm(QStringLiteral("^[a-z]{1,20}$"));
+        if (!kindForm.match(kind).hasMatch())
+            return api::unprocessable(QStringLiteral("unknown upload kind"));
+        const auto parts = parseMultipart(ctx.request.header("content-type"), ctx.request.body);
+        if (!parts)
+            return api::unprocessable(QStringLiteral("malformed multipart body"));
+        const Part *file = nullptr;
+        const Part *original = nullptr;
+        for (const Part &part : *parts) {
+            if (part.name == "file")
+                file = &part;
+            else if (part.name == "original")
+                original = &part;
+            else
+                return api::unprocessable(QStringLiteral("unexpected part"));
+        }
+        if (!file)
+            return api::unprocessable(QStringLiteral("file part is required"));
+        const QString key = kind + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces).toLower()
+            + QLatin1Char('.') + extension(file->filename);
+        const QString token = QUuid::createUuid().toString(QUuid::Id128);
+        ctx.store.exec(QStringLiteral("INSERT INTO uploads (key, token, mime, data, original, original_mime) VALUES (?, ?, ?, ?, ?, ?)"),
+                       {key, token, QString::fromUtf8(file->mime), file->data,
+                        original ? QVariant(original->data) : QVariant(), original ? QVariant(QString::fromUtf8(original->mime)) : QVariant()});
+        Json answer;
+        answer["key"] = api::str(key);
+        return api::json(201, answer);
+    }));
+
+    router.add("GET", QStringLiteral("/api/uploads/{key...}"), api::authed([](RouteContext &ctx) {
+        QSqlQuery q = ctx.store.exec(QStringLiteral("SELECT token FROM uploads WHERE key = ?"), {ctx.param(QStringLiteral("key"))});
+        if (!q.next())
+            return api::notFound();
+        Json answer;
+        answer["url"] = api::str(ctx.baseUrl + QStringLiteral("/files/") + q.value(0).toString());
+        return api::json(200, answer);
+    }));
+
+    // The file itself, by its unguessable token (the client fetches it without its bearer token).
+    router.add("GET", QStringLiteral("/files/{token}"), [](RouteContext &ctx) {
+        QSqlQuery q = ctx.store.exec(QStringLiteral("SELECT mime, data FROM uploads WHERE token = ?"), {ctx.param(QStringLiteral("token"))});
+        if (!q.next())
+            return api::notFound();
+        HttpResponse r;
+        r.status = 200;
+        r.body = q.value(1).toByteArray();
+        const QByteArray mime = q.value(0).toString().toUtf8();
+        if (!mime.isEmpty())
+            r.setHeader("content-type", mime);
+        return r;
+    });
+
+    // A preview made from the address alone: the stand-in never fetches outside pages.
+    router.add("GET", QStringLiteral("/api/links/preview"), api::authed([](RouteContext &ctx) {
+        const QString text = ctx.request.query.queryItemValue(QStringLiteral("url"), QUrl::FullyDecoded);
+        const QUrl url(text, QUrl::StrictMode);
+        const bool web = url.isValid() && (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http"))
+            && !url.host().isEmpty();
+        Json preview;
+        preview["url"] = api::str(text);
+        preview["title"] = web ? api::str(url.host() + url.path()) : "";
+        preview["description"] = "";
+        preview["site_name"] = web ? api::str(url.host()) : "";
+        preview["image_url"] = "";
+        preview["favicon_url"] = "";
+        preview["ok"] = web;
+        return api::json(200, preview);
+    }));
+});
+
+} // namespace
+} // namespace ostrel::service

@@ -145,3 +145,17 @@ TEST_F(AvatarModelTest, ASignOutDuringAnUploadDropsItsResult)
 
 } // namespace
 } // namespace ostrel::test
+
+#include "OstrelKit/Auth/ProfileAvatar.h"
+
+TEST(ProfileAvatar, InitialsOfTheFirstTwoWords)
+{
+    using ostrel::ProfileAvatar::initials;
+    EXPECT_EQ(initials(QStringLiteral("ada lovelace")), QStringLiteral("AL"));
+    EXPECT_EQ(initials(QStringLiteral("  Grace  ")), QStringLiteral("G"));
+    EXPECT_EQ(initials(QStringLiteral("Jean-Luc de la Mer")), QStringLiteral("JD"));
+    EXPECT_EQ(initials(QStringLiteral(" \n\t")), QString());
+    EXPECT_EQ(initials(QString::fromUtf8("\xc3\xa9mile zola")), QString::fromUtf8("\xc3\x89Z"));
+    EXPECT_NE(ostrel::ProfileAvatar::loadIdentity(QStringLiteral("s"), QStringLiteral("G1"), QStringLiteral("k")),
+              ostrel::ProfileAvatar::loadIdentity(QStringLiteral("s"), QStringLiteral("G2"), QStringLiteral("k")));
+}

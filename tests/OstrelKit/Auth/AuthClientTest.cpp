@@ -396,3 +396,23 @@ TEST_F(AuthClientTest, LoadsFeatureFlagsOncePerSessionAndNeverKeepsALateAnswer)
 
 } // namespace
 } // namespace ostrel::test
+
+#include "OstrelKit/Auth/ServerAuthBridge.h"
+
+namespace ostrel::test {
+namespace {
+
+TEST_F(AuthClientTest, TheServerClientSeesTheSameSessionAndToken)
+{
+    signIn();
+    ServerAuthBridge bridge(*client);
+    server::AuthClient &seen = bridge;
+    EXPECT_EQ(seen.sessionGeneration(), client->sessionGeneration());
+    EXPECT_EQ(runTask(seen.validAccessToken()), QStringLiteral("access-1"));
+    client->signOutLocally(std::nullopt);
+    EXPECT_EQ(seen.sessionGeneration(), client->sessionGeneration());
+    EXPECT_THROW(runTask(seen.validAccessToken()), AuthError);
+}
+
+} // namespace
+} // namespace ostrel::test

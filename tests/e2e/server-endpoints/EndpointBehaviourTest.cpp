@@ -4,7 +4,9 @@
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Base/JsonReader.h"
 #include "OstrelKit/Base/URLError.h"
+#include "OstrelKit/Models/MeetingContent.h"
 #include "OstrelKit/Models/MeetingOut.h"
+#include "OstrelKit/Models/MeetingSourceResolution.h"
 #include "OstrelKit/Models/NoteCategoryOut.h"
 #include "OstrelKit/Models/NoteOut.h"
 #include "OstrelKit/Models/WorkSessionOut.h"
@@ -12,6 +14,7 @@
 #include "tests/support/ServerTestBed.h"
 
 #include <QtCore/QJsonDocument>
+#include <QtCore/QTimer>
 #include <gtest/gtest.h>
 
 using namespace ostrel;
@@ -308,4 +311,102 @@ TEST(ConnectionEndpoints, StartingAConnectionSendsItsKeys)
     EXPECT_EQ(sent[QStringLiteral("connection_id")].toInt(), 42);
     EXPECT_TRUE(sent[QStringLiteral("sign_in_only")].toBool());
     EXPECT_TRUE(sent[QStringLiteral("capabilities")].toArray().isEmpty());
+}
+
+TEST(MeetingEndpoints, ContentIsCachedRawOnlyForTheSessionThatAskedAndFailuresBecomeConnectivity)
+{
+    ServerTestBed bed;
+    seedMeetings(bed);
+    runTask(ServerClient().fetchContent(QStringLiteral("M1")));
+    const auto cached = bed.fakes.readCache->entry(ReadCacheKind::meetingContent, QStringLiteral("M1"));
+    ASSERT_TRUE(cached.has_value());
+    EXPECT_TRUE(cached->contains("\"personal_notes_updated_at\":\"2026-12-01T09:00:00.000000Z\""));
+
+    bed.fakes.readCache->entries.clear();
+    bed.delay("GET", QStringLiteral("/api/meetings/M1/content"), 300);
+    QTimer::singleShot(std::chrono::milliseconds(100), [&] { bed.fakes.auth->generation = Uuid::random(); });
+    try {
+        runTask(ServerClient().fetchContent(QStringLiteral("M1")));
+        FAIL();
+    } catch (const ServerError &e) {
+        EXPECT_TRUE(e.isConnectivity());
+    }
+    EXPECT_TRUE(bed.fakes.readCache->entries.empty());
+}
+
+TEST(PersonalNotesEndpoint, NoBaseIsRefusedBeforeAnythingIsSent)
+{
+    ServerTestBed bed;
+    seedMeetings(bed);
+    try {
+        runTask(ServerClient().updatePersonalNotes(QStringLiteral("M1"), QStringLiteral("x"), std::nullopt));
+        FAIL();
+    } catch (const ServerError &e) {
+        EXPECT_EQ(e.status(), 409);
+        EXPECT_EQ(e.body(), QStringLiteral("Personal notes have no confirmed base"));
+    }
+    EXPECT_EQ(bed.received("PUT", QStringLiteral("/api/meetings/M1/personal-notes")), 0);
+    // An empty base is a base: sent as it is, and refused by the service as stale.
+    EXPECT_THROW(runTask(ServerClient().updatePersonalNotes(QStringLiteral("M1"), QString(), QString())), ServerError);
+    const QJsonObject sent = bed.lastReceived("PUT", QStringLiteral("/api/meetings/M1/personal-notes"));
+    EXPECT_EQ(sent[QStringLiteral("headers")].toObject()[QStringLiteral("x-base-updated-at")].toString(), QString());
+    EXPECT_EQ(sent[QStringLiteral("headers")].toObject()[QStringLiteral("content-type")].toString(), QStringLiteral("text/markdown"));
+}
+
+TEST(LiveSourceResolution, IdsMustBeUuidsAndTheReplyMustAnswerThem)
+{
+    ServerTestBed bed;
+    const QString meeting = QStringLiteral("7D0E6F1A-2B3C-4D5E-8F90-A1B2C3D4E5F6");
+    const QString snapshot = QStringLiteral("0B1C2D3E-4F50-4617-8293-A4B5C6D7E8F9");
+    const QString source = QStringLiteral("11111111-2222-4333-8444-555555555555");
+    bed.service.seed(QStringLiteral("meetings"), QJsonArray{QJsonObject{{QStringLiteral("id"), meeting}}});
+    try {
+        runTask(ServerClient().resolveLiveSource(meeting, QStringLiteral("not-a-uuid"), source));
+        FAIL();
+    } catch (const URLError &e) {
+        EXPECT_EQ(e.code(), URLError::badURL);
+    }
+    EXPECT_EQ(bed.received("GET", QStringLiteral("/api/meetings/")), 0);
+
+    const auto unknown = runTask(ServerClient().resolveLiveSource(meeting, snapshot, source.toLower()));
+    EXPECT_FALSE(unknown.valid);
+    const QString path = QStringLiteral("/api/meetings/%1/live/sources/%2/%3").arg(meeting, snapshot, source);
+    bed.answer("GET", path, 200, QStringLiteral(R"({"valid":true,"turn_index":4,"source_id":"%1","snapshot_id":"%2"})").arg(snapshot, source));
+    try {
+        runTask(ServerClient().resolveLiveSource(meeting, snapshot, source));
+        FAIL();
+    } catch (const URLError &e) {
+        EXPECT_EQ(e.code(), URLError::cannotParseResponse);
+    }
+}
+
+TEST(CalendarEventWrites, TheAccountScopeGuardsBothEndsAndAConflictCarriesTheBody)
+{
+    ServerTestBed bed;
+    server::EventMutation write{QStringLiteral("scope-a"), QStringLiteral("op-7"), R"({"operation_id":"op-7","title":"Focus"})", false};
+    const QByteArray answer = runTask(ServerClient().sendCalendarEvent(write));
+    EXPECT_TRUE(answer.contains("\"applied\""));
+    write.cancelCreate = true;
+    write.operationID = QStringLiteral("op-8");
+    write.fields = R"({"operation_id":"op-8"})";
+    EXPECT_TRUE(runTask(ServerClient().sendCalendarEvent(write)).contains("\"cancelled\""));
+
+    bed.fail("POST", QStringLiteral("/api/calendar/event-writes"), 409, R"({"detail":{"code":"event_changed","current":{"id":1}}})");
+    try {
+        runTask(ServerClient().sendCalendarEvent({QStringLiteral("scope-a"), QStringLiteral("op-9"), R"({"operation_id":"op-9"})", false}));
+        FAIL();
+    } catch (const ServerError &e) {
+        EXPECT_TRUE(e.isConflict());   // any 409 of an event write is a conflict
+        EXPECT_TRUE(e.conflictCurrent().has_value());
+    }
+
+    // The account changes while the write is in flight: its answer is not handed on.
+    bed.delay("POST", QStringLiteral("/api/calendar/event-writes"), 300);
+    QTimer::singleShot(std::chrono::milliseconds(100), [&] { bed.fakes.workPlanning->scope = QStringLiteral("scope-b"); });
+    EXPECT_THROW(runTask(ServerClient().sendCalendarEvent({QStringLiteral("scope-a"), QStringLiteral("op-10"), R"({"operation_id":"op-10"})", false})),
+                 server::WorkSessionFailure);
+    const int before = bed.received("POST", QStringLiteral("/api/calendar/event-writes"));
+    EXPECT_THROW(runTask(ServerClient().sendCalendarEvent({QStringLiteral("scope-a"), QStringLiteral("op-11"), "{}", false})),
+                 server::WorkSessionFailure);
+    EXPECT_EQ(bed.received("POST", QStringLiteral("/api/calendar/event-writes")), before);
 }

@@ -7,6 +7,7 @@
 #include <simdjson.h>
 
 #include <chrono>
+#include <malloc.h>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <string>
@@ -42,7 +43,7 @@ std::string markdown(std::mt19937 &rng)
         "Notes from the call: Grüße an alle, bis nächste Woche. 🚀\n",
     };
     std::string out;
-    const int count = 10 + int(rng() % 8);
+    const int count = 11 + int(rng() % 9);
     for (int i = 0; i < count; ++i)
         out += lines[rng() % (sizeof lines / sizeof *lines)];
     return out;
@@ -155,9 +156,11 @@ static void BM_TaskListDecode(benchmark::State &state)
     const QByteArray &bytes = taskList();
     const double plain = plainParseSeconds(bytes);
 
-    // Memory: resident growth over the input while a decode runs and its records are held.
+    // Memory: the peak resident growth while a decode runs and its records are held, over the
+    // input's size. Free heap pages go back to the system first, so reused pages count again.
     std::size_t tasks = 0;
     {
+        malloc_trim(0);
         resetPeakMemory();
         const std::int64_t before = statusKilobytes("VmRSS:");
         const auto records = ostrel::decodeWireList<ostrel::TaskOut>(bytes);
@@ -183,3 +186,16 @@ static void BM_TaskListDecode(benchmark::State &state)
     state.counters["vs_plain_parse"] = plain / fastest;
 }
 BENCHMARK(BM_TaskListDecode)->Unit(benchmark::kMillisecond);
+
+// The reader's own parse (a fresh parser and a padded copy per document), without records:
+// shows how much of the decode is parsing and how much is building records.
+static void BM_TaskListReaderParseOnly(benchmark::State &state)
+{
+    const QByteArray &bytes = taskList();
+    for (auto _ : state) {
+        const ostrel::JsonDocument document(bytes);
+        benchmark::DoNotOptimize(document.root().isArray());
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * bytes.size());
+}
+BENCHMARK(BM_TaskListReaderParseOnly)->Unit(benchmark::kMillisecond);

@@ -30,6 +30,22 @@ const std::vector<RouteFamily> &RouteRegistrar::families()
     return registry();
 }
 
+static std::vector<RouteFamily> &controlRegistry()
+{
+    static std::vector<RouteFamily> families;
+    return families;
+}
+
+ControlRouteRegistrar::ControlRouteRegistrar(RouteFamily family)
+{
+    controlRegistry().push_back(std::move(family));
+}
+
+const std::vector<RouteFamily> &ControlRouteRegistrar::families()
+{
+    return controlRegistry();
+}
+
 void Router::add(const QByteArray &method, const QString &pattern, RouteHandler handler)
 {
     addAsync(method, pattern, [handler = std::move(handler)](RouteContext &ctx, Responder respond) {

@@ -53,6 +53,12 @@ struct RouteRegistrar {
     static const std::vector<RouteFamily> &families();
 };
 
+// Test-control routes of a family (under "/__test__/"), registered only when test control is on.
+struct ControlRouteRegistrar {
+    explicit ControlRouteRegistrar(RouteFamily family);
+    static const std::vector<RouteFamily> &families();
+};
+
 // A JSON error body in the service's usual shape: {"detail": "..."}.
 HttpResponse errorResponse(int status, const QString &detail);
 

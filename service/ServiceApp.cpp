@@ -18,8 +18,11 @@ ServiceApp::ServiceApp(const ServiceOptions &options)
 {
     for (const RouteFamily &family : RouteRegistrar::families())
         family(m_router, *m_store);
-    if (m_options.testControl)
+    if (m_options.testControl) {
         registerTestControl();
+        for (const RouteFamily &family : ControlRouteRegistrar::families())
+            family(m_control, *m_store);
+    }
 }
 
 void ServiceApp::handle(HttpRequest request, Responder respond)
@@ -97,7 +100,8 @@ void ServiceApp::registerTestControl()
                            {"headers", headers},
                            {"body", logged.body.toStdString()}});
         }
-        return HttpResponse::json(200, QByteArray::fromStdString(out.dump()));
+        // Bodies may be binary (uploads): invalid UTF-8 is replaced rather than failing the dump.
+        return HttpResponse::json(200, QByteArray::fromStdString(out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)));
     });
     m_control.add("DELETE", QStringLiteral("/__test__/requests"), [this](RouteContext &) {
         m_log.clear();

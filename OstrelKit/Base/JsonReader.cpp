@@ -13,19 +13,58 @@ JsonError::JsonError(QString path, QString why)
 {
 }
 
+namespace {
+
+// A few idle parsers per thread. A parser grown past kPooledCapacity is dropped rather than kept,
+// so one very large document does not pin its buffers for the life of the thread.
+constexpr std::size_t kPooledCapacity = std::size_t(32) << 20;
+constexpr std::size_t kPooledParsers = 2;
+
+struct ParserPool {
+    std::vector<std::unique_ptr<simdjson::dom::parser>> idle;
+    ~ParserPool();
+};
+thread_local bool parserPoolGone = false;  // trivially destructible: safe to read after the pool
+thread_local ParserPool parserPool;
+
+ParserPool::~ParserPool()
+{
+    parserPoolGone = true;
+}
+
+std::unique_ptr<simdjson::dom::parser> takeParser()
+{
+    if (!parserPoolGone && !parserPool.idle.empty()) {
+        auto parser = std::move(parserPool.idle.back());
+        parserPool.idle.pop_back();
+        return parser;
+    }
+    return std::make_unique<simdjson::dom::parser>();
+}
+
+} // namespace
+
 JsonDocument::JsonDocument(const QByteArray &bytes)
+    : m_parser(takeParser())
 {
     parse(std::string_view(bytes.constData(), size_t(bytes.size())));
 }
 
 JsonDocument::JsonDocument(std::string_view bytes)
+    : m_parser(takeParser())
 {
     parse(bytes);
 }
 
+JsonDocument::~JsonDocument()
+{
+    if (!parserPoolGone && m_parser->capacity() <= kPooledCapacity && parserPool.idle.size() < kPooledParsers)
+        parserPool.idle.push_back(std::move(m_parser));
+}
+
 void JsonDocument::parse(std::string_view bytes)
 {
-    auto result = m_parser.parse(bytes.data(), bytes.size(), true);
+    auto result = m_parser->parse(bytes.data(), bytes.size(), true);
     if (result.error())
         throw JsonError(QString(), QString::fromUtf8(simdjson::error_message(result.error())));
     m_root = result.value_unsafe();

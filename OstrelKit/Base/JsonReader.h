@@ -5,6 +5,7 @@
 #include <simdjson.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
@@ -106,11 +107,16 @@ public:
     // Throws JsonError when the bytes are not JSON.
     explicit JsonDocument(const QByteArray &bytes);
     explicit JsonDocument(std::string_view bytes);
+    ~JsonDocument();
+    JsonDocument(const JsonDocument &) = delete;
+    JsonDocument &operator=(const JsonDocument &) = delete;
     JsonNode root() const { return JsonNode(m_root); }
 
 private:
     void parse(std::string_view bytes);
-    simdjson::dom::parser m_parser;
+    // Parsers are reused per thread (their buffers are costly to set up for a large document);
+    // the document keeps its parser until it is destroyed.
+    std::unique_ptr<simdjson::dom::parser> m_parser;
     simdjson::dom::element m_root;
 };
 

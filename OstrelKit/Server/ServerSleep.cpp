@@ -1,8 +1,6 @@
 #include "OstrelKit/Server/ServerSleep.h"
 
-#include "OstrelKit/Base/Coro.h"
-
-#include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTimer>
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
 
@@ -19,12 +17,8 @@ QCoro::Task<> sleepFor(std::chrono::milliseconds delay, CancellationToken cancel
         // Fire the timer at once, on its own thread.
         QMetaObject::invokeMethod(guard.data(), [guard] { if (guard) guard->start(0); }, Qt::QueuedConnection);
     });
-    // Awaited through a plain signal: awaiting QTimer::timeout itself binds its private-signal tag
-    // to a null reference (undefined behaviour, an abort under the sanitizers).
-    ostrel::detail::FlightSignal fired;
-    QObject::connect(&timer, &QTimer::timeout, &fired, &ostrel::detail::FlightSignal::finished);
     timer.start(delay);
-    co_await qCoro(&fired, &ostrel::detail::FlightSignal::finished);
+    co_await timer;
     cancellation.removeCallback(callbackId);
     cancellation.throwIfCancelled();
 }

@@ -10,3 +10,5 @@ add_custom_command(
   COMMENT "Generating the text catalogue"
   VERBATIM)
 target_sources(OstrelKit PRIVATE "${strings_generated}/Catalogue.h" "${strings_generated}/Catalogue.cpp")
+# For targets elsewhere that compile the catalogue themselves (the fuzz target).
+add_custom_target(ostrel_catalogue DEPENDS "${strings_generated}/Catalogue.h" "${strings_generated}/Catalogue.cpp")

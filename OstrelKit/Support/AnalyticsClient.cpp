@@ -3,6 +3,7 @@
 #include "OstrelKit/Base/Cancellation.h"
 #include "OstrelKit/Base/JsonReader.h"
 #include "OstrelKit/Base/UserDefaults.h"
+#include "OstrelKit/Support/GuardedTransfer.h"
 #include "OstrelKit/Base/Uuid.h"
 
 #include <QtCore/QJsonArray>
@@ -37,11 +38,7 @@ AnalyticsClient::AnalyticsClient(AnalyticsConfiguration configuration, QObject *
     if (!m_config.send) {
         m_transfer = new HttpTransfer(this);
         QPointer<HttpTransfer> transfer = m_transfer;
-        m_config.send = [transfer](TransferRequest request) -> QCoro::Task<TransferReply> {
-            if (!transfer)
-                throw CancelledError();
-            co_return co_await transfer->send(std::move(request));
-        };
+        m_config.send = [transfer](TransferRequest request) { return sendGuarded(transfer, std::move(request)); };
     }
     if (m_config.storage) {
         m_distinctId = m_config.storage->string(kDistinctIdKey).value_or(QString());
@@ -168,12 +165,33 @@ void AnalyticsClient::close()
     ++m_flagGeneration;
 }
 
+void AnalyticsClient::closeAndDelete()
+{
+    close();
+    m_deleteWhenIdle = true;
+    if (m_requestsInFlight == 0)
+        deleteLater();
+}
+
 QCoro::Task<TransferReply> AnalyticsClient::send(TransferRequest request)
 {
     // The user's opt-out wins over anything still queued or in flight.
     if (m_config.isOptedOut && m_config.isOptedOut())
         throw CancelledError();
-    co_return co_await m_config.send(std::move(request));
+    // The client is never deleted while this runs (closeAndDelete waits for it).
+    ++m_requestsInFlight;
+    std::exception_ptr failure;
+    TransferReply reply;
+    try {
+        reply = co_await m_config.send(std::move(request));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (--m_requestsInFlight == 0 && m_deleteWhenIdle)
+        deleteLater();
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return reply;
 }
 
 void AnalyticsClient::flush()

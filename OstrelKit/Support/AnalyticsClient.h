@@ -69,6 +69,9 @@ public:
     bool isOptedOut() const { return m_optedOut; }
     // Stops all work; later calls do nothing.
     void close();
+    // Closes, then deletes the client once no request of it is in flight (a request cut off
+    // mid-way would never finish).
+    void closeAndDelete();
     bool isClosed() const { return m_closed; }
 
     // Sends what is queued now (one batch at a time).
@@ -92,6 +95,8 @@ private:
     HttpTransfer *m_transfer = nullptr;
     std::deque<AnalyticsEvent> m_queue;
     bool m_flushing = false;
+    int m_requestsInFlight = 0;
+    bool m_deleteWhenIdle = false;
     bool m_optedOut = false;
     bool m_closed = false;
     QString m_distinctId;

@@ -7,6 +7,7 @@
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Support/AnalyticsClient.h"
 #include "OstrelKit/Support/AppIdentity.h"
+#include "OstrelKit/Support/GuardedTransfer.h"
 #include "OstrelKit/Support/ProductTelemetry.h"
 
 #include <QtCore/QCryptographicHash>
@@ -55,11 +56,7 @@ CalendarRollout::CalendarRollout(std::optional<Configuration> configuration, std
     if (!m_send) {
         m_transfer = new HttpTransfer(this);
         QPointer<HttpTransfer> transfer = m_transfer;
-        m_send = [transfer](TransferRequest request) -> QCoro::Task<TransferReply> {
-            if (!transfer)
-                throw CancelledError();
-            co_return co_await transfer->send(std::move(request));
-        };
+        m_send = [transfer](TransferRequest request) { return sendGuarded(transfer, std::move(request)); };
     }
 }
 

@@ -4,6 +4,7 @@
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Base/JsonReader.h"
 #include "OstrelKit/Support/AppIdentity.h"
+#include "OstrelKit/Support/GuardedTransfer.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -77,11 +78,7 @@ ClientPolicyCenter &ClientPolicyCenter::shared()
         auto *center = new ClientPolicyCenter(
             ClientIdentity::current(), AppIdentity::applicationSupportPath() + QStringLiteral("/client-policy.json"),
             [] { return AppIdentity::serverURLString(); },
-            [guard](TransferRequest request) -> QCoro::Task<TransferReply> {
-                if (!guard)
-                    throw CancelledError();
-                co_return co_await guard->send(std::move(request));
-            },
+            [guard](TransferRequest request) { return sendGuarded(guard, std::move(request)); },
             &ClientPolicyCenter::wallClockSleep,
             [] { return 0.8 + 0.4 * QRandomGenerator::global()->generateDouble(); });
         transfer->setParent(center);

@@ -33,4 +33,7 @@ std::size_t templateCount();
 std::optional<ProductEvent> eventFor(const QString &method, const QString &route);
 
 } // namespace RouteTemplates
+
+inline std::optional<QString> routeTemplate(const std::optional<QUrl> &url) { return RouteTemplates::routeTemplate(url); }
+
 } // namespace ostrel

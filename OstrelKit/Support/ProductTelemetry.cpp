@@ -84,10 +84,8 @@ void captureFiltered(const QString &event, const QVariantMap &properties)
 void shutDownClient()
 {
     State &s = state();
-    if (s.client) {
-        s.client->close();
-        s.client->deleteLater();
-    }
+    if (s.client)
+        s.client->closeAndDelete();
     s.client = nullptr;
 }
 
@@ -272,10 +270,8 @@ void suspendForPurge()
     [](QPointer<AnalyticsClient> client) -> QCoro::Task<> {
         if (client)
             co_await client->flushNow();
-        if (client) {
-            client->close();
-            client->deleteLater();
-        }
+        if (client)
+            client->closeAndDelete();
     }(closing);
     FailureScope::shared().update(s.scope, false);
     s.identifiedUserID.reset();

@@ -47,6 +47,8 @@ void reportCalendarSyncTimeout();
 void reportSignInProviderDiscoveryFailure();
 void flush();
 bool isConfigured();
+// The product event a successful request stands for.
+inline std::optional<ProductEvent> event(const QString &method, const QString &route) { return RouteTemplates::eventFor(method, route); }
 AnalyticsClient *client();
 std::uint64_t scope();
 std::optional<QString> identifiedUserID();

@@ -1,134 +1,233 @@
-#include "routes/RouteSupport.h"
+// The signed-in account: profile, password, e-mail change with a code, password reset by link,
+// photo, and the account overview.
+#include "Router.h"
+#include "Store.h"
+#include "routes/AuthSupport.h"
 
-#include <QtCore/QCryptographicHash>
-#include <QtCore/QDate>
 #include <QtCore/QDateTime>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QUuid>
 
 namespace ostrel::service {
 namespace {
 
-const DocumentTable &profileTable()
+using namespace auth;
+
+constexpr qint64 kCodeLifetime = 15 * 60;
+constexpr qint64 kResetLifetime = 60 * 60;
+constexpr qsizetype kMaxAvatarBytes = 262144;
+
+HttpResponse notSignedIn() { return errorResponse(401, QStringLiteral("Not signed in.")); }
+
+bool acceptablePassword(const QString &password)
 {
-    static const DocumentTable table(QStringLiteral("account_profiles"));
-    return table;
+    const qsizetype scalars = password.toUcs4().size();
+    return scalars >= 8 && scalars <= 200;
 }
 
-const DocumentTable &sessionTable()
+bool passwordMatches(Store &store, const QString &userID, const QString &password)
 {
-    static const DocumentTable table(QStringLiteral("account_sessions"));
-    return table;
+    QSqlQuery q = store.exec(QStringLiteral("SELECT password_hash FROM auth_users WHERE id = ?"), {userID});
+    const QString stored = q.next() ? q.value(0).toString() : QString();
+    return !stored.isEmpty() && verifyPassword(password, stored);
 }
 
-// The account's profile and sign-in methods, made on first use.
-Doc profileOf(Store &store, const QString &owner)
+HttpResponse patchMe(RouteContext &ctx)
 {
-    if (auto stored = profileTable().get(store, owner, owner))
-        return *stored;
-    const QString tag = QString::fromLatin1(QCryptographicHash::hash(owner.toUtf8(), QCryptographicHash::Sha256).toHex().left(8));
-    const std::string email = text(QStringLiteral("user-%1@stand-in.test").arg(tag));
-    Doc account;
-    account["profile"] = Doc{{"id", text(newLowerUuid())},
-                             {"email", email},
-                             {"display_name", "Stand-in User"},
-                             {"first_name", "Stand-in"},
-                             {"last_name", "User"},
-                             {"avatar_key", nullptr},
-                             {"avatar_source", "initials"},
-                             {"google_avatar_available", false},
-                             {"has_password", true}};
-    account["methods"] = Doc::array({Doc{{"provider", "password"}, {"email", email}},
-                                     Doc{{"provider", "google"}, {"email", email}}});
-    profileTable().put(store, owner, owner, account);
-    return account;
-}
-
-// Records the calling session as used now.
-void touchSession(RouteContext &ctx, const QString &owner)
-{
-    const QString id = sessionIdOf(ctx);
-    Doc session = sessionTable().get(ctx.store, owner, id).value_or(Doc());
-    const std::string now = nextStampText();
-    if (session.is_null()) {
-        const QByteArray platform = ctx.request.header("x-ostrel-platform");
-        session["id"] = text(id);
-        session["device_name"] = platform.isEmpty() ? std::string("Unknown device")
-                                                    : QString::fromLatin1(platform).left(1).toUpper().toStdString()
-                                                          + QString::fromLatin1(platform).mid(1).toStdString();
-        session["created_at"] = now;
+    const auto who = bearer(ctx.store, ctx.request);
+    if (!who)
+        return notSignedIn();
+    const auto body = jsonObject(ctx.request);
+    if (!body)
+        return errorResponse(400, QStringLiteral("Expected a JSON object."));
+    if (body->contains("new_password")) {
+        if (!passwordMatches(ctx.store, who->userID, field(*body, "current_password")))
+            return errorResponse(400, QStringLiteral("Your current password isn't right."));
+        const QString next = field(*body, "new_password");
+        if (!acceptablePassword(next))
+            return errorResponse(400, QStringLiteral("Use 8 to 200 characters for your password."));
+        ctx.store.exec(QStringLiteral("UPDATE auth_users SET password_hash = ? WHERE id = ?"), {hashPassword(next), who->userID});
+        // Every other device signs in again with the new password.
+        ctx.store.exec(QStringLiteral("UPDATE auth_sessions SET revoked = 1 WHERE user_id = ? AND id <> ?"),
+                       {who->userID, who->sessionID});
     }
-    session["last_used_at"] = now;
-    sessionTable().put(ctx.store, owner, id, session);
-}
-
-Doc usageNow()
-{
-    const QDate today = QDate::currentDate();
-    const QDate next = QDate(today.year(), today.month(), 1).addMonths(1);
-    return Doc{{"available", true},
-               {"month", text(today.toString(QStringLiteral("yyyy-MM")))},
-               {"resets_at", text(QDateTime(next, QTime(0, 0), Qt::UTC).toString(Qt::ISODate))},
-               {"ai_requests", 0},
-               {"ai_limit", 500},
-               {"transcription_seconds", 0},
-               {"transcription_limit", 36000},
-               {"attachment_bytes", 0},
-               {"attachment_limit", static_cast<long long>(1073741824)}};
-}
-
-HttpResponse overview(RouteContext &ctx, const QString &owner)
-{
-    touchSession(ctx, owner);
-    const Doc account = profileOf(ctx.store, owner);
-    const QString current = sessionIdOf(ctx);
-    Doc sessions = Doc::array();
-    for (const Doc &session : sessionTable().all(ctx.store, owner)) {
-        sessions.push_back(Doc{{"id", session["id"]},
-                               {"device_name", session["device_name"]},
-                               {"last_used_at", session["last_used_at"]},
-                               {"is_current", session["id"] == Doc(text(current))}});
+    if (body->contains("first_name") || body->contains("last_name")) {
+        const QString first = field(*body, "first_name").trimmed();
+        const QString last = field(*body, "last_name").trimmed();
+        const QString display = QStringList{first, last}.filter(QRegularExpression(QStringLiteral("."))).join(QLatin1Char(' '));
+        ctx.store.exec(QStringLiteral("UPDATE auth_users SET first_name = ?, last_name = ?, display_name = ? WHERE id = ?"),
+                       {first, last, display, who->userID});
     }
-    return jsonReply(200, Doc{{"profile", account["profile"]},
-                              {"methods", account["methods"]},
-                              {"sessions", sessions},
-                              {"usage", usageNow()}});
+    if (body->contains("display_name"))
+        ctx.store.exec(QStringLiteral("UPDATE auth_users SET display_name = ? WHERE id = ?"),
+                       {field(*body, "display_name").trimmed(), who->userID});
+    return jsonReply(200, {{"ok", true}});
 }
 
-HttpResponse revoke(RouteContext &ctx, const QString &owner)
+HttpResponse account(RouteContext &ctx)
 {
-    const QString id = ctx.param(QStringLiteral("id"));
-    if (!sessionTable().remove(ctx.store, owner, id))
-        return errorResponse(404, QStringLiteral("session_not_found"));
-    revokeSession(ctx.store, id);
-    return HttpResponse::empty(204);
+    const auto who = bearer(ctx.store, ctx.request);
+    if (!who)
+        return notSignedIn();
+    const auto user = userById(ctx.store, who->userID);
+    if (!user)
+        return notSignedIn();
+    QSqlQuery p = ctx.store.exec(QStringLiteral("SELECT provider FROM auth_users WHERE id = ?"), {user->id});
+    const QString provider = p.next() ? p.value(0).toString() : QString();
+    nlohmann::json methods = nlohmann::json::array();
+    if (user->hasPassword)
+        methods.push_back({{"provider", "password"}, {"email", user->email.toStdString()}});
+    if (!provider.isEmpty() && provider != QLatin1String("password"))
+        methods.push_back({{"provider", provider.toStdString()}, {"email", user->email.toStdString()}});
+    nlohmann::json sessions = nlohmann::json::array();
+    QSqlQuery s = ctx.store.exec(QStringLiteral("SELECT id, device_name, last_used_at FROM auth_sessions WHERE user_id = ?"
+                                                " AND revoked = 0 ORDER BY last_used_at"),
+                                 {user->id});
+    while (s.next())
+        sessions.push_back({{"id", s.value(0).toString().toStdString()},
+                            {"device_name", s.value(1).toString().toStdString()},
+                            {"is_current", s.value(0).toString() == who->sessionID},
+                            {"last_used_at", s.value(2).toString().toStdString()}});
+    auto optionalText = [](const QString &t) { return t.isEmpty() ? nlohmann::json() : nlohmann::json(t.toStdString()); };
+    nlohmann::json profile = {{"id", user->id.toStdString()},
+                              {"email", user->email.toStdString()},
+                              {"display_name", user->displayName.toStdString()},
+                              {"first_name", optionalText(user->firstName)},
+                              {"last_name", optionalText(user->lastName)},
+                              {"has_password", user->hasPassword},
+                              {"avatar_key", optionalText(user->avatarKey)},
+                              {"avatar_source", user->avatarKey.isEmpty() ? "none" : "upload"},
+                              {"google_avatar_available", false}};
+    return jsonReply(200, {{"methods", methods},
+                           {"profile", profile},
+                           {"sessions", sessions},
+                           {"usage", {{"available", false}, {"month", ""}}}});
 }
 
-HttpResponse unlinkGoogle(RouteContext &ctx, const QString &owner)
+HttpResponse emailChange(RouteContext &ctx)
 {
-    Doc account = profileOf(ctx.store, owner);
-    Doc kept = Doc::array();
-    bool found = false;
-    for (const Doc &method : account["methods"]) {
-        if (method["provider"] == "google")
-            found = true;
-        else
-            kept.push_back(method);
+    const auto who = bearer(ctx.store, ctx.request);
+    if (!who)
+        return notSignedIn();
+    const auto body = jsonObject(ctx.request);
+    if (!body)
+        return errorResponse(400, QStringLiteral("Expected a JSON object."));
+    if (!passwordMatches(ctx.store, who->userID, field(*body, "current_password")))
+        return errorResponse(400, QStringLiteral("Your current password isn't right."));
+    const QString email = field(*body, "email").trimmed();
+    if (!email.contains(QLatin1Char('@')) || email.contains(QLatin1Char(' ')))
+        return errorResponse(400, QStringLiteral("Enter a valid email address."));
+    if (userByEmail(ctx.store, email))
+        return errorResponse(409, QStringLiteral("An account with this email already exists."));
+    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);   // lower case, as the service sends it
+    const QString code = randomDigits(6);
+    const qint64 expires = nowSeconds() + kCodeLifetime;
+    ctx.store.exec(QStringLiteral("INSERT INTO auth_email_changes (id, user_id, email, code_hash, expires_at) VALUES (?, ?, ?, ?, ?)"),
+                   {id, who->userID, email, sha256Hex(code), expires});
+    ctx.store.recordMail(email, QStringLiteral("email_change"), code, QString());
+    return jsonReply(200, {{"request_id", id.toStdString()},
+                           {"email", email.toStdString()},
+                           {"expires_at", QDateTime::fromSecsSinceEpoch(expires, Qt::UTC).toString(Qt::ISODate).toStdString()}});
+}
+
+HttpResponse emailConfirm(RouteContext &ctx)
+{
+    const auto who = bearer(ctx.store, ctx.request);
+    if (!who)
+        return notSignedIn();
+    const auto body = jsonObject(ctx.request);
+    if (!body)
+        return errorResponse(400, QStringLiteral("Expected a JSON object."));
+    const QString id = field(*body, "request_id").toLower();
+    QSqlQuery q = ctx.store.exec(QStringLiteral("SELECT email, code_hash, expires_at FROM auth_email_changes"
+                                                " WHERE id = ? AND user_id = ? AND used = 0"),
+                                 {id, who->userID});
+    if (!q.next() || q.value(2).toLongLong() < nowSeconds())
+        return errorResponse(400, QStringLiteral("This code has expired. Request a new one."));
+    if (q.value(1).toString() != sha256Hex(field(*body, "new_code").trimmed()))
+        return errorResponse(400, QStringLiteral("That code isn't right."));
+    const QString email = q.value(0).toString();
+    if (userByEmail(ctx.store, email))
+        return errorResponse(409, QStringLiteral("An account with this email already exists."));
+    ctx.store.exec(QStringLiteral("UPDATE auth_email_changes SET used = 1 WHERE id = ?"), {id});
+    ctx.store.exec(QStringLiteral("UPDATE auth_users SET email = ? WHERE id = ?"), {email, who->userID});
+    return jsonReply(200, {{"email", email.toStdString()}});
+}
+
+HttpResponse passwordForgot(RouteContext &ctx)
+{
+    const auto body = jsonObject(ctx.request);
+    if (!body)
+        return errorResponse(400, QStringLiteral("Expected a JSON object."));
+    // The same answer whether or not the address has an account.
+    if (const auto user = userByEmail(ctx.store, field(*body, "email").trimmed())) {
+        const QString token = randomToken(32);
+        ctx.store.exec(QStringLiteral("INSERT INTO auth_password_resets (token_hash, user_id, expires_at) VALUES (?, ?, ?)"),
+                       {sha256Hex(token), user->id, nowSeconds() + kResetLifetime});
+        ctx.store.recordMail(user->email, QStringLiteral("password_reset"), QString(),
+                             ctx.baseUrl + QStringLiteral("/reset?token=") + token);
     }
-    if (!found)
-        return errorResponse(404, QStringLiteral("method_not_found"));
-    // The last way in stays: without a password and another method the account would be locked.
-    if (kept.empty() && !account["profile"]["has_password"].get<bool>())
-        return errorResponse(409, QStringLiteral("last_sign_in_method"));
-    account["methods"] = kept;
-    profileTable().put(ctx.store, owner, owner, account);
-    return HttpResponse::empty(204);
+    return jsonReply(200, {{"ok", true}});
+}
+
+HttpResponse passwordReset(RouteContext &ctx)
+{
+    const auto body = jsonObject(ctx.request);
+    if (!body)
+        return errorResponse(400, QStringLiteral("Expected a JSON object."));
+    const QString tokenHash = sha256Hex(field(*body, "token"));
+    QSqlQuery q = ctx.store.exec(QStringLiteral("SELECT user_id, expires_at FROM auth_password_resets WHERE token_hash = ? AND used = 0"),
+                                 {tokenHash});
+    if (!q.next() || q.value(1).toLongLong() < nowSeconds())
+        return errorResponse(400, QStringLiteral("invalid reset link"));
+    const QString next = field(*body, "new_password");
+    if (!acceptablePassword(next))
+        return errorResponse(400, QStringLiteral("Use 8 to 200 characters for your password."));
+    const QString userID = q.value(0).toString();
+    ctx.store.exec(QStringLiteral("UPDATE auth_password_resets SET used = 1 WHERE token_hash = ?"), {tokenHash});
+    // A reset proves the address: the account is verified, and every session ends.
+    ctx.store.exec(QStringLiteral("UPDATE auth_users SET password_hash = ?, verified = 1 WHERE id = ?"), {hashPassword(next), userID});
+    ctx.store.exec(QStringLiteral("UPDATE auth_sessions SET revoked = 1 WHERE user_id = ?"), {userID});
+    return jsonReply(200, {{"ok", true}});
+}
+
+HttpResponse putAvatar(RouteContext &ctx)
+{
+    const auto who = bearer(ctx.store, ctx.request);
+    if (!who)
+        return notSignedIn();
+    const QByteArray &jpeg = ctx.request.body;
+    if (!ctx.request.header("content-type").startsWith("image/jpeg") || !jpeg.startsWith("\xff\xd8"))
+        return errorResponse(415, QStringLiteral("Send the photo as a JPEG."));
+    if (jpeg.size() > kMaxAvatarBytes)
+        return errorResponse(413, QStringLiteral("This photo is too large."));
+    const QString key = QStringLiteral("avatars/%1/%2.jpg").arg(who->userID, randomToken(8));
+    ctx.store.exec(QStringLiteral("UPDATE auth_users SET avatar = ?, avatar_key = ? WHERE id = ?"), {jpeg, key, who->userID});
+    return jsonReply(200, {{"ok", true}, {"avatar_key", key.toStdString()}});
+}
+
+HttpResponse deleteAvatar(RouteContext &ctx)
+{
+    const auto who = bearer(ctx.store, ctx.request);
+    if (!who)
+        return notSignedIn();
+    const auto user = userById(ctx.store, who->userID);
+    if (!user || user->avatarKey.isEmpty())
+        return errorResponse(404, QStringLiteral("There is no photo to remove."));
+    ctx.store.exec(QStringLiteral("UPDATE auth_users SET avatar = NULL, avatar_key = '' WHERE id = ?"), {who->userID});
+    return jsonReply(200, {{"ok", true}});
 }
 
 const RouteRegistrar registrar([](Router &router, Store &store) {
-    profileTable().ensure(store);
-    sessionTable().ensure(store);
-    router.add("GET", QStringLiteral("/api/auth/account"), forAccount<overview>());
-    router.add("DELETE", QStringLiteral("/api/auth/sessions/{id}"), forAccount<revoke>());
-    router.add("DELETE", QStringLiteral("/api/auth/methods/google"), forAccount<unlinkGoogle>());
+    ensureSchema(store);
+    router.add("PATCH", QStringLiteral("/api/auth/me"), patchMe);
+    router.add("GET", QStringLiteral("/api/auth/account"), account);
+    router.add("POST", QStringLiteral("/api/auth/email/change"), emailChange);
+    router.add("POST", QStringLiteral("/api/auth/email/confirm"), emailConfirm);
+    router.add("POST", QStringLiteral("/api/auth/password/forgot"), passwordForgot);
+    router.add("POST", QStringLiteral("/api/auth/password/reset"), passwordReset);
+    router.add("PUT", QStringLiteral("/api/auth/avatar"), putAvatar);
+    router.add("DELETE", QStringLiteral("/api/auth/avatar"), deleteAvatar);
 });
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "routes/RouteSupport.h"
 
 #include "DocTable.h"
+#include "routes/AuthSupport.h"
 
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QUuid>
@@ -22,33 +23,16 @@ QByteArray bearerToken(const RouteContext &ctx)
     return header.mid(prefix.size()).trimmed();
 }
 
-void ensureRevocations(Store &store)
-{
-    store.ensureSchema(QStringLiteral("CREATE TABLE IF NOT EXISTS revoked_sessions (session_id TEXT PRIMARY KEY)"));
-}
-
 } // namespace
-
-QString sessionIdOf(const RouteContext &ctx)
-{
-    const QByteArray digest = QCryptographicHash::hash(bearerToken(ctx), QCryptographicHash::Sha256);
-    return QUuid::fromRfc4122(digest.left(16)).toString(QUuid::WithoutBraces).toLower();
-}
-
-void revokeSession(Store &store, const QString &sessionId)
-{
-    ensureRevocations(store);
-    store.exec(QStringLiteral("INSERT OR IGNORE INTO revoked_sessions (session_id) VALUES (?)"), {sessionId});
-}
 
 std::optional<QString> callerAccount(const RouteContext &ctx)
 {
     const QByteArray token = bearerToken(ctx);
     if (token.isEmpty())
         return std::nullopt;
-    ensureRevocations(ctx.store);
-    if (ctx.store.exec(QStringLiteral("SELECT 1 FROM revoked_sessions WHERE session_id = ?"), {sessionIdOf(ctx)}).next())
-        return std::nullopt;
+    // A token the sign-in routes issued names its user.
+    if (const auto who = auth::bearer(ctx.store, ctx.request))
+        return QStringLiteral("user:") + who->userID;
     return QString::fromLatin1(token);
 }
 

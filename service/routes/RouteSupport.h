@@ -12,12 +12,11 @@ namespace ostrel::service {
 
 using Doc = nlohmann::ordered_json;
 
-// The account a data route acts for: the bearer token of the request names it. Absent when the
-// request carries no bearer token or one whose session was signed out; data routes then answer 401.
+// The account a data route acts for: the user of a token the sign-in routes issued; any other
+// bearer token is taken as an account of its own (as the other route families accept any
+// token). Absent without a bearer token; data routes then answer 401.
 std::optional<QString> callerAccount(const RouteContext &ctx);
-// The signed-in session a bearer token stands for (a UUID text derived from the token).
-QString sessionIdOf(const RouteContext &ctx);
-void revokeSession(Store &store, const QString &sessionId);
+
 HttpResponse notAuthenticated();
 
 // A handler of a data route, given the caller's account; answers 401 without one.

@@ -1,15 +1,30 @@
 #include "tests/support/DBusSession.h"
 
+#include <QtCore/QFile>
 #include <stdexcept>
 
 namespace ostrel::test {
 
-DBusSession::DBusSession()
+DBusSession::DBusSession(bool activation)
 {
     m_hadPrevious = qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS");
     m_previous = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    QString config = QStringLiteral("--session");
+    if (!activation) {
+        const QString path = m_configDir.filePath(QStringLiteral("bus.conf"));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            throw std::runtime_error("cannot write the bus configuration");
+        file.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                   " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                   "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen><auth>EXTERNAL</auth>"
+                   "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                   "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
+        file.close();
+        config = QStringLiteral("--config-file=") + path;
+    }
     m_daemon.start(QStringLiteral("dbus-daemon"),
-                   {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
+                   {config, QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
                     QStringLiteral("--print-address=1")});
     if (!m_daemon.waitForStarted(10000))
         throw std::runtime_error("dbus-daemon did not start");

@@ -2,6 +2,7 @@
 
 #include <QtCore/QByteArray>
 #include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
 
 namespace ostrel::test {
 
@@ -9,11 +10,14 @@ namespace ostrel::test {
 // while it lives and is put back afterwards.
 class DBusSession {
 public:
-    DBusSession();
+    // `activation` false: a bus that starts no services of its own (no .service files), so
+    // nothing outside the test is started on demand.
+    explicit DBusSession(bool activation = true);
     ~DBusSession();
     QByteArray address() const { return m_address; }
 
 private:
+    QTemporaryDir m_configDir;
     QProcess m_daemon;
     QByteArray m_address;
     QByteArray m_previous;

@@ -12,9 +12,8 @@ QCoro::Task<QString> FakeAuth::validAccessToken()
     ++tokenRequests;
     if (onToken)
         onToken();
-    // A copy: the compiler may move from a member named in co_return, emptying it for the next call.
-    const QString copy = token;
-    co_return copy;
+    QString handed = token;   // co_return of a member would move it away
+    co_return handed;
 }
 
 void FakePolicy::guardRequest(const TransferRequest &)

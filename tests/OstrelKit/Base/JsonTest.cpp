@@ -77,3 +77,17 @@ TEST(JsonWriter, SortedCompactWithEscapedSlashes)
     value["mid"] = 9007199254740993LL;
     EXPECT_EQ(writeSortedJson(value), QByteArray(R"({"alpha":{"b":null,"y":1},"mid":9007199254740993,"zeta":"a\/b"})"));
 }
+
+// Parsers are reused per thread: a document stays readable while others are opened and closed.
+TEST(JsonTest, DocumentsOnOneThreadStayIndependent)
+{
+    JsonDocument outer(QByteArray(R"({"name":"outer","list":[1,2,3]})"));
+    for (int i = 0; i < 4; ++i) {
+        JsonDocument inner(QByteArray(R"({"name":"inner)") + QByteArray::number(i) + R"("})");
+        EXPECT_EQ(inner.root()["name"].string(), QStringLiteral("inner%1").arg(i));
+        EXPECT_EQ(outer.root()["name"].string(), QStringLiteral("outer"));
+    }
+    auto again = std::make_unique<JsonDocument>(QByteArray(R"({"name":"again"})"));
+    EXPECT_EQ(outer.root()["list"].list<std::int64_t>([](const JsonNode &n) { return n.integer(); }).size(), 3u);
+    EXPECT_EQ(again->root()["name"].string(), QStringLiteral("again"));
+}

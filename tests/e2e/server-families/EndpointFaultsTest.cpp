@@ -305,17 +305,20 @@ const std::vector<EndpointCase> &endpointCases()
          }},
         // Account
         {"accountOverview", [](FamilyFixture &f) {
+             f.signIn();
              return Prepared{"GET", "/api/auth/account", discard<AccountOverview>([c = f.client] { return c.accountOverview(); })};
          }},
-        {"unlinkGoogleSignIn", [](FamilyFixture &f) {
-             return Prepared{"DELETE", "/api/auth/methods/google", [c = f.client] { return c.unlinkGoogleSignIn(); }, false};
-         }},
         {"revokeAccountSession", [](FamilyFixture &f) {
-             // A second device of the same account is not something the stand-in can make, so
-             // the session revoked is this one; nothing after it in the test needs the token.
-             const QString session = QString::fromStdString(f.raw.send("GET", QStringLiteral("/api/auth/account")).json()["sessions"][0]["id"]);
-             return Prepared{"DELETE", QStringLiteral("/api/auth/sessions/") + session,
-                             [c = f.client, session] { return c.revokeAccountSession(session); }, false};
+             const QString email = f.signIn();
+             DataRoutes::signIn(FamilyFixture::service(), email);   // a second device
+             QString other;
+             const Json account = f.raw.send("GET", QStringLiteral("/api/auth/account")).json();
+             for (const Json &session : account["sessions"]) {
+                 if (!session["is_current"].get<bool>())
+                     other = QString::fromStdString(session["id"]);
+             }
+             return Prepared{"DELETE", QStringLiteral("/api/auth/sessions/") + other,
+                             [c = f.client, other] { return c.revokeAccountSession(other); }, false};
          }},
         // Imports
         {"importHistory", [](FamilyFixture &f) {

@@ -250,6 +250,7 @@ TEST_F(FamilyBehaviour, SeriesQuestionsCheckTheirIdAndTheAnswer)
 
 TEST_F(FamilyBehaviour, ConcurrentAccountReadsShareOneRequestUntilTheAccountChanges)
 {
+    const QString email = f.signIn();
     FamilyFixture::service().injectFault("GET", QStringLiteral("/api/auth/account"), QJsonObject{{QStringLiteral("delay_ms"), 300}});
     auto both = [&]() -> QCoro::Task<std::pair<AccountOverview, AccountOverview>> {
         auto first = f.client.accountOverview();
@@ -259,21 +260,38 @@ TEST_F(FamilyBehaviour, ConcurrentAccountReadsShareOneRequestUntilTheAccountChan
         co_return std::pair(a, b);
     };
     const auto [a, b] = runTask(both());
-    EXPECT_EQ(a.profile.email, b.profile.email);
+    EXPECT_EQ(a.profile.email, email);
+    EXPECT_EQ(b.profile.email, email);
     EXPECT_EQ(f.requestsTo("GET", QStringLiteral("/api/auth/account")), 1);
 
-    // After a change of the account a read already in flight is not joined by later callers.
+    // After a device is signed out, a read already in flight is not joined by later callers.
+    DataRoutes::signIn(FamilyFixture::service(), email);
+    QString other;
+    const Json account = f.raw.send("GET", QStringLiteral("/api/auth/account")).json();
+             for (const Json &session : account["sessions"]) {
+        if (!session["is_current"].get<bool>())
+            other = QString::fromStdString(session["id"]);
+    }
+    const int before = f.requestsTo("GET", QStringLiteral("/api/auth/account"));
     FamilyFixture::service().injectFault("GET", QStringLiteral("/api/auth/account"), QJsonObject{{QStringLiteral("delay_ms"), 400}});
     auto changed = [&]() -> QCoro::Task<> {
-        auto before = f.client.accountOverview();
-        co_await f.client.unlinkGoogleSignIn();
+        auto earlier = f.client.accountOverview();
+        co_await f.client.revokeAccountSession(other);
         const AccountOverview after = co_await f.client.accountOverview();
-        co_await before;   // still answered to its own caller
-        EXPECT_EQ(after.methods.size(), 1u);
+        co_await earlier;   // still answered to its own caller
+        EXPECT_EQ(after.sessions.size(), 1u);
     };
     runTask(changed());
-    EXPECT_EQ(f.requestsTo("GET", QStringLiteral("/api/auth/account")), 3);
+    EXPECT_EQ(f.requestsTo("GET", QStringLiteral("/api/auth/account")), before + 2);
     EXPECT_FALSE(AccountOverviewReads::shared().isReading(ServerClient::accountOverviewKey()));
+
+    // A failed change leaves the joiner alone; a password account has no Google method.
+    try {
+        runTask(f.client.unlinkGoogleSignIn());
+        ADD_FAILURE() << "unlinking a missing method went through";
+    } catch (const ServerError &e) {
+        EXPECT_TRUE(e.isGone());
+    }
 }
 
 } // namespace

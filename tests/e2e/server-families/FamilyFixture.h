@@ -39,6 +39,17 @@ public:
 
     static StandInService &service() { return *s_service; }
 
+    // Makes this test's caller a user of the sign-in routes (a fresh account per test); returns
+    // the address, so the test can open further sessions with DataRoutes::signIn.
+    QString signIn()
+    {
+        const QString email = QStringLiteral("user-%1@example.test").arg(QString::fromLatin1(token));
+        token = DataRoutes::signIn(service(), email);
+        raw.setToken(token);
+        fakes.auth->token = QString::fromLatin1(token);
+        return email;
+    }
+
     // Requests the stand-in saw with this method and path (query aside) since the test began.
     int requestsTo(const QByteArray &method, const QString &path)
     {

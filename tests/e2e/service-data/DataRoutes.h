@@ -6,6 +6,8 @@
 #include <QtCore/QTimer>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonObject>
 #include <nlohmann/json.hpp>
 
 namespace ostrel::test {
@@ -22,6 +24,30 @@ struct DataReply {
 class DataRoutes {
 public:
     DataRoutes(StandInService &service, QByteArray token = "token-alice") : m_service(service), m_token(std::move(token)) {}
+
+    void setToken(QByteArray token) { m_token = std::move(token); }
+
+    // Signs a new account up through the sign-in routes (invite, verification mail, password
+    // sign-in) and returns the access token of a fresh session; further calls for the same
+    // address sign in again, opening another session.
+    static QByteArray signIn(StandInService &service, const QString &email)
+    {
+        const QByteArray password = "correct horse battery";
+        auto json = [](const ControlReply &reply) { return Json::parse(reply.body.toStdString(), nullptr, false); };
+        const Json login{{"email", email.toStdString()}, {"password", password.toStdString()}, {"device_name", "Test Box"}};
+        Json session = json(service.request("POST", QStringLiteral("/api/auth/login"), QByteArray::fromStdString(login.dump())));
+        if (!session.contains("access_token")) {
+            const std::string invite = json(service.request("POST", QStringLiteral("/__test__/auth/invites")))["code"];
+            const Json signup{{"email", email.toStdString()}, {"password", password.toStdString()}, {"invite_code", invite},
+                              {"display_name", "Test User"}};
+            service.request("POST", QStringLiteral("/api/auth/signup"), QByteArray::fromStdString(signup.dump()));
+            const QJsonArray mails = service.mail(email);
+            const QUrl link(mails.last().toObject().value(QStringLiteral("link")).toString());
+            service.request("GET", link.path() + QLatin1Char('?') + link.query());
+            session = json(service.request("POST", QStringLiteral("/api/auth/login"), QByteArray::fromStdString(login.dump())));
+        }
+        return QByteArray::fromStdString(session.value("access_token", std::string()));
+    }
 
     DataReply send(const QByteArray &method, const QString &path, const QByteArray &body = {}, bool authorised = true)
     {

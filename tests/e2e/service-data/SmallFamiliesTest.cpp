@@ -56,20 +56,30 @@ TEST_F(SmallFamilies, InvitationMailGoesOutOncePerRequest)
     EXPECT_EQ(alice.send("GET", QStringLiteral("/api/auth/invites")).json()[0]["recipient_email"], "friend@example.test");
 }
 
-TEST_F(SmallFamilies, AccountOverviewRevokesSessionsAndUnlinksGoogleOnce)
+TEST_F(SmallFamilies, SignsOneDeviceOutAndKeepsTheOnlySignInMethod)
 {
+    const QByteArray laptop = DataRoutes::signIn(service, QStringLiteral("ada@example.test"));
+    const QByteArray phone = DataRoutes::signIn(service, QStringLiteral("ada@example.test"));
+    ASSERT_FALSE(laptop.isEmpty());
+    alice.setToken(laptop);
     const Json account = alice.send("GET", QStringLiteral("/api/auth/account")).json();
-    ASSERT_EQ(account["sessions"].size(), 1u);
-    EXPECT_TRUE(account["sessions"][0]["is_current"].get<bool>());
-    EXPECT_EQ(account["methods"].size(), 2u);
-
-    ASSERT_EQ(alice.send("DELETE", QStringLiteral("/api/auth/methods/google")).status, 204);
-    EXPECT_EQ(alice.send("DELETE", QStringLiteral("/api/auth/methods/google")).status, 404);
+    ASSERT_EQ(account["sessions"].size(), 2u);
+    std::string other;
+    for (const Json &session : account["sessions"]) {
+        if (!session["is_current"].get<bool>())
+            other = session["id"];
+    }
     EXPECT_EQ(alice.send("DELETE", QStringLiteral("/api/auth/sessions/unknown")).status, 404);
-
-    const QString session = QString::fromStdString(account["sessions"][0]["id"]);
-    ASSERT_EQ(alice.send("DELETE", QStringLiteral("/api/auth/sessions/%1").arg(session)).status, 204);
-    EXPECT_EQ(alice.send("GET", QStringLiteral("/api/auth/account")).status, 401);
+    ASSERT_EQ(alice.send("DELETE", QStringLiteral("/api/auth/sessions/%1").arg(QString::fromStdString(other))).status, 204);
+    DataRoutes phoneRoutes(service, phone);
+    EXPECT_EQ(phoneRoutes.send("GET", QStringLiteral("/api/auth/account")).status, 401);
+    EXPECT_EQ(alice.send("GET", QStringLiteral("/api/auth/account")).json()["sessions"].size(), 1u);
+    // A password account has no Google method to remove.
+    EXPECT_EQ(alice.send("DELETE", QStringLiteral("/api/auth/methods/google")).status, 404);
+    // Data of a signed-in user follows the user, not the token.
+    alice.send("POST", QStringLiteral("/api/vocabulary"), Json{{"id", "v"}, {"term", "Ada"}});
+    DataRoutes again(service, DataRoutes::signIn(service, QStringLiteral("ada@example.test")));
+    EXPECT_EQ(again.send("GET", QStringLiteral("/api/vocabulary")).json().size(), 1u);
 }
 
 TEST_F(SmallFamilies, ImportBatchesAreStoredOnceAndCountDuplicates)

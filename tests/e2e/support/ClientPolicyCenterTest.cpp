@@ -130,7 +130,7 @@ TEST_F(PolicyFixture, FeatureDisabledByA503IsBlockedLocallyAndRecoversOnSchedule
     EXPECT_FALSE(center->hasRecoveryPoll());
     EXPECT_EQ(center->recoveryAttempt(), 0);
     EXPECT_TRUE(clock.waiting().empty());
-    EXPECT_GT(send(*center, "POST", "/api/meetings"), 0);   // reaches the service again (whatever it answers)
+    EXPECT_GT(send(*center, "POST", "/api/meetings"), 0);   // reaches the service again
 }
 
 TEST_F(PolicyFixture, UpdateRequiredByA426SurvivesARestartAndClearsOnANewPolicy)

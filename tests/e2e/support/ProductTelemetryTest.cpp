@@ -216,3 +216,72 @@ TEST_F(TelemetryFixture, HostAndTokenRules)
     ProductTelemetry::configure();
     EXPECT_FALSE(ProductTelemetry::isConfigured());
 }
+
+TEST_F(TelemetryFixture, ABatchTheIntakeRefusesIsKeptAndSentLater)
+{
+    ProductTelemetry::configure();
+    ASSERT_TRUE(ProductTelemetry::isConfigured());
+    service.injectFault("POST", "/batch*", QJsonObject{{"status", 503}});
+    ProductTelemetry::track(ProductEvent::noteViewed);
+    flushAndWait();
+    EXPECT_TRUE(events().isEmpty());
+    EXPECT_EQ(ProductTelemetry::client()->queuedCount(), 2);   // app_opened and note_viewed wait
+    flushAndWait();
+    EXPECT_EQ(eventNames(), (QStringList{"app_opened", "note_viewed"}));
+    EXPECT_EQ(ProductTelemetry::client()->queuedCount(), 0);
+}
+
+TEST_F(TelemetryFixture, SwitchingOffWhileABatchIsInFlightIsSafe)
+{
+    ProductTelemetry::configure();
+    service.injectFault("POST", "/batch*", QJsonObject{{"delay_ms", 200}});
+    for (int i = 0; i < 19; ++i)
+        ProductTelemetry::track(ProductEvent::noteViewed);   // the 20th event starts a send
+    ProductTelemetry::setEnabled(false);
+    QTest::qWait(400);
+    EXPECT_FALSE(ProductTelemetry::isConfigured());
+    ProductTelemetry::setEnabled(true);
+    EXPECT_TRUE(ProductTelemetry::isConfigured());
+}
+
+TEST_F(TelemetryFixture, IdentityAndSignOutLifecycle)
+{
+    ProductTelemetry::configure();
+    ASSERT_TRUE(ProductTelemetry::isConfigured());
+    const std::uint64_t start = ProductTelemetry::scope();
+
+    ProductTelemetry::identify("not-a-uuid");
+    EXPECT_EQ(ProductTelemetry::identifiedUserID(), std::nullopt);
+    EXPECT_EQ(ProductTelemetry::scope(), start);
+
+    ProductTelemetry::identify(kUser);
+    EXPECT_EQ(ProductTelemetry::identifiedUserID(), kUser.toLower());
+    EXPECT_EQ(ProductTelemetry::client()->distinctId(), kUser.toLower());
+    EXPECT_EQ(ProductTelemetry::scope(), start + 1);
+    ProductTelemetry::identify(kUser.toLower());
+    EXPECT_EQ(ProductTelemetry::scope(), start + 1);   // the same person: no new scope
+
+    // A failure reported under the old scope is dropped once the user signs out.
+    const std::uint64_t before = FailureScope::shared().scope();
+    ProductTelemetry::signedOut();
+    ProductTelemetry::recordFailure(FailureOperation::cacheRead, "operation_failed", std::nullopt, "OstrelKit/X.cpp", 1,
+                                    before, std::nullopt);
+    EXPECT_EQ(ProductTelemetry::identifiedUserID(), std::nullopt);
+    EXPECT_NE(ProductTelemetry::client()->distinctId(), kUser.toLower());
+
+    // The purge flow records "signed_out" first; the sign-out after it records none.
+    ProductTelemetry::identify(kUser);
+    ProductTelemetry::suspendForPurge();
+    EXPECT_FALSE(ProductTelemetry::isConfigured());
+    EXPECT_FALSE(FailureScope::shared().isEnabled());
+    ProductTelemetry::signedOut();
+    ProductTelemetry::reconfigure();
+    ASSERT_TRUE(ProductTelemetry::isConfigured());
+    flushAndWait();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return eventNames().count("signed_out") == 2; }, 5000)) << eventNames().join(",").toStdString();
+    QTest::qWait(100);
+    const QStringList names = eventNames();
+    EXPECT_EQ(names.count("signed_out"), 2);   // one per sign-out
+    EXPECT_EQ(names.count("app_opened"), 1);
+    EXPECT_EQ(names.count("$exception"), 0);
+}

@@ -1,0 +1,294 @@
+// Sign-in, sign-up, provider hand-off, account changes and the password reset requests.
+#include "OstrelKit/Auth/AuthClient.h"
+
+#include "OstrelKit/Auth/AuthReplies.h"
+#include "OstrelKit/Auth/AuthTelemetry.h"
+#include "OstrelKit/Base/UserDefaults.h"
+
+#include <QtCore/QCoreApplication>
+#include <nlohmann/json.hpp>
+
+namespace ostrel {
+namespace {
+
+// Coroutine bodies take the file name from here (GCC 12 cannot copy the literal into a frame).
+constexpr const char *kThisFile = __FILE__;
+
+QByteArray jsonBody(const AuthClient::Body &body)
+{
+    nlohmann::json object = nlohmann::json::object();
+    for (const auto &[key, value] : body)
+        object[key.toStdString()] = value.toStdString();
+    return QByteArray::fromStdString(object.dump());
+}
+
+template <typename Fn>
+auto decodeReported(Fn &&decode, const QString &route, const char *file, int line)
+{
+    try {
+        return decode();
+    } catch (const std::exception &error) {
+        authreply::reportDecodeFailure(error, route, file, line);
+        throw;
+    }
+}
+
+QString trimmed(const QString &text) { return text.trimmed(); }
+
+} // namespace
+
+// --- sign-in and sign-up -------------------------------------------------------------------------------
+
+QCoro::Task<void> AuthClient::login(QString email, QString password)
+{
+    const Uuid generation = beginSessionGeneration();
+    // (No string literal may share a statement with co_await: GCC 12 cannot copy it.)
+    const QString path = QStringLiteral("login");
+    Body body{{QStringLiteral("email"), email},
+              {QStringLiteral("password"), password},
+              {QStringLiteral("device_name"), m_env.deviceName()}};
+    const QByteArray bytes = co_await post(path, std::move(body));
+    TokenPair pair = decodeReported([&] { return TokenPair::decode(bytes); }, QStringLiteral("/api/auth/login"),
+                                    kThisFile, __LINE__);
+    co_await establishSession(pair, std::nullopt, generation);
+}
+
+QCoro::Task<std::pair<bool, bool>> AuthClient::oauthProviders()
+{
+    const Uuid metadataID = m_metadataSessionID;
+    const QUrl url(m_env.serverURL() + QStringLiteral("/api/auth/oauth/providers"), QUrl::StrictMode);
+    if (!url.isValid())
+        throw std::invalid_argument("the server address does not form a valid URL");
+    TransferRequest request = co_await metadataRequest(url);
+    const TransferReply reply = co_await send(std::move(request));
+    if (m_metadataSessionID != metadataID)
+        throw CancelledError();
+    if (reply.status != 200)
+        throw AuthError::transient(QStringLiteral("Sign-in provider lookup failed"));
+    co_return decodeReported(
+        [&] {
+            const auto object = authreply::object(reply.body);
+            return std::pair{authreply::boolean(object, "google"), authreply::boolean(object, "microsoft")};
+        },
+        QStringLiteral("/api/auth/oauth/providers"), kThisFile, __LINE__);
+}
+
+QCoro::Task<AuthClient::AuthorizeRequest> AuthClient::startOAuth(QString provider, std::optional<QString> inviteCode)
+{
+    Body body{{QStringLiteral("mode"), QStringLiteral("login")},
+              {QStringLiteral("device_name"), m_env.deviceName()},
+              {QStringLiteral("return_scheme"), QStringLiteral("ostrel")}};
+    if (inviteCode && !inviteCode->isEmpty())
+        body[QStringLiteral("invite_code")] = *inviteCode;
+    const Uuid generation = beginSessionGeneration();
+    const QString path = QStringLiteral("oauth/") + QString::fromLatin1(QUrl::toPercentEncoding(provider))
+                         + QStringLiteral("/start");
+    const QByteArray bytes = co_await post(path, body);
+    AuthorizeRequest start = decodeReported([&] { return AuthorizeRequest::decode(bytes); },
+                                            QStringLiteral("/api/auth/oauth/{provider}/start"), kThisFile, __LINE__);
+    if (m_sessionGeneration != generation)
+        throw CancelledError();
+    m_pendingProvider = PendingProvider{start.state, provider, generation};
+    co_return start;
+}
+
+QCoro::Task<void> AuthClient::completeOAuth(QMap<QString, QString> callback, QString provider)
+{
+    if (!m_pendingProvider || m_pendingProvider->provider != provider)
+        throw OAuthSessionCancelled();
+    if (!callback.contains(QStringLiteral("state")) || callback.value(QStringLiteral("state")) != m_pendingProvider->state)
+        throw OAuthSessionCancelled();
+    if (m_sessionGeneration != m_pendingProvider->generation)
+        throw CancelledError();
+    const PendingProvider pending = *m_pendingProvider;
+    m_pendingProvider.reset();
+
+    const QString fallback = QCoreApplication::translate("AuthClient", "Couldn't finish signing in with %1. Try again.")
+                                 .arg(provider);
+    const auto messageOr = [&](const QString &otherwise) {
+        return callback.contains(QStringLiteral("message")) ? callback.value(QStringLiteral("message")) : otherwise;
+    };
+    if (!callback.contains(QStringLiteral("status")))
+        throw AuthError::rejected(messageOr(fallback));
+    const QString status = callback.value(QStringLiteral("status"));
+    if (status == QLatin1String("ok")) {
+        if (!callback.contains(QStringLiteral("handoff")))
+            throw AuthError::rejected(fallback);
+        const QString path = QStringLiteral("oauth/handoff");
+        Body body{{QStringLiteral("code"), callback.value(QStringLiteral("handoff"))}};
+        const QByteArray bytes = co_await post(path, std::move(body));
+        TokenPair pair = decodeReported([&] { return TokenPair::decode(bytes); },
+                                        QStringLiteral("/api/auth/oauth/handoff"), kThisFile, __LINE__);
+        co_await establishSession(pair, provider, pending.generation);
+        co_return;
+    }
+    if (status == QLatin1String("invite_required"))
+        throw AuthError::inviteRequired(callback.value(QStringLiteral("pending_token")), callback.value(QStringLiteral("email")));
+    if (status == QLatin1String("verify_required"))
+        throw AuthError::verifyBeforeLinking();
+    if (status == QLatin1String("denied"))
+        throw OAuthSessionCancelled();
+    throw AuthError::rejected(messageOr(fallback));
+}
+
+QCoro::Task<void> AuthClient::signup(QString email, QString password, QString inviteCode, QString displayName,
+                                     std::optional<QString> termsVersion)
+{
+    Body body{{QStringLiteral("email"), email},
+              {QStringLiteral("password"), password},
+              {QStringLiteral("invite_code"), inviteCode},
+              {QStringLiteral("display_name"), displayName},
+              {QStringLiteral("device_name"), m_env.deviceName()}};
+    if (termsVersion)
+        body[QStringLiteral("terms_version")] = *termsVersion;
+    const QString path = QStringLiteral("signup");
+    const QByteArray bytes = co_await post(path, body);
+    decodeReported([&] { authreply::requireJson(bytes); return 0; }, QStringLiteral("/api/auth/signup"), kThisFile, __LINE__);
+    recordEvent(QStringLiteral("signup_completed"));
+}
+
+QCoro::Task<void> AuthClient::resendVerification(QString email)
+{
+    const QString path = QStringLiteral("verify/resend");
+    Body body{{QStringLiteral("email"), email}};
+    const QByteArray bytes = co_await post(path, std::move(body));
+    decodeReported([&] { authreply::requireJson(bytes); return 0; }, QStringLiteral("/api/auth/verify/resend"), kThisFile,
+                   __LINE__);
+}
+
+// --- account changes ---------------------------------------------------------------------------------------
+
+QCoro::Task<TransferReply> AuthClient::accountRequest(QByteArray method, QUrl url, Body body, Uuid generation)
+{
+    const QString token = co_await validAccessToken();
+    if (m_sessionGeneration != generation)
+        throw CancelledError();
+    TransferRequest request = authRequest(QStringLiteral("me"));
+    request.method = method;
+    request.url = url;
+    request.setHeader("Authorization", "Bearer " + token.toUtf8());
+    request.body = jsonBody(body);
+    TransferReply reply = co_await send(std::move(request));
+    if (m_sessionGeneration != generation)
+        throw CancelledError();
+    checkAuthResponse(reply);
+    co_return reply;
+}
+
+QCoro::Task<void> AuthClient::changePassword(QString current, QString newPassword)
+{
+    const auto email = accountEmail();
+    if (!email)
+        throw AuthError::notSignedIn();
+    const QByteArray method = "PATCH";
+    const QUrl url = serverUrl(QStringLiteral("/api/auth/me"));
+    Body body{{QStringLiteral("current_password"), current}, {QStringLiteral("new_password"), newPassword}};
+    co_await accountRequest(method, url, std::move(body), m_sessionGeneration);
+    co_await login(*email, newPassword);
+}
+
+QCoro::Task<void> AuthClient::updateName(QString first, QString last)
+{
+    first = trimmed(first);
+    last = trimmed(last);
+    const QByteArray method = "PATCH";
+    const QUrl url = serverUrl(QStringLiteral("/api/auth/me"));
+    Body body{{QStringLiteral("first_name"), first}, {QStringLiteral("last_name"), last}};
+    co_await accountRequest(method, url, std::move(body), m_sessionGeneration);
+    QStringList parts;
+    for (const QString &part : {first, last})
+        if (!part.isEmpty())
+            parts << part;
+    setAccountDisplayName(parts.join(QLatin1Char(' ')));
+    if (m_accountChanged)
+        m_accountChanged();
+}
+
+QCoro::Task<void> AuthClient::updateDisplayName(QString name)
+{
+    name = trimmed(name);
+    const QByteArray method = "PATCH";
+    const QUrl url = serverUrl(QStringLiteral("/api/auth/me"));
+    Body body{{QStringLiteral("display_name"), name}};
+    co_await accountRequest(method, url, std::move(body), m_sessionGeneration);
+    setAccountDisplayName(name);
+    if (m_accountChanged)
+        m_accountChanged();
+}
+
+QCoro::Task<QByteArray> AuthClient::postAuthorized(QString path, Body body)
+{
+    const QByteArray method = "POST";
+    const TransferReply reply = co_await accountRequest(method, serverUrl(path), std::move(body), m_sessionGeneration);
+    co_return reply.body;
+}
+
+QCoro::Task<AuthClient::EmailChangeRequest> AuthClient::requestEmailChange(QString email, QString currentPassword)
+{
+    const Uuid generation = m_sessionGeneration;
+    const QString path = QStringLiteral("/api/auth/email/change");
+    Body body{{QStringLiteral("email"), email}, {QStringLiteral("current_password"), currentPassword}};
+    const QByteArray bytes = co_await postAuthorized(path, std::move(body));
+    if (m_sessionGeneration != generation)
+        throw CancelledError();
+    co_return decodeReported([&] { return EmailChangeRequest::decode(bytes); }, QStringLiteral("/api/auth/email/change"),
+                             kThisFile, __LINE__);
+}
+
+QCoro::Task<QString> AuthClient::confirmEmailChange(Uuid requestID, QString code)
+{
+    const Uuid generation = m_sessionGeneration;
+    const QString path = QStringLiteral("/api/auth/email/confirm");
+    Body body{{QStringLiteral("request_id"), requestID.uuidString()}, {QStringLiteral("new_code"), code}};
+    const QByteArray bytes = co_await postAuthorized(path, std::move(body));
+    if (m_sessionGeneration != generation)
+        throw CancelledError();
+    const QString email = decodeReported([&] { return authreply::text(authreply::object(bytes), "email"); },
+                                         QStringLiteral("/api/auth/email/confirm"), kThisFile, __LINE__);
+    setAccountEmail(email);
+    if (m_accountChanged)
+        m_accountChanged();
+    co_return email;
+}
+
+QCoro::Task<void> AuthClient::signOutEverywhere()
+{
+    co_await logoutAll();
+    signOutLocally(std::nullopt);
+}
+
+// --- password reset ---------------------------------------------------------------------------------------
+
+QCoro::Task<void> AuthClient::requestPasswordReset(QString email)
+{
+    const QString path = QStringLiteral("password/forgot");
+    Body body{{QStringLiteral("email"), email}};
+    const QByteArray bytes = co_await post(path, std::move(body));
+    decodeReported([&] { authreply::requireJson(bytes); return 0; }, QStringLiteral("/api/auth/password/forgot"),
+                   kThisFile, __LINE__);
+}
+
+QCoro::Task<void> AuthClient::resetPassword(QString token, QString newPassword)
+{
+    const Uuid generation = m_sessionGeneration;
+    QByteArray bytes;
+    bool invalidLink = false;
+    try {
+        const QString path = QStringLiteral("password/reset");
+        Body body{{QStringLiteral("token"), token}, {QStringLiteral("new_password"), newPassword}};
+        bytes = co_await post(path, std::move(body));
+    } catch (const AuthError &error) {
+        if (error.kind() != AuthError::Kind::Rejected || !error.message().contains(QLatin1String("invalid reset link")))
+            throw;
+        invalidLink = true;
+    }
+    if (invalidLink)
+        throw AuthError::invalidResetLink();
+    decodeReported([&] { authreply::requireJson(bytes); return 0; }, QStringLiteral("/api/auth/password/reset"),
+                   kThisFile, __LINE__);
+    if (m_sessionGeneration != generation)
+        throw CancelledError();
+    signOutLocally(std::nullopt);
+}
+
+} // namespace ostrel

@@ -1,0 +1,44 @@
+#include "OstrelKit/Auth/AuthReplies.h"
+
+#include "OstrelKit/Auth/AuthFailureReport.h"
+
+namespace ostrel::authreply {
+
+nlohmann::json object(const QByteArray &body)
+{
+    auto value = nlohmann::json::parse(body.constBegin(), body.constEnd(), nullptr, false);
+    if (value.is_discarded())
+        throw DecodeError("the reply is not JSON");
+    if (!value.is_object())
+        throw DecodeError("the reply is not a JSON object");
+    return value;
+}
+
+void requireJson(const QByteArray &body)
+{
+    if (!nlohmann::json::accept(body.constBegin(), body.constEnd()))
+        throw DecodeError("the reply is not JSON");
+}
+
+QString text(const nlohmann::json &object, const char *key)
+{
+    const auto it = object.find(key);
+    if (it == object.end() || !it->is_string())
+        throw DecodeError(std::string("the reply has no text \"") + key + "\"");
+    return QString::fromStdString(it->get<std::string>());
+}
+
+bool boolean(const nlohmann::json &object, const char *key)
+{
+    const auto it = object.find(key);
+    if (it == object.end() || !it->is_boolean())
+        throw DecodeError(std::string("the reply has no Boolean \"") + key + "\"");
+    return it->get<bool>();
+}
+
+void reportDecodeFailure(const std::exception &error, const QString &route, const char *file, int line)
+{
+    reportAuthFailure(AuthFailureOperation::ResponseDecode, QString::fromUtf8(error.what()), file, line, route);
+}
+
+} // namespace ostrel::authreply

@@ -1,0 +1,203 @@
+#include "OstrelKit/Auth/PasswordResetFlow.h"
+
+#include "OstrelKit/Auth/AuthClient.h"
+#include "OstrelKit/Auth/PasswordResetLink.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QUrlQuery>
+
+namespace ostrel {
+namespace {
+
+QString resetText(const char *text) { return QCoreApplication::translate("PasswordReset", text); }
+
+} // namespace
+
+PasswordResetFlow::PasswordResetFlow(QObject *parent) : QObject(parent) {}
+
+PasswordResetFlow &PasswordResetFlow::shared()
+{
+    static PasswordResetFlow *flow = new PasswordResetFlow(QCoreApplication::instance());
+    return *flow;
+}
+
+template <typename T> void PasswordResetFlow::assign(T &member, const T &value)
+{
+    if (member == value)
+        return;
+    member = value;
+    Q_EMIT changed();
+}
+
+void PasswordResetFlow::setEmail(const QString &v) { assign(m_email, v); }
+void PasswordResetFlow::setPassword(const QString &v) { assign(m_password, v); }
+void PasswordResetFlow::setConfirmation(const QString &v) { assign(m_confirmation, v); }
+
+void PasswordResetFlow::clearSecrets()
+{
+    assign(m_token, std::optional<QString>());
+    assign(m_password, QString());
+    assign(m_confirmation, QString());
+    assign(m_errorMessage, std::optional<QString>());
+}
+
+bool PasswordResetFlow::canRequest() const
+{
+    const QString e = m_email.trimmed();
+    return e.contains(QLatin1Char('@')) && !e.contains(QLatin1Char(' ')) && !m_working;
+}
+
+bool PasswordResetFlow::canSubmitPassword() const
+{
+    const qsizetype scalars = m_password.toUcs4().size();
+    return scalars >= 8 && scalars <= 200 && m_password == m_confirmation && !m_working;
+}
+
+bool PasswordResetFlow::showsMismatch() const
+{
+    return !m_confirmation.isEmpty() && m_confirmation != m_password;
+}
+
+QString PasswordResetFlow::title() const
+{
+    switch (m_step.value_or(Step::SignIn)) {
+    case Step::Request:
+        return resetText("Reset password");
+    case Step::Inbox:
+        return resetText("Check your email");
+    case Step::Password:
+        return resetText("Set a new password");
+    case Step::Invalid:
+        return resetText("This link has expired");
+    case Step::Success:
+        return resetText("Password updated");
+    case Step::SignIn:
+        return resetText("Sign in");
+    }
+    return {};
+}
+
+QString PasswordResetFlow::message() const
+{
+    switch (m_step.value_or(Step::SignIn)) {
+    case Step::Request:
+        return resetText("Enter your email and we'll send you a reset link.");
+    case Step::Inbox:
+        return resetText("If a Ostrel account uses this email, a reset link is on its way. Open it on a device with Ostrel to "
+                  "set your password in the app, or continue in your browser.");
+    case Step::Password:
+        return resetText("Use 8 to 200 characters. You'll sign in again after updating your password.");
+    case Step::Invalid:
+        return resetText("This reset link is invalid or has already been used. Request a new link to try again.");
+    case Step::Success:
+        return resetText("Sign in to Ostrel with your new password. Your other sessions have been signed out.");
+    case Step::SignIn:
+        return resetText("If you updated your password in your browser, sign in again with your new password.");
+    }
+    return {};
+}
+
+std::optional<QUrl> PasswordResetFlow::browserResetURL(const QString &webURLString) const
+{
+    if (!m_token)
+        return std::nullopt;
+    QUrl url(webURLString);
+    if (!url.isValid())
+        return std::nullopt;
+    url.setPath(QStringLiteral("/reset"));
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("token"), *m_token);
+    query.addQueryItem(QStringLiteral("web"), QStringLiteral("1"));
+    url.setQuery(query);
+    url.setFragment(QString());
+    return url.isValid() ? std::optional<QUrl>(url) : std::nullopt;
+}
+
+void PasswordResetFlow::begin(const QString &email)
+{
+    if (m_working)
+        return;
+    clearSecrets();
+    assign(m_email, email);
+    assign(m_step, std::optional<Step>(Step::Request));
+}
+
+void PasswordResetFlow::dismiss()
+{
+    if (m_working)
+        return;
+    clearSecrets();
+    assign(m_step, std::optional<Step>());
+}
+
+void PasswordResetFlow::close(AuthClient &auth)
+{
+    if (m_working)
+        return;
+    if (m_step == Step::SignIn)
+        auth.signOutLocally(std::nullopt);
+    dismiss();
+}
+
+bool PasswordResetFlow::handle(const QUrl &url, const QString &webURLString, const QSet<QString> &schemes)
+{
+    const auto destination = PasswordResetLink::destination(url, webURLString, schemes);
+    if (!destination)
+        return false;
+    if (m_working)
+        return true;
+    clearSecrets();
+    switch (destination->kind) {
+    case PasswordResetLink::Destination::Kind::Invalid:
+        assign(m_step, std::optional<Step>(Step::Invalid));
+        break;
+    case PasswordResetLink::Destination::Kind::SignIn:
+        assign(m_step, std::optional<Step>(Step::SignIn));
+        break;
+    case PasswordResetLink::Destination::Kind::Reset:
+        assign(m_token, std::optional<QString>(destination->token));
+        assign(m_step, std::optional<Step>(Step::Password));
+        break;
+    }
+    return true;
+}
+
+QCoro::Task<void> PasswordResetFlow::submit(AuthClient &auth)
+{
+    const std::optional<Step> step = m_step;
+    if (step == Step::Request && !canRequest())
+        co_return;
+    if (step == Step::Password && !canSubmitPassword())
+        co_return;
+    if (step != Step::Request && step != Step::Password)
+        co_return;
+    assign(m_working, true);
+    assign(m_errorMessage, std::optional<QString>());
+    bool invalidLink = false;
+    bool failed = false;
+    try {
+        if (step == Step::Request) {
+            co_await auth.requestPasswordReset(m_email.trimmed());
+            assign(m_step, std::optional<Step>(Step::Inbox));
+        } else if (m_token) {
+            co_await auth.resetPassword(*m_token, m_password);
+            clearSecrets();
+            assign(m_step, std::optional<Step>(Step::Success));
+        }
+    } catch (const AuthError &error) {
+        invalidLink = error.kind() == AuthError::Kind::InvalidResetLink;
+        failed = !invalidLink;
+    } catch (...) {
+        failed = true;
+    }
+    if (invalidLink) {
+        clearSecrets();
+        assign(m_step, std::optional<Step>(Step::Invalid));
+    } else if (failed) {
+        assign(m_errorMessage,
+               std::optional<QString>(resetText("Couldn't reach Ostrel or complete this request. Try again in a moment.")));
+    }
+    assign(m_working, false);
+}
+
+} // namespace ostrel

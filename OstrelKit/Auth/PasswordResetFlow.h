@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QtCore/QObject>
+#include <QtCore/QSet>
+#include <QtCore/QString>
+#include <QtCore/QUrl>
+#include <optional>
+
+namespace ostrel {
+
+class AuthClient;
+
+// The model behind the password-reset screens: which screen shows, what was typed, the busy
+// flag, the error text and the token of the last valid link. Main thread only; every setter
+// notifies only on a real change.
+class PasswordResetFlow : public QObject {
+    Q_OBJECT
+public:
+    enum class Step { Request, Inbox, Password, Invalid, Success, SignIn };
+
+    explicit PasswordResetFlow(QObject *parent = nullptr);
+    static PasswordResetFlow &shared();
+
+    std::optional<Step> step() const { return m_step; }
+    QString email() const { return m_email; }
+    QString password() const { return m_password; }
+    QString confirmation() const { return m_confirmation; }
+    bool working() const { return m_working; }
+    std::optional<QString> errorMessage() const { return m_errorMessage; }
+    std::optional<QString> token() const { return m_token; }
+
+    void setEmail(const QString &v);
+    void setPassword(const QString &v);
+    void setConfirmation(const QString &v);
+
+    bool canRequest() const;
+    bool canSubmitPassword() const;
+    bool showsMismatch() const;
+    QString title() const;
+    QString message() const;
+    // The service's web page for the held token ("token" then "web=1"), for "Continue in browser".
+    std::optional<QUrl> browserResetURL(const QString &webURLString) const;
+
+    void begin(const QString &email);
+    void dismiss();
+    void close(AuthClient &auth);
+    QCoro::Task<void> submit(AuthClient &auth);
+    bool handle(const QUrl &url, const QString &webURLString, const QSet<QString> &schemes);
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    template <typename T> void assign(T &member, const T &value);
+    void clearSecrets();
+
+    std::optional<Step> m_step;
+    QString m_email;
+    QString m_password;
+    QString m_confirmation;
+    bool m_working = false;
+    std::optional<QString> m_errorMessage;
+    std::optional<QString> m_token;
+};
+
+} // namespace ostrel

@@ -1,0 +1,212 @@
+#include "routes/AuthSupport.h"
+
+#include <QtCore/QCryptographicHash>
+#include <QtCore/QDateTime>
+#include <QtCore/QUuid>
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+#include <stdexcept>
+
+namespace ostrel::service::auth {
+namespace {
+
+constexpr int kIterations = 60000;
+constexpr qint64 kAccessLifetime = 900;
+
+QByteArray randomBytes(int count)
+{
+    QByteArray bytes(count, Qt::Uninitialized);
+    if (RAND_bytes(reinterpret_cast<unsigned char *>(bytes.data()), count) != 1)
+        throw std::runtime_error("no random bytes");
+    return bytes;
+}
+
+QByteArray derive(const QString &password, const QByteArray &salt, int iterations)
+{
+    const QByteArray pw = password.toUtf8();
+    QByteArray out(32, Qt::Uninitialized);
+    if (PKCS5_PBKDF2_HMAC(pw.constData(), int(pw.size()), reinterpret_cast<const unsigned char *>(salt.constData()),
+                          int(salt.size()), iterations, EVP_sha256(), int(out.size()),
+                          reinterpret_cast<unsigned char *>(out.data())) != 1)
+        throw std::runtime_error("password hashing failed");
+    return out;
+}
+
+User readUser(QSqlQuery &q)
+{
+    User u;
+    u.id = q.value(0).toString();
+    u.email = q.value(1).toString();
+    u.displayName = q.value(2).toString();
+    u.firstName = q.value(3).toString();
+    u.lastName = q.value(4).toString();
+    u.verified = q.value(5).toInt() != 0;
+    u.hasPassword = !q.value(6).toString().isEmpty();
+    u.avatarKey = q.value(7).toString();
+    return u;
+}
+
+const char *kUserColumns = "id, email, display_name, first_name, last_name, verified, password_hash, avatar_key";
+
+} // namespace
+
+void ensureSchema(Store &store)
+{
+    store.ensureSchema(QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS auth_invites (code TEXT PRIMARY KEY, used_by TEXT);"
+        "CREATE TABLE IF NOT EXISTS auth_users (id TEXT PRIMARY KEY, email TEXT NOT NULL UNIQUE COLLATE NOCASE,"
+        " password_hash TEXT, display_name TEXT NOT NULL DEFAULT '', first_name TEXT NOT NULL DEFAULT '',"
+        " last_name TEXT NOT NULL DEFAULT '', verified INTEGER NOT NULL DEFAULT 0, avatar_key TEXT NOT NULL DEFAULT '',"
+        " avatar BLOB, provider TEXT NOT NULL DEFAULT '', created_at TEXT NOT NULL);"
+        "CREATE TABLE IF NOT EXISTS auth_verifications (token_hash TEXT PRIMARY KEY, user_id TEXT NOT NULL);"
+        "CREATE TABLE IF NOT EXISTS auth_sessions (id TEXT PRIMARY KEY, user_id TEXT NOT NULL, refresh_hash TEXT NOT NULL,"
+        " revoked INTEGER NOT NULL DEFAULT 0, device_name TEXT NOT NULL DEFAULT '', last_used_at TEXT NOT NULL);"
+        "CREATE TABLE IF NOT EXISTS auth_access (token_hash TEXT PRIMARY KEY, session_id TEXT NOT NULL,"
+        " user_id TEXT NOT NULL, expires_at INTEGER NOT NULL);"
+        "CREATE TABLE IF NOT EXISTS auth_renewals (idempotency_key TEXT NOT NULL, refresh_hash TEXT NOT NULL,"
+        " session_id TEXT NOT NULL, reply TEXT NOT NULL, PRIMARY KEY (idempotency_key, refresh_hash));"
+        "CREATE TABLE IF NOT EXISTS auth_oauth_states (state TEXT PRIMARY KEY, provider TEXT NOT NULL,"
+        " return_scheme TEXT NOT NULL, invite_code TEXT NOT NULL DEFAULT '', device_name TEXT NOT NULL DEFAULT '',"
+        " used INTEGER NOT NULL DEFAULT 0);"
+        "CREATE TABLE IF NOT EXISTS auth_handoffs (code_hash TEXT PRIMARY KEY, user_id TEXT NOT NULL,"
+        " device_name TEXT NOT NULL DEFAULT '', used INTEGER NOT NULL DEFAULT 0);"
+        "CREATE TABLE IF NOT EXISTS auth_email_changes (id TEXT PRIMARY KEY, user_id TEXT NOT NULL, email TEXT NOT NULL,"
+        " code_hash TEXT NOT NULL, expires_at INTEGER NOT NULL, used INTEGER NOT NULL DEFAULT 0);"
+        "CREATE TABLE IF NOT EXISTS auth_password_resets (token_hash TEXT PRIMARY KEY, user_id TEXT NOT NULL,"
+        " expires_at INTEGER NOT NULL, used INTEGER NOT NULL DEFAULT 0)"));
+}
+
+QString hashPassword(const QString &password)
+{
+    const QByteArray salt = randomBytes(16);
+    return QStringLiteral("pbkdf2-sha256$%1$%2$%3")
+        .arg(kIterations)
+        .arg(QString::fromLatin1(salt.toHex()), QString::fromLatin1(derive(password, salt, kIterations).toHex()));
+}
+
+bool verifyPassword(const QString &password, const QString &stored)
+{
+    const QStringList parts = stored.split(QLatin1Char('$'));
+    if (parts.size() != 4 || parts[0] != QLatin1String("pbkdf2-sha256"))
+        return false;
+    bool ok = false;
+    const int iterations = parts[1].toInt(&ok);
+    if (!ok || iterations < 1)
+        return false;
+    const QByteArray expected = QByteArray::fromHex(parts[3].toLatin1());
+    const QByteArray actual = derive(password, QByteArray::fromHex(parts[2].toLatin1()), iterations);
+    return expected.size() == actual.size() && CRYPTO_memcmp(expected.constData(), actual.constData(), actual.size()) == 0;
+}
+
+QString randomToken(int bytes)
+{
+    return QString::fromLatin1(randomBytes(bytes).toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+
+QString randomDigits(int count)
+{
+    const QByteArray bytes = randomBytes(count);
+    QString digits;
+    for (char c : bytes)
+        digits += QChar(u'0' + static_cast<unsigned char>(c) % 10);
+    return digits;
+}
+
+QString sha256Hex(const QString &text)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+QString nowText() { return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs); }
+qint64 nowSeconds() { return QDateTime::currentSecsSinceEpoch(); }
+
+std::optional<nlohmann::json> jsonObject(const HttpRequest &request)
+{
+    auto value = nlohmann::json::parse(request.body.constBegin(), request.body.constEnd(), nullptr, false);
+    if (value.is_discarded() || !value.is_object())
+        return std::nullopt;
+    return value;
+}
+
+QString field(const nlohmann::json &object, const char *key)
+{
+    // Never a null text: SQLite would store it as NULL.
+    const auto it = object.find(key);
+    return it != object.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QStringLiteral("");
+}
+
+std::optional<User> userByEmail(Store &store, const QString &email)
+{
+    QSqlQuery q = store.exec(QStringLiteral("SELECT %1 FROM auth_users WHERE email = ?").arg(QLatin1String(kUserColumns)),
+                             {email});
+    if (!q.next())
+        return std::nullopt;
+    return readUser(q);
+}
+
+std::optional<User> userById(Store &store, const QString &id)
+{
+    QSqlQuery q = store.exec(QStringLiteral("SELECT %1 FROM auth_users WHERE id = ?").arg(QLatin1String(kUserColumns)), {id});
+    if (!q.next())
+        return std::nullopt;
+    return readUser(q);
+}
+
+std::optional<Bearer> bearer(Store &store, const HttpRequest &request)
+{
+    const QByteArray header = request.header("authorization");
+    if (!header.startsWith("Bearer "))
+        return std::nullopt;
+    const QString token = QString::fromLatin1(header.mid(7).trimmed());
+    QSqlQuery q = store.exec(QStringLiteral("SELECT a.user_id, a.session_id FROM auth_access a JOIN auth_sessions s"
+                                            " ON s.id = a.session_id WHERE a.token_hash = ? AND a.expires_at > ?"
+                                            " AND s.revoked = 0"),
+                             {sha256Hex(token), nowSeconds()});
+    if (!q.next())
+        return std::nullopt;
+    return Bearer{q.value(0).toString(), q.value(1).toString()};
+}
+
+static nlohmann::json pairFor(Store &store, const QString &sessionID, const User &user, const QString &refresh)
+{
+    const QString access = randomToken();
+    store.exec(QStringLiteral("INSERT INTO auth_access (token_hash, session_id, user_id, expires_at) VALUES (?, ?, ?, ?)"),
+               {sha256Hex(access), sessionID, user.id, nowSeconds() + kAccessLifetime});
+    return {{"access_token", access.toStdString()},
+            {"refresh_token", refresh.toStdString()},
+            {"email", user.email.toStdString()},
+            {"display_name", user.displayName.toStdString()},
+            {"user_id", user.id.toStdString()}};
+}
+
+nlohmann::json issueSession(Store &store, const User &user, const QString &deviceName)
+{
+    const QString sessionID = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString refresh = randomToken();
+    store.exec(QStringLiteral("INSERT INTO auth_sessions (id, user_id, refresh_hash, device_name, last_used_at)"
+                              " VALUES (?, ?, ?, COALESCE(?, ''), ?)"),
+               {sessionID, user.id, sha256Hex(refresh), deviceName, nowText()});
+    return pairFor(store, sessionID, user, refresh);
+}
+
+nlohmann::json rotateSession(Store &store, const QString &sessionID, const User &user)
+{
+    const QString refresh = randomToken();
+    store.exec(QStringLiteral("UPDATE auth_sessions SET refresh_hash = ?, last_used_at = ? WHERE id = ?"),
+               {sha256Hex(refresh), nowText(), sessionID});
+    return pairFor(store, sessionID, user, refresh);
+}
+
+HttpResponse jsonReply(int status, const nlohmann::json &body)
+{
+    return HttpResponse::json(status, QByteArray::fromStdString(body.dump()));
+}
+
+HttpResponse codedError(int status, const char *code, const QString &message)
+{
+    return jsonReply(status, {{"detail", {{"code", code}, {"message", message.toStdString()}}}});
+}
+
+} // namespace ostrel::service::auth

@@ -1,0 +1,61 @@
+#pragma once
+
+// Shared pieces of the stand-in's account families (AuthRoutes, AccountRoutes): the schema,
+// password hashing, token issue and lookup. Secrets are stored only as hashes, except the
+// replayable reply of a renewal, which the service must be able to send again.
+
+#include "Router.h"
+#include "Store.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QString>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+namespace ostrel::service::auth {
+
+void ensureSchema(Store &store);
+
+// "pbkdf2-sha256$<iterations>$<salt hex>$<hash hex>".
+QString hashPassword(const QString &password);
+bool verifyPassword(const QString &password, const QString &stored);
+
+QString randomToken(int bytes = 32);        // URL-safe base64, no padding
+QString randomDigits(int count);            // a mailed code
+QString sha256Hex(const QString &text);
+QString nowText();
+qint64 nowSeconds();
+
+// The JSON object body of a request, or nullopt.
+std::optional<nlohmann::json> jsonObject(const HttpRequest &request);
+QString field(const nlohmann::json &object, const char *key);
+
+struct User {
+    QString id;
+    QString email;
+    QString displayName;
+    QString firstName;
+    QString lastName;
+    bool verified = false;
+    bool hasPassword = false;
+    QString avatarKey;
+};
+std::optional<User> userByEmail(Store &store, const QString &email);
+std::optional<User> userById(Store &store, const QString &id);
+
+struct Bearer {
+    QString userID;
+    QString sessionID;
+};
+// The signed-in user of a request's "Authorization: Bearer" header, or nullopt.
+std::optional<Bearer> bearer(Store &store, const HttpRequest &request);
+
+// Opens a session and answers with a fresh token pair.
+nlohmann::json issueSession(Store &store, const User &user, const QString &deviceName);
+// A new access token and refresh token for an existing session.
+nlohmann::json rotateSession(Store &store, const QString &sessionID, const User &user);
+
+HttpResponse jsonReply(int status, const nlohmann::json &body);
+HttpResponse codedError(int status, const char *code, const QString &message);
+
+} // namespace ostrel::service::auth

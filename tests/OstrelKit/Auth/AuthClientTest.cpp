@@ -1,0 +1,418 @@
+#include "tests/OstrelKit/Auth/AuthFakes.h"
+
+#include "OstrelKit/Auth/Keychain.h"
+#include "OstrelKit/Base/NotificationCenter.h"
+#include "OstrelKit/Base/UserDefaults.h"
+#include "OstrelKit/Support/FeatureFlags.h"
+#include "OstrelKit/Support/FriendlyError.h"
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+namespace ostrel::test {
+namespace {
+
+const QString kServer = QStringLiteral("https://api.ostrel.test");
+
+class AuthClientTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Keychain::setStore(secrets);
+        state = std::make_unique<UserDefaults>(temp.file(QStringLiteral("state.json")));
+        defaults = std::make_unique<UserDefaults>(temp.file(QStringLiteral("defaults.json")));
+        notifications = ScopedObserver(NotificationCenter::defaultCenter(), AuthClient::kAuthChanged,
+                                       [this](const Notification &) { ++authChanged; });
+        AuthClient::localDataCleanup() = [this]() -> QCoro::Task<void> {
+            ++cleanups;
+            if (failCleanup)
+                throw std::runtime_error("folder busy");
+            co_return;
+        };
+        transport.answer = [this](const TransferRequest &r) {
+            const QString path = r.url.path();
+            if (path == QLatin1String("/api/auth/login"))
+                return json(200, pairJson(QStringLiteral("access-1"), QStringLiteral("refresh-1"), userID));
+            if (path == QLatin1String("/api/auth/refresh"))
+                return refreshReply;
+            if (path == QLatin1String("/api/auth/logout"))
+                return json(200, "null");
+            if (path == QLatin1String("/api/features"))
+                return json(200, R"({"invite_code_required":false,"oauth":true})");
+            return json(404, R"({"detail":"Not Found"})");
+        };
+        client = makeClient();
+    }
+    void TearDown() override
+    {
+        client.reset();
+        AuthClient::localDataCleanup() = []() -> QCoro::Task<void> { co_return; };
+        Keychain::setStore({});
+    }
+
+    std::unique_ptr<AuthClient> makeClient(AuthTelemetry *telemetry = nullptr)
+    {
+        AuthEnvironment env;
+        env.serverURL = [] { return kServer; };
+        env.webURL = [] { return QStringLiteral("https://web.ostrel.test"); };
+        env.platform = QStringLiteral("linux");
+        env.channel = QStringLiteral("release");
+        env.build = 42;
+        env.deviceName = [] { return QStringLiteral("box"); };
+        return std::make_unique<AuthClient>(storage, [this] { return now; }, state.get(), *defaults, transport.transport(),
+                                            env, telemetry);
+    }
+
+    void signIn() { runTask(client->login(QStringLiteral("a@example.com"), QStringLiteral("pw-123456"))); }
+
+    TempFolder temp;
+    std::shared_ptr<MemorySecretStore> secrets = std::make_shared<MemorySecretStore>();
+    std::shared_ptr<MemoryStorage> storage = std::make_shared<MemoryStorage>();
+    std::unique_ptr<UserDefaults> state;
+    std::unique_ptr<UserDefaults> defaults;
+    FakeTransport transport;
+    TransferReply refreshReply = json(200, pairJson(QStringLiteral("access-2"), QStringLiteral("refresh-2")));
+    QString userID = QStringLiteral("u1");
+    Date now{800000000.0};
+    int authChanged = 0;
+    int cleanups = 0;
+    bool failCleanup = false;
+    ScopedObserver notifications;
+    std::unique_ptr<AuthClient> client;
+};
+
+TEST_F(AuthClientTest, TheFirstSignInPurgesAndTheSameAccountLaterKeepsTheData)
+{
+    signIn();
+    EXPECT_EQ(cleanups, 1);
+    EXPECT_EQ(authChanged, 2);   // the local sign-out before the purge, then the new session
+    EXPECT_EQ(state->string(QStringLiteral("authLocalDataOwner")), kServer + QStringLiteral("|u1"));
+    EXPECT_EQ(state->boolValue(QStringLiteral("authCleanupRequired")), false);
+    ASSERT_TRUE(storage->stored);
+    EXPECT_EQ(storage->stored->serverURL, kServer);
+    EXPECT_FALSE(storage->stored->refreshRequestID);
+
+    authChanged = 0;
+    signIn();
+    EXPECT_EQ(cleanups, 1);
+    EXPECT_EQ(authChanged, 1);
+
+    // A pair without a user id always purges, and leaves no owner behind.
+    userID.clear();
+    signIn();
+    EXPECT_EQ(cleanups, 2);
+    EXPECT_FALSE(state->string(QStringLiteral("authLocalDataOwner")));
+    EXPECT_FALSE(client->accountUserID());
+}
+
+TEST_F(AuthClientTest, AFailedPurgeSignsOutWithANoticeAndStaysOwed)
+{
+    failCleanup = true;
+    EXPECT_THROW(signIn(), std::runtime_error);
+    EXPECT_FALSE(client->isSignedIn());
+    EXPECT_TRUE(client->cleanupRequired());
+    EXPECT_EQ(client->sessionNotice(), QStringLiteral("Some account data could not be removed from this device. Try "
+                                                      "again before signing in. If this continues, restart Ostrel."));
+    EXPECT_THROW(runTask(client->validAccessToken()), AuthError);
+    failCleanup = false;
+    signIn();
+    EXPECT_FALSE(client->cleanupRequired());
+    EXPECT_EQ(runTask(client->validAccessToken()), QStringLiteral("access-1"));
+}
+
+TEST_F(AuthClientTest, RenewsAtSixtySecondsLeftOnceForAllWaiters)
+{
+    signIn();
+    now = now.addingSeconds(779);   // 61 s left
+    EXPECT_EQ(runTask(client->validAccessToken()), QStringLiteral("access-1"));
+    EXPECT_EQ(transport.count(QStringLiteral("/api/auth/refresh")), 0);
+
+    now = now.addingSeconds(1);   // 60 s left
+    transport.delay = std::chrono::milliseconds(30);
+    auto three = [](AuthClient *c) -> QCoro::Task<QStringList> {
+        auto a = c->validAccessToken();
+        auto b = c->validAccessToken();
+        auto d = c->validAccessToken();
+        QStringList out;
+        out << co_await a;
+        out << co_await b;
+        out << co_await d;
+        co_return out;
+    };
+    EXPECT_EQ(runTask(three(client.get())),
+              (QStringList{QStringLiteral("access-2"), QStringLiteral("access-2"), QStringLiteral("access-2")}));
+    EXPECT_EQ(transport.count(QStringLiteral("/api/auth/refresh")), 1);
+    EXPECT_EQ(authChanged, 2);   // a renewal posts nothing
+    EXPECT_EQ(storage->stored->refreshToken, QStringLiteral("refresh-2"));
+}
+
+TEST_F(AuthClientTest, ATransientRenewalKeepsItsKeyAndARejectedOneSignsOut)
+{
+    signIn();
+    now = now.addingSeconds(900);
+    refreshReply = json(503, {});
+    try {
+        runTask(client->validAccessToken());
+        FAIL();
+    } catch (const AuthError &e) {
+        EXPECT_EQ(e.kind(), AuthError::Kind::Transient);
+        EXPECT_EQ(e.message(), QStringLiteral("server 503"));
+    }
+    ASSERT_TRUE(storage->stored->refreshRequestID);
+    const QString key = *storage->stored->refreshRequestID;
+    EXPECT_EQ(key.size(), 36);
+    EXPECT_EQ(key, key.toUpper());
+
+    refreshReply = json(401, R"({"detail":"expired"})");
+    try {
+        runTask(client->validAccessToken());
+        FAIL();
+    } catch (const AuthError &e) {
+        EXPECT_EQ(e.kind(), AuthError::Kind::NotSignedIn);
+    }
+    int withKey = 0;
+    for (const auto &r : transport.seen)
+        for (const auto &[name, value] : r.headers)
+            withKey += name == "Idempotency-Key" && value == key.toUtf8();
+    EXPECT_EQ(withKey, 2);
+    EXPECT_FALSE(storage->stored);
+    EXPECT_EQ(client->sessionNotice(), QStringLiteral("You're signed out. Sign in again to continue."));
+    EXPECT_FALSE(client->isSignedIn());
+    client = makeClient();   // and after a restart
+    EXPECT_FALSE(client->isSignedIn());
+}
+
+TEST_F(AuthClientTest, NeverRenewsASessionOfAnotherServer)
+{
+    storage->stored = TokenStore::Stored{QStringLiteral("r"), std::nullopt, QStringLiteral("u1"), QStringLiteral("https://old.test")};
+    client = makeClient();
+    EXPECT_TRUE(client->isSignedIn());
+    try {
+        runTask(client->validAccessToken());
+        FAIL();
+    } catch (const AuthError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("saved session belongs to another server"));
+    }
+    EXPECT_EQ(transport.count(QStringLiteral("/api/auth/refresh")), 0);
+    EXPECT_TRUE(storage->stored);
+
+    // Without a recorded server the session renews.
+    storage->stored->serverURL.reset();
+    EXPECT_EQ(runTask(client->validAccessToken()), QStringLiteral("access-2"));
+}
+
+TEST_F(AuthClientTest, ARenewalOvertakenBySignOutStoresNothing)
+{
+    signIn();
+    now = now.addingSeconds(900);
+    transport.delay = std::chrono::milliseconds(50);
+    auto renewal = client->validAccessToken();
+    client->signOutLocally(std::nullopt);
+    EXPECT_THROW(runTask(std::move(renewal)), CancelledError);
+    EXPECT_FALSE(storage->stored);
+    EXPECT_FALSE(client->isSignedIn());
+    // Signed out explicitly: no token, and no request is made for one.
+    const auto before = transport.seen.size();
+    EXPECT_THROW(runTask(client->validAccessToken()), AuthError);
+    EXPECT_EQ(transport.seen.size(), before);
+}
+
+TEST_F(AuthClientTest, MapsUnsuccessfulRepliesOntoErrors)
+{
+    struct Case {
+        int status;
+        QByteArray body;
+        AuthError::Kind kind;
+        QString message;
+    };
+    const std::vector<Case> cases{
+        {401, R"({"detail":"Incorrect email or password."})", AuthError::Kind::Rejected, QStringLiteral("Incorrect email or password.")},
+        {401, "", AuthError::Kind::Rejected, QStringLiteral("request failed (401)")},
+        {503, "", AuthError::Kind::Transient, QStringLiteral("server 503")},
+        {408, R"({"detail":{"message":"slow"}})", AuthError::Kind::Transient, QStringLiteral("slow")},
+        {500, R"({"detail":{"code":"email_unverified","message":"x"}})", AuthError::Kind::EmailUnverified, {}},
+        {403, R"({"detail":{"code":"password_setup_requires_verification"}})",
+         AuthError::Kind::PasswordSetupRequiresVerification, {}},
+        {400, R"({"detail":{"message":"Bad code"}})", AuthError::Kind::Rejected, QStringLiteral("Bad code")},
+        {0, "not json", AuthError::Kind::Rejected, QStringLiteral("request failed (0)")},
+    };
+    for (const auto &c : cases) {
+        try {
+            AuthClient::checkAuthResponse(TransferReply{c.status, {}, c.body, {}});
+            ADD_FAILURE() << c.status;
+        } catch (const AuthError &e) {
+            EXPECT_EQ(e.kind(), c.kind) << c.status << " " << c.body.constData();
+            if (!c.message.isEmpty()) {
+                EXPECT_EQ(e.message(), c.message);
+            }
+        }
+    }
+    EXPECT_NO_THROW(AuthClient::checkAuthResponse(TransferReply{204, {}, {}, {}}));
+    EXPECT_EQ(AuthError::transient(QStringLiteral("x")).errorDescription(), QStringLiteral("Temporary problem. Try again in a moment."));
+    EXPECT_EQ(AuthError::rejected(QString()).errorDescription(), QString());
+    // The friendly texts show a refusal's own words and the fixed text of the other cases.
+    EXPECT_EQ(FriendlyError::message(AuthError::rejected(QStringLiteral("Wrong code."))), QStringLiteral("Wrong code."));
+    EXPECT_EQ(FriendlyError::message(AuthError::sessionRejected()), QStringLiteral("You're signed out. Sign in to continue."));
+}
+
+TEST_F(AuthClientTest, ReportsOnlyThrottledServerAndTransportFailures)
+{
+    RecordingTelemetry telemetry;
+    client = makeClient(&telemetry);
+    auto status = std::make_shared<int>(0);
+    transport.answer = [status](const TransferRequest &) { return json(*status, "{}"); };
+    auto send = [&](int code, const QString &path) {
+        *status = code;
+        TransferRequest r;
+        r.url = QUrl(kServer + path);
+        runTask(client->send(r));
+    };
+    send(404, QStringLiteral("/api/auth/me"));
+    send(408, QStringLiteral("/api/auth/me"));
+    EXPECT_TRUE(telemetry.events.empty());
+    send(404, QStringLiteral("/api/calendar/events"));
+    send(429, QStringLiteral("/api/auth/login"));
+    send(200, QStringLiteral("/api/auth/login"));
+    send(500, QStringLiteral("/elsewhere"));   // no route template: nothing at all
+    ASSERT_EQ(telemetry.names(), (QStringList{QStringLiteral("request_failed"), QStringLiteral("request_failed"),
+                                              QStringLiteral("login_request")}));
+    EXPECT_EQ(telemetry.events[1].second.value(QStringLiteral("failure_code")), QStringLiteral("http_throttled"));
+    EXPECT_EQ(telemetry.events[2].second.value(QStringLiteral("response_format")), QStringLiteral("json"));
+    EXPECT_EQ(telemetry.exceptions, (std::vector<std::int64_t>{404, 429}));
+
+    telemetry.events.clear();
+    transport.answer = [](const TransferRequest &) -> TransferReply {
+        throw TransferError(TransferError::Kind::ConnectionFailed, QNetworkReply::ConnectionRefusedError, QStringLiteral("refused"));
+    };
+    TransferRequest r;
+    r.url = QUrl(kServer + QStringLiteral("/api/auth/login"));
+    EXPECT_THROW(runTask(client->send(r)), TransferError);
+    ASSERT_EQ(telemetry.events.size(), 1u);
+    EXPECT_EQ(telemetry.events[0].second.value(QStringLiteral("status_code")), 0);
+    EXPECT_EQ(telemetry.events[0].second.value(QStringLiteral("native_error_code")), -1004);
+    transport.answer = [](const TransferRequest &) -> TransferReply { throw CancelledError(); };
+    EXPECT_THROW(runTask(client->send(r)), CancelledError);
+    EXPECT_EQ(telemetry.events.size(), 1u);
+}
+
+TEST_F(AuthClientTest, KeepsOneInstallationIdentifierAndGoesWithoutWhenItCannotBeStored)
+{
+    const auto first = client->authRequest(QStringLiteral("login"));
+    const auto second = client->authRequest(QStringLiteral("login"));
+    const QByteArray id = first.headers.end() != std::find_if(first.headers.begin(), first.headers.end(),
+                                                              [](auto &h) { return h.first == "X-Ostrel-Installation"; })
+                              ? std::find_if(first.headers.begin(), first.headers.end(),
+                                             [](auto &h) { return h.first == "X-Ostrel-Installation"; })->second
+                              : QByteArray();
+    EXPECT_EQ(id.size(), 64);
+    EXPECT_EQ(id, id.toLower());
+    EXPECT_TRUE(std::any_of(second.headers.begin(), second.headers.end(),
+                            [&](auto &h) { return h.first == "X-Ostrel-Installation" && h.second == id; }));
+
+    secrets->items.clear();
+    secrets->refuseWrites = true;
+    secrets->writes = 0;
+    for (int i = 0; i < 2; ++i) {
+        const auto r = client->authRequest(QStringLiteral("login"));
+        EXPECT_FALSE(std::any_of(r.headers.begin(), r.headers.end(), [](auto &h) { return h.first == "X-Ostrel-Installation"; }));
+    }
+    EXPECT_EQ(secrets->writes, 2);
+}
+
+TEST_F(AuthClientTest, FinishesAProviderSignInOnlyForItsOwnCallback)
+{
+    transport.answer = [](const TransferRequest &r) {
+        if (r.url.path().endsWith(QLatin1String("/start")))
+            return json(200, R"({"authorize_url":"https://p.test/a","state":"S1"})");
+        return json(200, pairJson(QStringLiteral("access-9"), QStringLiteral("refresh-9")));
+    };
+    using Params = QMap<QString, QString>;
+    auto start = [&] { runTask(client->startOAuth(QStringLiteral("google"), QString())); };
+    start();
+    EXPECT_FALSE(transport.body(transport.seen.back()).contains(QStringLiteral("invite_code")));
+    EXPECT_THROW(runTask(client->completeOAuth(Params{{"state", "S1"}, {"status", "ok"}}, QStringLiteral("microsoft"))),
+                 OAuthSessionCancelled);
+    EXPECT_THROW(runTask(client->completeOAuth(Params{{"state", "S2"}, {"status", "ok"}}, QStringLiteral("google"))),
+                 OAuthSessionCancelled);
+    ASSERT_TRUE(client->pendingProvider());
+
+    struct Case {
+        Params callback;
+        AuthError::Kind kind;
+        QString message;
+    };
+    const QString fallback = QStringLiteral("Couldn't finish signing in with google. Try again.");
+    const std::vector<Case> cases{
+        {{{"state", "S1"}, {"status", "ok"}, {"message", "m"}}, AuthError::Kind::Rejected, fallback},
+        {{{"state", "S1"}}, AuthError::Kind::Rejected, fallback},
+        {{{"state", "S1"}, {"status", "already_linked"}, {"message", "Linked elsewhere"}}, AuthError::Kind::Rejected,
+         QStringLiteral("Linked elsewhere")},
+        {{{"state", "S1"}, {"status", "verify_required"}}, AuthError::Kind::VerifyBeforeLinking, {}},
+        {{{"state", "S1"}, {"status", "invite_required"}, {"email", "e@x"}}, AuthError::Kind::InviteRequired, {}},
+    };
+    for (const auto &c : cases) {
+        start();
+        try {
+            runTask(client->completeOAuth(c.callback, QStringLiteral("google")));
+            ADD_FAILURE();
+        } catch (const AuthError &e) {
+            EXPECT_EQ(e.kind(), c.kind);
+            if (!c.message.isEmpty()) {
+                EXPECT_EQ(e.message(), c.message);
+            }
+        }
+        EXPECT_FALSE(client->pendingProvider());   // consumed
+    }
+    start();
+    EXPECT_THROW(runTask(client->completeOAuth(Params{{"state", "S1"}, {"status", "denied"}}, QStringLiteral("google"))),
+                 OAuthSessionCancelled);
+    start();
+    // A password sign-in meanwhile drops the pending provider sign-in.
+    signIn();
+    EXPECT_THROW(runTask(client->completeOAuth(Params{{"state", "S1"}, {"status", "ok"}, {"handoff", "h"}}, QStringLiteral("google"))),
+                 OAuthSessionCancelled);
+}
+
+TEST_F(AuthClientTest, LoadsFeatureFlagsOncePerSessionAndNeverKeepsALateAnswer)
+{
+    signIn();
+    EXPECT_EQ(client->currentFeatureFlags(), FeatureFlags::defaults);
+    const FeatureFlags loaded = runTask(client->loadFeatureFlags(false));
+    EXPECT_FALSE(loaded.inviteCodeRequired);
+    EXPECT_TRUE(loaded.oauth);
+    runTask(client->loadFeatureFlags(false));
+    EXPECT_EQ(transport.count(QStringLiteral("/api/features")), 1);
+
+    transport.delay = std::chrono::milliseconds(30);
+    auto late = client->loadFeatureFlags(true);
+    client->signOutLocally(std::nullopt);
+    EXPECT_EQ(runTask(std::move(late)), FeatureFlags::defaults);
+    EXPECT_EQ(client->currentFeatureFlags(), FeatureFlags::defaults);
+    // Signed out, the request carries no token.
+    runTask(client->loadFeatureFlags(true));
+    const auto &last = transport.seen.back();
+    EXPECT_FALSE(std::any_of(last.headers.begin(), last.headers.end(), [](auto &h) { return h.first == "Authorization"; }));
+}
+
+} // namespace
+} // namespace ostrel::test
+
+#include "OstrelKit/Auth/ServerAuthBridge.h"
+
+namespace ostrel::test {
+namespace {
+
+TEST_F(AuthClientTest, TheServerClientSeesTheSameSessionAndToken)
+{
+    signIn();
+    ServerAuthBridge bridge(*client);
+    server::AuthClient &seen = bridge;
+    EXPECT_EQ(seen.sessionGeneration(), client->sessionGeneration());
+    EXPECT_EQ(runTask(seen.validAccessToken()), QStringLiteral("access-1"));
+    client->signOutLocally(std::nullopt);
+    EXPECT_EQ(seen.sessionGeneration(), client->sessionGeneration());
+    EXPECT_THROW(runTask(seen.validAccessToken()), AuthError);
+}
+
+} // namespace
+} // namespace ostrel::test

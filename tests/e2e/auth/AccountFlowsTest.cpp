@@ -1,0 +1,241 @@
+#include "tests/e2e/auth/AuthFixture.h"
+
+#include "OstrelKit/Auth/PasswordResetFlow.h"
+#include "OstrelKit/Auth/PurgeExecutor.h"
+#include "OstrelKit/Auth/PurgeManifest.h"
+#include "OstrelKit/Auth/SignOutCoordinator.h"
+#include "OstrelKit/Base/Paths.h"
+#include "Platform/WebAuth/WebAuthenticationSession.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+
+namespace ostrel::test {
+namespace {
+
+void writeFile(const QString &path, const QByteArray &content = "data")
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+template <typename Pred> bool waitFor(Pred pred, int ms = 20000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!pred() && clock.elapsed() < ms) {
+        QEventLoop loop;
+        QTimer::singleShot(20, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return pred();
+}
+
+TEST_F(AuthE2E, SignOutPurgesEveryListedItemAndTheSecretItems)
+{
+    signUpAndIn(QStringLiteral("alan@example.com"), QStringLiteral("enigma machine 1940"));
+    QFile authFile(temp.file(QStringLiteral("support/auth.json")));
+    ASSERT_TRUE(authFile.open(QIODevice::ReadOnly));
+    const QString refresh = TokenStore::Stored::decode(authFile.readAll()).refreshToken;
+    authFile.close();
+
+    const QString root = Paths::supportFolder();
+    ASSERT_EQ(root, temp.file(QStringLiteral("support")));
+    for (const QString &folder : PurgeManifest::accountFolders())
+        writeFile(root + QLatin1Char('/') + folder + QStringLiteral("/inside/item.bin"));
+    for (const QString &file : PurgeManifest::accountFiles())
+        if (file != QLatin1String("auth.json"))
+            writeFile(root + QLatin1Char('/') + file);
+    writeFile(Paths::privateTempFolder() + QStringLiteral("/ostrel-audio-1.wav"));
+    // Something that is not the account's, reached through a link: the link goes, it stays.
+    const QString outside = temp.file(QStringLiteral("elsewhere/keep.txt"));
+    writeFile(outside);
+    ASSERT_TRUE(QDir(root + QStringLiteral("/MediaPreviews")).removeRecursively());
+    ASSERT_TRUE(QFile::link(temp.file(QStringLiteral("elsewhere")), root + QStringLiteral("/MediaPreviews")));
+    const QString unrelated = root + QStringLiteral("/client-policy.json");
+    writeFile(unrelated);
+
+    ASSERT_TRUE(Keychain::save(QStringLiteral("locked body"), Keychain::appService(), QStringLiteral("note-1")));
+    ASSERT_TRUE(Keychain::save(QStringLiteral("locked body"), Keychain::appService(), QStringLiteral("note-2")));
+    const auto installation = Keychain::read(Keychain::installationService(), QString::fromLatin1(Keychain::kInstallationAccount));
+    ASSERT_TRUE(installation);
+    for (const QString &key : PurgeManifest::accountDefaultsKeys())
+        accountDefaults->set(key, QStringLiteral("value"));
+
+    SignOutCoordinator::Operations ops;
+    SignOutCoordinator::wireAuthClient(ops, *client);
+    ops.pendingCount = [] { return 0; };
+    ops.performPurge = [this]() -> QCoro::Task<void> {
+        return PurgeExecutor::execute(PurgeManifest::current(), *accountDefaults, Keychain::appService());
+    };
+    SignOutCoordinator coordinator(std::chrono::seconds(30), ops);
+    coordinator.request(SignOutCoordinator::Kind::SignOut);
+    coordinator.confirmIntent();
+    ASSERT_TRUE(waitFor([&] { return coordinator.phase() == SignOutCoordinator::Phase::idle(); }));
+
+    for (const QString &folder : PurgeManifest::accountFolders())
+        EXPECT_FALSE(QFileInfo::exists(root + QLatin1Char('/') + folder)) << folder.toStdString();
+    for (const QString &file : PurgeManifest::accountFiles())
+        EXPECT_FALSE(QFileInfo::exists(root + QLatin1Char('/') + file)) << file.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(temp.file(QStringLiteral("tmp/ostrel-audio-1.wav"))));
+    EXPECT_TRUE(QFileInfo::exists(outside));
+    EXPECT_TRUE(QFileInfo::exists(unrelated));
+    EXPECT_EQ(Keychain::read(Keychain::appService(), QStringLiteral("note-1")), std::nullopt);
+    EXPECT_EQ(Keychain::read(Keychain::appService(), QStringLiteral("note-2")), std::nullopt);
+    EXPECT_EQ(Keychain::read(Keychain::installationService(), QString::fromLatin1(Keychain::kInstallationAccount)),
+              installation);
+    for (const QString &key : PurgeManifest::accountDefaultsKeys())
+        EXPECT_FALSE(accountDefaults->value(key)) << key.toStdString();
+
+    EXPECT_FALSE(client->isSignedIn());
+    EXPECT_FALSE(client->cleanupRequired());
+    EXPECT_FALSE(client->localOwner());
+    // The session was revoked on the service.
+    QJsonObject body{{QStringLiteral("refresh_token"), refresh}};
+    EXPECT_EQ(service.request("POST", QStringLiteral("/api/auth/refresh"), QJsonDocument(body).toJson()).status, 401);
+}
+
+TEST_F(AuthE2E, ChangesTheEmailWithAMailedCodeAndResetsThePasswordByLink)
+{
+    const QString oldPassword = QStringLiteral("first password 1");
+    signUpAndIn(QStringLiteral("katherine@example.com"), oldPassword);
+
+    const QString newEmail = QStringLiteral("k.johnson@example.com");
+    const auto change = runTask(client->requestEmailChange(newEmail, oldPassword));
+    EXPECT_EQ(change.email, newEmail);
+    EXPECT_EQ(client->accountEmail(), QStringLiteral("katherine@example.com"));
+    const QString code = lastMail(newEmail, QStringLiteral("email_change")).value(QStringLiteral("code")).toString();
+    secrets << code;
+    ASSERT_EQ(code.size(), 6);
+    try {
+        runTask(client->confirmEmailChange(change.requestID, code == QLatin1String("000000") ? QStringLiteral("111111")
+                                                                                               : QStringLiteral("000000")));
+        FAIL() << "a wrong code changed the address";
+    } catch (const AuthError &error) {
+        EXPECT_EQ(error.kind(), AuthError::Kind::Rejected);
+    }
+    EXPECT_EQ(runTask(client->confirmEmailChange(change.requestID, code)), newEmail);
+    EXPECT_EQ(client->accountEmail(), newEmail);
+
+    PasswordResetFlow flow;
+    flow.begin(QStringLiteral("  ") + newEmail + QStringLiteral(" "));
+    runTask(flow.submit(*client));
+    ASSERT_EQ(flow.step(), PasswordResetFlow::Step::Inbox);
+    const QString link = lastMail(newEmail, QStringLiteral("password_reset")).value(QStringLiteral("link")).toString();
+    const QString token = queryValue(link, QStringLiteral("token"));
+    secrets << token;
+    const QString web = environment().webURL();
+    const QUrl appLink(web + QStringLiteral("/reset?token=") + token);
+    ASSERT_TRUE(flow.handle(appLink, web, {QStringLiteral("ostrel")}));
+    ASSERT_EQ(flow.step(), PasswordResetFlow::Step::Password);
+    const QString newPassword = QStringLiteral("second password 2");
+    secrets << newPassword;
+    flow.setPassword(newPassword);
+    flow.setConfirmation(newPassword);
+    runTask(flow.submit(*client));
+    EXPECT_EQ(flow.step(), PasswordResetFlow::Step::Success);
+    EXPECT_FALSE(client->isSignedIn());
+
+    // The link is spent.
+    ASSERT_TRUE(flow.handle(appLink, web, {QStringLiteral("ostrel")}));
+    flow.setPassword(newPassword);
+    flow.setConfirmation(newPassword);
+    runTask(flow.submit(*client));
+    EXPECT_EQ(flow.step(), PasswordResetFlow::Step::Invalid);
+
+    try {
+        runTask(client->login(newEmail, oldPassword));
+        FAIL() << "the old password still works";
+    } catch (const AuthError &error) {
+        EXPECT_EQ(error.kind(), AuthError::Kind::Rejected);
+    }
+    runTask(client->login(newEmail, newPassword));
+    rememberSessionSecrets();
+    EXPECT_TRUE(client->isSignedIn());
+}
+
+// The system browser, played by a program that fills in the stand-in's provider page.
+class ScriptedBrowser final : public UrlOpener {
+public:
+    ScriptedBrowser(HttpTransfer &transfer, QString email) : m_transfer(transfer), m_email(std::move(email)) {}
+    WebAuthenticationSession *session = nullptr;
+    std::function<QUrl(QUrl)> tamper = [](QUrl u) { return u; };
+    QStringList seenCodes;
+
+    bool open(const QUrl &url) override
+    {
+        follow(url);
+        return true;
+    }
+
+private:
+    QCoro::Task<void> follow(QUrl url)
+    {
+        QUrlQuery query(url);
+        query.addQueryItem(QStringLiteral("email"), m_email);
+        url.setQuery(query);
+        TransferRequest request;
+        request.url = url;
+        const TransferReply reply = co_await m_transfer.send(request);
+        const QUrl callback = QUrl::fromEncoded(reply.header("Location"));
+        seenCodes << QUrlQuery(callback).queryItemValue(QStringLiteral("handoff"));
+        session->handleCallback(tamper(callback));
+    }
+    HttpTransfer &m_transfer;
+    QString m_email;
+};
+
+TEST_F(AuthE2E, SignsInThroughTheFakeProviderAndRefusesAWrongState)
+{
+    ScriptedBrowser browser(*transferHandle, QStringLiteral("hedy@example.com"));
+    WebAuthenticationSession session(std::shared_ptr<UrlOpener>(&browser, [](UrlOpener *) {}));
+    browser.session = &session;
+
+    // A new account without an invitation is asked for one.
+    auto start = runTask(client->startOAuth(QStringLiteral("google"), std::nullopt));
+    QUrl callback = runTask(session.authenticate(QUrl(start.authorizeURL)));
+    try {
+        runTask(client->completeOAuth(WebAuthenticationSession::callbackParameters(callback), QStringLiteral("google")));
+        FAIL() << "an account was made without an invitation";
+    } catch (const AuthError &error) {
+        EXPECT_EQ(error.kind(), AuthError::Kind::InviteRequired);
+        EXPECT_EQ(error.email(), QStringLiteral("hedy@example.com"));
+    }
+
+    start = runTask(client->startOAuth(QStringLiteral("google"), newInvite()));
+    callback = runTask(session.authenticate(QUrl(start.authorizeURL)));
+    secrets << browser.seenCodes;
+    runTask(client->completeOAuth(WebAuthenticationSession::callbackParameters(callback), QStringLiteral("google")));
+    rememberSessionSecrets();
+    EXPECT_TRUE(client->isSignedIn());
+    EXPECT_EQ(client->accountEmail(), QStringLiteral("hedy@example.com"));
+    EXPECT_EQ(client->accountAuthProvider(), QStringLiteral("google"));
+    EXPECT_EQ(client->lastSuccessfulSignInMethod(), AuthClient::SignInMethod::Google);
+    EXPECT_EQ(accountStatus(), 200);
+
+    // A callback whose state is not the one handed out is refused and consumes nothing.
+    client->signOutLocally(std::nullopt);
+    start = runTask(client->startOAuth(QStringLiteral("google"), std::nullopt));
+    browser.tamper = [](QUrl u) {
+        QUrlQuery q(u);
+        q.removeAllQueryItems(QStringLiteral("state"));
+        q.addQueryItem(QStringLiteral("state"), QStringLiteral("forged"));
+        u.setQuery(q);
+        return u;
+    };
+    const QUrl forged = runTask(session.authenticate(QUrl(start.authorizeURL)));
+    secrets << browser.seenCodes;
+    auto params = WebAuthenticationSession::callbackParameters(forged);
+    EXPECT_THROW(runTask(client->completeOAuth(params, QStringLiteral("google"))), OAuthSessionCancelled);
+    EXPECT_FALSE(client->isSignedIn());
+    ASSERT_TRUE(client->pendingProvider());
+    params[QStringLiteral("state")] = start.state;
+    runTask(client->completeOAuth(params, QStringLiteral("google")));
+    rememberSessionSecrets();
+    EXPECT_TRUE(client->isSignedIn());
+}
+
+} // namespace
+} // namespace ostrel::test

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "tests/support/DBusSession.h"
+
+#include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
+#include <memory>
+
+namespace ostrel::test {
+
+// A Secret Service for tests: gnome-keyring-daemon, unlocked, with its keyrings in a temp
+// folder, on a private session bus without service activation. The client library keeps its
+// bus connection for the life of the process, so a test program uses one session: shared().
+class SecretServiceSession {
+public:
+    SecretServiceSession();
+    ~SecretServiceSession();
+
+    static SecretServiceSession &shared();
+    QByteArray busAddress() const { return m_bus.address(); }
+
+private:
+    DBusSession m_bus{false};
+    QTemporaryDir m_home;
+    QProcess m_daemon;
+};
+
+} // namespace ostrel::test

@@ -7,6 +7,7 @@
 #include "OstrelKit/Support/FriendlyError.h"
 #include "tests/support/TempFolder.h"
 
+#include <QtTest/QTest>
 #include <gtest/gtest.h>
 
 namespace ostrel::test {
@@ -215,6 +216,8 @@ TEST_F(AuthClientTest, ARenewalOvertakenBySignOutStoresNothing)
     const auto before = transport.seen.size();
     EXPECT_THROW(runTask(client->validAccessToken()), AuthError);
     EXPECT_EQ(transport.seen.size(), before);
+    // The revocation sent at sign-out is never awaited; let it end before the fixture goes.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return transport.inFlight == 0; }, 5000));
 }
 
 TEST_F(AuthClientTest, MapsUnsuccessfulRepliesOntoErrors)

@@ -248,6 +248,39 @@ TEST_F(FamilyBehaviour, SeriesQuestionsCheckTheirIdAndTheAnswer)
     EXPECT_FALSE(lastBody("POST", QStringLiteral("/api/meetings/m1/chat")).contains("mode"));
 }
 
+TEST_F(FamilyBehaviour, EqualTaskReadsShareOneRequestUnlessInTheBackground)
+{
+    const long long inbox = f.inboxId();
+    f.raw.send("POST", QStringLiteral("/api/tasks"), Json{{"title", "Shared"}, {"list_id", inbox}, {"meeting_id", "m-join"}});
+    const QString list = QString::number(inbox);
+    auto twice = [&](bool background) -> QCoro::Task<std::pair<size_t, size_t>> {
+        auto first = f.client.listTasks(list, QStringLiteral("m-join"), QString(), std::nullopt, background);
+        auto second = f.client.listTasks(list, QStringLiteral("m-join"), QString(), std::nullopt, background);
+        const auto a = co_await first;
+        const auto b = co_await second;
+        co_return std::pair(a.size(), b.size());
+    };
+    for (const bool background : {false, true}) {
+        const int before = f.requestsTo("GET", QStringLiteral("/api/tasks"));
+        FamilyFixture::service().injectFault("GET", QStringLiteral("/api/tasks"), QJsonObject{{QStringLiteral("delay_ms"), 300}});
+        const auto [a, b] = runTask(twice(background));
+        EXPECT_EQ(a, 1u);
+        EXPECT_EQ(b, 1u);
+        EXPECT_EQ(f.requestsTo("GET", QStringLiteral("/api/tasks")) - before, background ? 2 : 1);
+    }
+    // A meeting wins over a list for the cache id; the query keeps its order.
+    EXPECT_TRUE(f.fakes.readCache->entry(ReadCacheKind::tasks, QStringLiteral("meeting-m-join")).has_value());
+    EXPECT_EQ(lastRequest("GET", QStringLiteral("/api/tasks")).value(QStringLiteral("target")).toString(),
+              QStringLiteral("/api/tasks?list_id=%1&meeting_id=m-join").arg(inbox));
+
+    // A local change while the answer is on its way: the answer is dropped and nothing cached.
+    f.fakes.readCache->entries.clear();
+    FamilyFixture::service().injectFault("GET", QStringLiteral("/api/tasks"), QJsonObject{{QStringLiteral("delay_ms"), 300}});
+    QTimer::singleShot(100, [&] { ++f.fakes.opHub->revision; });
+    EXPECT_THROW(runTask(f.client.listTasks(std::nullopt, std::nullopt, std::nullopt, std::nullopt, false)), CancelledError);
+    EXPECT_TRUE(f.fakes.readCache->entries.empty());
+}
+
 TEST_F(FamilyBehaviour, ConcurrentAccountReadsShareOneRequestUntilTheAccountChanges)
 {
     const QString email = f.signIn();

@@ -29,7 +29,8 @@ public:
 //
 // A record asks its object for every field it knows, one key at a time. For an object of many
 // members the node indexes the members once, on the first lookup, in a small per-thread table
-// it holds until it goes away (no heap); a copy starts without one.
+// it holds until it goes away (no heap); a copy starts without one. Like the document, a node
+// is read on the thread that made it.
 class JsonNode {
 public:
     JsonNode(simdjson::dom::element element) : m_element(element), m_present(true) {}

@@ -100,7 +100,8 @@ void ServiceApp::registerTestControl()
                            {"headers", headers},
                            {"body", logged.body.toStdString()}});
         }
-        return HttpResponse::json(200, QByteArray::fromStdString(out.dump()));
+        // Bodies may be binary (uploads): invalid UTF-8 is replaced rather than failing the dump.
+        return HttpResponse::json(200, QByteArray::fromStdString(out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)));
     });
     m_control.add("DELETE", QStringLiteral("/__test__/requests"), [this](RouteContext &) {
         m_log.clear();

@@ -1,6 +1,7 @@
 #include "OstrelKit/Auth/AuthClient.h"
 
 #include "OstrelKit/Auth/AuthReplies.h"
+#include "OstrelKit/Auth/AvatarSettingsModel.h"
 #include "OstrelKit/Auth/AuthTelemetry.h"
 #include "OstrelKit/Auth/Keychain.h"
 #include "OstrelKit/Base/Coro.h"
@@ -232,6 +233,8 @@ QUrl AuthClient::serverUrl(const QString &path) const
 
 Uuid AuthClient::beginSessionGeneration()
 {
+    if (AvatarSettingsModel *photo = AvatarSettingsModel::shared())
+        photo->resetForNewScope();
     m_sessionGeneration = Uuid::random();
     m_metadataSessionID = Uuid::random();
     m_pendingProvider.reset();

@@ -20,7 +20,7 @@ namespace {
 
 using server::ServerNeighbours;
 
-constexpr auto kRequestTimeout = 60s;
+std::chrono::milliseconds g_requestTimeout = 60s;
 constexpr auto kWaitingResourceTimeout = 90s;
 
 // The request goes to the configured server's API: same scheme, host and port, path under /api/.
@@ -120,7 +120,7 @@ QCoro::Task<TransferReply> transferOnce(const ServerRequest &request, const std:
     clock.start();
     for (;;) {
         const auto remaining = std::chrono::milliseconds(kWaitingResourceTimeout) - std::chrono::milliseconds(clock.elapsed());
-        transfer.timeout = std::min<std::chrono::milliseconds>(kRequestTimeout, std::max(remaining, std::chrono::milliseconds(1)));
+        transfer.timeout = std::min<std::chrono::milliseconds>(g_requestTimeout, std::max(remaining, std::chrono::milliseconds(1)));
         bool unreachable = false;
         try {
             co_return co_await ServerClient::session(which).send(transfer, cancellation);
@@ -144,6 +144,16 @@ void ServerRequest::setHeader(const QByteArray &name, const QByteArray &value)
             throw URLError(URLError::badURL);
     }
     transfer.setHeader(name, value);
+}
+
+std::chrono::milliseconds ServerClient::requestTimeout()
+{
+    return g_requestTimeout;
+}
+
+void ServerClient::setRequestTimeout(std::chrono::milliseconds timeout)
+{
+    g_requestTimeout = timeout;
 }
 
 // ---- Building -----------------------------------------------------------------------------------
@@ -212,7 +222,7 @@ QCoro::Task<ServerRequest> ServerClient::authedRequest(QString path, QueryItems 
     ServerRequest request;
     request.transfer.method = "GET";
     request.transfer.url = url;
-    request.transfer.timeout = kRequestTimeout;
+    request.transfer.timeout = g_requestTimeout;
     request.transfer.setHeader("Authorization", "Bearer " + token.toUtf8());
     request.authGeneration = generation.uuidString();
     co_return request;
@@ -272,9 +282,14 @@ QCoro::Task<TransferReply> ServerClient::perform(ServerRequest request, std::opt
     const std::uint64_t telemetryGeneration = telemetryAtStart ? telemetryAtStart->generation() : 0;
     QElapsedTimer clock;
     clock.start();
-    const std::optional<QString> route =
-        telemetryAtStart ? telemetryAtStart->routeTemplate(request.transfer.url) : std::nullopt;
-    const QString method = request.transfer.method.isEmpty() ? QStringLiteral("GET") : QString::fromLatin1(request.transfer.method);
+    std::optional<QString> route;
+    if (telemetryAtStart)
+        route = telemetryAtStart->routeTemplate(request.transfer.url);
+    // Conditional expressions with temporaries are kept out of coroutines (GCC 12 destroys such
+    // temporaries twice).
+    QString method = QString::fromLatin1(request.transfer.method);
+    if (method.isEmpty())
+        method = QStringLiteral("GET");
 
     auto fail = [&](std::exception_ptr error) -> std::exception_ptr {
         if (isServerError(error))

@@ -80,6 +80,9 @@ public:
     static QUrl baseURL();
     static QString responseFormat(const TransferReply &reply);
     static HttpTransfer &session(Session which = Session::standard);
+    // The sessions' request time-out (60 seconds); endpoints that need another set their own.
+    static std::chrono::milliseconds requestTimeout();
+    static void setRequestTimeout(std::chrono::milliseconds timeout);
 
     // Throws ServerError (conflict for a 409 naming "stale_base", else http), logged, unless the
     // status is 200-299.

@@ -28,7 +28,9 @@ QCoro::Task<std::pair<QString, QString>> ServerClient::beginConnect(QString prov
 {
     const ServerClient self = *this;
     const auto &identity = server::ServerNeighbours::current().identity;
-    QString device = identity ? identity->deviceName() : QString();
+    QString device;
+    if (identity)
+        device = identity->deviceName();
     if (device.isEmpty())
         device = QStringLiteral("Linux");
 

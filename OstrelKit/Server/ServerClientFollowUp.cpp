@@ -33,7 +33,9 @@ QCoro::Task<PromoteResult> ServerClient::promoteTasks(QString noteID, std::optio
     } else {
         body["titles"] = nullptr;
     }
-    body["list_id"] = listID ? nlohmann::ordered_json(*listID) : nlohmann::ordered_json(nullptr);
+    body["list_id"] = nullptr;
+    if (listID)
+        body["list_id"] = *listID;
     const ServerRequest request = co_await self.jsonRequest(
         QStringLiteral("/api/notes/") + pathSegment(noteID) + QStringLiteral("/promote-tasks"), "POST", std::move(body));
     const TransferReply reply = co_await self.perform(request);

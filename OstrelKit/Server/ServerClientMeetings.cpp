@@ -33,6 +33,18 @@ void requireSameSession(const CancellationToken &cancellation, const std::option
         throw CancelledError();
 }
 
+// Plain functions: conditional expressions with temporaries are kept out of coroutines (GCC 12
+// destroys such temporaries twice).
+QString listCacheID(bool archived)
+{
+    return archived ? QStringLiteral("archived") : QStringLiteral("all");
+}
+
+QString archivePathEnd(bool archived)
+{
+    return archived ? QStringLiteral("/archive") : QStringLiteral("/unarchive");
+}
+
 bool isCached(const std::optional<QString> &query, const std::optional<ServerClient::MeetingCursor> &before,
               const std::optional<QString> &seriesID, const std::optional<QString> &occurrenceID)
 {
@@ -65,11 +77,12 @@ QCoro::Task<QByteArray> ServerClient::meetingListData(std::optional<QString> que
     check(reply);
 
     QByteArray json = reply.body;
+    const QString cacheID = listCacheID(archived);
     const auto &n = ServerNeighbours::current();
     if (n.saveHub)
         json = n.saveHub->overlayPendingListMeta(json, server::SaveKind::meetingNotes);
     if (n.opHub)
-        json = n.opHub->overlay(json, ReadCacheKind::meetings, archived ? QStringLiteral("archived") : QStringLiteral("all"));
+        json = n.opHub->overlay(json, ReadCacheKind::meetings, cacheID);
     co_return json;
 }
 
@@ -86,7 +99,7 @@ QCoro::Task<std::vector<MeetingOut>> ServerClient::listMeetings(std::optional<QS
         co_return meetings;
     requireSameSession(self.m_cancellation, generation);
     if (const auto &cache = ServerNeighbours::current().readCache)
-        cache->store(json, ReadCacheKind::meetings, archived ? QStringLiteral("archived") : QStringLiteral("all"));
+        cache->store(json, ReadCacheKind::meetings, listCacheID(archived));
     co_return meetings;
 }
 
@@ -184,7 +197,9 @@ QCoro::Task<MeetingOut> ServerClient::linkMeetingSeries(QString meetingID, std::
 {
     const ServerClient self = *this;
     nlohmann::ordered_json body = nlohmann::ordered_json::object();
-    body["series_id"] = seriesID ? nlohmann::ordered_json(seriesID->toStdString()) : nlohmann::ordered_json(nullptr);
+    body["series_id"] = nullptr;
+    if (seriesID)
+        body["series_id"] = seriesID->toStdString();
     body["base_version"] = baseVersion;
     const ServerRequest request = co_await self.jsonRequest(meetingPath(meetingID) + QStringLiteral("/series"), "PUT",
                                                             std::move(body));
@@ -228,8 +243,8 @@ QCoro::Task<> ServerClient::retryStage(QString meetingID, QString stage) const
 QCoro::Task<> ServerClient::setArchived(QString meetingID, bool archived) const
 {
     const ServerClient self = *this;
-    ServerRequest request = co_await self.authedRequest(meetingPath(meetingID)
-                                                        + (archived ? QStringLiteral("/archive") : QStringLiteral("/unarchive")));
+    const QString path = meetingPath(meetingID) + archivePathEnd(archived);
+    ServerRequest request = co_await self.authedRequest(path);
     request.setMethod("POST");
     co_await self.sendExpectingNoBody(std::move(request));
 }

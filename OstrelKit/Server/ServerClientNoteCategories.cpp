@@ -14,7 +14,9 @@ QCoro::Task<std::vector<NoteCategoryOut>> ServerClient::listNoteCategories() con
 {
     const ServerClient self = *this;
     const auto &auth = ServerNeighbours::current().auth;
-    const std::optional<Uuid> generation = auth ? std::optional(auth->sessionGeneration()) : std::nullopt;
+    std::optional<Uuid> generation;
+    if (auth)
+        generation = auth->sessionGeneration();
 
     const ServerRequest request = co_await self.authedRequest(QStringLiteral("/api/note-categories"));
     const TransferReply reply = co_await self.perform(request);

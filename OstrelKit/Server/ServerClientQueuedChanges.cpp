@@ -56,9 +56,10 @@ QCoro::Task<QByteArray> ServerClient::sendCalendarEvent(server::EventMutation mu
             throw WorkSessionFailure(WorkSessionFailure::Kind::scopeChanged);
     };
     requireScope();
-    ServerRequest request = co_await self.authedRequest(mutation.cancelCreate
-                                                            ? QStringLiteral("/api/calendar/event-writes/cancel")
-                                                            : QStringLiteral("/api/calendar/event-writes"));
+    QString path = QStringLiteral("/api/calendar/event-writes");
+    if (mutation.cancelCreate)
+        path += QStringLiteral("/cancel");
+    ServerRequest request = co_await self.authedRequest(path);
     request.setMethod("POST");
     request.setHeader("Content-Type", "application/json");
     request.setBody(mutation.fields);

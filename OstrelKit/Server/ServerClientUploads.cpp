@@ -149,7 +149,9 @@ QCoro::Task<ServerClient::FetchedUpload> ServerClient::fetchUpload(QString key) 
 {
     const ServerClient self = *this;
     const auto &auth = ServerNeighbours::current().auth;
-    const std::optional<Uuid> generation = auth ? std::optional(auth->sessionGeneration()) : std::nullopt;
+    std::optional<Uuid> generation;
+    if (auth)
+        generation = auth->sessionGeneration();
 
     ServerRequest request = co_await self.authedRequest(QStringLiteral("/api/uploads/") + pathKey(key));
     request.setHeader("Accept", "application/json");
@@ -168,7 +170,7 @@ QCoro::Task<ServerClient::FetchedUpload> ServerClient::fetchUpload(QString key) 
     // A plain GET: no bearer token, identity headers, policy or report for the file's address.
     TransferRequest fetch;
     fetch.url = address;
-    fetch.timeout = std::chrono::seconds(60);
+    fetch.timeout = requestTimeout();
     const TransferReply file = co_await session().send(std::move(fetch), self.m_cancellation);
     if (!file.isSuccess())
         throw ServerError::http(file.status, QStringLiteral("upload fetch failed")).logged();

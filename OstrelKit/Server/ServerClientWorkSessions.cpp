@@ -125,10 +125,14 @@ QCoro::Task<WorkSessionOut> ServerClient::sendWorkSession(server::SessionMutatio
     };
     requireScope();
     const QByteArray body = workSessionBody(mutation);
-    ServerRequest request = co_await self.authedRequest(
-        mutation.baseVersion ? QStringLiteral("/api/work-sessions/") + pathSegment(mutation.id)
-                             : QStringLiteral("/api/work-sessions"));
-    request.setMethod(mutation.baseVersion ? "PATCH" : "POST");
+    QString path = QStringLiteral("/api/work-sessions");
+    QByteArray method = "POST";
+    if (mutation.baseVersion) {
+        path += QLatin1Char('/') + pathSegment(mutation.id);
+        method = "PATCH";
+    }
+    ServerRequest request = co_await self.authedRequest(path);
+    request.setMethod(method);
     request.setHeader("Content-Type", "application/json");
     request.setBody(body);
     requireScope();

@@ -1,6 +1,6 @@
 #include "OstrelKit/Server/ServerSleep.h"
 
-#include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTimer>
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
 
@@ -18,7 +18,7 @@ QCoro::Task<> sleepFor(std::chrono::milliseconds delay, CancellationToken cancel
         QMetaObject::invokeMethod(guard.data(), [guard] { if (guard) guard->start(0); }, Qt::QueuedConnection);
     });
     timer.start(delay);
-    co_await qCoro(&timer, &QTimer::timeout);
+    co_await timer;
     cancellation.removeCallback(callbackId);
     cancellation.throwIfCancelled();
 }

@@ -14,7 +14,8 @@ const RouteRegistrar registrar([](Router &router, Store &store) {
         if (q.next())
             return HttpResponse::json(200, q.value(0).toString().toUtf8());
         return HttpResponse::json(200, R"({"invite_code_required":true,"orgs":false,"oauth":true,)"
-                                       R"("provider_calendar":true,"calendar_writeback":false,"followup_email":true})");
+                                       R"("provider_calendar":true,"calendar_writeback":false,"followup_email":true,)"
+                                       R"("task_planning":true,"session_calendar_blocks":true,"calendar_event_editing":true})");
     });
 });
 

@@ -1,4 +1,5 @@
-// Meeting preparation documents, work sessions and the planning feature switches.
+// Meeting preparation documents and work sessions (the planning switches are among the
+// service's features, FeatureRoutes.cpp).
 
 #include "ApiSupport.h"
 #include "DocTable.h"
@@ -129,14 +130,6 @@ const RouteRegistrar registrar([](Router &router, Store &store) {
         changed["updated_at"] = api::str(api::stamp());
         sessions.put(ctx.param(QStringLiteral("id")), changed);
         return api::json(200, changed);
-    }));
-
-    router.add("GET", QStringLiteral("/api/features"), api::authed([](RouteContext &) {
-        Json features;
-        features["task_planning"] = true;
-        features["session_calendar_blocks"] = true;
-        features["calendar_event_editing"] = true;
-        return api::json(200, features);
     }));
 });
 

@@ -12,7 +12,8 @@ QCoro::Task<QString> FakeAuth::validAccessToken()
     ++tokenRequests;
     if (onToken)
         onToken();
-    co_return token;
+    QString handed = token;   // co_return of a member would move it away
+    co_return handed;
 }
 
 void FakePolicy::guardRequest(const TransferRequest &)

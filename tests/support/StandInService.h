@@ -33,6 +33,8 @@ public:
     // prefix) fail as the JSON rule says: {"status":503,"body":{...},"delay_ms":100,"drop":true}.
     void injectFault(const QByteArray &method, const QString &path, const QJsonObject &rule, int count = 1);
     void clearFaults();
+    // Stores records no client route creates (meetings, calendar sources...) in a record table.
+    void seed(const QString &table, const QJsonArray &rows);
     QJsonArray mail(const QString &to = {});
     QJsonArray receivedRequests();
 

@@ -7,6 +7,7 @@
 #include "OstrelKit/Support/FriendlyError.h"
 #include "tests/support/TempFolder.h"
 
+#include <QtTest/QTest>
 #include <gtest/gtest.h>
 
 namespace ostrel::test {
@@ -215,6 +216,8 @@ TEST_F(AuthClientTest, ARenewalOvertakenBySignOutStoresNothing)
     const auto before = transport.seen.size();
     EXPECT_THROW(runTask(client->validAccessToken()), AuthError);
     EXPECT_EQ(transport.seen.size(), before);
+    // The revocation sent at sign-out is never awaited; let it end before the fixture goes.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return transport.inFlight == 0; }, 5000));
 }
 
 TEST_F(AuthClientTest, MapsUnsuccessfulRepliesOntoErrors)
@@ -392,6 +395,26 @@ TEST_F(AuthClientTest, LoadsFeatureFlagsOncePerSessionAndNeverKeepsALateAnswer)
     runTask(client->loadFeatureFlags(true));
     const auto &last = transport.seen.back();
     EXPECT_FALSE(std::any_of(last.headers.begin(), last.headers.end(), [](auto &h) { return h.first == "Authorization"; }));
+}
+
+} // namespace
+} // namespace ostrel::test
+
+#include "OstrelKit/Auth/ServerAuthBridge.h"
+
+namespace ostrel::test {
+namespace {
+
+TEST_F(AuthClientTest, TheServerClientSeesTheSameSessionAndToken)
+{
+    signIn();
+    ServerAuthBridge bridge(*client);
+    server::AuthClient &seen = bridge;
+    EXPECT_EQ(seen.sessionGeneration(), client->sessionGeneration());
+    EXPECT_EQ(runTask(seen.validAccessToken()), QStringLiteral("access-1"));
+    client->signOutLocally(std::nullopt);
+    EXPECT_EQ(seen.sessionGeneration(), client->sessionGeneration());
+    EXPECT_THROW(runTask(seen.validAccessToken()), AuthError);
 }
 
 } // namespace

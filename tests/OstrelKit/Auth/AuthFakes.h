@@ -28,6 +28,7 @@ struct FakeTransport {
     };
     std::chrono::milliseconds delay{0};
     std::vector<TransferRequest> seen;
+    int inFlight = 0;   // requests still waiting out `delay`
 
     int count(const QString &path) const
     {
@@ -49,8 +50,11 @@ private:
     static QCoro::Task<TransferReply> run(FakeTransport *self, TransferRequest request, CancellationToken cancellation)
     {
         self->seen.push_back(request);
-        if (self->delay.count() > 0)
+        if (self->delay.count() > 0) {
+            ++self->inFlight;
             co_await QCoro::sleepFor(self->delay);
+            --self->inFlight;
+        }
         cancellation.throwIfCancelled();
         co_return self->answer(request);
     }

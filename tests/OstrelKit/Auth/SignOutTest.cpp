@@ -9,6 +9,7 @@
 #include "tests/support/TempFolder.h"
 
 #include <QtCore/QDir>
+#include <deque>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QEventLoop>
 #include <QtCore/QFile>
@@ -34,6 +35,7 @@ template <typename Pred> bool waitFor(Pred pred, int ms = 5000)
 
 struct Script {
     int pending = 0;
+    std::deque<int> counts;   // read one per poll before `pending`
     QStringList calls;
     bool purgeFails = false;
     std::vector<std::optional<SignOutCoordinator::Progress>> progress;
@@ -41,7 +43,13 @@ struct Script {
     SignOutCoordinator::Operations operations()
     {
         SignOutCoordinator::Operations ops;
-        ops.pendingCount = [this] { return pending; };
+        ops.pendingCount = [this] {
+            if (counts.empty())
+                return pending;
+            const int n = counts.front();
+            counts.pop_front();
+            return n;
+        };
         ops.startSenders = [this] { calls << QStringLiteral("send"); };
         ops.revokeCurrentSession = [this]() -> QCoro::Task<void> { calls << QStringLiteral("revoke"); co_return; };
         ops.revokeAllSessions = [this]() -> QCoro::Task<void> { calls << QStringLiteral("revokeAll"); co_return; };
@@ -60,7 +68,7 @@ struct Script {
 TEST(SignOutCoordinator, SendsWhatIsUnsentThenRevokesAndPurges)
 {
     Script script;
-    script.pending = 3;
+    script.counts = {3, 3, 1};   // then 0
     SignOutCoordinator c(std::chrono::seconds(30), script.operations());
     QObject::connect(&c, &SignOutCoordinator::drainProgressChanged, [&] { script.progress.push_back(c.drainProgress()); });
     c.signOutAnyway();   // not asked yet: nothing
@@ -68,15 +76,10 @@ TEST(SignOutCoordinator, SendsWhatIsUnsentThenRevokesAndPurges)
     EXPECT_EQ(c.phase(), Phase::confirmingIntent(SignOutCoordinator::Kind::SignOutEverywhere));
     c.confirmIntent();
     EXPECT_EQ(c.phase(), Phase::of(Phase::Case::Draining));
-    QTimer::singleShot(250, [&] { script.pending = 1; });
-    QTimer::singleShot(500, [&] { script.pending = 0; });
     ASSERT_TRUE(waitFor([&] { return c.phase() == Phase::idle(); }));
     EXPECT_EQ(script.calls, (QStringList{"send", "revokeAll", "finalize", "purge", "cleaned"}));
-    ASSERT_GE(script.progress.size(), 3u);
-    EXPECT_EQ(script.progress.front(), (SignOutCoordinator::Progress{3, 3}));
-    EXPECT_TRUE(std::find(script.progress.begin(), script.progress.end(),
-                          std::optional<SignOutCoordinator::Progress>({1, 3})) != script.progress.end());
-    EXPECT_EQ(script.progress.back(), std::nullopt);
+    using P = std::optional<SignOutCoordinator::Progress>;
+    EXPECT_EQ(script.progress, (std::vector<P>{P({3, 3}), P({1, 3}), std::nullopt}));
 }
 
 TEST(SignOutCoordinator, AsksWhenSendingTakesTooLongAndCanBeCancelled)

@@ -1,0 +1,74 @@
+#include "OstrelKit/Server/TaskReadCoalescer.h"
+
+#include "OstrelKit/Base/Coro.h"
+#include "OstrelKit/Models/TaskOut.h"
+
+#include <QCoro/QCoroSignal>
+
+namespace ostrel {
+
+struct TaskReadCoalescer::Flight {
+    Uuid id = Uuid::random();
+    std::unique_ptr<detail::FlightSignal> signal = std::make_unique<detail::FlightSignal>();
+    bool done = false;
+    std::optional<std::vector<TaskOut>> value;
+    std::exception_ptr error;
+};
+
+TaskReadCoalescer &TaskReadCoalescer::shared()
+{
+    static TaskReadCoalescer coalescer;
+    return coalescer;
+}
+
+QCoro::Task<> TaskReadCoalescer::drive(std::shared_ptr<Flight> flight, Fetch fetch)
+{
+    try {
+        flight->value.emplace(co_await fetch());
+    } catch (...) {
+        flight->error = std::current_exception();
+    }
+    flight->done = true;
+    Q_EMIT flight->signal->finished();
+}
+
+void TaskReadCoalescer::land(const Key &key, const Uuid &id)
+{
+    const auto it = m_flights.find(key);
+    if (it != m_flights.end() && it->second->id == id)
+        m_flights.erase(it);
+}
+
+QCoro::Task<std::vector<TaskOut>> TaskReadCoalescer::read(Key key, Fetch fetch, CancellationToken cancellation)
+{
+    ++m_readerCount;
+    struct Reader {
+        std::int64_t &count;
+        ~Reader() { --count; }
+    } reader{m_readerCount};
+
+    std::shared_ptr<Flight> flight;
+    if (const auto it = m_flights.find(key); it != m_flights.end()) {
+        flight = it->second;
+    } else {
+        flight = std::make_shared<Flight>();
+        m_flights.emplace(key, flight);
+        drive(flight, std::move(fetch));   // runs on by itself; its readers wait for its signal
+    }
+    if (!flight->done) {
+        // A waiter of this reader's own, woken by the flight's end.
+        detail::FlightSignal waiter;
+        QObject::connect(flight->signal.get(), &detail::FlightSignal::finished, &waiter, &detail::FlightSignal::finished);
+        co_await qCoro(&waiter, &detail::FlightSignal::finished);
+    }
+
+    land(key, flight->id);
+    if (flight->error)
+        std::rethrow_exception(flight->error);
+    cancellation.throwIfCancelled();
+    // A copy per reader: co_return of an lvalue moves from it.
+    std::vector<TaskOut> tasks = *flight->value;
+    co_return tasks;
+}
+
+} // namespace ostrel

@@ -1,0 +1,35 @@
+#pragma once
+
+// The real server client against a fresh stand-in over loopback, with fakes for its other
+// neighbours. Each test bed starts its own service, so no kept-alive connection crosses tests.
+
+#include "OstrelKit/Base/Coro.h"
+#include "OstrelKit/Server/ServerClient.h"
+#include "tests/support/FakeServerNeighbours.h"
+#include "tests/support/StandInService.h"
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonObject>
+
+#include <chrono>
+
+namespace ostrel::test {
+
+struct ServerTestBed {
+    ServerTestBed();
+    ~ServerTestBed();
+
+    StandInService service;
+    FakeServerNeighbours fakes{service.baseUrl()};
+
+    // Requests the service received whose method matches and whose target starts with `prefix`.
+    int received(const QByteArray &method, const QString &prefix);
+    QJsonObject lastReceived(const QByteArray &method, const QString &prefix);
+
+    void fail(const QByteArray &method, const QString &path, int status, const QByteArray &body = {}, int count = 1);
+    void drop(const QByteArray &method, const QString &path, int count = 1);
+    void delay(const QByteArray &method, const QString &path, int ms, int count = 1);
+    void answer(const QByteArray &method, const QString &path, int status, const QString &rawBody, int count = 1);
+};
+
+} // namespace ostrel::test

@@ -1,5 +1,6 @@
 #include "Ostrel/Account/ProfileAvatarWidget.h"
 
+#include "OstrelKit/Auth/AuthClient.h"
 #include "OstrelKit/Auth/ProfileAvatarViewSpec.h"
 #include "Platform/Avatar/AvatarImage.h"
 
@@ -62,6 +63,7 @@ QVariant ProfileAvatarWidget::decodeThumbnail(const QByteArray &bytes)
 ProfileAvatarWidget::ProfileAvatarWidget(QWidget *parent)
     : ProfileAvatarWidget(ProfileAvatarModel::live(&ProfileAvatarWidget::decodeThumbnail), parent)
 {
+    connect(&AuthClient::shared(), &AuthClient::sessionGenerationChanged, this, [this] { sessionChanged(); });
 }
 
 ProfileAvatarWidget::ProfileAvatarWidget(ProfileAvatarModel::Services services, QWidget *parent)

@@ -14,7 +14,8 @@ namespace ostrel {
 class ProfileAvatarWidget : public QWidget {
     Q_OBJECT
 public:
-    // With the running program's services (server client, remote image cache, thumbnail decoding).
+    // With the running program's services (server client, remote image cache, thumbnail decoding),
+    // following the shared authentication client's sessions.
     explicit ProfileAvatarWidget(QWidget *parent = nullptr);
     ProfileAvatarWidget(ProfileAvatarModel::Services services, QWidget *parent = nullptr);
 
@@ -23,8 +24,12 @@ public:
     // The font and colour of the initials and the icon come from the surrounding view.
     void setInitialsFont(const QFont &font);
     void setForegroundColor(const QColor &color);
-    // Call after a sign-in or sign-out: the session is part of what a photo belongs to.
-    void sessionChanged() { m_model.identityMayHaveChanged(); }
+    // The session is part of what a photo belongs to: after a sign-in or sign-out, look again.
+    void sessionChanged()
+    {
+        m_model.identityMayHaveChanged();
+        update();
+    }
 
     ProfileAvatarModel &model() { return m_model; }
 

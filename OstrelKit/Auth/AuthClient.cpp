@@ -242,6 +242,7 @@ Uuid AuthClient::beginSessionGeneration()
         m_refreshInFlight->cancel.cancel();
         m_refreshInFlight.reset();
     }
+    Q_EMIT sessionGenerationChanged();
     return m_sessionGeneration;
 }
 

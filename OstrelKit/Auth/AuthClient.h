@@ -155,6 +155,11 @@ public:
     // The transport, with every request timed and reported to product telemetry.
     QCoro::Task<TransferReply> send(TransferRequest request, CancellationToken cancellation = {});
 
+Q_SIGNALS:
+    // A sign-in or sign-out began a new session generation; views holding what they loaded for
+    // the old one look again.
+    void sessionGenerationChanged();
+
 private:
     struct Flight;
     QCoro::Task<void> runRenewal(std::shared_ptr<Flight> flight, Uuid generation);

@@ -59,6 +59,23 @@ QByteArray jpegDataFromBytes(const QByteArray &imageData)
     return encodeJPEG(reader);
 }
 
+QImage thumbnail(const QByteArray &imageData)
+{
+    QBuffer buffer;
+    buffer.setData(imageData);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    // Decoding at the reduced size where the format allows it, never the full picture first.
+    const QSize full = reader.size();
+    if (full.isValid() && (full.width() > kMaxPixelSize || full.height() > kMaxPixelSize))
+        reader.setScaledSize(full.scaled(kMaxPixelSize, kMaxPixelSize, Qt::KeepAspectRatio));
+    QImage image = reader.read();
+    if (!image.isNull() && (image.width() > kMaxPixelSize || image.height() > kMaxPixelSize))
+        image = image.scaled(kMaxPixelSize, kMaxPixelSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return image;
+}
+
 // A plain function, not a capturing lambda: the coroutine keeps its own copy of the path.
 static QCoro::Task<QByteArray> prepareOffThread(QString filePath)
 {

@@ -5,6 +5,7 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
 
+class QImage;
 class QImageReader;
 
 namespace ostrel {
@@ -21,6 +22,10 @@ inline constexpr int kJpegQualities[] = {82, 65, 45};
 QByteArray jpegData(const QString &filePath);
 QByteArray jpegDataFromBytes(const QByteArray &imageData);
 QByteArray encodeJPEG(QImageReader &reader);
+
+// A picture shown small: the first image of the bytes, upright, decoded straight to at most 512
+// pixels on its longer side. A null image when the bytes are no picture.
+QImage thumbnail(const QByteArray &imageData);
 
 // The model's preparation step for a file, run on a worker thread.
 AvatarSettingsModel::Preparation preparation(const QString &filePath);

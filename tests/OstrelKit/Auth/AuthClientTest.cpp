@@ -7,6 +7,7 @@
 #include "OstrelKit/Support/FriendlyError.h"
 #include "tests/support/TempFolder.h"
 
+#include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
@@ -412,7 +413,9 @@ TEST_F(AuthClientTest, TheServerClientSeesTheSameSessionAndToken)
     server::AuthClient &seen = bridge;
     EXPECT_EQ(seen.sessionGeneration(), client->sessionGeneration());
     EXPECT_EQ(runTask(seen.validAccessToken()), QStringLiteral("access-1"));
+    QSignalSpy generations(client.get(), &AuthClient::sessionGenerationChanged);
     client->signOutLocally(std::nullopt);
+    EXPECT_EQ(generations.count(), 1);   // what views loaded for the old session is looked at again
     EXPECT_EQ(seen.sessionGeneration(), client->sessionGeneration());
     EXPECT_THROW(runTask(seen.validAccessToken()), AuthError);
 }

@@ -1,0 +1,116 @@
+#include "Ostrel/Account/ProfileAvatarWidget.h"
+#include "tests/support/TempFolder.h"
+
+#include <QtCore/QBuffer>
+#include <QtGui/QAccessible>
+#include <QtGui/QImage>
+#include <QtWidgets/QApplication>
+#include <gtest/gtest.h>
+
+namespace ostrel::test {
+namespace {
+
+QByteArray png(const QColor &colour, QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+struct Fixture {
+    TempFolder temp;
+    RemoteImageCache cache{temp.file(QStringLiteral("RemoteImageCache"))};
+    QStringList asked;
+    QHash<QString, QByteArray> served;
+    QWidget window;
+    ProfileAvatarWidget *avatar = nullptr;
+
+    Fixture()
+    {
+        ProfileAvatarModel::Services s;
+        s.serverURL = [] { return QStringLiteral("https://ostrel.test"); };
+        s.sessionGeneration = [] { return QStringLiteral("G1"); };
+        s.fetch = [this](QString key, CancellationToken) -> QCoro::Task<QByteArray> {
+            asked.append(key);
+            if (!served.contains(key))
+                throw std::runtime_error("no such upload");
+            return [](QByteArray bytes) -> QCoro::Task<QByteArray> { co_return bytes; }(served.value(key));
+        };
+        s.cache = cache;
+        s.decodeThumbnail = &ProfileAvatarWidget::decodeThumbnail;
+        avatar = new ProfileAvatarWidget(std::move(s), &window);
+        window.resize(100, 100);
+        avatar->setGeometry(10, 10, 64, 64);
+    }
+};
+
+TEST(ProfileAvatarWidget, PhotoFillsACircle)
+{
+    Fixture f;
+    // A wide photo: scaled to fill, its middle shows; decoded as a thumbnail of at most 512 px.
+    ASSERT_TRUE(f.cache.store(QStringLiteral("images/me.png"), png(QColor(200, 30, 40), QSize(1200, 600))));
+    f.avatar->setName(QStringLiteral("ada lovelace"));
+    f.avatar->setKey(QStringLiteral("images/me.png"));
+    f.window.show();
+    ASSERT_TRUE(f.avatar->model().loaded());
+    EXPECT_EQ(f.avatar->model().loaded()->image.value<QImage>().size(), QSize(512, 256));
+    EXPECT_TRUE(f.asked.isEmpty());
+
+    const QImage shot = f.avatar->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(shot.size(), QSize(64, 64));
+    shot.save(QStringLiteral("ProfileAvatarWidget.png"));   // the screenshot, in the test's working folder
+    for (const QPoint corner : {QPoint(0, 0), QPoint(63, 0), QPoint(0, 63), QPoint(63, 63), QPoint(4, 4)})
+        EXPECT_EQ(qAlpha(shot.pixel(corner)), 0) << corner.x() << "," << corner.y();
+    for (const QPoint inside : {QPoint(32, 32), QPoint(32, 2), QPoint(2, 32), QPoint(61, 32)})
+        EXPECT_EQ(QColor(shot.pixel(inside)), QColor(200, 30, 40)) << inside.x() << "," << inside.y();
+}
+
+TEST(ProfileAvatarWidget, LoadsOnlyWhileShownAndStaysOutOfAccessibility)
+{
+    Fixture f;
+    f.served[QStringLiteral("images/a.png")] = png(Qt::blue, QSize(8, 8));
+    f.served[QStringLiteral("images/b.png")] = QByteArray("not a picture");
+    f.avatar->setName(QStringLiteral("ada lovelace"));
+    f.avatar->setForegroundColor(Qt::black);
+    f.avatar->setKey(QStringLiteral("images/a.png"));
+    EXPECT_TRUE(f.asked.isEmpty());   // hidden: nothing loads
+
+    f.window.show();
+    EXPECT_EQ(f.asked, QStringList{QStringLiteral("images/a.png")});
+    EXPECT_FALSE(f.avatar->model().shownImage().isNull());
+
+    // A new key while shown: the old photo goes, undecodable bytes leave the initials.
+    f.avatar->setKey(QStringLiteral("images/b.png"));
+    EXPECT_EQ(f.asked.size(), 2);
+    EXPECT_TRUE(f.avatar->model().shownImage().isNull());
+    const QImage initials = f.avatar->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    bool inked = false;
+    for (int y = 0; y < initials.height() && !inked; ++y)
+        for (int x = 0; x < initials.width() && !inked; ++x)
+            inked = qAlpha(initials.pixel(x, y)) > 0;
+    EXPECT_TRUE(inked);   // the letters were drawn
+
+    f.window.hide();
+    f.avatar->setKey(QStringLiteral("images/a.png"));
+    EXPECT_EQ(f.asked.size(), 2);
+
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(f.avatar);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_TRUE(accessible->state().invisible);
+    EXPECT_TRUE(accessible->text(QAccessible::Name).isEmpty());
+}
+
+} // namespace
+} // namespace ostrel::test
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -191,7 +191,7 @@ QString alreadyInLibraryText(const QString &phrase, bool isSingle)
 QString importActionTitle(qint64 count, const QString &kind, const QString &zeroTitle, const QString &prefix)
 {
     if (count == 0)
-        return TextLookup::localized(zeroTitle.toUtf8().constData());
+        return TextLookup::localizedText(zeroTitle.toUtf8().constData());
     const QByteArray key = (prefix + QStringLiteral("%@")).toUtf8();
     return TextLookup::format(key.constData(), {TextLookup::Arg(importItemCountText(count, kind))});
 }

@@ -6,7 +6,7 @@
 
 namespace ostrel::Strings {
 
-QString TextLookup::localized(const char *key)
+QString TextLookup::localizedText(const char *key)
 {
     if (key == nullptr || *key == '\0')
         return QString();
@@ -16,21 +16,21 @@ QString TextLookup::localized(const char *key)
 QuietStateContent TextLookup::record(const char *title, const char *body)
 {
     QuietStateContent content;
-    content.title = localized(title);
-    content.body = localized(body);
+    content.title = localizedText(title);
+    content.body = localizedText(body);
     return content;
 }
 
 QString TextLookup::format(const char *key, std::initializer_list<Arg> args)
 {
-    return fill(localized(key), args);
+    return fill(localizedText(key), args);
 }
 
 QString TextLookup::plural(qint64 count, const char *singularKey, const char *pluralKey)
 {
     if (count == 1)
-        return fill(localized(singularKey), {Arg(count)});
-    return fill(localized(pluralKey), {Arg(count)});
+        return fill(localizedText(singularKey), {Arg(count)});
+    return fill(localizedText(pluralKey), {Arg(count)});
 }
 
 QString TextLookup::fill(const QString &format, std::initializer_list<Arg> args)

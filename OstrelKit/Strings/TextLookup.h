@@ -19,7 +19,7 @@ public:
     using Arg = std::variant<qint64, QString>;
 
     // The text of the current translation for one UTF-8 key; the key itself when there is none.
-    static QString localized(const char *key);
+    static QString localizedText(const char *key);
 
     // A title and a body looked up together, title first. An empty body stays empty.
     static QuietStateContent record(const char *title, const char *body);

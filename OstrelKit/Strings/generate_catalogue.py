@@ -180,11 +180,11 @@ def definition(e, qual):
     k = e['kind']
     t = cstr(e['text'])
     if k == 'text':
-        return f'const QString &{n}()\n{{\n    static const QString text = TextLookup::localized({t});\n    return text;\n}}\n'
+        return f'const QString &{n}()\n{{\n    static const QString text = TextLookup::localizedText({t});\n    return text;\n}}\n'
     if k == 'plain':
         return f'QString {n}()\n{{\n    return QStringLiteral({t});\n}}\n'
     if k == 'lookup':
-        return f'QString {n}()\n{{\n    return TextLookup::localized({t});\n}}\n'
+        return f'QString {n}()\n{{\n    return TextLookup::localizedText({t});\n}}\n'
     if k == 'record':
         return (f'const QuietStateContent &{n}()\n{{\n'
                 f'    static const QuietStateContent content = TextLookup::record({t}, {cstr(e["body"])});\n'
@@ -196,13 +196,13 @@ def definition(e, qual):
         a = e['parsed_args'][0][1]
         return f'QString {n}({params(e)})\n{{\n    return TextLookup::plural({a}, {cstr(e["singular"])}, {t});\n}}\n'
     if k == 'list':
-        items = ', '.join(f'TextLookup::localized({cstr(v)})' for _, v in e['items'])
+        items = ', '.join(f'TextLookup::localizedText({cstr(v)})' for _, v in e['items'])
         return f'const QStringList &{n}()\n{{\n    static const QStringList items{{{items}}};\n    return items;\n}}\n'
     if k == 'plainlist':
         items = ', '.join(f'QStringLiteral({cstr(v)})' for _, v in e['items'])
         return f'const QStringList &{n}()\n{{\n    static const QStringList items{{{items}}};\n    return items;\n}}\n'
     if k == 'map':
-        items = ', '.join(f'{{QStringLiteral({cstr(key)}), TextLookup::localized({cstr(v)})}}' for key, v in e['items'])
+        items = ', '.join(f'{{QStringLiteral({cstr(key)}), TextLookup::localizedText({cstr(v)})}}' for key, v in e['items'])
         return (f'const QHash<QString, QString> &{n}()\n{{\n    static const QHash<QString, QString> table{{{items}}};\n'
                 f'    return table;\n}}\n')
     raise AssertionError(k)

@@ -79,7 +79,7 @@ TEST(TextLookup, SingularOnlyForExactlyOne)
 
 TEST(TextLookup, EmptyKeyStaysEmpty)
 {
-    EXPECT_EQ(TextLookup::localized(""), QString());
+    EXPECT_EQ(TextLookup::localizedText(""), QString());
     EXPECT_EQ(TextLookup::record("Loading tasks…", ""), (ostrel::QuietStateContent{QStringLiteral("Loading tasks…"), QString()}));
 }
 

@@ -90,7 +90,10 @@ public:
         }
         if (flight->error)
             std::rethrow_exception(flight->error);
-        co_return *flight->value;
+        // A copy for each caller: GCC moves from a value named in co_return even when it is not a
+        // local, which would leave the next caller of the same flight an empty result.
+        T result = *flight->value;
+        co_return result;
     }
 
     bool isRunning() const { return static_cast<bool>(*m_slot); }

@@ -111,6 +111,7 @@ QCoro::Task<TransferReply> transferOnce(const ServerRequest &request, const std:
     TransferRequest transfer = request.transfer;
     if (uploading)
         transfer.body = *uploading;
+    transfer.timeout = ServerClient::cappedTimeout(transfer.timeout);
     if (which == ServerClient::Session::standard)
         co_return co_await ServerClient::session(which).send(std::move(transfer), cancellation);
 

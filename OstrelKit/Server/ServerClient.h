@@ -15,16 +15,20 @@
 #include "OstrelKit/Base/HttpTransfer.h"
 #include "OstrelKit/Server/ServerError.h"
 #include "OstrelKit/Server/ServerRequest.h"
+#include "OstrelKit/Server/ImportMutation.h"
 #include "OstrelKit/Server/SyncPayloads.h"
+#include "OstrelKit/Server/SyncTransport.h"
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QByteArray>
 #include <QtCore/QList>
+#include <QtCore/QSet>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <source_location>
 #include <utility>
@@ -46,10 +50,30 @@ struct NoteOut;
 struct PreparationOut;
 struct PromoteResult;
 struct WorkSessionOut;
+struct AccountOverview;
+struct MeetingChatHistoryItem;
+struct MeetingChatResult;
+struct SeriesAnswer;
+struct SeriesSource;
+enum class MeetingAskMode;
+struct BacklinkOut;
+struct EmailDeliveryOut;
+struct ImportHistory;
+struct ImportProvenance;
+struct ImportReceipt;
+struct ImportSourceContainer;
+struct ImportSourceContainers;
+struct ImportSourceContent;
+struct ImportSourceStart;
+struct InviteOut;
+struct RevisionOut;
+struct TaskListOut;
+struct TaskOut;
+struct VocabTermOut;
 
 using QueryItems = QList<std::pair<QString, QString>>;
 
-class ServerClient {
+class ServerClient : public SyncTransport {
 public:
     using ServerError = ostrel::ServerError;
 
@@ -95,6 +119,11 @@ public:
     static QString pathSegment(const QString &id);
     static QString pathKey(const QString &key);
 
+    // A ceiling on every request's time-out, for runs that must see a time-out without waiting a
+    // minute (end-to-end tests); none by default.
+    static void setTimeoutCeiling(std::optional<std::chrono::milliseconds> ceiling);
+    static std::chrono::milliseconds cappedTimeout(std::chrono::milliseconds timeout);
+
     // ---- Wire encodings ---------------------------------------------------------------------
 
     struct JSONArrayOrIgnored {
@@ -116,16 +145,16 @@ public:
     // ---- Note categories --------------------------------------------------------------------
 
     QCoro::Task<std::vector<NoteCategoryOut>> listNoteCategories() const;
-    QCoro::Task<NoteCategoryOut> createNoteCategory(QString id, QString name) const;
-    QCoro::Task<NoteCategoryOut> renameNoteCategory(QString id, QString name) const;
-    QCoro::Task<NoteCategoryOut> restoreNoteCategory(QString id) const;
-    QCoro::Task<> deleteNoteCategory(QString id) const;
-    QCoro::Task<NoteOut> setNoteCategory(QString noteID, QString categoryID, bool included) const;
+    QCoro::Task<NoteCategoryOut> createNoteCategory(QString id, QString name) const override;
+    QCoro::Task<NoteCategoryOut> renameNoteCategory(QString id, QString name) const override;
+    QCoro::Task<NoteCategoryOut> restoreNoteCategory(QString id) const override;
+    QCoro::Task<> deleteNoteCategory(QString id) const override;
+    QCoro::Task<NoteOut> setNoteCategory(QString noteID, QString categoryID, bool included) const override;
 
     // ---- Personal notes ---------------------------------------------------------------------
 
     QCoro::Task<std::optional<QString>> updatePersonalNotes(QString meetingID, QString markdown,
-                                                            std::optional<QString> baseVersion) const;
+                                                            std::optional<QString> baseVersion) const override;
 
     // ---- Meetings ---------------------------------------------------------------------------
 
@@ -144,7 +173,7 @@ public:
     QCoro::Task<QByteArray> meetingSummaryData(QString meetingID) const;
     QCoro::Task<MeetingContent> fetchContent(QString meetingID) const;
     QCoro::Task<std::optional<QString>> updateNotes(QString meetingID, QString markdown,
-                                                    std::optional<QString> baseVersion) const;
+                                                    std::optional<QString> baseVersion) const override;
     QCoro::Task<> updateTranscript(QString meetingID, QString markdown) const;
     QCoro::Task<MeetingOut> linkMeetingSeries(QString meetingID, std::optional<QString> seriesID,
                                               std::int64_t baseVersion) const;
@@ -175,9 +204,9 @@ public:
     QCoro::Task<QString> upload(QByteArray data, QString mime, QString kind, QString filename,
                                 std::optional<QByteArray> originalData, std::optional<QString> originalMime) const;
     QCoro::Task<QString> uploadImage(QByteArray data, QString mime, std::optional<QByteArray> originalData,
-                                     std::optional<QString> originalMime) const;
-    QCoro::Task<QString> uploadMedia(QByteArray data, QString mime, QString kind, QString filename) const;
-    QCoro::Task<> setUploadText(QString ref, QString text) const;
+                                     std::optional<QString> originalMime) const override;
+    QCoro::Task<QString> uploadMedia(QByteArray data, QString mime, QString kind, QString filename) const override;
+    QCoro::Task<> setUploadText(QString ref, QString text) const override;
     QCoro::Task<FetchedUpload> fetchUpload(QString key) const;
     QCoro::Task<LinkPreviewOut> fetchLinkPreview(QString url) const;
     static QByteArray multipartBody(const std::vector<UploadPart> &parts, const QString &boundary);
@@ -187,7 +216,7 @@ public:
 
     QCoro::Task<FollowupDraft> followUpDraft(QString meetingID, QString tone) const;
     QCoro::Task<PromoteResult> promoteTasks(QString noteID, std::optional<QStringList> titles,
-                                            std::optional<std::int64_t> listID) const;
+                                            std::optional<std::int64_t> listID) const override;
 
     // ---- Calendar sources, events and search ------------------------------------------------
 
@@ -224,10 +253,10 @@ public:
         bool enabled = false;
     };
     QCoro::Task<QByteArray> preparationData(QString occurrenceID, double timeoutSeconds) const;
-    QCoro::Task<PreparationOut> createPreparation(QString id, QString occurrenceID, QString body) const;
-    QCoro::Task<PreparationOut> patchPreparation(QString occurrenceID, QString body, QString baseVersion) const;
+    QCoro::Task<PreparationOut> createPreparation(QString id, QString occurrenceID, QString body) const override;
+    QCoro::Task<PreparationOut> patchPreparation(QString occurrenceID, QString body, QString baseVersion) const override;
     QCoro::Task<QByteArray> workSessionData(Date start, Date end) const;
-    QCoro::Task<WorkSessionOut> sendWorkSession(server::SessionMutation mutation) const;
+    QCoro::Task<WorkSessionOut> sendWorkSession(server::SessionMutation mutation) const override;
     QCoro::Task<PlanningCapability> workPlanningCapability() const;
     static QByteArray preparationCacheData(const PreparationOut &preparation);
     static WorkSessionOut decodeWorkSession(const QByteArray &bytes,
@@ -238,17 +267,123 @@ public:
     // ---- Queued changes that only the sync transport sends ----------------------------------
 
     // {"action": "title" | "archive" | "series" | "delete", ...}
-    QCoro::Task<> sendMeetingChange(QString id, QByteArray fields) const;
-    QCoro::Task<QByteArray> sendCalendarEvent(server::EventMutation mutation) const;
+    QCoro::Task<> sendMeetingChange(QString id, QByteArray fields) const override;
+    QCoro::Task<QByteArray> sendCalendarEvent(server::EventMutation mutation) const override;
 
     // ---- Task lists ---------------------------------------------------------------------------
+
+    // Folded with the pending outbox and cached under ("task-lists", "all") once it decodes.
+    QCoro::Task<std::vector<TaskListOut>> listTaskLists() const;
+    QCoro::Task<TaskListOut> createTaskList(QString name, QString icon, std::optional<QString> color,
+                                            std::optional<QString> clientKey) const override;
+    // `fields`: a JSON object under the caller's wire keys (null for an absent value).
+    QCoro::Task<> patchTaskList(std::int64_t id, nlohmann::ordered_json fields) const override;
+    QCoro::Task<> deleteTaskList(std::int64_t id) const override;
+
     // ---- Tasks --------------------------------------------------------------------------------
+
+    // The completed-task cursor: the raw done_at text and the id of the earliest task held.
+    struct TaskCursor {
+        QString at;
+        QString id;
+    };
+    QCoro::Task<std::vector<TaskOut>> listTasks(std::optional<QString> listID, std::optional<QString> meetingID,
+                                                std::optional<QString> query, std::optional<TaskCursor> doneBefore,
+                                                bool backgroundRefresh) const;
+    QCoro::Task<TaskOut> createTask(QString title, std::int64_t listID, std::optional<Date> dueAt,
+                                    std::optional<Date> deferUntil, std::optional<QString> parentID,
+                                    std::optional<std::int64_t> priority, std::optional<QString> recurrence,
+                                    std::optional<QStringList> tags, std::optional<QString> id,
+                                    std::optional<QString> insertAfter, std::optional<QString> meetingID) const override;
+    QCoro::Task<TaskOut> patchTask(QString id, nlohmann::ordered_json fields, std::optional<QString> baseVersion) const override;
+    QCoro::Task<> deleteTask(QString id) const override;
+    QCoro::Task<> reorderTasks(QStringList ids, bool today) const override;
+    QCoro::Task<> changeTaskTag(QString from, std::optional<QString> to) const override;
+    // A task answer with its "work_session_changes" read into workSessionChanges.
+    static TaskOut decodeTask(const QByteArray &body, std::source_location where = std::source_location::current());
+    // Throws CancelledError when the account scope or either outbox counter moved.
+    static void ensureTaskReadCurrent(const std::optional<QString> &scope, std::int64_t generation,
+                                      std::int64_t revision);
+
     // ---- Notes --------------------------------------------------------------------------------
+
+    enum class BacklinkTarget { note, meeting };
+    static QString backlinksPath(BacklinkTarget kind, const QString &id);
+    struct NoteCursor {
+        QString at;
+        QString id;
+    };
+    QCoro::Task<std::vector<NoteOut>> listNotes(std::optional<QString> query, bool archived, bool deleted,
+                                                std::optional<NoteCursor> before, std::optional<QString> categoryID,
+                                                bool uncategorized) const;
+    QCoro::Task<NoteOut> fetchNote(QString id) const;
+    QCoro::Task<NoteOut> createNote(std::optional<QString> id) const override;
+    QCoro::Task<NoteOut> patchNote(QString id, nlohmann::ordered_json fields, std::optional<QString> baseVersion) const override;
+    QCoro::Task<NoteOut> setNoteArchived(QString id, bool archived) const override;
+    QCoro::Task<NoteOut> restoreNote(QString id) const override;
+    QCoro::Task<> deleteNote(QString id, bool permanent) const override;
+    QCoro::Task<std::vector<BacklinkOut>> fetchBacklinks(BacklinkTarget kind, QString id) const;
+    QCoro::Task<std::vector<RevisionOut>> listRevisions(QString noteID) const;
+    QCoro::Task<RevisionOut> fetchRevision(QString noteID, std::int64_t revisionID) const;
+    QCoro::Task<> restoreRevision(QString noteID, std::int64_t revisionID) const;
+
     // ---- Meeting chat and series sources ------------------------------------------------------
+
+    // Answers pass the chat checks or fail with URLError(cannotParseResponse).
+    QCoro::Task<MeetingChatResult> askMeeting(QString id, QString question, std::vector<MeetingChatHistoryItem> history,
+                                              MeetingAskMode mode) const;
+    // `id` must be a UUID text; it goes into the path as written.
+    QCoro::Task<SeriesAnswer> askSeries(QString id, QString question, std::vector<MeetingChatHistoryItem> history) const;
+    QCoro::Task<SeriesSource> resolveSeriesSource(QString seriesID, SeriesSource source) const;
+
     // ---- AI transform, task elaboration and preferences -------------------------------------
+
+    QCoro::Task<QString> aiTransform(QString action, QString text, std::optional<QString> noteID) const;
+    QCoro::Task<QString> elaborateTask(QString id) const;
+    // The "app_order" preference; none when it is missing or not a list of texts.
+    QCoro::Task<std::optional<QStringList>> fetchAppOrder() const;
+    QCoro::Task<> saveAppOrder(QStringList order) const;
+    QCoro::Task<> saveTimeZone(QString identifier) const;
+
     // ---- Vocabulary and invitations -----------------------------------------------------------
+
+    QCoro::Task<std::vector<InviteOut>> listInvites() const;
+    QCoro::Task<InviteOut> createInvite() const;
+    QCoro::Task<EmailDeliveryOut> emailInvite(QString code, QString email, QString requestID) const override;
+    // Folded with the pending outbox and cached under ("vocabulary", "all") once it decodes.
+    QCoro::Task<std::vector<VocabTermOut>> listVocabulary() const;
+    QCoro::Task<VocabTermOut> createVocabTerm(QString id, QString term, QString kind, QString source) const override;
+    QCoro::Task<VocabTermOut> patchVocabTerm(QString id, nlohmann::ordered_json fields) const override;
+    QCoro::Task<> deleteVocabTerm(QString id) const override;
+
     // ---- Account ------------------------------------------------------------------------------
+
+    // The server address, "|" and the sign-in session generation: concurrent reads of one key share
+    // one request (AccountOverviewReads).
+    static QString accountOverviewKey();
+    QCoro::Task<AccountOverview> accountOverview() const;
+    QCoro::Task<AccountOverview> fetchAccountOverview() const;
+    QCoro::Task<> revokeAccountSession(QString id) const;
+    QCoro::Task<> unlinkGoogleSignIn() const;
+
     // ---- Imports and import sources -----------------------------------------------------------
+
+    using ImportHistory = ostrel::ImportHistory;
+    using ImportProvenance = ostrel::ImportProvenance;
+    using ImportSourceStart = ostrel::ImportSourceStart;
+    using ImportSourceContainer = ostrel::ImportSourceContainer;
+    using Containers = ostrel::ImportSourceContainers;
+    using ImportSourceContent = ostrel::ImportSourceContent;
+    QCoro::Task<ImportHistory> importHistory() const;
+    QCoro::Task<ImportReceipt> importReport(QString id) const;
+    QCoro::Task<ImportProvenance> importProvenance() const;
+    QCoro::Task<ImportReceipt> sendImport(const server::ImportMutation &mutation) const override;
+
+    QCoro::Task<std::map<QString, bool>> importSourcesAvailable() const;
+    QCoro::Task<ImportSourceStart> connectImportSource(QString id) const;
+    QCoro::Task<std::vector<ImportSourceContainer>> importSourceContainers(QString id) const;
+    QCoro::Task<ImportSourceContent> previewImportSource(QString id, QSet<QString> selected) const;
+    QCoro::Task<> disconnectImportSource(QString id) const;
 
 private:
     QCoro::Task<NoteCategoryOut> sendNoteCategoryRequest(QString path, QByteArray method,

@@ -91,3 +91,40 @@ TEST(JsonTest, DocumentsOnOneThreadStayIndependent)
     EXPECT_EQ(outer.root()["list"].list<std::int64_t>([](const JsonNode &n) { return n.integer(); }).size(), 3u);
     EXPECT_EQ(again->root()["name"].string(), QStringLiteral("again"));
 }
+
+// Objects of many members are looked up through a per-node member table: the answers must be
+// those of a plain scan (first of repeated keys, missing keys, prefixes), also with nested
+// objects read while their parents hold tables, deeper than the tables go, and through copies.
+TEST(JsonTest, ManyMemberLookupsMatchAPlainScan)
+{
+    QByteArray object = "{";
+    for (int i = 0; i < 40; ++i)
+        object += "\"key_" + QByteArray::number(i) + "\":" + QByteArray::number(i) + ",";
+    object += R"("key_7":"repeated","":"empty","ke":"prefix","key_":null})";
+    // 20 nested levels of the same object, each holding the next under "next".
+    QByteArray nested = object;
+    for (int depth = 0; depth < 20; ++depth)
+        nested = QByteArray(object).insert(1, "\"next\":" + nested + ",");
+    JsonDocument doc(nested);
+
+    std::vector<JsonNode> chain;
+    chain.reserve(21);  // a child points at its parent: keep the parents in place
+    chain.push_back(doc.root());
+    for (int depth = 0; depth < 20; ++depth)
+        chain.push_back(chain.back()["next"]);  // copies: each level keeps its own table
+    for (const JsonNode &level : chain) {
+        for (int i = 0; i < 40; ++i)
+            ASSERT_EQ(level["key_" + std::to_string(i)].integer(-1), i);
+        EXPECT_EQ(level[""].string(), QStringLiteral("empty"));
+        EXPECT_EQ(level["ke"].string(), QStringLiteral("prefix"));
+        EXPECT_TRUE(level["key_"].isPresent() && level["key_"].isNull());
+        EXPECT_FALSE(level["key_40"].isPresent());
+        EXPECT_FALSE(level["key_1 "].isPresent());
+        EXPECT_EQ(failurePath([&] { level["key_9"].string(); }).endsWith(QStringLiteral("key_9")), true);
+    }
+    EXPECT_EQ(failurePath([&] { chain[2]["key_3"].boolean(); }), QStringLiteral("next.next.key_3"));
+    JsonNode assigned = chain[5];
+    assigned = chain[20];
+    EXPECT_EQ(assigned["key_39"].integer(), 39);
+    EXPECT_FALSE(assigned["next"].isPresent());
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+// One note or task to import, already in Markdown. Read strictly: a required key that is missing,
+// null or of another kind fails the item and whatever holds it.
+
+#include "OstrelKit/Base/JsonReader.h"
+
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+
+namespace ostrel {
+
+struct ImportItem {
+    QString id;
+    QString key;
+    QString kind;
+    QString title;
+    QString body;
+    QStringList tags;
+    std::optional<QString> list;
+    std::optional<QString> parentKey;
+    std::optional<QString> dueAt;
+    std::optional<QString> doneAt;
+    bool completed = false;
+    std::int64_t priority = 0;
+    std::map<QString, QString> sourceMetadata;
+
+    static ImportItem decode(const JsonNode &node);
+    friend bool operator==(const ImportItem &, const ImportItem &) = default;
+};
+
+} // namespace ostrel

@@ -1,0 +1,45 @@
+#pragma once
+
+// The service's account of one import batch: its state, one entry per item and optional counts.
+// Dates stay the texts the service sent. Read strictly, like the other import records.
+
+#include "OstrelKit/Base/JsonReader.h"
+
+#include <QtCore/QString>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace ostrel {
+
+struct ImportReceipt {
+    struct Entry {
+        QString id;
+        QString key;
+        QString kind;
+        QString state;
+        std::optional<QString> title;
+        std::optional<std::map<QString, QString>> sourceMetadata;
+        std::optional<QString> currentTitle;
+        std::optional<bool> currentAvailable;
+        std::optional<bool> currentArchived;
+        std::optional<std::int64_t> currentListID;
+
+        static Entry decode(const JsonNode &node);
+        friend bool operator==(const Entry &, const Entry &) = default;
+    };
+
+    QString id;
+    QString label;
+    QString state;
+    std::vector<Entry> items;
+    QString createdAt;
+    std::optional<std::map<QString, std::int64_t>> counts;
+
+    static ImportReceipt decode(const JsonNode &node);
+    friend bool operator==(const ImportReceipt &, const ImportReceipt &) = default;
+};
+
+} // namespace ostrel

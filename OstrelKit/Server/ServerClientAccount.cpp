@@ -1,0 +1,52 @@
+#include "OstrelKit/Server/ServerClient.h"
+
+#include "OstrelKit/Models/AccountOverview.h"
+#include "OstrelKit/Server/AccountOverviewReads.h"
+#include "OstrelKit/Server/Neighbours/ServerNeighbours.h"
+#include "OstrelKit/Server/ResponseDecoding.h"
+
+namespace ostrel {
+
+QString ServerClient::accountOverviewKey()
+{
+    const auto &neighbours = server::ServerNeighbours::current();
+    const QString server = neighbours.identity ? neighbours.identity->serverURL() : QString();
+    const QString generation = neighbours.auth ? neighbours.auth->sessionGeneration().uuidString() : QString();
+    return server + QLatin1Char('|') + generation;
+}
+
+QCoro::Task<AccountOverview> ServerClient::accountOverview() const
+{
+    const ServerClient self = *this;
+    co_return co_await AccountOverviewReads::shared().read(accountOverviewKey(),
+                                                           [self] { return self.fetchAccountOverview(); });
+}
+
+QCoro::Task<AccountOverview> ServerClient::fetchAccountOverview() const
+{
+    const ServerClient self = *this;
+    ServerRequest request = co_await self.authedRequest(QStringLiteral("/api/auth/account"));
+    const TransferReply reply = co_await self.perform(std::move(request));
+    check(reply);
+    co_return decodeResponse<AccountOverview>(reply.body, reply);
+}
+
+QCoro::Task<> ServerClient::revokeAccountSession(QString id) const
+{
+    const ServerClient self = *this;
+    ServerRequest request = co_await self.authedRequest(QStringLiteral("/api/auth/sessions/") + pathSegment(id));
+    request.setMethod("DELETE");
+    co_await self.sendExpectingNoBody(std::move(request));
+    AccountOverviewReads::shared().reset();
+}
+
+QCoro::Task<> ServerClient::unlinkGoogleSignIn() const
+{
+    const ServerClient self = *this;
+    ServerRequest request = co_await self.authedRequest(QStringLiteral("/api/auth/methods/google"));
+    request.setMethod("DELETE");
+    co_await self.sendExpectingNoBody(std::move(request));
+    AccountOverviewReads::shared().reset();
+}
+
+} // namespace ostrel

@@ -1,0 +1,142 @@
+#include "routes/RouteSupport.h"
+
+#include <set>
+
+namespace ostrel::service {
+namespace {
+
+// The history's format version; a client that knows another version can tell.
+constexpr long long kHistoryVersion = 1;
+
+const DocumentTable &receiptTable()
+{
+    static const DocumentTable table(QStringLiteral("import_receipts"));
+    return table;
+}
+
+std::optional<QString> itemProblem(const Doc &item)
+{
+    if (!item.is_object())
+        return QStringLiteral("every item must be an object");
+    for (const char *key : {"id", "key", "kind", "title", "body"}) {
+        if (!isText(item, key))
+            return QStringLiteral("item.%1 must be text").arg(QLatin1String(key));
+    }
+    if (!item.contains("tags") || !isTextList(item["tags"]))
+        return QStringLiteral("item.tags must be a list of texts");
+    if (!item.contains("completed") || !item["completed"].is_boolean())
+        return QStringLiteral("item.completed must be true or false");
+    if (!item.contains("priority") || !item["priority"].is_number_integer())
+        return QStringLiteral("item.priority must be an integer");
+    if (!item.contains("source_metadata") || !item["source_metadata"].is_object())
+        return QStringLiteral("item.source_metadata must be an object");
+    return std::nullopt;
+}
+
+Doc entryFor(const Doc &item, const std::string &state)
+{
+    Doc entry;
+    entry["id"] = item["id"];
+    entry["key"] = item["key"];
+    entry["kind"] = item["kind"];
+    entry["state"] = state;
+    entry["title"] = item["title"];
+    entry["source_metadata"] = item["source_metadata"];
+    return entry;
+}
+
+HttpResponse history(RouteContext &ctx, const QString &owner)
+{
+    Doc batches = Doc::array();
+    for (Doc &receipt : receiptTable().all(ctx.store, owner)) {
+        receipt.erase("operation_id");
+        batches.push_back(std::move(receipt));
+    }
+    return jsonReply(200, Doc{{"version", kHistoryVersion}, {"batches", batches}, {"supports_batching", true}});
+}
+
+HttpResponse provenance(RouteContext &ctx, const QString &owner)
+{
+    Doc items = Doc::array();
+    for (const Doc &receipt : receiptTable().all(ctx.store, owner)) {
+        for (const Doc &entry : receipt["items"])
+            items.push_back(entry);
+    }
+    return jsonReply(200, Doc{{"items", items}});
+}
+
+HttpResponse report(RouteContext &ctx, const QString &owner)
+{
+    auto receipt = receiptTable().get(ctx.store, owner, ctx.param(QStringLiteral("id")));
+    if (!receipt)
+        return errorResponse(404, QStringLiteral("import_not_found"));
+    receipt->erase("operation_id");
+    return jsonReply(200, *receipt);
+}
+
+// One batch of an import: stores a receipt under the batch id. Sending the same batch again
+// answers with the receipt it made; an item whose key an earlier batch imported is a duplicate.
+HttpResponse send(RouteContext &ctx, const QString &owner)
+{
+    const QString batch = ctx.param(QStringLiteral("batch"));
+    const auto body = jsonObjectBody(ctx);
+    if (!body || !isText(*body, "operation_id") || !isText(*body, "action") || !isText(*body, "label")
+        || !body->contains("items") || !(*body)["items"].is_array())
+        return errorResponse(422, QStringLiteral("operation_id, action, label and items are required"));
+    const std::string action = (*body)["action"].get<std::string>();
+    if (action != "import" && action != "cancel")
+        return errorResponse(422, QStringLiteral("action must be import or cancel"));
+    for (const Doc &item : (*body)["items"]) {
+        if (auto problem = itemProblem(item))
+            return errorResponse(422, *problem);
+    }
+    if (auto existing = receiptTable().get(ctx.store, owner, batch)) {
+        if ((*existing)["operation_id"] != (*body)["operation_id"])
+            return errorResponse(409, QStringLiteral("batch_exists"));
+        Doc receipt = *existing;
+        receipt.erase("operation_id");
+        return jsonReply(200, receipt);
+    }
+    std::set<std::string> importedKeys;
+    for (const Doc &receipt : receiptTable().all(ctx.store, owner)) {
+        for (const Doc &entry : receipt["items"]) {
+            if (entry["state"] == "imported")
+                importedKeys.insert(entry["key"].get<std::string>());
+        }
+    }
+    Doc entries = Doc::array();
+    Doc counts = Doc::object();
+    for (const Doc &item : (*body)["items"]) {
+        const std::string key = item["key"].get<std::string>();
+        std::string state = importedKeys.count(key) ? "duplicate" : "imported";
+        if (action == "cancel")
+            state = "cancelled";
+        importedKeys.insert(key);
+        entries.push_back(entryFor(item, state));
+        for (const std::string &countKey : {state, item["kind"].get<std::string>() + "_" + state})
+            counts[countKey] = counts.value(countKey, 0LL) + 1;
+    }
+    Doc receipt;
+    receipt["id"] = text(batch);
+    receipt["label"] = (*body)["label"];
+    receipt["state"] = action == "cancel" ? "cancelled" : "imported";
+    receipt["items"] = entries;
+    receipt["counts"] = counts;
+    receipt["created_at"] = nextStampText();
+    Doc stored = receipt;
+    stored["operation_id"] = (*body)["operation_id"];
+    receiptTable().put(ctx.store, owner, batch, stored);
+    return jsonReply(200, receipt);
+}
+
+const RouteRegistrar registrar([](Router &router, Store &store) {
+    receiptTable().ensure(store);
+    router.add("GET", QStringLiteral("/api/imports"), forAccount<history>());
+    // Before "/api/imports/{id}": "provenance" is not a receipt id.
+    router.add("GET", QStringLiteral("/api/imports/provenance"), forAccount<provenance>());
+    router.add("GET", QStringLiteral("/api/imports/{id}"), forAccount<report>());
+    router.add("PUT", QStringLiteral("/api/imports/{batch}"), forAccount<send>());
+});
+
+} // namespace
+} // namespace ostrel::service

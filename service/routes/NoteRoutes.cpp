@@ -1,0 +1,386 @@
+#include "routes/NoteTables.h"
+
+#include <QtCore/QRegularExpression>
+#include <algorithm>
+
+namespace ostrel::service {
+
+const DocumentTable &noteTable()
+{
+    static const DocumentTable table(QStringLiteral("notes"), DocumentTable::Scope::shared);
+    return table;
+}
+
+namespace {
+
+constexpr int kNotePageSize = 50;
+constexpr int kSnippetLength = 140;
+
+const DocumentTable &revisionTable()
+{
+    static const DocumentTable table(QStringLiteral("note_revisions"));
+    return table;
+}
+
+QString snippetOf(const std::string &body)
+{
+    QString plain = QString::fromStdString(body);
+    plain.replace(QRegularExpression(QStringLiteral("[#*_>`\\[\\]]")), QString());
+    return plain.simplified().left(kSnippetLength);
+}
+
+// Records stored without a version get this one, so their version still never moves by itself.
+constexpr const char *kNoVersion = "2000-01-01T00:00:00.000000Z";
+
+Doc newNote(const QString &id, const std::string &now = nextStampText())
+{
+    Doc note;
+    note["id"] = text(id);
+    note["title"] = "";
+    note["body_md"] = "";
+    note["snippet"] = "";
+    note["tags"] = Doc::array();
+    note["category_ids"] = Doc::array();
+    note["meeting_id"] = nullptr;
+    note["pinned"] = false;
+    note["locked"] = false;
+    note["archived"] = false;
+    note["deleted"] = false;
+    note["has_attachments"] = false;
+    note["backlink_count"] = 0;
+    note["created_at"] = now;
+    return note;
+}
+
+std::vector<Doc> allNotes(Store &store, const QString &owner);
+
+// Links to a note or a meeting inside a Markdown body: ostrel://note/<id> or ostrel://meeting/<id>.
+bool linksTo(const Doc &note, const char *kind, const QString &id)
+{
+    const QString body = QString::fromStdString(note.value("body_md", std::string()));
+    return body.contains(QStringLiteral("ostrel://%1/%2").arg(QLatin1String(kind), id), Qt::CaseInsensitive);
+}
+
+Doc backlinksOf(Store &store, const QString &owner, const char *kind, const QString &id)
+{
+    Doc out = Doc::array();
+    for (const Doc &note : allNotes(store, owner)) {
+        if (note.value("deleted", false) || qtext(note["id"].get<std::string>()) == id || !linksTo(note, kind, id))
+            continue;
+        const QString body = QString::fromStdString(note["body_md"].get<std::string>());
+        const qsizetype at = body.indexOf(QStringLiteral("ostrel://%1/%2").arg(QLatin1String(kind), id), 0, Qt::CaseInsensitive);
+        Doc link;
+        link["source_id"] = note["id"];
+        link["source_kind"] = "note";
+        link["title"] = note["title"];
+        link["snippet"] = note.value("locked", false) ? Doc("") : note["snippet"];
+        link["source_locked"] = note["locked"];
+        link["position"] = static_cast<long long>(at);
+        link["updated_at"] = note["updated_at"];
+        out.push_back(link);
+    }
+    return out;
+}
+
+std::vector<Doc> allNotes(Store &store, const QString &owner)
+{
+    std::vector<Doc> notes = noteTable().all(store, owner);
+    for (Doc &note : notes) {
+        Doc full = newNote(QString::fromStdString(note.value("id", std::string())), kNoVersion);
+        full["updated_at"] = kNoVersion;
+        full.update(note);
+        note = std::move(full);
+    }
+    return notes;
+}
+
+Doc withCounts(Store &store, const QString &owner, Doc note)
+{
+    note["backlink_count"] = static_cast<long long>(backlinksOf(store, owner, "note", qtext(note["id"].get<std::string>())).size());
+    return note;
+}
+
+std::optional<QString> fieldProblem(const std::string &key, const Doc &value)
+{
+    if (key == "title" || key == "body_md")
+        return value.is_string() ? std::nullopt : std::optional<QString>(QString::fromStdString(key + " must be text"));
+    if (key == "meeting_id")
+        return value.is_null() || value.is_string() ? std::nullopt : std::optional<QString>(QStringLiteral("meeting_id must be text"));
+    if (key == "pinned" || key == "locked")
+        return value.is_boolean() ? std::nullopt : std::optional<QString>(QString::fromStdString(key + " must be true or false"));
+    if (key == "tags" || key == "category_ids")
+        return isTextList(value) ? std::nullopt : std::optional<QString>(QString::fromStdString(key + " must be a list of texts"));
+    return std::nullopt;
+}
+
+void keepRevision(Store &store, const QString &owner, const Doc &note)
+{
+    store.exec(QStringLiteral("INSERT INTO note_revision_ids DEFAULT VALUES"));
+    QSqlQuery q = store.exec(QStringLiteral("SELECT last_insert_rowid()"));
+    q.next();
+    const long long id = q.value(0).toLongLong();
+    Doc revision;
+    revision["id"] = id;
+    revision["note_id"] = note["id"];
+    revision["title"] = note["title"];
+    revision["body_md"] = note["body_md"];
+    revision["chars"] = static_cast<long long>(QString::fromStdString(note["body_md"].get<std::string>()).toUcs4().size());
+    revision["note_locked"] = note["locked"];
+    revision["created_at"] = nextStampText();
+    revisionTable().put(store, owner, QString::number(id), revision);
+}
+
+HttpResponse listNotes(RouteContext &ctx, const QString &owner)
+{
+    const QUrlQuery &query = ctx.request.query;
+    auto flag = [&](const char *name) {
+        return query.queryItemValue(QString::fromLatin1(name)) == QLatin1String("true");
+    };
+    const QString category = query.queryItemValue(QStringLiteral("category_id"), QUrl::FullyDecoded);
+    const QString q = query.queryItemValue(QStringLiteral("q"), QUrl::FullyDecoded);
+    const bool archived = flag("archived");
+    const bool deleted = flag("deleted");
+    const bool uncategorized = flag("uncategorized");
+    const bool paging = query.hasQueryItem(QStringLiteral("before"));
+    if (paging != query.hasQueryItem(QStringLiteral("before_id")))
+        return errorResponse(422, QStringLiteral("before and before_id go together"));
+    const std::string before = text(query.queryItemValue(QStringLiteral("before"), QUrl::FullyDecoded));
+    const std::string beforeId = text(query.queryItemValue(QStringLiteral("before_id"), QUrl::FullyDecoded));
+
+    std::vector<Doc> notes;
+    for (Doc &note : allNotes(ctx.store, owner)) {
+        if (note.value("deleted", false) != deleted)
+            continue;
+        if (!deleted && note.value("archived", false) != archived)
+            continue;
+        const Doc &categories = note["category_ids"];
+        if (!category.isEmpty() && std::find(categories.begin(), categories.end(), Doc(text(category))) == categories.end())
+            continue;
+        if (uncategorized && !categories.empty())
+            continue;
+        if (!q.isEmpty()) {
+            const bool hit = QString::fromStdString(note["title"].get<std::string>()).contains(q, Qt::CaseInsensitive)
+                || (!note.value("locked", false)
+                    && QString::fromStdString(note["body_md"].get<std::string>()).contains(q, Qt::CaseInsensitive));
+            if (!hit)
+                continue;
+        }
+        const std::string at = note["updated_at"].get<std::string>();
+        const std::string id = note["id"].get<std::string>();
+        if (paging && !(at < before || (at == before && id < beforeId)))
+            continue;
+        notes.push_back(std::move(note));
+    }
+    // Newest change first; the cursor (before, before_id) continues that order.
+    std::sort(notes.begin(), notes.end(), [](const Doc &a, const Doc &b) {
+        return std::tie(a["updated_at"].get_ref<const std::string &>(), a["id"].get_ref<const std::string &>())
+             > std::tie(b["updated_at"].get_ref<const std::string &>(), b["id"].get_ref<const std::string &>());
+    });
+    if (notes.size() > kNotePageSize)
+        notes.resize(kNotePageSize);
+    Doc out = Doc::array();
+    for (Doc &note : notes) {
+        Doc row = withCounts(ctx.store, owner, std::move(note));
+        if (row.value("locked", false))
+            row["body_md"] = nullptr;   // a locked note's body stays out of lists
+        out.push_back(std::move(row));
+    }
+    return jsonReply(200, out);
+}
+
+HttpResponse getNote(RouteContext &ctx, const QString &owner)
+{
+    const auto note = loadNote(ctx.store, owner, ctx.param(QStringLiteral("id")));
+    if (!note)
+        return errorResponse(404, QStringLiteral("note_not_found"));
+    return jsonReply(200, withCounts(ctx.store, owner, *note));
+}
+
+HttpResponse createNote(RouteContext &ctx, const QString &owner)
+{
+    QString id = newLowerUuid();
+    if (!ctx.request.body.isEmpty()) {
+        const auto body = jsonObjectBody(ctx);
+        if (!body || !isTextOrNull(*body, "id"))
+            return errorResponse(422, QStringLiteral("the body must be an object whose id is text"));
+        if (body->contains("id") && (*body)["id"].is_string())
+            id = qtext((*body)["id"].get<std::string>());
+        if (id.isEmpty())
+            return errorResponse(422, QStringLiteral("id must not be empty"));
+    }
+    // A create that is sent again (its answer was lost) returns the note it made.
+    if (auto existing = loadNote(ctx.store, owner, id))
+        return jsonReply(200, withCounts(ctx.store, owner, *existing));
+    return jsonReply(201, storeNote(ctx.store, owner, newNote(id)));
+}
+
+HttpResponse patchNote(RouteContext &ctx, const QString &owner)
+{
+    const QString id = ctx.param(QStringLiteral("id"));
+    const auto stored = loadNote(ctx.store, owner, id);
+    if (!stored)
+        return errorResponse(404, QStringLiteral("note_not_found"));
+    const auto body = jsonObjectBody(ctx);
+    if (!body)
+        return errorResponse(422, QStringLiteral("a JSON object is required"));
+    if (body->contains("base_updated_at")) {
+        if (!(*body)["base_updated_at"].is_string())
+            return errorResponse(422, QStringLiteral("base_updated_at must be text"));
+        if ((*body)["base_updated_at"] != (*stored)["updated_at"])
+            return staleBase(withCounts(ctx.store, owner, *stored));
+    }
+    for (const auto &[key, value] : body->items()) {
+        if (auto problem = fieldProblem(key, value))
+            return errorResponse(422, *problem);
+    }
+    Doc note = *stored;
+    for (const char *key : {"title", "body_md", "meeting_id", "pinned", "locked", "tags", "category_ids"}) {
+        if (body->contains(key))
+            note[key] = (*body)[key];
+    }
+    if (note["title"] != (*stored)["title"] || note["body_md"] != (*stored)["body_md"])
+        keepRevision(ctx.store, owner, *stored);
+    return jsonReply(200, storeNote(ctx.store, owner, std::move(note)));
+}
+
+HttpResponse setFlag(RouteContext &ctx, const QString &owner, const char *key, bool value)
+{
+    auto note = loadNote(ctx.store, owner, ctx.param(QStringLiteral("id")));
+    if (!note)
+        return errorResponse(404, QStringLiteral("note_not_found"));
+    (*note)[key] = value;
+    return jsonReply(200, storeNote(ctx.store, owner, std::move(*note)));
+}
+
+HttpResponse archive(RouteContext &ctx, const QString &owner) { return setFlag(ctx, owner, "archived", true); }
+HttpResponse unarchive(RouteContext &ctx, const QString &owner) { return setFlag(ctx, owner, "archived", false); }
+HttpResponse restore(RouteContext &ctx, const QString &owner) { return setFlag(ctx, owner, "deleted", false); }
+
+HttpResponse deleteNote(RouteContext &ctx, const QString &owner)
+{
+    const QString id = ctx.param(QStringLiteral("id"));
+    auto note = loadNote(ctx.store, owner, id);
+    if (!note)
+        return errorResponse(404, QStringLiteral("note_not_found"));
+    if (ctx.request.query.queryItemValue(QStringLiteral("permanent")) == QLatin1String("true")) {
+        noteTable().remove(ctx.store, owner, id);
+        for (const Doc &revision : revisionTable().all(ctx.store, owner)) {
+            if (revision["note_id"] == Doc(text(id)))
+                revisionTable().remove(ctx.store, owner, QString::number(revision["id"].get<long long>()));
+        }
+    } else {
+        (*note)["deleted"] = true;
+        storeNote(ctx.store, owner, std::move(*note));
+    }
+    return HttpResponse::empty(204);
+}
+
+HttpResponse noteBacklinks(RouteContext &ctx, const QString &owner)
+{
+    const QString id = ctx.param(QStringLiteral("id"));
+    if (!loadNote(ctx.store, owner, id))
+        return errorResponse(404, QStringLiteral("note_not_found"));
+    return jsonReply(200, backlinksOf(ctx.store, owner, "note", id));
+}
+
+HttpResponse meetingBacklinks(RouteContext &ctx, const QString &owner)
+{
+    return jsonReply(200, backlinksOf(ctx.store, owner, "meeting", ctx.param(QStringLiteral("id"))));
+}
+
+std::vector<Doc> revisionsOf(Store &store, const QString &owner, const QString &noteId)
+{
+    std::vector<Doc> out;
+    for (Doc &revision : revisionTable().all(store, owner)) {
+        if (revision["note_id"] == Doc(text(noteId)))
+            out.push_back(std::move(revision));
+    }
+    std::reverse(out.begin(), out.end());   // newest first
+    return out;
+}
+
+HttpResponse listRevisions(RouteContext &ctx, const QString &owner)
+{
+    const QString id = ctx.param(QStringLiteral("id"));
+    if (!loadNote(ctx.store, owner, id))
+        return errorResponse(404, QStringLiteral("note_not_found"));
+    Doc out = Doc::array();
+    for (Doc &revision : revisionsOf(ctx.store, owner, id)) {
+        revision.erase("note_id");
+        revision.erase("body_md");   // the list carries no bodies; one revision does
+        out.push_back(std::move(revision));
+    }
+    return jsonReply(200, out);
+}
+
+std::optional<Doc> revisionOf(RouteContext &ctx, const QString &owner)
+{
+    const auto revision = revisionTable().get(ctx.store, owner, ctx.param(QStringLiteral("revision")));
+    if (!revision || (*revision)["note_id"] != Doc(text(ctx.param(QStringLiteral("id")))))
+        return std::nullopt;
+    return revision;
+}
+
+HttpResponse getRevision(RouteContext &ctx, const QString &owner)
+{
+    auto revision = revisionOf(ctx, owner);
+    if (!revision)
+        return errorResponse(404, QStringLiteral("revision_not_found"));
+    revision->erase("note_id");
+    return jsonReply(200, *revision);
+}
+
+HttpResponse restoreRevision(RouteContext &ctx, const QString &owner)
+{
+    const auto revision = revisionOf(ctx, owner);
+    auto note = loadNote(ctx.store, owner, ctx.param(QStringLiteral("id")));
+    if (!revision || !note)
+        return errorResponse(404, QStringLiteral("revision_not_found"));
+    keepRevision(ctx.store, owner, *note);
+    (*note)["title"] = (*revision)["title"];
+    (*note)["body_md"] = (*revision)["body_md"];
+    return jsonReply(200, storeNote(ctx.store, owner, std::move(*note)));
+}
+
+const RouteRegistrar registrar([](Router &router, Store &store) {
+    noteTable().ensure(store);
+    revisionTable().ensure(store);
+    store.ensureSchema(QStringLiteral("CREATE TABLE IF NOT EXISTS note_revision_ids (id INTEGER PRIMARY KEY AUTOINCREMENT)"));
+    router.add("GET", QStringLiteral("/api/notes"), forAccount<listNotes>());
+    router.add("POST", QStringLiteral("/api/notes"), forAccount<createNote>());
+    router.add("GET", QStringLiteral("/api/notes/{id}"), forAccount<getNote>());
+    router.add("PATCH", QStringLiteral("/api/notes/{id}"), forAccount<patchNote>());
+    router.add("DELETE", QStringLiteral("/api/notes/{id}"), forAccount<deleteNote>());
+    router.add("POST", QStringLiteral("/api/notes/{id}/archive"), forAccount<archive>());
+    router.add("POST", QStringLiteral("/api/notes/{id}/unarchive"), forAccount<unarchive>());
+    router.add("POST", QStringLiteral("/api/notes/{id}/restore"), forAccount<restore>());
+    router.add("GET", QStringLiteral("/api/notes/{id}/backlinks"), forAccount<noteBacklinks>());
+    router.add("GET", QStringLiteral("/api/meetings/{id}/backlinks"), forAccount<meetingBacklinks>());
+    router.add("GET", QStringLiteral("/api/notes/{id}/revisions"), forAccount<listRevisions>());
+    router.add("GET", QStringLiteral("/api/notes/{id}/revisions/{revision}"), forAccount<getRevision>());
+    router.add("POST", QStringLiteral("/api/notes/{id}/revisions/{revision}/restore"), forAccount<restoreRevision>());
+});
+
+} // namespace
+
+std::optional<Doc> loadNote(Store &store, const QString &owner, const QString &id)
+{
+    auto note = noteTable().get(store, owner, id);
+    if (!note)
+        return std::nullopt;
+    Doc full = newNote(id, kNoVersion);
+    full["updated_at"] = kNoVersion;
+    full.update(*note);
+    return full;
+}
+
+Doc storeNote(Store &store, const QString &owner, Doc note)
+{
+    note["snippet"] = text(snippetOf(note.value("body_md", std::string())));
+    note["has_attachments"] = QString::fromStdString(note.value("body_md", std::string())).contains(QStringLiteral("ostrel-remote://"));
+    note["updated_at"] = nextStampText();
+    noteTable().put(store, owner, qtext(note["id"].get<std::string>()), note);
+    return withCounts(store, owner, std::move(note));
+}
+
+} // namespace ostrel::service

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "routes/RouteSupport.h"
+
+namespace ostrel::service {
+
+// The notes of each account. Other families that change a note (filing it in a category) load,
+// change and store it through these, so a note's version moves with every change.
+const DocumentTable &noteTable();
+std::optional<Doc> loadNote(Store &store, const QString &owner, const QString &id);
+// Stores the note with a fresh "updated_at" and a "snippet" that follows its body.
+Doc storeNote(Store &store, const QString &owner, Doc note);
+
+} // namespace ostrel::service

@@ -1,0 +1,181 @@
+#include "routes/RouteSupport.h"
+
+#include "DocTable.h"
+#include "routes/AuthSupport.h"
+
+#include <QtCore/QCryptographicHash>
+#include <QtCore/QUuid>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <mutex>
+
+namespace ostrel::service {
+
+namespace {
+
+QByteArray bearerToken(const RouteContext &ctx)
+{
+    const QByteArray header = ctx.request.header("authorization").trimmed();
+    static const QByteArray prefix = "Bearer ";
+    if (!header.startsWith(prefix))
+        return {};
+    return header.mid(prefix.size()).trimmed();
+}
+
+} // namespace
+
+std::optional<QString> callerAccount(const RouteContext &ctx)
+{
+    const QByteArray token = bearerToken(ctx);
+    if (token.isEmpty())
+        return std::nullopt;
+    // A token the sign-in routes issued names its user.
+    if (const auto who = auth::bearer(ctx.store, ctx.request))
+        return QStringLiteral("user:") + who->userID;
+    return QString::fromLatin1(token);
+}
+
+HttpResponse notAuthenticated()
+{
+    return errorResponse(401, QStringLiteral("not_authenticated"));
+}
+
+std::optional<Doc> jsonObjectBody(const RouteContext &ctx)
+{
+    Doc body = Doc::parse(ctx.request.body.constData(), ctx.request.body.constData() + ctx.request.body.size(),
+                          nullptr, false);
+    if (body.is_discarded() || !body.is_object())
+        return std::nullopt;
+    return body;
+}
+
+HttpResponse jsonReply(int status, const Doc &body)
+{
+    return HttpResponse::json(status, QByteArray::fromStdString(body.dump()));
+}
+
+HttpResponse staleBase(const Doc &current)
+{
+    Doc body;
+    body["detail"] = Doc{{"code", "stale_base"}, {"current", current}};
+    return jsonReply(409, body);
+}
+
+std::string nextStampText()
+{
+    static std::mutex lock;
+    static long long last = 0;
+    using namespace std::chrono;
+    long long now = duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        if (now <= last)
+            now = last + 1;
+        last = now;
+    }
+    const std::time_t seconds = static_cast<std::time_t>(now / 1000000);
+    std::tm parts{};
+    gmtime_r(&seconds, &parts);
+    char buffer[96];
+    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d.%06lldZ", parts.tm_year + 1900,
+                  parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec, now % 1000000);
+    return buffer;
+}
+
+QString nextStamp()
+{
+    return QString::fromStdString(nextStampText());
+}
+
+QString newLowerUuid()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
+}
+
+std::string text(const QString &s)
+{
+    return s.toStdString();
+}
+
+QString qtext(const std::string &s)
+{
+    return QString::fromStdString(s);
+}
+
+void DocumentTable::ensure(Store &store) const
+{
+    if (m_scope == Scope::shared) {
+        DocTable::ensure(store, m_table);
+        return;
+    }
+    store.ensureSchema(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (seq INTEGER PRIMARY KEY AUTOINCREMENT,"
+                                      " owner TEXT NOT NULL, id TEXT NOT NULL, doc TEXT NOT NULL, UNIQUE(owner, id))")
+                           .arg(m_table));
+}
+
+std::optional<Doc> DocumentTable::get(Store &store, const QString &owner, const QString &id) const
+{
+    if (m_scope == Scope::shared)
+        return DocTable(store, m_table).get(id);
+    QSqlQuery q = store.exec(QStringLiteral("SELECT doc FROM %1 WHERE owner = ? AND id = ?").arg(m_table), {owner, id});
+    if (!q.next())
+        return std::nullopt;
+    return Doc::parse(q.value(0).toString().toStdString());
+}
+
+std::vector<Doc> DocumentTable::all(Store &store, const QString &owner) const
+{
+    if (m_scope == Scope::shared)
+        return DocTable(store, m_table).all();
+    QSqlQuery q = store.exec(QStringLiteral("SELECT doc FROM %1 WHERE owner = ? ORDER BY seq").arg(m_table), {owner});
+    std::vector<Doc> out;
+    while (q.next())
+        out.push_back(Doc::parse(q.value(0).toString().toStdString()));
+    return out;
+}
+
+void DocumentTable::put(Store &store, const QString &owner, const QString &id, const Doc &doc) const
+{
+    if (m_scope == Scope::shared) {
+        DocTable(store, m_table).put(id, doc);
+        return;
+    }
+    const QString json = QString::fromStdString(doc.dump());
+    QSqlQuery q = store.exec(QStringLiteral("UPDATE %1 SET doc = ? WHERE owner = ? AND id = ?").arg(m_table),
+                             {json, owner, id});
+    if (q.numRowsAffected() > 0)
+        return;
+    store.exec(QStringLiteral("INSERT INTO %1 (owner, id, doc) VALUES (?, ?, ?)").arg(m_table), {owner, id, json});
+}
+
+bool DocumentTable::remove(Store &store, const QString &owner, const QString &id) const
+{
+    if (m_scope == Scope::shared)
+        return DocTable(store, m_table).remove(id);
+    QSqlQuery q = store.exec(QStringLiteral("DELETE FROM %1 WHERE owner = ? AND id = ?").arg(m_table), {owner, id});
+    return q.numRowsAffected() > 0;
+}
+
+bool isText(const Doc &body, const char *key)
+{
+    return body.contains(key) && body[key].is_string();
+}
+
+bool isTextOrNull(const Doc &body, const char *key)
+{
+    return !body.contains(key) || body[key].is_null() || body[key].is_string();
+}
+
+bool isTextList(const Doc &value)
+{
+    if (!value.is_array())
+        return false;
+    for (const Doc &element : value) {
+        if (!element.is_string())
+            return false;
+    }
+    return true;
+}
+
+} // namespace ostrel::service

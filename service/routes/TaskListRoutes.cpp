@@ -1,0 +1,195 @@
+#include "routes/TaskTables.h"
+
+namespace ostrel::service {
+
+const DocumentTable &taskListTable()
+{
+    static const DocumentTable table(QStringLiteral("task_lists"), DocumentTable::Scope::shared);
+    return table;
+}
+
+namespace {
+
+// List ids are integers, unique across accounts, handed out by one counter.
+long long nextListId(Store &store)
+{
+    store.exec(QStringLiteral("INSERT INTO task_list_ids DEFAULT VALUES"));
+    QSqlQuery q = store.exec(QStringLiteral("SELECT last_insert_rowid()"));
+    q.next();
+    return q.value(0).toLongLong();
+}
+
+Doc newList(long long id, const Doc &name, const Doc &icon, const Doc &color, long long sortOrder)
+{
+    Doc list;
+    list["id"] = id;
+    list["name"] = name;
+    list["icon"] = icon;
+    list["color"] = color;
+    list["sort_order"] = sortOrder;
+    list["system_key"] = nullptr;
+    list["open_count"] = 0;
+    return list;
+}
+
+void ensureInbox(Store &store, const QString &owner)
+{
+    for (const Doc &list : taskListTable().all(store, owner)) {
+        if (list.value("system_key", Doc()) == "inbox")
+            return;
+    }
+    Doc inbox = newList(nextListId(store), "Inbox", "tray", nullptr, 0);
+    inbox["system_key"] = "inbox";
+    taskListTable().put(store, owner, QString::number(inbox["id"].get<long long>()), inbox);
+}
+
+// What a client sees of a stored list: the client key is the service's own book-keeping.
+Doc publicList(Doc list)
+{
+    list.erase("client_key");
+    return list;
+}
+
+std::optional<long long> listIdParam(const RouteContext &ctx)
+{
+    bool ok = false;
+    const long long id = ctx.param(QStringLiteral("id")).toLongLong(&ok);
+    return ok ? std::optional<long long>(id) : std::nullopt;
+}
+
+const RouteRegistrar registrar([](Router &router, Store &store) {
+    store.ensureSchema(QStringLiteral("CREATE TABLE IF NOT EXISTS task_list_ids (id INTEGER PRIMARY KEY AUTOINCREMENT)"));
+    taskListTable().ensure(store);
+
+    router.add("GET", QStringLiteral("/api/task-lists"), [](RouteContext &ctx) {
+        const auto owner = callerAccount(ctx);
+        if (!owner)
+            return notAuthenticated();
+        Doc out = Doc::array();
+        for (Doc &list : taskListsOf(ctx.store, *owner))
+            out.push_back(std::move(list));
+        return jsonReply(200, out);
+    });
+
+    router.add("POST", QStringLiteral("/api/task-lists"), [](RouteContext &ctx) {
+        const auto owner = callerAccount(ctx);
+        if (!owner)
+            return notAuthenticated();
+        const auto body = jsonObjectBody(ctx);
+        if (!body || !isText(*body, "name") || !isTextOrNull(*body, "icon") || !isTextOrNull(*body, "color")
+            || !isTextOrNull(*body, "client_key"))
+            return errorResponse(422, QStringLiteral("invalid_task_list"));
+        const std::string name = (*body)["name"].get<std::string>();
+        if (QString::fromStdString(name).trimmed().isEmpty())
+            return errorResponse(422, QStringLiteral("name_required"));
+        const std::vector<Doc> existing = taskListsOf(ctx.store, *owner);
+        // A create that is sent again (the first answer was lost) returns the list it made.
+        if (body->contains("client_key") && (*body)["client_key"].is_string()) {
+            for (const Doc &list : taskListTable().all(ctx.store, *owner)) {
+                if (list.value("client_key", Doc()) == (*body)["client_key"])
+                    return jsonReply(200, publicList(list));
+            }
+        }
+        long long sortOrder = 0;
+        for (const Doc &list : existing)
+            sortOrder = std::max(sortOrder, list["sort_order"].get<long long>() + 1);
+        const Doc icon = body->value("icon", Doc());
+        Doc list = newList(nextListId(ctx.store), name, icon.is_null() ? Doc("list") : icon,
+                           body->value("color", Doc()), sortOrder);
+        if (body->contains("client_key") && (*body)["client_key"].is_string())
+            list["client_key"] = (*body)["client_key"];
+        taskListTable().put(ctx.store, *owner, QString::number(list["id"].get<long long>()), list);
+        return jsonReply(201, publicList(list));
+    });
+
+    router.add("PATCH", QStringLiteral("/api/task-lists/{id}"), [](RouteContext &ctx) {
+        const auto owner = callerAccount(ctx);
+        if (!owner)
+            return notAuthenticated();
+        const auto id = listIdParam(ctx);
+        if (!id || !taskListExists(ctx.store, *owner, *id))
+            return errorResponse(404, QStringLiteral("task_list_not_found"));
+        const auto body = jsonObjectBody(ctx);
+        if (!body)
+            return errorResponse(422, QStringLiteral("invalid_task_list"));
+        Doc list = *taskListTable().get(ctx.store, *owner, QString::number(*id));
+        for (const auto &[key, value] : body->items()) {
+            if (key == "name") {
+                if (!value.is_string() || QString::fromStdString(value.get<std::string>()).trimmed().isEmpty())
+                    return errorResponse(422, QStringLiteral("name_required"));
+            } else if (key == "icon" || key == "color") {
+                if (!value.is_string() && !value.is_null())
+                    return errorResponse(422, QStringLiteral("invalid_task_list"));
+            } else if (key == "sort_order") {
+                if (!value.is_number_integer())
+                    return errorResponse(422, QStringLiteral("invalid_task_list"));
+            } else {
+                continue;   // fields the service does not let a client change
+            }
+            list[key] = value;
+        }
+        taskListTable().put(ctx.store, *owner, QString::number(*id), list);
+        return jsonReply(200, publicList(list));
+    });
+
+    router.add("DELETE", QStringLiteral("/api/task-lists/{id}"), [](RouteContext &ctx) {
+        const auto owner = callerAccount(ctx);
+        if (!owner)
+            return notAuthenticated();
+        const auto id = listIdParam(ctx);
+        if (!id || !taskListExists(ctx.store, *owner, *id))
+            return errorResponse(404, QStringLiteral("task_list_not_found"));
+        const long long inbox = inboxListId(ctx.store, *owner);
+        if (*id == inbox)
+            return errorResponse(409, QStringLiteral("system_list"));
+        // The list's tasks move to the Inbox rather than vanish with it.
+        for (Doc task : allTasks(ctx.store, *owner)) {
+            if (task.value("list_id", 0LL) == *id) {
+                task["list_id"] = inbox;
+                task["updated_at"] = nextStampText();
+                taskTable().put(ctx.store, *owner, QString::fromStdString(task["id"].get<std::string>()), task);
+            }
+        }
+        taskListTable().remove(ctx.store, *owner, QString::number(*id));
+        return HttpResponse::empty(204);
+    });
+});
+
+} // namespace
+
+std::vector<Doc> taskListsOf(Store &store, const QString &owner)
+{
+    ensureInbox(store, owner);
+    std::vector<Doc> lists = taskListTable().all(store, owner);
+    const std::vector<Doc> tasks = allTasks(store, owner);
+    for (Doc &list : lists) {
+        long long open = 0;
+        for (const Doc &task : tasks) {
+            if (task.value("list_id", 0LL) == list["id"].get<long long>() && !task.value("done", false))
+                ++open;
+        }
+        list["open_count"] = open;
+        list = publicList(std::move(list));
+    }
+    std::stable_sort(lists.begin(), lists.end(), [](const Doc &a, const Doc &b) {
+        return a["sort_order"].get<long long>() < b["sort_order"].get<long long>();
+    });
+    return lists;
+}
+
+bool taskListExists(Store &store, const QString &owner, long long listId)
+{
+    ensureInbox(store, owner);
+    return taskListTable().get(store, owner, QString::number(listId)).has_value();
+}
+
+long long inboxListId(Store &store, const QString &owner)
+{
+    for (const Doc &list : taskListsOf(store, owner)) {
+        if (list.value("system_key", Doc()) == "inbox")
+            return list["id"].get<long long>();
+    }
+    return 0;
+}
+
+} // namespace ostrel::service

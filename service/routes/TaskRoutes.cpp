@@ -1,0 +1,367 @@
+#include "routes/TaskTables.h"
+
+#include "DocTable.h"
+
+#include <algorithm>
+#include <set>
+
+namespace ostrel::service {
+
+const DocumentTable &taskTable()
+{
+    static const DocumentTable table(QStringLiteral("tasks"), DocumentTable::Scope::shared);
+    return table;
+}
+
+namespace {
+
+constexpr int kDonePageSize = 50;
+
+QString idOf(const Doc &doc)
+{
+    return QString::fromStdString(doc["id"].get<std::string>());
+}
+
+bool isDateOrNull(const Doc &value)
+{
+    return value.is_null() || value.is_string();
+}
+
+// Checks one field of a create or change; the message names what was wrong.
+std::optional<QString> fieldProblem(const std::string &key, const Doc &value)
+{
+    if (key == "title")
+        return value.is_string() ? std::nullopt : std::optional<QString>(QStringLiteral("title must be text"));
+    if (key == "detail_md" || key == "recurrence" || key == "parent_id" || key == "meeting_id" || key == "note_id")
+        return value.is_null() || value.is_string() ? std::nullopt : std::optional<QString>(QString::fromStdString(key + " must be text"));
+    if (key == "due_at" || key == "defer_until" || key == "completion_at" || key == "undo_completion_at")
+        return isDateOrNull(value) ? std::nullopt : std::optional<QString>(QString::fromStdString(key + " must be a date text"));
+    if (key == "done")
+        return value.is_boolean() ? std::nullopt : std::optional<QString>(QStringLiteral("done must be true or false"));
+    if (key == "priority" || key == "sort_order" || key == "today_sort_order" || key == "list_id")
+        return value.is_number_integer() ? std::nullopt : std::optional<QString>(QString::fromStdString(key + " must be an integer"));
+    if (key == "effort_estimate_minutes")
+        return value.is_null() || value.is_number_integer() ? std::nullopt : std::optional<QString>(QStringLiteral("effort_estimate_minutes must be an integer"));
+    if (key == "tags")
+        return isTextList(value) ? std::nullopt : std::optional<QString>(QStringLiteral("tags must be a list of texts"));
+    return std::nullopt;
+}
+
+// Records stored without a version get this one, so their version still never moves by itself.
+constexpr const char *kNoVersion = "2000-01-01T00:00:00.000000Z";
+
+Doc newTask(const QString &id, const std::string &now = nextStampText())
+{
+    Doc task;
+    task["id"] = text(id);
+    task["title"] = "";
+    task["detail_md"] = "";
+    task["done"] = false;
+    task["done_at"] = nullptr;
+    task["due_at"] = nullptr;
+    task["defer_until"] = nullptr;
+    task["list_id"] = 0;
+    task["meeting_id"] = nullptr;
+    task["note_id"] = nullptr;
+    task["parent_id"] = nullptr;
+    task["priority"] = 0;
+    task["recurrence"] = nullptr;
+    task["sort_order"] = 0;
+    task["today_sort_order"] = 0;
+    task["tags"] = Doc::array();
+    task["effort_estimate_minutes"] = nullptr;
+    task["created_at"] = now;
+    task["updated_at"] = now;
+    return task;
+}
+
+// A task as an answer to a create or a change: the stored fields plus the work sessions the
+// change touched (the stand-in plans no work sessions, so none).
+Doc changeReply(const Doc &task)
+{
+    Doc out = task;
+    out["work_session_changes"] = Doc::array();
+    return out;
+}
+
+bool matchesSearch(const Doc &task, const QString &q)
+{
+    const QString title = QString::fromStdString(task.value("title", std::string()));
+    const QString detail = QString::fromStdString(task.value("detail_md", std::string()));
+    return title.contains(q, Qt::CaseInsensitive) || detail.contains(q, Qt::CaseInsensitive);
+}
+
+HttpResponse listTasks(RouteContext &ctx, const QString &owner)
+{
+    const QUrlQuery &query = ctx.request.query;
+    const QString listId = query.queryItemValue(QStringLiteral("list_id"), QUrl::FullyDecoded);
+    const QString meetingId = query.queryItemValue(QStringLiteral("meeting_id"), QUrl::FullyDecoded);
+    const QString q = query.queryItemValue(QStringLiteral("q"), QUrl::FullyDecoded);
+    const bool paging = query.hasQueryItem(QStringLiteral("done_before"));
+    const std::string doneBefore = text(query.queryItemValue(QStringLiteral("done_before"), QUrl::FullyDecoded));
+    const std::string doneBeforeId = text(query.queryItemValue(QStringLiteral("done_before_id"), QUrl::FullyDecoded));
+    if (paging != query.hasQueryItem(QStringLiteral("done_before_id")))
+        return errorResponse(422, QStringLiteral("done_before and done_before_id go together"));
+    bool listOk = true;
+    const long long list = listId.isEmpty() ? 0 : listId.toLongLong(&listOk);
+    if (!listOk)
+        return errorResponse(422, QStringLiteral("list_id must be an integer"));
+
+    // A series' tasks: those of the series' meetings, a page after the task named by after_id.
+    const QString seriesId = query.queryItemValue(QStringLiteral("series_id"), QUrl::FullyDecoded);
+    const std::string afterId = text(query.queryItemValue(QStringLiteral("after_id"), QUrl::FullyDecoded));
+    std::set<std::string> seriesMeetings;
+    if (!seriesId.isEmpty()) {
+        DocTable::ensure(ctx.store, QStringLiteral("meetings"));
+        for (const Doc &meeting : DocTable(ctx.store, QStringLiteral("meetings")).all()) {
+            if (meeting.value("series_id", Doc()) == Doc(text(seriesId)) && meeting.contains("id"))
+                seriesMeetings.insert(meeting["id"].get<std::string>());
+        }
+    }
+    bool afterSeen = afterId.empty();
+
+    std::vector<Doc> tasks;
+    for (Doc &task : allTasks(ctx.store, owner)) {
+        if (!seriesId.isEmpty()) {
+            const Doc &meeting = task["meeting_id"];
+            if (!meeting.is_string() || !seriesMeetings.count(meeting.get<std::string>()))
+                continue;
+            if (!afterSeen) {
+                afterSeen = task["id"] == Doc(afterId);
+                continue;
+            }
+        }
+        if (!listId.isEmpty() && task.value("list_id", 0LL) != list)
+            continue;
+        if (!meetingId.isEmpty() && task.value("meeting_id", Doc()) != text(meetingId))
+            continue;
+        if (!q.isEmpty() && !matchesSearch(task, q))
+            continue;
+        if (paging) {
+            // Older completed tasks, newest first, strictly before the cursor (done_at, id).
+            if (!task.value("done", false) || !task["done_at"].is_string())
+                continue;
+            const std::string at = task["done_at"].get<std::string>();
+            const std::string id = task["id"].get<std::string>();
+            if (!(at < doneBefore || (at == doneBefore && id < doneBeforeId)))
+                continue;
+        }
+        tasks.push_back(std::move(task));
+    }
+    if (paging) {
+        std::sort(tasks.begin(), tasks.end(), [](const Doc &a, const Doc &b) {
+            return std::tie(a["done_at"].get_ref<const std::string &>(), a["id"].get_ref<const std::string &>())
+                 > std::tie(b["done_at"].get_ref<const std::string &>(), b["id"].get_ref<const std::string &>());
+        });
+        if (tasks.size() > kDonePageSize)
+            tasks.resize(kDonePageSize);
+    } else if (seriesId.isEmpty()) {
+        std::stable_sort(tasks.begin(), tasks.end(), [](const Doc &a, const Doc &b) {
+            return a["sort_order"].get<long long>() < b["sort_order"].get<long long>();
+        });
+    }
+    Doc out = Doc::array();
+    for (Doc &task : tasks)
+        out.push_back(std::move(task));
+    return jsonReply(200, out);
+}
+
+HttpResponse createTask(RouteContext &ctx, const QString &owner)
+{
+    const auto body = jsonObjectBody(ctx);
+    if (!body)
+        return errorResponse(422, QStringLiteral("a JSON object is required"));
+    if (!isText(*body, "title") || !body->contains("list_id"))
+        return errorResponse(422, QStringLiteral("title and list_id are required"));
+    for (const auto &[key, value] : body->items()) {
+        if (auto problem = fieldProblem(key, value))
+            return errorResponse(422, *problem);
+    }
+    if (!isTextOrNull(*body, "id") || !isTextOrNull(*body, "insert_after"))
+        return errorResponse(422, QStringLiteral("id and insert_after must be text"));
+    const long long listId = (*body)["list_id"].get<long long>();
+    if (!taskListExists(ctx.store, owner, listId))
+        return errorResponse(422, QStringLiteral("unknown_list"));
+
+    QString id = newLowerUuid();
+    if (body->contains("id") && (*body)["id"].is_string()) {
+        id = qtext((*body)["id"].get<std::string>());
+        if (id.isEmpty())
+            return errorResponse(422, QStringLiteral("id must not be empty"));
+        // A create that is sent again (its answer was lost) returns the task it made.
+        if (auto existing = findTask(ctx.store, owner, id))
+            return jsonReply(200, changeReply(*existing));
+    }
+    Doc task = newTask(id);
+    for (const char *key : {"title", "list_id", "due_at", "defer_until", "parent_id", "priority", "recurrence", "tags",
+                            "meeting_id"}) {
+        if (body->contains(key))
+            task[key] = (*body)[key];
+    }
+    const std::vector<Doc> all = allTasks(ctx.store, owner);
+    long long sortOrder = 0;
+    std::optional<long long> after;
+    for (const Doc &other : all) {
+        if (other.value("list_id", 0LL) == listId)
+            sortOrder = std::max(sortOrder, other["sort_order"].get<long long>() + 1);
+        if (body->contains("insert_after") && (*body)["insert_after"] == other["id"])
+            after = other["sort_order"].get<long long>();
+    }
+    if (after) {
+        // Make room right after the named task.
+        for (Doc other : all) {
+            if (other.value("list_id", 0LL) == listId && other["sort_order"].get<long long>() > *after) {
+                other["sort_order"] = other["sort_order"].get<long long>() + 1;
+                taskTable().put(ctx.store, owner, idOf(other), other);
+            }
+        }
+        sortOrder = *after + 1;
+    }
+    task["sort_order"] = sortOrder;
+    taskTable().put(ctx.store, owner, id, task);
+    return jsonReply(201, changeReply(task));
+}
+
+HttpResponse patchTask(RouteContext &ctx, const QString &owner)
+{
+    const QString id = ctx.param(QStringLiteral("id"));
+    auto stored = findTask(ctx.store, owner, id);
+    if (!stored)
+        return errorResponse(404, QStringLiteral("task_not_found"));
+    const auto body = jsonObjectBody(ctx);
+    if (!body)
+        return errorResponse(422, QStringLiteral("a JSON object is required"));
+    if (body->contains("base_updated_at")) {
+        const Doc &base = (*body)["base_updated_at"];
+        if (!base.is_string())
+            return errorResponse(422, QStringLiteral("base_updated_at must be text"));
+        if (base != (*stored)["updated_at"])
+            return staleBase(*stored);
+    }
+    Doc task = *stored;
+    for (const auto &[key, value] : body->items()) {
+        if (auto problem = fieldProblem(key, value))
+            return errorResponse(422, *problem);
+    }
+    if (body->contains("list_id") && !taskListExists(ctx.store, owner, (*body)["list_id"].get<long long>()))
+        return errorResponse(422, QStringLiteral("unknown_list"));
+    for (const char *key : {"title", "detail_md", "due_at", "defer_until", "recurrence", "priority", "list_id",
+                            "parent_id", "sort_order", "today_sort_order", "tags", "effort_estimate_minutes"}) {
+        if (body->contains(key))
+            task[key] = (*body)[key];
+    }
+    if (body->contains("done")) {
+        const bool done = (*body)["done"].get<bool>();
+        task["done"] = done;
+        if (!done)
+            task["done_at"] = nullptr;
+        else if (!task["done_at"].is_string() || body->contains("completion_at"))
+            task["done_at"] = body->contains("completion_at") && (*body)["completion_at"].is_string()
+                                  ? (*body)["completion_at"] : Doc(nextStampText());
+    }
+    if (body->contains("undo_completion_at") && (*body)["undo_completion_at"].is_string()) {
+        task["done"] = false;
+        task["done_at"] = nullptr;
+    }
+    task["updated_at"] = nextStampText();
+    taskTable().put(ctx.store, owner, id, task);
+    return jsonReply(200, changeReply(task));
+}
+
+HttpResponse reorder(RouteContext &ctx, const QString &owner)
+{
+    const auto body = jsonObjectBody(ctx);
+    if (!body || !body->contains("ids") || !isTextList((*body)["ids"]) || !isText(*body, "scope"))
+        return errorResponse(422, QStringLiteral("ids (texts) and scope are required"));
+    const std::string scope = (*body)["scope"].get<std::string>();
+    if (scope != "today" && scope != "list")
+        return errorResponse(422, QStringLiteral("scope must be today or list"));
+    const char *field = scope == "today" ? "today_sort_order" : "sort_order";
+    std::vector<Doc> tasks;
+    for (const Doc &id : (*body)["ids"]) {
+        auto task = findTask(ctx.store, owner, qtext(id.get<std::string>()));
+        if (!task)
+            return errorResponse(404, QStringLiteral("task_not_found"));
+        tasks.push_back(std::move(*task));
+    }
+    long long position = 1;
+    for (Doc &task : tasks) {
+        task[field] = position++;
+        task["updated_at"] = nextStampText();
+        taskTable().put(ctx.store, owner, idOf(task), task);
+    }
+    return jsonReply(200, Doc{{"updated", static_cast<long long>(tasks.size())}});
+}
+
+HttpResponse changeTag(RouteContext &ctx, const QString &owner)
+{
+    const auto body = jsonObjectBody(ctx);
+    if (!body || !isText(*body, "from") || !body->contains("to") || !isTextOrNull(*body, "to"))
+        return errorResponse(422, QStringLiteral("from (text) and to (text or null) are required"));
+    const std::string from = (*body)["from"].get<std::string>();
+    const Doc to = (*body)["to"];
+    long long changed = 0;
+    for (Doc task : allTasks(ctx.store, owner)) {
+        Doc tags = Doc::array();
+        bool touched = false;
+        for (const Doc &tag : task["tags"]) {
+            if (tag == from) {
+                touched = true;
+                if (to.is_string() && std::find(tags.begin(), tags.end(), to) == tags.end())
+                    tags.push_back(to);
+            } else if (std::find(tags.begin(), tags.end(), tag) == tags.end()) {
+                tags.push_back(tag);
+            }
+        }
+        if (!touched)
+            continue;
+        task["tags"] = tags;
+        task["updated_at"] = nextStampText();
+        taskTable().put(ctx.store, owner, idOf(task), task);
+        ++changed;
+    }
+    return jsonReply(200, Doc{{"updated", changed}});
+}
+
+HttpResponse deleteTask(RouteContext &ctx, const QString &owner)
+{
+    if (!taskTable().remove(ctx.store, owner, ctx.param(QStringLiteral("id"))))
+        return errorResponse(404, QStringLiteral("task_not_found"));
+    return HttpResponse::empty(204);
+}
+
+const RouteRegistrar registrar([](Router &router, Store &store) {
+    taskTable().ensure(store);
+    router.add("GET", QStringLiteral("/api/tasks"), forAccount<listTasks>());
+    router.add("POST", QStringLiteral("/api/tasks"), forAccount<createTask>());
+    // Literal paths first: "reorder" is not a task id.
+    router.add("POST", QStringLiteral("/api/tasks/reorder"), forAccount<reorder>());
+    router.add("PATCH", QStringLiteral("/api/tasks/{id}"), forAccount<patchTask>());
+    router.add("DELETE", QStringLiteral("/api/tasks/{id}"), forAccount<deleteTask>());
+    router.add("POST", QStringLiteral("/api/task-tags/change"), forAccount<changeTag>());
+});
+
+} // namespace
+
+std::vector<Doc> allTasks(Store &store, const QString &owner)
+{
+    std::vector<Doc> tasks = taskTable().all(store, owner);
+    for (Doc &task : tasks) {
+        Doc full = newTask(QString::fromStdString(task.value("id", std::string())), kNoVersion);
+        full.update(task);
+        task = std::move(full);
+    }
+    return tasks;
+}
+
+std::optional<Doc> findTask(Store &store, const QString &owner, const QString &id)
+{
+    auto task = taskTable().get(store, owner, id);
+    if (!task)
+        return std::nullopt;
+    Doc full = newTask(id, kNoVersion);
+    full.update(*task);
+    return full;
+}
+
+} // namespace ostrel::service

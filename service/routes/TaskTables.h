@@ -1,0 +1,20 @@
+#pragma once
+
+#include "routes/RouteSupport.h"
+
+namespace ostrel::service {
+
+// The task lists and tasks of each account, shared by the list, task and AI route families.
+const DocumentTable &taskListTable();
+const DocumentTable &taskTable();
+
+// Tasks with every field a task answer has: records other families stored may lack some.
+std::vector<Doc> allTasks(Store &store, const QString &owner);
+std::optional<Doc> findTask(Store &store, const QString &owner, const QString &id);
+
+// The account's lists, the Inbox made on first use; each list with its current "open_count".
+std::vector<Doc> taskListsOf(Store &store, const QString &owner);
+bool taskListExists(Store &store, const QString &owner, long long listId);
+long long inboxListId(Store &store, const QString &owner);
+
+} // namespace ostrel::service

@@ -1,0 +1,152 @@
+#include "DataRoutes.h"
+
+#include <QtCore/QJsonArray>
+#include <gtest/gtest.h>
+
+using namespace ostrel::test;
+
+namespace {
+
+class SmallFamilies : public ::testing::Test {
+protected:
+    StandInService service;
+    DataRoutes alice{service};
+};
+
+TEST_F(SmallFamilies, TransformIsDeterministicAndPreferencesMerge)
+{
+    const Json body{{"action", "shorten"}, {"text", "First point. Second point."}};
+    const Json first = alice.send("POST", QStringLiteral("/api/ai/transform"), body).json();
+    EXPECT_EQ(first["result"], "First point.");
+    EXPECT_EQ(alice.send("POST", QStringLiteral("/api/ai/transform"), body).json(), first);
+    EXPECT_EQ(alice.send("POST", QStringLiteral("/api/tasks/nope/elaborate"), QByteArray("{}")).status, 404);
+
+    alice.send("PUT", QStringLiteral("/api/preferences"), Json{{"app_order", Json::array({"tasks", "notes"})}});
+    alice.send("PUT", QStringLiteral("/api/preferences"), Json{{"tasks_tz", "Europe/Berlin"}});
+    const Json prefs = alice.send("GET", QStringLiteral("/api/preferences")).json();
+    EXPECT_EQ(prefs["app_order"], Json::array({"tasks", "notes"}));
+    EXPECT_EQ(prefs["tasks_tz"], "Europe/Berlin");
+    EXPECT_EQ(alice.send("PUT", QStringLiteral("/api/preferences"), Json{{"app_order", 3}}).status, 422);
+}
+
+TEST_F(SmallFamilies, VocabularyTermsAreIdempotentAndVersioned)
+{
+    const Json term{{"id", "v1"}, {"term", "Ostrel"}, {"kind", "term"}, {"source", "manual"}};
+    ASSERT_EQ(alice.send("POST", QStringLiteral("/api/vocabulary"), term).status, 201);
+    EXPECT_EQ(alice.send("POST", QStringLiteral("/api/vocabulary"), term).status, 200);
+    EXPECT_EQ(alice.send("POST", QStringLiteral("/api/vocabulary"), Json{{"id", "v2"}, {"term", "ostrel"}, {"kind", "term"}, {"source", "manual"}}).status, 409);
+    EXPECT_EQ(alice.send("POST", QStringLiteral("/api/vocabulary"), Json{{"id", "v3"}, {"term", "X"}, {"kind", "planet"}, {"source", "manual"}}).status, 422);
+    const DataReply patched = alice.send("PATCH", QStringLiteral("/api/vocabulary/v1"), Json{{"enabled", false}});
+    ASSERT_EQ(patched.status, 200);
+    EXPECT_FALSE(patched.json()["enabled"].get<bool>());
+    ASSERT_EQ(alice.send("DELETE", QStringLiteral("/api/vocabulary/v1")).status, 204);
+    EXPECT_EQ(alice.send("DELETE", QStringLiteral("/api/vocabulary/v1")).status, 404);
+}
+
+TEST_F(SmallFamilies, InvitationMailGoesOutOncePerRequest)
+{
+    const Json invite = alice.send("POST", QStringLiteral("/api/auth/invites"), QByteArray("{}")).json();
+    const QString code = QString::fromStdString(invite["code"]);
+    ASSERT_EQ(code.size(), 8);
+    const Json mail{{"email", "friend@example.test"}, {"request_id", "r1"}};
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(alice.send("POST", QStringLiteral("/api/auth/invites/%1/email").arg(code), mail).json()["status"], "sent");
+    EXPECT_EQ(service.mail(QStringLiteral("friend@example.test")).size(), 1);
+    EXPECT_EQ(alice.send("POST", QStringLiteral("/api/auth/invites/%1/email").arg(code), Json{{"email", "nope"}, {"request_id", "r2"}}).status, 422);
+    EXPECT_EQ(alice.send("GET", QStringLiteral("/api/auth/invites")).json()[0]["recipient_email"], "friend@example.test");
+}
+
+TEST_F(SmallFamilies, SignsOneDeviceOutAndKeepsTheOnlySignInMethod)
+{
+    const QByteArray laptop = DataRoutes::signIn(service, QStringLiteral("ada@example.test"));
+    const QByteArray phone = DataRoutes::signIn(service, QStringLiteral("ada@example.test"));
+    ASSERT_FALSE(laptop.isEmpty());
+    alice.setToken(laptop);
+    const Json account = alice.send("GET", QStringLiteral("/api/auth/account")).json();
+    ASSERT_EQ(account["sessions"].size(), 2u);
+    std::string other;
+    for (const Json &session : account["sessions"]) {
+        if (!session["is_current"].get<bool>())
+            other = session["id"];
+    }
+    EXPECT_EQ(alice.send("DELETE", QStringLiteral("/api/auth/sessions/unknown")).status, 404);
+    ASSERT_EQ(alice.send("DELETE", QStringLiteral("/api/auth/sessions/%1").arg(QString::fromStdString(other))).status, 204);
+    DataRoutes phoneRoutes(service, phone);
+    EXPECT_EQ(phoneRoutes.send("GET", QStringLiteral("/api/auth/account")).status, 401);
+    EXPECT_EQ(alice.send("GET", QStringLiteral("/api/auth/account")).json()["sessions"].size(), 1u);
+    // A password account has no Google method to remove.
+    EXPECT_EQ(alice.send("DELETE", QStringLiteral("/api/auth/methods/google")).status, 404);
+    // Data of a signed-in user follows the user, not the token.
+    alice.send("POST", QStringLiteral("/api/vocabulary"), Json{{"id", "v"}, {"term", "Ada"}});
+    DataRoutes again(service, DataRoutes::signIn(service, QStringLiteral("ada@example.test")));
+    EXPECT_EQ(again.send("GET", QStringLiteral("/api/vocabulary")).json().size(), 1u);
+}
+
+TEST_F(SmallFamilies, ImportBatchesAreStoredOnceAndCountDuplicates)
+{
+    const Json item{{"id", "i1"}, {"key", "k1"}, {"kind", "note"}, {"title", "T"}, {"body", "B"},
+                    {"tags", Json::array()}, {"completed", false}, {"priority", 0}, {"source_metadata", Json::object()}};
+    const Json command{{"operation_id", "op1"}, {"action", "import"}, {"label", "Files"}, {"items", Json::array({item})}};
+    const DataReply first = alice.send("PUT", QStringLiteral("/api/imports/b1"), command);
+    ASSERT_EQ(first.status, 200);
+    EXPECT_EQ(first.json()["counts"]["note_imported"], 1);
+    EXPECT_EQ(alice.send("PUT", QStringLiteral("/api/imports/b1"), command).json(), first.json());
+
+    Json again = command;
+    again["operation_id"] = "op2";
+    EXPECT_EQ(alice.send("PUT", QStringLiteral("/api/imports/b1"), again).status, 409);
+    EXPECT_EQ(alice.send("PUT", QStringLiteral("/api/imports/b2"), again).json()["items"][0]["state"], "duplicate");
+
+    const Json history = alice.send("GET", QStringLiteral("/api/imports")).json();
+    EXPECT_EQ(history["batches"].size(), 2u);
+    EXPECT_EQ(alice.send("GET", QStringLiteral("/api/imports/provenance")).json()["items"].size(), 2u);
+    EXPECT_EQ(alice.send("GET", QStringLiteral("/api/imports/b1")).json(), first.json());
+}
+
+TEST_F(SmallFamilies, ImportSourcesNeedConsentBeforeTheyShowContent)
+{
+    EXPECT_TRUE(alice.send("GET", QStringLiteral("/api/import-sources")).json()["notion"].get<bool>());
+    EXPECT_EQ(alice.send("POST", QStringLiteral("/api/import-sources/notion/containers")).status, 409);
+    const Json start = alice.send("POST", QStringLiteral("/api/import-sources/notion/connect")).json();
+    const QUrl consent(QString::fromStdString(start["authorize_url"]));
+    DataRoutes browser(service, "unused");
+    ASSERT_EQ(browser.send("GET", consent.path() + QLatin1Char('?') + consent.query(), QByteArray(), false).status, 200);
+
+    const Json containers = alice.send("POST", QStringLiteral("/api/import-sources/notion/containers")).json()["containers"];
+    ASSERT_EQ(containers.size(), 2u);
+    const Json preview = alice.send("POST", QStringLiteral("/api/import-sources/notion/preview"),
+                                    Json{{"selected", Json::array({"page-roadmap"})}}).json();
+    EXPECT_EQ(preview["label"], "Notion");
+    ASSERT_EQ(preview["candidates"].size(), 1u);
+    EXPECT_EQ(preview["candidates"][0]["item"]["key"], "notion:page-roadmap");
+    EXPECT_EQ(alice.send("DELETE", QStringLiteral("/api/import-sources/notion")).json()["disconnected"], true);
+    EXPECT_EQ(alice.send("POST", QStringLiteral("/api/import-sources/notion/containers")).status, 409);
+}
+
+TEST_F(SmallFamilies, ChatAnswersCiteSourcesThatResolveToThemselves)
+{
+    const Json question{{"question", "What did we decide?"}, {"history", Json::array()}};
+    const Json meeting = alice.send("POST", QStringLiteral("/api/meetings/m1/chat"), question).json();
+    EXPECT_TRUE(meeting["supported"].get<bool>());
+    EXPECT_EQ(meeting["citations"].size(), 1u);
+    const Json unsupported = alice.send("POST", QStringLiteral("/api/meetings/m1/chat"),
+                                        Json{{"question", "Anything about nothing?"}, {"history", Json::array()}}).json();
+    EXPECT_FALSE(unsupported["supported"].get<bool>());
+    EXPECT_EQ(unsupported["citations"], Json::array());
+
+    const QString series = QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF");
+    const Json answer = alice.send("POST", QStringLiteral("/api/meetings/series/%1/chat").arg(series), question).json();
+    EXPECT_EQ(answer["scope"], "series");
+    EXPECT_EQ(answer["series_id"], series.toLower().toStdString());
+    ASSERT_EQ(answer["citations"].size(), 3u);
+    for (const Json &source : answer["citations"]) {
+        const Json ask{{"meeting_id", source["meeting_id"]}, {"source_id", source["source_id"]},
+                       {"source_kind", source["source_kind"]}, {"location", source["location"]}, {"version", source["version"]}};
+        EXPECT_EQ(alice.send("POST", QStringLiteral("/api/meetings/series/%1/source").arg(series), ask).json(), source);
+    }
+    EXPECT_EQ(alice.send("POST", QStringLiteral("/api/meetings/series/not-a-uuid/chat"), question).status, 404);
+    EXPECT_EQ(alice.send("POST", QStringLiteral("/api/meetings/series/%1/chat").arg(series),
+                         Json{{"question", "q"}, {"history", Json::array()}, {"mode", "catch_up"}}).status, 422);
+}
+
+} // namespace

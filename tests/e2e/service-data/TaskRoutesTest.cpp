@@ -1,0 +1,128 @@
+#include "DataRoutes.h"
+
+#include <gtest/gtest.h>
+
+using namespace ostrel::test;
+
+namespace {
+
+class TaskRoutes : public ::testing::Test {
+protected:
+    StandInService service;
+    DataRoutes alice{service};
+
+    long long inboxId()
+    {
+        for (const Json &list : alice.send("GET", QStringLiteral("/api/task-lists")).json()) {
+            if (list["system_key"] == "inbox")
+                return list["id"].get<long long>();
+        }
+        return -1;
+    }
+};
+
+TEST_F(TaskRoutes, RefusesCallersWithoutABearerToken)
+{
+    for (const char *path : {"/api/tasks", "/api/task-lists", "/api/notes", "/api/vocabulary", "/api/auth/account",
+                             "/api/imports", "/api/import-sources", "/api/preferences"})
+        EXPECT_EQ(alice.send("GET", QString::fromLatin1(path), QByteArray(), false).status, 401) << path;
+}
+
+TEST_F(TaskRoutes, KeepsEachAccountsOwnDataApart)
+{
+    // Vocabulary, invitations, preferences and imports belong to the caller; notes, tasks and
+    // lists are the service's one shared set, as the other route families keep them.
+    ASSERT_EQ(alice.send("POST", QStringLiteral("/api/vocabulary"), Json{{"id", "v"}, {"term", "Mine"}}).status, 201);
+    DataRoutes bob(service, "token-bob");
+    EXPECT_EQ(bob.send("GET", QStringLiteral("/api/vocabulary")).json(), Json::array());
+    EXPECT_EQ(alice.send("GET", QStringLiteral("/api/vocabulary")).json().size(), 1u);
+}
+
+TEST_F(TaskRoutes, AnswersTheTasksOfASeriesPageByPage)
+{
+    const long long inbox = inboxId();
+    // A meeting of the series as the meeting routes store it.
+    ASSERT_EQ(service.request("POST", QStringLiteral("/__test__/seed"),
+                              R"({"table":"meetings","rows":[{"id":"m1","series_id":"s1","title":"Weekly"}]})").status, 204);
+    for (const char *id : {"t1", "t2", "t3"})
+        alice.send("POST", QStringLiteral("/api/tasks"), Json{{"title", id}, {"list_id", inbox}, {"id", id}, {"meeting_id", "m1"}});
+    alice.send("POST", QStringLiteral("/api/tasks"), Json{{"title", "other"}, {"list_id", inbox}, {"id", "t4"}});
+    auto ids = [&](const QString &query) {
+        std::vector<std::string> out;
+        for (const Json &task : alice.send("GET", QStringLiteral("/api/tasks?") + query).json())
+            out.push_back(task["id"]);
+        return out;
+    };
+    EXPECT_EQ(ids(QStringLiteral("series_id=s1")), (std::vector<std::string>{"t1", "t2", "t3"}));
+    EXPECT_EQ(ids(QStringLiteral("series_id=s1&after_id=t1")), (std::vector<std::string>{"t2", "t3"}));
+}
+
+TEST_F(TaskRoutes, PatchAgainstAStaleBaseAnswersConflictWithTheCurrentTask)
+{
+    const long long inbox = inboxId();
+    const Json created = alice.send("POST", QStringLiteral("/api/tasks"),
+                                    Json{{"title", "Write"}, {"list_id", inbox}, {"id", "t-1"}, {"due_at", nullptr}})
+                             .json();
+    const std::string base = created["updated_at"];
+    EXPECT_EQ(created["work_session_changes"], Json::array());
+
+    const DataReply ok = alice.send("PATCH", QStringLiteral("/api/tasks/t-1"),
+                                    Json{{"title", "Write more"}, {"base_updated_at", base}});
+    ASSERT_EQ(ok.status, 200);
+    const std::string newer = ok.json()["updated_at"];
+    EXPECT_NE(newer, base);
+
+    const DataReply stale = alice.send("PATCH", QStringLiteral("/api/tasks/t-1"),
+                                       Json{{"title", "Lost edit"}, {"base_updated_at", base}});
+    ASSERT_EQ(stale.status, 409);
+    const Json detail = stale.json()["detail"];
+    EXPECT_EQ(detail["code"], "stale_base");
+    EXPECT_EQ(detail["current"]["title"], "Write more");
+    EXPECT_EQ(detail["current"]["updated_at"], newer);
+
+    // The stored version text comes back unchanged on every read.
+    EXPECT_EQ(alice.send("GET", QStringLiteral("/api/tasks")).json()[0]["updated_at"], newer);
+    // A create sent again returns the task it made.
+    EXPECT_EQ(alice.send("POST", QStringLiteral("/api/tasks"), Json{{"title", "Write"}, {"list_id", inbox}, {"id", "t-1"}}).status, 200);
+}
+
+TEST_F(TaskRoutes, ReordersRetagsAndPagesCompletedTasks)
+{
+    const long long inbox = inboxId();
+    for (const char *id : {"a", "b", "c"})
+        alice.send("POST", QStringLiteral("/api/tasks"), Json{{"title", id}, {"list_id", inbox}, {"id", id}, {"tags", Json::array({"work"})}});
+    ASSERT_EQ(alice.send("POST", QStringLiteral("/api/tasks/reorder"), Json{{"ids", Json::array({"c", "a", "b"})}, {"scope", "list"}}).status, 200);
+    Json tasks = alice.send("GET", QStringLiteral("/api/tasks")).json();
+    ASSERT_EQ(tasks.size(), 3u);
+    EXPECT_EQ(tasks[0]["id"], "c");
+    EXPECT_EQ(tasks[2]["id"], "b");
+
+    ASSERT_EQ(alice.send("POST", QStringLiteral("/api/task-tags/change"), Json{{"from", "work"}, {"to", nullptr}}).status, 200);
+    EXPECT_EQ(alice.send("GET", QStringLiteral("/api/tasks")).json()[0]["tags"], Json::array());
+
+    alice.send("PATCH", QStringLiteral("/api/tasks/a"), Json{{"done", true}, {"completion_at", "2026-01-01T10:00:00.000000Z"}});
+    alice.send("PATCH", QStringLiteral("/api/tasks/b"), Json{{"done", true}, {"completion_at", "2026-01-02T10:00:00.000000Z"}});
+    const Json page = alice.send("GET", QStringLiteral("/api/tasks?done_before=2026-01-02T10:00:00.000000Z&done_before_id=b")).json();
+    ASSERT_EQ(page.size(), 1u);
+    EXPECT_EQ(page[0]["id"], "a");
+    EXPECT_EQ(alice.send("GET", QStringLiteral("/api/tasks?q=C")).json().size(), 1u);
+}
+
+TEST_F(TaskRoutes, ListsAreCreatedOnceAndTheirTasksSurviveTheirDeletion)
+{
+    const Json body{{"name", "Home"}, {"icon", "house"}, {"color", nullptr}, {"client_key", "k1"}};
+    const DataReply first = alice.send("POST", QStringLiteral("/api/task-lists"), body);
+    ASSERT_EQ(first.status, 201);
+    const long long id = first.json()["id"];
+    EXPECT_FALSE(first.json().contains("client_key"));
+    EXPECT_EQ(alice.send("POST", QStringLiteral("/api/task-lists"), body).json()["id"], id);
+
+    alice.send("POST", QStringLiteral("/api/tasks"), Json{{"title", "Shelf"}, {"list_id", id}, {"id", "s"}});
+    ASSERT_EQ(alice.send("PATCH", QStringLiteral("/api/task-lists/%1").arg(id), Json{{"name", "House"}}).json()["name"], "House");
+    ASSERT_EQ(alice.send("DELETE", QStringLiteral("/api/task-lists/%1").arg(id)).status, 204);
+    EXPECT_EQ(alice.send("GET", QStringLiteral("/api/tasks")).json()[0]["list_id"], inboxId());
+    EXPECT_EQ(alice.send("DELETE", QStringLiteral("/api/task-lists/%1").arg(inboxId())).status, 409);
+    EXPECT_EQ(alice.send("POST", QStringLiteral("/api/tasks"), Json{{"title", "x"}, {"list_id", 999999}}).status, 422);
+}
+
+} // namespace

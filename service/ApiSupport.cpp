@@ -1,5 +1,7 @@
 #include "ApiSupport.h"
 
+#include "routes/AuthSupport.h"
+
 #include <QtCore/QDateTime>
 
 namespace ostrel::service::api {
@@ -7,8 +9,8 @@ namespace ostrel::service::api {
 RouteHandler authed(RouteHandler handler)
 {
     return [handler = std::move(handler)](RouteContext &ctx) {
-        const QByteArray authorization = ctx.request.header("authorization");
-        if (!authorization.startsWith("Bearer ") || authorization.size() <= 7)
+        // Only a token of a live session of the sign-in family counts.
+        if (!auth::bearer(ctx.store, ctx.request))
             return errorResponse(401, QStringLiteral("not_authenticated"));
         return handler(ctx);
     };

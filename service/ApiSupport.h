@@ -15,7 +15,8 @@ namespace ostrel::service::api {
 
 using Json = nlohmann::ordered_json;
 
-// Wraps a handler so that a request without a bearer token is answered 401.
+// Wraps a handler so that a request without the access token of a live session (unknown,
+// expired or revoked) is answered 401.
 RouteHandler authed(RouteHandler handler);
 
 HttpResponse json(int status, const Json &body);

@@ -2,6 +2,7 @@
 
 #include <QtCore/QUrl>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 
 namespace ostrel::service {
 
@@ -53,9 +54,35 @@ void Router::add(const QByteArray &method, const QString &pattern, RouteHandler 
     });
 }
 
+namespace {
+
+// A pattern with its parameter names left out: "/api/notes/{id}" and "/api/notes/{noteId}" match
+// the same requests.
+QStringList shapeOf(const QStringList &segments)
+{
+    QStringList shape;
+    for (const QString &segment : segments) {
+        if (segment.startsWith(QLatin1Char('{')) && segment.endsWith(QLatin1String("...}")))
+            shape << QStringLiteral("{...}");
+        else if (segment.startsWith(QLatin1Char('{')) && segment.endsWith(QLatin1Char('}')))
+            shape << QStringLiteral("{}");
+        else
+            shape << segment;
+    }
+    return shape;
+}
+
+} // namespace
+
 void Router::addAsync(const QByteArray &method, const QString &pattern, AsyncRouteHandler handler)
 {
-    m_routes.push_back(Route{method.toUpper(), splitPath(pattern), std::move(handler)});
+    Route route{method.toUpper(), splitPath(pattern), std::move(handler)};
+    // The first registration would win silently and the second never answer.
+    const QStringList shape = shapeOf(route.segments);
+    for (const Route &existing : m_routes)
+        if (existing.method == route.method && shapeOf(existing.segments) == shape)
+            throw std::logic_error("route registered twice: " + route.method.toStdString() + ' ' + pattern.toStdString());
+    m_routes.push_back(std::move(route));
 }
 
 bool Router::match(const Route &route, const QStringList &segments, QHash<QString, QString> &params)

@@ -30,6 +30,8 @@ using AsyncRouteHandler = std::function<void(RouteContext &, Responder respond)>
 // non-empty segment; a final "{name...}" matches the rest of the path.
 class Router {
 public:
+    // Both throw std::logic_error when the method and pattern (parameter names aside) are
+    // registered already, so the service refuses to start.
     void add(const QByteArray &method, const QString &pattern, RouteHandler handler);
     void addAsync(const QByteArray &method, const QString &pattern, AsyncRouteHandler handler);
 

@@ -29,7 +29,7 @@ QString firstCharacters(const QString &text, int limit)
 
 } // namespace
 
-ServerError::ServerError(Kind kind) : m_kind(kind) {}
+ServerError::ServerError(Kind kind) : KitError(std::string()), m_kind(kind) {}
 
 void ServerError::finish()
 {

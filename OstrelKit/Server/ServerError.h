@@ -1,5 +1,7 @@
 #pragma once
 
+#include "OstrelKit/Support/KitError.h"
+
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
 #include <nlohmann/json.hpp>
@@ -12,7 +14,7 @@ namespace ostrel {
 
 // Every failure the server client decides on itself: a refused status, an edit conflict, a
 // server address that is not a URL, and (where an endpoint wraps it) an unreachable service.
-class ServerError : public std::exception {
+class ServerError : public KitError {
 public:
     enum class Kind { http, connectivity, conflict, badURL };
 
@@ -44,6 +46,11 @@ public:
     std::optional<nlohmann::ordered_json> conflictCurrent() const;
 
     const char *what() const noexcept override { return m_what.c_str(); }
+
+    Origin origin() const override { return Origin::ServerClient; }
+    QString localizedDescription() const override { return errorDescription(); }
+    bool isConnectivityCase() const override { return isConnectivity(); }
+    bool isReportedByItsClient() const override { return m_kind != Kind::badURL; }
 
 private:
     ServerError(Kind kind);

@@ -2,6 +2,7 @@
 #include "Router.h"
 #include "Store.h"
 #include "routes/AuthSupport.h"
+#include "routes/ConnectionStart.h"
 
 #include <QtCore/QUrl>
 #include <QtCore/QUrlQuery>
@@ -180,6 +181,8 @@ HttpResponse oauthStart(RouteContext &ctx)
     const auto body = jsonObject(ctx.request);
     if (!body)
         return errorResponse(400, QStringLiteral("Expected a JSON object."));
+    if (field(*body, "mode") == QLatin1String("connect"))
+        return connectionStart(ctx);
     QString scheme = field(*body, "return_scheme");
     if (scheme.isEmpty())
         scheme = QStringLiteral("ostrel");

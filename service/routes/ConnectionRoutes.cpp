@@ -1,6 +1,7 @@
 // Connected outside accounts and the start of a browser connection.
 
 #include "ApiSupport.h"
+#include "routes/ConnectionStart.h"
 #include "DocTable.h"
 
 #include <QtCore/QUuid>
@@ -22,25 +23,6 @@ const RouteRegistrar registrar([](Router &router, Store &store) {
         for (Json &connection : DocTable(ctx.store, kConnections).all())
             list.push_back(std::move(connection));
         return api::json(200, list);
-    }));
-
-    // Connect mode: the address the browser opens, and the state that comes back with the grant.
-    router.add("POST", QStringLiteral("/api/auth/oauth/{provider}/start"), api::authed([](RouteContext &ctx) {
-        const QString provider = ctx.param(QStringLiteral("provider"));
-        if (provider != QLatin1String("google") && provider != QLatin1String("microsoft"))
-            return api::notFound();
-        const auto body = api::objectBody(ctx);
-        if (!body || (*body)["mode"] != "connect" || !(*body)["capabilities"].is_array())
-            return api::unprocessable(QStringLiteral("mode connect and capabilities are required"));
-        const QString state = QUuid::createUuid().toString(QUuid::Id128);
-        Json start = *body;
-        start["id"] = api::str(state);
-        start["provider"] = api::str(provider);
-        DocTable(ctx.store, kStarts).put(state, start);
-        Json answer;
-        answer["authorize_url"] = api::str(ctx.baseUrl + QStringLiteral("/oauth/") + provider + QStringLiteral("/authorize?state=") + state);
-        answer["state"] = api::str(state);
-        return api::json(200, answer);
     }));
 
     router.add("POST", QStringLiteral("/api/connections/{id}/calendars/refresh"), api::authed([](RouteContext &ctx) {
@@ -74,4 +56,28 @@ const RouteRegistrar registrar([](Router &router, Store &store) {
 });
 
 } // namespace
+
+// Connect mode of the provider start (the sign-in family owns the route): the address the browser
+// opens, and the state that comes back with the grant.
+HttpResponse connectionStart(RouteContext &ctx)
+{
+    return api::authed([](RouteContext &ctx) {
+        const QString provider = ctx.param(QStringLiteral("provider"));
+        if (provider != QLatin1String("google") && provider != QLatin1String("microsoft"))
+            return api::notFound();
+        const auto body = api::objectBody(ctx);
+        if (!body || (*body)["mode"] != "connect" || !(*body)["capabilities"].is_array())
+            return api::unprocessable(QStringLiteral("mode connect and capabilities are required"));
+        const QString state = QUuid::createUuid().toString(QUuid::Id128);
+        Json start = *body;
+        start["id"] = api::str(state);
+        start["provider"] = api::str(provider);
+        DocTable(ctx.store, kStarts).put(state, start);
+        Json answer;
+        answer["authorize_url"] = api::str(ctx.baseUrl + QStringLiteral("/oauth/") + provider + QStringLiteral("/authorize?state=") + state);
+        answer["state"] = api::str(state);
+        return api::json(200, answer);
+    })(ctx);
+}
+
 } // namespace ostrel::service

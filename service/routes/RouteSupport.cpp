@@ -12,28 +12,12 @@
 
 namespace ostrel::service {
 
-namespace {
-
-QByteArray bearerToken(const RouteContext &ctx)
-{
-    const QByteArray header = ctx.request.header("authorization").trimmed();
-    static const QByteArray prefix = "Bearer ";
-    if (!header.startsWith(prefix))
-        return {};
-    return header.mid(prefix.size()).trimmed();
-}
-
-} // namespace
-
 std::optional<QString> callerAccount(const RouteContext &ctx)
 {
-    const QByteArray token = bearerToken(ctx);
-    if (token.isEmpty())
-        return std::nullopt;
-    // A token the sign-in routes issued names its user.
+    // Only a token of a live session of the sign-in routes names an account; any other is refused.
     if (const auto who = auth::bearer(ctx.store, ctx.request))
         return QStringLiteral("user:") + who->userID;
-    return QString::fromLatin1(token);
+    return std::nullopt;
 }
 
 HttpResponse notAuthenticated()

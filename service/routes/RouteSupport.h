@@ -12,9 +12,8 @@ namespace ostrel::service {
 
 using Doc = nlohmann::ordered_json;
 
-// The account a data route acts for: the user of a token the sign-in routes issued; any other
-// bearer token is taken as an account of its own (as the other route families accept any
-// token). Absent without a bearer token; data routes then answer 401.
+// The account a data route acts for: the user of a live session's token the sign-in routes
+// issued. Absent for a missing, unknown, expired or revoked token; data routes then answer 401.
 std::optional<QString> callerAccount(const RouteContext &ctx);
 
 HttpResponse notAuthenticated();

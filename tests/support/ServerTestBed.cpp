@@ -4,8 +4,9 @@ using namespace std::chrono_literals;
 
 namespace ostrel::test {
 
-ServerTestBed::ServerTestBed()
+ServerTestBed::ServerTestBed() : account(StandInAccount::signUp(service))
 {
+    fakes.auth->token = account.accessToken;
     ServerClient::setRequestTimeout(5s);
 }
 

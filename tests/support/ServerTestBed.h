@@ -6,6 +6,7 @@
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Server/ServerClient.h"
 #include "tests/support/FakeServerNeighbours.h"
+#include "tests/support/StandInAccount.h"
 #include "tests/support/StandInService.h"
 
 #include <QtCore/QJsonArray>
@@ -21,6 +22,8 @@ struct ServerTestBed {
 
     StandInService service;
     FakeServerNeighbours fakes{service.baseUrl()};
+    // Signed in through the stand-in; its access token is what the fake sign-in client hands out.
+    StandInAccount account;
 
     // Requests the service received whose method matches and whose target starts with `prefix`.
     int received(const QByteArray &method, const QString &prefix);

@@ -283,7 +283,7 @@ TEST_F(FamilyBehaviour, EqualTaskReadsShareOneRequestUnlessInTheBackground)
 
 TEST_F(FamilyBehaviour, ConcurrentAccountReadsShareOneRequestUntilTheAccountChanges)
 {
-    const QString email = f.signIn();
+    const QString email = f.email;   // one session so far: the fixture's
     FamilyFixture::service().injectFault("GET", QStringLiteral("/api/auth/account"), QJsonObject{{QStringLiteral("delay_ms"), 300}});
     auto both = [&]() -> QCoro::Task<std::pair<AccountOverview, AccountOverview>> {
         auto first = f.client.accountOverview();

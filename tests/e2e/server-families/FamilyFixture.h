@@ -28,7 +28,8 @@ public:
 
     FamilyFixture()
         : fakes(service().baseUrl()),
-          token("account-" + QByteArray::number(++s_accounts) + "-" + QByteArray::number(QCoreApplication::applicationPid())),
+          email(QStringLiteral("user-%1@example.test").arg(++s_accounts)),
+          token(DataRoutes::signIn(service(), email)),
           raw(service(), token)
     {
         fakes.auth->token = QString::fromLatin1(token);
@@ -39,11 +40,10 @@ public:
 
     static StandInService &service() { return *s_service; }
 
-    // Makes this test's caller a user of the sign-in routes (a fresh account per test); returns
-    // the address, so the test can open further sessions with DataRoutes::signIn.
+    // Opens a further session of this test's account (each test signs up an account of its own);
+    // returns the address, so the test can open more sessions with DataRoutes::signIn.
     QString signIn()
     {
-        const QString email = QStringLiteral("user-%1@example.test").arg(QString::fromLatin1(token));
         token = DataRoutes::signIn(service(), email);
         raw.setToken(token);
         fakes.auth->token = QString::fromLatin1(token);
@@ -74,6 +74,7 @@ public:
     }
 
     FakeServerNeighbours fakes;
+    QString email;
     QByteArray token;
     DataRoutes raw;
     ServerClient client;

@@ -1,10 +1,12 @@
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Base/URLError.h"
 #include "OstrelKit/Models/MeetingOut.h"
+#include "OstrelKit/Models/NoteCategoryOut.h"
 #include "OstrelKit/Server/ServerClient.h"
 #include "tests/support/ServerTestBed.h"
 
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QJsonDocument>
 #include <QtCore/QTimer>
 #include <gtest/gtest.h>
 
@@ -48,7 +50,7 @@ TEST(ServerPipeline, ApiRequestsCarryTheTokenAndIdentityQueryItemsKeepTheirOrder
     const QJsonObject seen = bed.lastReceived("GET", QStringLiteral("/api/meetings"));
     EXPECT_EQ(seen[QStringLiteral("target")].toString(), QStringLiteral("/api/meetings?q=a%26b%3Dc%20d%2Be&archived=true"));
     const QJsonObject headers = seen[QStringLiteral("headers")].toObject();
-    EXPECT_EQ(headers[QStringLiteral("authorization")].toString(), QStringLiteral("Bearer test-token"));
+    EXPECT_EQ(headers[QStringLiteral("authorization")].toString(), QStringLiteral("Bearer ") + bed.account.accessToken);
     EXPECT_EQ(headers[QStringLiteral("x-ostrel-platform")].toString(), QStringLiteral("linux"));
     EXPECT_EQ(headers[QStringLiteral("x-ostrel-channel")].toString(), QStringLiteral("release"));
     EXPECT_EQ(headers[QStringLiteral("x-ostrel-build")].toString(), QStringLiteral("812"));
@@ -68,7 +70,7 @@ TEST(ServerPipeline, AnIdentifierCannotReachIntoTheQueryOrAnotherRoute)
     EXPECT_EQ(bed.lastReceived("GET", QStringLiteral("/api/meetings/"))[QStringLiteral("target")].toString(),
               QStringLiteral("/api/meetings/a%3Fb%23c"));
     EXPECT_THROW(runTask(ServerClient().fetchStatus(QStringLiteral("../auth/account"))), URLError);
-    EXPECT_EQ(bed.received("GET", QStringLiteral("/api/auth")), 0);
+    EXPECT_EQ(bed.received("GET", QStringLiteral("/api/auth/account")), 0);
 }
 
 TEST(ServerPipeline, OutsideTheApiNoIdentityHeadersAndNoPolicy)
@@ -245,3 +247,24 @@ TEST(ServerPipeline, AServerAddressThatIsNoUrlFailsBeforeAnythingIsSent)
     }
 }
 
+
+TEST(ServerPipeline, DataRoutesAcceptOnlyTheTokenOfALiveSession)
+{
+    ServerTestBed bed;
+    const auto status = [] {
+        try {
+            runTask(ServerClient().listNoteCategories());
+            return 200;
+        } catch (const ServerError &e) {
+            return e.status();
+        }
+    };
+    EXPECT_EQ(status(), 200);
+    const QString real = bed.fakes.auth->token;
+    bed.fakes.auth->token = QStringLiteral("any-made-up-token");
+    EXPECT_EQ(status(), 401);
+    bed.fakes.auth->token = real;
+    const QByteArray logout = QJsonDocument(QJsonObject{{"refresh_token", bed.account.refreshToken}}).toJson();
+    ASSERT_EQ(bed.service.request("POST", QStringLiteral("/api/auth/logout"), logout).status, 200);
+    EXPECT_EQ(status(), 401);   // the session was revoked
+}

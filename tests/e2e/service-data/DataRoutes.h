@@ -23,7 +23,11 @@ struct DataReply {
 // Raw requests to the stand-in's data routes as one signed-in caller (the bearer token).
 class DataRoutes {
 public:
-    DataRoutes(StandInService &service, QByteArray token = "token-alice") : m_service(service), m_token(std::move(token)) {}
+    // Without a token: signed in as alice through the sign-in routes.
+    DataRoutes(StandInService &service, QByteArray token = {})
+        : m_service(service), m_token(token.isEmpty() ? signIn(service, QStringLiteral("alice@example.test")) : std::move(token))
+    {
+    }
 
     void setToken(QByteArray token) { m_token = std::move(token); }
 

@@ -33,7 +33,7 @@ TEST_F(TaskRoutes, KeepsEachAccountsOwnDataApart)
     // Vocabulary, invitations, preferences and imports belong to the caller; notes, tasks and
     // lists are the service's one shared set, as the other route families keep them.
     ASSERT_EQ(alice.send("POST", QStringLiteral("/api/vocabulary"), Json{{"id", "v"}, {"term", "Mine"}}).status, 201);
-    DataRoutes bob(service, "token-bob");
+    DataRoutes bob(service, DataRoutes::signIn(service, QStringLiteral("bob@example.test")));
     EXPECT_EQ(bob.send("GET", QStringLiteral("/api/vocabulary")).json(), Json::array());
     EXPECT_EQ(alice.send("GET", QStringLiteral("/api/vocabulary")).json().size(), 1u);
 }

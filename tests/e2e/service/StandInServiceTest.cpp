@@ -1,4 +1,12 @@
+#include "OstrelKit/Base/Coro.h"
+#include "OstrelKit/Models/NoteCategoryOut.h"
+#include "OstrelKit/Server/ServerClient.h"
+#include "tests/support/FakeServerNeighbours.h"
+#include "tests/support/StandInAccount.h"
 #include "tests/support/StandInService.h"
+#include "tests/support/TempFolder.h"
+
+#include <algorithm>
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QEventLoop>
@@ -115,4 +123,26 @@ TEST(StandInService, RefusesNonLoopbackAndBadArguments)
         EXPECT_EQ(p.exitCode(), 2) << args.join(QLatin1Char(' ')).toStdString();
         EXPECT_TRUE(p.readAllStandardOutput().isEmpty());
     }
+}
+
+TEST(StandInService, StateAndSessionsSurviveARestartOnTheSameDataFolder)
+{
+    ostrel::test::TempFolder data;
+    QString token;
+    const QString id = ostrel::Uuid::random().lowercaseString();
+    {
+        ostrel::test::StandInService first(data.path());
+        token = ostrel::test::StandInAccount::signUp(first).accessToken;
+        ostrel::test::FakeServerNeighbours fakes(first.baseUrl());
+        fakes.auth->token = token;
+        ostrel::runTask(ostrel::ServerClient().createNoteCategory(id, QStringLiteral("Kept")));
+        first.stop();
+    }
+    ostrel::test::StandInService second(data.path());
+    ostrel::test::FakeServerNeighbours fakes(second.baseUrl());
+    fakes.auth->token = token;
+    const auto categories = ostrel::runTask(ostrel::ServerClient().listNoteCategories());
+    const auto kept = std::find_if(categories.begin(), categories.end(), [&](const auto &c) { return c.id == id; });
+    ASSERT_NE(kept, categories.end());
+    EXPECT_EQ(kept->name, QStringLiteral("Kept"));
 }

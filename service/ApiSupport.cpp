@@ -1,5 +1,8 @@
 #include "ApiSupport.h"
 
+#include <chrono>
+#include <mutex>
+
 #include "routes/AuthSupport.h"
 
 #include <QtCore/QDateTime>
@@ -49,13 +52,19 @@ std::optional<Json> objectBody(const RouteContext &ctx)
 
 QString stamp()
 {
-    static qint64 last = 0;
-    qint64 micros = QDateTime::currentMSecsSinceEpoch() * 1000;
-    if (micros <= last)
-        micros = last + 1;
-    last = micros;
-    const QDateTime time = QDateTime::fromMSecsSinceEpoch(micros / 1000, Qt::UTC);
-    return time.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + QStringLiteral(".%1Z").arg(micros % 1000000, 6, 10, QLatin1Char('0'));
+    // One clock for every family: records of one table are stamped by several of them.
+    static std::mutex lock;
+    static long long last = 0;
+    using namespace std::chrono;
+    long long now = duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        if (now <= last)
+            now = last + 1;
+        last = now;
+    }
+    const QDateTime time = QDateTime::fromMSecsSinceEpoch(now / 1000, Qt::UTC);
+    return time.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + QStringLiteral(".%1Z").arg(now % 1000000, 6, 10, QLatin1Char('0'));
 }
 
 } // namespace ostrel::service::api

@@ -1,5 +1,6 @@
 #include "routes/RouteSupport.h"
 
+#include "ApiSupport.h"
 #include "DocTable.h"
 #include "routes/AuthSupport.h"
 
@@ -27,49 +28,27 @@ HttpResponse notAuthenticated()
 
 std::optional<Doc> jsonObjectBody(const RouteContext &ctx)
 {
-    Doc body = Doc::parse(ctx.request.body.constData(), ctx.request.body.constData() + ctx.request.body.size(),
-                          nullptr, false);
-    if (body.is_discarded() || !body.is_object())
-        return std::nullopt;
-    return body;
+    return api::objectBody(ctx);
 }
 
 HttpResponse jsonReply(int status, const Doc &body)
 {
-    return HttpResponse::json(status, QByteArray::fromStdString(body.dump()));
+    return api::json(status, body);
 }
 
 HttpResponse staleBase(const Doc &current)
 {
-    Doc body;
-    body["detail"] = Doc{{"code", "stale_base"}, {"current", current}};
-    return jsonReply(409, body);
+    return api::staleBase(current);
 }
 
 std::string nextStampText()
 {
-    static std::mutex lock;
-    static long long last = 0;
-    using namespace std::chrono;
-    long long now = duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
-    {
-        const std::lock_guard<std::mutex> guard(lock);
-        if (now <= last)
-            now = last + 1;
-        last = now;
-    }
-    const std::time_t seconds = static_cast<std::time_t>(now / 1000000);
-    std::tm parts{};
-    gmtime_r(&seconds, &parts);
-    char buffer[96];
-    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d.%06lldZ", parts.tm_year + 1900,
-                  parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec, now % 1000000);
-    return buffer;
+    return api::stamp().toStdString();
 }
 
 QString nextStamp()
 {
-    return QString::fromStdString(nextStampText());
+    return api::stamp();
 }
 
 QString newLowerUuid()

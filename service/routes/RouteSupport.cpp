@@ -6,10 +6,6 @@
 
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QUuid>
-#include <chrono>
-#include <cstdio>
-#include <ctime>
-#include <mutex>
 
 namespace ostrel::service {
 

@@ -365,6 +365,9 @@ public:
     QCoro::Task<AccountOverview> fetchAccountOverview() const;
     QCoro::Task<> revokeAccountSession(QString id) const;
     QCoro::Task<> unlinkGoogleSignIn() const;
+    // Nothing is sent once `generation` is no longer the session's; the body is not re-encoded.
+    QCoro::Task<> uploadAvatar(QByteArray jpegData, QString generation) const;
+    QCoro::Task<> removeAvatar(QString generation) const;
 
     // ---- Imports and import sources -----------------------------------------------------------
 
@@ -390,6 +393,7 @@ private:
                                                          nlohmann::ordered_json body) const;
     // Sends, checks and returns nothing: the operations whose answer body is not read.
     QCoro::Task<> sendExpectingNoBody(ServerRequest request) const;
+    QCoro::Task<> sendAvatarChange(ServerRequest request, QString generation) const;
 
     CancellationToken m_cancellation;
 };

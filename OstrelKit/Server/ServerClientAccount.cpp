@@ -49,4 +49,31 @@ QCoro::Task<> ServerClient::unlinkGoogleSignIn() const
     AccountOverviewReads::shared().reset();
 }
 
+QCoro::Task<> ServerClient::uploadAvatar(QByteArray jpegData, QString generation) const
+{
+    const ServerClient self = *this;
+    ServerRequest request = co_await self.authedRequest(QStringLiteral("/api/auth/avatar"));
+    request.setMethod("PUT");
+    request.setHeader("Content-Type", "image/jpeg");
+    request.setBody(jpegData);
+    co_await self.sendAvatarChange(std::move(request), generation);
+}
+
+QCoro::Task<> ServerClient::removeAvatar(QString generation) const
+{
+    const ServerClient self = *this;
+    ServerRequest request = co_await self.authedRequest(QStringLiteral("/api/auth/avatar"));
+    request.setMethod("DELETE");
+    co_await self.sendAvatarChange(std::move(request), generation);
+}
+
+QCoro::Task<> ServerClient::sendAvatarChange(ServerRequest request, QString generation) const
+{
+    const ServerClient self = *this;
+    self.ensureAuthGenerationCurrent(generation);
+    const TransferReply reply = co_await self.perform(std::move(request), std::nullopt, Session::standard, false);
+    check(reply);
+    AccountOverviewReads::shared().reset();
+}
+
 } // namespace ostrel

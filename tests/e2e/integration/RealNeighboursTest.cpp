@@ -3,6 +3,7 @@
 
 #include "tests/e2e/auth/AuthFixture.h"
 
+#include "OstrelKit/Auth/LiveAvatarService.h"
 #include "OstrelKit/Auth/ServerAuthBridge.h"
 #include "OstrelKit/Base/InfoDictionary.h"
 #include "OstrelKit/Server/Bridges/SupportIdentityBridge.h"
@@ -169,6 +170,35 @@ TEST_F(RealNeighbours, FailedRequestReachesProductTelemetry)
     ProductTelemetry::resetForTesting();
     ProductTelemetry::setTestHooks({});
     ProductTelemetry::setAccountSource({});
+}
+
+TEST_F(RealNeighbours, PhotoUploadAndRemovalThroughTheModelReachTheAccount)
+{
+    signUpAndIn(QStringLiteral("grace@example.com"), QStringLiteral("correct horse battery"));
+    ASSERT_TRUE(client->isSignedIn());
+    AvatarSettingsModel model(std::make_shared<LiveAvatarService>([this] { return client->sessionGeneration(); }),
+                              [] { return QStringLiteral("scope"); });
+    const QByteArray jpeg = QByteArray::fromHex("ffd8ffe000104a46494600010100000100010000ffd9");
+
+    runTask(model.upload([jpeg]() -> QCoro::Task<QByteArray> { co_return jpeg; }));
+    EXPECT_EQ(model.failure(), std::nullopt);
+    const std::optional<QString> key = runTask(ServerClient().accountOverview()).profile.avatarKey;
+    ASSERT_TRUE(key.has_value());
+    ASSERT_TRUE(model.currentProfile().has_value());
+    EXPECT_EQ(model.currentProfile()->avatarKey, key);
+    EXPECT_EQ(header(lastRequestTo("PUT", QStringLiteral("/api/auth/avatar")), QStringLiteral("Content-Type")),
+              QStringLiteral("image/jpeg"));
+
+    runTask(model.remove());
+    EXPECT_EQ(model.failure(), std::nullopt);
+    EXPECT_EQ(runTask(ServerClient().accountOverview()).profile.avatarKey, std::nullopt);
+    ASSERT_TRUE(model.currentProfile().has_value());
+    EXPECT_EQ(model.currentProfile()->avatarKey, std::nullopt);
+
+    // A generation that is no longer the session's sends nothing.
+    const qsizetype before = service.receivedRequests().size();
+    EXPECT_THROW(runTask(LiveAvatarService([] { return Uuid::random(); }).removePhoto()), CancelledError);
+    EXPECT_EQ(service.receivedRequests().size(), before);
 }
 
 } // namespace

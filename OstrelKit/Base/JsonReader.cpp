@@ -202,6 +202,48 @@ JsonNode JsonNode::operator[](std::string_view key) const
     return JsonNode(child, this, key, 0);
 }
 
+void JsonNode::readMembers(const JsonMemberReader *readers, std::size_t count) const
+{
+    // Readers by key hash, in a table of twice their number or more; past kMaxReaders each key
+    // is looked up instead.
+    constexpr std::size_t kMaxReaders = 64, kReaderSlots = 128;
+    if (count > kMaxReaders) {
+        for (std::size_t i = 0; i < count; ++i)
+            readers[i].read(readers[i].field, (*this)[readers[i].key]);
+        return;
+    }
+    std::uint8_t byHash[kReaderSlots] = {};  // 1 + reader index, 0 for a free slot
+    for (std::size_t i = 0; i < count; ++i) {
+        std::size_t slot = readers[i].hash & (kReaderSlots - 1);
+        while (byHash[slot] != 0)
+            slot = (slot + 1) & (kReaderSlots - 1);
+        byHash[slot] = std::uint8_t(i + 1);
+    }
+    std::uint64_t seen = 0;
+    if (!isNull()) {
+        requireKind(element_type::OBJECT, "an object");
+        for (auto member : simdjson::dom::object(m_element)) {
+            const std::string_view key = member.key;
+            const std::uint32_t hash = jsonKeyHash(key);
+            for (std::size_t slot = hash & (kReaderSlots - 1); byHash[slot] != 0; slot = (slot + 1) & (kReaderSlots - 1)) {
+                const std::size_t i = byHash[slot] - 1u;
+                const JsonMemberReader &reader = readers[i];
+                if (reader.hash != hash || reader.key != key)
+                    continue;
+                if (!(seen & (std::uint64_t(1) << i))) {  // of a repeated key, the first counts
+                    seen |= std::uint64_t(1) << i;
+                    reader.read(reader.field, JsonNode(member.value, this, reader.key, 0));
+                }
+                break;
+            }
+        }
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!(seen & (std::uint64_t(1) << i)))
+            readers[i].read(readers[i].field, missing(this, readers[i].key));
+    }
+}
+
 QString JsonNode::keyPath() const
 {
     std::vector<const JsonNode *> chain;

@@ -31,6 +31,30 @@ public:
 // members the node indexes the members once, on the first lookup, in a small per-thread table
 // it holds until it goes away (no heap); a copy starts without one. Like the document, a node
 // is read on the thread that made it.
+class JsonNode;
+
+// The hash a one-pass object read matches keys by: the length and the first and last two bytes,
+// enough to tell apart the keys of one record; equal hashes are settled by comparing the keys.
+constexpr std::uint32_t jsonKeyHash(std::string_view key)
+{
+    const std::size_t n = key.size();
+    std::uint32_t edges = 0;
+    if (n > 0)
+        edges = std::uint32_t(std::uint8_t(key[0])) | std::uint32_t(std::uint8_t(key[n > 1 ? 1 : 0])) << 8 |
+                std::uint32_t(std::uint8_t(key[n - 1])) << 16 | std::uint32_t(std::uint8_t(key[n > 1 ? n - 2 : 0])) << 24;
+    const std::uint64_t h = (std::uint64_t(edges) ^ (std::uint64_t(n) << 32)) * 0x9E3779B97F4A7C15ull;
+    return std::uint32_t(h >> 32);
+}
+
+// One key of a one-pass object read (JsonNode::readMembers): `read(field, value)` takes the
+// member's value, or a missing node when the object has no such key.
+struct JsonMemberReader {
+    std::string_view key;
+    std::uint32_t hash;
+    void (*read)(void *field, const JsonNode &value);
+    void *field;
+};
+
 class JsonNode {
 public:
     JsonNode(simdjson::dom::element element) : m_element(element), m_present(true) {}
@@ -92,6 +116,11 @@ public:
         for (auto field : simdjson::dom::object(m_element))
             fn(field.key, JsonNode(field.value, this, field.key, 0));
     }
+
+    // Reads an object in one pass over its members: each member whose key one of `readers` names
+    // goes to that reader (of a repeated key, the first); then each reader whose key was not there
+    // reads a missing node. Missing or null reads every key as missing; other kinds fail.
+    void readMembers(const JsonMemberReader *readers, std::size_t count) const;
 
     // Throws JsonError for this node.
     [[noreturn]] void fail(const QString &reason) const;

@@ -6,13 +6,13 @@ namespace ostrel {
 
 ImportCandidate ImportCandidate::decode(const JsonNode &node)
 {
-    wire::requireObject(node);
     ImportCandidate candidate;
-    readRequired(node["item"], candidate.item);
     std::vector<QString> warnings;
-    readRequired(node["warnings"], warnings);
+    wire::readObject(node,
+                     wire::required("item", candidate.item),
+                     wire::required("warnings", warnings),
+                     wire::required("blocked", candidate.blocked));
     candidate.warnings = QStringList(warnings.begin(), warnings.end());
-    readRequired(node["blocked"], candidate.blocked);
     return candidate;
 }
 

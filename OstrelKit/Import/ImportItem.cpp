@@ -6,23 +6,23 @@ namespace ostrel {
 
 ImportItem ImportItem::decode(const JsonNode &node)
 {
-    wire::requireObject(node);
     ImportItem item;
-    readRequired(node["id"], item.id);
-    readRequired(node["key"], item.key);
-    readRequired(node["kind"], item.kind);
-    readRequired(node["title"], item.title);
-    readRequired(node["body"], item.body);
     std::vector<QString> tags;
-    readRequired(node["tags"], tags);
+    wire::readObject(node,
+                     wire::required("id", item.id),
+                     wire::required("key", item.key),
+                     wire::required("kind", item.kind),
+                     wire::required("title", item.title),
+                     wire::required("body", item.body),
+                     wire::required("tags", tags),
+                     wire::field("list", item.list),
+                     wire::required("completed", item.completed),
+                     wire::required("priority", item.priority),
+                     wire::field("parent_key", item.parentKey),
+                     wire::field("due_at", item.dueAt),
+                     wire::field("done_at", item.doneAt),
+                     wire::required("source_metadata", item.sourceMetadata));
     item.tags = QStringList(tags.begin(), tags.end());
-    readField(node["list"], item.list);
-    readRequired(node["completed"], item.completed);
-    readRequired(node["priority"], item.priority);
-    readField(node["parent_key"], item.parentKey);
-    readField(node["due_at"], item.dueAt);
-    readField(node["done_at"], item.doneAt);
-    readRequired(node["source_metadata"], item.sourceMetadata);
     return item;
 }
 

@@ -6,31 +6,31 @@ namespace ostrel {
 
 ImportReceipt::Entry ImportReceipt::Entry::decode(const JsonNode &node)
 {
-    wire::requireObject(node);
     Entry entry;
-    readRequired(node["id"], entry.id);
-    readRequired(node["key"], entry.key);
-    readRequired(node["kind"], entry.kind);
-    readRequired(node["state"], entry.state);
-    readField(node["title"], entry.title);
-    readField(node["source_metadata"], entry.sourceMetadata);
-    readField(node["current_title"], entry.currentTitle);
-    readField(node["current_available"], entry.currentAvailable);
-    readField(node["current_archived"], entry.currentArchived);
-    readField(node["current_list_id"], entry.currentListID);
+    wire::readObject(node,
+                     wire::required("id", entry.id),
+                     wire::required("key", entry.key),
+                     wire::required("kind", entry.kind),
+                     wire::required("state", entry.state),
+                     wire::field("title", entry.title),
+                     wire::field("source_metadata", entry.sourceMetadata),
+                     wire::field("current_title", entry.currentTitle),
+                     wire::field("current_available", entry.currentAvailable),
+                     wire::field("current_archived", entry.currentArchived),
+                     wire::field("current_list_id", entry.currentListID));
     return entry;
 }
 
 ImportReceipt ImportReceipt::decode(const JsonNode &node)
 {
-    wire::requireObject(node);
     ImportReceipt receipt;
-    readRequired(node["id"], receipt.id);
-    readRequired(node["label"], receipt.label);
-    readRequired(node["state"], receipt.state);
-    readRequired(node["items"], receipt.items);
-    readField(node["counts"], receipt.counts);
-    readRequired(node["created_at"], receipt.createdAt);
+    wire::readObject(node,
+                     wire::required("id", receipt.id),
+                     wire::required("label", receipt.label),
+                     wire::required("state", receipt.state),
+                     wire::required("items", receipt.items),
+                     wire::field("counts", receipt.counts),
+                     wire::required("created_at", receipt.createdAt));
     return receipt;
 }
 

@@ -6,64 +6,64 @@ namespace ostrel {
 
 AccountProfile AccountProfile::decode(const JsonNode &node)
 {
-    wire::requireObject(node);
     AccountProfile r;
-    readField(node["avatar_key"], r.avatarKey);
-    readField(node["avatar_source"], r.avatarSource);
-    readField(node["display_name"], r.displayName);
-    readField(node["email"], r.email);
-    readField(node["first_name"], r.firstName);
-    readField(node["google_avatar_available"], r.googleAvatarAvailable);
-    readField(node["has_password"], r.hasPassword);
-    readField(node["id"], r.id);
-    readField(node["last_name"], r.lastName);
+    wire::readObject(node,
+                     wire::field("avatar_key", r.avatarKey),
+                     wire::field("avatar_source", r.avatarSource),
+                     wire::field("display_name", r.displayName),
+                     wire::field("email", r.email),
+                     wire::field("first_name", r.firstName),
+                     wire::field("google_avatar_available", r.googleAvatarAvailable),
+                     wire::field("has_password", r.hasPassword),
+                     wire::field("id", r.id),
+                     wire::field("last_name", r.lastName));
     return r;
 }
 
 AccountMethod AccountMethod::decode(const JsonNode &node)
 {
-    wire::requireObject(node);
     AccountMethod r;
-    readField(node["email"], r.email);
-    readField(node["provider"], r.provider);
+    wire::readObject(node,
+                     wire::field("email", r.email),
+                     wire::field("provider", r.provider));
     return r;
 }
 
 AccountDevice AccountDevice::decode(const JsonNode &node)
 {
-    wire::requireObject(node);
     AccountDevice r;
-    readField(node["device_name"], r.deviceName);
-    readField(node["id"], r.id);
-    readField(node["is_current"], r.isCurrent);
-    readField(node["last_used_at"], r.lastUsedAt);
+    wire::readObject(node,
+                     wire::field("device_name", r.deviceName),
+                     wire::field("id", r.id),
+                     wire::field("is_current", r.isCurrent),
+                     wire::field("last_used_at", r.lastUsedAt));
     return r;
 }
 
 AccountUsage AccountUsage::decode(const JsonNode &node)
 {
-    wire::requireObject(node);
     AccountUsage r;
-    readField(node["ai_limit"], r.aiLimit);
-    readField(node["ai_requests"], r.aiRequests);
-    readField(node["attachment_bytes"], r.attachmentBytes);
-    readField(node["attachment_limit"], r.attachmentLimit);
-    readField(node["available"], r.available);
-    readField(node["month"], r.month);
-    readField(node["resets_at"], r.resetsAt);
-    readField(node["transcription_limit"], r.transcriptionLimit);
-    readField(node["transcription_seconds"], r.transcriptionSeconds);
+    wire::readObject(node,
+                     wire::field("ai_limit", r.aiLimit),
+                     wire::field("ai_requests", r.aiRequests),
+                     wire::field("attachment_bytes", r.attachmentBytes),
+                     wire::field("attachment_limit", r.attachmentLimit),
+                     wire::field("available", r.available),
+                     wire::field("month", r.month),
+                     wire::field("resets_at", r.resetsAt),
+                     wire::field("transcription_limit", r.transcriptionLimit),
+                     wire::field("transcription_seconds", r.transcriptionSeconds));
     return r;
 }
 
 AccountOverview AccountOverview::decode(const JsonNode &node)
 {
-    wire::requireObject(node);
     AccountOverview r;
-    readField(node["methods"], r.methods);
-    readRequired(node["profile"], r.profile);
-    readField(node["sessions"], r.sessions);
-    readRequired(node["usage"], r.usage);
+    wire::readObject(node,
+                     wire::field("methods", r.methods),
+                     wire::required("profile", r.profile),
+                     wire::field("sessions", r.sessions),
+                     wire::required("usage", r.usage));
     return r;
 }
 

@@ -6,13 +6,13 @@ namespace ostrel {
 
 AudioCapabilities AudioCapabilities::decode(const JsonNode &node)
 {
-    wire::requireObject(node);
     AudioCapabilities r;
-    readField(node["account_email"], r.accountEmail);
-    readField(node["capture_context_version"], r.captureContextVersion);
-    readField(node["live_transcription_version"], r.liveTranscriptionVersion);
-    readField(node["meeting_title_version"], r.meetingTitleVersion);
-    readField(node["version"], r.version);
+    wire::readObject(node,
+                     wire::field("account_email", r.accountEmail),
+                     wire::field("capture_context_version", r.captureContextVersion),
+                     wire::field("live_transcription_version", r.liveTranscriptionVersion),
+                     wire::field("meeting_title_version", r.meetingTitleVersion),
+                     wire::field("version", r.version));
     return r;
 }
 

@@ -6,59 +6,59 @@ namespace ostrel {
 
 AuthorizeStart AuthorizeStart::decode(const JsonNode &node)
 {
-    wire::requireObject(node);
     AuthorizeStart r;
-    readField(node["authorize_url"], r.authorizeURL);
-    readField(node["expires_in"], r.expiresIn);
-    readField(node["state"], r.state);
+    wire::readObject(node,
+                     wire::field("authorize_url", r.authorizeURL),
+                     wire::field("expires_in", r.expiresIn),
+                     wire::field("state", r.state));
     return r;
 }
 
 TokenPair TokenPair::decode(const JsonNode &node)
 {
-    wire::requireObject(node);
     TokenPair r;
-    readField(node["access_token"], r.accessToken);
-    readField(node["display_name"], r.displayName);
-    readField(node["email"], r.email);
-    readField(node["refresh_token"], r.refreshToken);
-    readField(node["user_id"], r.userID);
+    wire::readObject(node,
+                     wire::field("access_token", r.accessToken),
+                     wire::field("display_name", r.displayName),
+                     wire::field("email", r.email),
+                     wire::field("refresh_token", r.refreshToken),
+                     wire::field("user_id", r.userID));
     return r;
 }
 
 SignupAccepted SignupAccepted::decode(const JsonNode &node)
 {
-    wire::requireObject(node);
     SignupAccepted r;
-    readField(node["email"], r.email);
-    readField(node["emailed"], r.emailed);
-    readField(node["status"], r.status);
+    wire::readObject(node,
+                     wire::field("email", r.email),
+                     wire::field("emailed", r.emailed),
+                     wire::field("status", r.status));
     return r;
 }
 
 OAuthProviders OAuthProviders::decode(const JsonNode &node)
 {
-    wire::requireObject(node);
     OAuthProviders r;
-    readField(node["google"], r.google);
-    readField(node["microsoft"], r.microsoft);
+    wire::readObject(node,
+                     wire::field("google", r.google),
+                     wire::field("microsoft", r.microsoft));
     return r;
 }
 
 ProviderButtons ProviderButtons::decode(const JsonNode &node)
 {
-    wire::requireObject(node);
     ProviderButtons r;
-    readField(node["google"], r.google);
-    readField(node["microsoft"], r.microsoft);
+    wire::readObject(node,
+                     wire::field("google", r.google),
+                     wire::field("microsoft", r.microsoft));
     return r;
 }
 
 Ok Ok::decode(const JsonNode &node)
 {
-    wire::requireObject(node);
     Ok r;
-    readField(node["ok"], r.ok);
+    wire::readObject(node,
+                     wire::field("ok", r.ok));
     return r;
 }
 

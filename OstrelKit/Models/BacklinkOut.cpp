@@ -12,15 +12,15 @@ QString BacklinkOut::id() const
 
 BacklinkOut BacklinkOut::decode(const JsonNode &node)
 {
-    wire::requireObject(node);
     BacklinkOut r;
-    readField(node["position"], r.position);
-    readField(node["snippet"], r.snippet);
-    readField(node["source_id"], r.sourceID);
-    readField(node["source_kind"], r.sourceKind);
-    readField(node["source_locked"], r.sourceLocked);
-    readField(node["title"], r.title);
-    readField(node["updated_at"], r.updatedAt, r.updatedAtRaw);
+    wire::readObject(node,
+                     wire::field("position", r.position),
+                     wire::field("snippet", r.snippet),
+                     wire::field("source_id", r.sourceID),
+                     wire::field("source_kind", r.sourceKind),
+                     wire::field("source_locked", r.sourceLocked),
+                     wire::field("title", r.title),
+                     wire::field("updated_at", r.updatedAt, r.updatedAtRaw));
     return r;
 }
 

@@ -6,23 +6,23 @@ namespace ostrel {
 
 CalendarConnectionRef CalendarConnectionRef::decode(const JsonNode &node)
 {
-    wire::requireObject(node);
     CalendarConnectionRef r;
-    readField(node["email"], r.email);
-    readField(node["id"], r.id);
-    readField(node["provider"], r.provider);
-    readField(node["status"], r.status);
+    wire::readObject(node,
+                     wire::field("email", r.email),
+                     wire::field("id", r.id),
+                     wire::field("provider", r.provider),
+                     wire::field("status", r.status));
     return r;
 }
 
 AccountConnectionRef AccountConnectionRef::decode(const JsonNode &node)
 {
-    wire::requireObject(node);
     AccountConnectionRef r;
-    readField(node["email"], r.email);
-    readField(node["id"], r.id);
-    readField(node["provider"], r.provider);
-    readField(node["status"], r.status);
+    wire::readObject(node,
+                     wire::field("email", r.email),
+                     wire::field("id", r.id),
+                     wire::field("provider", r.provider),
+                     wire::field("status", r.status));
     return r;
 }
 

@@ -6,51 +6,51 @@ namespace ostrel {
 
 CalendarEventDisplay CalendarEventDisplay::decode(const JsonNode &node)
 {
-    wire::requireObject(node);
     CalendarEventDisplay r;
-    readField(node["calendar"], r.calendar);
-    readField(node["start_date"], r.startDate);
-    readField(node["starts_at"], r.startsAt);
-    readField(node["title"], r.title);
+    wire::readObject(node,
+                     wire::field("calendar", r.calendar),
+                     wire::field("start_date", r.startDate),
+                     wire::field("starts_at", r.startsAt),
+                     wire::field("title", r.title));
     return r;
 }
 
 CalendarEventFields CalendarEventFields::decode(const JsonNode &node)
 {
-    wire::requireObject(node);
     CalendarEventFields r;
-    readField(node["availability"], r.availability);
-    readField(node["conference"], r.conference);
-    readField(node["description"], r.description);
-    readField(node["end_date"], r.endDate);
-    readField(node["ends_at"], r.endsAt);
-    readField(node["guests"], r.guests);
-    readField(node["is_all_day"], r.isAllDay);
-    readField(node["location"], r.location);
-    readField(node["start_date"], r.startDate);
-    readField(node["starts_at"], r.startsAt);
-    readField(node["time_zone"], r.timeZone);
-    readField(node["title"], r.title);
-    readField(node["visibility"], r.visibility);
+    wire::readObject(node,
+                     wire::field("availability", r.availability),
+                     wire::field("conference", r.conference),
+                     wire::field("description", r.description),
+                     wire::field("end_date", r.endDate),
+                     wire::field("ends_at", r.endsAt),
+                     wire::field("guests", r.guests),
+                     wire::field("is_all_day", r.isAllDay),
+                     wire::field("location", r.location),
+                     wire::field("start_date", r.startDate),
+                     wire::field("starts_at", r.startsAt),
+                     wire::field("time_zone", r.timeZone),
+                     wire::field("title", r.title),
+                     wire::field("visibility", r.visibility));
     return r;
 }
 
 CalendarEventCommand CalendarEventCommand::decode(const JsonNode &node)
 {
-    wire::requireObject(node);
     CalendarEventCommand r;
-    readField(node["action"], r.action);
-    readRequired(node["display"], r.display);
-    readField(node["event_id"], r.eventID);
-    readField(node["expected_etag"], r.expectedEtag);
-    readRequired(node["fields"], r.fields);
-    readField(node["notify_guests"], r.notifyGuests);
-    readField(node["occurrence_id"], r.occurrenceID);
-    readField(node["operation_id"], r.operationID);
-    readField(node["response"], r.response);
-    readField(node["scope"], r.scope);
-    readField(node["series_id"], r.seriesID);
-    readField(node["source_id"], r.sourceID);
+    wire::readObject(node,
+                     wire::field("action", r.action),
+                     wire::required("display", r.display),
+                     wire::field("event_id", r.eventID),
+                     wire::field("expected_etag", r.expectedEtag),
+                     wire::required("fields", r.fields),
+                     wire::field("notify_guests", r.notifyGuests),
+                     wire::field("occurrence_id", r.occurrenceID),
+                     wire::field("operation_id", r.operationID),
+                     wire::field("response", r.response),
+                     wire::field("scope", r.scope),
+                     wire::field("series_id", r.seriesID),
+                     wire::field("source_id", r.sourceID));
     return r;
 }
 

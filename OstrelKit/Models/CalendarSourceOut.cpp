@@ -35,36 +35,36 @@ std::optional<QString> CalendarSourceOut::connectionEmail() const
 
 CalendarEventAccessOut CalendarEventAccessOut::decode(const JsonNode &node)
 {
-    wire::requireObject(node);
     CalendarEventAccessOut r;
-    readField(node["calendar_role"], r.calendarRole);
-    readField(node["can_cancel"], r.canCancel);
-    readField(node["can_create"], r.canCreate);
-    readField(node["can_edit"], r.canEdit);
-    readField(node["can_respond"], r.canRespond);
-    readField(node["checked_at"], r.checkedAt);
-    readField(node["conference_types"], r.conferenceTypes);
-    readField(node["state"], r.state);
+    wire::readObject(node,
+                     wire::field("calendar_role", r.calendarRole),
+                     wire::field("can_cancel", r.canCancel),
+                     wire::field("can_create", r.canCreate),
+                     wire::field("can_edit", r.canEdit),
+                     wire::field("can_respond", r.canRespond),
+                     wire::field("checked_at", r.checkedAt),
+                     wire::field("conference_types", r.conferenceTypes),
+                     wire::field("state", r.state));
     return r;
 }
 
 CalendarSourceOut CalendarSourceOut::decode(const JsonNode &node)
 {
-    wire::requireObject(node);
     CalendarSourceOut r;
-    readField(node["availability"], r.availability);
-    readField(node["color"], r.color);
-    readField(node["connection"], r.connection);
-    readField(node["enabled"], r.enabled);
-    readField(node["event_access"], r.eventAccess);
-    readField(node["id"], r.id);
-    readField(node["is_primary"], r.isPrimary);
-    readField(node["kind"], r.kind);
-    readField(node["last_error"], r.lastError);
-    readField(node["last_synced_at"], r.lastSyncedAt);
-    readField(node["name"], r.name);
-    readField(node["sync_state"], r.syncState);
-    readField(node["writable"], r.writable);
+    wire::readObject(node,
+                     wire::field("availability", r.availability),
+                     wire::field("color", r.color),
+                     wire::field("connection", r.connection),
+                     wire::field("enabled", r.enabled),
+                     wire::field("event_access", r.eventAccess),
+                     wire::field("id", r.id),
+                     wire::field("is_primary", r.isPrimary),
+                     wire::field("kind", r.kind),
+                     wire::field("last_error", r.lastError),
+                     wire::field("last_synced_at", r.lastSyncedAt),
+                     wire::field("name", r.name),
+                     wire::field("sync_state", r.syncState),
+                     wire::field("writable", r.writable));
     return r;
 }
 

@@ -69,28 +69,29 @@ bool ConnectionOut::canReadCalendars() const
 
 ConnectionOut ConnectionOut::decode(const JsonNode &node)
 {
-    wire::requireObject(node);
     ConnectionOut r;
-    readField(node["calendar_sources"], r.calendarSources);
-    readField(node["capabilities"], r.capabilities);
-    readField(node["connected_at"], r.connectedAt);
-    readField(node["discovery_last_error"], r.discoveryLastError);
-    readField(node["discovery_next_attempt_at"], r.discoveryNextAttemptAt);
-    readField(node["discovery_state"], r.discoveryState);
-    readField(node["display_name"], r.displayName);
-    readField(node["email"], r.email);
-    readField(node["event_management_supported"], r.eventManagementSupported);
-    readField(node["id"], r.id);
-    readField(node["last_discovered_at"], r.lastDiscoveredAt);
-    readField(node["last_error"], r.lastError);
-    readField(node["last_refresh_at"], r.lastRefreshAt);
-    readField(node["login_enabled"], r.loginEnabled);
-    readField(node["provider"], r.provider);
-    readField(node["status"], r.status);
+    std::optional<QString> label;
+    wire::readObject(node,
+                     wire::field("calendar_sources", r.calendarSources),
+                     wire::field("capabilities", r.capabilities),
+                     wire::field("connected_at", r.connectedAt),
+                     wire::field("discovery_last_error", r.discoveryLastError),
+                     wire::field("discovery_next_attempt_at", r.discoveryNextAttemptAt),
+                     wire::field("discovery_state", r.discoveryState),
+                     wire::field("display_name", r.displayName),
+                     wire::field("email", r.email),
+                     wire::field("event_management_supported", r.eventManagementSupported),
+                     wire::field("id", r.id),
+                     wire::field("last_discovered_at", r.lastDiscoveredAt),
+                     wire::field("last_error", r.lastError),
+                     wire::field("last_refresh_at", r.lastRefreshAt),
+                     wire::field("login_enabled", r.loginEnabled),
+                     wire::field("provider", r.provider),
+                     wire::field("status", r.status),
+                     wire::field("provider_label", label));
     // A missing label is the provider's text with every word capitalised; a present one, even
     // empty, stays as sent.
-    const JsonNode label = node["provider_label"];
-    r.providerLabel = label.isNull() ? capitalizedWords(r.provider.rawValue()) : label.string();
+    r.providerLabel = label ? *label : capitalizedWords(r.provider.rawValue());
     return r;
 }
 

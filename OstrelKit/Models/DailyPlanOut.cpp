@@ -6,14 +6,14 @@ namespace ostrel {
 
 DailyPlanOut DailyPlanOut::decode(const JsonNode &node)
 {
-    wire::requireObject(node);
     DailyPlanOut r;
-    readField(node["day"], r.day);
-    readField(node["ends_at"], r.endsAt);
-    readField(node["sessions"], r.sessions);
-    readField(node["starts_at"], r.startsAt);
-    readField(node["tasks"], r.tasks);
-    readField(node["time_zone"], r.timeZone);
+    wire::readObject(node,
+                     wire::field("day", r.day),
+                     wire::field("ends_at", r.endsAt),
+                     wire::field("sessions", r.sessions),
+                     wire::field("starts_at", r.startsAt),
+                     wire::field("tasks", r.tasks),
+                     wire::field("time_zone", r.timeZone));
     return r;
 }
 

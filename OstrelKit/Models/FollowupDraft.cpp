@@ -6,31 +6,31 @@ namespace ostrel {
 
 FollowupPerAttendee FollowupPerAttendee::decode(const JsonNode &node)
 {
-    wire::requireObject(node);
     FollowupPerAttendee r;
-    readField(node["items"], r.items);
-    readField(node["name"], r.name);
+    wire::readObject(node,
+                     wire::field("items", r.items),
+                     wire::field("name", r.name));
     return r;
 }
 
 FollowupRecipient FollowupRecipient::decode(const JsonNode &node)
 {
-    wire::requireObject(node);
     FollowupRecipient r;
-    readField(node["email"], r.email);
-    readField(node["name"], r.name);
+    wire::readObject(node,
+                     wire::field("email", r.email),
+                     wire::field("name", r.name));
     return r;
 }
 
 FollowupDraft FollowupDraft::decode(const JsonNode &node)
 {
-    wire::requireObject(node);
     FollowupDraft r;
-    readField(node["body_md"], r.bodyMD);
-    readField(node["can_send"], r.canSend);
-    readField(node["per_attendee"], r.perAttendee);
-    readField(node["recipients"], r.recipients);
-    readField(node["subject"], r.subject);
+    wire::readObject(node,
+                     wire::field("body_md", r.bodyMD),
+                     wire::field("can_send", r.canSend),
+                     wire::field("per_attendee", r.perAttendee),
+                     wire::field("recipients", r.recipients),
+                     wire::field("subject", r.subject));
     return r;
 }
 

@@ -6,17 +6,17 @@ namespace ostrel {
 
 Health Health::decode(const JsonNode &node)
 {
-    wire::requireObject(node);
     Health r;
-    readField(node["calendar_sync"], r.calendarSync);
-    readField(node["db"], r.db);
-    readField(node["features"], r.features);
-    readField(node["features_unmet"], r.featuresUnmet);
-    readField(node["oauth"], r.oauth);
-    readRequired(node["oauth_providers"], r.oauthProviders);
-    readField(node["ok"], r.ok);
-    readField(node["s3"], r.s3);
-    readField(node["s3_configured"], r.s3Configured);
+    wire::readObject(node,
+                     wire::field("calendar_sync", r.calendarSync),
+                     wire::field("db", r.db),
+                     wire::field("features", r.features),
+                     wire::field("features_unmet", r.featuresUnmet),
+                     wire::field("oauth", r.oauth),
+                     wire::required("oauth_providers", r.oauthProviders),
+                     wire::field("ok", r.ok),
+                     wire::field("s3", r.s3),
+                     wire::field("s3_configured", r.s3Configured));
     return r;
 }
 

@@ -6,15 +6,15 @@ namespace ostrel {
 
 InviteOut InviteOut::decode(const JsonNode &node)
 {
-    wire::requireObject(node);
     InviteOut r;
-    readField(node["code"], r.code);
-    readField(node["created_at"], r.createdAt);
-    readField(node["email_status"], r.emailStatus);
-    readField(node["expires_at"], r.expiresAt);
-    readField(node["recipient_email"], r.recipientEmail);
-    readField(node["used"], r.used);
-    readField(node["used_by"], r.usedBy);
+    wire::readObject(node,
+                     wire::field("code", r.code),
+                     wire::field("created_at", r.createdAt),
+                     wire::field("email_status", r.emailStatus),
+                     wire::field("expires_at", r.expiresAt),
+                     wire::field("recipient_email", r.recipientEmail),
+                     wire::field("used", r.used),
+                     wire::field("used_by", r.usedBy));
     return r;
 }
 

@@ -6,72 +6,72 @@ namespace ostrel {
 
 LiveRange LiveRange::decode(const JsonNode &node)
 {
-    wire::requireObject(node);
     LiveRange r;
-    readField(node["end_sample"], r.endSample);
-    readField(node["first_sample"], r.firstSample);
+    wire::readObject(node,
+                     wire::field("end_sample", r.endSample),
+                     wire::field("first_sample", r.firstSample));
     return r;
 }
 
 LiveGap LiveGap::decode(const JsonNode &node)
 {
-    wire::requireObject(node);
     LiveGap r;
-    readField(node["end_sample"], r.endSample);
-    readField(node["first_sample"], r.firstSample);
-    readField(node["reason"], r.reason);
+    wire::readObject(node,
+                     wire::field("end_sample", r.endSample),
+                     wire::field("first_sample", r.firstSample),
+                     wire::field("reason", r.reason));
     return r;
 }
 
 LiveWord LiveWord::decode(const JsonNode &node)
 {
-    wire::requireObject(node);
     LiveWord r;
-    readField(node["channel"], r.channel);
-    readField(node["end_sample"], r.endSample);
-    readField(node["epoch_id"], r.epochID);
-    readField(node["first_sample"], r.firstSample);
-    readField(node["id"], r.id);
-    readField(node["revision"], r.revision);
-    readField(node["speaker"], r.speaker);
-    readField(node["text"], r.text);
+    wire::readObject(node,
+                     wire::field("channel", r.channel),
+                     wire::field("end_sample", r.endSample),
+                     wire::field("epoch_id", r.epochID),
+                     wire::field("first_sample", r.firstSample),
+                     wire::field("id", r.id),
+                     wire::field("revision", r.revision),
+                     wire::field("speaker", r.speaker),
+                     wire::field("text", r.text));
     return r;
 }
 
 LiveReceipt LiveReceipt::decode(const JsonNode &node)
 {
-    wire::requireObject(node);
     LiveReceipt r;
-    readField(node["coverage"], r.coverage);
-    readField(node["generation"], r.generation);
-    readField(node["reserved_through"], r.reservedThrough);
-    readField(node["revision"], r.revision);
-    readField(node["terminal"], r.terminal);
-    readField(node["version"], r.version);
+    wire::readObject(node,
+                     wire::field("coverage", r.coverage),
+                     wire::field("generation", r.generation),
+                     wire::field("reserved_through", r.reservedThrough),
+                     wire::field("revision", r.revision),
+                     wire::field("terminal", r.terminal),
+                     wire::field("version", r.version));
     return r;
 }
 
 LiveSnapshot LiveSnapshot::decode(const JsonNode &node)
 {
-    wire::requireObject(node);
     LiveSnapshot r;
-    readField(node["capture_id"], r.captureID);
-    readField(node["captured_through"], r.capturedThrough);
-    readField(node["coverage"], r.coverage);
-    readField(node["finishing_deadline"], r.finishingDeadline);
-    readField(node["gaps"], r.gaps);
-    readField(node["generation"], r.generation);
-    readField(node["has_more"], r.hasMore);
-    readField(node["lease_expires_at"], r.leaseExpiresAt);
-    readField(node["maximum_samples"], r.maximumSamples);
-    readField(node["meeting_id"], r.meetingID);
-    readField(node["next_cursor"], r.nextCursor);
-    readField(node["replaces_all"], r.replacesAll);
-    readField(node["revision"], r.revision);
-    readField(node["session_id"], r.sessionID);
-    readField(node["state"], r.state);
-    readField(node["turns"], r.turns);
-    readField(node["version"], r.version);
+    wire::readObject(node,
+                     wire::field("capture_id", r.captureID),
+                     wire::field("captured_through", r.capturedThrough),
+                     wire::field("coverage", r.coverage),
+                     wire::field("finishing_deadline", r.finishingDeadline),
+                     wire::field("gaps", r.gaps),
+                     wire::field("generation", r.generation),
+                     wire::field("has_more", r.hasMore),
+                     wire::field("lease_expires_at", r.leaseExpiresAt),
+                     wire::field("maximum_samples", r.maximumSamples),
+                     wire::field("meeting_id", r.meetingID),
+                     wire::field("next_cursor", r.nextCursor),
+                     wire::field("replaces_all", r.replacesAll),
+                     wire::field("revision", r.revision),
+                     wire::field("session_id", r.sessionID),
+                     wire::field("state", r.state),
+                     wire::field("turns", r.turns),
+                     wire::field("version", r.version));
     return r;
 }
 

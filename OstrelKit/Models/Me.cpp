@@ -6,38 +6,38 @@ namespace ostrel {
 
 OrgRef OrgRef::decode(const JsonNode &node)
 {
-    wire::requireObject(node);
     OrgRef r;
-    readField(node["id"], r.id);
-    readField(node["kind"], r.kind);
-    readField(node["name"], r.name);
-    readField(node["role"], r.role);
-    readField(node["slug"], r.slug);
+    wire::readObject(node,
+                     wire::field("id", r.id),
+                     wire::field("kind", r.kind),
+                     wire::field("name", r.name),
+                     wire::field("role", r.role),
+                     wire::field("slug", r.slug));
     return r;
 }
 
 TeamRef TeamRef::decode(const JsonNode &node)
 {
-    wire::requireObject(node);
     TeamRef r;
-    readField(node["id"], r.id);
-    readField(node["name"], r.name);
+    wire::readObject(node,
+                     wire::field("id", r.id),
+                     wire::field("name", r.name));
     return r;
 }
 
 Me Me::decode(const JsonNode &node)
 {
-    wire::requireObject(node);
     Me r;
-    readField(node["connections"], r.connections);
-    readField(node["created_at"], r.createdAt);
-    readField(node["display_name"], r.displayName);
-    readField(node["email"], r.email);
-    readField(node["has_password"], r.hasPassword);
-    readField(node["id"], r.id);
-    readField(node["org"], r.org);
-    readField(node["plan"], r.plan);
-    readField(node["teams"], r.teams);
+    wire::readObject(node,
+                     wire::field("connections", r.connections),
+                     wire::field("created_at", r.createdAt),
+                     wire::field("display_name", r.displayName),
+                     wire::field("email", r.email),
+                     wire::field("has_password", r.hasPassword),
+                     wire::field("id", r.id),
+                     wire::field("org", r.org),
+                     wire::field("plan", r.plan),
+                     wire::field("teams", r.teams));
     return r;
 }
 

@@ -26,14 +26,14 @@ MeetingCitation::MeetingCitation(std::int64_t turnIndex, QString speaker, QStrin
 
 MeetingCitation MeetingCitation::decode(const JsonNode &node)
 {
-    wire::requireObject(node);
     MeetingCitation r;
-    readField(node["snapshot_id"], r.snapshotID);
-    readField(node["source_id"], r.sourceID);
-    readField(node["speaker"], r.speaker);
-    readField(node["text"], r.text);
-    readField(node["timestamp"], r.timestamp);
-    readField(node["turn_index"], r.turnIndex);
+    wire::readObject(node,
+                     wire::field("snapshot_id", r.snapshotID),
+                     wire::field("source_id", r.sourceID),
+                     wire::field("speaker", r.speaker),
+                     wire::field("text", r.text),
+                     wire::field("timestamp", r.timestamp),
+                     wire::field("turn_index", r.turnIndex));
     return r;
 }
 
@@ -56,16 +56,16 @@ MeetingChatResult::MeetingChatResult(QString answer, std::vector<MeetingCitation
 
 MeetingChatResult MeetingChatResult::decode(const JsonNode &node)
 {
-    wire::requireObject(node);
     MeetingChatResult r;
-    readField(node["answer"], r.answer);
-    readField(node["citations"], r.citations);
-    readField(node["covered_until"], r.coveredUntil);
-    readField(node["gaps"], r.gaps);
-    readField(node["result_kind"], r.resultKind);
-    readField(node["snapshot_id"], r.snapshotID);
-    readField(node["supported"], r.supported);
-    readField(node["transcript_revision"], r.transcriptRevision);
+    wire::readObject(node,
+                     wire::field("answer", r.answer),
+                     wire::field("citations", r.citations),
+                     wire::field("covered_until", r.coveredUntil),
+                     wire::field("gaps", r.gaps),
+                     wire::field("result_kind", r.resultKind),
+                     wire::field("snapshot_id", r.snapshotID),
+                     wire::field("supported", r.supported),
+                     wire::field("transcript_revision", r.transcriptRevision));
     return r;
 }
 
@@ -85,39 +85,39 @@ wire::OrderedJson MeetingChatResult::toJson() const
 
 MeetingChatResult::Reply::Source MeetingChatResult::Reply::Source::decode(const JsonNode &node)
 {
-    wire::requireObject(node);
     Source r;
-    readRequired(node["turn_index"], r.turn_index);
-    readRequired(node["speaker"], r.speaker);
-    readRequired(node["timestamp"], r.timestamp);
-    readRequired(node["text"], r.text);
-    readField(node["source_id"], r.source_id);
-    readField(node["snapshot_id"], r.snapshot_id);
+    wire::readObject(node,
+                     wire::required("turn_index", r.turn_index),
+                     wire::required("speaker", r.speaker),
+                     wire::required("timestamp", r.timestamp),
+                     wire::required("text", r.text),
+                     wire::field("source_id", r.source_id),
+                     wire::field("snapshot_id", r.snapshot_id));
     return r;
 }
 
 MeetingChatResult::Reply::Gap MeetingChatResult::Reply::Gap::decode(const JsonNode &node)
 {
-    wire::requireObject(node);
     Gap r;
-    readRequired(node["first_sample"], r.first_sample);
-    readRequired(node["end_sample"], r.end_sample);
-    readRequired(node["reason"], r.reason);
+    wire::readObject(node,
+                     wire::required("first_sample", r.first_sample),
+                     wire::required("end_sample", r.end_sample),
+                     wire::required("reason", r.reason));
     return r;
 }
 
 MeetingChatResult::Reply MeetingChatResult::Reply::decode(const JsonNode &node)
 {
-    wire::requireObject(node);
     Reply r;
-    readField(node["result_kind"], r.result_kind);
-    readField(node["snapshot_id"], r.snapshot_id);
-    readField(node["transcript_revision"], r.transcript_revision);
-    readField(node["covered_until"], r.covered_until);
-    readField(node["gaps"], r.gaps);
-    readRequired(node["answer"], r.answer);
-    readRequired(node["supported"], r.supported);
-    readRequired(node["citations"], r.citations);
+    wire::readObject(node,
+                     wire::field("result_kind", r.result_kind),
+                     wire::field("snapshot_id", r.snapshot_id),
+                     wire::field("transcript_revision", r.transcript_revision),
+                     wire::field("covered_until", r.covered_until),
+                     wire::field("gaps", r.gaps),
+                     wire::required("answer", r.answer),
+                     wire::required("supported", r.supported),
+                     wire::required("citations", r.citations));
     return r;
 }
 

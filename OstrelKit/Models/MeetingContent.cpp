@@ -6,24 +6,24 @@ namespace ostrel {
 
 MeetingContent MeetingContent::decode(const JsonNode &node)
 {
-    wire::requireObject(node);
     MeetingContent r;
-    readField(node["attendees"], r.attendees);
-    readField(node["capture_context"], r.captureContext);
-    readField(node["capture_mode"], r.captureMode);
-    readField(node["duration_seconds"], r.durationSeconds);
-    readField(node["enhance_model"], r.enhanceModel);
-    readField(node["id"], r.id);
-    readField(node["notes"], r.notes);
-    readField(node["notes_updated_at"], r.notesUpdatedAt);
-    readField(node["personal_notes"], r.personalNotes);
-    readField(node["personal_notes_updated_at"], r.personalNotesUpdatedAt);
-    readField(node["speaker_attribution_version"], r.speakerAttributionVersion);
-    readField(node["speaker_labels"], r.speakerLabels);
-    readField(node["speaker_map"], r.speakerMap);
-    readField(node["speaker_self"], r.speakerSelf);
-    readField(node["title"], r.title);
-    readField(node["transcript"], r.transcript);
+    wire::readObject(node,
+                     wire::field("attendees", r.attendees),
+                     wire::field("capture_context", r.captureContext),
+                     wire::field("capture_mode", r.captureMode),
+                     wire::field("duration_seconds", r.durationSeconds),
+                     wire::field("enhance_model", r.enhanceModel),
+                     wire::field("id", r.id),
+                     wire::field("notes", r.notes),
+                     wire::field("notes_updated_at", r.notesUpdatedAt),
+                     wire::field("personal_notes", r.personalNotes),
+                     wire::field("personal_notes_updated_at", r.personalNotesUpdatedAt),
+                     wire::field("speaker_attribution_version", r.speakerAttributionVersion),
+                     wire::field("speaker_labels", r.speakerLabels),
+                     wire::field("speaker_map", r.speakerMap),
+                     wire::field("speaker_self", r.speakerSelf),
+                     wire::field("title", r.title),
+                     wire::field("transcript", r.transcript));
     return r;
 }
 

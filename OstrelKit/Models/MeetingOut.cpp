@@ -6,12 +6,12 @@ namespace ostrel {
 
 StageOut StageOut::decode(const JsonNode &node)
 {
-    wire::requireObject(node);
     StageOut r;
-    readField(node["attempt"], r.attempt);
-    readField(node["error"], r.error);
-    readField(node["stage"], r.stage);
-    readField(node["state"], r.state);
+    wire::readObject(node,
+                     wire::field("attempt", r.attempt),
+                     wire::field("error", r.error),
+                     wire::field("stage", r.stage),
+                     wire::field("state", r.state));
     return r;
 }
 
@@ -36,37 +36,37 @@ std::optional<double> MeetingOut::duration() const
 
 MeetingOut MeetingOut::decode(const JsonNode &node)
 {
-    wire::requireObject(node);
     MeetingOut r;
-    readField(node["archived"], r.archived);
-    readField(node["attendees"], r.attendees);
-    readField(node["capture_context_version"], r.captureContextVersion);
-    readField(node["capture_mode"], r.captureMode);
-    readField(node["client_job_id"], r.clientJobID);
-    readField(node["ended_at"], r.endedAt);
-    readField(node["enhanced"], r.enhanced);
-    readField(node["error"], r.error);
-    readField(node["had_system_audio"], r.hadSystemAudio);
-    readField(node["has_attachments"], r.hasAttachments);
-    readField(node["has_notes"], r.hasNotes);
-    readField(node["has_transcript"], r.hasTranscript);
-    readField(node["id"], r.id);
-    readField(node["match_at"], r.matchAt);
-    readField(node["match_snippet"], r.matchSnippet);
-    readField(node["note_filename"], r.noteFilename);
-    readField(node["notes_updated_at"], r.notesUpdatedAt);
-    readField(node["occurrence_id"], r.occurrenceID);
-    readField(node["personal_notes_initial_version"], r.personalNotesInitialVersion);
-    readField(node["personal_preview"], r.personalPreview);
-    readField(node["preview"], r.preview);
-    readField(node["series_id"], r.seriesID);
-    readField(node["series_version"], r.seriesVersion);
-    readField(node["speaker_attribution_version"], r.speakerAttributionVersion);
-    readField(node["stages"], r.stages);
-    readField(node["started_at"], r.startedAt, r.startedAtRaw);
-    readField(node["status"], r.status);
-    readField(node["summary_stale"], r.summaryStale);
-    readField(node["title"], r.title);
+    wire::readObject(node,
+                     wire::field("archived", r.archived),
+                     wire::field("attendees", r.attendees),
+                     wire::field("capture_context_version", r.captureContextVersion),
+                     wire::field("capture_mode", r.captureMode),
+                     wire::field("client_job_id", r.clientJobID),
+                     wire::field("ended_at", r.endedAt),
+                     wire::field("enhanced", r.enhanced),
+                     wire::field("error", r.error),
+                     wire::field("had_system_audio", r.hadSystemAudio),
+                     wire::field("has_attachments", r.hasAttachments),
+                     wire::field("has_notes", r.hasNotes),
+                     wire::field("has_transcript", r.hasTranscript),
+                     wire::field("id", r.id),
+                     wire::field("match_at", r.matchAt),
+                     wire::field("match_snippet", r.matchSnippet),
+                     wire::field("note_filename", r.noteFilename),
+                     wire::field("notes_updated_at", r.notesUpdatedAt),
+                     wire::field("occurrence_id", r.occurrenceID),
+                     wire::field("personal_notes_initial_version", r.personalNotesInitialVersion),
+                     wire::field("personal_preview", r.personalPreview),
+                     wire::field("preview", r.preview),
+                     wire::field("series_id", r.seriesID),
+                     wire::field("series_version", r.seriesVersion),
+                     wire::field("speaker_attribution_version", r.speakerAttributionVersion),
+                     wire::field("stages", r.stages),
+                     wire::field("started_at", r.startedAt, r.startedAtRaw),
+                     wire::field("status", r.status),
+                     wire::field("summary_stale", r.summaryStale),
+                     wire::field("title", r.title));
     return r;
 }
 

@@ -6,12 +6,12 @@ namespace ostrel {
 
 MeetingSourceResolution MeetingSourceResolution::decode(const JsonNode &node)
 {
-    wire::requireObject(node);
     MeetingSourceResolution r;
-    readRequired(node["valid"], r.valid);
-    readField(node["turn_index"], r.turnIndex);
-    readRequired(node["source_id"], r.sourceID);
-    readRequired(node["snapshot_id"], r.snapshotID);
+    wire::readObject(node,
+                     wire::required("valid", r.valid),
+                     wire::field("turn_index", r.turnIndex),
+                     wire::required("source_id", r.sourceID),
+                     wire::required("snapshot_id", r.snapshotID));
     return r;
 }
 

@@ -6,11 +6,11 @@ namespace ostrel {
 
 MeetingTranscriptGap MeetingTranscriptGap::decode(const JsonNode &node)
 {
-    wire::requireObject(node);
     MeetingTranscriptGap r;
-    readField(node["end_sample"], r.endSample);
-    readField(node["first_sample"], r.firstSample);
-    readField(node["reason"], r.reason);
+    wire::readObject(node,
+                     wire::field("end_sample", r.endSample),
+                     wire::field("first_sample", r.firstSample),
+                     wire::field("reason", r.reason));
     return r;
 }
 

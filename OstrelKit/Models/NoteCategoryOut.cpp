@@ -6,15 +6,15 @@ namespace ostrel {
 
 NoteCategoryOut NoteCategoryOut::decode(const JsonNode &node)
 {
-    wire::requireObject(node);
     NoteCategoryOut r;
-    readField(node["created_at"], r.createdAt);
-    readField(node["deleted"], r.deleted);
-    readField(node["id"], r.id);
-    readField(node["key"], r.key);
-    readField(node["name"], r.name);
-    readField(node["note_count"], r.noteCount);
-    readField(node["updated_at"], r.updatedAt, r.updatedAtRaw);
+    wire::readObject(node,
+                     wire::field("created_at", r.createdAt),
+                     wire::field("deleted", r.deleted),
+                     wire::field("id", r.id),
+                     wire::field("key", r.key),
+                     wire::field("name", r.name),
+                     wire::field("note_count", r.noteCount),
+                     wire::field("updated_at", r.updatedAt, r.updatedAtRaw));
     return r;
 }
 

@@ -12,23 +12,23 @@ QString NoteOut::displayTitle() const
 
 NoteOut NoteOut::decode(const JsonNode &node)
 {
-    wire::requireObject(node);
     NoteOut r;
-    readField(node["archived"], r.archived);
-    readField(node["backlink_count"], r.backlinkCount);
-    readField(node["body_md"], r.bodyMD);
-    readField(node["category_ids"], r.categoryIds);
-    readField(node["created_at"], r.createdAt);
-    readField(node["deleted"], r.deleted);
-    readField(node["has_attachments"], r.hasAttachments);
-    readField(node["id"], r.id);
-    readField(node["locked"], r.locked);
-    readField(node["meeting_id"], r.meetingID);
-    readField(node["pinned"], r.pinned);
-    readField(node["snippet"], r.snippet);
-    readField(node["tags"], r.tags);
-    readField(node["title"], r.title);
-    readField(node["updated_at"], r.updatedAt, r.updatedAtRaw);
+    wire::readObject(node,
+                     wire::field("archived", r.archived),
+                     wire::field("backlink_count", r.backlinkCount),
+                     wire::field("body_md", r.bodyMD),
+                     wire::field("category_ids", r.categoryIds),
+                     wire::field("created_at", r.createdAt),
+                     wire::field("deleted", r.deleted),
+                     wire::field("has_attachments", r.hasAttachments),
+                     wire::field("id", r.id),
+                     wire::field("locked", r.locked),
+                     wire::field("meeting_id", r.meetingID),
+                     wire::field("pinned", r.pinned),
+                     wire::field("snippet", r.snippet),
+                     wire::field("tags", r.tags),
+                     wire::field("title", r.title),
+                     wire::field("updated_at", r.updatedAt, r.updatedAtRaw));
     return r;
 }
 

@@ -6,16 +6,16 @@ namespace ostrel {
 
 PreparationOut PreparationOut::decode(const JsonNode &node)
 {
-    wire::requireObject(node);
     PreparationOut r;
-    readField(node["body_md"], r.bodyMD);
-    readField(node["created_at"], r.createdAt);
-    readField(node["has_content"], r.hasContent);
-    readField(node["id"], r.id);
-    readField(node["initial_version"], r.initialVersion);
-    readField(node["occurrence_id"], r.occurrenceID);
-    readField(node["title"], r.title);
-    readField(node["updated_at"], r.updatedAt, r.updatedAtRaw);
+    wire::readObject(node,
+                     wire::field("body_md", r.bodyMD),
+                     wire::field("created_at", r.createdAt),
+                     wire::field("has_content", r.hasContent),
+                     wire::field("id", r.id),
+                     wire::field("initial_version", r.initialVersion),
+                     wire::field("occurrence_id", r.occurrenceID),
+                     wire::field("title", r.title),
+                     wire::field("updated_at", r.updatedAt, r.updatedAtRaw));
     return r;
 }
 

@@ -6,14 +6,14 @@ namespace ostrel {
 
 RevisionOut RevisionOut::decode(const JsonNode &node)
 {
-    wire::requireObject(node);
     RevisionOut r;
-    readField(node["body_md"], r.bodyMD);
-    readField(node["chars"], r.chars);
-    readField(node["created_at"], r.createdAt);
-    readField(node["id"], r.id);
-    readField(node["note_locked"], r.noteLocked);
-    readField(node["title"], r.title);
+    wire::readObject(node,
+                     wire::field("body_md", r.bodyMD),
+                     wire::field("chars", r.chars),
+                     wire::field("created_at", r.createdAt),
+                     wire::field("id", r.id),
+                     wire::field("note_locked", r.noteLocked),
+                     wire::field("title", r.title));
     return r;
 }
 

@@ -37,14 +37,14 @@ bool answerHolds(const SeriesAnswer &a, const QString &requestedSeriesID)
 
 SeriesAnswer::Coverage SeriesAnswer::Coverage::decode(const JsonNode &node)
 {
-    wire::requireObject(node);
     Coverage r;
-    readRequired(node["completed_meetings"], r.completedMeetings);
-    readRequired(node["available_sources"], r.availableSources);
-    readRequired(node["missing_sources"], r.missingSources);
-    readRequired(node["searched_sources"], r.searchedSources);
-    readRequired(node["supplied_excerpts"], r.suppliedExcerpts);
-    readRequired(node["limited"], r.limited);
+    wire::readObject(node,
+                     wire::required("completed_meetings", r.completedMeetings),
+                     wire::required("available_sources", r.availableSources),
+                     wire::required("missing_sources", r.missingSources),
+                     wire::required("searched_sources", r.searchedSources),
+                     wire::required("supplied_excerpts", r.suppliedExcerpts),
+                     wire::required("limited", r.limited));
     return r;
 }
 
@@ -62,14 +62,14 @@ wire::OrderedJson SeriesAnswer::Coverage::toJson() const
 
 SeriesAnswer SeriesAnswer::decode(const JsonNode &node)
 {
-    wire::requireObject(node);
     SeriesAnswer r;
-    readRequired(node["scope"], r.scope);
-    readRequired(node["series_id"], r.seriesID);
-    readRequired(node["answer"], r.answer);
-    readRequired(node["supported"], r.supported);
-    readRequired(node["citations"], r.citations);
-    readRequired(node["coverage"], r.coverage);
+    wire::readObject(node,
+                     wire::required("scope", r.scope),
+                     wire::required("series_id", r.seriesID),
+                     wire::required("answer", r.answer),
+                     wire::required("supported", r.supported),
+                     wire::required("citations", r.citations),
+                     wire::required("coverage", r.coverage));
     return r;
 }
 

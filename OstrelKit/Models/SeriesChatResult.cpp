@@ -6,53 +6,53 @@ namespace ostrel {
 
 SeriesSourceLocation SeriesSourceLocation::decode(const JsonNode &node)
 {
-    wire::requireObject(node);
     SeriesSourceLocation r;
-    readField(node["end_char"], r.endChar);
-    readField(node["start_char"], r.startChar);
-    readField(node["turn_index"], r.turnIndex);
+    wire::readObject(node,
+                     wire::field("end_char", r.endChar),
+                     wire::field("start_char", r.startChar),
+                     wire::field("turn_index", r.turnIndex));
     return r;
 }
 
 SeriesQuestionCoverage SeriesQuestionCoverage::decode(const JsonNode &node)
 {
-    wire::requireObject(node);
     SeriesQuestionCoverage r;
-    readField(node["available_sources"], r.availableSources);
-    readField(node["completed_meetings"], r.completedMeetings);
-    readField(node["limited"], r.limited);
-    readField(node["missing_sources"], r.missingSources);
-    readField(node["searched_sources"], r.searchedSources);
-    readField(node["supplied_excerpts"], r.suppliedExcerpts);
+    wire::readObject(node,
+                     wire::field("available_sources", r.availableSources),
+                     wire::field("completed_meetings", r.completedMeetings),
+                     wire::field("limited", r.limited),
+                     wire::field("missing_sources", r.missingSources),
+                     wire::field("searched_sources", r.searchedSources),
+                     wire::field("supplied_excerpts", r.suppliedExcerpts));
     return r;
 }
 
 SeriesCitation SeriesCitation::decode(const JsonNode &node)
 {
-    wire::requireObject(node);
     SeriesCitation r;
-    readRequired(node["location"], r.location);
-    readField(node["meeting_id"], r.meetingID);
-    readField(node["meeting_title"], r.meetingTitle);
-    readField(node["source_id"], r.sourceID);
-    readField(node["source_kind"], r.sourceKind);
-    readField(node["started_at"], r.startedAt, r.startedAtRaw);
-    readField(node["text"], r.text);
-    readField(node["turn_text_sha256"], r.turnTextSha256);
-    readField(node["version"], r.version);
+    wire::readObject(node,
+                     wire::required("location", r.location),
+                     wire::field("meeting_id", r.meetingID),
+                     wire::field("meeting_title", r.meetingTitle),
+                     wire::field("source_id", r.sourceID),
+                     wire::field("source_kind", r.sourceKind),
+                     wire::field("started_at", r.startedAt, r.startedAtRaw),
+                     wire::field("text", r.text),
+                     wire::field("turn_text_sha256", r.turnTextSha256),
+                     wire::field("version", r.version));
     return r;
 }
 
 SeriesChatResult SeriesChatResult::decode(const JsonNode &node)
 {
-    wire::requireObject(node);
     SeriesChatResult r;
-    readField(node["answer"], r.answer);
-    readField(node["citations"], r.citations);
-    readRequired(node["coverage"], r.coverage);
-    readField(node["scope"], r.scope);
-    readField(node["series_id"], r.seriesID);
-    readField(node["supported"], r.supported);
+    wire::readObject(node,
+                     wire::field("answer", r.answer),
+                     wire::field("citations", r.citations),
+                     wire::required("coverage", r.coverage),
+                     wire::field("scope", r.scope),
+                     wire::field("series_id", r.seriesID),
+                     wire::field("supported", r.supported));
     return r;
 }
 

@@ -55,11 +55,11 @@ std::optional<SeriesSource::Kind> SeriesSource::kind(const QString &text)
 
 SeriesSource::Location SeriesSource::Location::decode(const JsonNode &node)
 {
-    wire::requireObject(node);
     Location r;
-    readRequired(node["start_char"], r.startChar);
-    readRequired(node["end_char"], r.endChar);
-    readField(node["turn_index"], r.turnIndex);
+    wire::readObject(node,
+                     wire::required("start_char", r.startChar),
+                     wire::required("end_char", r.endChar),
+                     wire::field("turn_index", r.turnIndex));
     return r;
 }
 
@@ -85,17 +85,17 @@ wire::OrderedJson SeriesSource::Request::toJson() const
 
 SeriesSource SeriesSource::decode(const JsonNode &node)
 {
-    wire::requireObject(node);
     SeriesSource r;
-    readRequired(node["meeting_id"], r.meetingID);
-    readRequired(node["meeting_title"], r.meetingTitle);
-    readRequired(node["started_at"], r.startedAt);
-    r.sourceKind = decodeKind(node["source_kind"]);
-    readRequired(node["source_id"], r.sourceID);
-    readRequired(node["location"], r.location);
-    readRequired(node["version"], r.version);
-    readRequired(node["text"], r.text);
-    readField(node["turn_text_sha256"], r.turnTextSHA256);
+    wire::readObject(node,
+                     wire::required("meeting_id", r.meetingID),
+                     wire::required("meeting_title", r.meetingTitle),
+                     wire::required("started_at", r.startedAt),
+                     wire::custom("source_kind", [&](const JsonNode &value) { r.sourceKind = decodeKind(value); }),
+                     wire::required("source_id", r.sourceID),
+                     wire::required("location", r.location),
+                     wire::required("version", r.version),
+                     wire::required("text", r.text),
+                     wire::field("turn_text_sha256", r.turnTextSHA256));
     return r;
 }
 

@@ -6,41 +6,41 @@ namespace ostrel {
 
 TransformResult TransformResult::decode(const JsonNode &node)
 {
-    wire::requireObject(node);
     TransformResult r;
-    readField(node["action"], r.action);
-    readField(node["result"], r.result);
+    wire::readObject(node,
+                     wire::field("action", r.action),
+                     wire::field("result", r.result));
     return r;
 }
 
 Elaboration Elaboration::decode(const JsonNode &node)
 {
-    wire::requireObject(node);
     Elaboration r;
-    readField(node["grounded"], r.grounded);
-    readField(node["result"], r.result);
+    wire::readObject(node,
+                     wire::field("grounded", r.grounded),
+                     wire::field("result", r.result));
     return r;
 }
 
 LinkPreviewOut LinkPreviewOut::decode(const JsonNode &node)
 {
-    wire::requireObject(node);
     LinkPreviewOut r;
-    readField(node["description"], r.description);
-    readField(node["favicon_url"], r.faviconURL);
-    readField(node["image_url"], r.imageURL);
-    readField(node["ok"], r.ok);
-    readField(node["site_name"], r.siteName);
-    readField(node["title"], r.title);
-    readField(node["url"], r.url);
+    wire::readObject(node,
+                     wire::field("description", r.description),
+                     wire::field("favicon_url", r.faviconURL),
+                     wire::field("image_url", r.imageURL),
+                     wire::field("ok", r.ok),
+                     wire::field("site_name", r.siteName),
+                     wire::field("title", r.title),
+                     wire::field("url", r.url));
     return r;
 }
 
 EmailDeliveryOut EmailDeliveryOut::decode(const JsonNode &node)
 {
-    wire::requireObject(node);
     EmailDeliveryOut r;
-    readField(node["status"], r.status);
+    wire::readObject(node,
+                     wire::field("status", r.status));
     return r;
 }
 

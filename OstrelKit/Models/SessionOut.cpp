@@ -6,12 +6,12 @@ namespace ostrel {
 
 SessionOut SessionOut::decode(const JsonNode &node)
 {
-    wire::requireObject(node);
     SessionOut r;
-    readField(node["created_at"], r.createdAt);
-    readField(node["device_name"], r.deviceName);
-    readField(node["id"], r.id);
-    readField(node["last_used_at"], r.lastUsedAt);
+    wire::readObject(node,
+                     wire::field("created_at", r.createdAt),
+                     wire::field("device_name", r.deviceName),
+                     wire::field("id", r.id),
+                     wire::field("last_used_at", r.lastUsedAt));
     return r;
 }
 

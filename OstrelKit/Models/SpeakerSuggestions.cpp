@@ -6,21 +6,21 @@ namespace ostrel {
 
 SpeakerCandidate SpeakerCandidate::decode(const JsonNode &node)
 {
-    wire::requireObject(node);
     SpeakerCandidate r;
-    readField(node["email"], r.email);
-    readField(node["name"], r.name);
-    readField(node["source"], r.source);
+    wire::readObject(node,
+                     wire::field("email", r.email),
+                     wire::field("name", r.name),
+                     wire::field("source", r.source));
     return r;
 }
 
 SpeakerSuggestions SpeakerSuggestions::decode(const JsonNode &node)
 {
-    wire::requireObject(node);
     SpeakerSuggestions r;
-    readField(node["candidates"], r.candidates);
-    readField(node["labels"], r.labels);
-    readField(node["speaker_map"], r.speakerMap);
+    wire::readObject(node,
+                     wire::field("candidates", r.candidates),
+                     wire::field("labels", r.labels),
+                     wire::field("speaker_map", r.speakerMap));
     return r;
 }
 

@@ -6,15 +6,15 @@ namespace ostrel {
 
 TaskListOut TaskListOut::decode(const JsonNode &node)
 {
-    wire::requireObject(node);
     TaskListOut r;
-    readField(node["color"], r.color);
-    readField(node["icon"], r.icon);
-    readField(node["id"], r.id);
-    readField(node["name"], r.name);
-    readField(node["open_count"], r.openCount);
-    readField(node["sort_order"], r.sortOrder);
-    readField(node["system_key"], r.systemKey);
+    wire::readObject(node,
+                     wire::field("color", r.color),
+                     wire::field("icon", r.icon),
+                     wire::field("id", r.id),
+                     wire::field("name", r.name),
+                     wire::field("open_count", r.openCount),
+                     wire::field("sort_order", r.sortOrder),
+                     wire::field("system_key", r.systemKey));
     return r;
 }
 

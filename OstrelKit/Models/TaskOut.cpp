@@ -6,37 +6,37 @@ namespace ostrel {
 
 TaskOut TaskOut::decode(const JsonNode &node)
 {
-    wire::requireObject(node);
     TaskOut r;
-    readField(node["completion_lifecycle_supported"], r.completionLifecycleSupported);
-    readField(node["created_at"], r.createdAt);
-    readField(node["defer_until"], r.deferUntil);
-    readField(node["detail_md"], r.detailMD);
-    readField(node["done"], r.done);
-    readField(node["done_at"], r.doneAt, r.doneAtRaw);
-    readField(node["due_at"], r.dueAt);
-    readField(node["effort_estimate_minutes"], r.effortEstimateMinutes);
-    readField(node["id"], r.id);
-    readField(node["list_id"], r.listID);
-    readField(node["meeting_id"], r.meetingID);
-    readField(node["meeting_started_at"], r.meetingStartedAt);
-    readField(node["meeting_title"], r.meetingTitle);
-    readField(node["meeting_topic"], r.meetingTopic);
-    readField(node["note_id"], r.noteID);
-    readField(node["note_title"], r.noteTitle);
-    readField(node["parent_id"], r.parentID);
-    readField(node["priority"], r.priority);
-    readField(node["recurrence"], r.recurrence);
-    readField(node["sort_order"], r.sortOrder);
-    readField(node["spawned_task_id"], r.spawnedTaskID);
-    readField(node["tags"], r.tags);
-    readField(node["title"], r.title);
-    readField(node["today_sort_order"], r.todaySortOrder);
     std::optional<Date> updatedAt;
-    readField(node["updated_at"], updatedAt, r.updatedAtRaw);
+    wire::readObject(node,
+                     wire::field("completion_lifecycle_supported", r.completionLifecycleSupported),
+                     wire::field("created_at", r.createdAt),
+                     wire::field("defer_until", r.deferUntil),
+                     wire::field("detail_md", r.detailMD),
+                     wire::field("done", r.done),
+                     wire::field("done_at", r.doneAt, r.doneAtRaw),
+                     wire::field("due_at", r.dueAt),
+                     wire::field("effort_estimate_minutes", r.effortEstimateMinutes),
+                     wire::field("id", r.id),
+                     wire::field("list_id", r.listID),
+                     wire::field("meeting_id", r.meetingID),
+                     wire::field("meeting_started_at", r.meetingStartedAt),
+                     wire::field("meeting_title", r.meetingTitle),
+                     wire::field("meeting_topic", r.meetingTopic),
+                     wire::field("note_id", r.noteID),
+                     wire::field("note_title", r.noteTitle),
+                     wire::field("parent_id", r.parentID),
+                     wire::field("priority", r.priority),
+                     wire::field("recurrence", r.recurrence),
+                     wire::field("sort_order", r.sortOrder),
+                     wire::field("spawned_task_id", r.spawnedTaskID),
+                     wire::field("tags", r.tags),
+                     wire::field("title", r.title),
+                     wire::field("today_sort_order", r.todaySortOrder),
+                     wire::field("updated_at", updatedAt, r.updatedAtRaw),
+                     wire::field("work_session_changes", r.workSessionChanges),
+                     wire::field("work_session_restore_skipped", r.workSessionRestoreSkipped));
     r.updatedAt = updatedAt.value_or(r.createdAt);
-    readField(node["work_session_changes"], r.workSessionChanges);
-    readField(node["work_session_restore_skipped"], r.workSessionRestoreSkipped);
     return r;
 }
 

@@ -6,31 +6,31 @@ namespace ostrel {
 
 PromotedTask PromotedTask::decode(const JsonNode &node)
 {
-    wire::requireObject(node);
     PromotedTask r;
-    readField(node["id"], r.id);
-    readField(node["title"], r.title);
+    wire::readObject(node,
+                     wire::field("id", r.id),
+                     wire::field("title", r.title));
     return r;
 }
 
 PromoteResult PromoteResult::decode(const JsonNode &node)
 {
-    wire::requireObject(node);
     PromoteResult r;
-    readField(node["created"], r.created);
-    readField(node["found"], r.found);
-    readField(node["skipped"], r.skipped);
-    readField(node["task_ids"], r.taskIds);
-    readField(node["tasks"], r.tasks);
+    wire::readObject(node,
+                     wire::field("created", r.created),
+                     wire::field("found", r.found),
+                     wire::field("skipped", r.skipped),
+                     wire::field("task_ids", r.taskIds),
+                     wire::field("tasks", r.tasks));
     return r;
 }
 
 ReorderResult ReorderResult::decode(const JsonNode &node)
 {
-    wire::requireObject(node);
     ReorderResult r;
-    readField(node["skipped"], r.skipped);
-    readField(node["updated"], r.updated);
+    wire::readObject(node,
+                     wire::field("skipped", r.skipped),
+                     wire::field("updated", r.updated));
     return r;
 }
 

@@ -28,15 +28,15 @@ VocabTerms::Source VocabTermOut::resolvedSource() const
 
 VocabTermOut VocabTermOut::decode(const JsonNode &node)
 {
-    wire::requireObject(node);
     VocabTermOut r;
-    readField(node["created_at"], r.createdAt);
-    readField(node["enabled"], r.enabled);
-    readField(node["id"], r.id);
-    readField(node["kind"], r.kind);
-    readField(node["source"], r.source);
-    readField(node["term"], r.term);
-    readField(node["updated_at"], r.updatedAt, r.updatedAtRaw);
+    wire::readObject(node,
+                     wire::field("created_at", r.createdAt),
+                     wire::field("enabled", r.enabled),
+                     wire::field("id", r.id),
+                     wire::field("kind", r.kind),
+                     wire::field("source", r.source),
+                     wire::field("term", r.term),
+                     wire::field("updated_at", r.updatedAt, r.updatedAtRaw));
     return r;
 }
 

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -142,6 +143,58 @@ void readRequired(const JsonNode &node, T &out)
     wire::requirePresent(node);
     out = wire::readValue<T>(node);
 }
+
+namespace wire {
+
+// A key a record reads, hashed when the record is compiled.
+struct Key {
+    std::string_view text;
+    std::uint32_t hash;
+    consteval Key(const char *literal) : text(literal), hash(jsonKeyHash(text)) {}
+};
+
+// One member of a record: `read` takes its value (a missing node when absent).
+template <typename Fn> struct Member {
+    Key key;
+    Fn read;
+};
+
+// A lenient field (see readField); two targets for a date and its raw text.
+template <typename... T> auto field(Key key, T &...out)
+{
+    auto read = [&out...](const JsonNode &value) { readField(value, out...); };
+    return Member<decltype(read)>{key, read};
+}
+
+// A field the record cannot do without (see readRequired).
+template <typename T> auto required(Key key, T &out)
+{
+    auto read = [&out](const JsonNode &value) { readRequired(value, out); };
+    return Member<decltype(read)>{key, read};
+}
+
+// A field read its own way.
+template <typename Fn> auto custom(Key key, Fn read)
+{
+    return Member<Fn>{key, std::move(read)};
+}
+
+template <typename Fn> JsonMemberReader memberReader(Member<Fn> &member)
+{
+    return {member.key.text, member.key.hash,
+            [](void *m, const JsonNode &value) { static_cast<Member<Fn> *>(m)->read(value); }, &member};
+}
+
+// Reads a record's object in one pass over its members; fails unless the node is an object.
+// A member's key path names the field, so a failure says where.
+template <typename... Fn> void readObject(const JsonNode &node, Member<Fn> &&...members)
+{
+    requireObject(node);
+    const JsonMemberReader readers[] = {memberReader(members)...};
+    node.readMembers(readers, sizeof...(Fn));
+}
+
+} // namespace wire
 
 // Reads a whole document as one record, or as a list of records. Throws JsonError.
 template <WireDecodable T>

@@ -7,15 +7,15 @@ namespace ostrel {
 
 WorkSessionBlockOut WorkSessionBlockOut::decode(const JsonNode &node)
 {
-    wire::requireObject(node);
     WorkSessionBlockOut r;
-    readField(node["availability"], r.availability);
-    readField(node["enabled"], r.enabled);
-    readField(node["reason"], r.reason);
-    readField(node["source_id"], r.sourceID);
-    readField(node["state"], r.state);
-    readField(node["title"], r.title);
-    readField(node["visibility"], r.visibility);
+    wire::readObject(node,
+                     wire::field("availability", r.availability),
+                     wire::field("enabled", r.enabled),
+                     wire::field("reason", r.reason),
+                     wire::field("source_id", r.sourceID),
+                     wire::field("state", r.state),
+                     wire::field("title", r.title),
+                     wire::field("visibility", r.visibility));
     return r;
 }
 
@@ -34,9 +34,9 @@ wire::OrderedJson WorkSessionBlockOut::toJson() const
 
 WorkSessionMirrorOut WorkSessionMirrorOut::decode(const JsonNode &node)
 {
-    wire::requireObject(node);
     WorkSessionMirrorOut r;
-    readField(node["occurrence_id"], r.occurrenceID);
+    wire::readObject(node,
+                     wire::field("occurrence_id", r.occurrenceID));
     return r;
 }
 
@@ -49,21 +49,21 @@ wire::OrderedJson WorkSessionMirrorOut::toJson() const
 
 WorkSessionOut WorkSessionOut::decode(const JsonNode &node)
 {
-    wire::requireObject(node);
     WorkSessionOut r;
-    readField(node["calendar_block"], r.calendarBlock);
-    readField(node["conflict_overrides"], r.conflictOverrides);
-    readField(node["created_at"], r.createdAt);
-    readField(node["ends_at"], r.endsAt);
-    readField(node["id"], r.id);
-    readField(node["provider_mirror"], r.providerMirror);
-    readField(node["released_by_completion_at"], r.releasedByCompletionAt);
-    readField(node["starts_at"], r.startsAt);
-    readField(node["state"], r.state);
-    readField(node["task_id"], r.taskID);
-    readField(node["time_zone"], r.timeZone);
-    readField(node["updated_at"], r.updatedAt, r.updatedAtRaw);
-    readField(node["version"], r.version);
+    wire::readObject(node,
+                     wire::field("calendar_block", r.calendarBlock),
+                     wire::field("conflict_overrides", r.conflictOverrides),
+                     wire::field("created_at", r.createdAt),
+                     wire::field("ends_at", r.endsAt),
+                     wire::field("id", r.id),
+                     wire::field("provider_mirror", r.providerMirror),
+                     wire::field("released_by_completion_at", r.releasedByCompletionAt),
+                     wire::field("starts_at", r.startsAt),
+                     wire::field("state", r.state),
+                     wire::field("task_id", r.taskID),
+                     wire::field("time_zone", r.timeZone),
+                     wire::field("updated_at", r.updatedAt, r.updatedAtRaw),
+                     wire::field("version", r.version));
     return r;
 }
 

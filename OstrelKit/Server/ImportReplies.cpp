@@ -6,57 +6,57 @@ namespace ostrel {
 
 ImportHistory ImportHistory::decode(const JsonNode &node)
 {
-    wire::requireObject(node);
     ImportHistory history;
-    readRequired(node["version"], history.version);
-    readRequired(node["batches"], history.batches);
-    readField(node["supports_batching"], history.supportsBatching);
+    wire::readObject(node,
+                     wire::required("version", history.version),
+                     wire::required("batches", history.batches),
+                     wire::field("supports_batching", history.supportsBatching));
     return history;
 }
 
 ImportProvenance ImportProvenance::decode(const JsonNode &node)
 {
-    wire::requireObject(node);
     ImportProvenance provenance;
-    readRequired(node["items"], provenance.items);
+    wire::readObject(node,
+                     wire::required("items", provenance.items));
     return provenance;
 }
 
 ImportSourceStart ImportSourceStart::decode(const JsonNode &node)
 {
-    wire::requireObject(node);
     ImportSourceStart start;
-    readRequired(node["id"], start.id);
-    readRequired(node["authorize_url"], start.authorizeURL);
-    readRequired(node["state"], start.state);
+    wire::readObject(node,
+                     wire::required("id", start.id),
+                     wire::required("authorize_url", start.authorizeURL),
+                     wire::required("state", start.state));
     return start;
 }
 
 ImportSourceContainer ImportSourceContainer::decode(const JsonNode &node)
 {
-    wire::requireObject(node);
     ImportSourceContainer container;
-    readRequired(node["id"], container.id);
-    readRequired(node["title"], container.title);
-    readRequired(node["context"], container.context);
-    readRequired(node["kind"], container.kind);
+    wire::readObject(node,
+                     wire::required("id", container.id),
+                     wire::required("title", container.title),
+                     wire::required("context", container.context),
+                     wire::required("kind", container.kind));
     return container;
 }
 
 ImportSourceContainers ImportSourceContainers::decode(const JsonNode &node)
 {
-    wire::requireObject(node);
     ImportSourceContainers out;
-    readRequired(node["containers"], out.containers);
+    wire::readObject(node,
+                     wire::required("containers", out.containers));
     return out;
 }
 
 ImportSourceContent ImportSourceContent::decode(const JsonNode &node)
 {
-    wire::requireObject(node);
     ImportSourceContent content;
-    readRequired(node["label"], content.label);
-    readRequired(node["candidates"], content.candidates);
+    wire::readObject(node,
+                     wire::required("label", content.label),
+                     wire::required("candidates", content.candidates));
     return content;
 }
 

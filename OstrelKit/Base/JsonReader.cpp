@@ -1,6 +1,5 @@
 #include "OstrelKit/Base/JsonReader.h"
 
-#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -44,104 +43,30 @@ std::unique_ptr<simdjson::dom::parser> takeParser()
     return std::make_unique<simdjson::dom::parser>();
 }
 
-// Member tables for objects that are read key by key. Below kIndexFrom members a plain scan is as
-// quick; past kMaxMembers (or with every table taken by nodes further up) lookups scan as well.
-constexpr std::size_t kIndexFrom = 8;
-constexpr std::size_t kMaxMembers = 48;
-constexpr std::uint32_t kSlots = 128;  // power of two, well above kMaxMembers
-constexpr int kTables = 16;
-
-struct IndexedMember {
-    const char *key;
-    std::uint32_t length;
-    simdjson::dom::element value;
-};
-
-struct MemberIndex {
-    std::uint32_t hashes[kSlots];
-    std::uint8_t members[kSlots];  // 1 + position in `entries`, 0 for a free slot
-    IndexedMember entries[kMaxMembers];
-};
-
-struct MemberIndexPool {
-    MemberIndex tables[kTables];
-    std::uint32_t free = (std::uint32_t(1) << kTables) - 1;
-};
-thread_local MemberIndexPool memberIndexPool;
-
-std::uint32_t keyHash(std::string_view key)
+// Equal texts of equal length `n`, read without going past either; keys are short, so no call
+// to memcmp.
+bool sameBytes(const char *a, const char *b, std::size_t n)
 {
-    // The first and last eight bytes (less for short keys) and the length: keys of one record
-    // differ in one of those.
-    std::uint64_t head = 0, tail = 0;
-    const std::size_t n = key.size();
+    std::uint64_t x = 0, y = 0;
     if (n >= 8) {
-        std::memcpy(&head, key.data(), 8);
-        std::memcpy(&tail, key.data() + n - 8, 8);
-    } else if (n > 0) {
-        std::memcpy(&head, key.data(), n);
+        for (std::size_t i = 0; i + 8 < n; i += 8) {
+            std::memcpy(&x, a + i, 8);
+            std::memcpy(&y, b + i, 8);
+            if (x != y)
+                return false;
+        }
+        std::memcpy(&x, a + n - 8, 8);
+        std::memcpy(&y, b + n - 8, 8);
+        return x == y;
     }
-    const std::uint64_t h = ((head * 0x9E3779B97F4A7C15ull) ^ tail) * 0xC2B2AE3D27D4EB4Full + n;
-    return std::uint32_t(h >> 32);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (a[i] != b[i])
+            return false;
+    }
+    return true;
 }
 
 } // namespace
-
-JsonNode &JsonNode::operator=(const JsonNode &other)
-{
-    if (this != &other) {
-        if (m_memberIndex >= 0)
-            releaseMemberIndex();
-        m_memberIndex = kNotIndexed;
-        m_element = other.m_element;
-        m_parent = other.m_parent;
-        m_key = other.m_key;
-        m_index = other.m_index;
-        m_present = other.m_present;
-    }
-    return *this;
-}
-
-void JsonNode::buildMemberIndex() const
-{
-    m_memberIndex = kLinear;
-    const simdjson::dom::object object(m_element);
-    const std::size_t size = object.size();
-    MemberIndexPool &pool = memberIndexPool;
-    if (size < kIndexFrom || size > kMaxMembers || pool.free == 0)
-        return;
-    const int which = std::countr_zero(pool.free);
-    pool.free &= ~(std::uint32_t(1) << which);
-    m_memberIndex = std::int8_t(which);
-
-    MemberIndex &table = pool.tables[which];
-    std::memset(table.members, 0, sizeof table.members);
-    std::uint8_t count = 0;
-    for (auto it = object.begin(), end = object.end(); it != end; ++it) {
-        const std::string_view key = it.key();
-        const std::uint32_t hash = keyHash(key);
-        std::uint32_t slot = hash & (kSlots - 1);
-        bool repeated = false;  // a repeated key: the first one counts, as with a scan
-        for (; table.members[slot] != 0; slot = (slot + 1) & (kSlots - 1)) {
-            const IndexedMember &other = table.entries[table.members[slot] - 1];
-            if (table.hashes[slot] == hash && std::string_view(other.key, other.length) == key) {
-                repeated = true;
-                break;
-            }
-        }
-        if (repeated)
-            continue;
-        table.entries[count] = {key.data(), std::uint32_t(key.size()), it.value()};
-        table.hashes[slot] = hash;
-        table.members[slot] = ++count;
-    }
-}
-
-void JsonNode::releaseMemberIndex() const
-{
-    memberIndexPool.free |= std::uint32_t(1) << m_memberIndex;
-    m_memberIndex = kNotIndexed;
-}
 
 JsonDocument::JsonDocument(const QByteArray &bytes)
     : m_parser(takeParser())
@@ -182,20 +107,6 @@ JsonNode JsonNode::operator[](std::string_view key) const
     if (isNull())
         return missing(this, key);
     requireKind(element_type::OBJECT, "an object");
-    if (m_memberIndex == kNotIndexed)
-        buildMemberIndex();
-    if (m_memberIndex >= 0) {
-        const MemberIndex &table = memberIndexPool.tables[m_memberIndex];
-        const std::uint32_t hash = keyHash(key);
-        for (std::uint32_t slot = hash & (kSlots - 1); table.members[slot] != 0; slot = (slot + 1) & (kSlots - 1)) {
-            if (table.hashes[slot] != hash)
-                continue;
-            const IndexedMember &member = table.entries[table.members[slot] - 1];
-            if (member.length == key.size() && std::memcmp(member.key, key.data(), key.size()) == 0)
-                return JsonNode(member.value, this, key, 0);
-        }
-        return missing(this, key);
-    }
     simdjson::dom::element child;
     if (simdjson::dom::object(m_element).at_key(key).get(child) != simdjson::SUCCESS)
         return missing(this, key);
@@ -228,7 +139,8 @@ void JsonNode::readMembers(const JsonMemberReader *readers, std::size_t count) c
             for (std::size_t slot = hash & (kReaderSlots - 1); byHash[slot] != 0; slot = (slot + 1) & (kReaderSlots - 1)) {
                 const std::size_t i = byHash[slot] - 1u;
                 const JsonMemberReader &reader = readers[i];
-                if (reader.hash != hash || reader.key != key)
+                if (reader.hash != hash || reader.key.size() != key.size() ||
+                    !sameBytes(reader.key.data(), key.data(), key.size()))
                     continue;
                 if (!(seen & (std::uint64_t(1) << i))) {  // of a repeated key, the first counts
                     seen |= std::uint64_t(1) << i;

@@ -22,15 +22,6 @@ public:
     QString reason;
 };
 
-// A lenient view of one JSON value: a missing key or null reads as the caller's default, a value
-// of the wrong kind throws JsonError with the key path, unknown keys are simply not asked for.
-// Integers accept whole-valued doubles and refuse fractions. Nodes live on the stack while a
-// record is read; the key path is only built when something fails.
-//
-// A record asks its object for every field it knows, one key at a time. For an object of many
-// members the node indexes the members once, on the first lookup, in a small per-thread table
-// it holds until it goes away (no heap); a copy starts without one. Like the document, a node
-// is read on the thread that made it.
 class JsonNode;
 
 // The hash a one-pass object read matches keys by: the length and the first and last two bytes,
@@ -55,18 +46,14 @@ struct JsonMemberReader {
     void *field;
 };
 
+// A lenient view of one JSON value: a missing key or null reads as the caller's default, a value
+// of the wrong kind throws JsonError with the key path, unknown keys are simply not asked for.
+// Integers accept whole-valued doubles and refuse fractions. Nodes live on the stack while a
+// record is read; the key path is only built when something fails. Records read their objects
+// in one pass (readMembers); operator[] scans for one key.
 class JsonNode {
 public:
     JsonNode(simdjson::dom::element element) : m_element(element), m_present(true) {}
-    JsonNode(const JsonNode &other)
-        : m_element(other.m_element), m_parent(other.m_parent), m_key(other.m_key), m_index(other.m_index),
-          m_present(other.m_present) {}
-    JsonNode &operator=(const JsonNode &other);
-    ~JsonNode()
-    {
-        if (m_memberIndex >= 0)
-            releaseMemberIndex();
-    }
 
     bool isPresent() const { return m_present; }               // the key exists (maybe null)
     bool isNull() const { return !m_present || m_element.is_null(); }  // missing or null
@@ -136,17 +123,12 @@ private:
         : m_element(element), m_parent(parent), m_key(key), m_index(index), m_present(true) {}
     static JsonNode missing(const JsonNode *parent, std::string_view key);
     void requireKind(simdjson::dom::element_type kind, const char *expected) const;
-    void buildMemberIndex() const;
-    void releaseMemberIndex() const;
 
     simdjson::dom::element m_element;
     const JsonNode *m_parent = nullptr;
     std::string_view m_key;         // empty with a parent: an array element at m_index
     std::size_t m_index = 0;
     bool m_present = false;
-    mutable std::int8_t m_memberIndex = kNotIndexed;  // a table of the pool, or one of these:
-    static constexpr std::int8_t kNotIndexed = -1;     // no lookup yet
-    static constexpr std::int8_t kLinear = -2;         // small object (or pool in use): plain scan
 };
 
 // Owns the parsed bytes and the parser; root() is valid while the document lives.

@@ -92,39 +92,61 @@ TEST(JsonTest, DocumentsOnOneThreadStayIndependent)
     EXPECT_EQ(again->root()["name"].string(), QStringLiteral("again"));
 }
 
-// Objects of many members are looked up through a per-node member table: the answers must be
-// those of a plain scan (first of repeated keys, missing keys, prefixes), also with nested
-// objects read while their parents hold tables, deeper than the tables go, and through copies.
-TEST(JsonTest, ManyMemberLookupsMatchAPlainScan)
+namespace {
+
+// Reads `keys` of `node` in one pass into texts: "<missing>", "<null>", or the value's raw JSON.
+std::vector<std::string> readInOnePass(const JsonNode &node, const std::vector<std::string> &keys)
+{
+    std::vector<std::string> out(keys.size());
+    std::vector<JsonMemberReader> readers;
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        readers.push_back({keys[i], jsonKeyHash(keys[i]),
+                           [](void *field, const JsonNode &value) {
+                               *static_cast<std::string *>(field) = !value.isPresent() ? "<missing>"
+                                                                    : value.isNull()   ? "<null>"
+                                                                                       : value.rawJson();
+                           },
+                           &out[i]});
+    node.readMembers(readers.data(), readers.size());
+    return out;
+}
+
+} // namespace
+
+// A one-pass read gives each key what a lookup would: the first of repeated keys, null apart from
+// missing, no match for prefixes or the empty key unless sent, escaped keys by their text; past
+// the table's size it looks keys up one by one, with the same answers.
+TEST(JsonTest, OnePassMemberReadsMatchLookups)
 {
     QByteArray object = "{";
-    for (int i = 0; i < 40; ++i)
+    for (int i = 0; i < 70; ++i)
         object += "\"key_" + QByteArray::number(i) + "\":" + QByteArray::number(i) + ",";
-    object += R"("key_7":"repeated","":"empty","ke":"prefix","key_":null})";
-    // 20 nested levels of the same object, each holding the next under "next".
-    QByteArray nested = object;
-    for (int depth = 0; depth < 20; ++depth)
-        nested = QByteArray(object).insert(1, "\"next\":" + nested + ",");
-    JsonDocument doc(nested);
+    object += R"("key_7":"repeated","":"empty","ke":"prefix","key_":null,"\u0069d":"escaped"})";
+    JsonDocument doc(object);
+    const JsonNode root = doc.root();
 
-    std::vector<JsonNode> chain;
-    chain.reserve(21);  // a child points at its parent: keep the parents in place
-    chain.push_back(doc.root());
-    for (int depth = 0; depth < 20; ++depth)
-        chain.push_back(chain.back()["next"]);  // copies: each level keeps its own table
-    for (const JsonNode &level : chain) {
-        for (int i = 0; i < 40; ++i)
-            ASSERT_EQ(level["key_" + std::to_string(i)].integer(-1), i);
-        EXPECT_EQ(level[""].string(), QStringLiteral("empty"));
-        EXPECT_EQ(level["ke"].string(), QStringLiteral("prefix"));
-        EXPECT_TRUE(level["key_"].isPresent() && level["key_"].isNull());
-        EXPECT_FALSE(level["key_40"].isPresent());
-        EXPECT_FALSE(level["key_1 "].isPresent());
-        EXPECT_EQ(failurePath([&] { level["key_9"].string(); }).endsWith(QStringLiteral("key_9")), true);
+    for (const std::size_t count : {std::size_t(12), std::size_t(75)}) {
+        std::vector<std::string> keys = {"key_7", "", "ke", "key_", "id", "key_70", "key_1 ", "k"};
+        for (std::size_t i = 0; keys.size() < count; ++i)
+            keys.push_back("key_" + std::to_string(i + 10));
+        const std::vector<std::string> got = readInOnePass(root, keys);
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            const JsonNode looked = root[keys[i]];
+            const std::string expected = !looked.isPresent() ? "<missing>" : looked.isNull() ? "<null>" : looked.rawJson();
+            EXPECT_EQ(got[i], expected) << keys[i] << " of " << count;
+        }
+        EXPECT_EQ(got[0], "7");
+        EXPECT_EQ(got[4], "\"escaped\"");
+        EXPECT_EQ(got[5], "<missing>");
     }
-    EXPECT_EQ(failurePath([&] { chain[2]["key_3"].boolean(); }), QStringLiteral("next.next.key_3"));
-    JsonNode assigned = chain[5];
-    assigned = chain[20];
-    EXPECT_EQ(assigned["key_39"].integer(), 39);
-    EXPECT_FALSE(assigned["next"].isPresent());
+
+    // Missing or null reads every key as missing; another kind fails with its path; a reader's
+    // failure names the member.
+    JsonDocument nested(QByteArray(R"({"none":null,"list":[1],"item":{"due_at":5}})"));
+    EXPECT_EQ(readInOnePass(nested.root()["none"], {"a"}), std::vector<std::string>{"<missing>"});
+    EXPECT_EQ(readInOnePass(nested.root()["absent"], {"a"}), std::vector<std::string>{"<missing>"});
+    EXPECT_EQ(failurePath([&] { readInOnePass(nested.root()["list"], {"a"}); }), QStringLiteral("list"));
+    const JsonMemberReader dueAt{"due_at", jsonKeyHash("due_at"), [](void *, const JsonNode &value) { value.string(); },
+                                 nullptr};
+    EXPECT_EQ(failurePath([&] { nested.root()["item"].readMembers(&dueAt, 1); }), QStringLiteral("item.due_at"));
 }

@@ -182,7 +182,7 @@ QString ServerClient::pathKey(const QString &key)
     if (key.isEmpty() || key.contains(QLatin1Char('\\')) || key.contains(QChar(0)))
         throw URLError(URLError::badURL);
     for (const QString &segment : key.split(QLatin1Char('/'))) {
-        if (segment == QLatin1String(".") || segment == QLatin1String(".."))
+        if (segment.isEmpty() || segment == QLatin1String(".") || segment == QLatin1String(".."))
             throw URLError(URLError::badURL);
     }
     return key;
@@ -198,12 +198,12 @@ QCoro::Task<ServerRequest> ServerClient::authedRequest(QString path, QueryItems 
     const QString token = co_await auth->validAccessToken();
 
     QUrl url = baseURL();
-    // The path is joined as text and percent-encoded where a path may not hold a character, so an
-    // identifier cannot reach into the query or fragment.
-    QString basePath = url.path();
+    // Both paths are joined encoded: the route's identifiers are already percent-encoded
+    // segments, which decoding would let reach into the query or fragment.
+    QString basePath = url.path(QUrl::FullyEncoded);
     if (basePath.endsWith(QLatin1Char('/')))
         basePath.chop(1);
-    url.setPath(basePath + path, QUrl::DecodedMode);
+    url.setPath(basePath + path, QUrl::TolerantMode);
 
     self.m_cancellation.throwIfCancelled();
     const auto &authNow = ServerNeighbours::current().auth;

@@ -87,7 +87,8 @@ public:
 
     // ---- Request pipeline -------------------------------------------------------------------
 
-    // GET request to the configured server with the bearer token; `path` begins "/api/".
+    // GET request to the configured server with the bearer token; `path` is an encoded service
+    // path from APIRoutes, its identifiers checked with pathSegment() or pathKey() first.
     // Throws the sign-in client's error, ServerError::badURL, URLError(badURL) for a path that
     // could leave its route, or CancelledError when the session changed meanwhile.
     QCoro::Task<ServerRequest> authedRequest(QString path, QueryItems queryItems = {}) const;
@@ -114,8 +115,9 @@ public:
     static void check(int status, const QByteArray &body);
     static QString bodyText(const QByteArray &body);
 
-    // A path segment from outside: refused (URLError badURL) when empty, "." or "..", or when it
-    // holds "/", "\" or NUL. Keys that may hold "/" use pathKey().
+    // An identifier from outside, checked before APIRoutes puts it in a path: refused (URLError
+    // badURL) when empty, "." or "..", or when it holds "/", "\" or NUL. Keys that may hold "/"
+    // use pathKey(), which refuses empty, "." and ".." pieces, "\" and NUL.
     static QString pathSegment(const QString &id);
     static QString pathKey(const QString &key);
 

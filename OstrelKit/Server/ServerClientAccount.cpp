@@ -1,6 +1,7 @@
 #include "OstrelKit/Server/ServerClient.h"
 
 #include "OstrelKit/Models/AccountOverview.h"
+#include "OstrelKit/Routes/APIRoutes.h"
 #include "OstrelKit/Server/AccountOverviewReads.h"
 #include "OstrelKit/Server/Neighbours/ServerNeighbours.h"
 #include "OstrelKit/Server/ResponseDecoding.h"
@@ -25,7 +26,7 @@ QCoro::Task<AccountOverview> ServerClient::accountOverview() const
 QCoro::Task<AccountOverview> ServerClient::fetchAccountOverview() const
 {
     const ServerClient self = *this;
-    ServerRequest request = co_await self.authedRequest(QStringLiteral("/api/auth/account"));
+    ServerRequest request = co_await self.authedRequest(APIRoutes::authAccount);
     const TransferReply reply = co_await self.perform(std::move(request));
     check(reply);
     co_return decodeResponse<AccountOverview>(reply.body, reply);
@@ -34,7 +35,7 @@ QCoro::Task<AccountOverview> ServerClient::fetchAccountOverview() const
 QCoro::Task<> ServerClient::revokeAccountSession(QString id) const
 {
     const ServerClient self = *this;
-    ServerRequest request = co_await self.authedRequest(QStringLiteral("/api/auth/sessions/") + pathSegment(id));
+    ServerRequest request = co_await self.authedRequest(APIRoutes::authSession(pathSegment(id)));
     request.setMethod("DELETE");
     co_await self.sendExpectingNoBody(std::move(request));
     AccountOverviewReads::shared().reset();
@@ -43,7 +44,7 @@ QCoro::Task<> ServerClient::revokeAccountSession(QString id) const
 QCoro::Task<> ServerClient::unlinkGoogleSignIn() const
 {
     const ServerClient self = *this;
-    ServerRequest request = co_await self.authedRequest(QStringLiteral("/api/auth/methods/google"));
+    ServerRequest request = co_await self.authedRequest(APIRoutes::authMethod(QStringLiteral("google")));
     request.setMethod("DELETE");
     co_await self.sendExpectingNoBody(std::move(request));
     AccountOverviewReads::shared().reset();
@@ -52,7 +53,7 @@ QCoro::Task<> ServerClient::unlinkGoogleSignIn() const
 QCoro::Task<> ServerClient::uploadAvatar(QByteArray jpegData, QString generation) const
 {
     const ServerClient self = *this;
-    ServerRequest request = co_await self.authedRequest(QStringLiteral("/api/auth/avatar"));
+    ServerRequest request = co_await self.authedRequest(APIRoutes::authAvatar);
     request.setMethod("PUT");
     request.setHeader("Content-Type", "image/jpeg");
     request.setBody(jpegData);
@@ -62,7 +63,7 @@ QCoro::Task<> ServerClient::uploadAvatar(QByteArray jpegData, QString generation
 QCoro::Task<> ServerClient::removeAvatar(QString generation) const
 {
     const ServerClient self = *this;
-    ServerRequest request = co_await self.authedRequest(QStringLiteral("/api/auth/avatar"));
+    ServerRequest request = co_await self.authedRequest(APIRoutes::authAvatar);
     request.setMethod("DELETE");
     co_await self.sendAvatarChange(std::move(request), generation);
 }

@@ -1,6 +1,7 @@
 #include "OstrelKit/Server/ServerClient.h"
 
 #include "OstrelKit/Models/ServiceResults.h"
+#include "OstrelKit/Routes/APIRoutes.h"
 #include "OstrelKit/Server/ResponseDecoding.h"
 
 namespace ostrel {
@@ -34,7 +35,7 @@ QCoro::Task<QString> ServerClient::aiTransform(QString action, QString text, std
     body["text"] = text.toStdString();
     if (noteID)
         body["note_id"] = noteID->toStdString();
-    ServerRequest request = co_await self.jsonRequest(QStringLiteral("/api/ai/transform"), "POST", std::move(body));
+    ServerRequest request = co_await self.jsonRequest(APIRoutes::aiTransform, "POST", std::move(body));
     const TransferReply reply = co_await self.perform(std::move(request));
     check(reply);
     co_return decodeResponse<TransformResult>(reply.body, reply).result;
@@ -43,7 +44,7 @@ QCoro::Task<QString> ServerClient::aiTransform(QString action, QString text, std
 QCoro::Task<QString> ServerClient::elaborateTask(QString id) const
 {
     const ServerClient self = *this;
-    ServerRequest request = co_await self.jsonRequest(QStringLiteral("/api/tasks/") + pathSegment(id) + QStringLiteral("/elaborate"),
+    ServerRequest request = co_await self.jsonRequest(APIRoutes::taskElaborate(pathSegment(id)),
                                                       "POST", nlohmann::ordered_json::object());
     const TransferReply reply = co_await self.perform(std::move(request));
     check(reply);
@@ -53,7 +54,7 @@ QCoro::Task<QString> ServerClient::elaborateTask(QString id) const
 QCoro::Task<std::optional<QStringList>> ServerClient::fetchAppOrder() const
 {
     const ServerClient self = *this;
-    ServerRequest request = co_await self.authedRequest(QStringLiteral("/api/preferences"));
+    ServerRequest request = co_await self.authedRequest(APIRoutes::preferences);
     const TransferReply reply = co_await self.perform(std::move(request));
     check(reply);
     const auto preferences = decodeResponse<Preferences>(reply.body, reply).values;
@@ -71,7 +72,7 @@ QCoro::Task<> ServerClient::saveAppOrder(QStringList order) const
         list.push_back(section.toStdString());
     nlohmann::ordered_json body;
     body["app_order"] = std::move(list);
-    ServerRequest request = co_await self.jsonRequest(QStringLiteral("/api/preferences"), QByteArray("PUT"), std::move(body));
+    ServerRequest request = co_await self.jsonRequest(APIRoutes::preferences, QByteArray("PUT"), std::move(body));
     co_await self.sendExpectingNoBody(std::move(request));
 }
 
@@ -80,7 +81,7 @@ QCoro::Task<> ServerClient::saveTimeZone(QString identifier) const
     const ServerClient self = *this;
     nlohmann::ordered_json body;
     body["tasks_tz"] = identifier.toStdString();
-    ServerRequest request = co_await self.jsonRequest(QStringLiteral("/api/preferences"), QByteArray("PUT"), std::move(body));
+    ServerRequest request = co_await self.jsonRequest(APIRoutes::preferences, QByteArray("PUT"), std::move(body));
     co_await self.sendExpectingNoBody(std::move(request));
 }
 

@@ -2,6 +2,7 @@
 
 #include "OstrelKit/Models/CalendarSourceOut.h"
 #include "OstrelKit/Models/CalendarSyncReplies.h"
+#include "OstrelKit/Routes/APIRoutes.h"
 #include "OstrelKit/Server/ResponseDecoding.h"
 #include "OstrelKit/Server/ServerLog.h"
 #include "OstrelKit/Strings/Strings.h"
@@ -11,11 +12,6 @@
 namespace ostrel {
 
 namespace {
-
-QString calendarPath(std::int64_t id)
-{
-    return QStringLiteral("/api/calendar/sources/") + QString::number(id);
-}
 
 // The first `limit` user-perceived characters.
 QString leadingCharacters(const QString &text, int limit)
@@ -36,7 +32,7 @@ QString leadingCharacters(const QString &text, int limit)
 QCoro::Task<std::vector<CalendarSourceOut>> ServerClient::listCalendarSources() const
 {
     const ServerClient self = *this;
-    const ServerRequest request = co_await self.authedRequest(QStringLiteral("/api/calendar/sources"));
+    const ServerRequest request = co_await self.authedRequest(APIRoutes::calendarSources);
     const TransferReply reply = co_await self.perform(request);
     check(reply);
     co_return decodeResponse<std::vector<CalendarSourceOut>>(reply.body, reply);
@@ -45,7 +41,7 @@ QCoro::Task<std::vector<CalendarSourceOut>> ServerClient::listCalendarSources() 
 QCoro::Task<> ServerClient::setCalendarSourceEnabled(std::int64_t id, bool enabled) const
 {
     const ServerClient self = *this;
-    ServerRequest request = co_await self.authedRequest(calendarPath(id));
+    ServerRequest request = co_await self.authedRequest(APIRoutes::calendarSource(id));
     request.setMethod("PATCH");
     request.setHeader("Content-Type", "application/json");
     nlohmann::ordered_json body = nlohmann::ordered_json::object();
@@ -57,7 +53,7 @@ QCoro::Task<> ServerClient::setCalendarSourceEnabled(std::int64_t id, bool enabl
 QCoro::Task<ServerClient::CalendarSyncOutcome> ServerClient::syncCalendarSource(std::int64_t id) const
 {
     const ServerClient self = *this;
-    ServerRequest request = co_await self.authedRequest(calendarPath(id) + QStringLiteral("/sync"));
+    ServerRequest request = co_await self.authedRequest(APIRoutes::calendarSourceSync(id));
     request.setMethod("POST");
     const TransferReply reply = co_await self.perform(std::move(request));
     check(reply);
@@ -70,7 +66,7 @@ QCoro::Task<ServerClient::CalendarSyncOutcome> ServerClient::syncCalendarSource(
 QCoro::Task<QString> ServerClient::addCalendarSource(QString name, QString icsURL) const
 {
     const ServerClient self = *this;
-    ServerRequest request = co_await self.authedRequest(QStringLiteral("/api/calendar/sources"));
+    ServerRequest request = co_await self.authedRequest(APIRoutes::calendarSources);
     request.setMethod("POST");
     request.setHeader("Content-Type", "application/x-www-form-urlencoded");
     QList<std::pair<QString, QString>> form;
@@ -90,7 +86,7 @@ QCoro::Task<QString> ServerClient::addCalendarSource(QString name, QString icsUR
 QCoro::Task<> ServerClient::deleteCalendarSource(std::int64_t id) const
 {
     const ServerClient self = *this;
-    ServerRequest request = co_await self.authedRequest(calendarPath(id));
+    ServerRequest request = co_await self.authedRequest(APIRoutes::calendarSource(id));
     request.setMethod("DELETE");
     co_await self.sendExpectingNoBody(std::move(request));
 }
@@ -98,8 +94,7 @@ QCoro::Task<> ServerClient::deleteCalendarSource(std::int64_t id) const
 QCoro::Task<CalendarEventAccessOut> ServerClient::calendarEventAccess(std::int64_t eventID) const
 {
     const ServerClient self = *this;
-    const ServerRequest request = co_await self.authedRequest(QStringLiteral("/api/calendar/events/")
-                                                              + QString::number(eventID) + QStringLiteral("/access"));
+    const ServerRequest request = co_await self.authedRequest(APIRoutes::calendarEventAccess(eventID));
     const TransferReply reply = co_await self.perform(request);
     check(reply);
     co_return decodeResponse<CalendarEventAccessOut>(reply.body, reply);
@@ -110,7 +105,7 @@ QCoro::Task<QByteArray> ServerClient::searchCalendarData(QString query) const
     const ServerClient self = *this;
     QueryItems items;
     items.append({QString::fromLatin1("q"), leadingCharacters(query, 200)});
-    ServerRequest request = co_await self.authedRequest(QStringLiteral("/api/calendar/search"), items);
+    ServerRequest request = co_await self.authedRequest(APIRoutes::calendarSearch, items);
     request.setTimeout(std::chrono::seconds(15));
     const TransferReply reply = co_await self.perform(std::move(request));
     check(reply);

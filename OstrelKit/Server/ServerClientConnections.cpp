@@ -1,22 +1,16 @@
 #include "OstrelKit/Server/ServerClient.h"
 
 #include "OstrelKit/Models/ConnectionOut.h"
+#include "OstrelKit/Routes/APIRoutes.h"
 #include "OstrelKit/Server/Neighbours/ServerNeighbours.h"
 #include "OstrelKit/Server/ResponseDecoding.h"
 
 namespace ostrel {
 
-namespace {
-QString connectionPath(std::int64_t id)
-{
-    return QStringLiteral("/api/connections/") + QString::number(id);
-}
-} // namespace
-
 QCoro::Task<std::vector<ConnectionOut>> ServerClient::listConnections() const
 {
     const ServerClient self = *this;
-    const ServerRequest request = co_await self.authedRequest(QStringLiteral("/api/connections"));
+    const ServerRequest request = co_await self.authedRequest(APIRoutes::connections);
     const TransferReply reply = co_await self.perform(request);
     check(reply);
     co_return decodeResponse<std::vector<ConnectionOut>>(reply.body, reply);
@@ -46,8 +40,7 @@ QCoro::Task<std::pair<QString, QString>> ServerClient::beginConnect(QString prov
     if (connectionID)
         body["connection_id"] = *connectionID;
 
-    ServerRequest request = co_await self.authedRequest(QStringLiteral("/api/auth/oauth/") + pathSegment(provider)
-                                                        + QStringLiteral("/start"));
+    ServerRequest request = co_await self.authedRequest(APIRoutes::authOAuthStart(pathSegment(provider)));
     request.setMethod("POST");
     request.setHeader("Content-Type", "application/json");
     request.setBody(QByteArray::fromStdString(body.dump()));
@@ -60,7 +53,7 @@ QCoro::Task<std::pair<QString, QString>> ServerClient::beginConnect(QString prov
 QCoro::Task<> ServerClient::refreshConnectionCalendars(std::int64_t connectionID) const
 {
     const ServerClient self = *this;
-    ServerRequest request = co_await self.authedRequest(connectionPath(connectionID) + QStringLiteral("/calendars/refresh"));
+    ServerRequest request = co_await self.authedRequest(APIRoutes::connectionCalendarsRefresh(connectionID));
     request.setMethod("POST");
     co_await self.sendExpectingNoBody(std::move(request));
 }
@@ -68,7 +61,7 @@ QCoro::Task<> ServerClient::refreshConnectionCalendars(std::int64_t connectionID
 QCoro::Task<> ServerClient::disableEventAccess(std::int64_t connectionID) const
 {
     const ServerClient self = *this;
-    ServerRequest request = co_await self.authedRequest(connectionPath(connectionID) + QStringLiteral("/event-access"));
+    ServerRequest request = co_await self.authedRequest(APIRoutes::connectionEventAccess(connectionID));
     request.setMethod("DELETE");
     co_await self.sendExpectingNoBody(std::move(request));
 }
@@ -76,7 +69,7 @@ QCoro::Task<> ServerClient::disableEventAccess(std::int64_t connectionID) const
 QCoro::Task<> ServerClient::disconnect(std::int64_t connectionID) const
 {
     const ServerClient self = *this;
-    ServerRequest request = co_await self.authedRequest(connectionPath(connectionID));
+    ServerRequest request = co_await self.authedRequest(APIRoutes::connection(connectionID));
     request.setMethod("DELETE");
     co_await self.sendExpectingNoBody(std::move(request));
 }

@@ -2,6 +2,7 @@
 
 #include "OstrelKit/Models/FollowupDraft.h"
 #include "OstrelKit/Models/TaskReplies.h"
+#include "OstrelKit/Routes/APIRoutes.h"
 #include "OstrelKit/Server/ResponseDecoding.h"
 
 namespace ostrel {
@@ -9,8 +10,7 @@ namespace ostrel {
 QCoro::Task<FollowupDraft> ServerClient::followUpDraft(QString meetingID, QString tone) const
 {
     const ServerClient self = *this;
-    ServerRequest request = co_await self.authedRequest(QStringLiteral("/api/meetings/") + pathSegment(meetingID)
-                                                        + QStringLiteral("/followup"));
+    ServerRequest request = co_await self.authedRequest(APIRoutes::meetingFollowup(pathSegment(meetingID)));
     request.setMethod("POST");
     request.setHeader("Content-Type", "application/json");
     nlohmann::ordered_json body = nlohmann::ordered_json::object();
@@ -37,7 +37,7 @@ QCoro::Task<PromoteResult> ServerClient::promoteTasks(QString noteID, std::optio
     if (listID)
         body["list_id"] = *listID;
     const ServerRequest request = co_await self.jsonRequest(
-        QStringLiteral("/api/notes/") + pathSegment(noteID) + QStringLiteral("/promote-tasks"), "POST", std::move(body));
+        APIRoutes::notePromoteTasks(pathSegment(noteID)), "POST", std::move(body));
     const TransferReply reply = co_await self.perform(request);
     check(reply);
     co_return decodeResponse<PromoteResult>(reply.body, reply);

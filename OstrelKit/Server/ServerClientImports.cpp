@@ -1,5 +1,6 @@
 #include "OstrelKit/Server/ServerClient.h"
 
+#include "OstrelKit/Routes/APIRoutes.h"
 #include "OstrelKit/Server/ImportMutation.h"
 #include "OstrelKit/Server/ImportReplies.h"
 #include "OstrelKit/Server/ResponseDecoding.h"
@@ -15,14 +16,6 @@ namespace {
 
 // The service may take long to read a source on the user's behalf.
 constexpr auto kImportSourceTimeout = 180s;
-
-QString importSourcePath(const QString &id, const char *action = nullptr)
-{
-    QString path = QStringLiteral("/api/import-sources/") + ServerClient::pathSegment(id);
-    if (action)
-        path += QLatin1Char('/') + QLatin1String(action);
-    return path;
-}
 
 // The one request step of the import-source family: the longer timeout, and a content type only
 // when there is a body.
@@ -54,25 +47,25 @@ QCoro::Task<Answer> importRead(ServerClient self, QString path)
 
 QCoro::Task<ImportHistory> ServerClient::importHistory() const
 {
-    return importRead<ImportHistory>(*this, QStringLiteral("/api/imports"));
+    return importRead<ImportHistory>(*this, APIRoutes::imports);
 }
 
 QCoro::Task<ImportReceipt> ServerClient::importReport(QString id) const
 {
     const ServerClient self = *this;
-    co_return co_await importRead<ImportReceipt>(self, QStringLiteral("/api/imports/") + pathSegment(id));
+    co_return co_await importRead<ImportReceipt>(self, APIRoutes::importRun(pathSegment(id)));
 }
 
 QCoro::Task<ImportProvenance> ServerClient::importProvenance() const
 {
-    return importRead<ImportProvenance>(*this, QStringLiteral("/api/imports/provenance"));
+    return importRead<ImportProvenance>(*this, APIRoutes::importsProvenance);
 }
 
 QCoro::Task<ImportReceipt> ServerClient::sendImport(const server::ImportMutation &mutationRef) const
 {
     const ServerClient self = *this;
     const server::ImportMutation mutation = mutationRef;   // the caller's copy may go before we finish
-    ServerRequest request = co_await self.authedRequest(QStringLiteral("/api/imports/") + pathSegment(mutation.batchID));
+    ServerRequest request = co_await self.authedRequest(APIRoutes::importRun(pathSegment(mutation.batchID)));
     request.setMethod("PUT");
     request.setHeader("Content-Type", "application/json");
     request.setBody(mutation.fields);
@@ -83,19 +76,19 @@ QCoro::Task<ImportReceipt> ServerClient::sendImport(const server::ImportMutation
 
 QCoro::Task<std::map<QString, bool>> ServerClient::importSourcesAvailable() const
 {
-    return importSourceRequest<std::map<QString, bool>>(*this, QStringLiteral("/api/import-sources"), "GET", std::nullopt);
+    return importSourceRequest<std::map<QString, bool>>(*this, APIRoutes::importSources, "GET", std::nullopt);
 }
 
 QCoro::Task<ImportSourceStart> ServerClient::connectImportSource(QString id) const
 {
     const ServerClient self = *this;
-    co_return co_await importSourceRequest<ImportSourceStart>(self, importSourcePath(id, "connect"), "POST", std::nullopt);
+    co_return co_await importSourceRequest<ImportSourceStart>(self, APIRoutes::importSourceConnect(pathSegment(id)), "POST", std::nullopt);
 }
 
 QCoro::Task<std::vector<ImportSourceContainer>> ServerClient::importSourceContainers(QString id) const
 {
     const ServerClient self = *this;
-    auto answer = co_await importSourceRequest<ImportSourceContainers>(self, importSourcePath(id, "containers"), "POST",
+    auto answer = co_await importSourceRequest<ImportSourceContainers>(self, APIRoutes::importSourceContainers(pathSegment(id)), "POST",
                                                                        std::nullopt);
     co_return std::move(answer.containers);
 }
@@ -114,13 +107,13 @@ QCoro::Task<ImportSourceContent> ServerClient::previewImportSource(QString id, Q
     nlohmann::ordered_json object;
     object["selected"] = std::move(list);
     const QByteArray body = QByteArray::fromStdString(object.dump());
-    co_return co_await importSourceRequest<ImportSourceContent>(self, importSourcePath(id, "preview"), "POST", body);
+    co_return co_await importSourceRequest<ImportSourceContent>(self, APIRoutes::importSourcePreview(pathSegment(id)), "POST", body);
 }
 
 QCoro::Task<> ServerClient::disconnectImportSource(QString id) const
 {
     const ServerClient self = *this;
-    co_await importSourceRequest<std::map<QString, bool>>(self, importSourcePath(id), "DELETE", std::nullopt);
+    co_await importSourceRequest<std::map<QString, bool>>(self, APIRoutes::importSource(pathSegment(id)), "DELETE", std::nullopt);
 }
 
 } // namespace ostrel

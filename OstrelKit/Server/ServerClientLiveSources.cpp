@@ -3,6 +3,7 @@
 #include "OstrelKit/Base/URLError.h"
 #include "OstrelKit/Base/Uuid.h"
 #include "OstrelKit/Models/MeetingSourceResolution.h"
+#include "OstrelKit/Routes/APIRoutes.h"
 #include "OstrelKit/Server/ResponseDecoding.h"
 
 namespace ostrel {
@@ -15,9 +16,7 @@ QCoro::Task<MeetingSourceResolution> ServerClient::resolveLiveSource(QString mee
         if (!Uuid::parse(*id))
             throw URLError(URLError::badURL);
     }
-    const ServerRequest request = co_await self.authedRequest(QStringLiteral("/api/meetings/") + meetingID
-                                                              + QStringLiteral("/live/sources/") + snapshotID
-                                                              + QLatin1Char('/') + sourceID);
+    const ServerRequest request = co_await self.authedRequest(APIRoutes::meetingLiveSource(meetingID, snapshotID, sourceID));
     const TransferReply reply = co_await self.perform(request);
     check(reply);
     MeetingSourceResolution resolution = decodeResponse<MeetingSourceResolution>(reply.body, reply);

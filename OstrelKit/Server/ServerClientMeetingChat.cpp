@@ -6,6 +6,7 @@
 #include "OstrelKit/Models/MeetingChatResult.h"
 #include "OstrelKit/Models/SeriesAnswer.h"
 #include "OstrelKit/Models/SeriesSource.h"
+#include "OstrelKit/Routes/APIRoutes.h"
 
 #include <chrono>
 
@@ -32,7 +33,7 @@ QCoro::Task<MeetingChatResult> ServerClient::askMeeting(QString id, QString ques
 {
     const ServerClient self = *this;
     const QByteArray body = MeetingChatRequest::meetingQuestion(std::move(question), std::move(history), mode).jsonData();
-    ServerRequest request = co_await self.authedRequest(QStringLiteral("/api/meetings/") + pathSegment(id) + QStringLiteral("/chat"));
+    ServerRequest request = co_await self.authedRequest(APIRoutes::meetingChat(pathSegment(id)));
     request.setMethod("POST");
     request.setHeader("Content-Type", "application/json");
     request.setBody(body);
@@ -48,8 +49,7 @@ QCoro::Task<SeriesAnswer> ServerClient::askSeries(QString id, QString question,
     const ServerClient self = *this;
     requireSeriesID(id);
     const QByteArray body = MeetingChatRequest::seriesQuestion(std::move(question), std::move(history)).jsonData();
-    ServerRequest request = co_await self.authedRequest(QStringLiteral("/api/meetings/series/") + pathSegment(id)
-                                                        + QStringLiteral("/chat"));
+    ServerRequest request = co_await self.authedRequest(APIRoutes::meetingSeriesChat(pathSegment(id)));
     request.setMethod("POST");
     request.setHeader("Content-Type", "application/json");
     request.setBody(body);
@@ -65,8 +65,7 @@ QCoro::Task<SeriesSource> ServerClient::resolveSeriesSource(QString seriesID, Se
     requireSeriesID(seriesID);
     // An invalid source throws here, before anything is built or sent.
     const QByteArray body = source.requestBody();
-    ServerRequest request = co_await self.authedRequest(QStringLiteral("/api/meetings/series/") + pathSegment(seriesID)
-                                                        + QStringLiteral("/source"));
+    ServerRequest request = co_await self.authedRequest(APIRoutes::meetingSeriesSource(pathSegment(seriesID)));
     request.setMethod("POST");
     request.setHeader("Content-Type", "application/json");
     request.setBody(body);

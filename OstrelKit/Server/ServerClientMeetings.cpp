@@ -4,6 +4,7 @@
 #include "OstrelKit/Models/AudioCapabilities.h"
 #include "OstrelKit/Models/MeetingContent.h"
 #include "OstrelKit/Models/MeetingOut.h"
+#include "OstrelKit/Routes/APIRoutes.h"
 #include "OstrelKit/Server/Neighbours/ServerNeighbours.h"
 #include "OstrelKit/Server/ResponseDecoding.h"
 
@@ -13,11 +14,6 @@ using server::ReadCacheKind;
 using server::ServerNeighbours;
 
 namespace {
-
-QString meetingPath(const QString &meetingID)
-{
-    return QStringLiteral("/api/meetings/") + ServerClient::pathSegment(meetingID);
-}
 
 std::optional<Uuid> currentGeneration()
 {
@@ -38,11 +34,6 @@ void requireSameSession(const CancellationToken &cancellation, const std::option
 QString listCacheID(bool archived)
 {
     return archived ? QStringLiteral("archived") : QStringLiteral("all");
-}
-
-QString archivePathEnd(bool archived)
-{
-    return archived ? QStringLiteral("/archive") : QStringLiteral("/unarchive");
 }
 
 bool isCached(const std::optional<QString> &query, const std::optional<ServerClient::MeetingCursor> &before,
@@ -72,7 +63,7 @@ QCoro::Task<QByteArray> ServerClient::meetingListData(std::optional<QString> que
         items.append({QString::fromLatin1("series_id"), *seriesID});
     if (occurrenceID)
         items.append({QString::fromLatin1("occurrence_id"), *occurrenceID});
-    const ServerRequest request = co_await self.authedRequest(QStringLiteral("/api/meetings"), items);
+    const ServerRequest request = co_await self.authedRequest(APIRoutes::meetings, items);
     const TransferReply reply = co_await self.perform(request);
     check(reply);
 
@@ -124,14 +115,14 @@ QCoro::Task<MeetingOut> ServerClient::send(ServerRequest request) const
 QCoro::Task<MeetingOut> ServerClient::fetchStatus(QString meetingID) const
 {
     const ServerClient self = *this;
-    ServerRequest request = co_await self.authedRequest(meetingPath(meetingID));
+    ServerRequest request = co_await self.authedRequest(APIRoutes::meeting(pathSegment(meetingID)));
     co_return co_await self.send(std::move(request));
 }
 
 QCoro::Task<QByteArray> ServerClient::meetingSummaryData(QString meetingID) const
 {
     const ServerClient self = *this;
-    const ServerRequest request = co_await self.authedRequest(meetingPath(meetingID));
+    const ServerRequest request = co_await self.authedRequest(APIRoutes::meeting(pathSegment(meetingID)));
     const TransferReply reply = co_await self.perform(request);
     check(reply);
     co_return reply.body;
@@ -141,7 +132,7 @@ QCoro::Task<MeetingContent> ServerClient::fetchContent(QString meetingID) const
 {
     const ServerClient self = *this;
     const std::optional<Uuid> generation = currentGeneration();
-    const ServerRequest request = co_await self.authedRequest(meetingPath(meetingID) + QStringLiteral("/content"));
+    const ServerRequest request = co_await self.authedRequest(APIRoutes::meetingContent(pathSegment(meetingID)));
     std::exception_ptr failure;
     try {
         const TransferReply reply = co_await self.perform(request);
@@ -163,7 +154,7 @@ QCoro::Task<std::optional<QString>> ServerClient::updateNotes(QString meetingID,
                                                               std::optional<QString> baseVersion) const
 {
     const ServerClient self = *this;
-    ServerRequest request = co_await self.authedRequest(meetingPath(meetingID) + QStringLiteral("/notes"));
+    ServerRequest request = co_await self.authedRequest(APIRoutes::meetingNotes(pathSegment(meetingID)));
     request.setMethod("PUT");
     request.setHeader("Content-Type", "text/markdown");
     if (baseVersion)
@@ -185,7 +176,7 @@ QCoro::Task<std::optional<QString>> ServerClient::updateNotes(QString meetingID,
 QCoro::Task<> ServerClient::updateTranscript(QString meetingID, QString markdown) const
 {
     const ServerClient self = *this;
-    ServerRequest request = co_await self.authedRequest(meetingPath(meetingID) + QStringLiteral("/transcript"));
+    ServerRequest request = co_await self.authedRequest(APIRoutes::meetingTranscript(pathSegment(meetingID)));
     request.setMethod("PUT");
     request.setHeader("Content-Type", "text/markdown");
     request.setBody(markdown.toUtf8());
@@ -201,7 +192,7 @@ QCoro::Task<MeetingOut> ServerClient::linkMeetingSeries(QString meetingID, std::
     if (seriesID)
         body["series_id"] = seriesID->toStdString();
     body["base_version"] = baseVersion;
-    const ServerRequest request = co_await self.jsonRequest(meetingPath(meetingID) + QStringLiteral("/series"), "PUT",
+    const ServerRequest request = co_await self.jsonRequest(APIRoutes::meetingSeries(pathSegment(meetingID)), "PUT",
                                                             std::move(body));
     const TransferReply reply = co_await self.perform(request);
     check(reply);
@@ -214,7 +205,7 @@ QCoro::Task<> ServerClient::renameMeetingTitle(QString meetingID, QString title,
     nlohmann::ordered_json body = nlohmann::ordered_json::object();
     body["title"] = title.toStdString();
     body["expected_title"] = expectedTitle.toStdString();
-    const ServerRequest request = co_await self.jsonRequest(meetingPath(meetingID) + QStringLiteral("/title"), "PUT",
+    const ServerRequest request = co_await self.jsonRequest(APIRoutes::meetingTitle(pathSegment(meetingID)), "PUT",
                                                             std::move(body));
     co_await self.sendExpectingNoBody(request);
 }
@@ -222,7 +213,7 @@ QCoro::Task<> ServerClient::renameMeetingTitle(QString meetingID, QString title,
 QCoro::Task<bool> ServerClient::supportsMeetingRetitle() const
 {
     const ServerClient self = *this;
-    const ServerRequest request = co_await self.authedRequest(QStringLiteral("/api/audio/capabilities"));
+    const ServerRequest request = co_await self.authedRequest(APIRoutes::audioCapabilities);
     const TransferReply reply = co_await self.perform(request);
     check(reply);
     // Read without a failure report: an old service simply lacks the capability.
@@ -234,8 +225,7 @@ QCoro::Task<bool> ServerClient::supportsMeetingRetitle() const
 QCoro::Task<> ServerClient::retryStage(QString meetingID, QString stage) const
 {
     const ServerClient self = *this;
-    ServerRequest request = co_await self.authedRequest(meetingPath(meetingID) + QStringLiteral("/stages/")
-                                                        + pathSegment(stage) + QStringLiteral("/retry"));
+    ServerRequest request = co_await self.authedRequest(APIRoutes::meetingStageRetry(pathSegment(meetingID), pathSegment(stage)));
     request.setMethod("POST");
     co_await self.sendExpectingNoBody(std::move(request));
 }
@@ -243,7 +233,7 @@ QCoro::Task<> ServerClient::retryStage(QString meetingID, QString stage) const
 QCoro::Task<> ServerClient::setArchived(QString meetingID, bool archived) const
 {
     const ServerClient self = *this;
-    const QString path = meetingPath(meetingID) + archivePathEnd(archived);
+    const QString path = archived ? APIRoutes::meetingArchive(pathSegment(meetingID)) : APIRoutes::meetingUnarchive(pathSegment(meetingID));
     ServerRequest request = co_await self.authedRequest(path);
     request.setMethod("POST");
     co_await self.sendExpectingNoBody(std::move(request));
@@ -252,7 +242,7 @@ QCoro::Task<> ServerClient::setArchived(QString meetingID, bool archived) const
 QCoro::Task<QByteArray> ServerClient::meetingSeriesChoicesData() const
 {
     const ServerClient self = *this;
-    const ServerRequest request = co_await self.authedRequest(QStringLiteral("/api/meetings/series"));
+    const ServerRequest request = co_await self.authedRequest(APIRoutes::meetingsSeries);
     const TransferReply reply = co_await self.perform(request);
     check(reply);
     co_return reply.body;
@@ -265,7 +255,7 @@ QCoro::Task<QByteArray> ServerClient::seriesTasksData(QString seriesID, std::opt
     items.append({QString::fromLatin1("series_id"), seriesID});
     if (afterID)
         items.append({QString::fromLatin1("after_id"), *afterID});
-    const ServerRequest request = co_await self.authedRequest(QStringLiteral("/api/tasks"), items);
+    const ServerRequest request = co_await self.authedRequest(APIRoutes::tasks, items);
     const TransferReply reply = co_await self.perform(request);
     check(reply);
     co_return reply.body;

@@ -2,6 +2,7 @@
 
 #include "OstrelKit/Models/NoteCategoryOut.h"
 #include "OstrelKit/Models/NoteOut.h"
+#include "OstrelKit/Routes/APIRoutes.h"
 #include "OstrelKit/Server/Neighbours/ServerNeighbours.h"
 #include "OstrelKit/Server/ResponseDecoding.h"
 
@@ -18,7 +19,7 @@ QCoro::Task<std::vector<NoteCategoryOut>> ServerClient::listNoteCategories() con
     if (auth)
         generation = auth->sessionGeneration();
 
-    const ServerRequest request = co_await self.authedRequest(QStringLiteral("/api/note-categories"));
+    const ServerRequest request = co_await self.authedRequest(APIRoutes::noteCategories);
     const TransferReply reply = co_await self.perform(request);
     check(reply);
 
@@ -58,7 +59,7 @@ QCoro::Task<NoteCategoryOut> ServerClient::createNoteCategory(QString id, QStrin
     nlohmann::ordered_json body = nlohmann::ordered_json::object();
     body["id"] = id.toStdString();
     body["name"] = name.toStdString();
-    co_return co_await self.sendNoteCategoryRequest(QStringLiteral("/api/note-categories"), "POST", std::move(body));
+    co_return co_await self.sendNoteCategoryRequest(APIRoutes::noteCategories, "POST", std::move(body));
 }
 
 QCoro::Task<NoteCategoryOut> ServerClient::renameNoteCategory(QString id, QString name) const
@@ -66,7 +67,7 @@ QCoro::Task<NoteCategoryOut> ServerClient::renameNoteCategory(QString id, QStrin
     const ServerClient self = *this;
     nlohmann::ordered_json body = nlohmann::ordered_json::object();
     body["name"] = name.toStdString();
-    co_return co_await self.sendNoteCategoryRequest(QStringLiteral("/api/note-categories/") + pathSegment(id), "PATCH",
+    co_return co_await self.sendNoteCategoryRequest(APIRoutes::noteCategory(pathSegment(id)), "PATCH",
                                                     std::move(body));
 }
 
@@ -74,14 +75,14 @@ QCoro::Task<NoteCategoryOut> ServerClient::restoreNoteCategory(QString id) const
 {
     const ServerClient self = *this;
     co_return co_await self.sendNoteCategoryRequest(
-        QStringLiteral("/api/note-categories/") + pathSegment(id) + QStringLiteral("/restore"), "POST",
+        APIRoutes::noteCategoryRestore(pathSegment(id)), "POST",
         nlohmann::ordered_json::object());
 }
 
 QCoro::Task<> ServerClient::deleteNoteCategory(QString id) const
 {
     const ServerClient self = *this;
-    ServerRequest request = co_await self.authedRequest(QStringLiteral("/api/note-categories/") + pathSegment(id));
+    ServerRequest request = co_await self.authedRequest(APIRoutes::noteCategory(pathSegment(id)));
     request.setMethod("DELETE");
     co_await self.sendExpectingNoBody(std::move(request));
 }
@@ -89,8 +90,7 @@ QCoro::Task<> ServerClient::deleteNoteCategory(QString id) const
 QCoro::Task<NoteOut> ServerClient::setNoteCategory(QString noteID, QString categoryID, bool included) const
 {
     const ServerClient self = *this;
-    ServerRequest request = co_await self.authedRequest(QStringLiteral("/api/notes/") + pathSegment(noteID)
-                                                        + QStringLiteral("/categories/") + pathSegment(categoryID));
+    ServerRequest request = co_await self.authedRequest(APIRoutes::noteCategoryLink(pathSegment(noteID), pathSegment(categoryID)));
     request.setMethod(included ? "PUT" : "DELETE");
     const TransferReply reply = co_await self.perform(std::move(request));
     check(reply);

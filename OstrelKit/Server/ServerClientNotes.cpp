@@ -3,6 +3,7 @@
 #include "OstrelKit/Models/BacklinkOut.h"
 #include "OstrelKit/Models/NoteOut.h"
 #include "OstrelKit/Models/RevisionOut.h"
+#include "OstrelKit/Routes/APIRoutes.h"
 #include "OstrelKit/Server/CachedRead.h"
 #include "OstrelKit/Server/ResponseDecoding.h"
 
@@ -11,16 +12,6 @@ namespace ostrel {
 using server::ReadCacheKind;
 
 namespace {
-
-QString notePath(const QString &id)
-{
-    return QStringLiteral("/api/notes/") + ServerClient::pathSegment(id);
-}
-
-QString revisionPath(const QString &noteID, std::int64_t revisionID)
-{
-    return notePath(noteID) + QStringLiteral("/revisions/") + QString::number(revisionID);
-}
 
 // The cache file of a first page: a category wins over "uncategorized", which wins over the
 // deleted shelf, which wins over the archive.
@@ -41,8 +32,8 @@ QString noteCollectionID(bool archived, bool deleted, const std::optional<QStrin
 
 QString ServerClient::backlinksPath(BacklinkTarget kind, const QString &id)
 {
-    const QString base = kind == BacklinkTarget::note ? QStringLiteral("/api/notes/") : QStringLiteral("/api/meetings/");
-    return base + pathSegment(id) + QStringLiteral("/backlinks");
+    return kind == BacklinkTarget::note ? APIRoutes::noteBacklinks(pathSegment(id))
+                                        : APIRoutes::meetingBacklinks(pathSegment(id));
 }
 
 QCoro::Task<std::vector<NoteOut>> ServerClient::listNotes(std::optional<QString> query, bool archived, bool deleted,
@@ -67,7 +58,7 @@ QCoro::Task<std::vector<NoteOut>> ServerClient::listNotes(std::optional<QString>
         items.append({QStringLiteral("before"), before->at});
         items.append({QStringLiteral("before_id"), before->id});
     }
-    ServerRequest request = co_await self.authedRequest(QStringLiteral("/api/notes"), std::move(items));
+    ServerRequest request = co_await self.authedRequest(APIRoutes::notes, std::move(items));
     const TransferReply reply = co_await self.perform(std::move(request));
     check(reply);
 
@@ -89,7 +80,7 @@ QCoro::Task<NoteOut> ServerClient::fetchNote(QString id) const
 {
     const ServerClient self = *this;
     const auto generation = server::currentSessionGeneration();
-    ServerRequest request = co_await self.authedRequest(notePath(id));
+    ServerRequest request = co_await self.authedRequest(APIRoutes::note(pathSegment(id)));
     const TransferReply reply = co_await self.perform(std::move(request));
     check(reply);
     const QByteArray folded = server::foldPendingOperations(reply.body, ReadCacheKind::note, id);
@@ -106,7 +97,7 @@ QCoro::Task<NoteOut> ServerClient::fetchNote(QString id) const
 QCoro::Task<NoteOut> ServerClient::createNote(std::optional<QString> id) const
 {
     const ServerClient self = *this;
-    ServerRequest request = co_await self.authedRequest(QStringLiteral("/api/notes"));
+    ServerRequest request = co_await self.authedRequest(APIRoutes::notes);
     request.setMethod("POST");
     if (id) {
         request.setHeader("Content-Type", "application/json");
@@ -125,7 +116,7 @@ QCoro::Task<NoteOut> ServerClient::patchNote(QString id, nlohmann::ordered_json 
     const ServerClient self = *this;
     if (baseVersion)
         fields["base_updated_at"] = baseVersion->toStdString();
-    ServerRequest request = co_await self.jsonRequest(notePath(id), "PATCH", std::move(fields));
+    ServerRequest request = co_await self.jsonRequest(APIRoutes::note(pathSegment(id)), "PATCH", std::move(fields));
     const TransferReply reply = co_await self.perform(std::move(request));
     check(reply);
     co_return decodeResponse<NoteOut>(reply.body, reply);
@@ -134,8 +125,9 @@ QCoro::Task<NoteOut> ServerClient::patchNote(QString id, nlohmann::ordered_json 
 QCoro::Task<NoteOut> ServerClient::setNoteArchived(QString id, bool archived) const
 {
     const ServerClient self = *this;
-    ServerRequest request = co_await self.authedRequest(notePath(id) + (archived ? QStringLiteral("/archive")
-                                                                                  : QStringLiteral("/unarchive")));
+    // Built before the co_await: g++ 12 frees the temporaries of a conditional in its operand.
+    const QString path = archived ? APIRoutes::noteArchive(pathSegment(id)) : APIRoutes::noteUnarchive(pathSegment(id));
+    ServerRequest request = co_await self.authedRequest(path);
     request.setMethod("POST");
     const TransferReply reply = co_await self.perform(std::move(request));
     check(reply);
@@ -145,7 +137,7 @@ QCoro::Task<NoteOut> ServerClient::setNoteArchived(QString id, bool archived) co
 QCoro::Task<NoteOut> ServerClient::restoreNote(QString id) const
 {
     const ServerClient self = *this;
-    ServerRequest request = co_await self.authedRequest(notePath(id) + QStringLiteral("/restore"));
+    ServerRequest request = co_await self.authedRequest(APIRoutes::noteRestore(pathSegment(id)));
     request.setMethod("POST");
     const TransferReply reply = co_await self.perform(std::move(request));
     check(reply);
@@ -158,7 +150,7 @@ QCoro::Task<> ServerClient::deleteNote(QString id, bool permanent) const
     QueryItems items;
     if (permanent)
         items.append({QStringLiteral("permanent"), QStringLiteral("true")});
-    ServerRequest request = co_await self.authedRequest(notePath(id), std::move(items));
+    ServerRequest request = co_await self.authedRequest(APIRoutes::note(pathSegment(id)), std::move(items));
     request.setMethod("DELETE");
     co_await self.sendExpectingNoBody(std::move(request));
 }
@@ -175,7 +167,7 @@ QCoro::Task<std::vector<BacklinkOut>> ServerClient::fetchBacklinks(BacklinkTarge
 QCoro::Task<std::vector<RevisionOut>> ServerClient::listRevisions(QString noteID) const
 {
     const ServerClient self = *this;
-    ServerRequest request = co_await self.authedRequest(notePath(noteID) + QStringLiteral("/revisions"));
+    ServerRequest request = co_await self.authedRequest(APIRoutes::noteRevisions(pathSegment(noteID)));
     const TransferReply reply = co_await self.perform(std::move(request));
     check(reply);
     co_return decodeResponse<std::vector<RevisionOut>>(reply.body, reply);
@@ -184,7 +176,7 @@ QCoro::Task<std::vector<RevisionOut>> ServerClient::listRevisions(QString noteID
 QCoro::Task<RevisionOut> ServerClient::fetchRevision(QString noteID, std::int64_t revisionID) const
 {
     const ServerClient self = *this;
-    ServerRequest request = co_await self.authedRequest(revisionPath(noteID, revisionID));
+    ServerRequest request = co_await self.authedRequest(APIRoutes::noteRevision(pathSegment(noteID), revisionID));
     const TransferReply reply = co_await self.perform(std::move(request));
     check(reply);
     co_return decodeResponse<RevisionOut>(reply.body, reply);
@@ -193,7 +185,7 @@ QCoro::Task<RevisionOut> ServerClient::fetchRevision(QString noteID, std::int64_
 QCoro::Task<> ServerClient::restoreRevision(QString noteID, std::int64_t revisionID) const
 {
     const ServerClient self = *this;
-    ServerRequest request = co_await self.authedRequest(revisionPath(noteID, revisionID) + QStringLiteral("/restore"));
+    ServerRequest request = co_await self.authedRequest(APIRoutes::noteRevisionRestore(pathSegment(noteID), revisionID));
     request.setMethod("POST");
     co_await self.sendExpectingNoBody(std::move(request));
 }

@@ -1,6 +1,7 @@
 #include "OstrelKit/Server/ServerClient.h"
 
 #include "OstrelKit/Base/JsonReader.h"
+#include "OstrelKit/Routes/APIRoutes.h"
 #include "OstrelKit/Server/ResponseDecoding.h"
 
 namespace ostrel {
@@ -29,8 +30,7 @@ QCoro::Task<std::optional<QString>> ServerClient::updatePersonalNotes(QString me
     const ServerClient self = *this;
     if (!baseVersion)
         throw ServerError::http(409, QStringLiteral("Personal notes have no confirmed base"));
-    ServerRequest request = co_await self.authedRequest(QStringLiteral("/api/meetings/") + pathSegment(meetingID)
-                                                        + QStringLiteral("/personal-notes"));
+    ServerRequest request = co_await self.authedRequest(APIRoutes::meetingPersonalNotes(pathSegment(meetingID)));
     request.setMethod("PUT");
     request.setHeader("Content-Type", "text/markdown");
     request.setHeader("X-Base-Updated-At", baseVersion->toUtf8());

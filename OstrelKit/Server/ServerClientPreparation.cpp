@@ -1,22 +1,15 @@
 #include "OstrelKit/Server/ServerClient.h"
 
 #include "OstrelKit/Models/PreparationOut.h"
+#include "OstrelKit/Routes/APIRoutes.h"
 #include "OstrelKit/Server/ResponseDecoding.h"
 
 namespace ostrel {
 
-namespace {
-QString preparationPath(const QString &occurrenceID)
-{
-    return QStringLiteral("/api/calendar/occurrences/") + ServerClient::pathSegment(occurrenceID)
-        + QStringLiteral("/preparation");
-}
-} // namespace
-
 QCoro::Task<QByteArray> ServerClient::preparationData(QString occurrenceID, double timeoutSeconds) const
 {
     const ServerClient self = *this;
-    ServerRequest request = co_await self.authedRequest(preparationPath(occurrenceID));
+    ServerRequest request = co_await self.authedRequest(APIRoutes::calendarOccurrencePreparation(pathSegment(occurrenceID)));
     request.setTimeout(std::chrono::milliseconds(qint64(timeoutSeconds * 1000.0)));
     const TransferReply reply = co_await self.perform(std::move(request));
     check(reply);
@@ -29,7 +22,7 @@ QCoro::Task<PreparationOut> ServerClient::createPreparation(QString id, QString 
     nlohmann::ordered_json json = nlohmann::ordered_json::object();
     json["id"] = id.toStdString();
     json["body_md"] = body.toStdString();
-    ServerRequest request = co_await self.authedRequest(preparationPath(occurrenceID));
+    ServerRequest request = co_await self.authedRequest(APIRoutes::calendarOccurrencePreparation(pathSegment(occurrenceID)));
     request.setMethod("POST");
     request.setHeader("Content-Type", "application/json");
     request.setBody(QByteArray::fromStdString(json.dump()));
@@ -44,7 +37,7 @@ QCoro::Task<PreparationOut> ServerClient::patchPreparation(QString occurrenceID,
     nlohmann::ordered_json json = nlohmann::ordered_json::object();
     json["body_md"] = body.toStdString();
     json["base_updated_at"] = baseVersion.toStdString();
-    ServerRequest request = co_await self.authedRequest(preparationPath(occurrenceID));
+    ServerRequest request = co_await self.authedRequest(APIRoutes::calendarOccurrencePreparation(pathSegment(occurrenceID)));
     request.setMethod("PATCH");
     request.setHeader("Content-Type", "application/json");
     request.setBody(QByteArray::fromStdString(json.dump()));

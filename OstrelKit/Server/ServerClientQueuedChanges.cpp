@@ -2,6 +2,7 @@
 
 #include "OstrelKit/Base/URLError.h"
 #include "OstrelKit/Models/MeetingOut.h"
+#include "OstrelKit/Routes/APIRoutes.h"
 #include "OstrelKit/Server/Neighbours/ServerNeighbours.h"
 
 namespace ostrel {
@@ -38,7 +39,7 @@ QCoro::Task<> ServerClient::sendMeetingChange(QString id, QByteArray fields) con
         const std::int64_t baseVersion = base != parsed.end() && base->is_number_integer() ? base->get<std::int64_t>() : 0;
         (void)co_await self.linkMeetingSeries(id, seriesID, baseVersion);
     } else if (name == "delete") {
-        ServerRequest request = co_await self.authedRequest(QStringLiteral("/api/meetings/") + pathSegment(id));
+        ServerRequest request = co_await self.authedRequest(APIRoutes::meeting(pathSegment(id)));
         request.setMethod("DELETE");
         co_await self.sendExpectingNoBody(std::move(request));
     } else {
@@ -56,9 +57,7 @@ QCoro::Task<QByteArray> ServerClient::sendCalendarEvent(server::EventMutation mu
             throw WorkSessionFailure(WorkSessionFailure::Kind::scopeChanged);
     };
     requireScope();
-    QString path = QStringLiteral("/api/calendar/event-writes");
-    if (mutation.cancelCreate)
-        path += QStringLiteral("/cancel");
+    const QString &path = mutation.cancelCreate ? APIRoutes::calendarEventWritesCancel : APIRoutes::calendarEventWrites;
     ServerRequest request = co_await self.authedRequest(path);
     request.setMethod("POST");
     request.setHeader("Content-Type", "application/json");

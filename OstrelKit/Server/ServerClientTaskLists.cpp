@@ -1,6 +1,7 @@
 #include "OstrelKit/Server/ServerClient.h"
 
 #include "OstrelKit/Models/TaskListOut.h"
+#include "OstrelKit/Routes/APIRoutes.h"
 #include "OstrelKit/Server/CachedRead.h"
 #include "OstrelKit/Server/ResponseDecoding.h"
 
@@ -12,7 +13,7 @@ QCoro::Task<std::vector<TaskListOut>> ServerClient::listTaskLists() const
 {
     const ServerClient self = *this;
     const auto generation = server::currentSessionGeneration();
-    ServerRequest request = co_await self.authedRequest(QStringLiteral("/api/task-lists"));
+    ServerRequest request = co_await self.authedRequest(APIRoutes::taskLists);
     const TransferReply reply = co_await self.perform(std::move(request));
     check(reply);
     const QByteArray folded = server::foldPendingOperations(reply.body, ReadCacheKind::taskLists, QStringLiteral("all"));
@@ -33,7 +34,7 @@ QCoro::Task<TaskListOut> ServerClient::createTaskList(QString name, QString icon
     body["color"] = color ? nlohmann::ordered_json(color->toStdString()) : nlohmann::ordered_json();
     if (clientKey)
         body["client_key"] = clientKey->toStdString();
-    ServerRequest request = co_await self.jsonRequest(QStringLiteral("/api/task-lists"), "POST", std::move(body));
+    ServerRequest request = co_await self.jsonRequest(APIRoutes::taskLists, "POST", std::move(body));
     const TransferReply reply = co_await self.perform(std::move(request));
     check(reply);
     co_return decodeResponse<TaskListOut>(reply.body, reply);
@@ -42,7 +43,7 @@ QCoro::Task<TaskListOut> ServerClient::createTaskList(QString name, QString icon
 QCoro::Task<> ServerClient::patchTaskList(std::int64_t id, nlohmann::ordered_json fields) const
 {
     const ServerClient self = *this;
-    ServerRequest request = co_await self.jsonRequest(QStringLiteral("/api/task-lists/") + QString::number(id), "PATCH",
+    ServerRequest request = co_await self.jsonRequest(APIRoutes::taskList(id), "PATCH",
                                                       std::move(fields));
     co_await self.sendExpectingNoBody(std::move(request));
 }
@@ -50,7 +51,7 @@ QCoro::Task<> ServerClient::patchTaskList(std::int64_t id, nlohmann::ordered_jso
 QCoro::Task<> ServerClient::deleteTaskList(std::int64_t id) const
 {
     const ServerClient self = *this;
-    ServerRequest request = co_await self.authedRequest(QStringLiteral("/api/task-lists/") + QString::number(id));
+    ServerRequest request = co_await self.authedRequest(APIRoutes::taskList(id));
     request.setMethod("DELETE");
     co_await self.sendExpectingNoBody(std::move(request));
 }

@@ -2,6 +2,7 @@
 
 #include "OstrelKit/Models/TaskOut.h"
 #include "OstrelKit/Models/WorkSessionOut.h"
+#include "OstrelKit/Routes/APIRoutes.h"
 #include "OstrelKit/Server/CachedRead.h"
 #include "OstrelKit/Server/Neighbours/ServerNeighbours.h"
 #include "OstrelKit/Server/ResponseDecoding.h"
@@ -14,11 +15,6 @@
 namespace ostrel {
 
 namespace {
-
-QString taskPath(const QString &id)
-{
-    return QStringLiteral("/api/tasks/") + ServerClient::pathSegment(id);
-}
 
 // The create body writes whole seconds in UTC ("2025-03-01T14:00:00Z"), unlike other writes.
 nlohmann::ordered_json wholeSecondDate(const std::optional<Date> &date)
@@ -87,7 +83,7 @@ QCoro::Task<std::vector<TaskOut>> ServerClient::listTasks(std::optional<QString>
         items.append({QStringLiteral("done_before"), doneBefore->at});
         items.append({QStringLiteral("done_before_id"), doneBefore->id});
     }
-    ServerRequest request = co_await self.authedRequest(QStringLiteral("/api/tasks"), std::move(items));
+    ServerRequest request = co_await self.authedRequest(APIRoutes::tasks, std::move(items));
     if (!request.url().isValid())
         throw ServerError::badURL().logged();
     const bool cached = !doneBefore && !searching;
@@ -151,7 +147,7 @@ QCoro::Task<TaskOut> ServerClient::createTask(QString title, std::int64_t listID
         body["meeting_id"] = meetingID->toStdString();
     if (insertAfter)
         body["insert_after"] = insertAfter->toStdString();
-    ServerRequest request = co_await self.jsonRequest(QStringLiteral("/api/tasks"), "POST", std::move(body));
+    ServerRequest request = co_await self.jsonRequest(APIRoutes::tasks, "POST", std::move(body));
     const TransferReply reply = co_await self.perform(std::move(request));
     check(reply);
     co_return decodeTask(reply.body);
@@ -163,7 +159,7 @@ QCoro::Task<TaskOut> ServerClient::patchTask(QString id, nlohmann::ordered_json 
     const ServerClient self = *this;
     if (baseVersion)
         fields["base_updated_at"] = baseVersion->toStdString();
-    ServerRequest request = co_await self.jsonRequest(taskPath(id), "PATCH", std::move(fields));
+    ServerRequest request = co_await self.jsonRequest(APIRoutes::task(pathSegment(id)), "PATCH", std::move(fields));
     const TransferReply reply = co_await self.perform(std::move(request));
     check(reply);
     co_return decodeTask(reply.body);
@@ -172,7 +168,7 @@ QCoro::Task<TaskOut> ServerClient::patchTask(QString id, nlohmann::ordered_json 
 QCoro::Task<> ServerClient::deleteTask(QString id) const
 {
     const ServerClient self = *this;
-    ServerRequest request = co_await self.authedRequest(taskPath(id));
+    ServerRequest request = co_await self.authedRequest(APIRoutes::task(pathSegment(id)));
     request.setMethod("DELETE");
     co_await self.sendExpectingNoBody(std::move(request));
 }
@@ -188,7 +184,7 @@ QCoro::Task<> ServerClient::reorderTasks(QStringList ids, bool today) const
     nlohmann::ordered_json body;
     body["ids"] = std::move(list);
     body["scope"] = today ? "today" : "list";
-    ServerRequest request = co_await self.jsonRequest(QStringLiteral("/api/tasks/reorder"), "POST", std::move(body));
+    ServerRequest request = co_await self.jsonRequest(APIRoutes::tasksReorder, "POST", std::move(body));
     co_await self.sendExpectingNoBody(std::move(request));
 }
 
@@ -198,7 +194,7 @@ QCoro::Task<> ServerClient::changeTaskTag(QString from, std::optional<QString> t
     nlohmann::ordered_json body;
     body["from"] = from.toStdString();
     body["to"] = to ? nlohmann::ordered_json(to->toStdString()) : nlohmann::ordered_json();
-    ServerRequest request = co_await self.jsonRequest(QStringLiteral("/api/task-tags/change"), "POST", std::move(body));
+    ServerRequest request = co_await self.jsonRequest(APIRoutes::taskTagsChange, "POST", std::move(body));
     co_await self.sendExpectingNoBody(std::move(request));
 }
 

@@ -3,6 +3,7 @@
 #include "OstrelKit/Base/URLError.h"
 #include "OstrelKit/Base/Uuid.h"
 #include "OstrelKit/Models/ServiceResults.h"
+#include "OstrelKit/Routes/APIRoutes.h"
 #include "OstrelKit/Server/Neighbours/ServerNeighbours.h"
 #include "OstrelKit/Server/ResponseDecoding.h"
 
@@ -99,7 +100,7 @@ QCoro::Task<QString> ServerClient::upload(QByteArray data, QString mime, QString
                          *originalMime, *originalData});
     const QString boundary = QStringLiteral("ostrel-") + Uuid::random().uuidString();
 
-    ServerRequest request = co_await self.authedRequest(QStringLiteral("/api/uploads/") + pathSegment(kind));
+    ServerRequest request = co_await self.authedRequest(APIRoutes::upload(pathSegment(kind)));
     request.setMethod("POST");
     request.setHeader("Content-Type", "multipart/form-data; boundary=" + boundary.toUtf8());
     request.setBody(multipartBody(parts, boundary));
@@ -136,7 +137,7 @@ QCoro::Task<> ServerClient::setUploadText(QString ref, QString text) const
     const std::optional<QString> key = uploadKey(ref);
     if (!key)
         throw ServerError::http(0, QStringLiteral("not an upload reference")).logged();
-    ServerRequest request = co_await self.authedRequest(QStringLiteral("/api/uploads/text/") + pathKey(*key));
+    ServerRequest request = co_await self.authedRequest(APIRoutes::uploadText(pathKey(*key)));
     request.setMethod("PUT");
     request.setHeader("Content-Type", "application/json");
     nlohmann::ordered_json body = nlohmann::ordered_json::object();
@@ -153,7 +154,7 @@ QCoro::Task<ServerClient::FetchedUpload> ServerClient::fetchUpload(QString key) 
     if (auth)
         generation = auth->sessionGeneration();
 
-    ServerRequest request = co_await self.authedRequest(QStringLiteral("/api/uploads/") + pathKey(key));
+    ServerRequest request = co_await self.authedRequest(APIRoutes::upload(pathKey(key)));
     request.setHeader("Accept", "application/json");
     const TransferReply reply = co_await self.perform(std::move(request));
     check(reply);
@@ -191,7 +192,7 @@ QCoro::Task<LinkPreviewOut> ServerClient::fetchLinkPreview(QString url) const
     const ServerClient self = *this;
     QueryItems items;
     items.append({QString::fromLatin1("url"), url});
-    const ServerRequest request = co_await self.authedRequest(QStringLiteral("/api/links/preview"), items);
+    const ServerRequest request = co_await self.authedRequest(APIRoutes::linksPreview, items);
     const TransferReply reply = co_await self.perform(request);
     check(reply);
     co_return decodeResponse<LinkPreviewOut>(reply.body, reply);

@@ -3,6 +3,7 @@
 #include "OstrelKit/Models/InviteOut.h"
 #include "OstrelKit/Models/ServiceResults.h"
 #include "OstrelKit/Models/VocabTermOut.h"
+#include "OstrelKit/Routes/APIRoutes.h"
 #include "OstrelKit/Server/CachedRead.h"
 #include "OstrelKit/Server/ResponseDecoding.h"
 
@@ -13,7 +14,7 @@ using server::ReadCacheKind;
 QCoro::Task<std::vector<InviteOut>> ServerClient::listInvites() const
 {
     const ServerClient self = *this;
-    ServerRequest request = co_await self.authedRequest(QStringLiteral("/api/auth/invites"));
+    ServerRequest request = co_await self.authedRequest(APIRoutes::authInvites);
     const TransferReply reply = co_await self.perform(std::move(request));
     check(reply);
     co_return decodeResponse<std::vector<InviteOut>>(reply.body, reply);
@@ -22,7 +23,7 @@ QCoro::Task<std::vector<InviteOut>> ServerClient::listInvites() const
 QCoro::Task<InviteOut> ServerClient::createInvite() const
 {
     const ServerClient self = *this;
-    ServerRequest request = co_await self.jsonRequest(QStringLiteral("/api/auth/invites"), "POST",
+    ServerRequest request = co_await self.jsonRequest(APIRoutes::authInvites, "POST",
                                                       nlohmann::ordered_json::object());
     const TransferReply reply = co_await self.perform(std::move(request));
     check(reply);
@@ -36,7 +37,7 @@ QCoro::Task<EmailDeliveryOut> ServerClient::emailInvite(QString code, QString em
     body["email"] = email.toStdString();
     body["request_id"] = requestID.toStdString();
     ServerRequest request = co_await self.jsonRequest(
-        QStringLiteral("/api/auth/invites/") + pathSegment(code) + QStringLiteral("/email"), "POST", std::move(body));
+        APIRoutes::authInviteEmail(pathSegment(code)), "POST", std::move(body));
     const TransferReply reply = co_await self.perform(std::move(request));
     check(reply);
     co_return decodeResponse<EmailDeliveryOut>(reply.body, reply);
@@ -46,7 +47,7 @@ QCoro::Task<std::vector<VocabTermOut>> ServerClient::listVocabulary() const
 {
     const ServerClient self = *this;
     const auto generation = server::currentSessionGeneration();
-    ServerRequest request = co_await self.authedRequest(QStringLiteral("/api/vocabulary"));
+    ServerRequest request = co_await self.authedRequest(APIRoutes::vocabulary);
     const TransferReply reply = co_await self.perform(std::move(request));
     check(reply);
     const QByteArray folded = server::foldPendingOperations(reply.body, ReadCacheKind::vocabulary, QStringLiteral("all"));
@@ -65,7 +66,7 @@ QCoro::Task<VocabTermOut> ServerClient::createVocabTerm(QString id, QString term
     body["term"] = term.toStdString();
     body["kind"] = kind.toStdString();
     body["source"] = source.toStdString();
-    ServerRequest request = co_await self.jsonRequest(QStringLiteral("/api/vocabulary"), "POST", std::move(body));
+    ServerRequest request = co_await self.jsonRequest(APIRoutes::vocabulary, "POST", std::move(body));
     const TransferReply reply = co_await self.perform(std::move(request));
     check(reply);
     co_return decodeResponse<VocabTermOut>(reply.body, reply);
@@ -74,7 +75,7 @@ QCoro::Task<VocabTermOut> ServerClient::createVocabTerm(QString id, QString term
 QCoro::Task<VocabTermOut> ServerClient::patchVocabTerm(QString id, nlohmann::ordered_json fields) const
 {
     const ServerClient self = *this;
-    ServerRequest request = co_await self.jsonRequest(QStringLiteral("/api/vocabulary/") + pathSegment(id), "PATCH",
+    ServerRequest request = co_await self.jsonRequest(APIRoutes::vocabularyTerm(pathSegment(id)), "PATCH",
                                                       std::move(fields));
     const TransferReply reply = co_await self.perform(std::move(request));
     check(reply);
@@ -84,7 +85,7 @@ QCoro::Task<VocabTermOut> ServerClient::patchVocabTerm(QString id, nlohmann::ord
 QCoro::Task<> ServerClient::deleteVocabTerm(QString id) const
 {
     const ServerClient self = *this;
-    ServerRequest request = co_await self.authedRequest(QStringLiteral("/api/vocabulary/") + pathSegment(id));
+    ServerRequest request = co_await self.authedRequest(APIRoutes::vocabularyTerm(pathSegment(id)));
     request.setMethod("DELETE");
     co_await self.sendExpectingNoBody(std::move(request));
 }

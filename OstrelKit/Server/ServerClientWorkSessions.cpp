@@ -2,6 +2,7 @@
 
 #include "OstrelKit/Models/APIDate.h"
 #include "OstrelKit/Models/WorkSessionOut.h"
+#include "OstrelKit/Routes/APIRoutes.h"
 #include "OstrelKit/Server/Neighbours/ServerNeighbours.h"
 #include "OstrelKit/Server/ResponseDecoding.h"
 
@@ -107,7 +108,7 @@ QCoro::Task<QByteArray> ServerClient::workSessionData(Date start, Date end) cons
     items.append({QString::fromLatin1("start"), microsecondTimestamp(start)});
     items.append({QString::fromLatin1("end"), microsecondTimestamp(end)});
     items.append({QString::fromLatin1("include_cancelled"), QString::fromLatin1("true")});
-    const ServerRequest request = co_await self.authedRequest(QStringLiteral("/api/work-sessions"), items);
+    const ServerRequest request = co_await self.authedRequest(APIRoutes::workSessions, items);
     if (currentScope() != scope)
         throw WorkSessionFailure(WorkSessionFailure::Kind::scopeChanged);
     const TransferReply reply = co_await self.perform(request);
@@ -125,10 +126,10 @@ QCoro::Task<WorkSessionOut> ServerClient::sendWorkSession(server::SessionMutatio
     };
     requireScope();
     const QByteArray body = workSessionBody(mutation);
-    QString path = QStringLiteral("/api/work-sessions");
+    QString path = APIRoutes::workSessions;
     QByteArray method = "POST";
     if (mutation.baseVersion) {
-        path += QLatin1Char('/') + pathSegment(mutation.id);
+        path = APIRoutes::workSession(pathSegment(mutation.id));
         method = "PATCH";
     }
     ServerRequest request = co_await self.authedRequest(path);
@@ -152,7 +153,7 @@ QCoro::Task<ServerClient::PlanningCapability> ServerClient::workPlanningCapabili
     const std::optional<QString> scope = currentScope();
     if (!scope)
         throw WorkSessionFailure(WorkSessionFailure::Kind::signedOut);
-    const ServerRequest request = co_await self.authedRequest(QStringLiteral("/api/features"));
+    const ServerRequest request = co_await self.authedRequest(APIRoutes::features);
     if (currentScope() != scope)
         throw WorkSessionFailure(WorkSessionFailure::Kind::scopeChanged);
     const TransferReply reply = co_await self.perform(request);

@@ -89,5 +89,7 @@ TEST(PathSegments, IdentifiersFromOutsideCannotLeaveTheirSegment)
                               QStringLiteral("a\\b"), QStringLiteral("a") + QChar(0)})
         EXPECT_THROW(ServerClient::pathSegment(bad), ostrel::URLError) << bad.toStdString();
     EXPECT_EQ(ServerClient::pathKey(QStringLiteral("ab/c.png")), QStringLiteral("ab/c.png"));
-    EXPECT_THROW(ServerClient::pathKey(QStringLiteral("ab/../c.png")), ostrel::URLError);
+    for (const QString &bad : {QStringLiteral("ab/../c.png"), QStringLiteral("ab//c.png"), QStringLiteral("/ab"),
+                              QStringLiteral("ab/")})
+        EXPECT_THROW(ServerClient::pathKey(bad), ostrel::URLError) << bad.toStdString();
 }

@@ -82,14 +82,15 @@ QCoro::Task<std::map<QString, bool>> ServerClient::importSourcesAvailable() cons
 QCoro::Task<ImportSourceStart> ServerClient::connectImportSource(QString id) const
 {
     const ServerClient self = *this;
-    co_return co_await importSourceRequest<ImportSourceStart>(self, APIRoutes::importSourceConnect(pathSegment(id)), "POST", std::nullopt);
+    co_return co_await importSourceRequest<ImportSourceStart>(self, APIRoutes::importSourceConnect(pathSegment(id)), "POST",
+                                                              std::nullopt);
 }
 
 QCoro::Task<std::vector<ImportSourceContainer>> ServerClient::importSourceContainers(QString id) const
 {
     const ServerClient self = *this;
-    auto answer = co_await importSourceRequest<ImportSourceContainers>(self, APIRoutes::importSourceContainers(pathSegment(id)), "POST",
-                                                                       std::nullopt);
+    auto answer = co_await importSourceRequest<ImportSourceContainers>(
+        self, APIRoutes::importSourceContainers(pathSegment(id)), "POST", std::nullopt);
     co_return std::move(answer.containers);
 }
 
@@ -107,13 +108,15 @@ QCoro::Task<ImportSourceContent> ServerClient::previewImportSource(QString id, Q
     nlohmann::ordered_json object;
     object["selected"] = std::move(list);
     const QByteArray body = QByteArray::fromStdString(object.dump());
-    co_return co_await importSourceRequest<ImportSourceContent>(self, APIRoutes::importSourcePreview(pathSegment(id)), "POST", body);
+    co_return co_await importSourceRequest<ImportSourceContent>(self, APIRoutes::importSourcePreview(pathSegment(id)), "POST",
+                                                                body);
 }
 
 QCoro::Task<> ServerClient::disconnectImportSource(QString id) const
 {
     const ServerClient self = *this;
-    co_await importSourceRequest<std::map<QString, bool>>(self, APIRoutes::importSource(pathSegment(id)), "DELETE", std::nullopt);
+    co_await importSourceRequest<std::map<QString, bool>>(self, APIRoutes::importSource(pathSegment(id)), "DELETE",
+                                                          std::nullopt);
 }
 
 } // namespace ostrel

@@ -225,7 +225,8 @@ QCoro::Task<bool> ServerClient::supportsMeetingRetitle() const
 QCoro::Task<> ServerClient::retryStage(QString meetingID, QString stage) const
 {
     const ServerClient self = *this;
-    ServerRequest request = co_await self.authedRequest(APIRoutes::meetingStageRetry(pathSegment(meetingID), pathSegment(stage)));
+    ServerRequest request =
+        co_await self.authedRequest(APIRoutes::meetingStageRetry(pathSegment(meetingID), pathSegment(stage)));
     request.setMethod("POST");
     co_await self.sendExpectingNoBody(std::move(request));
 }
@@ -233,7 +234,8 @@ QCoro::Task<> ServerClient::retryStage(QString meetingID, QString stage) const
 QCoro::Task<> ServerClient::setArchived(QString meetingID, bool archived) const
 {
     const ServerClient self = *this;
-    const QString path = archived ? APIRoutes::meetingArchive(pathSegment(meetingID)) : APIRoutes::meetingUnarchive(pathSegment(meetingID));
+    const QString path = archived ? APIRoutes::meetingArchive(pathSegment(meetingID))
+                                  : APIRoutes::meetingUnarchive(pathSegment(meetingID));
     ServerRequest request = co_await self.authedRequest(path);
     request.setMethod("POST");
     co_await self.sendExpectingNoBody(std::move(request));

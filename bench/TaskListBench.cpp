@@ -3,6 +3,7 @@
 
 #include <QtCore/QByteArray>
 #include <QtCore/QFile>
+#include <QtCore/QThreadPool>
 #include <benchmark/benchmark.h>
 #include <simdjson.h>
 
@@ -14,7 +15,8 @@
 
 // A list of 10,000 tasks as the service sends it (about 15 MB): Markdown bodies, six dates with
 // and without fractions, tags, nulls and now and then a work session. Decoding it into records
-// is measured against a plain simdjson parse of the same bytes.
+// is measured against a plain simdjson parse of the same bytes, in wall-clock time: a list this
+// long is read on several threads.
 
 namespace {
 
@@ -149,12 +151,18 @@ static void BM_TaskListSimdjsonParse(benchmark::State &state)
     state.SetBytesProcessed(std::int64_t(state.iterations()) * bytes.size());
     state.counters["input_MB"] = double(bytes.size()) / 1e6;
 }
-BENCHMARK(BM_TaskListSimdjsonParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TaskListSimdjsonParse)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-static void BM_TaskListDecode(benchmark::State &state)
+// Decodes the list over and over; `threads` caps the global pool (0 leaves it as it is), since a
+// long list is read in parallel chunks.
+static void decodeTaskList(benchmark::State &state, int threads)
 {
     const QByteArray &bytes = taskList();
     const double plain = plainParseSeconds(bytes);
+    QThreadPool *pool = QThreadPool::globalInstance();
+    const int poolBefore = pool->maxThreadCount();
+    if (threads > 0)
+        pool->setMaxThreadCount(threads);
 
     // Memory: the peak resident growth while a decode runs and its records are held, over the
     // input's size. Free heap pages go back to the system first, so reused pages count again.
@@ -180,12 +188,26 @@ static void BM_TaskListDecode(benchmark::State &state)
         records = {};  // freeing the records is not part of decoding
         state.ResumeTiming();
     }
+    pool->setMaxThreadCount(poolBefore);
     state.SetBytesProcessed(std::int64_t(state.iterations()) * bytes.size());
     state.counters["tasks"] = double(tasks);
-    // Throughput as a share of a plain DOM parse of the same bytes in this run (bar: >= 0.5).
+    state.counters["threads"] = double(threads > 0 ? threads : poolBefore);
+    // Wall-clock throughput as a share of a plain DOM parse of the same bytes in this run (bar: >= 0.5).
     state.counters["vs_plain_parse"] = plain / fastest;
 }
-BENCHMARK(BM_TaskListDecode)->Unit(benchmark::kMillisecond);
+
+static void BM_TaskListDecode(benchmark::State &state)
+{
+    decodeTaskList(state, 0);
+}
+BENCHMARK(BM_TaskListDecode)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same on one thread: what the record work costs beside the parse when no other core helps.
+static void BM_TaskListDecodeOneThread(benchmark::State &state)
+{
+    decodeTaskList(state, 1);
+}
+BENCHMARK(BM_TaskListDecodeOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The reader's own parse (a fresh parser and a padded copy per document), without records:
 // shows how much of the decode is parsing and how much is building records.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "OstrelKit/Base/ParallelChunks.h"
+
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
 #include <simdjson.h>
@@ -9,6 +11,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace ostrel {
@@ -84,9 +87,23 @@ public:
             fn(JsonNode(child, this, {}, index++));
     }
 
-    // Reads a list of records with `read(JsonNode) -> T`.
+    // Reads a list of records with `read(JsonNode) -> T`, which must be safe to call from several
+    // threads at once: a long list is read in chunks in parallel (see forEachChunk).
     template <typename T, typename Fn> std::vector<T> list(Fn &&read) const
     {
+        if constexpr (std::is_default_constructible_v<T> && std::is_move_assignable_v<T>) {
+            if (isArray() && simdjson::dom::array(m_element).number_of_slots() >= kParallelListSlots) {
+                std::vector<simdjson::dom::element> elements;
+                for (simdjson::dom::element child : simdjson::dom::array(m_element))
+                    elements.push_back(child);
+                std::vector<T> out(elements.size());
+                forEachChunk(elements.size(), kParallelListChunk, [&](std::size_t begin, std::size_t end) {
+                    for (std::size_t i = begin; i < end; ++i)
+                        out[i] = read(JsonNode(elements[i], this, {}, i));
+                });
+                return out;
+            }
+        }
         std::vector<T> out;
         if (isArray())
             out.reserve(simdjson::dom::array(m_element).size());
@@ -118,6 +135,11 @@ public:
     std::string rawJson() const;
 
 private:
+    // A list is read in parallel from this many tape slots on (about a hundred service records;
+    // below that, waking threads costs more than it saves), in chunks of at least kParallelListChunk.
+    static constexpr std::size_t kParallelListSlots = 8192;
+    static constexpr std::size_t kParallelListChunk = 32;
+
     JsonNode() = default;
     JsonNode(simdjson::dom::element element, const JsonNode *parent, std::string_view key, std::size_t index)
         : m_element(element), m_parent(parent), m_key(key), m_index(index), m_present(true) {}

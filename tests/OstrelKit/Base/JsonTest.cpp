@@ -92,6 +92,34 @@ TEST(JsonTest, DocumentsOnOneThreadStayIndependent)
     EXPECT_EQ(again->root()["name"].string(), QStringLiteral("again"));
 }
 
+// A long list is read in parallel chunks: every element lands in its place, and of several bad
+// elements the first one is reported, as a sequential read would.
+TEST(JsonTest, LongListsReadInOrderAndReportTheFirstFailure)
+{
+    auto listOf = [](int count, std::initializer_list<std::pair<int, const char *>> bad) {
+        QByteArray json = "[";
+        for (int i = 0; i < count; ++i) {
+            QByteArray value = "\"t" + QByteArray::number(i) + "\"";
+            for (const auto &[index, text] : bad) {
+                if (index == i)
+                    value = text;
+            }
+            json += (i ? "," : "") + QByteArray(R"({"n":)") + QByteArray::number(i) + R"(,"s":)" + value + "}";
+        }
+        return json + "]";
+    };
+    auto read = [](const JsonNode &node) { return node["s"].string(); };
+
+    JsonDocument good(listOf(5000, {}));
+    const std::vector<QString> texts = good.root().list<QString>(read);
+    ASSERT_EQ(texts.size(), 5000u);
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        ASSERT_EQ(texts[i], QStringLiteral("t%1").arg(i));
+
+    JsonDocument bad(listOf(5000, {{4990, "true"}, {2501, "[1]"}, {2700, "7"}}));
+    EXPECT_EQ(failurePath([&] { bad.root().list<QString>(read); }), QStringLiteral("[2501].s"));
+}
+
 namespace {
 
 // Reads `keys` of `node` in one pass into texts: "<missing>", "<null>", or the value's raw JSON.

@@ -91,9 +91,11 @@ public:
     // threads at once: a long list is read in chunks in parallel (see forEachChunk).
     template <typename T, typename Fn> std::vector<T> list(Fn &&read) const
     {
-        if constexpr (std::is_default_constructible_v<T> && std::is_move_assignable_v<T>) {
+        // Not for bool: the elements of std::vector<bool> share words, so threads cannot set them apart.
+        if constexpr (std::is_default_constructible_v<T> && std::is_move_assignable_v<T> && !std::is_same_v<T, bool>) {
             if (isArray() && simdjson::dom::array(m_element).number_of_slots() >= kParallelListSlots) {
                 std::vector<simdjson::dom::element> elements;
+                elements.reserve(simdjson::dom::array(m_element).size());
                 for (simdjson::dom::element child : simdjson::dom::array(m_element))
                     elements.push_back(child);
                 std::vector<T> out(elements.size());

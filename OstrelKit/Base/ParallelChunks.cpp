@@ -57,8 +57,8 @@ void forEachChunk(std::size_t count, std::size_t minimumChunk,
 {
     QThreadPool *pool = QThreadPool::globalInstance();
     const std::size_t threads = std::size_t(std::max(1, pool->maxThreadCount()));
-    const std::size_t chunkSize =
-        std::max({std::size_t(1), minimumChunk, (count + threads * kChunksPerThread - 1) / (threads * kChunksPerThread)});
+    const std::size_t evenShare = (count + threads * kChunksPerThread - 1) / (threads * kChunksPerThread);
+    const std::size_t chunkSize = std::max({std::size_t(1), minimumChunk, evenShare});
     const std::size_t chunks = (count + chunkSize - 1) / chunkSize;
     if (threads < 2 || chunks < 2) {
         if (count > 0)

@@ -7,6 +7,7 @@
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Base/UserDefaults.h"
+#include "OstrelKit/Routes/APIRoutes.h"
 #include "OstrelKit/Support/Log.h"
 
 #include <QtCore/QCoreApplication>
@@ -378,7 +379,7 @@ void AuthClient::signOutLocally(const std::optional<QString> &notice)
     }
     if (stored) {
         // Revoked on the service without waiting: the sign-out never depends on the network.
-        TransferRequest request = authRequest(QStringLiteral("logout"));
+        TransferRequest request = authRequest(APIRoutes::authLogout);
         request.body = jsonBody({{QStringLiteral("refresh_token"), stored->refreshToken}});
         sendAndForget(m_transport, std::move(request));
     }
@@ -457,16 +458,16 @@ QCoro::Task<QString> AuthClient::renewSession(Uuid generation, std::shared_ptr<F
             m_tokenStorage->save(*stored);
         }
         // (No string literal may share a statement with co_await: GCC 12 cannot copy it.)
-        const QString path = QStringLiteral("refresh");
+        const QString route = APIRoutes::authRefresh;
         Body body{{QStringLiteral("refresh_token"), stored->refreshToken}};
-        const QByteArray bytes = co_await post(path, std::move(body), requestID, flight->cancel.token());
+        const QByteArray bytes = co_await post(route, std::move(body), requestID, flight->cancel.token());
         if (flight->cancel.isCancelled() || m_sessionGeneration != generation)
             throw CancelledError();
         TokenPair pair;
         try {
             pair = TokenPair::decode(bytes);
         } catch (const std::exception &error) {
-            authreply::reportDecodeFailure(error, QStringLiteral("/api/auth/refresh"), kThisFile, __LINE__);
+            authreply::reportDecodeFailure(error, APIRoutes::authRefresh, kThisFile, __LINE__);
             throw;
         }
         storeSession(pair, false);
@@ -503,9 +504,9 @@ QCoro::Task<void> AuthClient::logout()
     if (!stored)
         co_return;
     try {
-        const QString path = QStringLiteral("logout");
+        const QString route = APIRoutes::authLogout;
         Body body{{QStringLiteral("refresh_token"), stored->refreshToken}};
-        const QByteArray bytes = co_await post(path, std::move(body));
+        const QByteArray bytes = co_await post(route, std::move(body));
         authreply::requireJson(bytes);
     } catch (...) {
         // Revocation never stops a sign-out.
@@ -520,7 +521,7 @@ QCoro::Task<void> AuthClient::logoutAll()
     } catch (...) {
         co_return;
     }
-    TransferRequest request = authRequest(QStringLiteral("logout-all"));
+    TransferRequest request = authRequest(APIRoutes::authLogoutAll);
     request.setHeader("Authorization", "Bearer " + token.toUtf8());
     try {
         co_await m_transport(std::move(request), CancellationToken());
@@ -549,11 +550,11 @@ QCoro::Task<TransferRequest> AuthClient::metadataRequest(QUrl url)
 
 // --- request machinery ---------------------------------------------------------------------------------
 
-TransferRequest AuthClient::authRequest(const QString &path)
+TransferRequest AuthClient::authRequest(const QString &route)
 {
     TransferRequest request;
     request.method = "POST";
-    request.url = QUrl(m_env.serverURL() + QStringLiteral("/api/auth/") + path);
+    request.url = serverUrl(route);
     request.timeout = std::chrono::seconds(60);
     request.setHeader("X-Ostrel-Platform", m_env.platform.toUtf8());
     request.setHeader("X-Ostrel-Channel", m_env.channel.toUtf8());
@@ -573,10 +574,10 @@ TransferRequest AuthClient::authRequest(const QString &path)
     return request;
 }
 
-QCoro::Task<QByteArray> AuthClient::post(QString path, Body body, std::optional<QString> idempotencyKey,
+QCoro::Task<QByteArray> AuthClient::post(QString route, Body body, std::optional<QString> idempotencyKey,
                                          CancellationToken cancellation)
 {
-    TransferRequest request = authRequest(path);
+    TransferRequest request = authRequest(route);
     if (idempotencyKey)
         request.setHeader("Idempotency-Key", idempotencyKey->toUtf8());
     request.body = jsonBody(body);
@@ -593,7 +594,7 @@ QCoro::Task<QByteArray> AuthClient::post(QString path, Body body, std::optional<
         qCWarning(Log::app, "auth transient: %s", qPrintable(failure));
         throw AuthError::transient(failure);
     }
-    if (path == QLatin1String("refresh") && reply.status == 401)
+    if (route == APIRoutes::authRefresh && reply.status == 401)
         throw AuthError::sessionRejected();
     checkAuthResponse(reply);
     co_return reply.body;

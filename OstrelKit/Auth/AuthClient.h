@@ -136,7 +136,7 @@ public:
     QCoro::Task<void> updateDisplayName(QString name);
     QCoro::Task<EmailChangeRequest> requestEmailChange(QString email, QString currentPassword);
     QCoro::Task<QString> confirmEmailChange(Uuid requestID, QString code);
-    QCoro::Task<QByteArray> postAuthorized(QString path, Body body);
+    QCoro::Task<QByteArray> postAuthorized(QString route, Body body);
     QCoro::Task<void> signOutEverywhere();
     QCoro::Task<void> requestPasswordReset(QString email);
     QCoro::Task<void> resetPassword(QString token, QString newPassword);
@@ -145,10 +145,10 @@ public:
     void setAccountChangedHook(std::function<void()> hook) { m_accountChanged = std::move(hook); }
 
     // --- request machinery ----------------------------------------------------------------------
-    // POST <server>/api/auth/<path> with the identity and installation headers.
-    TransferRequest authRequest(const QString &path);
+    // POST <server><route> with the identity and installation headers; route is an APIRoutes path.
+    TransferRequest authRequest(const QString &route);
     // Sends a flat JSON body; the reply's bytes on success, an AuthError otherwise.
-    QCoro::Task<QByteArray> post(QString path, Body body, std::optional<QString> idempotencyKey = std::nullopt,
+    QCoro::Task<QByteArray> post(QString route, Body body, std::optional<QString> idempotencyKey = std::nullopt,
                                  CancellationToken cancellation = {});
     // The mapping of an unsuccessful reply onto AuthError.
     static void checkAuthResponse(const TransferReply &reply);

@@ -4,6 +4,7 @@
 #include "OstrelKit/Auth/AuthReplies.h"
 #include "OstrelKit/Auth/AuthTelemetry.h"
 #include "OstrelKit/Base/UserDefaults.h"
+#include "OstrelKit/Routes/APIRoutes.h"
 
 #include <QtCore/QCoreApplication>
 #include <nlohmann/json.hpp>
@@ -43,20 +44,20 @@ QCoro::Task<void> AuthClient::login(QString email, QString password)
 {
     const Uuid generation = beginSessionGeneration();
     // (No string literal may share a statement with co_await: GCC 12 cannot copy it.)
-    const QString path = QStringLiteral("login");
+    const QString route = APIRoutes::authLogin;
     Body body{{QStringLiteral("email"), email},
               {QStringLiteral("password"), password},
               {QStringLiteral("device_name"), m_env.deviceName()}};
-    const QByteArray bytes = co_await post(path, std::move(body));
-    TokenPair pair = decodeReported([&] { return TokenPair::decode(bytes); }, QStringLiteral("/api/auth/login"),
-                                    kThisFile, __LINE__);
+    const QByteArray bytes = co_await post(route, std::move(body));
+    TokenPair pair = decodeReported([&] { return TokenPair::decode(bytes); }, APIRoutes::authLogin, kThisFile,
+                                    __LINE__);
     co_await establishSession(pair, std::nullopt, generation);
 }
 
 QCoro::Task<std::pair<bool, bool>> AuthClient::oauthProviders()
 {
     const Uuid metadataID = m_metadataSessionID;
-    const QUrl url(m_env.serverURL() + QStringLiteral("/api/auth/oauth/providers"), QUrl::StrictMode);
+    const QUrl url(m_env.serverURL() + APIRoutes::authOAuthProviders, QUrl::StrictMode);
     if (!url.isValid())
         throw std::invalid_argument("the server address does not form a valid URL");
     TransferRequest request = co_await metadataRequest(url);
@@ -70,20 +71,20 @@ QCoro::Task<std::pair<bool, bool>> AuthClient::oauthProviders()
             const auto object = authreply::object(reply.body);
             return std::pair{authreply::boolean(object, "google"), authreply::boolean(object, "microsoft")};
         },
-        QStringLiteral("/api/auth/oauth/providers"), kThisFile, __LINE__);
+        APIRoutes::authOAuthProviders, kThisFile, __LINE__);
 }
 
 QCoro::Task<AuthClient::AuthorizeRequest> AuthClient::startOAuth(QString provider, std::optional<QString> inviteCode)
 {
+    // Built first: a provider that is not one path segment is refused before anything changes.
+    const QString route = APIRoutes::authOAuthStart(provider);
     Body body{{QStringLiteral("mode"), QStringLiteral("login")},
               {QStringLiteral("device_name"), m_env.deviceName()},
               {QStringLiteral("return_scheme"), QStringLiteral("ostrel")}};
     if (inviteCode && !inviteCode->isEmpty())
         body[QStringLiteral("invite_code")] = *inviteCode;
     const Uuid generation = beginSessionGeneration();
-    const QString path = QStringLiteral("oauth/") + QString::fromLatin1(QUrl::toPercentEncoding(provider))
-                         + QStringLiteral("/start");
-    const QByteArray bytes = co_await post(path, body);
+    const QByteArray bytes = co_await post(route, body);
     AuthorizeRequest start = decodeReported([&] { return AuthorizeRequest::decode(bytes); },
                                             QStringLiteral("/api/auth/oauth/{provider}/start"), kThisFile, __LINE__);
     if (m_sessionGeneration != generation)
@@ -114,11 +115,11 @@ QCoro::Task<void> AuthClient::completeOAuth(QMap<QString, QString> callback, QSt
     if (status == QLatin1String("ok")) {
         if (!callback.contains(QStringLiteral("handoff")))
             throw AuthError::rejected(fallback);
-        const QString path = QStringLiteral("oauth/handoff");
+        const QString route = APIRoutes::authOAuthHandoff;
         Body body{{QStringLiteral("code"), callback.value(QStringLiteral("handoff"))}};
-        const QByteArray bytes = co_await post(path, std::move(body));
-        TokenPair pair = decodeReported([&] { return TokenPair::decode(bytes); },
-                                        QStringLiteral("/api/auth/oauth/handoff"), kThisFile, __LINE__);
+        const QByteArray bytes = co_await post(route, std::move(body));
+        TokenPair pair = decodeReported([&] { return TokenPair::decode(bytes); }, APIRoutes::authOAuthHandoff, kThisFile,
+                                        __LINE__);
         co_await establishSession(pair, provider, pending.generation);
         co_return;
     }
@@ -141,18 +142,18 @@ QCoro::Task<void> AuthClient::signup(QString email, QString password, QString in
               {QStringLiteral("device_name"), m_env.deviceName()}};
     if (termsVersion)
         body[QStringLiteral("terms_version")] = *termsVersion;
-    const QString path = QStringLiteral("signup");
-    const QByteArray bytes = co_await post(path, body);
-    decodeReported([&] { authreply::requireJson(bytes); return 0; }, QStringLiteral("/api/auth/signup"), kThisFile, __LINE__);
+    const QString route = APIRoutes::authSignup;
+    const QByteArray bytes = co_await post(route, body);
+    decodeReported([&] { authreply::requireJson(bytes); return 0; }, APIRoutes::authSignup, kThisFile, __LINE__);
     recordEvent(QStringLiteral("signup_completed"));
 }
 
 QCoro::Task<void> AuthClient::resendVerification(QString email)
 {
-    const QString path = QStringLiteral("verify/resend");
+    const QString route = APIRoutes::authVerifyResend;
     Body body{{QStringLiteral("email"), email}};
-    const QByteArray bytes = co_await post(path, std::move(body));
-    decodeReported([&] { authreply::requireJson(bytes); return 0; }, QStringLiteral("/api/auth/verify/resend"), kThisFile,
+    const QByteArray bytes = co_await post(route, std::move(body));
+    decodeReported([&] { authreply::requireJson(bytes); return 0; }, APIRoutes::authVerifyResend, kThisFile,
                    __LINE__);
 }
 
@@ -163,7 +164,7 @@ QCoro::Task<TransferReply> AuthClient::accountRequest(QByteArray method, QUrl ur
     const QString token = co_await validAccessToken();
     if (m_sessionGeneration != generation)
         throw CancelledError();
-    TransferRequest request = authRequest(QStringLiteral("me"));
+    TransferRequest request = authRequest(APIRoutes::authMe);
     request.method = method;
     request.url = url;
     request.setHeader("Authorization", "Bearer " + token.toUtf8());
@@ -181,7 +182,7 @@ QCoro::Task<void> AuthClient::changePassword(QString current, QString newPasswor
     if (!email)
         throw AuthError::notSignedIn();
     const QByteArray method = "PATCH";
-    const QUrl url = serverUrl(QStringLiteral("/api/auth/me"));
+    const QUrl url = serverUrl(APIRoutes::authMe);
     Body body{{QStringLiteral("current_password"), current}, {QStringLiteral("new_password"), newPassword}};
     co_await accountRequest(method, url, std::move(body), m_sessionGeneration);
     co_await login(*email, newPassword);
@@ -192,7 +193,7 @@ QCoro::Task<void> AuthClient::updateName(QString first, QString last)
     first = trimmed(first);
     last = trimmed(last);
     const QByteArray method = "PATCH";
-    const QUrl url = serverUrl(QStringLiteral("/api/auth/me"));
+    const QUrl url = serverUrl(APIRoutes::authMe);
     Body body{{QStringLiteral("first_name"), first}, {QStringLiteral("last_name"), last}};
     co_await accountRequest(method, url, std::move(body), m_sessionGeneration);
     QStringList parts;
@@ -208,7 +209,7 @@ QCoro::Task<void> AuthClient::updateDisplayName(QString name)
 {
     name = trimmed(name);
     const QByteArray method = "PATCH";
-    const QUrl url = serverUrl(QStringLiteral("/api/auth/me"));
+    const QUrl url = serverUrl(APIRoutes::authMe);
     Body body{{QStringLiteral("display_name"), name}};
     co_await accountRequest(method, url, std::move(body), m_sessionGeneration);
     setAccountDisplayName(name);
@@ -216,35 +217,35 @@ QCoro::Task<void> AuthClient::updateDisplayName(QString name)
         m_accountChanged();
 }
 
-QCoro::Task<QByteArray> AuthClient::postAuthorized(QString path, Body body)
+QCoro::Task<QByteArray> AuthClient::postAuthorized(QString route, Body body)
 {
     const QByteArray method = "POST";
-    const TransferReply reply = co_await accountRequest(method, serverUrl(path), std::move(body), m_sessionGeneration);
+    const TransferReply reply = co_await accountRequest(method, serverUrl(route), std::move(body), m_sessionGeneration);
     co_return reply.body;
 }
 
 QCoro::Task<AuthClient::EmailChangeRequest> AuthClient::requestEmailChange(QString email, QString currentPassword)
 {
     const Uuid generation = m_sessionGeneration;
-    const QString path = QStringLiteral("/api/auth/email/change");
+    const QString route = APIRoutes::authEmailChange;
     Body body{{QStringLiteral("email"), email}, {QStringLiteral("current_password"), currentPassword}};
-    const QByteArray bytes = co_await postAuthorized(path, std::move(body));
+    const QByteArray bytes = co_await postAuthorized(route, std::move(body));
     if (m_sessionGeneration != generation)
         throw CancelledError();
-    co_return decodeReported([&] { return EmailChangeRequest::decode(bytes); }, QStringLiteral("/api/auth/email/change"),
-                             kThisFile, __LINE__);
+    co_return decodeReported([&] { return EmailChangeRequest::decode(bytes); }, APIRoutes::authEmailChange, kThisFile,
+                             __LINE__);
 }
 
 QCoro::Task<QString> AuthClient::confirmEmailChange(Uuid requestID, QString code)
 {
     const Uuid generation = m_sessionGeneration;
-    const QString path = QStringLiteral("/api/auth/email/confirm");
+    const QString route = APIRoutes::authEmailConfirm;
     Body body{{QStringLiteral("request_id"), requestID.uuidString()}, {QStringLiteral("new_code"), code}};
-    const QByteArray bytes = co_await postAuthorized(path, std::move(body));
+    const QByteArray bytes = co_await postAuthorized(route, std::move(body));
     if (m_sessionGeneration != generation)
         throw CancelledError();
     const QString email = decodeReported([&] { return authreply::text(authreply::object(bytes), "email"); },
-                                         QStringLiteral("/api/auth/email/confirm"), kThisFile, __LINE__);
+                                         APIRoutes::authEmailConfirm, kThisFile, __LINE__);
     setAccountEmail(email);
     if (m_accountChanged)
         m_accountChanged();
@@ -261,11 +262,11 @@ QCoro::Task<void> AuthClient::signOutEverywhere()
 
 QCoro::Task<void> AuthClient::requestPasswordReset(QString email)
 {
-    const QString path = QStringLiteral("password/forgot");
+    const QString route = APIRoutes::authPasswordForgot;
     Body body{{QStringLiteral("email"), email}};
-    const QByteArray bytes = co_await post(path, std::move(body));
-    decodeReported([&] { authreply::requireJson(bytes); return 0; }, QStringLiteral("/api/auth/password/forgot"),
-                   kThisFile, __LINE__);
+    const QByteArray bytes = co_await post(route, std::move(body));
+    decodeReported([&] { authreply::requireJson(bytes); return 0; }, APIRoutes::authPasswordForgot, kThisFile,
+                   __LINE__);
 }
 
 QCoro::Task<void> AuthClient::resetPassword(QString token, QString newPassword)
@@ -274,9 +275,9 @@ QCoro::Task<void> AuthClient::resetPassword(QString token, QString newPassword)
     QByteArray bytes;
     bool invalidLink = false;
     try {
-        const QString path = QStringLiteral("password/reset");
+        const QString route = APIRoutes::authPasswordReset;
         Body body{{QStringLiteral("token"), token}, {QStringLiteral("new_password"), newPassword}};
-        bytes = co_await post(path, std::move(body));
+        bytes = co_await post(route, std::move(body));
     } catch (const AuthError &error) {
         if (error.kind() != AuthError::Kind::Rejected || !error.message().contains(QLatin1String("invalid reset link")))
             throw;
@@ -284,8 +285,8 @@ QCoro::Task<void> AuthClient::resetPassword(QString token, QString newPassword)
     }
     if (invalidLink)
         throw AuthError::invalidResetLink();
-    decodeReported([&] { authreply::requireJson(bytes); return 0; }, QStringLiteral("/api/auth/password/reset"),
-                   kThisFile, __LINE__);
+    decodeReported([&] { authreply::requireJson(bytes); return 0; }, APIRoutes::authPasswordReset, kThisFile,
+                   __LINE__);
     if (m_sessionGeneration != generation)
         throw CancelledError();
     signOutLocally(std::nullopt);

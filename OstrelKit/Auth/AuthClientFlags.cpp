@@ -1,6 +1,7 @@
 // The service's feature flags, loaded through the authentication client's metadata request.
 #include "OstrelKit/Auth/AuthClient.h"
 
+#include "OstrelKit/Routes/APIRoutes.h"
 #include "OstrelKit/Support/FeatureFlags.h"
 
 namespace ostrel {
@@ -10,7 +11,7 @@ QCoro::Task<FeatureFlags> AuthClient::loadFeatureFlags(bool force)
     if (!force && m_featureFlags)
         co_return FeatureFlags(*m_featureFlags);
     const Uuid metadataID = m_metadataSessionID;
-    const QUrl url(m_env.serverURL() + QStringLiteral("/api/features"), QUrl::StrictMode);
+    const QUrl url(m_env.serverURL() + APIRoutes::features, QUrl::StrictMode);
     if (!url.isValid() || url.scheme().isEmpty())
         co_return FeatureFlags::defaults;
     TransferRequest request;

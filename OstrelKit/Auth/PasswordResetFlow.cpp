@@ -2,6 +2,7 @@
 
 #include "OstrelKit/Auth/AuthClient.h"
 #include "OstrelKit/Auth/PasswordResetLink.h"
+#include "OstrelKit/Routes/APIRoutes.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QUrlQuery>
@@ -104,7 +105,7 @@ std::optional<QUrl> PasswordResetFlow::browserResetURL(const QString &webURLStri
     QUrl url(webURLString);
     if (!url.isValid())
         return std::nullopt;
-    url.setPath(QStringLiteral("/reset"));
+    url.setPath(APIRoutes::webReset);
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("token"), *m_token);
     query.addQueryItem(QStringLiteral("web"), QStringLiteral("1"));

@@ -1,5 +1,7 @@
 #include "OstrelKit/Auth/PasswordResetLink.h"
 
+#include "OstrelKit/Routes/APIRoutes.h"
+
 #include <QtCore/QUrlQuery>
 
 namespace ostrel::PasswordResetLink {
@@ -30,7 +32,7 @@ std::optional<Destination> destination(const QUrl &url, const QString &webURLStr
         return std::nullopt;
     if (url.scheme() != QLatin1String("https") || base.scheme() != QLatin1String("https") || url.host() != base.host()
         || url.port() != base.port() || !url.userName().isEmpty() || !url.password().isEmpty()
-        || url.path() != QLatin1String("/reset"))
+        || url.path() != APIRoutes::webReset)
         return std::nullopt;
 
     const QUrlQuery query(url);

@@ -3,6 +3,7 @@
 #include "OstrelKit/Auth/Keychain.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Base/UserDefaults.h"
+#include "OstrelKit/Routes/APIRoutes.h"
 #include "OstrelKit/Support/FeatureFlags.h"
 #include "OstrelKit/Support/FriendlyError.h"
 #include "tests/support/TempFolder.h"
@@ -301,8 +302,8 @@ TEST_F(AuthClientTest, ReportsOnlyThrottledServerAndTransportFailures)
 
 TEST_F(AuthClientTest, KeepsOneInstallationIdentifierAndGoesWithoutWhenItCannotBeStored)
 {
-    const auto first = client->authRequest(QStringLiteral("login"));
-    const auto second = client->authRequest(QStringLiteral("login"));
+    const auto first = client->authRequest(APIRoutes::authLogin);
+    const auto second = client->authRequest(APIRoutes::authLogin);
     const QByteArray id = first.headers.end() != std::find_if(first.headers.begin(), first.headers.end(),
                                                               [](auto &h) { return h.first == "X-Ostrel-Installation"; })
                               ? std::find_if(first.headers.begin(), first.headers.end(),
@@ -317,7 +318,7 @@ TEST_F(AuthClientTest, KeepsOneInstallationIdentifierAndGoesWithoutWhenItCannotB
     secrets->refuseWrites = true;
     secrets->writes = 0;
     for (int i = 0; i < 2; ++i) {
-        const auto r = client->authRequest(QStringLiteral("login"));
+        const auto r = client->authRequest(APIRoutes::authLogin);
         EXPECT_FALSE(std::any_of(r.headers.begin(), r.headers.end(), [](auto &h) { return h.first == "X-Ostrel-Installation"; }));
     }
     EXPECT_EQ(secrets->writes, 2);
@@ -375,6 +376,24 @@ TEST_F(AuthClientTest, FinishesAProviderSignInOnlyForItsOwnCallback)
     signIn();
     EXPECT_THROW(runTask(client->completeOAuth(Params{{"state", "S1"}, {"status", "ok"}, {"handoff", "h"}}, QStringLiteral("google"))),
                  OAuthSessionCancelled);
+}
+
+TEST_F(AuthClientTest, SendsTheProviderAsOneEncodedSegmentAndRefusesOneThatNamesAnotherPath)
+{
+    transport.answer = [](const TransferRequest &) {
+        return json(200, R"({"authorize_url":"https://p.test/a","state":"S1"})");
+    };
+    runTask(client->startOAuth(QStringLiteral("a/b?c"), std::nullopt));
+    ASSERT_EQ(transport.seen.size(), 1u);
+    EXPECT_EQ(transport.seen.back().url.toString(QUrl::FullyEncoded),
+              kServer + QStringLiteral("/api/auth/oauth/a%2Fb%3Fc/start"));
+    ASSERT_TRUE(client->pendingProvider());
+
+    for (const QString &provider : {QString(), QStringLiteral("."), QStringLiteral("..")}) {
+        EXPECT_THROW(runTask(client->startOAuth(provider, std::nullopt)), RouteArgumentError) << provider.toStdString();
+        EXPECT_TRUE(client->pendingProvider());   // nothing changed, nothing sent
+    }
+    EXPECT_EQ(transport.seen.size(), 1u);
 }
 
 TEST_F(AuthClientTest, LoadsFeatureFlagsOncePerSessionAndNeverKeepsALateAnswer)

@@ -93,18 +93,8 @@ public:
     {
         // Not for bool: the elements of std::vector<bool> share words, so threads cannot set them apart.
         if constexpr (std::is_default_constructible_v<T> && std::is_move_assignable_v<T> && !std::is_same_v<T, bool>) {
-            if (isArray() && simdjson::dom::array(m_element).number_of_slots() >= kParallelListSlots) {
-                std::vector<simdjson::dom::element> elements;
-                elements.reserve(simdjson::dom::array(m_element).size());
-                for (simdjson::dom::element child : simdjson::dom::array(m_element))
-                    elements.push_back(child);
-                std::vector<T> out(elements.size());
-                forEachChunk(elements.size(), kParallelListChunk, [&](std::size_t begin, std::size_t end) {
-                    for (std::size_t i = begin; i < end; ++i)
-                        out[i] = read(JsonNode(elements[i], this, {}, i));
-                });
-                return out;
-            }
+            if (isArray() && simdjson::dom::array(m_element).number_of_slots() >= kParallelListSlots)
+                return parallelList<T>(read);
         }
         std::vector<T> out;
         if (isArray())
@@ -141,6 +131,21 @@ private:
     // below that, waking threads costs more than it saves), in chunks of at least kParallelListChunk.
     static constexpr std::size_t kParallelListSlots = 8192;
     static constexpr std::size_t kParallelListChunk = 32;
+
+    template <typename T, typename Fn> std::vector<T> parallelList(Fn &read) const
+    {
+        const simdjson::dom::array array(m_element);
+        std::vector<simdjson::dom::element> elements;
+        elements.reserve(array.size());
+        for (simdjson::dom::element child : array)
+            elements.push_back(child);
+        std::vector<T> out(elements.size());
+        forEachChunk(elements.size(), kParallelListChunk, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t i = begin; i < end; ++i)
+                out[i] = read(JsonNode(elements[i], this, {}, i));
+        });
+        return out;
+    }
 
     JsonNode() = default;
     JsonNode(simdjson::dom::element element, const JsonNode *parent, std::string_view key, std::size_t index)

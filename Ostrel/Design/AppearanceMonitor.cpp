@@ -43,7 +43,7 @@ AppearanceMonitor::AppearanceMonitor(QDBusConnection bus, QObject *parent) : QOb
 {
     if (m_bus.isConnected()) {
         m_bus.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
-                      SLOT(settingChanged(QString, QString, QDBusVariant)));
+                      SLOT(settingChanged(QString,QString,QDBusVariant)));
     }
     reload();
 }

@@ -25,7 +25,12 @@ const QHash<QString, QString> &index()
 
 QImage render(const QString &path, QSize size, const QColor &color)
 {
-    QSvgRenderer renderer(path);
+    // The icons draw in "currentColor", which the SVG renderer does not know: make it black, then
+    // tint the drawn shape.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QSvgRenderer renderer(file.readAll().replace("currentColor", "#000000"));
     if (!renderer.isValid())
         return {};
     QImage image(size, QImage::Format_ARGB32_Premultiplied);

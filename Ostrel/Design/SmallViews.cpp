@@ -54,7 +54,8 @@ QString accessibleLabel(const QString &label)
 QString accessibleValue(float level)
 {
     const double clamped = std::isnan(level) ? 0 : std::clamp(double(level), 0.0, 1.0);
-    return QString::asprintf("%lld", static_cast<long long>(clamped * 100)) + QStringLiteral("%");
+    // A hair above the product so that 0.42 stored as a float still reads 42.
+    return QString::asprintf("%lld", static_cast<long long>(clamped * 100 + 1e-4)) + QStringLiteral("%");
 }
 
 } // namespace LevelMeter

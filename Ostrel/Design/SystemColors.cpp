@@ -31,15 +31,15 @@ struct Entry {
 // Alpha colours (labels, separators, the dark control colour) composite over what lies below.
 const Entry kTable[] = {
     {SystemColor::label, "labelColor", {0xD9000000, 0xD9FFFFFF, 0xFF000000, 0xFFFFFFFF}},
-    {SystemColor::secondaryLabel, "secondaryLabelColor", {0x8C000000, 0x8CFFFFFF, 0xD9000000, 0xD9FFFFFF}},
+    {SystemColor::secondaryLabel, "secondaryLabelColor", {0x99000000, 0x8CFFFFFF, 0xD9000000, 0xD9FFFFFF}},
     {SystemColor::tertiaryLabel, "tertiaryLabelColor", {0x42000000, 0x40FFFFFF, 0x99000000, 0x99FFFFFF}},
     {SystemColor::text, "textColor", {0xFF000000, 0xFFFFFFFF, 0xFF000000, 0xFFFFFFFF}},
     {SystemColor::textBackground, "textBackgroundColor", {0xFFFFFFFF, 0xFF1E1E1E, 0xFFFFFFFF, 0xFF000000}},
     {SystemColor::windowBackground, "windowBackgroundColor", {0xFFF3F3F3, 0xFF2C2C2E, 0xFFFFFFFF, 0xFF0A0A0A}},
     {SystemColor::controlBackground, "controlBackgroundColor", {0xFFFFFFFF, 0xFF1E1E1E, 0xFFFFFFFF, 0xFF000000}},
-    {SystemColor::control, "controlColor", {0xFFFFFFFF, 0x3FFFFFFF, 0xFFFFFFFF, 0x59FFFFFF}},
+    {SystemColor::control, "controlColor", {0xFFFFFFFF, 0xFF3A3A3C, 0xFFFFFFFF, 0xFF2A2A2A}},
     {SystemColor::separator, "separatorColor", {0x1A000000, 0x1AFFFFFF, 0x8C000000, 0x8CFFFFFF}},
-    {SystemColor::link, "linkColor", {0xFF0062CC, 0xFF4CA2FF, 0xFF0040B8, 0xFF7AB8FF}},
+    {SystemColor::link, "linkColor", {0xFF0062CC, 0xFF66B2FF, 0xFF0040B8, 0xFF7AB8FF}},
     {SystemColor::controlAccent, "controlAccentColor", {0xFF007AFF, 0xFF0A84FF, 0xFF0040DD, 0xFF409CFF}},
     {SystemColor::selectedTextBackground, "selectedTextBackgroundColor", {0xFFB3D7FF, 0xFF3F638B, 0xFF99C2FF, 0xFF2E5A8F}},
     {SystemColor::selectedText, "selectedTextColor", {0xFF000000, 0xFFFFFFFF, 0xFF000000, 0xFFFFFFFF}},

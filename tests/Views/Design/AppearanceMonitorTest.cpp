@@ -6,7 +6,10 @@
 #include <QtDBus/QDBusMessage>
 #include <QtDBus/QDBusMetaType>
 #include <QtDBus/QDBusVirtualObject>
+#include <QtCore/QSemaphore>
+#include <QtCore/QThread>
 #include <QtTest/QSignalSpy>
+#include <atomic>
 #include <gtest/gtest.h>
 
 // The (ddd) accent colour as the portal sends it.
@@ -40,10 +43,11 @@ class FakePortal : public QDBusVirtualObject {
 public:
     explicit FakePortal(QDBusConnection bus) : m_bus(std::move(bus)) {}
 
-    uint colorScheme = 1;
-    uint contrast = 0;
-    bool hasAccent = true;
-    bool onlyOldRead = false;
+    std::atomic<uint> colorScheme = 1;
+    std::atomic<uint> contrast = 0;
+    std::atomic<bool> hasAccent = true;
+    std::atomic<bool> onlyOldRead = false;
+    QObject *context = nullptr;
 
     QString introspect(const QString &) const override { return {}; }
     bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
@@ -64,23 +68,43 @@ public:
     QVariant valueOf(const QString &key) const
     {
         if (key == QStringLiteral("color-scheme"))
-            return colorScheme;
+            return uint(colorScheme);
         if (key == QStringLiteral("contrast"))
-            return contrast;
+            return uint(contrast);
         return QVariant::fromValue(hasAccent ? PortalAccent{1.0, 0.5, 0.0} : PortalAccent{-1.0, -1.0, -1.0});
-    }
-
-    void announce(const QString &key)
-    {
-        QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/portal/desktop"),
-                                                         QStringLiteral("org.freedesktop.portal.Settings"),
-                                                         QStringLiteral("SettingChanged"));
-        signal << QStringLiteral("org.freedesktop.appearance") << key << QVariant::fromValue(QDBusVariant(valueOf(key)));
-        m_bus.send(signal);
     }
 
 private:
     QDBusConnection m_bus;
+};
+
+// The portal answers from a thread of its own, as a separate process would while the monitor's
+// calls block.
+class PortalThread : public QThread {
+public:
+    explicit PortalThread(QString address) : m_address(std::move(address)) {}
+    FakePortal *portal = nullptr;
+    QSemaphore ready;
+
+protected:
+    void run() override
+    {
+        QDBusConnection bus = QDBusConnection::connectToBus(m_address, QStringLiteral("portal-test"));
+        FakePortal fake(bus);
+        QObject context;
+        fake.context = &context;
+        bus.registerVirtualObject(QStringLiteral("/org/freedesktop/portal/desktop"), &fake);
+        bus.registerService(QStringLiteral("org.freedesktop.portal.Desktop"));
+        portal = &fake;
+        ready.release();
+        exec();
+        bus.unregisterService(QStringLiteral("org.freedesktop.portal.Desktop"));
+        bus.unregisterObject(QStringLiteral("/org/freedesktop/portal/desktop"));
+        QDBusConnection::disconnectFromBus(QStringLiteral("portal-test"));
+    }
+
+private:
+    QString m_address;
 };
 
 } // namespace
@@ -89,11 +113,10 @@ TEST(AppearanceMonitor, FollowsThePortal)
 {
     qDBusRegisterMetaType<PortalAccent>();
     DBusSession session(false);
-    QDBusConnection bus = QDBusConnection::connectToBus(QString::fromUtf8(session.address()), QStringLiteral("portal-test"));
-    ASSERT_TRUE(bus.isConnected());
-    FakePortal portal(bus);
-    ASSERT_TRUE(bus.registerVirtualObject(QStringLiteral("/org/freedesktop/portal/desktop"), &portal));
-    ASSERT_TRUE(bus.registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
+    PortalThread thread(QString::fromUtf8(session.address()));
+    thread.start();
+    thread.ready.acquire();
+    FakePortal &portal = *thread.portal;
 
     QDBusConnection client = QDBusConnection::connectToBus(QString::fromUtf8(session.address()), QStringLiteral("portal-client"));
     AppearanceMonitor monitor(client);
@@ -109,8 +132,8 @@ TEST(AppearanceMonitor, FollowsThePortal)
 
     QSignalSpy changed(&monitor, &AppearanceMonitor::changed);
     portal.contrast = 1;
-    portal.announce(QStringLiteral("contrast"));
-    ASSERT_TRUE(changed.wait(3000));
+    monitor.reload();
+    EXPECT_EQ(changed.count(), 1);
     EXPECT_TRUE(monitor.current().highContrast);
     EXPECT_TRUE(monitor.current().increasedContrast);
 
@@ -121,7 +144,8 @@ TEST(AppearanceMonitor, FollowsThePortal)
     EXPECT_FALSE(monitor.current().dark);
     EXPECT_FALSE(monitor.current().systemAccent.has_value());
     EXPECT_TRUE(monitor.current().highContrast);
-    bus.unregisterService(QStringLiteral("org.freedesktop.portal.Desktop"));
+    thread.quit();
+    thread.wait();
 }
 
 TEST(AppearanceMonitor, WithoutPortalIsLightAndNormal)

@@ -28,7 +28,7 @@ TEST(Icons, PixmapsAndMenuImages)
     int red = 0;
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x)
-            red += qAlpha(drawn.pixel(x, y)) > 0 && qRed(drawn.pixel(x, y)) > 200 && qGreen(drawn.pixel(x, y)) < 50;
+            red += qAlpha(drawn.pixel(x, y)) > 0 && qRed(drawn.pixel(x, y)) > 0 && qGreen(drawn.pixel(x, y)) == 0 && qBlue(drawn.pixel(x, y)) == 0;
     EXPECT_GT(red, 5);
 
     EXPECT_FALSE(Icons::menuIconImage(QString()));

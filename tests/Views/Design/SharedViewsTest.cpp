@@ -6,6 +6,7 @@
 #include "Ostrel/Design/RowChrome.h"
 #include "Ostrel/Design/SelectableMarkdownText.h"
 #include "Ostrel/Design/SmallViews.h"
+#include "Ostrel/Design/SystemAppearance.h"
 #include "OstrelKit/Base/UserDefaults.h"
 
 #include <QtCore/QFile>
@@ -62,7 +63,10 @@ TEST(MarkdownRenderer, BlocksMarkersAndModes)
     t = render(QStringLiteral("~~gone~~"), {});
     EXPECT_EQ(t.string(), QStringLiteral("gone"));
     EXPECT_FALSE(t.runs[0].attributes.strikethrough);
-    EXPECT_TRUE(renderInline({InlineRun{QStringLiteral("gone"), false, false, false, true}}, false).runs[0].attributes.strikethrough);
+    InlineRun struck;
+    struck.text = QStringLiteral("gone");
+    struck.strikethrough = true;
+    EXPECT_TRUE(renderInline({struck}, false).runs[0].attributes.strikethrough);
 
     t = renderChat(QStringLiteral("# Big\n\ntext"));
     EXPECT_DOUBLE_EQ(t.runs[0].attributes.pointSize, 21);

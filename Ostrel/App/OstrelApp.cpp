@@ -29,6 +29,7 @@
 #include "Platform/Keychain/SecretServiceStore.h"
 #include "Platform/WebAuth/WebAuthenticationSession.h"
 
+#include <QCoro/QCoroTimer>
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMessageBox>
@@ -100,7 +101,7 @@ void OstrelApp::start()
         QTimer timer;
         timer.setSingleShot(true);
         timer.start(static_cast<int>(seconds * 1000));
-        co_await qCoro(&timer, &QTimer::timeout);
+        co_await timer;
     };
     // No capture backend yet: the state reports recording as unavailable.
     m_state = std::make_unique<AppState>(CaptureBackend{}, std::move(n), nullptr, nullptr);

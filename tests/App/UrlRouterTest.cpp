@@ -65,7 +65,8 @@ TEST(UrlRouter, EveryFormTakesItsRoute)
         {"ostrel://settings/security", O::malformedTarget, {}},
         {"ostrel://help/a/b", O::malformedTarget, {}},
         {"ostrel://help/..%2F..%2Fetc", O::malformedTarget, {}},
-        {"ostrel://MEETING/abc", O::unknownHost, {}},
+        // Hosts are compared as URLs give them: lower-cased.
+        {"ostrel://MEETING/abc", O::openRoute, {"forward", "route:ostrel://meeting/abc"}},
         {"ostrel://unknown/x?secret=1", O::unknownHost, {}},
         {"ostrel:meeting", O::unknownHost, {}},
         {"ostrel://auth/anything", O::authHost, {}},

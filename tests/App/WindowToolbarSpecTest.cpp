@@ -90,7 +90,7 @@ TEST(ToolbarSearchAnchor, PlacementPanelAndFocusSelection)
     EXPECT_EQ(p->y(), 10);
     p = ToolbarSearchAnchor::placement(QRect(100, 14, 400, 32), QSize(1200, 800));
     EXPECT_EQ(p->width(), 440);
-    EXPECT_EQ(p->center().x(), 600);
+    EXPECT_EQ(p->x(), 600 - 220);
     // Height: the room below the top edge less 12, at most 420.
     EXPECT_EQ(ToolbarSearchAnchor::placement(QRect(0, 4, 300, 32), QSize(1200, 300))->height(), 288);
     EXPECT_EQ(ToolbarSearchAnchor::placement(QRect(0, 4, 300, 32), QSize(1200, 1000))->height(), 420);

@@ -2,6 +2,8 @@
 
 #include "OstrelKit/Tasks/TaskTagName.h"
 
+#include "OstrelKit/Base/TextMeasure.h"
+
 #include <QtCore/QStringList>
 #include <QtCore/QTextBoundaryFinder>
 #include <QtCore/QUrlQuery>
@@ -9,15 +11,6 @@
 namespace ostrel::ComposeLink {
 
 namespace {
-
-int characterCount(const QString &text)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int count = 0;
-    while (finder.toNextBoundary() > 0)
-        ++count;
-    return count;
-}
 
 // Query values encoded as URL query components: everything but unreserved characters.
 QString encoded(const QString &value)
@@ -60,7 +53,7 @@ QString sanitizedSubject(const QString &subject)
 bool isValidAddress(const QString &raw)
 {
     const QString address = TaskTagName::trimmedUnicode(raw);
-    if (address.isEmpty() || characterCount(address) > 254)
+    if (address.isEmpty() || graphemeCount(address) > 254)
         return false;
     for (const QChar c : address) {
         if (QStringLiteral("\r\n ?&<>;,").contains(c))

@@ -5,6 +5,8 @@
 #include "OstrelKit/Strings/Strings.h"
 #include "OstrelKit/Support/Log.h"
 
+#include "OstrelKit/Base/TextMeasure.h"
+
 #include <QtCore/QFile>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QSet>
@@ -14,22 +16,9 @@ namespace ostrel::HelpLibrary {
 
 namespace {
 
-// White space is the space separators and the tab, without line breaks.
-bool isBlank(QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; }
-
-QString trimmedBlanks(const QString &text)
-{
-    qsizetype from = 0, to = text.size();
-    while (from < to && isBlank(text[from]))
-        ++from;
-    while (to > from && isBlank(text[to - 1]))
-        --to;
-    return text.mid(from, to - from);
-}
-
 bool isBlankOrBreak(QChar c)
 {
-    return isBlank(c) || c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f' || c == u'\u0085' || c == u'\u2028'
+    return isBlankCharacter(c) || c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f' || c == u'\u0085' || c == u'\u2028'
            || c == u'\u2029';
 }
 

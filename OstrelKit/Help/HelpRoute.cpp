@@ -3,6 +3,8 @@
 #include "OstrelKit/Help/HelpInventory.h"
 #include "OstrelKit/Help/URLSchemes.h"
 
+#include "OstrelKit/Base/TextMeasure.h"
+
 #include <QtCore/QStringList>
 
 #include <array>
@@ -13,18 +15,6 @@ namespace {
 
 constexpr std::array<const char *, 6> kAppTargets{"meetings", "notes", "tasks", "tasksToday", "tasksCalendar", "archive"};
 constexpr std::array<const char *, 8> kPanes{"general", "profile", "accounts", "appearance", "meetings", "calendars", "notes", "vocabulary"};
-
-bool isBlank(QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; }
-
-QString trimmedBlanks(const QString &text)
-{
-    qsizetype from = 0, to = text.size();
-    while (from < to && isBlank(text[from]))
-        ++from;
-    while (to > from && isBlank(text[to - 1]))
-        --to;
-    return text.mid(from, to - from);
-}
 
 HelpRoute appRoute(HelpRoute::AppTarget target)
 {

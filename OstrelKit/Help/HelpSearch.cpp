@@ -1,5 +1,7 @@
 #include "OstrelKit/Help/HelpSearch.h"
 
+#include "OstrelKit/Base/TextMeasure.h"
+
 #include <QtCore/QSet>
 #include <QtCore/QTextBoundaryFinder>
 
@@ -8,18 +10,6 @@
 namespace ostrel::HelpSearch {
 
 namespace {
-
-bool isBlank(QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; }
-
-QString trimmedBlanks(const QString &text)
-{
-    qsizetype from = 0, to = text.size();
-    while (from < to && isBlank(text[from]))
-        ++from;
-    while (to > from && isBlank(text[to - 1]))
-        --to;
-    return text.mid(from, to - from);
-}
 
 // Maximal runs of letters and numbers.
 std::vector<QString> words(const QString &text)
@@ -69,15 +59,6 @@ QString leftCharacters(const QString &text, int n)
     return text.left(pos);
 }
 
-int characterCount(const QString &text)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int count = 0;
-    while (finder.toNextBoundary() > 0)
-        ++count;
-    return count;
-}
-
 } // namespace
 
 std::vector<QString> terms(const QString &query)
@@ -116,7 +97,7 @@ QString snippet(const std::vector<QString> &terms, const QString &body)
         }
         line.replace(QLatin1Char('|'), QLatin1Char(' '));
         line = trimmedBlanks(HelpLibrary::plainText(line));
-        if (characterCount(line) > 2)
+        if (graphemeCount(line) > 2)
             kept << line;
     }
     for (const QString &line : kept) {

@@ -1,24 +1,13 @@
 #include "OstrelKit/Notes/NoteExport.h"
 
+#include "OstrelKit/Base/TextMeasure.h"
+
 #include <QtCore/QRegularExpression>
 #include <QtCore/QStringList>
 
 namespace ostrel::NoteExport {
 
 namespace {
-
-// Unicode space separators and the tab.
-bool isBlank(QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; }
-
-QString trimmedBlanks(const QString &line)
-{
-    qsizetype from = 0, to = line.size();
-    while (from < to && isBlank(line[from]))
-        ++from;
-    while (to > from && isBlank(line[to - 1]))
-        --to;
-    return line.mid(from, to - from);
-}
 
 const QRegularExpression &noteLink()
 {

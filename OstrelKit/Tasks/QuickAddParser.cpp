@@ -1,5 +1,7 @@
 #include "OstrelKit/Tasks/QuickAddParser.h"
 
+#include "OstrelKit/Base/TextMeasure.h"
+
 #include <QtCore/QTextBoundaryFinder>
 
 #include <algorithm>
@@ -33,15 +35,6 @@ QString folded(const QString &name)
     return out.toCaseFolded().normalized(QString::NormalizationForm_C);
 }
 
-int characterCount(const QString &text)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int count = 0;
-    while (finder.toNextBoundary() > 0)
-        ++count;
-    return count;
-}
-
 std::optional<ListRef> resolveList(const QString &typed, const std::vector<ListRef> &lists)
 {
     const QString want = folded(typed);
@@ -53,7 +46,7 @@ std::optional<ListRef> resolveList(const QString &typed, const std::vector<ListR
     const std::function<bool(const QString &)> tests[] = {
         [&](const QString &name) { return name == want; },
         [&](const QString &name) { return name.startsWith(want); },
-        [&](const QString &name) { return want.size() >= 2 && characterCount(want) >= 2 && name.contains(want); },
+        [&](const QString &name) { return want.size() >= 2 && graphemeCount(want) >= 2 && name.contains(want); },
     };
     for (const auto &test : tests) {
         std::vector<const ListRef *> hits;
@@ -64,7 +57,7 @@ std::optional<ListRef> resolveList(const QString &typed, const std::vector<ListR
         if (hits.empty())
             continue;
         std::stable_sort(hits.begin(), hits.end(), [](const ListRef *a, const ListRef *b) {
-            const int la = characterCount(a->name), lb = characterCount(b->name);
+            const int la = graphemeCount(a->name), lb = graphemeCount(b->name);
             return la != lb ? la < lb : a->name < b->name;
         });
         return *hits.front();

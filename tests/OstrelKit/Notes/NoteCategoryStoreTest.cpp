@@ -8,6 +8,37 @@ using namespace ostrel;
 
 namespace {
 
+// Waits for a task and hands back its exception instead of letting it escape the event loop.
+template <typename T>
+std::exception_ptr failureOf(QCoro::Task<T> task)
+{
+    auto settle = [](QCoro::Task<T> t, std::exception_ptr *out) -> QCoro::Task<bool> {
+        try {
+            co_await std::move(t);
+        } catch (...) {
+            *out = std::current_exception();
+            co_return false;
+        }
+        co_return true;
+    };
+    std::exception_ptr failure;
+    QCoro::waitFor(settle(std::move(task), &failure));
+    return failure;
+}
+
+template <typename E>
+bool holds(const std::exception_ptr &failure)
+{
+    try {
+        if (failure)
+            std::rethrow_exception(failure);
+    } catch (const E &) {
+        return true;
+    } catch (...) {
+    }
+    return false;
+}
+
 // The read cache as one JSON text, and a queue that applies category changes to it at once.
 class FakeBackend : public NoteCategoryStore::Backend {
 public:
@@ -74,8 +105,8 @@ TEST(NoteCategoryStore, CachedListChangesAndErrors)
     NoteCategoryStore store(backend);
     EXPECT_EQ(names(store), (QStringList{QStringLiteral("Books"), QStringLiteral("work")}));
 
-    EXPECT_THROW(QCoro::waitFor(store.create(QStringLiteral("  #Work "))), NoteCategoryStore::CategoryError);
-    EXPECT_THROW(QCoro::waitFor(store.create(QStringLiteral("##"))), NoteCategoryStore::CategoryError);
+    EXPECT_TRUE(holds<NoteCategoryStore::CategoryError>(failureOf(store.create(QStringLiteral("  #Work ")))));
+    EXPECT_TRUE(holds<NoteCategoryStore::CategoryError>(failureOf(store.create(QStringLiteral("##")))));
     const auto made = QCoro::waitFor(store.create(QStringLiteral("Old")));  // only a deleted category has that key
     EXPECT_EQ(made.id, QStringLiteral("new-id"));
     EXPECT_EQ(names(store), (QStringList{QStringLiteral("Books"), QStringLiteral("Old"), QStringLiteral("work")}));

@@ -13,6 +13,37 @@ using namespace ostrel;
 
 namespace {
 
+// Waits for a task and hands back its exception instead of letting it escape the event loop.
+template <typename T>
+std::exception_ptr failureOf(QCoro::Task<T> task)
+{
+    auto settle = [](QCoro::Task<T> t, std::exception_ptr *out) -> QCoro::Task<bool> {
+        try {
+            co_await std::move(t);
+        } catch (...) {
+            *out = std::current_exception();
+            co_return false;
+        }
+        co_return true;
+    };
+    std::exception_ptr failure;
+    QCoro::waitFor(settle(std::move(task), &failure));
+    return failure;
+}
+
+template <typename E>
+bool holds(const std::exception_ptr &failure)
+{
+    try {
+        if (failure)
+            std::rethrow_exception(failure);
+    } catch (const E &) {
+        return true;
+    } catch (...) {
+    }
+    return false;
+}
+
 TaskOut task(const QString &id, std::optional<QString> parent = std::nullopt, bool done = false)
 {
     TaskOut t;
@@ -310,9 +341,9 @@ TEST(DoneLogbook, CursorPagesAndLoadAll)
     const auto id = [](const TaskOut &t) { return t.id; };
     const auto same = [&](QString, QString) -> QCoro::Task<std::vector<TaskOut>> {
         ++fetches;
-        co_return full;
+        co_return std::vector<TaskOut>(full);  // a copy: the task takes what it returns
     };
-    EXPECT_THROW(QCoro::waitFor(ListPages::loadAll(full, isDone, key, id, 100, same)), URLError);
+    EXPECT_TRUE(holds<URLError>(failureOf(ListPages::loadAll(full, isDone, key, id, 100, same))));
     EXPECT_EQ(fetches, 1);
 
     // A full page, then an empty one: the merge of both, after one fetch.
@@ -335,7 +366,7 @@ TEST(DoneLogbook, CursorPagesAndLoadAll)
         cancel.cancel();
         co_return std::vector<TaskOut>{};
     };
-    EXPECT_THROW(QCoro::waitFor(ListPages::loadAll(full, isDone, key, id, 100, cancelling, cancel.token())), CancelledError);
+    EXPECT_TRUE(holds<CancelledError>(failureOf(ListPages::loadAll(full, isDone, key, id, 100, cancelling, cancel.token()))));
 }
 
 TEST(TaskDueRules, WindowsUrgencyAndToday)

@@ -193,7 +193,8 @@ QCoro::Task<> SyncScript::drainAll(Stores &stores)
             throw std::runtime_error("the outbox could not be written");
     }
     stores.saves->flushAll();
-    QTest::qWaitFor([&] { return stores.saves->pendingIDs(SaveHub::Kind::note).isEmpty(); }, 60000);
+    if (!QTest::qWaitFor([&] { return stores.saves->pendingIDs(SaveHub::Kind::note).isEmpty(); }, 60000))
+        throw std::runtime_error("the saved bodies did not go out");
 }
 
 QCoro::Task<QStringList> SyncScript::check() const

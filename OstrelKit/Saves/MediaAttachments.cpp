@@ -1,28 +1,13 @@
 #include "OstrelKit/Saves/MediaAttachments.h"
 
+#include "OstrelKit/Saves/NoteText.h"
+
 #include <QtCore/QRegularExpression>
 #include <QtCore/QStringList>
 
 namespace ostrel::MediaAttachments {
 
-namespace {
-
-bool isSpaceOrTab(QChar c)
-{
-    return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
-}
-
-QString trimSpacesAndTabs(const QString &text)
-{
-    qsizetype start = 0, end = text.size();
-    while (start < end && isSpaceOrTab(text[start]))
-        ++start;
-    while (end > start && isSpaceOrTab(text[end - 1]))
-        --end;
-    return text.mid(start, end - start);
-}
-
-} // namespace
+using ostrel::trimSpacesAndTabs;
 
 bool hasAttachments(const QString &markdown)
 {

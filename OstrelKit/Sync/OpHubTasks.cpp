@@ -18,32 +18,16 @@
 #include "OstrelKit/Support/Log.h"
 #include "OstrelKit/Sync/OpFold.h"
 #include "OstrelKit/Sync/OpHub.h"
+#include "OstrelKit/Sync/OpHubSupport.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QUuid>
 
 namespace ostrel {
 
+using namespace opHubSupport;
+
 namespace {
-
-QString newID()
-{
-    return QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
-}
-
-template <typename Record> Record decodeRow(const OpFold::Json &row)
-{
-    const JsonDocument document(QByteArray::fromStdString(row.dump()));
-    return Record::decode(document.root());
-}
-
-const SyncTransport &requireTransport(const OpHub &hub)
-{
-    const SyncTransport *transport = hub.transport();
-    if (!transport)
-        throw ServerError::connectivity(nullptr, QString::fromUtf8("The service is not available"));
-    return *transport;
-}
 
 // ISO-8601 in UTC without fractional seconds.
 std::string dateText(const Date &date)

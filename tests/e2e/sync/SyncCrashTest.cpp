@@ -5,12 +5,13 @@
 // change it had not reported. Then everything is drained against the stand-in, which must hold
 // exactly the accepted changes.
 //
-// Environment: OSTREL_SYNC_CRASH_SEED picks the seed (printed either way); OSTREL_SYNC_CRASH_LONG=1
+// Environment: OSTREL_SYNC_CRASH_SEED picks the seed (printed either way); OSTREL_LONG_TESTS=1
 // runs 5,000 changes and 1,000 kills.
 
 #include "tests/e2e/sync/SyncScript.h"
 #include "tests/support/ServerTestBed.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TestScale.h"
 
 #include "OstrelKit/Base/AtomicFile.h"
 #include "OstrelKit/Base/Coro.h"
@@ -110,7 +111,6 @@ TEST(SyncCrashWorker, Run)
 
 TEST(SyncCrash, KilledAtRandomTheServiceEndsWithExactlyTheAcceptedChanges)
 {
-    const bool longRun = env("OSTREL_SYNC_CRASH_LONG") == QLatin1String("1");
     const std::uint64_t seed = env("OSTREL_SYNC_CRASH_SEED").isEmpty() ? QRandomGenerator::global()->generate64()
                                                                        : env("OSTREL_SYNC_CRASH_SEED").toULongLong();
     std::printf("sync crash harness seed: %llu (OSTREL_SYNC_CRASH_SEED=%llu to repeat)\n", (unsigned long long)seed,
@@ -124,8 +124,8 @@ TEST(SyncCrash, KilledAtRandomTheServiceEndsWithExactlyTheAcceptedChanges)
                                                                    std::nullopt, std::nullopt));
     TempFolder folder(false);
     WorkerPlan plan{folder.path(), bed.service.baseUrl().toString(), bed.account.accessToken, seed,
-                    longRun ? 5000 : 1000, list.id, 0, false};
-    const int kills = longRun ? 1000 : 200;
+                    testRounds(1000, 5000), list.id, 0, false};
+    const int kills = testRounds(200, 1000);
 
     int killed = 0;
     QElapsedTimer clock;

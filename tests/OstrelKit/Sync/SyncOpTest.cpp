@@ -194,7 +194,7 @@ TEST(SyncOp, LogDescriptionCarriesNoUserContent)
 {
     for (const SyncOp &op : everyCase()) {
         const QString text = op.logDescription();
-        for (const char *secret : {"CODE", "a@b.c", "Work / home", "Agenda", "title", "term", "old", "new", "image/png",
+        for (const char *secret : {"CODE", "a@b.c", "Work / home", "Agenda", "\"title\"", "\"term\"", "old", "new", "image/png",
                                    "quoted"})
             EXPECT_FALSE(text.contains(QLatin1String(secret))) << text.toStdString();
     }

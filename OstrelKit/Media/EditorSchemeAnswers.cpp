@@ -79,8 +79,8 @@ RemoteSchemeRequests::~RemoteSchemeRequests()
 RemoteSchemeRequests::Fetch RemoteSchemeRequests::serviceFetch()
 {
     return [](QString key, CancellationToken cancellation) -> QCoro::Task<SchemeAnswer> {
-        const ServerClient client(std::move(cancellation));
-        ServerClient::FetchedUpload fetched = co_await client.fetchUpload(std::move(key));
+        const ServerClient client(cancellation);
+        ServerClient::FetchedUpload fetched = co_await client.fetchUpload(key);
         co_return SchemeAnswer{std::move(fetched.data), std::move(fetched.mime)};
     };
 }

@@ -55,14 +55,7 @@ std::optional<QString> remoteKey(const QUrl &url)
     const std::optional<QString> host = MediaFolder::decodedHost(url);
     if (!host)
         return std::nullopt;
-    QString path = url.path(QUrl::FullyDecoded);
-    for (int round = 0; round < 4 && path.contains(QLatin1Char('%')); ++round) {
-        const QString next = QUrl::fromPercentEncoding(path.toUtf8());
-        if (next == path)
-            break;
-        path = next;
-    }
-    const QString key = *host + path;
+    const QString key = *host + MediaFolder::fullyDecoded(url.path(QUrl::FullyDecoded));
     if (!isSafeKey(key))
         return std::nullopt;
     return key;

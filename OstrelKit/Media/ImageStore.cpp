@@ -13,13 +13,11 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QMimeDatabase>
 
-#include <mutex>
 
 namespace ostrel::ImageStore {
 namespace {
 
-std::mutex folderLock;
-std::optional<QString> folderSetting;
+MediaFolder::Setting folderSetting(QStringLiteral("PendingImages"));
 
 QMimeType detectedType(const QByteArray &data)
 {
@@ -36,16 +34,12 @@ QString scheme()
 
 QString directory()
 {
-    std::lock_guard guard(folderLock);
-    if (!folderSetting)
-        folderSetting = QDir(Paths::supportFolder()).filePath(QStringLiteral("PendingImages"));
-    return *folderSetting;
+    return folderSetting.get();
 }
 
 void setDirectory(const QString &folder)
 {
-    std::lock_guard guard(folderLock);
-    folderSetting = folder;
+    folderSetting.set(folder);
 }
 
 QString ensureDirectory()

@@ -15,16 +15,34 @@ QString ensure(const QString &folder)
     return folder;
 }
 
-std::optional<QString> decodedHost(const QUrl &url)
+QString Setting::get()
 {
-    QString text = url.host(QUrl::FullyDecoded);
-    // Decoding once more than the sender encoded: "%252e" must not survive as "%2e".
+    std::lock_guard guard(m_lock);
+    if (!m_folder)
+        m_folder = QDir(Paths::supportFolder()).filePath(m_defaultName);
+    return *m_folder;
+}
+
+void Setting::set(const QString &folder)
+{
+    std::lock_guard guard(m_lock);
+    m_folder = folder;
+}
+
+QString fullyDecoded(QString text)
+{
     for (int round = 0; round < 4 && text.contains(QLatin1Char('%')); ++round) {
         const QString next = QUrl::fromPercentEncoding(text.toUtf8());
         if (next == text)
             break;
         text = next;
     }
+    return text;
+}
+
+std::optional<QString> decodedHost(const QUrl &url)
+{
+    const QString text = fullyDecoded(url.host(QUrl::FullyDecoded));
     if (text.isEmpty() || text.contains(QLatin1Char('%')))
         return std::nullopt;
     for (const QChar c : text) {

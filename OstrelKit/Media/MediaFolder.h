@@ -8,6 +8,7 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
 #include <QtCore/QUrl>
+#include <mutex>
 #include <optional>
 
 namespace ostrel::MediaFolder {
@@ -16,8 +17,23 @@ namespace ostrel::MediaFolder {
 // file operation. Returns the folder.
 QString ensure(const QString &folder);
 
-// The URL's host, percent-decoded until nothing is left to decode; none when it is empty or the
-// decoded text still holds "%", a control character or NUL.
+// A process-wide folder of the support folder, replaceable (tests); resolved on first use.
+class Setting {
+public:
+    explicit Setting(QString defaultName) : m_defaultName(std::move(defaultName)) {}
+    QString get();
+    void set(const QString &folder);
+
+private:
+    std::mutex m_lock;
+    std::optional<QString> m_folder;
+    QString m_defaultName;
+};
+
+// Percent-decodes until nothing is left to decode ("%252e" must not survive as "%2e").
+QString fullyDecoded(QString text);
+// The URL's host, fully decoded; none when it is empty or the decoded text still holds "%", a
+// control character or NUL.
 std::optional<QString> decodedHost(const QUrl &url);
 
 // A single file name: not empty, not "." or "..", no "/", "\" or NUL, nothing outside ASCII

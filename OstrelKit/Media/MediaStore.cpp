@@ -11,7 +11,6 @@
 #include <QtCore/QFile>
 #include <QtCore/QUrl>
 
-#include <mutex>
 
 namespace ostrel {
 
@@ -20,8 +19,7 @@ FileRemoveError::FileRemoveError(const QString &reason) : std::runtime_error(rea
 namespace MediaStore {
 namespace {
 
-std::mutex folderLock;
-std::optional<QString> folderSetting;
+MediaFolder::Setting folderSetting(QStringLiteral("PendingMedia"));
 
 } // namespace
 
@@ -32,16 +30,12 @@ QString scheme()
 
 QString directory()
 {
-    std::lock_guard guard(folderLock);
-    if (!folderSetting)
-        folderSetting = QDir(Paths::supportFolder()).filePath(QStringLiteral("PendingMedia"));
-    return *folderSetting;
+    return folderSetting.get();
 }
 
 void setDirectory(const QString &folder)
 {
-    std::lock_guard guard(folderLock);
-    folderSetting = folder;
+    folderSetting.set(folder);
 }
 
 QString ensureDirectory()

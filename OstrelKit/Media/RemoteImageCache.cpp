@@ -23,8 +23,7 @@
 namespace ostrel {
 namespace {
 
-std::mutex settingsLock;
-std::optional<QString> directorySetting;
+MediaFolder::Setting directorySetting(QStringLiteral("RemoteImageCache"));
 std::atomic<std::int64_t> limitSetting{268435456};
 std::int64_t storedSinceTrim = 0;   // main thread
 
@@ -56,16 +55,12 @@ RemoteImageCache RemoteImageCache::standard()
 
 QString RemoteImageCache::directory()
 {
-    std::lock_guard guard(settingsLock);
-    if (!directorySetting)
-        directorySetting = QDir(Paths::supportFolder()).filePath(QStringLiteral("RemoteImageCache"));
-    return *directorySetting;
+    return directorySetting.get();
 }
 
 void RemoteImageCache::setDirectory(const QString &folder)
 {
-    std::lock_guard guard(settingsLock);
-    directorySetting = folder;
+    directorySetting.set(folder);
 }
 
 std::int64_t RemoteImageCache::byteLimit()
@@ -249,10 +244,11 @@ void RemoteImageCache::scheduleTrim(const QString &folder, std::int64_t limit, s
 
 void RemoteImageCache::waitForWorker()
 {
-    QPromise<void> promise;
-    QFuture<void> done = promise.future();
-    promise.start();
-    worker().start([&promise] { promise.finish(); });
+    // Shared: the worker may still be inside finish() when the wait returns.
+    auto promise = std::make_shared<QPromise<void>>();
+    QFuture<void> done = promise->future();
+    promise->start();
+    worker().start([promise] { promise->finish(); });
     done.waitForFinished();
 }
 

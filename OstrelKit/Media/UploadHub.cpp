@@ -7,6 +7,7 @@
 #include "OstrelKit/Media/MediaFolder.h"
 #include "OstrelKit/Media/MediaStore.h"
 #include "OstrelKit/Media/RemoteImageCache.h"
+#include "OstrelKit/Server/ServerError.h"
 #include "OstrelKit/Server/ServerSleep.h"
 #include "OstrelKit/Support/FailureReporting.h"
 #include "OstrelKit/Support/Log.h"
@@ -31,17 +32,6 @@ class QueueFileError : public std::runtime_error {
 public:
     explicit QueueFileError(const QString &reason) : std::runtime_error(reason.toStdString()) {}
 };
-
-QString describe(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
 
 // Reads one queue file, keeping what reads: a file with any unreadable part is moved aside (its
 // bytes kept for a person to look at) and the readable elements are written back at once, so a
@@ -75,16 +65,18 @@ std::vector<T> loadQueueFile(const QString &path, Read read, Write write)
     return std::move(salvaged.items);
 }
 
-QCoro::Task<PreparedImage> prepareOffThread(ImagePreparer prepare, QByteArray data)
+// A plain function handing back a future, so that nothing non-trivial is passed by value into
+// a coroutine (GCC 12 can destroy such a parameter twice).
+QFuture<PreparedImage> prepareOffThread(const ImagePreparer &prepare, const QByteArray &data)
 {
     auto promise = std::make_shared<QPromise<PreparedImage>>();
     QFuture<PreparedImage> future = promise->future();
     promise->start();
-    QThreadPool::globalInstance()->start([promise, prepare = std::move(prepare), data = std::move(data)] {
+    QThreadPool::globalInstance()->start([promise, prepare, data] {
         promise->addResult(prepare(data, UploadHub::kMaxPixel, UploadHub::kMaxBytes));
         promise->finish();
     });
-    co_return co_await future;
+    return future;
 }
 
 } // namespace
@@ -271,7 +263,7 @@ QCoro::Task<> UploadHub::submitText(QPointer<UploadHub> hub, UploadTextEntry ent
     } else {
         FailureScope::shared().report(FailureOperation::mediaWrite, failure);
         qCCritical(Log::app(), "UploadHub deferring text for %s: %s", qUtf8Printable(entry.id),
-                   qUtf8Printable(describe(failure)));
+                   qUtf8Printable(describeError(failure)));
     }
     hub->m_submittingText.remove(entry.id);
     Q_EMIT hub->changed();
@@ -456,7 +448,7 @@ QCoro::Task<> UploadHub::upload(QPointer<UploadHub> hub, UploadEntry entry)
             break;
         if (attempt == kAttemptsPerRun - 1) {
             FailureScope::shared().report(FailureOperation::mediaWrite, failure);
-            qCCritical(Log::app(), "UploadHub deferring %s: %s", qUtf8Printable(entry.id), qUtf8Printable(describe(failure)));
+            qCCritical(Log::app(), "UploadHub deferring %s: %s", qUtf8Printable(entry.id), qUtf8Printable(describeError(failure)));
             hub->markFailedRun(entry.id);
             hub->clearUploading(entry.id);
             co_return;

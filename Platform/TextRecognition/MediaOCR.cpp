@@ -24,16 +24,18 @@ public:
     explicit RecognitionError(const char *reason) : std::runtime_error(reason) {}
 };
 
-template <typename T, typename Work> QCoro::Task<T> offThread(Work work)
+// A plain function handing back a future: GCC 12 destroys a lambda passed by value to a
+// coroutine twice, so no lambda is ever a coroutine's parameter here.
+template <typename T, typename Work> QFuture<T> offThread(Work work)
 {
     auto promise = std::make_shared<QPromise<T>>();
     QFuture<T> future = promise->future();
     promise->start();
-    QThreadPool::globalInstance()->start([promise, work = std::move(work)]() mutable {
+    QThreadPool::globalInstance()->start([promise, work]() mutable {
         promise->addResult(work());
         promise->finish();
     });
-    co_return co_await future;
+    return future;
 }
 
 void reportFailure(const RecognitionError &error)
@@ -117,7 +119,7 @@ QString imageText(const QByteArray &data)
 
 QString pdfText(const QByteArray &data)
 {
-    std::unique_ptr<Poppler::Document> document = Poppler::Document::load(data);
+    std::unique_ptr<Poppler::Document> document = Poppler::Document::loadFromData(data);
     if (!document || document->isLocked())
         return {};
     document->setPaperColor(Qt::white);
@@ -154,21 +156,38 @@ QString pdfText(const QByteArray &data)
     return firstCharacters(text, kMaxCharacters);
 }
 
+// Plain functions around one coroutine that only awaits: no lambda ever captures a coroutine's
+// parameter (GCC 12 gets the lifetime of such a capture wrong).
+static QCoro::Task<QString> awaited(QFuture<QString> future)
+{
+    co_return co_await future;
+}
+
 QCoro::Task<QString> textInImage(QByteArray data)
 {
-    co_return co_await offThread<QString>([data = std::move(data)] { return imageText(data); });
+    return awaited(offThread<QString>([data] { return imageText(data); }));
 }
 
 QCoro::Task<QString> textInPDF(QByteArray data)
 {
-    co_return co_await offThread<QString>([data = std::move(data)] { return pdfText(data); });
+    return awaited(offThread<QString>([data] { return pdfText(data); }));
+}
+
+static QCoro::Task<std::optional<QString>> awaitedOptional(QFuture<QString> future)
+{
+    co_return std::optional<QString>(co_await future);
+}
+
+static QCoro::Task<std::optional<QString>> noText()
+{
+    co_return std::nullopt;
 }
 
 QCoro::Task<std::optional<QString>> textIn(QByteArray data, MediaKind kind)
 {
     if (kind == MediaKind::audio)
-        co_return std::nullopt;
-    co_return co_await textInPDF(std::move(data));
+        return noText();
+    return awaitedOptional(offThread<QString>([data] { return pdfText(data); }));
 }
 
 } // namespace ostrel::MediaOCR

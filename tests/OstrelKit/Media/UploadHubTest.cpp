@@ -6,6 +6,7 @@
 #include "tests/OstrelKit/Media/MediaFixture.h"
 #include "tests/OstrelKit/Media/UploadFakes.h"
 
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QTimer>
 #include <gtest/gtest.h>
 
@@ -71,7 +72,8 @@ TEST(UploadHub, UploadRewritesTheDocumentTellsEditorsAndDeletesTheCopyLater)
     ASSERT_EQ(f.transport->uploads.size(), 1u);
     EXPECT_EQ(f.transport->uploads[0].data, tinyPNG());
     const QString remote = QStringLiteral("ostrel-remote://images/1/0a.png");
-    EXPECT_EQ(f.documents.bodies[{SaveKind::note, QStringLiteral("n1")}], QStringLiteral("![](") + remote + QStringLiteral(")"));
+    const QString body = f.documents.bodies[{SaveKind::note, QStringLiteral("n1")}];
+    EXPECT_EQ(body, QStringLiteral("![](") + remote + QStringLiteral(")"));
     EXPECT_EQ(f.rewrites, QStringList{local + QStringLiteral(" -> ") + remote});
     EXPECT_EQ(hub->pendingCount(), 0);
     // The remote cache holds what was sent; the text waits for its recognised text.

@@ -11,6 +11,7 @@
 #include "Platform/Imaging/ImagePreparation.h"
 #include "tests/support/ServerTestBed.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TestScale.h"
 
 #include <QtCore/QBuffer>
 #include <QtCore/QCoreApplication>
@@ -93,8 +94,7 @@ TEST(UploadQueueChild, QueueUntilKilled)
 
 TEST(UploadQueueService, SurvivesSIGKILLBetweenQueueingAndDeliveryAndDeliversOnce)
 {
-    const int rounds = qEnvironmentVariableIntValue("OSTREL_UPLOAD_KILL_ROUNDS") > 0
-        ? qEnvironmentVariableIntValue("OSTREL_UPLOAD_KILL_ROUNDS") : 3;
+    const int rounds = testRounds(3, 40);
     const unsigned seed = qEnvironmentVariableIsSet("OSTREL_UPLOAD_KILL_SEED")
         ? unsigned(qEnvironmentVariableIntValue("OSTREL_UPLOAD_KILL_SEED")) : std::random_device{}();
     std::printf("upload kill seed %u, %d rounds\n", seed, rounds);

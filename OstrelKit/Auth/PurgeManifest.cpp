@@ -36,7 +36,8 @@ const QStringList &PurgeManifest::accountDefaultsKeys()
     static const QStringList keys{
         QStringLiteral("calendarRolloutDecision"), QStringLiteral("accountEmail"), QStringLiteral("accountDisplayName"),
         QStringLiteral("accountAuthProvider"), QStringLiteral("lastLocation"), QStringLiteral("nudgedMeetingOccurrences"),
-        QStringLiteral("lastCallNudge"), QStringLiteral("pendingNoteSaves"), QStringLiteral("notePromotions2")};
+        QStringLiteral("lastCallNudge"), QStringLiteral("pendingNoteSaves"), QStringLiteral("notePromotions2"),
+        QStringLiteral("notePinnedTags")};
     return keys;
 }
 

@@ -10,6 +10,11 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
 # Markdown for the read-only text views (Ostrel/Design).
 find_package(md4c REQUIRED)
+# Text recognition of attachments (Platform/TextRecognition): Tesseract and poppler's Qt 6 API.
+pkg_check_modules(TESSERACT REQUIRED IMPORTED_TARGET tesseract)
+pkg_check_modules(POPPLER_QT6 REQUIRED IMPORTED_TARGET poppler-qt6)
+# The web engine of the editor page and its URL schemes (Platform/WebSchemes).
+find_package(Qt6 6.4 REQUIRED COMPONENTS WebEngineCore WebEngineWidgets)
 if(OSTREL_BUILD_TESTS)
   find_package(GTest REQUIRED)
 endif()

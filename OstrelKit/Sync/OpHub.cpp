@@ -4,7 +4,7 @@
 #include "OstrelKit/Base/JsonReader.h"
 #include "OstrelKit/Base/Paths.h"
 #include "OstrelKit/Base/UserDefaults.h"
-#include "OstrelKit/Domain/PromotionLedger.h"
+#include "OstrelKit/Notes/PromotionLedger.h"
 #include "OstrelKit/Saves/SaveHub.h"
 #include "OstrelKit/Server/ServerClient.h"
 #include "OstrelKit/Support/FailureReporting.h"

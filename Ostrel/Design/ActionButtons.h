@@ -13,7 +13,7 @@ namespace ostrel {
 using ButtonLook = std::variant<InlineActionStyle, SubtleSolidButtonStyle, HeaderActionStyle>;
 
 // A button drawn by one of the design system's looks: fill, darkening and border from the look's
-// spec, then the label (icon, title or both) at the spec's opacity. Hover, press and enable changes
+// style, then the label (icon, title or both) at the style's opacity. Hover, press and enable changes
 // repaint at once; nothing animates. Disabled dimming happens once (see Environment).
 class StyledButton : public QAbstractButton {
     Q_OBJECT
@@ -37,7 +37,7 @@ public:
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
-    // Colours of the label; the default takes the spec's foreground or the label colour.
+    // Colours of the label; the default takes the style's foreground or the label colour.
     virtual std::optional<QColor> labelColor(const ButtonSpec &spec) const;
     virtual std::optional<QColor> iconColor(const ButtonSpec &spec) const;
     virtual void paintLeading(QPainter &painter, const QRectF &rect, const QColor &color);

@@ -57,3 +57,39 @@ function(ostrel_unity target)
   # that use a file's own types; the warning is meant for real headers only.
   target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
 endfunction()
+
+# ostrel_gtest(<target> [LABEL <label>] [SHARDS <n>] [TIMEOUT <s>] [ENVIRONMENT <var=value>...]):
+# the program's GoogleTest cases as CTest entries, each running one shard of the cases in one
+# process (GTEST_TOTAL_SHARDS / GTEST_SHARD_INDEX). Loading a sanitized program and the kit costs
+# about two CPU seconds, more than most cases take, so a process per case spent most of the run
+# starting programs. Programs with slow cases take more shards so that CTest spreads them over the
+# cores; a shard's output names every case it ran, and a failing case fails its shard.
+function(ostrel_gtest target)
+  cmake_parse_arguments(arg "" "LABEL;SHARDS;TIMEOUT" "ENVIRONMENT" ${ARGN})
+  if(NOT arg_LABEL)
+    set(arg_LABEL "unit")
+  endif()
+  if(NOT arg_SHARDS)
+    set(arg_SHARDS 1)
+  endif()
+  if(NOT arg_TIMEOUT)
+    set(arg_TIMEOUT 900)
+  endif()
+  math(EXPR last "${arg_SHARDS} - 1")
+  foreach(index RANGE 0 ${last})
+    set(name "${target}")
+    if(arg_SHARDS GREATER 1)
+      math(EXPR shown "${index} + 1")
+      set(name "${target}:${shown}/${arg_SHARDS}")
+    endif()
+    add_test(NAME "${name}" COMMAND ${target})
+    set(environment ${arg_ENVIRONMENT} "GTEST_TOTAL_SHARDS=${arg_SHARDS}" "GTEST_SHARD_INDEX=${index}")
+    # Slow programs first, so a short one never waits alone at the end.
+    set(cost 1)
+    if(arg_LABEL STREQUAL "e2e")
+      set(cost 10)
+    endif()
+    set_tests_properties("${name}" PROPERTIES LABELS "${arg_LABEL}" TIMEOUT ${arg_TIMEOUT}
+      ENVIRONMENT "${environment}" COST ${cost})
+  endforeach()
+endfunction()

@@ -1,4 +1,5 @@
 #include "OstrelKit/Sync/OpFold.h"
+#include "OstrelKit/Sync/OpFoldMembers.h"
 
 #include <QtCore/QRegularExpression>
 #include <QtCore/QSet>
@@ -6,15 +7,6 @@
 #include <set>
 
 namespace ostrel::OpFold {
-
-namespace {
-
-std::string str(const QString &text)
-{
-    return text.toStdString();
-}
-
-} // namespace
 
 Json fieldsObject(const QByteArray &fields)
 {

@@ -1,6 +1,7 @@
 // The fold of note, note-category, meeting, preparation and vocabulary ops.
 
 #include "OstrelKit/Sync/OpFold.h"
+#include "OstrelKit/Sync/OpFoldMembers.h"
 
 #include <algorithm>
 
@@ -8,23 +9,10 @@ namespace ostrel::OpFold {
 
 namespace {
 
-std::string str(const QString &text)
-{
-    return text.toStdString();
-}
-
 bool flag(const Json &object, const char *key)
 {
     const auto it = object.find(key);
     return it != object.end() && it->is_boolean() && it->get<bool>();
-}
-
-std::optional<std::string> stringMember(const Json &object, const char *key)
-{
-    const auto it = object.find(key);
-    if (it == object.end() || !it->is_string())
-        return std::nullopt;
-    return it->get<std::string>();
 }
 
 std::vector<std::string> strings(const Json &object, const char *key)

@@ -1,6 +1,7 @@
 // The fold of task and task-list ops over cached task lists and the list of task lists.
 
 #include "OstrelKit/Sync/OpFold.h"
+#include "OstrelKit/Sync/OpFoldMembers.h"
 
 #include <algorithm>
 #include <limits>
@@ -10,25 +11,12 @@ namespace ostrel::OpFold {
 
 namespace {
 
-std::string str(const QString &text)
-{
-    return text.toStdString();
-}
-
 std::optional<std::int64_t> integerMember(const Json &object, const char *key)
 {
     const auto it = object.find(key);
     if (it == object.end() || !it->is_number_integer())
         return std::nullopt;
     return it->get<std::int64_t>();
-}
-
-std::optional<std::string> stringMember(const Json &object, const char *key)
-{
-    const auto it = object.find(key);
-    if (it == object.end() || !it->is_string())
-        return std::nullopt;
-    return it->get<std::string>();
 }
 
 std::optional<bool> boolMember(const Json &object, const char *key)

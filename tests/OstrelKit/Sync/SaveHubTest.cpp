@@ -15,7 +15,7 @@
 #include <variant>
 
 using namespace ostrel;
-using Kind = SaveHub::Kind;
+using SaveKind = SaveHub::Kind;
 using Json = nlohmann::ordered_json;
 
 namespace {
@@ -93,10 +93,10 @@ TEST_F(Saves, ASaveIsDurableMirroredAndSentAgainstItsBase)
     cache.write(R"([{"id":"n","title":"old","snippet":""},{"id":"l","locked":true,"title":"keep"}])", ReadCache::Kind::notes,
                 QStringLiteral("all"));
     cache.write(R"({"id":"n","body_md":"old"})", ReadCache::Kind::note, QStringLiteral("n"));
-    hub->setBaseVersion(QStringLiteral("v1"), Kind::note, QStringLiteral("n"));
+    hub->setBaseVersion(QStringLiteral("v1"), SaveKind::note, QStringLiteral("n"));
     ScriptedWriter writer;
     writer.answers = {QStringLiteral("v2")};
-    hub->save(QStringLiteral("# Title\nline"), Kind::note, QStringLiteral("n"), std::nullopt, writer.writer());
+    hub->save(QStringLiteral("# Title\nline"), SaveKind::note, QStringLiteral("n"), std::nullopt, writer.writer());
     // Durable and mirrored before anything is sent.
     EXPECT_EQ(outbox()[0]["content"], "# Title\nline");
     EXPECT_EQ(outbox()[0]["baseVersion"], "v1");
@@ -105,28 +105,28 @@ TEST_F(Saves, ASaveIsDurableMirroredAndSentAgainstItsBase)
     EXPECT_EQ(rows[0]["snippet"], "line");
     EXPECT_EQ(rows[1]["title"], "keep");
 
-    ASSERT_TRUE(settle([&] { return !hub->pendingContent(Kind::note, QStringLiteral("n")); }));
+    ASSERT_TRUE(settle([&] { return !hub->pendingContent(SaveKind::note, QStringLiteral("n")); }));
     ASSERT_EQ(writer.calls.size(), 1u);
     EXPECT_EQ(writer.calls[0].second, QStringLiteral("v1"));
-    EXPECT_EQ(hub->baseVersion(Kind::note, QStringLiteral("n")), QStringLiteral("v2"));
+    EXPECT_EQ(hub->baseVersion(SaveKind::note, QStringLiteral("n")), QStringLiteral("v2"));
     EXPECT_EQ(outbox(), Json::array());
     EXPECT_EQ(Json::parse(cache.data(ReadCache::Kind::note, QStringLiteral("n"))->toStdString())["body_md"], "# Title\nline");
     hub.reset();
     open();
-    EXPECT_EQ(hub->baseVersion(Kind::note, QStringLiteral("n")), QStringLiteral("v2"));
+    EXPECT_EQ(hub->baseVersion(SaveKind::note, QStringLiteral("n")), QStringLiteral("v2"));
 }
 
 TEST_F(Saves, TransientFailuresDeferAndTheNextConfirmedSendSaysBackOnline)
 {
     ScriptedWriter writer;
     writer.answers = {status(503), status(503), status(503)};
-    hub->save(QStringLiteral("a"), Kind::taskDetail, QStringLiteral("t"), std::nullopt, writer.writer());
-    ASSERT_TRUE(settle([&] { return hub->isDeferred(Kind::taskDetail, QStringLiteral("t")); }));
+    hub->save(QStringLiteral("a"), SaveKind::taskDetail, QStringLiteral("t"), std::nullopt, writer.writer());
+    ASSERT_TRUE(settle([&] { return hub->isDeferred(SaveKind::taskDetail, QStringLiteral("t")); }));
     EXPECT_EQ(writer.calls.size(), 3u);
-    EXPECT_EQ(hub->pendingContent(Kind::taskDetail, QStringLiteral("t")), QStringLiteral("a"));
+    EXPECT_EQ(hub->pendingContent(SaveKind::taskDetail, QStringLiteral("t")), QStringLiteral("a"));
     EXPECT_EQ(outbox()[0]["content"], "a");
     hub->flushAll();
-    ASSERT_TRUE(settle([&] { return !hub->isDeferred(Kind::taskDetail, QStringLiteral("t")); }));
+    ASSERT_TRUE(settle([&] { return !hub->isDeferred(SaveKind::taskDetail, QStringLiteral("t")); }));
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_EQ(notices[0].first, QStringLiteral("Back online"));
 }
@@ -135,8 +135,8 @@ TEST_F(Saves, AGoneDocumentIsForgottenAndANewerBodySupersedesAFailedOne)
 {
     ScriptedWriter writer;
     writer.answers = {status(404)};
-    hub->save(QStringLiteral("a"), Kind::note, QStringLiteral("gone"), std::nullopt, writer.writer());
-    ASSERT_TRUE(settle([&] { return !hub->newestContent(Kind::note, QStringLiteral("gone")); }));
+    hub->save(QStringLiteral("a"), SaveKind::note, QStringLiteral("gone"), std::nullopt, writer.writer());
+    ASSERT_TRUE(settle([&] { return !hub->newestContent(SaveKind::note, QStringLiteral("gone")); }));
     EXPECT_EQ(outbox(), Json::array());
 }
 
@@ -144,16 +144,16 @@ TEST_F(Saves, LockedBodiesNeverReachTheFile)
 {
     ScriptedWriter writer;
     writer.answers = {status(503), status(503), status(503)};
-    hub->save(QStringLiteral("secret text"), Kind::note, QStringLiteral("n"), true, writer.writer());
-    ASSERT_TRUE(settle([&] { return hub->isDeferred(Kind::note, QStringLiteral("n")); }));
+    hub->save(QStringLiteral("secret text"), SaveKind::note, QStringLiteral("n"), true, writer.writer());
+    ASSERT_TRUE(settle([&] { return hub->isDeferred(SaveKind::note, QStringLiteral("n")); }));
     EXPECT_EQ(outbox()[0]["content"], "");
     EXPECT_EQ(outbox()[0]["sensitive"], true);
     EXPECT_EQ(secrets[QStringLiteral("outbox-note-n")], QStringLiteral("secret text"));
     hub.reset();
     open();
-    EXPECT_EQ(hub->pendingContent(Kind::note, QStringLiteral("n")), QStringLiteral("secret text"));
-    EXPECT_TRUE(hub->isSensitive(Kind::note, QStringLiteral("n")));
-    hub->setSensitive(false, Kind::note, QStringLiteral("n"));
+    EXPECT_EQ(hub->pendingContent(SaveKind::note, QStringLiteral("n")), QStringLiteral("secret text"));
+    EXPECT_TRUE(hub->isSensitive(SaveKind::note, QStringLiteral("n")));
+    hub->setSensitive(false, SaveKind::note, QStringLiteral("n"));
     EXPECT_EQ(outbox()[0]["content"], "secret text");
     EXPECT_TRUE(secrets.empty());
 }
@@ -178,7 +178,7 @@ TEST_F(Saves, AnOutboxNotFullyReadIsKeptAsideAndSalvaged)
         writeFileAtomically(folder.file(QStringLiteral("pending-saves.json")), c.bytes);
         open();
         QStringList restored;
-        for (const QString &id : hub->pendingIDs(Kind::note))
+        for (const QString &id : hub->pendingIDs(SaveKind::note))
             restored << id;
         EXPECT_EQ(restored, c.restored);
         // Every distinct unread file keeps a copy of its own, beside the earlier ones.
@@ -192,7 +192,7 @@ TEST_F(Saves, AnOutboxNotFullyReadIsKeptAsideAndSalvaged)
         EXPECT_TRUE(hub->persistOutbox());
         for (const auto &entry : outbox())
             EXPECT_TRUE(entry["id"] == "a" || entry["id"] == "f");
-        hub->forget(Kind::note, QStringLiteral("a"));
+        hub->forget(SaveKind::note, QStringLiteral("a"));
     }
 }
 

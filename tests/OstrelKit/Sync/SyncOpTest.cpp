@@ -8,7 +8,7 @@ using Ops = std::vector<SyncOp>;
 
 namespace {
 
-QByteArray fields(const char *json)
+QByteArray opFields(const char *json)
 {
     return QByteArray(json);
 }
@@ -21,25 +21,25 @@ Ops everyCase()
                                     QStringLiteral("image/png"), QStringLiteral("text \"quoted\"\n")},
                                    {QStringLiteral("a2"), QStringLiteral("y.pdf"), QStringLiteral("pdf"),
                                     QStringLiteral("application/pdf"), std::nullopt}},
-                                  QStringLiteral("op1"), fields("{\"a\":1}"), QStringLiteral("ab")};
+                                  QStringLiteral("op1"), opFields("{\"a\":1}"), QStringLiteral("ab")};
     return {
         SyncOp::InvitationEmail{QStringLiteral("s"), QStringLiteral("CODE"), QStringLiteral("a@b.c"), QStringLiteral("r1")},
         SyncOp::ContentImport{import},
-        SyncOp::CalendarEvent{{QStringLiteral("s"), QStringLiteral("op2"), fields("{}"), true}},
-        SyncOp::WorkSession{{QStringLiteral("s"), QStringLiteral("w"), QStringLiteral("t"), QStringLiteral("op3"), 7, fields("{}")}},
-        SyncOp::WorkSession{{QStringLiteral("s"), QStringLiteral("w"), QStringLiteral("t"), QStringLiteral("w"), std::nullopt, fields("{}")}},
+        SyncOp::CalendarEvent{{QStringLiteral("s"), QStringLiteral("op2"), opFields("{}"), true}},
+        SyncOp::WorkSession{{QStringLiteral("s"), QStringLiteral("w"), QStringLiteral("t"), QStringLiteral("op3"), 7, opFields("{}")}},
+        SyncOp::WorkSession{{QStringLiteral("s"), QStringLiteral("w"), QStringLiteral("t"), QStringLiteral("w"), std::nullopt, opFields("{}")}},
         SyncOp::NoteCategoryCreate{QStringLiteral("c"), QStringLiteral("Work / home")},
-        SyncOp::NoteCategoryChange{QStringLiteral("c"), fields("{\"name\":\"x\"}")},
+        SyncOp::NoteCategoryChange{QStringLiteral("c"), opFields("{\"name\":\"x\"}")},
         SyncOp::NoteCategorize{QStringLiteral("n"), QStringLiteral("c"), QStringLiteral("k"), true},
         SyncOp::PreparationCreate{QStringLiteral("p"), QStringLiteral("o"), QStringLiteral("# Agenda\t\u00e9")},
-        SyncOp::MeetingChange{QStringLiteral("m"), fields("{\"action\":\"title\"}")},
+        SyncOp::MeetingChange{QStringLiteral("m"), opFields("{\"action\":\"title\"}")},
         SyncOp::NoteCreate{QStringLiteral("n")},
-        SyncOp::NotePatch{QStringLiteral("n"), fields("{\"title\":\"T\"}")},
+        SyncOp::NotePatch{QStringLiteral("n"), opFields("{\"title\":\"T\"}")},
         SyncOp::NoteArchive{QStringLiteral("n"), true},
         SyncOp::NoteRestore{QStringLiteral("n")},
         SyncOp::NoteDelete{QStringLiteral("n"), false},
-        SyncOp::TaskCreate{QStringLiteral("t"), fields("{\"list_id\":3}")},
-        SyncOp::TaskPatch{QStringLiteral("t"), fields("{\"done\":true}")},
+        SyncOp::TaskCreate{QStringLiteral("t"), opFields("{\"list_id\":3}")},
+        SyncOp::TaskPatch{QStringLiteral("t"), opFields("{\"done\":true}")},
         SyncOp::TaskTagChange{QStringLiteral("old"), std::nullopt},
         SyncOp::TaskTagChange{QStringLiteral("old"), QStringLiteral("new")},
         SyncOp::TaskDelete{QStringLiteral("t")},
@@ -48,10 +48,10 @@ Ops everyCase()
         SyncOp::NotePromote{QStringLiteral("n"), {QStringLiteral("x")}, -12},
         SyncOp::TaskListCreate{-5, QStringLiteral("k"), QStringLiteral("L"), QStringLiteral("list"), std::nullopt},
         SyncOp::TaskListCreate{-6, QStringLiteral("k"), QStringLiteral("L"), QStringLiteral("list"), QStringLiteral("red")},
-        SyncOp::TaskListPatch{9, fields("{\"name\":\"M\"}")},
+        SyncOp::TaskListPatch{9, opFields("{\"name\":\"M\"}")},
         SyncOp::TaskListDelete{9},
-        SyncOp::VocabTermCreate{QStringLiteral("v"), fields("{\"term\":\"x\"}")},
-        SyncOp::VocabTermPatch{QStringLiteral("v"), fields("{}")},
+        SyncOp::VocabTermCreate{QStringLiteral("v"), opFields("{\"term\":\"x\"}")},
+        SyncOp::VocabTermPatch{QStringLiteral("v"), opFields("{}")},
         SyncOp::VocabTermDelete{QStringLiteral("v")},
     };
 }
@@ -71,7 +71,7 @@ TEST(SyncOp, EveryCaseSurvivesItsStoredForm)
 
 TEST(SyncOp, StoredFormKeepsFieldsAsBase64AndLeavesAbsentOptionalsOut)
 {
-    EXPECT_EQ(SyncOpStorage::encode(SyncOp::TaskPatch{QStringLiteral("t"), fields("{\"a\":1}")}),
+    EXPECT_EQ(SyncOpStorage::encode(SyncOp::TaskPatch{QStringLiteral("t"), opFields("{\"a\":1}")}),
               QByteArray("{\"taskPatch\":{\"id\":\"t\",\"fields\":\"eyJhIjoxfQ==\"}}"));
     EXPECT_EQ(SyncOpStorage::encode(SyncOp::TaskTagChange{QStringLiteral("x"), std::nullopt}),
               QByteArray("{\"taskTagChange\":{\"from\":\"x\"}}"));
@@ -97,9 +97,9 @@ TEST(SyncOp, ReadingEntries)
         {R"({"noteCreate":{"id":true}})", std::nullopt},
         {R"({"taskTagChange":{"from":"a","to":null}})", SyncOp(SyncOp::TaskTagChange{QStringLiteral("a"), std::nullopt})},
         {R"({"calendarEvent":{"_0":{"scope":"s","operationID":"o","fields":"e30="}}})",
-         SyncOp(SyncOp::CalendarEvent{{QStringLiteral("s"), QStringLiteral("o"), fields("{}"), false}})},
+         SyncOp(SyncOp::CalendarEvent{{QStringLiteral("s"), QStringLiteral("o"), opFields("{}"), false}})},
         {R"({"calendarEvent":{"_0":{"scope":"s","operationID":"o","fields":"e30=","cancelCreate":null}}})",
-         SyncOp(SyncOp::CalendarEvent{{QStringLiteral("s"), QStringLiteral("o"), fields("{}"), false}})},
+         SyncOp(SyncOp::CalendarEvent{{QStringLiteral("s"), QStringLiteral("o"), opFields("{}"), false}})},
         {R"({"notePromote":{"noteID":"n","titles":[]}})", SyncOp(SyncOp::NotePromote{QStringLiteral("n"), {}, std::nullopt})},
         {R"({"notePromote":{"noteID":"n","titles":[],"listID":12}})", SyncOp(SyncOp::NotePromote{QStringLiteral("n"), {}, 12})},
         {R"({"notePromote":{"noteID":"n","titles":[],"listID":12.5}})", std::nullopt},

@@ -8,6 +8,7 @@
 
 namespace ostrel {
 class WebAuthenticationSession;
+class MeetingsWindowView;
 }
 
 namespace ostrel::app {
@@ -44,6 +45,7 @@ private:
     void installServices();
     void openMainWindow();
     QString statusText() const;
+    MeetingsWindowView *makeShell();
 
     std::unique_ptr<AppState> m_state;
     std::unique_ptr<AppDelegate> m_delegate;

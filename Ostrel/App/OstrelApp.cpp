@@ -11,6 +11,9 @@
 #include "Ostrel/Design/ContactSupportSheet.h"
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Shell/MeetingsWindowView.h"
+#include "Ostrel/Shell/MenuBarExtra.h"
+#include "Ostrel/Shell/SharedSignOut.h"
+#include "Ostrel/Shell/SignOutPrompt.h"
 #include "Ostrel/Shell/ShellMenuCommands.h"
 #include "OstrelKit/Auth/AuthClient.h"
 #include "OstrelKit/Auth/Keychain.h"
@@ -35,6 +38,7 @@
 #include "Platform/WebAuth/WebAuthenticationSession.h"
 
 #include <QCoro/QCoroTimer>
+#include <QtGui/QDesktopServices>
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMessageBox>
@@ -166,6 +170,8 @@ void OstrelApp::start()
         if (m_window)
             m_window->refresh();
     });
+    SharedSignOut::install(AuthClient::shared(), [] { return purgeLocalAccountData(); });
+    installMenuBarExtra();
     auto *probe = new QTimer(this);
     probe->setInterval(30000);
     connect(probe, &QTimer::timeout, this, [] { BackendConnectionMonitor::shared().check(AppIdentity::serverURLString()); });
@@ -193,8 +199,12 @@ void OstrelApp::openMainWindow()
         sender.editingBlocked = [] { return ClientPolicyCenter::shared().blocksEditing(); };
         sender.bringMainWindowForward = [] { WindowPolicy::bringMainWindowForward(); };
         ShellMenuCommands::install(*m_window->menuBar(), ShellMenuState::shared(), sender);
-        // Without a tray icon nothing would be left to reach the program: closing the window quits.
-        connect(m_window, &MainWindow::closedByUser, this, [this] { m_delegate->requestQuit(); });
+        // With the tray the program lives on without its window; without a tray nothing would be
+        // left to reach it, so closing the window quits.
+        connect(m_window, &MainWindow::closedByUser, this, [this] {
+            if (!m_tray || !m_tray->available())
+                m_delegate->requestQuit();
+        });
     }
     m_window->show();
     m_window->raise();
@@ -205,11 +215,69 @@ void OstrelApp::openMainWindow()
     }
 }
 
+void OstrelApp::installMenuBarExtra()
+{
+    MenuBarExtra::Actions actions;
+    actions.input = [this] {
+        MenuBarExtraInput in;
+        in.phase = m_state->phase();
+        in.captureWarning = m_state->captureWarning();
+        in.autoStopArmed = m_state->autoStopArmed();
+        in.isPaused = m_state->isPaused();
+        ClientPolicyCenter &policy = ClientPolicyCenter::shared();
+        in.policyAllowsCapture = policy.allows(IncidentFeature::Capture);
+        in.policyAllowsEditing = in.policyAllowsCapture && policy.allows(IncidentFeature::Editing);
+        in.editingBlocked = policy.blocksEditing();
+        in.updaterConfigured = updaterIsConfigured();
+        in.captureBusy = m_state->isCaptureBusy();
+        in.updateInstalling = SoftwareUpdater::shared().readiness().isInstalling();
+        return in;
+    };
+    actions.perform = [this](MenuBarExtraItem::Action action) {
+        using A = MenuBarExtraItem::Action;
+        switch (action) {
+        case A::none:
+        case A::quickCapture:
+        case A::noteFromClipboard:
+            return;
+        case A::fixMicrophone:
+            m_state->setSettingsRevealRequest(std::nullopt);
+            m_state->setSettingsCategory(SettingsCategory::meetings);
+            m_state->setShowSettings(true);
+            openMainWindow();
+            return;
+        case A::keepGoing: m_state->keepRecording(); return;
+        case A::resume: m_state->resumeCapture(); return;
+        case A::pause: m_state->pauseCapture(); return;
+        case A::stop: m_state->stopCapture(false); return;
+        case A::takeNotes: m_state->requestCaptureStart(std::nullopt, true, std::nullopt); return;
+        case A::openLastNote:
+            if (m_state->phase().kind == AppPhase::Case::done)
+                QDesktopServices::openUrl(m_state->phase().noteURL);
+            return;
+        case A::retry:
+            if (const auto job = m_state->currentJob())
+                m_state->reprocessJob(job->id);
+            return;
+        case A::openOstrel: openMainWindow(); return;
+        case A::checkForUpdates: SoftwareUpdater::shared().checkForUpdates(); return;
+        case A::settings:
+            m_state->setShowSettings(true);
+            openMainWindow();
+            return;
+        case A::quit: m_delegate->requestQuit(); return;
+        }
+    };
+    m_tray = new MenuBarExtra(std::move(actions), this);
+    connect(m_state.get(), &AppState::stateChanged, m_tray, [this] { m_tray->refresh(); });
+}
+
 MeetingsWindowView *OstrelApp::makeShell()
 {
     MeetingsWindowView::Options options;
     MeetingsWindowState::Environment &env = options.environment;
     env.signedIn = [] { return AuthClient::shared().isSignedIn(); };
+    env.signOutRunning = [] { return SharedSignOut::running(); };
     env.setSettingsCategory = [this](const QString &raw) {
         static const std::pair<const char *, SettingsCategory> names[] = {
             {"general", SettingsCategory::general},       {"appearance", SettingsCategory::appearance},
@@ -255,7 +323,13 @@ MeetingsWindowView *OstrelApp::makeShell()
         connect(sheet, &ContactSupportSheet::closeRequested, sheet, &QWidget::close);
         sheet->show();
     };
+    options.signOut = [] {
+        if (SignOutCoordinator *coordinator = SharedSignOut::shared())
+            coordinator->request(SignOutCoordinator::Kind::SignOut);
+    };
     auto *shell = new MeetingsWindowView(std::move(options));
+    if (SignOutCoordinator *coordinator = SharedSignOut::shared())
+        new SignOutPrompt(*coordinator, shell);
     const auto account = [shell] {
         AuthClient &auth = AuthClient::shared();
         shell->rail().setAccount(auth.accountDisplayName().value_or(QString()), auth.accountEmail().value_or(QString()));

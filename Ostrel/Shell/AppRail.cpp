@@ -35,19 +35,6 @@ QString railTitle(AppSection section)
     return AppSections::menuTitle(section);
 }
 
-QString railSymbol(AppSection section)
-{
-    switch (section) {
-    case AppSection::meetings: return QStringLiteral("app.meetings");
-    case AppSection::tasks: return QStringLiteral("checklist");
-    case AppSection::notes: return QStringLiteral("list.bullet");
-    case AppSection::calendar: return QStringLiteral("calendar");
-    case AppSection::archive: return QStringLiteral("archivebox");
-    case AppSection::settings: return QStringLiteral("gearshape");
-    }
-    return {};
-}
-
 QPixmap railIcon(const QString &symbol, const QColor &color, const QWidget *widget)
 {
     return Icons::pixmap(symbol, 18, color, true, widget->devicePixelRatioF());
@@ -111,7 +98,7 @@ void RailSectionButton::paintEvent(QPaintEvent *)
         shadow.addRoundedRect(cell.adjusted(8, 6, -8, 0).translated(0, 3), 10, 10);
         painter.fillPath(shadow, QColor(0, 0, 0, int(0.28 * 255 * 0.4)));
     }
-    RailItemFace::paint(painter, cell, look, railIcon(railSymbol(m_section), look.icon, this), text());
+    RailItemFace::paint(painter, cell, look, railIcon(AppSections::symbol(m_section), look.icon, this), text());
     if (m_rail.showShortcutHints()) {
         const auto visible = m_rail.visibleOrder();
         const auto it = std::find(visible.begin(), visible.end(), m_section);

@@ -47,6 +47,19 @@ QString AppSections::menuTitle(AppSection section)
     return {};
 }
 
+QString AppSections::symbol(AppSection section)
+{
+    switch (section) {
+    case AppSection::meetings: return QStringLiteral("app.meetings");
+    case AppSection::tasks: return QStringLiteral("checklist");
+    case AppSection::notes: return QStringLiteral("list.bullet");
+    case AppSection::calendar: return QStringLiteral("calendar");
+    case AppSection::archive: return QStringLiteral("archivebox");
+    case AppSection::settings: return QStringLiteral("gearshape");
+    }
+    return {};
+}
+
 const QStringList &RailOrder::defaultIds()
 {
     static const QStringList ids{QStringLiteral("meetings"), QStringLiteral("notes"), QStringLiteral("tasks"),

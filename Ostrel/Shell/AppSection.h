@@ -22,6 +22,8 @@ QString rawValue(AppSection section);
 std::optional<AppSection> fromRaw(const QString &raw);
 // The title of the section in menus.
 QString menuTitle(AppSection section);
+// The symbol the rail and the section's quiet state show.
+QString symbol(AppSection section);
 } // namespace AppSections
 
 namespace RailOrder {

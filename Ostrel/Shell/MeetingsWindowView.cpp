@@ -15,21 +15,6 @@
 
 namespace ostrel {
 
-namespace {
-QString quietSymbol(AppSection section)
-{
-    switch (section) {
-    case AppSection::meetings: return QStringLiteral("app.meetings");
-    case AppSection::tasks: return QStringLiteral("checklist");
-    case AppSection::notes: return QStringLiteral("list.bullet");
-    case AppSection::calendar: return QStringLiteral("calendar");
-    case AppSection::archive: return QStringLiteral("archivebox");
-    case AppSection::settings: return QStringLiteral("gearshape");
-    }
-    return {};
-}
-} // namespace
-
 MeetingsWindowView::MeetingsWindowView(Options options, QWidget *parent)
     : QWidget(parent), m_options(std::move(options))
 {
@@ -111,7 +96,7 @@ QWidget *MeetingsWindowView::pageFor(AppSection section)
     QWidget *page = m_options.makePage ? m_options.makePage(section) : nullptr;
     if (!page) {
         auto *quiet = new QuietStateView({AppSections::menuTitle(section), Strings::Shell::sectionNotInThisVersion()},
-                                         quietSymbol(section), QuietStateView::Placement::detail, false);
+                                         AppSections::symbol(section), QuietStateView::Placement::detail, false);
         page = quiet;
     }
     page->setObjectName(QStringLiteral("ostrel.section.") + AppSections::rawValue(section));

@@ -278,6 +278,9 @@ MeetingsWindowView *OstrelApp::makeShell()
     MeetingsWindowState::Environment &env = options.environment;
     env.signedIn = [] { return AuthClient::shared().isSignedIn(); };
     env.signOutRunning = [] { return SharedSignOut::running(); };
+    env.sectionViewed = [](AppSection section) {
+        ProductTelemetry::track(ProductEvent::sectionViewed, {{QStringLiteral("section"), AppSections::rawValue(section)}});
+    };
     env.setSettingsCategory = [this](const QString &raw) {
         static const std::pair<const char *, SettingsCategory> names[] = {
             {"general", SettingsCategory::general},       {"appearance", SettingsCategory::appearance},
@@ -341,9 +344,13 @@ MeetingsWindowView *OstrelApp::makeShell()
     });
     // A settings request of the program turns into the settings section.
     connect(m_state.get(), &AppState::stateChanged, shell, [this, shell](const char *property) {
+        // One-shot requests: served, then cleared, so the next request is a new change.
         if (qstrcmp(property, "showSettings") == 0 && m_state->showSettings()) {
             shell->state().switchSection(AppSection::settings);
             m_state->setShowSettings(false);
+        } else if (qstrcmp(property, "showTasks") == 0 && m_state->showTasks()) {
+            shell->state().switchSection(AppSection::tasks);
+            m_state->setShowTasks(false);
         }
     });
     return shell;

@@ -1,4 +1,5 @@
 #include "Ostrel/Shell/AppRail.h"
+#include "Ostrel/Shell/AppSegmentedControl.h"
 #include "Ostrel/Shell/MeetingsWindowView.h"
 #include "Ostrel/Shell/QuietStateView.h"
 #include "Ostrel/Shell/ShellMenuCommands.h"
@@ -352,9 +353,37 @@ TEST(ShellWindow, KeyboardOnlyWalkThroughTheRailAndTheHistory)
     // Ctrl with a digit picks the section at that place in the rail.
     QTest::keyClick(&window, Qt::Key_2, Qt::ControlModifier);
     EXPECT_EQ(shell->state().displayedAppSection(), S::notes);
+    // Help opens from the menu key and Escape closes it.
+    center.post(QString::fromLatin1(kToggleHelpNotification));
+    EXPECT_EQ(shell->currentWidget(), shell->helpWidget());
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_FALSE(shell->state().showHelp());
+    EXPECT_EQ(shell->currentWidget(), shell->sectionWidget(S::notes));
     // A click turns the focus highlight off.
     QTest::mouseClick(shell->currentWidget(), Qt::LeftButton);
     EXPECT_FALSE(rail.focusFromKeyboard());
+}
+
+} // namespace ostrel::test
+
+namespace ostrel::test {
+
+TEST(SegmentedControl, OneSegmentPerOptionAndOnlyUserPicksAreReported)
+{
+    AppSegmentedControl control({QStringLiteral("Notes"), QStringLiteral("Library")}, 0, QStringLiteral("Sidebar"));
+    std::vector<int> picked;
+    QObject::connect(&control, &AppSegmentedControl::selectionChanged, [&](int i) { picked.push_back(i); });
+    control.show();
+    EXPECT_EQ(control.count(), 2);
+    EXPECT_EQ(control.selected(), 0);
+    control.setSelected(1);
+    EXPECT_TRUE(picked.empty()) << "a selection set by the view is not a pick";
+    QTest::mouseClick(control.findChild<QAbstractButton *>(QStringLiteral("segment.0")), Qt::LeftButton);
+    EXPECT_EQ(picked, std::vector<int>{0});
+    control.setTitles({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
+    EXPECT_EQ(control.count(), 3);
+    EXPECT_EQ(control.selected(), 0) << "kept while it still names a segment";
+    EXPECT_EQ(control.title(2), QStringLiteral("C"));
 }
 
 } // namespace ostrel::test

@@ -1,8 +1,10 @@
+#include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Shell/AppRail.h"
 #include "Ostrel/Shell/AppSegmentedControl.h"
 #include "Ostrel/Shell/MeetingsWindowView.h"
 #include "Ostrel/Shell/QuietStateView.h"
 #include "Ostrel/Shell/ShellMenuCommands.h"
+#include "Ostrel/Shell/SidebarControls.h"
 #include "Ostrel/Shell/WindowFrameRestorer.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Base/UserDefaults.h"
@@ -384,6 +386,32 @@ TEST(SegmentedControl, OneSegmentPerOptionAndOnlyUserPicksAreReported)
     EXPECT_EQ(control.count(), 3);
     EXPECT_EQ(control.selected(), 0) << "kept while it still names a segment";
     EXPECT_EQ(control.title(2), QStringLiteral("C"));
+}
+
+} // namespace ostrel::test
+
+namespace ostrel::test {
+
+TEST(SidebarControls, HeaderPaddingTitleAndBackButtonFollowTheRole)
+{
+    EXPECT_EQ(sidebarHeaderPadding(SidebarHeaderRole::app, true), QMargins(18, 14, 18, 10));
+    EXPECT_EQ(sidebarHeaderPadding(SidebarHeaderRole::collection, false), QMargins(14, 14, 14, 10));
+    EXPECT_EQ(sidebarHeaderPadding(SidebarHeaderRole::collection, true), QMargins(14, 14, 14, 0));
+
+    AppSidebarHeader page(QStringLiteral("Notes"), SidebarHeaderRole::app, false, nullptr, QString(), HeaderActionStyle::borderless);
+    EXPECT_FALSE(page.backButton()) << "no back action, no button";
+
+    int backs = 0;
+    AppSidebarHeader collection(QStringLiteral("Work"), SidebarHeaderRole::collection, true, [&] { ++backs; },
+                                QStringLiteral("Back to all notes"), HeaderActionStyle::borderless);
+    collection.show();
+    ASSERT_TRUE(collection.backButton());
+    EXPECT_EQ(collection.backButton()->accessibleName(), QStringLiteral("Back to all notes"));
+    QTest::mouseClick(collection.backButton(), Qt::LeftButton);
+    EXPECT_EQ(backs, 1);
+    EXPECT_GE(collection.minimumHeight(), 30);
+    EXPECT_GT(page.titleLabel()->font().pointSizeF(), collection.titleLabel()->font().pointSizeF());
+    EXPECT_EQ(page.titleLabel()->font().weight(), QFont::Bold);
 }
 
 } // namespace ostrel::test

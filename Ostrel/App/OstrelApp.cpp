@@ -331,8 +331,17 @@ MeetingsWindowView *OstrelApp::makeShell()
             coordinator->request(SignOutCoordinator::Kind::SignOut);
     };
     auto *shell = new MeetingsWindowView(std::move(options));
-    if (SignOutCoordinator *coordinator = SharedSignOut::shared())
+    if (SignOutCoordinator *coordinator = SharedSignOut::shared()) {
         new SignOutPrompt(*coordinator, shell);
+        // While a sign-out runs the shell takes no input: nothing may start against the account
+        // being signed out.
+        connect(coordinator, &SignOutCoordinator::phaseChanged, shell, [shell] {
+            const bool running = SharedSignOut::running();
+            shell->setEnabled(!running);
+            if (running)
+                shell->state().setShowQuickOpen(false);
+        });
+    }
     const auto account = [shell] {
         AuthClient &auth = AuthClient::shared();
         shell->rail().setAccount(auth.accountDisplayName().value_or(QString()), auth.accountEmail().value_or(QString()));

@@ -4,6 +4,7 @@
 #include "Ostrel/Shell/MeetingsWindowView.h"
 #include "Ostrel/Shell/QuietStateView.h"
 #include "Ostrel/Shell/ShellMenuCommands.h"
+#include "Ostrel/Shell/SearchFields.h"
 #include "Ostrel/Shell/SidebarControls.h"
 #include "Ostrel/Shell/WindowFrameRestorer.h"
 #include "OstrelKit/Base/NotificationCenter.h"
@@ -15,6 +16,7 @@
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMainWindow>
 #include <QtWidgets/QMenuBar>
 #include <gtest/gtest.h>
@@ -412,6 +414,32 @@ TEST(SidebarControls, HeaderPaddingTitleAndBackButtonFollowTheRole)
     EXPECT_GE(collection.minimumHeight(), 30);
     EXPECT_GT(page.titleLabel()->font().pointSizeF(), collection.titleLabel()->font().pointSizeF());
     EXPECT_EQ(page.titleLabel()->font().weight(), QFont::Bold);
+}
+
+} // namespace ostrel::test
+
+namespace ostrel::test {
+
+TEST(SearchFields, ClearEmptiesTheQueryKeepsFocusAndReturnSubmits)
+{
+    int submitted = 0;
+    SidebarSearchField sidebar(QStringLiteral("Search notes"), QMargins(14, 0, 14, 8), [&] { ++submitted; });
+    sidebar.show();
+    sidebar.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&sidebar));
+    AppSearchField *field = sidebar.field();
+    EXPECT_EQ(field->input()->objectName(), QStringLiteral("ostrel.search.input"));
+    EXPECT_EQ(field->input()->accessibleName(), QStringLiteral("Search notes"));
+    EXPECT_FALSE(field->clearAction()->isVisible()) << "no query, no clear button";
+    field->focusInput();
+    QTest::keyClicks(field->input(), QStringLiteral("plan"));
+    EXPECT_TRUE(field->clearAction()->isVisible());
+    QTest::keyClick(field->input(), Qt::Key_Return);
+    EXPECT_EQ(submitted, 1);
+    field->clearAction()->trigger();
+    EXPECT_EQ(field->text(), QString());
+    EXPECT_FALSE(field->clearAction()->isVisible());
+    EXPECT_TRUE(field->input()->hasFocus());
 }
 
 } // namespace ostrel::test

@@ -4,6 +4,7 @@
 #include "Ostrel/Shell/MeetingsWindowView.h"
 #include "Ostrel/Shell/QuietStateView.h"
 #include "Ostrel/Shell/ShellMenuCommands.h"
+#include "Ostrel/Shell/ScopeSummary.h"
 #include "Ostrel/Shell/SearchFields.h"
 #include "Ostrel/Shell/SidebarControls.h"
 #include "Ostrel/Shell/WindowFrameRestorer.h"
@@ -16,6 +17,7 @@
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLayout>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMainWindow>
 #include <QtWidgets/QMenuBar>
@@ -440,6 +442,36 @@ TEST(SearchFields, ClearEmptiesTheQueryKeepsFocusAndReturnSubmits)
     EXPECT_EQ(field->text(), QString());
     EXPECT_FALSE(field->clearAction()->isVisible());
     EXPECT_TRUE(field->input()->hasFocus());
+}
+
+} // namespace ostrel::test
+
+namespace ostrel::test {
+
+TEST(ScopeSummary, ChipsRemoveTheirFilterAndClearShowsOnlyWithFilters)
+{
+    std::vector<QString> removed;
+    int cleared = 0;
+    SidebarScopeSummary summary(QStringLiteral("Work"), QStringLiteral("3 notes"),
+                                {{QStringLiteral("tag"), QStringLiteral("#plans"), [&] { removed.push_back(QStringLiteral("tag")); }},
+                                 {QStringLiteral("pinned"), QStringLiteral("Pinned"), [&] { removed.push_back(QStringLiteral("pinned")); }}},
+                                std::function<void()>([&] { ++cleared; }), true);
+    summary.show();
+    EXPECT_EQ(summary.chipCount(), 2);
+    EXPECT_EQ(summary.resultLabel()->accessibleName(), QStringLiteral("Search in Work, 3 notes"));
+    auto *chip = summary.findChild<QWidget *>(QStringLiteral("ostrel.filter.pinned"));
+    ASSERT_TRUE(chip);
+    QTest::mouseClick(chip->findChild<QAbstractButton *>(), Qt::LeftButton);
+    EXPECT_EQ(removed, std::vector<QString>{QStringLiteral("pinned")});
+    ASSERT_TRUE(summary.clearButton());
+    QTest::mouseClick(summary.clearButton(), Qt::LeftButton);
+    EXPECT_EQ(cleared, 1);
+
+    SidebarScopeSummary noFilters(QStringLiteral("All notes"), QStringLiteral("12 notes"), {}, std::function<void()>([] {}), true);
+    EXPECT_FALSE(noFilters.clearButton()) << "nothing to clear";
+    SidebarScopeSummary nothing(QStringLiteral("All notes"), QString(), {}, std::nullopt, false);
+    EXPECT_FALSE(nothing.resultLabel());
+    EXPECT_EQ(nothing.layout()->contentsMargins().bottom(), 0);
 }
 
 } // namespace ostrel::test

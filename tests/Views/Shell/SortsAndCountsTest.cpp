@@ -1,5 +1,6 @@
 #include "Ostrel/Shell/ElapsedTime.h"
 #include "Ostrel/Shell/ListSorts.h"
+#include "Ostrel/Shell/MeetingsListOrder.h"
 #include "Ostrel/Shell/SharedSignOut.h"
 #include "Ostrel/Shell/SortCommands.h"
 
@@ -168,6 +169,45 @@ TEST(SortCommands, MenusMarkTheCurrentChoiceAndReportPicks)
                                             "[ ] Preview text|Preview text"}));
     notes[6].action();
     EXPECT_EQ(pinned, 1);
+}
+
+} // namespace ostrel::test
+
+namespace ostrel::test {
+
+TEST(MeetingsListOrder, DaysTitlesAndSearchResults)
+{
+    const GregorianCalendar utc(QStringLiteral("UTC"));
+    const auto meeting = [](const char *id, const char *title, double started) {
+        MeetingOut m;
+        m.id = QString::fromLatin1(id);
+        m.title = QString::fromLatin1(title);
+        m.startedAt = Date(started);
+        return m;
+    };
+    const double day = 86400;
+    // Loaded order: a late one on day 1, an early one on day 1, one on day 2, one on day 0.
+    const std::vector<MeetingOut> loaded{meeting("d1-late", "beta", day + 5000), meeting("d1-early", "Alpha", day + 100),
+                                         meeting("d2", "alpha", 2 * day + 10), meeting("d0", "Gamma", 50)};
+    const auto ids = [](const std::vector<MeetingOut> &list) {
+        QStringList out;
+        for (const MeetingOut &m : list)
+            out << m.id;
+        return out;
+    };
+    EXPECT_EQ(ids(MeetingsListOrder::listed(loaded, QStringLiteral("newest"), {}, utc)),
+              QStringList({"d2", "d1-early", "d1-late", "d0"}));
+    EXPECT_EQ(ids(MeetingsListOrder::listed(loaded, QStringLiteral("oldest"), {}, utc)),
+              QStringList({"d0", "d1-early", "d1-late", "d2"}));
+    EXPECT_EQ(ids(MeetingsListOrder::listed(loaded, QStringLiteral("whatever"), {}, utc)),
+              ids(MeetingsListOrder::listed(loaded, QStringLiteral("newest"), {}, utc)));
+    // Titles: case-insensitive, and equal titles keep their loaded order.
+    EXPECT_EQ(ids(MeetingsListOrder::listed(loaded, QStringLiteral("title"), {}, utc)),
+              QStringList({"d1-early", "d2", "d1-late", "d0"}));
+    // A search keeps the results' order unless the setting is the title.
+    EXPECT_EQ(ids(MeetingsListOrder::listed(loaded, QStringLiteral("oldest"), QStringLiteral("a"), utc)), ids(loaded));
+    EXPECT_EQ(ids(MeetingsListOrder::listed(loaded, QStringLiteral("title"), QStringLiteral("a"), utc)),
+              QStringList({"d1-early", "d2", "d1-late", "d0"}));
 }
 
 } // namespace ostrel::test

@@ -10,6 +10,7 @@
 #include "Ostrel/App/WindowPolicy.h"
 #include "Ostrel/Design/ContactSupportSheet.h"
 #include "Ostrel/Design/Dialogs.h"
+#include "Ostrel/Design/SmallViews.h"
 #include "Ostrel/Shell/MeetingsWindowView.h"
 #include "Ostrel/Shell/MenuBarExtra.h"
 #include "Ostrel/Shell/SharedSignOut.h"
@@ -31,6 +32,7 @@
 #include "OstrelKit/Server/Neighbours/ServerNeighbours.h"
 #include "OstrelKit/Server/ServerClient.h"
 #include "OstrelKit/Support/AppIdentity.h"
+#include "OstrelKit/Support/CalendarRollout.h"
 #include "OstrelKit/Support/ClientPolicyCenter.h"
 #include "OstrelKit/Support/Log.h"
 #include "OstrelKit/Support/ProductTelemetry.h"
@@ -351,6 +353,36 @@ MeetingsWindowView *OstrelApp::makeShell()
         if (shell)
             account();
     });
+    // Whether the account has the calendar: asked at once, at every account change, when the
+    // program becomes active, and every minute while the user is at it. An answer for an
+    // account that has changed meanwhile is dropped.
+    const auto checkRollout = [shell = QPointer<MeetingsWindowView>(shell)] {
+        if (!shell)
+            return;
+        [](QPointer<MeetingsWindowView> view, int epoch) -> QCoro::Task<> {
+            bool enabled = false;
+            try {
+                enabled = AuthClient::shared().isSignedIn() && co_await CalendarRollout::shared().isEnabled();
+            } catch (const std::exception &) {
+                enabled = false;
+            }
+            if (view && view->state().authEpoch() == epoch)
+                view->state().applyCalendarRollout(enabled);
+        }(shell, shell->state().authEpoch());
+    };
+    auto *rolloutTimer = new QTimer(shell);
+    rolloutTimer->setInterval(60000);
+    connect(rolloutTimer, &QTimer::timeout, shell, [checkRollout] {
+        if (ForegroundReadActivity::shared().allowsRefresh())
+            checkRollout();
+    });
+    rolloutTimer->start();
+    connect(qApp, &QGuiApplication::applicationStateChanged, shell, [checkRollout](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            checkRollout();
+    });
+    NotificationCenter::defaultCenter().addObserver(AuthClient::kAuthChanged, [checkRollout](const Notification &) { checkRollout(); });
+    QTimer::singleShot(0, shell, checkRollout);
     // A settings request of the program turns into the settings section.
     connect(m_state.get(), &AppState::stateChanged, shell, [this, shell](const char *property) {
         // One-shot requests: served, then cleared, so the next request is a new change.

@@ -5,6 +5,7 @@
 #include "Ostrel/App/AppState.h"
 #include "Ostrel/App/BackendConnectionMonitor.h"
 #include "Ostrel/App/MainWindow.h"
+#include "Ostrel/App/UpdateRailItem.h"
 #include "Ostrel/App/UpdateReadiness.h"
 #include "Ostrel/App/UrlRouter.h"
 #include "Ostrel/App/WindowPolicy.h"
@@ -344,6 +345,26 @@ MeetingsWindowView *OstrelApp::makeShell()
                 shell->state().setShowQuickOpen(false);
         });
     }
+    // The update item stands above the rail's invite item; it is absent while nothing is to be had.
+    SoftwareUpdater &updater = SoftwareUpdater::shared();
+    auto *update = new UpdateRailItem(
+        updater.readiness(), [this] { return m_state->isCaptureBusy(); },
+        [this, &updater] {
+            UpdateReadiness &readiness = updater.readiness();
+            if (m_state->isCaptureBusy() || readiness.isInstalling() || !readiness.installation())
+                return;
+            readiness.setInstalling(true);
+            readiness.installation()();
+        },
+        [this, &updater] {
+            if (m_state->isCaptureBusy() || updater.readiness().isInstalling())
+                return;
+            updater.start();
+            if (updater.started())
+                updater.checkForUpdates();
+        });
+    shell->rail().addStatusItem(update);
+    connect(m_state.get(), &AppState::stateChanged, update, [update] { update->refresh(); });
     const auto account = [shell] {
         AuthClient &auth = AuthClient::shared();
         shell->rail().setAccount(auth.accountDisplayName().value_or(QString()), auth.accountEmail().value_or(QString()));

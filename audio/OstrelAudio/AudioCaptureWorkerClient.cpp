@@ -165,6 +165,8 @@ AudioWorkerMessage AudioCaptureWorkerClient::request(AudioWorkerAction action, s
         std::lock_guard guard(m_lock);
         if (m_invalidated)
             throw AudioWorkerError(AudioWorkerErrorKind::disconnected);
+        if (action == AudioWorkerAction::start)
+            m_startID = command.id;
         m_pending[command.id] = pending;
     }
     if (!writeCommand(command))
@@ -303,6 +305,9 @@ void AudioCaptureWorkerClient::handleMessage(const AudioWorkerMessage &message)
     if (message.replyTo) {
         std::lock_guard guard(m_lock);
         const auto it = m_pending.find(*message.replyTo);
+        // The worker ends after a start it refused: that end is expected, not a capture failure.
+        if (!message.succeeded && message.replyTo == m_startID)
+            m_expectedExit = true;
         if (it != m_pending.end()) {
             it->second->done = true;
             it->second->reply = message;

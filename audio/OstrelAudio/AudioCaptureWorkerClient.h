@@ -83,6 +83,7 @@ private:
     bool m_invalidated = false;
     bool m_launched = false;
     bool m_readerDone = false;
+    std::string m_startID;
     AudioWorkerTransportBuffer m_transport;
 };
 

@@ -110,9 +110,10 @@ std::int16_t AudioWorkerOutput::sampleValue(float sample)
 
 void AudioWorkerOutput::appendAudio(const AudioCleanupOutput &block, double capturedAt)
 {
+    std::lock_guard batch(m_batchLock);
     const auto count = std::int64_t(block.samples.size());
     if (block.state == AudioCleanupState::bypass) {
-        flushAudio();
+        flushAudioLocked();
         if (block.failure == AudioCleanupFailure::missingRender && count <= AudioProcessingFormat::tailSamples) {
             AudioWorkerMessage dropped;
             dropped.droppedAudio = LiveSampleRange{block.startSample, block.startSample + count};
@@ -139,10 +140,16 @@ void AudioWorkerOutput::appendAudio(const AudioCleanupOutput &block, double capt
         m_pcmBatch.push_back(std::uint8_t(ref >> 8));
     }
     if (m_pcmBatch.size() > 6399)
-        flushAudio();
+        flushAudioLocked();
 }
 
 void AudioWorkerOutput::flushAudio()
+{
+    std::lock_guard batch(m_batchLock);
+    flushAudioLocked();
+}
+
+void AudioWorkerOutput::flushAudioLocked()
 {
     if (m_pcmBatch.empty())
         return;

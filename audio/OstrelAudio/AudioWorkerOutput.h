@@ -55,7 +55,11 @@ private:
     bool m_closing = false;
     std::thread m_writer;
 
-    // Audio batch: belongs to the audio path, not guarded by m_lock.
+    void flushAudioLocked();
+
+    // Audio batch: the audio path's, with a lock of its own so that a flush at pause or stop can
+    // never interleave with a late block (frames then leave in sequence order).
+    std::mutex m_batchLock;
     std::uint64_t m_sequence = 0;
     std::vector<std::uint8_t> m_pcmBatch;
     std::int64_t m_batchStart = 0;

@@ -84,7 +84,7 @@ struct RecorderSetup {
 struct CaptureDevices {
     std::function<std::unique_ptr<CaptureSource>()> makeMicrophone;
     std::function<std::unique_ptr<CaptureSource>(std::vector<pid_t> excludedProcesses)> makeSystemTap;
-    std::function<std::unique_ptr<CaptureRecorder>(RecorderSetup setup)> makeRecorder;
+    std::function<std::shared_ptr<CaptureRecorder>(RecorderSetup setup)> makeRecorder;
 };
 
 } // namespace ostrel::audio

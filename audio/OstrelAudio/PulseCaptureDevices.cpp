@@ -1,11 +1,19 @@
 #include "audio/OstrelAudio/PulseCaptureDevices.h"
 
+#include "audio/OstrelAudio/ProcessTapAudioRecorder.h"
+#include "audio/OstrelAudio/PulseSource.h"
+
 namespace ostrel::audio {
 
 CaptureDevices pulseCaptureDevices()
 {
-    // The PulseAudio sources are not wired in yet: a meeting start is refused as unavailable.
-    return {};
+    CaptureDevices devices;
+    devices.makeMicrophone = [] { return std::make_unique<MicRecorder>(); };
+    devices.makeSystemTap = [](std::vector<pid_t>) { return std::make_unique<ProcessTapRecorder>(); };
+    devices.makeRecorder = [](RecorderSetup setup) {
+        return std::make_shared<ProcessTapAudioRecorder>(std::move(setup), pulseHardwareSnapshot);
+    };
+    return devices;
 }
 
 } // namespace ostrel::audio

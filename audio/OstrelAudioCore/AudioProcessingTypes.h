@@ -25,9 +25,10 @@ inline constexpr int configurationVersion = 2;
 
 inline constexpr int captureProcessingSampleRate = AudioProcessingFormat::sampleRate;
 
-// Which engine and settings run: WebRTC audio processing 0.3 (its older AEC, not AEC3), high-pass
-// filter, 16 kHz mono. Diagnostics carry it and readers refuse any other.
-inline constexpr std::string_view captureProcessingConfiguration = "webrtc-apm-0.3-aec-hpf-16k-mono-v1";
+// Which engine and settings run: WebRTC audio processing 0.3 (its older AEC, not AEC3) with the
+// extended filter and delay-agnostic mode, high-pass filter, 16 kHz mono. Diagnostics carry it
+// and readers refuse any other.
+inline constexpr std::string_view captureProcessingConfiguration = "webrtc-apm-0.3-aec-extended-delayagnostic-hpf-16k-mono-v1";
 
 enum class AudioSource { microphone, system };
 std::string_view audioSourceName(AudioSource source);

@@ -114,7 +114,7 @@ CaptureDevices fakeCaptureDevices()
     CaptureDevices devices;
     devices.makeMicrophone = [] { return std::make_unique<FakeSource>(true); };
     devices.makeSystemTap = [](std::vector<pid_t>) { return std::make_unique<FakeSource>(false, 0.125f); };
-    devices.makeRecorder = [](RecorderSetup setup) { return std::make_unique<FakeRecorder>(std::move(setup)); };
+    devices.makeRecorder = [](RecorderSetup setup) { return std::make_shared<FakeRecorder>(std::move(setup)); };
     return devices;
 }
 

@@ -65,15 +65,24 @@ void AudioCaptureProcessor::ingestChecked(AudioSource source, const std::vector<
         auto held = std::move(m_leadingSystem);
         m_leadingSystem.clear();
         m_leadingFrames = 0;
+        // System sound from before the microphone's first packet is only worth its last moments
+        // as a reference; older packets are dropped, not a failure. The window stays below the
+        // half second the joiner holds unpaired, since the resampler hands out samples in bursts.
+        constexpr double window = 0.4;
         for (const auto &packet : held)
-            accept(AudioSource::system, packet.channels, packet.hostSeconds, packet.rate);
+            if (hostSeconds - packet.hostSeconds <= window)
+                accept(AudioSource::system, packet.channels, packet.hostSeconds, packet.rate);
         accept(source, channels, hostSeconds, rate);
         return;
     }
-    m_leadingFrames += frames;
-    if (m_leadingFrames > maximumLeadingFrames || m_leadingSystem.size() >= maximumLeadingPackets)
-        throw AudioCleanupError(AudioCleanupFailure::queueLimit);
+    // A microphone that starts late must not fail the capture: the held system sound is kept as a
+    // window of the most recent packets instead of growing until it is refused.
     m_leadingSystem.push_back({channels, hostSeconds, rate});
+    m_leadingFrames += frames;
+    while (m_leadingFrames > maximumLeadingFrames || m_leadingSystem.size() > maximumLeadingPackets) {
+        m_leadingFrames -= std::int64_t(m_leadingSystem.front().channels.front().size());
+        m_leadingSystem.erase(m_leadingSystem.begin());
+    }
 }
 
 double AudioCaptureProcessor::relativeSystemDrift(double systemDrift) const
@@ -98,6 +107,14 @@ void AudioCaptureProcessor::accept(AudioSource source, const std::vector<std::ve
         track.converter = std::make_unique<AudioPCMConverter>(source, rate);
         track.nextFrame = m_baseFrame + (source == AudioSource::system ? std::int64_t(offset) : 0);
         found = m_tracks.emplace(source, std::move(track)).first;
+        // System sound that begins after the microphone: until its first packet there was nothing
+        // to cancel, so the reference is silence there (rather than the microphone's first
+        // samples being left uncleaned, which would fail the capture).
+        if (source == AudioSource::system && offset > 0) {
+            Track &system = found->second;
+            system.nextFrame = m_baseFrame;
+            push(source, system, std::vector<float>(std::size_t(offset), 0.0f));
+        }
     }
     Track &track = found->second;
     if (track.rate != rate || track.channels != channels.size())

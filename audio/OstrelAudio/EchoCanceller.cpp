@@ -29,7 +29,7 @@ std::unique_ptr<webrtc::AudioProcessing> makeProcessing()
         return nullptr;
     if (apm->high_pass_filter()->Enable(true) != 0 || apm->echo_cancellation()->Enable(true) != 0 ||
         apm->echo_cancellation()->enable_drift_compensation(false) != 0 ||
-        apm->echo_cancellation()->set_suppression_level(webrtc::EchoCancellation::kHighSuppression) != 0 ||
+        apm->echo_cancellation()->set_suppression_level(webrtc::EchoCancellation::kLowSuppression) != 0 ||
         apm->noise_suppression()->Enable(false) != 0 || apm->gain_control()->Enable(false) != 0 ||
         apm->level_estimator()->Enable(false) != 0 || apm->voice_detection()->Enable(false) != 0)
         return nullptr;

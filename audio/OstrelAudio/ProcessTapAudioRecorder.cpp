@@ -189,6 +189,10 @@ std::optional<std::string> ProcessTapAudioRecorder::beginEpoch()
     bool lost = false;
     bool firstFailure = false;
     try {
+        {
+            std::lock_guard lock(m_stateLock);
+            m_silentReference = false;
+        }
         m_system->start(handler(AudioSource::system));
         std::lock_guard lock(m_stateLock);
         m_referenceActive = true;
@@ -197,6 +201,7 @@ std::optional<std::string> ProcessTapAudioRecorder::beginEpoch()
         m_system->stop();
         {
             std::lock_guard lock(m_stateLock);
+            m_silentReference = true;
             firstFailure = recordFailureLocked("missingSystemAudio");
         }
         lost = !std::exchange(m_systemLost, true);
@@ -352,14 +357,13 @@ void ProcessTapAudioRecorder::processPacket(const AudioCapturePacket &packet)
             source, AudioCaptureDiagnostics::NativeFormat{packet.sampleRate, std::int64_t(packet.channels.size())},
             frames, peak, referenceDateNow());
     }
-    bool referenceActive = true;
+    bool silentReference = false;
     {
         std::lock_guard lock(m_stateLock);
-        referenceActive = m_referenceActive;
+        silentReference = packet.source == AudioSource::microphone && m_silentReference;
     }
     bool failed = false;
     const auto chunk = std::max<std::int64_t>(1, std::int64_t(0.25 * packet.sampleRate));
-    const bool silentReference = packet.source == AudioSource::microphone && !referenceActive;
     for (std::int64_t offset = 0; offset < frames; offset += chunk) {
         const auto end = std::min(frames, offset + chunk);
         std::vector<std::vector<float>> slice;

@@ -99,6 +99,7 @@ private:
     std::int64_t m_totalSystemFrames = 0;
     std::int64_t m_epochSystemFrames = 0;
     bool m_referenceActive = false;
+    bool m_silentReference = false; // this epoch runs without system sound
     std::optional<std::string> m_failure;
     bool m_warned = false;
     bool m_captureFailed = false;

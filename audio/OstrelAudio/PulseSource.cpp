@@ -229,7 +229,40 @@ void PulseSource::start(PacketHandler handler)
             fail("the recording stream failed to start");
         pa_threaded_mainloop_wait(m_loop);
     }
+    m_lastArrival = monotonicSeconds();
     pa_threaded_mainloop_unlock(m_loop);
+    if (m_kind == Kind::systemMonitor) {
+        m_fillerStop = false;
+        m_filler = std::thread([this] {
+            while (!m_fillerStop) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                pa_threaded_mainloop_lock(m_loop);
+                if (!m_stopping)
+                    fillSilenceLocked();
+                pa_threaded_mainloop_unlock(m_loop);
+            }
+        });
+    }
+}
+
+void PulseSource::fillSilenceLocked()
+{
+    const double now = monotonicSeconds();
+    // Only an output that has clearly stopped (a fifth of a second without data) is filled; a
+    // late delivery of a running one is not, so real sound is never pushed back in time.
+    if (now - m_lastArrival < 0.2)
+        return;
+    if (m_packets == 0) {
+        m_nextTime = now - 0.2;
+        m_packets = 1;
+    }
+    // Up to 10 ms behind the clock, in 10 ms packets.
+    const auto step = std::int64_t(m_rate / 100);
+    while (m_nextTime + double(step) / m_rate <= now - 0.01) {
+        m_silence.assign(std::size_t(step * m_channels), 0.0f);
+        deliver(m_silence.data(), step, m_nextTime);
+        m_nextTime += double(step) / m_rate;
+    }
 }
 
 void PulseSource::teardownLocked()
@@ -247,6 +280,10 @@ void PulseSource::teardownLocked()
 
 void PulseSource::stop()
 {
+    if (m_filler.joinable()) {
+        m_fillerStop = true;
+        m_filler.join();
+    }
     if (!m_loop)
         return;
     pa_threaded_mainloop_lock(m_loop);
@@ -272,46 +309,51 @@ void PulseSource::handleRead(std::size_t)
             return;
         const auto frames = std::int64_t(bytes / (sizeof(float) * std::size_t(m_channels)));
         const double duration = double(frames) / m_rate;
-        const double measured = monotonicSeconds() - duration;
+        const double now = monotonicSeconds();
+        const double measured = now - duration;
         double time = measured;
         if (m_packets > 0) {
             // Drawn toward the clock by at most 50 ppm of the packet's length.
             const double limit = 0.00005 * duration;
             time = m_nextTime + std::clamp(measured - m_nextTime, -limit, limit);
         }
-        if (!data) {
-            // A hole: the server lost audio. The timeline moves on; the processor sees the break.
-            m_nextTime = time + duration;
-            ++m_packets;
-            pa_stream_drop(m_stream);
-            continue;
-        }
-        try {
-            for (std::int64_t offset = 0; offset < frames;) {
-                // Packets stay within the 24000-frame limit of one packet.
-                const std::int64_t n = std::min<std::int64_t>(frames - offset, 4096);
-                const auto *samples = static_cast<const float *>(data) + offset * m_channels;
-                auto packet = AudioCapturePacket::fromInterleaved(
-                    m_kind == Kind::microphone ? AudioSource::microphone : AudioSource::system, samples, n, m_channels,
-                    AudioCapturePacket::SampleFormat::float32, m_rate, time + double(offset) / m_rate);
-                float peak = 0;
-                for (const auto &channel : packet.channels)
-                    for (float x : channel)
-                        peak = std::max(peak, std::fabs(x));
-                m_level = peak;
-                if (m_kind == Kind::microphone)
-                    trackSilence(peak, double(n) / m_rate);
-                if (m_handler)
-                    m_handler(packet);
-                offset += n;
-            }
-        } catch (const std::exception &error) {
-            if (onCaptureError)
-                onCaptureError(error.what());
+        m_lastArrival = now;
+        if (data) {
+            deliver(static_cast<const float *>(data), frames, time);
+        } else {
+            // A hole is audio the server lost: silence keeps the timeline whole.
+            m_silence.assign(std::size_t(frames * m_channels), 0.0f);
+            deliver(m_silence.data(), frames, time);
         }
         m_nextTime = time + duration;
         ++m_packets;
         pa_stream_drop(m_stream);
+    }
+}
+
+void PulseSource::deliver(const float *data, std::int64_t frames, double time)
+{
+    try {
+        for (std::int64_t offset = 0; offset < frames;) {
+            // Packets stay within the 24000-frame limit of one packet.
+            const std::int64_t n = std::min<std::int64_t>(frames - offset, 4096);
+            auto packet = AudioCapturePacket::fromInterleaved(
+                m_kind == Kind::microphone ? AudioSource::microphone : AudioSource::system, data + offset * m_channels, n,
+                m_channels, AudioCapturePacket::SampleFormat::float32, m_rate, time + double(offset) / m_rate);
+            float peak = 0;
+            for (const auto &channel : packet.channels)
+                for (float x : channel)
+                    peak = std::max(peak, std::fabs(x));
+            m_level = peak;
+            if (m_kind == Kind::microphone)
+                trackSilence(peak, double(n) / m_rate);
+            if (m_handler)
+                m_handler(packet);
+            offset += n;
+        }
+    } catch (const std::exception &error) {
+        if (onCaptureError)
+            onCaptureError(error.what());
     }
 }
 

@@ -11,6 +11,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 struct pa_threaded_mainloop;
 struct pa_context;
@@ -46,6 +48,8 @@ public:
 
 private:
     void handleRead(std::size_t bytes);
+    void deliver(const float *samples, std::int64_t frames, double time);
+    void fillSilenceLocked();
     void handleServerChange();
     void teardownLocked();
 
@@ -72,6 +76,12 @@ private:
     double m_resumeSecondsChecked = 0;
     double m_nextTime = 0;
     std::int64_t m_packets = 0;
+    // A sound server suspends an output nothing plays to, and its monitor then delivers nothing.
+    // For the system sound that silence is filled in, so the reference keeps pace with the clock.
+    double m_lastArrival = 0;
+    std::thread m_filler;
+    std::atomic<bool> m_fillerStop{false};
+    std::vector<float> m_silence;
 };
 
 // The audio hardware the sound server knows: device counts, default devices' names and formats.

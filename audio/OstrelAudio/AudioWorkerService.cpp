@@ -161,21 +161,7 @@ void AudioWorkerService::handleOrThrow(const AudioWorkerCommand &command)
         return;
     }
     case AudioWorkerAction::stop: {
-        std::shared_ptr<CaptureRecorder> recorder;
-        {
-            std::lock_guard lock(m_lock);
-            stopLevelSources();
-            recorder = m_recorder;
-        }
-        if (recorder) {
-            recorder->stop();
-            try {
-                m_output.flushAudio();
-            } catch (...) {
-            }
-            std::lock_guard lock(m_lock);
-            publishSpeakerEvidence(true);
-        }
+        stopEverything();
         reply(command, true);
         return;
     }
@@ -343,24 +329,30 @@ void AudioWorkerService::publishSpeakerEvidence(bool final)
     m_speakerCursor = clipped.bound;
 }
 
+void AudioWorkerService::stopEverything()
+{
+    std::shared_ptr<CaptureRecorder> recorder;
+    {
+        std::lock_guard lock(m_lock);
+        stopLevelSources();
+        recorder = m_recorder;
+    }
+    if (!recorder)
+        return;
+    recorder->stop();
+    try {
+        m_output.flushAudio();
+    } catch (...) {
+        // Audio that cannot be written at the end is lost; the stop itself goes on.
+    }
+    std::lock_guard lock(m_lock);
+    publishSpeakerEvidence(true);
+}
+
 void AudioWorkerService::shutdown()
 {
     std::call_once(m_shutdownOnce, [this] {
-        std::shared_ptr<CaptureRecorder> recorder;
-        {
-            std::lock_guard lock(m_lock);
-            stopLevelSources();
-            recorder = m_recorder;
-        }
-        if (recorder) {
-            recorder->stop();
-            try {
-                m_output.flushAudio();
-            } catch (...) {
-            }
-            std::lock_guard lock(m_lock);
-            publishSpeakerEvidence(true);
-        }
+        stopEverything();
         m_output.drain();
         if (m_exit)
             m_exit(0);

@@ -43,6 +43,8 @@ public:
 private:
     void startLevelSource(AudioWorkerMode mode);
     void stopLevelSources();
+    // Level sources and the recorder stopped, the last audio and final speaker evidence sent.
+    void stopEverything();
     void restartLevelSource();
     AudioWorkerSnapshot snapshotLocked();
     void publishSpeakerEvidence(bool final);

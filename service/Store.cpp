@@ -17,7 +17,7 @@ Store::Store(const QString &dataFolder, bool echoMail)
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
     m_db.setDatabaseName(QDir(dataFolder).filePath(QStringLiteral("service.sqlite")));
     // Connections wait for each other's write locks rather than failing at once.
-    m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000"));
+    m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=60000"));
     if (!m_db.open())
         throw StoreError(("cannot open the database: " + m_db.lastError().text()).toStdString());
     exec(QStringLiteral("PRAGMA journal_mode=WAL"));
@@ -29,6 +29,7 @@ Store::Store(const QString &dataFolder, bool echoMail)
 
 Store::~Store()
 {
+    m_prepared.clear();
     m_db.close();
     m_db = QSqlDatabase();
     QSqlDatabase::removeDatabase(m_connectionName);
@@ -52,6 +53,25 @@ QSqlQuery Store::exec(const QString &sql, const QVariantList &bindings)
     if (!query.exec())
         throw StoreError(("query failed: " + query.lastError().text()).toStdString());
     return query;
+}
+
+int Store::run(const QString &sql, const QVariantList &bindings)
+{
+    auto it = m_prepared.find(sql);
+    if (it == m_prepared.end()) {
+        QSqlQuery query(m_db);
+        if (!query.prepare(sql))
+            throw StoreError(("prepare failed: " + query.lastError().text() + " in " + sql).toStdString());
+        it = m_prepared.insert(sql, query);
+    }
+    QSqlQuery &query = *it;
+    for (int i = 0; i < bindings.size(); ++i)
+        query.bindValue(i, bindings[i]);
+    if (!query.exec())
+        throw StoreError(("query failed: " + query.lastError().text()).toStdString());
+    const int changed = query.numRowsAffected();
+    query.finish();
+    return changed;
 }
 
 void Store::writeTransaction(const std::function<void()> &work)

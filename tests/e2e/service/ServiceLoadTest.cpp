@@ -1,10 +1,11 @@
 // The stand-in under load on loopback: concurrent writes store exactly what was acknowledged, and
 // /healthz keeps answering while long requests run. Bounded for the default run;
-// OSTREL_SERVICE_LOAD=full runs the full figures (5,000 notes, an 8,000-event calendar) and holds
-// /healthz to 100 ms at the 99th percentile.
+// OSTREL_LONG_TESTS=1 runs the full figures (5,000 notes, an 8,000-event calendar) and holds
+// /healthz to 100 ms at the 99th percentile (judge it in a release build).
 
 #include "ServiceCalls.h"
 #include "tests/support/StandInAccount.h"
+#include "tests/support/TestScale.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QEventLoop>
@@ -26,7 +27,7 @@ namespace {
 
 bool fullLoad()
 {
-    return qgetenv("OSTREL_SERVICE_LOAD") == "full";
+    return longTestsRequested();
 }
 
 struct Step {
@@ -122,12 +123,21 @@ TEST(ServiceLoad, MixedConcurrentRequestsStoreExactlyWhatWasAcknowledged)
                 return status >= 200 && status < 300;
             };
             steps.push_back({"POST", QStringLiteral("/api/notes"), QJsonDocument(QJsonObject{{"id", note}}).toJson(), "application/json",
-                             [&, ok, note](int s, const QByteArray &) { if (ok(s)) notesAcked.insert(note); }});
+                             [&, ok, note](int s, const QByteArray &) {
+                                 if (ok(s))
+                                     notesAcked.insert(note);
+                             }});
             steps.push_back({"POST", QStringLiteral("/api/tasks"),
                              QJsonDocument(QJsonObject{{"id", task}, {"title", task}, {"list_id", inbox}}).toJson(), "application/json",
-                             [&, ok, task](int s, const QByteArray &) { if (ok(s)) tasksAcked.insert(task); }});
+                             [&, ok, task](int s, const QByteArray &) {
+                                 if (ok(s))
+                                     tasksAcked.insert(task);
+                             }});
             steps.push_back({"PATCH", QStringLiteral("/api/notes/") + note, QJsonDocument(QJsonObject{{"title", title}}).toJson(),
-                             "application/json", [&, ok, note, title](int s, const QByteArray &) { if (ok(s)) titlesAcked[note] = title; }});
+                             "application/json", [&, ok, note, title](int s, const QByteArray &) {
+                                 if (ok(s))
+                                     titlesAcked[note] = title;
+                             }});
             steps.push_back({"GET", k % 2 ? QStringLiteral("/api/notes") : QStringLiteral("/api/tasks"), {}, "application/json",
                              [&, ok](int s, const QByteArray &) { ok(s); }});
         }
@@ -240,6 +250,7 @@ TEST(ServiceLoad, HealthAnswersWhileLongRequestsRun)
                 "%zu answers, p50 %lld ms, p99 %lld ms, max %lld ms\n",
                 notes, lists, events, static_cast<long long>(took), latencies.size(), static_cast<long long>(latencies[latencies.size() / 2]),
                 static_cast<long long>(p99), static_cast<long long>(latencies.back()));
-    if (fullLoad())
+    if (fullLoad()) {
         EXPECT_LT(p99, 100);
+    }
 }

@@ -2,12 +2,23 @@
 
 #include <QtCore/QDateTime>
 #include <QtCore/QDir>
+#include <QtCore/QMutex>
 #include <QtCore/QUuid>
 #include <QtSql/QSqlError>
 
 #include <cstdio>
 
 namespace ostrel::service {
+
+namespace {
+// Writers of this process take turns here rather than in SQLite's busy handler, which polls with
+// growing sleeps and, under many threads, lets a waiting writer give up with "database is locked".
+QRecursiveMutex &processWriteLock()
+{
+    static QRecursiveMutex lock;
+    return lock;
+}
+} // namespace
 
 Store::Store(const QString &dataFolder, bool echoMail)
     : m_connectionName(QStringLiteral("ostrel-service-") + QUuid::createUuid().toString(QUuid::Id128)), m_echoMail(echoMail)
@@ -21,6 +32,10 @@ Store::Store(const QString &dataFolder, bool echoMail)
     if (!m_db.open())
         throw StoreError(("cannot open the database: " + m_db.lastError().text()).toStdString());
     exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    // In WAL mode NORMAL still keeps every committed write through a killed process (the log is
+    // in the system's cache); only a power loss may drop the last commits. A sync per commit made
+    // every writer wait for the disk in turn.
+    exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
     ensureSchema(QStringLiteral(
         "CREATE TABLE IF NOT EXISTS mail (id INTEGER PRIMARY KEY AUTOINCREMENT, recipient TEXT NOT NULL,"
         " kind TEXT NOT NULL, code TEXT, link TEXT, sent_at TEXT NOT NULL);"
@@ -80,6 +95,7 @@ void Store::writeTransaction(const std::function<void()> &work)
         work();
         return;
     }
+    QMutexLocker writer(&processWriteLock());
     exec(QStringLiteral("BEGIN IMMEDIATE"));
     m_transactionDepth = 1;
     try {

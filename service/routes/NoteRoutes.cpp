@@ -176,7 +176,18 @@ Doc withCount(Doc note, const LinkCounts &counts)
 
 Doc withCounts(Store &store, const QString &owner, Doc note)
 {
-    return withCount(std::move(note), backlinkCounts(noteTable().all(store, owner)));
+    // Links are ASCII ("ostrel://note/<letters, digits, - or _>"), so only notes whose text holds
+    // the link in some case can count; the others are not parsed at all.
+    const std::string id = lowered(textField(note, "id"));
+    const bool linkable = !id.empty() && std::all_of(id.begin(), id.end(), [](unsigned char c) {
+        return std::isalnum(c) || c == '-' || c == '_';
+    });
+    if (!linkable) {
+        note["backlink_count"] = 0;
+        return note;
+    }
+    const QString needle = QStringLiteral("://note/") + QString::fromStdString(id);
+    return withCount(std::move(note), backlinkCounts(noteTable().containing(store, owner, needle)));
 }
 
 std::optional<QString> fieldProblem(const std::string &key, const Doc &value)

@@ -1,6 +1,6 @@
 // The stand-in under load on loopback: concurrent writes store exactly what was acknowledged, and
 // /healthz keeps answering while long requests run. Bounded for the default run;
-// OSTREL_LONG_TESTS=1 runs the full figures (5,000 notes, an 8,000-event calendar) and holds
+// OSTREL_LONG_TESTS=1 runs the full figures (2,000 mixed requests, 5,000 notes, an 8,000-event calendar) and holds
 // /healthz to 100 ms at the 99th percentile (judge it in a release build).
 
 #include "ServiceCalls.h"
@@ -104,7 +104,8 @@ TEST(ServiceLoad, MixedConcurrentRequestsStoreExactlyWhatWasAcknowledged)
     const StandInAccount account = StandInAccount::signUp(service);
     const QUrl base = service.baseUrl();
     const qint64 inbox = inboxOf(base, account);
-    constexpr int kClients = 50, kRounds = 10;   // 4 requests a round: 2,000 in all
+    // 4 requests a round: 800 in the default run, 2,000 in the long one.
+    const int kClients = 50, kRounds = testRounds(4, 10);
 
     std::set<QString> notesAcked, tasksAcked;
     std::map<QString, QString> titlesAcked;
@@ -149,7 +150,8 @@ TEST(ServiceLoad, MixedConcurrentRequestsStoreExactlyWhatWasAcknowledged)
     QElapsedTimer clock;
     clock.start();
     runAll(clients, running, loop, 240000);
-    std::printf("2,000 mixed requests from 50 clients: %lld ms, %d failed\n", static_cast<long long>(clock.elapsed()), failed);
+    std::printf("%d mixed requests from %d clients: %lld ms, %d failed\n", kClients * kRounds * 4, kClients,
+                static_cast<long long>(clock.elapsed()), failed);
     ASSERT_EQ(running, 0);
     EXPECT_EQ(answered, kClients * kRounds * 4);
     EXPECT_EQ(failed, 0);
@@ -232,12 +234,13 @@ TEST(ServiceLoad, HealthAnswersWhileLongRequestsRun)
             if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200)
                 latencies.push_back(clock->elapsed());
             reply->deleteLater();
-            QTimer::singleShot(20, probe);
+            // Tied to the prober, so a probe still pending when the test ends never runs.
+            QTimer::singleShot(20, &prober, probe);
         });
     };
     QElapsedTimer clock;
     clock.start();
-    QTimer::singleShot(0, probe);
+    QTimer::singleShot(0, &prober, probe);
     runAll(clients, running, loop, 600000);
     const qint64 took = clock.elapsed();
     ASSERT_EQ(running, 0);

@@ -165,6 +165,8 @@ TEST(ServiceSoundness, SlowConnectionsAreClosedAndTheServiceKeepsAnswering)
     for (auto &socket : sockets)
         timedOut += statusOf(socket->readAll()) == 408;
     EXPECT_EQ(timedOut, kSlow);
+    std::printf("%d slow connections: %d answered 408, all closed after %lld ms (request timeout 1000 ms)\n", kSlow, timedOut,
+                static_cast<long long>(clock.elapsed()));
     idle->waitForDisconnected(5000);
     EXPECT_NE(idle->state(), QAbstractSocket::ConnectedState);
     EXPECT_EQ(call(service.baseUrl(), "GET", QStringLiteral("/healthz"), {}).status, 200);

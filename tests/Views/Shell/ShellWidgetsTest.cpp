@@ -365,8 +365,10 @@ TEST(ShellWindow, KeyboardOnlyWalkThroughTheRailAndTheHistory)
     QTest::keyClick(&window, Qt::Key_Escape);
     EXPECT_FALSE(shell->state().showHelp());
     EXPECT_EQ(shell->currentWidget(), shell->sectionWidget(S::notes));
-    // A click turns the focus highlight off.
-    QTest::mouseClick(shell->currentWidget(), Qt::LeftButton);
+    // A click, even one a button takes, turns the focus highlight off.
+    QTest::keyClick(&window, Qt::Key_Tab);
+    ASSERT_TRUE(rail.focusFromKeyboard());
+    QTest::mouseClick(rail.archiveButton(), Qt::LeftButton);
     EXPECT_FALSE(rail.focusFromKeyboard());
 }
 

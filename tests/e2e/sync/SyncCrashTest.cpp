@@ -9,6 +9,7 @@
 // 150 changes and 25 kills; OSTREL_LONG_TESTS=1 runs 1,000 changes and 200 kills.
 
 #include "tests/e2e/sync/SyncScript.h"
+#include "tests/support/ChildTest.h"
 #include "tests/support/ServerTestBed.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestScale.h"
@@ -48,7 +49,7 @@ struct WorkerPlan {
 
 QProcessEnvironment workerEnvironment(const WorkerPlan &plan)
 {
-    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment e = ostrel::test::childTestEnvironment();
     e.insert(QStringLiteral("OSTREL_SYNC_WORKER"), QStringLiteral("1"));
     e.insert(QStringLiteral("OSTREL_SYNC_FOLDER"), plan.folder);
     e.insert(QStringLiteral("OSTREL_SYNC_URL"), plan.url);

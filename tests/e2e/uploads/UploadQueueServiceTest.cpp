@@ -9,6 +9,7 @@
 #include "OstrelKit/Server/ServerClient.h"
 #include "OstrelKit/Server/ServerSleep.h"
 #include "Platform/Imaging/ImagePreparation.h"
+#include "tests/support/ChildTest.h"
 #include "tests/support/ServerTestBed.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestScale.h"
@@ -120,7 +121,7 @@ TEST(UploadQueueService, SurvivesSIGKILLBetweenQueueingAndDeliveryAndDeliversOnc
                                 QJsonObject{{QStringLiteral("delay_ms"), 30000}, {QStringLiteral("drop"), true}}, 1000);
 
         QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment env = ostrel::test::childTestEnvironment();
         env.insert(QStringLiteral("OSTREL_UPLOAD_CHILD_FOLDER"), folder);
         env.insert(QStringLiteral("OSTREL_UPLOAD_CHILD_SERVER"), bed.service.baseUrl().toString());
         env.insert(QStringLiteral("OSTREL_UPLOAD_CHILD_TOKEN"), bed.account.accessToken);

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QtCore/QProcessEnvironment>
+
+namespace ostrel::test {
+
+// The environment for this test program started again to run one case of its own. The parent's
+// shard is left out: in the child it could select none of the cases the filter asks for.
+inline QProcessEnvironment childTestEnvironment()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
+    environment.remove(QStringLiteral("GTEST_SHARD_INDEX"));
+    return environment;
+}
+
+} // namespace ostrel::test

@@ -19,6 +19,7 @@ struct SessionMutation {
     QString operationID;
     std::optional<std::int64_t> baseVersion;   // absent: the service does not know the session yet
     QByteArray fields;
+    friend bool operator==(const SessionMutation &, const SessionMutation &) = default;
 };
 
 // One calendar event write: `fields` is the JSON body sent as it is.
@@ -27,6 +28,7 @@ struct EventMutation {
     QString operationID;
     QByteArray fields;
     bool cancelCreate = false;
+    friend bool operator==(const EventMutation &, const EventMutation &) = default;
 };
 
 // One queued content import (its record lives with the import queue).

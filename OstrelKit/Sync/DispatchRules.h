@@ -3,7 +3,7 @@
 // The small judgements the drain shares: reading an operation's stored fields, whether a failed
 // send passes or refuses, and whether an operation depends on held-back tasks. No state.
 
-#include "OstrelKit/Sync/SyncOpRecord.h"
+#include "OstrelKit/Sync/SyncOp.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QString>

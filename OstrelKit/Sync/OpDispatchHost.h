@@ -4,7 +4,7 @@
 // implements it; tests use a small in-memory host. Main thread only.
 
 #include "OstrelKit/Server/Neighbours/SaveHub.h"
-#include "OstrelKit/Sync/SyncOpRecord.h"
+#include "OstrelKit/Sync/SyncOp.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QString>

@@ -5,7 +5,7 @@
 
 #include "OstrelKit/Models/WorkSessionOut.h"
 #include "OstrelKit/Server/Neighbours/WorkPlanning.h"
-#include "OstrelKit/Sync/SyncOpRecord.h"
+#include "OstrelKit/Sync/SyncOp.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QString>

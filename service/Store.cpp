@@ -5,21 +5,26 @@
 #include <QtCore/QUuid>
 #include <QtSql/QSqlError>
 
+#include <cstdio>
+
 namespace ostrel::service {
 
-Store::Store(const QString &dataFolder)
-    : m_connectionName(QStringLiteral("ostrel-service-") + QUuid::createUuid().toString(QUuid::Id128))
+Store::Store(const QString &dataFolder, bool echoMail)
+    : m_connectionName(QStringLiteral("ostrel-service-") + QUuid::createUuid().toString(QUuid::Id128)), m_echoMail(echoMail)
 {
     if (!QDir().mkpath(dataFolder))
         throw StoreError("cannot create the data folder");
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
     m_db.setDatabaseName(QDir(dataFolder).filePath(QStringLiteral("service.sqlite")));
+    // Connections wait for each other's write locks rather than failing at once.
+    m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000"));
     if (!m_db.open())
         throw StoreError(("cannot open the database: " + m_db.lastError().text()).toStdString());
     exec(QStringLiteral("PRAGMA journal_mode=WAL"));
     ensureSchema(QStringLiteral(
         "CREATE TABLE IF NOT EXISTS mail (id INTEGER PRIMARY KEY AUTOINCREMENT, recipient TEXT NOT NULL,"
-        " kind TEXT NOT NULL, code TEXT, link TEXT, sent_at TEXT NOT NULL)"));
+        " kind TEXT NOT NULL, code TEXT, link TEXT, sent_at TEXT NOT NULL);"
+        "CREATE TABLE IF NOT EXISTS sequences (name TEXT PRIMARY KEY, value INTEGER NOT NULL)"));
 }
 
 Store::~Store()
@@ -49,10 +54,50 @@ QSqlQuery Store::exec(const QString &sql, const QVariantList &bindings)
     return query;
 }
 
+void Store::writeTransaction(const std::function<void()> &work)
+{
+    if (m_transactionDepth > 0) {
+        work();
+        return;
+    }
+    exec(QStringLiteral("BEGIN IMMEDIATE"));
+    m_transactionDepth = 1;
+    try {
+        work();
+    } catch (...) {
+        m_transactionDepth = 0;
+        try {
+            exec(QStringLiteral("ROLLBACK"));
+        } catch (const StoreError &) {
+        }
+        throw;
+    }
+    m_transactionDepth = 0;
+    exec(QStringLiteral("COMMIT"));
+}
+
+qint64 Store::nextNumber(const QString &sequence, qint64 count)
+{
+    qint64 value = 0;
+    writeTransaction([&] {
+        exec(QStringLiteral("INSERT INTO sequences (name, value) VALUES (?, ?)"
+                            " ON CONFLICT(name) DO UPDATE SET value = value + excluded.value"),
+             {sequence, count});
+        QSqlQuery q = exec(QStringLiteral("SELECT value FROM sequences WHERE name = ?"), {sequence});
+        q.next();
+        value = q.value(0).toLongLong() - count + 1;
+    });
+    return value;
+}
+
 void Store::recordMail(const QString &to, const QString &kind, const QString &code, const QString &link)
 {
     exec(QStringLiteral("INSERT INTO mail (recipient, kind, code, link, sent_at) VALUES (?, ?, ?, ?, ?)"),
          {to, kind, code, link, QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)});
+    if (m_echoMail) {
+        std::fprintf(stderr, "mail to %s (%s):%s%s%s%s\n", qPrintable(to), qPrintable(kind),
+                    code.isEmpty() ? "" : " code ", qPrintable(code), link.isEmpty() ? "" : " link ", qPrintable(link));
+    }
 }
 
 } // namespace ostrel::service

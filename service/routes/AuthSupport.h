@@ -55,6 +55,18 @@ nlohmann::json issueSession(Store &store, const User &user, const QString &devic
 // A new access token and refresh token for an existing session.
 nlohmann::json rotateSession(Store &store, const QString &sessionID, const User &user);
 
+// Invitation codes: those made here (test control, a local run's console) and those a signed-in
+// user made (the invitation routes) both let a newcomer sign up, once.
+QString createInvite(Store &store);
+bool inviteUsable(Store &store, const QString &code);
+void useInvite(Store &store, const QString &code, const QString &userID);
+
+// Repeated wrong passwords for one address lock it for a while, longer each time: the seconds
+// left, or 0 when a sign-in may be tried.
+qint64 signInLockedFor(Store &store, const QString &email);
+void recordSignInFailure(Store &store, const QString &email);
+void clearSignInFailures(Store &store, const QString &email);
+
 HttpResponse jsonReply(int status, const nlohmann::json &body);
 HttpResponse codedError(int status, const char *code, const QString &message);
 

@@ -1,26 +1,22 @@
 #include "routes/NoteTables.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QSet>
 #include <algorithm>
 
 namespace ostrel::service {
 
-const DocumentTable &noteTable()
-{
-    static const DocumentTable table(QStringLiteral("notes"), DocumentTable::Scope::shared);
-    return table;
-}
+const DocumentTable noteTable_{QStringLiteral("notes")};
+const DocumentTable &noteTable() { return noteTable_; }
 
 namespace {
 
 constexpr int kNotePageSize = 50;
 constexpr int kSnippetLength = 140;
 
-const DocumentTable &revisionTable()
-{
-    static const DocumentTable table(QStringLiteral("note_revisions"));
-    return table;
-}
+const DocumentTable revisionTable_{QStringLiteral("note_revisions")};
+const DocumentTable &revisionTable() { return revisionTable_; }
 
 QString snippetOf(const std::string &body)
 {
@@ -52,41 +48,11 @@ Doc newNote(const QString &id, const std::string &now = nextStampText())
     return note;
 }
 
-std::vector<Doc> allNotes(Store &store, const QString &owner);
-
-// Links to a note or a meeting inside a Markdown body: ostrel://note/<id> or ostrel://meeting/<id>.
-bool linksTo(const Doc &note, const char *kind, const QString &id)
-{
-    const QString body = QString::fromStdString(note.value("body_md", std::string()));
-    return body.contains(QStringLiteral("ostrel://%1/%2").arg(QLatin1String(kind), id), Qt::CaseInsensitive);
-}
-
-Doc backlinksOf(Store &store, const QString &owner, const char *kind, const QString &id)
-{
-    Doc out = Doc::array();
-    for (const Doc &note : allNotes(store, owner)) {
-        if (note.value("deleted", false) || qtext(note["id"].get<std::string>()) == id || !linksTo(note, kind, id))
-            continue;
-        const QString body = QString::fromStdString(note["body_md"].get<std::string>());
-        const qsizetype at = body.indexOf(QStringLiteral("ostrel://%1/%2").arg(QLatin1String(kind), id), 0, Qt::CaseInsensitive);
-        Doc link;
-        link["source_id"] = note["id"];
-        link["source_kind"] = "note";
-        link["title"] = note["title"];
-        link["snippet"] = note.value("locked", false) ? Doc("") : note["snippet"];
-        link["source_locked"] = note["locked"];
-        link["position"] = static_cast<long long>(at);
-        link["updated_at"] = note["updated_at"];
-        out.push_back(link);
-    }
-    return out;
-}
-
 std::vector<Doc> allNotes(Store &store, const QString &owner)
 {
     std::vector<Doc> notes = noteTable().all(store, owner);
     for (Doc &note : notes) {
-        Doc full = newNote(QString::fromStdString(note.value("id", std::string())), kNoVersion);
+        Doc full = newNote(qtext(note.value("id", std::string())), kNoVersion);
         full["updated_at"] = kNoVersion;
         full.update(note);
         note = std::move(full);
@@ -94,10 +60,84 @@ std::vector<Doc> allNotes(Store &store, const QString &owner)
     return notes;
 }
 
+struct Link {
+    QString kind;       // "note" or "meeting"
+    QString id;         // lower case
+    qsizetype position;
+};
+
+// Links to a note or a meeting inside a Markdown body: ostrel://note/<id> or ostrel://meeting/<id>.
+std::vector<Link> linksIn(const Doc &note)
+{
+    static const QRegularExpression form(QStringLiteral("ostrel://(note|meeting)/([A-Za-z0-9_-]+)"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    std::vector<Link> out;
+    const QString body = qtext(note["body_md"]);
+    for (auto it = form.globalMatch(body); it.hasNext();) {
+        const auto m = it.next();
+        out.push_back({m.captured(1).toLower(), m.captured(2).toLower(), m.capturedStart()});
+    }
+    return out;
+}
+
+bool isLiveSource(const Doc &note, const QString &target)
+{
+    return !note.value("deleted", false) && qtext(note["id"]).toLower() != target;
+}
+
+Doc backlinksOf(Store &store, const QString &owner, const char *kind, const QString &id)
+{
+    const QString target = id.toLower();
+    Doc out = Doc::array();
+    for (const Doc &note : allNotes(store, owner)) {
+        if (!isLiveSource(note, target))
+            continue;
+        for (const Link &link : linksIn(note)) {
+            if (link.kind != QLatin1String(kind) || link.id != target)
+                continue;
+            Doc entry;
+            entry["source_id"] = note["id"];
+            entry["source_kind"] = "note";
+            entry["title"] = note["title"];
+            entry["snippet"] = note.value("locked", false) ? Doc("") : note["snippet"];
+            entry["source_locked"] = note["locked"];
+            entry["position"] = static_cast<long long>(link.position);
+            entry["updated_at"] = note["updated_at"];
+            out.push_back(entry);
+            break;
+        }
+    }
+    return out;
+}
+
+// How many live notes link to each note, counted in one pass over the account's notes.
+QHash<QString, long long> backlinkCounts(const std::vector<Doc> &notes)
+{
+    QHash<QString, long long> counts;
+    for (const Doc &note : notes) {
+        if (note.value("deleted", false))
+            continue;
+        const QString self = qtext(note["id"]).toLower();
+        QSet<QString> seen;
+        for (const Link &link : linksIn(note)) {
+            if (link.kind == QLatin1String("note") && link.id != self && !seen.contains(link.id)) {
+                seen.insert(link.id);
+                ++counts[link.id];
+            }
+        }
+    }
+    return counts;
+}
+
+Doc withCount(Doc note, const QHash<QString, long long> &counts)
+{
+    note["backlink_count"] = counts.value(qtext(note["id"]).toLower(), 0);
+    return note;
+}
+
 Doc withCounts(Store &store, const QString &owner, Doc note)
 {
-    note["backlink_count"] = static_cast<long long>(backlinksOf(store, owner, "note", qtext(note["id"].get<std::string>())).size());
-    return note;
+    return withCount(std::move(note), backlinkCounts(allNotes(store, owner)));
 }
 
 std::optional<QString> fieldProblem(const std::string &key, const Doc &value)
@@ -147,8 +187,10 @@ HttpResponse listNotes(RouteContext &ctx, const QString &owner)
     const std::string before = text(query.queryItemValue(QStringLiteral("before"), QUrl::FullyDecoded));
     const std::string beforeId = text(query.queryItemValue(QStringLiteral("before_id"), QUrl::FullyDecoded));
 
+    std::vector<Doc> all = allNotes(ctx.store, owner);
+    const QHash<QString, long long> counts = backlinkCounts(all);
     std::vector<Doc> notes;
-    for (Doc &note : allNotes(ctx.store, owner)) {
+    for (Doc &note : all) {
         if (note.value("deleted", false) != deleted)
             continue;
         if (!deleted && note.value("archived", false) != archived)
@@ -180,7 +222,7 @@ HttpResponse listNotes(RouteContext &ctx, const QString &owner)
         notes.resize(kNotePageSize);
     Doc out = Doc::array();
     for (Doc &note : notes) {
-        Doc row = withCounts(ctx.store, owner, std::move(note));
+        Doc row = withCount(std::move(note), counts);
         if (row.value("locked", false))
             row["body_md"] = nullptr;   // a locked note's body stays out of lists
         out.push_back(std::move(row));
@@ -222,13 +264,9 @@ HttpResponse patchNote(RouteContext &ctx, const QString &owner)
         return errorResponse(404, QStringLiteral("note_not_found"));
     const auto body = jsonObjectBody(ctx);
     if (!body)
-        return errorResponse(422, QStringLiteral("a JSON object is required"));
-    if (body->contains("base_updated_at")) {
-        if (!(*body)["base_updated_at"].is_string())
-            return errorResponse(422, QStringLiteral("base_updated_at must be text"));
-        if ((*body)["base_updated_at"] != (*stored)["updated_at"])
-            return staleBase(withCounts(ctx.store, owner, *stored));
-    }
+        return objectRequired();
+    if (auto conflict = baseConflict(*body, *stored, withCounts(ctx.store, owner, *stored)))
+        return *conflict;
     for (const auto &[key, value] : body->items()) {
         if (auto problem = fieldProblem(key, value))
             return errorResponse(422, *problem);

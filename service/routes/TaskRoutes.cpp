@@ -1,17 +1,14 @@
 #include "routes/TaskTables.h"
 
-#include "DocTable.h"
+#include "routes/MeetingTables.h"
 
 #include <algorithm>
 #include <set>
 
 namespace ostrel::service {
 
-const DocumentTable &taskTable()
-{
-    static const DocumentTable table(QStringLiteral("tasks"), DocumentTable::Scope::shared);
-    return table;
-}
+const DocumentTable taskTable_{QStringLiteral("tasks")};
+const DocumentTable &taskTable() { return taskTable_; }
 
 namespace {
 
@@ -112,8 +109,7 @@ HttpResponse listTasks(RouteContext &ctx, const QString &owner)
     const std::string afterId = text(query.queryItemValue(QStringLiteral("after_id"), QUrl::FullyDecoded));
     std::set<std::string> seriesMeetings;
     if (!seriesId.isEmpty()) {
-        DocTable::ensure(ctx.store, QStringLiteral("meetings"));
-        for (const Doc &meeting : DocTable(ctx.store, QStringLiteral("meetings")).all()) {
+        for (const Doc &meeting : meetingTable().all(ctx.store, owner)) {
             if (meeting.value("series_id", Doc()) == Doc(text(seriesId)) && meeting.contains("id"))
                 seriesMeetings.insert(meeting["id"].get<std::string>());
         }
@@ -170,7 +166,7 @@ HttpResponse createTask(RouteContext &ctx, const QString &owner)
 {
     const auto body = jsonObjectBody(ctx);
     if (!body)
-        return errorResponse(422, QStringLiteral("a JSON object is required"));
+        return objectRequired();
     if (!isText(*body, "title") || !body->contains("list_id"))
         return errorResponse(422, QStringLiteral("title and list_id are required"));
     for (const auto &[key, value] : body->items()) {
@@ -230,14 +226,9 @@ HttpResponse patchTask(RouteContext &ctx, const QString &owner)
         return errorResponse(404, QStringLiteral("task_not_found"));
     const auto body = jsonObjectBody(ctx);
     if (!body)
-        return errorResponse(422, QStringLiteral("a JSON object is required"));
-    if (body->contains("base_updated_at")) {
-        const Doc &base = (*body)["base_updated_at"];
-        if (!base.is_string())
-            return errorResponse(422, QStringLiteral("base_updated_at must be text"));
-        if (base != (*stored)["updated_at"])
-            return staleBase(*stored);
-    }
+        return objectRequired();
+    if (auto conflict = baseConflict(*body, *stored, *stored))
+        return *conflict;
     Doc task = *stored;
     for (const auto &[key, value] : body->items()) {
         if (auto problem = fieldProblem(key, value))

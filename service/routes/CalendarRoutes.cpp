@@ -162,26 +162,6 @@ const RouteRegistrar registrar([](Router &router, Store &store) {
         answer["events"] = events;
         return jsonReply(200, answer);
     }));
-
-    // A calendar event write is recorded and acknowledged with its operation id.
-    for (const bool cancel : {false, true}) {
-        router.add("POST", cancel ? QStringLiteral("/api/calendar/event-writes/cancel") : QStringLiteral("/api/calendar/event-writes"),
-                   authed([cancel](RouteContext &ctx) {
-                       const auto body = jsonObjectBody(ctx);
-                       if (!body || !(*body)["operation_id"].is_string())
-                           return unprocessable(QStringLiteral("operation_id is required"));
-                       const QString operation = qtext((*body)["operation_id"]);
-                       if (const auto done = eventWriteTable().get(ctx.store, ctx.owner, operation))   // a resent write answers the same
-                           return jsonReply(200, *done);
-                       Json answer;
-                       answer["id"] = text(operation);
-                       answer["operation_id"] = (*body)["operation_id"];
-                       answer["status"] = cancel ? "cancelled" : "applied";
-                       answer["updated_at"] = text(nextStamp());
-                       eventWriteTable().put(ctx.store, ctx.owner, operation, answer);
-                       return jsonReply(200, answer);
-                   }));
-    }
 });
 
 } // namespace

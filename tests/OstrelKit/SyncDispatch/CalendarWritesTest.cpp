@@ -1,4 +1,4 @@
-#include "DispatchFakes.h"
+#include "tests/support/DispatchFakes.h"
 
 #include "OstrelKit/Calendar/CalendarEventCommands.h"
 #include "OstrelKit/Server/ServerError.h"

@@ -1,4 +1,4 @@
-#include "DispatchFakes.h"
+#include "tests/support/DispatchFakes.h"
 
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Base/URLError.h"

@@ -1,4 +1,4 @@
-#include "DispatchFakes.h"
+#include "tests/support/DispatchFakes.h"
 
 #include "OstrelKit/Calendar/WorkSessionCommands.h"
 #include "OstrelKit/Server/ServerError.h"

@@ -203,6 +203,7 @@ public:
     std::set<QString> reported;
     std::optional<QString> scope = QStringLiteral("scopeA");
     std::shared_ptr<ScriptedTransport> scripted = std::make_shared<ScriptedTransport>();
+    std::shared_ptr<SyncTransport> sending;   // the real client against a stand-in, when set
     QStringList notices;
     int persists = 0;
     bool failPersist = false;
@@ -246,7 +247,7 @@ public:
     bool insertReportedLocalFailure(const QString &k) override { return reported.insert(k).second; }
     void eraseReportedLocalFailure(const QString &k) override { reported.erase(k); }
     std::optional<QString> sessionScope() const override { return scope; }
-    std::shared_ptr<SyncTransport> transport() override { return scripted; }
+    std::shared_ptr<SyncTransport> transport() override { return sending ? sending : scripted; }
     void notify(const QString &title, const QString &body) override { notices << title + ": " + body; }
     void advanceImportRevision() override { ++importRevision; }
     void advanceCalendarEventRevision() override { ++calendarRevision; }

@@ -5,6 +5,8 @@
 #include "OstrelKit/Support/AppIdentity.h"
 #include "OstrelKit/Support/ProductTelemetry.h"
 
+#include <QtCore/QDir>
+
 namespace ostrel {
 
 const QStringList &PurgeManifest::accountFolders()
@@ -43,6 +45,11 @@ PurgeManifest PurgeManifest::standard(const QString &root, bool wipesKeychain, b
     for (const QString &folder : accountFolders())
         m.directories << root + QLatin1Char('/') + folder;
     for (const QString &file : accountFiles())
+        m.files << root + QLatin1Char('/') + file;
+    // Later kept copies of outboxes that could not be read in full are numbered beside the first.
+    const QStringList numberedCopies{QStringLiteral("pending-ops.json.unreadable-backup-*"),
+                                     QStringLiteral("pending-saves.json.unreadable-backup-*")};
+    for (const QString &file : QDir(root).entryList(numberedCopies, QDir::Files | QDir::Hidden | QDir::System, QDir::Name))
         m.files << root + QLatin1Char('/') + file;
     m.defaultsKeys = accountDefaultsKeys();
     m.wipesKeychain = wipesKeychain;

@@ -1,0 +1,213 @@
+#include "OstrelKit/Cache/ReadCache.h"
+
+#include "OstrelKit/Base/AtomicFile.h"
+#include "OstrelKit/Base/Paths.h"
+#include "OstrelKit/Support/FailureReporting.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+
+#include <array>
+
+namespace ostrel {
+
+namespace {
+
+constexpr std::array<const char *, 23> kRawValues = {
+    "meetings", "meeting-content", "notes", "note", "task-lists", "tasks", "note-categories", "calendar-browser",
+    "calendar-range-v1", "import-asset-v1", "import-draft-v1", "import-receipt-v1", "import-failure-v1",
+    "import-provenance-v1", "calendar-event-write-v1", "calendar-event-failure-v1", "meeting-history",
+    "work-session-v1", "work-planning-capability-v1", "work-session-range-v1", "work-session-failure-v1",
+    "preparation", "vocabulary",
+};
+
+bool keptScalar(char32_t c)
+{
+    if (c == U'_' || c == U'-')
+        return true;
+    switch (QChar::category(c)) {
+    case QChar::Letter_Uppercase:
+    case QChar::Letter_Lowercase:
+    case QChar::Letter_Titlecase:
+    case QChar::Letter_Modifier:
+    case QChar::Letter_Other:
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Mark_Enclosing:
+    case QChar::Number_DecimalDigit:
+    case QChar::Number_Letter:
+    case QChar::Number_Other:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+QString ReadCache::rawValue(Kind kind)
+{
+    return QString::fromLatin1(kRawValues[std::size_t(kind)]);
+}
+
+std::optional<ReadCache::Kind> ReadCache::kindFromRawValue(const QString &raw)
+{
+    for (std::size_t i = 0; i < kRawValues.size(); ++i) {
+        if (raw == QLatin1String(kRawValues[i]))
+            return Kind(i);
+    }
+    return std::nullopt;
+}
+
+std::size_t ReadCache::DecodedKeyHash::operator()(const DecodedKey &key) const
+{
+    return qHash(key.id) ^ (std::size_t(key.kind) * 0x9E3779B97F4A7C15ull) ^ key.type.hash_code() ^ qHash(key.decoding);
+}
+
+ReadCache::ReadCache(QString directory) : m_directory(std::move(directory)) {}
+
+ReadCache &ReadCache::shared()
+{
+    static ReadCache cache(Paths::supportFolder() + QStringLiteral("/read-cache"));
+    return cache;
+}
+
+QString ReadCache::fileKey(const QString &id)
+{
+    QString out;
+    out.reserve(id.size());
+    for (const char32_t c : id.toUcs4()) {
+        if (keptScalar(c))
+            out.append(QString::fromUcs4(&c, 1));
+    }
+    return out;
+}
+
+QString ReadCache::path(Kind kind, const QString &id) const
+{
+    return m_directory + QLatin1Char('/') + rawValue(kind) + QStringLiteral("--") + fileKey(id) + QStringLiteral(".json");
+}
+
+std::optional<QByteArray> ReadCache::data(Kind kind, const QString &id) const
+{
+    QByteArray bytes;
+    if (!readWholeFile(path(kind, id), bytes))
+        return std::nullopt;
+    return bytes;
+}
+
+const std::any *ReadCache::readErased(Kind kind, const QString &id, std::type_index type, const QString &decoding,
+                                      const std::function<std::any(const QByteArray &)> &decode)
+{
+    DecodedKey key{kind, id, type, decoding};
+    const auto bytes = data(kind, id);
+    if (!bytes) {
+        m_decoded.erase(key);
+        return nullptr;
+    }
+    if (const auto it = m_decoded.find(key); it != m_decoded.end() && it->second.data == *bytes)
+        return &it->second.value;
+    std::any value;
+    try {
+        value = decode(*bytes);
+    } catch (const std::exception &) {
+        m_decoded.erase(key);
+        return nullptr;
+    }
+    if (m_decoded.size() >= kMemoLimit)
+        m_decoded.clear();
+    auto [it, inserted] = m_decoded.insert_or_assign(std::move(key), DecodedEntry{*bytes, std::move(value)});
+    return &it->second.value;
+}
+
+void ReadCache::write(const QByteArray &bytes, Kind kind, const QString &id)
+{
+    if (data(kind, id) == bytes)
+        return;
+    QDir().mkpath(m_directory);
+    try {
+        writeFileAtomically(path(kind, id), bytes);
+    } catch (const std::exception &error) {
+        FailureScope::shared().report(FailureOperation::cacheWrite, error);
+    }
+    invalidate(kind, id);
+}
+
+void ReadCache::replace(const QByteArray &bytes, Kind kind, const QString &id)
+{
+    if (data(kind, id) == bytes)
+        return;
+    if (!QDir().mkpath(m_directory)) {
+        const FileWriteError error(m_directory, QStringLiteral("cannot create the folder"));
+        FailureScope::shared().report(FailureOperation::cacheWrite, error);
+        throw error;
+    }
+    try {
+        writeFileAtomically(path(kind, id), bytes);
+    } catch (const std::exception &error) {
+        FailureScope::shared().report(FailureOperation::cacheWrite, error);
+        throw;
+    }
+    invalidate(kind, id);
+}
+
+void ReadCache::remove(Kind kind, const QString &id)
+{
+    QFile::remove(path(kind, id));
+    invalidate(kind, id);
+}
+
+QStringList ReadCache::ids(Kind kind) const
+{
+    const QString prefix = rawValue(kind) + QStringLiteral("--");
+    QStringList out;
+    const QDir dir(m_directory);
+    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
+        if (name.startsWith(prefix) && name.endsWith(QStringLiteral(".json")) && name.size() >= prefix.size() + 5)
+            out.append(name.mid(prefix.size(), name.size() - prefix.size() - 5));
+    }
+    return out;
+}
+
+void ReadCache::updateJSON(Kind kind, const QString &id, const std::function<bool(nlohmann::ordered_json &)> &edit)
+{
+    const auto bytes = data(kind, id);
+    if (!bytes)
+        return;
+    nlohmann::ordered_json value =
+        nlohmann::ordered_json::parse(bytes->constData(), bytes->constData() + bytes->size(), nullptr, false);
+    if (value.is_discarded() || !(value.is_object() || value.is_array()))
+        return;
+    if (!edit(value))
+        return;
+    try {
+        write(QByteArray::fromStdString(value.dump()), kind, id);
+    } catch (const nlohmann::json::exception &) {
+    }
+}
+
+ReadCache::Revision ReadCache::revision(Kind kind) const
+{
+    const auto it = m_versions.find(kind);
+    return {m_generation, it == m_versions.end() ? 0 : it->second};
+}
+
+void ReadCache::invalidate(Kind kind, const QString &id)
+{
+    std::erase_if(m_decoded, [&](const auto &entry) { return entry.first.kind == kind && entry.first.id == id; });
+    bump(kind);
+}
+
+void ReadCache::bump(Kind kind)
+{
+    ++m_versions[kind];
+}
+
+void ReadCache::reset()
+{
+    m_decoded.clear();
+    m_versions.clear();
+    ++m_generation;
+}
+
+} // namespace ostrel

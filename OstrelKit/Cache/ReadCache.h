@@ -1,0 +1,127 @@
+#pragma once
+
+// The on-disk cache of what the service last returned: one JSON file per kind and key, named
+// "<kind prefix>--<file key>.json" in one folder. Decoded records are memoised against the
+// exact bytes they came from; each kind carries a version that rises whenever one of its files
+// may have changed. Main thread only.
+
+#include "OstrelKit/Base/JsonReader.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <nlohmann/json.hpp>
+
+#include <any>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <typeindex>
+#include <unordered_map>
+
+namespace ostrel {
+
+class ReadCache {
+public:
+    enum class Kind {
+        meetings, meetingContent, notes, note, taskLists, tasks, noteCategories, calendarBrowser, calendarRange,
+        importAsset, importDraft, importReceipt, importFailure, importProvenance, calendarEventWrite,
+        calendarEventFailure, meetingHistory, workSession, workPlanningCapability, workSessionRange,
+        workSessionFailure, preparation, vocabulary,
+    };
+    static QString rawValue(Kind kind);
+    static std::optional<Kind> kindFromRawValue(const QString &raw);
+
+    struct Revision {
+        std::int64_t generation = 0;
+        std::int64_t version = 0;
+        friend bool operator==(const Revision &, const Revision &) = default;
+    };
+
+    explicit ReadCache(QString directory);
+    // The process-wide cache over "<support folder>/read-cache"; creating it touches no file.
+    static ReadCache &shared();
+
+    QString directory() const { return m_directory; }
+    // Letters, marks, digits, "_" and "-" of the id, in order; nothing else.
+    static QString fileKey(const QString &id);
+    QString path(Kind kind, const QString &id) const;
+
+    std::optional<QByteArray> data(Kind kind, const QString &id) const;
+
+    // The file decoded with `decode`, memoised against the file's bytes under (kind, id, T, decoding).
+    template <typename T>
+    std::optional<T> read(Kind kind, const QString &id, const std::function<T(const JsonNode &)> &decode,
+                          const QString &decoding = QStringLiteral("json"))
+    {
+        const std::any *value = readErased(kind, id, std::type_index(typeid(T)), decoding,
+                                           [&](const QByteArray &bytes) -> std::any {
+                                               const JsonDocument document(bytes);
+                                               return std::any(decode(document.root()));
+                                           });
+        if (!value)
+            return std::nullopt;
+        return std::any_cast<T>(*value);
+    }
+    // Wire records that read themselves (T::decode(JsonNode)).
+    template <typename T> std::optional<T> read(Kind kind, const QString &id)
+    {
+        return read<T>(kind, id, [](const JsonNode &node) { return T::decode(node); });
+    }
+    template <typename T> std::optional<std::vector<T>> readList(Kind kind, const QString &id)
+    {
+        return read<std::vector<T>>(kind, id, [](const JsonNode &node) {
+            if (!node.isArray())
+                node.fail(QStringLiteral("expected an array"));
+            return node.list<T>([](const JsonNode &row) { return T::decode(row); });
+        });
+    }
+
+    // Never throws; a failed write is reported and still raises the version.
+    void write(const QByteArray &bytes, Kind kind, const QString &id);
+    // Throws the write's error; the version rises only after a successful write.
+    void replace(const QByteArray &bytes, Kind kind, const QString &id);
+    void remove(Kind kind, const QString &id);
+    // Sorted by file name, so that look-ups over several files answer the same on every run.
+    QStringList ids(Kind kind) const;
+    // Parses the file, lets `edit` change it (returning whether it did) and stores the result.
+    void updateJSON(Kind kind, const QString &id, const std::function<bool(nlohmann::ordered_json &)> &edit);
+
+    Revision revision(Kind kind) const;
+    void invalidate(Kind kind, const QString &id);
+    // Sign-out: memo and versions emptied, generation raised; files stay.
+    void reset();
+
+    std::int64_t generation() const { return m_generation; }
+    std::size_t memoSize() const { return m_decoded.size(); }
+
+    static constexpr std::size_t kMemoLimit = 512;
+
+private:
+    struct DecodedKey {
+        Kind kind;
+        QString id;
+        std::type_index type;
+        QString decoding;
+        friend bool operator==(const DecodedKey &, const DecodedKey &) = default;
+    };
+    struct DecodedKeyHash {
+        std::size_t operator()(const DecodedKey &key) const;
+    };
+    struct DecodedEntry {
+        QByteArray data;
+        std::any value;
+    };
+
+    const std::any *readErased(Kind kind, const QString &id, std::type_index type, const QString &decoding,
+                               const std::function<std::any(const QByteArray &)> &decode);
+    void bump(Kind kind);
+
+    QString m_directory;
+    std::unordered_map<DecodedKey, DecodedEntry, DecodedKeyHash> m_decoded;
+    std::map<Kind, std::int64_t> m_versions;
+    std::int64_t m_generation = 0;
+};
+
+} // namespace ostrel

@@ -1,0 +1,229 @@
+#include "OstrelKit/Cache/ReadCacheRows.h"
+
+#include "OstrelKit/Models/MeetingContent.h"
+#include "OstrelKit/Models/NoteOut.h"
+#include "OstrelKit/Models/PreparationOut.h"
+#include "OstrelKit/Models/TaskOut.h"
+#include "OstrelKit/Saves/MediaAttachments.h"
+#include "OstrelKit/Saves/NoteText.h"
+
+#include <QtCore/QDateTime>
+#include <nlohmann/json.hpp>
+
+namespace ostrel::ReadCacheRows {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+using Kind = ReadCache::Kind;
+
+Json parse(const QByteArray &bytes)
+{
+    Json value = Json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
+    return value.is_discarded() ? Json() : value;
+}
+
+void store(ReadCache &cache, const Json &value, Kind kind, const QString &key)
+{
+    try {
+        cache.write(QByteArray::fromStdString(value.dump()), kind, key);
+    } catch (const nlohmann::json::exception &) {
+    }
+}
+
+bool isList(const Json &value)
+{
+    if (!value.is_array())
+        return false;
+    for (const Json &row : value) {
+        if (!row.is_object())
+            return false;
+    }
+    return true;
+}
+
+Json *firstRow(Json &rows, const std::string &id)
+{
+    for (Json &row : rows) {
+        const auto rid = row.find("id");
+        if (rid != row.end() && rid->is_string() && rid->get_ref<const std::string &>() == id)
+            return &row;
+    }
+    return nullptr;
+}
+
+// Applies `rule` to every cached file of the kind; stores the files it changed.
+template <typename Rule> void patchRows(ReadCache &cache, Kind kind, Rule rule)
+{
+    for (const QString &key : cache.ids(kind)) {
+        const auto bytes = cache.data(kind, key);
+        if (!bytes)
+            continue;
+        Json value = parse(*bytes);
+        if (!isList(value))
+            continue;
+        if (rule(value))
+            store(cache, value, kind, key);
+    }
+}
+
+void patchDocument(ReadCache &cache, Kind kind, const QString &id, const std::function<void(Json &)> &set)
+{
+    const auto bytes = cache.data(kind, id);
+    if (!bytes)
+        return;
+    Json value = parse(*bytes);
+    if (!value.is_object())
+        return;
+    set(value);
+    store(cache, value, kind, id);
+}
+
+} // namespace
+
+void patchNoteRows(ReadCache &cache, const QString &id, const QString &title, const QString &snippet, bool hasAttachments)
+{
+    const std::string wanted = id.toStdString();
+    const std::string now = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'")).toStdString();
+    patchRows(cache, Kind::notes, [&](Json &rows) {
+        Json *row = firstRow(rows, wanted);
+        if (!row)
+            return false;
+        const auto locked = row->find("locked");
+        if (locked != row->end() && locked->is_boolean() && locked->get<bool>())
+            return false;
+        (*row)["title"] = title.toStdString();
+        (*row)["snippet"] = snippet.toStdString();
+        (*row)["has_attachments"] = hasAttachments;
+        (*row)["updated_at"] = now;
+        return true;
+    });
+}
+
+void patchMeetingRows(ReadCache &cache, const QString &id, const QString &markdown)
+{
+    const std::string wanted = id.toStdString();
+    const bool attachments = MediaAttachments::hasAttachments(markdown);
+    patchRows(cache, Kind::meetings, [&](Json &rows) {
+        Json *row = firstRow(rows, wanted);
+        if (!row)
+            return false;
+        (*row)["has_attachments"] = attachments;
+        return true;
+    });
+}
+
+void patchTaskRows(ReadCache &cache, const QString &id, const QString &detail)
+{
+    const std::string wanted = id.toStdString();
+    patchRows(cache, Kind::tasks, [&](Json &rows) {
+        Json *row = firstRow(rows, wanted);
+        if (!row)
+            return false;
+        (*row)["detail_md"] = detail.toStdString();
+        return true;
+    });
+}
+
+void patchPreparation(ReadCache &cache, const QString &id, const QString &markdown)
+{
+    patchDocument(cache, Kind::preparation, id, [&](Json &object) {
+        object["body_md"] = markdown.toStdString();
+        object["has_content"] = containsNonWhitespace(markdown);
+    });
+}
+
+void applySavedContent(ReadCache &cache, const QString &content, server::SaveKind kind, const QString &id)
+{
+    switch (kind) {
+    case server::SaveKind::note:
+        patchDocument(cache, Kind::note, id, [&](Json &object) {
+            object["body_md"] = content.toStdString();
+            object["title"] = NoteTitle::from(content).toStdString();
+            object["has_attachments"] = MediaAttachments::hasAttachments(content);
+        });
+        break;
+    case server::SaveKind::meetingNotes:
+        patchDocument(cache, Kind::meetingContent, id, [&](Json &object) { object["notes"] = content.toStdString(); });
+        break;
+    case server::SaveKind::meetingPersonalNotes:
+        patchDocument(cache, Kind::meetingContent, id,
+                      [&](Json &object) { object["personal_notes"] = content.toStdString(); });
+        break;
+    case server::SaveKind::taskDetail:
+        patchTaskRows(cache, id, content);
+        break;
+    case server::SaveKind::preparation:
+        patchPreparation(cache, id, content);
+        break;
+    }
+}
+
+std::optional<QString> cachedContent(ReadCache &cache, server::SaveKind kind, const QString &id)
+{
+    switch (kind) {
+    case server::SaveKind::note: {
+        const auto note = cache.read<NoteOut>(Kind::note, id);
+        return note ? note->bodyMD : std::nullopt;
+    }
+    case server::SaveKind::meetingNotes: {
+        const auto content = cache.read<MeetingContent>(Kind::meetingContent, id);
+        return content ? std::optional(content->notes) : std::nullopt;
+    }
+    case server::SaveKind::meetingPersonalNotes: {
+        const auto content = cache.read<MeetingContent>(Kind::meetingContent, id);
+        return content ? std::optional(content->personalNotes) : std::nullopt;
+    }
+    case server::SaveKind::taskDetail:
+        for (const QString &key : cache.ids(Kind::tasks)) {
+            const auto tasks = cache.readList<TaskOut>(Kind::tasks, key);
+            if (!tasks)
+                continue;
+            for (const TaskOut &task : *tasks) {
+                if (task.id == id)
+                    return task.detailMD;
+            }
+        }
+        return std::nullopt;
+    case server::SaveKind::preparation: {
+        const auto preparation = cache.read<PreparationOut>(Kind::preparation, id);
+        return preparation ? std::optional(preparation->bodyMD) : std::nullopt;
+    }
+    }
+    return std::nullopt;
+}
+
+void remapTaskList(ReadCache &cache, std::int64_t from, std::int64_t to)
+{
+    if (const auto bytes = cache.data(Kind::taskLists, QStringLiteral("all"))) {
+        Json rows = parse(*bytes);
+        if (isList(rows)) {
+            for (Json &row : rows) {
+                const auto rid = row.find("id");
+                if (rid != row.end() && rid->is_number_integer() && rid->get<std::int64_t>() == from) {
+                    *rid = to;
+                    store(cache, rows, Kind::taskLists, QStringLiteral("all"));
+                    break;
+                }
+            }
+        }
+    }
+    const QString oldKey = QString::number(from), newKey = QString::number(to);
+    if (const auto bytes = cache.data(Kind::tasks, oldKey)) {
+        cache.write(*bytes, Kind::tasks, newKey);
+        cache.remove(Kind::tasks, oldKey);
+    }
+    patchRows(cache, Kind::tasks, [&](Json &rows) {
+        bool changed = false;
+        for (Json &row : rows) {
+            const auto list = row.find("list_id");
+            if (list != row.end() && list->is_number_integer() && list->get<std::int64_t>() == from) {
+                *list = to;
+                changed = true;
+            }
+        }
+        return changed;
+    });
+}
+
+} // namespace ostrel::ReadCacheRows

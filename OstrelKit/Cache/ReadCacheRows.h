@@ -1,0 +1,24 @@
+#pragma once
+
+// In-place patches of cached lists and documents when a body is saved, the cached body of a
+// document, and the rewrite of a task list's temporary id.
+
+#include "OstrelKit/Cache/ReadCache.h"
+#include "OstrelKit/Server/Neighbours/SaveHub.h"
+
+#include <QtCore/QString>
+
+#include <cstdint>
+#include <optional>
+
+namespace ostrel::ReadCacheRows {
+
+void patchNoteRows(ReadCache &cache, const QString &id, const QString &title, const QString &snippet, bool hasAttachments);
+void patchMeetingRows(ReadCache &cache, const QString &id, const QString &markdown);
+void patchTaskRows(ReadCache &cache, const QString &id, const QString &detail);
+void applySavedContent(ReadCache &cache, const QString &content, server::SaveKind kind, const QString &id);
+void patchPreparation(ReadCache &cache, const QString &id, const QString &markdown);
+std::optional<QString> cachedContent(ReadCache &cache, server::SaveKind kind, const QString &id);
+void remapTaskList(ReadCache &cache, std::int64_t from, std::int64_t to);
+
+} // namespace ostrel::ReadCacheRows

@@ -1,0 +1,142 @@
+#include "OstrelKit/Saves/NoteText.h"
+
+#include <QtCore/QRegularExpression>
+#include <QtCore/QStringList>
+#include <QtCore/QTextBoundaryFinder>
+
+namespace ostrel {
+
+namespace {
+
+bool isSpaceOrTab(QChar c)
+{
+    return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
+}
+
+QString trimSpacesAndTabs(const QString &text)
+{
+    qsizetype start = 0, end = text.size();
+    while (start < end && isSpaceOrTab(text[start]))
+        ++start;
+    while (end > start && isSpaceOrTab(text[end - 1]))
+        --end;
+    return text.mid(start, end - start);
+}
+
+// The first `count` user-perceived characters.
+QString leftGraphemes(const QString &text, int count)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int seen = 0;
+    qsizetype position = 0;
+    while (seen < count) {
+        const qsizetype next = finder.toNextBoundary();
+        if (next < 0)
+            return text;
+        position = next;
+        ++seen;
+    }
+    return text.left(position);
+}
+
+int graphemeCount(const QString &text)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int count = 0;
+    while (finder.toNextBoundary() >= 0)
+        ++count;
+    return count;
+}
+
+// The non-empty plain-text lines of a body, fences kept literally.
+QStringList plainLines(const QString &markdown)
+{
+    QStringList out;
+    bool fenced = false;
+    for (const QString &line : markdown.split(QLatin1Char('\n'))) {
+        const QString trimmed = trimSpacesAndTabs(line);
+        if (trimmed.startsWith(QLatin1String("```")) || trimmed.startsWith(QLatin1String("~~~"))) {
+            fenced = !fenced;
+            continue;
+        }
+        const QString text = trimSpacesAndTabs(fenced ? line : NoteExport::plainTextLine(line, trimmed));
+        if (!text.isEmpty())
+            out.append(text);
+    }
+    return out;
+}
+
+} // namespace
+
+bool containsNonWhitespace(const QString &text)
+{
+    for (const QChar c : text) {
+        if (!c.isSpace())
+            return true;
+    }
+    return false;
+}
+
+QString NoteExport::plainTextLine(const QString &line, const QString &trimmed)
+{
+    Q_UNUSED(line);
+    static const QRegularExpression tableRule(QStringLiteral("^\\|[\\s:|-]*\\|$"));
+    if (trimmed.startsWith(QLatin1Char('|')) && trimmed.endsWith(QLatin1Char('|')) && trimmed.size() > 1) {
+        if (tableRule.match(trimmed).hasMatch())
+            return {};
+        QStringList cells = trimmed.mid(1, trimmed.size() - 2).split(QLatin1Char('|'));
+        for (QString &cell : cells)
+            cell = plainTextLine(cell, trimSpacesAndTabs(cell));
+        return cells.join(QLatin1Char('\t'));
+    }
+    static const QRegularExpression heading(QStringLiteral("^#{1,6}\\s+"));
+    static const QRegularExpression quote(QStringLiteral("^(>\\s?)+"));
+    static const QRegularExpression image(QStringLiteral("!\\[[^\\]]*\\]\\([^)]*\\)"));
+    static const QRegularExpression wiki(QStringLiteral("\\[\\[([^\\]|]*)(?:\\|([^\\]]*))?\\]\\]"));
+    static const QRegularExpression link(QStringLiteral("\\[([^\\]]*)\\]\\([^)]*\\)"));
+    QString text = trimmed;
+    text.remove(heading);
+    text.remove(quote);
+    text.remove(image);
+    text.replace(wiki, QStringLiteral("\\1"));
+    text.replace(link, QStringLiteral("\\1"));
+    static const QString escapable = QStringLiteral("\\`*_{}[]()#+-.!>~=|");
+    QString result;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        const QChar next = i + 1 < text.size() ? text[i + 1] : QChar();
+        if (c == QLatin1Char('\\') && !next.isNull() && escapable.contains(next)) {
+            result.append(next);
+            ++i;
+        } else if (c == QLatin1Char('*') || c == QLatin1Char('`')) {
+            continue;
+        } else if ((c == QLatin1Char('=') || c == QLatin1Char('~') || c == QLatin1Char('_')) && next == c) {
+            ++i;
+        } else {
+            result.append(c);
+        }
+    }
+    return result;
+}
+
+QString NoteTitle::from(const QString &markdown)
+{
+    const QStringList lines = plainLines(markdown);
+    return lines.isEmpty() ? QString() : leftGraphemes(lines.first(), 120);
+}
+
+QString NoteSnippet::from(const QString &markdown)
+{
+    const QStringList lines = plainLines(markdown);
+    QStringList parts;
+    int total = 0;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        parts.append(lines[i]);
+        total += graphemeCount(lines[i]) + 1;
+        if (total > 239)
+            break;
+    }
+    return leftGraphemes(parts.join(QLatin1Char(' ')), maxLength);
+}
+
+} // namespace ostrel

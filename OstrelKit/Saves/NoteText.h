@@ -1,0 +1,29 @@
+#pragma once
+
+// A note's title and list snippet, taken from its Markdown body, and the visible-text test the
+// saves share.
+
+#include <QtCore/QString>
+
+namespace ostrel {
+
+// True when the text holds a character that is not white space.
+bool containsNonWhitespace(const QString &text);
+
+namespace NoteTitle {
+// The first non-empty plain-text line, at most 120 characters; empty when there is none.
+QString from(const QString &markdown);
+} // namespace NoteTitle
+
+namespace NoteSnippet {
+inline constexpr int maxLength = 240;
+// The lines after the title line joined by spaces, at most 240 characters.
+QString from(const QString &markdown);
+} // namespace NoteSnippet
+
+namespace NoteExport {
+// One Markdown line reduced to its plain text (`trimmed` is the line without outer spaces/tabs).
+QString plainTextLine(const QString &line, const QString &trimmed);
+} // namespace NoteExport
+
+} // namespace ostrel

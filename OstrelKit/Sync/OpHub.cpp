@@ -1,0 +1,555 @@
+#include "OstrelKit/Sync/OpHub.h"
+
+#include "OstrelKit/Base/AtomicFile.h"
+#include "OstrelKit/Base/JsonReader.h"
+#include "OstrelKit/Base/Paths.h"
+#include "OstrelKit/Base/UserDefaults.h"
+#include "OstrelKit/Domain/PromotionLedger.h"
+#include "OstrelKit/Saves/SaveHub.h"
+#include "OstrelKit/Server/ServerClient.h"
+#include "OstrelKit/Support/FailureReporting.h"
+#include "OstrelKit/Support/Log.h"
+#include "OstrelKit/Sync/OpFoldStore.h"
+#include "OstrelKit/Sync/OpSalvage.h"
+#include "OstrelKit/Sync/SyncOpStorage.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtNetwork/QNetworkInformation>
+
+namespace ostrel {
+
+namespace {
+
+std::function<void(const QString &, const QString &)> &noticeHandler()
+{
+    static std::function<void(const QString &, const QString &)> handler;
+    return handler;
+}
+
+std::function<std::optional<QString>()> &scopeProvider()
+{
+    static std::function<std::optional<QString>()> provider;
+    return provider;
+}
+
+constexpr int kRetryIntervalMs = 30'000;
+
+} // namespace
+
+OpHub::OpHub(Environment environment, QObject *parent)
+    : QObject(parent), m_env(std::move(environment)), m_foldStore(std::make_unique<OpFoldStore>(m_env.readCache))
+{
+    loadOutbox();
+    checkOutbox();
+    setParked(!m_queue.empty());
+    recountPending();
+    if (!m_queue.empty())
+        QTimer::singleShot(0, this, [this] { startDrain(); });
+    if (m_env.monitorsNetwork) {
+        if (QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {
+            if (QNetworkInformation *info = QNetworkInformation::instance()) {
+                connect(info, &QNetworkInformation::reachabilityChanged, this,
+                        [this](QNetworkInformation::Reachability reachability) {
+                            if (reachability == QNetworkInformation::Reachability::Online)
+                                QTimer::singleShot(0, this, [this] { onNetworkReachable(); });
+                        });
+            }
+        }
+        m_retryTimer.setInterval(kRetryIntervalMs);
+        connect(&m_retryTimer, &QTimer::timeout, this, [this] {
+            if (!m_deferred.empty() || !m_queue.empty())
+                startDrain();
+        });
+        m_retryTimer.start();
+    }
+}
+
+OpHub::~OpHub() = default;
+
+OpHub &OpHub::shared()
+{
+    static OpHub *hub = [] {
+        Environment env;
+        env.directory = Paths::supportFolder();
+        env.readCache = [] { return &ReadCache::shared(); };
+        env.transport = []() -> const SyncTransport * {
+            static const ServerClient client;
+            return &client;
+        };
+        env.saveHub = [] { return &SaveHub::shared(); };
+        env.forgetDocument = [](server::SaveKind kind, const QString &id) { SaveHub::shared().forget(kind, id); };
+        env.flushDocuments = [] { SaveHub::shared().flushAll(); };
+        env.dropPendingPromotions = [](const QString &noteID) {
+            PromotionLedger::dropPending(noteID, std::nullopt, UserDefaults::standard());
+        };
+        env.defaults = &UserDefaults::standard();
+        env.notify = [](const QString &title, const QString &body) { postNotice(title, body); };
+        env.sessionScope = [] { return currentAccountScope(); };
+        env.monitorsNetwork = true;
+        return new OpHub(std::move(env));
+    }();
+    return *hub;
+}
+
+void OpHub::setNoticeHandler(std::function<void(const QString &, const QString &)> handler)
+{
+    noticeHandler() = std::move(handler);
+}
+
+void OpHub::postNotice(const QString &title, const QString &body)
+{
+    if (noticeHandler())
+        noticeHandler()(title, body);
+}
+
+std::optional<QString> OpHub::currentAccountScope()
+{
+    return scopeProvider() ? scopeProvider()() : std::nullopt;
+}
+
+void OpHub::setCurrentAccountScopeProvider(std::function<std::optional<QString>()> provider)
+{
+    scopeProvider() = std::move(provider);
+}
+
+void OpHub::notify(const QString &title, const QString &body) const
+{
+    if (m_env.notify)
+        m_env.notify(title, body);
+}
+
+// --- observable state ---
+
+void OpHub::setQueue(std::vector<SyncOp> ops)
+{
+    const bool changed = ops != m_queue;
+    m_queue = std::move(ops);
+    if (changed)
+        emit queueChanged();
+    afterListStore();
+}
+
+void OpHub::setDeferred(std::vector<SyncOp> ops)
+{
+    const bool changed = ops != m_deferred;
+    m_deferred = std::move(ops);
+    if (changed)
+        emit deferredChanged();
+    afterListStore();
+}
+
+void OpHub::afterListStore()
+{
+    ++m_mutationRevision;
+    emit mutationRevisionChanged();
+    recountPending();
+}
+
+std::vector<SyncOp> OpHub::allPending() const
+{
+    std::vector<SyncOp> all;
+    all.reserve(m_deferred.size() + m_queue.size());
+    all.insert(all.end(), m_deferred.begin(), m_deferred.end());
+    all.insert(all.end(), m_queue.begin(), m_queue.end());
+    return all;
+}
+
+void OpHub::bumpImportRevision()
+{
+    ++m_importRevision;
+    emit revisionsChanged();
+}
+
+void OpHub::bumpWorkSessionRevision()
+{
+    ++m_workSessionRevision;
+    emit revisionsChanged();
+}
+
+void OpHub::bumpCalendarEventRevision()
+{
+    ++m_calendarEventRevision;
+    emit revisionsChanged();
+}
+
+QString OpHub::scopedKey(const QString &scope, const QString &id)
+{
+    // Scope keys are always 64 hexadecimal characters, so the plain join cannot be ambiguous.
+    return scope + id;
+}
+
+QSet<QString> OpHub::pendingTaskCreateIDs() const
+{
+    QSet<QString> ids;
+    for (const auto *list : {&m_deferred, &m_queue}) {
+        for (const SyncOp &op : *list) {
+            if (const auto *c = op.as<SyncOp::TaskCreate>())
+                ids.insert(c->id);
+        }
+    }
+    return ids;
+}
+
+std::int64_t OpHub::pendingCount() const
+{
+    return m_pendingMeetingIDs.size() + m_pendingPreparationIDs.size() + m_pendingNoteIDs.size()
+           + m_pendingTaskIDs.size() + std::int64_t(m_pendingListIDs.size()) + m_pendingTermIDs.size()
+           + m_pendingCategoryIDs.size() + m_pendingWorkSessionIDs.size() + m_pendingCalendarEventIDs.size()
+           + m_pendingImportCount + m_pendingPromoteCount + m_pendingInvitationCount + m_pendingReorderCount
+           + m_pendingTagChangeCount;
+}
+
+void OpHub::setReportedLocalFailures(QSet<QString> keys)
+{
+    if (keys == m_reportedLocalFailures)
+        return;
+    m_reportedLocalFailures = std::move(keys);
+    emit failuresChanged();
+}
+
+void OpHub::setCancelledPromotions(std::map<QString, QSet<QString>> value)
+{
+    m_cancelledPromotions = std::move(value);
+}
+
+void OpHub::setNoteCategoryRemaps(std::map<QString, QString> value)
+{
+    m_noteCategoryRemaps = std::move(value);
+}
+
+void OpHub::setDraining(bool draining)
+{
+    if (draining == m_draining)
+        return;
+    m_draining = draining;
+    emit drainingChanged();
+}
+
+void OpHub::setInFlightHead(bool inFlight)
+{
+    if (inFlight == m_inFlightHead)
+        return;
+    m_inFlightHead = inFlight;
+    emit inFlightChanged();
+}
+
+void OpHub::setLiveInFlight(std::int64_t count)
+{
+    if (count == m_liveInFlight)
+        return;
+    m_liveInFlight = count;
+    emit inFlightChanged();
+}
+
+void OpHub::setParked(bool parked)
+{
+    if (parked == m_parked)
+        return;
+    m_parked = parked;
+    emit parkedChanged();
+}
+
+bool OpHub::hasPendingCreate(server::SaveKind kind, const QString &id) const
+{
+    for (const auto *list : {&m_deferred, &m_queue}) {
+        for (const SyncOp &op : *list) {
+            switch (kind) {
+            case server::SaveKind::note:
+                if (const auto *c = op.as<SyncOp::NoteCreate>(); c && c->id == id)
+                    return true;
+                break;
+            case server::SaveKind::taskDetail:
+                if (const auto *c = op.as<SyncOp::TaskCreate>(); c && c->id == id)
+                    return true;
+                break;
+            case server::SaveKind::preparation:
+                if (const auto *c = op.as<SyncOp::PreparationCreate>(); c && c->occurrenceID == id)
+                    return true;
+                break;
+            default:
+                return false;
+            }
+        }
+    }
+    return false;
+}
+
+void OpHub::recountPending()
+{
+    QSet<QString> calendar, sessions, preparations, meetings, notes, tasks, categories, terms;
+    std::set<std::int64_t> lists;
+    std::int64_t imports = 0, promotes = 0, invitations = 0, reorders = 0, tagChanges = 0;
+    for (const auto *list : {&m_deferred, &m_queue}) {
+        for (const SyncOp &op : *list) {
+            std::visit(
+                [&](const auto &c) {
+                    using C = std::decay_t<decltype(c)>;
+                    if constexpr (std::is_same_v<C, SyncOp::InvitationEmail>)
+                        ++invitations;
+                    else if constexpr (std::is_same_v<C, SyncOp::ContentImport>)
+                        ++imports;
+                    else if constexpr (std::is_same_v<C, SyncOp::CalendarEvent>)
+                        calendar.insert(scopedKey(c.mutation.scope, c.mutation.operationID));
+                    else if constexpr (std::is_same_v<C, SyncOp::WorkSession>)
+                        sessions.insert(scopedKey(c.mutation.scope, c.mutation.id));
+                    else if constexpr (std::is_same_v<C, SyncOp::NoteCategoryCreate> || std::is_same_v<C, SyncOp::NoteCategoryChange>)
+                        categories.insert(c.id);
+                    else if constexpr (std::is_same_v<C, SyncOp::NoteCategorize>)
+                        notes.insert(c.noteID);
+                    else if constexpr (std::is_same_v<C, SyncOp::PreparationCreate>)
+                        preparations.insert(c.occurrenceID);
+                    else if constexpr (std::is_same_v<C, SyncOp::MeetingChange>)
+                        meetings.insert(c.id);
+                    else if constexpr (std::is_same_v<C, SyncOp::NoteCreate> || std::is_same_v<C, SyncOp::NotePatch>
+                                       || std::is_same_v<C, SyncOp::NoteArchive> || std::is_same_v<C, SyncOp::NoteRestore>
+                                       || std::is_same_v<C, SyncOp::NoteDelete>)
+                        notes.insert(c.id);
+                    else if constexpr (std::is_same_v<C, SyncOp::TaskCreate> || std::is_same_v<C, SyncOp::TaskPatch>
+                                       || std::is_same_v<C, SyncOp::TaskDelete>)
+                        tasks.insert(c.id);
+                    else if constexpr (std::is_same_v<C, SyncOp::TaskTagChange>)
+                        ++tagChanges;
+                    else if constexpr (std::is_same_v<C, SyncOp::TaskReorder>)
+                        ++reorders;
+                    else if constexpr (std::is_same_v<C, SyncOp::NotePromote>)
+                        ++promotes;
+                    else if constexpr (std::is_same_v<C, SyncOp::TaskListCreate>)
+                        lists.insert(c.tempID);
+                    else if constexpr (std::is_same_v<C, SyncOp::TaskListPatch> || std::is_same_v<C, SyncOp::TaskListDelete>)
+                        lists.insert(c.id);
+                    else
+                        terms.insert(c.id);
+                },
+                op.payload());
+        }
+    }
+    bool changed = false;
+    auto assign = [&](auto &member, auto &&value) {
+        if (member != value) {
+            member = std::move(value);
+            changed = true;
+        }
+    };
+    assign(m_pendingCalendarEventIDs, std::move(calendar));
+    assign(m_pendingWorkSessionIDs, std::move(sessions));
+    assign(m_pendingPreparationIDs, std::move(preparations));
+    assign(m_pendingMeetingIDs, std::move(meetings));
+    assign(m_pendingNoteIDs, std::move(notes));
+    assign(m_pendingTaskIDs, std::move(tasks));
+    assign(m_pendingListIDs, std::move(lists));
+    assign(m_pendingCategoryIDs, std::move(categories));
+    assign(m_pendingTermIDs, std::move(terms));
+    assign(m_pendingImportCount, imports);
+    assign(m_pendingPromoteCount, promotes);
+    assign(m_pendingInvitationCount, invitations);
+    assign(m_pendingReorderCount, reorders);
+    assign(m_pendingTagChangeCount, tagChanges);
+    if (changed)
+        emit pendingChanged();
+}
+
+void OpHub::reset()
+{
+    if (ReadCache *cache = readCache())
+        cache->reset();
+    ++m_generation;
+    emit generationChanged();
+    ++m_calendarEventRevision;
+    ++m_workSessionRevision;
+    emit revisionsChanged();
+    setQueue({});
+    setDeferred({});
+    setReportedLocalFailures({});
+    m_cancelledPromotions.clear();
+    setDraining(false);
+    setInFlightHead(false);
+    setLiveInFlight(0);
+    m_noteCategoryRemaps.clear();
+    setParked(false);
+}
+
+// --- outbox ---
+
+QString OpHub::outboxPath() const
+{
+    QDir().mkpath(m_env.directory);
+    return m_env.directory + QStringLiteral("/pending-ops.json");
+}
+
+QString OpHub::keptCopyPath() const
+{
+    return outboxPath() + QStringLiteral(".unreadable-backup");
+}
+
+bool OpHub::keepUnreadCopy(const QByteArray &bytes)
+{
+    // Every distinct outbox that was not fully read gets a copy of its own: the first under the
+    // plain name, later ones numbered. A copy with the same bytes is already kept.
+    const QString base = keptCopyPath();
+    for (int n = 1; n < 1000; ++n) {
+        const QString path = n == 1 ? base : base + QLatin1Char('-') + QString::number(n);
+        if (QFileInfo::exists(path)) {
+            QByteArray existing;
+            if (readWholeFile(path, existing) && existing == bytes)
+                return true;
+            continue;
+        }
+        try {
+            writeFileAtomically(path, bytes);
+            return true;
+        } catch (const std::exception &error) {
+            FailureScope::shared().report(FailureOperation::operationQueueWrite, error);
+            return false;
+        }
+    }
+    return false;
+}
+
+void OpHub::loadOutbox()
+{
+    const QString path = outboxPath();
+    if (!QFileInfo::exists(path))
+        return;
+    QByteArray bytes;
+    if (!readWholeFile(path, bytes)) {
+        // Unreadable now, perhaps readable later: never replace it; persist retries the copy.
+        m_unkeptOutbox = QByteArray();
+        return;
+    }
+    const OpSalvage::Result read = OpSalvage::read(bytes);
+    if (!read.complete) {
+        // A file that is no array at all is reported by the check that follows.
+        if (read.wasArray) {
+            FailureScope::shared().report(FailureOperation::operationQueueRead);
+            qCCritical(Log::app()) << "OpHub outbox held ops this build can't decode — sidecar kept";
+        }
+        if (!keepUnreadCopy(bytes))
+            m_unkeptOutbox = bytes;
+    }
+    if (read.wasArray || !read.ops.empty())
+        setQueue(read.ops);
+}
+
+void OpHub::checkOutbox()
+{
+    const QString path = outboxPath();
+    if (!QFileInfo::exists(path))
+        return;
+    QByteArray bytes;
+    if (!readWholeFile(path, bytes)) {
+        FailureScope::shared().report(FailureOperation::operationQueueRead,
+                                      FileWriteError(path, QStringLiteral("cannot read the outbox")));
+        return;
+    }
+    try {
+        const JsonDocument document(bytes);
+        if (!document.root().isArray())
+            FailureScope::shared().report(FailureOperation::operationQueueRead);
+    } catch (const std::exception &error) {
+        FailureScope::shared().report(FailureOperation::operationQueueRead, error);
+    }
+}
+
+bool OpHub::persist()
+{
+    const QString path = outboxPath();
+    try {
+        if (m_unkeptOutbox) {
+            QByteArray bytes = *m_unkeptOutbox;
+            if (bytes.isEmpty() && !readWholeFile(path, bytes))
+                throw FileWriteError(path, QStringLiteral("the unread outbox could not be kept aside"));
+            if (!keepUnreadCopy(bytes))
+                throw FileWriteError(path, QStringLiteral("the unread outbox could not be kept aside"));
+            m_unkeptOutbox.reset();
+        }
+        writeFileAtomically(path, SyncOpStorage::encodeList(allPending()));
+        return true;
+    } catch (const std::exception &error) {
+        FailureScope::shared().report(FailureOperation::operationQueueWrite, error);
+        qCCritical(Log::app()).noquote() << "OpHub outbox persist FAILED:" << QString::fromUtf8(error.what());
+        return false;
+    }
+}
+
+// --- queueing ---
+
+void OpHub::enqueue(const SyncOp &op)
+{
+    std::vector<SyncOp> pending;
+    pending.reserve(m_deferred.size() + m_queue.size() + 1);
+    if (m_inFlightHead && !m_queue.empty()) {
+        pending.push_back(m_queue.front());
+        pending.insert(pending.end(), m_deferred.begin(), m_deferred.end());
+        pending.insert(pending.end(), m_queue.begin() + 1, m_queue.end());
+    } else {
+        pending = allPending();
+    }
+    SyncOp::CoalesceResult result = SyncOp::coalesce(op, pending, m_inFlightHead);
+    setQueue(std::move(result.queue));
+    m_deferred.clear();
+    emit deferredChanged();
+    afterListStore();
+    forgetDocuments(result.forgetNoteID, result.forgetTaskIDs);
+}
+
+void OpHub::startDrain()
+{
+    if (m_draining || m_liveInFlight != 0 || (m_deferred.empty() && m_queue.empty()))
+        return;
+    setQueue(allPending());
+    m_deferred.clear();
+    emit deferredChanged();
+    afterListStore();
+    setDraining(true);
+    const std::int64_t generation = m_generation;
+    if (!m_drainRunner) {
+        // Nothing can send yet (no dispatcher installed): the ops stay queued for the next start.
+        setDraining(false);
+        return;
+    }
+    QTimer::singleShot(0, this, [hub = QPointer<OpHub>(this), generation, runner = m_drainRunner] {
+        if (hub)
+            runner(hub, generation);
+    });
+}
+
+void OpHub::forgetDocuments(const std::optional<QString> &noteID, const QStringList &taskIDs)
+{
+    if (noteID) {
+        if (m_env.forgetDocument)
+            m_env.forgetDocument(server::SaveKind::note, *noteID);
+        if (m_env.dropPendingPromotions)
+            m_env.dropPendingPromotions(*noteID);
+    }
+    for (const QString &taskID : taskIDs) {
+        if (m_env.forgetDocument)
+            m_env.forgetDocument(server::SaveKind::taskDetail, taskID);
+    }
+}
+
+bool OpHub::containsTaskDelete(const QString &taskID, const std::vector<SyncOp> &ops)
+{
+    for (const SyncOp &op : ops) {
+        if (const auto *c = op.as<SyncOp::TaskDelete>(); c && c->id == taskID)
+            return true;
+    }
+    return false;
+}
+
+nlohmann::ordered_json OpHub::rebuildTodayRows(const nlohmann::ordered_json &rows, const QSet<QString> &changed) const
+{
+    return m_todayRebuilder ? m_todayRebuilder(rows, changed) : rows;
+}
+
+void OpHub::onNetworkReachable()
+{
+    if (!m_deferred.empty() || !m_queue.empty())
+        startDrain();
+    else if (m_env.flushDocuments)
+        m_env.flushDocuments();
+    if (m_env.resumeUploads)
+        m_env.resumeUploads();
+}
+
+} // namespace ostrel

@@ -1,0 +1,370 @@
+#pragma once
+
+// The one owner of the client's unsent changes: the queue of ops (kept in "pending-ops.json"),
+// the bookkeeping pages observe to show what is still pending, and the collaborators through
+// which ops reach the read cache, the document saves, the uploads and the service. Lives on the
+// main thread; no locks. The drain's send step and pass are installed as a runner.
+
+#include "OstrelKit/Base/Cancellation.h"
+#include "OstrelKit/Base/Date.h"
+#include "OstrelKit/Cache/ReadCache.h"
+#include "OstrelKit/Server/Neighbours/SaveHub.h"
+#include "OstrelKit/Server/SyncPayloads.h"
+#include "OstrelKit/Sync/SyncOp.h"
+
+#include <QCoro/QCoroTask>
+#include <QtCore/QByteArray>
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+#include <QtCore/QSet>
+#include <QtCore/QString>
+#include <QtCore/QTimer>
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <variant>
+#include <vector>
+
+namespace ostrel {
+
+class SaveHub;
+class SyncTransport;
+class UserDefaults;
+class OpFoldStore;
+struct EmailDeliveryOut;
+struct NoteCategoryOut;
+struct NoteOut;
+struct PreparationOut;
+struct PromoteResult;
+struct TaskListOut;
+struct TaskOut;
+struct VocabTermOut;
+struct WorkSessionOut;
+
+class OpHub : public QObject {
+    Q_OBJECT
+public:
+    // What the hub is built with; the functions are called each time they are needed.
+    struct Environment {
+        QString directory;                                   // the outbox lies in it
+        std::function<const SyncTransport *()> transport;
+        std::function<SaveHub *()> saveHub;
+        // The document saves' part in the queue: forget a document's records, flush every
+        // waiting document, drop a note's pending promotion marks.
+        std::function<void(server::SaveKind kind, const QString &id)> forgetDocument;
+        std::function<void()> flushDocuments;
+        std::function<void(const QString &noteID)> dropPendingPromotions;
+        std::function<void()> resumeUploads;
+        std::function<ReadCache *()> readCache;
+        std::function<void(const QString &title, const QString &body)> notify;
+        UserDefaults *defaults = nullptr;
+        std::function<std::optional<QString>()> sessionScope;
+        bool monitorsNetwork = false;
+    };
+
+    // One pass of the drain over the queue; started by startDrain() with the generation of its
+    // start. It must clear draining/isDraining when it ends.
+    using DrainRunner = std::function<QCoro::Task<>(QPointer<OpHub> hub, std::int64_t generation)>;
+
+    explicit OpHub(Environment environment, QObject *parent = nullptr);
+    ~OpHub() override;
+
+    // The process-wide hub (main thread), built over the support folder and the shared neighbours.
+    static OpHub &shared();
+    // The application's notice hook: what notify() of the shared hub calls. Initially nothing.
+    static void setNoticeHandler(std::function<void(const QString &title, const QString &body)> handler);
+    static void postNotice(const QString &title, const QString &body);
+    // The account scope key of the signed-in account; none when signed out.
+    static std::optional<QString> currentAccountScope();
+    static void setCurrentAccountScopeProvider(std::function<std::optional<QString>()> provider);
+
+    const Environment &environment() const { return m_env; }
+    ReadCache *readCache() const { return m_env.readCache ? m_env.readCache() : nullptr; }
+    SaveHub *saveHub() const { return m_env.saveHub ? m_env.saveHub() : nullptr; }
+    const SyncTransport *transport() const { return m_env.transport ? m_env.transport() : nullptr; }
+    std::optional<QString> sessionScope() const { return m_env.sessionScope ? m_env.sessionScope() : std::nullopt; }
+    void notify(const QString &title, const QString &body) const;
+    UserDefaults *defaults() const { return m_env.defaults; }
+    const OpFoldStore &foldStore() const { return *m_foldStore; }
+
+    void setDrainRunner(DrainRunner runner) { m_drainRunner = std::move(runner); }
+
+    // --- observable state ---
+    const std::vector<SyncOp> &queue() const { return m_queue; }
+    const std::vector<SyncOp> &deferred() const { return m_deferred; }
+    // Every store raises mutationRevision and recounts; observers hear only of a changed list.
+    void setQueue(std::vector<SyncOp> ops);
+    void setDeferred(std::vector<SyncOp> ops);
+    // deferred followed by queue: the order a pass sends them and the outbox stores them.
+    std::vector<SyncOp> allPending() const;
+
+    std::int64_t generation() const { return m_generation; }
+    std::int64_t mutationRevision() const { return m_mutationRevision; }
+    std::int64_t importRevision() const { return m_importRevision; }
+    std::int64_t workSessionRevision() const { return m_workSessionRevision; }
+    std::int64_t calendarEventRevision() const { return m_calendarEventRevision; }
+    void bumpImportRevision();
+    void bumpWorkSessionRevision();
+    void bumpCalendarEventRevision();
+
+    const QSet<QString> &pendingCalendarEventIDs() const { return m_pendingCalendarEventIDs; }
+    const QSet<QString> &pendingWorkSessionIDs() const { return m_pendingWorkSessionIDs; }
+    const QSet<QString> &pendingPreparationIDs() const { return m_pendingPreparationIDs; }
+    const QSet<QString> &pendingMeetingIDs() const { return m_pendingMeetingIDs; }
+    const QSet<QString> &pendingNoteIDs() const { return m_pendingNoteIDs; }
+    const QSet<QString> &pendingTaskIDs() const { return m_pendingTaskIDs; }
+    const std::set<std::int64_t> &pendingListIDs() const { return m_pendingListIDs; }
+    const QSet<QString> &pendingCategoryIDs() const { return m_pendingCategoryIDs; }
+    const QSet<QString> &pendingTermIDs() const { return m_pendingTermIDs; }
+    std::int64_t pendingImportCount() const { return m_pendingImportCount; }
+    std::int64_t pendingPromoteCount() const { return m_pendingPromoteCount; }
+    std::int64_t pendingInvitationCount() const { return m_pendingInvitationCount; }
+    std::int64_t pendingReorderCount() const { return m_pendingReorderCount; }
+    std::int64_t pendingTagChangeCount() const { return m_pendingTagChangeCount; }
+    QSet<QString> pendingTaskCreateIDs() const;
+    std::int64_t pendingCount() const;
+    // Key of a calendar-event or work-session op in the pending sets and failure records.
+    static QString scopedKey(const QString &scope, const QString &id);
+
+    const QSet<QString> &reportedLocalFailures() const { return m_reportedLocalFailures; }
+    void setReportedLocalFailures(QSet<QString> keys);
+    const std::map<QString, QSet<QString>> &cancelledPromotions() const { return m_cancelledPromotions; }
+    void setCancelledPromotions(std::map<QString, QSet<QString>> value);
+    const std::map<QString, QString> &noteCategoryRemaps() const { return m_noteCategoryRemaps; }
+    void setNoteCategoryRemaps(std::map<QString, QString> value);
+
+    bool draining() const { return m_draining; }
+    bool isDraining() const { return m_draining; }
+    void setDraining(bool draining);
+    bool inFlightHead() const { return m_inFlightHead; }
+    void setInFlightHead(bool inFlight);
+    std::int64_t liveInFlight() const { return m_liveInFlight; }
+    void setLiveInFlight(std::int64_t count);
+    bool parked() const { return m_parked; }
+    void setParked(bool parked);
+
+    // True when the op that creates that document still waits (note, task detail, preparation).
+    bool hasPendingCreate(server::SaveKind kind, const QString &id) const;
+    void recountPending();
+    // Sign-out: forgets the state in memory and raises generation; the outbox file stays.
+    void reset();
+
+    // --- outbox ---
+    QString outboxPath() const;
+    QString keptCopyPath() const;
+    // Writes deferred followed by queue; false (and reported) when the file could not be written.
+    bool persist();
+
+    // --- the live path: send at once while the page waits, only when nothing else is pending ---
+    template <typename T> struct LiveOutcome {
+        enum class Kind { delivered, queuedByJournal, notAttempted };
+        Kind kind = Kind::notAttempted;
+        std::optional<T> result;   // delivered only
+        bool delivered() const { return kind == Kind::delivered; }
+    };
+    struct Nothing {};
+    template <typename T> using SendStep = std::function<QCoro::Task<T>()>;
+
+    // Journals the op into the empty outbox, sends it and settles it. Throws the send's own error
+    // when the service refused for good, CancelledError after a reset, FileWriteError when the
+    // journal could not be written.
+    template <typename T> QCoro::Task<LiveOutcome<T>> deliverLive(SyncOp op, SendStep<T> send)
+    {
+        if (!m_deferred.empty() || !m_queue.empty())
+            co_return LiveOutcome<T>{};
+        const std::int64_t generation = journalLive(op);
+        std::exception_ptr failure;
+        try {
+            T result = co_await send();
+            if (m_generation == generation) {
+                dropLiveHead();
+                endLive(generation);
+                co_return LiveOutcome<T>{LiveOutcome<T>::Kind::delivered, std::move(result)};
+            }
+            failure = std::make_exception_ptr(CancelledError());
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        settleLiveFailure(op, generation, failure);   // rethrows unless kept for the drain
+        co_return LiveOutcome<T>{LiveOutcome<T>::Kind::queuedByJournal, std::nullopt};
+    }
+    void dropLiveHead();
+    void endLive(std::int64_t generation);
+    // A failure that may pass: no connection, 5xx, 401, 403, 426, a sign-in error.
+    static bool isRetryableFailure(const std::exception_ptr &error);
+
+    // The queued path of an entry point: enqueue, persist, apply locally, start the drain.
+    // Strict: when the outbox cannot be written the lists are put back and FileWriteError thrown.
+    void queueOp(const SyncOp &op);
+    void queueOpStrictly(const SyncOp &op);
+
+    // --- entry points (pages change data only through these) ---
+    QCoro::Task<NoteCategoryOut> createNoteCategory(QString name);
+    void changeNoteCategory(const QString &id, const OpFields &fields);
+    void categorize(const QString &noteID, const QString &categoryID, const QString &key, bool included);
+
+    QCoro::Task<NoteOut> createNote();
+    NoteOut createQueuedNote();
+    QCoro::Task<std::optional<NoteOut>> patchNote(QString id, OpFields fields);
+    QCoro::Task<> archiveNote(QString id, bool archived);
+    QCoro::Task<> restoreNote(QString id);
+    QCoro::Task<> deleteNote(QString id, bool permanent);
+
+    QCoro::Task<> changeMeeting(QString id, OpFields fields);
+    void dropMeetingDocuments(const QString &id, const OpFields &fields);
+    void createPreparation(const QString &occurrenceID, const QString &initialBody);
+    std::optional<PreparationOut> pendingPreparation(const QString &occurrenceID) const;
+    QCoro::Task<std::optional<EmailDeliveryOut>> sendInvitationEmail(QString code, QString email);
+    std::optional<QString> pendingInvitationEmail(const QString &code) const;
+
+    TaskOut createMeetingTask(const QString &title, std::int64_t listID, const QString &meetingID,
+                              const QString &meetingTitle, std::optional<Date> due, std::int64_t priority,
+                              const std::optional<QString> &insertAfter, const QString &id);
+    TaskOut createQuickTask(const QString &title, std::int64_t listID, std::optional<Date> due,
+                            std::optional<Date> deferUntil, std::optional<std::int64_t> priority,
+                            const std::optional<QString> &recurrence, const QStringList &tags);
+    QCoro::Task<TaskOut> createTask(QString title, std::int64_t listID, std::optional<Date> due,
+                                    std::optional<Date> deferUntil, std::optional<QString> parentID,
+                                    std::optional<std::int64_t> priority, std::optional<QString> recurrence,
+                                    std::optional<QStringList> tags, std::optional<QString> insertAfter, QString id,
+                                    std::optional<QString> meetingID);
+    QCoro::Task<std::optional<TaskOut>> patchTask(QString id, OpFields fields);
+    enum class TaskDeleteAcceptance { delivered, queued };
+    QCoro::Task<TaskDeleteAcceptance> deleteTask(QString id);
+    QCoro::Task<> changeTaskTag(QString from, std::optional<QString> to);
+    std::optional<TaskOut> cachedTask(const QString &id) const;
+
+    QCoro::Task<TaskListOut> createTaskList(QString name, QString icon, std::optional<QString> color);
+    QCoro::Task<> patchTaskList(std::int64_t id, OpFields fields);
+    QCoro::Task<> deleteTaskList(std::int64_t id);
+    QCoro::Task<VocabTermOut> createVocabTerm(QString term, QString kind, QString source);
+    QCoro::Task<> patchVocabTerm(QString id, OpFields fields);
+    QCoro::Task<> deleteVocabTerm(QString id);
+
+    QCoro::Task<> reorderTasks(QStringList ids, bool today);
+    QCoro::Task<> sendReorder(QStringList ids, bool today);
+    struct PromotionOutcome {
+        bool landed = false;
+        std::shared_ptr<PromoteResult> result;    // landed
+        QStringList titles;                       // queued
+    };
+    QCoro::Task<PromotionOutcome> promoteNote(QString noteID, QStringList titles, std::optional<std::int64_t> listID);
+    void cancelPromotions(const QString &noteID, const QStringList &titles);
+    void finishPromotion(const QString &noteID, const PromoteResult &result);
+
+    // Work sessions a task answer carries, stored under the scope that was current when sent.
+    void storeWorkSessionChanges(const TaskOut &task, const std::optional<QString> &scope);
+    // After a task deletion was accepted: its queued session changes, failure records and cached sessions go.
+    void forgetWorkSessions(const QString &taskID);
+    // The work-session store's check and cache form (installed by the planning side).
+    struct WorkSessionCodec {
+        std::function<void(const WorkSessionOut &session, const QString &taskID)> validate;
+        std::function<QByteArray(const WorkSessionOut &session)> encode;
+    };
+    void setWorkSessionCodec(WorkSessionCodec codec) { m_workSessionCodec = std::move(codec); }
+
+    // A negative id for a list made here, distinct from every earlier one of this run.
+    std::int64_t newTemporaryListID();
+
+    // --- queueing ---
+    // Merges the op into the pending ops; moves deferred to the queue. Does not persist.
+    void enqueue(const SyncOp &op);
+    // Starts one pass unless one runs, a live send runs or nothing is pending.
+    void startDrain();
+    // Lays the pending ops over a fresh read; the bytes unchanged when nothing applies.
+    QByteArray foldPending(const QByteArray &json, ReadCache::Kind kind, const QString &id);
+    // Writes the op into every cached entry it affects, so pages show it at once.
+    void applyLocally(const SyncOp &op);
+    // Brings the today list, the work-session revision and the cached ranges up to date.
+    void invalidateTaskPlanning(const QSet<QString> &taskIDs);
+
+    // The first recorded calendar-event write of the mutation's operation.
+    template <typename Write>
+    static const Write *eventWrite(const SyncOp::EventMutation &mutation, const std::vector<Write> &writes)
+    {
+        for (const Write &write : writes) {
+            if (write.operationID == mutation.operationID)
+                return &write;
+        }
+        return nullptr;
+    }
+    static bool containsTaskDelete(const QString &taskID, const std::vector<SyncOp> &ops);
+
+    // The today rows a fresh read must hold: installed by the planning side; identity otherwise.
+    using TodayRebuilder = std::function<nlohmann::ordered_json(const nlohmann::ordered_json &rows,
+                                                                const QSet<QString> &changed)>;
+    void setTodayRebuilder(TodayRebuilder rebuilder) { m_todayRebuilder = std::move(rebuilder); }
+    nlohmann::ordered_json rebuildTodayRows(const nlohmann::ordered_json &rows, const QSet<QString> &changed) const;
+
+signals:
+    void queueChanged();
+    void deferredChanged();
+    void mutationRevisionChanged();
+    void pendingChanged();
+    void generationChanged();
+    void revisionsChanged();
+    void drainingChanged();
+    void inFlightChanged();
+    void parkedChanged();
+    void failuresChanged();
+
+private:
+    std::int64_t journalLive(const SyncOp &op);
+    void settleLiveFailure(const SyncOp &op, std::int64_t generation, const std::exception_ptr &failure);
+    void loadOutbox();
+    void checkOutbox();
+    // Keeps the bytes of an outbox that was not fully taken in; false when no copy could be made.
+    bool keepUnreadCopy(const QByteArray &bytes);
+    void afterListStore();
+    void onNetworkReachable();
+    void forgetDocuments(const std::optional<QString> &noteID, const QStringList &taskIDs);
+
+    Environment m_env;
+    std::unique_ptr<OpFoldStore> m_foldStore;
+    DrainRunner m_drainRunner;
+    TodayRebuilder m_todayRebuilder;
+
+    std::vector<SyncOp> m_queue;
+    std::vector<SyncOp> m_deferred;
+    QSet<QString> m_reportedLocalFailures;
+    std::int64_t m_generation = 0;
+    std::int64_t m_mutationRevision = 0;
+    std::int64_t m_importRevision = 0;
+    std::int64_t m_workSessionRevision = 0;
+    std::int64_t m_calendarEventRevision = 0;
+    QSet<QString> m_pendingCalendarEventIDs;
+    QSet<QString> m_pendingWorkSessionIDs;
+    QSet<QString> m_pendingPreparationIDs;
+    QSet<QString> m_pendingMeetingIDs;
+    QSet<QString> m_pendingNoteIDs;
+    QSet<QString> m_pendingTaskIDs;
+    std::set<std::int64_t> m_pendingListIDs;
+    QSet<QString> m_pendingCategoryIDs;
+    QSet<QString> m_pendingTermIDs;
+    std::int64_t m_pendingImportCount = 0;
+    std::int64_t m_pendingPromoteCount = 0;
+    std::int64_t m_pendingInvitationCount = 0;
+    std::int64_t m_pendingReorderCount = 0;
+    std::int64_t m_pendingTagChangeCount = 0;
+    bool m_draining = false;
+    bool m_inFlightHead = false;
+    std::int64_t m_liveInFlight = 0;
+    bool m_parked = false;
+    std::map<QString, QSet<QString>> m_cancelledPromotions;
+    std::map<QString, QString> m_noteCategoryRemaps;
+
+    // The outbox on disk held content this run did not fully take in, and no copy of it could be
+    // kept yet: until one is, persist() must not replace it.
+    std::optional<QByteArray> m_unkeptOutbox;
+    WorkSessionCodec m_workSessionCodec;
+    std::int64_t m_lastTemporaryListID = 0;
+    QTimer m_retryTimer;
+    QObject *m_network = nullptr;
+};
+
+} // namespace ostrel

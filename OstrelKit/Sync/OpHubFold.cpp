@@ -1,0 +1,111 @@
+// The hub's side of the fold: pending ops over fresh reads, one new op into the cached entries.
+
+#include "OstrelKit/Sync/OpFold.h"
+#include "OstrelKit/Sync/OpHub.h"
+
+namespace ostrel {
+
+namespace {
+
+using Json = OpFold::Json;
+
+Json parse(const QByteArray &bytes)
+{
+    Json value = Json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
+    if (value.is_discarded() || !(value.is_object() || value.is_array()))
+        return Json(Json::value_t::discarded);
+    return value;
+}
+
+std::optional<QByteArray> serialise(const Json &value)
+{
+    try {
+        return QByteArray::fromStdString(value.dump());
+    } catch (const nlohmann::json::exception &) {
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+QByteArray OpHub::foldPending(const QByteArray &json, ReadCache::Kind kind, const QString &id)
+{
+    Json value = parse(json);
+    if (value.is_discarded())
+        return json;
+    const QString kindName = ReadCache::rawValue(kind);
+    bool changed = false;
+    for (const auto *list : {&m_deferred, &m_queue}) {
+        for (const SyncOp &op : *list)
+            changed = OpFold::fold(op, kindName, id, value, false, *m_foldStore) || changed;
+    }
+    if (kind == ReadCache::Kind::tasks && id == QLatin1String("today") && OpFold::isList(value)) {
+        Json rebuilt = rebuildTodayRows(value, {});
+        if (rebuilt != value) {
+            value = std::move(rebuilt);
+            changed = true;
+        }
+    }
+    if (!changed)
+        return json;
+    return serialise(value).value_or(json);
+}
+
+void OpHub::applyLocally(const SyncOp &op)
+{
+    ReadCache *cache = readCache();
+    if (!cache)
+        return;
+    if (const auto *c = op.as<SyncOp::TaskListCreate>())
+        cache->write("[]", ReadCache::Kind::tasks, QString::number(c->tempID));
+    for (const auto &[kindName, key] : OpFold::targets(op, *m_foldStore)) {
+        const auto kind = ReadCache::kindFromRawValue(kindName);
+        if (!kind)
+            continue;
+        cache = readCache();
+        if (*kind == ReadCache::Kind::noteCategories && !cache->data(*kind, key))
+            cache->write("[]", *kind, key);
+        const bool createsEntry = (op.is<SyncOp::NoteCreate>() && *kind == ReadCache::Kind::note
+                                   && key == op.as<SyncOp::NoteCreate>()->id)
+                                  || (op.is<SyncOp::PreparationCreate>() && *kind == ReadCache::Kind::preparation
+                                      && key == op.as<SyncOp::PreparationCreate>()->occurrenceID);
+        const auto bytes = cache->data(*kind, key);
+        Json value = bytes ? parse(*bytes) : Json(Json::value_t::discarded);
+        if (value.is_discarded()) {
+            if (!createsEntry)
+                continue;
+            value = Json::object();
+        }
+        if (!OpFold::fold(op, kindName, key, value, true, *m_foldStore))
+            continue;
+        if (const auto out = serialise(value))
+            cache->write(*out, *kind, key);
+    }
+    if (const auto *c = op.as<SyncOp::TaskPatch>()) {
+        const Json fields = OpFold::fieldsObject(c->fields);
+        const auto done = fields.find("done");
+        if (done != fields.end() && done->is_boolean())
+            invalidateTaskPlanning({c->id});
+    }
+}
+
+void OpHub::invalidateTaskPlanning(const QSet<QString> &taskIDs)
+{
+    ReadCache *cache = readCache();
+    if (cache) {
+        if (const auto bytes = cache->data(ReadCache::Kind::tasks, QStringLiteral("today"))) {
+            const Json rows = parse(*bytes);
+            if (OpFold::isList(rows)) {
+                if (const auto out = serialise(rebuildTodayRows(rows, taskIDs)))
+                    cache->write(*out, ReadCache::Kind::tasks, QStringLiteral("today"));
+            }
+        }
+    }
+    bumpWorkSessionRevision();
+    if (cache) {
+        for (const QString &key : cache->ids(ReadCache::Kind::workSessionRange))
+            cache->remove(ReadCache::Kind::workSessionRange, key);
+    }
+}
+
+} // namespace ostrel

@@ -1,0 +1,298 @@
+// Entry points for note categories, notes, meetings, preparations and invitations.
+
+#include "OstrelKit/Auth/AuthError.h"
+#include "OstrelKit/Base/AtomicFile.h"
+#include "OstrelKit/Base/JsonReader.h"
+#include "OstrelKit/Models/NoteCategoryOut.h"
+#include "OstrelKit/Models/NoteOut.h"
+#include "OstrelKit/Models/PreparationOut.h"
+#include "OstrelKit/Models/ServiceResults.h"
+#include "OstrelKit/Saves/NoteText.h"
+#include "OstrelKit/Saves/SaveHub.h"
+#include "OstrelKit/Server/ServerError.h"
+#include "OstrelKit/Server/SyncTransport.h"
+#include "OstrelKit/Sync/OpFold.h"
+#include "OstrelKit/Sync/OpHub.h"
+
+#include <QtCore/QUuid>
+
+namespace ostrel {
+
+namespace {
+
+QString newID()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
+}
+
+template <typename Record> Record decodeRow(const OpFold::Json &row)
+{
+    const JsonDocument document(QByteArray::fromStdString(row.dump()));
+    return Record::decode(document.root());
+}
+
+const SyncTransport &requireTransport(const OpHub &hub)
+{
+    const SyncTransport *transport = hub.transport();
+    if (!transport)
+        throw ServerError::connectivity(nullptr, QString::fromUtf8("The service is not available"));
+    return *transport;
+}
+
+} // namespace
+
+// --- note categories ---
+
+QCoro::Task<NoteCategoryOut> OpHub::createNoteCategory(QString name)
+{
+    const QString id = newID();
+    const SyncOp op = SyncOp::NoteCategoryCreate{id, name};
+    auto outcome = co_await deliverLive<NoteCategoryOut>(op, [this, id, name]() -> QCoro::Task<NoteCategoryOut> {
+        co_return co_await requireTransport(*this).createNoteCategory(id, name);
+    });
+    if (outcome.delivered())
+        co_return *outcome.result;
+    if (outcome.kind == LiveOutcome<NoteCategoryOut>::Kind::notAttempted)
+        queueOpStrictly(op);
+    co_return decodeRow<NoteCategoryOut>(OpFold::categoryRow(id, name));
+}
+
+void OpHub::changeNoteCategory(const QString &id, const OpFields &fields)
+{
+    queueOpStrictly(SyncOp::NoteCategoryChange{id, encodeFields(fields)});
+}
+
+void OpHub::categorize(const QString &noteID, const QString &categoryID, const QString &key, bool included)
+{
+    queueOpStrictly(SyncOp::NoteCategorize{noteID, categoryID, key, included});
+}
+
+// --- notes ---
+
+QCoro::Task<NoteOut> OpHub::createNote()
+{
+    const QString id = newID();
+    const SyncOp op = SyncOp::NoteCreate{id};
+    auto outcome = co_await deliverLive<NoteOut>(op, [this, id]() -> QCoro::Task<NoteOut> {
+        co_return co_await requireTransport(*this).createNote(id);
+    });
+    if (outcome.delivered()) {
+        if (SaveHub *saves = saveHub(); saves && saves->adoptBaseVersion(outcome.result->updatedAtRaw, server::SaveKind::note, id))
+            saves->persistBases();
+        co_return *outcome.result;
+    }
+    const NoteOut placeholder = decodeRow<NoteOut>(OpFold::noteStub(id));
+    if (outcome.kind == LiveOutcome<NoteOut>::Kind::notAttempted)
+        queueOpStrictly(op);
+    co_return placeholder;
+}
+
+NoteOut OpHub::createQueuedNote()
+{
+    const QString id = newID();
+    const NoteOut placeholder = decodeRow<NoteOut>(OpFold::noteStub(id));
+    // A note that did not reach the disk is not reported as made: the caller keeps its input.
+    queueOpStrictly(SyncOp::NoteCreate{id});
+    return placeholder;
+}
+
+QCoro::Task<std::optional<NoteOut>> OpHub::patchNote(QString id, OpFields fields)
+{
+    const SyncOp op = SyncOp::NotePatch{id, encodeFields(fields)};
+    auto outcome = co_await deliverLive<NoteOut>(op, [this, id, fields]() -> QCoro::Task<NoteOut> {
+        // A stale base is not retried without it: that would overwrite the other side's edit.
+        SaveHub *saves = saveHub();
+        const auto base = saves ? saves->baseVersion(server::SaveKind::note, id) : std::nullopt;
+        const NoteOut note = co_await requireTransport(*this).patchNote(id, fields, base);
+        if (SaveHub *after = saveHub()) {
+            if (base)
+                after->replaceBaseVersion(note.updatedAtRaw, server::SaveKind::note, id);
+            else if (after->adoptBaseVersion(note.updatedAtRaw, server::SaveKind::note, id))
+                after->persistBases();
+        }
+        co_return note;
+    });
+    if (outcome.delivered())
+        co_return *outcome.result;
+    if (outcome.kind == LiveOutcome<NoteOut>::Kind::notAttempted)
+        queueOpStrictly(op);
+    ReadCache *cache = readCache();
+    co_return cache ? cache->read<NoteOut>(ReadCache::Kind::note, id) : std::nullopt;
+}
+
+QCoro::Task<> OpHub::archiveNote(QString id, bool archived)
+{
+    if (SaveHub *saves = saveHub(); saves && saves->pendingContent(server::SaveKind::note, id)) {
+        saves->flushIfQueued(server::SaveKind::note, id);
+        co_await saves->waitForSave(server::SaveKind::note, id, 2000);
+    }
+    const SyncOp op = SyncOp::NoteArchive{id, archived};
+    auto outcome = co_await deliverLive<Nothing>(op, [this, id, archived]() -> QCoro::Task<Nothing> {
+        const NoteOut note = co_await requireTransport(*this).setNoteArchived(id, archived);
+        if (SaveHub *saves = saveHub(); saves && saves->adoptBaseVersion(note.updatedAtRaw, server::SaveKind::note, id))
+            saves->persistBases();
+        co_return Nothing{};
+    });
+    if (outcome.kind == LiveOutcome<Nothing>::Kind::notAttempted)
+        queueOpStrictly(op);
+}
+
+QCoro::Task<> OpHub::restoreNote(QString id)
+{
+    const SyncOp op = SyncOp::NoteRestore{id};
+    auto outcome = co_await deliverLive<Nothing>(op, [this, id]() -> QCoro::Task<Nothing> {
+        const NoteOut note = co_await requireTransport(*this).restoreNote(id);
+        if (SaveHub *saves = saveHub(); saves && saves->adoptBaseVersion(note.updatedAtRaw, server::SaveKind::note, id))
+            saves->persistBases();
+        co_return Nothing{};
+    });
+    if (outcome.kind == LiveOutcome<Nothing>::Kind::notAttempted)
+        queueOpStrictly(op);
+}
+
+QCoro::Task<> OpHub::deleteNote(QString id, bool permanent)
+{
+    const SyncOp op = SyncOp::NoteDelete{id, permanent};
+    auto outcome = co_await deliverLive<Nothing>(op, [this, id, permanent]() -> QCoro::Task<Nothing> {
+        co_await requireTransport(*this).deleteNote(id, permanent);
+        co_return Nothing{};
+    });
+    if (outcome.kind == LiveOutcome<Nothing>::Kind::notAttempted)
+        queueOpStrictly(op);
+}
+
+// --- meetings, preparations, invitations ---
+
+QCoro::Task<> OpHub::changeMeeting(QString id, OpFields fields)
+{
+    const QByteArray bytes = encodeFields(fields);
+    const SyncOp op = SyncOp::MeetingChange{id, bytes};
+    auto outcome = co_await deliverLive<Nothing>(op, [this, id, bytes]() -> QCoro::Task<Nothing> {
+        co_await requireTransport(*this).sendMeetingChange(id, bytes);
+        co_return Nothing{};
+    });
+    switch (outcome.kind) {
+    case LiveOutcome<Nothing>::Kind::delivered:
+        applyLocally(op);
+        dropMeetingDocuments(id, fields);
+        break;
+    case LiveOutcome<Nothing>::Kind::queuedByJournal:
+        dropMeetingDocuments(id, fields);
+        break;
+    case LiveOutcome<Nothing>::Kind::notAttempted: {
+        std::vector<SyncOp> queue = m_queue, deferred = m_deferred;
+        enqueue(op);
+        if (!persist()) {
+            setQueue(std::move(queue));
+            setDeferred(std::move(deferred));
+            throw FileWriteError(outboxPath(), QString::fromUtf8("the outbox could not be written"));
+        }
+        applyLocally(op);
+        dropMeetingDocuments(id, fields);
+        startDrain();
+        break;
+    }
+    }
+}
+
+void OpHub::dropMeetingDocuments(const QString &id, const OpFields &fields)
+{
+    const auto action = fields.find("action");
+    if (action == fields.end() || !action->is_string() || action->get<std::string>() != "delete")
+        return;
+    if (m_env.forgetDocument) {
+        m_env.forgetDocument(server::SaveKind::meetingNotes, id);
+        m_env.forgetDocument(server::SaveKind::meetingPersonalNotes, id);
+    }
+    if (ReadCache *cache = readCache())
+        cache->remove(ReadCache::Kind::meetingContent, id);
+}
+
+void OpHub::createPreparation(const QString &occurrenceID, const QString &initialBody)
+{
+    if (!containsNonWhitespace(initialBody) || hasPendingCreate(server::SaveKind::preparation, occurrenceID))
+        return;
+    const SyncOp op = SyncOp::PreparationCreate{newID(), occurrenceID, initialBody};
+    enqueue(op);
+    if (!persist()) {
+        std::vector<SyncOp> kept;
+        for (const SyncOp &queued : m_queue) {
+            if (!(queued == op))
+                kept.push_back(queued);
+        }
+        m_queue = std::move(kept);
+        emit queueChanged();
+        afterListStore();
+        throw FileWriteError(outboxPath(), QString::fromUtf8("the outbox could not be written"));
+    }
+    applyLocally(op);
+    startDrain();
+}
+
+std::optional<PreparationOut> OpHub::pendingPreparation(const QString &occurrenceID) const
+{
+    for (const auto *list : {&m_deferred, &m_queue}) {
+        for (const SyncOp &op : *list) {
+            const auto *c = op.as<SyncOp::PreparationCreate>();
+            if (!c || c->occurrenceID != occurrenceID)
+                continue;
+            const OpFold::Json object{{"id", c->id.toStdString()},
+                                      {"occurrence_id", c->occurrenceID.toStdString()},
+                                      {"body_md", c->initialBody.toStdString()},
+                                      {"has_content", containsNonWhitespace(c->initialBody)},
+                                      {"title", ""}};
+            try {
+                return decodeRow<PreparationOut>(object);
+            } catch (const std::exception &) {
+                continue;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<std::optional<EmailDeliveryOut>> OpHub::sendInvitationEmail(QString code, QString email)
+{
+    const auto scope = sessionScope();
+    if (!scope)
+        throw AuthError::notSignedIn();
+    if (pendingInvitationEmail(code))
+        co_return std::nullopt;
+    const QString requestID = newID();
+    const SyncOp op = SyncOp::InvitationEmail{*scope, code, email, requestID};
+    auto outcome = co_await deliverLive<EmailDeliveryOut>(op, [this, code, email, requestID]() -> QCoro::Task<EmailDeliveryOut> {
+        co_return co_await requireTransport(*this).emailInvite(code, email, requestID);
+    });
+    if (outcome.delivered())
+        co_return *outcome.result;
+    if (outcome.kind == LiveOutcome<EmailDeliveryOut>::Kind::notAttempted) {
+        m_queue.push_back(op);
+        emit queueChanged();
+        afterListStore();
+        if (!persist()) {
+            m_queue.pop_back();
+            emit queueChanged();
+            afterListStore();
+            throw FileWriteError(outboxPath(), QString::fromUtf8("the outbox could not be written"));
+        }
+        startDrain();
+    }
+    co_return std::nullopt;
+}
+
+std::optional<QString> OpHub::pendingInvitationEmail(const QString &code) const
+{
+    for (const auto *list : {&m_deferred, &m_queue}) {
+        for (const SyncOp &op : *list) {
+            const auto *c = op.as<SyncOp::InvitationEmail>();
+            if (!c || c->code != code)
+                continue;
+            const auto scope = sessionScope();
+            if (scope && *scope == c->scope)
+                return c->email;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace ostrel

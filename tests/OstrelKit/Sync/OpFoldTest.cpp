@@ -1,0 +1,233 @@
+#include "OstrelKit/Cache/ReadCache.h"
+#include "OstrelKit/Sync/OpFold.h"
+
+#include "tests/support/TempFolder.h"
+
+#include <QtCore/QDateTime>
+#include <gtest/gtest.h>
+
+using namespace ostrel;
+using Json = OpFold::Json;
+
+namespace {
+
+class Fold : public ::testing::Test {
+protected:
+    test::TempFolder folder{false};
+    ReadCache cache{folder.file(QStringLiteral("read-cache"))};
+    OpFoldStore store{[this] { return &cache; }};
+
+    void put(ReadCache::Kind kind, const QString &key, const char *json) { cache.write(QByteArray(json), kind, key); }
+
+    // Folds `op` into `json` under the kind and key; the value afterwards, or "unchanged".
+    std::string fold(const SyncOp &op, const char *kind, const char *key, const char *json, bool local = true)
+    {
+        Json value = Json::parse(json);
+        const Json before = value;
+        const bool changed = OpFold::fold(op, QString::fromLatin1(kind), QString::fromLatin1(key), value, local, store);
+        EXPECT_EQ(changed, value != before) << "the result must say whether the value changed";
+        return changed ? value.dump() : std::string("unchanged");
+    }
+};
+
+QByteArray fields(const char *json) { return QByteArray(json); }
+
+std::string isoIn(qint64 days)
+{
+    return QDateTime::currentDateTimeUtc().addDays(days).toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'")).toStdString();
+}
+
+} // namespace
+
+TEST_F(Fold, TaskRowsAndLists)
+{
+    struct Case {
+        const char *name;
+        SyncOp op;
+        const char *kind, *key, *before, *after;
+    };
+    const Case cases[] = {
+        {"a patch moves the task out of another list's file",
+         SyncOp::TaskPatch{"a", fields(R"({"list_id":9})")}, "tasks", "7", R"([{"id":"a","list_id":7},{"id":"b"}])",
+         R"([{"id":"b"}])"},
+        {"the same patch only patches the row in all",
+         SyncOp::TaskPatch{"a", fields(R"({"list_id":9})")}, "tasks", "all", R"([{"id":"a","list_id":7}])",
+         nullptr},
+        {"a reorder rewrites positions and slots", SyncOp::TaskReorder{{"b", "a"}, false}, "tasks", "all",
+         R"([{"id":"a","sort_order":0},{"id":"x","sort_order":0},{"id":"b","sort_order":0}])",
+         R"([{"id":"b","sort_order":1},{"id":"x","sort_order":0},{"id":"a","sort_order":2}])"},
+        {"a tag rename keeps no duplicates", SyncOp::TaskTagChange{"home", QString("house")}, "tasks", "all",
+         R"([{"id":"a","tags":["home","house","work"]},{"id":"b","tags":["x"]}])",
+         R"([{"id":"a","tags":["house","work"]},{"id":"b","tags":["x"]}])"},
+        {"a tag removal", SyncOp::TaskTagChange{"home", std::nullopt}, "tasks", "all",
+         R"([{"id":"a","tags":["home","house","work"]}])", R"([{"id":"a","tags":["house","work"]}])"},
+        {"a delete takes subtasks to any depth, also through a cycle", SyncOp::TaskDelete{"a"}, "tasks", "all",
+         R"([{"id":"a"},{"id":"b","parent_id":"a"},{"id":"c","parent_id":"b"},{"id":"d","parent_id":"e"},{"id":"e","parent_id":"d"}])",
+         R"([{"id":"d","parent_id":"e"},{"id":"e","parent_id":"d"}])"},
+        {"a list delete drops its tasks, not a string list id", SyncOp::TaskListDelete{7}, "tasks", "today",
+         R"([{"id":"a","list_id":7},{"id":"b","list_id":"7"}])", R"([{"id":"b","list_id":"7"}])"},
+        {"a list delete drops the list row by integer id", SyncOp::TaskListDelete{7}, "task-lists", "all",
+         R"([{"id":7},{"id":"7"}])", R"([{"id":"7"}])"},
+        {"a list made here sorts last", SyncOp::TaskListCreate{-5, "k", "L", "i", std::nullopt}, "task-lists", "all",
+         R"([{"id":1}])",
+         R"([{"id":1},{"id":-5,"name":"L","icon":"i","color":null,"sort_order":9223372036854775807,"system_key":null,"open_count":0}])"},
+        {"a create lands after the named task", SyncOp::TaskCreate{"n", fields(R"({"list_id":7,"title":"T","created_at":"c","updated_at":"u","insert_after":"a","due_at":null,"recurrence":"FREQ=DAILY"})")},
+         "tasks", "7", R"([{"id":"a"},{"id":"b"}])",
+         R"([{"id":"a"},{"id":"n","list_id":7,"title":"T","detail_md":"","done":false,"priority":0,"tags":[],"sort_order":0,"today_sort_order":0,"created_at":"c","updated_at":"u","recurrence":"FREQ=DAILY"},{"id":"b"}])"},
+        {"a create stays out of another list", SyncOp::TaskCreate{"n", fields(R"({"list_id":7})")}, "tasks", "8", "[]",
+         nullptr},
+        {"an operation of another kind changes nothing", SyncOp::TaskReorder{{"a"}, false}, "notes", "all",
+         R"([{"id":"a"}])", nullptr},
+        {"a work session has no fold", SyncOp::WorkSession{{"s", "w", "t", "o", std::nullopt, "{}"}}, "tasks", "all",
+         R"([{"id":"a"}])", nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string got = fold(c.op, c.kind, c.key, c.before);
+        if (c.after)
+            EXPECT_EQ(Json::parse(got), Json::parse(c.after));
+        else if (std::string(c.name).find("only patches") != std::string::npos)
+            EXPECT_EQ(Json::parse(got)[0]["list_id"], 9);
+        else
+            EXPECT_EQ(got, "unchanged");
+    }
+}
+
+TEST_F(Fold, TodayMembershipFollowsDeferAndDueDates)
+{
+    const std::string deferLater = R"({"defer_until":")" + isoIn(2) + R"(","due_at":")" + isoIn(-1) + R"("})";
+    EXPECT_EQ(fold(SyncOp::TaskCreate{"n", QByteArray::fromStdString(deferLater)}, "tasks", "today", "[]"), "unchanged");
+    const std::string overdue = R"({"due_at":")" + isoIn(-1) + R"("})";
+    EXPECT_NE(fold(SyncOp::TaskCreate{"n", QByteArray::fromStdString(overdue)}, "tasks", "today", "[]"), "unchanged");
+    const std::string deferTomorrow = R"({"defer_until":")" + isoIn(1) + R"("})";
+    EXPECT_EQ(Json::parse(fold(SyncOp::TaskPatch{"a", QByteArray::fromStdString(deferTomorrow)}, "tasks", "today",
+                               R"([{"id":"a"},{"id":"s","parent_id":"a"},{"id":"z"}])")),
+              Json::parse(R"([{"id":"z"}])"));
+    EXPECT_FALSE(OpFold::parseDate(Json("2025-03-01")));
+    EXPECT_TRUE(OpFold::parseDate(Json("2025-03-01T09:30:00.123456Z")));
+}
+
+TEST_F(Fold, OpenCountsFollowTheCachedTask)
+{
+    put(ReadCache::Kind::tasks, "all", R"([{"id":"open","list_id":7,"done":false},{"id":"closed","list_id":7,"done":true}])");
+    const char *lists = R"([{"id":7,"open_count":3},{"id":9,"open_count":1}])";
+    auto counts = [&](const SyncOp &op) {
+        const std::string got = fold(op, "task-lists", "all", lists);
+        if (got == "unchanged")
+            return std::make_pair(std::int64_t(3), std::int64_t(1));
+        const Json v = Json::parse(got);
+        return std::make_pair(v[0]["open_count"].get<std::int64_t>(), v[1]["open_count"].get<std::int64_t>());
+    };
+    EXPECT_EQ(counts(SyncOp::TaskPatch{"open", fields(R"({"done":true,"list_id":9})")}), std::make_pair(2L, 1L));
+    EXPECT_EQ(counts(SyncOp::TaskPatch{"closed", fields(R"({"done":false,"list_id":9})")}), std::make_pair(3L, 2L));
+    EXPECT_EQ(counts(SyncOp::TaskPatch{"open", fields(R"({"list_id":9})")}), std::make_pair(2L, 2L));
+    EXPECT_EQ(counts(SyncOp::TaskDelete{"closed"}), std::make_pair(3L, 1L));
+    EXPECT_EQ(counts(SyncOp::TaskDelete{"open"}), std::make_pair(2L, 1L));
+    EXPECT_EQ(Json::parse(fold(SyncOp::TaskDelete{"open"}, "task-lists", "all", R"([{"id":7,"open_count":0}])"))[0]["open_count"], 0);
+}
+
+TEST_F(Fold, NotesAndTheirLists)
+{
+    put(ReadCache::Kind::note, "n", R"({"id":"n","title":"cached"})");
+    struct Case {
+        const char *name;
+        SyncOp op;
+        const char *kind, *key, *before, *after;
+    };
+    const Case cases[] = {
+        {"archiving leaves all", SyncOp::NoteArchive{"n", true}, "notes", "all", R"([{"id":"n"},{"id":"m"}])", R"([{"id":"m"}])"},
+        {"archiving puts the cached note first in archived", SyncOp::NoteArchive{"n", true}, "notes", "archived",
+         R"([{"id":"m"}])", R"([{"id":"n","title":"cached"},{"id":"m"}])"},
+        {"archiving leaves other lists alone", SyncOp::NoteArchive{"n", true}, "notes", "category-c", R"([{"id":"n"}])", nullptr},
+        {"a delete moves the note to deleted", SyncOp::NoteDelete{"n", false}, "notes", "deleted", "[]",
+         R"([{"id":"n","title":"cached"}])"},
+        {"a permanent delete removes it there too", SyncOp::NoteDelete{"n", true}, "notes", "deleted", R"([{"id":"n"}])", "[]"},
+        {"a patch never copies the body or base", SyncOp::NotePatch{"n", fields(R"({"body_md":"x","base_updated_at":"y"})")},
+         "note", "n", R"({"id":"n"})", nullptr},
+        {"a locking patch empties the snippet", SyncOp::NotePatch{"n", fields(R"({"locked":true})")}, "notes", "all",
+         R"([{"id":"n","snippet":"s"}])", nullptr},
+        {"a create leaves the service's note alone", SyncOp::NoteCreate{"n"}, "note", "n", R"({"id":"n","title":"t"})", nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string got = fold(c.op, c.kind, c.key, c.before);
+        if (std::string(c.name).find("locking") != std::string::npos) {
+            const Json row = Json::parse(got)[0];
+            EXPECT_EQ(row["snippet"], "");
+            EXPECT_EQ(row["has_attachments"], false);
+            EXPECT_TRUE(row.contains("updated_at"));
+        } else if (c.after) {
+            EXPECT_EQ(Json::parse(got), Json::parse(c.after));
+        } else {
+            EXPECT_EQ(got, "unchanged");
+        }
+    }
+    const Json stub = Json::parse(fold(SyncOp::NoteCreate{"new"}, "note", "new", "{}"));
+    EXPECT_EQ(stub["created_at"], stub["updated_at"]);
+    EXPECT_EQ(stub["created_at"].get<std::string>().size(), 20u);
+}
+
+TEST_F(Fold, CategoriesFileNotesAndKeepTheirCounts)
+{
+    put(ReadCache::Kind::notes, "all", R"([{"id":"n","category_ids":[],"tags":["x"]},{"id":"l","locked":true}])");
+    const SyncOp file = SyncOp::NoteCategorize{"n", "c", "work", true};
+    EXPECT_EQ(Json::parse(fold(file, "note-categories", "all", R"([{"id":"c","note_count":0}])"))[0]["note_count"], 1);
+    EXPECT_EQ(fold(file, "note-categories", "all", R"([{"id":"c","note_count":0}])", false), "unchanged");
+    // Folding twice gives what folding once gives.
+    const std::string once = fold(file, "note", "n", R"({"id":"n","category_ids":[],"tags":["x"]})");
+    EXPECT_EQ(fold(file, "note", "n", once.c_str()), once);
+    EXPECT_EQ(Json::parse(once)["tags"], Json::parse(R"(["x","work"])"));
+    // Filing into the category's own list brings the cached note in; the uncategorized list loses it.
+    EXPECT_EQ(Json::parse(fold(file, "notes", "category-c", "[]"))[0]["id"], "n");
+    EXPECT_EQ(Json::parse(fold(file, "notes", "uncategorized", R"([{"id":"n"},{"id":"l","locked":true}])")), Json::array());
+
+    const SyncOp remove = SyncOp::NoteCategoryChange{"c", fields(R"({"deleted":true,"name":"Work","key":"work"})")};
+    const std::string deleted = fold(remove, "note", "n", R"({"id":"n","category_ids":["c"],"tags":["work"]})");
+    EXPECT_EQ(Json::parse(deleted)["_removed_category_ids"], Json::parse(R"(["c"])"));
+    const SyncOp restore = SyncOp::NoteCategoryChange{"c", fields(R"({"deleted":false,"name":"Work","key":"work"})")};
+    const Json restored = Json::parse(fold(restore, "note", "n", deleted.c_str()));
+    EXPECT_EQ(restored["category_ids"], Json::parse(R"(["c"])"));
+    EXPECT_EQ(restored["tags"], Json::parse(R"(["work"])"));
+    EXPECT_EQ(Json::parse(fold(restore, "note-categories", "all", "[]"))[0]["deleted"], false);
+    EXPECT_EQ(fold(SyncOp::NoteCategoryCreate{"c", " Work "}, "note-categories", "all", R"([{"id":"c"}])"), "unchanged");
+    EXPECT_EQ(OpFold::categoryRow("c", " Work ")["key"], "work");
+}
+
+TEST_F(Fold, MeetingsPreparationAndVocabulary)
+{
+    const SyncOp archive = SyncOp::MeetingChange{"m", fields(R"({"action":"archive"})")};
+    EXPECT_EQ(fold(archive, "meetings", "all", R"([{"id":"m"},{"id":"k"}])"), R"([{"id":"k"}])");
+    EXPECT_EQ(fold(archive, "meetings", "archived", R"([{"id":"m"}])"), "unchanged");
+    const SyncOp series = SyncOp::MeetingChange{"m", fields(R"({"action":"series"})")};
+    EXPECT_EQ(fold(series, "meetings", "all", R"([{"id":"m","series_id":"s"}])"), R"([{"id":"m","series_id":null}])");
+    const SyncOp title = SyncOp::MeetingChange{"m", fields(R"({"action":"title","title":"T"})")};
+    EXPECT_EQ(fold(title, "meeting-content", "m", R"({"id":"m","title":"x"})"), R"({"id":"m","title":"T"})");
+    EXPECT_EQ(fold(SyncOp::MeetingChange{"m", fields("not json")}, "meetings", "all", R"([{"id":"m"}])"), "unchanged");
+
+    const SyncOp prep = SyncOp::PreparationCreate{"p", "o", " \n "};
+    EXPECT_EQ(Json::parse(fold(prep, "preparation", "o", "{}"))["has_content"], false);
+    EXPECT_EQ(fold(prep, "preparation", "o", R"({"id":"server","body_md":"other"})"), "unchanged");
+    EXPECT_EQ(fold(prep, "preparation", "other", "{}"), "unchanged");
+
+    const std::string term = fold(SyncOp::VocabTermCreate{"v", "{}"}, "vocabulary", "all", R"([{"id":"a"}])");
+    const Json row = Json::parse(term)[1];
+    EXPECT_EQ(row["kind"], "term");
+    EXPECT_EQ(row["source"], "manual");
+    EXPECT_EQ(row["enabled"], true);
+    EXPECT_EQ(fold(SyncOp::VocabTermCreate{"v", "{}"}, "vocabulary", "all", term.c_str()), "unchanged");
+}
+
+TEST_F(Fold, RowOperations)
+{
+    Json list = Json::parse(R"([{"id":7},{"id":"b"}])");
+    EXPECT_TRUE(OpFold::insertRow(Json::parse(R"({"id":"7"})"), list, OpFold::Placement::after("missing")));
+    EXPECT_EQ(list[0]["id"], "7");
+    EXPECT_FALSE(OpFold::insertRow(Json::parse(R"({"id":7,"x":1})"), list, OpFold::Placement::end()));
+    EXPECT_FALSE(OpFold::removeRows(Json("nope"), list, false));
+    EXPECT_TRUE(OpFold::removeRows(Json(7), list, false));
+    EXPECT_EQ(list.size(), 2u);
+    Json object = Json::parse(R"({"title":"t"})");
+    EXPECT_FALSE(OpFold::patchRow(object, Json::parse(R"({"title":"u"})"), true));
+    Json notAList = Json::parse(R"({"id":"x"})");
+    EXPECT_FALSE(OpFold::insertRow(Json::parse(R"({"id":"y"})"), notAList, OpFold::Placement::front()));
+}

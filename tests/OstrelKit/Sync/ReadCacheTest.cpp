@@ -1,0 +1,116 @@
+#include "OstrelKit/Base/AtomicFile.h"
+#include "OstrelKit/Cache/ReadCache.h"
+
+#include "tests/support/TempFolder.h"
+
+#include <QtCore/QFile>
+#include <gtest/gtest.h>
+
+using namespace ostrel;
+using Kind = ReadCache::Kind;
+
+namespace {
+
+struct Counter {
+    std::int64_t value = 0;
+    static Counter decode(const JsonNode &node) { return {node["n"].integer()}; }
+};
+struct Other {
+    std::int64_t value = 0;
+};
+
+} // namespace
+
+TEST(ReadCache, FileKeys)
+{
+    EXPECT_EQ(ReadCache::fileKey(QStringLiteral("a/b c:d.e")), QStringLiteral("abcde"));
+    EXPECT_EQ(ReadCache::fileKey(QStringLiteral("task_1-x")), QStringLiteral("task_1-x"));
+    EXPECT_EQ(ReadCache::fileKey(QStringLiteral("Café-ß٣")), QStringLiteral("Café-ß٣"));
+    EXPECT_EQ(ReadCache::fileKey(QStringLiteral("/.:")), QString());
+    EXPECT_EQ(ReadCache::fileKey(ReadCache::fileKey(QStringLiteral("a b/c"))), QStringLiteral("abc"));
+    for (int i = 0; i <= int(Kind::vocabulary); ++i)
+        EXPECT_EQ(ReadCache::kindFromRawValue(ReadCache::rawValue(Kind(i))), Kind(i));
+    EXPECT_FALSE(ReadCache::kindFromRawValue(QStringLiteral("nope")));
+}
+
+TEST(ReadCache, WritesListsAndVersions)
+{
+    test::TempFolder folder(false);
+    ReadCache cache(folder.file(QStringLiteral("read-cache")));
+    EXPECT_TRUE(cache.ids(Kind::notes).isEmpty());
+
+    cache.write(R"({"n":1})", Kind::note, QStringLiteral("a b"));
+    EXPECT_EQ(cache.revision(Kind::note).version, 1);
+    cache.write(R"({"n":1})", Kind::note, QStringLiteral("a b"));
+    EXPECT_EQ(cache.revision(Kind::note).version, 1);
+    cache.write("[]", Kind::notes, QStringLiteral("all"));
+    cache.write("[]", Kind::tasks, QString());
+    EXPECT_EQ(cache.ids(Kind::note), QStringList{QStringLiteral("ab")});
+    EXPECT_EQ(cache.ids(Kind::notes), QStringList{QStringLiteral("all")});
+    EXPECT_EQ(cache.ids(Kind::tasks), QStringList{QString()});
+
+    // Two ids with one file key share the file but not the memo.
+    EXPECT_EQ(cache.read<Counter>(Kind::note, QStringLiteral("ab"))->value, 1);
+    EXPECT_EQ(cache.read<Counter>(Kind::note, QStringLiteral("a b"))->value, 1);
+    EXPECT_EQ(cache.memoSize(), 2u);
+
+    cache.remove(Kind::note, QStringLiteral("missing"));
+    EXPECT_EQ(cache.revision(Kind::note).version, 2);
+
+    cache.reset();
+    EXPECT_EQ(cache.revision(Kind::note), (ReadCache::Revision{1, 0}));
+    EXPECT_EQ(cache.memoSize(), 0u);
+}
+
+TEST(ReadCache, MemoFollowsTheFileBytes)
+{
+    test::TempFolder folder(false);
+    ReadCache cache(folder.file(QStringLiteral("read-cache")));
+    cache.write(R"({"n":1})", Kind::note, QStringLiteral("x"));
+    EXPECT_EQ(cache.read<Counter>(Kind::note, QStringLiteral("x"))->value, 1);
+    // Changed behind the cache's back: never served stale.
+    writeFileAtomically(cache.path(Kind::note, QStringLiteral("x")), R"({"n":2})");
+    EXPECT_EQ(cache.read<Counter>(Kind::note, QStringLiteral("x"))->value, 2);
+    const auto other = cache.read<Other>(Kind::note, QStringLiteral("x"), [](const JsonNode &n) { return Other{n["n"].integer() * 10}; });
+    EXPECT_EQ(other->value, 20);
+    EXPECT_EQ(cache.memoSize(), 2u);
+    cache.invalidate(Kind::note, QStringLiteral("x"));
+    EXPECT_EQ(cache.memoSize(), 0u);
+
+    writeFileAtomically(cache.path(Kind::note, QStringLiteral("x")), "not json");
+    EXPECT_FALSE(cache.read<Counter>(Kind::note, QStringLiteral("x")));
+    QFile::remove(cache.path(Kind::note, QStringLiteral("x")));
+    EXPECT_FALSE(cache.read<Counter>(Kind::note, QStringLiteral("x")));
+
+    for (int i = 0; i < int(ReadCache::kMemoLimit); ++i) {
+        cache.write(R"({"n":3})", Kind::note, QString::number(i));
+        cache.read<Counter>(Kind::note, QString::number(i));
+    }
+    EXPECT_EQ(cache.memoSize(), ReadCache::kMemoLimit);
+    cache.write(R"({"n":4})", Kind::note, QStringLiteral("new"));
+    cache.read<Counter>(Kind::note, QStringLiteral("new"));
+    EXPECT_EQ(cache.memoSize(), 1u);
+}
+
+TEST(ReadCache, FailedWritesAndEdits)
+{
+    test::TempFolder folder(false);
+    ReadCache cache(folder.file(QStringLiteral("read-cache")));
+    cache.write("[1]", Kind::tasks, QStringLiteral("all"));
+    AtomicFileFaults::set([](const char *, const QString &) { return true; });
+    cache.write("[2]", Kind::tasks, QStringLiteral("all"));
+    EXPECT_EQ(cache.data(Kind::tasks, QStringLiteral("all")), QByteArray("[1]"));
+    EXPECT_EQ(cache.revision(Kind::tasks).version, 2);
+    EXPECT_ANY_THROW(cache.replace("[3]", Kind::tasks, QStringLiteral("all")));
+    EXPECT_EQ(cache.revision(Kind::tasks).version, 2);
+    AtomicFileFaults::clear();
+
+    cache.updateJSON(Kind::tasks, QStringLiteral("all"), [](nlohmann::ordered_json &value) {
+        value.push_back(9);
+        return true;
+    });
+    EXPECT_EQ(cache.data(Kind::tasks, QStringLiteral("all")), QByteArray("[1,9]"));
+    const auto version = cache.revision(Kind::tasks).version;
+    cache.updateJSON(Kind::tasks, QStringLiteral("all"), [](nlohmann::ordered_json &) { return false; });
+    EXPECT_EQ(cache.revision(Kind::tasks).version, version);
+}

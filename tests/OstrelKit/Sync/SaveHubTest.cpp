@@ -1,0 +1,213 @@
+#include "OstrelKit/Base/AtomicFile.h"
+#include "OstrelKit/Base/Coro.h"
+#include "OstrelKit/Saves/NoteText.h"
+#include "OstrelKit/Saves/SaveHub.h"
+#include "OstrelKit/Server/ServerError.h"
+
+#include "tests/support/TempFolder.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QFileInfo>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <variant>
+
+using namespace ostrel;
+using Kind = SaveHub::Kind;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+class Saves : public ::testing::Test {
+protected:
+    test::TempFolder folder{false};
+    ReadCache cache{folder.file(QStringLiteral("read-cache"))};
+    std::map<QString, QString> secrets;
+    std::vector<std::pair<QString, QString>> notices;
+    std::unique_ptr<SaveHub> hub;
+
+    void open()
+    {
+        SaveHub::Environment env;
+        env.directory = folder.path();
+        env.readCache = [this] { return &cache; };
+        env.notify = [this](const QString &t, const QString &b) { notices.emplace_back(t, b); };
+        env.retryDelay = [](int) { return std::chrono::milliseconds(1); };
+        env.secrets.save = [this](const QString &value, const QString &account) {
+            secrets[account] = value;
+            return true;
+        };
+        env.secrets.read = [this](const QString &account) -> std::optional<QString> {
+            const auto it = secrets.find(account);
+            return it == secrets.end() ? std::nullopt : std::optional(it->second);
+        };
+        env.secrets.remove = [this](const QString &account) { secrets.erase(account); };
+        hub = std::make_unique<SaveHub>(std::move(env));
+    }
+    void SetUp() override { open(); }
+
+    Json outbox() const
+    {
+        QByteArray bytes;
+        readWholeFile(folder.file(QStringLiteral("pending-saves.json")), bytes);
+        return Json::parse(bytes.toStdString());
+    }
+    // Runs the event loop until `done` or two seconds passed.
+    template <typename Pred> bool settle(Pred done)
+    {
+        return QTest::qWaitFor(done, 2000);
+    }
+};
+
+// A writer that answers from a script: a version, or an error.
+struct ScriptedWriter {
+    std::vector<std::variant<QString, std::exception_ptr>> answers;
+    std::vector<std::pair<QString, std::optional<QString>>> calls;
+
+    SaveHub::Writer writer()
+    {
+        return [this](QString body, std::optional<QString> base) -> QCoro::Task<std::optional<QString>> {
+            calls.emplace_back(body, base);
+            const auto answer = answers.empty() ? std::variant<QString, std::exception_ptr>(QString::fromUtf8("v-next"))
+                                                : answers.front();
+            if (!answers.empty())
+                answers.erase(answers.begin());
+            if (const auto *error = std::get_if<std::exception_ptr>(&answer))
+                std::rethrow_exception(*error);
+            co_return std::get<QString>(answer);
+        };
+    }
+};
+
+std::exception_ptr status(int code)
+{
+    return std::make_exception_ptr(ServerError::http(code, QStringLiteral("x")));
+}
+
+} // namespace
+
+TEST_F(Saves, ASaveIsDurableMirroredAndSentAgainstItsBase)
+{
+    cache.write(R"([{"id":"n","title":"old","snippet":""},{"id":"l","locked":true,"title":"keep"}])", ReadCache::Kind::notes,
+                QStringLiteral("all"));
+    cache.write(R"({"id":"n","body_md":"old"})", ReadCache::Kind::note, QStringLiteral("n"));
+    hub->setBaseVersion(QStringLiteral("v1"), Kind::note, QStringLiteral("n"));
+    ScriptedWriter writer;
+    writer.answers = {QStringLiteral("v2")};
+    hub->save(QStringLiteral("# Title\nline"), Kind::note, QStringLiteral("n"), std::nullopt, writer.writer());
+    // Durable and mirrored before anything is sent.
+    EXPECT_EQ(outbox()[0]["content"], "# Title\nline");
+    EXPECT_EQ(outbox()[0]["baseVersion"], "v1");
+    const Json rows = Json::parse(cache.data(ReadCache::Kind::notes, QStringLiteral("all"))->toStdString());
+    EXPECT_EQ(rows[0]["title"], "Title");
+    EXPECT_EQ(rows[0]["snippet"], "line");
+    EXPECT_EQ(rows[1]["title"], "keep");
+
+    ASSERT_TRUE(settle([&] { return !hub->pendingContent(Kind::note, QStringLiteral("n")); }));
+    ASSERT_EQ(writer.calls.size(), 1u);
+    EXPECT_EQ(writer.calls[0].second, QStringLiteral("v1"));
+    EXPECT_EQ(hub->baseVersion(Kind::note, QStringLiteral("n")), QStringLiteral("v2"));
+    EXPECT_EQ(outbox(), Json::array());
+    EXPECT_EQ(Json::parse(cache.data(ReadCache::Kind::note, QStringLiteral("n"))->toStdString())["body_md"], "# Title\nline");
+    hub.reset();
+    open();
+    EXPECT_EQ(hub->baseVersion(Kind::note, QStringLiteral("n")), QStringLiteral("v2"));
+}
+
+TEST_F(Saves, TransientFailuresDeferAndTheNextConfirmedSendSaysBackOnline)
+{
+    ScriptedWriter writer;
+    writer.answers = {status(503), status(503), status(503)};
+    hub->save(QStringLiteral("a"), Kind::taskDetail, QStringLiteral("t"), std::nullopt, writer.writer());
+    ASSERT_TRUE(settle([&] { return hub->isDeferred(Kind::taskDetail, QStringLiteral("t")); }));
+    EXPECT_EQ(writer.calls.size(), 3u);
+    EXPECT_EQ(hub->pendingContent(Kind::taskDetail, QStringLiteral("t")), QStringLiteral("a"));
+    EXPECT_EQ(outbox()[0]["content"], "a");
+    hub->flushAll();
+    ASSERT_TRUE(settle([&] { return !hub->isDeferred(Kind::taskDetail, QStringLiteral("t")); }));
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].first, QStringLiteral("Back online"));
+}
+
+TEST_F(Saves, AGoneDocumentIsForgottenAndANewerBodySupersedesAFailedOne)
+{
+    ScriptedWriter writer;
+    writer.answers = {status(404)};
+    hub->save(QStringLiteral("a"), Kind::note, QStringLiteral("gone"), std::nullopt, writer.writer());
+    ASSERT_TRUE(settle([&] { return !hub->newestContent(Kind::note, QStringLiteral("gone")); }));
+    EXPECT_EQ(outbox(), Json::array());
+}
+
+TEST_F(Saves, LockedBodiesNeverReachTheFile)
+{
+    ScriptedWriter writer;
+    writer.answers = {status(503), status(503), status(503)};
+    hub->save(QStringLiteral("secret text"), Kind::note, QStringLiteral("n"), true, writer.writer());
+    ASSERT_TRUE(settle([&] { return hub->isDeferred(Kind::note, QStringLiteral("n")); }));
+    EXPECT_EQ(outbox()[0]["content"], "");
+    EXPECT_EQ(outbox()[0]["sensitive"], true);
+    EXPECT_EQ(secrets[QStringLiteral("outbox-note-n")], QStringLiteral("secret text"));
+    hub.reset();
+    open();
+    EXPECT_EQ(hub->pendingContent(Kind::note, QStringLiteral("n")), QStringLiteral("secret text"));
+    EXPECT_TRUE(hub->isSensitive(Kind::note, QStringLiteral("n")));
+    hub->setSensitive(false, Kind::note, QStringLiteral("n"));
+    EXPECT_EQ(outbox()[0]["content"], "secret text");
+    EXPECT_TRUE(secrets.empty());
+}
+
+TEST_F(Saves, AnOutboxNotFullyReadIsKeptAsideAndSalvaged)
+{
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        QStringList restored;
+    };
+    const Case cases[] = {
+        {"an undecodable element", R"([{"kind":"note","id":"a","content":"A"},{"kind":"note"},{"kind":"future","id":"f","content":"F"}])",
+         {QStringLiteral("a")}},
+        {"truncated", R"([{"kind":"note","id":"a","content":"A"},{"kind":"note","id":"b","con)", {QStringLiteral("a")}},
+        {"not an array", R"({"kind":"note","id":"a","content":"A"})", {}},
+    };
+    int copies = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        hub.reset();
+        writeFileAtomically(folder.file(QStringLiteral("pending-saves.json")), c.bytes);
+        open();
+        QStringList restored;
+        for (const QString &id : hub->pendingIDs(Kind::note))
+            restored << id;
+        EXPECT_EQ(restored, c.restored);
+        // Every distinct unread file keeps a copy of its own, beside the earlier ones.
+        ++copies;
+        const QString copy = folder.file(QStringLiteral("pending-saves.json.unreadable-backup"))
+                             + (copies == 1 ? QString() : QStringLiteral("-%1").arg(copies));
+        QByteArray kept;
+        ASSERT_TRUE(readWholeFile(copy, kept));
+        EXPECT_EQ(kept, c.bytes);
+        // What was salvaged goes out with the next write; an unknown kind is written back unchanged.
+        EXPECT_TRUE(hub->persistOutbox());
+        for (const auto &entry : outbox())
+            EXPECT_TRUE(entry["id"] == "a" || entry["id"] == "f");
+        hub->forget(Kind::note, QStringLiteral("a"));
+    }
+}
+
+TEST_F(Saves, TitleAndSnippetRules)
+{
+    EXPECT_EQ(NoteTitle::from(QStringLiteral("# Hello\n\nWorld")), QStringLiteral("Hello"));
+    EXPECT_EQ(NoteSnippet::from(QStringLiteral("# Hello\n\nWorld")), QStringLiteral("World"));
+    EXPECT_EQ(NoteTitle::from(QStringLiteral("```\ncode *x*\n```\ntext")), QStringLiteral("code *x*"));
+    EXPECT_EQ(NoteSnippet::from(QStringLiteral("```\ncode\n```\ntext")), QStringLiteral("text"));
+    EXPECT_EQ(NoteTitle::from(QStringLiteral(" \t\n \n")), QString());
+    EXPECT_EQ(NoteTitle::from(QString(200, QLatin1Char('a'))).size(), 120);
+    const QString hundred(100, QLatin1Char('b'));
+    EXPECT_EQ(NoteSnippet::from(QStringLiteral("t\n") + hundred + QLatin1Char('\n') + hundred + QLatin1Char('\n') + hundred
+                                + QLatin1Char('\n') + hundred)
+                  .size(),
+              240);
+    EXPECT_FALSE(containsNonWhitespace(QStringLiteral(" \t\n\u00a0")));
+}

@@ -1,0 +1,239 @@
+// Crash safety of the write path. A worker process (this program, re-run as SyncCrashWorker.Run)
+// makes 1,000 mixed changes through the operation queue and the document saves and reports each
+// accepted one on its standard output; the harness kills it with SIGKILL at seeded random
+// moments (at least 200 times), restarts it over the same folder, and it goes on from the first
+// change it had not reported. Then everything is drained against the stand-in, which must hold
+// exactly the accepted changes.
+//
+// Environment: OSTREL_SYNC_CRASH_SEED picks the seed (printed either way); OSTREL_SYNC_CRASH_LONG=1
+// runs 5,000 changes and 1,000 kills.
+
+#include "tests/e2e/sync/SyncScript.h"
+#include "tests/support/ServerTestBed.h"
+#include "tests/support/TempFolder.h"
+
+#include "OstrelKit/Base/AtomicFile.h"
+#include "OstrelKit/Base/Coro.h"
+#include "OstrelKit/Models/TaskListOut.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QProcess>
+#include <QtCore/QRandomGenerator>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+
+namespace ostrel::test {
+namespace {
+
+QString env(const char *name)
+{
+    return qEnvironmentVariable(name);
+}
+
+// What a harness tells its worker.
+struct WorkerPlan {
+    QString folder;
+    QString url;
+    QString token;
+    std::uint64_t seed = 0;
+    int total = 0;
+    std::int64_t listID = 0;
+    int start = 0;        // the first change not yet reported
+    bool drain = false;   // send everything and stop, instead of making changes
+};
+
+QProcessEnvironment workerEnvironment(const WorkerPlan &plan)
+{
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert(QStringLiteral("OSTREL_SYNC_WORKER"), QStringLiteral("1"));
+    e.insert(QStringLiteral("OSTREL_SYNC_FOLDER"), plan.folder);
+    e.insert(QStringLiteral("OSTREL_SYNC_URL"), plan.url);
+    e.insert(QStringLiteral("OSTREL_SYNC_TOKEN"), plan.token);
+    e.insert(QStringLiteral("OSTREL_SYNC_SEED"), QString::number(plan.seed));
+    e.insert(QStringLiteral("OSTREL_SYNC_TOTAL"), QString::number(plan.total));
+    e.insert(QStringLiteral("OSTREL_SYNC_LIST"), QString::number(plan.listID));
+    e.insert(QStringLiteral("OSTREL_SYNC_START"), QString::number(plan.start));
+    e.insert(QStringLiteral("OSTREL_SYNC_DRAIN"), plan.drain ? QStringLiteral("1") : QStringLiteral("0"));
+    return e;
+}
+
+std::unique_ptr<QProcess> startWorker(const WorkerPlan &plan)
+{
+    auto process = std::make_unique<QProcess>();
+    process->setProcessEnvironment(workerEnvironment(plan));
+    process->setProcessChannelMode(QProcess::SeparateChannels);
+    process->setProgram(QCoreApplication::applicationFilePath());
+    process->setArguments({QStringLiteral("--gtest_filter=SyncCrashWorker.Run")});
+    process->start();
+    return process;
+}
+
+} // namespace
+
+// The worker's side: runs only when started by the harness.
+TEST(SyncCrashWorker, Run)
+{
+    if (env("OSTREL_SYNC_WORKER") != QLatin1String("1"))
+        GTEST_SKIP() << "started by SyncCrash only";
+    FakeServerNeighbours fakes{QUrl(env("OSTREL_SYNC_URL"))};
+    fakes.auth->token = env("OSTREL_SYNC_TOKEN");
+    fakes.install();
+    SyncScript script(env("OSTREL_SYNC_SEED").toULongLong(), env("OSTREL_SYNC_TOTAL").toInt(),
+                      env("OSTREL_SYNC_LIST").toLongLong(), QStringLiteral("crash-"));
+    auto stores = SyncScript::open(env("OSTREL_SYNC_FOLDER"));
+    const int start = env("OSTREL_SYNC_START").toInt();
+    for (int i = 0; i < start; ++i)
+        script.markAccepted(i);
+    if (env("OSTREL_SYNC_DRAIN") == QLatin1String("1")) {
+        runTask(SyncScript::drainAll(stores));
+        std::printf("drained\n");
+        std::fflush(stdout);
+        return;
+    }
+    std::printf("ready\n");
+    std::fflush(stdout);
+    for (int i = start; i < script.total(); ++i) {
+        // A change kept on disk by a life that was killed before it could report it.
+        if (!script.present(i, stores))
+            script.apply(i, stores);
+        script.markAccepted(i);
+        std::printf("accepted %d\n", i);
+        std::fflush(stdout);
+        QCoreApplication::processEvents();
+    }
+    std::printf("done\n");
+    std::fflush(stdout);
+}
+
+TEST(SyncCrash, KilledAtRandomTheServiceEndsWithExactlyTheAcceptedChanges)
+{
+    const bool longRun = env("OSTREL_SYNC_CRASH_LONG") == QLatin1String("1");
+    const std::uint64_t seed = env("OSTREL_SYNC_CRASH_SEED").isEmpty() ? QRandomGenerator::global()->generate64()
+                                                                       : env("OSTREL_SYNC_CRASH_SEED").toULongLong();
+    std::printf("sync crash harness seed: %llu (OSTREL_SYNC_CRASH_SEED=%llu to repeat)\n", (unsigned long long)seed,
+                (unsigned long long)seed);
+    std::fflush(stdout);
+    RecordProperty("seed", std::to_string(seed));
+    QRandomGenerator random(quint32(seed ^ (seed >> 32)));
+
+    ServerTestBed bed;
+    const TaskListOut list = runTask(ServerClient().createTaskList(QStringLiteral("crash list"), QStringLiteral("list"),
+                                                                   std::nullopt, std::nullopt));
+    TempFolder folder(false);
+    WorkerPlan plan{folder.path(), bed.service.baseUrl().toString(), bed.account.accessToken, seed,
+                    longRun ? 5000 : 1000, list.id, 0, false};
+    const int kills = longRun ? 1000 : 200;
+
+    int killed = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (plan.start < plan.total) {
+        auto worker = startWorker(plan);
+        ASSERT_TRUE(worker->waitForStarted(20000));
+        bool ready = false, done = false;
+        // Kill after a random pause once the worker is up, while kills remain.
+        const int pauseMs = int(random.bounded(40));
+        QElapsedTimer life;
+        while (worker->state() != QProcess::NotRunning) {
+            worker->waitForReadyRead(5);
+            while (worker->canReadLine()) {
+                const QByteArray line = worker->readLine().trimmed();
+                if (line == "ready" && !ready) {
+                    ready = true;
+                    life.start();
+                } else if (line.startsWith("accepted ")) {
+                    const int index = line.mid(9).toInt();
+                    ASSERT_EQ(index, plan.start) << "changes must be reported in order";
+                    plan.start = index + 1;
+                } else if (line == "done") {
+                    done = true;
+                }
+            }
+            if (ready && killed < kills && life.elapsed() >= pauseMs && !done) {
+                ::kill(pid_t(worker->processId()), SIGKILL);
+                worker->waitForFinished(10000);
+                ++killed;
+                break;
+            }
+        }
+        worker->waitForFinished(30000);
+        while (worker->canReadLine()) {
+            const QByteArray line = worker->readLine().trimmed();
+            if (line.startsWith("accepted ") && line.mid(9).toInt() == plan.start)
+                plan.start = line.mid(9).toInt() + 1;
+        }
+        ASSERT_LT(clock.elapsed(), 20 * 60 * 1000) << "the harness ran too long; seed " << seed;
+    }
+    EXPECT_GE(killed, std::min(kills, 200));
+    std::printf("sync crash harness: %d kills, %d changes\n", killed, plan.total);
+
+    // Every change was accepted; the drain then sends everything.
+    plan.drain = true;
+    auto drainer = startWorker(plan);
+    ASSERT_TRUE(drainer->waitForFinished(300000));
+    ASSERT_EQ(drainer->exitCode(), 0) << drainer->readAllStandardError().toStdString();
+
+    SyncScript script(seed, plan.total, list.id, QStringLiteral("crash-"));
+    for (int i = 0; i < plan.total; ++i)
+        script.markAccepted(i);
+    const QStringList problems = runTask(script.check());
+    EXPECT_TRUE(problems.isEmpty()) << "seed " << seed << ": " << problems.join(QLatin1Char('\n')).toStdString();
+}
+
+// The n-th file write fails (n = 1, 2, 3, ...): a change whose write failed is refused, the
+// others are kept; after a restart from disk and a drain the service holds exactly the accepted ones.
+TEST(SyncWriteFault, TheNthFailedWriteLosesNothingAcceptedAndAddsNothingRefused)
+{
+    ServerTestBed bed;
+    const TaskListOut list = runTask(ServerClient().createTaskList(QStringLiteral("fault list"), QStringLiteral("list"),
+                                                                   std::nullopt, std::nullopt));
+    const int changes = 28;
+    // Count the writes one clean run makes, then fail each of them in turn.
+    int writes = 0;
+    {
+        TempFolder folder(false);
+        AtomicFileFaults::set([&](const char *step, const QString &) {
+            writes += std::string_view(step) == "write";
+            return false;
+        });
+        SyncScript script(1, changes, list.id, QStringLiteral("count-"));
+        auto stores = SyncScript::open(folder.path());
+        for (int i = 0; i < changes; ++i) {
+            script.apply(i, stores);
+            script.markAccepted(i);
+        }
+        AtomicFileFaults::clear();
+    }
+    ASSERT_GT(writes, changes);
+    for (int n = 1; n <= writes; ++n) {
+        SCOPED_TRACE(n);
+        TempFolder folder(false);
+        const QString prefix = QStringLiteral("fault%1-").arg(n);
+        SyncScript script(std::uint64_t(n), changes, list.id, prefix);
+        {
+            int seen = 0;
+            AtomicFileFaults::set([&](const char *step, const QString &) {
+                return std::string_view(step) == "write" && ++seen == n;
+            });
+            auto stores = SyncScript::open(folder.path());
+            for (int i = 0; i < changes; ++i) {
+                try {
+                    script.apply(i, stores);
+                    script.markAccepted(i);
+                } catch (const std::exception &) {
+                }
+            }
+            AtomicFileFaults::clear();
+        }
+        // A restart: what is on disk is all there is.
+        auto stores = SyncScript::open(folder.path());
+        runTask(SyncScript::drainAll(stores));
+        const QStringList problems = runTask(script.check());
+        EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
+    }
+}
+
+} // namespace ostrel::test

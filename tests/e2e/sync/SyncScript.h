@@ -1,0 +1,71 @@
+#pragma once
+
+// The driver of the crash and write-fault harnesses: a deterministic script of mixed changes
+// (notes, note titles, tasks, task titles, note categories, task lists, note bodies), made
+// through the operation queue and the document saves exactly as pages make them, and the end
+// check of the stand-in against the changes that were reported as accepted.
+//
+// To extend it (the drain side): replace `drainAll` by the real drain, or add kinds to `Kind`
+// with their `apply`, `present` and `check` cases.
+
+#include "OstrelKit/Saves/SaveHub.h"
+#include "OstrelKit/Sync/OpHub.h"
+
+#include <QCoro/QCoroTask>
+#include <QtCore/QString>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace ostrel::test {
+
+class SyncScript {
+public:
+    enum class Kind { noteCreate, noteTitle, taskCreate, taskTitle, categoryCreate, listCreate, noteBody };
+    static constexpr int kKinds = 7;
+
+    // `prefix` keeps the names of one run apart from other runs on the same service.
+    SyncScript(std::uint64_t seed, int total, std::int64_t listID, QString prefix);
+
+    int total() const { return m_total; }
+    Kind kind(int index) const { return Kind(index % kKinds); }
+
+    // The hub and saves of one process life over `folder`, their files restored.
+    struct Stores {
+        std::unique_ptr<ReadCache> cache;
+        std::unique_ptr<OpHub> hub;
+        std::unique_ptr<SaveHub> saves;
+    };
+    static Stores open(const QString &folder);
+
+    // Makes change `index`; throws when it was not accepted (nothing of it is then kept).
+    void apply(int index, Stores &stores);
+    // Whether change `index` is already kept on disk (made before a kill that came before its report).
+    bool present(int index, const Stores &stores) const;
+    void markAccepted(int index) { m_accepted[std::size_t(index)] = true; }
+    bool accepted(int index) const { return m_accepted[std::size_t(index)]; }
+
+    // Sends everything pending to the service (the queue in order, then the saved bodies).
+    static QCoro::Task<> drainAll(Stores &stores);
+
+    // Compares the service with the accepted changes; empty when they agree, else what differs.
+    QCoro::Task<QStringList> check() const;
+
+private:
+    QString id(const char *what, int index) const;
+    // The latest accepted create of a kind before `index` (the target of an edit), or -1.
+    int target(Kind create, int index) const;
+    QString noteTitle(int index) const { return m_prefix + QStringLiteral("note-title-%1").arg(index); }
+    QString taskTitle(int index) const { return m_prefix + QStringLiteral("task-title-%1").arg(index); }
+    QString body(int index) const { return m_prefix + QStringLiteral("body-%1").arg(index); }
+    QString name(const char *what, int index) const { return m_prefix + QString::fromLatin1(what) + QString::number(index); }
+
+    std::uint64_t m_seed;
+    int m_total;
+    std::int64_t m_listID;
+    QString m_prefix;
+    std::vector<bool> m_accepted;
+};
+
+} // namespace ostrel::test

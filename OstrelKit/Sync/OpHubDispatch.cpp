@@ -118,7 +118,7 @@ void OpHubDispatch::clearPendingPromotion(const QString &noteID, const std::opti
 void OpHubDispatch::remapTaskListInCache(std::int64_t from, std::int64_t to)
 {
     if (ReadCache *cache = m_hub.readCache())
-        remapTaskList(*cache, from, to);
+        ReadCacheRows::remapTaskList(*cache, from, to);
 }
 
 void OpHubDispatch::remapNoteCategory(const QString &from, const QString &to, const QString &key)

@@ -2,6 +2,7 @@
 
 #include "OstrelKit/Calendar/CalendarEventCommands.h"
 #include "OstrelKit/Server/ServerError.h"
+#include "OstrelKit/Sync/WorkSessionRecords.h"
 
 #include <QtTest/QTest>
 #include <gtest/gtest.h>

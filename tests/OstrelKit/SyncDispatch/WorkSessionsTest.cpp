@@ -1,6 +1,7 @@
 #include "tests/support/DispatchFakes.h"
 
 #include "OstrelKit/Calendar/WorkSessionCommands.h"
+#include "OstrelKit/Models/APIDate.h"
 #include "OstrelKit/Server/ServerError.h"
 
 #include <QtTest/QTest>
@@ -18,6 +19,20 @@ const QString kSession = QStringLiteral("9d8c7b6a-5e4f-4a3b-8c2d-1e0f9a8b7c6d");
 const QString kOther = QStringLiteral("1a2b3c4d-5e6f-4a7b-8c9d-0e1f2a3b4c5d");
 
 Date at(const char *text) { return *APIDate::parse(QString::fromLatin1(text)); }
+
+WorkSessionEdit timingEdit(const WorkSessionDraft &timing)
+{
+    WorkSessionEdit edit;
+    edit.timing = timing;
+    return edit;
+}
+
+WorkSessionEdit cancelEdit()
+{
+    WorkSessionEdit edit;
+    edit.cancelled = true;
+    return edit;
+}
 
 WorkSessionDraft draft(const char *start = "2030-01-02T10:00:00Z", const char *end = "2030-01-02T11:00:00Z")
 {
@@ -92,12 +107,16 @@ TEST_F(SessionFixture, CommandChecks)
     host.q = {SyncOp::TaskDelete{kTask}};
     host.drainingFlag = true;   // nothing goes out during this test
     WorkSessionEdit blockTooLong;
-    blockTooLong.calendarBlock = WorkCalendarBlockIntent{true, 3, QString(501, 'x')};
+    WorkCalendarBlockIntent block;
+    block.enabled = true;
+    block.sourceID = 3;
+    block.title = QString(501, 'x');
+    blockTooLong.calendarBlock = block;
     const std::vector<Case> cases{
         {"not a uuid", [&] { sessions.createWorkSession("task", draft(), kSession); }, Kind::invalidSession},
         {"task being deleted", [&] { sessions.createWorkSession(kTask, draft(), kSession); }, Kind::invalidSession},
         {"end before start", [&] { sessions.createWorkSession(kOther, draft("2030-01-02T11:00:00Z", "2030-01-02T10:00:00Z"), kSession); }, Kind::invalidSession},
-        {"edit of nothing", [&] { sessions.editWorkSession(kOther, WorkSessionEdit{draft()}); }, Kind::missingSession},
+        {"edit of nothing", [&] { sessions.editWorkSession(kOther, timingEdit(draft())); }, Kind::missingSession},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -107,7 +126,7 @@ TEST_F(SessionFixture, CommandChecks)
     storeServerCopy(serverSession(kSession, 4));
     EXPECT_EQ(failureOf([&] { sessions.editWorkSession(kSession, blockTooLong); }), Kind::invalidSession);
     host.failPersist = true;
-    EXPECT_EQ(failureOf([&] { sessions.editWorkSession(kSession, WorkSessionEdit{draft()}); }), Kind::persistence);
+    EXPECT_EQ(failureOf([&] { sessions.editWorkSession(kSession, timingEdit(draft())); }), Kind::persistence);
     EXPECT_TRUE(host.q.empty());
     host.scope.reset();
     EXPECT_EQ(failureOf([&] { sessions.retryWorkSession(kSession); }), Kind::signedOut);
@@ -121,12 +140,12 @@ TEST_F(SessionFixture, EditsLayOverTheServiceCopyAndKeepAcceptedOverrides)
     storeServerCopy(copy);
     host.drainingFlag = true;
     const WorkSessionOut moved =
-        sessions.editWorkSession(kSession, WorkSessionEdit{draft("2030-01-03T10:00:00Z", "2030-01-03T12:00:00Z")});
+        sessions.editWorkSession(kSession, timingEdit(draft("2030-01-03T10:00:00Z", "2030-01-03T12:00:00Z")));
     EXPECT_EQ(moved.version, 5);
     EXPECT_EQ(moved.conflictOverrides, std::vector<QString>{"session_overlap"});
     ASSERT_TRUE(moved.calendarBlock);
     EXPECT_EQ(moved.calendarBlock->state, "pending");
-    const WorkSessionOut cancelled = sessions.editWorkSession(kSession, WorkSessionEdit{std::nullopt, true});
+    const WorkSessionOut cancelled = sessions.editWorkSession(kSession, cancelEdit());
     EXPECT_EQ(cancelled.state.rawValue(), "cancelled");
     EXPECT_EQ(host.q.size(), 2u);
     EXPECT_EQ(*host.q[0].sessionMutation()->baseVersion, 4);
@@ -179,7 +198,7 @@ TEST_F(SessionFixture, RefusalsAndTheirResolutions)
         };
         if (c.storedByService) {
             storeServerCopy(serverSession(kSession, 3));
-            sessions.editWorkSession(kSession, WorkSessionEdit{draft("2030-01-05T10:00:00Z", "2030-01-05T11:00:00Z")});
+            sessions.editWorkSession(kSession, timingEdit(draft("2030-01-05T10:00:00Z", "2030-01-05T11:00:00Z")));
         } else {
             sessions.createWorkSession(kTask, draft(), kSession);
         }
@@ -197,10 +216,12 @@ TEST_F(SessionFixture, RefusalsAndTheirResolutions)
             EXPECT_EQ(left[0].baseVersion.value_or(0), c.base);
             EXPECT_FALSE(WorkSessionRecords::failure(host, left[0]));
         }
-        if (QString(c.name).contains("schedule anyway"))
+        if (QString(c.name).contains("schedule anyway")) {
             EXPECT_TRUE(left[0].fields.contains("session_overlap"));
-        if (QString(c.name).contains("deleted"))
+        }
+        if (QString(c.name).contains("deleted")) {
             EXPECT_FALSE(host.cacheData(CacheKind::workSession, "scopeA-" + kSession));
+        }
         host.drainingFlag = false;
     }
 }

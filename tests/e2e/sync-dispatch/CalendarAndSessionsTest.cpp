@@ -159,7 +159,8 @@ TEST(CalendarAndSessions, OutcomesAgainstTheStandIn)
              b.drain();   // parked by the outage
              b.calendar.cancelPendingCalendarEventCreate(op);
              b.dispatcher.retryNow();
-             QTRY_VERIFY_WITH_TIMEOUT(!b.host.draining() && b.host.q.empty(), 10000);
+             if (!QTest::qWaitFor([&] { return !b.host.draining() && b.host.q.empty(); }, 10000))
+                 return QStringLiteral("the cancel did not go out");
              return pendingWord(b) + " / " + b.calendar.calendarEventWrite(op)->state;
          },
          "none pending / deleted"},

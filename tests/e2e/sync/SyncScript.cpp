@@ -196,7 +196,8 @@ QCoro::Task<> SyncScript::drainAll(Stores &stores)
             throw std::runtime_error("the outbox could not be written");
     }
     stores.saves->flushAll();
-    QTest::qWaitFor([&] { return stores.saves->pendingIDs(SaveHub::Kind::note).isEmpty(); }, 60000);
+    if (!QTest::qWaitFor([&] { return stores.saves->pendingIDs(SaveHub::Kind::note).isEmpty(); }, 60000))
+        throw std::runtime_error("note bodies were not saved");
 }
 
 QCoro::Task<> SyncScript::drainThroughDispatcher(Stores &stores)
@@ -214,7 +215,8 @@ QCoro::Task<> SyncScript::drainThroughDispatcher(Stores &stores)
     if (!hub.queue().empty() || !hub.deferred().empty())
         throw std::runtime_error("the drain did not empty the outbox");
     stores.saves->flushAll();
-    QTest::qWaitFor([&] { return stores.saves->pendingIDs(SaveHub::Kind::note).isEmpty(); }, 60000);
+    if (!QTest::qWaitFor([&] { return stores.saves->pendingIDs(SaveHub::Kind::note).isEmpty(); }, 60000))
+        throw std::runtime_error("note bodies were not saved");
 }
 
 QCoro::Task<QStringList> SyncScript::check() const

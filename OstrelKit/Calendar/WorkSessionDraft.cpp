@@ -1,6 +1,7 @@
 #include "OstrelKit/Calendar/WorkSessionDraft.h"
 
 #include "OstrelKit/Models/APIDate.h"
+#include "OstrelKit/Models/CalendarEventDraft.h"
 #include "OstrelKit/Sync/WorkSessionRecords.h"
 
 #include <QtCore/QTextBoundaryFinder>
@@ -17,15 +18,6 @@ namespace {
 [[noreturn]] void invalid()
 {
     throw WorkSessionStoreFailure(WorkSessionStoreFailure::Kind::invalidSession);
-}
-
-qsizetype characterCount(const QString &text)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype count = 0;
-    while (finder.toNextBoundary() != -1)
-        ++count;
-    return count;
 }
 
 } // namespace
@@ -71,7 +63,7 @@ void WorkCalendarBlockIntent::validate() const
 {
     if (!enabled)
         return;
-    if (!sourceID || *sourceID <= 0 || title.trimmed().isEmpty() || characterCount(title) > 500
+    if (!sourceID || *sourceID <= 0 || title.trimmed().isEmpty() || userCharacterCount(title) > 500
         || (availability != QLatin1String("busy") && availability != QLatin1String("free"))
         || (visibility != QLatin1String("private") && visibility != QLatin1String("default")) || keepExternal)
         invalid();

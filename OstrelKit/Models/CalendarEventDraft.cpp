@@ -14,16 +14,6 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-// User-perceived characters.
-qsizetype characterCount(const QString &text)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype count = 0;
-    while (finder.toNextBoundary() != -1)
-        ++count;
-    return count;
-}
-
 QString requiredText(const Json &o, const char *key)
 {
     const Json value = o.value(key, Json());
@@ -43,6 +33,15 @@ std::optional<QString> optionalText(const Json &o, const char *key)
 }
 
 } // namespace
+
+qsizetype userCharacterCount(const QString &text)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype count = 0;
+    while (finder.toNextBoundary() != -1)
+        ++count;
+    return count;
+}
 
 CalendarEventDraft CalendarEventDraft::defaultDraft(const QString &title, Date start, std::optional<Date> end,
                                                     const QString &timeZone)
@@ -72,7 +71,7 @@ bool isValidGuestAddress(const QString &text)
 
 bool CalendarEventDraft::isValid() const
 {
-    if (title.trimmed().isEmpty() || characterCount(title) > 500)
+    if (title.trimmed().isEmpty() || userCharacterCount(title) > 500)
         return false;
     const auto start = APIDate::parse(startsAt);
     const auto end = APIDate::parse(endsAt);
@@ -87,7 +86,7 @@ bool CalendarEventDraft::isValid() const
             && visibility != QLatin1String("public"))
         || (conference != QLatin1String("keep") && conference != QLatin1String("google_meet")))
         return false;
-    if (characterCount(description) > 10000 || characterCount(location) > 2000)
+    if (userCharacterCount(description) > 10000 || userCharacterCount(location) > 2000)
         return false;
     QSet<QString> lowered;
     for (const QString &guest : guests) {

@@ -40,5 +40,7 @@ struct CalendarEventDraft {
 };
 
 bool isValidGuestAddress(const QString &text);
+// User-perceived characters, the unit of the text limits of calendar drafts and blocks.
+qsizetype userCharacterCount(const QString &text);
 
 } // namespace ostrel

@@ -72,6 +72,11 @@ bool goneCountsAsDelivered(const SyncOp &op)
 
 } // namespace
 
+std::optional<ServerError> serverError(const std::exception_ptr &error)
+{
+    return errorCopy<ServerError>(error);
+}
+
 Json jsonObject(const QByteArray &bytes)
 {
     Json parsed = Json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);

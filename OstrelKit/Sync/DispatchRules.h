@@ -16,6 +16,8 @@
 
 namespace ostrel {
 
+class ServerError;
+
 // Thrown inside a delivery to keep the operation first in the queue for a later pass.
 class OpPark : public std::exception {
 public:
@@ -24,6 +26,8 @@ public:
 
 namespace DispatchRules {
 
+// The service's error behind a failure, when it is one.
+std::optional<ServerError> serverError(const std::exception_ptr &error);
 // The bytes as a JSON object; an empty object when they are not one.
 nlohmann::ordered_json jsonObject(const QByteArray &bytes);
 // The stored patch with every value a request can carry; anything else becomes null.

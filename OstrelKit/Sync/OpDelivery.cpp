@@ -36,18 +36,6 @@ std::optional<std::int64_t> integerAt(const Json &object, const char *key)
     return value.is_number_integer() ? std::optional<std::int64_t>(value.get<std::int64_t>()) : std::nullopt;
 }
 
-std::optional<ServerError> asServerError(const std::exception_ptr &error)
-{
-    try {
-        if (error)
-            std::rethrow_exception(error);
-    } catch (const ServerError &server) {
-        return server;
-    } catch (...) {
-    }
-    return std::nullopt;
-}
-
 } // namespace
 
 void OpDispatcher::checkScope(const QString &scope) const
@@ -76,7 +64,7 @@ QCoro::Task<> OpDispatcher::deliver(SyncOp op)
     }
 
     // Follow-ups some kinds run before their failure is judged.
-    const auto server = asServerError(failure);
+    const auto server = DispatchRules::serverError(failure);
     if (server && server->kind() == ServerError::Kind::http && server->status() == 404) {
         if (const auto *deletion = op.as<SyncOp::TaskDelete>()) {
             if (m_host.generation() == generation)

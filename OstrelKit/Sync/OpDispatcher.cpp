@@ -59,18 +59,6 @@ QString describe(const std::exception_ptr &error)
     return QStringLiteral("unknown error");
 }
 
-std::optional<ServerError> serverError(const std::exception_ptr &error)
-{
-    try {
-        if (error)
-            std::rethrow_exception(error);
-    } catch (const ServerError &server) {
-        return server;
-    } catch (...) {
-    }
-    return std::nullopt;
-}
-
 } // namespace
 
 OpDispatcher::OpDispatcher(OpDispatchHost &host, QObject *parent)
@@ -291,7 +279,7 @@ OpDispatcher::Settle OpDispatcher::settleRefused(const SyncOp &head, const std::
     if (const auto *event = head.eventMutation()) {
         pass.heldOperationIDs.insert(event->operationID);
         QString word = QStringLiteral("unavailable");
-        if (const auto server = serverError(error)) {
+        if (const auto server = DispatchRules::serverError(error)) {
             if (server->kind() == ServerError::Kind::conflict)
                 word = QStringLiteral("conflict");
             else if (server->kind() == ServerError::Kind::http && server->status() == 422)

@@ -3,6 +3,7 @@
 #include "OstrelKit/Base/Uuid.h"
 #include "OstrelKit/Server/ServerClient.h"
 #include "OstrelKit/Server/ServerError.h"
+#include "OstrelKit/Sync/DispatchRules.h"
 #include "OstrelKit/Sync/OpDispatchHost.h"
 
 #include <QtCore/QTimeZone>
@@ -13,18 +14,6 @@ namespace ostrel {
 using Json = nlohmann::ordered_json;
 
 namespace {
-
-std::optional<ServerError> serverError(const std::exception_ptr &error)
-{
-    try {
-        if (error)
-            std::rethrow_exception(error);
-    } catch (const ServerError &server) {
-        return server;
-    } catch (...) {
-    }
-    return std::nullopt;
-}
 
 bool isUuid(const QString &text)
 {
@@ -132,7 +121,7 @@ WorkSessionFailure failureFor(const SyncOp::SessionMutation &mutation, const std
                               std::optional<QByteArray> *currentCopy)
 {
     WorkSessionFailure failure;
-    const auto server = serverError(error);
+    const auto server = DispatchRules::serverError(error);
     const bool create = !mutation.baseVersion.has_value();
     if (server && server->kind() == ServerError::Kind::conflict) {
         failure.reason = WorkSessionFailure::Reason::conflict;

@@ -194,7 +194,7 @@ TEST_F(DrainFixture, OperationsOfAnotherAccountWaitWithoutARequest)
     host.q = {event("op1", "scopeB"), SyncOp::InvitationEmail{"scopeB", "c", "e@x", "r1"}, taskPatch("t")};
     pass();
     EXPECT_EQ(host.d.size(), 1u);   // the write is set aside
-    EXPECT_EQ(host.q.size(), 1u);   // the invitation parks the pass
+    EXPECT_EQ(host.q.size(), 2u);   // the invitation parks the pass, the patch waits behind it
     EXPECT_TRUE(host.scripted->calls.isEmpty());
 }
 

@@ -69,9 +69,15 @@ struct OfflineFixture : ::testing::Test {
     void goOffline() { bed.drop("", QStringLiteral("/api/*"), 1000); }
     void goOnline() { bed.service.clearFaults(); }
     // Restart over the same folder, come online and let the app's activation start the drain.
+    // A life ends between passes (a delivery in flight would resume into it).
+    static void end(std::unique_ptr<Life> &life)
+    {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !life->hub->draining(); }, 20000));
+        life.reset();
+    }
     std::unique_ptr<Life> restartOnline(std::unique_ptr<Life> old)
     {
-        old.reset();
+        end(old);
         goOnline();
         auto life = std::make_unique<Life>(folder.path());
         EXPECT_FALSE(life->idle()) << "the change did not survive the restart";
@@ -181,7 +187,7 @@ TEST_F(OfflineFixture, WorkSessionCreatedMovedThenConflictAndItsResolution)
         // A second session over the moved one: the service will refuse the overlap.
         sessions.createWorkSession(task, sessionAt("2030-10-01T11:30:00Z", "2030-10-01T12:30:00Z"), other);
     }
-    life.reset();
+    end(life);
     goOnline();
     life = std::make_unique<Life>(folder.path());
     life->dispatch->applicationBecameActive();

@@ -1,0 +1,70 @@
+#include "Ostrel/App/AboutWindow.h"
+
+#include "OstrelKit/Strings/Strings.h"
+#include "OstrelKit/Support/AppIdentity.h"
+
+#include <QtGui/QIcon>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QDialog>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QVBoxLayout>
+
+#include <QPointer>
+
+namespace ostrel::app::AboutWindow {
+
+namespace {
+QPointer<QDialog> &held()
+{
+    static QPointer<QDialog> dialog;
+    return dialog;
+}
+
+QDialog *make()
+{
+    auto *dialog = new QDialog(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    dialog->setObjectName(QStringLiteral("ostrel.about"));
+    dialog->setWindowTitle(QObject::tr("About Ostrel"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+    auto *layout = new QVBoxLayout(dialog);
+    layout->setContentsMargins(40, 36, 40, 32);
+    layout->setSpacing(0);
+    const QIcon icon = QApplication::windowIcon();
+    if (!icon.isNull()) {
+        auto *image = new QLabel(dialog);
+        image->setPixmap(icon.pixmap(88, 88));
+        image->setAlignment(Qt::AlignHCenter);
+        layout->addWidget(image);
+        layout->addSpacing(14);
+    }
+    auto *name = new QLabel(QStringLiteral("Ostrel"), dialog);
+    QFont font = name->font();
+    font.setPointSizeF(19 * 0.75);
+    font.setBold(true);
+    name->setFont(font);
+    name->setAlignment(Qt::AlignHCenter);
+    layout->addWidget(name);
+    layout->addSpacing(6);
+    auto *version = new QLabel(AppVersion::displayText(), dialog);
+    version->setObjectName(QStringLiteral("ostrel.about.version"));
+    version->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    version->setAlignment(Qt::AlignHCenter);
+    layout->addWidget(version);
+    dialog->setFixedWidth(300);
+    dialog->adjustSize();
+    return dialog;
+}
+} // namespace
+
+void show()
+{
+    if (!held())
+        held() = make();
+    held()->show();
+    held()->raise();
+    held()->activateWindow();
+}
+
+QWidget *panel() { return held(); }
+
+} // namespace ostrel::app::AboutWindow

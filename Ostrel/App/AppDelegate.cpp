@@ -1,0 +1,117 @@
+#include "Ostrel/App/AppDelegate.h"
+
+#include "Ostrel/App/UpdateReadiness.h"
+#include "OstrelKit/Support/Log.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QPointer>
+
+#include <atomic>
+#include <csignal>
+#include <thread>
+#include <unistd.h>
+
+namespace ostrel::app {
+
+namespace {
+int g_signalPipe[2] = {-1, -1};
+QPointer<AppDelegate> g_delegate;
+
+extern "C" void onSigterm(int)
+{
+    const char byte = 1;
+    // Only async-signal-safe work here: wake the watcher thread.
+    [[maybe_unused]] const auto written = ::write(g_signalPipe[1], &byte, 1);
+}
+} // namespace
+
+AppDelegate::AppDelegate(UpdateReadiness &readiness, std::function<bool()> meetingBusy, QObject *parent)
+    : QObject(parent), m_readiness(readiness), m_meetingBusy(std::move(meetingBusy))
+{
+}
+
+AppDelegate::Reply AppDelegate::terminateReply()
+{
+    if (m_readiness.isInstalling() && m_meetingBusy && m_meetingBusy()) {
+        m_readiness.setInstalling(false);
+        return Reply::cancel;
+    }
+    if (m_quitting)
+        return Reply::later;
+    m_quitting = true;
+    Q_EMIT quitStarted();
+    const bool capture = m_hooks.hasPendingCaptureWork && m_hooks.hasPendingCaptureWork() && m_hooks.prepareCaptureForQuit;
+    if (!capture && !m_hooks.quitFlushPass) {
+        if (m_hooks.persistOutbox)
+            m_hooks.persistOutbox();
+        return Reply::now;
+    }
+    finishQuit(capture);
+    return Reply::later;
+}
+
+QCoro::Task<> AppDelegate::finishQuit(bool capture)
+{
+    QPointer<AppDelegate> self(this);
+    if (capture)
+        co_await m_hooks.prepareCaptureForQuit();
+    if (!self)
+        co_return;
+    if (m_hooks.quitFlushPass)
+        co_await m_hooks.quitFlushPass();
+    if (!self)
+        co_return;
+    if (m_hooks.persistOutbox)
+        m_hooks.persistOutbox();
+    if (m_hooks.terminate)
+        m_hooks.terminate();
+}
+
+void AppDelegate::requestQuit()
+{
+    if (terminateReply() == Reply::now && m_hooks.terminate)
+        m_hooks.terminate();
+}
+
+void AppDelegate::installTerminationSignalHandler(AppDelegate *delegate)
+{
+    g_delegate = delegate;
+    static std::atomic<bool> installed{false};
+    if (installed.exchange(true))
+        return;
+    if (::pipe(g_signalPipe) != 0) {
+        qCCritical(Log::app()) << "SIGTERM handling could not be installed";
+        return;
+    }
+    // The watcher arms the failsafe itself, so a blocked main thread cannot keep the program
+    // alive past the deadline.
+    std::thread([] {
+        char byte = 0;
+        while (::read(g_signalPipe[0], &byte, 1) != 1) {
+        }
+        std::thread([] {
+            std::this_thread::sleep_for(std::chrono::seconds(3));
+            qCCritical(Log::app()) << "SIGTERM failsafe: graceful quit didn't finish in 3s, hard exit";
+            ::_exit(0);
+        }).detach();
+        QMetaObject::invokeMethod(
+            qApp,
+            [] {
+                if (g_delegate)
+                    g_delegate->requestQuit();
+                else
+                    QCoreApplication::exit(0);
+            },
+            Qt::QueuedConnection);
+        // Later signals: drained and ignored.
+        while (::read(g_signalPipe[0], &byte, 1) >= 0) {
+        }
+    }).detach();
+    struct sigaction action {};
+    action.sa_handler = onSigterm;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+}
+
+} // namespace ostrel::app

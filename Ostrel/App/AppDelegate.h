@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QtCore/QObject>
+
+#include <functional>
+
+namespace ostrel::app {
+
+class UpdateReadiness;
+
+// Decides whether and when the program may quit, and turns SIGTERM into the same orderly quit
+// with a hard deadline. Everything the running program must finish first reaches it through
+// hooks that the app state installs. Main thread only, except the signal watcher.
+class AppDelegate : public QObject {
+    Q_OBJECT
+public:
+    enum class Reply { cancel, now, later };
+
+    struct Hooks {
+        std::function<bool()> hasPendingCaptureWork = [] { return false; };
+        std::function<QCoro::Task<>()> prepareCaptureForQuit;
+        // One quit-flush pass: every part with unsent work flushes; ends when all have reported
+        // or after 0.8 seconds.
+        std::function<QCoro::Task<>()> quitFlushPass;
+        // Writes every unsaved document to its outbox.
+        std::function<void()> persistOutbox;
+        // Ends the program (QCoreApplication::exit(0) in the program).
+        std::function<void()> terminate;
+    };
+
+    AppDelegate(UpdateReadiness &readiness, std::function<bool()> meetingBusy, QObject *parent = nullptr);
+
+    Hooks &hooks() { return m_hooks; }
+
+    // The termination decision. `later` means the quit goes on by itself once the flush ends.
+    Reply terminateReply();
+    // A quit asked for by the user or the system: decides, and terminates now when allowed.
+    void requestQuit();
+    bool quitting() const { return m_quitting; }
+
+    // SIGTERM: the first one asks for the orderly quit and arms a 3-second hard exit (status 0);
+    // later ones are ignored. Installed once per process.
+    static void installTerminationSignalHandler(AppDelegate *delegate);
+
+Q_SIGNALS:
+    void quitStarted();
+
+private:
+    QCoro::Task<> finishQuit(bool capture);
+
+    UpdateReadiness &m_readiness;
+    std::function<bool()> m_meetingBusy;
+    Hooks m_hooks;
+    bool m_quitting = false;
+};
+
+} // namespace ostrel::app

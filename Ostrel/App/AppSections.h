@@ -1,0 +1,103 @@
+#pragma once
+
+#include <QtCore/QPointer>
+#include <QtWidgets/QWidget>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <vector>
+
+class QSplitter;
+class QStackedWidget;
+
+namespace ostrel::app {
+
+// One row of panes a page is built from: an optional sidebar, a content pane that shows one of
+// several sections (each kept alive while hidden), and an inspector. Pane widths can be kept per
+// section and saved under a name; the user collapsing a side pane is reported back; keyboard
+// focus returns to where it was when a section or the inspector comes back. Main thread only.
+class AppSections : public QWidget {
+    Q_OBJECT
+public:
+    struct Section {
+        QString id;
+        // Builds the section's widget the first time the section is listed.
+        std::function<QWidget *()> make;
+    };
+    struct Sidebar {
+        bool presented = true;
+        std::function<QWidget *()> make;
+        int minimumWidth = 220;
+        int maximumWidth = 500;
+        int preferredWidth = 260;
+    };
+    struct Configuration {
+        QString selection;
+        std::vector<Section> sections;
+        bool inspectorPresented = false;
+        int minimumContentWidth = 360;
+        int maximumContentWidth = QWIDGETSIZE_MAX;
+        std::optional<int> preferredContentWidth;
+        bool preservesContentWidth = false;
+        bool contentPresented = true;
+        std::optional<QString> autosaveName;
+        int inspectorMinimumWidth = 380;
+        int inspectorMaximumWidth = 380;
+        bool inspectorCanCollapse = true;
+        std::optional<Sidebar> sidebar;
+        std::function<QWidget *()> inspector;
+    };
+
+    explicit AppSections(QWidget *parent = nullptr);
+
+    // Applies a configuration; section widgets already made are kept, those no longer listed
+    // are destroyed.
+    void apply(const Configuration &configuration);
+
+    // Called when the user collapsed or expanded a side pane.
+    std::function<void(bool)> onSidebarPresentedChange;
+    std::function<void(bool)> onInspectorPresentedChange;
+
+    QWidget *sectionWidget(const QString &id) const;
+    QString selection() const { return m_selected; }
+    bool sidebarShown() const;
+    bool inspectorShown() const;
+    QSplitter *splitter() const { return m_splitter; }
+    // Whether a section is the visible one (a page's "active" state).
+    bool isActive(const QString &id) const { return id == m_selected && isVisible(); }
+    // The key under which the widths of an autosave name are kept.
+    static QString autosaveKey(const QString &name);
+
+Q_SIGNALS:
+    void activeSectionChanged(const QString &id);
+
+private:
+    void rememberFocus(const QString &section);
+    void restoreFocus(const QString &section);
+    void captureInspectorFocus();
+    void restoreInspectorFocus();
+    void saveLayout();
+    void userMovedSplitter();
+
+    QSplitter *m_splitter = nullptr;
+    QWidget *m_sidebarHost = nullptr;
+    QStackedWidget *m_content = nullptr;
+    QWidget *m_inspectorHost = nullptr;
+    QPointer<QWidget> m_sidebarWidget;
+    QPointer<QWidget> m_inspectorWidget;
+    std::map<QString, QPointer<QWidget>> m_hosts;
+    std::map<QString, QPointer<QWidget>> m_focus;
+    std::map<QString, int> m_contentWidths;
+    QPointer<QWidget> m_inspectorFocus;
+    QString m_selected;
+    std::optional<QString> m_autosave;
+    bool m_requestedSidebar = false;
+    bool m_requestedInspector = false;
+    bool m_hasSidebar = false;
+    bool m_preserves = false;
+    bool m_updating = false;
+    bool m_inspectorCanCollapse = true;
+};
+
+} // namespace ostrel::app

@@ -1,0 +1,253 @@
+#pragma once
+
+#include "Ostrel/App/AppTask.h"
+#include "Ostrel/App/CapturePorts.h"
+
+#include <QtCore/QObject>
+#include <QtCore/QUrl>
+
+#include <optional>
+#include <variant>
+
+namespace ostrel::app {
+
+// The phase of the current or last capture, as the status views show it.
+struct AppPhase {
+    enum class Case { recording, processing, done, error, idle, noConversation };
+    Case kind = Case::idle;
+    Date started;                        // recording
+    PipelineStage stage = PipelineStage::transcribe; // processing, error
+    QUrl noteURL;                        // done
+    QString message;                     // error
+
+    static AppPhase idle() { return {}; }
+    static AppPhase recording(Date started) { return {Case::recording, started, {}, {}, {}}; }
+    static AppPhase processing(PipelineStage stage) { return {Case::processing, {}, stage, {}, {}}; }
+    static AppPhase done(QUrl url) { return {Case::done, {}, {}, std::move(url), {}}; }
+    static AppPhase error(PipelineStage stage, QString message) { return {Case::error, {}, stage, {}, std::move(message)}; }
+    static AppPhase noConversation() { return {Case::noConversation, {}, {}, {}, {}}; }
+    friend bool operator==(const AppPhase &a, const AppPhase &b);
+};
+
+enum class SettingsCategory { general, appearance, profile, accounts, meetings, vocabulary, calendars, notes, imports };
+
+// The central state of the running program: the settings and reveal requests the window reads,
+// and the whole life of a meeting recording from the start request to the processed meeting.
+// Main thread only. Every setter notifies (stateChanged with the property's name) only on a
+// real change; the session, the live transcript and the two jobs notify on every assignment.
+class AppState : public QObject {
+    Q_OBJECT
+public:
+    struct TaskReveal {
+        QString taskID;
+        std::optional<std::int64_t> listID;
+        friend bool operator==(const TaskReveal &, const TaskReveal &) = default;
+    };
+
+    AppState(CaptureBackend backend, CaptureNeighbours neighbours, std::shared_ptr<MeetingService> meetings,
+             std::shared_ptr<DocumentSaves> saves, QObject *parent = nullptr);
+    ~AppState() override;
+
+    // ---- observed state ---------------------------------------------------------------------
+    const AppPhase &phase() const { return m_phase; }
+    const std::optional<Job> &lastJob() const { return m_lastJob; }
+    const std::optional<Job> &activeJob() const { return m_activeJob; }
+    bool isStarting() const { return m_isStarting; }
+    bool meetingStatusAcknowledged() const { return m_meetingStatusAcknowledged; }
+    bool processingQueued() const { return m_processingQueued; }
+    const std::vector<ServiceMeeting::Stage> &serverStages() const { return m_serverStages; }
+    const std::optional<Uuid> &startingRequest() const { return m_startingRequest; }
+    const std::optional<Uuid> &pipelineRequest() const { return m_pipelineRequest; }
+    bool showSettings() const { return m_showSettings; }
+    std::optional<SettingsCategory> settingsCategory() const { return m_settingsCategory; }
+    bool showTasks() const { return m_showTasks; }
+    const std::optional<TaskReveal> &revealTask() const { return m_revealTask; }
+    const std::optional<QString> &revealMeetingID() const { return m_revealMeetingID; }
+    const std::optional<QString> &activeMeetingTitle() const { return m_activeMeetingTitle; }
+    const std::optional<QString> &captureWarning() const { return m_captureWarning; }
+    bool autoStopArmed() const { return m_autoStopArmed; }
+    bool isPaused() const { return m_isPaused; }
+    const std::shared_ptr<RecordingSession> &session() const { return m_session; }
+    const std::shared_ptr<RecordingSession> &finishingCapture() const { return m_finishingCapture; }
+    const std::shared_ptr<LiveTranscriptState> &liveTranscriptState() const { return m_liveTranscriptState; }
+    bool captureTransition() const { return m_captureTransition; }
+    std::optional<bool> pendingCaptureStop() const { return m_pendingCaptureStop; }
+    bool captureResetting() const { return m_captureResetting; }
+    const std::optional<CaptureClock> &captureClock() const { return m_captureClock; }
+    std::optional<Date> activeMeetingScheduledEnd() const { return m_activeMeetingScheduledEnd; }
+    bool bootstrapped() const { return m_bootstrapped; }
+    const std::shared_ptr<AppTask> &pipelineTask() const { return m_pipelineTask; }
+    const std::shared_ptr<AppTask> &captureStopTask() const { return m_captureStopTask; }
+    const std::shared_ptr<AppTask> &captureTransitionTask() const { return m_captureTransitionTask; }
+    const std::shared_ptr<AppTask> &captureDiscardTask() const { return m_captureDiscardTask; }
+
+    void setPhase(const AppPhase &value);
+    void setIsStarting(bool value);
+    void setStartingRequest(const std::optional<Uuid> &value);
+    void setMeetingStatusAcknowledged(bool value);
+    void setShowSettings(bool value);
+    void setSettingsCategory(std::optional<SettingsCategory> value);
+    void setShowTasks(bool value);
+    void setRevealTask(const std::optional<TaskReveal> &value);
+    void setRevealMeetingID(const std::optional<QString> &value);
+    void setActiveMeetingTitle(const std::optional<QString> &value);
+    void setCaptureWarning(const std::optional<QString> &value);
+    // The settings row to reveal (an opaque id the settings window understands).
+    const std::optional<QString> &settingsRevealRequest() const { return m_settingsRevealRequest; }
+    void setSettingsRevealRequest(const std::optional<QString> &value);
+
+    // ---- derived ----------------------------------------------------------------------------
+    bool isCaptureBusy() const;
+    // Whether this program can record at all (a capture backend is installed).
+    bool recordingSupported() const;
+    bool captureAvailable() const;
+    std::optional<Job> currentJob() const;
+    std::optional<QString> doneMeetingID() const;
+    QString processingStatusText() const;
+    QString menuBarStatus() const;
+    bool hasCaptureWork() const;
+    double recordedDuration(Date started, Date now) const;
+
+    // ---- start-up ---------------------------------------------------------------------------
+    // Installs the state's hooks in the rest of the program once.
+    void bootstrap();
+
+    // ---- capture life cycle -----------------------------------------------------------------
+    void requestCaptureStart(std::optional<QString> calendarEventID, bool manual, std::optional<QUrl> meetingURL);
+    void stopCapture(bool automatic = false);
+    bool discardIfTooShort(Date stoppedAt);
+    void pauseCapture();
+    void resumeCapture();
+    void discardCapture(MeetingDiscardReason reason);
+    void reprocessJob(const QString &jobID);
+    void dismissMeetingStatus();
+    void keepRecording();
+    void armAutoStop();
+    void cancelAutoStop();
+    // A capture job folder was removed (its id).
+    void captureJobRemoved(const QString &jobID);
+
+    // The sign-in client's cleanup before another account's data replaces this one's.
+    QCoro::Task<> resetForAccountChange();
+    // Brings capture work to an end before quitting. Waits for the processing of the last
+    // capture at most `processingGrace` seconds: the service goes on with it, and the stored
+    // job lets the next launch follow it again.
+    QCoro::Task<> finishCaptureForQuit();
+    static constexpr double kQuitProcessingGrace = 10;
+
+    // Links the capture notes of a finished capture to its meeting on the service.
+    QCoro::Task<> linkPersonalNotes(QString jobID);
+
+    static constexpr double kMinimumRecordedSeconds = 15;
+    static constexpr double kProcessingDeadline = 1800;
+    static constexpr double kPollInterval = 5;
+
+Q_SIGNALS:
+    void stateChanged(const char *property);
+    // The notification of a discarded meeting, with its service id when it had one.
+    void meetingDiscarded(const std::optional<QString> &serverMeetingID);
+
+private:
+    friend class AppStateTestAccess;
+    template <typename T> void assign(T &member, const T &value, const char *name);
+    template <typename T> void assignAlways(T &member, const T &value, const char *name);
+
+    void startCapture(std::optional<QString> calendarEventID, bool manual);
+    QCoro::Task<> launchCaptureSession(Uuid requestID, std::optional<QString> calendarEventID, bool manual);
+    void finishStartRequest(const Uuid &requestID);
+    void installSessionCallbacks(RecordingSession &session, Uuid requestID, const QString &jobID,
+                                 std::shared_ptr<struct CaptureStartBarrier> barrier);
+    bool ownsCapture(const Uuid &requestID, const QString &jobID) const;
+    void captureFailed(Uuid requestID, QString jobID, std::shared_ptr<CaptureStartBarrier> barrier);
+    void warn(const QString &warning, const std::optional<QString> &notification);
+    void openSystemAudioGap();
+    void closeSystemAudioGap();
+    double captureTime(Date now) const;
+
+    QCoro::Task<> stopTaskBody(std::shared_ptr<RecordingSession> session);
+    void endRecordingSession(std::shared_ptr<RecordingSession> session, bool startProcessing);
+    QCoro::Task<> finishingTaskBody(std::shared_ptr<AppTask> task, std::shared_ptr<RecordingSession> session,
+                                    bool startProcessing, Job job);
+    void startPipeline(const Job &job);
+    QCoro::Task<> processingTaskBody(std::shared_ptr<AppTask> task, std::optional<Uuid> run, Job job);
+    QCoro::Task<> reprocessTaskBody(std::shared_ptr<AppTask> task, std::optional<Uuid> run, Job job);
+    void recordOutcome(const QString &jobID, CaptureOutcome outcome, std::optional<PipelineStage> stage,
+                       std::optional<QString> message);
+    QCoro::Task<> discardTaskBody(Uuid discard, std::shared_ptr<AppTask> transition, std::shared_ptr<AppTask> stop,
+                                  std::shared_ptr<RecordingSession> session, std::optional<QString> account,
+                                  QString server, Job job);
+    void finishDiscard(const Uuid &discard);
+    void endCaptureTransition();
+    void recordPauseSpans();
+    QCoro::Task<> pauseTransition(std::shared_ptr<RecordingSession> session);
+    QCoro::Task<> resumeTransition(std::shared_ptr<RecordingSession> session);
+    QCoro::Task<> afterResumeCheck();
+    void clearCaptureNotifications(bool includeMeetingEnded, bool includeStillRecording);
+    Date now() const;
+    bool allowed() const;
+    void setCaptureResetting(bool value);
+
+    CaptureBackend m_backend;
+    CaptureNeighbours m_n;
+    std::shared_ptr<MeetingService> m_meetings;
+    std::shared_ptr<DocumentSaves> m_saves;
+
+    AppPhase m_phase;
+    std::optional<Job> m_lastJob;
+    bool m_isStarting = false;
+    bool m_meetingStatusAcknowledged = false;
+    bool m_processingQueued = false;
+    std::vector<ServiceMeeting::Stage> m_serverStages;
+    std::optional<Uuid> m_startingRequest;
+    std::optional<Uuid> m_pipelineRequest;
+    std::shared_ptr<AppTask> m_pipelineTask;
+    bool m_showSettings = false;
+    std::optional<SettingsCategory> m_settingsCategory;
+    std::optional<QString> m_settingsRevealRequest;
+    bool m_showTasks = false;
+    std::optional<TaskReveal> m_revealTask;
+    std::optional<QString> m_revealMeetingID;
+    std::optional<QString> m_activeMeetingTitle;
+    std::optional<QString> m_captureWarning;
+    bool m_autoStopArmed = false;
+    bool m_isPaused = false;
+    std::shared_ptr<RecordingSession> m_session;
+    std::shared_ptr<RecordingSession> m_finishingCapture;
+    std::shared_ptr<LiveTranscriptState> m_liveTranscriptState;
+    bool m_captureTransition = false;
+    std::shared_ptr<AppTask> m_captureStopTask;
+    std::shared_ptr<AppTask> m_captureTransitionTask;
+    std::optional<bool> m_pendingCaptureStop;
+    bool m_captureResetting = false;
+    std::optional<Uuid> m_captureDiscardRequest;
+    std::shared_ptr<AppTask> m_captureDiscardTask;
+    bool m_bootstrapped = false;
+    std::optional<Job> m_activeJob;
+    std::optional<CaptureClock> m_captureClock;
+    std::optional<Date> m_activeMeetingScheduledEnd;
+    // Sessions whose start failed or were torn down: their late callbacks must not reach the
+    // next capture.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+template <typename T> inline void AppState::assign(T &member, const T &value, const char *name)
+{
+    if (member == value)
+        return;
+    member = value;
+    Q_EMIT stateChanged(name);
+}
+
+template <typename T> inline void AppState::assignAlways(T &member, const T &value, const char *name)
+{
+    member = value;
+    Q_EMIT stateChanged(name);
+}
+
+// One start's shared flags: a failure during the start, and whether the session was published.
+struct CaptureStartBarrier {
+    bool failed = false;
+    bool active = false;
+};
+
+} // namespace ostrel::app

@@ -1,0 +1,164 @@
+#include "Ostrel/App/MainWindow.h"
+
+#include "Ostrel/App/AboutWindow.h"
+#include "Ostrel/App/AppDelegate.h"
+#include "Ostrel/App/AppState.h"
+#include "Ostrel/App/TopBarIcon.h"
+#include "Ostrel/App/WindowToolbarScrim.h"
+#include "Ostrel/App/WindowToolbarSpec.h"
+#include "Ostrel/App/UpdateReadiness.h"
+#include "Ostrel/App/WindowPolicy.h"
+
+#include <QtGui/QCloseEvent>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QMenuBar>
+#include <QtWidgets/QToolBar>
+#include <QtWidgets/QVBoxLayout>
+
+namespace ostrel::app {
+
+MainWindow::MainWindow(AppState &state, AppDelegate &delegate, Commands commands, QWidget *parent)
+    : QMainWindow(parent), m_state(state), m_delegate(delegate), m_commands(std::move(commands))
+{
+    setObjectName(QString::fromLatin1(WindowPolicy::kMainWindowName));
+    setWindowTitle(QStringLiteral("Ostrel"));
+    resize(kDefaultWidth, kDefaultHeight);
+    setMinimumSize(920, 560);
+
+    auto *content = new QWidget(this);
+    auto *layout = new QVBoxLayout(content);
+    m_status = new QLabel(content);
+    m_status->setObjectName(QStringLiteral("ostrel.window.status"));
+    m_status->setAlignment(Qt::AlignCenter);
+    m_status->setWordWrap(true);
+    layout->addWidget(m_status);
+    setCentralWidget(content);
+
+    buildMenus();
+    buildToolbar();
+    m_scrim = new WindowToolbarScrim(this);
+    connect(&m_state, &AppState::stateChanged, this, [this] { refresh(); });
+    connect(&SoftwareUpdater::shared().readiness(), &UpdateReadiness::changed, this, [this] { refresh(); });
+    refresh();
+}
+
+void MainWindow::buildMenus()
+{
+    QMenu *app = menuBar()->addMenu(tr("&Ostrel"));
+    app->addAction(tr("About Ostrel"), this, [] { AboutWindow::show(); })->setMenuRole(QAction::AboutRole);
+    if (updaterIsConfigured()) {
+        m_checkForUpdates = app->addAction(tr("Check for Updates…"), this, [] { SoftwareUpdater::shared().checkForUpdates(); });
+        m_checkForUpdates->setObjectName(QStringLiteral("ostrel.menu.check-updates"));
+    }
+    app->addSeparator();
+    m_settings = app->addAction(tr("Settings…"), this, [this] {
+        if (m_commands.blocksEditing && m_commands.blocksEditing())
+            return;
+        WindowPolicy::bringMainWindowForward();
+        if (m_commands.shellCommand)
+            m_commands.shellCommand(QStringLiteral("settings"));
+    });
+    m_settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    m_settings->setObjectName(QStringLiteral("ostrel.menu.settings"));
+    app->addSeparator();
+    auto *quit = app->addAction(tr("Quit Ostrel"), this, [this] { m_delegate.requestQuit(); });
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    quit->setMenuRole(QAction::QuitRole);
+
+    QMenu *file = menuBar()->addMenu(tr("&File"));
+    m_exportMenu = file->addMenu(tr("Export All Notes"));
+    m_exportMenu->setObjectName(QStringLiteral("ostrel.menu.export"));
+    m_exportMenu->addAction(tr("As Markdown…"), this, [this] {
+        if (m_commands.exportAllNotes)
+            m_commands.exportAllNotes(true);
+    });
+    m_exportMenu->addAction(tr("As Plain Text…"), this, [this] {
+        if (m_commands.exportAllNotes)
+            m_commands.exportAllNotes(false);
+    });
+    file->addAction(tr("Import Notes and Tasks…"), this, [this] {
+        m_state.setSettingsRevealRequest(std::nullopt);
+        m_state.setSettingsCategory(SettingsCategory::imports);
+        m_state.setShowSettings(true);
+        WindowPolicy::bringMainWindowForward();
+    })->setObjectName(QStringLiteral("ostrel.menu.import"));
+    file->addSeparator();
+    m_invite = file->addAction(tr("Invite Someone…"), this, [this] {
+        if (m_commands.blocksEditing && m_commands.blocksEditing())
+            return;
+        WindowPolicy::bringMainWindowForward();
+        if (m_commands.shellCommand)
+            m_commands.shellCommand(QStringLiteral("invite"));
+    });
+    m_invite->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
+    m_invite->setObjectName(QStringLiteral("ostrel.menu.invite"));
+
+    QMenu *help = menuBar()->addMenu(tr("&Help"));
+    auto *helpAction = help->addAction(tr("Ostrel Help"), this, [this] {
+        WindowPolicy::bringMainWindowForward();
+        if (m_commands.toggleHelp)
+            m_commands.toggleHelp();
+    });
+    helpAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Slash));
+    helpAction->setObjectName(QStringLiteral("ostrel.menu.help"));
+}
+
+void MainWindow::buildToolbar()
+{
+    m_toolbar = addToolBar(tr("Toolbar"));
+    m_toolbar->setObjectName(QStringLiteral("ostrel.toolbar"));
+    m_toolbar->setMovable(false);
+    m_toolbar->setFloatable(false);
+    const WindowToolbarSpec spec = windowToolbarSpec(toolbarInput());
+    for (const auto &button : spec.navigation)
+        m_navigation.push_back(new TopBarIcon(button, m_toolbar));
+    for (auto *b : m_navigation)
+        m_toolbar->addWidget(b);
+    auto *spacer = new QWidget(m_toolbar);
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    m_toolbar->addWidget(spacer);
+    m_help = new TopBarIcon(*spec.help, m_toolbar);
+    connect(m_help, &QToolButton::clicked, this, [this] {
+        if (m_commands.toggleHelp)
+            m_commands.toggleHelp();
+    });
+    m_helpAction = m_toolbar->addWidget(m_help);
+}
+
+WindowToolbarInput MainWindow::toolbarInput() const
+{
+    WindowToolbarInput in;
+    in.windowWidth = width();
+    // The sections and their history arrive with the window shell; until then there is nothing
+    // to toggle or go back to.
+    in.sidebarAvailable = false;
+    if (m_state.isStarting())
+        in.meetingStatus = MeetingStatusKind::starting;
+    else if (m_state.phase().kind == AppPhase::Case::recording)
+        in.meetingStatus = MeetingStatusKind::capture;
+    return in;
+}
+
+void MainWindow::refresh()
+{
+    const WindowToolbarSpec spec = windowToolbarSpec(toolbarInput());
+    for (std::size_t i = 0; i < m_navigation.size() && i < spec.navigation.size(); ++i)
+        m_navigation[i]->apply(spec.navigation[i]);
+    m_helpAction->setVisible(spec.help.has_value());
+    const bool signedIn = m_commands.signedIn && m_commands.signedIn();
+    m_invite->setVisible(signedIn);
+    m_settings->setVisible(signedIn);
+    m_exportMenu->setEnabled(static_cast<bool>(m_commands.exportAllNotes));
+    if (m_checkForUpdates)
+        m_checkForUpdates->setEnabled(!m_state.isCaptureBusy() && !SoftwareUpdater::shared().readiness().isInstalling());
+    m_status->setText(m_commands.statusText ? m_commands.statusText() : QString());
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    QMainWindow::closeEvent(event);
+    if (event->isAccepted())
+        Q_EMIT closedByUser();
+}
+
+} // namespace ostrel::app

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QtWidgets/QMainWindow>
+
+#include <functional>
+#include <vector>
+
+class QLabel;
+class QAction;
+class QMenu;
+class QToolBar;
+
+namespace ostrel::app {
+
+class AppState;
+class TopBarIcon;
+class WindowToolbarScrim;
+struct WindowToolbarInput;
+class AppDelegate;
+
+// The main window ("meetings"): its menu bar with the program's commands, and the window
+// content. Closing it leaves the program running; the window policy brings it back.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    struct Commands {
+        std::function<bool()> signedIn;
+        std::function<bool()> blocksEditing;
+        // Posts "ostrelShellCommand" with the command name ("invite", "settings").
+        std::function<void(const QString &)> shellCommand;
+        std::function<void()> toggleHelp;
+        // Exports every note as Markdown (true) or plain text; absent until the notes pages exist.
+        std::function<void(bool markdown)> exportAllNotes;
+        std::function<QString()> statusText;
+    };
+
+    MainWindow(AppState &state, AppDelegate &delegate, Commands commands, QWidget *parent = nullptr);
+
+    // Re-reads what the menus and the content show (sign-in state, capture busy).
+    void refresh();
+
+    static constexpr int kDefaultWidth = 1180;
+    static constexpr int kDefaultHeight = 988;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+Q_SIGNALS:
+    void closedByUser();
+
+private:
+    void buildMenus();
+    void buildToolbar();
+    WindowToolbarInput toolbarInput() const;
+
+    AppState &m_state;
+    AppDelegate &m_delegate;
+    Commands m_commands;
+    QLabel *m_status = nullptr;
+    QAction *m_checkForUpdates = nullptr;
+    QAction *m_invite = nullptr;
+    QAction *m_settings = nullptr;
+    QMenu *m_exportMenu = nullptr;
+    QToolBar *m_toolbar = nullptr;
+    std::vector<TopBarIcon *> m_navigation;
+    TopBarIcon *m_help = nullptr;
+    QAction *m_helpAction = nullptr;
+    WindowToolbarScrim *m_scrim = nullptr;
+};
+
+} // namespace ostrel::app

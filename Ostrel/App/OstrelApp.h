@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QtCore/QObject>
+#include <QtCore/QStringList>
+#include <QtCore/QUrl>
+
+#include <memory>
+
+namespace ostrel {
+class WebAuthenticationSession;
+}
+
+namespace ostrel::app {
+
+class AppDelegate;
+class AppState;
+class MainWindow;
+class UrlRouter;
+
+// The windowed program: installs the process-wide parts at start, owns the app state, the
+// delegate and the main window, and routes every URL it is handed.
+class OstrelApp : public QObject {
+    Q_OBJECT
+public:
+    OstrelApp();
+    ~OstrelApp() override;
+
+    // Start-up: the shared services, the window, the activation rule and the app state's hooks.
+    void start();
+    // Arguments of this launch or of a later one: URLs among them are routed.
+    void handleArguments(const QStringList &arguments);
+    void routeIncomingURL(const QUrl &url);
+
+    AppState &state() { return *m_state; }
+    AppDelegate &delegate() { return *m_delegate; }
+    // The browser sign-in of the sign-in pages; its callbacks arrive through the router.
+    WebAuthenticationSession &webAuthentication() { return *m_webAuth; }
+
+Q_SIGNALS:
+    // The main window has been shown for the first time (start-up measurements wait for it).
+    void mainWindowShown();
+
+private:
+    void installServices();
+    void openMainWindow();
+    QString statusText() const;
+
+    std::unique_ptr<AppState> m_state;
+    std::unique_ptr<AppDelegate> m_delegate;
+    std::unique_ptr<UrlRouter> m_router;
+    std::unique_ptr<WebAuthenticationSession> m_webAuth;
+    MainWindow *m_window = nullptr;
+    bool m_announcedShown = false;
+};
+
+} // namespace ostrel::app

@@ -1,0 +1,13 @@
+#pragma once
+
+namespace ostrel::app {
+
+inline constexpr auto kCaptureWorkerSwitch = "--audio-capture-worker";
+
+// True when any argument is exactly the capture-worker switch (position does not matter).
+bool isCaptureWorkerRole(int argc, const char *const *argv);
+
+// The capture worker's loop. Returns the process's exit status.
+int runAudioCaptureWorker();
+
+} // namespace ostrel::app

@@ -1,0 +1,130 @@
+#include "Ostrel/App/SingleInstance.h"
+
+#include "OstrelKit/Base/Paths.h"
+#include "OstrelKit/Support/AppIdentity.h"
+#include "OstrelKit/Support/Log.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QThread>
+#include <QtCore/QFile>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QLockFile>
+#include <QtCore/QStandardPaths>
+#include <QtNetwork/QLocalServer>
+#include <QtNetwork/QLocalSocket>
+
+namespace ostrel::app {
+
+namespace {
+// A message is one JSON array of texts on one line; the answer is "ok\n".
+constexpr qint64 kMaxMessage = 1 << 20;
+} // namespace
+
+SingleInstance::SingleInstance(QString folder, QObject *parent) : QObject(parent), m_folder(std::move(folder)) {}
+
+SingleInstance::~SingleInstance()
+{
+    if (m_server)
+        m_server->close();
+}
+
+QString SingleInstance::defaultFolder()
+{
+    QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (runtime.isEmpty())
+        runtime = Paths::privateTempFolder();
+    return QDir(runtime).filePath(AppIdentity::bundleIdentifier());
+}
+
+QString SingleInstance::socketPath() const { return QDir(m_folder).filePath(QStringLiteral("instance")); }
+
+SingleInstance::Role SingleInstance::claim(const QStringList &arguments, int timeoutMs)
+{
+    if (!Paths::ensurePrivateFolder(m_folder)) {
+        qCCritical(Log::app()) << "the runtime folder could not be made private; running without instance check";
+        return Role::failed;
+    }
+    // The lock makes "is one running? else listen" one step for two launches at the same time.
+    m_lock = std::make_unique<QLockFile>(QDir(m_folder).filePath(QStringLiteral("instance.lock")));
+    m_lock->setStaleLockTime(0);
+    if (!m_lock->tryLock(0)) {
+        // Another launch holds it: that one is (or is becoming) the primary and listens soon.
+        m_lock.reset();
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < timeoutMs) {
+            if (forward(arguments, int(std::max<qint64>(100, timeoutMs - timer.elapsed()))))
+                return Role::forwarded;
+            QThread::msleep(100);
+        }
+        return Role::failed;
+    }
+    if (QFile::exists(socketPath()) && forward(arguments, timeoutMs)) {
+        m_lock->unlock();
+        m_lock.reset();
+        return Role::forwarded;
+    }
+    return listen() ? Role::primary : Role::failed;
+}
+
+bool SingleInstance::forward(const QStringList &arguments, int timeoutMs) const
+{
+    QLocalSocket socket;
+    socket.connectToServer(socketPath());
+    if (!socket.waitForConnected(std::min(timeoutMs, 1000)))
+        return false;
+    QByteArray message = QJsonDocument(QJsonArray::fromStringList(arguments)).toJson(QJsonDocument::Compact);
+    message.append('\n');
+    socket.write(message);
+    if (!socket.waitForBytesWritten(timeoutMs))
+        return false;
+    while (!socket.canReadLine()) {
+        if (!socket.waitForReadyRead(timeoutMs))
+            return false;
+    }
+    return socket.readLine().trimmed() == "ok";
+}
+
+bool SingleInstance::listen()
+{
+    // A socket left by a program that crashed answers nobody: take its place.
+    QLocalServer::removeServer(socketPath());
+    m_server = new QLocalServer(this);
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!m_server->listen(socketPath())) {
+        qCCritical(Log::app()) << "could not listen for later launches:" << m_server->errorString();
+        return false;
+    }
+    connect(m_server, &QLocalServer::newConnection, this, [this] {
+        while (QLocalSocket *socket = m_server->nextPendingConnection()) {
+            connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readClient(socket); });
+            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            readClient(socket);
+        }
+    });
+    return true;
+}
+
+void SingleInstance::readClient(QLocalSocket *socket)
+{
+    if (socket->bytesAvailable() > kMaxMessage) {
+        socket->abort();
+        return;
+    }
+    if (!socket->canReadLine())
+        return;
+    const QJsonDocument doc = QJsonDocument::fromJson(socket->readLine().trimmed());
+    QStringList arguments;
+    if (doc.isArray())
+        for (const auto &value : doc.array())
+            if (value.isString())
+                arguments << value.toString();
+    socket->write("ok\n");
+    socket->flush();
+    socket->disconnectFromServer();
+    Q_EMIT argumentsReceived(arguments);
+}
+
+} // namespace ostrel::app

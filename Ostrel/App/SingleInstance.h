@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QtCore/QObject>
+#include <QtCore/QStringList>
+
+#include <memory>
+
+class QLocalServer;
+class QLockFile;
+class QLocalSocket;
+
+namespace ostrel::app {
+
+// One running program per user. The first launch listens on a local socket in the user's
+// private runtime folder; a later launch hands its arguments (URLs among them) to it and ends.
+class SingleInstance : public QObject {
+    Q_OBJECT
+public:
+    enum class Role { primary, forwarded, failed };
+
+    // `folder` is the private folder for the socket and its lock (created 0700).
+    explicit SingleInstance(QString folder, QObject *parent = nullptr);
+    ~SingleInstance() override;
+
+    // Becomes the primary instance, or hands `arguments` to the running one (waiting at most
+    // `timeoutMs` for its acknowledgement).
+    Role claim(const QStringList &arguments, int timeoutMs = 5000);
+
+    QString socketPath() const;
+    // <runtime folder>/<bundle identifier>: $XDG_RUNTIME_DIR, else the private temp folder.
+    static QString defaultFolder();
+
+Q_SIGNALS:
+    // In the primary instance: the arguments of a later launch.
+    void argumentsReceived(const QStringList &arguments);
+
+private:
+    bool forward(const QStringList &arguments, int timeoutMs) const;
+    bool listen();
+    void readClient(QLocalSocket *socket);
+
+    QString m_folder;
+    std::unique_ptr<QLockFile> m_lock;
+    QLocalServer *m_server = nullptr;
+};
+
+} // namespace ostrel::app

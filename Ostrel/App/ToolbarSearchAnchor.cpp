@@ -1,0 +1,156 @@
+#include "Ostrel/App/ToolbarSearchAnchor.h"
+
+#include <QtCore/QTimer>
+#include <QtGui/QMouseEvent>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLineEdit>
+
+#include <algorithm>
+
+namespace ostrel::app {
+
+std::optional<QRect> ToolbarSearchAnchor::placement(const QRect &anchor, const QSize &window)
+{
+    if (anchor.width() <= 0)
+        return std::nullopt;
+    const int top = anchor.top() - 4;
+    const int roomBelow = window.height() - top;
+    const int width = std::min(window.width() - 24, anchor.width() + 40);
+    const int height = std::min(roomBelow - 12, 420);
+    if (width <= 0 || height <= 0)
+        return std::nullopt;
+    return QRect(window.width() / 2 - width / 2, top, width, height);
+}
+
+QRect ToolbarSearchAnchor::panelRect(const QSize &host, const QSize &content, bool resting)
+{
+    const int height = resting ? std::min(content.height(), 32) : content.height();
+    return QRect((host.width() - content.width()) / 2, 4, content.width(), height);
+}
+
+std::pair<int, int> ToolbarSearchAnchor::clampSelection(int start, int length, int n)
+{
+    const int s = std::min(start, n);
+    return {s, std::min(length, n - s)};
+}
+
+ToolbarSearchAnchor::ToolbarSearchAnchor(Content content, QWidget *parent) : QWidget(parent), m_content(std::move(content))
+{
+    setMinimumHeight(32);
+    qApp->installEventFilter(this);
+}
+
+ToolbarSearchAnchor::~ToolbarSearchAnchor()
+{
+    qApp->removeEventFilter(this);
+    if (m_host)
+        m_host->deleteLater();
+}
+
+void ToolbarSearchAnchor::setPresented(bool presented)
+{
+    if (m_presented == presented)
+        return;
+    if (presented)
+        rememberFocus();
+    m_presented = presented;
+    sync();
+    Q_EMIT presentedChanged(presented);
+}
+
+void ToolbarSearchAnchor::setSearchHidden(bool hidden)
+{
+    m_hidden = hidden;
+    sync();
+}
+
+void ToolbarSearchAnchor::rememberFocus()
+{
+    QWidget *focused = QApplication::focusWidget();
+    m_selection.reset();
+    m_previous = nullptr;
+    if (!focused || (m_host && m_host->isAncestorOf(focused)))
+        return;
+    m_previous = focused;
+    if (auto *edit = qobject_cast<QLineEdit *>(focused); edit && edit->hasSelectedText())
+        m_selection = std::pair<int, int>{edit->selectionStart(), edit->selectionLength()};
+}
+
+void ToolbarSearchAnchor::restoreFocus()
+{
+    QPointer<QWidget> target = m_previous;
+    const auto selection = m_selection;
+    m_previous = nullptr;
+    m_selection.reset();
+    QTimer::singleShot(0, this, [this, target, selection] {
+        if (m_presented || !target || target->window() != window())
+            return;
+        target->setFocus(Qt::OtherFocusReason);
+        if (auto *edit = qobject_cast<QLineEdit *>(target.data()); edit && selection) {
+            const auto [s, l] = clampSelection(selection->first, selection->second, int(edit->text().size()));
+            edit->setSelection(s, l);
+        }
+    });
+}
+
+void ToolbarSearchAnchor::sync()
+{
+    QWidget *win = window();
+    const auto place = win && win != this ? placement(QRect(mapTo(win, QPoint(0, 0)), size()), win->size()) : std::nullopt;
+    if (!place || !isVisible()) {
+        if (m_host)
+            m_host->hide();
+        return;
+    }
+    if (!m_host) {
+        m_host = new QWidget(win);
+        m_host->setObjectName(QStringLiteral("ostrel.search.host"));
+        m_contentWidget = m_content ? m_content(width(), place->width(), place->height()) : nullptr;
+        if (m_contentWidget)
+            m_contentWidget->setParent(m_host);
+    }
+    m_host->setGeometry(*place);
+    m_host->setVisible(!m_hidden);
+    m_host->raise();
+    if (m_contentWidget) {
+        const QSize content = m_contentWidget->sizeHint().boundedTo(place->size() - QSize(0, 4));
+        const QRect panel = panelRect(place->size(), content, !m_presented);
+        m_contentWidget->setGeometry(QRect(panel.topLeft(), content));
+        // Everything of the overlay outside the panel is transparent to the mouse.
+        m_host->setMask(QRegion(panel));
+    }
+}
+
+bool ToolbarSearchAnchor::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonPress && m_presented && m_host) {
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (widget && widget->window() == window() && !(widget == m_host || m_host->isAncestorOf(widget))) {
+            // The click goes on to its own target; the panel only closes.
+            setPresented(false);
+        }
+    }
+    if (watched == window() && (event->type() == QEvent::Resize))
+        sync();
+    return false;
+}
+
+void ToolbarSearchAnchor::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    sync();
+}
+
+void ToolbarSearchAnchor::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    sync();
+}
+
+void ToolbarSearchAnchor::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    sync();
+}
+
+} // namespace ostrel::app

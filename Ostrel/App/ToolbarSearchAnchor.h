@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QtCore/QPointer>
+#include <QtWidgets/QWidget>
+
+#include <functional>
+#include <optional>
+
+namespace ostrel::app {
+
+// The toolbar holds only a placeholder for the global search; the search itself lives in an
+// overlay over the whole window so its open panel can hang below the toolbar, wider than the
+// slot. Clicks outside the panel fall through to what lies beneath and close an open panel;
+// focus goes back where it was when the content asks for it.
+class ToolbarSearchAnchor : public QWidget {
+    Q_OBJECT
+public:
+    // The overlay's place in the window: centred on the window, 4 points above the anchor.
+    static std::optional<QRect> placement(const QRect &anchorInWindow, const QSize &window);
+    // The panel inside the overlay: the content's size, at most 32 high while resting, centred,
+    // 4 points below the top.
+    static QRect panelRect(const QSize &host, const QSize &content, bool resting);
+    // A remembered text selection clamped to a text of `length` UTF-16 units.
+    static std::pair<int, int> clampSelection(int start, int length, int textLength);
+
+    using Content = std::function<QWidget *(int restingWidth, int expandedWidth, int availableHeight)>;
+    explicit ToolbarSearchAnchor(Content content, QWidget *parent = nullptr);
+    ~ToolbarSearchAnchor() override;
+
+    bool isPresented() const { return m_presented; }
+    void setPresented(bool presented);
+    void setSearchHidden(bool hidden);
+    QWidget *host() const { return m_host; }
+    // Gives focus back to what had it when the panel opened (on the next turn of the loop).
+    void restoreFocus();
+
+Q_SIGNALS:
+    void presentedChanged(bool presented);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void sync();
+    void rememberFocus();
+
+    Content m_content;
+    QPointer<QWidget> m_host;
+    QPointer<QWidget> m_contentWidget;
+    QPointer<QWidget> m_previous;
+    std::optional<std::pair<int, int>> m_selection;
+    bool m_presented = false;
+    bool m_hidden = false;
+};
+
+} // namespace ostrel::app

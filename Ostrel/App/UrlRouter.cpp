@@ -1,0 +1,157 @@
+#include "Ostrel/App/UrlRouter.h"
+
+#include "OstrelKit/Support/Log.h"
+
+#include <QtCore/QUrlQuery>
+
+namespace ostrel::app {
+
+namespace {
+
+// The first item of that name with a value, in URL order.
+std::optional<QString> firstValue(const QList<std::pair<QString, QString>> &items, const QString &name)
+{
+    for (const auto &[key, value] : items)
+        if (key == name)
+            return value.isEmpty() ? std::nullopt : std::optional<QString>(value);
+    return std::nullopt;
+}
+
+} // namespace
+
+UrlRouter::UrlRouter(QSet<QString> schemes, Actions actions) : m_schemes(std::move(schemes)), m_actions(std::move(actions))
+{
+}
+
+const char *UrlRouter::outcomeName(Outcome outcome)
+{
+    switch (outcome) {
+    case Outcome::passwordReset: return "passwordReset";
+    case Outcome::oauthCallback: return "oauthCallback";
+    case Outcome::foreignScheme: return "foreignScheme";
+    case Outcome::authHost: return "authHost";
+    case Outcome::bearImport: return "bearImport";
+    case Outcome::captureImage: return "captureImage";
+    case Outcome::captureText: return "captureText";
+    case Outcome::captureDeclined: return "captureDeclined";
+    case Outcome::openRoute: return "openRoute";
+    case Outcome::malformedTarget: return "malformedTarget";
+    case Outcome::unknownHost: return "unknownHost";
+    }
+    return "unknown";
+}
+
+bool UrlRouter::handlesScheme(const QUrl &url) const
+{
+    const QString scheme = url.scheme();
+    return !scheme.isEmpty() && m_schemes.contains(scheme.toLower());
+}
+
+QString UrlRouter::loggable(const QUrl &url)
+{
+    return url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString();
+}
+
+bool UrlRouter::helpRouteShape(const QUrl &url)
+{
+    if (url.scheme().isEmpty() || url.host().isEmpty())
+        return false;
+    const QString host = url.host().toLower();
+    QStringList segments;
+    for (const QString &piece : url.path(QUrl::FullyDecoded).split(QLatin1Char('/'), Qt::SkipEmptyParts))
+        segments << piece.toLower();
+    if (host == QLatin1String("app")) {
+        static const QList<QStringList> forms{{QStringLiteral("meetings")}, {QStringLiteral("notes")}, {QStringLiteral("tasks")},
+                                              {QStringLiteral("tasks"), QStringLiteral("today")},
+                                              {QStringLiteral("tasks"), QStringLiteral("calendar")}, {QStringLiteral("capture")}};
+        return forms.contains(segments);
+    }
+    if (host == QLatin1String("settings")) {
+        static const QStringList panes{QStringLiteral("general"), QStringLiteral("profile"),  QStringLiteral("accounts"),
+                                       QStringLiteral("appearance"), QStringLiteral("meetings"), QStringLiteral("calendars"),
+                                       QStringLiteral("notes"), QStringLiteral("vocabulary")};
+        return segments.size() == 1 && panes.contains(segments.front());
+    }
+    if (host == QLatin1String("help")) {
+        if (segments.isEmpty())
+            return true;
+        if (segments.size() != 1 || segments.front().size() > 120)
+            return false;
+        for (const QChar c : segments.front())
+            if (!(c.isLetterOrNumber() || c == QLatin1Char('-')))
+                return false;
+        return true;
+    }
+    return false;
+}
+
+UrlRouter::Outcome UrlRouter::route(const QUrl &url) const
+{
+    if (m_actions.passwordReset && m_actions.passwordReset(url)) {
+        if (m_actions.bringMainWindowForward)
+            m_actions.bringMainWindowForward();
+        return Outcome::passwordReset;
+    }
+    if (!handlesScheme(url))
+        return Outcome::foreignScheme;
+    const QString host = url.host(QUrl::FullyDecoded);
+    // The browser sign-in's callback comes back on our scheme; only a session this program
+    // started takes it.
+    if (m_actions.oauthCallback && m_actions.oauthCallback(url))
+        return Outcome::oauthCallback;
+    if (host == QLatin1String("auth"))
+        return Outcome::authHost;
+    if (m_actions.bearImport && m_actions.bearImport(url))
+        return Outcome::bearImport;
+
+    if (host == QLatin1String("capture"))
+        return capture(url);
+    if (host == QLatin1String("note") || host == QLatin1String("meeting")) {
+        if (m_actions.bringMainWindowForward)
+            m_actions.bringMainWindowForward();
+        if (m_actions.openRoute)
+            m_actions.openRoute(url);
+        return Outcome::openRoute;
+    }
+    if (host == QLatin1String("app") || host == QLatin1String("settings") || host == QLatin1String("help")) {
+        if (!m_actions.helpRouteValid || !m_actions.helpRouteValid(url)) {
+            qCCritical(Log::app()).noquote() << "Ignored a malformed ostrel:// target:" << loggable(url);
+            return Outcome::malformedTarget;
+        }
+        if (m_actions.bringMainWindowForward)
+            m_actions.bringMainWindowForward();
+        if (m_actions.openRoute)
+            m_actions.openRoute(url);
+        return Outcome::openRoute;
+    }
+    qCCritical(Log::app()).noquote() << "Ignored an unknown ostrel:// host:" << loggable(url);
+    return Outcome::unknownHost;
+}
+
+UrlRouter::Outcome UrlRouter::capture(const QUrl &url) const
+{
+    QList<std::pair<QString, QString>> items;
+    if (url.isValid() && url.hasQuery())
+        items = QUrlQuery(url).queryItems(QUrl::FullyDecoded);
+    const bool blocked = m_actions.blocksEditing && m_actions.blocksEditing();
+
+    if (const auto image = firstValue(items, QStringLiteral("image"))) {
+        const auto title = firstValue(items, QStringLiteral("title"));
+        if (blocked || !m_actions.importSharedImage)
+            return Outcome::captureDeclined;
+        if (m_actions.confirmCapture && !m_actions.confirmCapture(title.value_or(*image)))
+            return Outcome::captureDeclined;
+        m_actions.importSharedImage(*image, title);
+        return Outcome::captureImage;
+    }
+    const QString text = firstValue(items, QStringLiteral("text")).value_or(QString());
+    // Nothing would be captured: ask nobody.
+    if (blocked || text.trimmed().isEmpty() || !m_actions.captureNote)
+        return Outcome::captureDeclined;
+    if (m_actions.confirmCapture && !m_actions.confirmCapture(text))
+        return Outcome::captureDeclined;
+    m_actions.captureNote(text);
+    return Outcome::captureText;
+}
+
+} // namespace ostrel::app

@@ -1,0 +1,43 @@
+// The program's entry: with an argument exactly "--audio-capture-worker" it is the capture
+// worker, otherwise the windowed application.
+
+#include "Ostrel/App/OstrelApp.h"
+#include "Ostrel/App/ProgramRoles.h"
+#include "Ostrel/App/SingleInstance.h"
+
+#include <QtCore/QTimer>
+#include <QtWidgets/QApplication>
+
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    if (ostrel::app::isCaptureWorkerRole(argc, argv))
+        return ostrel::app::runAudioCaptureWorker();
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Ostrel"));
+    QApplication::setDesktopFileName(QStringLiteral("ostrel"));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    ostrel::app::SingleInstance instance(ostrel::app::SingleInstance::defaultFolder());
+    const auto role = instance.claim(QApplication::arguments());
+    if (role == ostrel::app::SingleInstance::Role::forwarded)
+        return 0;
+
+    ostrel::app::OstrelApp ostrelApp;
+    QObject::connect(&instance, &ostrel::app::SingleInstance::argumentsReceived, &ostrelApp,
+                     &ostrel::app::OstrelApp::handleArguments);
+    if (qEnvironmentVariableIsSet("OSTREL_REPORT_STARTUP"))
+        // Reported once the event loop has run after the show, as the start-up benchmark's
+        // baseline program does.
+        QObject::connect(&ostrelApp, &ostrel::app::OstrelApp::mainWindowShown, &app, [] {
+            QTimer::singleShot(0, [] {
+                std::fputs("ostrel: main window shown\n", stdout);
+                std::fflush(stdout);
+            });
+        });
+    ostrelApp.start();
+    ostrelApp.handleArguments(QApplication::arguments());
+    return QApplication::exec();
+}

@@ -1,0 +1,158 @@
+// Start-up time of the program against a minimal Qt Widgets program, in the same run: each is
+// started several times under the offscreen platform until its main window is shown; the
+// medians, their ratio and the program's resident memory after start are printed last.
+//
+// The program starts signed in against a local stand-in service with an account made here.
+// Run it from a Release build: ostrel-startup-bench [runs]
+
+#include "OstrelKit/Auth/AuthClient.h"
+#include "OstrelKit/Base/Coro.h"
+#include "tests/support/StandInService.h"
+#include "tests/support/TempFolder.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtCore/QProcess>
+#include <QtCore/QThread>
+#include <QtCore/QUrlQuery>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+using ostrel::test::StandInService;
+using ostrel::test::TempFolder;
+
+struct Run {
+    double ms = -1;
+    long rssKiB = -1;
+};
+
+long residentKiB(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').front().toLong();
+    return -1;
+}
+
+Run launch(const QString &binary, const QProcessEnvironment &env)
+{
+    QProcess process;
+    process.setProcessEnvironment(env);
+    QElapsedTimer timer;
+    timer.start();
+    process.start(binary, {});
+    if (!process.waitForStarted(10000))
+        return {};
+    QByteArray out;
+    while (!out.contains("main window shown") && process.state() == QProcess::Running && timer.elapsed() < 30000) {
+        process.waitForReadyRead(5);
+        out += process.readAllStandardOutput();
+    }
+    Run run;
+    if (out.contains("main window shown")) {
+        run.ms = double(timer.nsecsElapsed()) / 1e6;
+        // Let the start-up tasks scheduled right after the window settle before reading memory.
+        QThread::msleep(300);
+        run.rssKiB = residentKiB(process.processId());
+    }
+    ::kill(pid_t(process.processId()), SIGTERM);
+    if (!process.waitForFinished(5000))
+        process.kill();
+    process.waitForFinished(2000);
+    return run;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? -1 : v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    TempFolder home;
+    for (const char *name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
+        const QString path = home.file(QString::fromLatin1(name));
+        QDir().mkpath(path);
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        qputenv(name, path.toUtf8());
+    }
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QCoreApplication app(argc, argv);
+    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 7;
+
+    StandInService service(home.file(QStringLiteral("service")));
+    if (!service.isRunning()) {
+        std::fprintf(stderr, "startup bench: the stand-in service did not start\n");
+        return 1;
+    }
+    const QString server = service.baseUrl().toString();
+    qputenv("OSTREL_INFO_QSTServerURL", server.toUtf8());
+
+    // A signed-in account, stored where the program will look for it.
+    bool signedIn = false;
+    try {
+        auto &auth = ostrel::AuthClient::shared();
+        const auto invite = QJsonDocument::fromJson(service.request("POST", QStringLiteral("/__test__/auth/invites")).body)
+                                .object().value(QStringLiteral("code")).toString();
+        const QString email = QStringLiteral("bench@example.com");
+        const QString password = QStringLiteral("a long bench password");
+        ostrel::runTask(auth.signup(email, password, invite, QStringLiteral("Bench"), QStringLiteral("beta-2026-10-14")));
+        for (const auto &mail : service.mail(email)) {
+            const QUrl link(mail.toObject().value(QStringLiteral("link")).toString());
+            if (mail.toObject().value(QStringLiteral("kind")).toString() == QLatin1String("verify"))
+                service.request("GET", link.path() + QStringLiteral("?") + link.query());
+        }
+        ostrel::runTask(auth.login(email, password));
+        signedIn = auth.isSignedIn();
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "startup bench: signing in failed: %s\n", e.what());
+    }
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("OSTREL_REPORT_STARTUP"), QStringLiteral("1"));
+
+    std::vector<double> program;
+    std::vector<double> baseline;
+    long rss = -1;
+    long baselineRss = -1;
+    // Alternate the two, so a busy machine slows both alike.
+    for (int i = 0; i < runs; ++i) {
+        const Run a = launch(QStringLiteral(OSTREL_APP_BINARY), env);
+        const Run b = launch(QStringLiteral(OSTREL_MINIMAL_WINDOW_BINARY), env);
+        if (a.ms < 0 || b.ms < 0) {
+            std::fprintf(stderr, "startup bench: a window never showed\n");
+            return 1;
+        }
+        program.push_back(a.ms);
+        baseline.push_back(b.ms);
+        rss = std::max(rss, a.rssKiB);
+        baselineRss = std::max(baselineRss, b.rssKiB);
+    }
+    const double p = median(program);
+    const double b = median(baseline);
+    std::printf("signed_in %s\n", signedIn ? "yes" : "no");
+    std::printf("runs %d\n", runs);
+    std::printf("rss_kib %ld\n", rss);
+    std::printf("baseline_rss_kib %ld\n", baselineRss);
+    std::printf("startup_ms %.1f\n", p);
+    std::printf("baseline_ms %.1f\n", b);
+    std::printf("ratio %.2f\n", b > 0 ? p / b : -1.0);
+    return 0;
+}

@@ -1,0 +1,512 @@
+// Scripted life cycles of a meeting recording against fakes of the capture worker, the live
+// session, the job store and the service.
+
+#include "CaptureFakes.h"
+
+#include "OstrelKit/Base/Coro.h"
+#include "OstrelKit/Strings/Strings.h"
+
+#include <QCoro/QCoroTimer>
+#include <gtest/gtest.h>
+
+namespace ostrel::app::test {
+namespace {
+
+namespace S = ostrel::Strings;
+
+ServiceMeeting meetingWith(const QString &status, std::vector<ServiceMeeting::Stage> stages = {}, QString title = {},
+                           std::optional<QString> error = {})
+{
+    ServiceMeeting m;
+    m.status = status;
+    m.stages = std::move(stages);
+    m.title = std::move(title);
+    m.error = std::move(error);
+    return m;
+}
+
+class Capture : public ::testing::Test {
+protected:
+    void SetUp() override { make(); }
+
+    void make()
+    {
+        sessions.clear();
+        events.clear();
+        state.reset();
+        jobs = std::make_shared<FakeJobs>();
+        meetings = std::make_shared<FakeMeetings>();
+        saves = std::make_shared<FakeSaves>();
+        CaptureBackend backend;
+        backend.jobs = jobs;
+        backend.makeLiveTranscript = [] { return std::make_shared<FakeTranscript>(); };
+        backend.makeSession = [this](const Job &job, std::shared_ptr<LiveTranscriptState>) {
+            auto s = std::make_shared<FakeSession>();
+            s->job = job;
+            s->meetingIDOnStart = QStringLiteral("M1");
+            if (configure)
+                configure(*s);
+            sessions.push_back(s);
+            return s;
+        };
+        CaptureNeighbours n;
+        n.requestConsent = [](bool, std::function<void()> start) {
+            start();
+            return false;
+        };
+        n.resetConsent = [this] { events << QStringLiteral("resetConsent"); };
+        n.requestMicrophone = []() -> QCoro::Task<bool> { co_return true; };
+        n.microphoneGranted = [this] { return mic; };
+        n.systemAudioDenied = [] { return false; };
+        n.dismissRecordNudge = [] {};
+        n.removeNotifications = [this](const QString &id) { events << QStringLiteral("remove:") + id; };
+        n.postNotice = [this](const QString &title, const QString &) { events << QStringLiteral("notice:") + title; };
+        n.postCaptureProblem = [this](const QString &body) { events << QStringLiteral("problem:") + body; };
+        n.meetingReady = [this](const QString &title, const QString &id) { events << QStringLiteral("ready:%1:%2").arg(title, id); };
+        n.stopCallDetection = [this] { events << QStringLiteral("stopCallDetection"); };
+        n.purgeLocalAccountData = [this]() -> QCoro::Task<> {
+            events << QStringLiteral("purge");
+            if (purgeFails)
+                throw std::runtime_error("purge failed");
+            co_return;
+        };
+        n.isSignedIn = [] { return true; };
+        n.accountUserID = [] { return std::optional<QString>(QStringLiteral("user-1")); };
+        n.accountEmail = [] { return std::optional<QString>(QStringLiteral("Ada@Example.com")); };
+        n.serverURL = [] { return QStringLiteral("https://api.example.test"); };
+        n.webURL = [] { return QStringLiteral("https://web.example.test"); };
+        n.captureAllowed = [] { return true; };
+        n.editingAllowed = [] { return true; };
+        n.track = [this](const QString &e) { events << QStringLiteral("track:") + e; };
+        n.now = [this] { return clock; };
+        n.sleep = [this](double seconds) -> QCoro::Task<> {
+            clock = clock.addingSeconds(seconds);
+            QTimer t;
+            t.setSingleShot(true);
+            t.start(0);
+            co_await t;
+        };
+        state = std::make_unique<AppState>(backend, n, meetings, saves);
+    }
+
+    void startRecording()
+    {
+        state->requestCaptureStart(std::nullopt, true, std::nullopt);
+        settle();
+        ASSERT_EQ(state->phase().kind, AppPhase::Case::recording);
+    }
+
+    void advance(double seconds) { clock = clock.addingSeconds(seconds); }
+
+    // Runs until the phase leaves "processing" or the fake clock passes the deadline.
+    void runProcessing()
+    {
+        for (int i = 0; i < 2000 && state->phase().kind == AppPhase::Case::processing; ++i)
+            settle(2);
+    }
+
+    std::shared_ptr<FakeJobs> jobs;
+    std::shared_ptr<FakeMeetings> meetings;
+    std::shared_ptr<FakeSaves> saves;
+    std::vector<std::shared_ptr<FakeSession>> sessions;
+    std::function<void(FakeSession &)> configure;
+    std::unique_ptr<AppState> state;
+    QStringList events;
+    Date clock{800000000};
+    bool mic = true;
+    bool purgeFails = false;
+};
+
+TEST_F(Capture, StartPauseResumeStopAndProcessToTheFinishedNote)
+{
+    startRecording();
+    ASSERT_EQ(sessions.size(), 1u);
+    const QString jobID = state->activeJob()->id;
+    const Job stored = *jobs->load(jobID);
+    EXPECT_TRUE(stored.liveCaptureID.has_value());
+    EXPECT_EQ(stored.audioAccountIdentity, QStringLiteral("ada@example.com"));
+    EXPECT_EQ(stored.audioServerIdentity, QStringLiteral("https://api.example.test"));
+    EXPECT_FALSE(state->isStarting());
+    EXPECT_TRUE(state->isCaptureBusy());
+    EXPECT_EQ(state->activeMeetingTitle(), S::Meeting::untitledMeeting());
+    EXPECT_EQ(state->menuBarStatus(), QStringLiteral("waveform.circle.fill"));
+
+    advance(30);
+    state->pauseCapture();
+    settle();
+    EXPECT_TRUE(state->isPaused());
+    ASSERT_EQ(state->captureClock()->spans.size(), 1u);
+    EXPECT_EQ(jobs->load(jobID)->pauseSpans.size(), 1u);
+    state->pauseCapture(); // already paused: nothing
+    settle();
+    EXPECT_EQ(sessions[0]->calls.count(QStringLiteral("pause")), 1);
+    advance(20);
+    state->resumeCapture();
+    settle();
+    EXPECT_FALSE(state->isPaused());
+    settle();
+    // 50 seconds since the start (plus the 2 the check after a resume waited), 20 of them paused.
+    EXPECT_DOUBLE_EQ(state->recordedDuration(state->captureClock()->startedAt, clock),
+                     clock.secondsSince(state->captureClock()->startedAt) - 20);
+
+    meetings->answers = {meetingWith(QStringLiteral("queued")),
+                         meetingWith(QStringLiteral("processing"), {{QStringLiteral("enhance"), QStringLiteral("running"), {}, 1}}),
+                         meetingWith(QStringLiteral("complete"), {}, QStringLiteral("  Weekly sync \n"))};
+    advance(60);
+    state->stopCapture();
+    settle(3);
+    EXPECT_EQ(sessions[0]->calls, (QStringList{"start", "pause", "resume", "stopRecorder", "finishLive"}));
+    runProcessing();
+    EXPECT_EQ(state->phase(), AppPhase::done(QUrl(QStringLiteral("https://web.example.test/meetings/M1"))));
+    EXPECT_EQ(state->doneMeetingID(), QStringLiteral("M1"));
+    const Job finished = *jobs->load(jobID);
+    EXPECT_EQ(finished.outcome, CaptureOutcome::complete);
+    EXPECT_EQ(finished.title, QStringLiteral("Weekly sync"));
+    ASSERT_TRUE(finished.endedAt.has_value());
+    ASSERT_EQ(finished.pauseSpans.size(), 1u);
+    EXPECT_TRUE(finished.pauseSpans[0].resumedAt.has_value());
+    EXPECT_TRUE(events.contains(QStringLiteral("ready:Weekly sync:M1")));
+    EXPECT_TRUE(events.contains(QStringLiteral("track:capture_started")));
+    EXPECT_TRUE(events.contains(QStringLiteral("track:capture_stopped")));
+    EXPECT_FALSE(state->isCaptureBusy());
+    EXPECT_FALSE(state->session());
+    EXPECT_FALSE(state->finishingCapture());
+}
+
+TEST_F(Capture, ShortCapturesAreDiscardedEverywhere)
+{
+    // 40 seconds recorded, 30 of them paused: 10 active seconds.
+    startRecording();
+    const QString jobID = state->activeJob()->id;
+    advance(5);
+    state->pauseCapture();
+    settle();
+    advance(30);
+    state->resumeCapture();
+    settle();
+    advance(5);
+    state->stopCapture();
+    settle();
+    EXPECT_EQ(meetings->calls, QStringList{QStringLiteral("delete:M1")});
+    EXPECT_FALSE(jobs->folderExists(jobID));
+    EXPECT_EQ(state->phase(), AppPhase::idle());
+    EXPECT_FALSE(state->captureResetting());
+    EXPECT_FALSE(state->session());
+    EXPECT_TRUE(events.contains(QStringLiteral("notice:") + S::App::shortMeetingDiscarded()));
+    EXPECT_TRUE(saves->calls.contains(QStringLiteral("forget:notes:M1")));
+    EXPECT_TRUE(sessions[0]->calls.contains(QStringLiteral("cancelLive")));
+}
+
+TEST_F(Capture, RequestedDiscardOfAnotherAccountsAudioIsRefused)
+{
+    startRecording();
+    Job job = *jobs->load(state->activeJob()->id);
+    job.audioAccountIdentity = QStringLiteral("someone@else.test");
+    jobs->save(job);
+    state->discardCapture(MeetingDiscardReason::requested);
+    settle();
+    EXPECT_TRUE(meetings->calls.isEmpty());
+    EXPECT_EQ(state->phase().kind, AppPhase::Case::error);
+    EXPECT_EQ(state->phase().message, S::App::takingNotesHasStoppedCouldnt());
+    const Job failed = *jobs->load(job.id);
+    EXPECT_EQ(failed.discardRequested, true);
+    EXPECT_EQ(failed.outcome, CaptureOutcome::failed);
+    EXPECT_FALSE(events.contains(QStringLiteral("notice:") + S::App::shortMeetingDiscarded()));
+}
+
+TEST_F(Capture, FailedStartsSayWhatFailedAndLeaveNoFolderBehind)
+{
+    configure = [](FakeSession &s) { s.startThrows = true; };
+    state->requestCaptureStart(std::nullopt, true, std::nullopt);
+    settle();
+    EXPECT_EQ(state->phase(), AppPhase::error(PipelineStage::transcribe, QStringLiteral("No microphone could be opened.")));
+    EXPECT_TRUE(jobs->stored.isEmpty());
+    EXPECT_FALSE(state->isStarting());
+    EXPECT_FALSE(state->isCaptureBusy());
+    EXPECT_FALSE(state->lastJob());
+
+    // The capture reports a failure while it is starting.
+    auto gate = std::make_unique<Gate>();
+    configure = [&gate](FakeSession &s) {
+        s.startGate = gate.get();
+        s.duringStart = [](FakeSession &self) { self.onCaptureFailure(); };
+    };
+    state->requestCaptureStart(std::nullopt, true, std::nullopt);
+    settle();
+    gate->open();
+    settle();
+    EXPECT_EQ(state->phase(), AppPhase::error(PipelineStage::transcribe, S::Capture::couldntStartAudioCaptureTry()));
+    EXPECT_TRUE(sessions.back()->calls.contains(QStringLiteral("stopRecorder")));
+    EXPECT_TRUE(jobs->stored.isEmpty());
+
+    // Microphone refused: settings open at meetings, nothing created.
+    mic = false;
+    state->requestCaptureStart(std::nullopt, true, std::nullopt);
+    settle();
+    EXPECT_EQ(state->phase(), AppPhase::idle());
+    EXPECT_EQ(state->captureWarning(), S::Capture::microphoneAccessIsOffTurn());
+    EXPECT_EQ(state->settingsCategory(), SettingsCategory::meetings);
+    EXPECT_TRUE(state->showSettings());
+    EXPECT_EQ(jobs->created, 2);
+}
+
+TEST_F(Capture, WithoutACaptureBackendRecordingSaysItIsUnavailable)
+{
+    AppState bare(CaptureBackend{}, CaptureNeighbours{}, nullptr, nullptr);
+    EXPECT_FALSE(bare.recordingSupported());
+    EXPECT_FALSE(bare.captureAvailable());
+    bare.requestCaptureStart(std::nullopt, true, std::nullopt);
+    settle();
+    EXPECT_EQ(bare.phase(), AppPhase::idle());
+    EXPECT_FALSE(bare.isStarting());
+    ASSERT_TRUE(bare.captureWarning().has_value());
+    EXPECT_TRUE(bare.captureWarning()->contains(QStringLiteral("isn't available")));
+}
+
+TEST_F(Capture, LateCallbacksOfAnEndedSessionLeaveTheNextCaptureAlone)
+{
+    configure = [](FakeSession &s) {
+        s.liveCompletes = false;
+    };
+    startRecording();
+    auto first = sessions[0];
+    advance(30);
+    state->stopCapture();
+    settle();
+    EXPECT_EQ(state->phase().kind, AppPhase::Case::error);
+    state->dismissMeetingStatus();
+    configure = nullptr;
+    startRecording();
+    const QString secondJob = state->activeJob()->id;
+    state->setCaptureWarning(std::nullopt);
+    events.clear();
+
+    first->onSystemAudioLost();
+    first->onMicSilence();
+    first->onCaptureFailure();
+    settle();
+    EXPECT_FALSE(state->captureWarning().has_value());
+    EXPECT_FALSE(state->activeJob()->systemAudioGaps.has_value());
+    EXPECT_TRUE(events.isEmpty());
+    EXPECT_EQ(state->phase().kind, AppPhase::Case::recording);
+
+    // The current session's reports do act: loss, loss, restore gives one closed gap.
+    auto second = sessions[1];
+    advance(10);
+    second->onSystemAudioLost();
+    settle();
+    second->onSystemAudioLost();
+    settle();
+    advance(5);
+    second->onSystemAudioRestored();
+    settle();
+    const auto gaps = *jobs->load(secondJob)->systemAudioGaps;
+    ASSERT_EQ(gaps.size(), 1u);
+    EXPECT_DOUBLE_EQ(gaps[0].lostAt, 10);
+    EXPECT_EQ(gaps[0].restoredAt, 15.0);
+    EXPECT_EQ(state->captureWarning(), S::Capture::yourAudioDeviceChangedAnd());
+}
+
+TEST_F(Capture, ACaptureWithoutServiceMeetingDoesNotStayProcessing)
+{
+    configure = [](FakeSession &s) { s.meetingIDOnStart.reset(); };
+    startRecording();
+    advance(30);
+    state->stopCapture();
+    settle();
+    EXPECT_EQ(state->phase().kind, AppPhase::Case::error);
+    EXPECT_FALSE(state->isCaptureBusy());
+    EXPECT_TRUE(meetings->calls.isEmpty());
+    EXPECT_EQ(jobs->load(state->lastJob()->id)->outcome, CaptureOutcome::failed);
+}
+
+TEST_F(Capture, ProcessingEndsInEveryOutcome)
+{
+    struct Case {
+        std::deque<std::variant<ServiceMeeting, int>> answers;
+        AppPhase::Case phase;
+        std::optional<CaptureOutcome> outcome;
+        QString notice;
+    };
+    const std::vector<Case> cases{
+        {{404}, AppPhase::Case::noConversation, CaptureOutcome::noConversation, S::Meeting::noConversationDetected()},
+        {{500, meetingWith(QStringLiteral("failed"), {{QStringLiteral("enhance"), QStringLiteral("failed"), QStringLiteral("x"), 1}}, {}, QStringLiteral("enhance failed"))},
+         AppPhase::Case::error, CaptureOutcome::failed, S::Notif::processingFailed()},
+        {{meetingWith(QStringLiteral("processing"))}, AppPhase::Case::error, CaptureOutcome::failed, QString()},
+    };
+    for (const auto &c : cases) {
+        make();
+        startRecording();
+        meetings->answers = c.answers;
+        advance(30);
+        state->stopCapture();
+        settle();
+        runProcessing();
+        EXPECT_EQ(state->phase().kind, c.phase);
+        EXPECT_EQ(jobs->load(state->lastJob()->id)->outcome, c.outcome);
+        if (c.notice.isEmpty()) {
+            EXPECT_EQ(state->phase().message, S::App::stillPreparingThisMeetingYour());
+        } else {
+            EXPECT_TRUE(events.contains(QStringLiteral("notice:") + c.notice)) << c.notice.toStdString();
+        }
+    }
+    EXPECT_EQ(jobs->load(state->lastJob()->id)->failedStage, PipelineStage::transcribe);
+}
+
+TEST_F(Capture, ReprocessRetriesTheFailedStageThenFollowsProcessing)
+{
+    Job job;
+    job.id = QStringLiteral("stored");
+    job.liveCaptureID = Uuid::random();
+    job.serverMeetingID = QStringLiteral("M9");
+    job.outcome = CaptureOutcome::failed;
+    job.failedStage = PipelineStage::enhance;
+    jobs->save(job);
+    meetings->answers = {meetingWith(QStringLiteral("failed"), {{QStringLiteral("enhance"), QStringLiteral("failed"), {}, 1}}),
+                         meetingWith(QStringLiteral("complete"), {}, QStringLiteral("Retro"))};
+    state->reprocessJob(QStringLiteral("stored"));
+    EXPECT_EQ(state->phase().kind, AppPhase::Case::processing);
+    settle();
+    runProcessing();
+    EXPECT_EQ(meetings->calls.mid(0, 2), (QStringList{"meeting:M9", "retry:M9:enhance"}));
+    EXPECT_EQ(state->phase().kind, AppPhase::Case::done);
+
+    // Busy: nothing.
+    startRecording();
+    const auto calls = meetings->calls.size();
+    state->reprocessJob(QStringLiteral("stored"));
+    settle();
+    EXPECT_EQ(meetings->calls.size(), calls);
+}
+
+TEST_F(Capture, AccountChangeDuringARecordingResetsAndNeverLeavesRecordingBlocked)
+{
+    startRecording();
+    auto session = sessions[0];
+    runTask(state->resetForAccountChange());
+    EXPECT_EQ(session->calls, (QStringList{"start", "stopRecorder", "cancelLive:interrupted"}));
+    EXPECT_FALSE(state->session());
+    EXPECT_FALSE(state->activeJob());
+    EXPECT_FALSE(state->captureClock());
+    EXPECT_EQ(state->phase(), AppPhase::idle());
+    EXPECT_FALSE(state->captureResetting());
+    EXPECT_TRUE(events.contains(QStringLiteral("purge")));
+
+    purgeFails = true;
+    EXPECT_THROW(runTask(state->resetForAccountChange()), std::runtime_error);
+    EXPECT_FALSE(state->captureResetting());
+    EXPECT_FALSE(state->isCaptureBusy());
+}
+
+TEST_F(Capture, QuitDuringARecording)
+{
+    // Eight seconds in: discarded as too short, and the quit waits for the discard.
+    startRecording();
+    advance(8);
+    EXPECT_TRUE(state->hasCaptureWork());
+    runTask(state->finishCaptureForQuit());
+    EXPECT_FALSE(state->captureDiscardTask());
+    EXPECT_TRUE(jobs->stored.isEmpty());
+
+    // A minute in: the worker stops and the session ends without processing.
+    make();
+    startRecording();
+    advance(60);
+    runTask(state->finishCaptureForQuit());
+    EXPECT_EQ(sessions[0]->calls, (QStringList{"start", "stopRecorder", "finishLive"}));
+    EXPECT_TRUE(meetings->calls.isEmpty());
+    EXPECT_FALSE(state->hasCaptureWork());
+    EXPECT_TRUE(jobs->load(state->lastJob()->id)->endedAt.has_value());
+}
+
+TEST_F(Capture, QuitWaitsForTheServicesProcessingOnlyBriefly)
+{
+    startRecording();
+    meetings->answers = {meetingWith(QStringLiteral("processing"))};
+    advance(30);
+    state->stopCapture();
+    settle();
+    ASSERT_EQ(state->phase().kind, AppPhase::Case::processing);
+    const Date before = clock;
+    runTask(state->finishCaptureForQuit());
+    // The quit went on while the service was still at work, long before the processing deadline.
+    EXPECT_EQ(state->phase().kind, AppPhase::Case::processing);
+    EXPECT_LT(clock.secondsSince(before), AppState::kProcessingDeadline / 2);
+    // Nothing is lost: the stored job still names its meeting for the next launch.
+    EXPECT_EQ(jobs->load(state->lastJob()->id)->serverMeetingID, QStringLiteral("M1"));
+}
+
+TEST_F(Capture, AFailedPauseStopsTheCaptureAndAStopDuringAPauseWaits)
+{
+    configure = [](FakeSession &s) { s.pauseThrows = true; };
+    startRecording();
+    advance(30);
+    state->pauseCapture();
+    settle();
+    EXPECT_EQ(state->captureWarning(), S::App::thisMeetingCouldntContinueCheck());
+    EXPECT_TRUE(sessions[0]->calls.contains(QStringLiteral("stopRecorder")));
+    EXPECT_EQ(state->phase().kind, AppPhase::Case::processing);
+}
+
+TEST_F(Capture, CaptureNotesReachTheMeetingWithoutWipingPersonalNotes)
+{
+    Job job;
+    job.id = QStringLiteral("linked");
+    job.serverMeetingID = QStringLiteral("M3");
+    job.outcome = CaptureOutcome::complete;
+    jobs->save(job);
+    jobs->notes.insert(job.id, QStringLiteral("- decided X"));
+    meetings->contentAnswer = {QStringLiteral("# Summary"), QStringLiteral("v1")};
+    runTask(state->linkPersonalNotes(job.id));
+    ASSERT_EQ(saves->saved.size(), 1u);
+    EXPECT_EQ(saves->saved[0].text, QStringLiteral("# Summary\n\n## ") + S::App::myNotes() + QStringLiteral("\n\n- decided X"));
+    EXPECT_EQ(jobs->load(job.id)->linkedCaptureNotes, QStringLiteral("- decided X"));
+
+    // Edited notes replace the section they left, they do not add a second one.
+    jobs->notes.insert(job.id, QStringLiteral("- decided Y"));
+    saves->pending = saves->saved[0].text;
+    runTask(state->linkPersonalNotes(job.id));
+    ASSERT_EQ(saves->saved.size(), 2u);
+    EXPECT_EQ(saves->saved[1].text, QStringLiteral("# Summary\n\n## ") + S::App::myNotes() + QStringLiteral("\n\n- decided Y"));
+
+    // Attached to a chosen meeting with nothing written: the meeting's personal notes stay.
+    Job attached;
+    attached.id = QStringLiteral("attached");
+    attached.serverMeetingID = QStringLiteral("M4");
+    attached.outcome = CaptureOutcome::complete;
+    attached.captureSelection = CaptureSelection{};
+    attached.captureSelection->selection = QStringLiteral("selected");
+    attached.personalNotesBaseVersion = QStringLiteral("p1");
+    jobs->save(attached);
+    runTask(state->linkPersonalNotes(attached.id));
+    EXPECT_EQ(saves->saved.size(), 2u);
+    jobs->notes.insert(attached.id, QStringLiteral("my thoughts"));
+    runTask(state->linkPersonalNotes(attached.id));
+    ASSERT_EQ(saves->saved.size(), 3u);
+    EXPECT_EQ(saves->saved[2].kind, DocumentSaves::Kind::meetingPersonalNotes);
+    EXPECT_TRUE(saves->calls.contains(QStringLiteral("confirmed:p1")));
+}
+
+TEST_F(Capture, ObservedSettersNotifyOnlyOnChange)
+{
+    int phaseChanges = 0;
+    QObject::connect(state.get(), &AppState::stateChanged, [&](const char *name) {
+        if (QByteArray(name) == "phase")
+            ++phaseChanges;
+    });
+    state->setPhase(AppPhase::idle());
+    EXPECT_EQ(phaseChanges, 0);
+    state->setPhase(AppPhase::error(PipelineStage::enhance, QStringLiteral("x")));
+    state->setPhase(AppPhase::error(PipelineStage::enhance, QStringLiteral("x")));
+    EXPECT_EQ(phaseChanges, 1);
+    EXPECT_EQ(state->processingStatusText(), S::Pipeline::processing());
+    EXPECT_FALSE(state->doneMeetingID());
+    state->setPhase(AppPhase::processing(PipelineStage::write));
+    EXPECT_EQ(state->processingStatusText(), S::Pipeline::finalizingEllipsis());
+    EXPECT_TRUE(state->isCaptureBusy());
+    state->dismissMeetingStatus();
+    EXPECT_EQ(state->phase().kind, AppPhase::Case::processing);
+}
+
+} // namespace
+} // namespace ostrel::app::test

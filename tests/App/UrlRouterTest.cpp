@@ -1,0 +1,135 @@
+// Every form of URL the program can be handed, with the route it must take.
+
+#include "Ostrel/App/UrlRouter.h"
+
+#include <gtest/gtest.h>
+
+namespace ostrel::app {
+namespace {
+
+using O = UrlRouter::Outcome;
+
+struct Recorder {
+    QStringList calls;
+    bool blocks = false;
+    bool confirm = true;
+    bool resetTakes = false;
+    bool oauthTakes = false;
+
+    UrlRouter router()
+    {
+        UrlRouter::Actions a;
+        a.passwordReset = [this](const QUrl &url) {
+            return resetTakes && (url.host() == QLatin1String("auth") || url.scheme() == QLatin1String("https"));
+        };
+        a.oauthCallback = [this](const QUrl &url) { return oauthTakes && url.host() == QLatin1String("oauth"); };
+        a.bearImport = [](const QUrl &url) { return url.host() == QLatin1String("import-bear"); };
+        a.helpRouteValid = UrlRouter::helpRouteShape;
+        a.blocksEditing = [this] { return blocks; };
+        a.confirmCapture = [this](const QString &summary) {
+            calls << QStringLiteral("confirm:") + summary;
+            return confirm;
+        };
+        a.importSharedImage = [this](const QString &name, const std::optional<QString> &title) {
+            calls << QStringLiteral("image:%1|%2").arg(name, title.value_or(QStringLiteral("-")));
+        };
+        a.captureNote = [this](const QString &text) { calls << QStringLiteral("note:") + text; };
+        a.bringMainWindowForward = [this] { calls << QStringLiteral("forward"); };
+        a.openRoute = [this](const QUrl &url) { calls << QStringLiteral("route:") + url.toString(QUrl::FullyEncoded); };
+        return UrlRouter({QStringLiteral("ostrel")}, std::move(a));
+    }
+};
+
+struct Case {
+    const char *url;
+    O outcome;
+    QStringList calls;
+};
+
+TEST(UrlRouter, EveryFormTakesItsRoute)
+{
+    const QString huge = QStringLiteral("ostrel://capture?text=") + QString(200000, QLatin1Char('a'));
+    const std::vector<Case> cases{
+        {"ostrel://meeting/6f1c2b", O::openRoute, {"forward", "route:ostrel://meeting/6f1c2b"}},
+        {"ostrel://note/abc-123", O::openRoute, {"forward", "route:ostrel://note/abc-123"}},
+        {"OSTREL://note/abc", O::openRoute, {"forward", "route:ostrel://note/abc"}},
+        {"ostrel://app/tasks/today", O::openRoute, {"forward", "route:ostrel://app/tasks/today"}},
+        {"ostrel://app/capture", O::openRoute, {"forward", "route:ostrel://app/capture"}},
+        {"ostrel://settings/vocabulary", O::openRoute, {"forward", "route:ostrel://settings/vocabulary"}},
+        {"ostrel://help", O::openRoute, {"forward", "route:ostrel://help"}},
+        {"ostrel://help/add-task#natural", O::openRoute, {"forward", "route:ostrel://help/add-task#natural"}},
+        {"ostrel://app/archive", O::malformedTarget, {}},
+        {"ostrel://app", O::malformedTarget, {}},
+        {"ostrel://app/tasks/today/extra", O::malformedTarget, {}},
+        {"ostrel://settings", O::malformedTarget, {}},
+        {"ostrel://settings/security", O::malformedTarget, {}},
+        {"ostrel://help/a/b", O::malformedTarget, {}},
+        {"ostrel://help/..%2F..%2Fetc", O::malformedTarget, {}},
+        // Hosts are compared as URLs give them: lower-cased.
+        {"ostrel://MEETING/abc", O::openRoute, {"forward", "route:ostrel://meeting/abc"}},
+        {"ostrel://unknown/x?secret=1", O::unknownHost, {}},
+        {"ostrel:meeting", O::unknownHost, {}},
+        {"ostrel://auth/anything", O::authHost, {}},
+        {"https://example.com/reset?token=x", O::foreignScheme, {}},
+        {"file:///etc/passwd", O::foreignScheme, {}},
+        {"javascript:alert(1)", O::foreignScheme, {}},
+        {"ostrel://import-bear/success?request=1", O::bearImport, {}},
+        {"ostrel://capture?text=first&text=second", O::captureText, {"confirm:first", "note:first"}},
+        {"ostrel://capture?image=a.png&image=b.png&title=Receipt", O::captureImage, {"confirm:Receipt", "image:a.png|Receipt"}},
+        {"ostrel://capture?image=a.png", O::captureImage, {"confirm:a.png", "image:a.png|-"}},
+        {"ostrel://capture?image=&text=fallback", O::captureText, {"confirm:fallback", "note:fallback"}},
+        {"ostrel://capture", O::captureDeclined, {}},
+        {"ostrel://capture?text=%20%20%0A", O::captureDeclined, {}},
+        {"ostrel://capture?text=100%zz%", O::captureText, {"confirm:100%zz%", "note:100%zz%"}},
+        {"ostrel://capture?text=caf%C3%A9", O::captureText, {QStringLiteral("confirm:café"), QStringLiteral("note:café")}},
+    };
+    for (const auto &c : cases) {
+        Recorder r;
+        const auto outcome = r.router().route(QUrl(QString::fromUtf8(c.url)));
+        EXPECT_EQ(outcome, c.outcome) << c.url;
+        EXPECT_EQ(r.calls, c.calls) << c.url;
+    }
+    Recorder r;
+    EXPECT_EQ(r.router().route(QUrl(huge)), O::captureText);
+    ASSERT_EQ(r.calls.size(), 2);
+    EXPECT_EQ(r.calls[1].size(), 200000 + 5);
+}
+
+TEST(UrlRouter, FlowsThatTheProgramStartedComeFirst)
+{
+    Recorder r;
+    r.resetTakes = true;
+    EXPECT_EQ(r.router().route(QUrl(QStringLiteral("ostrel://auth/sign-in"))), O::passwordReset);
+    EXPECT_EQ(r.calls, QStringList{QStringLiteral("forward")});
+    r.calls.clear();
+    EXPECT_EQ(r.router().route(QUrl(QStringLiteral("https://web.example/reset?token=abc"))), O::passwordReset);
+
+    Recorder o;
+    EXPECT_EQ(o.router().route(QUrl(QStringLiteral("ostrel://oauth/callback?code=1&state=2"))), O::unknownHost);
+    o.oauthTakes = true;
+    EXPECT_EQ(o.router().route(QUrl(QStringLiteral("ostrel://oauth/callback?code=1&state=2"))), O::oauthCallback);
+    EXPECT_TRUE(o.calls.isEmpty());
+}
+
+TEST(UrlRouter, CapturesThatWouldChangeDataAreAskedForOrBlocked)
+{
+    Recorder refused;
+    refused.confirm = false;
+    EXPECT_EQ(refused.router().route(QUrl(QStringLiteral("ostrel://capture?text=hello"))), O::captureDeclined);
+    EXPECT_EQ(refused.calls, QStringList{QStringLiteral("confirm:hello")});
+
+    Recorder blocked;
+    blocked.blocks = true;
+    EXPECT_EQ(blocked.router().route(QUrl(QStringLiteral("ostrel://capture?text=hello"))), O::captureDeclined);
+    EXPECT_EQ(blocked.router().route(QUrl(QStringLiteral("ostrel://capture?image=a.png"))), O::captureDeclined);
+    EXPECT_TRUE(blocked.calls.isEmpty());
+}
+
+TEST(UrlRouter, LogLinesCarryNoQueryOrFragment)
+{
+    EXPECT_EQ(UrlRouter::loggable(QUrl(QStringLiteral("ostrel://x/y?token=secret#frag"))), QStringLiteral("ostrel://x/y"));
+    EXPECT_EQ(UrlRouter::loggable(QUrl(QStringLiteral("ostrel://user:pw@x/y"))), QStringLiteral("ostrel://x/y"));
+}
+
+} // namespace
+} // namespace ostrel::app

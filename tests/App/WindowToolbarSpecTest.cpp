@@ -1,0 +1,123 @@
+#include "Ostrel/App/WindowToolbarSpec.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace ostrel::app {
+namespace {
+
+TEST(WindowToolbarSpec, SearchWidthFollowsTheWindowAndTheMeetingStatus)
+{
+    struct Case {
+        double width;
+        bool status;
+        int expected;
+    };
+    for (const auto &c : std::vector<Case>{{1180, false, 520}, {1180, true, 468}, {900, false, 388}, {900, true, 188},
+                                           {800, false, 320}, {800, true, 180}, {700, false, 320}, {0, false, 520},
+                                           {std::numeric_limits<double>::quiet_NaN(), true, 520}})
+        EXPECT_EQ(toolbarSearchWidth(c.width, c.status), c.expected) << c.width << " " << c.status;
+}
+
+TEST(WindowToolbarSpec, WhatTheToolbarHolds)
+{
+    WindowToolbarInput in;
+    in.windowWidth = 799;
+    in.canGoBack = true;
+    in.meetingStatus = MeetingStatusKind::capture;
+    auto spec = windowToolbarSpec(in);
+    ASSERT_EQ(spec.navigation.size(), 3u);
+    EXPECT_EQ(spec.navigation[0].help, QStringLiteral("Hide sidebar (⌃⌘S)"));
+    EXPECT_TRUE(spec.navigation[1].enabled);
+    EXPECT_FALSE(spec.navigation[2].enabled);
+    EXPECT_TRUE(spec.showsMeetingStatus);
+    EXPECT_EQ(spec.meetingControlWidth, 190);
+    ASSERT_TRUE(spec.help.has_value());
+    EXPECT_TRUE(spec.help->tooltipAtTrailingEdge);
+
+    in.mediaPreviewOpen = true;
+    spec = windowToolbarSpec(in);
+    for (const auto &b : spec.navigation)
+        EXPECT_FALSE(b.enabled) << b.id.toStdString();
+    EXPECT_TRUE(spec.searchHidden);
+    EXPECT_FALSE(spec.showsMeetingStatus);
+    EXPECT_FALSE(spec.help.has_value());
+
+    in.mediaPreviewOpen = false;
+    in.helpVisible = true;
+    in.meetingStatus = MeetingStatusKind::preparation;
+    in.windowWidth = 800;
+    spec = windowToolbarSpec(in);
+    EXPECT_FALSE(spec.help.has_value());
+    EXPECT_FALSE(spec.showsMeetingStatus);
+    EXPECT_EQ(spec.searchWidth, 320);
+    EXPECT_EQ(spec.meetingControlWidth, 260);
+}
+
+TEST(WindowToolbarSpec, TopBarIconHover)
+{
+    const auto disabled = topBarIconLook(true, false, true, true, false, false);
+    EXPECT_EQ(disabled.plateOpacity, 0);
+    EXPECT_FALSE(disabled.tooltip);
+    EXPECT_EQ(disabled.scale, 1.0);
+    const auto hovered = topBarIconLook(true, true, true, true, false, false);
+    EXPECT_EQ(hovered.scale, 1.03);
+    EXPECT_EQ(hovered.plateOpacity, 0.08);
+    EXPECT_EQ(hovered.shadowOpacity, 0.18);
+    const auto contrast = topBarIconLook(true, true, true, true, true, true);
+    EXPECT_EQ(contrast.scale, 1.0);
+    EXPECT_EQ(contrast.plateOpacity, 0.12);
+    EXPECT_EQ(contrast.shadowOpacity, 0);
+    EXPECT_EQ(topBarIconLook(false, true, true, true, false, true).iconOpacity, 1.0);
+}
+
+} // namespace
+} // namespace ostrel::app
+
+#include "Ostrel/App/ToolbarSearchAnchor.h"
+
+namespace ostrel::app {
+namespace {
+
+TEST(ToolbarSearchAnchor, PlacementPanelAndFocusSelection)
+{
+    // Width: the window less 24, or the anchor plus 40, whichever is smaller; centred on the window.
+    auto p = ToolbarSearchAnchor::placement(QRect(10, 14, 380, 32), QSize(400, 800));
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->width(), 376);
+    EXPECT_EQ(p->x(), 200 - 188);
+    EXPECT_EQ(p->y(), 10);
+    p = ToolbarSearchAnchor::placement(QRect(100, 14, 400, 32), QSize(1200, 800));
+    EXPECT_EQ(p->width(), 440);
+    EXPECT_EQ(p->x(), 600 - 220);
+    // Height: the room below the top edge less 12, at most 420.
+    EXPECT_EQ(ToolbarSearchAnchor::placement(QRect(0, 4, 300, 32), QSize(1200, 300))->height(), 288);
+    EXPECT_EQ(ToolbarSearchAnchor::placement(QRect(0, 4, 300, 32), QSize(1200, 1000))->height(), 420);
+    EXPECT_FALSE(ToolbarSearchAnchor::placement(QRect(0, 4, 0, 32), QSize(1200, 1000)));
+
+    EXPECT_EQ(ToolbarSearchAnchor::panelRect(QSize(440, 420), QSize(300, 200), true), QRect(70, 4, 300, 32));
+    EXPECT_EQ(ToolbarSearchAnchor::panelRect(QSize(440, 420), QSize(300, 200), false), QRect(70, 4, 300, 200));
+    EXPECT_EQ(ToolbarSearchAnchor::clampSelection(3, 4, 5), (std::pair<int, int>{3, 2}));
+    EXPECT_EQ(ToolbarSearchAnchor::clampSelection(9, 4, 5), (std::pair<int, int>{5, 0}));
+}
+
+} // namespace
+} // namespace ostrel::app
+
+#include "Ostrel/App/AppFocusAppearance.h"
+
+namespace ostrel::app {
+namespace {
+
+TEST(AccentColorName, EveryChoiceHasItsOwnName)
+{
+    EXPECT_EQ(accentColorName(QStringLiteral("forest")), QStringLiteral("Forest green"));
+    QSet<QString> names;
+    for (const char *c : {"blue", "forest", "plum", "amber", "rose"})
+        names.insert(accentColorName(QString::fromLatin1(c)));
+    EXPECT_EQ(names, (QSet<QString>{"Blue", "Forest green", "Plum", "Amber", "Rose"}));
+}
+
+} // namespace
+} // namespace ostrel::app

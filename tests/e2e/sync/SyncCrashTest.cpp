@@ -6,11 +6,13 @@
 // exactly the accepted changes.
 //
 // Environment: OSTREL_SYNC_CRASH_SEED picks the seed (printed either way); OSTREL_SYNC_CRASH_LONG=1
-// runs 5,000 changes and 1,000 kills.
+// runs 5,000 changes and 1,000 kills (the drain harness: 2,000 changes and 400 kills, also with
+// OSTREL_LONG_TESTS=1).
 
 #include "tests/e2e/sync/SyncScript.h"
 #include "tests/support/ServerTestBed.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TestScale.h"
 
 #include "OstrelKit/Base/AtomicFile.h"
 #include "OstrelKit/Base/Coro.h"
@@ -223,7 +225,7 @@ TEST(SyncCrash, KilledAtRandomTheServiceEndsWithExactlyTheAcceptedChanges)
 // storing, delays). The service must still end with every accepted change exactly once.
 TEST(SyncCrash, KilledDuringDrainsWithServiceFaults)
 {
-    const bool longRun = env("OSTREL_SYNC_CRASH_LONG") == QLatin1String("1");
+    const bool longRun = env("OSTREL_SYNC_CRASH_LONG") == QLatin1String("1") || longTestsRequested();
     const std::uint64_t seed = harnessSeed("sync drain crash harness");
     RecordProperty("seed", std::to_string(seed));
 

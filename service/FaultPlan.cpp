@@ -56,7 +56,7 @@ void FaultPlan::setChaos(std::optional<ChaosRule> rule)
 {
     m_chaos = std::move(rule);
     m_random.seed(m_chaos ? m_chaos->seed : 0);
-    m_last421Key.clear();
+    m_keys421.clear();
 }
 
 std::optional<FaultRule> FaultPlan::chaos(const QByteArray &method, const QString &path, const QByteArray &idempotencyKey)
@@ -64,8 +64,6 @@ std::optional<FaultRule> FaultPlan::chaos(const QByteArray &method, const QStrin
     if (!m_chaos || method == "GET" || method == "HEAD" || !path.startsWith(m_chaos->pathPrefix))
         return std::nullopt;
     std::uniform_real_distribution<double> chance(0.0, 1.0);
-    const bool resendOf421 = !idempotencyKey.isEmpty() && idempotencyKey == m_last421Key;
-    m_last421Key.clear();
     if (chance(m_random) >= m_chaos->rate)
         return std::nullopt;
     FaultRule rule;
@@ -79,10 +77,13 @@ std::optional<FaultRule> FaultPlan::chaos(const QByteArray &method, const QStrin
         rule.body = R"({"detail":"chaos"})";
         break;
     case 2:
-        if (resendOf421)
+        // The client sends a 421 answer once more at once; a second 421 would be final.
+        if (idempotencyKey.isEmpty() || m_keys421.count(idempotencyKey))
             return std::nullopt;
+        if (m_keys421.size() > 100000)
+            m_keys421.clear();
+        m_keys421.insert(idempotencyKey);
         rule.status = 421;
-        m_last421Key = idempotencyKey;
         break;
     case 3:
         rule.drop = true;

@@ -6,6 +6,7 @@
 #include <QtCore/QString>
 #include <optional>
 #include <random>
+#include <set>
 #include <vector>
 
 namespace ostrel::service {
@@ -50,7 +51,7 @@ private:
     std::vector<FaultRule> m_rules;
     std::optional<ChaosRule> m_chaos;
     std::mt19937 m_random;
-    QByteArray m_last421Key;
+    std::set<QByteArray> m_keys421;   // keys already answered 421 once
 };
 
 } // namespace ostrel::service

@@ -86,7 +86,8 @@ Json jsonObject(const QByteArray &bytes)
 Json patchFieldValues(const QByteArray &bytes)
 {
     Json typed = Json::object();
-    for (const auto &[key, value] : jsonObject(bytes).items()) {
+    const Json stored = jsonObject(bytes);
+    for (const auto &[key, value] : stored.items()) {
         bool keep = value.is_number() || value.is_boolean() || value.is_string();
         if (value.is_array()) {
             keep = true;

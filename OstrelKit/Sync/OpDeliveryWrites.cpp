@@ -19,6 +19,8 @@ QCoro::Task<> OpDispatcher::deliverCalendarEvent(SyncOp::EventMutation mutation,
     CalendarEventWrite write = CalendarEventWrite::fromJsonData(answer);
     if (write.operationID.compare(mutation.operationID, Qt::CaseInsensitive) != 0)
         throw WorkSessionStoreFailure(WorkSessionStoreFailure::Kind::invalidSession);
+    // Kept under the queued spelling, so the accounts of one write always meet in the merge.
+    write.operationID = mutation.operationID;
     const QString key = mutation.scope + mutation.operationID;
     std::optional<CalendarEventWrite> cached;
     if (const auto bytes = m_host.cacheData(CacheKind::calendarEventWrite, key))

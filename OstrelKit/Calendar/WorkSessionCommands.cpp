@@ -292,7 +292,8 @@ WorkSessionOut WorkSessionCommands::editWorkSession(const QString &id, const Wor
     Json fields = edit.fields();
     if (fields.empty())
         return *current;
-    if (!fields.contains("conflict_overrides"))
+    // A move that states no overrides keeps the ones the user accepted before.
+    if (!fields.contains("conflict_overrides") || (edit.timing && edit.timing->conflictOverrides.empty()))
         fields["conflict_overrides"] = overridesObject({current->conflictOverrides.begin(), current->conflictOverrides.end()});
     queueSessionMutation({*scope, id, current->taskID, Uuid::random().lowercaseString(), current->version, bytesOf(fields)});
     if (auto edited = workSession(*scope, id))

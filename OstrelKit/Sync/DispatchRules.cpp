@@ -43,6 +43,15 @@ bool isPassingStatus(int status)
     return (status >= 500 && status <= 599) || status == 401 || status == 403 || status == 426;
 }
 
+// A URL-loading failure that means the service was not reached.
+bool isUnreachable(const std::exception_ptr &error)
+{
+    if (FriendlyError::isConnectivityFailure(error))
+        return true;
+    const auto url = errorCopy<URLError>(error);
+    return url && url->code() == URLError::timedOut;
+}
+
 bool isOwnCancellation(const std::exception_ptr &error)
 {
     if (FriendlyError::isCancellation(error))
@@ -128,7 +137,7 @@ bool touchesTasks(const SyncOp &op, const std::set<QString> &taskIDs)
 
 bool isRetryableFailure(const std::exception_ptr &error)
 {
-    if (FriendlyError::isConnectivityFailure(error))
+    if (isUnreachable(error))
         return true;
     const auto server = errorCopy<ServerError>(error);
     if (server && server->kind() == ServerError::Kind::http && isPassingStatus(server->status()))
@@ -165,7 +174,7 @@ SendOutcome classify(const std::exception_ptr &error, const SyncOp &op)
         return SendOutcome::parked;
     if (errorCopy<OpPark>(error))
         return SendOutcome::parked;
-    if (FriendlyError::isConnectivityFailure(error) || isAuthError(error))
+    if (isUnreachable(error) || isAuthError(error))
         return SendOutcome::parked;
     return SendOutcome::refused;
 }

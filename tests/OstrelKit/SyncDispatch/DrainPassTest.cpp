@@ -329,7 +329,7 @@ TEST_F(DrainFixture, TaskListCreateRemapsLaterOperationsAndTellsThePages)
     host.q = {SyncOp::TaskListCreate{-7, "k", "List", "i", std::nullopt}, taskCreate("t", R"({"list_id":-7})"),
               SyncOp::TaskListDelete{-7}};
     host.scripted->script = [](const QString &call) {
-        if (call.startsWith("createTask"))
+        if (call.startsWith("createTask:"))
             throw ServerError::http(503, "x");
     };
     pass();

@@ -89,7 +89,7 @@ TEST_F(SessionFixture, CreateProjectsAPlannedSessionAndDeliveryStoresTheServices
 
     host.scripted->script = nullptr;
     host.scripted->answer = [](const QString &) { return QByteArray::fromStdString(serverSession(kSession, 1).dump()); };
-    host.startDrain();
+    dispatcher.retryNow();   // past the back-off the outage left
     settle();
     EXPECT_TRUE(host.q.empty());
     const auto stored = sessions.workSession("scopeA", kSession);
@@ -185,7 +185,7 @@ TEST_F(SessionFixture, RefusalsAndTheirResolutions)
         {"create with conflicts, schedule anyway", false, [&] { throw ServerError::conflict(scheduling); }, true, "conflict", 1, 0},
         {"create with conflicts, discard", false, [&] { throw ServerError::conflict(scheduling); }, false, "conflict", 0, 0},
         {"create refused, give up (no loop)", false, [] { throw ServerError::http(422, "no"); }, false, "rejected", 0, 0},
-        {"create unavailable", false, [] { throw ServerError::http(501, "no"); }, false, "unavailable", 0, 0},
+        {"create unavailable", false, [] { throw ServerError::http(405, "no"); }, false, "unavailable", 0, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,5 +1,5 @@
 # Every third-party package we build against; all come from Debian 12 (scripts/setup).
-find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Network WebSockets Sql Concurrent Test DBus)
+find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Network WebSockets Sql Concurrent Test DBus Svg)
 find_package(QCoro6 0.8 REQUIRED COMPONENTS Core Network WebSockets)
 find_package(simdjson 3.0 REQUIRED)
 find_package(nlohmann_json 3.11 REQUIRED)
@@ -8,6 +8,13 @@ find_package(OpenSSL REQUIRED)
 # The Secret Service client of the Keychain layer (Platform/Keychain).
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
+# Markdown for the read-only text views (Ostrel/Design).
+find_package(md4c REQUIRED)
+# Text recognition of attachments (Platform/TextRecognition): Tesseract and poppler's Qt 6 API.
+pkg_check_modules(TESSERACT REQUIRED IMPORTED_TARGET tesseract)
+pkg_check_modules(POPPLER_QT6 REQUIRED IMPORTED_TARGET poppler-qt6)
+# The web engine of the editor page and its URL schemes (Platform/WebSchemes).
+find_package(Qt6 6.4 REQUIRED COMPONENTS WebEngineCore WebEngineWidgets)
 if(OSTREL_BUILD_TESTS)
   find_package(GTest REQUIRED)
 endif()

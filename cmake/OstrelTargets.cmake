@@ -18,3 +18,42 @@ function(ostrel_qt_pch target)
     <QtCore/QVariant> <QtCore/QDateTime> <QtCore/QTimer> <memory> <optional> <string>
     <vector> <functional> <variant>)
 endfunction()
+
+# ostrel_unity(<target>): with OSTREL_UNITY, the target's sources are compiled in batches of up to
+# OSTREL_UNITY_BATCH files of one folder, so the shared headers (Qt, QCoro, nlohmann, simdjson,
+# GoogleTest) are parsed and their templates instantiated once per batch instead of once per file.
+# Batches never mix folders, so a new file shifts only the batches of its own folder. Files of one
+# folder share a batch: names in their anonymous namespaces must differ. A file that cannot share
+# one sets the source property SKIP_UNITY_BUILD_INCLUSION.
+function(ostrel_unity target)
+  if(NOT OSTREL_UNITY)
+    return()
+  endif()
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(source_dir ${target} SOURCE_DIR)
+  set(folders)
+  foreach(source IN LISTS sources)
+    if(NOT source MATCHES "\\.(cpp|cxx)$" OR source MATCHES "_autogen/")
+      continue()
+    endif()
+    get_filename_component(source "${source}" ABSOLUTE BASE_DIR "${source_dir}")
+    get_filename_component(folder "${source}" DIRECTORY)
+    if(folder MATCHES "^${PROJECT_BINARY_DIR}(/|$)")
+      file(RELATIVE_PATH folder "${PROJECT_BINARY_DIR}" "${folder}")
+      set(folder "build/${folder}")
+    else()
+      file(RELATIVE_PATH folder "${PROJECT_SOURCE_DIR}" "${folder}")
+    endif()
+    string(MAKE_C_IDENTIFIER "${folder}" key)
+    if(NOT DEFINED count_${key})
+      set(count_${key} 0)
+    endif()
+    math(EXPR batch "${count_${key}} / ${OSTREL_UNITY_BATCH}")
+    math(EXPR count_${key} "${count_${key}} + 1")
+    set_source_files_properties("${source}" TARGET_DIRECTORY ${target} PROPERTIES UNITY_GROUP "${key}_${batch}")
+  endforeach()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  # Each included file counts as a header to GCC, which then warns about the frames of coroutines
+  # that use a file's own types; the warning is meant for real headers only.
+  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+endfunction()

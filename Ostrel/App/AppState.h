@@ -179,8 +179,9 @@ private:
     void finishDiscard(const Uuid &discard);
     void endCaptureTransition();
     void recordPauseSpans();
-    QCoro::Task<> pauseTransition(std::shared_ptr<RecordingSession> session);
-    QCoro::Task<> resumeTransition(std::shared_ptr<RecordingSession> session);
+    void startTransition(bool pause);
+    void pauseTransition();
+    void resumeTransition();
     QCoro::Task<> afterResumeCheck();
     void clearCaptureNotifications(bool includeMeetingEnded, bool includeStillRecording);
     Date now() const;

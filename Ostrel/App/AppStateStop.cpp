@@ -148,49 +148,52 @@ void AppState::pauseCapture()
 {
     if (m_phase.kind != AppPhase::Case::recording || m_isPaused || m_captureTransition || !m_session)
         return;
-    assign(m_captureTransition, true, "captureTransition");
-    auto session = m_session;
-    QPointer<AppState> self(this);
-    auto task = AppTask::start([self, session](std::shared_ptr<AppTask>) -> QCoro::Task<> {
-        if (self)
-            co_await self->pauseTransition(session);
-    });
-    if (!task->isFinished())
-        assign(m_captureTransitionTask, task, "captureTransitionTask");
+    startTransition(true);
 }
 
 void AppState::resumeCapture()
 {
     if (m_phase.kind != AppPhase::Case::recording || !m_isPaused || m_captureTransition || !m_session)
         return;
+    startTransition(false);
+}
+
+void AppState::startTransition(bool pause)
+{
     assign(m_captureTransition, true, "captureTransition");
     auto session = m_session;
     QPointer<AppState> self(this);
-    auto task = AppTask::start([self, session](std::shared_ptr<AppTask>) -> QCoro::Task<> {
-        if (self)
-            co_await self->resumeTransition(session);
+    auto task = AppTask::start([self, session, pause](std::shared_ptr<AppTask>) -> QCoro::Task<> {
+        if (!self)
+            co_return;
+        bool failed = false;
+        try {
+            if (pause)
+                co_await session->pause();
+            else
+                co_await session->resume();
+        } catch (...) {
+            failed = true;
+        }
+        if (!self)
+            co_return;
+        if (failed) {
+            // A capture that cannot pause or resume cannot go on: it is stopped right after.
+            self->setCaptureWarning(S::App::thisMeetingCouldntContinueCheck());
+            self->assign(self->m_pendingCaptureStop, std::optional<bool>(true), "pendingCaptureStop");
+            self->endCaptureTransition();
+        } else if (pause) {
+            self->pauseTransition();
+        } else {
+            self->resumeTransition();
+        }
     });
     if (!task->isFinished())
         assign(m_captureTransitionTask, task, "captureTransitionTask");
 }
 
-QCoro::Task<> AppState::pauseTransition(std::shared_ptr<RecordingSession> session)
+void AppState::pauseTransition()
 {
-    QPointer<AppState> self(this);
-    bool failed = false;
-    try {
-        co_await session->pause();
-    } catch (...) {
-        failed = true;
-    }
-    if (!self)
-        co_return;
-    if (failed) {
-        setCaptureWarning(S::App::thisMeetingCouldntContinueCheck());
-        assign(m_pendingCaptureStop, std::optional<bool>(true), "pendingCaptureStop");
-        endCaptureTransition();
-        co_return;
-    }
     assign(m_isPaused, true, "isPaused");
     if (m_captureClock && !m_captureClock->isPaused()) {
         CaptureClock clock = *m_captureClock;
@@ -206,23 +209,8 @@ QCoro::Task<> AppState::pauseTransition(std::shared_ptr<RecordingSession> sessio
     endCaptureTransition();
 }
 
-QCoro::Task<> AppState::resumeTransition(std::shared_ptr<RecordingSession> session)
+void AppState::resumeTransition()
 {
-    QPointer<AppState> self(this);
-    bool failed = false;
-    try {
-        co_await session->resume();
-    } catch (...) {
-        failed = true;
-    }
-    if (!self)
-        co_return;
-    if (failed) {
-        setCaptureWarning(S::App::thisMeetingCouldntContinueCheck());
-        assign(m_pendingCaptureStop, std::optional<bool>(true), "pendingCaptureStop");
-        endCaptureTransition();
-        co_return;
-    }
     assign(m_isPaused, false, "isPaused");
     if (m_captureClock) {
         CaptureClock clock = *m_captureClock;
@@ -231,6 +219,7 @@ QCoro::Task<> AppState::resumeTransition(std::shared_ptr<RecordingSession> sessi
     }
     recordPauseSpans();
     qCInfo(Log::app()) << "recording resumed";
+    QPointer<AppState> self(this);
     AppTask::start([self](std::shared_ptr<AppTask>) -> QCoro::Task<> {
         if (self)
             co_await self->afterResumeCheck();

@@ -8,6 +8,7 @@
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Routes/APIRoutes.h"
+#include "OstrelKit/Strings/Catalogue.h"
 #include "OstrelKit/Support/Log.h"
 
 #include <QtCore/QCoreApplication>
@@ -30,7 +31,7 @@ struct AuthClient::Flight {
 namespace {
 
 // Coroutine bodies take the file name from here (GCC 12 cannot copy the literal into a frame).
-constexpr const char *kThisFile = __FILE__;
+constexpr const char *kClientFile = __FILE__;
 
 const QString kExplicitlySignedOut = QStringLiteral("authExplicitlySignedOut");
 const QString kLocalDataOwner = QStringLiteral("authLocalDataOwner");
@@ -39,14 +40,6 @@ const QString kLastMethod = QStringLiteral("lastSuccessfulSignInMethod");
 const QString kAccountEmail = QStringLiteral("accountEmail");
 const QString kAccountDisplayName = QStringLiteral("accountDisplayName");
 const QString kAccountAuthProvider = QStringLiteral("accountAuthProvider");
-
-QByteArray jsonBody(const AuthClient::Body &body)
-{
-    nlohmann::json object = nlohmann::json::object();
-    for (const auto &[key, value] : body)
-        object[key.toStdString()] = value.toStdString();
-    return QByteArray::fromStdString(object.dump());
-}
 
 QString owner(const QString &server, const std::optional<QString> &userID)
 {
@@ -318,9 +311,7 @@ QCoro::Task<void> AuthClient::establishSession(TokenPair pair, std::optional<QSt
         runCleanup(cleanup);
         co_await awaitFlight(cleanup);
         if (cleanup->error) {
-            signOutLocally(QCoreApplication::translate(
-                "AccountSecurity", "Some account data could not be removed from this device. Try again before "
-                                   "signing in. If this continues, restart Ostrel."));
+            signOutLocally(Strings::AccountSecurity::someAccountDataCouldNot());
             if (m_cleanupInFlight == cleanup)
                 m_cleanupInFlight.reset();
             std::rethrow_exception(cleanup->error);
@@ -380,7 +371,7 @@ void AuthClient::signOutLocally(const std::optional<QString> &notice)
     if (stored) {
         // Revoked on the service without waiting: the sign-out never depends on the network.
         TransferRequest request = authRequest(APIRoutes::authLogout);
-        request.body = jsonBody({{QStringLiteral("refresh_token"), stored->refreshToken}});
+        request.body = authreply::jsonBody({{QStringLiteral("refresh_token"), stored->refreshToken}});
         sendAndForget(m_transport, std::move(request));
     }
     try {
@@ -466,8 +457,8 @@ QCoro::Task<QString> AuthClient::renewSession(Uuid generation, std::shared_ptr<F
         TokenPair pair;
         try {
             pair = TokenPair::decode(bytes);
-        } catch (const std::exception &error) {
-            authreply::reportDecodeFailure(error, APIRoutes::authRefresh, kThisFile, __LINE__);
+        } catch (const std::exception &) {
+            authreply::reportDecodeFailure(std::current_exception(), APIRoutes::authRefresh, kClientFile, __LINE__);
             throw;
         }
         storeSession(pair, false);
@@ -482,7 +473,7 @@ QCoro::Task<QString> AuthClient::renewSession(Uuid generation, std::shared_ptr<F
     } catch (const AuthError &error) {
         if (error.kind() == AuthError::Kind::SessionRejected) {
             qCWarning(Log::app, "Session renewal rejected; signing out this client");
-            signOutLocally(QCoreApplication::translate("AuthClient", "You're signed out. Sign in again to continue."));
+            signOutLocally(Strings::Errors::youreSignedOutSignInAgain());
             throw AuthError::notSignedIn();
         }
         throw;
@@ -580,7 +571,7 @@ QCoro::Task<QByteArray> AuthClient::post(QString route, Body body, std::optional
     TransferRequest request = authRequest(route);
     if (idempotencyKey)
         request.setHeader("Idempotency-Key", idempotencyKey->toUtf8());
-    request.body = jsonBody(body);
+    request.body = authreply::jsonBody(body);
     TransferReply reply;
     QString failure;
     bool failed = false;

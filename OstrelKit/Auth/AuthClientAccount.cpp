@@ -3,33 +3,29 @@
 
 #include "OstrelKit/Auth/AuthReplies.h"
 #include "OstrelKit/Auth/AuthTelemetry.h"
+#include "OstrelKit/Base/URLError.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Routes/APIRoutes.h"
+#include "OstrelKit/Strings/Catalogue.h"
 
-#include <QtCore/QCoreApplication>
 #include <nlohmann/json.hpp>
 
 namespace ostrel {
 namespace {
 
 // Coroutine bodies take the file name from here (GCC 12 cannot copy the literal into a frame).
-constexpr const char *kThisFile = __FILE__;
+constexpr const char *kAccountFile = __FILE__;
 
-QByteArray jsonBody(const AuthClient::Body &body)
-{
-    nlohmann::json object = nlohmann::json::object();
-    for (const auto &[key, value] : body)
-        object[key.toStdString()] = value.toStdString();
-    return QByteArray::fromStdString(object.dump());
-}
-
+// The sign-in replies are read strictly (every key required, a missing one fails) by their own
+// readers, where the shared record reader would default a missing key; a failure is reported
+// through the server client's decoding report all the same.
 template <typename Fn>
 auto decodeReported(Fn &&decode, const QString &route, const char *file, int line)
 {
     try {
         return decode();
-    } catch (const std::exception &error) {
-        authreply::reportDecodeFailure(error, route, file, line);
+    } catch (const std::exception &) {
+        authreply::reportDecodeFailure(std::current_exception(), route, file, line);
         throw;
     }
 }
@@ -49,7 +45,7 @@ QCoro::Task<void> AuthClient::login(QString email, QString password)
               {QStringLiteral("password"), password},
               {QStringLiteral("device_name"), m_env.deviceName()}};
     const QByteArray bytes = co_await post(route, std::move(body));
-    TokenPair pair = decodeReported([&] { return TokenPair::decode(bytes); }, APIRoutes::authLogin, kThisFile,
+    TokenPair pair = decodeReported([&] { return TokenPair::decode(bytes); }, APIRoutes::authLogin, kAccountFile,
                                     __LINE__);
     co_await establishSession(pair, std::nullopt, generation);
 }
@@ -59,7 +55,7 @@ QCoro::Task<std::pair<bool, bool>> AuthClient::oauthProviders()
     const Uuid metadataID = m_metadataSessionID;
     const QUrl url(m_env.serverURL() + APIRoutes::authOAuthProviders, QUrl::StrictMode);
     if (!url.isValid())
-        throw std::invalid_argument("the server address does not form a valid URL");
+        throw URLError(URLError::badURL);
     TransferRequest request = co_await metadataRequest(url);
     const TransferReply reply = co_await send(std::move(request));
     if (m_metadataSessionID != metadataID)
@@ -71,7 +67,7 @@ QCoro::Task<std::pair<bool, bool>> AuthClient::oauthProviders()
             const auto object = authreply::object(reply.body);
             return std::pair{authreply::boolean(object, "google"), authreply::boolean(object, "microsoft")};
         },
-        APIRoutes::authOAuthProviders, kThisFile, __LINE__);
+        APIRoutes::authOAuthProviders, kAccountFile, __LINE__);
 }
 
 QCoro::Task<AuthClient::AuthorizeRequest> AuthClient::startOAuth(QString provider, std::optional<QString> inviteCode)
@@ -86,7 +82,7 @@ QCoro::Task<AuthClient::AuthorizeRequest> AuthClient::startOAuth(QString provide
     const Uuid generation = beginSessionGeneration();
     const QByteArray bytes = co_await post(route, body);
     AuthorizeRequest start = decodeReported([&] { return AuthorizeRequest::decode(bytes); },
-                                            QStringLiteral("/api/auth/oauth/{provider}/start"), kThisFile, __LINE__);
+                                            QStringLiteral("/api/auth/oauth/{provider}/start"), kAccountFile, __LINE__);
     if (m_sessionGeneration != generation)
         throw CancelledError();
     m_pendingProvider = PendingProvider{start.state, provider, generation};
@@ -104,8 +100,7 @@ QCoro::Task<void> AuthClient::completeOAuth(QMap<QString, QString> callback, QSt
     const PendingProvider pending = *m_pendingProvider;
     m_pendingProvider.reset();
 
-    const QString fallback = QCoreApplication::translate("AuthClient", "Couldn't finish signing in with %1. Try again.")
-                                 .arg(provider);
+    const QString fallback = Strings::Common::signInFailedText(provider);
     const auto messageOr = [&](const QString &otherwise) {
         return callback.contains(QStringLiteral("message")) ? callback.value(QStringLiteral("message")) : otherwise;
     };
@@ -118,7 +113,7 @@ QCoro::Task<void> AuthClient::completeOAuth(QMap<QString, QString> callback, QSt
         const QString route = APIRoutes::authOAuthHandoff;
         Body body{{QStringLiteral("code"), callback.value(QStringLiteral("handoff"))}};
         const QByteArray bytes = co_await post(route, std::move(body));
-        TokenPair pair = decodeReported([&] { return TokenPair::decode(bytes); }, APIRoutes::authOAuthHandoff, kThisFile,
+        TokenPair pair = decodeReported([&] { return TokenPair::decode(bytes); }, APIRoutes::authOAuthHandoff, kAccountFile,
                                         __LINE__);
         co_await establishSession(pair, provider, pending.generation);
         co_return;
@@ -144,7 +139,7 @@ QCoro::Task<void> AuthClient::signup(QString email, QString password, QString in
         body[QStringLiteral("terms_version")] = *termsVersion;
     const QString route = APIRoutes::authSignup;
     const QByteArray bytes = co_await post(route, body);
-    decodeReported([&] { authreply::requireJson(bytes); return 0; }, APIRoutes::authSignup, kThisFile, __LINE__);
+    decodeReported([&] { authreply::requireJson(bytes); return 0; }, APIRoutes::authSignup, kAccountFile, __LINE__);
     recordEvent(QStringLiteral("signup_completed"));
 }
 
@@ -153,7 +148,7 @@ QCoro::Task<void> AuthClient::resendVerification(QString email)
     const QString route = APIRoutes::authVerifyResend;
     Body body{{QStringLiteral("email"), email}};
     const QByteArray bytes = co_await post(route, std::move(body));
-    decodeReported([&] { authreply::requireJson(bytes); return 0; }, APIRoutes::authVerifyResend, kThisFile,
+    decodeReported([&] { authreply::requireJson(bytes); return 0; }, APIRoutes::authVerifyResend, kAccountFile,
                    __LINE__);
 }
 
@@ -168,7 +163,7 @@ QCoro::Task<TransferReply> AuthClient::accountRequest(QByteArray method, QUrl ur
     request.method = method;
     request.url = url;
     request.setHeader("Authorization", "Bearer " + token.toUtf8());
-    request.body = jsonBody(body);
+    request.body = authreply::jsonBody(body);
     TransferReply reply = co_await send(std::move(request));
     if (m_sessionGeneration != generation)
         throw CancelledError();
@@ -232,7 +227,7 @@ QCoro::Task<AuthClient::EmailChangeRequest> AuthClient::requestEmailChange(QStri
     const QByteArray bytes = co_await postAuthorized(route, std::move(body));
     if (m_sessionGeneration != generation)
         throw CancelledError();
-    co_return decodeReported([&] { return EmailChangeRequest::decode(bytes); }, APIRoutes::authEmailChange, kThisFile,
+    co_return decodeReported([&] { return EmailChangeRequest::decode(bytes); }, APIRoutes::authEmailChange, kAccountFile,
                              __LINE__);
 }
 
@@ -245,7 +240,7 @@ QCoro::Task<QString> AuthClient::confirmEmailChange(Uuid requestID, QString code
     if (m_sessionGeneration != generation)
         throw CancelledError();
     const QString email = decodeReported([&] { return authreply::text(authreply::object(bytes), "email"); },
-                                         APIRoutes::authEmailConfirm, kThisFile, __LINE__);
+                                         APIRoutes::authEmailConfirm, kAccountFile, __LINE__);
     setAccountEmail(email);
     if (m_accountChanged)
         m_accountChanged();
@@ -265,7 +260,7 @@ QCoro::Task<void> AuthClient::requestPasswordReset(QString email)
     const QString route = APIRoutes::authPasswordForgot;
     Body body{{QStringLiteral("email"), email}};
     const QByteArray bytes = co_await post(route, std::move(body));
-    decodeReported([&] { authreply::requireJson(bytes); return 0; }, APIRoutes::authPasswordForgot, kThisFile,
+    decodeReported([&] { authreply::requireJson(bytes); return 0; }, APIRoutes::authPasswordForgot, kAccountFile,
                    __LINE__);
 }
 
@@ -285,7 +280,7 @@ QCoro::Task<void> AuthClient::resetPassword(QString token, QString newPassword)
     }
     if (invalidLink)
         throw AuthError::invalidResetLink();
-    decodeReported([&] { authreply::requireJson(bytes); return 0; }, APIRoutes::authPasswordReset, kThisFile,
+    decodeReported([&] { authreply::requireJson(bytes); return 0; }, APIRoutes::authPasswordReset, kAccountFile,
                    __LINE__);
     if (m_sessionGeneration != generation)
         throw CancelledError();

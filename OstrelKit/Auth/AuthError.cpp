@@ -1,6 +1,5 @@
 #include "OstrelKit/Auth/AuthError.h"
-
-#include <QtCore/QCoreApplication>
+#include "OstrelKit/Strings/Catalogue.h"
 
 namespace ostrel {
 
@@ -24,26 +23,24 @@ QString AuthError::errorDescription() const
 
 QString AuthError::describe(Kind kind, const QString &message)
 {
-    auto tr = [](const char *text) { return QCoreApplication::translate("AuthError", text); };
     switch (kind) {
     case Kind::Rejected:
         return message;
     case Kind::Transient:
-        return tr("Temporary problem. Try again in a moment.");
+        return Strings::Errors::temporaryProblemTryAgainIn();
     case Kind::InviteRequired:
-        return tr("Ostrel is invite-only. Enter your invite code to finish setting up this account.");
+        return Strings::Accounts::ostrelIsInviteOnlyEnter();
     case Kind::NotSignedIn:
     case Kind::SessionRejected:
-        return tr("You're signed out. Sign in to continue.");
+        return Strings::Errors::youreSignedOutSignIn();
     case Kind::EmailUnverified:
-        return tr("Confirm your email to sign in. The link is in your inbox.");
+        return Strings::Errors::confirmYourEmailToSign();
     case Kind::InvalidResetLink:
-        return tr("This reset link is invalid or has already been used. Request a new link to try again.");
+        return Strings::PasswordReset::thisResetLinkIsInvalid();
     case Kind::PasswordSetupRequiresVerification:
-        return tr("To set your first password, use the reset link sent to your email.");
+        return Strings::AccountSecurity::toSetYourFirstPassword();
     case Kind::VerifyBeforeLinking:
-        return tr("Sign in with email and password, then connect this account in Settings. You can reset your "
-                  "password by email. If you\u2019re new to Ostrel, create an account with your invite first.");
+        return Strings::Accounts::signInWithEmailAnd();
     }
     return {};
 }

@@ -5,9 +5,10 @@
 
 namespace ostrel {
 
-// The operations under which the session store, the Keychain and the reply decoding report
-// failures. The failure-reporting front end installs the sink; without one, reports go nowhere.
-enum class AuthFailureOperation { TokenRead, TokenWrite, ResponseDecode };
+// The operations under which the session store and the Keychain report failures (replies that do
+// not decode go through the server client's decoding report). The failure-reporting front end
+// installs the sink; without one, reports go nowhere.
+enum class AuthFailureOperation { TokenRead, TokenWrite };
 
 struct AuthFailure {
     AuthFailureOperation operation;

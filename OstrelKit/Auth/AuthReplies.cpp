@@ -1,6 +1,6 @@
 #include "OstrelKit/Auth/AuthReplies.h"
 
-#include "OstrelKit/Auth/AuthFailureReport.h"
+#include "OstrelKit/Server/ResponseDecoding.h"
 
 namespace ostrel::authreply {
 
@@ -12,6 +12,14 @@ nlohmann::json object(const QByteArray &body)
     if (!value.is_object())
         throw DecodeError("the reply is not a JSON object");
     return value;
+}
+
+QByteArray jsonBody(const std::map<QString, QString> &fields)
+{
+    nlohmann::json object = nlohmann::json::object();
+    for (const auto &[key, value] : fields)
+        object[key.toStdString()] = value.toStdString();
+    return QByteArray::fromStdString(object.dump());
 }
 
 void requireJson(const QByteArray &body)
@@ -36,9 +44,9 @@ bool boolean(const nlohmann::json &object, const char *key)
     return it->get<bool>();
 }
 
-void reportDecodeFailure(const std::exception &error, const QString &route, const char *file, int line)
+void reportDecodeFailure(std::exception_ptr error, const QString &route, const char *file, int line)
 {
-    reportAuthFailure(AuthFailureOperation::ResponseDecode, QString::fromUtf8(error.what()), file, line, route);
+    ostrel::reportDecodeFailure(std::move(error), route, file, line);
 }
 
 } // namespace ostrel::authreply

@@ -3,6 +3,8 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
 #include <nlohmann/json.hpp>
+#include <exception>
+#include <map>
 #include <stdexcept>
 
 namespace ostrel::authreply {
@@ -20,7 +22,10 @@ void requireJson(const QByteArray &body);
 // Required text member.
 QString text(const nlohmann::json &object, const char *key);
 bool boolean(const nlohmann::json &object, const char *key);
-// Reports a ResponseDecode failure for the route, at the call site; returns nothing.
-void reportDecodeFailure(const std::exception &error, const QString &route, const char *file, int line);
+// A request body: a JSON object of text members.
+QByteArray jsonBody(const std::map<QString, QString> &fields);
+// Reports a reply that did not decode through the server client's decoding report (operation
+// responseDecode, the route template, the call site's file and line); returns nothing.
+void reportDecodeFailure(std::exception_ptr error, const QString &route, const char *file, int line);
 
 } // namespace ostrel::authreply

@@ -1,8 +1,8 @@
 #include "OstrelKit/Auth/AvatarSettingsModel.h"
 
+#include "OstrelKit/Strings/Catalogue.h"
 #include "OstrelKit/Support/FriendlyError.h"
 
-#include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
 
 namespace ostrel {
@@ -14,13 +14,11 @@ QPointer<AvatarSettingsModel> &sharedModel()
     return model;
 }
 
-QString photoText(const char *text) { return QCoreApplication::translate("AccountPhoto", text); }
-
 } // namespace
 
 QString AvatarImageFailure::userText()
 {
-    return photoText("This photo could not be opened. Choose another image.");
+    return Strings::AccountSettings::thisPhotoCouldNotBe();
 }
 
 AvatarSettingsModel::AvatarSettingsModel(std::shared_ptr<AvatarServing> service, Scope scope, QObject *parent)
@@ -132,7 +130,7 @@ QCoro::Task<void> AvatarSettingsModel::perform(Action action, Preparation prepar
     } catch (const AvatarImageFailure &) {
         failure = AvatarImageFailure::userText();
     } catch (const std::exception &) {
-        failure = photoText("Your photo could not be saved. Try again.");
+        failure = Strings::AccountSettings::yourPhotoCouldNotBe();
     }
     if (stored && m_scope() == start) {
         try {
@@ -140,7 +138,7 @@ QCoro::Task<void> AvatarSettingsModel::perform(Action action, Preparation prepar
             if (current())
                 setProfile(profile, start);
         } catch (const std::exception &) {
-            failure = photoText("Your photo was saved. Refresh to see it.");
+            failure = Strings::AccountSettings::yourPhotoWasSavedRefresh();
         }
     }
     if (failure && current())

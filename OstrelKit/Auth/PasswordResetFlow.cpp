@@ -3,16 +3,12 @@
 #include "OstrelKit/Auth/AuthClient.h"
 #include "OstrelKit/Auth/PasswordResetLink.h"
 #include "OstrelKit/Routes/APIRoutes.h"
+#include "OstrelKit/Strings/Catalogue.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QUrlQuery>
 
 namespace ostrel {
-namespace {
-
-QString resetText(const char *text) { return QCoreApplication::translate("PasswordReset", text); }
-
-} // namespace
 
 PasswordResetFlow::PasswordResetFlow(QObject *parent) : QObject(parent) {}
 
@@ -63,17 +59,17 @@ QString PasswordResetFlow::title() const
 {
     switch (m_step.value_or(Step::SignIn)) {
     case Step::Request:
-        return resetText("Reset password");
+        return Strings::PasswordReset::resetPassword();
     case Step::Inbox:
-        return resetText("Check your email");
+        return Strings::PasswordReset::checkYourEmail();
     case Step::Password:
-        return resetText("Set a new password");
+        return Strings::PasswordReset::setANewPassword();
     case Step::Invalid:
-        return resetText("This link has expired");
+        return Strings::PasswordReset::thisLinkHasExpired();
     case Step::Success:
-        return resetText("Password updated");
+        return Strings::PasswordReset::passwordUpdated();
     case Step::SignIn:
-        return resetText("Sign in");
+        return Strings::Accounts::signIn();
     }
     return {};
 }
@@ -82,18 +78,17 @@ QString PasswordResetFlow::message() const
 {
     switch (m_step.value_or(Step::SignIn)) {
     case Step::Request:
-        return resetText("Enter your email and we'll send you a reset link.");
+        return Strings::PasswordReset::enterYourEmailAndWell();
     case Step::Inbox:
-        return resetText("If a Ostrel account uses this email, a reset link is on its way. Open it on a device with Ostrel to "
-                  "set your password in the app, or continue in your browser.");
+        return Strings::PasswordReset::ifAOstrelAccountUses();
     case Step::Password:
-        return resetText("Use 8 to 200 characters. You'll sign in again after updating your password.");
+        return Strings::PasswordReset::use8To200Characters();
     case Step::Invalid:
-        return resetText("This reset link is invalid or has already been used. Request a new link to try again.");
+        return Strings::PasswordReset::thisResetLinkIsInvalid();
     case Step::Success:
-        return resetText("Sign in to Ostrel with your new password. Your other sessions have been signed out.");
+        return Strings::PasswordReset::signInToOstrelWith();
     case Step::SignIn:
-        return resetText("If you updated your password in your browser, sign in again with your new password.");
+        return Strings::PasswordReset::ifYouUpdatedYourPassword();
     }
     return {};
 }
@@ -196,7 +191,7 @@ QCoro::Task<void> PasswordResetFlow::submit(AuthClient &auth)
         assign(m_step, std::optional<Step>(Step::Invalid));
     } else if (failed) {
         assign(m_errorMessage,
-               std::optional<QString>(resetText("Couldn't reach Ostrel or complete this request. Try again in a moment.")));
+               std::optional<QString>(Strings::PasswordReset::couldntReachOstrelOrComplete()));
     }
     assign(m_working, false);
 }

@@ -54,9 +54,8 @@ void ProductTelemetryBridge::signedOut() { ProductTelemetry::signedOut(); }
 void ProductTelemetryBridge::installFailureReporting()
 {
     setAuthFailureSink([](const AuthFailure &failure) {
-        const FailureOperation operation = failure.operation == AuthFailureOperation::TokenRead   ? FailureOperation::tokenRead
-                                           : failure.operation == AuthFailureOperation::TokenWrite ? FailureOperation::tokenWrite
-                                                                                                    : FailureOperation::responseDecode;
+        const FailureOperation operation = failure.operation == AuthFailureOperation::TokenRead ? FailureOperation::tokenRead
+                                                                                                 : FailureOperation::tokenWrite;
         const std::runtime_error error(failure.error.toStdString());
         FailureScope::shared().report(operation, error,
                                       failure.route.isEmpty() ? std::nullopt : std::optional<QString>(failure.route));

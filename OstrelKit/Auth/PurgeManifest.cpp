@@ -26,6 +26,7 @@ const QStringList &PurgeManifest::accountFiles()
         QStringLiteral("pending-saves.json.unreadable-backup"), QStringLiteral("bases.json"),
         QStringLiteral("pending-ops.json"), QStringLiteral("pending-ops.json.unreadable-backup"),
         QStringLiteral("pending-uploads.json"), QStringLiteral("pending-upload-texts.json"),
+        QStringLiteral("pending-upload-deletions.json"),
         QStringLiteral("task-reminders.json"), QStringLiteral("vocab-corrections.json")};
     return files;
 }
@@ -35,7 +36,8 @@ const QStringList &PurgeManifest::accountDefaultsKeys()
     static const QStringList keys{
         QStringLiteral("calendarRolloutDecision"), QStringLiteral("accountEmail"), QStringLiteral("accountDisplayName"),
         QStringLiteral("accountAuthProvider"), QStringLiteral("lastLocation"), QStringLiteral("nudgedMeetingOccurrences"),
-        QStringLiteral("lastCallNudge"), QStringLiteral("pendingNoteSaves"), QStringLiteral("notePromotions2")};
+        QStringLiteral("lastCallNudge"), QStringLiteral("pendingNoteSaves"), QStringLiteral("notePromotions2"),
+        QStringLiteral("notePinnedTags")};
     return keys;
 }
 
@@ -44,12 +46,17 @@ PurgeManifest PurgeManifest::standard(const QString &root, bool wipesKeychain, b
     PurgeManifest m;
     for (const QString &folder : accountFolders())
         m.directories << root + QLatin1Char('/') + folder;
-    for (const QString &file : accountFiles())
+    const QDir folder(root);
+    for (const QString &file : accountFiles()) {
         m.files << root + QLatin1Char('/') + file;
+        // Copies kept aside when the file would not read hold the same user data.
+        for (const QString &aside : folder.entryList({file + QStringLiteral(".corrupt-*")}, QDir::Files | QDir::Hidden))
+            m.files << root + QLatin1Char('/') + aside;
+    }
     // Later kept copies of outboxes that could not be read in full are numbered beside the first.
     const QStringList numberedCopies{QStringLiteral("pending-ops.json.unreadable-backup-*"),
                                      QStringLiteral("pending-saves.json.unreadable-backup-*")};
-    for (const QString &file : QDir(root).entryList(numberedCopies, QDir::Files | QDir::Hidden | QDir::System, QDir::Name))
+    for (const QString &file : folder.entryList(numberedCopies, QDir::Files | QDir::Hidden | QDir::System, QDir::Name))
         m.files << root + QLatin1Char('/') + file;
     m.defaultsKeys = accountDefaultsKeys();
     m.wipesKeychain = wipesKeychain;

@@ -13,6 +13,9 @@ namespace {
 #ifndef OSTREL_BUILD_NUMBER
 #define OSTREL_BUILD_NUMBER "1"
 #endif
+#ifndef OSTREL_WEBSITE_HOST
+#define OSTREL_WEBSITE_HOST "ostrel.com"
+#endif
 
 const QHash<QString, QString> &builtIn()
 {
@@ -25,6 +28,9 @@ const QHash<QString, QString> &builtIn()
         {QString::fromLatin1(kShortVersion), QStringLiteral(OSTREL_VERSION)},
         {QString::fromLatin1(kBuildVersion), QStringLiteral(OSTREL_BUILD_NUMBER)},
         {QString::fromLatin1(kURLScheme), QStringLiteral("ostrel")},
+        {QString::fromLatin1(kWebsiteHost), QStringLiteral(OSTREL_WEBSITE_HOST)},
+        {QString::fromLatin1(kTestFlightHost), QStringLiteral("testflight.apple.com")},
+        {QString::fromLatin1(kAppStoreHost), QStringLiteral("apps.apple.com")},
     };
     return values;
 }

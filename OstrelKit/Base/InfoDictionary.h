@@ -21,6 +21,10 @@ inline constexpr auto kAnalyticsHost = "OSTREL_ANALYTICS_HOST";
 inline constexpr auto kAnalyticsProjectToken = "OSTREL_ANALYTICS_PROJECT_TOKEN";
 inline constexpr auto kFeatureFlagsHost = "OSTREL_FEATURE_FLAGS_HOST";
 inline constexpr auto kFeatureFlagsProjectToken = "OSTREL_FEATURE_FLAGS_PROJECT_TOKEN";
+// The hosts an update address of the client policy may name, one per kind of download.
+inline constexpr auto kWebsiteHost = "OSTREL_WEBSITE_HOST";
+inline constexpr auto kTestFlightHost = "OSTREL_TESTFLIGHT_HOST";
+inline constexpr auto kAppStoreHost = "OSTREL_APP_STORE_HOST";
 
 // The value as stored (text, or whatever a test put there); nullopt when absent.
 std::optional<QVariant> value(const QString &key);

@@ -1,6 +1,7 @@
 #include "OstrelKit/Base/JsonReader.h"
 
 #include <cmath>
+#include <exception>
 #include <cstring>
 #include <limits>
 
@@ -130,6 +131,18 @@ void JsonNode::readMembers(const JsonMemberReader *readers, std::size_t count) c
             slot = (slot + 1) & (kReaderSlots - 1);
         byHash[slot] = std::uint8_t(i + 1);
     }
+    // A record fails at its first wrong key in the readers' (table) order, not in document order:
+    // a failure is held while the pass goes on, and only earlier readers may still replace it.
+    std::size_t failedAt = count;
+    std::exception_ptr failure;
+    const auto readAt = [&](std::size_t i, const JsonNode &value) {
+        try {
+            readers[i].read(readers[i].field, value);
+        } catch (const JsonError &) {
+            failedAt = i;
+            failure = std::current_exception();
+        }
+    };
     std::uint64_t seen = 0;
     if (!isNull()) {
         requireKind(element_type::OBJECT, "an object");
@@ -144,16 +157,19 @@ void JsonNode::readMembers(const JsonMemberReader *readers, std::size_t count) c
                     continue;
                 if (!(seen & (std::uint64_t(1) << i))) {  // of a repeated key, the first counts
                     seen |= std::uint64_t(1) << i;
-                    reader.read(reader.field, JsonNode(member.value, this, reader.key, 0));
+                    if (i < failedAt)
+                        readAt(i, JsonNode(member.value, this, reader.key, 0));
                 }
                 break;
             }
         }
     }
-    for (std::size_t i = 0; i < count; ++i) {
+    for (std::size_t i = 0; i < failedAt; ++i) {
         if (!(seen & (std::uint64_t(1) << i)))
-            readers[i].read(readers[i].field, missing(this, readers[i].key));
+            readAt(i, missing(this, readers[i].key));
     }
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 QString JsonNode::keyPath() const

@@ -115,7 +115,8 @@ public:
 
     // Reads an object in one pass over its members: each member whose key one of `readers` names
     // goes to that reader (of a repeated key, the first); then each reader whose key was not there
-    // reads a missing node. Missing or null reads every key as missing; other kinds fail.
+    // reads a missing node. Missing or null reads every key as missing; other kinds fail. When
+    // readers fail, the error thrown is that of the first failing reader in `readers` order.
     void readMembers(const JsonMemberReader *readers, std::size_t count) const;
 
     // Throws JsonError for this node.

@@ -9,6 +9,7 @@ const char *URLError::what() const noexcept
     case unsupportedURL: return "unsupported URL";
     case cannotParseResponse: return "cannot parse response";
     case timedOut: return "timed out";
+    case badServerResponse: return "bad server response";
     case cancelled: return "cancelled";
     case unknown: break;
     }

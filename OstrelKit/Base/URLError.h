@@ -13,6 +13,7 @@ public:
         cancelled = -999,
         badURL = -1000,
         timedOut = -1001,
+        badServerResponse = -1011,
         unsupportedURL = -1002,
         cannotParseResponse = -1017,
     };

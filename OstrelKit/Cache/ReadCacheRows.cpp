@@ -4,7 +4,7 @@
 #include "OstrelKit/Models/NoteOut.h"
 #include "OstrelKit/Models/PreparationOut.h"
 #include "OstrelKit/Models/TaskOut.h"
-#include "OstrelKit/Saves/MediaAttachments.h"
+#include "OstrelKit/Media/MediaAttachments.h"
 #include "OstrelKit/Saves/NoteText.h"
 
 #include <QtCore/QDateTime>

@@ -8,8 +8,8 @@ namespace ostrel {
 
 namespace {
 
-constexpr std::int64_t kMaxAnswerScalars = 12000;
-constexpr std::size_t kMaxCitations = 8;
+constexpr std::int64_t kMaxSeriesAnswerScalars = 12000;
+constexpr std::size_t kMaxSeriesCitations = 8;
 constexpr std::int64_t kMaxSearchedSources = 32;
 constexpr std::int64_t kMaxSuppliedExcerpts = 24;
 
@@ -19,9 +19,9 @@ bool answerHolds(const SeriesAnswer &a, const QString &requestedSeriesID)
         return false;
     if (!chat::sameUuid(a.seriesID, requestedSeriesID))
         return false;
-    if (chat::isBlank(a.answer) || chat::scalarCount(a.answer) > kMaxAnswerScalars)
+    if (chat::isBlank(a.answer) || chat::scalarCount(a.answer) > kMaxSeriesAnswerScalars)
         return false;
-    if (a.citations.size() > kMaxCitations || a.supported != !a.citations.empty())
+    if (a.citations.size() > kMaxSeriesCitations || a.supported != !a.citations.empty())
         return false;
     for (const SeriesSource &citation : a.citations) {
         if (!citation.isValid())

@@ -1,18 +1,18 @@
 #pragma once
 
-#include <QtCore/QString>
+#include "OstrelKit/Base/URLError.h"
 
-#include <stdexcept>
+#include <QtCore/QString>
 
 namespace ostrel {
 
 // An identifier that cannot stand as a path segment: empty, "." or "..", or (for upload keys) a
 // key with an empty or dot segment or a NUL. Such an id would make the request name another
-// resource, so the path is refused instead of built.
-class RouteArgumentError : public std::invalid_argument {
+// resource, so the path is refused instead of built. It is the bad-address error every other
+// refused id gets, carrying the argument that was refused.
+class RouteArgumentError : public URLError {
 public:
-    explicit RouteArgumentError(const QString &argument)
-        : std::invalid_argument("identifier is not a valid path segment"), argument(argument) {}
+    explicit RouteArgumentError(const QString &argument) : URLError(URLError::badURL), argument(argument) {}
     QString argument;
 };
 

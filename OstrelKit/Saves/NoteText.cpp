@@ -8,21 +8,6 @@ namespace ostrel {
 
 namespace {
 
-bool isSpaceOrTab(QChar c)
-{
-    return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
-}
-
-QString trimSpacesAndTabs(const QString &text)
-{
-    qsizetype start = 0, end = text.size();
-    while (start < end && isSpaceOrTab(text[start]))
-        ++start;
-    while (end > start && isSpaceOrTab(text[end - 1]))
-        --end;
-    return text.mid(start, end - start);
-}
-
 // The first `count` user-perceived characters.
 QString leftGraphemes(const QString &text, int count)
 {
@@ -67,6 +52,17 @@ QStringList plainLines(const QString &markdown)
 }
 
 } // namespace
+
+QString trimSpacesAndTabs(const QString &text)
+{
+    auto blank = [](QChar c) { return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space; };
+    qsizetype start = 0, end = text.size();
+    while (start < end && blank(text[start]))
+        ++start;
+    while (end > start && blank(text[end - 1]))
+        --end;
+    return text.mid(start, end - start);
+}
 
 bool containsNonWhitespace(const QString &text)
 {

@@ -7,6 +7,9 @@
 
 namespace ostrel {
 
+// The text without spaces and tabs (any space separator) at either end; line breaks stay.
+QString trimSpacesAndTabs(const QString &text);
+
 // True when the text holds a character that is not white space.
 bool containsNonWhitespace(const QString &text);
 

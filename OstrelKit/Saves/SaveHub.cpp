@@ -4,7 +4,7 @@
 #include "OstrelKit/Base/Paths.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Cache/ReadCacheRows.h"
-#include "OstrelKit/Saves/MediaAttachments.h"
+#include "OstrelKit/Media/MediaAttachments.h"
 #include "OstrelKit/Saves/NoteText.h"
 #include "OstrelKit/Sync/OpHub.h"
 

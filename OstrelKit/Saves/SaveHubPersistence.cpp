@@ -7,6 +7,7 @@
 #include "OstrelKit/Support/FailureReporting.h"
 #include "OstrelKit/Support/Log.h"
 #include "OstrelKit/Sync/OpSalvage.h"
+#include "OstrelKit/Sync/OutboxFile.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
@@ -181,25 +182,7 @@ void SaveHub::setSensitive(bool locked, Kind kind, const QString &id)
 
 bool SaveHub::keepUnreadCopy(const QByteArray &bytes)
 {
-    // Each distinct unread outbox keeps a copy: the first under the plain name, later ones numbered.
-    const QString base = outboxPath() + QStringLiteral(".unreadable-backup");
-    for (int n = 1; n < 1000; ++n) {
-        const QString path = n == 1 ? base : base + QLatin1Char('-') + QString::number(n);
-        if (QFileInfo::exists(path)) {
-            QByteArray existing;
-            if (readWholeFile(path, existing) && existing == bytes)
-                return true;
-            continue;
-        }
-        try {
-            writeFileAtomically(path, bytes);
-            return true;
-        } catch (const std::exception &error) {
-            FailureScope::shared().report(FailureOperation::saveQueueWrite, error);
-            return false;
-        }
-    }
-    return false;
+    return OutboxFile::keepUnreadCopy(outboxPath(), bytes, FailureOperation::saveQueueWrite);
 }
 
 void SaveHub::restore()
@@ -308,22 +291,7 @@ void SaveHub::restoreOutbox()
 
 void SaveHub::checkOutbox()
 {
-    const QString path = outboxPath();
-    if (!QFileInfo::exists(path))
-        return;
-    QByteArray bytes;
-    if (!readWholeFile(path, bytes)) {
-        FailureScope::shared().report(FailureOperation::saveQueueRead,
-                                      FileWriteError(path, QStringLiteral("cannot read the outbox")));
-        return;
-    }
-    try {
-        const JsonDocument document(bytes);
-        if (!document.root().isArray())
-            FailureScope::shared().report(FailureOperation::saveQueueRead);
-    } catch (const std::exception &error) {
-        FailureScope::shared().report(FailureOperation::saveQueueRead, error);
-    }
+    OutboxFile::check(outboxPath(), FailureOperation::saveQueueRead);
 }
 
 void SaveHub::migrateLegacyNoteSaves()

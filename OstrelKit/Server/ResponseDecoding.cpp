@@ -4,9 +4,19 @@
 
 #include <QtCore/QFileInfo>
 
-namespace ostrel::detail {
+namespace ostrel {
 
-void reportDecodeFailure(std::exception_ptr error, const TransferReply *response, const std::source_location &where)
+void reportDecodeFailure(std::exception_ptr error, const std::optional<QString> &route, const char *file, int line)
+{
+    const auto &telemetry = server::ServerNeighbours::current().telemetry;
+    if (!telemetry)
+        return;
+    telemetry->report(server::FailureOperation::responseDecode, error, route,
+                      QFileInfo(QString::fromUtf8(file)).fileName(), unsigned(line));
+}
+
+void detail::reportDecodeFailure(std::exception_ptr error, const TransferReply *response,
+                                 const std::source_location &where)
 {
     const auto &telemetry = server::ServerNeighbours::current().telemetry;
     if (!telemetry)
@@ -14,8 +24,7 @@ void reportDecodeFailure(std::exception_ptr error, const TransferReply *response
     std::optional<QString> route;
     if (response && response->url.isValid())
         route = telemetry->routeTemplate(response->url);
-    telemetry->report(server::FailureOperation::responseDecode, error, route,
-                      QFileInfo(QString::fromUtf8(where.file_name())).fileName(), where.line());
+    ostrel::reportDecodeFailure(error, route, where.file_name(), int(where.line()));
 }
 
-} // namespace ostrel::detail
+} // namespace ostrel

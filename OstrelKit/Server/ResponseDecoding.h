@@ -54,6 +54,10 @@ void reportDecodeFailure(std::exception_ptr error, const TransferReply *response
 
 } // namespace detail
 
+// The same report for a reply decoded another way: the route template and the calling place are
+// the caller's (`file` a full source path, as __FILE__ gives it). Never throws.
+void reportDecodeFailure(std::exception_ptr error, const std::optional<QString> &route, const char *file, int line);
+
 // T: a wire record, a std::vector of them, a std::map<QString, V>, or std::optional of one of these.
 // `response` may be null when the caller has none.
 template <typename T>

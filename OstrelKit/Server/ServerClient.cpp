@@ -247,11 +247,16 @@ QCoro::Task<ServerRequest> ServerClient::authedRequest(QString path, QueryItems 
 
 QCoro::Task<ServerRequest> ServerClient::jsonRequest(QString path, QByteArray method, nlohmann::ordered_json body) const
 {
+    return jsonRequest(std::move(path), std::move(method), QByteArray::fromStdString(body.dump()));
+}
+
+QCoro::Task<ServerRequest> ServerClient::jsonRequest(QString path, QByteArray method, QByteArray body) const
+{
     const ServerClient self = *this;
     ServerRequest request = co_await self.authedRequest(std::move(path));
     request.setMethod(method);
     request.setHeader("Content-Type", "application/json");
-    request.setBody(QByteArray::fromStdString(body.dump()));
+    request.setBody(body);
     co_return request;
 }
 

@@ -95,6 +95,8 @@ public:
     // authedRequest with method, "Content-Type: application/json" and the object as body
     // (absent values already JSON null).
     QCoro::Task<ServerRequest> jsonRequest(QString path, QByteArray method, nlohmann::ordered_json body) const;
+    // The same with a body already written as JSON (bytes that must go out exactly as they are).
+    QCoro::Task<ServerRequest> jsonRequest(QString path, QByteArray method, QByteArray body) const;
     // Sends the request; returns whatever status the service answered with.
     QCoro::Task<TransferReply> perform(ServerRequest request, std::optional<QByteArray> uploading, Session session,
                                        bool retryable) const;

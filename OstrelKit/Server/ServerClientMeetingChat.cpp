@@ -33,10 +33,7 @@ QCoro::Task<MeetingChatResult> ServerClient::askMeeting(QString id, QString ques
 {
     const ServerClient self = *this;
     const QByteArray body = MeetingChatRequest::meetingQuestion(std::move(question), std::move(history), mode).jsonData();
-    ServerRequest request = co_await self.authedRequest(APIRoutes::meetingChat(pathSegment(id)));
-    request.setMethod("POST");
-    request.setHeader("Content-Type", "application/json");
-    request.setBody(body);
+    ServerRequest request = co_await self.jsonRequest(APIRoutes::meetingChat(pathSegment(id)), "POST", body);
     request.setTimeout(kQuestionTimeout);
     const TransferReply reply = co_await self.perform(std::move(request));
     check(reply);
@@ -49,10 +46,7 @@ QCoro::Task<SeriesAnswer> ServerClient::askSeries(QString id, QString question,
     const ServerClient self = *this;
     requireSeriesID(id);
     const QByteArray body = MeetingChatRequest::seriesQuestion(std::move(question), std::move(history)).jsonData();
-    ServerRequest request = co_await self.authedRequest(APIRoutes::meetingSeriesChat(pathSegment(id)));
-    request.setMethod("POST");
-    request.setHeader("Content-Type", "application/json");
-    request.setBody(body);
+    ServerRequest request = co_await self.jsonRequest(APIRoutes::meetingSeriesChat(pathSegment(id)), "POST", body);
     request.setTimeout(kQuestionTimeout);
     const TransferReply reply = co_await self.perform(std::move(request));
     check(reply);
@@ -65,10 +59,7 @@ QCoro::Task<SeriesSource> ServerClient::resolveSeriesSource(QString seriesID, Se
     requireSeriesID(seriesID);
     // An invalid source throws here, before anything is built or sent.
     const QByteArray body = source.requestBody();
-    ServerRequest request = co_await self.authedRequest(APIRoutes::meetingSeriesSource(pathSegment(seriesID)));
-    request.setMethod("POST");
-    request.setHeader("Content-Type", "application/json");
-    request.setBody(body);
+    ServerRequest request = co_await self.jsonRequest(APIRoutes::meetingSeriesSource(pathSegment(seriesID)), "POST", body);
     const TransferReply reply = co_await self.perform(std::move(request));
     check(reply);
     co_return SeriesSource::verified(reply.body, source);

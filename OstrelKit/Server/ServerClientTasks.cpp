@@ -91,9 +91,11 @@ QCoro::Task<std::vector<TaskOut>> ServerClient::listTasks(std::optional<QString>
     const QString cacheID = meetingID ? QStringLiteral("meeting-") + *meetingID : listID ? *listID : QStringLiteral("all");
     const Session session = backgroundRefresh ? Session::waiting : Session::standard;
 
-    auto fetch = [self, request, scope, generation, revision, cached, cacheID, session, backgroundRefresh]()
-        -> QCoro::Task<std::vector<TaskOut>> {
-        const TransferReply reply = co_await self.perform(request, std::nullopt, session, backgroundRefresh);
+    // Sent under the token it is handed: a joined read must not be cancelled by its first reader.
+    auto fetch = [request, scope, generation, revision, cached, cacheID, session, backgroundRefresh](
+                     CancellationToken cancellation) -> QCoro::Task<std::vector<TaskOut>> {
+        const ServerClient sender(std::move(cancellation));
+        const TransferReply reply = co_await sender.perform(request, std::nullopt, session, backgroundRefresh);
         check(reply);
         // The answer must still fit the local state it was asked under.
         ensureTaskReadCurrent(scope, generation, revision);
@@ -109,7 +111,7 @@ QCoro::Task<std::vector<TaskOut>> ServerClient::listTasks(std::optional<QString>
 
     std::vector<TaskOut> tasks;
     if (backgroundRefresh) {
-        tasks = co_await fetch();
+        tasks = co_await fetch(self.cancellation());
     } else {
         TaskReadCoalescer::Key key{scope, generation, revision, request.url().toString(QUrl::FullyEncoded)};
         tasks = co_await TaskReadCoalescer::shared().read(std::move(key), fetch, self.cancellation());

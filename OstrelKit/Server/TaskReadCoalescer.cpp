@@ -24,7 +24,8 @@ TaskReadCoalescer &TaskReadCoalescer::shared()
 QCoro::Task<> TaskReadCoalescer::drive(std::shared_ptr<Flight> flight, Fetch fetch)
 {
     try {
-        flight->value.emplace(co_await fetch());
+        // The coalescer never cancels a flight: it runs to its end even when all its readers left.
+        flight->value.emplace(co_await fetch(CancellationToken()));
     } catch (...) {
         flight->error = std::current_exception();
     }

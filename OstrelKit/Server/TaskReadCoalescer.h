@@ -37,7 +37,9 @@ public:
                 < std::tuple(b.owner.has_value(), b.owner.value_or(QString()), b.generation, b.operations, b.query);
         }
     };
-    using Fetch = std::function<QCoro::Task<std::vector<TaskOut>>()>;
+    // The shared fetch is handed the token it runs under: never one reader's, so that no single
+    // reader going away cancels the request the others wait for.
+    using Fetch = std::function<QCoro::Task<std::vector<TaskOut>>(CancellationToken)>;
 
     static TaskReadCoalescer &shared();
 

@@ -1,10 +1,7 @@
 #include "OstrelKit/Support/ClientPolicy.h"
 
+#include "OstrelKit/Base/InfoDictionary.h"
 #include "OstrelKit/Base/JsonReader.h"
-
-#ifndef OSTREL_WEBSITE_HOST
-#define OSTREL_WEBSITE_HOST "ostrel.com"
-#endif
 
 namespace ostrel {
 namespace {
@@ -77,9 +74,17 @@ std::optional<IncidentFeature> incidentFeatureFromRawValue(QStringView text)
     return std::nullopt;
 }
 
-QString ClientPolicy::websiteHost() { return QStringLiteral(OSTREL_WEBSITE_HOST); }
-QString ClientPolicy::testFlightHost() { return QStringLiteral("testflight.apple.com"); }
-QString ClientPolicy::appStoreHost() { return QStringLiteral("apps.apple.com"); }
+namespace {
+// An absent or non-text setting names no host, so no address of that kind is accepted.
+QString hostSetting(const char *key)
+{
+    return InfoDictionary::string(QString::fromLatin1(key)).value_or(QString());
+}
+} // namespace
+
+QString ClientPolicy::websiteHost() { return hostSetting(InfoDictionary::kWebsiteHost); }
+QString ClientPolicy::testFlightHost() { return hostSetting(InfoDictionary::kTestFlightHost); }
+QString ClientPolicy::appStoreHost() { return hostSetting(InfoDictionary::kAppStoreHost); }
 
 bool ClientPolicy::isKnownPlatformKey(const QString &key)
 {
@@ -155,6 +160,8 @@ std::optional<QUrl> ClientPolicy::acceptedUpdateURL(const QString &text, const Q
     if (url.hasFragment())
         return std::nullopt;
     const QString host = url.host().toLower();
+    if (host.isEmpty())
+        return std::nullopt;   // never matches a host setting, not even an empty one
     const QString &path = raw.path;
     if (platformKey == QLatin1String("linux") || platformKey == QLatin1String("mac")) {
         if (host != websiteHost() || path != QLatin1String("/download"))

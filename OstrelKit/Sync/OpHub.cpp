@@ -4,13 +4,14 @@
 #include "OstrelKit/Base/JsonReader.h"
 #include "OstrelKit/Base/Paths.h"
 #include "OstrelKit/Base/UserDefaults.h"
-#include "OstrelKit/Domain/PromotionLedger.h"
+#include "OstrelKit/Notes/PromotionLedger.h"
 #include "OstrelKit/Saves/SaveHub.h"
 #include "OstrelKit/Server/ServerClient.h"
 #include "OstrelKit/Support/FailureReporting.h"
 #include "OstrelKit/Support/Log.h"
 #include "OstrelKit/Sync/OpFoldStore.h"
 #include "OstrelKit/Sync/OpSalvage.h"
+#include "OstrelKit/Sync/OutboxFile.h"
 #include "OstrelKit/Sync/SyncOpStorage.h"
 
 #include <QtCore/QDir>
@@ -384,26 +385,7 @@ QString OpHub::keptCopyPath() const
 
 bool OpHub::keepUnreadCopy(const QByteArray &bytes)
 {
-    // Every distinct outbox that was not fully read gets a copy of its own: the first under the
-    // plain name, later ones numbered. A copy with the same bytes is already kept.
-    const QString base = keptCopyPath();
-    for (int n = 1; n < 1000; ++n) {
-        const QString path = n == 1 ? base : base + QLatin1Char('-') + QString::number(n);
-        if (QFileInfo::exists(path)) {
-            QByteArray existing;
-            if (readWholeFile(path, existing) && existing == bytes)
-                return true;
-            continue;
-        }
-        try {
-            writeFileAtomically(path, bytes);
-            return true;
-        } catch (const std::exception &error) {
-            FailureScope::shared().report(FailureOperation::operationQueueWrite, error);
-            return false;
-        }
-    }
-    return false;
+    return OutboxFile::keepUnreadCopy(outboxPath(), bytes, FailureOperation::operationQueueWrite);
 }
 
 void OpHub::loadOutbox()
@@ -433,22 +415,7 @@ void OpHub::loadOutbox()
 
 void OpHub::checkOutbox()
 {
-    const QString path = outboxPath();
-    if (!QFileInfo::exists(path))
-        return;
-    QByteArray bytes;
-    if (!readWholeFile(path, bytes)) {
-        FailureScope::shared().report(FailureOperation::operationQueueRead,
-                                      FileWriteError(path, QStringLiteral("cannot read the outbox")));
-        return;
-    }
-    try {
-        const JsonDocument document(bytes);
-        if (!document.root().isArray())
-            FailureScope::shared().report(FailureOperation::operationQueueRead);
-    } catch (const std::exception &error) {
-        FailureScope::shared().report(FailureOperation::operationQueueRead, error);
-    }
+    OutboxFile::check(outboxPath(), FailureOperation::operationQueueRead);
 }
 
 bool OpHub::persist()

@@ -13,33 +13,13 @@
 #include "OstrelKit/Server/SyncTransport.h"
 #include "OstrelKit/Sync/OpFold.h"
 #include "OstrelKit/Sync/OpHub.h"
+#include "OstrelKit/Sync/OpHubSupport.h"
 
 #include <QtCore/QUuid>
 
 namespace ostrel {
 
-namespace {
-
-QString newID()
-{
-    return QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
-}
-
-template <typename Record> Record decodeRow(const OpFold::Json &row)
-{
-    const JsonDocument document(QByteArray::fromStdString(row.dump()));
-    return Record::decode(document.root());
-}
-
-const SyncTransport &requireTransport(const OpHub &hub)
-{
-    const SyncTransport *transport = hub.transport();
-    if (!transport)
-        throw ServerError::connectivity(nullptr, QString::fromUtf8("The service is not available"));
-    return *transport;
-}
-
-} // namespace
+using namespace opHubSupport;
 
 // --- note categories ---
 

@@ -4,7 +4,7 @@
 #include "OstrelKit/Base/AtomicFile.h"
 #include "OstrelKit/Base/JsonReader.h"
 #include "OstrelKit/Base/UserDefaults.h"
-#include "OstrelKit/Domain/PromotionLedger.h"
+#include "OstrelKit/Notes/PromotionLedger.h"
 #include "OstrelKit/Models/APIDate.h"
 #include "OstrelKit/Models/TaskListOut.h"
 #include "OstrelKit/Models/TaskOut.h"
@@ -18,32 +18,16 @@
 #include "OstrelKit/Support/Log.h"
 #include "OstrelKit/Sync/OpFold.h"
 #include "OstrelKit/Sync/OpHub.h"
+#include "OstrelKit/Sync/OpHubSupport.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QUuid>
 
 namespace ostrel {
 
+using namespace opHubSupport;
+
 namespace {
-
-QString newID()
-{
-    return QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
-}
-
-template <typename Record> Record decodeRow(const OpFold::Json &row)
-{
-    const JsonDocument document(QByteArray::fromStdString(row.dump()));
-    return Record::decode(document.root());
-}
-
-const SyncTransport &requireTransport(const OpHub &hub)
-{
-    const SyncTransport *transport = hub.transport();
-    if (!transport)
-        throw ServerError::connectivity(nullptr, QString::fromUtf8("The service is not available"));
-    return *transport;
-}
 
 // ISO-8601 in UTC without fractional seconds.
 std::string dateText(const Date &date)
@@ -414,7 +398,8 @@ QCoro::Task<> OpHub::sendReorder(QStringList ids, bool today)
 QCoro::Task<OpHub::PromotionOutcome> OpHub::promoteNote(QString noteID, QStringList titles, std::optional<std::int64_t> listID)
 {
     if (m_env.defaults)
-        PromotionLedger::recordPending(noteID, titles, listID, *m_env.defaults);
+        PromotionLedger::reservePending(noteID, std::vector<QString>(titles.begin(), titles.end()), listID,
+                                        *m_env.defaults);
     const SyncOp op = SyncOp::NotePromote{noteID, titles, listID};
     try {
         auto outcome = co_await deliverLive<PromoteResult>(op, [=, this]() -> QCoro::Task<PromoteResult> {
@@ -428,7 +413,7 @@ QCoro::Task<OpHub::PromotionOutcome> OpHub::promoteNote(QString noteID, QStringL
             queueOpStrictly(op);
     } catch (...) {
         if (m_env.defaults)
-            PromotionLedger::dropPending(noteID, titles, *m_env.defaults);
+            PromotionLedger::dropPending(noteID, std::vector<QString>(titles.begin(), titles.end()), *m_env.defaults);
         throw;
     }
     co_return PromotionOutcome{false, nullptr, titles};

@@ -23,7 +23,8 @@ bool fieldsHold(const QByteArray &fields, const char *member)
 std::optional<QByteArray> mergedFields(const QByteArray &older, const QByteArray &newer)
 {
     OpFields merged = decodeFields(older);
-    for (const auto &[key, value] : decodeFields(newer).items())
+    const OpFields update = decodeFields(newer);
+    for (const auto &[key, value] : update.items())
         merged[key] = value;
     try {
         return QByteArray::fromStdString(merged.dump());

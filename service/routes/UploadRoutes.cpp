@@ -114,8 +114,13 @@ const RouteRegistrar registrar([](Router &router, Store &store) {
         }
         if (!file)
             return unprocessable(QStringLiteral("file part is required"));
-        const QString key = kind + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces).toLower()
-            + QLatin1Char('.') + extension(file->filename);
+        // Images are kept as the hosted service names them ("images/<uuid>/<hex name>.<ext>"), the
+        // form the client rewrites in Markdown; other kinds as "<kind>/<uuid>.<ext>".
+        const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
+        const QString key = kind == QLatin1String("image")
+            ? QStringLiteral("images/") + id + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::Id128)
+                  + QLatin1Char('.') + extension(file->filename)
+            : kind + QLatin1Char('/') + id + QLatin1Char('.') + extension(file->filename);
         const QString token = QUuid::createUuid().toString(QUuid::Id128);
         ctx.store.exec(QStringLiteral("INSERT INTO uploads (key, token, mime, data, original, original_mime, owner) VALUES (?, ?, ?, ?, ?, ?, ?)"),
                        {key, token, QString::fromUtf8(file->mime), file->data,

@@ -2,10 +2,12 @@
 
 #include "OstrelKit/Auth/Keychain.h"
 #include "OstrelKit/Base/NotificationCenter.h"
+#include "OstrelKit/Base/URLError.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Routes/APIRoutes.h"
 #include "OstrelKit/Support/FeatureFlags.h"
 #include "OstrelKit/Support/FriendlyError.h"
+#include "tests/support/FakeServerNeighbours.h"
 #include "tests/support/TempFolder.h"
 
 #include <QtTest/QSignalSpy>
@@ -106,6 +108,21 @@ TEST_F(AuthClientTest, TheFirstSignInPurgesAndTheSameAccountLaterKeepsTheData)
     EXPECT_EQ(cleanups, 2);
     EXPECT_FALSE(state->string(QStringLiteral("authLocalDataOwner")));
     EXPECT_FALSE(client->accountUserID());
+}
+
+TEST_F(AuthClientTest, AReplyThatDoesNotDecodeIsReportedWithItsRouteAndPlace)
+{
+    test::FakeServerNeighbours neighbours;
+    transport.answer = [](const TransferRequest &) {
+        return json(200, R"({"access_token":"a","refresh_token":"r","email":"a@example.com"})");
+    };
+    EXPECT_ANY_THROW(signIn());   // no "display_name"
+    ASSERT_EQ(neighbours.telemetry->reports.size(), 1u);
+    const auto &report = neighbours.telemetry->reports.front();
+    EXPECT_EQ(report.operation, server::FailureOperation::responseDecode);
+    EXPECT_EQ(report.route, std::optional<QString>(APIRoutes::authLogin));
+    EXPECT_EQ(report.file, QStringLiteral("AuthClientAccount.cpp"));
+    EXPECT_GT(report.line, 0u);
 }
 
 TEST_F(AuthClientTest, AFailedPurgeSignsOutWithANoticeAndStaysOwed)
@@ -390,7 +407,13 @@ TEST_F(AuthClientTest, SendsTheProviderAsOneEncodedSegmentAndRefusesOneThatNames
     ASSERT_TRUE(client->pendingProvider());
 
     for (const QString &provider : {QString(), QStringLiteral("."), QStringLiteral("..")}) {
-        EXPECT_THROW(runTask(client->startOAuth(provider, std::nullopt)), RouteArgumentError) << provider.toStdString();
+        // The same refusal as any id the server client will not put in a path.
+        try {
+            runTask(client->startOAuth(provider, std::nullopt));
+            ADD_FAILURE() << "accepted " << provider.toStdString();
+        } catch (const URLError &e) {
+            EXPECT_EQ(e.code(), URLError::badURL) << provider.toStdString();
+        }
         EXPECT_TRUE(client->pendingProvider());   // nothing changed, nothing sent
     }
     EXPECT_EQ(transport.seen.size(), 1u);

@@ -127,8 +127,10 @@ TEST(RemoteImageCache, KeysNameOneFileOfTheFolder)
         EXPECT_FALSE(cache.store(QString::fromLatin1(key), "x")) << key;
         EXPECT_FALSE(cache.read(QString::fromLatin1(key))) << key;
     }
-    EXPECT_TRUE(cache.store(QStringLiteral("../escape"), "x"));   // one file named ".._escape"
-    EXPECT_TRUE(QFile::exists(temp.file(QStringLiteral("Cache/.._escape"))));
+    // ".._escape" stays in the folder but would be hidden, and a trim never deletes hidden files.
+    EXPECT_FALSE(cache.store(QStringLiteral("../escape"), "x"));
+    EXPECT_FALSE(QFile::exists(temp.file(QStringLiteral("Cache/.._escape"))));
+    EXPECT_FALSE(QFile::exists(temp.file(QStringLiteral("escape"))));
 }
 
 TEST(ProfileAvatarModel, CachedPhotoIsShownWithoutAskingTheService)

@@ -135,6 +135,9 @@ TEST(MeetingRecordsTest, DefaultsRequiredKeysAndWrongKinds)
         {failurePath<MeetingOut>(R"({"status":3})"), "status"},
         {failurePath<MeetingOut>(R"({"stages":[{},{"attempt":"2"}]})"), "stages[1].attempt"},
         {failurePath<MeetingOut>(R"({"has_transcript":"yes"})"), "has_transcript"},
+        // Of several wrong keys, the first in the record's field order names the failure.
+        {failurePath<MeetingOut>(R"({"title":5,"archived":"no"})"), "archived"},
+        {failurePath<MeetingOut>(R"({"summary_stale":1,"stages":[{"attempt":"x"}],"id":2})"), "id"},
         {failurePath<MeetingContent>(R"({"capture_context":{"version":"3"}})"), "capture_context.version"},
         {failurePath<MeetingContent>(R"({"speaker_map":{"S1":1}})"), "speaker_map.S1"},
         {failurePath<MeetingChatResult>(R"({"citations":[{"turn_index":"4"}]})"), "citations[0].turn_index"},

@@ -1,10 +1,18 @@
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Base/URLError.h"
+#include "OstrelKit/Import/ImportReceipt.h"
+#include "OstrelKit/Models/NoteCategoryOut.h"
+#include "OstrelKit/Models/NoteOut.h"
+#include "OstrelKit/Models/PreparationOut.h"
 #include "OstrelKit/Models/ServiceResults.h"
+#include "OstrelKit/Models/WorkSessionOut.h"
+#include "OstrelKit/Server/ImportMutation.h"
 #include "OstrelKit/Server/ServerError.h"
 #include "OstrelKit/Server/SyncTransport.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace ostrel;
 
@@ -54,14 +62,30 @@ std::pair<int, QString> unavailable(Call call)
 
 TEST(SyncTransport, DefaultsFailAtOnceWithTheirOwnTexts)
 {
-    MinimalTransport t;
-    using P = std::pair<int, QString>;
-    const P categories{501, QStringLiteral("Categories unavailable")};
-    EXPECT_EQ(unavailable([&] { (void)t.emailInvite({}, {}, {}); }), P(501, QStringLiteral("Invitation email unavailable")));
-    EXPECT_EQ(unavailable([&] { (void)t.sendCalendarEvent({}); }), P(501, QStringLiteral("Event editing unavailable")));
-    EXPECT_EQ(unavailable([&] { (void)t.deleteNoteCategory({}); }), categories);
-    EXPECT_EQ(unavailable([&] { (void)t.updatePersonalNotes({}, {}, {}); }),
-              P(501, QStringLiteral("Personal notes transport unavailable")));
+    const MinimalTransport t;
+    struct Case {
+        const char *requirement;
+        std::function<void()> call;
+        const char *text;
+    };
+    const Case cases[] = {
+        {"sendImport", [&] { (void)t.sendImport(server::ImportMutation{}); }, "Import unavailable"},
+        {"emailInvite", [&] { (void)t.emailInvite({}, {}, {}); }, "Invitation email unavailable"},
+        {"sendCalendarEvent", [&] { (void)t.sendCalendarEvent({}); }, "Event editing unavailable"},
+        {"sendWorkSession", [&] { (void)t.sendWorkSession({}); }, "Work sessions unavailable"},
+        {"createNoteCategory", [&] { (void)t.createNoteCategory({}, {}); }, "Categories unavailable"},
+        {"renameNoteCategory", [&] { (void)t.renameNoteCategory({}, {}); }, "Categories unavailable"},
+        {"deleteNoteCategory", [&] { (void)t.deleteNoteCategory({}); }, "Categories unavailable"},
+        {"restoreNoteCategory", [&] { (void)t.restoreNoteCategory({}); }, "Categories unavailable"},
+        {"setNoteCategory", [&] { (void)t.setNoteCategory({}, {}, true); }, "Categories unavailable"},
+        {"createPreparation", [&] { (void)t.createPreparation({}, {}, {}); }, "Preparation transport unavailable"},
+        {"patchPreparation", [&] { (void)t.patchPreparation({}, {}, {}); }, "Preparation transport unavailable"},
+        {"updatePersonalNotes", [&] { (void)t.updatePersonalNotes({}, {}, {}); }, "Personal notes transport unavailable"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(unavailable(c.call), std::pair(501, QString::fromLatin1(c.text))) << c.requirement;
+
+    // The thirteenth default fails as an unsupported address, not as a service answer.
     try {
         (void)t.sendMeetingChange(QStringLiteral("m"), R"({"action":"delete"})");
         ADD_FAILURE() << "meeting change default did not fail";

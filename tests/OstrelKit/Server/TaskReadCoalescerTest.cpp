@@ -18,12 +18,16 @@ Key key(std::optional<QString> owner, std::int64_t operations = 0)
     return Key{std::move(owner), 1, operations, QStringLiteral("http://127.0.0.1/api/tasks?list_id=1")};
 }
 
-// A fetch that answers after a short wait, counting its calls.
+// A fetch that answers after a short wait, counting its calls. Like the real one, it stops with
+// CancelledError when the token it runs under is cancelled.
 TaskReadCoalescer::Fetch slowFetch(int &calls, QString title, bool fail = false)
 {
-    return [&calls, title, fail]() -> QCoro::Task<std::vector<TaskOut>> {
+    return [&calls, title, fail](CancellationToken cancellation) -> QCoro::Task<std::vector<TaskOut>> {
         ++calls;
-        co_await QCoro::sleepFor(50ms);
+        for (int step = 0; step < 5; ++step) {
+            co_await QCoro::sleepFor(10ms);
+            cancellation.throwIfCancelled();
+        }
         if (fail)
             throw std::runtime_error("service down");
         std::vector<TaskOut> tasks(1);
@@ -51,6 +55,13 @@ QCoro::Task<> both(QCoro::Task<> a, QCoro::Task<> b)
 {
     co_await a;
     co_await b;
+}
+
+QCoro::Task<> all(QCoro::Task<> a, QCoro::Task<> b, QCoro::Task<> c)
+{
+    co_await a;
+    co_await b;
+    co_await c;
 }
 
 } // namespace
@@ -128,4 +139,27 @@ TEST(TaskReadCoalescer, ACancelledReaderGetsCancellationOthersTheList)
     EXPECT_EQ(kept.tasks->size(), 1u);
     EXPECT_EQ(c.flightCount(), 0u);
     EXPECT_EQ(c.readerCount(), 0);
+}
+
+TEST(TaskReadCoalescer, TheFirstReaderLeavingDoesNotCancelTheSharedFetch)
+{
+    TaskReadCoalescer c;
+    int calls = 0;
+    CancellationSource first, second, third;
+    Outcome gone, kept, alsoKept;
+    QTimer::singleShot(10ms, [&] { first.cancel(); });
+    // Started in this order: the first reader's fetch is the one that runs.
+    QCoro::Task<> a = collect(c, key(QStringLiteral("a")), slowFetch(calls, QStringLiteral("one")), gone, first.token());
+    QCoro::Task<> b = collect(c, key(QStringLiteral("a")), slowFetch(calls, QStringLiteral("two")), kept, second.token());
+    QCoro::Task<> d = collect(c, key(QStringLiteral("a")), slowFetch(calls, QStringLiteral("three")), alsoKept, third.token());
+    runTask(all(std::move(a), std::move(b), std::move(d)));
+    EXPECT_EQ(calls, 1);
+    ASSERT_TRUE(gone.error);
+    EXPECT_THROW(std::rethrow_exception(gone.error), CancelledError);
+    for (const Outcome *reader : {&kept, &alsoKept}) {
+        ASSERT_TRUE(reader->tasks);
+        ASSERT_EQ(reader->tasks->size(), 1u);
+        EXPECT_EQ(reader->tasks->at(0).title, QStringLiteral("one"));
+    }
+    EXPECT_EQ(c.flightCount(), 0u);
 }

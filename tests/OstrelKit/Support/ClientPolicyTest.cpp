@@ -1,5 +1,8 @@
 #include "OstrelKit/Support/ClientPolicy.h"
 
+#include "OstrelKit/Base/InfoDictionary.h"
+
+#include <QtCore/QUrl>
 #include <gtest/gtest.h>
 
 using namespace ostrel;
@@ -80,6 +83,25 @@ TEST(ClientPolicyUpdateAddress, AcceptanceTable)
     for (const Case &c : cases)
         EXPECT_EQ(ClientPolicy::acceptedUpdateURL(c.url, c.key).has_value(), c.accepted) << c.url.toStdString() << " " << c.key.toStdString();
     EXPECT_EQ(ClientPolicy::acceptedUpdateURL("https://ostrel.com/download?x=1", "linux")->query(), QStringLiteral("x=1"));
+}
+
+TEST(ClientPolicyUpdateAddress, HostsAreSettings)
+{
+    struct Case { const char *key; QString url; QString platform; };
+    const Case cases[] = {
+        {InfoDictionary::kWebsiteHost, "https://downloads.example/download", "linux"},
+        {InfoDictionary::kTestFlightHost, "https://beta.example/join/AbC123", "ios_testflight"},
+        {InfoDictionary::kAppStoreHost, "https://store.example/us/app/name/id123", "ios_app_store"},
+    };
+    for (const Case &c : cases) {
+        const QString key = QString::fromLatin1(c.key);
+        EXPECT_FALSE(ClientPolicy::acceptedUpdateURL(c.url, c.platform)) << c.key;
+        InfoDictionary::setOverride(key, QUrl(c.url).host());
+        EXPECT_TRUE(ClientPolicy::acceptedUpdateURL(c.url, c.platform)) << c.key;
+        InfoDictionary::setAbsent(key);
+        EXPECT_FALSE(ClientPolicy::acceptedUpdateURL(c.url, c.platform)) << c.key;
+        InfoDictionary::clearOverrides();
+    }
 }
 
 TEST(ClientPolicyUpdateRequirement, ByIdentity)

@@ -21,9 +21,9 @@ struct Step {
     const char *expected = nullptr;   // read
 };
 
-Step enqueue(SyncOp op) { return {Step::Action::enqueue, std::move(op)}; }
-Step deliver(int count = 0) { return {Step::Action::deliver, std::nullopt, count}; }
-Step reload() { return {Step::Action::reload}; }
+Step enqueue(SyncOp op) { return {Step::Action::enqueue, std::move(op), 0, nullptr}; }
+Step deliver(int count = 0) { return {Step::Action::deliver, std::nullopt, count, nullptr}; }
+Step reload() { return {Step::Action::reload, std::nullopt, 0, nullptr}; }
 Step read(const char *expected) { return {Step::Action::read, std::nullopt, 0, expected}; }
 
 // Rows without the time stamps the fold writes from the clock.

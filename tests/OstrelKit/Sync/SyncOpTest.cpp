@@ -194,7 +194,7 @@ TEST(SyncOp, LogDescriptionCarriesNoUserContent)
 {
     for (const SyncOp &op : everyCase()) {
         const QString text = op.logDescription();
-        for (const char *secret : {"CODE", "a@b.c", "Work / home", "Agenda", "title", "term", "old", "new", "image/png",
+        for (const char *secret : {"CODE", "a@b.c", "Work / home", "Agenda", "\"title\"", "\"term\"", "old", "new", "image/png",
                                    "quoted"})
             EXPECT_FALSE(text.contains(QLatin1String(secret))) << text.toStdString();
     }
@@ -217,14 +217,16 @@ SyncOp promote(QStringList titles, std::optional<std::int64_t> list)
     return SyncOp::NotePromote{QStringLiteral("n"), titles, list};
 }
 
+// Rows leave out what nothing is forgotten for.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 struct CoalesceCase {
     const char *name;
     Ops pending;
     SyncOp op;
     bool headInFlight;
     Ops expected;
-    std::optional<QString> forgetNote;
-    QStringList forgetTasks;
+    std::optional<QString> forgetNote = std::nullopt;
+    QStringList forgetTasks = {};
 };
 
 } // namespace
@@ -286,10 +288,11 @@ TEST(SyncOp, Coalescing)
             // Merged fields compare as JSON: their member order is free.
             const auto *got = result.queue[i].as<SyncOp::NotePatch>();
             const auto *want = c.expected[i].as<SyncOp::NotePatch>();
-            if (got && want)
+            if (got && want) {
                 EXPECT_EQ(decodeFields(got->fields), decodeFields(want->fields));
-            else
+            } else {
                 EXPECT_EQ(result.queue[i], c.expected[i]) << i;
+            }
         }
         EXPECT_EQ(result.forgetNoteID, c.forgetNote);
         EXPECT_EQ(result.forgetTaskIDs, c.forgetTasks);

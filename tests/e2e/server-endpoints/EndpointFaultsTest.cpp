@@ -118,7 +118,7 @@ std::vector<Family> families()
                    [](ServerClient c) -> QCoro::Task<> {
                        const QByteArray png("\x89PNG\r\n\x1a\n-not-really", 19);
                        const QString ref = co_await c.uploadImage(png, QStringLiteral("image/png"), std::nullopt, std::nullopt);
-                       EXPECT_TRUE(ref.startsWith(QStringLiteral("ostrel-remote://image/"))) << ref.toStdString();
+                       EXPECT_TRUE(ref.startsWith(QStringLiteral("ostrel-remote://images/"))) << ref.toStdString();
                        const auto file = co_await c.fetchUpload(ref.mid(16));
                        EXPECT_EQ(file.data, png);
                        EXPECT_EQ(file.mime, QStringLiteral("image/png"));

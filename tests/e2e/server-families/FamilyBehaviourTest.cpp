@@ -281,6 +281,45 @@ TEST_F(FamilyBehaviour, EqualTaskReadsShareOneRequestUnlessInTheBackground)
     EXPECT_TRUE(f.fakes.readCache->entries.empty());
 }
 
+TEST_F(FamilyBehaviour, OneJoinedTaskReaderGoingAwayLeavesTheSharedRequestToTheOthers)
+{
+    const long long inbox = f.inboxId();
+    f.raw.send("POST", QStringLiteral("/api/tasks"), Json{{"title", "Kept"}, {"list_id", inbox}, {"meeting_id", "m-leave"}});
+    const QString list = QString::number(inbox);
+    FamilyFixture::service().injectFault("GET", QStringLiteral("/api/tasks"), QJsonObject{{QStringLiteral("delay_ms"), 400}});
+
+    CancellationSource firstSource, otherSource;
+    const ServerClient first(firstSource.token()), second(otherSource.token()), third(otherSource.token());
+    struct Outcome {
+        std::optional<std::size_t> count;
+        std::exception_ptr error;
+    };
+    auto read = [&](const ServerClient &client, Outcome &out) -> QCoro::Task<> {
+        try {
+            out.count = (co_await client.listTasks(list, QStringLiteral("m-leave"), std::nullopt, std::nullopt, false)).size();
+        } catch (...) {
+            out.error = std::current_exception();
+        }
+    };
+    Outcome a, b, c;
+    auto all = [&]() -> QCoro::Task<> {
+        auto ta = read(first, a);
+        auto tb = read(second, b);
+        auto tc = read(third, c);
+        co_await ta;
+        co_await tb;
+        co_await tc;
+    };
+    QTimer::singleShot(150, [&] { firstSource.cancel(); });
+    runTask(all());
+
+    EXPECT_EQ(f.requestsTo("GET", QStringLiteral("/api/tasks")), 1);
+    ASSERT_TRUE(a.error);
+    EXPECT_THROW(std::rethrow_exception(a.error), CancelledError);
+    EXPECT_EQ(b.count, std::optional<std::size_t>(1));
+    EXPECT_EQ(c.count, std::optional<std::size_t>(1));
+}
+
 TEST_F(FamilyBehaviour, ConcurrentAccountReadsShareOneRequestUntilTheAccountChanges)
 {
     const QString email = f.email;   // one session so far: the fixture's

@@ -197,7 +197,7 @@ QCoro::Task<> SyncScript::drainAll(Stores &stores)
     }
     stores.saves->flushAll();
     if (!QTest::qWaitFor([&] { return stores.saves->pendingIDs(SaveHub::Kind::note).isEmpty(); }, 60000))
-        throw std::runtime_error("note bodies were not saved");
+        throw std::runtime_error("the saved bodies did not go out");
 }
 
 QCoro::Task<> SyncScript::drainThroughDispatcher(Stores &stores)

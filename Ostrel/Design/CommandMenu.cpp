@@ -1,0 +1,232 @@
+#include "Ostrel/Design/CommandMenu.h"
+
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/SystemAppearance.h"
+
+#include <QtCore/QPointer>
+#include <QtCore/QTimer>
+#include <QtGui/QKeyEvent>
+#include <QtGui/QPainter>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QMenu>
+#include <algorithm>
+
+namespace ostrel {
+
+Command Command::heading(const QString &title)
+{
+    Command c;
+    c.title = title;
+    c.id = title;
+    c.enabled = false;
+    c.sectionHeader = true;
+    return c;
+}
+
+Command Command::separatorLine()
+{
+    Command c;
+    c.separator = true;
+    c.enabled = false;
+    return c;
+}
+
+CommandMenuItem::CommandMenuItem(const QString &title, QObject *parent) : QAction(title, parent) {}
+
+void CommandMenuItem::applyLegacySubtitle()
+{
+    const QString title = primaryTitle.value_or(text().section(QLatin1Char('\t'), 0, 0));
+    if (!detailSubtitle) {
+        setText(title);
+        return;
+    }
+    // The text after a tab is drawn in the item's second column.
+    setText(title + QLatin1Char('\t') + *detailSubtitle);
+}
+
+namespace CommandMenus {
+
+QMenu *makeMenu(const std::vector<Command> &commands, const QStringList &path,
+                const std::function<void(const QStringList &)> &onChoose, int &tag, QWidget *parent)
+{
+    auto *menu = new QMenu(parent);
+    menu->setFont(Typography::font(13));
+    menu->setToolTipsVisible(true);
+    for (const Command &command : commands) {
+        if (command.separator) {
+            menu->addSeparator();
+            continue;
+        }
+        if (command.sectionHeader) {
+            QAction *heading = menu->addAction(command.title);
+            heading->setEnabled(false);
+            QFont f = menu->font();
+            f.setWeight(QFont::DemiBold);
+            heading->setFont(f);
+            heading->setProperty("ostrel.sectionHeader", true);
+            continue;
+        }
+        auto *item = new CommandMenuItem(command.title, menu);
+        item->setEnabled(command.enabled);
+        if (command.help)
+            item->setToolTip(*command.help);
+        item->detailSubtitle = command.subtitle;
+        if (!item->primaryTitle)
+            item->primaryTitle = command.title;
+        item->applyLegacySubtitle();
+        if (command.menuImage)
+            item->setIcon(*command.menuImage);
+        else if (command.icon) {
+            if (auto image = Icons::menuIconImage(*command.icon, command.iconColor))
+                item->setIcon(*image);
+        }
+        item->setCheckable(command.checked);
+        item->setChecked(command.checked);
+        QStringList itemPath = path;
+        itemPath << command.id;
+        if (!command.children.empty()) {
+            QMenu *sub = makeMenu(command.children, itemPath, onChoose, tag, menu);
+            sub->setTitle(command.title);
+            item->setMenu(sub);
+        } else {
+            item->setData(itemPath);
+            item->setProperty("ostrel.tag", tag++);
+            QObject::connect(item, &QAction::triggered, menu, [onChoose, itemPath] { onChoose(itemPath); });
+        }
+        menu->addAction(item);
+    }
+    return menu;
+}
+
+const Command *commandAtPath(const QStringList &path, const std::vector<Command> &commands)
+{
+    if (path.isEmpty() || commands.empty())
+        return nullptr;
+    auto it = std::find_if(commands.begin(), commands.end(),
+                           [&](const Command &c) { return c.id == path.front() && !c.separator && !c.sectionHeader; });
+    if (it == commands.end() || !it->enabled)
+        return nullptr;
+    if (path.size() > 1)
+        return commandAtPath(path.mid(1), it->children);
+    return it->children.empty() ? &*it : nullptr;
+}
+
+QPointF nativeCommandMenuOrigin(const QRectF &anchor, const QSizeF &size, const QRectF &allowed)
+{
+    // y grows upwards: top() of a QRectF here is the lowest y, bottom() the highest.
+    const double safeLeft = allowed.left() + 8, safeRight = allowed.right() - 8;
+    const double safeBottom = allowed.top() + 8, safeTop = allowed.bottom() - 8;
+    const double anchorRight = anchor.right(), anchorBottom = anchor.top();
+    const double x = std::min(std::max(anchorRight - 2, safeLeft), std::max(safeLeft, safeRight - size.width()));
+    const double y = std::min(std::max(anchorBottom + 10, safeBottom), std::max(safeBottom, safeTop - size.height()));
+    return QPointF(x, y + size.height());
+}
+
+} // namespace CommandMenus
+
+DetailCommandMenu::DetailCommandMenu(const QString &icon, const QString &help, QWidget *parent) : DetailActionButton(icon, help, parent)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    connect(this, &QAbstractButton::clicked, this, &DetailCommandMenu::openCommandMenu);
+}
+
+void DetailCommandMenu::setCommands(std::vector<Command> commands)
+{
+    // The open menu is never replaced; a choice is looked up in the newest list.
+    m_commands = std::move(commands);
+}
+
+void DetailCommandMenu::openCommandMenu()
+{
+    if (m_menu)
+        return;
+    int tag = 0;
+    QPointer<DetailCommandMenu> self(this);
+    m_menu = CommandMenus::makeMenu(m_commands, {}, [self](const QStringList &path) {
+        if (self)
+            self->choose(path);
+    }, tag, this);
+    connect(m_menu, &QMenu::aboutToHide, this, [this] {
+        m_showing = false;
+        emit presentationChanged(false);
+        updatePresented();
+        QMenu *menu = m_menu;
+        m_menu = nullptr;
+        menu->deleteLater();
+    });
+    m_showing = true;
+    emit presentationChanged(true);
+    updatePresented();
+    m_menu->popup(mapToGlobal(QPoint(0, height())));
+}
+
+void DetailCommandMenu::choose(const QStringList &path)
+{
+    // Runs after the menu has closed, on a later turn of the event loop.
+    QPointer<DetailCommandMenu> self(this);
+    QTimer::singleShot(0, this, [self, path] {
+        if (!self)
+            return;
+        if (const Command *command = CommandMenus::commandAtPath(path, self->m_commands))
+            command->action();
+    });
+}
+
+void DetailCommandMenu::updatePresented() { setPresented(m_showing || m_focused); }
+
+void DetailCommandMenu::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Down || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
+        event->key() == Qt::Key_Space) {
+        if (isEnabled())
+            openCommandMenu();
+        event->accept();
+        return;
+    }
+    DetailActionButton::keyPressEvent(event);
+}
+
+void DetailCommandMenu::focusInEvent(QFocusEvent *event)
+{
+    DetailActionButton::focusInEvent(event);
+    m_focused = true;
+    updatePresented();
+}
+
+void DetailCommandMenu::focusOutEvent(QFocusEvent *event)
+{
+    DetailActionButton::focusOutEvent(event);
+    m_focused = false;
+    updatePresented();
+}
+
+WritingToolsMenu::WritingToolsMenu(std::vector<Command> commands, QWidget *parent)
+    : DetailCommandMenu(QStringLiteral("sparkles"), tr("Writing tools"), parent)
+{
+    setTone(ActionTone::neutral);
+    setStyle(HeaderActionStyle::appPrimary);
+    setCommands(std::move(commands));
+}
+
+OrganizerSectionHeader::OrganizerSectionHeader(const QString &title, QWidget *parent)
+    : QWidget(parent), m_title(title), m_layout(new QHBoxLayout(this))
+{
+    m_layout->setContentsMargins(10 + QFontMetrics(Typography::font(11, QFont::DemiBold)).horizontalAdvance(title) + 8, 12, 4, 4);
+    m_layout->addStretch(1);
+    setMinimumHeight(30 + 16);
+    setAccessibleName(title);
+}
+
+void OrganizerSectionHeader::addTrailing(QWidget *widget) { m_layout->addWidget(widget); }
+
+void OrganizerSectionHeader::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    const Appearance a = AppearanceMonitor::shared().current();
+    painter.setFont(Typography::font(11, QFont::DemiBold));
+    painter.setPen(compositeOver(SystemAppearance::metadataLabel(a), SystemColors::color(SystemColor::windowBackground, a)));
+    painter.drawText(QRectF(10, 12, width() - 14, height() - 16), Qt::AlignLeft | Qt::AlignVCenter, m_title);
+}
+
+} // namespace ostrel

@@ -1,0 +1,124 @@
+#pragma once
+
+#include "Ostrel/Design/ActionButtons.h"
+
+#include <QtCore/QPointF>
+#include <QtCore/QRectF>
+#include <QtCore/QStringList>
+#include <QtGui/QAction>
+#include <QtGui/QIcon>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QMenu;
+class QHBoxLayout;
+
+namespace ostrel {
+
+// One entry of a command menu; pages build lists of them.
+struct Command {
+    QString title;
+    QString id;
+    std::optional<QString> help;
+    std::optional<QString> subtitle;
+    std::optional<QString> icon;
+    std::optional<QColor> iconColor;
+    std::optional<QIcon> menuImage;
+    bool enabled = true;
+    bool checked = false;
+    std::vector<Command> children;
+    bool separator = false;
+    bool sectionHeader = false;
+    std::function<void()> action = [] {};
+
+    // A heading: title and id the given text, disabled, no action.
+    static Command heading(const QString &title);
+    static Command separatorLine();
+};
+
+// A menu item that remembers the command's plain title and subtitle. Menus here have no native
+// subtitle, so the subtitle is shown in the item's second column.
+class CommandMenuItem : public QAction {
+    Q_OBJECT
+public:
+    CommandMenuItem(const QString &title, QObject *parent);
+    std::optional<QString> primaryTitle;
+    std::optional<QString> detailSubtitle;
+    void applyLegacySubtitle();
+};
+
+namespace CommandMenus {
+
+// Builds a menu of the commands: separators, headings, items with icon, check state, tooltip,
+// subtitle and submenus. Each leaf item carries its id path (QStringList in data()) and a tag
+// numbered depth-first; choosing it calls `onChoose` with the path.
+QMenu *makeMenu(const std::vector<Command> &commands, const QStringList &path,
+                const std::function<void(const QStringList &)> &onChoose, int &tag, QWidget *parent = nullptr);
+
+// The enabled leaf command an id path names, or none.
+const Command *commandAtPath(const QStringList &path, const std::vector<Command> &commands);
+
+// Where a menu opens beside a rail button (screen coordinates, y growing upwards): right of the
+// anchor, kept 8 points inside the allowed area; the result is the menu's top-left corner.
+QPointF nativeCommandMenuOrigin(const QRectF &anchorYUp, const QSizeF &size, const QRectF &allowedYUp);
+
+} // namespace CommandMenus
+
+// A header button that opens a menu of commands. The button shows its presented look while the
+// menu is open and while it holds the keyboard focus; Space, Return and Down open the menu. A
+// chosen command runs after the menu has closed, looked up by its id path in the newest list.
+class DetailCommandMenu : public DetailActionButton {
+    Q_OBJECT
+public:
+    DetailCommandMenu(const QString &icon, const QString &help, QWidget *parent = nullptr);
+
+    void setCommands(std::vector<Command> commands);
+    const std::vector<Command> &commands() const { return m_commands; }
+    void setAccessibilityID(const QString &id) { setObjectName(id); }
+    bool showing() const { return m_showing; }
+    QMenu *openMenu() const { return m_menu; }
+    void openCommandMenu();
+
+signals:
+    void presentationChanged(bool showing);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+
+private:
+    void choose(const QStringList &path);
+    void updatePresented();
+
+    std::vector<Command> m_commands;
+    QMenu *m_menu = nullptr;
+    bool m_showing = false;
+    bool m_focused = false;
+};
+
+// The preset menu of the AI writing tools: sparkles in the accent colour.
+class WritingToolsMenu : public DetailCommandMenu {
+    Q_OBJECT
+public:
+    explicit WritingToolsMenu(std::vector<Command> commands, QWidget *parent = nullptr);
+};
+
+// The section header row of organizer lists: a small semibold label, then trailing controls.
+class OrganizerSectionHeader : public QWidget {
+    Q_OBJECT
+public:
+    explicit OrganizerSectionHeader(const QString &title, QWidget *parent = nullptr);
+    void addTrailing(QWidget *widget);
+    QString title() const { return m_title; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString m_title;
+    QHBoxLayout *m_layout;
+};
+
+} // namespace ostrel

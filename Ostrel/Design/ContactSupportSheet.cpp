@@ -1,0 +1,147 @@
+#include "Ostrel/Design/ContactSupportSheet.h"
+
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/ColorTokens.h"
+#include "Ostrel/Design/SystemAppearance.h"
+
+#include <QtCore/QUrlQuery>
+#include <QtGui/QClipboard>
+#include <QtGui/QDesktopServices>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QKeyEvent>
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QLabel>
+
+namespace ostrel {
+
+QString supportEmailAddress()
+{
+    const QByteArray overridden = qgetenv("OSTREL_SUPPORT_EMAIL");
+    return overridden.isEmpty() ? QStringLiteral("support@corvinta.com") : QString::fromUtf8(overridden);
+}
+
+QUrl supportMailURL(const std::optional<QString> &articleTitle)
+{
+    QUrl url;
+    url.setScheme(QStringLiteral("mailto"));
+    url.setPath(supportEmailAddress());
+    if (articleTitle) {
+        QUrlQuery query;
+        query.addQueryItem(QStringLiteral("subject"), QStringLiteral("Question about ") + *articleTitle);
+        url.setQuery(query);
+    }
+    return url;
+}
+
+QString ContactSupportState::statusText() const
+{
+    if (emailFailed)
+        return QObject::tr("Your email app couldn't open. Copy the address and email us directly.");
+    if (copied)
+        return QObject::tr("Email address copied.");
+    return QStringLiteral(" ");
+}
+
+ContactSupportSheet::ContactSupportSheet(std::optional<QString> articleTitle, OpenEmail openEmail, QWidget *parent)
+    : QWidget(parent), m_articleTitle(std::move(articleTitle)), m_openEmail(std::move(openEmail))
+{
+    if (!m_openEmail)
+        m_openEmail = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+    applyDialogChrome(this);
+    const Appearance a = AppearanceMonitor::shared().current();
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->setSpacing(0);
+    setFixedWidth(420);
+
+    auto *title = new QLabel(tr("We're here to help"), this);
+    title->setFont(Typography::font(15, QFont::DemiBold));
+    layout->addWidget(title);
+    auto *body = new QLabel(tr("Have a question or any feedback? Email us and we'll get back to you within 4 hours."), this);
+    body->setWordWrap(true);
+    layout->addSpacing(8);
+    layout->addWidget(body);
+    layout->addSpacing(24);
+
+    auto *row = new QWidget(this);
+    row->setObjectName(QStringLiteral("ostrel.contact.addressRow"));
+    row->setAutoFillBackground(true);
+    QPalette rp = row->palette();
+    rp.setColor(QPalette::Window, ColorTokens::insetFillColor().resolve(a));
+    row->setPalette(rp);
+    auto *rowLayout = new QHBoxLayout(row);
+    rowLayout->setContentsMargins(14, 8, 8, 8);
+    rowLayout->setSpacing(8);
+    auto *address = new QLabel(supportEmailAddress(), row);
+    address->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    rowLayout->addWidget(address, 1);
+    m_copy = new StyledButton(row);
+    m_copy->setLook(InlineActionStyle{6, true});
+    m_copy->setObjectName(QStringLiteral("ostrel.contact.copy"));
+    m_copy->setAccessibleName(tr("Copy email address"));
+    connect(m_copy, &QAbstractButton::clicked, this, &ContactSupportSheet::copyAddress);
+    rowLayout->addWidget(m_copy);
+    layout->addWidget(row);
+
+    m_status = new QLabel(this);
+    m_status->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)));
+    m_status->setMinimumHeight(18);
+    m_status->setWordWrap(true);
+    layout->addSpacing(8);
+    layout->addWidget(m_status);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    buttons->addStretch(1);
+    auto *close = new DialogActionButton(tr("Close"), ButtonRole::cancel, this);
+    close->setObjectName(QStringLiteral("ostrel.contact.close"));
+    close->setAction([this] { emit closeRequested(); });
+    buttons->addWidget(close);
+    auto *email = new DialogActionButton(tr("Email us"), ButtonRole::none, this);
+    email->setIconName(QStringLiteral("envelope"));
+    email->setPrimary(true);
+    email->setObjectName(QStringLiteral("ostrel.contact.email"));
+    email->setAction([this] { this->openEmail(); });
+    buttons->addWidget(email);
+    layout->addSpacing(16);
+    layout->addLayout(buttons);
+    refresh();
+}
+
+void ContactSupportSheet::copyAddress()
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    clipboard->setText(supportEmailAddress());
+    m_state.copied = clipboard->text() == supportEmailAddress();
+    refresh();
+}
+
+void ContactSupportSheet::openEmail()
+{
+    m_state.emailFailed = !m_openEmail(supportMailURL(m_articleTitle));
+    refresh();
+}
+
+void ContactSupportSheet::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        openEmail();
+        return;
+    }
+    if (event->key() == Qt::Key_Escape) {
+        emit closeRequested();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void ContactSupportSheet::refresh()
+{
+    m_copy->setTitle(m_state.copied ? tr("Copied") : tr("Copy"));
+    m_copy->setIconName(m_state.copied ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc"));
+    m_status->setText(m_state.statusText());
+    m_status->setAccessibleName(m_state.statusAccessible() ? m_state.statusText() : QString());
+}
+
+} // namespace ostrel

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "Ostrel/Design/Dialogs.h"
+
+#include <QtCore/QUrl>
+#include <functional>
+#include <optional>
+
+class QLabel;
+
+namespace ostrel {
+
+// The service's support mailbox.
+QString supportEmailAddress();
+// "mailto:" the support address, with the subject "Question about <title>" when a title is given.
+QUrl supportMailURL(const std::optional<QString> &articleTitle);
+
+// The state of the support sheet: what the copy and e-mail buttons did last.
+struct ContactSupportState {
+    bool copied = false;
+    bool emailFailed = false;
+    // The status line: the failure wins over the copy confirmation; a single space keeps its height.
+    QString statusText() const;
+    bool statusAccessible() const { return copied || emailFailed; }
+};
+
+// Shows the support address with a copy button, and opens the user's mail program on a mailto
+// link through the desktop (no shell). Return presses "Email us", Escape "Close".
+class ContactSupportSheet : public QWidget {
+    Q_OBJECT
+public:
+    using OpenEmail = std::function<bool(const QUrl &)>;
+    ContactSupportSheet(std::optional<QString> articleTitle, OpenEmail openEmail = {}, QWidget *parent = nullptr);
+
+    const ContactSupportState &state() const { return m_state; }
+    void copyAddress();
+    void openEmail();
+
+signals:
+    void closeRequested();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void refresh();
+
+    std::optional<QString> m_articleTitle;
+    OpenEmail m_openEmail;
+    ContactSupportState m_state;
+    QLabel *m_status;
+    StyledButton *m_copy;
+};
+
+} // namespace ostrel

@@ -1,0 +1,74 @@
+#include "Ostrel/Design/DesignSystem.h"
+
+#include "Ostrel/Design/AppPrimaryColor.h"
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/ColorTokens.h"
+#include "Ostrel/Design/DesignAccessibility.h"
+#include "Ostrel/Design/SystemAppearance.h"
+#include "Ostrel/Design/Typography.h"
+#include "OstrelKit/Base/UserDefaults.h"
+
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QStyleFactory>
+#include <QtWidgets/QWidget>
+
+namespace ostrel::DesignSystem {
+
+QPalette palette(const Appearance &a)
+{
+    auto sys = [&](SystemColor n) { return SystemColors::color(n, a); };
+    const QColor base = sys(SystemColor::textBackground);
+    const QColor window = sys(SystemColor::windowBackground);
+    auto solid = [&](const QColor &c, const QColor &over) { return compositeOver(c, over); };
+    const QColor text = solid(sys(SystemColor::label), base);
+    const QColor muted = solid(SystemAppearance::secondaryLabel().resolve(a), base);
+
+    QPalette p;
+    p.setColor(QPalette::Window, window);
+    p.setColor(QPalette::WindowText, solid(sys(SystemColor::label), window));
+    p.setColor(QPalette::Base, base);
+    p.setColor(QPalette::AlternateBase, ColorTokens::insetSurface().resolve(a));
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::PlaceholderText, muted);
+    p.setColor(QPalette::Button, solid(ColorTokens::raisedControlSurface().resolve(a), window));
+    p.setColor(QPalette::ButtonText, text);
+    p.setColor(QPalette::BrightText, sys(SystemColor::red));
+    p.setColor(QPalette::Highlight, solid(sys(SystemColor::selectedTextBackground), base));
+    p.setColor(QPalette::HighlightedText, sys(SystemColor::selectedText));
+    p.setColor(QPalette::Link, ColorTokens::readableLinkColor().resolve(a));
+    p.setColor(QPalette::LinkVisited, ColorTokens::readableLinkColor().resolve(a));
+    p.setColor(QPalette::ToolTipBase, ColorTokens::elevatedTextBackground().resolve(a));
+    p.setColor(QPalette::ToolTipText, text);
+    p.setColor(QPalette::Mid, solid(sys(SystemColor::separator), base));
+    p.setColor(QPalette::Dark, solid(SystemAppearance::outlineLabel().resolve(a), base));
+    p.setColor(QPalette::Light, base);
+    p.setColor(QPalette::Midlight, solid(sys(SystemColor::separator), base));
+    p.setColor(QPalette::Shadow, QColor(0, 0, 0, 60));
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+        QColor disabled = p.color(role);
+        disabled = mixColors(disabled, 0.55, p.color(QPalette::Base));
+        p.setColor(QPalette::Disabled, role, disabled);
+    }
+    return p;
+}
+
+void install(QApplication &app)
+{
+    Typography::installFonts();
+    DesignAccessibility::install();
+    QFont font = Typography::font(13);
+    app.setFont(font);
+    if (QStyle *fusion = QStyleFactory::create(QStringLiteral("Fusion")))
+        app.setStyle(fusion);
+    SystemAppearance::apply(SystemAppearance::storedMode(UserDefaults::standard()));
+    auto repaint = [&app] {
+        app.setPalette(palette(AppearanceMonitor::shared().current()));
+        for (QWidget *w : QApplication::topLevelWidgets())
+            w->update();
+    };
+    repaint();
+    QObject::connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, &app, repaint);
+    QObject::connect(&AppPrimaryColor::shared(), &AppPrimaryColor::selectionChanged, &app, repaint);
+}
+
+} // namespace ostrel::DesignSystem

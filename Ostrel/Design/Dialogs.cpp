@@ -1,0 +1,254 @@
+#include "Ostrel/Design/Dialogs.h"
+
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/SystemAppearance.h"
+
+#include <QtCore/QTimer>
+#include <QtGui/QKeyEvent>
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QLabel>
+
+namespace ostrel {
+
+DialogActionButton::DialogActionButton(const QString &title, ButtonRole role, QWidget *parent) : StyledButton(parent), m_role(role)
+{
+    setTitle(title);
+    setAccessibleName(title);
+    setProperty(Environment::quietStateAction, true);
+    setDestructiveRole(role == ButtonRole::destructive);
+    setLook(lookFor(false, role));
+    m_titleInset = 0;
+    setFocusPolicy(Qt::StrongFocus);
+    connect(this, &QAbstractButton::clicked, this, &DialogActionButton::trigger);
+}
+
+SubtleSolidButtonStyle DialogActionButton::lookFor(bool primary, ButtonRole role)
+{
+    SubtleSolidButtonStyle look;
+    look.primary = (primary && role != ButtonRole::cancel) || role == ButtonRole::destructive;
+    look.destructive = role == ButtonRole::destructive;
+    return look;
+}
+
+void DialogActionButton::setPrimary(bool primary)
+{
+    m_primary = primary;
+    setLook(lookFor(primary, m_role));
+}
+
+void DialogActionButton::setDefaultAction(bool defaultAction)
+{
+    m_defaultAction = defaultAction;
+    registerKeys();
+}
+
+void DialogActionButton::trigger()
+{
+    if (m_action)
+        m_action();
+    if (m_completion)
+        m_completion();
+}
+
+void DialogActionButton::attach(std::shared_ptr<DialogKeyActions> keyActions, std::function<void()> completion)
+{
+    m_keyActions = std::move(keyActions);
+    m_completion = std::move(completion);
+    registerKeys();
+}
+
+void DialogActionButton::showEvent(QShowEvent *event)
+{
+    StyledButton::showEvent(event);
+    registerKeys();
+}
+
+void DialogActionButton::registerKeys()
+{
+    if (!m_keyActions || !isVisible())
+        return;
+    QPointer<DialogActionButton> self(this);
+    auto press = [self] {
+        if (self)
+            self->trigger();
+    };
+    if (m_role == ButtonRole::cancel)
+        m_keyActions->cancel = press;
+    else if (m_defaultAction && m_role != ButtonRole::destructive)
+        m_keyActions->primary = press;
+}
+
+void applyDialogChrome(QWidget *content)
+{
+    content->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Normal)));
+    content->setProperty(Environment::appFieldMinimumHeight, 36.0);
+    content->setAutoFillBackground(true);
+    QPalette p = content->palette();
+    p.setColor(QPalette::Window, SystemColors::color(SystemColor::textBackground, AppearanceMonitor::shared().current()));
+    content->setPalette(p);
+}
+
+AppDialogSheet::AppDialogSheet(QWidget *content, QWidget *parent) : QDialog(parent)
+{
+    setWindowModality(Qt::WindowModal);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(content);
+    applyDialogChrome(this);
+}
+
+AppDialogPresentation::AppDialogPresentation(const QString &title, bool primary, bool showsCancel, QWidget *parent)
+    : QDialog(parent), m_primary(primary), m_layout(new QVBoxLayout(this)), m_title(new QLabel(title, this)),
+      m_actionRow(new QWidget(this))
+{
+    setWindowModality(Qt::WindowModal);
+    setWindowTitle(title);
+    applyDialogChrome(this);
+    m_layout->setContentsMargins(24, 24, 24, 24);
+    m_layout->setSpacing(20);
+    m_title->setFont(Typography::font(16, QFont::DemiBold));
+    m_title->setAccessibleName(title);
+    m_title->setWordWrap(true);
+    m_layout->addWidget(m_title);
+    m_layout->addWidget(m_actionRow);
+    setFixedWidth(420);
+    if (showsCancel) {
+        m_cancel = new DialogActionButton(tr("Cancel"), ButtonRole::cancel, m_actionRow);
+        m_cancel->setAction([this] { setPresented(false); });
+        m_cancel->setObjectName(QStringLiteral("ostrel.dialog.cancel"));
+        m_cancel->attach(m_keyActions, [this] { complete(); });
+    }
+    arrangeActions();
+}
+
+void AppDialogPresentation::setMessage(QWidget *message)
+{
+    delete m_message;
+    m_message = message;
+    m_layout->insertWidget(1, message);
+}
+
+void AppDialogPresentation::setMessageText(const QString &text)
+{
+    auto *label = new QLabel(text);
+    label->setWordWrap(true);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QPalette p = label->palette();
+    const Appearance a = AppearanceMonitor::shared().current();
+    p.setColor(QPalette::WindowText, compositeOver(SystemAppearance::secondaryLabel().resolve(a),
+                                                   SystemColors::color(SystemColor::textBackground, a)));
+    label->setPalette(p);
+    setMessage(label);
+}
+
+DialogActionButton *AppDialogPresentation::addAction(const QString &title, ButtonRole role, std::function<void()> action)
+{
+    auto *button = new DialogActionButton(title, role, m_actionRow);
+    button->setPrimary(m_primary);
+    button->setDefaultAction(m_primary);
+    button->setAction(std::move(action));
+    button->attach(m_keyActions, [this] { complete(); });
+    m_actions.push_back(button);
+    arrangeActions();
+    return button;
+}
+
+void AppDialogPresentation::arrangeActions()
+{
+    delete m_actionRow->layout();
+    // Side by side when the row fits the dialog, else stacked at the trailing edge, Cancel last.
+    int width = m_cancel ? m_cancel->sizeHint().width() : 0;
+    for (DialogActionButton *b : m_actions)
+        width += b->sizeHint().width() + 10;
+    m_stacked = width > 420 - 48;
+    if (!m_stacked) {
+        auto *row = new QHBoxLayout(m_actionRow);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(10);
+        row->addStretch(1);
+        if (m_cancel)
+            row->addWidget(m_cancel);
+        for (DialogActionButton *b : m_actions)
+            row->addWidget(b);
+    } else {
+        auto *column = new QVBoxLayout(m_actionRow);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(10);
+        for (DialogActionButton *b : m_actions)
+            column->addWidget(b, 0, Qt::AlignRight);
+        if (m_cancel)
+            column->addWidget(m_cancel, 0, Qt::AlignRight);
+    }
+}
+
+void AppDialogPresentation::setPresented(bool presented)
+{
+    if (presented)
+        show();
+    else if (isVisible())
+        hide();
+}
+
+void AppDialogPresentation::complete()
+{
+    m_keyActions->choseAction = true;
+    setPresented(false);
+}
+
+void AppDialogPresentation::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        // Return never travels past the dialog, with or without a default action.
+        if (m_keyActions->primary)
+            m_keyActions->primary();
+        event->accept();
+        return;
+    }
+    if (event->key() == Qt::Key_Escape) {
+        reject();
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void AppDialogPresentation::reject()
+{
+    if (m_keyActions->cancel)
+        m_keyActions->cancel();
+    else
+        setPresented(false);
+}
+
+void AppDialogPresentation::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    arrangeActions();
+}
+
+void AppDialogPresentation::hideEvent(QHideEvent *event)
+{
+    QDialog::hideEvent(event);
+    // After the dialog has gone, as a sheet's dismissal: an action's completion has run by then.
+    if (!m_dismissalQueued) {
+        m_dismissalQueued = true;
+        QTimer::singleShot(0, this, [this] { dismissalHandler(); });
+    }
+}
+
+void AppDialogPresentation::dismissalHandler()
+{
+    m_dismissalQueued = false;
+    if (!m_keyActions->choseAction && m_keyActions->cancel) {
+        auto cancel = m_keyActions->cancel;
+        m_keyActions->choseAction = true;   // the cancel press must not loop back here
+        cancel();
+    }
+    m_keyActions->cancel = nullptr;
+    m_keyActions->primary = nullptr;
+    m_keyActions->choseAction = false;
+    emit dismissed();
+}
+
+} // namespace ostrel

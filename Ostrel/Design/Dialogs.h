@@ -1,0 +1,117 @@
+#pragma once
+
+#include "Ostrel/Design/ActionButtons.h"
+
+#include <QtWidgets/QDialog>
+#include <functional>
+#include <memory>
+
+class QBoxLayout;
+class QLabel;
+
+namespace ostrel {
+
+// What a dialog's keys run: Escape the cancel-role button, Return the default button; set when
+// those buttons are shown, emptied after each dismissal.
+struct DialogKeyActions {
+    std::function<void()> cancel;
+    std::function<void()> primary;
+    bool choseAction = false;
+};
+
+enum class ButtonRole { none, cancel, destructive };
+
+// The button of every dialog: the subtle solid look, padded like an empty-state action; primary
+// (unless cancel) or destructive is filled. Inside a dialog presentation it closes the dialog after
+// its own action and registers itself for Escape (cancel role) or Return (default action).
+class DialogActionButton : public StyledButton {
+    Q_OBJECT
+public:
+    DialogActionButton(const QString &title, ButtonRole role = ButtonRole::none, QWidget *parent = nullptr);
+
+    void setPrimary(bool primary);
+    void setDefaultAction(bool defaultAction);
+    void setAction(std::function<void()> action) { m_action = std::move(action); }
+    ButtonRole role() const { return m_role; }
+    bool primary() const { return m_primary; }
+    bool defaultAction() const { return m_defaultAction; }
+
+    // The two steps of a click: the button's own action, then the dialog's completion.
+    void trigger();
+    // The look the button is drawn with.
+    static SubtleSolidButtonStyle lookFor(bool primary, ButtonRole role);
+
+    // Set by the presenting dialog.
+    void attach(std::shared_ptr<DialogKeyActions> keyActions, std::function<void()> completion);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void registerKeys();
+
+    ButtonRole m_role;
+    bool m_primary = false;
+    bool m_defaultAction = false;
+    std::function<void()> m_action;
+    std::function<void()> m_completion;
+    std::shared_ptr<DialogKeyActions> m_keyActions;
+};
+
+// The chrome every sheet's content gets: body text, dialog buttons, 36-point fields, the text
+// background behind it.
+void applyDialogChrome(QWidget *content);
+
+// A sheet around a caller's view, inside the dialog chrome (window-modal over `parent`).
+class AppDialogSheet : public QDialog {
+    Q_OBJECT
+public:
+    AppDialogSheet(QWidget *content, QWidget *parent = nullptr);
+};
+
+// A titled confirmation with a message and a row of actions: Return runs the default action,
+// Escape the cancel action, and any action closes the dialog after it has run. With `primary`
+// the caller's buttons are drawn primary and take Return.
+class AppDialogPresentation : public QDialog {
+    Q_OBJECT
+public:
+    AppDialogPresentation(const QString &title, bool primary, bool showsCancel, QWidget *parent = nullptr);
+
+    void setMessage(QWidget *message);
+    void setMessageText(const QString &text);
+    DialogActionButton *addAction(const QString &title, ButtonRole role, std::function<void()> action);
+    DialogActionButton *cancelButton() const { return m_cancel; }
+
+    // The binding: showing and hiding; hiding runs the dismissal handler after the dialog has gone.
+    void setPresented(bool presented);
+    bool presented() const { return isVisible(); }
+    const DialogKeyActions &keyActions() const { return *m_keyActions; }
+    bool actionsStacked() const { return m_stacked; }
+
+signals:
+    void dismissed();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void reject() override;
+    void hideEvent(QHideEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void arrangeActions();
+    void complete();
+    void dismissalHandler();
+
+    bool m_primary;
+    std::shared_ptr<DialogKeyActions> m_keyActions = std::make_shared<DialogKeyActions>();
+    QBoxLayout *m_layout;
+    QLabel *m_title;
+    QWidget *m_message = nullptr;
+    QWidget *m_actionRow;
+    DialogActionButton *m_cancel = nullptr;
+    std::vector<DialogActionButton *> m_actions;
+    bool m_stacked = false;
+    bool m_dismissalQueued = false;
+};
+
+} // namespace ostrel

@@ -1,0 +1,169 @@
+#include "Ostrel/Design/FieldChrome.h"
+
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/ColorTokens.h"
+#include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/SystemAppearance.h"
+#include "Ostrel/Design/Typography.h"
+
+#include <QtGui/QMouseEvent>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+#include <QtWidgets/QLineEdit>
+#include <cmath>
+
+namespace ostrel {
+
+namespace FieldChrome {
+
+std::pair<QColor, double> border(bool focused, bool hovered, bool enabled, const Appearance &a)
+{
+    const double rest = a.increasedContrast ? 2 : 1;
+    if (enabled && focused)
+        return {SystemAppearance::secondaryLabel().resolve(a), 2};
+    if (enabled && hovered)
+        return {SystemAppearance::outlineLabel().resolve(a), rest};
+    return {SystemColors::color(SystemColor::separator, a), rest};
+}
+
+FieldChromeSpec spec(const FieldChromeInput &in)
+{
+    FieldChromeSpec s;
+    s.surface = ColorTokens::raisedControlSurface().resolve(in.appearance);
+    std::tie(s.outline, s.outlineWidth) = border(in.focused, in.hovered, in.enabled, in.appearance);
+    s.cornerRadius = in.cornerRadius;
+    const double vertical = in.verticalInset.value_or(in.controlSize == ControlSize::large ? 8 : 6);
+    s.padding = QMarginsF(10, vertical, 10, vertical);
+    if (in.inheritedMinimumHeight)
+        s.minimumHeight = std::max(*in.inheritedMinimumHeight, in.minimumHeight.value_or(0));
+    else
+        s.minimumHeight = in.minimumHeight;
+    s.opacity = (in.enabled || in.inheritedDisabledOpacity) ? 1 : 0.45;
+    s.contentDimmed = in.inheritedDisabledOpacity || !in.enabled;
+    return s;
+}
+
+bool hoverOnEnter(bool enabled) { return enabled; }
+
+} // namespace FieldChrome
+
+AppTextField::AppTextField(QWidget *parent) : QFrame(parent), m_edit(new QLineEdit(this))
+{
+    setAttribute(Qt::WA_Hover);
+    Environment::markDimmingControl(this);
+    m_edit->setFrame(false);
+    m_edit->setAttribute(Qt::WA_MacShowFocusRect, false);
+    m_edit->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Normal)));
+    QPalette p = m_edit->palette();
+    p.setColor(QPalette::Base, Qt::transparent);
+    m_edit->setPalette(p);
+    m_edit->setAutoFillBackground(false);
+    m_edit->installEventFilter(this);
+    setFocusProxy(m_edit);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, qOverload<>(&QWidget::update));
+    relayout();
+}
+
+void AppTextField::setMinimumFieldHeight(std::optional<double> height)
+{
+    m_minimumHeight = height;
+    relayout();
+}
+
+void AppTextField::setShowsFocusOutline(bool shows)
+{
+    m_showsFocusOutline = shows;
+    update();
+}
+
+FieldChromeSpec AppTextField::currentSpec() const
+{
+    FieldChromeInput in;
+    in.focused = m_showsFocusOutline && m_edit->hasFocus();
+    in.hovered = m_hovered;
+    in.enabled = isEnabled();
+    in.inheritedDisabledOpacity = Environment::inheritedDisabledOpacity(this);
+    in.minimumHeight = m_minimumHeight;
+    in.inheritedMinimumHeight = Environment::number(this, Environment::appFieldMinimumHeight);
+    in.appearance = AppearanceMonitor::shared().current();
+    return FieldChrome::spec(in);
+}
+
+QSize AppTextField::sizeHint() const
+{
+    const FieldChromeSpec s = currentSpec();
+    const QSize edit = m_edit->sizeHint();
+    double height = edit.height() + s.padding.top() + s.padding.bottom();
+    if (s.minimumHeight)
+        height = std::max(height, *s.minimumHeight);
+    return QSize(int(edit.width() + s.padding.left() + s.padding.right()), int(std::ceil(height)));
+}
+
+void AppTextField::relayout()
+{
+    const FieldChromeSpec s = currentSpec();
+    const QRectF inner = QRectF(rect()).marginsRemoved(s.padding);
+    const int h = m_edit->sizeHint().height();
+    m_edit->setGeometry(int(inner.left()), int(inner.center().y() - h / 2.0), int(inner.width()), h);
+    updateGeometry();
+}
+
+bool AppTextField::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::HoverEnter:
+        m_hovered = FieldChrome::hoverOnEnter(isEnabled());
+        update();
+        break;
+    case QEvent::HoverLeave:
+        m_hovered = false;
+        update();
+        break;
+    case QEvent::Resize:
+    case QEvent::ParentChange:
+        relayout();
+        break;
+    case QEvent::EnabledChange:
+        update();
+        break;
+    default:
+        break;
+    }
+    return QFrame::event(event);
+}
+
+bool AppTextField::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_edit && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        update();
+    return QFrame::eventFilter(watched, event);
+}
+
+void AppTextField::mousePressEvent(QMouseEvent *event)
+{
+    if (isEnabled()) {
+        if (m_onFocus)
+            m_onFocus();
+        else
+            m_edit->setFocus(Qt::MouseFocusReason);
+    }
+    QFrame::mousePressEvent(event);
+}
+
+void AppTextField::paintEvent(QPaintEvent *)
+{
+    const FieldChromeSpec s = currentSpec();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(s.opacity);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), s.cornerRadius, s.cornerRadius);
+    painter.fillPath(shape, s.surface);
+    const double inset = s.outlineWidth / 2;
+    QPainterPath outline;
+    outline.addRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), s.cornerRadius - inset, s.cornerRadius - inset);
+    painter.strokePath(outline, QPen(s.outline, s.outlineWidth));
+}
+
+} // namespace ostrel

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "Ostrel/Design/Appearance.h"
+
+#include <QtCore/QMarginsF>
+#include <QtGui/QColor>
+#include <QtWidgets/QFrame>
+#include <functional>
+#include <optional>
+
+class QLineEdit;
+
+namespace ostrel {
+
+enum class ControlSize { mini, small, regular, large };
+
+// The look of single-line inputs: the raised surface, the outline by state, text padding, the
+// minimum height a container may impose, and disabled dimming.
+struct FieldChromeInput {
+    bool focused = false;
+    bool hovered = false;
+    bool enabled = true;
+    bool inheritedDisabledOpacity = false;
+    double cornerRadius = 7;
+    std::optional<double> minimumHeight;
+    std::optional<double> verticalInset;
+    std::optional<double> inheritedMinimumHeight;   // from the container (dialogs: 36)
+    ControlSize controlSize = ControlSize::regular;
+    Appearance appearance;
+};
+
+struct FieldChromeSpec {
+    QColor surface;
+    QColor outline;
+    double outlineWidth = 1;
+    double cornerRadius = 7;
+    QMarginsF padding;
+    std::optional<double> minimumHeight;
+    double opacity = 1;
+    bool contentDimmed = false;
+};
+
+namespace FieldChrome {
+// The outline alone: focused, hovered or at rest (every disabled state rests).
+std::pair<QColor, double> border(bool focused, bool hovered, bool enabled, const Appearance &appearance);
+FieldChromeSpec spec(const FieldChromeInput &input);
+// Hover is taken only while enabled.
+bool hoverOnEnter(bool enabled);
+} // namespace FieldChrome
+
+// An application text field: a frameless QLineEdit inside the chrome. A click anywhere in the
+// padded area focuses the field (or runs onFocus when one is set).
+class AppTextField : public QFrame {
+    Q_OBJECT
+public:
+    explicit AppTextField(QWidget *parent = nullptr);
+
+    QLineEdit *lineEdit() const { return m_edit; }
+    void setMinimumFieldHeight(std::optional<double> height);
+    void setShowsFocusOutline(bool shows);
+    void setOnFocus(std::function<void()> onFocus) { m_onFocus = std::move(onFocus); }
+    FieldChromeSpec currentSpec() const;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    void relayout();
+
+    QLineEdit *m_edit;
+    bool m_hovered = false;
+    bool m_showsFocusOutline = true;
+    std::optional<double> m_minimumHeight;
+    std::function<void()> m_onFocus;
+};
+
+} // namespace ostrel

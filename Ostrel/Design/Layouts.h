@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QtCore/QSizeF>
+#include <functional>
+#include <QtWidgets/QLayout>
+#include <QtWidgets/QWidget>
+#include <optional>
+#include <vector>
+
+namespace ostrel {
+
+// Places items left to right and wraps them onto further lines, like words.
+namespace Flow {
+
+struct Placement {
+    QSizeF size;                 // the reported size
+    std::vector<QRectF> frames;  // each item's frame, from the origin
+};
+
+// `measure(i, widthLimit)` gives an item's size: its ideal size for no limit, else its size
+// proposed at that width. With `constrainsItems` and a finite width an item wider than the width is
+// measured again at it; otherwise it overflows on a line of its own.
+Placement layout(int count, const std::function<QSizeF(int, std::optional<double>)> &measure, std::optional<double> width,
+                 double hSpacing, double vSpacing, bool constrainsItems);
+
+} // namespace Flow
+
+class FlowLayout : public QLayout {
+public:
+    FlowLayout(QWidget *parent, double hSpacing = 8, double vSpacing = 4, bool constrainsItems = false);
+    ~FlowLayout() override;
+
+    void addItem(QLayoutItem *item) override;
+    int count() const override { return int(m_items.size()); }
+    QLayoutItem *itemAt(int index) const override;
+    QLayoutItem *takeAt(int index) override;
+    QSize sizeHint() const override;
+    QSize minimumSize() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    void setGeometry(const QRect &rect) override;
+    Qt::Orientations expandingDirections() const override { return {}; }
+
+private:
+    Flow::Placement place(std::optional<double> width) const;
+    std::vector<QLayoutItem *> m_items;
+    double m_hSpacing;
+    double m_vSpacing;
+    bool m_constrains;
+};
+
+// The reading column of a detail page: at most maxWidth wide, centred, padded.
+namespace DetailColumn {
+// The column width when it is computed from the available width: never negative.
+double stableWidth(double available, double horizontalPadding, double maxWidth);
+} // namespace DetailColumn
+
+// The rounded background of small metadata chips.
+struct MetaChipSpec {
+    bool fill = false;          // false: no fill
+    bool quietFill = false;     // sidebar surface
+    bool outline = false;       // 1-point separator inside the chip
+    double cornerRadius = 8;
+};
+MetaChipSpec metaChip(bool glass, bool quiet);
+
+} // namespace ostrel

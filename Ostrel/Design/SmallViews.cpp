@@ -1,0 +1,508 @@
+#include "Ostrel/Design/SmallViews.h"
+
+#include "Ostrel/Design/AppPrimaryColor.h"
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/SystemAppearance.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QRegularExpression>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QMouseEvent>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+#include <QtGui/QScreen>
+#include <QtGui/QWindow>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPushButton>
+#include <cmath>
+
+namespace ostrel {
+
+// ---- input level meter
+
+namespace LevelMeter {
+
+double displayFraction(float level, bool enabled)
+{
+    if (!enabled || std::isnan(level) || level <= 0)
+        return 0;
+    return std::min(1.0, std::sqrt(double(level)));
+}
+
+int litCount(int segments, double fraction) { return int(std::round(segments * fraction)); }
+
+SegmentColor segmentColor(int index, int segments, int lit)
+{
+    if (index >= lit)
+        return SegmentColor::unlit;
+    const double position = double(index) / segments;
+    if (position > 0.85)
+        return SegmentColor::red;
+    if (position > 0.6)
+        return SegmentColor::orange;
+    return SegmentColor::green;
+}
+
+QString accessibleLabel(const QString &label)
+{
+    return label.isEmpty() ? QObject::tr("Input level") : label + QStringLiteral(" input level");
+}
+
+QString accessibleValue(float level)
+{
+    const double clamped = std::isnan(level) ? 0 : std::clamp(double(level), 0.0, 1.0);
+    // A hair above the product so that 0.42 stored as a float still reads 42.
+    return QString::asprintf("%lld", static_cast<long long>(clamped * 100 + 1e-4)) + QStringLiteral("%");
+}
+
+} // namespace LevelMeter
+
+InputLevelMeter::InputLevelMeter(const QString &label, int segments, double labelWidth, QWidget *parent)
+    : QWidget(parent), m_label(label), m_segments(std::max(0, segments)), m_labelWidth(labelWidth)
+{
+    setAccessibleName(LevelMeter::accessibleLabel(label));
+    setAccessibleDescription(LevelMeter::accessibleValue(0));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void InputLevelMeter::setLevel(float level)
+{
+    m_level = level;
+    setAccessibleDescription(LevelMeter::accessibleValue(level));
+    update();
+}
+
+void InputLevelMeter::setMeterEnabled(bool enabled)
+{
+    m_enabled = enabled;
+    update();
+}
+
+QSize InputLevelMeter::sizeHint() const { return QSize(int((m_label.isEmpty() ? 0 : m_labelWidth + 8) + m_segments * 8), 16); }
+
+void InputLevelMeter::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const Appearance a = AppearanceMonitor::shared().current();
+    double x = 0;
+    if (!m_label.isEmpty()) {
+        painter.setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Medium)));
+        painter.setPen(compositeOver(SystemAppearance::metadataLabel(a), SystemColors::color(SystemColor::windowBackground, a)));
+        painter.drawText(QRectF(0, 0, m_labelWidth, height()), Qt::AlignLeft | Qt::AlignVCenter, m_label);
+        x = m_labelWidth + 8;
+    }
+    if (m_segments == 0)
+        return;
+    const int lit = LevelMeter::litCount(m_segments, LevelMeter::displayFraction(m_level, m_enabled));
+    const double segmentWidth = (width() - x - 2.0 * (m_segments - 1)) / m_segments;
+    for (int i = 0; i < m_segments; ++i) {
+        QColor colour;
+        switch (LevelMeter::segmentColor(i, m_segments, lit)) {
+        case LevelMeter::SegmentColor::green: colour = SystemAppearance::readableColor(a, DynamicColor::system(SystemColor::green)); break;
+        case LevelMeter::SegmentColor::orange: colour = SystemAppearance::readableColor(a, DynamicColor::system(SystemColor::orange)); break;
+        case LevelMeter::SegmentColor::red: colour = SystemAppearance::readableColor(a, DynamicColor::system(SystemColor::red)); break;
+        case LevelMeter::SegmentColor::unlit:
+            colour = SystemColors::color(SystemColor::tertiaryLabel, a);
+            colour.setAlphaF(colour.alphaF() * 0.22f);
+            break;
+        }
+        QPainterPath segment;
+        segment.addRoundedRect(QRectF(x + i * (segmentWidth + 2), (height() - 12) / 2.0, segmentWidth, 12), 1, 1);
+        painter.fillPath(segment, colour);
+    }
+}
+
+// ---- list colour paint
+
+namespace ListColorPaint {
+
+namespace {
+QHash<QString, RGB24> &cache()
+{
+    static QHash<QString, RGB24> map;
+    return map;
+}
+
+QString key(RGB24 hue, const std::vector<RGB24> &surfaces)
+{
+    QString k = QString::number(hue, 16);
+    for (RGB24 s : surfaces)
+        k += QLatin1Char(',') + QString::number(s, 16);
+    return k;
+}
+} // namespace
+
+std::optional<RGB24> rgbFromHex(const QString &text)
+{
+    QString t = text;
+    while (t.startsWith(QLatin1Char('#')))
+        t.remove(0, 1);
+    while (t.endsWith(QLatin1Char('#')))
+        t.chop(1);
+    if (t.size() != 6)
+        return std::nullopt;
+    bool ok = false;
+    const uint value = t.toUInt(&ok, 16);
+    if (!ok)
+        return std::nullopt;
+    return RGB24(value);
+}
+
+DynamicColor color(const std::optional<QString> &stored)
+{
+    const std::optional<RGB24> hue = stored ? rgbFromHex(*stored) : std::nullopt;
+    if (!hue)
+        return AppPrimaryColor::shared().pairColor();
+    RGB24 variants[4];
+    int i = 0;
+    for (const Appearance &a : Appearance::all()) {
+        const std::vector<RGB24> surfaces = SystemAppearance::surfaceColors(a.dark, a.highContrast);
+        const QString k = key(*hue, surfaces);
+        auto it = cache().find(k);
+        if (it == cache().end())
+            it = cache().insert(k, ColorMath::contrastAdjustedTint(*hue, surfaces, 0.7, 3));
+        variants[i++] = *it;
+    }
+    const RGB24 light = variants[0], dark = variants[1], hcLight = variants[2], hcDark = variants[3];
+    return DynamicColor([=](const Appearance &a) {
+        if (a.highContrast)
+            return ColorMath::colorFromRGB24(a.dark ? hcDark : hcLight);
+        return ColorMath::colorFromRGB24(a.dark ? dark : light);
+    });
+}
+
+int cacheSize() { return int(cache().size()); }
+
+} // namespace ListColorPaint
+
+// ---- foreground read activity
+
+ForegroundReadActivity::ForegroundReadActivity(QObject *parent) : QObject(parent), m_lastInteraction(now())
+{
+    foregroundTest = [] {
+        if (QGuiApplication::applicationState() != Qt::ApplicationActive)
+            return false;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (w->isVisible() && !w->isMinimized() && w->isWindow() && !w->windowFlags().testFlag(Qt::Popup))
+                return true;
+        }
+        return false;
+    };
+    m_timer.setInterval(5000);
+    connect(&m_timer, &QTimer::timeout, this, &ForegroundReadActivity::runForegroundTest);
+}
+
+ForegroundReadActivity &ForegroundReadActivity::shared()
+{
+    static ForegroundReadActivity *instance = new ForegroundReadActivity;
+    return *instance;
+}
+
+void ForegroundReadActivity::start()
+{
+    if (m_timer.isActive())
+        return;
+    runForegroundTest();
+    qApp->installEventFilter(this);
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this] { QTimer::singleShot(0, this, [this] { runForegroundTest(); }); });
+    m_timer.start();
+}
+
+void ForegroundReadActivity::runForegroundTest() { setForeground(foregroundTest ? foregroundTest() : true); }
+
+void ForegroundReadActivity::setForeground(bool foreground)
+{
+    if (foreground && !m_foreground)
+        recordInteraction(now());
+    m_foreground = foreground;
+    refreshAllowance();
+}
+
+void ForegroundReadActivity::recordInteraction(const QDateTime &at) { m_lastInteraction = at; }
+
+void ForegroundReadActivity::refreshAllowance()
+{
+    const qint64 elapsed = m_lastInteraction.msecsTo(now());
+    const bool allows = m_foreground && elapsed >= 0 && elapsed < 60000;
+    if (allows != m_allowsRefresh) {
+        m_allowsRefresh = allows;
+        emit allowsRefreshChanged(allows);
+    }
+}
+
+bool ForegroundReadActivity::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::KeyPress:
+    case QEvent::Wheel:
+        recordInteraction(now());
+        refreshAllowance();
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+// ---- minute clock
+
+MinuteClock::MinuteClock(QObject *parent) : QObject(parent), m_now(QDateTime::currentDateTimeUtc())
+{
+    m_timer.setInterval(60000);
+    m_timer.setTimerType(Qt::CoarseTimer);
+    connect(&m_timer, &QTimer::timeout, this, [this] { setNow(QDateTime::currentDateTimeUtc()); });
+    m_timer.start();
+    if (qApp) {
+        connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+            if (state == Qt::ApplicationActive)
+                setNow(QDateTime::currentDateTimeUtc());
+        });
+    }
+}
+
+MinuteClock &MinuteClock::shared()
+{
+    static MinuteClock *instance = new MinuteClock;
+    return *instance;
+}
+
+void MinuteClock::setNow(const QDateTime &now)
+{
+    if (now == m_now)
+        return;
+    m_now = now;
+    emit nowChanged(now);
+}
+
+// ---- uniform list card
+
+namespace UniformListCard {
+
+QFont titleFont() { return Typography::font(15.5, QFont::DemiBold); }
+double titleLineHeight() { return QFontMetricsF(titleFont()).lineSpacing(); }
+double metaLineHeight() { return QFontMetricsF(Typography::font(11)).lineSpacing(); }
+double standardHeight() { return std::ceil(3 * titleLineHeight() + 10 + metaLineHeight()); }
+double denseHeight() { return std::ceil(titleLineHeight()); }
+
+int titleLineCount(const QString &title, double titleWidth)
+{
+    if (titleWidth <= 1)
+        return 1;
+    const QRectF bounds = QFontMetricsF(titleFont()).boundingRect(QRectF(0, 0, titleWidth, 1e9), Qt::TextWordWrap, title);
+    const int lines = int(std::ceil(bounds.height() / titleLineHeight() - 0.01));
+    return std::clamp(lines, 1, 3);
+}
+
+int previewLines(const QString &title, double titleWidth) { return std::max(0, 3 - titleLineCount(title, titleWidth)); }
+
+} // namespace UniformListCard
+
+// ---- alerts
+
+QColor alertAccentFill(const Appearance &a)
+{
+    const RGB24 accent = ColorMath::colorRGB24(AppPrimaryColor::shared().pairColor().resolve(a)).value_or(0x007AFF);
+    return ColorMath::colorFromRGB24(ColorMath::contrastAdjustedColor(accent, {0xFFFFFF}, 4.5));
+}
+
+void styleAppAlert(QMessageBox &alert)
+{
+    const Appearance a = AppearanceMonitor::shared().current();
+    const QList<QAbstractButton *> buttons = alert.buttons();
+    for (int i = 0; i < buttons.size(); ++i) {
+        QAbstractButton *button = buttons[i];
+        const bool accented = i == 0 && buttons.size() >= 2;
+        const QColor fill = accented ? alertAccentFill(a) : compositeOver(SystemColors::color(SystemColor::control, a),
+                                                                         SystemColors::color(SystemColor::windowBackground, a));
+        const QColor tint = accented ? QColor(Qt::white) : compositeOver(SystemColors::color(SystemColor::label, a), fill);
+        if (auto *push = qobject_cast<QPushButton *>(button))
+            push->setFlat(true);
+        button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 8px; "
+                                             "padding: 0 14px; }")
+                                  .arg(fill.name(), tint.name()));
+        button->setMinimumSize(80, 36);
+    }
+}
+
+// ---- window gestures
+
+WindowDragRegion::WindowDragRegion(QWidget *parent) : QWidget(parent)
+{
+    onDrag = [](QWidget *window) {
+        if (QWindow *handle = window->windowHandle())
+            handle->startSystemMove();
+    };
+}
+
+void WindowDragRegion::mousePressEvent(QMouseEvent *event)
+{
+    if (QWidget *w = window(); w && event->button() == Qt::LeftButton && onDrag)
+        onDrag(w);
+}
+
+TitlebarGestures::TitlebarGestures(QWidget *parent) : QWidget(parent) { setFixedHeight(28); }
+
+QRect TitlebarGestures::toggledFrame(const QRect &frame, const QSize &minimumSize, const QRect &visible)
+{
+    const int compactWidth = std::max(minimumSize.width(), 1180);
+    if (frame.width() > compactWidth + 60) {
+        const int height = std::min(visible.height(), std::max(minimumSize.height(), 988));
+        return QRect(visible.left() + (visible.width() - compactWidth) / 2, visible.top() + (visible.height() - height) / 2,
+                     compactWidth, height);
+    }
+    return visible;
+}
+
+void TitlebarGestures::toggleWindowFrame(QWidget *window)
+{
+    QScreen *screen = window->screen();
+    if (!screen)
+        return;
+    window->setGeometry(toggledFrame(window->frameGeometry(), window->minimumSize(), screen->availableGeometry()));
+}
+
+void TitlebarGestures::mousePressEvent(QMouseEvent *event)
+{
+    if (window() && event->button() == Qt::LeftButton) {
+        if (QWindow *handle = window()->windowHandle())
+            handle->startSystemMove();
+    }
+}
+
+void TitlebarGestures::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (window() && event->button() == Qt::LeftButton)
+        toggleWindowFrame(window());
+}
+
+SheetDismissBoundary::SheetDismissBoundary(QWidget *sheet, std::function<void()> onOutside)
+    : QObject(sheet), m_sheet(sheet), m_onOutside(std::move(onOutside))
+{
+    qApp->installEventFilter(this);
+}
+
+bool SheetDismissBoundary::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::MouseButtonPress || !m_sheet->isVisible())
+        return false;
+    auto *target = qobject_cast<QWidget *>(watched);
+    QWidget *parentWindow = m_sheet->window()->parentWidget() ? m_sheet->window()->parentWidget()->window() : nullptr;
+    if (!target || !parentWindow || target->window() != parentWindow)
+        return false;
+    if (m_onOutside)
+        m_onOutside();
+    return true;
+}
+
+// ---- popover rows
+
+PopoverRowButton::PopoverRowButton(const QString &title, std::function<void()> action, std::function<void()> onTrigger,
+                                   bool destructive, QWidget *parent)
+    : StyledButton(parent)
+{
+    setTitle(title);
+    setAccessibleName(title);
+    setLook(InlineActionStyle{6, true});
+    setDestructiveRole(destructive);
+    m_titleInset = 8;
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(this, &QAbstractButton::clicked, this, [action = std::move(action), onTrigger = std::move(onTrigger)] {
+        if (action)
+            action();
+        if (onTrigger)
+            onTrigger();
+    });
+}
+
+PopoverRowButton *PopoverRowButton::menuAction(const QString &title, std::function<void()> action, bool destructive, QWidget *parent)
+{
+    auto *button = new PopoverRowButton(title, nullptr, nullptr, destructive, parent);
+    QObject::disconnect(button, &QAbstractButton::clicked, nullptr, nullptr);
+    QObject::connect(button, &QAbstractButton::clicked, button, [button, action = std::move(action)] {
+        // The menu closes first.
+        Environment::dismissAction(button)();
+        if (action)
+            action();
+    });
+    return button;
+}
+
+std::optional<QColor> PopoverRowButton::labelColor(const ButtonSpec &) const
+{
+    const Appearance a = AppearanceMonitor::shared().current();
+    return actionToneColor(destructiveRole() ? ActionTone::destructive : ActionTone::neutral, false, true).resolve(a);
+}
+
+void PopoverRowButton::paintEvent(QPaintEvent *event)
+{
+    // Left-aligned text in the full-width row.
+    const ButtonSpec spec = currentSpec();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), spec.cornerRadius, spec.cornerRadius);
+    painter.fillPath(shape, spec.fill);
+    painter.setOpacity(spec.labelOpacity);
+    painter.setFont(m_titleFont);
+    painter.setPen(labelColor(spec).value_or(Qt::black));
+    painter.drawText(QRectF(rect()).adjusted(8, 5, -8, -5), Qt::AlignLeft | Qt::AlignVCenter, title());
+    (void)event;
+}
+
+// ---- retitle offer
+
+namespace {
+QString plainTextLine(QString line)
+{
+    static const QRegularExpression marks(QStringLiteral("^(#{1,6}\\s+|>\\s*|[-+*]\\s+(\\[[ xX]\\]\\s*)?|\\d+[.)]\\s+)"));
+    line.remove(marks);
+    static const QRegularExpression link(QStringLiteral("!?\\[([^\\]]*)\\]\\([^)]*\\)"));
+    line.replace(link, QStringLiteral("\\1"));
+    static const QRegularExpression emphasis(QStringLiteral("[*_~`]"));
+    line.remove(emphasis);
+    return line.trimmed();
+}
+
+// Whether the plain-text snippet of a note body (after its title line) holds anything.
+bool snippetIsBlank(const QString &markdown)
+{
+    bool inCode = false;
+    bool sawTitle = false;
+    for (const QString &raw : markdown.split(QLatin1Char('\n'))) {
+        const QString line = raw.trimmed();
+        if (line.startsWith(QStringLiteral("```")) || line.startsWith(QStringLiteral("~~~"))) {
+            inCode = !inCode;
+            continue;
+        }
+        const QString text = inCode ? line : plainTextLine(line);
+        if (text.trimmed().isEmpty())
+            continue;
+        if (!sawTitle) {
+            sawTitle = true;
+            continue;
+        }
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+bool retitleText(const QString &body, bool busy, bool dropsLeadingHeading)
+{
+    if (busy)
+        return false;
+    QStringList lines = body.split(QLatin1Char('\n'));
+    if (dropsLeadingHeading && !lines.isEmpty() && lines.front().trimmed().startsWith(QLatin1Char('#')))
+        lines.removeFirst();
+    QString text = lines.join(QLatin1Char('\n'));
+    static const QRegularExpression emptyItems(QStringLiteral("(?m)^\\s*(?:[-+*]|\\d+[.)])\\s*(?:\\[[ xX]\\])?\\s*$"));
+    text.replace(emptyItems, QString());
+    return !snippetIsBlank(QStringLiteral("# Context\n\n") + text);
+}
+
+} // namespace ostrel

@@ -1,0 +1,188 @@
+#pragma once
+
+#include "Ostrel/Design/ActionButtons.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QTimer>
+#include <QtWidgets/QWidget>
+#include <functional>
+#include <optional>
+
+class QMessageBox;
+
+namespace ostrel {
+
+// The live level of an audio input as segments lighting left to right: green, orange, red.
+namespace LevelMeter {
+double displayFraction(float level, bool enabled);
+int litCount(int segments, double fraction);
+enum class SegmentColor { green, orange, red, unlit };
+SegmentColor segmentColor(int index, int segments, int lit);
+QString accessibleLabel(const QString &label);
+// The raw level (not its square root), clamped, as a whole percentage.
+QString accessibleValue(float level);
+} // namespace LevelMeter
+
+class InputLevelMeter : public QWidget {
+    Q_OBJECT
+public:
+    InputLevelMeter(const QString &label = {}, int segments = 22, double labelWidth = 0, QWidget *parent = nullptr);
+    void setLevel(float level);
+    void setMeterEnabled(bool enabled);
+    float level() const { return m_level; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString m_label;
+    float m_level = 0;
+    bool m_enabled = true;
+    int m_segments;
+    double m_labelWidth;
+};
+
+// A list's stored colour ("#RRGGBB", number signs around it allowed) adjusted to reach 3:1 against
+// each appearance's surfaces; lists without a valid colour take the accent colour.
+namespace ListColorPaint {
+std::optional<RGB24> rgbFromHex(const QString &text);
+DynamicColor color(const std::optional<QString> &stored);
+// How many adjustments the process-wide cache holds (a colour seen before costs nothing).
+int cacheSize();
+} // namespace ListColorPaint
+
+// Whether periodic re-reads from the service may run now: the program is in the foreground and
+// the user touched it within the last minute. Re-checked every 5 seconds.
+class ForegroundReadActivity : public QObject {
+    Q_OBJECT
+public:
+    explicit ForegroundReadActivity(QObject *parent = nullptr);
+    static ForegroundReadActivity &shared();
+
+    std::function<QDateTime()> now = [] { return QDateTime::currentDateTimeUtc(); };
+    // The foreground test; by default: the application is active and one of its windows is shown.
+    std::function<bool()> foregroundTest;
+
+    bool allowsRefresh() const { return m_allowsRefresh; }
+    bool foreground() const { return m_foreground; }
+    QDateTime lastInteraction() const { return m_lastInteraction; }
+
+    void start();
+    bool started() const { return m_timer.isActive(); }
+    void setForeground(bool foreground);
+    void recordInteraction(const QDateTime &at);
+    void refreshAllowance();
+
+signals:
+    void allowsRefreshChanged(bool allows);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void runForegroundTest();
+
+    bool m_allowsRefresh = true;
+    bool m_foreground = true;
+    QDateTime m_lastInteraction;
+    QTimer m_timer;
+};
+
+// The current time for views that show times relative to now: refreshed once a minute and when
+// the program becomes active; `nowChanged` fires only on a real change.
+class MinuteClock : public QObject {
+    Q_OBJECT
+public:
+    explicit MinuteClock(QObject *parent = nullptr);
+    static MinuteClock &shared();
+    QDateTime now() const { return m_now; }
+    void setNow(const QDateTime &now);
+
+signals:
+    void nowChanged(const QDateTime &now);
+
+private:
+    QDateTime m_now;
+    QTimer m_timer;
+};
+
+// A card of a meetings or notes list: title, preview and footer always take one fixed height.
+namespace UniformListCard {
+double titleLineHeight();
+double metaLineHeight();
+double standardHeight();
+double denseHeight();
+QFont titleFont();
+// 1 to 3: a slot of at most 1 point (not measured yet) counts as one line.
+int titleLineCount(const QString &title, double titleWidth);
+// The lines left for the preview: 3 minus the title's lines.
+int previewLines(const QString &title, double titleWidth);
+} // namespace UniformListCard
+
+// Alerts look like the rest of the program: flat rounded buttons, the first of two or more filled
+// with the accent (adjusted so white text reaches 4.5:1), at least 80 x 36.
+void styleAppAlert(QMessageBox &alert);
+QColor alertAccentFill(const Appearance &appearance);
+
+// A press-and-drag area that moves the window, also from an inactive window.
+class WindowDragRegion : public QWidget {
+    Q_OBJECT
+public:
+    explicit WindowDragRegion(QWidget *parent = nullptr);
+    std::function<void(QWidget *window)> onDrag;
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+};
+
+// A strip with the titlebar's gestures: a press drags the window, a double-click switches it
+// between a compact centred frame and the whole available screen.
+class TitlebarGestures : public QWidget {
+    Q_OBJECT
+public:
+    explicit TitlebarGestures(QWidget *parent = nullptr);
+    // The frame a double-click gives a window of `frame` with `minimumSize` on a screen whose
+    // available area is `visible`.
+    static QRect toggledFrame(const QRect &frame, const QSize &minimumSize, const QRect &visible);
+    static void toggleWindowFrame(QWidget *window);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+};
+
+// In a sheet: a press in the window the sheet belongs to (outside the sheet) calls onOutside and
+// is swallowed.
+class SheetDismissBoundary : public QObject {
+    Q_OBJECT
+public:
+    SheetDismissBoundary(QWidget *sheet, std::function<void()> onOutside);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QWidget *m_sheet;
+    std::function<void()> m_onOutside;
+};
+
+// A full-width, left-aligned row of a popover menu: hover background, the action then onTrigger.
+class PopoverRowButton : public StyledButton {
+    Q_OBJECT
+public:
+    PopoverRowButton(const QString &title, std::function<void()> action, std::function<void()> onTrigger,
+                     bool destructive = false, QWidget *parent = nullptr);
+    // A menu action button: closes the enclosing menu first, then runs its action.
+    static PopoverRowButton *menuAction(const QString &title, std::function<void()> action, bool destructive = false,
+                                        QWidget *parent = nullptr);
+
+protected:
+    std::optional<QColor> labelColor(const ButtonSpec &spec) const override;
+    void paintEvent(QPaintEvent *event) override;
+};
+
+// Whether a document's body has text to derive a title from (never while busy).
+bool retitleText(const QString &body, bool busy, bool dropsLeadingHeading);
+
+} // namespace ostrel

@@ -1,0 +1,20 @@
+#pragma once
+
+// The URL schemes that are the application's own: two built in, plus those the desktop entry
+// declares, all compared in lower case.
+
+#include <QtCore/QSet>
+#include <QtCore/QString>
+#include <QtCore/QUrl>
+#include <QtCore/QVariant>
+
+namespace ostrel::URLSchemes {
+
+const QSet<QString> &builtIn();
+// The schemes an information dictionary declares under "CFBundleURLTypes" (a list of maps,
+// each with a "CFBundleURLSchemes" list of texts), lower-cased.
+QSet<QString> schemes(const QVariant &urlTypes);
+const QSet<QString> &all();
+bool handles(const QUrl &url, const QSet<QString> &schemes = all());
+
+} // namespace ostrel::URLSchemes

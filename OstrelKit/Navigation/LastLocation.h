@@ -1,0 +1,43 @@
+#pragma once
+
+// Where the main window was left: section, selections, collapsed sidebars and frame, with its
+// fixed JSON form; and the fallbacks that turn a remembered selection into one that exists.
+
+#include <QtCore/QByteArray>
+#include <QtCore/QSet>
+#include <QtCore/QString>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace ostrel {
+
+struct LastLocation {
+    QString section = QStringLiteral("meetings");
+    std::optional<QString> meeting;
+    bool meetingArchived = false;
+    std::optional<QString> meetingPane;
+    std::optional<QString> meetingCollection;
+    std::optional<QString> upcomingMeeting;
+    std::optional<QString> calendarMeetingOrigin;
+    std::optional<QString> calendarTaskSourceID;
+    std::optional<QString> tasksList;
+    std::optional<QString> task;
+    std::optional<QString> note;
+    std::vector<QString> collapsedSidebars;
+    std::optional<std::vector<double>> windowFrame;
+
+    QByteArray toJson() const;
+    // None when a key holds a value of the wrong type; missing or null keys take their defaults.
+    static std::optional<LastLocation> fromJson(const QByteArray &json);
+
+    friend bool operator==(const LastLocation &, const LastLocation &) = default;
+};
+
+namespace LocationResolve {
+std::optional<QString> selection(const std::optional<QString> &remembered, const std::vector<QString> &available);
+QString tasksList(const std::optional<QString> &remembered, const QSet<std::int64_t> &listIDs);
+} // namespace LocationResolve
+
+} // namespace ostrel

@@ -1,0 +1,17 @@
+#pragma once
+
+// The editor's three URL schemes in the web engine: "ostrel-image" (images waiting for upload),
+// "ostrel-media" (PDFs and audio waiting for upload) and "ostrel-remote" (uploaded files, through
+// the service and the remote image cache). The web engine wants its schemes registered before
+// the application object exists: main() calls registerEditorSchemes() first thing.
+
+class QWebEngineProfile;
+
+namespace ostrel::EditorSchemes {
+
+// Registers the three schemes with the web engine; once per process, before QApplication.
+void registerEditorSchemes();
+// Installs one handler of each scheme on the profile (the handlers belong to the profile).
+void installHandlers(QWebEngineProfile *profile);
+
+} // namespace ostrel::EditorSchemes

@@ -1,0 +1,144 @@
+#include "OstrelKit/Notes/NoteCategoryStore.h"
+
+#include <QtTest/QSignalSpy>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+using namespace ostrel;
+
+namespace {
+
+// Waits for a task and hands back its exception instead of letting it escape the event loop.
+template <typename T>
+std::exception_ptr failureOf(QCoro::Task<T> task)
+{
+    auto settle = [](QCoro::Task<T> t, std::exception_ptr *out) -> QCoro::Task<bool> {
+        try {
+            co_await std::move(t);
+        } catch (...) {
+            *out = std::current_exception();
+            co_return false;
+        }
+        co_return true;
+    };
+    std::exception_ptr failure;
+    QCoro::waitFor(settle(std::move(task), &failure));
+    return failure;
+}
+
+template <typename E>
+bool holds(const std::exception_ptr &failure)
+{
+    try {
+        if (failure)
+            std::rethrow_exception(failure);
+    } catch (const E &) {
+        return true;
+    } catch (...) {
+    }
+    return false;
+}
+
+// The read cache as one JSON text, and a queue that applies category changes to it at once.
+class FakeBackend : public NoteCategoryStore::Backend {
+public:
+    std::optional<QByteArray> cached;
+    std::optional<std::vector<NoteCategoryOut>> served;
+    std::vector<std::pair<QString, QByteArray>> changes;
+    int categorized = 0;
+
+    std::optional<QByteArray> cachedList() override { return cached; }
+    void writeCachedList(const QByteArray &json) override { cached = json; }
+    QCoro::Task<std::vector<NoteCategoryOut>> fetch() override
+    {
+        if (!served)
+            throw std::runtime_error("offline");
+        co_return *served;
+    }
+    QCoro::Task<NoteCategoryOut> createCategory(QString name) override
+    {
+        NoteCategoryOut c;
+        c.id = QStringLiteral("new-id");
+        c.name = name;
+        c.key = name.toLower();
+        co_return c;
+    }
+    void queueChange(const QString &id, const QByteArray &fields) override
+    {
+        changes.emplace_back(id, fields);
+        auto list = nlohmann::json::parse(cached->toStdString());
+        const auto f = nlohmann::json::parse(fields.toStdString());
+        for (auto &entry : list) {
+            if (entry["id"] == id.toStdString()) {
+                for (const auto &[k, v] : f.items()) {
+                    if (k != "previous_key")
+                        entry[k] = v;
+                }
+            }
+        }
+        cached = QByteArray::fromStdString(list.dump());
+    }
+    void queueCategorize(const QString &, const QString &, const QString &, bool) override { ++categorized; }
+};
+
+QByteArray category(const char *id, const char *name, bool deleted = false)
+{
+    return QByteArray::fromStdString(nlohmann::json{{"id", id}, {"name", name}, {"key", QString::fromUtf8(name).toLower().toStdString()},
+                                                    {"note_count", 1}, {"deleted", deleted}, {"created_at", "2026-01-01T00:00:00Z"},
+                                                    {"updated_at", "2026-01-01T00:00:00Z"}}.dump());
+}
+
+QStringList names(const NoteCategoryStore &store)
+{
+    QStringList out;
+    for (const NoteCategoryOut &c : store.categories())
+        out << c.name;
+    return out;
+}
+
+} // namespace
+
+TEST(NoteCategoryStore, CachedListChangesAndErrors)
+{
+    auto backend = std::make_shared<FakeBackend>();
+    backend->cached = "[" + category("1", "work") + "," + category("2", "Books") + "," + category("3", "Old", true) + "]";
+    NoteCategoryStore store(backend);
+    EXPECT_EQ(names(store), (QStringList{QStringLiteral("Books"), QStringLiteral("work")}));
+
+    EXPECT_TRUE(holds<NoteCategoryStore::CategoryError>(failureOf(store.create(QStringLiteral("  #Work ")))));
+    EXPECT_TRUE(holds<NoteCategoryStore::CategoryError>(failureOf(store.create(QStringLiteral("##")))));
+    const auto made = QCoro::waitFor(store.create(QStringLiteral("Old")));  // only a deleted category has that key
+    EXPECT_EQ(made.id, QStringLiteral("new-id"));
+    EXPECT_EQ(names(store), (QStringList{QStringLiteral("Books"), QStringLiteral("Old"), QStringLiteral("work")}));
+
+    const NoteCategoryOut work = store.categories()[2];
+    store.rename(work, QStringLiteral("Work"));
+    EXPECT_EQ(nlohmann::json::parse(backend->changes.back().second.toStdString())["previous_key"], "work");
+    EXPECT_THROW(store.rename(work, QStringLiteral("books")), NoteCategoryStore::CategoryError);
+    store.remove(store.categories()[0]);
+    EXPECT_EQ(names(store), (QStringList{QStringLiteral("Old"), QStringLiteral("Work")}));
+
+    QSignalSpy errors(&store, &NoteCategoryStore::errorChanged);
+    QCoro::waitFor(store.refresh());
+    EXPECT_TRUE(store.error());
+    EXPECT_EQ(names(store).size(), 2);
+    NoteCategoryOut served;
+    served.id = QStringLiteral("9");
+    served.name = QStringLiteral("Served");
+    backend->served = std::vector<NoteCategoryOut>{served};
+    QCoro::waitFor(store.refresh());
+    EXPECT_FALSE(store.error());
+    EXPECT_EQ(errors.count(), 2);
+    EXPECT_EQ(names(store), QStringList{QStringLiteral("Served")});
+}
+
+TEST(NoteCategoryStore, CreateWithoutACachedList)
+{
+    auto backend = std::make_shared<FakeBackend>();
+    NoteCategoryStore store(backend);
+    EXPECT_TRUE(store.categories().empty());
+    QCoro::waitFor(store.create(QStringLiteral("Ideas")));
+    EXPECT_EQ(names(store), QStringList{QStringLiteral("Ideas")});
+    EXPECT_EQ(NoteCategoryStore::CategoryError(NoteCategoryStore::CategoryError::duplicate).errorDescription(),
+              QStringLiteral("A category with this name already exists."));
+}

@@ -1,0 +1,178 @@
+#include "OstrelKit/Base/UserDefaults.h"
+#include "OstrelKit/Notes/NoteCategoryName.h"
+#include "OstrelKit/Notes/NoteExport.h"
+#include "OstrelKit/Notes/NoteFilters.h"
+#include "OstrelKit/Notes/PromotionLedger.h"
+#include "tests/support/TempFolder.h"
+
+#include <QtTest/QSignalSpy>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+using namespace ostrel;
+using ostrel::test::TempFolder;
+
+TEST(NoteCategoryName, NamesAndSuggestions)
+{
+    EXPECT_EQ(NoteCategoryName::normalized(QStringLiteral("  ## Work  ")), QStringLiteral("Work"));
+    EXPECT_EQ(NoteCategoryName::normalized(QStringLiteral("#")), QString());
+    EXPECT_EQ(NoteCategoryName::key(QStringLiteral(" #Work")), QStringLiteral("work"));
+    const std::pair<QString, bool> names[] = {
+        {QString(), false},
+        {QStringLiteral("###"), false},
+        {QString(40, QLatin1Char('a')), true},
+        {QString(41, QLatin1Char('a')), false},
+        {QString(39, QLatin1Char('a')) + QStringLiteral("e\u0301"), false},
+        {QStringLiteral("a\tb"), false},
+        {QStringLiteral("a\nb"), false},
+        {QStringLiteral("a\u0085b"), false},
+        {QStringLiteral("Travel \U0001F30D"), true},
+    };
+    for (const auto &[name, valid] : names)
+        EXPECT_EQ(NoteCategoryName::isValid(name), valid) << name.toStdString();
+
+    const QString reply = QStringLiteral("Work, #Ideas\n- work\n\"Travel\", Books, Music");
+    EXPECT_EQ(NoteCategorySuggestions::parse(reply, {QStringLiteral("ideas")}),
+              (std::vector<QString>{QStringLiteral("Work"), QStringLiteral("Travel"), QStringLiteral("Books")}));
+    EXPECT_TRUE(NoteCategorySuggestions::parse(QStringLiteral("Work\r\nIdeas\r\nBooks"), {}).empty());
+    EXPECT_EQ(NoteCategorySuggestions::parse(QStringLiteral("**Bold**, `Code`, ."), {}),
+              (std::vector<QString>{QStringLiteral("Bold"), QStringLiteral("Code")}));
+}
+
+TEST(PromotionLedger, ReserveBindDropAndMove)
+{
+    TempFolder dir;
+    UserDefaults defaults(dir.file(QStringLiteral("defaults.json")));
+    const QString note = QStringLiteral("N1");
+    const QString milk = QStringLiteral("Buy milk"), ann = QStringLiteral("Call Ann");
+    PromotionLedger::reservePending(note, {milk, ann}, 4, defaults);
+    auto items = PromotionLedger::items(note, defaults);
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_TRUE(items[milk].isPendingLocalID());
+    EXPECT_NE(items[milk].taskID, items[ann].taskID);
+    EXPECT_EQ(items[milk].listID, 4);
+    EXPECT_EQ(items[milk].taskID, items[milk].taskID.toLower());
+    const QString first = items[milk].taskID;
+    PromotionLedger::reservePending(note, {milk}, std::nullopt, defaults);
+    EXPECT_EQ(PromotionLedger::items(note, defaults)[milk].taskID, first);
+
+    PromotionLedger::setChecked(note, milk, true, defaults);
+    const auto bound = PromotionLedger::bind(note, {{milk, QStringLiteral("42")}, {QStringLiteral("nothing"), QStringLiteral("9")}}, defaults);
+    EXPECT_EQ(bound, (std::vector<PromotionLedger::Binding>{{milk, QStringLiteral("42"), true}}));
+    EXPECT_TRUE(PromotionLedger::bind(note, {{milk, QStringLiteral("42")}}, defaults).empty());
+    EXPECT_EQ(PromotionLedger::pendingTitles(note, defaults), (std::vector<QString>{ann}));
+
+    PromotionLedger::moveItem(note, milk, QStringLiteral("Buy oat milk"), defaults);
+    items = PromotionLedger::items(note, defaults);
+    EXPECT_FALSE(items.count(milk));
+    EXPECT_EQ(items[QStringLiteral("Buy oat milk")], (PromotionLedger::Item{QStringLiteral("42"), 4, true}));
+
+    PromotionLedger::dropPending(note, std::nullopt, defaults);
+    EXPECT_EQ(PromotionLedger::items(note, defaults).size(), 1u);
+    PromotionLedger::remove(note, {QStringLiteral("Buy oat milk")}, defaults);
+    const auto stored = nlohmann::json::parse(defaults.data(QStringLiteral("notePromotions2"))->toStdString());
+    EXPECT_TRUE(stored.empty());  // the note went with its last item
+
+    PromotionLedger::record(note, {{milk, {QStringLiteral("7"), std::nullopt, false}}}, defaults);
+    EXPECT_EQ(defaults.data(QStringLiteral("notePromotions2"))->toStdString(), R"({"N1":{"Buy milk":{"checked":false,"taskID":"7"}}})");
+}
+
+TEST(PromotionLedger, OneDamagedEntryKeepsTheOthers)
+{
+    TempFolder dir;
+    UserDefaults defaults(dir.file(QStringLiteral("defaults.json")));
+    defaults.set(QStringLiteral("notePromotions2"),
+                 QByteArray(R"({"A":{"ok":{"taskID":"1","checked":false},"bad":{"checked":true}},"B":"oops",)"
+                            R"("C":{"x":{"taskID":"2","checked":true,"listID":"nine"}},"D":{"y":{"taskID":"3","checked":true,"listID":5}}})"));
+    EXPECT_EQ(PromotionLedger::items(QStringLiteral("A"), defaults).size(), 1u);
+    EXPECT_TRUE(PromotionLedger::items(QStringLiteral("C"), defaults).empty());
+    EXPECT_EQ(PromotionLedger::items(QStringLiteral("D"), defaults).at(QStringLiteral("y")).listID, 5);
+    defaults.set(QStringLiteral("notePromotions2"), QByteArray("not json"));
+    EXPECT_TRUE(PromotionLedger::items(QStringLiteral("A"), defaults).empty());
+}
+
+TEST(NoteFilters, WindowsTagsAndPins)
+{
+    const GregorianCalendar cal(QStringLiteral("Europe/Berlin"), 2, QStringLiteral("en_US"));
+    const Date now = *cal.date(2026, 6, 10, 15);
+    using NoteDateWindows::contains;
+    EXPECT_TRUE(contains(NoteDateWindow::week, now.addingSeconds(-604800), now, cal));
+    EXPECT_FALSE(contains(NoteDateWindow::week, now.addingSeconds(-604801), now, cal));
+    EXPECT_TRUE(contains(NoteDateWindow::today, *cal.date(2026, 6, 10), now, cal));
+    EXPECT_FALSE(contains(NoteDateWindow::today, cal.date(2026, 6, 10)->addingSeconds(-1), now, cal));
+    EXPECT_TRUE(contains(NoteDateWindow::month, now.addingSeconds(-2592000), now, cal));
+    EXPECT_FALSE(NoteDateWindows::fromRaw(QStringLiteral("Week")));
+
+    const std::vector<QString> a{QStringLiteral("a")}, abc{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")},
+        chosen{QStringLiteral("a"), QStringLiteral("b")};
+    using NoteTagFilter::matches;
+    EXPECT_FALSE(matches(a, false, now, chosen, false, NoteDateWindow::any, now, cal));
+    EXPECT_TRUE(matches(abc, false, now, chosen, false, NoteDateWindow::any, now, cal));
+    EXPECT_TRUE(matches(a, false, now, chosen, true, NoteDateWindow::any, now, cal));
+    EXPECT_FALSE(matches(abc, true, now, chosen, true, NoteDateWindow::any, now, cal));
+    EXPECT_FALSE(matches({QStringLiteral("Work")}, false, now, {QStringLiteral("work")}, true, NoteDateWindow::any, now, cal));
+    EXPECT_TRUE(matches({}, false, now, {}, false, NoteDateWindow::today, now, cal));
+    EXPECT_FALSE(matches({}, false, now.addingSeconds(-86400), {}, false, NoteDateWindow::today, now, cal));
+    EXPECT_TRUE(NoteTagFilter::matchesUntagged({}, false, now, NoteDateWindow::any, now, cal));
+    EXPECT_FALSE(NoteTagFilter::matchesUntagged({}, true, now, NoteDateWindow::any, now, cal));
+    const auto counts = NoteTagFilter::counts({{abc, false}, {{QStringLiteral("a"), QStringLiteral("a")}, false}, {a, true}});
+    EXPECT_EQ(counts.at(QStringLiteral("a")), 3);
+    EXPECT_EQ(counts.at(QStringLiteral("c")), 1);
+
+    TempFolder dir;
+    UserDefaults defaults(dir.file(QStringLiteral("defaults.json")));
+    PinnedTagsStore store(defaults);
+    QSignalSpy changed(&store, &PinnedTagsStore::tagsChanged);
+    store.pin(QStringLiteral("work"));
+    store.pin(QStringLiteral("work"));
+    store.pin(QStringLiteral("home"));
+    EXPECT_EQ(store.tags(), (std::vector<QString>{QStringLiteral("work"), QStringLiteral("home")}));
+    EXPECT_EQ(changed.count(), 2);
+    store.unpin(QStringLiteral("absent"));
+    EXPECT_EQ(changed.count(), 2);
+    EXPECT_EQ(defaults.array(QStringLiteral("notePinnedTags"))->size(), 2u);
+    EXPECT_EQ(PinnedTagsStore(defaults).tags(), store.tags());
+    // A sign-out purge removes the key; the live store forgets the previous account's pins.
+    defaults.remove(QStringLiteral("notePinnedTags"));
+    store.reload();
+    EXPECT_TRUE(store.tags().empty());
+}
+
+TEST(NoteFilters, RowDates)
+{
+    const GregorianCalendar cal(QStringLiteral("Europe/Berlin"), 2, QStringLiteral("en_US"));
+    const Date now = *cal.date(2026, 6, 10, 15);
+    EXPECT_EQ(NoteRowDate::text(*cal.date(2026, 6, 9, 15), now, cal), QStringLiteral("yesterday"));
+    EXPECT_EQ(NoteRowDate::text(now.addingSeconds(-3 * 3600), now, cal), QStringLiteral("3 hours ago"));
+    EXPECT_EQ(NoteRowDate::text(*cal.date(2026, 6, 7, 15), now, cal), QStringLiteral("3 days ago"));
+    EXPECT_EQ(NoteRowDate::text(*cal.date(2026, 5, 31, 9), now, cal), QStringLiteral("May 31st"));
+    EXPECT_EQ(NoteRowDate::text(*cal.date(2025, 3, 2, 9), now, cal), QStringLiteral("Mar 2nd, 2025"));
+    EXPECT_EQ(NoteRowDate::text(now.addingSeconds(5000), now, cal), QStringLiteral("now"));
+    EXPECT_EQ(NoteRowDate::ordinalDay(*cal.date(2026, 6, 23), cal, QStringLiteral("en_US")), QStringLiteral("23rd"));
+}
+
+TEST(NoteExport, FrontMatterAndWikiLinks)
+{
+    using NoteExport::markdown;
+    EXPECT_EQ(markdown(QString(), {}), QString());
+    EXPECT_EQ(markdown(QStringLiteral("Hello"), {QStringLiteral("work"), QStringLiteral("q3 plan")}),
+              QStringLiteral("---\ntags:\n  - work\n  - q3 plan\n---\n\nHello"));
+    EXPECT_EQ(markdown(QString(), {QString()}), QStringLiteral("---\ntags:\n  - \n---\n\n"));
+    const std::pair<const char *, const char *> rows[] = {
+        {"See [Plan](ostrel://note/abc) and [Notes](ostrel://note/d-42).", "See [[Plan]] and [[Notes]]."},
+        {"[A](ostrel://note/1)[B](ostrel://note/2)", "[[A]][[B]]"},
+        {"[a (b)](ostrel://note/x)", "[[a (b)]]"},
+        {"![Chart](ostrel://note/abc)", "![[Chart]]"},
+        {"[x] [y](ostrel://note/z)", "[x] [[y]]"},
+        {"[a [b]](ostrel://note/x)", "[a [b]](ostrel://note/x)"},
+        {"[](ostrel://note/abc)", "[](ostrel://note/abc)"},
+        {"[Plan](ostrel://note/)", "[Plan](ostrel://note/)"},
+        {"[Plan](ostrel://note/a b)", "[Plan](ostrel://note/a b)"},
+        {"[Plan](OSTREL://note/a)", "[Plan](OSTREL://note/a)"},
+        {"```js\n[P](ostrel://note/a)\n~~~\n[P](ostrel://note/a)\n", "```js\n[P](ostrel://note/a)\n~~~\n[[P]]\n"},
+        {"  ```\n[P](ostrel://note/a)", "  ```\n[P](ostrel://note/a)"},
+        {"`[P](ostrel://note/a)`\n\n  x  ", "`[[P]]`\n\n  x  "},
+    };
+    for (const auto &[in, out] : rows)
+        EXPECT_EQ(NoteExport::exportBody(QString::fromUtf8(in)), QString::fromUtf8(out)) << in;
+}

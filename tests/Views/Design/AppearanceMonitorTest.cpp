@@ -1,0 +1,162 @@
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "tests/support/DBusSession.h"
+
+#include <QtDBus/QDBusArgument>
+#include <QtDBus/QDBusConnection>
+#include <QtDBus/QDBusMessage>
+#include <QtDBus/QDBusMetaType>
+#include <QtDBus/QDBusVirtualObject>
+#include <QtCore/QSemaphore>
+#include <QtCore/QThread>
+#include <QtTest/QSignalSpy>
+#include <atomic>
+#include <gtest/gtest.h>
+
+// The (ddd) accent colour as the portal sends it.
+struct PortalAccent {
+    double r = 0, g = 0, b = 0;
+};
+Q_DECLARE_METATYPE(PortalAccent)
+
+QDBusArgument &operator<<(QDBusArgument &arg, const PortalAccent &a)
+{
+    arg.beginStructure();
+    arg << a.r << a.g << a.b;
+    arg.endStructure();
+    return arg;
+}
+
+const QDBusArgument &operator>>(const QDBusArgument &arg, PortalAccent &a)
+{
+    arg.beginStructure();
+    arg >> a.r >> a.g >> a.b;
+    arg.endStructure();
+    return arg;
+}
+
+namespace ostrel::test {
+
+namespace {
+
+// A desktop portal's Settings interface holding three appearance values.
+class FakePortal : public QDBusVirtualObject {
+public:
+    explicit FakePortal(QDBusConnection bus) : m_bus(std::move(bus)) {}
+
+    std::atomic<uint> colorScheme = 1;
+    std::atomic<uint> contrast = 0;
+    std::atomic<bool> hasAccent = true;
+    std::atomic<bool> onlyOldRead = false;
+    QObject *context = nullptr;
+
+    QString introspect(const QString &) const override { return {}; }
+    bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
+    {
+        const bool readOne = message.member() == QStringLiteral("ReadOne");
+        if ((readOne && onlyOldRead) || (!readOne && message.member() != QStringLiteral("Read"))) {
+            connection.send(message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"), QStringLiteral("no")));
+            return true;
+        }
+        const QString key = message.arguments().value(1).toString();
+        QVariant value = valueOf(key);
+        if (!readOne)
+            value = QVariant::fromValue(QDBusVariant(value));
+        connection.send(message.createReply(QVariant::fromValue(QDBusVariant(value))));
+        return true;
+    }
+
+    QVariant valueOf(const QString &key) const
+    {
+        if (key == QStringLiteral("color-scheme"))
+            return uint(colorScheme);
+        if (key == QStringLiteral("contrast"))
+            return uint(contrast);
+        return QVariant::fromValue(hasAccent ? PortalAccent{1.0, 0.5, 0.0} : PortalAccent{-1.0, -1.0, -1.0});
+    }
+
+private:
+    QDBusConnection m_bus;
+};
+
+// The portal answers from a thread of its own, as a separate process would while the monitor's
+// calls block.
+class PortalThread : public QThread {
+public:
+    explicit PortalThread(QString address) : m_address(std::move(address)) {}
+    FakePortal *portal = nullptr;
+    QSemaphore ready;
+
+protected:
+    void run() override
+    {
+        QDBusConnection bus = QDBusConnection::connectToBus(m_address, QStringLiteral("portal-test"));
+        FakePortal fake(bus);
+        QObject context;
+        fake.context = &context;
+        bus.registerVirtualObject(QStringLiteral("/org/freedesktop/portal/desktop"), &fake);
+        bus.registerService(QStringLiteral("org.freedesktop.portal.Desktop"));
+        portal = &fake;
+        ready.release();
+        exec();
+        bus.unregisterService(QStringLiteral("org.freedesktop.portal.Desktop"));
+        bus.unregisterObject(QStringLiteral("/org/freedesktop/portal/desktop"));
+        QDBusConnection::disconnectFromBus(QStringLiteral("portal-test"));
+    }
+
+private:
+    QString m_address;
+};
+
+} // namespace
+
+TEST(AppearanceMonitor, FollowsThePortal)
+{
+    qDBusRegisterMetaType<PortalAccent>();
+    DBusSession session(false);
+    PortalThread thread(QString::fromUtf8(session.address()));
+    thread.start();
+    thread.ready.acquire();
+    FakePortal &portal = *thread.portal;
+
+    QDBusConnection client = QDBusConnection::connectToBus(QString::fromUtf8(session.address()), QStringLiteral("portal-client"));
+    AppearanceMonitor monitor(client);
+    EXPECT_TRUE(monitor.portalAvailable());
+    EXPECT_TRUE(monitor.current().dark);
+    EXPECT_FALSE(monitor.current().highContrast);
+    EXPECT_EQ(monitor.current().systemAccent, RGB24(0xFF8000));
+
+    // The user's mode wins over the desktop.
+    monitor.setMode(SystemAppearance::Mode::light);
+    EXPECT_FALSE(monitor.current().dark);
+    monitor.setMode(SystemAppearance::Mode::system);
+
+    QSignalSpy changed(&monitor, &AppearanceMonitor::changed);
+    portal.contrast = 1;
+    monitor.reload();
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_TRUE(monitor.current().highContrast);
+    EXPECT_TRUE(monitor.current().increasedContrast);
+
+    portal.hasAccent = false;
+    portal.colorScheme = 2;
+    portal.onlyOldRead = true;   // an older portal: Read() with a nested variant
+    monitor.reload();
+    EXPECT_FALSE(monitor.current().dark);
+    EXPECT_FALSE(monitor.current().systemAccent.has_value());
+    EXPECT_TRUE(monitor.current().highContrast);
+    thread.quit();
+    thread.wait();
+}
+
+TEST(AppearanceMonitor, WithoutPortalIsLightAndNormal)
+{
+    DBusSession session(false);
+    QDBusConnection client = QDBusConnection::connectToBus(QString::fromUtf8(session.address()), QStringLiteral("no-portal"));
+    AppearanceMonitor monitor(client);
+    EXPECT_FALSE(monitor.portalAvailable());
+    EXPECT_EQ(monitor.current(), Appearance::light());
+    monitor.setMode(SystemAppearance::Mode::dark);
+    EXPECT_TRUE(monitor.current().dark);
+}
+
+} // namespace ostrel::test

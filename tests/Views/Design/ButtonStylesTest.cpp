@@ -1,0 +1,199 @@
+#include "Ostrel/Design/ActionButtons.h"
+#include "Ostrel/Design/FieldChrome.h"
+#include "Ostrel/Design/SystemAppearance.h"
+
+#include <gtest/gtest.h>
+
+namespace ostrel::test {
+
+namespace {
+double labelAlpha(const QColor &c) { return double(c.alphaF()); }
+const Appearance light = Appearance::light();
+} // namespace
+
+TEST(InlineActionStyle, StatesFillsAndOpacity)
+{
+    struct Case {
+        const char *name;
+        ButtonState state;
+        bool showsHover;
+        double fillAlpha;   // as a fraction of the label's alpha replaced
+        double labelOpacity;
+        bool outline;
+    };
+    ButtonState hovered;
+    hovered.hovered = true;
+    ButtonState pressed;
+    pressed.pressed = true;
+    ButtonState disabled;
+    disabled.enabled = false;
+    disabled.hovered = true;
+    ButtonState disabledInDimmed = disabled;
+    disabledInDimmed.inheritedDisabledOpacity = true;
+    ButtonState hoveredIncreased = hovered;
+    hoveredIncreased.appearance.increasedContrast = true;
+    const Case cases[] = {
+        {"idle", ButtonState{}, true, 0, 1, false},
+        {"hovered", hovered, true, 0.06, 1, false},
+        {"hover not shown", hovered, false, 0, 1, false},
+        {"pressed", pressed, true, 0.12, 0.8, false},
+        {"disabled", disabled, true, 0, 0.45, false},
+        {"disabled in a dimmed container", disabledInDimmed, true, 0, 1, false},
+        {"hover outline without fill in increased contrast", hoveredIncreased, false, 0, 1, true},
+    };
+    for (const Case &c : cases) {
+        const ButtonSpec spec = ButtonStyles::inlineAction(InlineActionStyle{6, c.showsHover}, c.state);
+        EXPECT_NEAR(labelAlpha(spec.fill), c.fillAlpha, 0.002) << c.name;
+        EXPECT_DOUBLE_EQ(spec.labelOpacity, c.labelOpacity) << c.name;
+        EXPECT_EQ(spec.border.has_value(), c.outline) << c.name;
+        EXPECT_DOUBLE_EQ(spec.cornerRadius, 6);
+    }
+    // Controls inside a disabled inline action are not dimmed again.
+    EXPECT_TRUE(ButtonStyles::inlineAction({}, disabled).contentDimmed);
+}
+
+TEST(SubtleSolidButtonStyle, LevelsFillsAndBorders)
+{
+    ButtonState s;
+    EXPECT_NEAR(labelAlpha(ButtonStyles::subtleSolid({}, s).fill), 0.055, 0.002);
+    SubtleSolidButtonStyle tint;
+    tint.accentTint = true;
+    EXPECT_NEAR(labelAlpha(ButtonStyles::subtleSolid(tint, s).fill), 0.1, 0.002);
+    s.hovered = true;
+    EXPECT_NEAR(labelAlpha(ButtonStyles::subtleSolid(tint, s).fill), 0.155, 0.002);
+    s.pressed = true;
+    EXPECT_NEAR(labelAlpha(ButtonStyles::subtleSolid(tint, s).fill), 0.235, 0.002);
+
+    // Presented through the header environment, unless pressed.
+    ButtonState presented;
+    presented.headerPresented = true;
+    EXPECT_NEAR(labelAlpha(ButtonStyles::subtleSolid({}, presented).fill), 0.14, 0.002);
+
+    // A primary button: white on the readable accent; in an inactive window a soft button.
+    SubtleSolidButtonStyle primary;
+    primary.primary = true;
+    ButtonSpec filled = ButtonStyles::subtleSolid(primary, ButtonState{});
+    EXPECT_EQ(filled.foreground, QColor(Qt::white));
+    EXPECT_EQ(filled.fill.alpha(), 255);
+    ButtonState inactive;
+    inactive.windowInactive = true;
+    ButtonSpec soft = ButtonStyles::subtleSolid(primary, inactive);
+    EXPECT_EQ(soft.foreground, SystemColors::color(SystemColor::label, light));
+    EXPECT_NEAR(labelAlpha(soft.fill), 0.045, 0.002);
+    EXPECT_EQ(soft.darkening.alpha(), 0);
+
+    ButtonState disabled;
+    disabled.enabled = false;
+    ButtonSpec off = ButtonStyles::subtleSolid(primary, disabled);
+    EXPECT_NEAR(labelAlpha(off.fill), 0.035, 0.002);
+    EXPECT_EQ(off.foreground, SystemAppearance::secondaryLabel().resolve(light));
+    EXPECT_DOUBLE_EQ(off.labelOpacity, 0.45);
+
+    // Destructive without primary changes nothing; with it the fill is the readable red.
+    SubtleSolidButtonStyle destructive;
+    destructive.destructive = true;
+    EXPECT_EQ(ButtonStyles::subtleSolid(destructive, {}).fill, ButtonStyles::subtleSolid({}, {}).fill);
+    destructive.primary = true;
+    EXPECT_EQ(ButtonStyles::subtleSolid(destructive, {}).fill,
+              SystemAppearance::readableOnWhite(light, DynamicColor::system(SystemColor::red)));
+
+    ButtonState increased;
+    increased.appearance.increasedContrast = true;
+    EXPECT_DOUBLE_EQ(ButtonStyles::subtleSolid({}, increased).borderWidth, 1.5);
+    EXPECT_DOUBLE_EQ(ButtonStyles::subtleSolid({}, {}).borderWidth, 0.5);
+    SubtleSolidButtonStyle focused;
+    focused.previewFocused = true;
+    EXPECT_DOUBLE_EQ(ButtonStyles::subtleSolid(focused, increased).borderWidth, 2);
+
+    ButtonState quiet;
+    quiet.quietStateAction = true;
+    const ButtonSpec padded = ButtonStyles::subtleSolid({}, quiet);
+    EXPECT_EQ(padded.padding, QMarginsF(16, 8, 16, 8));
+    EXPECT_DOUBLE_EQ(padded.minimumHeight, 36);
+}
+
+TEST(HeaderActionStyle, CasesMapToLooks)
+{
+    ButtonState destructiveRole;
+    destructiveRole.destructiveRole = true;
+    // A primary header button with the destructive role gets the plain soft look, not red.
+    EXPECT_EQ(ButtonStyles::headerAction(HeaderActionStyle::primary, destructiveRole).fill, ButtonStyles::subtleSolid({}, {}).fill);
+    EXPECT_EQ(ButtonStyles::headerAction(HeaderActionStyle::primaryHeader, {}).foreground, QColor(Qt::white));
+    ButtonState hovered;
+    hovered.hovered = true;
+    EXPECT_EQ(ButtonStyles::headerAction(HeaderActionStyle::borderless, hovered).fill.alpha(), 0);
+    EXPECT_DOUBLE_EQ(ButtonStyles::headerAction(HeaderActionStyle::borderless, {}).cornerRadius, 8);
+    ButtonState disabled;
+    disabled.enabled = false;
+    EXPECT_DOUBLE_EQ(ButtonStyles::headerAction(HeaderActionStyle::glass, disabled).opacity, 0.45);
+}
+
+TEST(DetailActionButtonSpec, ColoursSizesAndBusy)
+{
+    DetailActionButtonInput in;
+    in.tone = ActionTone::destructive;
+    in.style = HeaderActionStyle::primary;
+    DetailActionButtonSpec s = detailActionButtonSpec(in);
+    EXPECT_TRUE(s.destructiveRole);
+    EXPECT_FALSE(s.labelColor);   // the primary style decides
+    EXPECT_FALSE(s.iconColor);
+    EXPECT_EQ(s.maximumWidth, 30.0);
+
+    in = {};
+    in.busy = true;
+    in.tone = ActionTone::active;
+    in.hasTitle = true;
+    s = detailActionButtonSpec(in);
+    EXPECT_TRUE(s.showsSpinner);
+    EXPECT_FALSE(s.buttonEnabled);
+    EXPECT_EQ(s.labelColor->resolve(light), SystemColors::color(SystemColor::label, light));
+    EXPECT_DOUBLE_EQ(s.horizontalPadding, 9);
+    EXPECT_FALSE(s.maximumWidth);
+
+    in = {};
+    in.hasGradient = true;
+    EXPECT_TRUE(detailActionButtonSpec(in).usesGradient);
+    for (auto change : {+[](DetailActionButtonInput &i) { i.enabled = false; }, +[](DetailActionButtonInput &i) { i.appActive = false; },
+                        +[](DetailActionButtonInput &i) { i.increasedContrast = true; }}) {
+        DetailActionButtonInput c = in;
+        change(c);
+        EXPECT_FALSE(detailActionButtonSpec(c).usesGradient);
+    }
+
+    in = {};
+    in.style = HeaderActionStyle::appPrimary;
+    EXPECT_EQ(detailActionButtonSpec(in).iconColor->resolve(light), AppPrimaryColor::shared().pairColor().resolve(light));
+    in.enabled = false;
+    EXPECT_NEAR(detailActionButtonSpec(in).iconColor->resolve(light).alphaF(), 0.85, 0.001);
+}
+
+TEST(FieldChrome, OutlinePaddingAndHeight)
+{
+    Appearance increased;
+    increased.increasedContrast = true;
+    EXPECT_DOUBLE_EQ(FieldChrome::border(true, false, true, light).second, 2);
+    EXPECT_EQ(FieldChrome::border(true, false, false, light).first, SystemColors::color(SystemColor::separator, light));
+    EXPECT_DOUBLE_EQ(FieldChrome::border(true, false, false, increased).second, 2);
+    EXPECT_DOUBLE_EQ(FieldChrome::border(false, true, true, light).second, 1);
+    EXPECT_EQ(FieldChrome::border(false, true, true, increased).first, SystemAppearance::outlineLabel().resolve(increased));
+    EXPECT_FALSE(FieldChrome::hoverOnEnter(false));
+
+    FieldChromeInput in;
+    EXPECT_FALSE(FieldChrome::spec(in).minimumHeight);
+    EXPECT_DOUBLE_EQ(FieldChrome::spec(in).padding.top(), 6);
+    in.controlSize = ControlSize::large;
+    EXPECT_DOUBLE_EQ(FieldChrome::spec(in).padding.top(), 8);
+    in.verticalInset = 3;
+    EXPECT_DOUBLE_EQ(FieldChrome::spec(in).padding.bottom(), 3);
+    in.inheritedMinimumHeight = 36;
+    for (auto [own, expected] : std::vector<std::pair<std::optional<double>, double>>{{40, 40}, {30, 36}, {std::nullopt, 36}}) {
+        in.minimumHeight = own;
+        EXPECT_EQ(FieldChrome::spec(in).minimumHeight, expected);
+    }
+    in.enabled = false;
+    EXPECT_DOUBLE_EQ(FieldChrome::spec(in).opacity, 0.45);
+    in.inheritedDisabledOpacity = true;
+    EXPECT_DOUBLE_EQ(FieldChrome::spec(in).opacity, 1);
+}
+
+} // namespace ostrel::test

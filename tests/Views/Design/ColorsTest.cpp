@@ -1,0 +1,178 @@
+#include "Ostrel/Design/AppPrimaryColor.h"
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/ColorMath.h"
+#include "Ostrel/Design/ColorTokens.h"
+#include "Ostrel/Design/SystemAppearance.h"
+#include "OstrelKit/Base/NotificationCenter.h"
+#include "OstrelKit/Base/UserDefaults.h"
+
+#include <QtCore/QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace ostrel::test {
+
+using namespace ColorMath;
+
+TEST(ColorMath, LuminanceRatioAndBlend)
+{
+    EXPECT_DOUBLE_EQ(relativeLuminance(0xFFFFFF), 1.0);
+    EXPECT_DOUBLE_EQ(relativeLuminance(0x000000), 0.0);
+    EXPECT_DOUBLE_EQ(contrastRatio(1, 0), 21.0);
+    EXPECT_DOUBLE_EQ(contrastRatio(0, 1), 21.0);
+    // Halves round away from zero: 127.5 -> 128.
+    EXPECT_EQ(blendRGB(0xFF0000, 0x0000FF, 0.5), 0x800080);
+    EXPECT_EQ(blendRGB(0x123456, 0xABCDEF, 1), 0x123456);
+    EXPECT_EQ(blendRGB(0x123456, 0xABCDEF, 0), 0xABCDEF);
+    // Bits above 23 are ignored when reading.
+    EXPECT_DOUBLE_EQ(relativeLuminance(0x1FFFFFF), 1.0);
+}
+
+TEST(ColorMath, HsbConversions)
+{
+    const HSB green = rgbToHSB(0x00FF00);
+    EXPECT_DOUBLE_EQ(green.hue, 1.0 / 3);
+    EXPECT_DOUBLE_EQ(green.saturation, 1);
+    EXPECT_DOUBLE_EQ(green.brightness, 1);
+    const HSB grey = rgbToHSB(0x808080);
+    EXPECT_DOUBLE_EQ(grey.hue, 0);
+    EXPECT_DOUBLE_EQ(grey.saturation, 0);
+    EXPECT_DOUBLE_EQ(grey.brightness, 128.0 / 255);
+    EXPECT_EQ(hsbToRGB(1.0, 1, 1), 0xFF0000);
+    EXPECT_EQ(hsbToRGB(0, 1, 1), 0xFF0000);
+    for (RGB24 c : {RGB24(0x2F6DCB), RGB24(0x80632E), RGB24(0x123456), RGB24(0xFEDCBA)}) {
+        const HSB hsb = rgbToHSB(c);
+        EXPECT_EQ(hsbToRGB(hsb.hue, hsb.saturation, hsb.brightness), c);
+    }
+}
+
+TEST(ColorMath, ContrastSearches)
+{
+    EXPECT_TRUE(meetsContrastRatio(0x777777, {}, 4.5));
+    EXPECT_TRUE(meetsContrastRatio(0x767676, {0xFFFFFF}, 4.5));
+    EXPECT_FALSE(meetsContrastRatio(0x777777, {0xFFFFFF}, 4.5));
+    EXPECT_EQ(contrastAdjustedColor(0x777777, {0xFFFFFF}, 4.5), 0x767676);
+    EXPECT_EQ(contrastAdjustedColor(0x777777, {0x000000}, 4.5), 0x777777);
+    EXPECT_EQ(contrastAdjustedColor(0x777777, {0x000000}, 22), 0xFFFFFF);
+    EXPECT_EQ(contrastAdjustedColor(0xFFEE99, {0xFFFFFF}, 4.5), 0x80774D);
+    EXPECT_EQ(contrastAdjustedTint(0x808080, {0xFFFFFF}, 0.7, 3), 0xE64545);
+    EXPECT_EQ(contrastAdjustedTint(0x2F6DCB, {0xFFFFFF}, 0.7, 3), 0x2F6DCB);
+    EXPECT_EQ(contrastAdjustedTint(0x123456, {}, 0.7, 3), 0x123456);
+    EXPECT_FALSE(colorRGB24(QColor()).has_value());
+    EXPECT_EQ(colorRGB24(QColor::fromRgbF(1, 0.5, 0)), 0xFF8000);
+}
+
+TEST(SystemAppearance, StoredModeAndSelection)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    using SystemAppearance::Mode;
+    EXPECT_EQ(SystemAppearance::storedMode(defaults), Mode::system);
+    for (const auto &[raw, mode] : std::vector<std::pair<QString, Mode>>{
+             {"system", Mode::system}, {"light", Mode::light}, {"dark", Mode::dark}, {"Dark", Mode::system}, {"", Mode::system}}) {
+        defaults.set(QStringLiteral("macAppearanceMode"), raw);
+        EXPECT_EQ(SystemAppearance::storedMode(defaults), mode) << raw.toStdString();
+    }
+    EXPECT_FALSE(SystemAppearance::modeFromRawValue(QStringLiteral("Light")).has_value());
+
+    QString posted;
+    const auto token = NotificationCenter::defaultCenter().addObserver(
+        QStringLiteral("ostrelAppearanceSelected"), [&](const Notification &n) { posted = n.userInfo.value(QStringLiteral("object")).toString(); });
+    AppearanceMonitor &monitor = AppearanceMonitor::shared();
+    monitor.setOverride(std::nullopt);
+    SystemAppearance::select(Mode::dark, defaults);
+    NotificationCenter::defaultCenter().removeObserver(token);
+    EXPECT_EQ(defaults.string(QStringLiteral("macAppearanceMode")), QStringLiteral("dark"));
+    EXPECT_EQ(posted, QStringLiteral("dark"));
+    EXPECT_TRUE(monitor.current().dark);
+    SystemAppearance::apply(Mode::system);
+    EXPECT_FALSE(monitor.current().dark);   // no portal: light
+}
+
+TEST(SystemAppearance, CssAndEditorTokens)
+{
+    EXPECT_EQ(SystemAppearance::cssColor(DynamicColor::constant(Qt::white), false, false), QStringLiteral("rgba(255,255,255,1.0000)"));
+    EXPECT_EQ(SystemAppearance::cssColor(DynamicColor::constant(QColor::fromRgbF(1, 0.5, 0)), false, false),
+              QStringLiteral("rgba(255,128,0,1.0000)"));
+    EXPECT_TRUE(SystemAppearance::cssColor(DynamicColor::system(SystemColor::label).withAlpha(0.06), false, false)
+                    .endsWith(QStringLiteral(",0.0600)")));
+
+    const DynamicColor accent = AppPrimaryColor::shared().pairColor();
+    for (const Appearance &a : Appearance::all()) {
+        const auto tokens = SystemAppearance::editorColorTokens(a.dark, a.highContrast, std::nullopt, accent);
+        ASSERT_EQ(tokens.size(), 33u);
+        std::map<QString, QString> map(tokens.begin(), tokens.end());
+        EXPECT_EQ(map.size(), 33u) << "a token name repeats";
+        EXPECT_EQ(map["menu-accent"], map["accent"]);
+        EXPECT_EQ(map["app-action-border-width"], a.highContrast ? QStringLiteral("1.5px") : QStringLiteral("0.5px"));
+        EXPECT_EQ(map["code-bg"], a.dark ? QStringLiteral("rgba(255,255,255,0.07)") : QStringLiteral("rgba(0,0,0,0.055)"));
+        EXPECT_EQ(map["control-disabled-opacity"], QStringLiteral("0.45"));
+        EXPECT_EQ(map["app-action-height"], QStringLiteral("30.0px"));
+        EXPECT_EQ(tokens.front().first, QStringLiteral("ai-gradient-start"));
+        EXPECT_EQ(tokens.back().first, QStringLiteral("code-bg"));
+        EXPECT_TRUE(map["floating-surface"].endsWith(QStringLiteral(",1.0000)")));
+    }
+    const auto menu = SystemAppearance::editorColorTokens(false, false, DynamicColor::constant(Qt::red), accent);
+    EXPECT_EQ(menu[7].second, QStringLiteral("rgba(255,0,0,1.0000)"));
+    const auto hc = SystemAppearance::aiGradientColors(true, true);
+    EXPECT_EQ(hc[0], hc[1]);
+    EXPECT_EQ(hc[1], hc[2]);
+    EXPECT_NE(SystemAppearance::aiGradientColors(false, false)[0], SystemAppearance::aiGradientColors(false, false)[1]);
+}
+
+TEST(SystemAppearance, DerivedColours)
+{
+    const Appearance light = Appearance::light();
+    EXPECT_EQ(SystemAppearance::inkColor(light, DynamicColor::rgb(0x777777)), QColor(Qt::black));
+    EXPECT_EQ(SystemAppearance::inkColor(light, DynamicColor::rgb(0x767676)), QColor(Qt::black));
+    EXPECT_EQ(SystemAppearance::inkColor(light, DynamicColor::rgb(0x0000FF)), QColor(Qt::white));
+    // The accent pairs: white ink on every light value, black on every dark one.
+    for (auto choice : AppPrimaryColor::allChoices()) {
+        const auto pair = AppPrimaryColor::pair(choice);
+        EXPECT_EQ(SystemAppearance::inkColor(light, DynamicColor::rgb(pair.light)), QColor(Qt::white));
+        EXPECT_EQ(SystemAppearance::inkColor(light, DynamicColor::rgb(pair.dark)), QColor(Qt::black));
+    }
+    for (const Appearance &a : Appearance::all()) {
+        // The label colour itself is returned opaque.
+        const QColor label = SystemColors::color(SystemColor::label, a);
+        QColor readable = SystemAppearance::readableColor(a, DynamicColor::system(SystemColor::label));
+        EXPECT_EQ(readable.rgb(), label.rgb());
+        EXPECT_EQ(readable.alpha(), 255);
+        // Whatever comes back reaches 5:1 on the text background.
+        readable = SystemAppearance::readableColor(a, DynamicColor::system(SystemColor::yellow));
+        const RGB24 bg = *colorRGB24(SystemColors::color(SystemColor::textBackground, a));
+        EXPECT_GE(contrastRatioOf(*colorRGB24(readable), bg), 5.0) << a.name().toStdString();
+    }
+    const QColor yellow = SystemAppearance::readableOnWhite(light, DynamicColor::rgb(0xFFEE99));
+    EXPECT_EQ(*colorRGB24(yellow), 0x80774D);
+    EXPECT_EQ(SystemAppearance::backgroundRGBs(false, false).size(), 3u);
+    EXPECT_NEAR(SystemAppearance::metadataLabel(Appearance::named(false, true)).alphaF(), 0.8, 0.001);
+}
+
+TEST(ColorTokens, RecipesPerAppearance)
+{
+    const Appearance light = Appearance::light(), hcLight = Appearance::named(false, true), dark = Appearance::darkAppearance(),
+                     hcDark = Appearance::named(true, true);
+    QColor c = ColorTokens::chromeControlForeground().resolve(light);
+    EXPECT_NEAR(c.alphaF(), 0.7f, 0.001);
+    EXPECT_EQ(c.rgb() & 0xFFFFFF, 0u);
+    EXPECT_NEAR(ColorTokens::chromeControlForeground().resolve(hcLight).alphaF(), 1.0f, 0.001);
+    EXPECT_EQ(ColorTokens::raisedControlSurface().resolve(light).rgb(), SystemColors::color(SystemColor::controlBackground, light).rgb());
+    EXPECT_EQ(ColorTokens::todayYellow().resolve(dark), SystemColors::color(SystemColor::yellow, dark));
+    EXPECT_LT(relativeLuminance(*colorRGB24(ColorTokens::todayYellow().resolve(light))),
+              relativeLuminance(*colorRGB24(SystemColors::color(SystemColor::yellow, light))));
+    EXPECT_EQ(ColorTokens::attentionOrange().resolve(dark), SystemColors::color(SystemColor::orange, dark));
+    for (const Appearance &a : {hcLight, hcDark}) {
+        EXPECT_EQ(ColorTokens::sidebarSurface().resolve(a), SystemColors::color(SystemColor::windowBackground, a));
+        EXPECT_EQ(ColorTokens::railSurface().resolve(a), SystemColors::color(SystemColor::windowBackground, a));
+    }
+    EXPECT_FALSE(ColorTokens::contrastBoostStroke(true, true, false));
+    EXPECT_FALSE(ColorTokens::contrastBoostStroke(false, false, true));
+    EXPECT_NEAR(ColorTokens::contrastBoostStroke(true, false, true)->resolve(light).alphaF(), 0.85f * 0.28f, 0.001);
+    EXPECT_NEAR(ColorTokens::contrastBoostStroke(true, true, true)->resolve(hcLight).alphaF(), 0.55f, 0.001);
+    // High-contrast dark: the accent is the label (white), its ink on the dark pair black.
+    EXPECT_EQ(AppPrimaryColor::shared().accentColor().resolve(hcDark), SystemColors::color(SystemColor::label, hcDark));
+    EXPECT_EQ(AppPrimaryColor::shared().onAccentColor().resolve(hcDark), QColor(Qt::black));
+    EXPECT_EQ(&ColorTokens::readableSystemGreen(), &ColorTokens::readableSystemGreen());
+}
+
+} // namespace ostrel::test

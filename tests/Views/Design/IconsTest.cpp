@@ -1,0 +1,44 @@
+#include "Ostrel/Design/Icons.h"
+
+#include <QtCore/QFile>
+#include <QtSvg/QSvgRenderer>
+#include <gtest/gtest.h>
+
+namespace ostrel::test {
+
+// Every symbol name of the table has both weights compiled in, and they draw.
+TEST(Icons, EverySymbolHasAnIcon)
+{
+    ASSERT_GT(Icons::table().size(), 50u);
+    QStringList missing;
+    for (const auto &[symbol, icon] : Icons::table()) {
+        for (bool navigation : {false, true}) {
+            const QString path = Icons::resourcePath(symbol, navigation);
+            if (!QFile::exists(path) || !QSvgRenderer(path).isValid())
+                missing << symbol + QStringLiteral(" -> ") + icon + (navigation ? QStringLiteral(" (bold)") : QString());
+        }
+    }
+    EXPECT_TRUE(missing.isEmpty()) << missing.join(QStringLiteral(", ")).toStdString();
+}
+
+TEST(Icons, PixmapsAndMenuImages)
+{
+    const QImage drawn = Icons::pixmap(QStringLiteral("checkmark"), 16, Qt::red).toImage();
+    ASSERT_EQ(drawn.size(), QSize(16, 16));
+    int red = 0;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            red += qAlpha(drawn.pixel(x, y)) > 0 && qRed(drawn.pixel(x, y)) > 0 && qGreen(drawn.pixel(x, y)) == 0 && qBlue(drawn.pixel(x, y)) == 0;
+    EXPECT_GT(red, 5);
+
+    EXPECT_FALSE(Icons::menuIconImage(QString()));
+    EXPECT_FALSE(Icons::menuIconImage(QStringLiteral("no.such.symbol")));
+    const auto plain = Icons::menuIconImage(QStringLiteral("trash"));
+    ASSERT_TRUE(plain);
+    EXPECT_TRUE(plain->isMask());   // the menu colours it
+    const auto tinted = Icons::menuIconImage(QStringLiteral("trash"), QColor(Qt::red));
+    ASSERT_TRUE(tinted);
+    EXPECT_FALSE(tinted->isMask());
+}
+
+} // namespace ostrel::test

@@ -1,0 +1,374 @@
+#include "Ostrel/Design/AppPrimaryColor.h"
+#include "Ostrel/Design/ContactSupportSheet.h"
+#include "Ostrel/Design/Layouts.h"
+#include "Ostrel/Design/LoginItem.h"
+#include "Ostrel/Design/MarkdownRenderer.h"
+#include "Ostrel/Design/RowChrome.h"
+#include "Ostrel/Design/SelectableMarkdownText.h"
+#include "Ostrel/Design/SmallViews.h"
+#include "Ostrel/Design/SystemAppearance.h"
+#include "OstrelKit/Base/UserDefaults.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QUrlQuery>
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
+#include <cmath>
+#include <gtest/gtest.h>
+
+namespace ostrel::test {
+
+using namespace MarkdownRenderer;
+
+
+TEST(MarkdownRenderer, BlocksMarkersAndModes)
+{
+    EXPECT_TRUE(render(QString(), {}).isEmpty());
+
+    AttributedText t = render(QStringLiteral("# Title\n\nBody text"), {});
+    EXPECT_EQ(t.string(), QStringLiteral("Title\nBody text"));
+    EXPECT_EQ(t.runs[0].attributes.block, QStringLiteral("h1"));
+    EXPECT_DOUBLE_EQ(t.runs[0].attributes.pointSize, 24);
+    EXPECT_EQ(t.runs[0].attributes.weight, 700);
+    EXPECT_TRUE(t.runs[1].plain);
+    EXPECT_FALSE(t.runs[2].attributes.block);
+    EXPECT_DOUBLE_EQ(t.runs[2].attributes.paragraph.spacingAfter, 12);
+
+    t = render(QStringLiteral("# Title\n\n- item"), Flags{true, false, false, false});
+    EXPECT_EQ(t.string(), QStringLiteral("Title\n\u2022  item"));
+    EXPECT_FALSE(t.runs[0].attributes.block);   // basic: headings unstyled
+    EXPECT_DOUBLE_EQ(t.runs[0].attributes.pointSize, 16);
+    EXPECT_EQ(t.runs.back().attributes.block, QStringLiteral("li"));
+    EXPECT_DOUBLE_EQ(t.runs.back().attributes.paragraph.headIndent, 18);
+
+    t = render(QStringLiteral("3. three\n4. four\n   - nested"), {});
+    EXPECT_EQ(t.string(), QStringLiteral("3.  three\n4.  four\n1.  4.  nested"));
+    EXPECT_EQ(t.runs.back().attributes.block, QStringLiteral("oli"));
+
+    t = render(QStringLiteral("- a\n  - b"), {});
+    EXPECT_EQ(t.string(), QStringLiteral("\u2022  a\n\u2022  \u2022  b"));
+
+    t = render(QStringLiteral("**bold** and `code`"), Flags{false, false, true, false});
+    EXPECT_EQ(t.runs[0].attributes.weight, 700);
+    EXPECT_EQ(t.runs[0].attributes.foreground.resolve(Appearance::light()), SystemColors::color(SystemColor::label, Appearance::light()));
+    EXPECT_EQ(t.runs[1].attributes.foreground.resolve(Appearance::light()), SystemColors::color(SystemColor::text, Appearance::light()));
+    EXPECT_TRUE(t.runs[2].attributes.monospaced);
+    EXPECT_DOUBLE_EQ(t.runs[2].attributes.pointSize, 14.5);
+
+    t = render(QStringLiteral("```\na\nb\n```"), {});
+    EXPECT_EQ(t.runs[0].attributes.block, QStringLiteral("code"));
+    EXPECT_EQ(t.string(), QStringLiteral("a\u2028b"));
+
+    t = render(QStringLiteral("~~gone~~"), {});
+    EXPECT_EQ(t.string(), QStringLiteral("gone"));
+    EXPECT_FALSE(t.runs[0].attributes.strikethrough);
+    InlineRun struck;
+    struck.text = QStringLiteral("gone");
+    struck.strikethrough = true;
+    EXPECT_TRUE(renderInline({struck}, false).runs[0].attributes.strikethrough);
+
+    t = renderChat(QStringLiteral("# Big\n\ntext"));
+    EXPECT_DOUBLE_EQ(t.runs[0].attributes.pointSize, 21);
+    EXPECT_DOUBLE_EQ(t.runs[2].attributes.pointSize, 14);
+}
+
+TEST(MarkdownRenderer, LinksAndCallouts)
+{
+    const LinkClassifier classify = [](const QString &link) -> std::optional<LinkKind> {
+        if (link.startsWith(QStringLiteral("https://")))
+            return LinkKind::external;
+        if (link.startsWith(QStringLiteral("ostrel://")))
+            return LinkKind::inApp;
+        return std::nullopt;
+    };
+    AttributedText t = render(QStringLiteral("[site](https://example.com) [note](ostrel://note/1) [x](other:y)"), {}, classify);
+    EXPECT_EQ(t.string(), QStringLiteral("site \u2197 note x"));
+    EXPECT_EQ(t.runs[0].attributes.link, QStringLiteral("https://example.com"));
+    EXPECT_TRUE(t.runs[0].attributes.underline);
+    EXPECT_FALSE(t.runs[2].attributes.underline);
+    EXPECT_FALSE(t.runs[4].attributes.link);
+    EXPECT_FALSE(render(QStringLiteral("[site](https://example.com)"), {}).runs[0].attributes.link);
+
+    t = render(QStringLiteral("> Tip: keep it short"), Flags{false, true, false, false});
+    ASSERT_GE(t.runs.size(), 2u);
+    EXPECT_EQ(t.runs[0].text, QStringLiteral("Tip:"));
+    EXPECT_EQ(t.runs[0].attributes.foreground.resolve(Appearance::light()), SystemColors::color(SystemColor::link, Appearance::light()));
+    EXPECT_TRUE(t.runs[1].attributes.background.has_value());
+    // Without the colon, or without callouts: an ordinary quote.
+    t = render(QStringLiteral("> Tip keep it short"), Flags{false, true, false, false});
+    EXPECT_FALSE(t.runs[0].attributes.background.has_value());
+    EXPECT_EQ(t.runs[0].attributes.block, QStringLiteral("quote"));
+
+    EXPECT_EQ(replacingTaskCheckboxes(QStringLiteral("- [x] done\n  - [X] also\n- [ ] open\n* [ ] star")),
+              QStringLiteral("- \u2611 done\n  - \u2611 also\n- \u2610 open\n* [ ] star"));
+}
+
+TEST(SelectableMarkdownText, RendersOnlyOnChange)
+{
+    SelectableMarkdownText view;
+    view.setMarkdown(QStringLiteral("Hello"));
+    const int first = view.renderCount();
+    view.setMarkdown(QStringLiteral("Hello"));
+    view.setFlags(Flags{false, false, true, false});
+    view.setMarkdown(QStringLiteral("Hello"));
+    EXPECT_EQ(view.renderCount(), first);
+    view.setMarkdown(QStringLiteral("Hello again"));
+    EXPECT_EQ(view.renderCount(), first + 1);
+    view.setMarkdown(QString());
+    EXPECT_EQ(view.heightForWidth(300), 24);
+    QString clicked;
+    view.setOnLink([&](const QString &link) { clicked = link; });
+    emit view.anchorClicked(QUrl(QStringLiteral("https://example.com/a")));
+    EXPECT_EQ(clicked, QStringLiteral("https://example.com/a"));
+}
+
+TEST(RowPill, FillsPaddingsAndHeights)
+{
+    const Appearance light = Appearance::light();
+    RowPill::Input in;
+    in.selected = true;
+    EXPECT_NEAR(RowPill::rowPill(in).fill.resolve(light).alphaF(), 0.12f, 0.001);
+    in.hasIdentity = true;
+    EXPECT_EQ(RowPill::rowPill(in).fill.resolve(light).rgb(), AppPrimaryColor::shared().pairColor().resolve(light).rgb());
+    EXPECT_NEAR(RowPill::rowPill(in).fill.resolve(light).alphaF(), 0.11f, 0.001);
+    in.appearance = RowPill::Appearance::settingsIndex;
+    EXPECT_NEAR(RowPill::rowPill(in).fill.resolve(light).alphaF(), 0.12f, 0.001);
+    EXPECT_DOUBLE_EQ(RowPill::rowPill(in).minimumHeight, 42);
+
+    RowPill::Input gutter;
+    gutter.compact = true;
+    gutter.leadingGutter = 20;
+    const RowPill::Spec s = RowPill::rowPill(gutter);
+    EXPECT_EQ(s.contentPadding, QMarginsF(38, 8, 18, 8));
+    EXPECT_EQ(s.pillPadding, QMarginsF(28, 2, 8, 2));
+    EXPECT_TRUE(s.clearFill);
+
+    RowPill::Input card;
+    card.organizer = true;
+    card.compact = true;
+    EXPECT_DOUBLE_EQ(RowPill::listRowCard(card).minimumHeight, 40);
+    card.organizer = false;
+    EXPECT_DOUBLE_EQ(RowPill::listRowCard(card).minimumHeight, 32);
+    card.compact = false;
+    EXPECT_DOUBLE_EQ(RowPill::listRowCard(card).minimumHeight, 0);
+
+    RowPill::Input organizer;
+    organizer.organizer = true;
+    organizer.hovered = true;
+    RowPill::Spec o = RowPill::listRowCard(organizer);
+    EXPECT_TRUE(o.clearFill);
+    EXPECT_DOUBLE_EQ(o.outlineOpacity, 0.3);
+    organizer.selected = true;
+    organizer.hasIdentity = true;
+    EXPECT_NEAR(RowPill::listRowCard(organizer).fill.resolve(light).alphaF(), 0.135f, 0.001);
+    organizer.hovered = false;
+    EXPECT_NEAR(RowPill::listRowCard(organizer).fill.resolve(light).alphaF(), 0.11f, 0.001);
+
+    EXPECT_FALSE(RowPill::effectiveHover(false, true));
+    EXPECT_TRUE(RowPill::effectiveHover(true, false));
+    EXPECT_TRUE(RowPill::effectiveHover(std::nullopt, true));
+
+    EXPECT_DOUBLE_EQ(RowPill::flash(RowPill::Highlight{true, 0.5}, false).animationSeconds, 0);
+    EXPECT_DOUBLE_EQ(RowPill::flash(RowPill::Highlight{false, 0.5}, false).animationSeconds, 0.5);
+    EXPECT_DOUBLE_EQ(RowPill::flash(RowPill::Highlight{false, 0.5}, true).animationSeconds, 0);
+    EXPECT_EQ(hoverHighlightFill(true, false, std::nullopt, light).alpha(), 0);
+}
+
+TEST(Layouts, FlowWrapsLikeWords)
+{
+    auto sizes = [](std::vector<QSizeF> items) {
+        return [items](int i, std::optional<double> limit) {
+            QSizeF s = items[size_t(i)];
+            if (limit)
+                s.setWidth(*limit);
+            return s;
+        };
+    };
+    const auto three = sizes({{50, 20}, {50, 30}, {50, 10}});
+    EXPECT_EQ(Flow::layout(3, three, 166, 8, 4, false).size, QSizeF(166, 30));
+    const Flow::Placement wrapped = Flow::layout(3, three, 165, 8, 4, false);
+    EXPECT_EQ(wrapped.size, QSizeF(108, 44));
+    EXPECT_EQ(wrapped.frames[2].topLeft(), QPointF(0, 34));
+    EXPECT_EQ(Flow::layout(1, sizes({{300, 10}}), 200, 8, 4, false).size, QSizeF(200, 10));
+    EXPECT_EQ(Flow::layout(1, sizes({{300, 10}}), 200, 8, 4, true).frames[0].width(), 200);
+    EXPECT_EQ(Flow::layout(3, three, std::nullopt, 8, 4, false).size, QSizeF(166, 30));
+    EXPECT_EQ(Flow::layout(0, three, 100, 8, 4, false).size, QSizeF(0, 0));
+    EXPECT_EQ(Flow::layout(0, three, -5, 8, 4, false).size, QSizeF(-5, 0));
+    EXPECT_DOUBLE_EQ(DetailColumn::stableWidth(600, 28, 660), 544);
+    EXPECT_DOUBLE_EQ(DetailColumn::stableWidth(40, 28, 660), 0);
+    EXPECT_TRUE(metaChip(true, true).quietFill);
+    EXPECT_FALSE(metaChip(true, false).fill);
+    EXPECT_TRUE(metaChip(false, false).outline);
+}
+
+TEST(SmallViews, LevelMeterListColoursCardsRetitle)
+{
+    EXPECT_EQ(LevelMeter::litCount(10, LevelMeter::displayFraction(0.25f, true)), 5);
+    EXPECT_EQ(LevelMeter::litCount(10, 0.45), 5);
+    EXPECT_EQ(LevelMeter::litCount(10, 0.44), 4);
+    EXPECT_EQ(LevelMeter::displayFraction(0.9f, false), 0);
+    EXPECT_EQ(LevelMeter::displayFraction(std::nanf(""), true), 0);
+    EXPECT_EQ(LevelMeter::accessibleValue(0.42f), QStringLiteral("42%"));
+    EXPECT_EQ(LevelMeter::accessibleValue(1.5f), QStringLiteral("100%"));
+    EXPECT_EQ(LevelMeter::accessibleLabel(QString()), QStringLiteral("Input level"));
+    EXPECT_EQ(LevelMeter::accessibleLabel(QStringLiteral("Microphone")), QStringLiteral("Microphone input level"));
+    int green = 0, orange = 0, red = 0;
+    for (int i = 0; i < 20; ++i) {
+        switch (LevelMeter::segmentColor(i, 20, 20)) {
+        case LevelMeter::SegmentColor::green: ++green; break;
+        case LevelMeter::SegmentColor::orange: ++orange; break;
+        case LevelMeter::SegmentColor::red: ++red; break;
+        default: break;
+        }
+    }
+    EXPECT_EQ(std::make_tuple(green, orange, red), std::make_tuple(13, 5, 2));
+
+    EXPECT_EQ(ListColorPaint::rgbFromHex(QStringLiteral("#A1B2C3")), RGB24(0xA1B2C3));
+    EXPECT_EQ(ListColorPaint::rgbFromHex(QStringLiteral("#A1B2C3#")), RGB24(0xA1B2C3));
+    EXPECT_FALSE(ListColorPaint::rgbFromHex(QStringLiteral("A1B2C")));
+    EXPECT_FALSE(ListColorPaint::rgbFromHex(QStringLiteral("A1B2C3D4")));
+    const DynamicColor list = ListColorPaint::color(QStringLiteral("#E0B000"));
+    const int cached = ListColorPaint::cacheSize();
+    ListColorPaint::color(QStringLiteral("E0B000"));
+    EXPECT_EQ(ListColorPaint::cacheSize(), cached);
+    for (const Appearance &a : Appearance::all()) {
+        const RGB24 v = *ColorMath::colorRGB24(list.resolve(a));
+        EXPECT_TRUE(ColorMath::meetsContrastRatio(v, SystemAppearance::surfaceColors(a.dark, a.highContrast), 3)) << a.name().toStdString();
+        EXPECT_NEAR(ColorMath::rgbToHSB(v).hue, ColorMath::rgbToHSB(0xE0B000).hue, 0.02);
+    }
+    EXPECT_EQ(ListColorPaint::color(std::nullopt).resolve(Appearance::light()), AppPrimaryColor::shared().pairColor().resolve(Appearance::light()));
+
+    const QString longTitle = QStringLiteral("A title long enough to wrap over a good many lines of the card in a narrow slot");
+    EXPECT_EQ(UniformListCard::titleLineCount(longTitle, 0), 1);
+    EXPECT_EQ(UniformListCard::previewLines(longTitle, 0), 2);
+    EXPECT_EQ(UniformListCard::titleLineCount(longTitle, 60), 3);
+    EXPECT_EQ(UniformListCard::previewLines(longTitle, 60), 0);
+    EXPECT_EQ(UniformListCard::titleLineCount(QStringLiteral("Short"), 400), 1);
+    EXPECT_GE(UniformListCard::standardHeight(), 3 * UniformListCard::titleLineHeight());
+
+    EXPECT_FALSE(retitleText(QStringLiteral("# Heading\n\nbody text"), true, true));
+    EXPECT_TRUE(retitleText(QStringLiteral("# Heading\n\nbody text"), false, true));
+    EXPECT_FALSE(retitleText(QStringLiteral("# Heading\n\n- \n- [ ]\n1. "), false, true));
+    EXPECT_FALSE(retitleText(QStringLiteral("   "), false, false));
+    EXPECT_TRUE(retitleText(QStringLiteral("one line"), false, false));
+
+    const QRect visible(0, 0, 1600, 900);
+    EXPECT_EQ(TitlebarGestures::toggledFrame(visible, QSize(), visible), QRect(210, 0, 1180, 900));
+    EXPECT_EQ(TitlebarGestures::toggledFrame(QRect(0, 0, 1200, 800), QSize(), visible), visible);
+    EXPECT_EQ(TitlebarGestures::toggledFrame(visible, QSize(1300, 0), visible).width(), 1300);
+}
+
+TEST(SmallViews, ForegroundGateAndMinuteClock)
+{
+    ForegroundReadActivity gate;
+    QDateTime clock = QDateTime::fromSecsSinceEpoch(1'000'000, Qt::UTC);
+    gate.now = [&] { return clock; };
+    gate.recordInteraction(clock);
+    gate.refreshAllowance();
+    EXPECT_TRUE(gate.allowsRefresh());
+    clock = clock.addSecs(60);
+    gate.refreshAllowance();
+    EXPECT_FALSE(gate.allowsRefresh());
+    gate.recordInteraction(clock);
+    gate.refreshAllowance();
+    EXPECT_TRUE(gate.allowsRefresh());
+    gate.setForeground(false);
+    EXPECT_FALSE(gate.allowsRefresh());
+    clock = clock.addSecs(600);
+    gate.setForeground(true);   // coming back counts as using it
+    EXPECT_TRUE(gate.allowsRefresh());
+    gate.recordInteraction(clock.addSecs(30));   // a clock set back
+    gate.refreshAllowance();
+    EXPECT_FALSE(gate.allowsRefresh());
+
+    MinuteClock minute;
+    int changes = 0;
+    QObject::connect(&minute, &MinuteClock::nowChanged, [&] { ++changes; });
+    const QDateTime t = QDateTime::fromSecsSinceEpoch(2'000'000, Qt::UTC);
+    minute.setNow(t);
+    minute.setNow(t);
+    EXPECT_EQ(changes, 1);
+}
+
+TEST(LoginItem, DefaultRegistrationAndUserChoice)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    const QString folder = dir.filePath(QStringLiteral("autostart"));
+    const QString exe = QStringLiteral("/opt/ostrel/bin/ostrel \"beta\"");
+    LoginItemRegistration item(defaults, LoginItemRegistration::autostartService(folder, exe));
+    EXPECT_EQ(item.status(), LoginItemRegistration::Status::notRegistered);
+    item.applyDefault(true);
+    EXPECT_EQ(item.status(), LoginItemRegistration::Status::enabled);
+    EXPECT_EQ(defaults.boolValue(QStringLiteral("loginItemDefaultCompletedV2")), true);
+    EXPECT_FALSE(defaults.value(QStringLiteral("loginItemUserEnabled")));
+    QFile entry(folder + QStringLiteral("/com.corvinta.ostrel.desktop"));
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(entry.readAll().contains("Exec=\"/opt/ostrel/bin/ostrel \\\"beta\\\"\""));
+    entry.close();
+
+    EXPECT_FALSE(item.setEnabled(false));
+    EXPECT_FALSE(QFile::exists(entry.fileName()));
+    EXPECT_EQ(defaults.boolValue(QStringLiteral("loginItemUserEnabled")), false);
+    defaults.remove(QStringLiteral("loginItemDefaultCompletedV2"));
+    item.applyDefault(true);   // the user said no: never again by default
+    EXPECT_FALSE(QFile::exists(entry.fileName()));
+
+    // An older installation that applied its own default: completed, not registered.
+    QTemporaryDir other;
+    UserDefaults older(other.filePath(QStringLiteral("defaults.json")));
+    older.set(QStringLiteral("loginItemDefaultApplied"), true);
+    int registrations = 0;
+    LoginItemRegistration::Service fake;
+    fake.readStatus = [] { return LoginItemRegistration::Status::notRegistered; };
+    fake.registerItem = [&] { ++registrations; };
+    fake.unregisterItem = [] {};
+    LoginItemRegistration olderItem(older, fake);
+    olderItem.applyDefault(true);
+    EXPECT_EQ(registrations, 0);
+    EXPECT_EQ(older.boolValue(QStringLiteral("loginItemDefaultCompletedV2")), true);
+
+    // A failing registration stores nothing, so the next start tries again.
+    QTemporaryDir third;
+    UserDefaults failing(third.filePath(QStringLiteral("defaults.json")));
+    fake.registerItem = [&] {
+        ++registrations;
+        throw std::runtime_error("refused");
+    };
+    LoginItemRegistration failingItem(failing, fake);
+    failingItem.applyDefault(true);
+    failingItem.applyDefault(true);
+    EXPECT_EQ(registrations, 2);
+    EXPECT_FALSE(failing.value(QStringLiteral("loginItemDefaultCompletedV2")));
+}
+
+TEST(ContactSupport, MailLinkCopyAndStatus)
+{
+    EXPECT_EQ(supportMailURL(std::nullopt).scheme(), QStringLiteral("mailto"));
+    EXPECT_FALSE(supportMailURL(std::nullopt).hasQuery());
+    const QUrl withSubject = supportMailURL(QStringLiteral("Importing & exporting"));
+    EXPECT_EQ(QUrlQuery(withSubject).queryItemValue(QStringLiteral("subject"), QUrl::FullyDecoded),
+              QStringLiteral("Question about Importing & exporting"));
+
+    bool opens = false;
+    std::vector<QUrl> opened;
+    ContactSupportSheet sheet(std::nullopt, [&](const QUrl &url) {
+        opened.push_back(url);
+        return opens;
+    });
+    EXPECT_EQ(sheet.state().statusText(), QStringLiteral(" "));
+    EXPECT_FALSE(sheet.state().statusAccessible());
+    sheet.copyAddress();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), supportEmailAddress());
+    EXPECT_EQ(sheet.state().statusText(), QStringLiteral("Email address copied."));
+    sheet.openEmail();
+    EXPECT_TRUE(sheet.state().statusText().startsWith(QStringLiteral("Your email app couldn't open.")));
+    opens = true;
+    sheet.openEmail();
+    EXPECT_EQ(sheet.state().statusText(), QStringLiteral("Email address copied."));
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[0].path(), supportEmailAddress());
+}
+
+} // namespace ostrel::test

@@ -173,7 +173,9 @@ public:
     // Journals the op into the empty outbox, sends it and settles it. Throws the send's own error
     // when the service refused for good, CancelledError after a reset, FileWriteError when the
     // journal could not be written.
-    template <typename T> QCoro::Task<LiveOutcome<T>> deliverLive(SyncOp op, SendStep<T> send)
+    // `send` is taken by reference: every caller awaits at once, so it outlives the send (GCC 12
+    // destroyed a by-value step twice when the caller's temporary was moved into the frame).
+    template <typename T> QCoro::Task<LiveOutcome<T>> deliverLive(SyncOp op, const SendStep<T> &send)
     {
         if (!m_deferred.empty() || !m_queue.empty())
             co_return LiveOutcome<T>{};

@@ -2,7 +2,7 @@
 
 #include "OstrelKit/Cache/ReadCache.h"
 #include "OstrelKit/Cache/ReadCacheRows.h"
-#include "OstrelKit/Domain/PromotionLedger.h"
+#include "OstrelKit/Notes/PromotionLedger.h"
 #include "OstrelKit/Saves/SaveHub.h"
 #include "OstrelKit/Server/ServerError.h"
 #include "OstrelKit/Sync/OpHub.h"
@@ -111,8 +111,12 @@ void OpHubDispatch::settlePromotion(const QString &noteID, const PromoteResult &
 
 void OpHubDispatch::clearPendingPromotion(const QString &noteID, const std::optional<QStringList> &titles)
 {
-    if (UserDefaults *defaults = m_hub.defaults())
-        PromotionLedger::dropPending(noteID, titles, *defaults);
+    if (UserDefaults *defaults = m_hub.defaults()) {
+        std::optional<std::vector<QString>> list;
+        if (titles)
+            list.emplace(titles->begin(), titles->end());
+        PromotionLedger::dropPending(noteID, list, *defaults);
+    }
 }
 
 void OpHubDispatch::remapTaskListInCache(std::int64_t from, std::int64_t to)

@@ -69,6 +69,34 @@ bool isGone(const std::exception &error)
     return server && server->kind() == ServerError::Kind::http && server->status() == 404;
 }
 
+
+// The live send of a task change and its follow-ups.
+QCoro::Task<TaskOut> sendTaskPatch(OpHub &hub, QString id, OpFields fields)
+{
+    SaveHub *saves = hub.saveHub();
+    const auto base = saves ? saves->baseVersion(server::SaveKind::taskDetail, id) : std::nullopt;
+    const auto scope = hub.sessionScope();
+    const std::int64_t generation = hub.generation();
+    // A stale base is not retried without it: the conflict reaches the caller.
+    const TaskOut task = co_await requireTransport(hub).patchTask(id, fields, base);
+    // The service has stored the change: a late answer (reset, another account) is not a
+    // failure, it only must not reach this account's caches.
+    if (hub.generation() != generation || hub.sessionScope() != scope)
+        co_return task;
+    try {
+        hub.storeWorkSessionChanges(task, scope);
+    } catch (const std::exception &error) {
+        FailureScope::shared().report(FailureOperation::cacheWrite, error);
+        qCWarning(Log::app()).noquote() << "OpHub could not store the work sessions of task" << id;
+    }
+    if (SaveHub *after = hub.saveHub()) {
+        if (base)
+            after->replaceBaseVersion(task.updatedAtRaw, server::SaveKind::taskDetail, id);
+        else if (after->adoptBaseVersion(task.updatedAtRaw, server::SaveKind::taskDetail, id))
+            after->persistBases();
+    }
+    co_return task;
+}
 } // namespace
 
 // --- task creation ---
@@ -171,31 +199,9 @@ QCoro::Task<std::optional<TaskOut>> OpHub::patchTask(QString id, OpFields fields
     if (done != fields.end() && done->is_boolean() && done->get<bool>() && !fields.contains("completion_at"))
         fields["completion_at"] = microsecondTimestamp(Date::now()).toStdString();
     const SyncOp op = SyncOp::TaskPatch{id, encodeFields(fields)};
-    auto outcome = co_await deliverLive<TaskOut>(op, [this, id, fields]() -> QCoro::Task<TaskOut> {
-        SaveHub *saves = saveHub();
-        const auto base = saves ? saves->baseVersion(server::SaveKind::taskDetail, id) : std::nullopt;
-        const auto scope = sessionScope();
-        const std::int64_t generation = m_generation;
-        // A stale base is not retried without it: the conflict reaches the caller.
-        const TaskOut task = co_await requireTransport(*this).patchTask(id, fields, base);
-        // The service has stored the change: a late answer (reset, another account) is not a
-        // failure, it only must not reach this account's caches.
-        if (m_generation != generation || sessionScope() != scope)
-            co_return task;
-        try {
-            storeWorkSessionChanges(task, scope);
-        } catch (const std::exception &error) {
-            FailureScope::shared().report(FailureOperation::cacheWrite, error);
-            qCWarning(Log::app()).noquote() << "OpHub could not store the work sessions of task" << id;
-        }
-        if (SaveHub *after = saveHub()) {
-            if (base)
-                after->replaceBaseVersion(task.updatedAtRaw, server::SaveKind::taskDetail, id);
-            else if (after->adoptBaseVersion(task.updatedAtRaw, server::SaveKind::taskDetail, id))
-                after->persistBases();
-        }
-        co_return task;
-    });
+    // The send is a coroutine of its own with its arguments in its frame: a coroutine lambda would
+    // read its captures after the caller had already destroyed the closure.
+    auto outcome = co_await deliverLive<TaskOut>(op, [this, id, fields] { return sendTaskPatch(*this, id, fields); });
     if (outcome.delivered())
         co_return *outcome.result;
     if (outcome.kind == LiveOutcome<TaskOut>::Kind::notAttempted)

@@ -5,6 +5,8 @@
 
 #include <QtCore/QDateTime>
 
+#include <algorithm>
+
 namespace ostrel::service {
 namespace {
 
@@ -19,6 +21,23 @@ const DocumentTable &sessionTable() { return sessionTable_; }
 QDateTime instant(const Json &value)
 {
     return value.is_string() ? QDateTime::fromString(qtext(value), Qt::ISODateWithMs) : QDateTime();
+}
+
+// The service keeps the accepted conflicts as a list of codes; requests name them as an object of
+// code -> true.
+Json overrideList(const Json &requested)
+{
+    if (requested.is_array())
+        return requested;
+    std::vector<std::string> codes;
+    if (requested.is_object()) {
+        for (const auto &[code, accepted] : requested.items()) {
+            if (accepted == Json(true))
+                codes.push_back(code);
+        }
+    }
+    std::sort(codes.begin(), codes.end());
+    return Json(codes);
 }
 
 // A new planned session that overlaps another planned session of the account is refused unless
@@ -124,6 +143,7 @@ const RouteRegistrar registrar([](Router &router, Store &store) {
             return *refusal;
         const QString now = nextStamp();
         Json session = body->doc();
+        session["conflict_overrides"] = overrideList(session.value("conflict_overrides", Json()));
         session["version"] = 1;
         if (!session.contains("state"))
             session["state"] = "planned";
@@ -152,6 +172,7 @@ const RouteRegistrar registrar([](Router &router, Store &store) {
             if (key != "operation_id" && key != "base_version" && key != "id" && key != "task_id" && key != "version")
                 changed[key] = value;
         }
+        changed["conflict_overrides"] = overrideList(changed.value("conflict_overrides", Json()));
         if (!(instant(changed["starts_at"]).isValid() && instant(changed["ends_at"]) > instant(changed["starts_at"])))
             return unprocessable(QStringLiteral("starts_at must come before ends_at"));
         if (isText(*body, "operation_id"))

@@ -303,6 +303,14 @@ public:
     void setTodayRebuilder(TodayRebuilder rebuilder) { m_todayRebuilder = std::move(rebuilder); }
     nlohmann::ordered_json rebuildTodayRows(const nlohmann::ordered_json &rows, const QSet<QString> &changed) const;
 
+    // --- cached task lists as the pages see them: the unsent changes laid over them ---
+    std::vector<TaskOut> allTasks();
+    std::vector<TaskOut> todayTasks();
+    // One meeting's cached tasks with the pending ops folded in.
+    std::vector<TaskOut> meetingTasks(const QString &meetingID);
+    // The tasks of those meetings whose create has not reached the service yet.
+    std::vector<TaskOut> tasks(const QSet<QString> &forMeeting);
+
 signals:
     void queueChanged();
     void deferredChanged();

@@ -182,6 +182,15 @@ const RouteRegistrar registrar([](Router &router, Store &store) {
         sessionTable().put(ctx.store, ctx.owner, ctx.param(QStringLiteral("id")), changed);
         return jsonReply(200, changed);
     }));
+
+    // The stand-in never kept calendar copies of the older kind, so a session has none to upgrade.
+    router.add("GET", QStringLiteral("/api/work-sessions/{id}/calendar-preview"), authed([](RouteContext &ctx) {
+        if (!sessionTable().get(ctx.store, ctx.owner, ctx.param(QStringLiteral("id"))))
+            return notFound();
+        Json body;
+        body["mirrors"] = Json::array();
+        return jsonReply(200, body);
+    }));
 });
 
 } // namespace

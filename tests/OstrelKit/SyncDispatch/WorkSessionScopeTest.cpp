@@ -1,3 +1,5 @@
+#include "OstrelKit/Calendar/CalendarEventEditingPolicy.h"
+#include "OstrelKit/Calendar/WorkCalendarBlockingPolicy.h"
 #include "OstrelKit/Calendar/WorkSessionScope.h"
 
 #include <gtest/gtest.h>
@@ -27,4 +29,32 @@ TEST(WorkSessionScope, CurrentFollowsTheSignedInAccount)
     ASSERT_TRUE(a && b);
     EXPECT_NE(*a, *b);
     EXPECT_EQ(WorkSessionScope::current(QStringLiteral("a"), server), a);
+}
+
+// The per-account switches of the features read are never offered to another account.
+TEST(AccountSwitches, ApplyOnlyToTheAccountTheyWereReadFor)
+{
+    struct Policy {
+        const char *name;
+        std::function<void(const QString &, bool)> record;
+        std::function<bool(const std::optional<QString> &)> isOn;
+    };
+    const Policy policies[] = {
+        {"calendar blocking", WorkCalendarBlockingPolicy::record,
+         [](const std::optional<QString> &s) { return WorkCalendarBlockingPolicy::isAvailable(s); }},
+        {"event editing", CalendarEventEditingPolicy::record,
+         [](const std::optional<QString> &s) { return CalendarEventEditingPolicy::isEnabled(s); }},
+    };
+    const QString a = QStringLiteral("a"), b = QStringLiteral("b");
+    for (const Policy &p : policies) {
+        SCOPED_TRACE(p.name);
+        EXPECT_FALSE(p.isOn(a));   // nothing read yet
+        p.record(a, true);
+        EXPECT_TRUE(p.isOn(a));
+        EXPECT_FALSE(p.isOn(b));
+        EXPECT_FALSE(p.isOn(std::nullopt));
+        p.record(b, false);
+        EXPECT_FALSE(p.isOn(a));
+        EXPECT_FALSE(p.isOn(b));
+    }
 }

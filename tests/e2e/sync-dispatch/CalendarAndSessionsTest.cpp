@@ -1,8 +1,12 @@
 // Calendar event writes and work-session changes through the drain, against the stand-in: one
 // table of cases, each a short script of commands with the outcome the pages would show.
 
+#include "OstrelKit/Base/URLError.h"
 #include "OstrelKit/Calendar/CalendarEventCommands.h"
+#include "OstrelKit/Calendar/CalendarRangeReader.h"
+#include "OstrelKit/Calendar/WorkCalendarBlockingPolicy.h"
 #include "OstrelKit/Calendar/WorkSessionCommands.h"
+#include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Models/APIDate.h"
 #include "tests/support/DispatchFakes.h"
 #include "tests/support/ServerTestBed.h"
@@ -242,4 +246,65 @@ TEST(CalendarAndSessions, OutcomesAgainstTheStandIn)
         Bench bench;
         EXPECT_EQ(c.script(bench), QString::fromLatin1(c.expected));
     }
+}
+
+// The preview of a session's calendar copies answers only the account that asked for it.
+TEST(CalendarAndSessions, CalendarCopiesPreviewStaysWithTheAccountThatAsked)
+{
+    Bench b;
+    const QString id = QStringLiteral("5e4d3c2b-1a09-4f8e-8d7c-6b5a49382716");
+    b.sessions.createWorkSession(kTask, Bench::sessionDraft("2030-06-01T09:00:00Z", "2030-06-01T10:00:00Z"), id);
+    b.drain();
+    ASSERT_TRUE(b.host.q.empty());
+
+    int reads = 0;
+    const auto steady = [&]() -> std::optional<QString> {
+        ++reads;
+        return QStringLiteral("scope-a");
+    };
+    EXPECT_TRUE(runTask(WorkCalendarBlockingPolicy::preview(id, steady, ServerClient())).mirrors.empty());
+    EXPECT_EQ(reads, 3);
+
+    using Kind = WorkSessionStoreFailure::Kind;
+    const auto failure = [](QCoro::Task<LegacyMirrorPreview> task) -> std::optional<Kind> {
+        try {
+            runTask(std::move(task));
+        } catch (const WorkSessionStoreFailure &f) {
+            return f.kind;
+        }
+        return std::nullopt;
+    };
+    // Another account signs in while the request is out: its answer is dropped.
+    int n = 0;
+    const auto switching = [&]() -> std::optional<QString> {
+        return ++n < 3 ? QStringLiteral("scope-a") : QStringLiteral("scope-b");
+    };
+    EXPECT_EQ(failure(WorkCalendarBlockingPolicy::preview(id, switching, ServerClient())), Kind::scopeChanged);
+    reads = 0;
+    EXPECT_EQ(failure(WorkCalendarBlockingPolicy::preview(QStringLiteral("../x"), steady, ServerClient())), Kind::signedOut);
+    EXPECT_EQ(reads, 1);   // refused before any request
+    EXPECT_EQ(failure(WorkCalendarBlockingPolicy::preview(id, [] { return std::optional<QString>(); }, ServerClient())),
+              Kind::signedOut);
+}
+
+// A range read goes to the configured service with the signed-in account's token and follows the
+// service's cursors to the last page.
+TEST(CalendarAndSessions, RangeReadPagesThroughTheService)
+{
+    Bench b;
+    const Date start = *APIDate::parse(QStringLiteral("2030-03-01T00:00:00Z"));
+    const Date end = start.addingSeconds(7 * 86400);
+    const QByteArray first = runTask(CalendarRangeReader::request(start, end, QString()));
+    const auto envelope = CalendarRangeReader::Envelope::decode(first);
+    EXPECT_TRUE(envelope.sources.empty());
+    EXPECT_FALSE(envelope.nextCursor);
+
+    int fetches = 0;
+    const auto fetch = [&](Date s, Date e, std::optional<QString> cursor) -> QCoro::Task<QByteArray> {
+        ++fetches;
+        co_return co_await CalendarRangeReader::request(s, e, cursor);
+    };
+    EXPECT_EQ(runTask(CalendarRangeReader::readPages(start, end, fetch, [](const QByteArray &) {})).size(), 1u);
+    EXPECT_EQ(fetches, 1);
+    EXPECT_THROW(runTask(CalendarRangeReader::request(end, start, std::nullopt)), URLError);
 }

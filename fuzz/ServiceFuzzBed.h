@@ -74,9 +74,9 @@ private:
         request.path = QString::fromUtf8(request.rawPath);
         if (q >= 0)
             request.query = QUrlQuery(QString::fromUtf8(request.target.mid(q + 1)));
-        request.headers.append({"content-type", "application/json"});
+        request.headers.append(qMakePair(QByteArray("content-type"), QByteArray("application/json")));
         if (signedIn)
-            request.headers.append({"authorization", "Bearer " + m_token});
+            request.headers.append(qMakePair(QByteArray("authorization"), "Bearer " + m_token));
         request.body = QByteArray::fromStdString(body);
         return m_app->handleNow(request);
     }

@@ -177,10 +177,11 @@ QCoro::Task<TaskOut> OpHub::createTask(QString title, std::int64_t listID, std::
         queueOpStrictly(create);
         co_return optimisticTask(create);
     }
-    auto outcome = co_await deliverLive<TaskOut>(create, [=, this]() -> QCoro::Task<TaskOut> {
+    const SendStep<TaskOut> send = [=, this]() -> QCoro::Task<TaskOut> {
         co_return co_await requireTransport(*this).createTask(title, listID, due, deferUntil, parentID, priority, recurrence,
                                                               tags, id, insertAfter, meetingID);
-    });
+    };
+    auto outcome = co_await deliverLive<TaskOut>(create, send);
     if (outcome.delivered()) {
         if (SaveHub *saves = saveHub(); saves && saves->adoptBaseVersion(outcome.result->updatedAtRaw, server::SaveKind::taskDetail, id))
             saves->persistBases();
@@ -199,9 +200,10 @@ QCoro::Task<std::optional<TaskOut>> OpHub::patchTask(QString id, OpFields fields
     if (done != fields.end() && done->is_boolean() && done->get<bool>() && !fields.contains("completion_at"))
         fields["completion_at"] = microsecondTimestamp(Date::now()).toStdString();
     const SyncOp op = SyncOp::TaskPatch{id, encodeFields(fields)};
-    // The send is a coroutine of its own with its arguments in its frame: a coroutine lambda would
-    // read its captures after the caller had already destroyed the closure.
-    auto outcome = co_await deliverLive<TaskOut>(op, [this, id, fields] { return sendTaskPatch(*this, id, fields); });
+    // The step is a named local and its send a coroutine of its own: GCC 12 destroyed a closure
+    // made inside the co_await expression twice (use after free under the sanitizer).
+    const SendStep<TaskOut> send = [this, id, fields] { return sendTaskPatch(*this, id, fields); };
+    auto outcome = co_await deliverLive<TaskOut>(op, send);
     if (outcome.delivered())
         co_return *outcome.result;
     if (outcome.kind == LiveOutcome<TaskOut>::Kind::notAttempted)
@@ -213,10 +215,11 @@ QCoro::Task<OpHub::TaskDeleteAcceptance> OpHub::deleteTask(QString id)
 {
     const SyncOp op = SyncOp::TaskDelete{id};
     try {
-        auto outcome = co_await deliverLive<Nothing>(op, [this, id]() -> QCoro::Task<Nothing> {
+        const SendStep<Nothing> send = [this, id]() -> QCoro::Task<Nothing> {
             co_await requireTransport(*this).deleteTask(id);
             co_return Nothing{};
-        });
+        };
+        auto outcome = co_await deliverLive<Nothing>(op, send);
         switch (outcome.kind) {
         case LiveOutcome<Nothing>::Kind::delivered:
             forgetWorkSessions(id);
@@ -249,10 +252,11 @@ QCoro::Task<OpHub::TaskDeleteAcceptance> OpHub::deleteTask(QString id)
 QCoro::Task<> OpHub::changeTaskTag(QString from, std::optional<QString> to)
 {
     const SyncOp op = SyncOp::TaskTagChange{from, to};
-    auto outcome = co_await deliverLive<Nothing>(op, [this, from, to]() -> QCoro::Task<Nothing> {
+    const SendStep<Nothing> send = [this, from, to]() -> QCoro::Task<Nothing> {
         co_await requireTransport(*this).changeTaskTag(from, to);
         co_return Nothing{};
-    });
+    };
+    auto outcome = co_await deliverLive<Nothing>(op, send);
     if (outcome.delivered())
         applyLocally(op);
     else if (outcome.kind == LiveOutcome<Nothing>::Kind::notAttempted)
@@ -296,9 +300,10 @@ QCoro::Task<TaskListOut> OpHub::createTaskList(QString name, QString icon, std::
     const QString clientKey = newID();
     const std::int64_t tempID = newTemporaryListID();
     const SyncOp op = SyncOp::TaskListCreate{tempID, clientKey, name, icon, color};
-    auto outcome = co_await deliverLive<TaskListOut>(op, [=, this]() -> QCoro::Task<TaskListOut> {
+    const SendStep<TaskListOut> send = [=, this]() -> QCoro::Task<TaskListOut> {
         co_return co_await requireTransport(*this).createTaskList(name, icon, color, clientKey);
-    });
+    };
+    auto outcome = co_await deliverLive<TaskListOut>(op, send);
     if (outcome.delivered())
         co_return *outcome.result;
     if (outcome.kind == LiveOutcome<TaskListOut>::Kind::notAttempted)
@@ -313,10 +318,11 @@ QCoro::Task<> OpHub::patchTaskList(std::int64_t id, OpFields fields)
         queueOpStrictly(op);
         co_return;
     }
-    auto outcome = co_await deliverLive<Nothing>(op, [this, id, fields]() -> QCoro::Task<Nothing> {
+    const SendStep<Nothing> send = [this, id, fields]() -> QCoro::Task<Nothing> {
         co_await requireTransport(*this).patchTaskList(id, fields);
         co_return Nothing{};
-    });
+    };
+    auto outcome = co_await deliverLive<Nothing>(op, send);
     if (outcome.kind == LiveOutcome<Nothing>::Kind::notAttempted)
         queueOpStrictly(op);
 }
@@ -328,10 +334,11 @@ QCoro::Task<> OpHub::deleteTaskList(std::int64_t id)
         queueOpStrictly(op);
         co_return;
     }
-    auto outcome = co_await deliverLive<Nothing>(op, [this, id]() -> QCoro::Task<Nothing> {
+    const SendStep<Nothing> send = [this, id]() -> QCoro::Task<Nothing> {
         co_await requireTransport(*this).deleteTaskList(id);
         co_return Nothing{};
-    });
+    };
+    auto outcome = co_await deliverLive<Nothing>(op, send);
     if (outcome.kind == LiveOutcome<Nothing>::Kind::notAttempted)
         queueOpStrictly(op);
 }
@@ -340,9 +347,10 @@ QCoro::Task<VocabTermOut> OpHub::createVocabTerm(QString term, QString kind, QSt
 {
     const QString id = newID();
     const SyncOp::VocabTermCreate create{id, encodeFields(vocabFields(term, kind, source))};
-    auto outcome = co_await deliverLive<VocabTermOut>(create, [=, this]() -> QCoro::Task<VocabTermOut> {
+    const SendStep<VocabTermOut> send = [=, this]() -> QCoro::Task<VocabTermOut> {
         co_return co_await requireTransport(*this).createVocabTerm(id, term, kind, source);
-    });
+    };
+    auto outcome = co_await deliverLive<VocabTermOut>(create, send);
     if (outcome.delivered())
         co_return *outcome.result;
     if (outcome.kind == LiveOutcome<VocabTermOut>::Kind::notAttempted)
@@ -353,9 +361,10 @@ QCoro::Task<VocabTermOut> OpHub::createVocabTerm(QString term, QString kind, QSt
 QCoro::Task<> OpHub::patchVocabTerm(QString id, OpFields fields)
 {
     const SyncOp op = SyncOp::VocabTermPatch{id, encodeFields(fields)};
-    auto outcome = co_await deliverLive<VocabTermOut>(op, [this, id, fields]() -> QCoro::Task<VocabTermOut> {
+    const SendStep<VocabTermOut> send = [this, id, fields]() -> QCoro::Task<VocabTermOut> {
         co_return co_await requireTransport(*this).patchVocabTerm(id, fields);
-    });
+    };
+    auto outcome = co_await deliverLive<VocabTermOut>(op, send);
     if (outcome.kind == LiveOutcome<VocabTermOut>::Kind::notAttempted)
         queueOpStrictly(op);
 }
@@ -363,10 +372,11 @@ QCoro::Task<> OpHub::patchVocabTerm(QString id, OpFields fields)
 QCoro::Task<> OpHub::deleteVocabTerm(QString id)
 {
     const SyncOp op = SyncOp::VocabTermDelete{id};
-    auto outcome = co_await deliverLive<Nothing>(op, [this, id]() -> QCoro::Task<Nothing> {
+    const SendStep<Nothing> send = [this, id]() -> QCoro::Task<Nothing> {
         co_await requireTransport(*this).deleteVocabTerm(id);
         co_return Nothing{};
-    });
+    };
+    auto outcome = co_await deliverLive<Nothing>(op, send);
     if (outcome.kind == LiveOutcome<Nothing>::Kind::notAttempted)
         queueOpStrictly(op);
 }
@@ -378,7 +388,7 @@ QCoro::Task<> OpHub::reorderTasks(QStringList ids, bool today)
     if (ids.isEmpty())
         co_return;
     const SyncOp op = SyncOp::TaskReorder{ids, today};
-    auto outcome = co_await deliverLive<Nothing>(op, [this, ids, today]() -> QCoro::Task<Nothing> {
+    const SendStep<Nothing> send = [this, ids, today]() -> QCoro::Task<Nothing> {
         bool fallBack = false;
         try {
             co_await requireTransport(*this).reorderTasks(ids, today);
@@ -390,7 +400,8 @@ QCoro::Task<> OpHub::reorderTasks(QStringList ids, bool today)
         if (fallBack)
             co_await sendReorder(ids, today);
         co_return Nothing{};
-    });
+    };
+    auto outcome = co_await deliverLive<Nothing>(op, send);
     if (outcome.kind == LiveOutcome<Nothing>::Kind::notAttempted)
         queueOpStrictly(op);
 }
@@ -408,9 +419,10 @@ QCoro::Task<OpHub::PromotionOutcome> OpHub::promoteNote(QString noteID, QStringL
                                         *m_env.defaults);
     const SyncOp op = SyncOp::NotePromote{noteID, titles, listID};
     try {
-        auto outcome = co_await deliverLive<PromoteResult>(op, [=, this]() -> QCoro::Task<PromoteResult> {
+        const SendStep<PromoteResult> send = [=, this]() -> QCoro::Task<PromoteResult> {
             co_return co_await requireTransport(*this).promoteTasks(noteID, titles, listID);
-        });
+        };
+        auto outcome = co_await deliverLive<PromoteResult>(op, send);
         if (outcome.delivered()) {
             finishPromotion(noteID, *outcome.result);
             co_return PromotionOutcome{true, std::make_shared<PromoteResult>(*outcome.result), {}};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtCore/QHash>
 #include <QtCore/QString>
 #include <QtCore/QVariant>
 #include <QtSql/QSqlDatabase>
@@ -28,6 +29,9 @@ public:
     void ensureSchema(const QString &statements);   // ";"-separated, each idempotent
     // Runs one statement with positional bindings; throws StoreError on failure.
     QSqlQuery exec(const QString &sql, const QVariantList &bindings = {});
+    // Runs a statement that returns no rows through a prepared statement kept for the next call
+    // with the same text (record writes come in thousands); answers the number of rows changed.
+    int run(const QString &sql, const QVariantList &bindings);
 
     // Runs `work` in one write transaction (BEGIN IMMEDIATE: writers wait for each other), or
     // inside the one already open. Rolls back and rethrows when `work` throws.
@@ -44,6 +48,7 @@ public:
 private:
     QString m_connectionName;
     QSqlDatabase m_db;
+    QHash<QString, QSqlQuery> m_prepared;
     bool m_echoMail = false;
     int m_transactionDepth = 0;
 };

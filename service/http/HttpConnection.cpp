@@ -2,11 +2,15 @@
 
 #include <QtCore/QUrl>
 
+#include <sys/socket.h>
+
 namespace ostrel::service {
 
 namespace {
 // What the socket buffers before it stops reading from the network (the client then waits).
 constexpr qint64 kSocketReadBuffer = 256 * 1024;
+// How long a refused client gets to read its answer while what it still sends is discarded.
+constexpr int kLingerMs = 2000;
 } // namespace
 
 HttpConnection::HttpConnection(QTcpSocket *socket, RequestHandler handler, BodyGate gate, HttpLimits limits, QObject *parent)
@@ -247,7 +251,10 @@ void HttpConnection::flush()
         writeResponse(response, close);
         if (close) {
             m_state = State::Closed;
-            m_socket->disconnectFromHost();
+            if (m_lingerOnClose)
+                lingerAndClose();
+            else
+                m_socket->disconnectFromHost();
             return;
         }
     }
@@ -257,9 +264,38 @@ void HttpConnection::refuseAndClose(HttpResponse response)
 {
     // Answers still owed go first; the refusal closes the connection after them.
     m_state = State::Closed;
+    m_lingerOnClose = true;
     m_buffer.clear();
     m_ready.insert(m_nextSequence++, {std::move(response), true});
     flush();
+}
+
+void HttpConnection::lingerAndClose()
+{
+    // Closing while unread bytes arrive makes the kernel reset the connection, which can destroy
+    // the answer before the client reads it. So: end our side once the answer is out, keep
+    // discarding what comes in, and close for good when the client does or after a short while.
+    m_socket->flush();
+    if (m_socket->bytesToWrite() == 0)
+        halfClose();
+    else
+        connect(m_socket, &QTcpSocket::bytesWritten, this, [this] {
+            if (m_socket && m_socket->bytesToWrite() == 0)
+                halfClose();
+        });
+    QTimer::singleShot(kLingerMs, this, [this] {
+        if (m_socket)
+            m_socket->abort();
+        deleteLater();
+    });
+}
+
+void HttpConnection::halfClose()
+{
+    if (m_halfClosed || m_socket->socketDescriptor() < 0)
+        return;
+    m_halfClosed = true;
+    ::shutdown(int(m_socket->socketDescriptor()), SHUT_WR);
 }
 
 void HttpConnection::failAndClose(int status)

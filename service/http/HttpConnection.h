@@ -33,6 +33,8 @@ private:
     void writeResponse(const HttpResponse &response, bool close);
     void armTimer();
     void onTimeout();
+    void lingerAndClose();
+    void halfClose();
 
     QPointer<QTcpSocket> m_socket;
     RequestHandler m_handler;
@@ -47,6 +49,8 @@ private:
     qsizetype m_bodyLength = 0;
     qsizetype m_bodyLimit = 0;
     bool m_closeAfter = false;
+    bool m_lingerOnClose = false;   // refused mid-request: the client may still be sending
+    bool m_halfClosed = false;
 
     quint64 m_nextSequence = 0;     // given to the next request
     quint64 m_nextToWrite = 0;      // the answer that must go out next

@@ -48,7 +48,7 @@ HttpResponse signup(RouteContext &ctx)
 {
     const auto body = jsonObject(ctx.request);
     if (!body)
-        return errorResponse(400, QStringLiteral("Expected a JSON object."));
+        return notAnObject();
     const QString email = field(*body, "email").trimmed();
     const QString password = field(*body, "password");
     const QString invite = field(*body, "invite_code").trimmed();
@@ -88,7 +88,7 @@ HttpResponse resendVerification(RouteContext &ctx)
 {
     const auto body = jsonObject(ctx.request);
     if (!body)
-        return errorResponse(400, QStringLiteral("Expected a JSON object."));
+        return notAnObject();
     // The same answer whether or not the address has an account.
     if (const auto user = userByEmail(ctx.store, field(*body, "email").trimmed()); user && !user->verified)
         mailVerification(ctx.store, ctx.baseUrl, *user);
@@ -99,7 +99,7 @@ HttpResponse login(RouteContext &ctx)
 {
     const auto body = jsonObject(ctx.request);
     if (!body)
-        return errorResponse(400, QStringLiteral("Expected a JSON object."));
+        return notAnObject();
     const QString email = field(*body, "email").trimmed();
     if (const qint64 wait = signInLockedFor(ctx.store, email); wait > 0) {
         HttpResponse locked = errorResponse(429, QStringLiteral("Too many attempts. Try again in a few minutes."));
@@ -124,7 +124,7 @@ HttpResponse refresh(RouteContext &ctx)
 {
     const auto body = jsonObject(ctx.request);
     if (!body)
-        return errorResponse(400, QStringLiteral("Expected a JSON object."));
+        return notAnObject();
     const QString refreshHash = sha256Hex(field(*body, "refresh_token"));
     const QString key = QString::fromLatin1(ctx.request.header("idempotency-key"));
     // A repeated renewal (same key, same old token) gets the reply it already had, while its
@@ -162,12 +162,9 @@ HttpResponse logout(RouteContext &ctx)
     return jsonReply(200, {{"ok", true}});
 }
 
-HttpResponse logoutAll(RouteContext &ctx)
+HttpResponse logoutAll(RouteContext &ctx, const Bearer &who)
 {
-    const auto who = bearer(ctx.store, ctx.request);
-    if (!who)
-        return errorResponse(401, QStringLiteral("Not signed in."));
-    ctx.store.exec(QStringLiteral("UPDATE auth_sessions SET revoked = 1 WHERE user_id = ?"), {who->userID});
+    ctx.store.exec(QStringLiteral("UPDATE auth_sessions SET revoked = 1 WHERE user_id = ?"), {who.userID});
     return jsonReply(200, {{"ok", true}});
 }
 
@@ -183,7 +180,7 @@ HttpResponse oauthStart(RouteContext &ctx)
         return errorResponse(404, QStringLiteral("Unknown sign-in provider."));
     const auto body = jsonObject(ctx.request);
     if (!body)
-        return errorResponse(400, QStringLiteral("Expected a JSON object."));
+        return notAnObject();
     if (field(*body, "mode") == QLatin1String("connect"))
         return connectionStart(ctx);
     QString scheme = field(*body, "return_scheme");
@@ -265,7 +262,7 @@ HttpResponse handoff(RouteContext &ctx)
 {
     const auto body = jsonObject(ctx.request);
     if (!body)
-        return errorResponse(400, QStringLiteral("Expected a JSON object."));
+        return notAnObject();
     const QString codeHash = sha256Hex(field(*body, "code"));
     QSqlQuery q = ctx.store.exec(QStringLiteral("SELECT user_id FROM auth_handoffs WHERE code_hash = ? AND used = 0"), {codeHash});
     if (!q.next())
@@ -285,7 +282,7 @@ const RouteRegistrar registrar([](Router &router, Store &store) {
     router.add("POST", QStringLiteral("/api/auth/login"), login);
     router.add("POST", QStringLiteral("/api/auth/refresh"), refresh);
     router.add("POST", QStringLiteral("/api/auth/logout"), logout);
-    router.add("POST", QStringLiteral("/api/auth/logout-all"), logoutAll);
+    router.add("POST", QStringLiteral("/api/auth/logout-all"), signedIn(logoutAll));
     router.add("GET", QStringLiteral("/api/auth/oauth/providers"), [](RouteContext &) {
         return jsonReply(200, {{"google", true}, {"microsoft", true}});
     });

@@ -175,6 +175,21 @@ std::optional<Bearer> bearer(Store &store, const HttpRequest &request)
     return Bearer{q.value(0).toString(), q.value(1).toString()};
 }
 
+RouteHandler signedIn(SignedInHandler handler)
+{
+    RouteHandler route([handler](RouteContext &ctx) {
+        const auto who = bearer(ctx.store, ctx.request);
+        return who ? handler(ctx, *who) : errorResponse(401, QStringLiteral("Not signed in."));
+    });
+    route.needsAccount = true;
+    return route;
+}
+
+HttpResponse notAnObject()
+{
+    return errorResponse(400, QStringLiteral("Expected a JSON object."));
+}
+
 static nlohmann::json pairFor(Store &store, const QString &sessionID, const User &user, const QString &refresh)
 {
     const QString access = randomToken();

@@ -50,6 +50,12 @@ struct Bearer {
 // The signed-in user of a request's "Authorization: Bearer" header, or nullopt.
 std::optional<Bearer> bearer(Store &store, const HttpRequest &request);
 
+// A route for the signed-in caller: 401 "Not signed in." without a live token.
+using SignedInHandler = HttpResponse (*)(RouteContext &, const Bearer &who);
+RouteHandler signedIn(SignedInHandler handler);
+// 400 for a body that is not a JSON object.
+HttpResponse notAnObject();
+
 // Opens a session and answers with a fresh token pair.
 nlohmann::json issueSession(Store &store, const User &user, const QString &deviceName);
 // A new access token and refresh token for an existing session.

@@ -219,18 +219,27 @@ std::vector<Doc> DocumentTable::all(Store &store, const QString &owner) const
     return out;
 }
 
+std::vector<Doc> DocumentTable::containing(Store &store, const QString &owner, const QString &lowerNeedle) const
+{
+    QSqlQuery q = store.exec(QStringLiteral("SELECT doc FROM %1 WHERE owner = ? AND instr(lower(doc), ?) > 0 ORDER BY seq").arg(m_table),
+                             {owner, lowerNeedle});
+    std::vector<Doc> out;
+    while (q.next())
+        out.push_back(Doc::parse(q.value(0).toString().toStdString()));
+    return out;
+}
+
 void DocumentTable::put(Store &store, const QString &owner, const QString &id, const Doc &doc) const
 {
-    store.exec(QStringLiteral("INSERT INTO %1 (owner, id, doc) VALUES (?, ?, ?)"
-                              " ON CONFLICT(owner, id) DO UPDATE SET doc = excluded.doc")
-                   .arg(m_table),
-               {owner, id, QString::fromStdString(doc.dump())});
+    store.run(QStringLiteral("INSERT INTO %1 (owner, id, doc) VALUES (?, ?, ?)"
+                             " ON CONFLICT(owner, id) DO UPDATE SET doc = excluded.doc")
+                  .arg(m_table),
+              {owner, id, QString::fromStdString(doc.dump())});
 }
 
 bool DocumentTable::remove(Store &store, const QString &owner, const QString &id) const
 {
-    QSqlQuery q = store.exec(QStringLiteral("DELETE FROM %1 WHERE owner = ? AND id = ?").arg(m_table), {owner, id});
-    return q.numRowsAffected() > 0;
+    return store.run(QStringLiteral("DELETE FROM %1 WHERE owner = ? AND id = ?").arg(m_table), {owner, id}) > 0;
 }
 
 bool isText(const Doc &object, const char *key)

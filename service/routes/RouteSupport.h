@@ -97,6 +97,8 @@ public:
 
     std::optional<Doc> get(Store &store, const QString &owner, const QString &id) const;
     std::vector<Doc> all(Store &store, const QString &owner) const;
+    // Only the documents whose stored text, in ASCII lower case, contains `lowerNeedle`.
+    std::vector<Doc> containing(Store &store, const QString &owner, const QString &lowerNeedle) const;
     void put(Store &store, const QString &owner, const QString &id, const Doc &doc) const;
     bool remove(Store &store, const QString &owner, const QString &id) const;
 

@@ -194,14 +194,25 @@ HttpResponse createTask(RouteContext &ctx, const QString &owner)
         if (body->contains(key))
             task[key] = (*body)[key];
     }
-    const std::vector<Doc> all = allTasks(ctx.store, owner);
     long long sortOrder = 0;
     std::optional<long long> after;
-    for (const Doc &other : all) {
-        if (other.value("list_id", 0LL) == listId)
-            sortOrder = std::max(sortOrder, other["sort_order"].get<long long>() + 1);
-        if (body->contains("insert_after") && (*body)["insert_after"] == other["id"])
-            after = other["sort_order"].get<long long>();
+    std::vector<Doc> all;
+    if (isText(*body, "insert_after")) {
+        all = allTasks(ctx.store, owner);
+        for (const Doc &other : all) {
+            if (other.value("list_id", 0LL) == listId)
+                sortOrder = std::max(sortOrder, other["sort_order"].get<long long>() + 1);
+            if ((*body)["insert_after"] == other["id"])
+                after = other["sort_order"].get<long long>();
+        }
+    } else {
+        // The end of the list, asked of the database: a plain create does not parse every task.
+        QSqlQuery last = ctx.store.exec(QStringLiteral("SELECT MAX(IFNULL(json_extract(doc, '$.sort_order'), 0)) FROM %1"
+                                                       " WHERE owner = ? AND IFNULL(json_extract(doc, '$.list_id'), 0) = ?")
+                                            .arg(taskTable().name()),
+                                        {owner, listId});
+        if (last.next() && !last.value(0).isNull())
+            sortOrder = std::max(0LL, last.value(0).toLongLong() + 1);
     }
     if (after) {
         // Make room right after the named task.

@@ -77,7 +77,7 @@ std::vector<Family> families()
     return {
         {"notes",
          [](StandInService &s, const StandInAccount &a) {
-             return created(call(s, "POST", QStringLiteral("/api/notes"), a.accessToken, R"({"id":"a-note"})"));
+             return created(call(s.baseUrl(), "POST", QStringLiteral("/api/notes"), a.accessToken, R"({"id":"a-note"})"));
          },
          QStringLiteral("/api/notes"), QStringLiteral("/api/notes/{id}"),
          {{"GET", QStringLiteral("/api/notes/{id}"), {}},
@@ -90,9 +90,9 @@ std::vector<Family> families()
           {"DELETE", QStringLiteral("/api/notes/{id}?permanent=true"), {}}}},
         {"tasks",
          [](StandInService &s, const StandInAccount &a) {
-             const QJsonArray lists = call(s, "GET", QStringLiteral("/api/task-lists"), a.accessToken).json().array();
+             const QJsonArray lists = call(s.baseUrl(), "GET", QStringLiteral("/api/task-lists"), a.accessToken).json().array();
              const qint64 inbox = lists.first().toObject().value(QStringLiteral("id")).toInteger();
-             return created(call(s, "POST", QStringLiteral("/api/tasks"), a.accessToken,
+             return created(call(s.baseUrl(), "POST", QStringLiteral("/api/tasks"), a.accessToken,
                                  QStringLiteral(R"({"id":"a-task","title":"A's task","list_id":%1})").arg(inbox).toUtf8()));
          },
          QStringLiteral("/api/tasks"), QStringLiteral("/api/tasks"),
@@ -102,21 +102,21 @@ std::vector<Family> families()
           {"DELETE", QStringLiteral("/api/tasks/{id}"), {}}}},
         {"task lists",
          [](StandInService &s, const StandInAccount &a) {
-             return created(call(s, "POST", QStringLiteral("/api/task-lists"), a.accessToken, R"({"name":"A's list"})"));
+             return created(call(s.baseUrl(), "POST", QStringLiteral("/api/task-lists"), a.accessToken, R"({"name":"A's list"})"));
          },
          QStringLiteral("/api/task-lists"), QStringLiteral("/api/task-lists"),
          {{"PATCH", QStringLiteral("/api/task-lists/{id}"), R"({"name":"B"})"},
           {"DELETE", QStringLiteral("/api/task-lists/{id}"), {}}}},
         {"the Inbox",
          [](StandInService &s, const StandInAccount &a) {
-             return idText(call(s, "GET", QStringLiteral("/api/task-lists"), a.accessToken).json().array().first().toObject().value(QStringLiteral("id")));
+             return idText(call(s.baseUrl(), "GET", QStringLiteral("/api/task-lists"), a.accessToken).json().array().first().toObject().value(QStringLiteral("id")));
          },
          QStringLiteral("/api/task-lists"), QStringLiteral("/api/task-lists"),
          {{"PATCH", QStringLiteral("/api/task-lists/{id}"), R"({"name":"B"})"},
           {"DELETE", QStringLiteral("/api/task-lists/{id}"), {}}}},
         {"note categories",
          [](StandInService &s, const StandInAccount &a) {
-             return created(call(s, "POST", QStringLiteral("/api/note-categories"), a.accessToken, R"({"id":"a-cat","name":"A"})"));
+             return created(call(s.baseUrl(), "POST", QStringLiteral("/api/note-categories"), a.accessToken, R"({"id":"a-cat","name":"A"})"));
          },
          QStringLiteral("/api/note-categories"), QStringLiteral("/api/note-categories"),
          {{"PATCH", QStringLiteral("/api/note-categories/{id}"), R"({"name":"B"})"},
@@ -170,7 +170,7 @@ std::vector<Family> families()
           {"DELETE", QStringLiteral("/api/connections/{id}"), {}}}},
         {"uploads",
          [](StandInService &s, const StandInAccount &a) {
-             return created(call(s, "POST", QStringLiteral("/api/uploads/image"), a.accessToken, multipart("b0undary"),
+             return created(call(s.baseUrl(), "POST", QStringLiteral("/api/uploads/image"), a.accessToken, multipart("b0undary"),
                                  "multipart/form-data; boundary=b0undary"),
                             "key");
          },
@@ -179,14 +179,14 @@ std::vector<Family> families()
           {"PUT", QStringLiteral("/api/uploads/text/{id}"), R"({"text":"B"})"}}},
         {"vocabulary",
          [](StandInService &s, const StandInAccount &a) {
-             return created(call(s, "POST", QStringLiteral("/api/vocabulary"), a.accessToken, R"({"id":"a-term","term":"Alpha"})"));
+             return created(call(s.baseUrl(), "POST", QStringLiteral("/api/vocabulary"), a.accessToken, R"({"id":"a-term","term":"Alpha"})"));
          },
          QStringLiteral("/api/vocabulary"), QStringLiteral("/api/vocabulary"),
          {{"PATCH", QStringLiteral("/api/vocabulary/{id}"), R"({"term":"Beta"})"},
           {"DELETE", QStringLiteral("/api/vocabulary/{id}"), {}}}},
         {"invitations",
          [](StandInService &s, const StandInAccount &a) {
-             return created(call(s, "POST", QStringLiteral("/api/auth/invites"), a.accessToken, "{}"), "code");
+             return created(call(s.baseUrl(), "POST", QStringLiteral("/api/auth/invites"), a.accessToken, "{}"), "code");
          },
          QStringLiteral("/api/auth/invites"), QStringLiteral("/api/auth/invites"),
          {{"POST", QStringLiteral("/api/auth/invites/{id}/email"), R"({"email":"b@example.com","request_id":"r1"})"}}},
@@ -194,14 +194,14 @@ std::vector<Family> families()
          [](StandInService &s, const StandInAccount &a) {
              const QByteArray batch = R"({"operation_id":"op","action":"import","label":"A","items":[{"id":"i","key":"k","kind":"note",)"
                                       R"("title":"t","body":"b","tags":[],"completed":false,"priority":0,"source_metadata":{}}]})";
-             EXPECT_EQ(call(s, "PUT", QStringLiteral("/api/imports/a-batch"), a.accessToken, batch).status, 200);
+             EXPECT_EQ(call(s.baseUrl(), "PUT", QStringLiteral("/api/imports/a-batch"), a.accessToken, batch).status, 200);
              return QStringLiteral("a-batch");
          },
          QStringLiteral("/api/imports"), QStringLiteral("/api/imports/{id}"),
          {{"GET", QStringLiteral("/api/imports/{id}"), {}}}},
         {"work sessions",
          [](StandInService &s, const StandInAccount &a) {
-             return created(call(s, "POST", QStringLiteral("/api/work-sessions"), a.accessToken,
+             return created(call(s.baseUrl(), "POST", QStringLiteral("/api/work-sessions"), a.accessToken,
                                  R"({"id":"a-ws","task_id":"t","starts_at":"2026-01-01T09:00:00Z","ends_at":"2026-01-01T10:00:00Z"})"));
          },
          QStringLiteral("/api/work-sessions?start=2026-01-01T00:00:00Z&end=2026-01-02T00:00:00Z"),
@@ -209,7 +209,7 @@ std::vector<Family> families()
          {{"PATCH", QStringLiteral("/api/work-sessions/{id}"), R"({"base_version":1,"title":"B"})"}}},
         {"meeting preparations",
          [](StandInService &s, const StandInAccount &a) {
-             EXPECT_EQ(call(s, "POST", QStringLiteral("/api/calendar/occurrences/a-occ/preparation"), a.accessToken,
+             EXPECT_EQ(call(s.baseUrl(), "POST", QStringLiteral("/api/calendar/occurrences/a-occ/preparation"), a.accessToken,
                             R"({"id":"a-prep","body_md":"A"})").status, 201);
              return QStringLiteral("a-occ");
          },
@@ -218,7 +218,7 @@ std::vector<Family> families()
           {"PATCH", QStringLiteral("/api/calendar/occurrences/{id}/preparation"), R"({"body_md":"B","base_updated_at":"x"})"}}},
         {"sign-in sessions",
          [](StandInService &s, const StandInAccount &a) {
-             const QJsonObject account = call(s, "GET", QStringLiteral("/api/auth/account"), a.accessToken).json().object();
+             const QJsonObject account = call(s.baseUrl(), "GET", QStringLiteral("/api/auth/account"), a.accessToken).json().object();
              return account.value(QStringLiteral("sessions")).toArray().first().toObject().value(QStringLiteral("id")).toString();
          },
          {}, QStringLiteral("/api/auth/account"),
@@ -235,33 +235,33 @@ TEST(AccountIsolation, AnotherAccountNeitherSeesNorReachesRecordsOfAnyKind)
     const StandInAccount b = StandInAccount::signUp(service, QStringLiteral("b@example.com"));
     ASSERT_FALSE(a.accessToken.isEmpty());
     ASSERT_FALSE(b.accessToken.isEmpty());
-    ASSERT_EQ(call(service, "POST", QStringLiteral("/api/notes"), b.accessToken, R"({"id":"b-note"})").status, 201);
+    ASSERT_EQ(call(service.baseUrl(), "POST", QStringLiteral("/api/notes"), b.accessToken, R"({"id":"b-note"})").status, 201);
 
     for (const Family &family : families()) {
         SCOPED_TRACE(family.name);
         const QString id = family.create(service, a);
         ASSERT_FALSE(id.isEmpty());
         const QString read = fill(family.read, id);
-        const Call before = call(service, "GET", read, a.accessToken);
+        const Call before = call(service.baseUrl(), "GET", read, a.accessToken);
         ASSERT_EQ(before.status, 200) << before.body.toStdString();
         if (!family.list.isEmpty()) {
-            EXPECT_TRUE(listShows(call(service, "GET", family.list, a.accessToken).json(), id)) << "A's own list";
-            EXPECT_FALSE(listShows(call(service, "GET", family.list, b.accessToken).json(), id)) << "B's list";
+            EXPECT_TRUE(listShows(call(service.baseUrl(), "GET", family.list, a.accessToken).json(), id)) << "A's own list";
+            EXPECT_FALSE(listShows(call(service.baseUrl(), "GET", family.list, b.accessToken).json(), id)) << "B's list";
         }
         for (const Probe &probe : family.probes) {
-            const Call reply = call(service, probe.method, fill(probe.path, id), b.accessToken, probe.body,
+            const Call reply = call(service.baseUrl(), probe.method, fill(probe.path, id), b.accessToken, probe.body,
                                     probe.body.startsWith('{') ? "application/json" : "text/markdown");
             EXPECT_EQ(reply.status, 404) << probe.method.toStdString() << ' ' << fill(probe.path, id).toStdString() << ' '
                                          << reply.body.toStdString();
         }
-        const Call after = call(service, "GET", read, a.accessToken);
+        const Call after = call(service.baseUrl(), "GET", read, a.accessToken);
         EXPECT_EQ(after.status, 200);
         EXPECT_EQ(after.body, before.body) << "B changed A's record";
     }
 
     // Per-account settings: B reads its own.
-    ASSERT_EQ(call(service, "PUT", QStringLiteral("/api/preferences"), a.accessToken, R"({"tasks_tz":"Europe/Paris"})").status, 200);
-    EXPECT_FALSE(call(service, "GET", QStringLiteral("/api/preferences"), b.accessToken).body.contains("Europe/Paris"));
+    ASSERT_EQ(call(service.baseUrl(), "PUT", QStringLiteral("/api/preferences"), a.accessToken, R"({"tasks_tz":"Europe/Paris"})").status, 200);
+    EXPECT_FALSE(call(service.baseUrl(), "GET", QStringLiteral("/api/preferences"), b.accessToken).body.contains("Europe/Paris"));
 }
 
 // Every write route the service registers (read from the service itself, so a new route is
@@ -273,7 +273,7 @@ TEST(WrongBodies, NoWriteRouteFailsOnAWrongShapedBody)
     const StandInAccount a = StandInAccount::signUp(service, QStringLiteral("a@example.com"));
     ASSERT_FALSE(a.accessToken.isEmpty());
     const QByteArray inbox = QByteArray::number(
-        call(service, "GET", QStringLiteral("/api/task-lists"), a.accessToken).json().array().first().toObject().value(QStringLiteral("id")).toInteger());
+        call(service.baseUrl(), "GET", QStringLiteral("/api/task-lists"), a.accessToken).json().array().first().toObject().value(QStringLiteral("id")).toInteger());
     ASSERT_EQ(inbox, "1");
     for (const auto &[path, body] : std::initializer_list<std::pair<const char *, QByteArray>>{
              {"/api/notes", R"({"id":"1"})"},
@@ -282,7 +282,7 @@ TEST(WrongBodies, NoWriteRouteFailsOnAWrongShapedBody)
              {"/api/vocabulary", R"({"id":"1","term":"T"})"},
              {"/api/work-sessions", R"({"id":"1","task_id":"1","starts_at":"2026-01-01T09:00:00Z","ends_at":"2026-01-01T10:00:00Z"})"},
              {"/api/calendar/occurrences/1/preparation", R"({"id":"1","body_md":"x"})"}})
-        ASSERT_EQ(call(service, "POST", QString::fromLatin1(path), a.accessToken, body).status, 201) << path;
+        ASSERT_EQ(call(service.baseUrl(), "POST", QString::fromLatin1(path), a.accessToken, body).status, 201) << path;
     for (const char *table : {"meetings", "calendar_sources", "connections"})
         service.seed(QString::fromLatin1(table), QJsonArray{QJsonObject{{"id", table == QByteArray("calendar_sources") ? QJsonValue(1) : QJsonValue("1")}}},
                      a.userID);
@@ -295,7 +295,7 @@ TEST(WrongBodies, NoWriteRouteFailsOnAWrongShapedBody)
         R"("term":"","kind":9,"selected":[1],"action":2,"label":3,"mode":4,"tags":"x","category_ids":[1]})",
     };
     std::vector<std::pair<QByteArray, QString>> routes;
-    for (const QJsonValue &entry : call(service, "GET", QStringLiteral("/__test__/routes"), {}).json().array()) {
+    for (const QJsonValue &entry : call(service.baseUrl(), "GET", QStringLiteral("/__test__/routes"), {}).json().array()) {
         const QByteArray method = entry.toObject().value(QStringLiteral("method")).toString().toLatin1();
         if (method != "GET" && method != "HEAD")
             routes.emplace_back(method, entry.toObject().value(QStringLiteral("pattern")).toString());
@@ -311,7 +311,7 @@ TEST(WrongBodies, NoWriteRouteFailsOnAWrongShapedBody)
         path.replace(QRegularExpression(QStringLiteral(R"(\{[a-z]+\.\.\.\})"), QRegularExpression::CaseInsensitiveOption), QStringLiteral("image/1.png"));
         path.replace(QRegularExpression(QStringLiteral(R"(\{[A-Za-z]+\})")), QStringLiteral("1"));
         for (const QByteArray &body : bodies) {
-            const Call reply = call(service, method, path, a.accessToken, body);
+            const Call reply = call(service.baseUrl(), method, path, a.accessToken, body);
             EXPECT_GE(reply.status, 200) << method.toStdString() << ' ' << path.toStdString() << " <- " << body.toStdString();
             EXPECT_LT(reply.status, 500) << method.toStdString() << ' ' << path.toStdString() << " <- " << body.toStdString() << " : "
                                          << reply.body.toStdString();
@@ -325,7 +325,7 @@ TEST(WrongBodies, NoWriteRouteFailsOnAWrongShapedBody)
              {"POST", "/api/note-categories"}, {"PATCH", "/api/note-categories/1"}, {"POST", "/api/work-sessions"},
              {"PATCH", "/api/work-sessions/1"}, {"POST", "/api/calendar/occurrences/2/preparation"},
              {"PATCH", "/api/calendar/occurrences/1/preparation"}, {"PUT", "/api/uploads/text/image/1.png"}}) {
-        const int status = call(service, method, QString::fromLatin1(path), fresh.accessToken, "{}").status;
+        const int status = call(service.baseUrl(), method, QString::fromLatin1(path), fresh.accessToken, "{}").status;
         EXPECT_TRUE(status == 400 || status == 422) << method.toStdString() << ' ' << path << ": " << status;
     }
 }

@@ -8,11 +8,11 @@
 
 namespace ostrel::test {
 
-Call call(const StandInService &service, const QByteArray &method, const QString &target, const QString &token,
+Call call(const QUrl &service, const QByteArray &method, const QString &target, const QString &token,
           const QByteArray &body, const QByteArray &contentType)
 {
     QNetworkAccessManager nam;
-    QUrl url = service.baseUrl();
+    QUrl url = service;
     const qsizetype q = target.indexOf(QLatin1Char('?'));
     url.setPath(q < 0 ? target : target.left(q), QUrl::TolerantMode);
     if (q >= 0)
@@ -32,10 +32,10 @@ Call call(const StandInService &service, const QByteArray &method, const QString
     return out;
 }
 
-QByteArray rawExchange(const StandInService &service, const QByteArray &bytes, int waitMs)
+QByteArray rawExchange(const QUrl &service, const QByteArray &bytes, int waitMs)
 {
     QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, quint16(service.baseUrl().port()));
+    socket.connectToHost(QHostAddress::LocalHost, quint16(service.port()));
     if (!socket.waitForConnected(5000))
         return {};
     socket.write(bytes);

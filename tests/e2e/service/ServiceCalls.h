@@ -19,11 +19,11 @@ struct Call {
 };
 
 // One request with "Authorization: Bearer <token>" (none when the token is empty).
-Call call(const StandInService &service, const QByteArray &method, const QString &target, const QString &token,
+Call call(const QUrl &service, const QByteArray &method, const QString &target, const QString &token,
           const QByteArray &body = {}, const QByteArray &contentType = "application/json");
 
 // Writes `bytes` on a fresh connection and reads until the service closes it or `waitMs` pass.
-QByteArray rawExchange(const StandInService &service, const QByteArray &bytes, int waitMs = 5000);
+QByteArray rawExchange(const QUrl &service, const QByteArray &bytes, int waitMs = 5000);
 
 // The status of the first answer in raw response bytes (0 when there is none).
 int statusOf(const QByteArray &raw);

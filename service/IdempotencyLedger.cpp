@@ -43,8 +43,10 @@ HttpResponse run(Store &store, const HttpRequest &request, const std::function<H
                 type = value;
         }
         store.exec(QStringLiteral("INSERT OR REPLACE INTO idempotent_answers VALUES (?, ?, ?, ?, ?, ?, ?)"),
-                   {*caller, QString::fromLatin1(key), method, request.path, response.status, QString::fromLatin1(type),
-                    response.body});
+                   {*caller, QString::fromLatin1(key), method, request.path, response.status,
+                    // an answer without type or body (204) is kept with empty ones, not NULL
+                    type.isEmpty() ? QVariant(QStringLiteral("")) : QVariant(QString::fromLatin1(type)),
+                    response.body.isEmpty() ? QVariant(QByteArray("")) : QVariant(response.body)});
     }
     return response;
 }

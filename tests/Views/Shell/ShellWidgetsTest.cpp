@@ -4,7 +4,13 @@
 #include "Ostrel/Shell/MeetingsWindowView.h"
 #include "Ostrel/Shell/QuietStateView.h"
 #include "Ostrel/Shell/ShellMenuCommands.h"
+#include "Ostrel/Shell/ScopeSummary.h"
+#include "Ostrel/Shell/SearchFields.h"
 #include "Ostrel/Shell/SidebarControls.h"
+#include "Ostrel/Shell/SidebarFooter.h"
+#include "Ostrel/Design/AppPrimaryColor.h"
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Shell/WindowFrameRestorer.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Base/UserDefaults.h"
@@ -15,6 +21,8 @@
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLayout>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMainWindow>
 #include <QtWidgets/QMenuBar>
 #include <gtest/gtest.h>
@@ -361,8 +369,10 @@ TEST(ShellWindow, KeyboardOnlyWalkThroughTheRailAndTheHistory)
     QTest::keyClick(&window, Qt::Key_Escape);
     EXPECT_FALSE(shell->state().showHelp());
     EXPECT_EQ(shell->currentWidget(), shell->sectionWidget(S::notes));
-    // A click turns the focus highlight off.
-    QTest::mouseClick(shell->currentWidget(), Qt::LeftButton);
+    // A click, even one a button takes, turns the focus highlight off.
+    QTest::keyClick(&window, Qt::Key_Tab);
+    ASSERT_TRUE(rail.focusFromKeyboard());
+    QTest::mouseClick(rail.archiveButton(), Qt::LeftButton);
     EXPECT_FALSE(rail.focusFromKeyboard());
 }
 
@@ -412,6 +422,109 @@ TEST(SidebarControls, HeaderPaddingTitleAndBackButtonFollowTheRole)
     EXPECT_GE(collection.minimumHeight(), 30);
     EXPECT_GT(page.titleLabel()->font().pointSizeF(), collection.titleLabel()->font().pointSizeF());
     EXPECT_EQ(page.titleLabel()->font().weight(), QFont::Bold);
+}
+
+} // namespace ostrel::test
+
+namespace ostrel::test {
+
+TEST(SearchFields, ClearEmptiesTheQueryKeepsFocusAndReturnSubmits)
+{
+    int submitted = 0;
+    SidebarSearchField sidebar(QStringLiteral("Search notes"), QMargins(14, 0, 14, 8), [&] { ++submitted; });
+    sidebar.show();
+    sidebar.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&sidebar));
+    AppSearchField *field = sidebar.field();
+    EXPECT_EQ(field->input()->objectName(), QStringLiteral("ostrel.search.input"));
+    EXPECT_EQ(field->input()->accessibleName(), QStringLiteral("Search notes"));
+    EXPECT_FALSE(field->clearAction()->isVisible()) << "no query, no clear button";
+    field->focusInput();
+    QTest::keyClicks(field->input(), QStringLiteral("plan"));
+    EXPECT_TRUE(field->clearAction()->isVisible());
+    QTest::keyClick(field->input(), Qt::Key_Return);
+    EXPECT_EQ(submitted, 1);
+    field->clearAction()->trigger();
+    EXPECT_EQ(field->text(), QString());
+    EXPECT_FALSE(field->clearAction()->isVisible());
+    EXPECT_TRUE(field->input()->hasFocus());
+}
+
+} // namespace ostrel::test
+
+namespace ostrel::test {
+
+TEST(ScopeSummary, ChipsRemoveTheirFilterAndClearShowsOnlyWithFilters)
+{
+    std::vector<QString> removed;
+    int cleared = 0;
+    SidebarScopeSummary summary(QStringLiteral("Work"), QStringLiteral("3 notes"),
+                                {{QStringLiteral("tag"), QStringLiteral("#plans"), [&] { removed.push_back(QStringLiteral("tag")); }},
+                                 {QStringLiteral("pinned"), QStringLiteral("Pinned"), [&] { removed.push_back(QStringLiteral("pinned")); }}},
+                                std::function<void()>([&] { ++cleared; }), true);
+    summary.show();
+    EXPECT_EQ(summary.chipCount(), 2);
+    EXPECT_EQ(summary.resultLabel()->accessibleName(), QStringLiteral("Search in Work, 3 notes"));
+    auto *chip = summary.findChild<QWidget *>(QStringLiteral("ostrel.filter.pinned"));
+    ASSERT_TRUE(chip);
+    QTest::mouseClick(chip->findChild<QAbstractButton *>(), Qt::LeftButton);
+    EXPECT_EQ(removed, std::vector<QString>{QStringLiteral("pinned")});
+    ASSERT_TRUE(summary.clearButton());
+    QTest::mouseClick(summary.clearButton(), Qt::LeftButton);
+    EXPECT_EQ(cleared, 1);
+
+    SidebarScopeSummary noFilters(QStringLiteral("All notes"), QStringLiteral("12 notes"), {}, std::function<void()>([] {}), true);
+    EXPECT_FALSE(noFilters.clearButton()) << "nothing to clear";
+    SidebarScopeSummary nothing(QStringLiteral("All notes"), QString(), {}, std::nullopt, false);
+    EXPECT_FALSE(nothing.resultLabel());
+    EXPECT_EQ(nothing.layout()->contentsMargins().bottom(), 0);
+}
+
+} // namespace ostrel::test
+
+namespace ostrel::test {
+
+TEST(SidebarFooter, ActiveButtonsTakeTheAccentInkAndRowsTheirTint)
+{
+    const Appearance light = Appearance::light();
+    const Appearance dark = Appearance::darkAppearance();
+    const QColor blueLight = QColor(0x2F, 0x6D, 0xCB);
+    const QColor blueDark = QColor(0x5D, 0x8D, 0xD6);
+    AppPrimaryColor::shared().setSelection(AppPrimaryColor::Choice::blue);
+    struct Case {
+        SidebarColors::FooterInput in;
+        Appearance appearance;
+        QColor text;
+        QColor icon;
+    };
+    const QColor quietLight = SidebarColors::quietLabel().resolve(light);
+    const QColor red(Qt::red);
+    const Case cases[] = {
+        {{true, std::nullopt, std::nullopt}, light, blueLight, blueLight},
+        {{true, std::nullopt, std::nullopt}, dark, blueDark, blueDark},
+        {{true, red, std::nullopt}, light, blueLight, red},        // an icon colour wins even when active
+        {{false, std::nullopt, std::nullopt}, light, quietLight, quietLight},
+        {{false, std::nullopt, red}, light, red, quietLight},
+    };
+    for (const Case &c : cases) {
+        const auto colors = SidebarColors::footer(c.in, c.appearance);
+        EXPECT_EQ(colors.text, c.text);
+        EXPECT_EQ(colors.icon, c.icon);
+    }
+    // Organizer rows: soft at rest; emphasised, neutral colours turn into the label colour.
+    const QColor label = SystemColors::color(SystemColor::label, light);
+    EXPECT_NEAR(SidebarColors::rowTint(red, false, light).alphaF(), 0.9, 0.01);
+    EXPECT_EQ(SidebarColors::rowTint(red, true, light), red);
+    EXPECT_EQ(SidebarColors::rowTint(quietLight, true, light), label);
+
+    SidebarFooterButton button(QStringLiteral("New list"), QStringLiteral("plus"), false);
+    int clicks = 0;
+    QObject::connect(&button, &SidebarFooterButton::clicked, [&] { ++clicks; });
+    button.show();
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_EQ(clicks, 1);
+    button.setActive(true);
+    EXPECT_EQ(button.currentColors().text, SidebarColors::activeFooterInk().resolve(AppearanceMonitor::shared().current()));
 }
 
 } // namespace ostrel::test

@@ -25,6 +25,8 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMainWindow>
 #include <QtWidgets/QMenuBar>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <gtest/gtest.h>
 
 namespace ostrel::test {
@@ -363,6 +365,15 @@ TEST(ShellWindow, KeyboardOnlyWalkThroughTheRailAndTheHistory)
     // Ctrl with a digit picks the section at that place in the rail.
     QTest::keyClick(&window, Qt::Key_2, Qt::ControlModifier);
     EXPECT_EQ(shell->state().displayedAppSection(), S::notes);
+    // A window too short for the rail scrolls it; a tall one shows it whole.
+    EXPECT_EQ(shell->railScroll()->verticalScrollBar()->maximum(), 0);
+    window.resize(1000, 420);
+    QTest::qWait(50);
+    EXPECT_GT(shell->railScroll()->verticalScrollBar()->maximum(), 0);
+    EXPECT_FALSE(shell->railScroll()->verticalScrollBar()->isVisible());
+    window.resize(1000, 760);
+    QTest::qWait(50);
+
     // Help opens from the menu key and Escape closes it.
     center.post(QString::fromLatin1(kToggleHelpNotification));
     EXPECT_EQ(shell->currentWidget(), shell->helpWidget());

@@ -213,7 +213,7 @@ TaskOut TaskPlanningCommands::createTask(const QString &title, std::int64_t list
     m_hub.applyLocally(create);
     m_host.workSessionsChanged({});
     m_host.startDrain();
-    return opHubSupport::decodeRow<TaskOut>(OpFold::taskRow(create.id, OpFold::fieldsObject(create.fields)));
+    return opHubSupport::decodeRow<TaskOut>(OpFold::applyTaskFields(OpFold::fieldsObject(create.fields), create.id));
 }
 
 // --- the day review ---

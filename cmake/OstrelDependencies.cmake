@@ -14,7 +14,7 @@ find_package(md4c REQUIRED)
 pkg_check_modules(TESSERACT REQUIRED IMPORTED_TARGET tesseract)
 pkg_check_modules(POPPLER_QT6 REQUIRED IMPORTED_TARGET poppler-qt6)
 # The web engine of the editor page and its URL schemes (Platform/WebSchemes).
-find_package(Qt6 6.4 REQUIRED COMPONENTS WebEngineCore WebEngineWidgets)
+find_package(Qt6 6.4 REQUIRED COMPONENTS WebEngineCore WebEngineWidgets WebChannel)
 if(OSTREL_BUILD_TESTS)
   find_package(GTest REQUIRED)
 endif()

@@ -16,6 +16,7 @@
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
+#include <QtCore/QCoreApplication>
 #include <QtCore/QSet>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
@@ -87,19 +88,18 @@ VeskEditorCoordinator::VeskEditorCoordinator(EditorPageView *view, EditorService
     };
     m_observers.emplace_back(center, QStringLiteral("ostrelInterfaceContrastChanged"),
                              bind([](VeskEditorCoordinator *c, const Notification &n) { c->contrastChanged(n); }));
-    m_observers.emplace_back(center, QStringLiteral("ostrelSystemColorsChanged"),
-                             bind([](VeskEditorCoordinator *c, const Notification &) { c->systemColorsChanged(); }));
     m_observers.emplace_back(center, QStringLiteral("ostrelPrimaryColorChanged"),
-                             bind([](VeskEditorCoordinator *c, const Notification &) { c->systemColorsChanged(); }));
+                             bind([](VeskEditorCoordinator *c, const Notification &) { c->refreshSystemColors(); }));
     m_observers.emplace_back(center, QStringLiteral("ziririvi.imageRewritten"),
                              bind([](VeskEditorCoordinator *c, const Notification &n) { c->imageRewritten(n); }));
-    m_observers.emplace_back(center, QStringLiteral("ostrelApplicationWillTerminate"),
-                             bind([](VeskEditorCoordinator *c, const Notification &) {
-                                 if (c->m_view)
-                                     c->flushBeforeTeardown();
-                             }));
     m_observers.emplace_back(center, QStringLiteral("ostrelQuitFlush"),
                              bind([](VeskEditorCoordinator *c, const Notification &) { c->quitFlush(); }));
+    // The application ends: one last flush, whose answer is committed even then.
+    if (QCoreApplication::instance())
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] {
+            if (m_view)
+                flushBeforeTeardown();
+        });
 }
 
 VeskEditorCoordinator::~VeskEditorCoordinator() = default;
@@ -546,7 +546,7 @@ void VeskEditorCoordinator::contrastChanged(const Notification &notification)
     }, Qt::QueuedConnection);
 }
 
-void VeskEditorCoordinator::systemColorsChanged()
+void VeskEditorCoordinator::refreshSystemColors()
 {
     if (!m_desired || !m_view)
         return;

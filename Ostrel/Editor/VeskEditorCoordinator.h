@@ -112,6 +112,8 @@ public:
 
     // Pushes what changed since the last push.
     void apply();
+    // The system's colours or the accent choice changed: a fresh colour table, pushed at once.
+    void refreshSystemColors();
 
     EditorPageView *view() const { return m_view.data(); }
     const EditorServices &services() const { return m_services; }
@@ -218,7 +220,6 @@ private:
     void pushNoteTags(const EditorDesired &desired);
 
     void contrastChanged(const Notification &notification);
-    void systemColorsChanged();
     void imageRewritten(const Notification &notification);
     void quitFlush();
 

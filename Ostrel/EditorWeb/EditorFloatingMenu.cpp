@@ -217,7 +217,7 @@ std::optional<QRect> EditorFloatingMenu::toolbarFrame(const QRect &anchor, const
 {
     if (size.width() > visible.width() || size.height() > visible.height())
         return std::nullopt;
-    const int x = std::min(visible.right() + 1 - size.width(), std::max(visible.left(), anchor.center().x() - size.width() / 2));
+    const int x = std::min(visible.right() + 1 - size.width(), std::max(visible.left(), anchor.left() + anchor.width() / 2 - size.width() / 2));
     const QRect above(x, anchor.top() - 8 - size.height(), size.width(), size.height());
     if (visible.contains(above))
         return above;

@@ -1,5 +1,6 @@
 #include "Ostrel/EditorWeb/VeskEditor.h"
 
+#include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/EditorWeb/EditorWebView.h"
 
 #include "Platform/TextRecognition/MediaOCR.h"
@@ -56,6 +57,7 @@ VeskEditor::VeskEditor(QWidget *parent, EditorServices services) : QWidget(paren
     m_coordinator = std::make_unique<VeskEditorCoordinator>(m_webView->pageView(), std::move(services));
     connect(m_webView, &EditorWebView::messagePosted, m_coordinator.get(), &VeskEditorCoordinator::receive);
     connect(m_webView->pageView(), &EditorPageView::intrinsicSizeChanged, this, &QWidget::updateGeometry);
+    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, m_coordinator.get(), &VeskEditorCoordinator::refreshSystemColors);
     QPointer<VeskEditorCoordinator> coordinator(m_coordinator.get());
     m_webView->dragEntered = [coordinator](const QMimeData *mime) {
         if (coordinator)

@@ -8,6 +8,7 @@
 #include "Ostrel/App/WindowToolbarSpec.h"
 #include "Ostrel/App/UpdateReadiness.h"
 #include "Ostrel/App/WindowPolicy.h"
+#include "Ostrel/Shell/MeetingsWindowView.h"
 
 #include <QtGui/QCloseEvent>
 #include <QtWidgets/QLabel>
@@ -27,10 +28,13 @@ MainWindow::MainWindow(AppState &state, AppDelegate &delegate, Commands commands
 
     auto *content = new QWidget(this);
     auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
     m_status = new QLabel(content);
     m_status->setObjectName(QStringLiteral("ostrel.window.status"));
     m_status->setAlignment(Qt::AlignCenter);
     m_status->setWordWrap(true);
+    m_status->setContentsMargins(8, 4, 8, 4);
     layout->addWidget(m_status);
     setCentralWidget(content);
 
@@ -110,8 +114,21 @@ void MainWindow::buildToolbar()
     m_toolbar->setMovable(false);
     m_toolbar->setFloatable(false);
     const WindowToolbarSpec spec = windowToolbarSpec(toolbarInput());
-    for (const auto &button : spec.navigation)
-        m_navigation.push_back(new TopBarIcon(button, m_toolbar));
+    for (const auto &button : spec.navigation) {
+        auto *icon = new TopBarIcon(button, m_toolbar);
+        connect(icon, &QToolButton::clicked, this, [this, id = button.id] {
+            if (!m_shell)
+                return;
+            MeetingsWindowState &shell = m_shell->state();
+            if (id.endsWith(QLatin1String(".back")))
+                shell.goBack();
+            else if (id.endsWith(QLatin1String(".forward")))
+                shell.goForward();
+            else
+                shell.toggleSidebar();
+        });
+        m_navigation.push_back(icon);
+    }
     for (auto *b : m_navigation)
         m_toolbar->addWidget(b);
     auto *spacer = new QWidget(m_toolbar);
@@ -129,14 +146,28 @@ WindowToolbarInput MainWindow::toolbarInput() const
 {
     WindowToolbarInput in;
     in.windowWidth = width();
-    // The sections and their history arrive with the window shell; until then there is nothing
-    // to toggle or go back to.
-    in.sidebarAvailable = false;
+    in.sidebarAvailable = m_shell != nullptr;
+    if (m_shell) {
+        const MeetingsWindowState &shell = m_shell->state();
+        in.helpVisible = shell.showHelp();
+        in.sidebarCollapsed = shell.showHelp() ? shell.helpSidebarCollapsed()
+                                               : shell.sectionSidebarCollapsed(shell.displayedAppSection());
+        in.canGoBack = shell.showHelp() || shell.canGoBack();
+        in.canGoForward = shell.showHelp() ? shell.helpNavigation().canGoForward() : shell.canGoForward();
+    }
     if (m_state.isStarting())
         in.meetingStatus = MeetingStatusKind::starting;
     else if (m_state.phase().kind == AppPhase::Case::recording)
         in.meetingStatus = MeetingStatusKind::capture;
     return in;
+}
+
+void MainWindow::setShell(MeetingsWindowView *shell)
+{
+    m_shell = shell;
+    static_cast<QVBoxLayout *>(centralWidget()->layout())->insertWidget(0, shell, 1);
+    connect(&shell->state(), &MeetingsWindowState::changed, this, [this] { refresh(); });
+    refresh();
 }
 
 void MainWindow::refresh()

@@ -10,6 +10,10 @@ class QAction;
 class QMenu;
 class QToolBar;
 
+namespace ostrel {
+class MeetingsWindowView;
+}
+
 namespace ostrel::app {
 
 class AppState;
@@ -38,6 +42,9 @@ public:
 
     // Re-reads what the menus and the content show (sign-in state, capture busy).
     void refresh();
+    // The window's content: the rail beside the sections; the toolbar's buttons drive it.
+    void setShell(MeetingsWindowView *shell);
+    MeetingsWindowView *shell() const { return m_shell; }
 
     static constexpr int kDefaultWidth = 1180;
     static constexpr int kDefaultHeight = 988;
@@ -66,6 +73,7 @@ private:
     TopBarIcon *m_help = nullptr;
     QAction *m_helpAction = nullptr;
     WindowToolbarScrim *m_scrim = nullptr;
+    MeetingsWindowView *m_shell = nullptr;
 };
 
 } // namespace ostrel::app

@@ -8,6 +8,13 @@
 #include "Ostrel/App/UpdateReadiness.h"
 #include "Ostrel/App/UrlRouter.h"
 #include "Ostrel/App/WindowPolicy.h"
+#include "Ostrel/Design/ContactSupportSheet.h"
+#include "Ostrel/Design/Dialogs.h"
+#include "Ostrel/Shell/MeetingsWindowView.h"
+#include "Ostrel/Shell/MenuBarExtra.h"
+#include "Ostrel/Shell/SharedSignOut.h"
+#include "Ostrel/Shell/SignOutPrompt.h"
+#include "Ostrel/Shell/ShellMenuCommands.h"
 #include "OstrelKit/Auth/AuthClient.h"
 #include "OstrelKit/Auth/Keychain.h"
 #include "OstrelKit/Auth/LiveAvatarService.h"
@@ -22,6 +29,7 @@
 #include "OstrelKit/Server/Bridges/SupportPolicyBridge.h"
 #include "OstrelKit/Server/Bridges/SupportTelemetryBridge.h"
 #include "OstrelKit/Server/Neighbours/ServerNeighbours.h"
+#include "OstrelKit/Server/ServerClient.h"
 #include "OstrelKit/Support/AppIdentity.h"
 #include "OstrelKit/Support/ClientPolicyCenter.h"
 #include "OstrelKit/Support/Log.h"
@@ -30,6 +38,7 @@
 #include "Platform/WebAuth/WebAuthenticationSession.h"
 
 #include <QCoro/QCoroTimer>
+#include <QtGui/QDesktopServices>
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMessageBox>
@@ -161,6 +170,8 @@ void OstrelApp::start()
         if (m_window)
             m_window->refresh();
     });
+    SharedSignOut::install(AuthClient::shared(), [] { return purgeLocalAccountData(); });
+    installMenuBarExtra();
     auto *probe = new QTimer(this);
     probe->setInterval(30000);
     connect(probe, &QTimer::timeout, this, [] { BackendConnectionMonitor::shared().check(AppIdentity::serverURLString()); });
@@ -175,14 +186,25 @@ void OstrelApp::openMainWindow()
         commands.signedIn = [] { return AuthClient::shared().isSignedIn(); };
         commands.blocksEditing = [] { return ClientPolicyCenter::shared().blocksEditing(); };
         commands.shellCommand = [](const QString &command) {
-            NotificationCenter::defaultCenter().post(QStringLiteral("ostrelShellCommand"), nullptr,
-                                                     {{QStringLiteral("command"), command}});
+            const ShellCommand message = command == QLatin1String("invite") ? ShellCommand::of(ShellCommand::Kind::invites)
+                                                                            : ShellCommand::showSection(command);
+            NotificationCenter::defaultCenter().post(QString::fromLatin1(kShellCommandNotification), nullptr,
+                                                     {{QStringLiteral("command"), QVariant::fromValue(message)}});
         };
         commands.toggleHelp = [] { NotificationCenter::defaultCenter().post(QStringLiteral("ostrel.toggleHelp")); };
         commands.statusText = [this] { return statusText(); };
         m_window = new MainWindow(*m_state, *m_delegate, std::move(commands));
-        // Without a tray icon nothing would be left to reach the program: closing the window quits.
-        connect(m_window, &MainWindow::closedByUser, this, [this] { m_delegate->requestQuit(); });
+        m_window->setShell(makeShell());
+        ShellMenuCommands::Sender sender;
+        sender.editingBlocked = [] { return ClientPolicyCenter::shared().blocksEditing(); };
+        sender.bringMainWindowForward = [] { WindowPolicy::bringMainWindowForward(); };
+        ShellMenuCommands::install(*m_window->menuBar(), ShellMenuState::shared(), sender);
+        // With the tray the program lives on without its window; without a tray nothing would be
+        // left to reach it, so closing the window quits.
+        connect(m_window, &MainWindow::closedByUser, this, [this] {
+            if (!m_tray || !m_tray->available())
+                m_delegate->requestQuit();
+        });
     }
     m_window->show();
     m_window->raise();
@@ -191,6 +213,140 @@ void OstrelApp::openMainWindow()
         m_announcedShown = true;
         Q_EMIT mainWindowShown();
     }
+}
+
+void OstrelApp::installMenuBarExtra()
+{
+    MenuBarExtra::Actions actions;
+    actions.input = [this] {
+        MenuBarExtraInput in;
+        in.phase = m_state->phase();
+        in.captureWarning = m_state->captureWarning();
+        in.autoStopArmed = m_state->autoStopArmed();
+        in.isPaused = m_state->isPaused();
+        ClientPolicyCenter &policy = ClientPolicyCenter::shared();
+        in.policyAllowsCapture = policy.allows(IncidentFeature::Capture);
+        in.policyAllowsEditing = in.policyAllowsCapture && policy.allows(IncidentFeature::Editing);
+        in.editingBlocked = policy.blocksEditing();
+        in.updaterConfigured = updaterIsConfigured();
+        in.captureBusy = m_state->isCaptureBusy();
+        in.updateInstalling = SoftwareUpdater::shared().readiness().isInstalling();
+        return in;
+    };
+    actions.perform = [this](MenuBarExtraItem::Action action) {
+        using A = MenuBarExtraItem::Action;
+        switch (action) {
+        case A::none:
+        case A::quickCapture:
+        case A::noteFromClipboard:
+            return;
+        case A::fixMicrophone:
+            m_state->setSettingsRevealRequest(std::nullopt);
+            m_state->setSettingsCategory(SettingsCategory::meetings);
+            m_state->setShowSettings(true);
+            openMainWindow();
+            return;
+        case A::keepGoing: m_state->keepRecording(); return;
+        case A::resume: m_state->resumeCapture(); return;
+        case A::pause: m_state->pauseCapture(); return;
+        case A::stop: m_state->stopCapture(false); return;
+        case A::takeNotes: m_state->requestCaptureStart(std::nullopt, true, std::nullopt); return;
+        case A::openLastNote:
+            if (m_state->phase().kind == AppPhase::Case::done)
+                QDesktopServices::openUrl(m_state->phase().noteURL);
+            return;
+        case A::retry:
+            if (const auto job = m_state->currentJob())
+                m_state->reprocessJob(job->id);
+            return;
+        case A::openOstrel: openMainWindow(); return;
+        case A::checkForUpdates: SoftwareUpdater::shared().checkForUpdates(); return;
+        case A::settings:
+            m_state->setShowSettings(true);
+            openMainWindow();
+            return;
+        case A::quit: m_delegate->requestQuit(); return;
+        }
+    };
+    m_tray = new MenuBarExtra(std::move(actions), this);
+    connect(m_state.get(), &AppState::stateChanged, m_tray, [this] { m_tray->refresh(); });
+}
+
+MeetingsWindowView *OstrelApp::makeShell()
+{
+    MeetingsWindowView::Options options;
+    MeetingsWindowState::Environment &env = options.environment;
+    env.signedIn = [] { return AuthClient::shared().isSignedIn(); };
+    env.signOutRunning = [] { return SharedSignOut::running(); };
+    env.setSettingsCategory = [this](const QString &raw) {
+        static const std::pair<const char *, SettingsCategory> names[] = {
+            {"general", SettingsCategory::general},       {"appearance", SettingsCategory::appearance},
+            {"profile", SettingsCategory::profile},       {"accounts", SettingsCategory::accounts},
+            {"meetings", SettingsCategory::meetings},     {"vocabulary", SettingsCategory::vocabulary},
+            {"calendars", SettingsCategory::calendars},   {"notes", SettingsCategory::notes},
+            {"imports", SettingsCategory::imports}};
+        for (const auto &[name, category] : names)
+            if (raw == QLatin1String(name))
+                m_state->setSettingsCategory(category);
+    };
+    env.defaults = &UserDefaults::standard();
+    options.railRemote.fetch = [](std::function<void(bool, std::optional<QStringList>)> done) {
+        [](std::function<void(bool, std::optional<QStringList>)> reply) -> QCoro::Task<> {
+            if (!AuthClient::shared().isSignedIn()) {
+                reply(false, std::nullopt);
+                co_return;
+            }
+            try {
+                auto order = co_await ServerClient().fetchAppOrder();
+                reply(true, std::move(order));
+            } catch (const std::exception &) {
+                reply(false, std::nullopt);
+            }
+        }(std::move(done));
+    };
+    options.railRemote.save = [](const QStringList &order) {
+        // The order stays in the user defaults either way; a failed save is sent with the next drag.
+        [](QStringList ids) -> QCoro::Task<> {
+            if (!AuthClient::shared().isSignedIn())
+                co_return;
+            try {
+                co_await ServerClient().saveAppOrder(std::move(ids));
+            } catch (const std::exception &) {
+            }
+        }(order);
+    };
+    options.contactSupport = [this] {
+        auto *sheet = new ContactSupportSheet(std::nullopt);
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        sheet->setWindowFlag(Qt::Dialog);
+        sheet->setParent(m_window, Qt::Dialog);
+        connect(sheet, &ContactSupportSheet::closeRequested, sheet, &QWidget::close);
+        sheet->show();
+    };
+    options.signOut = [] {
+        if (SignOutCoordinator *coordinator = SharedSignOut::shared())
+            coordinator->request(SignOutCoordinator::Kind::SignOut);
+    };
+    auto *shell = new MeetingsWindowView(std::move(options));
+    if (SignOutCoordinator *coordinator = SharedSignOut::shared())
+        new SignOutPrompt(*coordinator, shell);
+    const auto account = [shell] {
+        AuthClient &auth = AuthClient::shared();
+        shell->rail().setAccount(auth.accountDisplayName().value_or(QString()), auth.accountEmail().value_or(QString()));
+    };
+    account();
+    NotificationCenter::defaultCenter().addObserver(AuthClient::kAuthChanged, [shell = QPointer<MeetingsWindowView>(shell), account](const Notification &) {
+        if (shell)
+            account();
+    });
+    // A settings request of the program turns into the settings section.
+    connect(m_state.get(), &AppState::stateChanged, shell, [this, shell](const char *property) {
+        if (qstrcmp(property, "showSettings") == 0 && m_state->showSettings()) {
+            shell->state().switchSection(AppSection::settings);
+            m_state->setShowSettings(false);
+        }
+    });
+    return shell;
 }
 
 QString OstrelApp::statusText() const

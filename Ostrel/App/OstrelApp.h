@@ -8,6 +8,8 @@
 
 namespace ostrel {
 class WebAuthenticationSession;
+class MeetingsWindowView;
+class MenuBarExtra;
 }
 
 namespace ostrel::app {
@@ -44,12 +46,15 @@ private:
     void installServices();
     void openMainWindow();
     QString statusText() const;
+    MeetingsWindowView *makeShell();
+    void installMenuBarExtra();
 
     std::unique_ptr<AppState> m_state;
     std::unique_ptr<AppDelegate> m_delegate;
     std::unique_ptr<UrlRouter> m_router;
     std::unique_ptr<WebAuthenticationSession> m_webAuth;
     MainWindow *m_window = nullptr;
+    MenuBarExtra *m_tray = nullptr;
     bool m_announcedShown = false;
 };
 

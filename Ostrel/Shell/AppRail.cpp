@@ -1,0 +1,639 @@
+#include "Ostrel/Shell/AppRail.h"
+
+#include "Ostrel/Design/AppPrimaryColor.h"
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/ColorTokens.h"
+#include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/SystemColors.h"
+#include "Ostrel/Design/Typography.h"
+#include "Ostrel/Shell/RailItemFace.h"
+#include "OstrelKit/Base/UserDefaults.h"
+#include "OstrelKit/Strings/TextLookup.h"
+
+#include <QtGui/QKeyEvent>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QVBoxLayout>
+
+namespace ostrel {
+
+namespace {
+constexpr int kItemSpacing = 8;
+constexpr int kBrandHeight = 58;
+// The pointer must travel this far before a press becomes a drag.
+constexpr double kDragThreshold = 5;
+
+Appearance railAppearance()
+{
+    return AppearanceMonitor::shared().current();
+}
+
+QString railTitle(AppSection section)
+{
+    return AppSections::menuTitle(section);
+}
+
+QPixmap railIcon(const QString &symbol, const QColor &color, const QWidget *widget)
+{
+    return Icons::pixmap(symbol, 18, color, true, widget->devicePixelRatioF());
+}
+
+DynamicColor labelAt85()
+{
+    return DynamicColor([](const Appearance &a) {
+        QColor c = SystemColors::color(SystemColor::label, a);
+        c.setAlphaF(c.alphaF() * 0.85);
+        return c;
+    });
+}
+} // namespace
+
+// ---- Section button ------------------------------------------------------------------------
+
+RailSectionButton::RailSectionButton(AppRail &rail, AppSection section, QWidget *parent)
+    : QAbstractButton(parent), m_rail(rail), m_section(section)
+{
+    setObjectName(QStringLiteral("ostrel.rail.") + AppSections::rawValue(section));
+    setText(railTitle(section));
+    setAccessibleName(railTitle(section));
+    setCheckable(true);
+    setFocusPolicy(Qt::TabFocus);
+    setAttribute(Qt::WA_Hover);
+    setFixedSize(sizeHint());
+    // The accessibility press action and click() select, like a click of the pointer.
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        setChecked(m_rail.isSelected(m_section));
+        m_rail.select(m_section);
+    });
+}
+
+QSize RailSectionButton::sizeHint() const
+{
+    return {RailItemFace::kWidth, RailItemFace::kHeight};
+}
+
+void RailSectionButton::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    const Appearance a = railAppearance();
+    const bool selected = m_rail.isSelected(m_section);
+    const bool dragged = m_rail.drag().dragging == m_section;
+    RailItemInput in;
+    in.selected = selected;
+    in.highlighted = m_rail.isHighlighted(m_section);
+    in.enabled = isEnabled();
+    in.reduceMotion = a.reduceMotion;
+    in.tint = selected ? AppPrimaryColor::shared().accentColor() : DynamicColor([](const Appearance &ap) {
+        return SystemColors::color(SystemColor::label, ap);
+    });
+    RailItemLook look = RailItemFace::look(in, a, isDown());
+    const QRectF cell = rect();
+    if (dragged) {
+        // Lifted: larger, shadowed, slightly transparent.
+        look.scale *= 1.07 * 1.08;
+        painter.setOpacity(0.9);
+        QPainterPath shadow;
+        shadow.addRoundedRect(cell.adjusted(8, 6, -8, 0).translated(0, 3), 10, 10);
+        painter.fillPath(shadow, QColor(0, 0, 0, int(0.28 * 255 * 0.4)));
+    }
+    RailItemFace::paint(painter, cell, look, railIcon(AppSections::symbol(m_section), look.icon, this), text());
+    if (m_rail.showShortcutHints()) {
+        const auto visible = m_rail.visibleOrder();
+        const auto it = std::find(visible.begin(), visible.end(), m_section);
+        if (it != visible.end())
+            RailItemFace::paintBadge(painter, cell, QString::number(int(it - visible.begin()) + 1), a);
+    }
+}
+
+void RailSectionButton::enterEvent(QEnterEvent *event)
+{
+    m_hovered = true;
+    m_rail.setHovered(m_section, true);
+    QAbstractButton::enterEvent(event);
+}
+
+void RailSectionButton::leaveEvent(QEvent *event)
+{
+    m_hovered = false;
+    m_rail.setHovered(m_section, false);
+    QAbstractButton::leaveEvent(event);
+}
+
+void RailSectionButton::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    m_pressAt = event->globalPosition();
+    m_didDrag = false;
+    setDown(true);
+}
+
+void RailSectionButton::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_pressAt)
+        return;
+    const QPointF moved = event->globalPosition() - *m_pressAt;
+    if (!m_didDrag && std::hypot(moved.x(), moved.y()) > kDragThreshold)
+        m_didDrag = true;
+    if (m_didDrag)
+        m_rail.dragChanged(m_section, moved.y());
+}
+
+void RailSectionButton::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton || !m_pressAt)
+        return;
+    m_pressAt.reset();
+    setDown(false);
+    if (m_didDrag)
+        m_rail.dragEnded(m_section);
+    else if (rect().contains(event->position().toPoint()))
+        m_rail.select(m_section);
+    m_didDrag = false;
+}
+
+void RailSectionButton::keyPressEvent(QKeyEvent *event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) &&
+        !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+        m_rail.select(m_section);
+        event->accept();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
+void RailSectionButton::focusInEvent(QFocusEvent *event)
+{
+    QAbstractButton::focusInEvent(event);
+    update();
+}
+
+void RailSectionButton::focusOutEvent(QFocusEvent *event)
+{
+    QAbstractButton::focusOutEvent(event);
+    update();
+}
+
+// ---- Utility button ------------------------------------------------------------------------
+
+RailUtilityButton::RailUtilityButton(QString symbol, QString title, std::optional<QString> caption, QWidget *parent)
+    : QAbstractButton(parent), m_symbol(std::move(symbol)), m_title(std::move(title)), m_caption(std::move(caption))
+{
+    setText(m_title);
+    setAccessibleName(m_title);
+    setFocusPolicy(Qt::TabFocus);
+    setAttribute(Qt::WA_Hover);
+    setFixedSize(sizeHint());
+}
+
+QSize RailUtilityButton::sizeHint() const
+{
+    return {RailItemFace::kWidth, RailItemFace::kHeight};
+}
+
+void RailUtilityButton::setSelectedLook(bool selected)
+{
+    if (m_selected == selected)
+        return;
+    m_selected = selected;
+    setCheckable(true);
+    setChecked(selected);
+    update();
+}
+
+void RailUtilityButton::setFocusVisible(bool visible)
+{
+    if (m_focusVisible == visible)
+        return;
+    m_focusVisible = visible;
+    update();
+}
+
+void RailUtilityButton::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    const Appearance a = railAppearance();
+    RailItemInput in;
+    in.selected = m_selected;
+    in.highlighted = m_hovered || (hasFocus() && m_focusVisible);
+    in.enabled = isEnabled();
+    in.mutedAtRest = true;
+    in.reduceMotion = a.reduceMotion;
+    in.tint = labelAt85();
+    const RailItemLook look = RailItemFace::look(in, a, isDown());
+    RailItemFace::paint(painter, rect(), look, railIcon(m_symbol, look.icon, this), m_caption.value_or(m_title));
+}
+
+void RailUtilityButton::keyPressEvent(QKeyEvent *event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !(event->modifiers() & Qt::ControlModifier)) {
+        click();
+        event->accept();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
+void RailUtilityButton::enterEvent(QEnterEvent *event)
+{
+    m_hovered = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void RailUtilityButton::leaveEvent(QEvent *event)
+{
+    m_hovered = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+// ---- Rail ----------------------------------------------------------------------------------
+
+AppRail::AppRail(UserDefaults &defaults, Remote remote, QWidget *parent)
+    : QWidget(parent), m_defaults(defaults), m_remote(std::move(remote)), m_order(RailOrder::defaultSections())
+{
+    setObjectName(QStringLiteral("ostrel.rail"));
+    setFixedWidth(kWidth);
+    m_hintReveal.setSingleShot(true);
+    m_hintReveal.setInterval(RailHints::kRevealDelayMs);
+    connect(&m_hintReveal, &QTimer::timeout, this, [this] {
+        if (!m_hints.suppressed && !m_showHints) {
+            m_showHints = true;
+            layoutItems();
+        }
+    });
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(5, 0, 5, 12);
+    column->setSpacing(3);
+    auto *brand = new QWidget(this);
+    brand->setObjectName(QStringLiteral("ostrel.rail.brand"));
+    brand->setFixedSize(RailItemFace::kWidth, kBrandHeight);
+    column->addWidget(brand, 0, Qt::AlignHCenter);
+    m_items = new QWidget(this);
+    m_items->setObjectName(QStringLiteral("ostrel.rail.items"));
+    column->addWidget(m_items, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    column->addSpacing(12);
+    m_statusLayout = new QVBoxLayout;
+    m_statusLayout->setSpacing(3);
+    column->addLayout(m_statusLayout);
+
+    m_invite = new RailUtilityButton(QStringLiteral("person.badge.plus"), Strings::TextLookup::localizedText("Invite someone"),
+                                     Strings::TextLookup::localizedText("Invite"), this);
+    m_invite->setObjectName(QStringLiteral("ostrel.rail.invite"));
+    connect(m_invite, &QAbstractButton::clicked, this, &AppRail::invitesRequested);
+    column->addWidget(m_invite, 0, Qt::AlignHCenter);
+
+    m_archive = new RailUtilityButton(QStringLiteral("archivebox"), Strings::TextLookup::localizedText("Archive"), std::nullopt, this);
+    m_archive->setObjectName(QStringLiteral("ostrel.rail.archive"));
+    connect(m_archive, &QAbstractButton::clicked, this, [this] { select(AppSection::archive); });
+    column->addWidget(m_archive, 0, Qt::AlignHCenter);
+
+    m_account = new RailUtilityButton(QStringLiteral("person.crop.circle"), Strings::TextLookup::localizedText("Your account"),
+                                      QString(), this);
+    m_account->setObjectName(QStringLiteral("ostrel.rail.account"));
+    m_accountMenu = new QMenu(this);
+    m_accountMenu->setObjectName(QStringLiteral("ostrel.account.menu"));
+    connect(m_account, &QAbstractButton::clicked, this, [this] {
+        // Beside the rail, level with the button; the menu closes on Escape and on focus loss.
+        m_accountMenu->popup(m_account->mapToGlobal(QPoint(m_account->width() + 8, 0)));
+    });
+    column->addWidget(m_account, 0, Qt::AlignHCenter);
+    setAccount(QString(), QString());
+
+    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, [this] {
+        update();
+        layoutItems();
+    });
+    connect(&AppPrimaryColor::shared(), &AppPrimaryColor::selectionChanged, this, [this] { layoutItems(); });
+    rebuildButtons();
+}
+
+AppRail::~AppRail()
+{
+    if (m_tracking)
+        qApp->removeEventFilter(this);
+}
+
+void AppRail::setAccount(const QString &name, const QString &email)
+{
+    m_accountName = name;
+    m_accountEmail = email;
+    m_accountMenu->clear();
+    const QString header = name.isEmpty() ? Strings::TextLookup::localizedText("Your account") : name;
+    auto *account = m_accountMenu->addAction(email.isEmpty() ? header : header + QLatin1Char('\n') + email);
+    account->setObjectName(QStringLiteral("ostrel.account.account"));
+    connect(account, &QAction::triggered, this, &AppRail::accountRequested);
+    m_accountMenu->addSeparator();
+    const auto row = [this](const char *symbol, const QString &title, auto action) {
+        QAction *a = m_accountMenu->addAction(title);
+        a->setObjectName(QStringLiteral("ostrel.account.") + QLatin1String(symbol));
+        if (const auto icon = Icons::menuIconImage(QLatin1String(symbol)))
+            a->setIcon(*icon);
+        connect(a, &QAction::triggered, this, action);
+        return a;
+    };
+    row("gearshape", Strings::TextLookup::localizedText("Settings"), [this] { select(AppSection::settings); });
+    row("questionmark", Strings::TextLookup::localizedText("Help"), [this] { Q_EMIT helpRequested(); });
+    row("envelope", QStringLiteral("Contact us"), [this] { Q_EMIT contactRequested(); });
+    m_accountMenu->addSeparator();
+    row("account.signout", Strings::TextLookup::localizedText("Sign out"), [this] { Q_EMIT signOutRequested(); });
+}
+
+void AppRail::setSelection(AppSection section)
+{
+    if (m_selection == section)
+        return;
+    m_selection = section;
+    layoutItems();
+}
+
+void AppRail::setCalendarAppEnabled(bool enabled)
+{
+    if (m_calendarAppEnabled == enabled)
+        return;
+    m_calendarAppEnabled = enabled;
+    rebuildButtons();
+}
+
+void AppRail::setHelpVisible(bool visible)
+{
+    if (m_helpVisible == visible)
+        return;
+    m_helpVisible = visible;
+    layoutItems();
+}
+
+std::vector<AppSection> AppRail::visibleOrder() const
+{
+    return RailDrag::visibleOrder(m_order, m_calendarAppEnabled);
+}
+
+RailSectionButton *AppRail::button(AppSection section) const
+{
+    const auto it = m_buttons.find(section);
+    return it == m_buttons.end() ? nullptr : it->second.data();
+}
+
+void AppRail::addStatusItem(QWidget *item)
+{
+    m_statusLayout->addWidget(item, 0, Qt::AlignHCenter);
+}
+
+bool AppRail::isHighlighted(AppSection section) const
+{
+    if (m_drag.dragging == section || m_hovered == section)
+        return true;
+    const RailSectionButton *b = button(section);
+    return m_focusFromKeyboard && b && b->hasFocus();
+}
+
+void AppRail::select(AppSection section)
+{
+    Q_EMIT selectionRequested(section);
+}
+
+void AppRail::setHovered(AppSection section, bool hovered)
+{
+    if (hovered)
+        m_hovered = section;
+    else if (m_hovered == section)
+        m_hovered.reset();
+    layoutItems();
+}
+
+void AppRail::rebuildButtons()
+{
+    const std::vector<AppSection> visible = visibleOrder();
+    for (auto it = m_buttons.begin(); it != m_buttons.end();) {
+        if (std::find(visible.begin(), visible.end(), it->first) == visible.end()) {
+            delete it->second.data();
+            it = m_buttons.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (AppSection s : visible)
+        if (!m_buttons.count(s))
+            m_buttons[s] = new RailSectionButton(*this, s, m_items);
+    m_items->setFixedSize(RailItemFace::kWidth, int(visible.size()) * int(RailDrag::kSlot) - kItemSpacing);
+    layoutItems();
+}
+
+void AppRail::layoutItems()
+{
+    const std::vector<AppSection> visible = visibleOrder();
+    // Tab walks the items in their shown order.
+    QWidget *previous = nullptr;
+    for (std::size_t i = 0; i < visible.size(); ++i) {
+        RailSectionButton *b = button(visible[i]);
+        if (!b)
+            continue;
+        const double y = double(i) * RailDrag::kSlot + RailDrag::displacement(m_drag, visible[i], int(i), visible);
+        b->move(0, int(std::lround(y)));
+        b->setChecked(isSelected(visible[i]));
+        if (m_drag.dragging == visible[i])
+            b->raise();
+        b->show();
+        b->update();
+        if (previous)
+            QWidget::setTabOrder(previous, b);
+        previous = b;
+    }
+    if (previous) {
+        QWidget::setTabOrder(previous, m_invite);
+        QWidget::setTabOrder(m_invite, m_archive);
+        QWidget::setTabOrder(m_archive, m_account);
+    }
+    m_archive->setSelectedLook(!m_helpVisible && m_selection == AppSection::archive);
+    m_archive->setFocusVisible(m_focusFromKeyboard);
+    m_invite->setFocusVisible(m_focusFromKeyboard);
+    m_account->setFocusVisible(m_focusFromKeyboard);
+}
+
+void AppRail::dragChanged(AppSection section, double translation)
+{
+    RailDrag::changed(m_drag, section, translation, visibleOrder());
+    layoutItems();
+}
+
+void AppRail::dragEnded(AppSection section)
+{
+    if (!RailDrag::ended(m_drag, section, m_order, m_calendarAppEnabled))
+        return;
+    // The item springs into its new slot; it keeps its lifted look while it settles.
+    m_drag.offset = 0;
+    layoutItems();
+    QTimer::singleShot(250, this, [this, section] {
+        if (m_drag.dragging == section) {
+            m_drag.dragging.reset();
+            layoutItems();
+        }
+    });
+    persistOrder();
+}
+
+void AppRail::persistOrder()
+{
+    const QString joined = RailOrder::join(m_order);
+    m_defaults.set(QString::fromLatin1(RailOrder::kDefaultsKey), joined);
+    if (m_remote.save)
+        m_remote.save(RailOrder::split(joined));
+}
+
+void AppRail::loadOrder()
+{
+    const QString key = QString::fromLatin1(RailOrder::kDefaultsKey);
+    m_order = RailOrder::decode(RailOrder::split(m_defaults.string(key).value_or(QString())));
+    rebuildButtons();
+    const int generation = ++m_loadGeneration;
+    const auto report = [this] {
+        QStringList ids;
+        for (AppSection s : m_order)
+            ids << AppSections::rawValue(s);
+        Q_EMIT orderLoaded(ids);
+    };
+    if (!m_remote.fetch) {
+        report();
+        return;
+    }
+    QPointer<AppRail> self(this);
+    m_remote.fetch([self, generation, report, key](bool ok, std::optional<QStringList> remote) {
+        // A rail that went away or reloaded since drops this answer.
+        if (!self || generation != self->m_loadGeneration)
+            return;
+        if (ok && remote) {
+            self->m_order = RailOrder::decode(*remote);
+            self->m_defaults.set(key, RailOrder::join(self->m_order));
+            self->rebuildButtons();
+        }
+        report();
+    });
+}
+
+void AppRail::applyHintAction(RailHintAction action)
+{
+    switch (action) {
+    case RailHintAction::none: return;
+    case RailHintAction::reveal: m_hintReveal.start(); return;
+    case RailHintAction::hide:
+        m_hintReveal.stop();
+        if (m_showHints) {
+            m_showHints = false;
+            layoutItems();
+        }
+        return;
+    }
+}
+
+void AppRail::resetHints()
+{
+    m_hints.suppressed = false;
+    applyHintAction(RailHintAction::hide);
+}
+
+void AppRail::setFocusFromKeyboard(bool on)
+{
+    if (m_focusFromKeyboard == on)
+        return;
+    m_focusFromKeyboard = on;
+    layoutItems();
+}
+
+void AppRail::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_tracking) {
+        m_tracking = true;
+        qApp->installEventFilter(this);
+        applyHintAction(RailHints::modifiersChanged(m_hints, QGuiApplication::queryKeyboardModifiers(), m_showHints));
+    }
+}
+
+void AppRail::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    if (m_tracking) {
+        m_tracking = false;
+        qApp->removeEventFilter(this);
+        setFocusFromKeyboard(false);
+        resetHints();
+    }
+}
+
+bool AppRail::eventFilter(QObject *watched, QEvent *event)
+{
+    // Only watches: every event goes on unchanged, so the Ctrl-digit menu keys still work. A
+    // modifier key's event reports the modifiers as they are after it.
+    switch (event->type()) {
+    case QEvent::KeyPress: {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->isAutoRepeat() && key->key() == Qt::Key_Control)
+            break;
+        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
+            setFocusFromKeyboard(true);
+        if (key->key() == Qt::Key_Control || key->key() == Qt::Key_Shift || key->key() == Qt::Key_Alt ||
+            key->key() == Qt::Key_Meta)
+            applyHintAction(RailHints::modifiersChanged(m_hints, key->modifiers(), m_showHints));
+        else
+            applyHintAction(RailHints::keyPressed(m_hints, key->modifiers(), key->key()));
+        break;
+    }
+    case QEvent::KeyRelease: {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (!key->isAutoRepeat() && (key->key() == Qt::Key_Control || key->key() == Qt::Key_Shift ||
+                                     key->key() == Qt::Key_Alt || key->key() == Qt::Key_Meta))
+            applyHintAction(RailHints::modifiersChanged(m_hints, key->modifiers(), m_showHints));
+        break;
+    }
+    case QEvent::MouseButtonPress: {
+        // Every window's press reaches here once per widget; the first one decides.
+        if (qobject_cast<QWidget *>(watched) && static_cast<QWidget *>(watched)->isWindow()) {
+            const auto *mouse = static_cast<QMouseEvent *>(event);
+            setFocusFromKeyboard(false);
+            applyHintAction(RailHints::mousePressed(m_hints, mouse->modifiers()));
+        }
+        break;
+    }
+    case QEvent::ApplicationDeactivate:
+        m_hints.suppressed = false;
+        applyHintAction(RailHintAction::hide);
+        setFocusFromKeyboard(false);
+        break;
+    case QEvent::ApplicationActivate:
+        applyHintAction(RailHints::modifiersChanged(m_hints, QGuiApplication::queryKeyboardModifiers(), m_showHints));
+        break;
+    case QEvent::Close:
+        if (qobject_cast<QWidget *>(watched) && static_cast<QWidget *>(watched)->isWindow())
+            resetHints();
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+void AppRail::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    const Appearance a = railAppearance();
+    painter.fillRect(rect(), ColorTokens::railSurface().resolve(a));
+    // The brand tile: the accent in a small rounded square with the product's initial.
+    const QRectF tile(width() / 2.0 - 14, 18, 28, 28);
+    QPainterPath path;
+    path.addRoundedRect(tile, 7, 7);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(path, AppPrimaryColor::shared().pairColor().resolve(a));
+    painter.setPen(AppPrimaryColor::shared().onAccentColor().resolve(a));
+    painter.setFont(Typography::font(15, QFont::Bold));
+    painter.drawText(tile, Qt::AlignCenter, QStringLiteral("O"));
+}
+
+} // namespace ostrel

@@ -1,0 +1,177 @@
+#pragma once
+
+// The navigation rail at the left edge of the main window: the brand tile, one button per
+// content section in the user's order (reorderable by dragging), then the invite, archive and
+// account items. Clicks, Return and Space select; Tab shows keyboard focus; Ctrl held alone
+// shows each item's digit.
+
+#include "Ostrel/Shell/AppSection.h"
+#include "Ostrel/Shell/RailDrag.h"
+#include "Ostrel/Shell/RailHints.h"
+
+#include <QtCore/QPointer>
+#include <QtCore/QTimer>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QWidget>
+
+#include <functional>
+#include <map>
+#include <optional>
+
+class QMenu;
+class QVBoxLayout;
+
+namespace ostrel {
+
+class UserDefaults;
+class AppRail;
+
+// One section button of the rail. Reports clicks and drags to the rail, which keeps the order.
+class RailSectionButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    RailSectionButton(AppRail &rail, AppSection section, QWidget *parent);
+    AppSection section() const { return m_section; }
+    QSize sizeHint() const override;
+    bool hovered() const { return m_hovered; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+
+private:
+    AppRail &m_rail;
+    AppSection m_section;
+    bool m_hovered = false;
+    std::optional<QPointF> m_pressAt;
+    bool m_didDrag = false;
+};
+
+// A utility button of the rail (invite, archive, account): the same face, muted at rest.
+class RailUtilityButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    RailUtilityButton(QString symbol, QString title, std::optional<QString> caption, QWidget *parent);
+    QSize sizeHint() const override;
+    void setSelectedLook(bool selected);
+    void setFocusVisible(bool visible);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    QString m_symbol;
+    QString m_title;
+    std::optional<QString> m_caption;
+    bool m_selected = false;
+    bool m_hovered = false;
+    bool m_focusVisible = false;
+};
+
+class AppRail : public QWidget {
+    Q_OBJECT
+public:
+    // How the rail reads and saves the account's order on the service; either may be empty.
+    struct Remote {
+        // Calls back with the service's order (none when it holds none) or with ok false.
+        std::function<void(std::function<void(bool ok, std::optional<QStringList> order)>)> fetch;
+        std::function<void(const QStringList &order)> save;
+    };
+
+    AppRail(UserDefaults &defaults, Remote remote, QWidget *parent = nullptr);
+    ~AppRail() override;
+
+    // Inputs from the window.
+    void setSelection(AppSection section);
+    void setCalendarAppEnabled(bool enabled);
+    void setHelpVisible(bool visible);
+    void setAccount(const QString &name, const QString &email);
+
+    AppSection selection() const { return m_selection; }
+    const std::vector<AppSection> &order() const { return m_order; }
+    std::vector<AppSection> visibleOrder() const;
+    bool showShortcutHints() const { return m_showHints; }
+    bool focusFromKeyboard() const { return m_focusFromKeyboard; }
+    const RailDragState &drag() const { return m_drag; }
+    RailSectionButton *button(AppSection section) const;
+    RailUtilityButton *archiveButton() const { return m_archive; }
+    RailUtilityButton *inviteButton() const { return m_invite; }
+    RailUtilityButton *accountButton() const { return m_account; }
+    QMenu *accountMenu() const { return m_accountMenu; }
+    // Adds a widget above the invite item (the sync status and update items).
+    void addStatusItem(QWidget *item);
+
+    // Reads the cached order, then the account's; reports the result through orderLoaded.
+    void loadOrder();
+
+    static constexpr int kWidth = 76;
+
+    // Used by the section buttons.
+    bool isSelected(AppSection section) const { return !m_helpVisible && m_selection == section; }
+    bool isHighlighted(AppSection section) const;
+    void select(AppSection section);
+    void dragChanged(AppSection section, double translation);
+    void dragEnded(AppSection section);
+    void setHovered(AppSection section, bool hovered);
+    void layoutItems();
+
+Q_SIGNALS:
+    // A section the user picked (click, Return, Space, accessibility action, archive, settings).
+    void selectionRequested(AppSection section);
+    void helpRequested();
+    void accountRequested();
+    void signOutRequested();
+    void contactRequested();
+    void invitesRequested();
+    void orderLoaded(const QStringList &order);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void rebuildButtons();
+    void persistOrder();
+    void applyHintAction(RailHintAction action);
+    void resetHints();
+    void setFocusFromKeyboard(bool on);
+
+    UserDefaults &m_defaults;
+    Remote m_remote;
+    AppSection m_selection = AppSection::meetings;
+    bool m_calendarAppEnabled = false;
+    bool m_helpVisible = false;
+    std::vector<AppSection> m_order;
+    std::optional<AppSection> m_hovered;
+    RailDragState m_drag;
+    RailHintMachine m_hints;
+    bool m_showHints = false;
+    bool m_focusFromKeyboard = false;
+    bool m_tracking = false;
+    QTimer m_hintReveal;
+    int m_loadGeneration = 0;
+
+    QWidget *m_items = nullptr;
+    std::map<AppSection, QPointer<RailSectionButton>> m_buttons;
+    QVBoxLayout *m_statusLayout = nullptr;
+    RailUtilityButton *m_invite = nullptr;
+    RailUtilityButton *m_archive = nullptr;
+    RailUtilityButton *m_account = nullptr;
+    QMenu *m_accountMenu = nullptr;
+    QString m_accountName;
+    QString m_accountEmail;
+};
+
+} // namespace ostrel

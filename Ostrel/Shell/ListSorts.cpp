@@ -1,0 +1,155 @@
+#include "Ostrel/Shell/ListSorts.h"
+
+#include <QtCore/QCollator>
+#include <QtCore/QCoreApplication>
+
+#include <algorithm>
+#include <limits>
+#include <numeric>
+
+namespace ostrel {
+
+const std::vector<TaskListSort> &ListSorts::allTaskSorts()
+{
+    static const std::vector<TaskListSort> all{TaskListSort::manual, TaskListSort::createdNewest, TaskListSort::createdOldest,
+                                               TaskListSort::priority};
+    return all;
+}
+
+QString ListSorts::rawValue(TaskListSort sort)
+{
+    switch (sort) {
+    case TaskListSort::manual: return QStringLiteral("manual");
+    case TaskListSort::createdNewest: return QStringLiteral("createdNewest");
+    case TaskListSort::createdOldest: return QStringLiteral("createdOldest");
+    case TaskListSort::priority: return QStringLiteral("priority");
+    }
+    return {};
+}
+
+QString ListSorts::rawValue(NoteListSort sort)
+{
+    switch (sort) {
+    case NoteListSort::updated: return QStringLiteral("updated");
+    case NoteListSort::created: return QStringLiteral("created");
+    case NoteListSort::title: return QStringLiteral("title");
+    }
+    return {};
+}
+
+QString ListSorts::rawValue(MeetingListSort sort)
+{
+    switch (sort) {
+    case MeetingListSort::newest: return QStringLiteral("newest");
+    case MeetingListSort::oldest: return QStringLiteral("oldest");
+    case MeetingListSort::title: return QStringLiteral("title");
+    }
+    return {};
+}
+
+std::optional<TaskListSort> ListSorts::taskSort(const QString &raw)
+{
+    for (TaskListSort s : allTaskSorts())
+        if (rawValue(s) == raw)
+            return s;
+    return std::nullopt;
+}
+
+std::optional<NoteListSort> ListSorts::noteSort(const QString &raw)
+{
+    for (NoteListSort s : {NoteListSort::updated, NoteListSort::created, NoteListSort::title})
+        if (rawValue(s) == raw)
+            return s;
+    return std::nullopt;
+}
+
+std::optional<MeetingListSort> ListSorts::meetingSort(const QString &raw)
+{
+    for (MeetingListSort s : {MeetingListSort::newest, MeetingListSort::oldest, MeetingListSort::title})
+        if (rawValue(s) == raw)
+            return s;
+    return std::nullopt;
+}
+
+QString ListSorts::title(TaskListSort sort)
+{
+    // Looked up on every call, not kept.
+    switch (sort) {
+    case TaskListSort::manual: return QCoreApplication::translate("Ostrel", "Manual order");
+    case TaskListSort::createdNewest: return QCoreApplication::translate("Ostrel", "Created \u00B7 newest first");
+    case TaskListSort::createdOldest: return QCoreApplication::translate("Ostrel", "Created \u00B7 oldest first");
+    case TaskListSort::priority: return QCoreApplication::translate("Ostrel", "Priority \u00B7 highest first");
+    }
+    return {};
+}
+
+std::vector<TaskOut> ListSorts::sortTasks(const std::vector<TaskOut> &tasks, TaskListSort sort)
+{
+    if (sort == TaskListSort::manual)
+        return tasks;
+    std::vector<std::size_t> order(tasks.size());
+    std::iota(order.begin(), order.end(), std::size_t(0));
+    // Ids compare by UTF-16 units, which orders like scalar values for everything but pairs of
+    // astral characters: fine for the service's ASCII ids.
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t p, std::size_t q) {
+        const TaskOut &a = tasks[p];
+        const TaskOut &b = tasks[q];
+        if (sort == TaskListSort::priority)
+            return a.priority > b.priority;
+        if (a.createdAt != b.createdAt)
+            return sort == TaskListSort::createdNewest ? b.createdAt < a.createdAt : a.createdAt < b.createdAt;
+        return QString::compare(a.id, b.id, Qt::CaseSensitive) < 0;
+    });
+    std::vector<TaskOut> out;
+    out.reserve(tasks.size());
+    for (std::size_t i : order)
+        out.push_back(tasks[i]);
+    return out;
+}
+
+bool ListSorts::noteListPrecedes(const NoteOut &a, const NoteOut &b, const std::optional<QHash<QString, std::int64_t>> &manual,
+                                 NoteListSort sort)
+{
+    const auto byID = [&] { return QString::compare(a.id, b.id, Qt::CaseSensitive) < 0; };
+    if (manual) {
+        const auto rank = [&](const NoteOut &n) { return manual->value(n.id, std::numeric_limits<std::int64_t>::max()); };
+        const std::int64_t ra = rank(a);
+        const std::int64_t rb = rank(b);
+        if (ra != rb)
+            return ra < rb;
+        return byID();
+    }
+    switch (sort) {
+    case NoteListSort::updated:
+        if (a.updatedAt != b.updatedAt)
+            return b.updatedAt < a.updatedAt;
+        break;
+    case NoteListSort::created:
+        if (a.createdAt != b.createdAt)
+            return b.createdAt < a.createdAt;
+        break;
+    case NoteListSort::title: {
+        QCollator collator;
+        collator.setCaseSensitivity(Qt::CaseInsensitive);
+        const int c = collator.compare(a.displayTitle(), b.displayTitle());
+        if (c != 0)
+            return c < 0;
+        break;
+    }
+    }
+    return byID();
+}
+
+const std::vector<TaskOut> &TaskListSortCache::sorted(const std::vector<TaskOut> &tasks, TaskListSort sort)
+{
+    if (m_filled && sort == m_sort && tasks == m_source)
+        return m_value;
+    m_source = tasks;
+    m_sort = sort;
+    m_value = ListSorts::sortTasks(tasks, sort);
+    m_filled = true;
+    ++m_sortsRun;
+    return m_value;
+}
+
+} // namespace ostrel

@@ -1,0 +1,740 @@
+#include "Ostrel/Shell/MeetingsWindowState.h"
+
+#include "Ostrel/Shell/NavigationGuard.h"
+#include "OstrelKit/Base/UserDefaults.h"
+#include "OstrelKit/Help/URLSchemes.h"
+#include "OstrelKit/Support/Log.h"
+
+#include <QtCore/QPointer>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QUrl>
+
+#include <algorithm>
+
+namespace ostrel {
+
+namespace {
+// Reactions may set off further reactions; a few rounds always settle them.
+constexpr int kSettleRounds = 8;
+
+QString settingsCategoryName(HelpRoute::SettingsPane pane)
+{
+    return HelpRoute::rawValue(pane);
+}
+} // namespace
+
+MeetingsWindowState::MeetingsWindowState(Environment environment, QObject *parent)
+    : QObject(parent), m_env(std::move(environment))
+{
+    m_watched.section = m_section;
+    m_watched.taskList = m_taskList;
+    m_watched.calendarAppEnabled = m_calendarAppEnabled;
+}
+
+void MeetingsWindowState::setDisplayed(AppSection section)
+{
+    m_section = section;
+}
+
+void MeetingsWindowState::switchSection(AppSection section)
+{
+    m_showHelp = false;
+    if (section != m_section) {
+        QPointer<MeetingsWindowState> self(this);
+        const auto go = [self, section] {
+            if (!self)
+                return;
+            self->setDisplayed(section);
+            self->settle();
+        };
+        if (!NavigationGuard::route(go))
+            setDisplayed(section);
+    }
+    settle();
+}
+
+void MeetingsWindowState::railSelect(AppSection section)
+{
+    m_showHelp = false;
+    m_calendarLaunchRestore.pending = false;
+    m_signInLanding.section.reset();
+    if (section == AppSection::notes && m_notesFocusMode)
+        setSectionSidebarCollapsed(AppSection::notes, false);
+    switchSection(section);
+}
+
+void MeetingsWindowState::setShowQuickOpen(bool value)
+{
+    m_showQuickOpen = value;
+    settle();
+}
+
+void MeetingsWindowState::setTaskListDirect(std::optional<TaskListSelection> value)
+{
+    m_taskList = std::move(value);
+}
+
+void MeetingsWindowState::setTaskListSelection(std::optional<TaskListSelection> value)
+{
+    setTaskListDirect(std::move(value));
+    m_tasksShowsCalendar = m_taskList && m_taskList->kind == TaskListSelection::Kind::calendar;
+    settle();
+}
+
+void MeetingsWindowState::showTasksCalendarList()
+{
+    m_taskList = TaskListSelection::calendar();
+    m_tasksShowsCalendar = true;
+}
+
+bool MeetingsWindowState::sectionSidebarCollapsed(AppSection section) const
+{
+    if (section == AppSection::calendar) {
+        const bool visible = m_calendarSidebarCanInline ? m_calendarSourcesSidebarVisible : m_calendarSidebarCompactPresented;
+        return !visible;
+    }
+    if (section == AppSection::tasks && m_tasksShowsCalendar)
+        return m_calendarSidebarCollapsed || (m_calendarSidebarYieldingToTask && m_tasksSelectedTaskID.has_value());
+    if (m_collapsed.count(section))
+        return true;
+    return section == AppSection::notes && m_notesFocusMode;
+}
+
+void MeetingsWindowState::setSectionSidebarCollapsed(AppSection section, bool collapsed)
+{
+    if (section == AppSection::tasks && m_tasksShowsCalendar) {
+        if (!collapsed)
+            m_calendarSidebarYieldingToTask = false;
+        m_calendarSidebarCollapsed = collapsed;
+    } else if (section == AppSection::notes && m_notesFocusMode) {
+        if (!collapsed)
+            m_notesFocusMode = false;
+    } else if (section == AppSection::calendar) {
+        if (m_calendarSidebarCanInline)
+            m_calendarSourcesSidebarVisible = !collapsed;
+        else
+            m_calendarSidebarCompactPresented = !collapsed;
+    } else if (collapsed) {
+        m_collapsed.insert(section);
+    } else {
+        m_collapsed.erase(section);
+    }
+    settle();
+}
+
+void MeetingsWindowState::toggleSidebar()
+{
+    if (signOutRunning())
+        return;
+    if (m_showHelp) {
+        m_helpSidebarCollapsed = !m_helpSidebarCollapsed;
+        settle();
+        return;
+    }
+    setSectionSidebarCollapsed(m_section, !sectionSidebarCollapsed(m_section));
+}
+
+void MeetingsWindowState::setCalendarAppEnabled(bool enabled)
+{
+    m_calendarAppEnabled = enabled;
+    settle();
+}
+
+void MeetingsWindowState::applyCalendarRollout(bool enabled)
+{
+    m_calendarAppEnabled = enabled;
+    m_calendarRolloutEvaluated = true;
+    if (enabled && m_calendarLaunchRestore.pending && m_section == AppSection::tasks) {
+        m_calendarLaunchRestore.pending = false;
+        // This finishes the launch restore: it stays the entry the user is on.
+        const bool wasNavigating = m_navigating;
+        m_navigating = true;
+        switchSection(AppSection::calendar);
+        m_navigating = wasNavigating;
+        replaceCurrentNavigation();
+    } else {
+        m_calendarLaunchRestore.pending = false;
+    }
+    settle();
+    applySignInLanding();
+}
+
+void MeetingsWindowState::setCalendarSidebarCanInline(bool canInline)
+{
+    m_calendarSidebarCanInline = canInline;
+    settle();
+}
+
+void MeetingsWindowState::setTasksSelectedTaskID(std::optional<QString> id)
+{
+    const bool changed = id != m_tasksSelectedTaskID;
+    m_tasksSelectedTaskID = std::move(id);
+    // The calendar beside the tasks gives way to an opened task.
+    if (changed && m_tasksShowsCalendar)
+        m_calendarSidebarYieldingToTask = m_tasksSelectedTaskID.has_value() && !m_showHelp;
+    settle();
+}
+
+void MeetingsWindowState::setNotesFocusMode(bool on)
+{
+    m_notesFocusMode = on;
+    settle();
+}
+
+void MeetingsWindowState::setNotesSelection(std::optional<QString> id)
+{
+    m_notesSelection = std::move(id);
+    settle();
+}
+
+void MeetingsWindowState::setMeetingSelection(std::optional<QString> id)
+{
+    if (id != m_meeting)
+        m_selectedUpcomingID.reset();
+    m_meeting = std::move(id);
+    settle();
+}
+
+void MeetingsWindowState::setPane(MeetingDetailPane pane)
+{
+    m_pane = pane;
+    settle();
+}
+
+void MeetingsWindowState::toggleHelp()
+{
+    if (signOutRunning())
+        return;
+    if (m_showHelp) {
+        m_showHelp = false;
+        settle();
+        return;
+    }
+    QPointer<MeetingsWindowState> self(this);
+    const auto open = [self] {
+        if (self)
+            self->openHelp();
+    };
+    if (!NavigationGuard::route(open))
+        openHelp();
+}
+
+void MeetingsWindowState::openHelp(std::optional<HelpNavigationState::Location> location)
+{
+    if (location)
+        m_help.open(*location);
+    else if (!m_helpVisited)
+        m_help.open(HelpNavigationState::Location::article(QStringLiteral("getting-started")));
+    m_helpVisited = true;
+    m_showHelp = true;
+    settle();
+}
+
+void MeetingsWindowState::onHelp()
+{
+    if (!m_showHelp)
+        toggleHelp();
+}
+
+void MeetingsWindowState::onAccount()
+{
+    m_showHelp = false;
+    if (m_env.setSettingsCategory)
+        m_env.setSettingsCategory(QStringLiteral("profile"));
+    switchSection(AppSection::settings);
+}
+
+NavSnapshot MeetingsWindowState::currentNavSnapshot() const
+{
+    NavSnapshot s;
+    s.section = m_section;
+    s.meeting = m_meeting;
+    s.meetingCollection = m_meetingCollection;
+    s.upcomingMeeting = m_selectedUpcomingID;
+    s.calendarMeetingOrigin = m_calendarMeetingOrigin;
+    s.calendarTaskSourceID = m_calendarTaskSourceID;
+    s.meetingArchived = m_showingArchived;
+    s.pane = m_pane;
+    s.tasksList = m_taskList;
+    s.task = m_tasksSelectedTaskID;
+    s.note = m_notesSelection;
+    s.notesPlace = m_notesPlace;
+    s.notesTab = m_notesTab;
+    s.notesLibraryLevel = m_notesLibraryLevel;
+    return s;
+}
+
+void MeetingsWindowState::contentShown()
+{
+    if (!m_navigating)
+        m_nav.visit(currentNavSnapshot());
+    settle();
+}
+
+void MeetingsWindowState::replaceCurrentNavigation()
+{
+    if (!m_navigating)
+        m_nav.replaceCurrent(currentNavSnapshot());
+}
+
+void MeetingsWindowState::applyNavSnapshot(const NavSnapshot &snapshot)
+{
+    m_navigating = true;
+    const bool meetingChanged = snapshot.meeting != m_meeting;
+    m_meeting = snapshot.meeting;
+    m_meetingCollection = snapshot.meetingCollection;
+    m_selectedUpcomingID = snapshot.upcomingMeeting;
+    m_calendarMeetingOrigin = snapshot.calendarMeetingOrigin;
+    m_calendarTaskSourceID = snapshot.calendarTaskSourceID;
+    m_showingArchived = snapshot.meetingArchived;
+    m_pane = snapshot.pane;
+    setTaskListDirect(snapshot.tasksList);
+    m_tasksShowsCalendar = m_taskList && m_taskList->kind == TaskListSelection::Kind::calendar;
+    m_tasksSelectedTaskID = snapshot.task;
+    m_notesSelection = snapshot.note;
+    m_notesPlace = snapshot.notesPlace;
+    m_notesTab = snapshot.notesTab;
+    m_notesLibraryLevel = snapshot.notesLibraryLevel;
+    if (meetingChanged && m_meeting && m_env.selectMeeting)
+        m_env.selectMeeting(*m_meeting);
+    switchSection(snapshot.section);
+    m_navigating = false;
+}
+
+void MeetingsWindowState::goBack()
+{
+    if (signOutRunning())
+        return;
+    if (m_showHelp) {
+        if (m_help.canGoBack())
+            m_help.goBack();
+        else
+            m_showHelp = false;
+        settle();
+        return;
+    }
+    if (const auto entry = m_nav.back())
+        applyNavSnapshot(*entry);
+    else
+        settle();
+}
+
+void MeetingsWindowState::goForward()
+{
+    if (signOutRunning())
+        return;
+    if (m_showHelp) {
+        m_help.goForward();
+        settle();
+        return;
+    }
+    if (const auto entry = m_nav.forward())
+        applyNavSnapshot(*entry);
+    else
+        settle();
+}
+
+void MeetingsWindowState::handleShellCommand(const ShellCommand &command)
+{
+    if (!isSignedIn())
+        return;
+    switch (command.kind) {
+    case ShellCommand::Kind::newItem:
+    case ShellCommand::Kind::dailyNote:
+        return;   // the pages act on these
+    case ShellCommand::Kind::findInApp:
+        if (m_showHelp) {
+            m_helpSidebarCollapsed = false;
+            settle();
+        } else if (m_section != AppSection::calendar) {
+            setShowQuickOpen(true);
+        }
+        return;
+    case ShellCommand::Kind::toggleSidebar: toggleSidebar(); return;
+    case ShellCommand::Kind::back: goBack(); return;
+    case ShellCommand::Kind::forward: goForward(); return;
+    case ShellCommand::Kind::quickOpen:
+        if (!signOutRunning())
+            setShowQuickOpen(!m_showQuickOpen);
+        return;
+    case ShellCommand::Kind::invites:
+        if (m_env.showInvites)
+            m_env.showInvites();
+        return;
+    case ShellCommand::Kind::section:
+        if (const auto section = AppSections::fromRaw(command.section)) {
+            m_showHelp = false;
+            switchSection(*section);
+        }
+        return;
+    }
+}
+
+void MeetingsWindowState::openRoute(const QVariantMap &userInfo)
+{
+    const QVariant value = userInfo.value(QStringLiteral("url"));
+    if (value.typeId() != QMetaType::QString)
+        return;
+    const QString text = value.toString();
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().isEmpty() || !URLSchemes::handles(url))
+        return;
+    // Exact host: the URL type lower-cases it, and "NOTE" is not a note target.
+    QString host = text.section(QStringLiteral("://"), 1);
+    host = host.left(host.indexOf(QRegularExpression(QStringLiteral("[/?#]"))));
+    const QString last = url.fileName(QUrl::FullyDecoded);
+    if (host == QLatin1String("note") || host == QLatin1String("meeting")) {
+        QuickOpenTarget item;
+        item.kind = host == QLatin1String("note") ? QuickOpenTarget::Kind::note : QuickOpenTarget::Kind::meeting;
+        item.id = last;
+        openQuickOpenItem(item);
+        return;
+    }
+    if (const auto route = HelpRoute::fromURL(url, URLSchemes::all())) {
+        openHelpRoute(*route);
+        return;
+    }
+    // Only the scheme, host and path: queries may carry what a log must not.
+    const QString shown = url.userInfo().isEmpty()
+        ? text.left(text.indexOf(QRegularExpression(QStringLiteral("[?#]"))))
+        : url.toString(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo);
+    qCCritical(Log::app).noquote() << "Ignored an unknown ostrel:// target:" << shown;
+}
+
+void MeetingsWindowState::openQuickOpenItem(const QuickOpenTarget &item)
+{
+    switch (item.kind) {
+    case QuickOpenTarget::Kind::task:
+        setTaskListDirect(TaskListSelection::list(item.listID));
+        m_tasksShowsCalendar = false;
+        m_tasksSelectedTaskID = item.id;
+        switchSection(AppSection::tasks);
+        return;
+    case QuickOpenTarget::Kind::setting:
+        if (m_env.openSettings)
+            m_env.openSettings(item.destination);
+        return;
+    case QuickOpenTarget::Kind::meeting:
+        switchSection(AppSection::meetings);
+        m_showingArchived = false;
+        m_meetingCollection = MeetingsCollection{};
+        m_selectedUpcomingID.reset();
+        m_calendarMeetingOrigin.reset();
+        m_calendarTaskSourceID.reset();
+        m_meeting = item.id;
+        if (m_env.selectMeeting)
+            m_env.selectMeeting(item.id);
+        settle();
+        return;
+    case QuickOpenTarget::Kind::note:
+        m_notesSelection = item.id;
+        switchSection(AppSection::notes);
+        return;
+    }
+}
+
+void MeetingsWindowState::openHelpRoute(const HelpRoute &route)
+{
+    switch (route.kind) {
+    case HelpRoute::Kind::settings:
+        m_showHelp = false;
+        if (m_env.setSettingsCategory)
+            m_env.setSettingsCategory(settingsCategoryName(route.settings));
+        switchSection(AppSection::settings);
+        return;
+    case HelpRoute::Kind::help: {
+        const auto location = HelpNavigationState::Location::article(route.article, route.anchor);
+        QPointer<MeetingsWindowState> self(this);
+        const auto open = [self, location] {
+            if (self)
+                self->openHelp(location);
+        };
+        if (m_showHelp || !NavigationGuard::route(open))
+            openHelp(location);
+        return;
+    }
+    case HelpRoute::Kind::quickCapture:
+        if (m_env.toggleQuickCapture)
+            m_env.toggleQuickCapture();
+        return;
+    case HelpRoute::Kind::app:
+        m_showHelp = false;
+        switch (route.app) {
+        case HelpRoute::AppTarget::meetings: switchSection(AppSection::meetings); return;
+        case HelpRoute::AppTarget::notes: switchSection(AppSection::notes); return;
+        case HelpRoute::AppTarget::tasks: switchSection(AppSection::tasks); return;
+        case HelpRoute::AppTarget::archive: switchSection(AppSection::archive); return;
+        case HelpRoute::AppTarget::tasksToday:
+            setTaskListDirect(TaskListSelection::today());
+            m_tasksShowsCalendar = false;
+            switchSection(AppSection::tasks);
+            return;
+        case HelpRoute::AppTarget::tasksCalendar:
+            if (m_calendarAppEnabled) {
+                switchSection(AppSection::calendar);
+            } else {
+                showTasksCalendarList();
+                // Already the watched value: choosing the tasks calendar here is not a request for
+                // the calendar section.
+                m_watched.taskList = m_taskList;
+                switchSection(AppSection::tasks);
+            }
+            return;
+        }
+        return;
+    }
+}
+
+void MeetingsWindowState::openImportDestination(const ImportDestination &destination)
+{
+    switch (destination.kind) {
+    case ImportDestination::Kind::category:
+        m_notesSelection.reset();
+        m_notesPlace = NoteScope{NoteScope::Kind::tag, destination.name};
+        m_notesTab = NotesSidebarMode::notes;
+        switchSection(AppSection::notes);
+        return;
+    case ImportDestination::Kind::taskList:
+        setTaskListDirect(TaskListSelection::list(destination.listID));
+        m_tasksShowsCalendar = false;
+        m_tasksSelectedTaskID.reset();
+        switchSection(AppSection::tasks);
+        return;
+    case ImportDestination::Kind::history:
+        if (m_env.setSettingsCategory)
+            m_env.setSettingsCategory(QStringLiteral("imports"));
+        switchSection(AppSection::settings);
+        return;
+    case ImportDestination::Kind::notes:
+        m_notesSelection.reset();
+        m_notesPlace = NoteScope{NoteScope::Kind::untagged, {}};
+        m_notesTab = NotesSidebarMode::notes;
+        switchSection(AppSection::notes);
+        return;
+    }
+}
+
+void MeetingsWindowState::accountChanged()
+{
+    ++m_authEpoch;
+    m_showHelp = false;
+    m_help = HelpNavigationState();
+    m_helpVisited = false;
+    m_meeting.reset();
+    m_selectedUpcomingID.reset();
+    m_calendarMeetingOrigin.reset();
+    m_calendarTaskSourceID.reset();
+    m_meetingCollection = MeetingsCollection{};
+    m_showingArchived = false;
+    m_calendarAppEnabled = false;
+    m_calendarRolloutEvaluated = false;
+    m_calendarLaunchRestore.pending = false;
+    m_signInLanding.section.reset();
+    m_signInRailOrderLoaded = false;
+    if (isSignedIn()) {
+        m_didRestoreLocation = true;
+        m_signInRailOrder = m_env.defaults
+            ? RailOrder::split(m_env.defaults->string(QString::fromLatin1(RailOrder::kDefaultsKey)).value_or(QString()))
+            : QStringList();
+        const QString landing = m_signInLanding.begin(m_signInRailOrder);
+        switchSection(AppSections::fromRaw(landing).value_or(AppSection::meetings));
+        m_nav = NavHistory<NavSnapshot>();
+        m_nav.visit(currentNavSnapshot());
+    }
+    settle();
+}
+
+void MeetingsWindowState::railOrderLoaded(const QStringList &order, int epochWhenBuilt)
+{
+    if (epochWhenBuilt != m_authEpoch || !isSignedIn())
+        return;
+    m_signInRailOrder = order;
+    m_signInRailOrderLoaded = true;
+    applySignInLanding();
+}
+
+void MeetingsWindowState::applySignInLanding()
+{
+    if (!m_signInLanding.section)
+        return;
+    if (AppSections::rawValue(m_section) != *m_signInLanding.section) {
+        m_signInLanding.section.reset();
+        settle();
+        return;
+    }
+    const QStringList visible = RailOrder::visible(m_signInRailOrder, m_calendarAppEnabled);
+    const QString target = visible.isEmpty() ? QStringLiteral("meetings") : visible.front();
+    if (m_calendarRolloutEvaluated && m_signInRailOrderLoaded)
+        m_signInLanding.section.reset();
+    else
+        m_signInLanding.section = target;
+    const auto section = AppSections::fromRaw(target);
+    if (!section)
+        return;
+    // The landing moves within the same entry: back never stops at a place the user did not pick.
+    m_navigating = true;
+    switchSection(*section);
+    m_navigating = false;
+    replaceCurrentNavigation();
+    settle();
+}
+
+void MeetingsWindowState::restoreLastLocation()
+{
+    if (m_didRestoreLocation)
+        return;
+    m_didRestoreLocation = true;
+    std::optional<LastLocation> saved;
+    if (m_env.defaults)
+        if (const auto json = m_env.defaults->string(QString::fromLatin1(kLastLocationKey)))
+            saved = LastLocation::fromJson(json->toUtf8());
+    if (!saved) {
+        replaceCurrentNavigation();
+        settle();
+        return;
+    }
+    m_navigating = true;
+    m_meeting = saved->meeting;
+    m_showingArchived = saved->meetingArchived;
+    m_pane = saved->meetingPane == QLatin1String("Transcript") ? MeetingDetailPane::transcript : MeetingDetailPane::notes;
+    if (saved->meetingCollection)
+        m_meetingCollection = MeetingsCollection::fromKey(*saved->meetingCollection).value_or(MeetingsCollection{});
+    m_selectedUpcomingID = saved->upcomingMeeting;
+    m_calendarMeetingOrigin = saved->calendarMeetingOrigin;
+    m_calendarTaskSourceID = saved->calendarTaskSourceID;
+    if (saved->tasksList)
+        setTaskListDirect(TaskListSelection::fromKey(*saved->tasksList).value_or(TaskListSelection::today()));
+    m_tasksShowsCalendar = m_taskList && m_taskList->kind == TaskListSelection::Kind::calendar;
+    m_watched.taskList = m_taskList;
+    m_tasksSelectedTaskID = saved->task;
+    m_notesSelection = saved->note;
+    m_collapsed.clear();
+    for (const QString &raw : saved->collapsedSidebars)
+        if (const auto s = AppSections::fromRaw(raw))
+            m_collapsed.insert(*s);
+    AppSection target = AppSections::fromRaw(saved->section).value_or(AppSection::tasks);
+    if (target == AppSection::calendar && !m_calendarAppEnabled) {
+        m_calendarLaunchRestore.pending = !m_calendarRolloutEvaluated;
+        target = AppSection::tasks;
+    }
+    if (m_meeting && m_env.selectMeeting)
+        m_env.selectMeeting(*m_meeting);
+    switchSection(target);
+    m_navigating = false;
+    replaceCurrentNavigation();
+    settle();
+}
+
+void MeetingsWindowState::saveLastLocation()
+{
+    if (!m_env.defaults || !isSignedIn() || !m_didRestoreLocation || m_calendarLaunchRestore.pending)
+        return;
+    const QString key = QString::fromLatin1(kLastLocationKey);
+    std::optional<LastLocation> stored;
+    if (const auto json = m_env.defaults->string(key))
+        stored = LastLocation::fromJson(json->toUtf8());
+    LastLocation l;
+    l.section = AppSections::rawValue(m_section);
+    l.meeting = m_meeting;
+    l.meetingArchived = m_showingArchived;
+    l.meetingPane = m_pane == MeetingDetailPane::transcript ? QStringLiteral("Transcript") : QStringLiteral("Notes");
+    l.meetingCollection = m_meetingCollection.key();
+    l.upcomingMeeting = m_selectedUpcomingID;
+    l.calendarMeetingOrigin = m_calendarMeetingOrigin;
+    l.calendarTaskSourceID = m_calendarTaskSourceID;
+    if (m_taskList)
+        l.tasksList = m_taskList->key();
+    l.task = m_tasksSelectedTaskID;
+    l.note = m_notesSelection;
+    for (AppSection s : m_collapsed)
+        l.collapsedSidebars.push_back(AppSections::rawValue(s));
+    std::sort(l.collapsedSidebars.begin(), l.collapsedSidebars.end());
+    if (stored)
+        l.windowFrame = stored->windowFrame;
+    // Every change of place ends here: write only when the record really changed.
+    if (stored && *stored == l)
+        return;
+    m_env.defaults->set(key, QString::fromUtf8(l.toJson()));
+}
+
+std::vector<AppSection> MeetingsWindowState::railOrder() const
+{
+    if (m_env.defaults)
+        return RailOrder::storedSections(*m_env.defaults, m_calendarAppEnabled);
+    return RailOrder::decode(RailOrder::visible({}, m_calendarAppEnabled));
+}
+
+void MeetingsWindowState::publishMenuState(ShellMenuState &menu) const
+{
+    menu.setSignedIn(isSignedIn());
+    menu.setCurrentApp(m_showHelp ? QStringLiteral("help") : AppSections::rawValue(m_section));
+    if (m_env.calendarView)
+        menu.setCalendarView(m_env.calendarView());
+    menu.setSidebarCollapsed(m_showHelp ? m_helpSidebarCollapsed : sectionSidebarCollapsed(m_section));
+    menu.setCanGoBack(m_showHelp ? true : m_nav.canGoBack());
+    menu.setCanGoForward(m_showHelp ? m_help.canGoForward() : m_nav.canGoForward());
+    menu.setHelpOpen(m_showHelp);
+    std::vector<ShellMenuState::App> apps;
+    for (AppSection s : railOrder())
+        apps.push_back({AppSections::rawValue(s), AppSections::menuTitle(s)});
+    menu.setApps(apps);
+}
+
+void MeetingsWindowState::settle()
+{
+    if (m_settleDepth > 0)
+        return;
+    ++m_settleDepth;
+    for (int round = 0; round < kSettleRounds; ++round) {
+        bool reacted = false;
+        if (m_calendarAppEnabled != m_watched.calendarAppEnabled) {
+            m_watched.calendarAppEnabled = m_calendarAppEnabled;
+            reacted = true;
+            if (m_calendarAppEnabled && m_tasksShowsCalendar) {
+                // The tasks page's own calendar gives way to the calendar section.
+                setTaskListDirect(TaskListSelection::today());
+                m_tasksShowsCalendar = false;
+            }
+            if (!m_calendarAppEnabled && m_section == AppSection::calendar)
+                m_section = AppSection::tasks;
+        }
+        if (m_section != m_watched.section) {
+            m_watched.section = m_section;
+            reacted = true;
+            if (m_signInLanding.section && *m_signInLanding.section != AppSections::rawValue(m_section))
+                m_signInLanding.section.reset();
+            if (m_section != AppSection::tasks) {
+                m_calendarLaunchRestore.pending = false;
+                if (m_section == AppSection::calendar && !m_calendarAppEnabled)
+                    m_section = AppSection::tasks;
+            }
+        }
+        if (m_taskList != m_watched.taskList) {
+            m_watched.taskList = m_taskList;
+            reacted = true;
+            if (m_calendarAppEnabled && m_taskList && m_taskList->kind == TaskListSelection::Kind::calendar) {
+                setTaskListDirect(TaskListSelection::today());
+                m_watched.taskList = m_taskList;
+                m_tasksShowsCalendar = false;
+                m_showHelp = false;
+                if (m_section != AppSection::calendar && !NavigationGuard::route([self = QPointer<MeetingsWindowState>(this)] {
+                        if (self) {
+                            self->setDisplayed(AppSection::calendar);
+                            self->settle();
+                        }
+                    }))
+                    m_section = AppSection::calendar;
+            }
+        }
+        if (!reacted)
+            break;
+    }
+    if (!m_navigating && !m_nav.stack().empty())
+        m_nav.visit(currentNavSnapshot());
+    saveLastLocation();
+    --m_settleDepth;
+    publishMenuState(ShellMenuState::shared());
+    Q_EMIT changed();
+}
+
+} // namespace ostrel

@@ -1,0 +1,213 @@
+#pragma once
+
+// The state of the main window in one place: which section is shown, the selections of every
+// section, the sidebars, help, the back and forward history, the sign-in landing and the
+// calendar's availability. Section pages receive slices of it; none of them owns it.
+// QtCore only, main thread only.
+
+#include "Ostrel/Shell/AppSection.h"
+#include "Ostrel/Shell/ShellCommand.h"
+#include "Ostrel/Shell/ShellPlaces.h"
+#include "OstrelKit/Help/HelpNavigationState.h"
+#include "OstrelKit/Help/HelpRoute.h"
+#include "OstrelKit/Navigation/LastLocation.h"
+#include "OstrelKit/Navigation/NavHistory.h"
+#include "OstrelKit/Settings/SettingsDestination.h"
+
+#include <QtCore/QObject>
+#include <QtCore/QVariantMap>
+
+#include <functional>
+#include <set>
+
+namespace ostrel {
+
+class UserDefaults;
+
+class MeetingsWindowState : public QObject {
+    Q_OBJECT
+public:
+    // What the state asks of the program around it; each may be left empty.
+    struct Environment {
+        std::function<bool()> signedIn;
+        std::function<bool()> signOutRunning;
+        // The settings category to show ("profile", "imports", ...), for the settings page.
+        std::function<void(const QString &category)> setSettingsCategory;
+        std::function<void(SettingsDestination)> openSettings;
+        std::function<void()> toggleQuickCapture;
+        std::function<void()> showInvites;
+        std::function<QString()> calendarView;
+        // Loads the meeting as the selection of the meetings section.
+        std::function<void(const QString &meetingID)> selectMeeting;
+        // The place the rail order and the saved location are kept.
+        UserDefaults *defaults = nullptr;
+    };
+
+    struct QuickOpenTarget {
+        enum class Kind { task, setting, meeting, note } kind = Kind::note;
+        QString id;
+        std::int64_t listID = 0;
+        SettingsDestination destination = SettingsDestination::general;
+    };
+
+    struct ImportDestination {
+        enum class Kind { category, taskList, history, notes } kind = Kind::notes;
+        QString name;
+        std::int64_t listID = 0;
+    };
+
+    explicit MeetingsWindowState(Environment environment, QObject *parent = nullptr);
+
+    // Section, overlays and sidebars.
+    AppSection displayedAppSection() const { return m_section; }
+    bool showHelp() const { return m_showHelp; }
+    bool showQuickOpen() const { return m_showQuickOpen; }
+    void setShowQuickOpen(bool value);
+    const std::set<AppSection> &collapsedSidebars() const { return m_collapsed; }
+    bool calendarAppEnabled() const { return m_calendarAppEnabled; }
+    bool calendarRolloutEvaluated() const { return m_calendarRolloutEvaluated; }
+    const SignInLanding &signInLanding() const { return m_signInLanding; }
+    const CalendarLaunchRestore &calendarLaunchRestore() const { return m_calendarLaunchRestore; }
+    int authEpoch() const { return m_authEpoch; }
+    bool helpSidebarCollapsed() const { return m_helpSidebarCollapsed; }
+    const HelpNavigationState &helpNavigation() const { return m_help; }
+
+    // The one way the displayed section changes: hides help, and goes through the navigation
+    // guard when one is installed.
+    void switchSection(AppSection section);
+    // What a click, Return or Space in the rail does.
+    void railSelect(AppSection section);
+
+    // The tasks page's list selection; choosing its calendar opens the calendar section when
+    // the account has one.
+    const std::optional<TaskListSelection> &taskListSelection() const { return m_taskList; }
+    void setTaskListSelection(std::optional<TaskListSelection> value);
+    bool tasksShowsCalendar() const { return m_tasksShowsCalendar; }
+    bool tasksListShown() const { return m_section == AppSection::tasks && !m_tasksShowsCalendar; }
+
+    bool sectionSidebarCollapsed(AppSection section) const;
+    void setSectionSidebarCollapsed(AppSection section, bool collapsed);
+    void toggleSidebar();
+
+    void setCalendarAppEnabled(bool enabled);
+    void applyCalendarRollout(bool enabled);
+    void setCalendarSidebarCanInline(bool canInline);
+    void setTasksSelectedTaskID(std::optional<QString> id);
+    void setNotesFocusMode(bool on);
+    bool notesFocusMode() const { return m_notesFocusMode; }
+    void setNotesSelection(std::optional<QString> id);
+    void setMeetingSelection(std::optional<QString> id);
+    void setPane(MeetingDetailPane pane);
+
+    // Help.
+    void toggleHelp();
+    void openHelp(std::optional<HelpNavigationState::Location> location = std::nullopt);
+    void onAccount();
+    void onHelp();
+
+    // History.
+    NavSnapshot currentNavSnapshot() const;
+    const NavHistory<NavSnapshot> &history() const { return m_nav; }
+    bool canGoBack() const { return m_nav.canGoBack(); }
+    bool canGoForward() const { return m_nav.canGoForward(); }
+    void goBack();
+    void goForward();
+    // Records the first entry when the window's content is first shown.
+    void contentShown();
+
+    // Commands and targets from outside.
+    void handleShellCommand(const ShellCommand &command);
+    void openRoute(const QVariantMap &userInfo);
+    void openQuickOpenItem(const QuickOpenTarget &item);
+    void openHelpRoute(const HelpRoute &route);
+    void openImportDestination(const ImportDestination &destination);
+
+    // Account changes and the rail's loaded order.
+    void accountChanged();
+    void railOrderLoaded(const QStringList &order, int epochWhenBuilt);
+
+    // The saved location.
+    void restoreLastLocation();
+    void saveLastLocation();
+    bool didRestoreLocation() const { return m_didRestoreLocation; }
+
+    // Publishes what the menus show.
+    void publishMenuState(ShellMenuState &menu) const;
+    std::vector<AppSection> railOrder() const;
+
+    // Loads the default settings category when the account button asks for the profile.
+    static constexpr auto kLastLocationKey = "lastLocation";
+
+Q_SIGNALS:
+    // Any change of what the window shows.
+    void changed();
+
+private:
+    struct Watched {
+        AppSection section = AppSection::meetings;
+        std::optional<TaskListSelection> taskList;
+        bool calendarAppEnabled = false;
+    };
+
+    // Runs the reactions to what changed since the last settle, records history, saves the
+    // location and notifies; every public mutation ends with it.
+    void settle();
+    void applySignInLanding();
+    void applyNavSnapshot(const NavSnapshot &snapshot);
+    void replaceCurrentNavigation();
+    bool isSignedIn() const { return m_env.signedIn && m_env.signedIn(); }
+    bool signOutRunning() const { return m_env.signOutRunning && m_env.signOutRunning(); }
+    void setTaskListDirect(std::optional<TaskListSelection> value);
+    void showTasksCalendarList();
+    void setDisplayed(AppSection section);
+
+    Environment m_env;
+    AppSection m_section = AppSection::meetings;
+    bool m_showHelp = false;
+    bool m_showQuickOpen = false;
+    std::set<AppSection> m_collapsed;
+    HelpNavigationState m_help;
+    bool m_helpVisited = false;
+    bool m_helpSidebarCollapsed = false;
+
+    NavHistory<NavSnapshot> m_nav;
+    bool m_navigating = false;
+    bool m_didRestoreLocation = false;
+
+    int m_authEpoch = 0;
+    bool m_calendarAppEnabled = false;
+    bool m_calendarRolloutEvaluated = false;
+    CalendarLaunchRestore m_calendarLaunchRestore;
+    SignInLanding m_signInLanding;
+    QStringList m_signInRailOrder;
+    bool m_signInRailOrderLoaded = false;
+
+    std::optional<QString> m_meeting;
+    MeetingsCollection m_meetingCollection;
+    std::optional<QString> m_selectedUpcomingID;
+    std::optional<QString> m_calendarMeetingOrigin;
+    std::optional<QString> m_calendarTaskSourceID;
+    bool m_showingArchived = false;
+    MeetingDetailPane m_pane = MeetingDetailPane::notes;
+
+    bool m_calendarSourcesSidebarVisible = true;
+    bool m_calendarSidebarCanInline = true;
+    bool m_calendarSidebarCompactPresented = false;
+    bool m_calendarSidebarCollapsed = true;
+    bool m_calendarSidebarYieldingToTask = false;
+
+    std::optional<TaskListSelection> m_taskList = TaskListSelection::today();
+    bool m_tasksShowsCalendar = false;
+    std::optional<QString> m_tasksSelectedTaskID;
+
+    std::optional<QString> m_notesSelection;
+    bool m_notesFocusMode = false;
+    NoteScope m_notesPlace;
+    NotesSidebarMode m_notesTab = NotesSidebarMode::notes;
+    QString m_notesLibraryLevel = QStringLiteral("index");
+
+    Watched m_watched;
+    int m_settleDepth = 0;
+};
+
+} // namespace ostrel

@@ -1,0 +1,144 @@
+#include "Ostrel/Shell/MeetingsWindowView.h"
+
+#include "Ostrel/Design/ActionButtons.h"
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/ColorTokens.h"
+#include "Ostrel/Shell/QuietStateView.h"
+#include "Ostrel/Shell/WindowFrameRestorer.h"
+#include "OstrelKit/Base/UserDefaults.h"
+#include "OstrelKit/Strings/Strings.h"
+#include "OstrelKit/Strings/TextLookup.h"
+
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QStackedWidget>
+
+namespace ostrel {
+
+MeetingsWindowView::MeetingsWindowView(Options options, QWidget *parent)
+    : QWidget(parent), m_options(std::move(options))
+{
+    setObjectName(QStringLiteral("ostrel.shell"));
+    NotificationCenter &center = m_options.center ? *m_options.center : NotificationCenter::defaultCenter();
+    auto environment = m_options.environment;
+    if (!environment.showInvites)
+        environment.showInvites = [&center] { center.post(QString::fromLatin1(kShowInvitesNotification)); };
+    m_state = new MeetingsWindowState(environment, this);
+
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    UserDefaults &defaults = environment.defaults ? *environment.defaults : UserDefaults::standard();
+    m_rail = new AppRail(defaults, m_options.railRemote, this);
+    row->addWidget(m_rail);
+    m_stack = new QStackedWidget(this);
+    m_stack->setObjectName(QStringLiteral("ostrel.shell.content"));
+    row->addWidget(m_stack, 1);
+
+    for (AppSection s : AppSections::all())
+        m_stack->addWidget(pageFor(s));
+    auto *help = new QuietStateView(Strings::Shell::helpNotInThisVersion(), QStringLiteral("questionmark.circle"),
+                                    QuietStateView::Placement::detail, false, m_stack);
+    help->setObjectName(QStringLiteral("ostrel.shell.help"));
+    auto *closeHelp = new QPushButton(Strings::TextLookup::localizedText("Close"), help);
+    closeHelp->setObjectName(QStringLiteral("ostrel.shell.help.close"));
+    connect(closeHelp, &QPushButton::clicked, this, [this] {
+        if (m_state->showHelp())
+            m_state->toggleHelp();
+    });
+    help->addAction(closeHelp);
+    m_help = help;
+    m_stack->addWidget(m_help);
+
+    connect(m_rail, &AppRail::selectionRequested, m_state, &MeetingsWindowState::railSelect);
+    connect(m_rail, &AppRail::helpRequested, m_state, &MeetingsWindowState::onHelp);
+    connect(m_rail, &AppRail::accountRequested, m_state, &MeetingsWindowState::onAccount);
+    connect(m_rail, &AppRail::invitesRequested, this, [&center] { center.post(QString::fromLatin1(kShowInvitesNotification)); });
+    connect(m_rail, &AppRail::contactRequested, this, [this] {
+        if (m_options.contactSupport)
+            m_options.contactSupport();
+    });
+    connect(m_rail, &AppRail::signOutRequested, this, [this] {
+        if (m_options.signOut)
+            m_options.signOut();
+    });
+    // The epoch of the moment the order was asked for: an order of an earlier account is dropped.
+    connect(m_rail, &AppRail::orderLoaded, this, [this, epoch = m_state->authEpoch()](const QStringList &order) {
+        m_state->railOrderLoaded(order, epoch);
+    });
+    connect(m_state, &MeetingsWindowState::changed, this, &MeetingsWindowView::render);
+
+    m_observers.emplace_back(center, QString::fromLatin1(kShellCommandNotification), [this](const Notification &n) {
+        const QVariant command = n.userInfo.value(QStringLiteral("command"));
+        if (command.metaType() == QMetaType::fromType<ShellCommand>())
+            m_state->handleShellCommand(command.value<ShellCommand>());
+    });
+    m_observers.emplace_back(center, QString::fromLatin1(kOpenRouteNotification),
+                             [this](const Notification &n) { m_state->openRoute(n.userInfo); });
+    m_observers.emplace_back(center, QString::fromLatin1(kToggleHelpNotification),
+                             [this](const Notification &) { m_state->toggleHelp(); });
+    m_observers.emplace_back(center, QString::fromLatin1(kOpenConnectionsNotification), [this](const Notification &) {
+        if (m_options.environment.setSettingsCategory)
+            m_options.environment.setSettingsCategory(QStringLiteral("accounts"));
+        m_state->switchSection(AppSection::settings);
+    });
+    m_observers.emplace_back(center, QStringLiteral("ostrel.authChanged"), [this](const Notification &) {
+        m_state->accountChanged();
+        m_rail->loadOrder();
+    });
+    render();
+}
+
+MeetingsWindowView::~MeetingsWindowView() = default;
+
+QWidget *MeetingsWindowView::pageFor(AppSection section)
+{
+    QWidget *page = m_options.makePage ? m_options.makePage(section) : nullptr;
+    if (!page) {
+        auto *quiet = new QuietStateView({AppSections::menuTitle(section), Strings::Shell::sectionNotInThisVersion()},
+                                         AppSections::symbol(section), QuietStateView::Placement::detail, false);
+        page = quiet;
+    }
+    page->setObjectName(QStringLiteral("ostrel.section.") + AppSections::rawValue(section));
+    m_pages[section] = page;
+    return page;
+}
+
+QWidget *MeetingsWindowView::sectionWidget(AppSection section) const
+{
+    const auto it = m_pages.find(section);
+    return it == m_pages.end() ? nullptr : it->second;
+}
+
+QWidget *MeetingsWindowView::currentWidget() const
+{
+    return m_stack->currentWidget();
+}
+
+void MeetingsWindowView::render()
+{
+    const MeetingsWindowState &s = *m_state;
+    m_rail->setCalendarAppEnabled(s.calendarAppEnabled());
+    m_rail->setHelpVisible(s.showHelp());
+    m_rail->setSelection(s.displayedAppSection());
+    QWidget *shown = s.showHelp() ? m_help : sectionWidget(s.displayedAppSection());
+    if (shown && m_stack->currentWidget() != shown) {
+        // Keyboard focus stays in the rail when it was there.
+        m_stack->setCurrentWidget(shown);
+    }
+}
+
+void MeetingsWindowView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    if (!m_restorer && window() != this && m_options.environment.defaults)
+        m_restorer = new WindowFrameRestorer(*window(), *m_options.environment.defaults, this);
+    m_rail->loadOrder();
+    m_state->contentShown();
+    m_state->restoreLastLocation();
+}
+
+} // namespace ostrel

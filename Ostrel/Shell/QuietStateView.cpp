@@ -1,0 +1,147 @@
+#include "Ostrel/Shell/QuietStateView.h"
+
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/DelayedProgressView.h"
+#include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/ColorTokens.h"
+#include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/SystemColors.h"
+#include "Ostrel/Design/Typography.h"
+
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QVBoxLayout>
+
+namespace ostrel {
+
+QuietStateView::QuietStateView(QuietStateContent content, QString symbol, Placement placement, bool loading, QWidget *parent)
+    : QWidget(parent), m_content(std::move(content)), m_symbol(std::move(symbol)), m_placement(placement), m_loading(loading)
+{
+    setObjectName(QStringLiteral("ostrel.quietState"));
+    const bool detail = placement == Placement::detail;
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
+    m_stack = new QWidget(this);
+    m_stack->setMaximumWidth(kMaxWidth);
+    QSizePolicy keep = m_stack->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    m_stack->setSizePolicy(keep);
+    auto *stack = new QVBoxLayout(m_stack);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(16);
+
+    m_icon = new QLabel(m_stack);
+    m_icon->setAlignment(Qt::AlignCenter);
+    m_icon->setAccessibleName(QString());
+    stack->addWidget(m_icon, 0, Qt::AlignHCenter);
+    m_progress = new DelayedProgressView(std::chrono::milliseconds(0), true, m_stack);
+    stack->addWidget(m_progress, 0, Qt::AlignHCenter);
+
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(8);
+    m_title = new QLabel(m_stack);
+    m_title->setObjectName(QStringLiteral("ostrel.quietState.title"));
+    m_title->setAlignment(Qt::AlignCenter);
+    m_title->setWordWrap(true);
+    m_title->setFont(Typography::font(detail ? 22 : 16, detail ? QFont::Medium : QFont::DemiBold));
+    texts->addWidget(m_title);
+    m_body = new QLabel(m_stack);
+    m_body->setObjectName(QStringLiteral("ostrel.quietState.body"));
+    m_body->setAlignment(Qt::AlignCenter);
+    m_body->setWordWrap(true);
+    m_body->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Normal)));
+    texts->addWidget(m_body);
+    stack->addLayout(texts);
+
+    m_actions = new QHBoxLayout;
+    m_actions->setSpacing(8);
+    m_actions->addStretch(1);
+    m_actions->addStretch(1);
+    stack->addLayout(m_actions);
+    Environment::set(m_stack, kQuietStateAction, true);
+
+    // Stretches rather than alignment, so that the wrapped texts get the height they need.
+    auto *centred = new QHBoxLayout;
+    centred->addStretch(1);
+    centred->addWidget(m_stack, 100);
+    centred->addStretch(1);
+    if (detail) {
+        outer->addStretch(1);
+        outer->addLayout(centred);
+        outer->addStretch(1);
+    } else {
+        outer->addLayout(centred);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    }
+
+    m_grace.setSingleShot(true);
+    m_grace.setInterval(kLoadingGraceMs);
+    connect(&m_grace, &QTimer::timeout, this, [this] {
+        m_loadingVisible = true;
+        refresh();
+    });
+    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, [this] { refresh(); });
+    setLoading(loading);
+}
+
+void QuietStateView::setContent(const QuietStateContent &content)
+{
+    m_content = content;
+    refresh();
+}
+
+void QuietStateView::setLoading(bool loading)
+{
+    m_loading = loading;
+    // Each change starts over: the indicator may show only after a further quarter second.
+    m_loadingVisible = false;
+    m_grace.stop();
+    if (loading)
+        m_grace.start();
+    refresh();
+}
+
+void QuietStateView::addAction(QWidget *action)
+{
+    action->setParent(m_stack);
+    m_actions->insertWidget(m_actions->count() - 1, action);
+}
+
+bool QuietStateView::showsSymbol() const
+{
+    return !m_icon->isHidden();
+}
+
+bool QuietStateView::showsProgress() const
+{
+    return !m_progress->isHidden();
+}
+
+void QuietStateView::refresh()
+{
+    const Appearance a = AppearanceMonitor::shared().current();
+    const bool detail = m_placement == Placement::detail;
+    m_progress->setVisible(m_loading);
+    m_progress->setAccessibleName(m_content.title);
+    const bool symbol = !m_loading && !m_symbol.isEmpty() && Icons::has(m_symbol);
+    if (symbol) {
+        const int side = detail ? 28 : 16;
+        m_icon->setPixmap(Icons::pixmap(m_symbol, side, ColorTokens::mutedForegroundColor().resolve(a), false,
+                                        devicePixelRatioF()));
+    }
+    m_icon->setVisible(symbol);
+    m_title->setText(m_content.title);
+    m_title->setAccessibleDescription(QStringLiteral("heading"));
+    QPalette titlePalette = m_title->palette();
+    titlePalette.setColor(QPalette::WindowText, SystemColors::color(SystemColor::label, a));
+    m_title->setPalette(titlePalette);
+    m_body->setText(m_content.body);
+    m_body->setVisible(!m_content.body.isEmpty());
+    QPalette bodyPalette = m_body->palette();
+    bodyPalette.setColor(QPalette::WindowText, SystemColors::color(SystemColor::secondaryLabel, a));
+    m_body->setPalette(bodyPalette);
+    // Nothing shows, and nothing is announced, until a load has lasted a quarter second.
+    m_stack->setVisible(!m_loading || m_loadingVisible);
+}
+
+} // namespace ostrel

@@ -1,0 +1,91 @@
+#include "Ostrel/Shell/RailItemFace.h"
+
+#include "Ostrel/Design/ColorTokens.h"
+#include "Ostrel/Design/SystemColors.h"
+#include "Ostrel/Design/Typography.h"
+
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+
+namespace ostrel {
+
+RailItemLook RailItemFace::look(const RailItemInput &in, const Appearance &appearance, bool pressed)
+{
+    RailItemLook out;
+    const bool active = (in.selected || in.highlighted) && in.enabled;
+    const QColor tint = in.tint.resolve(appearance);
+    const QColor label = SystemColors::color(SystemColor::label, appearance);
+    const QColor muted = ColorTokens::mutedForegroundColor().resolve(appearance);
+    if (active) {
+        out.tileFill = tint;
+        out.tileFill.setAlphaF(in.selected ? 0.12 : 0.08);
+    } else {
+        out.tileFill = Qt::transparent;
+    }
+    if (in.mutedAtRest) {
+        out.icon = active ? label : muted;
+        out.title = active ? label : muted;
+    } else {
+        out.icon = tint;
+        out.title = label;
+    }
+    out.titleWeight = in.selected ? QFont::DemiBold : QFont::Medium;
+    out.scale = in.highlighted && in.enabled && !in.reduceMotion ? 1.03 : 1.0;
+    out.opacity = !in.enabled ? 0.45 : (pressed ? 0.65 : 1.0);
+    return out;
+}
+
+void RailItemFace::paint(QPainter &painter, const QRectF &cell, const RailItemLook &look, const QPixmap &icon,
+                         const QString &title)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(painter.opacity() * look.opacity);
+    const QPointF centre = cell.center();
+    painter.translate(centre);
+    painter.scale(look.scale, look.scale);
+    painter.translate(-centre);
+
+    QFont font = Typography::font(Typography::contrastFont(ContrastTextStyle::railCaption, look.titleWeight));
+    const QFontMetricsF metrics(font);
+    const double textHeight = metrics.height();
+    const double stack = kTile + 4 + textHeight;
+    const double top = cell.top() + (cell.height() - stack) / 2;
+    const QRectF tile(cell.center().x() - kTile / 2.0, top, kTile, kTile);
+    QPainterPath rounded;
+    rounded.addRoundedRect(tile, 8, 8);
+    painter.fillPath(rounded, look.tileFill);
+    if (!icon.isNull()) {
+        const QSizeF size = icon.deviceIndependentSize();
+        painter.drawPixmap(QPointF(tile.center().x() - size.width() / 2, tile.center().y() - size.height() / 2), icon);
+    }
+
+    // One line: shrink to 0.85 of the size before eliding.
+    QRectF textRect(cell.left() + 2, tile.bottom() + 4, cell.width() - 4, textHeight);
+    if (metrics.horizontalAdvance(title) > textRect.width())
+        font.setPointSizeF(font.pointSizeF() * 0.85);
+    painter.setFont(font);
+    painter.setPen(look.title);
+    const QString shown = QFontMetricsF(font).elidedText(title, Qt::ElideRight, textRect.width());
+    painter.drawText(textRect, Qt::AlignHCenter | Qt::AlignVCenter, shown);
+    painter.restore();
+}
+
+void RailItemFace::paintBadge(QPainter &painter, const QRectF &cell, const QString &text, const Appearance &appearance)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    // Over the lower-left corner of the icon tile: 14 right of the cell's left, 18 up from its bottom.
+    const QRectF badge(cell.left() + 14, cell.bottom() - 18 - kBadge, kBadge, kBadge);
+    QPainterPath shape;
+    shape.addRoundedRect(badge, 4, 4);
+    painter.fillPath(shape, ColorTokens::recessedSurfaceColor().resolve(appearance));
+    painter.setPen(QPen(SystemColors::color(SystemColor::separator, appearance), 1));
+    painter.drawPath(shape.translated(0, 0));
+    painter.setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::badge, QFont::Bold)));
+    painter.setPen(SystemColors::color(SystemColor::label, appearance));
+    painter.drawText(badge, Qt::AlignCenter, text);
+    painter.restore();
+}
+
+} // namespace ostrel

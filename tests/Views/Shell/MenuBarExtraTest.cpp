@@ -1,0 +1,104 @@
+#include "Ostrel/Shell/MenuBarExtra.h"
+
+#include <QtWidgets/QMenu>
+#include <gtest/gtest.h>
+
+namespace ostrel::test {
+
+namespace {
+using Item = MenuBarExtraItem;
+using Phase = app::AppPhase;
+
+// The items as "text:", "button:" (with "(off)" when disabled) and "---" lines.
+QStringList lines(const MenuBarExtraInput &in)
+{
+    QStringList out;
+    for (const Item &i : MenuBarExtraSpec::items(in)) {
+        if (i.kind == Item::Kind::separator)
+            out << QStringLiteral("---");
+        else
+            out << (i.kind == Item::Kind::text ? QStringLiteral("text:") : QStringLiteral("button:")) + i.title +
+                       (i.kind == Item::Kind::button && !i.enabled ? QStringLiteral(" (off)") : QString());
+    }
+    return out;
+}
+
+MenuBarExtraInput idle()
+{
+    MenuBarExtraInput in;
+    in.captureIntakeAvailable = true;
+    return in;
+}
+} // namespace
+
+TEST(MenuBarExtra, TheMenuFollowsTheCapturePhase)
+{
+    const QStringList commands{"button:Open Ostrel", "button:Quick Capture", "button:New Note from Clipboard",
+                               "button:Settings…", "button:Quit Ostrel"};
+    EXPECT_EQ(lines(idle()), QStringList({"button:Take notes", "---"}) + commands);
+
+    MenuBarExtraInput denied = idle();
+    denied.microphoneDenied = true;
+    denied.phase = Phase::processing(app::PipelineStage::enhance);
+    EXPECT_EQ(lines(denied).mid(0, 5), QStringList({"text:Microphone access is off", "button:Fix in Settings → Meetings",
+                                                    "text:Processing: Writing notes…", "button:Take notes (off)", "---"}));
+
+    MenuBarExtraInput recording = idle();
+    recording.phase = Phase::recording(Date::now());
+    recording.isPaused = true;
+    recording.autoStopArmed = true;
+    const QStringList rec = lines(recording);
+    EXPECT_EQ(rec.mid(0, 6), QStringList({"text:Meeting ended · stopping soon", "button:Keep going", "text:Paused",
+                                          "button:Resume", "button:Stop and Summarize", "---"}));
+    EXPECT_EQ(rec.back(), QStringLiteral("button:Finish Notes & Quit"));
+
+    recording.isPaused = false;
+    recording.autoStopArmed = false;
+    EXPECT_TRUE(lines(recording).front().startsWith(QStringLiteral("text:Taking notes since ")));
+
+    MenuBarExtraInput failed = idle();
+    failed.phase = Phase::error(app::PipelineStage::write, QStringLiteral("boom"));
+    EXPECT_EQ(lines(failed).mid(0, 3),
+              QStringList({"text:Couldn't finish finalizing. Retry below.", "button:Retry", "button:Take notes"}));
+
+    MenuBarExtraInput silent = idle();
+    silent.phase = Phase::noConversation();
+    EXPECT_EQ(lines(silent).mid(0, 3), QStringList({"text:No confirmed speech was found.", "button:Retry", "button:Take notes"}));
+
+    MenuBarExtraInput done = idle();
+    done.phase = Phase::done(QUrl(QStringLiteral("https://web.example.test/meetings/M1")));
+    EXPECT_EQ(lines(done).mid(0, 2), QStringList({"button:Take notes", "button:Open Last Note"}));
+}
+
+TEST(MenuBarExtra, CalendarLinesPolicyAndUpdates)
+{
+    MenuBarExtraInput in = idle();
+    in.currentEvent = QString();
+    in.serviceNextEvent = QStringLiteral("Service standup");
+    EXPECT_EQ(lines(in).mid(2, 3), QStringList({"text:Now: Untitled meeting", "text:Next: Service standup", "---"}));
+    in.nextEvent = QStringLiteral("Local review");
+    EXPECT_EQ(lines(in).mid(3, 1), QStringList({"text:Next: Local review"})) << "the local next event wins";
+
+    MenuBarExtraInput blocked = idle();
+    blocked.policyAllowsEditing = false;
+    blocked.editingBlocked = true;
+    blocked.updaterConfigured = true;
+    blocked.captureBusy = true;
+    EXPECT_EQ(lines(blocked), QStringList({"button:Take notes (off)", "---", "button:Open Ostrel", "button:Quick Capture (off)",
+                                           "button:New Note from Clipboard (off)", "button:Check for Updates… (off)",
+                                           "button:Settings…", "button:Quit Ostrel"}));
+}
+
+TEST(MenuBarExtra, ChoosingAnItemRunsItsAction)
+{
+    std::vector<Item::Action> ran;
+    MenuBarExtra extra({[] { return idle(); }, [&](Item::Action a) { ran.push_back(a); }});
+    extra.refresh();
+    const auto actions = extra.menu()->actions();
+    ASSERT_FALSE(actions.isEmpty());
+    actions.front()->trigger();
+    actions.back()->trigger();
+    EXPECT_EQ(ran, (std::vector<Item::Action>{Item::Action::takeNotes, Item::Action::quit}));
+}
+
+} // namespace ostrel::test

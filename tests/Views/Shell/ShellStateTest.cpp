@@ -1,0 +1,389 @@
+#include "Ostrel/Shell/MeetingsWindowState.h"
+#include "Ostrel/Shell/NavigationGuard.h"
+#include "OstrelKit/Base/UserDefaults.h"
+
+#include "tests/support/TempFolder.h"
+
+#include <QtCore/QLoggingCategory>
+#include <gtest/gtest.h>
+
+namespace ostrel::test {
+
+namespace {
+using S = AppSection;
+
+// A window state over its own defaults file, signed in unless a test says otherwise.
+struct Shell {
+    TempFolder folder;
+    UserDefaults defaults{folder.file(QStringLiteral("defaults.json"))};
+    bool signedIn = true;
+    bool signingOut = false;
+    QString settingsCategory;
+    std::vector<QString> selectedMeetings;
+    int quickCaptures = 0;
+    std::unique_ptr<MeetingsWindowState> state;
+
+    Shell()
+    {
+        MeetingsWindowState::Environment env;
+        env.signedIn = [this] { return signedIn; };
+        env.signOutRunning = [this] { return signingOut; };
+        env.setSettingsCategory = [this](const QString &c) { settingsCategory = c; };
+        env.selectMeeting = [this](const QString &id) { selectedMeetings.push_back(id); };
+        env.toggleQuickCapture = [this] { ++quickCaptures; };
+        env.defaults = &defaults;
+        state = std::make_unique<MeetingsWindowState>(env);
+        state->contentShown();
+    }
+    MeetingsWindowState &operator*() { return *state; }
+    MeetingsWindowState *operator->() { return state.get(); }
+
+    void route(const QString &url) { state->openRoute({{QStringLiteral("url"), url}}); }
+};
+
+struct GuardScope {
+    std::vector<NavigationGuard::Deferred> held;
+    GuardScope()
+    {
+        NavigationGuard::install([this](NavigationGuard::Deferred d) { held.push_back(std::move(d)); });
+    }
+    ~GuardScope() { NavigationGuard::clear(); }
+};
+} // namespace
+
+TEST(ShellState, ANewWindowShowsMeetingsWithNothingToGoBackTo)
+{
+    Shell shell;
+    EXPECT_EQ(shell->displayedAppSection(), S::meetings);
+    EXPECT_FALSE(shell->canGoBack());
+    EXPECT_FALSE(shell->canGoForward());
+    EXPECT_EQ(shell->history().stack().size(), 1u);
+    EXPECT_EQ(shell->taskListSelection(), TaskListSelection::today());
+    EXPECT_TRUE(shell->sectionSidebarCollapsed(S::tasks) == false);
+}
+
+TEST(ShellState, SwitchingClosesHelpAndWaitsForTheNavigationGuard)
+{
+    Shell shell;
+    shell->toggleHelp();
+    ASSERT_TRUE(shell->showHelp());
+    shell->switchSection(S::meetings);   // the shown section: help closes, nothing else
+    EXPECT_FALSE(shell->showHelp());
+    EXPECT_EQ(shell->history().stack().size(), 1u);
+
+    GuardScope guard;
+    shell->switchSection(S::meetings);
+    EXPECT_TRUE(guard.held.empty()) << "the shown section never asks the guard";
+    shell->switchSection(S::notes);
+    EXPECT_EQ(shell->displayedAppSection(), S::meetings);
+    ASSERT_EQ(guard.held.size(), 1u);
+    guard.held.front()();
+    EXPECT_EQ(shell->displayedAppSection(), S::notes);
+    EXPECT_TRUE(shell->canGoBack());
+}
+
+TEST(ShellState, TheTasksCalendarAndTheCalendarSection)
+{
+    Shell shell;
+    shell->setTaskListSelection(TaskListSelection::calendar());
+    EXPECT_TRUE(shell->tasksShowsCalendar());
+    shell->setTaskListSelection(TaskListSelection::today());
+    EXPECT_FALSE(shell->tasksShowsCalendar());
+    shell->setTaskListSelection(TaskListSelection::calendar());
+    shell->setTaskListSelection(std::nullopt);
+    EXPECT_FALSE(shell->tasksShowsCalendar());
+
+    // An account without the calendar never stays on the calendar section.
+    shell->switchSection(S::calendar);
+    EXPECT_EQ(shell->displayedAppSection(), S::tasks);
+
+    // With the calendar, the tasks list "Calendar" opens the calendar section.
+    shell->setTaskListSelection(TaskListSelection::calendar());
+    shell->setCalendarAppEnabled(true);
+    EXPECT_EQ(shell->taskListSelection(), TaskListSelection::today()) << "the page's calendar gives way";
+    shell->switchSection(S::tasks);
+    shell->setTaskListSelection(TaskListSelection::calendar());
+    EXPECT_EQ(shell->displayedAppSection(), S::calendar);
+    EXPECT_EQ(shell->taskListSelection(), TaskListSelection::today());
+    EXPECT_FALSE(shell->tasksShowsCalendar());
+
+    // Losing the calendar while it shows moves to tasks.
+    shell->setCalendarAppEnabled(false);
+    EXPECT_EQ(shell->displayedAppSection(), S::tasks);
+}
+
+TEST(ShellState, SidebarsCollapsePerSectionWithTheirOwnRules)
+{
+    Shell shell;
+    shell->setSectionSidebarCollapsed(S::meetings, true);
+    EXPECT_TRUE(shell->sectionSidebarCollapsed(S::meetings));
+    EXPECT_FALSE(shell->sectionSidebarCollapsed(S::archive));
+
+    // Notes focus mode: collapsing keeps it, expanding ends it.
+    shell->setNotesFocusMode(true);
+    EXPECT_TRUE(shell->sectionSidebarCollapsed(S::notes));
+    shell->setSectionSidebarCollapsed(S::notes, true);
+    EXPECT_TRUE(shell->notesFocusMode());
+    shell->setSectionSidebarCollapsed(S::notes, false);
+    EXPECT_FALSE(shell->notesFocusMode());
+    EXPECT_FALSE(shell->sectionSidebarCollapsed(S::notes));
+
+    // The calendar follows its stored visibility inline, and the compact presentation otherwise.
+    EXPECT_FALSE(shell->sectionSidebarCollapsed(S::calendar));
+    shell->setSectionSidebarCollapsed(S::calendar, true);
+    EXPECT_TRUE(shell->sectionSidebarCollapsed(S::calendar));
+    shell->setCalendarSidebarCanInline(false);
+    EXPECT_TRUE(shell->sectionSidebarCollapsed(S::calendar)) << "compact starts unpresented";
+    shell->setSectionSidebarCollapsed(S::calendar, false);
+    EXPECT_FALSE(shell->sectionSidebarCollapsed(S::calendar));
+    shell->setCalendarSidebarCanInline(true);
+    EXPECT_TRUE(shell->sectionSidebarCollapsed(S::calendar)) << "the stored inline visibility was left alone";
+
+    // The calendar beside the tasks starts collapsed and yields to an opened task.
+    shell->setTaskListSelection(TaskListSelection::calendar());
+    EXPECT_TRUE(shell->sectionSidebarCollapsed(S::tasks));
+    shell->setSectionSidebarCollapsed(S::tasks, false);
+    EXPECT_FALSE(shell->sectionSidebarCollapsed(S::tasks));
+    shell->setTasksSelectedTaskID(QStringLiteral("T1"));
+    EXPECT_TRUE(shell->sectionSidebarCollapsed(S::tasks));
+}
+
+TEST(ShellState, HistoryRecordsPlacesAndReplaysWithoutAddingAny)
+{
+    Shell shell;
+    shell->switchSection(S::notes);
+    shell->setNotesSelection(QStringLiteral("N1"));
+    shell->switchSection(S::tasks);
+    shell->switchSection(S::tasks);   // the same place twice is one entry
+    ASSERT_EQ(shell->history().stack().size(), 4u);
+
+    shell->goBack();
+    EXPECT_EQ(shell->displayedAppSection(), S::notes);
+    EXPECT_EQ(shell->currentNavSnapshot().note, QStringLiteral("N1"));
+    shell->goBack();
+    EXPECT_EQ(shell->currentNavSnapshot().note, std::nullopt);
+    EXPECT_EQ(shell->history().stack().size(), 4u) << "a replay adds nothing";
+    EXPECT_TRUE(shell->canGoForward());
+    shell->goForward();
+    EXPECT_EQ(shell->currentNavSnapshot().note, QStringLiteral("N1"));
+
+    // A new place after going back drops the forward entries.
+    shell->goBack();
+    shell->switchSection(S::archive);
+    EXPECT_FALSE(shell->canGoForward());
+    EXPECT_EQ(shell->history().stack().back().section, S::archive);
+
+    // Changing only the pane of the meeting is a place of its own.
+    const auto before = shell->history().stack().size();
+    shell->setPane(MeetingDetailPane::transcript);
+    EXPECT_EQ(shell->history().stack().size(), before + 1);
+
+    // At most 100 places are kept.
+    for (int i = 0; i < 120; ++i)
+        shell->setNotesSelection(QString::number(i));
+    EXPECT_EQ(shell->history().stack().size(), 100u);
+    EXPECT_EQ(shell->history().index(), 99);
+
+    // Back while help is open walks help's own history, then closes help.
+    shell->toggleHelp();
+    shell->goBack();
+    EXPECT_TRUE(shell->showHelp());
+    shell->goBack();
+    EXPECT_FALSE(shell->showHelp());
+    EXPECT_EQ(shell->currentNavSnapshot().note, QStringLiteral("119"));
+}
+
+TEST(ShellState, MenuStateFollowsTheWindow)
+{
+    Shell shell;
+    ShellMenuState menu;
+    int notified = 0;
+    QObject::connect(&menu, &ShellMenuState::changed, [&] { ++notified; });
+    shell->publishMenuState(menu);
+    EXPECT_TRUE(menu.signedIn());
+    EXPECT_EQ(menu.currentApp(), QStringLiteral("meetings"));
+    ASSERT_EQ(menu.apps().size(), 3u) << "no calendar for this account";
+    EXPECT_EQ(menu.apps()[1].id, QStringLiteral("notes"));
+    EXPECT_EQ(menu.apps()[1].title, QStringLiteral("Notes"));
+    const int afterFirst = notified;
+    shell->publishMenuState(menu);
+    EXPECT_EQ(notified, afterFirst) << "unchanged values notify nobody";
+
+    shell->toggleHelp();
+    shell->publishMenuState(menu);
+    EXPECT_EQ(menu.currentApp(), QStringLiteral("help"));
+    EXPECT_TRUE(menu.canGoBack());
+    EXPECT_TRUE(menu.helpOpen());
+}
+
+TEST(ShellState, CommandsAreIgnoredWhileSignedOutOrUnknown)
+{
+    Shell shell;
+    shell.signedIn = false;
+    shell->handleShellCommand(ShellCommand::showSection(QStringLiteral("notes")));
+    EXPECT_EQ(shell->displayedAppSection(), S::meetings);
+    shell.signedIn = true;
+    shell->handleShellCommand(ShellCommand::showSection(QStringLiteral("Notes")));
+    EXPECT_EQ(shell->displayedAppSection(), S::meetings);
+    shell->handleShellCommand(ShellCommand::showSection(QStringLiteral("notes")));
+    EXPECT_EQ(shell->displayedAppSection(), S::notes);
+    shell->handleShellCommand(ShellCommand::of(ShellCommand::Kind::back));
+    EXPECT_EQ(shell->displayedAppSection(), S::meetings);
+    shell->handleShellCommand(ShellCommand::of(ShellCommand::Kind::forward));
+    EXPECT_EQ(shell->displayedAppSection(), S::notes);
+    shell->handleShellCommand(ShellCommand::of(ShellCommand::Kind::quickOpen));
+    EXPECT_TRUE(shell->showQuickOpen());
+    // While a sign-out runs, history, quick open, help and sidebar do nothing.
+    shell.signingOut = true;
+    shell->handleShellCommand(ShellCommand::of(ShellCommand::Kind::back));
+    shell->handleShellCommand(ShellCommand::of(ShellCommand::Kind::quickOpen));
+    shell->toggleHelp();
+    EXPECT_EQ(shell->displayedAppSection(), S::notes);
+    EXPECT_TRUE(shell->showQuickOpen());
+    EXPECT_FALSE(shell->showHelp());
+}
+
+TEST(ShellState, InAppTargetsEndOnTheirSectionAndSelection)
+{
+    struct Case {
+        const char *url;
+        bool calendar;
+        AppSection section;
+        std::optional<QString> note;
+        std::optional<QString> meeting;
+        std::optional<TaskListSelection> tasksList;
+        bool tasksShowsCalendar;
+        const char *settingsCategory;
+        bool help;
+    };
+    const auto today = TaskListSelection::today();
+    const Case cases[] = {
+        {"ostrel://note/abc", false, S::notes, QStringLiteral("abc"), {}, today, false, "", false},
+        {"ostrel://meeting/m-1", false, S::meetings, {}, QStringLiteral("m-1"), today, false, "", false},
+        {"ostrel://NOTE/abc", false, S::meetings, {}, {}, today, false, "", false},
+        {"mailto:someone@example.com", false, S::meetings, {}, {}, today, false, "", false},
+        {"ostrel://app/notes", false, S::notes, {}, {}, today, false, "", false},
+        {"ostrel://app/tasks/today", false, S::tasks, {}, {}, today, false, "", false},
+        {"ostrel://app/tasks/calendar", true, S::calendar, {}, {}, today, false, "", false},
+        {"ostrel://app/tasks/calendar", false, S::tasks, {}, {}, TaskListSelection::calendar(), true, "", false},
+        {"ostrel://settings/vocabulary", false, S::settings, {}, {}, today, false, "vocabulary", false},
+        {"ostrel://settings/nonsense", false, S::meetings, {}, {}, today, false, "", false},
+        {"ostrel://app/capture", false, S::meetings, {}, {}, today, false, "", false},
+    };
+    for (const Case &c : cases) {
+        Shell shell;
+        shell->setCalendarAppEnabled(c.calendar);
+        shell.route(QString::fromLatin1(c.url));
+        SCOPED_TRACE(c.url);
+        EXPECT_EQ(shell->displayedAppSection(), c.section);
+        EXPECT_EQ(shell->currentNavSnapshot().note, c.note);
+        EXPECT_EQ(shell->currentNavSnapshot().meeting, c.meeting);
+        EXPECT_EQ(shell->taskListSelection(), c.tasksList);
+        EXPECT_EQ(shell->tasksShowsCalendar(), c.tasksShowsCalendar);
+        EXPECT_EQ(shell.settingsCategory, QLatin1String(c.settingsCategory));
+        EXPECT_EQ(shell->showHelp(), c.help);
+        if (c.meeting) {
+            EXPECT_EQ(shell.selectedMeetings, std::vector<QString>{*c.meeting});
+            EXPECT_EQ(shell->currentNavSnapshot().meetingCollection, MeetingsCollection{});
+        }
+    }
+
+    // Quick capture toggles; help and the section stay as they are.
+    Shell shell;
+    shell.route(QStringLiteral("ostrel://app/capture"));
+    shell.route(QStringLiteral("ostrel://app/capture"));
+    EXPECT_EQ(shell.quickCaptures, 2);
+    // Malformed user info is dropped.
+    shell->openRoute({{QStringLiteral("url"), 42}});
+    shell->openRoute({});
+    EXPECT_EQ(shell->displayedAppSection(), S::meetings);
+    // A help article opens help at the lower-cased anchor, after the guard agrees.
+    {
+        GuardScope guard;
+        shell.route(QStringLiteral("ostrel://help/getting-started#First-Steps"));
+        EXPECT_FALSE(shell->showHelp());
+        ASSERT_EQ(guard.held.size(), 1u);
+        guard.held.front()();
+    }
+    EXPECT_TRUE(shell->showHelp());
+}
+
+TEST(ShellState, UnknownTargetsAreLoggedWithoutTheirQuery)
+{
+    Shell shell;
+    static QStringList lines;
+    lines.clear();
+    const auto previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &msg) { lines << msg; });
+    shell.route(QStringLiteral("ostrel://nowhere/x?token=secret#frag"));
+    shell.route(QStringLiteral("https://example.com/?token=secret"));
+    qInstallMessageHandler(previous);
+    ASSERT_EQ(lines.size(), 1) << "a foreign scheme is dropped silently";
+    EXPECT_TRUE(lines.front().contains(QStringLiteral("Ignored an unknown ostrel:// target:")));
+    EXPECT_TRUE(lines.front().contains(QStringLiteral("ostrel://nowhere/x")));
+    EXPECT_FALSE(lines.front().contains(QStringLiteral("secret")));
+}
+
+TEST(ShellState, SignInLandsByTheRailOrderAndSettlesWithTheRollout)
+{
+    Shell shell;
+    shell.defaults.set(QString::fromLatin1(RailOrder::kDefaultsKey), QStringLiteral("calendar,tasks,notes,meetings"));
+    shell->switchSection(S::notes);
+    shell->accountChanged();
+    EXPECT_EQ(shell->displayedAppSection(), S::tasks) << "the calendar is not known yet";
+    EXPECT_EQ(shell->signInLanding().section, QStringLiteral("tasks"));
+    EXPECT_FALSE(shell->canGoBack()) << "a new account starts a new history";
+
+    shell->railOrderLoaded({"calendar", "tasks", "notes", "meetings"}, shell->authEpoch());
+    shell->applyCalendarRollout(true);
+    EXPECT_EQ(shell->displayedAppSection(), S::calendar);
+    EXPECT_FALSE(shell->signInLanding().section) << "both answers are in: the landing is final";
+    EXPECT_FALSE(shell->canGoBack()) << "the corrected landing replaces the entry";
+
+    // An order from before the account changed is dropped.
+    const int old = shell->authEpoch();
+    shell->accountChanged();
+    shell->railOrderLoaded({"notes"}, old);
+    EXPECT_EQ(shell->signInLanding().section, QStringLiteral("tasks"));
+    // The user moving on ends the landing.
+    shell->railSelect(S::archive);
+    EXPECT_FALSE(shell->signInLanding().section);
+}
+
+TEST(ShellState, TheLastLocationIsSavedAndRestoredWithTheCalendarWaitingForItsRollout)
+{
+    Shell first;
+    first->restoreLastLocation();
+    first->setCalendarAppEnabled(true);
+    first->switchSection(S::calendar);
+    first->setSectionSidebarCollapsed(S::meetings, true);
+    first->setNotesSelection(QStringLiteral("N9"));
+    const auto saved = LastLocation::fromJson(first.defaults.string(QStringLiteral("lastLocation"))->toUtf8());
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->section, QStringLiteral("calendar"));
+    EXPECT_EQ(saved->note, QStringLiteral("N9"));
+    EXPECT_EQ(saved->collapsedSidebars, std::vector<QString>{QStringLiteral("meetings")});
+    EXPECT_EQ(saved->meetingCollection, QStringLiteral("all"));
+    EXPECT_EQ(saved->tasksList, QStringLiteral("today"));
+
+    // Next launch: the calendar is not known yet, so tasks show and the saved place is kept.
+    MeetingsWindowState::Environment env;
+    env.signedIn = [] { return true; };
+    env.defaults = &first.defaults;
+    MeetingsWindowState second(env);
+    second.contentShown();
+    second.restoreLastLocation();
+    EXPECT_EQ(second.displayedAppSection(), S::tasks);
+    EXPECT_TRUE(second.calendarLaunchRestore().pending);
+    EXPECT_TRUE(second.sectionSidebarCollapsed(S::meetings));
+    EXPECT_EQ(second.currentNavSnapshot().note, QStringLiteral("N9"));
+    second.setNotesSelection(QStringLiteral("N10"));
+    EXPECT_EQ(LastLocation::fromJson(first.defaults.string(QStringLiteral("lastLocation"))->toUtf8())->section,
+              QStringLiteral("calendar"))
+        << "nothing is saved while the calendar restore is pending";
+    const auto entries = second.history().stack().size();
+    second.applyCalendarRollout(true);
+    EXPECT_EQ(second.displayedAppSection(), S::calendar);
+    EXPECT_EQ(second.history().stack().size(), entries) << "finishing the restore adds no place to go back to";
+}
+
+} // namespace ostrel::test

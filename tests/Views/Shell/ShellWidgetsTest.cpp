@@ -1,0 +1,360 @@
+#include "Ostrel/Shell/AppRail.h"
+#include "Ostrel/Shell/MeetingsWindowView.h"
+#include "Ostrel/Shell/QuietStateView.h"
+#include "Ostrel/Shell/ShellMenuCommands.h"
+#include "Ostrel/Shell/WindowFrameRestorer.h"
+#include "OstrelKit/Base/NotificationCenter.h"
+#include "OstrelKit/Base/UserDefaults.h"
+
+#include "tests/support/TempFolder.h"
+
+#include <QtTest/QTest>
+#include <QtGui/QKeyEvent>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QMainWindow>
+#include <QtWidgets/QMenuBar>
+#include <gtest/gtest.h>
+
+namespace ostrel::test {
+
+namespace {
+using S = AppSection;
+
+struct RailFixture {
+    TempFolder folder;
+    UserDefaults defaults{folder.file(QStringLiteral("defaults.json"))};
+    std::vector<QStringList> saved;
+    std::vector<AppSection> selected;
+    std::unique_ptr<AppRail> rail;
+
+    explicit RailFixture(bool calendar = true)
+    {
+        AppRail::Remote remote;
+        remote.save = [this](const QStringList &order) { saved.push_back(order); };
+        rail = std::make_unique<AppRail>(defaults, remote);
+        rail->setCalendarAppEnabled(calendar);
+        QObject::connect(rail.get(), &AppRail::selectionRequested, [this](AppSection s) {
+            selected.push_back(s);
+            rail->setSelection(s);
+        });
+        rail->resize(AppRail::kWidth, 700);
+        rail->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(rail.get()));
+    }
+};
+
+QPoint centreOf(QWidget *w)
+{
+    return w->rect().center();
+}
+} // namespace
+
+TEST(AppRailWidget, ClicksReturnAndSpaceSelectAndTheHelpHidesTheSelection)
+{
+    RailFixture f;
+    QTest::mouseClick(f.rail->button(S::notes), Qt::LeftButton, {}, centreOf(f.rail->button(S::notes)));
+    QTest::mouseClick(f.rail->archiveButton(), Qt::LeftButton, {}, centreOf(f.rail->archiveButton()));
+    f.rail->button(S::tasks)->setFocus();
+    QTest::keyClick(f.rail->button(S::tasks), Qt::Key_Return);
+    QTest::keyClick(f.rail->button(S::tasks), Qt::Key_Space);
+    EXPECT_EQ(f.selected, (std::vector<AppSection>{S::notes, S::archive, S::tasks, S::tasks}));
+    EXPECT_TRUE(f.rail->button(S::tasks)->isChecked());
+    f.rail->setHelpVisible(true);
+    EXPECT_FALSE(f.rail->button(S::tasks)->isChecked()) << "nothing looks selected while help shows";
+}
+
+TEST(AppRailWidget, DraggingAnItemReordersAndPersistsTheOrder)
+{
+    RailFixture f(false);
+    f.defaults.set(QStringLiteral("railAppOrder"), QStringLiteral("meetings,calendar,notes,tasks"));
+    f.rail->loadOrder();
+    RailSectionButton *tasks = f.rail->button(S::tasks);
+    ASSERT_TRUE(tasks);
+    const QPoint start = centreOf(tasks);
+    QTest::mousePress(tasks, Qt::LeftButton, {}, start);
+    // Small moves first: a press becomes a drag only past a few points.
+    for (int dy = -4; dy >= -140; dy -= 8) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(start.x(), start.y() + dy), tasks->mapToGlobal(QPointF(start.x(), start.y() + dy)),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(tasks, &move);
+    }
+    EXPECT_EQ(f.rail->drag().dragging, S::tasks);
+    EXPECT_EQ(f.rail->drag().target, 0);
+    EXPECT_EQ(f.rail->button(S::meetings)->y(), 68) << "the passed item moved down a slot";
+    QTest::mouseRelease(tasks, Qt::LeftButton, {}, QPoint(start.x(), start.y() - 140));
+    EXPECT_TRUE(f.selected.empty()) << "a drag is not a click";
+    EXPECT_EQ(f.defaults.string(QStringLiteral("railAppOrder")), QStringLiteral("tasks,calendar,meetings,notes"));
+    ASSERT_EQ(f.saved.size(), 1u);
+    EXPECT_EQ(f.saved.front(), QStringList({"tasks", "calendar", "meetings", "notes"}));
+    QTest::qWait(300);
+    EXPECT_FALSE(f.rail->drag().dragging) << "settled";
+    EXPECT_EQ(f.rail->button(S::tasks)->y(), 0);
+}
+
+TEST(AppRailWidget, TheAccountsOrderReplacesTheCachedOneUnlessItHasNone)
+{
+    for (const bool serviceHasOrder : {true, false}) {
+        TempFolder folder;
+        UserDefaults defaults(folder.file(QStringLiteral("d.json")));
+        defaults.set(QStringLiteral("railAppOrder"), QStringLiteral("tasks,nonsense,meetings,tasks"));
+        AppRail::Remote remote;
+        remote.fetch = [serviceHasOrder](auto done) {
+            done(true, serviceHasOrder ? std::optional<QStringList>({"notes", "calendar"}) : std::nullopt);
+        };
+        AppRail rail(defaults, remote);
+        QStringList reported;
+        QObject::connect(&rail, &AppRail::orderLoaded, [&](const QStringList &o) { reported = o; });
+        rail.loadOrder();
+        if (serviceHasOrder) {
+            EXPECT_EQ(reported, QStringList({"notes", "calendar", "meetings", "tasks"}));
+            EXPECT_EQ(defaults.string(QStringLiteral("railAppOrder")), QStringLiteral("notes,calendar,meetings,tasks"));
+        } else {
+            EXPECT_EQ(reported, QStringList({"tasks", "meetings", "notes", "calendar"}));
+            EXPECT_EQ(defaults.string(QStringLiteral("railAppOrder")), QStringLiteral("tasks,nonsense,meetings,tasks"))
+                << "not rewritten";
+        }
+    }
+}
+
+TEST(AppRailWidget, CtrlHeldAloneShowsTheDigitsAfterAQuarterSecond)
+{
+    RailFixture f(false);
+    // Activation re-reads the held keys (none here): let it pass before pressing any.
+    f.rail->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.rail.get()));
+    QTest::qWait(50);
+    // Key events as the window system sends them: the state before the key, which the event
+    // turns into the state after it for a modifier key.
+    const auto key = [&](QEvent::Type type, int code, Qt::KeyboardModifiers before) {
+        QKeyEvent event(type, code, before);
+        QApplication::sendEvent(f.rail.get(), &event);
+    };
+    key(QEvent::KeyPress, Qt::Key_Control, Qt::NoModifier);
+    QTest::qWait(100);
+    EXPECT_FALSE(f.rail->showShortcutHints());
+    QTest::qWait(250);
+    EXPECT_TRUE(f.rail->showShortcutHints());
+    key(QEvent::KeyPress, Qt::Key_2, Qt::ControlModifier);
+    EXPECT_TRUE(f.rail->showShortcutHints()) << "Ctrl with a digit keeps them";
+    key(QEvent::KeyPress, Qt::Key_K, Qt::ControlModifier);
+    EXPECT_FALSE(f.rail->showShortcutHints()) << "Ctrl used for another shortcut";
+    QTest::qWait(350);
+    EXPECT_FALSE(f.rail->showShortcutHints()) << "not back while Ctrl stays down";
+    key(QEvent::KeyRelease, Qt::Key_Control, Qt::ControlModifier);
+    key(QEvent::KeyPress, Qt::Key_Control, Qt::NoModifier);
+    QTest::qWait(350);
+    EXPECT_TRUE(f.rail->showShortcutHints()) << "released and pressed again";
+    key(QEvent::KeyRelease, Qt::Key_Control, Qt::ControlModifier);
+    EXPECT_FALSE(f.rail->showShortcutHints());
+}
+
+TEST(QuietStateViewWidget, ALoadShowsNothingForAQuarterSecond)
+{
+    QuietStateView quick({QStringLiteral("Loading"), QString()}, QStringLiteral("archivebox"),
+                         QuietStateView::Placement::detail, true);
+    quick.resize(500, 400);
+    quick.show();
+    EXPECT_FALSE(quick.loadingVisible());
+    EXPECT_FALSE(quick.titleLabel()->isVisibleTo(&quick));
+    EXPECT_TRUE(quick.showsProgress());
+    EXPECT_FALSE(quick.showsSymbol()) << "the indicator takes the symbol's place";
+    QTest::qWait(100);
+    quick.setLoading(false);
+    EXPECT_TRUE(quick.titleLabel()->isVisibleTo(&quick));
+    EXPECT_FALSE(quick.showsProgress());
+    EXPECT_TRUE(quick.showsSymbol());
+    EXPECT_FALSE(quick.bodyLabel()->isVisibleTo(&quick)) << "empty body";
+
+    QuietStateView slow({QStringLiteral("Loading"), QStringLiteral("Body")}, QString(), QuietStateView::Placement::compact, true);
+    slow.show();
+    QTest::qWait(350);
+    EXPECT_TRUE(slow.loadingVisible());
+    EXPECT_TRUE(slow.titleLabel()->isVisibleTo(&slow));
+    EXPECT_TRUE(slow.bodyLabel()->isVisibleTo(&slow));
+    EXPECT_LE(slow.sizeHint().width(), QuietStateView::kMaxWidth + 2 * QuietStateView::kPadding);
+}
+
+TEST(WindowFrame, SavedFramesComeBackOnlyOnAScreenAndLargeEnough)
+{
+    const std::vector<QRect> laptop{QRect(0, 0, 1440, 900)};
+    const std::vector<QRect> docked{QRect(0, 0, 1440, 900), QRect(1440, 0, 2560, 1440)};
+    struct Case {
+        std::vector<double> frame;
+        std::vector<QRect> screens;
+        bool restored;
+    };
+    const Case cases[] = {
+        {{100, 100, 1200, 200}, laptop, false},
+        {{100, 100, 1200, 201}, laptop, true},
+        {{100, 100, 200, 800}, laptop, false},
+        {{100, 100, 1200}, laptop, false},
+        {{100, 100, 1200, 800, 1}, laptop, false},
+        {{1600, 100, 1200, 800}, laptop, false},    // on a display that is gone
+        {{1400, 100, 1200, 800}, laptop, true},     // a strip overlaps: restored unchanged
+        {{1600, 100, 1200, 800}, docked, true},
+    };
+    for (const Case &c : cases) {
+        TempFolder folder;
+        UserDefaults defaults(folder.file(QStringLiteral("d.json")));
+        LastLocation location;
+        location.windowFrame = c.frame;
+        defaults.set(QStringLiteral("lastLocation"), QString::fromUtf8(location.toJson()));
+        const auto frame = WindowFrameRestorer::frameToRestore(defaults, c.screens);
+        EXPECT_EQ(frame.has_value(), c.restored) << c.frame.size() << " " << c.frame[0];
+        if (frame && c.frame.size() == 4) {
+            EXPECT_EQ(*frame, QRect(int(c.frame[0]), int(c.frame[1]), int(c.frame[2]), int(c.frame[3])));
+        }
+    }
+
+    // Each screen setup keeps its own frame; saving keeps the rest of the record.
+    TempFolder folder;
+    UserDefaults defaults(folder.file(QStringLiteral("d.json")));
+    WindowFrameRestorer::saveFrame(defaults, QRect(1700, 50, 1000, 700), docked);
+    WindowFrameRestorer::saveFrame(defaults, QRect(20, 30, 900, 600), laptop);
+    EXPECT_EQ(WindowFrameRestorer::frameToRestore(defaults, docked), QRect(1700, 50, 1000, 700));
+    EXPECT_EQ(WindowFrameRestorer::frameToRestore(defaults, laptop), QRect(20, 30, 900, 600));
+    const auto stored = LastLocation::fromJson(defaults.string(QStringLiteral("lastLocation"))->toUtf8());
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->section, QStringLiteral("meetings"));
+}
+
+TEST(WindowFrame, AMovedWindowComesBackThereAfterARestart)
+{
+    TempFolder folder;
+    const QString path = folder.file(QStringLiteral("defaults.json"));
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect moved(screen.x() + 40, screen.y() + 30, 640, 480);
+    {
+        UserDefaults defaults(path);
+        QWidget window;
+        window.resize(900, 700);
+        WindowFrameRestorer restorer(window, defaults);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        window.setGeometry(moved);
+        QTest::qWait(WindowFrameRestorer::kSettleMs + 200);
+    }
+    UserDefaults reread(path);
+    QWidget window;
+    window.resize(900, 700);
+    WindowFrameRestorer restorer(window, reread);
+    EXPECT_EQ(window.geometry(), moved);
+}
+
+TEST(ShellMenu, ItemsFollowTheMenuState)
+{
+    ShellMenuState state;
+    EXPECT_TRUE(ShellMenuCommands::items(state, false).empty()) << "signed out: no items";
+    state.setSignedIn(true);
+    state.setApps({{"meetings", "Meetings"}, {"notes", "Notes"}, {"tasks", "Tasks"}});
+    state.setCurrentApp(QStringLiteral("notes"));
+    state.setNotesCanCreate(false);
+    state.setCanGoBack(true);
+    const auto items = ShellMenuCommands::items(state, false);
+    const auto find = [&](const QString &name) {
+        for (const auto &i : items)
+            if (i.objectName == QStringLiteral("ostrel.menu.") + name)
+                return i;
+        ADD_FAILURE() << name.toStdString();
+        return ShellMenuItem{};
+    };
+    EXPECT_EQ(find(QStringLiteral("new")).title, QStringLiteral("New Note"));
+    EXPECT_FALSE(find(QStringLiteral("new")).enabled);
+    EXPECT_FALSE(find(QStringLiteral("daily-note")).enabled);
+    EXPECT_TRUE(find(QStringLiteral("find")).enabled);
+    EXPECT_TRUE(find(QStringLiteral("section.notes")).checked);
+    EXPECT_FALSE(find(QStringLiteral("section.tasks")).checked);
+    EXPECT_EQ(find(QStringLiteral("section.tasks")).shortcut, QKeySequence(Qt::CTRL | Qt::Key_3));
+    EXPECT_TRUE(find(QStringLiteral("back")).enabled);
+    EXPECT_FALSE(find(QStringLiteral("forward")).enabled);
+
+    state.setCurrentApp(QStringLiteral("calendar"));
+    EXPECT_EQ(ShellMenuCommands::items(state, false).front().title, QStringLiteral("New Task"));
+    state.setCurrentApp(QStringLiteral("help"));
+    for (const auto &i : ShellMenuCommands::items(state, false)) {
+        EXPECT_FALSE(i.checked);
+        EXPECT_NE(i.objectName, QStringLiteral("ostrel.menu.new"));
+    }
+
+    // While editing is blocked nothing is sent.
+    NotificationCenter center;
+    int posted = 0;
+    center.addObserver(QString::fromLatin1(kShellCommandNotification), [&](const Notification &) { ++posted; });
+    ShellMenuCommands::send({[] { return true; }, nullptr, &center}, ShellCommand::of(ShellCommand::Kind::back));
+    EXPECT_EQ(posted, 0);
+    ShellMenuCommands::send({[] { return false; }, nullptr, &center}, ShellCommand::of(ShellCommand::Kind::back));
+    EXPECT_EQ(posted, 1);
+}
+
+// The whole window driven by the keyboard only: Tab to each rail item, Return to open it, then
+// back and forward through the menu keys.
+TEST(ShellWindow, KeyboardOnlyWalkThroughTheRailAndTheHistory)
+{
+    TempFolder folder;
+    UserDefaults defaults(folder.file(QStringLiteral("defaults.json")));
+    NotificationCenter center;
+    MeetingsWindowView::Options options;
+    options.environment.signedIn = [] { return true; };
+    options.environment.defaults = &defaults;
+    options.center = &center;
+    QMainWindow window;
+    auto *shell = new MeetingsWindowView(options);
+    window.setCentralWidget(shell);
+    ShellMenuCommands::install(*window.menuBar(), ShellMenuState::shared(), {nullptr, [&window] { window.activateWindow(); }, &center});
+    shell->state().setCalendarAppEnabled(true);
+    window.resize(1000, 760);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    AppRail &rail = shell->rail();
+
+    std::vector<AppSection> visited;
+    for (int i = 0; i < 12 && visited.size() < 6; ++i) {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &window, Qt::Key_Tab);
+        QWidget *focused = QApplication::focusWidget();
+        if (!focused || !rail.isAncestorOf(focused))
+            continue;
+        EXPECT_TRUE(rail.focusFromKeyboard());
+        if (i == 0 && focused != rail.button(S::meetings)) {
+            // The window gave the first item the focus itself: walk from there.
+            QTest::keyClick(focused, Qt::Key_Backtab);
+            focused = QApplication::focusWidget();
+            ASSERT_EQ(focused, rail.button(S::meetings));
+        }
+        QTest::keyClick(focused, Qt::Key_Return);
+        if (auto *button = qobject_cast<RailSectionButton *>(focused)) {
+            EXPECT_EQ(shell->state().displayedAppSection(), button->section());
+            visited.push_back(button->section());
+        } else if (focused == rail.archiveButton()) {
+            EXPECT_EQ(shell->state().displayedAppSection(), S::archive);
+            visited.push_back(S::archive);
+        } else if (focused == rail.accountButton()) {
+            rail.accountMenu()->close();
+            break;
+        }
+    }
+    EXPECT_EQ(visited, (std::vector<AppSection>{S::meetings, S::notes, S::tasks, S::calendar, S::archive}));
+    EXPECT_EQ(shell->currentWidget(), shell->sectionWidget(S::archive));
+    EXPECT_TRUE(qobject_cast<QuietStateView *>(shell->currentWidget())) << "a page not in this build shows its quiet state";
+
+    // Back through every place, then forward again, with the menu keys.
+    const std::vector<AppSection> back{S::calendar, S::tasks, S::notes, S::meetings};
+    for (AppSection expected : back) {
+        QTest::keyClick(&window, Qt::Key_BracketLeft, Qt::ControlModifier);
+        EXPECT_EQ(shell->state().displayedAppSection(), expected);
+    }
+    EXPECT_FALSE(shell->state().canGoBack());
+    for (AppSection expected : {S::notes, S::tasks, S::calendar, S::archive}) {
+        QTest::keyClick(&window, Qt::Key_BracketRight, Qt::ControlModifier);
+        EXPECT_EQ(shell->state().displayedAppSection(), expected);
+    }
+    // Ctrl with a digit picks the section at that place in the rail.
+    QTest::keyClick(&window, Qt::Key_2, Qt::ControlModifier);
+    EXPECT_EQ(shell->state().displayedAppSection(), S::notes);
+    // A click turns the focus highlight off.
+    QTest::mouseClick(shell->currentWidget(), Qt::LeftButton);
+    EXPECT_FALSE(rail.focusFromKeyboard());
+}
+
+} // namespace ostrel::test

@@ -1,0 +1,121 @@
+#include "Ostrel/Shell/ElapsedTime.h"
+#include "Ostrel/Shell/ListSorts.h"
+#include "Ostrel/Shell/SharedSignOut.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace ostrel::test {
+
+namespace {
+TaskOut task(const char *id, std::int64_t priority, double created)
+{
+    TaskOut t;
+    t.id = QString::fromLatin1(id);
+    t.priority = priority;
+    t.createdAt = Date(created);
+    return t;
+}
+
+QStringList ids(const std::vector<TaskOut> &tasks)
+{
+    QStringList out;
+    for (const TaskOut &t : tasks)
+        out << t.id;
+    return out;
+}
+
+NoteOut note(const char *id, const char *title, double updated, double created)
+{
+    NoteOut n;
+    n.id = QString::fromLatin1(id);
+    n.title = QString::fromLatin1(title);
+    n.updatedAt = Date(updated);
+    n.createdAt = Date(created);
+    return n;
+}
+} // namespace
+
+TEST(ListSorts, TasksSortByPriorityOrCreationWithStableTies)
+{
+    const std::vector<TaskOut> tasks{task("p1", 1, 10), task("first3", 3, 10), task("second3", 3, 30), task("p0", 0, 20)};
+    EXPECT_EQ(ids(ListSorts::sortTasks(tasks, TaskListSort::manual)), QStringList({"p1", "first3", "second3", "p0"}));
+    EXPECT_EQ(ids(ListSorts::sortTasks(tasks, TaskListSort::priority)), QStringList({"first3", "second3", "p1", "p0"}));
+    EXPECT_EQ(ids(ListSorts::sortTasks(tasks, TaskListSort::createdNewest)), QStringList({"second3", "p0", "first3", "p1"}));
+    EXPECT_EQ(ids(ListSorts::sortTasks(tasks, TaskListSort::createdOldest)), QStringList({"first3", "p1", "p0", "second3"}));
+    // Same instant: ids by plain text, capitals first.
+    EXPECT_EQ(ids(ListSorts::sortTasks({task("a1", 0, 5), task("A1", 0, 5)}, TaskListSort::createdNewest)),
+              QStringList({"A1", "a1"}));
+    EXPECT_TRUE(ListSorts::sortTasks({}, TaskListSort::createdOldest).empty());
+    for (const char *bad : {"Manual", "", "newest"})
+        EXPECT_FALSE(ListSorts::taskSort(QString::fromLatin1(bad)));
+    EXPECT_EQ(ListSorts::meetingSort(QStringLiteral("oldest")), MeetingListSort::oldest);
+    EXPECT_EQ(ListSorts::title(TaskListSort::priority), QStringLiteral("Priority \u00B7 highest first"));
+}
+
+TEST(ListSorts, TheCacheSortsAgainOnlyWhenSomethingChanged)
+{
+    TaskListSortCache cache;
+    std::vector<TaskOut> tasks{task("a", 1, 1), task("b", 2, 2)};
+    EXPECT_EQ(ids(cache.sorted(tasks, TaskListSort::priority)), QStringList({"b", "a"}));
+    cache.sorted(tasks, TaskListSort::priority);
+    EXPECT_EQ(cache.sortsRun(), 1);
+    tasks[0].title = QStringLiteral("changed");
+    cache.sorted(tasks, TaskListSort::priority);
+    EXPECT_EQ(cache.sortsRun(), 2);
+    cache.sorted(tasks, TaskListSort::createdOldest);
+    EXPECT_EQ(cache.sortsRun(), 3);
+}
+
+TEST(ListSorts, NotesFollowTheManualOrderThenTheChosenSort)
+{
+    const NoteOut ranked = note("z", "Zebra", 1, 1);
+    const NoteOut b = note("b", "", 5, 9);
+    const NoteOut a = note("a", "apple", 9, 5);
+    const QHash<QString, std::int64_t> manual{{QStringLiteral("z"), 0}};
+    EXPECT_TRUE(ListSorts::noteListPrecedes(ranked, a, manual, NoteListSort::updated));
+    EXPECT_TRUE(ListSorts::noteListPrecedes(a, b, manual, NoteListSort::updated)) << "unranked notes by id";
+    EXPECT_TRUE(ListSorts::noteListPrecedes(a, b, std::nullopt, NoteListSort::updated));
+    EXPECT_TRUE(ListSorts::noteListPrecedes(b, a, std::nullopt, NoteListSort::created));
+    // By title the empty one counts as "Untitled": apple, Untitled, Zebra.
+    EXPECT_TRUE(ListSorts::noteListPrecedes(a, b, std::nullopt, NoteListSort::title));
+    EXPECT_TRUE(ListSorts::noteListPrecedes(b, ranked, std::nullopt, NoteListSort::title));
+}
+
+TEST(ElapsedTime, MinutesUnderAnHourThenHours)
+{
+    const std::pair<double, const char *> cases[] = {
+        {0, "00:00"},        {59.9, "00:59"},     {-0.5, "00:00"},     {-3700, "00:00"},  {61, "01:01"},
+        {3599, "59:59"},     {3600, "1:00:00"},   {360000, "100:00:00"}, {std::nan(""), "00:00"},
+        {std::numeric_limits<double>::infinity(), "00:00"},
+    };
+    for (const auto &[seconds, text] : cases)
+        EXPECT_EQ(elapsedTimeText(seconds), QLatin1String(text)) << seconds;
+}
+
+TEST(SharedSignOut, PendingWorkCountsOnlyWhatWouldBeLost)
+{
+    SharedSignOut::PendingWork work;
+    EXPECT_EQ(SharedSignOut::pendingCount(work), 0);
+    work.unsavedDocuments = [](server::SaveKind kind) {
+        switch (kind) {
+        case server::SaveKind::note: return QSet<QString>{"n1", "n2"};
+        case server::SaveKind::taskDetail: return QSet<QString>{"t1"};
+        case server::SaveKind::meetingPersonalNotes:
+        case server::SaveKind::preparation: return QSet<QString>{"x", "y", "z"};
+        case server::SaveKind::meetingNotes: return QSet<QString>{};
+        }
+        return QSet<QString>{};
+    };
+    work.outboxPending = [] { return std::int64_t(4); };
+    bool loaded = false;
+    work.uploadsLoaded = [&] { return loaded; };
+    work.uploadsPending = [] { return 7; };
+    EXPECT_EQ(SharedSignOut::pendingCount(work), 2 + 1 + 4) << "uploads not read from disk yet count 0";
+    loaded = true;
+    EXPECT_EQ(SharedSignOut::pendingCount(work), 2 + 1 + 4 + 7);
+}
+
+} // namespace ostrel::test

@@ -4,6 +4,7 @@
 #include "Ostrel/Editor/AppContrast.h"
 #include "Ostrel/Editor/EditorClipboard.h"
 #include "Ostrel/Editor/EditorLinkOpener.h"
+#include "Ostrel/Editor/ImageDropProxy.h"
 #include "Ostrel/Editor/EditorPageView.h"
 #include "Ostrel/Editor/EditorScript.h"
 #include "Ostrel/Editor/EditorState.h"
@@ -158,6 +159,8 @@ void VeskEditorCoordinator::create(const EditorInputs &inputs, const EditorEnvir
     m_desired = makeDesired(inputs, environment);
     m_saveKind = inputs.saveKind;
     m_autofocus = inputs.autofocus;
+    if (inputs.imageDrop)
+        inputs.imageDrop->coordinator = this;
     // Requests the view already holds were meant for an earlier editor: they count as taken.
     m_lastInsertID = inputs.insertRequest ? std::optional(inputs.insertRequest->id) : std::nullopt;
     m_lastCommandID = inputs.commandRequest ? std::optional(inputs.commandRequest->id) : std::nullopt;
@@ -174,6 +177,8 @@ void VeskEditorCoordinator::update(const EditorInputs &inputs, const EditorEnvir
     m_desired = makeDesired(inputs, environment);
     m_saveKind = inputs.saveKind;
     m_autofocus = inputs.autofocus;
+    if (inputs.imageDrop)
+        inputs.imageDrop->coordinator = this;
     apply();
     m_pendingFocusRequest = std::max(m_pendingFocusRequest, inputs.focusRequest);
     serveFocusRequest();

@@ -59,10 +59,7 @@ private:
 
 QString popupShim()
 {
-    QFile file(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
-    QString script;
-    if (file.open(QIODevice::ReadOnly))
-        script = QString::fromUtf8(file.readAll());
+    QString script = EditorProfile::webChannelScript();
     script += QStringLiteral(R"JS(
 ;new QWebChannel(qt.webChannelTransport, function (channel) {
   var endpoint = channel.objects.popup;

@@ -3,6 +3,7 @@
 #include "Platform/WebSchemes/EditorSchemes.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QFile>
 #include <QtWebEngineCore/QWebEngineProfile>
 #include <QtWebEngineCore/QWebEngineSettings>
 #include <QtWebEngineCore/QWebEngineUrlRequestInfo>
@@ -28,6 +29,14 @@ public:
 };
 
 } // namespace
+
+QString webChannelScript()
+{
+    QFile file(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll());
+}
 
 QWebEngineProfile *shared()
 {

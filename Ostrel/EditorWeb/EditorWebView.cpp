@@ -39,10 +39,7 @@ protected:
 // the channel is up wait, in order.
 QString channelShim()
 {
-    QFile file(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
-    QString script;
-    if (file.open(QIODevice::ReadOnly))
-        script = QString::fromUtf8(file.readAll());
+    QString script = EditorProfile::webChannelScript();
     script += QStringLiteral(R"JS(
 ;(function () {
   var queue = [], endpoint = null;
@@ -343,6 +340,24 @@ bool EditorWebView::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QWebEngineView::eventFilter(watched, event);
+}
+
+void EditorWebView::suspendSectionFocus()
+{
+    if (m_popupPresenter)
+        m_popupPresenter->hide();
+    m_pageView->evaluate(EditorScript::optionalCall(QStringLiteral("dismissPopupMenus")));
+    m_pageView->evaluate(EditorScript::optionalCall(QStringLiteral("suspendSectionFocus")));
+}
+
+void EditorWebView::resumeSectionFocus()
+{
+    m_pageView->evaluate(EditorScript::optionalCall(QStringLiteral("resumeSectionFocus")));
+}
+
+bool EditorWebView::sessionScrollLayoutReady() const
+{
+    return m_pageView->scrollLayoutReady;
 }
 
 void EditorWebView::hideEvent(QHideEvent *event)

@@ -46,6 +46,12 @@ public:
 
     QSize sizeHint() const override;
 
+    // The section holding the editor's focus is left, or entered again.
+    void suspendSectionFocus();
+    void resumeSectionFocus();
+    // Whether a remembered scroll position may be applied now.
+    bool sessionScrollLayoutReady() const;
+
 signals:
     void messagePosted(const QJsonValue &body);
 

@@ -4,6 +4,7 @@
 #include "Ostrel/Editor/EditorClipboard.h"
 #include "Ostrel/Editor/EditorLinkOpener.h"
 #include "Ostrel/Editor/EditorScript.h"
+#include "Ostrel/Editor/ImageDropProxy.h"
 #include "Ostrel/Editor/VeskEditorCoordinator.h"
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Base/NotificationCenter.h"
@@ -262,6 +263,16 @@ TEST(EditorMedia, DropsAreTakenOnceWithinTheWindow)
     e.post({{"type", "dropImage"}});
     EXPECT_EQ(e.page.callsOf("insertLocalImage").size(), 3);
     EXPECT_FALSE(e.coordinator->handleHostDrop(EditorPasteboard{{EditorPasteboardItem{}}})) << "nothing this road handles";
+    // Through the host page's proxy: attached at every update, refused without an editor.
+    ImageDropProxy proxy;
+    QMimeData mime;
+    mime.setData("image/png", tinyPNG());
+    EXPECT_FALSE(proxy.handleDrop(&mime));
+    e.inputs.imageDrop = &proxy;
+    e.update();
+    e.clock += std::chrono::seconds(2);
+    EXPECT_TRUE(proxy.handleDrop(&mime));
+    EXPECT_EQ(e.page.callsOf("insertLocalImage").size(), 4);
 }
 
 TEST(EditorMedia, DroppedWebAddressesInLockedNotes)

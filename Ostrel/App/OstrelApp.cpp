@@ -5,11 +5,13 @@
 #include "Ostrel/App/AppState.h"
 #include "Ostrel/App/BackendConnectionMonitor.h"
 #include "Ostrel/App/MainWindow.h"
+#include "Ostrel/App/UpdateRailItem.h"
 #include "Ostrel/App/UpdateReadiness.h"
 #include "Ostrel/App/UrlRouter.h"
 #include "Ostrel/App/WindowPolicy.h"
 #include "Ostrel/Design/ContactSupportSheet.h"
 #include "Ostrel/Design/Dialogs.h"
+#include "Ostrel/Design/SmallViews.h"
 #include "Ostrel/Shell/MeetingsWindowView.h"
 #include "Ostrel/Shell/MenuBarExtra.h"
 #include "Ostrel/Shell/SharedSignOut.h"
@@ -32,6 +34,7 @@
 #include "OstrelKit/Server/Neighbours/ServerNeighbours.h"
 #include "OstrelKit/Server/ServerClient.h"
 #include "OstrelKit/Support/AppIdentity.h"
+#include "OstrelKit/Support/CalendarRollout.h"
 #include "OstrelKit/Support/ClientPolicyCenter.h"
 #include "OstrelKit/Support/Log.h"
 #include "OstrelKit/Support/ProductTelemetry.h"
@@ -281,6 +284,9 @@ MeetingsWindowView *OstrelApp::makeShell()
     MeetingsWindowState::Environment &env = options.environment;
     env.signedIn = [] { return AuthClient::shared().isSignedIn(); };
     env.signOutRunning = [] { return SharedSignOut::running(); };
+    env.sectionViewed = [](AppSection section) {
+        ProductTelemetry::track(ProductEvent::sectionViewed, {{QStringLiteral("section"), AppSections::rawValue(section)}});
+    };
     env.setSettingsCategory = [this](const QString &raw) {
         static const std::pair<const char *, SettingsCategory> names[] = {
             {"general", SettingsCategory::general},       {"appearance", SettingsCategory::appearance},
@@ -331,8 +337,37 @@ MeetingsWindowView *OstrelApp::makeShell()
             coordinator->request(SignOutCoordinator::Kind::SignOut);
     };
     auto *shell = new MeetingsWindowView(std::move(options));
-    if (SignOutCoordinator *coordinator = SharedSignOut::shared())
+    if (SignOutCoordinator *coordinator = SharedSignOut::shared()) {
         new SignOutPrompt(*coordinator, shell);
+        // While a sign-out runs the shell takes no input: nothing may start against the account
+        // being signed out.
+        connect(coordinator, &SignOutCoordinator::phaseChanged, shell, [shell] {
+            const bool running = SharedSignOut::running();
+            shell->setEnabled(!running);
+            if (running)
+                shell->state().setShowQuickOpen(false);
+        });
+    }
+    // The update item stands above the rail's invite item; it is absent while nothing is to be had.
+    SoftwareUpdater &updater = SoftwareUpdater::shared();
+    auto *update = new UpdateRailItem(
+        updater.readiness(), [this] { return m_state->isCaptureBusy(); },
+        [this, &updater] {
+            UpdateReadiness &readiness = updater.readiness();
+            if (m_state->isCaptureBusy() || readiness.isInstalling() || !readiness.installation())
+                return;
+            readiness.setInstalling(true);
+            readiness.installation()();
+        },
+        [this, &updater] {
+            if (m_state->isCaptureBusy() || updater.readiness().isInstalling())
+                return;
+            updater.start();
+            if (updater.started())
+                updater.checkForUpdates();
+        });
+    shell->rail().addStatusItem(update);
+    connect(m_state.get(), &AppState::stateChanged, update, [update] { update->refresh(); });
     const auto account = [shell] {
         AuthClient &auth = AuthClient::shared();
         shell->rail().setAccount(auth.accountDisplayName().value_or(QString()), auth.accountEmail().value_or(QString()));
@@ -342,11 +377,45 @@ MeetingsWindowView *OstrelApp::makeShell()
         if (shell)
             account();
     });
+    // Whether the account has the calendar: asked at once, at every account change, when the
+    // program becomes active, and every minute while the user is at it. An answer for an
+    // account that has changed meanwhile is dropped.
+    const auto checkRollout = [shell = QPointer<MeetingsWindowView>(shell)] {
+        if (!shell)
+            return;
+        [](QPointer<MeetingsWindowView> view, int epoch) -> QCoro::Task<> {
+            bool enabled = false;
+            try {
+                enabled = AuthClient::shared().isSignedIn() && co_await CalendarRollout::shared().isEnabled();
+            } catch (const std::exception &) {
+                enabled = false;
+            }
+            if (view && view->state().authEpoch() == epoch)
+                view->state().applyCalendarRollout(enabled);
+        }(shell, shell->state().authEpoch());
+    };
+    auto *rolloutTimer = new QTimer(shell);
+    rolloutTimer->setInterval(60000);
+    connect(rolloutTimer, &QTimer::timeout, shell, [checkRollout] {
+        if (ForegroundReadActivity::shared().allowsRefresh())
+            checkRollout();
+    });
+    rolloutTimer->start();
+    connect(qApp, &QGuiApplication::applicationStateChanged, shell, [checkRollout](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            checkRollout();
+    });
+    NotificationCenter::defaultCenter().addObserver(AuthClient::kAuthChanged, [checkRollout](const Notification &) { checkRollout(); });
+    QTimer::singleShot(0, shell, checkRollout);
     // A settings request of the program turns into the settings section.
     connect(m_state.get(), &AppState::stateChanged, shell, [this, shell](const char *property) {
+        // One-shot requests: served, then cleared, so the next request is a new change.
         if (qstrcmp(property, "showSettings") == 0 && m_state->showSettings()) {
             shell->state().switchSection(AppSection::settings);
             m_state->setShowSettings(false);
+        } else if (qstrcmp(property, "showTasks") == 0 && m_state->showTasks()) {
+            shell->state().switchSection(AppSection::tasks);
+            m_state->setShowTasks(false);
         }
     });
     return shell;

@@ -1,6 +1,8 @@
 #include "Ostrel/App/ProgramRoles.h"
 
-#include <cstdio>
+#include "audio/OstrelAudio/AudioCaptureWorker.h"
+#include "audio/OstrelAudio/PulseCaptureDevices.h"
+
 #include <cstring>
 
 namespace ostrel::app {
@@ -15,9 +17,7 @@ bool isCaptureWorkerRole(int argc, const char *const *argv)
 
 int runAudioCaptureWorker()
 {
-    // This build has no capture worker yet; say so to the parent instead of pretending to record.
-    std::fputs("ostrel: audio capture is not available in this build\n", stderr);
-    return 1;
+    audio::runAudioCaptureWorker(audio::pulseCaptureDevices());
 }
 
 } // namespace ostrel::app

@@ -594,12 +594,11 @@ bool AppRail::eventFilter(QObject *watched, QEvent *event)
         break;
     }
     case QEvent::MouseButtonPress: {
-        // Every window's press reaches here once per widget; the first one decides.
-        if (qobject_cast<QWidget *>(watched) && static_cast<QWidget *>(watched)->isWindow()) {
-            const auto *mouse = static_cast<QMouseEvent *>(event);
-            setFocusFromKeyboard(false);
-            applyHintAction(RailHints::mousePressed(m_hints, mouse->modifiers()));
-        }
+        // A press may pass here several times (window, widget, parents); what it does is the same
+        // each time.
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        setFocusFromKeyboard(false);
+        applyHintAction(RailHints::mousePressed(m_hints, mouse->modifiers()));
         break;
     }
     case QEvent::ApplicationDeactivate:

@@ -731,6 +731,11 @@ void MeetingsWindowState::settle()
     }
     if (!m_navigating && !m_nav.stack().empty())
         m_nav.visit(currentNavSnapshot());
+    if (m_reportedSection != m_section && !m_nav.stack().empty()) {
+        m_reportedSection = m_section;
+        if (m_env.sectionViewed)
+            m_env.sectionViewed(m_section);
+    }
     saveLastLocation();
     --m_settleDepth;
     publishMenuState(ShellMenuState::shared());

@@ -39,6 +39,8 @@ public:
         std::function<QString()> calendarView;
         // Loads the meeting as the selection of the meetings section.
         std::function<void(const QString &meetingID)> selectMeeting;
+        // Told of every section shown, the first one included.
+        std::function<void(AppSection)> sectionViewed;
         // The place the rail order and the saved location are kept.
         UserDefaults *defaults = nullptr;
     };
@@ -208,6 +210,7 @@ private:
 
     Watched m_watched;
     int m_settleDepth = 0;
+    std::optional<AppSection> m_reportedSection;
 };
 
 } // namespace ostrel

@@ -9,6 +9,7 @@
 #include "OstrelKit/Strings/Strings.h"
 #include "OstrelKit/Strings/TextLookup.h"
 
+#include <QtGui/QShortcut>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QStackedWidget>
@@ -67,6 +68,13 @@ MeetingsWindowView::MeetingsWindowView(Options options, QWidget *parent)
         m_state->railOrderLoaded(order, epoch);
     });
     connect(m_state, &MeetingsWindowState::changed, this, &MeetingsWindowView::render);
+    // Escape closes help; bound only while help shows, so it reaches the pages otherwise.
+    m_closeHelp = new QShortcut(QKeySequence(Qt::Key_Escape), this, this, [this] {
+        if (m_state->showHelp())
+            m_state->toggleHelp();
+    });
+    m_closeHelp->setContext(Qt::WindowShortcut);
+    m_closeHelp->setEnabled(false);
 
     m_observers.emplace_back(center, QString::fromLatin1(kShellCommandNotification), [this](const Notification &n) {
         const QVariant command = n.userInfo.value(QStringLiteral("command"));
@@ -121,6 +129,7 @@ void MeetingsWindowView::render()
     m_rail->setCalendarAppEnabled(s.calendarAppEnabled());
     m_rail->setHelpVisible(s.showHelp());
     m_rail->setSelection(s.displayedAppSection());
+    m_closeHelp->setEnabled(s.showHelp());
     QWidget *shown = s.showHelp() ? m_help : sectionWidget(s.displayedAppSection());
     if (shown && m_stack->currentWidget() != shown) {
         // Keyboard focus stays in the rail when it was there.

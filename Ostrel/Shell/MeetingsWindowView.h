@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+class QShortcut;
 class QStackedWidget;
 
 namespace ostrel {
@@ -60,6 +61,7 @@ private:
     std::map<AppSection, QWidget *> m_pages;
     std::vector<ScopedObserver> m_observers;
     WindowFrameRestorer *m_restorer = nullptr;
+    QShortcut *m_closeHelp = nullptr;
     bool m_shown = false;
 };
 

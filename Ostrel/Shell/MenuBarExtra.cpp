@@ -201,7 +201,12 @@ bool MenuBarExtra::available() const
 
 void MenuBarExtra::refresh()
 {
-    m_menu->clear();
+    // Freed later: the state change being shown may come from an item still being triggered.
+    for (QAction *action : m_menu->actions()) {
+        m_menu->removeAction(action);
+        if (action->parent() == m_menu)
+            action->deleteLater();
+    }
     const MenuBarExtraInput input = m_actions.input ? m_actions.input() : MenuBarExtraInput{};
     if (input.phase.kind == app::AppPhase::Case::error)
         qCCritical(Log::app).noquote() << "pipeline failed at" << MenuBarExtraSpec::failureLabel(input.phase.stage) << ":"

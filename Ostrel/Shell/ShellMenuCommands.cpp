@@ -59,9 +59,15 @@ QMenu *menuFor(QMenuBar &bar, Installed &installed, ShellMenuItem::Group group)
 
 void rebuild(QMenuBar &bar, ShellMenuState &state, const ShellMenuCommands::Sender &sender, Installed &installed)
 {
-    // Only our own items go: the program's items of the same menus stay.
-    for (const QPointer<QAction> &a : installed.added)
-        delete a.data();
+    // Only our own items go: the program's items of the same menus stay. Freed later: the
+    // change being shown may come from one of these items while it is still being triggered.
+    for (const QPointer<QAction> &a : installed.added) {
+        if (!a)
+            continue;
+        if (auto *menu = qobject_cast<QMenu *>(a->parent()))
+            menu->removeAction(a);
+        a->deleteLater();
+    }
     installed.added.clear();
     const bool blocked = sender.editingBlocked && sender.editingBlocked();
     std::map<ShellMenuItem::Group, QAction *> fileAnchor;

@@ -1,5 +1,7 @@
 #include "Ostrel/Shell/MenuBarExtra.h"
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QPointer>
 #include <QtWidgets/QMenu>
 #include <gtest/gtest.h>
 
@@ -99,6 +101,24 @@ TEST(MenuBarExtra, ChoosingAnItemRunsItsAction)
     actions.front()->trigger();
     actions.back()->trigger();
     EXPECT_EQ(ran, (std::vector<Item::Action>{Item::Action::takeNotes, Item::Action::quit}));
+}
+
+TEST(MenuBarExtra, AnItemWhoseActionRebuildsTheMenuSurvivesIt)
+{
+    // Starting a capture changes the state, and a state change rebuilds the menu at once.
+    MenuBarExtra *self = nullptr;
+    int ran = 0;
+    MenuBarExtra extra({[] { return idle(); }, [&](Item::Action) {
+                            ++ran;
+                            self->refresh();
+                        }});
+    self = &extra;
+    QPointer<QAction> first = extra.menu()->actions().front();
+    first->trigger();
+    EXPECT_EQ(ran, 1);
+    EXPECT_NE(extra.menu()->actions().front(), first.data()) << "rebuilt";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull()) << "the old item is freed once it is done";
 }
 
 } // namespace ostrel::test

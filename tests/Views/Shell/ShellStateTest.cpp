@@ -21,6 +21,7 @@ struct Shell {
     QString settingsCategory;
     std::vector<QString> selectedMeetings;
     int quickCaptures = 0;
+    std::vector<AppSection> viewed;
     std::unique_ptr<MeetingsWindowState> state;
 
     Shell()
@@ -31,6 +32,7 @@ struct Shell {
         env.setSettingsCategory = [this](const QString &c) { settingsCategory = c; };
         env.selectMeeting = [this](const QString &id) { selectedMeetings.push_back(id); };
         env.toggleQuickCapture = [this] { ++quickCaptures; };
+        env.sectionViewed = [this](AppSection s) { viewed.push_back(s); };
         env.defaults = &defaults;
         state = std::make_unique<MeetingsWindowState>(env);
         state->contentShown();
@@ -59,7 +61,12 @@ TEST(ShellState, ANewWindowShowsMeetingsWithNothingToGoBackTo)
     EXPECT_FALSE(shell->canGoForward());
     EXPECT_EQ(shell->history().stack().size(), 1u);
     EXPECT_EQ(shell->taskListSelection(), TaskListSelection::today());
-    EXPECT_TRUE(shell->sectionSidebarCollapsed(S::tasks) == false);
+    EXPECT_FALSE(shell->sectionSidebarCollapsed(S::tasks));
+    // Every section shown is reported once, the first included.
+    shell->switchSection(S::notes);
+    shell->setNotesSelection(QStringLiteral("N1"));
+    shell->switchSection(S::meetings);
+    EXPECT_EQ(shell.viewed, (std::vector<AppSection>{S::meetings, S::notes, S::meetings}));
 }
 
 TEST(ShellState, SwitchingClosesHelpAndWaitsForTheNavigationGuard)

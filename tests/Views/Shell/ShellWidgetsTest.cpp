@@ -1,7 +1,12 @@
+#include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Shell/AppRail.h"
+#include "Ostrel/Shell/AppSegmentedControl.h"
 #include "Ostrel/Shell/MeetingsWindowView.h"
 #include "Ostrel/Shell/QuietStateView.h"
 #include "Ostrel/Shell/ShellMenuCommands.h"
+#include "Ostrel/Shell/ScopeSummary.h"
+#include "Ostrel/Shell/SearchFields.h"
+#include "Ostrel/Shell/SidebarControls.h"
 #include "Ostrel/Shell/WindowFrameRestorer.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Base/UserDefaults.h"
@@ -12,6 +17,8 @@
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLayout>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMainWindow>
 #include <QtWidgets/QMenuBar>
 #include <gtest/gtest.h>
@@ -352,9 +359,121 @@ TEST(ShellWindow, KeyboardOnlyWalkThroughTheRailAndTheHistory)
     // Ctrl with a digit picks the section at that place in the rail.
     QTest::keyClick(&window, Qt::Key_2, Qt::ControlModifier);
     EXPECT_EQ(shell->state().displayedAppSection(), S::notes);
-    // A click turns the focus highlight off.
-    QTest::mouseClick(shell->currentWidget(), Qt::LeftButton);
+    // Help opens from the menu key and Escape closes it.
+    center.post(QString::fromLatin1(kToggleHelpNotification));
+    EXPECT_EQ(shell->currentWidget(), shell->helpWidget());
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_FALSE(shell->state().showHelp());
+    EXPECT_EQ(shell->currentWidget(), shell->sectionWidget(S::notes));
+    // A click, even one a button takes, turns the focus highlight off.
+    QTest::keyClick(&window, Qt::Key_Tab);
+    ASSERT_TRUE(rail.focusFromKeyboard());
+    QTest::mouseClick(rail.archiveButton(), Qt::LeftButton);
     EXPECT_FALSE(rail.focusFromKeyboard());
+}
+
+} // namespace ostrel::test
+
+namespace ostrel::test {
+
+TEST(SegmentedControl, OneSegmentPerOptionAndOnlyUserPicksAreReported)
+{
+    AppSegmentedControl control({QStringLiteral("Notes"), QStringLiteral("Library")}, 0, QStringLiteral("Sidebar"));
+    std::vector<int> picked;
+    QObject::connect(&control, &AppSegmentedControl::selectionChanged, [&](int i) { picked.push_back(i); });
+    control.show();
+    EXPECT_EQ(control.count(), 2);
+    EXPECT_EQ(control.selected(), 0);
+    control.setSelected(1);
+    EXPECT_TRUE(picked.empty()) << "a selection set by the view is not a pick";
+    QTest::mouseClick(control.findChild<QAbstractButton *>(QStringLiteral("segment.0")), Qt::LeftButton);
+    EXPECT_EQ(picked, std::vector<int>{0});
+    control.setTitles({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
+    EXPECT_EQ(control.count(), 3);
+    EXPECT_EQ(control.selected(), 0) << "kept while it still names a segment";
+    EXPECT_EQ(control.title(2), QStringLiteral("C"));
+}
+
+} // namespace ostrel::test
+
+namespace ostrel::test {
+
+TEST(SidebarControls, HeaderPaddingTitleAndBackButtonFollowTheRole)
+{
+    EXPECT_EQ(sidebarHeaderPadding(SidebarHeaderRole::app, true), QMargins(18, 14, 18, 10));
+    EXPECT_EQ(sidebarHeaderPadding(SidebarHeaderRole::collection, false), QMargins(14, 14, 14, 10));
+    EXPECT_EQ(sidebarHeaderPadding(SidebarHeaderRole::collection, true), QMargins(14, 14, 14, 0));
+
+    AppSidebarHeader page(QStringLiteral("Notes"), SidebarHeaderRole::app, false, nullptr, QString(), HeaderActionStyle::borderless);
+    EXPECT_FALSE(page.backButton()) << "no back action, no button";
+
+    int backs = 0;
+    AppSidebarHeader collection(QStringLiteral("Work"), SidebarHeaderRole::collection, true, [&] { ++backs; },
+                                QStringLiteral("Back to all notes"), HeaderActionStyle::borderless);
+    collection.show();
+    ASSERT_TRUE(collection.backButton());
+    EXPECT_EQ(collection.backButton()->accessibleName(), QStringLiteral("Back to all notes"));
+    QTest::mouseClick(collection.backButton(), Qt::LeftButton);
+    EXPECT_EQ(backs, 1);
+    EXPECT_GE(collection.minimumHeight(), 30);
+    EXPECT_GT(page.titleLabel()->font().pointSizeF(), collection.titleLabel()->font().pointSizeF());
+    EXPECT_EQ(page.titleLabel()->font().weight(), QFont::Bold);
+}
+
+} // namespace ostrel::test
+
+namespace ostrel::test {
+
+TEST(SearchFields, ClearEmptiesTheQueryKeepsFocusAndReturnSubmits)
+{
+    int submitted = 0;
+    SidebarSearchField sidebar(QStringLiteral("Search notes"), QMargins(14, 0, 14, 8), [&] { ++submitted; });
+    sidebar.show();
+    sidebar.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&sidebar));
+    AppSearchField *field = sidebar.field();
+    EXPECT_EQ(field->input()->objectName(), QStringLiteral("ostrel.search.input"));
+    EXPECT_EQ(field->input()->accessibleName(), QStringLiteral("Search notes"));
+    EXPECT_FALSE(field->clearAction()->isVisible()) << "no query, no clear button";
+    field->focusInput();
+    QTest::keyClicks(field->input(), QStringLiteral("plan"));
+    EXPECT_TRUE(field->clearAction()->isVisible());
+    QTest::keyClick(field->input(), Qt::Key_Return);
+    EXPECT_EQ(submitted, 1);
+    field->clearAction()->trigger();
+    EXPECT_EQ(field->text(), QString());
+    EXPECT_FALSE(field->clearAction()->isVisible());
+    EXPECT_TRUE(field->input()->hasFocus());
+}
+
+} // namespace ostrel::test
+
+namespace ostrel::test {
+
+TEST(ScopeSummary, ChipsRemoveTheirFilterAndClearShowsOnlyWithFilters)
+{
+    std::vector<QString> removed;
+    int cleared = 0;
+    SidebarScopeSummary summary(QStringLiteral("Work"), QStringLiteral("3 notes"),
+                                {{QStringLiteral("tag"), QStringLiteral("#plans"), [&] { removed.push_back(QStringLiteral("tag")); }},
+                                 {QStringLiteral("pinned"), QStringLiteral("Pinned"), [&] { removed.push_back(QStringLiteral("pinned")); }}},
+                                std::function<void()>([&] { ++cleared; }), true);
+    summary.show();
+    EXPECT_EQ(summary.chipCount(), 2);
+    EXPECT_EQ(summary.resultLabel()->accessibleName(), QStringLiteral("Search in Work, 3 notes"));
+    auto *chip = summary.findChild<QWidget *>(QStringLiteral("ostrel.filter.pinned"));
+    ASSERT_TRUE(chip);
+    QTest::mouseClick(chip->findChild<QAbstractButton *>(), Qt::LeftButton);
+    EXPECT_EQ(removed, std::vector<QString>{QStringLiteral("pinned")});
+    ASSERT_TRUE(summary.clearButton());
+    QTest::mouseClick(summary.clearButton(), Qt::LeftButton);
+    EXPECT_EQ(cleared, 1);
+
+    SidebarScopeSummary noFilters(QStringLiteral("All notes"), QStringLiteral("12 notes"), {}, std::function<void()>([] {}), true);
+    EXPECT_FALSE(noFilters.clearButton()) << "nothing to clear";
+    SidebarScopeSummary nothing(QStringLiteral("All notes"), QString(), {}, std::nullopt, false);
+    EXPECT_FALSE(nothing.resultLabel());
+    EXPECT_EQ(nothing.layout()->contentsMargins().bottom(), 0);
 }
 
 } // namespace ostrel::test

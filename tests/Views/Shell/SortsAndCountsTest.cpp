@@ -1,6 +1,8 @@
 #include "Ostrel/Shell/ElapsedTime.h"
 #include "Ostrel/Shell/ListSorts.h"
+#include "Ostrel/Shell/MeetingsListOrder.h"
 #include "Ostrel/Shell/SharedSignOut.h"
+#include "Ostrel/Shell/SortCommands.h"
 
 #include <gtest/gtest.h>
 
@@ -116,6 +118,96 @@ TEST(SharedSignOut, PendingWorkCountsOnlyWhatWouldBeLost)
     EXPECT_EQ(SharedSignOut::pendingCount(work), 2 + 1 + 4) << "uploads not read from disk yet count 0";
     loaded = true;
     EXPECT_EQ(SharedSignOut::pendingCount(work), 2 + 1 + 4 + 7);
+}
+
+} // namespace ostrel::test
+
+namespace ostrel::test {
+
+namespace {
+QStringList describe(const std::vector<Command> &commands)
+{
+    QStringList out;
+    for (const Command &c : commands) {
+        if (c.separator)
+            out << QStringLiteral("---");
+        else if (c.sectionHeader)
+            out << QStringLiteral("# ") + c.title;
+        else
+            out << (c.checked ? QStringLiteral("[x] ") : QStringLiteral("[ ] ")) + c.id + QLatin1Char('|') + c.title;
+    }
+    return out;
+}
+} // namespace
+
+TEST(SortCommands, MenusMarkTheCurrentChoiceAndReportPicks)
+{
+    std::vector<TaskListSort> picked;
+    const auto tasks = SortCommands::taskListSort(TaskListSort::priority, [&](TaskListSort s) { picked.push_back(s); });
+    EXPECT_EQ(describe(tasks), QStringList({"# Sort by", "[ ] manual|Manual order", "[ ] createdNewest|Created · newest first",
+                                            "[ ] createdOldest|Created · oldest first", "[x] priority|Priority · highest first"}));
+    EXPECT_FALSE(tasks.front().enabled) << "headers do nothing";
+    tasks[2].action();
+    EXPECT_EQ(picked, std::vector<TaskListSort>{TaskListSort::createdNewest});
+
+    int cleared = 0;
+    const auto due = SortCommands::taskDueFilter(TaskDueWindow::today, true, [](TaskDueWindow) {}, [&] { ++cleared; });
+    EXPECT_EQ(describe(due).at(1), QStringLiteral("[ ] due:Any time|Any time"));
+    EXPECT_EQ(describe(due).at(3), QStringLiteral("[x] due:Due today|Due today"));
+    EXPECT_EQ(describe(due).mid(5), QStringList({"---", "[ ] Clear filter|Clear filter"}));
+    due.back().action();
+    EXPECT_EQ(cleared, 1);
+    EXPECT_EQ(SortCommands::taskDueFilter(TaskDueWindow::any, false, [](TaskDueWindow) {}, [] {}).size(), 5u);
+
+    EXPECT_EQ(describe(SortCommands::meetingListSort(MeetingListSort::title, [](MeetingListSort) {})),
+              QStringList({"# Sort by", "[ ] newest|Newest first", "[ ] oldest|Oldest first", "[x] title|Title"}));
+
+    int pinned = 0;
+    const auto notes = SortCommands::noteListSort(NoteListSort::updated, true, false, [](NoteListSort) {}, [&] { ++pinned; }, [] {});
+    EXPECT_EQ(describe(notes), QStringList({"# Sort by", "[x] sort:updated|Recently updated", "[ ] sort:created|Recently created",
+                                            "[ ] sort:title|Title", "---", "# Display", "[x] Pinned first|Pinned first",
+                                            "[ ] Preview text|Preview text"}));
+    notes[6].action();
+    EXPECT_EQ(pinned, 1);
+}
+
+} // namespace ostrel::test
+
+namespace ostrel::test {
+
+TEST(MeetingsListOrder, DaysTitlesAndSearchResults)
+{
+    const GregorianCalendar utc(QStringLiteral("UTC"));
+    const auto meeting = [](const char *id, const char *title, double started) {
+        MeetingOut m;
+        m.id = QString::fromLatin1(id);
+        m.title = QString::fromLatin1(title);
+        m.startedAt = Date(started);
+        return m;
+    };
+    const double day = 86400;
+    // Loaded order: a late one on day 1, an early one on day 1, one on day 2, one on day 0.
+    const std::vector<MeetingOut> loaded{meeting("d1-late", "beta", day + 5000), meeting("d1-early", "Alpha", day + 100),
+                                         meeting("d2", "alpha", 2 * day + 10), meeting("d0", "Gamma", 50)};
+    const auto ids = [](const std::vector<MeetingOut> &list) {
+        QStringList out;
+        for (const MeetingOut &m : list)
+            out << m.id;
+        return out;
+    };
+    EXPECT_EQ(ids(MeetingsListOrder::listed(loaded, QStringLiteral("newest"), {}, utc)),
+              QStringList({"d2", "d1-early", "d1-late", "d0"}));
+    EXPECT_EQ(ids(MeetingsListOrder::listed(loaded, QStringLiteral("oldest"), {}, utc)),
+              QStringList({"d0", "d1-early", "d1-late", "d2"}));
+    EXPECT_EQ(ids(MeetingsListOrder::listed(loaded, QStringLiteral("whatever"), {}, utc)),
+              ids(MeetingsListOrder::listed(loaded, QStringLiteral("newest"), {}, utc)));
+    // Titles: case-insensitive, and equal titles keep their loaded order.
+    EXPECT_EQ(ids(MeetingsListOrder::listed(loaded, QStringLiteral("title"), {}, utc)),
+              QStringList({"d1-early", "d2", "d1-late", "d0"}));
+    // A search keeps the results' order unless the setting is the title.
+    EXPECT_EQ(ids(MeetingsListOrder::listed(loaded, QStringLiteral("oldest"), QStringLiteral("a"), utc)), ids(loaded));
+    EXPECT_EQ(ids(MeetingsListOrder::listed(loaded, QStringLiteral("title"), QStringLiteral("a"), utc)),
+              QStringList({"d1-early", "d2", "d1-late", "d0"}));
 }
 
 } // namespace ostrel::test

@@ -112,15 +112,18 @@ TEST_F(ProgramLaunch, UnderXvfb)
     server.waitForFinished(5000);
 }
 
-TEST_F(ProgramLaunch, CaptureWorkerRoleOpensNoWindowAndSaysItIsUnavailable)
+TEST_F(ProgramLaunch, CaptureWorkerRoleOpensNoWindowAndEndsWithItsInput)
 {
     QProcess worker;
     worker.setProcessEnvironment(environment(QStringLiteral("offscreen")));
     worker.start(QStringLiteral(OSTREL_APP_BINARY), {QStringLiteral("--audio-capture-worker")});
+    ASSERT_TRUE(worker.waitForStarted(10000));
+    worker.closeWriteChannel();
     ASSERT_TRUE(worker.waitForFinished(10000));
-    EXPECT_FALSE(worker.readAllStandardOutput().contains("main window shown"));
-    EXPECT_TRUE(worker.readAllStandardError().contains("not available"));
-    EXPECT_NE(worker.exitCode(), 0);
+    // Input that ends before any command: nothing on the pipe, status 0.
+    EXPECT_TRUE(worker.readAllStandardOutput().isEmpty());
+    EXPECT_EQ(worker.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(worker.exitCode(), 0);
 }
 
 } // namespace

@@ -1,0 +1,85 @@
+#include "Ostrel/Shell/SearchFields.h"
+
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/FieldChrome.h"
+#include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/SystemColors.h"
+#include "Ostrel/Design/Typography.h"
+#include "OstrelKit/Strings/TextLookup.h"
+
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QVBoxLayout>
+
+namespace ostrel {
+
+AppSearchField::AppSearchField(QString prompt, QString identifier, QFont font, std::function<void()> onSubmit, QWidget *parent)
+    : QWidget(parent)
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    m_field = new AppTextField(this);
+    column->addWidget(m_field);
+    QLineEdit *edit = m_field->lineEdit();
+    edit->setObjectName(identifier);
+    edit->setPlaceholderText(prompt);
+    edit->setAccessibleName(prompt);
+    edit->setFont(font);
+    edit->setMinimumHeight(24);
+    const Appearance a = AppearanceMonitor::shared().current();
+    const QColor iconColor = SystemColors::color(SystemColor::secondaryLabel, a);
+    // The glass only decorates: it takes no clicks and is not announced.
+    QAction *glass = edit->addAction(QIcon(Icons::pixmap(QStringLiteral("magnifyingglass"), 12, iconColor, false, devicePixelRatioF())),
+                                     QLineEdit::LeadingPosition);
+    glass->setEnabled(false);
+    m_clear = edit->addAction(QIcon(Icons::pixmap(QStringLiteral("xmark"), 12, iconColor, false, devicePixelRatioF())),
+                              QLineEdit::TrailingPosition);
+    m_clear->setObjectName(QStringLiteral("ostrel.search.clear"));
+    m_clear->setToolTip(Strings::TextLookup::localizedText("Clear search"));
+    m_clear->setVisible(false);
+    connect(m_clear, &QAction::triggered, this, [this, edit] {
+        edit->clear();
+        edit->setFocus(Qt::OtherFocusReason);
+    });
+    connect(edit, &QLineEdit::textChanged, this, [this](const QString &text) {
+        m_clear->setVisible(!text.isEmpty());
+        Q_EMIT textChanged(text);
+    });
+    connect(edit, &QLineEdit::returnPressed, this, [onSubmit = std::move(onSubmit)] {
+        if (onSubmit)
+            onSubmit();
+    });
+    m_field->setOnFocus([edit] { edit->setFocus(Qt::MouseFocusReason); });
+}
+
+QLineEdit *AppSearchField::input() const
+{
+    return m_field->lineEdit();
+}
+
+QString AppSearchField::text() const
+{
+    return input()->text();
+}
+
+void AppSearchField::setText(const QString &text)
+{
+    if (input()->text() != text)
+        input()->setText(text);
+}
+
+void AppSearchField::focusInput()
+{
+    input()->setFocus(Qt::OtherFocusReason);
+}
+
+SidebarSearchField::SidebarSearchField(QString prompt, QMargins insets, std::function<void()> onSubmit, QWidget *parent)
+    : QWidget(parent)
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(insets);
+    m_field = new AppSearchField(std::move(prompt), QStringLiteral("ostrel.search.input"), Typography::font(13, QFont::Normal),
+                                 std::move(onSubmit), this);
+    column->addWidget(m_field);
+}
+
+} // namespace ostrel

@@ -1,0 +1,49 @@
+#pragma once
+
+// The search field of sidebars and pickers: a magnifying glass, the query, and a clear button
+// while there is a query. The caller owns the query; Return submits it.
+
+#include <QtCore/QMargins>
+#include <QtWidgets/QWidget>
+
+#include <functional>
+
+class QAction;
+class QLineEdit;
+
+namespace ostrel {
+
+class AppTextField;
+
+class AppSearchField : public QWidget {
+    Q_OBJECT
+public:
+    AppSearchField(QString prompt, QString identifier, QFont font, std::function<void()> onSubmit, QWidget *parent = nullptr);
+
+    QLineEdit *input() const;
+    QAction *clearAction() const { return m_clear; }
+    QString text() const;
+    void setText(const QString &text);
+    // Puts the keyboard focus in the input.
+    void focusInput();
+
+Q_SIGNALS:
+    void textChanged(const QString &text);
+
+private:
+    AppTextField *m_field = nullptr;
+    QAction *m_clear = nullptr;
+};
+
+// The search field at the top of a sidebar, padded by `insets`.
+class SidebarSearchField : public QWidget {
+    Q_OBJECT
+public:
+    SidebarSearchField(QString prompt, QMargins insets, std::function<void()> onSubmit, QWidget *parent = nullptr);
+    AppSearchField *field() const { return m_field; }
+
+private:
+    AppSearchField *m_field = nullptr;
+};
+
+} // namespace ostrel

@@ -1,0 +1,98 @@
+#include "Ostrel/Shell/SidebarControls.h"
+
+#include "Ostrel/Design/ActionButtons.h"
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/ColorTokens.h"
+#include "Ostrel/Design/SystemColors.h"
+#include "Ostrel/Design/Typography.h"
+#include "OstrelKit/Strings/TextLookup.h"
+
+#include <QtGui/QPainter>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+
+namespace ostrel {
+
+QMargins sidebarHeaderPadding(SidebarHeaderRole role, bool searchFollows)
+{
+    const int horizontal = role == SidebarHeaderRole::app ? 18 : 14;
+    const int bottom = role == SidebarHeaderRole::collection && searchFollows ? 0 : 10;
+    return {horizontal, 14, horizontal, bottom};
+}
+
+AppSidebarHeader::AppSidebarHeader(QString title, SidebarHeaderRole role, bool searchFollows, std::function<void()> onBack,
+                                   QString backHelp, HeaderActionStyle actionStyle, QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("ostrel.sidebar.header"));
+    m_row = new QHBoxLayout(this);
+    m_row->setContentsMargins(sidebarHeaderPadding(role, searchFollows));
+    m_row->setSpacing(8);
+    if (onBack) {
+        m_back = new StyledButton(this);
+        m_back->setObjectName(QStringLiteral("ostrel.sidebar.back"));
+        m_back->setLook(actionStyle);
+        m_back->setIconName(QStringLiteral("chevron.backward"));
+        m_back->setToolTip(backHelp);
+        m_back->setAccessibleName(backHelp);
+        m_back->setFixedSize(30, 30);
+        connect(m_back, &QAbstractButton::clicked, this, [onBack = std::move(onBack)] { onBack(); });
+        // Pulled towards the leading edge so the chevron lines up with the rows below.
+        m_row->addSpacing(-6);
+        m_row->addWidget(m_back);
+    }
+    m_title = new QLabel(title, this);
+    m_title->setObjectName(QStringLiteral("ostrel.sidebar.title"));
+    m_title->setFont(role == SidebarHeaderRole::app ? Typography::font(19, QFont::Bold) : Typography::font(15, QFont::DemiBold));
+    m_title->setTextFormat(Qt::PlainText);
+    m_row->addWidget(m_title);
+    m_row->addStretch(1);
+    setMinimumHeight(30 + m_row->contentsMargins().top() + m_row->contentsMargins().bottom());
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, qOverload<>(&QWidget::update));
+}
+
+void AppSidebarHeader::addTrailing(QWidget *widget)
+{
+    widget->setParent(this);
+    m_row->addWidget(widget);
+}
+
+void AppSidebarHeader::setTitle(const QString &title)
+{
+    m_title->setText(title);
+}
+
+void AppSidebarHeader::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    const Appearance a = AppearanceMonitor::shared().current();
+    painter.fillRect(rect(), ColorTokens::sidebarSurface().resolve(a));
+    QPalette p = m_title->palette();
+    p.setColor(QPalette::WindowText, SystemColors::color(SystemColor::label, a));
+    m_title->setPalette(p);
+}
+
+SidebarGroupLabel::SidebarGroupLabel(QString title, QWidget *parent) : QWidget(parent)
+{
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    m_label = new QLabel(title, this);
+    m_label->setFont(Typography::font(11, QFont::DemiBold));
+    m_label->setTextFormat(Qt::PlainText);
+    QPalette p = m_label->palette();
+    p.setColor(QPalette::WindowText, SystemColors::color(SystemColor::secondaryLabel, AppearanceMonitor::shared().current()));
+    m_label->setPalette(p);
+    row->addWidget(m_label);
+}
+
+SidebarTabBar::SidebarTabBar(QStringList titles, int selected, QWidget *parent) : QWidget(parent)
+{
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(14, 0, 14, 0);
+    m_control = new AppSegmentedControl(std::move(titles), selected, Strings::TextLookup::localizedText("Sidebar view"), this);
+    row->addWidget(m_control, 1);
+    connect(m_control, &AppSegmentedControl::selectionChanged, this, &SidebarTabBar::selectionChanged);
+}
+
+} // namespace ostrel

@@ -1,0 +1,73 @@
+#pragma once
+
+// The controls sidebars share: the header with its title, optional back button and trailing
+// controls; the small group label; and the tab bar over a sidebar's views.
+
+#include "Ostrel/Design/ButtonStyles.h"
+#include "Ostrel/Shell/AppSegmentedControl.h"
+
+#include <QtCore/QMargins>
+#include <QtWidgets/QWidget>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QHBoxLayout;
+
+namespace ostrel {
+
+class StyledButton;
+
+enum class SidebarHeaderRole { app, collection };
+
+// Insets of a header: wider for a page's own title than for a collection inside the sidebar,
+// and no bottom gap when a collection's search field follows directly.
+QMargins sidebarHeaderPadding(SidebarHeaderRole role, bool searchFollows);
+
+class AppSidebarHeader : public QWidget {
+    Q_OBJECT
+public:
+    AppSidebarHeader(QString title, SidebarHeaderRole role, bool searchFollows, std::function<void()> onBack,
+                     QString backHelp, HeaderActionStyle actionStyle, QWidget *parent = nullptr);
+
+    // Controls at the trailing end.
+    void addTrailing(QWidget *widget);
+    void setTitle(const QString &title);
+    QLabel *titleLabel() const { return m_title; }
+    StyledButton *backButton() const { return m_back; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QLabel *m_title = nullptr;
+    StyledButton *m_back = nullptr;
+    QHBoxLayout *m_row = nullptr;
+};
+
+class SidebarGroupLabel : public QWidget {
+    Q_OBJECT
+public:
+    explicit SidebarGroupLabel(QString title, QWidget *parent = nullptr);
+    QLabel *label() const { return m_label; }
+
+private:
+    QLabel *m_label = nullptr;
+};
+
+// The sidebar's views as segments, stretched across the sidebar with 14 points on each side.
+class SidebarTabBar : public QWidget {
+    Q_OBJECT
+public:
+    SidebarTabBar(QStringList titles, int selected, QWidget *parent = nullptr);
+    AppSegmentedControl *control() const { return m_control; }
+
+Q_SIGNALS:
+    void selectionChanged(int index);
+
+private:
+    AppSegmentedControl *m_control = nullptr;
+};
+
+} // namespace ostrel

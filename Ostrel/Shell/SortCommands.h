@@ -1,0 +1,23 @@
+#pragma once
+
+// The command lists of the sort and filter menus of the task, meeting and note lists: a header,
+// one marked option per choice, and the display toggles or the clear entry where they apply.
+
+#include "Ostrel/Design/CommandMenu.h"
+#include "Ostrel/Shell/ListSorts.h"
+#include "OstrelKit/Tasks/TaskDueRules.h"
+
+#include <functional>
+#include <vector>
+
+namespace ostrel::SortCommands {
+
+std::vector<Command> taskListSort(TaskListSort current, std::function<void(TaskListSort)> choose);
+std::vector<Command> taskDueFilter(TaskDueWindow current, bool showsClear, std::function<void(TaskDueWindow)> choose,
+                                   std::function<void()> clear);
+std::vector<Command> meetingListSort(MeetingListSort current, std::function<void(MeetingListSort)> choose);
+std::vector<Command> noteListSort(NoteListSort current, bool pinnedFirst, bool showsPreview,
+                                  std::function<void(NoteListSort)> choose, std::function<void()> togglePinnedFirst,
+                                  std::function<void()> togglePreview);
+
+} // namespace ostrel::SortCommands

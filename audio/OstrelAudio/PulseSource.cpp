@@ -1,0 +1,458 @@
+#include "audio/OstrelAudio/PulseSource.h"
+
+#include "audio/OstrelAudioCore/MonotonicClock.h"
+
+#include <pulse/pulseaudio.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <stdexcept>
+
+namespace ostrel::audio {
+
+namespace {
+double unixNow()
+{
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+// Runs one server query to its end under the loop's lock.
+void waitFor(pa_threaded_mainloop *loop, pa_operation *operation)
+{
+    if (!operation)
+        return;
+    while (pa_operation_get_state(operation) == PA_OPERATION_RUNNING)
+        pa_threaded_mainloop_wait(loop);
+    pa_operation_unref(operation);
+}
+
+void signalLoop(pa_context *, void *loop) { pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop *>(loop), 0); }
+
+struct ServerNames {
+    pa_threaded_mainloop *loop;
+    std::string defaultSink;
+    std::string defaultSource;
+};
+
+void readServerInfo(pa_context *, const pa_server_info *info, void *data)
+{
+    auto *names = static_cast<ServerNames *>(data);
+    if (info) {
+        names->defaultSink = info->default_sink_name ? info->default_sink_name : "";
+        names->defaultSource = info->default_source_name ? info->default_source_name : "";
+    }
+    pa_threaded_mainloop_signal(names->loop, 0);
+}
+
+// A connected context on a running loop; both left locked for the caller's set-up.
+bool connectLocked(pa_threaded_mainloop *&loop, pa_context *&context, const char *name)
+{
+    loop = pa_threaded_mainloop_new();
+    if (!loop)
+        return false;
+    context = pa_context_new(pa_threaded_mainloop_get_api(loop), name);
+    if (!context)
+        return false;
+    pa_context_set_state_callback(context, signalLoop, loop);
+    if (pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+        return false;
+    pa_threaded_mainloop_lock(loop);
+    if (pa_threaded_mainloop_start(loop) < 0)
+        return false;
+    for (;;) {
+        const auto state = pa_context_get_state(context);
+        if (state == PA_CONTEXT_READY)
+            return true;
+        if (!PA_CONTEXT_IS_GOOD(state))
+            return false;
+        pa_threaded_mainloop_wait(loop);
+    }
+}
+
+void disconnect(pa_threaded_mainloop *&loop, pa_context *&context, bool locked)
+{
+    if (loop && !locked)
+        pa_threaded_mainloop_lock(loop);
+    if (context) {
+        pa_context_set_state_callback(context, nullptr, nullptr);
+        pa_context_set_subscribe_callback(context, nullptr, nullptr);
+        pa_context_disconnect(context);
+        pa_context_unref(context);
+        context = nullptr;
+    }
+    if (loop) {
+        pa_threaded_mainloop_unlock(loop);
+        pa_threaded_mainloop_stop(loop);
+        pa_threaded_mainloop_free(loop);
+        loop = nullptr;
+    }
+}
+
+struct SourceFormat {
+    pa_threaded_mainloop *loop;
+    std::string monitorOf; // for a sink query: its monitor source
+    double rate = 0;
+    int channels = 0;
+    std::string description;
+    bool found = false;
+};
+
+void readSourceFormat(pa_context *, const pa_source_info *info, int eol, void *data)
+{
+    auto *format = static_cast<SourceFormat *>(data);
+    if (!eol && info) {
+        format->rate = info->sample_spec.rate;
+        format->channels = info->sample_spec.channels;
+        format->description = info->description ? info->description : "";
+        format->found = true;
+    }
+    pa_threaded_mainloop_signal(format->loop, 0);
+}
+
+void readSinkFormat(pa_context *, const pa_sink_info *info, int eol, void *data)
+{
+    auto *format = static_cast<SourceFormat *>(data);
+    if (!eol && info) {
+        format->monitorOf = info->monitor_source_name ? info->monitor_source_name : "";
+        format->rate = info->sample_spec.rate;
+        format->channels = info->sample_spec.channels;
+        format->description = info->description ? info->description : "";
+        format->found = true;
+    }
+    pa_threaded_mainloop_signal(format->loop, 0);
+}
+} // namespace
+
+struct PulseSource::Callbacks {
+    static void streamState(pa_stream *stream, void *data)
+    {
+        auto *self = static_cast<PulseSource *>(data);
+        pa_threaded_mainloop_signal(self->m_loop, 0);
+        const auto state = pa_stream_get_state(stream);
+        if ((state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED) && !self->m_stopping && self->onCaptureError)
+            self->onCaptureError("the sound server ended the recording stream");
+    }
+    static void contextState(pa_context *context, void *data)
+    {
+        auto *self = static_cast<PulseSource *>(data);
+        pa_threaded_mainloop_signal(self->m_loop, 0);
+        const auto state = pa_context_get_state(context);
+        if ((state == PA_CONTEXT_FAILED || state == PA_CONTEXT_TERMINATED) && !self->m_stopping && self->onCaptureError)
+            self->onCaptureError("the sound server went away");
+    }
+    static void read(pa_stream *, std::size_t bytes, void *data) { static_cast<PulseSource *>(data)->handleRead(bytes); }
+    static void subscription(pa_context *, pa_subscription_event_type_t, std::uint32_t, void *data)
+    {
+        static_cast<PulseSource *>(data)->handleServerChange();
+    }
+    static void changedServerInfo(pa_context *, const pa_server_info *info, void *data)
+    {
+        auto *self = static_cast<PulseSource *>(data);
+        if (!info || self->m_stopping)
+            return;
+        const char *name = self->m_kind == Kind::microphone ? info->default_source_name : info->default_sink_name;
+        if (name && self->m_defaultName != name && !self->m_routeReported.exchange(true) && self->onRouteChange)
+            self->onRouteChange();
+    }
+};
+
+PulseSource::PulseSource(Kind kind) : m_kind(kind) {}
+
+PulseSource::~PulseSource() { stop(); }
+
+void PulseSource::start(PacketHandler handler)
+{
+    stop();
+    m_handler = std::move(handler);
+    m_stopping = false;
+    m_routeReported = false;
+    m_packets = 0;
+    {
+        std::lock_guard lock(m_silenceLock);
+        m_zeroSeconds = 0;
+        m_deadReported = false;
+        m_validatingResume = false;
+    }
+    m_lastVoice = unixNow();
+    const auto fail = [this](const std::string &why) {
+        teardownLocked();
+        throw std::runtime_error(why);
+    };
+    if (!connectLocked(m_loop, m_context, "Ostrel capture"))
+        fail("the sound server cannot be reached");
+    pa_context_set_state_callback(m_context, Callbacks::contextState, this);
+
+    ServerNames names{m_loop, {}, {}};
+    waitFor(m_loop, pa_context_get_server_info(m_context, readServerInfo, &names));
+    SourceFormat format{m_loop, {}, 0, 0, {}, false};
+    if (m_kind == Kind::microphone) {
+        m_defaultName = names.defaultSource;
+        m_device = names.defaultSource;
+        waitFor(m_loop, pa_context_get_source_info_by_name(m_context, m_device.c_str(), readSourceFormat, &format));
+        // A default source that is itself a monitor is no microphone.
+        if (!format.found || m_device.empty() || m_device.ends_with(".monitor"))
+            fail("no microphone is available");
+    } else {
+        m_defaultName = names.defaultSink;
+        waitFor(m_loop, pa_context_get_sink_info_by_name(m_context, names.defaultSink.c_str(), readSinkFormat, &format));
+        if (!format.found || format.monitorOf.empty())
+            fail("no output device to record from");
+        m_device = format.monitorOf;
+    }
+    m_rate = format.rate;
+    m_channels = std::clamp(format.channels, 1, 8);
+
+    pa_context_set_subscribe_callback(m_context, Callbacks::subscription, this);
+    pa_operation *subscribe = pa_context_subscribe(m_context, PA_SUBSCRIPTION_MASK_SERVER, nullptr, nullptr);
+    if (subscribe)
+        pa_operation_unref(subscribe);
+
+    pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, std::uint32_t(m_rate), std::uint8_t(m_channels)};
+    if (!pa_sample_spec_valid(&spec))
+        fail("the device's format cannot be recorded");
+    m_stream = pa_stream_new(m_context, m_kind == Kind::microphone ? "Microphone" : "System audio", &spec, nullptr);
+    if (!m_stream)
+        fail("the recording stream cannot be made");
+    pa_stream_set_state_callback(m_stream, Callbacks::streamState, this);
+    pa_stream_set_read_callback(m_stream, Callbacks::read, this);
+    pa_buffer_attr attributes{};
+    attributes.maxlength = std::uint32_t(-1);
+    attributes.fragsize = std::uint32_t(pa_usec_to_bytes(10000, &spec));
+    if (pa_stream_connect_record(m_stream, m_device.c_str(), &attributes, PA_STREAM_ADJUST_LATENCY) < 0)
+        fail("the recording stream cannot be connected");
+    for (;;) {
+        const auto state = pa_stream_get_state(m_stream);
+        if (state == PA_STREAM_READY)
+            break;
+        if (!PA_STREAM_IS_GOOD(state))
+            fail("the recording stream failed to start");
+        pa_threaded_mainloop_wait(m_loop);
+    }
+    m_lastArrival = monotonicSeconds();
+    pa_threaded_mainloop_unlock(m_loop);
+    if (m_kind == Kind::systemMonitor) {
+        m_fillerStop = false;
+        m_filler = std::thread([this] {
+            while (!m_fillerStop) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                pa_threaded_mainloop_lock(m_loop);
+                if (!m_stopping)
+                    fillSilenceLocked();
+                pa_threaded_mainloop_unlock(m_loop);
+            }
+        });
+    }
+}
+
+void PulseSource::fillSilenceLocked()
+{
+    const double now = monotonicSeconds();
+    // Only an output that has clearly stopped (a fifth of a second without data) is filled; a
+    // late delivery of a running one is not, so real sound is never pushed back in time.
+    if (now - m_lastArrival < 0.2)
+        return;
+    if (m_packets == 0) {
+        m_nextTime = now - 0.2;
+        m_packets = 1;
+    }
+    // Up to 10 ms behind the clock, in 10 ms packets.
+    const auto step = std::int64_t(m_rate / 100);
+    while (m_nextTime + double(step) / m_rate <= now - 0.01) {
+        m_silence.assign(std::size_t(step * m_channels), 0.0f);
+        deliver(m_silence.data(), step, m_nextTime);
+        m_nextTime += double(step) / m_rate;
+    }
+}
+
+void PulseSource::teardownLocked()
+{
+    m_stopping = true;
+    if (m_stream) {
+        pa_stream_set_state_callback(m_stream, nullptr, nullptr);
+        pa_stream_set_read_callback(m_stream, nullptr, nullptr);
+        pa_stream_disconnect(m_stream);
+        pa_stream_unref(m_stream);
+        m_stream = nullptr;
+    }
+    disconnect(m_loop, m_context, true);
+}
+
+void PulseSource::stop()
+{
+    if (m_filler.joinable()) {
+        m_fillerStop = true;
+        m_filler.join();
+    }
+    if (!m_loop)
+        return;
+    pa_threaded_mainloop_lock(m_loop);
+    teardownLocked();
+    m_level = 0;
+}
+
+void PulseSource::handleServerChange()
+{
+    if (m_stopping || m_routeReported)
+        return;
+    pa_operation *operation = pa_context_get_server_info(m_context, Callbacks::changedServerInfo, this);
+    if (operation)
+        pa_operation_unref(operation);
+}
+
+void PulseSource::handleRead(std::size_t)
+{
+    while (!m_stopping && pa_stream_readable_size(m_stream) > 0) {
+        const void *data = nullptr;
+        std::size_t bytes = 0;
+        if (pa_stream_peek(m_stream, &data, &bytes) < 0 || bytes == 0)
+            return;
+        const auto frames = std::int64_t(bytes / (sizeof(float) * std::size_t(m_channels)));
+        const double duration = double(frames) / m_rate;
+        const double now = monotonicSeconds();
+        const double measured = now - duration;
+        double time = measured;
+        if (m_packets > 0) {
+            // Drawn toward the clock by at most 50 ppm of the packet's length.
+            const double limit = 0.00005 * duration;
+            time = m_nextTime + std::clamp(measured - m_nextTime, -limit, limit);
+        }
+        m_lastArrival = now;
+        if (data) {
+            deliver(static_cast<const float *>(data), frames, time);
+        } else {
+            // A hole is audio the server lost: silence keeps the timeline whole.
+            m_silence.assign(std::size_t(frames * m_channels), 0.0f);
+            deliver(m_silence.data(), frames, time);
+        }
+        m_nextTime = time + duration;
+        ++m_packets;
+        pa_stream_drop(m_stream);
+    }
+}
+
+void PulseSource::deliver(const float *data, std::int64_t frames, double time)
+{
+    try {
+        for (std::int64_t offset = 0; offset < frames;) {
+            // Packets stay within the 24000-frame limit of one packet.
+            const std::int64_t n = std::min<std::int64_t>(frames - offset, 4096);
+            auto packet = AudioCapturePacket::fromInterleaved(
+                m_kind == Kind::microphone ? AudioSource::microphone : AudioSource::system, data + offset * m_channels, n,
+                m_channels, AudioCapturePacket::SampleFormat::float32, m_rate, time + double(offset) / m_rate);
+            float peak = 0;
+            for (const auto &channel : packet.channels)
+                for (float x : channel)
+                    peak = std::max(peak, std::fabs(x));
+            m_level = peak;
+            if (m_kind == Kind::microphone)
+                trackSilence(peak, double(n) / m_rate);
+            if (m_handler)
+                m_handler(packet);
+            offset += n;
+        }
+    } catch (const std::exception &error) {
+        if (onCaptureError)
+            onCaptureError(error.what());
+    }
+}
+
+void PulseSource::beginResumeValidation()
+{
+    std::lock_guard lock(m_silenceLock);
+    m_validatingResume = true;
+    m_resumeSecondsChecked = 0;
+    m_lastVoice = unixNow();
+}
+
+void PulseSource::trackSilence(float peak, double duration)
+{
+    bool dead = false;
+    bool silentAfterResume = false;
+    {
+        std::lock_guard lock(m_silenceLock);
+        if (peak > voiceLevel)
+            m_lastVoice = unixNow();
+        // Exact zeros are a dead input (a muted or broken device), not a quiet room.
+        m_zeroSeconds = peak == 0.0f ? m_zeroSeconds + duration : 0.0;
+        if (m_zeroSeconds >= deadInputSeconds && !m_deadReported)
+            dead = m_deadReported = true;
+        if (m_validatingResume) {
+            m_resumeSecondsChecked += duration;
+            if (peak > 0.0f) {
+                m_validatingResume = false;
+            } else if (m_resumeSecondsChecked >= resumeCheckSeconds) {
+                m_validatingResume = false;
+                silentAfterResume = true;
+            }
+        }
+    }
+    if (dead && onSilentInput)
+        onSilentInput();
+    if (silentAfterResume && onResumeSilence)
+        onResumeSilence();
+}
+
+AudioCaptureDiagnostics::Hardware pulseHardwareSnapshot()
+{
+    AudioCaptureDiagnostics::Hardware hardware;
+    pa_threaded_mainloop *loop = nullptr;
+    pa_context *context = nullptr;
+    if (!connectLocked(loop, context, "Ostrel audio survey")) {
+        disconnect(loop, context, loop != nullptr);
+        return hardware;
+    }
+    struct Counts {
+        pa_threaded_mainloop *loop;
+        std::int64_t inputs = 0;
+        std::int64_t outputs = 0;
+    } counts{loop};
+    waitFor(loop, pa_context_get_source_info_list(
+                      context,
+                      [](pa_context *, const pa_source_info *info, int eol, void *data) {
+                          auto *c = static_cast<Counts *>(data);
+                          if (!eol && info && info->monitor_of_sink == PA_INVALID_INDEX)
+                              ++c->inputs;
+                          pa_threaded_mainloop_signal(c->loop, 0);
+                      },
+                      &counts));
+    waitFor(loop, pa_context_get_sink_info_list(
+                      context,
+                      [](pa_context *, const pa_sink_info *info, int eol, void *data) {
+                          auto *c = static_cast<Counts *>(data);
+                          if (!eol && info)
+                              ++c->outputs;
+                          pa_threaded_mainloop_signal(c->loop, 0);
+                      },
+                      &counts));
+    hardware.inputDeviceCount = std::min<std::int64_t>(counts.inputs, 512);
+    hardware.outputDeviceCount = std::min<std::int64_t>(counts.outputs, 512);
+
+    ServerNames names{loop, {}, {}};
+    waitFor(loop, pa_context_get_server_info(context, readServerInfo, &names));
+    const auto formatOf = [](const SourceFormat &f) -> std::optional<AudioCaptureDiagnostics::NativeFormat> {
+        if (f.channels < 1 || f.channels > 256 || !(f.rate > 0))
+            return std::nullopt;
+        return AudioCaptureDiagnostics::NativeFormat{f.rate, f.channels};
+    };
+    if (!names.defaultSource.empty()) {
+        SourceFormat input{loop, {}, 0, 0, {}, false};
+        waitFor(loop, pa_context_get_source_info_by_name(context, names.defaultSource.c_str(), readSourceFormat, &input));
+        if (input.found) {
+            hardware.defaultInputName = cleanDeviceName(input.description);
+            hardware.defaultInputFormat = formatOf(input);
+        }
+    }
+    if (!names.defaultSink.empty()) {
+        SourceFormat output{loop, {}, 0, 0, {}, false};
+        waitFor(loop, pa_context_get_sink_info_by_name(context, names.defaultSink.c_str(), readSinkFormat, &output));
+        if (output.found) {
+            hardware.defaultOutputName = cleanDeviceName(output.description);
+            hardware.defaultOutputFormat = formatOf(output);
+        }
+    }
+    disconnect(loop, context, true);
+    return hardware;
+}
+
+} // namespace ostrel::audio

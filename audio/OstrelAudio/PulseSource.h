@@ -1,0 +1,107 @@
+#pragma once
+
+// One recording stream of the sound server: the default source (the microphone) or the monitor
+// of the default sink (what other programs play). Follows the server's default as it changes by
+// reporting a route change; the owner restarts the source, which then opens the new default.
+
+#include "audio/OstrelAudio/CaptureSources.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+struct pa_threaded_mainloop;
+struct pa_context;
+struct pa_stream;
+
+namespace ostrel::audio {
+
+class PulseSource : public CaptureSource {
+public:
+    enum class Kind { microphone, systemMonitor };
+    explicit PulseSource(Kind kind);
+    ~PulseSource() override;
+
+    void start(PacketHandler handler) override; // throws std::runtime_error
+    void stop() override;
+    float latestLevel() const override { return m_level.load(); }
+    double lastVoiceUnixTime() const override { return m_lastVoice.load(); }
+    bool isMicrophone() const override { return m_kind == Kind::microphone; }
+
+    // The peak above which a microphone packet counts as voice.
+    static constexpr float voiceLevel = 0.02f;
+    // Audio seconds of exact zeros after which the input counts as dead, and after a resume.
+    static constexpr double deadInputSeconds = 29.87;
+    static constexpr double resumeCheckSeconds = 2.0;
+
+    // Microphone checks, called on the source's thread.
+    std::function<void()> onSilentInput;
+    std::function<void()> onResumeSilence;
+    // Starts the after-resume check: silence for two seconds of audio calls onResumeSilence.
+    void beginResumeValidation();
+
+    struct Callbacks; // the C callbacks reach the source through this
+
+private:
+    void handleRead(std::size_t bytes);
+    void deliver(const float *samples, std::int64_t frames, double time);
+    void fillSilenceLocked();
+    void handleServerChange();
+    void teardownLocked();
+
+    const Kind m_kind;
+    PacketHandler m_handler;
+    pa_threaded_mainloop *m_loop = nullptr;
+    pa_context *m_context = nullptr;
+    pa_stream *m_stream = nullptr;
+    std::string m_device;     // the source opened
+    std::string m_defaultName; // the default it follows (source or sink name)
+    double m_rate = 0;
+    int m_channels = 0;
+    std::atomic<float> m_level{0};
+    std::atomic<double> m_lastVoice{0};
+    bool m_stopping = false;
+    std::atomic<bool> m_routeReported{false};
+    // Packet times: counted from the first packet by samples, drawn slowly toward the clock so
+    // that drift stays measurable while scheduling jitter does not reach the timeline.
+    void trackSilence(float peak, double duration);
+    std::mutex m_silenceLock;
+    double m_zeroSeconds = 0;
+    bool m_deadReported = false;
+    bool m_validatingResume = false;
+    double m_resumeSecondsChecked = 0;
+    double m_nextTime = 0;
+    std::int64_t m_packets = 0;
+    // A sound server suspends an output nothing plays to, and its monitor then delivers nothing.
+    // For the system sound that silence is filled in, so the reference keeps pace with the clock.
+    double m_lastArrival = 0;
+    std::thread m_filler;
+    std::atomic<bool> m_fillerStop{false};
+    std::vector<float> m_silence;
+};
+
+// The audio hardware the sound server knows: device counts, default devices' names and formats.
+AudioCaptureDiagnostics::Hardware pulseHardwareSnapshot();
+
+} // namespace ostrel::audio
+
+namespace ostrel::audio {
+
+// The default input device.
+class MicRecorder : public PulseSource {
+public:
+    MicRecorder() : PulseSource(Kind::microphone) {}
+};
+
+// What other programs play: the monitor of the default output. A monitor carries the whole mix,
+// so no single program's sound can be left out of it.
+class ProcessTapRecorder : public PulseSource {
+public:
+    ProcessTapRecorder() : PulseSource(Kind::systemMonitor) {}
+};
+
+} // namespace ostrel::audio

@@ -1,0 +1,182 @@
+// Capture through the worker with real sound: a private PulseAudio daemon, speech played into its
+// speakers and into the stand-in microphone, recorded by this program in its worker role.
+
+#include "SoundServer.h"
+
+#include "audio/OstrelAudio/AudioCaptureWorkerClient.h"
+#include "audio/OstrelAudio/PulseSource.h"
+#include "audio/OstrelAudio/AudioDiagnosticsStore.h"
+#include "audio/OstrelAudioCore/MonotonicClock.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+namespace ostrel::audio {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Seconds of a track that carry sound (20 ms windows above -40 dBFS RMS), and the first of them.
+struct Activity {
+    double seconds = 0;
+    double onset = -1;
+    double rms = 0;
+};
+
+Activity activity(const std::vector<float> &track)
+{
+    Activity a;
+    double total = 0;
+    for (std::size_t at = 0; at + 320 <= track.size(); at += 320) {
+        double e = 0;
+        for (std::size_t i = at; i < at + 320; ++i)
+            e += double(track[i]) * double(track[i]);
+        total += e;
+        if (std::sqrt(e / 320) > 0.01) {
+            a.seconds += 0.02;
+            if (a.onset < 0)
+                a.onset = double(at) / 16000.0;
+        }
+    }
+    a.rms = track.empty() ? 0 : std::sqrt(total / double(track.size()));
+    return a;
+}
+
+struct PulseCapture : ::testing::Test {
+    test::SoundServer server;
+    std::filesystem::path folder;
+
+    void SetUp() override
+    {
+        if (!server.isRunning())
+            GTEST_SKIP() << "no private PulseAudio daemon could be started";
+        ::setenv("PULSE_SERVER", server.address().c_str(), 1);
+        ::setenv("OSTREL_TEST_WORKER_DEVICES", "pulse", 1);
+        folder = server.folder();
+    }
+    void TearDown() override
+    {
+        ::unsetenv("PULSE_SERVER");
+        ::setenv("OSTREL_TEST_WORKER_DEVICES", "fake", 1);
+    }
+};
+
+TEST_F(PulseCapture, RecordsSystemAudioAndMicrophoneAsSixteenKilohertzTracksInStep)
+{
+    // Real-time processing in a sanitizer build falls behind on a busy machine, and the recorder
+    // then (rightly) holds the capture; this runs on demand.
+    if (!std::getenv("OSTREL_AUDIO_E2E"))
+        GTEST_SKIP() << "set OSTREL_AUDIO_E2E=1 to record through a private sound server";
+    const auto farFile = (folder / "far.wav").string();
+    const auto nearFile = (folder / "near.wav").string();
+    if (!test::speak("Welcome everyone, today we review the launch plan and the budget.", farFile) ||
+        !test::speak("Thanks, I have two questions about the budget.", nearFile))
+        GTEST_SKIP() << "espeak-ng is not available";
+    const double farSeconds = test::readWave(farFile).seconds();
+    const double nearSeconds = test::readWave(nearFile).seconds();
+
+    std::mutex lock;
+    std::vector<LiveAudioFrame> frames;
+    std::vector<AudioWorkerNotice> notices;
+    AudioCaptureWorkerClient client(std::string("/proc/self/exe"));
+    client.onAudio = [&](const LiveAudioFrame &frame) {
+        std::lock_guard guard(lock);
+        frames.push_back(frame);
+    };
+    client.onNotice = [&](AudioWorkerNotice notice) {
+        std::lock_guard guard(lock);
+        notices.push_back(notice);
+    };
+    const double launchedAt = monotonicSeconds();
+    const auto warning = client.launch(AudioWorkerStart{"S-pulse", {2}, AudioWorkerMode::meeting, std::nullopt}, 15);
+    EXPECT_FALSE(warning) << *warning;
+    std::this_thread::sleep_for(500ms);
+    const pid_t far = server.play(farFile, "speakers");
+    const pid_t near = server.play(nearFile, "micsink");
+    ASSERT_TRUE(far > 0 && near > 0);
+    EXPECT_TRUE(test::SoundServer::waitPlayer(far, 20000));
+    EXPECT_TRUE(test::SoundServer::waitPlayer(near, 20000));
+    std::this_thread::sleep_for(500ms);
+    const auto snapshot = client.latestSnapshot();
+    client.stop();
+
+    std::lock_guard guard(lock);
+    if (const auto latest = AudioDiagnosticsStore::shared().latest())
+        for (const auto &f : latest->failures)
+            std::printf("failure %s x%lld\n", std::string(diagnosticsFailureName(f.failure)).c_str(), (long long)f.count);
+    for (auto n : notices)
+        std::printf("notice %s\n", std::string(workerNoticeName(n)).c_str());
+    EXPECT_TRUE(notices.empty());
+    EXPECT_TRUE(snapshot.capturesSystemAudio);
+    EXPECT_TRUE(snapshot.capturedSystemAudio);
+    ASSERT_TRUE(snapshot.diagnostics);
+    EXPECT_GT(snapshot.diagnostics->microphone.packets, 0);
+    EXPECT_EQ(snapshot.diagnostics->hardware.outputDeviceCount, 2);
+    EXPECT_EQ(snapshot.diagnostics->microphone.nativeFormat->sampleRate, 48000);
+
+    // One contiguous 16 kHz timeline: sample index = seconds x 16000.
+    ASSERT_FALSE(frames.empty());
+    std::vector<float> mic;
+    std::vector<float> system;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        if (i > 0) {
+            EXPECT_EQ(frames[i].range.start, frames[i - 1].range.end);
+            EXPECT_EQ(frames[i].sequence, frames[i - 1].sequence + 1);
+        }
+        for (std::size_t s = 0; s + 4 <= frames[i].pcm.size(); s += 4) {
+            const auto m = std::int16_t(frames[i].pcm[s] | frames[i].pcm[s + 1] << 8);
+            const auto r = std::int16_t(frames[i].pcm[s + 2] | frames[i].pcm[s + 3] << 8);
+            mic.push_back(float(m) / 32768.0f);
+            system.push_back(float(r) / 32768.0f);
+        }
+    }
+    const double recorded = double(mic.size()) / 16000.0;
+    std::printf("first frame %.3f s after launch; notices %zu\n", frames.front().capturedAt - launchedAt, notices.size());
+    const double span = frames.back().capturedAt - frames.front().capturedAt +
+                        double(frames.back().range.count()) / 16000.0;
+    EXPECT_NEAR(span, recorded, 0.05); // capture times follow the 16 kHz sample count
+
+    const auto systemActivity = activity(system);
+    const auto micActivity = activity(mic);
+    std::printf("system: %.2f s of sound (spoken %.2f s), onset %.3f s, rms %.4f\n", systemActivity.seconds, farSeconds,
+                systemActivity.onset, systemActivity.rms);
+    std::printf("microphone: %.2f s of sound (spoken %.2f s), onset %.3f s, rms %.4f\n", micActivity.seconds,
+                nearSeconds, micActivity.onset, micActivity.rms);
+    EXPECT_GT(systemActivity.seconds, 0.5 * farSeconds);
+    EXPECT_LT(systemActivity.seconds, 1.2 * farSeconds);
+    EXPECT_GT(micActivity.seconds, 0.5 * nearSeconds);
+    EXPECT_LT(micActivity.seconds, 1.2 * nearSeconds);
+    // Both players were started together: the two tracks begin within the half second the
+    // processor allows between its tracks (the players' own start-up differs by some tenths
+    // on a loaded machine).
+    const double offset = micActivity.onset - systemActivity.onset;
+    std::printf("track_offset_ms: %.1f\n", offset * 1000);
+    EXPECT_LT(std::fabs(offset), 0.5);
+}
+
+TEST_F(PulseCapture, TheLevelMeterAndTheHardwareSurveySeeTheServer)
+{
+    const auto hardware = pulseHardwareSnapshot();
+    EXPECT_EQ(hardware.inputDeviceCount, 1); // the remapped microphone; monitors do not count
+    EXPECT_EQ(hardware.outputDeviceCount, 2);
+    EXPECT_TRUE(hardware.defaultInputName);
+    ASSERT_TRUE(hardware.defaultOutputFormat);
+    EXPECT_EQ(hardware.defaultOutputFormat->channels, 2);
+
+    AudioCaptureWorkerClient meter(std::string("/proc/self/exe"));
+    meter.launch(AudioWorkerStart{"S-meter", {2}, AudioWorkerMode::microphoneMeter, std::nullopt}, 15);
+    std::this_thread::sleep_for(300ms);
+    const auto snapshot = meter.latestSnapshot();
+    EXPECT_FALSE(snapshot.diagnostics);
+    EXPECT_EQ(snapshot.micLevel, 0); // nothing plays into the stand-in microphone
+    meter.stop();
+}
+
+} // namespace
+} // namespace ostrel::audio

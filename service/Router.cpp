@@ -47,11 +47,10 @@ const std::vector<RouteFamily> &ControlRouteRegistrar::families()
     return controlRegistry();
 }
 
-void Router::add(const QByteArray &method, const QString &pattern, RouteHandler handler)
+RouteHandler withBodyLimit(RouteHandler handler, qsizetype limit)
 {
-    addAsync(method, pattern, [handler = std::move(handler)](RouteContext &ctx, Responder respond) {
-        respond(handler(ctx));
-    });
+    handler.bodyLimit = limit;
+    return handler;
 }
 
 namespace {
@@ -74,9 +73,9 @@ QStringList shapeOf(const QStringList &segments)
 
 } // namespace
 
-void Router::addAsync(const QByteArray &method, const QString &pattern, AsyncRouteHandler handler)
+void Router::add(const QByteArray &method, const QString &pattern, RouteHandler handler)
 {
-    Route route{method.toUpper(), splitPath(pattern), std::move(handler)};
+    Route route{method.toUpper(), pattern, splitPath(pattern), std::move(handler)};
     // The first registration would win silently and the second never answer.
     const QStringList shape = shapeOf(route.segments);
     for (const Route &existing : m_routes)
@@ -110,23 +109,41 @@ bool Router::match(const Route &route, const QStringList &segments, QHash<QStrin
     return route.segments.size() == segments.size();
 }
 
-void Router::route(const HttpRequest &request, Store &store, const QString &baseUrl, Responder respond) const
+Router::Match Router::find(const QByteArray &method, const QByteArray &rawPath) const
 {
-    const QStringList segments = splitPath(QString::fromUtf8(request.rawPath));
-    bool pathKnown = false;
-    QHash<QString, QString> params;
+    const QStringList segments = splitPath(QString::fromUtf8(rawPath));
+    Match found;
+    found.status = 404;
     for (const Route &r : m_routes) {
-        if (!match(r, segments, params))
+        if (!match(r, segments, found.params))
             continue;
-        pathKnown = true;
-        if (r.method != request.method)
+        found.status = 405;
+        if (r.method != method)
             continue;
-        RouteContext ctx{request, params, store, baseUrl};
-        r.handler(ctx, std::move(respond));
-        return;
+        found.handler = &r.handler;
+        found.status = 0;
+        return found;
     }
-    respond(pathKnown ? errorResponse(405, QStringLiteral("Method Not Allowed"))
-                      : errorResponse(404, QStringLiteral("Not Found")));
+    found.params.clear();
+    return found;
+}
+
+HttpResponse Router::route(const HttpRequest &request, Store &store, const QString &baseUrl) const
+{
+    Match found = find(request.method, request.rawPath);
+    if (!found.handler)
+        return found.status == 405 ? errorResponse(405, QStringLiteral("Method Not Allowed"))
+                                   : errorResponse(404, QStringLiteral("Not Found"));
+    RouteContext ctx{request, std::move(found.params), store, baseUrl, {}};
+    return found.handler->run(ctx);
+}
+
+std::vector<Router::Entry> Router::entries() const
+{
+    std::vector<Entry> out;
+    for (const Route &r : m_routes)
+        out.push_back({r.method, r.pattern, r.handler.needsAccount});
+    return out;
 }
 
 HttpResponse errorResponse(int status, const QString &detail)

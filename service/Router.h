@@ -1,11 +1,25 @@
 #pragma once
 
+// How a route is written (every family follows this; the service runs routes on a pool of
+// worker threads, each with its own database connection):
+// - Register with Router::add. A route that acts for a signed-in account is wrapped with
+//   api::authed / forAccount: it then reads and writes only records of ctx.owner, through
+//   DocumentTable (or SQL with "owner = ?"), and answers 404 for another account's id.
+// - Read a JSON body only through api::objectBody (a JsonBody: a missing key reads as null,
+//   never nlohmann's const operator[]); a wrong body gets 400 or 422 with a message.
+// - Bodies are limited to kJsonBodyLimit unless the route says more with withBodyLimit; the
+//   connection refuses a larger body with 413 before reading it.
+// - Keep no mutable state outside the store: several requests run at once. A write request runs
+//   in one database transaction; a GET runs without one.
+
 #include "http/HttpTypes.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <functional>
+#include <optional>
+#include <type_traits>
 #include <vector>
 
 namespace ostrel::service {
@@ -18,31 +32,58 @@ struct RouteContext {
     QHash<QString, QString> params;   // "{id}" segments, percent-decoded
     Store &store;
     QString baseUrl;                  // e.g. "http://127.0.0.1:4321"
+    QString owner;                    // the caller's account, set by the account wrappers
 
     QString param(const QString &name) const { return params.value(name); }
 };
 
-using RouteHandler = std::function<HttpResponse(RouteContext &)>;
-// For the few routes that answer later (they must call respond exactly once).
-using AsyncRouteHandler = std::function<void(RouteContext &, Responder respond)>;
+constexpr qsizetype kJsonBodyLimit = 1024 * 1024;
+
+struct RouteHandler {
+    std::function<HttpResponse(RouteContext &)> run;
+    bool needsAccount = false;             // refuses a body before reading it without a live token
+    qsizetype bodyLimit = kJsonBodyLimit;
+
+    RouteHandler() = default;
+    template <typename F, typename = std::enable_if_t<std::is_invocable_r_v<HttpResponse, F &, RouteContext &>
+                                                      && !std::is_same_v<std::decay_t<F>, RouteHandler>>>
+    RouteHandler(F f) : run(std::move(f)) {}
+};
+
+// The same handler with a larger (or smaller) body limit.
+RouteHandler withBodyLimit(RouteHandler handler, qsizetype limit);
 
 // Routes by method and path pattern: literal segments and "{name}" segments matching one
 // non-empty segment; a final "{name...}" matches the rest of the path.
 class Router {
 public:
-    // Both throw std::logic_error when the method and pattern (parameter names aside) are
-    // registered already, so the service refuses to start.
+    // Throws std::logic_error when the method and pattern (parameter names aside) are registered
+    // already, so the service refuses to start.
     void add(const QByteArray &method, const QString &pattern, RouteHandler handler);
-    void addAsync(const QByteArray &method, const QString &pattern, AsyncRouteHandler handler);
+
+    struct Match {
+        const RouteHandler *handler = nullptr;   // null: no route (see status)
+        QHash<QString, QString> params;
+        int status = 0;                          // 404 unknown path, 405 known path, other method
+    };
+    Match find(const QByteArray &method, const QByteArray &rawPath) const;
 
     // Answers 404 for an unknown path and 405 for a known path with another method.
-    void route(const HttpRequest &request, Store &store, const QString &baseUrl, Responder respond) const;
+    HttpResponse route(const HttpRequest &request, Store &store, const QString &baseUrl) const;
+
+    struct Entry {
+        QByteArray method;
+        QString pattern;
+        bool needsAccount;
+    };
+    std::vector<Entry> entries() const;
 
 private:
     struct Route {
         QByteArray method;
+        QString pattern;
         QStringList segments;
-        AsyncRouteHandler handler;
+        RouteHandler handler;
     };
     static bool match(const Route &route, const QStringList &segments, QHash<QString, QString> &params);
     std::vector<Route> m_routes;

@@ -1,6 +1,6 @@
 #include "ServiceApp.h"
 
-#include "DocTable.h"
+#include "routes/RouteSupport.h"
 
 #include <QtCore/QTimer>
 #include <QtCore/QUuid>
@@ -11,10 +11,15 @@ namespace ostrel::service {
 namespace {
 constexpr size_t kLogLimit = 500;
 const QString kControlPrefix = QStringLiteral("/__test__/");
+
+bool isWrite(const QByteArray &method)
+{
+    return method != "GET" && method != "HEAD";
 }
+} // namespace
 
 ServiceApp::ServiceApp(const ServiceOptions &options)
-    : m_options(options), m_store(std::make_unique<Store>(options.dataFolder))
+    : m_options(options), m_store(std::make_unique<Store>(options.dataFolder, options.localRun))
 {
     for (const RouteFamily &family : RouteRegistrar::families())
         family(m_router, *m_store);
@@ -23,6 +28,20 @@ ServiceApp::ServiceApp(const ServiceOptions &options)
         for (const RouteFamily &family : ControlRouteRegistrar::families())
             family(m_control, *m_store);
     }
+    m_pool.setMaxThreadCount(std::max(2, m_options.workerThreads));
+    m_pool.setExpiryTimeout(-1);   // threads keep their connections
+}
+
+ServiceApp::~ServiceApp()
+{
+    m_pool.waitForDone();
+}
+
+Store &ServiceApp::workerStore()
+{
+    if (!m_workerStores.hasLocalData())
+        m_workerStores.setLocalData(new Store(m_options.dataFolder, m_options.localRun));
+    return *m_workerStores.localData();
 }
 
 void ServiceApp::handle(HttpRequest request, Responder respond)
@@ -34,7 +53,7 @@ void ServiceApp::handle(HttpRequest request, Responder respond)
     };
 
     if (m_options.testControl && request.path.startsWith(kControlPrefix)) {
-        m_control.route(request, *m_store, m_baseUrl, std::move(stamped));
+        stamped(run(request, *m_store));
         return;
     }
     if (m_options.testControl) {
@@ -53,27 +72,70 @@ void ServiceApp::handle(HttpRequest request, Responder respond)
                     r.body = fault.body;
                     stamped(std::move(r));
                 } else {
-                    serve(request, stamped);
+                    serve(std::move(request), stamped);
                 }
             };
             if (fault->delayMs > 0)
-                QTimer::singleShot(fault->delayMs, std::move(act));
+                QTimer::singleShot(fault->delayMs, &m_home, std::move(act));
             else
                 act();
             return;
         }
     }
-    serve(request, std::move(stamped));
+    serve(std::move(request), std::move(stamped));
 }
 
-void ServiceApp::serve(const HttpRequest &request, Responder respond)
+void ServiceApp::serve(HttpRequest request, Responder respond)
 {
+    m_pool.start([this, request = std::move(request), respond = std::move(respond)]() mutable {
+        HttpResponse response = run(request, workerStore());
+        // Answers go out from the accepting thread, which owns the connections.
+        QMetaObject::invokeMethod(
+            &m_home, [respond = std::move(respond), response = std::move(response)]() mutable { respond(std::move(response)); },
+            Qt::QueuedConnection);
+    });
+}
+
+HttpResponse ServiceApp::handleNow(const HttpRequest &request)
+{
+    return run(request, *m_store);
+}
+
+HttpResponse ServiceApp::run(const HttpRequest &request, Store &store) const
+{
+    const Router &router = m_options.testControl && request.path.startsWith(kControlPrefix) ? m_control : m_router;
     try {
-        m_router.route(request, *m_store, m_baseUrl, respond);
+        if (!isWrite(request.method))
+            return router.route(request, store, m_baseUrl);
+        // The answer leaves only after its transaction is committed: what was acknowledged is stored.
+        HttpResponse response;
+        store.writeTransaction([&] { response = router.route(request, store, m_baseUrl); });
+        return response;
     } catch (const std::exception &error) {
         qWarning("ostrel-service: %s %s failed: %s", request.method.constData(), request.rawPath.constData(), error.what());
-        respond(errorResponse(500, QStringLiteral("Internal Server Error")));
+        return errorResponse(500, QStringLiteral("Internal Server Error"));
     }
+}
+
+BodyDecision ServiceApp::checkBody(const HttpRequest &head, qsizetype announcedLength)
+{
+    BodyDecision check;
+    const Router &router = m_options.testControl && head.path.startsWith(kControlPrefix) ? m_control : m_router;
+    const Router::Match found = router.find(head.method, head.rawPath);
+    if (!found.handler) {
+        check.refusal = found.status == 405 ? errorResponse(405, QStringLiteral("Method Not Allowed"))
+                                            : errorResponse(404, QStringLiteral("Not Found"));
+    } else {
+        check.limit = found.handler->bodyLimit;
+        if (announcedLength > check.limit)
+            check.refusal = errorResponse(413, QStringLiteral("The request body is too large."));
+        // A body is read only for a caller the route would serve (one indexed look-up).
+        else if (found.handler->needsAccount && !callerAccount(*m_store, head))
+            check.refusal = notAuthenticated();
+    }
+    if (check.refusal)
+        check.refusal->setHeader("x-ostrel-request-id", QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1());
+    return check;
 }
 
 void ServiceApp::registerTestControl()
@@ -107,23 +169,30 @@ void ServiceApp::registerTestControl()
         m_log.clear();
         return HttpResponse::empty(204);
     });
-    // Seeds records a test needs that no client route creates: {"table":"meetings","rows":[{...}]};
-    // each row's "id" (text or number) is its key.
+    // Every route of the service, so a test can cover each without a list of its own.
+    m_control.add("GET", QStringLiteral("/__test__/routes"), [this](RouteContext &) {
+        nlohmann::json out = nlohmann::json::array();
+        for (const Router::Entry &entry : m_router.entries())
+            out.push_back({{"method", entry.method.toStdString()}, {"pattern", entry.pattern.toStdString()},
+                           {"account", entry.needsAccount}});
+        return HttpResponse::json(200, QByteArray::fromStdString(out.dump()));
+    });
+    // Seeds records a test needs that no client route creates:
+    // {"table":"meetings","owner":"<user id>","rows":[{...}]}; each row's "id" (text or number) is its key.
     m_control.add("POST", QStringLiteral("/__test__/seed"), [](RouteContext &ctx) {
-        const auto body = nlohmann::ordered_json::parse(ctx.request.body.begin(), ctx.request.body.end(), nullptr, false);
-        if (body.is_discarded() || !body.is_object() || !body.contains("table") || !body["table"].is_string()
-            || !body.contains("rows") || !body["rows"].is_array())
-            return errorResponse(400, QStringLiteral("malformed seed"));
-        const QString table = QString::fromStdString(body["table"].get<std::string>());
-        if (!DocTable::exists(ctx.store, table))
+        const auto body = jsonObjectBody(ctx);
+        if (!body || !isText(*body, "table") || !isText(*body, "owner") || !(*body)["rows"].is_array())
+            return errorResponse(400, QStringLiteral("malformed seed: table, owner and rows are required"));
+        const QString table = qtext((*body)["table"]);
+        if (!DocumentTable::isDocumentTable(ctx.store, table))
             return errorResponse(400, QStringLiteral("unknown table"));
-        DocTable docs(ctx.store, table);
-        for (const auto &row : body["rows"]) {
-            if (!row.is_object() || !row.contains("id") || !(row["id"].is_string() || row["id"].is_number_integer()))
+        const QString owner = QStringLiteral("user:") + qtext((*body)["owner"]);
+        const DocumentTable docs(table);
+        for (const Doc &row : (*body)["rows"]) {
+            const auto id = row.is_object() ? row.find("id") : row.end();
+            if (!row.is_object() || id == row.end() || !(id->is_string() || id->is_number_integer()))
                 return errorResponse(400, QStringLiteral("row without id"));
-            const QString id = row["id"].is_string() ? QString::fromStdString(row["id"].get<std::string>())
-                                                     : QString::number(row["id"].get<qint64>());
-            docs.put(id, row);
+            docs.put(ctx.store, owner, id->is_string() ? qtext(*id) : QString::number(id->get<qint64>()), row);
         }
         return HttpResponse::empty(204);
     });

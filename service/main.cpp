@@ -1,6 +1,9 @@
 #include "ServiceApp.h"
 #include "http/HttpServer.h"
+#include "routes/AuthSupport.h"
 
+#include <QtCore/QDir>
+#include <QtCore/QLockFile>
 #include <QtCore/QCommandLineParser>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
@@ -63,6 +66,14 @@ int main(int argc, char **argv)
     parser.addOption({QStringLiteral("tls-key"), QStringLiteral("PEM private key."), QStringLiteral("file")});
     parser.addOption({QStringLiteral("test-control"), QStringLiteral("Enable the test-control routes.")});
     parser.addOption({QStringLiteral("allow-remote"), QStringLiteral("Allow a non-loopback listen address.")});
+    parser.addOption({QStringLiteral("local-run"),
+                      QStringLiteral("A person's local run: print an invitation code, and every mailed link and code, on the console.")});
+    parser.addOption({QStringLiteral("request-timeout-ms"), QStringLiteral("Time a request's head and body may take to arrive."),
+                      QStringLiteral("ms"), QStringLiteral("30000")});
+    parser.addOption({QStringLiteral("idle-timeout-ms"), QStringLiteral("Time an idle connection is kept open."),
+                      QStringLiteral("ms"), QStringLiteral("60000")});
+    parser.addOption({QStringLiteral("max-connections"), QStringLiteral("Connections served at once."), QStringLiteral("count"),
+                      QStringLiteral("512")});
     parser.process(app);
 
     if (!parser.isSet(QStringLiteral("data")))
@@ -89,16 +100,41 @@ int main(int argc, char **argv)
             return fail(error);
     }
 
+    HttpLimits limits;
+    bool limitsOk = true;
+    for (const auto &[name, target] : {std::pair{QStringLiteral("request-timeout-ms"), &limits.requestTimeoutMs},
+                                       std::pair{QStringLiteral("idle-timeout-ms"), &limits.idleTimeoutMs},
+                                       std::pair{QStringLiteral("max-connections"), &limits.maxConnections}}) {
+        bool ok = false;
+        *target = parser.value(name).toInt(&ok);
+        limitsOk = limitsOk && ok && *target > 0;
+    }
+    if (!limitsOk)
+        return fail(QStringLiteral("timeouts and the connection cap must be positive whole numbers"));
+
+    // One service per data folder: a second one would serve the same accounts beside the first.
+    const QString dataFolder = parser.value(QStringLiteral("data"));
+    QDir().mkpath(dataFolder);
+    QLockFile folderLock(QDir(dataFolder).filePath(QStringLiteral("service.lock")));
+    folderLock.setStaleLockTime(0);
+    if (!folderLock.tryLock(0)) {
+        qint64 pid = 0;
+        QString hostName, appName;
+        folderLock.getLockInfo(&pid, &hostName, &appName);
+        return fail(QStringLiteral("another ostrel-service (pid %1) is already using %2").arg(pid).arg(dataFolder));
+    }
+
+    const bool localRun = parser.isSet(QStringLiteral("local-run"));
     std::unique_ptr<ServiceApp> service;
     try {
-        service = std::make_unique<ServiceApp>(ServiceOptions{parser.value(QStringLiteral("data")), parser.isSet(QStringLiteral("test-control"))});
+        service = std::make_unique<ServiceApp>(ServiceOptions{dataFolder, parser.isSet(QStringLiteral("test-control")), localRun});
     } catch (const std::exception &error) {
         return fail(QString::fromUtf8(error.what()));
     }
 
-    HttpServer server([&service](HttpRequest request, Responder respond) {
-        service->handle(std::move(request), std::move(respond));
-    });
+    HttpServer server(
+        [&service](HttpRequest request, Responder respond) { service->handle(std::move(request), std::move(respond)); },
+        [&service](const HttpRequest &head, qsizetype length) { return service->checkBody(head, length); }, limits);
     if (!server.listen(address, quint16(port), tls))
         return fail(QStringLiteral("cannot listen on %1: %2").arg(listen, server.errorString()));
 
@@ -107,6 +143,14 @@ int main(int argc, char **argv)
     const QString baseUrl = QStringLiteral("%1://%2:%3").arg(tls ? QStringLiteral("https") : QStringLiteral("http"), hostText).arg(server.port());
     service->setBaseUrl(baseUrl);
     std::printf("%s\n", qPrintable(baseUrl));
+    if (localRun) {
+        try {
+            std::fprintf(stderr, "ostrel-service: invitation code for sign-up: %s\n",
+                         qPrintable(auth::createInvite(service->store())));
+        } catch (const std::exception &error) {
+            return fail(QString::fromUtf8(error.what()));
+        }
+    }
     std::fflush(stdout);
 
     // Stop cleanly on SIGINT/SIGTERM so the database is closed: the handler only writes to a pipe.

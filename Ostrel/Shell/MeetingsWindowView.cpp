@@ -12,6 +12,7 @@
 #include <QtGui/QShortcut>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QStackedWidget>
 
 namespace ostrel {
@@ -31,7 +32,16 @@ MeetingsWindowView::MeetingsWindowView(Options options, QWidget *parent)
     row->setSpacing(0);
     UserDefaults &defaults = environment.defaults ? *environment.defaults : UserDefaults::standard();
     m_rail = new AppRail(defaults, m_options.railRemote, this);
-    row->addWidget(m_rail);
+    // The rail scrolls, without visible bars, only when the window is too short for it.
+    m_railScroll = new QScrollArea(this);
+    m_railScroll->setObjectName(QStringLiteral("ostrel.rail.scroll"));
+    m_railScroll->setFrameShape(QFrame::NoFrame);
+    m_railScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_railScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_railScroll->setWidgetResizable(true);
+    m_railScroll->setFixedWidth(AppRail::kWidth);
+    m_railScroll->setWidget(m_rail);
+    row->addWidget(m_railScroll);
     m_stack = new QStackedWidget(this);
     m_stack->setObjectName(QStringLiteral("ostrel.shell.content"));
     row->addWidget(m_stack, 1);

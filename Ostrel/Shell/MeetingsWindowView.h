@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+class QScrollArea;
 class QShortcut;
 class QStackedWidget;
 
@@ -41,6 +42,7 @@ public:
 
     MeetingsWindowState &state() { return *m_state; }
     AppRail &rail() { return *m_rail; }
+    QScrollArea *railScroll() const { return m_railScroll; }
     // The widget shown for a section, page or quiet state.
     QWidget *sectionWidget(AppSection section) const;
     QWidget *helpWidget() const { return m_help; }
@@ -56,6 +58,7 @@ private:
     Options m_options;
     MeetingsWindowState *m_state = nullptr;
     AppRail *m_rail = nullptr;
+    QScrollArea *m_railScroll = nullptr;
     QStackedWidget *m_stack = nullptr;
     QWidget *m_help = nullptr;
     std::map<AppSection, QWidget *> m_pages;

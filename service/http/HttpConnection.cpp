@@ -1,42 +1,71 @@
 #include "http/HttpConnection.h"
 
-#include "http/HttpServer.h"
-
 #include <QtCore/QUrl>
+
+#include <sys/socket.h>
 
 namespace ostrel::service {
 
-HttpConnection::HttpConnection(QTcpSocket *socket, RequestHandler handler, QObject *parent)
-    : QObject(parent), m_socket(socket), m_handler(std::move(handler))
+namespace {
+// What the socket buffers before it stops reading from the network (the client then waits).
+constexpr qint64 kSocketReadBuffer = 256 * 1024;
+// How long a refused client gets to read its answer while what it still sends is discarded.
+constexpr int kLingerMs = 2000;
+} // namespace
+
+HttpConnection::HttpConnection(QTcpSocket *socket, RequestHandler handler, BodyGate gate, HttpLimits limits, QObject *parent)
+    : QObject(parent), m_socket(socket), m_handler(std::move(handler)), m_gate(std::move(gate)), m_limits(limits)
 {
     socket->setParent(this);
+    socket->setReadBufferSize(kSocketReadBuffer);
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, &HttpConnection::onTimeout);
     connect(socket, &QTcpSocket::readyRead, this, &HttpConnection::onReadyRead);
     connect(socket, &QTcpSocket::disconnected, this, [this] {
         m_state = State::Closed;
+        m_timer.stop();
         deleteLater();
     });
+    armTimer();
     if (socket->bytesAvailable() > 0)
         onReadyRead();
 }
 
 void HttpConnection::onReadyRead()
 {
-    if (!m_socket || m_state == State::Closed)
+    if (!m_socket)
         return;
+    if (m_state == State::Closed) {
+        // Refused or closing: what the client still sends is dropped, not kept.
+        m_socket->skip(m_socket->bytesAvailable());
+        return;
+    }
+    if (m_buffer.isEmpty() && m_state == State::Head)
+        m_requestClock.start();
     m_buffer += m_socket->readAll();
     while (m_state != State::Closed && parseOne()) {
     }
+    armTimer();
 }
 
 bool HttpConnection::parseOne()
 {
     if (m_state == State::Head) {
         const qsizetype headEnd = m_buffer.indexOf("\r\n\r\n");
-        if (headEnd < 0) {
-            if (m_buffer.size() > HttpServer::kMaxHeadBytes)
-                failAndClose(431);
+        const qsizetype headBytes = headEnd < 0 ? m_buffer.size() : headEnd;
+        // Every line ends with CRLF; a bare LF gets an answer rather than a wait.
+        for (qsizetype i = m_buffer.indexOf('\n'); i >= 0 && i <= headBytes; i = m_buffer.indexOf('\n', i + 1)) {
+            if (i == 0 || m_buffer[i - 1] != '\r') {
+                failAndClose(400);
+                return false;
+            }
+        }
+        if (headBytes > m_limits.maxHeadBytes) {
+            failAndClose(431);
             return false;
         }
+        if (headEnd < 0)
+            return false;
         if (!parseHead(headEnd))
             return false;
     }
@@ -63,7 +92,7 @@ bool HttpConnection::parseHead(qsizetype headEnd)
     m_buffer.remove(0, headEnd + 4);
     const QList<QByteArray> lines = head.split('\n');
     const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
-    if (requestLine.size() != 3 || !requestLine[2].startsWith("HTTP/1.")) {
+    if (requestLine.size() != 3 || !requestLine[2].startsWith("HTTP/1.") || requestLine[0].isEmpty()) {
         failAndClose(400);
         return false;
     }
@@ -75,6 +104,8 @@ bool HttpConnection::parseHead(qsizetype headEnd)
     m_current.path = QString::fromUtf8(m_current.rawPath);
     if (q >= 0)
         m_current.query = QUrlQuery(QString::fromUtf8(m_current.target.mid(q + 1)));
+    QList<QByteArray> lengths;
+    QList<QByteArray> encodings;
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const QByteArray line = lines[i].trimmed();
         const qsizetype colon = line.indexOf(':');
@@ -82,27 +113,43 @@ bool HttpConnection::parseHead(qsizetype headEnd)
             failAndClose(400);
             return false;
         }
-        m_current.headers.append({line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed()});
+        const QByteArray name = line.left(colon).trimmed().toLower();
+        const QByteArray value = line.mid(colon + 1).trimmed();
+        if (name == "content-length")
+            lengths << value;
+        else if (name == "transfer-encoding")
+            encodings << value.toLower();
+        m_current.headers.append({name, value});
     }
     const QByteArray connection = m_current.header("connection").toLower();
     m_closeAfter = connection.contains("close") || (requestLine[2] == "HTTP/1.0" && !connection.contains("keep-alive"));
 
-    if (m_current.header("transfer-encoding").toLower().contains("chunked")) {
-        m_state = State::Chunked;
-        return true;
-    }
-    bool ok = true;
-    const QByteArray lengthText = m_current.header("content-length");
-    m_bodyLength = lengthText.isEmpty() ? 0 : lengthText.toLongLong(&ok);
-    if (!ok || m_bodyLength < 0) {
+    // One way of framing a body, said once: anything else could be read two ways.
+    const bool chunked = !encodings.isEmpty();
+    if (chunked && (!lengths.isEmpty() || encodings.size() != 1 || encodings.first() != "chunked")) {
         failAndClose(400);
         return false;
     }
-    if (m_bodyLength > HttpServer::kMaxBodyBytes) {
-        failAndClose(413);
-        return false;
+    bool ok = true;
+    m_bodyLength = 0;
+    for (const QByteArray &text : lengths) {
+        const qsizetype length = text.toLongLong(&ok);
+        if (!ok || length < 0 || (text != lengths.first())) {
+            failAndClose(400);
+            return false;
+        }
+        m_bodyLength = length;
     }
-    m_state = State::Body;
+    m_bodyLimit = 0;
+    if (chunked || m_bodyLength > 0) {
+        BodyDecision decision = m_gate ? m_gate(m_current, chunked ? -1 : m_bodyLength) : BodyDecision{{}, m_bodyLength};
+        if (decision.refusal) {
+            refuseAndClose(std::move(*decision.refusal));
+            return false;
+        }
+        m_bodyLimit = decision.limit;
+    }
+    m_state = chunked ? State::Chunked : State::Body;
     return true;
 }
 
@@ -113,19 +160,23 @@ bool HttpConnection::readChunkedBody()
     qsizetype pos = 0;
     for (;;) {
         const qsizetype lineEnd = m_buffer.indexOf("\r\n", pos);
-        if (lineEnd < 0)
+        if (lineEnd < 0) {
+            if (m_buffer.size() - pos > 1024)
+                failAndClose(400);
             return false;
+        }
         bool ok = false;
         const qsizetype size = m_buffer.mid(pos, lineEnd - pos).split(';').value(0).trimmed().toLongLong(&ok, 16);
-        if (!ok || size < 0 || body.size() + size > HttpServer::kMaxBodyBytes) {
+        if (!ok || size < 0) {
             failAndClose(400);
+            return false;
+        }
+        if (body.size() + size > m_bodyLimit) {
+            failAndClose(413);
             return false;
         }
         pos = lineEnd + 2;
         if (size == 0) {
-            const qsizetype trailerEnd = m_buffer.indexOf("\r\n", pos);
-            if (trailerEnd < 0)
-                return false;
             // Skip trailers up to the empty line.
             qsizetype end = pos;
             while (true) {
@@ -154,6 +205,8 @@ void HttpConnection::dispatch()
     const quint64 sequence = m_nextSequence++;
     m_closeFlags.insert(sequence, m_closeAfter);
     m_state = m_closeAfter ? State::Closed : State::Head;
+    if (!m_buffer.isEmpty())
+        m_requestClock.start();   // the next request has begun already
     QPointer<HttpConnection> self(this);
     auto responded = std::make_shared<bool>(false);
     m_handler(std::move(m_current), [self, sequence, responded](HttpResponse response) {
@@ -169,6 +222,20 @@ void HttpConnection::answer(quint64 sequence, HttpResponse response)
     const bool close = m_closeFlags.take(sequence);
     m_ready.insert(sequence, {std::move(response), close});
     flush();
+    armTimer();
+}
+
+void HttpConnection::writeResponse(const HttpResponse &response, bool close)
+{
+    QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
+    for (const auto &[name, value] : response.headers)
+        out += name + ": " + value + "\r\n";
+    out += "content-length: " + QByteArray::number(response.body.size()) + "\r\n";
+    if (close)
+        out += "connection: close\r\n";
+    out += "\r\n";
+    out += response.body;
+    m_socket->write(out);
 }
 
 void HttpConnection::flush()
@@ -181,31 +248,89 @@ void HttpConnection::flush()
             m_socket->abort();
             return;
         }
-        QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
-        for (const auto &[name, value] : response.headers)
-            out += name + ": " + value + "\r\n";
-        out += "content-length: " + QByteArray::number(response.body.size()) + "\r\n";
-        if (close)
-            out += "connection: close\r\n";
-        out += "\r\n";
-        out += response.body;
-        m_socket->write(out);
+        writeResponse(response, close);
         if (close) {
             m_state = State::Closed;
-            m_socket->disconnectFromHost();
+            if (m_lingerOnClose)
+                lingerAndClose();
+            else
+                m_socket->disconnectFromHost();
             return;
         }
     }
 }
 
+void HttpConnection::refuseAndClose(HttpResponse response)
+{
+    // Answers still owed go first; the refusal closes the connection after them.
+    m_state = State::Closed;
+    m_lingerOnClose = true;
+    m_buffer.clear();
+    m_ready.insert(m_nextSequence++, {std::move(response), true});
+    flush();
+}
+
+void HttpConnection::lingerAndClose()
+{
+    // Closing while unread bytes arrive makes the kernel reset the connection, which can destroy
+    // the answer before the client reads it. So: end our side once the answer is out, keep
+    // discarding what comes in, and close for good when the client does or after a short while.
+    m_socket->flush();
+    if (m_socket->bytesToWrite() == 0)
+        halfClose();
+    else
+        connect(m_socket, &QTcpSocket::bytesWritten, this, [this] {
+            if (m_socket && m_socket->bytesToWrite() == 0)
+                halfClose();
+        });
+    QTimer::singleShot(kLingerMs, this, [this] {
+        if (m_socket)
+            m_socket->abort();
+        deleteLater();
+    });
+}
+
+void HttpConnection::halfClose()
+{
+    if (m_halfClosed || m_socket->socketDescriptor() < 0)
+        return;
+    m_halfClosed = true;
+    ::shutdown(int(m_socket->socketDescriptor()), SHUT_WR);
+}
+
 void HttpConnection::failAndClose(int status)
 {
-    if (!m_socket)
+    refuseAndClose(HttpResponse::empty(status));
+}
+
+void HttpConnection::armTimer()
+{
+    if (!m_socket || m_state == State::Closed) {
+        m_timer.stop();
         return;
-    m_state = State::Closed;
-    m_socket->write("HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status)
-                    + "\r\ncontent-length: 0\r\nconnection: close\r\n\r\n");
-    m_socket->disconnectFromHost();
+    }
+    // While the service owes answers, it is the slow one: no timeout.
+    if (m_nextToWrite < m_nextSequence) {
+        m_timer.stop();
+        return;
+    }
+    if (m_state == State::Head && m_buffer.isEmpty()) {
+        m_timer.start(m_limits.idleTimeoutMs);
+        return;
+    }
+    m_timer.start(std::max<qint64>(0, m_limits.requestTimeoutMs - m_requestClock.elapsed()));
+}
+
+void HttpConnection::onTimeout()
+{
+    if (!m_socket || m_state == State::Closed)
+        return;
+    if (m_state == State::Head && m_buffer.isEmpty()) {
+        m_state = State::Closed;
+        m_socket->disconnectFromHost();
+        return;
+    }
+    failAndClose(408);
 }
 
 } // namespace ostrel::service

@@ -7,8 +7,8 @@
 
 namespace ostrel::service {
 
-HttpServer::HttpServer(RequestHandler handler, QObject *parent)
-    : QObject(parent), m_handler(std::move(handler))
+HttpServer::HttpServer(RequestHandler handler, BodyGate gate, HttpLimits limits, QObject *parent)
+    : QObject(parent), m_handler(std::move(handler)), m_gate(std::move(gate)), m_limits(limits)
 {
 }
 
@@ -39,8 +39,17 @@ quint16 HttpServer::port() const
 
 void HttpServer::onNewConnection()
 {
-    while (QTcpSocket *socket = m_server->nextPendingConnection())
-        new HttpConnection(socket, m_handler, this);
+    while (QTcpSocket *socket = m_server->nextPendingConnection()) {
+        if (m_connections >= m_limits.maxConnections) {
+            socket->write("HTTP/1.1 503 Service Unavailable\r\ncontent-length: 0\r\nconnection: close\r\n\r\n");
+            socket->disconnectFromHost();
+            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            continue;
+        }
+        ++m_connections;
+        auto *connection = new HttpConnection(socket, m_handler, m_gate, m_limits, this);
+        connect(connection, &QObject::destroyed, this, [this] { --m_connections; });
+    }
 }
 
 } // namespace ostrel::service

@@ -11,11 +11,12 @@
 namespace ostrel::service {
 
 // A small HTTP/1.1 server: keep-alive, answers in request order, answers that may come later
-// (delays) or never (a dropped connection). Bodies by Content-Length or chunked.
+// (delays) or never (a dropped connection). Bodies by Content-Length or chunked, read only as far
+// as the gate allows. Beyond the connection cap a newcomer is answered 503 and closed.
 class HttpServer : public QObject {
     Q_OBJECT
 public:
-    explicit HttpServer(RequestHandler handler, QObject *parent = nullptr);
+    explicit HttpServer(RequestHandler handler, BodyGate gate = {}, HttpLimits limits = {}, QObject *parent = nullptr);
     ~HttpServer() override;
 
     // Plain HTTP unless a TLS configuration is given. Returns false when it cannot listen.
@@ -24,13 +25,15 @@ public:
     quint16 port() const;
     QString errorString() const { return m_error; }
 
-    static constexpr qsizetype kMaxHeadBytes = 64 * 1024;
-    static constexpr qsizetype kMaxBodyBytes = 256 * 1024 * 1024;
+    int connectionCount() const { return m_connections; }
 
 private:
     void onNewConnection();
 
     RequestHandler m_handler;
+    BodyGate m_gate;
+    HttpLimits m_limits;
+    int m_connections = 0;
     std::unique_ptr<QTcpServer> m_server;
     QString m_error;
 };

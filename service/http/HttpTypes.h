@@ -6,6 +6,7 @@
 #include <QtCore/QString>
 #include <QtCore/QUrlQuery>
 #include <functional>
+#include <optional>
 
 namespace ostrel::service {
 
@@ -38,6 +39,22 @@ struct HttpResponse {
 using Responder = std::function<void(HttpResponse)>;
 // Answers one request, now or later, by calling the responder exactly once.
 using RequestHandler = std::function<void(HttpRequest request, Responder respond)>;
+
+// Asked once a request's head is in and before its body is read: a refusal (answered at once,
+// the connection then closed, the body never read) or the most the body may hold.
+struct BodyDecision {
+    std::optional<HttpResponse> refusal;
+    qsizetype limit = 0;
+};
+// `announcedLength` is the Content-Length, or -1 for a chunked body.
+using BodyGate = std::function<BodyDecision(const HttpRequest &head, qsizetype announcedLength)>;
+
+struct HttpLimits {
+    qsizetype maxHeadBytes = 64 * 1024;
+    int requestTimeoutMs = 30000;   // a request's head and body must arrive within this
+    int idleTimeoutMs = 60000;      // a kept-alive connection with nothing to do
+    int maxConnections = 512;
+};
 
 QByteArray reasonPhrase(int status);
 

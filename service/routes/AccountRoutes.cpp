@@ -32,44 +32,38 @@ bool passwordMatches(Store &store, const QString &userID, const QString &passwor
     return !stored.isEmpty() && verifyPassword(password, stored);
 }
 
-HttpResponse patchMe(RouteContext &ctx)
+HttpResponse patchMe(RouteContext &ctx, const Bearer &who)
 {
-    const auto who = bearer(ctx.store, ctx.request);
-    if (!who)
-        return notSignedIn();
     const auto body = jsonObject(ctx.request);
     if (!body)
-        return errorResponse(400, QStringLiteral("Expected a JSON object."));
+        return notAnObject();
     if (body->contains("new_password")) {
-        if (!passwordMatches(ctx.store, who->userID, field(*body, "current_password")))
+        if (!passwordMatches(ctx.store, who.userID, field(*body, "current_password")))
             return errorResponse(400, QStringLiteral("Your current password isn't right."));
         const QString next = field(*body, "new_password");
         if (!acceptablePassword(next))
             return errorResponse(400, QStringLiteral("Use 8 to 200 characters for your password."));
-        ctx.store.exec(QStringLiteral("UPDATE auth_users SET password_hash = ? WHERE id = ?"), {hashPassword(next), who->userID});
+        ctx.store.exec(QStringLiteral("UPDATE auth_users SET password_hash = ? WHERE id = ?"), {hashPassword(next), who.userID});
         // Every other device signs in again with the new password.
         ctx.store.exec(QStringLiteral("UPDATE auth_sessions SET revoked = 1 WHERE user_id = ? AND id <> ?"),
-                       {who->userID, who->sessionID});
+                       {who.userID, who.sessionID});
     }
     if (body->contains("first_name") || body->contains("last_name")) {
         const QString first = field(*body, "first_name").trimmed();
         const QString last = field(*body, "last_name").trimmed();
         const QString display = QStringList{first, last}.filter(QRegularExpression(QStringLiteral("."))).join(QLatin1Char(' '));
         ctx.store.exec(QStringLiteral("UPDATE auth_users SET first_name = ?, last_name = ?, display_name = ? WHERE id = ?"),
-                       {first, last, display, who->userID});
+                       {first, last, display, who.userID});
     }
     if (body->contains("display_name"))
         ctx.store.exec(QStringLiteral("UPDATE auth_users SET display_name = ? WHERE id = ?"),
-                       {field(*body, "display_name").trimmed(), who->userID});
+                       {field(*body, "display_name").trimmed(), who.userID});
     return jsonReply(200, {{"ok", true}});
 }
 
-HttpResponse account(RouteContext &ctx)
+HttpResponse account(RouteContext &ctx, const Bearer &who)
 {
-    const auto who = bearer(ctx.store, ctx.request);
-    if (!who)
-        return notSignedIn();
-    const auto user = userById(ctx.store, who->userID);
+    const auto user = userById(ctx.store, who.userID);
     if (!user)
         return notSignedIn();
     QSqlQuery p = ctx.store.exec(QStringLiteral("SELECT provider FROM auth_users WHERE id = ?"), {user->id});
@@ -86,7 +80,7 @@ HttpResponse account(RouteContext &ctx)
     while (s.next())
         sessions.push_back({{"id", s.value(0).toString().toStdString()},
                             {"device_name", s.value(1).toString().toStdString()},
-                            {"is_current", s.value(0).toString() == who->sessionID},
+                            {"is_current", s.value(0).toString() == who.sessionID},
                             {"last_used_at", s.value(2).toString().toStdString()}});
     auto optionalText = [](const QString &t) { return t.isEmpty() ? nlohmann::json() : nlohmann::json(t.toStdString()); };
     nlohmann::json profile = {{"id", user->id.toStdString()},
@@ -104,15 +98,12 @@ HttpResponse account(RouteContext &ctx)
                            {"usage", {{"available", false}, {"month", ""}}}});
 }
 
-HttpResponse emailChange(RouteContext &ctx)
+HttpResponse emailChange(RouteContext &ctx, const Bearer &who)
 {
-    const auto who = bearer(ctx.store, ctx.request);
-    if (!who)
-        return notSignedIn();
     const auto body = jsonObject(ctx.request);
     if (!body)
-        return errorResponse(400, QStringLiteral("Expected a JSON object."));
-    if (!passwordMatches(ctx.store, who->userID, field(*body, "current_password")))
+        return notAnObject();
+    if (!passwordMatches(ctx.store, who.userID, field(*body, "current_password")))
         return errorResponse(400, QStringLiteral("Your current password isn't right."));
     const QString email = field(*body, "email").trimmed();
     if (!email.contains(QLatin1Char('@')) || email.contains(QLatin1Char(' ')))
@@ -123,25 +114,22 @@ HttpResponse emailChange(RouteContext &ctx)
     const QString code = randomDigits(6);
     const qint64 expires = nowSeconds() + kCodeLifetime;
     ctx.store.exec(QStringLiteral("INSERT INTO auth_email_changes (id, user_id, email, code_hash, expires_at) VALUES (?, ?, ?, ?, ?)"),
-                   {id, who->userID, email, sha256Hex(code), expires});
+                   {id, who.userID, email, sha256Hex(code), expires});
     ctx.store.recordMail(email, QStringLiteral("email_change"), code, QString());
     return jsonReply(200, {{"request_id", id.toStdString()},
                            {"email", email.toStdString()},
                            {"expires_at", QDateTime::fromSecsSinceEpoch(expires, Qt::UTC).toString(Qt::ISODate).toStdString()}});
 }
 
-HttpResponse emailConfirm(RouteContext &ctx)
+HttpResponse emailConfirm(RouteContext &ctx, const Bearer &who)
 {
-    const auto who = bearer(ctx.store, ctx.request);
-    if (!who)
-        return notSignedIn();
     const auto body = jsonObject(ctx.request);
     if (!body)
-        return errorResponse(400, QStringLiteral("Expected a JSON object."));
+        return notAnObject();
     const QString id = field(*body, "request_id").toLower();
     QSqlQuery q = ctx.store.exec(QStringLiteral("SELECT email, code_hash, expires_at FROM auth_email_changes"
                                                 " WHERE id = ? AND user_id = ? AND used = 0"),
-                                 {id, who->userID});
+                                 {id, who.userID});
     if (!q.next() || q.value(2).toLongLong() < nowSeconds())
         return errorResponse(400, QStringLiteral("This code has expired. Request a new one."));
     if (q.value(1).toString() != sha256Hex(field(*body, "new_code").trimmed()))
@@ -150,7 +138,7 @@ HttpResponse emailConfirm(RouteContext &ctx)
     if (userByEmail(ctx.store, email))
         return errorResponse(409, QStringLiteral("An account with this email already exists."));
     ctx.store.exec(QStringLiteral("UPDATE auth_email_changes SET used = 1 WHERE id = ?"), {id});
-    ctx.store.exec(QStringLiteral("UPDATE auth_users SET email = ? WHERE id = ?"), {email, who->userID});
+    ctx.store.exec(QStringLiteral("UPDATE auth_users SET email = ? WHERE id = ?"), {email, who.userID});
     return jsonReply(200, {{"email", email.toStdString()}});
 }
 
@@ -158,7 +146,7 @@ HttpResponse passwordForgot(RouteContext &ctx)
 {
     const auto body = jsonObject(ctx.request);
     if (!body)
-        return errorResponse(400, QStringLiteral("Expected a JSON object."));
+        return notAnObject();
     // The same answer whether or not the address has an account.
     if (const auto user = userByEmail(ctx.store, field(*body, "email").trimmed())) {
         const QString token = randomToken(32);
@@ -174,7 +162,7 @@ HttpResponse passwordReset(RouteContext &ctx)
 {
     const auto body = jsonObject(ctx.request);
     if (!body)
-        return errorResponse(400, QStringLiteral("Expected a JSON object."));
+        return notAnObject();
     const QString tokenHash = sha256Hex(field(*body, "token"));
     QSqlQuery q = ctx.store.exec(QStringLiteral("SELECT user_id, expires_at FROM auth_password_resets WHERE token_hash = ? AND used = 0"),
                                  {tokenHash});
@@ -191,43 +179,37 @@ HttpResponse passwordReset(RouteContext &ctx)
     return jsonReply(200, {{"ok", true}});
 }
 
-HttpResponse putAvatar(RouteContext &ctx)
+HttpResponse putAvatar(RouteContext &ctx, const Bearer &who)
 {
-    const auto who = bearer(ctx.store, ctx.request);
-    if (!who)
-        return notSignedIn();
     const QByteArray &jpeg = ctx.request.body;
     if (!ctx.request.header("content-type").startsWith("image/jpeg") || !jpeg.startsWith("\xff\xd8"))
         return errorResponse(415, QStringLiteral("Send the photo as a JPEG."));
     if (jpeg.size() > kMaxAvatarBytes)
         return errorResponse(413, QStringLiteral("This photo is too large."));
-    const QString key = QStringLiteral("avatars/%1/%2.jpg").arg(who->userID, randomToken(8));
-    ctx.store.exec(QStringLiteral("UPDATE auth_users SET avatar = ?, avatar_key = ? WHERE id = ?"), {jpeg, key, who->userID});
+    const QString key = QStringLiteral("avatars/%1/%2.jpg").arg(who.userID, randomToken(8));
+    ctx.store.exec(QStringLiteral("UPDATE auth_users SET avatar = ?, avatar_key = ? WHERE id = ?"), {jpeg, key, who.userID});
     return jsonReply(200, {{"ok", true}, {"avatar_key", key.toStdString()}});
 }
 
-HttpResponse deleteAvatar(RouteContext &ctx)
+HttpResponse deleteAvatar(RouteContext &ctx, const Bearer &who)
 {
-    const auto who = bearer(ctx.store, ctx.request);
-    if (!who)
-        return notSignedIn();
-    const auto user = userById(ctx.store, who->userID);
+    const auto user = userById(ctx.store, who.userID);
     if (!user || user->avatarKey.isEmpty())
         return errorResponse(404, QStringLiteral("There is no photo to remove."));
-    ctx.store.exec(QStringLiteral("UPDATE auth_users SET avatar = NULL, avatar_key = '' WHERE id = ?"), {who->userID});
+    ctx.store.exec(QStringLiteral("UPDATE auth_users SET avatar = NULL, avatar_key = '' WHERE id = ?"), {who.userID});
     return jsonReply(200, {{"ok", true}});
 }
 
 const RouteRegistrar registrar([](Router &router, Store &store) {
     ensureSchema(store);
-    router.add("PATCH", QStringLiteral("/api/auth/me"), patchMe);
-    router.add("GET", QStringLiteral("/api/auth/account"), account);
-    router.add("POST", QStringLiteral("/api/auth/email/change"), emailChange);
-    router.add("POST", QStringLiteral("/api/auth/email/confirm"), emailConfirm);
+    router.add("PATCH", QStringLiteral("/api/auth/me"), signedIn(patchMe));
+    router.add("GET", QStringLiteral("/api/auth/account"), signedIn(account));
+    router.add("POST", QStringLiteral("/api/auth/email/change"), signedIn(emailChange));
+    router.add("POST", QStringLiteral("/api/auth/email/confirm"), signedIn(emailConfirm));
     router.add("POST", QStringLiteral("/api/auth/password/forgot"), passwordForgot);
     router.add("POST", QStringLiteral("/api/auth/password/reset"), passwordReset);
-    router.add("PUT", QStringLiteral("/api/auth/avatar"), putAvatar);
-    router.add("DELETE", QStringLiteral("/api/auth/avatar"), deleteAvatar);
+    router.add("PUT", QStringLiteral("/api/auth/avatar"), signedIn(putAvatar));
+    router.add("DELETE", QStringLiteral("/api/auth/avatar"), signedIn(deleteAvatar));
 });
 
 } // namespace

@@ -70,7 +70,7 @@ HttpResponse putPreferences(RouteContext &ctx, const QString &owner)
 {
     const auto body = jsonObjectBody(ctx);
     if (!body)
-        return errorResponse(422, QStringLiteral("a JSON object is required"));
+        return objectRequired();
     if (body->contains("app_order") && !isTextList((*body)["app_order"]))
         return errorResponse(422, QStringLiteral("app_order must be a list of texts"));
     if (body->contains("tasks_tz") && !(*body)["tasks_tz"].is_string())

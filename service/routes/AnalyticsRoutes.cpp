@@ -11,7 +11,7 @@ namespace {
 // project token), the flag endpoint answers from a small table, and tests read and set both.
 HttpResponse recordBatch(RouteContext &ctx)
 {
-    const auto body = nlohmann::json::parse(ctx.request.body.toStdString(), nullptr, false);
+    auto body = nlohmann::json::parse(ctx.request.body.toStdString(), nullptr, false);
     if (!body.is_object() || !body.contains("api_key") || !body["api_key"].is_string()
         || body["api_key"].get<std::string>().empty() || !body.contains("batch") || !body["batch"].is_array())
         return errorResponse(400, QStringLiteral("malformed batch"));
@@ -39,7 +39,7 @@ const RouteRegistrar registrar([](Router &router, Store &store) {
     router.add("POST", QStringLiteral("/batch"), recordBatch);
 
     router.add("POST", QStringLiteral("/flags"), [](RouteContext &ctx) {
-        const auto body = nlohmann::json::parse(ctx.request.body.toStdString(), nullptr, false);
+        auto body = nlohmann::json::parse(ctx.request.body.toStdString(), nullptr, false);
         if (!body.is_object() || !body.contains("api_key") || !body["api_key"].is_string()
             || !body.contains("distinct_id") || !body["distinct_id"].is_string())
             return errorResponse(400, QStringLiteral("malformed flag request"));
@@ -56,8 +56,11 @@ const RouteRegistrar registrar([](Router &router, Store &store) {
         return HttpResponse::json(200, QByteArray::fromStdString(out.dump()));
     });
 
-    // Reading and setting for tests.
-    router.add("GET", QStringLiteral("/analytics/events"), [](RouteContext &ctx) {
+});
+
+// Reading and setting for tests, only with test control on.
+const ControlRouteRegistrar control([](Router &router, Store &) {
+    router.add("GET", QStringLiteral("/__test__/analytics/events"), [](RouteContext &ctx) {
         nlohmann::json out = nlohmann::json::array();
         QSqlQuery q = ctx.store.exec(QStringLiteral(
             "SELECT event, distinct_id, properties, received_at FROM analytics_events ORDER BY id"));
@@ -69,12 +72,12 @@ const RouteRegistrar registrar([](Router &router, Store &store) {
         }
         return HttpResponse::json(200, QByteArray::fromStdString(out.dump()));
     });
-    router.add("DELETE", QStringLiteral("/analytics/events"), [](RouteContext &ctx) {
+    router.add("DELETE", QStringLiteral("/__test__/analytics/events"), [](RouteContext &ctx) {
         ctx.store.exec(QStringLiteral("DELETE FROM analytics_events"));
         return HttpResponse::empty(204);
     });
-    router.add("PUT", QStringLiteral("/analytics/flags/{key}"), [](RouteContext &ctx) {
-        const auto body = nlohmann::json::parse(ctx.request.body.toStdString(), nullptr, false);
+    router.add("PUT", QStringLiteral("/__test__/analytics/flags/{key}"), [](RouteContext &ctx) {
+        auto body = nlohmann::json::parse(ctx.request.body.toStdString(), nullptr, false);
         if (!body.is_object() || !body.contains("enabled") || !body["enabled"].is_boolean())
             return errorResponse(400, QStringLiteral("malformed flag"));
         const QVariant variant = body.contains("variant") && body["variant"].is_string()

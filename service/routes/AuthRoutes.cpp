@@ -25,12 +25,6 @@ bool acceptablePassword(const QString &password)
     return scalars >= 8 && scalars <= 200;
 }
 
-bool inviteUsable(Store &store, const QString &code)
-{
-    QSqlQuery q = store.exec(QStringLiteral("SELECT 1 FROM auth_invites WHERE code = ? AND used_by IS NULL"), {code});
-    return q.next();
-}
-
 void mailVerification(Store &store, const QString &baseUrl, const User &user)
 {
     const QString token = randomToken();
@@ -54,7 +48,7 @@ HttpResponse signup(RouteContext &ctx)
 {
     const auto body = jsonObject(ctx.request);
     if (!body)
-        return errorResponse(400, QStringLiteral("Expected a JSON object."));
+        return notAnObject();
     const QString email = field(*body, "email").trimmed();
     const QString password = field(*body, "password");
     const QString invite = field(*body, "invite_code").trimmed();
@@ -70,7 +64,7 @@ HttpResponse signup(RouteContext &ctx)
     if (name.isEmpty())
         name = email.section(QLatin1Char('@'), 0, 0);
     const User user = createUser(ctx.store, email, hashPassword(password), name, false, QStringLiteral("password"));
-    ctx.store.exec(QStringLiteral("UPDATE auth_invites SET used_by = ? WHERE code = ?"), {user.id, invite});
+    useInvite(ctx.store, invite, user.id);
     mailVerification(ctx.store, ctx.baseUrl, user);
     return jsonReply(200, {{"status", "verification_sent"}, {"email", email.toStdString()}, {"emailed", true}});
 }
@@ -94,7 +88,7 @@ HttpResponse resendVerification(RouteContext &ctx)
 {
     const auto body = jsonObject(ctx.request);
     if (!body)
-        return errorResponse(400, QStringLiteral("Expected a JSON object."));
+        return notAnObject();
     // The same answer whether or not the address has an account.
     if (const auto user = userByEmail(ctx.store, field(*body, "email").trimmed()); user && !user->verified)
         mailVerification(ctx.store, ctx.baseUrl, *user);
@@ -105,13 +99,22 @@ HttpResponse login(RouteContext &ctx)
 {
     const auto body = jsonObject(ctx.request);
     if (!body)
-        return errorResponse(400, QStringLiteral("Expected a JSON object."));
-    const auto user = userByEmail(ctx.store, field(*body, "email").trimmed());
+        return notAnObject();
+    const QString email = field(*body, "email").trimmed();
+    if (const qint64 wait = signInLockedFor(ctx.store, email); wait > 0) {
+        HttpResponse locked = errorResponse(429, QStringLiteral("Too many attempts. Try again in a few minutes."));
+        locked.setHeader("retry-after", QByteArray::number(wait));
+        return locked;
+    }
+    const auto user = userByEmail(ctx.store, email);
     QSqlQuery q = ctx.store.exec(QStringLiteral("SELECT password_hash FROM auth_users WHERE id = ?"),
                                  {user ? user->id : QString()});
     const QString stored = q.next() ? q.value(0).toString() : QString();
-    if (!user || stored.isEmpty() || !verifyPassword(field(*body, "password"), stored))
+    if (!user || stored.isEmpty() || !verifyPassword(field(*body, "password"), stored)) {
+        recordSignInFailure(ctx.store, email);
         return errorResponse(401, QStringLiteral("Incorrect email or password."));
+    }
+    clearSignInFailures(ctx.store, email);
     if (!user->verified)
         return codedError(403, "email_unverified", QStringLiteral("Confirm your email first."));
     return jsonReply(200, issueSession(ctx.store, *user, field(*body, "device_name")));
@@ -121,7 +124,7 @@ HttpResponse refresh(RouteContext &ctx)
 {
     const auto body = jsonObject(ctx.request);
     if (!body)
-        return errorResponse(400, QStringLiteral("Expected a JSON object."));
+        return notAnObject();
     const QString refreshHash = sha256Hex(field(*body, "refresh_token"));
     const QString key = QString::fromLatin1(ctx.request.header("idempotency-key"));
     // A repeated renewal (same key, same old token) gets the reply it already had, while its
@@ -159,12 +162,9 @@ HttpResponse logout(RouteContext &ctx)
     return jsonReply(200, {{"ok", true}});
 }
 
-HttpResponse logoutAll(RouteContext &ctx)
+HttpResponse logoutAll(RouteContext &ctx, const Bearer &who)
 {
-    const auto who = bearer(ctx.store, ctx.request);
-    if (!who)
-        return errorResponse(401, QStringLiteral("Not signed in."));
-    ctx.store.exec(QStringLiteral("UPDATE auth_sessions SET revoked = 1 WHERE user_id = ?"), {who->userID});
+    ctx.store.exec(QStringLiteral("UPDATE auth_sessions SET revoked = 1 WHERE user_id = ?"), {who.userID});
     return jsonReply(200, {{"ok", true}});
 }
 
@@ -180,7 +180,7 @@ HttpResponse oauthStart(RouteContext &ctx)
         return errorResponse(404, QStringLiteral("Unknown sign-in provider."));
     const auto body = jsonObject(ctx.request);
     if (!body)
-        return errorResponse(400, QStringLiteral("Expected a JSON object."));
+        return notAnObject();
     if (field(*body, "mode") == QLatin1String("connect"))
         return connectionStart(ctx);
     QString scheme = field(*body, "return_scheme");
@@ -241,7 +241,7 @@ HttpResponse fakeProvider(RouteContext &ctx)
         if (!user) {
             // The provider vouches for the address.
             user = createUser(ctx.store, email, QString(), email.section(QLatin1Char('@'), 0, 0), true, provider);
-            ctx.store.exec(QStringLiteral("UPDATE auth_invites SET used_by = ? WHERE code = ?"), {user->id, invite});
+            useInvite(ctx.store, invite, user->id);
         }
         const QString code = randomToken(24);
         ctx.store.exec(QStringLiteral("INSERT INTO auth_handoffs (code_hash, user_id) VALUES (?, ?)"), {sha256Hex(code), user->id});
@@ -262,7 +262,7 @@ HttpResponse handoff(RouteContext &ctx)
 {
     const auto body = jsonObject(ctx.request);
     if (!body)
-        return errorResponse(400, QStringLiteral("Expected a JSON object."));
+        return notAnObject();
     const QString codeHash = sha256Hex(field(*body, "code"));
     QSqlQuery q = ctx.store.exec(QStringLiteral("SELECT user_id FROM auth_handoffs WHERE code_hash = ? AND used = 0"), {codeHash});
     if (!q.next())
@@ -282,7 +282,7 @@ const RouteRegistrar registrar([](Router &router, Store &store) {
     router.add("POST", QStringLiteral("/api/auth/login"), login);
     router.add("POST", QStringLiteral("/api/auth/refresh"), refresh);
     router.add("POST", QStringLiteral("/api/auth/logout"), logout);
-    router.add("POST", QStringLiteral("/api/auth/logout-all"), logoutAll);
+    router.add("POST", QStringLiteral("/api/auth/logout-all"), signedIn(logoutAll));
     router.add("GET", QStringLiteral("/api/auth/oauth/providers"), [](RouteContext &) {
         return jsonReply(200, {{"google", true}, {"microsoft", true}});
     });
@@ -295,9 +295,7 @@ const RouteRegistrar registrar([](Router &router, Store &store) {
 const ControlRouteRegistrar control([](Router &router, Store &store) {
     ensureSchema(store);
     router.add("POST", QStringLiteral("/__test__/auth/invites"), [](RouteContext &ctx) {
-        const QString code = randomToken(9);
-        ctx.store.exec(QStringLiteral("INSERT INTO auth_invites (code) VALUES (?)"), {code});
-        return jsonReply(200, {{"code", code.toStdString()}});
+        return jsonReply(200, {{"code", createInvite(ctx.store).toStdString()}});
     });
 });
 

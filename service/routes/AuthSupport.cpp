@@ -75,7 +75,9 @@ void ensureSchema(Store &store)
         "CREATE TABLE IF NOT EXISTS auth_email_changes (id TEXT PRIMARY KEY, user_id TEXT NOT NULL, email TEXT NOT NULL,"
         " code_hash TEXT NOT NULL, expires_at INTEGER NOT NULL, used INTEGER NOT NULL DEFAULT 0);"
         "CREATE TABLE IF NOT EXISTS auth_password_resets (token_hash TEXT PRIMARY KEY, user_id TEXT NOT NULL,"
-        " expires_at INTEGER NOT NULL, used INTEGER NOT NULL DEFAULT 0)"));
+        " expires_at INTEGER NOT NULL, used INTEGER NOT NULL DEFAULT 0);"
+        "CREATE TABLE IF NOT EXISTS auth_login_failures (email TEXT PRIMARY KEY COLLATE NOCASE, failures INTEGER NOT NULL,"
+        " locked_until INTEGER NOT NULL DEFAULT 0)"));
 }
 
 QString hashPassword(const QString &password)
@@ -156,10 +158,14 @@ std::optional<User> userById(Store &store, const QString &id)
 
 std::optional<Bearer> bearer(Store &store, const HttpRequest &request)
 {
-    const QByteArray header = request.header("authorization");
-    if (!header.startsWith("Bearer "))
+    // The scheme name is case-insensitive ("bearer" counts as "Bearer").
+    const QByteArray header = request.header("authorization").trimmed();
+    const qsizetype space = header.indexOf(' ');
+    if (space <= 0 || header.left(space).toLower() != "bearer")
         return std::nullopt;
-    const QString token = QString::fromLatin1(header.mid(7).trimmed());
+    const QString token = QString::fromLatin1(header.mid(space + 1).trimmed());
+    if (token.isEmpty())
+        return std::nullopt;
     QSqlQuery q = store.exec(QStringLiteral("SELECT a.user_id, a.session_id FROM auth_access a JOIN auth_sessions s"
                                             " ON s.id = a.session_id WHERE a.token_hash = ? AND a.expires_at > ?"
                                             " AND s.revoked = 0"),
@@ -167,6 +173,21 @@ std::optional<Bearer> bearer(Store &store, const HttpRequest &request)
     if (!q.next())
         return std::nullopt;
     return Bearer{q.value(0).toString(), q.value(1).toString()};
+}
+
+RouteHandler signedIn(SignedInHandler handler)
+{
+    RouteHandler route([handler](RouteContext &ctx) {
+        const auto who = bearer(ctx.store, ctx.request);
+        return who ? handler(ctx, *who) : errorResponse(401, QStringLiteral("Not signed in."));
+    });
+    route.needsAccount = true;
+    return route;
+}
+
+HttpResponse notAnObject()
+{
+    return errorResponse(400, QStringLiteral("Expected a JSON object."));
 }
 
 static nlohmann::json pairFor(Store &store, const QString &sessionID, const User &user, const QString &refresh)
@@ -197,6 +218,87 @@ nlohmann::json rotateSession(Store &store, const QString &sessionID, const User 
     store.exec(QStringLiteral("UPDATE auth_sessions SET refresh_hash = ?, last_used_at = ? WHERE id = ?"),
                {sha256Hex(refresh), nowText(), sessionID});
     return pairFor(store, sessionID, user, refresh);
+}
+
+QString createInvite(Store &store)
+{
+    const QString code = randomToken(9);
+    store.exec(QStringLiteral("INSERT INTO auth_invites (code) VALUES (?)"), {code});
+    return code;
+}
+
+namespace {
+
+// A user's invitation (the invitation routes' table): {"code", "used", "expires_at", ...}.
+std::optional<std::pair<QString, nlohmann::ordered_json>> userInvite(Store &store, const QString &code)
+{
+    if (!store.exec(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'invites'")).next())
+        return std::nullopt;
+    QSqlQuery q = store.exec(QStringLiteral("SELECT owner, doc FROM invites WHERE id = ?"), {code});
+    if (!q.next())
+        return std::nullopt;
+    auto doc = nlohmann::ordered_json::parse(q.value(1).toString().toStdString(), nullptr, false);
+    if (!doc.is_object())
+        return std::nullopt;
+    return std::pair{q.value(0).toString(), std::move(doc)};
+}
+
+} // namespace
+
+bool inviteUsable(Store &store, const QString &code)
+{
+    if (code.isEmpty())
+        return false;
+    if (store.exec(QStringLiteral("SELECT 1 FROM auth_invites WHERE code = ? AND used_by IS NULL"), {code}).next())
+        return true;
+    const auto invite = userInvite(store, code);
+    if (!invite || invite->second.value("used", false))
+        return false;
+    const auto expires = invite->second.find("expires_at");
+    return expires == invite->second.end() || !expires->is_string()
+        || QDateTime::fromString(QString::fromStdString(expires->get<std::string>()), Qt::ISODate) > QDateTime::currentDateTimeUtc();
+}
+
+void useInvite(Store &store, const QString &code, const QString &userID)
+{
+    store.exec(QStringLiteral("UPDATE auth_invites SET used_by = ? WHERE code = ?"), {userID, code});
+    if (auto invite = userInvite(store, code)) {
+        invite->second["used"] = true;
+        invite->second["used_by"] = userID.toStdString();
+        store.exec(QStringLiteral("UPDATE invites SET doc = ? WHERE owner = ? AND id = ?"),
+                   {QString::fromStdString(invite->second.dump()), invite->first, code});
+    }
+}
+
+namespace {
+constexpr qint64 kFreeFailures = 5;         // wrong passwords before the first lock
+constexpr qint64 kFirstLockSeconds = 30;
+constexpr qint64 kLongestLockSeconds = 15 * 60;
+} // namespace
+
+qint64 signInLockedFor(Store &store, const QString &email)
+{
+    QSqlQuery q = store.exec(QStringLiteral("SELECT locked_until FROM auth_login_failures WHERE email = ?"), {email});
+    return q.next() ? std::max<qint64>(0, q.value(0).toLongLong() - nowSeconds()) : 0;
+}
+
+void recordSignInFailure(Store &store, const QString &email)
+{
+    store.exec(QStringLiteral("INSERT INTO auth_login_failures (email, failures) VALUES (?, 1)"
+                              " ON CONFLICT(email) DO UPDATE SET failures = failures + 1"),
+               {email});
+    QSqlQuery q = store.exec(QStringLiteral("SELECT failures FROM auth_login_failures WHERE email = ?"), {email});
+    const qint64 failures = q.next() ? q.value(0).toLongLong() : 0;
+    if (failures < kFreeFailures)
+        return;
+    // 30 s after the fifth, doubling with each further failure, at most 15 minutes.
+    const qint64 lock = std::min(kLongestLockSeconds, kFirstLockSeconds << std::min<qint64>(failures - kFreeFailures, 10));
+    store.exec(QStringLiteral("UPDATE auth_login_failures SET locked_until = ? WHERE email = ?"), {nowSeconds() + lock, email});
+}
+
+void clearSignInFailures(Store &store, const QString &email)
+{
+    store.exec(QStringLiteral("DELETE FROM auth_login_failures WHERE email = ?"), {email});
 }
 
 HttpResponse jsonReply(int status, const nlohmann::json &body)

@@ -50,10 +50,28 @@ struct Bearer {
 // The signed-in user of a request's "Authorization: Bearer" header, or nullopt.
 std::optional<Bearer> bearer(Store &store, const HttpRequest &request);
 
+// A route for the signed-in caller: 401 "Not signed in." without a live token.
+using SignedInHandler = HttpResponse (*)(RouteContext &, const Bearer &who);
+RouteHandler signedIn(SignedInHandler handler);
+// 400 for a body that is not a JSON object.
+HttpResponse notAnObject();
+
 // Opens a session and answers with a fresh token pair.
 nlohmann::json issueSession(Store &store, const User &user, const QString &deviceName);
 // A new access token and refresh token for an existing session.
 nlohmann::json rotateSession(Store &store, const QString &sessionID, const User &user);
+
+// Invitation codes: those made here (test control, a local run's console) and those a signed-in
+// user made (the invitation routes) both let a newcomer sign up, once.
+QString createInvite(Store &store);
+bool inviteUsable(Store &store, const QString &code);
+void useInvite(Store &store, const QString &code, const QString &userID);
+
+// Repeated wrong passwords for one address lock it for a while, longer each time: the seconds
+// left, or 0 when a sign-in may be tried.
+qint64 signInLockedFor(Store &store, const QString &email);
+void recordSignInFailure(Store &store, const QString &email);
+void clearSignInFailures(Store &store, const QString &email);
 
 HttpResponse jsonReply(int status, const nlohmann::json &body);
 HttpResponse codedError(int status, const char *code, const QString &message);

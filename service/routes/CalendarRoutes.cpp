@@ -1,19 +1,23 @@
 // Calendar sources (connected and subscribed), event access, calendar search and event writes.
 // Sources and events are empty until a test seeds them or a subscription is added.
 
-#include "ApiSupport.h"
-#include "DocTable.h"
+#include "routes/UploadTables.h"
 
 #include <QtCore/QUrlQuery>
 
 namespace ostrel::service {
 namespace {
 
-using api::Json;
+using Json = Doc;
 
-const QString kSources = QStringLiteral("calendar_sources");
-const QString kEvents = QStringLiteral("calendar_events");
-const QString kEventWrites = QStringLiteral("calendar_event_writes");
+const DocumentTable sourceTable_{QStringLiteral("calendar_sources")};
+const DocumentTable &sourceTable() { return sourceTable_; }
+
+const DocumentTable eventTable_{QStringLiteral("calendar_events")};
+const DocumentTable &eventTable() { return eventTable_; }
+
+const DocumentTable eventWriteTable_{QStringLiteral("calendar_event_writes")};
+const DocumentTable &eventWriteTable() { return eventWriteTable_; }
 
 // Events of a subscription link that points at a file uploaded to this stand-in; the stand-in
 // reaches nothing outside itself. Nullopt when the link cannot be read.
@@ -29,111 +33,109 @@ std::optional<int> countLinkEvents(RouteContext &ctx, const QString &link)
     return int(q.value(0).toByteArray().count("BEGIN:VEVENT"));
 }
 
-void storeLinkEvents(Store &store, qint64 sourceID, int count)
+// Replaces the source's events: one statement removes the old ones, ids come from a sequence, so
+// the cost grows with the number of events, not with its square.
+void storeLinkEvents(Store &store, const QString &owner, qint64 sourceID, int count)
 {
-    DocTable events(store, kEvents);
-    for (const Json &event : events.all()) {
-        if (event.value("source_id", 0) == sourceID)
-            events.remove(QString::number(event["id"].get<qint64>()));
-    }
-    for (int i = 0; i < count; ++i) {
-        const qint64 id = events.nextNumber();
-        Json event;
-        event["id"] = id;
-        event["source_id"] = sourceID;
-        event["title"] = api::str(QStringLiteral("Event %1").arg(i + 1));
-        events.put(QString::number(id), event);
-    }
+    store.writeTransaction([&] {
+        store.exec(QStringLiteral("DELETE FROM calendar_events WHERE owner = ? AND json_extract(doc, '$.source_id') = ?"),
+                   {owner, sourceID});
+        const qint64 first = store.nextNumber(QStringLiteral("calendar_events"), count);
+        for (int i = 0; i < count; ++i) {
+            const qint64 id = first + i;
+            Json event;
+            event["id"] = id;
+            event["source_id"] = sourceID;
+            event["title"] = text(QStringLiteral("Event %1").arg(i + 1));
+            eventTable().put(store, owner, QString::number(id), event);
+        }
+    });
 }
 
 const RouteRegistrar registrar([](Router &router, Store &store) {
-    DocTable::ensure(store, kSources);
-    DocTable::ensure(store, kEvents);
-    DocTable::ensure(store, kEventWrites);
-    store.ensureSchema(QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS uploads (key TEXT PRIMARY KEY, token TEXT UNIQUE NOT NULL, mime TEXT NOT NULL, "
-        "data BLOB NOT NULL, original BLOB, original_mime TEXT, text TEXT)"));
+    sourceTable().ensure(store);
+    eventTable().ensure(store);
+    eventWriteTable().ensure(store);
+    ensureUploads(store);
 
-    router.add("GET", QStringLiteral("/api/calendar/sources"), api::authed([](RouteContext &ctx) {
+    router.add("GET", QStringLiteral("/api/calendar/sources"), authed([](RouteContext &ctx) {
         Json list = Json::array();
-        for (Json &source : DocTable(ctx.store, kSources).all())
+        for (Json &source : sourceTable().all(ctx.store, ctx.owner))
             list.push_back(std::move(source));
-        return api::json(200, list);
+        return jsonReply(200, list);
     }));
 
-    router.add("POST", QStringLiteral("/api/calendar/sources"), api::authed([](RouteContext &ctx) {
+    router.add("POST", QStringLiteral("/api/calendar/sources"), authed([](RouteContext &ctx) {
         if (!ctx.request.header("content-type").startsWith("application/x-www-form-urlencoded"))
-            return api::unprocessable(QStringLiteral("form body expected"));
+            return unprocessable(QStringLiteral("form body expected"));
         const QUrlQuery form(QString::fromUtf8(ctx.request.body));
         const QString name = form.queryItemValue(QStringLiteral("name"), QUrl::FullyDecoded);
         const QString link = form.queryItemValue(QStringLiteral("ics_url"), QUrl::FullyDecoded);
         if (name.isEmpty() || link.isEmpty())
-            return api::unprocessable(QStringLiteral("name and ics_url are required"));
-        DocTable sources(ctx.store, kSources);
-        const qint64 id = sources.nextNumber();
+            return unprocessable(QStringLiteral("name and ics_url are required"));
+        const qint64 id = ctx.store.nextNumber(QStringLiteral("calendar_sources"));
         const auto events = countLinkEvents(ctx, link);
         Json source;
         source["id"] = id;
-        source["name"] = api::str(name);
+        source["name"] = text(name);
         source["kind"] = "ics";
         source["enabled"] = true;
-        source["ics_url"] = api::str(link);
+        source["ics_url"] = text(link);
         source["last_error"] = events ? Json(nullptr) : Json("could not fetch the calendar link");
-        sources.put(QString::number(id), source);
+        sourceTable().put(ctx.store, ctx.owner, QString::number(id), source);
         Json added;
         added["id"] = id;
-        added["name"] = api::str(name);
+        added["name"] = text(name);
         added["synced"] = events.has_value();
         if (events) {
-            storeLinkEvents(ctx.store, id, *events);
+            storeLinkEvents(ctx.store, ctx.owner, id, *events);
             added["events"] = *events;
         } else {
             added["error"] = "could not fetch the calendar link";
         }
-        return api::json(201, added);
+        return jsonReply(201, added);
     }));
 
-    router.add("PATCH", QStringLiteral("/api/calendar/sources/{id}"), api::authed([](RouteContext &ctx) {
-        const auto body = api::objectBody(ctx);
-        DocTable sources(ctx.store, kSources);
-        auto source = sources.get(ctx.param(QStringLiteral("id")));
+    router.add("PATCH", QStringLiteral("/api/calendar/sources/{id}"), authed([](RouteContext &ctx) {
+        const auto body = jsonObjectBody(ctx);
+        auto source = sourceTable().get(ctx.store, ctx.owner, ctx.param(QStringLiteral("id")));
         if (!source)
-            return api::notFound();
+            return notFound();
         if (!body || !(*body)["enabled"].is_boolean())
-            return api::unprocessable(QStringLiteral("enabled is required"));
+            return unprocessable(QStringLiteral("enabled is required"));
         (*source)["enabled"] = (*body)["enabled"];
-        sources.put(ctx.param(QStringLiteral("id")), *source);
+        sourceTable().put(ctx.store, ctx.owner, ctx.param(QStringLiteral("id")), *source);
         return HttpResponse::empty(204);
     }));
 
-    router.add("DELETE", QStringLiteral("/api/calendar/sources/{id}"), api::authed([](RouteContext &ctx) {
-        return DocTable(ctx.store, kSources).remove(ctx.param(QStringLiteral("id"))) ? HttpResponse::empty(204) : api::notFound();
+    router.add("DELETE", QStringLiteral("/api/calendar/sources/{id}"), authed([](RouteContext &ctx) {
+        return sourceTable().remove(ctx.store, ctx.owner, ctx.param(QStringLiteral("id"))) ? HttpResponse::empty(204) : notFound();
     }));
 
     // Subscriptions sync during the request; connected calendars are queued for the next sync.
-    router.add("POST", QStringLiteral("/api/calendar/sources/{id}/sync"), api::authed([](RouteContext &ctx) {
-        const auto source = DocTable(ctx.store, kSources).get(ctx.param(QStringLiteral("id")));
+    router.add("POST", QStringLiteral("/api/calendar/sources/{id}/sync"), authed([](RouteContext &ctx) {
+        const auto source = sourceTable().get(ctx.store, ctx.owner, ctx.param(QStringLiteral("id")));
         if (!source)
-            return api::notFound();
+            return notFound();
         Json result;
         if (source->value("kind", std::string()) != "ics") {
             result["queued"] = true;
-            return api::json(202, result);
+            return jsonReply(202, result);
         }
-        const auto events = countLinkEvents(ctx, api::qstr(source->value("ics_url", Json(""))));
+        const auto events = countLinkEvents(ctx, qtext(source->value("ics_url", Json(""))));
         if (!events)
             return errorResponse(502, QStringLiteral("could not fetch the calendar link"));
-        storeLinkEvents(ctx.store, (*source)["id"].get<qint64>(), *events);
+        storeLinkEvents(ctx.store, ctx.owner, source->value("id", qint64(0)), *events);
         result["synced"] = true;
         result["events"] = *events;
-        return api::json(200, result);
+        return jsonReply(200, result);
     }));
 
-    router.add("GET", QStringLiteral("/api/calendar/events/{id}/access"), api::authed([](RouteContext &ctx) {
-        const auto event = DocTable(ctx.store, kEvents).get(ctx.param(QStringLiteral("id")));
+    router.add("GET", QStringLiteral("/api/calendar/events/{id}/access"), authed([](RouteContext &ctx) {
+        const auto event = eventTable().get(ctx.store, ctx.owner, ctx.param(QStringLiteral("id")));
         if (!event)
-            return api::notFound();
-        const auto source = DocTable(ctx.store, kSources).get(QString::number(event->value("source_id", 0)));
+            return notFound();
+        const auto source = sourceTable().get(ctx.store, ctx.owner, QString::number(event->value("source_id", 0)));
         const bool writable = source && source->value("writable", false);
         Json access;
         access["state"] = writable ? "writable" : "read_only";
@@ -143,42 +145,41 @@ const RouteRegistrar registrar([](Router &router, Store &store) {
         access["can_respond"] = false;
         access["calendar_role"] = writable ? "owner" : "reader";
         access["conference_types"] = Json::array();
-        return api::json(200, access);
+        return jsonReply(200, access);
     }));
 
-    router.add("GET", QStringLiteral("/api/calendar/search"), api::authed([](RouteContext &ctx) {
+    router.add("GET", QStringLiteral("/api/calendar/search"), authed([](RouteContext &ctx) {
         const QString q = ctx.request.query.queryItemValue(QStringLiteral("q"), QUrl::FullyDecoded);
         Json events = Json::array();
         if (!q.isEmpty()) {
-            for (Json &event : DocTable(ctx.store, kEvents).all()) {
-                if (api::qstr(event.value("title", Json(""))).contains(q, Qt::CaseInsensitive))
+            for (Json &event : eventTable().all(ctx.store, ctx.owner)) {
+                if (qtext(event.value("title", Json(""))).contains(q, Qt::CaseInsensitive))
                     events.push_back(std::move(event));
             }
         }
         Json answer;
-        answer["query"] = api::str(q);
+        answer["query"] = text(q);
         answer["events"] = events;
-        return api::json(200, answer);
+        return jsonReply(200, answer);
     }));
 
     // A calendar event write is recorded and acknowledged with its operation id.
     for (const bool cancel : {false, true}) {
         router.add("POST", cancel ? QStringLiteral("/api/calendar/event-writes/cancel") : QStringLiteral("/api/calendar/event-writes"),
-                   api::authed([cancel](RouteContext &ctx) {
-                       const auto body = api::objectBody(ctx);
+                   authed([cancel](RouteContext &ctx) {
+                       const auto body = jsonObjectBody(ctx);
                        if (!body || !(*body)["operation_id"].is_string())
-                           return api::unprocessable(QStringLiteral("operation_id is required"));
-                       DocTable writes(ctx.store, kEventWrites);
-                       const QString operation = api::qstr((*body)["operation_id"]);
-                       if (const auto done = writes.get(operation))   // a resent write answers the same
-                           return api::json(200, *done);
+                           return unprocessable(QStringLiteral("operation_id is required"));
+                       const QString operation = qtext((*body)["operation_id"]);
+                       if (const auto done = eventWriteTable().get(ctx.store, ctx.owner, operation))   // a resent write answers the same
+                           return jsonReply(200, *done);
                        Json answer;
-                       answer["id"] = api::str(operation);
+                       answer["id"] = text(operation);
                        answer["operation_id"] = (*body)["operation_id"];
                        answer["status"] = cancel ? "cancelled" : "applied";
-                       answer["updated_at"] = api::str(api::stamp());
-                       writes.put(operation, answer);
-                       return api::json(200, answer);
+                       answer["updated_at"] = text(nextStamp());
+                       eventWriteTable().put(ctx.store, ctx.owner, operation, answer);
+                       return jsonReply(200, answer);
                    }));
     }
 });

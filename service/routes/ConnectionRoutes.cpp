@@ -1,57 +1,63 @@
 // Connected outside accounts and the start of a browser connection.
 
-#include "ApiSupport.h"
 #include "routes/ConnectionStart.h"
-#include "DocTable.h"
+#include "routes/RouteSupport.h"
 
 #include <QtCore/QUuid>
 
 namespace ostrel::service {
 namespace {
 
-using api::Json;
+using Json = Doc;
 
-const QString kConnections = QStringLiteral("connections");
-const QString kStarts = QStringLiteral("oauth_starts");
+const DocumentTable connectionTable_{QStringLiteral("connections")};
+const DocumentTable &connectionTable() { return connectionTable_; }
+
+const DocumentTable startTable_{QStringLiteral("oauth_starts")};
+const DocumentTable &startTable() { return startTable_; }
+
+// The caller's connection named by the path, changed by `change` and stored again.
+template <typename Change>
+HttpResponse changeConnection(RouteContext &ctx, int status, Change change)
+{
+    const QString id = ctx.param(QStringLiteral("id"));
+    auto connection = connectionTable().get(ctx.store, ctx.owner, id);
+    if (!connection)
+        return notFound();
+    change(*connection);
+    connectionTable().put(ctx.store, ctx.owner, id, *connection);
+    return HttpResponse::empty(status);
+}
 
 const RouteRegistrar registrar([](Router &router, Store &store) {
-    DocTable::ensure(store, kConnections);
-    DocTable::ensure(store, kStarts);
+    connectionTable().ensure(store);
+    startTable().ensure(store);
 
-    router.add("GET", QStringLiteral("/api/connections"), api::authed([](RouteContext &ctx) {
+    router.add("GET", QStringLiteral("/api/connections"), authed([](RouteContext &ctx) {
         Json list = Json::array();
-        for (Json &connection : DocTable(ctx.store, kConnections).all())
+        for (Json &connection : connectionTable().all(ctx.store, ctx.owner))
             list.push_back(std::move(connection));
-        return api::json(200, list);
+        return jsonReply(200, list);
     }));
 
-    router.add("POST", QStringLiteral("/api/connections/{id}/calendars/refresh"), api::authed([](RouteContext &ctx) {
-        DocTable connections(ctx.store, kConnections);
-        auto connection = connections.get(ctx.param(QStringLiteral("id")));
-        if (!connection)
-            return api::notFound();
-        (*connection)["discovery_state"] = "queued";
-        connections.put(ctx.param(QStringLiteral("id")), *connection);
-        return HttpResponse::empty(202);
+    router.add("POST", QStringLiteral("/api/connections/{id}/calendars/refresh"), authed([](RouteContext &ctx) {
+        return changeConnection(ctx, 202, [](Json &connection) { connection["discovery_state"] = "queued"; });
     }));
 
-    router.add("DELETE", QStringLiteral("/api/connections/{id}/event-access"), api::authed([](RouteContext &ctx) {
-        DocTable connections(ctx.store, kConnections);
-        auto connection = connections.get(ctx.param(QStringLiteral("id")));
-        if (!connection)
-            return api::notFound();
-        Json kept = Json::array();
-        for (const Json &c : connection->value("capabilities", Json::array())) {
-            if (c != "calendar_manage_events")
-                kept.push_back(c);
-        }
-        (*connection)["capabilities"] = kept;
-        connections.put(ctx.param(QStringLiteral("id")), *connection);
-        return HttpResponse::empty(204);
+    router.add("DELETE", QStringLiteral("/api/connections/{id}/event-access"), authed([](RouteContext &ctx) {
+        return changeConnection(ctx, 204, [](Json &connection) {
+            Json kept = Json::array();
+            for (const Json &c : connection.value("capabilities", Json::array())) {
+                if (c != "calendar_manage_events")
+                    kept.push_back(c);
+            }
+            connection["capabilities"] = kept;
+        });
     }));
 
-    router.add("DELETE", QStringLiteral("/api/connections/{id}"), api::authed([](RouteContext &ctx) {
-        return DocTable(ctx.store, kConnections).remove(ctx.param(QStringLiteral("id"))) ? HttpResponse::empty(204) : api::notFound();
+    router.add("DELETE", QStringLiteral("/api/connections/{id}"), authed([](RouteContext &ctx) {
+        return connectionTable().remove(ctx.store, ctx.owner, ctx.param(QStringLiteral("id"))) ? HttpResponse::empty(204)
+                                                                                               : notFound();
     }));
 });
 
@@ -61,23 +67,23 @@ const RouteRegistrar registrar([](Router &router, Store &store) {
 // opens, and the state that comes back with the grant.
 HttpResponse connectionStart(RouteContext &ctx)
 {
-    return api::authed([](RouteContext &ctx) {
+    return authed([](RouteContext &ctx) {
         const QString provider = ctx.param(QStringLiteral("provider"));
         if (provider != QLatin1String("google") && provider != QLatin1String("microsoft"))
-            return api::notFound();
-        const auto body = api::objectBody(ctx);
+            return notFound();
+        const auto body = jsonObjectBody(ctx);
         if (!body || (*body)["mode"] != "connect" || !(*body)["capabilities"].is_array())
-            return api::unprocessable(QStringLiteral("mode connect and capabilities are required"));
+            return unprocessable(QStringLiteral("mode connect and capabilities are required"));
         const QString state = QUuid::createUuid().toString(QUuid::Id128);
-        Json start = *body;
-        start["id"] = api::str(state);
-        start["provider"] = api::str(provider);
-        DocTable(ctx.store, kStarts).put(state, start);
+        Json start = body->doc();
+        start["id"] = text(state);
+        start["provider"] = text(provider);
+        startTable().put(ctx.store, ctx.owner, state, start);
         Json answer;
-        answer["authorize_url"] = api::str(ctx.baseUrl + QStringLiteral("/oauth/") + provider + QStringLiteral("/authorize?state=") + state);
-        answer["state"] = api::str(state);
-        return api::json(200, answer);
-    })(ctx);
+        answer["authorize_url"] = text(ctx.baseUrl + QStringLiteral("/oauth/") + provider + QStringLiteral("/authorize?state=") + state);
+        answer["state"] = text(state);
+        return jsonReply(200, answer);
+    }).run(ctx);
 }
 
 } // namespace ostrel::service

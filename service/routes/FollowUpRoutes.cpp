@@ -1,7 +1,8 @@
 // Meeting follow-up drafts and the promotion of a note's checklist items to tasks.
 
-#include "ApiSupport.h"
-#include "DocTable.h"
+#include "routes/MeetingTables.h"
+#include "routes/NoteTables.h"
+#include "routes/TaskTables.h"
 
 #include <QtCore/QRegularExpression>
 #include <QtCore/QUuid>
@@ -9,9 +10,7 @@
 namespace ostrel::service {
 namespace {
 
-using api::Json;
-
-const QString kTasks = QStringLiteral("tasks");
+using Json = Doc;
 
 // Open checklist items of a Markdown body ("- [ ] Call Ana").
 QStringList openItems(const QString &markdown)
@@ -24,22 +23,22 @@ QStringList openItems(const QString &markdown)
 }
 
 const RouteRegistrar registrar([](Router &router, Store &store) {
-    DocTable::ensure(store, QStringLiteral("meetings"));
-    DocTable::ensure(store, QStringLiteral("notes"));
-    DocTable::ensure(store, kTasks);
+    meetingTable().ensure(store);
+    noteTable().ensure(store);
+    taskTable().ensure(store);
 
-    router.add("POST", QStringLiteral("/api/meetings/{id}/followup"), api::authed([](RouteContext &ctx) {
-        const auto meeting = DocTable(ctx.store, QStringLiteral("meetings")).get(ctx.param(QStringLiteral("id")));
-        const auto body = api::objectBody(ctx);
+    router.add("POST", QStringLiteral("/api/meetings/{id}/followup"), authed([](RouteContext &ctx) {
+        const auto meeting = findMeeting(ctx.store, ctx.owner, ctx.param(QStringLiteral("id")));
+        const auto body = jsonObjectBody(ctx);
         if (!meeting)
-            return api::notFound();
+            return notFound();
         if (!body || !(*body)["tone"].is_string())
-            return api::unprocessable(QStringLiteral("tone is required"));
-        const QString title = api::qstr(meeting->value("title", Json("")));
-        const QString tone = api::qstr((*body)["tone"]);
+            return unprocessable(QStringLiteral("tone is required"));
+        const QString title = qtext(meeting->value("title", Json("")));
+        const QString tone = qtext((*body)["tone"]);
         Json draft;
-        draft["subject"] = api::str(QStringLiteral("Follow-up: ") + title);
-        draft["body_md"] = api::str(QStringLiteral("Thanks for joining %1.\n\n(%2 tone)\n").arg(title, tone.isEmpty() ? QStringLiteral("neutral") : tone));
+        draft["subject"] = text(QStringLiteral("Follow-up: ") + title);
+        draft["body_md"] = text(QStringLiteral("Thanks for joining %1.\n\n(%2 tone)\n").arg(title, tone.isEmpty() ? QStringLiteral("neutral") : tone));
         Json recipients = Json::array();
         for (const Json &attendee : meeting->value("attendees", Json::array())) {
             Json r;
@@ -50,29 +49,33 @@ const RouteRegistrar registrar([](Router &router, Store &store) {
         draft["recipients"] = recipients;
         draft["per_attendee"] = Json::array();
         draft["can_send"] = false;
-        return api::json(200, draft);
+        return jsonReply(200, draft);
     }));
 
-    router.add("POST", QStringLiteral("/api/notes/{id}/promote-tasks"), api::authed([](RouteContext &ctx) {
+    router.add("POST", QStringLiteral("/api/notes/{id}/promote-tasks"), authed([](RouteContext &ctx) {
         const QString noteID = ctx.param(QStringLiteral("id"));
-        const auto note = DocTable(ctx.store, QStringLiteral("notes")).get(noteID);
-        const auto body = api::objectBody(ctx);
+        const auto note = loadNote(ctx.store, ctx.owner, noteID);
+        const auto body = jsonObjectBody(ctx);
         if (!note)
-            return api::notFound();
+            return notFound();
         if (!body || !body->contains("titles") || !body->contains("list_id"))
-            return api::unprocessable(QStringLiteral("titles and list_id are required"));
+            return unprocessable(QStringLiteral("titles and list_id are required"));
         QStringList titles;
         if ((*body)["titles"].is_array()) {
             for (const Json &t : (*body)["titles"])
-                titles << api::qstr(t);
+                titles << qtext(t);
         } else {
-            titles = openItems(api::qstr(note->value("body_md", Json(""))));
+            titles = openItems(qtext(note->value("body_md", Json(""))));
         }
-        DocTable tasks(ctx.store, kTasks);
+        // No list: the Inbox.
+        const Json &listField = (*body)["list_id"];
+        if (!listField.is_null() && !(listField.is_number_integer() && taskListExists(ctx.store, ctx.owner, listField.get<long long>())))
+            return unprocessable(QStringLiteral("unknown_list"));
+        const long long listID = listField.is_null() ? inboxListId(ctx.store, ctx.owner) : listField.get<long long>();
         QStringList existing;
-        for (const Json &task : tasks.all()) {
-            if (api::qstr(task.value("source_note_id", Json(""))) == noteID)
-                existing << api::qstr(task.value("title", Json("")));
+        for (const Json &task : taskTable().all(ctx.store, ctx.owner)) {
+            if (qtext(task.value("source_note_id", Json(""))) == noteID)
+                existing << qtext(task.value("title", Json("")));
         }
         Json result;
         result["found"] = titles.size();
@@ -85,27 +88,27 @@ const RouteRegistrar registrar([](Router &router, Store &store) {
                 continue;
             }
             const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-            const QString now = api::stamp();
+            const QString now = nextStamp();
             Json task;
-            task["id"] = api::str(id);
-            task["title"] = api::str(title);
-            task["list_id"] = (*body)["list_id"];
-            task["source_note_id"] = api::str(noteID);
+            task["id"] = text(id);
+            task["title"] = text(title);
+            task["list_id"] = listID;
+            task["source_note_id"] = text(noteID);
             task["done"] = false;
-            task["created_at"] = api::str(now);
-            task["updated_at"] = api::str(now);
-            tasks.put(id, task);
+            task["created_at"] = text(now);
+            task["updated_at"] = text(now);
+            taskTable().put(ctx.store, ctx.owner, id, task);
             existing << title;
             ++created;
-            result["task_ids"].push_back(api::str(id));
+            result["task_ids"].push_back(text(id));
             Json promoted;
-            promoted["id"] = api::str(id);
-            promoted["title"] = api::str(title);
+            promoted["id"] = text(id);
+            promoted["title"] = text(title);
             result["tasks"].push_back(promoted);
         }
         result["created"] = created;
         result["skipped"] = skipped;
-        return api::json(200, result);
+        return jsonReply(200, result);
     }));
 });
 

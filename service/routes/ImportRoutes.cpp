@@ -8,11 +8,8 @@ namespace {
 // The history's format version; a client that knows another version can tell.
 constexpr long long kHistoryVersion = 1;
 
-const DocumentTable &receiptTable()
-{
-    static const DocumentTable table(QStringLiteral("import_receipts"));
-    return table;
-}
+const DocumentTable receiptTable_{QStringLiteral("import_receipts")};
+const DocumentTable &receiptTable() { return receiptTable_; }
 
 std::optional<QString> itemProblem(const Doc &item)
 {

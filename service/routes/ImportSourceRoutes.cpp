@@ -47,11 +47,8 @@ const Source *sourceNamed(const QString &id)
     return nullptr;
 }
 
-const DocumentTable &connectionTable()
-{
-    static const DocumentTable table(QStringLiteral("import_source_connections"));
-    return table;
-}
+const DocumentTable connectionTable_{QStringLiteral("import_source_connections")};
+const DocumentTable &connectionTable() { return connectionTable_; }
 
 HttpResponse available(RouteContext &, const QString &)
 {

@@ -9,11 +9,8 @@ namespace {
 constexpr int kInviteLimit = 10;
 constexpr int kInviteDays = 30;
 
-const DocumentTable &inviteTable()
-{
-    static const DocumentTable table(QStringLiteral("invites"));
-    return table;
-}
+const DocumentTable inviteTable_{QStringLiteral("invites")};
+const DocumentTable &inviteTable() { return inviteTable_; }
 
 QString newCode()
 {

@@ -10,7 +10,7 @@ namespace {
 // the same answer, and every citation passes the client's checks. A question that mentions
 // "nothing" gets an answer without support and without citations.
 
-std::optional<QString> requestProblem(const Doc &body, bool allowMode)
+std::optional<QString> requestProblem(const JsonBody &body, bool allowMode)
 {
     if (!isText(body, "question"))
         return QStringLiteral("question must be text");
@@ -43,7 +43,7 @@ HttpResponse askMeeting(RouteContext &ctx, const QString &)
 {
     const auto body = jsonObjectBody(ctx);
     if (!body)
-        return errorResponse(422, QStringLiteral("a JSON object is required"));
+        return objectRequired();
     if (auto problem = requestProblem(*body, true))
         return errorResponse(422, *problem);
     const QString question = qtext((*body)["question"].get<std::string>()).simplified();
@@ -113,7 +113,7 @@ HttpResponse askSeries(RouteContext &ctx, const QString &)
         return errorResponse(404, QStringLiteral("series_not_found"));
     const auto body = jsonObjectBody(ctx);
     if (!body)
-        return errorResponse(422, QStringLiteral("a JSON object is required"));
+        return objectRequired();
     if (auto problem = requestProblem(*body, false))
         return errorResponse(422, *problem);
     const QString question = qtext((*body)["question"].get<std::string>()).simplified();

@@ -1,26 +1,27 @@
 // Meetings: lists, one meeting, content, shared notes, transcript, series, title, stages,
 // archive, deletion, series choices, audio capabilities and live source resolution.
 
-#include "ApiSupport.h"
-#include "DocTable.h"
+#include "routes/MeetingTables.h"
 
 #include <algorithm>
 
 namespace ostrel::service {
 namespace {
 
-using api::Json;
+using Json = Doc;
 
-const QString kMeetings = QStringLiteral("meetings");
-const QString kSeries = QStringLiteral("meeting_series");
-const QString kLiveSources = QStringLiteral("live_sources");
+const DocumentTable seriesTable_{QStringLiteral("meeting_series")};
+const DocumentTable &seriesTable() { return seriesTable_; }
+
+const DocumentTable liveSourceTable_{QStringLiteral("live_sources")};
+const DocumentTable &liveSourceTable() { return liveSourceTable_; }
 constexpr std::size_t kPageSize = 50;
 
 // Keys the stand-in keeps beside a meeting that only its content shows.
 const char *const kContentOnly[] = {"notes", "personal_notes", "personal_notes_updated_at", "transcript"};
 
 // Fills the fields a seeded meeting may lack, once, so their texts stay stable afterwards.
-Json load(DocTable &meetings, const QString &id, Json meeting)
+Json load(Store &store, const QString &owner, const QString &id, Json meeting)
 {
     bool changed = false;
     auto fill = [&](const char *key, Json value) {
@@ -31,28 +32,30 @@ Json load(DocTable &meetings, const QString &id, Json meeting)
     };
     fill("title", "");
     fill("status", "done");
-    fill("started_at", api::str(api::stamp()));
+    fill("started_at", text(nextStamp()));
     fill("archived", false);
     fill("series_id", nullptr);
     fill("series_version", 1);
     fill("notes", "");
-    fill("notes_updated_at", api::str(api::stamp()));
+    fill("notes_updated_at", text(nextStamp()));
     fill("personal_notes", "");
     fill("personal_notes_updated_at", meeting["started_at"]);
     fill("transcript", "");
     fill("stages", Json::array());
     if (changed)
-        meetings.put(id, meeting);
+        meetingTable().put(store, owner, id, meeting);
     return meeting;
 }
 
-std::optional<Json> find(Store &store, const QString &id)
+// The caller's meeting named by the path.
+std::optional<Json> find(RouteContext &ctx)
 {
-    DocTable meetings(store, kMeetings);
-    auto meeting = meetings.get(id);
-    if (!meeting)
-        return std::nullopt;
-    return load(meetings, id, *meeting);
+    return findMeeting(ctx.store, ctx.owner, ctx.param(QStringLiteral("id")));
+}
+
+void save(RouteContext &ctx, const Json &meeting)
+{
+    meetingTable().put(ctx.store, ctx.owner, ctx.param(QStringLiteral("id")), meeting);
 }
 
 Json listed(Json meeting)
@@ -76,157 +79,151 @@ Json content(const Json &meeting)
 bool matches(const Json &meeting, const QString &query)
 {
     for (const char *key : {"title", "notes", "transcript"}) {
-        if (api::qstr(meeting.value(key, Json(""))).contains(query, Qt::CaseInsensitive))
+        if (qtext(meeting.value(key, Json(""))).contains(query, Qt::CaseInsensitive))
             return true;
     }
     return false;
 }
 
 const RouteRegistrar registrar([](Router &router, Store &store) {
-    DocTable::ensure(store, kMeetings);
-    DocTable::ensure(store, kSeries);
-    DocTable::ensure(store, kLiveSources);
+    meetingTable().ensure(store);
+    seriesTable().ensure(store);
+    liveSourceTable().ensure(store);
 
     // Literal paths under /api/meetings/ come before "{id}".
-    router.add("GET", QStringLiteral("/api/meetings/series"), api::authed([](RouteContext &ctx) {
+    router.add("GET", QStringLiteral("/api/meetings/series"), authed([](RouteContext &ctx) {
         Json list = Json::array();
-        for (Json &series : DocTable(ctx.store, kSeries).all())
+        for (Json &series : seriesTable().all(ctx.store, ctx.owner))
             list.push_back(std::move(series));
-        return api::json(200, list);
+        return jsonReply(200, list);
     }));
 
-    router.add("GET", QStringLiteral("/api/audio/capabilities"), api::authed([](RouteContext &) {
+    router.add("GET", QStringLiteral("/api/audio/capabilities"), authed([](RouteContext &) {
         Json caps;
         caps["account_email"] = "";
         caps["capture_context_version"] = 1;
         caps["live_transcription_version"] = 1;
         caps["meeting_title_version"] = 1;
         caps["version"] = 1;
-        return api::json(200, caps);
+        return jsonReply(200, caps);
     }));
 
-    router.add("GET", QStringLiteral("/api/meetings"), api::authed([](RouteContext &ctx) {
+    router.add("GET", QStringLiteral("/api/meetings"), authed([](RouteContext &ctx) {
         const QUrlQuery &query = ctx.request.query;
         auto item = [&](const char *name) { return query.queryItemValue(QString::fromLatin1(name), QUrl::FullyDecoded); };
         const bool archived = item("archived") == QLatin1String("true");
         const QString q = item("q"), before = item("before"), beforeID = item("before_id");
         const QString seriesID = item("series_id"), occurrenceID = item("occurrence_id");
 
-        DocTable meetings(ctx.store, kMeetings);
         std::vector<Json> rows;
-        for (Json &raw : meetings.all()) {
-            const QString id = api::qstr(raw["id"]);
-            Json meeting = load(meetings, id, std::move(raw));
+        for (Json &raw : meetingTable().all(ctx.store, ctx.owner)) {
+            const QString id = qtext(raw["id"]);
+            Json meeting = load(ctx.store, ctx.owner, id, std::move(raw));
             if (meeting.value("archived", false) != archived)
                 continue;
             if (!q.isEmpty() && !matches(meeting, q))
                 continue;
-            if (!seriesID.isEmpty() && api::qstr(meeting["series_id"]) != seriesID)
+            if (!seriesID.isEmpty() && qtext(meeting["series_id"]) != seriesID)
                 continue;
-            if (!occurrenceID.isEmpty() && api::qstr(meeting.value("occurrence_id", Json(""))) != occurrenceID)
+            if (!occurrenceID.isEmpty() && qtext(meeting.value("occurrence_id", Json(""))) != occurrenceID)
                 continue;
             if (!before.isEmpty()) {
-                const auto key = std::pair(api::qstr(meeting["started_at"]), id);
+                const auto key = std::pair(qtext(meeting["started_at"]), id);
                 if (!(key < std::pair(before, beforeID)))
                     continue;
             }
             rows.push_back(std::move(meeting));
         }
         std::sort(rows.begin(), rows.end(), [](const Json &a, const Json &b) {
-            return std::pair(api::qstr(a["started_at"]), api::qstr(a["id"])) > std::pair(api::qstr(b["started_at"]), api::qstr(b["id"]));
+            return std::pair(qtext(a["started_at"]), qtext(a["id"])) > std::pair(qtext(b["started_at"]), qtext(b["id"]));
         });
         Json list = Json::array();
         for (std::size_t i = 0; i < rows.size() && i < kPageSize; ++i)
             list.push_back(listed(rows[i]));
-        return api::json(200, list);
+        return jsonReply(200, list);
     }));
 
-    router.add("GET", QStringLiteral("/api/meetings/{id}"), api::authed([](RouteContext &ctx) {
-        const auto meeting = find(ctx.store, ctx.param(QStringLiteral("id")));
-        return meeting ? api::json(200, listed(*meeting)) : api::notFound();
+    router.add("GET", QStringLiteral("/api/meetings/{id}"), authed([](RouteContext &ctx) {
+        const auto meeting = find(ctx);
+        return meeting ? jsonReply(200, listed(*meeting)) : notFound();
     }));
 
-    router.add("DELETE", QStringLiteral("/api/meetings/{id}"), api::authed([](RouteContext &ctx) {
-        return DocTable(ctx.store, kMeetings).remove(ctx.param(QStringLiteral("id"))) ? HttpResponse::empty(204)
-                                                                                      : api::notFound();
+    router.add("DELETE", QStringLiteral("/api/meetings/{id}"), authed([](RouteContext &ctx) {
+        return meetingTable().remove(ctx.store, ctx.owner, ctx.param(QStringLiteral("id"))) ? HttpResponse::empty(204)
+                                                                                            : notFound();
     }));
 
-    router.add("GET", QStringLiteral("/api/meetings/{id}/content"), api::authed([](RouteContext &ctx) {
-        const auto meeting = find(ctx.store, ctx.param(QStringLiteral("id")));
-        return meeting ? api::json(200, content(*meeting)) : api::notFound();
+    router.add("GET", QStringLiteral("/api/meetings/{id}/content"), authed([](RouteContext &ctx) {
+        const auto meeting = find(ctx);
+        return meeting ? jsonReply(200, content(*meeting)) : notFound();
     }));
 
-    router.add("PUT", QStringLiteral("/api/meetings/{id}/notes"), api::authed([](RouteContext &ctx) {
-        const QString id = ctx.param(QStringLiteral("id"));
-        auto meeting = find(ctx.store, id);
+    router.add("PUT", QStringLiteral("/api/meetings/{id}/notes"), authed([](RouteContext &ctx) {
+        auto meeting = find(ctx);
         if (!meeting)
-            return api::notFound();
+            return notFound();
         // Without a base the save is taken as it is; with one, it must be the current version.
         const QByteArray base = ctx.request.header("x-base-updated-at");
         const bool hasBase = std::any_of(ctx.request.headers.begin(), ctx.request.headers.end(),
                                          [](const auto &h) { return h.first == "x-base-updated-at"; });
-        if (hasBase && QString::fromUtf8(base) != api::qstr((*meeting)["notes_updated_at"])) {
+        if (hasBase && QString::fromUtf8(base) != qtext((*meeting)["notes_updated_at"])) {
             Json current;
             current["notes"] = (*meeting)["notes"];
             current["notes_updated_at"] = (*meeting)["notes_updated_at"];
-            return api::staleBase(current);
+            return staleBase(current);
         }
-        (*meeting)["notes"] = api::str(QString::fromUtf8(ctx.request.body));
-        (*meeting)["notes_updated_at"] = api::str(api::stamp());
-        DocTable(ctx.store, kMeetings).put(id, *meeting);
+        (*meeting)["notes"] = text(QString::fromUtf8(ctx.request.body));
+        (*meeting)["notes_updated_at"] = text(nextStamp());
+        save(ctx, *meeting);
         Json answer;
         answer["notes_updated_at"] = (*meeting)["notes_updated_at"];
-        return api::json(200, answer);
+        return jsonReply(200, answer);
     }));
 
-    router.add("PUT", QStringLiteral("/api/meetings/{id}/transcript"), api::authed([](RouteContext &ctx) {
-        const QString id = ctx.param(QStringLiteral("id"));
-        auto meeting = find(ctx.store, id);
+    router.add("PUT", QStringLiteral("/api/meetings/{id}/transcript"), authed([](RouteContext &ctx) {
+        auto meeting = find(ctx);
         if (!meeting)
-            return api::notFound();
-        (*meeting)["transcript"] = api::str(QString::fromUtf8(ctx.request.body));
-        DocTable(ctx.store, kMeetings).put(id, *meeting);
+            return notFound();
+        (*meeting)["transcript"] = text(QString::fromUtf8(ctx.request.body));
+        save(ctx, *meeting);
         return HttpResponse::empty(204);
     }));
 
-    router.add("PUT", QStringLiteral("/api/meetings/{id}/series"), api::authed([](RouteContext &ctx) {
-        const QString id = ctx.param(QStringLiteral("id"));
-        auto meeting = find(ctx.store, id);
-        const auto body = api::objectBody(ctx);
+    router.add("PUT", QStringLiteral("/api/meetings/{id}/series"), authed([](RouteContext &ctx) {
+        auto meeting = find(ctx);
+        const auto body = jsonObjectBody(ctx);
         if (!meeting)
-            return api::notFound();
+            return notFound();
         if (!body || !body->contains("series_id") || !(*body)["base_version"].is_number_integer()
             || !((*body)["series_id"].is_null() || (*body)["series_id"].is_string()))
-            return api::unprocessable(QStringLiteral("series_id and base_version are required"));
+            return unprocessable(QStringLiteral("series_id and base_version are required"));
         if ((*body)["base_version"] != (*meeting)["series_version"])
-            return api::staleBase(listed(*meeting));
+            return staleBase(listed(*meeting));
         (*meeting)["series_id"] = (*body)["series_id"];
         (*meeting)["series_version"] = (*meeting)["series_version"].get<std::int64_t>() + 1;
-        DocTable(ctx.store, kMeetings).put(id, *meeting);
-        return api::json(200, listed(*meeting));
+        save(ctx, *meeting);
+        return jsonReply(200, listed(*meeting));
     }));
 
-    router.add("PUT", QStringLiteral("/api/meetings/{id}/title"), api::authed([](RouteContext &ctx) {
-        const QString id = ctx.param(QStringLiteral("id"));
-        auto meeting = find(ctx.store, id);
-        const auto body = api::objectBody(ctx);
+    router.add("PUT", QStringLiteral("/api/meetings/{id}/title"), authed([](RouteContext &ctx) {
+        auto meeting = find(ctx);
+        const auto body = jsonObjectBody(ctx);
         if (!meeting)
-            return api::notFound();
+            return notFound();
         if (!body || !(*body)["title"].is_string() || !(*body)["expected_title"].is_string())
-            return api::unprocessable(QStringLiteral("title and expected_title are required"));
+            return unprocessable(QStringLiteral("title and expected_title are required"));
         if ((*body)["expected_title"] != (*meeting)["title"])
-            return api::staleBase(listed(*meeting));
+            return staleBase(listed(*meeting));
         (*meeting)["title"] = (*body)["title"];
-        DocTable(ctx.store, kMeetings).put(id, *meeting);
+        save(ctx, *meeting);
         return HttpResponse::empty(204);
     }));
 
-    router.add("POST", QStringLiteral("/api/meetings/{id}/stages/{stage}/retry"), api::authed([](RouteContext &ctx) {
-        const QString id = ctx.param(QStringLiteral("id"));
-        auto meeting = find(ctx.store, id);
+    router.add("POST", QStringLiteral("/api/meetings/{id}/stages/{stage}/retry"), authed([](RouteContext &ctx) {
+        auto meeting = find(ctx);
         if (!meeting)
-            return api::notFound();
-        const std::string stage = api::str(ctx.param(QStringLiteral("stage")));
+            return notFound();
+        const std::string stage = text(ctx.param(QStringLiteral("stage")));
         bool found = false;
         for (Json &s : (*meeting)["stages"]) {
             if (s.value("stage", std::string()) == stage) {
@@ -236,39 +233,50 @@ const RouteRegistrar registrar([](Router &router, Store &store) {
             }
         }
         if (!found)
-            return api::notFound();
-        DocTable(ctx.store, kMeetings).put(id, *meeting);
+            return notFound();
+        save(ctx, *meeting);
         return HttpResponse::empty(202);
     }));
 
     for (const bool archive : {true, false}) {
         router.add("POST", archive ? QStringLiteral("/api/meetings/{id}/archive") : QStringLiteral("/api/meetings/{id}/unarchive"),
-                   api::authed([archive](RouteContext &ctx) {
-                       const QString id = ctx.param(QStringLiteral("id"));
-                       auto meeting = find(ctx.store, id);
+                   authed([archive](RouteContext &ctx) {
+                       auto meeting = find(ctx);
                        if (!meeting)
-                           return api::notFound();
+                           return notFound();
                        (*meeting)["archived"] = archive;
-                       DocTable(ctx.store, kMeetings).put(id, *meeting);
+                       save(ctx, *meeting);
                        return HttpResponse::empty(204);
                    }));
     }
 
     // A cited live source stands when the snapshot still holds it; seeded as
     // {"id":"<snapshot>/<source>","turn_index":n}.
-    router.add("GET", QStringLiteral("/api/meetings/{id}/live/sources/{snapshot}/{source}"), api::authed([](RouteContext &ctx) {
-        if (!find(ctx.store, ctx.param(QStringLiteral("id"))))
-            return api::notFound();
+    router.add("GET", QStringLiteral("/api/meetings/{id}/live/sources/{snapshot}/{source}"), authed([](RouteContext &ctx) {
+        if (!find(ctx))
+            return notFound();
         const QString snapshot = ctx.param(QStringLiteral("snapshot")), source = ctx.param(QStringLiteral("source"));
-        const auto live = DocTable(ctx.store, kLiveSources).get(snapshot.toLower() + QLatin1Char('/') + source.toLower());
+        const auto live = liveSourceTable().get(ctx.store, ctx.owner, snapshot.toLower() + QLatin1Char('/') + source.toLower());
         Json answer;
         answer["valid"] = live.has_value();
         answer["turn_index"] = live ? live->value("turn_index", Json(nullptr)) : Json(nullptr);
-        answer["source_id"] = api::str(source);
-        answer["snapshot_id"] = api::str(snapshot);
-        return api::json(200, answer);
+        answer["source_id"] = text(source);
+        answer["snapshot_id"] = text(snapshot);
+        return jsonReply(200, answer);
     }));
 });
 
 } // namespace
+
+const DocumentTable meetingTable_{QStringLiteral("meetings")};
+const DocumentTable &meetingTable() { return meetingTable_; }
+
+std::optional<Doc> findMeeting(Store &store, const QString &owner, const QString &id)
+{
+    auto meeting = meetingTable().get(store, owner, id);
+    if (!meeting)
+        return std::nullopt;
+    return load(store, owner, id, std::move(*meeting));
+}
+
 } // namespace ostrel::service

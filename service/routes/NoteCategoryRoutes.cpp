@@ -1,15 +1,16 @@
 // Note categories and the membership of notes in them.
 
-#include "ApiSupport.h"
-#include "DocTable.h"
+#include "routes/NoteTables.h"
+
+#include <QtCore/QHash>
 
 namespace ostrel::service {
 namespace {
 
-using api::Json;
+using Json = Doc;
 
-const QString kCategories = QStringLiteral("note_categories");
-const QString kNotes = QStringLiteral("notes");
+const DocumentTable categoryTable_{QStringLiteral("note_categories")};
+const DocumentTable &categoryTable() { return categoryTable_; }
 
 QString slug(const QString &name)
 {
@@ -25,98 +26,102 @@ QString slug(const QString &name)
     return out;
 }
 
-// The count is computed at read time from the notes that name the category.
-Json withCount(Store &store, Json category)
+// The counts are computed at read time, in one pass over the account's notes.
+QHash<QString, std::int64_t> noteCounts(Store &store, const QString &owner)
 {
-    std::int64_t count = 0;
-    const std::string id = category["id"].get<std::string>();
-    for (const Json &note : DocTable(store, kNotes).all()) {
-        if (note.contains("category_ids") && note["category_ids"].is_array() && !note.value("deleted", false)) {
-            for (const Json &c : note["category_ids"])
-                count += c.is_string() && c.get<std::string>() == id;
-        }
+    QHash<QString, std::int64_t> counts;
+    for (const Json &note : noteTable().all(store, owner)) {
+        const auto ids = note.find("category_ids");
+        if (ids == note.end() || !ids->is_array() || note.value("deleted", false))
+            continue;
+        for (const Json &c : *ids)
+            counts[qtext(c)] += c.is_string();
     }
-    category["note_count"] = count;
+    return counts;
+}
+
+Json withCount(Store &store, const QString &owner, Json category)
+{
+    category["note_count"] = noteCounts(store, owner).value(qtext(category["id"]), 0);
     return category;
 }
 
-const RouteRegistrar registrar([](Router &router, Store &store) {
-    DocTable::ensure(store, kCategories);
-    DocTable::ensure(store, kNotes);
+// The caller's category named by the path.
+std::optional<Json> find(RouteContext &ctx)
+{
+    return categoryTable().get(ctx.store, ctx.owner, ctx.param(QStringLiteral("id")));
+}
 
-    router.add("GET", QStringLiteral("/api/note-categories"), api::authed([](RouteContext &ctx) {
+HttpResponse setDeleted(RouteContext &ctx, bool deleted)
+{
+    auto category = find(ctx);
+    if (!category)
+        return notFound();
+    (*category)["deleted"] = deleted;
+    (*category)["updated_at"] = text(nextStamp());
+    categoryTable().put(ctx.store, ctx.owner, ctx.param(QStringLiteral("id")), *category);
+    return deleted ? HttpResponse::empty(204) : jsonReply(200, withCount(ctx.store, ctx.owner, *category));
+}
+
+const RouteRegistrar registrar([](Router &router, Store &store) {
+    categoryTable().ensure(store);
+
+    router.add("GET", QStringLiteral("/api/note-categories"), authed([](RouteContext &ctx) {
+        const auto counts = noteCounts(ctx.store, ctx.owner);
         Json list = Json::array();
-        for (Json &category : DocTable(ctx.store, kCategories).all())
-            list.push_back(withCount(ctx.store, std::move(category)));
-        return api::json(200, list);
+        for (Json &category : categoryTable().all(ctx.store, ctx.owner)) {
+            category["note_count"] = counts.value(qtext(category["id"]), 0);
+            list.push_back(std::move(category));
+        }
+        return jsonReply(200, list);
     }));
 
-    router.add("POST", QStringLiteral("/api/note-categories"), api::authed([](RouteContext &ctx) {
-        const auto body = api::objectBody(ctx);
+    router.add("POST", QStringLiteral("/api/note-categories"), authed([](RouteContext &ctx) {
+        const auto body = jsonObjectBody(ctx);
         if (!body || !(*body)["id"].is_string() || !(*body)["name"].is_string())
-            return api::unprocessable(QStringLiteral("id and name are required"));
-        DocTable categories(ctx.store, kCategories);
-        const QString id = api::qstr((*body)["id"]);
-        if (const auto existing = categories.get(id))   // a resent create answers the same category
-            return api::json(200, withCount(ctx.store, *existing));
-        const QString now = api::stamp();
+            return unprocessable(QStringLiteral("id and name are required"));
+        const QString id = qtext((*body)["id"]);
+        if (id.isEmpty())
+            return unprocessable(QStringLiteral("id must not be empty"));
+        if (const auto existing = categoryTable().get(ctx.store, ctx.owner, id))   // a resent create answers the same category
+            return jsonReply(200, withCount(ctx.store, ctx.owner, *existing));
+        const QString now = nextStamp();
         Json category;
-        category["id"] = api::str(id);
-        category["key"] = api::str(slug(api::qstr((*body)["name"])));
+        category["id"] = text(id);
+        category["key"] = text(slug(qtext((*body)["name"])));
         category["name"] = (*body)["name"];
         category["note_count"] = 0;
         category["deleted"] = false;
-        category["created_at"] = api::str(now);
-        category["updated_at"] = api::str(now);
-        categories.put(id, category);
-        return api::json(201, category);
+        category["created_at"] = text(now);
+        category["updated_at"] = text(now);
+        categoryTable().put(ctx.store, ctx.owner, id, category);
+        return jsonReply(201, category);
     }));
 
-    router.add("PATCH", QStringLiteral("/api/note-categories/{id}"), api::authed([](RouteContext &ctx) {
-        const auto body = api::objectBody(ctx);
+    router.add("PATCH", QStringLiteral("/api/note-categories/{id}"), authed([](RouteContext &ctx) {
+        const auto body = jsonObjectBody(ctx);
         if (!body || !(*body)["name"].is_string())
-            return api::unprocessable(QStringLiteral("name is required"));
-        DocTable categories(ctx.store, kCategories);
-        auto category = categories.get(ctx.param(QStringLiteral("id")));
+            return unprocessable(QStringLiteral("name is required"));
+        auto category = find(ctx);
         if (!category)
-            return api::notFound();
+            return notFound();
         (*category)["name"] = (*body)["name"];
-        (*category)["key"] = api::str(slug(api::qstr((*body)["name"])));
-        (*category)["updated_at"] = api::str(api::stamp());
-        categories.put(ctx.param(QStringLiteral("id")), *category);
-        return api::json(200, withCount(ctx.store, *category));
+        (*category)["key"] = text(slug(qtext((*body)["name"])));
+        (*category)["updated_at"] = text(nextStamp());
+        categoryTable().put(ctx.store, ctx.owner, ctx.param(QStringLiteral("id")), *category);
+        return jsonReply(200, withCount(ctx.store, ctx.owner, *category));
     }));
 
-    router.add("DELETE", QStringLiteral("/api/note-categories/{id}"), api::authed([](RouteContext &ctx) {
-        DocTable categories(ctx.store, kCategories);
-        auto category = categories.get(ctx.param(QStringLiteral("id")));
-        if (!category)
-            return api::notFound();
-        (*category)["deleted"] = true;
-        (*category)["updated_at"] = api::str(api::stamp());
-        categories.put(ctx.param(QStringLiteral("id")), *category);
-        return HttpResponse::empty(204);
-    }));
-
-    router.add("POST", QStringLiteral("/api/note-categories/{id}/restore"), api::authed([](RouteContext &ctx) {
-        DocTable categories(ctx.store, kCategories);
-        auto category = categories.get(ctx.param(QStringLiteral("id")));
-        if (!category)
-            return api::notFound();
-        (*category)["deleted"] = false;
-        (*category)["updated_at"] = api::str(api::stamp());
-        categories.put(ctx.param(QStringLiteral("id")), *category);
-        return api::json(200, withCount(ctx.store, *category));
-    }));
+    router.add("DELETE", QStringLiteral("/api/note-categories/{id}"), authed([](RouteContext &ctx) { return setDeleted(ctx, true); }));
+    router.add("POST", QStringLiteral("/api/note-categories/{id}/restore"), authed([](RouteContext &ctx) { return setDeleted(ctx, false); }));
 
     auto membership = [](bool included) {
-        return api::authed([included](RouteContext &ctx) {
-            DocTable notes(ctx.store, kNotes);
+        return authed([included](RouteContext &ctx) {
             const QString noteID = ctx.param(QStringLiteral("note"));
-            const std::string categoryID = api::str(ctx.param(QStringLiteral("category")));
-            auto note = notes.get(noteID);
-            if (!note || !DocTable(ctx.store, kCategories).get(QString::fromStdString(categoryID)))
-                return api::notFound();
+            const std::string categoryID = text(ctx.param(QStringLiteral("category")));
+            auto note = loadNote(ctx.store, ctx.owner, noteID);
+            if (!note || !categoryTable().get(ctx.store, ctx.owner, QString::fromStdString(categoryID)))
+                return notFound();
             Json ids = Json::array();
             bool present = false;
             if ((*note)["category_ids"].is_array()) {
@@ -132,9 +137,7 @@ const RouteRegistrar registrar([](Router &router, Store &store) {
             if (included && !present)
                 ids.push_back(categoryID);
             (*note)["category_ids"] = ids;
-            (*note)["updated_at"] = api::str(api::stamp());
-            notes.put(noteID, *note);
-            return api::json(200, *note);
+            return jsonReply(200, storeNote(ctx.store, ctx.owner, std::move(*note)));
         });
     };
     router.add("PUT", QStringLiteral("/api/notes/{note}/categories/{category}"), membership(true));

@@ -2,25 +2,21 @@
 
 #include <QtCore/QRegularExpression>
 #include <algorithm>
+#include <cctype>
+#include <unordered_map>
 
 namespace ostrel::service {
 
-const DocumentTable &noteTable()
-{
-    static const DocumentTable table(QStringLiteral("notes"), DocumentTable::Scope::shared);
-    return table;
-}
+const DocumentTable noteTable_{QStringLiteral("notes")};
+const DocumentTable &noteTable() { return noteTable_; }
 
 namespace {
 
 constexpr int kNotePageSize = 50;
 constexpr int kSnippetLength = 140;
 
-const DocumentTable &revisionTable()
-{
-    static const DocumentTable table(QStringLiteral("note_revisions"));
-    return table;
-}
+const DocumentTable revisionTable_{QStringLiteral("note_revisions")};
+const DocumentTable &revisionTable() { return revisionTable_; }
 
 QString snippetOf(const std::string &body)
 {
@@ -52,52 +48,146 @@ Doc newNote(const QString &id, const std::string &now = nextStampText())
     return note;
 }
 
-std::vector<Doc> allNotes(Store &store, const QString &owner);
-
-// Links to a note or a meeting inside a Markdown body: ostrel://note/<id> or ostrel://meeting/<id>.
-bool linksTo(const Doc &note, const char *kind, const QString &id)
+// A stored note's text field; `fallback` when it is missing or not text.
+std::string textField(const Doc &note, const char *key, const std::string &fallback = {})
 {
-    const QString body = QString::fromStdString(note.value("body_md", std::string()));
-    return body.contains(QStringLiteral("ostrel://%1/%2").arg(QLatin1String(kind), id), Qt::CaseInsensitive);
+    const auto it = note.find(key);
+    return it != note.end() && it->is_string() ? it->get<std::string>() : fallback;
 }
 
-Doc backlinksOf(Store &store, const QString &owner, const char *kind, const QString &id)
+// The stored record with every field a note answer has.
+Doc filled(Doc stored)
 {
-    Doc out = Doc::array();
-    for (const Doc &note : allNotes(store, owner)) {
-        if (note.value("deleted", false) || qtext(note["id"].get<std::string>()) == id || !linksTo(note, kind, id))
-            continue;
-        const QString body = QString::fromStdString(note["body_md"].get<std::string>());
-        const qsizetype at = body.indexOf(QStringLiteral("ostrel://%1/%2").arg(QLatin1String(kind), id), 0, Qt::CaseInsensitive);
-        Doc link;
-        link["source_id"] = note["id"];
-        link["source_kind"] = "note";
-        link["title"] = note["title"];
-        link["snippet"] = note.value("locked", false) ? Doc("") : note["snippet"];
-        link["source_locked"] = note["locked"];
-        link["position"] = static_cast<long long>(at);
-        link["updated_at"] = note["updated_at"];
-        out.push_back(link);
-    }
-    return out;
+    Doc full = newNote(qtext(textField(stored, "id")), kNoVersion);
+    full["updated_at"] = kNoVersion;
+    full.update(stored);
+    return full;
 }
 
 std::vector<Doc> allNotes(Store &store, const QString &owner)
 {
     std::vector<Doc> notes = noteTable().all(store, owner);
-    for (Doc &note : notes) {
-        Doc full = newNote(QString::fromStdString(note.value("id", std::string())), kNoVersion);
-        full["updated_at"] = kNoVersion;
-        full.update(note);
-        note = std::move(full);
-    }
+    for (Doc &note : notes)
+        note = filled(std::move(note));
     return notes;
+}
+
+std::string lowered(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return text;
+}
+
+// The ids (lower case) a body links to as ostrel://note/<id>, found without a regular expression:
+// a listing looks through every note of the account.
+std::vector<std::string> noteLinkTargets(const std::string &body)
+{
+    std::vector<std::string> out;
+    for (size_t at = body.find("://"); at != std::string::npos; at = body.find("://", at + 3)) {
+        if (at < 6 || lowered(body.substr(at - 6, 6)) != "ostrel" || lowered(body.substr(at + 3, 5)) != "note/")
+            continue;
+        size_t end = at + 8;
+        while (end < body.size() && (std::isalnum(static_cast<unsigned char>(body[end])) || body[end] == '-' || body[end] == '_'))
+            ++end;
+        if (end > at + 8)
+            out.push_back(lowered(body.substr(at + 8, end - at - 8)));
+    }
+    return out;
+}
+
+struct Link {
+    QString kind;       // "note" or "meeting"
+    QString id;         // lower case
+    qsizetype position;
+};
+
+// Links to a note or a meeting inside a Markdown body: ostrel://note/<id> or ostrel://meeting/<id>.
+std::vector<Link> linksIn(const Doc &note)
+{
+    static const QRegularExpression form(QStringLiteral("ostrel://(note|meeting)/([A-Za-z0-9_-]+)"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    std::vector<Link> out;
+    const QString body = qtext(textField(note, "body_md"));
+    for (auto it = form.globalMatch(body); it.hasNext();) {
+        const auto m = it.next();
+        out.push_back({m.captured(1).toLower(), m.captured(2).toLower(), m.capturedStart()});
+    }
+    return out;
+}
+
+bool isLiveSource(const Doc &note, const QString &target)
+{
+    return !note.value("deleted", false) && qtext(textField(note, "id")).toLower() != target;
+}
+
+Doc backlinksOf(Store &store, const QString &owner, const char *kind, const QString &id)
+{
+    const QString target = id.toLower();
+    Doc out = Doc::array();
+    for (const Doc &note : allNotes(store, owner)) {
+        if (!isLiveSource(note, target))
+            continue;
+        for (const Link &link : linksIn(note)) {
+            if (link.kind != QLatin1String(kind) || link.id != target)
+                continue;
+            Doc entry;
+            entry["source_id"] = note["id"];
+            entry["source_kind"] = "note";
+            entry["title"] = note["title"];
+            entry["snippet"] = note.value("locked", false) ? Doc("") : note["snippet"];
+            entry["source_locked"] = note["locked"];
+            entry["position"] = static_cast<long long>(link.position);
+            entry["updated_at"] = note["updated_at"];
+            out.push_back(entry);
+            break;
+        }
+    }
+    return out;
+}
+
+using LinkCounts = std::unordered_map<std::string, long long>;
+
+// How many live notes link to each note (by lower-case id), counted in one pass over the
+// account's notes.
+LinkCounts backlinkCounts(const std::vector<Doc> &notes)
+{
+    LinkCounts counts;
+    for (const Doc &note : notes) {
+        if (note.value("deleted", false))
+            continue;
+        const std::string self = lowered(textField(note, "id"));
+        std::vector<std::string> targets = noteLinkTargets(textField(note, "body_md"));
+        std::sort(targets.begin(), targets.end());
+        targets.erase(std::unique(targets.begin(), targets.end()), targets.end());
+        for (const std::string &target : targets) {
+            if (target != self)
+                ++counts[target];
+        }
+    }
+    return counts;
+}
+
+Doc withCount(Doc note, const LinkCounts &counts)
+{
+    const auto it = counts.find(lowered(textField(note, "id")));
+    note["backlink_count"] = it == counts.end() ? 0 : it->second;
+    return note;
 }
 
 Doc withCounts(Store &store, const QString &owner, Doc note)
 {
-    note["backlink_count"] = static_cast<long long>(backlinksOf(store, owner, "note", qtext(note["id"].get<std::string>())).size());
-    return note;
+    // Links are ASCII ("ostrel://note/<letters, digits, - or _>"), so only notes whose text holds
+    // the link in some case can count; the others are not parsed at all.
+    const std::string id = lowered(textField(note, "id"));
+    const bool linkable = !id.empty() && std::all_of(id.begin(), id.end(), [](unsigned char c) {
+        return std::isalnum(c) || c == '-' || c == '_';
+    });
+    if (!linkable) {
+        note["backlink_count"] = 0;
+        return note;
+    }
+    const QString needle = QStringLiteral("://note/") + QString::fromStdString(id);
+    return withCount(std::move(note), backlinkCounts(noteTable().containing(store, owner, needle)));
 }
 
 std::optional<QString> fieldProblem(const std::string &key, const Doc &value)
@@ -147,40 +237,46 @@ HttpResponse listNotes(RouteContext &ctx, const QString &owner)
     const std::string before = text(query.queryItemValue(QStringLiteral("before"), QUrl::FullyDecoded));
     const std::string beforeId = text(query.queryItemValue(QStringLiteral("before_id"), QUrl::FullyDecoded));
 
-    std::vector<Doc> notes;
-    for (Doc &note : allNotes(ctx.store, owner)) {
+    // Filtered and ordered on the stored records; only the page is filled out and counted.
+    std::vector<Doc> stored = noteTable().all(ctx.store, owner);
+    const LinkCounts counts = backlinkCounts(stored);
+    struct Row {
+        std::string at, id;
+        size_t index;
+    };
+    std::vector<Row> rows;
+    const std::string wantedCategory = text(category);
+    for (size_t i = 0; i < stored.size(); ++i) {
+        const Doc &note = stored[i];
         if (note.value("deleted", false) != deleted)
             continue;
         if (!deleted && note.value("archived", false) != archived)
             continue;
-        const Doc &categories = note["category_ids"];
-        if (!category.isEmpty() && std::find(categories.begin(), categories.end(), Doc(text(category))) == categories.end())
+        const auto categories = note.find("category_ids");
+        const bool categorized = categories != note.end() && categories->is_array() && !categories->empty();
+        if (!category.isEmpty()
+            && (!categorized || std::find(categories->begin(), categories->end(), Doc(wantedCategory)) == categories->end()))
             continue;
-        if (uncategorized && !categories.empty())
+        if (uncategorized && categorized)
             continue;
         if (!q.isEmpty()) {
-            const bool hit = QString::fromStdString(note["title"].get<std::string>()).contains(q, Qt::CaseInsensitive)
-                || (!note.value("locked", false)
-                    && QString::fromStdString(note["body_md"].get<std::string>()).contains(q, Qt::CaseInsensitive));
+            const bool hit = qtext(textField(note, "title")).contains(q, Qt::CaseInsensitive)
+                || (!note.value("locked", false) && qtext(textField(note, "body_md")).contains(q, Qt::CaseInsensitive));
             if (!hit)
                 continue;
         }
-        const std::string at = note["updated_at"].get<std::string>();
-        const std::string id = note["id"].get<std::string>();
-        if (paging && !(at < before || (at == before && id < beforeId)))
+        Row row{textField(note, "updated_at", kNoVersion), textField(note, "id"), i};
+        if (paging && !(row.at < before || (row.at == before && row.id < beforeId)))
             continue;
-        notes.push_back(std::move(note));
+        rows.push_back(std::move(row));
     }
     // Newest change first; the cursor (before, before_id) continues that order.
-    std::sort(notes.begin(), notes.end(), [](const Doc &a, const Doc &b) {
-        return std::tie(a["updated_at"].get_ref<const std::string &>(), a["id"].get_ref<const std::string &>())
-             > std::tie(b["updated_at"].get_ref<const std::string &>(), b["id"].get_ref<const std::string &>());
-    });
-    if (notes.size() > kNotePageSize)
-        notes.resize(kNotePageSize);
+    const size_t page = std::min<size_t>(rows.size(), kNotePageSize);
+    std::partial_sort(rows.begin(), rows.begin() + page, rows.end(),
+                      [](const Row &a, const Row &b) { return std::tie(a.at, a.id) > std::tie(b.at, b.id); });
     Doc out = Doc::array();
-    for (Doc &note : notes) {
-        Doc row = withCounts(ctx.store, owner, std::move(note));
+    for (size_t i = 0; i < page; ++i) {
+        Doc row = withCount(filled(std::move(stored[rows[i].index])), counts);
         if (row.value("locked", false))
             row["body_md"] = nullptr;   // a locked note's body stays out of lists
         out.push_back(std::move(row));
@@ -222,13 +318,9 @@ HttpResponse patchNote(RouteContext &ctx, const QString &owner)
         return errorResponse(404, QStringLiteral("note_not_found"));
     const auto body = jsonObjectBody(ctx);
     if (!body)
-        return errorResponse(422, QStringLiteral("a JSON object is required"));
-    if (body->contains("base_updated_at")) {
-        if (!(*body)["base_updated_at"].is_string())
-            return errorResponse(422, QStringLiteral("base_updated_at must be text"));
-        if ((*body)["base_updated_at"] != (*stored)["updated_at"])
-            return staleBase(withCounts(ctx.store, owner, *stored));
-    }
+        return objectRequired();
+    if (auto conflict = baseConflict(*body, *stored, withCounts(ctx.store, owner, *stored)))
+        return *conflict;
     for (const auto &[key, value] : body->items()) {
         if (auto problem = fieldProblem(key, value))
             return errorResponse(422, *problem);
@@ -368,9 +460,8 @@ std::optional<Doc> loadNote(Store &store, const QString &owner, const QString &i
     auto note = noteTable().get(store, owner, id);
     if (!note)
         return std::nullopt;
-    Doc full = newNote(id, kNoVersion);
-    full["updated_at"] = kNoVersion;
-    full.update(*note);
+    Doc full = filled(std::move(*note));
+    full["id"] = text(id);
     return full;
 }
 

@@ -1,38 +1,36 @@
 // A meeting's personal notes: one Markdown text saved against its update stamp.
 
-#include "ApiSupport.h"
-#include "DocTable.h"
+#include "routes/MeetingTables.h"
 
 namespace ostrel::service {
 namespace {
 
-using api::Json;
+using Json = Doc;
 
 const RouteRegistrar registrar([](Router &router, Store &store) {
-    DocTable::ensure(store, QStringLiteral("meetings"));
+    meetingTable().ensure(store);
 
-    router.add("PUT", QStringLiteral("/api/meetings/{id}/personal-notes"), api::authed([](RouteContext &ctx) {
-        DocTable meetings(ctx.store, QStringLiteral("meetings"));
+    router.add("PUT", QStringLiteral("/api/meetings/{id}/personal-notes"), authed([](RouteContext &ctx) {
         const QString id = ctx.param(QStringLiteral("id"));
-        auto meeting = meetings.get(id);
+        auto meeting = findMeeting(ctx.store, ctx.owner, id);
         if (!meeting)
-            return api::notFound();
+            return notFound();
         // A meeting that never had personal notes saved is at its start time's version.
         const Json version = meeting->contains("personal_notes_updated_at") ? (*meeting)["personal_notes_updated_at"]
                                                                              : meeting->value("started_at", Json(""));
         const QByteArray base = ctx.request.header("x-base-updated-at");
-        if (QString::fromUtf8(base) != api::qstr(version)) {
+        if (QString::fromUtf8(base) != qtext(version)) {
             Json current;
             current["personal_notes"] = meeting->value("personal_notes", Json(""));
             current["personal_notes_updated_at"] = version;
-            return api::staleBase(current);
+            return staleBase(current);
         }
-        (*meeting)["personal_notes"] = api::str(QString::fromUtf8(ctx.request.body));
-        (*meeting)["personal_notes_updated_at"] = api::str(api::stamp());
-        meetings.put(id, *meeting);
+        (*meeting)["personal_notes"] = text(QString::fromUtf8(ctx.request.body));
+        (*meeting)["personal_notes_updated_at"] = text(nextStamp());
+        meetingTable().put(ctx.store, ctx.owner, id, *meeting);
         Json answer;
         answer["personal_notes_updated_at"] = (*meeting)["personal_notes_updated_at"];
-        return api::json(200, answer);
+        return jsonReply(200, answer);
     }));
 });
 

@@ -1,135 +1,135 @@
 // Meeting preparation documents and work sessions (the planning switches are among the
 // service's features, FeatureRoutes.cpp).
 
-#include "ApiSupport.h"
-#include "DocTable.h"
+#include "routes/RouteSupport.h"
 
 #include <QtCore/QDateTime>
 
 namespace ostrel::service {
 namespace {
 
-using api::Json;
+using Json = Doc;
 
-const QString kPreparations = QStringLiteral("preparations");
-const QString kSessions = QStringLiteral("work_sessions");
+const DocumentTable preparationTable_{QStringLiteral("preparations")};
+const DocumentTable &preparationTable() { return preparationTable_; }
+
+const DocumentTable sessionTable_{QStringLiteral("work_sessions")};
+const DocumentTable &sessionTable() { return sessionTable_; }
 
 QDateTime instant(const Json &value)
 {
-    return value.is_string() ? QDateTime::fromString(api::qstr(value), Qt::ISODateWithMs) : QDateTime();
+    return value.is_string() ? QDateTime::fromString(qtext(value), Qt::ISODateWithMs) : QDateTime();
 }
 
 const RouteRegistrar registrar([](Router &router, Store &store) {
-    DocTable::ensure(store, kPreparations);
-    DocTable::ensure(store, kSessions);
+    preparationTable().ensure(store);
+    sessionTable().ensure(store);
 
-    router.add("GET", QStringLiteral("/api/calendar/occurrences/{occurrence}/preparation"), api::authed([](RouteContext &ctx) {
-        const auto preparation = DocTable(ctx.store, kPreparations).get(ctx.param(QStringLiteral("occurrence")));
-        return preparation ? api::json(200, *preparation) : api::notFound();
+    router.add("GET", QStringLiteral("/api/calendar/occurrences/{occurrence}/preparation"), authed([](RouteContext &ctx) {
+        const auto preparation = preparationTable().get(ctx.store, ctx.owner, ctx.param(QStringLiteral("occurrence")));
+        return preparation ? jsonReply(200, *preparation) : notFound();
     }));
 
-    router.add("POST", QStringLiteral("/api/calendar/occurrences/{occurrence}/preparation"), api::authed([](RouteContext &ctx) {
+    router.add("POST", QStringLiteral("/api/calendar/occurrences/{occurrence}/preparation"), authed([](RouteContext &ctx) {
         const QString occurrence = ctx.param(QStringLiteral("occurrence"));
-        const auto body = api::objectBody(ctx);
+        const auto body = jsonObjectBody(ctx);
         if (!body || !(*body)["id"].is_string() || !(*body)["body_md"].is_string())
-            return api::unprocessable(QStringLiteral("id and body_md are required"));
-        DocTable preparations(ctx.store, kPreparations);
-        if (const auto existing = preparations.get(occurrence)) {
+            return unprocessable(QStringLiteral("id and body_md are required"));
+        if (const auto existing = preparationTable().get(ctx.store, ctx.owner, occurrence)) {
             // A resent create answers the same document; another device's document wins.
-            return (*existing)["id"] == (*body)["id"] ? api::json(200, *existing) : api::staleBase(*existing);
+            return (*existing)["id"] == (*body)["id"] ? jsonReply(200, *existing) : staleBase(*existing);
         }
-        const QString now = api::stamp();
+        const QString now = nextStamp();
         Json preparation;
         preparation["id"] = (*body)["id"];
-        preparation["occurrence_id"] = api::str(occurrence);
+        preparation["occurrence_id"] = text(occurrence);
         preparation["body_md"] = (*body)["body_md"];
-        preparation["has_content"] = !api::qstr((*body)["body_md"]).trimmed().isEmpty();
+        preparation["has_content"] = !qtext((*body)["body_md"]).trimmed().isEmpty();
         preparation["title"] = "";
-        preparation["initial_version"] = api::str(now);
-        preparation["created_at"] = api::str(now);
-        preparation["updated_at"] = api::str(now);
-        preparations.put(occurrence, preparation);
-        return api::json(201, preparation);
+        preparation["initial_version"] = text(now);
+        preparation["created_at"] = text(now);
+        preparation["updated_at"] = text(now);
+        preparationTable().put(ctx.store, ctx.owner, occurrence, preparation);
+        return jsonReply(201, preparation);
     }));
 
-    router.add("PATCH", QStringLiteral("/api/calendar/occurrences/{occurrence}/preparation"), api::authed([](RouteContext &ctx) {
+    router.add("PATCH", QStringLiteral("/api/calendar/occurrences/{occurrence}/preparation"), authed([](RouteContext &ctx) {
         const QString occurrence = ctx.param(QStringLiteral("occurrence"));
-        const auto body = api::objectBody(ctx);
+        const auto body = jsonObjectBody(ctx);
         if (!body || !(*body)["body_md"].is_string() || !(*body)["base_updated_at"].is_string())
-            return api::unprocessable(QStringLiteral("body_md and base_updated_at are required"));
-        DocTable preparations(ctx.store, kPreparations);
-        auto preparation = preparations.get(occurrence);
+            return unprocessable(QStringLiteral("body_md and base_updated_at are required"));
+        auto preparation = preparationTable().get(ctx.store, ctx.owner, occurrence);
         if (!preparation)
-            return api::notFound();
+            return notFound();
         if ((*body)["base_updated_at"] != (*preparation)["updated_at"])
-            return api::staleBase(*preparation);
+            return staleBase(*preparation);
         (*preparation)["body_md"] = (*body)["body_md"];
-        (*preparation)["has_content"] = !api::qstr((*body)["body_md"]).trimmed().isEmpty();
-        (*preparation)["updated_at"] = api::str(api::stamp());
-        preparations.put(occurrence, *preparation);
-        return api::json(200, *preparation);
+        (*preparation)["has_content"] = !qtext((*body)["body_md"]).trimmed().isEmpty();
+        (*preparation)["updated_at"] = text(nextStamp());
+        preparationTable().put(ctx.store, ctx.owner, occurrence, *preparation);
+        return jsonReply(200, *preparation);
     }));
 
-    router.add("GET", QStringLiteral("/api/work-sessions"), api::authed([](RouteContext &ctx) {
-        const QDateTime start = instant(api::str(ctx.request.query.queryItemValue(QStringLiteral("start"), QUrl::FullyDecoded)));
-        const QDateTime end = instant(api::str(ctx.request.query.queryItemValue(QStringLiteral("end"), QUrl::FullyDecoded)));
+    router.add("GET", QStringLiteral("/api/work-sessions"), authed([](RouteContext &ctx) {
+        const QDateTime start = instant(text(ctx.request.query.queryItemValue(QStringLiteral("start"), QUrl::FullyDecoded)));
+        const QDateTime end = instant(text(ctx.request.query.queryItemValue(QStringLiteral("end"), QUrl::FullyDecoded)));
         if (!start.isValid() || !end.isValid())
-            return api::unprocessable(QStringLiteral("start and end are required"));
+            return unprocessable(QStringLiteral("start and end are required"));
         const bool cancelled = ctx.request.query.queryItemValue(QStringLiteral("include_cancelled")) == QLatin1String("true");
         Json list = Json::array();
-        for (Json &session : DocTable(ctx.store, kSessions).all()) {
+        for (Json &session : sessionTable().all(ctx.store, ctx.owner)) {
             if (!cancelled && session.value("state", std::string()) == "cancelled")
                 continue;
             if (instant(session["starts_at"]) < end && instant(session["ends_at"]) > start)
                 list.push_back(std::move(session));
         }
-        return api::json(200, list);
+        return jsonReply(200, list);
     }));
 
-    router.add("POST", QStringLiteral("/api/work-sessions"), api::authed([](RouteContext &ctx) {
-        const auto body = api::objectBody(ctx);
+    router.add("POST", QStringLiteral("/api/work-sessions"), authed([](RouteContext &ctx) {
+        const auto body = jsonObjectBody(ctx);
         if (!body || !(*body)["id"].is_string() || !(*body)["task_id"].is_string())
-            return api::unprocessable(QStringLiteral("id and task_id are required"));
+            return unprocessable(QStringLiteral("id and task_id are required"));
         if (!(instant((*body)["starts_at"]).isValid() && instant((*body)["ends_at"]) > instant((*body)["starts_at"])))
-            return api::unprocessable(QStringLiteral("starts_at must come before ends_at"));
-        DocTable sessions(ctx.store, kSessions);
-        const QString id = api::qstr((*body)["id"]);
-        if (const auto existing = sessions.get(id))
-            return api::json(200, *existing);
-        const QString now = api::stamp();
-        Json session = *body;
+            return unprocessable(QStringLiteral("starts_at must come before ends_at"));
+        const QString id = qtext((*body)["id"]);
+        if (id.isEmpty())
+            return unprocessable(QStringLiteral("id must not be empty"));
+        if (const auto existing = sessionTable().get(ctx.store, ctx.owner, id))
+            return jsonReply(200, *existing);
+        const QString now = nextStamp();
+        Json session = body->doc();
         session["version"] = 1;
         if (!session.contains("state"))
             session["state"] = "planned";
         if (!session["time_zone"].is_string())
             session["time_zone"] = "UTC";
-        session["created_at"] = api::str(now);
-        session["updated_at"] = api::str(now);
-        sessions.put(id, session);
-        return api::json(201, session);
+        session["created_at"] = text(now);
+        session["updated_at"] = text(now);
+        sessionTable().put(ctx.store, ctx.owner, id, session);
+        return jsonReply(201, session);
     }));
 
-    router.add("PATCH", QStringLiteral("/api/work-sessions/{id}"), api::authed([](RouteContext &ctx) {
-        const auto body = api::objectBody(ctx);
+    router.add("PATCH", QStringLiteral("/api/work-sessions/{id}"), authed([](RouteContext &ctx) {
+        const auto body = jsonObjectBody(ctx);
         if (!body || !(*body)["base_version"].is_number_integer())
-            return api::unprocessable(QStringLiteral("base_version is required"));
-        DocTable sessions(ctx.store, kSessions);
-        auto session = sessions.get(ctx.param(QStringLiteral("id")));
+            return unprocessable(QStringLiteral("base_version is required"));
+        auto session = sessionTable().get(ctx.store, ctx.owner, ctx.param(QStringLiteral("id")));
         if (!session)
-            return api::notFound();
+            return notFound();
         if ((*body)["base_version"] != (*session)["version"])
-            return api::staleBase(*session);
+            return staleBase(*session);
         Json changed = *session;
         for (const auto &[key, value] : body->items()) {
             if (key != "operation_id" && key != "base_version" && key != "id" && key != "task_id" && key != "version")
                 changed[key] = value;
         }
         if (!(instant(changed["starts_at"]).isValid() && instant(changed["ends_at"]) > instant(changed["starts_at"])))
-            return api::unprocessable(QStringLiteral("starts_at must come before ends_at"));
+            return unprocessable(QStringLiteral("starts_at must come before ends_at"));
         changed["version"] = (*session)["version"].get<std::int64_t>() + 1;
-        changed["updated_at"] = api::str(api::stamp());
-        sessions.put(ctx.param(QStringLiteral("id")), changed);
-        return api::json(200, changed);
+        changed["updated_at"] = text(nextStamp());
+        sessionTable().put(ctx.store, ctx.owner, ctx.param(QStringLiteral("id")), changed);
+        return jsonReply(200, changed);
     }));
 });
 

@@ -2,11 +2,8 @@
 
 namespace ostrel::service {
 
-const DocumentTable &taskListTable()
-{
-    static const DocumentTable table(QStringLiteral("task_lists"), DocumentTable::Scope::shared);
-    return table;
-}
+const DocumentTable taskListTable_{QStringLiteral("task_lists")};
+const DocumentTable &taskListTable() { return taskListTable_; }
 
 namespace {
 
@@ -32,15 +29,28 @@ Doc newList(long long id, const Doc &name, const Doc &icon, const Doc &color, lo
     return list;
 }
 
-void ensureInbox(Store &store, const QString &owner)
+bool hasInbox(Store &store, const QString &owner)
 {
     for (const Doc &list : taskListTable().all(store, owner)) {
         if (list.value("system_key", Doc()) == "inbox")
-            return;
+            return true;
     }
-    Doc inbox = newList(nextListId(store), "Inbox", "tray", nullptr, 0);
-    inbox["system_key"] = "inbox";
-    taskListTable().put(store, owner, QString::number(inbox["id"].get<long long>()), inbox);
+    return false;
+}
+
+// Made on first use; two first reads at once make one Inbox (the check is repeated under the
+// write lock).
+void ensureInbox(Store &store, const QString &owner)
+{
+    if (hasInbox(store, owner))
+        return;
+    store.writeTransaction([&] {
+        if (hasInbox(store, owner))
+            return;
+        Doc inbox = newList(nextListId(store), "Inbox", "tray", nullptr, 0);
+        inbox["system_key"] = "inbox";
+        taskListTable().put(store, owner, QString::number(inbox["id"].get<long long>()), inbox);
+    });
 }
 
 // What a client sees of a stored list: the client key is the service's own book-keeping.
@@ -50,109 +60,112 @@ Doc publicList(Doc list)
     return list;
 }
 
-std::optional<long long> listIdParam(const RouteContext &ctx)
+HttpResponse listLists(RouteContext &ctx, const QString &owner)
 {
-    bool ok = false;
-    const long long id = ctx.param(QStringLiteral("id")).toLongLong(&ok);
-    return ok ? std::optional<long long>(id) : std::nullopt;
+    Doc out = Doc::array();
+    for (Doc &list : taskListsOf(ctx.store, owner))
+        out.push_back(std::move(list));
+    return jsonReply(200, out);
+}
+
+HttpResponse createList(RouteContext &ctx, const QString &owner)
+{
+    const auto body = jsonObjectBody(ctx);
+    if (!body || !isText(*body, "name") || !isTextOrNull(*body, "icon") || !isTextOrNull(*body, "color")
+        || !isTextOrNull(*body, "client_key"))
+        return unprocessable(QStringLiteral("invalid_task_list"));
+    const std::string name = (*body)["name"].get<std::string>();
+    if (qtext(name).trimmed().isEmpty())
+        return unprocessable(QStringLiteral("name_required"));
+    const std::vector<Doc> existing = taskListsOf(ctx.store, owner);
+    // A create that is sent again (the first answer was lost) returns the list it made.
+    const Doc &clientKey = (*body)["client_key"];
+    if (clientKey.is_string()) {
+        for (const Doc &list : taskListTable().all(ctx.store, owner)) {
+            if (list.value("client_key", Doc()) == clientKey)
+                return jsonReply(200, publicList(list));
+        }
+    }
+    long long sortOrder = 0;
+    for (const Doc &list : existing)
+        sortOrder = std::max(sortOrder, list["sort_order"].get<long long>() + 1);
+    const Doc &icon = (*body)["icon"];
+    Doc list = newList(nextListId(ctx.store), name, icon.is_null() ? Doc("list") : icon, (*body)["color"], sortOrder);
+    if (clientKey.is_string())
+        list["client_key"] = clientKey;
+    taskListTable().put(ctx.store, owner, QString::number(list["id"].get<long long>()), list);
+    return jsonReply(201, publicList(list));
+}
+
+// The caller's list named by the path, or nullopt (another account's list is not found either).
+std::optional<long long> ownList(const RouteContext &ctx, const QString &owner)
+{
+    const auto id = numberParam(ctx);
+    if (!id || !taskListExists(ctx.store, owner, *id))
+        return std::nullopt;
+    return id;
+}
+
+HttpResponse listNotFound()
+{
+    return notFound(QStringLiteral("task_list_not_found"));
+}
+
+HttpResponse patchList(RouteContext &ctx, const QString &owner)
+{
+    const auto id = ownList(ctx, owner);
+    if (!id)
+        return listNotFound();
+    const auto body = jsonObjectBody(ctx);
+    if (!body)
+        return unprocessable(QStringLiteral("invalid_task_list"));
+    Doc list = *taskListTable().get(ctx.store, owner, QString::number(*id));
+    for (const auto &[key, value] : body->items()) {
+        if (key == "name") {
+            if (!value.is_string() || qtext(value).trimmed().isEmpty())
+                return unprocessable(QStringLiteral("name_required"));
+        } else if (key == "icon" || key == "color") {
+            if (!value.is_string() && !value.is_null())
+                return unprocessable(QStringLiteral("invalid_task_list"));
+        } else if (key == "sort_order") {
+            if (!value.is_number_integer())
+                return unprocessable(QStringLiteral("invalid_task_list"));
+        } else {
+            continue;   // fields the service does not let a client change
+        }
+        list[key] = value;
+    }
+    taskListTable().put(ctx.store, owner, QString::number(*id), list);
+    return jsonReply(200, publicList(list));
+}
+
+HttpResponse deleteList(RouteContext &ctx, const QString &owner)
+{
+    const auto id = ownList(ctx, owner);
+    if (!id)
+        return listNotFound();
+    const long long inbox = inboxListId(ctx.store, owner);
+    if (*id == inbox)
+        return errorResponse(409, QStringLiteral("system_list"));
+    // The list's tasks move to the Inbox rather than vanish with it.
+    for (Doc task : allTasks(ctx.store, owner)) {
+        if (task.value("list_id", 0LL) == *id) {
+            task["list_id"] = inbox;
+            task["updated_at"] = nextStampText();
+            taskTable().put(ctx.store, owner, qtext(task["id"]), task);
+        }
+    }
+    taskListTable().remove(ctx.store, owner, QString::number(*id));
+    return HttpResponse::empty(204);
 }
 
 const RouteRegistrar registrar([](Router &router, Store &store) {
     store.ensureSchema(QStringLiteral("CREATE TABLE IF NOT EXISTS task_list_ids (id INTEGER PRIMARY KEY AUTOINCREMENT)"));
     taskListTable().ensure(store);
-
-    router.add("GET", QStringLiteral("/api/task-lists"), [](RouteContext &ctx) {
-        const auto owner = callerAccount(ctx);
-        if (!owner)
-            return notAuthenticated();
-        Doc out = Doc::array();
-        for (Doc &list : taskListsOf(ctx.store, *owner))
-            out.push_back(std::move(list));
-        return jsonReply(200, out);
-    });
-
-    router.add("POST", QStringLiteral("/api/task-lists"), [](RouteContext &ctx) {
-        const auto owner = callerAccount(ctx);
-        if (!owner)
-            return notAuthenticated();
-        const auto body = jsonObjectBody(ctx);
-        if (!body || !isText(*body, "name") || !isTextOrNull(*body, "icon") || !isTextOrNull(*body, "color")
-            || !isTextOrNull(*body, "client_key"))
-            return errorResponse(422, QStringLiteral("invalid_task_list"));
-        const std::string name = (*body)["name"].get<std::string>();
-        if (QString::fromStdString(name).trimmed().isEmpty())
-            return errorResponse(422, QStringLiteral("name_required"));
-        const std::vector<Doc> existing = taskListsOf(ctx.store, *owner);
-        // A create that is sent again (the first answer was lost) returns the list it made.
-        if (body->contains("client_key") && (*body)["client_key"].is_string()) {
-            for (const Doc &list : taskListTable().all(ctx.store, *owner)) {
-                if (list.value("client_key", Doc()) == (*body)["client_key"])
-                    return jsonReply(200, publicList(list));
-            }
-        }
-        long long sortOrder = 0;
-        for (const Doc &list : existing)
-            sortOrder = std::max(sortOrder, list["sort_order"].get<long long>() + 1);
-        const Doc icon = body->value("icon", Doc());
-        Doc list = newList(nextListId(ctx.store), name, icon.is_null() ? Doc("list") : icon,
-                           body->value("color", Doc()), sortOrder);
-        if (body->contains("client_key") && (*body)["client_key"].is_string())
-            list["client_key"] = (*body)["client_key"];
-        taskListTable().put(ctx.store, *owner, QString::number(list["id"].get<long long>()), list);
-        return jsonReply(201, publicList(list));
-    });
-
-    router.add("PATCH", QStringLiteral("/api/task-lists/{id}"), [](RouteContext &ctx) {
-        const auto owner = callerAccount(ctx);
-        if (!owner)
-            return notAuthenticated();
-        const auto id = listIdParam(ctx);
-        if (!id || !taskListExists(ctx.store, *owner, *id))
-            return errorResponse(404, QStringLiteral("task_list_not_found"));
-        const auto body = jsonObjectBody(ctx);
-        if (!body)
-            return errorResponse(422, QStringLiteral("invalid_task_list"));
-        Doc list = *taskListTable().get(ctx.store, *owner, QString::number(*id));
-        for (const auto &[key, value] : body->items()) {
-            if (key == "name") {
-                if (!value.is_string() || QString::fromStdString(value.get<std::string>()).trimmed().isEmpty())
-                    return errorResponse(422, QStringLiteral("name_required"));
-            } else if (key == "icon" || key == "color") {
-                if (!value.is_string() && !value.is_null())
-                    return errorResponse(422, QStringLiteral("invalid_task_list"));
-            } else if (key == "sort_order") {
-                if (!value.is_number_integer())
-                    return errorResponse(422, QStringLiteral("invalid_task_list"));
-            } else {
-                continue;   // fields the service does not let a client change
-            }
-            list[key] = value;
-        }
-        taskListTable().put(ctx.store, *owner, QString::number(*id), list);
-        return jsonReply(200, publicList(list));
-    });
-
-    router.add("DELETE", QStringLiteral("/api/task-lists/{id}"), [](RouteContext &ctx) {
-        const auto owner = callerAccount(ctx);
-        if (!owner)
-            return notAuthenticated();
-        const auto id = listIdParam(ctx);
-        if (!id || !taskListExists(ctx.store, *owner, *id))
-            return errorResponse(404, QStringLiteral("task_list_not_found"));
-        const long long inbox = inboxListId(ctx.store, *owner);
-        if (*id == inbox)
-            return errorResponse(409, QStringLiteral("system_list"));
-        // The list's tasks move to the Inbox rather than vanish with it.
-        for (Doc task : allTasks(ctx.store, *owner)) {
-            if (task.value("list_id", 0LL) == *id) {
-                task["list_id"] = inbox;
-                task["updated_at"] = nextStampText();
-                taskTable().put(ctx.store, *owner, QString::fromStdString(task["id"].get<std::string>()), task);
-            }
-        }
-        taskListTable().remove(ctx.store, *owner, QString::number(*id));
-        return HttpResponse::empty(204);
-    });
+    router.add("GET", QStringLiteral("/api/task-lists"), forAccount<listLists>());
+    router.add("POST", QStringLiteral("/api/task-lists"), forAccount<createList>());
+    router.add("PATCH", QStringLiteral("/api/task-lists/{id}"), forAccount<patchList>());
+    router.add("DELETE", QStringLiteral("/api/task-lists/{id}"), forAccount<deleteList>());
 });
 
 } // namespace

@@ -1,17 +1,14 @@
 #include "routes/TaskTables.h"
 
-#include "DocTable.h"
+#include "routes/MeetingTables.h"
 
 #include <algorithm>
 #include <set>
 
 namespace ostrel::service {
 
-const DocumentTable &taskTable()
-{
-    static const DocumentTable table(QStringLiteral("tasks"), DocumentTable::Scope::shared);
-    return table;
-}
+const DocumentTable taskTable_{QStringLiteral("tasks")};
+const DocumentTable &taskTable() { return taskTable_; }
 
 namespace {
 
@@ -112,8 +109,7 @@ HttpResponse listTasks(RouteContext &ctx, const QString &owner)
     const std::string afterId = text(query.queryItemValue(QStringLiteral("after_id"), QUrl::FullyDecoded));
     std::set<std::string> seriesMeetings;
     if (!seriesId.isEmpty()) {
-        DocTable::ensure(ctx.store, QStringLiteral("meetings"));
-        for (const Doc &meeting : DocTable(ctx.store, QStringLiteral("meetings")).all()) {
+        for (const Doc &meeting : meetingTable().all(ctx.store, owner)) {
             if (meeting.value("series_id", Doc()) == Doc(text(seriesId)) && meeting.contains("id"))
                 seriesMeetings.insert(meeting["id"].get<std::string>());
         }
@@ -170,7 +166,7 @@ HttpResponse createTask(RouteContext &ctx, const QString &owner)
 {
     const auto body = jsonObjectBody(ctx);
     if (!body)
-        return errorResponse(422, QStringLiteral("a JSON object is required"));
+        return objectRequired();
     if (!isText(*body, "title") || !body->contains("list_id"))
         return errorResponse(422, QStringLiteral("title and list_id are required"));
     for (const auto &[key, value] : body->items()) {
@@ -198,14 +194,25 @@ HttpResponse createTask(RouteContext &ctx, const QString &owner)
         if (body->contains(key))
             task[key] = (*body)[key];
     }
-    const std::vector<Doc> all = allTasks(ctx.store, owner);
     long long sortOrder = 0;
     std::optional<long long> after;
-    for (const Doc &other : all) {
-        if (other.value("list_id", 0LL) == listId)
-            sortOrder = std::max(sortOrder, other["sort_order"].get<long long>() + 1);
-        if (body->contains("insert_after") && (*body)["insert_after"] == other["id"])
-            after = other["sort_order"].get<long long>();
+    std::vector<Doc> all;
+    if (isText(*body, "insert_after")) {
+        all = allTasks(ctx.store, owner);
+        for (const Doc &other : all) {
+            if (other.value("list_id", 0LL) == listId)
+                sortOrder = std::max(sortOrder, other["sort_order"].get<long long>() + 1);
+            if ((*body)["insert_after"] == other["id"])
+                after = other["sort_order"].get<long long>();
+        }
+    } else {
+        // The end of the list, asked of the database: a plain create does not parse every task.
+        QSqlQuery last = ctx.store.exec(QStringLiteral("SELECT MAX(IFNULL(json_extract(doc, '$.sort_order'), 0)) FROM %1"
+                                                       " WHERE owner = ? AND IFNULL(json_extract(doc, '$.list_id'), 0) = ?")
+                                            .arg(taskTable().name()),
+                                        {owner, listId});
+        if (last.next() && !last.value(0).isNull())
+            sortOrder = std::max(0LL, last.value(0).toLongLong() + 1);
     }
     if (after) {
         // Make room right after the named task.
@@ -230,14 +237,9 @@ HttpResponse patchTask(RouteContext &ctx, const QString &owner)
         return errorResponse(404, QStringLiteral("task_not_found"));
     const auto body = jsonObjectBody(ctx);
     if (!body)
-        return errorResponse(422, QStringLiteral("a JSON object is required"));
-    if (body->contains("base_updated_at")) {
-        const Doc &base = (*body)["base_updated_at"];
-        if (!base.is_string())
-            return errorResponse(422, QStringLiteral("base_updated_at must be text"));
-        if (base != (*stored)["updated_at"])
-            return staleBase(*stored);
-    }
+        return objectRequired();
+    if (auto conflict = baseConflict(*body, *stored, *stored))
+        return *conflict;
     Doc task = *stored;
     for (const auto &[key, value] : body->items()) {
         if (auto problem = fieldProblem(key, value))

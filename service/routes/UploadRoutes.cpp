@@ -1,8 +1,7 @@
 // Uploads (multipart), their recognised text, their download look-up and the files themselves,
 // and link previews.
 
-#include "ApiSupport.h"
-#include "DocTable.h"
+#include "routes/UploadTables.h"
 
 #include <QtCore/QRegularExpression>
 #include <QtCore/QUuid>
@@ -10,7 +9,10 @@
 namespace ostrel::service {
 namespace {
 
-using api::Json;
+using Json = Doc;
+
+// Files (images, audio, documents) up to this size; JSON routes keep the usual limit.
+constexpr qsizetype kUploadBodyLimit = 100 * 1024 * 1024;
 
 struct Part {
     QByteArray name;
@@ -80,33 +82,26 @@ QString extension(const QByteArray &filename)
     return m.hasMatch() ? m.captured(1).toLower() : QStringLiteral("bin");
 }
 
-void ensureUploads(Store &store)
-{
-    store.ensureSchema(QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS uploads (key TEXT PRIMARY KEY, token TEXT UNIQUE NOT NULL, mime TEXT NOT NULL, "
-        "data BLOB NOT NULL, original BLOB, original_mime TEXT, text TEXT)"));
-}
-
 const RouteRegistrar registrar([](Router &router, Store &store) {
     ensureUploads(store);
 
-    router.add("PUT", QStringLiteral("/api/uploads/text/{key...}"), api::authed([](RouteContext &ctx) {
-        const auto body = api::objectBody(ctx);
+    router.add("PUT", QStringLiteral("/api/uploads/text/{key...}"), authed([](RouteContext &ctx) {
+        const auto body = jsonObjectBody(ctx);
         if (!body || !(*body)["text"].is_string())
-            return api::unprocessable(QStringLiteral("text is required"));
-        QSqlQuery q = ctx.store.exec(QStringLiteral("UPDATE uploads SET text = ? WHERE key = ?"),
-                                     {api::qstr((*body)["text"]), ctx.param(QStringLiteral("key"))});
-        return q.numRowsAffected() > 0 ? HttpResponse::empty(204) : api::notFound();
+            return unprocessable(QStringLiteral("text is required"));
+        QSqlQuery q = ctx.store.exec(QStringLiteral("UPDATE uploads SET text = ? WHERE key = ? AND owner = ?"),
+                                     {qtext((*body)["text"]), ctx.param(QStringLiteral("key")), ctx.owner});
+        return q.numRowsAffected() > 0 ? HttpResponse::empty(204) : notFound();
     }));
 
-    router.add("POST", QStringLiteral("/api/uploads/{kind}"), api::authed([](RouteContext &ctx) {
+    router.add("POST", QStringLiteral("/api/uploads/{kind}"), withBodyLimit(authed([](RouteContext &ctx) {
         const QString kind = ctx.param(QStringLiteral("kind"));
         static const QRegularExpression kindForm(QStringLiteral("^[a-z]{1,20}$"));
         if (!kindForm.match(kind).hasMatch())
-            return api::unprocessable(QStringLiteral("unknown upload kind"));
+            return unprocessable(QStringLiteral("unknown upload kind"));
         const auto parts = parseMultipart(ctx.request.header("content-type"), ctx.request.body);
         if (!parts)
-            return api::unprocessable(QStringLiteral("malformed multipart body"));
+            return unprocessable(QStringLiteral("malformed multipart body"));
         const Part *file = nullptr;
         const Part *original = nullptr;
         for (const Part &part : *parts) {
@@ -115,10 +110,10 @@ const RouteRegistrar registrar([](Router &router, Store &store) {
             else if (part.name == "original")
                 original = &part;
             else
-                return api::unprocessable(QStringLiteral("unexpected part"));
+                return unprocessable(QStringLiteral("unexpected part"));
         }
         if (!file)
-            return api::unprocessable(QStringLiteral("file part is required"));
+            return unprocessable(QStringLiteral("file part is required"));
         // Images are kept as the hosted service names them ("images/<uuid>/<hex name>.<ext>"), the
         // form the client rewrites in Markdown; other kinds as "<kind>/<uuid>.<ext>".
         const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
@@ -127,28 +122,29 @@ const RouteRegistrar registrar([](Router &router, Store &store) {
                   + QLatin1Char('.') + extension(file->filename)
             : kind + QLatin1Char('/') + id + QLatin1Char('.') + extension(file->filename);
         const QString token = QUuid::createUuid().toString(QUuid::Id128);
-        ctx.store.exec(QStringLiteral("INSERT INTO uploads (key, token, mime, data, original, original_mime) VALUES (?, ?, ?, ?, ?, ?)"),
+        ctx.store.exec(QStringLiteral("INSERT INTO uploads (key, token, mime, data, original, original_mime, owner) VALUES (?, ?, ?, ?, ?, ?, ?)"),
                        {key, token, QString::fromUtf8(file->mime), file->data,
-                        original ? QVariant(original->data) : QVariant(), original ? QVariant(QString::fromUtf8(original->mime)) : QVariant()});
+                        original ? QVariant(original->data) : QVariant(), original ? QVariant(QString::fromUtf8(original->mime)) : QVariant(), ctx.owner});
         Json answer;
-        answer["key"] = api::str(key);
-        return api::json(201, answer);
-    }));
+        answer["key"] = text(key);
+        return jsonReply(201, answer);
+    }), kUploadBodyLimit));
 
-    router.add("GET", QStringLiteral("/api/uploads/{key...}"), api::authed([](RouteContext &ctx) {
-        QSqlQuery q = ctx.store.exec(QStringLiteral("SELECT token FROM uploads WHERE key = ?"), {ctx.param(QStringLiteral("key"))});
+    router.add("GET", QStringLiteral("/api/uploads/{key...}"), authed([](RouteContext &ctx) {
+        QSqlQuery q = ctx.store.exec(QStringLiteral("SELECT token FROM uploads WHERE key = ? AND owner = ?"),
+                                     {ctx.param(QStringLiteral("key")), ctx.owner});
         if (!q.next())
-            return api::notFound();
+            return notFound();
         Json answer;
-        answer["url"] = api::str(ctx.baseUrl + QStringLiteral("/files/") + q.value(0).toString());
-        return api::json(200, answer);
+        answer["url"] = text(ctx.baseUrl + QStringLiteral("/files/") + q.value(0).toString());
+        return jsonReply(200, answer);
     }));
 
     // The file itself, by its unguessable token (the client fetches it without its bearer token).
     router.add("GET", QStringLiteral("/files/{token}"), [](RouteContext &ctx) {
         QSqlQuery q = ctx.store.exec(QStringLiteral("SELECT mime, data FROM uploads WHERE token = ?"), {ctx.param(QStringLiteral("token"))});
         if (!q.next())
-            return api::notFound();
+            return notFound();
         HttpResponse r;
         r.status = 200;
         r.body = q.value(1).toByteArray();
@@ -159,22 +155,36 @@ const RouteRegistrar registrar([](Router &router, Store &store) {
     });
 
     // A preview made from the address alone: the stand-in never fetches outside pages.
-    router.add("GET", QStringLiteral("/api/links/preview"), api::authed([](RouteContext &ctx) {
-        const QString text = ctx.request.query.queryItemValue(QStringLiteral("url"), QUrl::FullyDecoded);
-        const QUrl url(text, QUrl::StrictMode);
+    router.add("GET", QStringLiteral("/api/links/preview"), authed([](RouteContext &ctx) {
+        const QString address = ctx.request.query.queryItemValue(QStringLiteral("url"), QUrl::FullyDecoded);
+        const QUrl url(address, QUrl::StrictMode);
         const bool web = url.isValid() && (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http"))
             && !url.host().isEmpty();
         Json preview;
-        preview["url"] = api::str(text);
-        preview["title"] = web ? api::str(url.host() + url.path()) : "";
+        preview["url"] = text(address);
+        preview["title"] = web ? text(url.host() + url.path()) : "";
         preview["description"] = "";
-        preview["site_name"] = web ? api::str(url.host()) : "";
+        preview["site_name"] = web ? text(url.host()) : "";
         preview["image_url"] = "";
         preview["favicon_url"] = "";
         preview["ok"] = web;
-        return api::json(200, preview);
+        return jsonReply(200, preview);
     }));
 });
 
 } // namespace
+
+void ensureUploads(Store &store)
+{
+    store.writeTransaction([&] {
+        store.ensureSchema(QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS uploads (key TEXT PRIMARY KEY, token TEXT UNIQUE NOT NULL, mime TEXT NOT NULL, "
+            "data BLOB NOT NULL, original BLOB, original_mime TEXT, text TEXT)"));
+        // Rows of an earlier version had no owner: they stay, reachable by no account's key.
+        QSqlQuery columns = store.exec(QStringLiteral("SELECT 1 FROM pragma_table_info('uploads') WHERE name = 'owner'"));
+        if (!columns.next())
+            store.exec(QStringLiteral("ALTER TABLE uploads ADD COLUMN owner TEXT NOT NULL DEFAULT ''"));
+    });
+}
+
 } // namespace ostrel::service

@@ -3,11 +3,8 @@
 namespace ostrel::service {
 namespace {
 
-const DocumentTable &vocabTable()
-{
-    static const DocumentTable table(QStringLiteral("vocabulary"));
-    return table;
-}
+const DocumentTable vocabTable_{QStringLiteral("vocabulary")};
+const DocumentTable &vocabTable() { return vocabTable_; }
 
 bool isOneOf(const Doc &value, std::initializer_list<const char *> names)
 {
@@ -97,13 +94,9 @@ HttpResponse patch(RouteContext &ctx, const QString &owner)
         return errorResponse(404, QStringLiteral("term_not_found"));
     const auto body = jsonObjectBody(ctx);
     if (!body)
-        return errorResponse(422, QStringLiteral("a JSON object is required"));
-    if (body->contains("base_updated_at")) {
-        if (!(*body)["base_updated_at"].is_string())
-            return errorResponse(422, QStringLiteral("base_updated_at must be text"));
-        if ((*body)["base_updated_at"] != (*stored)["updated_at"])
-            return staleBase(*stored);
-    }
+        return objectRequired();
+    if (auto conflict = baseConflict(*body, *stored, *stored))
+        return *conflict;
     for (const auto &[key, value] : body->items()) {
         if (auto problem = fieldProblem(key, value))
             return errorResponse(422, *problem);

@@ -24,6 +24,5 @@ TEST(Router, RefusesASecondRegistrationOfTheSameMethodAndPattern)
     EXPECT_THROW(router.add("GET", QStringLiteral("/api/features"), nothing), std::logic_error);
     EXPECT_THROW(router.add("get", QStringLiteral("/api/features/"), nothing), std::logic_error);
     EXPECT_THROW(router.add("GET", QStringLiteral("/api/notes/{noteId}"), nothing), std::logic_error);
-    EXPECT_THROW(router.addAsync("GET", QStringLiteral("/api/uploads/{path...}"), [](RouteContext &, Responder) {}),
-                 std::logic_error);
+    EXPECT_THROW(router.add("GET", QStringLiteral("/api/uploads/{path...}"), nothing), std::logic_error);
 }

@@ -29,6 +29,9 @@ struct ServerTestBed {
     int received(const QByteArray &method, const QString &prefix);
     QJsonObject lastReceived(const QByteArray &method, const QString &prefix);
 
+    // Stores records no client route creates, as the bed's account's own.
+    void seed(const QString &table, const QJsonArray &rows) { service.seed(table, rows, account.userID); }
+
     void fail(const QByteArray &method, const QString &path, int status, const QByteArray &body = {}, int count = 1);
     void drop(const QByteArray &method, const QString &path, int count = 1);
     void delay(const QByteArray &method, const QString &path, int ms, int count = 1);

@@ -90,9 +90,9 @@ void StandInService::injectFault(const QByteArray &method, const QString &path, 
         throw std::runtime_error("the stand-in refused the fault rule");
 }
 
-void StandInService::seed(const QString &table, const QJsonArray &rows)
+void StandInService::seed(const QString &table, const QJsonArray &rows, const QString &owner)
 {
-    const QJsonObject body{{QStringLiteral("table"), table}, {QStringLiteral("rows"), rows}};
+    const QJsonObject body{{QStringLiteral("table"), table}, {QStringLiteral("owner"), owner}, {QStringLiteral("rows"), rows}};
     const ControlReply reply = request("POST", QStringLiteral("/__test__/seed"), QJsonDocument(body).toJson(QJsonDocument::Compact));
     if (reply.status != 204)
         throw std::runtime_error("the stand-in refused the seed: " + reply.body.toStdString());

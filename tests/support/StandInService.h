@@ -24,6 +24,7 @@ public:
     bool isRunning() const;
     QUrl baseUrl() const { return m_baseUrl; }
     QString dataFolder() const { return m_dataFolder; }
+    qint64 processId() const { return m_process.processId(); }
     void stop();
 
     // Synchronous calls for test set-up (a nested event loop; not for the code under test).
@@ -33,8 +34,9 @@ public:
     // prefix) fail as the JSON rule says: {"status":503,"body":{...},"delay_ms":100,"drop":true}.
     void injectFault(const QByteArray &method, const QString &path, const QJsonObject &rule, int count = 1);
     void clearFaults();
-    // Stores records no client route creates (meetings, calendar sources...) in a record table.
-    void seed(const QString &table, const QJsonArray &rows);
+    // Stores records no client route creates (meetings, calendar sources...) in a record table,
+    // as records of the account with the user id `owner`.
+    void seed(const QString &table, const QJsonArray &rows, const QString &owner);
     QJsonArray mail(const QString &to = {});
     QJsonArray receivedRequests();
 

@@ -7,6 +7,10 @@
 #include "Ostrel/Shell/ScopeSummary.h"
 #include "Ostrel/Shell/SearchFields.h"
 #include "Ostrel/Shell/SidebarControls.h"
+#include "Ostrel/Shell/SidebarFooter.h"
+#include "Ostrel/Design/AppPrimaryColor.h"
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Shell/WindowFrameRestorer.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Base/UserDefaults.h"
@@ -21,6 +25,8 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMainWindow>
 #include <QtWidgets/QMenuBar>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <gtest/gtest.h>
 
 namespace ostrel::test {
@@ -359,6 +365,15 @@ TEST(ShellWindow, KeyboardOnlyWalkThroughTheRailAndTheHistory)
     // Ctrl with a digit picks the section at that place in the rail.
     QTest::keyClick(&window, Qt::Key_2, Qt::ControlModifier);
     EXPECT_EQ(shell->state().displayedAppSection(), S::notes);
+    // A window too short for the rail scrolls it; a tall one shows it whole.
+    EXPECT_EQ(shell->railScroll()->verticalScrollBar()->maximum(), 0);
+    window.resize(1000, 420);
+    QTest::qWait(50);
+    EXPECT_GT(shell->railScroll()->verticalScrollBar()->maximum(), 0);
+    EXPECT_FALSE(shell->railScroll()->verticalScrollBar()->isVisible());
+    window.resize(1000, 760);
+    QTest::qWait(50);
+
     // Help opens from the menu key and Escape closes it.
     center.post(QString::fromLatin1(kToggleHelpNotification));
     EXPECT_EQ(shell->currentWidget(), shell->helpWidget());
@@ -474,6 +489,53 @@ TEST(ScopeSummary, ChipsRemoveTheirFilterAndClearShowsOnlyWithFilters)
     SidebarScopeSummary nothing(QStringLiteral("All notes"), QString(), {}, std::nullopt, false);
     EXPECT_FALSE(nothing.resultLabel());
     EXPECT_EQ(nothing.layout()->contentsMargins().bottom(), 0);
+}
+
+} // namespace ostrel::test
+
+namespace ostrel::test {
+
+TEST(SidebarFooter, ActiveButtonsTakeTheAccentInkAndRowsTheirTint)
+{
+    const Appearance light = Appearance::light();
+    const Appearance dark = Appearance::darkAppearance();
+    const QColor blueLight = QColor(0x2F, 0x6D, 0xCB);
+    const QColor blueDark = QColor(0x5D, 0x8D, 0xD6);
+    AppPrimaryColor::shared().setSelection(AppPrimaryColor::Choice::blue);
+    struct Case {
+        SidebarColors::FooterInput in;
+        Appearance appearance;
+        QColor text;
+        QColor icon;
+    };
+    const QColor quietLight = SidebarColors::quietLabel().resolve(light);
+    const QColor red(Qt::red);
+    const Case cases[] = {
+        {{true, std::nullopt, std::nullopt}, light, blueLight, blueLight},
+        {{true, std::nullopt, std::nullopt}, dark, blueDark, blueDark},
+        {{true, red, std::nullopt}, light, blueLight, red},        // an icon colour wins even when active
+        {{false, std::nullopt, std::nullopt}, light, quietLight, quietLight},
+        {{false, std::nullopt, red}, light, red, quietLight},
+    };
+    for (const Case &c : cases) {
+        const auto colors = SidebarColors::footer(c.in, c.appearance);
+        EXPECT_EQ(colors.text, c.text);
+        EXPECT_EQ(colors.icon, c.icon);
+    }
+    // Organizer rows: soft at rest; emphasised, neutral colours turn into the label colour.
+    const QColor label = SystemColors::color(SystemColor::label, light);
+    EXPECT_NEAR(SidebarColors::rowTint(red, false, light).alphaF(), 0.9, 0.01);
+    EXPECT_EQ(SidebarColors::rowTint(red, true, light), red);
+    EXPECT_EQ(SidebarColors::rowTint(quietLight, true, light), label);
+
+    SidebarFooterButton button(QStringLiteral("New list"), QStringLiteral("plus"), false);
+    int clicks = 0;
+    QObject::connect(&button, &SidebarFooterButton::clicked, [&] { ++clicks; });
+    button.show();
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_EQ(clicks, 1);
+    button.setActive(true);
+    EXPECT_EQ(button.currentColors().text, SidebarColors::activeFooterInk().resolve(AppearanceMonitor::shared().current()));
 }
 
 } // namespace ostrel::test

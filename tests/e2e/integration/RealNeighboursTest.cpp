@@ -155,7 +155,7 @@ TEST_F(RealNeighbours, FailedRequestReachesProductTelemetry)
     runTask(ProductTelemetry::client()->flushNow());
     QJsonObject failed;
     QStringList names;
-    for (const auto &v : QJsonDocument::fromJson(service.request("GET", "/analytics/events").body).array()) {
+    for (const auto &v : QJsonDocument::fromJson(service.request("GET", "/__test__/analytics/events").body).array()) {
         const QJsonObject e = v.toObject();
         names << e.value(QStringLiteral("event")).toString();
         if (e.value(QStringLiteral("event")).toString() == QLatin1String("request_failed"))

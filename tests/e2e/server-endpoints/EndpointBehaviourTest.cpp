@@ -30,7 +30,7 @@ QJsonObject bodyOf(const QJsonObject &request)
 
 void seedMeetings(ServerTestBed &bed)
 {
-    bed.service.seed(QStringLiteral("meetings"),
+    bed.seed(QStringLiteral("meetings"),
                      QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("M1")}, {QStringLiteral("title"), QStringLiteral("Standup")},
                                             {QStringLiteral("started_at"), QStringLiteral("2026-12-01T09:00:00.000000Z")}},
                                 QJsonObject{{QStringLiteral("id"), QStringLiteral("M2")}, {QStringLiteral("title"), QStringLiteral("Retro")},
@@ -73,7 +73,7 @@ TEST(NoteCategoryEndpoints, TheListIsFoldedCachedAndNeverCachedWhenItDoesNotDeco
 TEST(NoteCategoryEndpoints, MembershipRestoreAndDelete)
 {
     ServerTestBed bed;
-    bed.service.seed(QStringLiteral("notes"), QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("N1")}, {QStringLiteral("title"), QStringLiteral("Plan")}}});
+    bed.seed(QStringLiteral("notes"), QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("N1")}, {QStringLiteral("title"), QStringLiteral("Plan")}}});
     runTask(ServerClient().createNoteCategory(QStringLiteral("C1"), QStringLiteral("Work")));
     EXPECT_EQ(runTask(ServerClient().setNoteCategory(QStringLiteral("N1"), QStringLiteral("C1"), true)).categoryIds,
               std::vector<QString>{QStringLiteral("C1")});
@@ -255,7 +255,7 @@ TEST(CalendarEndpoints, SubscriptionMessagesSyncOutcomesAndSearch)
     EXPECT_EQ(bed.lastReceived("POST", QStringLiteral("/api/calendar/sources"))[QStringLiteral("body")].toString(),
               QStringLiteral("name=Team%20cal&ics_url=https%3A%2F%2Fcalendar.example%2Fx.ics"));
 
-    bed.service.seed(QStringLiteral("calendar_sources"),
+    bed.seed(QStringLiteral("calendar_sources"),
                      QJsonArray{QJsonObject{{QStringLiteral("id"), 9}, {QStringLiteral("kind"), QStringLiteral("google")}, {QStringLiteral("name"), QStringLiteral("G")}}});
     EXPECT_EQ(runTask(ServerClient().syncCalendarSource(9)).kind, ServerClient::CalendarSyncOutcome::Kind::queued);
 
@@ -359,7 +359,7 @@ TEST(LiveSourceResolution, IdsMustBeUuidsAndTheReplyMustAnswerThem)
     const QString meeting = QStringLiteral("7D0E6F1A-2B3C-4D5E-8F90-A1B2C3D4E5F6");
     const QString snapshot = QStringLiteral("0B1C2D3E-4F50-4617-8293-A4B5C6D7E8F9");
     const QString source = QStringLiteral("11111111-2222-4333-8444-555555555555");
-    bed.service.seed(QStringLiteral("meetings"), QJsonArray{QJsonObject{{QStringLiteral("id"), meeting}}});
+    bed.seed(QStringLiteral("meetings"), QJsonArray{QJsonObject{{QStringLiteral("id"), meeting}}});
     try {
         runTask(ServerClient().resolveLiveSource(meeting, QStringLiteral("not-a-uuid"), source));
         FAIL();

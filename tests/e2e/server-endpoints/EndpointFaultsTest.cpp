@@ -54,7 +54,7 @@ struct Family {
 
 void seedMeeting(ServerTestBed &bed)
 {
-    bed.service.seed(QStringLiteral("meetings"),
+    bed.seed(QStringLiteral("meetings"),
                      QJsonArray{QJsonObject{{QStringLiteral("id"), kMeeting}, {QStringLiteral("title"), QStringLiteral("Standup")},
                                             {QStringLiteral("started_at"), kStarted}}});
 }
@@ -104,7 +104,7 @@ std::vector<Family> families()
     out.push_back({"live sources", "GET", QStringLiteral("/api/meetings/") + kMeeting + QStringLiteral("/live/sources/") + kSnapshot + QLatin1Char('/') + kSource,
                    [](ServerTestBed &bed) {
                        seedMeeting(bed);
-                       bed.service.seed(QStringLiteral("live_sources"),
+                       bed.seed(QStringLiteral("live_sources"),
                                         QJsonArray{QJsonObject{{QStringLiteral("id"), kSnapshot.toLower() + QLatin1Char('/') + kSource.toLower()},
                                                                {QStringLiteral("turn_index"), 3}}});
                    },
@@ -126,7 +126,7 @@ std::vector<Family> families()
                    Undecodable::parserError, false, nullptr});
     out.push_back({"follow-up and promotion", "POST", QStringLiteral("/api/notes/N1/promote-tasks"),
                    [](ServerTestBed &bed) {
-                       bed.service.seed(QStringLiteral("notes"),
+                       bed.seed(QStringLiteral("notes"),
                                         QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("N1")},
                                                                {QStringLiteral("body_md"), QStringLiteral("- [ ] Call Ana\n- [x] Done\n- [ ] Book room\n")}}});
                    },
@@ -139,7 +139,7 @@ std::vector<Family> families()
                    Undecodable::decoderError, false, nullptr});
     out.push_back({"calendar sources", "GET", QStringLiteral("/api/calendar/sources"),
                    [](ServerTestBed &bed) {
-                       bed.service.seed(QStringLiteral("calendar_sources"),
+                       bed.seed(QStringLiteral("calendar_sources"),
                                         QJsonArray{QJsonObject{{QStringLiteral("id"), 3}, {QStringLiteral("name"), QStringLiteral("Work")},
                                                                {QStringLiteral("kind"), QStringLiteral("google")}, {QStringLiteral("enabled"), true}}});
                    },
@@ -151,7 +151,7 @@ std::vector<Family> families()
                    Undecodable::decoderError, false, nullptr});
     out.push_back({"connections", "GET", QStringLiteral("/api/connections"),
                    [](ServerTestBed &bed) {
-                       bed.service.seed(QStringLiteral("connections"),
+                       bed.seed(QStringLiteral("connections"),
                                         QJsonArray{QJsonObject{{QStringLiteral("id"), 5}, {QStringLiteral("provider"), QStringLiteral("google")},
                                                                {QStringLiteral("status"), QStringLiteral("active")},
                                                                {QStringLiteral("capabilities"), QJsonArray{QStringLiteral("calendar_read")}}}});

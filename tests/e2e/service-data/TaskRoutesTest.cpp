@@ -30,8 +30,8 @@ TEST_F(TaskRoutes, RefusesCallersWithoutABearerToken)
 
 TEST_F(TaskRoutes, KeepsEachAccountsOwnDataApart)
 {
-    // Vocabulary, invitations, preferences and imports belong to the caller; notes, tasks and
-    // lists are the service's one shared set, as the other route families keep them.
+    // Every record belongs to the caller's account (the two-account test in e2e/service goes
+    // through every family).
     ASSERT_EQ(alice.send("POST", QStringLiteral("/api/vocabulary"), Json{{"id", "v"}, {"term", "Mine"}}).status, 201);
     DataRoutes bob(service, DataRoutes::signIn(service, QStringLiteral("bob@example.test")));
     EXPECT_EQ(bob.send("GET", QStringLiteral("/api/vocabulary")).json(), Json::array());
@@ -41,9 +41,10 @@ TEST_F(TaskRoutes, KeepsEachAccountsOwnDataApart)
 TEST_F(TaskRoutes, AnswersTheTasksOfASeriesPageByPage)
 {
     const long long inbox = inboxId();
-    // A meeting of the series as the meeting routes store it.
-    ASSERT_EQ(service.request("POST", QStringLiteral("/__test__/seed"),
-                              R"({"table":"meetings","rows":[{"id":"m1","series_id":"s1","title":"Weekly"}]})").status, 204);
+    // A meeting of the series as the meeting routes store it, alice's own.
+    const std::string owner = alice.send("GET", QStringLiteral("/api/auth/account")).json()["profile"]["id"];
+    const Json seed{{"table", "meetings"}, {"owner", owner}, {"rows", Json::array({{{"id", "m1"}, {"series_id", "s1"}, {"title", "Weekly"}}})}};
+    ASSERT_EQ(service.request("POST", QStringLiteral("/__test__/seed"), QByteArray::fromStdString(seed.dump())).status, 204);
     for (const char *id : {"t1", "t2", "t3"})
         alice.send("POST", QStringLiteral("/api/tasks"), Json{{"title", id}, {"list_id", inbox}, {"id", id}, {"meeting_id", "m1"}});
     alice.send("POST", QStringLiteral("/api/tasks"), Json{{"title", "other"}, {"list_id", inbox}, {"id", "t4"}});

@@ -22,7 +22,7 @@ TEST(CalendarRolloutService, AsksTheFlagHostAndFallsBackToTheDecisionWhenItFails
         []() -> QCoro::Task<> { co_return; }, {}, &defaults, [] { return 5000.0; });
 
     EXPECT_FALSE(runTask(rollout.isEnabled()));   // the flag is not set on the service
-    service.request("PUT", "/analytics/flags/ostrel-calendar-app", R"({"enabled":true})");
+    service.request("PUT", "/__test__/analytics/flags/ostrel-calendar-app", R"({"enabled":true})");
     EXPECT_TRUE(runTask(rollout.isEnabled()));
 
     const QJsonObject sent = QJsonDocument::fromJson(
@@ -32,6 +32,6 @@ TEST(CalendarRolloutService, AsksTheFlagHostAndFallsBackToTheDecisionWhenItFails
 
     service.injectFault("POST", "/flags*", QJsonObject{{"status", 503}});
     EXPECT_TRUE(runTask(rollout.isEnabled()));   // the stored decision of a moment ago
-    service.request("PUT", "/analytics/flags/ostrel-calendar-app", R"({"enabled":true,"variant":"beta"})");
+    service.request("PUT", "/__test__/analytics/flags/ostrel-calendar-app", R"({"enabled":true,"variant":"beta"})");
     EXPECT_FALSE(runTask(rollout.isEnabled()));
 }

@@ -39,7 +39,7 @@ struct TelemetryFixture : ::testing::Test {
         ProductTelemetry::setTestHooks({{}, &defaults});
         ProductTelemetry::setAccountSource({[this] { return signedIn; },
                                             [this] { return signedIn ? std::optional<QString>(kUser) : std::nullopt; }});
-        service.request("DELETE", "/analytics/events");
+        service.request("DELETE", "/__test__/analytics/events");
     }
 
     void TearDown() override
@@ -51,7 +51,7 @@ struct TelemetryFixture : ::testing::Test {
         AppIdentity::resetForTesting();
     }
 
-    QJsonArray events() { return QJsonDocument::fromJson(service.request("GET", "/analytics/events").body).array(); }
+    QJsonArray events() { return QJsonDocument::fromJson(service.request("GET", "/__test__/analytics/events").body).array(); }
 
     QStringList eventNames()
     {
@@ -85,7 +85,7 @@ TEST_F(TelemetryFixture, BatchesReachTheIntakeFilteredAndFreeOfSecrets)
                                  {"request_id", "not-a-uuid"}, {"environment", "tampered"}});
     ASSERT_TRUE(QTest::qWaitFor([&] { return events().size() >= 20; }, 10000)) << events().size();
 
-    const QByteArray raw = service.request("GET", "/analytics/events").body;
+    const QByteArray raw = service.request("GET", "/__test__/analytics/events").body;
     EXPECT_FALSE(raw.contains(secret.toUtf8()));
     EXPECT_FALSE(raw.contains("Private note"));
     EXPECT_FALSE(raw.contains(kToken.toUtf8()));
@@ -176,13 +176,13 @@ TEST_F(TelemetryFixture, FailureReportsAreAnonymousOncePerMinuteAndHonourTheRemo
         EXPECT_FALSE(p.contains("$session_id"));
     }
     EXPECT_EQ(exceptions, 2);
-    EXPECT_FALSE(service.request("GET", "/analytics/events").body.contains("alice"));
+    EXPECT_FALSE(service.request("GET", "/__test__/analytics/events").body.contains("alice"));
 
     // The service switches exception reporting off: reports stop, product events go on.
-    service.request("PUT", "/analytics/flags/ostrel-client-error-reporting", R"({"enabled":false})");
+    service.request("PUT", "/__test__/analytics/flags/ostrel-client-error-reporting", R"({"enabled":false})");
     ostrel::runTask(ProductTelemetry::client()->reloadFeatureFlags());
     EXPECT_FALSE(ProductTelemetry::isFeatureFlagEnabled("ostrel-client-error-reporting", true));
-    service.request("DELETE", "/analytics/events");
+    service.request("DELETE", "/__test__/analytics/events");
     now += 120000;
     FailureScope::shared().report(FailureOperation::cacheWrite);
     ProductTelemetry::reportCalendarSyncTimeout();

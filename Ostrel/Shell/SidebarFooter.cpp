@@ -1,0 +1,130 @@
+#include "Ostrel/Shell/SidebarFooter.h"
+
+#include "Ostrel/Design/AppPrimaryColor.h"
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/ColorMath.h"
+#include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/SystemColors.h"
+#include "Ostrel/Design/Typography.h"
+
+#include <QtGui/QMouseEvent>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+
+namespace ostrel {
+
+namespace {
+QColor labelAt(const Appearance &a, double alpha)
+{
+    QColor c = SystemColors::color(SystemColor::label, a);
+    c.setAlphaF(c.alphaF() * alpha);
+    return c;
+}
+} // namespace
+
+DynamicColor SidebarColors::quietLabel()
+{
+    return DynamicColor([](const Appearance &a) { return labelAt(a, a.highContrast ? 0.85 : 0.65); });
+}
+
+DynamicColor SidebarColors::activeFooterInk()
+{
+    return DynamicColor([](const Appearance &a) {
+        const AppPrimaryColor::Pair pair = AppPrimaryColor::pair(AppPrimaryColor::shared().selection());
+        return ColorMath::colorFromRGB24(a.dark ? pair.dark : pair.light);
+    });
+}
+
+QColor SidebarColors::rowTint(const QColor &color, bool emphasised, const Appearance &appearance)
+{
+    if (!emphasised) {
+        QColor c = color;
+        c.setAlphaF(c.alphaF() * 0.9);
+        return c;
+    }
+    const QColor neutral = labelAt(appearance, 0.85);
+    if (color == quietLabel().resolve(appearance) || color == neutral)
+        return SystemColors::color(SystemColor::label, appearance);
+    return color;
+}
+
+SidebarColors::FooterColors SidebarColors::footer(const FooterInput &in, const Appearance &appearance)
+{
+    const QColor ink = activeFooterInk().resolve(appearance);
+    const QColor quiet = quietLabel().resolve(appearance);
+    FooterColors out;
+    out.text = in.active ? ink : in.textColor.value_or(quiet);
+    out.icon = in.iconColor ? *in.iconColor : (in.active ? ink : quiet);
+    return out;
+}
+
+SidebarFooterButton::SidebarFooterButton(QString title, QString icon, bool compact, QWidget *parent)
+    : RowPillWidget(RowPillWidget::Kind::pill, parent), m_icon(std::move(icon)), m_compact(compact)
+{
+    setCompact(compact);
+    setLeadingGutter(0);
+    setToolTip(title);
+    setAccessibleName(title);
+    setCursor(Qt::PointingHandCursor);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(8, 4, 8, 4);
+    row->setSpacing(8);
+    m_iconLabel = new QLabel(this);
+    row->addWidget(m_iconLabel);
+    m_title = new QLabel(title, this);
+    m_title->setTextFormat(Qt::PlainText);
+    m_title->setFont(compact ? Typography::font(11.5, QFont::Normal) : Typography::font(14.5, QFont::Medium));
+    m_title->setWordWrap(!compact);
+    row->addWidget(m_title, 1);
+    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, &SidebarFooterButton::refresh);
+    connect(&AppPrimaryColor::shared(), &AppPrimaryColor::selectionChanged, this, &SidebarFooterButton::refresh);
+    refresh();
+}
+
+void SidebarFooterButton::setActive(bool active)
+{
+    m_input.active = active;
+    setSelected(active);
+    refresh();
+}
+
+void SidebarFooterButton::setColors(std::optional<QColor> icon, std::optional<QColor> text)
+{
+    m_input.iconColor = std::move(icon);
+    m_input.textColor = std::move(text);
+    refresh();
+}
+
+SidebarColors::FooterColors SidebarFooterButton::currentColors() const
+{
+    return SidebarColors::footer(m_input, AppearanceMonitor::shared().current());
+}
+
+void SidebarFooterButton::refresh()
+{
+    const SidebarColors::FooterColors colors = currentColors();
+    m_iconLabel->setPixmap(Icons::pixmap(m_icon, m_compact ? 14 : 16, colors.icon, true, devicePixelRatioF()));
+    QPalette p = m_title->palette();
+    p.setColor(QPalette::WindowText, colors.text);
+    m_title->setPalette(p);
+}
+
+void SidebarFooterButton::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        Q_EMIT clicked();
+}
+
+void SidebarFooterButton::enterEvent(QEnterEvent *event)
+{
+    setHovered(true);
+    RowPillWidget::enterEvent(event);
+}
+
+void SidebarFooterButton::leaveEvent(QEvent *event)
+{
+    setHovered(false);
+    RowPillWidget::leaveEvent(event);
+}
+
+} // namespace ostrel

@@ -1,0 +1,260 @@
+// The stand-in as a server others can lean on: strict request framing, bodies refused before they
+// are read, slow connections closed, repeated wrong passwords slowed, test routes only under test
+// control, and a local run a person can sign up to.
+
+#include "ServiceCalls.h"
+#include "tests/support/StandInAccount.h"
+#include "tests/support/TempFolder.h"
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonObject>
+#include <QtCore/QProcess>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QThread>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace ostrel::test;
+
+namespace {
+
+// The service started by hand (StandInService always turns test control on).
+struct PlainService {
+    explicit PlainService(const QString &dataFolder, const QStringList &extra = {})
+    {
+        process.start(QStringLiteral(OSTREL_SERVICE_BINARY),
+                      QStringList{QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--data"), dataFolder} + extra);
+        QByteArray line;
+        while (!line.contains('\n') && process.waitForReadyRead(20000))
+            line += process.readAllStandardOutput();
+        base = QUrl(QString::fromUtf8(line.trimmed()));
+    }
+    ~PlainService()
+    {
+        process.terminate();
+        if (!process.waitForFinished(10000))
+            process.kill();
+    }
+    // Everything the service printed on its console so far.
+    QByteArray console()
+    {
+        process.waitForReadyRead(200);
+        errors += process.readAllStandardError();
+        return errors;
+    }
+    QProcess process;
+    QUrl base;
+    QByteArray errors;
+};
+
+QByteArray head(const QByteArray &requestLine, const QList<QByteArray> &headers)
+{
+    QByteArray out = requestLine + "\r\nHost: x\r\n";
+    for (const QByteArray &h : headers)
+        out += h + "\r\n";
+    return out + "\r\n";
+}
+
+} // namespace
+
+TEST(ServiceSoundness, RequestHeadsAreFramedStrictly)
+{
+    StandInService service;
+    const StandInAccount account = StandInAccount::signUp(service);
+    const QByteArray bearer = "Authorization: bearer " + account.accessToken.toLatin1();
+    const struct {
+        const char *what;
+        QByteArray bytes;
+        int status;
+    } cases[] = {
+        {"a 100 KB header line in one write", head("GET /healthz HTTP/1.1", {"X-Big: " + QByteArray(100 * 1024, 'a')}), 431},
+        {"bare LF line endings", "GET /healthz HTTP/1.1\nHost: x\n\n", 400},
+        {"two different lengths", head("POST /api/notes HTTP/1.1", {bearer, "Content-Length: 2", "Content-Length: 3"}) + "{}", 400},
+        {"a length and chunked", head("POST /api/notes HTTP/1.1", {bearer, "Content-Length: 2", "Transfer-Encoding: chunked"}) + "{}", 400},
+        {"an unknown transfer coding", head("POST /api/notes HTTP/1.1", {bearer, "Transfer-Encoding: gzip"}), 400},
+        {"one length said twice", head("POST /api/notes HTTP/1.1", {bearer, "Content-Length: 2", "Content-Length: 2", "Connection: close"}) + "{}", 201},
+        {"the scheme in lower case", head("GET /api/notes HTTP/1.1", {bearer, "Connection: close"}), 200},
+        {"a chunked body", head("POST /api/notes HTTP/1.1", {bearer, "Transfer-Encoding: chunked", "Connection: close"}) + "2\r\n{}\r\n0\r\n\r\n", 201},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(statusOf(rawExchange(service.baseUrl(), c.bytes)), c.status) << c.what;
+    EXPECT_EQ(call(service.baseUrl(), "GET", QStringLiteral("/healthz"), {}).status, 200);
+}
+
+TEST(ServiceSoundness, BodiesAreRefusedBeforeTheyAreRead)
+{
+    StandInService service;
+    const StandInAccount account = StandInAccount::signUp(service);
+    const QByteArray bearer = "Authorization: Bearer " + account.accessToken.toLatin1();
+
+    // Without a live token, a large upload is refused from its head alone.
+    EXPECT_EQ(statusOf(rawExchange(service.baseUrl(), head("POST /api/uploads/image HTTP/1.1", {"Content-Length: 5000000"}))), 401);
+    // Over the route's own limit: JSON routes take 1 MB, uploads more.
+    EXPECT_EQ(statusOf(rawExchange(service.baseUrl(), head("POST /api/notes HTTP/1.1", {bearer, "Content-Length: 1048577"}))), 413);
+    EXPECT_EQ(statusOf(rawExchange(service.baseUrl(), head("POST /api/uploads/image HTTP/1.1", {bearer, "Content-Length: 209715200"}))), 413);
+    // A chunked body is stopped once it passes the limit.
+    QByteArray chunked = head("POST /api/notes HTTP/1.1", {bearer, "Transfer-Encoding: chunked"});
+    for (int i = 0; i < 3; ++i)
+        chunked += "80000\r\n" + QByteArray(0x80000, ' ') + "\r\n";
+    EXPECT_EQ(statusOf(rawExchange(service.baseUrl(), chunked)), 413);
+
+    // 200 MB sent in full after a head that says so: refused, and the service's memory stays put.
+    const qint64 before = residentKiB(service.processId());
+    ASSERT_GT(before, 0);
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, quint16(service.baseUrl().port()));
+    ASSERT_TRUE(socket.waitForConnected(5000));
+    socket.write(head("POST /api/notes HTTP/1.1", {bearer, "Content-Length: 209715200"}));
+    const QByteArray megabyte(1024 * 1024, 'x');
+    QByteArray received;
+    for (int sent = 0; sent < 200 && socket.state() == QAbstractSocket::ConnectedState; ++sent) {
+        socket.write(megabyte);
+        socket.waitForBytesWritten(5000);
+        received += socket.readAll();
+    }
+    while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(2000))
+        received += socket.readAll();
+    received += socket.readAll();
+    EXPECT_EQ(statusOf(received), 413);
+    const qint64 peak = residentKiB(service.processId(), "VmHWM:");
+    std::printf("200 MB body: resident %lld KiB before, peak %lld KiB after (growth %lld KiB)\n", static_cast<long long>(before),
+                static_cast<long long>(peak), static_cast<long long>(peak - before));
+    EXPECT_LE(peak - before, 64 * 1024);
+    EXPECT_EQ(call(service.baseUrl(), "GET", QStringLiteral("/healthz"), {}).status, 200);
+}
+
+TEST(ServiceSoundness, SlowConnectionsAreClosedAndTheServiceKeepsAnswering)
+{
+    StandInService service({}, {QStringLiteral("--request-timeout-ms"), QStringLiteral("1000"), QStringLiteral("--idle-timeout-ms"),
+                                QStringLiteral("1500")});
+    constexpr int kSlow = 50;
+    std::vector<std::unique_ptr<QTcpSocket>> sockets;
+    for (int i = 0; i < kSlow; ++i) {
+        auto socket = std::make_unique<QTcpSocket>();
+        socket->connectToHost(QHostAddress::LocalHost, quint16(service.baseUrl().port()));
+        ASSERT_TRUE(socket->waitForConnected(5000));
+        socket->write("GET /healthz HTTP/1.1\r\n");
+        sockets.push_back(std::move(socket));
+    }
+    auto idle = std::make_unique<QTcpSocket>();
+    idle->connectToHost(QHostAddress::LocalHost, quint16(service.baseUrl().port()));
+    ASSERT_TRUE(idle->waitForConnected(5000));
+
+    // Each sends a header line now and then, never the blank line that ends the head.
+    QElapsedTimer clock;
+    clock.start();
+    int open = kSlow;
+    while (open > 0 && clock.elapsed() < 15000) {
+        open = 0;
+        for (auto &socket : sockets) {
+            if (socket->state() == QAbstractSocket::ConnectedState) {
+                socket->write("X-Slow: 1\r\n");
+                socket->waitForBytesWritten(100);
+                ++open;
+            }
+        }
+        EXPECT_EQ(call(service.baseUrl(), "GET", QStringLiteral("/healthz"), {}).status, 200);
+        QThread::msleep(200);
+        for (auto &socket : sockets)
+            socket->waitForReadyRead(1);
+    }
+    EXPECT_EQ(open, 0) << "slow connections still open after " << clock.elapsed() << " ms";
+    int timedOut = 0;
+    for (auto &socket : sockets)
+        timedOut += statusOf(socket->readAll()) == 408;
+    EXPECT_EQ(timedOut, kSlow);
+    std::printf("%d slow connections: %d answered 408, all closed after %lld ms (request timeout 1000 ms)\n", kSlow, timedOut,
+                static_cast<long long>(clock.elapsed()));
+    idle->waitForDisconnected(5000);
+    EXPECT_NE(idle->state(), QAbstractSocket::ConnectedState);
+    EXPECT_EQ(call(service.baseUrl(), "GET", QStringLiteral("/healthz"), {}).status, 200);
+}
+
+TEST(ServiceSoundness, RepeatedWrongPasswordsLockTheAddressForAWhile)
+{
+    StandInService service;
+    const StandInAccount account = StandInAccount::signUp(service, QStringLiteral("locked@example.com"));
+    const StandInAccount other = StandInAccount::signUp(service, QStringLiteral("other@example.com"));
+    auto login = [&](const QString &email, const QString &password) {
+        return call(service.baseUrl(), "POST", QStringLiteral("/api/auth/login"), {},
+                    QJsonDocument(QJsonObject{{"email", email}, {"password", password}}).toJson());
+    };
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(login(account.email, QStringLiteral("wrong password")).status, 401);
+    // Locked now, even for the right password; another address is not.
+    const Call locked = login(account.email, account.password);
+    EXPECT_EQ(locked.status, 429);
+    EXPECT_TRUE(locked.body.contains("Too many attempts")) << locked.body.toStdString();
+    EXPECT_EQ(login(other.email, other.password).status, 200);
+}
+
+TEST(ServiceSoundness, TestRoutesAnswerOnlyUnderTestControl)
+{
+    TempFolder data;
+    PlainService plain(data.path());
+    ASSERT_TRUE(plain.base.isValid());
+    for (const char *path : {"/__test__/analytics/events", "/analytics/events", "/__test__/mail", "/__test__/routes"})
+        EXPECT_EQ(call(plain.base, "GET", QString::fromLatin1(path), {}).status, 404) << path;
+    EXPECT_EQ(call(plain.base, "DELETE", QStringLiteral("/__test__/analytics/events"), {}).status, 404);
+    EXPECT_EQ(call(plain.base, "PUT", QStringLiteral("/__test__/analytics/flags/x"), {}, R"({"enabled":true})").status, 404);
+    EXPECT_EQ(call(plain.base, "POST", QStringLiteral("/__test__/auth/invites"), {}).status, 404);
+    // The event intake itself is an ordinary route.
+    EXPECT_EQ(call(plain.base, "POST", QStringLiteral("/batch"), {}, R"({"api_key":"k","batch":[]})").status, 200);
+}
+
+TEST(ServiceSoundness, AnInvitationAUserMadeLetsANewcomerSignUpOnce)
+{
+    StandInService service;
+    const StandInAccount host = StandInAccount::signUp(service);
+    const QString code = call(service.baseUrl(), "POST", QStringLiteral("/api/auth/invites"), host.accessToken, "{}").json()["code"].toString();
+    ASSERT_FALSE(code.isEmpty());
+    auto signUp = [&](const QString &email) {
+        return call(service.baseUrl(), "POST", QStringLiteral("/api/auth/signup"), {},
+                    QJsonDocument(QJsonObject{{"email", email}, {"password", "newcomer password"}, {"invite_code", code}}).toJson());
+    };
+    EXPECT_EQ(signUp(QStringLiteral("newcomer@example.com")).status, 200);
+    EXPECT_EQ(signUp(QStringLiteral("second@example.com")).status, 403);
+    const QJsonArray invites = call(service.baseUrl(), "GET", QStringLiteral("/api/auth/invites"), host.accessToken).json().array();
+    ASSERT_EQ(invites.size(), 1);
+    EXPECT_TRUE(invites.first()["used"].toBool());
+}
+
+TEST(ServiceSoundness, ALocalRunPrintsAnInvitationAndTheMailItSends)
+{
+    TempFolder data;
+    PlainService local(data.path(), {QStringLiteral("--local-run")});
+    ASSERT_TRUE(local.base.isValid());
+    QRegularExpressionMatch invite;
+    for (int i = 0; i < 50 && !invite.hasMatch(); ++i)
+        invite = QRegularExpression(QStringLiteral("invitation code for sign-up: (\\S+)")).match(QString::fromUtf8(local.console()));
+    ASSERT_TRUE(invite.hasMatch()) << local.errors.toStdString();
+    EXPECT_EQ(call(local.base, "POST", QStringLiteral("/api/auth/signup"), {},
+                   QJsonDocument(QJsonObject{{"email", "person@example.com"}, {"password", "person password"},
+                                             {"invite_code", invite.captured(1)}}).toJson()).status,
+              200);
+    QRegularExpressionMatch link;
+    for (int i = 0; i < 50 && !link.hasMatch(); ++i)
+        link = QRegularExpression(QStringLiteral("mail to person@example.com \\(verify\\): link (\\S+)")).match(QString::fromUtf8(local.console()));
+    ASSERT_TRUE(link.hasMatch()) << local.errors.toStdString();
+    const QUrl verify(link.captured(1));
+    EXPECT_EQ(call(local.base, "GET", verify.path() + QLatin1Char('?') + verify.query(), {}).status, 200);
+    EXPECT_EQ(call(local.base, "POST", QStringLiteral("/api/auth/login"), {},
+                   R"({"email":"person@example.com","password":"person password"})").status,
+              200);
+}
+
+TEST(ServiceSoundness, OneServicePerDataFolder)
+{
+    TempFolder data;
+    PlainService first(data.path());
+    ASSERT_TRUE(first.base.isValid());
+    QProcess second;
+    second.start(QStringLiteral(OSTREL_SERVICE_BINARY),
+                 {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--data"), data.path()});
+    ASSERT_TRUE(second.waitForFinished(20000));
+    EXPECT_EQ(second.exitCode(), 2);
+    EXPECT_TRUE(second.readAllStandardError().contains("already using"));
+    EXPECT_EQ(call(first.base, "GET", QStringLiteral("/healthz"), {}).status, 200);
+}

@@ -58,7 +58,7 @@ QCoro::Task<> ActionFeedbackStore::activateUndo(QUuid id)
     }
     if (!failure || !self || FriendlyError::isCancellation(failure) || self->owner() != entry.owner)
         co_return;
-    NotificationCardContent card;
+    FeedbackCardContent card;
     card.symbol = QStringLiteral("exclamationmark.triangle");
     card.tone = ActionTone::destructive;
     try {

@@ -15,7 +15,7 @@
 namespace ostrel {
 
 // What one feedback card shows.
-struct NotificationCardContent {
+struct FeedbackCardContent {
     QString headline;
     QString context;
     std::optional<QString> timing;
@@ -47,7 +47,7 @@ public:
     struct Entry {
         QUuid id;
         QString owner;
-        NotificationCardContent content;
+        FeedbackCardContent content;
         bool managed = true;
         // The card's Undo, when it has one.
         std::function<QCoro::Task<>()> undo;

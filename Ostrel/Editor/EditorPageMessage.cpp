@@ -67,12 +67,12 @@ std::optional<QRectF> editorRect(const QJsonValue &value)
     return QRectF(numbers[0], numbers[1], numbers[2], numbers[3]);
 }
 
-std::optional<EditorClipboardPayload> EditorClipboardPayload::decode(const QJsonValue &body)
+std::optional<EditorCopyPayload> EditorCopyPayload::decode(const QJsonValue &body)
 {
     if (!body.isObject())
         return std::nullopt;
     const QJsonObject object = body.toObject();
-    EditorClipboardPayload payload;
+    EditorCopyPayload payload;
     const auto html = pageString(object, "html");
     const auto rich = pageString(object, "richTextHTML");
     const auto text = pageString(object, "text");
@@ -141,7 +141,7 @@ std::optional<EditorPageMessage> EditorPageMessage::decode(const QJsonValue &bod
     }
     message.floating = pageString(object, "floating");
     if (message.type == QLatin1String("copyImages"))
-        message.copyPayload = EditorClipboardPayload::decode(body);
+        message.copyPayload = EditorCopyPayload::decode(body);
     message.src = pageString(object, "src");
     message.mediaKind = pageString(object, "mediaKind");
     message.name = pageString(object, "name");

@@ -11,7 +11,7 @@
 namespace ostrel {
 
 // What the page copied when its selection holds images (message "copyImages").
-struct EditorClipboardPayload {
+struct EditorCopyPayload {
     QString html;
     QString richTextHTML;
     QString text;
@@ -20,7 +20,7 @@ struct EditorClipboardPayload {
     bool imageOnly = false;
     std::optional<QString> clipboardToken;
 
-    static std::optional<EditorClipboardPayload> decode(const QJsonValue &body);
+    static std::optional<EditorCopyPayload> decode(const QJsonValue &body);
 };
 
 // One message of the editor page, read key by key: a key of another kind counts as absent.
@@ -37,7 +37,7 @@ struct EditorPageMessage {
     std::optional<qint64> gen;
     std::optional<std::vector<QMap<QString, double>>> regions;
     std::optional<QString> floating;
-    std::optional<EditorClipboardPayload> copyPayload;
+    std::optional<EditorCopyPayload> copyPayload;
     std::optional<QString> src;
     std::optional<QString> mediaKind;
     std::optional<QString> name;

@@ -12,7 +12,7 @@ bool ImageDropProxy::handleDrop(const QMimeData *mime)
         qCCritical(Log::app()) << "drop arrived with no editor coordinator attached; nothing inserted";
         return false;
     }
-    return coordinator->handleHostDrop(EditorPasteboard::from(mime));
+    return coordinator->handleHostDrop(EditorDropContents::from(mime));
 }
 
 } // namespace ostrel

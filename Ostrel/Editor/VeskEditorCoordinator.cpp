@@ -2,7 +2,7 @@
 
 #include "Ostrel/Editor/ActionFeedbackStore.h"
 #include "Ostrel/Editor/AppContrast.h"
-#include "Ostrel/Editor/EditorClipboard.h"
+#include "Ostrel/Editor/EditorCopyCompletion.h"
 #include "Ostrel/Editor/EditorLinkOpener.h"
 #include "Ostrel/Editor/ImageDropProxy.h"
 #include "Ostrel/Editor/EditorPageView.h"
@@ -67,7 +67,7 @@ EditorServices EditorServices::standard()
     s.openLink = [](QString href, QString) { EditorLinkOpener::open(href); };
     s.now = [] { return std::chrono::steady_clock::now(); };
     installCachedLists(s);
-    s.clipboard = [] { return EditorPasteboard::from(QGuiApplication::clipboard()->mimeData()); };
+    s.clipboard = [] { return EditorDropContents::from(QGuiApplication::clipboard()->mimeData()); };
     s.uploads = [] { return UploadHub::shared(); };
     return s;
 }
@@ -105,10 +105,10 @@ VeskEditorCoordinator::VeskEditorCoordinator(EditorPageView *view, EditorService
 
 VeskEditorCoordinator::~VeskEditorCoordinator() = default;
 
-EditorClipboard &VeskEditorCoordinator::clipboard()
+EditorCopyCompletion &VeskEditorCoordinator::clipboard()
 {
     if (!m_clipboard)
-        m_clipboard = std::make_unique<EditorClipboard>();
+        m_clipboard = std::make_unique<EditorCopyCompletion>();
     return *m_clipboard;
 }
 

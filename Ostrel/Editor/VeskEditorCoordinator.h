@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Ostrel/Editor/EditorPageMessage.h"
-#include "Ostrel/Editor/EditorPasteboard.h"
+#include "Ostrel/Editor/EditorDropContents.h"
 #include "OstrelKit/Media/MediaKind.h"
 #include "Ostrel/Editor/EditorState.h"
 #include "OstrelKit/Base/Cancellation.h"
@@ -29,8 +29,8 @@ namespace ostrel {
 class AppContrast;
 class EditorPageView;
 class ActionFeedbackStore;
-struct NotificationCardContent;
-class EditorClipboard;
+struct FeedbackCardContent;
+class EditorCopyCompletion;
 class ServerClient;
 class UploadHub;
 
@@ -58,7 +58,7 @@ struct EditorServices {
     std::function<std::optional<std::vector<TaskListOut>>()> cachedTaskLists;
 
     // The general clipboard, read when the page asks to paste.
-    std::function<EditorPasteboard()> clipboard;
+    std::function<EditorDropContents()> clipboard;
     // Lets the user choose files (images, or audio / PDF); answers with their paths, or nothing.
     std::function<void(QString kind, std::function<void(QStringList)>)> chooseFiles;
     // Text of a picture or a PDF for the upload queue; none: no text is extracted.
@@ -127,7 +127,7 @@ public:
     bool swapInFlight() const { return m_swapInFlight; }
     server::SaveKind saveKind() const { return m_saveKind; }
     bool contrastUpdateScheduled() const { return m_contrastUpdateScheduled; }
-    EditorClipboard &clipboard();
+    EditorCopyCompletion &clipboard();
     std::optional<std::pair<EditorCommand, QString>> pendingCommand() const { return m_pendingCommand; }
 
     // The drop guard shared by the page's drop messages and the host's drop target: true (and
@@ -148,17 +148,17 @@ public:
     void insertLocalImage(const QByteArray &data, bool hostDrop);
     void insertLocalMedia(const QByteArray &data, MediaKind kind, const QString &name, bool hostDrop);
     void embedMediaFile(const QString &path, std::optional<MediaKind> kind, bool hostDrop);
-    void insertImages(const EditorPasteboard &board, bool hostDrop);
-    int insertMedia(const EditorPasteboard &board, bool hostDrop);
+    void insertImages(const EditorDropContents &board, bool hostDrop);
+    int insertMedia(const EditorDropContents &board, bool hostDrop);
     // A web address dropped on the host view, kept as a reference.
     void insertImageReference(const QString &address);
     // A drag over the web view that carries media files: taken here, caret moved to the point.
-    bool handleMediaDrag(const EditorPasteboard &board, QPointF point);
+    bool handleMediaDrag(const EditorDropContents &board, QPointF point);
     // A drop on the host page around the editor; true when taken (also a duplicate of one just
     // handled).
-    bool handleHostDrop(const EditorPasteboard &board);
+    bool handleHostDrop(const EditorDropContents &board);
     // The drag's contents the page reported as dropped ("dropImage", "dropMedia").
-    void setDragPasteboard(EditorPasteboard board) { m_dragPasteboard = std::move(board); }
+    void setDragPasteboard(EditorDropContents board) { m_dragPasteboard = std::move(board); }
 
     // Inline writing: the page's request (JSON text of {id, action, text}), the page's cancel.
     void startInlineWriting(const QString &requestJSON);
@@ -195,7 +195,7 @@ private:
     };
     static QCoro::Task<> runInlineWriting(QPointer<VeskEditorCoordinator> self, InlineWriting request, CancellationToken cancel);
     bool isCurrent(const InlineWriting &request) const;
-    void showInlineWritingCard(const InlineWriting &request, const NotificationCardContent &card, bool undoable);
+    void showInlineWritingCard(const InlineWriting &request, const FeedbackCardContent &card, bool undoable);
     bool inlineWritingAllowed() const;
     void stopInlineWriting();
     void pickImages();
@@ -252,11 +252,11 @@ private:
     QTimer m_coverFailsafe;
     std::optional<std::chrono::steady_clock::time_point> m_lastDropEventAt;
     std::vector<ScopedObserver> m_observers;
-    std::unique_ptr<EditorClipboard> m_clipboard;
+    std::unique_ptr<EditorCopyCompletion> m_clipboard;
     QPointer<ActionFeedbackStore> m_writingFeedback;
     std::optional<QString> m_inlineWritingID;
     std::optional<CancellationSource> m_inlineWritingTask;
-    EditorPasteboard m_dragPasteboard;
+    EditorDropContents m_dragPasteboard;
 };
 
 } // namespace ostrel

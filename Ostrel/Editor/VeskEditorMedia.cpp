@@ -118,10 +118,10 @@ void VeskEditorCoordinator::embedMediaFile(const QString &path, std::optional<Me
     insertLocalMedia(*bytes, *kind, name, hostDrop);
 }
 
-void VeskEditorCoordinator::insertImages(const EditorPasteboard &board, bool hostDrop)
+void VeskEditorCoordinator::insertImages(const EditorDropContents &board, bool hostDrop)
 {
     std::vector<QByteArray> images;
-    for (const EditorPasteboardItem &item : board.items) {
+    for (const EditorDropItem &item : board.items) {
         if (item.fileURL && isImageFile(item.fileURL->toLocalFile())) {
             if (auto bytes = readWholeFile(item.fileURL->toLocalFile())) {
                 images.push_back(*bytes);
@@ -139,10 +139,10 @@ void VeskEditorCoordinator::insertImages(const EditorPasteboard &board, bool hos
         insertLocalImage(image, hostDrop);
 }
 
-int VeskEditorCoordinator::insertMedia(const EditorPasteboard &board, bool hostDrop)
+int VeskEditorCoordinator::insertMedia(const EditorDropContents &board, bool hostDrop)
 {
     int count = 0;
-    for (const EditorPasteboardItem &item : board.items) {
+    for (const EditorDropItem &item : board.items) {
         if (!item.fileURL || !mediaKindOf(item.fileURL->toLocalFile()))
             continue;
         ++count;
@@ -154,10 +154,10 @@ int VeskEditorCoordinator::insertMedia(const EditorPasteboard &board, bool hostD
     return count;
 }
 
-bool VeskEditorCoordinator::handleMediaDrag(const EditorPasteboard &board, QPointF point)
+bool VeskEditorCoordinator::handleMediaDrag(const EditorDropContents &board, QPointF point)
 {
     const bool media = std::any_of(board.items.begin(), board.items.end(),
-                                   [](const EditorPasteboardItem &item) { return item.fileURL && mediaKindOf(item.fileURL->toLocalFile()); });
+                                   [](const EditorDropItem &item) { return item.fileURL && mediaKindOf(item.fileURL->toLocalFile()); });
     if (!media)
         return false;
     if (m_view)
@@ -213,9 +213,9 @@ void VeskEditorCoordinator::insertImageReference(const QString &address)
     qCInfo(Log::app()) << "VeskEditor: locked note — third-party image reference refused";
 }
 
-bool VeskEditorCoordinator::handleHostDrop(const EditorPasteboard &board)
+bool VeskEditorCoordinator::handleHostDrop(const EditorDropContents &board)
 {
-    auto acceptable = [](const EditorPasteboardItem &item) {
+    auto acceptable = [](const EditorDropItem &item) {
         return item.fileURL || item.webURL || !item.data.isEmpty();
     };
     if (std::none_of(board.items.begin(), board.items.end(), acceptable)) {
@@ -224,7 +224,7 @@ bool VeskEditorCoordinator::handleHostDrop(const EditorPasteboard &board)
     }
     if (!acceptDropNow())
         return true;   // the page reported the same drop a moment ago
-    for (const EditorPasteboardItem &item : board.items) {
+    for (const EditorDropItem &item : board.items) {
         if (item.fileURL) {
             const QString path = item.fileURL->toLocalFile();
             if (mediaKindOf(path)) {

@@ -61,10 +61,10 @@ VeskEditor::VeskEditor(QWidget *parent, EditorServices services) : QWidget(paren
     QPointer<VeskEditorCoordinator> coordinator(m_coordinator.get());
     m_webView->dragEntered = [coordinator](const QMimeData *mime) {
         if (coordinator)
-            coordinator->setDragPasteboard(EditorPasteboard::from(mime));
+            coordinator->setDragPasteboard(EditorDropContents::from(mime));
     };
     m_webView->mediaDropHandler = [coordinator](const QMimeData *mime, QPointF point) {
-        return coordinator && coordinator->handleMediaDrag(EditorPasteboard::from(mime), point);
+        return coordinator && coordinator->handleMediaDrag(EditorDropContents::from(mime), point);
     };
 }
 

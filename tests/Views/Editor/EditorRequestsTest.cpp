@@ -1,7 +1,7 @@
 #include "FakePageView.h"
 
 #include "Ostrel/Editor/ActionFeedbackStore.h"
-#include "Ostrel/Editor/EditorClipboard.h"
+#include "Ostrel/Editor/EditorCopyCompletion.h"
 #include "Ostrel/Editor/EditorLinkOpener.h"
 #include "Ostrel/Editor/EditorScript.h"
 #include "Ostrel/Editor/ImageDropProxy.h"
@@ -245,10 +245,10 @@ TEST(EditorMedia, DropsAreTakenOnceWithinTheWindow)
     MediaFolders folders;
     Editor e;
     e.start();
-    EditorPasteboardItem item;
+    EditorDropItem item;
     item.data.insert("image/tiff", "not really");
     item.data.insert("image/png", tinyPNG());
-    e.coordinator->setDragPasteboard(EditorPasteboard{{item}});
+    e.coordinator->setDragPasteboard(EditorDropContents{{item}});
     e.post({{"type", "dropImage"}});
     e.clock += std::chrono::milliseconds(500);
     e.post({{"type", "dropImage"}});
@@ -258,11 +258,11 @@ TEST(EditorMedia, DropsAreTakenOnceWithinTheWindow)
     EXPECT_EQ(e.page.callsOf("insertLocalImage").size(), 2);
     // The host view's drop and the page's report of the same drop insert once.
     e.clock += std::chrono::seconds(2);
-    EXPECT_TRUE(e.coordinator->handleHostDrop(EditorPasteboard{{item}}));
+    EXPECT_TRUE(e.coordinator->handleHostDrop(EditorDropContents{{item}}));
     e.clock += std::chrono::milliseconds(300);
     e.post({{"type", "dropImage"}});
     EXPECT_EQ(e.page.callsOf("insertLocalImage").size(), 3);
-    EXPECT_FALSE(e.coordinator->handleHostDrop(EditorPasteboard{{EditorPasteboardItem{}}})) << "nothing this road handles";
+    EXPECT_FALSE(e.coordinator->handleHostDrop(EditorDropContents{{EditorDropItem{}}})) << "nothing this road handles";
     // Through the host page's proxy: attached at every update, refused without an editor.
     ImageDropProxy proxy;
     QMimeData mime;
@@ -302,15 +302,15 @@ TEST(EditorMedia, MediaPasteNeedsFilesOfAKindWeEmbed)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("%PDF-1.4 minutes");
     file.close();
-    auto board = std::make_shared<EditorPasteboard>();
+    auto board = std::make_shared<EditorDropContents>();
     e.services.clipboard = [board] { return *board; };
     e.start();
-    EditorPasteboardItem text;
+    EditorDropItem text;
     text.types = {"text/plain"};
     board->items = {text};
     e.post({{"type", "pasteMedia"}});
     EXPECT_TRUE(e.page.callsOf("insertLocalMedia").isEmpty());
-    EditorPasteboardItem item;
+    EditorDropItem item;
     item.fileURL = QUrl::fromLocalFile(pdf);
     board->items = {item};
     e.post({{"type", "pasteMedia"}});
@@ -398,9 +398,9 @@ TEST(EditorInlineWriting, UndoAfterAReloadThrowsWithoutAskingThePage)
     EXPECT_NO_THROW(runTask(VeskEditorCoordinator::undoInlineWriting(self, "r1", "N1", e.coordinator->generation())));
 }
 
-TEST(EditorClipboard, ImagesGoInlineAndUnresolvedOnesKeepTheirSource)
+TEST(EditorCopyCompletion, ImagesGoInlineAndUnresolvedOnesKeepTheirSource)
 {
-    EditorClipboardPayload payload;
+    EditorCopyPayload payload;
     payload.html = "<p>a <img src=\"M1\"> b <img src=\"M2\"></p>";
     payload.richTextHTML = "a M1 b M2";
     payload.text = "a b";
@@ -408,7 +408,7 @@ TEST(EditorClipboard, ImagesGoInlineAndUnresolvedOnesKeepTheirSource)
     payload.markers = {"M1", "M2"};
     QImage image(2, 2, QImage::Format_RGB32);
     image.fill(Qt::blue);
-    auto data = EditorClipboard::item(payload, {image, std::nullopt});
+    auto data = EditorCopyCompletion::item(payload, {image, std::nullopt});
     EXPECT_TRUE(data->html().contains("<img src=\"data:image/png;base64,"));
     EXPECT_TRUE(data->html().contains("https://h.example/q?a=&quot;1&quot;&amp;b"));
     EXPECT_EQ(data->text(), "a b");
@@ -416,26 +416,26 @@ TEST(EditorClipboard, ImagesGoInlineAndUnresolvedOnesKeepTheirSource)
     payload.imageOnly = true;
     payload.images = {"ostrel-image://x"};
     payload.markers = {"M1"};
-    EXPECT_TRUE(EditorClipboard::item(payload, {image})->hasFormat("image/png"));
+    EXPECT_TRUE(EditorCopyCompletion::item(payload, {image})->hasFormat("image/png"));
 }
 
-TEST(EditorClipboard, CompletesOnlyOnceThePageCopyLandedAndNothingChangedMeanwhile)
+TEST(EditorCopyCompletion, CompletesOnlyOnceThePageCopyLandedAndNothingChangedMeanwhile)
 {
     QClipboard *clipboard = QGuiApplication::clipboard();
-    EditorClipboard completion(clipboard);
+    EditorCopyCompletion completion(clipboard);
     completion.resolveImage = [](QString, bool) -> QCoro::Task<std::optional<QImage>> {
         QImage image(2, 2, QImage::Format_RGB32);
         image.fill(Qt::green);
         co_return image;
     };
-    EditorClipboardPayload payload;
+    EditorCopyPayload payload;
     payload.html = "<img src=\"M\">";
     payload.text = "t";
     payload.images = {"ostrel-image://a"};
     payload.markers = {"M"};
     payload.clipboardToken = "tok";
     // Mismatched lists: nothing happens at all.
-    EditorClipboardPayload broken = payload;
+    EditorCopyPayload broken = payload;
     broken.markers.clear();
     clipboard->setText("before");
     runTask(completion.completeCopy(broken, true));

@@ -14,17 +14,17 @@ namespace ostrel {
 
 // What a paste or a drop carries, item by item: a file, a web address, or image data by type
 // ("image/png", "image/tiff", "image/jpeg").
-struct EditorPasteboardItem {
+struct EditorDropItem {
     std::optional<QUrl> fileURL;
     std::optional<QUrl> webURL;
     QMap<QString, QByteArray> data;
     QStringList types;
 };
 
-struct EditorPasteboard {
-    std::vector<EditorPasteboardItem> items;
+struct EditorDropContents {
+    std::vector<EditorDropItem> items;
 
-    static EditorPasteboard from(const QMimeData *mime);
+    static EditorDropContents from(const QMimeData *mime);
     // Every type of every item, joined by ",".
     QString typesText() const;
 };

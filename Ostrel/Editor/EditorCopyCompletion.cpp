@@ -1,4 +1,4 @@
-#include "Ostrel/Editor/EditorClipboard.h"
+#include "Ostrel/Editor/EditorCopyCompletion.h"
 
 #include "OstrelKit/Media/ImageStore.h"
 #include "OstrelKit/Media/MediaAccess.h"
@@ -44,13 +44,13 @@ QString copyMark(const QString &token)
 
 } // namespace
 
-EditorClipboard::EditorClipboard(QClipboard *clipboard, QObject *parent)
+EditorCopyCompletion::EditorCopyCompletion(QClipboard *clipboard, QObject *parent)
     : QObject(parent), m_clipboard(clipboard ? clipboard : QGuiApplication::clipboard()), m_request(QUuid::createUuid())
 {
     connect(m_clipboard, &QClipboard::dataChanged, this, [this] { ++m_changes; });
 }
 
-QCoro::Task<std::optional<QImage>> EditorClipboard::resolveLocally(QString source, bool allowRemote)
+QCoro::Task<std::optional<QImage>> EditorCopyCompletion::resolveLocally(QString source, bool allowRemote)
 {
     Q_UNUSED(allowRemote);
     const QUrl url(source);
@@ -74,14 +74,14 @@ QCoro::Task<std::optional<QImage>> EditorClipboard::resolveLocally(QString sourc
     co_return std::nullopt;
 }
 
-QCoro::Task<> EditorClipboard::completeCopy(EditorClipboardPayload payload, bool allowRemote)
+QCoro::Task<> EditorCopyCompletion::completeCopy(EditorCopyPayload payload, bool allowRemote)
 {
     if (payload.images.isEmpty() || payload.images.size() != payload.markers.size())
         co_return;
     const QUuid request = QUuid::createUuid();
     m_request = request;
     const MediaAccess access = MediaAccess::current();
-    QPointer<EditorClipboard> self(this);
+    QPointer<EditorCopyCompletion> self(this);
     auto stillOurs = [&] { return self && self->m_request == request && access.isCurrent(); };
 
     if (payload.clipboardToken) {
@@ -121,7 +121,7 @@ QCoro::Task<> EditorClipboard::completeCopy(EditorClipboardPayload payload, bool
     m_clipboard->setMimeData(data.release());
 }
 
-std::unique_ptr<QMimeData> EditorClipboard::item(const EditorClipboardPayload &payload, const std::vector<std::optional<QImage>> &images)
+std::unique_ptr<QMimeData> EditorCopyCompletion::item(const EditorCopyPayload &payload, const std::vector<std::optional<QImage>> &images)
 {
     auto data = std::make_unique<QMimeData>();
     QString html = payload.html;

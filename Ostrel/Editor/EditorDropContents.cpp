@@ -1,4 +1,4 @@
-#include "Ostrel/Editor/EditorPasteboard.h"
+#include "Ostrel/Editor/EditorDropContents.h"
 
 #include <QtCore/QBuffer>
 #include <QtCore/QMimeData>
@@ -6,13 +6,13 @@
 
 namespace ostrel {
 
-EditorPasteboard EditorPasteboard::from(const QMimeData *mime)
+EditorDropContents EditorDropContents::from(const QMimeData *mime)
 {
-    EditorPasteboard board;
+    EditorDropContents board;
     if (!mime)
         return board;
     for (const QUrl &url : mime->urls()) {
-        EditorPasteboardItem item;
+        EditorDropItem item;
         if (url.isLocalFile()) {
             item.fileURL = url;
             item.types << QStringLiteral("public.file-url");
@@ -22,7 +22,7 @@ EditorPasteboard EditorPasteboard::from(const QMimeData *mime)
         }
         board.items.push_back(item);
     }
-    EditorPasteboardItem images;
+    EditorDropItem images;
     for (const QString &type : {QStringLiteral("image/png"), QStringLiteral("image/tiff"), QStringLiteral("image/jpeg")}) {
         if (mime->hasFormat(type))
             images.data.insert(type, mime->data(type));
@@ -41,14 +41,14 @@ EditorPasteboard EditorPasteboard::from(const QMimeData *mime)
         board.items.push_back(images);
     }
     if (board.items.empty() && !mime->formats().isEmpty()) {
-        EditorPasteboardItem other;
+        EditorDropItem other;
         other.types = mime->formats();
         board.items.push_back(other);
     }
     return board;
 }
 
-QString EditorPasteboard::typesText() const
+QString EditorDropContents::typesText() const
 {
     QStringList all;
     for (const auto &item : items)

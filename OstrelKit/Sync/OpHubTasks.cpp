@@ -44,7 +44,7 @@ OpFields dateOrNull(const std::optional<Date> &date)
 
 TaskOut optimisticTask(const SyncOp::TaskCreate &create)
 {
-    return decodeRow<TaskOut>(OpFold::taskRow(create.id, OpFold::fieldsObject(create.fields)));
+    return decodeRow<TaskOut>(OpFold::applyTaskFields(OpFold::fieldsObject(create.fields), create.id));
 }
 
 OpFields vocabFields(const QString &term, const QString &kind, const QString &source)

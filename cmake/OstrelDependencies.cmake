@@ -22,7 +22,7 @@ pkg_check_modules(LIBPULSE REQUIRED IMPORTED_TARGET libpulse)
 pkg_check_modules(SOXR REQUIRED IMPORTED_TARGET soxr)
 pkg_check_modules(WEBRTC_APM REQUIRED IMPORTED_TARGET webrtc-audio-processing)
 # The web engine of the editor page and its URL schemes (Platform/WebSchemes).
-find_package(Qt6 6.4 REQUIRED COMPONENTS WebEngineCore WebEngineWidgets)
+find_package(Qt6 6.4 REQUIRED COMPONENTS WebEngineCore WebEngineWidgets WebChannel)
 if(OSTREL_BUILD_TESTS)
   find_package(GTest REQUIRED)
 endif()

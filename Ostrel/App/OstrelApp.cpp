@@ -19,6 +19,7 @@
 #include "Ostrel/Shell/SharedSignOut.h"
 #include "Ostrel/Shell/SignOutPrompt.h"
 #include "Ostrel/Shell/ShellMenuCommands.h"
+#include "OstrelKit/Support/QuitFlushPass.h"
 #include "OstrelKit/Auth/AuthClient.h"
 #include "OstrelKit/Auth/Keychain.h"
 #include "OstrelKit/Auth/LiveAvatarService.h"
@@ -163,6 +164,8 @@ void OstrelApp::start()
         if (weakState)
             co_await weakState->finishCaptureForQuit();
     };
+    // Editors and other parts with unsent work flush before the program ends.
+    hooks.quitFlushPass = []() -> QCoro::Task<> { co_await QuitFlushPass::shared().run(); };
     SoftwareUpdater::shared().meetingBusy = [weakState] { return !weakState || weakState->isCaptureBusy(); };
     AuthClient::localDataCleanup() = [weakState]() -> QCoro::Task<void> {
         if (weakState)

@@ -136,6 +136,7 @@ TEST(RowTitle, DragReordersAndClickEdits)
     QTest::mouseMove(surface, QPoint(20, 40));
     title->hide();
     EXPECT_EQ(log.back(), QStringLiteral("cancel"));
+    QTest::mouseRelease(surface, Qt::LeftButton, {}, QPoint(20, 40));   // leaves no button held for later tests
 }
 
 TEST(RowTitle, DragImage)

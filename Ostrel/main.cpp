@@ -4,6 +4,8 @@
 #include "Ostrel/App/OstrelApp.h"
 #include "Ostrel/App/ProgramRoles.h"
 #include "Ostrel/App/SingleInstance.h"
+#include "Ostrel/Design/DesignSystem.h"
+#include "Platform/WebSchemes/EditorSchemes.h"
 
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
@@ -15,6 +17,8 @@ int main(int argc, char **argv)
     if (ostrel::app::isCaptureWorkerRole(argc, argv))
         return ostrel::app::runAudioCaptureWorker();
 
+    // The web engine takes custom schemes only before the application object exists.
+    ostrel::EditorSchemes::registerEditorSchemes();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ostrel"));
     QApplication::setDesktopFileName(QStringLiteral("ostrel"));
@@ -25,6 +29,8 @@ int main(int argc, char **argv)
     if (role == ostrel::app::SingleInstance::Role::forwarded)
         return 0;
 
+    // Fonts, style, palette and the appearance mode before the first window.
+    ostrel::DesignSystem::install(app);
     ostrel::app::OstrelApp ostrelApp;
     QObject::connect(&instance, &ostrel::app::SingleInstance::argumentsReceived, &ostrelApp,
                      &ostrel::app::OstrelApp::handleArguments);

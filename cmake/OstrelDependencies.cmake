@@ -13,6 +13,8 @@ find_package(md4c REQUIRED)
 # Text recognition of attachments (Platform/TextRecognition): Tesseract and poppler's Qt 6 API.
 pkg_check_modules(TESSERACT REQUIRED IMPORTED_TARGET tesseract)
 pkg_check_modules(POPPLER_QT6 REQUIRED IMPORTED_TARGET poppler-qt6)
+# Playing audio attachments in the media preview (Ostrel/Design).
+find_package(Qt6 6.4 REQUIRED COMPONENTS Multimedia)
 # Audio capture (audio/): PulseAudio for the sources, libsoxr for conversion, WebRTC audio
 # processing for echo cancelling.
 find_package(Threads REQUIRED)
@@ -20,7 +22,7 @@ pkg_check_modules(LIBPULSE REQUIRED IMPORTED_TARGET libpulse)
 pkg_check_modules(SOXR REQUIRED IMPORTED_TARGET soxr)
 pkg_check_modules(WEBRTC_APM REQUIRED IMPORTED_TARGET webrtc-audio-processing)
 # The web engine of the editor page and its URL schemes (Platform/WebSchemes).
-find_package(Qt6 6.4 REQUIRED COMPONENTS WebEngineCore WebEngineWidgets)
+find_package(Qt6 6.4 REQUIRED COMPONENTS WebEngineCore WebEngineWidgets WebChannel)
 if(OSTREL_BUILD_TESTS)
   find_package(GTest REQUIRED)
 endif()

@@ -32,6 +32,7 @@ std::optional<FaultRule> FaultPlan::fromJson(const QByteArray &body)
         rule.status = j.value("status", 0);
         rule.delayMs = j.value("delay_ms", 0);
         rule.drop = j.value("drop", false);
+        rule.dropAfter = j.value("drop_after", false);
         if (j.contains("body")) {
             const auto &b = j.at("body");
             rule.body = QByteArray::fromStdString(b.is_string() ? b.get<std::string>() : b.dump());
@@ -44,6 +45,70 @@ std::optional<FaultRule> FaultPlan::fromJson(const QByteArray &body)
                                               QByteArray::fromStdString(value.get<std::string>())));
         }
         if (rule.path.isEmpty() || rule.remaining < 1 || rule.delayMs < 0)
+            return std::nullopt;
+        return rule;
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+}
+
+void FaultPlan::setChaos(std::optional<ChaosRule> rule)
+{
+    m_chaos = std::move(rule);
+    m_random.seed(m_chaos ? m_chaos->seed : 0);
+    m_keys421.clear();
+}
+
+std::optional<FaultRule> FaultPlan::chaos(const QByteArray &method, const QString &path, const QByteArray &idempotencyKey)
+{
+    if (!m_chaos || method == "GET" || method == "HEAD" || !path.startsWith(m_chaos->pathPrefix))
+        return std::nullopt;
+    std::uniform_real_distribution<double> chance(0.0, 1.0);
+    if (chance(m_random) >= m_chaos->rate)
+        return std::nullopt;
+    FaultRule rule;
+    switch (std::uniform_int_distribution<int>(0, 5)(m_random)) {
+    case 0:
+        rule.status = 503;
+        rule.body = R"({"detail":"chaos"})";
+        break;
+    case 1:
+        rule.status = 426;
+        rule.body = R"({"detail":"chaos"})";
+        break;
+    case 2:
+        // The client sends a 421 answer once more at once; a second 421 would be final.
+        if (idempotencyKey.isEmpty() || m_keys421.count(idempotencyKey))
+            return std::nullopt;
+        if (m_keys421.size() > 100000)
+            m_keys421.clear();
+        m_keys421.insert(idempotencyKey);
+        rule.status = 421;
+        break;
+    case 3:
+        rule.drop = true;
+        break;
+    case 4:
+        rule.dropAfter = true;
+        break;
+    default:
+        rule.delayMs = std::uniform_int_distribution<int>(50, 400)(m_random);
+        break;
+    }
+    if (!rule.body.isEmpty())
+        rule.headers.append(qMakePair(QByteArray("content-type"), QByteArray("application/json")));
+    return rule;
+}
+
+std::optional<ChaosRule> FaultPlan::chaosFromJson(const QByteArray &body)
+{
+    try {
+        const auto j = nlohmann::json::parse(body.constBegin(), body.constEnd());
+        ChaosRule rule;
+        rule.seed = j.at("seed").get<quint32>();
+        rule.rate = j.at("rate").get<double>();
+        rule.pathPrefix = QString::fromStdString(j.value("path_prefix", std::string("/api/")));
+        if (rule.rate < 0 || rule.rate > 1)
             return std::nullopt;
         return rule;
     } catch (const std::exception &) {

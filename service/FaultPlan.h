@@ -5,6 +5,8 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
 #include <optional>
+#include <random>
+#include <set>
 #include <vector>
 
 namespace ostrel::service {
@@ -19,6 +21,14 @@ struct FaultRule {
     HeaderList headers;
     int delayMs = 0;
     bool drop = false;
+    bool dropAfter = false;    // serve the request (store what it writes), then drop the answer
+};
+
+// Seeded random faults on the writes under a path prefix, for crash and chaos runs.
+struct ChaosRule {
+    quint32 seed = 0;
+    double rate = 0;           // share of matching writes that suffer a fault
+    QString pathPrefix;
 };
 
 class FaultPlan {
@@ -31,8 +41,17 @@ public:
     // Reads a rule from the control route's JSON body; nullopt when malformed.
     static std::optional<FaultRule> fromJson(const QByteArray &body);
 
+    // A random fault for a write: 503, 426, 421 (never twice running for one Idempotency-Key,
+    // which the client resends once), a drop before or after the write is stored, or a delay.
+    void setChaos(std::optional<ChaosRule> rule);
+    std::optional<FaultRule> chaos(const QByteArray &method, const QString &path, const QByteArray &idempotencyKey);
+    static std::optional<ChaosRule> chaosFromJson(const QByteArray &body);
+
 private:
     std::vector<FaultRule> m_rules;
+    std::optional<ChaosRule> m_chaos;
+    std::mt19937 m_random;
+    std::set<QByteArray> m_keys421;   // keys already answered 421 once
 };
 
 } // namespace ostrel::service

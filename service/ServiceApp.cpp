@@ -1,5 +1,6 @@
 #include "ServiceApp.h"
 
+#include "IdempotencyLedger.h"
 #include "routes/RouteSupport.h"
 
 #include <QtCore/QTimer>
@@ -23,6 +24,7 @@ ServiceApp::ServiceApp(const ServiceOptions &options)
 {
     for (const RouteFamily &family : RouteRegistrar::families())
         family(m_router, *m_store);
+    IdempotencyLedger::ensureSchema(*m_store);
     if (m_options.testControl) {
         registerTestControl();
         for (const RouteFamily &family : ControlRouteRegistrar::families())
@@ -60,9 +62,20 @@ void ServiceApp::handle(HttpRequest request, Responder respond)
         m_log.push_back({request.method, request.target, request.headers, request.body});
         if (m_log.size() > kLogLimit)
             m_log.pop_front();
-        if (auto fault = m_faults.take(request.method, request.path)) {
+        auto fault = m_faults.take(request.method, request.path);
+        if (!fault)
+            fault = m_faults.chaos(request.method, request.path, request.header("idempotency-key"));
+        if (fault) {
             auto act = [this, fault = *fault, request = std::move(request), stamped]() mutable {
-                if (fault.drop) {
+                if (fault.dropAfter) {
+                    // The write is stored and committed; only its answer is lost on the way.
+                    serve(std::move(request), [stamped](HttpResponse stored) {
+                        HttpResponse r;
+                        r.dropConnection = true;
+                        (void)stored;
+                        stamped(std::move(r));
+                    });
+                } else if (fault.drop) {
                     HttpResponse r;
                     r.dropConnection = true;
                     stamped(std::move(r));
@@ -109,7 +122,12 @@ HttpResponse ServiceApp::run(const HttpRequest &request, Store &store) const
             return router.route(request, store, m_baseUrl);
         // The answer leaves only after its transaction is committed: what was acknowledged is stored.
         HttpResponse response;
-        store.writeTransaction([&] { response = router.route(request, store, m_baseUrl); });
+        store.writeTransaction([&] {
+            if (&router == &m_control)
+                response = router.route(request, store, m_baseUrl);
+            else
+                response = IdempotencyLedger::run(store, request, [&] { return router.route(request, store, m_baseUrl); });
+        });
         return response;
     } catch (const std::exception &error) {
         qWarning("ostrel-service: %s %s failed: %s", request.method.constData(), request.rawPath.constData(), error.what());
@@ -145,6 +163,18 @@ void ServiceApp::registerTestControl()
         if (!rule)
             return errorResponse(400, QStringLiteral("malformed fault rule"));
         m_faults.add(std::move(*rule));
+        return HttpResponse::empty(204);
+    });
+    // Seeded random faults on writes: {"seed": 7, "rate": 0.3, "path_prefix": "/api/"}; DELETE ends them.
+    m_control.add("POST", QStringLiteral("/__test__/chaos"), [this](RouteContext &ctx) {
+        auto rule = FaultPlan::chaosFromJson(ctx.request.body);
+        if (!rule)
+            return errorResponse(400, QStringLiteral("malformed chaos rule"));
+        m_faults.setChaos(std::move(rule));
+        return HttpResponse::empty(204);
+    });
+    m_control.add("DELETE", QStringLiteral("/__test__/chaos"), [this](RouteContext &) {
+        m_faults.setChaos(std::nullopt);
         return HttpResponse::empty(204);
     });
     m_control.add("DELETE", QStringLiteral("/__test__/faults"), [this](RouteContext &) {

@@ -1,5 +1,7 @@
 #include "Ostrel/App/AppSections.h"
 
+#include "Ostrel/App/PaneSplitter.h"
+
 #include "OstrelKit/Base/UserDefaults.h"
 
 #include <QtCore/QTimer>
@@ -32,10 +34,9 @@ AppSections::AppSections(QWidget *parent) : QWidget(parent)
 {
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_splitter = new QSplitter(Qt::Horizontal, this);
+    // A wide grab band with a thin drawn line; no band where a divider cannot resize anything.
+    m_splitter = new PaneSplitter(this);
     m_splitter->setChildrenCollapsible(false);
-    // A wide grab band with a thin drawn line.
-    m_splitter->setHandleWidth(12);
     m_sidebarHost = makeHost(m_splitter);
     m_content = new QStackedWidget(m_splitter);
     m_inspectorHost = makeHost(m_splitter);

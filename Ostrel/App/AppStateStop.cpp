@@ -279,6 +279,12 @@ void AppState::armAutoStop()
     if (m_phase.kind != AppPhase::Case::recording || m_isPaused)
         return;
     assign(m_autoStopArmed, true, "autoStopArmed");
+    // Offered as the notification manager would: a later turn, no running countdown.
+    QPointer<AppState> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self)
+            self->showMeetingEndingNudge(0);
+    });
 }
 
 void AppState::cancelAutoStop()

@@ -6,6 +6,7 @@
 // parts where they exist and against fakes in tests; a program without a capture backend says
 // that recording is unavailable instead of pretending to record.
 
+#include "Ostrel/App/NotificationCardContent.h"
 #include "OstrelKit/Base/Date.h"
 #include "OstrelKit/Base/Uuid.h"
 
@@ -220,6 +221,21 @@ struct CaptureNeighbours {
     std::function<bool()> microphoneGranted;
     std::function<bool()> systemAudioDenied;
     std::function<void()> dismissRecordNudge;
+    // The floating record nudge: a notice, its primary and secondary actions, the hold-change
+    // closure and an optional countdown in seconds.
+    std::function<void(const NotificationCardContent &, std::function<void()> primary, std::function<void()> secondary,
+                       std::function<void(bool held)> onHoldChange, std::optional<int> countdown)>
+        showRecordNudge;
+    // The user holds (or lets go of) the meeting-ended card: the automatic stop waits meanwhile.
+    std::function<void(bool held, Date at)> holdAutoStopVeto;
+    // Notification actions on tasks: complete one, move its due date, find the list it is in.
+    // The two changes answer the updated task's list (none when no task came back).
+    std::function<QCoro::Task<>(QString taskID)> completeTask;
+    std::function<QCoro::Task<std::optional<std::int64_t>>(QString taskID, Date due)> rescheduleTask;
+    std::function<QCoro::Task<std::optional<std::int64_t>>(QString taskID)> taskListOf;
+    std::function<void()> refreshTaskReminders;
+    // Activates the program and brings the main window forward.
+    std::function<void()> bringWindowForward;
     std::function<void(const QString &identifier)> removeNotifications;
     std::function<void(const QString &title, const QString &body)> postNotice;
     std::function<void(const QString &body)> postCaptureProblem;

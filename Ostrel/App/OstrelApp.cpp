@@ -5,18 +5,21 @@
 #include "Ostrel/App/AppState.h"
 #include "Ostrel/App/BackendConnectionMonitor.h"
 #include "Ostrel/App/MainWindow.h"
+#include "Ostrel/App/RecordNudge.h"
 #include "Ostrel/App/UpdateRailItem.h"
 #include "Ostrel/App/UpdateReadiness.h"
 #include "Ostrel/App/UrlRouter.h"
 #include "Ostrel/App/WindowPolicy.h"
 #include "Ostrel/Design/ContactSupportSheet.h"
 #include "Ostrel/Design/Dialogs.h"
+#include "Ostrel/Design/LoginItem.h"
 #include "Ostrel/Design/SmallViews.h"
 #include "Ostrel/Shell/MeetingsWindowView.h"
 #include "Ostrel/Shell/MenuBarExtra.h"
 #include "Ostrel/Shell/SharedSignOut.h"
 #include "Ostrel/Shell/SignOutPrompt.h"
 #include "Ostrel/Shell/ShellMenuCommands.h"
+#include "OstrelKit/Support/QuitFlushPass.h"
 #include "OstrelKit/Auth/AuthClient.h"
 #include "OstrelKit/Auth/Keychain.h"
 #include "OstrelKit/Auth/LiveAvatarService.h"
@@ -27,6 +30,9 @@
 #include "OstrelKit/Base/InfoDictionary.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Base/UserDefaults.h"
+#include "OstrelKit/Media/RemoteImageCache.h"
+#include "OstrelKit/Models/TaskOut.h"
+#include "OstrelKit/Sync/OpHub.h"
 #include "OstrelKit/Server/Bridges/SupportIdentityBridge.h"
 #include "OstrelKit/Server/Bridges/SupportPolicyBridge.h"
 #include "OstrelKit/Server/Bridges/SupportTelemetryBridge.h"
@@ -41,8 +47,9 @@
 #include "Platform/WebAuth/WebAuthenticationSession.h"
 
 #include <QCoro/QCoroTimer>
-#include <QtGui/QDesktopServices>
+#include <QtCore/QDateTime>
 #include <QtCore/QTimer>
+#include <QtGui/QDesktopServices>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMessageBox>
 
@@ -107,6 +114,34 @@ void OstrelApp::start()
     n.captureAllowed = [] { return ClientPolicyCenter::shared().allows(IncidentFeature::Capture); };
     n.editingAllowed = [] { return ClientPolicyCenter::shared().allows(IncidentFeature::Editing); };
     n.showMainWindow = [] { WindowPolicy::showMainWindow(); };
+    n.showRecordNudge = [](const NotificationCardContent &notice, std::function<void()> primary, std::function<void()> secondary,
+                           std::function<void(bool)> hold, std::optional<int> countdown) {
+        RecordNudge::shared().show(notice, std::move(primary), std::move(secondary), std::move(hold), countdown);
+    };
+    n.dismissRecordNudge = [] { RecordNudge::shared().dismiss(); };
+    n.bringWindowForward = [] { WindowPolicy::bringMainWindowForward(); };
+    // Task changes go through the offline write queue, like every other task edit.
+    n.completeTask = [](QString taskID) -> QCoro::Task<> {
+        OpFields fields = OpFields::object();
+        fields["done"] = true;
+        co_await OpHub::shared().patchTask(taskID, std::move(fields));
+    };
+    n.rescheduleTask = [](QString taskID, Date due) -> QCoro::Task<std::optional<std::int64_t>> {
+        const QString text = QDateTime::fromSecsSinceEpoch(qint64(due.unixSeconds()), Qt::UTC).toString(Qt::ISODate);
+        OpFields fields = OpFields::object();
+        fields["due_at"] = text.toStdString();
+        const std::optional<TaskOut> task = co_await OpHub::shared().patchTask(taskID, std::move(fields));
+        co_return task ? std::optional<std::int64_t>(task->listID) : std::nullopt;
+    };
+    n.taskListOf = [](QString taskID) -> QCoro::Task<std::optional<std::int64_t>> {
+        const ServerClient client;
+        const std::vector<TaskOut> tasks = co_await client.listTasks(std::nullopt, std::nullopt, std::nullopt, std::nullopt, false);
+        for (const TaskOut &task : tasks) {
+            if (task.id == taskID)
+                co_return task.listID;
+        }
+        co_return std::nullopt;
+    };
     n.purgeLocalAccountData = purgeLocalAccountData;
     n.now = [] { return Date::now(); };
     n.sleep = [](double seconds) -> QCoro::Task<> {
@@ -129,6 +164,8 @@ void OstrelApp::start()
         if (weakState)
             co_await weakState->finishCaptureForQuit();
     };
+    // Editors and other parts with unsent work flush before the program ends.
+    hooks.quitFlushPass = []() -> QCoro::Task<> { co_await QuitFlushPass::shared().run(); };
     SoftwareUpdater::shared().meetingBusy = [weakState] { return !weakState || weakState->isCaptureBusy(); };
     AuthClient::localDataCleanup() = [weakState]() -> QCoro::Task<void> {
         if (weakState)
@@ -165,6 +202,13 @@ void OstrelApp::start()
     WindowPolicy::observeActivation();
     ClientPolicyCenter::shared().start();
     SoftwareUpdater::shared().start();
+    // Start-up chores that need not hold up the first window: the remote image cache's sweep,
+    // the removal of a retired speech key, the login item's default.
+    QTimer::singleShot(2000, this, [] {
+        RemoteImageCacheSweeper::sweep();
+        Keychain::remove(Keychain::appService(), QStringLiteral("deepgram"));
+        LoginItemRegistration::shared().applyDefault(true);
+    });
     NotificationCenter::defaultCenter().addObserver(AuthClient::kAuthChanged, [this](const Notification &) {
         if (m_window)
             m_window->refresh();

@@ -70,7 +70,7 @@ ButtonState StyledButton::currentState() const
     s.headerPresented = Environment::flag(this, Environment::headerActionPresented);
     s.quietStateAction = Environment::flag(this, Environment::quietStateAction);
     s.destructiveRole = m_destructive;
-    s.appearance = AppearanceMonitor::shared().current();
+    s.appearance = Environment::appearance(this);
     return s;
 }
 
@@ -94,7 +94,7 @@ std::optional<QColor> StyledButton::labelColor(const ButtonSpec &spec) const
 {
     if (spec.foreground)
         return spec.foreground;
-    return SystemColors::color(SystemColor::label, AppearanceMonitor::shared().current());
+    return SystemColors::color(SystemColor::label, Environment::appearance(this));
 }
 
 std::optional<QColor> StyledButton::iconColor(const ButtonSpec &spec) const { return labelColor(spec); }
@@ -165,7 +165,7 @@ void StyledButton::paintEvent(QPaintEvent *)
     if (hasFocus() && focusPolicy() != Qt::NoFocus) {
         QPainterPath ring;
         ring.addRoundedRect(bounds.adjusted(1, 1, -1, -1), spec.cornerRadius, spec.cornerRadius);
-        painter.strokePath(ring, QPen(SystemAppearance::secondaryLabel().resolve(AppearanceMonitor::shared().current()), 2));
+        painter.strokePath(ring, QPen(SystemAppearance::secondaryLabel().resolve(Environment::appearance(this)), 2));
     }
 
     painter.setOpacity(spec.opacity * spec.labelOpacity);
@@ -250,7 +250,7 @@ DetailActionButtonSpec DetailActionButton::spec() const
     in.hasTitle = !title().isEmpty();
     in.inheritedEnabled = !parentWidget() || parentWidget()->isEnabled();
     in.appActive = Environment::flag(this, Environment::appActive, true);
-    in.increasedContrast = AppearanceMonitor::shared().current().increasedContrast;
+    in.increasedContrast = Environment::appearance(this).increasedContrast;
     return detailActionButtonSpec(in);
 }
 
@@ -286,7 +286,7 @@ std::optional<QColor> DetailActionButton::labelColor(const ButtonSpec &look) con
 {
     const DetailActionButtonSpec s = spec();
     if (s.labelColor)
-        return s.labelColor->resolve(AppearanceMonitor::shared().current());
+        return s.labelColor->resolve(Environment::appearance(this));
     return StyledButton::labelColor(look);
 }
 
@@ -294,7 +294,7 @@ std::optional<QColor> DetailActionButton::iconColor(const ButtonSpec &look) cons
 {
     const DetailActionButtonSpec s = spec();
     if (s.iconColor)
-        return s.iconColor->resolve(AppearanceMonitor::shared().current());
+        return s.iconColor->resolve(Environment::appearance(this));
     return labelColor(look);
 }
 
@@ -309,7 +309,7 @@ void DetailActionButton::paintLeading(QPainter &painter, const QRectF &rect, con
         return;
     }
     if (s.usesGradient) {
-        const Appearance a = AppearanceMonitor::shared().current();
+        const Appearance a = Environment::appearance(this);
         const std::vector<QColor> stops = ColorTokens::aiGradient(a.dark);
         QImage mask = Icons::pixmap(iconName(), int(rect.width()), Qt::black, false, devicePixelRatioF()).toImage();
         QPainter p(&mask);
@@ -352,7 +352,7 @@ void RowActionButton::setSide(double side)
 
 std::optional<QColor> RowActionButton::iconColor(const ButtonSpec &) const
 {
-    return actionToneColor(m_tone, true, isEnabled()).resolve(AppearanceMonitor::shared().current());
+    return actionToneColor(m_tone, true, isEnabled()).resolve(Environment::appearance(this));
 }
 
 } // namespace ostrel

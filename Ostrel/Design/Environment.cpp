@@ -1,5 +1,7 @@
 #include "Ostrel/Design/Environment.h"
 
+#include "Ostrel/Design/AppearanceMonitor.h"
+
 #include <QtWidgets/QWidget>
 
 namespace ostrel::Environment {
@@ -15,6 +17,7 @@ const char *const appColorIdentity = "ostrel.appColorIdentity";
 const char *const appActive = "ostrel.appActive";
 const char *const contrastRole = "ostrel.contrastRole";
 const char *const quietStateAction = "ostrel.quietStateAction";
+const char *const forcedDark = "ostrel.forcedDark";
 
 namespace {
 const char *const kDimming = "ostrel.dimmingControl";
@@ -103,6 +106,14 @@ bool inheritedDisabledOpacity(const QWidget *control)
             return true;
     }
     return false;
+}
+
+Appearance appearance(const QWidget *widget)
+{
+    Appearance a = AppearanceMonitor::shared().current();
+    if (widget && flag(widget, forcedDark))
+        a.dark = true;
+    return a;
 }
 
 } // namespace ostrel::Environment

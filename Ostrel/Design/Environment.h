@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Ostrel/Design/Appearance.h"
 #include "Ostrel/Design/Typography.h"
 
 #include <QtCore/QVariant>
@@ -33,6 +34,9 @@ extern const char *const appColorIdentity;
 extern const char *const appActive;
 extern const char *const contrastRole;
 extern const char *const quietStateAction;
+// Bool: the content is drawn in the dark appearance whatever the desktop asks (overlays on a
+// dimmed backdrop).
+extern const char *const forcedDark;
 
 using Action = std::function<void()>;
 
@@ -53,6 +57,8 @@ void setDismissAction(QWidget *container, Action action);
 // ancestor already dims (`inheritedDisabledOpacity`) when that ancestor is disabled or the value
 // was written explicitly above it.
 void markDimmingControl(QWidget *control);
+// The appearance a control draws in: the program's, made dark under a forced-dark container.
+Appearance appearance(const QWidget *widget);
 bool inheritedDisabledOpacity(const QWidget *control);
 
 } // namespace Environment

@@ -8,6 +8,9 @@
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
 #include <QtGui/QKeyEvent>
+#include <QtGui/QMouseEvent>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
 #include <QtGui/QTextDocument>
 #include <cmath>
 
@@ -20,6 +23,9 @@ RowTitle::RowTitle(QWidget *parent) : QPlainTextEdit(parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setTabChangesFocus(false);
+    // A click starts editing on release (a press may become a reorder drag), so a press never
+    // takes the focus by itself.
+    setFocusPolicy(Qt::TabFocus);
     setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::rowTitle, QFont::Normal)));
     document()->setDocumentMargin(0);
     viewport()->setAutoFillBackground(false);
@@ -174,6 +180,112 @@ void RowTitle::attemptFocus(int retries)
         if (self->onFocusHandled)
             self->onFocusHandled();
     });
+}
+
+RowDragUpdate RowTitle::dragUpdate(const QMouseEvent *event) const
+{
+    RowDragUpdate update;
+    update.translation = event->position() - m_pressPoint.value_or(event->position());
+    update.screenLocation = event->globalPosition();
+    update.contentLocation = event->position();
+    return update;
+}
+
+void RowTitle::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QPlainTextEdit::mousePressEvent(event);
+        return;
+    }
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    if (mods & (Qt::ControlModifier | Qt::ShiftModifier)) {
+        if (onModifiedClick)
+            onModifiedClick();
+        event->accept();
+        return;
+    }
+    if (onMouseDown)
+        onMouseDown();
+    // Mouse events arrive in viewport coordinates, which here are the title's own (no frame).
+    if (!m_editing && allowsReorder && !m_done && event->type() != QEvent::MouseButtonDblClick) {
+        m_pressPoint = event->position();
+        event->accept();
+        return;
+    }
+    QPlainTextEdit::mousePressEvent(event);
+}
+
+void RowTitle::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_pressPoint) {
+        QPlainTextEdit::mouseMoveEvent(event);
+        return;
+    }
+    const QPointF moved = event->position() - *m_pressPoint;
+    if (!m_reordering && std::hypot(moved.x(), moved.y()) >= kReorderThreshold) {
+        m_reordering = true;
+        if (onReorderBegin)
+            onReorderBegin(m_pressPoint->y());
+    }
+    if (m_reordering && onReorderChange)
+        onReorderChange(dragUpdate(event));
+    event->accept();
+}
+
+void RowTitle::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (!m_pressPoint) {
+        QPlainTextEdit::mouseReleaseEvent(event);
+        return;
+    }
+    if (m_reordering) {
+        if (onReorderChange)
+            onReorderChange(dragUpdate(event));
+        m_reordering = false;
+        m_pressPoint.reset();
+        if (onReorderEnd)
+            onReorderEnd();
+        event->accept();
+        return;
+    }
+    // A plain click: editing starts with the insertion point under the click.
+    m_pressPoint.reset();
+    setFocus(Qt::MouseFocusReason);
+    setTextCursor(cursorForPosition(event->position().toPoint()));
+    event->accept();
+}
+
+void RowTitle::hideEvent(QHideEvent *event)
+{
+    QPlainTextEdit::hideEvent(event);
+    m_pressPoint.reset();
+    if (m_reordering) {
+        m_reordering = false;
+        if (onReorderCancel)
+            onReorderCancel();
+    }
+}
+
+QImage renderAppearanceImage(const QString &title, const Appearance &appearance, int width, int height)
+{
+    QImage image(QSize(std::max(width, 1), std::max(height, 1)), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath plate;
+    plate.addRoundedRect(QRectF(0, 0, width, height), 9, 9);
+    painter.fillPath(plate, SystemColors::color(SystemColor::textBackground, appearance));
+    const double textWidth = std::max(width - 36, 0);
+    if (textWidth > 0) {
+        const QFont font = Typography::font(14.5, QFont::Medium);
+        const QFontMetricsF metrics(font);
+        painter.setFont(font);
+        painter.setPen(SystemColors::color(SystemColor::label, appearance));
+        const double lineHeight = metrics.ascent() + metrics.descent();
+        const QRectF box(18, (height - lineHeight) / 2, textWidth, lineHeight);
+        painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, metrics.elidedText(title, Qt::ElideRight, textWidth));
+    }
+    return image;
 }
 
 } // namespace ostrel

@@ -2,10 +2,27 @@
 
 #include "Ostrel/Design/Surfaces.h"
 
+#include <QtCore/QElapsedTimer>
+#include <QtGui/QImage>
 #include <QtWidgets/QPlainTextEdit>
 #include <functional>
+#include <optional>
 
 namespace ostrel {
+
+struct Appearance;
+
+// One step of a row's reorder drag.
+struct RowDragUpdate {
+    QPointF translation;        // from the press point
+    QPointF screenLocation;
+    QPointF contentLocation;    // in the title's own coordinates
+    std::optional<int> nativeReorderDestination;
+};
+
+// The drag image of a row title: a rounded plate in the text background with the title on one
+// line, cut with an ellipsis (no text below 36 points of width).
+QImage renderAppearanceImage(const QString &title, const Appearance &appearance, int width, int height);
 
 // The editable, wrapping title of a row in a hierarchical list. Escape, Return, Tab and Shift-Tab
 // end editing with their own cause; the outcome (commit, commit and add a sibling, revert, discard,
@@ -20,6 +37,18 @@ public:
     std::function<void()> onOutdent;
     std::function<void(bool)> onEditingChanged;
     std::function<void()> onFocusHandled;
+    // A press and a drag of 12 points or more on a title that is not being edited reorders the
+    // row instead of selecting text; a single click starts editing on release.
+    bool allowsReorder = true;
+    std::function<void()> onMouseDown;
+    std::function<void(double grabOffset)> onReorderBegin;
+    std::function<void(const RowDragUpdate &)> onReorderChange;
+    std::function<void()> onReorderEnd;
+    std::function<void()> onReorderCancel;
+    // A click with Ctrl or Shift (the list's multi-selection) goes here and does nothing else.
+    std::function<void()> onModifiedClick;
+    static constexpr double kReorderThreshold = 12;
+    bool reordering() const { return m_reordering; }
 
     void setTitle(const QString &text);
     QString title() const { return m_text; }
@@ -37,8 +66,13 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
+    RowDragUpdate dragUpdate(const QMouseEvent *event) const;
     void end(RowEditEnd cause);
     void recolour();
     void attemptFocus(int retries);
@@ -48,6 +82,8 @@ private:
     bool m_editing = false;
     bool m_ending = false;
     bool m_focusPending = false;
+    std::optional<QPointF> m_pressPoint;
+    bool m_reordering = false;
 };
 
 } // namespace ostrel

@@ -36,3 +36,7 @@ endforeach()
 qt_add_resources(icon_resources "${generated}/ostrel_icons.qrc")
 target_sources(OstrelViews PRIVATE ${icon_resources})
 target_include_directories(OstrelViews PRIVATE "${PROJECT_BINARY_DIR}/generated")
+
+# The product wordmark of the welcome screen, one picture per appearance.
+qt_add_resources(brand_resources "${CMAKE_CURRENT_SOURCE_DIR}/Design/brand/brand.qrc")
+target_sources(OstrelViews PRIVATE ${brand_resources})

@@ -2,6 +2,7 @@
 
 #include "OstrelKit/Models/WireRead.h"
 #include "OstrelKit/Notes/NoteCategoryName.h"
+#include "OstrelKit/Notes/NoteCategoryQueueBackend.h"
 #include "OstrelKit/Strings/Strings.h"
 #include "OstrelKit/Support/FriendlyError.h"
 #include "OstrelKit/Tasks/TaskDraft.h"
@@ -25,7 +26,7 @@ const char *NoteCategoryStore::CategoryError::what() const noexcept
 }
 
 NoteCategoryStore::NoteCategoryStore(std::shared_ptr<Backend> backend, std::function<Date()> now, QObject *parent)
-    : QObject(parent), m_backend(std::move(backend)), m_now(std::move(now))
+    : QObject(parent), m_backend(backend ? std::move(backend) : NoteCategoryQueueBackend::shared()), m_now(std::move(now))
 {
     reloadFromCache();
 }

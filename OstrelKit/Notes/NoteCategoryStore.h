@@ -49,7 +49,9 @@ public:
         Kind m_kind;
     };
 
-    explicit NoteCategoryStore(std::shared_ptr<Backend> backend, std::function<Date()> now = Date::now, QObject *parent = nullptr);
+    // Without a backend: the shared read cache, operation queue and a new server client.
+    explicit NoteCategoryStore(std::shared_ptr<Backend> backend = nullptr, std::function<Date()> now = Date::now,
+                               QObject *parent = nullptr);
 
     const std::vector<NoteCategoryOut> &categories() const { return m_categories; }
     const std::optional<QString> &error() const { return m_error; }

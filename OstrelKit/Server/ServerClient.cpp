@@ -1,5 +1,7 @@
 #include "OstrelKit/Server/ServerClient.h"
 
+#include "OstrelKit/Base/Uuid.h"
+
 #include "OstrelKit/Base/URLError.h"
 #include "OstrelKit/Server/Neighbours/ServerNeighbours.h"
 #include "OstrelKit/Server/RequestReport.h"
@@ -45,6 +47,20 @@ void attachIdentity(TransferRequest &request)
     request.setHeader("X-Ostrel-Platform", id.platform.toUtf8());
     request.setHeader("X-Ostrel-Channel", id.channel.toUtf8());
     request.setHeader("X-Ostrel-Build", QByteArray::number(qint64(id.build)));
+}
+
+// A write the network layer sends twice (a connection dropped before the answer came) must be
+// applied once: the service answers a repeated key with what it answered the first time. One key
+// per request, so the 421 resend and the network layer's own resend share it.
+void attachIdempotencyKey(TransferRequest &request)
+{
+    if (request.method == "GET" || request.method == "HEAD")
+        return;
+    for (const auto &[name, value] : request.headers) {
+        if (name.compare("Idempotency-Key", Qt::CaseInsensitive) == 0)
+            return;
+    }
+    request.setHeader("Idempotency-Key", Uuid::random().lowercaseString().toLatin1());
 }
 
 bool isCancellation(std::exception_ptr error)
@@ -279,6 +295,7 @@ QCoro::Task<TransferReply> ServerClient::perform(ServerRequest request, std::opt
     bool policyApplies = false;
     if (goesToServerAPI(request.transfer.url)) {
         attachIdentity(request.transfer);
+        attachIdempotencyKey(request.transfer);
         if (const auto &policy = ServerNeighbours::current().policy)
             policy->guardRequest(request.transfer);
         policyApplies = true;

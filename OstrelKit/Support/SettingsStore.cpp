@@ -2,6 +2,7 @@
 
 #include "OstrelKit/Base/UserDefaults.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace ostrel {
@@ -36,6 +37,8 @@ SettingsStore::SettingsStore(UserDefaults &defaults, QObject *parent) : QObject(
         if (allText)
             m_watchedCalendarIDs = ids;
     }
+    if (auto bytes = defaults.data(key(kLastLocation)))
+        m_lastLocation = LastLocation::fromJson(*bytes);
 }
 
 SettingsStore &SettingsStore::shared()
@@ -89,6 +92,24 @@ void SettingsStore::modifyWatchedCalendarIDs(const std::function<void(QStringLis
     change(m_watchedCalendarIDs);
     Q_EMIT watchedCalendarIDsChanged();
     writeWatched();
+}
+
+void SettingsStore::setLastLocation(std::optional<LastLocation> location)
+{
+    const bool differs = m_lastLocation != location;
+    m_lastLocation = std::move(location);
+    // A frame of NaN or infinity has no JSON form: such a place removes the key like none does.
+    bool encodable = m_lastLocation.has_value();
+    if (encodable && m_lastLocation->windowFrame) {
+        const auto &frame = *m_lastLocation->windowFrame;
+        encodable = std::all_of(frame.begin(), frame.end(), [](double v) { return std::isfinite(v); });
+    }
+    if (differs)
+        Q_EMIT lastLocationChanged();
+    if (encodable)
+        m_defaults.set(key(kLastLocation), m_lastLocation->toJson());
+    else
+        m_defaults.remove(key(kLastLocation));
 }
 
 } // namespace ostrel

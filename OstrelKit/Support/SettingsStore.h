@@ -1,8 +1,11 @@
 #pragma once
 
+#include "OstrelKit/Navigation/LastLocation.h"
+
 #include <QtCore/QObject>
 #include <QtCore/QStringList>
 #include <cstdint>
+#include <optional>
 
 namespace ostrel {
 
@@ -25,6 +28,8 @@ public:
     bool autoStopEnabled() const { return m_autoStopEnabled; }
     bool macCalendarsEnabled() const { return m_macCalendarsEnabled; }
     const QStringList &watchedCalendarIDs() const { return m_watchedCalendarIDs; }
+    // Where the main window was left; shared by every account that signs in here.
+    const std::optional<LastLocation> &lastLocation() const { return m_lastLocation; }
 
     void setMeetingNudgeEnabled(bool value);
     void setCallDetectionEnabled(bool value);
@@ -34,6 +39,8 @@ public:
     void setWatchedCalendarIDs(const QStringList &ids);
     // An in-place change: observers hear of it whether or not the list changed.
     void modifyWatchedCalendarIDs(const std::function<void(QStringList &)> &change);
+    // None, or a place whose frame is not finite, removes the key.
+    void setLastLocation(std::optional<LastLocation> location);
 
     static constexpr auto kMeetingNudgeEnabled = "meetingNudgeEnabled";
     static constexpr auto kCallDetectionEnabled = "callDetectionEnabled";
@@ -41,6 +48,7 @@ public:
     static constexpr auto kAutoStopEnabled = "autoStopEnabled";
     static constexpr auto kMacCalendarsEnabled = "macCalendarsEnabled";
     static constexpr auto kWatchedCalendarIDs = "watchedCalendarIDs";
+    static constexpr auto kLastLocation = "lastLocation";
 
 Q_SIGNALS:
     void meetingNudgeEnabledChanged();
@@ -49,6 +57,7 @@ Q_SIGNALS:
     void autoStopEnabledChanged();
     void macCalendarsEnabledChanged();
     void watchedCalendarIDsChanged();
+    void lastLocationChanged();
 
 private:
     void setBool(bool &member, bool value, const char *key, void (SettingsStore::*changed)());
@@ -61,6 +70,7 @@ private:
     bool m_autoStopEnabled = true;
     bool m_macCalendarsEnabled = true;
     QStringList m_watchedCalendarIDs;
+    std::optional<LastLocation> m_lastLocation;
 };
 
 } // namespace ostrel

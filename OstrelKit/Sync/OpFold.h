@@ -60,7 +60,8 @@ bool removeRows(const QString &matchingID, Json &value);
 bool removeRowsInList(std::int64_t listID, Json &value);
 
 // --- tasks and task lists ---
-Json taskRow(const QString &id, const Json &fields);
+// The cached form of a task being created, from its wire fields; never fails.
+Json applyTaskFields(const Json &fields, const QString &id);
 bool isDueByToday(const Json &fields);
 Json taskListRow(std::int64_t id, const QString &name, const QString &icon, const std::optional<QString> &color);
 bool adjustOpenCount(std::optional<std::int64_t> listID, std::int64_t delta, Json &value);

@@ -43,7 +43,7 @@ std::optional<std::int64_t> keyAsInteger(const QString &key)
 
 } // namespace
 
-Json taskRow(const QString &id, const Json &fields)
+Json applyTaskFields(const Json &fields, const QString &id)
 {
     Json row = Json::object();
     row["id"] = str(id);
@@ -174,7 +174,7 @@ bool foldTasks(const SyncOp &op, const QString &kind, const QString &id, Json &v
         if (!belongs)
             return false;
         const auto after = stringMember(fields, "insert_after");
-        return insertRow(taskRow(c->id, fields), value,
+        return insertRow(applyTaskFields(fields, c->id), value,
                          after ? Placement::after(QString::fromStdString(*after)) : Placement::front());
     }
     if (const auto *c = op.as<SyncOp::TaskPatch>()) {

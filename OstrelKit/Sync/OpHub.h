@@ -173,7 +173,9 @@ public:
     // Journals the op into the empty outbox, sends it and settles it. Throws the send's own error
     // when the service refused for good, CancelledError after a reset, FileWriteError when the
     // journal could not be written.
-    template <typename T> QCoro::Task<LiveOutcome<T>> deliverLive(SyncOp op, SendStep<T> send)
+    // `send` is taken by reference: every caller awaits at once, so it outlives the send (GCC 12
+    // destroyed a by-value step twice when the caller's temporary was moved into the frame).
+    template <typename T> QCoro::Task<LiveOutcome<T>> deliverLive(SyncOp op, const SendStep<T> &send)
     {
         if (!m_deferred.empty() || !m_queue.empty())
             co_return LiveOutcome<T>{};
@@ -300,6 +302,14 @@ public:
                                                                 const QSet<QString> &changed)>;
     void setTodayRebuilder(TodayRebuilder rebuilder) { m_todayRebuilder = std::move(rebuilder); }
     nlohmann::ordered_json rebuildTodayRows(const nlohmann::ordered_json &rows, const QSet<QString> &changed) const;
+
+    // --- cached task lists as the pages see them: the unsent changes laid over them ---
+    std::vector<TaskOut> allTasks();
+    std::vector<TaskOut> todayTasks();
+    // One meeting's cached tasks with the pending ops folded in.
+    std::vector<TaskOut> meetingTasks(const QString &meetingID);
+    // The tasks of those meetings whose create has not reached the service yet.
+    std::vector<TaskOut> tasks(const QSet<QString> &forMeeting);
 
 signals:
     void queueChanged();

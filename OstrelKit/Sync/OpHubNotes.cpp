@@ -27,9 +27,10 @@ QCoro::Task<NoteCategoryOut> OpHub::createNoteCategory(QString name)
 {
     const QString id = newID();
     const SyncOp op = SyncOp::NoteCategoryCreate{id, name};
-    auto outcome = co_await deliverLive<NoteCategoryOut>(op, [this, id, name]() -> QCoro::Task<NoteCategoryOut> {
+    const SendStep<NoteCategoryOut> send = [this, id, name]() -> QCoro::Task<NoteCategoryOut> {
         co_return co_await requireTransport(*this).createNoteCategory(id, name);
-    });
+    };
+    auto outcome = co_await deliverLive<NoteCategoryOut>(op, send);
     if (outcome.delivered())
         co_return *outcome.result;
     if (outcome.kind == LiveOutcome<NoteCategoryOut>::Kind::notAttempted)
@@ -53,9 +54,10 @@ QCoro::Task<NoteOut> OpHub::createNote()
 {
     const QString id = newID();
     const SyncOp op = SyncOp::NoteCreate{id};
-    auto outcome = co_await deliverLive<NoteOut>(op, [this, id]() -> QCoro::Task<NoteOut> {
+    const SendStep<NoteOut> send = [this, id]() -> QCoro::Task<NoteOut> {
         co_return co_await requireTransport(*this).createNote(id);
-    });
+    };
+    auto outcome = co_await deliverLive<NoteOut>(op, send);
     if (outcome.delivered()) {
         if (SaveHub *saves = saveHub(); saves && saves->adoptBaseVersion(outcome.result->updatedAtRaw, server::SaveKind::note, id))
             saves->persistBases();
@@ -79,7 +81,7 @@ NoteOut OpHub::createQueuedNote()
 QCoro::Task<std::optional<NoteOut>> OpHub::patchNote(QString id, OpFields fields)
 {
     const SyncOp op = SyncOp::NotePatch{id, encodeFields(fields)};
-    auto outcome = co_await deliverLive<NoteOut>(op, [this, id, fields]() -> QCoro::Task<NoteOut> {
+    const SendStep<NoteOut> send = [this, id, fields]() -> QCoro::Task<NoteOut> {
         // A stale base is not retried without it: that would overwrite the other side's edit.
         SaveHub *saves = saveHub();
         const auto base = saves ? saves->baseVersion(server::SaveKind::note, id) : std::nullopt;
@@ -91,7 +93,8 @@ QCoro::Task<std::optional<NoteOut>> OpHub::patchNote(QString id, OpFields fields
                 after->persistBases();
         }
         co_return note;
-    });
+    };
+    auto outcome = co_await deliverLive<NoteOut>(op, send);
     if (outcome.delivered())
         co_return *outcome.result;
     if (outcome.kind == LiveOutcome<NoteOut>::Kind::notAttempted)
@@ -107,12 +110,13 @@ QCoro::Task<> OpHub::archiveNote(QString id, bool archived)
         co_await saves->waitForSave(server::SaveKind::note, id, 2000);
     }
     const SyncOp op = SyncOp::NoteArchive{id, archived};
-    auto outcome = co_await deliverLive<Nothing>(op, [this, id, archived]() -> QCoro::Task<Nothing> {
+    const SendStep<Nothing> send = [this, id, archived]() -> QCoro::Task<Nothing> {
         const NoteOut note = co_await requireTransport(*this).setNoteArchived(id, archived);
         if (SaveHub *saves = saveHub(); saves && saves->adoptBaseVersion(note.updatedAtRaw, server::SaveKind::note, id))
             saves->persistBases();
         co_return Nothing{};
-    });
+    };
+    auto outcome = co_await deliverLive<Nothing>(op, send);
     if (outcome.kind == LiveOutcome<Nothing>::Kind::notAttempted)
         queueOpStrictly(op);
 }
@@ -120,12 +124,13 @@ QCoro::Task<> OpHub::archiveNote(QString id, bool archived)
 QCoro::Task<> OpHub::restoreNote(QString id)
 {
     const SyncOp op = SyncOp::NoteRestore{id};
-    auto outcome = co_await deliverLive<Nothing>(op, [this, id]() -> QCoro::Task<Nothing> {
+    const SendStep<Nothing> send = [this, id]() -> QCoro::Task<Nothing> {
         const NoteOut note = co_await requireTransport(*this).restoreNote(id);
         if (SaveHub *saves = saveHub(); saves && saves->adoptBaseVersion(note.updatedAtRaw, server::SaveKind::note, id))
             saves->persistBases();
         co_return Nothing{};
-    });
+    };
+    auto outcome = co_await deliverLive<Nothing>(op, send);
     if (outcome.kind == LiveOutcome<Nothing>::Kind::notAttempted)
         queueOpStrictly(op);
 }
@@ -133,10 +138,11 @@ QCoro::Task<> OpHub::restoreNote(QString id)
 QCoro::Task<> OpHub::deleteNote(QString id, bool permanent)
 {
     const SyncOp op = SyncOp::NoteDelete{id, permanent};
-    auto outcome = co_await deliverLive<Nothing>(op, [this, id, permanent]() -> QCoro::Task<Nothing> {
+    const SendStep<Nothing> send = [this, id, permanent]() -> QCoro::Task<Nothing> {
         co_await requireTransport(*this).deleteNote(id, permanent);
         co_return Nothing{};
-    });
+    };
+    auto outcome = co_await deliverLive<Nothing>(op, send);
     if (outcome.kind == LiveOutcome<Nothing>::Kind::notAttempted)
         queueOpStrictly(op);
 }
@@ -147,10 +153,11 @@ QCoro::Task<> OpHub::changeMeeting(QString id, OpFields fields)
 {
     const QByteArray bytes = encodeFields(fields);
     const SyncOp op = SyncOp::MeetingChange{id, bytes};
-    auto outcome = co_await deliverLive<Nothing>(op, [this, id, bytes]() -> QCoro::Task<Nothing> {
+    const SendStep<Nothing> send = [this, id, bytes]() -> QCoro::Task<Nothing> {
         co_await requireTransport(*this).sendMeetingChange(id, bytes);
         co_return Nothing{};
-    });
+    };
+    auto outcome = co_await deliverLive<Nothing>(op, send);
     switch (outcome.kind) {
     case LiveOutcome<Nothing>::Kind::delivered:
         applyLocally(op);
@@ -240,9 +247,10 @@ QCoro::Task<std::optional<EmailDeliveryOut>> OpHub::sendInvitationEmail(QString 
         co_return std::nullopt;
     const QString requestID = newID();
     const SyncOp op = SyncOp::InvitationEmail{*scope, code, email, requestID};
-    auto outcome = co_await deliverLive<EmailDeliveryOut>(op, [this, code, email, requestID]() -> QCoro::Task<EmailDeliveryOut> {
+    const SendStep<EmailDeliveryOut> send = [this, code, email, requestID]() -> QCoro::Task<EmailDeliveryOut> {
         co_return co_await requireTransport(*this).emailInvite(code, email, requestID);
-    });
+    };
+    auto outcome = co_await deliverLive<EmailDeliveryOut>(op, send);
     if (outcome.delivered())
         co_return *outcome.result;
     if (outcome.kind == LiveOutcome<EmailDeliveryOut>::Kind::notAttempted) {

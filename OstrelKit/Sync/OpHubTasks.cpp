@@ -44,7 +44,7 @@ OpFields dateOrNull(const std::optional<Date> &date)
 
 TaskOut optimisticTask(const SyncOp::TaskCreate &create)
 {
-    return decodeRow<TaskOut>(OpFold::taskRow(create.id, OpFold::fieldsObject(create.fields)));
+    return decodeRow<TaskOut>(OpFold::applyTaskFields(OpFold::fieldsObject(create.fields), create.id));
 }
 
 OpFields vocabFields(const QString &term, const QString &kind, const QString &source)
@@ -69,6 +69,34 @@ bool isGone(const std::exception &error)
     return server && server->kind() == ServerError::Kind::http && server->status() == 404;
 }
 
+
+// The live send of a task change and its follow-ups.
+QCoro::Task<TaskOut> sendTaskPatch(OpHub &hub, QString id, OpFields fields)
+{
+    SaveHub *saves = hub.saveHub();
+    const auto base = saves ? saves->baseVersion(server::SaveKind::taskDetail, id) : std::nullopt;
+    const auto scope = hub.sessionScope();
+    const std::int64_t generation = hub.generation();
+    // A stale base is not retried without it: the conflict reaches the caller.
+    const TaskOut task = co_await requireTransport(hub).patchTask(id, fields, base);
+    // The service has stored the change: a late answer (reset, another account) is not a
+    // failure, it only must not reach this account's caches.
+    if (hub.generation() != generation || hub.sessionScope() != scope)
+        co_return task;
+    try {
+        hub.storeWorkSessionChanges(task, scope);
+    } catch (const std::exception &error) {
+        FailureScope::shared().report(FailureOperation::cacheWrite, error);
+        qCWarning(Log::app()).noquote() << "OpHub could not store the work sessions of task" << id;
+    }
+    if (SaveHub *after = hub.saveHub()) {
+        if (base)
+            after->replaceBaseVersion(task.updatedAtRaw, server::SaveKind::taskDetail, id);
+        else if (after->adoptBaseVersion(task.updatedAtRaw, server::SaveKind::taskDetail, id))
+            after->persistBases();
+    }
+    co_return task;
+}
 } // namespace
 
 // --- task creation ---
@@ -149,10 +177,11 @@ QCoro::Task<TaskOut> OpHub::createTask(QString title, std::int64_t listID, std::
         queueOpStrictly(create);
         co_return optimisticTask(create);
     }
-    auto outcome = co_await deliverLive<TaskOut>(create, [=, this]() -> QCoro::Task<TaskOut> {
+    const SendStep<TaskOut> send = [=, this]() -> QCoro::Task<TaskOut> {
         co_return co_await requireTransport(*this).createTask(title, listID, due, deferUntil, parentID, priority, recurrence,
                                                               tags, id, insertAfter, meetingID);
-    });
+    };
+    auto outcome = co_await deliverLive<TaskOut>(create, send);
     if (outcome.delivered()) {
         if (SaveHub *saves = saveHub(); saves && saves->adoptBaseVersion(outcome.result->updatedAtRaw, server::SaveKind::taskDetail, id))
             saves->persistBases();
@@ -171,31 +200,10 @@ QCoro::Task<std::optional<TaskOut>> OpHub::patchTask(QString id, OpFields fields
     if (done != fields.end() && done->is_boolean() && done->get<bool>() && !fields.contains("completion_at"))
         fields["completion_at"] = microsecondTimestamp(Date::now()).toStdString();
     const SyncOp op = SyncOp::TaskPatch{id, encodeFields(fields)};
-    auto outcome = co_await deliverLive<TaskOut>(op, [this, id, fields]() -> QCoro::Task<TaskOut> {
-        SaveHub *saves = saveHub();
-        const auto base = saves ? saves->baseVersion(server::SaveKind::taskDetail, id) : std::nullopt;
-        const auto scope = sessionScope();
-        const std::int64_t generation = m_generation;
-        // A stale base is not retried without it: the conflict reaches the caller.
-        const TaskOut task = co_await requireTransport(*this).patchTask(id, fields, base);
-        // The service has stored the change: a late answer (reset, another account) is not a
-        // failure, it only must not reach this account's caches.
-        if (m_generation != generation || sessionScope() != scope)
-            co_return task;
-        try {
-            storeWorkSessionChanges(task, scope);
-        } catch (const std::exception &error) {
-            FailureScope::shared().report(FailureOperation::cacheWrite, error);
-            qCWarning(Log::app()).noquote() << "OpHub could not store the work sessions of task" << id;
-        }
-        if (SaveHub *after = saveHub()) {
-            if (base)
-                after->replaceBaseVersion(task.updatedAtRaw, server::SaveKind::taskDetail, id);
-            else if (after->adoptBaseVersion(task.updatedAtRaw, server::SaveKind::taskDetail, id))
-                after->persistBases();
-        }
-        co_return task;
-    });
+    // The step is a named local and its send a coroutine of its own: GCC 12 destroyed a closure
+    // made inside the co_await expression twice (use after free under the sanitizer).
+    const SendStep<TaskOut> send = [this, id, fields] { return sendTaskPatch(*this, id, fields); };
+    auto outcome = co_await deliverLive<TaskOut>(op, send);
     if (outcome.delivered())
         co_return *outcome.result;
     if (outcome.kind == LiveOutcome<TaskOut>::Kind::notAttempted)
@@ -207,10 +215,11 @@ QCoro::Task<OpHub::TaskDeleteAcceptance> OpHub::deleteTask(QString id)
 {
     const SyncOp op = SyncOp::TaskDelete{id};
     try {
-        auto outcome = co_await deliverLive<Nothing>(op, [this, id]() -> QCoro::Task<Nothing> {
+        const SendStep<Nothing> send = [this, id]() -> QCoro::Task<Nothing> {
             co_await requireTransport(*this).deleteTask(id);
             co_return Nothing{};
-        });
+        };
+        auto outcome = co_await deliverLive<Nothing>(op, send);
         switch (outcome.kind) {
         case LiveOutcome<Nothing>::Kind::delivered:
             forgetWorkSessions(id);
@@ -243,10 +252,11 @@ QCoro::Task<OpHub::TaskDeleteAcceptance> OpHub::deleteTask(QString id)
 QCoro::Task<> OpHub::changeTaskTag(QString from, std::optional<QString> to)
 {
     const SyncOp op = SyncOp::TaskTagChange{from, to};
-    auto outcome = co_await deliverLive<Nothing>(op, [this, from, to]() -> QCoro::Task<Nothing> {
+    const SendStep<Nothing> send = [this, from, to]() -> QCoro::Task<Nothing> {
         co_await requireTransport(*this).changeTaskTag(from, to);
         co_return Nothing{};
-    });
+    };
+    auto outcome = co_await deliverLive<Nothing>(op, send);
     if (outcome.delivered())
         applyLocally(op);
     else if (outcome.kind == LiveOutcome<Nothing>::Kind::notAttempted)
@@ -290,9 +300,10 @@ QCoro::Task<TaskListOut> OpHub::createTaskList(QString name, QString icon, std::
     const QString clientKey = newID();
     const std::int64_t tempID = newTemporaryListID();
     const SyncOp op = SyncOp::TaskListCreate{tempID, clientKey, name, icon, color};
-    auto outcome = co_await deliverLive<TaskListOut>(op, [=, this]() -> QCoro::Task<TaskListOut> {
+    const SendStep<TaskListOut> send = [=, this]() -> QCoro::Task<TaskListOut> {
         co_return co_await requireTransport(*this).createTaskList(name, icon, color, clientKey);
-    });
+    };
+    auto outcome = co_await deliverLive<TaskListOut>(op, send);
     if (outcome.delivered())
         co_return *outcome.result;
     if (outcome.kind == LiveOutcome<TaskListOut>::Kind::notAttempted)
@@ -307,10 +318,11 @@ QCoro::Task<> OpHub::patchTaskList(std::int64_t id, OpFields fields)
         queueOpStrictly(op);
         co_return;
     }
-    auto outcome = co_await deliverLive<Nothing>(op, [this, id, fields]() -> QCoro::Task<Nothing> {
+    const SendStep<Nothing> send = [this, id, fields]() -> QCoro::Task<Nothing> {
         co_await requireTransport(*this).patchTaskList(id, fields);
         co_return Nothing{};
-    });
+    };
+    auto outcome = co_await deliverLive<Nothing>(op, send);
     if (outcome.kind == LiveOutcome<Nothing>::Kind::notAttempted)
         queueOpStrictly(op);
 }
@@ -322,10 +334,11 @@ QCoro::Task<> OpHub::deleteTaskList(std::int64_t id)
         queueOpStrictly(op);
         co_return;
     }
-    auto outcome = co_await deliverLive<Nothing>(op, [this, id]() -> QCoro::Task<Nothing> {
+    const SendStep<Nothing> send = [this, id]() -> QCoro::Task<Nothing> {
         co_await requireTransport(*this).deleteTaskList(id);
         co_return Nothing{};
-    });
+    };
+    auto outcome = co_await deliverLive<Nothing>(op, send);
     if (outcome.kind == LiveOutcome<Nothing>::Kind::notAttempted)
         queueOpStrictly(op);
 }
@@ -334,9 +347,10 @@ QCoro::Task<VocabTermOut> OpHub::createVocabTerm(QString term, QString kind, QSt
 {
     const QString id = newID();
     const SyncOp::VocabTermCreate create{id, encodeFields(vocabFields(term, kind, source))};
-    auto outcome = co_await deliverLive<VocabTermOut>(create, [=, this]() -> QCoro::Task<VocabTermOut> {
+    const SendStep<VocabTermOut> send = [=, this]() -> QCoro::Task<VocabTermOut> {
         co_return co_await requireTransport(*this).createVocabTerm(id, term, kind, source);
-    });
+    };
+    auto outcome = co_await deliverLive<VocabTermOut>(create, send);
     if (outcome.delivered())
         co_return *outcome.result;
     if (outcome.kind == LiveOutcome<VocabTermOut>::Kind::notAttempted)
@@ -347,9 +361,10 @@ QCoro::Task<VocabTermOut> OpHub::createVocabTerm(QString term, QString kind, QSt
 QCoro::Task<> OpHub::patchVocabTerm(QString id, OpFields fields)
 {
     const SyncOp op = SyncOp::VocabTermPatch{id, encodeFields(fields)};
-    auto outcome = co_await deliverLive<VocabTermOut>(op, [this, id, fields]() -> QCoro::Task<VocabTermOut> {
+    const SendStep<VocabTermOut> send = [this, id, fields]() -> QCoro::Task<VocabTermOut> {
         co_return co_await requireTransport(*this).patchVocabTerm(id, fields);
-    });
+    };
+    auto outcome = co_await deliverLive<VocabTermOut>(op, send);
     if (outcome.kind == LiveOutcome<VocabTermOut>::Kind::notAttempted)
         queueOpStrictly(op);
 }
@@ -357,10 +372,11 @@ QCoro::Task<> OpHub::patchVocabTerm(QString id, OpFields fields)
 QCoro::Task<> OpHub::deleteVocabTerm(QString id)
 {
     const SyncOp op = SyncOp::VocabTermDelete{id};
-    auto outcome = co_await deliverLive<Nothing>(op, [this, id]() -> QCoro::Task<Nothing> {
+    const SendStep<Nothing> send = [this, id]() -> QCoro::Task<Nothing> {
         co_await requireTransport(*this).deleteVocabTerm(id);
         co_return Nothing{};
-    });
+    };
+    auto outcome = co_await deliverLive<Nothing>(op, send);
     if (outcome.kind == LiveOutcome<Nothing>::Kind::notAttempted)
         queueOpStrictly(op);
 }
@@ -372,7 +388,7 @@ QCoro::Task<> OpHub::reorderTasks(QStringList ids, bool today)
     if (ids.isEmpty())
         co_return;
     const SyncOp op = SyncOp::TaskReorder{ids, today};
-    auto outcome = co_await deliverLive<Nothing>(op, [this, ids, today]() -> QCoro::Task<Nothing> {
+    const SendStep<Nothing> send = [this, ids, today]() -> QCoro::Task<Nothing> {
         bool fallBack = false;
         try {
             co_await requireTransport(*this).reorderTasks(ids, today);
@@ -384,7 +400,8 @@ QCoro::Task<> OpHub::reorderTasks(QStringList ids, bool today)
         if (fallBack)
             co_await sendReorder(ids, today);
         co_return Nothing{};
-    });
+    };
+    auto outcome = co_await deliverLive<Nothing>(op, send);
     if (outcome.kind == LiveOutcome<Nothing>::Kind::notAttempted)
         queueOpStrictly(op);
 }
@@ -402,9 +419,10 @@ QCoro::Task<OpHub::PromotionOutcome> OpHub::promoteNote(QString noteID, QStringL
                                         *m_env.defaults);
     const SyncOp op = SyncOp::NotePromote{noteID, titles, listID};
     try {
-        auto outcome = co_await deliverLive<PromoteResult>(op, [=, this]() -> QCoro::Task<PromoteResult> {
+        const SendStep<PromoteResult> send = [=, this]() -> QCoro::Task<PromoteResult> {
             co_return co_await requireTransport(*this).promoteTasks(noteID, titles, listID);
-        });
+        };
+        auto outcome = co_await deliverLive<PromoteResult>(op, send);
         if (outcome.delivered()) {
             finishPromotion(noteID, *outcome.result);
             co_return PromotionOutcome{true, std::make_shared<PromoteResult>(*outcome.result), {}};

@@ -2,6 +2,7 @@
 
 #include "OstrelKit/Models/WireRead.h"
 #include "OstrelKit/Navigation/ListPages.h"
+#include "OstrelKit/Sync/OpFold.h"
 
 #include <QtCore/QHash>
 
@@ -16,47 +17,6 @@ QString internetTimestamp(Date date)
     return date.toQDateTime().toUTC().toString(Qt::ISODate);
 }
 
-namespace {
-
-// The cache form of a newly created task, built from its creation fields (wire keys).
-nlohmann::ordered_json optimisticTask(const nlohmann::ordered_json &fields, const QString &id, Date now)
-{
-    const auto integer = [&](const char *key) {
-        const auto it = fields.find(key);
-        return it != fields.end() && it->is_number_integer() ? it->get<std::int64_t>() : std::int64_t(0);
-    };
-    const auto text = [&](const char *key, const std::string &fallback) {
-        const auto it = fields.find(key);
-        return it != fields.end() && it->is_string() ? it->get<std::string>() : fallback;
-    };
-    const std::string stamp = internetTimestamp(now).toStdString();
-    nlohmann::ordered_json task;
-    task["id"] = id.toStdString();
-    task["list_id"] = integer("list_id");
-    task["title"] = text("title", "");
-    task["detail_md"] = "";
-    task["done"] = false;
-    task["priority"] = integer("priority");
-    task["tags"] = nlohmann::ordered_json::array();
-    if (const auto it = fields.find("tags"); it != fields.end() && it->is_array()) {
-        for (const auto &tag : *it) {
-            if (tag.is_string())
-                task["tags"].push_back(tag);
-        }
-    }
-    task["sort_order"] = 0;
-    task["today_sort_order"] = 0;
-    task["created_at"] = text("created_at", stamp);
-    task["updated_at"] = text("updated_at", stamp);
-    for (const char *key : {"due_at", "defer_until", "parent_id"}) {
-        if (const auto it = fields.find(key); it != fields.end() && !it->is_null())
-            task[key] = *it;
-    }
-    return task;
-}
-
-} // namespace
-
 TaskOut placeholder(const QString &id, const TaskOut &after, std::optional<Date> dueAt, std::optional<Date> deferUntil, Date now)
 {
     nlohmann::ordered_json fields;
@@ -68,7 +28,9 @@ TaskOut placeholder(const QString &id, const TaskOut &after, std::optional<Date>
         fields["due_at"] = internetTimestamp(*dueAt).toStdString();
     if (deferUntil)
         fields["defer_until"] = internetTimestamp(*deferUntil).toStdString();
-    const std::string json = optimisticTask(fields, id, now).dump();
+    // Stamped with `now` so the record does not depend on when the builder reads the clock.
+    fields["created_at"] = fields["updated_at"] = internetTimestamp(now).toStdString();
+    const std::string json = OpFold::applyTaskFields(fields, id).dump();
     return decodeWire<TaskOut>(QByteArray::fromStdString(json));
 }
 

@@ -3,6 +3,7 @@
 
 #include "routes/UploadTables.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QUrlQuery>
 
 namespace ostrel::service {
@@ -63,6 +64,40 @@ const RouteRegistrar registrar([](Router &router, Store &store) {
         for (Json &source : sourceTable().all(ctx.store, ctx.owner))
             list.push_back(std::move(source));
         return jsonReply(200, list);
+    }));
+
+    // One window of the account's calendars in pages of 100 events. Subscribed sources hold every
+    // event of their link, so a source that read its link covers any window.
+    router.add("GET", QStringLiteral("/api/calendar/browse"), authed([](RouteContext &ctx) {
+        const QUrlQuery &query = ctx.request.query;
+        const QDateTime start = QDateTime::fromString(query.queryItemValue(QStringLiteral("start"), QUrl::FullyDecoded), Qt::ISODate);
+        const QDateTime end = QDateTime::fromString(query.queryItemValue(QStringLiteral("end"), QUrl::FullyDecoded), Qt::ISODate);
+        if (!start.isValid() || !end.isValid() || !(end > start))
+            return unprocessable(QStringLiteral("start and end are required"));
+        bool numeric = true;
+        const QString cursor = query.queryItemValue(QStringLiteral("cursor"), QUrl::FullyDecoded);
+        const qsizetype offset = cursor.isEmpty() ? 0 : cursor.toLongLong(&numeric);
+        if (!numeric || offset < 0)
+            return unprocessable(QStringLiteral("unknown cursor"));
+        Json sources = Json::array();
+        for (const Json &stored : sourceTable().all(ctx.store, ctx.owner)) {
+            const bool synced = stored.value("last_error", Json()).is_null();
+            sources.push_back({{"id", stored.value("id", Json())}, {"name", stored.value("name", Json(""))}, {"enabled", stored.value("enabled", true)},
+                               {"availability", "available"}, {"sync_state", synced ? "ok" : "error"},
+                               {"last_synced_at", nullptr}, {"connection_id", nullptr},
+                               {"coverage_start", synced ? Json(text(start.toString(Qt::ISODate))) : Json()},
+                               {"coverage_end", synced ? Json(text(end.toString(Qt::ISODate))) : Json()}});
+        }
+        const std::vector<Json> events = eventTable().all(ctx.store, ctx.owner);
+        const qsizetype pageSize = 100;
+        Json page;
+        page["events"] = Json::array();
+        for (qsizetype i = offset; i < qsizetype(events.size()) && i < offset + pageSize; ++i)
+            page["events"].push_back(events[std::size_t(i)]);
+        page["sources"] = sources;
+        page["connections"] = Json::array();
+        page["next_cursor"] = offset + pageSize < qsizetype(events.size()) ? Json(std::to_string(offset + pageSize)) : Json();
+        return jsonReply(200, page);
     }));
 
     router.add("POST", QStringLiteral("/api/calendar/sources"), authed([](RouteContext &ctx) {
@@ -162,26 +197,6 @@ const RouteRegistrar registrar([](Router &router, Store &store) {
         answer["events"] = events;
         return jsonReply(200, answer);
     }));
-
-    // A calendar event write is recorded and acknowledged with its operation id.
-    for (const bool cancel : {false, true}) {
-        router.add("POST", cancel ? QStringLiteral("/api/calendar/event-writes/cancel") : QStringLiteral("/api/calendar/event-writes"),
-                   authed([cancel](RouteContext &ctx) {
-                       const auto body = jsonObjectBody(ctx);
-                       if (!body || !(*body)["operation_id"].is_string())
-                           return unprocessable(QStringLiteral("operation_id is required"));
-                       const QString operation = qtext((*body)["operation_id"]);
-                       if (const auto done = eventWriteTable().get(ctx.store, ctx.owner, operation))   // a resent write answers the same
-                           return jsonReply(200, *done);
-                       Json answer;
-                       answer["id"] = text(operation);
-                       answer["operation_id"] = (*body)["operation_id"];
-                       answer["status"] = cancel ? "cancelled" : "applied";
-                       answer["updated_at"] = text(nextStamp());
-                       eventWriteTable().put(ctx.store, ctx.owner, operation, answer);
-                       return jsonReply(200, answer);
-                   }));
-    }
 });
 
 } // namespace

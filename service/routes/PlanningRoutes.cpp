@@ -5,6 +5,8 @@
 
 #include <QtCore/QDateTime>
 
+#include <algorithm>
+
 namespace ostrel::service {
 namespace {
 
@@ -19,6 +21,46 @@ const DocumentTable &sessionTable() { return sessionTable_; }
 QDateTime instant(const Json &value)
 {
     return value.is_string() ? QDateTime::fromString(qtext(value), Qt::ISODateWithMs) : QDateTime();
+}
+
+// The service keeps the accepted conflicts as a list of codes; requests name them as an object of
+// code -> true.
+Json overrideList(const Json &requested)
+{
+    if (requested.is_array())
+        return requested;
+    std::vector<std::string> codes;
+    if (requested.is_object()) {
+        for (const auto &[code, accepted] : requested.items()) {
+            if (accepted == Json(true))
+                codes.push_back(code);
+        }
+    }
+    std::sort(codes.begin(), codes.end());
+    return Json(codes);
+}
+
+// A new planned session that overlaps another planned session of the account is refused unless
+// the caller accepted the overlap ("conflict_overrides": {"session_overlap": true}).
+std::optional<HttpResponse> schedulingConflict(RouteContext &ctx, const Json &session, const QString &id)
+{
+    const Json overrides = session.value("conflict_overrides", Json());
+    if (overrides.is_object() && overrides.value("session_overlap", Json()) == Json(true))
+        return std::nullopt;
+    if (session.value("state", Json("planned")) != "planned")
+        return std::nullopt;
+    const QDateTime start = instant(session.value("starts_at", Json()));
+    const QDateTime end = instant(session.value("ends_at", Json()));
+    for (const Json &other : sessionTable().all(ctx.store, ctx.owner)) {
+        if (qtext(other.value("id", Json())) == id || other.value("state", Json()) != "planned")
+            continue;
+        if (instant(other.value("starts_at", Json())) < end && instant(other.value("ends_at", Json())) > start) {
+            Json body;
+            body["detail"] = {{"code", "stale_base"}, {"reason", "scheduling_conflict"}, {"conflicts", {"session_overlap"}}};
+            return jsonReply(409, body);
+        }
+    }
+    return std::nullopt;
 }
 
 const RouteRegistrar registrar([](Router &router, Store &store) {
@@ -97,8 +139,11 @@ const RouteRegistrar registrar([](Router &router, Store &store) {
             return unprocessable(QStringLiteral("id must not be empty"));
         if (const auto existing = sessionTable().get(ctx.store, ctx.owner, id))
             return jsonReply(200, *existing);
+        if (const auto refusal = schedulingConflict(ctx, body->doc(), id))
+            return *refusal;
         const QString now = nextStamp();
         Json session = body->doc();
+        session["conflict_overrides"] = overrideList(session.value("conflict_overrides", Json()));
         session["version"] = 1;
         if (!session.contains("state"))
             session["state"] = "planned";
@@ -117,6 +162,9 @@ const RouteRegistrar registrar([](Router &router, Store &store) {
         auto session = sessionTable().get(ctx.store, ctx.owner, ctx.param(QStringLiteral("id")));
         if (!session)
             return notFound();
+        // A change applied already (its answer was lost on the way) answers the session as it is.
+        if (isText(*body, "operation_id") && (*session).value("last_operation_id", Json()) == (*body)["operation_id"])
+            return jsonReply(200, *session);
         if ((*body)["base_version"] != (*session)["version"])
             return staleBase(*session);
         Json changed = *session;
@@ -124,12 +172,24 @@ const RouteRegistrar registrar([](Router &router, Store &store) {
             if (key != "operation_id" && key != "base_version" && key != "id" && key != "task_id" && key != "version")
                 changed[key] = value;
         }
+        changed["conflict_overrides"] = overrideList(changed.value("conflict_overrides", Json()));
         if (!(instant(changed["starts_at"]).isValid() && instant(changed["ends_at"]) > instant(changed["starts_at"])))
             return unprocessable(QStringLiteral("starts_at must come before ends_at"));
+        if (isText(*body, "operation_id"))
+            changed["last_operation_id"] = (*body)["operation_id"];
         changed["version"] = (*session)["version"].get<std::int64_t>() + 1;
         changed["updated_at"] = text(nextStamp());
         sessionTable().put(ctx.store, ctx.owner, ctx.param(QStringLiteral("id")), changed);
         return jsonReply(200, changed);
+    }));
+
+    // The stand-in never kept calendar copies of the older kind, so a session has none to upgrade.
+    router.add("GET", QStringLiteral("/api/work-sessions/{id}/calendar-preview"), authed([](RouteContext &ctx) {
+        if (!sessionTable().get(ctx.store, ctx.owner, ctx.param(QStringLiteral("id"))))
+            return notFound();
+        Json body;
+        body["mirrors"] = Json::array();
+        return jsonReply(200, body);
     }));
 });
 

@@ -58,7 +58,31 @@ protected:
         n.requestMicrophone = []() -> QCoro::Task<bool> { co_return true; };
         n.microphoneGranted = [this] { return mic; };
         n.systemAudioDenied = [] { return false; };
-        n.dismissRecordNudge = [] {};
+        n.dismissRecordNudge = [this] { events << QStringLiteral("dismissNudge"); };
+        n.showRecordNudge = [this](const NotificationCardContent &notice, std::function<void()> primary,
+                                   std::function<void()> secondary, std::function<void(bool)> hold, std::optional<int> countdown) {
+            nudges.push_back({notice, std::move(primary), std::move(secondary), std::move(hold), countdown});
+        };
+        n.holdAutoStopVeto = [this](bool held, Date) { events << QStringLiteral("hold:%1").arg(held); };
+        n.bringWindowForward = [this] { events << QStringLiteral("forward"); };
+        n.refreshTaskReminders = [this] { events << QStringLiteral("reminders"); };
+        n.completeTask = [this](QString id) -> QCoro::Task<> {
+            events << QStringLiteral("done:") + id;
+            if (taskCallsFail)
+                throw std::runtime_error("offline");
+            co_return;
+        };
+        n.rescheduleTask = [this](QString id, Date due) -> QCoro::Task<std::optional<std::int64_t>> {
+            events << QStringLiteral("due:%1:%2").arg(id).arg(due.secondsSince(clock));
+            if (taskCallsFail)
+                throw std::runtime_error("offline");
+            co_return std::optional<std::int64_t>(7);
+        };
+        n.taskListOf = [this](QString id) -> QCoro::Task<std::optional<std::int64_t>> {
+            if (taskCallsFail || id == QStringLiteral("gone"))
+                co_return std::nullopt;
+            co_return std::optional<std::int64_t>(3);
+        };
         n.removeNotifications = [this](const QString &id) { events << QStringLiteral("remove:") + id; };
         n.postNotice = [this](const QString &title, const QString &) { events << QStringLiteral("notice:") + title; };
         n.postCaptureProblem = [this](const QString &body) { events << QStringLiteral("problem:") + body; };
@@ -70,7 +94,7 @@ protected:
                 throw std::runtime_error("purge failed");
             co_return;
         };
-        n.isSignedIn = [] { return true; };
+        n.isSignedIn = [this] { return signedIn; };
         n.accountUserID = [] { return std::optional<QString>(QStringLiteral("user-1")); };
         n.accountEmail = [] { return std::optional<QString>(QStringLiteral("Ada@Example.com")); };
         n.serverURL = [] { return QStringLiteral("https://api.example.test"); };
@@ -115,6 +139,16 @@ protected:
     Date clock{800000000};
     bool mic = true;
     bool purgeFails = false;
+    bool signedIn = true;
+    bool taskCallsFail = false;
+    struct Nudge {
+        NotificationCardContent notice;
+        std::function<void()> primary;
+        std::function<void()> secondary;
+        std::function<void(bool)> hold;
+        std::optional<int> countdown;
+    };
+    std::vector<Nudge> nudges;
 };
 
 TEST_F(Capture, StartPauseResumeStopAndProcessToTheFinishedNote)
@@ -506,6 +540,156 @@ TEST_F(Capture, ObservedSettersNotifyOnlyOnChange)
     EXPECT_TRUE(state->isCaptureBusy());
     state->dismissMeetingStatus();
     EXPECT_EQ(state->phase().kind, AppPhase::Case::processing);
+}
+
+TEST_F(Capture, CallAndMeetingStartingNudgesOfferToRecordOnlyWhenPossible)
+{
+    signedIn = false;
+    state->showCallNudge(QStringLiteral("Video Call"));
+    EXPECT_TRUE(nudges.empty());
+    EXPECT_FALSE(events.contains(QStringLiteral("remove:call-detected")));
+
+    signedIn = true;
+    state->showCallNudge(std::nullopt);
+    ASSERT_EQ(nudges.size(), 1u);
+    EXPECT_TRUE(events.contains(QStringLiteral("remove:call-detected")));
+    EXPECT_EQ(nudges[0].notice.headline, QStringLiteral("Meeting detected"));
+    EXPECT_EQ(nudges[0].notice.context, QStringLiteral("A call is in progress"));
+    EXPECT_EQ(nudges[0].notice.primaryLabel, QStringLiteral("Take notes"));
+    EXPECT_EQ(nudges[0].notice.symbol, QStringLiteral("waveform"));
+    EXPECT_FALSE(nudges[0].countdown.has_value());
+
+    // Pressed after signing out: nothing starts.
+    signedIn = false;
+    nudges[0].primary();
+    settle();
+    EXPECT_TRUE(sessions.empty());
+    signedIn = true;
+    nudges[0].primary();
+    settle();
+    EXPECT_EQ(state->phase().kind, AppPhase::Case::recording);
+
+    // While recording no call nudge appears; a meeting-starting one does, and its start refuses.
+    events.clear();
+    state->showCallNudge(QStringLiteral("Video Call"));
+    EXPECT_EQ(nudges.size(), 1u);
+    EXPECT_FALSE(events.contains(QStringLiteral("remove:call-detected")));
+    state->showMeetingStartingNudge(QStringLiteral("Meeting starting soon"), QStringLiteral("Design review"),
+                                    QStringLiteral("in 2 minutes"), QStringLiteral("E1"), QUrl(QStringLiteral("https://meet.example/x")));
+    ASSERT_EQ(nudges.size(), 2u);
+    EXPECT_EQ(nudges[1].notice.primaryLabel, QStringLiteral("Join and take notes"));
+    EXPECT_EQ(nudges[1].notice.timing, QStringLiteral("in 2 minutes"));
+    nudges[1].primary();
+    settle();
+    EXPECT_EQ(sessions.size(), 1u);
+}
+
+TEST_F(Capture, MeetingEndedNudgeStopsOrKeepsGoingAndHoldsTheAutomaticStop)
+{
+    state->showMeetingEndingNudge(30);   // nothing recording
+    EXPECT_TRUE(nudges.empty());
+    startRecording();
+    state->showMeetingEndingNudge(30);   // not armed
+    EXPECT_TRUE(nudges.empty());
+
+    // Arming offers the nudge without a running countdown.
+    state->armAutoStop();
+    settle();
+    ASSERT_EQ(nudges.size(), 1u);
+    EXPECT_EQ(nudges[0].countdown, 0);
+
+    state->showMeetingEndingNudge(45);
+    ASSERT_EQ(nudges.size(), 2u);
+    const auto &n = nudges[1];
+    EXPECT_EQ(n.notice.headline, QStringLiteral("Meeting ended"));
+    EXPECT_EQ(n.notice.primaryLabel, QStringLiteral("Stop and Summarize"));
+    EXPECT_EQ(n.notice.secondary, QStringList{QStringLiteral("Keep going")});
+    EXPECT_EQ(n.notice.detail, QStringLiteral("Stops and summarizes automatically"));
+    EXPECT_TRUE(n.notice.isTimedDefault);
+    EXPECT_EQ(n.notice.defaultSeconds, 45);
+    EXPECT_EQ(n.countdown, 45);
+    EXPECT_TRUE(events.contains(QStringLiteral("remove:meeting-ended")));
+    n.hold(true);
+    n.hold(false);
+    EXPECT_TRUE(events.contains(QStringLiteral("hold:1")) && events.contains(QStringLiteral("hold:0")));
+
+    n.secondary();   // keep going
+    EXPECT_FALSE(state->autoStopArmed());
+    EXPECT_EQ(state->phase().kind, AppPhase::Case::recording);
+
+    state->armAutoStop();
+    settle();
+    state->pauseCapture();
+    settle();
+    const std::size_t shown = nudges.size();
+    state->showMeetingEndingNudge(30);   // paused: nothing
+    EXPECT_EQ(nudges.size(), shown);
+    state->resumeCapture();
+    settle(3);
+    state->armAutoStop();
+    settle();
+    state->showMeetingEndingNudge(30);
+    ASSERT_GT(nudges.size(), shown);
+    advance(60);
+    nudges.back().primary();   // stop and summarise
+    settle(3);
+    EXPECT_NE(state->phase().kind, AppPhase::Case::recording);
+}
+
+TEST(AppStateNotices, PostponedDueDates)
+{
+    const Date now(800000000);
+    struct Case {
+        double baseOffset;   // seconds from now
+        double expected;     // seconds from now
+    };
+    const Case cases[] = {
+        {0, 86400},                            // without a date: exactly a day from now
+        {-3 * 86400 + 3600, 3600},             // three days ago, an hour later in the day: later today
+        {-3 * 86400 - 3600, 86400 - 3600},     // three days ago, an hour earlier: tomorrow
+        {2 * 86400, 3 * 86400},                // in the future: one day further
+        {-86400, 86400},                       // exactly a day ago lands on now: one more day
+    };
+    for (const Case &c : cases)
+        EXPECT_DOUBLE_EQ(AppState::postponedDue(now.addingSeconds(c.baseOffset), now).secondsSince(now), c.expected) << c.baseOffset;
+}
+
+TEST_F(Capture, NotificationActionsReachTheWindowAndTheTasks)
+{
+    state->openTasksFromNotification();
+    EXPECT_TRUE(state->showTasks());
+    state->openCaptureProblem();
+    EXPECT_TRUE(state->showSettings());
+    EXPECT_EQ(state->settingsCategory(), SettingsCategory::meetings);
+    EXPECT_EQ(events.count(QStringLiteral("forward")), 3);
+
+    state->revealTaskFromNotification(QStringLiteral("T1"));
+    settle();
+    EXPECT_EQ(state->revealTask(), (AppState::TaskReveal{QStringLiteral("T1"), 3}));
+    state->revealTaskFromNotification(QStringLiteral("gone"));   // deleted meanwhile: no list
+    settle();
+    EXPECT_EQ(state->revealTask(), (AppState::TaskReveal{QStringLiteral("gone"), std::nullopt}));
+
+    events.clear();
+    state->postponeTaskFromNotification(QStringLiteral("T2"), std::nullopt);
+    settle();
+    EXPECT_TRUE(events.contains(QStringLiteral("due:T2:86400")));
+    EXPECT_EQ(state->revealTask(), (AppState::TaskReveal{QStringLiteral("T2"), 7}));
+    // Failures still refresh the reminders and reveal the task without its list.
+    taskCallsFail = true;
+    events.clear();
+    state->postponeTaskFromNotification(QStringLiteral("T3"), clock.addingSeconds(-3 * 86400 + 60));
+    settle();
+    EXPECT_TRUE(events.contains(QStringLiteral("due:T3:60")));
+    EXPECT_TRUE(events.contains(QStringLiteral("reminders")));
+    EXPECT_EQ(state->revealTask(), (AppState::TaskReveal{QStringLiteral("T3"), std::nullopt}));
+    events.clear();
+    state->markTaskDoneFromNotification(QStringLiteral("T4"));
+    settle();
+    EXPECT_EQ(events, (QStringList{QStringLiteral("done:T4"), QStringLiteral("reminders")}));
+
+    state->openCompletedMeeting(QStringLiteral("M9"));
+    EXPECT_EQ(state->revealMeetingID(), QStringLiteral("M9"));
 }
 
 } // namespace

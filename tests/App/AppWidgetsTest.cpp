@@ -2,9 +2,12 @@
 
 #include "CaptureFakes.h"
 
+#include "Ostrel/App/PaneSplitter.h"
+#include "Ostrel/App/RecordNudge.h"
 #include "Ostrel/App/ViewFocusRequest.h"
 #include "Ostrel/App/WindowEscapeDismissal.h"
 
+#include <QtGui/QScreen>
 #include <QtTest/QTest>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QVBoxLayout>
@@ -221,6 +224,128 @@ TEST(AccessibilityPermissionHelp, CollapsedHelpNamesTheProgramAndRevealsIt)
     EXPECT_TRUE(help.instructionText().contains(QStringLiteral("ostrel-moved")));
     button->click();
     EXPECT_EQ(revealed, QList<QUrl>{app});
+}
+
+TEST(RecordNudge, OnePanelTopRightThatRunsTheChosenAction)
+{
+    RecordNudge nudge;
+    std::vector<QString> log;
+    NotificationCardContent ending;
+    ending.headline = QStringLiteral("Meeting ended");
+    ending.context = QStringLiteral("Weekly sync");
+    ending.primaryLabel = QStringLiteral("Stop and Summarize");
+    ending.secondary = {QStringLiteral("Keep going")};
+    ending.symbol = QStringLiteral("hourglass");
+    nudge.show(ending, [&] { log.push_back(QStringLiteral("stop")); }, [&] { log.push_back(QStringLiteral("keep")); },
+               [&](bool held) { log.push_back(QStringLiteral("hold %1").arg(held)); }, 30);
+    ASSERT_NE(nudge.panel(), nullptr);
+    EXPECT_TRUE(nudge.panel()->isVisible());
+    EXPECT_TRUE(nudge.panel()->testAttribute(Qt::WA_ShowWithoutActivating));
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(nudge.panel()->geometry().right(), screen.right() - RecordNudge::kScreenInset);
+    EXPECT_EQ(nudge.panel()->geometry().top(), screen.top() + RecordNudge::kScreenInset);
+    EXPECT_EQ(nudge.clock().remaining(), 30);
+    EXPECT_TRUE(nudge.clock().ticking());
+
+    nudge.hold(true);
+    EXPECT_FALSE(nudge.clock().ticking());   // held: the countdown waits
+    nudge.hold(false);
+    EXPECT_TRUE(nudge.clock().ticking());
+
+    // Another notice takes the same panel; the held card is let go first.
+    QWidget *panel = nudge.panel();
+    nudge.hold(true);
+    NotificationCardContent call;
+    call.headline = QStringLiteral("Meeting detected");
+    call.context = QStringLiteral("A call is in progress");
+    call.primaryLabel = QStringLiteral("Take notes");
+    call.symbol = QStringLiteral("waveform");
+    nudge.show(call, [&] { log.push_back(QStringLiteral("record")); }, nullptr, nullptr, std::nullopt);
+    EXPECT_EQ(nudge.panel(), panel);
+    EXPECT_FALSE(nudge.clock().remaining().has_value());
+    EXPECT_EQ(log, (std::vector<QString>{QStringLiteral("hold 1"), QStringLiteral("hold 0"), QStringLiteral("hold 1"),
+                                         QStringLiteral("hold 0")}));
+    log.clear();
+    auto *primary = panel->findChild<QAbstractButton *>(QStringLiteral("recordNudgePrimary"));
+    ASSERT_NE(primary, nullptr);
+    primary->click();
+    EXPECT_EQ(log, std::vector<QString>{QStringLiteral("record")});
+    EXPECT_FALSE(panel->isVisible());
+
+    // The secondary button, and a countdown of nothing that never ticks.
+    log.clear();
+    nudge.show(ending, [&] { log.push_back(QStringLiteral("stop")); }, [&] { log.push_back(QStringLiteral("keep")); }, nullptr, 0);
+    EXPECT_EQ(nudge.clock().remaining(), 0);
+    EXPECT_FALSE(nudge.clock().ticking());
+    nudge.activate(QStringLiteral("Keep going"));
+    EXPECT_EQ(log, std::vector<QString>{QStringLiteral("keep")});
+}
+
+TEST(PaneSplitter, DividerRules)
+{
+    using PaneDividers::Pane;
+    const Pane flexible{true, 100, QWIDGETSIZE_MAX};
+    const Pane fixed{true, 380, 380};
+    const Pane collapsed{false, 100, QWIDGETSIZE_MAX};
+    struct Case {
+        std::vector<Pane> panes;
+        int divider;
+        bool resizable;
+    };
+    const Case cases[] = {
+        {{flexible, flexible, fixed}, 0, true},
+        {{flexible, flexible, fixed}, 1, false},   // the fixed inspector
+        {{collapsed, flexible, flexible}, 0, false},
+        {{flexible, flexible}, 1, false},           // no pane after it
+        {{flexible, flexible}, -1, false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(PaneDividers::isResizable(c.panes, c.divider), c.resizable) << c.divider;
+
+    const QRect bounds(0, 0, 12, 500);
+    EXPECT_EQ(PaneDividers::clippedBelowTopInset(QRect(0, 0, 12, 500), bounds, 52), QRect(0, 52, 12, 448));
+    EXPECT_EQ(PaneDividers::clippedBelowTopInset(QRect(0, 0, 12, 500), bounds, 0), QRect(0, 0, 12, 500));
+    EXPECT_EQ(PaneDividers::clippedBelowTopInset(QRect(0, 0, 12, 500), bounds, -4), QRect(0, 0, 12, 500));
+    EXPECT_TRUE(PaneDividers::clippedBelowTopInset(QRect(0, 0, 12, 500), bounds, 800).isEmpty());
+}
+
+TEST(PaneSplitter, FixedPanesKeepTheirDividerAndTheTopStripIsFree)
+{
+    PaneSplitter splitter;
+    auto *sidebar = new QWidget;
+    auto *content = new QWidget;
+    auto *inspector = new QWidget;
+    sidebar->setMinimumWidth(100);
+    inspector->setFixedWidth(200);
+    splitter.addWidget(sidebar);
+    splitter.addWidget(content);
+    splitter.addWidget(inspector);
+    splitter.resize(900, 400);
+    splitter.show();
+    QCoreApplication::processEvents();
+    auto *first = qobject_cast<PaneSplitterHandle *>(splitter.handle(1));
+    auto *second = qobject_cast<PaneSplitterHandle *>(splitter.handle(2));
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->width(), PaneSplitter::kGrabBand);
+    EXPECT_TRUE(first->resizable());
+    EXPECT_FALSE(second->resizable());
+    EXPECT_EQ(second->cursor().shape(), Qt::ArrowCursor);
+
+    // Dragging the fixed inspector's divider changes nothing; the sidebar's divider moves.
+    const QList<int> before = splitter.sizes();
+    QTest::mousePress(second, Qt::LeftButton, {}, QPoint(6, 200));
+    QTest::mouseMove(second, QPoint(-60, 200));
+    QTest::mouseRelease(second, Qt::LeftButton, {}, QPoint(-60, 200));
+    EXPECT_EQ(splitter.sizes(), before);
+    QTest::mousePress(first, Qt::LeftButton, {}, QPoint(6, 200));
+    QTest::mouseMove(first, QPoint(66, 200));
+    QTest::mouseRelease(first, Qt::LeftButton, {}, QPoint(66, 200));
+    EXPECT_GT(splitter.sizes().value(0), before.value(0));
+
+    splitter.setDividerTopInset(52);
+    EXPECT_EQ(first->mask().boundingRect(), QRect(0, 52, PaneSplitter::kGrabBand, first->height() - 52));
+    splitter.setDividerTopInset(0);
+    EXPECT_TRUE(first->mask().isEmpty());
 }
 
 } // namespace

@@ -1,8 +1,15 @@
 #include "OstrelKit/Notes/NoteCategoryStore.h"
 
+#include "OstrelKit/Cache/ReadCache.h"
+#include "OstrelKit/Notes/NoteCategoryQueueBackend.h"
+#include "OstrelKit/Sync/OpHub.h"
+#include "tests/support/TempFolder.h"
+
 #include <QtTest/QSignalSpy>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+
+#include <algorithm>
 
 using namespace ostrel;
 
@@ -141,4 +148,42 @@ TEST(NoteCategoryStore, CreateWithoutACachedList)
     EXPECT_EQ(names(store), QStringList{QStringLiteral("Ideas")});
     EXPECT_EQ(NoteCategoryStore::CategoryError(NoteCategoryStore::CategoryError::duplicate).errorDescription(),
               QStringLiteral("A category with this name already exists."));
+}
+
+// The store over the real read cache and operation queue, with no service to reach: every change
+// shows at once from the cache and waits in the outbox on disk.
+TEST(NoteCategoryStore, OverTheQueueChangesShowFromTheCacheAndWaitOnDisk)
+{
+    test::TempFolder folder{false};
+    ReadCache cache{folder.file(QStringLiteral("read-cache"))};
+    OpHub::Environment env;
+    env.directory = folder.path();
+    env.readCache = [&cache] { return &cache; };
+    OpHub hub(std::move(env));
+    cache.write("[" + category("1", "work") + "]", ReadCache::Kind::noteCategories, QStringLiteral("all"));
+
+    NoteCategoryStore store(std::make_shared<NoteCategoryQueueBackend>(cache, hub));
+    ASSERT_EQ(names(store), QStringList{QStringLiteral("work")});
+    cache.write("[" + category("1", "work") + "," + category("2", "Ideas") + "]", ReadCache::Kind::noteCategories,
+                QStringLiteral("all"));
+    store.reloadFromCache();
+    ASSERT_EQ(names(store), (QStringList{QStringLiteral("Ideas"), QStringLiteral("work")}));
+
+    store.rename(store.categories()[1], QStringLiteral("Office"));
+    store.remove(store.categories()[0]);
+    store.categorize(QStringLiteral("n1"), store.categories()[0], true);
+    EXPECT_EQ(names(store), QStringList{QStringLiteral("Office")});
+
+    // What waits is on disk: a second queue over the same folder reads it back.
+    OpHub::Environment again;
+    again.directory = folder.path();
+    again.readCache = [&cache] { return &cache; };
+    OpHub reloaded(std::move(again));
+    EXPECT_EQ(reloaded.queue(), hub.queue());
+    const auto queued = [&](auto matches) { return std::any_of(reloaded.queue().begin(), reloaded.queue().end(), matches); };
+    EXPECT_TRUE(queued([](const SyncOp &op) { return op.is<SyncOp::NoteCategorize>(); }));
+    EXPECT_TRUE(queued([](const SyncOp &op) {
+        const auto *change = op.as<SyncOp::NoteCategoryChange>();
+        return change && change->id == QLatin1String("1");
+    }));
 }

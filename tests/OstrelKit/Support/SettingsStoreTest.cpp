@@ -5,6 +5,8 @@
 #include <QtTest/QSignalSpy>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace ostrel;
 
 TEST(SettingsStore, FreshDefaultsAndMistypedValues)
@@ -60,4 +62,37 @@ TEST(SettingsStore, WritesEveryTimeNotifiesOnlyOnChange)
     SettingsStore again(reread);
     EXPECT_FALSE(again.meetingNudgeEnabled());
     EXPECT_EQ(again.watchedCalendarIDs(), (QStringList{"b", "a"}));
+}
+
+TEST(SettingsStore, LastLocationRoundTripsAndBadValuesReadAsNone)
+{
+    test::TempFolder folder;
+    UserDefaults defaults(folder.file("d.json"));
+    LastLocation place;
+    place.section = QStringLiteral("tasks");
+    place.tasksList = QStringLiteral("list:7");
+    place.collapsedSidebars = {QStringLiteral("notes")};
+    place.windowFrame = std::vector<double>{10, 20, 800, 600};
+    {
+        SettingsStore store(defaults);
+        EXPECT_FALSE(store.lastLocation());
+        QSignalSpy changed(&store, &SettingsStore::lastLocationChanged);
+        store.setLastLocation(place);
+        store.setLastLocation(place);
+        EXPECT_EQ(changed.count(), 1);
+    }
+    UserDefaults reread(folder.file("d.json"));
+    EXPECT_EQ(SettingsStore(reread).lastLocation(), place);
+
+    // A record that no longer decodes reads as none; a frame that cannot be written removes the key.
+    defaults.set("lastLocation", QByteArray(R"({"section":5})"));
+    EXPECT_FALSE(SettingsStore(defaults).lastLocation());
+    SettingsStore store(defaults);
+    store.setLastLocation(place);
+    ASSERT_TRUE(defaults.data("lastLocation"));
+    place.windowFrame = std::vector<double>{std::nan(""), 0, 1, 1};
+    store.setLastLocation(place);
+    EXPECT_FALSE(defaults.value("lastLocation"));
+    store.setLastLocation(std::nullopt);
+    EXPECT_FALSE(SettingsStore(defaults).lastLocation());
 }

@@ -148,6 +148,58 @@ TEST(AppearanceMonitor, FollowsThePortal)
     thread.wait();
 }
 
+// The desktop announces a change as the portal does: SettingChanged(namespace, key, variant).
+TEST(AppearanceMonitor, FollowsThePortalsChangeSignal)
+{
+    qDBusRegisterMetaType<PortalAccent>();
+    DBusSession session(false);
+    PortalThread thread(QString::fromUtf8(session.address()));
+    thread.start();
+    thread.ready.acquire();
+
+    QDBusConnection client = QDBusConnection::connectToBus(QString::fromUtf8(session.address()), QStringLiteral("signal-client"));
+    AppearanceMonitor monitor(client);
+    ASSERT_TRUE(monitor.current().dark);
+    QSignalSpy changed(&monitor, &AppearanceMonitor::changed);
+
+    QDBusConnection portalBus(QStringLiteral("portal-test"));
+    auto announce = [&](const QString &nameSpace, const QString &key, const QVariant &value) {
+        QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/portal/desktop"),
+                                                         QStringLiteral("org.freedesktop.portal.Settings"),
+                                                         QStringLiteral("SettingChanged"));
+        signal << nameSpace << key << QVariant::fromValue(QDBusVariant(value));
+        ASSERT_TRUE(portalBus.send(signal));
+    };
+
+    // Another namespace first: ignored, so the next change is the first one counted.
+    announce(QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("color-scheme"), uint(2));
+    announce(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), uint(2));
+    ASSERT_TRUE(changed.wait(5000));
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_FALSE(monitor.current().dark);
+
+    announce(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("contrast"), uint(1));
+    ASSERT_TRUE(changed.wait(5000));
+    EXPECT_TRUE(monitor.current().highContrast);
+
+    announce(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("accent-color"),
+             QVariant::fromValue(PortalAccent{0.0, 0.0, 1.0}));
+    ASSERT_TRUE(changed.wait(5000));
+    EXPECT_EQ(monitor.current().systemAccent, RGB24(0x0000FF));
+
+    // The user's mode still wins over a later desktop change.
+    monitor.setMode(SystemAppearance::Mode::dark);
+    const int before = changed.count();
+    announce(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), uint(0));
+    announce(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("contrast"), uint(0));
+    ASSERT_TRUE(changed.wait(5000));
+    EXPECT_EQ(changed.count(), before + 1);
+    EXPECT_TRUE(monitor.current().dark);
+    EXPECT_FALSE(monitor.current().highContrast);
+    thread.quit();
+    thread.wait();
+}
+
 TEST(AppearanceMonitor, WithoutPortalIsLightAndNormal)
 {
     DBusSession session(false);

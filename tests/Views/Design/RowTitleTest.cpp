@@ -1,5 +1,6 @@
 #include "Ostrel/Design/RowTitle.h"
 #include "Ostrel/Design/Surfaces.h"
+#include "Ostrel/Design/SystemColors.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -75,6 +76,85 @@ TEST(FloatingPanel, AboveBelowOrNowhere)
     EXPECT_EQ(floatingPanelFrame(QRectF(100, 560, 100, 20), QSizeF(80, 30), bounds), QRectF(110, 522, 80, 30));
     EXPECT_EQ(floatingPanelFrame(QRectF(0, 100, 20, 20), QSizeF(80, 30), bounds)->left(), 0);
     EXPECT_FALSE(floatingPanelFrame(QRectF(100, 100, 100, 20), QSizeF(900, 30), bounds));
+}
+
+// Press and drag on a title that is not being edited reorders the row; a click edits on release.
+TEST(RowTitle, DragReordersAndClickEdits)
+{
+    QWidget window;
+    auto *title = new RowTitle(&window);
+    title->setTitle(QStringLiteral("Buy milk"));
+    title->setGeometry(0, 0, 300, 30);
+    window.resize(320, 60);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    title->clearFocus();   // the window's first focus is not a click on the title
+    std::vector<QString> log;
+    title->onReorderBegin = [&](double grab) { log.push_back(QStringLiteral("begin %1").arg(grab)); };
+    title->onReorderChange = [&](const RowDragUpdate &u) { log.push_back(QStringLiteral("move %1").arg(u.translation.y())); };
+    title->onReorderEnd = [&] { log.push_back(QStringLiteral("end")); };
+    title->onReorderCancel = [&] { log.push_back(QStringLiteral("cancel")); };
+    int modified = 0;
+    title->onModifiedClick = [&] { ++modified; };
+    QWidget *surface = title->viewport();
+
+    QTest::mousePress(surface, Qt::LeftButton, {}, QPoint(20, 10));
+    QTest::mouseMove(surface, QPoint(20, 18));   // 8 points: not yet a drag
+    EXPECT_TRUE(log.empty());
+    QTest::mouseMove(surface, QPoint(20, 40));
+    QTest::mouseRelease(surface, Qt::LeftButton, {}, QPoint(20, 52));
+    EXPECT_EQ(log, (std::vector<QString>{QStringLiteral("begin 10"), QStringLiteral("move 30"), QStringLiteral("move 42"),
+                                         QStringLiteral("end")}));
+    EXPECT_FALSE(title->editing());   // a drag never starts editing
+
+    // Ctrl-click belongs to the list's multi-selection.
+    QTest::mouseClick(surface, Qt::LeftButton, Qt::ControlModifier, QPoint(20, 10));
+    EXPECT_EQ(modified, 1);
+    EXPECT_FALSE(title->editing());
+
+    QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(20, 10));
+    EXPECT_TRUE(title->editing());
+    EXPECT_TRUE(title->hasFocus());
+
+    // While editing a drag selects text; a done row never reorders.
+    log.clear();
+    QTest::mousePress(surface, Qt::LeftButton, {}, QPoint(5, 10));
+    QTest::mouseMove(surface, QPoint(60, 10));
+    QTest::mouseRelease(surface, Qt::LeftButton, {}, QPoint(60, 10));
+    EXPECT_TRUE(log.empty());
+    title->clearFocus();
+    title->setDone(true);
+    QTest::mousePress(surface, Qt::LeftButton, {}, QPoint(20, 10));
+    QTest::mouseMove(surface, QPoint(20, 60));
+    QTest::mouseRelease(surface, Qt::LeftButton, {}, QPoint(20, 60));
+    EXPECT_TRUE(log.empty());
+
+    // The row goes away mid-drag: the reorder is cancelled.
+    title->setDone(false);
+    title->clearFocus();
+    QTest::mousePress(surface, Qt::LeftButton, {}, QPoint(20, 10));
+    QTest::mouseMove(surface, QPoint(20, 40));
+    title->hide();
+    EXPECT_EQ(log.back(), QStringLiteral("cancel"));
+    QTest::mouseRelease(surface, Qt::LeftButton, {}, QPoint(20, 40));   // leaves no button held for later tests
+}
+
+TEST(RowTitle, DragImage)
+{
+    const QImage image = renderAppearanceImage(QStringLiteral("A title far too long for the plate it is drawn on"),
+                                               Appearance::light(), 160, 36);
+    EXPECT_EQ(image.size(), QSize(160, 36));
+    const QColor plate = SystemColors::color(SystemColor::textBackground, Appearance::light());
+    EXPECT_EQ(image.pixelColor(80, 2).rgb(), plate.rgb());   // plate, above the text
+    EXPECT_EQ(image.pixelColor(0, 0).alpha(), 0);           // outside the rounded corner
+    bool ink = false;
+    for (int x = 18; x < 142 && !ink; ++x)
+        ink = image.pixelColor(x, 18).rgb() != plate.rgb();
+    EXPECT_TRUE(ink);
+    // Too narrow for text: only the plate.
+    const QImage narrow = renderAppearanceImage(QStringLiteral("Title"), Appearance::light(), 30, 36);
+    for (int x = 0; x < 30; ++x)
+        EXPECT_TRUE(narrow.pixelColor(x, 18).rgb() == plate.rgb() || narrow.pixelColor(x, 18).alpha() < 255);
 }
 
 } // namespace ostrel::test

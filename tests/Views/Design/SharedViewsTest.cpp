@@ -1,12 +1,16 @@
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/ContactSupportSheet.h"
 #include "Ostrel/Design/Layouts.h"
+#include "Ostrel/Design/LoginWelcomeWordmark.h"
+#include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/LoginItem.h"
 #include "Ostrel/Design/MarkdownRenderer.h"
 #include "Ostrel/Design/RowChrome.h"
 #include "Ostrel/Design/SelectableMarkdownText.h"
 #include "Ostrel/Design/SmallViews.h"
+#include "Ostrel/Design/SplitViewAutosave.h"
 #include "Ostrel/Design/SystemAppearance.h"
+#include "Ostrel/Design/UniformListCardView.h"
 #include "OstrelKit/Base/UserDefaults.h"
 
 #include <QtCore/QFile>
@@ -15,6 +19,9 @@
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 #include <cmath>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QVBoxLayout>
+#include <QtWidgets/QSplitter>
 #include <gtest/gtest.h>
 
 namespace ostrel::test {
@@ -369,6 +376,109 @@ TEST(ContactSupport, MailLinkCopyAndStatus)
     EXPECT_EQ(sheet.state().statusText(), QStringLiteral("Email address copied."));
     ASSERT_EQ(opened.size(), 2u);
     EXPECT_EQ(opened[0].path(), supportEmailAddress());
+}
+
+// Cards of one list keep one height; the preview gets the lines the title leaves.
+TEST(UniformListCardView, FixedHeightAndPreviewBudget)
+{
+    std::vector<int> built;
+    auto preview = [&built](int lines) -> QWidget * {
+        built.push_back(lines);
+        return lines > 0 ? new QLabel(QStringLiteral("Preview text")) : nullptr;
+    };
+    const QString longTitle = QStringLiteral("A very long meeting title that keeps going well past what one line, two lines or "
+                                             "even three lines of a narrow card can ever hold");
+    QWidget list;
+    auto *column = new QVBoxLayout(&list);
+    auto *shortCard = new UniformListCardView(QStringLiteral("Standup"), false, nullptr, nullptr, preview, new QLabel(QStringLiteral("Today")));
+    column->addWidget(shortCard);
+    EXPECT_EQ(built, std::vector<int>{2});   // not measured yet: a one-line title
+    auto *longCard = new UniformListCardView(longTitle, false, nullptr, new QLabel(QStringLiteral("\u2605")), preview, nullptr);
+    column->addWidget(longCard);
+    bool denseBuilt = false;
+    auto *dense = new UniformListCardView(longTitle, true, nullptr, nullptr, [&](int) -> QWidget * {
+        denseBuilt = true;
+        return nullptr;
+    }, new QLabel(QStringLiteral("9:30")));
+    column->addWidget(dense);
+    list.resize(260, 400);
+    list.show();
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(shortCard->height(), int(UniformListCard::standardHeight()));
+    EXPECT_EQ(longCard->height(), int(UniformListCard::standardHeight()));
+    EXPECT_EQ(shortCard->previewLines(), 2);
+    EXPECT_EQ(shortCard->titleLabel()->maxLines(), 1);
+    EXPECT_EQ(longCard->titleLabel()->maxLines(), 3);
+    EXPECT_EQ(longCard->previewLines(), 0);
+    EXPECT_EQ(longCard->previewView(), nullptr);
+    EXPECT_EQ(dense->height(), int(UniformListCard::denseHeight()));
+    EXPECT_EQ(dense->previewLines(), -1);
+    EXPECT_FALSE(denseBuilt);
+}
+
+TEST(SplitViewAutosave, KeepsDividersUnderTheNameAndFoldsSidebars)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    QSplitter splitter;
+    auto *sidebar = new QWidget;
+    auto *detail = new QWidget;
+    auto *inner = new QWidget(detail);
+    splitter.addWidget(sidebar);
+    splitter.addWidget(detail);
+    splitter.resize(600, 300);
+    splitter.show();
+    SplitViewAutosave::markSidebar(sidebar);
+
+    SplitViewAutosave autosave(inner, defaults);
+    autosave.apply(QStringLiteral("archive"));
+    EXPECT_EQ(autosave.splitter(), &splitter);
+    EXPECT_EQ(autosave.autosaveName(), QStringLiteral("ostrel-split-archive"));
+    EXPECT_TRUE(splitter.isCollapsible(0));
+    EXPECT_FALSE(splitter.isCollapsible(1));
+
+    splitter.setSizes({150, 450});
+    emit splitter.splitterMoved(150, 1);
+    ASSERT_TRUE(defaults.data(QStringLiteral("ostrel-split-archive")).has_value());
+
+    // Another splitter under the same name starts where the first was left.
+    QSplitter second;
+    second.addWidget(new QWidget);
+    auto *pane = new QWidget;
+    second.addWidget(pane);
+    second.resize(600, 300);
+    second.show();
+    SplitViewAutosave restored(pane, defaults);
+    restored.apply(QStringLiteral("archive"));
+    EXPECT_EQ(second.sizes().value(0), splitter.sizes().value(0));
+    // The same name again leaves the dividers alone; no name only adjusts the folding.
+    second.setSizes({300, 300});
+    const int moved = second.sizes().value(0);
+    restored.apply(QStringLiteral("archive"));
+    EXPECT_EQ(second.sizes().value(0), moved);
+    restored.apply(std::nullopt);
+    EXPECT_EQ(second.sizes().value(0), moved);
+}
+
+TEST(LoginWelcomeWordmark, PictureOfTheAppearanceAtItsFixedSize)
+{
+    LoginWelcomeWordmark mark;
+    EXPECT_EQ(mark.size(), QSize(110, 31));
+    EXPECT_EQ(mark.accessibleName(), QStringLiteral("Ostrel"));
+    AppearanceMonitor::shared().setOverride(Appearance::named(true, false));
+    EXPECT_EQ(mark.shownResource(), LoginWelcomeWordmark::resourceFor(true));
+    AppearanceMonitor::shared().setOverride(Appearance::named(false, false));
+    EXPECT_EQ(mark.shownResource(), LoginWelcomeWordmark::resourceFor(false));
+    AppearanceMonitor::shared().setOverride(std::nullopt);
+    // Drawn: something other than the background lands in the middle of the mark.
+    QImage picture(mark.size(), QImage::Format_ARGB32);
+    picture.fill(Qt::transparent);
+    mark.render(&picture);
+    int inked = 0;
+    for (int x = 0; x < picture.width(); ++x)
+        inked += picture.pixelColor(x, 18).alpha() > 0;
+    EXPECT_GT(inked, 10);
 }
 
 } // namespace ostrel::test

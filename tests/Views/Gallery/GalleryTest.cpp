@@ -8,17 +8,27 @@
 #include "Ostrel/Design/DesignSystem.h"
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/FieldChrome.h"
+#include "Ostrel/Design/FollowUpEmail.h"
 #include "Ostrel/Design/Layouts.h"
 #include "Ostrel/Design/ListNavigation.h"
+#include "Ostrel/Design/ListSelection.h"
+#include "Ostrel/Design/LoginWelcomeWordmark.h"
+#include "Ostrel/Design/MediaPreviewOverlay.h"
+#include "Ostrel/Design/PdfPreview.h"
 #include "Ostrel/Design/RowChrome.h"
 #include "Ostrel/Design/SelectableMarkdownText.h"
 #include "Ostrel/Design/SmallViews.h"
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/Typography.h"
+#include "Ostrel/Design/UniformListCardView.h"
+#include "Ostrel/App/RecordNudge.h"
 
+#include <QCoro/QCoroTask>
+#include <QtCore/QBuffer>
 #include <QtCore/QDir>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QPainter>
+#include <QtGui/QPdfWriter>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QGridLayout>
@@ -300,6 +310,145 @@ QWidget *sharedViewsPage()
     return page;
 }
 
+QWidget *moreViewsPage()
+{
+    auto *page = new QWidget;
+    page->setAutoFillBackground(true);
+    auto *layout = new QHBoxLayout(page);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->setSpacing(24);
+
+    auto *left = new QVBoxLayout;
+    left->addWidget(caption(QStringLiteral("Welcome wordmark"), page));
+    left->addWidget(new LoginWelcomeWordmark(page));
+    left->addWidget(caption(QStringLiteral("List cards"), page));
+    auto preview = [](int lines) -> QWidget * {
+        if (lines == 0)
+            return nullptr;
+        auto *label = new QLabel(QStringLiteral("We went through the launch plan and the open questions."));
+        label->setWordWrap(true);
+        label->setMaximumHeight(int(lines * QFontMetrics(label->font()).lineSpacing()));
+        return label;
+    };
+    for (const QString &title : {QStringLiteral("Standup"), QStringLiteral("Quarterly planning with the whole product group and friends")}) {
+        auto *card = new UniformListCardView(title, false, nullptr, nullptr, preview, new QLabel(QStringLiteral("Today, 9:30")), page);
+        card->setFixedWidth(280);
+        left->addWidget(card);
+    }
+    auto *dense = new UniformListCardView(QStringLiteral("Design review"), true, nullptr, nullptr, preview, new QLabel(QStringLiteral("14:00")), page);
+    dense->setFixedWidth(280);
+    left->addWidget(dense);
+    left->addWidget(caption(QStringLiteral("Selection summary"), page));
+    auto *summary = new ListSelectionSummary(page);
+    Command open;
+    open.title = QStringLiteral("Open all");
+    open.id = QStringLiteral("open");
+    open.icon = QStringLiteral("doc.text");
+    Command remove = open;
+    remove.title = QStringLiteral("Delete");
+    remove.id = QStringLiteral("delete");
+    remove.icon = QStringLiteral("trash");
+    Command exportAll = open;
+    exportAll.title = QStringLiteral("Export as Markdown");
+    exportAll.id = QStringLiteral("export");
+    summary->setContent(QStringLiteral("3 notes selected"), QStringLiteral("doc.on.doc"), {open, remove}, {exportAll}, false);
+    summary->setFixedSize(300, 360);
+    left->addWidget(summary);
+    left->addStretch(1);
+    layout->addLayout(left);
+
+    FollowUpEmailModel::Services services;
+    services.requestDraft = [](QString, QString) -> QCoro::Task<FollowupDraft> {
+        FollowupDraft draft;
+        draft.subject = QStringLiteral("Follow-up: launch plan");
+        draft.bodyMD = QStringLiteral("Hi all,\n\nThanks for the time today. Next steps:\n- Ada drafts the brief\n- Bob books the room");
+        co_return draft;
+    };
+    services.copyText = [](const QString &) {};
+    services.openURL = [](const QUrl &) { return false; };
+    auto *model = new FollowUpEmailModel(QStringLiteral("M1"), {QStringLiteral("ada@example.com"), QStringLiteral("not an address")},
+                                         services, page);
+    auto *sheet = new FollowUpEmailSheet(model, page);
+    QCoro::waitFor(model->load());
+    model->recipients << QStringLiteral("not an address");
+    emit model->changed();
+    layout->addWidget(sheet, 0, Qt::AlignTop);
+    return page;
+}
+
+QWidget *mediaPreviewPage()
+{
+    auto *page = new QWidget;
+    page->setAutoFillBackground(true);
+    page->setFixedSize(1500, 600);
+    auto *layout = new QHBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    // An image, a failed load and a PDF card, each over the dimmed window.
+    QImage picture(800, 500, QImage::Format_RGB32);
+    {
+        QPainter painter(&picture);
+        QLinearGradient gradient(0, 0, 800, 500);
+        gradient.setColorAt(0, QColor(0x2E, 0x6F, 0xD8));
+        gradient.setColorAt(1, QColor(0xE8, 0x8A, 0x3C));
+        painter.fillRect(picture.rect(), gradient);
+    }
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+    }
+    auto overlayPane = [page, layout](const QString &src) {
+        auto *host = new QWidget(page);
+        host->setFixedSize(500, 600);
+        auto *model = new MediaPreviewModel(host);
+        new MediaPreviewOverlay(host, *model);
+        model->open(src, QString());
+        layout->addWidget(host);
+        return host;
+    };
+    overlayPane(QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64()));
+    overlayPane(QStringLiteral("file:///nothing.png"));
+    QByteArray pdfBytes;
+    {
+        QBuffer buffer(&pdfBytes);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        QPainter painter(&writer);
+        painter.setFont(QFont(Typography::family(), 24));
+        painter.drawText(200, 400, QStringLiteral("Quarterly report"));
+        writer.newPage();
+        painter.drawText(200, 400, QStringLiteral("Page two"));
+    }
+    auto *pdfHost = new QWidget(page);
+    pdfHost->setFixedSize(500, 600);
+    pdfHost->setStyleSheet(QStringLiteral("background: rgb(40, 40, 40);"));
+    const auto pdf = MediaPreviewModel::makeContent(pdfBytes, MediaKind::pdf, QStringLiteral("report.pdf"));
+    if (pdf && std::holds_alternative<PreviewPdf>(*pdf)) {
+        auto *card = new PdfPreview(std::get<PreviewPdf>(*pdf).document, pdfHost);
+        card->setGeometry(48, 48, 404, 504);
+    }
+    layout->addWidget(pdfHost);
+    QTest::qWait(50);
+    return page;
+}
+
+QImage renderRecordNudge()
+{
+    app::RecordNudge nudge;
+    app::NotificationCardContent notice;
+    notice.headline = QStringLiteral("Meeting ended");
+    notice.context = QStringLiteral("Weekly sync");
+    notice.detail = QStringLiteral("Stops and summarizes automatically");
+    notice.primaryLabel = QStringLiteral("Stop and Summarize");
+    notice.secondary = {QStringLiteral("Keep going")};
+    notice.symbol = QStringLiteral("hourglass");
+    nudge.show(notice, [] {}, [] {}, nullptr, 30);
+    QTest::qWait(50);
+    return nudge.panel()->grab().toImage();
+}
+
 QImage renderMenu()
 {
     QMenu *menu = nullptr;
@@ -355,6 +504,8 @@ TEST(Gallery, RendersEveryViewInEveryAppearance)
             {QStringLiteral("controls"), controlsPage},
             {QStringLiteral("colors"), [&] { return colorsPage(appearance); }},
             {QStringLiteral("shared-views"), sharedViewsPage},
+            {QStringLiteral("more-views"), moreViewsPage},
+            {QStringLiteral("media-preview"), mediaPreviewPage},
         };
         for (const auto &[name, make] : pages) {
             std::unique_ptr<QWidget> page(make());
@@ -371,6 +522,7 @@ TEST(Gallery, RendersEveryViewInEveryAppearance)
                 previous = image;
             }
         }
+        ASSERT_TRUE(renderRecordNudge().save(dir.filePath(QStringLiteral("record-nudge-%1.png").arg(appearance.name()))));
         const QImage menu = renderMenu();
         ASSERT_TRUE(menu.save(dir.filePath(QStringLiteral("command-menu-%1.png").arg(appearance.name()))));
     }

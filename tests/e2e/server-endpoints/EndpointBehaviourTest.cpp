@@ -383,13 +383,15 @@ TEST(LiveSourceResolution, IdsMustBeUuidsAndTheReplyMustAnswerThem)
 TEST(CalendarEventWrites, TheAccountScopeGuardsBothEndsAndAConflictCarriesTheBody)
 {
     ServerTestBed bed;
-    server::EventMutation write{QStringLiteral("scope-a"), QStringLiteral("op-7"), R"({"operation_id":"op-7","title":"Focus"})", false};
+    server::EventMutation write{QStringLiteral("scope-a"), QStringLiteral("op-7"),
+                                R"({"operation_id":"op-7","action":"create","source_id":1,"fields":{"title":"Focus","starts_at":"2030-01-01T09:00:00Z","ends_at":"2030-01-01T10:00:00Z"}})",
+                                false};
     const QByteArray answer = runTask(ServerClient().sendCalendarEvent(write));
-    EXPECT_TRUE(answer.contains("\"applied\""));
+    EXPECT_TRUE(answer.contains("\"synced\""));
     write.cancelCreate = true;
     write.operationID = QStringLiteral("op-8");
-    write.fields = R"({"operation_id":"op-8"})";
-    EXPECT_TRUE(runTask(ServerClient().sendCalendarEvent(write)).contains("\"cancelled\""));
+    write.fields = R"({"operation_id":"op-8","source_id":1})";
+    EXPECT_TRUE(runTask(ServerClient().sendCalendarEvent(write)).contains("\"deleted\""));
 
     bed.fail("POST", QStringLiteral("/api/calendar/event-writes"), 409, R"({"detail":{"code":"event_changed","current":{"id":1}}})");
     try {
@@ -403,7 +405,7 @@ TEST(CalendarEventWrites, TheAccountScopeGuardsBothEndsAndAConflictCarriesTheBod
     // The account changes while the write is in flight: its answer is not handed on.
     bed.delay("POST", QStringLiteral("/api/calendar/event-writes"), 300);
     QTimer::singleShot(std::chrono::milliseconds(100), [&] { bed.fakes.workPlanning->scope = QStringLiteral("scope-b"); });
-    EXPECT_THROW(runTask(ServerClient().sendCalendarEvent({QStringLiteral("scope-a"), QStringLiteral("op-10"), R"({"operation_id":"op-10"})", false})),
+    EXPECT_THROW(runTask(ServerClient().sendCalendarEvent({QStringLiteral("scope-a"), QStringLiteral("op-10"), R"({"operation_id":"op-10","action":"create","source_id":1,"fields":{"title":"Later","starts_at":"2030-01-02T09:00:00Z","ends_at":"2030-01-02T10:00:00Z"}})", false})),
                  server::WorkSessionFailure);
     const int before = bed.received("POST", QStringLiteral("/api/calendar/event-writes"));
     EXPECT_THROW(runTask(ServerClient().sendCalendarEvent({QStringLiteral("scope-a"), QStringLiteral("op-11"), "{}", false})),

@@ -6,7 +6,8 @@
 // exactly the accepted changes.
 //
 // Environment: OSTREL_SYNC_CRASH_SEED picks the seed (printed either way). The default run makes
-// 150 changes and 25 kills; OSTREL_LONG_TESTS=1 runs 1,000 changes and 200 kills.
+// 150 changes and 25 kills; OSTREL_LONG_TESTS=1 runs 1,000 changes and 200 kills. The harness of
+// kills during drains with service faults runs on demand (OSTREL_SYNC_HARNESS=1).
 
 #include "tests/e2e/sync/SyncScript.h"
 #include "tests/support/ChildTest.h"
@@ -22,6 +23,7 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QProcess>
 #include <QtCore/QRandomGenerator>
+#include <QtTest/QTest>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -45,6 +47,7 @@ struct WorkerPlan {
     std::int64_t listID = 0;
     int start = 0;        // the first change not yet reported
     bool drain = false;   // send everything and stop, instead of making changes
+    bool dispatch = false;   // the real drain runs while changes are made (and drains at the end)
 };
 
 QProcessEnvironment workerEnvironment(const WorkerPlan &plan)
@@ -59,6 +62,7 @@ QProcessEnvironment workerEnvironment(const WorkerPlan &plan)
     e.insert(QStringLiteral("OSTREL_SYNC_LIST"), QString::number(plan.listID));
     e.insert(QStringLiteral("OSTREL_SYNC_START"), QString::number(plan.start));
     e.insert(QStringLiteral("OSTREL_SYNC_DRAIN"), plan.drain ? QStringLiteral("1") : QStringLiteral("0"));
+    e.insert(QStringLiteral("OSTREL_SYNC_DISPATCH"), plan.dispatch ? QStringLiteral("1") : QStringLiteral("0"));
     return e;
 }
 
@@ -89,8 +93,14 @@ TEST(SyncCrashWorker, Run)
     const int start = env("OSTREL_SYNC_START").toInt();
     for (int i = 0; i < start; ++i)
         script.markAccepted(i);
+    const bool dispatch = env("OSTREL_SYNC_DISPATCH") == QLatin1String("1");
+    if (dispatch)
+        stores.dispatch = std::make_unique<OpHubDispatch>(*stores.hub);
     if (env("OSTREL_SYNC_DRAIN") == QLatin1String("1")) {
-        runTask(SyncScript::drainAll(stores));
+        if (dispatch)
+            runTask(SyncScript::drainThroughDispatcher(stores));
+        else
+            runTask(SyncScript::drainAll(stores));
         std::printf("drained\n");
         std::fflush(stdout);
         return;
@@ -104,30 +114,24 @@ TEST(SyncCrashWorker, Run)
         script.markAccepted(i);
         std::printf("accepted %d\n", i);
         std::fflush(stdout);
-        QCoreApplication::processEvents();
+        if (dispatch) {
+            stores.hub->startDrain();   // a pass parked by a fault goes again with the next change
+            QTest::qWait(2);            // the drain sends while changes are being made
+        } else {
+            QCoreApplication::processEvents();
+        }
     }
     std::printf("done\n");
     std::fflush(stdout);
 }
 
-TEST(SyncCrash, KilledAtRandomTheServiceEndsWithExactlyTheAcceptedChanges)
+namespace {
+
+// Runs workers over one folder until every change was reported, killing them at seeded random
+// moments.
+void runKillLoop(WorkerPlan plan, int kills, std::uint64_t seed, int maxPauseMs)
 {
-    const std::uint64_t seed = env("OSTREL_SYNC_CRASH_SEED").isEmpty() ? QRandomGenerator::global()->generate64()
-                                                                       : env("OSTREL_SYNC_CRASH_SEED").toULongLong();
-    std::printf("sync crash harness seed: %llu (OSTREL_SYNC_CRASH_SEED=%llu to repeat)\n", (unsigned long long)seed,
-                (unsigned long long)seed);
-    std::fflush(stdout);
-    RecordProperty("seed", std::to_string(seed));
     QRandomGenerator random(quint32(seed ^ (seed >> 32)));
-
-    ServerTestBed bed;
-    const TaskListOut list = runTask(ServerClient().createTaskList(QStringLiteral("crash list"), QStringLiteral("list"),
-                                                                   std::nullopt, std::nullopt));
-    TempFolder folder(false);
-    WorkerPlan plan{folder.path(), bed.service.baseUrl().toString(), bed.account.accessToken, seed,
-                    testRounds(150, 1000), list.id, 0, false};
-    const int kills = testRounds(25, 200);
-
     int killed = 0;
     QElapsedTimer clock;
     clock.start();
@@ -136,7 +140,7 @@ TEST(SyncCrash, KilledAtRandomTheServiceEndsWithExactlyTheAcceptedChanges)
         ASSERT_TRUE(worker->waitForStarted(20000));
         bool ready = false, done = false;
         // Kill after a random pause once the worker is up, while kills remain.
-        const int pauseMs = int(random.bounded(40));
+        const int pauseMs = int(random.bounded(maxPauseMs));
         QElapsedTimer life;
         while (worker->state() != QProcess::NotRunning) {
             worker->waitForReadyRead(5);
@@ -170,18 +174,80 @@ TEST(SyncCrash, KilledAtRandomTheServiceEndsWithExactlyTheAcceptedChanges)
     }
     EXPECT_EQ(killed, kills);
     std::printf("sync crash harness: %d kills, %d changes\n", killed, plan.total);
+    std::fflush(stdout);
+}
 
+std::uint64_t harnessSeed(const char *what)
+{
+    const std::uint64_t seed = env("OSTREL_SYNC_CRASH_SEED").isEmpty() ? QRandomGenerator::global()->generate64()
+                                                                       : env("OSTREL_SYNC_CRASH_SEED").toULongLong();
+    std::printf("%s seed: %llu (OSTREL_SYNC_CRASH_SEED=%llu to repeat)\n", what, (unsigned long long)seed,
+                (unsigned long long)seed);
+    std::fflush(stdout);
+    return seed;
+}
+
+void drainAndCheck(WorkerPlan plan, std::uint64_t seed, std::int64_t listID)
+{
     // Every change was accepted; the drain then sends everything.
     plan.drain = true;
+    plan.start = plan.total;
     auto drainer = startWorker(plan);
     ASSERT_TRUE(drainer->waitForFinished(300000));
     ASSERT_EQ(drainer->exitCode(), 0) << drainer->readAllStandardError().toStdString();
 
-    SyncScript script(seed, plan.total, list.id, QStringLiteral("crash-"));
+    SyncScript script(seed, plan.total, listID, QStringLiteral("crash-"));
     for (int i = 0; i < plan.total; ++i)
         script.markAccepted(i);
     const QStringList problems = runTask(script.check());
     EXPECT_TRUE(problems.isEmpty()) << "seed " << seed << ": " << problems.join(QLatin1Char('\n')).toStdString();
+}
+
+bool harnessRequested()
+{
+    return !qEnvironmentVariableIsEmpty("OSTREL_SYNC_HARNESS");
+}
+
+} // namespace
+
+TEST(SyncCrash, KilledAtRandomTheServiceEndsWithExactlyTheAcceptedChanges)
+{
+    const std::uint64_t seed = harnessSeed("sync crash harness");
+    RecordProperty("seed", std::to_string(seed));
+
+    ServerTestBed bed;
+    const TaskListOut list = runTask(ServerClient().createTaskList(QStringLiteral("crash list"), QStringLiteral("list"),
+                                                                   std::nullopt, std::nullopt));
+    TempFolder folder(false);
+    WorkerPlan plan{folder.path(), bed.service.baseUrl().toString(), bed.account.accessToken, seed,
+                    testRounds(150, 1000), list.id, 0, false};
+    runKillLoop(plan, testRounds(25, 200), seed, 40);
+    drainAndCheck(plan, seed, list.id);
+}
+
+// The same with the real drain sending while changes are made, so kills land in the middle of
+// deliveries, and the stand-in failing writes at random (503, 426, 421, drops before and after
+// storing, delays). The service must still end with every accepted change exactly once.
+TEST(SyncCrash, KilledDuringDrainsWithServiceFaults)
+{
+    // Not run yet in the default run: on demand until it has been seen to pass.
+    if (!harnessRequested())
+        GTEST_SKIP() << "set OSTREL_SYNC_HARNESS=1 to run the drain crash harness";
+    const std::uint64_t seed = harnessSeed("sync drain crash harness");
+    RecordProperty("seed", std::to_string(seed));
+
+    ServerTestBed bed;
+    const TaskListOut list = runTask(ServerClient().createTaskList(QStringLiteral("crash list"), QStringLiteral("list"),
+                                                                   std::nullopt, std::nullopt));
+    const QByteArray chaos = QStringLiteral(R"({"seed":%1,"rate":0.3,"path_prefix":"/api/"})").arg(quint32(seed)).toUtf8();
+    ASSERT_EQ(bed.service.request("POST", QStringLiteral("/__test__/chaos"), chaos).status, 204);
+    TempFolder folder(false);
+    WorkerPlan plan{folder.path(), bed.service.baseUrl().toString(), bed.account.accessToken, seed,
+                    testRounds(300, 2000), list.id, 0, false, true};
+    runKillLoop(plan, testRounds(60, 400), seed, 15);
+    // The last drain also meets faults, and gets past them.
+    drainAndCheck(plan, seed, list.id);
+    bed.service.request("DELETE", QStringLiteral("/__test__/chaos"));
 }
 
 // The n-th file write fails (n = 1, 2, 3, ...): a change whose write failed is refused, the

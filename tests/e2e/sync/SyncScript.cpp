@@ -1,5 +1,8 @@
 #include "tests/e2e/sync/SyncScript.h"
 
+#include <QCoro/QCoroTimer>
+#include <QtCore/QElapsedTimer>
+
 #include "OstrelKit/Models/NoteCategoryOut.h"
 #include "OstrelKit/Models/NoteOut.h"
 #include "OstrelKit/Models/TaskListOut.h"
@@ -195,6 +198,25 @@ QCoro::Task<> SyncScript::drainAll(Stores &stores)
     stores.saves->flushAll();
     if (!QTest::qWaitFor([&] { return stores.saves->pendingIDs(SaveHub::Kind::note).isEmpty(); }, 60000))
         throw std::runtime_error("the saved bodies did not go out");
+}
+
+QCoro::Task<> SyncScript::drainThroughDispatcher(Stores &stores)
+{
+    if (!stores.dispatch)
+        stores.dispatch = std::make_unique<OpHubDispatch>(*stores.hub);
+    OpHub &hub = *stores.hub;
+    QElapsedTimer clock;
+    clock.start();
+    while ((!hub.queue().empty() || !hub.deferred().empty() || hub.draining()) && clock.elapsed() < 240000) {
+        if (!hub.draining())
+            stores.dispatch->dispatcher().retryNow();
+        co_await QCoro::sleepFor(std::chrono::milliseconds(20));
+    }
+    if (!hub.queue().empty() || !hub.deferred().empty())
+        throw std::runtime_error("the drain did not empty the outbox");
+    stores.saves->flushAll();
+    if (!QTest::qWaitFor([&] { return stores.saves->pendingIDs(SaveHub::Kind::note).isEmpty(); }, 60000))
+        throw std::runtime_error("note bodies were not saved");
 }
 
 QCoro::Task<QStringList> SyncScript::check() const

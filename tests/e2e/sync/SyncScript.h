@@ -10,6 +10,7 @@
 
 #include "OstrelKit/Saves/SaveHub.h"
 #include "OstrelKit/Sync/OpHub.h"
+#include "OstrelKit/Sync/OpHubDispatch.h"
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QString>
@@ -36,6 +37,8 @@ public:
         std::unique_ptr<ReadCache> cache;
         std::unique_ptr<OpHub> hub;
         std::unique_ptr<SaveHub> saves;
+        // The real drain, when installed: every queued change then starts a pass.
+        std::unique_ptr<OpHubDispatch> dispatch;
     };
     static Stores open(const QString &folder);
 
@@ -48,6 +51,8 @@ public:
 
     // Sends everything pending to the service (the queue in order, then the saved bodies).
     static QCoro::Task<> drainAll(Stores &stores);
+    // The same through the real drain; a parked pass is retried at once, not after its back-off.
+    static QCoro::Task<> drainThroughDispatcher(Stores &stores);
 
     // Compares the service with the accepted changes; empty when they agree, else what differs.
     QCoro::Task<QStringList> check() const;

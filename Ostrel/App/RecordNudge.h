@@ -1,0 +1,78 @@
+#pragma once
+
+#include "Ostrel/App/NotificationCardContent.h"
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+#include <QtCore/QStringList>
+#include <QtCore/QTimer>
+#include <QtWidgets/QWidget>
+#include <functional>
+#include <optional>
+
+namespace ostrel::app {
+
+// The nudge card's countdown: seconds left and the fraction gone, paused while the card is held.
+class RecordNudgeClock : public QObject {
+    Q_OBJECT
+public:
+    RecordNudgeClock();
+    std::optional<int> remaining() const { return m_remaining; }
+    std::optional<double> progress() const { return m_progress; }
+    bool ticking() const { return m_ticker.isActive(); }
+
+    void reset();
+    void start(int seconds, bool paused);
+    void setHeld(bool held);
+
+signals:
+    void changed();
+
+private:
+    void tick();
+
+    std::optional<int> m_remaining;
+    std::optional<double> m_progress;
+    int m_total = 0;
+    qint64 m_elapsedBeforeHold = 0;
+    bool m_held = false;
+    QElapsedTimer m_since;
+    QTimer m_ticker;
+};
+
+// The floating card in the top-right corner that offers to record or to stop. One panel for the
+// process, reused: a new notice replaces the one on screen. The panel never takes keyboard focus
+// or activates the program.
+class RecordNudge : public QObject {
+    Q_OBJECT
+public:
+    RecordNudge();
+    ~RecordNudge() override;
+    static RecordNudge &shared();
+
+    void show(const NotificationCardContent &notice, std::function<void()> primary, std::function<void()> secondary,
+              std::function<void(bool)> onHoldChange, std::optional<int> countdown);
+    void dismiss();
+
+    // The card's actions: a pressed button (by its label), the close button, holding the card.
+    void activate(const QString &label);
+    void hold(bool held);
+
+    QWidget *panel() const { return m_panel; }
+    RecordNudgeClock &clock() { return m_clock; }
+    const std::optional<NotificationCardContent> &notice() const { return m_notice; }
+    static constexpr int kScreenInset = 16;
+
+private:
+    void buildCard();
+
+    QPointer<QWidget> m_panel;
+    RecordNudgeClock m_clock;
+    std::optional<NotificationCardContent> m_notice;
+    std::function<void()> m_primary;
+    std::function<void()> m_secondary;
+    std::function<void(bool)> m_onHoldChange;
+};
+
+} // namespace ostrel::app

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "Ostrel/App/AppState.h"
+
+#include <QtCore/QPointer>
+#include <QtCore/QSet>
+#include <QtCore/QUuid>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace ostrel {
+class UserDefaults;
+}
+
+namespace ostrel::app {
+
+// What a freshly shown settings page holds before it lays anything out. The shell keeps one
+// instance while the page is shown (re-creating the page's widgets keeps the chosen category) and
+// drops it when the page leaves, so the next showing starts at General again.
+class SettingsPageState {
+public:
+    struct SyncToast {
+        QUuid id;
+        QString content;
+        friend bool operator==(const SyncToast &, const SyncToast &) = default;
+    };
+    struct RevealRequest {
+        QUuid id;
+        QString destination;
+        friend bool operator==(const RevealRequest &, const RevealRequest &) = default;
+    };
+
+    // `sidebarCollapsed` reads and writes the creator's flag.
+    SettingsPageState(AppState *appState, UserDefaults &defaults, std::function<bool &()> sidebarCollapsed);
+
+    AppState *appState() const { return m_appState; }
+    std::optional<SettingsCategory> category;
+    std::optional<SyncToast> syncToast;
+    std::optional<RevealRequest> reveal;
+    QSet<QString> mountedDestinations;
+    std::optional<QUuid> highlightedRequestID;
+
+    // Read from the defaults each time, so a name stored elsewhere shows at once; "" when absent.
+    QString accountDisplayName() const;
+    void setAccountDisplayName(const QString &name);
+    bool &sidebarCollapsed() const { return m_sidebarCollapsed(); }
+
+private:
+    QPointer<AppState> m_appState;
+    UserDefaults &m_defaults;
+    std::function<bool &()> m_sidebarCollapsed;
+};
+
+// The page's state for as long as the page stays shown.
+class SettingsPageStateSlot {
+public:
+    // The kept state, or a new one at its initial values on the first showing.
+    SettingsPageState &install(AppState *appState, UserDefaults &defaults, std::function<bool &()> sidebarCollapsed);
+    // The page left the window: its state goes with it.
+    void remove() { m_state.reset(); }
+    bool installed() const { return m_state != nullptr; }
+
+private:
+    std::unique_ptr<SettingsPageState> m_state;
+};
+
+} // namespace ostrel::app

@@ -1,0 +1,374 @@
+#include "Ostrel/Design/ListSelection.h"
+
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/SmallViews.h"
+#include "Ostrel/Design/SystemColors.h"
+#include "OstrelKit/Support/FriendlyError.h"
+
+#include <QtCore/QSaveFile>
+#include <QtCore/QTimer>
+#include <QtGui/QContextMenuEvent>
+#include <QtGui/QKeyEvent>
+#include <QtWidgets/QAbstractSpinBox>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QFileDialog>
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QTextEdit>
+#include <QtWidgets/QVBoxLayout>
+
+namespace ostrel {
+
+std::optional<QString> CollectionSelectionState::click(const QString &id, const QStringList &listed,
+                                                       const std::optional<QString> &singleSelection,
+                                                       Qt::KeyboardModifiers modifiers)
+{
+    const bool shift = modifiers.testFlag(Qt::ShiftModifier);
+    const bool command = modifiers.testFlag(Qt::ControlModifier);
+    ++revision;
+    if (!shift && !command) {
+        ++revision;
+        ids.clear();
+        engaged = false;
+        anchor = id;
+        return id;
+    }
+    if (!engaged) {
+        ids = singleSelection ? QSet<QString>{*singleSelection} : QSet<QString>{};
+        if (!anchor)
+            anchor = singleSelection;
+    }
+    const qsizetype anchorAt = (shift && anchor && !listed.isEmpty()) ? listed.indexOf(*anchor) : -1;
+    if (anchorAt >= 0) {
+        const qsizetype clickedAt = listed.indexOf(id);
+        const qsizetype from = std::min(anchorAt, clickedAt < 0 ? anchorAt : clickedAt);
+        const qsizetype to = std::max(anchorAt, clickedAt);
+        QSet<QString> range;
+        for (qsizetype i = from; i <= to; ++i)
+            range.insert(listed.at(i));
+        ids = command ? range.unite(ids) : range;
+    } else {
+        if (!ids.remove(id))
+            ids.insert(id);
+        anchor = id;
+    }
+    engaged = !ids.isEmpty();
+    if (ids.isEmpty())
+        return std::nullopt;
+    return singleSelection;
+}
+
+void CollectionSelectionState::prune(const QStringList &listed)
+{
+    const QSet<QString> present(listed.begin(), listed.end());
+    ids.intersect(present);
+    if (ids.isEmpty()) {
+        ++revision;
+        ids.clear();
+        anchor.reset();
+        engaged = false;
+        return;
+    }
+    if (!anchor || present.contains(*anchor))
+        return;
+    for (const QString &row : listed) {
+        if (ids.contains(row)) {
+            anchor = row;
+            return;
+        }
+    }
+}
+
+namespace {
+
+// Text entry keeps its own Ctrl+A and Escape; the editor's web page counts as text entry.
+bool isTextEntry(const QWidget *focus)
+{
+    for (const QWidget *w = focus; w; w = w->parentWidget()) {
+        if (w->inherits("QWebEngineView"))
+            return true;
+    }
+    return focus && (qobject_cast<const QLineEdit *>(focus) || qobject_cast<const QTextEdit *>(focus)
+                     || qobject_cast<const QPlainTextEdit *>(focus) || qobject_cast<const QAbstractSpinBox *>(focus));
+}
+
+} // namespace
+
+ListSelectionKeys::ListSelectionKeys(QWidget *list) : QObject(list), m_list(list)
+{
+    qApp->installEventFilter(this);
+}
+
+ListSelectionKeys::~ListSelectionKeys()
+{
+    if (qApp)
+        qApp->removeEventFilter(this);
+}
+
+bool ListSelectionKeys::appliesTo(QWidget *eventWindow) const
+{
+    if (!active || !m_list || !eventWindow)
+        return false;
+    QWidget *window = m_list->window();
+    if (eventWindow->window() != window || !m_list->isVisible())
+        return false;
+    if (QApplication::activeModalWidget())
+        return false;
+    return !isTextEntry(QApplication::focusWidget());
+}
+
+bool ListSelectionKeys::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+        return false;
+    // One look per key: the application sees a key once for each widget it is delivered to.
+    auto *widget = static_cast<QWidget *>(watched);
+    if (widget != QApplication::focusWidget() && !(widget->isWindow() && !QApplication::focusWidget()))
+        return false;
+    if (!appliesTo(widget))
+        return false;
+    auto *key = static_cast<QKeyEvent *>(event);
+    const Qt::KeyboardModifiers mods = key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    if (key->key() == Qt::Key_A && mods == Qt::ControlModifier) {
+        selectAll();
+        return true;
+    }
+    if (key->key() == Qt::Key_Escape)
+        return clear();
+    return false;
+}
+
+ListSelectionContextMenu::ListSelectionContextMenu(QWidget *row) : QObject(row), m_row(row)
+{
+    row->installEventFilter(this);
+}
+
+bool ListSelectionContextMenu::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_row && event->type() == QEvent::ContextMenu && m_row->isVisible()) {
+        present(static_cast<QContextMenuEvent *>(event)->pos());
+        return true;
+    }
+    return false;
+}
+
+void ListSelectionContextMenu::present(const QPoint &position)
+{
+    prepare();
+    m_tracking = commands();
+    if (m_menu)
+        m_menu->deleteLater();
+    int tag = 0;
+    QPointer<ListSelectionContextMenu> self(this);
+    m_menu = CommandMenus::makeMenu(m_tracking, {}, [self](const QStringList &path) {
+        if (self)
+            self->invoke(path);
+    }, tag, m_row);
+    m_menu->setMinimumWidth(240);
+    m_menu->popup(m_row->mapToGlobal(position));
+}
+
+void ListSelectionContextMenu::invoke(const QStringList &path)
+{
+    const Command *command = CommandMenus::commandAtPath(path, m_tracking);
+    if (!command || !command->enabled)
+        return;
+    // After the menu has closed.
+    QTimer::singleShot(0, this, [action = command->action] { action(); });
+}
+
+ListSelectionSummarySpec listSelectionSummarySpec(const std::vector<Command> &actions,
+                                                  const std::vector<Command> &more, bool busy)
+{
+    ListSelectionSummarySpec spec;
+    using Kind = ListSelectionSummarySpec::Kind;
+    for (std::size_t n = 0; n < actions.size(); ++n) {
+        const Command &c = actions[n];
+        ListSelectionSummarySpec::Entry e;
+        e.id = c.id;
+        e.title = c.title;
+        e.icon = c.icon.value_or(QStringLiteral("ellipsis"));
+        if (c.separator) {
+            e.kind = Kind::divider;
+        } else if (!c.children.empty()) {
+            e.kind = Kind::menu;
+            e.enabled = !busy && c.enabled;
+        } else {
+            e.kind = Kind::button;
+            e.tone = c.id == QLatin1String("delete") ? ActionTone::destructive : ActionTone::neutral;
+            e.style = n == 0 ? HeaderActionStyle::appPrimary : HeaderActionStyle::subtleSolid;
+            e.busy = n == 0 && busy;
+            e.enabled = c.enabled;
+        }
+        spec.entries.push_back(e);
+    }
+    if (!more.empty()) {
+        ListSelectionSummarySpec::Entry e;
+        e.kind = Kind::menu;
+        e.id = QStringLiteral("more");
+        e.icon = QStringLiteral("ellipsis");
+        e.title = QObject::tr("More actions");
+        e.enabled = !busy;
+        spec.entries.push_back(e);
+    }
+    return spec;
+}
+
+ListSelectionSummary::ListSelectionSummary(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("listSelectionSummary"));
+    setAutoFillBackground(true);
+    const ListSelectionSummarySpec metrics;
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    auto *header = new QHBoxLayout;
+    header->setContentsMargins(int(metrics.headerPadding), int(metrics.headerPadding), int(metrics.headerPadding),
+                               int(metrics.headerPadding));
+    header->addStretch();
+    auto *close = new DetailActionButton(QStringLiteral("xmark"), tr("Clear selection"), this);
+    close->setObjectName(QStringLiteral("listSelectionClear"));
+    close->setTone(ActionTone::neutral);
+    close->setStyle(HeaderActionStyle::subtleSolid);
+    close->setIconPointSize(13.5);
+    close->setTitleInset(9);
+    connect(close, &QAbstractButton::clicked, this, [this] { clear(); });
+    header->addWidget(close);
+    outer->addLayout(header);
+    outer->addStretch(1);
+
+    auto *stack = new QVBoxLayout;
+    stack->setContentsMargins(int(metrics.stackPadding), int(metrics.stackPadding), int(metrics.stackPadding),
+                              int(metrics.stackPadding));
+    stack->setSpacing(int(metrics.stackSpacing));
+    m_iconLabel = new QLabel(this);
+    m_iconLabel->setAlignment(Qt::AlignCenter);
+    m_titleLabel = new QLabel(this);
+    m_titleLabel->setObjectName(QStringLiteral("listSelectionTitle"));
+    m_titleLabel->setAlignment(Qt::AlignCenter);
+    m_titleLabel->setWordWrap(true);
+    m_titleLabel->setFont(Typography::font(metrics.titlePointSize, QFont::Medium));
+    m_column = new QWidget(this);
+    m_column->setMaximumWidth(int(metrics.columnMaximumWidth));
+    m_columnLayout = new QVBoxLayout(m_column);
+    m_columnLayout->setContentsMargins(0, 0, 0, 0);
+    m_columnLayout->setSpacing(int(metrics.columnSpacing));
+    stack->addWidget(m_iconLabel, 0, Qt::AlignHCenter);
+    stack->addWidget(m_titleLabel, 0, Qt::AlignHCenter);
+    stack->addWidget(m_column, 0, Qt::AlignHCenter);
+    outer->addLayout(stack);
+    outer->addStretch(1);
+    outer->addSpacing(int(metrics.bottomSpace));
+    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, &ListSelectionSummary::rebuild);
+}
+
+QString ListSelectionSummary::title() const
+{
+    return m_title;
+}
+
+void ListSelectionSummary::setContent(const QString &title, const QString &icon, std::vector<Command> actions,
+                                      std::vector<Command> more, bool busy)
+{
+    m_title = title;
+    m_icon = icon;
+    m_actions = std::move(actions);
+    m_more = std::move(more);
+    m_busy = busy;
+    rebuild();
+}
+
+void ListSelectionSummary::rebuild()
+{
+    const Appearance appearance = AppearanceMonitor::shared().current();
+    const ListSelectionSummarySpec spec = listSelectionSummarySpec(m_actions, m_more, m_busy);
+    const QColor tint = AppPrimaryColor::shared().pairColor().resolve(appearance);
+    const int side = int(spec.iconPointSize * 4 / 3);
+    m_iconLabel->setPixmap(Icons::pixmap(m_icon, side, tint, false, devicePixelRatioF()));
+    m_titleLabel->setText(m_title);
+    m_titleLabel->setAccessibleName(m_title);
+    QPalette p = m_titleLabel->palette();
+    p.setColor(QPalette::WindowText, SystemColors::color(SystemColor::label, appearance));
+    m_titleLabel->setPalette(p);
+
+    for (QWidget *w : m_entries)
+        w->deleteLater();
+    m_entries.clear();
+    for (std::size_t i = 0; i < spec.entries.size(); ++i) {
+        const auto &e = spec.entries[i];
+        QWidget *widget = nullptr;
+        if (e.kind == ListSelectionSummarySpec::Kind::divider) {
+            auto *line = new QFrame(m_column);
+            line->setFrameShape(QFrame::HLine);
+            line->setContentsMargins(0, 4, 0, 4);
+            widget = line;
+        } else if (e.kind == ListSelectionSummarySpec::Kind::menu) {
+            auto *menu = new DetailCommandMenu(e.icon, e.title, m_column);
+            menu->setTitle(e.title);
+            menu->setTone(ActionTone::neutral);
+            menu->setStyle(HeaderActionStyle::subtleSolid);
+            menu->setExpands(true);
+            const bool isMore = i >= m_actions.size();
+            menu->setCommands(isMore ? m_more : m_actions[i].children);
+            menu->setEnabled(e.enabled);
+            widget = menu;
+        } else {
+            auto *button = new DetailActionButton(e.icon, e.title, m_column);
+            button->setTitle(e.title);
+            button->setTone(e.tone);
+            button->setStyle(e.style);
+            button->setBusy(e.busy);
+            button->setActionEnabled(e.enabled);
+            button->setExpands(true);
+            button->setIconPointSize(13.5);
+            button->setTitleInset(9);
+            connect(button, &QAbstractButton::clicked, this, [action = m_actions[i].action] { action(); });
+            widget = button;
+        }
+        widget->setObjectName(QStringLiteral("listSelectionAction-") + e.id);
+        m_columnLayout->addWidget(widget);
+        m_entries.push_back(widget);
+    }
+}
+
+namespace MarkdownExport {
+
+std::optional<QString> write(const QString &path, const QString &text)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return file.errorString();
+    const QByteArray bytes = text.toUtf8();
+    if (file.write(bytes) != bytes.size())
+        return file.errorString();
+    if (!file.commit())
+        return file.errorString();
+    return std::nullopt;
+}
+
+void saveMarkdownFile(const QString &text, const QString &fileName, QWidget *parent)
+{
+    const QString path = QFileDialog::getSaveFileName(parent, QString(), fileName);
+    if (path.isEmpty())
+        return;
+    const std::optional<QString> error = write(path, text);
+    if (!error)
+        return;
+    QMessageBox alert(parent);
+    alert.setText(QObject::tr("Couldn\u2019t finish the selection action. Try again."));
+    alert.setInformativeText(FriendlyError::messageFromText(*error));
+    alert.addButton(QObject::tr("OK"), QMessageBox::AcceptRole);
+    styleAppAlert(alert);
+    alert.exec();
+}
+
+} // namespace MarkdownExport
+
+} // namespace ostrel

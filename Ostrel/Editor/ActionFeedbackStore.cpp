@@ -1,0 +1,75 @@
+#include "Ostrel/Editor/ActionFeedbackStore.h"
+
+#include "OstrelKit/Support/FriendlyError.h"
+
+#include <QtCore/QPointer>
+
+namespace ostrel {
+
+void ActionFeedbackStore::add(Entry entry, const std::optional<QString> &key)
+{
+    if (key)
+        m_keys.insert(*key, entry.id);
+    m_entries.push_back(std::move(entry));
+    emit changed();
+}
+
+void ActionFeedbackStore::dismiss(const QUuid &id)
+{
+    const auto before = m_entries.size();
+    std::erase_if(m_entries, [&](const Entry &e) { return e.id == id; });
+    for (auto it = m_keys.begin(); it != m_keys.end();) {
+        if (it.value() == id)
+            it = m_keys.erase(it);
+        else
+            ++it;
+    }
+    if (m_entries.size() != before)
+        emit changed();
+}
+
+void ActionFeedbackStore::dismissByKey(const QString &key)
+{
+    if (auto id = entryForKey(key))
+        dismiss(*id);
+}
+
+std::optional<QUuid> ActionFeedbackStore::entryForKey(const QString &key) const
+{
+    const auto it = m_keys.constFind(key);
+    if (it == m_keys.cend())
+        return std::nullopt;
+    return it.value();
+}
+
+QCoro::Task<> ActionFeedbackStore::activateUndo(QUuid id)
+{
+    const auto it = std::find_if(m_entries.begin(), m_entries.end(), [&](const Entry &e) { return e.id == id; });
+    if (it == m_entries.end() || !it->undo || owner() != it->owner)
+        co_return;
+    const Entry entry = *it;
+    dismiss(id);
+    QPointer<ActionFeedbackStore> self(this);
+    std::exception_ptr failure;
+    try {
+        co_await entry.undo();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure || !self || FriendlyError::isCancellation(failure) || self->owner() != entry.owner)
+        co_return;
+    FeedbackCardContent card;
+    card.symbol = QStringLiteral("exclamationmark.triangle");
+    card.tone = ActionTone::destructive;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const WritingChangeError &e) {
+        card.headline = e.kind == WritingChangeError::Kind::changed ? QStringLiteral("This item changed after the action. Your latest changes were kept.")
+                                                                     : QStringLiteral("This item is no longer available.");
+    } catch (...) {
+        card.headline = FriendlyError::message(failure);
+    }
+    self->add(Entry{QUuid::createUuid(), entry.owner, card, true, {}});
+}
+
+} // namespace ostrel

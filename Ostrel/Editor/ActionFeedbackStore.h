@@ -1,0 +1,77 @@
+#pragma once
+
+#include "Ostrel/Design/AppPrimaryColor.h"
+
+#include <QCoro/QCoroTask>
+#include <QtCore/QHash>
+#include <QtCore/QObject>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QtCore/QUuid>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace ostrel {
+
+// What one feedback card shows.
+struct FeedbackCardContent {
+    QString headline;
+    QString context;
+    std::optional<QString> timing;
+    QString timingSymbol = QStringLiteral("clock");
+    std::optional<QString> detail;
+    std::optional<QString> primaryLabel;
+    QStringList secondary;
+    bool isTimedDefault = false;
+    std::optional<int> defaultSeconds;
+    bool repeating = false;
+    std::optional<QString> primaryActionID;
+    QHash<QString, QString> secondaryActionIDs;
+    QString symbol;
+    ActionTone tone = ActionTone::neutral;
+};
+
+// The undo of an action could not be done because the item changed after it.
+struct WritingChangeError : std::runtime_error {
+    enum class Kind { changed, unavailable };
+    Kind kind;
+    explicit WritingChangeError(Kind k = Kind::changed) : std::runtime_error("writing change"), kind(k) {}
+};
+
+// The transient feedback cards of the window (an action applied, with its Undo; a failure).
+// Cards belong to an owner (the page that showed them); a caller key finds a caller's card again.
+class ActionFeedbackStore : public QObject {
+    Q_OBJECT
+public:
+    struct Entry {
+        QUuid id;
+        QString owner;
+        FeedbackCardContent content;
+        bool managed = true;
+        // The card's Undo, when it has one.
+        std::function<QCoro::Task<>()> undo;
+    };
+
+    explicit ActionFeedbackStore(QObject *parent = nullptr) : QObject(parent) {}
+
+    std::function<std::optional<QString>()> owner = [] { return std::optional<QString>(); };
+    const std::vector<Entry> &entries() const { return m_entries; }
+
+    void add(Entry entry, const std::optional<QString> &key = std::nullopt);
+    void dismiss(const QUuid &id);
+    void dismissByKey(const QString &key);
+    std::optional<QUuid> entryForKey(const QString &key) const;
+    // The card's primary button: runs its Undo when the owner still matches; a failure shows a
+    // card of its own.
+    QCoro::Task<> activateUndo(QUuid id);
+
+signals:
+    void changed();
+
+private:
+    std::vector<Entry> m_entries;
+    QHash<QString, QUuid> m_keys;
+};
+
+} // namespace ostrel

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QtCore/QObject>
+#include <QtCore/QPointF>
+#include <QtCore/QString>
+#include <QtCore/QMap>
+#include <QtCore/QVariant>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace ostrel {
+
+// The view the editor page runs in, as the coordinator sees it: script evaluation and the few
+// view properties the bridge sets. The web engine view implements it; tests use a recorder.
+class EditorPageView : public QObject {
+    Q_OBJECT
+public:
+    // The script's value; an invalid QVariant when it failed or gave nothing.
+    using Reply = std::function<void(const QVariant &)>;
+
+    explicit EditorPageView(QObject *parent = nullptr) : QObject(parent) {}
+
+    virtual void evaluate(const QString &script) = 0;
+    // The reply runs on the main thread; it is still delivered when the editor that asked is gone.
+    virtual void evaluate(const QString &script, Reply reply) = 0;
+    QCoro::Task<QVariant> evaluateAwaited(QString script);
+
+    virtual bool isInWindow() const { return true; }
+    virtual bool highContrastAppearance() const { return false; }
+    virtual double viewHeight() const { return 0; }
+    // Keyboard focus into the page's view, or out of its window.
+    virtual void focusView() {}
+    virtual void clearWindowFocus() {}
+    virtual void setAlpha(double alpha) { m_alpha = alpha; }
+    virtual void invalidateIntrinsicSize() { emit intrinsicSizeChanged(); }
+    // Hides the floating menu and the page's popups, then makes the content transparent.
+    virtual void coverContent();
+    // The page's popups: the floating menu's state as JSON text (none: hide it) and the page's
+    // own scrolling popups.
+    virtual void applyPopupLayout(const std::optional<QString> &floating, const std::vector<QMap<QString, double>> &regions)
+    {
+        Q_UNUSED(floating);
+        Q_UNUSED(regions);
+    }
+    virtual bool hasFloatingMenu() const { return false; }
+    virtual void focusFloatingToolbar() {}
+    virtual void dismissFloatingMenu() {}
+    // The floating toolbar's last chosen control, in the view's coordinates (top-left origin).
+    virtual std::optional<QPointF> activeControlPoint() const { return std::nullopt; }
+
+    double alpha() const { return m_alpha; }
+    bool sizesToContent = false;
+    double contentHeight = 24;
+    bool contentIsCovered = false;
+    bool scrollLayoutReady = false;
+    // Height the view asks for when it sizes to its content.
+    double intrinsicHeight() const;
+
+signals:
+    void intrinsicSizeChanged();
+
+private:
+    double m_alpha = 1;
+};
+
+} // namespace ostrel

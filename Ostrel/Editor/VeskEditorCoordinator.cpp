@@ -1,0 +1,758 @@
+#include "Ostrel/Editor/VeskEditorCoordinator.h"
+
+#include "Ostrel/Editor/ActionFeedbackStore.h"
+#include "Ostrel/Editor/AppContrast.h"
+#include "Ostrel/Editor/EditorCopyCompletion.h"
+#include "Ostrel/Editor/EditorLinkOpener.h"
+#include "Ostrel/Editor/ImageDropProxy.h"
+#include "Ostrel/Editor/EditorPageView.h"
+#include "Ostrel/Editor/EditorScript.h"
+#include "Ostrel/Editor/EditorState.h"
+#include "OstrelKit/Base/UserDefaults.h"
+#include "OstrelKit/Media/UploadHub.h"
+#include "OstrelKit/Strings/Strings.h"
+#include "OstrelKit/Support/AIWritingAction.h"
+#include "OstrelKit/Support/FailureReporting.h"
+#include "OstrelKit/Support/QuitFlushPass.h"
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonObject>
+#include <QtCore/QCoreApplication>
+#include <QtCore/QSet>
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
+
+namespace ostrel {
+
+namespace {
+
+using Commit = std::function<void(QString, QString)>;
+
+QPointer<VeskEditorCoordinator> &focusedSlot()
+{
+    static QPointer<VeskEditorCoordinator> slot;
+    return slot;
+}
+
+// Blank: nothing but white space, or a lone "#".
+bool isBlankText(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    return trimmed.isEmpty() || trimmed == QLatin1String("#");
+}
+
+QJsonArray stringArray(const QStringList &list)
+{
+    QJsonArray array;
+    for (const QString &s : list)
+        array.append(s);
+    return array;
+}
+
+QString flushScript()
+{
+    return EditorScript::call(QStringLiteral("flushForHost"));
+}
+
+} // namespace
+
+void installCachedLists(EditorServices &services);
+
+EditorServices EditorServices::standard()
+{
+    EditorServices s;
+    s.polishPauseSeconds = [] { return UserDefaults::standard().doubleValue(QStringLiteral("editorPolishPauseSeconds")); };
+    s.reportBridgeFailure = [] { FailureScope::shared().report(FailureOperation::editorBridge); };
+    s.openPreview = [](QString, QString) {};
+    s.openLink = [](QString href, QString) { EditorLinkOpener::open(href); };
+    s.now = [] { return std::chrono::steady_clock::now(); };
+    installCachedLists(s);
+    s.clipboard = [] { return EditorDropContents::from(QGuiApplication::clipboard()->mimeData()); };
+    s.uploads = [] { return UploadHub::shared(); };
+    return s;
+}
+
+VeskEditorCoordinator::VeskEditorCoordinator(EditorPageView *view, EditorServices services, QObject *parent)
+    : QObject(parent), m_view(view), m_services(std::move(services)), m_contrastSource(&AppContrast::shared())
+{
+    m_coverFailsafe.setSingleShot(true);
+    m_coverFailsafe.setInterval(kSwapCoverFailsafe);
+    connect(&m_coverFailsafe, &QTimer::timeout, this, &VeskEditorCoordinator::uncover);
+
+    NotificationCenter &center = NotificationCenter::defaultCenter();
+    QPointer<VeskEditorCoordinator> self(this);
+    auto bind = [self](auto method) {
+        return [self, method](const Notification &n) {
+            if (self)
+                method(self.data(), n);
+        };
+    };
+    m_observers.emplace_back(center, QStringLiteral("ostrelInterfaceContrastChanged"),
+                             bind([](VeskEditorCoordinator *c, const Notification &n) { c->contrastChanged(n); }));
+    m_observers.emplace_back(center, QStringLiteral("ostrelPrimaryColorChanged"),
+                             bind([](VeskEditorCoordinator *c, const Notification &) { c->refreshSystemColors(); }));
+    m_observers.emplace_back(center, QStringLiteral("ziririvi.imageRewritten"),
+                             bind([](VeskEditorCoordinator *c, const Notification &n) { c->imageRewritten(n); }));
+    m_observers.emplace_back(center, QStringLiteral("ostrelQuitFlush"),
+                             bind([](VeskEditorCoordinator *c, const Notification &) { c->quitFlush(); }));
+    // The application ends: one last flush, whose answer is committed even then.
+    if (QCoreApplication::instance())
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] {
+            if (m_view)
+                flushBeforeTeardown();
+        });
+}
+
+VeskEditorCoordinator::~VeskEditorCoordinator() = default;
+
+EditorCopyCompletion &VeskEditorCoordinator::clipboard()
+{
+    if (!m_clipboard)
+        m_clipboard = std::make_unique<EditorCopyCompletion>();
+    return *m_clipboard;
+}
+
+VeskEditorCoordinator *VeskEditorCoordinator::focusedEditor()
+{
+    return focusedSlot().data();
+}
+
+void VeskEditorCoordinator::call(const QString &function, const QStringList &arguments)
+{
+    if (m_view)
+        m_view->evaluate(EditorScript::call(function, arguments));
+}
+
+void VeskEditorCoordinator::copyCallbacks(const EditorInputs &inputs, const EditorEnvironment &environment)
+{
+    m_contrastSource = environment.contrastSource ? environment.contrastSource : &AppContrast::shared();
+    m_contrastActive = environment.contrastActive;
+    m_writingFeedback = environment.feedback;
+    setOnCommit(inputs.onCommit, inputs.documentID);
+    m_callbacks.onPromoteChecklist = inputs.onPromoteChecklist;
+    m_callbacks.onUndoPromotion = inputs.onUndoPromotion;
+    m_callbacks.onAIAction = inputs.onAIAction;
+    m_callbacks.inlineWritingTransform = inputs.inlineWritingTransform;
+    m_callbacks.onEditNoteTags = inputs.onEditNoteTags;
+    m_callbacks.onMeetingContext = inputs.onMeetingContext;
+    m_callbacks.onOpenNoteTag = inputs.onOpenNoteTag;
+    m_callbacks.onRemoveNoteTag = inputs.onRemoveNoteTag;
+    m_callbacks.onFocusChanged = inputs.onFocusChanged;
+    m_callbacks.onCategoryHistoryChange = inputs.onCategoryHistoryChange;
+    m_callbacks.onSuggestNoteCategories = inputs.onSuggestNoteCategories;
+}
+
+void VeskEditorCoordinator::setOnCommit(std::function<void(QString, QString)> onCommit, const QString &documentID)
+{
+    m_onCommit = std::move(onCommit);
+    if (documentID == m_contentDocID)
+        m_contentCommit = m_onCommit;
+}
+
+void VeskEditorCoordinator::create(const EditorInputs &inputs, const EditorEnvironment &environment)
+{
+    if (m_view) {
+        m_view->sizesToContent = inputs.mode == EditorMode::inline_;
+        m_view->invalidateIntrinsicSize();
+    }
+    copyCallbacks(inputs, environment);
+    m_desired = makeDesired(inputs, environment);
+    m_saveKind = inputs.saveKind;
+    m_autofocus = inputs.autofocus;
+    if (inputs.imageDrop)
+        inputs.imageDrop->coordinator = this;
+    // Requests the view already holds were meant for an earlier editor: they count as taken.
+    m_lastInsertID = inputs.insertRequest ? std::optional(inputs.insertRequest->id) : std::nullopt;
+    m_lastCommandID = inputs.commandRequest ? std::optional(inputs.commandRequest->id) : std::nullopt;
+}
+
+void VeskEditorCoordinator::update(const EditorInputs &inputs, const EditorEnvironment &environment)
+{
+    copyCallbacks(inputs, environment);
+    if (m_view) {
+        const bool sizes = inputs.mode == EditorMode::inline_;
+        m_view->sizesToContent = sizes;
+        m_view->invalidateIntrinsicSize();
+    }
+    m_desired = makeDesired(inputs, environment);
+    m_saveKind = inputs.saveKind;
+    m_autofocus = inputs.autofocus;
+    if (inputs.imageDrop)
+        inputs.imageDrop->coordinator = this;
+    apply();
+    m_pendingFocusRequest = std::max(m_pendingFocusRequest, inputs.focusRequest);
+    serveFocusRequest();
+    serveInsert(inputs.insertRequest);
+    queueCommand(inputs.commandRequest, inputs.documentID);
+}
+
+void VeskEditorCoordinator::teardown()
+{
+    stopInlineWriting();
+    flushBeforeTeardown();
+}
+
+// ---- the push -----------------------------------------------------------------------------
+
+void VeskEditorCoordinator::apply()
+{
+    if (!m_ready || !m_view || !m_desired)
+        return;
+    const EditorDesired d = *m_desired;
+    const std::optional<EditorDesired> &a = m_applied;
+    using namespace EditorScript;
+
+    if (!a || a->mode != d.mode)
+        call(QStringLiteral("setMode"), {jsonString(rawValue(d.mode))});
+    if (!a || a->placeholder != d.placeholder || a->bodyPlaceholder != d.bodyPlaceholder)
+        call(QStringLiteral("setPlaceholder"), {jsonString(d.placeholder), jsonString(d.bodyPlaceholder)});
+    if (!a || a->editable != d.editable)
+        call(QStringLiteral("setEditable"), {boolean(d.editable)});
+    if (!a || a->titleFirst != d.titleFirst)
+        call(QStringLiteral("setTitleFirst"), {boolean(d.titleFirst)});
+
+    const double amount = m_contrastSource ? m_contrastSource->presentationAmount() : 0;
+    if (!a || a->themeTokens != d.themeTokens || !m_appliedContrastAmount || *m_appliedContrastAmount != amount) {
+        QMap<QString, QString> merged = d.themeTokens;
+        const auto contrast = EditorTheme::contrastEditorTokens(d.dark, m_view->highContrastAppearance(), amount);
+        for (auto it = contrast.begin(); it != contrast.end(); ++it)
+            merged.insert(it.key(), it.value());
+        QJsonObject tokens;
+        for (auto it = merged.begin(); it != merged.end(); ++it)
+            tokens.insert(it.key(), it.value());
+        call(QStringLiteral("setTheme"), {json(tokens, QStringLiteral("{}"))});
+        m_appliedContrastAmount = amount;
+        m_view->evaluate(QStringLiteral("document.body.classList.add('mac-system-appearance')"));
+    }
+
+    if (!a || a->promotedTitles != d.promotedTitles)
+        call(QStringLiteral("setPromotedTitles"), {json(stringArray(d.promotedTitles), QStringLiteral("[]"))});
+    if (!a || a->pendingPromotions != d.pendingPromotions)
+        call(QStringLiteral("setPendingPromotions"), {json(stringArray(d.pendingPromotions), QStringLiteral("[]"))});
+    if (!a || a->promoteEnabled != d.promoteEnabled)
+        call(QStringLiteral("setPromoteEnabled"), {boolean(d.promoteEnabled)});
+    if (!a || a->aiActionIDs != d.aiActionIDs)
+        call(QStringLiteral("setAIActions"), {json(stringArray(d.aiActionIDs), QStringLiteral("[]"))});
+    if (!a || a->aiActionIDs != d.aiActionIDs || a->editable != d.editable || a->isSecure != d.isSecure
+        || a->allowsRemoteRequests != d.allowsRemoteRequests)
+        pushInlineWritingActions(d);
+    if (!a || a->blockTools != d.blockTools)
+        call(QStringLiteral("setBlockTools"), {boolean(d.blockTools)});
+    if (!a || a->isSecure != d.isSecure || a->allowsRemoteRequests != d.allowsRemoteRequests) {
+        call(QStringLiteral("setSecure"), {boolean(d.isSecure || !d.allowsRemoteRequests)});
+        call(QStringLiteral("setLinkHoverEnabled"), {boolean(d.allowsRemoteRequests)});
+    }
+
+    // Content: while the user types (focused), the host's copy is never pushed back unless the
+    // host raises the version or switches the document.
+    if (!a) {
+        loadContent(d);
+    } else {
+        const bool documentChanged = a->documentID != d.documentID;
+        const bool versionChanged = documentChanged || a->contentVersion != d.contentVersion;
+        if (versionChanged || !m_focused) {
+            if (documentChanged) {
+                if (!m_contentDocID.isEmpty())
+                    swapDocument();
+                else if (!m_swapInFlight)
+                    loadContent(d);
+            } else if (m_lastMarkdown != d.markdown && !m_swapInFlight) {
+                loadContent(d);
+            }
+        }
+    }
+
+    if (!a || a->meetingContext != d.meetingContext)
+        call(QStringLiteral("setMeetingContext"), {boolean(d.meetingContext), jsonString(Strings::App::moreContext())});
+    if (!a || a->noteTags != d.noteTags || a->tagContext != d.tagContext || a->categorySuggestionsEnabled != d.categorySuggestionsEnabled)
+        pushNoteTags(d);
+    if (!a || a->categorySuggestionBusy != d.categorySuggestionBusy)
+        call(QStringLiteral("setCategorySuggestionBusy"), {boolean(d.categorySuggestionBusy)});
+
+    m_applied = d;
+    runPendingCommand();
+    serveFocusRequest();
+}
+
+void VeskEditorCoordinator::pushInlineWritingActions(const EditorDesired &d)
+{
+    QJsonArray entries;
+    const bool offered = d.editable && !d.isSecure && (d.allowsRemoteRequests || m_callbacks.inlineWritingTransform);
+    if (offered) {
+        for (AIWritingAction action : AIWritingActions::allCaseList()) {
+            const QString raw = AIWritingActions::rawValue(action);
+            if (d.aiActionIDs.contains(raw))
+                entries.append(QJsonObject{{QStringLiteral("id"), raw}, {QStringLiteral("title"), AIWritingActions::title(action)}});
+        }
+    }
+    const double pause = inlineWritingPauseMilliseconds(m_services.polishPauseSeconds ? m_services.polishPauseSeconds() : std::nullopt);
+    call(QStringLiteral("setInlineWritingActions"),
+         {EditorScript::json(entries, QStringLiteral("[]")), EditorScript::number(pause), EditorScript::jsonString(Strings::App::polish())});
+    if (entries.isEmpty())
+        stopInlineWriting();
+}
+
+void VeskEditorCoordinator::pushNoteTags(const EditorDesired &d)
+{
+    using namespace EditorScript;
+    const bool task = d.tagContext == EditorTagContext::task;
+    QString tags = QStringLiteral("null");
+    QJsonObject removeLabels;
+    if (d.noteTags) {
+        tags = json(stringArray(*d.noteTags), QStringLiteral("null"));
+        for (const QString &tag : *d.noteTags)
+            removeLabels.insert(tag, task ? QStringLiteral("Remove tag ") + tag : Strings::Categories::removeFromCategoryText(tag));
+    }
+    call(QStringLiteral("setNoteTags"),
+         {tags, jsonString(task ? Strings::App::tagsOnThisTask() : Strings::Categories::categoriesOnThisNote()),
+          json(removeLabels, QStringLiteral("{}")), jsonString(task ? Strings::App::addTag() : Strings::Categories::addCategory()), boolean(task),
+          d.categorySuggestionsEnabled ? jsonString(Strings::Categories::suggestCategories()) : QStringLiteral("null")});
+}
+
+void VeskEditorCoordinator::serveInsert(const std::optional<EditorInsert> &request)
+{
+    if (!request || request->id == m_lastInsertID)
+        return;
+    m_lastInsertID = request->id;
+    call(QStringLiteral("insertMarkdown"), {EditorScript::jsonString(request->markdown)});
+}
+
+void VeskEditorCoordinator::queueCommand(const std::optional<EditorCommand> &request, const QString &documentID)
+{
+    if (!request || request->id == m_lastCommandID)
+        return;
+    m_lastCommandID = request->id;
+    m_pendingCommand = std::make_pair(*request, documentID);
+    runPendingCommand();
+}
+
+// ---- documents ------------------------------------------------------------------------------
+
+void VeskEditorCoordinator::loadContent(const EditorDesired &desired)
+{
+    if (!m_view)
+        return;
+    m_view->scrollLayoutReady = false;
+    stopInlineWriting();
+    if (m_writingFeedback)
+        m_writingFeedback->dismissByKey(QStringLiteral("inline-writing:") + m_contentDocID);
+    ++m_generation;
+    m_contentDocID = desired.documentID;
+    m_lastMarkdown = desired.markdown;
+    m_contentCommit = m_onCommit;
+    call(QStringLiteral("setMarkdown"), {EditorScript::jsonString(desired.markdown), EditorScript::integer(m_generation)});
+    if (m_autofocus && !m_didAutofocus && desired.editable) {
+        m_didAutofocus = true;
+        QPointer<VeskEditorCoordinator> self(this);
+        QMetaObject::invokeMethod(this, [self] {
+            if (self && self->m_view)
+                self->call(QStringLiteral("autofocusNote"));
+        }, Qt::QueuedConnection);
+    }
+}
+
+void VeskEditorCoordinator::swapDocument()
+{
+    if (m_swapInFlight || !m_view)
+        return;
+    m_swapInFlight = true;
+    const QString outgoingID = m_contentDocID;
+    const QString outgoingMarkdown = m_lastMarkdown;
+    Commit outgoingCommit = m_contentCommit;
+    stopInlineWriting();
+    if (m_writingFeedback)
+        m_writingFeedback->dismissByKey(QStringLiteral("inline-writing:") + outgoingID);
+    ++m_generation;
+    m_contentDocID = m_desired ? m_desired->documentID : QString();
+    m_lastMarkdown = m_desired ? m_desired->markdown : QString();
+    m_contentCommit = m_onCommit;
+    m_view->coverContent();
+    m_coverFailsafe.start();
+    QPointer<VeskEditorCoordinator> self(this);
+    m_view->evaluate(EditorScript::call(QStringLiteral("swapDocument"), {EditorScript::jsonString(m_lastMarkdown), EditorScript::integer(m_generation)}),
+                     [self, outgoingMarkdown, outgoingCommit, outgoingID](const QVariant &reply) {
+                         // The outgoing document's text reaches its host even when this editor is gone.
+                         if (!self) {
+                             if (reply.typeId() == QMetaType::QString && reply.toString() != outgoingMarkdown && outgoingCommit)
+                                 outgoingCommit(outgoingID, reply.toString());
+                             return;
+                         }
+                         QMetaObject::invokeMethod(self, [self, reply, outgoingMarkdown, outgoingCommit, outgoingID] {
+                             if (self)
+                                 self->finishSwap(reply, outgoingMarkdown, outgoingCommit, outgoingID);
+                         }, Qt::QueuedConnection);
+                     });
+}
+
+void VeskEditorCoordinator::finishSwap(const QVariant &reply, const QString &outgoingMarkdown, std::function<void(QString, QString)> outgoingCommit,
+                                       const QString &outgoingID)
+{
+    m_swapInFlight = false;
+    runPendingCommand();
+    if (reply.typeId() == QMetaType::QString && reply.toString() != outgoingMarkdown && outgoingCommit)
+        outgoingCommit(outgoingID, reply.toString());
+    if (!m_desired || m_desired->documentID == m_contentDocID) {
+        serveFocusRequest();
+    } else if (m_view) {
+        swapDocument();
+    } else {
+        serveFocusRequest();
+    }
+}
+
+void VeskEditorCoordinator::uncover()
+{
+    m_coverFailsafe.stop();
+    if (!m_view)
+        return;
+    m_view->contentIsCovered = false;
+    m_view->scrollLayoutReady = true;
+    NotificationCenter::defaultCenter().post(QStringLiteral("ostrel.sessionScrollLayoutReady"), m_view.data());
+    emit scrollLayoutReady();
+    m_view->setAlpha(1);
+}
+
+void VeskEditorCoordinator::serveFocusRequest()
+{
+    if (m_servedFocusRequest >= m_pendingFocusRequest || !m_ready || m_swapInFlight || m_focusScheduled || !m_desired
+        || m_desired->documentID != m_contentDocID || !m_view)
+        return;
+    m_focusScheduled = true;
+    QPointer<VeskEditorCoordinator> self(this);
+    QMetaObject::invokeMethod(this, [self] {
+        if (self && self->m_view)
+            self->performBodyFocus();
+    }, Qt::QueuedConnection);
+}
+
+void VeskEditorCoordinator::performBodyFocus()
+{
+    m_focusScheduled = false;
+    if (!m_ready || m_swapInFlight || !m_desired || m_desired->documentID != m_contentDocID)
+        return;
+    m_servedFocusRequest = m_pendingFocusRequest;
+    m_view->focusView();
+    call(QStringLiteral("focusBody"));
+}
+
+void VeskEditorCoordinator::runPendingCommand()
+{
+    if (!m_ready || m_swapInFlight || !m_view || !m_pendingCommand)
+        return;
+    const auto [command, documentID] = *m_pendingCommand;
+    if (!m_desired || documentID != m_desired->documentID) {
+        m_pendingCommand.reset();   // meant for a document the host has left
+        return;
+    }
+    if (m_contentDocID != documentID)
+        return;
+    m_pendingCommand.reset();
+    m_view->focusView();
+    if (command.name == QLatin1String("editNoteTags"))
+        call(QStringLiteral("editNoteTags"));
+    else if ((command.name == QLatin1String("recordCategoryChange") || command.name == QLatin1String("undoCategoryChange")) && command.argument)
+        call(command.name, {EditorScript::jsonString(*command.argument)});
+    else
+        call(QStringLiteral("executeBlock"), {EditorScript::jsonString(command.name)});
+}
+
+// ---- flushing -------------------------------------------------------------------------------
+
+QCoro::Task<bool> VeskEditorCoordinator::flushForHost()
+{
+    if (!m_view || m_contentDocID.isEmpty())
+        co_return false;
+    const QString document = m_contentDocID;
+    const qint64 generation = m_generation;
+    QPointer<VeskEditorCoordinator> self(this);
+    QPointer<EditorPageView> view = m_view;
+    const QVariant reply = co_await view->evaluateAwaited(flushScript());
+    if (!self)
+        co_return false;
+    if (!reply.isValid()) {
+        m_services.reportBridgeFailure();
+        co_return false;
+    }
+    if (reply.typeId() != QMetaType::QString)
+        co_return false;
+    // The page moved to another document meanwhile: the reply is stale.
+    if (m_contentDocID != document || m_generation != generation)
+        co_return false;
+    const QString text = reply.toString();
+    if (text == m_lastMarkdown)
+        co_return true;
+    if (isBlankText(text) && isBlankText(m_lastMarkdown))
+        co_return true;
+    m_lastMarkdown = text;
+    if (m_contentCommit)
+        m_contentCommit(document, text);
+    co_return true;
+}
+
+void VeskEditorCoordinator::flushBeforeTeardown()
+{
+    if (m_contentDocID.isEmpty() || !m_view)
+        return;
+    const QString known = m_lastMarkdown;
+    const Commit commit = m_contentCommit;
+    const QString document = m_contentDocID;
+    m_view->evaluate(EditorScript::call(QStringLiteral("flushForHost")), [known, commit, document](const QVariant &reply) {
+        if (reply.typeId() != QMetaType::QString || reply.toString() == known || !commit)
+            return;
+        commit(document, reply.toString());
+    });
+}
+
+void VeskEditorCoordinator::quitFlush()
+{
+    if (!m_view || m_contentDocID.isEmpty())
+        return;
+    QuitFlushPass &pass = QuitFlushPass::shared();
+    const std::optional<QUuid> passID = pass.join();
+    const QString document = m_contentDocID;
+    const QString known = m_lastMarkdown;
+    const Commit commit = m_contentCommit;
+    m_view->evaluate(EditorScript::call(QStringLiteral("flushForHost")), [passID, document, known, commit](const QVariant &reply) {
+        if (reply.typeId() == QMetaType::QString && reply.toString() != known && commit)
+            commit(document, reply.toString());
+        QuitFlushPass::shared().participantDone(passID);
+    });
+}
+
+void VeskEditorCoordinator::flushFocusedMeetingNotes()
+{
+    VeskEditorCoordinator *editor = focusedEditor();
+    if (!editor || editor->m_saveKind != server::SaveKind::meetingNotes || !editor->m_view)
+        return;
+    QPointer<EditorPageView> view = editor->m_view;
+    [](QPointer<VeskEditorCoordinator> editor, QPointer<EditorPageView> view) -> QCoro::Task<> {
+        co_await editor->flushForHost();
+        if (view)
+            view->clearWindowFocus();
+    }(editor, view);
+}
+
+// ---- process notifications ----------------------------------------------------------------
+
+void VeskEditorCoordinator::contrastChanged(const Notification &notification)
+{
+    if (!m_contrastSource || notification.object != static_cast<const void *>(m_contrastSource.data()))
+        return;
+    if (!m_contrastActive || !m_view || !m_view->isInWindow() || m_contrastUpdateScheduled)
+        return;
+    m_contrastUpdateScheduled = true;
+    QPointer<VeskEditorCoordinator> self(this);
+    QMetaObject::invokeMethod(this, [self] {
+        if (!self)
+            return;
+        self->m_contrastUpdateScheduled = false;
+        if (self->m_contrastActive && self->m_view && self->m_view->isInWindow())
+            self->apply();
+    }, Qt::QueuedConnection);
+}
+
+void VeskEditorCoordinator::refreshSystemColors()
+{
+    if (!m_desired || !m_view)
+        return;
+    m_desired->themeTokens = EditorTheme::colorTokens(m_desired->dark, m_view->highContrastAppearance(), m_desired->appIdentity.has_value());
+    apply();
+}
+
+void VeskEditorCoordinator::imageRewritten(const Notification &notification)
+{
+    const QVariant from = notification.userInfo.value(QStringLiteral("from"));
+    const QVariant to = notification.userInfo.value(QStringLiteral("to"));
+    if (from.typeId() != QMetaType::QString || to.typeId() != QMetaType::QString || !m_view)
+        return;
+    call(QStringLiteral("replaceRef"), {EditorScript::jsonString(from.toString()), EditorScript::jsonString(to.toString())});
+}
+
+// ---- page messages --------------------------------------------------------------------------
+
+void VeskEditorCoordinator::receive(const QJsonValue &body)
+{
+    std::optional<EditorPageMessage> message = EditorPageMessage::decode(body);
+    if (!message)
+        return;
+    QPointer<VeskEditorCoordinator> self(this);
+    QMetaObject::invokeMethod(this, [self, message = std::move(*message)]() mutable {
+        if (self)
+            self->handleMessage(std::move(message));
+    }, Qt::QueuedConnection);
+}
+
+bool VeskEditorCoordinator::isStale(const EditorPageMessage &message) const
+{
+    return message.gen && *message.gen != m_generation;
+}
+
+QCoro::Task<> VeskEditorCoordinator::handleMessage(EditorPageMessage message)
+{
+    const bool current = message.gen && *message.gen == m_generation;
+    if (message.type == QLatin1String("suggestNoteCategories") && current && m_desired && m_desired->categorySuggestionsEnabled) {
+        if (m_callbacks.onSuggestNoteCategories)
+            m_callbacks.onSuggestNoteCategories();
+        co_return;
+    }
+    if (message.type == QLatin1String("categoryHistory") && current && message.action && message.applied) {
+        if (m_callbacks.onCategoryHistoryChange)
+            m_callbacks.onCategoryHistoryChange(m_contentDocID, *message.action, *message.applied);
+        co_return;
+    }
+    if (message.copyPayload) {
+        if (current) {
+            co_await clipboard().completeCopy(*message.copyPayload, m_desired ? m_desired->allowsRemoteRequests : true);
+        }
+        co_return;
+    }
+    if (message.type == QLatin1String("popupLayout")) {
+        if (m_view)
+            m_view->applyPopupLayout(message.floating, message.regions.value_or(std::vector<QMap<QString, double>>{}));
+        co_return;
+    }
+    if (message.type == QLatin1String("focusSelectionToolbar")) {
+        if (m_view && m_view->hasFloatingMenu())
+            m_view->focusFloatingToolbar();
+        co_return;
+    }
+    dispatchMessage(message);
+}
+
+void VeskEditorCoordinator::dispatchMessage(const EditorPageMessage &m)
+{
+    const bool stale = isStale(m);
+    const QString &type = m.type;
+    if (type == QLatin1String("ready")) {
+        m_ready = true;
+        m_applied.reset();
+        apply();
+    } else if (type == QLatin1String("change")) {
+        if (!m.markdown || stale || *m.markdown == m_lastMarkdown)
+            return;
+        m_lastMarkdown = *m.markdown;
+        if (m_contentCommit)
+            m_contentCommit(m_contentDocID, *m.markdown);
+    } else if (type == QLatin1String("focus")) {
+        m_focused = true;
+        focusedSlot() = this;
+        if (!stale && m_callbacks.onFocusChanged)
+            m_callbacks.onFocusChanged(m_contentDocID, true);
+    } else if (type == QLatin1String("blur")) {
+        m_focused = false;
+        if (focusedSlot() == this)
+            focusedSlot() = nullptr;
+        if (stale)
+            return;
+        if (m.markdown && *m.markdown != m_lastMarkdown) {
+            m_lastMarkdown = *m.markdown;
+            if (m_contentCommit)
+                m_contentCommit(m_contentDocID, *m.markdown);
+        }
+        if (m_callbacks.onFocusChanged)
+            m_callbacks.onFocusChanged(m_contentDocID, false);
+    } else if (type == QLatin1String("swapped")) {
+        if (!stale)
+            uncover();
+    } else if (type == QLatin1String("height")) {
+        if (!m.px || stale || !m_view)
+            return;
+        const double old = m_view->contentHeight;
+        m_view->contentHeight = *m.px;
+        if (std::abs(*m.px - old) > 0.5)
+            m_view->invalidateIntrinsicSize();
+        if (m_view->contentIsCovered)
+            return;
+        m_view->scrollLayoutReady = true;
+        NotificationCenter::defaultCenter().post(QStringLiteral("ostrel.sessionScrollLayoutReady"), m_view.data());
+        emit scrollLayoutReady();
+    } else if (type == QLatin1String("runtimeFailure")) {
+        if (!stale)
+            m_services.reportBridgeFailure();
+    } else if (type == QLatin1String("meetingContext")) {
+        if (stale || !m.markdown || m.markdown->isEmpty() || !m.anchor)
+            return;
+        if (m_callbacks.onMeetingContext)
+            m_callbacks.onMeetingContext(m.markdown->left(kMeetingContextLimit), *m.anchor);
+    } else if (type == QLatin1String("dismissMeetingContext")) {
+        if (!stale && m_callbacks.onMeetingContext)
+            m_callbacks.onMeetingContext(QString(), QRectF());
+    } else if (type == QLatin1String("editNoteTags")) {
+        if (!stale && m.anchor && m_callbacks.onEditNoteTags)
+            m_callbacks.onEditNoteTags(*m.anchor);
+    } else if (type == QLatin1String("openNoteTag")) {
+        if (!stale && m.tag && m_callbacks.onOpenNoteTag)
+            m_callbacks.onOpenNoteTag(*m.tag);
+    } else if (type == QLatin1String("removeNoteTag")) {
+        if (!stale && m.tag && m_callbacks.onRemoveNoteTag)
+            m_callbacks.onRemoveNoteTag(*m.tag);
+    } else if (type == QLatin1String("aiAction")) {
+        if (m.action && m_callbacks.onAIAction)
+            m_callbacks.onAIAction(*m.action);
+    } else if (type == QLatin1String("previewImage")) {
+        if (!m.src || m.src->isEmpty())
+            return;
+        if (m_view && m_view->hasFloatingMenu()) {
+            m_view->dismissFloatingMenu();
+            m_view->evaluate(EditorScript::optionalCall(QStringLiteral("dismissPopupMenus")));
+        }
+        m_services.openPreview(*m.src, QString());
+    } else if (type == QLatin1String("openMedia")) {
+        if (m.src && !m.src->isEmpty())
+            m_services.openPreview(*m.src, m.name.value_or(QString()));
+    } else if (type == QLatin1String("openLink")) {
+        if (m.href)
+            m_services.openLink(*m.href, m.name.value_or(QString()));
+    } else if (type == QLatin1String("linkQuery")) {
+        if (m.token)
+            answerLinkQuery(m.q.value_or(QString()), *m.token);
+    } else if (type == QLatin1String("linkPreview")) {
+        if (m.href && m.token)
+            answerLinkPreview(*m.href, *m.token);
+    } else if (type == QLatin1String("promoteQuery")) {
+        sendPromoteOptions(this);
+    } else if (type == QLatin1String("inlineWritingMenu")) {
+        if (!stale && m.anchor)
+            showInlineWritingMenu(*m.anchor);
+    } else if (type == QLatin1String("inlineWriting")) {
+        if (!stale && m.markdown)
+            startInlineWriting(*m.markdown);
+    } else if (type == QLatin1String("cancelInlineWriting")) {
+        if (!stale)
+            cancelInlineWriting(m.markdown);
+    } else if (type == QLatin1String("pickImage")) {
+        pickImages();
+    } else if (type == QLatin1String("pasteImage")) {
+        if (m_services.clipboard)
+            insertImages(m_services.clipboard(), false);
+    } else if (type == QLatin1String("dropImage")) {
+        if (acceptDropNow())
+            insertImages(m_dragPasteboard, false);
+    } else if (type == QLatin1String("pickMedia")) {
+        if (m.mediaKind == QLatin1String("pdf") || m.mediaKind == QLatin1String("audio"))
+            pickMedia(m.mediaKind == QLatin1String("audio"));
+    } else if (type == QLatin1String("pasteMedia")) {
+        if (m_services.clipboard)
+            insertMedia(m_services.clipboard(), false);
+    } else if (type == QLatin1String("dropMedia")) {
+        if (acceptDropNow())
+            insertMedia(m_dragPasteboard, false);
+    } else if (type == QLatin1String("promoteChecklist")) {
+        if (m.items && !m.items->isEmpty() && m_callbacks.onPromoteChecklist)
+            m_callbacks.onPromoteChecklist(*m.items, m.listID);
+    } else if (type == QLatin1String("undoPromotion")) {
+        if (m.items && !m.items->isEmpty() && m_callbacks.onUndoPromotion)
+            m_callbacks.onUndoPromotion(*m.items);
+    }
+}
+
+bool VeskEditorCoordinator::acceptDropNow()
+{
+    const auto now = m_services.now();
+    if (m_lastDropEventAt && now - *m_lastDropEventAt <= kDropWindow)
+        return false;
+    m_lastDropEventAt = now;
+    return true;
+}
+
+} // namespace ostrel

@@ -1,0 +1,262 @@
+#pragma once
+
+#include "Ostrel/Editor/EditorPageMessage.h"
+#include "Ostrel/Editor/EditorDropContents.h"
+#include "OstrelKit/Media/MediaKind.h"
+#include "Ostrel/Editor/EditorState.h"
+#include "OstrelKit/Base/Cancellation.h"
+#include "OstrelKit/Base/NotificationCenter.h"
+#include "OstrelKit/Models/MeetingOut.h"
+#include "OstrelKit/Models/NoteOut.h"
+#include "OstrelKit/Models/ServiceResults.h"
+#include "OstrelKit/Models/TaskListOut.h"
+
+#include <QCoro/QCoroTask>
+#include <QtCore/QDateTime>
+#include <QtCore/QJsonArray>
+#include <QtCore/QObject>
+#include <QtCore/QPointF>
+#include <QtCore/QPointer>
+#include <QtCore/QTimer>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace ostrel {
+
+class AppContrast;
+class EditorPageView;
+class ActionFeedbackStore;
+struct FeedbackCardContent;
+class EditorCopyCompletion;
+class ServerClient;
+class UploadHub;
+
+// What the editor reaches outside itself; every member has a working default, tests replace them.
+struct EditorServices {
+    // "editorPolishPauseSeconds" of the standard defaults.
+    std::function<std::optional<double>()> polishPauseSeconds;
+    // A failure of the bridge (operation editorBridge).
+    std::function<void()> reportBridgeFailure;
+    // The media preview of an image or attachment.
+    std::function<void(QString src, QString name)> openPreview;
+    // Links the page opens: in-app routes, the browser, mail.
+    std::function<void(QString href, QString name)> openLink;
+    // Monotonic "now" of the drop guard.
+    std::function<std::chrono::steady_clock::time_point()> now;
+
+    // The service's lists and link previews; none (or a failed request) falls back to the cache.
+    std::function<QCoro::Task<std::optional<std::vector<NoteOut>>>()> fetchNotes;
+    std::function<QCoro::Task<std::optional<std::vector<MeetingOut>>>()> fetchMeetings;
+    std::function<QCoro::Task<std::optional<std::vector<TaskListOut>>>()> fetchTaskLists;
+    std::function<QCoro::Task<std::optional<LinkPreviewOut>>(QString)> fetchLinkPreview;
+    // The cached lists (kind notes / meetings / taskLists, id "all").
+    std::function<std::optional<std::vector<NoteOut>>()> cachedNotes;
+    std::function<std::optional<std::vector<MeetingOut>>()> cachedMeetings;
+    std::function<std::optional<std::vector<TaskListOut>>()> cachedTaskLists;
+
+    // The general clipboard, read when the page asks to paste.
+    std::function<EditorDropContents()> clipboard;
+    // Lets the user choose files (images, or audio / PDF); answers with their paths, or nothing.
+    std::function<void(QString kind, std::function<void(QStringList)>)> chooseFiles;
+    // Text of a picture or a PDF for the upload queue; none: no text is extracted.
+    std::function<QCoro::Task<QString>(QByteArray)> imageText;
+    std::function<QCoro::Task<QString>(QByteArray)> pdfText;
+    // The service's rewrite of a text by an AI writing action (action, text, note id).
+    std::function<QCoro::Task<QString>(QString, QString, std::optional<QString>)> aiTransform;
+    // The native menu of inline-writing actions at a point of the view; answers with the chosen
+    // action's raw value, or nothing.
+    std::function<void(EditorPageView *, QPointF, QList<std::pair<QString, QString>>, std::function<void(QString)>)> showActionMenu;
+    // The upload queue (the shared one by default); none: nothing is queued.
+    std::function<UploadHub *()> uploads;
+
+    static EditorServices standard();
+    // The standard services with the service's requests made through `client`.
+    static EditorServices withServer(std::shared_ptr<const ServerClient> client);
+};
+
+// The native side of one editor page: what the page should show and what it was last told, the
+// document it holds and its generation, the host's callbacks, and the handling of every page
+// message. Main thread only. The page is held weakly: once it is gone every call does nothing.
+class VeskEditorCoordinator : public QObject {
+    Q_OBJECT
+public:
+    explicit VeskEditorCoordinator(EditorPageView *view, EditorServices services = EditorServices::standard(), QObject *parent = nullptr);
+    ~VeskEditorCoordinator() override;
+
+    // The view's creation: takes the inputs without pushing (the page is not ready yet); requests
+    // that already exist count as taken.
+    void create(const EditorInputs &inputs, const EditorEnvironment &environment);
+    // Every later update of the view.
+    void update(const EditorInputs &inputs, const EditorEnvironment &environment);
+    // The view leaves: stops inline writing and sends the final flush.
+    void teardown();
+
+    // A message posted by the page; handled later on the main thread, in arrival order.
+    void receive(const QJsonValue &body);
+    // Handles a decoded message now (the queued step of receive).
+    QCoro::Task<> handleMessage(EditorPageMessage message);
+
+    // Asks the page for its text and commits it when it changed; true when the host's copy of
+    // the shown document is up to date afterwards.
+    QCoro::Task<bool> flushForHost();
+    // Fire-and-forget flush whose answer is committed even after the editor is gone.
+    void flushBeforeTeardown();
+
+    // The coordinator whose editor has keyboard focus (set by the page's focus and blur).
+    static VeskEditorCoordinator *focusedEditor();
+    // Flushes the focused editor when it edits meeting notes, then takes focus from it.
+    static void flushFocusedMeetingNotes();
+
+    // Pushes what changed since the last push.
+    void apply();
+    // The system's colours or the accent choice changed: a fresh colour table, pushed at once.
+    void refreshSystemColors();
+
+    EditorPageView *view() const { return m_view.data(); }
+    const EditorServices &services() const { return m_services; }
+    bool ready() const { return m_ready; }
+    bool focused() const { return m_focused; }
+    qint64 generation() const { return m_generation; }
+    const QString &contentDocID() const { return m_contentDocID; }
+    const QString &lastMarkdown() const { return m_lastMarkdown; }
+    const std::optional<EditorDesired> &desired() const { return m_desired; }
+    const std::optional<EditorDesired> &applied() const { return m_applied; }
+    bool swapInFlight() const { return m_swapInFlight; }
+    server::SaveKind saveKind() const { return m_saveKind; }
+    bool contrastUpdateScheduled() const { return m_contrastUpdateScheduled; }
+    EditorCopyCompletion &clipboard();
+    std::optional<std::pair<EditorCommand, QString>> pendingCommand() const { return m_pendingCommand; }
+
+    // The drop guard shared by the page's drop messages and the host's drop target: true (and
+    // the time moved on) when more than 0.8 s passed since the last accepted drop.
+    bool acceptDropNow();
+
+    static constexpr std::chrono::milliseconds kSwapCoverFailsafe{400};
+    static constexpr std::chrono::milliseconds kDropWindow{800};
+    static constexpr int kMeetingContextLimit = 1500;
+
+signals:
+    // "ostrel.sessionScrollLayoutReady" is also posted on the notification centre.
+    void scrollLayoutReady();
+
+public:
+    // Media and images into the document: stored locally, shown through their local URL, queued
+    // for upload unless the note is locked.
+    void insertLocalImage(const QByteArray &data, bool hostDrop);
+    void insertLocalMedia(const QByteArray &data, MediaKind kind, const QString &name, bool hostDrop);
+    void embedMediaFile(const QString &path, std::optional<MediaKind> kind, bool hostDrop);
+    void insertImages(const EditorDropContents &board, bool hostDrop);
+    int insertMedia(const EditorDropContents &board, bool hostDrop);
+    // A web address dropped on the host view, kept as a reference.
+    void insertImageReference(const QString &address);
+    // A drag over the web view that carries media files: taken here, caret moved to the point.
+    bool handleMediaDrag(const EditorDropContents &board, QPointF point);
+    // A drop on the host page around the editor; true when taken (also a duplicate of one just
+    // handled).
+    bool handleHostDrop(const EditorDropContents &board);
+    // The drag's contents the page reported as dropped ("dropImage", "dropMedia").
+    void setDragPasteboard(EditorDropContents board) { m_dragPasteboard = std::move(board); }
+
+    // Inline writing: the page's request (JSON text of {id, action, text}), the page's cancel.
+    void startInlineWriting(const QString &requestJSON);
+    void cancelInlineWriting(const std::optional<QString> &id);
+    void showInlineWritingMenu(const QRectF &anchor);
+    std::optional<QString> inlineWritingID() const { return m_inlineWritingID; }
+    // Undoes a rewrite the page applied, while the same document and generation are shown.
+    static QCoro::Task<> undoInlineWriting(QPointer<VeskEditorCoordinator> self, QString id, QString documentID, qint64 generation);
+
+    // Link targets among the user's notes and meetings (at most 8, notes first).
+    static QJsonArray linkResults(const QString &query, const std::vector<NoteOut> &notes, const std::vector<MeetingOut> &meetings);
+    static QJsonArray promotionTargets(const std::vector<TaskListOut> &lists);
+
+private:
+    bool isStale(const EditorPageMessage &message) const;
+    void answerLinkQuery(const QString &q, qint64 token);
+    void answerLinkPreview(const QString &href, qint64 token);
+    static QCoro::Task<> searchLinkTargets(QPointer<VeskEditorCoordinator> self, QString q, qint64 token);
+    static QCoro::Task<> fetchLinkPreview(QPointer<VeskEditorCoordinator> self, QString href, qint64 token);
+    static QCoro::Task<> sendPromoteOptions(QPointer<VeskEditorCoordinator> self);
+    void deliverLinkResults(qint64 token, const QJsonArray &results);
+    void deliverLinkPreview(qint64 token, const QString &text);
+    void deliverPromoteOptions(const QJsonArray &targets);
+    struct InlineWriting {
+        QString id;
+        QString action;
+        QString text;
+        std::optional<QString> noteID;
+        QString documentID;
+        qint64 generation = 0;
+        QPointer<ActionFeedbackStore> feedback;
+        QString owner;
+        QString key;
+    };
+    static QCoro::Task<> runInlineWriting(QPointer<VeskEditorCoordinator> self, InlineWriting request, CancellationToken cancel);
+    bool isCurrent(const InlineWriting &request) const;
+    void showInlineWritingCard(const InlineWriting &request, const FeedbackCardContent &card, bool undoable);
+    bool inlineWritingAllowed() const;
+    void stopInlineWriting();
+    void pickImages();
+    void pickMedia(bool audio);
+    void extractText(std::function<QCoro::Task<QString>(QByteArray)> producer, QByteArray data, QString stem);
+    void dispatchMessage(const EditorPageMessage &message);
+    void copyCallbacks(const EditorInputs &inputs, const EditorEnvironment &environment);
+    void setOnCommit(std::function<void(QString, QString)> onCommit, const QString &documentID);
+    void call(const QString &function, const QStringList &arguments = {});
+
+    void loadContent(const EditorDesired &desired);
+    void swapDocument();
+    void finishSwap(const QVariant &reply, const QString &outgoingMarkdown, std::function<void(QString, QString)> outgoingCommit,
+                    const QString &outgoingID);
+    void uncover();
+    void serveFocusRequest();
+    void performBodyFocus();
+    void runPendingCommand();
+    void serveInsert(const std::optional<EditorInsert> &request);
+    void queueCommand(const std::optional<EditorCommand> &request, const QString &documentID);
+    void pushInlineWritingActions(const EditorDesired &desired);
+    void pushNoteTags(const EditorDesired &desired);
+
+    void contrastChanged(const Notification &notification);
+    void imageRewritten(const Notification &notification);
+    void quitFlush();
+
+    QPointer<EditorPageView> m_view;
+    EditorServices m_services;
+    QPointer<AppContrast> m_contrastSource;
+    bool m_contrastActive = true;
+    bool m_contrastUpdateScheduled = false;
+    std::optional<double> m_appliedContrastAmount;
+    std::function<void(QString, QString)> m_onCommit;
+    std::function<void(QString, QString)> m_contentCommit;
+    EditorInputs m_callbacks;   // the host's callbacks, copied at each update
+    std::optional<EditorDesired> m_desired;
+    std::optional<EditorDesired> m_applied;
+    server::SaveKind m_saveKind = server::SaveKind::note;
+    bool m_autofocus = false;
+    bool m_didAutofocus = false;
+    qint64 m_servedFocusRequest = 0;
+    qint64 m_pendingFocusRequest = 0;
+    bool m_focusScheduled = false;
+    std::optional<QUuid> m_lastInsertID;
+    std::optional<QUuid> m_lastCommandID;
+    std::optional<std::pair<EditorCommand, QString>> m_pendingCommand;
+    bool m_ready = false;
+    bool m_focused = false;
+    QString m_lastMarkdown;
+    QString m_contentDocID;
+    qint64 m_generation = 0;
+    bool m_swapInFlight = false;
+    QTimer m_coverFailsafe;
+    std::optional<std::chrono::steady_clock::time_point> m_lastDropEventAt;
+    std::vector<ScopedObserver> m_observers;
+    std::unique_ptr<EditorCopyCompletion> m_clipboard;
+    QPointer<ActionFeedbackStore> m_writingFeedback;
+    std::optional<QString> m_inlineWritingID;
+    std::optional<CancellationSource> m_inlineWritingTask;
+    EditorDropContents m_dragPasteboard;
+};
+
+} // namespace ostrel

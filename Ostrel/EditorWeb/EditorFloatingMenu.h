@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QtCore/QJsonObject>
+#include <QtCore/QPointer>
+#include <QtCore/QRectF>
+#include <QtCore/QString>
+#include <QtWidgets/QWidget>
+#include <optional>
+#include <vector>
+
+class QWebEngineView;
+class QWebEnginePage;
+
+namespace ostrel {
+
+class EditorWebView;
+
+// One popup of the editor page (selection toolbar, link list, highlight colours...) shown in a
+// small frameless panel over the editor's window, so it may reach past the editor's bounds. The
+// page describes it ("popupLayout"); the menu page inside the panel reports the user's gestures,
+// which are relayed to the editor page.
+class EditorFloatingMenu : public QObject {
+    Q_OBJECT
+public:
+    struct Rect {
+        double x = 0, y = 0, width = 0, height = 0;
+        QRectF toRect() const { return QRectF(x, y, width, height); }
+    };
+    struct State {
+        QString id;
+        std::optional<QString> label;
+        qint64 gen = 0;
+        QString html;
+        QString css;
+        QString variables;
+        Rect rect;
+        Rect anchor;
+        double scrollTop = 0;
+        qint64 scrollRevision = 0;
+        std::optional<double> toolbarOffset;
+        std::vector<State> companions;
+
+        static std::optional<State> decode(const QJsonObject &object);
+    };
+
+    explicit EditorFloatingMenu(EditorWebView *owner, EditorFloatingMenu *parentMenu = nullptr);
+    ~EditorFloatingMenu() override;
+
+    void show(const State &state);
+    void hide();
+    void reposition();
+    void focusToolbar();
+    bool isShown() const { return m_state.has_value(); }
+    const std::optional<State> &state() const { return m_state; }
+    QWidget *panel() const { return m_panel; }
+    bool isMenuWindow(const QWidget *window) const;
+    // The screen rectangle of the toolbar control chosen last (the native menus open under it).
+    std::optional<QRect> activeControlScreenRect;
+
+    // A message of the menu page; stale ones (another menu, generation or scroll revision) are
+    // dropped.
+    void handleInteraction(const QJsonObject &message);
+    // The toolbar's frame in screen coordinates (y down) for an anchor, a size and the area it
+    // must stay in; none when it fits neither above nor below.
+    static std::optional<QRect> toolbarFrame(const QRect &anchor, const QSize &size, const QRect &visible);
+
+    static constexpr int kMenuMargin = 16;
+    static constexpr int kToolbarMargin = 4;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void render();
+    void dismissInPage();
+    QRect screenArea() const;
+    void evaluateInOwner(const QString &script);
+
+    QPointer<EditorWebView> m_owner;
+    QPointer<EditorFloatingMenu> m_parentMenu;
+    EditorFloatingMenu *m_companion = nullptr;
+    QWidget *m_panel = nullptr;
+    QWebEngineView *m_view = nullptr;
+    QWebEnginePage *m_page = nullptr;
+    std::optional<State> m_state;
+    bool m_loaded = false;
+    bool m_toolbarHasFocus = false;
+    bool m_filtering = false;
+};
+
+} // namespace ostrel

@@ -1,0 +1,373 @@
+#include "Ostrel/EditorWeb/EditorWebView.h"
+
+#include "Ostrel/Editor/EditorScript.h"
+#include "Ostrel/EditorWeb/EditorFloatingMenu.h"
+#include "Ostrel/EditorWeb/EditorProfile.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QMimeData>
+#include <QtCore/QTimer>
+#include <QtGui/QContextMenuEvent>
+#include <QtGui/QKeyEvent>
+#include <QtWebChannel/QWebChannel>
+#include <QtWebEngineCore/QWebEnginePage>
+#include <QtWebEngineCore/QWebEngineScript>
+#include <QtWebEngineCore/QWebEngineScriptCollection>
+#include <QtWidgets/QMenu>
+#include <cmath>
+
+namespace ostrel {
+
+namespace {
+
+// The page may show only our own page: links and form posts never navigate it (the page sends
+// "openLink" instead), and it opens no windows.
+class EditorWebPage : public QWebEnginePage {
+public:
+    using QWebEnginePage::QWebEnginePage;
+
+protected:
+    bool acceptNavigationRequest(const QUrl &url, NavigationType, bool isMainFrame) override
+    {
+        return isMainFrame && url.scheme() == QLatin1String("qrc") && url.path() == EditorWebView::pageURL().path();
+    }
+    QWebEnginePage *createWindow(WebWindowType) override { return nullptr; }
+};
+
+// window.webkit.messageHandlers.vesk.postMessage over the web channel. Messages posted before
+// the channel is up wait, in order.
+QString channelShim()
+{
+    QString script = EditorProfile::webChannelScript();
+    script += QStringLiteral(R"JS(
+;(function () {
+  var queue = [], endpoint = null;
+  window.webkit = window.webkit || {};
+  window.webkit.messageHandlers = window.webkit.messageHandlers || {};
+  window.webkit.messageHandlers.vesk = {
+    postMessage: function (body) { if (endpoint) endpoint.post(body); else queue.push(body); }
+  };
+  new QWebChannel(qt.webChannelTransport, function (channel) {
+    endpoint = channel.objects.vesk;
+    queue.splice(0).forEach(function (body) { endpoint.post(body); });
+  });
+})();
+)JS");
+    return script;
+}
+
+} // namespace
+
+class EditorWebView::Endpoint : public QObject {
+    Q_OBJECT
+public:
+    explicit Endpoint(EditorWebView *view) : QObject(view), m_view(view) {}
+    Q_INVOKABLE void post(const QJsonValue &body) { emit m_view->messagePosted(body); }
+
+private:
+    EditorWebView *m_view;
+};
+
+class EditorWebView::PageView : public EditorPageView {
+public:
+    PageView(EditorWebView *view, QWebEnginePage *page) : EditorPageView(view), m_view(view), m_page(page) {}
+
+    void evaluate(const QString &script) override
+    {
+        if (m_page)
+            m_page->runJavaScript(script, QWebEngineScript::MainWorld);
+    }
+    void evaluate(const QString &script, Reply reply) override
+    {
+        if (!m_page) {
+            reply(QVariant());
+            return;
+        }
+        m_page->runJavaScript(script, QWebEngineScript::MainWorld, [reply](const QVariant &value) { reply(value); });
+    }
+    bool isInWindow() const override { return m_view && m_view->window() && m_view->isVisible(); }
+    bool highContrastAppearance() const override { return m_view && m_view->property("ostrelHighContrast").toBool(); }
+    double viewHeight() const override { return m_view ? m_view->height() : 0; }
+    void focusView() override
+    {
+        if (m_view)
+            m_view->setFocus(Qt::OtherFocusReason);
+    }
+    void clearWindowFocus() override
+    {
+        if (m_view && m_view->window() && m_view->window()->focusWidget())
+            m_view->window()->focusWidget()->clearFocus();
+    }
+    void setAlpha(double alpha) override
+    {
+        EditorPageView::setAlpha(alpha);
+        if (m_view)
+            m_view->setUpdatesEnabled(alpha > 0);
+    }
+    void invalidateIntrinsicSize() override
+    {
+        if (m_view)
+            m_view->updateGeometry();
+        EditorPageView::invalidateIntrinsicSize();
+    }
+    void applyPopupLayout(const std::optional<QString> &floating, const std::vector<QMap<QString, double>> &regions) override
+    {
+        if (m_view)
+            m_view->applyPopupLayout(floating, regions);
+    }
+    bool hasFloatingMenu() const override { return m_view && m_view->m_popupPresenter; }
+    void focusFloatingToolbar() override
+    {
+        if (hasFloatingMenu())
+            m_view->m_popupPresenter->focusToolbar();
+    }
+    void dismissFloatingMenu() override
+    {
+        if (hasFloatingMenu())
+            m_view->m_popupPresenter->hide();
+    }
+    std::optional<QPointF> activeControlPoint() const override
+    {
+        if (!hasFloatingMenu() || !m_view->m_popupPresenter->activeControlScreenRect || !m_view->window())
+            return std::nullopt;
+        const QRect control = *m_view->m_popupPresenter->activeControlScreenRect;
+        return QPointF(m_view->mapFromGlobal(QPoint(control.left(), control.bottom() + 4)));
+    }
+    void coverContent() override
+    {
+        if (hasFloatingMenu())
+            m_view->m_popupPresenter->hide();
+        EditorPageView::coverContent();
+    }
+
+    QPointer<EditorWebView> m_view;
+    QPointer<QWebEnginePage> m_page;
+};
+
+EditorWebView::EditorWebView(QWidget *parent) : QWebEngineView(parent)
+{
+    // The page outlives the view until its last reply (the final flush) has come back.
+    m_page = new EditorWebPage(EditorProfile::shared(), nullptr);
+    m_page->setBackgroundColor(Qt::transparent);
+    m_channel = new QWebChannel(m_page);
+    m_endpoint = new Endpoint(this);
+    m_channel->registerObject(QStringLiteral("vesk"), m_endpoint);
+    m_page->setWebChannel(m_channel, QWebEngineScript::MainWorld);
+    QWebEngineScript shim;
+    shim.setName(QStringLiteral("ostrel-vesk-channel"));
+    shim.setSourceCode(channelShim());
+    shim.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    shim.setWorldId(QWebEngineScript::MainWorld);
+    shim.setRunsOnSubFrames(false);
+    m_page->scripts().insert(shim);
+    QWebEngineScript popupHost;
+    popupHost.setName(QStringLiteral("ostrel-native-popups"));
+    // The page's popups are shown natively, in the floating menu.
+    popupHost.setSourceCode(QStringLiteral("window.veskNativePopupHost = true;"));
+    popupHost.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    popupHost.setWorldId(QWebEngineScript::MainWorld);
+    m_page->scripts().insert(popupHost);
+    setPage(m_page);
+    m_pageView = new PageView(this, m_page);
+    setAcceptDrops(true);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setStyleSheet(QStringLiteral("background: transparent"));
+}
+
+namespace {
+// Pages whose view is gone but whose last replies are still on their way. Whatever is left when
+// the application ends goes before the profile does.
+QList<QPointer<QWebEnginePage>> &lingeringPages()
+{
+    static QList<QPointer<QWebEnginePage>> pages;
+    static const bool routine = [] {
+        qAddPostRoutine([] {
+            for (const QPointer<QWebEnginePage> &page : std::as_const(lingeringPages()))
+                delete page.data();
+            lingeringPages().clear();
+        });
+        return true;
+    }();
+    Q_UNUSED(routine);
+    return pages;
+}
+} // namespace
+
+EditorWebView::~EditorWebView()
+{
+    QWebEnginePage *page = m_page;
+    if (!page)
+        return;
+    lingeringPages().append(page);
+    // Replies are delivered in order: once this one arrives, every earlier one (the final
+    // flush) has been handled.
+    page->runJavaScript(QStringLiteral("0"), QWebEngineScript::MainWorld, [page](const QVariant &) { page->deleteLater(); });
+    QTimer::singleShot(3000, page, [page] { page->deleteLater(); });
+}
+
+EditorPageView *EditorWebView::pageView() const
+{
+    return m_pageView;
+}
+
+EditorFloatingMenu *EditorWebView::popupPresenter() const
+{
+    return m_popupPresenter;
+}
+
+QUrl EditorWebView::pageURL()
+{
+    return QUrl(QStringLiteral("qrc:/editor/editor.html"));
+}
+
+void EditorWebView::loadEditorPage()
+{
+    if (QFile::exists(QStringLiteral(":/editor/editor.html")))
+        m_page->load(pageURL());
+}
+
+std::optional<QRectF> EditorWebView::popupScrollRegion(const QMap<QString, double> &region)
+{
+    for (const char *key : {"x", "y", "width", "height"}) {
+        if (!region.contains(QLatin1String(key)) || !std::isfinite(region.value(QLatin1String(key))))
+            return std::nullopt;
+    }
+    const QRectF rect(region.value(QStringLiteral("x")), region.value(QStringLiteral("y")), region.value(QStringLiteral("width")),
+                      region.value(QStringLiteral("height")));
+    if (rect.width() <= 0 || rect.height() <= 0)
+        return std::nullopt;
+    return rect;
+}
+
+bool EditorWebView::isOverPopupScrollRegion(QPointF point) const
+{
+    for (const QRectF &r : popupScrollRegions) {
+        if (point.x() >= r.left() && point.x() < r.right() && point.y() >= r.top() && point.y() < r.bottom())
+            return true;
+    }
+    return false;
+}
+
+void EditorWebView::applyPopupLayout(const std::optional<QString> &floating, const std::vector<QMap<QString, double>> &regions)
+{
+    std::optional<EditorFloatingMenu::State> state;
+    if (floating) {
+        const QJsonDocument document = QJsonDocument::fromJson(floating->toUtf8());
+        if (document.isObject())
+            state = EditorFloatingMenu::State::decode(document.object());
+    }
+    if (state) {
+        if (!m_popupPresenter)
+            m_popupPresenter = new EditorFloatingMenu(this);
+        m_popupPresenter->show(*state);
+    } else if (m_popupPresenter) {
+        m_popupPresenter->hide();
+    }
+    popupScrollRegions.clear();
+    for (const auto &region : regions) {
+        if (auto rect = popupScrollRegion(region))
+            popupScrollRegions.push_back(*rect);
+    }
+}
+
+QSize EditorWebView::sizeHint() const
+{
+    if (!m_pageView || !m_pageView->sizesToContent)
+        return QWebEngineView::sizeHint();
+    return QSize(QWebEngineView::sizeHint().width(), static_cast<int>(std::ceil(m_pageView->intrinsicHeight())));
+}
+
+void EditorWebView::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu *menu = createStandardContextMenu();
+    for (QAction *action : menu->actions()) {
+        if (action == pageAction(QWebEnginePage::Reload) || action == pageAction(QWebEnginePage::ViewSource)
+            || action == pageAction(QWebEnginePage::Back) || action == pageAction(QWebEnginePage::Forward)
+            || action == pageAction(QWebEnginePage::SavePage))
+            menu->removeAction(action);
+    }
+    menu->setMinimumWidth(240);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+bool EditorWebView::handleSelectAllShortcut(QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers mods = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    if (mods != Qt::ControlModifier || event->key() != Qt::Key_A)
+        return false;
+    m_pageView->evaluate(EditorScript::optionalCall(QStringLiteral("selectAll")));
+    return true;
+}
+
+bool EditorWebView::event(QEvent *event)
+{
+    if (event->type() == QEvent::ChildPolished || event->type() == QEvent::ChildAdded) {
+        // The web engine renders into a child widget that receives the input events.
+        if (QWidget *proxy = focusProxy(); proxy && proxy != m_focusProxy) {
+            m_focusProxy = proxy;
+            proxy->installEventFilter(this);
+        }
+    }
+    return QWebEngineView::event(event);
+}
+
+bool EditorWebView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_focusProxy) {
+        if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            if (event->type() == QEvent::KeyPress && handleSelectAllShortcut(key))
+                return true;
+        } else if (event->type() == QEvent::DragEnter && dragEntered) {
+            dragEntered(static_cast<QDragEnterEvent *>(event)->mimeData());
+        } else if (event->type() == QEvent::Drop) {
+            auto *drop = static_cast<QDropEvent *>(event);
+            if (dragEntered)
+                dragEntered(drop->mimeData());
+            if (mediaDropHandler && mediaDropHandler(drop->mimeData(), drop->position())) {
+                drop->acceptProposedAction();
+                return true;
+            }
+        } else if (event->type() == QEvent::Wheel && m_pageView->sizesToContent) {
+            auto *wheel = static_cast<QWheelEvent *>(event);
+            if (!isOverPopupScrollRegion(wheel->position())) {
+                // An inline editor lets the surrounding scroll area scroll.
+                if (QWidget *outer = parentWidget())
+                    return QCoreApplication::sendEvent(outer, event);
+            }
+        }
+    }
+    return QWebEngineView::eventFilter(watched, event);
+}
+
+void EditorWebView::suspendSectionFocus()
+{
+    if (m_popupPresenter)
+        m_popupPresenter->hide();
+    m_pageView->evaluate(EditorScript::optionalCall(QStringLiteral("dismissPopupMenus")));
+    m_pageView->evaluate(EditorScript::optionalCall(QStringLiteral("suspendSectionFocus")));
+}
+
+void EditorWebView::resumeSectionFocus()
+{
+    m_pageView->evaluate(EditorScript::optionalCall(QStringLiteral("resumeSectionFocus")));
+}
+
+bool EditorWebView::sessionScrollLayoutReady() const
+{
+    return m_pageView->scrollLayoutReady;
+}
+
+void EditorWebView::hideEvent(QHideEvent *event)
+{
+    if (m_popupPresenter)
+        m_popupPresenter->hide();
+    m_pageView->evaluate(EditorScript::optionalCall(QStringLiteral("dismissPopupMenus")));
+    QWebEngineView::hideEvent(event);
+}
+
+} // namespace ostrel
+
+#include "EditorWebView.moc"

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "Ostrel/Editor/EditorPageView.h"
+
+#include <QtCore/QJsonValue>
+#include <QtCore/QPointer>
+#include <QtWebEngineWidgets/QWebEngineView>
+#include <functional>
+#include <vector>
+
+class QMimeData;
+class QWebChannel;
+class QWebEnginePage;
+
+namespace ostrel {
+
+class EditorFloatingMenu;
+
+// The web view the editor page runs in: its own profile, the page from our resources, page
+// messages through a web channel posing as the page's "vesk" message handler, calls into the
+// page through script evaluation.
+class EditorWebView : public QWebEngineView {
+    Q_OBJECT
+public:
+    explicit EditorWebView(QWidget *parent = nullptr);
+    ~EditorWebView() override;
+
+    // The page resource, "qrc:/editor/editor.html".
+    static QUrl pageURL();
+    void loadEditorPage();
+
+    EditorPageView *pageView() const;
+
+    // Asked first about a drop; true when it took the drop (the page then never sees it).
+    std::function<bool(const QMimeData *, QPointF)> mediaDropHandler;
+    // Told what a drag over the view carries, before the page sees its drop.
+    std::function<void(const QMimeData *)> dragEntered;
+
+    // Page rectangles (top-left origin) whose popups scroll by themselves.
+    std::vector<QRectF> popupScrollRegions;
+    static std::optional<QRectF> popupScrollRegion(const QMap<QString, double> &region);
+    bool isOverPopupScrollRegion(QPointF point) const;
+
+    EditorFloatingMenu *popupPresenter() const;
+    void applyPopupLayout(const std::optional<QString> &floating, const std::vector<QMap<QString, double>> &regions);
+
+    QSize sizeHint() const override;
+
+    // The section holding the editor's focus is left, or entered again.
+    void suspendSectionFocus();
+    void resumeSectionFocus();
+    // Whether a remembered scroll position may be applied now.
+    bool sessionScrollLayoutReady() const;
+
+signals:
+    void messagePosted(const QJsonValue &body);
+
+protected:
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    bool event(QEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    class PageView;
+    class Endpoint;
+    friend class PageView;
+
+    bool handleSelectAllShortcut(QKeyEvent *event);
+
+    QWebEnginePage *m_page = nullptr;
+    QWebChannel *m_channel = nullptr;
+    Endpoint *m_endpoint = nullptr;
+    PageView *m_pageView = nullptr;
+    QPointer<EditorFloatingMenu> m_popupPresenter;
+    QPointer<QWidget> m_focusProxy;
+};
+
+} // namespace ostrel

@@ -1,0 +1,94 @@
+#include "Ostrel/EditorWeb/VeskEditor.h"
+
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/EditorWeb/EditorWebView.h"
+
+#include "Platform/TextRecognition/MediaOCR.h"
+
+#include <QtCore/QMimeData>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QFileDialog>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QVBoxLayout>
+
+namespace ostrel {
+
+EditorServices VeskEditor::standardServices()
+{
+    EditorServices s = EditorServices::standard();
+    s.imageText = [](QByteArray data) { return MediaOCR::textInImage(std::move(data)); };
+    s.pdfText = [](QByteArray data) { return MediaOCR::textInPDF(std::move(data)); };
+    s.chooseFiles = [](QString kind, std::function<void(QStringList)> done) {
+        auto *dialog = new QFileDialog(QApplication::activeWindow());
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setFileMode(QFileDialog::ExistingFiles);
+        if (kind == QLatin1String("image"))
+            dialog->setMimeTypeFilters({QStringLiteral("image/png"), QStringLiteral("image/jpeg"), QStringLiteral("image/gif"),
+                                        QStringLiteral("image/webp"), QStringLiteral("image/tiff"), QStringLiteral("image/heic")});
+        else if (kind == QLatin1String("audio"))
+            dialog->setNameFilter(QStringLiteral("Audio (*.m4a *.mp3 *.wav *.aac *.flac *.ogg *.mp4)"));
+        else
+            dialog->setNameFilter(QStringLiteral("PDF (*.pdf)"));
+        // Not modal for the app: the editor keeps working while the dialog is open.
+        QObject::connect(dialog, &QFileDialog::filesSelected, dialog, [done](const QStringList &files) { done(files); });
+        dialog->open();
+    };
+    s.showActionMenu = [](EditorPageView *page, QPointF at, QList<std::pair<QString, QString>> items, std::function<void(QString)> chosen) {
+        auto *view = qobject_cast<QWidget *>(page ? page->parent() : nullptr);
+        if (!view)
+            return;
+        auto *menu = new QMenu(view);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        for (const auto &[raw, title] : items) {
+            QAction *action = menu->addAction(title);
+            QObject::connect(action, &QAction::triggered, menu, [chosen, raw = raw] { chosen(raw); });
+        }
+        menu->popup(view->mapToGlobal(at.toPoint()));
+    };
+    return s;
+}
+
+VeskEditor::VeskEditor(QWidget *parent, EditorServices services) : QWidget(parent)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_webView = new EditorWebView(this);
+    layout->addWidget(m_webView);
+    m_coordinator = std::make_unique<VeskEditorCoordinator>(m_webView->pageView(), std::move(services));
+    connect(m_webView, &EditorWebView::messagePosted, m_coordinator.get(), &VeskEditorCoordinator::receive);
+    connect(m_webView->pageView(), &EditorPageView::intrinsicSizeChanged, this, &QWidget::updateGeometry);
+    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, m_coordinator.get(), &VeskEditorCoordinator::refreshSystemColors);
+    QPointer<VeskEditorCoordinator> coordinator(m_coordinator.get());
+    m_webView->dragEntered = [coordinator](const QMimeData *mime) {
+        if (coordinator)
+            coordinator->setDragPasteboard(EditorDropContents::from(mime));
+    };
+    m_webView->mediaDropHandler = [coordinator](const QMimeData *mime, QPointF point) {
+        return coordinator && coordinator->handleMediaDrag(EditorDropContents::from(mime), point);
+    };
+}
+
+VeskEditor::~VeskEditor()
+{
+    // The last text typed reaches the host even though the view goes away now.
+    if (m_coordinator)
+        m_coordinator->teardown();
+}
+
+void VeskEditor::setInputs(const EditorInputs &inputs, const EditorEnvironment &environment)
+{
+    if (!m_created) {
+        m_created = true;
+        m_coordinator->create(inputs, environment);
+        m_webView->loadEditorPage();
+        return;
+    }
+    m_coordinator->update(inputs, environment);
+}
+
+QSize VeskEditor::sizeHint() const
+{
+    return m_webView->sizeHint();
+}
+
+} // namespace ostrel

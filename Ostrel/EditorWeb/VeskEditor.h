@@ -1,0 +1,38 @@
+#pragma once
+
+#include "Ostrel/Editor/EditorState.h"
+#include "Ostrel/Editor/VeskEditorCoordinator.h"
+
+#include <QtWidgets/QWidget>
+#include <memory>
+
+namespace ostrel {
+
+class EditorWebView;
+
+// The note editor as a page places it: a web view with the editor page and the coordinator that
+// speaks to it. The host calls setInputs on every change of what it shows.
+class VeskEditor : public QWidget {
+    Q_OBJECT
+public:
+    explicit VeskEditor(QWidget *parent = nullptr, EditorServices services = standardServices());
+    // The kit's services plus what needs widgets or text recognition: file choosers, OCR.
+    static EditorServices standardServices();
+    ~VeskEditor() override;
+
+    // The first call creates the editor's state (no push: the page is not ready yet); every
+    // later call is an update.
+    void setInputs(const EditorInputs &inputs, const EditorEnvironment &environment = {});
+
+    VeskEditorCoordinator *coordinator() const { return m_coordinator.get(); }
+    EditorWebView *webView() const { return m_webView; }
+
+    QSize sizeHint() const override;
+
+private:
+    EditorWebView *m_webView = nullptr;
+    std::unique_ptr<VeskEditorCoordinator> m_coordinator;
+    bool m_created = false;
+};
+
+} // namespace ostrel

@@ -1,0 +1,687 @@
+// The editor page: one tiptap editor plus the small chrome around it (tag row, block tools,
+// popups). The host drives it through the functions of the returned object (installed as
+// window.vesk) and hears from it through `post` (the "vesk" message handler).
+import { Editor } from "@tiptap/core";
+import Placeholder from "@tiptap/extension-placeholder";
+import { EditorState, TextSelection } from "@tiptap/pm/state";
+import type { Node as PMNode } from "@tiptap/pm/model";
+import { documentExtensions } from "./extensions";
+import { markdownCodec } from "./markdown";
+import { PopupController, type PopupItem } from "./popups";
+
+export type Message = { type: string; [key: string]: unknown };
+export type Post = (message: Message) => void;
+
+export interface InlineWritingEntry {
+  id: string;
+  title: string;
+}
+
+interface Rect {
+  x: number;
+  y: number;
+  width: number;
+  height: number;
+}
+
+// The text a title line placeholder and the body placeholder show.
+interface Placeholders {
+  title: string;
+  body: string;
+}
+
+const changeDelayMs = 120;
+
+export function createEditorPage(win: Window & typeof globalThis, root: HTMLElement, post: Post) {
+  const doc = root.ownerDocument;
+  const tagRow = doc.createElement("div");
+  tagRow.className = "tag-row";
+  tagRow.hidden = true;
+  const tools = doc.createElement("div");
+  tools.className = "block-tools";
+  tools.hidden = true;
+  const surface = doc.createElement("div");
+  surface.className = "editor-surface";
+  root.append(tagRow, surface, tools);
+
+  let gen = 0;
+  let titleFirst = false;
+  let placeholders: Placeholders = { title: "", body: "" };
+  let applying = false;
+  let changeTimer: ReturnType<typeof setTimeout> | null = null;
+  let lastHeight = -1;
+  let secure = false;
+  let linkHover = true;
+  let promoteEnabled = false;
+  let promoted = new Set<string>();
+  let pending = new Set<string>();
+  let aiActions: string[] = [];
+  let inlineActions: InlineWritingEntry[] = [];
+  let polishPauseMs = 2000;
+  let polishLabel = "Polish";
+  let meetingContext = { available: false, label: "" };
+  let tags: { list: string[] | null; title: string; removeLabels: Record<string, string>; addLabel: string; task: boolean; suggestLabel: string | null } = {
+    list: null, title: "", removeLabels: {}, addLabel: "", task: false, suggestLabel: null,
+  };
+  let suggestBusy = false;
+  let linkToken = 0;
+  let promoteLists: { id: number; name: string }[] = [];
+  const inlineRequests = new Map<string, { from: number; to: number; original: string; replacement: string | null }>();
+  let inlineCounter = 0;
+
+  const editor = new Editor({
+    element: surface,
+    extensions: [
+      ...documentExtensions(),
+      Placeholder.configure({
+        includeChildren: false,
+        placeholder: ({ pos }) => (titleFirst && pos == 0 ? placeholders.title : placeholders.body),
+      }),
+    ],
+    content: "",
+    editable: true,
+  });
+  const codec = markdownCodec(editor.schema);
+
+  const markdown = () => codec.serialize(editor.state.doc);
+  // Markdown of one paragraph goes in as inline content, so it joins the text around the caret.
+  const fragmentOf = (text: string) => {
+    const parsed = codec.parse(text);
+    if (parsed.childCount == 1 && parsed.firstChild!.type.name == "paragraph") return parsed.firstChild!.content.toJSON() ?? [];
+    return parsed.content.toJSON() ?? [];
+  };
+
+  function cancelChange() {
+    if (changeTimer != null) {
+      clearTimeout(changeTimer);
+      changeTimer = null;
+    }
+  }
+
+  function reportChange() {
+    cancelChange();
+    post({ type: "change", markdown: markdown(), gen });
+  }
+
+  function reportHeight() {
+    const px = Math.ceil(root.scrollHeight || surface.scrollHeight || 0);
+    if (px == lastHeight) return;
+    lastHeight = px;
+    post({ type: "height", px, gen });
+  }
+
+  // Replaces the whole document without an undo step back into the previous one.
+  function load(text: string) {
+    cancelChange();
+    applying = true;
+    try {
+      const next = EditorState.create({ doc: codec.parse(text), plugins: editor.state.plugins });
+      editor.view.updateState(next);
+    } finally {
+      applying = false;
+    }
+    decoratePromotions();
+    lastHeight = -1;
+    reportHeight();
+  }
+
+  editor.on("update", () => {
+    if (applying) return;
+    cancelChange();
+    const at = gen;
+    changeTimer = setTimeout(() => {
+      changeTimer = null;
+      if (at == gen) post({ type: "change", markdown: markdown(), gen });
+    }, changeDelayMs);
+    decoratePromotions();
+    reportHeight();
+    linkQueryUpdate();
+  });
+  editor.on("focus", () => post({ type: "focus", gen }));
+  editor.on("blur", () => {
+    cancelChange();
+    post({ type: "blur", markdown: markdown(), gen });
+  });
+  editor.on("selectionUpdate", () => {
+    selectionToolbarUpdate();
+    linkQueryUpdate();
+  });
+
+  if (typeof win.ResizeObserver == "function") new win.ResizeObserver(() => reportHeight()).observe(root);
+
+  // ---- popups: the link search list and the selection toolbar --------------------------------
+  const popups = new PopupController(win, root, post, (id, action, index) => popupChosen(id, action, index));
+
+  function caretRect(from: number, to = from): Rect {
+    try {
+      const a = editor.view.coordsAtPos(from);
+      const b = editor.view.coordsAtPos(to);
+      return { x: a.left, y: a.top, width: Math.max(1, b.right - a.left), height: Math.max(1, b.bottom - a.top) };
+    } catch {
+      return { x: 0, y: 0, width: 1, height: 1 };
+    }
+  }
+
+  // "[[" starts a link to a note or meeting; the text after it is the query.
+  let linkQuery: { from: number; q: string; token: number; results: PopupItem[] } | null = null;
+  function linkQueryUpdate() {
+    const { $from, empty } = editor.state.selection;
+    if (!empty || secure) return closeLinkQuery();
+    const before = $from.parent.textBetween(0, $from.parentOffset, undefined, "\ufffc");
+    const m = /\[\[([^\[\]\n]{0,60})$/.exec(before);
+    if (!m) return closeLinkQuery();
+    const from = $from.pos - m[0].length;
+    if (linkQuery && linkQuery.q == m[1] && linkQuery.from == from) return;
+    linkToken += 1;
+    linkQuery = { from, q: m[1], token: linkToken, results: linkQuery?.results ?? [] };
+    post({ type: "linkQuery", token: linkToken, q: m[1] });
+  }
+  function closeLinkQuery() {
+    if (!linkQuery) return;
+    linkQuery = null;
+    popups.close("link-search");
+  }
+  function showLinkResults() {
+    if (!linkQuery) return;
+    const rect = caretRect(editor.state.selection.from);
+    popups.open("link-search", linkQuery.results, rect, "list");
+  }
+
+  function selectionToolbarUpdate() {
+    const { from, to, empty } = editor.state.selection;
+    if (empty || !editor.isEditable) return popups.close("sel-toolbar");
+    const items: PopupItem[] = [
+      { label: "Bold", html: "<b>B</b>", action: "bold", active: editor.isActive("bold") },
+      { label: "Italic", html: "<i>I</i>", action: "italic", active: editor.isActive("italic") },
+      { label: "Strikethrough", html: "<s>S</s>", action: "strike", active: editor.isActive("strike") },
+      { label: "Code", html: "&lt;/&gt;", action: "code", active: editor.isActive("code") },
+    ];
+    if (inlineActions.length > 0) items.push({ label: polishLabel, html: escapeHTML(polishLabel), action: "polish" });
+    if (promoteEnabled && editor.isActive("taskItem")) items.push({ label: "Promote to tasks", html: "↗", action: "promote" });
+    if (meetingContext.available) items.push({ label: meetingContext.label, html: escapeHTML(meetingContext.label), action: "meetingContext" });
+    popups.open("sel-toolbar", items, caretRect(from, to), "toolbar");
+  }
+
+  function popupChosen(id: string, action: string, index: number) {
+    if (action != "choose") {
+      if (action == "select") popups.select(id, index);
+      return;
+    }
+    const item = popups.item(id, index);
+    if (!item) return;
+    if (id == "link-search" && linkQuery) {
+      const { from } = linkQuery;
+      const to = editor.state.selection.from;
+      closeLinkQuery();
+      editor.chain().focus().insertContentAt({ from, to }, [
+        { type: "text", text: item.title ?? item.label, marks: [{ type: "link", attrs: { href: item.href } }] },
+        { type: "text", text: " " },
+      ]).run();
+      return;
+    }
+    if (id == "promote-lists") {
+      const items = selectedChecklistItems();
+      popups.close("promote-lists");
+      if (items.length > 0) post({ type: "promoteChecklist", items, listID: item.listID ?? undefined });
+      return;
+    }
+    if (id == "inline-polish") {
+      popups.close("inline-polish");
+      startInlineWriting(item.action);
+      return;
+    }
+    switch (item.action) {
+      case "bold": editor.chain().focus().toggleBold().run(); break;
+      case "italic": editor.chain().focus().toggleItalic().run(); break;
+      case "strike": editor.chain().focus().toggleStrike().run(); break;
+      case "code": editor.chain().focus().toggleCode().run(); break;
+      case "polish": {
+        const sel = editor.state.selection;
+        const anchor = caretRect(sel.from, sel.to);
+        if (win.veskNativePopupHost) post({ type: "inlineWritingMenu", anchor, gen });
+        else popups.open("inline-polish", inlineActions.map((a) => ({ label: a.title, html: escapeHTML(a.title), action: a.id })), anchor, "list");
+        break;
+      }
+      case "promote":
+        post({ type: "promoteQuery" });
+        break;
+      case "meetingContext": {
+        const sel = editor.state.selection;
+        const text = editor.state.doc.textBetween(sel.from, sel.to, "\n");
+        if (text) post({ type: "meetingContext", markdown: text, anchor: caretRect(sel.from, sel.to), gen });
+        break;
+      }
+    }
+    selectionToolbarUpdate();
+  }
+
+  // ---- checklist promotion ------------------------------------------------------------------
+  function checklistItemsIn(from: number, to: number): string[] {
+    const out: string[] = [];
+    editor.state.doc.nodesBetween(from, to, (node) => {
+      if (node.type.name == "taskItem") {
+        const text = node.firstChild ? node.firstChild.textContent.trim() : "";
+        if (text && !promoted.has(text) && !pending.has(text)) out.push(text);
+        return false;
+      }
+      return true;
+    });
+    return out;
+  }
+  function selectedChecklistItems() {
+    const { from, to } = editor.state.selection;
+    return checklistItemsIn(from, to);
+  }
+  function decoratePromotions() {
+    const items = surface.querySelectorAll("li[data-type='taskItem']");
+    items.forEach((li) => {
+      const text = (li.querySelector("div > p") ?? li).textContent?.trim() ?? "";
+      li.classList.toggle("promoted", promoted.has(text));
+      li.classList.toggle("promotion-pending", pending.has(text));
+    });
+  }
+
+  // ---- inline writing -----------------------------------------------------------------------
+  function startInlineWriting(action: string) {
+    if (!inlineActions.some((a) => a.id == action)) return;
+    const { from, to, empty } = editor.state.selection;
+    const range = empty ? { from: 0, to: editor.state.doc.content.size } : { from, to };
+    const text = editor.state.doc.textBetween(range.from, range.to, "\n");
+    if (!text.trim()) return;
+    inlineCounter += 1;
+    const id = `iw-${gen}-${inlineCounter}`;
+    inlineRequests.set(id, { ...range, original: text, replacement: null });
+    root.classList.add("inline-writing-pending");
+    post({ type: "inlineWriting", markdown: JSON.stringify({ id, action, text }), gen });
+  }
+
+  // ---- clicks on links and images -----------------------------------------------------------
+  surface.addEventListener("click", (event) => {
+    const target = event.target as HTMLElement | null;
+    if (!target) return;
+    const img = target.closest("img");
+    if (img && img.getAttribute("src")) {
+      event.preventDefault();
+      post({ type: "previewImage", src: img.getAttribute("src")! });
+      return;
+    }
+    const a = target.closest("a");
+    if (a && a.getAttribute("href")) {
+      event.preventDefault();
+      const href = a.getAttribute("href")!;
+      const name = a.textContent ?? "";
+      if (/^ostrel-media:\/\//i.test(href)) post({ type: "openMedia", src: href, name });
+      else post({ type: "openLink", href, name });
+    }
+  });
+  surface.addEventListener("mouseover", (event) => {
+    const a = (event.target as HTMLElement | null)?.closest?.("a");
+    if (!a || !linkHover || secure) return;
+    const href = a.getAttribute("href") ?? "";
+    if (/^https?:\/\//i.test(href)) {
+      linkToken += 1;
+      post({ type: "linkPreview", href, token: linkToken });
+    }
+  });
+
+  // Alt+F10 moves the keyboard into the selection toolbar (shown by the host).
+  surface.addEventListener("keydown", (event) => {
+    if (event.altKey && event.key == "F10" && !editor.state.selection.empty) {
+      event.preventDefault();
+      post({ type: "focusSelectionToolbar" });
+    }
+  });
+
+  // ---- paste and drop of files: the host reads them ------------------------------------------
+  surface.addEventListener("paste", (event) => {
+    const types = Array.from((event as ClipboardEvent).clipboardData?.types ?? []);
+    if (types.includes("Files")) {
+      event.preventDefault();
+      const files = Array.from((event as ClipboardEvent).clipboardData?.files ?? []);
+      if (files.some((f) => f.type.startsWith("image/"))) post({ type: "pasteImage" });
+      else post({ type: "pasteMedia" });
+    }
+  }, true);
+  surface.addEventListener("drop", (event) => {
+    const files = Array.from((event as DragEvent).dataTransfer?.files ?? []);
+    if (files.length == 0) return;
+    event.preventDefault();
+    const pos = editor.view.posAtCoords({ left: (event as DragEvent).clientX, top: (event as DragEvent).clientY });
+    if (pos) editor.commands.setTextSelection(pos.pos);
+    if (files.every((f) => f.type.startsWith("image/"))) post({ type: "dropImage" });
+    else post({ type: "dropMedia" });
+  }, true);
+
+  // A failure inside a page function is reported once per call, then rethrown to the caller.
+  function guarded<A extends unknown[], R>(fn: (...args: A) => R): (...args: A) => R {
+    return (...args: A) => {
+      try {
+        return fn(...args);
+      } catch (error) {
+        post({ type: "runtimeFailure", gen });
+        throw error;
+      }
+    };
+  }
+
+  // ---- tag row ------------------------------------------------------------------------------
+  function renderTags() {
+    tagRow.replaceChildren();
+    if (tags.list == null) {
+      tagRow.hidden = true;
+      return;
+    }
+    tagRow.hidden = false;
+    tagRow.setAttribute("aria-label", tags.title);
+    for (const tag of tags.list) {
+      const chip = doc.createElement("span");
+      chip.className = "tag";
+      const open = doc.createElement("button");
+      open.className = "tag-open";
+      open.textContent = tags.task ? tag : tag;
+      open.addEventListener("click", () => post({ type: "openNoteTag", tag, gen }));
+      const remove = doc.createElement("button");
+      remove.className = "tag-remove";
+      remove.textContent = "×";
+      remove.setAttribute("aria-label", tags.removeLabels[tag] ?? tag);
+      remove.addEventListener("click", () => post({ type: "removeNoteTag", tag, gen }));
+      chip.append(open, remove);
+      tagRow.append(chip);
+    }
+    const add = doc.createElement("button");
+    add.className = "tag-add";
+    add.textContent = "+ " + tags.addLabel;
+    add.addEventListener("click", () => post({ type: "editNoteTags", anchor: rectOf(add), gen }));
+    tagRow.append(add);
+    if (tags.suggestLabel != null) {
+      const suggest = doc.createElement("button");
+      suggest.className = "tag-suggest";
+      suggest.textContent = tags.suggestLabel;
+      suggest.disabled = suggestBusy;
+      suggest.addEventListener("click", () => post({ type: "suggestNoteCategories", gen }));
+      tagRow.append(suggest);
+    }
+  }
+
+  function rectOf(el: Element): Rect {
+    const r = el.getBoundingClientRect();
+    return { x: r.left, y: r.top, width: Math.max(1, r.width), height: Math.max(1, r.height) };
+  }
+
+  // ---- block tools --------------------------------------------------------------------------
+  const blockNames = ["heading", "bulletList", "numberedList", "checklist", "quote", "code", "divider", "table", "image", "pdf", "audio"];
+  for (const name of blockNames) {
+    const b = doc.createElement("button");
+    b.className = "block-tool";
+    b.dataset.block = name;
+    b.textContent = name;
+    b.addEventListener("mousedown", (e) => {
+      e.preventDefault();
+      api.executeBlock(name);
+    });
+    tools.append(b);
+  }
+
+  // Whole-note AI actions the host offers, after the block tools.
+  const aiRow = doc.createElement("span");
+  aiRow.className = "ai-actions";
+  tools.append(aiRow);
+  function renderAIActions() {
+    aiRow.replaceChildren();
+    for (const id of aiActions) {
+      const b = doc.createElement("button");
+      b.className = "ai-action";
+      b.dataset.action = id;
+      b.textContent = inlineActions.find((a) => a.id == id)?.title ?? id;
+      b.addEventListener("mousedown", (e) => {
+        e.preventDefault();
+        post({ type: "aiAction", action: id });
+      });
+      aiRow.append(b);
+    }
+  }
+
+  function replaceReferences(node: PMNode, from: string, to: string, tr: any, pos: number) {
+    if (node.type.name == "image" && node.attrs.src == from) tr.setNodeMarkup(pos, undefined, { ...node.attrs, src: to });
+    if (node.isText) {
+      for (const mark of node.marks) {
+        if (mark.type.name == "link" && mark.attrs.href == from) {
+          tr.removeMark(pos, pos + node.nodeSize, mark);
+          tr.addMark(pos, pos + node.nodeSize, mark.type.create({ ...mark.attrs, href: to }));
+        }
+      }
+    }
+  }
+
+  const api = {
+    setMode: (mode: string) => {
+      root.dataset.mode = mode == "inline" ? "inline" : "document";
+      reportHeight();
+    },
+    setPlaceholder: (title: string, body: string) => {
+      placeholders = { title: String(title ?? ""), body: String(body ?? "") };
+      editor.view.dispatch(editor.state.tr.setMeta("placeholder", true));
+    },
+    setEditable: (editable: boolean) => {
+      editor.setEditable(!!editable, false);
+      root.classList.toggle("read-only", !editable);
+    },
+    setTitleFirst: (first: boolean) => {
+      titleFirst = !!first;
+      root.classList.toggle("title-first", titleFirst);
+    },
+    setTheme: (tokens: Record<string, string>) => {
+      const style = doc.documentElement.style;
+      for (const [name, value] of Object.entries(tokens ?? {})) style.setProperty("--" + name, String(value));
+    },
+    setPromotedTitles: (titles: string[]) => {
+      promoted = new Set(titles ?? []);
+      decoratePromotions();
+    },
+    setPendingPromotions: (titles: string[]) => {
+      pending = new Set(titles ?? []);
+      decoratePromotions();
+    },
+    setPromoteEnabled: (enabled: boolean) => {
+      promoteEnabled = !!enabled;
+    },
+    setAIActions: (ids: string[]) => {
+      aiActions = Array.isArray(ids) ? ids.slice() : [];
+      renderAIActions();
+    },
+    setInlineWritingActions: (entries: InlineWritingEntry[], pauseMs: number, label: string) => {
+      inlineActions = Array.isArray(entries) ? entries.slice() : [];
+      polishPauseMs = Number(pauseMs) || 2000;
+      polishLabel = String(label ?? "Polish");
+    },
+    setBlockTools: (shown: boolean) => {
+      tools.hidden = !shown;
+    },
+    setSecure: (on: boolean) => {
+      secure = !!on;
+      root.classList.toggle("secure", secure);
+    },
+    setLinkHoverEnabled: (on: boolean) => {
+      linkHover = !!on;
+    },
+    setMeetingContext: (available: boolean, label: string) => {
+      meetingContext = { available: !!available, label: String(label ?? "") };
+    },
+    setNoteTags: (list: string[] | null, title: string, removeLabels: Record<string, string>, addLabel: string, task: boolean, suggestLabel: string | null) => {
+      tags = { list: Array.isArray(list) ? list.slice() : null, title, removeLabels: removeLabels ?? {}, addLabel, task: !!task, suggestLabel };
+      renderTags();
+    },
+    setCategorySuggestionBusy: (busy: boolean) => {
+      suggestBusy = !!busy;
+      renderTags();
+    },
+    setMarkdown: (text: string, generation: number) => {
+      gen = generation;
+      inlineRequests.clear();
+      popups.closeAll();
+      load(String(text ?? ""));
+    },
+    // Hands back the text of the document it leaves, then shows the new one.
+    swapDocument: (text: string, generation: number) => {
+      const leaving = markdown();
+      gen = generation;
+      inlineRequests.clear();
+      popups.closeAll();
+      load(String(text ?? ""));
+      const at = gen;
+      const done = () => { if (at == gen) post({ type: "swapped", gen: at }); };
+      if (typeof win.requestAnimationFrame == "function") win.requestAnimationFrame(() => done());
+      else setTimeout(done, 0);
+      return leaving;
+    },
+    flushForHost: () => {
+      cancelChange();
+      return markdown();
+    },
+    focusBody: () => {
+      editor.commands.focus();
+    },
+    autofocusNote: () => {
+      editor.commands.focus(titleFirst && editor.state.doc.textContent == "" ? "start" : "end");
+    },
+    editNoteTags: () => {
+      const add = tagRow.querySelector(".tag-add");
+      post({ type: "editNoteTags", anchor: add ? rectOf(add) : { x: 0, y: 0, width: 1, height: 1 }, gen });
+    },
+    recordCategoryChange: (argument: string) => {
+      post({ type: "categoryHistory", action: String(argument), applied: true, gen });
+    },
+    undoCategoryChange: (argument: string) => {
+      post({ type: "categoryHistory", action: String(argument), applied: false, gen });
+    },
+    executeBlock: (name: string) => {
+      const c = editor.chain().focus();
+      switch (name) {
+        case "heading": c.toggleHeading({ level: 2 }).run(); break;
+        case "bulletList": c.toggleBulletList().run(); break;
+        case "numberedList": c.toggleOrderedList().run(); break;
+        case "checklist": c.toggleTaskList().run(); break;
+        case "quote": c.toggleBlockquote().run(); break;
+        case "code": c.toggleCodeBlock().run(); break;
+        case "divider": c.setHorizontalRule().run(); break;
+        case "table": c.insertTable({ rows: 3, cols: 3, withHeaderRow: true }).run(); break;
+        case "image": post({ type: "pickImage" }); break;
+        case "pdf": post({ type: "pickMedia", mediaKind: "pdf" }); break;
+        case "audio": post({ type: "pickMedia", mediaKind: "audio" }); break;
+      }
+    },
+    insertMarkdown: (text: string) => {
+      editor.chain().focus().insertContent(fragmentOf(String(text ?? ""))).run();
+    },
+    caretAtPoint: (x: number, y: number) => {
+      const pos = editor.view.posAtCoords({ left: x, top: y });
+      if (pos) editor.view.dispatch(editor.state.tr.setSelection(TextSelection.create(editor.state.doc, pos.pos)));
+    },
+    chooseInlineWritingAction: (action: string) => startInlineWriting(String(action)),
+    // Applies a rewrite (or, with null, drops the request); true when the text was replaced.
+    completeInlineWriting: (id: string, text: string | null) => {
+      const request = inlineRequests.get(id);
+      root.classList.remove("inline-writing-pending");
+      if (!request || text == null) {
+        if (text == null) inlineRequests.delete(id);
+        return false;
+      }
+      const current = editor.state.doc.textBetween(request.from, Math.min(request.to, editor.state.doc.content.size), "\n");
+      if (current != request.original) {
+        inlineRequests.delete(id);
+        return false;
+      }
+      const ok = editor.chain().insertContentAt({ from: request.from, to: request.to }, fragmentOf(text)).run();
+      if (ok) request.replacement = text;
+      else inlineRequests.delete(id);
+      return ok;
+    },
+    undoInlineWriting: (id: string) => {
+      const request = inlineRequests.get(id);
+      if (!request || request.replacement == null) return false;
+      inlineRequests.delete(id);
+      return editor.commands.undo();
+    },
+    replaceRef: (from: string, to: string) => {
+      const tr = editor.state.tr;
+      editor.state.doc.descendants((node, pos) => {
+        replaceReferences(node, from, to, tr, pos);
+        return true;
+      });
+      if (tr.docChanged) editor.view.dispatch(tr.setMeta("addToHistory", false));
+    },
+    insertLocalImage: (src: string, _hostDrop: boolean) => {
+      editor.chain().focus().setImage({ src: String(src) }).run();
+    },
+    // A media attachment is a link titled with its kind ("ostrel:pdf", "ostrel:audio").
+    insertLocalMedia: (src: string, name: string, _hostDrop: boolean) => {
+      const kind = /\.pdf(?:[?#]|$)/i.test(String(src)) ? "pdf" : "audio";
+      editor.chain().focus().insertContent([
+        { type: "text", text: String(name || kind), marks: [{ type: "link", attrs: { href: String(src), title: "ostrel:" + kind } }] },
+        { type: "text", text: " " },
+      ]).run();
+    },
+    linkResults: (token: number, results: { title: string; href: string; glyph: string }[]) => {
+      if (!linkQuery || token != linkQuery.token) return;
+      linkQuery.results = (results ?? []).map((r) => ({ label: r.title, title: r.title, href: r.href, html: `${escapeHTML(r.glyph ?? "")} ${escapeHTML(r.title)}`, action: "link" }));
+      showLinkResults();
+    },
+    linkPreviewResult: (token: number, preview: { title?: string; description?: string; site?: string; image?: string } | null) => {
+      if (token != linkToken) return;
+      root.dataset.linkPreview = preview ? String(preview.title ?? "") : "";
+    },
+    promoteOptions: (lists: { id: number; name: string }[]) => {
+      promoteLists = Array.isArray(lists) ? lists.slice() : [];
+      const sel = editor.state.selection;
+      popups.open("promote-lists", promoteLists.map((l) => ({ label: l.name, html: escapeHTML(l.name), action: "list", listID: l.id })), caretRect(sel.from, sel.to), "list");
+    },
+    dismissPopupMenus: () => popups.closeAll(),
+    closeHighlightColors: () => popups.close("highlight-menu"),
+    popupInteraction: (interaction: { id: string; gen: number; action: string; index: number }) => popups.interaction(interaction),
+    selectAll: () => {
+      editor.commands.selectAll();
+    },
+    suspendSectionFocus: () => {
+      popups.closeAll();
+      editor.commands.blur();
+    },
+    resumeSectionFocus: () => {
+      editor.commands.focus();
+    },
+    indent: () => {
+      editor.commands.sinkListItem(editor.isActive("taskItem") ? "taskItem" : "listItem");
+    },
+    outdent: () => {
+      editor.commands.liftListItem(editor.isActive("taskItem") ? "taskItem" : "listItem");
+    },
+    // For tests and the host's checks: what the page would flush now.
+    markdown,
+    get generation() {
+      return gen;
+    },
+    get state() {
+      return {
+        aiActions, inlineActions, polishPauseMs, polishLabel, secure, linkHover, promoteEnabled, meetingContext, tags, suggestBusy,
+        placeholders, titleFirst, promoted: [...promoted], pending: [...pending], linkPreview: root.dataset.linkPreview ?? "",
+      };
+    },
+    editor,
+  };
+
+  // Every host-called function reports a failure of its own to the host.
+  for (const key of Object.keys(api) as (keyof typeof api)[]) {
+    const value = api[key];
+    if (typeof value == "function" && key != "markdown") (api as any)[key] = guarded(value as any);
+  }
+  return api;
+}
+
+export function escapeHTML(text: string): string {
+  return String(text).replace(/[&<>"']/g, (c) => ({ "&": "&amp;", "<": "&lt;", ">": "&gt;", '"': "&quot;", "'": "&#39;" })[c]!);
+}
+
+declare global {
+  interface Window {
+    veskNativePopupHost?: boolean;
+  }
+}

@@ -1,0 +1,59 @@
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { makeDOM, bundle } from "./dom.mjs";
+
+makeDOM();
+const { markdownCodec, documentSchema } = await import(bundle);
+const schema = documentSchema();
+const codec = markdownCodec(schema);
+const roundTrip = (md) => codec.serialize(codec.parse(md));
+
+// The Markdown the program itself writes must come back byte for byte.
+const exact = [
+  ["paragraphs", "First line\n\nSecond paragraph"],
+  ["checklist", "- [ ] Buy milk\n- [x] Call Ana\n- [ ] Send the draft"],
+  ["nested checklist", "- [ ] Parent\n  - [ ] Child one\n  - [x] Child two"],
+  ["note link", "See [Weekly sync](ostrel://note/8F0C2E4A-1B3D-4C5E-9F60-7A8B9C0D1E2F) for details"],
+  ["meeting link", "From [Design review](ostrel://meeting/42)"],
+  ["local image", "![](ostrel-image://3f2b8c1e-9a4d-4e6f-8b7a-1c2d3e4f5a6b)"],
+  ["remote image", "![](ostrel-remote://images/0b9f8c52-4b0e-4d3a-9e0f-2a1b3c4d5e6f/9c1d2e.png)"],
+  ["pdf attachment", '[Board minutes.pdf](ostrel-media://5d6e7f80-1a2b-4c3d-8e9f-0a1b2c3d4e5f.pdf "ostrel:pdf")'],
+  ["audio attachment", '[memo](ostrel-media://0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d.m4a "ostrel:audio")'],
+  ["import source link", '[Original.docx](ostrel-import://source/abc "ostrel:source")'],
+  ["headings", "# Title\n\n## Section\n\n### Sub"],
+  ["bullets", "- one\n- two\n  - three"],
+  ["ordered", "1. first\n2. second"],
+  ["emphasis", "*it* **bold** ~~gone~~ `code`"],
+  ["quote", "> quoted text"],
+  ["fence", "```ts\nconst a = 1;\n```"],
+  ["divider", "above\n\n---\n\nbelow"],
+  ["table", "| a | b |\n| --- | --- |\n| 1 | 2 |"],
+  ["web link", "[site](https://example.com/a?b=c)"],
+  ["autolink", "<https://example.com>"],
+  ["soft break", "line one\nline two"],
+  ["loose list", "- one\n\n- two"],
+  ["empty", ""],
+];
+
+test("the program's own Markdown round-trips exactly", () => {
+  for (const [name, md] of exact) assert.equal(roundTrip(md), md, name);
+});
+
+test("a mixed list stays a bullet list with its brackets as text", () => {
+  const md = "- [ ] task\n- plain";
+  const doc = codec.parse(md);
+  assert.equal(doc.firstChild.type.name, "bulletList");
+  assert.equal(roundTrip(md), "- \\[ \\] task\n- plain");
+});
+
+test("checklist items parse with their state and text", () => {
+  const doc = codec.parse("- [x] Done thing\n- [ ] Open thing");
+  assert.equal(doc.firstChild.type.name, "taskList");
+  assert.deepEqual(doc.firstChild.content.content.map((n) => [n.attrs.checked, n.textContent]), [[true, "Done thing"], [false, "Open thing"]]);
+});
+
+test("text that looks like Markdown is escaped on the way out", () => {
+  const doc = schema.node("doc", null, [schema.node("paragraph", null, [schema.text("*not emphasis* # [x]")])]);
+  const md = codec.serialize(doc);
+  assert.equal(codec.parse(md).textContent, "*not emphasis* # [x]");
+});

@@ -1,0 +1,132 @@
+// The page's functions as the host calls them, and the messages they make it send.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { makePage } from "./dom.mjs";
+
+const settle = (ms = 200) => new Promise((r) => setTimeout(r, ms));
+
+test("documents load with their generation, flush back and swap out", async () => {
+  const { page, take } = await makePage();
+  page.setMarkdown("- [ ] one\n- [x] two", 1);
+  assert.equal(page.flushForHost(), "- [ ] one\n- [x] two");
+  const left = page.swapDocument("# Other", 2);
+  assert.equal(left, "- [ ] one\n- [x] two");
+  assert.equal(page.flushForHost(), "# Other");
+  await settle(50);
+  assert.deepEqual(take("swapped").map((m) => m.gen), [2]);
+  // Loads are the host's own text: they send no change.
+  assert.equal(take("change").length, 0);
+});
+
+test("an edit is reported once as a change of the current generation", async () => {
+  const { page, take } = await makePage();
+  page.setMarkdown("Hello", 4);
+  page.editor.commands.setTextSelection(6);
+  page.editor.commands.insertContent(" world");
+  await settle();
+  assert.deepEqual(take("change"), [{ type: "change", markdown: "Hello world", gen: 4 }]);
+  // A flush takes over a change still waiting: it is not sent a second time.
+  page.editor.commands.insertContent("!");
+  assert.equal(page.flushForHost(), "Hello world!");
+  await settle();
+  assert.equal(take("change").length, 1);
+});
+
+test("a change pending for the previous document is never reported under the new one", async () => {
+  const { page, take } = await makePage();
+  page.setMarkdown("A", 1);
+  page.editor.commands.insertContent("typed");
+  const left = page.swapDocument("B", 2);
+  await settle();
+  assert.match(left, /typed/);
+  assert.equal(take("change").length, 0);
+});
+
+test("block commands, insertion and reference rewrites change the document", async () => {
+  const { page } = await makePage();
+  page.setMarkdown("item", 1);
+  page.editor.commands.setTextSelection(2);
+  page.executeBlock("checklist");
+  assert.equal(page.flushForHost(), "- [ ] item");
+  page.setMarkdown("", 2);
+  page.insertLocalImage("ostrel-image://abc", false);
+  page.insertLocalMedia("ostrel-media://f.pdf", "Minutes.pdf", true);
+  assert.equal(page.flushForHost(), "![](ostrel-image://abc)[Minutes.pdf](ostrel-media://f.pdf \"ostrel:pdf\") ");
+  page.replaceRef("ostrel-image://abc", "ostrel-remote://images/x/y.png");
+  assert.match(page.flushForHost(), /!\[\]\(ostrel-remote:\/\/images\/x\/y\.png\)/);
+  page.setMarkdown("Start", 3);
+  page.editor.commands.setTextSelection(6);
+  page.insertMarkdown("\n\n**bold** text");
+  assert.match(page.flushForHost(), /\*\*bold\*\* text/);
+});
+
+test("blocks that need native files ask the host", async () => {
+  const { page, take } = await makePage();
+  page.executeBlock("image");
+  page.executeBlock("pdf");
+  page.executeBlock("audio");
+  assert.deepEqual(take().map((m) => [m.type, m.mediaKind]), [["pickImage", undefined], ["pickMedia", "pdf"], ["pickMedia", "audio"]]);
+});
+
+test("the tag row shows tags with their labels and reports the user's gestures", async () => {
+  const { window, page, take } = await makePage();
+  page.setMarkdown("x", 5);
+  page.setNoteTags(["work", "home"], "Categories on this note", { work: "Remove from work", home: "Remove from home" }, "Add category", false, "Suggest categories");
+  const row = window.document.querySelector(".tag-row");
+  assert.equal(row.hidden, false);
+  assert.equal(row.querySelectorAll(".tag").length, 2);
+  assert.equal(row.querySelector(".tag-remove").getAttribute("aria-label"), "Remove from work");
+  row.querySelector(".tag-remove").click();
+  row.querySelector(".tag-open").click();
+  row.querySelector(".tag-suggest").click();
+  assert.deepEqual(take().filter((m) => m.type != "height").map((m) => [m.type, m.tag ?? null, m.gen]), [["removeNoteTag", "work", 5], ["openNoteTag", "work", 5], ["suggestNoteCategories", null, 5]]);
+  page.setCategorySuggestionBusy(true);
+  assert.equal(row.querySelector(".tag-suggest").disabled, true);
+  page.setNoteTags(null, "", {}, "", false, null);
+  assert.equal(row.hidden, true);
+});
+
+test("inline writing: a request goes out, its rewrite applies once and undoes", async () => {
+  const { page, take } = await makePage();
+  page.setMarkdown("rough text here", 7);
+  page.setInlineWritingActions([{ id: "cleanup", title: "Clean up" }], 2000, "Polish");
+  page.editor.commands.setTextSelection({ from: 1, to: 6 });
+  page.chooseInlineWritingAction("cleanup");
+  const [request] = take("inlineWriting");
+  assert.equal(request.gen, 7);
+  const body = JSON.parse(request.markdown);
+  assert.deepEqual([body.action, body.text], ["cleanup", "rough"]);
+  assert.equal(page.completeInlineWriting(body.id, "Clean"), true);
+  assert.equal(page.flushForHost(), "Clean text here");
+  assert.equal(page.undoInlineWriting(body.id), true);
+  assert.equal(page.flushForHost(), "rough text here");
+  assert.equal(page.completeInlineWriting("unknown", "x"), false);
+  // An action the host did not offer sends nothing.
+  page.chooseInlineWritingAction("summarize");
+  assert.equal(take("inlineWriting").length, 1);
+});
+
+test("link search answers only the latest query, and a chosen result becomes a link", async () => {
+  const { page, take } = await makePage();
+  page.setMarkdown("", 1);
+  page.editor.commands.insertContent("[[wee");
+  const queries = take("linkQuery");
+  assert.equal(queries.at(-1).q, "wee");
+  const token = queries.at(-1).token;
+  page.linkResults(token - 1, [{ title: "Old", href: "ostrel://note/1", glyph: "≣" }]);
+  page.linkResults(token, [{ title: "Weekly", href: "ostrel://note/2", glyph: "≣" }]);
+  page.popupInteraction({ id: "link-search", gen: 999, action: "choose", index: 0 });
+  assert.equal(page.editor.state.doc.textContent, "[[wee", "a stale menu generation is dropped");
+  // The page's own list (no native host) picks through the same path.
+  const menu = page.editor.view.dom.ownerDocument.getElementById("link-search");
+  menu.querySelector(".item").dispatchEvent(new page.editor.view.dom.ownerDocument.defaultView.MouseEvent("mousedown", { bubbles: true }));
+  assert.equal(page.flushForHost(), "[Weekly](ostrel://note/2) ");
+});
+
+test("theme tokens become CSS variables", async () => {
+  const { window, page } = await makePage();
+  page.setTheme({ text: "#ffffff", "body-font-size": "20.0px" });
+  const style = window.document.documentElement.style;
+  assert.equal(style.getPropertyValue("--text"), "#ffffff");
+  assert.equal(style.getPropertyValue("--body-font-size"), "20.0px");
+});

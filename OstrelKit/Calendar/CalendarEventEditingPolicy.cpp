@@ -1,0 +1,38 @@
+#include "OstrelKit/Calendar/CalendarEventEditingPolicy.h"
+
+#include "OstrelKit/Calendar/WorkSessionScope.h"
+
+namespace ostrel::CalendarEventEditingPolicy {
+
+namespace {
+
+struct EditingMemo {
+    std::optional<QString> scope;
+    bool enabled = false;
+};
+
+EditingMemo &editingMemo()
+{
+    static EditingMemo memo;
+    return memo;
+}
+
+} // namespace
+
+void record(const QString &scope, bool enabled)
+{
+    editingMemo() = {scope, enabled};
+}
+
+bool isEnabled(const std::optional<QString> &currentScope)
+{
+    const EditingMemo &memo = editingMemo();
+    return memo.scope && currentScope && *memo.scope == *currentScope && memo.enabled;
+}
+
+bool isEnabled()
+{
+    return editingMemo().scope && isEnabled(WorkSessionScope::current());
+}
+
+} // namespace ostrel::CalendarEventEditingPolicy

@@ -1,0 +1,46 @@
+#pragma once
+
+// The editable fields of one event on a connected calendar, in the form the service accepts, and
+// the rules that decide whether a draft may be sent.
+
+#include "OstrelKit/Base/Date.h"
+
+#include <QtCore/QString>
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <vector>
+
+namespace ostrel {
+
+struct CalendarEventDraft {
+    QString title;
+    QString startsAt;
+    QString endsAt;
+    QString timeZone;
+    bool isAllDay = false;
+    std::optional<QString> startDate;
+    std::optional<QString> endDate;
+    QString location;
+    QString description;
+    std::vector<QString> guests;
+    QString availability = QStringLiteral("busy");
+    QString visibility = QStringLiteral("private");
+    QString conference = QStringLiteral("keep");
+
+    static CalendarEventDraft defaultDraft(const QString &title, Date start, std::optional<Date> end, const QString &timeZone);
+    bool isValid() const;
+
+    // Members in the service's order; the two dates only when present.
+    nlohmann::ordered_json toJson() const;
+    // Throws std::invalid_argument when a required member is missing or mistyped.
+    static CalendarEventDraft fromJson(const nlohmann::ordered_json &object);
+
+    friend bool operator==(const CalendarEventDraft &, const CalendarEventDraft &) = default;
+};
+
+bool isValidGuestAddress(const QString &text);
+// User-perceived characters, the unit of the text limits of calendar drafts and blocks.
+qsizetype userCharacterCount(const QString &text);
+
+} // namespace ostrel

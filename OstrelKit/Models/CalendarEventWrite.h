@@ -1,0 +1,54 @@
+#pragma once
+
+// The service's record of one queued calendar event write, in its two stored forms: the object
+// form the service answers with (and the per-write cache file), and the keyed form of the
+// account's write list.
+
+#include <QtCore/QByteArray>
+#include <QtCore/QString>
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace ostrel {
+
+struct CalendarEventWrite {
+    std::int64_t id = 0;
+    QString operationID;
+    std::int64_t sourceID = 0;
+    QString objectID;
+    std::optional<QString> providerEventID;
+    QString state;
+    std::int64_t version = 1;
+    std::optional<bool> projectionPending;
+    QByteArray request;
+
+    // Throws WorkSessionFailure(invalidSession) for a record that breaks the reading rules;
+    // nlohmann's parse error for bytes that are not JSON.
+    static CalendarEventWrite fromJsonData(const QByteArray &bytes);
+    static std::optional<CalendarEventWrite> read(const QByteArray &bytes);
+    QByteArray jsonData() const;
+
+    // The keyed form of the write list.
+    nlohmann::ordered_json keyed() const;
+    static std::optional<CalendarEventWrite> fromKeyed(const nlohmann::ordered_json &object);
+    static QByteArray encodeList(const std::vector<CalendarEventWrite> &writes);
+    static std::vector<CalendarEventWrite> decodeList(const QByteArray &bytes);
+
+    // Of two accounts of one write, the one to keep (ties keep `a`).
+    static CalendarEventWrite latest(const CalendarEventWrite &a, const std::optional<CalendarEventWrite> &b);
+    // The cached account against a newer one from the service: the newer one wins ties, and a
+    // cached state the table does not know always gives way.
+    static CalendarEventWrite merged(const std::optional<CalendarEventWrite> &cached, const CalendarEventWrite &newer);
+    static int stateRank(const QString &state);
+
+    bool isOutstanding() const;
+    bool needsRecovery() const;
+    bool isCreate() const;
+
+    friend bool operator==(const CalendarEventWrite &, const CalendarEventWrite &) = default;
+};
+
+} // namespace ostrel

@@ -1,0 +1,125 @@
+// Calendar event writes: each queued write is applied to the account's events once, by its
+// operation id, and answered with the service's record of the write. A write against an event
+// version the caller did not see is refused with the current event.
+
+#include "routes/RouteSupport.h"
+
+namespace ostrel::service {
+namespace {
+
+const DocumentTable &eventTable()
+{
+    static const DocumentTable table(QStringLiteral("calendar_events"));
+    return table;
+}
+
+const DocumentTable &writeTable()
+{
+    static const DocumentTable table(QStringLiteral("calendar_event_writes"));
+    return table;
+}
+
+Doc writeRecord(RouteContext &ctx, const JsonBody &command, const QString &objectID, const char *state, qint64 version)
+{
+    Doc record;
+    record["id"] = ctx.store.nextNumber(QStringLiteral("calendar_event_writes"));
+    record["operation_id"] = command["operation_id"];
+    record["source_id"] = command.value<qint64>("source_id", 0);
+    record["object_id"] = text(objectID);
+    record["provider_event_id"] = nullptr;
+    record["state"] = state;
+    record["version"] = version;
+    record["request"] = command.doc();
+    return record;
+}
+
+void applyFields(Doc &event, const Doc &fields)
+{
+    if (!fields.is_object())
+        return;
+    for (const auto &[key, value] : fields.items())
+        event[key] = value;
+}
+
+HttpResponse submit(RouteContext &ctx)
+{
+    const auto body = jsonObjectBody(ctx);
+    if (!body || !isText(*body, "operation_id") || !isText(*body, "action") || body->value<qint64>("source_id", 0) < 1)
+        return unprocessable(QStringLiteral("operation_id, action and source_id are required"));
+    const QString operation = qtext((*body)["operation_id"]).toLower();
+    if (const auto done = writeTable().get(ctx.store, ctx.owner, operation))   // a resent write answers the same
+        return jsonReply(200, *done);
+    const QString action = qtext((*body)["action"]);
+    std::optional<Doc> event;
+    QString eventID;
+    if (action == QLatin1String("create")) {
+        const Doc &fields = (*body)["fields"];
+        if (!fields.is_object() || !isText(fields, "title") || !isText(fields, "starts_at") || !isText(fields, "ends_at"))
+            return unprocessable(QStringLiteral("a create needs its fields"));
+        eventID = QString::number(ctx.store.nextNumber(QStringLiteral("calendar_events")));
+        event = Doc::object();
+        (*event)["id"] = eventID.toLongLong();
+        (*event)["object_id"] = text(newLowerUuid());
+        (*event)["source_id"] = body->value<qint64>("source_id", 0);
+        (*event)["status"] = "confirmed";
+        applyFields(*event, fields);
+    } else {
+        eventID = QString::number(body->value<qint64>("event_id", 0));
+        event = eventTable().get(ctx.store, ctx.owner, eventID);
+        if (!event)
+            return notFound();
+        const Doc &expected = (*body)["expected_etag"];
+        if (expected.is_string() && (*event).value("etag", Doc()) != expected)
+            return staleBase(*event);
+        if (action == QLatin1String("update"))
+            applyFields(*event, (*body)["fields"]);
+        else if (action == QLatin1String("cancel"))
+            (*event)["status"] = "cancelled";
+        else if (action == QLatin1String("respond") && isText(*body, "response"))
+            (*event)["response"] = (*body)["response"];
+        else
+            return unprocessable(QStringLiteral("unknown action"));
+    }
+    (*event)["etag"] = text(newLowerUuid());
+    (*event)["updated_at"] = nextStampText();
+    eventTable().put(ctx.store, ctx.owner, eventID, *event);
+    Doc record = writeRecord(ctx, *body, qtext((*event)["object_id"]), "synced", 1);
+    record["provider_event_id"] = text(eventID);   // the calendar's own id of the event
+    writeTable().put(ctx.store, ctx.owner, operation, record);
+    return jsonReply(200, record);
+}
+
+// Withdraws a create that was queued: the event it made (if it got that far) goes away.
+HttpResponse cancelCreate(RouteContext &ctx)
+{
+    const auto body = jsonObjectBody(ctx);
+    if (!body || !isText(*body, "operation_id") || body->value<qint64>("source_id", 0) < 1)
+        return unprocessable(QStringLiteral("operation_id and source_id are required"));
+    const QString operation = qtext((*body)["operation_id"]).toLower();
+    auto record = writeTable().get(ctx.store, ctx.owner, operation);
+    if (record && (*record).value("state", Doc()) == "deleted")
+        return jsonReply(200, *record);
+    if (record) {
+        const QString eventID = qtext((*record).value("provider_event_id", Doc()));
+        if (auto event = eventTable().get(ctx.store, ctx.owner, eventID)) {
+            (*event)["status"] = "cancelled";
+            eventTable().put(ctx.store, ctx.owner, eventID, *event);
+        }
+        (*record)["state"] = "deleted";
+        (*record)["version"] = (*record).value("version", qint64(1)) + 1;
+    } else {
+        record = writeRecord(ctx, *body, newLowerUuid(), "deleted", 1);
+    }
+    writeTable().put(ctx.store, ctx.owner, operation, *record);
+    return jsonReply(200, *record);
+}
+
+const RouteRegistrar registrar([](Router &router, Store &store) {
+    eventTable().ensure(store);
+    writeTable().ensure(store);
+    router.add("POST", QStringLiteral("/api/calendar/event-writes"), authed(submit));
+    router.add("POST", QStringLiteral("/api/calendar/event-writes/cancel"), authed(cancelCreate));
+});
+
+} // namespace
+} // namespace ostrel::service

@@ -1,0 +1,348 @@
+#include "tests/support/DispatchFakes.h"
+
+#include "OstrelKit/Base/NotificationCenter.h"
+#include "OstrelKit/Base/URLError.h"
+#include "OstrelKit/Base/Cancellation.h"
+#include "OstrelKit/Server/ServerError.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+using namespace ostrel;
+using namespace ostrel::test;
+
+namespace {
+
+struct DrainFixture : ::testing::Test {
+    FakeHost host;
+    OpDispatcher dispatcher{host};
+    int drained = 0;
+    ScopedObserver observer;
+
+    void SetUp() override
+    {
+        host.dispatcher = &dispatcher;
+        observer = ScopedObserver(NotificationCenter::defaultCenter(), OpNotifications::opsDrained(),
+                                  [this](const Notification &) { ++drained; });
+    }
+    // Starts a pass and waits for it to end.
+    void pass()
+    {
+        host.startDrain();
+        QTRY_VERIFY_WITH_TIMEOUT(!host.draining(), 5000);
+    }
+    QStringList kindsOf(const std::vector<SyncOp> &ops)
+    {
+        QStringList out;
+        for (const auto &op : ops)
+            out << DispatchRules::logText(op);
+        return out;
+    }
+    void failWith(const QString &prefix, std::function<void()> thrower)
+    {
+        host.scripted->script = [prefix, thrower](const QString &call) {
+            if (call.startsWith(prefix))
+                thrower();
+        };
+    }
+};
+
+SyncOp taskPatch(const QString &id, const QByteArray &fields = R"({"title":"x"})") { return SyncOp::TaskPatch{id, fields}; }
+SyncOp taskCreate(const QString &id, const QByteArray &fields = R"({"title":"x"})") { return SyncOp::TaskCreate{id, fields}; }
+SyncOp event(const QString &op, const QString &scope = QStringLiteral("scopeA"))
+{
+    return SyncOp::CalendarEvent{{scope, op, R"({"action":"create"})", false}};
+}
+
+} // namespace
+
+TEST_F(DrainFixture, SendsDeferredFirstThenQueueOneAtATimeAndPostsDrainedOnce)
+{
+    host.d = {taskPatch("a"), taskPatch("b")};
+    host.q = {taskPatch("c")};
+    host.parkedFlag = true;
+    pass();
+    EXPECT_EQ(host.scripted->calls.size(), 3);
+    EXPECT_TRUE(host.scripted->calls[0].startsWith("patchTask:a"));
+    EXPECT_TRUE(host.scripted->calls[1].startsWith("patchTask:b"));
+    EXPECT_TRUE(host.scripted->calls[2].startsWith("patchTask:c"));
+    EXPECT_TRUE(host.q.empty());
+    EXPECT_FALSE(host.parkedFlag);
+    EXPECT_EQ(host.notices, QStringList{"Back online: Offline changes saved."});
+    EXPECT_EQ(drained, 1);
+}
+
+TEST_F(DrainFixture, PassingFailureParksTheHeadAndPostsNothing)
+{
+    host.q = {taskPatch("a"), taskPatch("b")};
+    failWith("patchTask:a", [] { throw ServerError::http(503, "down"); });
+    pass();
+    EXPECT_EQ(host.scripted->calls.size(), 1);
+    EXPECT_EQ(host.q.size(), 2u);
+    EXPECT_TRUE(host.parkedFlag);
+    EXPECT_FALSE(host.inFlight);
+    EXPECT_EQ(drained, 0);
+    EXPECT_TRUE(host.notices.isEmpty());
+}
+
+// Every ending of a failed send, per kind: what stays, what goes, what the user is told.
+TEST_F(DrainFixture, FailedSendOutcomesPerKind)
+{
+    struct Case {
+        const char *name;
+        SyncOp op;
+        std::function<void()> thrower;
+        const char *expect;   // "delivered", "parked", "dropped", "kept", "recorded"
+    };
+    const std::vector<Case> cases{
+        {"503", taskPatch("t"), [] { throw ServerError::http(503, "x"); }, "parked"},
+        {"401", taskPatch("t"), [] { throw ServerError::http(401, "x"); }, "parked"},
+        {"403", taskPatch("t"), [] { throw ServerError::http(403, "x"); }, "parked"},
+        {"426", taskPatch("t"), [] { throw ServerError::http(426, "x"); }, "parked"},
+        {"timeout", taskPatch("t"), [] { throw URLError(URLError::timedOut); }, "parked"},
+        {"connectivity", taskCreate("t"), [] { throw ServerError::connectivity({}, "offline"); }, "parked"},
+        {"own cancellation keeps a note patch", SyncOp::NotePatch{"n", "{}"}, [] { throw CancelledError(); }, "parked"},
+        {"url cancel keeps a work session", SyncOp::WorkSession{{"scopeA", "s", "t", "o", 2, "{}"}}, [] { throw URLError(URLError::cancelled); }, "parked"},
+        {"404 patch is done", taskPatch("t"), [] { throw ServerError::http(404, "gone"); }, "delivered"},
+        {"404 note delete is done", SyncOp::NoteDelete{"n", false}, [] { throw ServerError::http(404, "gone"); }, "delivered"},
+        {"404 list delete is done", SyncOp::TaskListDelete{5}, [] { throw ServerError::http(404, "gone"); }, "delivered"},
+        {"404 create refuses", taskCreate("t"), [] { throw ServerError::http(404, "gone"); }, "dropped"},
+        {"404 tag change refuses", SyncOp::TaskTagChange{"a", std::nullopt}, [] { throw ServerError::http(404, "gone"); }, "dropped"},
+        {"422 refuses", taskPatch("t"), [] { throw ServerError::http(422, "bad"); }, "dropped"},
+        {"409 without stale_base refuses", taskPatch("t"), [] { throw ServerError::http(409, "busy"); }, "dropped"},
+        {"retained create is kept", taskCreate("t", R"({"title":"x","_retain_on_sync_error":true})"), [] { throw ServerError::http(422, "bad"); }, "kept"},
+        {"preparation create is kept", SyncOp::PreparationCreate{"p", "occ", "body"}, [] { throw ServerError::http(422, "bad"); }, "kept"},
+        {"calendar write gets a record", event("op1"), [] { throw ServerError::http(422, "bad"); }, "recorded"},
+        {"work session gets a record", SyncOp::WorkSession{{"scopeA", "s", "t", "o", 2, "{}"}}, [] { throw ServerError::http(422, "x"); }, "recorded"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        host.q = {c.op};
+        host.d.clear();
+        host.notices.clear();
+        host.reported.clear();
+        host.cache.clear();
+        host.parkedFlag = false;
+        dispatcher.reset();
+        failWith("", c.thrower);
+        pass();
+        const QString expect = c.expect;
+        if (expect == "parked") {
+            EXPECT_EQ(host.q.size(), 1u);
+            EXPECT_TRUE(host.parkedFlag);
+        } else if (expect == "delivered") {
+            EXPECT_TRUE(host.q.empty() && host.d.empty());
+            EXPECT_TRUE(host.notices.isEmpty());
+        } else if (expect == "dropped") {
+            EXPECT_TRUE(host.q.empty() && host.d.empty());
+            ASSERT_EQ(host.notices.size(), 1);
+            EXPECT_TRUE(host.notices[0].startsWith("A change couldn't sync"));
+        } else if (expect == "kept") {
+            EXPECT_TRUE(host.q.empty());
+            EXPECT_EQ(host.d.size(), 1u);
+            EXPECT_EQ(host.notices.size(), 1);
+        } else {
+            EXPECT_TRUE(host.q.empty());
+            EXPECT_EQ(host.d.size(), 1u);
+            EXPECT_TRUE(host.notices.isEmpty());
+            EXPECT_FALSE(host.cache.empty());
+        }
+    }
+}
+
+TEST_F(DrainFixture, KeptCreateIsToldOnceAndHoldsItsPatchBack)
+{
+    host.q = {taskCreate("t", R"({"_retain_on_sync_error":true})"), taskPatch("t"), SyncOp::TaskTagChange{"a", "b"}};
+    failWith("createTask", [] { throw ServerError::http(422, "bad"); });
+    pass();
+    EXPECT_EQ(kindsOf(host.d), (QStringList{"taskCreate(t)", "taskPatch(t)"}));
+    EXPECT_EQ(host.notices.size(), 1);
+    EXPECT_TRUE(host.scripted->calls.last().startsWith("changeTaskTag"));
+    pass();
+    EXPECT_EQ(host.notices.size(), 1);   // not told twice
+    host.scripted->script = nullptr;
+    pass();
+    EXPECT_TRUE(host.d.empty());
+    EXPECT_TRUE(host.reported.empty());
+}
+
+TEST_F(DrainFixture, CalendarRecordWordsAndHoldingOfLaterWritesOfTheSameOperation)
+{
+    const std::vector<std::pair<std::function<void()>, QByteArray>> words{
+        {[] { throw ServerError::conflict(R"({"detail":"stale_base"})"); }, "conflict"},
+        {[] { throw ServerError::http(422, "x"); }, "rejected"},
+        {[] { throw ServerError::http(400, "x"); }, "unavailable"},
+        {[] { throw std::runtime_error("odd"); }, "unavailable"},
+    };
+    for (const auto &[thrower, word] : words) {
+        host.cache.clear();
+        host.d.clear();
+        host.scripted->calls.clear();
+        host.q = {event("op1"), event("op1"), taskPatch("t")};
+        host.q[1] = SyncOp::CalendarEvent{{"scopeA", "op1", R"({"action":"cancel"})", false}};
+        failWith("sendCalendarEvent", thrower);
+        pass();
+        EXPECT_EQ(host.cache[FakeHost::key(CacheKind::calendarEventFailure, "scopeAop1")], word);
+        EXPECT_EQ(host.d.size(), 2u);
+        EXPECT_EQ(host.scripted->calls.filter("sendCalendarEvent").size(), 1);
+    }
+}
+
+TEST_F(DrainFixture, OperationsOfAnotherAccountWaitWithoutARequest)
+{
+    host.q = {event("op1", "scopeB"), SyncOp::InvitationEmail{"scopeB", "c", "e@x", "r1"}, taskPatch("t")};
+    pass();
+    EXPECT_EQ(host.d.size(), 1u);   // the write is set aside
+    EXPECT_EQ(host.q.size(), 2u);   // the invitation parks the pass, the patch waits behind it
+    EXPECT_TRUE(host.scripted->calls.isEmpty());
+}
+
+TEST_F(DrainFixture, ResetDuringADeliveryLeavesTheOutboxAlone)
+{
+    host.q = {taskPatch("a")};
+    host.scripted->holdMs = 50;
+    host.startDrain();
+    QTRY_VERIFY(!host.scripted->calls.isEmpty());
+    const int persisted = host.persists;
+    ++host.gen;   // the hub's reset
+    host.drainingFlag = false;
+    host.inFlight = false;
+    QTest::qWait(150);
+    EXPECT_EQ(host.q.size(), 1u);
+    EXPECT_EQ(host.persists, persisted);
+    EXPECT_EQ(drained, 0);
+}
+
+TEST_F(DrainFixture, NotePatchConflictGoesAgainstTheServicesVersionNotBlind)
+{
+    host.q = {SyncOp::NotePatch{"n", R"({"title":"Mine"})"}};
+    host.bases[FakeHost::doc(server::SaveKind::note, "n")] = "old";
+    int sends = 0;
+    host.scripted->script = [&](const QString &call) {
+        if (call.startsWith("patchNote") && sends++ == 0)
+            throw ServerError::conflict(R"({"error":"stale_base","detail":{"current":{"id":"n","updated_at":"now"}}})");
+    };
+    pass();
+    ASSERT_EQ(host.scripted->calls.size(), 2);
+    EXPECT_TRUE(host.scripted->calls[1].contains("base=now"));
+    EXPECT_TRUE(host.q.empty());
+
+    // Without the service's copy there is nothing safe to send against: refused, not overwritten.
+    host.q = {SyncOp::NotePatch{"n", R"({"title":"Mine"})"}};
+    host.scripted->calls.clear();
+    host.scripted->script = [](const QString &) { throw ServerError::conflict(R"({"error":"stale_base"})"); };
+    pass();
+    EXPECT_EQ(host.scripted->calls.size(), 1);
+    EXPECT_FALSE(host.scripted->calls[0].contains("base=none"));
+}
+
+TEST_F(DrainFixture, RefusedNoteCreateKeepsItsTypedTextAsALocalCopy)
+{
+    host.q = {SyncOp::NoteCreate{"n"}};
+    host.queuedSaves.insert(FakeHost::doc(server::SaveKind::note, "n"));
+    failWith("createNote", [] { throw ServerError::http(404, "nope"); });
+    pass();
+    EXPECT_TRUE(host.q.empty());
+    EXPECT_TRUE(host.preserved.count(FakeHost::doc(server::SaveKind::note, "n")));
+    EXPECT_FALSE(host.flushed.count(FakeHost::doc(server::SaveKind::note, "n")));   // never sent to a note that is not there
+}
+
+TEST_F(DrainFixture, RefusedHeadBacksOffVisiblyAndCanBeDiscarded)
+{
+    std::int64_t now = 1000000;
+    dispatcher.setClock([&] { return now; });
+    host.q = {taskPatch("a"), taskPatch("b")};
+    failWith("patchTask:a", [] { throw ServerError::http(426, "upgrade"); });
+    pass();
+    ASSERT_TRUE(dispatcher.blocked());
+    EXPECT_EQ(dispatcher.blocked()->attempts, 1);
+    EXPECT_EQ(dispatcher.blocked()->retryAtMs, now + 30000);
+
+    // Triggers during the back-off send nothing.
+    host.scripted->calls.clear();
+    pass();
+    EXPECT_TRUE(host.scripted->calls.isEmpty());
+
+    now += 30001;
+    pass();
+    EXPECT_EQ(dispatcher.blocked()->attempts, 2);
+    EXPECT_EQ(dispatcher.blocked()->retryAtMs, now + 60000);
+
+    EXPECT_TRUE(dispatcher.discardBlockedHead());
+    QTRY_VERIFY(!host.draining());
+    EXPECT_FALSE(dispatcher.blocked());
+    EXPECT_TRUE(host.q.empty());
+    EXPECT_TRUE(host.scripted->calls.last().startsWith("patchTask:b"));
+}
+
+TEST_F(DrainFixture, ConnectivityFailuresDoNotBackOff)
+{
+    host.q = {taskPatch("a")};
+    failWith("patchTask", [] { throw ServerError::connectivity({}, "offline"); });
+    pass();
+    EXPECT_FALSE(dispatcher.blocked());
+}
+
+TEST_F(DrainFixture, TaskDeleteForgetsTheTasksWorkSessions)
+{
+    host.q = {SyncOp::TaskDelete{"T"}};
+    host.d = {SyncOp::WorkSession{{"scopeA", "s1", "T", "o1", 1, "{}"}}};
+    host.cache[FakeHost::key(CacheKind::workSessionFailure, "scopeA-o1")] = R"({"reason":"rejected"})";
+    failWith("sendWorkSession", [] { throw ServerError::http(503, "x"); });
+    failWith("deleteTask", [] { throw ServerError::http(404, "gone"); });
+    pass();
+    EXPECT_TRUE(host.q.empty());
+    EXPECT_TRUE(host.d.empty());
+    EXPECT_FALSE(host.cache.count(FakeHost::key(CacheKind::workSessionFailure, "scopeA-o1")));
+}
+
+TEST_F(DrainFixture, ReorderWithoutItsEndpointBecomesOnePatchPerTask)
+{
+    host.q = {SyncOp::TaskReorder{{"x", "y"}, true}};
+    failWith("reorderTasks", [] { throw ServerError::http(405, "no"); });
+    pass();
+    ASSERT_EQ(host.scripted->calls.size(), 3);
+    EXPECT_TRUE(host.scripted->calls[1].contains(R"({"today_sort_order":1})"));
+    EXPECT_TRUE(host.scripted->calls[2].contains(R"({"today_sort_order":2})"));
+    EXPECT_TRUE(host.q.empty());
+}
+
+TEST_F(DrainFixture, DeliveryValuesPerKind)
+{
+    host.q = {taskCreate("t", R"({"title":"Buy"})"), SyncOp::VocabTermCreate{"v", "{}"},
+              SyncOp::NoteCategoryChange{"c", R"({"deleted":"yes","name":"Work"})"},
+              SyncOp::NoteCategoryChange{"c", "{}"}, SyncOp::TaskListPatch{-3, "{}"}, SyncOp::TaskReorder{{}, false}};
+    pass();
+    EXPECT_EQ(host.scripted->calls,
+              (QStringList{"createTask:t title=Buy list=0 priority=none", "createVocabTerm:v /term/manual",
+                           "renameNoteCategory:c=Work"}));
+    EXPECT_TRUE(host.q.empty());
+    EXPECT_EQ(host.bases[FakeHost::doc(server::SaveKind::taskDetail, "t")], "t1");
+}
+
+TEST_F(DrainFixture, TaskListCreateRemapsLaterOperationsAndTellsThePages)
+{
+    QVariantMap info;
+    ScopedObserver remapped(NotificationCenter::defaultCenter(), OpNotifications::taskListRemapped(),
+                            [&](const Notification &n) { info = n.userInfo; });
+    host.q = {SyncOp::TaskListCreate{-7, "k", "List", "i", std::nullopt}, taskCreate("t", R"({"list_id":-7})"),
+              SyncOp::TaskListDelete{-7}};
+    host.scripted->script = [](const QString &call) {
+        if (call.startsWith("createTask:"))
+            throw ServerError::http(503, "x");
+    };
+    pass();
+    ASSERT_EQ(host.q.size(), 2u);
+    EXPECT_EQ(*host.q[0].as<SyncOp::TaskCreate>(), (SyncOp::TaskCreate{"t", R"({"list_id":42})"}));
+    EXPECT_EQ(*host.q[1].as<SyncOp::TaskListDelete>(), (SyncOp::TaskListDelete{42}));
+    EXPECT_EQ(info.value("temp").toLongLong(), -7);
+    EXPECT_EQ(info.value("real").toLongLong(), 42);
+}
+
+TEST_F(DrainFixture, DroppedOperationsAreLoggedByKindAndIdOnly)
+{
+    const SyncOp op = SyncOp::NotePatch{"n1", R"({"title":"Private diary"})"};
+    EXPECT_EQ(DispatchRules::logText(op), "notePatch(n1)");
+    EXPECT_FALSE(DispatchRules::logText(SyncOp::InvitationEmail{"s", "CODE", "a@b.c", "r"}).contains("a@b.c"));
+}

@@ -1,0 +1,189 @@
+#include "Ostrel/Design/FollowUpEmail.h"
+
+#include <QCoro/QCoroTask>
+#include <QtCore/QUrlQuery>
+#include <QtTest/QTest>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+namespace ostrel::test {
+
+namespace {
+
+struct FakeService {
+    std::vector<std::pair<QString, QString>> requests;   // meeting id, tone
+    std::vector<FollowupRecipient> suggested;
+    bool fail = false;
+    QStringList copied;
+    std::vector<QUrl> opened;
+
+    FollowUpEmailModel::Services services()
+    {
+        FollowUpEmailModel::Services s;
+        s.requestDraft = [this](QString meetingID, QString tone) -> QCoro::Task<FollowupDraft> {
+            requests.emplace_back(meetingID, tone);
+            if (fail)
+                throw std::runtime_error("The service could not be reached.");
+            FollowupDraft draft;
+            draft.subject = QStringLiteral("Subject (%1)").arg(tone);
+            draft.bodyMD = QStringLiteral("Body in a %1 tone").arg(tone);
+            draft.recipients = suggested;
+            co_return draft;
+        };
+        s.copyText = [this](const QString &text) { copied << text; };
+        s.openURL = [this](const QUrl &url) {
+            opened.push_back(url);
+            return true;
+        };
+        return s;
+    }
+};
+
+void loadNow(FollowUpEmailModel &model)
+{
+    QCoro::waitFor(model.load());
+}
+
+} // namespace
+
+TEST(FollowUpEmailModel, DraftRecipientsAndTones)
+{
+    FakeService service;
+    FollowUpEmailModel model(QStringLiteral("M-1"),
+                             {QStringLiteral("Ada Lovelace <ada@example.com>"), QStringLiteral("ada@example.com"),
+                              QStringLiteral("ada@example.com")},
+                             service.services());
+    EXPECT_TRUE(model.loading);
+    loadNow(model);
+    ASSERT_EQ(service.requests.size(), 1u);
+    EXPECT_EQ(service.requests[0], std::make_pair(QStringLiteral("M-1"), QStringLiteral("neutral")));
+    EXPECT_FALSE(model.loading);
+    EXPECT_EQ(model.subject, QStringLiteral("Subject (neutral)"));
+    // Only entries that pass the address check, unchanged, duplicates kept as chips.
+    EXPECT_EQ(model.recipients, (QStringList{QStringLiteral("ada@example.com"), QStringLiteral("ada@example.com")}));
+    EXPECT_EQ(model.validRecipients(), std::vector<QString>{QStringLiteral("ada@example.com")});
+
+    // An unedited draft reloads at once in the new tone; the reviewed recipients stay.
+    model.chooseTone(QStringLiteral("warm"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(service.requests.back().second, QStringLiteral("warm"));
+    EXPECT_EQ(model.subject, QStringLiteral("Subject (warm)"));
+    EXPECT_EQ(model.recipients.size(), 2);
+
+    // Edited: the tone change asks first; Cancel puts the tone back and keeps the edits.
+    model.subject = QStringLiteral("My subject");
+    model.chooseTone(QStringLiteral("formal"));
+    EXPECT_TRUE(model.confirmingToneChange);
+    EXPECT_EQ(model.tone, QStringLiteral("formal"));
+    EXPECT_EQ(service.requests.size(), 2u);
+    model.cancelToneChange();
+    EXPECT_EQ(model.tone, QStringLiteral("warm"));
+    EXPECT_FALSE(model.confirmingToneChange);
+    EXPECT_EQ(model.subject, QStringLiteral("My subject"));
+    EXPECT_EQ(service.requests.size(), 2u);
+    model.chooseTone(QStringLiteral("brief"));
+    ASSERT_TRUE(model.confirmingToneChange);
+    model.rewriteDraft();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(model.subject, QStringLiteral("Subject (brief)"));
+    EXPECT_FALSE(model.edited());
+
+    // Removing a chip removes every equal entry.
+    model.removeRecipient(QStringLiteral("ada@example.com"));
+    EXPECT_TRUE(model.recipients.isEmpty());
+
+    // Entry field: spaces and tabs trimmed, exact duplicates refused, case-different ones kept as
+    // chips but handed off once; blank adds nothing.
+    for (const QString &typed : {QStringLiteral("  Bob@Example.com\t"), QStringLiteral("Bob@Example.com"),
+                                 QStringLiteral("bob@example.com"), QStringLiteral("   "), QStringLiteral("nobody")}) {
+        model.newRecipient = typed;
+        model.addRecipient();
+        EXPECT_TRUE(model.newRecipient.isEmpty());
+    }
+    EXPECT_EQ(model.recipients, (QStringList{QStringLiteral("Bob@Example.com"), QStringLiteral("bob@example.com"),
+                                             QStringLiteral("nobody")}));
+    EXPECT_EQ(model.validRecipients().size(), 1u);
+    EXPECT_TRUE(model.canHandOff());
+}
+
+TEST(FollowUpEmailModel, CopyHandOffToastsAndFailures)
+{
+    FakeService service;
+    service.suggested = {FollowupRecipient{QStringLiteral("x@example.com"), QStringLiteral("X")}};
+    FollowUpEmailModel model(QStringLiteral("M-2"), {}, service.services());
+    model.toastMilliseconds = 120;
+    loadNow(model);
+    EXPECT_EQ(model.recipients, QStringList{QStringLiteral("x@example.com")});
+
+    model.subject.clear();
+    model.copyDraft();
+    EXPECT_EQ(service.copied.back(), QStringLiteral("\n\nBody in a neutral tone"));
+    EXPECT_EQ(model.toast, QStringLiteral("Copied"));
+
+    // A newer toast keeps its full time even when the older one's timer runs out first.
+    QTest::qWait(60);
+    model.openCompose(ComposeLink::Target::gmail);
+    EXPECT_EQ(service.copied.back(), QStringLiteral("Body in a neutral tone"));
+    ASSERT_EQ(service.opened.size(), 1u);
+    EXPECT_EQ(service.opened[0].host(), QStringLiteral("mail.google.com"));
+    EXPECT_EQ(model.toast, QStringLiteral("Body copied. Paste it into the message."));
+    QTest::qWait(80);
+    EXPECT_EQ(model.toast, QStringLiteral("Body copied. Paste it into the message."));
+    QTest::qWait(100);
+    EXPECT_FALSE(model.toast.has_value());
+
+    // Mail carries a short body in the link and a long one on the clipboard.
+    const int copies = service.copied.size();
+    model.openCompose(ComposeLink::Target::mail);
+    EXPECT_EQ(service.opened.back().scheme(), QStringLiteral("mailto"));
+    EXPECT_EQ(service.copied.size(), copies);
+    model.draftBody = QString(4000, QLatin1Char('a'));
+    model.openCompose(ComposeLink::Target::mail);
+    EXPECT_FALSE(QUrlQuery(service.opened.back()).hasQueryItem(QStringLiteral("body")));
+    EXPECT_EQ(service.copied.back(), model.draftBody);
+
+    // Only invalid recipients: no hand-off, copying still works.
+    model.recipients = {QStringLiteral("nobody")};
+    EXPECT_FALSE(model.canHandOff());
+
+    // A failed request keeps what was there and says why.
+    service.fail = true;
+    model.subject = QStringLiteral("Kept");
+    loadNow(model);
+    ASSERT_TRUE(model.errorMessage.has_value());
+    EXPECT_FALSE(model.errorMessage->isEmpty());
+    EXPECT_EQ(model.subject, QStringLiteral("Kept"));
+}
+
+TEST(FollowUpEmailSheet, ShowsTheStateAndWiresTheControls)
+{
+    FakeService service;
+    auto *model = new FollowUpEmailModel(QStringLiteral("M-3"), {QStringLiteral("ada@example.com")}, service.services());
+    FollowUpEmailSheet sheet(model);
+    model->setParent(&sheet);
+    sheet.show();
+    EXPECT_EQ(sheet.findChild<QLabel *>(QStringLiteral("followUpQuietTitle"))->text(), QStringLiteral("Writing a follow-up draft\u2026"));
+    EXPECT_FALSE(sheet.findChild<QAbstractButton *>(QStringLiteral("followUpOpenMail"))->isEnabled());
+    loadNow(*model);
+    EXPECT_EQ(sheet.findChild<QLineEdit *>(QStringLiteral("followUpSubject"))->text(), QStringLiteral("Subject (neutral)"));
+    EXPECT_TRUE(sheet.findChild<QAbstractButton *>(QStringLiteral("followUpOpenMail"))->isEnabled());
+    EXPECT_EQ(sheet.findChildren<QWidget *>(QStringLiteral("recipientChip")).size(), 1);
+    EXPECT_EQ(sheet.statusText(), QStringLiteral("Ostrel writes the draft. You send it from your own email."));
+
+    auto *field = sheet.findChild<QLineEdit *>(QStringLiteral("followUpRecipientField"));
+    field->setFocus();
+    QTest::keyClicks(field, QStringLiteral("bob@example.com"));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(model->recipients.size(), 2);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sheet.findChildren<QWidget *>(QStringLiteral("recipientChip")).size(), 2);
+
+    sheet.findChild<QAbstractButton *>(QStringLiteral("followUpCopy"))->click();
+    EXPECT_EQ(service.copied.back(), QStringLiteral("Subject (neutral)\n\nBody in a neutral tone"));
+    EXPECT_EQ(sheet.statusText(), QStringLiteral("Copied"));
+}
+
+} // namespace ostrel::test

@@ -1,0 +1,312 @@
+#include "Ostrel/Design/ListSelection.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QContextMenuEvent>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QListWidget>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QVBoxLayout>
+#include <gtest/gtest.h>
+
+namespace ostrel::test {
+
+namespace {
+
+const QStringList kRows = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d"),
+                           QStringLiteral("e")};
+constexpr Qt::KeyboardModifiers kPlain = Qt::NoModifier;
+constexpr Qt::KeyboardModifiers kCtrl = Qt::ControlModifier;
+constexpr Qt::KeyboardModifiers kShift = Qt::ShiftModifier;
+
+QSet<QString> set(std::initializer_list<const char *> ids)
+{
+    QSet<QString> s;
+    for (const char *id : ids)
+        s.insert(QString::fromLatin1(id));
+    return s;
+}
+
+Command command(const char *title, const char *id, std::optional<QString> icon = std::nullopt, bool enabled = true)
+{
+    Command c;
+    c.title = QString::fromLatin1(title);
+    c.id = QString::fromLatin1(id);
+    c.icon = std::move(icon);
+    c.enabled = enabled;
+    return c;
+}
+
+} // namespace
+
+// Sequences of clicks, each step checked against the selection, the anchor and the result.
+TEST(CollectionSelectionState, ClickRules)
+{
+    struct Step {
+        const char *id;
+        Qt::KeyboardModifiers modifiers;
+        QSet<QString> ids;
+        std::optional<QString> anchor;
+        bool engaged;
+        std::optional<QString> single;   // what the page keeps after the click
+    };
+    struct Case {
+        const char *name;
+        std::optional<QString> openRow;
+        std::vector<Step> steps;
+    };
+    const QString a = QStringLiteral("a"), b = QStringLiteral("b"), c = QStringLiteral("c"), d = QStringLiteral("d");
+    const Case cases[] = {
+        {"plain click opens the row", std::nullopt, {{"c", kPlain, {}, c, false, c}}},
+        {"first ctrl-click joins the open row", b, {{"d", kCtrl, set({"b", "d"}), d, true, b}}},
+        {"ctrl-click on a selected row removes it and becomes the anchor",
+         b,
+         {{"d", kCtrl, set({"b", "d"}), d, true, b}, {"b", kCtrl, set({"d"}), b, true, b}}},
+        {"ctrl-click on the only selected row ends the selection",
+         std::nullopt,
+         {{"c", kCtrl, set({"c"}), c, true, std::nullopt}, {"c", kCtrl, {}, c, false, std::nullopt}}},
+        {"shift-click selects the range from the anchor, backwards too",
+         std::nullopt,
+         {{"d", kPlain, {}, d, false, d}, {"b", kShift, set({"b", "c", "d"}), d, true, d}}},
+        {"shift replaces, ctrl+shift joins the range to the selection",
+         std::nullopt,
+         {{"a", kPlain, {}, a, false, a},
+          {"b", kShift, set({"a", "b"}), a, true, a},
+          {"e", kCtrl, set({"a", "b", "e"}), QStringLiteral("e"), true, a},
+          {"c", kCtrl | kShift, set({"a", "b", "c", "d", "e"}), QStringLiteral("e"), true, a},
+          {"d", kShift, set({"d", "e"}), QStringLiteral("e"), true, a}}},
+        {"alt and meta clicks are plain clicks",
+         b,
+         {{"d", kCtrl, set({"b", "d"}), d, true, b}, {"c", Qt::AltModifier | Qt::MetaModifier, {}, c, false, c}}},
+        {"shift without an anchor toggles", std::nullopt, {{"c", kShift, set({"c"}), c, true, std::nullopt}}},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        CollectionSelectionState state;
+        std::optional<QString> single = test.openRow;
+        for (const Step &step : test.steps) {
+            single = state.click(QString::fromLatin1(step.id), kRows, single, step.modifiers);
+            EXPECT_EQ(state.ids, step.ids) << step.id;
+            EXPECT_EQ(state.anchor, step.anchor) << step.id;
+            EXPECT_EQ(state.engaged, step.engaged) << step.id;
+            EXPECT_EQ(single, step.single) << step.id;
+        }
+    }
+
+    // A plain click always counts twice, a modifier click once.
+    CollectionSelectionState state;
+    state.click(QStringLiteral("a"), kRows, std::nullopt, kPlain);
+    EXPECT_EQ(state.revision, 2);
+    state.click(QStringLiteral("b"), kRows, QStringLiteral("a"), kCtrl);
+    EXPECT_EQ(state.revision, 3);
+
+    // An anchor that left the list: shift toggles the clicked row instead of a range.
+    state = {};
+    state.anchor = QStringLiteral("gone");
+    state.click(QStringLiteral("c"), kRows, std::nullopt, kShift);
+    EXPECT_EQ(state.ids, set({"c"}));
+    EXPECT_EQ(state.anchor, QStringLiteral("c"));
+}
+
+TEST(CollectionSelectionState, PruneKeepsListedRowsAndMovesTheAnchor)
+{
+    CollectionSelectionState state;
+    state.ids = set({"b", "d", "e"});
+    state.anchor = QStringLiteral("b");
+    state.engaged = true;
+    state.revision = 7;
+
+    // Rows dropped, the selection stays: no new revision; the anchor moves to the first kept row.
+    state.prune({QStringLiteral("a"), QStringLiteral("c"), QStringLiteral("e"), QStringLiteral("d")});
+    EXPECT_EQ(state.ids, set({"d", "e"}));
+    EXPECT_EQ(state.anchor, QStringLiteral("e"));
+    EXPECT_EQ(state.revision, 7);
+
+    // A listed anchor stays even when it is not selected.
+    state.anchor = QStringLiteral("a");
+    state.prune({QStringLiteral("a"), QStringLiteral("e")});
+    EXPECT_EQ(state.anchor, QStringLiteral("a"));
+
+    // Nothing left: everything resets and the revision rises, also on a prune that starts empty.
+    state.prune({QStringLiteral("x")});
+    EXPECT_TRUE(state.ids.isEmpty());
+    EXPECT_FALSE(state.anchor.has_value());
+    EXPECT_FALSE(state.engaged);
+    EXPECT_EQ(state.revision, 8);
+    state.prune({});
+    EXPECT_EQ(state.revision, 9);
+}
+
+// Ctrl+A and Escape reach the list only while it is active, shown, in the key's window, without a
+// modal dialog and not typed into a text field.
+TEST(ListSelectionKeys, SelectAllAndClearOnlyWhereTheyBelong)
+{
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *list = new QListWidget(&window);
+    auto *field = new QLineEdit(&window);
+    layout->addWidget(list);
+    layout->addWidget(field);
+    auto *keys = new ListSelectionKeys(list);
+    int selectAlls = 0;
+    int clears = 0;
+    bool clearDidSomething = true;
+    keys->selectAll = [&] { ++selectAlls; };
+    keys->clear = [&] {
+        ++clears;
+        return clearDidSomething;
+    };
+    window.show();
+    QApplication::setActiveWindow(&window);
+    list->setFocus();
+
+    QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(selectAlls, 0);   // not active yet
+    keys->active = true;
+    QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(selectAlls, 1);
+    QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier | Qt::AltModifier);
+    QTest::keyClick(list, Qt::Key_A);
+    EXPECT_EQ(selectAlls, 1);
+
+    QTest::keyClick(list, Qt::Key_Escape, Qt::ShiftModifier);   // any modifiers
+    EXPECT_EQ(clears, 1);
+
+    // Consumed only when the clear did something: an unconsumed Escape reaches the list.
+    struct EscapeSeen : QObject {
+        int count = 0;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(e)->key() == Qt::Key_Escape)
+                ++count;
+            return false;
+        }
+    } seen;
+    list->installEventFilter(&seen);
+    QTest::keyClick(list, Qt::Key_Escape);
+    EXPECT_EQ(seen.count, 0);
+    clearDidSomething = false;
+    QTest::keyClick(list, Qt::Key_Escape);
+    EXPECT_EQ(seen.count, 1);
+    EXPECT_EQ(clears, 3);
+
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(selectAlls, 1);   // the field selects its own text
+    list->setFocus();
+
+    QWidget otherWindow;
+    otherWindow.show();
+    EXPECT_FALSE(keys->appliesTo(&otherWindow));
+    EXPECT_TRUE(keys->appliesTo(&window));
+    list->hide();
+    EXPECT_FALSE(keys->appliesTo(&window));
+}
+
+TEST(ListSelectionContextMenu, RightClickShowsTheCommandsAndRunsTheChosenOneAfterwards)
+{
+    QWidget row;
+    row.resize(200, 30);
+    auto *menu = new ListSelectionContextMenu(&row);
+    int prepared = 0;
+    std::vector<QString> ran;
+    menu->prepare = [&] { ++prepared; };
+    menu->commands = [&] {
+        Command pin = command("Pin", "pin");
+        pin.action = [&] { ran.push_back(QStringLiteral("pin")); };
+        Command off = command("Archive", "archive", std::nullopt, false);
+        off.action = [&] { ran.push_back(QStringLiteral("archive")); };
+        Command move = command("Move", "move");
+        Command inbox = command("Inbox", "inbox");
+        inbox.action = [&] { ran.push_back(QStringLiteral("move/inbox")); };
+        move.children = {inbox};
+        return std::vector<Command>{pin, Command::separatorLine(), off, move};
+    };
+    row.show();
+
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(10, 10), row.mapToGlobal(QPoint(10, 10)));
+    QApplication::sendEvent(&row, &event);
+    EXPECT_EQ(prepared, 1);
+    ASSERT_NE(menu->openMenu(), nullptr);
+    EXPECT_EQ(menu->trackingCommands().size(), 4u);
+    QStringList titles;
+    for (QAction *action : menu->openMenu()->actions())
+        titles << action->text();
+    EXPECT_TRUE(titles.contains(QStringLiteral("Pin")));
+
+    menu->invoke({QStringLiteral("pin")});
+    menu->invoke({QStringLiteral("archive")});
+    menu->invoke({QStringLiteral("move"), QStringLiteral("inbox")});
+    menu->invoke({QStringLiteral("nothing")});
+    EXPECT_TRUE(ran.empty());   // queued until the menu has closed
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ran, (std::vector<QString>{QStringLiteral("pin"), QStringLiteral("move/inbox")}));
+    menu->openMenu()->close();
+}
+
+TEST(ListSelectionSummary, SpecAndPane)
+{
+    Command open = command("Open", "open");
+    Command move = command("Move to", "move", QStringLiteral("folder"));
+    move.children = {command("Inbox", "inbox")};
+    Command remove = command("Delete", "delete", QStringLiteral("trash"));
+    Command export_ = command("Export", "export");
+    std::vector<Command> actions{open, Command::separatorLine(), move, remove};
+
+    using Kind = ListSelectionSummarySpec::Kind;
+    ListSelectionSummarySpec spec = listSelectionSummarySpec(actions, {export_}, false);
+    ASSERT_EQ(spec.entries.size(), 5u);
+    EXPECT_EQ(spec.entries[0].kind, Kind::button);
+    EXPECT_EQ(spec.entries[0].style, HeaderActionStyle::appPrimary);
+    EXPECT_EQ(spec.entries[0].icon, QStringLiteral("ellipsis"));
+    EXPECT_EQ(spec.entries[1].kind, Kind::divider);
+    EXPECT_EQ(spec.entries[2].kind, Kind::menu);
+    EXPECT_TRUE(spec.entries[2].enabled);
+    EXPECT_EQ(spec.entries[3].tone, ActionTone::destructive);
+    EXPECT_EQ(spec.entries[3].style, HeaderActionStyle::subtleSolid);
+    EXPECT_EQ(spec.entries[4].title, QStringLiteral("More actions"));
+    EXPECT_DOUBLE_EQ(spec.columnMaximumWidth, 240);
+
+    // Busy: only the first action spins; the menus are disabled, the other buttons are not.
+    spec = listSelectionSummarySpec(actions, {export_}, true);
+    EXPECT_TRUE(spec.entries[0].busy);
+    EXPECT_FALSE(spec.entries[3].busy);
+    EXPECT_TRUE(spec.entries[3].enabled);
+    EXPECT_FALSE(spec.entries[2].enabled);
+    EXPECT_FALSE(spec.entries[4].enabled);
+    EXPECT_EQ(listSelectionSummarySpec(actions, {}, false).entries.size(), 4u);
+
+    ListSelectionSummary pane;
+    int cleared = 0;
+    int opened = 0;
+    pane.clear = [&] { ++cleared; };
+    actions[0].action = [&] { ++opened; };
+    pane.setContent(QStringLiteral("3 notes"), QStringLiteral("note"), actions, {export_}, false);
+    pane.resize(400, 600);
+    pane.show();
+    ASSERT_EQ(pane.entryWidgets().size(), 5u);
+    QTest::mouseClick(pane.findChild<QAbstractButton *>(QStringLiteral("listSelectionAction-open")), Qt::LeftButton);
+    EXPECT_EQ(opened, 1);
+    QTest::mouseClick(pane.findChild<QAbstractButton *>(QStringLiteral("listSelectionClear")), Qt::LeftButton);
+    EXPECT_EQ(cleared, 1);
+    EXPECT_EQ(pane.findChild<QLabel *>(QStringLiteral("listSelectionTitle"))->text(), QStringLiteral("3 notes"));
+}
+
+TEST(MarkdownExport, WritesWholeFilesAndReportsFailures)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Notes.md"));
+    const QString text = QStringLiteral("# Caf\u00e9\n\n- one\n");
+    EXPECT_FALSE(MarkdownExport::write(path, text).has_value());
+    EXPECT_FALSE(MarkdownExport::write(path, text).has_value());   // replaces, never appends
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), text.toUtf8());
+    EXPECT_TRUE(MarkdownExport::write(dir.filePath(QStringLiteral("missing/Notes.md")), text).has_value());
+}
+
+} // namespace ostrel::test

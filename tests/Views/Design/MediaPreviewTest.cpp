@@ -1,0 +1,453 @@
+#include "Ostrel/Design/ActionButtons.h"
+#include "Ostrel/Design/MediaPreviewModel.h"
+#include "Ostrel/Design/MediaPreviewOverlay.h"
+#include "Ostrel/Design/PdfPreview.h"
+#include "OstrelKit/Media/ImageStore.h"
+#include "OstrelKit/Media/MediaAccess.h"
+#include "OstrelKit/Media/MediaStore.h"
+#include "OstrelKit/Media/RemoteImageCache.h"
+
+#include <QCoro/QCoroTimer>
+#include <QtCore/QBuffer>
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QPainter>
+#include <QtGui/QPdfWriter>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QApplication>
+#include <gtest/gtest.h>
+
+namespace ostrel::test {
+
+namespace {
+
+QByteArray pngBytes(QSize size = QSize(4, 3))
+{
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+QByteArray pdfBytes(int pages)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setPageSize(QPageSize(QPageSize::A5));
+    QPainter painter(&writer);
+    for (int i = 0; i < pages; ++i) {
+        if (i > 0)
+            writer.newPage();
+        painter.drawText(100, 100, QStringLiteral("Page %1").arg(i + 1));
+    }
+    painter.end();
+    return bytes;
+}
+
+std::optional<MediaPreviewContent> resolveNow(const QString &src, bool allowNetwork = true)
+{
+    return QCoro::waitFor(MediaPreviewModel::resolve(src, allowNetwork));
+}
+
+template <typename T> bool holds(const std::optional<MediaPreviewContent> &content)
+{
+    return content && std::holds_alternative<T>(*content);
+}
+
+// Network calls answered from memory, counted, optionally after a delay.
+struct FakeNetwork {
+    QHash<QString, QByteArray> uploads;
+    QHash<QString, QByteArray> web;
+    int uploadFetches = 0;
+    int webFetches = 0;
+    int delayMs = 0;
+    MediaPreviewModel::Network saved = MediaPreviewModel::network();
+
+    FakeNetwork()
+    {
+        MediaPreviewModel::network().fetchUpload = [this](QString key) -> QCoro::Task<std::optional<QByteArray>> {
+            ++uploadFetches;
+            if (delayMs)
+                co_await QCoro::sleepFor(std::chrono::milliseconds(delayMs));
+            if (!uploads.contains(key))
+                co_return std::nullopt;
+            co_return uploads.value(key);
+        };
+        MediaPreviewModel::network().fetchWeb = [this](QUrl url) -> QCoro::Task<std::optional<QByteArray>> {
+            ++webFetches;
+            if (delayMs)
+                co_await QCoro::sleepFor(std::chrono::milliseconds(delayMs));
+            if (!web.contains(url.toString()))
+                co_return std::nullopt;
+            co_return web.value(url.toString());
+        };
+    }
+    ~FakeNetwork() { MediaPreviewModel::network() = saved; }
+};
+
+struct MediaFolders {
+    QTemporaryDir dir;
+    MediaFolders()
+    {
+        ImageStore::setDirectory(dir.filePath(QStringLiteral("images")));
+        MediaStore::setDirectory(dir.filePath(QStringLiteral("media")));
+        RemoteImageCache::setDirectory(dir.filePath(QStringLiteral("remote")));
+    }
+};
+
+} // namespace
+
+TEST(MediaPreviewResolve, SchemesAndFormats)
+{
+    MediaFolders folders;
+    FakeNetwork network;
+    const QByteArray png = pngBytes();
+    const QString base64 = QString::fromLatin1(png.toBase64());
+
+    // Local stores.
+    const std::optional<ImageStore::Saved> saved = ImageStore::save(png);
+    ASSERT_TRUE(saved);
+    const std::optional<QString> pdfName = MediaStore::write(pdfBytes(2), MediaKind::pdf);
+    const std::optional<QString> audioName = MediaStore::write(QByteArray("ID3 not really audio"), MediaKind::audio);
+    ASSERT_TRUE(pdfName && audioName);
+    network.web.insert(QStringLiteral("https://example.com/cat.png"), png);
+    network.web.insert(QStringLiteral("https://example.com/doc.pdf"), pdfBytes(1));
+    network.web.insert(QStringLiteral("http://example.com/cat.png"), png);
+
+    enum class Want { none, image, pdf, audio };
+    struct Case {
+        QString src;
+        bool allowNetwork;
+        Want want;
+    };
+    const Case cases[] = {
+        {QStringLiteral("data:image/png;base64,") + base64, true, Want::image},
+        {QStringLiteral("data:image/png,") + base64, true, Want::none},   // no ";base64"
+        {QStringLiteral("data:image/png;base64,") + base64.left(8) + QStringLiteral("\n") + base64.mid(8), true, Want::none},
+        {QStringLiteral("data:image/png;base64") + base64, true, Want::none},   // no comma
+        {QStringLiteral("ostrel-image://") + saved->id, true, Want::image},
+        {QStringLiteral("ostrel-image://") + QUuid::createUuid().toString(QUuid::WithoutBraces).toLower(), true, Want::none},
+        {QStringLiteral("ostrel-media://") + *pdfName, true, Want::pdf},
+        {QStringLiteral("ostrel-media://") + *audioName, true, Want::audio},
+        {QStringLiteral("https://example.com/cat.png"), true, Want::image},
+        {QStringLiteral("https://example.com/cat.png"), false, Want::none},
+        {QStringLiteral("https://example.com/doc.pdf"), true, Want::none},   // the web only gives images
+        {QStringLiteral("http://example.com/cat.png"), true, Want::none},    // plain http off this machine
+        {QStringLiteral("file:///etc/hostname"), true, Want::none},
+        {QStringLiteral("no scheme at all"), true, Want::none},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.src.left(60).toStdString());
+        const std::optional<MediaPreviewContent> content = resolveNow(c.src, c.allowNetwork);
+        switch (c.want) {
+        case Want::none: EXPECT_FALSE(content.has_value()); break;
+        case Want::image: EXPECT_TRUE(holds<PreviewImage>(content)); break;
+        case Want::pdf:
+            ASSERT_TRUE(holds<PreviewPdf>(content));
+            EXPECT_EQ(std::get<PreviewPdf>(*content).pageCount(), 2);
+            break;
+        case Want::audio:
+            ASSERT_TRUE(holds<PreviewAudio>(content));
+            // Played in place, never copied.
+            EXPECT_EQ(std::get<PreviewAudio>(*content).filePath, MediaStore::fileURL(*audioName));
+            break;
+        }
+    }
+    // Only the two https addresses were fetched with the network allowed (the PDF included).
+    EXPECT_EQ(network.webFetches, 2);
+}
+
+TEST(MediaPreviewResolve, RemoteUploadsAreCachedOrWrittenOnce)
+{
+    MediaFolders folders;
+    FakeNetwork network;
+    const QString imageKey = QStringLiteral("u1/photo.png");
+    const QString audioKey = QStringLiteral("u1/voice.m4a");
+    network.uploads.insert(imageKey, pngBytes());
+    network.uploads.insert(audioKey, QByteArray("first bytes"));
+
+    // An image is downloaded once; the second preview is served by the cache, even offline.
+    EXPECT_TRUE(holds<PreviewImage>(resolveNow(QStringLiteral("ostrel-remote://") + imageKey)));
+    EXPECT_TRUE(holds<PreviewImage>(resolveNow(QStringLiteral("ostrel-remote://") + imageKey, false)));
+    EXPECT_EQ(network.uploadFetches, 1);
+
+    // Audio goes to the previews folder under its last path component and is reused as it is.
+    std::optional<MediaPreviewContent> audio = resolveNow(QStringLiteral("ostrel-remote://") + audioKey);
+    ASSERT_TRUE(holds<PreviewAudio>(audio));
+    const QString path = std::get<PreviewAudio>(*audio).filePath;
+    EXPECT_EQ(path, QDir(MediaAccess::previewsDirectory()).filePath(QStringLiteral("ostrel-audio-voice.m4a")));
+    network.uploads.insert(audioKey, QByteArray("second bytes"));
+    audio = resolveNow(QStringLiteral("ostrel-remote://") + audioKey);
+    ASSERT_TRUE(holds<PreviewAudio>(audio));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("first bytes"));
+    EXPECT_FALSE(resolveNow(QStringLiteral("ostrel-remote://") + audioKey + QStringLiteral("x"), false).has_value());
+
+    // Without a last component: a fresh random name each time; any name stays inside the folder.
+    const auto fresh = MediaPreviewModel::makeContent(QByteArray("a"), MediaKind::audio, QStringLiteral("//"));
+    const auto again = MediaPreviewModel::makeContent(QByteArray("a"), MediaKind::audio, QString());
+    ASSERT_TRUE(holds<PreviewAudio>(fresh) && holds<PreviewAudio>(again));
+    EXPECT_NE(std::get<PreviewAudio>(*fresh).filePath, std::get<PreviewAudio>(*again).filePath);
+    EXPECT_TRUE(std::get<PreviewAudio>(*fresh).filePath.endsWith(QStringLiteral(".m4a")));
+    const QString folder = QFileInfo(MediaAccess::previewsDirectory()).absoluteFilePath();
+    for (const QString &hint : {QStringLiteral("u1/.."), QStringLiteral("u1/../...m4a")}) {
+        const auto content = MediaPreviewModel::makeContent(QByteArray("a"), MediaKind::audio, hint);
+        ASSERT_TRUE(holds<PreviewAudio>(content));
+        const QFileInfo info(std::get<PreviewAudio>(*content).filePath);
+        EXPECT_EQ(info.absolutePath(), folder);
+        EXPECT_TRUE(info.isFile());
+    }
+}
+
+TEST(MediaPreviewModel, OpenRetryDismissAndStaleResults)
+{
+    MediaFolders folders;
+    FakeNetwork network;
+    network.delayMs = 30;
+    const QString a = QStringLiteral("https://example.com/a.png");
+    const QString b = QStringLiteral("https://example.com/b.png");
+    network.web.insert(b, pngBytes());
+
+    MediaPreviewModel model;
+    auto settle = [] { QTest::qWait(120); };
+
+    model.open(a, QStringLiteral("A"));
+    EXPECT_TRUE(model.isPresented());
+    EXPECT_TRUE(model.loading());
+    const qint64 tokenA = model.token();
+    model.open(a, QStringLiteral("A"));   // already shown: nothing reloads
+    EXPECT_EQ(model.token(), tokenA);
+
+    model.open(b, QStringLiteral("B"));   // A's load finds itself overtaken and never publishes
+    settle();
+    EXPECT_TRUE(holds<PreviewImage>(model.content()));
+    EXPECT_FALSE(model.failed());
+    EXPECT_EQ(model.name(), QStringLiteral("B"));
+    EXPECT_EQ(network.webFetches, 1);
+
+    model.open(a, QStringLiteral("A"));
+    settle();
+    EXPECT_TRUE(model.failed());
+    EXPECT_FALSE(model.loading());
+    network.web.insert(a, pngBytes());
+    model.retry();   // same source, same name, a new load
+    EXPECT_TRUE(model.loading());
+    EXPECT_EQ(model.name(), QStringLiteral("A"));
+    settle();
+    EXPECT_TRUE(holds<PreviewImage>(model.content()));
+
+    // Dismissed while loading: hidden at once and stays so.
+    model.dismiss();
+    model.open(b, QString());
+    model.dismiss();
+    settle();
+    EXPECT_FALSE(model.isPresented());
+    EXPECT_FALSE(model.content().has_value());
+    EXPECT_FALSE(model.loading());
+
+    // Notes locked while loading: the late result is not published.
+    model.open(b, QString());
+    MediaAccess::invalidate();
+    settle();
+    EXPECT_TRUE(model.loading());
+    EXPECT_FALSE(model.content().has_value());
+    model.dismiss();
+}
+
+TEST(MediaPreviewModel, EscapeClosesOnlyWhilePresented)
+{
+    QWidget window;
+    window.show();
+    QApplication::setActiveWindow(&window);
+    window.setFocus();
+    MediaPreviewModel model;
+    struct Seen : QObject {
+        int escapes = 0;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(e)->key() == Qt::Key_Escape)
+                ++escapes;
+            return false;
+        }
+    } seen;
+    window.installEventFilter(&seen);
+
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_EQ(seen.escapes, 1);   // nothing presented: the window gets it
+    model.open(QStringLiteral("file:///nothing"), QString());
+    EXPECT_TRUE(model.escapeMonitorInstalled());
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_FALSE(model.isPresented());
+    EXPECT_EQ(seen.escapes, 1);   // swallowed
+    EXPECT_FALSE(model.escapeMonitorInstalled());
+}
+
+namespace {
+
+// A view of pages 100 x 200 points in a 524 x 624 box: the first page fits at scale 2.5.
+class FakeSurface : public PdfViewSurface {
+public:
+    double scale = 1;
+    QSizeF bounds{524, 624};
+    int pages = 3;
+    QSizeF page{200, 200};
+    std::vector<int> visible{0};
+    double scaleFactor() const override { return scale; }
+    void setScaleFactor(double s) override
+    {
+        scale = s;
+        emit stateChanged();
+    }
+    double maxScaleFactor() const override { return 5; }
+    QSizeF boundsSize() const override { return bounds; }
+    int pageCount() const override { return pages; }
+    QSizeF pageSize(int) const override { return page; }
+    std::vector<int> visiblePages() const override { return visible; }
+    std::optional<int> currentPage() const override { return pages ? std::optional<int>(0) : std::nullopt; }
+};
+
+} // namespace
+
+TEST(PdfViewerModel, FitZoomAndPages)
+{
+    FakeSurface view;
+    PdfViewerModel model;
+    model.attach(&view);
+    // The first mirror takes the view's own scale as the reference, not yet fitted.
+    EXPECT_FALSE(model.fitting());
+    EXPECT_DOUBLE_EQ(model.fitScale(), 1);
+    EXPECT_EQ(model.pageCount(), 3);
+
+    model.fit();
+    EXPECT_DOUBLE_EQ(model.fitScale(), 2.5);   // min(500/200, 600/200)
+    EXPECT_TRUE(model.fitting());
+    EXPECT_EQ(model.percent(), 100);
+
+    model.zoomOut();   // the fit is the floor
+    EXPECT_EQ(model.percent(), 100);
+    EXPECT_TRUE(model.fitting());
+    std::vector<int> percents;
+    for (int i = 0; i < 3; ++i) {
+        model.zoomIn();
+        percents.push_back(model.percent());
+    }
+    EXPECT_EQ(percents, (std::vector<int>{125, 156, 195}));
+    EXPECT_FALSE(model.fitting());
+    model.zoomIn();
+    model.zoomIn();
+    EXPECT_DOUBLE_EQ(view.scale, 5);   // the view's maximum
+    model.zoomOut();
+    EXPECT_DOUBLE_EQ(view.scale, 4);
+
+    // Zoomed: a resize keeps the scale; fitted: a resize fits again.
+    view.bounds = QSizeF(1024, 1024);
+    model.refitIfFitting();
+    EXPECT_DOUBLE_EQ(view.scale, 4);
+    model.fit();
+    EXPECT_DOUBLE_EQ(view.scale, 5);
+    view.bounds = QSizeF(224, 424);
+    model.refitIfFitting();
+    EXPECT_DOUBLE_EQ(view.scale, 1);
+
+    // Too small a view, or an empty page: not fitted.
+    view.bounds = QSizeF(20, 500);
+    model.fit();
+    EXPECT_DOUBLE_EQ(view.scale, 1);
+    view.bounds = QSizeF(500, 500);
+    view.page = QSizeF(0, 100);
+    model.fit();
+    EXPECT_DOUBLE_EQ(view.scale, 1);
+
+    // The page is the first one in view.
+    view.visible = {2, 1};
+    emit view.stateChanged();
+    EXPECT_EQ(model.page(), 2);
+}
+
+TEST(PdfPreview, ToolbarShortcutsAndPages)
+{
+    const QByteArray two = pdfBytes(2);
+    auto document = MediaPreviewModel::makeContent(two, MediaKind::pdf, QStringLiteral("doc.pdf"));
+    ASSERT_TRUE(holds<PreviewPdf>(document));
+    QWidget window;
+    window.resize(600, 700);
+    auto *preview = new PdfPreview(std::get<PreviewPdf>(*document).document, &window);
+    preview->resize(600, 700);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(preview->model().fitting());
+    EXPECT_EQ(preview->percentText(), QStringLiteral("100%"));
+    EXPECT_EQ(preview->pageText(), QStringLiteral("1 of 2"));
+    EXPECT_FALSE(preview->findChild<DetailActionButton *>(QStringLiteral("pdfFit"))->spec().buttonEnabled);
+
+    preview->pagesView()->setFocus();
+    QTest::keyClick(preview->pagesView(), Qt::Key_Equal, Qt::ControlModifier);
+    EXPECT_EQ(preview->percentText(), QStringLiteral("125%"));
+    EXPECT_TRUE(preview->findChild<DetailActionButton *>(QStringLiteral("pdfFit"))->spec().buttonEnabled);
+    QTest::keyClick(preview->pagesView(), Qt::Key_0, Qt::ControlModifier);
+    EXPECT_EQ(preview->percentText(), QStringLiteral("100%"));
+
+    // Zoomed in, the second page can fill the view.
+    QTest::keyClick(preview->pagesView(), Qt::Key_Plus, Qt::ControlModifier);
+    preview->pagesView()->goToPage(1);
+    EXPECT_EQ(preview->pageText(), QStringLiteral("2 of 2"));
+
+    auto one = MediaPreviewModel::makeContent(pdfBytes(1), MediaKind::pdf, QStringLiteral("one.pdf"));
+    ASSERT_TRUE(holds<PreviewPdf>(one));
+    PdfPreview single(std::get<PreviewPdf>(*one).document);
+    EXPECT_TRUE(single.pageText().isEmpty());
+}
+
+TEST(MediaPreviewOverlay, CardsAndBackdropClicks)
+{
+    using Card = MediaPreviewCard;
+    EXPECT_EQ(mediaPreviewCard(false, PreviewImage{}, false), Card::none);
+    EXPECT_EQ(mediaPreviewCard(true, std::nullopt, false), Card::loading);
+    EXPECT_EQ(mediaPreviewCard(true, std::nullopt, true), Card::failure);
+    EXPECT_EQ(mediaPreviewCard(true, PreviewAudio{}, false), Card::audio);
+
+    QWidget window;
+    window.resize(800, 600);
+    MediaPreviewModel model;
+    auto *overlay = new MediaPreviewOverlay(&window, model);
+    window.show();
+    EXPECT_FALSE(overlay->isVisible());   // nothing presented: every click reaches the window
+
+    const QByteArray png = pngBytes(QSize(2000, 1000));
+    model.open(QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64()), QString());
+    EXPECT_TRUE(overlay->isVisible());
+    EXPECT_EQ(overlay->card(), Card::loading);
+    QTest::qWait(50);
+    ASSERT_EQ(overlay->card(), Card::image);
+    EXPECT_EQ(overlay->cardWidget()->geometry(), QRect(48, 48, 704, 504));
+
+    // On the picture: nothing; on the dim backdrop: closed.
+    QTest::mouseClick(overlay->cardWidget(), Qt::LeftButton, {}, overlay->cardWidget()->rect().center());
+    EXPECT_TRUE(model.isPresented());
+    QTest::mouseClick(overlay, Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_FALSE(model.isPresented());
+    EXPECT_FALSE(overlay->isVisible());
+
+    model.open(QStringLiteral("file:///nothing"), QString());
+    QTest::qWait(50);
+    ASSERT_EQ(overlay->card(), Card::failure);
+    auto *retry = overlay->findChild<QAbstractButton *>(QStringLiteral("mediaPreviewRetry"));
+    ASSERT_NE(retry, nullptr);
+    const qint64 before = model.token();
+    retry->click();
+    EXPECT_GT(model.token(), before);
+    EXPECT_EQ(overlay->card(), Card::loading);
+    model.dismiss();
+}
+
+} // namespace ostrel::test

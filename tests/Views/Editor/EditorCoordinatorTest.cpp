@@ -1,0 +1,464 @@
+#include "FakePageView.h"
+
+#include "Ostrel/Editor/AppContrast.h"
+#include "Ostrel/Editor/EditorScript.h"
+#include "Ostrel/Editor/VeskEditorCoordinator.h"
+#include "OstrelKit/Base/Coro.h"
+#include "OstrelKit/Base/NotificationCenter.h"
+#include "OstrelKit/Support/QuitFlushPass.h"
+
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtCore/QJsonArray>
+#include <QtCore/QUuid>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace ostrel::test {
+namespace {
+
+struct Commits {
+    std::vector<std::pair<QString, QString>> list;
+    std::function<void(QString, QString)> callback()
+    {
+        return [this](QString id, QString text) { list.emplace_back(id, text); };
+    }
+};
+
+// One editor with a recording page; `ready()` plays the page's ready message.
+struct Bench {
+    FakePageView page;
+    int bridgeFailures = 0;
+    std::unique_ptr<VeskEditorCoordinator> editor;
+    EditorInputs inputs;
+    EditorEnvironment env;
+    Commits commits;
+    AppContrast contrast;
+
+    Bench()
+    {
+        EditorServices services = EditorServices::standard();
+        services.polishPauseSeconds = [] { return std::nullopt; };
+        services.reportBridgeFailure = [this] { ++bridgeFailures; };
+        editor = std::make_unique<VeskEditorCoordinator>(&page, services);
+        inputs.markdown = "Hello";
+        inputs.documentID = "A";
+        inputs.onCommit = commits.callback();
+        env.contrastSource = &contrast;
+        editor->create(inputs, env);
+    }
+    void post(const QJsonObject &body)
+    {
+        editor->receive(body);
+        drainEvents();
+    }
+    void ready() { post({{"type", "ready"}}); }
+    void update() { editor->update(inputs, env); drainEvents(); }
+};
+
+TEST(EditorCoordinator, NothingIsPushedBeforeReadyThenEverythingInOrder)
+{
+    Bench b;
+    b.update();
+    EXPECT_TRUE(b.page.scripts.isEmpty());
+    b.ready();
+    const QStringList expected{
+        "setMode", "setPlaceholder", "setEditable", "setTitleFirst", "setTheme", "document.body.classList.add('mac-system-appearance')",
+        "setPromotedTitles", "setPendingPromotions", "setPromoteEnabled", "setAIActions", "setInlineWritingActions", "setBlockTools",
+        "setSecure", "setLinkHoverEnabled", "setMarkdown", "setMeetingContext", "setNoteTags", "setCategorySuggestionBusy",
+    };
+    EXPECT_EQ(b.page.functions(), expected);
+    EXPECT_EQ(b.page.callsOf("setMarkdown").value(0), "window.vesk.setMarkdown(\"Hello\", 1)");
+    EXPECT_EQ(b.page.callsOf("setNoteTags").value(0),
+              "window.vesk.setNoteTags(null, \"Categories on this note\", {}, \"Add category\", false, null)");
+    EXPECT_EQ(b.page.callsOf("setInlineWritingActions").value(0), "window.vesk.setInlineWritingActions([], 2000.0, \"Polish\")");
+    // A second ready (a reloaded page) sends it all again.
+    b.page.clear();
+    b.ready();
+    EXPECT_EQ(b.page.functions().size(), expected.size());
+}
+
+TEST(EditorCoordinator, LaterPushesSendOnlyWhatChanged)
+{
+    Bench b;
+    b.ready();
+    b.page.clear();
+    b.inputs.promotedTitles = {"b", "a"};
+    b.update();
+    EXPECT_EQ(b.page.functions(), QStringList{"setPromotedTitles"});
+    b.page.clear();
+    b.inputs.promotedTitles = {"a", "b"};
+    b.update();
+    EXPECT_TRUE(b.page.scripts.isEmpty()) << "a reordering is no change";
+    // Contrast alone resends the theme and its class script, nothing else.
+    b.contrast.setAmount(0.5);
+    b.update();
+    EXPECT_EQ(b.page.functions(), QStringList({"setTheme", "document.body.classList.add('mac-system-appearance')"}));
+    // A tag row: task labels, one remove label per distinct tag.
+    b.page.clear();
+    b.inputs.noteTags = QStringList{"a", "a", "b"};
+    b.inputs.tagContext = EditorTagContext::task;
+    b.update();
+    const QString tags = b.page.callsOf("setNoteTags").value(0);
+    EXPECT_TRUE(tags.startsWith("window.vesk.setNoteTags([\"a\",\"a\",\"b\"], \"Tags on this task\", {\"a\":\"Remove tag a\",\"b\":\"Remove tag b\"}, \"Add tag\", true, null)"))
+        << tags.toStdString();
+}
+
+TEST(EditorCoordinator, SecureAndOfflineDocumentsOfferNoInlineWriting)
+{
+    Bench b;
+    b.inputs.aiActionIDs = {"summarize", "organize", "unknown"};
+    b.inputs.onAIAction = [](QString) {};
+    b.update();
+    b.ready();
+    EXPECT_EQ(b.page.callsOf("setInlineWritingActions").value(0),
+              "window.vesk.setInlineWritingActions([{\"id\":\"organize\",\"title\":\"Organize thoughts\"},{\"id\":\"summarize\",\"title\":\"Summarize\"}], 2000.0, \"Polish\")");
+    b.page.clear();
+    b.inputs.isSecure = true;
+    b.update();
+    EXPECT_EQ(b.page.callsOf("setInlineWritingActions").value(0), "window.vesk.setInlineWritingActions([], 2000.0, \"Polish\")");
+    EXPECT_EQ(b.page.callsOf("setSecure").value(0), "window.vesk.setSecure(true)");
+    b.page.clear();
+    b.inputs.isSecure = false;
+    b.inputs.allowsRemoteRequests = false;
+    b.update();
+    EXPECT_EQ(b.page.callsOf("setSecure").value(0), "window.vesk.setSecure(true)");
+    EXPECT_EQ(b.page.callsOf("setLinkHoverEnabled").value(0), "window.vesk.setLinkHoverEnabled(false)");
+    EXPECT_EQ(b.page.callsOf("setInlineWritingActions").value(0), "window.vesk.setInlineWritingActions([], 2000.0, \"Polish\")");
+    b.inputs.inlineWritingTransform = [](QString, QString text) -> QCoro::Task<QString> { co_return text; };
+    b.inputs.aiActionIDs = {"organize"};
+    b.page.clear();
+    b.update();
+    EXPECT_TRUE(b.page.callsOf("setInlineWritingActions").value(0).contains("organize")) << "a local transform makes it available offline";
+}
+
+TEST(EditorCoordinator, TypingIsNotPushedBackUnlessTheVersionRises)
+{
+    Bench b;
+    b.ready();
+    b.post({{"type", "focus"}, {"gen", 1}});
+    b.post({{"type", "change"}, {"markdown", "Hello there"}, {"gen", 1}});
+    ASSERT_EQ(b.commits.list.size(), 1u);
+    EXPECT_EQ(b.commits.list[0], std::make_pair(QString("A"), QString("Hello there")));
+    b.page.clear();
+    b.inputs.markdown = "Hello th";   // the host is one save behind
+    b.update();
+    EXPECT_TRUE(b.page.callsOf("setMarkdown").isEmpty());
+    b.inputs.contentVersion = 1;
+    b.update();
+    EXPECT_EQ(b.page.callsOf("setMarkdown").value(0), "window.vesk.setMarkdown(\"Hello th\", 2)");
+}
+
+TEST(EditorCoordinator, StaleAndRepeatedMessagesCommitNothing)
+{
+    Bench b;
+    b.ready();
+    b.post({{"type", "change"}, {"markdown", "one"}, {"gen", 1}});
+    b.post({{"type", "change"}, {"markdown", "one"}, {"gen", 1}});
+    b.post({{"type", "change"}, {"markdown", "stale"}, {"gen", 0}});
+    b.post({{"type", "change"}, {"markdown", "no gen"}});
+    ASSERT_EQ(b.commits.list.size(), 2u);
+    EXPECT_EQ(b.commits.list[1].second, "no gen");
+
+    std::vector<bool> focusReports;
+    b.inputs.onFocusChanged = [&](QString, bool f) { focusReports.push_back(f); };
+    b.inputs.markdown = "no gen";   // the host has the page's text: nothing is reloaded
+    b.update();
+    b.post({{"type", "focus"}, {"gen", 1}});
+    EXPECT_EQ(VeskEditorCoordinator::focusedEditor(), b.editor.get());
+    b.post({{"type", "blur"}, {"gen", 0}, {"markdown", "from blur"}});
+    EXPECT_FALSE(b.editor->focused());
+    EXPECT_EQ(VeskEditorCoordinator::focusedEditor(), nullptr);
+    EXPECT_EQ(b.commits.list.size(), 2u) << "a stale blur commits nothing";
+    EXPECT_EQ(focusReports, std::vector<bool>{true});
+    b.post({{"type", "blur"}, {"gen", 1}});
+    EXPECT_EQ(focusReports, (std::vector<bool>{true, false})) << "a blur without text still reports";
+}
+
+TEST(EditorCoordinator, FocusedEditorFollowsTheLastFocusAcrossEditors)
+{
+    Bench a;
+    Bench b;
+    a.ready();
+    b.ready();
+    a.post({{"type", "focus"}});
+    b.post({{"type", "focus"}});
+    a.post({{"type", "blur"}});
+    EXPECT_EQ(VeskEditorCoordinator::focusedEditor(), b.editor.get());
+    b.editor.reset();
+    EXPECT_EQ(VeskEditorCoordinator::focusedEditor(), nullptr) << "held weakly";
+}
+
+TEST(EditorCoordinator, SwitchingDocumentsCommitsTheLeftTextAndChasesTheNewest)
+{
+    Bench b;
+    b.ready();
+    b.page.holdReplies = true;
+    Commits bCommits;
+    b.inputs.documentID = "B";
+    b.inputs.markdown = "bee";
+    b.inputs.onCommit = bCommits.callback();
+    b.update();
+    ASSERT_EQ(b.page.held.size(), 1u);
+    EXPECT_EQ(b.page.held.front().first, "window.vesk.swapDocument(\"bee\", 2)");
+    EXPECT_TRUE(b.page.contentIsCovered);
+    EXPECT_EQ(b.page.alpha(), 0);
+    // The host moves on to C before the page answers: no second swap yet.
+    b.inputs.documentID = "C";
+    b.inputs.markdown = "sea";
+    b.update();
+    EXPECT_EQ(b.page.held.size(), 1u);
+    // The page hands back A's last text; A's host gets it, then the page goes straight to C.
+    b.page.releaseOne(QStringLiteral("Hello, typed just now"));
+    drainEvents();
+    ASSERT_EQ(b.commits.list.size(), 1u);
+    EXPECT_EQ(b.commits.list[0], std::make_pair(QString("A"), QString("Hello, typed just now")));
+    ASSERT_EQ(b.page.held.size(), 1u);
+    EXPECT_EQ(b.page.held.front().first, "window.vesk.swapDocument(\"sea\", 3)");
+    b.page.releaseOne(QStringLiteral("bee"));
+    drainEvents();
+    EXPECT_TRUE(bCommits.list.empty()) << "an unchanged text commits nothing";
+    EXPECT_EQ(b.editor->contentDocID(), "C");
+    b.post({{"type", "swapped"}, {"gen", 3}});
+    EXPECT_FALSE(b.page.contentIsCovered);
+    EXPECT_TRUE(b.page.scrollLayoutReady);
+    EXPECT_EQ(b.page.alpha(), 1);
+}
+
+TEST(EditorCoordinator, TheCoverEndsByItselfWhenThePageNeverReports)
+{
+    Bench b;
+    b.ready();
+    b.page.holdReplies = true;
+    b.inputs.documentID = "B";
+    b.update();
+    EXPECT_TRUE(b.page.contentIsCovered);
+    QTest::qWait(550);
+    EXPECT_FALSE(b.page.contentIsCovered);
+    EXPECT_EQ(b.page.alpha(), 1);
+}
+
+TEST(EditorCoordinator, RequestsActOncePerIdAndCommandsWaitForTheirDocument)
+{
+    Bench b;
+    const EditorInsert early{QUuid::createUuid(), "early"};
+    b.inputs.insertRequest = early;
+    b.inputs.commandRequest = EditorCommand{QUuid::createUuid(), "heading", std::nullopt};
+    Bench fresh;
+    fresh.inputs = b.inputs;
+    fresh.inputs.onCommit = fresh.commits.callback();
+    fresh.editor = std::make_unique<VeskEditorCoordinator>(&fresh.page);
+    fresh.editor->create(fresh.inputs, fresh.env);
+    fresh.ready();
+    fresh.update();
+    EXPECT_TRUE(fresh.page.callsOf("insertMarkdown").isEmpty()) << "requests present at creation count as taken";
+    EXPECT_TRUE(fresh.page.callsOf("executeBlock").isEmpty());
+    fresh.inputs.insertRequest = EditorInsert{QUuid::createUuid(), "**new**"};
+    fresh.update();
+    fresh.update();
+    EXPECT_EQ(fresh.page.callsOf("insertMarkdown"), QStringList{"window.vesk.insertMarkdown(\"**new**\")"});
+
+    // Two commands before ready: only the later one runs.
+    Bench c;
+    c.inputs.commandRequest = EditorCommand{QUuid::createUuid(), "quote", std::nullopt};
+    c.update();
+    c.inputs.commandRequest = EditorCommand{QUuid::createUuid(), "recordCategoryChange", std::nullopt};
+    c.update();
+    c.ready();
+    EXPECT_EQ(c.page.callsOf("executeBlock"), QStringList{"window.vesk.executeBlock(\"recordCategoryChange\")"});
+
+    // A command for B while A is still shown waits for the switch; one for a document left is dropped.
+    c.page.holdReplies = true;
+    c.inputs.documentID = "B";
+    c.inputs.commandRequest = EditorCommand{QUuid::createUuid(), "editNoteTags", std::nullopt};
+    c.update();
+    EXPECT_TRUE(c.page.callsOf("editNoteTags").isEmpty());
+    c.page.releaseOne(QVariant());
+    drainEvents();
+    EXPECT_EQ(c.page.callsOf("editNoteTags").size(), 1);
+    c.inputs.commandRequest = EditorCommand{QUuid::createUuid(), "undoCategoryChange", QString("work")};
+    c.inputs.documentID = "C";
+    c.update();
+    c.inputs.documentID = "D";
+    c.update();
+    c.page.releaseOne(QVariant());
+    drainEvents();
+    EXPECT_FALSE(c.editor->pendingCommand());
+    EXPECT_TRUE(c.page.callsOf("undoCategoryChange").isEmpty()) << "issued for C, the host moved on to D";
+    c.page.releaseOne(QVariant());
+    drainEvents();
+    EXPECT_TRUE(c.page.callsOf("undoCategoryChange").isEmpty());
+}
+
+TEST(EditorCoordinator, HostFlushCommitsOnlyAFreshChangedText)
+{
+    Bench b;
+    EXPECT_FALSE(runTask(b.editor->flushForHost())) << "no document yet";
+    b.ready();
+    b.page.answer = [](const QString &) { return QVariant(QStringLiteral("Hello world")); };
+    EXPECT_TRUE(runTask(b.editor->flushForHost()));
+    ASSERT_EQ(b.commits.list.size(), 1u);
+    EXPECT_EQ(b.editor->lastMarkdown(), "Hello world");
+    EXPECT_TRUE(runTask(b.editor->flushForHost()));
+    EXPECT_EQ(b.commits.list.size(), 1u) << "unchanged";
+
+    b.page.answer = [](const QString &) { return QVariant(); };
+    EXPECT_FALSE(runTask(b.editor->flushForHost()));
+    EXPECT_EQ(b.bridgeFailures, 1);
+
+    // A reply that comes back after a switch is stale.
+    b.page.holdReplies = true;
+    auto flushing = b.editor->flushForHost();
+    b.inputs.documentID = "B";
+    b.update();
+    b.page.releaseOne(QStringLiteral("late text for A"));
+    EXPECT_FALSE(runTask(std::move(flushing)));
+    EXPECT_EQ(b.commits.list.size(), 1u);
+
+    // "#" against an empty text is no change.
+    Bench blank;
+    blank.inputs.markdown = "";
+    blank.editor->create(blank.inputs, blank.env);
+    blank.ready();
+    blank.page.answer = [](const QString &) { return QVariant(QStringLiteral(" # ")); };
+    EXPECT_TRUE(runTask(blank.editor->flushForHost()));
+    EXPECT_TRUE(blank.commits.list.empty());
+}
+
+TEST(EditorCoordinator, TheFinalFlushCommitsAfterTheEditorIsGone)
+{
+    Bench b;
+    b.ready();
+    b.page.holdReplies = true;
+    b.editor->teardown();
+    b.editor.reset();
+    b.page.releaseOne(QStringLiteral("typed right before closing"));
+    ASSERT_EQ(b.commits.list.size(), 1u);
+    EXPECT_EQ(b.commits.list[0], std::make_pair(QString("A"), QString("typed right before closing")));
+}
+
+QCoro::Task<> runPass(bool *ended)
+{
+    co_await QuitFlushPass::shared().run();
+    *ended = true;
+}
+
+TEST(EditorCoordinator, QuitFlushWaitsForEditorsWithADocument)
+{
+    Bench withDoc;
+    withDoc.ready();
+    withDoc.page.holdReplies = true;
+    FakePageView idlePage;
+    VeskEditorCoordinator idle(&idlePage);   // never loaded: does not join
+    bool ended = false;
+    auto pass = runPass(&ended);
+    EXPECT_FALSE(ended);
+    EXPECT_EQ(QuitFlushPass::shared().participants(), 1);
+    withDoc.page.releaseOne(QStringLiteral("last words"));
+    drainEvents();
+    EXPECT_TRUE(ended);
+    ASSERT_EQ(withDoc.commits.list.size(), 1u);
+    EXPECT_EQ(withDoc.commits.list[0].second, "last words");
+
+    // A failed call still reports, and with nobody taking part the pass ends at once.
+    withDoc.page.holdReplies = false;
+    withDoc.page.answer = [](const QString &) { return QVariant(); };
+    runTask(QuitFlushPass::shared().run());
+    EXPECT_FALSE(QuitFlushPass::shared().currentPass());
+}
+
+TEST(EditorCoordinator, HeightReportsAndTheScrollLayout)
+{
+    Bench b;
+    b.ready();
+    int layouts = 0;
+    QObject::connect(b.editor.get(), &VeskEditorCoordinator::scrollLayoutReady, [&] { ++layouts; });
+    b.post({{"type", "height"}, {"px", 300.4}, {"gen", 1}});
+    const int before = b.page.invalidations;
+    b.post({{"type", "height"}, {"px", 300}, {"gen", 1}});
+    EXPECT_EQ(b.page.invalidations, before);
+    b.post({{"type", "height"}, {"px", 301}, {"gen", 1}});
+    EXPECT_EQ(b.page.invalidations, before + 1);
+    EXPECT_EQ(layouts, 3);
+    b.page.contentIsCovered = true;
+    b.post({{"type", "height"}, {"px", 500}, {"gen", 1}});
+    EXPECT_EQ(b.page.contentHeight, 500);
+    EXPECT_EQ(layouts, 3);
+    b.post({{"type", "height"}, {"px", "600"}, {"gen", 1}});
+    EXPECT_EQ(b.page.contentHeight, 500);
+    b.page.sizesToContent = true;
+    b.page.contentHeight = 10;
+    EXPECT_EQ(b.page.intrinsicHeight(), 24);
+    b.page.contentHeight = 24.4;
+    EXPECT_EQ(b.page.intrinsicHeight(), 24.4);
+}
+
+TEST(EditorCoordinator, CallbacksOfTheHostGetWhatThePageSent)
+{
+    Bench b;
+    QString context;
+    QRectF contextRect(1, 1, 1, 1);
+    std::vector<QString> opened, removed, actions, previews;
+    std::optional<std::pair<QStringList, std::optional<qint64>>> promoted;
+    int suggestions = 0;
+    b.inputs.onMeetingContext = [&](QString t, QRectF r) { context = t; contextRect = r; };
+    b.inputs.onOpenNoteTag = [&](QString t) { opened.push_back(t); };
+    b.inputs.onRemoveNoteTag = [&](QString t) { removed.push_back(t); };
+    b.inputs.onAIAction = [&](QString a) { actions.push_back(a); };
+    b.inputs.onSuggestNoteCategories = [&] { ++suggestions; };
+    b.inputs.onPromoteChecklist = [&](QStringList items, std::optional<qint64> list) { promoted = std::make_pair(items, list); };
+    b.update();
+    b.ready();
+    const QJsonObject anchor{{"x", 1}, {"y", 2}, {"width", 3}, {"height", 4}};
+    b.post({{"type", "meetingContext"}, {"markdown", QString(2000, 'x')}, {"anchor", anchor}, {"gen", 1}});
+    EXPECT_EQ(context.size(), 1500);
+    b.post({{"type", "dismissMeetingContext"}, {"gen", 1}});
+    EXPECT_TRUE(context.isEmpty());
+    EXPECT_TRUE(contextRect.isNull());
+    b.post({{"type", "openNoteTag"}, {"tag", "work"}, {"gen", 1}});
+    b.post({{"type", "removeNoteTag"}, {"tag", "home"}, {"gen", 0}});
+    EXPECT_EQ(opened, std::vector<QString>{"work"});
+    EXPECT_TRUE(removed.empty());
+    b.post({{"type", "suggestNoteCategories"}});
+    EXPECT_EQ(suggestions, 0) << "needs a current gen";
+    b.post({{"type", "suggestNoteCategories"}, {"gen", 1}});
+    EXPECT_EQ(suggestions, 1);
+    b.post({{"type", "aiAction"}, {"action", "organize"}, {"gen", 99}});
+    EXPECT_EQ(actions, std::vector<QString>{"organize"});
+    b.post({{"type", "promoteChecklist"}, {"items", QJsonArray{}}});
+    EXPECT_FALSE(promoted);
+    b.post({{"type", "promoteChecklist"}, {"items", QJsonArray{"Buy milk"}}, {"listID", 3.9}});
+    ASSERT_TRUE(promoted);
+    EXPECT_EQ(promoted->second, 3);
+}
+
+TEST(EditorCoordinator, ProcessNotificationsReachThePage)
+{
+    Bench b;
+    NotificationCenter::defaultCenter().post("ziririvi.imageRewritten", nullptr, {{"from", "ostrel-image://a"}, {"to", "ostrel-remote://images/x/y.png"}});
+    EXPECT_EQ(b.page.callsOf("replaceRef"), QStringList{"window.vesk.replaceRef(\"ostrel-image:\\/\\/a\", \"ostrel-remote:\\/\\/images\\/x\\/y.png\")"})
+        << "sent even before ready";
+    NotificationCenter::defaultCenter().post("ziririvi.imageRewritten", nullptr, {{"from", "x"}});
+    EXPECT_EQ(b.page.callsOf("replaceRef").size(), 1);
+
+    b.ready();
+    b.page.clear();
+    b.contrast.setAmount(0.2);
+    b.contrast.setAmount(0.4);
+    b.contrast.setAmount(0.6);
+    EXPECT_TRUE(b.editor->contrastUpdateScheduled());
+    drainEvents();
+    EXPECT_FALSE(b.editor->contrastUpdateScheduled());
+    EXPECT_EQ(b.page.callsOf("setTheme").size(), 1) << "a burst of changes is one push";
+    AppContrast other;
+    other.setAmount(0.9);
+    drainEvents();
+    EXPECT_EQ(b.page.callsOf("setTheme").size(), 1) << "another model's change is ignored";
+    b.page.inWindow = false;
+    b.contrast.setAmount(0.1);
+    EXPECT_FALSE(b.editor->contrastUpdateScheduled());
+}
+
+} // namespace
+} // namespace ostrel::test

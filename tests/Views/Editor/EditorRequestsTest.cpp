@@ -1,0 +1,463 @@
+#include "FakePageView.h"
+
+#include "Ostrel/Editor/ActionFeedbackStore.h"
+#include "Ostrel/Editor/EditorCopyCompletion.h"
+#include "Ostrel/Editor/EditorLinkOpener.h"
+#include "Ostrel/Editor/EditorScript.h"
+#include "Ostrel/Editor/ImageDropProxy.h"
+#include "Ostrel/Editor/VeskEditorCoordinator.h"
+#include "OstrelKit/Base/Coro.h"
+#include "OstrelKit/Base/NotificationCenter.h"
+#include "OstrelKit/Media/ImageStore.h"
+#include "OstrelKit/Media/MediaStore.h"
+#include "OstrelKit/Media/UploadHub.h"
+#include "tests/support/TempFolder.h"
+
+#include <QCoro/QCoroTimer>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtCore/QBuffer>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QMimeData>
+#include <QtCore/QTimer>
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QImage>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace ostrel::test {
+namespace {
+
+NoteOut note(const QString &id, const QString &title)
+{
+    NoteOut n;
+    n.id = id;
+    n.title = title;
+    return n;
+}
+
+MeetingOut meeting(const QString &id, const QString &title)
+{
+    MeetingOut m;
+    m.id = id;
+    m.title = title;
+    return m;
+}
+
+QStringList titles(const QJsonArray &results)
+{
+    QStringList out;
+    for (const QJsonValue &r : results)
+        out << r.toObject().value("title").toString();
+    return out;
+}
+
+struct Editor {
+    FakePageView page;
+    EditorServices services = EditorServices::standard();
+    std::unique_ptr<VeskEditorCoordinator> coordinator;
+    EditorInputs inputs;
+    EditorEnvironment env;
+    std::chrono::steady_clock::time_point clock{};
+
+    Editor()
+    {
+        services.polishPauseSeconds = [] { return std::nullopt; };
+        services.cachedNotes = [] { return std::nullopt; };
+        services.cachedMeetings = [] { return std::nullopt; };
+        services.cachedTaskLists = [] { return std::nullopt; };
+        services.uploads = [] { return nullptr; };
+        services.now = [this] { return clock; };
+        inputs.documentID = "N1";
+        inputs.markdown = "text";
+    }
+    void start()
+    {
+        coordinator = std::make_unique<VeskEditorCoordinator>(&page, services);
+        coordinator->create(inputs, env);
+        post({{"type", "ready"}});
+    }
+    void update() { coordinator->update(inputs, env); drainEvents(); }
+    void post(const QJsonObject &body)
+    {
+        coordinator->receive(body);
+        drainEvents();
+    }
+};
+
+TEST(EditorLinks, ResultsListNotesThenMeetingsUpToEight)
+{
+    std::vector<NoteOut> notes;
+    for (int i = 0; i < 10; ++i)
+        notes.push_back(note(QString::number(i), QStringLiteral("Plan %1").arg(i)));
+    const std::vector<MeetingOut> meetings{meeting("m1", "Plan review"), meeting("m2", "Standup"), meeting("m3", "")};
+    EXPECT_EQ(VeskEditorCoordinator::linkResults("plan", notes, meetings).size(), 8);
+    EXPECT_EQ(titles(VeskEditorCoordinator::linkResults("PLAN REV", notes, meetings)), QStringList{"Plan review"});
+    const auto few = VeskEditorCoordinator::linkResults("", {note("a", ""), note("b", "Two")}, meetings);
+    EXPECT_EQ(titles(few), QStringList({"Untitled", "Two", "Plan review", "Standup", ""})) << "an untitled note shows as Untitled, a meeting as it is";
+    EXPECT_EQ(few[0].toObject().value("href").toString(), "ostrel://note/a");
+    EXPECT_EQ(few[2].toObject().value("href").toString(), "ostrel://meeting/m1");
+    EXPECT_EQ(few[0].toObject().value("glyph").toString(), QString(QChar(0x2263)));
+    EXPECT_EQ(titles(VeskEditorCoordinator::linkResults("untitled", {note("a", ""), note("b", "Two")}, {})), QStringList{"Untitled"});
+}
+
+TEST(EditorLinks, QueriesFallBackToTheCacheAndStayLocalWhenAsked)
+{
+    Editor e;
+    e.services.fetchNotes = []() -> QCoro::Task<std::optional<std::vector<NoteOut>>> { throw std::runtime_error("offline"); };
+    e.services.cachedNotes = [] { return std::optional(std::vector<NoteOut>{note("c", "Cached note")}); };
+    e.start();
+    e.post({{"type", "linkQuery"}, {"token", 7.9}, {"q", "cached"}});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !e.page.callsOf("linkResults").isEmpty(); }, 2000));
+    EXPECT_EQ(e.page.callsOf("linkResults").value(0),
+              "window.vesk.linkResults(7, [{\"glyph\":\"\u2263\",\"href\":\"ostrel:\\/\\/note\\/c\",\"title\":\"Cached note\"}])");
+    e.inputs.allowsRemoteRequests = false;
+    e.update();
+    e.page.clear();
+    e.post({{"type", "linkQuery"}, {"token", 8}, {"q", "cached"}});
+    EXPECT_EQ(e.page.callsOf("linkResults"), QStringList{"window.vesk.linkResults(8, [])"}) << "answered at once, not even the cache";
+}
+
+TEST(EditorLinks, PreviewsAreNullUnlessTheServiceVouchesForThem)
+{
+    Editor e;
+    int fetched = 0;
+    e.services.fetchLinkPreview = [&](QString url) -> QCoro::Task<std::optional<LinkPreviewOut>> {
+        ++fetched;
+        LinkPreviewOut p;
+        p.ok = url.contains("good");
+        p.title = "Title";
+        p.siteName = "Site";
+        co_return p;
+    };
+    e.start();
+    e.post({{"type", "linkPreview"}, {"href", "https://good.example"}, {"token", 1}});
+    e.post({{"type", "linkPreview"}, {"href", "https://bad.example"}, {"token", 2}});
+    EXPECT_TRUE(e.page.callsOf("linkPreviewResult").value(0).startsWith("window.vesk.linkPreviewResult(1, {"));
+    EXPECT_EQ(e.page.callsOf("linkPreviewResult").value(1), "window.vesk.linkPreviewResult(2, null)");
+    e.inputs.isSecure = true;
+    e.update();
+    e.post({{"type", "linkPreview"}, {"href", "https://good.example"}, {"token", 3}});
+    EXPECT_EQ(e.page.callsOf("linkPreviewResult").value(2), "window.vesk.linkPreviewResult(3, null)");
+    EXPECT_EQ(fetched, 2) << "a locked note asks nothing";
+}
+
+TEST(EditorLinks, PromotionTargetsLeaveOutTheMeetingsList)
+{
+    TaskListOut a, b, c;
+    a.id = 1, a.name = "A";
+    b.id = 2, b.name = "B", b.systemKey = "from_meetings";
+    c.id = 3, c.name = "C", c.systemKey = "inbox";
+    EXPECT_EQ(EditorScript::json(VeskEditorCoordinator::promotionTargets({a, b, c}), "[]"), "[{\"id\":1,\"name\":\"A\"},{\"id\":3,\"name\":\"C\"}]");
+    Editor e;
+    e.services.fetchTaskLists = []() -> QCoro::Task<std::optional<std::vector<TaskListOut>>> { co_return std::nullopt; };
+    e.services.cachedTaskLists = [=] { return std::optional(std::vector<TaskListOut>{b, c}); };
+    e.start();
+    e.post({{"type", "promoteQuery"}});
+    EXPECT_EQ(e.page.callsOf("promoteOptions"), QStringList{"window.vesk.promoteOptions([{\"id\":3,\"name\":\"C\"}])"});
+}
+
+TEST(EditorLinks, OpeningALinkRoutesOwnSchemesAndOpensOnlyWebAndMail)
+{
+    std::vector<QString> routed;
+    ScopedObserver observer(NotificationCenter::defaultCenter(), "ziririvi.openRoute",
+                            [&](const Notification &n) { routed.push_back(n.userInfo.value("url").toString()); });
+    std::vector<QUrl> opened;
+    const auto open = [&](const QString &href) { return EditorLinkOpener::open(href, [&](const QUrl &u) { opened.push_back(u); return true; }); };
+    using O = EditorLinkOpener::Outcome;
+    const std::vector<std::pair<QString, O>> table{
+        {"OSTREL://note/ABC", O::routed}, {"ostrel://meeting/7", O::routed}, {"HTTPS://example.com/a", O::external},
+        {"mailto:ana@example.com", O::external}, {"file:///etc/passwd", O::ignored}, {"javascript:alert(1)", O::ignored},
+        {"no scheme at all", O::ignored}, {"", O::ignored},
+    };
+    for (const auto &[href, outcome] : table)
+        EXPECT_EQ(open(href), outcome) << href.toStdString();
+    EXPECT_EQ(routed, (std::vector<QString>{"OSTREL://note/ABC", "ostrel://meeting/7"})) << "the text as written";
+    EXPECT_EQ(opened.size(), 2u);
+}
+
+struct MediaFolders {
+    TempFolder folder;
+    MediaFolders()
+    {
+        ImageStore::setDirectory(folder.file("PendingImages"));
+        MediaStore::setDirectory(folder.file("PendingMedia"));
+    }
+};
+
+QByteArray tinyPNG()
+{
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+TEST(EditorMedia, ImagesAndMediaAreStoredShownAndQueuedUnlessLocked)
+{
+    MediaFolders folders;
+    UploadHub hub(folders.folder.file("uploads"), UploadHub::Services{
+        // Offline: every attempt fails, the entries stay queued.
+        []() -> std::shared_ptr<SyncTransport> { throw std::runtime_error("offline"); }, [] { return nullptr; },
+        [](const QByteArray &data, int, qint64) { return PreparedImage{data, "image/png", std::nullopt}; },
+        [](std::chrono::milliseconds) -> QCoro::Task<> { co_return; },
+        [] { return Date(); }, std::chrono::seconds(120)});
+    Editor e;
+    e.services.uploads = [&] { return &hub; };
+    int recognised = 0;
+    e.services.imageText = [&](QByteArray) -> QCoro::Task<QString> { ++recognised; co_return QString("text"); };
+    e.start();
+    e.coordinator->insertLocalImage(tinyPNG(), false);
+    const QString call = e.page.callsOf("insertLocalImage").value(0);
+    EXPECT_TRUE(call.startsWith("window.vesk.insertLocalImage(\"ostrel-image:\\/\\/") && call.endsWith("\", false)")) << call.toStdString();
+    EXPECT_EQ(hub.entries().size(), 1u);
+    EXPECT_EQ(recognised, 1);
+
+    e.coordinator->insertLocalMedia("%PDF-1.4 ...", MediaKind::audio, "", true);
+    EXPECT_TRUE(e.page.callsOf("insertLocalMedia").value(0).endsWith(".m4a\", \"audio\", true)")) << e.page.callsOf("insertLocalMedia").value(0).toStdString();
+    e.coordinator->insertLocalMedia("", MediaKind::pdf, "empty.pdf", false);
+    EXPECT_EQ(e.page.callsOf("insertLocalMedia").size(), 1) << "empty data inserts nothing";
+
+    e.inputs.isSecure = true;
+    e.update();
+    const auto queued = hub.entries().size();
+    e.coordinator->insertLocalImage(tinyPNG(), false);
+    e.coordinator->insertLocalMedia("%PDF-1.4", MediaKind::pdf, "Minutes.pdf", false);
+    EXPECT_EQ(e.page.callsOf("insertLocalImage").size(), 2) << "shown";
+    EXPECT_EQ(hub.entries().size(), queued) << "a locked note uploads nothing";
+    EXPECT_EQ(recognised, 1);
+
+    e.inputs.isSecure = false;
+    e.inputs.allowsRemoteRequests = false;
+    e.update();
+    e.coordinator->insertLocalImage(tinyPNG(), false);
+    EXPECT_EQ(e.page.callsOf("insertLocalImage").size(), 2) << "no new images while remote requests are off";
+}
+
+TEST(EditorMedia, DropsAreTakenOnceWithinTheWindow)
+{
+    MediaFolders folders;
+    Editor e;
+    e.start();
+    EditorDropItem item;
+    item.data.insert("image/tiff", "not really");
+    item.data.insert("image/png", tinyPNG());
+    e.coordinator->setDragPasteboard(EditorDropContents{{item}});
+    e.post({{"type", "dropImage"}});
+    e.clock += std::chrono::milliseconds(500);
+    e.post({{"type", "dropImage"}});
+    EXPECT_EQ(e.page.callsOf("insertLocalImage").size(), 1);
+    e.clock += std::chrono::milliseconds(900);
+    e.post({{"type", "dropImage"}});
+    EXPECT_EQ(e.page.callsOf("insertLocalImage").size(), 2);
+    // The host view's drop and the page's report of the same drop insert once.
+    e.clock += std::chrono::seconds(2);
+    EXPECT_TRUE(e.coordinator->handleHostDrop(EditorDropContents{{item}}));
+    e.clock += std::chrono::milliseconds(300);
+    e.post({{"type", "dropImage"}});
+    EXPECT_EQ(e.page.callsOf("insertLocalImage").size(), 3);
+    EXPECT_FALSE(e.coordinator->handleHostDrop(EditorDropContents{{EditorDropItem{}}})) << "nothing this road handles";
+    // Through the host page's proxy: attached at every update, refused without an editor.
+    ImageDropProxy proxy;
+    QMimeData mime;
+    mime.setData("image/png", tinyPNG());
+    EXPECT_FALSE(proxy.handleDrop(&mime));
+    e.inputs.imageDrop = &proxy;
+    e.update();
+    e.clock += std::chrono::seconds(2);
+    EXPECT_TRUE(proxy.handleDrop(&mime));
+    EXPECT_EQ(e.page.callsOf("insertLocalImage").size(), 4);
+}
+
+TEST(EditorMedia, DroppedWebAddressesInLockedNotes)
+{
+    Editor e;
+    e.start();
+    const QString upload = "https://host.example/api/uploads/images/0b9f8c52-4b0e-4d3a-9e0f-2a1b3c4d5e6f/9c1d2e.png";
+    e.coordinator->insertImageReference(upload);
+    e.coordinator->insertImageReference("https://elsewhere.example/cat.png");
+    EXPECT_EQ(e.page.callsOf("insertLocalImage"),
+              QStringList({"window.vesk.insertLocalImage(\"ostrel-remote:\\/\\/images\\/0b9f8c52-4b0e-4d3a-9e0f-2a1b3c4d5e6f\\/9c1d2e.png\", true)",
+                           "window.vesk.insertLocalImage(\"https:\\/\\/elsewhere.example\\/cat.png\", true)"}));
+    e.inputs.isSecure = true;
+    e.update();
+    e.page.clear();
+    e.coordinator->insertImageReference(upload);
+    e.coordinator->insertImageReference("https://elsewhere.example/cat.png");
+    EXPECT_EQ(e.page.callsOf("insertLocalImage").size(), 1) << "only the service's own upload, rewritten, goes into a locked note";
+}
+
+TEST(EditorMedia, MediaPasteNeedsFilesOfAKindWeEmbed)
+{
+    MediaFolders folders;
+    Editor e;
+    const QString pdf = folders.folder.file("Board minutes.pdf");
+    QFile file(pdf);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("%PDF-1.4 minutes");
+    file.close();
+    auto board = std::make_shared<EditorDropContents>();
+    e.services.clipboard = [board] { return *board; };
+    e.start();
+    EditorDropItem text;
+    text.types = {"text/plain"};
+    board->items = {text};
+    e.post({{"type", "pasteMedia"}});
+    EXPECT_TRUE(e.page.callsOf("insertLocalMedia").isEmpty());
+    EditorDropItem item;
+    item.fileURL = QUrl::fromLocalFile(pdf);
+    board->items = {item};
+    e.post({{"type", "pasteMedia"}});
+    EXPECT_TRUE(e.page.callsOf("insertLocalMedia").value(0).contains(".pdf\", \"Board minutes.pdf\", false)"));
+    e.post({{"type", "pickMedia"}, {"mediaKind", "video"}});
+    EXPECT_EQ(e.page.callsOf("insertLocalMedia").size(), 1);
+}
+
+TEST(EditorInlineWriting, OneRequestAtATimeAnsweredWhileCurrent)
+{
+    Editor e;
+    ActionFeedbackStore store;
+    store.owner = [] { return std::optional<QString>("notes-page"); };
+    e.env.feedback = &store;
+    e.inputs.aiActionIDs = {"cleanup", "summarize"};
+    e.inputs.onAIAction = [](QString) {};
+    std::vector<QString> asked;
+    e.services.aiTransform = [&](QString action, QString text, std::optional<QString> noteID) -> QCoro::Task<QString> {
+        asked.push_back(action + ":" + text + ":" + noteID.value_or("-"));
+        QTimer timer;
+        timer.start(30);
+        co_await timer;
+        if (text == "fail")
+            throw std::runtime_error("service down");
+        co_return text.toUpper();
+    };
+    e.page.answer = [](const QString &) { return QVariant(true); };
+    e.start();
+    auto request = [&](const char *id, const char *action, const char *text) {
+        return QJsonObject{{"type", "inlineWriting"}, {"gen", e.coordinator->generation()},
+                           {"markdown", QString::fromUtf8(QJsonDocument(QJsonObject{{"id", id}, {"action", action}, {"text", text}}).toJson())}};
+    };
+    e.post(request("r1", "cleanup", "first"));
+    e.post(request("r2", "cleanup", "second"));
+    QTest::qWait(120);
+    drainEvents();
+    EXPECT_EQ(e.page.callsOf("completeInlineWriting"), QStringList{"window.vesk.completeInlineWriting(\"r2\", \"SECOND\")"})
+        << "the first request was replaced and never answered";
+    EXPECT_EQ(asked.back(), "cleanup:second:N1");
+    ASSERT_EQ(store.entries().size(), 1u);
+    EXPECT_EQ(store.entries()[0].content.headline, "Clean up applied.");
+
+    // Not offered, blank, secure: ignored without an answer.
+    e.page.clear();
+    e.post(request("r3", "organize", "text"));
+    e.post(request("r4", "cleanup", "  \n "));
+    EXPECT_FALSE(e.coordinator->inlineWritingID());
+
+    // A failure while current: null to the page and a failure card.
+    e.post(request("r5", "summarize", "fail"));
+    QTest::qWait(120);
+    drainEvents();
+    EXPECT_EQ(e.page.callsOf("completeInlineWriting"), QStringList{"window.vesk.completeInlineWriting(\"r5\", null)"});
+    EXPECT_EQ(store.entries().back().content.headline, "Couldn't rewrite this note");
+
+    // The same failure after the user moved to another document: nothing at all.
+    e.page.clear();
+    e.post(request("r6", "summarize", "fail"));
+    e.inputs.documentID = "N2";
+    e.update();
+    e.post({{"type", "swapped"}, {"gen", e.coordinator->generation()}});
+    QTest::qWait(120);
+    drainEvents();
+    EXPECT_TRUE(e.page.callsOf("completeInlineWriting").isEmpty());
+
+    // Cancelling names the running request; another id does nothing.
+    e.page.holdReplies = true;
+    e.post(request("r7", "cleanup", "x"));
+    ASSERT_EQ(e.coordinator->inlineWritingID(), QString("r7"));
+    e.post({{"type", "cancelInlineWriting"}, {"markdown", "other"}, {"gen", e.coordinator->generation()}});
+    EXPECT_EQ(e.coordinator->inlineWritingID(), QString("r7"));
+}
+
+TEST(EditorInlineWriting, UndoAfterAReloadThrowsWithoutAskingThePage)
+{
+    Editor e;
+    e.start();
+    QPointer<VeskEditorCoordinator> self(e.coordinator.get());
+    e.inputs.contentVersion = 1;
+    e.inputs.markdown = "reloaded";
+    e.update();
+    EXPECT_THROW(runTask(VeskEditorCoordinator::undoInlineWriting(self, "r1", "N1", 1)), WritingChangeError);
+    EXPECT_TRUE(e.page.callsOf("undoInlineWriting").isEmpty());
+    e.page.answer = [](const QString &) { return QVariant(true); };
+    EXPECT_NO_THROW(runTask(VeskEditorCoordinator::undoInlineWriting(self, "r1", "N1", e.coordinator->generation())));
+}
+
+TEST(EditorCopyCompletion, ImagesGoInlineAndUnresolvedOnesKeepTheirSource)
+{
+    EditorCopyPayload payload;
+    payload.html = "<p>a <img src=\"M1\"> b <img src=\"M2\"></p>";
+    payload.richTextHTML = "a M1 b M2";
+    payload.text = "a b";
+    payload.images = {"ostrel-image://x", "https://h.example/q?a=\"1\"&b"};
+    payload.markers = {"M1", "M2"};
+    QImage image(2, 2, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    auto data = EditorCopyCompletion::item(payload, {image, std::nullopt});
+    EXPECT_TRUE(data->html().contains("<img src=\"data:image/png;base64,"));
+    EXPECT_TRUE(data->html().contains("https://h.example/q?a=&quot;1&quot;&amp;b"));
+    EXPECT_EQ(data->text(), "a b");
+    EXPECT_FALSE(data->hasFormat("image/png")) << "only a lone image is offered as a picture";
+    payload.imageOnly = true;
+    payload.images = {"ostrel-image://x"};
+    payload.markers = {"M1"};
+    EXPECT_TRUE(EditorCopyCompletion::item(payload, {image})->hasFormat("image/png"));
+}
+
+TEST(EditorCopyCompletion, CompletesOnlyOnceThePageCopyLandedAndNothingChangedMeanwhile)
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    EditorCopyCompletion completion(clipboard);
+    completion.resolveImage = [](QString, bool) -> QCoro::Task<std::optional<QImage>> {
+        QImage image(2, 2, QImage::Format_RGB32);
+        image.fill(Qt::green);
+        co_return image;
+    };
+    EditorCopyPayload payload;
+    payload.html = "<img src=\"M\">";
+    payload.text = "t";
+    payload.images = {"ostrel-image://a"};
+    payload.markers = {"M"};
+    payload.clipboardToken = "tok";
+    // Mismatched lists: nothing happens at all.
+    EditorCopyPayload broken = payload;
+    broken.markers.clear();
+    clipboard->setText("before");
+    runTask(completion.completeCopy(broken, true));
+    EXPECT_EQ(clipboard->text(), "before");
+    // The page's copy shows up after 300 ms: replaced.
+    QTimer::singleShot(300, [clipboard] {
+        auto *data = new QMimeData;
+        data->setHtml("<p data-ostrel-copy=\"tok\">page copy</p>");
+        clipboard->setMimeData(data);
+    });
+    runTask(completion.completeCopy(payload, true));
+    EXPECT_TRUE(clipboard->mimeData()->html().contains("data:image/png;base64,"));
+    // It never shows up: nothing is written, and the wait ends after about a second.
+    clipboard->setText("unrelated");
+    payload.clipboardToken = "never";
+    QElapsedTimer clock;
+    clock.start();
+    runTask(completion.completeCopy(payload, true));
+    EXPECT_EQ(clipboard->text(), "unrelated");
+    EXPECT_GE(clock.elapsed(), 950);
+    EXPECT_LT(clock.elapsed(), 3000);
+}
+
+} // namespace
+} // namespace ostrel::test

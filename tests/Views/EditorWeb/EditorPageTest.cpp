@@ -1,0 +1,258 @@
+#include "Ostrel/Editor/EditorPageView.h"
+#include "Ostrel/Editor/VeskEditorCoordinator.h"
+#include "Ostrel/EditorWeb/EditorWebView.h"
+#include "Ostrel/EditorWeb/VeskEditor.h"
+#include "OstrelKit/Base/Coro.h"
+#include "OstrelKit/Support/QuitFlushPass.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QJsonObject>
+#include <QtGui/QImage>
+#include <QtGui/QPalette>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace ostrel::test {
+namespace {
+
+// One editor on screen (offscreen), with every page message recorded as it arrives.
+struct Host {
+    std::unique_ptr<VeskEditor> editor;
+    std::vector<QJsonObject> messages;
+    // Shared with the commit callback, which may run after the host is gone (a late final flush).
+    std::shared_ptr<std::vector<std::pair<QString, QString>>> commitList = std::make_shared<std::vector<std::pair<QString, QString>>>();
+    std::vector<std::pair<QString, QString>> &commits = *commitList;
+    EditorInputs inputs;
+    EditorEnvironment env;
+
+    explicit Host(const QString &markdown = QStringLiteral("Hello"), bool dark = false)
+    {
+        editor = std::make_unique<VeskEditor>();
+        editor->resize(720, 480);
+        QObject::connect(editor->webView(), &EditorWebView::messagePosted, editor.get(),
+                         [this](const QJsonValue &body) { messages.push_back(body.toObject()); });
+        inputs.markdown = markdown;
+        inputs.documentID = QStringLiteral("note-1");
+        inputs.placeholder = QStringLiteral("Title");
+        inputs.bodyPlaceholder = QStringLiteral("Write something");
+        inputs.onCommit = [list = commitList](QString id, QString text) { list->emplace_back(id, text); };
+        env.dark = dark;
+        editor->setInputs(inputs, env);
+        editor->show();
+    }
+    bool waitForReady()
+    {
+        return QTest::qWaitFor([&] { return editor->coordinator()->ready() && editor->coordinator()->generation() >= 1; }, 30000);
+    }
+    QVariant eval(const QString &script)
+    {
+        return runTask(editor->webView()->pageView()->evaluateAwaited(script));
+    }
+    int count(const QString &type) const
+    {
+        return static_cast<int>(std::count_if(messages.begin(), messages.end(), [&](const QJsonObject &m) { return m.value("type").toString() == type; }));
+    }
+    const QJsonObject *last(const QString &type) const
+    {
+        for (auto it = messages.rbegin(); it != messages.rend(); ++it) {
+            if (it->value("type").toString() == type)
+                return &*it;
+        }
+        return nullptr;
+    }
+    QString pageText() { return eval(QStringLiteral("window.vesk.markdown()")).toString(); }
+    // Keyboard focus in the page, caret at the end, as after a click at the end of the text.
+    QWidget *focusAtEnd()
+    {
+        const int before = count(QStringLiteral("focus"));
+        eval(QStringLiteral("window.vesk.editor.commands.focus('end')"));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return count(QStringLiteral("focus")) > before; }, 10000));
+        return editor->webView()->focusProxy();
+    }
+};
+
+TEST(EditorPage, LoadsFromResourcesAndTakesTheDocument)
+{
+    Host host(QStringLiteral("# Plan\n\n- [ ] one\n- [x] two"));
+    ASSERT_TRUE(host.waitForReady());
+    EXPECT_EQ(host.editor->webView()->url(), EditorWebView::pageURL());
+    EXPECT_EQ(host.pageText(), "# Plan\n\n- [ ] one\n- [x] two");
+    EXPECT_EQ(host.eval("document.querySelectorAll('.ProseMirror li input[type=checkbox]').length").toInt(), 2)
+        << host.eval("document.querySelector('.ProseMirror').innerHTML").toString().toStdString();
+    EXPECT_EQ(host.count("runtimeFailure"), 0);
+}
+
+// Every page function, called the way the host calls it, with what it shows or answers.
+TEST(EditorPage, EveryPageFunctionThroughTheBridge)
+{
+    Host host(QStringLiteral("Hello ![](ostrel-image://a)"));
+    ASSERT_TRUE(host.waitForReady());
+    struct Row {
+        const char *call;
+        const char *probe;      // evaluated after the call; empty: the call's own reply
+        QVariant expected;
+        const char *message;    // a message type the call must make the page send, or empty
+    };
+    const std::vector<Row> table{
+        {"window.vesk.setMode(\"inline\")", "document.getElementById('editor').dataset.mode", "inline", ""},
+        {"window.vesk.setMode(\"document\")", "document.getElementById('editor').dataset.mode", "document", ""},
+        {"window.vesk.setPlaceholder(\"T\", \"B\")", "window.vesk.state.placeholders.title + window.vesk.state.placeholders.body", "TB", ""},
+        {"window.vesk.setEditable(false)", "document.querySelector('.ProseMirror').getAttribute('contenteditable')", "false", ""},
+        {"window.vesk.setEditable(true)", "document.querySelector('.ProseMirror').getAttribute('contenteditable')", "true", ""},
+        {"window.vesk.setTitleFirst(true)", "document.getElementById('editor').classList.contains('title-first')", true, ""},
+        {"window.vesk.setTheme({\"text\":\"#123456\",\"body-font-size\":\"20.0px\"})",
+         "getComputedStyle(document.documentElement).getPropertyValue('--text').trim()", "#123456", ""},
+        {"window.vesk.setPromotedTitles([\"a\",\"b\"])", "window.vesk.state.promoted.join()", "a,b", ""},
+        {"window.vesk.setPendingPromotions([\"c\"])", "window.vesk.state.pending.join()", "c", ""},
+        {"window.vesk.setPromoteEnabled(true)", "window.vesk.state.promoteEnabled", true, ""},
+        {"window.vesk.setAIActions([\"organize\"])", "window.vesk.state.aiActions.join()", "organize", ""},
+        {"window.vesk.setInlineWritingActions([{\"id\":\"organize\",\"title\":\"Organize thoughts\"}], 300.0, \"Polish\")",
+         "window.vesk.state.polishPauseMs", 300, ""},
+        {"window.vesk.setBlockTools(true)", "document.querySelector('.block-tools').hidden", false, ""},
+        {"window.vesk.setSecure(true)", "window.vesk.state.secure", true, ""},
+        {"window.vesk.setSecure(false)", "window.vesk.state.secure", false, ""},
+        {"window.vesk.setLinkHoverEnabled(false)", "window.vesk.state.linkHover", false, ""},
+        {"window.vesk.setMeetingContext(true, \"More context\")", "window.vesk.state.meetingContext.label", "More context", ""},
+        {"window.vesk.setNoteTags([\"work\"], \"Categories on this note\", {\"work\":\"Remove from work\"}, \"Add category\", false, null)",
+         "document.querySelectorAll('.tag-row .tag').length", 1, ""},
+        {"window.vesk.setCategorySuggestionBusy(true)", "window.vesk.state.suggestBusy", true, ""},
+        {"window.vesk.setMarkdown(\"# Title\\n\\nBody ![](ostrel-image:\\/\\/a)\", 5)", "window.vesk.generation", 5, "height"},
+        {"window.vesk.swapDocument(\"Other\", 6)", "", "# Title\n\nBody ![](ostrel-image://a)", "swapped"},
+        {"window.vesk.flushForHost()", "", "Other", ""},
+        {"window.vesk.focusBody()", "window.vesk.generation", 6, "focus"},
+        {"window.vesk.autofocusNote()", "window.vesk.generation", 6, ""},
+        {"window.vesk.editNoteTags()", "", QVariant(), "editNoteTags"},
+        {"window.vesk.recordCategoryChange(\"work\")", "", QVariant(), "categoryHistory"},
+        {"window.vesk.undoCategoryChange(\"work\")", "", QVariant(), "categoryHistory"},
+        {"window.vesk.executeBlock(\"checklist\")", "window.vesk.markdown()", "- [ ] Other", "change"},
+        {"window.vesk.insertMarkdown(\"**bold**\")", "window.vesk.markdown().includes('**bold**')", true, ""},
+        {"window.vesk.caretAtPoint(30.0, 30.0)", "window.vesk.generation", 6, ""},
+        {"window.vesk.chooseInlineWritingAction(\"organize\")", "", QVariant(), "inlineWriting"},
+        {"window.vesk.completeInlineWriting(\"no-such-request\", null)", "", false, ""},
+        {"window.vesk.undoInlineWriting(\"no-such-request\")", "", false, ""},
+        {"window.vesk.insertLocalImage(\"ostrel-image:\\/\\/c\", false)", "window.vesk.markdown().includes('![](ostrel-image://c)')", true, ""},
+        {"window.vesk.replaceRef(\"ostrel-image:\\/\\/c\", \"ostrel-remote:\\/\\/images\\/k\\/1.png\")",
+         "window.vesk.markdown().includes('![](ostrel-remote://images/k/1.png)')", true, ""},
+        {"window.vesk.insertLocalMedia(\"ostrel-media:\\/\\/d.pdf\", \"D.pdf\", true)",
+         "window.vesk.markdown().includes('[D.pdf](ostrel-media://d.pdf \"ostrel:pdf\")')", true, ""},
+        {"window.vesk.linkResults(1, [])", "window.vesk.generation", 6, ""},
+        {"window.vesk.linkPreviewResult(1, null)", "window.vesk.state.linkPreview", "", ""},
+        {"window.vesk.promoteOptions([{\"id\":1,\"name\":\"Inbox\"}])", "window.vesk.generation", 6, "popupLayout"},
+        {"window.vesk.dismissPopupMenus()", "window.vesk.generation", 6, "popupLayout"},
+        {"window.vesk.closeHighlightColors()", "window.vesk.generation", 6, ""},
+        {"window.vesk.popupInteraction({\"id\":\"none\",\"gen\":1,\"scrollRevision\":0,\"action\":\"choose\",\"index\":0,\"scrollTop\":0})",
+         "window.vesk.generation", 6, ""},
+        {"window.vesk.selectAll()", "window.vesk.editor.state.selection.empty", false, ""},
+        {"window.vesk.indent()", "window.vesk.generation", 6, ""},
+        {"window.vesk.outdent()", "window.vesk.generation", 6, ""},
+        {"window.vesk.suspendSectionFocus()", "window.vesk.generation", 6, "blur"},
+        {"window.vesk.resumeSectionFocus()", "window.vesk.generation", 6, "focus"},
+    };
+    for (const Row &row : table) {
+        const int before = row.message[0] ? host.count(QString::fromLatin1(row.message)) : 0;
+        const QVariant reply = host.eval(QString::fromLatin1(row.call));
+        const QVariant value = row.probe[0] ? host.eval(QString::fromLatin1(row.probe)) : reply;
+        if (row.expected.isValid()) {
+            EXPECT_EQ(value.toString(), row.expected.toString()) << row.call;
+        }
+        if (row.message[0]) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return host.count(QString::fromLatin1(row.message)) > before; }, 5000))
+                << row.call << " sent no " << row.message;
+        }
+    }
+    EXPECT_EQ(host.count("runtimeFailure"), 0);
+    // What came back carries the generation of the document shown.
+    EXPECT_EQ(host.last("swapped")->value("gen").toInt(), 6);
+    EXPECT_EQ(host.last("categoryHistory")->value("applied").toBool(), false);
+    const QJsonObject *inline_ = host.last("inlineWriting");
+    ASSERT_NE(inline_, nullptr);
+    EXPECT_EQ(inline_->value("gen").toInt(), 6);
+}
+
+// The coordinator and the page together: a host update reaches the page, typing reaches the host.
+TEST(EditorPage, TypedTextReachesTheHost)
+{
+    Host host(QStringLiteral("Start"));
+    ASSERT_TRUE(host.waitForReady());
+    QWidget *input = host.focusAtEnd();
+    ASSERT_NE(input, nullptr);
+    QTest::keyClicks(input, QStringLiteral(" typed"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !host.commits.empty() && host.commits.back().second == "Start typed"; }, 10000))
+        << (host.commits.empty() ? "" : host.commits.back().second.toStdString());
+    EXPECT_EQ(host.commits.back().first, "note-1");
+    // A switch to another note hands back note-1's text and shows note-2's.
+    host.inputs.documentID = "note-2";
+    host.inputs.markdown = "Second";
+    host.editor->setInputs(host.inputs, host.env);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host.pageText() == "Second"; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !host.editor->coordinator()->swapInFlight(); }, 5000));
+}
+
+// Quitting right after typing keeps every character: real key events, then at once the quit
+// flush, then the editor goes away.
+TEST(EditorPage, QuittingRightAfterTypingKeepsEveryCharacter)
+{
+    for (int round = 0; round < 3; ++round) {
+        Host host(QStringLiteral(""));
+        ASSERT_TRUE(host.waitForReady());
+        QWidget *input = host.focusAtEnd();
+        ASSERT_NE(input, nullptr);
+        const QString typed = QStringLiteral("quick brown fox %1").arg(round);
+        QTest::keyClicks(input, typed);
+        // No waiting: the quit flush starts while the keys may still be on their way.
+        runTask(QuitFlushPass::shared().run());
+        host.editor.reset();
+        QTest::qWait(50);
+        ASSERT_FALSE(host.commits.empty()) << "round " << round;
+        EXPECT_EQ(host.commits.back().second, typed) << "round " << round;
+    }
+}
+
+TEST(EditorPage, ClosingRightAfterTypingKeepsEveryCharacter)
+{
+    Host host(QStringLiteral("Draft"));
+    ASSERT_TRUE(host.waitForReady());
+    QTest::keyClicks(host.focusAtEnd(), QStringLiteral(" and more"));
+    host.editor.reset();   // the view goes away: the final flush still reaches the host
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !host.commits.empty() && host.commits.back().second == "Draft and more"; }, 10000))
+        << (host.commits.empty() ? "nothing committed" : host.commits.back().second.toStdString());
+}
+
+// A look at the page in light and dark, kept as PNG files for a person to see.
+TEST(EditorPage, GrabsInLightAndDark)
+{
+    const QString folder = qEnvironmentVariable("OSTREL_EDITOR_GRABS", QDir::temp().filePath("ostrel-editor-grabs"));
+    QDir().mkpath(folder);
+    for (bool dark : {false, true}) {
+        Host host(QStringLiteral("# Weekly plan\n\nNotes from **Monday** with a [link](ostrel://note/1).\n\n- [ ] Send the draft\n- [x] Call Ana\n\n> Quoted line\n\n| a | b |\n| --- | --- |\n| 1 | 2 |"),
+                  dark);
+        ASSERT_TRUE(host.waitForReady());
+        // The page is transparent: the window around it gives the surface.
+        host.editor->setAutoFillBackground(true);
+        QPalette palette = host.editor->palette();
+        palette.setColor(QPalette::Window, dark ? QColor(0x1e, 0x1e, 0x1e) : QColor(Qt::white));
+        host.editor->setPalette(palette);
+        QTest::qWait(400);
+        // The page draws with the host's tokens: light text on dark, dark text on light.
+        const QString color = host.eval("getComputedStyle(document.querySelector('.ProseMirror p')).color").toString();
+        const QStringList rgb = QString(color).remove("rgba(").remove("rgb(").remove(")").split(",");
+        ASSERT_GE(rgb.size(), 3) << color.toStdString();
+        const int level = rgb[0].trimmed().toInt() + rgb[1].trimmed().toInt() + rgb[2].trimmed().toInt();
+        EXPECT_EQ(level > 3 * 128, dark) << color.toStdString();
+        EXPECT_EQ(host.eval("document.querySelector('.block-tools').offsetHeight").toInt(), 0) << "no block tools unless asked";
+        const QImage image = host.editor->grab().toImage();
+        ASSERT_FALSE(image.isNull());
+        image.save(QDir(folder).filePath(dark ? "editor-dark.png" : "editor-light.png"));
+        // Something was drawn: more than one distinct colour.
+        QSet<QRgb> colors;
+        for (int y = 0; y < image.height(); y += 7)
+            for (int x = 0; x < image.width(); x += 7)
+                colors.insert(image.pixel(x, y));
+        EXPECT_GT(colors.size(), 2);
+    }
+}
+
+} // namespace
+} // namespace ostrel::test

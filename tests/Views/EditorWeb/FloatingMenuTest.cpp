@@ -1,0 +1,72 @@
+#include "Ostrel/EditorWeb/EditorFloatingMenu.h"
+#include "Ostrel/EditorWeb/EditorWebView.h"
+
+#include <QtCore/QJsonDocument>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+namespace ostrel::test {
+namespace {
+
+TEST(FloatingMenu, ToolbarSitsAboveTheSelectionElseBelowElseNowhere)
+{
+    const QRect visible(0, 0, 1000, 800);
+    const QSize size(300, 32);
+    // Room above: 8 points above the anchor.
+    EXPECT_EQ(EditorFloatingMenu::toolbarFrame(QRect(400, 300, 100, 20), size, visible), QRect(300, 300 - 8 - 32, 300, 32));
+    // Near the top: below it.
+    EXPECT_EQ(EditorFloatingMenu::toolbarFrame(QRect(400, 10, 100, 20), size, visible), QRect(300, 10 + 20 + 8, 300, 32));
+    // Near the right edge: moved left so that it stays inside.
+    EXPECT_EQ(EditorFloatingMenu::toolbarFrame(QRect(950, 300, 40, 20), size, visible)->right(), visible.right());
+    // Neither fits, or wider than the area: none.
+    EXPECT_FALSE(EditorFloatingMenu::toolbarFrame(QRect(400, 30, 100, 750), size, visible));
+    EXPECT_FALSE(EditorFloatingMenu::toolbarFrame(QRect(400, 300, 100, 20), QSize(1200, 32), visible));
+}
+
+TEST(FloatingMenu, StatesNeedEveryRequiredKey)
+{
+    const char *good = R"({"id":"sel-toolbar","gen":2,"html":"<button>B</button>","css":"","variables":"",
+        "rect":{"x":0,"y":0,"width":120,"height":30},"anchor":{"x":10,"y":40,"width":50,"height":18},"scrollTop":0,"scrollRevision":0,
+        "companions":[{"id":"highlight-menu","gen":1,"html":"","css":"","variables":"","rect":{"x":0,"y":0,"width":80,"height":60},
+        "anchor":{"x":0,"y":0,"width":1,"height":1},"scrollTop":0,"scrollRevision":0,"toolbarOffset":12}]})";
+    auto state = EditorFloatingMenu::State::decode(QJsonDocument::fromJson(good).object());
+    ASSERT_TRUE(state);
+    EXPECT_FALSE(state->label);
+    ASSERT_EQ(state->companions.size(), 1u);
+    EXPECT_EQ(state->companions[0].toolbarOffset, 12);
+    EXPECT_FALSE(EditorFloatingMenu::State::decode(QJsonDocument::fromJson(R"({"id":"x","gen":1,"html":"","css":"","variables":""})").object()));
+}
+
+// The page's popups shown natively: what the menu page reports reaches the editor page only for
+// the menu on show.
+TEST(FloatingMenu, StaleGesturesAreDroppedAndFreshOnesRelayed)
+{
+    EditorWebView owner;
+    owner.resize(600, 400);
+    owner.show();
+    QTest::qWait(50);
+    const char *json = R"({"id":"link-search","gen":3,"html":"<div class=\"item\">A</div>","css":"","variables":"",
+        "rect":{"x":10,"y":60,"width":200,"height":40},"anchor":{"x":10,"y":30,"width":40,"height":18},"scrollTop":0,"scrollRevision":1})";
+    owner.applyPopupLayout(QString::fromUtf8(json), {});
+    ASSERT_NE(owner.popupPresenter(), nullptr);
+    EditorFloatingMenu &menu = *owner.popupPresenter();
+    EXPECT_TRUE(menu.isShown());
+    menu.handleInteraction(QJsonObject{{"id", "link-search"}, {"gen", 3}, {"scrollRevision", 0}, {"action", "dismiss"}});
+    EXPECT_TRUE(menu.isShown()) << "an older scroll revision is dropped, dismissal included";
+    menu.handleInteraction(QJsonObject{{"id", "link-search"}, {"gen", "3"}, {"scrollRevision", 1}, {"action", "dismiss"}});
+    EXPECT_TRUE(menu.isShown()) << "a generation that is not a number counts as -1";
+    menu.handleInteraction(QJsonObject{{"id", "link-search"}, {"gen", 3}, {"scrollRevision", 1}, {"action", "dismiss"}});
+    EXPECT_FALSE(menu.isShown());
+    // A text that is not a state hides the menu; no regions empties the scroll regions.
+    owner.applyPopupLayout(QString::fromUtf8(json), {{{"x", 0}, {"y", 0}, {"width", 10}, {"height", 10}}, {{"x", 0}, {"y", 0}, {"width", 0}, {"height", 5}}});
+    EXPECT_TRUE(menu.isShown());
+    EXPECT_EQ(owner.popupScrollRegions.size(), 1u) << "a region without a size is dropped";
+    EXPECT_TRUE(owner.isOverPopupScrollRegion(QPointF(0, 0)));
+    EXPECT_FALSE(owner.isOverPopupScrollRegion(QPointF(10, 10))) << "the far edges are outside";
+    owner.applyPopupLayout(QStringLiteral("{not json"), {});
+    EXPECT_FALSE(menu.isShown());
+    EXPECT_TRUE(owner.popupScrollRegions.empty());
+}
+
+} // namespace
+} // namespace ostrel::test

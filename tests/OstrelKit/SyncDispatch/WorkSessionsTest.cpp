@@ -14,11 +14,11 @@ using Kind = WorkSessionStoreFailure::Kind;
 
 namespace {
 
-const QString kTask = QStringLiteral("0b4c2f6e-8a31-4d7c-9a1e-2f3b4c5d6e7f");
-const QString kSession = QStringLiteral("9d8c7b6a-5e4f-4a3b-8c2d-1e0f9a8b7c6d");
-const QString kOther = QStringLiteral("1a2b3c4d-5e6f-4a7b-8c9d-0e1f2a3b4c5d");
+const QString kSessionTask = QStringLiteral("0b4c2f6e-8a31-4d7c-9a1e-2f3b4c5d6e7f");
+const QString kThisSession = QStringLiteral("9d8c7b6a-5e4f-4a3b-8c2d-1e0f9a8b7c6d");
+const QString kOtherSession = QStringLiteral("1a2b3c4d-5e6f-4a7b-8c9d-0e1f2a3b4c5d");
 
-Date at(const char *text) { return *APIDate::parse(QString::fromLatin1(text)); }
+Date sessionDate(const char *text) { return *APIDate::parse(QString::fromLatin1(text)); }
 
 WorkSessionEdit timingEdit(const WorkSessionDraft &timing)
 {
@@ -36,13 +36,13 @@ WorkSessionEdit cancelEdit()
 
 WorkSessionDraft draft(const char *start = "2030-01-02T10:00:00Z", const char *end = "2030-01-02T11:00:00Z")
 {
-    return WorkSessionDraft{at(start), at(end), QStringLiteral("Europe/Berlin"), {}};
+    return WorkSessionDraft{sessionDate(start), sessionDate(end), QStringLiteral("Europe/Berlin"), {}};
 }
 
 Json serverSession(const QString &id, int version, const char *start = "2030-01-02T10:00:00.000000Z",
                    const char *end = "2030-01-02T11:00:00.000000Z")
 {
-    return Json{{"id", id.toStdString()}, {"task_id", kTask.toStdString()}, {"starts_at", start}, {"ends_at", end},
+    return Json{{"id", id.toStdString()}, {"task_id", kSessionTask.toStdString()}, {"starts_at", start}, {"ends_at", end},
                 {"time_zone", "Europe/Berlin"}, {"state", "planned"}, {"version", version},
                 {"conflict_overrides", Json::array()}, {"created_at", "2029-01-01T00:00:00.000000Z"},
                 {"updated_at", "2029-01-01T00:00:00.123456Z"}};
@@ -55,7 +55,7 @@ struct SessionFixture : ::testing::Test {
     void SetUp() override
     {
         host.dispatcher = &dispatcher;
-        sessions.setNow([] { return at("2029-06-01T00:00:00Z"); });
+        sessions.setNow([] { return sessionDate("2029-06-01T00:00:00Z"); });
     }
     void settle() { QTRY_VERIFY_WITH_TIMEOUT(!host.draining(), 5000); }
     void storeServerCopy(const Json &session)
@@ -79,20 +79,20 @@ struct SessionFixture : ::testing::Test {
 TEST_F(SessionFixture, CreateProjectsAPlannedSessionAndDeliveryStoresTheServicesCopy)
 {
     host.scripted->script = [](const QString &) { throw ServerError::http(503, "x"); };
-    const WorkSessionOut created = sessions.createWorkSession(kTask, draft(), kSession.toUpper());
-    EXPECT_EQ(created.id, kSession);
+    const WorkSessionOut created = sessions.createWorkSession(kSessionTask, draft(), kThisSession.toUpper());
+    EXPECT_EQ(created.id, kThisSession);
     EXPECT_EQ(created.state.rawValue(), "planned");
     EXPECT_EQ(created.version, 1);
     EXPECT_EQ(created.updatedAtRaw, "1970-01-01T00:00:00Z");
     settle();
-    EXPECT_EQ(failureOf([&] { sessions.createWorkSession(kTask, draft(), kSession); }), Kind::invalidSession);
+    EXPECT_EQ(failureOf([&] { sessions.createWorkSession(kSessionTask, draft(), kThisSession); }), Kind::invalidSession);
 
     host.scripted->script = nullptr;
-    host.scripted->answer = [](const QString &) { return QByteArray::fromStdString(serverSession(kSession, 1).dump()); };
+    host.scripted->answer = [](const QString &) { return QByteArray::fromStdString(serverSession(kThisSession, 1).dump()); };
     dispatcher.retryNow();   // past the back-off the outage left
     settle();
     EXPECT_TRUE(host.q.empty());
-    const auto stored = sessions.workSession("scopeA", kSession);
+    const auto stored = sessions.workSession("scopeA", kThisSession);
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->updatedAtRaw, "2029-01-01T00:00:00.123456Z");
 }
@@ -104,7 +104,7 @@ TEST_F(SessionFixture, CommandChecks)
         std::function<void()> call;
         Kind error;
     };
-    host.q = {SyncOp::TaskDelete{kTask}};
+    host.q = {SyncOp::TaskDelete{kSessionTask}};
     host.drainingFlag = true;   // nothing goes out during this test
     WorkSessionEdit blockTooLong;
     WorkCalendarBlockIntent block;
@@ -113,51 +113,51 @@ TEST_F(SessionFixture, CommandChecks)
     block.title = QString(501, 'x');
     blockTooLong.calendarBlock = block;
     const std::vector<Case> cases{
-        {"not a uuid", [&] { sessions.createWorkSession("task", draft(), kSession); }, Kind::invalidSession},
-        {"task being deleted", [&] { sessions.createWorkSession(kTask, draft(), kSession); }, Kind::invalidSession},
-        {"end before start", [&] { sessions.createWorkSession(kOther, draft("2030-01-02T11:00:00Z", "2030-01-02T10:00:00Z"), kSession); }, Kind::invalidSession},
-        {"edit of nothing", [&] { sessions.editWorkSession(kOther, timingEdit(draft())); }, Kind::missingSession},
+        {"not a uuid", [&] { sessions.createWorkSession("task", draft(), kThisSession); }, Kind::invalidSession},
+        {"task being deleted", [&] { sessions.createWorkSession(kSessionTask, draft(), kThisSession); }, Kind::invalidSession},
+        {"end before start", [&] { sessions.createWorkSession(kOtherSession, draft("2030-01-02T11:00:00Z", "2030-01-02T10:00:00Z"), kThisSession); }, Kind::invalidSession},
+        {"edit of nothing", [&] { sessions.editWorkSession(kOtherSession, timingEdit(draft())); }, Kind::missingSession},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(failureOf(c.call), c.error);
     }
     host.q.clear();
-    storeServerCopy(serverSession(kSession, 4));
-    EXPECT_EQ(failureOf([&] { sessions.editWorkSession(kSession, blockTooLong); }), Kind::invalidSession);
+    storeServerCopy(serverSession(kThisSession, 4));
+    EXPECT_EQ(failureOf([&] { sessions.editWorkSession(kThisSession, blockTooLong); }), Kind::invalidSession);
     host.failPersist = true;
-    EXPECT_EQ(failureOf([&] { sessions.editWorkSession(kSession, timingEdit(draft())); }), Kind::persistence);
+    EXPECT_EQ(failureOf([&] { sessions.editWorkSession(kThisSession, timingEdit(draft())); }), Kind::persistence);
     EXPECT_TRUE(host.q.empty());
     host.scope.reset();
-    EXPECT_EQ(failureOf([&] { sessions.retryWorkSession(kSession); }), Kind::signedOut);
+    EXPECT_EQ(failureOf([&] { sessions.retryWorkSession(kThisSession); }), Kind::signedOut);
 }
 
 TEST_F(SessionFixture, EditsLayOverTheServiceCopyAndKeepAcceptedOverrides)
 {
-    Json copy = serverSession(kSession, 4);
+    Json copy = serverSession(kThisSession, 4);
     copy["conflict_overrides"] = Json::array({"session_overlap"});
     copy["calendar_block"] = Json{{"enabled", true}, {"source_id", 3}, {"state", "synced"}};
     storeServerCopy(copy);
     host.drainingFlag = true;
     const WorkSessionOut moved =
-        sessions.editWorkSession(kSession, timingEdit(draft("2030-01-03T10:00:00Z", "2030-01-03T12:00:00Z")));
+        sessions.editWorkSession(kThisSession, timingEdit(draft("2030-01-03T10:00:00Z", "2030-01-03T12:00:00Z")));
     EXPECT_EQ(moved.version, 5);
     EXPECT_EQ(moved.conflictOverrides, std::vector<QString>{"session_overlap"});
     ASSERT_TRUE(moved.calendarBlock);
     EXPECT_EQ(moved.calendarBlock->state, "pending");
-    const WorkSessionOut cancelled = sessions.editWorkSession(kSession, cancelEdit());
+    const WorkSessionOut cancelled = sessions.editWorkSession(kThisSession, cancelEdit());
     EXPECT_EQ(cancelled.state.rawValue(), "cancelled");
     EXPECT_EQ(host.q.size(), 2u);
     EXPECT_EQ(*host.q[0].sessionMutation()->baseVersion, 4);
-    EXPECT_EQ(sessions.editWorkSession(kSession, WorkSessionEdit{}).version, cancelled.version);   // nothing queued
+    EXPECT_EQ(sessions.editWorkSession(kThisSession, WorkSessionEdit{}).version, cancelled.version);   // nothing queued
     EXPECT_EQ(host.q.size(), 2u);
 
     // A task completion releases a session that has not begun; a pending delete of the task hides it.
-    host.q = {SyncOp::TaskPatch{kTask, R"({"done":true,"completion_at":"2029-06-01T00:00:00.000000Z"})"}};
-    EXPECT_EQ(sessions.workSession("scopeA", kSession)->state.rawValue(), "released");
-    host.q.push_back(SyncOp::TaskDelete{kTask});
-    EXPECT_FALSE(sessions.workSession("scopeA", kSession));
-    EXPECT_FALSE(sessions.workSession("scopeB", kSession));
+    host.q = {SyncOp::TaskPatch{kSessionTask, R"({"done":true,"completion_at":"2029-06-01T00:00:00.000000Z"})"}};
+    EXPECT_EQ(sessions.workSession("scopeA", kThisSession)->state.rawValue(), "released");
+    host.q.push_back(SyncOp::TaskDelete{kSessionTask});
+    EXPECT_FALSE(sessions.workSession("scopeA", kThisSession));
+    EXPECT_FALSE(sessions.workSession("scopeB", kThisSession));
 }
 
 // Every refusal, what the record says, and what each choice of the status line does.
@@ -173,7 +173,7 @@ TEST_F(SessionFixture, RefusalsAndTheirResolutions)
         std::size_t left;
         std::int64_t base;
     };
-    const Json current = serverSession(kSession, 4, "2030-01-02T09:00:00.000000Z", "2030-01-02T09:30:00.000000Z");
+    const Json current = serverSession(kThisSession, 4, "2030-01-02T09:00:00.000000Z", "2030-01-02T09:30:00.000000Z");
     const QByteArray stale = QByteArray::fromStdString(
         Json{{"error", "stale_base"}, {"detail", {{"current", current}}}}.dump());
     const QByteArray scheduling = QByteArray::fromStdString(
@@ -197,10 +197,10 @@ TEST_F(SessionFixture, RefusalsAndTheirResolutions)
                 c.refusal();
         };
         if (c.storedByService) {
-            storeServerCopy(serverSession(kSession, 3));
-            sessions.editWorkSession(kSession, timingEdit(draft("2030-01-05T10:00:00Z", "2030-01-05T11:00:00Z")));
+            storeServerCopy(serverSession(kThisSession, 3));
+            sessions.editWorkSession(kThisSession, timingEdit(draft("2030-01-05T10:00:00Z", "2030-01-05T11:00:00Z")));
         } else {
-            sessions.createWorkSession(kTask, draft(), kSession);
+            sessions.createWorkSession(kSessionTask, draft(), kThisSession);
         }
         settle();
         ASSERT_EQ(host.d.size(), 1u);
@@ -209,7 +209,7 @@ TEST_F(SessionFixture, RefusalsAndTheirResolutions)
         EXPECT_EQ(workSessionFailureReasonText(failure->reason), c.reason);
 
         host.drainingFlag = true;   // look at the outbox before anything is sent again
-        sessions.resolveWorkSessionConflict(kSession, c.keepLocal);
+        sessions.resolveWorkSessionConflict(kThisSession, c.keepLocal);
         const auto left = sessions.pendingSessionMutations("scopeA");
         ASSERT_EQ(left.size(), c.left);
         if (c.left) {
@@ -220,7 +220,7 @@ TEST_F(SessionFixture, RefusalsAndTheirResolutions)
             EXPECT_TRUE(left[0].fields.contains("session_overlap"));
         }
         if (QString(c.name).contains("deleted")) {
-            EXPECT_FALSE(host.cacheData(CacheKind::workSession, "scopeA-" + kSession));
+            EXPECT_FALSE(host.cacheData(CacheKind::workSession, "scopeA-" + kThisSession));
         }
         host.drainingFlag = false;
     }
@@ -228,9 +228,9 @@ TEST_F(SessionFixture, RefusalsAndTheirResolutions)
 
 TEST_F(SessionFixture, ResolvingTheSessionBeingSentIsBusy)
 {
-    host.q = {SyncOp::WorkSession{{"scopeA", kSession, kTask, kSession, std::nullopt, "{}"}}};
+    host.q = {SyncOp::WorkSession{{"scopeA", kThisSession, kSessionTask, kThisSession, std::nullopt, "{}"}}};
     host.inFlight = true;
-    EXPECT_EQ(failureOf([&] { sessions.resolveWorkSessionConflict(kSession, true); }), Kind::busy);
+    EXPECT_EQ(failureOf([&] { sessions.resolveWorkSessionConflict(kThisSession, true); }), Kind::busy);
     EXPECT_EQ(host.q.size(), 1u);
 }
 
@@ -238,7 +238,7 @@ TEST(WorkSessionFailureRecord, RoundTripAndConflictReading)
 {
     WorkSessionFailure failure{WorkSessionFailure::Reason::conflict, QByteArray("{\"a\":1}"), std::set<QString>{}};
     EXPECT_EQ(WorkSessionFailure::decode(failure.encode()), failure);
-    const SyncOp::SessionMutation create{"s", kSession, kTask, kSession, std::nullopt, "{}"};
+    const SyncOp::SessionMutation create{"s", kThisSession, kSessionTask, kThisSession, std::nullopt, "{}"};
     auto conflictsOf = [&](const char *codes) {
         const QByteArray body = QByteArray(R"({"error":"stale_base","detail":{"reason":"scheduling_conflict","conflicts":)") + codes + "}}";
         return WorkSessionRecords::failureFor(create, std::make_exception_ptr(ServerError::conflict(body)), nullptr)

@@ -3,7 +3,7 @@
 #include "Ostrel/Live/LiveMeetingTranscriber.h"
 
 #include <QCoro/QCoroTimer>
-#include <QtCore/QIODevice>
+#include <QtCore/QBuffer>
 #include <QtCore/QPointer>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
@@ -18,62 +18,27 @@ namespace {
 constexpr double kFrameLifetime = 120.0;
 constexpr std::int64_t kLastSample = 691200000;
 
-// The request body: the range's samples as the ring holds them, read on demand.
-class RingBody : public QIODevice {
-public:
-    RingBody(std::shared_ptr<LiveAudioSource> ring, audio::LiveSampleRange range)
-        : m_ring(std::move(ring)), m_range(range), m_cursor(range.start)
-    {
-    }
-    bool isSequential() const override { return true; }
-    bool atEnd() const override { return m_cursor >= m_range.end && m_buffer.isEmpty(); }
-    qint64 bytesAvailable() const override
-    {
-        return (m_range.end - m_cursor) * 4 + m_buffer.size() + QIODevice::bytesAvailable();
-    }
-    bool expired() const { return m_expired; }
-
-protected:
-    qint64 readData(char *data, qint64 maximum) override
-    {
-        if (m_buffer.isEmpty() && m_cursor < m_range.end && !fill())
-            return -1;
-        const qint64 n = std::min<qint64>(maximum, m_buffer.size());
-        std::memcpy(data, m_buffer.constData(), std::size_t(n));
-        m_buffer.remove(0, n);
-        return n;
-    }
-    qint64 writeData(const char *, qint64) override { return -1; }
-
-private:
-    bool fill()
-    {
-        const double now = LiveMeetingTranscriber::uptime();
-        std::optional<audio::LiveAudioFrame> frame;
-        try {
-            frame = m_ring->frameAfter(m_cursor, now);
-        } catch (...) {
-            frame.reset();
-        }
-        if (!frame || frame->range.start > m_cursor || now >= frame->capturedAt + kFrameLifetime) {
-            m_expired = true;
-            setErrorString(QStringLiteral("the audio expired"));
-            return false;
-        }
-        const std::int64_t end = std::min(m_range.end, frame->range.end);
-        const auto from = std::size_t(m_cursor - frame->range.start) * 4;
+// The request body: the range's samples copied out of the ring before the request starts.
+// The relay may confirm part of the range on the live connection while the upload runs, and
+// the ring then lets those frames go; a body read from the ring as it goes would find them
+// missing and give the whole upload up as expired. At most 120 seconds (7.68 MB) are held.
+std::optional<QByteArray> ringSamples(LiveAudioSource &ring, audio::LiveSampleRange range, double now)
+{
+    QByteArray bytes;
+    bytes.reserve(qsizetype(range.end - range.start) * 4);
+    std::int64_t cursor = range.start;
+    while (cursor < range.end) {
+        const auto frame = ring.frameAfter(cursor, now);
+        if (!frame || frame->range.start > cursor || now >= frame->capturedAt + kFrameLifetime)
+            return std::nullopt;
+        const std::int64_t end = std::min(range.end, frame->range.end);
+        const auto from = std::size_t(cursor - frame->range.start) * 4;
         const auto to = std::size_t(end - frame->range.start) * 4;
-        m_buffer = QByteArray(reinterpret_cast<const char *>(frame->pcm.data()) + from, qsizetype(to - from));
-        m_cursor = end;
-        return true;
+        bytes.append(reinterpret_cast<const char *>(frame->pcm.data()) + from, qsizetype(to - from));
+        cursor = end;
     }
-
-    std::shared_ptr<LiveAudioSource> m_ring;
-    audio::LiveSampleRange m_range;
-    std::int64_t m_cursor;
-    QByteArray m_buffer;
-    bool m_expired = false;
-};
+    return bytes;
+}
 
 } // namespace
 
@@ -123,7 +88,15 @@ QCoro::Task<LiveRecoveryReceipt> LiveRecoveryUpload::upload(std::shared_ptr<Live
         tls.addCaCertificates(extraCertificates);
     request.setSslConfiguration(tls);
 
-    RingBody body(ring, range);
+    std::optional<QByteArray> samples;
+    try {
+        samples = ringSamples(*ring, range, now);
+    } catch (...) {
+        samples.reset();
+    }
+    if (!samples)
+        throw LiveMeetingError(LiveMeetingErrorKind::expired);
+    QBuffer body(&*samples);
     body.open(QIODevice::ReadOnly);
     QPointer<QNetworkReply> reply = network.post(request, &body);
     QByteArray received;
@@ -161,7 +134,7 @@ QCoro::Task<LiveRecoveryReceipt> LiveRecoveryUpload::upload(std::shared_ptr<Live
     reply->deleteLater();
     if (cancelled)
         throw LiveTaskCancelled();
-    if (expired || body.expired())
+    if (expired)
         throw LiveMeetingError(LiveMeetingErrorKind::expired);
     if (tooLarge || received.size() > kLargestReceipt)
         throw LiveMeetingError(LiveMeetingErrorKind::invalidReceipt);

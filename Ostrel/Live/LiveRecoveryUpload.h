@@ -1,8 +1,8 @@
 #pragma once
 
-// Uploads a stretch of retained audio to the relay's catch-up endpoint in one streamed POST:
-// the body is read straight from the ring while it goes out, so audio that ages out during the
-// upload ends it, and the upload's memory stays small.
+// Uploads a stretch of retained audio to the relay's catch-up endpoint in one POST. The body is
+// copied out of the ring when the upload starts (the relay may confirm, and the ring drop, parts
+// of it meanwhile); the upload ends expired once its oldest audio passes its 120 seconds.
 
 #include "Ostrel/Live/LiveAudioSource.h"
 #include "Ostrel/Live/LiveMeetingRecords.h"

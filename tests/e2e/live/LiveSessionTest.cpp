@@ -57,6 +57,20 @@ int wordsHeard(const QString &text, const QStringList &expected)
     return int(std::count_if(expected.begin(), expected.end(), [&](const QString &w) { return heard.contains(w); }));
 }
 
+// Two words over the same stretch of one channel would be speech heard twice.
+void expectNoSpeechHeardTwice(const transcript::LiveTranscriptState &state)
+{
+    std::set<QString> ids;
+    std::vector<std::pair<std::int64_t, std::int64_t>> places;
+    for (const auto &word : state.words()) {
+        EXPECT_TRUE(ids.insert(word.id.uuidString()).second);
+        for (const auto &[first, end] : places)
+            EXPECT_FALSE(word.firstSample < end && first < word.endSample) << "overlap at " << word.firstSample << " "
+                                                                           << word.text.toStdString();
+        places.emplace_back(word.firstSample, word.endSample);
+    }
+}
+
 class LiveSessionFixture : public ::testing::Test {
 protected:
     QTemporaryDir certificateFolder;
@@ -154,20 +168,36 @@ TEST_F(LiveSessionFixture, ADroppedRelayIsRejoinedWithANewEpochAndNoWordIsHeardT
     EXPECT_GE(live->epochsOpened(), 2);
     EXPECT_GE(live->generation(), firstGeneration + 1);
     EXPECT_EQ(state.status(), transcript::LiveTranscriptStatus::complete);
-    std::set<QString> ids;
-    std::vector<std::pair<std::int64_t, std::int64_t>> places;
-    for (const auto &word : state.words()) {
-        EXPECT_TRUE(ids.insert(word.id.uuidString()).second);
-        // Two words over the same stretch of one channel would be speech heard twice.
-        for (const auto &[first, end] : places)
-            EXPECT_FALSE(word.firstSample < end && first < word.endSample) << "overlap at " << word.firstSample << " "
-                                                                           << word.text.toStdString();
-        places.emplace_back(word.firstSample, word.endSample);
-    }
+    expectNoSpeechHeardTwice(state);
     const QString text = transcriptText(state);
     // Recognition of a stream cut and resumed is rougher; the speech must still arrive.
     EXPECT_GE(wordsHeard(text, kContentWords), 1) << text.toStdString();
     EXPECT_TRUE(live->pendingGaps().empty());
+}
+
+TEST_F(LiveSessionFixture, TenSecondsHeldAtADropAreCaughtUpBesideTheLiveEdge)
+{
+    auto live = transcriber();
+    runTask(live->start());
+    // Over ten seconds held when the relay drops: the new epoch starts at the live edge and the
+    // held audio goes up through catch-up uploads, all of it before the session completes.
+    const QString twoSentences = kSentence + QStringLiteral(" The second item is the budget for the new office in spring.");
+    ring->appendMono(spoken(twoSentences, 4.0), live::LiveMeetingTranscriber::uptime());
+    ASSERT_GE(ring->nextSample(), 10 * 16000 + 16000);
+    runTask(live->beginStreaming());
+    EXPECT_EQ(bed.service.request("POST", QStringLiteral("/__test__/relay/drop")).status, 202);
+    EXPECT_TRUE(runTask(live->finish()));
+
+    EXPECT_GE(live->epochsOpened(), 2);
+    EXPECT_EQ(state.status(), transcript::LiveTranscriptStatus::complete);
+    EXPECT_TRUE(live->pendingGaps().empty());
+    EXPECT_TRUE(state.gaps().empty()) << state.gaps().front().reason.toStdString();
+    // The drop itself is reported; no catch-up upload failed.
+    EXPECT_EQ(std::count(reports.begin(), reports.end(), QStringLiteral("liveUpload")), 0);
+    expectNoSpeechHeardTwice(state);
+    const QString text = transcriptText(state);
+    EXPECT_GE(wordsHeard(text, kContentWords + QStringList{QStringLiteral("budget"), QStringLiteral("office"), QStringLiteral("spring")}), 2)
+        << text.toStdString();
 }
 
 } // namespace

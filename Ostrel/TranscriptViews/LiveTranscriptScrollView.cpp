@@ -1,0 +1,227 @@
+#include "Ostrel/TranscriptViews/LiveTranscriptScrollView.h"
+
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/SystemColors.h"
+#include "Ostrel/Transcript/LiveTranscriptState.h"
+
+#include <QtCore/QVariantAnimation>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+#include <QtWidgets/QGraphicsDropShadowEffect>
+#include <QtWidgets/QScrollBar>
+
+#include <utility>
+
+namespace ostrel::transcript {
+
+// --- LiveTranscriptLatestButton ----------------------------------------------------------------
+
+LiveTranscriptLatestButton::LiveTranscriptLatestButton(QWidget *parent) : QAbstractButton(parent)
+{
+    setObjectName(QStringLiteral("ostrel.meeting.live-transcript.latest"));
+    setToolTip(tr("Show latest speech"));
+    setAccessibleName(tr("Show latest speech"));
+    setFixedSize(36, 36);
+    setCursor(Qt::PointingHandCursor);
+    auto *shadow = new QGraphicsDropShadowEffect(this);
+    shadow->setColor(QColor(0, 0, 0, 46));
+    shadow->setBlurRadius(12);
+    shadow->setOffset(0, 2);
+    setGraphicsEffect(shadow);
+    m_settle = new QVariantAnimation(this);
+    m_settle->setDuration(360);
+    m_settle->setEasingCurve(QEasingCurve::OutBack);
+    connect(m_settle, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        m_arrowOffset = value.toDouble();
+        update();
+    });
+}
+
+void LiveTranscriptLatestButton::showEvent(QShowEvent *event)
+{
+    QAbstractButton::showEvent(event);
+    m_settle->stop();
+    m_arrowOffset = 0;
+    if (m_reduceMotion)
+        return;
+    m_arrowOffset = -3;
+    m_settle->setStartValue(-3.0);
+    m_settle->setEndValue(0.0);
+    // Settles just after the button has appeared.
+    QTimer::singleShot(0, m_settle, [animation = m_settle] { animation->start(); });
+}
+
+bool LiveTranscriptLatestButton::hitButton(const QPoint &pos) const
+{
+    const QPointF centre = QRectF(rect()).center();
+    const QPointF d = QPointF(pos) - centre;
+    return d.x() * d.x() + d.y() * d.y() <= 18.0 * 18.0;
+}
+
+void LiveTranscriptLatestButton::paintEvent(QPaintEvent *)
+{
+    const Appearance a = AppearanceMonitor::shared().current();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath circle;
+    circle.addEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+    QColor fill = SystemColors::color(SystemColor::textBackground, a);
+    if (isDown())
+        fill = fill.darker(a.dark ? 80 : 110);
+    else if (underMouse())
+        fill = fill.darker(a.dark ? 90 : 104);
+    painter.fillPath(circle, fill);
+    painter.setPen(QPen(SystemColors::color(SystemColor::separator, a), 1));
+    painter.drawPath(circle);
+    const int side = 16;
+    const QPixmap arrow = Icons::pixmap(QStringLiteral("arrow.down"), side, SystemColors::color(SystemColor::label, a), false,
+                                        devicePixelRatioF());
+    painter.drawPixmap(QPointF((width() - side) / 2.0, (height() - side) / 2.0 + m_arrowOffset), arrow);
+}
+
+// --- LiveTranscriptScrollView ------------------------------------------------------------------
+
+LiveTranscriptScrollView::LiveTranscriptScrollView(QWidget *parent) : QScrollArea(parent)
+{
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    viewport()->installEventFilter(this);
+    m_latest = new LiveTranscriptLatestButton(this);
+    m_latest->hide();
+    connect(m_latest, &QAbstractButton::clicked, &m_follower, &LiveTranscriptScrollFollower::pressLatest);
+
+    m_animation = new QVariantAnimation(this);
+    m_animation->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        m_programmatic = true;
+        verticalScrollBar()->setValue(value.toInt());
+        m_programmatic = false;
+    });
+
+    QScrollBar *bar = verticalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this, &LiveTranscriptScrollView::sample);
+    connect(bar, &QScrollBar::rangeChanged, this, &LiveTranscriptScrollView::sample);
+    connect(bar, &QScrollBar::sliderPressed, this, [this] {
+        m_sliderDown = true;
+        setUserScrolling(true);
+    });
+    connect(bar, &QScrollBar::sliderReleased, this, [this] {
+        m_sliderDown = false;
+        setUserScrolling(false);
+    });
+    // A wheel or trackpad scroll counts as one scroll until its events pause.
+    m_wheelSettle.setSingleShot(true);
+    m_wheelSettle.setInterval(kWheelSettleMs);
+    connect(&m_wheelSettle, &QTimer::timeout, this, [this] {
+        if (!m_sliderDown)
+            setUserScrolling(false);
+    });
+
+    connect(&m_follower, &LiveTranscriptScrollFollower::scrollToEnd, this, &LiveTranscriptScrollView::scrollToEnd);
+    connect(&m_follower, &LiveTranscriptScrollFollower::followingChanged, this, [this] {
+        m_latest->setVisible(m_follower.showsLatestButton());
+        if (m_latest->isVisible())
+            m_latest->raise();
+    });
+    m_follower.setReduceMotion(AppearanceMonitor::shared().current().reduceMotion);
+    m_latest->setReduceMotion(AppearanceMonitor::shared().current().reduceMotion);
+}
+
+void LiveTranscriptScrollView::setReduceMotion(bool reduceMotion)
+{
+    m_follower.setReduceMotion(reduceMotion);
+    m_latest->setReduceMotion(reduceMotion);
+}
+
+void LiveTranscriptScrollView::follow(LiveTranscriptState *state, const std::optional<QString> &contextID)
+{
+    disconnect(m_stateConnection);
+    m_state = state;
+    m_follower.setContextID(contextID);
+    if (state)
+        m_stateConnection = connect(state, &LiveTranscriptState::changed, this, &LiveTranscriptScrollView::followState);
+    followState();
+}
+
+void LiveTranscriptScrollView::followState()
+{
+    const bool active = m_state && isOngoing(m_state->presentation());
+    if (m_state)
+        m_follower.setRevision(m_state->displayRevision());
+    if (active != m_active) {
+        m_active = active;
+        m_follower.setActive(active);
+    }
+}
+
+bool LiveTranscriptScrollView::isAtEnd() const
+{
+    const QScrollBar *bar = verticalScrollBar();
+    return bar->value() >= bar->maximum() - 1;
+}
+
+void LiveTranscriptScrollView::sample()
+{
+    const QScrollBar *bar = verticalScrollBar();
+    ScrollGeometry now;
+    now.viewportHeight = viewport()->height();
+    now.contentHeight = double(bar->maximum()) + now.viewportHeight;
+    now.offset = bar->value();
+    now.visibleBottom = now.offset + now.viewportHeight;
+    if (now == m_geometry)
+        return;
+    const ScrollGeometry old = std::exchange(m_geometry, now);
+    m_follower.geometryChanged(old, now, !m_programmatic && m_userScrolling);
+}
+
+void LiveTranscriptScrollView::scrollToEnd(double seconds)
+{
+    QScrollBar *bar = verticalScrollBar();
+    m_animation->stop();
+    if (seconds <= 0) {
+        m_programmatic = true;
+        bar->setValue(bar->maximum());
+        m_programmatic = false;
+        return;
+    }
+    m_animation->setStartValue(bar->value());
+    m_animation->setEndValue(bar->maximum());
+    m_animation->setDuration(int(seconds * 1000));
+    m_animation->start();
+}
+
+void LiveTranscriptScrollView::setUserScrolling(bool scrolling)
+{
+    if (scrolling == m_userScrolling)
+        return;
+    m_userScrolling = scrolling;
+    if (scrolling)
+        m_animation->stop();
+    m_follower.userScrollingChanged(scrolling);
+}
+
+bool LiveTranscriptScrollView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == viewport() && event->type() == QEvent::Wheel) {
+        setUserScrolling(true);
+        m_wheelSettle.start();
+    }
+    return QScrollArea::eventFilter(watched, event);
+}
+
+void LiveTranscriptScrollView::resizeEvent(QResizeEvent *event)
+{
+    QScrollArea::resizeEvent(event);
+    placeButton();
+    sample();
+}
+
+void LiveTranscriptScrollView::placeButton()
+{
+    const QRect area = viewport()->geometry();
+    m_latest->move(area.center().x() - m_latest->width() / 2, area.y() + area.height() - kButtonLift - m_latest->height());
+}
+
+} // namespace ostrel::transcript

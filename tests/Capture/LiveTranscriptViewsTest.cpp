@@ -1,0 +1,225 @@
+#include "Ostrel/Transcript/LiveTranscriptState.h"
+#include "Ostrel/TranscriptViews/LiveMeetingTranscriptView.h"
+#include "Ostrel/TranscriptViews/LiveTranscriptScrollView.h"
+#include "Ostrel/TranscriptViews/MeetingPermissionsSection.h"
+#include "Ostrel/Design/ActionButtons.h"
+
+#include <QtGui/QWheelEvent>
+#include <QtTest/QTest>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollBar>
+#include <gtest/gtest.h>
+
+using namespace ostrel;
+using namespace ostrel::transcript;
+
+namespace {
+
+Uuid viewsId(int n)
+{
+    return *Uuid::parse(QStringLiteral("00000000-0000-0000-0000-%1").arg(n, 12, 10, QLatin1Char('0')));
+}
+
+// Words of alternating speakers, one second apart, each its own turn.
+live::LiveSnapshot viewsPage(int turns, const char *text = "words of this turn", std::int64_t revision = 1)
+{
+    live::LiveSnapshot s;
+    s.state = QStringLiteral("live");
+    s.revision = revision;
+    s.coverage = {{}, {}};
+    for (int i = 0; i < turns; ++i)
+        s.turns.push_back({viewsId(i + 1), viewsId(900), 0, std::int64_t(i) * 48000, std::int64_t(i) * 48000 + 16000,
+                           i % 2 ? QStringLiteral("Bo") : QStringLiteral("Ann"), QString::fromUtf8(text), revision});
+    return s;
+}
+
+// A click where the button stands once the layout has placed it.
+void press(QAbstractButton *button)
+{
+    QCoreApplication::processEvents();
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+template <typename T>
+T *named(QWidget &root, const QString &name)
+{
+    return root.findChild<T *>(name);
+}
+
+TEST(LiveTranscriptViews, ThePaneFollowsTheStateAndKeepsRowsByIdentity)
+{
+    LiveTranscriptState state;
+    LiveMeetingTranscriptView pane(&state);
+    int notes = 0;
+    int resumes = 0;
+    pane.setOnNotes([&] { ++notes; });
+    pane.resize(600, 800);
+    pane.show();
+
+    // Connecting: progress in the status block, the placeholder without its note button.
+    EXPECT_EQ(pane.statusView()->objectName(), QStringLiteral("ostrel.meeting.transcript.status.connecting"));
+    EXPECT_TRUE(pane.emptyView()->isVisible());
+    EXPECT_FALSE(pane.emptyView()->actionButton()->isVisible());
+
+    state.setStatus(LiveTranscriptStatus::live);
+    EXPECT_EQ(pane.statusView()->objectName(), QStringLiteral("ostrel.meeting.transcript.status.waiting"));
+    StyledButton *writeNote = pane.emptyView()->actionButton();
+    ASSERT_TRUE(writeNote->isVisible());
+    EXPECT_EQ(writeNote->objectName(), QStringLiteral("ostrel.meeting.transcript.write-note"));
+    press(writeNote);
+    EXPECT_EQ(notes, 1);
+
+    state.applySnapshot(viewsPage(3));
+    EXPECT_FALSE(pane.emptyView()->isVisible());
+    auto rows = pane.turns();
+    ASSERT_EQ(rows.size(), 3U);
+    EXPECT_EQ(rows[0]->turn().speaker, QStringLiteral("Ann"));
+    EXPECT_EQ(rows[1]->turn().timestamp, QStringLiteral("0:03"));
+    EXPECT_EQ(pane.findChild<QWidget *>(QStringLiteral("live-transcript-bottom"))->height(), 1);
+
+    // A revised paragraph is the same row with the new text; an interim comes after the turns.
+    MeetingTranscriptTurn *first = rows[0];
+    state.applySnapshot(viewsPage(3, "revised words", 2));
+    state.updateInterim(1, QStringLiteral("still coming"), viewsId(900), 200000);
+    rows = pane.turns();
+    ASSERT_EQ(rows.size(), 4U);
+    EXPECT_EQ(rows[0], first);
+    EXPECT_EQ(first->textLabel()->text(), QStringLiteral("revised words"));
+    EXPECT_TRUE(rows[3]->turn().provisional);
+    EXPECT_EQ(rows[3]->accessibleName(), QStringLiteral("Still transcribing: still coming"));
+
+    // A selected source highlights only its turn.
+    pane.setSelectedSource(viewsId(2));
+    EXPECT_NE(pane.turns()[1]->background().alpha(), 0);
+    EXPECT_EQ(pane.turns()[0]->background().alpha(), 0);
+
+    // Paused with a resume action: the status block's one button resumes.
+    pane.setOnResume([&] { ++resumes; });
+    state.setStatus(LiveTranscriptStatus::paused);
+    StyledButton *resume = pane.statusView()->actionButton();
+    ASSERT_TRUE(resume->isVisible());
+    EXPECT_EQ(resume->objectName(), QStringLiteral("ostrel.meeting.transcript.resume"));
+    press(resume);
+    EXPECT_EQ(resumes, 1);
+    EXPECT_EQ(notes, 1);
+
+    // Complete: no provisional rows, the closing line names the speakers.
+    state.setStatus(LiveTranscriptStatus::complete);
+    EXPECT_EQ(pane.turns().size(), 3U);
+    EXPECT_FALSE(pane.statusView()->actionButton()->isVisible());
+    QStringList texts;
+    for (QLabel *label : pane.findChildren<QLabel *>())
+        if (label->isVisible())
+            texts << label->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("End of transcript")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("2 speakers")));
+}
+
+TEST(LiveTranscriptViews, TheStatusBlockPutsItsButtonUnderTheTextsWhenNarrow)
+{
+    LiveTranscriptState state;
+    LiveMeetingTranscriptView pane(&state);
+    pane.setOnResume([] {});
+    state.setStatus(LiveTranscriptStatus::paused);
+    pane.resize(900, 400);
+    pane.show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(pane.statusView()->isWide());
+    pane.resize(260, 600);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(pane.statusView()->isWide());
+    EXPECT_GT(pane.statusView()->actionButton()->y(), 20);
+}
+
+// The scroll view over a growing transcript, driven like a reader would.
+TEST(LiveTranscriptViews, TheScrollViewFollowsNewWordsLetsTheReaderGoAndComesBack)
+{
+    LiveTranscriptState state;
+    state.setStatus(LiveTranscriptStatus::live);
+    state.applySnapshot(viewsPage(4));
+    LiveTranscriptScrollView view;
+    view.setReduceMotion(true);
+    view.setWidget(new LiveMeetingTranscriptView(&state));
+    view.resize(500, 300);
+    view.show();
+    view.follow(&state, QStringLiteral("job-1"));
+    QScrollBar *bar = view.verticalScrollBar();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->maximum() > 0 && view.isAtEnd(); }, 3000));
+
+    state.applySnapshot(viewsPage(12, "words of this turn", 2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->maximum() > 600 && view.isAtEnd(); }, 3000));
+
+    // The reader wheels up well away from the end: following stops, the button shows, and new
+    // words leave the view where the reader put it.
+    for (int turn = 0; turn < 50 && bar->value() >= bar->maximum() - 200; ++turn) {
+        QWheelEvent wheel(QPointF(100, 100), view.viewport()->mapToGlobal(QPointF(100, 100)), {}, QPoint(0, 120 * 5), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(view.viewport(), &wheel);
+    }
+    ASSERT_LT(bar->value(), bar->maximum() - 200);
+    QTest::qWait(LiveTranscriptScrollView::kWheelSettleMs + 100);
+    EXPECT_FALSE(view.follower().following().followsLatest);
+    ASSERT_TRUE(view.latestButton()->isVisible());
+    EXPECT_EQ(view.latestButton()->objectName(), QStringLiteral("ostrel.meeting.live-transcript.latest"));
+    const int readerAt = bar->value();
+    state.applySnapshot(viewsPage(16, "words of this turn", 3));
+    QTest::qWait(50);
+    EXPECT_EQ(bar->value(), readerAt);
+
+    press(view.latestButton());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.isAtEnd(); }, 3000));
+    EXPECT_FALSE(view.latestButton()->isVisible());
+
+    // A finished transcript is not followed any more.
+    state.setStatus(LiveTranscriptStatus::complete);
+    bar->setValue(0);
+    state.applySnapshot(viewsPage(20, "words of this turn", 4));
+    QTest::qWait(50);
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_FALSE(view.latestButton()->isVisible());
+}
+
+TEST(LiveTranscriptViews, PermissionButtonsCallTheirActionsAndTheHelpShowsUntilSpeakerNamesWork)
+{
+    int requests = 0;
+    int opened = 0;
+    int setups = 0;
+    live::MeetingPermissionsSettings settings;
+    settings.microphone = live::PermissionAccess::notDetermined;
+    settings.systemAudio = live::PermissionAccess::unknown;
+    settings.requestMicrophone = [&] { ++requests; };
+    settings.openMicrophoneSettings = [&] { ++opened; };
+    settings.setUpSpeakerNames = [&] { ++setups; };
+    MeetingPermissionsSection section;
+    section.setSettings(settings);
+    section.show();
+
+    QPushButton *allow = nullptr;
+    for (QPushButton *button : section.findChildren<QPushButton *>())
+        if (button->text() == QStringLiteral("Allow"))
+            allow = button;
+    ASSERT_NE(allow, nullptr);
+    EXPECT_EQ(allow->accessibleName(), QStringLiteral("Request microphone access"));
+    press(allow);
+    auto *setUp = named<QPushButton>(section, QStringLiteral("ostrel.settings.setup-speaker-names"));
+    ASSERT_NE(setUp, nullptr);
+    press(setUp);
+    EXPECT_EQ(requests, 1);
+    EXPECT_EQ(opened, 0);
+    EXPECT_EQ(setups, 1);
+    EXPECT_TRUE(named<QLabel>(section, QStringLiteral("ostrel.settings.speaker-names-help"))->isVisible());
+    EXPECT_TRUE(named<QLabel>(section, QStringLiteral("ostrel.settings.permissions-note"))->isVisible());
+
+    settings.microphone = live::PermissionAccess::granted;
+    settings.systemAudio = live::PermissionAccess::granted;
+    settings.speakerNamesAllowed = true;
+    section.setSettings(settings);
+    EXPECT_TRUE(section.findChildren<QPushButton *>().isEmpty());
+    EXPECT_EQ(named<QLabel>(section, QStringLiteral("ostrel.settings.speaker-names-help")), nullptr);
+    EXPECT_FALSE(named<QLabel>(section, QStringLiteral("ostrel.settings.permissions-note"))->isVisible());
+    EXPECT_EQ(named<QWidget>(section, QStringLiteral("ostrel.settings.speaker-names-status"))->accessibleName(), QStringLiteral("Allowed"));
+    EXPECT_EQ(section.findChildren<QLabel *>(QStringLiteral("checkmark.circle")).size(), 3);
+}
+
+} // namespace

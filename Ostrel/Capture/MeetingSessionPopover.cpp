@@ -1,5 +1,6 @@
 #include "Ostrel/Capture/MeetingSessionPopover.h"
 
+#include "Ostrel/Capture/MeetingConsentSheet.h"
 #include "Ostrel/Capture/MeetingSessionButtons.h"
 #include "Ostrel/Design/ColorTokens.h"
 #include "Ostrel/Design/Dialogs.h"
@@ -9,8 +10,6 @@
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Strings/Strings.h"
 
-#include <QtGui/QClipboard>
-#include <QtGui/QGuiApplication>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
@@ -122,14 +121,7 @@ MeetingSessionPopover::MeetingSessionPopover(MeetingSessionStatus status, Meetin
     setObjectName(QStringLiteral("ostrel.meeting.status.popover"));
     setFixedWidth(320);
     if (!m_write)
-        m_write = [](const QString &text) {
-            QClipboard *clipboard = QGuiApplication::clipboard();
-            if (!clipboard)
-                return false;
-            clipboard->clear();
-            clipboard->setText(text);
-            return clipboard->text() == text;
-        };
+        m_write = copyToDesktopClipboard;
     m_copiedReset.setSingleShot(true);
     connect(&m_copiedReset, &QTimer::timeout, this, [this] { setConsentCopied(false); });
     auto *outer = new QVBoxLayout(this);

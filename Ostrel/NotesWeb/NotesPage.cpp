@@ -9,10 +9,12 @@
 #include "Ostrel/Notes/NotesSidebar.h"
 #include "Ostrel/Shell/QuietStateView.h"
 #include "Ostrel/Shell/ShellCommand.h"
+#include "OstrelKit/Base/AtomicFile.h"
 #include "OstrelKit/Cache/ReadCache.h"
 #include "OstrelKit/Notes/NoteCategoryStore.h"
 #include "OstrelKit/Strings/Strings.h"
 #include "OstrelKit/Support/FailureReporting.h"
+#include "OstrelKit/Support/FriendlyError.h"
 #include "OstrelKit/Sync/OpHub.h"
 
 #include <QtCore/QTimer>
@@ -65,7 +67,24 @@ NotesPage::NotesPage(Options options, QWidget *parent)
         // service's when the page is shown.
         categories = new NoteCategoryStore(nullptr, Date::now, this);
         m_options.backend.categories = [categories] { return categories->categories(); };
+        m_options.backend.categoryStore = categories;
     }
+    if (!m_options.backend.copyText)
+        m_options.backend.copyText = [](const QString &text) {
+            QGuiApplication::clipboard()->clear();
+            QGuiApplication::clipboard()->setText(text);
+        };
+    if (!m_options.backend.saveMarkdownFile)
+        m_options.backend.saveMarkdownFile = [this](const QString &text, const QString &fileName) {
+            const QString path = QFileDialog::getSaveFileName(this, QString(), fileName, QStringLiteral("Markdown (*.md)"));
+            if (path.isEmpty())
+                return;
+            try {
+                writeFileAtomically(path, text.toUtf8(), 0600);
+            } catch (const std::exception &e) {
+                QMessageBox::warning(this, Strings::App::couldntFinishTheSelectionAction(), FriendlyError::message(e));
+            }
+        };
     NoteLock *lock = m_options.lock ? m_options.lock : &NoteLock::shared();
     NotesBackend backend = m_options.backend;
     if (!backend.isUnlocked)
@@ -134,6 +153,23 @@ NotesPage::NotesPage(Options options, QWidget *parent)
     m_editor = new VeskEditor(m_editorPane);
     m_editor->setObjectName(QStringLiteral("ostrel.notes.editor"));
     editorLayout->addWidget(m_editor);
+    m_selectionSummary = new QWidget(m_detail);
+    m_selectionSummary->setObjectName(QStringLiteral("ostrel.notes.selectionSummary"));
+    auto *summaryLayout = new QVBoxLayout(m_selectionSummary);
+    summaryLayout->addStretch(1);
+    m_selectionCount = new QLabel(m_selectionSummary);
+    m_selectionCount->setAlignment(Qt::AlignCenter);
+    QFont countFont = m_selectionCount->font();
+    countFont.setPointSizeF(countFont.pointSizeF() * 1.4);
+    countFont.setWeight(QFont::DemiBold);
+    m_selectionCount->setFont(countFont);
+    summaryLayout->addWidget(m_selectionCount);
+    m_selectionActions = new QWidget(m_selectionSummary);
+    auto *actionsRow = new QHBoxLayout(m_selectionActions);
+    actionsRow->setContentsMargins(0, 0, 0, 0);
+    summaryLayout->addWidget(m_selectionActions, 0, Qt::AlignHCenter);
+    summaryLayout->addStretch(2);
+    m_detail->addWidget(m_selectionSummary);
     m_detail->addWidget(m_noSelection);
     m_detail->addWidget(m_locked);
     m_detail->addWidget(m_failed);
@@ -172,10 +208,25 @@ NotesPage::NotesPage(Options options, QWidget *parent)
         if (m_options.selectionChanged)
             m_options.selectionChanged(m_model->selection());
     });
+    // A row's menu: its own action (archive, unarchive or restore) at once, the note's other
+    // actions after opening it.
     connect(m_list, &NotesListColumn::contextMenuRequested, this, [this](const QString &id, const QPoint &pos) {
-        m_model->setSelection(id);
-        showActions();
-        Q_UNUSED(pos);
+        std::optional<NoteOut> note;
+        for (const auto &n : m_model->notes())
+            if (n.id == id)
+                note = n;
+        if (!note)
+            return;
+        QMenu menu(this);
+        menu.setObjectName(QStringLiteral("ostrel.notes.rowMenu"));
+        const auto action = m_model->rowAction();
+        menu.addAction(action.title, this, [this, n = *note] { m_model->runRowAction(n); })->setObjectName(QStringLiteral("rowAction"));
+        menu.addSeparator();
+        menu.addAction(Strings::App::moreActions(), this, [this, id] {
+            m_model->setSelection(id);
+            showActions();
+        });
+        menu.exec(pos);
     });
 
     NotificationCenter &center = m_options.center ? *m_options.center : NotificationCenter::defaultCenter();
@@ -241,7 +292,10 @@ void NotesPage::renderDetail()
     m_conflictBanner->setVisible(m_model->conflict().has_value());
     m_actions->setEnabled(selection.has_value());
     QWidget *shown = m_noSelection;
-    if (!selection) {
+    if (m_model->multipleSelected()) {
+        renderSelectionSummary();
+        shown = m_selectionSummary;
+    } else if (!selection) {
         shown = m_noSelection;
     } else if (!m_model->isReadable(*selection)) {
         QString title = m_model->currentNote() && m_model->currentNote()->id == *selection ? m_model->currentNote()->title : QString();
@@ -258,6 +312,71 @@ void NotesPage::renderDetail()
     const auto words = shown == m_editorPane ? m_model->wordCount() : std::nullopt;
     m_wordCount->setText(words ? QStringLiteral("%1 word%2").arg(*words).arg(*words == 1 ? "" : "s") : QString());
     pushEditor();
+}
+
+namespace {
+
+void addSelectionCommands(QMenu *menu, const std::vector<NoteSelectionCommand> &commands)
+{
+    for (const NoteSelectionCommand &c : commands) {
+        if (c.separator) {
+            menu->addSeparator();
+        } else if (!c.children.empty() || c.id == QLatin1String("tags")) {
+            QMenu *sub = menu->addMenu(c.title);
+            sub->setObjectName(c.id);
+            sub->setEnabled(c.enabled);
+            addSelectionCommands(sub, c.children);
+        } else {
+            QAction *a = menu->addAction(c.title);
+            a->setObjectName(c.id);
+            a->setEnabled(c.enabled);
+            QObject::connect(a, &QAction::triggered, menu, [run = c.run] {
+                if (run)
+                    run();
+            });
+        }
+    }
+}
+
+} // namespace
+
+void NotesPage::renderSelectionSummary()
+{
+    const QStringList ids = m_model->listSelection();
+    m_selectionCount->setText(QStringLiteral("%1 notes selected").arg(ids.size()));
+    auto *row = static_cast<QHBoxLayout *>(m_selectionActions->layout());
+    while (QLayoutItem *item = row->takeAt(0)) {
+        if (QWidget *w = item->widget())
+            w->deleteLater();
+        delete item;
+    }
+    const auto arranged = NotesPageModel::arrangeSelectionCommands(m_model->selectionCommands(ids));
+    for (const NoteSelectionCommand &c : arranged) {
+        if (c.separator) {
+            row->addSpacing(12);
+            continue;
+        }
+        auto *button = new QToolButton(m_selectionActions);
+        button->setObjectName(QStringLiteral("ostrel.notes.selection.") + c.id);
+        button->setText(c.title);
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        button->setEnabled(c.enabled);
+        if (!c.children.empty() || c.id == QLatin1String("tags")) {
+            auto *menu = new QMenu(button);
+            addSelectionCommands(menu, c.children);
+            button->setMenu(menu);
+            button->setPopupMode(QToolButton::InstantPopup);
+        } else {
+            // Queued: the action may redraw this row, and the button with it.
+            connect(button, &QToolButton::clicked, this, [this, run = c.run] {
+                QMetaObject::invokeMethod(this, [run] {
+                    if (run)
+                        run();
+                }, Qt::QueuedConnection);
+            });
+        }
+        row->addWidget(button);
+    }
 }
 
 void NotesPage::pushEditor()

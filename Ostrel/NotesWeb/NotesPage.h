@@ -46,6 +46,8 @@ public:
     QWidget *detailStateWidget() const;
     QToolButton *actionsButton() const { return m_actions; }
     QWidget *conflictBanner() const { return m_conflictBanner; }
+    // Shown in place of the detail while several notes are selected.
+    QWidget *selectionSummary() const { return m_selectionSummary; }
     void exportAllNotes(bool asPlainText) { exportAll(this, asPlainText, m_options); }
     // Asks for a folder, writes every note into it and posts the outcome as a notice.
     static void exportAll(QWidget *parent, bool asPlainText, const Options &options);
@@ -55,6 +57,7 @@ protected:
 
 private:
     void renderDetail();
+    void renderSelectionSummary();
     void pushEditor();
     void showActions();
     void exportNote(bool asPlainText);
@@ -68,6 +71,9 @@ private:
     QuietStateView *m_noSelection = nullptr;
     QuietStateView *m_locked = nullptr;
     QuietStateView *m_failed = nullptr;
+    QWidget *m_selectionSummary = nullptr;
+    QLabel *m_selectionCount = nullptr;
+    QWidget *m_selectionActions = nullptr;
     QWidget *m_editorPane = nullptr;
     VeskEditor *m_editor = nullptr;
     QLabel *m_wordCount = nullptr;

@@ -216,7 +216,7 @@ NotesListColumn::NotesListColumn(NotesPageModel &model, QWidget *parent)
     connect(&m_model, &NotesPageModel::listChanged, this, &NotesListColumn::render);
     connect(&m_model, &NotesPageModel::selectionChanged, this, &NotesListColumn::renderSelection);
     connect(&m_model, &NotesPageModel::detailChanged, this, [this] {
-        if (m_model.listSelection().isEmpty() && m_list->selectedItems().size() > 1)
+        if (m_model.multipleSelected() || m_list->selectedItems().size() > 1)
             renderSelection();
     });
     render();
@@ -300,6 +300,7 @@ void NotesListColumn::renderFilter()
             }, Qt::QueuedConnection);
         });
         row->addWidget(chip);
+        chip->show();
     }
     row->addStretch(1);
     m_tokens->setVisible(!tokens.empty());
@@ -372,8 +373,14 @@ void NotesListColumn::selectionEdited()
 
 void NotesListColumn::renderSelection()
 {
-    if (m_model.multipleSelected())
+    if (m_model.multipleSelected()) {
+        m_rendering = true;
+        const QStringList &chosen = m_model.listSelection();
+        for (int i = 0; i < m_list->count(); ++i)
+            m_list->item(i)->setSelected(chosen.contains(m_list->item(i)->data(kNoteIDRole).toString()));
+        m_rendering = false;
         return;
+    }
     m_rendering = true;
     const auto &selection = m_model.selection();
     int row = -1;

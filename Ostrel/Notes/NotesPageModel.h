@@ -178,6 +178,14 @@ public:
     void reloadAfterCategoryChange();
     // A new note made in a category place joins that category.
     void fileIntoActiveCategory(NoteOut &note);
+    // The open note's categories: a tag equal to a category's key reads as its name.
+    QString categoryDisplayName(const QString &tag) const;
+    std::vector<QString> noteTagTitles() const;
+    void toggleCategory(const NoteCategoryOut &category, const QString &noteID);
+    // Adds or removes one category of a note; a thirteenth is refused with a notice.
+    void setCategory(const NoteCategoryOut &category, const QString &noteID, bool included);
+    // The editor's chip removal: the tag names a category by name, else by key.
+    void removeCategory(const QString &tag, const QString &noteID);
 
     // --- a selection of several notes ---
     const QStringList &listSelection() const { return m_listSelection; }

@@ -266,6 +266,58 @@ void NotesPageModel::fileIntoActiveCategory(NoteOut &note)
     note.tags.push_back(category->key);
 }
 
+QString NotesPageModel::categoryDisplayName(const QString &tag) const
+{
+    for (const auto &c : categories())
+        if (c.key == tag)
+            return c.name;
+    return tag;
+}
+
+std::vector<QString> NotesPageModel::noteTagTitles() const
+{
+    std::vector<QString> out;
+    if (m_currentNote)
+        for (const QString &tag : m_currentNote->tags)
+            out.push_back(categoryDisplayName(tag));
+    return out;
+}
+
+void NotesPageModel::toggleCategory(const NoteCategoryOut &category, const QString &noteID)
+{
+    const bool included = !m_currentNote
+        || std::find(m_currentNote->categoryIds.begin(), m_currentNote->categoryIds.end(), category.id)
+               == m_currentNote->categoryIds.end();
+    setCategory(category, noteID, included);
+}
+
+void NotesPageModel::setCategory(const NoteCategoryOut &category, const QString &noteID, bool included)
+{
+    if (!m_backend.categoryStore || isNoteLocked(noteID))
+        return;
+    if (included && m_currentNote && m_currentNote->categoryIds.size() >= std::size_t(kMaxCategoriesPerNote)) {
+        setNotice(DetailNotice{DetailNotice::Tone::failure, Strings::Categories::aNoteCanHaveUp(), std::nullopt});
+        return;
+    }
+    m_backend.categoryStore->categorize(noteID, category, included);
+    reloadAfterCategoryChange();
+}
+
+void NotesPageModel::removeCategory(const QString &tag, const QString &noteID)
+{
+    if (m_selection != noteID || !m_currentNote || m_currentNote->id != noteID || !m_backend.categoryStore)
+        return;
+    for (const auto &c : m_backend.categoryStore->categories()) {
+        if (c.name == tag || c.key == tag) {
+            if (!isNoteLocked(noteID)) {
+                m_backend.categoryStore->categorize(noteID, c, false);
+                reloadAfterCategoryChange();
+            }
+            return;
+        }
+    }
+}
+
 // --- a selection of several notes ---
 
 void NotesPageModel::setListSelection(const QStringList &ids)

@@ -88,6 +88,8 @@ NotesSidebar::NotesSidebar(NotesPageModel &model, std::function<std::vector<Note
     m_list->setDragDropMode(QAbstractItemView::DropOnly);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_list->setTextElideMode(Qt::ElideRight);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->installEventFilter(this);
     layout->addWidget(m_list);
     m_error = new QLabel(this);
@@ -187,7 +189,9 @@ void NotesSidebar::render()
         item->setData(kSmartRole, int(smart));
         item->setData(kTagRole, tag);
         item->setToolTip(title);
-        if (m_model.scope().kind == kind && m_model.scope().tag == tag && m_model.smartScope() == smart)
+        // All notes stands for the unfiltered list only.
+        const bool filtered = kind == NoteScope::Kind::active && smart == SmartScope::all && m_model.filterInForce();
+        if (m_model.scope().kind == kind && m_model.scope().tag == tag && m_model.smartScope() == smart && !filtered)
             m_list->setCurrentItem(item);
         return item;
     };

@@ -6,6 +6,7 @@
 #include "Ostrel/Notes/NoteHistorySheet.h"
 #include "Ostrel/Notes/NoteLock.h"
 #include "Ostrel/Notes/NotesListColumn.h"
+#include "Ostrel/Notes/NotesSelectionSummary.h"
 #include "Ostrel/Notes/NotesSidebar.h"
 #include "Ostrel/Shell/QuietStateView.h"
 #include "Ostrel/Shell/ShellCommand.h"
@@ -22,6 +23,7 @@
 #include <QtGui/QGuiApplication>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QInputDialog>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMessageBox>
@@ -153,22 +155,7 @@ NotesPage::NotesPage(Options options, QWidget *parent)
     m_editor = new VeskEditor(m_editorPane);
     m_editor->setObjectName(QStringLiteral("ostrel.notes.editor"));
     editorLayout->addWidget(m_editor);
-    m_selectionSummary = new QWidget(m_detail);
-    m_selectionSummary->setObjectName(QStringLiteral("ostrel.notes.selectionSummary"));
-    auto *summaryLayout = new QVBoxLayout(m_selectionSummary);
-    summaryLayout->addStretch(1);
-    m_selectionCount = new QLabel(m_selectionSummary);
-    m_selectionCount->setAlignment(Qt::AlignCenter);
-    QFont countFont = m_selectionCount->font();
-    countFont.setPointSizeF(countFont.pointSizeF() * 1.4);
-    countFont.setWeight(QFont::DemiBold);
-    m_selectionCount->setFont(countFont);
-    summaryLayout->addWidget(m_selectionCount);
-    m_selectionActions = new QWidget(m_selectionSummary);
-    auto *actionsRow = new QHBoxLayout(m_selectionActions);
-    actionsRow->setContentsMargins(0, 0, 0, 0);
-    summaryLayout->addWidget(m_selectionActions, 0, Qt::AlignHCenter);
-    summaryLayout->addStretch(2);
+    m_selectionSummary = new NotesSelectionSummary(*m_model, m_detail);
     m_detail->addWidget(m_selectionSummary);
     m_detail->addWidget(m_noSelection);
     m_detail->addWidget(m_locked);
@@ -293,7 +280,7 @@ void NotesPage::renderDetail()
     m_actions->setEnabled(selection.has_value());
     QWidget *shown = m_noSelection;
     if (m_model->multipleSelected()) {
-        renderSelectionSummary();
+        m_selectionSummary->render();
         shown = m_selectionSummary;
     } else if (!selection) {
         shown = m_noSelection;
@@ -314,71 +301,6 @@ void NotesPage::renderDetail()
     pushEditor();
 }
 
-namespace {
-
-void addSelectionCommands(QMenu *menu, const std::vector<NoteSelectionCommand> &commands)
-{
-    for (const NoteSelectionCommand &c : commands) {
-        if (c.separator) {
-            menu->addSeparator();
-        } else if (!c.children.empty() || c.id == QLatin1String("tags")) {
-            QMenu *sub = menu->addMenu(c.title);
-            sub->setObjectName(c.id);
-            sub->setEnabled(c.enabled);
-            addSelectionCommands(sub, c.children);
-        } else {
-            QAction *a = menu->addAction(c.title);
-            a->setObjectName(c.id);
-            a->setEnabled(c.enabled);
-            QObject::connect(a, &QAction::triggered, menu, [run = c.run] {
-                if (run)
-                    run();
-            });
-        }
-    }
-}
-
-} // namespace
-
-void NotesPage::renderSelectionSummary()
-{
-    const QStringList ids = m_model->listSelection();
-    m_selectionCount->setText(QStringLiteral("%1 notes selected").arg(ids.size()));
-    auto *row = static_cast<QHBoxLayout *>(m_selectionActions->layout());
-    while (QLayoutItem *item = row->takeAt(0)) {
-        if (QWidget *w = item->widget())
-            w->deleteLater();
-        delete item;
-    }
-    const auto arranged = NotesPageModel::arrangeSelectionCommands(m_model->selectionCommands(ids));
-    for (const NoteSelectionCommand &c : arranged) {
-        if (c.separator) {
-            row->addSpacing(12);
-            continue;
-        }
-        auto *button = new QToolButton(m_selectionActions);
-        button->setObjectName(QStringLiteral("ostrel.notes.selection.") + c.id);
-        button->setText(c.title);
-        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        button->setEnabled(c.enabled);
-        if (!c.children.empty() || c.id == QLatin1String("tags")) {
-            auto *menu = new QMenu(button);
-            addSelectionCommands(menu, c.children);
-            button->setMenu(menu);
-            button->setPopupMode(QToolButton::InstantPopup);
-        } else {
-            // Queued: the action may redraw this row, and the button with it.
-            connect(button, &QToolButton::clicked, this, [this, run = c.run] {
-                QMetaObject::invokeMethod(this, [run] {
-                    if (run)
-                        run();
-                }, Qt::QueuedConnection);
-            });
-        }
-        row->addWidget(button);
-    }
-}
-
 void NotesPage::pushEditor()
 {
     if (!m_editor)
@@ -397,9 +319,24 @@ void NotesPage::pushEditor()
     inputs.focusRequest = m_model->editorFocusRequest();
     inputs.isSecure = showing && m_model->isNoteLocked(*selection);
     inputs.saveKind = server::SaveKind::note;
-    if (showing && m_model->currentNote() && m_model->currentNote()->id == *selection)
-        inputs.noteTags = QStringList(m_model->currentNote()->tags.begin(), m_model->currentNote()->tags.end());
     QPointer<NotesPage> self(this);
+    if (showing && m_model->currentNote() && m_model->currentNote()->id == *selection) {
+        const auto titles = m_model->noteTagTitles();
+        inputs.noteTags = QStringList(titles.begin(), titles.end());
+        const QString id = *selection;
+        inputs.onRemoveNoteTag = [self, id](QString tag) {
+            if (self)
+                self->m_model->removeCategory(tag, id);
+        };
+        inputs.onOpenNoteTag = [self](QString tag) {
+            if (self)
+                self->m_model->openScope(NoteScope{NoteScope::Kind::tag, tag});
+        };
+        inputs.onEditNoteTags = [self, id](QRectF anchor) {
+            if (self)
+                self->showCategoryPicker(id, anchor);
+        };
+    }
     inputs.onCommit = [self](QString id, QString text) {
         if (self)
             self->m_model->commitBody(text, id);
@@ -459,6 +396,47 @@ void NotesPage::showActions()
         menu.addAction(QStringLiteral("Delete"), this, [this, id] { m_model->moveToTrash({id}); });
     }
     menu.exec(m_actions->mapToGlobal(QPoint(0, m_actions->height())));
+}
+
+void NotesPage::showCategoryPicker(const QString &noteID, const QRectF &anchor)
+{
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("ostrel.notes.categoryPicker"));
+    const auto &note = m_model->currentNote();
+    for (const NoteCategoryOut &c : m_model->categories()) {
+        if (c.deleted)
+            continue;
+        QAction *a = menu.addAction(c.name);
+        a->setCheckable(true);
+        a->setChecked(note && std::find(note->categoryIds.begin(), note->categoryIds.end(), c.id) != note->categoryIds.end());
+        connect(a, &QAction::triggered, this, [this, c, noteID] { m_model->toggleCategory(c, noteID); });
+    }
+    if (NoteCategoryStore *store = m_options.backend.categoryStore) {
+        menu.addSeparator();
+        // A category made here is given to the note at once.
+        menu.addAction(Strings::Categories::createCategory() + QStringLiteral("…"), this, [this, store, noteID] {
+            bool ok = false;
+            const QString name = QInputDialog::getText(this, Strings::Categories::createCategory(), QStringLiteral("Name"),
+                                                       QLineEdit::Normal, QString(), &ok);
+            if (!ok)
+                return;
+            [](QPointer<NotesPage> self, NoteCategoryStore *store, QString name, QString noteID) -> QCoro::Task<> {
+                try {
+                    const NoteCategoryOut created = co_await store->create(name);
+                    if (self)
+                        self->m_model->setCategory(created, noteID, true);
+                } catch (const NoteCategoryStore::CategoryError &e) {
+                    if (self)
+                        QMessageBox::warning(self, Strings::Categories::createCategory(), e.errorDescription());
+                } catch (const std::exception &e) {
+                    if (self)
+                        QMessageBox::warning(self, Strings::Categories::createCategory(), FriendlyError::message(e));
+                }
+            }(QPointer<NotesPage>(this), store, name, noteID);
+        });
+    }
+    const QPoint at = m_editor ? m_editor->mapToGlobal(anchor.bottomLeft().toPoint()) : QCursor::pos();
+    menu.exec(at);
 }
 
 void NotesPage::exportNote(bool asPlainText)

@@ -19,6 +19,7 @@ class QPushButton;
 namespace ostrel {
 
 class NotesListColumn;
+class NotesSelectionSummary;
 class NotesSidebar;
 class QuietStateView;
 class VeskEditor;
@@ -47,7 +48,7 @@ public:
     QToolButton *actionsButton() const { return m_actions; }
     QWidget *conflictBanner() const { return m_conflictBanner; }
     // Shown in place of the detail while several notes are selected.
-    QWidget *selectionSummary() const { return m_selectionSummary; }
+    NotesSelectionSummary *selectionSummary() const { return m_selectionSummary; }
     void exportAllNotes(bool asPlainText) { exportAll(this, asPlainText, m_options); }
     // Asks for a folder, writes every note into it and posts the outcome as a notice.
     static void exportAll(QWidget *parent, bool asPlainText, const Options &options);
@@ -57,11 +58,11 @@ protected:
 
 private:
     void renderDetail();
-    void renderSelectionSummary();
     void pushEditor();
     void showActions();
     void exportNote(bool asPlainText);
     void showHistory();
+    void showCategoryPicker(const QString &noteID, const QRectF &anchor);
 
     Options m_options;
     std::unique_ptr<NotesPageModel> m_model;
@@ -71,9 +72,7 @@ private:
     QuietStateView *m_noSelection = nullptr;
     QuietStateView *m_locked = nullptr;
     QuietStateView *m_failed = nullptr;
-    QWidget *m_selectionSummary = nullptr;
-    QLabel *m_selectionCount = nullptr;
-    QWidget *m_selectionActions = nullptr;
+    NotesSelectionSummary *m_selectionSummary = nullptr;
     QWidget *m_editorPane = nullptr;
     VeskEditor *m_editor = nullptr;
     QLabel *m_wordCount = nullptr;

@@ -3,10 +3,19 @@
 
 #include "NotesPageBed.h"
 
+#include "Ostrel/Notes/NotesListColumn.h"
+#include "Ostrel/Notes/NotesSelectionSummary.h"
+#include "Ostrel/Notes/NotesSidebar.h"
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Strings/Strings.h"
 
 #include <QtTest/QTest>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QListWidget>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QToolButton>
 #include <gtest/gtest.h>
 
 namespace ostrel::test {
@@ -262,6 +271,47 @@ TEST(NotesCategories, ANewNoteMadeInACategoryPlaceJoinsIt)
     EXPECT_TRUE(bed.fake->categorized.empty());
 }
 
+TEST(NotesCategories, TheOpenNotesCategoriesShowByNameAndStopAtTwelve)
+{
+    CategoryBed bed;
+    NoteOut note = NotesFakeService::note("n", "N", 10, false, {QStringLiteral("office"), QStringLiteral("Office"), QStringLiteral("gone")});
+    for (int i = 0; i < 12; ++i)
+        note.categoryIds.push_back(QStringLiteral("other-%1").arg(i));
+    bed.service.add(note);
+    bed.service.add(NotesFakeService::note("l", "L", 11, false, {}, true));
+    bed.fake->add(QStringLiteral("c1"), QStringLiteral("Work"), QStringLiteral("office"));
+    NotesPageModel &model = bed.makeWith({{"c2", "Home"}});
+    model.setSelection(QStringLiteral("n"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.currentNote().has_value(); }));
+    // Only an exact key reads as the category's name.
+    EXPECT_EQ(model.noteTagTitles(), (std::vector<QString>{"Work", "Office", "gone"}));
+
+    // Twelve already: the thirteenth is refused with the notice; removing is always allowed.
+    model.toggleCategory(bed.category("c2"), QStringLiteral("n"));
+    EXPECT_TRUE(bed.fake->categorized.empty());
+    ASSERT_TRUE(model.notice());
+    EXPECT_EQ(model.notice()->message, Strings::Categories::aNoteCanHaveUp());
+    model.removeCategory(QStringLiteral("Work"), QStringLiteral("n"));
+    ASSERT_EQ(bed.fake->removed.size(), 1u);
+    EXPECT_EQ(bed.fake->removed[0], std::make_pair(QStringLiteral("n"), QStringLiteral("c1")));
+    // A chip of a note that is not the open one, or a tag that names no category: nothing.
+    model.removeCategory(QStringLiteral("Work"), QStringLiteral("l"));
+    model.removeCategory(QStringLiteral("nothing"), QStringLiteral("n"));
+    EXPECT_EQ(bed.fake->removed.size(), 1u);
+
+    // Eleven: the twelfth is taken. A locked note takes none.
+    NoteOut eleven = *model.currentNote();
+    eleven.categoryIds.resize(11);
+    bed.service.notes["n"] = eleven;
+    model.setSelection(std::nullopt);
+    model.setSelection(QStringLiteral("n"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.currentNote() && model.currentNote()->categoryIds.size() == 11; }));
+    model.toggleCategory(bed.category("c2"), QStringLiteral("n"));
+    ASSERT_EQ(bed.fake->categorized.size(), 1u);
+    model.setCategory(bed.category("c2"), QStringLiteral("l"), true);
+    EXPECT_EQ(bed.fake->categorized.size(), 1u);
+}
+
 TEST(NotesSelection, CommandsFollowThePlaceTheLockAndTheBusyFlag)
 {
     CategoryBed bed;
@@ -453,6 +503,112 @@ TEST(NotesRows, TheRowActionFollowsThePlaceAndClosesTheNoteItActsOn)
     EXPECT_FALSE(model.selection());
     EXPECT_TRUE(model.body());   // the text stays until the list is read again
     ASSERT_TRUE(QTest::qWaitFor([&] { return !bed.service.notes.at("b").deleted; }));
+}
+
+// The widgets hand a person's clicks and keys to the page: the filter's menu and tokens, rows
+// chosen with Ctrl, the summary's commands, and a category renamed in place with Return.
+TEST(NotesOrganizeWidgets, FilterSelectionAndRenameThroughTheWidgets)
+{
+    CategoryBed bed;
+    bed.service.add(NotesFakeService::note("a", "A", 10, false, {QStringLiteral("work")}));
+    bed.service.add(NotesFakeService::note("b", "B", 11, false, {QStringLiteral("home")}));
+    bed.service.add(NotesFakeService::note("c", "C", 12, false, {QStringLiteral("work")}));
+    NotesPageModel &model = bed.makeWith({{"c1", "Work"}, {"c2", "Home"}});
+    QWidget page;
+    auto *row = new QHBoxLayout(&page);
+    auto *sidebar = new NotesSidebar(model, [&bed] { return bed.store->categories(); }, &page);
+    auto *list = new NotesListColumn(model, &page);
+    auto *summary = new NotesSelectionSummary(model, &page);
+    row->addWidget(sidebar);
+    row->addWidget(list);
+    row->addWidget(summary);
+    page.resize(1000, 600);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+
+    // The filter menu lists the categories with their counts; choosing one narrows the list.
+    QMenu menu;
+    list->fillFilterMenu(&menu);
+    auto *work = menu.findChild<QAction *>(QStringLiteral("category:work"));
+    ASSERT_TRUE(work);
+    EXPECT_EQ(work->text(), QStringLiteral("Work (2)"));
+    EXPECT_TRUE(menu.findChild<QAction *>(QStringLiteral("matchAny")));
+    work->trigger();
+    menu.findChild<QAction *>(QStringLiteral("date:month"))->trigger();
+    EXPECT_EQ(model.filter().tags, std::vector<QString>{"work"});
+    EXPECT_EQ(model.filter().date, NoteDateWindow::month);
+    EXPECT_TRUE(list->filterButton()->isChecked());
+    auto *chip = list->filterTokens()->findChild<QToolButton *>(QStringLiteral("ostrel.notes.filterToken.category:work"));
+    ASSERT_TRUE(chip);
+    EXPECT_TRUE(chip->isVisible());
+    QTest::mouseClick(chip, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.filter().tags.empty(); }));
+    EXPECT_EQ(model.filter().date, NoteDateWindow::month);   // the date's own token stays
+    model.clearFilter();
+    EXPECT_FALSE(list->filterButton()->isChecked());
+
+    // Ctrl adds a row to the selection: the open note stays, the summary offers the commands.
+    QListWidget *rows = list->list();
+    ASSERT_EQ(rows->count(), 3);
+    const auto click = [&](int index, Qt::KeyboardModifiers modifiers) {
+        QTest::mouseClick(rows->viewport(), Qt::LeftButton, modifiers, rows->visualItemRect(rows->item(index)).center());
+    };
+    click(0, Qt::NoModifier);
+    ASSERT_EQ(model.selection(), QStringLiteral("c"));
+    click(2, Qt::ControlModifier);
+    EXPECT_EQ(model.listSelection(), (QStringList{"c", "a"}));
+    EXPECT_EQ(model.selection(), QStringLiteral("c"));
+    summary->render();
+    EXPECT_EQ(summary->findChild<QLabel *>(QStringLiteral("ostrel.notes.selectionCount"))->text(), QStringLiteral("2 notes selected"));
+    auto *pin = summary->findChild<QToolButton *>(QStringLiteral("ostrel.notes.selection.pin"));
+    ASSERT_TRUE(pin);
+    QTest::mouseClick(pin, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bed.service.notes["a"].pinned && bed.service.notes["c"].pinned; }));
+    EXPECT_FALSE(bed.service.notes["b"].pinned);
+    click(1, Qt::NoModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.listSelection().isEmpty(); }));
+
+    // A category row opens its place; Return there renames it in place.
+    QListWidget *places = sidebar->list();
+    QListWidgetItem *home = sidebar->categoryItem(QStringLiteral("c2"));
+    ASSERT_TRUE(home);
+    QTest::mouseClick(places->viewport(), Qt::LeftButton, {}, places->visualItemRect(home).center());
+    ASSERT_EQ(model.scope(), (NoteScope{NoteScope::Kind::tag, QStringLiteral("c2")}));
+    QTest::qWait(50);
+    places->setFocus();
+    QTest::keyClick(places, Qt::Key_Return);
+    auto *editor = places->viewport()->findChild<QLineEdit *>();
+    ASSERT_TRUE(editor);
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("Household"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bed.category("c2").name == QStringLiteral("Household"); }));
+
+    // A taken name is refused in the row, and the category keeps its name.
+    QTest::qWait(50);
+    sidebar->startRenaming(QStringLiteral("c2"));
+    editor = places->viewport()->findChild<QLineEdit *>();
+    ASSERT_TRUE(editor);
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("work"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sidebar->categoryError()->isVisible(); }));
+    EXPECT_EQ(bed.category("c2").name, QStringLiteral("Household"));
+
+    // Deleting asks first; the answer decides.
+    int asked = 0;
+    bool answer = false;
+    sidebar->setPrompts({{}, [&](QWidget *, const NoteCategoryOut &) {
+                             ++asked;
+                             return answer;
+                         }});
+    sidebar->confirmDeletion(bed.category("c2"));
+    EXPECT_EQ(bed.store->categories().size(), 2u);
+    answer = true;
+    sidebar->confirmDeletion(bed.category("c2"));
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(bed.store->categories().size(), 1u);
+    EXPECT_EQ(model.scope().kind, NoteScope::Kind::active);
 }
 
 } // namespace

@@ -32,10 +32,12 @@ public:
     // The outbox lays a categorisation over the service's answers; the test's service takes it.
     std::function<void(const QString &noteID, const QString &categoryID, const QString &key)> onCategorize;
 
-    void add(const QString &id, const QString &name)
+    std::vector<std::pair<QString, QString>> removed;      // note id, category id
+
+    void add(const QString &id, const QString &name, std::optional<QString> key = std::nullopt)
     {
         auto list = nlohmann::json::parse(cached.toStdString());
-        list.push_back({{"id", id.toStdString()}, {"name", name.toStdString()}, {"key", name.toLower().toStdString()}});
+        list.push_back({{"id", id.toStdString()}, {"name", name.toStdString()}, {"key", key.value_or(name.toLower()).toStdString()}});
         cached = QByteArray::fromStdString(list.dump());
     }
     std::optional<QByteArray> cachedList() override { return cached; }
@@ -62,8 +64,10 @@ public:
     }
     void queueCategorize(const QString &noteID, const QString &categoryID, const QString &key, bool included) override
     {
-        if (!included)
+        if (!included) {
+            removed.emplace_back(noteID, categoryID);
             return;
+        }
         categorized.emplace_back(noteID, categoryID);
         if (onCategorize)
             onCategorize(noteID, categoryID, key);

@@ -123,21 +123,17 @@ NotesSidebar::NotesSidebar(NotesPageModel &model, std::function<std::vector<Note
         const auto category = categoryOf(item);
         return category && m_model.acceptDroppedNotes(ids, *category);
     };
+    // A place is chosen by a click or by the arrow keys; the view's own moves of its current row
+    // (on focus, after a rebuild) choose nothing.
     connect(m_list, &QListWidget::currentItemChanged, this, [this](QListWidgetItem *item) {
-        if (m_rendering || !item || !(item->flags() & Qt::ItemIsSelectable))
+        if (m_rendering || !m_keyChoosing || !item || !(item->flags() & Qt::ItemIsSelectable))
             return;
-        m_changedTo = item;
         choose(item);
     });
     // Choosing the place already shown starts it again: filter and search cleared, list read.
     connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
-        if (m_rendering || !(item->flags() & Qt::ItemIsSelectable))
-            return;
-        if (item == m_changedTo) {
-            m_changedTo = nullptr;
-            return;
-        }
-        choose(item);
+        if (!m_rendering && (item->flags() & Qt::ItemIsSelectable))
+            choose(item);
     });
     connect(m_list, &QListWidget::itemChanged, this, &NotesSidebar::renamed);
     connect(m_list, &QListWidget::customContextMenuRequested, this, &NotesSidebar::showCategoryMenu);
@@ -181,7 +177,6 @@ void NotesSidebar::render()
     if (static_cast<PlacesDropList *>(m_list)->editing())
         return;
     m_rendering = true;
-    m_changedTo = nullptr;
     m_list->clear();
     const auto add = [this](const QString &title, NoteScope::Kind kind, SmartScope smart, const QString &tag) {
         auto *item = new QListWidgetItem(title, m_list);
@@ -303,6 +298,18 @@ bool NotesSidebar::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_list && event->type() == QEvent::KeyPress
         && !static_cast<PlacesDropList *>(m_list)->editing()) {
         const auto *key = static_cast<QKeyEvent *>(event);
+        switch (key->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+            m_keyChoosing = true;
+            QMetaObject::invokeMethod(this, [this] { m_keyChoosing = false; }, Qt::QueuedConnection);
+            break;
+        default: break;
+        }
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             if (const auto selected = m_model.activeCategory()) {
                 startRenaming(selected->id);

@@ -58,7 +58,7 @@ private:
     QListWidget *m_list = nullptr;
     QToolButton *m_create = nullptr;
     QLabel *m_error = nullptr;
-    QListWidgetItem *m_changedTo = nullptr;
+    bool m_keyChoosing = false;
     bool m_rendering = false;
     bool m_renderQueued = false;
 };

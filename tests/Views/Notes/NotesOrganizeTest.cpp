@@ -538,6 +538,11 @@ TEST(NotesOrganizeWidgets, FilterSelectionAndRenameThroughTheWidgets)
     EXPECT_EQ(model.filter().tags, std::vector<QString>{"work"});
     EXPECT_EQ(model.filter().date, NoteDateWindow::month);
     EXPECT_TRUE(list->filterButton()->isChecked());
+    // The sidebar taking the focus chooses no place (that would empty the filter).
+    QTest::qWait(20);
+    sidebar->list()->setFocus();
+    QTest::qWait(20);
+    EXPECT_EQ(model.filter().tags, std::vector<QString>{"work"});
     auto *chip = list->filterTokens()->findChild<QToolButton *>(QStringLiteral("ostrel.notes.filterToken.category:work"));
     ASSERT_TRUE(chip);
     EXPECT_TRUE(chip->isVisible());

@@ -161,6 +161,16 @@ public:
     bool showPreview() const;
     void setShowPreview(bool on);
 
+    // The sidebar's counts over the active notes: the cached list of all notes with the loaded
+    // rows laid over it (in the archive and Recently Deleted only the cached list).
+    struct SidebarCounts {
+        int all = 0;
+        int pinned = 0;
+        int today = 0;
+        int uncategorized = 0;
+    };
+    SidebarCounts sidebarCounts(Date now = Date::now()) const;
+
     // --- categories ---
     std::vector<NoteCategoryOut> categories() const;
     std::optional<NoteCategoryOut> activeCategory() const;
@@ -172,6 +182,8 @@ public:
     void renameCategory(const NoteCategoryOut &category, const QString &name);
     void deleteCategory(const NoteCategoryOut &category);
     const std::optional<NoteCategoryOut> &undoDeletedCategory() const { return m_undoDeletedCategory; }
+    // Brings the deleted category back, with its name and key; its notes show it again.
+    void undoCategoryDeletion();
     // Files dropped notes into a category: all or nothing; false when refused.
     bool acceptDroppedNotes(const QStringList &ids, const NoteCategoryOut &category);
     void categorizeNotes(const std::vector<NoteOut> &notes, const NoteCategoryOut &category);

@@ -108,6 +108,29 @@ std::map<QString, int> NotesPageModel::tagCounts() const
     return NoteTagFilter::counts(tags);
 }
 
+NotesPageModel::SidebarCounts NotesPageModel::sidebarCounts(Date now) const
+{
+    std::map<QString, NoteOut> index;
+    for (auto &n : cachedList(QStringLiteral("all")).value_or(std::vector<NoteOut>{}))
+        index[n.id] = std::move(n);
+    if (m_scope.kind != NoteScope::Kind::archived && m_scope.kind != NoteScope::Kind::deleted)
+        for (const auto &n : m_notes)
+            index[n.id] = n;
+    NoteListRules::Place today;
+    today.smart = SmartScope::today;
+    today.now = now;
+    SidebarCounts counts;
+    for (const auto &[id, n] : index) {
+        if (m_hidden.contains(id) || n.archived || n.deleted)
+            continue;
+        ++counts.all;
+        counts.pinned += n.pinned ? 1 : 0;
+        counts.today += NoteListRules::isListed(today, n) ? 1 : 0;
+        counts.uncategorized += n.categoryIds.empty() && !n.locked ? 1 : 0;
+    }
+    return counts;
+}
+
 // --- categories ---
 
 std::vector<NoteCategoryOut> NotesPageModel::categories() const
@@ -164,6 +187,18 @@ void NotesPageModel::deleteCategory(const NoteCategoryOut &category)
     m_undoDeletedCategory = category;
     if (wasSelected)
         showPlace(NoteScope{NoteScope::Kind::active, {}}, SmartScope::all);
+    reloadAfterCategoryChange();
+    setNotice(DetailNotice{DetailNotice::Tone::status, Strings::Categories::categoryDeletedAllNotesKept(), std::nullopt});
+}
+
+void NotesPageModel::undoCategoryDeletion()
+{
+    if (!m_undoDeletedCategory || !m_backend.categoryStore)
+        return;
+    m_backend.categoryStore->restore(*m_undoDeletedCategory);
+    m_undoDeletedCategory.reset();
+    if (m_notice && m_notice->message == Strings::Categories::categoryDeletedAllNotesKept())
+        m_notice.reset();
     reloadAfterCategoryChange();
 }
 

@@ -7,6 +7,7 @@
 #include <QtCore/QMimeData>
 #include <QtGui/QDragMoveEvent>
 #include <QtGui/QKeyEvent>
+#include <QtGui/QPainter>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QInputDialog>
 #include <QtWidgets/QLabel>
@@ -14,6 +15,7 @@
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QStyledItemDelegate>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
@@ -24,6 +26,33 @@ namespace {
 constexpr int kKindRole = Qt::UserRole + 1;
 constexpr int kSmartRole = Qt::UserRole + 2;
 constexpr int kTagRole = Qt::UserRole + 3;
+
+constexpr int kCountRole = Qt::UserRole + 4;
+
+// A place's row with its count at the trailing edge.
+class PlaceCountDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const QVariant count = index.data(kCountRole);
+        if (!count.isValid()) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        const QString text = QString::number(count.toInt());
+        const int width = option.fontMetrics.horizontalAdvance(text) + 12;
+        QStyleOptionViewItem rest(option);
+        rest.rect.setRight(option.rect.right() - width);
+        QStyledItemDelegate::paint(painter, rest, index);
+        QStyleOptionViewItem badge(option);
+        initStyleOption(&badge, index);
+        painter->save();
+        painter->setPen(badge.palette.color(badge.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::PlaceholderText));
+        painter->drawText(option.rect.adjusted(0, 0, -6, 0), Qt::AlignRight | Qt::AlignVCenter, text);
+        painter->restore();
+    }
+};
 
 // The places; a category row takes notes dragged from the list.
 class PlacesDropList : public QListWidget {
@@ -89,6 +118,7 @@ NotesSidebar::NotesSidebar(NotesPageModel &model, std::function<std::vector<Note
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     m_list->setTextElideMode(Qt::ElideRight);
+    m_list->setItemDelegate(new PlaceCountDelegate(m_list));
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->installEventFilter(this);
     layout->addWidget(m_list);
@@ -190,10 +220,11 @@ void NotesSidebar::render()
             m_list->setCurrentItem(item);
         return item;
     };
-    add(QStringLiteral("All notes"), NoteScope::Kind::active, SmartScope::all, {});
-    add(QStringLiteral("Pinned"), NoteScope::Kind::active, SmartScope::pinned, {});
-    add(Strings::App::today(), NoteScope::Kind::active, SmartScope::today, {});
-    add(Strings::App::uncategorized(), NoteScope::Kind::untagged, SmartScope::all, {});
+    const auto counts = m_model.sidebarCounts();
+    add(QStringLiteral("All notes"), NoteScope::Kind::active, SmartScope::all, {})->setData(kCountRole, counts.all);
+    add(QStringLiteral("Pinned"), NoteScope::Kind::active, SmartScope::pinned, {})->setData(kCountRole, counts.pinned);
+    add(Strings::App::today(), NoteScope::Kind::active, SmartScope::today, {})->setData(kCountRole, counts.today);
+    add(Strings::App::uncategorized(), NoteScope::Kind::untagged, SmartScope::all, {})->setData(kCountRole, counts.uncategorized);
     add(Strings::Notes::archived(), NoteScope::Kind::archived, SmartScope::all, {});
     add(Strings::Notes::recentlyDeleted(), NoteScope::Kind::deleted, SmartScope::all, {});
     const auto categories = m_categories ? m_categories() : std::vector<NoteCategoryOut>{};

@@ -8,6 +8,7 @@
 #include "Ostrel/Notes/NotesListColumn.h"
 #include "Ostrel/Notes/NotesSelectionSummary.h"
 #include "Ostrel/Notes/NotesSidebar.h"
+#include "Ostrel/Shell/MeetingsWindowView.h"
 #include "Ostrel/Shell/QuietStateView.h"
 #include "Ostrel/Shell/ShellCommand.h"
 #include "OstrelKit/Base/AtomicFile.h"
@@ -126,7 +127,9 @@ NotesPage::NotesPage(Options options, QWidget *parent)
     detailLayout->addLayout(toolbar);
 
     auto *closeNotice = new QPushButton(QStringLiteral("Close"));
-    m_noticeBanner = banner(detailPane, QStringLiteral("ostrel.notes.notice"), &m_noticeText, {closeNotice});
+    m_undoCategory = new QPushButton(QStringLiteral("Undo"));
+    m_undoCategory->setObjectName(QStringLiteral("ostrel.notes.undoCategory"));
+    m_noticeBanner = banner(detailPane, QStringLiteral("ostrel.notes.notice"), &m_noticeText, {m_undoCategory, closeNotice});
     detailLayout->addWidget(m_noticeBanner);
     QLabel *conflictText = nullptr;
     auto *openCopy = new QPushButton(Strings::Notes::openTheCopy());
@@ -185,6 +188,7 @@ NotesPage::NotesPage(Options options, QWidget *parent)
         renderDetail();
     });
     connect(closeNotice, &QPushButton::clicked, this, [this] { m_model->dismissNotice(); });
+    connect(m_undoCategory, &QPushButton::clicked, this, [this] { m_model->undoCategoryDeletion(); });
     connect(openCopy, &QPushButton::clicked, this, [this] { m_model->openConflictCopy(); });
     connect(closeConflict, &QPushButton::clicked, this, [this] { m_model->dismissConflict(); });
     connect(m_actions, &QToolButton::clicked, this, &NotesPage::showActions);
@@ -258,9 +262,34 @@ QWidget *NotesPage::detailStateWidget() const
     return m_detail->currentWidget();
 }
 
+void NotesPage::linkWindowHistory()
+{
+    if (m_history)
+        return;
+    // The window's back and forward history keeps the open note, and going back opens it again.
+    for (QWidget *w = parentWidget(); w; w = w->parentWidget())
+        if (auto *view = qobject_cast<MeetingsWindowView *>(w)) {
+            m_history = &view->state();
+            break;
+        }
+    if (!m_history)
+        return;
+    connect(m_model.get(), &NotesPageModel::selectionChanged, m_history, [this] {
+        if (m_history && m_history->notesSelection() != m_model->selection())
+            m_history->setNotesSelection(m_model->selection());
+    });
+    const auto follow = [this] {
+        if (m_history && m_history->displayedAppSection() == AppSection::notes && m_history->notesSelection() != m_model->selection())
+            m_model->setSelection(m_history->notesSelection());
+    };
+    connect(m_history, &MeetingsWindowState::changed, this, follow);
+    follow();
+}
+
 void NotesPage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    linkWindowHistory();
     if (!m_loadedOnce) {
         m_loadedOnce = true;
         if (m_refreshCategories)
@@ -276,6 +305,8 @@ void NotesPage::renderDetail()
     m_noticeBanner->setVisible(notice.has_value());
     if (notice)
         m_noticeText->setText(notice->detail ? notice->message + QLatin1Char(' ') + *notice->detail : notice->message);
+    m_undoCategory->setVisible(notice && m_model->undoDeletedCategory()
+                               && notice->message == Strings::Categories::categoryDeletedAllNotesKept());
     m_conflictBanner->setVisible(m_model->conflict().has_value());
     m_actions->setEnabled(selection.has_value());
     QWidget *shown = m_noSelection;

@@ -24,6 +24,7 @@ class NotesSidebar;
 class QuietStateView;
 class VeskEditor;
 class NoteLock;
+class MeetingsWindowState;
 
 class NotesPage : public QWidget {
     Q_OBJECT
@@ -63,6 +64,7 @@ private:
     void exportNote(bool asPlainText);
     void showHistory();
     void showCategoryPicker(const QString &noteID, const QRectF &anchor);
+    void linkWindowHistory();
 
     Options m_options;
     std::unique_ptr<NotesPageModel> m_model;
@@ -78,11 +80,13 @@ private:
     QLabel *m_wordCount = nullptr;
     QToolButton *m_actions = nullptr;
     QWidget *m_noticeBanner = nullptr;
+    QPushButton *m_undoCategory = nullptr;
     QLabel *m_noticeText = nullptr;
     QWidget *m_conflictBanner = nullptr;
     std::vector<ScopedObserver> m_observers;
     bool m_loadedOnce = false;
     std::function<void()> m_refreshCategories;
+    QPointer<MeetingsWindowState> m_history;
 };
 
 } // namespace ostrel

@@ -185,6 +185,18 @@ TEST(NotesCategories, OpenCreateRenameAndDeleteFromThePage)
     model.deleteCategory(bed.category("cat-ideas"));
     EXPECT_EQ(model.scope().kind, NoteScope::Kind::active);
     EXPECT_EQ(model.categories().size(), 1u);
+    ASSERT_TRUE(model.notice());
+    EXPECT_EQ(model.notice()->message, Strings::Categories::categoryDeletedAllNotesKept());
+
+    // Undo brings the last deleted category back with its name and key.
+    model.undoCategoryDeletion();
+    EXPECT_FALSE(model.undoDeletedCategory());
+    EXPECT_FALSE(model.notice());
+    ASSERT_EQ(model.categories().size(), 2u);
+    const NoteCategoryOut back = bed.category("cat-ideas");
+    EXPECT_FALSE(back.deleted);
+    EXPECT_EQ(back.name, QStringLiteral("Ideas"));
+    EXPECT_EQ(back.key, QStringLiteral("ideas"));
 }
 
 TEST(NotesCategories, DroppedNotesJoinAllOrNothingAndTwelveIsTheLimit)
@@ -310,6 +322,37 @@ TEST(NotesCategories, TheOpenNotesCategoriesShowByNameAndStopAtTwelve)
     ASSERT_EQ(bed.fake->categorized.size(), 1u);
     model.setCategory(bed.category("c2"), QStringLiteral("l"), true);
     EXPECT_EQ(bed.fake->categorized.size(), 1u);
+}
+
+TEST(NotesSidebarCounts, CountTheActiveNotesWhateverThePlaceShows)
+{
+    PageBed bed;
+    NoteOut locked = NotesFakeService::note("locked", "Locked", 999999, true, {}, true);
+    NoteOut filed = NotesFakeService::note("filed", "Filed", 700000, false, {QStringLiteral("work")});
+    filed.categoryIds = {QStringLiteral("c1")};
+    NoteOut tagOnly = NotesFakeService::note("tag-only", "Tag only", 999998, false, {QStringLiteral("work")});
+    NoteOut archived = NotesFakeService::note("archived", "Archived", 999997);
+    archived.archived = true;
+    for (const NoteOut &n : {locked, filed, tagOnly, archived})
+        bed.service.add(n);
+    NotesPageModel &model = bed.make();
+    const Date now = Date::fromUnixSeconds(1000000);
+    EXPECT_EQ(model.sidebarCounts(now).all, 0);   // nothing read yet
+    runTask(model.loadNotes());
+    auto counts = model.sidebarCounts(now);
+    EXPECT_EQ(counts.all, 3);
+    EXPECT_EQ(counts.pinned, 1);          // the locked note counts where it belongs...
+    EXPECT_EQ(counts.today, 2);
+    EXPECT_EQ(counts.uncategorized, 1);   // ...but never as uncategorized; tags alone do not file a note
+
+    // The archive lists archived notes; the counts stay with the active ones of the cache.
+    bed.cacheList(QStringLiteral("all"), {locked, tagOnly});
+    model.showPlace({NoteScope::Kind::archived, {}});
+    runTask(model.loadNotes());
+    ASSERT_EQ(model.notes().size(), 1u);
+    counts = model.sidebarCounts(now);
+    EXPECT_EQ(counts.all, 2);
+    EXPECT_EQ(counts.pinned, 1);
 }
 
 TEST(NotesSelection, CommandsFollowThePlaceTheLockAndTheBusyFlag)

@@ -301,9 +301,13 @@ private:
     void setNotice(std::optional<DetailNotice> notice);
     QCoro::Task<> reloadAndOpen(QString id);
     using SelectionStep = std::function<QCoro::Task<>(const NoteOut &)>;
+    using SelectionFinish = std::function<QCoro::Task<>()>;
+    // One note after the other while the outbox generation holds; `finish` once all went through.
     QCoro::Task<> runSelectionAction(std::vector<NoteOut> notes, std::int64_t generation, SelectionStep step,
-                                     bool clearsSelection);
-    QCoro::Task<> copyNotesAsMarkdown(std::vector<NoteOut> notes, std::int64_t generation, bool exportFile);
+                                     SelectionFinish finish);
+    bool beginSelectionAction();
+    SelectionFinish reloadAfterSelection(std::vector<NoteOut> notes, bool clearsSelection);
+    void copyNotesAsMarkdown(const std::vector<NoteOut> &notes, bool exportFile);
     std::int64_t outboxGeneration() const { return m_backend.outboxGeneration ? m_backend.outboxGeneration() : 0; }
     void resetListSelection();
 

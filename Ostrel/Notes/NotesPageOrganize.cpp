@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <memory>
 #include <stdexcept>
 
 namespace ostrel {
@@ -466,15 +467,12 @@ std::vector<NoteSelectionCommand> NotesPageModel::arrangeSelectionCommands(const
 }
 
 QCoro::Task<> NotesPageModel::runSelectionAction(std::vector<NoteOut> notes, std::int64_t generation, SelectionStep step,
-                                                 bool clearsSelection)
+                                                 SelectionFinish finish)
 {
     QPointer<NotesPageModel> self(this);
     for (const NoteOut &note : notes) {
-        if (outboxGeneration() != generation) {
-            m_selectionBusy = false;
-            Q_EMIT detailChanged();
-            co_return;
-        }
+        if (outboxGeneration() != generation)
+            break;
         try {
             co_await step(note);
         } catch (...) {
@@ -491,16 +489,9 @@ QCoro::Task<> NotesPageModel::runSelectionAction(std::vector<NoteOut> notes, std
         if (!self)
             co_return;
     }
-    if (outboxGeneration() == generation) {
-        if (clearsSelection) {
-            resetListSelection();
-            for (const auto &n : notes)
-                if (m_selection == n.id) {
-                    setSelection(std::nullopt);
-                    break;
-                }
-        }
-        co_await loadNotes();
+    // A sign-out on the way leaves the rest untouched and reports nothing.
+    if (outboxGeneration() == generation && finish) {
+        co_await finish();
         if (!self)
             co_return;
     }
@@ -508,26 +499,49 @@ QCoro::Task<> NotesPageModel::runSelectionAction(std::vector<NoteOut> notes, std
     Q_EMIT detailChanged();
 }
 
-void NotesPageModel::setNotesPinned(const std::vector<NoteOut> &notes, bool pinned)
+bool NotesPageModel::beginSelectionAction()
 {
     if (m_selectionBusy)
-        return;
+        return false;
     m_selectionBusy = true;
     Q_EMIT detailChanged();
+    return true;
+}
+
+NotesPageModel::SelectionFinish NotesPageModel::reloadAfterSelection(std::vector<NoteOut> notes, bool clearsSelection)
+{
+    QPointer<NotesPageModel> self(this);
+    return [self, notes, clearsSelection]() -> QCoro::Task<> {
+        if (!self)
+            co_return;
+        if (clearsSelection) {
+            self->resetListSelection();
+            for (const auto &n : notes)
+                if (self->m_selection == n.id) {
+                    self->setSelection(std::nullopt);
+                    break;
+                }
+        }
+        co_await self->loadNotes();
+    };
+}
+
+void NotesPageModel::setNotesPinned(const std::vector<NoteOut> &notes, bool pinned)
+{
+    if (!beginSelectionAction())
+        return;
     auto patch = m_backend.patchNote;
     runSelectionAction(notes, outboxGeneration(), [patch, pinned](const NoteOut &n) -> QCoro::Task<> {
         OpFields fields = OpFields::object();
         fields["pinned"] = pinned;
         co_await patch(n.id, std::move(fields));
-    }, false);
+    }, reloadAfterSelection(notes, false));
 }
 
 void NotesPageModel::duplicateNotes(const std::vector<NoteOut> &notes)
 {
-    if (m_selectionBusy)
+    if (!beginSelectionAction())
         return;
-    m_selectionBusy = true;
-    Q_EMIT detailChanged();
     QPointer<NotesPageModel> self(this);
     runSelectionAction(notes, outboxGeneration(), [self](const NoteOut &source) -> QCoro::Task<> {
         if (!self)
@@ -544,87 +558,61 @@ void NotesPageModel::duplicateNotes(const std::vector<NoteOut> &notes)
         for (const auto &t : source.tags)
             fields["tags"].push_back(t.toStdString());
         co_await self->m_backend.patchNote(copy.id, std::move(fields));
-    }, false);
+    }, reloadAfterSelection(notes, false));
 }
 
 void NotesPageModel::archiveNotes(const std::vector<NoteOut> &notes)
 {
-    if (m_selectionBusy)
+    if (!beginSelectionAction())
         return;
-    m_selectionBusy = true;
-    Q_EMIT detailChanged();
     QPointer<NotesPageModel> self(this);
     auto archive = m_backend.archiveNote;
     runSelectionAction(notes, outboxGeneration(), [self, archive](const NoteOut &n) -> QCoro::Task<> {
         // Read at the note's turn: the place may have changed meanwhile.
         const bool unarchive = self && self->m_scope.kind == NoteScope::Kind::archived;
         co_await archive(n.id, !unarchive);
-    }, true);
+    }, reloadAfterSelection(notes, true));
 }
 
 void NotesPageModel::restoreNotes(const std::vector<NoteOut> &notes)
 {
-    if (m_selectionBusy)
+    if (!beginSelectionAction())
         return;
-    m_selectionBusy = true;
-    Q_EMIT detailChanged();
     auto restore = m_backend.restoreNote;
-    runSelectionAction(notes, outboxGeneration(), [restore](const NoteOut &n) -> QCoro::Task<> { co_await restore(n.id); }, true);
+    runSelectionAction(notes, outboxGeneration(), [restore](const NoteOut &n) -> QCoro::Task<> { co_await restore(n.id); },
+                       reloadAfterSelection(notes, true));
 }
 
 void NotesPageModel::copySelectedNotes(const std::vector<NoteOut> &notes)
 {
-    if (m_selectionBusy)
-        return;
-    m_selectionBusy = true;
-    Q_EMIT detailChanged();
-    copyNotesAsMarkdown(notes, outboxGeneration(), false);
+    copyNotesAsMarkdown(notes, false);
 }
 
 void NotesPageModel::exportSelectedNotes(const std::vector<NoteOut> &notes)
 {
-    if (m_selectionBusy)
-        return;
-    m_selectionBusy = true;
-    Q_EMIT detailChanged();
-    copyNotesAsMarkdown(notes, outboxGeneration(), true);
+    copyNotesAsMarkdown(notes, true);
 }
 
-QCoro::Task<> NotesPageModel::copyNotesAsMarkdown(std::vector<NoteOut> notes, std::int64_t generation, bool exportFile)
+void NotesPageModel::copyNotesAsMarkdown(const std::vector<NoteOut> &notes, bool exportFile)
 {
+    if (!beginSelectionAction())
+        return;
     QPointer<NotesPageModel> self(this);
-    QStringList parts;
-    for (const NoteOut &note : notes) {
-        if (outboxGeneration() != generation) {
-            m_selectionBusy = false;
-            Q_EMIT detailChanged();
-            co_return;
-        }
-        try {
-            parts << co_await bodyForNote(note);
-        } catch (...) {
-            if (!self)
-                co_return;
-            if (outboxGeneration() == generation) {
-                m_selectionActionError = true;
-                reportNoteError(Strings::App::couldntFinishTheSelectionAction(), std::current_exception());
-            }
-            m_selectionBusy = false;
-            Q_EMIT detailChanged();
-            co_return;
-        }
+    // Nothing is written unless every body was read.
+    auto parts = std::make_shared<QStringList>();
+    runSelectionAction(notes, outboxGeneration(), [self, parts](const NoteOut &n) -> QCoro::Task<> {
+        if (!self)
+            throw CancelledError();
+        *parts << co_await self->bodyForNote(n);
+    }, [self, parts, exportFile]() -> QCoro::Task<> {
         if (!self)
             co_return;
-    }
-    if (outboxGeneration() == generation) {
-        const QString text = parts.join(QStringLiteral("\n\n---\n\n"));
-        if (!exportFile && m_backend.copyText)
-            m_backend.copyText(text);
-        else if (exportFile && m_backend.saveMarkdownFile)
-            m_backend.saveMarkdownFile(text, QStringLiteral("Notes.md"));
-    }
-    m_selectionBusy = false;
-    Q_EMIT detailChanged();
+        const QString text = parts->join(QStringLiteral("\n\n---\n\n"));
+        if (!exportFile && self->m_backend.copyText)
+            self->m_backend.copyText(text);
+        else if (exportFile && self->m_backend.saveMarkdownFile)
+            self->m_backend.saveMarkdownFile(text, QStringLiteral("Notes.md"));
+    });
 }
 
 QCoro::Task<QString> NotesPageModel::bodyForNote(NoteOut note)

@@ -285,7 +285,8 @@ LiveMeetingTranscriptView::LiveMeetingTranscriptView(LiveTranscriptState *state,
             action();
     });
     m_empty = new MeetingTranscriptEmptyView(this);
-    stack->addWidget(m_empty, 0, Qt::AlignLeft);
+    // No alignment: the placeholder takes up to its 380 points and its wrapped texts their height.
+    stack->addWidget(m_empty);
     connect(m_empty, &MeetingTranscriptEmptyView::writeNote, this, [this] {
         if (m_onNotes)
             m_onNotes();

@@ -117,6 +117,7 @@ void MeetingPermissionsSection::rebuild()
         title->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Medium)));
         inkLabel(title, SystemColors::color(SystemColor::label, a));
         auto *description = new QLabel(spec.description, row);
+        description->setWordWrap(true);
         description->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)));
         inkLabel(description, SystemColors::color(SystemColor::secondaryLabel, a));
         texts->addWidget(title);

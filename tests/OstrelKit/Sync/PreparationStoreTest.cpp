@@ -60,7 +60,9 @@ protected:
     {
         ++self->reads;
         co_await QCoro::sleepFor(std::chrono::milliseconds(30));
-        co_return self->answer;
+        // A copy: QCoro moves from an lvalue given to co_return, which would empty the answer
+        // for the next read.
+        co_return QByteArray(self->answer);
     }
     std::optional<PreparationOut> cachedCopy()
     {

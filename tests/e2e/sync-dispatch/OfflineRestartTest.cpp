@@ -226,6 +226,9 @@ TEST_F(OfflineFixture, AnAccountChangeLeavesNothingOfTheOldAccountToSend)
     fields["title"] = "Written by A";
     runTask(life->hub->patchNote(aNote, fields));
     ASSERT_EQ(life->hub->queue().size(), 1u);
+    // A pass started while offline must end first, or it would swallow the next trigger.
+    const auto passEnded = [&] { return QTest::qWaitFor([&] { return !life->hub->draining(); }, 20000); };
+    ASSERT_TRUE(passEnded());
     goOnline();
 
     const StandInAccount b = StandInAccount::signUp(bed.service, QStringLiteral("second@example.com"));
@@ -256,6 +259,7 @@ TEST_F(OfflineFixture, AnAccountChangeLeavesNothingOfTheOldAccountToSend)
     const QByteArray stored = outbox.readAll();
     EXPECT_TRUE(stored.contains(bNote.toUtf8()));
     EXPECT_FALSE(stored.contains(aNote.toUtf8()));
+    ASSERT_TRUE(passEnded());
     goOnline();
     life->dispatch->applicationBecameActive();
     EXPECT_TRUE(QTest::qWaitFor([&] { return life->idle(); }, 20000));

@@ -4,8 +4,8 @@
 #include "Ostrel/App/OstrelApp.h"
 #include "Ostrel/App/ProgramRoles.h"
 #include "Ostrel/App/SingleInstance.h"
+#include "Ostrel/App/WebPagesModule.h"
 #include "Ostrel/Design/DesignSystem.h"
-#include "Ostrel/NotesWeb/NotesSection.h"
 
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
@@ -32,7 +32,8 @@ int main(int argc, char **argv)
 
     // Fonts, style, palette and the appearance mode before the first window.
     ostrel::DesignSystem::install(app);
-    ostrel::installNotesSection();
+    // The notes and their editor come from the web module, loaded when first shown.
+    ostrel::app::OstrelApp::setSectionPages(ostrel::app::WebPagesModule::deferred(ostrel::app::WebPagesModule::defaultPath()));
     ostrel::app::OstrelApp ostrelApp;
     QObject::connect(&instance, &ostrel::app::SingleInstance::argumentsReceived, &ostrelApp,
                      &ostrel::app::OstrelApp::handleArguments);

@@ -21,6 +21,8 @@
 #include "Ostrel/Capture/MeetingConsentSheet.h"
 #include "Ostrel/Capture/MeetingDiscard.h"
 #include "Ostrel/Capture/PermissionsService.h"
+#include "Ostrel/Notifications/AppNotificationHooks.h"
+#include "Ostrel/Notifications/NotificationManager.h"
 #include "OstrelKit/Cache/ReadCache.h"
 #include "Ostrel/Design/ContactSupportSheet.h"
 #include "Ostrel/Design/Dialogs.h"
@@ -231,12 +233,14 @@ void OstrelApp::start()
         completions->deliver(meetingID, title);
     };
     n.clearCompletions = [completions = m_completions.get()] { completions->clear(); };
+    installNotificationPorts(n, NotificationManager::shared());
     // Calls are noticed through the sound server's recording streams.
     m_callDetector = std::make_unique<capture::CallDetector>(capture::makePulseInputWatch());
     capture::installCallDetectorNeighbours(n, *m_callDetector);
     // No live transcription client yet: the state reports recording as unavailable.
     m_state = std::make_unique<AppState>(CaptureBackend{}, std::move(n), nullptr, nullptr);
     capture::connectCallDetector(*m_callDetector, *m_state);
+    installNotificationHooks(NotificationManager::shared(), *m_state, *m_callDetector, *m_completions);
     m_completions->openMeeting = [app = QPointer<OstrelApp>(this)](const QString &meetingID) {
         if (!app)
             return;

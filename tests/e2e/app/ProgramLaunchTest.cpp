@@ -146,18 +146,25 @@ QByteArray processMaps(qint64 pid)
     return maps.open(QIODevice::ReadOnly) ? maps.readAll() : QByteArray();
 }
 
-// The web engine costs a start a large share of its time and memory: a signed-in start maps none
-// of it, and showing the notes loads the web module and the engine with it.
-TEST(ProgramStart, WebEngineLoadsOnlyWhenTheNotesAreShown)
+// A support folder holding the stand-in account's session, so the program starts signed in.
+QString signedInSupportFolder(const ServerTestBed &bed, const TempFolder &temp)
 {
-    ServerTestBed bed;
-    TempFolder temp;
     const QString support = temp.file(QStringLiteral("support"));
     QDir().mkpath(support);
     TokenStore::Stored session;
     session.refreshToken = bed.account.refreshToken;
     session.userID = bed.account.userID;
     TokenStore::FileStorage(support + QStringLiteral("/auth.json")).save(session);
+    return support;
+}
+
+// The web engine costs a start a large share of its time and memory: a signed-in start maps none
+// of it, and showing the notes loads the web module and the engine with it.
+TEST(ProgramStart, WebEngineLoadsOnlyWhenTheNotesAreShown)
+{
+    ServerTestBed bed;
+    TempFolder temp;
+    const QString support = signedInSupportFolder(bed, temp);
     QProcessEnvironment env = programEnvironment(temp, bed.service.baseUrl(), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("OSTREL_SUPPORT_DIR"), support);
 
@@ -203,12 +210,7 @@ TEST(ProgramSync, QueuedChangeReachesTheServiceOnceTheProgramRuns)
     runTask(ServerClient().createTask(QStringLiteral("Draft"), list.id, std::nullopt, std::nullopt, std::nullopt,
                                       std::nullopt, std::nullopt, std::nullopt, id, std::nullopt, std::nullopt));
 
-    const QString support = temp.file(QStringLiteral("support"));
-    QDir().mkpath(support);
-    TokenStore::Stored session;
-    session.refreshToken = bed.account.refreshToken;
-    session.userID = bed.account.userID;
-    TokenStore::FileStorage(support + QStringLiteral("/auth.json")).save(session);
+    const QString support = signedInSupportFolder(bed, temp);
     OpFields fields = OpFields::object();
     fields["title"] = "Renamed while away";
     writeFileAtomically(support + QStringLiteral("/pending-ops.json"),

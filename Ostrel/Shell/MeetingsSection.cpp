@@ -892,10 +892,7 @@ void MeetingsSection::changeNext(std::vector<MeetingOut> meetings, std::size_t i
             if (!self)
                 return;
             if (error) {
-                if (self->m_state.authEpoch() == epoch)
-                    self->m_selectionActionError = true;
-                self->m_selectionBusy = false;
-                self->notify();
+                self->selectionActionFailed(epoch);
                 return;
             }
             self->changeNext(meetings, index + 1, action, seriesID, archived, epoch);
@@ -964,15 +961,21 @@ void MeetingsSection::markdownNext(std::vector<MeetingOut> meetings, std::size_t
             return;
         if (error) {
             // Nothing of what was gathered goes out.
-            if (self->m_state.authEpoch() == epoch)
-                self->m_selectionActionError = true;
-            self->m_selectionBusy = false;
-            self->notify();
+            self->selectionActionFailed(epoch);
             return;
         }
         parts << text;
         self->markdownNext(std::move(meetings), index + 1, std::move(parts), toFile, epoch);
     });
+}
+
+// A failure is the user's to see only while the account that started the action is signed in.
+void MeetingsSection::selectionActionFailed(int epoch)
+{
+    if (m_state.authEpoch() == epoch)
+        m_selectionActionError = true;
+    m_selectionBusy = false;
+    notify();
 }
 
 void MeetingsSection::closeSelectionErrorDialog()

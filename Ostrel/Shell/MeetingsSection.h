@@ -291,6 +291,7 @@ private:
     void reloadFailed(const Stamp &stamp, const std::exception_ptr &error);
     void changeNext(std::vector<MeetingOut> meetings, std::size_t index, QString action, std::optional<QString> seriesID,
                     bool archived, int epoch);
+    void selectionActionFailed(int epoch);
     void markdownNext(std::vector<MeetingOut> meetings, std::size_t index, QStringList parts, bool toFile, int epoch);
     void notify();
 

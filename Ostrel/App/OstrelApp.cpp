@@ -21,6 +21,8 @@
 #include "Ostrel/Capture/MeetingConsentSheet.h"
 #include "Ostrel/Capture/MeetingDiscard.h"
 #include "Ostrel/Capture/PermissionsService.h"
+#include "Ostrel/Live/LiveCaptureTranscriber.h"
+#include "Ostrel/Transcript/LiveTranscriptState.h"
 #include "OstrelKit/Cache/ReadCache.h"
 #include "Ostrel/Design/ContactSupportSheet.h"
 #include "Ostrel/Design/Dialogs.h"
@@ -234,8 +236,15 @@ void OstrelApp::start()
     // Calls are noticed through the sound server's recording streams.
     m_callDetector = std::make_unique<capture::CallDetector>(capture::makePulseInputWatch());
     capture::installCallDetectorNeighbours(n, *m_callDetector);
-    // No live transcription client yet: the state reports recording as unavailable.
-    m_state = std::make_unique<AppState>(CaptureBackend{}, std::move(n), nullptr, nullptr);
+    // Captures stream to the live transcription client, whose words fill the capture's transcript.
+    auto jobs = std::make_shared<capture::JobStore>();
+    capture::RecordingSession::Environment recording;
+    recording.makeTranscriber = live::liveTranscriberFactory(
+        [jobs] { return live::programLiveEnvironment([jobs](const Job &job) { jobs->save(job); }); });
+    recording.accountDisplayName = [] { return AuthClient::shared().accountDisplayName(); };
+    auto backend = capture::makeCaptureBackend(jobs, std::move(recording),
+                                               [] { return std::make_shared<transcript::LiveTranscriptState>(); });
+    m_state = std::make_unique<AppState>(std::move(backend), std::move(n), nullptr, nullptr);
     capture::connectCallDetector(*m_callDetector, *m_state);
     m_completions->openMeeting = [app = QPointer<OstrelApp>(this)](const QString &meetingID) {
         if (!app)

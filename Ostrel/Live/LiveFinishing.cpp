@@ -57,6 +57,7 @@ QCoro::Task<bool> LiveMeetingTranscriber::finish()
         }
     }
 
+    pullSpeakers();
     const double flushLimit = std::min(m_finishDeadline, uptime() + kFlushWindow);
     while (!m_cancelled && uptime() < flushLimit && (!m_pendingGaps.empty() || m_speakers->hasPending())) {
         if (!m_pendingGaps.empty()) {

@@ -200,8 +200,15 @@ QCoro::Task<bool> LiveMeetingTranscriber::refreshSnapshot()
     co_return snapshot.hasMore;
 }
 
+void LiveMeetingTranscriber::pullSpeakers()
+{
+    if (m_speakerSource)
+        m_speakerSource(*m_speakers);
+}
+
 QCoro::Task<bool> LiveMeetingTranscriber::postSpeakers()
 {
+    pullSpeakers();
     if (m_publishingSpeakers || !m_api || !m_job.liveCaptureID)
         co_return !m_speakers->hasPending();
     const auto file = m_speakers->first();

@@ -83,6 +83,8 @@ public:
     const std::shared_ptr<LiveAudioSource> &ring() const { return m_ring; }
     LiveSpeakerQueue &speakers() { return *m_speakers; }
     const std::shared_ptr<LiveSpeakerQueue> &speakerQueue() const { return m_speakers; }
+    // Moves evidence gathered elsewhere into the queue before each post and before finishing.
+    void setSpeakerSource(std::function<void(LiveSpeakerQueue &)> source) { m_speakerSource = std::move(source); }
 
     // Read by tests and by the recording session.
     const app::Job &job() const { return m_job; }
@@ -117,6 +119,7 @@ private:
     void endPump();
     void failPass(std::exception_ptr error);
     void requestStop();
+    void pullSpeakers();
     QString controlWord() const;
     bool identityHolds() const;
     void startCatchup(std::int64_t from, std::int64_t to);
@@ -130,6 +133,7 @@ private:
 
     std::shared_ptr<LiveAudioSource> m_ring;
     std::shared_ptr<LiveSpeakerQueue> m_speakers;
+    std::function<void(LiveSpeakerQueue &)> m_speakerSource;
     bool m_publishingSpeakers = false;
     app::Job m_job;
     QPointer<transcript::LiveTranscriptState> m_state;

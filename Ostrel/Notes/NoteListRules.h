@@ -32,6 +32,8 @@ enum class NoteListSort { updated, created, title };
 namespace NoteListRules {
 
 constexpr int kPageSize = 100;
+// Notes dragged out of the list: their ids, one a line.
+constexpr auto kNoteIDsMimeType = "application/x-ostrel-note-ids";
 
 NoteListSort sortFromRaw(const QString &raw);
 // Manual ranks win while present; otherwise the chosen sort; ties by id.

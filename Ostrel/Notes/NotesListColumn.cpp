@@ -5,7 +5,9 @@
 #include "OstrelKit/Notes/NoteFilters.h"
 #include "OstrelKit/Strings/Strings.h"
 
+#include <QtCore/QMimeData>
 #include <QtCore/QTimer>
+#include <QtGui/QActionGroup>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -22,6 +24,24 @@ namespace ostrel {
 namespace {
 
 constexpr int kNoteIDRole = Qt::UserRole + 1;
+
+// The rows; dragging selected rows carries their note ids (dropped on a category in the sidebar).
+class NoteRowsWidget : public QListWidget {
+public:
+    using QListWidget::QListWidget;
+
+protected:
+    QStringList mimeTypes() const override { return {QString::fromLatin1(NoteListRules::kNoteIDsMimeType)}; }
+    QMimeData *mimeData(const QList<QListWidgetItem *> &items) const override
+    {
+        QStringList ids;
+        for (const QListWidgetItem *item : items)
+            ids << item->data(kNoteIDRole).toString();
+        auto *data = new QMimeData;
+        data->setData(QString::fromLatin1(NoteListRules::kNoteIDsMimeType), ids.join(QLatin1Char('\n')).toUtf8());
+        return data;
+    }
+};
 
 QString rowText(const NoteOut &note, bool preview, bool readable)
 {
@@ -88,6 +108,19 @@ NotesListColumn::NotesListColumn(NotesPageModel &model, QWidget *parent)
     m_options->setPopupMode(QToolButton::InstantPopup);
     header->addWidget(m_title, 1);
     header->addWidget(m_count);
+    m_filter = new QToolButton(this);
+    m_filter->setObjectName(QStringLiteral("ostrel.notes.filter"));
+    m_filter->setText(QStringLiteral("\u2263"));
+    m_filter->setToolTip(Strings::App::filterNotes());
+    m_filter->setAccessibleName(Strings::App::filterNotes());
+    m_filter->setCheckable(true);
+    m_filter->setPopupMode(QToolButton::InstantPopup);
+    auto *filterMenu = new QMenu(m_filter);
+    filterMenu->setObjectName(QStringLiteral("ostrel.notes.filterMenu"));
+    filterMenu->setTitle(Strings::App::filterNotes());
+    connect(filterMenu, &QMenu::aboutToShow, this, [this, filterMenu] { fillFilterMenu(filterMenu); });
+    m_filter->setMenu(filterMenu);
+    header->addWidget(m_filter);
     header->addWidget(m_options);
     header->addWidget(m_newNote);
     layout->addLayout(header);
@@ -98,10 +131,19 @@ NotesListColumn::NotesListColumn(NotesPageModel &model, QWidget *parent)
     m_search->setClearButtonEnabled(true);
     layout->addWidget(m_search);
 
+    m_tokens = new QWidget(this);
+    m_tokens->setObjectName(QStringLiteral("ostrel.notes.filterTokens"));
+    auto *tokenRow = new QHBoxLayout(m_tokens);
+    tokenRow->setContentsMargins(0, 0, 0, 0);
+    tokenRow->setSpacing(4);
+    layout->addWidget(m_tokens);
+
     m_stack = new QStackedWidget(this);
-    m_list = new QListWidget(m_stack);
+    m_list = new NoteRowsWidget(m_stack);
     m_list->setObjectName(QStringLiteral("ostrel.notes.rows"));
-    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_list->setDragEnabled(true);
+    m_list->setDragDropMode(QAbstractItemView::DragOnly);
     m_list->setWordWrap(true);
     m_list->setUniformItemSizes(false);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -164,11 +206,7 @@ NotesListColumn::NotesListColumn(NotesPageModel &model, QWidget *parent)
     debounce->setInterval(250);
     connect(m_search, &QLineEdit::textChanged, debounce, qOverload<>(&QTimer::start));
     connect(debounce, &QTimer::timeout, this, [this] { m_model.setSearchText(m_search->text().trimmed()); });
-    connect(m_list, &QListWidget::currentItemChanged, this, [this](QListWidgetItem *item) {
-        if (m_rendering || !item)
-            return;
-        m_model.setSelection(item->data(kNoteIDRole).toString());
-    });
+    connect(m_list, &QListWidget::itemSelectionChanged, this, &NotesListColumn::selectionEdited);
     connect(m_list, &QListWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
         if (QListWidgetItem *item = m_list->itemAt(pos))
             Q_EMIT contextMenuRequested(item->data(kNoteIDRole).toString(), m_list->viewport()->mapToGlobal(pos));
@@ -177,6 +215,10 @@ NotesListColumn::NotesListColumn(NotesPageModel &model, QWidget *parent)
     connect(m_retry, &QPushButton::clicked, this, [this] { m_model.loadNotes(); });
     connect(&m_model, &NotesPageModel::listChanged, this, &NotesListColumn::render);
     connect(&m_model, &NotesPageModel::selectionChanged, this, &NotesListColumn::renderSelection);
+    connect(&m_model, &NotesPageModel::detailChanged, this, [this] {
+        if (m_model.multipleSelected() || m_list->selectedItems().size() > 1)
+            renderSelection();
+    });
     render();
 }
 
@@ -226,12 +268,119 @@ void NotesListColumn::render()
     m_receiptText->setText(trashed == 1 ? QStringLiteral("Moved to Recently Deleted")
                                         : QStringLiteral("%1 notes moved to Recently Deleted").arg(trashed));
     m_loadMore->setEnabled(!m_model.loadingMore());
+    renderFilter();
     m_rendering = false;
     renderSelection();
 }
 
+void NotesListColumn::renderFilter()
+{
+    m_filter->setVisible(m_model.filterButtonShown());
+    m_filter->setChecked(m_model.filterInForce());
+    auto *row = static_cast<QHBoxLayout *>(m_tokens->layout());
+    while (QLayoutItem *item = row->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const auto tokens = m_model.filterTokens();
+    for (const NoteFilterToken &token : tokens) {
+        auto *chip = new QToolButton(m_tokens);
+        chip->setObjectName(QStringLiteral("ostrel.notes.filterToken.") + token.id);
+        chip->setText(token.title + QStringLiteral("  \u2715"));
+        chip->setAccessibleName(QStringLiteral("Remove ") + token.title);
+        chip->setAutoRaise(false);
+        const std::optional<QString> tag = token.tag;
+        // Queued: the chip is deleted by the render its own click causes.
+        connect(chip, &QToolButton::clicked, this, [this, tag] {
+            QMetaObject::invokeMethod(this, [this, tag] {
+                if (tag)
+                    m_model.removeFilterTag(*tag);
+                else
+                    m_model.clearDateFilter();
+            }, Qt::QueuedConnection);
+        });
+        row->addWidget(chip);
+        chip->show();
+    }
+    row->addStretch(1);
+    m_tokens->setVisible(!tokens.empty());
+}
+
+void NotesListColumn::fillFilterMenu(QMenu *menu)
+{
+    menu->clear();
+    menu->addSection(Strings::App::filterNotes());
+    const auto counts = m_model.tagCounts();
+    const auto &chosen = m_model.filter().tags;
+    for (const NoteCategoryOut &c : m_model.categories()) {
+        if (c.deleted)
+            continue;
+        const auto count = counts.find(c.key);
+        QAction *a = menu->addAction(QStringLiteral("%1 (%2)").arg(c.name).arg(count == counts.end() ? 0 : count->second));
+        a->setObjectName(QStringLiteral("category:") + c.key);
+        a->setCheckable(true);
+        a->setChecked(std::find(chosen.begin(), chosen.end(), c.key) != chosen.end());
+        connect(a, &QAction::triggered, this, [this, key = c.key] { m_model.toggleFilterTag(key); });
+    }
+    if (m_model.offersMatchAny()) {
+        menu->addSeparator();
+        QAction *any = menu->addAction(QStringLiteral("Match any category"));
+        any->setObjectName(QStringLiteral("matchAny"));
+        any->setCheckable(true);
+        any->setChecked(m_model.filter().matchAny);
+        connect(any, &QAction::triggered, this, [this](bool on) {
+            NoteFilter f = m_model.filter();
+            f.matchAny = on;
+            m_model.setFilter(f);
+        });
+    }
+    menu->addSection(QStringLiteral("Updated"));
+    auto *group = new QActionGroup(menu);
+    for (NoteDateWindow window : NoteDateWindows::allCases()) {
+        QAction *a = menu->addAction(NoteDateWindows::title(window));
+        a->setObjectName(QStringLiteral("date:") + NoteDateWindows::rawValue(window));
+        a->setCheckable(true);
+        a->setActionGroup(group);
+        a->setChecked(m_model.filter().date == window);
+        connect(a, &QAction::triggered, this, [this, window] {
+            NoteFilter f = m_model.filter();
+            f.date = window;
+            m_model.setFilter(f);
+        });
+    }
+    menu->addSeparator();
+    QAction *clear = menu->addAction(QStringLiteral("Clear"), this, [this] { m_model.clearFilter(); });
+    clear->setObjectName(QStringLiteral("clear"));
+    clear->setEnabled(!m_model.filter().isEmpty());
+}
+
+void NotesListColumn::selectionEdited()
+{
+    if (m_rendering)
+        return;
+    QStringList ids;
+    for (int i = 0; i < m_list->count(); ++i)
+        if (m_list->item(i)->isSelected())
+            ids << m_list->item(i)->data(kNoteIDRole).toString();
+    if (ids.size() > 1) {
+        m_model.setListSelection(ids);
+        return;
+    }
+    m_model.setListSelection({});
+    if (ids.size() == 1)
+        m_model.setSelection(ids.front());
+}
+
 void NotesListColumn::renderSelection()
 {
+    if (m_model.multipleSelected()) {
+        m_rendering = true;
+        const QStringList &chosen = m_model.listSelection();
+        for (int i = 0; i < m_list->count(); ++i)
+            m_list->item(i)->setSelected(chosen.contains(m_list->item(i)->data(kNoteIDRole).toString()));
+        m_rendering = false;
+        return;
+    }
     m_rendering = true;
     const auto &selection = m_model.selection();
     int row = -1;
@@ -242,7 +391,7 @@ void NotesListColumn::renderSelection()
                 break;
             }
     if (row >= 0)
-        m_list->setCurrentRow(row);
+        m_list->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
     else
         m_list->clearSelection();
     m_rendering = false;

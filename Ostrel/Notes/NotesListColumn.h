@@ -9,6 +9,7 @@
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QMenu;
 class QPushButton;
 class QStackedWidget;
 class QToolButton;
@@ -29,6 +30,11 @@ public:
     QPushButton *loadMoreButton() const { return m_loadMore; }
     QWidget *trashReceipt() const { return m_receipt; }
     QPushButton *undoTrashButton() const { return m_undo; }
+    QToolButton *filterButton() const { return m_filter; }
+    // The filter's tokens as shown, each a button that removes its part.
+    QWidget *filterTokens() const { return m_tokens; }
+    // The filter popover's content, built from the page state each time it opens.
+    void fillFilterMenu(QMenu *menu);
     // Rows as shown: note ids in list order.
     QStringList rowIDs() const;
 
@@ -38,12 +44,16 @@ Q_SIGNALS:
 private:
     void render();
     void renderSelection();
+    void renderFilter();
+    void selectionEdited();
 
     NotesPageModel &m_model;
     QLabel *m_title = nullptr;
     QLabel *m_count = nullptr;
     QToolButton *m_newNote = nullptr;
     QToolButton *m_options = nullptr;
+    QToolButton *m_filter = nullptr;
+    QWidget *m_tokens = nullptr;
     QLineEdit *m_search = nullptr;
     QStackedWidget *m_stack = nullptr;
     QListWidget *m_list = nullptr;

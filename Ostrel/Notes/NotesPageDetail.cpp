@@ -292,6 +292,7 @@ QCoro::Task<> NotesPageModel::createOrReuseNote(bool reuseBlank)
             const bool openWithText = m_selection == candidate->id && m_body && !isBlankBody(*m_body);
             if (fresh && isPristineBlankNote(*fresh) && !m_editedNoteIDs.contains(fresh->id) && !pendingBody(fresh->id)
                 && !openWithText) {
+                fileIntoActiveCategory(*fresh);
                 m_creatingNoteID = fresh->id;
                 m_autofocusNoteID = fresh->id;
                 if (m_selection == fresh->id)
@@ -305,9 +306,10 @@ QCoro::Task<> NotesPageModel::createOrReuseNote(bool reuseBlank)
         }
     }
     try {
-        const NoteOut note = co_await m_backend.createNote();
+        NoteOut note = co_await m_backend.createNote();
         if (!self)
             co_return;
+        fileIntoActiveCategory(note);
         insertAtTop(note);
         m_creatingNoteID = note.id;
         m_autofocusNoteID = note.id;
@@ -501,6 +503,7 @@ void NotesPageModel::moveToTrash(const QStringList &ids)
             setSelection(std::nullopt);
     }
     m_trashReceiptDismissed = false;
+    resetListSelection();
     Q_EMIT listChanged();
 }
 
@@ -533,6 +536,37 @@ QCoro::Task<> NotesPageModel::archive(QString id, bool archived)
     }
     if (self)
         co_await self->loadNotes();
+}
+
+NotesPageModel::RowAction NotesPageModel::rowAction() const
+{
+    switch (m_scope.kind) {
+    case NoteScope::Kind::deleted: return {QStringLiteral("Restore"), QStringLiteral("arrow.uturn.backward")};
+    case NoteScope::Kind::archived: return {QStringLiteral("Unarchive"), QStringLiteral("tray.and.arrow.up")};
+    default: return {QStringLiteral("Archive"), QStringLiteral("archivebox")};
+    }
+}
+
+void NotesPageModel::runRowAction(const NoteOut &note)
+{
+    if (m_scope.kind == NoteScope::Kind::deleted) {
+        if (m_selection == note.id) {
+            // The text stays until the list no longer shows the note.
+            m_selection.reset();
+            Q_EMIT selectionChanged();
+            Q_EMIT detailChanged();
+        }
+        restore(note.id);
+        return;
+    }
+    setArchived(note, m_scope.kind != NoteScope::Kind::archived);
+}
+
+void NotesPageModel::setArchived(const NoteOut &note, bool archived)
+{
+    if (m_selection == note.id)
+        setSelection(std::nullopt);
+    archive(note.id, archived);
 }
 
 QCoro::Task<> NotesPageModel::restore(QString id)
@@ -594,6 +628,8 @@ NotesBackend NotesBackend::live()
             return std::nullopt;
         return *scope + QLatin1Char(':') + QString::number(OpHub::shared().generation());
     };
+    b.outboxGeneration = [] { return OpHub::shared().generation(); };
+    b.currentCategoryID = [](const QString &id) { return OpHub::shared().currentCategoryID(id); };
     b.saves = &SaveHub::shared();
     b.cache = &ReadCache::shared();
     b.defaults = &UserDefaults::standard();

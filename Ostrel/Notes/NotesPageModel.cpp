@@ -54,8 +54,7 @@ NoteListRules::Place NotesPageModel::place() const
     p.filter = m_filter;
     p.pinnedFirst = pinnedFirst();
     p.sort = NoteListRules::sortFromRaw(sortRaw());
-    if (m_backend.categories)
-        p.category = NoteListRules::selectedCategory(m_scope, m_backend.categories());
+    p.category = activeCategory();
     return p;
 }
 

@@ -22,6 +22,7 @@
 
 namespace ostrel {
 
+class NoteCategoryStore;
 class ReadCache;
 class UserDefaults;
 namespace app {
@@ -57,9 +58,18 @@ struct NotesBackend {
     std::function<std::optional<QString>()> deletionScope;
     // The wait of the undo window (tests shorten it).
     std::function<QCoro::Task<>(double seconds)> sleep;
+    // The outbox generation: a selection action stops quietly when it changes (sign-out).
+    std::function<std::int64_t()> outboxGeneration;
+    // The id the service gave a category made here (identity when none).
+    std::function<QString(const QString &)> currentCategoryID;
+    // A selection's Markdown: onto the clipboard, or offered as a file with a proposed name.
+    std::function<void(const QString &text)> copyText;
+    std::function<void(const QString &text, const QString &fileName)> saveMarkdownFile;
     SaveHub *saves = nullptr;
     ReadCache *cache = nullptr;
     UserDefaults *defaults = nullptr;
+    // The page's categories; the commands on categories need it. `categories` reads it when unset.
+    NoteCategoryStore *categoryStore = nullptr;
 
     static NotesBackend live();
 };
@@ -70,6 +80,25 @@ struct DetailNotice {
     QString message;
     std::optional<QString> detail;
     friend bool operator==(const DetailNotice &, const DetailNotice &) = default;
+};
+
+// One part of the active filter in the list's summary; a date window has no tag.
+struct NoteFilterToken {
+    QString id;
+    QString title;
+    std::optional<QString> tag;
+    friend bool operator==(const NoteFilterToken &, const NoteFilterToken &) = default;
+};
+
+// A command of the multi-selection summary; a separator has no title and no action.
+struct NoteSelectionCommand {
+    QString id;
+    QString title;
+    QString icon;
+    bool enabled = true;
+    bool separator = false;
+    std::vector<NoteSelectionCommand> children;
+    std::function<void()> run;
 };
 
 struct NoteConflict {
@@ -112,12 +141,82 @@ public:
     int searchGeneration() const { return m_searchGeneration; }
     const NoteFilter &filter() const { return m_filter; }
     void setFilter(const NoteFilter &filter);
+    void toggleFilterTag(const QString &tag);
+    void removeFilterTag(const QString &tag);
+    void clearDateFilter();
+    void clearFilter();
+    // A category or a date window narrows the list (matching any alone does not).
+    bool filterInForce() const;
+    // The filter button exists in the active, uncategorized and category places.
+    bool filterButtonShown() const;
+    // Only all notes offer the choice between any and all chosen categories.
+    bool offersMatchAny() const;
+    std::vector<NoteFilterToken> filterTokens() const;
+    // Notes per category key over the unlocked loaded notes.
+    std::map<QString, int> tagCounts() const;
     QString sortRaw() const;
     void setSortRaw(const QString &raw);
     bool pinnedFirst() const;
     void setPinnedFirst(bool on);
     bool showPreview() const;
     void setShowPreview(bool on);
+
+    // The sidebar's counts over the active notes: the cached list of all notes with the loaded
+    // rows laid over it (in the archive and Recently Deleted only the cached list).
+    struct SidebarCounts {
+        int all = 0;
+        int pinned = 0;
+        int today = 0;
+        int uncategorized = 0;
+    };
+    SidebarCounts sidebarCounts(Date now = Date::now()) const;
+
+    // --- categories ---
+    std::vector<NoteCategoryOut> categories() const;
+    std::optional<NoteCategoryOut> activeCategory() const;
+    // Shows a place; a category may be named by key, name or id.
+    void openScope(const NoteScope &scope);
+    // Throws the store's error; on success opens the new category's place.
+    QCoro::Task<> createCategory(QString name);
+    // Throws NoteCategoryStore::CategoryError for an invalid or taken name.
+    void renameCategory(const NoteCategoryOut &category, const QString &name);
+    void deleteCategory(const NoteCategoryOut &category);
+    const std::optional<NoteCategoryOut> &undoDeletedCategory() const { return m_undoDeletedCategory; }
+    // Brings the deleted category back, with its name and key; its notes show it again.
+    void undoCategoryDeletion();
+    // Files dropped notes into a category: all or nothing; false when refused.
+    bool acceptDroppedNotes(const QStringList &ids, const NoteCategoryOut &category);
+    void categorizeNotes(const std::vector<NoteOut> &notes, const NoteCategoryOut &category);
+    void reloadAfterCategoryChange();
+    // A new note made in a category place joins that category.
+    void fileIntoActiveCategory(NoteOut &note);
+    // The open note's categories: a tag equal to a category's key reads as its name.
+    QString categoryDisplayName(const QString &tag) const;
+    std::vector<QString> noteTagTitles() const;
+    void toggleCategory(const NoteCategoryOut &category, const QString &noteID);
+    // Adds or removes one category of a note; a thirteenth is refused with a notice.
+    void setCategory(const NoteCategoryOut &category, const QString &noteID, bool included);
+    // The editor's chip removal: the tag names a category by name, else by key.
+    void removeCategory(const QString &tag, const QString &noteID);
+
+    // --- a selection of several notes ---
+    const QStringList &listSelection() const { return m_listSelection; }
+    void setListSelection(const QStringList &ids);
+    bool multipleSelected() const { return m_listSelection.size() > 1; }
+    // The listed notes among the ids, in the list's order.
+    std::vector<NoteOut> selectedNotes(const QStringList &ids) const;
+    std::vector<NoteSelectionCommand> selectionCommands(const QStringList &ids);
+    static std::vector<NoteSelectionCommand> arrangeSelectionCommands(const std::vector<NoteSelectionCommand> &commands);
+    bool selectionBusy() const { return m_selectionBusy; }
+    bool selectionActionError() const { return m_selectionActionError; }
+    void setNotesPinned(const std::vector<NoteOut> &notes, bool pinned);
+    void duplicateNotes(const std::vector<NoteOut> &notes);
+    void archiveNotes(const std::vector<NoteOut> &notes);
+    void restoreNotes(const std::vector<NoteOut> &notes);
+    void copySelectedNotes(const std::vector<NoteOut> &notes);
+    void exportSelectedNotes(const std::vector<NoteOut> &notes);
+    // A note's Markdown: the editor's text, the unsent text, the cache, then the service.
+    QCoro::Task<QString> bodyForNote(NoteOut note);
 
     // --- the open note ---
     const std::optional<QString> &selection() const { return m_selection; }
@@ -155,6 +254,15 @@ public:
     QCoro::Task<> setPinned(QString id, bool pinned);
     QCoro::Task<> setLocked(QString id);
     QCoro::Task<> archive(QString id, bool archived);
+    // The row's own action (a swipe elsewhere; the row's menu here): restore in Recently Deleted,
+    // unarchive in the archive, archive everywhere else. Closes the note when it is open.
+    struct RowAction {
+        QString title;
+        QString icon;
+    };
+    RowAction rowAction() const;
+    void runRowAction(const NoteOut &note);
+    void setArchived(const NoteOut &note, bool archived);
     QCoro::Task<> restore(QString id);
     // Moves to Recently Deleted (permanent false) or deletes for good, at once.
     QCoro::Task<> remove(QString id, bool permanent);
@@ -192,6 +300,16 @@ private:
     void insertAtTop(const NoteOut &note);
     void setNotice(std::optional<DetailNotice> notice);
     QCoro::Task<> reloadAndOpen(QString id);
+    using SelectionStep = std::function<QCoro::Task<>(const NoteOut &)>;
+    using SelectionFinish = std::function<QCoro::Task<>()>;
+    // One note after the other while the outbox generation holds; `finish` once all went through.
+    QCoro::Task<> runSelectionAction(std::vector<NoteOut> notes, std::int64_t generation, SelectionStep step,
+                                     SelectionFinish finish);
+    bool beginSelectionAction();
+    SelectionFinish reloadAfterSelection(std::vector<NoteOut> notes, bool clearsSelection);
+    void copyNotesAsMarkdown(const std::vector<NoteOut> &notes, bool exportFile);
+    std::int64_t outboxGeneration() const { return m_backend.outboxGeneration ? m_backend.outboxGeneration() : 0; }
+    void resetListSelection();
 
     NotesBackend m_backend;
     NoteScope m_scope;
@@ -225,6 +343,10 @@ private:
     int m_selectionRead = 0;
     app::UndoableDeletion *m_deletion = nullptr;
     bool m_trashReceiptDismissed = false;
+    std::optional<NoteCategoryOut> m_undoDeletedCategory;
+    QStringList m_listSelection;
+    bool m_selectionBusy = false;
+    bool m_selectionActionError = false;
 };
 
 } // namespace ostrel

@@ -1,9 +1,22 @@
 #include "Ostrel/Notes/NotesSidebar.h"
 
 #include "Ostrel/Notes/NotesPageModel.h"
+#include "OstrelKit/Notes/NoteCategoryStore.h"
 #include "OstrelKit/Strings/Strings.h"
 
+#include <QtCore/QMimeData>
+#include <QtGui/QDragMoveEvent>
+#include <QtGui/QKeyEvent>
+#include <QtGui/QPainter>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QInputDialog>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QListWidget>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QStyledItemDelegate>
+#include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
 namespace ostrel {
@@ -13,6 +26,76 @@ namespace {
 constexpr int kKindRole = Qt::UserRole + 1;
 constexpr int kSmartRole = Qt::UserRole + 2;
 constexpr int kTagRole = Qt::UserRole + 3;
+
+constexpr int kCountRole = Qt::UserRole + 4;
+
+// A place's row with its count at the trailing edge.
+class PlaceCountDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const QVariant count = index.data(kCountRole);
+        if (!count.isValid()) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        const QString text = QString::number(count.toInt());
+        const int width = option.fontMetrics.horizontalAdvance(text) + 12;
+        QStyleOptionViewItem rest(option);
+        rest.rect.setRight(option.rect.right() - width);
+        QStyledItemDelegate::paint(painter, rest, index);
+        QStyleOptionViewItem badge(option);
+        initStyleOption(&badge, index);
+        painter->save();
+        painter->setPen(badge.palette.color(badge.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::PlaceholderText));
+        painter->drawText(option.rect.adjusted(0, 0, -6, 0), Qt::AlignRight | Qt::AlignVCenter, text);
+        painter->restore();
+    }
+};
+
+// The places; a category row takes notes dragged from the list.
+class PlacesDropList : public QListWidget {
+public:
+    std::function<bool(QListWidgetItem *, const QStringList &)> dropNotes;
+    using QListWidget::QListWidget;
+    bool editing() const { return state() == QAbstractItemView::EditingState; }
+
+protected:
+    static QStringList droppedIDs(const QMimeData *data)
+    {
+        const QString text = QString::fromUtf8(data->data(QString::fromLatin1(NoteListRules::kNoteIDsMimeType)));
+        return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    bool takes(QDropEvent *event) const
+    {
+        const QListWidgetItem *item = itemAt(event->position().toPoint());
+        return item && NoteScope::Kind(item->data(kKindRole).toInt()) == NoteScope::Kind::tag
+            && event->mimeData()->hasFormat(QString::fromLatin1(NoteListRules::kNoteIDsMimeType));
+    }
+    void dragEnterEvent(QDragEnterEvent *event) override
+    {
+        if (event->mimeData()->hasFormat(QString::fromLatin1(NoteListRules::kNoteIDsMimeType)))
+            event->acceptProposedAction();
+        else
+            event->ignore();
+    }
+    void dragMoveEvent(QDragMoveEvent *event) override
+    {
+        if (takes(event))
+            event->acceptProposedAction();
+        else
+            event->ignore();
+    }
+    void dropEvent(QDropEvent *event) override
+    {
+        QListWidgetItem *item = takes(event) ? itemAt(event->position().toPoint()) : nullptr;
+        if (item && dropNotes && dropNotes(item, droppedIDs(event->mimeData())))
+            event->acceptProposedAction();
+        else
+            event->ignore();
+    }
+};
 
 } // namespace
 
@@ -25,18 +108,66 @@ NotesSidebar::NotesSidebar(NotesPageModel &model, std::function<std::vector<Note
     setObjectName(QStringLiteral("ostrel.notes.sidebar"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 8, 6, 8);
-    m_list = new QListWidget(this);
+    auto *list = new PlacesDropList(this);
+    m_list = list;
     m_list->setObjectName(QStringLiteral("ostrel.notes.places"));
     m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setAcceptDrops(true);
+    m_list->setDropIndicatorShown(true);
+    m_list->setDragDropMode(QAbstractItemView::DropOnly);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_list->setTextElideMode(Qt::ElideRight);
+    m_list->setItemDelegate(new PlaceCountDelegate(m_list));
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->installEventFilter(this);
     layout->addWidget(m_list);
+    m_error = new QLabel(this);
+    m_error->setObjectName(QStringLiteral("ostrel.notes.categoryError"));
+    m_error->setWordWrap(true);
+    m_error->hide();
+    layout->addWidget(m_error);
+    m_create = new QToolButton(this);
+    m_create->setObjectName(QStringLiteral("ostrel.notes.createCategory"));
+    m_create->setText(QStringLiteral("+ ") + Strings::Categories::createCategory());
+    m_create->setToolTip(Strings::Categories::createCategory());
+    m_create->setAutoRaise(true);
+    layout->addWidget(m_create);
+
+    m_prompts.categoryName = [](QWidget *parent) -> std::optional<QString> {
+        bool ok = false;
+        const QString name = QInputDialog::getText(parent, Strings::Categories::createCategory(), QStringLiteral("Name"),
+                                                   QLineEdit::Normal, QString(), &ok);
+        return ok ? std::optional<QString>(name) : std::nullopt;
+    };
+    m_prompts.confirmDeletion = [](QWidget *parent, const NoteCategoryOut &) {
+        QMessageBox box(QMessageBox::Warning, Strings::Categories::deleteCategoryQuestion(),
+                        Strings::Categories::allNotesWillBeKept(), QMessageBox::NoButton, parent);
+        box.addButton(QMessageBox::Cancel);
+        QPushButton *remove = box.addButton(Strings::Categories::deleteCategory(), QMessageBox::DestructiveRole);
+        box.exec();
+        return box.clickedButton() == remove;
+    };
+
+    list->dropNotes = [this](QListWidgetItem *item, const QStringList &ids) {
+        const auto category = categoryOf(item);
+        return category && m_model.acceptDroppedNotes(ids, *category);
+    };
+    // A place is chosen by a click or by the arrow keys; the view's own moves of its current row
+    // (on focus, after a rebuild) choose nothing.
     connect(m_list, &QListWidget::currentItemChanged, this, [this](QListWidgetItem *item) {
-        if (m_rendering || !item || !(item->flags() & Qt::ItemIsSelectable))
+        if (m_rendering || !m_keyChoosing || !item || !(item->flags() & Qt::ItemIsSelectable))
             return;
-        NoteScope scope;
-        scope.kind = NoteScope::Kind(item->data(kKindRole).toInt());
-        scope.tag = item->data(kTagRole).toString();
-        m_model.showPlace(scope, SmartScope(item->data(kSmartRole).toInt()));
+        choose(item);
     });
+    // Choosing the place already shown starts it again: filter and search cleared, list read.
+    connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
+        if (!m_rendering && (item->flags() & Qt::ItemIsSelectable))
+            choose(item);
+    });
+    connect(m_list, &QListWidget::itemChanged, this, &NotesSidebar::renamed);
+    connect(m_list, &QListWidget::customContextMenuRequested, this, &NotesSidebar::showCategoryMenu);
+    connect(m_create, &QToolButton::clicked, this, &NotesSidebar::createCategory);
     // Rebuilt after the change that asked for it: the item whose choice caused it must outlive it.
     connect(&m_model, &NotesPageModel::listChanged, this, [this] {
         if (m_renderQueued)
@@ -50,8 +181,31 @@ NotesSidebar::NotesSidebar(NotesPageModel &model, std::function<std::vector<Note
     render();
 }
 
+void NotesSidebar::choose(QListWidgetItem *item)
+{
+    NoteScope scope;
+    scope.kind = NoteScope::Kind(item->data(kKindRole).toInt());
+    scope.tag = item->data(kTagRole).toString();
+    m_error->hide();
+    m_model.showPlace(scope, SmartScope(item->data(kSmartRole).toInt()));
+}
+
+std::optional<NoteCategoryOut> NotesSidebar::categoryOf(const QListWidgetItem *item) const
+{
+    if (!item || NoteScope::Kind(item->data(kKindRole).toInt()) != NoteScope::Kind::tag)
+        return std::nullopt;
+    const QString id = item->data(kTagRole).toString();
+    for (const auto &c : m_categories ? m_categories() : std::vector<NoteCategoryOut>{})
+        if (c.id == id)
+            return c;
+    return std::nullopt;
+}
+
 void NotesSidebar::render()
 {
+    // An open rename keeps its row until it ends.
+    if (static_cast<PlacesDropList *>(m_list)->editing())
+        return;
     m_rendering = true;
     m_list->clear();
     const auto add = [this](const QString &title, NoteScope::Kind kind, SmartScope smart, const QString &tag) {
@@ -59,13 +213,18 @@ void NotesSidebar::render()
         item->setData(kKindRole, int(kind));
         item->setData(kSmartRole, int(smart));
         item->setData(kTagRole, tag);
-        if (m_model.scope().kind == kind && m_model.scope().tag == tag && m_model.smartScope() == smart)
+        item->setToolTip(title);
+        // All notes stands for the unfiltered list only.
+        const bool filtered = kind == NoteScope::Kind::active && smart == SmartScope::all && m_model.filterInForce();
+        if (m_model.scope().kind == kind && m_model.scope().tag == tag && m_model.smartScope() == smart && !filtered)
             m_list->setCurrentItem(item);
+        return item;
     };
-    add(QStringLiteral("All notes"), NoteScope::Kind::active, SmartScope::all, {});
-    add(QStringLiteral("Pinned"), NoteScope::Kind::active, SmartScope::pinned, {});
-    add(Strings::App::today(), NoteScope::Kind::active, SmartScope::today, {});
-    add(Strings::App::uncategorized(), NoteScope::Kind::untagged, SmartScope::all, {});
+    const auto counts = m_model.sidebarCounts();
+    add(QStringLiteral("All notes"), NoteScope::Kind::active, SmartScope::all, {})->setData(kCountRole, counts.all);
+    add(QStringLiteral("Pinned"), NoteScope::Kind::active, SmartScope::pinned, {})->setData(kCountRole, counts.pinned);
+    add(Strings::App::today(), NoteScope::Kind::active, SmartScope::today, {})->setData(kCountRole, counts.today);
+    add(Strings::App::uncategorized(), NoteScope::Kind::untagged, SmartScope::all, {})->setData(kCountRole, counts.uncategorized);
     add(Strings::Notes::archived(), NoteScope::Kind::archived, SmartScope::all, {});
     add(Strings::Notes::recentlyDeleted(), NoteScope::Kind::deleted, SmartScope::all, {});
     const auto categories = m_categories ? m_categories() : std::vector<NoteCategoryOut>{};
@@ -73,10 +232,123 @@ void NotesSidebar::render()
         auto *header = new QListWidgetItem(QStringLiteral("Categories"), m_list);
         header->setFlags(Qt::NoItemFlags);
         for (const auto &c : categories)
-            if (!c.deleted)
-                add(c.name, NoteScope::Kind::tag, SmartScope::all, c.id);
+            if (!c.deleted) {
+                QListWidgetItem *item = add(c.name, NoteScope::Kind::tag, SmartScope::all, c.id);
+                item->setFlags(item->flags() | Qt::ItemIsEditable);
+            }
     }
     m_rendering = false;
+}
+
+QListWidgetItem *NotesSidebar::categoryItem(const QString &categoryID) const
+{
+    for (int i = 0; i < m_list->count(); ++i) {
+        QListWidgetItem *item = m_list->item(i);
+        if (NoteScope::Kind(item->data(kKindRole).toInt()) == NoteScope::Kind::tag && item->data(kTagRole).toString() == categoryID)
+            return item;
+    }
+    return nullptr;
+}
+
+void NotesSidebar::startRenaming(const QString &categoryID)
+{
+    if (QListWidgetItem *item = categoryItem(categoryID)) {
+        m_error->hide();
+        m_list->editItem(item);
+    }
+}
+
+void NotesSidebar::renamed(QListWidgetItem *item)
+{
+    if (m_rendering)
+        return;
+    const auto category = categoryOf(item);
+    if (!category || item->text() == category->name)
+        return;
+    const QString name = item->text();
+    try {
+        m_model.renameCategory(*category, name);
+        m_error->hide();
+    } catch (const NoteCategoryStore::CategoryError &e) {
+        m_error->setText(e.errorDescription());
+        m_error->show();
+        m_rendering = true;
+        item->setText(category->name);
+        m_rendering = false;
+    }
+}
+
+void NotesSidebar::createCategory()
+{
+    const auto name = m_prompts.categoryName ? m_prompts.categoryName(this) : std::nullopt;
+    if (!name)
+        return;
+    QPointer<NotesSidebar> self(this);
+    [](QPointer<NotesSidebar> self, NotesPageModel *model, QString name) -> QCoro::Task<> {
+        try {
+            co_await model->createCategory(name);
+            if (self)
+                self->m_error->hide();
+        } catch (const NoteCategoryStore::CategoryError &e) {
+            if (self) {
+                self->m_error->setText(e.errorDescription());
+                self->m_error->show();
+            }
+        } catch (const std::exception &e) {
+            if (self) {
+                self->m_error->setText(QString::fromUtf8(e.what()));
+                self->m_error->show();
+            }
+        }
+    }(self, &m_model, *name);
+}
+
+void NotesSidebar::confirmDeletion(const NoteCategoryOut &category)
+{
+    if (m_prompts.confirmDeletion && m_prompts.confirmDeletion(this, category))
+        m_model.deleteCategory(category);
+}
+
+void NotesSidebar::showCategoryMenu(const QPoint &pos)
+{
+    const auto category = categoryOf(m_list->itemAt(pos));
+    if (!category)
+        return;
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("ostrel.notes.categoryMenu"));
+    const QString id = category->id;
+    menu.addAction(QStringLiteral("Rename"), this, [this, id] { startRenaming(id); });
+    QAction *remove = menu.addAction(QStringLiteral("Delete"), this, [this, c = *category] { confirmDeletion(c); });
+    remove->setObjectName(QStringLiteral("delete"));
+    menu.exec(m_list->viewport()->mapToGlobal(pos));
+}
+
+bool NotesSidebar::eventFilter(QObject *watched, QEvent *event)
+{
+    // Return on a chosen category renames it; elsewhere it goes on.
+    if (watched == m_list && event->type() == QEvent::KeyPress
+        && !static_cast<PlacesDropList *>(m_list)->editing()) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        switch (key->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+            m_keyChoosing = true;
+            QMetaObject::invokeMethod(this, [this] { m_keyChoosing = false; }, Qt::QueuedConnection);
+            break;
+        default: break;
+        }
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            if (const auto selected = m_model.activeCategory()) {
+                startRenaming(selected->id);
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace ostrel

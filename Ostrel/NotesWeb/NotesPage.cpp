@@ -6,13 +6,17 @@
 #include "Ostrel/Notes/NoteHistorySheet.h"
 #include "Ostrel/Notes/NoteLock.h"
 #include "Ostrel/Notes/NotesListColumn.h"
+#include "Ostrel/Notes/NotesSelectionSummary.h"
 #include "Ostrel/Notes/NotesSidebar.h"
+#include "Ostrel/Shell/MeetingsWindowView.h"
 #include "Ostrel/Shell/QuietStateView.h"
 #include "Ostrel/Shell/ShellCommand.h"
+#include "OstrelKit/Base/AtomicFile.h"
 #include "OstrelKit/Cache/ReadCache.h"
 #include "OstrelKit/Notes/NoteCategoryStore.h"
 #include "OstrelKit/Strings/Strings.h"
 #include "OstrelKit/Support/FailureReporting.h"
+#include "OstrelKit/Support/FriendlyError.h"
 #include "OstrelKit/Sync/OpHub.h"
 
 #include <QtCore/QTimer>
@@ -20,6 +24,7 @@
 #include <QtGui/QGuiApplication>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QInputDialog>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMessageBox>
@@ -65,7 +70,24 @@ NotesPage::NotesPage(Options options, QWidget *parent)
         // service's when the page is shown.
         categories = new NoteCategoryStore(nullptr, Date::now, this);
         m_options.backend.categories = [categories] { return categories->categories(); };
+        m_options.backend.categoryStore = categories;
     }
+    if (!m_options.backend.copyText)
+        m_options.backend.copyText = [](const QString &text) {
+            QGuiApplication::clipboard()->clear();
+            QGuiApplication::clipboard()->setText(text);
+        };
+    if (!m_options.backend.saveMarkdownFile)
+        m_options.backend.saveMarkdownFile = [this](const QString &text, const QString &fileName) {
+            const QString path = QFileDialog::getSaveFileName(this, QString(), fileName, QStringLiteral("Markdown (*.md)"));
+            if (path.isEmpty())
+                return;
+            try {
+                writeFileAtomically(path, text.toUtf8(), 0600);
+            } catch (const std::exception &e) {
+                QMessageBox::warning(this, Strings::App::couldntFinishTheSelectionAction(), FriendlyError::message(e));
+            }
+        };
     NoteLock *lock = m_options.lock ? m_options.lock : &NoteLock::shared();
     NotesBackend backend = m_options.backend;
     if (!backend.isUnlocked)
@@ -105,7 +127,9 @@ NotesPage::NotesPage(Options options, QWidget *parent)
     detailLayout->addLayout(toolbar);
 
     auto *closeNotice = new QPushButton(QStringLiteral("Close"));
-    m_noticeBanner = banner(detailPane, QStringLiteral("ostrel.notes.notice"), &m_noticeText, {closeNotice});
+    m_undoCategory = new QPushButton(QStringLiteral("Undo"));
+    m_undoCategory->setObjectName(QStringLiteral("ostrel.notes.undoCategory"));
+    m_noticeBanner = banner(detailPane, QStringLiteral("ostrel.notes.notice"), &m_noticeText, {m_undoCategory, closeNotice});
     detailLayout->addWidget(m_noticeBanner);
     QLabel *conflictText = nullptr;
     auto *openCopy = new QPushButton(Strings::Notes::openTheCopy());
@@ -134,6 +158,8 @@ NotesPage::NotesPage(Options options, QWidget *parent)
     m_editor = new VeskEditor(m_editorPane);
     m_editor->setObjectName(QStringLiteral("ostrel.notes.editor"));
     editorLayout->addWidget(m_editor);
+    m_selectionSummary = new NotesSelectionSummary(*m_model, m_detail);
+    m_detail->addWidget(m_selectionSummary);
     m_detail->addWidget(m_noSelection);
     m_detail->addWidget(m_locked);
     m_detail->addWidget(m_failed);
@@ -162,6 +188,7 @@ NotesPage::NotesPage(Options options, QWidget *parent)
         renderDetail();
     });
     connect(closeNotice, &QPushButton::clicked, this, [this] { m_model->dismissNotice(); });
+    connect(m_undoCategory, &QPushButton::clicked, this, [this] { m_model->undoCategoryDeletion(); });
     connect(openCopy, &QPushButton::clicked, this, [this] { m_model->openConflictCopy(); });
     connect(closeConflict, &QPushButton::clicked, this, [this] { m_model->dismissConflict(); });
     connect(m_actions, &QToolButton::clicked, this, &NotesPage::showActions);
@@ -172,10 +199,25 @@ NotesPage::NotesPage(Options options, QWidget *parent)
         if (m_options.selectionChanged)
             m_options.selectionChanged(m_model->selection());
     });
+    // A row's menu: its own action (archive, unarchive or restore) at once, the note's other
+    // actions after opening it.
     connect(m_list, &NotesListColumn::contextMenuRequested, this, [this](const QString &id, const QPoint &pos) {
-        m_model->setSelection(id);
-        showActions();
-        Q_UNUSED(pos);
+        std::optional<NoteOut> note;
+        for (const auto &n : m_model->notes())
+            if (n.id == id)
+                note = n;
+        if (!note)
+            return;
+        QMenu menu(this);
+        menu.setObjectName(QStringLiteral("ostrel.notes.rowMenu"));
+        const auto action = m_model->rowAction();
+        menu.addAction(action.title, this, [this, n = *note] { m_model->runRowAction(n); })->setObjectName(QStringLiteral("rowAction"));
+        menu.addSeparator();
+        menu.addAction(Strings::App::moreActions(), this, [this, id] {
+            m_model->setSelection(id);
+            showActions();
+        });
+        menu.exec(pos);
     });
 
     NotificationCenter &center = m_options.center ? *m_options.center : NotificationCenter::defaultCenter();
@@ -220,9 +262,34 @@ QWidget *NotesPage::detailStateWidget() const
     return m_detail->currentWidget();
 }
 
+void NotesPage::linkWindowHistory()
+{
+    if (m_history)
+        return;
+    // The window's back and forward history keeps the open note, and going back opens it again.
+    for (QWidget *w = parentWidget(); w; w = w->parentWidget())
+        if (auto *view = qobject_cast<MeetingsWindowView *>(w)) {
+            m_history = &view->state();
+            break;
+        }
+    if (!m_history)
+        return;
+    connect(m_model.get(), &NotesPageModel::selectionChanged, m_history, [this] {
+        if (m_history && m_history->notesSelection() != m_model->selection())
+            m_history->setNotesSelection(m_model->selection());
+    });
+    const auto follow = [this] {
+        if (m_history && m_history->displayedAppSection() == AppSection::notes && m_history->notesSelection() != m_model->selection())
+            m_model->setSelection(m_history->notesSelection());
+    };
+    connect(m_history, &MeetingsWindowState::changed, this, follow);
+    follow();
+}
+
 void NotesPage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    linkWindowHistory();
     if (!m_loadedOnce) {
         m_loadedOnce = true;
         if (m_refreshCategories)
@@ -238,10 +305,15 @@ void NotesPage::renderDetail()
     m_noticeBanner->setVisible(notice.has_value());
     if (notice)
         m_noticeText->setText(notice->detail ? notice->message + QLatin1Char(' ') + *notice->detail : notice->message);
+    m_undoCategory->setVisible(notice && m_model->undoDeletedCategory()
+                               && notice->message == Strings::Categories::categoryDeletedAllNotesKept());
     m_conflictBanner->setVisible(m_model->conflict().has_value());
     m_actions->setEnabled(selection.has_value());
     QWidget *shown = m_noSelection;
-    if (!selection) {
+    if (m_model->multipleSelected()) {
+        m_selectionSummary->render();
+        shown = m_selectionSummary;
+    } else if (!selection) {
         shown = m_noSelection;
     } else if (!m_model->isReadable(*selection)) {
         QString title = m_model->currentNote() && m_model->currentNote()->id == *selection ? m_model->currentNote()->title : QString();
@@ -278,9 +350,24 @@ void NotesPage::pushEditor()
     inputs.focusRequest = m_model->editorFocusRequest();
     inputs.isSecure = showing && m_model->isNoteLocked(*selection);
     inputs.saveKind = server::SaveKind::note;
-    if (showing && m_model->currentNote() && m_model->currentNote()->id == *selection)
-        inputs.noteTags = QStringList(m_model->currentNote()->tags.begin(), m_model->currentNote()->tags.end());
     QPointer<NotesPage> self(this);
+    if (showing && m_model->currentNote() && m_model->currentNote()->id == *selection) {
+        const auto titles = m_model->noteTagTitles();
+        inputs.noteTags = QStringList(titles.begin(), titles.end());
+        const QString id = *selection;
+        inputs.onRemoveNoteTag = [self, id](QString tag) {
+            if (self)
+                self->m_model->removeCategory(tag, id);
+        };
+        inputs.onOpenNoteTag = [self](QString tag) {
+            if (self)
+                self->m_model->openScope(NoteScope{NoteScope::Kind::tag, tag});
+        };
+        inputs.onEditNoteTags = [self, id](QRectF anchor) {
+            if (self)
+                self->showCategoryPicker(id, anchor);
+        };
+    }
     inputs.onCommit = [self](QString id, QString text) {
         if (self)
             self->m_model->commitBody(text, id);
@@ -340,6 +427,47 @@ void NotesPage::showActions()
         menu.addAction(QStringLiteral("Delete"), this, [this, id] { m_model->moveToTrash({id}); });
     }
     menu.exec(m_actions->mapToGlobal(QPoint(0, m_actions->height())));
+}
+
+void NotesPage::showCategoryPicker(const QString &noteID, const QRectF &anchor)
+{
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("ostrel.notes.categoryPicker"));
+    const auto &note = m_model->currentNote();
+    for (const NoteCategoryOut &c : m_model->categories()) {
+        if (c.deleted)
+            continue;
+        QAction *a = menu.addAction(c.name);
+        a->setCheckable(true);
+        a->setChecked(note && std::find(note->categoryIds.begin(), note->categoryIds.end(), c.id) != note->categoryIds.end());
+        connect(a, &QAction::triggered, this, [this, c, noteID] { m_model->toggleCategory(c, noteID); });
+    }
+    if (NoteCategoryStore *store = m_options.backend.categoryStore) {
+        menu.addSeparator();
+        // A category made here is given to the note at once.
+        menu.addAction(Strings::Categories::createCategory() + QStringLiteral("…"), this, [this, store, noteID] {
+            bool ok = false;
+            const QString name = QInputDialog::getText(this, Strings::Categories::createCategory(), QStringLiteral("Name"),
+                                                       QLineEdit::Normal, QString(), &ok);
+            if (!ok)
+                return;
+            [](QPointer<NotesPage> self, NoteCategoryStore *store, QString name, QString noteID) -> QCoro::Task<> {
+                try {
+                    const NoteCategoryOut created = co_await store->create(name);
+                    if (self)
+                        self->m_model->setCategory(created, noteID, true);
+                } catch (const NoteCategoryStore::CategoryError &e) {
+                    if (self)
+                        QMessageBox::warning(self, Strings::Categories::createCategory(), e.errorDescription());
+                } catch (const std::exception &e) {
+                    if (self)
+                        QMessageBox::warning(self, Strings::Categories::createCategory(), FriendlyError::message(e));
+                }
+            }(QPointer<NotesPage>(this), store, name, noteID);
+        });
+    }
+    const QPoint at = m_editor ? m_editor->mapToGlobal(anchor.bottomLeft().toPoint()) : QCursor::pos();
+    menu.exec(at);
 }
 
 void NotesPage::exportNote(bool asPlainText)

@@ -19,10 +19,12 @@ class QPushButton;
 namespace ostrel {
 
 class NotesListColumn;
+class NotesSelectionSummary;
 class NotesSidebar;
 class QuietStateView;
 class VeskEditor;
 class NoteLock;
+class MeetingsWindowState;
 
 class NotesPage : public QWidget {
     Q_OBJECT
@@ -46,6 +48,8 @@ public:
     QWidget *detailStateWidget() const;
     QToolButton *actionsButton() const { return m_actions; }
     QWidget *conflictBanner() const { return m_conflictBanner; }
+    // Shown in place of the detail while several notes are selected.
+    NotesSelectionSummary *selectionSummary() const { return m_selectionSummary; }
     void exportAllNotes(bool asPlainText) { exportAll(this, asPlainText, m_options); }
     // Asks for a folder, writes every note into it and posts the outcome as a notice.
     static void exportAll(QWidget *parent, bool asPlainText, const Options &options);
@@ -59,6 +63,8 @@ private:
     void showActions();
     void exportNote(bool asPlainText);
     void showHistory();
+    void showCategoryPicker(const QString &noteID, const QRectF &anchor);
+    void linkWindowHistory();
 
     Options m_options;
     std::unique_ptr<NotesPageModel> m_model;
@@ -68,16 +74,19 @@ private:
     QuietStateView *m_noSelection = nullptr;
     QuietStateView *m_locked = nullptr;
     QuietStateView *m_failed = nullptr;
+    NotesSelectionSummary *m_selectionSummary = nullptr;
     QWidget *m_editorPane = nullptr;
     VeskEditor *m_editor = nullptr;
     QLabel *m_wordCount = nullptr;
     QToolButton *m_actions = nullptr;
     QWidget *m_noticeBanner = nullptr;
+    QPushButton *m_undoCategory = nullptr;
     QLabel *m_noticeText = nullptr;
     QWidget *m_conflictBanner = nullptr;
     std::vector<ScopedObserver> m_observers;
     bool m_loadedOnce = false;
     std::function<void()> m_refreshCategories;
+    QPointer<MeetingsWindowState> m_history;
 };
 
 } // namespace ostrel

@@ -24,13 +24,18 @@ public:
         m_next = frame.range.end;
         m_frames.push_back(std::move(frame));
     }
-    // Appends mono samples to both channels' first as frames of `frameSamples`, captured at `capturedAt`.
-    void appendMono(const std::vector<std::int16_t> &samples, double capturedAt, std::int64_t frameSamples = 1600)
+    // Mono samples as frames of `frameSamples` from `firstSample` on, captured at `capturedAt`:
+    // the microphone channel carries them, the reference channel is silent.
+    static std::vector<audio::LiveAudioFrame> monoFrames(const std::vector<std::int16_t> &samples, std::int64_t firstSample,
+                                                         double capturedAt, std::int64_t frameSamples = 1600)
     {
+        std::vector<audio::LiveAudioFrame> frames;
         for (std::size_t at = 0; at < samples.size(); at += std::size_t(frameSamples)) {
             const std::size_t n = std::min<std::size_t>(std::size_t(frameSamples), samples.size() - at);
             audio::LiveAudioFrame frame;
-            frame.range = {nextSample(), nextSample() + std::int64_t(n)};
+            frame.sequence = frames.size();
+            frame.range = {firstSample, firstSample + std::int64_t(n)};
+            firstSample += std::int64_t(n);
             frame.capturedAt = capturedAt;
             frame.pcm.resize(4 * n);
             for (std::size_t i = 0; i < n; ++i) {
@@ -38,8 +43,14 @@ public:
                 frame.pcm[4 * i] = std::uint8_t(v & 0xff);
                 frame.pcm[4 * i + 1] = std::uint8_t(v >> 8);
             }
-            append(std::move(frame));
+            frames.push_back(std::move(frame));
         }
+        return frames;
+    }
+    void appendMono(const std::vector<std::int16_t> &samples, double capturedAt, std::int64_t frameSamples = 1600)
+    {
+        for (auto &frame : monoFrames(samples, nextSample(), capturedAt, frameSamples))
+            append(std::move(frame));
     }
     std::int64_t nextSample() const
     {

@@ -3,6 +3,7 @@
 #include "Ostrel/Notes/NoteHistorySheet.h"
 #include "Ostrel/Notes/NotesListColumn.h"
 #include "Ostrel/Notes/NotesPageModel.h"
+#include "Ostrel/Notes/NotesSelectionSummary.h"
 #include "Ostrel/Notes/NotesSidebar.h"
 #include "Ostrel/Shell/QuietStateView.h"
 #include "OstrelKit/Base/Coro.h"
@@ -32,16 +33,20 @@ QString notesGalleryDir()
 
 // The notes section's sidebar and list over a model, beside the detail's quiet states (the
 // editor itself is a web page, drawn by the editor's own grabs).
-QImage renderNotes(NotesFakeService &service, UserDefaults &defaults, const std::optional<NoteScope> &scope)
+// With categories, a page of notes is filtered by one of them and two notes are selected: the
+// filter's token shows and the selection's summary stands in for the detail.
+QImage renderNotes(NotesFakeService &service, UserDefaults &defaults, const std::optional<NoteScope> &scope,
+                   const std::vector<NoteCategoryOut> &categories = {})
 {
     NotesBackend backend = service.backend();
     backend.defaults = &defaults;
     backend.isUnlocked = [](const QString &) { return false; };
+    backend.categories = [categories] { return categories; };
     NotesPageModel model(std::move(backend));
     QWidget page;
     auto *row = new QHBoxLayout(&page);
     row->setContentsMargins(0, 0, 0, 0);
-    auto *sidebar = new NotesSidebar(model, {}, &page);
+    auto *sidebar = new NotesSidebar(model, [categories] { return categories; }, &page);
     sidebar->setFixedWidth(200);
     auto *list = new NotesListColumn(model, &page);
     list->setFixedWidth(300);
@@ -54,8 +59,11 @@ QImage renderNotes(NotesFakeService &service, UserDefaults &defaults, const std:
     auto *empty = new QuietStateView({QStringLiteral("No note selected"), QStringLiteral("Choose a note or start a new one.")},
                                      QStringLiteral("note.text"), QuietStateView::Placement::detail, false, details);
     empty->addAction(new QPushButton(QStringLiteral("New note")));
-    column->addWidget(locked);
+    auto *summary = new NotesSelectionSummary(model, details);
+    column->addWidget(categories.empty() ? static_cast<QWidget *>(locked) : summary);
     column->addWidget(empty);
+    locked->setVisible(categories.empty());
+    summary->setVisible(!categories.empty());
     row->addWidget(sidebar);
     row->addWidget(list);
     row->addWidget(details, 1);
@@ -66,6 +74,14 @@ QImage renderNotes(NotesFakeService &service, UserDefaults &defaults, const std:
     runTask(model.loadNotes());
     if (!model.notes().empty())
         model.setSelection(model.listedNotes().front().id);
+    if (!categories.empty()) {
+        model.toggleFilterTag(categories.front().key);
+        const auto listed = model.listedNotes();
+        if (listed.size() > 1) {
+            model.setListSelection({listed[0].id, listed[1].id});
+            summary->render();
+        }
+    }
     QTest::qWait(350);
     return page.grab().toImage();
 }
@@ -93,6 +109,18 @@ TEST(Gallery, RendersTheNotesSectionInEveryAppearance)
         const QImage emptyList = renderNotes(none, defaults, NoteScope{NoteScope::Kind::archived, {}});
         ASSERT_TRUE(emptyList.save(dir.filePath(QStringLiteral("notes-empty-%1.png").arg(appearance.name()))));
         EXPECT_NE(full, emptyList);
+        NotesFakeService filed;
+        for (int i = 0; i < 12; ++i)
+            filed.add(NotesFakeService::note(QStringLiteral("f%1").arg(i), QStringLiteral("Filed note %1").arg(i), 2000 + i, i == 3,
+                                             {i % 2 ? QStringLiteral("work") : QStringLiteral("a-category-with-a-very-long-name-indeed")}));
+        std::vector<NoteCategoryOut> categories(2);
+        categories[0].id = QStringLiteral("c1");
+        categories[0].key = categories[0].name = QStringLiteral("work");
+        categories[1].id = QStringLiteral("c2");
+        categories[1].key = QStringLiteral("a-category-with-a-very-long-name-indeed");
+        categories[1].name = QStringLiteral("A category with a very long name indeed");
+        const QImage organized = renderNotes(filed, defaults, std::nullopt, categories);
+        ASSERT_TRUE(organized.save(dir.filePath(QStringLiteral("notes-organized-%1.png").arg(appearance.name()))));
         NoteHistorySheet::Backend history;
         history.revisions = [](QString) -> QCoro::Task<std::vector<RevisionOut>> {
             RevisionOut a;

@@ -26,6 +26,8 @@ struct NotesFakeService {
     int delayMs = 0;   // list answers arrive after this long
     int created = 0;
     double clock = 1000000;
+    // Told of every archive, restore and patch, after it was applied.
+    std::function<void(const QString &id)> onChange;
 
     static NoteOut note(const QString &id, const QString &title, double updated, bool pinned = false,
                         std::vector<QString> tags = {}, bool locked = false)
@@ -133,14 +135,25 @@ struct NotesFakeService {
                 n.pinned = fields["pinned"].get<bool>();
             if (fields.contains("locked"))
                 n.locked = fields["locked"].get<bool>();
+            if (fields.contains("tags")) {
+                n.tags.clear();
+                for (const auto &t : fields["tags"])
+                    n.tags.push_back(QString::fromStdString(t.get<std::string>()));
+            }
+            if (onChange)
+                onChange(id);
             co_return std::optional<NoteOut>(NoteOut(n));
         };
         b.archiveNote = [this](QString id, bool archived) -> QCoro::Task<> {
             notes[id].archived = archived;
+            if (onChange)
+                onChange(id);
             co_return;
         };
         b.restoreNote = [this](QString id) -> QCoro::Task<> {
             notes[id].deleted = false;
+            if (onChange)
+                onChange(id);
             co_return;
         };
         b.deleteNote = [this](QString id, bool permanent) -> QCoro::Task<> {

@@ -1,4 +1,4 @@
-#include "NotesFakeService.h"
+#include "NotesPageBed.h"
 
 #include "Ostrel/Notes/NoteChecklists.h"
 #include "Ostrel/Notes/NotesPageModel.h"
@@ -19,69 +19,6 @@
 
 namespace ostrel::test {
 namespace {
-
-// The page over the real document saves and read cache in a temp folder; the service in memory.
-struct PageBed {
-    TempFolder folder;
-    NotesFakeService service;
-    ReadCache cache{folder.file(QStringLiteral("support/read-cache"))};
-    UserDefaults defaults{folder.file(QStringLiteral("defaults.json"))};
-    std::map<QString, QString> secrets;   // the keychain
-    std::unique_ptr<SaveHub> saves;
-    std::set<QString> unlocked;
-    std::vector<QString> renewed;
-    std::optional<QString> accountScope = QStringLiteral("account-a:0");
-    std::unique_ptr<NotesPageModel> model;
-
-    PageBed()
-    {
-        SaveHub::Environment env;
-        env.directory = folder.file(QStringLiteral("support"));
-        env.readCache = [this] { return &cache; };
-        env.retryDelay = [](int) { return std::chrono::milliseconds(50); };
-        env.secrets.save = [this](const QString &value, const QString &account) {
-            secrets[account] = value;
-            return true;
-        };
-        env.secrets.read = [this](const QString &account) -> std::optional<QString> {
-            const auto it = secrets.find(account);
-            return it == secrets.end() ? std::nullopt : std::optional<QString>(it->second);
-        };
-        env.secrets.remove = [this](const QString &account) { secrets.erase(account); };
-        saves = std::make_unique<SaveHub>(std::move(env));
-    }
-    NotesPageModel &make()
-    {
-        NotesBackend b = service.backend();
-        b.saves = saves.get();
-        b.cache = &cache;
-        b.defaults = &defaults;
-        b.isUnlocked = [this](const QString &id) { return unlocked.count(id) > 0; };
-        b.renewUnlock = [this](const QString &id) { renewed.push_back(id); };
-        b.deletionScope = [this]() -> std::optional<QString> { return accountScope; };
-        b.sleep = [](double) -> QCoro::Task<> {
-            QTimer timer;
-            timer.setSingleShot(true);
-            timer.start(100);
-            co_await timer;
-        };
-        model = std::make_unique<NotesPageModel>(std::move(b));
-        return *model;
-    }
-    void cacheList(const QString &key, const std::vector<NoteOut> &notes)
-    {
-        QByteArray json = "[";
-        for (std::size_t i = 0; i < notes.size(); ++i) {
-            const NoteOut &n = notes[i];
-            json += (i ? "," : "") + QStringLiteral(R"({"id":"%1","title":"%2","pinned":%3,"locked":%5,"updated_at":"2026-01-0%4T10:00:00Z"})")
-                                         .arg(n.id, n.title, n.pinned ? "true" : "false")
-                                         .arg(int(i % 9) + 1)
-                                         .arg(n.locked ? "true" : "false")
-                                         .toUtf8();
-        }
-        cache.write(json + "]", ReadCache::Kind::notes, key);
-    }
-};
 
 TEST(NotesPage, ShowsTheCachedListAtOnceThenTheServiceAnswerAndKeepsItOffline)
 {

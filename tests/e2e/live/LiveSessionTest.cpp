@@ -1,3 +1,4 @@
+#include "Ostrel/Live/LiveCaptureTranscriber.h"
 #include "Ostrel/Live/LiveMeetingTranscriber.h"
 #include "Ostrel/Transcript/LiveTranscriptState.h"
 #include "OstrelKit/Base/Coro.h"
@@ -101,24 +102,37 @@ const QStringList kContentWords{QStringLiteral("please"), QStringLiteral("send")
                                 QStringLiteral("meeting"), QStringLiteral("friday"), QStringLiteral("afternoon")};
 const QString kSentence = QStringLiteral("Please send the report to the team before the meeting on Friday afternoon.");
 
-TEST_F(LiveSessionFixture, SpokenWordsReachTheLiveTranscriptOverTheRelay)
+// The path of a recording in the program: the capture's ring and speaker queue behind the
+// recording's interface, the transcript in a shared model.
+TEST_F(LiveSessionFixture, SpokenWordsFromACapturesRingReachTheLiveTranscriptOverTheRelay)
 {
-    auto live = transcriber();
+    auto transcript = std::make_shared<transcript::LiveTranscriptState>();
+    const auto factory = live::liveTranscriberFactory([this] { return environment(); });
+    const std::shared_ptr<capture::LiveTranscriber> live = factory(job(), transcript, [this] { ++stopRequests; });
     const app::Job started = runTask(live->start());
     ASSERT_TRUE(started.serverMeetingID.has_value());
     ASSERT_TRUE(started.liveCaptureID.has_value());
-    EXPECT_EQ(state.meetingID(), started.serverMeetingID);
-    EXPECT_EQ(state.status(), transcript::LiveTranscriptStatus::connecting);
+    EXPECT_EQ(transcript->meetingID(), started.serverMeetingID);
+    EXPECT_EQ(transcript->status(), transcript::LiveTranscriptStatus::connecting);
 
-    ring->appendMono(spoken(kSentence, 1.5), live::LiveMeetingTranscriber::uptime());
+    const double now = live::LiveMeetingTranscriber::uptime();
+    for (const auto &frame : test::FakeLiveRing::monoFrames(spoken(kSentence, 1.5), 0, now))
+        live->ring()->append(frame, now);
+    audio::SpeakerAttributionFile evidence;
+    evidence.segments.push_back({0.5, 2.5, "accessibility", "meet", "p-1", "Dana Whit", false});
+    ASSERT_TRUE(live->speakers()->enqueue(evidence));
     runTask(live->beginStreaming());
-    EXPECT_EQ(state.status(), transcript::LiveTranscriptStatus::live);
+    EXPECT_EQ(transcript->status(), transcript::LiveTranscriptStatus::live);
     EXPECT_TRUE(runTask(live->finish()));
 
-    EXPECT_EQ(state.status(), transcript::LiveTranscriptStatus::complete);
-    const QString text = transcriptText(state);
+    EXPECT_EQ(transcript->status(), transcript::LiveTranscriptStatus::complete);
+    const QString text = transcriptText(*transcript);
     EXPECT_GE(wordsHeard(text, kContentWords), 3) << text.toStdString();
-    EXPECT_TRUE(live->pendingGaps().empty());
+    // The evidence left the capture's queue and the service took it.
+    EXPECT_EQ(live->speakers()->segmentCount(), 0U);
+    const auto &client = static_cast<live::LiveCaptureTranscriber &>(*live).client();
+    EXPECT_FALSE(client->speakers().hasPending());
+    EXPECT_TRUE(client->pendingGaps().empty());
     EXPECT_TRUE(reports.empty()) << reports.front().toStdString();
     EXPECT_EQ(stopRequests, 0);
     EXPECT_EQ(saved.back().liveCaptureID, started.liveCaptureID);

@@ -136,6 +136,16 @@ TEST(NotesLife, Run)
         // Locked and not unlocked on this machine: the placeholder, not the editor.
         EXPECT_NE(page->detailStateWidget(), editor->parentWidget());
         EXPECT_FALSE(page->model().isReadable(id));
+        // The window's back and forward history holds the open note.
+        const QString other = lifeValue("OSTREL_NOTES_OTHER");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return list->rowIDs().contains(other); }, 20000));
+        const QRect otherRect = rows->visualItemRect(rows->item(int(list->rowIDs().indexOf(other))));
+        QTest::mouseClick(rows->viewport(), Qt::LeftButton, Qt::NoModifier, otherRect.center());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page->model().selection() == other; }, 20000));
+        window->shell()->state().goBack();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page->model().selection() == id; }, 20000));
+        window->shell()->state().goForward();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page->model().selection() == other; }, 20000));
     } else if (step == QLatin1String("edit")) {
         openNote(lifeValue("OSTREL_NOTES_ID"));
         typeInEditor(editor, lifeValue("OSTREL_NOTES_TYPE"));
@@ -310,7 +320,7 @@ TEST_F(NotesEndToEnd, WrittenOfflineAcrossRestartsEverythingReachesTheServiceAnd
               {{"title", "Diary"}, {"body_md", "# Diary\n\nsafe combination 4417-secret-words"}});
     const QJsonObject locked = http.call("PATCH", api(QStringLiteral("/api/notes/") + secretID), account.accessToken, {{"locked", true}});
     ASSERT_TRUE(locked.value(QStringLiteral("locked")).toBool());
-    life(QStringLiteral("browse"), {{QStringLiteral("OSTREL_NOTES_ID"), secretID}});
+    life(QStringLiteral("browse"), {{QStringLiteral("OSTREL_NOTES_ID"), secretID}, {QStringLiteral("OSTREL_NOTES_OTHER"), id}});
     int files = 0;
     for (const char *folder : {"data", "config", "cache", "state"}) {
         QDirIterator it(home.file(QString::fromLatin1(folder)), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);

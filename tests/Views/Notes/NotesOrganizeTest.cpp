@@ -1,0 +1,663 @@
+// Organising notes: the filter's tokens and controls, the commands on categories, notes dropped
+// on a category, new notes filed into the category shown, and the actions on a multi-selection.
+
+#include "NotesPageBed.h"
+
+#include "Ostrel/Notes/NotesListColumn.h"
+#include "Ostrel/Notes/NotesSelectionSummary.h"
+#include "Ostrel/Notes/NotesSidebar.h"
+#include "OstrelKit/Base/Coro.h"
+#include "OstrelKit/Strings/Strings.h"
+
+#include <QtTest/QTest>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QListWidget>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QToolButton>
+#include <gtest/gtest.h>
+
+namespace ostrel::test {
+namespace {
+
+struct CategoryBed : PageBed {
+    std::shared_ptr<FakeCategoryBackend> fake = std::make_shared<FakeCategoryBackend>();
+    std::unique_ptr<NoteCategoryStore> store;
+
+    NotesPageModel &makeWith(std::initializer_list<std::pair<QString, QString>> categories)
+    {
+        for (const auto &[id, name] : categories)
+            fake->add(id, name);
+        store = std::make_unique<NoteCategoryStore>(fake);
+        store->reloadFromCache();
+        categoryStore = store.get();
+        NotesPageModel &m = make();
+        runTask(m.loadNotes());
+        return m;
+    }
+    // Notes filed into a category carry it in the service's answers too.
+    void serviceTakesCategories()
+    {
+        fake->onCategorize = [this](const QString &note, const QString &category, const QString &key) {
+            service.notes[note].categoryIds.push_back(category);
+            service.notes[note].tags.push_back(key);
+        };
+    }
+    NoteCategoryOut category(const QString &id) const
+    {
+        for (const auto &c : store->categories())
+            if (c.id == id)
+                return c;
+        ADD_FAILURE() << "no category " << id.toStdString();
+        return {};
+    }
+};
+
+std::vector<QString> tokenTitles(const NotesPageModel &model)
+{
+    std::vector<QString> out;
+    for (const auto &t : model.filterTokens())
+        out.push_back(t.title);
+    return out;
+}
+
+std::vector<QString> commandIDs(const std::vector<NoteSelectionCommand> &commands)
+{
+    std::vector<QString> out;
+    for (const auto &c : commands)
+        out.push_back(c.separator ? QStringLiteral("|") : c.id + QLatin1Char(':') + c.title);
+    return out;
+}
+
+const NoteSelectionCommand &command(const std::vector<NoteSelectionCommand> &commands, const QString &id)
+{
+    for (const auto &c : commands)
+        if (c.id == id)
+            return c;
+    static const NoteSelectionCommand none;
+    ADD_FAILURE() << "no command " << id.toStdString();
+    return none;
+}
+
+TEST(NotesFilter, TokensInCodePointOrderWithTheDateLastAndEachRemovesOnlyItsPart)
+{
+    CategoryBed bed;
+    NotesPageModel &model = bed.makeWith({{"c1", "Beta"}});
+    EXPECT_FALSE(model.filterInForce());
+
+    // Matching any alone narrows nothing: no tone, no token.
+    model.setFilter({{}, NoteDateWindow::any, true});
+    EXPECT_FALSE(model.filterInForce());
+    EXPECT_TRUE(model.filterTokens().empty());
+
+    model.clearFilter();
+    for (const char *tag : {"beta", "Alpha", "alpha", "gone"})
+        model.toggleFilterTag(QString::fromLatin1(tag));
+    NoteFilter f = model.filter();
+    f.date = NoteDateWindow::week;
+    model.setFilter(f);
+    EXPECT_TRUE(model.filterInForce());
+    // "beta" is the key of the category Beta; unknown keys show themselves.
+    EXPECT_EQ(tokenTitles(model), (std::vector<QString>{"Alpha", "alpha", "Beta", "gone", "Past 7 days"}));
+    EXPECT_EQ(model.filterTokens().front().id, QStringLiteral("category:Alpha"));
+    EXPECT_EQ(model.filterTokens().back().id, QStringLiteral("updated"));
+
+    model.clearDateFilter();
+    EXPECT_EQ(model.filter().tags.size(), 4u);
+    EXPECT_EQ(model.filter().date, NoteDateWindow::any);
+    model.setFilter({{QStringLiteral("beta")}, NoteDateWindow::today, false});
+    model.removeFilterTag(QStringLiteral("beta"));
+    EXPECT_TRUE(model.filter().tags.empty());
+    EXPECT_EQ(tokenTitles(model), std::vector<QString>{"Updated today"});
+    model.toggleFilterTag(QStringLiteral("x"));
+    model.toggleFilterTag(QStringLiteral("x"));
+    EXPECT_TRUE(model.filter().tags.empty());
+}
+
+TEST(NotesFilter, TheButtonAndTheAnyOrAllChoiceDependOnThePlace)
+{
+    struct Row {
+        NoteScope scope;
+        SmartScope smart;
+        bool button;
+        bool matchAny;
+    };
+    const std::vector<Row> rows{
+        {{NoteScope::Kind::active, {}}, SmartScope::all, true, true},
+        {{NoteScope::Kind::active, {}}, SmartScope::pinned, true, false},
+        {{NoteScope::Kind::active, {}}, SmartScope::today, true, false},
+        {{NoteScope::Kind::untagged, {}}, SmartScope::all, true, false},
+        {{NoteScope::Kind::tag, QStringLiteral("c1")}, SmartScope::all, true, false},
+        {{NoteScope::Kind::archived, {}}, SmartScope::all, false, false},
+        {{NoteScope::Kind::deleted, {}}, SmartScope::all, false, false},
+    };
+    CategoryBed bed;
+    NotesPageModel &model = bed.makeWith({{"c1", "Work"}});
+    for (const Row &row : rows) {
+        model.showPlace(row.scope, row.smart);
+        EXPECT_EQ(model.filterButtonShown(), row.button) << int(row.scope.kind) << int(row.smart);
+        EXPECT_EQ(model.offersMatchAny(), row.matchAny) << int(row.scope.kind) << int(row.smart);
+    }
+    // Tokens of a filter set earlier still show where the button is absent.
+    model.showPlace({NoteScope::Kind::archived, {}});
+    model.toggleFilterTag(QStringLiteral("work"));
+    EXPECT_EQ(tokenTitles(model), std::vector<QString>{"Work"});
+}
+
+TEST(NotesCategories, OpenCreateRenameAndDeleteFromThePage)
+{
+    CategoryBed bed;
+    NotesPageModel &model = bed.makeWith({{"c1", "Work"}, {"c2", "Home"}});
+
+    // By key, by name or by id; the place always holds the id.
+    model.showPlace({NoteScope::Kind::active, {}}, SmartScope::today);
+    model.openScope({NoteScope::Kind::tag, QStringLiteral("work")});
+    EXPECT_EQ(model.scope(), (NoteScope{NoteScope::Kind::tag, QStringLiteral("c1")}));
+    EXPECT_EQ(model.smartScope(), SmartScope::all);
+    model.openScope({NoteScope::Kind::tag, QStringLiteral("Home")});
+    EXPECT_EQ(model.scope().tag, QStringLiteral("c2"));
+    // Opening the place shown starts it again: the filter is emptied.
+    model.toggleFilterTag(QStringLiteral("x"));
+    model.openScope({NoteScope::Kind::tag, QStringLiteral("c2")});
+    EXPECT_TRUE(model.filter().isEmpty());
+    // A reference that names no category is handed on as it is.
+    model.openScope({NoteScope::Kind::tag, QStringLiteral("nothing")});
+    EXPECT_EQ(model.scope(), (NoteScope{NoteScope::Kind::tag, QStringLiteral("nothing")}));
+
+    // A new category's place opens; a refused name leaves the place.
+    runTask(model.createCategory(QStringLiteral("Ideas")));
+    EXPECT_EQ(model.scope(), (NoteScope{NoteScope::Kind::tag, QStringLiteral("cat-ideas")}));
+    EXPECT_THROW(runTask(model.createCategory(QStringLiteral("  "))), NoteCategoryStore::CategoryError);
+    EXPECT_EQ(model.scope().tag, QStringLiteral("cat-ideas"));
+
+    // Renaming to a name another category has is refused and changes nothing.
+    EXPECT_THROW(model.renameCategory(bed.category("c1"), QStringLiteral("home")), NoteCategoryStore::CategoryError);
+    EXPECT_EQ(bed.category("c1").name, QStringLiteral("Work"));
+    model.renameCategory(bed.category("c1"), QStringLiteral("Office"));
+    EXPECT_EQ(bed.category("c1").name, QStringLiteral("Office"));
+
+    // Deleting another category keeps the place; deleting the one shown returns to all notes.
+    model.deleteCategory(bed.category("c2"));
+    EXPECT_EQ(model.scope().tag, QStringLiteral("cat-ideas"));
+    ASSERT_TRUE(model.undoDeletedCategory());
+    EXPECT_EQ(model.undoDeletedCategory()->id, QStringLiteral("c2"));
+    model.deleteCategory(bed.category("cat-ideas"));
+    EXPECT_EQ(model.scope().kind, NoteScope::Kind::active);
+    EXPECT_EQ(model.categories().size(), 1u);
+    ASSERT_TRUE(model.notice());
+    EXPECT_EQ(model.notice()->message, Strings::Categories::categoryDeletedAllNotesKept());
+
+    // Undo brings the last deleted category back with its name and key.
+    model.undoCategoryDeletion();
+    EXPECT_FALSE(model.undoDeletedCategory());
+    EXPECT_FALSE(model.notice());
+    ASSERT_EQ(model.categories().size(), 2u);
+    const NoteCategoryOut back = bed.category("cat-ideas");
+    EXPECT_FALSE(back.deleted);
+    EXPECT_EQ(back.name, QStringLiteral("Ideas"));
+    EXPECT_EQ(back.key, QStringLiteral("ideas"));
+}
+
+TEST(NotesCategories, DroppedNotesJoinAllOrNothingAndTwelveIsTheLimit)
+{
+    const auto categories = [](int count) {
+        std::vector<QString> ids;
+        for (int i = 0; i < count; ++i)
+            ids.push_back(QStringLiteral("other-%1").arg(i));
+        return ids;
+    };
+    CategoryBed bed;
+    NoteOut eleven = NotesFakeService::note("eleven", "Eleven", 10);
+    eleven.categoryIds = categories(11);
+    NoteOut twelve = NotesFakeService::note("twelve", "Twelve", 11);
+    twelve.categoryIds = categories(12);
+    NoteOut member = NotesFakeService::note("member", "Member", 12);
+    member.categoryIds = {QStringLiteral("c1")};
+    NoteOut locked = NotesFakeService::note("locked", "Locked", 13, false, {}, true);
+    for (const NoteOut &n : {eleven, twelve, member, locked, NotesFakeService::note("plain", "Plain", 14)})
+        bed.service.add(n);
+    NotesPageModel &model = bed.makeWith({{"c1", "Work"}});
+    const NoteCategoryOut work = bed.category("c1");
+    NoteCategoryOut gone = work;
+    gone.id = QStringLiteral("gone");
+
+    struct Row {
+        QStringList dropped;
+        bool taken;
+        std::vector<QString> filed;
+        bool limitNotice;
+    };
+    const std::vector<Row> rows{
+        {{"eleven"}, true, {"eleven"}, false},
+        {{"plain", "twelve"}, false, {}, true},             // nothing filed, not even the first
+        {{"member", "plain"}, true, {"plain"}, false},        // already in: skipped
+        {{"plain", "plain"}, true, {"plain"}, false},         // one id once
+        {{"member"}, true, {}, false},                        // taken, nothing to do
+        {{"plain", "locked"}, false, {}, false},              // a locked note refuses the drop
+        {{"plain", "not-loaded"}, false, {}, false},
+        {{}, false, {}, false},
+    };
+    for (const Row &row : rows) {
+        bed.fake->categorized.clear();
+        model.dismissNotice();
+        EXPECT_EQ(model.acceptDroppedNotes(row.dropped, work), row.taken) << row.dropped.join(',').toStdString();
+        std::vector<QString> filed;
+        for (const auto &[note, category] : bed.fake->categorized) {
+            EXPECT_EQ(category, QStringLiteral("c1"));
+            filed.push_back(note);
+        }
+        EXPECT_EQ(filed, row.filed) << row.dropped.join(',').toStdString();
+        EXPECT_EQ(model.notice().has_value(), row.limitNotice) << row.dropped.join(',').toStdString();
+        if (row.limitNotice) {
+            EXPECT_EQ(model.notice()->message, Strings::Categories::aNoteCanHaveUp());
+        }
+    }
+    // A category that left the store refuses.
+    bed.fake->categorized.clear();
+    EXPECT_FALSE(model.acceptDroppedNotes({"plain"}, gone));
+    EXPECT_TRUE(bed.fake->categorized.empty());
+}
+
+TEST(NotesCategories, ANewNoteMadeInACategoryPlaceJoinsIt)
+{
+    CategoryBed bed;
+    bed.serviceTakesCategories();
+    NotesPageModel &model = bed.makeWith({{"c1", "Work"}});
+    model.showPlace({NoteScope::Kind::tag, QStringLiteral("c1")});
+    runTask(model.createOrReuseNote(false));
+    ASSERT_TRUE(model.selection());
+    const QString id = *model.selection();
+    ASSERT_EQ(bed.fake->categorized.size(), 1u);
+    EXPECT_EQ(bed.fake->categorized[0], std::make_pair(id, QStringLiteral("c1")));
+    // The cached record is the blank note the service will hold, so it opens before any answer.
+    const auto cached = bed.cache.read<NoteOut>(ReadCache::Kind::note, id);
+    ASSERT_TRUE(cached);
+    EXPECT_EQ(cached->bodyMD.value_or(QStringLiteral("?")), QString());
+    EXPECT_FALSE(cached->updatedAtRaw.isEmpty());
+
+    // In all notes nothing is filed.
+    bed.fake->categorized.clear();
+    model.showPlace({NoteScope::Kind::active, {}});
+    runTask(model.createOrReuseNote(false));
+    EXPECT_TRUE(bed.fake->categorized.empty());
+}
+
+TEST(NotesCategories, TheOpenNotesCategoriesShowByNameAndStopAtTwelve)
+{
+    CategoryBed bed;
+    NoteOut note = NotesFakeService::note("n", "N", 10, false, {QStringLiteral("office"), QStringLiteral("Office"), QStringLiteral("gone")});
+    for (int i = 0; i < 12; ++i)
+        note.categoryIds.push_back(QStringLiteral("other-%1").arg(i));
+    bed.service.add(note);
+    bed.service.add(NotesFakeService::note("l", "L", 11, false, {}, true));
+    bed.fake->add(QStringLiteral("c1"), QStringLiteral("Work"), QStringLiteral("office"));
+    NotesPageModel &model = bed.makeWith({{"c2", "Home"}});
+    model.setSelection(QStringLiteral("n"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.currentNote().has_value(); }));
+    // Only an exact key reads as the category's name.
+    EXPECT_EQ(model.noteTagTitles(), (std::vector<QString>{"Work", "Office", "gone"}));
+
+    // Twelve already: the thirteenth is refused with the notice; removing is always allowed.
+    model.toggleCategory(bed.category("c2"), QStringLiteral("n"));
+    EXPECT_TRUE(bed.fake->categorized.empty());
+    ASSERT_TRUE(model.notice());
+    EXPECT_EQ(model.notice()->message, Strings::Categories::aNoteCanHaveUp());
+    model.removeCategory(QStringLiteral("Work"), QStringLiteral("n"));
+    ASSERT_EQ(bed.fake->removed.size(), 1u);
+    EXPECT_EQ(bed.fake->removed[0], std::make_pair(QStringLiteral("n"), QStringLiteral("c1")));
+    // A chip of a note that is not the open one, or a tag that names no category: nothing.
+    model.removeCategory(QStringLiteral("Work"), QStringLiteral("l"));
+    model.removeCategory(QStringLiteral("nothing"), QStringLiteral("n"));
+    EXPECT_EQ(bed.fake->removed.size(), 1u);
+
+    // Eleven: the twelfth is taken. A locked note takes none.
+    NoteOut eleven = *model.currentNote();
+    eleven.categoryIds.resize(11);
+    bed.service.notes["n"] = eleven;
+    model.setSelection(std::nullopt);
+    model.setSelection(QStringLiteral("n"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.currentNote() && model.currentNote()->categoryIds.size() == 11; }));
+    model.toggleCategory(bed.category("c2"), QStringLiteral("n"));
+    ASSERT_EQ(bed.fake->categorized.size(), 1u);
+    model.setCategory(bed.category("c2"), QStringLiteral("l"), true);
+    EXPECT_EQ(bed.fake->categorized.size(), 1u);
+}
+
+TEST(NotesSidebarCounts, CountTheActiveNotesWhateverThePlaceShows)
+{
+    PageBed bed;
+    NoteOut locked = NotesFakeService::note("locked", "Locked", 999999, true, {}, true);
+    NoteOut filed = NotesFakeService::note("filed", "Filed", 700000, false, {QStringLiteral("work")});
+    filed.categoryIds = {QStringLiteral("c1")};
+    NoteOut tagOnly = NotesFakeService::note("tag-only", "Tag only", 999998, false, {QStringLiteral("work")});
+    NoteOut archived = NotesFakeService::note("archived", "Archived", 999997);
+    archived.archived = true;
+    for (const NoteOut &n : {locked, filed, tagOnly, archived})
+        bed.service.add(n);
+    NotesPageModel &model = bed.make();
+    const Date now = Date::fromUnixSeconds(1000000);
+    EXPECT_EQ(model.sidebarCounts(now).all, 0);   // nothing read yet
+    runTask(model.loadNotes());
+    auto counts = model.sidebarCounts(now);
+    EXPECT_EQ(counts.all, 3);
+    EXPECT_EQ(counts.pinned, 1);          // the locked note counts where it belongs...
+    EXPECT_EQ(counts.today, 2);
+    EXPECT_EQ(counts.uncategorized, 1);   // ...but never as uncategorized; tags alone do not file a note
+
+    // The archive lists archived notes; the counts stay with the active ones of the cache.
+    bed.cacheList(QStringLiteral("all"), {locked, tagOnly});
+    model.showPlace({NoteScope::Kind::archived, {}});
+    runTask(model.loadNotes());
+    ASSERT_EQ(model.notes().size(), 1u);
+    counts = model.sidebarCounts(now);
+    EXPECT_EQ(counts.all, 2);
+    EXPECT_EQ(counts.pinned, 1);
+}
+
+TEST(NotesSelection, CommandsFollowThePlaceTheLockAndTheBusyFlag)
+{
+    CategoryBed bed;
+    bed.service.add(NotesFakeService::note("a", "A", 10, true));
+    bed.service.add(NotesFakeService::note("b", "B", 11));
+    NoteOut locked = NotesFakeService::note("l", "L", 12, false, {}, true);
+    bed.service.add(locked);
+    NotesPageModel &model = bed.makeWith({{"c1", "Work"}});
+
+    auto commands = model.selectionCommands({"a", "b"});
+    EXPECT_EQ(commandIDs(NotesPageModel::arrangeSelectionCommands(commands)),
+              (std::vector<QString>{"tags:Add tags…", "pin:Pin", "more:More actions", "|", "archive:Archive", "delete:Delete"}));
+    EXPECT_EQ(command(commands, "copy").title, QStringLiteral("Copy as Markdown"));
+    EXPECT_EQ(command(commands, "export").title, QStringLiteral("Export notes…"));
+    ASSERT_EQ(command(commands, "tags").children.size(), 1u);
+    EXPECT_EQ(command(commands, "tags").children[0].title, QStringLiteral("Work"));
+    commands = model.selectionCommands({"a"});
+    EXPECT_EQ(command(commands, "pin").title, QStringLiteral("Unpin"));
+    EXPECT_EQ(command(commands, "copy").title, QStringLiteral("Copy"));
+    EXPECT_EQ(command(commands, "export").title, QStringLiteral("Export note…"));
+
+    // A locked note that is not unlocked: nothing that reads bodies.
+    commands = model.selectionCommands({"a", "l"});
+    for (const char *id : {"tags", "copy", "export", "duplicate"})
+        EXPECT_FALSE(command(commands, id).enabled) << id;
+    for (const char *id : {"pin", "archive", "delete"})
+        EXPECT_TRUE(command(commands, id).enabled) << id;
+    bed.unlocked.insert(QStringLiteral("l"));
+    EXPECT_TRUE(command(model.selectionCommands({"a", "l"}), "copy").enabled);
+
+    // Archive and trash places.
+    NoteOut old = NotesFakeService::note("old", "Old", 9);
+    old.archived = true;
+    bed.service.add(old);
+    model.showPlace({NoteScope::Kind::archived, {}});
+    runTask(model.loadNotes());
+    EXPECT_EQ(commandIDs(NotesPageModel::arrangeSelectionCommands(model.selectionCommands({"old"}))),
+              (std::vector<QString>{"more:More actions", "|", "archive:Unarchive", "delete:Delete"}));
+    bed.service.notes["old"].archived = false;
+    bed.service.notes["old"].deleted = true;
+    model.showPlace({NoteScope::Kind::deleted, {}});
+    runTask(model.loadNotes());
+    EXPECT_EQ(commandIDs(NotesPageModel::arrangeSelectionCommands(model.selectionCommands({"old"}))),
+              (std::vector<QString>{"more:More actions", "|", "restore:Restore"}));
+    EXPECT_TRUE(model.selectionCommands({"not-listed"}).empty());
+}
+
+TEST(NotesSelection, CopyJoinsTheBodiesAndALockedNoteStopsItWithANotice)
+{
+    CategoryBed bed;
+    bed.service.add(NotesFakeService::note("a", "A", 10));
+    bed.service.add(NotesFakeService::note("b", "B", 11));
+    bed.service.add(NotesFakeService::note("c", "C", 12));
+    bed.service.add(NotesFakeService::note("l", "L", 13, false, {}, true));
+    NotesPageModel &model = bed.make();
+    runTask(model.loadNotes());
+    // The open note gives the editor's latest text, saved or not.
+    model.setSelection(QStringLiteral("b"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.currentNote().has_value(); }));
+    model.commitBody(QStringLiteral("# B\n\ntyped just now"), QStringLiteral("b"));
+
+    model.copySelectedNotes(model.selectedNotes({"a", "b", "c"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.selectionBusy(); }));
+    ASSERT_EQ(bed.copied.size(), 1u);
+    // Listed newest first: c, b, a.
+    EXPECT_EQ(bed.copied[0], QStringLiteral("# C\n\nbody of c\n\n---\n\n# B\n\ntyped just now\n\n---\n\n# A\n\nbody of a"));
+
+    model.exportSelectedNotes(model.selectedNotes({"a"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.selectionBusy(); }));
+    ASSERT_EQ(bed.savedFiles.size(), 1u);
+    EXPECT_EQ(bed.savedFiles[0], std::make_pair(QStringLiteral("# A\n\nbody of a"), QStringLiteral("Notes.md")));
+
+    model.copySelectedNotes(model.selectedNotes({"a", "l"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.selectionBusy(); }));
+    EXPECT_EQ(bed.copied.size(), 1u);
+    EXPECT_TRUE(model.selectionActionError());
+    ASSERT_TRUE(model.notice());
+    EXPECT_EQ(model.notice()->message, Strings::App::couldntFinishTheSelectionAction());
+}
+
+TEST(NotesSelection, RunsOneNoteAfterAnotherStopsAtAFailureAndAtASignOut)
+{
+    CategoryBed bed;
+    for (const char *id : {"a", "b", "c"})
+        bed.service.add(NotesFakeService::note(QString::fromLatin1(id), QString::fromLatin1(id).toUpper(), 10 + id[0]));
+    bed.service.add(NotesFakeService::note("l", "L", 5, false, {QStringLiteral("x")}, true));
+    NotesPageModel &model = bed.makeWith({{"c1", "Work"}});
+    bed.service.delayMs = 50;   // list reads suspend, so an action is seen running
+    const auto pick = [&](std::vector<QString> ids) {
+        std::vector<NoteOut> out;
+        for (const QString &id : ids)
+            out.push_back(bed.service.notes.at(id));
+        return out;
+    };
+
+    // Pin all; a second action while the first runs does nothing.
+    model.setListSelection({"a", "b", "c"});
+    model.setNotesPinned(pick({"a", "b", "c"}), true);
+    EXPECT_TRUE(model.selectionBusy());
+    model.archiveNotes(pick({"a"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.selectionBusy(); }));
+    for (const char *id : {"a", "b", "c"}) {
+        EXPECT_TRUE(bed.service.notes[QString::fromLatin1(id)].pinned) << id;
+        EXPECT_FALSE(bed.service.notes[QString::fromLatin1(id)].archived) << id;
+    }
+    EXPECT_EQ(model.listSelection().size(), 3);   // pinning keeps the selection
+    EXPECT_FALSE(model.selectionActionError());
+
+    // Duplicating stops at the locked note: the note before it is copied with its text and tags,
+    // the one after it is not, and nothing is reloaded.
+    const std::size_t before = bed.service.notes.size();
+    model.duplicateNotes(pick({"a", "l", "b"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.selectionBusy(); }));
+    EXPECT_EQ(bed.service.notes.size(), before + 1);
+    EXPECT_TRUE(model.selectionActionError());
+    ASSERT_TRUE(model.notice());
+    EXPECT_EQ(model.notice()->message, Strings::App::couldntFinishTheSelectionAction());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !bed.service.updates.empty(); }));
+    EXPECT_EQ(QString::fromStdString(bed.service.updates.back().second["body_md"].get<std::string>()),
+              QStringLiteral("# A\n\nbody of a"));
+    EXPECT_FALSE(bed.service.notes.at(bed.service.updates.back().first).pinned);
+
+    // A sign-out between two notes ends the action quietly: the rest untouched, nothing reported.
+    model.dismissNotice();
+    model.setListSelection({"b", "c"});
+    bed.service.onChange = [&bed](const QString &) { ++bed.generation; };
+    model.archiveNotes(pick({"b", "c"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.selectionBusy(); }));
+    EXPECT_TRUE(bed.service.notes["b"].archived);
+    EXPECT_FALSE(bed.service.notes["c"].archived);
+    EXPECT_EQ(model.listSelection().size(), 2);
+    EXPECT_FALSE(model.notice());
+    bed.service.onChange = nullptr;
+
+    // Archiving clears the selection and closes the open note that was archived.
+    model.setSelection(QStringLiteral("a"));
+    model.archiveNotes(pick({"a", "c"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.selectionBusy(); }));
+    EXPECT_TRUE(bed.service.notes["a"].archived);
+    EXPECT_TRUE(bed.service.notes["c"].archived);
+    EXPECT_TRUE(model.listSelection().isEmpty());
+    EXPECT_FALSE(model.selection());
+
+    // From the archive the same command unarchives.
+    model.showPlace({NoteScope::Kind::archived, {}});
+    model.archiveNotes(pick({"a"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.selectionBusy(); }));
+    EXPECT_FALSE(bed.service.notes["a"].archived);
+
+    // Categorizing files every note at once, even while another action runs.
+    model.setNotesPinned(pick({"a"}), false);
+    ASSERT_TRUE(model.selectionBusy());
+    model.categorizeNotes(pick({"a", "b"}), bed.category("c1"));
+    ASSERT_EQ(bed.fake->categorized.size(), 2u);
+    EXPECT_EQ(bed.fake->categorized[0].first, QStringLiteral("a"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.selectionBusy(); }));
+}
+
+TEST(NotesRows, TheRowActionFollowsThePlaceAndClosesTheNoteItActsOn)
+{
+    PageBed bed;
+    bed.service.add(NotesFakeService::note("a", "A", 10));
+    bed.service.add(NotesFakeService::note("b", "B", 11));
+    NotesPageModel &model = bed.make();
+    runTask(model.loadNotes());
+    model.setSelection(QStringLiteral("a"));
+    EXPECT_EQ(model.rowAction().title, QStringLiteral("Archive"));
+    model.runRowAction(bed.service.notes.at("b"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bed.service.notes.at("b").archived; }));
+    EXPECT_EQ(model.selection(), QStringLiteral("a"));   // another row: the open note stays
+    model.runRowAction(bed.service.notes.at("a"));
+    EXPECT_FALSE(model.selection());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bed.service.notes.at("a").archived; }));
+
+    model.showPlace({NoteScope::Kind::archived, {}});
+    runTask(model.loadNotes());
+    EXPECT_EQ(model.rowAction().title, QStringLiteral("Unarchive"));
+    model.runRowAction(bed.service.notes.at("a"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !bed.service.notes.at("a").archived; }));
+
+    bed.service.notes["b"].archived = false;
+    bed.service.notes["b"].deleted = true;
+    model.showPlace({NoteScope::Kind::deleted, {}});
+    runTask(model.loadNotes());
+    model.setSelection(QStringLiteral("b"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.body().has_value(); }));
+    EXPECT_EQ(model.rowAction().title, QStringLiteral("Restore"));
+    model.runRowAction(bed.service.notes.at("b"));
+    EXPECT_FALSE(model.selection());
+    EXPECT_TRUE(model.body());   // the text stays until the list is read again
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !bed.service.notes.at("b").deleted; }));
+}
+
+// The widgets hand a person's clicks and keys to the page: the filter's menu and tokens, rows
+// chosen with Ctrl, the summary's commands, and a category renamed in place with Return.
+TEST(NotesOrganizeWidgets, FilterSelectionAndRenameThroughTheWidgets)
+{
+    CategoryBed bed;
+    bed.service.add(NotesFakeService::note("a", "A", 10, false, {QStringLiteral("work")}));
+    bed.service.add(NotesFakeService::note("b", "B", 11, false, {QStringLiteral("home")}));
+    bed.service.add(NotesFakeService::note("c", "C", 12, false, {QStringLiteral("work")}));
+    NotesPageModel &model = bed.makeWith({{"c1", "Work"}, {"c2", "Home"}});
+    QWidget page;
+    auto *row = new QHBoxLayout(&page);
+    auto *sidebar = new NotesSidebar(model, [&bed] { return bed.store->categories(); }, &page);
+    auto *list = new NotesListColumn(model, &page);
+    auto *summary = new NotesSelectionSummary(model, &page);
+    row->addWidget(sidebar);
+    row->addWidget(list);
+    row->addWidget(summary);
+    page.resize(1000, 600);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+
+    // The filter menu lists the categories with their counts; choosing one narrows the list.
+    QMenu menu;
+    list->fillFilterMenu(&menu);
+    auto *work = menu.findChild<QAction *>(QStringLiteral("category:work"));
+    ASSERT_TRUE(work);
+    EXPECT_EQ(work->text(), QStringLiteral("Work (2)"));
+    EXPECT_TRUE(menu.findChild<QAction *>(QStringLiteral("matchAny")));
+    work->trigger();
+    menu.findChild<QAction *>(QStringLiteral("date:month"))->trigger();
+    EXPECT_EQ(model.filter().tags, std::vector<QString>{"work"});
+    EXPECT_EQ(model.filter().date, NoteDateWindow::month);
+    EXPECT_TRUE(list->filterButton()->isChecked());
+    // The sidebar taking the focus chooses no place (that would empty the filter).
+    QTest::qWait(20);
+    sidebar->list()->setFocus();
+    QTest::qWait(20);
+    EXPECT_EQ(model.filter().tags, std::vector<QString>{"work"});
+    auto *chip = list->filterTokens()->findChild<QToolButton *>(QStringLiteral("ostrel.notes.filterToken.category:work"));
+    ASSERT_TRUE(chip);
+    EXPECT_TRUE(chip->isVisible());
+    QTest::mouseClick(chip, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.filter().tags.empty(); }));
+    EXPECT_EQ(model.filter().date, NoteDateWindow::month);   // the date's own token stays
+    model.clearFilter();
+    EXPECT_FALSE(list->filterButton()->isChecked());
+
+    // Ctrl adds a row to the selection: the open note stays, the summary offers the commands.
+    QListWidget *rows = list->list();
+    ASSERT_EQ(rows->count(), 3);
+    const auto click = [&](int index, Qt::KeyboardModifiers modifiers) {
+        QTest::mouseClick(rows->viewport(), Qt::LeftButton, modifiers, rows->visualItemRect(rows->item(index)).center());
+    };
+    click(0, Qt::NoModifier);
+    ASSERT_EQ(model.selection(), QStringLiteral("c"));
+    click(2, Qt::ControlModifier);
+    EXPECT_EQ(model.listSelection(), (QStringList{"c", "a"}));
+    EXPECT_EQ(model.selection(), QStringLiteral("c"));
+    summary->render();
+    EXPECT_EQ(summary->findChild<QLabel *>(QStringLiteral("ostrel.notes.selectionCount"))->text(), QStringLiteral("2 notes selected"));
+    auto *pin = summary->findChild<QToolButton *>(QStringLiteral("ostrel.notes.selection.pin"));
+    ASSERT_TRUE(pin);
+    QTest::mouseClick(pin, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bed.service.notes["a"].pinned && bed.service.notes["c"].pinned; }));
+    EXPECT_FALSE(bed.service.notes["b"].pinned);
+    click(1, Qt::NoModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.listSelection().isEmpty(); }));
+
+    // A category row opens its place; Return there renames it in place.
+    QListWidget *places = sidebar->list();
+    QListWidgetItem *home = sidebar->categoryItem(QStringLiteral("c2"));
+    ASSERT_TRUE(home);
+    QTest::mouseClick(places->viewport(), Qt::LeftButton, {}, places->visualItemRect(home).center());
+    ASSERT_EQ(model.scope(), (NoteScope{NoteScope::Kind::tag, QStringLiteral("c2")}));
+    QTest::qWait(50);
+    places->setFocus();
+    QTest::keyClick(places, Qt::Key_Return);
+    auto *editor = places->viewport()->findChild<QLineEdit *>();
+    ASSERT_TRUE(editor);
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("Household"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bed.category("c2").name == QStringLiteral("Household"); }));
+
+    // A taken name is refused in the row, and the category keeps its name.
+    QTest::qWait(50);
+    sidebar->startRenaming(QStringLiteral("c2"));
+    editor = places->viewport()->findChild<QLineEdit *>();
+    ASSERT_TRUE(editor);
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("work"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sidebar->categoryError()->isVisible(); }));
+    EXPECT_EQ(bed.category("c2").name, QStringLiteral("Household"));
+
+    // Deleting asks first; the answer decides.
+    int asked = 0;
+    bool answer = false;
+    sidebar->setPrompts({{}, [&](QWidget *, const NoteCategoryOut &) {
+                             ++asked;
+                             return answer;
+                         }});
+    sidebar->confirmDeletion(bed.category("c2"));
+    EXPECT_EQ(bed.store->categories().size(), 2u);
+    answer = true;
+    sidebar->confirmDeletion(bed.category("c2"));
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(bed.store->categories().size(), 1u);
+    EXPECT_EQ(model.scope().kind, NoteScope::Kind::active);
+}
+
+} // namespace
+} // namespace ostrel::test

@@ -226,6 +226,46 @@ void MeetingsWindowState::setPane(MeetingDetailPane pane)
     settle();
 }
 
+MeetingsWindowState::MeetingsPlace MeetingsWindowState::meetingsPlace() const
+{
+    return {m_meeting, m_meetingCollection, m_showingArchived, m_selectedUpcomingID, m_calendarMeetingOrigin,
+            m_calendarTaskSourceID};
+}
+
+void MeetingsWindowState::setMeetingsPlace(const MeetingsPlace &place, bool inCurrentEntry)
+{
+    m_meeting = place.meeting;
+    m_meetingCollection = place.collection;
+    m_showingArchived = place.archived;
+    m_selectedUpcomingID = place.upcoming;
+    m_calendarMeetingOrigin = place.calendarMeetingOrigin;
+    m_calendarTaskSourceID = place.calendarTaskSourceID;
+    if (inCurrentEntry && !m_navigating)
+        m_replaceEntry = true;
+    settle();
+}
+
+void MeetingsWindowState::openTaskTagFromCalendar(const QString &tag, std::optional<QString> calendarTaskID)
+{
+    setTaskListDirect(TaskListSelection::tagged(tag));
+    m_tasksShowsCalendar = false;
+    m_tasksSelectedTaskID = std::move(calendarTaskID);
+    switchSection(AppSection::tasks);
+}
+
+void MeetingsWindowState::openNoteFromArchive(const QString &noteID, NoteScope scope)
+{
+    m_notesPlace = std::move(scope);
+    m_notesSelection = noteID;
+    switchSection(AppSection::notes);
+}
+
+void MeetingsWindowState::setNotesPlace(NoteScope scope)
+{
+    m_notesPlace = std::move(scope);
+    settle();
+}
+
 void MeetingsWindowState::toggleHelp()
 {
     if (signOutRunning())
@@ -737,9 +777,13 @@ void MeetingsWindowState::settle()
         if (m_taskList != m_watched.taskList) {
             m_watched.taskList = m_taskList;
             reacted = true;
+            // The calendar beside the tasks gives way to a task chosen there; any other list ends it.
+            m_calendarSidebarYieldingToTask = m_taskList && m_taskList->kind == TaskListSelection::Kind::calendar
+                && m_tasksSelectedTaskID.has_value() && !m_showHelp;
             if (m_calendarAppEnabled && m_taskList && m_taskList->kind == TaskListSelection::Kind::calendar) {
                 setTaskListDirect(TaskListSelection::today());
                 m_watched.taskList = m_taskList;
+                m_calendarSidebarYieldingToTask = false;
                 m_tasksShowsCalendar = false;
                 m_showHelp = false;
                 if (m_section != AppSection::calendar && !NavigationGuard::route([self = QPointer<MeetingsWindowState>(this)] {
@@ -751,11 +795,17 @@ void MeetingsWindowState::settle()
                     m_section = AppSection::calendar;
             }
         }
+        if (m_reactions && m_reactions())
+            reacted = true;
         if (!reacted)
             break;
     }
-    if (!m_navigating && !m_nav.stack().empty())
+    if (m_replaceEntry) {
+        m_replaceEntry = false;
+        replaceCurrentNavigation();
+    } else if (!m_navigating && !m_nav.stack().empty()) {
         m_nav.visit(currentNavSnapshot());
+    }
     if (m_reportedSection != m_section && !m_nav.stack().empty()) {
         m_reportedSection = m_section;
         if (m_env.sectionViewed)

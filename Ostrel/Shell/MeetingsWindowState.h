@@ -108,6 +108,33 @@ public:
     void setNotesSelection(std::optional<QString> id);
     void setMeetingSelection(std::optional<QString> id);
     void setPane(MeetingDetailPane pane);
+    MeetingDetailPane pane() const { return m_pane; }
+    // A history entry or the saved location is being put back.
+    bool navigating() const { return m_navigating; }
+    bool calendarSidebarYieldingToTask() const { return m_calendarSidebarYieldingToTask; }
+
+    // The place of the meetings section, written in one go by its operations.
+    struct MeetingsPlace {
+        std::optional<QString> meeting;
+        MeetingsCollection collection;
+        bool archived = false;
+        std::optional<QString> upcoming;
+        std::optional<QString> calendarMeetingOrigin;
+        std::optional<QString> calendarTaskSourceID;
+        friend bool operator==(const MeetingsPlace &, const MeetingsPlace &) = default;
+    };
+    MeetingsPlace meetingsPlace() const;
+    // The reactions of the window's parts to what changed, run in every settle before the
+    // history records the place; returns whether it changed anything.
+    void setReactions(std::function<bool()> reactions) { m_reactions = std::move(reactions); }
+    // `inCurrentEntry`: the change belongs to the history entry the user is on (an automatic
+    // selection), so it replaces that entry instead of adding one.
+    void setMeetingsPlace(const MeetingsPlace &place, bool inCurrentEntry = false);
+    // What the calendar and archive pages open in the tasks and notes sections.
+    void openTaskTagFromCalendar(const QString &tag, std::optional<QString> calendarTaskID);
+    void openNoteFromArchive(const QString &noteID, NoteScope scope);
+    const NoteScope &notesPlace() const { return m_notesPlace; }
+    void setNotesPlace(NoteScope scope);
 
     // Help.
     void toggleHelp();
@@ -182,6 +209,8 @@ private:
 
     NavHistory<NavSnapshot> m_nav;
     bool m_navigating = false;
+    bool m_replaceEntry = false;
+    std::function<bool()> m_reactions;
     bool m_didRestoreLocation = false;
 
     int m_authEpoch = 0;

@@ -4,8 +4,10 @@
 #include "Ostrel/Invites/InvitesSheet.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/ColorTokens.h"
+#include "Ostrel/Shell/MeetingsSection.h"
 #include "Ostrel/Shell/QuietStateView.h"
 #include "Ostrel/Shell/RailChrome.h"
+#include "Ostrel/Shell/SectionHost.h"
 #include "Ostrel/Shell/WindowFrameRestorer.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Strings/Strings.h"
@@ -28,7 +30,13 @@ MeetingsWindowView::MeetingsWindowView(Options options, QWidget *parent)
     auto environment = m_options.environment;
     if (!environment.showInvites)
         environment.showInvites = [&center] { center.post(QString::fromLatin1(kShowInvitesNotification)); };
+    if (!environment.selectMeeting)
+        environment.selectMeeting = [this](const QString &id) {
+            if (m_meetings)
+                m_meetings->showMeeting(id);
+        };
     m_state = new MeetingsWindowState(environment, this);
+    m_meetings = new MeetingsSection(*m_state, center, this);
 
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -151,6 +159,8 @@ QWidget *MeetingsWindowView::pageFor(AppSection section)
         page = quiet;
     }
     page->setObjectName(QStringLiteral("ostrel.section.") + AppSections::rawValue(section));
+    if (const auto identity = SectionHost::pageIdentity(section))
+        Environment::set(page, Environment::appColorIdentity, int(*identity));
     m_pages[section] = page;
     return page;
 }
@@ -180,6 +190,7 @@ void MeetingsWindowView::render()
     m_rail->setSelection(s.displayedAppSection());
     m_closeHelp->setEnabled(s.showHelp());
     m_focusSearch->setEnabled(!s.showHelp() && s.displayedAppSection() == AppSection::meetings && meetingsSearchField());
+    m_stack->setMinimumWidth(SectionHost::minimumContentWidth(s));
     QWidget *shown = s.showHelp() ? m_help : sectionWidget(s.displayedAppSection());
     if (shown && m_stack->currentWidget() != shown) {
         // Keyboard focus stays in the rail when it was there.
@@ -190,14 +201,24 @@ void MeetingsWindowView::render()
 void MeetingsWindowView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (m_shown)
+    if (m_shown) {
+        m_meetings->setOnScreen(true);
         return;
+    }
     m_shown = true;
     if (!m_restorer && window() != this && m_options.environment.defaults)
         m_restorer = new WindowFrameRestorer(*window(), *m_options.environment.defaults, this);
     m_rail->loadOrder();
     m_state->contentShown();
     m_state->restoreLastLocation();
+    m_meetings->setOnScreen(true);
+}
+
+void MeetingsWindowView::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    if (m_shown)
+        m_meetings->setOnScreen(false);
 }
 
 } // namespace ostrel

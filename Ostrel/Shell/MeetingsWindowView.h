@@ -25,6 +25,7 @@ class QStackedWidget;
 
 namespace ostrel {
 
+class MeetingsSection;
 class QuietStateView;
 class WindowFrameRestorer;
 
@@ -49,6 +50,8 @@ public:
     ~MeetingsWindowView() override;
 
     MeetingsWindowState &state() { return *m_state; }
+    // The meetings section's state and work; its services come with the meetings page.
+    MeetingsSection &meetings() { return *m_meetings; }
     AppRail &rail() { return *m_rail; }
     QScrollArea *railScroll() const { return m_railScroll; }
     // The widget shown for a section, page or quiet state.
@@ -64,6 +67,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void render();
@@ -71,6 +75,7 @@ private:
 
     Options m_options;
     MeetingsWindowState *m_state = nullptr;
+    MeetingsSection *m_meetings = nullptr;
     AppRail *m_rail = nullptr;
     QScrollArea *m_railScroll = nullptr;
     QStackedWidget *m_stack = nullptr;

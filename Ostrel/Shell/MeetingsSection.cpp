@@ -1,0 +1,1026 @@
+#include "Ostrel/Shell/MeetingsSection.h"
+
+#include "OstrelKit/Strings/Strings.h"
+#include "OstrelKit/Support/FriendlyError.h"
+
+#include <QtCore/QPointer>
+
+#include <algorithm>
+#include <utility>
+
+namespace ostrel {
+
+namespace {
+
+QString meetingsCollectionKey(const MeetingsCollection &collection, bool archived)
+{
+    return archived ? QStringLiteral("archived") : collection.key();
+}
+
+std::optional<QString> seriesOf(const MeetingsCollection &collection)
+{
+    if (collection.kind == MeetingsCollection::Kind::series)
+        return collection.id;
+    return std::nullopt;
+}
+
+std::optional<QString> rememberedIn(const std::map<QString, QString> &map, const QString &key)
+{
+    const auto it = map.find(key);
+    return it == map.end() ? std::nullopt : std::optional<QString>(it->second);
+}
+
+// The error's own text, not the friendly catalogue's.
+QString meetingsErrorText(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        return FriendlyError::localizedDescription(e);
+    } catch (...) {
+        return FriendlyError::message(error);
+    }
+}
+
+void rememberIn(std::map<QString, QString> &map, const QString &key, const std::optional<QString> &value)
+{
+    if (value)
+        map[key] = *value;
+    else
+        map.erase(key);
+}
+
+} // namespace
+
+void MeetingsSection::Keyed::stop()
+{
+    if (cancel)
+        cancel();
+    cancel = {};
+    key.reset();
+}
+
+MeetingsSection::MeetingsSection(MeetingsWindowState &state, NotificationCenter &center, QObject *parent)
+    : QObject(parent), m_state(state), m_stateAlive(&state), m_center(center)
+{
+    const auto place = m_state.meetingsPlace();
+    m_seenSelection = place.meeting;
+    m_seenCollection = place.collection;
+    m_seenArchived = place.archived;
+    m_seenSection = m_state.displayedAppSection();
+    m_seenEpoch = m_state.authEpoch();
+    m_state.setReactions([this] { return react(); });
+    connect(&m_state, &MeetingsWindowState::changed, this, &MeetingsSection::afterChange);
+}
+
+MeetingsSection::~MeetingsSection()
+{
+    if (m_stateAlive)
+        m_state.setReactions({});
+    stopWork();
+}
+
+void MeetingsSection::setServices(Services services)
+{
+    stopWork();
+    m_services = std::move(services);
+    evaluateWork();
+}
+
+void MeetingsSection::notify()
+{
+    Q_EMIT changed();
+}
+
+QString MeetingsSection::collectionKey() const
+{
+    const auto place = m_state.meetingsPlace();
+    return meetingsCollectionKey(place.collection, place.archived);
+}
+
+std::optional<QString> MeetingsSection::accountUserID() const
+{
+    return m_services.accountUserID ? m_services.accountUserID() : std::nullopt;
+}
+
+// --- what the list page writes -------------------------------------------------------------
+
+void MeetingsSection::setSearchText(const QString &text)
+{
+    m_searchText = text;
+    notify();
+}
+
+void MeetingsSection::setContent(std::optional<QString> meetingID, bool fresh)
+{
+    m_contentID = meetingID;
+    if (fresh)
+        m_freshContentMeetingID = std::move(meetingID);
+    notify();
+}
+
+void MeetingsSection::setMeetings(std::vector<MeetingOut> meetings)
+{
+    m_meetings = std::move(meetings);
+    notify();
+}
+
+void MeetingsSection::setRecoveryJobID(std::optional<QString> jobID)
+{
+    m_recoveryJobID = std::move(jobID);
+    notify();
+}
+
+void MeetingsSection::setMode(DetailMode mode)
+{
+    m_mode = mode;
+    notify();
+}
+
+void MeetingsSection::setQuestionScopeSeries(bool on)
+{
+    if (on == m_questionScopeSeries)
+        return;
+    m_questionScopeSeries = on;
+    // Outside a detour the choice belongs to the selected meeting.
+    const auto selection = m_state.meetingsPlace().meeting;
+    if (!m_questionOrigin && selection && m_services.setChatSeriesScope)
+        m_services.setChatSeriesScope(*selection, on);
+    notify();
+}
+
+void MeetingsSection::beginQuestionSourceDetour(QuestionSourceOrigin origin, const QString &destination)
+{
+    m_questionOrigin = std::move(origin);
+    m_questionDestination = destination;
+    notify();
+}
+
+void MeetingsSection::setMeetingControlsPresented(bool shown)
+{
+    m_meetingControlsPresented = shown;
+    notify();
+}
+
+void MeetingsSection::setHeaderMeetingControlsPresented(bool shown)
+{
+    m_headerMeetingControlsPresented = shown;
+    notify();
+}
+
+// --- opening meetings ------------------------------------------------------------------------
+
+void MeetingsSection::showMeeting(const QString &meetingID)
+{
+    auto place = m_state.meetingsPlace();
+    place.upcoming.reset();
+    place.meeting = meetingID;
+    m_mode = DetailMode::meeting;
+    const bool loaded = std::any_of(m_meetings.begin(), m_meetings.end(), [&](const MeetingOut &m) { return m.id == meetingID; });
+    if (!loaded) {
+        // A meeting from outside the list: the cached copy at once, the service's when it comes.
+        m_sourceMeeting = m_services.cachedSourceMeeting ? m_services.cachedSourceMeeting(meetingID) : std::nullopt;
+    }
+    m_state.setMeetingsPlace(place);
+    notify();
+    if (loaded || !m_services.fetchMeeting)
+        return;
+    const int epoch = m_state.authEpoch();
+    QPointer<MeetingsSection> self(this);
+    m_services.fetchMeeting(meetingID, [self, epoch, meetingID](std::optional<MeetingOut> meeting, std::exception_ptr error) {
+        if (!self || error || !meeting || self->m_state.authEpoch() != epoch)
+            return;
+        if (self->m_services.storeSourceMeeting)
+            self->m_services.storeSourceMeeting(*meeting);
+        if (self->m_state.meetingsPlace().meeting == meetingID) {
+            self->m_sourceMeeting = std::move(meeting);
+            self->notify();
+        }
+    });
+}
+
+void MeetingsSection::setMeetingCollection(const MeetingsCollection &collection, bool archived)
+{
+    auto place = m_state.meetingsPlace();
+    const bool isSeries = collection.kind == MeetingsCollection::Kind::series;
+    if (!archived && isSeries && collection == place.collection && !place.archived) {
+        // The shown series again: back to its overview.
+        place.meeting.reset();
+        place.upcoming.reset();
+        m_contentID.reset();
+        m_mode = DetailMode::meeting;
+        if (m_services.restoreSeriesCached)
+            m_services.restoreSeriesCached();
+        m_state.setMeetingsPlace(place);
+        notify();
+        return;
+    }
+    if (collection == place.collection && archived == place.archived)
+        return;
+    const QString leaving = meetingsCollectionKey(place.collection, place.archived);
+    rememberIn(m_rememberedMeetings, leaving, place.meeting);
+    rememberIn(m_rememberedUpcoming, leaving, place.upcoming);
+    place.archived = archived;
+    place.collection = collection;
+    m_recurringHistoryLoading = false;
+    const QString entering = meetingsCollectionKey(collection, archived);
+    // Series open on their overview.
+    const bool overview = !archived && (isSeries || collection.kind == MeetingsCollection::Kind::localSeries);
+    const std::optional<QString> restored = overview ? std::nullopt : rememberedIn(m_rememberedMeetings, entering);
+    if (!(m_contentID && restored && *m_contentID == *restored))
+        m_contentID.reset();
+    m_upcomingLimit = 20;
+    m_searchText.clear();
+    m_meetings.clear();
+    m_canLoadMore = false;
+    m_loadError.reset();
+    place.upcoming = overview ? std::nullopt : rememberedIn(m_rememberedUpcoming, entering);
+    place.meeting = restored;
+    m_mode = DetailMode::meeting;
+    m_state.setMeetingsPlace(place);
+    if (m_services.configureSeriesCalendars)
+        m_services.configureSeriesCalendars();
+    if (!archived && collection.kind == MeetingsCollection::Kind::upcoming && !m_state.meetingsPlace().upcoming) {
+        const QStringList visible = m_services.visibleUpcoming ? m_services.visibleUpcoming() : QStringList();
+        selectUpcoming(visible.isEmpty() ? std::nullopt : std::optional<QString>(visible.front()));
+    }
+    notify();
+}
+
+void MeetingsSection::selectUpcoming(std::optional<QString> eventID)
+{
+    if (eventID && m_services.selectUpcomingEvent)
+        m_services.selectUpcomingEvent(*eventID);
+    auto place = m_state.meetingsPlace();
+    place.meeting.reset();
+    m_contentID.reset();
+    place.upcoming = std::move(eventID);
+    m_recoveryJobID.reset();
+    m_mode = DetailMode::meeting;
+    m_state.setMeetingsPlace(place);
+    notify();
+}
+
+void MeetingsSection::openCapture()
+{
+    m_state.switchSection(AppSection::meetings);
+    auto place = m_state.meetingsPlace();
+    place.archived = false;
+    m_recoveryJobID.reset();
+    const CaptureSnapshot capture = m_services.capture ? m_services.capture() : CaptureSnapshot{};
+    if (capture.phase == CaptureSnapshot::Phase::done && capture.lastJobMeetingID) {
+        place.meeting = capture.lastJobMeetingID;
+        m_mode = DetailMode::meeting;
+    } else {
+        m_mode = DetailMode::recording;
+    }
+    m_state.setMeetingsPlace(place);
+    notify();
+}
+
+void MeetingsSection::revealMeeting(const QString &meetingID)
+{
+    MeetingsWindowState::QuickOpenTarget item;
+    item.kind = MeetingsWindowState::QuickOpenTarget::Kind::meeting;
+    item.id = meetingID;
+    m_state.openQuickOpenItem(item);
+    m_state.setPane(MeetingDetailPane::notes);
+    if (m_services.clearRevealMeetingID)
+        m_services.clearRevealMeetingID();
+}
+
+void MeetingsSection::clearQuestionSourceReturn()
+{
+    if (m_questionDestination && m_services.clearChatSourceReturn)
+        m_services.clearChatSourceReturn(*m_questionDestination);
+    m_questionOrigin.reset();
+    m_questionDestination.reset();
+    notify();
+}
+
+// --- the calendar and archive pages' links ----------------------------------------------------
+
+void MeetingsSection::openMeetingFromCalendar(const QString &meetingID)
+{
+    auto place = m_state.meetingsPlace();
+    place.archived = false;
+    place.collection = MeetingsCollection{};
+    place.upcoming.reset();
+    place.calendarMeetingOrigin.reset();
+    place.calendarTaskSourceID = meetingID;
+    m_state.setMeetingsPlace(place);
+    showMeeting(meetingID);
+    m_state.switchSection(AppSection::meetings);
+}
+
+void MeetingsSection::openScheduledMeetingFromCalendar(const QString &eventID)
+{
+    if (m_services.prepareUpcoming)
+        m_services.prepareUpcoming(accountUserID());
+    // Without an account, or for another server, the store declines and nothing moves.
+    if (!m_services.selectUpcomingEvent || !m_services.selectUpcomingEvent(eventID))
+        return;
+    setMeetingCollection(MeetingsCollection{MeetingsCollection::Kind::upcoming, {}}, false);
+    m_searchText.clear();
+    selectUpcoming(eventID);
+    auto place = m_state.meetingsPlace();
+    place.calendarMeetingOrigin = eventID;
+    place.calendarTaskSourceID.reset();
+    m_state.setMeetingsPlace(place);
+    m_state.switchSection(AppSection::meetings);
+}
+
+void MeetingsSection::openTaskTagFromCalendar(const QString &tag, std::optional<QString> calendarTaskID)
+{
+    m_state.openTaskTagFromCalendar(tag, std::move(calendarTaskID));
+}
+
+void MeetingsSection::openNoteFromCalendar(const QString &noteID)
+{
+    m_state.openNoteFromTasks(noteID);
+}
+
+void MeetingsSection::openMeetingFromArchive(const QString &meetingID)
+{
+    auto place = m_state.meetingsPlace();
+    place.archived = true;
+    place.collection = MeetingsCollection{};
+    place.upcoming.reset();
+    place.meeting = meetingID;
+    m_mode = DetailMode::meeting;
+    m_state.setMeetingsPlace(place);
+    m_state.switchSection(AppSection::meetings);
+    notify();
+}
+
+void MeetingsSection::openNoteFromArchive(const QString &noteID, NoteScope scope)
+{
+    m_state.openNoteFromArchive(noteID, std::move(scope));
+}
+
+// --- the window's reactions ------------------------------------------------------------------
+
+std::optional<QString> MeetingsSection::freshCompletedMeetingID() const
+{
+    const auto selection = m_state.meetingsPlace().meeting;
+    if (m_state.displayedAppSection() != AppSection::meetings || m_mode != DetailMode::meeting
+        || m_state.pane() != MeetingDetailPane::notes || !selection || m_freshContentMeetingID != selection
+        || m_contentID != selection)
+        return std::nullopt;
+    if (!m_services.meetingComplete || !m_services.meetingComplete(*selection))
+        return std::nullopt;
+    return selection;
+}
+
+void MeetingsSection::captureStartingChanged(bool isStarting)
+{
+    if (isStarting == m_isStarting)
+        return;
+    m_isStarting = isStarting;
+    if (isStarting)
+        return;
+    // A start that produced nothing leaves the recording view.
+    const CaptureSnapshot capture = m_services.capture ? m_services.capture() : CaptureSnapshot{};
+    if (!capture.busy && !capture.currentJobID && capture.phase == CaptureSnapshot::Phase::idle && !m_recoveryJobID)
+        setMode(DetailMode::meeting);
+}
+
+void MeetingsSection::sessionStatusChanged(const std::optional<QString> &status)
+{
+    if (!status)
+        m_meetingControlsPresented = false;
+    if (!status || (*status != QLatin1String("starting") && *status != QLatin1String("capture")))
+        m_headerMeetingControlsPresented = false;
+    notify();
+}
+
+void MeetingsSection::meetingDiscarded(const std::optional<QString> &meetingID)
+{
+    if (meetingID) {
+        m_meetings.erase(std::remove_if(m_meetings.begin(), m_meetings.end(),
+                                        [&](const MeetingOut &m) { return m.id == *meetingID; }),
+                         m_meetings.end());
+        auto place = m_state.meetingsPlace();
+        if (place.meeting == meetingID) {
+            place.meeting.reset();
+            m_contentID.reset();
+            m_state.setMeetingsPlace(place);
+        }
+    }
+    m_recoveryJobID.reset();
+    m_mode = DetailMode::meeting;
+    notify();
+    reloadMeetings();
+}
+
+void MeetingsSection::openImportedItem(const ImportedItem &item)
+{
+    const auto scope = m_services.sessionScope ? m_services.sessionScope() : std::nullopt;
+    if (!scope || item.scope != *scope || !item.currentAvailable)
+        return;
+    MeetingsWindowState::QuickOpenTarget target;
+    target.id = item.id;
+    if (item.kind == QLatin1String("note")) {
+        m_state.setNotesPlace(NoteScope{item.currentArchived ? NoteScope::Kind::archived : NoteScope::Kind::active, {}});
+        target.kind = MeetingsWindowState::QuickOpenTarget::Kind::note;
+    } else if (item.kind == QLatin1String("task") && item.currentListID) {
+        target.kind = MeetingsWindowState::QuickOpenTarget::Kind::task;
+        target.listID = *item.currentListID;
+    } else {
+        return;
+    }
+    m_state.openQuickOpenItem(target);
+}
+
+void MeetingsSection::openImportedDestination(const QString &scope, const MeetingsWindowState::ImportDestination &destination)
+{
+    const auto current = m_services.sessionScope ? m_services.sessionScope() : std::nullopt;
+    if (!current || scope != *current)
+        return;
+    if (m_services.activateWindow)
+        m_services.activateWindow();
+    m_state.openImportDestination(destination);
+}
+
+// --- watches of the window state ---------------------------------------------------------------
+
+// Nothing of one account's list stays for the next.
+void MeetingsSection::resetForAccount()
+{
+    m_mode = DetailMode::meeting;
+    m_contentID.reset();
+    m_freshContentMeetingID.reset();
+    m_sourceMeeting.reset();
+    m_recoveryJobID.reset();
+    m_rememberedMeetings.clear();
+    m_rememberedUpcoming.clear();
+    m_recurringHistoryLoading = false;
+    m_upcomingLimit = 20;
+    m_searchText.clear();
+    m_meetings.clear();
+    m_canLoadMore = false;
+    m_loadError.reset();
+    m_hasLoadedMeetings = false;
+    m_recoveryJobs.clear();
+    m_questionScopeSeries = false;
+    m_questionOrigin.reset();
+    m_questionDestination.reset();
+    m_keepRestoredPane = false;
+    m_dialogs.clear();
+}
+
+bool MeetingsSection::react()
+{
+    bool reacted = false;
+    if (m_state.authEpoch() != m_seenEpoch) {
+        m_seenEpoch = m_state.authEpoch();
+        resetForAccount();
+        reacted = true;
+    }
+    const auto place = m_state.meetingsPlace();
+    if (place.meeting != m_seenSelection) {
+        m_seenSelection = place.meeting;
+        reacted = true;
+        selectionChanged(place.meeting);
+    }
+    const auto now = m_state.meetingsPlace();
+    if (now.collection != m_seenCollection || now.archived != m_seenArchived) {
+        const bool collectionMoved = now.collection != m_seenCollection;
+        m_seenCollection = now.collection;
+        m_seenArchived = now.archived;
+        reacted = true;
+        if (m_working) {
+            if (collectionMoved) {
+                clearQuestionSourceReturn();
+                setQuestionScopeSeries(false);
+            }
+            m_reloadPending = true;
+        }
+    }
+    if (m_state.displayedAppSection() != m_seenSection) {
+        m_seenSection = m_state.displayedAppSection();
+        reacted = true;
+        // Coming back to the meetings section brings its list up to date.
+        if (m_seenSection == AppSection::meetings && m_working) {
+            if (m_services.restoreSeriesCached)
+                m_services.restoreSeriesCached();
+            m_sectionReloadPending = true;
+        }
+    }
+    return reacted;
+}
+
+// Reloads wait until the window has recorded the change, so what they select belongs to its entry.
+void MeetingsSection::afterChange()
+{
+    if (std::exchange(m_sectionReloadPending, false)) {
+        m_reloadPending = false;
+        QPointer<MeetingsSection> self(this);
+        reloadMeetings([self] {
+            if (self && self->m_services.refreshSeries)
+                self->m_services.refreshSeries([] {});
+        });
+    } else if (std::exchange(m_reloadPending, false)) {
+        reloadMeetings();
+    }
+    evaluateWork();
+}
+
+void MeetingsSection::selectionChanged(const std::optional<QString> &selection)
+{
+    if (selection) {
+        auto place = m_state.meetingsPlace();
+        if (place.upcoming) {
+            place.upcoming.reset();
+            m_state.setMeetingsPlace(place);
+        }
+        if (m_state.displayedAppSection() == AppSection::meetings && m_services.meetingViewed)
+            m_services.meetingViewed();
+    }
+    if (m_keepRestoredPane)
+        m_keepRestoredPane = false;
+    else if (!m_state.navigating() && m_state.pane() != MeetingDetailPane::notes)
+        m_state.setPane(MeetingDetailPane::notes);
+
+    if (!m_questionOrigin && selection) {
+        const auto archived = m_services.chatSeriesScope ? m_services.chatSeriesScope(*selection) : std::nullopt;
+        setQuestionScopeSeries(archived.value_or(false));
+    } else if (m_questionOrigin && selection != m_questionDestination) {
+        clearQuestionSourceReturn();
+    }
+}
+
+// --- the section's work while the window shows ----------------------------------------------------
+
+void MeetingsSection::setOnScreen(bool onScreen)
+{
+    m_onScreen = onScreen;
+    evaluateWork();
+}
+
+void MeetingsSection::restart(Keyed &task, const QString &key, const std::function<Cancel()> &start)
+{
+    if (task.key == key)
+        return;
+    task.stop();
+    task.key = key;
+    if (Cancel cancel = start())
+        task.cancel = std::move(cancel);
+}
+
+void MeetingsSection::evaluateWork()
+{
+    if (!m_onScreen || !signedIn()) {
+        stopWork();
+        return;
+    }
+    const bool starting = !m_working;
+    m_working = true;
+    QPointer<MeetingsSection> self(this);
+    const QString epoch = QString::number(m_state.authEpoch());
+    if (starting) {
+        const auto receive = [this](const char *name, NotificationCenter::Callback callback) {
+            m_receivers.emplace_back(m_center, QString::fromLatin1(name), std::move(callback));
+        };
+        receive(kOpsDrainedNotification, [self](const Notification &) {
+            if (!self)
+                return;
+            if (self->m_services.restoreSeriesCached)
+                self->m_services.restoreSeriesCached();
+            if (self->m_services.refreshSeries)
+                self->m_services.refreshSeries([] {});
+        });
+        receive(kCalendarsChangedNotification, [self](const Notification &) {
+            if (!self)
+                return;
+            if (self->m_services.dropSeriesChoices)
+                self->m_services.dropSeriesChoices();
+            if (self->m_services.restartUpcoming)
+                self->m_services.restartUpcoming();
+        });
+        receive(kArchiveChangedNotification, [self](const Notification &) {
+            if (self)
+                self->reloadMeetings();
+        });
+        receive(kDocumentConflictedNotification, [self](const Notification &n) {
+            if (!self)
+                return;
+            const auto shown = self->m_state.meetingsPlace().meeting;
+            if (n.userInfo.value(QStringLiteral("kind")).toString() == QLatin1String("meetingNotes") && shown
+                && n.userInfo.value(QStringLiteral("id")).toString() == *shown && self->m_services.reloadContent)
+                self->m_services.reloadContent(*shown);
+        });
+        restart(m_processingTask, QStringLiteral("appearance"), [this] {
+            return m_services.watchProcessing ? m_services.watchProcessing() : Cancel();
+        });
+    }
+    const auto selection = m_state.meetingsPlace().meeting;
+    restart(m_contentTask, selection ? QStringLiteral("m:") + *selection : QStringLiteral("none"), [this, selection] {
+        return m_services.loadContent ? m_services.loadContent(selection) : Cancel();
+    });
+    const QStringList series = m_services.upcomingSeriesIDs ? m_services.upcomingSeriesIDs() : QStringList();
+    restart(m_choicesTask, series.join(QLatin1Char(',')), [this, series] {
+        return m_services.loadSeriesChoices ? m_services.loadSeriesChoices(series) : Cancel();
+    });
+    const QString key = collectionKey();
+    restart(m_seriesTask, key, [this, key] { return m_services.focusSeries ? m_services.focusSeries(key) : Cancel(); });
+    restart(m_retitleTask, epoch, [this] { return m_services.checkRetitle ? m_services.checkRetitle() : Cancel(); });
+    restart(m_restoreTask, epoch, [this] {
+        m_state.restoreLastLocation();
+        if (m_services.prepareUpcoming)
+            m_services.prepareUpcoming(accountUserID());
+        reloadMeetings();
+        return Cancel();
+    });
+    const bool allows = m_services.allowsRefresh && m_services.allowsRefresh();
+    restart(m_upcomingTask, epoch + (allows ? QStringLiteral(":true") : QStringLiteral(":false")), [this, allows] {
+        return allows && m_services.reloadUpcomingPeriodically ? m_services.reloadUpcomingPeriodically() : Cancel();
+    });
+}
+
+void MeetingsSection::stopWork()
+{
+    m_working = false;
+    m_receivers.clear();
+    for (Keyed *task : {&m_contentTask, &m_choicesTask, &m_seriesTask, &m_retitleTask, &m_restoreTask, &m_upcomingTask,
+                        &m_processingTask})
+        task->stop();
+}
+
+// --- the list's reload ---------------------------------------------------------------------------
+
+bool MeetingsSection::currentFailure(const Stamp &stamp) const
+{
+    return stamp.generation == m_reloadGeneration && stamp.epoch == m_state.authEpoch() && stamp.listKey == collectionKey();
+}
+
+bool MeetingsSection::currentResult(const Stamp &stamp) const
+{
+    return currentFailure(stamp) && stamp.search == m_searchText;
+}
+
+void MeetingsSection::reloadMeetings(std::function<void()> done)
+{
+    const auto finish = [done] {
+        if (done)
+            done();
+    };
+    if (m_services.refreshLocalCaptureLinks)
+        m_services.refreshLocalCaptureLinks();
+    const auto place = m_state.meetingsPlace();
+    const bool signedInNow = signedIn();
+    const auto owner = signedInNow ? accountUserID() : std::nullopt;
+    if (m_services.setSeriesScope)
+        m_services.setSeriesScope(owner, seriesOf(place.collection));
+    if (!place.archived && place.collection.kind == MeetingsCollection::Kind::upcoming) {
+        ++m_reloadGeneration;
+        m_meetings.clear();
+        m_canLoadMore = false;
+        m_loadError.reset();
+        m_hasLoadedMeetings = true;
+        notify();
+        finish();
+        return;
+    }
+    const Stamp stamp{++m_reloadGeneration, m_state.authEpoch(), collectionKey(), m_searchText};
+    const CaptureSnapshot capture = m_services.capture ? m_services.capture() : CaptureSnapshot{};
+    const auto active = capture.busy ? capture.currentJobID : std::nullopt;
+    m_recoveryJobs = m_services.recoveryJobs ? m_services.recoveryJobs(active) : QStringList();
+    if (!signedInNow) {
+        notify();
+        finish();
+        return;
+    }
+    m_loadError.reset();
+    notify();
+    QPointer<MeetingsSection> self(this);
+    const auto proceed = [self, stamp, finish] {
+        if (!self)
+            return;
+        const auto p = self->m_state.meetingsPlace();
+        const auto &s = self->m_services;
+        if (s.showHistory)
+            s.showHistory(self->accountUserID(), p.archived ? std::nullopt : seriesOf(p.collection), std::nullopt);
+        if (!p.archived && self->m_searchText.isEmpty() && self->m_meetings.empty() && s.history) {
+            HistorySnapshot history = s.history();
+            if (!history.meetings.empty()) {
+                self->m_meetings = std::move(history.meetings);
+                self->m_canLoadMore = history.hasMore;
+            }
+        }
+        if (self->m_meetings.empty() && self->m_searchText.isEmpty() && p.collection.kind == MeetingsCollection::Kind::all
+            && s.cachedMeetings) {
+            if (auto cached = s.cachedMeetings(p.archived ? QStringLiteral("archived") : QStringLiteral("all"))) {
+                self->m_canLoadMore = !p.archived && cached->size() >= 100;
+                self->m_meetings = std::move(*cached);
+                self->selectFirstMeetingIfNeeded();
+            }
+        }
+        self->notify();
+        if (!self->m_searchText.isEmpty() || p.archived)
+            self->reloadFromService(stamp, finish);
+        else
+            self->reloadFromHistory(stamp, finish);
+    };
+    if (owner) {
+        proceed();
+        return;
+    }
+    if (!m_services.validAccessToken) {
+        proceed();
+        return;
+    }
+    m_services.validAccessToken([self, proceed, finish](std::exception_ptr error) {
+        if (!self)
+            return;
+        if (error) {
+            self->m_loadError = meetingsErrorText(error);
+            self->m_hasLoadedMeetings = true;
+            self->notify();
+            finish();
+            return;
+        }
+        proceed();
+    });
+}
+
+void MeetingsSection::reloadFromService(const Stamp &stamp, std::function<void()> done)
+{
+    const auto place = m_state.meetingsPlace();
+    if (!m_services.queryMeetings) {
+        m_hasLoadedMeetings = true;
+        notify();
+        done();
+        return;
+    }
+    MeetingsQuery query;
+    if (!m_searchText.isEmpty())
+        query.query = m_searchText;
+    query.archived = place.archived;
+    query.seriesID = place.archived ? std::nullopt : seriesOf(place.collection);
+    QPointer<MeetingsSection> self(this);
+    m_services.queryMeetings(query, [self, stamp, done](std::vector<MeetingOut> meetings, std::exception_ptr error) {
+        if (!self)
+            return;
+        if (error) {
+            self->reloadFailed(stamp, error);
+        } else if (self->currentResult(stamp)) {
+            self->m_meetings = std::move(meetings);
+            self->m_canLoadMore = false;
+            self->m_loadError.reset();
+            self->selectFirstMeetingIfNeeded();
+        }
+        self->m_hasLoadedMeetings = true;
+        self->notify();
+        done();
+    });
+}
+
+void MeetingsSection::reloadFromHistory(const Stamp &stamp, std::function<void()> done)
+{
+    if (!m_services.refreshHistory || !m_services.history) {
+        m_hasLoadedMeetings = true;
+        notify();
+        done();
+        return;
+    }
+    QPointer<MeetingsSection> self(this);
+    m_services.refreshHistory([self, stamp, done] {
+        if (!self)
+            return;
+        if (self->currentResult(stamp)) {
+            HistorySnapshot history = self->m_services.history();
+            if (history.error) {
+                self->reloadFailed(stamp, history.error);
+            } else {
+                self->m_meetings = std::move(history.meetings);
+                self->m_canLoadMore = history.hasMore;
+                self->m_loadError.reset();
+                self->selectFirstMeetingIfNeeded();
+            }
+        }
+        self->m_hasLoadedMeetings = true;
+        self->notify();
+        done();
+    });
+}
+
+void MeetingsSection::reloadFailed(const Stamp &stamp, const std::exception_ptr &error)
+{
+    if (!currentFailure(stamp))
+        return;
+    if (FriendlyError::isCancellation(error))
+        return;
+    // Offline with a list on screen: keep it, say nothing.
+    if (FriendlyError::isConnectivityFailure(error) && !m_meetings.empty()) {
+        selectFirstMeetingIfNeeded();
+        return;
+    }
+    m_loadError = meetingsErrorText(error);
+}
+
+void MeetingsSection::selectFirstMeetingIfNeeded()
+{
+    auto place = m_state.meetingsPlace();
+    if (place.meeting || place.upcoming || place.collection.kind != MeetingsCollection::Kind::all)
+        return;
+    if (m_meetings.empty())
+        return;
+    place.meeting = m_meetings.front().id;
+    // Part of the entry the user is on, not a new one.
+    m_state.setMeetingsPlace(place, true);
+}
+
+// --- selection actions ---------------------------------------------------------------------------
+
+bool MeetingsSection::inProgress(const MeetingOut &meeting)
+{
+    const QString status = meeting.status.rawValue();
+    return status == QLatin1String("uploading") || status == QLatin1String("queued") || status == QLatin1String("processing");
+}
+
+void MeetingsSection::linkToSeries(const std::vector<MeetingOut> &meetings, const QString &seriesID)
+{
+    changeMeetings(meetings, QStringLiteral("series"), seriesID);
+}
+
+void MeetingsSection::removeFromSeries(const std::vector<MeetingOut> &meetings)
+{
+    changeMeetings(meetings, QStringLiteral("series"), std::nullopt);
+}
+
+void MeetingsSection::toggleArchived(const std::vector<MeetingOut> &meetings)
+{
+    changeMeetings(meetings, QStringLiteral("archive"), std::nullopt);
+}
+
+void MeetingsSection::changeMeetings(const std::vector<MeetingOut> &meetings, const QString &action,
+                                     std::optional<QString> seriesID)
+{
+    if (m_selectionBusy || std::any_of(meetings.begin(), meetings.end(), &MeetingsSection::inProgress))
+        return;
+    m_selectionBusy = true;
+    notify();
+    changeNext(meetings, 0, action, std::move(seriesID), !m_state.meetingsPlace().archived, m_state.authEpoch());
+}
+
+void MeetingsSection::changeNext(std::vector<MeetingOut> meetings, std::size_t index, QString action,
+                                 std::optional<QString> seriesID, bool archived, int epoch)
+{
+    if (m_state.authEpoch() != epoch) {
+        m_selectionBusy = false;
+        notify();
+        return;
+    }
+    if (index < meetings.size()) {
+        const MeetingOut &meeting = meetings[index];
+        QVariantMap fields{{QStringLiteral("action"), action}};
+        if (action == QLatin1String("archive")) {
+            fields.insert(QStringLiteral("archived"), archived);
+        } else {
+            fields.insert(QStringLiteral("series_id"), seriesID ? QVariant(*seriesID) : QVariant::fromValue(nullptr));
+            fields.insert(QStringLiteral("base_version"), QVariant::fromValue<qlonglong>(meeting.seriesVersion));
+        }
+        if (!m_services.sendMeetingChange) {
+            m_selectionBusy = false;
+            notify();
+            return;
+        }
+        QPointer<MeetingsSection> self(this);
+        m_services.sendMeetingChange(meeting.id, fields, [self, meetings, index, action, seriesID, archived,
+                                                           epoch](std::exception_ptr error) {
+            if (!self)
+                return;
+            if (error) {
+                self->selectionActionFailed(epoch);
+                return;
+            }
+            self->changeNext(meetings, index + 1, action, seriesID, archived, epoch);
+        });
+        return;
+    }
+    if (m_services.clearMultiSelection)
+        m_services.clearMultiSelection();
+    const auto changed = [&](const QString &id) {
+        return std::any_of(meetings.begin(), meetings.end(), [&](const MeetingOut &m) { return m.id == id; });
+    };
+    auto place = m_state.meetingsPlace();
+    if (place.meeting && changed(*place.meeting)) {
+        place.meeting.reset();
+        m_contentID.reset();
+        m_state.setMeetingsPlace(place);
+    }
+    if (action == QLatin1String("archive"))
+        m_meetings.erase(std::remove_if(m_meetings.begin(), m_meetings.end(), [&](const MeetingOut &m) { return changed(m.id); }),
+                         m_meetings.end());
+    QPointer<MeetingsSection> self(this);
+    reloadMeetings([self] {
+        if (!self)
+            return;
+        const auto idle = [self] {
+            if (self) {
+                self->m_selectionBusy = false;
+                self->notify();
+            }
+        };
+        if (self->m_services.refreshSeries)
+            self->m_services.refreshSeries(idle);
+        else
+            idle();
+    });
+}
+
+void MeetingsSection::writeMeetingsMarkdown(const std::vector<MeetingOut> &meetings, bool toFile)
+{
+    if (m_selectionBusy)
+        return;
+    m_selectionBusy = true;
+    notify();
+    markdownNext(meetings, 0, {}, toFile, m_state.authEpoch());
+}
+
+void MeetingsSection::markdownNext(std::vector<MeetingOut> meetings, std::size_t index, QStringList parts, bool toFile,
+                                   int epoch)
+{
+    if (m_state.authEpoch() != epoch) {
+        m_selectionBusy = false;
+        notify();
+        return;
+    }
+    if (index == meetings.size() || !m_services.meetingMarkdown) {
+        if (index == meetings.size() && m_services.deliverMarkdown)
+            m_services.deliverMarkdown(parts.join(QStringLiteral("\n\n---\n\n")), toFile);
+        m_selectionBusy = false;
+        notify();
+        return;
+    }
+    QPointer<MeetingsSection> self(this);
+    m_services.meetingMarkdown(meetings[index], [self, meetings, index, parts, toFile, epoch](QString text,
+                                                                                             std::exception_ptr error) mutable {
+        if (!self)
+            return;
+        if (error) {
+            // Nothing of what was gathered goes out.
+            self->selectionActionFailed(epoch);
+            return;
+        }
+        parts << text;
+        self->markdownNext(std::move(meetings), index + 1, std::move(parts), toFile, epoch);
+    });
+}
+
+// A failure is the user's to see only while the account that started the action is signed in.
+void MeetingsSection::selectionActionFailed(int epoch)
+{
+    if (m_state.authEpoch() == epoch)
+        m_selectionActionError = true;
+    m_selectionBusy = false;
+    notify();
+}
+
+void MeetingsSection::closeSelectionErrorDialog()
+{
+    m_selectionActionError = false;
+    notify();
+}
+
+std::vector<MeetingsSection::LocalEvent> MeetingsSection::readLocalSeries(Date from, Date to) const
+{
+    const auto collection = m_state.meetingsPlace().collection;
+    if (collection.kind != MeetingsCollection::Kind::localSeries || !m_services.seriesEvents)
+        return {};
+    return m_services.seriesEvents(from, to, collection.id);
+}
+
+// --- series dialogs ------------------------------------------------------------------------------
+
+QString MeetingsSection::seriesDialogTitle(SeriesDialog dialog)
+{
+    switch (dialog) {
+    case SeriesDialog::sourceChanged: return Strings::App::thisSourceChangedAskAgain();
+    case SeriesDialog::taskError: return QStringLiteral("Couldn't update this action item. Try again.");
+    case SeriesDialog::linkError:
+        return QStringLiteral("Couldn't change the series. Check your connection and reload before trying again.");
+    }
+    return {};
+}
+
+bool MeetingsSection::seriesDialogShown(SeriesDialog dialog) const
+{
+    const auto it = m_dialogs.find(dialog);
+    return it != m_dialogs.end() && it->second;
+}
+
+void MeetingsSection::showSeriesDialog(SeriesDialog dialog)
+{
+    m_dialogs[dialog] = true;
+    notify();
+}
+
+void MeetingsSection::closeSeriesDialog(SeriesDialog dialog)
+{
+    m_dialogs[dialog] = false;
+    notify();
+}
+
+} // namespace ostrel

@@ -1,0 +1,346 @@
+#pragma once
+
+// The meetings section's state beside the window's places: the loaded list and its reloads, the
+// detail mode, the selection remembered per collection, the question detour, the selection
+// actions and the work that keeps the section current while the window shows. The list page,
+// the stores, the cache and the service are reached through Services, each of which may be
+// left empty, so the section runs before and without its page. QtCore only, main thread only.
+
+#include "Ostrel/Shell/MeetingsWindowState.h"
+#include "OstrelKit/Base/Date.h"
+#include "OstrelKit/Base/NotificationCenter.h"
+#include "OstrelKit/Models/MeetingOut.h"
+
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+#include <QtCore/QStringList>
+#include <QtCore/QVariantMap>
+
+#include <exception>
+#include <functional>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace ostrel {
+
+class MeetingsSection : public QObject {
+    Q_OBJECT
+public:
+    enum class DetailMode { meeting, recording };
+
+    // Stops a piece of work the section started.
+    using Cancel = std::function<void()>;
+    // A failure is an exception; none means success.
+    using Done = std::function<void(std::exception_ptr error)>;
+
+    struct HistorySnapshot {
+        std::vector<MeetingOut> meetings;
+        bool hasMore = false;
+        std::exception_ptr error;
+    };
+    struct CaptureSnapshot {
+        enum class Phase { idle, active, done };
+        Phase phase = Phase::idle;
+        bool isStarting = false;
+        bool busy = false;
+        std::optional<QString> currentJobID;
+        // The service's meeting of the last capture job.
+        std::optional<QString> lastJobMeetingID;
+    };
+    struct MeetingsQuery {
+        std::optional<QString> query;
+        bool archived = false;
+        std::optional<QString> seriesID;
+        friend bool operator==(const MeetingsQuery &, const MeetingsQuery &) = default;
+    };
+    // A request of the import page to show an imported item.
+    struct ImportedItem {
+        QString scope;
+        QString id;
+        QString kind;
+        std::optional<QString> currentTitle;
+        bool currentAvailable = false;
+        bool currentArchived = false;
+        std::optional<std::int64_t> currentListID;
+    };
+    // A local calendar event of a series, as the series calendars read it.
+    struct LocalEvent {
+        QString id;
+        Date start;
+        Date end;
+    };
+
+    struct Services {
+        // The account.
+        std::function<bool()> signedIn;
+        std::function<std::optional<QString>()> accountUserID;
+        std::function<void(Done)> validAccessToken;
+
+        // The read cache: a meeting opened from outside the list, and the last full lists
+        // ("all", "archived").
+        std::function<std::optional<MeetingOut>(const QString &meetingID)> cachedSourceMeeting;
+        std::function<void(const MeetingOut &)> storeSourceMeeting;
+        std::function<std::optional<std::vector<MeetingOut>>(const QString &listID)> cachedMeetings;
+
+        // The service.
+        std::function<void(const QString &meetingID, std::function<void(std::optional<MeetingOut>, std::exception_ptr)>)>
+            fetchMeeting;
+        std::function<void(const MeetingsQuery &, std::function<void(std::vector<MeetingOut>, std::exception_ptr)>)>
+            queryMeetings;
+
+        // The past-meetings store.
+        std::function<void(std::optional<QString> owner, std::optional<QString> series, std::optional<QString> occurrence)>
+            showHistory;
+        std::function<void(std::function<void()>)> refreshHistory;
+        std::function<HistorySnapshot()> history;
+
+        // The series store: its scope, its cached open action items, a refresh.
+        std::function<void(std::optional<QString> owner, std::optional<QString> series)> setSeriesScope;
+        std::function<void()> restoreSeriesCached;
+        std::function<void(std::function<void()>)> refreshSeries;
+
+        // The upcoming meetings.
+        std::function<void(std::optional<QString> owner)> prepareUpcoming;
+        std::function<bool(const QString &eventID)> selectUpcomingEvent;
+        // The ids of the events the upcoming list shows, in order.
+        std::function<QStringList()> visibleUpcoming;
+        std::function<QStringList()> upcomingSeriesIDs;
+        std::function<bool()> allowsRefresh;
+
+        // The list's helpers.
+        std::function<void()> refreshLocalCaptureLinks;
+        std::function<void()> configureSeriesCalendars;
+        std::function<QStringList(std::optional<QString> activeJobID)> recoveryJobs;
+        std::function<void()> clearMultiSelection;
+
+        // The list's work while the window shows; each returns how to stop it.
+        std::function<Cancel(std::optional<QString> meetingID)> loadContent;
+        std::function<Cancel(const QStringList &seriesIDs)> loadSeriesChoices;
+        std::function<Cancel(const QString &collectionKey)> focusSeries;
+        std::function<Cancel()> checkRetitle;
+        std::function<Cancel()> reloadUpcomingPeriodically;
+        std::function<Cancel()> watchProcessing;
+        std::function<void(const QString &meetingID)> reloadContent;
+        std::function<void()> dropSeriesChoices;
+        std::function<void()> restartUpcoming;
+
+        // The capture.
+        std::function<CaptureSnapshot()> capture;
+        // The meeting history: whether it holds the meeting as complete.
+        std::function<bool(const QString &meetingID)> meetingComplete;
+
+        // The meeting chat's per-meeting choices.
+        std::function<std::optional<bool>(const QString &meetingID)> chatSeriesScope;
+        std::function<void(const QString &meetingID, bool seriesScope)> setChatSeriesScope;
+        std::function<void(const QString &meetingID)> clearChatSourceReturn;
+
+        // One change of a meeting through the sync queue.
+        std::function<void(const QString &meetingID, const QVariantMap &fields, Done)> sendMeetingChange;
+        // The Markdown of one meeting (loaded content, cache, else the service) and its delivery.
+        std::function<void(const MeetingOut &, std::function<void(QString, std::exception_ptr)>)> meetingMarkdown;
+        std::function<void(const QString &markdown, bool toFile)> deliverMarkdown;
+        // The watched calendars' events of a local series.
+        std::function<std::vector<LocalEvent>(Date from, Date to, const QString &seriesKey)> seriesEvents;
+
+        std::function<void()> meetingViewed;
+        std::function<void()> clearRevealMeetingID;
+        // The signed-in account's sync scope; none while signed out.
+        std::function<std::optional<QString>()> sessionScope;
+        // Brings the main window in front, restored.
+        std::function<void()> activateWindow;
+    };
+
+    // Where a question's source detour started.
+    struct QuestionSourceOrigin {
+        std::optional<QString> meetingID;
+        QString seriesID;
+        QString title;
+    };
+
+    MeetingsSection(MeetingsWindowState &state, NotificationCenter &center, QObject *parent = nullptr);
+    ~MeetingsSection() override;
+
+    void setServices(Services services);
+    MeetingsWindowState &state() { return m_state; }
+
+    // State.
+    DetailMode mode() const { return m_mode; }
+    const std::optional<QString> &contentID() const { return m_contentID; }
+    const std::optional<MeetingOut> &sourceMeeting() const { return m_sourceMeeting; }
+    const std::optional<QString> &recoveryJobID() const { return m_recoveryJobID; }
+    const std::vector<MeetingOut> &meetings() const { return m_meetings; }
+    bool canLoadMore() const { return m_canLoadMore; }
+    const std::optional<QString> &loadError() const { return m_loadError; }
+    bool hasLoadedMeetings() const { return m_hasLoadedMeetings; }
+    const QStringList &recoveryJobs() const { return m_recoveryJobs; }
+    const QString &searchText() const { return m_searchText; }
+    int upcomingLimit() const { return m_upcomingLimit; }
+    bool selectionBusy() const { return m_selectionBusy; }
+    bool selectionActionError() const { return m_selectionActionError; }
+    bool questionScopeSeries() const { return m_questionScopeSeries; }
+    const std::optional<QuestionSourceOrigin> &questionSourceOrigin() const { return m_questionOrigin; }
+    const std::optional<QString> &questionSourceDestination() const { return m_questionDestination; }
+    bool meetingControlsPresented() const { return m_meetingControlsPresented; }
+    bool headerMeetingControlsPresented() const { return m_headerMeetingControlsPresented; }
+    // The collection's key: "archived" while the archive shows, else the collection's own.
+    QString collectionKey() const;
+
+    // What the list page writes.
+    void setSearchText(const QString &text);
+    void setContent(std::optional<QString> meetingID, bool fresh);
+    void setMeetings(std::vector<MeetingOut> meetings);
+    void setRecoveryJobID(std::optional<QString> jobID);
+    void setMode(DetailMode mode);
+    void setQuestionScopeSeries(bool on);
+    void beginQuestionSourceDetour(QuestionSourceOrigin origin, const QString &destination);
+    void setKeepRestoredPane(bool keep) { m_keepRestoredPane = keep; }
+    void setMeetingControlsPresented(bool shown);
+    void setHeaderMeetingControlsPresented(bool shown);
+
+    // Opening meetings.
+    void showMeeting(const QString &meetingID);
+    void setMeetingCollection(const MeetingsCollection &collection, bool archived);
+    void selectUpcoming(std::optional<QString> eventID);
+    void openCapture();
+    void revealMeeting(const QString &meetingID);
+    void clearQuestionSourceReturn();
+
+    // What the calendar and archive pages open.
+    void openMeetingFromCalendar(const QString &meetingID);
+    void openScheduledMeetingFromCalendar(const QString &eventID);
+    void openTaskTagFromCalendar(const QString &tag, std::optional<QString> calendarTaskID);
+    void openNoteFromCalendar(const QString &noteID);
+    void openMeetingFromArchive(const QString &meetingID);
+    void openNoteFromArchive(const QString &noteID, NoteScope scope);
+
+    // The window's reactions.
+    std::optional<QString> freshCompletedMeetingID() const;
+    void captureStartingChanged(bool isStarting);
+    // `status` is the kind of the meeting session status ("starting", "capture", ...); none
+    // when there is none.
+    void sessionStatusChanged(const std::optional<QString> &status);
+    void meetingDiscarded(const std::optional<QString> &meetingID);
+    void openImportedItem(const ImportedItem &item);
+    void openImportedDestination(const QString &scope, const MeetingsWindowState::ImportDestination &destination);
+
+    // The list: reload (`done` once it has finished, stale or not) and the first meeting.
+    void reloadMeetings(std::function<void()> done = {});
+    void selectFirstMeetingIfNeeded();
+
+    // Selection actions.
+    static bool inProgress(const MeetingOut &meeting);
+    void linkToSeries(const std::vector<MeetingOut> &meetings, const QString &seriesID);
+    void removeFromSeries(const std::vector<MeetingOut> &meetings);
+    void toggleArchived(const std::vector<MeetingOut> &meetings);
+    void changeMeetings(const std::vector<MeetingOut> &meetings, const QString &action, std::optional<QString> seriesID);
+    void writeMeetingsMarkdown(const std::vector<MeetingOut> &meetings, bool toFile);
+    void closeSelectionErrorDialog();
+    // The local reader of the series calendars.
+    std::vector<LocalEvent> readLocalSeries(Date from, Date to) const;
+
+    // The series dialogs.
+    enum class SeriesDialog { sourceChanged, taskError, linkError };
+    static QString seriesDialogTitle(SeriesDialog dialog);
+    bool seriesDialogShown(SeriesDialog dialog) const;
+    void showSeriesDialog(SeriesDialog dialog);
+    void closeSeriesDialog(SeriesDialog dialog);
+
+    // Whether the window shows its content; the section's work runs only then, and only while
+    // someone is signed in.
+    void setOnScreen(bool onScreen);
+    bool workRunning() const { return m_working; }
+    // The upcoming series or the foreground read gate changed.
+    void workKeysChanged() { evaluateWork(); }
+
+    static constexpr auto kMeetingDiscardedNotification = "ostrel.meetingDiscarded";
+    static constexpr auto kOpsDrainedNotification = "ostrel.opsDrained";
+    static constexpr auto kCalendarsChangedNotification = "ostrel.calendarsChanged";
+    static constexpr auto kArchiveChangedNotification = "ostrelArchiveChanged";
+    static constexpr auto kDocumentConflictedNotification = "ostrel.documentConflicted";
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    struct Keyed {
+        std::optional<QString> key;
+        Cancel cancel;
+        void stop();
+    };
+    struct Stamp {
+        int generation = 0;
+        int epoch = 0;
+        QString listKey;
+        QString search;
+    };
+
+    bool react();
+    void resetForAccount();
+    void afterChange();
+    void selectionChanged(const std::optional<QString> &selection);
+    void evaluateWork();
+    void stopWork();
+    void restart(Keyed &task, const QString &key, const std::function<Cancel()> &start);
+    bool signedIn() const { return m_services.signedIn && m_services.signedIn(); }
+    std::optional<QString> accountUserID() const;
+    bool currentResult(const Stamp &stamp) const;
+    bool currentFailure(const Stamp &stamp) const;
+    void reloadFromService(const Stamp &stamp, std::function<void()> done);
+    void reloadFromHistory(const Stamp &stamp, std::function<void()> done);
+    void reloadFailed(const Stamp &stamp, const std::exception_ptr &error);
+    void changeNext(std::vector<MeetingOut> meetings, std::size_t index, QString action, std::optional<QString> seriesID,
+                    bool archived, int epoch);
+    void selectionActionFailed(int epoch);
+    void markdownNext(std::vector<MeetingOut> meetings, std::size_t index, QStringList parts, bool toFile, int epoch);
+    void notify();
+
+    MeetingsWindowState &m_state;
+    // Gone when the window state goes first.
+    QPointer<MeetingsWindowState> m_stateAlive;
+    NotificationCenter &m_center;
+    Services m_services;
+
+    DetailMode m_mode = DetailMode::meeting;
+    std::optional<QString> m_contentID;
+    std::optional<QString> m_freshContentMeetingID;
+    std::optional<MeetingOut> m_sourceMeeting;
+    std::optional<QString> m_recoveryJobID;
+    std::map<QString, QString> m_rememberedMeetings;
+    std::map<QString, QString> m_rememberedUpcoming;
+    bool m_recurringHistoryLoading = false;
+    int m_upcomingLimit = 20;
+    QString m_searchText;
+    std::vector<MeetingOut> m_meetings;
+    bool m_canLoadMore = false;
+    std::optional<QString> m_loadError;
+    bool m_hasLoadedMeetings = false;
+    int m_reloadGeneration = 0;
+    QStringList m_recoveryJobs;
+    bool m_selectionBusy = false;
+    bool m_selectionActionError = false;
+    bool m_questionScopeSeries = false;
+    std::optional<QuestionSourceOrigin> m_questionOrigin;
+    std::optional<QString> m_questionDestination;
+    bool m_keepRestoredPane = false;
+    bool m_meetingControlsPresented = false;
+    bool m_headerMeetingControlsPresented = false;
+    bool m_isStarting = false;
+    std::map<SeriesDialog, bool> m_dialogs;
+
+    // What the reactions last saw of the window state.
+    std::optional<QString> m_seenSelection;
+    MeetingsCollection m_seenCollection;
+    bool m_seenArchived = false;
+    AppSection m_seenSection = AppSection::meetings;
+    int m_seenEpoch = 0;
+    bool m_reloadPending = false;
+    bool m_sectionReloadPending = false;
+
+    bool m_onScreen = false;
+    bool m_working = false;
+    Keyed m_contentTask, m_choicesTask, m_seriesTask, m_retitleTask, m_restoreTask, m_upcomingTask, m_processingTask;
+    std::vector<ScopedObserver> m_receivers;
+};
+
+} // namespace ostrel

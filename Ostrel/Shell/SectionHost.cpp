@@ -1,0 +1,68 @@
+#include "Ostrel/Shell/SectionHost.h"
+
+#include "Ostrel/Shell/MeetingsWindowState.h"
+
+namespace ostrel::SectionHost {
+
+QString selection(const MeetingsWindowState &state)
+{
+    return state.showHelp() ? QStringLiteral("help") : AppSections::rawValue(state.displayedAppSection());
+}
+
+int minimumContentWidth(const MeetingsWindowState &state)
+{
+    if (state.showHelp())
+        return 581;
+    const AppSection section = state.displayedAppSection();
+    if (section == AppSection::calendar)
+        return 600;
+    const bool visible = !state.sectionSidebarCollapsed(section);
+    switch (section) {
+    case AppSection::meetings: return visible ? 790 : 601;
+    case AppSection::notes: return visible ? 722 : 561;
+    default: {
+        const bool list = state.tasksListShown();
+        return (list ? 601 : 360) + (visible ? (list ? 189 : 221) : 0);
+    }
+    }
+}
+
+QString autosaveName(const MeetingsWindowState &state)
+{
+    return QStringLiteral("apps-") + AppSections::rawValue(state.displayedAppSection()) + QStringLiteral("-v1");
+}
+
+std::optional<AppColorIdentity> pageIdentity(AppSection section)
+{
+    switch (section) {
+    case AppSection::meetings: return AppColorIdentity::meetings;
+    case AppSection::tasks: return AppColorIdentity::tasks;
+    case AppSection::notes: return AppColorIdentity::notes;
+    case AppSection::calendar: return AppColorIdentity::calendar;
+    case AppSection::archive:
+    case AppSection::settings: return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::optional<AppColorIdentity> cornerIdentity(const MeetingsWindowState &state)
+{
+    return state.showHelp() ? std::nullopt : pageIdentity(state.displayedAppSection());
+}
+
+QString preferredSearchType(const MeetingsWindowState &state)
+{
+    if (state.showHelp())
+        return QStringLiteral("all");
+    switch (state.displayedAppSection()) {
+    case AppSection::meetings: return QStringLiteral("meeting");
+    case AppSection::tasks: return QStringLiteral("task");
+    case AppSection::notes: return QStringLiteral("note");
+    case AppSection::calendar: return QStringLiteral("calendar");
+    case AppSection::archive: return QStringLiteral("all");
+    case AppSection::settings: return QStringLiteral("setting");
+    }
+    return QStringLiteral("all");
+}
+
+} // namespace ostrel::SectionHost

@@ -1,0 +1,31 @@
+#pragma once
+
+// How the window's section host is set up from the window state: the page it shows, the width
+// the content needs, the name its split positions are saved under, the colour identity of the
+// rail corner and of each page, and the search scope the toolbar offers.
+
+#include "Ostrel/Design/Environment.h"
+#include "Ostrel/Shell/AppSection.h"
+
+#include <QtCore/QString>
+
+#include <optional>
+
+namespace ostrel {
+
+class MeetingsWindowState;
+
+namespace SectionHost {
+
+// "help" while help shows, else the displayed section's identifier.
+QString selection(const MeetingsWindowState &state);
+int minimumContentWidth(const MeetingsWindowState &state);
+// Per section; help leaves the name of the section underneath.
+QString autosaveName(const MeetingsWindowState &state);
+std::optional<AppColorIdentity> pageIdentity(AppSection section);
+std::optional<AppColorIdentity> cornerIdentity(const MeetingsWindowState &state);
+// The quick-open scope: "all", "meeting", "task", "note", "calendar" or "setting".
+QString preferredSearchType(const MeetingsWindowState &state);
+
+} // namespace SectionHost
+} // namespace ostrel

@@ -1,0 +1,894 @@
+#include "Ostrel/Shell/MeetingsSection.h"
+#include "Ostrel/Shell/SectionHost.h"
+#include "OstrelKit/Base/Cancellation.h"
+#include "OstrelKit/Base/UserDefaults.h"
+#include "OstrelKit/Server/ServerError.h"
+
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <stdexcept>
+
+namespace ostrel::test {
+
+namespace {
+using S = AppSection;
+using Collection = MeetingsCollection;
+using Mode = MeetingsSection::DetailMode;
+
+MeetingOut meeting(const QString &id, const QString &status = QStringLiteral("complete"))
+{
+    MeetingOut m;
+    m.id = id;
+    m.title = id;
+    m.status = MeetingStatus(status);
+    m.seriesVersion = 7;
+    return m;
+}
+
+std::vector<MeetingOut> meetings(std::initializer_list<const char *> ids)
+{
+    std::vector<MeetingOut> out;
+    for (const char *id : ids)
+        out.push_back(meeting(QString::fromLatin1(id)));
+    return out;
+}
+
+Collection series(const QString &id)
+{
+    return {Collection::Kind::series, id};
+}
+const Collection kAll{};
+const Collection kUpcoming{Collection::Kind::upcoming, {}};
+
+MeetingsWindowState::Environment signedInOnly()
+{
+    MeetingsWindowState::Environment env;
+    env.signedIn = [] { return true; };
+    return env;
+}
+
+std::exception_ptr failure(const char *text)
+{
+    return std::make_exception_ptr(std::runtime_error(text));
+}
+
+// The stores, cache and service behind the meetings section, answering when the test says so.
+struct Fakes {
+    bool signedIn = true;
+    std::optional<QString> account = QStringLiteral("U1");
+    std::map<QString, MeetingOut> sourceCache;
+    std::map<QString, std::vector<MeetingOut>> listCache;
+    std::vector<QString> cacheReads;
+    std::vector<QString> stored;
+    std::deque<std::pair<QString, std::function<void(std::optional<MeetingOut>, std::exception_ptr)>>> fetches;
+    std::deque<std::pair<MeetingsSection::MeetingsQuery, std::function<void(std::vector<MeetingOut>, std::exception_ptr)>>>
+        queries;
+    std::deque<std::function<void()>> historyRefreshes;
+    MeetingsSection::HistorySnapshot history;
+    std::vector<std::optional<QString>> historyShown;
+    QStringList visibleUpcoming;
+    QStringList acceptedUpcoming;
+    std::vector<QString> upcomingSelected;
+    MeetingsSection::CaptureSnapshot capture;
+    std::map<QString, bool> chatScopes;
+    std::vector<QString> sourceReturnsCleared;
+    std::deque<std::tuple<QString, QVariantMap, MeetingsSection::Done>> changes;
+    std::deque<std::pair<QString, std::function<void(QString, std::exception_ptr)>>> markdowns;
+    std::vector<std::pair<QString, bool>> delivered;
+    int meetingViewed = 0;
+    int seriesRefreshes = 0;
+    int multiSelectionCleared = 0;
+    bool allowsRefresh = true;
+    std::map<QString, int> starts;
+    std::map<QString, int> stops;
+    std::vector<QString> contentReloads;
+    int localReads = 0;
+    QStringList recoveries;
+
+    MeetingsSection::Cancel started(const QString &what)
+    {
+        ++starts[what];
+        return [this, what] { ++stops[what]; };
+    }
+
+    MeetingsSection::Services services()
+    {
+        MeetingsSection::Services s;
+        s.signedIn = [this] { return signedIn; };
+        s.accountUserID = [this] { return account; };
+        s.cachedSourceMeeting = [this](const QString &id) -> std::optional<MeetingOut> {
+            cacheReads.push_back(id);
+            const auto it = sourceCache.find(id);
+            return it == sourceCache.end() ? std::nullopt : std::optional<MeetingOut>(it->second);
+        };
+        s.storeSourceMeeting = [this](const MeetingOut &m) { stored.push_back(m.id); };
+        s.cachedMeetings = [this](const QString &id) -> std::optional<std::vector<MeetingOut>> {
+            const auto it = listCache.find(id);
+            return it == listCache.end() ? std::nullopt : std::optional<std::vector<MeetingOut>>(it->second);
+        };
+        s.fetchMeeting = [this](const QString &id, auto reply) { fetches.emplace_back(id, std::move(reply)); };
+        s.queryMeetings = [this](const MeetingsSection::MeetingsQuery &q, auto reply) { queries.emplace_back(q, std::move(reply)); };
+        s.showHistory = [this](auto, std::optional<QString> series, auto) { historyShown.push_back(series); };
+        s.refreshHistory = [this](std::function<void()> done) { historyRefreshes.push_back(std::move(done)); };
+        s.history = [this] { return history; };
+        s.refreshSeries = [this](std::function<void()> done) {
+            ++seriesRefreshes;
+            done();
+        };
+        s.selectUpcomingEvent = [this](const QString &id) {
+            upcomingSelected.push_back(id);
+            return acceptedUpcoming.contains(id);
+        };
+        s.visibleUpcoming = [this] { return visibleUpcoming; };
+        s.allowsRefresh = [this] { return allowsRefresh; };
+        s.clearMultiSelection = [this] { ++multiSelectionCleared; };
+        s.loadContent = [this](std::optional<QString>) { return started(QStringLiteral("content")); };
+        s.loadSeriesChoices = [this](const QStringList &) { return started(QStringLiteral("choices")); };
+        s.focusSeries = [this](const QString &) { return started(QStringLiteral("series")); };
+        s.checkRetitle = [this] { return started(QStringLiteral("retitle")); };
+        s.reloadUpcomingPeriodically = [this] { return started(QStringLiteral("upcoming")); };
+        s.watchProcessing = [this] { return started(QStringLiteral("processing")); };
+        s.reloadContent = [this](const QString &id) { contentReloads.push_back(id); };
+        s.capture = [this] { return capture; };
+        s.recoveryJobs = [this](std::optional<QString>) { return recoveries; };
+        s.meetingComplete = [](const QString &) { return true; };
+        s.chatSeriesScope = [this](const QString &id) -> std::optional<bool> {
+            const auto it = chatScopes.find(id);
+            return it == chatScopes.end() ? std::nullopt : std::optional<bool>(it->second);
+        };
+        s.setChatSeriesScope = [this](const QString &id, bool on) { chatScopes[id] = on; };
+        s.clearChatSourceReturn = [this](const QString &id) { sourceReturnsCleared.push_back(id); };
+        s.sendMeetingChange = [this](const QString &id, const QVariantMap &f, MeetingsSection::Done done) {
+            changes.emplace_back(id, f, std::move(done));
+        };
+        s.meetingMarkdown = [this](const MeetingOut &m, auto reply) { markdowns.emplace_back(m.id, std::move(reply)); };
+        s.deliverMarkdown = [this](const QString &text, bool toFile) { delivered.emplace_back(text, toFile); };
+        s.seriesEvents = [this](Date, Date, const QString &key) {
+            ++localReads;
+            return std::vector<MeetingsSection::LocalEvent>{{key + QStringLiteral("-e1"), Date(), Date()}};
+        };
+        s.meetingViewed = [this] { ++meetingViewed; };
+        s.sessionScope = [this]() -> std::optional<QString> {
+            return signedIn ? std::optional<QString>(QStringLiteral("scope-1")) : std::nullopt;
+        };
+        return s;
+    }
+
+    // Answers the oldest waiting history refresh with these pages.
+    void answerHistory(std::vector<MeetingOut> pages, bool hasMore = false, std::exception_ptr error = {})
+    {
+        history = {std::move(pages), hasMore, error};
+        auto done = std::move(historyRefreshes.front());
+        historyRefreshes.pop_front();
+        done();
+    }
+};
+
+// A signed-in window state with its meetings section, shown on screen.
+struct Section {
+    TempFolder folder;
+    UserDefaults defaults{folder.file(QStringLiteral("defaults.json"))};
+    NotificationCenter center;
+    Fakes fakes;
+    std::unique_ptr<MeetingsWindowState> state;
+    std::unique_ptr<MeetingsSection> section;
+
+    explicit Section(bool onScreen = true)
+    {
+        MeetingsWindowState::Environment env;
+        env.signedIn = [this] { return fakes.signedIn; };
+        env.defaults = &defaults;
+        env.selectMeeting = [this](const QString &id) { section->showMeeting(id); };
+        state = std::make_unique<MeetingsWindowState>(env);
+        state->contentShown();
+        section = std::make_unique<MeetingsSection>(*state, center);
+        section->setServices(fakes.services());
+        section->setOnScreen(onScreen);
+    }
+    MeetingsSection *operator->() { return section.get(); }
+    MeetingsWindowState::MeetingsPlace place() const { return state->meetingsPlace(); }
+    std::optional<QString> selection() const { return state->meetingsPlace().meeting; }
+    // Finishes the reload every shown window starts for its first account.
+    void settleFirstLoad(std::vector<MeetingOut> pages = {})
+    {
+        while (!fakes.historyRefreshes.empty())
+            fakes.answerHistory(pages);
+    }
+};
+} // namespace
+
+TEST(SectionHost, LayoutFollowsTheWindowState)
+{
+    struct Case {
+        const char *name;
+        std::function<void(MeetingsWindowState &)> setUp;
+        QString selection;
+        int minimumWidth;
+        QString autosave;
+        std::optional<AppColorIdentity> corner;
+        QString search;
+    };
+    const std::vector<Case> cases = {
+        {"meetings", [](auto &) {}, "meetings", 790, "apps-meetings-v1", AppColorIdentity::meetings, "meeting"},
+        {"meetings without sidebar", [](auto &s) { s.setSectionSidebarCollapsed(S::meetings, true); }, "meetings", 601,
+         "apps-meetings-v1", AppColorIdentity::meetings, "meeting"},
+        {"help over notes", [](auto &s) { s.switchSection(S::notes); s.toggleHelp(); }, "help", 581, "apps-notes-v1",
+         std::nullopt, "all"},
+        {"notes in focus mode", [](auto &s) { s.switchSection(S::notes); s.setNotesFocusMode(true); }, "notes", 561,
+         "apps-notes-v1", AppColorIdentity::notes, "note"},
+        {"calendar, sidebar hidden", [](auto &s) {
+             s.setCalendarAppEnabled(true);
+             s.switchSection(S::calendar);
+             s.setSectionSidebarCollapsed(S::calendar, true);
+         }, "calendar", 600, "apps-calendar-v1", AppColorIdentity::calendar, "calendar"},
+        {"tasks list", [](auto &s) { s.switchSection(S::tasks); }, "tasks", 790, "apps-tasks-v1", AppColorIdentity::tasks,
+         "task"},
+        {"tasks calendar", [](auto &s) {
+             s.switchSection(S::tasks);
+             s.setTaskListSelection(TaskListSelection::calendar());
+             s.setSectionSidebarCollapsed(S::tasks, false);
+         }, "tasks", 581, "apps-tasks-v1", AppColorIdentity::tasks, "task"},
+        {"archive", [](auto &s) { s.switchSection(S::archive); }, "archive", 581, "apps-archive-v1", std::nullopt, "all"},
+        {"settings without sidebar", [](auto &s) {
+             s.switchSection(S::settings);
+             s.setSectionSidebarCollapsed(S::settings, true);
+         }, "settings", 360, "apps-settings-v1", std::nullopt, "setting"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        MeetingsWindowState state(signedInOnly());
+        c.setUp(state);
+        EXPECT_EQ(SectionHost::selection(state), c.selection);
+        EXPECT_EQ(SectionHost::minimumContentWidth(state), c.minimumWidth);
+        EXPECT_EQ(SectionHost::autosaveName(state), c.autosave);
+        EXPECT_EQ(SectionHost::cornerIdentity(state), c.corner);
+        EXPECT_EQ(SectionHost::preferredSearchType(state), c.search);
+    }
+}
+
+TEST(SectionHost, TheTasksCalendarYieldsToAChosenTaskOnly)
+{
+    MeetingsWindowState state(signedInOnly());
+    state.switchSection(S::tasks);
+    state.setTasksSelectedTaskID(QStringLiteral("T1"));
+    state.setTaskListSelection(TaskListSelection::calendar());
+    EXPECT_TRUE(state.calendarSidebarYieldingToTask());
+    EXPECT_TRUE(state.sectionSidebarCollapsed(S::tasks));
+    state.setTasksSelectedTaskID(std::nullopt);   // cleared in the calendar view: the sidebar comes back
+    EXPECT_FALSE(state.calendarSidebarYieldingToTask());
+    state.setTasksSelectedTaskID(QStringLiteral("T2"));
+    EXPECT_TRUE(state.calendarSidebarYieldingToTask());
+    state.setTaskListSelection(TaskListSelection::list(4));   // any other list ends it
+    EXPECT_FALSE(state.calendarSidebarYieldingToTask());
+    state.setTasksSelectedTaskID(QStringLiteral("T3"));   // in the list view the flag is left alone
+    EXPECT_FALSE(state.calendarSidebarYieldingToTask());
+}
+
+TEST(MeetingsSection, OpeningAMeetingUsesTheListThenTheCacheThenTheService)
+{
+    Section s;
+    s.settleFirstLoad(meetings({"M1", "M2"}));
+    s.fakes.cacheReads.clear();
+
+    s->showMeeting(QStringLiteral("M2"));   // loaded: nothing read or fetched
+    EXPECT_EQ(s.selection(), QStringLiteral("M2"));
+    EXPECT_TRUE(s.fakes.cacheReads.empty());
+    EXPECT_TRUE(s.fakes.fetches.empty());
+
+    s.fakes.sourceCache[QStringLiteral("X")] = meeting(QStringLiteral("X"), QStringLiteral("processing"));
+    s->showMeeting(QStringLiteral("X"));
+    ASSERT_TRUE(s->sourceMeeting());
+    EXPECT_EQ(s->sourceMeeting()->status.rawValue(), QStringLiteral("processing"));   // the cached copy at once
+    ASSERT_EQ(s.fakes.fetches.size(), 1u);
+    s.fakes.fetches.front().second(meeting(QStringLiteral("X")), {});
+    EXPECT_EQ(s->sourceMeeting()->status.rawValue(), QStringLiteral("complete"));
+    EXPECT_EQ(s.fakes.stored, std::vector<QString>{QStringLiteral("X")});
+
+    // Another meeting selected meanwhile: the cache learns, the shown meeting stays.
+    s->showMeeting(QStringLiteral("Y"));
+    s->showMeeting(QStringLiteral("M1"));
+    s.fakes.fetches.back().second(meeting(QStringLiteral("Y")), {});
+    EXPECT_EQ(s.selection(), QStringLiteral("M1"));
+    EXPECT_FALSE(s->sourceMeeting());
+    EXPECT_EQ(s.fakes.stored.back(), QStringLiteral("Y"));
+
+    // A fetch that outlives the account is dropped whole.
+    s->showMeeting(QStringLiteral("Z"));
+    s.state->accountChanged();
+    s.fakes.fetches.back().second(meeting(QStringLiteral("Z")), {});
+    EXPECT_EQ(s.fakes.stored.back(), QStringLiteral("Y"));
+}
+
+TEST(MeetingsSection, CollectionsRememberTheirSelectionAndSeriesOpenOnTheirOverview)
+{
+    Section s;
+    s.settleFirstLoad(meetings({"M1", "M2"}));
+    s->showMeeting(QStringLiteral("M2"));
+    s->setContent(QStringLiteral("M2"), true);
+
+    s->setMeetingCollection(kAll, true);   // archived: nothing remembered there yet
+    EXPECT_FALSE(s.selection());
+    EXPECT_FALSE(s->contentID());
+    s->showMeeting(QStringLiteral("A1"));
+    s->setMeetingCollection(kAll, false);
+    EXPECT_EQ(s.selection(), QStringLiteral("M2"));
+    s->setMeetingCollection(kAll, true);
+    EXPECT_EQ(s.selection(), QStringLiteral("A1"));
+
+    // Content survives only when the restored selection is its meeting.
+    s->setMeetingCollection(kAll, false);
+    s->setContent(QStringLiteral("M2"), false);
+    s->setMeetingCollection(kAll, true);
+    EXPECT_FALSE(s->contentID());
+
+    s->setMeetingCollection(series(QStringLiteral("S1")), false);
+    EXPECT_FALSE(s.selection());
+    s->showMeeting(QStringLiteral("M1"));
+    s->setMeetingCollection(kAll, false);
+    s->setMeetingCollection(series(QStringLiteral("S1")), false);
+    EXPECT_FALSE(s.selection()) << "a series opens on its overview";
+    s->showMeeting(QStringLiteral("M1"));
+    s->setSearchText(QStringLiteral("kept"));
+    s->setMeetingCollection(series(QStringLiteral("S1")), false);   // the shown series again
+    EXPECT_FALSE(s.selection());
+    EXPECT_EQ(s->searchText(), QStringLiteral("kept")) << "the overview reset keeps the list as it is";
+
+    // The upcoming list picks its first event, or clears the detail when it has none.
+    s.fakes.visibleUpcoming = {QStringLiteral("E1"), QStringLiteral("E2")};
+    s->setMeetingCollection(kUpcoming, false);
+    EXPECT_EQ(s.place().upcoming, QStringLiteral("E1"));
+    EXPECT_FALSE(s.selection());
+    s->setMeetingCollection(kAll, false);
+    s.fakes.visibleUpcoming.clear();
+    s->setMeetingCollection(kUpcoming, false);
+    EXPECT_EQ(s.place().upcoming, QStringLiteral("E1")) << "the remembered event comes back";
+}
+
+TEST(MeetingsSection, OtherPagesOpenTheirTargetsInTheRightSection)
+{
+    Section s;
+    s.settleFirstLoad();
+    s.state->setCalendarAppEnabled(true);
+    s.state->switchSection(S::calendar);
+    s->openMeetingFromCalendar(QStringLiteral("M9"));
+    EXPECT_EQ(s.state->displayedAppSection(), S::meetings);
+    EXPECT_EQ(s.selection(), QStringLiteral("M9"));
+    EXPECT_EQ(s.place().calendarTaskSourceID, QStringLiteral("M9"));
+    EXPECT_FALSE(s.place().archived);
+
+    // A scheduled event the store declines leaves everything as it was.
+    s.state->switchSection(S::calendar);
+    s->openScheduledMeetingFromCalendar(QStringLiteral("E7"));
+    EXPECT_EQ(s.state->displayedAppSection(), S::calendar);
+    s.fakes.acceptedUpcoming = {QStringLiteral("E7")};
+    s->setSearchText(QStringLiteral("q"));
+    s->openScheduledMeetingFromCalendar(QStringLiteral("E7"));
+    EXPECT_EQ(s.state->displayedAppSection(), S::meetings);
+    EXPECT_EQ(s.place().collection, kUpcoming);
+    EXPECT_EQ(s.place().upcoming, QStringLiteral("E7"));
+    EXPECT_EQ(s.place().calendarMeetingOrigin, QStringLiteral("E7"));
+    EXPECT_FALSE(s.place().calendarTaskSourceID);
+    EXPECT_TRUE(s->searchText().isEmpty());
+
+    s.state->setTaskListSelection(TaskListSelection::calendar());
+    s->openTaskTagFromCalendar(QStringLiteral("home"), QStringLiteral("T4"));
+    EXPECT_EQ(s.state->displayedAppSection(), S::tasks);
+    EXPECT_EQ(s.state->taskListSelection(), TaskListSelection::tagged(QStringLiteral("home")));
+    EXPECT_FALSE(s.state->tasksShowsCalendar());
+    EXPECT_EQ(s.state->tasksSelectedTaskID(), QStringLiteral("T4"));
+
+    s->openMeetingFromArchive(QStringLiteral("A3"));
+    EXPECT_TRUE(s.place().archived);
+    EXPECT_EQ(s.place().collection, kAll);
+    EXPECT_EQ(s.selection(), QStringLiteral("A3"));
+    s->openNoteFromArchive(QStringLiteral("N2"), NoteScope{NoteScope::Kind::deleted, {}});
+    EXPECT_EQ(s.state->displayedAppSection(), S::notes);
+    EXPECT_EQ(s.state->notesSelection(), QStringLiteral("N2"));
+    EXPECT_EQ(s.state->notesPlace().kind, NoteScope::Kind::deleted);
+
+    // The capture: its recording while it runs, its meeting once done.
+    s->openCapture();
+    EXPECT_EQ(s->mode(), Mode::recording);
+    EXPECT_FALSE(s.place().archived);
+    EXPECT_EQ(s.selection(), QStringLiteral("A3"));
+    s.fakes.capture.phase = MeetingsSection::CaptureSnapshot::Phase::done;
+    s.fakes.capture.lastJobMeetingID = QStringLiteral("C1");
+    s->openCapture();
+    EXPECT_EQ(s->mode(), Mode::meeting);
+    EXPECT_EQ(s.selection(), QStringLiteral("C1"));
+
+    // A reveal opens an archived meeting among all meetings, on its notes.
+    s.state->setPane(MeetingDetailPane::transcript);
+    s.state->switchSection(S::tasks);
+    s->openMeetingFromArchive(QStringLiteral("A3"));
+    s->revealMeeting(QStringLiteral("A3"));
+    EXPECT_FALSE(s.place().archived);
+    EXPECT_EQ(s.selection(), QStringLiteral("A3"));
+    EXPECT_EQ(s.state->pane(), MeetingDetailPane::notes);
+}
+
+TEST(MeetingsSection, SelectionFollowUps)
+{
+    Section s;
+    s.settleFirstLoad(meetings({"M1", "M2", "M3"}));
+    s.fakes.meetingViewed = 0;
+
+    s->selectUpcoming(QStringLiteral("E1"));
+    s.state->setMeetingSelection(std::nullopt);   // none keeps the upcoming event
+    EXPECT_EQ(s.place().upcoming, QStringLiteral("E1"));
+    auto place = s.place();
+    place.meeting = QStringLiteral("M1");
+    s.state->setMeetingsPlace(place);
+    EXPECT_FALSE(s.place().upcoming);
+    EXPECT_EQ(s.fakes.meetingViewed, 1);
+    s.state->switchSection(S::tasks);
+    s.state->setMeetingSelection(QStringLiteral("M2"));
+    EXPECT_EQ(s.fakes.meetingViewed, 1) << "no meeting_viewed outside the meetings section";
+    s.state->switchSection(S::meetings);
+
+    // A new selection shows the notes, unless the history replays or the restore asked to keep it.
+    s.state->setPane(MeetingDetailPane::transcript);
+    s.state->setMeetingSelection(QStringLiteral("M3"));
+    EXPECT_EQ(s.state->pane(), MeetingDetailPane::notes);
+    s.state->setPane(MeetingDetailPane::transcript);
+    const auto entries = s.state->history().stack().size();
+    s.state->setMeetingSelection(QStringLiteral("M1"));
+    EXPECT_EQ(s.state->pane(), MeetingDetailPane::notes);
+    EXPECT_EQ(s.state->history().stack().size(), entries + 1) << "one entry for the selection and its pane";
+    s.state->goBack();
+    EXPECT_EQ(s.selection(), QStringLiteral("M3"));
+    EXPECT_EQ(s.state->pane(), MeetingDetailPane::transcript);
+    s->setKeepRestoredPane(true);
+    s.state->setMeetingSelection(QStringLiteral("M2"));
+    EXPECT_EQ(s.state->pane(), MeetingDetailPane::transcript);
+    s.state->setMeetingSelection(QStringLiteral("M3"));
+    EXPECT_EQ(s.state->pane(), MeetingDetailPane::notes);
+
+    // The series scope is each meeting's own choice.
+    s.fakes.chatScopes[QStringLiteral("M1")] = true;
+    s.state->setMeetingSelection(QStringLiteral("M1"));
+    EXPECT_TRUE(s->questionScopeSeries());
+    s.state->setMeetingSelection(QStringLiteral("M2"));
+    EXPECT_FALSE(s->questionScopeSeries());
+    s->setQuestionScopeSeries(true);
+    EXPECT_TRUE(s.fakes.chatScopes[QStringLiteral("M2")]);
+    s.state->setMeetingSelection(QStringLiteral("M1"));
+    s.state->setMeetingSelection(QStringLiteral("M2"));
+    EXPECT_TRUE(s->questionScopeSeries());
+
+    // A detour holds while its destination stays selected; anything else ends it.
+    s->beginQuestionSourceDetour({QStringLiteral("M2"), QStringLiteral("S1"), QStringLiteral("Standup")}, QStringLiteral("M3"));
+    s.state->setMeetingSelection(QStringLiteral("M3"));
+    ASSERT_TRUE(s->questionSourceOrigin());
+    EXPECT_TRUE(s.fakes.chatScopes.count(QStringLiteral("M3")) == 0) << "no scope is saved during a detour";
+    s.state->setMeetingSelection(std::nullopt);
+    EXPECT_FALSE(s->questionSourceOrigin());
+    EXPECT_FALSE(s->questionSourceDestination());
+    EXPECT_EQ(s.fakes.sourceReturnsCleared, std::vector<QString>{QStringLiteral("M3")});
+
+    // A collection change ends the detour and stores the scope off for the meeting that stays.
+    s.state->setMeetingSelection(QStringLiteral("M2"));
+    ASSERT_TRUE(s->questionScopeSeries());
+    s->setMeetingCollection(kAll, true);
+    s->showMeeting(QStringLiteral("M2"));
+    s->setQuestionScopeSeries(true);
+    auto archived = s.place();
+    archived.archived = false;   // the archive view goes off, M2 stays selected
+    archived.collection = series(QStringLiteral("S9"));
+    s.state->setMeetingsPlace(archived);
+    EXPECT_FALSE(s->questionScopeSeries());
+    EXPECT_FALSE(s.fakes.chatScopes[QStringLiteral("M2")]);
+}
+
+TEST(MeetingsSection, ReloadPicksItsSourceAndWarmStarts)
+{
+    Section s;
+    s.settleFirstLoad();
+
+    // The upcoming list: emptied, no request.
+    s->setMeetingCollection(kUpcoming, false);
+    EXPECT_TRUE(s->meetings().empty());
+    EXPECT_TRUE(s->hasLoadedMeetings());
+    EXPECT_TRUE(s.fakes.historyRefreshes.empty());
+    EXPECT_TRUE(s.fakes.queries.empty());
+    // Archived upcoming asks the service for the archive.
+    s->setMeetingCollection(kUpcoming, true);
+    ASSERT_EQ(s.fakes.queries.size(), 1u);
+    EXPECT_EQ(s.fakes.queries.front().first, (MeetingsSection::MeetingsQuery{std::nullopt, true, std::nullopt}));
+    s.fakes.queries.front().second(meetings({"A1"}), {});
+    s.fakes.queries.clear();
+    EXPECT_FALSE(s->canLoadMore());
+
+    // The cached full list fills a page at 100 meetings; the archive never pages from cache.
+    struct Case {
+        bool archived;
+        int count;
+        bool canLoadMore;
+    };
+    for (const Case c : {Case{false, 100, true}, Case{false, 99, false}, Case{true, 150, false}}) {
+        SCOPED_TRACE(c.count);
+        std::vector<MeetingOut> list;
+        for (int i = 0; i < c.count; ++i)
+            list.push_back(meeting(QStringLiteral("C%1").arg(i)));
+        s.fakes.listCache[c.archived ? QStringLiteral("archived") : QStringLiteral("all")] = list;
+        s->setMeetingCollection(series(QStringLiteral("tmp")), false);
+        s->setMeetingCollection(kAll, c.archived);
+        EXPECT_EQ(int(s->meetings().size()), c.count);
+        EXPECT_EQ(s->canLoadMore(), c.canLoadMore);
+        s.fakes.queries.clear();
+        s.fakes.historyRefreshes.clear();
+    }
+
+    // A search asks the service with the series of a series collection.
+    s->setMeetingCollection(series(QStringLiteral("S1")), false);
+    s.fakes.historyRefreshes.clear();
+    s->setSearchText(QStringLiteral("plan"));
+    s->reloadMeetings();
+    ASSERT_EQ(s.fakes.queries.size(), 1u);
+    EXPECT_EQ(s.fakes.queries.front().first,
+              (MeetingsSection::MeetingsQuery{QStringLiteral("plan"), false, QStringLiteral("S1")}));
+    s.fakes.queries.front().second(meetings({"P1", "P2"}), {});
+    EXPECT_EQ(s->meetings().size(), 2u);
+    EXPECT_FALSE(s->canLoadMore());
+    EXPECT_FALSE(s.selection()) << "nothing is selected for the user outside all meetings";
+}
+
+TEST(MeetingsSection, OnlyTheNewestReloadApplies)
+{
+    Section s;
+    s.settleFirstLoad();
+    // The history refresh of a collection left meanwhile lands nowhere, but counts as loaded.
+    s->setMeetingCollection(series(QStringLiteral("S1")), false);
+    s->setMeetingCollection(series(QStringLiteral("S2")), false);
+    ASSERT_EQ(s.fakes.historyRefreshes.size(), 2u);
+    s.fakes.answerHistory(meetings({"OLD"}));
+    EXPECT_TRUE(s->meetings().empty());
+    EXPECT_TRUE(s->hasLoadedMeetings());
+    s.fakes.answerHistory(meetings({"NEW"}));
+    ASSERT_EQ(s->meetings().size(), 1u);
+    EXPECT_EQ(s->meetings().front().id, QStringLiteral("NEW"));
+
+    // A search typed while its query runs: the success is dropped, a failure still shows.
+    s->setSearchText(QStringLiteral("a"));
+    s->reloadMeetings();
+    s->setSearchText(QStringLiteral("ab"));
+    s.fakes.queries.front().second(meetings({"Q"}), {});
+    EXPECT_EQ(s->meetings().front().id, QStringLiteral("NEW"));
+    s->setSearchText(QStringLiteral("a"));
+    s->reloadMeetings();
+    s->setSearchText(QStringLiteral("ab"));
+    s.fakes.queries.back().second({}, failure("The service is down"));
+    EXPECT_EQ(s->loadError(), QStringLiteral("The service is down"));
+
+    // A reload from before an account change changes nothing.
+    s->reloadMeetings();
+    auto late = s.fakes.queries.back().second;
+    s.state->accountChanged();
+    EXPECT_TRUE(s->searchText().isEmpty()) << "the next account starts with a fresh list";
+    late({}, failure("late"));
+    EXPECT_FALSE(s->loadError());
+}
+
+TEST(MeetingsSection, ReloadFailuresKeepAListShownOffline)
+{
+    Section s;
+    s.settleFirstLoad();
+    const auto offline = std::make_exception_ptr(ServerError::connectivity(nullptr, QStringLiteral("offline")));
+    struct Case {
+        const char *name;
+        std::exception_ptr error;
+        std::vector<MeetingOut> shown;
+        bool errorShown;
+    };
+    const std::vector<Case> cases = {
+        {"offline, list shown", offline, meetings({"M1"}), false},
+        {"offline, empty list", offline, {}, true},
+        {"cancelled", std::make_exception_ptr(CancelledError()), {}, false},
+        {"other failure", failure("Bad answer"), meetings({"M1"}), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        s->setMeetingCollection(kAll, true);
+        s.fakes.queries.clear();
+        s->setMeetings(c.shown);
+        s->setSearchText(QStringLiteral("x"));
+        s->reloadMeetings();
+        ASSERT_EQ(s.fakes.queries.size(), 1u);
+        s.fakes.queries.front().second({}, c.error);
+        EXPECT_EQ(s->loadError().has_value(), c.errorShown);
+        EXPECT_EQ(s->meetings().size(), c.shown.size());
+        EXPECT_TRUE(s->hasLoadedMeetings());
+        s->setMeetingCollection(kAll, false);
+        s.fakes.historyRefreshes.clear();
+    }
+
+    // Signed out: the recovery rows refresh, the error and the loaded flag stay.
+    s->setMeetingCollection(kAll, true);
+    s.fakes.queries.back().second({}, failure("Bad answer"));
+    s.fakes.queries.clear();
+    s.fakes.recoveries = {QStringLiteral("J1")};
+    s.fakes.signedIn = false;
+    s->reloadMeetings();
+    EXPECT_EQ(s->recoveryJobs(), QStringList{QStringLiteral("J1")});
+    EXPECT_EQ(s->loadError(), QStringLiteral("Bad answer"));
+    EXPECT_TRUE(s->hasLoadedMeetings());
+    EXPECT_TRUE(s.fakes.queries.empty());
+    EXPECT_TRUE(s.fakes.historyRefreshes.empty());
+}
+
+TEST(MeetingsSection, TheFirstMeetingIsSelectedWithinTheCurrentHistoryEntry)
+{
+    Section s;
+    const auto entries = s.state->history().stack().size();
+    s.settleFirstLoad(meetings({"M7", "M8"}));
+    EXPECT_EQ(s.selection(), QStringLiteral("M7"));
+    EXPECT_EQ(s.state->history().stack().size(), entries);
+    EXPECT_EQ(s.state->history().current()->meeting, QStringLiteral("M7"));
+    // With an upcoming event chosen nothing is selected automatically.
+    s->selectUpcoming(QStringLiteral("E1"));
+    s->reloadMeetings();
+    s.fakes.answerHistory(meetings({"M7"}));
+    EXPECT_FALSE(s.selection());
+}
+
+TEST(MeetingsSection, SeriesAndArchiveActionsSendOneChangePerMeeting)
+{
+    Section s;
+    s.settleFirstLoad(meetings({"M1", "M2", "M3"}));
+    const auto selected = meetings({"M1", "M2"});
+
+    struct Case {
+        const char *name;
+        std::function<void(MeetingsSection &)> act;
+        QVariantMap fields;
+    };
+    const QVariant null = QVariant::fromValue(nullptr);
+    const std::vector<Case> cases = {
+        {"link", [&](auto &m) { m.linkToSeries(selected, QStringLiteral("S5")); },
+         {{"action", "series"}, {"series_id", "S5"}, {"base_version", 7}}},
+        {"remove", [&](auto &m) { m.removeFromSeries(selected); },
+         {{"action", "series"}, {"series_id", null}, {"base_version", 7}}},
+        {"archive", [&](auto &m) { m.toggleArchived(selected); }, {{"action", "archive"}, {"archived", true}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.act(*s.section);
+        EXPECT_TRUE(s->selectionBusy());
+        c.act(*s.section);   // a second action waits for the first
+        for (const char *id : {"M1", "M2"}) {
+            ASSERT_EQ(s.fakes.changes.size(), 1u);
+            auto [meetingID, fields, done] = s.fakes.changes.front();
+            s.fakes.changes.pop_front();
+            EXPECT_EQ(meetingID, QString::fromLatin1(id));
+            EXPECT_EQ(fields.keys(), c.fields.keys());
+            for (auto it = c.fields.begin(); it != c.fields.end(); ++it) {
+                EXPECT_EQ(fields.value(it.key()).toString(), it.value().toString()) << it.key().toStdString();
+                EXPECT_EQ(fields.value(it.key()).isNull(), it.value().isNull()) << it.key().toStdString();
+            }
+            done({});
+        }
+        s.settleFirstLoad(meetings({"M3"}));
+        EXPECT_FALSE(s->selectionBusy());
+    }
+    EXPECT_EQ(s.fakes.multiSelectionCleared, 3);
+
+    // Shown while the archive is: "Unarchive" sends false. The detail closes on a changed meeting.
+    s->setMeetingCollection(kAll, true);
+    s.fakes.queries.front().second(meetings({"A1", "A2"}), {});
+    s->showMeeting(QStringLiteral("A2"));
+    s->toggleArchived(meetings({"A2"}));
+    EXPECT_EQ(std::get<1>(s.fakes.changes.front()).value(QStringLiteral("archived")), QVariant(false));
+    std::get<2>(s.fakes.changes.front())({});
+    s.fakes.changes.clear();
+    EXPECT_FALSE(s.selection());
+    ASSERT_EQ(s->meetings().size(), 1u);
+    EXPECT_EQ(s->meetings().front().id, QStringLiteral("A1"));
+
+    // A meeting still processing refuses the whole action.
+    s.fakes.queries.back().second(meetings({"A1"}), {});
+    ASSERT_FALSE(s->selectionBusy());
+    s->toggleArchived({meeting(QStringLiteral("A1")), meeting(QStringLiteral("P"), QStringLiteral("processing"))});
+    EXPECT_FALSE(s->selectionBusy());
+    EXPECT_TRUE(s.fakes.changes.empty());
+}
+
+TEST(MeetingsSection, SelectionActionFailuresReportOnlyForTheSameAccount)
+{
+    Section s;
+    s.settleFirstLoad(meetings({"M1", "M2", "M3"}));
+    const auto three = meetings({"M1", "M2", "M3"});
+
+    s->writeMeetingsMarkdown(three, true);
+    s.fakes.markdowns.front().second(QStringLiteral("# One"), {});
+    s.fakes.markdowns.back().second({}, failure("gone"));
+    EXPECT_TRUE(s.fakes.delivered.empty()) << "nothing gathered goes out";
+    EXPECT_TRUE(s->selectionActionError());
+    EXPECT_FALSE(s->selectionBusy());
+    EXPECT_EQ(s.fakes.markdowns.size(), 2u);
+    s->closeSelectionErrorDialog();
+
+    s.fakes.markdowns.clear();
+    s->writeMeetingsMarkdown(three, false);
+    s.state->accountChanged();
+    s.fakes.markdowns.front().second({}, failure("gone"));
+    EXPECT_FALSE(s->selectionActionError());
+    EXPECT_FALSE(s->selectionBusy());
+
+    s.fakes.markdowns.clear();
+    s->writeMeetingsMarkdown(meetings({"M1", "M2"}), false);
+    s.fakes.markdowns.front().second(QStringLiteral("# One"), {});
+    s.fakes.markdowns.back().second(QStringLiteral("# Two"), {});
+    ASSERT_EQ(s.fakes.delivered.size(), 1u);
+    EXPECT_EQ(s.fakes.delivered.front(), std::make_pair(QStringLiteral("# One\n\n---\n\n# Two"), false));
+
+    // A failed change: the rest stays, no reload, the error flag until the dialog closes.
+    s->toggleArchived(three);
+    const auto refreshes = s.fakes.historyRefreshes.size();
+    std::get<2>(s.fakes.changes.front())(failure("409"));
+    EXPECT_EQ(s.fakes.changes.size(), 1u);
+    EXPECT_TRUE(s->selectionActionError());
+    EXPECT_FALSE(s->selectionBusy());
+    EXPECT_EQ(s.fakes.historyRefreshes.size(), refreshes);
+    s->toggleArchived(three);   // a new action does not clear it
+    EXPECT_TRUE(s->selectionActionError());
+}
+
+TEST(MeetingsSection, TheLocalReaderReadsOnlyALocalSeries)
+{
+    Section s;
+    s->setMeetingCollection(series(QStringLiteral("S1")), false);
+    EXPECT_TRUE(s->readLocalSeries(Date(), Date()).empty());
+    EXPECT_EQ(s.fakes.localReads, 0);
+    s->setMeetingCollection({Collection::Kind::localSeries, QStringLiteral("cal-7")}, false);
+    const auto events = s->readLocalSeries(Date(), Date());
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events.front().id, QStringLiteral("cal-7-e1"));
+}
+
+TEST(MeetingsSection, WorkRunsWhileShownAndSignedInAndRestartsByItsKeys)
+{
+    Section s(false);
+    s.fakes.signedIn = false;
+    s->setOnScreen(true);
+    EXPECT_TRUE(s.fakes.starts.empty()) << "signed out, nothing runs";
+    s.fakes.signedIn = true;
+    s.state->accountChanged();
+    EXPECT_TRUE(s->workRunning());
+    const auto once = std::map<QString, int>{{"content", 1}, {"choices", 1}, {"series", 1}, {"retitle", 1},
+                                             {"upcoming", 1}, {"processing", 1}};
+    EXPECT_EQ(s.fakes.starts, once);
+    s.settleFirstLoad(meetings({"M1", "M2"}));   // selects M1: the content load restarts
+    EXPECT_EQ(s.fakes.starts[QStringLiteral("content")], 2);
+    EXPECT_EQ(s.fakes.stops[QStringLiteral("content")], 1);
+    s.state->setMeetingSelection(QStringLiteral("M1"));
+    EXPECT_EQ(s.fakes.starts[QStringLiteral("content")], 2) << "the same selection again starts nothing";
+
+    s->setMeetingCollection(series(QStringLiteral("S1")), false);
+    EXPECT_EQ(s.fakes.starts[QStringLiteral("series")], 2);
+    EXPECT_EQ(s.fakes.starts[QStringLiteral("retitle")], 1);
+
+    s.fakes.allowsRefresh = false;
+    s->workKeysChanged();
+    EXPECT_EQ(s.fakes.stops[QStringLiteral("upcoming")], 1);
+    EXPECT_EQ(s.fakes.starts[QStringLiteral("upcoming")], 1) << "no periodic reload while re-reads wait";
+    s.fakes.allowsRefresh = true;
+    s.state->accountChanged();
+    EXPECT_EQ(s.fakes.starts[QStringLiteral("retitle")], 2);
+    EXPECT_EQ(s.fakes.starts[QStringLiteral("upcoming")], 2);
+
+    // Switching to meetings reloads the list; switching away does not.
+    s.state->switchSection(S::notes);
+    const auto before = s.fakes.historyRefreshes.size();
+    s.state->switchSection(S::meetings);
+    EXPECT_EQ(s.fakes.historyRefreshes.size(), before + 1);
+
+    // Receivers: a conflict of the shown meeting's notes reloads it, any other changes nothing.
+    s.state->setMeetingSelection(QStringLiteral("M1"));
+    for (const auto &[kind, id] : {std::pair{"meetingNotes", "M2"}, std::pair{"note", "M1"}, std::pair{"meetingNotes", "M1"}})
+        s.center.post(QStringLiteral("ostrel.documentConflicted"), nullptr,
+                      {{QStringLiteral("kind"), QString::fromLatin1(kind)}, {QStringLiteral("id"), QString::fromLatin1(id)}});
+    EXPECT_EQ(s.fakes.contentReloads, std::vector<QString>{QStringLiteral("M1")});
+    s.center.post(QStringLiteral("ostrel.opsDrained"));
+    EXPECT_EQ(s.fakes.seriesRefreshes > 0, true);
+
+    s->setOnScreen(false);
+    EXPECT_FALSE(s->workRunning());
+    s.center.post(QStringLiteral("ostrel.documentConflicted"), nullptr,
+                  {{QStringLiteral("kind"), QStringLiteral("meetingNotes")}, {QStringLiteral("id"), QStringLiteral("M1")}});
+    EXPECT_EQ(s.fakes.contentReloads.size(), 1u);
+    for (const auto &[what, n] : s.fakes.starts)
+        EXPECT_EQ(s.fakes.stops[what], n) << what.toStdString();
+}
+
+TEST(MeetingsSection, WindowReactions)
+{
+    Section s;
+    s.settleFirstLoad(meetings({"M1", "M2"}));
+
+    // Discarding: the selected meeting goes with its content; another keeps the selection.
+    s.fakes.history = {};   // the store has no pages to warm the next load with
+    s->setContent(QStringLiteral("M1"), true);
+    s->setMode(Mode::recording);
+    s->meetingDiscarded(QStringLiteral("M2"));
+    EXPECT_EQ(s.selection(), QStringLiteral("M1"));
+    EXPECT_EQ(s->mode(), Mode::meeting);
+    EXPECT_EQ(s.fakes.historyRefreshes.size(), 1u);
+    s->meetingDiscarded(QStringLiteral("M1"));
+    EXPECT_FALSE(s.selection());
+    EXPECT_FALSE(s->contentID());
+    EXPECT_TRUE(s->meetings().empty());
+    s->meetingDiscarded(std::nullopt);
+    EXPECT_EQ(s.fakes.historyRefreshes.size(), 3u);
+
+    // A start that produced nothing leaves the recording view, unless a recovery shows.
+    s->setMode(Mode::recording);
+    s->captureStartingChanged(true);
+    s->captureStartingChanged(false);
+    EXPECT_EQ(s->mode(), Mode::meeting);
+    s->setMode(Mode::recording);
+    s->setRecoveryJobID(QStringLiteral("J1"));
+    s->captureStartingChanged(true);
+    s->captureStartingChanged(false);
+    EXPECT_EQ(s->mode(), Mode::recording);
+
+    s->setMeetingControlsPresented(true);
+    s->setHeaderMeetingControlsPresented(true);
+    s->sessionStatusChanged(QStringLiteral("capture"));
+    EXPECT_TRUE(s->headerMeetingControlsPresented());
+    s->sessionStatusChanged(QStringLiteral("stopping"));
+    EXPECT_FALSE(s->headerMeetingControlsPresented());
+    EXPECT_TRUE(s->meetingControlsPresented());
+    s->sessionStatusChanged(std::nullopt);
+    EXPECT_FALSE(s->meetingControlsPresented());
+
+    // Imported items open only for the signed-in scope.
+    MeetingsSection::ImportedItem note{QStringLiteral("scope-1"), QStringLiteral("N5"), QStringLiteral("note"),
+                                       QStringLiteral("Plan"), true, true, std::nullopt};
+    s->openImportedItem(note);
+    EXPECT_EQ(s.state->displayedAppSection(), S::notes);
+    EXPECT_EQ(s.state->notesPlace().kind, NoteScope::Kind::archived);
+    s.state->switchSection(S::meetings);
+    auto otherScope = note;
+    otherScope.scope = QStringLiteral("scope-2");
+    auto gone = note;
+    gone.currentAvailable = false;
+    auto listless = note;
+    listless.kind = QStringLiteral("task");
+    for (const auto &item : {otherScope, gone, listless}) {
+        s->openImportedItem(item);
+        EXPECT_EQ(s.state->displayedAppSection(), S::meetings);
+    }
+    auto task = note;
+    task.kind = QStringLiteral("task");
+    task.currentListID = 12;
+    s->openImportedItem(task);
+    EXPECT_EQ(s.state->taskListSelection(), TaskListSelection::list(12));
+    EXPECT_EQ(s.state->tasksSelectedTaskID(), QStringLiteral("N5"));
+
+    // The completed meeting the user reads counts as seen.
+    s.state->switchSection(S::meetings);
+    s->showMeeting(QStringLiteral("M9"));
+    s->setContent(QStringLiteral("M9"), true);
+    EXPECT_EQ(s->freshCompletedMeetingID(), QStringLiteral("M9"));
+    s.state->setPane(MeetingDetailPane::transcript);
+    EXPECT_FALSE(s->freshCompletedMeetingID());
+}
+
+TEST(MeetingsSection, SeriesDialogsCloseWithTheirFlag)
+{
+    Section s;
+    using D = MeetingsSection::SeriesDialog;
+    EXPECT_EQ(MeetingsSection::seriesDialogTitle(D::sourceChanged), QStringLiteral("This source changed. Ask again for current evidence."));
+    EXPECT_EQ(MeetingsSection::seriesDialogTitle(D::linkError),
+              QStringLiteral("Couldn't change the series. Check your connection and reload before trying again."));
+    s->showSeriesDialog(D::taskError);
+    EXPECT_TRUE(s->seriesDialogShown(D::taskError));
+    EXPECT_FALSE(s->seriesDialogShown(D::linkError));
+    s->closeSeriesDialog(D::taskError);
+    EXPECT_FALSE(s->seriesDialogShown(D::taskError));
+}
+
+} // namespace ostrel::test

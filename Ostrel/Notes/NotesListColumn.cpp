@@ -43,18 +43,22 @@ protected:
     }
 };
 
+// The marks are words: the program's fonts carry no pictographs.
 QString rowText(const NoteListRules::NoteRowCardContent &card, bool readable)
 {
-    QString text = card.title;
+    QStringList marks;
     if (card.attachmentMark)
-        text += QStringLiteral("  \U0001F4CE");
+        marks << QStringLiteral("attachment");
     if (card.lockOpen)
-        text += *card.lockOpen ? QStringLiteral("  \U0001F513") : QStringLiteral("  \U0001F512");
+        marks << (*card.lockOpen ? QStringLiteral("unlocked") : QStringLiteral("locked"));
     if (card.backlinks > 0)
-        text += QStringLiteral("  \u21A9 ") + QString::number(card.backlinks);
+        marks << QStringLiteral("\u21A9 %1").arg(card.backlinks);
+    QString text = card.title;
+    if (!marks.isEmpty())
+        text += QStringLiteral("  \u00B7 ") + marks.join(QStringLiteral(" \u00B7 "));
     if (card.preview)
         text += QLatin1Char('\n') + (readable ? card.preview->left(140) : Strings::Notes::hiddenWhileLocked());
-    text += QLatin1Char('\n') + (card.pinMark ? QStringLiteral("\U0001F4CC ") : QString()) + card.dateText;
+    text += QLatin1Char('\n') + (card.pinMark ? QStringLiteral("Pinned \u00B7 ") : QString()) + card.dateText;
     return text;
 }
 
@@ -147,6 +151,7 @@ NotesListColumn::NotesListColumn(NotesPageModel &model, QWidget *parent)
     m_list->setDragEnabled(true);
     m_list->setDragDropMode(QAbstractItemView::DragOnly);
     m_list->setWordWrap(true);
+    m_list->setSpacing(3);
     m_list->setUniformItemSizes(false);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     m_empty = new QuietStateView({}, QStringLiteral("note.text"), QuietStateView::Placement::compact, false, m_stack);
@@ -257,7 +262,7 @@ void NotesListColumn::render()
     // Rows as shown: a "Pinned" and a "Notes" heading when pinned notes come first.
     std::vector<std::pair<const NoteOut *, QString>> shown;
     if (!pinned.empty())
-        shown.emplace_back(nullptr, QStringLiteral("\U0001F4CC Pinned"));
+        shown.emplace_back(nullptr, QStringLiteral("Pinned"));
     for (const auto &n : pinned)
         shown.emplace_back(&n, QString());
     if (!pinned.empty() && !rest.empty())

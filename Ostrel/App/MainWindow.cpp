@@ -9,6 +9,7 @@
 #include "Ostrel/App/WindowToolbarSpec.h"
 #include "Ostrel/App/UpdateReadiness.h"
 #include "Ostrel/App/WindowPolicy.h"
+#include "Ostrel/Capture/MeetingSessionControl.h"
 #include "Ostrel/Design/MediaPreviewOverlay.h"
 #include "Ostrel/Editor/ActionFeedbackHost.h"
 #include "Ostrel/Editor/ActionFeedbackStore.h"
@@ -144,8 +145,8 @@ void MainWindow::buildToolbar()
     auto *spacer = new QWidget(m_toolbar);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     m_toolbar->addWidget(spacer);
-    m_meetingStatus = new MeetingSessionControl(m_toolbar);
-    MeetingSessionControl::Actions actions;
+    m_meetingStatus = new capture::MeetingSessionControl(capture::MeetingSessionControl::Placement::toolbar, m_toolbar);
+    capture::MeetingSessionActions actions;
     actions.onPause = [this] {
         if (m_state.isPaused())
             m_state.resumeCapture();
@@ -240,10 +241,14 @@ void MainWindow::refreshMeetingStatus()
     const std::optional<MeetingSessionStatus> status = MeetingSessionStatus::make(Date::now(), m_state);
     const WindowToolbarInput input = toolbarInput();
     const WindowToolbarSpec spec = windowToolbarSpec(input);
-    const bool shown = spec.showsMeetingStatus && status;
+    // What the control shows (icon, texts, popover) comes from the capture's own status.
+    const std::optional<capture::MeetingSessionStatus> shownStatus = capture::MeetingSessionStatus::make(m_state, Date::now());
+    const bool shown = spec.showsMeetingStatus && status && shownStatus;
     if (shown) {
-        m_meetingStatus->setStatus(*status);
+        m_meetingStatus->setStatus(*shownStatus);
         m_meetingStatus->setFixedWidth(spec.meetingControlWidth);
+    } else {
+        m_meetingStatus->setPresented(false);
     }
     m_meetingStatusAction->setVisible(shown);
     if (shown && !m_meetingClock->isActive())

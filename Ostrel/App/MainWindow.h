@@ -18,10 +18,13 @@ class MediaPreviewOverlay;
 class MeetingsWindowView;
 }
 
+namespace ostrel::capture {
+class MeetingSessionControl;
+}
+
 namespace ostrel::app {
 
 class AppState;
-class MeetingSessionControl;
 class TopBarIcon;
 class WindowToolbarScrim;
 struct WindowToolbarInput;
@@ -82,7 +85,7 @@ private:
     std::vector<TopBarIcon *> m_navigation;
     TopBarIcon *m_help = nullptr;
     QAction *m_helpAction = nullptr;
-    MeetingSessionControl *m_meetingStatus = nullptr;
+    capture::MeetingSessionControl *m_meetingStatus = nullptr;
     QAction *m_meetingStatusAction = nullptr;
     QTimer *m_meetingClock = nullptr;
     WindowToolbarScrim *m_scrim = nullptr;

@@ -128,4 +128,119 @@ void installCompletionPanel(MeetingCompletionCenter &center)
     };
 }
 
+MeetingCompletionOverlay::MeetingCompletionOverlay(MeetingCompletionCenter &center, QWidget *host)
+    : QWidget(host), m_center(&center)
+{
+    setObjectName(QStringLiteral("ostrel.meeting.completion.in-app"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 16, 16, 16);
+    host->installEventFilter(this);
+    connect(&center, &MeetingCompletionCenter::changed, this, &MeetingCompletionOverlay::refresh);
+    refresh();
+}
+
+void MeetingCompletionOverlay::refresh()
+{
+    const auto &current = m_center ? m_center->current() : std::optional<MeetingCompletionCenter::Notice>();
+    const bool shows = current && current->inApp;
+    const std::optional<Uuid> id = shows ? std::optional<Uuid>(current->id) : std::nullopt;
+    if (id != m_shown) {
+        // Ended from the card's own buttons: it goes once their click has returned.
+        if (m_card) {
+            m_card->hide();
+            m_card->deleteLater();
+        }
+        m_shown = id;
+        if (shows) {
+            m_card = new MeetingCompletionCard(*m_center, *current, false, this);
+            layout()->addWidget(m_card);
+        }
+    }
+    setVisible(shows);
+    if (shows) {
+        place();
+        raise();
+    }
+}
+
+void MeetingCompletionOverlay::place()
+{
+    adjustSize();
+    const QWidget *host = parentWidget();
+    move(host->width() - width(), host->height() - height());
+}
+
+bool MeetingCompletionOverlay::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize && isVisible())
+        place();
+    return QWidget::eventFilter(watched, event);
+}
+
+MeetingCompletionObservers::MeetingCompletionObservers(MeetingCompletionCenter &center,
+                                                       std::function<void(const QString &)> onReveal, QObject *parent)
+    : QObject(parent), m_center(&center), m_onReveal(std::move(onReveal)), m_revision(center.revision())
+{
+    connect(&center, &MeetingCompletionCenter::changed, this, [this] {
+        if (!m_center || m_center->revision() == m_revision)
+            return;
+        m_revision = m_center->revision();
+        markOpenNotesRead();
+    });
+    connect(static_cast<QGuiApplication *>(QCoreApplication::instance()), &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            markOpenNotesRead();
+    });
+}
+
+void MeetingCompletionObservers::appear()
+{
+    if (m_revealID && m_onReveal)
+        m_onReveal(*m_revealID);
+    if (m_center)
+        m_center->syncScope();
+    markOpenNotesRead();
+}
+
+void MeetingCompletionObservers::setOpenNotesID(const std::optional<QString> &id)
+{
+    if (id == m_openNotesID)
+        return;
+    m_openNotesID = id;
+    markOpenNotesRead();
+}
+
+void MeetingCompletionObservers::setOwner(const std::optional<QString> &owner)
+{
+    if (owner == m_owner)
+        return;
+    m_owner = owner;
+    if (m_center)
+        m_center->syncScope();
+}
+
+void MeetingCompletionObservers::setSignedIn(bool signedIn)
+{
+    if (signedIn == m_signedIn)
+        return;
+    m_signedIn = signedIn;
+    if (m_center)
+        m_center->syncScope();
+}
+
+void MeetingCompletionObservers::setRevealID(const std::optional<QString> &id)
+{
+    if (id == m_revealID)
+        return;
+    m_revealID = id;
+    if (id && m_onReveal)
+        m_onReveal(*id);
+}
+
+void MeetingCompletionObservers::markOpenNotesRead()
+{
+    if (m_center && m_openNotesID && m_center->foreground())
+        m_center->markRead(*m_openNotesID);
+}
+
 } // namespace ostrel::capture

@@ -10,6 +10,9 @@
 #include <QtCore/QTimer>
 #include <QtWidgets/QWidget>
 
+#include <functional>
+#include <optional>
+
 class QLabel;
 class QProgressBar;
 
@@ -38,5 +41,52 @@ private:
 
 // Installs the center's panel: a card of each notice delivered away from the main window.
 void installCompletionPanel(MeetingCompletionCenter &center);
+
+// The card of the current in-app notice, over the bottom trailing corner of the widget it is
+// placed in (the main window's content); nothing otherwise.
+class MeetingCompletionOverlay : public QWidget {
+    Q_OBJECT
+public:
+    MeetingCompletionOverlay(MeetingCompletionCenter &center, QWidget *host);
+    MeetingCompletionCard *card() const { return m_card; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void refresh();
+    void place();
+
+    QPointer<MeetingCompletionCenter> m_center;
+    QPointer<MeetingCompletionCard> m_card;
+    std::optional<Uuid> m_shown;
+};
+
+// What the main window keeps in step with the center: the account it announces for, the meeting
+// whose notes are open (marked read while the window is in front), and reveal requests.
+class MeetingCompletionObservers : public QObject {
+    Q_OBJECT
+public:
+    MeetingCompletionObservers(MeetingCompletionCenter &center, std::function<void(const QString &meetingID)> onReveal,
+                               QObject *parent = nullptr);
+
+    // The first showing: reveal, scope and the open notes, once.
+    void appear();
+    void setOpenNotesID(const std::optional<QString> &id);
+    void setOwner(const std::optional<QString> &owner);
+    void setSignedIn(bool signedIn);
+    void setRevealID(const std::optional<QString> &id);
+
+private:
+    void markOpenNotesRead();
+
+    QPointer<MeetingCompletionCenter> m_center;
+    std::function<void(const QString &)> m_onReveal;
+    std::optional<QString> m_openNotesID;
+    std::optional<QString> m_owner;
+    bool m_signedIn = false;
+    std::optional<QString> m_revealID;
+    int m_revision = 0;
+};
 
 } // namespace ostrel::capture

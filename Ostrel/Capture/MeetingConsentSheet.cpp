@@ -18,20 +18,23 @@ namespace ostrel::capture {
 
 namespace S = ostrel::Strings;
 
+bool copyToDesktopClipboard(const QString &text)
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (!clipboard)
+        return false;
+    clipboard->clear();
+    clipboard->setText(text);
+    return clipboard->text() == text;
+}
+
 QString MeetingConsentMessage::text() { return S::App::consentMessage(); }
 
 MeetingConsentMessage::MeetingConsentMessage(QWidget *parent, std::function<bool(const QString &)> write)
     : QWidget(parent), m_write(std::move(write))
 {
     if (!m_write)
-        m_write = [](const QString &text) {
-            QClipboard *clipboard = QGuiApplication::clipboard();
-            if (!clipboard)
-                return false;
-            clipboard->clear();
-            clipboard->setText(text);
-            return clipboard->text() == text;
-        };
+        m_write = copyToDesktopClipboard;
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);

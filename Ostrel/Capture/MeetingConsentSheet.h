@@ -19,6 +19,9 @@ class DialogActionButton;
 
 namespace ostrel::capture {
 
+// Puts text on the desktop's clipboard; false when it could not be read back.
+bool copyToDesktopClipboard(const QString &text);
+
 // The message with its copy button; "Copied" shows for two seconds after a copy.
 class MeetingConsentMessage : public QWidget {
     Q_OBJECT

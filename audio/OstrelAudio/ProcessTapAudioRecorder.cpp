@@ -135,6 +135,12 @@ std::optional<std::string> ProcessTapAudioRecorder::start()
             if (auto self = weak.lock(); self && self->onResumeSilence)
                 self->onResumeSilence();
         };
+        // Zeros from the microphone while the other applications play judge it dead sooner.
+        mic->systemPeakProvider = [system = std::weak_ptr<CaptureSource>(m_system)]() -> std::optional<float> {
+            if (auto source = system.lock())
+                return source->latestLevel();
+            return std::nullopt;
+        };
     }
 
     std::optional<std::string> warning;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <stdexcept>
 
 namespace ostrel::audio {
@@ -170,8 +171,9 @@ void PulseSource::start(PacketHandler handler)
     m_packets = 0;
     {
         std::lock_guard lock(m_silenceLock);
-        m_zeroSeconds = 0;
-        m_deadReported = false;
+        m_silenceMonitor = SilenceMonitor{};
+        m_windowSeconds = 0;
+        m_windowPeak = 0;
         m_validatingResume = false;
     }
     markVoice();
@@ -381,10 +383,22 @@ void PulseSource::trackSilence(float peak, double duration)
         std::lock_guard lock(m_silenceLock);
         if (peak > voiceLevel)
             markVoice();
-        // Exact zeros are a dead input (a muted or broken device), not a quiet room.
-        m_zeroSeconds = peak == 0.0f ? m_zeroSeconds + duration : 0.0;
-        if (m_zeroSeconds >= deadInputSeconds && !m_deadReported)
-            dead = m_deadReported = true;
+        // Only exact zeros since the start count towards a dead input (a muted or broken
+        // device), not a quiet room; zeros while other applications play count faster.
+        m_windowSeconds += duration;
+        m_windowPeak = std::max(m_windowPeak, peak);
+        bool windowDone = false;
+        while (m_windowSeconds >= silenceWindowSeconds) {
+            const std::optional<float> systemPeak = systemPeakProvider ? systemPeakProvider() : std::nullopt;
+            if (m_silenceMonitor.observe(m_windowPeak, systemPeak)) {
+                std::fprintf(stderr, "mic delivered only zero-filled buffers — capture is silent\n");
+                dead = true;
+            }
+            m_windowSeconds -= silenceWindowSeconds;
+            windowDone = true;
+        }
+        if (windowDone)
+            m_windowPeak = 0;
         if (m_validatingResume) {
             m_resumeSecondsChecked += duration;
             if (peak > 0.0f) {

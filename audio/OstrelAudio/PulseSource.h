@@ -5,11 +5,13 @@
 // reporting a route change; the owner restarts the source, which then opens the new default.
 
 #include "audio/OstrelAudio/CaptureSources.h"
+#include "audio/OstrelAudioCore/AutoStopMachine.h"
 
 #include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,13 +37,16 @@ public:
 
     // The peak above which a microphone packet counts as voice.
     static constexpr float voiceLevel = 0.02f;
-    // Audio seconds of exact zeros after which the input counts as dead, and after a resume.
-    static constexpr double deadInputSeconds = 29.87;
+    // The dead-input check judges windows of this much audio (4096 frames at 48 kHz); silence
+    // after a resume is judged after two seconds of audio.
+    static constexpr double silenceWindowSeconds = 4096.0 / 48000.0;
     static constexpr double resumeCheckSeconds = 2.0;
 
     // Microphone checks, called on the source's thread.
     std::function<void()> onSilentInput;
     std::function<void()> onResumeSilence;
+    // The other applications' current peak, none without a reading; set before start.
+    std::function<std::optional<float>()> systemPeakProvider;
     // Starts the after-resume check: silence for two seconds of audio calls onResumeSilence.
     void beginResumeValidation();
     void markVoice();
@@ -73,8 +78,9 @@ private:
     // that drift stays measurable while scheduling jitter does not reach the timeline.
     void trackSilence(float peak, double duration);
     std::mutex m_silenceLock;
-    double m_zeroSeconds = 0;
-    bool m_deadReported = false;
+    SilenceMonitor m_silenceMonitor;
+    double m_windowSeconds = 0;
+    float m_windowPeak = 0;
     bool m_validatingResume = false;
     double m_resumeSecondsChecked = 0;
     double m_nextTime = 0;

@@ -118,6 +118,8 @@ TEST_F(Completions, KeepsOnlyTheLastAnnouncedAndNothingUnreadBeyondThem)
 
 #include "Ostrel/Capture/MeetingCompletionCard.h"
 
+#include <QtGui/QGuiApplication>
+
 namespace ostrel::capture {
 namespace {
 
@@ -135,6 +137,46 @@ TEST_F(Completions, TheCardCountsDownAndDoesNothingOnceItsNoticeEnded)
     card.activate(); // stale: the newer notice stays
     EXPECT_EQ(center->current()->meetingID, "m2");
     EXPECT_TRUE(opened.isEmpty());
+}
+
+TEST_F(Completions, TheOverlayShowsOnlyInAppNoticesAndObserversMarkTheOpenMeetingRead)
+{
+    auto center = make();
+    center->noticeMilliseconds = 60000;
+    QWidget window;
+    window.resize(800, 600);
+    MeetingCompletionOverlay overlay(*center, &window);
+    window.show();
+    center->deliver("m1", "Away"); // delivered in the background: the panel, not the overlay
+    EXPECT_FALSE(overlay.isVisible());
+    center->dismiss(center->current()->id);
+
+    front = true;
+    QStringList revealed;
+    MeetingCompletionObservers observers(*center, [&](const QString &id) { revealed << id; });
+    observers.setOpenNotesID(QStringLiteral("m2"));
+    center->deliver("m2", "Open now"); // its notes are open in front: read at once
+    ASSERT_TRUE(center->current());
+    EXPECT_TRUE(overlay.isVisible());
+    ASSERT_TRUE(overlay.card());
+    EXPECT_EQ(overlay.geometry().bottomRight(), window.rect().bottomRight()); // bottom trailing corner
+    EXPECT_FALSE(center->isUnread("m2"));
+
+    center->deliver("m3", "Later");
+    overlay.card()->close(); // ends m2 from its own button; m3 follows
+    EXPECT_EQ(center->current()->meetingID, "m3");
+    EXPECT_TRUE(center->isUnread("m3"));
+    front = false;
+    observers.setOpenNotesID(QStringLiteral("m3")); // window not in front: stays unread
+    EXPECT_TRUE(center->isUnread("m3"));
+    front = true;
+    Q_EMIT static_cast<QGuiApplication *>(QCoreApplication::instance())->applicationStateChanged(Qt::ApplicationActive); // coming back marks it read
+    EXPECT_FALSE(center->isUnread("m3"));
+
+    observers.setRevealID(QStringLiteral("m9"));
+    observers.setRevealID(QStringLiteral("m9"));
+    observers.appear();
+    EXPECT_EQ(revealed, (QStringList{"m9", "m9"}));
 }
 
 } // namespace

@@ -4,8 +4,8 @@
 #include "Ostrel/App/OstrelApp.h"
 #include "Ostrel/App/ProgramRoles.h"
 #include "Ostrel/App/SingleInstance.h"
+#include "Ostrel/App/WebPagesModule.h"
 #include "Ostrel/Design/DesignSystem.h"
-#include "Ostrel/NotesWeb/NotesSection.h"
 #include "OstrelKit/Sync/OpHub.h"
 #include "Platform/TextRecognition/MediaOCR.h"
 
@@ -34,7 +34,8 @@ int main(int argc, char **argv)
 
     // Fonts, style, palette and the appearance mode before the first window.
     ostrel::DesignSystem::install(app);
-    ostrel::installNotesSection();
+    // The notes and their editor come from the web module, loaded when first shown.
+    ostrel::app::OstrelApp::setSectionPages(ostrel::app::WebPagesModule::deferred(ostrel::app::WebPagesModule::defaultPath()));
     // Imported pictures and PDFs get their text from the platform's recognition.
     ostrel::OpHub::setAssetTextRecognizer([](QByteArray data, bool image) {
         return image ? ostrel::MediaOCR::textInImage(std::move(data)) : ostrel::MediaOCR::textInPDF(std::move(data));

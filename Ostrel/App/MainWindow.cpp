@@ -3,7 +3,7 @@
 #include "Ostrel/App/AboutWindow.h"
 #include "Ostrel/App/AppDelegate.h"
 #include "Ostrel/App/AppState.h"
-#include "Ostrel/App/MeetingSessionStatus.h"
+#include "Ostrel/App/MeetingSessionControl.h"
 #include "Ostrel/App/TopBarIcon.h"
 #include "Ostrel/App/WindowToolbarScrim.h"
 #include "Ostrel/App/WindowToolbarSpec.h"
@@ -203,7 +203,7 @@ WindowToolbarInput MainWindow::toolbarInput() const
         in.canGoForward = shell.showHelp() ? shell.helpNavigation().canGoForward() : shell.canGoForward();
     }
     in.mediaPreviewOpen = MediaPreviewModel::shared().isPresented();
-    if (const auto status = MeetingSessionStatus::make(Date::now(), m_state))
+    if (const auto status = capture::MeetingSessionStatus::make(m_state, Date::now()))
         in.meetingStatus = status->kind;
     return in;
 }
@@ -238,7 +238,7 @@ void MainWindow::refresh()
 
 void MainWindow::refreshMeetingStatus()
 {
-    const std::optional<MeetingSessionStatus> status = MeetingSessionStatus::make(Date::now(), m_state);
+    const std::optional<capture::MeetingSessionStatus> status = capture::MeetingSessionStatus::make(m_state, Date::now());
     const WindowToolbarInput input = toolbarInput();
     const WindowToolbarSpec spec = windowToolbarSpec(input);
     // What the control shows (icon, texts, popover) comes from the capture's own status.

@@ -22,6 +22,8 @@
 #include "Ostrel/Capture/MeetingDiscard.h"
 #include "Ostrel/Capture/PermissionsService.h"
 #include "Ostrel/Live/LiveCaptureTranscriber.h"
+#include "Ostrel/Notifications/AppNotificationHooks.h"
+#include "Ostrel/Notifications/NotificationManager.h"
 #include "Ostrel/Transcript/LiveTranscriptState.h"
 #include "OstrelKit/Cache/ReadCache.h"
 #include "Ostrel/Design/ContactSupportSheet.h"
@@ -233,6 +235,7 @@ void OstrelApp::start()
         completions->deliver(meetingID, title);
     };
     n.clearCompletions = [completions = m_completions.get()] { completions->clear(); };
+    installNotificationPorts(n, NotificationManager::shared());
     // Calls are noticed through the sound server's recording streams.
     m_callDetector = std::make_unique<capture::CallDetector>(capture::makePulseInputWatch());
     capture::installCallDetectorNeighbours(n, *m_callDetector);
@@ -246,6 +249,7 @@ void OstrelApp::start()
                                                [] { return std::make_shared<transcript::LiveTranscriptState>(); });
     m_state = std::make_unique<AppState>(std::move(backend), std::move(n), nullptr, nullptr);
     capture::connectCallDetector(*m_callDetector, *m_state);
+    installNotificationHooks(NotificationManager::shared(), *m_state, *m_callDetector, *m_completions);
     m_completions->openMeeting = [app = QPointer<OstrelApp>(this)](const QString &meetingID) {
         if (!app)
             return;

@@ -5,6 +5,7 @@
 // show.
 
 #include "Ostrel/App/CapturePorts.h"
+#include "Ostrel/App/WindowToolbarSpec.h"
 
 #include <optional>
 
@@ -15,7 +16,8 @@ class AppState;
 namespace ostrel::capture {
 
 struct MeetingSessionStatus {
-    enum class Kind { starting, capture, preparation, failure, ready, noConversation, discarded };
+    // The toolbar's input takes the same kinds.
+    using Kind = app::MeetingStatusKind;
 
     Kind kind = Kind::capture;
     QString title;

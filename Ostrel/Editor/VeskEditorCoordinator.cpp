@@ -65,7 +65,7 @@ EditorServices EditorServices::standard()
     s.polishPauseSeconds = [] { return UserDefaults::standard().doubleValue(QStringLiteral("editorPolishPauseSeconds")); };
     s.reportBridgeFailure = [] { FailureScope::shared().report(FailureOperation::editorBridge); };
     s.openPreview = [](QString src, QString name) { MediaPreviewModel::shared().open(src, name); };
-    s.openLink = [](QString href, QString) { EditorLinkOpener::open(href); };
+    s.openLink = [](QString href, QString name) { EditorLinkOpener::open(href, name); };
     s.now = [] { return std::chrono::steady_clock::now(); };
     installCachedLists(s);
     s.clipboard = [] { return EditorDropContents::from(QGuiApplication::clipboard()->mimeData()); };

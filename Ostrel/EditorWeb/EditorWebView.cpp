@@ -176,6 +176,12 @@ EditorWebView::EditorWebView(QWidget *parent) : QWebEngineView(parent)
 }
 
 namespace {
+int &lastReplyLimit()
+{
+    static int milliseconds = 3000;
+    return milliseconds;
+}
+
 // Pages whose view is gone but whose last replies are still on their way. Whatever is left when
 // the application ends goes before the profile does.
 QList<QPointer<QWebEnginePage>> &lingeringPages()
@@ -203,7 +209,12 @@ EditorWebView::~EditorWebView()
     // Replies are delivered in order: once this one arrives, every earlier one (the final
     // flush) has been handled.
     page->runJavaScript(QStringLiteral("0"), QWebEngineScript::MainWorld, [page](const QVariant &) { page->deleteLater(); });
-    QTimer::singleShot(3000, page, [page] { page->deleteLater(); });
+    QTimer::singleShot(lastReplyLimit(), page, [page] { page->deleteLater(); });
+}
+
+void EditorWebView::setLastReplyLimit(int milliseconds)
+{
+    lastReplyLimit() = milliseconds;
 }
 
 EditorPageView *EditorWebView::pageView() const

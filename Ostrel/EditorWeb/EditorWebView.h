@@ -27,6 +27,9 @@ public:
 
     // The page resource, "qrc:/editor/editor.html".
     static QUrl pageURL();
+    // How long a closed view's page may wait for its last replies (the final flush) before it is
+    // freed anyway, for a page that never answers: 3 s; tests under heavy load allow more.
+    static void setLastReplyLimit(int milliseconds);
     void loadEditorPage();
 
     EditorPageView *pageView() const;

@@ -19,7 +19,7 @@ NotesPage::Options notesPageOptions()
 
 } // namespace
 
-void installNotesSection()
+app::OstrelApp::SectionPages notesSectionPages()
 {
     app::OstrelApp::SectionPages pages;
     pages.make = [](AppSection section) -> QWidget * {
@@ -30,7 +30,17 @@ void installNotesSection()
     pages.exportAllNotes = [](bool asPlainText, QWidget *window) {
         NotesPage::exportAll(window, asPlainText, notesPageOptions());
     };
-    app::OstrelApp::setSectionPages(std::move(pages));
+    return pages;
+}
+
+void installNotesSection()
+{
+    app::OstrelApp::setSectionPages(notesSectionPages());
 }
 
 } // namespace ostrel
+
+extern "C" void ostrelWebSectionPages(ostrel::app::OstrelApp::SectionPages *pages)
+{
+    *pages = ostrel::notesSectionPages();
+}

@@ -3,7 +3,7 @@
 
 #include "CaptureFakes.h"
 
-#include "Ostrel/App/MeetingSessionStatus.h"
+#include "Ostrel/App/MeetingSessionControl.h"
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Strings/Strings.h"
 
@@ -216,7 +216,7 @@ TEST_F(Capture, StartPauseResumeStopAndProcessToTheFinishedNote)
 // and runs the chosen action.
 TEST_F(Capture, MeetingStatusFollowsTheCaptureAndItsControlRunsTheChosenAction)
 {
-    EXPECT_FALSE(MeetingSessionStatus::make(clock, *state));
+    EXPECT_FALSE(capture::MeetingSessionStatus::make(*state, clock));
     QStringList ran;
     MeetingSessionControl control;
     MeetingSessionControl::Actions actions;
@@ -230,7 +230,7 @@ TEST_F(Capture, MeetingStatusFollowsTheCaptureAndItsControlRunsTheChosenAction)
     control.setActions(actions);
 
     state->setIsStarting(true);
-    auto status = MeetingSessionStatus::make(clock, *state);
+    auto status = capture::MeetingSessionStatus::make(*state, clock);
     ASSERT_TRUE(status);
     EXPECT_EQ(status->kind, MeetingStatusKind::starting);
     control.setStatus(*status);
@@ -244,21 +244,22 @@ TEST_F(Capture, MeetingStatusFollowsTheCaptureAndItsControlRunsTheChosenAction)
 
     startRecording();
     advance(75);
-    status = MeetingSessionStatus::make(clock, *state);
+    status = capture::MeetingSessionStatus::make(*state, clock);
     ASSERT_TRUE(status);
     EXPECT_EQ(status->kind, MeetingStatusKind::capture);
     EXPECT_EQ(status->label, S::App::takingNotes());
     EXPECT_EQ(status->title, S::Meeting::untitledMeeting());
     EXPECT_FALSE(status->paused);
+    const std::optional<QString> recordedBeforePause = status->elapsed;
+    ASSERT_TRUE(recordedBeforePause);
     state->pauseCapture();
     settle();
     advance(30);   // paused time does not count
-    status = MeetingSessionStatus::make(clock, *state);
+    status = capture::MeetingSessionStatus::make(*state, clock);
     ASSERT_TRUE(status);
     EXPECT_TRUE(status->paused);
     EXPECT_EQ(status->label, S::App::paused());
-    EXPECT_EQ(status->elapsed, MeetingSessionStatus::elapsedText(state->recordedDuration(state->captureClock()->startedAt, clock)));
-    EXPECT_LT(state->recordedDuration(state->captureClock()->startedAt, clock), 80);
+    EXPECT_EQ(status->elapsed, recordedBeforePause);
     control.setStatus(*status);
     EXPECT_EQ(control.text(), S::App::paused() + QStringLiteral(" · ") + *status->elapsed);
     EXPECT_EQ(control.offeredActions(), (QStringList{S::App::resume(), S::Meeting::stopAndSummarize(), S::App::openMeeting(),
@@ -272,16 +273,7 @@ TEST_F(Capture, MeetingStatusFollowsTheCaptureAndItsControlRunsTheChosenAction)
     state->discardCapture(MeetingDiscardReason::requested);
     settle(40);
     state->dismissMeetingStatus();
-    EXPECT_FALSE(MeetingSessionStatus::make(clock, *state));
-}
-
-TEST(MeetingSessionStatus, ElapsedText)
-{
-    const std::pair<double, const char *> cases[] = {{0, "0:00"},         {-5, "0:00"},         {59.9, "0:59"},
-                                                     {75, "1:15"},        {3599, "59:59"},      {3600, "1:00:00"},
-                                                     {3725, "1:02:05"},   {36000 + 61, "10:01:01"}};
-    for (const auto &[seconds, text] : cases)
-        EXPECT_EQ(MeetingSessionStatus::elapsedText(seconds), QString::fromLatin1(text)) << seconds;
+    EXPECT_FALSE(capture::MeetingSessionStatus::make(*state, clock));
 }
 
 TEST_F(Capture, OnlyAVideoMeetingLinkAsksConsentForJoining)

@@ -5,7 +5,9 @@
 #include "Ostrel/Editor/EditorLinkOpener.h"
 #include "Ostrel/Editor/EditorScript.h"
 #include "Ostrel/Editor/ImageDropProxy.h"
+#include "Ostrel/Editor/ImportOriginalDownload.h"
 #include "Ostrel/Editor/VeskEditorCoordinator.h"
+#include "OstrelKit/Base/AtomicFile.h"
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Media/ImageStore.h"
@@ -19,6 +21,7 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QBuffer>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
 #include <QtCore/QMimeData>
 #include <QtCore/QTimer>
 #include <QtGui/QClipboard>
@@ -166,17 +169,87 @@ TEST(EditorLinks, OpeningALinkRoutesOwnSchemesAndOpensOnlyWebAndMail)
     ScopedObserver observer(NotificationCenter::defaultCenter(), "ziririvi.openRoute",
                             [&](const Notification &n) { routed.push_back(n.userInfo.value("url").toString()); });
     std::vector<QUrl> opened;
-    const auto open = [&](const QString &href) { return EditorLinkOpener::open(href, [&](const QUrl &u) { opened.push_back(u); return true; }); };
+    std::vector<std::pair<QString, QString>> downloaded;
+    EditorLinkOpener::Handlers handlers;
+    handlers.openExternally = [&](const QUrl &u) { opened.push_back(u); return true; };
+    handlers.downloadOriginal = [&](const QString &href, const QString &name) { downloaded.emplace_back(href, name); };
+    const auto open = [&](const QString &href) { return EditorLinkOpener::open(href, QStringLiteral("Report.pdf"), handlers); };
     using O = EditorLinkOpener::Outcome;
+    const QString original = QStringLiteral("ostrel-remote://sources/6f1c2a4e-0b7d-4c55-9e2a-1d3b5c7e9f01/report.v2.pdf");
     const std::vector<std::pair<QString, O>> table{
         {"OSTREL://note/ABC", O::routed}, {"ostrel://meeting/7", O::routed}, {"HTTPS://example.com/a", O::external},
         {"mailto:ana@example.com", O::external}, {"file:///etc/passwd", O::ignored}, {"javascript:alert(1)", O::ignored},
         {"no scheme at all", O::ignored}, {"", O::ignored},
+        {original, O::original},
+        // Not links to an import's original: another store, no UUID, a name with other characters,
+        // dots alone, more parts.
+        {"ostrel-remote://images/6f1c2a4e-0b7d-4c55-9e2a-1d3b5c7e9f01/a.pdf", O::ignored},
+        {"ostrel-remote://sources/report/a.pdf", O::ignored},
+        {"ostrel-remote://sources/6f1c2a4e-0b7d-4c55-9e2a-1d3b5c7e9f01/a_b.pdf", O::ignored},
+        {"ostrel-remote://sources/6f1c2a4e-0b7d-4c55-9e2a-1d3b5c7e9f01/..", O::ignored},
+        {"ostrel-remote://sources/6f1c2a4e-0b7d-4c55-9e2a-1d3b5c7e9f01/x/a.pdf", O::ignored},
     };
     for (const auto &[href, outcome] : table)
         EXPECT_EQ(open(href), outcome) << href.toStdString();
     EXPECT_EQ(routed, (std::vector<QString>{"OSTREL://note/ABC", "ostrel://meeting/7"})) << "the text as written";
     EXPECT_EQ(opened.size(), 2u);
+    EXPECT_EQ(downloaded, (std::vector<std::pair<QString, QString>>{{original, "Report.pdf"}}));
+}
+
+// The original is fetched by its upload key, offered under the page's name without any folder,
+// and written where the user chose; a failed fetch is told and offers nothing.
+TEST(EditorLinks, AnImportOriginalIsDownloadedAndSavedWhereTheUserChooses)
+{
+    TempFolder folder;
+    const QString link = QStringLiteral("ostrel-remote://sources/6f1c2a4e-0b7d-4c55-9e2a-1d3b5c7e9f01/notes.md");
+    struct Case {
+        QString name;
+        QString offered;
+        bool fetchFails;
+        bool cancel;
+    };
+    const Case cases[] = {
+        {"Meeting notes.md", "Meeting notes.md", false, false},
+        {"../../.config/autostart/evil.desktop", "evil.desktop", false, false},
+        {"", "notes.md", false, false},
+        {"..", "notes.md", false, false},
+        {"Meeting notes.md", "", true, false},
+        {"Meeting notes.md", "Meeting notes.md", false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        std::vector<QString> fetched;
+        QString offered;
+        QStringList failures;
+        ImportOriginalDownload::Hooks hooks;
+        hooks.fetch = [&](QString key) -> QCoro::Task<QByteArray> {
+            fetched.push_back(key);
+            if (c.fetchFails)
+                throw std::runtime_error("offline");
+            co_return QByteArray("# Notes\n");
+        };
+        hooks.choosePath = [&](const QString &suggested) {
+            offered = suggested;
+            return c.cancel ? QString() : folder.file(QStringLiteral("saved.md"));
+        };
+        hooks.reportFailure = [&](const QString &message) { failures << message; };
+        QFile::remove(folder.file(QStringLiteral("saved.md")));
+
+        const QString saved = runTask(ImportOriginalDownload::download(link, c.name, hooks));
+        EXPECT_EQ(fetched, std::vector<QString>{"sources/6f1c2a4e-0b7d-4c55-9e2a-1d3b5c7e9f01/notes.md"});
+        EXPECT_EQ(offered, c.offered);
+        EXPECT_EQ(failures.size(), c.fetchFails ? 1 : 0);
+        const bool written = !c.fetchFails && !c.cancel;
+        EXPECT_EQ(saved, written ? folder.file(QStringLiteral("saved.md")) : QString());
+        QByteArray content;
+        EXPECT_EQ(readWholeFile(folder.file(QStringLiteral("saved.md")), content), written);
+        if (written) {
+            EXPECT_EQ(content, QByteArray("# Notes\n"));
+        }
+    }
+    // Anything but such a link fetches nothing.
+    ImportOriginalDownload::Hooks none;
+    EXPECT_TRUE(runTask(ImportOriginalDownload::download(QStringLiteral("https://example.com/a.pdf"), {}, none)).isEmpty());
 }
 
 struct MediaFolders {

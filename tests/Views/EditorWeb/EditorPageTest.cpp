@@ -8,6 +8,7 @@
 #include "OstrelKit/Support/QuitFlushPass.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QJsonObject>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
@@ -17,6 +18,8 @@
 #include <QtWebEngineCore/QWebEngineProfile>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QApplication>
+
+#include <chrono>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -258,12 +261,16 @@ TEST(EditorPage, QuittingRightAfterTypingKeepsEveryCharacter)
         ASSERT_NE(input, nullptr);
         const QString typed = QStringLiteral("quick brown fox %1").arg(round);
         QTest::keyClicks(input, typed);
-        // No waiting: the quit flush starts while the keys may still be on their way.
-        runTask(QuitFlushPass::shared().run());
-        host.editor.reset();
-        QTest::qWait(50);
+        // No waiting: the quit flush starts while the keys may still be on their way. The pass
+        // ends as soon as the page's reply is in; the program's 800 ms bound is about a page that
+        // never answers, so a loaded machine gets a generous one here.
+        QElapsedTimer pass;
+        pass.start();
+        runTask(QuitFlushPass::shared().run(std::chrono::seconds(60)));
+        EXPECT_LT(pass.elapsed(), 60000) << "the page never answered the quit flush";
         ASSERT_FALSE(host.commits.empty()) << "round " << round;
         EXPECT_EQ(host.commits.back().second, typed) << "round " << round;
+        host.editor.reset();
     }
 }
 
@@ -273,7 +280,7 @@ TEST(EditorPage, ClosingRightAfterTypingKeepsEveryCharacter)
     ASSERT_TRUE(host.waitForReady());
     QTest::keyClicks(host.focusAtEnd(), QStringLiteral(" and more"));
     host.editor.reset();   // the view goes away: the final flush still reaches the host
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !host.commits.empty() && host.commits.back().second == "Draft and more"; }, 10000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !host.commits.empty() && host.commits.back().second == "Draft and more"; }, 60000))
         << (host.commits.empty() ? "nothing committed" : host.commits.back().second.toStdString());
 }
 

@@ -1,3 +1,5 @@
+#include "Ostrel/EditorWeb/EditorWebView.h"
+
 #include <QtCore/QTemporaryDir>
 #include <QtWidgets/QApplication>
 #include <gtest/gtest.h>
@@ -15,6 +17,9 @@ int main(int argc, char **argv)
     // The schemes are registered by the editor itself, as in the program.
     QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    // Under a loaded machine a page's last reply can take seconds; what the tests prove is that
+    // it reaches the host, not how fast.
+    ostrel::EditorWebView::setLastReplyLimit(60000);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -14,6 +14,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QThread>
@@ -74,12 +75,14 @@ protected:
 
         QProcess second;
         second.setProcessEnvironment(env);
-        second.start(QStringLiteral(OSTREL_APP_BINARY), {QStringLiteral("ostrel://note/abc?x=secret")});
+        // A meeting's address: a note's would start the web engine, whose start under a loaded
+        // machine can outlast the quit deadline below (that path has a test of its own).
+        second.start(QStringLiteral(OSTREL_APP_BINARY), {QStringLiteral("ostrel://meeting/abc?x=secret")});
         ASSERT_TRUE(second.waitForFinished(20000));
         EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(second.exitCode(), 0);
         EXPECT_FALSE(second.readAllStandardOutput().contains("main window shown"));
-        EXPECT_TRUE(waitForLine(first, out, "ostrel: routed ostrel://note/abc openRoute")) << out.constData();
+        EXPECT_TRUE(waitForLine(first, out, "ostrel: routed ostrel://meeting/abc openRoute")) << out.constData();
         EXPECT_FALSE(out.contains("secret"));
 
         ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
@@ -137,6 +140,64 @@ TEST_F(ProgramLaunch, CaptureWorkerRoleOpensNoWindowAndEndsWithItsInput)
     EXPECT_EQ(worker.exitCode(), 0);
 }
 
+QByteArray processMaps(qint64 pid)
+{
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    return maps.open(QIODevice::ReadOnly) ? maps.readAll() : QByteArray();
+}
+
+// A support folder holding the stand-in account's session, so the program starts signed in.
+QString signedInSupportFolder(const ServerTestBed &bed, const TempFolder &temp)
+{
+    const QString support = temp.file(QStringLiteral("support"));
+    QDir().mkpath(support);
+    TokenStore::Stored session;
+    session.refreshToken = bed.account.refreshToken;
+    session.userID = bed.account.userID;
+    TokenStore::FileStorage(support + QStringLiteral("/auth.json")).save(session);
+    return support;
+}
+
+// The web engine costs a start a large share of its time and memory: a signed-in start maps none
+// of it, and showing the notes loads the web module and the engine with it.
+TEST(ProgramStart, WebEngineLoadsOnlyWhenTheNotesAreShown)
+{
+    ServerTestBed bed;
+    TempFolder temp;
+    const QString support = signedInSupportFolder(bed, temp);
+    QProcessEnvironment env = programEnvironment(temp, bed.service.baseUrl(), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("OSTREL_SUPPORT_DIR"), support);
+
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(OSTREL_APP_BINARY), {});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    QByteArray out;
+    ASSERT_TRUE(waitForLine(program, out, "ostrel: main window shown")) << out.constData()
+                                                                        << program.readAllStandardError().constData();
+    const QByteArray started = processMaps(program.processId());
+    ASSERT_TRUE(started.contains("libQt6Widgets"));
+    EXPECT_FALSE(started.contains("libQt6WebEngineCore"));
+    EXPECT_FALSE(started.contains("libostrel-web.so"));
+
+    QProcess second;
+    second.setProcessEnvironment(env);
+    second.start(QStringLiteral(OSTREL_APP_BINARY), {QStringLiteral("ostrel://app/notes")});
+    ASSERT_TRUE(second.waitForFinished(20000));
+    EXPECT_TRUE(waitForLine(program, out, "ostrel: routed ostrel://app/notes openRoute")) << out.constData();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QByteArray maps = processMaps(program.processId());
+            return maps.contains("libostrel-web.so") && maps.contains("libQt6WebEngineCore");
+        },
+        30000));
+
+    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+    ASSERT_TRUE(program.waitForFinished(15000));
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_FALSE(program.readAllStandardError().contains("web pages module"));
+}
+
 // A task renamed while the program could not reach the service: the rename waits in the outbox
 // of the signed-in account, and the program sends it on its own once it runs.
 TEST(ProgramSync, QueuedChangeReachesTheServiceOnceTheProgramRuns)
@@ -149,12 +210,7 @@ TEST(ProgramSync, QueuedChangeReachesTheServiceOnceTheProgramRuns)
     runTask(ServerClient().createTask(QStringLiteral("Draft"), list.id, std::nullopt, std::nullopt, std::nullopt,
                                       std::nullopt, std::nullopt, std::nullopt, id, std::nullopt, std::nullopt));
 
-    const QString support = temp.file(QStringLiteral("support"));
-    QDir().mkpath(support);
-    TokenStore::Stored session;
-    session.refreshToken = bed.account.refreshToken;
-    session.userID = bed.account.userID;
-    TokenStore::FileStorage(support + QStringLiteral("/auth.json")).save(session);
+    const QString support = signedInSupportFolder(bed, temp);
     OpFields fields = OpFields::object();
     fields["title"] = "Renamed while away";
     writeFileAtomically(support + QStringLiteral("/pending-ops.json"),

@@ -1,71 +1,12 @@
-#include "Ostrel/App/MeetingSessionStatus.h"
+#include "Ostrel/App/MeetingSessionControl.h"
 
-#include "Ostrel/App/AppState.h"
 #include "OstrelKit/Strings/Strings.h"
 
 #include <QtWidgets/QMenu>
-#include <algorithm>
-#include <cmath>
 
 namespace ostrel::app {
 
 namespace S = ostrel::Strings;
-
-QString MeetingSessionStatus::elapsedText(double seconds)
-{
-    const qint64 whole = std::max<qint64>(0, qint64(std::floor(seconds)));
-    const qint64 h = whole / 3600;
-    const qint64 m = (whole / 60) % 60;
-    const qint64 s = whole % 60;
-    if (h > 0)
-        return QStringLiteral("%1:%2:%3").arg(h).arg(m, 2, 10, QLatin1Char('0')).arg(s, 2, 10, QLatin1Char('0'));
-    return QStringLiteral("%1:%2").arg(m).arg(s, 2, 10, QLatin1Char('0'));
-}
-
-std::optional<MeetingSessionStatus> MeetingSessionStatus::make(Date now, const AppState &state)
-{
-    MeetingSessionStatus status;
-    status.title = state.activeMeetingTitle().value_or(S::Meeting::untitledMeeting());
-    status.warning = state.captureWarning();
-    const AppPhase &phase = state.phase();
-    if (state.isStarting()) {
-        status.kind = MeetingStatusKind::starting;
-        status.label = S::App::starting();
-        return status;
-    }
-    switch (phase.kind) {
-    case AppPhase::Case::recording: {
-        status.kind = MeetingStatusKind::capture;
-        status.paused = state.isPaused();
-        status.label = status.paused ? S::App::paused() : S::App::takingNotes();
-        const Date started = state.captureClock() ? state.captureClock()->startedAt : phase.started;
-        const double recorded = state.recordedDuration(started, now);
-        status.elapsed = elapsedText(recorded);
-        return status;
-    }
-    case AppPhase::Case::processing:
-        status.kind = MeetingStatusKind::preparation;
-        status.label = S::App::waitingToTranscribe();
-        return status;
-    case AppPhase::Case::error:
-        status.kind = MeetingStatusKind::failure;
-        status.label = S::App::meetingNeedsARetry();
-        status.warning = phase.message;
-        status.retryable = state.currentJob().has_value();
-        return status;
-    case AppPhase::Case::done:
-        status.kind = MeetingStatusKind::ready;
-        status.label = S::App::yourNotesAreReady();
-        return status;
-    case AppPhase::Case::noConversation:
-        status.kind = MeetingStatusKind::noConversation;
-        status.label = S::Meeting::noConversationDetected();
-        return status;
-    case AppPhase::Case::idle:
-        break;
-    }
-    return std::nullopt;
-}
 
 MeetingSessionControl::MeetingSessionControl(QWidget *parent) : QToolButton(parent)
 {
@@ -76,7 +17,7 @@ MeetingSessionControl::MeetingSessionControl(QWidget *parent) : QToolButton(pare
     setMenu(new QMenu(this));
 }
 
-void MeetingSessionControl::setStatus(const MeetingSessionStatus &status)
+void MeetingSessionControl::setStatus(const capture::MeetingSessionStatus &status)
 {
     if (m_status == status)
         return;

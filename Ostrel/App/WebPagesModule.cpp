@@ -1,0 +1,103 @@
+#include "Ostrel/App/WebPagesModule.h"
+
+#include "Ostrel/Shell/AppSection.h"
+#include "Ostrel/Shell/QuietStateView.h"
+#include "OstrelKit/Strings/Strings.h"
+#include "OstrelKit/Support/Log.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QLibrary>
+#include <QtWidgets/QVBoxLayout>
+
+#include <map>
+#include <memory>
+
+namespace ostrel::app {
+
+namespace {
+
+// One load per module path; the module stays loaded for the life of the process, since the pages
+// it made hold its code.
+struct LoadedWebModule {
+    bool tried = false;
+    std::unique_ptr<OstrelApp::SectionPages> pages;
+};
+
+OstrelApp::SectionPages *webModulePages(const QString &path)
+{
+    static std::map<QString, LoadedWebModule> loaded;
+    LoadedWebModule &module = loaded[path];
+    if (module.tried)
+        return module.pages.get();
+    module.tried = true;
+    QLibrary library(path);
+    if (!library.load()) {
+        qCCritical(Log::app()).noquote() << "The web pages module did not load:" << library.errorString();
+        return nullptr;
+    }
+    const auto entry = reinterpret_cast<WebPagesModule::Entry>(library.resolve(WebPagesModule::kEntry));
+    if (!entry) {
+        qCCritical(Log::app()).noquote() << "The web pages module has no entry:" << path;
+        return nullptr;
+    }
+    module.pages = std::make_unique<OstrelApp::SectionPages>();
+    entry(module.pages.get());
+    return module.pages.get();
+}
+
+// Stands in the window's stack for a page of the module: the window makes every section's page
+// when it opens, but the module is loaded only when this one is first shown.
+class DeferredWebPage : public QWidget {
+public:
+    DeferredWebPage(QString path, AppSection section) : m_path(std::move(path)), m_section(section)
+    {
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        QWidget::showEvent(event);
+        if (m_made)
+            return;
+        m_made = true;
+        OstrelApp::SectionPages *module = webModulePages(m_path);
+        QWidget *page = module && module->make ? module->make(m_section) : nullptr;
+        if (!page)
+            page = new QuietStateView({AppSections::menuTitle(m_section), Strings::Shell::sectionNotInThisVersion()},
+                                      AppSections::symbol(m_section), QuietStateView::Placement::detail, false);
+        layout()->addWidget(page);
+        page->show();
+    }
+
+private:
+    QString m_path;
+    AppSection m_section;
+    bool m_made = false;
+};
+
+} // namespace
+
+QString WebPagesModule::defaultPath()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/libostrel-web.so");
+}
+
+OstrelApp::SectionPages WebPagesModule::deferred(const QString &path)
+{
+    OstrelApp::SectionPages pages;
+    pages.make = [path](AppSection section) -> QWidget * {
+        if (section != AppSection::notes)
+            return nullptr;
+        return new DeferredWebPage(path, section);
+    };
+    pages.exportAllNotes = [path](bool asPlainText, QWidget *window) {
+        OstrelApp::SectionPages *module = webModulePages(path);
+        if (module && module->exportAllNotes)
+            module->exportAllNotes(asPlainText, window);
+    };
+    return pages;
+}
+
+} // namespace ostrel::app

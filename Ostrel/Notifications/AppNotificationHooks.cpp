@@ -1,0 +1,110 @@
+#include "Ostrel/Notifications/AppNotificationHooks.h"
+
+#include "Ostrel/App/AppState.h"
+#include "Ostrel/App/CapturePorts.h"
+#include "Ostrel/App/RecordNudge.h"
+#include "Ostrel/Capture/CallDetector.h"
+#include "Ostrel/Capture/MeetingCompletionCenter.h"
+#include "Ostrel/Notifications/NotificationManager.h"
+#include "OstrelKit/Sync/OpHub.h"
+
+#include <QtCore/QPointer>
+
+namespace ostrel {
+
+void installNotificationPorts(app::CaptureNeighbours &n, NotificationManager &manager)
+{
+    QPointer<NotificationManager> m(&manager);
+    n.postNotice = [m](const QString &title, const QString &body) {
+        if (m)
+            m->postNotice(title, body);
+    };
+    n.postCaptureProblem = [m](const QString &body) {
+        if (m)
+            m->postCaptureProblem(body);
+    };
+    n.removeNotifications = [m](const QString &identifier) {
+        if (m)
+            m->removeNotifications(identifier);
+    };
+}
+
+void installNotificationHooks(NotificationManager &manager, app::AppState &state, capture::CallDetector &detector,
+                              capture::MeetingCompletionCenter &completions)
+{
+    manager.registerCategories();
+    QPointer<NotificationManager> m(&manager);
+    OpHub::setNoticeHandler([m](const QString &title, const QString &body) {
+        if (m)
+            m->postNotice(title, body);
+    });
+
+    QPointer<app::AppState> s(&state);
+    QPointer<capture::CallDetector> d(&detector);
+    QPointer<capture::MeetingCompletionCenter> c(&completions);
+    manager.onRecordNudge = [s](const QString &headline, const QString &context, const std::optional<QString> &timing,
+                                const std::optional<QString> &eventID, const std::optional<QUrl> &url) {
+        if (s)
+            s->showMeetingStartingNudge(headline, context, timing, eventID, url);
+    };
+    manager.onCallNudge = [s](const std::optional<QString> &appName) {
+        if (s)
+            s->showCallNudge(appName);
+    };
+    manager.onMeetingEnding = [s](int seconds) {
+        if (s)
+            s->showMeetingEndingNudge(seconds);
+    };
+    manager.onMeetingReady = [c](const QString &title, const QString &meetingID) {
+        if (c)
+            c->deliver(meetingID, title);
+    };
+    manager.onOpenMeeting = [](const QString &meetingID) { app::AppState::openMeetingRoute(meetingID); };
+    manager.onMarkTaskDone = [s](const QString &taskID) {
+        if (s)
+            s->markTaskDoneFromNotification(taskID);
+    };
+    manager.onOpenTasks = [s] {
+        if (s)
+            s->openTasksFromNotification();
+    };
+    manager.onRevealTask = [s](const QString &taskID) {
+        if (s)
+            s->revealTaskFromNotification(taskID);
+    };
+    manager.onPostponeTask = [s](const QString &taskID, std::optional<Date> due) {
+        if (s)
+            s->postponeTaskFromNotification(taskID, due);
+    };
+    manager.onCaptureProblem = [s] {
+        if (s)
+            s->openCaptureProblem();
+    };
+    manager.onKeepRecording = [s] {
+        if (s)
+            s->keepRecording();
+    };
+    // Stop from a prompt: an armed automatic stop stops at once; the microphone-only prompt is
+    // confirmed through the detector, which then stops.
+    manager.onStopAndProcess = [s, d, m] {
+        if (!s)
+            return;
+        if (s->autoStopArmed()) {
+            s->stopCapture();
+            return;
+        }
+        app::RecordNudge::shared().dismiss();
+        if (m) {
+            m->removeNotifications(QStringLiteral("call-detected"));
+            m->removeNotifications(QStringLiteral("still-recording"));
+        }
+        if (d)
+            d->handleAutoStopEffect(d->autoStop.confirmStop());
+    };
+    detector.onMicOnlyPrompt = [s, m] {
+        if (s && m && s->phase().kind == app::AppPhase::Case::recording && !s->isPaused())
+            m->postStillRecording();
+    };
+}
+
+} // namespace ostrel

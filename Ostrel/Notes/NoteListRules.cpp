@@ -199,4 +199,25 @@ QString listCacheKey(const Place &p)
     }
 }
 
+bool showsPinIndicator(const Place &place)
+{
+    return !place.pinnedFirst && place.smart != SmartScope::pinned && place.scope.kind != NoteScope::Kind::deleted;
+}
+
+NoteRowCardContent rowCard(const NoteOut &note, bool dense, bool showPinIndicator, bool unlocked, Date now)
+{
+    NoteRowCardContent card;
+    card.title = note.displayTitle();
+    if (!dense && !note.snippet.isEmpty())
+        card.preview = note.snippet;
+    card.attachmentMark = note.hasAttachments && !note.locked;
+    if (note.locked)
+        card.lockOpen = unlocked;
+    card.backlinks = int(std::max<std::int64_t>(0, note.backlinkCount));
+    card.pinMark = showPinIndicator && note.pinned;
+    card.dateText = QStringLiteral("Updated ") + NoteRowDate::text(note.updatedAt, now, GregorianCalendar::current());
+    card.accessibilityValue = note.pinned ? QStringLiteral("Pinned") : QString();
+    return card;
+}
+
 } // namespace ostrel::NoteListRules

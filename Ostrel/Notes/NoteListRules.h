@@ -63,5 +63,20 @@ std::vector<NoteOut> unpinnedNotes(const Place &place, const std::vector<NoteOut
 QString listTitle(const Place &place);
 QString listCacheKey(const Place &place);
 
+// What one row of the list shows.
+struct NoteRowCardContent {
+    QString title;
+    std::optional<QString> preview;   // none when dense or the snippet is empty
+    bool attachmentMark = false;      // never on a locked note
+    std::optional<bool> lockOpen;     // a locked note: open while unlocked here
+    int backlinks = 0;
+    bool pinMark = false;
+    QString dateText;                 // "Updated " and when
+    QString accessibilityValue;       // "Pinned" or empty
+};
+// The pin mark in a row's footer only where pinned notes are not grouped or listed as such.
+bool showsPinIndicator(const Place &place);
+NoteRowCardContent rowCard(const NoteOut &note, bool dense, bool showPinIndicator, bool unlocked, Date now);
+
 } // namespace NoteListRules
 } // namespace ostrel

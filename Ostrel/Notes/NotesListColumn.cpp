@@ -43,16 +43,22 @@ protected:
     }
 };
 
-QString rowText(const NoteOut &note, bool preview, bool readable)
+// The marks are words: the program's fonts carry no pictographs.
+QString rowText(const NoteListRules::NoteRowCardContent &card, bool readable)
 {
-    QString text = note.displayTitle();
-    if (note.locked)
-        text = QStringLiteral("\U0001F512 ") + text;
-    if (preview) {
-        const QString snippet = readable ? note.snippet : Strings::Notes::hiddenWhileLocked();
-        if (!snippet.isEmpty())
-            text += QLatin1Char('\n') + snippet.left(140);
-    }
+    QStringList marks;
+    if (card.attachmentMark)
+        marks << QStringLiteral("attachment");
+    if (card.lockOpen)
+        marks << (*card.lockOpen ? QStringLiteral("unlocked") : QStringLiteral("locked"));
+    if (card.backlinks > 0)
+        marks << QStringLiteral("\u21A9 %1").arg(card.backlinks);
+    QString text = card.title;
+    if (!marks.isEmpty())
+        text += QStringLiteral("  \u00B7 ") + marks.join(QStringLiteral(" \u00B7 "));
+    if (card.preview)
+        text += QLatin1Char('\n') + (readable ? card.preview->left(140) : Strings::Notes::hiddenWhileLocked());
+    text += QLatin1Char('\n') + (card.pinMark ? QStringLiteral("Pinned \u00B7 ") : QString()) + card.dateText;
     return text;
 }
 
@@ -145,6 +151,7 @@ NotesListColumn::NotesListColumn(NotesPageModel &model, QWidget *parent)
     m_list->setDragEnabled(true);
     m_list->setDragDropMode(QAbstractItemView::DragOnly);
     m_list->setWordWrap(true);
+    m_list->setSpacing(3);
     m_list->setUniformItemSizes(false);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     m_empty = new QuietStateView({}, QStringLiteral("note.text"), QuietStateView::Placement::compact, false, m_stack);
@@ -212,6 +219,11 @@ NotesListColumn::NotesListColumn(NotesPageModel &model, QWidget *parent)
             Q_EMIT contextMenuRequested(item->data(kNoteIDRole).toString(), m_list->viewport()->mapToGlobal(pos));
     });
     connect(m_loadMore, &QPushButton::clicked, this, [this] { m_model.loadMore(); });
+    // The rows' "Updated …" texts follow the clock.
+    auto *minute = new QTimer(this);
+    minute->setInterval(60000);
+    connect(minute, &QTimer::timeout, this, &NotesListColumn::render);
+    minute->start();
     connect(m_retry, &QPushButton::clicked, this, [this] { m_model.loadNotes(); });
     connect(&m_model, &NotesPageModel::listChanged, this, &NotesListColumn::render);
     connect(&m_model, &NotesPageModel::selectionChanged, this, &NotesListColumn::renderSelection);
@@ -226,33 +238,66 @@ QStringList NotesListColumn::rowIDs() const
 {
     QStringList ids;
     for (int i = 0; i < m_list->count(); ++i)
-        ids << m_list->item(i)->data(kNoteIDRole).toString();
+        if (const QString id = m_list->item(i)->data(kNoteIDRole).toString(); !id.isEmpty())
+            ids << id;
     return ids;
+}
+
+QListWidgetItem *NotesListColumn::rowItem(const QString &noteID) const
+{
+    for (int i = 0; i < m_list->count(); ++i)
+        if (m_list->item(i)->data(kNoteIDRole).toString() == noteID)
+            return m_list->item(i);
+    return nullptr;
 }
 
 void NotesListColumn::render()
 {
     m_rendering = true;
     m_title->setText(m_model.listTitle());
-    const std::vector<NoteOut> listed = m_model.listedNotes();
-    m_count->setText(listed.empty() ? QString() : QString::number(listed.size()));
-    const bool preview = m_model.showPreview();
+    const std::vector<NoteOut> pinned = m_model.pinnedNotes();
+    const std::vector<NoteOut> rest = m_model.unpinnedNotes();
+    const std::size_t listedCount = pinned.size() + rest.size();
+    m_count->setText(listedCount == 0 ? QString() : QString::number(listedCount));
+    // Rows as shown: a "Pinned" and a "Notes" heading when pinned notes come first.
+    std::vector<std::pair<const NoteOut *, QString>> shown;
+    if (!pinned.empty())
+        shown.emplace_back(nullptr, QStringLiteral("Pinned"));
+    for (const auto &n : pinned)
+        shown.emplace_back(&n, QString());
+    if (!pinned.empty() && !rest.empty())
+        shown.emplace_back(nullptr, QStringLiteral("Notes"));
+    for (const auto &n : rest)
+        shown.emplace_back(&n, QString());
+    const bool dense = !m_model.showPreview();
+    const bool pinIndicator = NoteListRules::showsPinIndicator(m_model.place());
+    const Date now = Date::now();
     // Rows are reused in place so a long list does not rebuild its items on every change.
-    const int count = int(listed.size());
+    const int count = int(shown.size());
     while (m_list->count() > count)
         delete m_list->takeItem(m_list->count() - 1);
     for (int i = 0; i < count; ++i) {
-        const NoteOut &note = listed[std::size_t(i)];
+        const auto &[note, heading] = shown[std::size_t(i)];
         QListWidgetItem *item = i < m_list->count() ? m_list->item(i) : nullptr;
         if (!item) {
             item = new QListWidgetItem;
             m_list->addItem(item);
         }
-        const QString text = rowText(note, preview, m_model.isReadable(note.id));
+        if (!note) {
+            item->setFlags(Qt::NoItemFlags);
+            item->setText(heading);
+            item->setData(kNoteIDRole, QString());
+            item->setData(Qt::AccessibleTextRole, heading);
+            continue;
+        }
+        item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled);
+        const NoteListRules::NoteRowCardContent card = NoteListRules::rowCard(*note, dense, pinIndicator, m_model.isReadable(note->id), now);
+        const QString text = rowText(card, m_model.isReadable(note->id));
         if (item->text() != text)
             item->setText(text);
-        item->setData(kNoteIDRole, note.id);
-        item->setData(Qt::AccessibleTextRole, note.displayTitle());
+        item->setData(kNoteIDRole, note->id);
+        item->setData(Qt::AccessibleTextRole, card.title);
+        item->setData(Qt::AccessibleDescriptionRole, card.accessibilityValue);
     }
     if (count == 0) {
         m_empty->setContent(emptyContent(m_model));
@@ -360,7 +405,7 @@ void NotesListColumn::selectionEdited()
         return;
     QStringList ids;
     for (int i = 0; i < m_list->count(); ++i)
-        if (m_list->item(i)->isSelected())
+        if (m_list->item(i)->isSelected() && !m_list->item(i)->data(kNoteIDRole).toString().isEmpty())
             ids << m_list->item(i)->data(kNoteIDRole).toString();
     if (ids.size() > 1) {
         m_model.setListSelection(ids);

@@ -9,6 +9,7 @@
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QListWidgetItem;
 class QMenu;
 class QPushButton;
 class QStackedWidget;
@@ -37,6 +38,8 @@ public:
     void fillFilterMenu(QMenu *menu);
     // Rows as shown: note ids in list order.
     QStringList rowIDs() const;
+    // The row of a note; none when it is not listed.
+    QListWidgetItem *rowItem(const QString &noteID) const;
 
 Q_SIGNALS:
     void contextMenuRequested(const QString &noteID, const QPoint &globalPos);

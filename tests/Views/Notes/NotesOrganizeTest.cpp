@@ -324,6 +324,47 @@ TEST(NotesCategories, TheOpenNotesCategoriesShowByNameAndStopAtTwelve)
     EXPECT_EQ(bed.fake->categorized.size(), 1u);
 }
 
+TEST(NoteRows, TheCardShowsMarksPreviewAndDateByTheRules)
+{
+    const Date now = Date::fromUnixSeconds(1700000000);
+    NoteOut n = NotesFakeService::note("n", "", 1700000000 - 600, true);
+    n.hasAttachments = true;
+    n.backlinkCount = 12;
+    auto card = NoteListRules::rowCard(n, false, false, false, now);
+    EXPECT_EQ(card.title, Strings::Notes::untitled());
+    EXPECT_TRUE(card.attachmentMark);
+    EXPECT_FALSE(card.lockOpen);
+    EXPECT_EQ(card.backlinks, 12);
+    EXPECT_FALSE(card.pinMark);                        // pinned notes are grouped: no mark
+    EXPECT_EQ(card.accessibilityValue, QStringLiteral("Pinned"));
+    EXPECT_EQ(card.preview, QStringLiteral(" snippet"));
+    EXPECT_TRUE(card.dateText.startsWith(QStringLiteral("Updated ")));
+    EXPECT_NE(card.dateText, QStringLiteral("Updated "));
+    EXPECT_TRUE(NoteListRules::rowCard(n, false, true, false, now).pinMark);
+    EXPECT_FALSE(NoteListRules::rowCard(n, true, false, false, now).preview);   // dense: no preview
+    // A locked note never shows the paperclip; its lock opens while unlocked here.
+    n.locked = true;
+    card = NoteListRules::rowCard(n, false, false, false, now);
+    EXPECT_FALSE(card.attachmentMark);
+    EXPECT_EQ(card.lockOpen, false);
+    EXPECT_EQ(NoteListRules::rowCard(n, false, false, true, now).lockOpen, true);
+    n.snippet.clear();
+    n.backlinkCount = 0;
+    card = NoteListRules::rowCard(n, false, false, false, now);
+    EXPECT_FALSE(card.preview);
+    EXPECT_EQ(card.backlinks, 0);
+
+    NoteListRules::Place place;
+    EXPECT_FALSE(NoteListRules::showsPinIndicator(place));   // pinned first
+    place.pinnedFirst = false;
+    EXPECT_TRUE(NoteListRules::showsPinIndicator(place));
+    place.smart = SmartScope::pinned;
+    EXPECT_FALSE(NoteListRules::showsPinIndicator(place));
+    place.smart = SmartScope::all;
+    place.scope.kind = NoteScope::Kind::deleted;
+    EXPECT_FALSE(NoteListRules::showsPinIndicator(place));
+}
+
 TEST(NotesSidebarCounts, CountTheActiveNotesWhateverThePlaceShows)
 {
     PageBed bed;
@@ -597,13 +638,13 @@ TEST(NotesOrganizeWidgets, FilterSelectionAndRenameThroughTheWidgets)
 
     // Ctrl adds a row to the selection: the open note stays, the summary offers the commands.
     QListWidget *rows = list->list();
-    ASSERT_EQ(rows->count(), 3);
-    const auto click = [&](int index, Qt::KeyboardModifiers modifiers) {
-        QTest::mouseClick(rows->viewport(), Qt::LeftButton, modifiers, rows->visualItemRect(rows->item(index)).center());
+    ASSERT_EQ(rows->count(), 3);   // no pinned notes: no headings
+    const auto click = [&](const char *id, Qt::KeyboardModifiers modifiers) {
+        QTest::mouseClick(rows->viewport(), Qt::LeftButton, modifiers, rows->visualItemRect(list->rowItem(QString::fromLatin1(id))).center());
     };
-    click(0, Qt::NoModifier);
+    click("c", Qt::NoModifier);
     ASSERT_EQ(model.selection(), QStringLiteral("c"));
-    click(2, Qt::ControlModifier);
+    click("a", Qt::ControlModifier);
     EXPECT_EQ(model.listSelection(), (QStringList{"c", "a"}));
     EXPECT_EQ(model.selection(), QStringLiteral("c"));
     summary->render();
@@ -613,7 +654,12 @@ TEST(NotesOrganizeWidgets, FilterSelectionAndRenameThroughTheWidgets)
     QTest::mouseClick(pin, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return bed.service.notes["a"].pinned && bed.service.notes["c"].pinned; }));
     EXPECT_FALSE(bed.service.notes["b"].pinned);
-    click(1, Qt::NoModifier);
+    // Pinned notes come first under their heading; the heading is no note.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows->count() == 5; }));
+    EXPECT_EQ(list->rowIDs(), (QStringList{"c", "a", "b"}));
+    EXPECT_FALSE(rows->item(0)->flags() & Qt::ItemIsSelectable);
+    EXPECT_EQ(rows->item(3)->text(), QStringLiteral("Notes"));
+    click("b", Qt::NoModifier);
     ASSERT_TRUE(QTest::qWaitFor([&] { return model.listSelection().isEmpty(); }));
 
     // A category row opens its place; Return there renames it in place.

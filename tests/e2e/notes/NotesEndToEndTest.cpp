@@ -106,9 +106,8 @@ TEST(NotesLife, Run)
         ASSERT_TRUE(QTest::qWaitFor([&] { return list->rowIDs().contains(id); }, 20000))
             << id.toStdString() << " rows " << list->rowIDs().join(',').toStdString() << " loaded "
             << page->model().notes().size() << " error " << page->model().loadError().value_or(QString()).toStdString();
-        const int row = int(list->rowIDs().indexOf(id));
         QListWidget *rows = list->list();
-        const QRect rect = rows->visualItemRect(rows->item(row));
+        const QRect rect = rows->visualItemRect(list->rowItem(id));
         QTest::mouseClick(rows->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
         ASSERT_TRUE(QTest::qWaitFor([&] { return page->model().selection() == id && page->model().body().has_value(); }, 20000));
         ASSERT_TRUE(QTest::qWaitFor([&] { return editor->coordinator()->generation() >= 1; }, 20000));
@@ -130,7 +129,7 @@ TEST(NotesLife, Run)
         const QString id = lifeValue("OSTREL_NOTES_ID");
         ASSERT_TRUE(QTest::qWaitFor([&] { return list->rowIDs().contains(id); }, 20000));
         QListWidget *rows = list->list();
-        const QRect rect = rows->visualItemRect(rows->item(int(list->rowIDs().indexOf(id))));
+        const QRect rect = rows->visualItemRect(list->rowItem(id));
         QTest::mouseClick(rows->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
         ASSERT_TRUE(QTest::qWaitFor([&] { return page->model().currentNote() && page->model().currentNote()->id == id; }, 20000));
         // Locked and not unlocked on this machine: the placeholder, not the editor.
@@ -139,7 +138,7 @@ TEST(NotesLife, Run)
         // The window's back and forward history holds the open note.
         const QString other = lifeValue("OSTREL_NOTES_OTHER");
         ASSERT_TRUE(QTest::qWaitFor([&] { return list->rowIDs().contains(other); }, 20000));
-        const QRect otherRect = rows->visualItemRect(rows->item(int(list->rowIDs().indexOf(other))));
+        const QRect otherRect = rows->visualItemRect(list->rowItem(other));
         QTest::mouseClick(rows->viewport(), Qt::LeftButton, Qt::NoModifier, otherRect.center());
         ASSERT_TRUE(QTest::qWaitFor([&] { return page->model().selection() == other; }, 20000));
         window->shell()->state().goBack();

@@ -6,6 +6,8 @@
 #include "Ostrel/App/SingleInstance.h"
 #include "Ostrel/Design/DesignSystem.h"
 #include "Ostrel/NotesWeb/NotesSection.h"
+#include "OstrelKit/Sync/OpHub.h"
+#include "Platform/TextRecognition/MediaOCR.h"
 
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
@@ -33,6 +35,10 @@ int main(int argc, char **argv)
     // Fonts, style, palette and the appearance mode before the first window.
     ostrel::DesignSystem::install(app);
     ostrel::installNotesSection();
+    // Imported pictures and PDFs get their text from the platform's recognition.
+    ostrel::OpHub::setAssetTextRecognizer([](QByteArray data, bool image) {
+        return image ? ostrel::MediaOCR::textInImage(std::move(data)) : ostrel::MediaOCR::textInPDF(std::move(data));
+    });
     ostrel::app::OstrelApp ostrelApp;
     QObject::connect(&instance, &ostrel::app::SingleInstance::argumentsReceived, &ostrelApp,
                      &ostrel::app::OstrelApp::handleArguments);

@@ -8,6 +8,7 @@ const char *URLError::what() const noexcept
     case badURL: return "bad URL";
     case unsupportedURL: return "unsupported URL";
     case cannotParseResponse: return "cannot parse response";
+    case cannotDecodeContentData: return "cannot decode content data";
     case timedOut: return "timed out";
     case badServerResponse: return "bad server response";
     case cancelled: return "cancelled";

@@ -15,6 +15,7 @@ public:
         timedOut = -1001,
         badServerResponse = -1011,
         unsupportedURL = -1002,
+        cannotDecodeContentData = -1016,
         cannotParseResponse = -1017,
     };
     explicit URLError(Code code) : m_code(code) {}

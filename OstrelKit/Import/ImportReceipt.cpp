@@ -2,6 +2,8 @@
 
 #include "OstrelKit/Models/WireRead.h"
 
+#include <nlohmann/json.hpp>
+
 namespace ostrel {
 
 ImportReceipt::Entry ImportReceipt::Entry::decode(const JsonNode &node)
@@ -32,6 +34,51 @@ ImportReceipt ImportReceipt::decode(const JsonNode &node)
                      wire::field("counts", receipt.counts),
                      wire::required("created_at", receipt.createdAt));
     return receipt;
+}
+
+namespace {
+
+template <typename T>
+void putOptional(nlohmann::ordered_json &object, const char *key, const std::optional<T> &value)
+{
+    if (value)
+        object[key] = *value;
+}
+
+} // namespace
+
+QByteArray ImportReceipt::encode() const
+{
+    using Json = nlohmann::ordered_json;
+    Json entries = Json::array();
+    for (const Entry &entry : items) {
+        Json e = {{"id", entry.id.toStdString()}, {"key", entry.key.toStdString()}, {"kind", entry.kind.toStdString()},
+                  {"state", entry.state.toStdString()}};
+        if (entry.title)
+            e["title"] = entry.title->toStdString();
+        if (entry.sourceMetadata) {
+            Json metadata = Json::object();
+            for (const auto &[k, v] : *entry.sourceMetadata)
+                metadata[k.toStdString()] = v.toStdString();
+            e["source_metadata"] = std::move(metadata);
+        }
+        if (entry.currentTitle)
+            e["current_title"] = entry.currentTitle->toStdString();
+        putOptional(e, "current_available", entry.currentAvailable);
+        putOptional(e, "current_archived", entry.currentArchived);
+        putOptional(e, "current_list_id", entry.currentListID);
+        entries.push_back(std::move(e));
+    }
+    Json out = {{"id", id.toStdString()}, {"label", label.toStdString()}, {"state", state.toStdString()},
+                {"items", std::move(entries)}};
+    if (counts) {
+        Json c = Json::object();
+        for (const auto &[k, v] : *counts)
+            c[k.toStdString()] = v;
+        out["counts"] = std::move(c);
+    }
+    out["created_at"] = createdAt.toStdString();
+    return QByteArray::fromStdString(out.dump());
 }
 
 } // namespace ostrel

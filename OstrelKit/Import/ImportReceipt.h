@@ -39,6 +39,8 @@ struct ImportReceipt {
     std::optional<std::map<QString, std::int64_t>> counts;
 
     static ImportReceipt decode(const JsonNode &node);
+    // The whole receipt as JSON under the service's keys, as `decode` reads it back.
+    QByteArray encode() const;
     friend bool operator==(const ImportReceipt &, const ImportReceipt &) = default;
 };
 

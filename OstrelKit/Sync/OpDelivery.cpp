@@ -122,10 +122,7 @@ QCoro::Task<> OpDispatcher::send(const SyncOp &op, std::int64_t generation)
         checkScope(c->scope);
         co_await t.emailInvite(c->code, c->email, c->requestID);
     } else if (const auto *c = op.as<SyncOp::ContentImport>()) {
-        checkScope(c->mutation.scope);
-        const server::ImportMutation mutation{c->mutation.scope, c->mutation.batchID, c->mutation.operationID,
-                                              c->mutation.fields, c->mutation.assetBatchID};
-        co_await t.sendImport(mutation);
+        co_await deliverContentImport(c->mutation, generation);
     } else if (const auto *c = op.as<SyncOp::CalendarEvent>()) {
         checkScope(c->mutation.scope);
         co_await deliverCalendarEvent(c->mutation, generation);

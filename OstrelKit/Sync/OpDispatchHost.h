@@ -28,6 +28,8 @@ struct TaskOut;
 // Read-cache kinds the drain reads and writes, by their file prefix.
 namespace CacheKind {
 inline const QString importFailure = QStringLiteral("import-failure-v1");
+inline const QString importAsset = QStringLiteral("import-asset-v1");
+inline const QString importReceipt = QStringLiteral("import-receipt-v1");
 inline const QString calendarEventWrite = QStringLiteral("calendar-event-write-v1");
 inline const QString calendarEventFailure = QStringLiteral("calendar-event-failure-v1");
 inline const QString workSession = QStringLiteral("work-session-v1");
@@ -88,6 +90,12 @@ public:
     // Best effort; a missing file is fine.
     virtual void cacheRemove(const QString &kind, const QString &id) = 0;
     virtual QStringList cacheIDs(const QString &kind) const = 0;
+
+    // Imports: the staged bytes of an asset (throws when missing or no longer matching its id),
+    // and the start of an uploaded asset's text extraction, which runs later, one at a time.
+    virtual QByteArray stagedImportAsset(const QString &stagingBatch, const QString &assetID) = 0;
+    virtual void indexImportAsset(const SyncOp::ImportMutation &mutation, const SyncOp::ImportAsset &asset,
+                                  const QByteArray &data, const QString &ref) = 0;
 
     // Document saves.
     virtual bool saveQueued(server::SaveKind kind, const QString &id) const = 0;

@@ -97,6 +97,7 @@ private:
     QCoro::Task<> awaitDocumentSave(server::SaveKind kind, QString id);
     QCoro::Task<> deliverCalendarEvent(SyncOp::EventMutation mutation, std::int64_t generation);
     QCoro::Task<> deliverWorkSession(SyncOp::SessionMutation mutation, std::int64_t generation);
+    QCoro::Task<> deliverContentImport(SyncOp::ImportMutation mutation, std::int64_t generation);
     void remapTaskList(std::int64_t from, std::int64_t to);
     void checkScope(const QString &scope) const;
     void checkGeneration(std::int64_t generation) const;

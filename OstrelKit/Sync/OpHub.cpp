@@ -4,6 +4,7 @@
 #include "OstrelKit/Base/JsonReader.h"
 #include "OstrelKit/Base/Paths.h"
 #include "OstrelKit/Base/UserDefaults.h"
+#include "OstrelKit/Media/UploadHub.h"
 #include "OstrelKit/Notes/PromotionLedger.h"
 #include "OstrelKit/Saves/SaveHub.h"
 #include "OstrelKit/Server/ServerClient.h"
@@ -87,6 +88,10 @@ OpHub &OpHub::shared()
         env.defaults = &UserDefaults::standard();
         env.notify = [](const QString &title, const QString &body) { postNotice(title, body); };
         env.sessionScope = [] { return currentAccountScope(); };
+        env.queueAssetText = [](const QString &id, const QString &ref, const QString &text) {
+            if (UploadHub *uploads = UploadHub::shared())
+                uploads->queueText(id, ref, text);
+        };
         env.monitorsNetwork = true;
         return new OpHub(std::move(env));
     }();
@@ -376,6 +381,7 @@ void OpHub::reset()
     setInFlightHead(false);
     setLiveInFlight(0);
     m_noteCategoryRemaps.clear();
+    m_importIndexJobs.clear();
     setParked(false);
 }
 

@@ -21,6 +21,7 @@
 #include <QtCore/QTimer>
 
 #include <cstdint>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <map>
@@ -60,6 +61,8 @@ public:
         std::function<void()> flushDocuments;
         std::function<void(const QString &noteID)> dropPendingPromotions;
         std::function<void()> resumeUploads;
+        // Hands an imported asset's text to the uploads: entry id, stored reference, text.
+        std::function<void(const QString &id, const QString &ref, const QString &text)> queueAssetText;
         std::function<ReadCache *()> readCache;
         std::function<void(const QString &title, const QString &body)> notify;
         UserDefaults *defaults = nullptr;
@@ -122,6 +125,16 @@ public:
     void retryImport(const QString &batchID);
     // The message the service refused the part with; none when it was not refused.
     std::optional<QString> importFailure(const SyncOp::ImportMutation &mutation) const;
+
+    // The text of imported images (`image` true) and PDFs; the program installs the platform's
+    // recognition. Answers "" when there is none; never throws.
+    using AssetTextRecognizer = std::function<QCoro::Task<QString>(QByteArray data, bool image)>;
+    static void setAssetTextRecognizer(AssetTextRecognizer recognizer);
+    static bool hasAssetTextRecognizer();
+    // Queues the text of an uploaded import asset for the uploads, after every extraction started
+    // before it; dropped when the account or the outbox changes meanwhile.
+    void indexImportAsset(SyncOp::ImportMutation mutation, SyncOp::ImportAsset asset, QByteArray data, QString ref);
+    bool importIndexing() const { return m_importIndexRunning; }
     void bumpWorkSessionRevision();
     void bumpCalendarEventRevision();
 
@@ -349,6 +362,15 @@ private:
     void afterListStore();
     void onNetworkReachable();
     void forgetDocuments(const std::optional<QString> &noteID, const QStringList &taskIDs);
+    struct ImportIndexJob {
+        SyncOp::ImportMutation mutation;
+        SyncOp::ImportAsset asset;
+        QByteArray data;
+        QString ref;
+        std::int64_t generation = 0;
+    };
+    bool importIndexContextHolds(const ImportIndexJob &job) const;
+    static QCoro::Task<> runImportIndex(QPointer<OpHub> hub);
 
     Environment m_env;
     std::unique_ptr<OpFoldStore> m_foldStore;
@@ -383,6 +405,8 @@ private:
     bool m_parked = false;
     std::map<QString, QSet<QString>> m_cancelledPromotions;
     std::map<QString, QString> m_noteCategoryRemaps;
+    std::deque<ImportIndexJob> m_importIndexJobs;
+    bool m_importIndexRunning = false;
 
     // The outbox on disk held content this run did not fully take in, and no copy of it could be
     // kept yet: until one is, persist() must not replace it.

@@ -2,6 +2,7 @@
 
 #include "OstrelKit/Cache/ReadCache.h"
 #include "OstrelKit/Cache/ReadCacheRows.h"
+#include "OstrelKit/Import/ImportAssetStore.h"
 #include "OstrelKit/Models/NoteCategoryOut.h"
 #include "OstrelKit/Notes/PromotionLedger.h"
 #include "OstrelKit/Saves/SaveHub.h"
@@ -156,6 +157,17 @@ void OpHubDispatch::cacheRemove(const QString &kind, const QString &id)
 {
     if (ReadCache *cache = m_hub.readCache())
         cache->remove(cacheKind(kind), id);
+}
+
+QByteArray OpHubDispatch::stagedImportAsset(const QString &stagingBatch, const QString &assetID)
+{
+    return ImportAssetStore::load(stagingBatch, assetID);
+}
+
+void OpHubDispatch::indexImportAsset(const SyncOp::ImportMutation &mutation, const SyncOp::ImportAsset &asset,
+                                     const QByteArray &data, const QString &ref)
+{
+    m_hub.indexImportAsset(mutation, asset, data, ref);
 }
 
 QStringList OpHubDispatch::cacheIDs(const QString &kind) const

@@ -55,6 +55,9 @@ public:
     void cacheReplace(const QByteArray &bytes, const QString &kind, const QString &id) override;
     void cacheRemove(const QString &kind, const QString &id) override;
     QStringList cacheIDs(const QString &kind) const override;
+    QByteArray stagedImportAsset(const QString &stagingBatch, const QString &assetID) override;
+    void indexImportAsset(const SyncOp::ImportMutation &mutation, const SyncOp::ImportAsset &asset, const QByteArray &data,
+                          const QString &ref) override;
     bool saveQueued(server::SaveKind kind, const QString &id) const override;
     bool savesDeferredEmpty() const override;
     void flushSave(server::SaveKind kind, const QString &id) override;

@@ -5,6 +5,8 @@
 #include "routes/CalendarTables.h"
 #include "routes/RouteSupport.h"
 
+#include <algorithm>
+
 namespace ostrel::service {
 namespace {
 
@@ -109,11 +111,63 @@ HttpResponse cancelCreate(RouteContext &ctx)
     return jsonReply(200, *record);
 }
 
+// The account's writes, oldest first.
+HttpResponse listEventWrites(RouteContext &ctx)
+{
+    std::vector<Doc> records = writeTable().all(ctx.store, ctx.owner);
+    std::sort(records.begin(), records.end(),
+              [](const Doc &a, const Doc &b) { return a.value("id", qint64(0)) < b.value("id", qint64(0)); });
+    Doc list = Doc::array();
+    for (Doc &record : records)
+        list.push_back(std::move(record));
+    return jsonReply(200, list);
+}
+
+// Hands a stuck write back: "retry" queues it again, "discard" gives it up. Only a write that
+// needs recovery can be recovered, and only by naming its own operation.
+HttpResponse recoverEventWrite(RouteContext &ctx)
+{
+    const auto number = numberParam(ctx);
+    const auto body = jsonObjectBody(ctx);
+    if (!body || !isText(*body, "operation_id") || !isText(*body, "action"))
+        return unprocessable(QStringLiteral("operation_id and action are required"));
+    const QString operation = qtext((*body)["operation_id"]).toLower();
+    std::optional<Doc> record;
+    for (const Doc &candidate : writeTable().all(ctx.store, ctx.owner)) {
+        if (number && candidate.value("id", qint64(0)) == *number) {
+            record = candidate;
+            break;
+        }
+    }
+    if (!record || qtext((*record).value("operation_id", Doc(""))).toLower() != operation)
+        return notFound();
+    const QString state = qtext((*record).value("state", Doc("")));
+    static const QStringList stuck{QStringLiteral("failed"), QStringLiteral("paused"), QStringLiteral("cancel_pending"),
+                                   QStringLiteral("conflict")};
+    if (!stuck.contains(state))
+        return errorResponse(409, QStringLiteral("the write does not need recovery"));
+    const QString action = qtext((*body)["action"]);
+    if (action == QLatin1String("retry"))
+        (*record)["state"] = "pending";
+    else if (action == QLatin1String("discard"))
+        (*record)["state"] = "abandoned";
+    else
+        return unprocessable(QStringLiteral("unknown action"));
+    (*record)["version"] = (*record).value("version", qint64(1)) + 1;
+    // A seeded record is kept under its number; from here on it is kept by its operation, as
+    // submitted ones are.
+    writeTable().remove(ctx.store, ctx.owner, QString::number(*number));
+    writeTable().put(ctx.store, ctx.owner, operation, *record);
+    return jsonReply(200, *record);
+}
+
 const RouteRegistrar calendarWriteRoutes([](Router &router, Store &store) {
     calendarEventTable().ensure(store);
     writeTable().ensure(store);
     router.add("POST", QStringLiteral("/api/calendar/event-writes"), authed(submit));
     router.add("POST", QStringLiteral("/api/calendar/event-writes/cancel"), authed(cancelCreate));
+    router.add("GET", QStringLiteral("/api/calendar/event-writes"), authed(listEventWrites));
+    router.add("POST", QStringLiteral("/api/calendar/event-writes/{id}/recovery"), authed(recoverEventWrite));
 });
 
 } // namespace

@@ -32,6 +32,8 @@ public:
     std::function<void(const QString &call)> script;
     std::function<QByteArray(const QString &call)> answer;   // JSON of the reply, when one is needed
     mutable int holdMs = 0;                                  // delay before answering
+    mutable std::vector<server::ImportMutation> sentImports;
+    std::optional<QString> receiptID;                        // the import receipt's id; the batch's when unset
 
     QCoro::Task<> step(QString call) const
     {
@@ -56,7 +58,10 @@ public:
     QCoro::Task<ImportReceipt> sendImport(const server::ImportMutation &m) const override
     {
         co_await step("sendImport:" + m.operationID);
-        co_return ImportReceipt{};
+        sentImports.push_back(m);
+        ImportReceipt receipt;
+        receipt.id = receiptID.value_or(m.batchID);
+        co_return receipt;
     }
     QCoro::Task<EmailDeliveryOut> emailInvite(QString, QString, QString requestID) const override
     {
@@ -189,7 +194,11 @@ public:
     {
         co_return QString();
     }
-    QCoro::Task<QString> uploadMedia(QByteArray, QString, QString, QString) const override { co_return QString(); }
+    QCoro::Task<QString> uploadMedia(QByteArray, QString, QString, QString filename) const override
+    {
+        co_await step("uploadMedia:" + filename);
+        co_return QStringLiteral("ostrel-remote://stored-") + filename;
+    }
     QCoro::Task<> setUploadText(QString, QString) const override { co_return; }
 };
 
@@ -274,6 +283,20 @@ public:
         cache[key(kind, id)] = bytes;
     }
     void cacheRemove(const QString &kind, const QString &id) override { cache.erase(key(kind, id)); }
+    std::map<QString, QByteArray> staged;   // "batch/asset"
+    std::vector<std::pair<QString, QString>> indexed;   // asset id, reference
+    QByteArray stagedImportAsset(const QString &batch, const QString &assetID) override
+    {
+        const auto it = staged.find(batch + "/" + assetID);
+        if (it == staged.end())
+            throw std::runtime_error("no staged file");
+        return it->second;
+    }
+    void indexImportAsset(const SyncOp::ImportMutation &, const SyncOp::ImportAsset &asset, const QByteArray &,
+                          const QString &ref) override
+    {
+        indexed.emplace_back(asset.id, ref);
+    }
     QStringList cacheIDs(const QString &kind) const override
     {
         QStringList ids;

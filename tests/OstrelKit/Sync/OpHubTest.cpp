@@ -8,6 +8,7 @@
 
 #include "tests/support/TempFolder.h"
 
+#include <QCoro/QCoroTimer>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
@@ -375,6 +376,62 @@ TEST_F(HubFixture, ImportPartsQueueCancelAndRetry)
 
 // A category made here comes back from the service under another identifier: queued changes,
 // cached notes and categories and the category's note list follow it.
+// The text of imported assets reaches the uploads one asset at a time in the order the
+// deliveries started them: a given text as it is, images and PDFs through the recognition; an
+// account change or a new outbox generation drops what is still on its way.
+TEST_F(HubFixture, ImportedAssetTextsQueueInOrderForTheSameAccountOnly)
+{
+    std::optional<QString> scope = QStringLiteral("scope-a");
+    QStringList queued;
+    QStringList recognised;
+    std::function<void()> whileRecognising;
+    OpHub::Environment env;
+    env.directory = folder.path();
+    env.readCache = [this] { return &cache; };
+    env.sessionScope = [&scope] { return scope; };
+    env.queueAssetText = [&](const QString &id, const QString &ref, const QString &text) { queued << id + "|" + ref + "|" + text; };
+    OpHub hub(std::move(env));
+    OpHub::setAssetTextRecognizer([&](QByteArray data, bool image) -> QCoro::Task<QString> {
+        recognised << (image ? "image:" : "pdf:") + QString::fromLatin1(data);
+        // The PDF is slow: the picture after it must still wait for it.
+        co_await QCoro::sleepFor(std::chrono::milliseconds(image ? 0 : 40));
+        if (whileRecognising)
+            whileRecognising();
+        co_return QStringLiteral("text of ") + QString::fromLatin1(data);
+    });
+    const auto asset = [](const char *id, const char *kind, std::optional<QString> text = std::nullopt) {
+        return SyncOp::ImportAsset{id, "f", kind, "m", std::move(text)};
+    };
+    const SyncOp::ImportMutation part = importPart("b1");
+    const auto settle = [&] { QTRY_VERIFY_WITH_TIMEOUT(!hub.importIndexing(), 5000); };
+
+    hub.indexImportAsset(part, asset("d1", "document"), "pdf bytes", "ref-d");
+    hub.indexImportAsset(part, asset("i1", "image"), "png bytes", "ref-i");
+    hub.indexImportAsset(part, asset("g1", "image", QStringLiteral("given")), "x", "ref-g");
+    hub.indexImportAsset(part, asset("e1", "scan", QString()), "other bytes", "ref-e");
+    settle();
+    EXPECT_EQ(recognised, QStringList({"pdf:pdf bytes", "image:png bytes", "pdf:other bytes"}));
+    EXPECT_EQ(queued, QStringList({"b1documentd1|ref-d|text of pdf bytes", "b1imagei1|ref-i|text of png bytes",
+                                   "b1imageg1|ref-g|given", "b1scane1|ref-e|text of other bytes"}));
+
+    // Signed out while recognising: the text is dropped; a reset before the start: nothing runs.
+    queued.clear();
+    recognised.clear();
+    whileRecognising = [&] { scope.reset(); };
+    hub.indexImportAsset(part, asset("d2", "document"), "late", "ref");
+    settle();
+    EXPECT_EQ(recognised, QStringList{"pdf:late"});
+    EXPECT_TRUE(queued.isEmpty());
+    whileRecognising = {};
+    scope = QStringLiteral("scope-a");
+    hub.indexImportAsset(part, asset("d3", "document"), "stale", "ref");
+    hub.reset();
+    settle();
+    EXPECT_EQ(recognised, QStringList{"pdf:late"});
+    EXPECT_TRUE(queued.isEmpty());
+    OpHub::setAssetTextRecognizer({});
+}
+
 TEST(CategoryRemap, QueueAndCachedFilesFollowTheServicesIdentifier)
 {
     test::TempFolder folder{false};

@@ -60,7 +60,9 @@ protected:
     {
         ++self->reads;
         co_await QCoro::sleepFor(std::chrono::milliseconds(30));
-        co_return self->answer;
+        // A copy: QCoro moves from an lvalue given to co_return, which would empty the answer
+        // for the next read.
+        co_return QByteArray(self->answer);
     }
     std::optional<PreparationOut> cachedCopy()
     {
@@ -107,6 +109,15 @@ TEST_F(Preparations, ALoadNeverWritesOverNewerLocalWork)
     EXPECT_EQ(cachedCopy()->bodyMD, "from the service");
     EXPECT_EQ(saves->baseVersion(SaveHub::Kind::preparation, kOccurrence), QStringLiteral("v2"));
 
+    // Two loads waiting at once: the earlier one gives way to the later, which takes the answer.
+    answer = preparationAnswer("newest", "v3");
+    auto earlier = store->load(kOccurrence);
+    auto later = store->load(kOccurrence);
+    EXPECT_EQ(runTask(std::move(earlier))->bodyMD, "from the service");
+    EXPECT_EQ(runTask(std::move(later))->bodyMD, "newest");
+    EXPECT_EQ(reads, 3);
+    EXPECT_EQ(cachedCopy()->bodyMD, "newest");
+    EXPECT_EQ(saves->baseVersion(SaveHub::Kind::preparation, kOccurrence), QStringLiteral("v3"));
 }
 
 TEST_F(Preparations, AnAccountChangeDuringALoadWritesNothing)

@@ -8,6 +8,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 using namespace ostrel;
 using namespace ostrel::test;
@@ -370,4 +371,65 @@ TEST_F(DrainFixture, SuspendedPassStopsAfterItsHeadAndResumesOnSignIn)
     QTRY_VERIFY_WITH_TIMEOUT(host.q.empty() && !host.draining(), 5000);
     EXPECT_EQ(host.scripted->calls.size(), 3);
     EXPECT_EQ(drained, 1);
+}
+
+// An import part with assets: each asset is uploaded once over all attempts, its local links
+// (exact case only) become the stored references, and the service gets the rewritten command
+// without assets. The receipt is kept; a receipt for another batch refuses the part.
+TEST_F(DrainFixture, ContentImportUploadsEachAssetOnceAndSendsTheRewrittenCommand)
+{
+    const auto asset = [](const char *id, const char *kind, const char *file) {
+        return SyncOp::ImportAsset{id, file, kind, "application/octet-stream", std::nullopt};
+    };
+    SyncOp::ImportMutation part{"scopeA", "batch-1", {asset("i1", "image", "a.png"), asset("d1", "document", "b.pdf")}, "op-1",
+                                R"({"operation_id":"op-1","action":"import","label":"L","items":[)"
+                                R"({"body":"ostrel-import://image-i1 twice ostrel-import://image-i1 not OSTREL-IMPORT://image-i1"},)"
+                                R"({"title":"T","body":"ostrel-import://document-d1"}]})",
+                                QStringLiteral("staging-9")};
+    host.staged = {{"staging-9/i1", "png"}, {"staging-9/d1", "pdf"}};
+    host.q = {SyncOp::ContentImport{part}};
+    // The connection goes after the first of the two uploads.
+    failWith("uploadMedia:b.pdf", [] { throw ServerError::connectivity({}, "offline"); });
+    pass();
+    EXPECT_EQ(host.scripted->calls, QStringList({"uploadMedia:a.png", "uploadMedia:b.pdf"}));
+    EXPECT_EQ(host.q.size(), 1u);
+    EXPECT_EQ(host.cacheData(CacheKind::importAsset, "scopeAbatch-1imagei1"), QByteArray("ostrel-remote://stored-a.png"));
+
+    host.scripted->script = {};
+    host.scripted->calls.clear();
+    pass();
+    EXPECT_EQ(host.scripted->calls, QStringList({"uploadMedia:b.pdf", "sendImport:op-1"}));
+    EXPECT_TRUE(host.q.empty());
+    ASSERT_EQ(host.scripted->sentImports.size(), 1u);
+    const server::ImportMutation &sent = host.scripted->sentImports[0];
+    EXPECT_FALSE(sent.assetBatchID);
+    const auto command = nlohmann::json::parse(sent.fields.toStdString());
+    EXPECT_EQ(command["items"][0]["body"], "ostrel-remote://stored-a.png twice ostrel-remote://stored-a.png not OSTREL-IMPORT://image-i1");
+    EXPECT_EQ(command["items"][1]["body"], "ostrel-remote://stored-b.pdf");
+    EXPECT_EQ(command["items"][1]["title"], "T");
+    EXPECT_EQ(command["label"], "L");
+    EXPECT_TRUE(host.cacheData(CacheKind::importReceipt, "scopeAbatch-1"));
+    EXPECT_EQ(host.importRevision, 1);
+    // Text extraction starts for images and documents on every attempt that reaches them.
+    EXPECT_EQ(host.indexed.size(), 3u);
+    EXPECT_EQ(host.indexed.back(), std::make_pair(QString("d1"), QString("ostrel-remote://stored-b.pdf")));
+
+    // Without assets the command goes as queued; the receipt's id may differ in case only.
+    const QByteArray plain = R"({"operation_id":"op-2","action":"import","label":"L","items":[]})";
+    host.q = {SyncOp::ContentImport{{"scopeA", "Batch-2", {}, "op-2", plain, std::nullopt}}};
+    host.scripted->receiptID = "BATCH-2";
+    pass();
+    EXPECT_TRUE(host.q.empty());
+    EXPECT_EQ(host.scripted->sentImports.back().fields, plain);
+
+    // A receipt for another batch, or a staged file that is gone, refuses the part for good.
+    host.scripted->receiptID = "other";
+    host.q = {SyncOp::ContentImport{{"scopeA", "batch-3", {}, "op-3", plain, std::nullopt}}};
+    pass();
+    EXPECT_TRUE(host.cacheData(CacheKind::importFailure, "scopeAop-3"));
+    host.q = {SyncOp::ContentImport{{"scopeA", "batch-4", {asset("gone", "image", "c.png")}, "op-4", plain, std::nullopt}}};
+    const int sends = host.scripted->calls.size();
+    pass();
+    EXPECT_TRUE(host.cacheData(CacheKind::importFailure, "scopeAop-4"));
+    EXPECT_EQ(host.scripted->calls.size(), sends);
 }

@@ -8,9 +8,13 @@
 #include "OstrelKit/Calendar/WorkSessionCommands.h"
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Models/APIDate.h"
+#include "OstrelKit/Models/CalendarEventEditContext.h"
+#include "OstrelKit/Models/CalendarEventWrite.h"
+#include "OstrelKit/Server/ServerError.h"
 #include "tests/support/DispatchFakes.h"
 #include "tests/support/ServerTestBed.h"
 
+#include <QtCore/QJsonDocument>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
@@ -307,4 +311,122 @@ TEST(CalendarAndSessions, RangeReadPagesThroughTheService)
     EXPECT_EQ(runTask(CalendarRangeReader::readPages(start, end, fetch, [](const QByteArray &) {})).size(), 1u);
     EXPECT_EQ(fetches, 1);
     EXPECT_THROW(runTask(CalendarRangeReader::request(end, start, std::nullopt)), URLError);
+}
+
+// The calendar write requests of the server client: an answer must name the submitted operation,
+// the account must stay the same from the start of a call to its answer, stuck writes are listed
+// and recovered by the service, and the older edit form is asked only when the service has no
+// manage form and no scope was asked for.
+TEST(CalendarAndSessions, EventWriteRequestsCheckTheAnswerAndTheAccount)
+{
+    ServerTestBed bed;
+    auto &planning = *bed.fakes.workPlanning;
+    const ServerClient client;
+    using Kind = WorkSessionStoreFailure::Kind;
+    const auto failure = [](auto task) -> std::optional<Kind> {
+        try {
+            runTask(std::move(task));
+        } catch (const WorkSessionStoreFailure &f) {
+            return f.kind;
+        }
+        return std::nullopt;
+    };
+    const auto httpStatus = [](auto task) {
+        try {
+            runTask(std::move(task));
+        } catch (const ServerError &e) {
+            return e.isConflict() ? -1 : e.status();
+        }
+        return 0;
+    };
+    const QString op = QStringLiteral("6f1c1f43-5d7e-4a7e-9a36-3c2a1d0e9b12");
+    const QString op5 = QStringLiteral("0d3e9a2b-7c41-4f0e-8b6a-1e2f3a4b5c6d");
+    const auto record = [](qint64 id, const QString &operationID, const char *state) {
+        return QStringLiteral(R"({"id":%1,"operation_id":"%2","source_id":1,"object_id":"6f1c1f43-5d7e-4a7e-9a36-3c2a1d0e9b11",)"
+                              R"("provider_event_id":null,"state":"%3","version":1,"request":{}})")
+            .arg(QString::number(id), operationID, QString::fromLatin1(state));
+    };
+    const QString writes = QStringLiteral("/api/calendar/event-writes");
+    const server::EventMutation mutation{QStringLiteral("scope-a"), op, R"({"action":"create"})", false};
+
+    // Submission: another operation's answer is refused even though the service took the write;
+    // the same id in capitals is this operation's; a 409 is a conflict with its body as it came.
+    bed.answer("POST", writes, 200, record(4, QStringLiteral("11111111-2222-4333-8444-555555555555"), "pending"));
+    EXPECT_EQ(failure(client.sendCalendarEvent(mutation)), Kind::invalidSession);
+    bed.answer("POST", writes, 200, record(4, op.toUpper(), "pending"));
+    EXPECT_FALSE(failure(client.sendCalendarEvent(mutation)));
+    bed.answer("POST", writes, 409, QString());
+    try {
+        runTask(client.sendCalendarEvent(mutation));
+        ADD_FAILURE() << "a 409 was taken";
+    } catch (const ServerError &e) {
+        EXPECT_TRUE(e.isConflict());
+        EXPECT_TRUE(e.conflictBody().isEmpty());
+    }
+    // Queued under another account: refused before any request.
+    const int submitted = bed.received("POST", writes);
+    planning.scope = QStringLiteral("scope-b");
+    EXPECT_EQ(failure(client.sendCalendarEvent(mutation)), Kind::scopeChanged);
+    EXPECT_EQ(bed.received("POST", writes), submitted);
+    planning.scope = QStringLiteral("scope-a");
+
+    // The list: the service's stuck writes in order; an object instead of a list is no writes;
+    // one malformed record fails the whole list.
+    bed.service.seed(QStringLiteral("calendar_event_writes"),
+                     QJsonArray{QJsonDocument::fromJson(record(5, op5, "conflict").toUtf8()).object(),
+                                QJsonDocument::fromJson(record(4, op, "failed").toUtf8()).object()},
+                     bed.account.userID);
+    const auto listed = runTask(client.calendarEventWrites());
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(listed[0].id, 4);
+    EXPECT_TRUE(listed[0].needsRecovery());
+    EXPECT_EQ(listed[1].operationID, op5);
+    bed.answer("GET", writes, 200, QStringLiteral("{}"));
+    EXPECT_TRUE(runTask(client.calendarEventWrites()).empty());
+    bed.answer("GET", writes, 200, QLatin1Char('[') + record(4, op, "pending") + QStringLiteral(R"(,{"id":0}])"));
+    EXPECT_EQ(failure(client.calendarEventWrites()), Kind::invalidSession);
+
+    // Recovery: the service hands the write back; a second recovery of a write that no longer
+    // needs one is the service's 409, mapped as any other status, not a conflict.
+    const CalendarEventWrite retried = runTask(client.recoverCalendarEventWrite(listed[0], QStringLiteral("retry")));
+    EXPECT_EQ(retried.state, QStringLiteral("pending"));
+    EXPECT_EQ(retried.version, 2);
+    EXPECT_EQ(bed.lastReceived("POST", writes + QStringLiteral("/4/recovery")).value(QStringLiteral("body")).toString(),
+              QStringLiteral(R"({"operation_id":"%1","action":"retry"})").arg(op));
+    EXPECT_EQ(httpStatus(client.recoverCalendarEventWrite(listed[0], QStringLiteral("retry"))), 409);
+    // Signing out while a recovery is out drops the service's 200.
+    int reads = 0;
+    planning.onScopeRead = [&] {
+        if (++reads == 3)
+            planning.scope.reset();
+    };
+    EXPECT_EQ(failure(client.recoverCalendarEventWrite(listed[1], QStringLiteral("discard"))), Kind::scopeChanged);
+    planning.onScopeRead = {};
+    planning.scope = QStringLiteral("scope-a");
+    const auto after = runTask(client.calendarEventWrites());
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(after[1].state, QStringLiteral("abandoned"));   // the service did carry it out
+    planning.scope.reset();
+    EXPECT_EQ(failure(client.recoverCalendarEventWrite(listed[1], QStringLiteral("retry"))), Kind::signedOut);
+    planning.scope = QStringLiteral("scope-a");
+
+    // Edit context: manage first; its 404 falls back to the edit form without a scope only; a
+    // scope outside the three sends nothing.
+    const QString context = QStringLiteral(R"({"id":12,"source_id":3,"editing_enabled":true,"access":{},)"
+                                           R"("snapshot":{"summary":"S","start":{"dateTime":"2030-01-01T10:00:00Z"},)"
+                                           R"("end":{"dateTime":"2030-01-01T11:00:00Z"}}})");
+    const QString events = QStringLiteral("/api/calendar/events/12/");
+    bed.answer("GET", events + QStringLiteral("manage"), 404, QStringLiteral(R"({"detail":"Not Found"})"));
+    bed.answer("GET", events + QStringLiteral("edit"), 200, context);
+    EXPECT_EQ(runTask(client.calendarEventEditContext(12, std::nullopt)).id, 12);
+    bed.answer("GET", events + QStringLiteral("manage"), 404, QStringLiteral(R"({"detail":"Not Found"})"));
+    EXPECT_EQ(httpStatus(client.calendarEventEditContext(12, QStringLiteral("series"))), 404);
+    EXPECT_EQ(bed.received("GET", events + QStringLiteral("edit")), 1);
+    EXPECT_EQ(bed.lastReceived("GET", events + QStringLiteral("manage")).value(QStringLiteral("target")).toString(),
+              events + QStringLiteral("manage?scope=series"));
+    const int asked = bed.received("GET", events);
+    EXPECT_EQ(failure(client.calendarEventEditContext(12, QStringLiteral("all"))), Kind::invalidSession);
+    EXPECT_EQ(bed.received("GET", events), asked);
+    planning.scope.reset();
+    EXPECT_EQ(failure(client.calendarEventEditContext(12, std::nullopt)), Kind::signedOut);
 }

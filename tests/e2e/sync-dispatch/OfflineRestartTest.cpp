@@ -2,6 +2,7 @@
 // it can be reached again, through the real outbox and drain; the pages hear "ostrel.opsDrained".
 
 #include "OstrelKit/Base/NotificationCenter.h"
+#include "OstrelKit/Base/Uuid.h"
 #include "OstrelKit/Calendar/CalendarEventCommands.h"
 #include "OstrelKit/Calendar/WorkSessionCommands.h"
 #include "OstrelKit/Cache/ReadCache.h"
@@ -15,8 +16,11 @@
 #include "tests/support/ServerTestBed.h"
 #include "tests/support/TempFolder.h"
 
+#include <QtCore/QFile>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
+
+#include <utility>
 
 using namespace ostrel;
 using namespace ostrel::test;
@@ -206,4 +210,60 @@ TEST_F(OfflineFixture, WorkSessionCreatedMovedThenConflictAndItsResolution)
     ASSERT_TRUE(scheduled);
     EXPECT_EQ(scheduled->conflictOverrides, std::vector<QString>{QStringLiteral("session_overlap")});
     EXPECT_GT(drained, 0);
+}
+
+// Signing out purges the account's unsent changes (the program resets the hub, then deletes its
+// files) and another account signs in. Nothing of the first account reaches the service under
+// the second or the second's outbox, not even the change whose request was being built at the
+// moment of the switch; the second account's own changes go out as usual.
+TEST_F(OfflineFixture, AnAccountChangeLeavesNothingOfTheOldAccountToSend)
+{
+    const QString aNote = QStringLiteral("7d2e5f3a-4c6b-4d8e-9f0a-1b2c3d4e5f60");
+    runTask(ServerClient().createNote(aNote));
+    goOffline();
+    auto life = std::make_unique<Life>(folder.path());
+    OpFields fields = OpFields::object();
+    fields["title"] = "Written by A";
+    runTask(life->hub->patchNote(aNote, fields));
+    ASSERT_EQ(life->hub->queue().size(), 1u);
+    // A pass started while offline must end first, or it would swallow the next trigger.
+    const auto passEnded = [&] { return QTest::qWaitFor([&] { return !life->hub->draining(); }, 20000); };
+    ASSERT_TRUE(passEnded());
+    goOnline();
+
+    const StandInAccount b = StandInAccount::signUp(bed.service, QStringLiteral("second@example.com"));
+    const int patchesBefore = bed.received("PATCH", QStringLiteral("/api/"));
+    bool switched = false;
+    bed.fakes.auth->onToken = [&] {
+        if (std::exchange(switched, true))
+            return;
+        life->hub->reset();
+        QFile::remove(life->hub->outboxPath());
+        bed.fakes.auth->generation = Uuid::random();
+        bed.fakes.auth->token = b.accessToken;
+    };
+    life->dispatch->applicationBecameActive();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return switched && !life->hub->draining(); }, 20000));
+    bed.fakes.auth->onToken = {};
+    EXPECT_EQ(bed.received("PATCH", QStringLiteral("/api/")), patchesBefore);
+    EXPECT_TRUE(life->idle());
+
+    // B's own offline change: the outbox holds it alone, and it reaches the service under B.
+    const QString bNote = QStringLiteral("8e3f6a4b-5d7c-4e9f-8a1b-2c3d4e5f6a71");
+    runTask(ServerClient().createNote(bNote));
+    goOffline();
+    fields["title"] = "Written by B";
+    runTask(life->hub->patchNote(bNote, fields));
+    QFile outbox(life->hub->outboxPath());
+    ASSERT_TRUE(outbox.open(QIODevice::ReadOnly));
+    const QByteArray stored = outbox.readAll();
+    EXPECT_TRUE(stored.contains(bNote.toUtf8()));
+    EXPECT_FALSE(stored.contains(aNote.toUtf8()));
+    ASSERT_TRUE(passEnded());
+    goOnline();
+    life->dispatch->applicationBecameActive();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return life->idle(); }, 20000));
+    EXPECT_EQ(runTask(ServerClient().fetchNote(bNote)).title, "Written by B");
+    bed.fakes.auth->token = bed.account.accessToken;
+    EXPECT_NE(runTask(ServerClient().fetchNote(aNote)).title, "Written by A");
 }

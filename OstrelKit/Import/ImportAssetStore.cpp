@@ -1,0 +1,92 @@
+#include "OstrelKit/Import/ImportAssetStore.h"
+
+#include "OstrelKit/Base/AtomicFile.h"
+#include "OstrelKit/Base/Paths.h"
+#include "OstrelKit/Base/URLError.h"
+#include "OstrelKit/Support/FailureReporting.h"
+
+#include <QtCore/QCryptographicHash>
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtCore/QUuid>
+
+namespace ostrel {
+
+StagedFileError::StagedFileError(const QString &file)
+    : std::runtime_error("the staged file could not be read"), path(file)
+{
+}
+
+namespace {
+
+QString stagedDigest(const QByteArray &data)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex());
+}
+
+bool isAssetID(const QString &id)
+{
+    if (id.size() != 64)
+        return false;
+    for (const QChar c : id) {
+        if (!((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'))))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QString ImportAssetStore::stagingDirectory()
+{
+    return Paths::supportFolder() + QStringLiteral("/ImportStaging");
+}
+
+QString ImportAssetStore::filePath(const QString &draftID, const QString &assetID, const std::optional<QString> &root)
+{
+    // Both ids become path parts: only the two shapes can, so no id can leave the folder.
+    if (QUuid::fromString(draftID).isNull() || !isAssetID(assetID))
+        throw URLError(URLError::badURL);
+    return root.value_or(stagingDirectory()) + QLatin1Char('/') + draftID.toLower() + QLatin1Char('/') + assetID;
+}
+
+QString ImportAssetStore::stage(const QByteArray &data, const QString &draftID, const std::optional<QString> &root)
+{
+    const QString assetID = stagedDigest(data);
+    const QString path = filePath(draftID, assetID, root);
+    try {
+        if (!QDir().mkpath(QFileInfo(path).path()))
+            throw FileWriteError(path, QStringLiteral("the folder could not be made"));
+        writeFileAtomically(path, data);
+    } catch (const std::exception &error) {
+        FailureScope::shared().report(FailureOperation::importWrite, error);
+        throw;
+    }
+    return assetID;
+}
+
+QByteArray ImportAssetStore::load(const QString &draftID, const QString &assetID)
+{
+    const QString path = filePath(draftID, assetID);
+    QByteArray data;
+    if (!readWholeFile(path, data)) {
+        const StagedFileError error(path);
+        FailureScope::shared().report(FailureOperation::importRead, error);
+        throw error;
+    }
+    if (stagedDigest(data) != assetID) {
+        const URLError error(URLError::cannotDecodeContentData);
+        FailureScope::shared().report(FailureOperation::importRead, error);
+        throw error;
+    }
+    return data;
+}
+
+void ImportAssetStore::discardStaging(const QString &draftID)
+{
+    if (QUuid::fromString(draftID).isNull())
+        return;
+    QDir(stagingDirectory() + QLatin1Char('/') + draftID.toLower()).removeRecursively();
+}
+
+} // namespace ostrel

@@ -1,0 +1,190 @@
+// The pages' entry points into the outbox, each against the same four situations: something else
+// is already waiting (no live attempt; the change queues behind it), the service answers at once
+// (nothing stays queued), the service cannot be reached (the change stays queued), the service
+// refuses for good (the caller hears it, nothing stays). A change that could not reach the disk
+// is never reported as accepted.
+
+#include "OstrelKit/Base/AtomicFile.h"
+#include "OstrelKit/Base/Coro.h"
+#include "OstrelKit/Cache/ReadCache.h"
+#include "OstrelKit/Server/ServerError.h"
+#include "OstrelKit/Sync/OpHub.h"
+
+#include "tests/support/DispatchFakes.h"
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+using namespace ostrel;
+
+namespace {
+
+struct EntryPoint {
+    const char *name;
+    const char *kind;   // the op it queues
+    const char *call;   // the start of the transport call it makes when it sends at once
+    std::function<QCoro::Task<>(OpHub &)> run;
+};
+
+template <typename T>
+QCoro::Task<> discard(QCoro::Task<T> task)
+{
+    co_await task;
+}
+
+OpFields titled() { return OpFields{{"title", "New"}}; }
+
+const std::vector<EntryPoint> &liveEntryPoints()
+{
+    static const std::vector<EntryPoint> points{
+        {"createNoteCategory", "noteCategoryCreate", "createNoteCategory:", [](OpHub &h) { return discard(h.createNoteCategory("Work")); }},
+        {"createNote", "noteCreate", "createNote:", [](OpHub &h) { return discard(h.createNote()); }},
+        {"patchNote", "notePatch", "patchNote:n1", [](OpHub &h) { return discard(h.patchNote("n1", titled())); }},
+        {"archiveNote", "noteArchive", "setNoteArchived:n1", [](OpHub &h) { return h.archiveNote("n1", true); }},
+        {"restoreNote", "noteRestore", "restoreNote:n1", [](OpHub &h) { return h.restoreNote("n1"); }},
+        {"deleteNote", "noteDelete", "deleteNote:n1", [](OpHub &h) { return h.deleteNote("n1", false); }},
+        {"changeMeeting", "meetingChange", "sendMeetingChange:m1", [](OpHub &h) { return h.changeMeeting("m1", titled()); }},
+        {"patchTask", "taskPatch", "patchTask:t1", [](OpHub &h) { return discard(h.patchTask("t1", titled())); }},
+        {"deleteTask", "taskDelete", "deleteTask:t1", [](OpHub &h) { return discard(h.deleteTask("t1")); }},
+        {"sendInvitationEmail", "invitationEmail", "emailInvite:", [](OpHub &h) { return discard(h.sendInvitationEmail("CODE", "a@example.com")); }},
+        {"changeTaskTag", "taskTagChange", "changeTaskTag:", [](OpHub &h) { return h.changeTaskTag("a", QStringLiteral("b")); }},
+        {"createTaskList", "taskListCreate", "createTaskList:", [](OpHub &h) { return discard(h.createTaskList("L", "list", std::nullopt)); }},
+        {"patchTaskList", "taskListPatch", "patchTaskList:7", [](OpHub &h) { return h.patchTaskList(7, titled()); }},
+        {"deleteTaskList", "taskListDelete", "deleteTaskList:7", [](OpHub &h) { return h.deleteTaskList(7); }},
+        {"createVocabTerm", "vocabTermCreate", "createVocabTerm:", [](OpHub &h) { return discard(h.createVocabTerm("Ostrel", "term", "manual")); }},
+        {"patchVocabTerm", "vocabTermPatch", "patchVocabTerm:v1", [](OpHub &h) { return h.patchVocabTerm("v1", titled()); }},
+        {"deleteVocabTerm", "vocabTermDelete", "deleteVocabTerm:v1", [](OpHub &h) { return h.deleteVocabTerm("v1"); }},
+        {"reorderTasks", "taskReorder", "reorderTasks:", [](OpHub &h) { return h.reorderTasks({"t1", "t2"}, false); }},
+    };
+    return points;
+}
+
+class EntryPoints : public ::testing::Test {
+protected:
+    test::TempFolder folder{false};
+    ReadCache cache{folder.file(QStringLiteral("read-cache"))};
+    test::ScriptedTransport transport;
+    std::unique_ptr<OpHub> hub;
+    const SyncOp waiting = SyncOp::NoteCreate{QStringLiteral("waiting")};
+
+    void SetUp() override
+    {
+        OpHub::Environment env;
+        env.directory = folder.path();
+        env.readCache = [this] { return &cache; };
+        env.transport = [this]() -> const SyncTransport * { return &transport; };
+        env.sessionScope = [] { return std::optional<QString>(QStringLiteral("scope-a")); };
+        hub = std::make_unique<OpHub>(std::move(env));
+    }
+    void TearDown() override { AtomicFileFaults::clear(); }
+    void begin(std::vector<SyncOp> queue)
+    {
+        hub->setQueue(std::move(queue));
+        ASSERT_TRUE(hub->persist());
+        transport.calls.clear();
+        transport.script = {};
+    }
+    QStringList kinds() const
+    {
+        QStringList out;
+        for (const SyncOp &op : hub->queue())
+            out << QString::fromLatin1(op.caseName().data(), qsizetype(op.caseName().size()));
+        return out;
+    }
+    // What the outbox file holds, by kind.
+    QStringList storedKinds()
+    {
+        auto reloaded = OpHub::Environment();
+        reloaded.directory = folder.path();
+        OpHub again(std::move(reloaded));
+        QStringList out;
+        for (const SyncOp &op : again.queue())
+            out << QString::fromLatin1(op.caseName().data(), qsizetype(op.caseName().size()));
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_F(EntryPoints, LiveFirstEntryPointsInEverySituation)
+{
+    for (const EntryPoint &point : liveEntryPoints()) {
+        SCOPED_TRACE(point.name);
+        const QString kind = QString::fromLatin1(point.kind);
+
+        // Something else waits: no request, the change queues behind it and reaches the disk.
+        begin({waiting});
+        runTask(point.run(*hub));
+        EXPECT_TRUE(transport.calls.isEmpty()) << transport.calls.join(", ").toStdString();
+        EXPECT_EQ(kinds(), QStringList({"noteCreate", kind}));
+        EXPECT_EQ(storedKinds(), QStringList({"noteCreate", kind}));
+
+        // Answered at once: one request, nothing left queued.
+        begin({});
+        runTask(point.run(*hub));
+        ASSERT_EQ(transport.calls.size(), 1);
+        EXPECT_TRUE(transport.calls[0].startsWith(QString::fromLatin1(point.call))) << transport.calls[0].toStdString();
+        EXPECT_TRUE(hub->queue().empty());
+        EXPECT_EQ(hub->liveInFlight(), 0);
+
+        // Unreachable: the change is kept for the drain, on disk too, and a later change still
+        // queues behind it.
+        begin({});
+        transport.script = [](const QString &) { throw ServerError::connectivity({}, "offline"); };
+        EXPECT_NO_THROW(runTask(point.run(*hub)));
+        EXPECT_EQ(kinds(), QStringList{kind});
+        EXPECT_EQ(storedKinds(), QStringList{kind});
+        hub->changeNoteCategory("c1", titled());
+        EXPECT_EQ(kinds(), QStringList({kind, "noteCategoryChange"}));
+
+        // Refused for good: the caller hears it and nothing is kept.
+        begin({});
+        transport.script = [](const QString &) { throw ServerError::http(422, "bad"); };
+        EXPECT_THROW(runTask(point.run(*hub)), ServerError);
+        EXPECT_TRUE(hub->queue().empty());
+
+        // The outbox cannot be written while queueing: the change is refused, not reported kept.
+        begin({waiting});
+        AtomicFileFaults::set([](const char *step, const QString &) { return std::string_view(step) == "rename"; });
+        EXPECT_THROW(runTask(point.run(*hub)), FileWriteError);
+        AtomicFileFaults::clear();
+        EXPECT_EQ(kinds(), QStringList{"noteCreate"});
+    }
+}
+
+// The entry points that never try the service: they queue even when nothing else waits.
+TEST_F(EntryPoints, QueuedOnlyEntryPointsQueueAndRefuseAnUnwrittenChange)
+{
+    struct QueuedEntry {
+        const char *name;
+        const char *kind;
+        std::function<void(OpHub &)> run;
+    };
+    const std::vector<QueuedEntry> points{
+        {"changeNoteCategory", "noteCategoryChange", [](OpHub &h) { h.changeNoteCategory("c1", OpFields{{"name", nullptr}}); }},
+        {"categorize", "noteCategorize", [](OpHub &h) { h.categorize("n1", "c1", "work", true); }},
+        {"createQueuedNote", "noteCreate", [](OpHub &h) { h.createQueuedNote(); }},
+        {"createQuickTask", "taskCreate",
+         [](OpHub &h) { h.createQuickTask("T", 1, std::nullopt, std::nullopt, std::nullopt, std::nullopt, {}); }},
+        {"createPreparation", "preparationCreate", [](OpHub &h) { h.createPreparation("3c1d2e4f-5a6b-4c7d-8e9f-0a1b2c3d4e5f", "agenda"); }},
+    };
+    for (const QueuedEntry &point : points) {
+        SCOPED_TRACE(point.name);
+        begin({});
+        point.run(*hub);
+        EXPECT_TRUE(transport.calls.isEmpty());
+        EXPECT_EQ(kinds(), QStringList{point.kind});
+        EXPECT_EQ(storedKinds(), QStringList{point.kind});
+
+        begin({});
+        AtomicFileFaults::set([](const char *step, const QString &) { return std::string_view(step) == "rename"; });
+        EXPECT_THROW(point.run(*hub), FileWriteError);
+        AtomicFileFaults::clear();
+        EXPECT_TRUE(hub->queue().empty());
+    }
+    // An absent value is stored as null; two queued notes get two identifiers.
+    begin({});
+    hub->changeNoteCategory("c1", OpFields{{"name", nullptr}});
+    EXPECT_EQ(decodeFields(hub->queue().front().as<SyncOp::NoteCategoryChange>()->fields).at("name"), nullptr);
+    EXPECT_NE(hub->createQueuedNote().id, hub->createQueuedNote().id);
+}

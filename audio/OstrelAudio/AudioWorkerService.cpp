@@ -102,6 +102,8 @@ void AudioWorkerService::handleOrThrow(const AudioWorkerCommand &command)
                 setup.system = m_devices.makeSystemTap({m_parent});
                 setup.observeRoutes = true;
                 setup.observeSpeakers = start.mode == AudioWorkerMode::meeting;
+                if (setup.observeSpeakers && m_devices.makeSpeakerObservation)
+                    setup.speakers = m_devices.makeSpeakerObservation();
                 setup.noteTakerName = start.noteTakerName;
                 if (start.mode == AudioWorkerMode::meeting)
                     setup.output = [this](const AudioCleanupOutput &block, double at) { m_output.appendAudio(block, at); };

@@ -6,7 +6,7 @@
 #include "audio/OstrelAudio/AudioCapturePacket.h"
 #include "audio/OstrelAudioCore/AudioCaptureDiagnostics.h"
 #include "audio/OstrelAudioCore/AudioProcessingTypes.h"
-#include "audio/OstrelAudioCore/SpeakerAttributionFile.h"
+#include "audio/OstrelAudioCore/SpeakerAttributionTimeline.h"
 
 #include <sys/types.h>
 
@@ -69,6 +69,15 @@ public:
     std::function<void()> onSystemAudioRestored;
 };
 
+// Who talks in the meeting programs' windows, reported from the observer's own thread until
+// stop() returns.
+class SpeakerObservation {
+public:
+    virtual ~SpeakerObservation() = default;
+    virtual void start(std::function<void(const TimelineSnapshot &)> onSnapshot) = 0;
+    virtual void stop() = 0;
+};
+
 // Gets each cleaned block and its capture time; a throw fails the capture.
 using CleanupOutputHandler = std::function<void(const AudioCleanupOutput &, double capturedAt)>;
 
@@ -79,6 +88,8 @@ struct RecorderSetup {
     std::unique_ptr<CaptureSource> system;
     bool observeRoutes = true;
     bool observeSpeakers = false;
+    // Set for a meeting when this platform can tell who talks.
+    std::unique_ptr<SpeakerObservation> speakers;
     std::optional<std::string> noteTakerName;
     CleanupOutputHandler output;
 };
@@ -88,6 +99,8 @@ struct CaptureDevices {
     std::function<std::unique_ptr<CaptureSource>()> makeMicrophone;
     std::function<std::unique_ptr<CaptureSource>(std::vector<pid_t> excludedProcesses)> makeSystemTap;
     std::function<std::shared_ptr<CaptureRecorder>(RecorderSetup setup)> makeRecorder;
+    // None where nothing can read the meeting programs' speakers.
+    std::function<std::unique_ptr<SpeakerObservation>()> makeSpeakerObservation;
 };
 
 } // namespace ostrel::audio

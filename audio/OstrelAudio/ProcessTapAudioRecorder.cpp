@@ -70,14 +70,20 @@ AudioCaptureDiagnostics::Queue AudioPacketAdmission::queueSnapshot() const
 ProcessTapAudioRecorder::ProcessTapAudioRecorder(RecorderSetup setup, HardwareSurvey survey,
                                                  AudioCleanupPipeline::Factory echo)
     : m_microphone(std::move(setup.microphone)), m_system(std::move(setup.system)),
-      m_observesRoutes(setup.observeRoutes), m_survey(std::move(survey)), m_output(std::move(setup.output))
+      m_observesRoutes(setup.observeRoutes), m_survey(std::move(survey)), m_output(std::move(setup.output)),
+      m_speakers(std::move(setup.speakers))
 {
     m_diagnostics.processIsolated = true;
     if (m_observesRoutes && m_survey)
         m_diagnostics.hardware = m_survey();
     m_lastMicrophonePacket = monotonicSeconds();
     m_processor = std::make_unique<AudioCaptureProcessor>(
-        setup.configuration, [this](const AudioCleanupOutput &block, double at) { m_output(block, at); }, std::move(echo));
+        setup.configuration,
+        [this](const AudioCleanupOutput &block, double at) {
+            noteCleanedAudio(block, at);
+            m_output(block, at);
+        },
+        std::move(echo));
 }
 
 ProcessTapAudioRecorder::~ProcessTapAudioRecorder()
@@ -160,6 +166,11 @@ std::optional<std::string> ProcessTapAudioRecorder::start()
         throw;
     }
     m_watchdog = std::thread([this] { runWatchdog(); });
+    if (m_speakers)
+        m_speakers->start([weak = weak_from_this()](const TimelineSnapshot &snapshot) {
+            if (auto self = weak.lock())
+                self->m_timeline.record(snapshot);
+        });
     {
         std::lock_guard lock(m_stateLock);
         setStatusLocked(Status::capturing);
@@ -239,6 +250,37 @@ void ProcessTapAudioRecorder::endEpoch()
     m_system->stop();
     // Every packet admitted before is processed when this returns.
     m_worker.sync([] {});
+    closeOpenEpoch();
+}
+
+void ProcessTapAudioRecorder::noteCleanedAudio(const AudioCleanupOutput &block, double capturedAt)
+{
+    if (!m_speakers || block.samples.empty() || !std::isfinite(capturedAt))
+        return;
+    constexpr double rate = 16000;
+    const double audioStart = double(block.startSample) / rate;
+    const double audioEnd = double(block.startSample + std::int64_t(block.samples.size())) / rate;
+    const double hostEnd = capturedAt + double(block.samples.size()) / rate;
+    std::lock_guard lock(m_epochLock);
+    // A jump in host time (a pause, a flush after the sources stopped) starts a new stretch.
+    if (m_openEpoch && (std::fabs(capturedAt - m_openEpoch->hostEnd) > 0.5 || audioStart < m_openEpoch->audioEnd)) {
+        m_timeline.addEpoch(m_openEpoch->hostStart, m_openEpoch->hostEnd, m_openEpoch->audioStart, m_openEpoch->audioEnd);
+        m_openEpoch.reset();
+    }
+    if (!m_openEpoch)
+        m_openEpoch = SpeakerAttributionTimeline::Epoch{capturedAt, hostEnd, audioStart, audioEnd};
+    else {
+        m_openEpoch->hostEnd = hostEnd;
+        m_openEpoch->audioEnd = audioEnd;
+    }
+}
+
+void ProcessTapAudioRecorder::closeOpenEpoch()
+{
+    std::lock_guard lock(m_epochLock);
+    if (m_openEpoch)
+        m_timeline.addEpoch(m_openEpoch->hostStart, m_openEpoch->hostEnd, m_openEpoch->audioStart, m_openEpoch->audioEnd);
+    m_openEpoch.reset();
 }
 
 void ProcessTapAudioRecorder::routeChange(int attempt)
@@ -453,6 +495,8 @@ void ProcessTapAudioRecorder::pause()
         return;
     endEpoch();
     m_worker.sync([this] { m_processor->pause(); });
+    closeOpenEpoch();
+    m_timeline.closeSpeakers(monotonicSeconds());
     m_paused = true;
     {
         std::lock_guard lock(m_stateLock);
@@ -519,18 +563,22 @@ void ProcessTapAudioRecorder::stop()
     if (watchdog.joinable())
         watchdog.join();
 
+    if (m_speakers)
+        m_speakers->stop();
     std::lock_guard control(m_control);
     if (m_finished || !m_active) {
         m_finished = true;
         return;
     }
     endEpoch();
+    m_timeline.closeSpeakers(monotonicSeconds());
     std::optional<std::string> reason;
     {
         std::lock_guard lock(m_stateLock);
         reason = m_failure;
     }
     finishProcessor(reason);
+    closeOpenEpoch();
     m_active = false;
     m_finished = true;
     {
@@ -542,8 +590,20 @@ void ProcessTapAudioRecorder::stop()
 
 std::optional<SpeakerAttributionFile> ProcessTapAudioRecorder::speakerAttributionFile()
 {
-    // No meeting application's speaker list can be read on this platform: there is no evidence.
-    return std::nullopt;
+    // Without a speaker observation there is no evidence at all (not an empty file).
+    if (!m_speakers)
+        return std::nullopt;
+    std::optional<SpeakerAttributionTimeline::Epoch> open;
+    {
+        std::lock_guard lock(m_epochLock);
+        open = m_openEpoch;
+    }
+    try {
+        return m_timeline.evidence(open);
+    } catch (const SpeakerAttributionError &) {
+        std::fprintf(stderr, "speaker evidence failed validation\n");
+        return std::nullopt;
+    }
 }
 
 CaptureRecorder::State ProcessTapAudioRecorder::state() const

@@ -79,6 +79,9 @@ private:
     void setStatusLocked(AudioCaptureDiagnostics::Status status);
     void runWatchdog();
     void finishProcessor(std::optional<std::string> reason);
+    // The stretch of host time the cleaned audio now covers, for the speaker timeline.
+    void noteCleanedAudio(const AudioCleanupOutput &block, double capturedAt);
+    void closeOpenEpoch();
 
     std::shared_ptr<CaptureSource> m_microphone;
     std::shared_ptr<CaptureSource> m_system;
@@ -109,6 +112,11 @@ private:
     std::condition_variable m_watchdogWake;
     bool m_watchdogStop = false;
     std::thread m_watchdog;
+
+    std::unique_ptr<SpeakerObservation> m_speakers;
+    SpeakerAttributionTimeline m_timeline;
+    std::mutex m_epochLock;
+    std::optional<SpeakerAttributionTimeline::Epoch> m_openEpoch;
 
     // Last: its thread may still run processing work while the fields above are destroyed otherwise.
     SerialQueue m_worker;

@@ -4,14 +4,17 @@
 #include <QtWidgets/QApplication>
 #include <gtest/gtest.h>
 
+// The main of the widget test programs: a QApplication with the program's fonts, offscreen unless
+// a display was asked for (the shell's keyboard walk also runs under Xvfb).
 int main(int argc, char **argv)
 {
-    // Offscreen unless a display was asked for (the keyboard walk also runs under Xvfb).
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The standard user defaults and every folder live in a temp dir, never the real home.
     QTemporaryDir home;
     qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
     qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
+    // No desktop portal: the shared appearance monitor must not reach the machine's session bus.
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
     QApplication app(argc, argv);
     ostrel::Typography::installFonts();

@@ -278,6 +278,12 @@ void MeetingsSection::openCapture()
     notify();
 }
 
+void MeetingsSection::openActive()
+{
+    m_state.switchSection(AppSection::meetings);
+    setMode(DetailMode::recording);
+}
+
 void MeetingsSection::revealMeeting(const QString &meetingID)
 {
     MeetingsWindowState::QuickOpenTarget item;

@@ -1,0 +1,99 @@
+// The window's meetings section on the program's services against the stand-in: the list comes
+// from the service's meetings route, a return to the section reads it again, and an account
+// change leaves nothing of the previous list.
+
+#include "Ostrel/App/MeetingsSectionWiring.h"
+#include "Ostrel/Shell/MeetingsWindowView.h"
+#include "OstrelKit/Base/UserDefaults.h"
+#include "OstrelKit/Cache/ReadCache.h"
+#include "tests/support/ServerTestBed.h"
+#include "tests/support/TempFolder.h"
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonObject>
+#include <QtTest/QTest>
+#include <QtWidgets/QMainWindow>
+#include <gtest/gtest.h>
+
+namespace ostrel::app::test {
+namespace {
+
+using ostrel::test::ServerTestBed;
+using ostrel::test::TempFolder;
+
+QStringList meetingIDs(const MeetingsSection &section)
+{
+    QStringList ids;
+    for (const MeetingOut &m : section.meetings())
+        ids << m.id;
+    return ids;
+}
+
+QJsonObject meetingRow(const char *id, const char *title, const char *startedAt, bool archived = false)
+{
+    return {{QStringLiteral("id"), QString::fromLatin1(id)},
+            {QStringLiteral("title"), QString::fromLatin1(title)},
+            {QStringLiteral("started_at"), QString::fromLatin1(startedAt)},
+            {QStringLiteral("archived"), archived}};
+}
+
+TEST(MeetingsSectionWiring, TheListComesFromTheServiceAndAnAccountChangeEmptiesIt)
+{
+    ServerTestBed bed;
+    bed.seed(QStringLiteral("meetings"), QJsonArray{meetingRow("M1", "Standup", "2026-12-01T09:00:00.000000Z"),
+                                                    meetingRow("M2", "Retro", "2026-12-02T09:00:00.000000Z", true)});
+    TempFolder folder;
+    ReadCache cache(folder.file(QStringLiteral("cache")));
+    UserDefaults defaults(folder.file(QStringLiteral("defaults.json")));
+    NotificationCenter center;
+    bool signedIn = true;
+
+    MeetingsWindowView::Options options;
+    options.environment.signedIn = [&] { return signedIn; };
+    options.environment.defaults = &defaults;
+    options.center = &center;
+    QMainWindow window;
+    auto *shell = new MeetingsWindowView(options);
+    window.setCentralWidget(shell);
+    MeetingsSectionSources sources;
+    sources.signedIn = [&] { return signedIn; };
+    sources.accountUserID = [&] { return signedIn ? std::optional<QString>(bed.account.userID) : std::nullopt; };
+    sources.cache = &cache;
+    MeetingsSection &section = shell->meetings();
+    section.setServices(meetingsSectionServices(sources));
+    window.resize(1100, 700);
+    window.show();
+
+    // Coming on screen loads the account's past meetings and selects the first.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return section.hasLoadedMeetings() && !section.meetings().empty(); }, 15000))
+        << section.loadError().value_or(QString()).toStdString();
+    EXPECT_EQ(meetingIDs(section), QStringList{QStringLiteral("M1")});
+    EXPECT_EQ(shell->state().meetingsPlace().meeting, std::optional<QString>(QStringLiteral("M1")));
+    const int afterStart = bed.received("GET", QStringLiteral("/api/meetings"));
+    EXPECT_GE(afterStart, 1);
+
+    // Back to the section from another: the list is read again.
+    shell->state().switchSection(AppSection::notes);
+    shell->state().switchSection(AppSection::meetings);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bed.received("GET", QStringLiteral("/api/meetings")) > afterStart; }, 15000));
+
+    // The archive view asks the service for the archived meetings.
+    section.setMeetingCollection(MeetingsCollection{}, true);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return meetingIDs(section) == QStringList{QStringLiteral("M2")}; }, 15000))
+        << meetingIDs(section).join(QLatin1Char(',')).toStdString();
+    EXPECT_TRUE(bed.lastReceived("GET", QStringLiteral("/api/meetings"))[QStringLiteral("target")].toString().contains(
+        QStringLiteral("archived=true")));
+
+    // Signed out: nothing of the list stays, and nothing more is asked for.
+    signedIn = false;
+    center.post(QStringLiteral("ostrel.authChanged"));
+    EXPECT_TRUE(section.meetings().empty());
+    EXPECT_FALSE(section.hasLoadedMeetings());
+    const int beforeSettle = bed.received("GET", QStringLiteral("/api/meetings"));
+    QTest::qWait(300);
+    EXPECT_TRUE(section.meetings().empty());
+    EXPECT_EQ(bed.received("GET", QStringLiteral("/api/meetings")), beforeSettle);
+}
+
+} // namespace
+} // namespace ostrel::app::test

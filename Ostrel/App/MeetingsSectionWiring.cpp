@@ -132,6 +132,7 @@ MeetingsSectionSources MeetingsSectionSources::program(AppState *state)
     sources.scope = [] { return OpHub::currentAccountScope(); };
     sources.cache = &ReadCache::shared();
     sources.state = state;
+    sources.center = &NotificationCenter::defaultCenter();
     return sources;
 }
 
@@ -219,10 +220,12 @@ MeetingsSection::Services meetingsSectionServices(MeetingsSectionSources sources
     return s;
 }
 
-void connectMeetingsSection(MeetingsWindowView &view, AppState &state)
+void connectMeetingsSection(MeetingsWindowView &view, AppState &state, MeetingsSectionSources sources)
 {
     MeetingsSection &section = view.meetings();
-    section.setServices(meetingsSectionServices(MeetingsSectionSources::program(&state)));
+    NotificationCenter *center = sources.center ? sources.center : &NotificationCenter::defaultCenter();
+    sources.state = &state;
+    section.setServices(meetingsSectionServices(std::move(sources)));
 
     // A meeting the program asks to show; one asked for before the window existed is served once
     // it does. The section clears the request.
@@ -231,30 +234,39 @@ void connectMeetingsSection(MeetingsWindowView &view, AppState &state)
             section->revealMeeting(*state.revealMeetingID());
     };
     QTimer::singleShot(0, &section, serveReveal);
-    auto seenStatus = std::make_shared<std::optional<QString>>(sessionStatusName(state));
-    QObject::connect(&state, &AppState::stateChanged, &section,
-                     [&state, &view, &section, serveReveal, seenStatus](const char *property) {
+    // What the reactions last saw; none of them fires for the value found at the start.
+    struct Seen {
+        bool busy;
+        AppPhase phase;
+        std::optional<QString> status;
+    };
+    auto seen = std::make_shared<Seen>(Seen{state.isCaptureBusy(), state.phase(), sessionStatusName(state)});
+    QObject::connect(&state, &AppState::stateChanged, &section, [&state, &view, &section, serveReveal, seen](const char *property) {
         if (qstrcmp(property, "revealMeetingID") == 0) {
             serveReveal();
             return;
         }
-        // The reactions follow changes while the window shows, never a value it finds.
-        const bool onScreen = view.isVisible();
-        if (qstrcmp(property, "isStarting") == 0 && onScreen)
+        if (qstrcmp(property, "isStarting") == 0 && view.isVisible())
             section.captureStartingChanged(state.isStarting());
+        const bool wasBusy = std::exchange(seen->busy, state.isCaptureBusy());
+        if (!wasBusy && seen->busy)
+            section.showRecording();
+        const AppPhase phase = std::exchange(seen->phase, state.phase());
+        if (!(phase == seen->phase))
+            section.reloadAfterPhaseChange();
         std::optional<QString> status = sessionStatusName(state);
-        if (status != *seenStatus) {
-            *seenStatus = status;
-            if (onScreen)
+        if (status != seen->status) {
+            seen->status = status;
+            if (view.isVisible())
                 section.sessionStatusChanged(status);
         }
     });
     section.captureStartingChanged(state.isStarting());
-    QObject::connect(&state, &AppState::meetingDiscarded, &section, [](const std::optional<QString> &meetingID) {
+    QObject::connect(&state, &AppState::meetingDiscarded, &section, [center](const std::optional<QString> &meetingID) {
         QVariantMap info;
         if (meetingID)
             info.insert(QStringLiteral("meetingID"), *meetingID);
-        NotificationCenter::defaultCenter().post(capture::meetingDiscardedNotification, nullptr, info);
+        center->post(capture::meetingDiscardedNotification, nullptr, info);
     });
     QObject::connect(&ForegroundReadActivity::shared(), &ForegroundReadActivity::allowsRefreshChanged, &section,
                      [&section] { section.workKeysChanged(); });

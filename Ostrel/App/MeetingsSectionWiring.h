@@ -8,6 +8,7 @@
 
 namespace ostrel {
 class MeetingsWindowView;
+class NotificationCenter;
 class ReadCache;
 }
 
@@ -24,15 +25,18 @@ struct MeetingsSectionSources {
     ReadCache *cache = nullptr;
     // The capture; none in a window without one.
     AppState *state = nullptr;
+    // Where a discarded meeting is announced.
+    NotificationCenter *center = nullptr;
 
-    // The sign-in client, the shared read cache and the sync queue's scope.
+    // The sign-in client, the shared read cache, the sync queue's scope, the default centre.
     static MeetingsSectionSources program(AppState *state);
 };
 
 MeetingsSection::Services meetingsSectionServices(MeetingsSectionSources sources);
 
 // Hands the section its services and feeds it the app state's changes: a reveal request, the end
-// of a capture start, the session status and discarded meetings ("ostrel.meetingDiscarded").
-void connectMeetingsSection(MeetingsWindowView &view, AppState &state);
+// of a capture start, a capture turning busy, phase changes, the session status and discarded
+// meetings ("ostrel.meetingDiscarded").
+void connectMeetingsSection(MeetingsWindowView &view, AppState &state, MeetingsSectionSources sources);
 
 } // namespace ostrel::app

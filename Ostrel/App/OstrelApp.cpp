@@ -518,7 +518,7 @@ MeetingsWindowView *OstrelApp::makeShell()
     options.syncStatus = &SyncStatusRailItem::Sources::program;
     options.invites = &InvitesModel::Services::program;
     auto *shell = new MeetingsWindowView(std::move(options));
-    connectMeetingsSection(*shell, *m_state);
+    connectMeetingsSection(*shell, *m_state, MeetingsSectionSources::program(m_state.get()));
     if (SignOutCoordinator *coordinator = SharedSignOut::shared()) {
         new SignOutPrompt(*coordinator, shell);
         // While a sign-out runs the shell takes no input: nothing may start against the account

@@ -284,6 +284,18 @@ void MeetingsSection::openActive()
     setMode(DetailMode::recording);
 }
 
+void MeetingsSection::showRecording()
+{
+    m_recoveryJobID.reset();
+    openActive();
+}
+
+void MeetingsSection::reloadAfterPhaseChange()
+{
+    if (m_state.displayedAppSection() == AppSection::meetings)
+        reloadMeetings();
+}
+
 void MeetingsSection::revealMeeting(const QString &meetingID)
 {
     MeetingsWindowState::QuickOpenTarget item;

@@ -205,6 +205,10 @@ public:
     void openCapture();
     // The active recording: the meetings section in its recording view, help closed.
     void openActive();
+    // A capture became busy: its recording view, over any recovery shown.
+    void showRecording();
+    // The capture phase changed: the meetings list is read again while it shows.
+    void reloadAfterPhaseChange();
     void revealMeeting(const QString &meetingID);
     void clearQuestionSourceReturn();
 

@@ -172,9 +172,8 @@ MeetingsWindowView::MeetingsWindowView(Options options, QWidget *parent)
     // Opening an attachment's preview closes quick open; closing it leaves quick open alone.
     MediaPreviewModel *preview = m_options.mediaPreview ? m_options.mediaPreview : &MediaPreviewModel::shared();
     connect(preview, &MediaPreviewModel::changed, this, [this, preview, presented = preview->isPresented()]() mutable {
-        if (std::exchange(presented, preview->isPresented()) == presented)
-            return;
-        if (presented && isVisible())
+        const bool was = std::exchange(presented, preview->isPresented());
+        if (!was && presented && isVisible())
             m_state->setShowQuickOpen(false);
     });
     m_observers.emplace_back(center, QStringLiteral("ostrel.authChanged"), [this](const Notification &) {

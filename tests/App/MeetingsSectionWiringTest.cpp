@@ -1,7 +1,8 @@
 // The window's meetings section on the program's services against the stand-in: the list comes
-// from the service's meetings route, a return to the section reads it again, and an account
-// change leaves nothing of the previous list.
+// from the service's meetings route, a return to the section reads it again, the app state's
+// requests and capture changes reach it, and an account change leaves nothing of the list.
 
+#include "Ostrel/App/AppState.h"
 #include "Ostrel/App/MeetingsSectionWiring.h"
 #include "Ostrel/Shell/MeetingsWindowView.h"
 #include "OstrelKit/Base/UserDefaults.h"
@@ -37,7 +38,7 @@ QJsonObject meetingRow(const char *id, const char *title, const char *startedAt,
             {QStringLiteral("archived"), archived}};
 }
 
-TEST(MeetingsSectionWiring, TheListComesFromTheServiceAndAnAccountChangeEmptiesIt)
+TEST(MeetingsSectionWiring, TheListComesFromTheServiceFollowsTheCaptureAndAnAccountChangeEmptiesIt)
 {
     ServerTestBed bed;
     bed.seed(QStringLiteral("meetings"), QJsonArray{meetingRow("M1", "Standup", "2026-12-01T09:00:00.000000Z"),
@@ -59,8 +60,12 @@ TEST(MeetingsSectionWiring, TheListComesFromTheServiceAndAnAccountChangeEmptiesI
     sources.signedIn = [&] { return signedIn; };
     sources.accountUserID = [&] { return signedIn ? std::optional<QString>(bed.account.userID) : std::nullopt; };
     sources.cache = &cache;
+    sources.center = &center;
+    AppState app({}, {}, nullptr, nullptr);
+    // A reveal asked for before the window is shown is served once it is.
+    app.setRevealMeetingID(QStringLiteral("M1"));
+    connectMeetingsSection(*shell, app, sources);
     MeetingsSection &section = shell->meetings();
-    section.setServices(meetingsSectionServices(sources));
     window.resize(1100, 700);
     window.show();
 
@@ -69,6 +74,7 @@ TEST(MeetingsSectionWiring, TheListComesFromTheServiceAndAnAccountChangeEmptiesI
         << section.loadError().value_or(QString()).toStdString();
     EXPECT_EQ(meetingIDs(section), QStringList{QStringLiteral("M1")});
     EXPECT_EQ(shell->state().meetingsPlace().meeting, std::optional<QString>(QStringLiteral("M1")));
+    EXPECT_FALSE(app.revealMeetingID());
     const int afterStart = bed.received("GET", QStringLiteral("/api/meetings"));
     EXPECT_GE(afterStart, 1);
 
@@ -83,6 +89,26 @@ TEST(MeetingsSectionWiring, TheListComesFromTheServiceAndAnAccountChangeEmptiesI
         << meetingIDs(section).join(QLatin1Char(',')).toStdString();
     EXPECT_TRUE(bed.lastReceived("GET", QStringLiteral("/api/meetings"))[QStringLiteral("target")].toString().contains(
         QStringLiteral("archived=true")));
+
+    // A capture turning busy shows its recording view; the phase change reads the list again.
+    shell->state().switchSection(AppSection::notes);
+    const int beforeCapture = bed.received("GET", QStringLiteral("/api/meetings"));
+    app.setPhase(AppPhase::processing(PipelineStage::transcribe));
+    EXPECT_EQ(shell->state().displayedAppSection(), AppSection::meetings);
+    EXPECT_EQ(section.mode(), MeetingsSection::DetailMode::recording);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bed.received("GET", QStringLiteral("/api/meetings")) > beforeCapture; }, 15000));
+
+    // A discarded capture's meeting leaves the list at once; the reload that follows asks again.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return meetingIDs(section) == QStringList{QStringLiteral("M2")}; }, 15000));
+    Q_EMIT app.meetingDiscarded(QStringLiteral("M2"));
+    EXPECT_TRUE(section.meetings().empty());
+    EXPECT_EQ(section.mode(), MeetingsSection::DetailMode::meeting);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return meetingIDs(section) == QStringList{QStringLiteral("M2")}; }, 15000));
+
+    // A reveal while the window shows: the meeting opens and the request is consumed.
+    app.setRevealMeetingID(QStringLiteral("M1"));
+    EXPECT_EQ(shell->state().meetingsPlace().meeting, std::optional<QString>(QStringLiteral("M1")));
+    EXPECT_FALSE(app.revealMeetingID());
 
     // Signed out: nothing of the list stays, and nothing more is asked for.
     signedIn = false;

@@ -410,7 +410,10 @@ void OstrelApp::openMainWindow()
                 {{QStringLiteral("command"), QVariant::fromValue(ShellCommand::showSection(QStringLiteral("meetings")))}});
         };
         commands.openCapture = showMeetings;
+        commands.feedbackOwner = [] { return actionFeedbackOwner(OpHub::currentAccountScope(), OpHub::shared().generation()); };
         m_window = new MainWindow(*m_state, *m_delegate, std::move(commands));
+        connect(&AuthClient::shared(), &AuthClient::sessionGenerationChanged, m_window, &MainWindow::followFeedbackOwner);
+        connect(&OpHub::shared(), &OpHub::generationChanged, m_window, &MainWindow::followFeedbackOwner);
         m_window->setShell(makeShell());
         installCompletionViews(*m_completions, *m_window, *m_state, showMeetings);
         ShellMenuCommands::Sender sender;

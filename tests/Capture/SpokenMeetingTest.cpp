@@ -3,6 +3,7 @@
 // capture's ring over the stand-in's wss relay, the stand-in's recognition, and the words in the
 // transcript model. On demand (OSTREL_AUDIO_E2E=1): a loaded sanitizer build can fall behind the
 // worker's backlog in real time.
+#include "EventLoop.h"
 #include "Ostrel/Capture/RecordingSession.h"
 #include "Ostrel/Live/LiveCaptureTranscriber.h"
 #include "Ostrel/Transcript/LiveTranscriptState.h"
@@ -23,16 +24,6 @@
 
 namespace ostrel::capture {
 namespace {
-
-void keepRunning(int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(10);
-    }
-}
 
 TEST(SpokenMeeting, WordsPlayedIntoTheSpeakersReachTheLiveTranscript)
 {
@@ -78,15 +69,15 @@ TEST(SpokenMeeting, WordsPlayedIntoTheSpeakersReachTheLiveTranscript)
     const auto session = RecordingSession::create(job, transcript, std::move(recording));
 
     runTask(session->start());
-    keepRunning(1500); // some quiet first, as a call begins, for the recogniser to settle on
+    runEventsFor(1500); // some quiet first, as a call begins, for the recogniser to settle on
     // Said twice: the recogniser is modest, and the words of either saying count.
     for (int saying = 0; saying < 2; ++saying) {
         const pid_t player = sound.play(speech, "speakers");
         while (!audio::test::SoundServer::waitPlayer(player, 50))
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        keepRunning(500);
+        runEventsFor(500);
     }
-    keepRunning(2000); // the last words through processing and onto the relay
+    runEventsFor(2000); // the last words through processing and onto the relay
     runTask(session->stopRecorder());
     EXPECT_TRUE(runTask(session->finishLive()));
     ::unsetenv("PULSE_SERVER");

@@ -10,10 +10,25 @@ if(OSTREL_WERROR)
   target_compile_options(ostrel_warnings INTERFACE -Werror)
 endif()
 
+# AddressSanitizer on everything. UndefinedBehaviorSanitizer on the kit, the stand-in, the audio
+# and platform libraries and their tests; the window's code (Ostrel/) and its widget tests are
+# compiled without it (ostrel_without_ubsan), since its checks make up a third of their compile
+# time. OSTREL_UBSAN_VIEWS=ON puts it back there for a longer run. Every program links both
+# runtimes, so the kit code the widget tests drive stays checked.
+option(OSTREL_UBSAN_VIEWS "Also compile the window's code and its tests with UndefinedBehaviorSanitizer" OFF)
+set(OSTREL_UBSAN_COMPILE_OPTIONS -fsanitize=undefined -fno-sanitize-recover=undefined)
 if(OSTREL_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_compile_options(-fsanitize=address -fno-omit-frame-pointer ${OSTREL_UBSAN_COMPILE_OPTIONS})
   add_link_options(-fsanitize=address,undefined)
 endif()
+
+function(ostrel_without_ubsan)
+  if(OSTREL_SANITIZE AND NOT OSTREL_UBSAN_VIEWS)
+    get_directory_property(options COMPILE_OPTIONS)
+    list(REMOVE_ITEM options ${OSTREL_UBSAN_COMPILE_OPTIONS})
+    set_directory_properties(PROPERTIES COMPILE_OPTIONS "${options}")
+  endif()
+endfunction()
 
 # lld links the sanitized libraries and test programs in about a third of the time of GNU ld.
 option(OSTREL_LLD "Link with lld when it is installed" ON)

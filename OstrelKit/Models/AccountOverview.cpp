@@ -66,5 +66,10 @@ AccountOverview AccountOverview::decode(const JsonNode &node)
                      wire::required("usage", r.usage));
     return r;
 }
+OSTREL_WIRE_RECORD_DEFINE(AccountProfile)
+OSTREL_WIRE_RECORD_DEFINE(AccountMethod)
+OSTREL_WIRE_RECORD_DEFINE(AccountDevice)
+OSTREL_WIRE_RECORD_DEFINE(AccountUsage)
+OSTREL_WIRE_RECORD_DEFINE(AccountOverview)
 
 } // namespace ostrel

@@ -78,4 +78,10 @@ struct AccountOverview {
     auto wireFields() const { return std::tie(methods, profile, sessions, usage); }
 };
 
+OSTREL_WIRE_RECORD(AccountProfile);
+OSTREL_WIRE_RECORD(AccountMethod);
+OSTREL_WIRE_RECORD(AccountDevice);
+OSTREL_WIRE_RECORD(AccountUsage);
+OSTREL_WIRE_RECORD(AccountOverview);
+
 } // namespace ostrel

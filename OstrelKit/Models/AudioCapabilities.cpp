@@ -15,5 +15,6 @@ AudioCapabilities AudioCapabilities::decode(const JsonNode &node)
                      wire::field("version", r.version));
     return r;
 }
+OSTREL_WIRE_RECORD_DEFINE(AudioCapabilities)
 
 } // namespace ostrel

@@ -27,4 +27,6 @@ struct AudioCapabilities {
     auto wireFields() const { return std::tie(accountEmail, captureContextVersion, liveTranscriptionVersion, meetingTitleVersion, version); }
 };
 
+OSTREL_WIRE_RECORD(AudioCapabilities);
+
 } // namespace ostrel

@@ -61,5 +61,11 @@ Ok Ok::decode(const JsonNode &node)
                      wire::field("ok", r.ok));
     return r;
 }
+OSTREL_WIRE_RECORD_DEFINE(AuthorizeStart)
+OSTREL_WIRE_RECORD_DEFINE(TokenPair)
+OSTREL_WIRE_RECORD_DEFINE(SignupAccepted)
+OSTREL_WIRE_RECORD_DEFINE(OAuthProviders)
+OSTREL_WIRE_RECORD_DEFINE(ProviderButtons)
+OSTREL_WIRE_RECORD_DEFINE(Ok)
 
 } // namespace ostrel

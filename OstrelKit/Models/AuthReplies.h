@@ -69,4 +69,11 @@ struct Ok {
     auto wireFields() const { return std::tie(ok); }
 };
 
+OSTREL_WIRE_RECORD(AuthorizeStart);
+OSTREL_WIRE_RECORD(TokenPair);
+OSTREL_WIRE_RECORD(SignupAccepted);
+OSTREL_WIRE_RECORD(OAuthProviders);
+OSTREL_WIRE_RECORD(ProviderButtons);
+OSTREL_WIRE_RECORD(Ok);
+
 } // namespace ostrel

@@ -23,5 +23,6 @@ BacklinkOut BacklinkOut::decode(const JsonNode &node)
                      wire::field("updated_at", r.updatedAt, r.updatedAtRaw));
     return r;
 }
+OSTREL_WIRE_RECORD_DEFINE(BacklinkOut)
 
 } // namespace ostrel

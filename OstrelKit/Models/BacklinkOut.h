@@ -34,4 +34,6 @@ struct BacklinkOut {
     }
 };
 
+OSTREL_WIRE_RECORD(BacklinkOut);
+
 } // namespace ostrel

@@ -25,5 +25,7 @@ AccountConnectionRef AccountConnectionRef::decode(const JsonNode &node)
                      wire::field("status", r.status));
     return r;
 }
+OSTREL_WIRE_RECORD_DEFINE(CalendarConnectionRef)
+OSTREL_WIRE_RECORD_DEFINE(AccountConnectionRef)
 
 } // namespace ostrel

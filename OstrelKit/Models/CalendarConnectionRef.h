@@ -40,4 +40,7 @@ struct AccountConnectionRef {
     auto wireFields() const { return std::tie(email, id, provider, status); }
 };
 
+OSTREL_WIRE_RECORD(CalendarConnectionRef);
+OSTREL_WIRE_RECORD(AccountConnectionRef);
+
 } // namespace ostrel

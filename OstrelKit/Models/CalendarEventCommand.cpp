@@ -53,5 +53,8 @@ CalendarEventCommand CalendarEventCommand::decode(const JsonNode &node)
                      wire::field("source_id", r.sourceID));
     return r;
 }
+OSTREL_WIRE_RECORD_DEFINE(CalendarEventDisplay)
+OSTREL_WIRE_RECORD_DEFINE(CalendarEventFields)
+OSTREL_WIRE_RECORD_DEFINE(CalendarEventCommand)
 
 } // namespace ostrel

@@ -64,4 +64,8 @@ struct CalendarEventCommand {
     auto wireFields() const { return std::tie(action, display, eventID, expectedEtag, fields, notifyGuests, occurrenceID, operationID, response, scope, seriesID, sourceID); }
 };
 
+OSTREL_WIRE_RECORD(CalendarEventDisplay);
+OSTREL_WIRE_RECORD(CalendarEventFields);
+OSTREL_WIRE_RECORD(CalendarEventCommand);
+
 } // namespace ostrel

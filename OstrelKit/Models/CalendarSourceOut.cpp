@@ -67,5 +67,7 @@ CalendarSourceOut CalendarSourceOut::decode(const JsonNode &node)
                      wire::field("writable", r.writable));
     return r;
 }
+OSTREL_WIRE_RECORD_DEFINE(CalendarEventAccessOut)
+OSTREL_WIRE_RECORD_DEFINE(CalendarSourceOut)
 
 } // namespace ostrel

@@ -60,4 +60,7 @@ struct CalendarSourceOut {
     auto wireFields() const { return std::tie(availability, color, connection, enabled, eventAccess, id, isPrimary, kind, lastError, lastSyncedAt, name, syncState, writable); }
 };
 
+OSTREL_WIRE_RECORD(CalendarEventAccessOut);
+OSTREL_WIRE_RECORD(CalendarSourceOut);
+
 } // namespace ostrel

@@ -45,5 +45,9 @@ LegacyMirrorPreview LegacyMirrorPreview::decode(const JsonNode &node)
                      wire::field("mirrors", r.mirrors));
     return r;
 }
+OSTREL_WIRE_RECORD_DEFINE(SourceAdded)
+OSTREL_WIRE_RECORD_DEFINE(CalendarSyncResult)
+OSTREL_WIRE_RECORD_DEFINE(LegacyMirrorPreviewItem)
+OSTREL_WIRE_RECORD_DEFINE(LegacyMirrorPreview)
 
 } // namespace ostrel

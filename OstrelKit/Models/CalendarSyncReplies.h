@@ -56,4 +56,9 @@ struct LegacyMirrorPreview {
     auto wireFields() const { return std::tie(mirrors); }
 };
 
+OSTREL_WIRE_RECORD(SourceAdded);
+OSTREL_WIRE_RECORD(CalendarSyncResult);
+OSTREL_WIRE_RECORD(LegacyMirrorPreviewItem);
+OSTREL_WIRE_RECORD(LegacyMirrorPreview);
+
 } // namespace ostrel

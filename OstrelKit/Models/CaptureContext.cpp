@@ -28,5 +28,7 @@ CaptureContext CaptureContext::decode(const JsonNode &node)
                      wire::field("version", r.version));
     return r;
 }
+OSTREL_WIRE_RECORD_DEFINE(CapturePreparationSnapshot)
+OSTREL_WIRE_RECORD_DEFINE(CaptureContext)
 
 } // namespace ostrel

@@ -40,4 +40,7 @@ struct CaptureContext {
     auto wireFields() const { return std::tie(attendees, calendarEventID, occurrenceID, preparation, scheduledEndAt, selection, title, version); }
 };
 
+OSTREL_WIRE_RECORD(CapturePreparationSnapshot);
+OSTREL_WIRE_RECORD(CaptureContext);
+
 } // namespace ostrel

@@ -94,5 +94,6 @@ ConnectionOut ConnectionOut::decode(const JsonNode &node)
     r.providerLabel = label ? *label : capitalizedWords(r.provider.rawValue());
     return r;
 }
+OSTREL_WIRE_RECORD_DEFINE(ConnectionOut)
 
 } // namespace ostrel

@@ -49,4 +49,6 @@ struct ConnectionOut {
     auto wireFields() const { return std::tie(calendarSources, capabilities, connectedAt, discoveryLastError, discoveryNextAttemptAt, discoveryState, displayName, email, eventManagementSupported, id, lastDiscoveredAt, lastError, lastRefreshAt, loginEnabled, provider, providerLabel, status); }
 };
 
+OSTREL_WIRE_RECORD(ConnectionOut);
+
 } // namespace ostrel

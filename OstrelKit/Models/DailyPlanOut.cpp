@@ -16,5 +16,6 @@ DailyPlanOut DailyPlanOut::decode(const JsonNode &node)
                      wire::field("time_zone", r.timeZone));
     return r;
 }
+OSTREL_WIRE_RECORD_DEFINE(DailyPlanOut)
 
 } // namespace ostrel

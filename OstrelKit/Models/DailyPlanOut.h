@@ -27,4 +27,6 @@ struct DailyPlanOut {
     auto wireFields() const { return std::tie(day, endsAt, sessions, startsAt, tasks, timeZone); }
 };
 
+OSTREL_WIRE_RECORD(DailyPlanOut);
+
 } // namespace ostrel

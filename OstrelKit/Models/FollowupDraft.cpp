@@ -33,5 +33,8 @@ FollowupDraft FollowupDraft::decode(const JsonNode &node)
                      wire::field("subject", r.subject));
     return r;
 }
+OSTREL_WIRE_RECORD_DEFINE(FollowupPerAttendee)
+OSTREL_WIRE_RECORD_DEFINE(FollowupRecipient)
+OSTREL_WIRE_RECORD_DEFINE(FollowupDraft)
 
 } // namespace ostrel

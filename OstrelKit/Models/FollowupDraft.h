@@ -43,4 +43,8 @@ struct FollowupDraft {
     auto wireFields() const { return std::tie(bodyMD, canSend, perAttendee, recipients, subject); }
 };
 
+OSTREL_WIRE_RECORD(FollowupPerAttendee);
+OSTREL_WIRE_RECORD(FollowupRecipient);
+OSTREL_WIRE_RECORD(FollowupDraft);
+
 } // namespace ostrel

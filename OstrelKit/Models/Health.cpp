@@ -19,5 +19,6 @@ Health Health::decode(const JsonNode &node)
                      wire::field("s3_configured", r.s3Configured));
     return r;
 }
+OSTREL_WIRE_RECORD_DEFINE(Health)
 
 } // namespace ostrel

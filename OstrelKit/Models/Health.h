@@ -32,4 +32,6 @@ struct Health {
     auto wireFields() const { return std::tie(calendarSync, db, features, featuresUnmet, oauth, oauthProviders, ok, s3, s3Configured); }
 };
 
+OSTREL_WIRE_RECORD(Health);
+
 } // namespace ostrel

@@ -17,5 +17,6 @@ InviteOut InviteOut::decode(const JsonNode &node)
                      wire::field("used_by", r.usedBy));
     return r;
 }
+OSTREL_WIRE_RECORD_DEFINE(InviteOut)
 
 } // namespace ostrel

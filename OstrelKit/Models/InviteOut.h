@@ -30,4 +30,6 @@ struct InviteOut {
     auto wireFields() const { return std::tie(code, createdAt, emailStatus, expiresAt, recipientEmail, used, usedBy); }
 };
 
+OSTREL_WIRE_RECORD(InviteOut);
+
 } // namespace ostrel

@@ -56,5 +56,9 @@ LiveSourceResolution LiveSourceResolution::decode(const JsonNode &node)
                      wire::field("valid", r.valid));
     return r;
 }
+OSTREL_WIRE_RECORD_DEFINE(LiveSession)
+OSTREL_WIRE_RECORD_DEFINE(LiveEpochGrant)
+OSTREL_WIRE_RECORD_DEFINE(LiveRevision)
+OSTREL_WIRE_RECORD_DEFINE(LiveSourceResolution)
 
 } // namespace ostrel

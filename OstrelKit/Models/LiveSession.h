@@ -66,4 +66,9 @@ struct LiveSourceResolution {
     auto wireFields() const { return std::tie(snapshotID, sourceID, turnIndex, valid); }
 };
 
+OSTREL_WIRE_RECORD(LiveSession);
+OSTREL_WIRE_RECORD(LiveEpochGrant);
+OSTREL_WIRE_RECORD(LiveRevision);
+OSTREL_WIRE_RECORD(LiveSourceResolution);
+
 } // namespace ostrel

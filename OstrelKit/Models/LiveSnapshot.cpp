@@ -74,5 +74,10 @@ LiveSnapshot LiveSnapshot::decode(const JsonNode &node)
                      wire::field("version", r.version));
     return r;
 }
+OSTREL_WIRE_RECORD_DEFINE(LiveRange)
+OSTREL_WIRE_RECORD_DEFINE(LiveGap)
+OSTREL_WIRE_RECORD_DEFINE(LiveWord)
+OSTREL_WIRE_RECORD_DEFINE(LiveReceipt)
+OSTREL_WIRE_RECORD_DEFINE(LiveSnapshot)
 
 } // namespace ostrel

@@ -84,4 +84,10 @@ struct LiveSnapshot {
     auto wireFields() const { return std::tie(captureID, capturedThrough, coverage, finishingDeadline, gaps, generation, hasMore, leaseExpiresAt, maximumSamples, meetingID, nextCursor, replacesAll, revision, sessionID, state, turns, version); }
 };
 
+OSTREL_WIRE_RECORD(LiveRange);
+OSTREL_WIRE_RECORD(LiveGap);
+OSTREL_WIRE_RECORD(LiveWord);
+OSTREL_WIRE_RECORD(LiveReceipt);
+OSTREL_WIRE_RECORD(LiveSnapshot);
+
 } // namespace ostrel

@@ -40,5 +40,8 @@ Me Me::decode(const JsonNode &node)
                      wire::field("teams", r.teams));
     return r;
 }
+OSTREL_WIRE_RECORD_DEFINE(OrgRef)
+OSTREL_WIRE_RECORD_DEFINE(TeamRef)
+OSTREL_WIRE_RECORD_DEFINE(Me)
 
 } // namespace ostrel

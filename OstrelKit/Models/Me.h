@@ -55,4 +55,8 @@ struct Me {
     auto wireFields() const { return std::tie(connections, createdAt, displayName, email, hasPassword, id, org, plan, teams); }
 };
 
+OSTREL_WIRE_RECORD(OrgRef);
+OSTREL_WIRE_RECORD(TeamRef);
+OSTREL_WIRE_RECORD(Me);
+
 } // namespace ostrel

@@ -184,5 +184,7 @@ MeetingChatResult MeetingChatResult::verified(const QByteArray &bytes)
         throw URLError(URLError::cannotParseResponse);
     }
 }
+OSTREL_WIRE_RECORD_DEFINE(MeetingCitation)
+OSTREL_WIRE_RECORD_DEFINE(MeetingChatResult)
 
 } // namespace ostrel

@@ -91,4 +91,7 @@ struct MeetingChatResult {
     };
 };
 
+OSTREL_WIRE_RECORD(MeetingCitation);
+OSTREL_WIRE_RECORD(MeetingChatResult);
+
 } // namespace ostrel

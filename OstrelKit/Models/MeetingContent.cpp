@@ -26,5 +26,6 @@ MeetingContent MeetingContent::decode(const JsonNode &node)
                      wire::field("transcript", r.transcript));
     return r;
 }
+OSTREL_WIRE_RECORD_DEFINE(MeetingContent)
 
 } // namespace ostrel

@@ -44,4 +44,6 @@ struct MeetingContent {
     }
 };
 
+OSTREL_WIRE_RECORD(MeetingContent);
+
 } // namespace ostrel

@@ -69,5 +69,7 @@ MeetingOut MeetingOut::decode(const JsonNode &node)
                      wire::field("title", r.title));
     return r;
 }
+OSTREL_WIRE_RECORD_DEFINE(StageOut)
+OSTREL_WIRE_RECORD_DEFINE(MeetingOut)
 
 } // namespace ostrel

@@ -77,4 +77,7 @@ struct MeetingOut {
     }
 };
 
+OSTREL_WIRE_RECORD(StageOut);
+OSTREL_WIRE_RECORD(MeetingOut);
+
 } // namespace ostrel

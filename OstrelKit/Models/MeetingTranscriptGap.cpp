@@ -22,5 +22,6 @@ wire::OrderedJson MeetingTranscriptGap::toJson() const
     wire::put(o, "reason", reason);
     return o;
 }
+OSTREL_WIRE_RECORD_DEFINE(MeetingTranscriptGap)
 
 } // namespace ostrel

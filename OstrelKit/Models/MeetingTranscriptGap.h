@@ -23,4 +23,6 @@ struct MeetingTranscriptGap {
     auto wireFields() const { return std::tie(endSample, firstSample, reason); }
 };
 
+OSTREL_WIRE_RECORD(MeetingTranscriptGap);
+
 } // namespace ostrel

@@ -17,5 +17,6 @@ NoteCategoryOut NoteCategoryOut::decode(const JsonNode &node)
                      wire::field("updated_at", r.updatedAt, r.updatedAtRaw));
     return r;
 }
+OSTREL_WIRE_RECORD_DEFINE(NoteCategoryOut)
 
 } // namespace ostrel

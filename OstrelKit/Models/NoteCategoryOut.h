@@ -28,4 +28,6 @@ struct NoteCategoryOut {
     auto wireFields() const { return std::tie(createdAt, deleted, id, key, name, noteCount, updatedAt, updatedAtRaw); }
 };
 
+OSTREL_WIRE_RECORD(NoteCategoryOut);
+
 } // namespace ostrel

@@ -31,5 +31,6 @@ NoteOut NoteOut::decode(const JsonNode &node)
                      wire::field("updated_at", r.updatedAt, r.updatedAtRaw));
     return r;
 }
+OSTREL_WIRE_RECORD_DEFINE(NoteOut)
 
 } // namespace ostrel

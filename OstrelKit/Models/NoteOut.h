@@ -44,4 +44,6 @@ struct NoteOut {
     }
 };
 
+OSTREL_WIRE_RECORD(NoteOut);
+
 } // namespace ostrel

@@ -73,5 +73,11 @@ TeamMemberAdded TeamMemberAdded::decode(const JsonNode &node)
                      wire::field("user_id", r.userID));
     return r;
 }
+OSTREL_WIRE_RECORD_DEFINE(TeamOut)
+OSTREL_WIRE_RECORD_DEFINE(OrgOut)
+OSTREL_WIRE_RECORD_DEFINE(OrgMemberOut)
+OSTREL_WIRE_RECORD_DEFINE(TeamMemberOut)
+OSTREL_WIRE_RECORD_DEFINE(MemberRole)
+OSTREL_WIRE_RECORD_DEFINE(TeamMemberAdded)
 
 } // namespace ostrel

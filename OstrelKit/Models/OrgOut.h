@@ -83,4 +83,11 @@ struct TeamMemberAdded {
     auto wireFields() const { return std::tie(role, teamID, userID); }
 };
 
+OSTREL_WIRE_RECORD(TeamOut);
+OSTREL_WIRE_RECORD(OrgOut);
+OSTREL_WIRE_RECORD(OrgMemberOut);
+OSTREL_WIRE_RECORD(TeamMemberOut);
+OSTREL_WIRE_RECORD(MemberRole);
+OSTREL_WIRE_RECORD(TeamMemberAdded);
+
 } // namespace ostrel

@@ -37,5 +37,6 @@ QByteArray PreparationOut::jsonData() const
 {
     return QByteArray::fromStdString(toJson().dump());
 }
+OSTREL_WIRE_RECORD_DEFINE(PreparationOut)
 
 } // namespace ostrel

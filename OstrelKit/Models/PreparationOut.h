@@ -39,4 +39,6 @@ struct PreparationOut {
     }
 };
 
+OSTREL_WIRE_RECORD(PreparationOut);
+
 } // namespace ostrel

@@ -16,5 +16,6 @@ RevisionOut RevisionOut::decode(const JsonNode &node)
                      wire::field("title", r.title));
     return r;
 }
+OSTREL_WIRE_RECORD_DEFINE(RevisionOut)
 
 } // namespace ostrel

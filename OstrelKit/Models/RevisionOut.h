@@ -27,4 +27,6 @@ struct RevisionOut {
     auto wireFields() const { return std::tie(bodyMD, chars, createdAt, id, noteLocked, title); }
 };
 
+OSTREL_WIRE_RECORD(RevisionOut);
+
 } // namespace ostrel

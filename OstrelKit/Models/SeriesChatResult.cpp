@@ -55,5 +55,9 @@ SeriesChatResult SeriesChatResult::decode(const JsonNode &node)
                      wire::field("supported", r.supported));
     return r;
 }
+OSTREL_WIRE_RECORD_DEFINE(SeriesSourceLocation)
+OSTREL_WIRE_RECORD_DEFINE(SeriesQuestionCoverage)
+OSTREL_WIRE_RECORD_DEFINE(SeriesCitation)
+OSTREL_WIRE_RECORD_DEFINE(SeriesChatResult)
 
 } // namespace ostrel

@@ -72,4 +72,9 @@ struct SeriesChatResult {
     auto wireFields() const { return std::tie(answer, citations, coverage, scope, seriesID, supported); }
 };
 
+OSTREL_WIRE_RECORD(SeriesSourceLocation);
+OSTREL_WIRE_RECORD(SeriesQuestionCoverage);
+OSTREL_WIRE_RECORD(SeriesCitation);
+OSTREL_WIRE_RECORD(SeriesChatResult);
+
 } // namespace ostrel

@@ -169,5 +169,7 @@ SeriesSource SeriesSource::verified(const QByteArray &reply, const SeriesSource 
         throw URLError(URLError::cannotParseResponse);
     }
 }
+OSTREL_WIRE_RECORD_DEFINE(SeriesSource::Location)
+OSTREL_WIRE_RECORD_DEFINE(SeriesSource)
 
 } // namespace ostrel

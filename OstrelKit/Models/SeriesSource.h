@@ -80,4 +80,7 @@ struct SeriesSource {
     }
 };
 
+OSTREL_WIRE_RECORD(SeriesSource::Location);
+OSTREL_WIRE_RECORD(SeriesSource);
+
 } // namespace ostrel

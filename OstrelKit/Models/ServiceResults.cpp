@@ -43,5 +43,9 @@ EmailDeliveryOut EmailDeliveryOut::decode(const JsonNode &node)
                      wire::field("status", r.status));
     return r;
 }
+OSTREL_WIRE_RECORD_DEFINE(TransformResult)
+OSTREL_WIRE_RECORD_DEFINE(Elaboration)
+OSTREL_WIRE_RECORD_DEFINE(LinkPreviewOut)
+OSTREL_WIRE_RECORD_DEFINE(EmailDeliveryOut)
 
 } // namespace ostrel

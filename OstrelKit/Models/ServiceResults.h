@@ -53,4 +53,9 @@ struct EmailDeliveryOut {
     auto wireFields() const { return std::tie(status); }
 };
 
+OSTREL_WIRE_RECORD(TransformResult);
+OSTREL_WIRE_RECORD(Elaboration);
+OSTREL_WIRE_RECORD(LinkPreviewOut);
+OSTREL_WIRE_RECORD(EmailDeliveryOut);
+
 } // namespace ostrel

@@ -14,5 +14,6 @@ SessionOut SessionOut::decode(const JsonNode &node)
                      wire::field("last_used_at", r.lastUsedAt));
     return r;
 }
+OSTREL_WIRE_RECORD_DEFINE(SessionOut)
 
 } // namespace ostrel

@@ -27,4 +27,6 @@ struct SessionOut {
     auto wireFields() const { return std::tie(createdAt, deviceName, id, lastUsedAt); }
 };
 
+OSTREL_WIRE_RECORD(SessionOut);
+
 } // namespace ostrel

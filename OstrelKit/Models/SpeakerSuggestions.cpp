@@ -23,5 +23,7 @@ SpeakerSuggestions SpeakerSuggestions::decode(const JsonNode &node)
                      wire::field("speaker_map", r.speakerMap));
     return r;
 }
+OSTREL_WIRE_RECORD_DEFINE(SpeakerCandidate)
+OSTREL_WIRE_RECORD_DEFINE(SpeakerSuggestions)
 
 } // namespace ostrel

@@ -31,4 +31,7 @@ struct SpeakerSuggestions {
     auto wireFields() const { return std::tie(candidates, labels, speakerMap); }
 };
 
+OSTREL_WIRE_RECORD(SpeakerCandidate);
+OSTREL_WIRE_RECORD(SpeakerSuggestions);
+
 } // namespace ostrel

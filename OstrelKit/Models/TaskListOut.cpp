@@ -17,5 +17,6 @@ TaskListOut TaskListOut::decode(const JsonNode &node)
                      wire::field("system_key", r.systemKey));
     return r;
 }
+OSTREL_WIRE_RECORD_DEFINE(TaskListOut)
 
 } // namespace ostrel

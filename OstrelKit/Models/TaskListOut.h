@@ -27,4 +27,6 @@ struct TaskListOut {
     auto wireFields() const { return std::tie(color, icon, id, name, openCount, sortOrder, systemKey); }
 };
 
+OSTREL_WIRE_RECORD(TaskListOut);
+
 } // namespace ostrel

@@ -39,5 +39,6 @@ TaskOut TaskOut::decode(const JsonNode &node)
     r.updatedAt = updatedAt.value_or(r.createdAt);
     return r;
 }
+OSTREL_WIRE_RECORD_DEFINE(TaskOut)
 
 } // namespace ostrel

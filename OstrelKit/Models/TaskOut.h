@@ -58,4 +58,6 @@ struct TaskOut {
     }
 };
 
+OSTREL_WIRE_RECORD(TaskOut);
+
 } // namespace ostrel

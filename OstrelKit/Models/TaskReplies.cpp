@@ -33,5 +33,8 @@ ReorderResult ReorderResult::decode(const JsonNode &node)
                      wire::field("updated", r.updated));
     return r;
 }
+OSTREL_WIRE_RECORD_DEFINE(PromotedTask)
+OSTREL_WIRE_RECORD_DEFINE(PromoteResult)
+OSTREL_WIRE_RECORD_DEFINE(ReorderResult)
 
 } // namespace ostrel

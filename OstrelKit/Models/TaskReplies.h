@@ -42,4 +42,8 @@ struct ReorderResult {
     auto wireFields() const { return std::tie(skipped, updated); }
 };
 
+OSTREL_WIRE_RECORD(PromotedTask);
+OSTREL_WIRE_RECORD(PromoteResult);
+OSTREL_WIRE_RECORD(ReorderResult);
+
 } // namespace ostrel

@@ -41,5 +41,9 @@ UploadURL UploadURL::decode(const JsonNode &node)
                      wire::field("url", r.url));
     return r;
 }
+OSTREL_WIRE_RECORD_DEFINE(UploadCreated)
+OSTREL_WIRE_RECORD_DEFINE(UploadMeta)
+OSTREL_WIRE_RECORD_DEFINE(UploadText)
+OSTREL_WIRE_RECORD_DEFINE(UploadURL)
 
 } // namespace ostrel

@@ -48,4 +48,9 @@ struct UploadURL {
     auto wireFields() const { return std::tie(url); }
 };
 
+OSTREL_WIRE_RECORD(UploadCreated);
+OSTREL_WIRE_RECORD(UploadMeta);
+OSTREL_WIRE_RECORD(UploadText);
+OSTREL_WIRE_RECORD(UploadURL);
+
 } // namespace ostrel

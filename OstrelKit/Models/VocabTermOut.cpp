@@ -39,5 +39,6 @@ VocabTermOut VocabTermOut::decode(const JsonNode &node)
                      wire::field("updated_at", r.updatedAt, r.updatedAtRaw));
     return r;
 }
+OSTREL_WIRE_RECORD_DEFINE(VocabTermOut)
 
 } // namespace ostrel

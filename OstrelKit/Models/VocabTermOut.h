@@ -34,4 +34,6 @@ struct VocabTermOut {
     auto wireFields() const { return std::tie(createdAt, enabled, id, kind, source, term, updatedAt, updatedAtRaw); }
 };
 
+OSTREL_WIRE_RECORD(VocabTermOut);
+
 } // namespace ostrel

@@ -4,6 +4,9 @@
 // through `wireFields()` (a std::tie); equality and hash then cover every field in that order:
 // texts by canonical equivalence, dates as instants, optionals by presence and value, lists by
 // length and elements, maps as sets of pairs, nested records and open enums by their own rules.
+// Each record declares its equality and hash with OSTREL_WIRE_RECORD and defines them once in its
+// own source with OSTREL_WIRE_RECORD_DEFINE, so the field-by-field templates are instantiated
+// there and not in every file that compares records.
 
 #include "OstrelKit/Base/Date.h"
 #include "OstrelKit/Models/WireText.h"
@@ -103,12 +106,7 @@ bool equalValue(const T &a, const T &b)
     } else if constexpr (IsTextMap<T>::value) {
         return equalMaps(a, b);
     } else if constexpr (WireRecord<T>) {
-        return std::apply(
-            [&](const auto &...fa) {
-                return std::apply([&](const auto &...fb) { return (equalValue(fa, fb) && ...); },
-                                  b.wireFields());
-            },
-            a.wireFields());
+        return a == b;
     } else {
         return a == b;  // Date, integers, Booleans, open enums
     }
@@ -143,24 +141,41 @@ void hashValue(std::size_t &seed, const T &v)
         combine(seed, v.size());
         combine(seed, sum);
     } else if constexpr (WireRecord<T>) {
-        std::apply([&](const auto &...f) { (hashValue(seed, f), ...); }, v.wireFields());
+        seed = wireHash(v, seed);
     } else {
         combine(seed, std::hash<T>{}(v));
     }
 }
 
+template <WireRecord T>
+bool equalFields(const T &a, const T &b)
+{
+    return std::apply(
+        [&](const auto &...fa) {
+            return std::apply([&](const auto &...fb) { return (equalValue(fa, fb) && ...); }, b.wireFields());
+        },
+        a.wireFields());
+}
+
+template <WireRecord T>
+void hashFields(std::size_t &seed, const T &v)
+{
+    std::apply([&](const auto &...f) { (hashValue(seed, f), ...); }, v.wireFields());
+}
+
 } // namespace wire
 
+// For records that do not declare their own (test records, for one).
 template <WireRecord T>
 bool operator==(const T &a, const T &b)
 {
-    return wire::equalValue(a, b);
+    return wire::equalFields(a, b);
 }
 
 template <WireRecord T>
 std::size_t wireHash(const T &value, std::size_t seed = 0)
 {
-    wire::hashValue(seed, value);
+    wire::hashFields(seed, value);
     return seed;
 }
 
@@ -172,7 +187,20 @@ std::size_t qHash(const T &value, std::size_t seed = 0)
 
 } // namespace ostrel
 
+// Unqualified, so that a record's own wireHash (found by argument lookup) is taken.
 template <ostrel::WireRecord T>
 struct std::hash<T> {
-    std::size_t operator()(const T &value) const { return ostrel::wireHash(value); }
+    std::size_t operator()(const T &value) const { return wireHash(value); }
 };
+
+#define OSTREL_WIRE_RECORD(T)                       \
+    bool operator==(const T &a, const T &b);        \
+    std::size_t wireHash(const T &value, std::size_t seed = 0)
+
+#define OSTREL_WIRE_RECORD_DEFINE(T)                                                \
+    bool operator==(const T &a, const T &b) { return wire::equalFields(a, b); }     \
+    std::size_t wireHash(const T &value, std::size_t seed)                          \
+    {                                                                               \
+        wire::hashFields(seed, value);                                              \
+        return seed;                                                                \
+    }

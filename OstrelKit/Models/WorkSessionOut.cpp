@@ -90,5 +90,8 @@ QByteArray WorkSessionOut::cacheJsonData() const
 {
     return QByteArray::fromStdString(cacheJson().dump());
 }
+OSTREL_WIRE_RECORD_DEFINE(WorkSessionBlockOut)
+OSTREL_WIRE_RECORD_DEFINE(WorkSessionMirrorOut)
+OSTREL_WIRE_RECORD_DEFINE(WorkSessionOut)
 
 } // namespace ostrel

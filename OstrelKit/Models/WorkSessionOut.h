@@ -72,4 +72,8 @@ struct WorkSessionOut {
     }
 };
 
+OSTREL_WIRE_RECORD(WorkSessionBlockOut);
+OSTREL_WIRE_RECORD(WorkSessionMirrorOut);
+OSTREL_WIRE_RECORD(WorkSessionOut);
+
 } // namespace ostrel

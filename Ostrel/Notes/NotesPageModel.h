@@ -170,6 +170,8 @@ public:
         int uncategorized = 0;
     };
     SidebarCounts sidebarCounts(Date now = Date::now()) const;
+    // The cached list of all active notes; the loaded rows are fresher.
+    std::vector<NoteOut> indexedNotes() const;
 
     // --- categories ---
     std::vector<NoteCategoryOut> categories() const;
@@ -231,6 +233,7 @@ public:
     void openConflictCopy();
     const std::optional<DetailNotice> &notice() const { return m_notice; }
     void dismissNotice();
+    void showNotice(DetailNotice notice) { setNotice(std::move(notice)); }
     void reportNoteError(const QString &prefix, const std::exception_ptr &error);
     bool isNoteLocked(const QString &id) const;
     // The open note can be read: not locked, or unlocked on this machine.

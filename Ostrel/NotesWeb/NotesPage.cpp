@@ -1,10 +1,14 @@
 #include "Ostrel/NotesWeb/NotesPage.h"
 
+#include "Ostrel/Editor/ActionFeedbackHost.h"
 #include "Ostrel/Editor/EditorPageView.h"
 #include "Ostrel/EditorWeb/VeskEditor.h"
+#include "Ostrel/Notes/NoteCategoryAssignSheet.h"
+#include "Ostrel/Notes/NoteChecklistTasks.h"
 #include "Ostrel/Notes/NoteFileExport.h"
 #include "Ostrel/Notes/NoteHistorySheet.h"
 #include "Ostrel/Notes/NoteLock.h"
+#include "Ostrel/Notes/NoteNoticeCards.h"
 #include "Ostrel/Notes/NotesListColumn.h"
 #include "Ostrel/Notes/NotesSelectionSummary.h"
 #include "Ostrel/Notes/NotesSidebar.h"
@@ -105,7 +109,30 @@ NotesPage::NotesPage(Options options, QWidget *parent)
     split->setChildrenCollapsible(false);
     layout->addWidget(split);
 
+    m_checklistTasks = new NoteChecklistTasks(*m_model, NoteChecklistTasks::Backend::live(), this);
+    connect(m_checklistTasks, &NoteChecklistTasks::linksChanged, this, &NotesPage::pushEditor);
     m_sidebar = new NotesSidebar(*m_model, m_options.backend.categories, split);
+    if (m_options.backend.defaults)
+        m_sidebar->setOrganizer(*m_options.backend.defaults, [] { return OpHub::currentAccountScope(); });
+    {
+        NotesSidebar::Prompts prompts = m_sidebar->prompts();
+        prompts.assignNotes = [this](QWidget *parent, const NoteCategoryOut &category) {
+            NoteCategoryAssignSheet::Actions actions;
+            actions.listNotes = m_options.backend.listNotes;
+            actions.cachedNotes = [this] { return m_model->indexedNotes(); };
+            actions.categorize = [this, category](const QString &noteID, bool included) {
+                if (auto *store = m_options.backend.categoryStore)
+                    store->categorize(noteID, category, included);
+            };
+            actions.changed = [this] { m_model->reloadAfterCategoryChange(); };
+            actions.account = [] { return OpHub::currentAccountScope(); };
+            auto *sheet = new NoteCategoryAssignSheet(category, std::move(actions), parent);
+            sheet->setAttribute(Qt::WA_DeleteOnClose);
+            sheet->open();
+            sheet->loadFirstPage();
+        };
+        m_sidebar->setPrompts(std::move(prompts));
+    }
     m_list = new NotesListColumn(*m_model, split);
 
     auto *detailPane = new QWidget(split);
@@ -193,6 +220,9 @@ NotesPage::NotesPage(Options options, QWidget *parent)
     connect(closeConflict, &QPushButton::clicked, this, [this] { m_model->dismissConflict(); });
     connect(m_actions, &QToolButton::clicked, this, &NotesPage::showActions);
     connect(m_model.get(), &NotesPageModel::detailChanged, this, &NotesPage::renderDetail);
+    // Notices become the window's cards where the window hosts them; elsewhere the banner shows them.
+    new NoteNoticeCards(*m_model, [this] { return ActionFeedbackHost::storeFor(this); },
+                        [this] { return m_detail->currentWidget() != m_selectionSummary; }, this);
     connect(m_model.get(), &NotesPageModel::bodyReplaced, this, &NotesPage::renderDetail);
     connect(m_model.get(), &NotesPageModel::selectionChanged, this, [this] {
         renderDetail();
@@ -368,9 +398,24 @@ void NotesPage::pushEditor()
                 self->showCategoryPicker(id, anchor);
         };
     }
+    if (showing && !inputs.isSecure) {
+        const QString id = *selection;
+        inputs.promotedTitles = m_checklistTasks->linkedTitles(id);
+        inputs.pendingPromotions = m_checklistTasks->pendingTitles(id);
+        inputs.onPromoteChecklist = [self, id](QStringList titles, std::optional<qint64> listID) {
+            if (self)
+                self->m_checklistTasks->promoteChecklist(id, titles, listID);
+        };
+        inputs.onUndoPromotion = [self, id](QStringList titles) {
+            if (self)
+                self->m_checklistTasks->undoPromotion(id, titles);
+        };
+    }
     inputs.onCommit = [self](QString id, QString text) {
-        if (self)
-            self->m_model->commitBody(text, id);
+        if (!self)
+            return;
+        self->m_model->commitBody(text, id);
+        self->m_checklistTasks->scheduleChecklistSync(id, text);
     };
     m_editor->setInputs(inputs);
 }

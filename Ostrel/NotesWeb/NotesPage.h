@@ -18,6 +18,7 @@ class QPushButton;
 
 namespace ostrel {
 
+class NoteChecklistTasks;
 class NotesListColumn;
 class NotesSelectionSummary;
 class NotesSidebar;
@@ -44,6 +45,7 @@ public:
     NotesPageModel &model() { return *m_model; }
     NotesListColumn *listColumn() const { return m_list; }
     NotesSidebar *sidebar() const { return m_sidebar; }
+    NoteChecklistTasks *checklistTasks() const { return m_checklistTasks; }
     VeskEditor *editor() const { return m_editor; }
     QWidget *detailStateWidget() const;
     QToolButton *actionsButton() const { return m_actions; }
@@ -87,6 +89,7 @@ private:
     bool m_loadedOnce = false;
     std::function<void()> m_refreshCategories;
     QPointer<MeetingsWindowState> m_history;
+    NoteChecklistTasks *m_checklistTasks = nullptr;
 };
 
 } // namespace ostrel

@@ -170,7 +170,8 @@ NoteCategoryAssignSheet::NoteCategoryAssignSheet(NoteCategoryOut category, Actio
         if (m_rendering)
             return;
         m_state.choose(item->data(Qt::UserRole).toString(), item->checkState() == Qt::Checked);
-        render();
+        // The row stays: rebuilding the list would delete the item whose signal runs.
+        renderFooter();
     });
     connect(m_loadMore, &QPushButton::clicked, this, [this] { loadNextPage(); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -198,9 +199,14 @@ void NoteCategoryAssignSheet::render()
     m_list->setFixedHeight(std::clamp(height, 88, 264));
     m_loadMore->setVisible(m_state.more());
     m_error->setVisible(!m_error->text().isEmpty());
+    renderFooter();
+    m_rendering = false;
+}
+
+void NoteCategoryAssignSheet::renderFooter()
+{
     m_count->setText(QString::number(m_state.selectedCount()) + QStringLiteral(" selected"));
     m_apply->setEnabled(m_state.hasChanges());
-    m_rendering = false;
 }
 
 QCoro::Task<> NoteCategoryAssignSheet::loadFirstPage()

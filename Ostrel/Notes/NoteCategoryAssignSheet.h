@@ -87,6 +87,7 @@ public:
     void render();
 
 private:
+    void renderFooter();
     NoteCategoryAssignments m_state;
     Actions m_actions;
     std::optional<QString> m_owner;

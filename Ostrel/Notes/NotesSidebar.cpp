@@ -397,8 +397,8 @@ void NotesSidebar::fillCategoryMenu(QMenu *menu, const NoteCategoryOut &category
         menu->addSeparator();
     }
     QAction *assign = menu->addAction(Strings::Categories::addExistingNotes(), this, [this, category] {
-        if (m_prompts.assignNotes)
-            m_prompts.assignNotes(this, category);
+        if (m_assignNotes)
+            m_assignNotes(this, category);
     });
     assign->setObjectName(QStringLiteral("addExistingNotes"));
     const QString id = category.id;

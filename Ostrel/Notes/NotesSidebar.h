@@ -32,8 +32,6 @@ public:
     struct Prompts {
         std::function<std::optional<QString>(QWidget *parent)> categoryName;
         std::function<bool(QWidget *parent, const NoteCategoryOut &category)> confirmDeletion;
-        // "Add existing notes": the sheet that files notes into the category.
-        std::function<void(QWidget *parent, const NoteCategoryOut &category)> assignNotes;
     };
     static constexpr auto kOrganizerList = "note-categories";
     // The drag of a category row: the account's order key, then the category id.
@@ -46,7 +44,11 @@ public:
     QToolButton *createCategoryButton() const { return m_create; }
     QLabel *categoryError() const { return m_error; }
     void setPrompts(Prompts prompts) { m_prompts = std::move(prompts); }
-    const Prompts &prompts() const { return m_prompts; }
+    // "Add existing notes": opens the sheet that files notes into the category.
+    void setAssignNotes(std::function<void(QWidget *parent, const NoteCategoryOut &category)> assign)
+    {
+        m_assignNotes = std::move(assign);
+    }
     // Where the categories' order is kept; without it they come in the store's order.
     void setOrganizer(UserDefaults &defaults, std::function<std::optional<QString>()> scope);
     OrganizerPreferences *organizer() const { return m_organizer; }
@@ -78,6 +80,7 @@ private:
     NotesPageModel &m_model;
     std::function<std::vector<NoteCategoryOut>()> m_categories;
     Prompts m_prompts;
+    std::function<void(QWidget *parent, const NoteCategoryOut &category)> m_assignNotes;
     QListWidget *m_list = nullptr;
     QToolButton *m_create = nullptr;
     QLabel *m_error = nullptr;

@@ -18,10 +18,43 @@ namespace ostrel {
 
 namespace {
 
+// Runs of digits compare by value, the text between them through the collator (case ignored).
+int organizerNameCompare(const QCollator &collator, const QString &a, const QString &b)
+{
+    qsizetype i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        const bool da = a[i].isDigit(), db = b[j].isDigit();
+        qsizetype ei = i, ej = j;
+        while (ei < a.size() && a[ei].isDigit() == da)
+            ++ei;
+        while (ej < b.size() && b[ej].isDigit() == db)
+            ++ej;
+        const QStringView ra = QStringView(a).sliced(i, ei - i), rb = QStringView(b).sliced(j, ej - j);
+        int c = 0;
+        if (da && db) {
+            // Leading zeros do not count; then the longer run is the larger number.
+            auto strip = [](QStringView v) {
+                while (v.size() > 1 && v.front() == QLatin1Char('0'))
+                    v = v.sliced(1);
+                return v;
+            };
+            const QStringView na = strip(ra), nb = strip(rb);
+            c = na.size() != nb.size() ? (na.size() < nb.size() ? -1 : 1) : na.compare(nb);
+        } else {
+            c = collator.compare(ra, rb);
+        }
+        if (c != 0)
+            return c;
+        i = ei;
+        j = ej;
+    }
+    return (i < a.size()) - (j < b.size());
+}
+
 // Case-insensitive, digits by value, then the ids: a total order for a stable sort.
 bool organizerNameBefore(const QCollator &collator, const OrganizerItem &a, const OrganizerItem &b)
 {
-    const int c = collator.compare(a.name, b.name);
+    const int c = organizerNameCompare(collator, a.name, b.name);
     if (c != 0)
         return c < 0;
     return a.id < b.id;
@@ -31,7 +64,6 @@ QCollator organizerCollator()
 {
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
-    collator.setNumericMode(true);
     return collator;
 }
 

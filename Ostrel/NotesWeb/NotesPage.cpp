@@ -114,25 +114,21 @@ NotesPage::NotesPage(Options options, QWidget *parent)
     m_sidebar = new NotesSidebar(*m_model, m_options.backend.categories, split);
     if (m_options.backend.defaults)
         m_sidebar->setOrganizer(*m_options.backend.defaults, [] { return OpHub::currentAccountScope(); });
-    {
-        NotesSidebar::Prompts prompts = m_sidebar->prompts();
-        prompts.assignNotes = [this](QWidget *parent, const NoteCategoryOut &category) {
-            NoteCategoryAssignSheet::Actions actions;
-            actions.listNotes = m_options.backend.listNotes;
-            actions.cachedNotes = [this] { return m_model->indexedNotes(); };
-            actions.categorize = [this, category](const QString &noteID, bool included) {
-                if (auto *store = m_options.backend.categoryStore)
-                    store->categorize(noteID, category, included);
-            };
-            actions.changed = [this] { m_model->reloadAfterCategoryChange(); };
-            actions.account = [] { return OpHub::currentAccountScope(); };
-            auto *sheet = new NoteCategoryAssignSheet(category, std::move(actions), parent);
-            sheet->setAttribute(Qt::WA_DeleteOnClose);
-            sheet->open();
-            sheet->loadFirstPage();
+    m_sidebar->setAssignNotes([this](QWidget *parent, const NoteCategoryOut &category) {
+        NoteCategoryAssignSheet::Actions actions;
+        actions.listNotes = m_options.backend.listNotes;
+        actions.cachedNotes = [this] { return m_model->indexedNotes(); };
+        actions.categorize = [this, category](const QString &noteID, bool included) {
+            if (auto *store = m_options.backend.categoryStore)
+                store->categorize(noteID, category, included);
         };
-        m_sidebar->setPrompts(std::move(prompts));
-    }
+        actions.changed = [this] { m_model->reloadAfterCategoryChange(); };
+        actions.account = [] { return OpHub::currentAccountScope(); };
+        auto *sheet = new NoteCategoryAssignSheet(category, std::move(actions), parent);
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        sheet->open();
+        sheet->loadFirstPage();
+    });
     m_list = new NotesListColumn(*m_model, split);
 
     auto *detailPane = new QWidget(split);

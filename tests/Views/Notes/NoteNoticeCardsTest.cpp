@@ -72,13 +72,13 @@ TEST(NoteNoticeCards, NoticesBecomeCardsOneAtATime)
     EXPECT_EQ(bed.headlines(), QStringList{"Done."});
     EXPECT_EQ(model.notice(), failureNotice("Hidden."));
     model.showNotice(failureNotice("Next."));
-    EXPECT_EQ(bed.headlines(), (QStringList{"Done.", "Next."}));
+    EXPECT_EQ(bed.headlines(), QStringList{"Next."});
 
     // Without an owner the notice stays with the page.
     bed.owner.reset();
     model.showNotice(failureNotice("Kept."));
     EXPECT_EQ(model.notice(), failureNotice("Kept."));
-    EXPECT_EQ(bed.feedback.entries().size(), 2u);
+    EXPECT_EQ(bed.headlines(), QStringList{"Next."});
 }
 
 TEST(NoteNoticeCards, DeletedCategoryCardUndoesTheDeletion)

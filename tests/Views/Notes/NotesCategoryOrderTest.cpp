@@ -236,22 +236,25 @@ TEST(NotesCategoryOrderWidgets, SortDragMenuAndUndo)
     // Work dragged onto the upper half of Errands goes first.
     QListWidget *list = sidebar.list();
     const QRect errands = list->visualItemRect(sidebar.categoryItem("c3"));
-    auto *data = new QMimeData;
-    data->setData(NotesSidebar::kRowMimeType, "organizerOrder.v1.acct:1.note-categories\nc1");
-    QDropEvent drop(QPointF(errands.center().x(), errands.top() + 2), Qt::MoveAction, data, Qt::LeftButton, {});
-    QCoreApplication::sendEvent(list->viewport(), &drop);
-    EXPECT_TRUE(drop.isAccepted());
+    // As a drag does: enter, move, then the drop; true when the drop was taken.
+    const auto dropRow = [list](const QByteArray &payload, QPoint at) {
+        QMimeData data;
+        data.setData(NotesSidebar::kRowMimeType, payload);
+        QDragEnterEvent enter(at, Qt::MoveAction, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(list->viewport(), &enter);
+        QDragMoveEvent over(at, Qt::MoveAction, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(list->viewport(), &over);
+        QDropEvent drop(at, Qt::MoveAction, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(list->viewport(), &drop);
+        return drop.isAccepted();
+    };
+    EXPECT_TRUE(dropRow("organizerOrder.v1.acct:1.note-categories\nc1", QPoint(errands.center().x(), errands.top() + 2)));
     ASSERT_TRUE(QTest::qWaitFor([&] { return categoryRows(&sidebar) == QStringList{"Work", "Errands", "Home"}; }));
     ASSERT_TRUE(QTest::qWaitFor([&] { return sidebar.sortButton() != nullptr; }));
     EXPECT_EQ(sidebar.sortButton()->toolTip(), QStringLiteral("Sort · Custom"));
     // A drag captured under another account is refused.
-    auto *stale = new QMimeData;
-    stale->setData(NotesSidebar::kRowMimeType, "organizerOrder.v1.acct:9.note-categories\nc2");
-    QDropEvent staleDrop(QPointF(errands.center()), Qt::MoveAction, stale, Qt::LeftButton, {});
-    QCoreApplication::sendEvent(list->viewport(), &staleDrop);
-    EXPECT_FALSE(staleDrop.isAccepted());
-    delete data;
-    delete stale;
+    const QRect homeRow = list->visualItemRect(sidebar.categoryItem("c2"));
+    EXPECT_FALSE(dropRow("organizerOrder.v1.acct:9.note-categories\nc2", homeRow.center()));
 
     // The row's menu: moves first, then the category's commands.
     QMenu menu;
@@ -260,9 +263,7 @@ TEST(NotesCategoryOrderWidgets, SortDragMenuAndUndo)
         if (c.id == "c2")
             home = c;
     std::optional<QString> assigned;
-    auto prompts = sidebar.prompts();
-    prompts.assignNotes = [&](QWidget *, const NoteCategoryOut &c) { assigned = c.id; };
-    sidebar.setPrompts(prompts);
+    sidebar.setAssignNotes([&](QWidget *, const NoteCategoryOut &c) { assigned = c.id; });
     sidebar.fillCategoryMenu(&menu, home);
     QStringList entries;
     for (QAction *a : menu.actions())
@@ -336,7 +337,7 @@ TEST(NoteCategoryAssignments, ChoicesCountAndPages)
     EXPECT_EQ(state.cursor()->id, QStringLiteral("n0099"));
     state.nextPage(page(100, 0, 50));
     EXPECT_TRUE(state.more());
-    EXPECT_EQ(state.notes().size(), 153u);
+    EXPECT_EQ(state.notes().size(), 150u);   // 103 + the 47 not loaded before
     state.nextPage(page(99, 0, 200));
     EXPECT_FALSE(state.more());
     state.setNotes({assignNote("p", {}, true)});

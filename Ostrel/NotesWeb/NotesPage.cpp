@@ -218,7 +218,7 @@ NotesPage::NotesPage(Options options, QWidget *parent)
     connect(m_model.get(), &NotesPageModel::detailChanged, this, &NotesPage::renderDetail);
     // Notices become the window's cards where the window hosts them; elsewhere the banner shows them.
     new NoteNoticeCards(*m_model, [this] { return ActionFeedbackHost::storeFor(this); },
-                        [this] { return m_detail->currentWidget() != m_selectionSummary; }, this);
+                        [this] { return isVisible() && m_detail->currentWidget() != m_selectionSummary; }, this);
     connect(m_model.get(), &NotesPageModel::bodyReplaced, this, &NotesPage::renderDetail);
     connect(m_model.get(), &NotesPageModel::selectionChanged, this, [this] {
         renderDetail();

@@ -8,6 +8,7 @@
 #include "Ostrel/App/BackendConnectionMonitor.h"
 #include "Ostrel/App/MainWindow.h"
 #include "Ostrel/App/MeetingChooser.h"
+#include "Ostrel/App/MeetingsSectionWiring.h"
 #include "Ostrel/App/RecordNudge.h"
 #include "Ostrel/App/UpdateRailItem.h"
 #include "Ostrel/App/UpdateReadiness.h"
@@ -445,6 +446,7 @@ void OstrelApp::installMenuBarExtra()
         in.captureWarning = m_state->captureWarning();
         in.autoStopArmed = m_state->autoStopArmed();
         in.isPaused = m_state->isPaused();
+        in.microphoneDenied = capture::PermissionsService::shared().mic() == capture::PermissionsService::Access::denied;
         ClientPolicyCenter &policy = ClientPolicyCenter::shared();
         in.policyAllowsCapture = policy.allows(IncidentFeature::Capture);
         in.policyAllowsEditing = in.policyAllowsCapture && policy.allows(IncidentFeature::Editing);
@@ -489,8 +491,10 @@ void OstrelApp::installMenuBarExtra()
         case A::quit: m_delegate->requestQuit(); return;
         }
     };
+    actions.opened = [] { capture::PermissionsService::shared().refreshMicrophoneStatus(); };
     m_tray = new MenuBarExtra(std::move(actions), this);
     connect(m_state.get(), &AppState::stateChanged, m_tray, [this] { m_tray->refresh(); });
+    connect(&capture::PermissionsService::shared(), &capture::PermissionsService::changed, m_tray, [this] { m_tray->refresh(); });
 }
 
 MeetingsWindowView *OstrelApp::makeShell()
@@ -555,6 +559,7 @@ MeetingsWindowView *OstrelApp::makeShell()
     options.syncStatus = &SyncStatusRailItem::Sources::program;
     options.invites = &InvitesModel::Services::program;
     auto *shell = new MeetingsWindowView(std::move(options));
+    connectMeetingsSection(*shell, *m_state, MeetingsSectionSources::program(m_state.get()));
     if (SignOutCoordinator *coordinator = SharedSignOut::shared()) {
         new SignOutPrompt(*coordinator, shell);
         // While a sign-out runs the shell takes no input: nothing may start against the account

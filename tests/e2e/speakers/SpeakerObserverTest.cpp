@@ -63,7 +63,7 @@ void stopProcess(QProcess &process)
     }
 }
 
-// A private session bus with its accessibility bus and an X server, shared by the suite: the
+// A private session bus with its accessibility bus and an X server, shared by every test: the
 // process keeps its first session bus connection, so a second bus would not be seen.
 struct Desktop {
     std::unique_ptr<test::DBusSession> session;
@@ -109,14 +109,16 @@ struct Desktop {
     }
 };
 
+// Made at the first test and kept until the program ends (repeated runs included).
+Desktop *desktop = nullptr;
+
 // The shared desktop and, for each test, a stand-in program's window on it.
 class MeetingDesktop : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { desktop = new Desktop; }
-    static void TearDownTestSuite()
+    static void SetUpTestSuite()
     {
-        delete desktop;
-        desktop = nullptr;
+        if (!desktop)
+            desktop = new Desktop;
     }
 
     void SetUp() override
@@ -148,7 +150,6 @@ protected:
             << "the window did not show";
     }
 
-    static inline Desktop *desktop = nullptr;
     QProcess standIn;
 };
 
@@ -275,5 +276,7 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    delete desktop;
+    return result;
 }

@@ -1,6 +1,7 @@
 #include "Ostrel/Notes/NotesSidebar.h"
 
 #include "Ostrel/Design/CommandMenu.h"
+#include "Ostrel/Design/Icons.h"
 #include "Ostrel/Notes/NotesPageModel.h"
 #include "OstrelKit/Notes/NoteCategoryStore.h"
 #include "OstrelKit/Strings/Strings.h"
@@ -228,17 +229,19 @@ NotesSidebar::NotesSidebar(NotesPageModel &model, std::function<std::vector<Note
     connect(m_list, &QListWidget::itemChanged, this, &NotesSidebar::renamed);
     connect(m_list, &QListWidget::customContextMenuRequested, this, &NotesSidebar::showCategoryMenu);
     connect(m_create, &QToolButton::clicked, this, &NotesSidebar::createCategory);
-    // Rebuilt after the change that asked for it: the item whose choice caused it must outlive it.
-    connect(&m_model, &NotesPageModel::listChanged, this, [this] {
-        if (m_renderQueued)
-            return;
-        m_renderQueued = true;
-        QMetaObject::invokeMethod(this, [this] {
-            m_renderQueued = false;
-            render();
-        }, Qt::QueuedConnection);
-    });
+    connect(&m_model, &NotesPageModel::listChanged, this, &NotesSidebar::queueRender);
     render();
+}
+
+void NotesSidebar::queueRender()
+{
+    if (m_renderQueued)
+        return;
+    m_renderQueued = true;
+    QMetaObject::invokeMethod(this, [this] {
+        m_renderQueued = false;
+        render();
+    }, Qt::QueuedConnection);
 }
 
 void NotesSidebar::choose(QListWidgetItem *item)
@@ -412,15 +415,7 @@ void NotesSidebar::setOrganizer(UserDefaults &defaults, std::function<std::optio
     delete m_organizer;
     m_scope = scope;
     m_organizer = new OrganizerPreferences(defaults, std::move(scope), this);
-    connect(m_organizer, &OrganizerPreferences::changed, this, [this] {
-        if (m_renderQueued)
-            return;
-        m_renderQueued = true;
-        QMetaObject::invokeMethod(this, [this] {
-            m_renderQueued = false;
-            render();
-        }, Qt::QueuedConnection);
-    });
+    connect(m_organizer, &OrganizerPreferences::changed, this, &NotesSidebar::queueRender);
     render();
 }
 
@@ -476,7 +471,12 @@ QWidget *NotesSidebar::categoriesHeader()
     sort->setAutoRaise(true);
     sort->setPopupMode(QToolButton::InstantPopup);
     const OrganizerSort current = m_organizer->order(list).sort;
-    sort->setText(QStringLiteral("⇅"));
+    QColor tint = sort->palette().color(QPalette::WindowText);
+    tint.setAlphaF(0.85f);
+    sort->setIcon(QIcon(Icons::pixmap(QStringLiteral("organizer.sort"), 12, tint, false, devicePixelRatioF())));
+    sort->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    sort->setFixedSize(30, 30);
+    sort->setAccessibleName(Strings::App::sort());
     sort->setToolTip(Strings::App::sort() + QStringLiteral(" · ") + OrganizerSorts::title(current));
     auto *menu = new QMenu(sort);
     const QString key = m_organizer->storageKey(list);

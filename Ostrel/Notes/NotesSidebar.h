@@ -72,6 +72,8 @@ protected:
 
 private:
     void choose(QListWidgetItem *item);
+    // Rebuilt after the change that asked for it: the item whose choice caused it must outlive it.
+    void queueRender();
     void renamed(QListWidgetItem *item);
     void showCategoryMenu(const QPoint &pos);
     std::optional<NoteCategoryOut> categoryOf(const QListWidgetItem *item) const;

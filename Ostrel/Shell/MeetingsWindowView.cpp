@@ -19,7 +19,6 @@
 
 #include <QtGui/QShortcut>
 #include <QtWidgets/QHBoxLayout>
-#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QSplitter>
@@ -120,16 +119,11 @@ MeetingsWindowView::MeetingsWindowView(Options options, QWidget *parent)
     });
     m_closeHelp->setContext(Qt::WindowShortcut);
     m_closeHelp->setEnabled(false);
-    // Ctrl+F finds in the meetings list; bound only while it shows and has a search field.
-    m_focusSearch = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this, this, [this] {
-        if (QWidget *field = meetingsSearchField()) {
-            field->setFocus(Qt::ShortcutFocusReason);
-            if (auto *edit = qobject_cast<QLineEdit *>(field))
-                edit->selectAll();
-        }
-    });
-    m_focusSearch->setContext(Qt::WindowShortcut);
-    m_focusSearch->setEnabled(false);
+    // Ctrl+F opens quick open while the meetings show; the other pages' Find is the menu's, so the
+    // key is bound only here and then (two bindings of one key would both stay silent).
+    m_quickOpenKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this, this, [this] { m_state->setShowQuickOpen(true); });
+    m_quickOpenKey->setContext(Qt::WindowShortcut);
+    m_quickOpenKey->setEnabled(false);
 
     m_observers.emplace_back(center, QString::fromLatin1(kShellCommandNotification), [this](const Notification &n) {
         const QVariant command = n.userInfo.value(QStringLiteral("command"));
@@ -206,12 +200,6 @@ QWidget *MeetingsWindowView::sectionWidget(AppSection section) const
     return it == m_pages.end() ? nullptr : it->second;
 }
 
-QWidget *MeetingsWindowView::meetingsSearchField() const
-{
-    QWidget *page = sectionWidget(AppSection::meetings);
-    return page ? page->findChild<QWidget *>(QString::fromLatin1(kSearchFieldName)) : nullptr;
-}
-
 QWidget *MeetingsWindowView::currentWidget() const
 {
     return m_stack->currentWidget();
@@ -224,7 +212,7 @@ void MeetingsWindowView::render()
     m_rail->setHelpVisible(s.showHelp());
     m_rail->setSelection(s.displayedAppSection());
     m_closeHelp->setEnabled(s.showHelp());
-    m_focusSearch->setEnabled(!s.showHelp() && s.displayedAppSection() == AppSection::meetings && meetingsSearchField());
+    m_quickOpenKey->setEnabled(!s.showHelp() && s.displayedAppSection() == AppSection::meetings);
     m_stack->setMinimumWidth(SectionHost::minimumContentWidth(s));
     QWidget *shown = s.showHelp() ? m_help : sectionWidget(s.displayedAppSection());
     if (shown && m_stack->currentWidget() != shown) {

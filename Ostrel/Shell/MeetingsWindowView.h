@@ -65,9 +65,6 @@ public:
     SyncStatusRailItem *syncStatusItem() const { return m_sync; }
     // The invitations sheet while it is open.
     QDialog *invitesSheet() const { return m_invites; }
-    // The search field of the meetings page that Ctrl+F focuses (the sidebars' standard name).
-    static constexpr auto kSearchFieldName = "ostrel.search.input";
-    QWidget *meetingsSearchField() const;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -93,7 +90,7 @@ private:
     SyncStatusRailItem *m_sync = nullptr;
     QPointer<QDialog> m_invites;
     QShortcut *m_closeHelp = nullptr;
-    QShortcut *m_focusSearch = nullptr;
+    QShortcut *m_quickOpenKey = nullptr;
     bool m_shown = false;
 };
 

@@ -397,42 +397,29 @@ TEST(ShellWindow, KeyboardOnlyWalkThroughTheRailAndTheHistory)
     EXPECT_FALSE(rail.focusFromKeyboard());
 }
 
-TEST(ShellWindow, CtrlFFindsInTheMeetingsListAndRevealedTasksOpenInTheirList)
+TEST(ShellWindow, CtrlFOpensQuickOpenAndRevealedTasksOpenInTheirList)
 {
     TempFolder folder;
     UserDefaults defaults(folder.file(QStringLiteral("defaults.json")));
     NotificationCenter center;
     MeetingsWindowView::Options options = signedInShellOptions(defaults, center);
-    QLineEdit *search = nullptr;
-    options.makePage = [&search](AppSection section) -> QWidget * {
-        if (section != S::meetings)
-            return nullptr;
-        auto *page = new QWidget;
-        auto *column = new QVBoxLayout(page);
-        search = new QLineEdit(page);
-        search->setObjectName(QString::fromLatin1(MeetingsWindowView::kSearchFieldName));
-        column->addWidget(search);
-        column->addWidget(new QLineEdit(page));
-        return page;
-    };
     QMainWindow window;
     auto *shell = new MeetingsWindowView(options);
     window.setCentralWidget(shell);
+    ShellMenuCommands::install(*window.menuBar(), ShellMenuState::shared(), {nullptr, [&window] { window.activateWindow(); }, &center});
     window.resize(900, 700);
     window.show();
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    ASSERT_TRUE(search);
     EXPECT_EQ(shell->state().displayedAppSection(), S::meetings);
     shell->rail().archiveButton()->setFocus();
     QTest::keyClick(&window, Qt::Key_F, Qt::ControlModifier);
-    EXPECT_TRUE(search->hasFocus());
-
-    // Elsewhere the key is not bound.
+    EXPECT_TRUE(shell->state().showQuickOpen());
+    shell->state().setShowQuickOpen(false);
+    // On the notes page the key is the menu's Find alone (a second binding would silence both).
     shell->state().switchSection(S::notes);
-    shell->rail().archiveButton()->setFocus();
     QTest::keyClick(&window, Qt::Key_F, Qt::ControlModifier);
-    EXPECT_FALSE(search->hasFocus());
+    EXPECT_TRUE(shell->state().showQuickOpen());
 
     shell->state().revealTask(QStringLiteral("t1"), 42);
     EXPECT_EQ(shell->state().displayedAppSection(), S::tasks);

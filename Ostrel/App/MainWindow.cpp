@@ -14,6 +14,7 @@
 #include "Ostrel/Editor/ActionFeedbackHost.h"
 #include "Ostrel/Editor/ActionFeedbackStore.h"
 #include "Ostrel/Shell/MeetingsWindowView.h"
+#include "OstrelKit/Sync/OpHub.h"
 
 #include <QtCore/QTimer>
 #include <QtGui/QCloseEvent>
@@ -45,6 +46,13 @@ MainWindow::MainWindow(AppState &state, AppDelegate &delegate, Commands commands
     setCentralWidget(content);
     // The pages' result cards, and attachment previews over the whole content.
     m_feedback = new ActionFeedbackStore(this);
+    // A card belongs to the signed-in account and the outbox generation it was made under.
+    m_feedback->owner = []() -> std::optional<QString> {
+        const auto scope = OpHub::currentAccountScope();
+        if (!scope)
+            return std::nullopt;
+        return *scope + QLatin1Char(':') + QString::number(OpHub::shared().generation());
+    };
     m_feedbackHost = new ActionFeedbackHost(content, *m_feedback);
     m_preview = new MediaPreviewOverlay(content);
     connect(&MediaPreviewModel::shared(), &MediaPreviewModel::changed, this, [this] { refresh(); });

@@ -3,7 +3,6 @@
 #include "Ostrel/App/AboutWindow.h"
 #include "Ostrel/App/AppDelegate.h"
 #include "Ostrel/App/AppState.h"
-#include "Ostrel/App/MeetingSessionControl.h"
 #include "Ostrel/App/TopBarIcon.h"
 #include "Ostrel/App/WindowToolbarScrim.h"
 #include "Ostrel/App/WindowToolbarSpec.h"
@@ -14,7 +13,6 @@
 #include "Ostrel/Editor/ActionFeedbackHost.h"
 #include "Ostrel/Editor/ActionFeedbackStore.h"
 #include "Ostrel/Shell/MeetingsWindowView.h"
-#include "OstrelKit/Sync/OpHub.h"
 
 #include <QtCore/QTimer>
 #include <QtGui/QCloseEvent>
@@ -24,6 +22,13 @@
 #include <QtWidgets/QVBoxLayout>
 
 namespace ostrel::app {
+
+std::optional<QString> actionFeedbackOwner(const std::optional<QString> &accountScope, std::int64_t queueGeneration)
+{
+    if (!accountScope)
+        return std::nullopt;
+    return *accountScope + QLatin1Char(':') + QString::number(queueGeneration);
+}
 
 MainWindow::MainWindow(AppState &state, AppDelegate &delegate, Commands commands, QWidget *parent)
     : QMainWindow(parent), m_state(state), m_delegate(delegate), m_commands(std::move(commands))
@@ -46,13 +51,8 @@ MainWindow::MainWindow(AppState &state, AppDelegate &delegate, Commands commands
     setCentralWidget(content);
     // The pages' result cards, and attachment previews over the whole content.
     m_feedback = new ActionFeedbackStore(this);
-    // A card belongs to the signed-in account and the outbox generation it was made under.
-    m_feedback->owner = []() -> std::optional<QString> {
-        const auto scope = OpHub::currentAccountScope();
-        if (!scope)
-            return std::nullopt;
-        return *scope + QLatin1Char(':') + QString::number(OpHub::shared().generation());
-    };
+    if (m_commands.feedbackOwner)
+        m_feedback->owner = m_commands.feedbackOwner;
     m_feedbackHost = new ActionFeedbackHost(content, *m_feedback);
     m_preview = new MediaPreviewOverlay(content);
     connect(&MediaPreviewModel::shared(), &MediaPreviewModel::changed, this, [this] { refresh(); });
@@ -239,6 +239,7 @@ void MainWindow::refresh()
     m_invite->setVisible(signedIn);
     m_settings->setVisible(signedIn);
     m_exportMenu->setEnabled(static_cast<bool>(m_commands.exportAllNotes));
+    m_feedbackHost->followOwner();
     if (m_checkForUpdates)
         m_checkForUpdates->setEnabled(!m_state.isCaptureBusy() && !SoftwareUpdater::shared().readiness().isInstalling());
     m_status->setText(m_commands.statusText ? m_commands.statusText() : QString());
@@ -247,13 +248,10 @@ void MainWindow::refresh()
 void MainWindow::refreshMeetingStatus()
 {
     const std::optional<capture::MeetingSessionStatus> status = capture::MeetingSessionStatus::make(m_state, Date::now());
-    const WindowToolbarInput input = toolbarInput();
-    const WindowToolbarSpec spec = windowToolbarSpec(input);
-    // What the control shows (icon, texts, popover) comes from the capture's own status.
-    const std::optional<capture::MeetingSessionStatus> shownStatus = capture::MeetingSessionStatus::make(m_state, Date::now());
-    const bool shown = spec.showsMeetingStatus && status && shownStatus;
+    const WindowToolbarSpec spec = windowToolbarSpec(toolbarInput());
+    const bool shown = spec.showsMeetingStatus && status;
     if (shown) {
-        m_meetingStatus->setStatus(*shownStatus);
+        m_meetingStatus->setStatus(*status);
         m_meetingStatus->setFixedWidth(spec.meetingControlWidth);
     } else {
         m_meetingStatus->setPresented(false);
@@ -265,11 +263,19 @@ void MainWindow::refreshMeetingStatus()
         m_meetingClock->stop();
 }
 
+void MainWindow::followFeedbackOwner()
+{
+    m_feedbackHost->followOwner();
+}
+
 void MainWindow::closeEvent(QCloseEvent *event)
 {
     QMainWindow::closeEvent(event);
-    if (event->isAccepted())
+    if (event->isAccepted()) {
+        // The cards belong to what the window showed.
+        m_feedback->clear();
         Q_EMIT closedByUser();
+    }
 }
 
 } // namespace ostrel::app

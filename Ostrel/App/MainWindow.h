@@ -2,7 +2,9 @@
 
 #include <QtWidgets/QMainWindow>
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QLabel;
@@ -30,6 +32,10 @@ class WindowToolbarScrim;
 struct WindowToolbarInput;
 class AppDelegate;
 
+// The owner of the window's result cards: the account scope key and the sync queue's generation,
+// none while signed out.
+std::optional<QString> actionFeedbackOwner(const std::optional<QString> &accountScope, std::int64_t queueGeneration);
+
 // The main window ("meetings"): its menu bar with the program's commands, and the window
 // content. Closing it leaves the program running; the window policy brings it back.
 class MainWindow : public QMainWindow {
@@ -46,6 +52,8 @@ public:
         std::function<QString()> statusText;
         // Opens the page of the running capture.
         std::function<void()> openCapture;
+        // Whom the result cards are shown for now (actionFeedbackOwner); absent shows none.
+        std::function<std::optional<QString>()> feedbackOwner;
     };
 
     MainWindow(AppState &state, AppDelegate &delegate, Commands commands, QWidget *parent = nullptr);
@@ -57,6 +65,9 @@ public:
     MeetingsWindowView *shell() const { return m_shell; }
     // The window's store of result cards; pages under it find it with ActionFeedbackHost::storeFor.
     ActionFeedbackStore &feedback() const { return *m_feedback; }
+    // Drops the result cards when their owner changed (called on sign-in, sign-out and a reset
+    // of the sync queue).
+    void followFeedbackOwner();
 
     static constexpr int kDefaultWidth = 1180;
     static constexpr int kDefaultHeight = 988;

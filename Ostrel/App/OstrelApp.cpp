@@ -373,7 +373,10 @@ void OstrelApp::openMainWindow()
                 QString::fromLatin1(kShellCommandNotification), nullptr,
                 {{QStringLiteral("command"), QVariant::fromValue(ShellCommand::showSection(QStringLiteral("meetings")))}});
         };
+        commands.feedbackOwner = [] { return actionFeedbackOwner(OpHub::currentAccountScope(), OpHub::shared().generation()); };
         m_window = new MainWindow(*m_state, *m_delegate, std::move(commands));
+        connect(&AuthClient::shared(), &AuthClient::sessionGenerationChanged, m_window, &MainWindow::followFeedbackOwner);
+        connect(&OpHub::shared(), &OpHub::generationChanged, m_window, &MainWindow::followFeedbackOwner);
         m_window->setShell(makeShell());
         ShellMenuCommands::Sender sender;
         sender.editingBlocked = [] { return ClientPolicyCenter::shared().blocksEditing(); };

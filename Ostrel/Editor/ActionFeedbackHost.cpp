@@ -18,7 +18,17 @@ ActionFeedbackHost::ActionFeedbackHost(QWidget *host, ActionFeedbackStore &store
     column->setSpacing(8);
     host->installEventFilter(this);
     connect(&store, &ActionFeedbackStore::changed, this, &ActionFeedbackHost::rebuild);
+    m_owner = store.owner ? store.owner() : std::nullopt;
     rebuild();
+}
+
+void ActionFeedbackHost::followOwner()
+{
+    std::optional<QString> owner = m_store.owner ? m_store.owner() : std::nullopt;
+    if (owner == m_owner)
+        return;
+    m_owner = std::move(owner);
+    m_store.clear();
 }
 
 ActionFeedbackStore *ActionFeedbackHost::storeFor(const QWidget *widget)

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QtCore/QString>
 #include <QtWidgets/QWidget>
+
+#include <optional>
 
 namespace ostrel {
 
@@ -19,6 +22,9 @@ public:
     ActionFeedbackStore &store() const { return m_store; }
     // The store of the nearest host above `widget` (the widget itself included), if any.
     static ActionFeedbackStore *storeFor(const QWidget *widget);
+    // Empties the store when its owner is no longer the one last seen (a sign-out, another
+    // account, the sync queue reset): those cards belong to data that is gone.
+    void followOwner();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -28,6 +34,7 @@ private:
     void place();
 
     ActionFeedbackStore &m_store;
+    std::optional<QString> m_owner;
 };
 
 } // namespace ostrel

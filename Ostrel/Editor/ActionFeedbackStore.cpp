@@ -11,8 +11,17 @@ ActionFeedbackStore::~ActionFeedbackStore()
     qDeleteAll(m_timers);
 }
 
+bool ActionFeedbackStore::ownerMatches(const QString &entryOwner) const
+{
+    const std::optional<QString> current = owner ? owner() : std::nullopt;
+    return current && *current == entryOwner;
+}
+
 void ActionFeedbackStore::add(Entry entry, const std::optional<QString> &key, std::optional<std::chrono::milliseconds> lifetime)
 {
+    // A result of another sign-in, or of data replaced since, is dropped.
+    if (!ownerMatches(entry.owner))
+        return;
     if (key) {
         if (const auto held = entryForKey(*key))
             dismiss(*held);
@@ -52,6 +61,20 @@ void ActionFeedbackStore::dismissByKey(const QString &key)
         dismiss(*id);
 }
 
+void ActionFeedbackStore::clear()
+{
+    for (QTimer *timer : std::as_const(m_timers)) {
+        timer->stop();
+        timer->deleteLater();
+    }
+    m_timers.clear();
+    m_keys.clear();
+    if (m_entries.empty())
+        return;
+    m_entries.clear();
+    emit changed();
+}
+
 std::optional<QUuid> ActionFeedbackStore::entryForKey(const QString &key) const
 {
     const auto it = m_keys.constFind(key);
@@ -63,7 +86,7 @@ std::optional<QUuid> ActionFeedbackStore::entryForKey(const QString &key) const
 QCoro::Task<> ActionFeedbackStore::activateUndo(QUuid id)
 {
     const auto it = std::find_if(m_entries.begin(), m_entries.end(), [&](const Entry &e) { return e.id == id; });
-    if (it == m_entries.end() || !it->undo || owner() != it->owner)
+    if (it == m_entries.end() || !it->undo || !ownerMatches(it->owner))
         co_return;
     const Entry entry = *it;
     dismiss(id);
@@ -74,7 +97,7 @@ QCoro::Task<> ActionFeedbackStore::activateUndo(QUuid id)
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!failure || !self || FriendlyError::isCancellation(failure) || self->owner() != entry.owner)
+    if (!failure || !self || FriendlyError::isCancellation(failure) || !self->ownerMatches(entry.owner))
         co_return;
     NotificationCardContent card;
     card.symbol = QStringLiteral("exclamationmark.triangle");

@@ -49,16 +49,20 @@ public:
     explicit ActionFeedbackStore(QObject *parent = nullptr) : QObject(parent) {}
     ~ActionFeedbackStore() override;
 
+    // Who cards are shown for now (the window's: the signed-in account and the sync queue's
+    // generation); none shows nothing. Callers capture it when an action starts.
     std::function<std::optional<QString>()> owner = [] { return std::optional<QString>(); };
     const std::vector<Entry> &entries() const { return m_entries; }
+    bool ownerMatches(const QString &entryOwner) const;
 
-    // Shows a card; a card held under the same key goes first. With a lifetime the card leaves
-    // by itself after it.
+    // Shows a card unless its owner is no longer the current one; a card held under the same key
+    // goes first. With a lifetime the card leaves by itself after it.
     void add(Entry entry, const std::optional<QString> &key = std::nullopt,
              std::optional<std::chrono::milliseconds> lifetime = std::nullopt);
     void dismiss(const QUuid &id);
     void dismissByKey(const QString &key);
     std::optional<QUuid> entryForKey(const QString &key) const;
+    void clear();
     // The card's primary button: runs its Undo when the owner still matches; a failure shows a
     // card of its own.
     QCoro::Task<> activateUndo(QUuid id);

@@ -3,11 +3,16 @@
 
 #include "CaptureFakes.h"
 
-#include "Ostrel/App/MeetingSessionControl.h"
+#include "Ostrel/App/AppDelegate.h"
+#include "Ostrel/App/MainWindow.h"
+#include "Ostrel/App/UpdateReadiness.h"
+#include "Ostrel/Capture/MeetingSessionControl.h"
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Strings/Strings.h"
 
 #include <QCoro/QCoroTimer>
+#include <QtTest/QTest>
+#include <QtWidgets/QAbstractButton>
 #include <gtest/gtest.h>
 
 namespace ostrel::app::test {
@@ -212,68 +217,82 @@ TEST_F(Capture, StartPauseResumeStopAndProcessToTheFinishedNote)
     EXPECT_FALSE(state->finishingCapture());
 }
 
-// The toolbar's meeting status follows the capture; its control offers what the status allows
-// and runs the chosen action.
-TEST_F(Capture, MeetingStatusFollowsTheCaptureAndItsControlRunsTheChosenAction)
+// The toolbar's meeting status follows the capture, and the buttons of its popover drive it.
+TEST_F(Capture, TheToolbarMeetingStatusFollowsTheCaptureAndItsButtonsDriveIt)
 {
+    UpdateReadiness readiness;
+    AppDelegate delegate(readiness, [] { return false; });
+    int opened = 0;
+    MainWindow::Commands commands;
+    commands.openCapture = [&] { ++opened; };
+    MainWindow window(*state, delegate, std::move(commands));
+    window.show();
+    auto *control = window.findChild<capture::MeetingSessionControl *>(QStringLiteral("ostrel.meeting.status"));
+    ASSERT_NE(control, nullptr);
+    const auto offered = [&] {
+        QStringList titles;
+        if (control->status())
+            for (const capture::SessionPopoverAction &action : capture::sessionPopoverActions(*control->status()))
+                titles << action.title;
+        return titles;
+    };
+    // The toolbar lays out (and shows) its widgets on its next turn.
+    const auto shown = [&](bool visible) { return QTest::qWaitFor([&] { return control->isVisible() == visible; }, 2000); };
+    const auto press = [&](const char *name) {
+        if (!control->presented())
+            control->click();
+        auto *button = control->popover() ? control->popover()->findChild<QAbstractButton *>(QString::fromLatin1(name)) : nullptr;
+        ASSERT_NE(button, nullptr) << name;
+        button->click();
+        settle();
+    };
     EXPECT_FALSE(capture::MeetingSessionStatus::make(*state, clock));
-    QStringList ran;
-    MeetingSessionControl control;
-    MeetingSessionControl::Actions actions;
-    actions.onPause = [&] { ran << QStringLiteral("pause"); };
-    actions.onStop = [&] { ran << QStringLiteral("stop"); };
-    actions.onDiscard = [&] { ran << QStringLiteral("discard"); };
-    actions.onOpen = [&] { ran << QStringLiteral("open"); };
-    actions.onRetry = [&] { ran << QStringLiteral("retry"); };
-    actions.onSettings = [&] { ran << QStringLiteral("settings"); };
-    actions.onDismiss = [&] { ran << QStringLiteral("dismiss"); };
-    control.setActions(actions);
+    EXPECT_TRUE(shown(false));
 
     state->setIsStarting(true);
-    auto status = capture::MeetingSessionStatus::make(*state, clock);
-    ASSERT_TRUE(status);
-    EXPECT_EQ(status->kind, MeetingStatusKind::starting);
-    control.setStatus(*status);
-    EXPECT_EQ(control.offeredActions(), QStringList{S::Meeting::stopAndSummarize()});
-    control.trigger(S::Meeting::stopAndSummarize());
-    EXPECT_EQ(ran, QStringList{QStringLiteral("stop")});
-    // Stopping a start that never reached recording withdraws the consent request.
-    state->cancelPendingStart();
+    ASSERT_TRUE(shown(true));
+    EXPECT_EQ(control->status()->kind, MeetingStatusKind::starting);
+    EXPECT_EQ(offered(), QStringList{S::App::cancel()});
+    // Cancelling a start that never reached recording withdraws the consent request.
+    press("ostrel.meeting.status.cancel");
     EXPECT_FALSE(state->isStarting());
     EXPECT_TRUE(events.contains(QStringLiteral("resetConsent")));
 
     startRecording();
-    advance(75);
-    status = capture::MeetingSessionStatus::make(*state, clock);
+    advance(59);
+    auto status = capture::MeetingSessionStatus::make(*state, clock);
     ASSERT_TRUE(status);
     EXPECT_EQ(status->kind, MeetingStatusKind::capture);
     EXPECT_EQ(status->label, S::App::takingNotes());
     EXPECT_EQ(status->title, S::Meeting::untitledMeeting());
-    EXPECT_FALSE(status->paused);
-    const std::optional<QString> recordedBeforePause = status->elapsed;
-    ASSERT_TRUE(recordedBeforePause);
-    state->pauseCapture();
-    settle();
+    EXPECT_EQ(status->elapsed, QStringLiteral("00:59"));
+    ASSERT_TRUE(shown(true));
+    press("ostrel.meeting.status.pause");
+    EXPECT_TRUE(state->isPaused());
     advance(30);   // paused time does not count
     status = capture::MeetingSessionStatus::make(*state, clock);
     ASSERT_TRUE(status);
     EXPECT_TRUE(status->paused);
     EXPECT_EQ(status->label, S::App::paused());
-    EXPECT_EQ(status->elapsed, recordedBeforePause);
-    control.setStatus(*status);
-    EXPECT_EQ(control.text(), S::App::paused() + QStringLiteral(" · ") + *status->elapsed);
-    EXPECT_EQ(control.offeredActions(), (QStringList{S::App::resume(), S::Meeting::stopAndSummarize(), S::App::openMeeting(),
-                                                     S::App::audioSettings(), S::App::discardMeeting()}));
-    ran.clear();
-    for (const QString &name : control.offeredActions())
-        control.trigger(name);
-    EXPECT_EQ(ran, (QStringList{"pause", "stop", "open", "settings", "discard"}));
+    EXPECT_EQ(status->elapsed, QStringLiteral("00:59"));
+    EXPECT_TRUE(control->status()->paused);
+    EXPECT_EQ(offered(), (QStringList{S::App::resume(), S::Meeting::stopAndSummarize(), S::App::discardMeeting()}));
+    press("ostrel.meeting.status.pause");
+    EXPECT_FALSE(state->isPaused());
+    press("ostrel.meeting.status.open");
+    EXPECT_EQ(opened, 1);
+    EXPECT_FALSE(control->presented());   // the popover closes before navigating
 
-    // Nothing recorded, nothing offered after the status is dismissed.
-    state->discardCapture(MeetingDiscardReason::requested);
-    settle(40);
-    state->dismissMeetingStatus();
+    meetings->answers = {meetingWith(QStringLiteral("complete"), {}, QStringLiteral("Weekly sync"))};
+    advance(60);
+    press("ostrel.meeting.status.stop");
+    settle(3);
+    EXPECT_TRUE(sessions[0]->calls.contains(QStringLiteral("stopRecorder")));
+    runProcessing();
+    ASSERT_EQ(state->phase().kind, AppPhase::Case::done);
+    // A finished capture leaves nothing to show.
     EXPECT_FALSE(capture::MeetingSessionStatus::make(*state, clock));
+    EXPECT_TRUE(shown(false));
 }
 
 TEST_F(Capture, OnlyAVideoMeetingLinkAsksConsentForJoining)

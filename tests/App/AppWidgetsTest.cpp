@@ -2,9 +2,12 @@
 
 #include "CaptureFakes.h"
 
+#include "Ostrel/App/AppDelegate.h"
+#include "Ostrel/App/MainWindow.h"
 #include "Ostrel/App/MeetingChooser.h"
 #include "Ostrel/App/PaneSplitter.h"
 #include "Ostrel/App/RecordNudge.h"
+#include "Ostrel/App/UpdateReadiness.h"
 #include "Ostrel/App/ViewFocusRequest.h"
 #include "Ostrel/App/WindowEscapeDismissal.h"
 #include "Ostrel/Design/NotificationCard.h"
@@ -354,6 +357,70 @@ TEST(ActionFeedbackHost, ShowsTheStoreCardsAndRunsTheirUndo)
     close->click();
     EXPECT_TRUE(store.entries().empty());
     EXPECT_EQ(undone, 1);
+}
+
+TEST(MainWindow, ResultCardsBelongToTheSignedInAccountAndTheQueueGeneration)
+{
+    UpdateReadiness readiness;
+    AppDelegate delegate(readiness, [] { return false; });
+    AppState state(CaptureBackend{}, CaptureNeighbours{}, nullptr, nullptr);
+    std::optional<QString> scope = QStringLiteral("acct-1");
+    std::int64_t generation = 4;
+    MainWindow::Commands commands;
+    commands.feedbackOwner = [&] { return actionFeedbackOwner(scope, generation); };
+    MainWindow window(state, delegate, std::move(commands));
+    auto *page = new QWidget(window.centralWidget());
+    window.show();
+
+    ActionFeedbackStore *store = ActionFeedbackHost::storeFor(page);
+    ASSERT_EQ(store, &window.feedback());
+    ASSERT_EQ(store->owner(), std::optional<QString>(QStringLiteral("acct-1:4")));
+    auto *host = window.findChild<ActionFeedbackHost *>();
+    ASSERT_NE(host, nullptr);
+
+    // A page captures the owner when its action starts and posts the result with it.
+    int undone = 0;
+    const auto post = [&](const QString &owner) {
+        NotificationCardContent content;
+        content.headline = QStringLiteral("Archived.");
+        content.primaryLabel = QStringLiteral("Undo");
+        store->add({QUuid::createUuid(), owner, content, true, [&]() -> QCoro::Task<> {
+                        ++undone;
+                        co_return;
+                    }});
+    };
+    const QString started = *store->owner();
+    post(started);
+    ASSERT_EQ(store->entries().size(), 1u);
+    EXPECT_TRUE(host->isVisible());
+    auto *undo = host->findChild<QAbstractButton *>(QStringLiteral("notificationCardPrimary"));
+    ASSERT_NE(undo, nullptr);
+    undo->click();
+    EXPECT_EQ(undone, 1);
+    EXPECT_TRUE(store->entries().empty());
+
+    // A reset of the sync queue empties the cards; a result of work started before it is dropped,
+    // and so is the undo of a card that outlived its owner.
+    post(started);
+    generation = 5;
+    window.followFeedbackOwner();
+    EXPECT_TRUE(store->entries().empty());
+    EXPECT_FALSE(host->isVisible());
+    post(started);
+    EXPECT_TRUE(store->entries().empty());
+    post(*store->owner());
+    ASSERT_EQ(store->entries().size(), 1u);
+    scope = QStringLiteral("acct-2");
+    store->activateUndo(store->entries().front().id);
+    EXPECT_EQ(undone, 1);
+
+    // Signed out: nothing is shown, whatever the page captured.
+    scope.reset();
+    window.followFeedbackOwner();
+    EXPECT_TRUE(store->entries().empty());
+    post(QStringLiteral("acct-2:5"));
+    post(QString());
+    EXPECT_TRUE(store->entries().empty());
 }
 
 TEST(MeetingChooser, OffersEachMeetingAndAnswersTheChosenOne)

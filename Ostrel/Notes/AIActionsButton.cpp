@@ -6,7 +6,6 @@
 #include "Ostrel/Design/Typography.h"
 #include "OstrelKit/Strings/Strings.h"
 
-#include <QtCore/QRegularExpression>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QVBoxLayout>
@@ -14,16 +13,6 @@
 namespace ostrel {
 
 namespace {
-
-// Task markers read as ballot boxes in the review.
-QString reviewText(QString markdown)
-{
-    static const QRegularExpression checked(QStringLiteral("(?m)^(\\s*)[-*+] \\[[xX]\\] "));
-    static const QRegularExpression open(QStringLiteral("(?m)^(\\s*)[-*+] \\[ \\] "));
-    markdown.replace(checked, QStringLiteral("\\1- \u2612 "));
-    markdown.replace(open, QStringLiteral("\\1- \u2610 "));
-    return markdown;
-}
 
 QWidget *reviewColumn(const QString &label, const QString &text, bool current, QWidget *parent)
 {
@@ -36,7 +25,7 @@ QWidget *reviewColumn(const QString &label, const QString &text, bool current, Q
     caption->setFont(Typography::font(11, QFont::DemiBold));
     layout->addWidget(caption);
     auto *box = new SelectableMarkdownText(column);
-    box->setMarkdown(reviewText(text));
+    box->setMarkdown(markdownWithCheckboxGlyphs(text));
     box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     box->setStyleSheet(current ? QStringLiteral("QTextBrowser { border: 1px solid palette(mid); border-radius: 8px; padding: 12px; }")
                                : QStringLiteral("QTextBrowser { border: 1px solid palette(highlight); border-radius: 8px; padding: 12px; }"));

@@ -3,6 +3,7 @@
 #include "Ostrel/Editor/ActionFeedbackStore.h"
 #include "OstrelKit/Base/TextMeasure.h"
 
+#include <QtCore/QRegularExpression>
 #include <QtCore/QStringList>
 
 namespace ostrel {
@@ -59,6 +60,15 @@ QString noteBodyRestoringTitle(const QString &current, const QString &applied, c
     else
         lines.removeFirst();
     return lines.join(QLatin1Char('\n'));
+}
+
+QString markdownWithCheckboxGlyphs(QString markdown)
+{
+    static const QRegularExpression checked(QStringLiteral("(?m)^(\\s*)[-*+] \\[[xX]\\] "));
+    static const QRegularExpression open(QStringLiteral("(?m)^(\\s*)[-*+] \\[ \\] "));
+    markdown.replace(checked, QStringLiteral("\\1- \u2612 "));
+    markdown.replace(open, QStringLiteral("\\1- \u2610 "));
+    return markdown;
 }
 
 } // namespace ostrel

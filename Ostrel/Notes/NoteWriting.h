@@ -26,4 +26,7 @@ QString noteBodyReplacingTitle(const QString &body, const QString &title);
 // heading line no longer reads "# applied".
 QString noteBodyRestoringTitle(const QString &current, const QString &applied, const QString &previous);
 
+// Task markers at line starts as ballot boxes, for read-only previews of a result.
+QString markdownWithCheckboxGlyphs(QString markdown);
+
 } // namespace ostrel

@@ -3,6 +3,7 @@
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/SelectableMarkdownText.h"
 #include "Ostrel/Design/Typography.h"
+#include "Ostrel/Notes/NoteWriting.h"
 #include "Ostrel/Shell/QuietStateView.h"
 #include "OstrelKit/Server/ServerClient.h"
 #include "OstrelKit/Support/FriendlyError.h"
@@ -14,6 +15,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QProgressBar>
+#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QVBoxLayout>
 
 namespace ostrel {
@@ -63,10 +65,15 @@ TemplateGenerateSheet::TemplateGenerateSheet(std::function<void(const QString &)
     stack->addWidget(m_description);
     stack->addWidget(templateCaption(QStringLiteral("Try: sprint planning for a small team, with goals, capacity, and risks."), this));
 
-    m_resultView = new SelectableMarkdownText(this);
-    m_resultView->setObjectName(QStringLiteral("ostrel.notes.templateResult"));
-    m_resultView->setStyleSheet(QStringLiteral("QTextBrowser { border: 1px solid palette(highlight); border-radius: 8px; padding: 12px; }"));
-    stack->addWidget(m_resultView, 1);
+    m_resultArea = new QScrollArea(this);
+    m_resultArea->setObjectName(QStringLiteral("ostrel.notes.templateResult"));
+    m_resultArea->setWidgetResizable(true);
+    m_resultArea->setStyleSheet(QStringLiteral("QScrollArea { border: 1px solid palette(highlight); border-radius: 8px; }"));
+    m_resultView = new SelectableMarkdownText(m_resultArea);
+    m_resultView->setFrameShape(QFrame::NoFrame);
+    m_resultView->setContentsMargins(12, 12, 12, 12);
+    m_resultArea->setWidget(m_resultView);
+    stack->addWidget(m_resultArea, 1);
     m_loading = new QuietStateView({QStringLiteral("Preparing a starting structure\u2026"), QStringLiteral("Nothing is added until you insert it.")},
                                    QStringLiteral("doc.text"), QuietStateView::Placement::compact, true, this);
     stack->addWidget(m_loading, 1);
@@ -168,8 +175,8 @@ void TemplateGenerateSheet::render()
 {
     const bool blank = trimmedDescription().isEmpty();
     if (m_result)
-        m_resultView->setMarkdown(*m_result);
-    m_resultView->setVisible(m_result.has_value());
+        m_resultView->setMarkdown(markdownWithCheckboxGlyphs(*m_result));
+    m_resultArea->setVisible(m_result.has_value());
     m_loading->setVisible(!m_result && m_running);
     m_progress->setVisible(m_running);
     m_again->setVisible(m_result.has_value());

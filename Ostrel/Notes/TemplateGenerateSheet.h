@@ -12,6 +12,7 @@
 class QLabel;
 class QPlainTextEdit;
 class QProgressBar;
+class QScrollArea;
 
 namespace ostrel {
 
@@ -52,6 +53,7 @@ private:
     bool m_running = false;
     std::optional<QString> m_errorMessage;
     QPlainTextEdit *m_description;
+    QScrollArea *m_resultArea;
     SelectableMarkdownText *m_resultView;
     QuietStateView *m_loading;
     QProgressBar *m_progress;

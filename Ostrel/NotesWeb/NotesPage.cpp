@@ -2,9 +2,12 @@
 
 #include "Ostrel/Editor/EditorPageView.h"
 #include "Ostrel/EditorWeb/VeskEditor.h"
+#include "Ostrel/Notes/NoteCategorySuggester.h"
+#include "Ostrel/Notes/NoteEditingTools.h"
 #include "Ostrel/Notes/NoteFileExport.h"
 #include "Ostrel/Notes/NoteHistorySheet.h"
 #include "Ostrel/Notes/NoteLock.h"
+#include "Ostrel/Notes/NoteToolbar.h"
 #include "Ostrel/Notes/NotesListColumn.h"
 #include "Ostrel/Notes/NotesSelectionSummary.h"
 #include "Ostrel/Notes/NotesSidebar.h"

@@ -58,6 +58,7 @@ QImage renderNoteToolbar(int width)
     store.add(ActionFeedbackStore::Entry{QUuid::createUuid(), QStringLiteral("gallery"), card, true, {}});
     page.resize(width, 300);
     page.show();
+    bar->insertMenu()->clearFocus();
     QTest::qWait(150);
     return page.grab().toImage();
 }

@@ -149,8 +149,8 @@ void AIActionsModel::setInputs(Inputs inputs)
         if (m_feedback)
             m_feedback->dismissByKey(oldKey);
     }
-    if (bodyChanged || keyChanged)
-        Q_EMIT changed();
+    // The offered actions may differ too (a title becomes possible).
+    Q_EMIT changed();
 }
 
 void AIActionsModel::handleTrigger(const std::optional<QString> &trigger, const std::function<void()> &consumed)

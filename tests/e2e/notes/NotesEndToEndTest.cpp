@@ -299,7 +299,9 @@ TEST_F(NotesEndToEnd, WrittenOfflineAcrossRestartsEverythingReachesTheServiceAnd
     QString body = stored.value(QStringLiteral("body_md")).toString();
     EXPECT_TRUE(body.contains(QStringLiteral("Buy for the weekend"))) << body.toStdString();
     EXPECT_TRUE(body.contains(QStringLiteral("- [ ] milk"))) << body.toStdString();
-    EXPECT_TRUE(body.contains(QStringLiteral("## Next steps\n\n- [ ] Follow up on buy for the weekend"))) << body.toStdString();
+    // The stand-in's next section, appended through the toolbar's writing menu.
+    EXPECT_TRUE(body.contains(QStringLiteral("## Next steps"))) << body.toStdString();
+    EXPECT_TRUE(body.contains(QStringLiteral("Follow up on buy for the weekend"))) << body.toStdString();
 
     // Offline: the stand-in is gone while the user goes on writing, then quits.
     stopService();

@@ -19,18 +19,18 @@ bool isRewriteAction(const QString &id)
     return AIWritingActions::fromRawValue(id).has_value();
 }
 
-QCoro::Task<QString> serviceTransform(QString action, QString text, std::optional<QString> noteID)
+} // namespace
+
+QCoro::Task<QString> serviceAITransform(QString action, QString text, std::optional<QString> noteID)
 {
     const ServerClient client;
     co_return co_await client.aiTransform(action, text, noteID);
 }
 
-} // namespace
-
 AIActionsModel::Services AIActionsModel::Services::live()
 {
     Services s;
-    s.transform = serviceTransform;
+    s.transform = serviceAITransform;
     return s;
 }
 
@@ -233,10 +233,7 @@ QCoro::Task<> AIActionsModel::perform(AIAction action, QString input, std::optio
         finish(requestID);
         co_return;
     }
-    m_applying = true;
-    Q_EMIT changed();
-    if (m_services.flushEditor)
-        co_await m_services.flushEditor();
+    co_await startApplying();
     if (!self)
         co_return;
     if (cancel.isCancelled()) {
@@ -253,6 +250,15 @@ QCoro::Task<> AIActionsModel::perform(AIAction action, QString input, std::optio
         presentFailure(std::current_exception(), action, context);
     }
     finish(requestID);
+}
+
+QCoro::Task<> AIActionsModel::startApplying()
+{
+    m_applying = true;
+    Q_EMIT changed();
+    // The focused editor hands over its pending typing first; nothing here runs after it.
+    if (m_services.flushEditor)
+        co_await m_services.flushEditor();
 }
 
 void AIActionsModel::apply(const AIPreviewPayload &reviewed, const QString &accepted)
@@ -275,10 +281,7 @@ QCoro::Task<> AIActionsModel::performApply(AIPreviewPayload payload, QString tex
         Q_EMIT changed();
         co_return;
     }
-    m_applying = true;
-    Q_EMIT changed();
-    if (m_services.flushEditor)
-        co_await m_services.flushEditor();
+    co_await startApplying();
     if (!self)
         co_return;
     if (cancel.isCancelled() || !m_inputs.onApply) {

@@ -23,6 +23,9 @@ namespace ostrel {
 
 class ActionFeedbackStore;
 
+// The service's AI transform: the action's result for the text.
+QCoro::Task<QString> serviceAITransform(QString action, QString text, std::optional<QString> noteID);
+
 struct AIAction {
     QString id;
     QString title;
@@ -104,6 +107,7 @@ Q_SIGNALS:
 private:
     QCoro::Task<> perform(AIAction action, QString input, std::optional<QString> context, QUuid requestID, CancellationToken cancel);
     QCoro::Task<> performApply(AIPreviewPayload payload, QString text, CancellationToken cancel);
+    QCoro::Task<> startApplying();
     void finish(const QUuid &requestID);
     bool ownerMatches(const std::optional<QString> &context) const;
     std::optional<QString> currentOwner() const;

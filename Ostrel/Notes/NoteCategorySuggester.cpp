@@ -1,11 +1,11 @@
 #include "Ostrel/Notes/NoteCategorySuggester.h"
 
 #include "Ostrel/Editor/ActionFeedbackStore.h"
+#include "Ostrel/Notes/AIActions.h"
 #include "Ostrel/Notes/NoteEditingTools.h"
 #include "Ostrel/Notes/NotesPageModel.h"
 #include "OstrelKit/Notes/NoteCategoryName.h"
 #include "OstrelKit/Notes/NoteCategoryStore.h"
-#include "OstrelKit/Server/ServerClient.h"
 #include "OstrelKit/Strings/Strings.h"
 #include "OstrelKit/Support/FriendlyError.h"
 #include "OstrelKit/Sync/OpHub.h"
@@ -25,18 +25,12 @@ QString appliedCardKey(const QString &changeID)
     return QStringLiteral("notes.category-suggestions:") + changeID;
 }
 
-QCoro::Task<QString> suggestionTransform(QString action, QString text, std::optional<QString> noteID)
-{
-    const ServerClient client;
-    co_return co_await client.aiTransform(action, text, noteID);
-}
-
 } // namespace
 
 NoteCategorySuggester::Environment NoteCategorySuggester::Environment::live()
 {
     Environment env;
-    env.aiTransform = suggestionTransform;
+    env.aiTransform = serviceAITransform;
     env.outboxGeneration = [] { return OpHub::shared().generation(); };
     return env;
 }

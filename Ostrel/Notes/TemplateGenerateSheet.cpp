@@ -3,9 +3,9 @@
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/SelectableMarkdownText.h"
 #include "Ostrel/Design/Typography.h"
+#include "Ostrel/Notes/AIActions.h"
 #include "Ostrel/Notes/NoteWriting.h"
 #include "Ostrel/Shell/QuietStateView.h"
-#include "OstrelKit/Server/ServerClient.h"
 #include "OstrelKit/Support/FriendlyError.h"
 #include "OstrelKit/Support/Log.h"
 
@@ -22,12 +22,6 @@ namespace ostrel {
 
 namespace {
 
-QCoro::Task<QString> templateFromService(QString action, QString text, std::optional<QString> noteID)
-{
-    const ServerClient client;
-    co_return co_await client.aiTransform(action, text, noteID);
-}
-
 QLabel *templateCaption(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
@@ -41,7 +35,7 @@ QLabel *templateCaption(const QString &text, QWidget *parent)
 TemplateGenerateSheet::TemplateGenerateSheet(std::function<void(const QString &)> onInsert, Transform transform, QWidget *parent)
     : QDialog(parent)
     , m_onInsert(std::move(onInsert))
-    , m_transform(transform ? std::move(transform) : Transform(templateFromService))
+    , m_transform(transform ? std::move(transform) : Transform(serviceAITransform))
 {
     setObjectName(QStringLiteral("ostrel.notes.templateSheet"));
     auto *stack = new QVBoxLayout(this);

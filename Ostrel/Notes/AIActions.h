@@ -5,6 +5,7 @@
 // card of the window's feedback store (Undo after a success, Try again after a failure).
 // QtCore only; main thread. AIActionsButton draws it.
 
+#include "Ostrel/Editor/ActionFeedbackStore.h"
 #include "Ostrel/Notes/NoteWriting.h"
 #include "OstrelKit/Base/Cancellation.h"
 
@@ -21,7 +22,6 @@
 
 namespace ostrel {
 
-class ActionFeedbackStore;
 
 // The service's AI transform: the action's result for the text.
 QCoro::Task<QString> serviceAITransform(QString action, QString text, std::optional<QString> noteID);

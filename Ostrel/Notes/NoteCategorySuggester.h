@@ -4,6 +4,7 @@
 // (new ones made, 12 at most per note), a card says so with Undo, and the window's undo stack
 // and the editor's own history can take the suggestion back and forth. QtCore only; main thread.
 
+#include "Ostrel/Editor/ActionFeedbackStore.h"
 #include "OstrelKit/Base/Cancellation.h"
 #include "OstrelKit/Models/NoteCategoryOut.h"
 
@@ -19,7 +20,6 @@
 
 namespace ostrel {
 
-class ActionFeedbackStore;
 class NoteEditingTools;
 class NotesPageModel;
 

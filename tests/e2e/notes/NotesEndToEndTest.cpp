@@ -11,6 +11,8 @@
 #include "Ostrel/EditorWeb/EditorWebView.h"
 #include "Ostrel/EditorWeb/VeskEditor.h"
 #include "Ostrel/Design/CommandMenu.h"
+#include "Ostrel/Design/Dialogs.h"
+#include "Ostrel/Editor/ActionFeedbackStore.h"
 #include "Ostrel/Notes/AIActionsButton.h"
 #include "Ostrel/Notes/NoteToolbar.h"
 #include "Ostrel/Notes/NotesListColumn.h"

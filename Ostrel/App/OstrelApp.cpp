@@ -8,6 +8,7 @@
 #include "Ostrel/App/BackendConnectionMonitor.h"
 #include "Ostrel/App/MainWindow.h"
 #include "Ostrel/App/MeetingChooser.h"
+#include "Ostrel/App/MeetingsSectionWiring.h"
 #include "Ostrel/App/RecordNudge.h"
 #include "Ostrel/App/UpdateRailItem.h"
 #include "Ostrel/App/UpdateReadiness.h"
@@ -345,6 +346,42 @@ OstrelApp::SectionPages &installedSectionPages()
     static OstrelApp::SectionPages pages;
     return pages;
 }
+
+// The in-app completion card over the main window's content, and the window's observers of the
+// completion center: the account it announces for and the meetings it is asked to reveal. No
+// page shows one meeting yet, so a reveal opens the meetings section and no notes count as open.
+void installCompletionViews(capture::MeetingCompletionCenter &center, MainWindow &window, AppState &state,
+                            const std::function<void()> &showMeetings)
+{
+    new capture::MeetingCompletionOverlay(center, window.centralWidget());
+    const QPointer<AppState> weakState(&state);
+    auto *observers = new capture::MeetingCompletionObservers(
+        center,
+        [weakState, showMeetings](const QString &) {
+            showMeetings();
+            // Done with: the same meeting asked for again is a new request.
+            QTimer::singleShot(0, weakState, [weakState] {
+                if (weakState)
+                    weakState->setRevealMeetingID(std::nullopt);
+            });
+        },
+        &window);
+    const QPointer<capture::MeetingCompletionObservers> weakObservers(observers);
+    const auto syncAccount = [weakObservers] {
+        if (!weakObservers)
+            return;
+        weakObservers->setOwner(AuthClient::shared().accountUserID());
+        weakObservers->setSignedIn(AuthClient::shared().isSignedIn());
+    };
+    syncAccount();
+    NotificationCenter::defaultCenter().addObserver(AuthClient::kAuthChanged, [syncAccount](const Notification &) { syncAccount(); });
+    observers->appear();
+    observers->setRevealID(state.revealMeetingID());
+    QObject::connect(&state, &AppState::stateChanged, observers, [observers, &state](const char *property) {
+        if (qstrcmp(property, "revealMeetingID") == 0)
+            observers->setRevealID(state.revealMeetingID());
+    });
+}
 } // namespace
 
 void OstrelApp::setSectionPages(SectionPages pages)
@@ -368,16 +405,18 @@ void OstrelApp::openMainWindow()
         commands.statusText = [this] { return statusText(); };
         if (installedSectionPages().exportAllNotes)
             commands.exportAllNotes = [this](bool markdown) { installedSectionPages().exportAllNotes(!markdown, m_window); };
-        commands.openCapture = [] {
+        const auto showMeetings = [] {
             NotificationCenter::defaultCenter().post(
                 QString::fromLatin1(kShellCommandNotification), nullptr,
                 {{QStringLiteral("command"), QVariant::fromValue(ShellCommand::showSection(QStringLiteral("meetings")))}});
         };
+        commands.openCapture = showMeetings;
         commands.feedbackOwner = [] { return actionFeedbackOwner(OpHub::currentAccountScope(), OpHub::shared().generation()); };
         m_window = new MainWindow(*m_state, *m_delegate, std::move(commands));
         connect(&AuthClient::shared(), &AuthClient::sessionGenerationChanged, m_window, &MainWindow::followFeedbackOwner);
         connect(&OpHub::shared(), &OpHub::generationChanged, m_window, &MainWindow::followFeedbackOwner);
         m_window->setShell(makeShell());
+        installCompletionViews(*m_completions, *m_window, *m_state, showMeetings);
         ShellMenuCommands::Sender sender;
         sender.editingBlocked = [] { return ClientPolicyCenter::shared().blocksEditing(); };
         sender.bringMainWindowForward = [] { WindowPolicy::bringMainWindowForward(); };
@@ -407,6 +446,7 @@ void OstrelApp::installMenuBarExtra()
         in.captureWarning = m_state->captureWarning();
         in.autoStopArmed = m_state->autoStopArmed();
         in.isPaused = m_state->isPaused();
+        in.microphoneDenied = capture::PermissionsService::shared().mic() == capture::PermissionsService::Access::denied;
         ClientPolicyCenter &policy = ClientPolicyCenter::shared();
         in.policyAllowsCapture = policy.allows(IncidentFeature::Capture);
         in.policyAllowsEditing = in.policyAllowsCapture && policy.allows(IncidentFeature::Editing);
@@ -451,8 +491,10 @@ void OstrelApp::installMenuBarExtra()
         case A::quit: m_delegate->requestQuit(); return;
         }
     };
+    actions.opened = [] { capture::PermissionsService::shared().refreshMicrophoneStatus(); };
     m_tray = new MenuBarExtra(std::move(actions), this);
     connect(m_state.get(), &AppState::stateChanged, m_tray, [this] { m_tray->refresh(); });
+    connect(&capture::PermissionsService::shared(), &capture::PermissionsService::changed, m_tray, [this] { m_tray->refresh(); });
 }
 
 MeetingsWindowView *OstrelApp::makeShell()
@@ -517,6 +559,7 @@ MeetingsWindowView *OstrelApp::makeShell()
     options.syncStatus = &SyncStatusRailItem::Sources::program;
     options.invites = &InvitesModel::Services::program;
     auto *shell = new MeetingsWindowView(std::move(options));
+    connectMeetingsSection(*shell, *m_state, MeetingsSectionSources::program(m_state.get()));
     if (SignOutCoordinator *coordinator = SharedSignOut::shared()) {
         new SignOutPrompt(*coordinator, shell);
         // While a sign-out runs the shell takes no input: nothing may start against the account

@@ -1,5 +1,6 @@
 #include "Ostrel/App/ProgramRoles.h"
 
+#include "Ostrel/Live/Speakers/MeetingSpeakerFeed.h"
 #include "audio/OstrelAudio/AudioCaptureWorker.h"
 #include "audio/OstrelAudio/PulseCaptureDevices.h"
 
@@ -17,7 +18,9 @@ bool isCaptureWorkerRole(int argc, const char *const *argv)
 
 int runAudioCaptureWorker()
 {
-    audio::runAudioCaptureWorker(audio::pulseCaptureDevices());
+    audio::CaptureDevices devices = audio::pulseCaptureDevices();
+    devices.makeSpeakerObservation = live::desktopSpeakerObservations();
+    audio::runAudioCaptureWorker(std::move(devices));
 }
 
 } // namespace ostrel::app

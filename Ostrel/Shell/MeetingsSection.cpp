@@ -278,6 +278,24 @@ void MeetingsSection::openCapture()
     notify();
 }
 
+void MeetingsSection::openActive()
+{
+    m_state.switchSection(AppSection::meetings);
+    setMode(DetailMode::recording);
+}
+
+void MeetingsSection::showRecording()
+{
+    m_recoveryJobID.reset();
+    openActive();
+}
+
+void MeetingsSection::reloadAfterPhaseChange()
+{
+    if (m_state.displayedAppSection() == AppSection::meetings)
+        reloadMeetings();
+}
+
 void MeetingsSection::revealMeeting(const QString &meetingID)
 {
     MeetingsWindowState::QuickOpenTarget item;

@@ -203,6 +203,12 @@ public:
     void setMeetingCollection(const MeetingsCollection &collection, bool archived);
     void selectUpcoming(std::optional<QString> eventID);
     void openCapture();
+    // The active recording: the meetings section in its recording view, help closed.
+    void openActive();
+    // A capture became busy: its recording view, over any recovery shown.
+    void showRecording();
+    // The capture phase changed: the meetings list is read again while it shows.
+    void reloadAfterPhaseChange();
     void revealMeeting(const QString &meetingID);
     void clearQuestionSourceReturn();
 
@@ -253,7 +259,10 @@ public:
     // The upcoming series or the foreground read gate changed.
     void workKeysChanged() { evaluateWork(); }
 
+    // userInfo "meetingID": the discarded meeting's service id, when it had one.
     static constexpr auto kMeetingDiscardedNotification = "ostrel.meetingDiscarded";
+    // userInfo "item" (an ImportedItem), or "scope" and "destination" (an ImportDestination).
+    static constexpr auto kOpenImportedItemNotification = "ostrelOpenImportedItem";
     static constexpr auto kOpsDrainedNotification = "ostrel.opsDrained";
     static constexpr auto kCalendarsChangedNotification = "ostrel.calendarsChanged";
     static constexpr auto kArchiveChangedNotification = "ostrelArchiveChanged";
@@ -344,3 +353,6 @@ private:
 };
 
 } // namespace ostrel
+
+Q_DECLARE_METATYPE(ostrel::MeetingsSection::ImportedItem)
+Q_DECLARE_METATYPE(ostrel::MeetingsWindowState::ImportDestination)

@@ -416,8 +416,14 @@ void MeetingsWindowState::handleShellCommand(const ShellCommand &command)
         }
         return;
     case ShellCommand::Kind::toggleSidebar: toggleSidebar(); return;
-    case ShellCommand::Kind::back: goBack(); return;
-    case ShellCommand::Kind::forward: goForward(); return;
+    case ShellCommand::Kind::back:
+        if (m_showHelp || !m_env.editorStep || !m_env.editorStep(false))
+            goBack();
+        return;
+    case ShellCommand::Kind::forward:
+        if (m_showHelp || !m_env.editorStep || !m_env.editorStep(true))
+            goForward();
+        return;
     case ShellCommand::Kind::quickOpen:
         if (!signOutRunning())
             setShowQuickOpen(!m_showQuickOpen);

@@ -41,6 +41,9 @@ public:
         std::function<void(const QString &meetingID)> selectMeeting;
         // Told of every section shown, the first one included.
         std::function<void(AppSection)> sectionViewed;
+        // Back and forward share their keys with the focused note editor's outdent and indent:
+        // true when an editor has the focus (and took the step).
+        std::function<bool(bool forward)> editorStep;
         // The place the rail order and the saved location are kept.
         UserDefaults *defaults = nullptr;
     };

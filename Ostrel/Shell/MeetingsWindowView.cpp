@@ -4,6 +4,10 @@
 #include "Ostrel/Invites/InvitesSheet.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/ColorTokens.h"
+#include "Ostrel/Design/MediaPreviewModel.h"
+#include "Ostrel/Design/SplitViewAutosave.h"
+#include "Ostrel/Editor/EditorPageView.h"
+#include "Ostrel/Editor/VeskEditorCoordinator.h"
 #include "Ostrel/Shell/MeetingsSection.h"
 #include "Ostrel/Shell/QuietStateView.h"
 #include "Ostrel/Shell/RailChrome.h"
@@ -15,9 +19,9 @@
 
 #include <QtGui/QShortcut>
 #include <QtWidgets/QHBoxLayout>
-#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
+#include <QtWidgets/QSplitter>
 #include <QtWidgets/QStackedWidget>
 
 namespace ostrel {
@@ -34,6 +38,16 @@ MeetingsWindowView::MeetingsWindowView(Options options, QWidget *parent)
         environment.selectMeeting = [this](const QString &id) {
             if (m_meetings)
                 m_meetings->showMeeting(id);
+        };
+    if (!environment.editorStep)
+        environment.editorStep = [](bool forward) {
+            VeskEditorCoordinator *editor = VeskEditorCoordinator::focusedEditor();
+            if (!editor)
+                return false;
+            // A focused editor whose page is gone takes the step and does nothing.
+            if (EditorPageView *page = editor->view())
+                page->evaluate(forward ? QStringLiteral("window.vesk.indent()") : QStringLiteral("window.vesk.outdent()"));
+            return true;
         };
     m_state = new MeetingsWindowState(environment, this);
     m_meetings = new MeetingsSection(*m_state, center, this);
@@ -105,16 +119,11 @@ MeetingsWindowView::MeetingsWindowView(Options options, QWidget *parent)
     });
     m_closeHelp->setContext(Qt::WindowShortcut);
     m_closeHelp->setEnabled(false);
-    // Ctrl+F finds in the meetings list; bound only while it shows and has a search field.
-    m_focusSearch = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this, this, [this] {
-        if (QWidget *field = meetingsSearchField()) {
-            field->setFocus(Qt::ShortcutFocusReason);
-            if (auto *edit = qobject_cast<QLineEdit *>(field))
-                edit->selectAll();
-        }
-    });
-    m_focusSearch->setContext(Qt::WindowShortcut);
-    m_focusSearch->setEnabled(false);
+    // Ctrl+F opens quick open while the meetings show; the other pages' Find is the menu's, so the
+    // key is bound only here and then (two bindings of one key would both stay silent).
+    m_quickOpenKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this, this, [this] { m_state->setShowQuickOpen(true); });
+    m_quickOpenKey->setContext(Qt::WindowShortcut);
+    m_quickOpenKey->setEnabled(false);
 
     m_observers.emplace_back(center, QString::fromLatin1(kShellCommandNotification), [this](const Notification &n) {
         const QVariant command = n.userInfo.value(QStringLiteral("command"));
@@ -140,6 +149,26 @@ MeetingsWindowView::MeetingsWindowView(Options options, QWidget *parent)
         if (m_options.environment.setSettingsCategory)
             m_options.environment.setSettingsCategory(QStringLiteral("accounts"));
         m_state->switchSection(AppSection::settings);
+    });
+    m_observers.emplace_back(center, QString::fromLatin1(MeetingsSection::kMeetingDiscardedNotification), [this](const Notification &n) {
+        const QVariant id = n.userInfo.value(QStringLiteral("meetingID"));
+        m_meetings->meetingDiscarded(id.typeId() == QMetaType::QString ? std::optional<QString>(id.toString()) : std::nullopt);
+    });
+    m_observers.emplace_back(center, QString::fromLatin1(MeetingsSection::kOpenImportedItemNotification), [this](const Notification &n) {
+        const QVariant item = n.userInfo.value(QStringLiteral("item"));
+        const QVariant destination = n.userInfo.value(QStringLiteral("destination"));
+        if (item.metaType() == QMetaType::fromType<MeetingsSection::ImportedItem>())
+            m_meetings->openImportedItem(item.value<MeetingsSection::ImportedItem>());
+        else if (destination.metaType() == QMetaType::fromType<MeetingsWindowState::ImportDestination>())
+            m_meetings->openImportedDestination(n.userInfo.value(QStringLiteral("scope")).toString(),
+                                                destination.value<MeetingsWindowState::ImportDestination>());
+    });
+    // Opening an attachment's preview closes quick open; closing it leaves quick open alone.
+    MediaPreviewModel *preview = m_options.mediaPreview ? m_options.mediaPreview : &MediaPreviewModel::shared();
+    connect(preview, &MediaPreviewModel::changed, this, [this, preview, presented = preview->isPresented()]() mutable {
+        const bool was = std::exchange(presented, preview->isPresented());
+        if (!was && presented && isVisible())
+            m_state->setShowQuickOpen(false);
     });
     m_observers.emplace_back(center, QStringLiteral("ostrel.authChanged"), [this](const Notification &) {
         m_state->accountChanged();
@@ -171,12 +200,6 @@ QWidget *MeetingsWindowView::sectionWidget(AppSection section) const
     return it == m_pages.end() ? nullptr : it->second;
 }
 
-QWidget *MeetingsWindowView::meetingsSearchField() const
-{
-    QWidget *page = sectionWidget(AppSection::meetings);
-    return page ? page->findChild<QWidget *>(QString::fromLatin1(kSearchFieldName)) : nullptr;
-}
-
 QWidget *MeetingsWindowView::currentWidget() const
 {
     return m_stack->currentWidget();
@@ -189,13 +212,31 @@ void MeetingsWindowView::render()
     m_rail->setHelpVisible(s.showHelp());
     m_rail->setSelection(s.displayedAppSection());
     m_closeHelp->setEnabled(s.showHelp());
-    m_focusSearch->setEnabled(!s.showHelp() && s.displayedAppSection() == AppSection::meetings && meetingsSearchField());
+    m_quickOpenKey->setEnabled(!s.showHelp() && s.displayedAppSection() == AppSection::meetings);
     m_stack->setMinimumWidth(SectionHost::minimumContentWidth(s));
     QWidget *shown = s.showHelp() ? m_help : sectionWidget(s.displayedAppSection());
     if (shown && m_stack->currentWidget() != shown) {
         // Keyboard focus stays in the rail when it was there.
         m_stack->setCurrentWidget(shown);
     }
+    keepSplitPositions();
+}
+
+void MeetingsWindowView::keepSplitPositions()
+{
+    const AppSection section = m_state->displayedAppSection();
+    QWidget *page = sectionWidget(section);
+    // Pages may build their content when first shown.
+    if (m_state->showHelp() || !page || !page->isVisible() || m_splitsKept.count(section))
+        return;
+    auto *split = qobject_cast<QSplitter *>(page);
+    if (!split)
+        split = page->findChild<QSplitter *>();
+    if (!split)
+        return;
+    UserDefaults &defaults = m_options.environment.defaults ? *m_options.environment.defaults : UserDefaults::standard();
+    (new SplitViewAutosave(split, defaults))->apply(SectionHost::autosaveName(*m_state));
+    m_splitsKept.insert(section);
 }
 
 void MeetingsWindowView::showEvent(QShowEvent *event)
@@ -212,6 +253,7 @@ void MeetingsWindowView::showEvent(QShowEvent *event)
     m_state->contentShown();
     m_state->restoreLastLocation();
     m_meetings->setOnScreen(true);
+    keepSplitPositions();
 }
 
 void MeetingsWindowView::hideEvent(QHideEvent *event)

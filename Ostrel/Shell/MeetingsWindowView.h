@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <vector>
 
@@ -25,6 +26,7 @@ class QStackedWidget;
 
 namespace ostrel {
 
+class MediaPreviewModel;
 class MeetingsSection;
 class QuietStateView;
 class WindowFrameRestorer;
@@ -44,6 +46,8 @@ public:
         std::function<SyncStatusRailItem::Sources(NotificationCenter &)> syncStatus;
         // The invitations sheet's service calls; without them the invite item opens nothing.
         std::function<InvitesModel::Services()> invites;
+        // The attachment preview whose opening closes quick open; the shared one when none.
+        MediaPreviewModel *mediaPreview = nullptr;
     };
 
     explicit MeetingsWindowView(Options options, QWidget *parent = nullptr);
@@ -61,9 +65,6 @@ public:
     SyncStatusRailItem *syncStatusItem() const { return m_sync; }
     // The invitations sheet while it is open.
     QDialog *invitesSheet() const { return m_invites; }
-    // The search field of the meetings page that Ctrl+F focuses (the sidebars' standard name).
-    static constexpr auto kSearchFieldName = "ostrel.search.input";
-    QWidget *meetingsSearchField() const;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -72,6 +73,8 @@ protected:
 private:
     void render();
     QWidget *pageFor(AppSection section);
+    // The shown section's page keeps its divider positions under the section's own name.
+    void keepSplitPositions();
 
     Options m_options;
     MeetingsWindowState *m_state = nullptr;
@@ -81,12 +84,13 @@ private:
     QStackedWidget *m_stack = nullptr;
     QWidget *m_help = nullptr;
     std::map<AppSection, QWidget *> m_pages;
+    std::set<AppSection> m_splitsKept;
     std::vector<ScopedObserver> m_observers;
     WindowFrameRestorer *m_restorer = nullptr;
     SyncStatusRailItem *m_sync = nullptr;
     QPointer<QDialog> m_invites;
     QShortcut *m_closeHelp = nullptr;
-    QShortcut *m_focusSearch = nullptr;
+    QShortcut *m_quickOpenKey = nullptr;
     bool m_shown = false;
 };
 

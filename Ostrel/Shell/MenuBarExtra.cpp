@@ -179,7 +179,11 @@ MenuBarExtra::MenuBarExtra(Actions actions, QObject *parent) : QObject(parent), 
 {
     m_menu = new QMenu;
     m_menu->setObjectName(QStringLiteral("ostrel.tray.menu"));
-    connect(m_menu, &QMenu::aboutToShow, this, &MenuBarExtra::refresh);
+    connect(m_menu, &QMenu::aboutToShow, this, [this] {
+        if (m_actions.opened)
+            m_actions.opened();
+        refresh();
+    });
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
         m_icon = new QSystemTrayIcon(trayIcon(), this);
         m_icon->setToolTip(QStringLiteral("Ostrel"));

@@ -67,6 +67,8 @@ public:
     struct Actions {
         std::function<MenuBarExtraInput()> input;
         std::function<void(MenuBarExtraItem::Action)> perform;
+        // Runs each time the menu opens, before it is built (the state it shows is refreshed).
+        std::function<void()> opened;
     };
 
     explicit MenuBarExtra(Actions actions, QObject *parent = nullptr);

@@ -103,7 +103,7 @@ void AudioWorkerService::handleOrThrow(const AudioWorkerCommand &command)
                 setup.observeRoutes = true;
                 setup.observeSpeakers = start.mode == AudioWorkerMode::meeting;
                 if (setup.observeSpeakers && m_devices.makeSpeakerObservation)
-                    setup.speakers = m_devices.makeSpeakerObservation();
+                    setup.speakers = m_devices.makeSpeakerObservation(start.noteTakerName);
                 setup.noteTakerName = start.noteTakerName;
                 if (start.mode == AudioWorkerMode::meeting)
                     setup.output = [this](const AudioCleanupOutput &block, double at) { m_output.appendAudio(block, at); };

@@ -69,15 +69,6 @@ public:
     std::function<void()> onSystemAudioRestored;
 };
 
-// Who talks in the meeting programs' windows, reported from the observer's own thread until
-// stop() returns.
-class SpeakerObservation {
-public:
-    virtual ~SpeakerObservation() = default;
-    virtual void start(std::function<void(const TimelineSnapshot &)> onSnapshot) = 0;
-    virtual void stop() = 0;
-};
-
 // Gets each cleaned block and its capture time; a throw fails the capture.
 using CleanupOutputHandler = std::function<void(const AudioCleanupOutput &, double capturedAt)>;
 
@@ -99,8 +90,9 @@ struct CaptureDevices {
     std::function<std::unique_ptr<CaptureSource>()> makeMicrophone;
     std::function<std::unique_ptr<CaptureSource>(std::vector<pid_t> excludedProcesses)> makeSystemTap;
     std::function<std::shared_ptr<CaptureRecorder>(RecorderSetup setup)> makeRecorder;
-    // None where nothing can read the meeting programs' speakers.
-    std::function<std::unique_ptr<SpeakerObservation>()> makeSpeakerObservation;
+    // One for each meeting capture, given the start command's note-taker name; none where nothing
+    // can read the meeting programs' speakers.
+    std::function<std::unique_ptr<SpeakerObservation>(const std::optional<std::string> &noteTakerName)> makeSpeakerObservation;
 };
 
 } // namespace ostrel::audio

@@ -166,11 +166,7 @@ std::optional<std::string> ProcessTapAudioRecorder::start()
         throw;
     }
     m_watchdog = std::thread([this] { runWatchdog(); });
-    if (m_speakers)
-        m_speakers->start([weak = weak_from_this()](const TimelineSnapshot &snapshot) {
-            if (auto self = weak.lock())
-                self->m_timeline.record(snapshot);
-        });
+    startSpeakers();
     {
         std::lock_guard lock(m_stateLock);
         setStatusLocked(Status::capturing);
@@ -179,6 +175,15 @@ std::optional<std::string> ProcessTapAudioRecorder::start()
     if (warning)
         scheduleRecovery(1);
     return warning;
+}
+
+void ProcessTapAudioRecorder::startSpeakers()
+{
+    if (m_speakers)
+        m_speakers->start([weak = weak_from_this()](const TimelineSnapshot &snapshot) {
+            if (auto self = weak.lock())
+                self->m_timeline.record(snapshot);
+        });
 }
 
 std::optional<std::string> ProcessTapAudioRecorder::beginEpoch()
@@ -457,9 +462,12 @@ void ProcessTapAudioRecorder::refreshDiagnostics()
 {
     const auto metrics = m_processor->metrics();
     const auto queue = m_admission.queueSnapshot();
+    auto speakers = m_speakers ? m_speakers->currentStatus() : std::nullopt;
     std::lock_guard lock(m_stateLock);
     m_diagnostics.processing = metrics;
     m_diagnostics.queue = queue;
+    if (speakers)
+        m_diagnostics.speakerNamesStatus = std::move(speakers);
     m_diagnostics.updatedAt = referenceDateNow();
 }
 
@@ -493,6 +501,9 @@ void ProcessTapAudioRecorder::pause()
         throw AudioCaptureError(AudioCaptureErrorKind::incompleteCapture);
     if (m_paused)
         return;
+    // No look lands after the speakers are closed.
+    if (m_speakers)
+        m_speakers->stop();
     endEpoch();
     m_worker.sync([this] { m_processor->pause(); });
     closeOpenEpoch();
@@ -525,6 +536,7 @@ void ProcessTapAudioRecorder::resume()
         throw;
     }
     m_paused = false;
+    startSpeakers();
     if (auto *mic = dynamic_cast<PulseSource *>(m_microphone.get()))
         mic->beginResumeValidation();
     {

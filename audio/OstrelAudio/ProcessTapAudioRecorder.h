@@ -66,6 +66,7 @@ public:
     void routeChange(int attempt);
 
 private:
+    void startSpeakers();
     std::optional<std::string> beginEpoch();
     void endEpoch();
     void recover(std::uint64_t generation, int attempt);

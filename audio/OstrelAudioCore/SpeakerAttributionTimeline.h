@@ -7,6 +7,7 @@
 #include "audio/OstrelAudioCore/SpeakerAttributionFile.h"
 
 #include <deque>
+#include <functional>
 #include <limits>
 #include <mutex>
 #include <optional>
@@ -33,6 +34,18 @@ struct TimelineSnapshot {
     std::optional<TimelineSpeaker> activeSpeaker;
     std::optional<TimelineSpeaker> fallbackSpeaker;
     Status status = Status::other;
+};
+
+// Who talks in the meeting programs' windows, reported from the observer's own thread until
+// stop() returns. Here rather than with the worker's sources so that the speaker reader, which
+// does not link the worker's library, can implement it.
+class SpeakerObservation {
+public:
+    virtual ~SpeakerObservation() = default;
+    virtual void start(std::function<void(const TimelineSnapshot &)> onSnapshot) = 0;
+    virtual void stop() = 0;
+    // The status name of the latest look ("observed", "noMeeting"...), for the diagnostics.
+    virtual std::optional<std::string> currentStatus() const { return std::nullopt; }
 };
 
 class SpeakerAttributionError : public std::runtime_error {

@@ -58,9 +58,15 @@ struct PassThroughCanceller : EchoCancelling {
 class ScriptedSpeakers : public SpeakerObservation {
 public:
     std::function<void(const TimelineSnapshot &)> report;
+    std::atomic<int> starts{0};
     std::atomic<int> stops{0};
-    void start(std::function<void(const TimelineSnapshot &)> onSnapshot) override { report = std::move(onSnapshot); }
+    void start(std::function<void(const TimelineSnapshot &)> onSnapshot) override
+    {
+        report = std::move(onSnapshot);
+        ++starts;
+    }
     void stop() override { ++stops; }
+    std::optional<std::string> currentStatus() const override { return std::string("observed"); }
 };
 
 std::shared_ptr<ProcessTapAudioRecorder> makeRecorder(std::unique_ptr<SpeakerObservation> speakers)
@@ -111,11 +117,15 @@ TEST(RecorderSpeakers, WhoTalkedBecomesEvidenceInCapturedAudioTime)
     EXPECT_NEAR(live.end - live.start, until - from, 0.15);
     EXPECT_GT(live.start, 0.1);
 
+    // A pause stops the looks and a resume starts them again.
     recorder->pause();
+    EXPECT_EQ(speakers->stops.load(), 1);
     recorder->resume();
+    EXPECT_EQ(speakers->starts.load(), 2);
     sleepSeconds(0.3);
     recorder->stop();
-    EXPECT_EQ(speakers->stops.load(), 1);
+    EXPECT_EQ(speakers->stops.load(), 2);
+    EXPECT_EQ(recorder->state().diagnostics.speakerNamesStatus, "observed");
     file = recorder->speakerAttributionFile();
     ASSERT_TRUE(file);
     ASSERT_EQ(file->segments.size(), 1u); // the closed stretch keeps the same segment
@@ -130,6 +140,7 @@ TEST(RecorderSpeakers, WithoutAnObservationThereIsNoEvidence)
     sleepSeconds(0.1);
     EXPECT_FALSE(recorder->speakerAttributionFile());
     recorder->stop();
+    EXPECT_FALSE(recorder->state().diagnostics.speakerNamesStatus);
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "EventLoop.h"
 #include "Ostrel/Capture/CallDetector.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "tests/support/TempFolder.h"
@@ -29,16 +30,6 @@ public:
             onChanged();
     }
 };
-
-void runFor(int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(2);
-    }
-}
 
 audio::InputRecorder zoom(pid_t pid = 4242) { return {pid, "zoom", "ZOOM VoiceEngine", ""}; }
 
@@ -83,12 +74,12 @@ TEST_F(Detector, NudgesOnceForACallThatKeepsTheMicrophoneThreeSecondsAndNeverFor
     input->running = true; // already in use at start: not nudged for
     detector.start();
     input->set(true, {zoom()});
-    runFor(100);
+    runEventsFor(100);
     EXPECT_TRUE(nudges.isEmpty());
 
     input->set(false);
     input->set(true, {zoom(::getpid()), {1, "pacat", "", ""}}); // our own process, and no call program
-    runFor(100);
+    runEventsFor(100);
     EXPECT_TRUE(nudges.isEmpty());
     EXPECT_FALSE(detector.promptedThisSession()); // judged afresh on the next change
 
@@ -96,11 +87,11 @@ TEST_F(Detector, NudgesOnceForACallThatKeepsTheMicrophoneThreeSecondsAndNeverFor
     input->set(false); // stopped within the debounce: cancelled
     EXPECT_FALSE(detector.isEvaluating());
     input->set(true, {zoom()});
-    runFor(100);
+    runEventsFor(100);
     EXPECT_EQ(nudges, QStringList{"Zoom"});
     EXPECT_EQ(defaults.date(QStringLiteral("lastCallNudge")), clock);
     input->set(true, {zoom()}); // same stretch of use
-    runFor(100);
+    runEventsFor(100);
     EXPECT_EQ(nudges.size(), 1);
 }
 
@@ -110,7 +101,7 @@ TEST_F(Detector, CooldownBusyCapturesAndCalendarNudgesHoldTheNudgeBack)
     detector.cooldownProvider = [] { return 1800.0; };
     defaults.set(QStringLiteral("lastCallNudge"), clock.addingSeconds(-600));
     input->set(true, {zoom()});
-    runFor(100);
+    runEventsFor(100);
     EXPECT_TRUE(nudges.isEmpty());
 
     input->set(false);
@@ -118,14 +109,14 @@ TEST_F(Detector, CooldownBusyCapturesAndCalendarNudgesHoldTheNudgeBack)
     bool busy = true;
     detector.isRecordingProvider = [&] { return busy; };
     input->set(true, {zoom()});
-    runFor(100);
+    runEventsFor(100);
     EXPECT_TRUE(nudges.isEmpty());
     busy = false;
 
     input->set(false);
     detector.calendarNudgedRecently = [](Date) { return true; };
     input->set(true, {zoom()});
-    runFor(100);
+    runEventsFor(100);
     EXPECT_TRUE(nudges.isEmpty());
     EXPECT_TRUE(detector.promptedThisSession());
     EXPECT_EQ(defaults.date(QStringLiteral("lastCallNudge")), clock.addingSeconds(-1800)); // not written
@@ -133,7 +124,7 @@ TEST_F(Detector, CooldownBusyCapturesAndCalendarNudgesHoldTheNudgeBack)
     input->set(false);
     detector.calendarNudgedRecently = [](Date) { return false; };
     input->set(true, {zoom()});
-    runFor(100);
+    runEventsFor(100);
     EXPECT_EQ(nudges, QStringList{"Zoom"});
 }
 
@@ -147,11 +138,11 @@ TEST_F(Detector, PollsTheAutomaticStopOnlyWhileACaptureIsMonitored)
     input->recorders = {zoom()};
     detector.beginAutoStopMonitoring(true); // a call at the start: its end stops the capture
     EXPECT_EQ(detector.autoStop.origin, audio::RecordingOrigin::callOrCalendar);
-    runFor(60);
+    runEventsFor(60);
     input->recorders.clear();
-    runFor(60);
+    runEventsFor(60);
     monotonic += 5;
-    runFor(100);
+    runEventsFor(100);
     EXPECT_EQ(stops, 1);
     detector.endAutoStopMonitoring();
     EXPECT_FALSE(detector.isPolling());

@@ -1,8 +1,10 @@
-// The test program is also the capture worker its recording sessions start, over fake devices.
+// The test program is also the capture worker its recording sessions start, over fake devices
+// (or over PulseAudio when a test asks for it).
 
 #include "FakeCapture.h"
 
 #include "audio/OstrelAudio/AudioCaptureWorker.h"
+#include "audio/OstrelAudio/PulseCaptureDevices.h"
 
 #include <QtWidgets/QApplication>
 #include <gtest/gtest.h>
@@ -19,6 +21,8 @@ int main(int argc, char **argv)
             const char *devices = std::getenv("OSTREL_TEST_WORKER_DEVICES");
             if (devices && std::string_view(devices) == "none")
                 ostrel::audio::runAudioCaptureWorker({});
+            if (devices && std::string_view(devices) == "pulse")
+                ostrel::audio::runAudioCaptureWorker(ostrel::audio::pulseCaptureDevices());
             if (std::getenv("OSTREL_TEST_WORKER_EVIDENCE"))
                 ostrel::audio::test::FakeRecorder::evidence() =
                     ostrel::audio::SpeakerAttributionFile{1, {{0, 1, "system", "", "p", "Grace", false}, {1, 5, "mic", "", "", "Ada", true}}, {}};

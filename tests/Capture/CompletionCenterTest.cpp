@@ -1,3 +1,4 @@
+#include "EventLoop.h"
 #include "Ostrel/Capture/MeetingCompletionCenter.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "tests/support/TempFolder.h"
@@ -27,15 +28,6 @@ struct Completions : ::testing::Test {
         center->noticeMilliseconds = 300;
         return center;
     }
-    static void wait(int ms)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < ms) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            QThread::msleep(2);
-        }
-    }
 };
 
 TEST_F(Completions, AnnouncesEachMeetingOnceInTurnAndRemembersWhatIsUnread)
@@ -53,7 +45,7 @@ TEST_F(Completions, AnnouncesEachMeetingOnceInTurnAndRemembersWhatIsUnread)
     ASSERT_TRUE(center->current());
     EXPECT_EQ(center->current()->meetingID, "m2");
     EXPECT_TRUE(center->current()->inApp);
-    wait(450); // the timer ends it
+    runEventsFor(450); // the timer ends it
     ASSERT_TRUE(center->current());
     EXPECT_EQ(center->current()->meetingID, "m3");
     EXPECT_EQ(panels, (QStringList{"m1", "m3"}));

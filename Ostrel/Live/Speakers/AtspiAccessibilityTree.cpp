@@ -17,7 +17,10 @@ namespace {
 const QString kAccessible = QStringLiteral("org.a11y.atspi.Accessible");
 const QString kNullPath = QStringLiteral("/org/a11y/atspi/null");
 constexpr quint32 kStateActive = 1U << 1;
+constexpr quint32 kStateFocused = 1U << 12;
 constexpr int kMostAncestors = 64;
+// Elements of a window's own interface looked at to find its documents (the pages stay closed).
+constexpr int kMostSearched = 400;
 
 int timeoutMs(double seconds)
 {
@@ -111,7 +114,9 @@ public:
     Reply property(const AccessibilityElement &element, const QString &interface, const QString &name, double timeout);
     Answer text(const AccessibilityElement &element, const QString &name, double timeout);
     Answer children(const AccessibilityElement &element, double timeout);
+    std::optional<quint32> states(const AccessibilityElement &element, double timeout);
     Answer activeWindow(const AccessibilityElement &application, double timeout);
+    Answer focusedDocument(const AccessibilityElement &application, double timeout);
     Answer objectAttribute(const AccessibilityElement &element, const QString &key, double timeout);
 
 private:
@@ -157,6 +162,8 @@ QString AtspiAccessibilityTree::roleName(const QString &atspiRole)
         {QStringLiteral("menu bar"), QStringLiteral("AXMenuBar")},
         {QStringLiteral("menu"), QStringLiteral("AXMenu")},
         {QStringLiteral("document web"), QStringLiteral("AXWebArea")},
+        // Qt's name for the same role.
+        {QStringLiteral("web document"), QStringLiteral("AXWebArea")},
         {QStringLiteral("document frame"), QStringLiteral("AXWebArea")},
         {QStringLiteral("tool bar"), QStringLiteral("AXToolbar")},
         {QStringLiteral("page tab list"), QStringLiteral("AXTabGroup")},
@@ -284,6 +291,20 @@ AccessibilityTree::Answer AtspiAccessibilityTree::Bus::children(const Accessibil
     return {Status::ok, referencesFrom(firstArgument(reply.message))};
 }
 
+std::optional<quint32> AtspiAccessibilityTree::Bus::states(const AccessibilityElement &element, double timeout)
+{
+    const Reply state = call(element, kAccessible, QStringLiteral("GetState"), {}, timeout);
+    if (state.status != Status::ok)
+        return std::nullopt;
+    const QVariant value = firstArgument(state.message);
+    QList<quint32> bits;
+    if (value.canConvert<QDBusArgument>())
+        value.value<QDBusArgument>() >> bits;
+    if (bits.isEmpty())
+        return std::nullopt;
+    return bits.first();
+}
+
 AccessibilityTree::Answer AtspiAccessibilityTree::Bus::activeWindow(const AccessibilityElement &application, double timeout)
 {
     const Answer windows = children(application, timeout);
@@ -291,15 +312,47 @@ AccessibilityTree::Answer AtspiAccessibilityTree::Bus::activeWindow(const Access
     if (!list)
         return {windows.status, {}};
     for (const AccessibilityElement &window : *list) {
-        const Reply state = call(window, kAccessible, QStringLiteral("GetState"), {}, timeout);
-        if (state.status != Status::ok)
-            continue;
-        const QVariant value = firstArgument(state.message);
-        QList<quint32> bits;
-        if (value.canConvert<QDBusArgument>())
-            value.value<QDBusArgument>() >> bits;
-        if (!bits.isEmpty() && (bits.first() & kStateActive))
+        if (const auto bits = states(window, timeout); bits && (*bits & kStateActive))
             return {Status::ok, window};
+    }
+    return {Status::noValue, {}};
+}
+
+// AT-SPI has no query for a program's focused element. A browser's closest counterpart is the
+// page shown in its active window: the one web document there, or the one of several that has
+// the focus. Pages are not entered, so the search stays within the browser's own controls.
+AccessibilityTree::Answer AtspiAccessibilityTree::Bus::focusedDocument(const AccessibilityElement &application, double timeout)
+{
+    const Answer window = activeWindow(application, timeout);
+    const auto *start = std::get_if<AccessibilityElement>(&window.value);
+    if (!start)
+        return {window.status, {}};
+    std::vector<AccessibilityElement> documents;
+    std::vector<AccessibilityElement> level{*start};
+    int searched = 0;
+    for (int depth = 0; depth < kMostAncestors && !level.empty(); ++depth) {
+        std::vector<AccessibilityElement> next;
+        for (const AccessibilityElement &element : level) {
+            if (++searched > kMostSearched)
+                return {Status::noValue, {}};
+            const Reply role = call(element, kAccessible, QStringLiteral("GetRoleName"), {}, timeout);
+            if (role.status != Status::ok)
+                return {role.status, {}};
+            if (roleName(firstArgument(role.message).toString()) == QLatin1String("AXWebArea")) {
+                documents.push_back(element);
+                continue;
+            }
+            const Answer below = children(element, timeout);
+            if (const auto *list = std::get_if<std::vector<AccessibilityElement>>(&below.value))
+                next.insert(next.end(), list->begin(), list->end());
+        }
+        level = std::move(next);
+    }
+    if (documents.size() == 1)
+        return {Status::ok, documents.front()};
+    for (const AccessibilityElement &document : documents) {
+        if (const auto bits = states(document, timeout); bits && (*bits & kStateFocused))
+            return {Status::ok, document};
     }
     return {Status::noValue, {}};
 }
@@ -374,13 +427,20 @@ AccessibilityTree::Answer AtspiAccessibilityTree::copyValue(const AccessibilityE
     }
     if (attribute == QLatin1String("AXFocusedWindow") || attribute == QLatin1String("AXMainWindow"))
         return m_bus->activeWindow(element, timeout);
+    if (attribute == QLatin1String("AXFocusedUIElement"))
+        return m_bus->focusedDocument(element, timeout);
     if (attribute == QLatin1String("AXURL")) {
-        const Bus::Reply reply =
-            m_bus->call(element, QStringLiteral("org.a11y.atspi.Document"), QStringLiteral("GetAttributeValue"), {QStringLiteral("DocURL")}, timeout);
-        if (reply.status != Status::ok)
-            return {reply.status, {}};
-        const QString url = firstArgument(reply.message).toString();
-        return url.isEmpty() ? Answer{Status::noValue, {}} : Answer{Status::ok, url};
+        // Chromium names a page's address "URI", Gecko "DocURL"; a missing one reads as empty.
+        for (const QString &key : {QStringLiteral("URI"), QStringLiteral("DocURL")}) {
+            const Bus::Reply reply =
+                m_bus->call(element, QStringLiteral("org.a11y.atspi.Document"), QStringLiteral("GetAttributeValue"), {key}, timeout);
+            if (reply.status != Status::ok)
+                return {reply.status, {}};
+            const QString url = firstArgument(reply.message).toString();
+            if (!url.isEmpty())
+                return {Status::ok, url};
+        }
+        return {Status::noValue, {}};
     }
     if (attribute == QLatin1String("AXMenuBar")) {
         const Answer windows = m_bus->children(element, timeout);
@@ -398,8 +458,7 @@ AccessibilityTree::Answer AtspiAccessibilityTree::copyValue(const AccessibilityE
         }
         return {Status::noValue, {}};
     }
-    // The focused element and the switches of other desktops' accessibility modes have no
-    // counterpart here.
+    // The switches of other desktops' accessibility modes have no counterpart here.
     return {Status::unsupported, {}};
 }
 

@@ -1,4 +1,6 @@
+#include "Ostrel/Design/MediaPreviewModel.h"
 #include "Ostrel/Shell/MeetingsSection.h"
+#include "Ostrel/Shell/MeetingsWindowView.h"
 #include "Ostrel/Shell/SectionHost.h"
 #include "OstrelKit/Base/Cancellation.h"
 #include "OstrelKit/Base/UserDefaults.h"
@@ -868,13 +870,84 @@ TEST(MeetingsSection, WindowReactions)
     EXPECT_EQ(s.state->taskListSelection(), TaskListSelection::list(12));
     EXPECT_EQ(s.state->tasksSelectedTaskID(), QStringLiteral("N5"));
 
+    // The active recording opens over help and any other section.
+    s.state->toggleHelp();
+    s->openActive();
+    EXPECT_FALSE(s.state->showHelp());
+    EXPECT_EQ(s.state->displayedAppSection(), S::meetings);
+    EXPECT_EQ(s->mode(), Mode::recording);
+
     // The completed meeting the user reads counts as seen.
+    s->setMode(Mode::meeting);
     s.state->switchSection(S::meetings);
     s->showMeeting(QStringLiteral("M9"));
     s->setContent(QStringLiteral("M9"), true);
     EXPECT_EQ(s->freshCompletedMeetingID(), QStringLiteral("M9"));
     s.state->setPane(MeetingDetailPane::transcript);
     EXPECT_FALSE(s->freshCompletedMeetingID());
+}
+
+// What reaches the window from elsewhere in the program: a discarded meeting, an imported item
+// or destination, an attachment's preview.
+TEST(MeetingsSection, TheWindowReceivesDiscardsImportsAndThePreview)
+{
+    TempFolder folder;
+    UserDefaults defaults(folder.file(QStringLiteral("defaults.json")));
+    NotificationCenter center;
+    Fakes fakes;
+    MediaPreviewModel preview;
+    MeetingsWindowView::Options options;
+    options.environment.signedIn = [&] { return fakes.signedIn; };
+    options.environment.defaults = &defaults;
+    options.center = &center;
+    options.mediaPreview = &preview;
+    MeetingsWindowView view(options);
+    MeetingsSection &section = view.meetings();
+    section.setServices(fakes.services());
+    view.resize(1000, 700);
+    view.show();
+    ASSERT_FALSE(fakes.historyRefreshes.empty());
+    while (!fakes.historyRefreshes.empty())
+        fakes.answerHistory(meetings({"M1", "M2"}));
+    ASSERT_EQ(view.state().meetingsPlace().meeting, QStringLiteral("M1"));
+
+    fakes.history = {};
+    center.post(QString::fromLatin1(MeetingsSection::kMeetingDiscardedNotification), nullptr,
+                {{QStringLiteral("meetingID"), QStringLiteral("M1")}});
+    EXPECT_FALSE(view.state().meetingsPlace().meeting);
+    ASSERT_EQ(section.meetings().size(), 1u);
+    EXPECT_EQ(section.meetings()[0].id, QStringLiteral("M2"));
+    EXPECT_EQ(fakes.historyRefreshes.size(), 1u);
+    // Without an id the list still reloads.
+    center.post(QString::fromLatin1(MeetingsSection::kMeetingDiscardedNotification));
+    EXPECT_EQ(fakes.historyRefreshes.size(), 2u);
+    EXPECT_EQ(section.meetings().size(), 1u);
+
+    const QString imported = QString::fromLatin1(MeetingsSection::kOpenImportedItemNotification);
+    const MeetingsSection::ImportedItem note{QStringLiteral("scope-1"), QStringLiteral("N5"), QStringLiteral("note"),
+                                             QStringLiteral("Plan"), true, false, std::nullopt};
+    center.post(imported, nullptr, {{QStringLiteral("item"), QVariant::fromValue(note)}});
+    EXPECT_EQ(view.state().displayedAppSection(), S::notes);
+    EXPECT_EQ(view.state().notesPlace().kind, NoteScope::Kind::active);
+    MeetingsWindowState::ImportDestination history;
+    history.kind = MeetingsWindowState::ImportDestination::Kind::history;
+    center.post(imported, nullptr, {{QStringLiteral("scope"), QStringLiteral("scope-2")}, {QStringLiteral("destination"), QVariant::fromValue(history)}});
+    EXPECT_EQ(view.state().displayedAppSection(), S::notes);
+    center.post(imported, nullptr, {{QStringLiteral("scope"), QStringLiteral("scope-1")}, {QStringLiteral("destination"), QVariant::fromValue(history)}});
+    EXPECT_EQ(view.state().displayedAppSection(), S::settings);
+    // Anything else under the name is ignored.
+    view.state().switchSection(S::meetings);
+    center.post(imported, nullptr, {{QStringLiteral("item"), QStringLiteral("N5")}});
+    EXPECT_EQ(view.state().displayedAppSection(), S::meetings);
+
+    // Opening the preview closes quick open; closing the preview does not bring it back.
+    view.state().setShowQuickOpen(true);
+    preview.open(QStringLiteral("/nowhere/picture.png"), QStringLiteral("picture.png"));
+    ASSERT_TRUE(preview.isPresented());
+    EXPECT_FALSE(view.state().showQuickOpen());
+    view.state().setShowQuickOpen(true);
+    preview.dismiss();
+    EXPECT_TRUE(view.state().showQuickOpen());
 }
 
 TEST(MeetingsSection, SeriesDialogsCloseWithTheirFlag)

@@ -1,4 +1,5 @@
 #include "Ostrel/Shell/MenuBarExtra.h"
+#include "OstrelKit/Strings/Strings.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
@@ -94,13 +95,35 @@ TEST(MenuBarExtra, CalendarLinesPolicyAndUpdates)
 TEST(MenuBarExtra, ChoosingAnItemRunsItsAction)
 {
     std::vector<Item::Action> ran;
-    MenuBarExtra extra({[] { return idle(); }, [&](Item::Action a) { ran.push_back(a); }});
+    MenuBarExtra extra({[] { return idle(); }, [&](Item::Action a) { ran.push_back(a); }, {}});
     extra.refresh();
     const auto actions = extra.menu()->actions();
     ASSERT_FALSE(actions.isEmpty());
     actions.front()->trigger();
     actions.back()->trigger();
     EXPECT_EQ(ran, (std::vector<Item::Action>{Item::Action::takeNotes, Item::Action::quit}));
+}
+
+TEST(MenuBarExtra, OpeningTheMenuRefreshesTheMicrophoneLine)
+{
+    bool denied = false;
+    int opened = 0;
+    MenuBarExtra::Actions actions{[&] {
+                                      MenuBarExtraInput in = idle();
+                                      in.microphoneDenied = denied;
+                                      return in;
+                                  },
+                                  [](Item::Action) {},
+                                  [&] {
+                                      ++opened;
+                                      denied = true;   // turned off while the menu was closed
+                                  }};
+    MenuBarExtra extra(std::move(actions));
+    ASSERT_FALSE(extra.menu()->actions().isEmpty());
+    EXPECT_NE(extra.menu()->actions().front()->text(), Strings::Capture::microphoneAccessIsOff());
+    Q_EMIT extra.menu()->aboutToShow();
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(extra.menu()->actions().front()->text(), Strings::Capture::microphoneAccessIsOff());
 }
 
 TEST(MenuBarExtra, AnItemWhoseActionRebuildsTheMenuSurvivesIt)
@@ -111,7 +134,8 @@ TEST(MenuBarExtra, AnItemWhoseActionRebuildsTheMenuSurvivesIt)
     MenuBarExtra extra({[] { return idle(); }, [&](Item::Action) {
                             ++ran;
                             self->refresh();
-                        }});
+                        },
+                        {}});
     self = &extra;
     QPointer<QAction> first = extra.menu()->actions().front();
     first->trigger();

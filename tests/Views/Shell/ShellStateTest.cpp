@@ -22,6 +22,8 @@ struct Shell {
     std::vector<QString> selectedMeetings;
     int quickCaptures = 0;
     std::vector<AppSection> viewed;
+    // The steps a focused note editor took (false: outdent, true: indent); none while unfocused.
+    std::optional<std::vector<bool>> editorSteps;
     std::unique_ptr<MeetingsWindowState> state;
 
     Shell()
@@ -33,6 +35,11 @@ struct Shell {
         env.selectMeeting = [this](const QString &id) { selectedMeetings.push_back(id); };
         env.toggleQuickCapture = [this] { ++quickCaptures; };
         env.sectionViewed = [this](AppSection s) { viewed.push_back(s); };
+        env.editorStep = [this](bool forward) {
+            if (editorSteps)
+                editorSteps->push_back(forward);
+            return editorSteps.has_value();
+        };
         env.defaults = &defaults;
         state = std::make_unique<MeetingsWindowState>(env);
         state->contentShown();
@@ -238,6 +245,19 @@ TEST(ShellState, CommandsAreIgnoredWhileSignedOutOrUnknown)
     EXPECT_EQ(shell->displayedAppSection(), S::meetings);
     shell->handleShellCommand(ShellCommand::of(ShellCommand::Kind::forward));
     EXPECT_EQ(shell->displayedAppSection(), S::notes);
+    // With a note editor focused the keys indent and outdent instead; help keeps its history.
+    shell.editorSteps.emplace();
+    shell->handleShellCommand(ShellCommand::of(ShellCommand::Kind::back));
+    shell->handleShellCommand(ShellCommand::of(ShellCommand::Kind::forward));
+    EXPECT_EQ(shell->displayedAppSection(), S::notes);
+    EXPECT_EQ(*shell.editorSteps, (std::vector<bool>{false, true}));
+    shell->toggleHelp();
+    ASSERT_TRUE(shell->showHelp());
+    shell->handleShellCommand(ShellCommand::of(ShellCommand::Kind::back));
+    shell->handleShellCommand(ShellCommand::of(ShellCommand::Kind::forward));
+    EXPECT_EQ(shell.editorSteps->size(), 2u);
+    shell->toggleHelp();
+    shell.editorSteps.reset();
     shell->handleShellCommand(ShellCommand::of(ShellCommand::Kind::quickOpen));
     EXPECT_TRUE(shell->showQuickOpen());
     // While a sign-out runs, history, quick open, help and sidebar do nothing.

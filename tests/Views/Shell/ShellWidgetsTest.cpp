@@ -20,6 +20,7 @@
 #include <QtTest/QTest>
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLayout>
 #include <QtWidgets/QLineEdit>
@@ -27,6 +28,7 @@
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
+#include <QtWidgets/QSplitter>
 #include <QtWidgets/QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -395,42 +397,29 @@ TEST(ShellWindow, KeyboardOnlyWalkThroughTheRailAndTheHistory)
     EXPECT_FALSE(rail.focusFromKeyboard());
 }
 
-TEST(ShellWindow, CtrlFFindsInTheMeetingsListAndRevealedTasksOpenInTheirList)
+TEST(ShellWindow, CtrlFOpensQuickOpenAndRevealedTasksOpenInTheirList)
 {
     TempFolder folder;
     UserDefaults defaults(folder.file(QStringLiteral("defaults.json")));
     NotificationCenter center;
     MeetingsWindowView::Options options = signedInShellOptions(defaults, center);
-    QLineEdit *search = nullptr;
-    options.makePage = [&search](AppSection section) -> QWidget * {
-        if (section != S::meetings)
-            return nullptr;
-        auto *page = new QWidget;
-        auto *column = new QVBoxLayout(page);
-        search = new QLineEdit(page);
-        search->setObjectName(QString::fromLatin1(MeetingsWindowView::kSearchFieldName));
-        column->addWidget(search);
-        column->addWidget(new QLineEdit(page));
-        return page;
-    };
     QMainWindow window;
     auto *shell = new MeetingsWindowView(options);
     window.setCentralWidget(shell);
+    ShellMenuCommands::install(*window.menuBar(), ShellMenuState::shared(), {nullptr, [&window] { window.activateWindow(); }, &center});
     window.resize(900, 700);
     window.show();
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    ASSERT_TRUE(search);
     EXPECT_EQ(shell->state().displayedAppSection(), S::meetings);
     shell->rail().archiveButton()->setFocus();
     QTest::keyClick(&window, Qt::Key_F, Qt::ControlModifier);
-    EXPECT_TRUE(search->hasFocus());
-
-    // Elsewhere the key is not bound.
+    EXPECT_TRUE(shell->state().showQuickOpen());
+    shell->state().setShowQuickOpen(false);
+    // On the notes page the key is the menu's Find alone (a second binding would silence both).
     shell->state().switchSection(S::notes);
-    shell->rail().archiveButton()->setFocus();
     QTest::keyClick(&window, Qt::Key_F, Qt::ControlModifier);
-    EXPECT_FALSE(search->hasFocus());
+    EXPECT_TRUE(shell->state().showQuickOpen());
 
     shell->state().revealTask(QStringLiteral("t1"), 42);
     EXPECT_EQ(shell->state().displayedAppSection(), S::tasks);
@@ -456,6 +445,51 @@ TEST(ShellWindow, CtrlFFindsInTheMeetingsListAndRevealedTasksOpenInTheirList)
 } // namespace ostrel::test
 
 namespace ostrel::test {
+
+namespace {
+struct DraggedSplitter : QSplitter {
+    using QSplitter::moveSplitter;   // what a drag of the divider runs
+};
+} // namespace
+
+TEST(ShellWindow, EachSectionPageKeepsItsDividerPositions)
+{
+    TempFolder folder;
+    UserDefaults defaults(folder.file(QStringLiteral("d.json")));
+    NotificationCenter center;
+    const auto firstPaneWidth = [&](bool drag) {
+        MeetingsWindowView::Options options = signedInShellOptions(defaults, center);
+        // A page with two panes beside a divider.
+        options.makePage = [](AppSection section) -> QWidget * {
+            if (section != S::notes)
+                return nullptr;
+            auto *page = new QWidget;
+            auto *layout = new QHBoxLayout(page);
+            auto *split = new DraggedSplitter;
+            split->addWidget(new QWidget);
+            split->addWidget(new QWidget);
+            layout->addWidget(split);
+            return page;
+        };
+        QMainWindow window;
+        auto *shell = new MeetingsWindowView(options);
+        window.setCentralWidget(shell);
+        window.resize(1100, 700);
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        shell->state().switchSection(S::notes);
+        auto *split = static_cast<DraggedSplitter *>(shell->sectionWidget(S::notes)->findChild<QSplitter *>());
+        if (drag)
+            split->moveSplitter(260, 1);
+        return split->sizes().value(0);
+    };
+    const int dragged = firstPaneWidth(true);
+    EXPECT_NEAR(dragged, 260, 2);
+    EXPECT_TRUE(defaults.data(QStringLiteral("ostrel-split-apps-notes-v1")).has_value());
+    EXPECT_FALSE(defaults.data(QStringLiteral("ostrel-split-apps-meetings-v1")).has_value());
+    // The next window puts the divider back where it was left.
+    EXPECT_NEAR(firstPaneWidth(false), dragged, 2);
+}
 
 TEST(SegmentedControl, OneSegmentPerOptionAndOnlyUserPicksAreReported)
 {

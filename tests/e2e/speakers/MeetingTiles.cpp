@@ -4,6 +4,9 @@
 #include <QtCore/QTimer>
 #include <QtWidgets/QAccessibleWidget>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
 #include <QtWidgets/QWidget>
 
@@ -14,39 +17,52 @@
 
 namespace {
 
-// Tiles are tab groups to the accessibility service, named and described by their widget. The
-// role is read when asked: interfaces are made as widgets are created, before they are marked.
-class TileInterface : public QAccessibleWidget {
+// Widgets carry the role their stand-in needs in a property ("standInRole"): windows are frames
+// (a plain widget would be a panel), tiles are tab groups, a page is a web document. The role is read when asked: interfaces may be made before
+// a widget is marked.
+class StandInInterface : public QAccessibleWidget {
 public:
     using QAccessibleWidget::QAccessibleWidget;
     QAccessible::Role role() const override
     {
-        return widget()->property("meetingTile").toBool() ? QAccessible::PageTabList : QAccessibleWidget::role();
+        const QVariant role = widget()->property("standInRole");
+        return role.isValid() ? QAccessible::Role(role.toInt()) : QAccessibleWidget::role();
     }
 };
 
-QAccessibleInterface *tileInterface(const QString &key, QObject *object)
+QAccessibleInterface *standInInterface(const QString &key, QObject *object)
 {
     if (key == QLatin1String("QWidget") && object && object->isWidgetType())
-        return new TileInterface(static_cast<QWidget *>(object));
+        return new StandInInterface(static_cast<QWidget *>(object));
     return nullptr;
+}
+
+void printReady(QApplication &app)
+{
+    QTimer::singleShot(0, &app, [] {
+        std::fputs("ready\n", stdout);
+        std::fflush(stdout);
+    });
 }
 
 } // namespace
 
 int runMeetingTiles(int argc, char **argv)
 {
-    QAccessible::installFactory(tileInterface);
     QApplication app(argc, argv);
+    // The application installs the widgets' factory, which answers for every plain widget;
+    // factories are asked newest first, so this one goes in after it.
+    QAccessible::installFactory(standInInterface);
     QApplication::setApplicationName(QStringLiteral("zoom"));
     QWidget window;
+    window.setProperty("standInRole", int(QAccessible::Window));
     window.setWindowTitle(QStringLiteral("Zoom Meeting"));
     auto *layout = new QVBoxLayout(&window);
     std::map<QString, QWidget *> tiles;
     const QString self = QStringLiteral("Cam");
     for (const QString &name : {QStringLiteral("Ann"), QStringLiteral("Bo"), self}) {
         auto *tile = new QWidget(&window);
-        tile->setProperty("meetingTile", true);
+        tile->setProperty("standInRole", int(QAccessible::PageTabList));
         tile->setAccessibleName(name);
         tile->setMinimumSize(160, 90);
         layout->addWidget(tile);
@@ -79,9 +95,33 @@ int runMeetingTiles(int argc, char **argv)
                 speak(line.mid(6));
         }
     });
-    QTimer::singleShot(0, &app, [] {
-        std::fputs("ready\n", stdout);
-        std::fflush(stdout);
-    });
+    printReady(app);
+    return QApplication::exec();
+}
+
+int runBrowserWindow(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QAccessible::installFactory(standInInterface);
+    QApplication::setApplicationName(QStringLiteral("chromium"));
+    QWidget window;
+    window.setProperty("standInRole", int(QAccessible::Window));
+    window.setWindowTitle(QStringLiteral("Meeting - Chromium"));
+    auto *layout = new QVBoxLayout(&window);
+    auto *controls = new QWidget(&window);
+    auto *controlsLayout = new QHBoxLayout(controls);
+    controlsLayout->addWidget(new QPushButton(QStringLiteral("Back"), controls));
+    controlsLayout->addWidget(new QLineEdit(QStringLiteral("meet.google.com/abc-defg-hij"), controls));
+    layout->addWidget(controls);
+    auto *page = new QWidget(&window);
+    page->setProperty("standInRole", int(QAccessible::WebDocument));
+    page->setAccessibleName(QStringLiteral("Meeting"));
+    page->setFocusPolicy(Qt::StrongFocus);
+    page->setMinimumSize(320, 200);
+    layout->addWidget(page);
+    window.show();
+    window.activateWindow();
+    page->setFocus();
+    printReady(app);
     return QApplication::exec();
 }

@@ -1,0 +1,275 @@
+#include "Ostrel/App/MeetingsSectionWiring.h"
+
+#include "Ostrel/App/AppState.h"
+#include "Ostrel/App/WindowPolicy.h"
+#include "Ostrel/Capture/JobStore.h"
+#include "Ostrel/Capture/MeetingSessionStatus.h"
+#include "Ostrel/Design/SmallViews.h"
+#include "Ostrel/Shell/MeetingsWindowView.h"
+#include "OstrelKit/Auth/AuthClient.h"
+#include "OstrelKit/Base/JsonReader.h"
+#include "OstrelKit/Cache/ReadCache.h"
+#include "OstrelKit/Server/ServerClient.h"
+#include "OstrelKit/Support/ProductTelemetry.h"
+#include "OstrelKit/Sync/OpHub.h"
+
+#include <QCoro/QCoroTask>
+#include <QtCore/QPointer>
+#include <QtCore/QTimer>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+
+namespace ostrel::app {
+
+namespace {
+
+// The past meetings of an owner (one series or occurrence, or all), one page from the service.
+class ServiceMeetingPages {
+public:
+    void show(std::optional<QString> owner, std::optional<QString> series, std::optional<QString> occurrence)
+    {
+        if (owner == m_owner && series == m_series && occurrence == m_occurrence)
+            return;
+        // Nothing of another owner or series stays on show.
+        ++m_generation;
+        m_owner = std::move(owner);
+        m_series = std::move(series);
+        m_occurrence = std::move(occurrence);
+        m_snapshot = {};
+    }
+
+    void refresh(const std::shared_ptr<ServiceMeetingPages> &self, std::function<void()> done)
+    {
+        if (!m_owner) {
+            done();
+            return;
+        }
+        [](std::weak_ptr<ServiceMeetingPages> pages, int generation, std::optional<QString> series,
+           std::optional<QString> occurrence, std::function<void()> finished) -> QCoro::Task<> {
+            MeetingsSection::HistorySnapshot snapshot;
+            try {
+                const ServerClient client;
+                snapshot.meetings = co_await client.listMeetings(std::nullopt, false, std::nullopt, series, occurrence);
+                snapshot.hasMore = snapshot.meetings.size() >= kPage;
+            } catch (...) {
+                snapshot.error = std::current_exception();
+            }
+            const auto alive = pages.lock();
+            if (alive && alive->m_generation == generation) {
+                // A failure keeps the meetings already shown.
+                if (snapshot.error)
+                    alive->m_snapshot.error = snapshot.error;
+                else
+                    alive->m_snapshot = std::move(snapshot);
+            }
+            finished();
+        }(self, m_generation, m_series, m_occurrence, std::move(done));
+    }
+
+    const MeetingsSection::HistorySnapshot &snapshot() const { return m_snapshot; }
+
+private:
+    static constexpr std::size_t kPage = 100;
+    int m_generation = 0;
+    std::optional<QString> m_owner, m_series, m_occurrence;
+    MeetingsSection::HistorySnapshot m_snapshot;
+};
+
+QString sourceMeetingKey(const std::optional<QString> &userID, const QString &meetingID)
+{
+    return QStringLiteral("source-") + userID.value_or(QString()) + QLatin1Char('-') + meetingID;
+}
+
+MeetingsSection::CaptureSnapshot captureOf(const AppState &state)
+{
+    MeetingsSection::CaptureSnapshot capture;
+    switch (state.phase().kind) {
+    case AppPhase::Case::recording:
+    case AppPhase::Case::processing: capture.phase = MeetingsSection::CaptureSnapshot::Phase::active; break;
+    case AppPhase::Case::done: capture.phase = MeetingsSection::CaptureSnapshot::Phase::done; break;
+    case AppPhase::Case::error:
+    case AppPhase::Case::idle:
+    case AppPhase::Case::noConversation: break;
+    }
+    capture.isStarting = state.isStarting();
+    capture.busy = state.isCaptureBusy();
+    if (const auto job = state.currentJob())
+        capture.currentJobID = job->id;
+    if (state.lastJob())
+        capture.lastJobMeetingID = state.lastJob()->serverMeetingID;
+    return capture;
+}
+
+std::optional<QString> sessionStatusName(const AppState &state)
+{
+    const auto status = capture::MeetingSessionStatus::make(state, Date::now());
+    if (!status)
+        return std::nullopt;
+    static const char *const names[] = {"starting", "capture", "preparation", "failure", "ready", "noConversation", "discarded"};
+    return QString::fromLatin1(names[int(status->kind)]);
+}
+
+} // namespace
+
+MeetingsSectionSources MeetingsSectionSources::program(AppState *state)
+{
+    MeetingsSectionSources sources;
+    sources.signedIn = [] { return AuthClient::shared().isSignedIn(); };
+    sources.accountUserID = [] { return AuthClient::shared().accountUserID(); };
+    sources.validAccessToken = [](MeetingsSection::Done done) {
+        [](MeetingsSection::Done reply) -> QCoro::Task<> {
+            std::exception_ptr error;
+            try {
+                co_await AuthClient::shared().validAccessToken();
+            } catch (...) {
+                error = std::current_exception();
+            }
+            reply(error);
+        }(std::move(done));
+    };
+    sources.scope = [] { return OpHub::currentAccountScope(); };
+    sources.cache = &ReadCache::shared();
+    sources.state = state;
+    sources.center = &NotificationCenter::defaultCenter();
+    return sources;
+}
+
+MeetingsSection::Services meetingsSectionServices(MeetingsSectionSources sources)
+{
+    MeetingsSection::Services s;
+    s.signedIn = sources.signedIn;
+    s.accountUserID = sources.accountUserID;
+    s.validAccessToken = sources.validAccessToken;
+    s.sessionScope = sources.scope;
+
+    ReadCache *cache = sources.cache;
+    // The answer of the last fetch of each meeting, written to the cache only once the section
+    // keeps it (same account).
+    auto fetched = std::make_shared<std::map<QString, QByteArray>>();
+    if (cache) {
+        s.cachedMeetings = [cache](const QString &listID) { return cache->readList<MeetingOut>(ReadCache::Kind::meetings, listID); };
+        s.cachedSourceMeeting = [cache, userID = sources.accountUserID](const QString &meetingID) {
+            return cache->read<MeetingOut>(ReadCache::Kind::meetingHistory, sourceMeetingKey(userID(), meetingID));
+        };
+        s.storeSourceMeeting = [cache, fetched, userID = sources.accountUserID](const MeetingOut &meeting) {
+            const auto it = fetched->find(meeting.id);
+            if (it == fetched->end())
+                return;
+            cache->write(it->second, ReadCache::Kind::meetingHistory, sourceMeetingKey(userID(), meeting.id));
+            fetched->erase(it);
+        };
+    }
+    s.fetchMeeting = [fetched](const QString &meetingID, std::function<void(std::optional<MeetingOut>, std::exception_ptr)> reply) {
+        [](QString id, std::shared_ptr<std::map<QString, QByteArray>> answers,
+           std::function<void(std::optional<MeetingOut>, std::exception_ptr)> done) -> QCoro::Task<> {
+            std::optional<MeetingOut> meeting;
+            std::exception_ptr error;
+            try {
+                const ServerClient client;
+                const QByteArray body = co_await client.meetingSummaryData(id);
+                const JsonDocument document(body);
+                meeting = MeetingOut::decode(document.root());
+                (*answers)[id] = body;
+            } catch (...) {
+                error = std::current_exception();
+            }
+            done(std::move(meeting), error);
+        }(meetingID, fetched, std::move(reply));
+    };
+    s.queryMeetings = [](const MeetingsSection::MeetingsQuery &query,
+                         std::function<void(std::vector<MeetingOut>, std::exception_ptr)> reply) {
+        [](MeetingsSection::MeetingsQuery q, std::function<void(std::vector<MeetingOut>, std::exception_ptr)> done) -> QCoro::Task<> {
+            std::vector<MeetingOut> meetings;
+            std::exception_ptr error;
+            try {
+                const ServerClient client;
+                meetings = co_await client.listMeetings(q.query, q.archived, std::nullopt, q.seriesID, std::nullopt);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            done(std::move(meetings), error);
+        }(query, std::move(reply));
+    };
+
+    auto pages = std::make_shared<ServiceMeetingPages>();
+    s.showHistory = [pages](std::optional<QString> owner, std::optional<QString> series, std::optional<QString> occurrence) {
+        pages->show(std::move(owner), std::move(series), std::move(occurrence));
+    };
+    s.refreshHistory = [pages](std::function<void()> done) { pages->refresh(pages, std::move(done)); };
+    s.history = [pages] { return pages->snapshot(); };
+    s.meetingComplete = [pages](const QString &meetingID) {
+        const auto &meetings = pages->snapshot().meetings;
+        return std::any_of(meetings.begin(), meetings.end(), [&](const MeetingOut &m) {
+            return m.id == meetingID && m.status.rawValue() == QLatin1String("complete");
+        });
+    };
+
+    s.allowsRefresh = [] { return ForegroundReadActivity::shared().allowsRefresh(); };
+    s.meetingViewed = [] { ProductTelemetry::track(ProductEvent::meetingViewed); };
+    s.activateWindow = [] { WindowPolicy::bringMainWindowForward(); };
+    if (AppState *state = sources.state) {
+        QPointer<AppState> alive(state);
+        s.capture = [alive] { return alive ? captureOf(*alive) : MeetingsSection::CaptureSnapshot{}; };
+        s.clearRevealMeetingID = [alive] {
+            if (alive)
+                alive->setRevealMeetingID(std::nullopt);
+        };
+    }
+    return s;
+}
+
+void connectMeetingsSection(MeetingsWindowView &view, AppState &state, MeetingsSectionSources sources)
+{
+    MeetingsSection &section = view.meetings();
+    NotificationCenter *center = sources.center ? sources.center : &NotificationCenter::defaultCenter();
+    sources.state = &state;
+    section.setServices(meetingsSectionServices(std::move(sources)));
+
+    // A meeting the program asks to show; one asked for before the window existed is served once
+    // it does. The section clears the request.
+    const auto serveReveal = [&state, section = QPointer<MeetingsSection>(&section)] {
+        if (section && state.revealMeetingID())
+            section->revealMeeting(*state.revealMeetingID());
+    };
+    QTimer::singleShot(0, &section, serveReveal);
+    // What the reactions last saw; none of them fires for the value found at the start.
+    struct Seen {
+        bool busy;
+        AppPhase phase;
+        std::optional<QString> status;
+    };
+    auto seen = std::make_shared<Seen>(Seen{state.isCaptureBusy(), state.phase(), sessionStatusName(state)});
+    QObject::connect(&state, &AppState::stateChanged, &section, [&state, &view, &section, serveReveal, seen](const char *property) {
+        if (qstrcmp(property, "revealMeetingID") == 0) {
+            serveReveal();
+            return;
+        }
+        if (qstrcmp(property, "isStarting") == 0 && view.isVisible())
+            section.captureStartingChanged(state.isStarting());
+        const bool wasBusy = std::exchange(seen->busy, state.isCaptureBusy());
+        if (!wasBusy && seen->busy)
+            section.showRecording();
+        const AppPhase phase = std::exchange(seen->phase, state.phase());
+        if (!(phase == seen->phase))
+            section.reloadAfterPhaseChange();
+        std::optional<QString> status = sessionStatusName(state);
+        if (status != seen->status) {
+            seen->status = status;
+            if (view.isVisible())
+                section.sessionStatusChanged(status);
+        }
+    });
+    section.captureStartingChanged(state.isStarting());
+    QObject::connect(&state, &AppState::meetingDiscarded, &section, [center](const std::optional<QString> &meetingID) {
+        QVariantMap info;
+        if (meetingID)
+            info.insert(QStringLiteral("meetingID"), *meetingID);
+        center->post(capture::meetingDiscardedNotification, nullptr, info);
+    });
+    QObject::connect(&ForegroundReadActivity::shared(), &ForegroundReadActivity::allowsRefreshChanged, &section,
+                     [&section] { section.workKeysChanged(); });
+}
+
+} // namespace ostrel::app

@@ -1,0 +1,42 @@
+#pragma once
+
+// The program's parts behind the window's meetings section: the account, the read cache, the
+// service, the capture and the foreground gate as its services, and the app state's changes as
+// its reactions.
+
+#include "Ostrel/Shell/MeetingsSection.h"
+
+namespace ostrel {
+class MeetingsWindowView;
+class NotificationCenter;
+class ReadCache;
+}
+
+namespace ostrel::app {
+
+class AppState;
+
+struct MeetingsSectionSources {
+    std::function<bool()> signedIn;
+    std::function<std::optional<QString>()> accountUserID;
+    std::function<void(MeetingsSection::Done)> validAccessToken;
+    // The signed-in account's sync scope.
+    std::function<std::optional<QString>()> scope;
+    ReadCache *cache = nullptr;
+    // The capture; none in a window without one.
+    AppState *state = nullptr;
+    // Where a discarded meeting is announced.
+    NotificationCenter *center = nullptr;
+
+    // The sign-in client, the shared read cache, the sync queue's scope, the default centre.
+    static MeetingsSectionSources program(AppState *state);
+};
+
+MeetingsSection::Services meetingsSectionServices(MeetingsSectionSources sources);
+
+// Hands the section its services and feeds it the app state's changes: a reveal request, the end
+// of a capture start, a capture turning busy, phase changes, the session status and discarded
+// meetings ("ostrel.meetingDiscarded").
+void connectMeetingsSection(MeetingsWindowView &view, AppState &state, MeetingsSectionSources sources);
+
+} // namespace ostrel::app

@@ -1,0 +1,125 @@
+// The window's meetings section on the program's services against the stand-in: the list comes
+// from the service's meetings route, a return to the section reads it again, the app state's
+// requests and capture changes reach it, and an account change leaves nothing of the list.
+
+#include "Ostrel/App/AppState.h"
+#include "Ostrel/App/MeetingsSectionWiring.h"
+#include "Ostrel/Shell/MeetingsWindowView.h"
+#include "OstrelKit/Base/UserDefaults.h"
+#include "OstrelKit/Cache/ReadCache.h"
+#include "tests/support/ServerTestBed.h"
+#include "tests/support/TempFolder.h"
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonObject>
+#include <QtTest/QTest>
+#include <QtWidgets/QMainWindow>
+#include <gtest/gtest.h>
+
+namespace ostrel::app::test {
+namespace {
+
+using ostrel::test::ServerTestBed;
+using ostrel::test::TempFolder;
+
+QStringList meetingIDs(const MeetingsSection &section)
+{
+    QStringList ids;
+    for (const MeetingOut &m : section.meetings())
+        ids << m.id;
+    return ids;
+}
+
+QJsonObject meetingRow(const char *id, const char *title, const char *startedAt, bool archived = false)
+{
+    return {{QStringLiteral("id"), QString::fromLatin1(id)},
+            {QStringLiteral("title"), QString::fromLatin1(title)},
+            {QStringLiteral("started_at"), QString::fromLatin1(startedAt)},
+            {QStringLiteral("archived"), archived}};
+}
+
+TEST(MeetingsSectionWiring, TheListComesFromTheServiceFollowsTheCaptureAndAnAccountChangeEmptiesIt)
+{
+    ServerTestBed bed;
+    bed.seed(QStringLiteral("meetings"), QJsonArray{meetingRow("M1", "Standup", "2026-12-01T09:00:00.000000Z"),
+                                                    meetingRow("M2", "Retro", "2026-12-02T09:00:00.000000Z", true)});
+    TempFolder folder;
+    ReadCache cache(folder.file(QStringLiteral("cache")));
+    UserDefaults defaults(folder.file(QStringLiteral("defaults.json")));
+    NotificationCenter center;
+    bool signedIn = true;
+
+    MeetingsWindowView::Options options;
+    options.environment.signedIn = [&] { return signedIn; };
+    options.environment.defaults = &defaults;
+    options.center = &center;
+    QMainWindow window;
+    auto *shell = new MeetingsWindowView(options);
+    window.setCentralWidget(shell);
+    MeetingsSectionSources sources;
+    sources.signedIn = [&] { return signedIn; };
+    sources.accountUserID = [&] { return signedIn ? std::optional<QString>(bed.account.userID) : std::nullopt; };
+    sources.cache = &cache;
+    sources.center = &center;
+    AppState app({}, {}, nullptr, nullptr);
+    // A reveal asked for before the window is shown is served once it is.
+    app.setRevealMeetingID(QStringLiteral("M1"));
+    connectMeetingsSection(*shell, app, sources);
+    MeetingsSection &section = shell->meetings();
+    window.resize(1100, 700);
+    window.show();
+
+    // Coming on screen loads the account's past meetings and selects the first.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return section.hasLoadedMeetings() && !section.meetings().empty(); }, 15000))
+        << section.loadError().value_or(QString()).toStdString();
+    EXPECT_EQ(meetingIDs(section), QStringList{QStringLiteral("M1")});
+    EXPECT_EQ(shell->state().meetingsPlace().meeting, std::optional<QString>(QStringLiteral("M1")));
+    EXPECT_FALSE(app.revealMeetingID());
+    const int afterStart = bed.received("GET", QStringLiteral("/api/meetings"));
+    EXPECT_GE(afterStart, 1);
+
+    // Back to the section from another: the list is read again.
+    shell->state().switchSection(AppSection::notes);
+    shell->state().switchSection(AppSection::meetings);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bed.received("GET", QStringLiteral("/api/meetings")) > afterStart; }, 15000));
+
+    // The archive view asks the service for the archived meetings.
+    section.setMeetingCollection(MeetingsCollection{}, true);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return meetingIDs(section) == QStringList{QStringLiteral("M2")}; }, 15000))
+        << meetingIDs(section).join(QLatin1Char(',')).toStdString();
+    EXPECT_TRUE(bed.lastReceived("GET", QStringLiteral("/api/meetings"))[QStringLiteral("target")].toString().contains(
+        QStringLiteral("archived=true")));
+
+    // A capture turning busy shows its recording view; the phase change reads the list again.
+    shell->state().switchSection(AppSection::notes);
+    const int beforeCapture = bed.received("GET", QStringLiteral("/api/meetings"));
+    app.setPhase(AppPhase::processing(PipelineStage::transcribe));
+    EXPECT_EQ(shell->state().displayedAppSection(), AppSection::meetings);
+    EXPECT_EQ(section.mode(), MeetingsSection::DetailMode::recording);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bed.received("GET", QStringLiteral("/api/meetings")) > beforeCapture; }, 15000));
+
+    // A discarded capture's meeting leaves the list at once; the reload that follows asks again.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return meetingIDs(section) == QStringList{QStringLiteral("M2")}; }, 15000));
+    Q_EMIT app.meetingDiscarded(QStringLiteral("M2"));
+    EXPECT_TRUE(section.meetings().empty());
+    EXPECT_EQ(section.mode(), MeetingsSection::DetailMode::meeting);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return meetingIDs(section) == QStringList{QStringLiteral("M2")}; }, 15000));
+
+    // A reveal while the window shows: the meeting opens and the request is consumed.
+    app.setRevealMeetingID(QStringLiteral("M1"));
+    EXPECT_EQ(shell->state().meetingsPlace().meeting, std::optional<QString>(QStringLiteral("M1")));
+    EXPECT_FALSE(app.revealMeetingID());
+
+    // Signed out: nothing of the list stays, and nothing more is asked for.
+    signedIn = false;
+    center.post(QStringLiteral("ostrel.authChanged"));
+    EXPECT_TRUE(section.meetings().empty());
+    EXPECT_FALSE(section.hasLoadedMeetings());
+    const int beforeSettle = bed.received("GET", QStringLiteral("/api/meetings"));
+    QTest::qWait(300);
+    EXPECT_TRUE(section.meetings().empty());
+    EXPECT_EQ(bed.received("GET", QStringLiteral("/api/meetings")), beforeSettle);
+}
+
+} // namespace
+} // namespace ostrel::app::test

@@ -168,10 +168,12 @@ void AIActionsModel::handleTrigger(const std::optional<QString> &trigger, const 
         }
 }
 
-void AIActionsModel::run(const AIAction &action)
+void AIActionsModel::run(const AIAction &chosen)
 {
     if (m_running || m_applying)
         return;
+    // The menu that hands in `chosen` is rebuilt by the change signal below.
+    const AIAction action = chosen;
     const QUuid requestID = QUuid::createUuid();
     m_requestID = requestID;
     if (m_feedback)

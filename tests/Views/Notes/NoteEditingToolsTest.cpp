@@ -4,6 +4,7 @@
 
 #include "NotesPageBed.h"
 
+#include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Editor/ActionFeedbackStore.h"
 #include "Ostrel/Notes/AIActionsButton.h"
@@ -479,7 +480,12 @@ TEST(AIActions, TheButtonShowsBusyAndTheReviewSheetAppends)
     button.model().setInputs(in);
     button.show();
     EXPECT_TRUE(button.menu()->isVisible());
-    button.model().run(AIActionsModel::catalogue()[4]);   // continue
+    // Chosen from the menu, whose commands the run's own redraw replaces.
+    const auto commands = button.menu()->commands();
+    const auto next = std::find_if(commands.begin(), commands.end(), [](const Command &c) { return c.id == QLatin1String("continue"); });
+    ASSERT_NE(next, commands.end());
+    button.menu()->setCommands(commands);
+    button.menu()->commands()[std::size_t(next - commands.begin())].action();
     EXPECT_TRUE(button.busyButton()->isVisible());
     EXPECT_FALSE(button.menu()->isVisible());
     ASSERT_TRUE(QTest::qWaitFor([&] { return button.sheet() != nullptr; }));

@@ -205,8 +205,10 @@ QCoro::Task<> AIActionsModel::perform(AIAction action, QString input, std::optio
     QPointer<AIActionsModel> self(this);
     QString result;
     try {
-        if (m_inputs.runTransform)
-            result = co_await m_inputs.runTransform(action.id, input);
+        // Copies: new inputs replace these functions while they run.
+        const auto runTransform = m_inputs.runTransform;
+        if (runTransform)
+            result = co_await runTransform(action.id, input);
         else if (m_services.transform)
             result = co_await m_services.transform(action.id, input, m_inputs.noteID);
         else
@@ -230,7 +232,8 @@ QCoro::Task<> AIActionsModel::perform(AIAction action, QString input, std::optio
         Q_EMIT previewReady();
         co_return;
     }
-    if (!m_inputs.onRetitle) {
+    const auto onRetitle = m_inputs.onRetitle;
+    if (!onRetitle) {
         presentFailure(std::make_exception_ptr(WritingChangeError(WritingChangeError::Kind::unavailable)), action, context);
         finish(requestID);
         co_return;
@@ -244,7 +247,7 @@ QCoro::Task<> AIActionsModel::perform(AIAction action, QString input, std::optio
         co_return;
     }
     try {
-        const WritingUndo undo = m_inputs.onRetitle(result, input);
+        const WritingUndo undo = onRetitle(result, input);
         m_applying = false;
         presentSuccess(action, undo, context);
     } catch (...) {
@@ -286,7 +289,8 @@ QCoro::Task<> AIActionsModel::performApply(AIPreviewPayload payload, QString tex
     co_await startApplying();
     if (!self)
         co_return;
-    if (cancel.isCancelled() || !m_inputs.onApply) {
+    const auto onApply = m_inputs.onApply;
+    if (cancel.isCancelled() || !onApply) {
         m_applying = false;
         m_operation.reset();
         if (!cancel.isCancelled())
@@ -296,7 +300,7 @@ QCoro::Task<> AIActionsModel::performApply(AIPreviewPayload payload, QString tex
         co_return;
     }
     try {
-        const std::optional<WritingUndo> undo = m_inputs.onApply(payload.action.id, text, payload.input);
+        const std::optional<WritingUndo> undo = onApply(payload.action.id, text, payload.input);
         presentSuccess(payload.action, undo, payload.context);
     } catch (...) {
         presentFailure(std::current_exception(), payload.action, payload.context);

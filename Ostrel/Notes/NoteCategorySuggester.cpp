@@ -72,8 +72,10 @@ void NoteCategorySuggester::cancel()
     }
 }
 
-void NoteCategorySuggester::suggest(const QString &noteID, const QString &fallbackBody)
+void NoteCategorySuggester::suggest(const QString &requestedNoteID, const QString &fallbackBody)
 {
+    // Copies: the editor's callback that hands these in is replaced once the run starts.
+    const QString noteID = requestedNoteID;
     const QString body = m_model.body().value_or(fallbackBody);
     if (m_autoTagging || m_model.isNoteLocked(noteID) || !m_feedback)
         return;
@@ -207,8 +209,9 @@ void NoteCategorySuggester::showCard(const QString &owner, const QString &key, c
                     std::chrono::milliseconds(kSuggestionCardLifetime));
 }
 
-void NoteCategorySuggester::setApplied(const QString &changeID, bool applied, bool recordInEditor, bool registerUndo)
+void NoteCategorySuggester::setApplied(const QString &requestedChangeID, bool applied, bool recordInEditor, bool registerUndo)
 {
+    const QString changeID = requestedChangeID;
     forgetOtherGenerations();
     const auto it = m_changes.find(changeID);
     if (it == m_changes.end() || it->second.applied == applied)

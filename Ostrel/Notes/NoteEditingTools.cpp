@@ -88,8 +88,8 @@ void NoteEditingTools::handleEditorAIAction(const QString &id)
     Q_EMIT slashAIActionChanged();
 }
 
-WritingUndo NoteEditingTools::applyWritingResult(const QString &action, const QString &result, const QString &noteID,
-                                                 const QString &before)
+// By value: the caller's closure may be replaced while the new body is shown.
+WritingUndo NoteEditingTools::applyWritingResult(QString action, QString result, QString noteID, QString before)
 {
     if (m_model.selection() != noteID || m_model.isNoteLocked(noteID))
         throw WritingChangeError(WritingChangeError::Kind::unavailable);

@@ -58,7 +58,7 @@ public:
 
     // Writes an accepted result into the open note: "title" replaces the title line, "continue"
     // appends, anything else replaces the body. Throws WritingChangeError, writing nothing.
-    WritingUndo applyWritingResult(const QString &action, const QString &result, const QString &noteID, const QString &before);
+    WritingUndo applyWritingResult(QString action, QString result, QString noteID, QString before);
     // Throws WritingChangeError when the note moved on since the change.
     void undoWritingChange(const QString &noteID, const QString &action, const QString &after, const QString &before);
     // After the editor's pending typing: still the same account and outbox generation.

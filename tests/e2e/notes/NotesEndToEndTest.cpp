@@ -303,7 +303,7 @@ TEST_F(NotesEndToEnd, WrittenOfflineAcrossRestartsEverythingReachesTheServiceAnd
     EXPECT_TRUE(body.contains(QStringLiteral("- [ ] milk"))) << body.toStdString();
     // The stand-in's next section, appended through the toolbar's writing menu.
     EXPECT_TRUE(body.contains(QStringLiteral("## Next steps"))) << body.toStdString();
-    EXPECT_TRUE(body.contains(QStringLiteral("Follow up on buy for the weekend"))) << body.toStdString();
+    EXPECT_TRUE(body.contains(QStringLiteral("Follow up on groceries"))) << body.toStdString();
 
     // Offline: the stand-in is gone while the user goes on writing, then quits.
     stopService();

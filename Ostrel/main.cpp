@@ -6,8 +6,8 @@
 #include "Ostrel/App/SingleInstance.h"
 #include "Ostrel/App/WebPagesModule.h"
 #include "Ostrel/Design/DesignSystem.h"
+#include "Ostrel/Design/MediaModule.h"
 #include "OstrelKit/Sync/OpHub.h"
-#include "Platform/TextRecognition/MediaOCR.h"
 
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
@@ -36,9 +36,10 @@ int main(int argc, char **argv)
     ostrel::DesignSystem::install(app);
     // The notes and their editor come from the web module, loaded when first shown.
     ostrel::app::OstrelApp::setSectionPages(ostrel::app::WebPagesModule::deferred(ostrel::app::WebPagesModule::defaultPath()));
-    // Imported pictures and PDFs get their text from the platform's recognition.
+    // Imported pictures and PDFs get their text from the platform's recognition, in the media
+    // module loaded on the first one.
     ostrel::OpHub::setAssetTextRecognizer([](QByteArray data, bool image) {
-        return image ? ostrel::MediaOCR::textInImage(std::move(data)) : ostrel::MediaOCR::textInPDF(std::move(data));
+        return image ? ostrel::MediaModule::textInImage(std::move(data)) : ostrel::MediaModule::textInPDF(std::move(data));
     });
     ostrel::app::OstrelApp ostrelApp;
     QObject::connect(&instance, &ostrel::app::SingleInstance::argumentsReceived, &ostrelApp,

@@ -312,10 +312,15 @@ void OstrelApp::start()
 
     // What the state installs once: the activation rule, the policy centre, the updater.
     m_state->bootstrap();
-    m_callDetector->start();
     WindowPolicy::observeActivation();
-    ClientPolicyCenter::shared().start();
-    SoftwareUpdater::shared().start();
+    // The network's first use (proxy, TLS) and the sound server's connection cost the start a
+    // tenth of a second: they wait for the event loop's first turn, after the window is shown.
+    QTimer::singleShot(0, this, [this] {
+        m_callDetector->start();
+        ClientPolicyCenter::shared().start();
+        SoftwareUpdater::shared().start();
+        BackendConnectionMonitor::shared().check(AppIdentity::serverURLString());
+    });
     // Start-up chores that need not hold up the first window: the remote image cache's sweep,
     // the removal of a retired speech key, the login item's default.
     QTimer::singleShot(2000, this, [] {
@@ -337,7 +342,6 @@ void OstrelApp::start()
     probe->setInterval(30000);
     connect(probe, &QTimer::timeout, this, [] { BackendConnectionMonitor::shared().check(AppIdentity::serverURLString()); });
     probe->start();
-    BackendConnectionMonitor::shared().check(AppIdentity::serverURLString());
 }
 
 namespace {

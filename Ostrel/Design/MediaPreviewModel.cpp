@@ -1,5 +1,6 @@
 #include "Ostrel/Design/MediaPreviewModel.h"
 
+#include "Ostrel/Design/MediaModule.h"
 #include "OstrelKit/Base/HttpTransfer.h"
 #include "OstrelKit/Media/ImageRefs.h"
 #include "OstrelKit/Media/ImageStore.h"
@@ -17,14 +18,7 @@
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QApplication>
 
-#include <poppler-qt6.h>
-
 namespace ostrel {
-
-int PreviewPdf::pageCount() const
-{
-    return document ? document->numPages() : 0;
-}
 
 namespace {
 
@@ -38,12 +32,11 @@ std::optional<MediaPreviewContent> imageFrom(const QByteArray &bytes)
 
 std::optional<MediaPreviewContent> pdfFrom(const QByteArray &bytes)
 {
-    std::unique_ptr<Poppler::Document> document = Poppler::Document::loadFromData(bytes);
-    if (!document)
+    const MediaModule::Functions *module = MediaModule::functions();
+    std::optional<PreviewPdf> pdf = module ? module->loadPdf(bytes) : std::nullopt;
+    if (!pdf)
         return std::nullopt;
-    document->setRenderHint(Poppler::Document::Antialiasing);
-    document->setRenderHint(Poppler::Document::TextAntialiasing);
-    return PreviewPdf{std::shared_ptr<Poppler::Document>(std::move(document))};
+    return std::move(*pdf);
 }
 
 QCoro::Task<std::optional<QByteArray>> serviceFetchUpload(QString key)

@@ -20,9 +20,11 @@ namespace ostrel {
 struct PreviewImage {
     QImage image;
 };
+// Made by the media module (Ostrel/Design/MediaModule.h), whose code the document uses.
 struct PreviewPdf {
     std::shared_ptr<Poppler::Document> document;
-    int pageCount() const;
+    int pages = 0;
+    int pageCount() const { return pages; }
 };
 // A local file the player opens (the stored file itself, or a copy in the previews folder).
 struct PreviewAudio {

@@ -5,11 +5,7 @@
 #include <QtCore/QPointer>
 #include <QtWidgets/QWidget>
 
-class QAudioOutput;
 class QLabel;
-class QMediaPlayer;
-class QSlider;
-class QToolButton;
 
 namespace ostrel {
 
@@ -18,31 +14,6 @@ class StyledButton;
 // Which card the overlay shows for the model's state.
 enum class MediaPreviewCard { none, loading, failure, image, pdf, audio };
 MediaPreviewCard mediaPreviewCard(bool presented, const std::optional<MediaPreviewContent> &content, bool failed);
-
-// A local audio file with a name line and a small transport (play/pause, position, time); the
-// player never starts by itself and pauses when the card goes away.
-class AudioPreview : public QWidget {
-    Q_OBJECT
-public:
-    AudioPreview(const QString &filePath, const QString &name, QWidget *parent = nullptr);
-    ~AudioPreview() override;
-
-    QMediaPlayer *player() const { return m_player; }
-    QString name() const { return m_name; }
-
-protected:
-    void hideEvent(QHideEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-
-private:
-    QString m_name;
-    QMediaPlayer *m_player;
-    QAudioOutput *m_output;
-    QToolButton *m_play;
-    QSlider *m_position;
-    QLabel *m_time;
-};
 
 // Drawn over the whole main window: a dimmed backdrop (a click closes the preview) and, centred
 // with a 48-point margin, the card for the model's state. Hidden, and letting every click through,

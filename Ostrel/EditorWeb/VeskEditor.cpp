@@ -1,9 +1,8 @@
 #include "Ostrel/EditorWeb/VeskEditor.h"
 
 #include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/MediaModule.h"
 #include "Ostrel/EditorWeb/EditorWebView.h"
-
-#include "Platform/TextRecognition/MediaOCR.h"
 
 #include <QtCore/QMimeData>
 #include <QtWidgets/QApplication>
@@ -16,8 +15,8 @@ namespace ostrel {
 EditorServices VeskEditor::standardServices()
 {
     EditorServices s = EditorServices::standard();
-    s.imageText = [](QByteArray data) { return MediaOCR::textInImage(std::move(data)); };
-    s.pdfText = [](QByteArray data) { return MediaOCR::textInPDF(std::move(data)); };
+    s.imageText = [](QByteArray data) { return MediaModule::textInImage(std::move(data)); };
+    s.pdfText = [](QByteArray data) { return MediaModule::textInPDF(std::move(data)); };
     s.chooseFiles = [](QString kind, std::function<void(QStringList)> done) {
         auto *dialog = new QFileDialog(QApplication::activeWindow());
         dialog->setAttribute(Qt::WA_DeleteOnClose);

@@ -640,6 +640,9 @@ NotesBackend NotesBackend::live()
     };
     b.outboxGeneration = [] { return OpHub::shared().generation(); };
     b.currentCategoryID = [](const QString &id) { return OpHub::shared().currentCategoryID(id); };
+    b.observeCategoryRemaps = [](QObject *receiver, std::function<void()> changed) {
+        QObject::connect(&OpHub::shared(), &OpHub::noteCategoryRemapsChanged, receiver, std::move(changed));
+    };
     b.saves = &SaveHub::shared();
     b.cache = &ReadCache::shared();
     b.defaults = &UserDefaults::standard();

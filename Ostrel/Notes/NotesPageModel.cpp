@@ -39,6 +39,8 @@ NotesPageModel::NotesPageModel(NotesBackend backend, QObject *parent)
     m_deletion = new app::UndoableDeletion([scope]() -> std::optional<QString> { return scope ? scope() : std::nullopt; },
                                            m_backend.sleep, this);
     connect(m_deletion, &app::UndoableDeletion::changed, this, [this] { setHiddenIDs(m_deletion->pendingIDs()); });
+    if (m_backend.observeCategoryRemaps)
+        m_backend.observeCategoryRemaps(this, [this] { applyCategoryRemaps(); });
     presentPlace();
 }
 

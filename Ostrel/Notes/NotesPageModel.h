@@ -60,8 +60,10 @@ struct NotesBackend {
     std::function<QCoro::Task<>(double seconds)> sleep;
     // The outbox generation: a selection action stops quietly when it changes (sign-out).
     std::function<std::int64_t()> outboxGeneration;
-    // The id the service gave a category made here (identity when none).
+    // The id the service gave a category made here (identity when none), and a call of
+    // `changed` (in `receiver`'s thread) whenever such an id is recorded.
     std::function<QString(const QString &)> currentCategoryID;
+    std::function<void(QObject *receiver, std::function<void()> changed)> observeCategoryRemaps;
     // A selection's Markdown: onto the clipboard, or offered as a file with a proposed name.
     std::function<void(const QString &text)> copyText;
     std::function<void(const QString &text, const QString &fileName)> saveMarkdownFile;
@@ -188,6 +190,8 @@ public:
     bool acceptDroppedNotes(const QStringList &ids, const NoteCategoryOut &category);
     void categorizeNotes(const std::vector<NoteOut> &notes, const NoteCategoryOut &category);
     void reloadAfterCategoryChange();
+    // A category made here got the service's id: the place, filter and notes held follow it.
+    void applyCategoryRemaps();
     // A new note made in a category place joins that category.
     void fileIntoActiveCategory(NoteOut &note);
     // The open note's categories: a tag equal to a category's key reads as its name.

@@ -302,6 +302,49 @@ void NotesPageModel::fileIntoActiveCategory(NoteOut &note)
     note.tags.push_back(category->key);
 }
 
+void NotesPageModel::applyCategoryRemaps()
+{
+    const auto &resolve = m_backend.currentCategoryID;
+    if (!resolve)
+        return;
+    auto follow = [&](QString &id) {
+        const QString to = resolve(id);
+        if (to == id)
+            return false;
+        id = to;
+        return true;
+    };
+    // As the cached notes are rewritten: the new id once, the ids in order.
+    auto followAll = [&](std::vector<QString> &ids) {
+        bool changed = false;
+        for (QString &id : ids)
+            changed = follow(id) || changed;
+        if (changed) {
+            std::sort(ids.begin(), ids.end());
+            ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+        }
+        return changed;
+    };
+    bool list = false;
+    if (m_scope.kind == NoteScope::Kind::tag && follow(m_scope.tag)) {
+        // The same place under its new id: not a new place to present.
+        if (m_presented && m_presented->kind == NoteScope::Kind::tag)
+            m_presented->tag = m_scope.tag;
+        list = true;
+    }
+    for (QString &tag : m_filter.tags)
+        list = follow(tag) || list;
+    for (NoteOut &note : m_notes)
+        list = followAll(note.categoryIds) || list;
+    if (m_undoDeletedCategory)
+        follow(m_undoDeletedCategory->id);
+    const bool detail = m_currentNote && followAll(m_currentNote->categoryIds);
+    if (list)
+        Q_EMIT listChanged();
+    if (detail)
+        Q_EMIT detailChanged();
+}
+
 QString NotesPageModel::categoryDisplayName(const QString &tag) const
 {
     for (const auto &c : categories())
@@ -620,8 +663,9 @@ QCoro::Task<QString> NotesPageModel::bodyForNote(NoteOut note)
     const auto unlocked = [this](const QString &id) { return m_backend.isUnlocked && m_backend.isUnlocked(id); };
     if (note.locked && !unlocked(note.id))
         throw NoteReadRefused();
+    // A copy: QCoro moves a non-const lvalue given to co_return, which would empty the open body.
     if (m_selection == note.id && m_body)
-        co_return *m_body;
+        co_return QString(*m_body);
     if (const auto pending = pendingBody(note.id))
         co_return *pending;
     if (const auto cached = cachedNote(note.id); cached && cached->bodyMD)

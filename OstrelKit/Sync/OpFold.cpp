@@ -4,6 +4,7 @@
 #include <QtCore/QRegularExpression>
 #include <QtCore/QSet>
 
+#include <algorithm>
 #include <set>
 
 namespace ostrel::OpFold {
@@ -216,7 +217,15 @@ QDateTime startOfTomorrow()
 
 std::string nowStamp()
 {
-    return QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'")).toStdString();
+    // Formatted once a second: a fold over many created rows stamps each of them.
+    thread_local qint64 second = -1;
+    thread_local std::string stamp;
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    if (now != second) {
+        second = now;
+        stamp = QDateTime::fromSecsSinceEpoch(now, Qt::UTC).toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'")).toStdString();
+    }
+    return stamp;
 }
 
 // --- row operations ---
@@ -279,25 +288,23 @@ bool patchRow(Json &object, const Json &fields, bool local)
 {
     if (!object.is_object() || !object.contains("id") || !fields.is_object())
         return false;
-    Json patched = object;
-    bool copied = false;
-    for (const auto &[key, field] : fields.items()) {
-        if (neverCopied(key))
-            continue;
-        patched[key] = field;
-        copied = true;
-    }
     const auto locked = fields.find("locked");
     const bool lockedNow = locked != fields.end() && locked->is_boolean() && locked->get<bool>();
-    if (lockedNow) {
-        patched["snippet"] = "";
-        patched["has_attachments"] = false;
-    }
-    if (!copied && !lockedNow)
+    const bool copies = std::any_of(fields.items().begin(), fields.items().end(),
+                                    [](const auto &member) { return !neverCopied(member.key()); });
+    if (!copies && !lockedNow)
         return false;
+    // Changed in place: nothing below can fail once the fields are known to copy.
+    for (const auto &[key, field] : fields.items()) {
+        if (!neverCopied(key))
+            object[key] = field;
+    }
+    if (lockedNow) {
+        object["snippet"] = "";
+        object["has_attachments"] = false;
+    }
     if (local)
-        patched["updated_at"] = nowStamp();
-    object = std::move(patched);
+        object["updated_at"] = nowStamp();
     return true;
 }
 

@@ -63,6 +63,11 @@ bool removeRowsInList(std::int64_t listID, Json &value);
 // The cached form of a task being created, from its wire fields; never fails.
 Json applyTaskFields(const Json &fields, const QString &id);
 bool isDueByToday(const Json &fields);
+// Whether a created task shows in the cached task list `key`, and where it goes in it.
+bool createdTaskBelongs(const Json &fields, const QString &key);
+Placement createdTaskPlacement(const Json &fields);
+// Whether a patch moves the task out of the cached task list `key` (a list id).
+bool patchedTaskLeavesList(const Json &fields, const QString &key);
 Json taskListRow(std::int64_t id, const QString &name, const QString &icon, const std::optional<QString> &color);
 bool adjustOpenCount(std::optional<std::int64_t> listID, std::int64_t delta, Json &value);
 std::optional<Json> cachedTask(const QString &id, const OpFoldStore &store);
@@ -80,6 +85,12 @@ Json vocabRow(const QString &id, const Json &fields);
 
 // Parsed fields of an op: an empty object for anything that is not a JSON object.
 Json fieldsObject(const QByteArray &fields);
+
+// The fold of `ops` over the cached task list `key` (kind "tasks") that parses only the rows
+// the ops name, for long lists; the same answer as folding the parsed list op by op. nullopt
+// when the list or an op needs the whole list parsed (the caller folds that way then).
+std::optional<QByteArray> foldTaskRows(const QByteArray &json, const QString &key,
+                                       const std::vector<const std::vector<SyncOp> *> &ops);
 
 namespace detail {
 bool foldTasks(const SyncOp &op, const QString &kind, const QString &id, Json &value, bool local, const OpFoldStore &store);

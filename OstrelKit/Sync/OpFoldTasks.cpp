@@ -153,6 +153,28 @@ bool adjustOpenCounts(const QString &taskID, const Json &change, Json &value, co
     return changed;
 }
 
+bool createdTaskBelongs(const Json &fields, const QString &key)
+{
+    const auto list = integerMember(fields, "list_id");
+    const auto meeting = stringMember(fields, "meeting_id");
+    return key == QLatin1String("all") || (list && QString::number(*list) == key)
+           || (meeting && QStringLiteral("meeting-") + QString::fromStdString(*meeting) == key)
+           || (key == QLatin1String("today") && isDueByToday(fields));
+}
+
+Placement createdTaskPlacement(const Json &fields)
+{
+    const auto after = stringMember(fields, "insert_after");
+    return after ? Placement::after(QString::fromStdString(*after)) : Placement::front();
+}
+
+bool patchedTaskLeavesList(const Json &fields, const QString &key)
+{
+    const auto list = integerMember(fields, "list_id");
+    const auto keyList = keyAsInteger(key);
+    return list && keyList && *list != *keyList;
+}
+
 namespace detail {
 
 bool foldTasks(const SyncOp &op, const QString &kind, const QString &id, Json &value, bool local, const OpFoldStore &store)
@@ -166,16 +188,9 @@ bool foldTasks(const SyncOp &op, const QString &kind, const QString &id, Json &v
         const Json fields = fieldsObject(c->fields);
         if (isTaskLists)
             return adjustOpenCount(integerMember(fields, "list_id"), 1, value);
-        const auto list = integerMember(fields, "list_id");
-        const auto meeting = stringMember(fields, "meeting_id");
-        const bool belongs = id == QLatin1String("all") || (list && QString::number(*list) == id)
-                             || (meeting && QStringLiteral("meeting-") + QString::fromStdString(*meeting) == id)
-                             || (id == QLatin1String("today") && isDueByToday(fields));
-        if (!belongs)
+        if (!createdTaskBelongs(fields, id))
             return false;
-        const auto after = stringMember(fields, "insert_after");
-        return insertRow(applyTaskFields(fields, c->id), value,
-                         after ? Placement::after(QString::fromStdString(*after)) : Placement::front());
+        return insertRow(applyTaskFields(fields, c->id), value, createdTaskPlacement(fields));
     }
     if (const auto *c = op.as<SyncOp::TaskPatch>()) {
         const Json fields = fieldsObject(c->fields);
@@ -183,9 +198,7 @@ bool foldTasks(const SyncOp &op, const QString &kind, const QString &id, Json &v
             return adjustOpenCounts(c->id, fields, value, store);
         const Json taskID = str(c->id);
         bool changed = patchRow(taskID, value, fields, local);
-        const auto list = integerMember(fields, "list_id");
-        const auto keyList = keyAsInteger(id);
-        if (list && keyList && *list != *keyList)
+        if (patchedTaskLeavesList(fields, id))
             changed = removeRows(taskID, value, false) || changed;
         if (id == QLatin1String("today")) {
             const auto defer = fields.find("defer_until");

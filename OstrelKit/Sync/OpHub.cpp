@@ -445,7 +445,7 @@ bool OpHub::persist()
                 throw FileWriteError(path, QStringLiteral("the unread outbox could not be kept aside"));
             m_unkeptOutbox.reset();
         }
-        writeFileAtomically(path, SyncOpStorage::encodeList(allPending()));
+        writeFileAtomically(path, SyncOpStorage::encodeList(m_deferred, m_queue));
         return true;
     } catch (const std::exception &error) {
         FailureScope::shared().report(FailureOperation::operationQueueWrite, error);
@@ -458,15 +458,21 @@ bool OpHub::persist()
 
 void OpHub::enqueue(const SyncOp &op)
 {
-    std::vector<SyncOp> pending;
-    pending.reserve(m_deferred.size() + m_queue.size() + 1);
-    if (m_inFlightHead && !m_queue.empty()) {
-        pending.push_back(m_queue.front());
-        pending.insert(pending.end(), m_deferred.begin(), m_deferred.end());
-        pending.insert(pending.end(), m_queue.begin() + 1, m_queue.end());
-    } else {
-        pending = allPending();
+    // The whole pending list is rebuilt on every change: with nothing deferred it is the queue
+    // itself, and no copy is made of it here.
+    std::vector<SyncOp> joined;
+    if (!m_deferred.empty()) {
+        joined.reserve(m_deferred.size() + m_queue.size());
+        if (m_inFlightHead && !m_queue.empty()) {
+            joined.push_back(m_queue.front());
+            joined.insert(joined.end(), m_deferred.begin(), m_deferred.end());
+            joined.insert(joined.end(), m_queue.begin() + 1, m_queue.end());
+        } else {
+            joined.insert(joined.end(), m_deferred.begin(), m_deferred.end());
+            joined.insert(joined.end(), m_queue.begin(), m_queue.end());
+        }
     }
+    const std::vector<SyncOp> &pending = m_deferred.empty() ? m_queue : joined;
     SyncOp::CoalesceResult result = SyncOp::coalesce(op, pending, m_inFlightHead);
     setQueue(std::move(result.queue));
     m_deferred.clear();

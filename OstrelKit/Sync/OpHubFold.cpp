@@ -30,6 +30,10 @@ std::optional<QByteArray> serialise(const Json &value)
 
 QByteArray OpHub::foldPending(const QByteArray &json, ReadCache::Kind kind, const QString &id)
 {
+    if (kind == ReadCache::Kind::tasks) {
+        if (auto folded = OpFold::foldTaskRows(json, id, {&m_deferred, &m_queue}))
+            return *std::move(folded);
+    }
     Json value = parse(json);
     if (value.is_discarded())
         return json;

@@ -223,8 +223,11 @@ std::vector<SyncOp> SyncOp::prunePromotions(const std::vector<SyncOp> &ops, cons
 
 SyncOp::CoalesceResult SyncOp::coalesce(const SyncOp &op, const std::vector<SyncOp> &pending, bool headInFlight)
 {
+    // The queue is rebuilt on every change: one copy, with room for the new op.
     auto appended = [&] {
-        CoalesceResult result{pending, std::nullopt, {}};
+        CoalesceResult result;
+        result.queue.reserve(pending.size() + 1);
+        result.queue.insert(result.queue.end(), pending.begin(), pending.end());
         result.queue.push_back(op);
         return result;
     };

@@ -404,13 +404,20 @@ QByteArray encode(const SyncOp &op)
 
 QByteArray encodeList(const std::vector<SyncOp> &ops)
 {
+    return encodeList(ops, {});
+}
+
+QByteArray encodeList(const std::vector<SyncOp> &first, const std::vector<SyncOp> &second)
+{
     std::string out;
-    out.reserve(ops.size() * 160 + 2);
+    out.reserve((first.size() + second.size()) * 160 + 2);
     out.push_back('[');
-    for (std::size_t i = 0; i < ops.size(); ++i) {
-        if (i)
-            out.push_back(',');
-        append(out, ops[i]);
+    for (const auto *ops : {&first, &second}) {
+        for (const SyncOp &op : *ops) {
+            if (out.size() > 1)
+                out.push_back(',');
+            append(out, op);
+        }
     }
     out.push_back(']');
     return QByteArray(out.data(), qsizetype(out.size()));

@@ -27,6 +27,8 @@ void append(std::string &out, const SyncOp &op);
 QByteArray encode(const SyncOp &op);
 // One JSON array of the ops, in order.
 QByteArray encodeList(const std::vector<SyncOp> &ops);
+// One array of `first` followed by `second`, without joining them first.
+QByteArray encodeList(const std::vector<SyncOp> &first, const std::vector<SyncOp> &second);
 
 // Throws StoredOpError (or JsonError for a value of the wrong kind).
 SyncOp decode(const JsonNode &entry);

@@ -6,6 +6,9 @@
 #include <QtCore/QDateTime>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 using namespace ostrel;
 using Json = OpFold::Json;
 
@@ -233,4 +236,119 @@ TEST_F(Fold, RowOperations)
     EXPECT_FALSE(OpFold::patchRow(object, Json::parse(R"({"title":"u"})"), true));
     Json notAList = Json::parse(R"({"id":"x"})");
     EXPECT_FALSE(OpFold::insertRow(Json::parse(R"({"id":"y"})"), notAList, OpFold::Placement::front()));
+}
+
+// The fold that parses only the rows the ops name must give what the op-by-op fold of the parsed
+// list gives, over lists with odd spacing, escaped ids, repeated ids, subtasks and mixed list ids.
+TEST_F(Fold, TheRowFoldOfATaskListMatchesTheParsedFold)
+{
+    const std::vector<std::string> ids{"a", "b", "c", "d", "e", "caf\\u00e9", "x\\\"y"};
+    const std::vector<std::string> keys{"all", "7", "8", "meeting-m1"};
+    for (unsigned seed = 1; seed <= 400; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 random(seed);
+        auto pick = [&](std::size_t n) { return std::size_t(random() % n); };
+        auto anyID = [&] { return ids[pick(ids.size())]; };
+        auto space = [&] { return std::string(pick(3) == 0 ? " \n " : ""); };
+
+        std::string list = "[" + space();
+        const std::size_t rows = pick(9);
+        for (std::size_t i = 0; i < rows; ++i) {
+            std::string row = "{" + space();
+            std::vector<std::string> members;
+            if (pick(8) == 0)
+                members.push_back(R"("id":7)");
+            else if (pick(12) != 0)
+                members.push_back("\"id\":" + space() + "\"" + anyID() + "\"");
+            const char *lists[] = {"7", "8", "\"7\"", "7.0", "null"};
+            if (pick(4) != 0)
+                members.push_back(std::string("\"list_id\":") + lists[pick(5)]);
+            if (pick(3) == 0)
+                members.push_back(pick(4) == 0 ? R"("parent_id":null)" : "\"parent_id\":\"" + anyID() + "\"");
+            members.push_back(R"("title":"t \u00e9 \"q\"","tags":["w", "h"],"done":false)");
+            std::shuffle(members.begin(), members.end(), random);
+            for (std::size_t m = 0; m < members.size(); ++m)
+                row += (m ? "," + space() : "") + members[m];
+            list += (i ? "," + space() : "") + row + space() + "}";
+        }
+        list += space() + "]" + space();
+
+        std::vector<SyncOp> ops;
+        const std::size_t count = 1 + pick(8);
+        auto plain = [](const std::string &id) { return QString::fromStdString(Json::parse("\"" + id + "\"").get<std::string>()); };
+        for (std::size_t i = 0; i < count; ++i) {
+            const QString id = plain(anyID());
+            switch (pick(7)) {
+            case 0: {
+                std::string f = R"({"title":"new","created_at":"c","updated_at":"u")";
+                const char *lists[] = {R"(,"list_id":7)", R"(,"list_id":8)", R"(,"meeting_id":"m1")", ""};
+                f += lists[pick(4)];
+                if (pick(2))
+                    f += ",\"insert_after\":\"" + anyID() + "\"";
+                if (pick(3) == 0)
+                    f += ",\"parent_id\":\"" + anyID() + "\"";
+                ops.push_back(SyncOp::TaskCreate{pick(2) ? id : QStringLiteral("n%1").arg(i), QByteArray::fromStdString(f + "}")});
+                break;
+            }
+            case 1:
+            case 2: {
+                const char *patches[] = {R"({"title":"p"})", R"({"list_id":8})", R"({"list_id":7,"done":true})",
+                                         R"({"parent_id":"a"})", R"({"parent_id":null})", R"({"completion_at":"z"})",
+                                         "{}", "not json"};
+                ops.push_back(SyncOp::TaskPatch{id, QByteArray(patches[pick(8)])});
+                break;
+            }
+            case 3:
+                ops.push_back(SyncOp::TaskDelete{id});
+                break;
+            case 4:
+                ops.push_back(SyncOp::TaskListDelete{pick(2) ? 7 : 8});
+                break;
+            case 5:
+                ops.push_back(SyncOp::NotePatch{id, "{\"title\":\"n\"}"});
+                break;
+            default:
+                ops.push_back(SyncOp::TaskListPatch{7, "{\"name\":\"L\"}"});
+            }
+        }
+        const std::string key = keys[pick(keys.size())];
+        const QByteArray bytes = QByteArray::fromStdString(list);
+
+        Json value = Json::parse(list);
+        bool changed = false;
+        for (const SyncOp &op : ops)
+            changed = OpFold::fold(op, "tasks", QString::fromStdString(key), value, false, store) || changed;
+        const auto folded = OpFold::foldTaskRows(bytes, QString::fromStdString(key), {&ops});
+        ASSERT_TRUE(folded.has_value()) << list;
+        if (changed)
+            EXPECT_EQ(Json::parse(folded->toStdString()), value) << list;
+        else
+            EXPECT_EQ(*folded, bytes);
+    }
+}
+
+TEST_F(Fold, TheRowFoldLeavesToTheParsedFoldWhatItCannotDoAlone)
+{
+    const std::vector<SyncOp> patch{SyncOp::TaskPatch{"a", "{\"title\":\"p\"}"}};
+    struct Case {
+        const char *name, *list, *key;
+        std::vector<SyncOp> ops;
+    };
+    const Case cases[] = {
+        {"the today list is rebuilt whole", R"([{"id":"a"}])", "today", patch},
+        {"a reorder looks at every row", R"([{"id":"a"}])", "all", {SyncOp::TaskReorder{{"a"}, false}}},
+        {"a tag change looks at every row", R"([{"id":"a","tags":["x"]}])", "all", {SyncOp::TaskTagChange{"x", std::nullopt}}},
+        {"a patch that renames the row", R"([{"id":"a"}])", "all", {SyncOp::TaskPatch{"a", "{\"id\":\"b\"}"}}},
+        {"not a list of objects", R"([{"id":"a"},3])", "all", patch},
+        {"an object", R"({"id":"a"})", "all", patch},
+        {"a second value after the list", R"([{"id":"a"}] [])", "all", patch},
+        {"not JSON", R"([{"id":"a"},)", "all", patch},
+        {"a named row that is not JSON", R"([{"id":"a","x":tru}])", "all", patch},
+        {"a list id past the signed range", R"([{"id":"a","list_id":18446744073709551615}])", "all",
+         {SyncOp::TaskListDelete{-1}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(OpFold::foldTaskRows(QByteArray(c.list), QString::fromLatin1(c.key), {&c.ops}).has_value());
+    }
 }

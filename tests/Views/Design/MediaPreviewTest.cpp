@@ -1,7 +1,7 @@
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/MediaPreviewModel.h"
 #include "Ostrel/Design/MediaPreviewOverlay.h"
-#include "Ostrel/Design/PdfPreview.h"
+#include "Ostrel/DesignMedia/PdfPreview.h"
 #include "OstrelKit/Media/ImageStore.h"
 #include "OstrelKit/Media/MediaAccess.h"
 #include "OstrelKit/Media/MediaStore.h"

@@ -14,7 +14,7 @@
 #include "Ostrel/Design/ListSelection.h"
 #include "Ostrel/Design/LoginWelcomeWordmark.h"
 #include "Ostrel/Design/MediaPreviewOverlay.h"
-#include "Ostrel/Design/PdfPreview.h"
+#include "Ostrel/DesignMedia/PdfPreview.h"
 #include "Ostrel/Design/RowChrome.h"
 #include "Ostrel/Design/SelectableMarkdownText.h"
 #include "Ostrel/Design/SmallViews.h"

@@ -324,6 +324,53 @@ TEST(NotesCategories, TheOpenNotesCategoriesShowByNameAndStopAtTwelve)
     EXPECT_EQ(bed.fake->categorized.size(), 1u);
 }
 
+TEST(NotesCategories, ACategoryIDTheServiceReplacedIsReplacedInWhatThePageHolds)
+{
+    CategoryBed bed;
+    NoteOut note = NotesFakeService::note("n", "N", 10, false, {QStringLiteral("work")});
+    note.categoryIds = {QStringLiteral("tmp-1"), QStringLiteral("b")};
+    bed.service.add(note);
+    NotesPageModel &model = bed.makeWith({{"tmp-1", "Work"}, {"b", "Home"}});
+    model.showPlace({NoteScope::Kind::tag, QStringLiteral("tmp-1")});
+    model.setFilter(NoteFilter{{QStringLiteral("tmp-1"), QStringLiteral("home")}, NoteDateWindow::any, false});
+    model.setSelection(QStringLiteral("n"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.currentNote().has_value() && !model.listLoading(); }));
+    ASSERT_TRUE(bed.categoryRemapsChanged);
+    ASSERT_FALSE(model.notes().empty());
+
+    // The drain recorded the service's id; the category list already holds it.
+    bed.categoryRemaps[QStringLiteral("tmp-1")] = QStringLiteral("srv-9");
+    bed.fake->cached = R"([{"id":"srv-9","name":"Work","key":"work"},{"id":"b","name":"Home","key":"home"}])";
+    bed.categoryStore->reloadFromCache();
+    int listSignals = 0, detailSignals = 0;
+    QObject::connect(&model, &NotesPageModel::listChanged, [&] { ++listSignals; });
+    QObject::connect(&model, &NotesPageModel::detailChanged, [&] { ++detailSignals; });
+    bed.categoryRemapsChanged();
+
+    EXPECT_EQ(model.scope().tag, QStringLiteral("srv-9"));
+    EXPECT_EQ(model.listCacheKey(), QStringLiteral("category-srv-9"));
+    ASSERT_TRUE(model.activeCategory());
+    EXPECT_EQ(model.activeCategory()->name, QStringLiteral("Work"));
+    EXPECT_EQ(model.filter().tags, (std::vector<QString>{"srv-9", "home"}));
+    EXPECT_EQ(model.currentNote()->categoryIds, (std::vector<QString>{"b", "srv-9"}));
+    EXPECT_EQ(model.notes().front().categoryIds, (std::vector<QString>{"b", "srv-9"}));
+    EXPECT_EQ(listSignals, 1);
+    EXPECT_EQ(detailSignals, 1);
+    // The open note's chip now reads as filed: a toggle takes it out under the new id.
+    model.toggleCategory(bed.category("srv-9"), QStringLiteral("n"));
+    ASSERT_EQ(bed.fake->removed.size(), 1u);
+    EXPECT_EQ(bed.fake->removed[0], std::make_pair(QStringLiteral("n"), QStringLiteral("srv-9")));
+
+    // Another record that names nothing the page holds changes nothing.
+    QTest::qWait(50);
+    listSignals = detailSignals = 0;
+    bed.categoryRemaps[QStringLiteral("tmp-2")] = QStringLiteral("srv-10");
+    bed.categoryRemapsChanged();
+    EXPECT_EQ(listSignals, 0);
+    EXPECT_EQ(detailSignals, 0);
+    EXPECT_EQ(model.scope().tag, QStringLiteral("srv-9"));
+}
+
 TEST(NoteRows, TheCardShowsMarksPreviewAndDateByTheRules)
 {
     const Date now = Date::fromUnixSeconds(1700000000);
@@ -462,6 +509,8 @@ TEST(NotesSelection, CopyJoinsTheBodiesAndALockedNoteStopsItWithANotice)
     ASSERT_EQ(bed.copied.size(), 1u);
     // Listed newest first: c, b, a.
     EXPECT_EQ(bed.copied[0], QStringLiteral("# C\n\nbody of c\n\n---\n\n# B\n\ntyped just now\n\n---\n\n# A\n\nbody of a"));
+    // The open note keeps its text after giving it.
+    EXPECT_EQ(model.body(), QStringLiteral("# B\n\ntyped just now"));
 
     model.exportSelectedNotes(model.selectedNotes({"a"}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model.selectionBusy(); }));

@@ -91,6 +91,9 @@ struct PageBed {
     std::int64_t generation = 1;
     std::vector<QString> copied;
     std::vector<std::pair<QString, QString>> savedFiles;
+    // The hub's record of categories the service gave another id, and its change signal.
+    std::map<QString, QString> categoryRemaps;
+    std::function<void()> categoryRemapsChanged;
 
     PageBed()
     {
@@ -128,6 +131,11 @@ struct PageBed {
         b.outboxGeneration = [this] { return generation; };
         b.copyText = [this](const QString &text) { copied.push_back(text); };
         b.saveMarkdownFile = [this](const QString &text, const QString &name) { savedFiles.emplace_back(text, name); };
+        b.currentCategoryID = [this](const QString &id) {
+            const auto it = categoryRemaps.find(id);
+            return it == categoryRemaps.end() ? id : it->second;
+        };
+        b.observeCategoryRemaps = [this](QObject *, std::function<void()> changed) { categoryRemapsChanged = std::move(changed); };
         model = std::make_unique<NotesPageModel>(std::move(b));
         return *model;
     }

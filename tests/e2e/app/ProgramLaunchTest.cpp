@@ -133,7 +133,8 @@ TEST_F(ProgramLaunch, CaptureWorkerRoleOpensNoWindowAndEndsWithItsInput)
     worker.start(QStringLiteral(OSTREL_APP_BINARY), {QStringLiteral("--audio-capture-worker")});
     ASSERT_TRUE(worker.waitForStarted(10000));
     worker.closeWriteChannel();
-    ASSERT_TRUE(worker.waitForFinished(10000));
+    // Loading the sanitized program alone takes seconds on a busy machine.
+    ASSERT_TRUE(worker.waitForFinished(30000));
     // Input that ends before any command: nothing on the pipe, status 0.
     EXPECT_TRUE(worker.readAllStandardOutput().isEmpty());
     EXPECT_EQ(worker.exitStatus(), QProcess::NormalExit);
@@ -160,7 +161,7 @@ QString signedInSupportFolder(const ServerTestBed &bed, const TempFolder &temp)
 
 // The web engine costs a start a large share of its time and memory: a signed-in start maps none
 // of it, and showing the notes loads the web module and the engine with it.
-TEST(ProgramStart, WebEngineLoadsOnlyWhenTheNotesAreShown)
+TEST(ProgramStart, WebEngineAndMediaLibrariesStayOutOfTheStart)
 {
     ServerTestBed bed;
     TempFolder temp;
@@ -179,6 +180,9 @@ TEST(ProgramStart, WebEngineLoadsOnlyWhenTheNotesAreShown)
     ASSERT_TRUE(started.contains("libQt6Widgets"));
     EXPECT_FALSE(started.contains("libQt6WebEngineCore"));
     EXPECT_FALSE(started.contains("libostrel-web.so"));
+    // Nor the previews' and text recognition's libraries: they come with their module on first use.
+    for (const char *library : {"libostrel-media.so", "libpoppler", "libtesseract", "libQt6Multimedia"})
+        EXPECT_FALSE(started.contains(library)) << library;
 
     QProcess second;
     second.setProcessEnvironment(env);

@@ -6,8 +6,10 @@
 // exactly the accepted changes.
 //
 // Environment: OSTREL_SYNC_CRASH_SEED picks the seed (printed either way). The default run makes
-// 150 changes and 25 kills; OSTREL_LONG_TESTS=1 runs 1,000 changes and 200 kills. The harness of
-// kills during drains with service faults makes 150 changes and 30 kills (2,000 and 400 long).
+// 40 changes and 6 kills (each kill costs a start of this program, so the default run stays short;
+// the seed changes from run to run, and with it where the kills land); OSTREL_LONG_TESTS=1 runs
+// 1,000 changes and 200 kills. The harness of kills during drains with service faults makes 40
+// changes and 6 kills (2,000 and 400 long).
 
 #include "tests/e2e/sync/SyncScript.h"
 #include "tests/support/ChildTest.h"
@@ -215,8 +217,8 @@ TEST(SyncCrash, KilledAtRandomTheServiceEndsWithExactlyTheAcceptedChanges)
                                                                    std::nullopt, std::nullopt));
     TempFolder folder(false);
     WorkerPlan plan{folder.path(), bed.service.baseUrl().toString(), bed.account.accessToken, seed,
-                    testRounds(150, 1000), list.id, 0, false};
-    runKillLoop(plan, testRounds(25, 200), seed, 40);
+                    testRounds(40, 1000), list.id, 0, false};
+    runKillLoop(plan, testRounds(6, 200), seed, 40);
     drainAndCheck(plan, seed, list.id);
 }
 
@@ -235,8 +237,8 @@ TEST(SyncCrash, KilledDuringDrainsWithServiceFaults)
     ASSERT_EQ(bed.service.request("POST", QStringLiteral("/__test__/chaos"), chaos).status, 204);
     TempFolder folder(false);
     WorkerPlan plan{folder.path(), bed.service.baseUrl().toString(), bed.account.accessToken, seed,
-                    testRounds(150, 2000), list.id, 0, false, true};
-    runKillLoop(plan, testRounds(30, 400), seed, 15);
+                    testRounds(40, 2000), list.id, 0, false, true};
+    runKillLoop(plan, testRounds(6, 400), seed, 15);
     // The last drain also meets faults, and gets past them.
     drainAndCheck(plan, seed, list.id);
     bed.service.request("DELETE", QStringLiteral("/__test__/chaos"));

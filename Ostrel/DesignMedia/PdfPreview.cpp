@@ -1,4 +1,4 @@
-#include "Ostrel/Design/PdfPreview.h"
+#include "Ostrel/DesignMedia/PdfPreview.h"
 
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/Environment.h"

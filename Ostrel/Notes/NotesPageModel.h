@@ -249,6 +249,11 @@ public:
     QCoro::Task<> loadSelectedNote();
     // The one commit of a note body: the page's copies, then the document saves.
     void commitBody(const QString &markdown, const QString &noteID);
+    // A body written from outside the editor (a writing result, its undo): the open editor loads
+    // it afresh, then it is committed like an edit.
+    void replaceBody(const QString &markdown, const QString &noteID);
+    const std::optional<QString> &creatingNoteID() const { return m_creatingNoteID; }
+    NoteCategoryStore *categoryStore() const { return m_backend.categoryStore; }
     SaveHub::Writer bodyWriter(const QString &noteID);
 
     // --- commands ---

@@ -430,6 +430,26 @@ TEST(AIActions, ReviewApplyRetitleAndTheirCards)
     EXPECT_FALSE(bed.model->failureVisible());
 }
 
+TEST(AIActions, AHostThatRedrawsWhileWritingKeepsItsCallbackAlive)
+{
+    AIBed bed;
+    // The page hands in new inputs while the result is written (the body changed); the running
+    // callback's own values must outlive that.
+    std::vector<QString> seen;
+    AIActionsModel::Inputs in = bed.inputs(QStringLiteral("hello world"));
+    in.onApply = [&bed, &seen, note = QStringLiteral("note-n")](QString, QString text, QString) -> std::optional<WritingUndo> {
+        bed.model->setInputs(bed.inputs(text));
+        seen.push_back(note);
+        return std::nullopt;
+    };
+    bed.model->setInputs(in);
+    bed.model->run(bed.action(QStringLiteral("concise")));
+    ASSERT_TRUE(bed.model->preview());
+    bed.model->apply(*bed.model->preview(), bed.model->preview()->result);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !seen.empty(); }));
+    EXPECT_EQ(seen[0], QStringLiteral("note-n"));
+}
+
 TEST(AIActions, LateResultsAreDroppedQuietly)
 {
     AIBed bed;

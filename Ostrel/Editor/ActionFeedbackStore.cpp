@@ -105,8 +105,7 @@ QCoro::Task<> ActionFeedbackStore::activateUndo(QUuid id)
     try {
         std::rethrow_exception(failure);
     } catch (const WritingChangeError &e) {
-        card.headline = e.kind == WritingChangeError::Kind::changed ? QStringLiteral("This item changed after the action. Your latest changes were kept.")
-                                                                     : QStringLiteral("This item is no longer available.");
+        card.headline = WritingChangeError::text(e.kind);
     } catch (...) {
         card.headline = FriendlyError::message(failure);
     }

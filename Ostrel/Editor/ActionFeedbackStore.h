@@ -18,9 +18,18 @@ namespace ostrel {
 
 // The undo of an action could not be done because the item changed after it.
 struct WritingChangeError : std::runtime_error {
-    enum class Kind { changed, unavailable };
+    enum class Kind { changed, unavailable, invalidTitle };
     Kind kind;
-    explicit WritingChangeError(Kind k = Kind::changed) : std::runtime_error("writing change"), kind(k) {}
+    explicit WritingChangeError(Kind k = Kind::changed) : std::runtime_error(text(k).toStdString()), kind(k) {}
+    static QString text(Kind k)
+    {
+        switch (k) {
+        case Kind::changed: return QStringLiteral("This item changed after the action. Your latest changes were kept.");
+        case Kind::unavailable: return QStringLiteral("This item is no longer available.");
+        case Kind::invalidTitle: return QStringLiteral("Choose a single-line title of 500 characters or fewer.");
+        }
+        return {};
+    }
 };
 
 // The transient feedback cards of the window (an action applied, with its Undo; a failure).

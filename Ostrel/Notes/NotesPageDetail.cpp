@@ -177,6 +177,16 @@ void NotesPageModel::commitBody(const QString &markdown, const QString &noteID)
         m_backend.saves->save(markdown, SaveHub::Kind::note, noteID, locked, bodyWriter(noteID));
 }
 
+void NotesPageModel::replaceBody(const QString &markdown, const QString &noteID)
+{
+    if (m_selection == noteID) {
+        m_body = markdown;
+        ++m_bodyRevision;
+        Q_EMIT bodyReplaced();
+    }
+    commitBody(markdown, noteID);
+}
+
 SaveHub::Writer NotesPageModel::bodyWriter(const QString &noteID)
 {
     QPointer<NotesPageModel> page(this);

@@ -172,6 +172,8 @@ public:
         int uncategorized = 0;
     };
     SidebarCounts sidebarCounts(Date now = Date::now()) const;
+    // The cached list of all active notes; the loaded rows are fresher.
+    std::vector<NoteOut> indexedNotes() const;
 
     // --- categories ---
     std::vector<NoteCategoryOut> categories() const;
@@ -235,6 +237,7 @@ public:
     void openConflictCopy();
     const std::optional<DetailNotice> &notice() const { return m_notice; }
     void dismissNotice();
+    void showNotice(DetailNotice notice) { setNotice(std::move(notice)); }
     void reportNoteError(const QString &prefix, const std::exception_ptr &error);
     bool isNoteLocked(const QString &id) const;
     // The open note can be read: not locked, or unlocked on this machine.
@@ -246,6 +249,11 @@ public:
     QCoro::Task<> loadSelectedNote();
     // The one commit of a note body: the page's copies, then the document saves.
     void commitBody(const QString &markdown, const QString &noteID);
+    // A body written from outside the editor (a writing result, its undo): the open editor loads
+    // it afresh, then it is committed like an edit.
+    void replaceBody(const QString &markdown, const QString &noteID);
+    const std::optional<QString> &creatingNoteID() const { return m_creatingNoteID; }
+    NoteCategoryStore *categoryStore() const { return m_backend.categoryStore; }
     SaveHub::Writer bodyWriter(const QString &noteID);
 
     // --- commands ---

@@ -132,6 +132,11 @@ NotesPageModel::SidebarCounts NotesPageModel::sidebarCounts(Date now) const
     return counts;
 }
 
+std::vector<NoteOut> NotesPageModel::indexedNotes() const
+{
+    return cachedList(QStringLiteral("all")).value_or(std::vector<NoteOut>{});
+}
+
 // --- categories ---
 
 std::vector<NoteCategoryOut> NotesPageModel::categories() const

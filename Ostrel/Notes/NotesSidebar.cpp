@@ -1,10 +1,15 @@
 #include "Ostrel/Notes/NotesSidebar.h"
 
+#include "Ostrel/Design/CommandMenu.h"
+#include "Ostrel/Design/Icons.h"
 #include "Ostrel/Notes/NotesPageModel.h"
 #include "OstrelKit/Notes/NoteCategoryStore.h"
 #include "OstrelKit/Strings/Strings.h"
 
 #include <QtCore/QMimeData>
+#include <QtGui/QAction>
+#include <QtGui/QDrag>
+#include <QtGui/QUndoStack>
 #include <QtGui/QDragMoveEvent>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
@@ -54,28 +59,58 @@ public:
     }
 };
 
-// The places; a category row takes notes dragged from the list.
+// The places; a category row takes notes dragged from the list, and category rows are dragged
+// onto each other to order them.
 class PlacesDropList : public QListWidget {
 public:
     std::function<bool(QListWidgetItem *, const QStringList &)> dropNotes;
+    // The dragged row's order key and id, the row under the drop, and whether it goes after it.
+    std::function<bool(const QString &key, const QString &id, QListWidgetItem *target, bool after)> dropRow;
+    std::function<QString()> rowKey;
     using QListWidget::QListWidget;
     bool editing() const { return state() == QAbstractItemView::EditingState; }
 
 protected:
+    static QString noteFormat() { return QString::fromLatin1(NoteListRules::kNoteIDsMimeType); }
+    static QString rowFormat() { return QString::fromLatin1(NotesSidebar::kRowMimeType); }
     static QStringList droppedIDs(const QMimeData *data)
     {
-        const QString text = QString::fromUtf8(data->data(QString::fromLatin1(NoteListRules::kNoteIDsMimeType)));
+        const QString text = QString::fromUtf8(data->data(noteFormat()));
         return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    QListWidgetItem *categoryAt(QDropEvent *event) const
+    {
+        QListWidgetItem *item = itemAt(event->position().toPoint());
+        return item && NoteScope::Kind(item->data(kKindRole).toInt()) == NoteScope::Kind::tag ? item : nullptr;
     }
     bool takes(QDropEvent *event) const
     {
+        const QMimeData *data = event->mimeData();
+        return categoryAt(event) && (data->hasFormat(noteFormat()) || data->hasFormat(rowFormat()));
+    }
+    void mousePressEvent(QMouseEvent *event) override
+    {
         const QListWidgetItem *item = itemAt(event->position().toPoint());
-        return item && NoteScope::Kind(item->data(kKindRole).toInt()) == NoteScope::Kind::tag
-            && event->mimeData()->hasFormat(QString::fromLatin1(NoteListRules::kNoteIDsMimeType));
+        m_pressedCategory = item && NoteScope::Kind(item->data(kKindRole).toInt()) == NoteScope::Kind::tag
+            ? item->data(kTagRole).toString()
+            : QString();
+        QListWidget::mousePressEvent(event);
+    }
+    // Only a category row is dragged, and only to be ordered.
+    void startDrag(Qt::DropActions) override
+    {
+        if (m_pressedCategory.isEmpty() || !rowKey)
+            return;
+        auto *data = new QMimeData;
+        data->setData(rowFormat(), (rowKey() + QLatin1Char('\n') + m_pressedCategory).toUtf8());
+        auto *drag = new QDrag(this);
+        drag->setMimeData(data);
+        drag->exec(Qt::MoveAction);
     }
     void dragEnterEvent(QDragEnterEvent *event) override
     {
-        if (event->mimeData()->hasFormat(QString::fromLatin1(NoteListRules::kNoteIDsMimeType)))
+        const QMimeData *data = event->mimeData();
+        if (data->hasFormat(noteFormat()) || data->hasFormat(rowFormat()))
             event->acceptProposedAction();
         else
             event->ignore();
@@ -89,12 +124,23 @@ protected:
     }
     void dropEvent(QDropEvent *event) override
     {
-        QListWidgetItem *item = takes(event) ? itemAt(event->position().toPoint()) : nullptr;
-        if (item && dropNotes && dropNotes(item, droppedIDs(event->mimeData())))
+        QListWidgetItem *item = takes(event) ? categoryAt(event) : nullptr;
+        bool taken = false;
+        if (item && event->mimeData()->hasFormat(rowFormat()) && dropRow) {
+            const QStringList parts = QString::fromUtf8(event->mimeData()->data(rowFormat())).split(QLatin1Char('\n'));
+            const bool after = event->position().y() > visualItemRect(item).center().y();
+            taken = parts.size() == 2 && dropRow(parts[0], parts[1], item, after);
+        } else if (item && dropNotes) {
+            taken = dropNotes(item, droppedIDs(event->mimeData()));
+        }
+        if (taken)
             event->acceptProposedAction();
         else
             event->ignore();
     }
+
+private:
+    QString m_pressedCategory;
 };
 
 } // namespace
@@ -114,7 +160,8 @@ NotesSidebar::NotesSidebar(NotesPageModel &model, std::function<std::vector<Note
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setAcceptDrops(true);
     m_list->setDropIndicatorShown(true);
-    m_list->setDragDropMode(QAbstractItemView::DropOnly);
+    m_list->setDragEnabled(true);
+    m_list->setDragDropMode(QAbstractItemView::DragDrop);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     m_list->setTextElideMode(Qt::ElideRight);
@@ -153,6 +200,20 @@ NotesSidebar::NotesSidebar(NotesPageModel &model, std::function<std::vector<Note
         const auto category = categoryOf(item);
         return category && m_model.acceptDroppedNotes(ids, *category);
     };
+    list->rowKey = [this] { return m_organizer ? m_organizer->storageKey(QString::fromLatin1(kOrganizerList)) : QString(); };
+    list->dropRow = [this](const QString &key, const QString &id, QListWidgetItem *target, bool after) {
+        const auto category = categoryOf(target);
+        return category && moveCategory(key, id, category->id, after);
+    };
+    m_undo = new QUndoStack(this);
+    auto *undo = m_undo->createUndoAction(this);
+    undo->setShortcut(QKeySequence::Undo);
+    undo->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(undo);
+    auto *redo = m_undo->createRedoAction(this);
+    redo->setShortcut(QKeySequence::Redo);
+    redo->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(redo);
     // A place is chosen by a click or by the arrow keys; the view's own moves of its current row
     // (on focus, after a rebuild) choose nothing.
     connect(m_list, &QListWidget::currentItemChanged, this, [this](QListWidgetItem *item) {
@@ -168,17 +229,19 @@ NotesSidebar::NotesSidebar(NotesPageModel &model, std::function<std::vector<Note
     connect(m_list, &QListWidget::itemChanged, this, &NotesSidebar::renamed);
     connect(m_list, &QListWidget::customContextMenuRequested, this, &NotesSidebar::showCategoryMenu);
     connect(m_create, &QToolButton::clicked, this, &NotesSidebar::createCategory);
-    // Rebuilt after the change that asked for it: the item whose choice caused it must outlive it.
-    connect(&m_model, &NotesPageModel::listChanged, this, [this] {
-        if (m_renderQueued)
-            return;
-        m_renderQueued = true;
-        QMetaObject::invokeMethod(this, [this] {
-            m_renderQueued = false;
-            render();
-        }, Qt::QueuedConnection);
-    });
+    connect(&m_model, &NotesPageModel::listChanged, this, &NotesSidebar::queueRender);
     render();
+}
+
+void NotesSidebar::queueRender()
+{
+    if (m_renderQueued)
+        return;
+    m_renderQueued = true;
+    QMetaObject::invokeMethod(this, [this] {
+        m_renderQueued = false;
+        render();
+    }, Qt::QueuedConnection);
 }
 
 void NotesSidebar::choose(QListWidgetItem *item)
@@ -227,10 +290,14 @@ void NotesSidebar::render()
     add(Strings::App::uncategorized(), NoteScope::Kind::untagged, SmartScope::all, {})->setData(kCountRole, counts.uncategorized);
     add(Strings::Notes::archived(), NoteScope::Kind::archived, SmartScope::all, {});
     add(Strings::Notes::recentlyDeleted(), NoteScope::Kind::deleted, SmartScope::all, {});
-    const auto categories = m_categories ? m_categories() : std::vector<NoteCategoryOut>{};
+    const auto categories = orderedCategories();
     if (!categories.empty()) {
-        auto *header = new QListWidgetItem(QStringLiteral("Categories"), m_list);
+        auto *header = new QListWidgetItem(m_organizer ? QString() : QStringLiteral("Categories"), m_list);
         header->setFlags(Qt::NoItemFlags);
+        if (QWidget *trailing = categoriesHeader()) {
+            header->setSizeHint(trailing->sizeHint());
+            m_list->setItemWidget(header, trailing);
+        }
         for (const auto &c : categories)
             if (!c.deleted) {
                 QListWidgetItem *item = add(c.name, NoteScope::Kind::tag, SmartScope::all, c.id);
@@ -316,11 +383,116 @@ void NotesSidebar::showCategoryMenu(const QPoint &pos)
         return;
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("ostrel.notes.categoryMenu"));
-    const QString id = category->id;
-    menu.addAction(QStringLiteral("Rename"), this, [this, id] { startRenaming(id); });
-    QAction *remove = menu.addAction(QStringLiteral("Delete"), this, [this, c = *category] { confirmDeletion(c); });
-    remove->setObjectName(QStringLiteral("delete"));
+    fillCategoryMenu(&menu, *category);
     menu.exec(m_list->viewport()->mapToGlobal(pos));
+}
+
+void NotesSidebar::fillCategoryMenu(QMenu *menu, const NoteCategoryOut &category)
+{
+    if (m_organizer) {
+        const QString list = QString::fromLatin1(kOrganizerList);
+        const auto moves = m_organizer->moveCommands(category.id, list, categoryItems(), m_undo);
+        for (size_t i = 0; i < moves.size(); ++i) {
+            QAction *move = menu->addAction(moves[i].title, this, moves[i].run);
+            move->setObjectName(i == 0 ? QStringLiteral("moveUp") : QStringLiteral("moveDown"));
+            move->setEnabled(moves[i].enabled);
+        }
+        menu->addSeparator();
+    }
+    QAction *assign = menu->addAction(Strings::Categories::addExistingNotes(), this, [this, category] {
+        if (m_assignNotes)
+            m_assignNotes(this, category);
+    });
+    assign->setObjectName(QStringLiteral("addExistingNotes"));
+    const QString id = category.id;
+    menu->addAction(QStringLiteral("Rename"), this, [this, id] { startRenaming(id); })->setObjectName(QStringLiteral("rename"));
+    QAction *remove = menu->addAction(QStringLiteral("Delete"), this, [this, category] { confirmDeletion(category); });
+    remove->setObjectName(QStringLiteral("delete"));
+}
+
+void NotesSidebar::setOrganizer(UserDefaults &defaults, std::function<std::optional<QString>()> scope)
+{
+    delete m_organizer;
+    m_scope = scope;
+    m_organizer = new OrganizerPreferences(defaults, std::move(scope), this);
+    connect(m_organizer, &OrganizerPreferences::changed, this, &NotesSidebar::queueRender);
+    render();
+}
+
+std::vector<OrganizerItem> NotesSidebar::categoryItems()
+{
+    // The archive and Recently Deleted load notes that date no category.
+    const bool activeList = m_model.scope().kind != NoteScope::Kind::archived && m_model.scope().kind != NoteScope::Kind::deleted;
+    std::vector<NoteCategoryOut> live;
+    for (auto &c : m_categories ? m_categories() : std::vector<NoteCategoryOut>{})
+        if (!c.deleted)
+            live.push_back(std::move(c));
+    return m_activity.categoryItems(m_model.indexedNotes(), activeList ? m_model.notes() : std::vector<NoteOut>{}, live,
+                                    m_scope ? m_scope() : std::nullopt);
+}
+
+std::vector<NoteCategoryOut> NotesSidebar::orderedCategories()
+{
+    std::vector<NoteCategoryOut> categories = m_categories ? m_categories() : std::vector<NoteCategoryOut>{};
+    if (!m_organizer)
+        return categories;
+    std::map<QString, NoteCategoryOut> byID;
+    for (const auto &c : categories)
+        byID[c.id] = c;   // the later one of a repeated id wins
+    std::vector<NoteCategoryOut> ordered;
+    for (const auto &item : m_organizer->orderedItems(categoryItems(), QString::fromLatin1(kOrganizerList)))
+        if (const auto it = byID.find(item.id); it != byID.end())
+            ordered.push_back(it->second);
+    return ordered;
+}
+
+bool NotesSidebar::moveCategory(const QString &key, const QString &movedID, const QString &targetID, bool after)
+{
+    if (!m_organizer)
+        return false;
+    const int before = m_organizer->revision();
+    m_organizer->moveDropped(movedID, after, QString::fromLatin1(kOrganizerList), key, m_undo, targetID, categoryItems());
+    return m_organizer->revision() != before;
+}
+
+QToolButton *NotesSidebar::sortButton() const
+{
+    return m_list->findChild<QToolButton *>(QStringLiteral("organizer.sort.") + QString::fromLatin1(kOrganizerList));
+}
+
+QWidget *NotesSidebar::categoriesHeader()
+{
+    if (!m_organizer)
+        return nullptr;
+    const QString list = QString::fromLatin1(kOrganizerList);
+    auto *header = new OrganizerSectionHeader(QStringLiteral("Categories"));
+    auto *sort = new QToolButton(header);
+    sort->setObjectName(QStringLiteral("organizer.sort.") + list);
+    sort->setAutoRaise(true);
+    sort->setPopupMode(QToolButton::InstantPopup);
+    const OrganizerSort current = m_organizer->order(list).sort;
+    QColor tint = sort->palette().color(QPalette::WindowText);
+    tint.setAlphaF(0.85f);
+    sort->setIcon(QIcon(Icons::pixmap(QStringLiteral("organizer.sort"), 12, tint, false, devicePixelRatioF())));
+    sort->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    sort->setFixedSize(30, 30);
+    sort->setAccessibleName(Strings::App::sort());
+    sort->setToolTip(Strings::App::sort() + QStringLiteral(" · ") + OrganizerSorts::title(current));
+    auto *menu = new QMenu(sort);
+    const QString key = m_organizer->storageKey(list);
+    for (OrganizerSort choice : OrganizerSorts::all) {
+        QAction *action = menu->addAction(OrganizerSorts::title(choice));
+        action->setObjectName(OrganizerSorts::stored(choice));
+        action->setCheckable(true);
+        action->setChecked(choice == current);
+        connect(action, &QAction::triggered, this, [this, choice, list, key] {
+            if (m_organizer)
+                m_organizer->chooseSort(choice, list, key, m_undo);
+        });
+    }
+    sort->setMenu(menu);
+    header->addTrailing(sort);
+    return header;
 }
 
 bool NotesSidebar::eventFilter(QObject *watched, QEvent *event)

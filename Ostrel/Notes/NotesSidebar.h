@@ -3,9 +3,11 @@
 // The notes section's sidebar: the smart places (all, pinned, today, uncategorized, archived,
 // recently deleted) above the note categories; choosing one shows it in the list. Category rows
 // are renamed in place (menu or Return), deleted after a confirmation, and take notes dropped on
-// them from the list; a button creates a category.
+// them from the list; a button creates a category. The categories come in the person's own order
+// (dragged, or moved from the row's menu) or a chosen sort, kept per account.
 
 #include "Ostrel/Notes/NoteListRules.h"
+#include "Ostrel/Notes/OrganizerOrdering.h"
 
 #include <QtWidgets/QWidget>
 
@@ -14,11 +16,14 @@
 class QLabel;
 class QListWidget;
 class QListWidgetItem;
+class QMenu;
 class QToolButton;
+class QUndoStack;
 
 namespace ostrel {
 
 class NotesPageModel;
+class UserDefaults;
 
 class NotesSidebar : public QWidget {
     Q_OBJECT
@@ -28,6 +33,9 @@ public:
         std::function<std::optional<QString>(QWidget *parent)> categoryName;
         std::function<bool(QWidget *parent, const NoteCategoryOut &category)> confirmDeletion;
     };
+    static constexpr auto kOrganizerList = "note-categories";
+    // The drag of a category row: the account's order key, then the category id.
+    static constexpr auto kRowMimeType = "application/x-ostrel-organizer-row";
 
     NotesSidebar(NotesPageModel &model, std::function<std::vector<NoteCategoryOut>()> categories,
                  QWidget *parent = nullptr);
@@ -36,6 +44,22 @@ public:
     QToolButton *createCategoryButton() const { return m_create; }
     QLabel *categoryError() const { return m_error; }
     void setPrompts(Prompts prompts) { m_prompts = std::move(prompts); }
+    // "Add existing notes": opens the sheet that files notes into the category.
+    void setAssignNotes(std::function<void(QWidget *parent, const NoteCategoryOut &category)> assign)
+    {
+        m_assignNotes = std::move(assign);
+    }
+    // Where the categories' order is kept; without it they come in the store's order.
+    void setOrganizer(UserDefaults &defaults, std::function<std::optional<QString>()> scope);
+    OrganizerPreferences *organizer() const { return m_organizer; }
+    QUndoStack *undoStack() const { return m_undo; }
+    QToolButton *sortButton() const;
+    std::vector<OrganizerItem> categoryItems();
+    std::vector<NoteCategoryOut> orderedCategories();
+    // A category row dropped before or after another one.
+    bool moveCategory(const QString &key, const QString &movedID, const QString &targetID, bool after);
+    // A category row's menu: move up and down, add existing notes, rename, delete.
+    void fillCategoryMenu(QMenu *menu, const NoteCategoryOut &category);
     void render();
     // The category row of an id; none when not listed.
     QListWidgetItem *categoryItem(const QString &categoryID) const;
@@ -48,16 +72,24 @@ protected:
 
 private:
     void choose(QListWidgetItem *item);
+    // Rebuilt after the change that asked for it: the item whose choice caused it must outlive it.
+    void queueRender();
     void renamed(QListWidgetItem *item);
     void showCategoryMenu(const QPoint &pos);
     std::optional<NoteCategoryOut> categoryOf(const QListWidgetItem *item) const;
+    QWidget *categoriesHeader();
 
     NotesPageModel &m_model;
     std::function<std::vector<NoteCategoryOut>()> m_categories;
     Prompts m_prompts;
+    std::function<void(QWidget *parent, const NoteCategoryOut &category)> m_assignNotes;
     QListWidget *m_list = nullptr;
     QToolButton *m_create = nullptr;
     QLabel *m_error = nullptr;
+    OrganizerPreferences *m_organizer = nullptr;
+    OrganizerActivityCache m_activity;
+    std::function<std::optional<QString>()> m_scope;
+    QUndoStack *m_undo = nullptr;
     bool m_keyChoosing = false;
     bool m_rendering = false;
     bool m_renderQueued = false;

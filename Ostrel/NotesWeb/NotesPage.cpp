@@ -1,10 +1,17 @@
 #include "Ostrel/NotesWeb/NotesPage.h"
 
+#include "Ostrel/Editor/ActionFeedbackHost.h"
 #include "Ostrel/Editor/EditorPageView.h"
 #include "Ostrel/EditorWeb/VeskEditor.h"
+#include "Ostrel/Notes/NoteCategoryAssignSheet.h"
+#include "Ostrel/Notes/NoteCategorySuggester.h"
+#include "Ostrel/Notes/NoteChecklistTasks.h"
+#include "Ostrel/Notes/NoteEditingTools.h"
 #include "Ostrel/Notes/NoteFileExport.h"
 #include "Ostrel/Notes/NoteHistorySheet.h"
 #include "Ostrel/Notes/NoteLock.h"
+#include "Ostrel/Notes/NoteNoticeCards.h"
+#include "Ostrel/Notes/NoteToolbar.h"
 #include "Ostrel/Notes/NotesListColumn.h"
 #include "Ostrel/Notes/NotesSelectionSummary.h"
 #include "Ostrel/Notes/NotesSidebar.h"
@@ -105,7 +112,26 @@ NotesPage::NotesPage(Options options, QWidget *parent)
     split->setChildrenCollapsible(false);
     layout->addWidget(split);
 
+    m_checklistTasks = new NoteChecklistTasks(*m_model, NoteChecklistTasks::Backend::live(), this);
+    connect(m_checklistTasks, &NoteChecklistTasks::linksChanged, this, &NotesPage::pushEditor);
     m_sidebar = new NotesSidebar(*m_model, m_options.backend.categories, split);
+    if (m_options.backend.defaults)
+        m_sidebar->setOrganizer(*m_options.backend.defaults, [] { return OpHub::currentAccountScope(); });
+    m_sidebar->setAssignNotes([this](QWidget *parent, const NoteCategoryOut &category) {
+        NoteCategoryAssignSheet::Actions actions;
+        actions.listNotes = m_options.backend.listNotes;
+        actions.cachedNotes = [this] { return m_model->indexedNotes(); };
+        actions.categorize = [this, category](const QString &noteID, bool included) {
+            if (auto *store = m_options.backend.categoryStore)
+                store->categorize(noteID, category, included);
+        };
+        actions.changed = [this] { m_model->reloadAfterCategoryChange(); };
+        actions.account = [] { return OpHub::currentAccountScope(); };
+        auto *sheet = new NoteCategoryAssignSheet(category, std::move(actions), parent);
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        sheet->open();
+        sheet->loadFirstPage();
+    });
     m_list = new NotesListColumn(*m_model, split);
 
     auto *detailPane = new QWidget(split);
@@ -114,17 +140,15 @@ NotesPage::NotesPage(Options options, QWidget *parent)
     detailLayout->setContentsMargins(0, 0, 0, 0);
     detailLayout->setSpacing(0);
 
-    auto *toolbar = new QHBoxLayout;
-    toolbar->setContentsMargins(12, 6, 12, 6);
     m_wordCount = new QLabel(detailPane);
     m_wordCount->setObjectName(QStringLiteral("ostrel.notes.wordCount"));
     m_actions = new QToolButton(detailPane);
     m_actions->setObjectName(QStringLiteral("ostrel.notes.actions"));
     m_actions->setText(QStringLiteral("\u22EF"));
     m_actions->setAccessibleName(QStringLiteral("Note actions"));
-    toolbar->addWidget(m_wordCount, 1);
-    toolbar->addWidget(m_actions);
-    detailLayout->addLayout(toolbar);
+    m_actions->setToolTip(QStringLiteral("Note actions"));
+    buildEditingTools(detailPane);
+    detailLayout->addWidget(m_toolbar);
 
     auto *closeNotice = new QPushButton(QStringLiteral("Close"));
     m_undoCategory = new QPushButton(QStringLiteral("Undo"));
@@ -193,6 +217,9 @@ NotesPage::NotesPage(Options options, QWidget *parent)
     connect(closeConflict, &QPushButton::clicked, this, [this] { m_model->dismissConflict(); });
     connect(m_actions, &QToolButton::clicked, this, &NotesPage::showActions);
     connect(m_model.get(), &NotesPageModel::detailChanged, this, &NotesPage::renderDetail);
+    // Notices become the window's cards where the window hosts them; elsewhere the banner shows them.
+    new NoteNoticeCards(*m_model, [this] { return ActionFeedbackHost::storeFor(this); },
+                        [this] { return isVisible() && m_detail->currentWidget() != m_selectionSummary; }, this);
     connect(m_model.get(), &NotesPageModel::bodyReplaced, this, &NotesPage::renderDetail);
     connect(m_model.get(), &NotesPageModel::selectionChanged, this, [this] {
         renderDetail();
@@ -290,6 +317,7 @@ void NotesPage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     linkWindowHistory();
+    attachFeedback();
     if (!m_loadedOnce) {
         m_loadedOnce = true;
         if (m_refreshCategories)
@@ -327,6 +355,7 @@ void NotesPage::renderDetail()
         shown = m_editorPane;
     }
     m_detail->setCurrentWidget(shown);
+    renderToolbar(shown == m_editorPane);
     const auto words = shown == m_editorPane ? m_model->wordCount() : std::nullopt;
     m_wordCount->setText(words ? QStringLiteral("%1 word%2").arg(*words).arg(*words == 1 ? "" : "s") : QString());
     pushEditor();
@@ -368,9 +397,50 @@ void NotesPage::pushEditor()
                 self->showCategoryPicker(id, anchor);
         };
     }
+    if (showing && !inputs.isSecure) {
+        const QString id = *selection;
+        inputs.promotedTitles = m_checklistTasks->linkedTitles(id);
+        inputs.pendingPromotions = m_checklistTasks->pendingTitles(id);
+        inputs.onPromoteChecklist = [self, id](QStringList titles, std::optional<qint64> listID) {
+            if (self)
+                self->m_checklistTasks->promoteChecklist(id, titles, listID);
+        };
+        inputs.onUndoPromotion = [self, id](QStringList titles) {
+            if (self)
+                self->m_checklistTasks->undoPromotion(id, titles);
+        };
+    }
+    if (showing) {
+        const QString id = *selection;
+        const bool locked = m_model->currentNote() && m_model->currentNote()->id == id && m_model->currentNote()->locked;
+        if (!locked)
+            inputs.aiActionIDs = m_tools->aiActionIDs(id, *m_model->body()) << QStringLiteral("template");
+        inputs.onAIAction = [self](QString action) {
+            if (self)
+                self->m_tools->handleEditorAIAction(action);
+        };
+        inputs.blockTools = true;
+        inputs.insertRequest = m_tools->editorInsert();
+        inputs.commandRequest = m_tools->editorCommand();
+        inputs.categorySuggestionBusy = m_suggester->busy();
+        if (m_suggester->offered()) {
+            const QString body = *m_model->body();
+            inputs.onSuggestNoteCategories = [self, id, body] {
+                if (self)
+                    self->m_suggester->suggest(id, body);
+            };
+        }
+        inputs.onCategoryHistoryChange = [self](QString noteID, QString changeID, bool applied) {
+            if (self)
+                self->m_suggester->applyEditorHistory(noteID, changeID, applied);
+        };
+    }
     inputs.onCommit = [self](QString id, QString text) {
-        if (self)
-            self->m_model->commitBody(text, id);
+        if (!self)
+            return;
+        self->m_model->commitBody(text, id);
+        self->m_checklistTasks->scheduleChecklistSync(id, text);
+        self->renderToolbar(self->m_detail->currentWidget() == self->m_editorPane);
     };
     m_editor->setInputs(inputs);
 }

@@ -15,9 +15,11 @@ class QLabel;
 class QStackedWidget;
 class QToolButton;
 class QPushButton;
+class QUndoStack;
 
 namespace ostrel {
 
+class NoteChecklistTasks;
 class NotesListColumn;
 class NotesSelectionSummary;
 class NotesSidebar;
@@ -25,6 +27,10 @@ class QuietStateView;
 class VeskEditor;
 class NoteLock;
 class MeetingsWindowState;
+class ActionFeedbackStore;
+class NoteCategorySuggester;
+class NoteEditingTools;
+class NoteToolbar;
 
 class NotesPage : public QWidget {
     Q_OBJECT
@@ -37,6 +43,8 @@ public:
         std::function<void(const std::optional<QString> &)> selectionChanged;
         // Posts a notice (export results).
         std::function<void(const QString &title, const QString &body)> postNotice;
+        // The window's result cards; none: the store of the window the page is shown in.
+        ActionFeedbackStore *feedback = nullptr;
     };
     explicit NotesPage(Options options, QWidget *parent = nullptr);
     ~NotesPage() override;
@@ -44,12 +52,18 @@ public:
     NotesPageModel &model() { return *m_model; }
     NotesListColumn *listColumn() const { return m_list; }
     NotesSidebar *sidebar() const { return m_sidebar; }
+    NoteChecklistTasks *checklistTasks() const { return m_checklistTasks; }
     VeskEditor *editor() const { return m_editor; }
     QWidget *detailStateWidget() const;
     QToolButton *actionsButton() const { return m_actions; }
     QWidget *conflictBanner() const { return m_conflictBanner; }
     // Shown in place of the detail while several notes are selected.
     NotesSelectionSummary *selectionSummary() const { return m_selectionSummary; }
+    NoteToolbar *toolbar() const { return m_toolbar; }
+    NoteEditingTools &editingTools() const { return *m_tools; }
+    NoteCategorySuggester &categorySuggester() const { return *m_suggester; }
+    bool focusMode() const { return m_focusMode; }
+    QUndoStack *organizerUndo() const { return m_organizerUndo; }
     void exportAllNotes(bool asPlainText) { exportAll(this, asPlainText, m_options); }
     // Asks for a folder, writes every note into it and posts the outcome as a notice.
     static void exportAll(QWidget *parent, bool asPlainText, const Options &options);
@@ -65,6 +79,11 @@ private:
     void showHistory();
     void showCategoryPicker(const QString &noteID, const QRectF &anchor);
     void linkWindowHistory();
+    void buildEditingTools(QWidget *detailPane);
+    void renderToolbar(bool shown);
+    void toggleFocusMode();
+    void showTemplateSheet();
+    void attachFeedback();
 
     Options m_options;
     std::unique_ptr<NotesPageModel> m_model;
@@ -87,6 +106,13 @@ private:
     bool m_loadedOnce = false;
     std::function<void()> m_refreshCategories;
     QPointer<MeetingsWindowState> m_history;
+    NoteChecklistTasks *m_checklistTasks = nullptr;
+    NoteToolbar *m_toolbar = nullptr;
+    NoteEditingTools *m_tools = nullptr;
+    NoteCategorySuggester *m_suggester = nullptr;
+    bool m_focusMode = false;
+    // The organizer's undo steps (suggested categories), on the sidebar's and list's keys.
+    QUndoStack *m_organizerUndo = nullptr;
 };
 
 } // namespace ostrel

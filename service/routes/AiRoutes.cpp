@@ -1,15 +1,77 @@
 #include "routes/TaskTables.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QRegularExpression>
+
+#include <algorithm>
 
 namespace ostrel::service {
 namespace {
+
+QString aiCapitalizedFirst(QString text)
+{
+    if (!text.isEmpty())
+        text[0] = text[0].toUpper();
+    return text;
+}
+
+// The first sentence of the first line that is not a heading (the heading when there is none),
+// at most six words.
+QString aiTitleFrom(const QString &text)
+{
+    QString chosen;
+    for (const QString &raw : text.split(QLatin1Char('\n'))) {
+        const QString line = raw.trimmed();
+        if (line.isEmpty())
+            continue;
+        if (line.startsWith(QLatin1Char('#'))) {
+            if (chosen.isEmpty())
+                chosen = line;
+            continue;
+        }
+        chosen = line;
+        break;
+    }
+    static const QRegularExpression marks(QStringLiteral("^(#{1,6}\\s+|>\\s*|[-*+]\\s+(\\[[ xX]\\]\\s+)?|\\d+\\.\\s+)"));
+    chosen.remove(marks);
+    const qsizetype end = chosen.indexOf(QRegularExpression(QStringLiteral("[.!?:;]")));
+    if (end >= 0)
+        chosen = chosen.left(end);
+    return aiCapitalizedFirst(chosen.split(QLatin1Char(' '), Qt::SkipEmptyParts).mid(0, 6).join(QLatin1Char(' ')));
+}
+
+// Up to three of the longer words, the most frequent first (ties in order of appearance).
+QString aiTagsFrom(const QString &text)
+{
+    QStringList order;
+    QHash<QString, int> counts;
+    static const QRegularExpression word(QStringLiteral("[\\p{L}]{5,}"));
+    for (auto it = word.globalMatch(text); it.hasNext();) {
+        const QString w = it.next().captured().toLower();
+        if (!counts.contains(w))
+            order << w;
+        ++counts[w];
+    }
+    std::stable_sort(order.begin(), order.end(), [&](const QString &a, const QString &b) { return counts[a] > counts[b]; });
+    QStringList tags;
+    for (const QString &w : order.mid(0, 3))
+        tags << aiCapitalizedFirst(w);
+    return tags.join(QStringLiteral(", "));
+}
 
 // The stand-in's "model": a rewrite that depends only on the action and the text, so tests and
 // local runs see the same answer every time.
 QString rewrite(const QString &action, const QString &input)
 {
     const QString text = input.trimmed();
+    if (action == QLatin1String("title"))
+        return aiTitleFrom(text);
+    if (action == QLatin1String("tags"))
+        return aiTagsFrom(text);
+    if (action == QLatin1String("continue"))
+        return QStringLiteral("## Next steps\n\n- [ ] Follow up on %1").arg(aiTitleFrom(text).toLower());
+    if (action == QLatin1String("template"))
+        return QStringLiteral("# %1\n\n## Goals\n\n- [ ] \n\n## Notes\n\n## Next steps\n\n- [ ] ").arg(aiTitleFrom(text));
     if (action == QLatin1String("shorten")) {
         const qsizetype end = text.indexOf(QRegularExpression(QStringLiteral("[.!?](\\s|$)")));
         return end < 0 ? text : text.left(end + 1);

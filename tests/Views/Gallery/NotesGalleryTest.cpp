@@ -1,5 +1,6 @@
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/DesignSystem.h"
+#include "Ostrel/Notes/NoteCategoryAssignSheet.h"
 #include "Ostrel/Notes/NoteHistorySheet.h"
 #include "Ostrel/Notes/NotesListColumn.h"
 #include "Ostrel/Notes/NotesPageModel.h"
@@ -47,6 +48,8 @@ QImage renderNotes(NotesFakeService &service, UserDefaults &defaults, const std:
     auto *row = new QHBoxLayout(&page);
     row->setContentsMargins(0, 0, 0, 0);
     auto *sidebar = new NotesSidebar(model, [categories] { return categories; }, &page);
+    if (!categories.empty())
+        sidebar->setOrganizer(defaults, [] { return std::optional<QString>(QStringLiteral("gallery")); });
     sidebar->setFixedWidth(200);
     auto *list = new NotesListColumn(model, &page);
     list->setFixedWidth(300);
@@ -146,6 +149,23 @@ TEST(Gallery, RendersTheNotesSectionInEveryAppearance)
         ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.previewBody().has_value(); }));
         QTest::qWait(100);
         ASSERT_TRUE(sheet.grab().toImage().save(dir.filePath(QStringLiteral("note-history-%1.png").arg(appearance.name()))));
+
+        // "Add existing notes": members ticked, a long title, one note about to join.
+        NoteCategoryAssignSheet::Actions assign;
+        assign.cachedNotes = [&filed] {
+            std::vector<NoteOut> notes;
+            for (const auto &[id, n] : filed.notes)
+                notes.push_back(n);
+            notes.front().title = QStringLiteral("A title long enough to wrap across the whole width of the sheet, and then some");
+            notes[1].categoryIds = {QStringLiteral("c1")};
+            return notes;
+        };
+        NoteCategoryAssignSheet assignSheet(categories[0], assign);
+        assignSheet.show();
+        runTask(assignSheet.loadFirstPage());
+        assignSheet.list()->item(2)->setCheckState(Qt::Checked);
+        QTest::qWait(100);
+        ASSERT_TRUE(assignSheet.grab().toImage().save(dir.filePath(QStringLiteral("notes-assign-%1.png").arg(appearance.name()))));
     }
     monitor.setOverride(std::nullopt);
     std::cout << "notes gallery: " << dir.absolutePath().toStdString() << '\n';

@@ -10,6 +10,11 @@
 #include "Ostrel/Editor/VeskEditorCoordinator.h"
 #include "Ostrel/EditorWeb/EditorWebView.h"
 #include "Ostrel/EditorWeb/VeskEditor.h"
+#include "Ostrel/Design/CommandMenu.h"
+#include "Ostrel/Design/Dialogs.h"
+#include "Ostrel/Editor/ActionFeedbackStore.h"
+#include "Ostrel/Notes/AIActionsButton.h"
+#include "Ostrel/Notes/NoteToolbar.h"
 #include "Ostrel/Notes/NotesListColumn.h"
 #include "Ostrel/NotesWeb/NotesPage.h"
 #include "Ostrel/NotesWeb/NotesSection.h"
@@ -38,6 +43,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QListWidget>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QToolButton>
 #include <gtest/gtest.h>
 
@@ -124,6 +130,31 @@ TEST(NotesLife, Run)
         runTask(editor->webView()->pageView()->evaluateAwaited(QStringLiteral("window.vesk.editor.commands.focus('end')")));
         QTest::qWait(200);
         typeInEditor(editor, QStringLiteral("Groceries\nBuy for the weekend\n[ ] milk"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page->model().body()->contains(QStringLiteral("milk")); }, 20000));
+        // The toolbar's writing menu: "Continue writing" from the service, reviewed, then appended.
+        NoteToolbar *toolbar = page->toolbar();
+        ASSERT_TRUE(toolbar->isVisible());
+        WritingToolsMenu *writing = toolbar->aiButton()->menu();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return writing->isVisible() && writing->isEnabled(); }, 20000));
+        QTest::mouseClick(writing, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return writing->openMenu() != nullptr; }, 5000));
+        QAction *next = nullptr;
+        for (QAction *action : writing->openMenu()->actions())
+            if (action->text().startsWith(QStringLiteral("Continue writing")))
+                next = action;
+        ASSERT_NE(next, nullptr);
+        next->trigger();
+        writing->openMenu()->close();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return toolbar->aiButton()->sheet() != nullptr; }, 20000));
+        QTest::mouseClick(toolbar->aiButton()->sheet()->confirmButton(), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page->model().body()->contains(QStringLiteral("## Next steps")); }, 20000))
+            << page->model().body()->toStdString();
+        // The editor shows what the page wrote.
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return runTask(editor->webView()->pageView()->evaluateAwaited(QStringLiteral("window.vesk.editor.getText()")))
+                .toString()
+                .contains(QStringLiteral("Next steps"));
+        }, 20000));
         std::cout << "note-id: " << id.toStdString() << std::endl;
     } else if (step == QLatin1String("browse")) {
         const QString id = lifeValue("OSTREL_NOTES_ID");
@@ -270,6 +301,9 @@ TEST_F(NotesEndToEnd, WrittenOfflineAcrossRestartsEverythingReachesTheServiceAnd
     QString body = stored.value(QStringLiteral("body_md")).toString();
     EXPECT_TRUE(body.contains(QStringLiteral("Buy for the weekend"))) << body.toStdString();
     EXPECT_TRUE(body.contains(QStringLiteral("- [ ] milk"))) << body.toStdString();
+    // The stand-in's next section, appended through the toolbar's writing menu.
+    EXPECT_TRUE(body.contains(QStringLiteral("## Next steps"))) << body.toStdString();
+    EXPECT_TRUE(body.contains(QStringLiteral("Follow up on groceries"))) << body.toStdString();
 
     // Offline: the stand-in is gone while the user goes on writing, then quits.
     stopService();

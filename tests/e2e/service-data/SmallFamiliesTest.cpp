@@ -19,6 +19,19 @@ TEST_F(SmallFamilies, TransformIsDeterministicAndPreferencesMerge)
     const Json first = alice.send("POST", QStringLiteral("/api/ai/transform"), body).json();
     EXPECT_EQ(first["result"], "First point.");
     EXPECT_EQ(alice.send("POST", QStringLiteral("/api/ai/transform"), body).json(), first);
+    // The note actions: a title, categories, a next section and a template, each the same every time.
+    const char *note = "# Old\n\n- plans for travel in spring. Travel budget and travel dates, spring hotels";
+    const std::pair<const char *, const char *> answers[] = {
+        {"title", "Plans for travel in spring"},
+        {"tags", "Travel, Spring, Plans"},
+        {"continue", "## Next steps\n\n- [ ] Follow up on plans for travel in spring"},
+    };
+    for (const auto &[action, expected] : answers)
+        EXPECT_EQ(alice.send("POST", QStringLiteral("/api/ai/transform"), Json{{"action", action}, {"text", note}}).json()["result"], expected)
+            << action;
+    EXPECT_EQ(alice.send("POST", QStringLiteral("/api/ai/transform"), Json{{"action", "template"}, {"text", "sprint planning"}})
+                  .json()["result"],
+              "# Sprint planning\n\n## Goals\n\n- [ ] \n\n## Notes\n\n## Next steps\n\n- [ ] ");
     EXPECT_EQ(alice.send("POST", QStringLiteral("/api/tasks/nope/elaborate"), QByteArray("{}")).status, 404);
 
     alice.send("PUT", QStringLiteral("/api/preferences"), Json{{"app_order", Json::array({"tasks", "notes"})}});

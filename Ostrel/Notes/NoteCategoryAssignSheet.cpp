@@ -1,0 +1,270 @@
+#include "Ostrel/Notes/NoteCategoryAssignSheet.h"
+
+#include "OstrelKit/Strings/Strings.h"
+#include "OstrelKit/Support/FriendlyError.h"
+
+#include <QtCore/QPointer>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QListWidget>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QVBoxLayout>
+
+#include <algorithm>
+#include <set>
+
+namespace ostrel {
+
+// --- state ---
+
+void NoteCategoryAssignments::firstPage(std::vector<NoteOut> page)
+{
+    m_notes = std::move(page);
+    const auto unpinned = std::count_if(m_notes.begin(), m_notes.end(), [](const NoteOut &n) { return !n.pinned; });
+    m_more = unpinned >= kPageSize;
+}
+
+void NoteCategoryAssignments::nextPage(const std::vector<NoteOut> &page)
+{
+    std::set<QString> loaded;
+    for (const auto &n : m_notes)
+        loaded.insert(n.id);
+    for (const auto &n : page)
+        if (loaded.insert(n.id).second)
+            m_notes.push_back(n);
+    m_more = page.size() >= size_t(kPageSize);
+}
+
+std::optional<ServerClient::NoteCursor> NoteCategoryAssignments::cursor() const
+{
+    const NoteOut *oldest = nullptr;
+    for (const auto &n : m_notes) {
+        if (n.pinned || n.updatedAtRaw.isEmpty())
+            continue;
+        if (!oldest || n.updatedAtRaw < oldest->updatedAtRaw || (n.updatedAtRaw == oldest->updatedAtRaw && n.id < oldest->id))
+            oldest = &n;
+    }
+    if (!oldest)
+        return std::nullopt;
+    return ServerClient::NoteCursor{oldest->updatedAtRaw, oldest->id};
+}
+
+bool NoteCategoryAssignments::isMember(const NoteOut &note) const
+{
+    return std::find(note.categoryIds.begin(), note.categoryIds.end(), m_category.id) != note.categoryIds.end();
+}
+
+bool NoteCategoryAssignments::isIncluded(const NoteOut &note) const
+{
+    const auto it = m_pending.find(note.id);
+    return it != m_pending.end() ? it->second : isMember(note);
+}
+
+std::vector<NoteOut> NoteCategoryAssignments::listedNotes() const
+{
+    std::vector<NoteOut> out;
+    for (const auto &n : m_notes)
+        if (!n.locked && (query.isEmpty() || n.displayTitle().contains(query, Qt::CaseInsensitive)))
+            out.push_back(n);
+    return out;
+}
+
+std::vector<std::pair<QString, bool>> NoteCategoryAssignments::changes() const
+{
+    std::vector<std::pair<QString, bool>> out;
+    for (const auto &n : m_notes)
+        if (const auto it = m_pending.find(n.id); it != m_pending.end() && it->second != isMember(n))
+            out.emplace_back(n.id, it->second);
+    return out;
+}
+
+bool NoteCategoryAssignments::hasChanges() const { return !changes().empty(); }
+
+qint64 NoteCategoryAssignments::selectedCount() const
+{
+    qint64 count = m_category.noteCount;
+    for (const auto &[id, included] : m_pending) {
+        const auto it = std::find_if(m_notes.begin(), m_notes.end(), [&](const NoteOut &n) { return n.id == id; });
+        if (it == m_notes.end())
+            continue;
+        if (included && !isMember(*it))
+            ++count;
+        else if (!included && isMember(*it))
+            --count;
+    }
+    return count;
+}
+
+// --- the sheet ---
+
+NoteCategoryAssignSheet::NoteCategoryAssignSheet(NoteCategoryOut category, Actions actions, QWidget *parent)
+    : QDialog(parent)
+    , m_state(std::move(category))
+    , m_actions(std::move(actions))
+{
+    setObjectName(QStringLiteral("ostrel.notes.assignSheet"));
+    setWindowTitle(Strings::Categories::addExistingNotes());
+    setFixedWidth(420);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->setSpacing(16);
+    auto *title = new QLabel(Strings::Categories::addExistingNotes(), this);
+    QFont bold = title->font();
+    bold.setPointSizeF(15 * 0.75);
+    bold.setWeight(QFont::DemiBold);
+    title->setFont(bold);
+    auto *name = new QLabel(m_state.category().name, this);
+    name->setObjectName(QStringLiteral("ostrel.notes.assignSheet.category"));
+    auto *head = new QVBoxLayout;
+    head->setSpacing(4);
+    head->addWidget(title);
+    head->addWidget(name);
+    layout->addLayout(head);
+
+    m_search = new QLineEdit(this);
+    m_search->setObjectName(QStringLiteral("ostrel.search.input"));
+    m_search->setPlaceholderText(Strings::Notes::searchNotes());
+    layout->addWidget(m_search);
+
+    m_list = new QListWidget(this);
+    m_list->setObjectName(QStringLiteral("ostrel.notes.assignSheet.notes"));
+    m_list->setSpacing(2);
+    layout->addWidget(m_list);
+    m_empty = new QLabel(this);
+    m_empty->setObjectName(QStringLiteral("ostrel.notes.assignSheet.empty"));
+    m_empty->setMinimumHeight(64);
+    layout->addWidget(m_empty);
+    m_loadMore = new QPushButton(Strings::Common::loadMore(), this);
+    m_loadMore->setObjectName(QStringLiteral("ostrel.notes.assignSheet.loadMore"));
+    layout->addWidget(m_loadMore);
+    m_error = new QLabel(this);
+    m_error->setObjectName(QStringLiteral("ostrel.notes.assignSheet.error"));
+    m_error->setWordWrap(true);
+    m_error->setStyleSheet(QStringLiteral("color: #c62828;"));
+    layout->addWidget(m_error);
+    auto *divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    layout->addWidget(divider);
+
+    auto *footer = new QHBoxLayout;
+    m_count = new QLabel(this);
+    m_count->setObjectName(QStringLiteral("ostrel.notes.assignSheet.count"));
+    footer->addWidget(m_count);
+    footer->addStretch();
+    auto *cancel = new QPushButton(Strings::Common::cancel(), this);
+    cancel->setObjectName(QStringLiteral("ostrel.notes.assignSheet.cancel"));
+    m_apply = new QPushButton(Strings::App::apply(), this);
+    m_apply->setObjectName(QStringLiteral("ostrel.notes.assignSheet.apply"));
+    m_apply->setAutoDefault(false);
+    footer->addWidget(cancel);
+    footer->addWidget(m_apply);
+    layout->addLayout(footer);
+
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) {
+        m_state.query = text;
+        render();
+    });
+    connect(m_search, &QLineEdit::returnPressed, this, &NoteCategoryAssignSheet::applyChoices);
+    connect(m_list, &QListWidget::itemChanged, this, [this](QListWidgetItem *item) {
+        if (m_rendering)
+            return;
+        m_state.choose(item->data(Qt::UserRole).toString(), item->checkState() == Qt::Checked);
+        // The row stays: rebuilding the list would delete the item whose signal runs.
+        renderFooter();
+    });
+    connect(m_loadMore, &QPushButton::clicked, this, [this] { loadNextPage(); });
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_apply, &QPushButton::clicked, this, &NoteCategoryAssignSheet::applyChoices);
+    m_search->setFocus();
+    render();
+}
+
+void NoteCategoryAssignSheet::render()
+{
+    m_rendering = true;
+    const auto listed = m_state.listedNotes();
+    m_list->clear();
+    for (const auto &n : listed) {
+        auto *item = new QListWidgetItem(n.displayTitle(), m_list);
+        item->setData(Qt::UserRole, n.id);
+        item->setToolTip(n.displayTitle());
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+        item->setCheckState(m_state.isIncluded(n) ? Qt::Checked : Qt::Unchecked);
+    }
+    m_list->setVisible(!listed.empty());
+    m_empty->setVisible(listed.empty());
+    m_empty->setText(m_state.query.isEmpty() ? Strings::Notes::noNotesYet() : Strings::Notes::noNotesMatch());
+    const int height = int(listed.size()) * 48 + (m_state.more() ? 40 : 0);
+    m_list->setFixedHeight(std::clamp(height, 88, 264));
+    m_loadMore->setVisible(m_state.more());
+    m_error->setVisible(!m_error->text().isEmpty());
+    renderFooter();
+    m_rendering = false;
+}
+
+void NoteCategoryAssignSheet::renderFooter()
+{
+    m_count->setText(QString::number(m_state.selectedCount()) + QStringLiteral(" selected"));
+    m_apply->setEnabled(m_state.hasChanges());
+}
+
+QCoro::Task<> NoteCategoryAssignSheet::loadFirstPage()
+{
+    QPointer<NoteCategoryAssignSheet> self(this);
+    m_owner = m_actions.account ? m_actions.account() : std::nullopt;
+    if (m_actions.cachedNotes)
+        m_state.setNotes(m_actions.cachedNotes());
+    render();
+    if (!m_actions.listNotes)
+        co_return;
+    try {
+        auto page = co_await m_actions.listNotes(NotesListQuery{});
+        if (!self)
+            co_return;
+        m_state.firstPage(std::move(page));
+    } catch (const std::exception &e) {
+        if (!self)
+            co_return;
+        m_error->setText(FriendlyError::messageFromText(FriendlyError::localizedDescription(e)));
+    }
+    render();
+}
+
+QCoro::Task<> NoteCategoryAssignSheet::loadNextPage()
+{
+    QPointer<NoteCategoryAssignSheet> self(this);
+    const auto cursor = m_state.cursor();
+    if (!cursor || !m_actions.listNotes)
+        co_return;
+    NotesListQuery query;
+    query.before = *cursor;
+    try {
+        const auto page = co_await m_actions.listNotes(query);
+        if (!self)
+            co_return;
+        m_state.nextPage(page);
+    } catch (const std::exception &e) {
+        if (!self)
+            co_return;
+        m_error->setText(FriendlyError::messageFromText(FriendlyError::localizedDescription(e)));
+    }
+    render();
+}
+
+void NoteCategoryAssignSheet::applyChoices()
+{
+    if (!m_state.hasChanges())
+        return;
+    const auto now = m_actions.account ? m_actions.account() : std::nullopt;
+    if (now == m_owner) {
+        for (const auto &[id, included] : m_state.changes())
+            if (m_actions.categorize)
+                m_actions.categorize(id, included);
+        if (m_actions.changed)
+            m_actions.changed();
+    }
+    accept();
+}
+
+} // namespace ostrel

@@ -1,0 +1,104 @@
+#pragma once
+
+// "Add existing notes": the person ticks which notes belong to one category, from the cached list
+// and the service's pages, narrowed by a search typed in the sheet. Nothing changes until Apply,
+// which hands one add or remove per changed note to the category store; a change of account
+// since the first load applies nothing.
+
+#include "Ostrel/Notes/NotesPageModel.h"
+
+#include <QtWidgets/QDialog>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <vector>
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+
+namespace ostrel {
+
+// The sheet's state without its widgets.
+class NoteCategoryAssignments {
+public:
+    static constexpr int kPageSize = 100;
+
+    explicit NoteCategoryAssignments(NoteCategoryOut category) : m_category(std::move(category)) {}
+
+    const NoteCategoryOut &category() const { return m_category; }
+    const std::vector<NoteOut> &notes() const { return m_notes; }
+    void setNotes(std::vector<NoteOut> notes) { m_notes = std::move(notes); }
+    // The first page replaces the list; "more" counts only unpinned notes.
+    void firstPage(std::vector<NoteOut> page);
+    // A further page joins the list without repeating notes already loaded.
+    void nextPage(const std::vector<NoteOut> &page);
+    // The oldest unpinned loaded note with a timestamp; none: nothing more to ask for.
+    std::optional<ServerClient::NoteCursor> cursor() const;
+    bool more() const { return m_more; }
+
+    QString query;
+    bool isIncluded(const NoteOut &note) const;
+    void choose(const QString &noteID, bool included) { m_pending[noteID] = included; }
+    // Unlocked notes whose title holds the query.
+    std::vector<NoteOut> listedNotes() const;
+    bool hasChanges() const;
+    qint64 selectedCount() const;
+    // The changed notes in list order, with whether each is to be in the category.
+    std::vector<std::pair<QString, bool>> changes() const;
+
+private:
+    bool isMember(const NoteOut &note) const;
+
+    NoteCategoryOut m_category;
+    std::vector<NoteOut> m_notes;
+    std::map<QString, bool> m_pending;
+    bool m_more = false;
+};
+
+class NoteCategoryAssignSheet : public QDialog {
+    Q_OBJECT
+public:
+    struct Actions {
+        std::function<QCoro::Task<std::vector<NoteOut>>(NotesListQuery)> listNotes;
+        std::function<std::vector<NoteOut>()> cachedNotes;
+        std::function<void(const QString &noteID, bool included)> categorize;
+        // Once after the changes were handed over.
+        std::function<void()> changed;
+        // The signed-in account now; none when signed out.
+        std::function<std::optional<QString>()> account;
+    };
+
+    NoteCategoryAssignSheet(NoteCategoryOut category, Actions actions, QWidget *parent = nullptr);
+
+    NoteCategoryAssignments &state() { return m_state; }
+    QListWidget *list() const { return m_list; }
+    QLineEdit *search() const { return m_search; }
+    QPushButton *applyButton() const { return m_apply; }
+    QPushButton *loadMoreButton() const { return m_loadMore; }
+    QLabel *countLabel() const { return m_count; }
+    QLabel *errorLabel() const { return m_error; }
+
+    QCoro::Task<> loadFirstPage();
+    QCoro::Task<> loadNextPage();
+    void applyChoices();
+    void render();
+
+private:
+    void renderFooter();
+    NoteCategoryAssignments m_state;
+    Actions m_actions;
+    std::optional<QString> m_owner;
+    QLineEdit *m_search = nullptr;
+    QListWidget *m_list = nullptr;
+    QLabel *m_empty = nullptr;
+    QPushButton *m_loadMore = nullptr;
+    QLabel *m_error = nullptr;
+    QLabel *m_count = nullptr;
+    QPushButton *m_apply = nullptr;
+    bool m_rendering = false;
+};
+
+} // namespace ostrel

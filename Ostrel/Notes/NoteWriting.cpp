@@ -1,0 +1,74 @@
+#include "Ostrel/Notes/NoteWriting.h"
+
+#include "Ostrel/Editor/ActionFeedbackStore.h"
+#include "OstrelKit/Base/TextMeasure.h"
+
+#include <QtCore/QRegularExpression>
+#include <QtCore/QStringList>
+
+namespace ostrel {
+
+namespace {
+
+bool startsWithHeadingMark(const QString &line)
+{
+    return trimmedBlanks(line).startsWith(QLatin1Char('#'));
+}
+
+} // namespace
+
+QString validatedWritingTitle(const QString &proposed)
+{
+    QString title = proposed.trimmed();
+    const auto isMark = [](QChar c) { return c == u'#' || c == u'"' || c == u'\''; };
+    qsizetype from = 0, to = title.size();
+    while (from < to && isMark(title[from]))
+        ++from;
+    while (to > from && isMark(title[to - 1]))
+        --to;
+    title = title.mid(from, to - from).trimmed();
+    if (title.isEmpty() || graphemeCount(title) > 500 || title.contains(u'\n') || title.contains(u'\r'))
+        throw WritingChangeError(WritingChangeError::Kind::invalidTitle);
+    return title;
+}
+
+QString noteBodyFirstLineTitle(const QString &body)
+{
+    const QString first = body.section(QLatin1Char('\n'), 0, 0);
+    return first.startsWith(QLatin1String("# ")) ? first.mid(2) : first;
+}
+
+QString noteBodyReplacingTitle(const QString &body, const QString &title)
+{
+    QStringList lines = body.split(QLatin1Char('\n'));
+    const QString heading = QStringLiteral("# ") + title;
+    if (startsWithHeadingMark(lines.front()))
+        lines.front() = heading;
+    else
+        lines.prepend(heading);
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString noteBodyRestoringTitle(const QString &current, const QString &applied, const QString &previous)
+{
+    QStringList lines = current.split(QLatin1Char('\n'));
+    if (lines.front() != QStringLiteral("# ") + applied)
+        throw WritingChangeError(WritingChangeError::Kind::changed);
+    const QString previousFirst = previous.section(QLatin1Char('\n'), 0, 0);
+    if (startsWithHeadingMark(previousFirst))
+        lines.front() = previousFirst;
+    else
+        lines.removeFirst();
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString markdownWithCheckboxGlyphs(QString markdown)
+{
+    static const QRegularExpression checked(QStringLiteral("(?m)^(\\s*)[-*+] \\[[xX]\\] "));
+    static const QRegularExpression open(QStringLiteral("(?m)^(\\s*)[-*+] \\[ \\] "));
+    markdown.replace(checked, QStringLiteral("\\1- \u2612 "));
+    markdown.replace(open, QStringLiteral("\\1- \u2610 "));
+    return markdown;
+}
+
+} // namespace ostrel

@@ -1,0 +1,370 @@
+#include "Ostrel/Notes/OrganizerOrdering.h"
+
+#include "OstrelKit/Base/UserDefaults.h"
+#include "OstrelKit/Strings/Strings.h"
+
+#include <QtCore/QCollator>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtCore/QPointer>
+#include <QtGui/QUndoStack>
+
+#include <algorithm>
+#include <climits>
+#include <unordered_map>
+
+namespace ostrel {
+
+namespace {
+
+// Runs of digits compare by value, the text between them through the collator (case ignored).
+int organizerNameCompare(const QCollator &collator, const QString &a, const QString &b)
+{
+    qsizetype i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        const bool da = a[i].isDigit(), db = b[j].isDigit();
+        qsizetype ei = i, ej = j;
+        while (ei < a.size() && a[ei].isDigit() == da)
+            ++ei;
+        while (ej < b.size() && b[ej].isDigit() == db)
+            ++ej;
+        const QStringView ra = QStringView(a).sliced(i, ei - i), rb = QStringView(b).sliced(j, ej - j);
+        int c = 0;
+        if (da && db) {
+            // Leading zeros do not count; then the longer run is the larger number.
+            auto strip = [](QStringView v) {
+                while (v.size() > 1 && v.front() == QLatin1Char('0'))
+                    v = v.sliced(1);
+                return v;
+            };
+            const QStringView na = strip(ra), nb = strip(rb);
+            c = na.size() != nb.size() ? (na.size() < nb.size() ? -1 : 1) : na.compare(nb);
+        } else {
+            c = collator.compare(ra, rb);
+        }
+        if (c != 0)
+            return c;
+        i = ei;
+        j = ej;
+    }
+    return (i < a.size()) - (j < b.size());
+}
+
+// Case-insensitive, digits by value, then the ids: a total order for a stable sort.
+bool organizerNameBefore(const QCollator &collator, const OrganizerItem &a, const OrganizerItem &b)
+{
+    const int c = organizerNameCompare(collator, a.name, b.name);
+    if (c != 0)
+        return c < 0;
+    return a.id < b.id;
+}
+
+QCollator organizerCollator()
+{
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    return collator;
+}
+
+class OrganizerUndoStep : public QUndoCommand {
+public:
+    OrganizerUndoStep(OrganizerPreferences *preferences, QString key, OrganizerOrder before, OrganizerOrder after)
+        : QUndoCommand(Strings::App::reorder())
+        , m_preferences(preferences)
+        , m_key(std::move(key))
+        , m_before(std::move(before))
+        , m_after(std::move(after))
+    {
+    }
+    void undo() override { apply(m_before); }
+    // The first redo is the push itself: the change is already stored.
+    void redo() override
+    {
+        if (m_pushed)
+            apply(m_after);
+        m_pushed = true;
+    }
+
+private:
+    void apply(const OrganizerOrder &order)
+    {
+        if (m_preferences)
+            m_preferences->setOrder(order.sort, order.ids, m_key, false);
+    }
+    QPointer<OrganizerPreferences> m_preferences;
+    QString m_key;
+    OrganizerOrder m_before;
+    OrganizerOrder m_after;
+    bool m_pushed = false;
+};
+
+} // namespace
+
+QString OrganizerSorts::stored(OrganizerSort sort)
+{
+    switch (sort) {
+    case OrganizerSort::custom: return QStringLiteral("custom");
+    case OrganizerSort::alphabetical: return QStringLiteral("alphabetical");
+    case OrganizerSort::created: return QStringLiteral("created");
+    case OrganizerSort::updated: return QStringLiteral("updated");
+    }
+    return QStringLiteral("alphabetical");
+}
+
+std::optional<OrganizerSort> OrganizerSorts::fromStored(const QString &value)
+{
+    for (OrganizerSort sort : all)
+        if (stored(sort) == value)
+            return sort;
+    return std::nullopt;
+}
+
+QString OrganizerSorts::title(OrganizerSort sort)
+{
+    switch (sort) {
+    case OrganizerSort::custom: return Strings::App::custom();
+    case OrganizerSort::alphabetical: return Strings::App::alphabetical();
+    case OrganizerSort::created: return Strings::App::createdDate();
+    case OrganizerSort::updated: return Strings::App::updatedDate();
+    }
+    return {};
+}
+
+std::vector<OrganizerItem> OrganizerOrder::arrange(const std::vector<OrganizerItem> &items) const
+{
+    std::unordered_map<QString, int> position;
+    for (int i = 0; i < int(ids.size()); ++i)
+        position.try_emplace(ids[size_t(i)], i);
+    const QCollator collator = organizerCollator();
+    const auto byName = [&](const OrganizerItem &a, const OrganizerItem &b) { return organizerNameBefore(collator, a, b); };
+    std::vector<OrganizerItem> out = items;
+    const auto at = [&](const OrganizerItem &item) {
+        const auto it = position.find(item.id);
+        return it == position.end() ? INT_MAX : it->second;
+    };
+    switch (sort) {
+    case OrganizerSort::custom:
+        std::stable_sort(out.begin(), out.end(), [&](const OrganizerItem &a, const OrganizerItem &b) {
+            if (position.empty())
+                return byName(a, b);
+            const int pa = at(a), pb = at(b);
+            return pa != pb ? pa < pb : byName(a, b);
+        });
+        break;
+    case OrganizerSort::alphabetical: std::stable_sort(out.begin(), out.end(), byName); break;
+    case OrganizerSort::created:
+    case OrganizerSort::updated: {
+        const bool created = sort == OrganizerSort::created;
+        std::stable_sort(out.begin(), out.end(), [&](const OrganizerItem &a, const OrganizerItem &b) {
+            const Date da = created ? a.created : a.updated;
+            const Date db = created ? b.created : b.updated;
+            return da == db ? byName(a, b) : da > db;
+        });
+        break;
+    }
+    }
+    return out;
+}
+
+void OrganizerOrder::move(const QString &id, const QString &target, bool after, const std::vector<OrganizerItem> &items)
+{
+    if (id == target)
+        return;
+    std::vector<QString> shown;
+    for (const auto &item : arrange(items))
+        shown.push_back(item.id);
+    if (std::find(shown.begin(), shown.end(), id) == shown.end()
+        || std::find(shown.begin(), shown.end(), target) == shown.end())
+        return;
+    std::erase(shown, id);
+    auto at = std::find(shown.begin(), shown.end(), target);
+    shown.insert(after ? at + 1 : at, id);
+    // Ids of rows not shown now (hidden, filtered) keep their stored order at the end.
+    for (const QString &stored : ids)
+        if (std::find(shown.begin(), shown.end(), stored) == shown.end())
+            shown.push_back(stored);
+    sort = OrganizerSort::custom;
+    ids = std::move(shown);
+}
+
+QByteArray OrganizerOrder::encoded() const
+{
+    QJsonArray list;
+    for (const QString &id : ids)
+        list.append(id);
+    return QJsonDocument(QJsonObject{{QStringLiteral("sort"), OrganizerSorts::stored(sort)}, {QStringLiteral("ids"), list}})
+        .toJson(QJsonDocument::Compact);
+}
+
+std::optional<OrganizerOrder> OrganizerOrder::decoded(const QByteArray &json)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(json);
+    if (!doc.isObject())
+        return std::nullopt;
+    const QJsonObject object = doc.object();
+    const QJsonValue sortValue = object.value(QStringLiteral("sort"));
+    const QJsonValue idsValue = object.value(QStringLiteral("ids"));
+    if (!sortValue.isString() || !idsValue.isArray())
+        return std::nullopt;
+    const auto sort = OrganizerSorts::fromStored(sortValue.toString());
+    if (!sort)
+        return std::nullopt;
+    OrganizerOrder order{*sort, {}};
+    for (const QJsonValue &v : idsValue.toArray()) {
+        if (!v.isString())
+            return std::nullopt;
+        order.ids.push_back(v.toString());
+    }
+    return order;
+}
+
+OrganizerPreferences::OrganizerPreferences(UserDefaults &defaults, std::function<std::optional<QString>()> scope,
+                                           QObject *parent)
+    : QObject(parent)
+    , m_defaults(defaults)
+    , m_scope(std::move(scope))
+{
+}
+
+QString OrganizerPreferences::storageKey(const QString &list) const
+{
+    const auto scope = m_scope ? m_scope() : std::nullopt;
+    return QStringLiteral("organizerOrder.v1.") + scope.value_or(QStringLiteral("signed-out")) + QLatin1Char('.') + list;
+}
+
+std::optional<OrganizerOrder> OrganizerPreferences::storedOrder(const QString &key) const
+{
+    const auto data = m_defaults.data(key);
+    return data ? OrganizerOrder::decoded(*data) : std::nullopt;
+}
+
+OrganizerOrder OrganizerPreferences::order(const QString &list)
+{
+    const QString key = storageKey(list);
+    if (const auto it = m_values.find(key); it != m_values.end())
+        return it->second;
+    OrganizerOrder order = storedOrder(key).value_or(OrganizerOrder{});
+    m_values[key] = order;
+    return order;
+}
+
+std::vector<OrganizerItem> OrganizerPreferences::orderedItems(const std::vector<OrganizerItem> &items, const QString &list)
+{
+    const OrganizerOrder current = order(list);
+    const QString key = storageKey(list);
+    if (const auto it = m_projections.find(key);
+        it != m_projections.end() && it->second.order == current && it->second.given == items)
+        return it->second.arranged;
+    Projection projection{current, items, current.arrange(items)};
+    auto arranged = projection.arranged;
+    m_projections[key] = std::move(projection);
+    return arranged;
+}
+
+void OrganizerPreferences::setOrder(OrganizerSort sort, std::vector<QString> ids, const QString &key, bool registerUndo)
+{
+    OrganizerOrder previous;
+    if (const auto it = m_values.find(key); it != m_values.end())
+        previous = it->second;
+    else
+        previous = storedOrder(key).value_or(OrganizerOrder{});
+    OrganizerOrder next{sort, std::move(ids)};
+    if (next == previous)
+        return;
+    m_values[key] = next;
+    ++m_revision;
+    m_defaults.set(key, next.encoded());
+    if (registerUndo && undoManager)
+        undoManager->push(new OrganizerUndoStep(this, key, previous, next));
+    Q_EMIT changed();
+}
+
+void OrganizerPreferences::moveDropped(const QString &moved, bool after, const QString &list, const QString &expectedKey,
+                                       QUndoStack *undo, const QString &target, const std::vector<OrganizerItem> &items)
+{
+    if (storageKey(list) != expectedKey)
+        return;
+    undoManager = undo;
+    OrganizerOrder next = order(list);
+    next.move(moved, target, after, items);
+    setOrder(next.sort, next.ids, expectedKey, true);
+}
+
+void OrganizerPreferences::chooseSort(OrganizerSort sort, const QString &list, const QString &expectedKey, QUndoStack *undo)
+{
+    if (storageKey(list) != expectedKey)
+        return;
+    undoManager = undo;
+    setOrder(sort, order(list).ids, expectedKey, true);
+}
+
+std::vector<OrganizerMoveCommand> OrganizerPreferences::moveCommands(const QString &id, const QString &list,
+                                                                     const std::vector<OrganizerItem> &items,
+                                                                     QUndoStack *undo)
+{
+    const std::vector<OrganizerItem> arranged = orderedItems(items, list);
+    std::optional<size_t> position;
+    for (size_t i = 0; i < arranged.size(); ++i)
+        if (arranged[i].id == id) {
+            position = i;
+            break;
+        }
+    const QString key = storageKey(list);
+    QPointer<OrganizerPreferences> self(this);
+    const auto command = [=](bool down) {
+        const bool enabled = position && (down ? *position + 1 < arranged.size() : *position > 0);
+        OrganizerMoveCommand c;
+        c.title = down ? Strings::App::moveDown() : Strings::App::moveUp();
+        c.enabled = enabled;
+        c.run = [=] {
+            if (!self || !enabled || self->storageKey(list) != key)
+                return;
+            const QString target = arranged[down ? *position + 1 : *position - 1].id;
+            self->moveDropped(id, down, list, key, undo, target, items);
+        };
+        return c;
+    };
+    return {command(false), command(true)};
+}
+
+const std::vector<OrganizerItem> &OrganizerActivityCache::categoryItems(const std::vector<NoteOut> &index,
+                                                                        const std::vector<NoteOut> &visible,
+                                                                        const std::vector<NoteCategoryOut> &categories,
+                                                                        const std::optional<QString> &scope)
+{
+    if (m_computed && scope == m_scope && index == m_index && visible == m_visible && categories == m_categories)
+        return m_items;
+    m_computed = true;
+    m_scope = scope;
+    m_index = index;
+    m_visible = visible;
+    m_categories = categories;
+    std::unordered_map<QString, const NoteOut *> merged;
+    for (const auto &n : index)
+        merged[n.id] = &n;
+    for (const auto &n : visible)
+        merged[n.id] = &n;
+    std::unordered_map<QString, std::pair<Date, Date>> dates;
+    for (const auto &[id, note] : merged) {
+        if (note->deleted || note->archived || note->locked)
+            continue;
+        for (const QString &category : note->categoryIds) {
+            auto &d = dates.try_emplace(category, Date::distantPast(), Date::distantPast()).first->second;
+            d.first = std::max(d.first, note->createdAt);
+            d.second = std::max(d.second, note->updatedAt);
+        }
+    }
+    m_items.clear();
+    for (const auto &c : categories) {
+        OrganizerItem item{c.id, c.name, Date::distantPast(), Date::distantPast()};
+        if (const auto it = dates.find(c.id); it != dates.end()) {
+            item.created = it->second.first;
+            item.updated = it->second.second;
+        }
+        m_items.push_back(std::move(item));
+    }
+    return m_items;
+}
+
+} // namespace ostrel

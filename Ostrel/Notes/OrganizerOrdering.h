@@ -1,0 +1,121 @@
+#pragma once
+
+// The order of a sidebar's organizer lists (categories, task lists, tags, series): a chosen sort
+// or the person's own order, kept per account in the user defaults, with every change undoable.
+// Main thread only.
+
+#include "OstrelKit/Base/Date.h"
+#include "OstrelKit/Models/NoteCategoryOut.h"
+#include "OstrelKit/Models/NoteOut.h"
+
+#include <QtCore/QObject>
+#include <QtCore/QString>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <vector>
+
+class QUndoStack;
+
+namespace ostrel {
+
+class UserDefaults;
+
+enum class OrganizerSort { custom, alphabetical, created, updated };
+
+namespace OrganizerSorts {
+QString stored(OrganizerSort sort);
+std::optional<OrganizerSort> fromStored(const QString &value);
+QString title(OrganizerSort sort);
+inline constexpr OrganizerSort all[] = {OrganizerSort::custom, OrganizerSort::alphabetical, OrganizerSort::created,
+                                        OrganizerSort::updated};
+} // namespace OrganizerSorts
+
+struct OrganizerItem {
+    QString id;
+    QString name;
+    Date created = Date::distantPast();
+    Date updated = Date::distantPast();
+    friend bool operator==(const OrganizerItem &, const OrganizerItem &) = default;
+};
+
+struct OrganizerOrder {
+    OrganizerSort sort = OrganizerSort::alphabetical;
+    std::vector<QString> ids;
+
+    std::vector<OrganizerItem> arrange(const std::vector<OrganizerItem> &items) const;
+    // Moves `id` before (or after) `target` in the arrangement shown; always ends custom.
+    void move(const QString &id, const QString &target, bool after, const std::vector<OrganizerItem> &items);
+    QByteArray encoded() const;
+    static std::optional<OrganizerOrder> decoded(const QByteArray &json);
+    friend bool operator==(const OrganizerOrder &, const OrganizerOrder &) = default;
+};
+
+// A row's move command ("Move up" or "Move down") as the menu shows it.
+struct OrganizerMoveCommand {
+    QString title;
+    bool enabled = false;
+    std::function<void()> run;
+};
+
+class OrganizerPreferences : public QObject {
+    Q_OBJECT
+public:
+    OrganizerPreferences(UserDefaults &defaults, std::function<std::optional<QString>()> scope,
+                         QObject *parent = nullptr);
+
+    // Where the last change came from; its undo goes there. None: changes without undo.
+    QUndoStack *undoManager = nullptr;
+    int revision() const { return m_revision; }
+
+    QString storageKey(const QString &list) const;
+    OrganizerOrder order(const QString &list);
+    std::vector<OrganizerItem> orderedItems(const std::vector<OrganizerItem> &items, const QString &list);
+    void setOrder(OrganizerSort sort, std::vector<QString> ids, const QString &key, bool registerUndo);
+    // A drop: ignored when the account changed since the row captured `expectedKey`.
+    void moveDropped(const QString &moved, bool after, const QString &list, const QString &expectedKey, QUndoStack *undo,
+                     const QString &target, const std::vector<OrganizerItem> &items);
+    // The sort menu's choice: keeps the own order, changes only the sort.
+    void chooseSort(OrganizerSort sort, const QString &list, const QString &expectedKey, QUndoStack *undo);
+    // "Move up" and "Move down" for one row, bound to the arrangement and key of now.
+    std::vector<OrganizerMoveCommand> moveCommands(const QString &id, const QString &list,
+                                                   const std::vector<OrganizerItem> &items, QUndoStack *undo);
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    std::optional<OrganizerOrder> storedOrder(const QString &key) const;
+
+    UserDefaults &m_defaults;
+    std::function<std::optional<QString>()> m_scope;
+    int m_revision = 0;
+    std::map<QString, OrganizerOrder> m_values;
+    struct Projection {
+        OrganizerOrder order;
+        std::vector<OrganizerItem> given;
+        std::vector<OrganizerItem> arranged;
+    };
+    std::map<QString, Projection> m_projections;
+};
+
+// The dates the date sorts need, derived from the content; recomputed only when an input changed.
+class OrganizerActivityCache {
+public:
+    // One item per category, dated by its newest note that is not locked, archived or deleted;
+    // the loaded notes replace their copies in the index.
+    const std::vector<OrganizerItem> &categoryItems(const std::vector<NoteOut> &index, const std::vector<NoteOut> &visible,
+                                                    const std::vector<NoteCategoryOut> &categories,
+                                                    const std::optional<QString> &scope);
+
+private:
+    bool m_computed = false;
+    std::optional<QString> m_scope;
+    std::vector<NoteOut> m_index;
+    std::vector<NoteOut> m_visible;
+    std::vector<NoteCategoryOut> m_categories;
+    std::vector<OrganizerItem> m_items;
+};
+
+} // namespace ostrel

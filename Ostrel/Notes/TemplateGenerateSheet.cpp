@@ -1,0 +1,184 @@
+#include "Ostrel/Notes/TemplateGenerateSheet.h"
+
+#include "Ostrel/Design/Dialogs.h"
+#include "Ostrel/Design/SelectableMarkdownText.h"
+#include "Ostrel/Design/Typography.h"
+#include "Ostrel/Notes/AIActions.h"
+#include "Ostrel/Notes/NoteWriting.h"
+#include "Ostrel/Shell/QuietStateView.h"
+#include "OstrelKit/Support/FriendlyError.h"
+#include "OstrelKit/Support/Log.h"
+
+#include <QtCore/QPointer>
+#include <QtCore/QTimer>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QProgressBar>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QVBoxLayout>
+
+namespace ostrel {
+
+namespace {
+
+QLabel *templateCaption(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setFont(Typography::font(11));
+    label->setWordWrap(true);
+    return label;
+}
+
+} // namespace
+
+TemplateGenerateSheet::TemplateGenerateSheet(std::function<void(const QString &)> onInsert, Transform transform, QWidget *parent)
+    : QDialog(parent)
+    , m_onInsert(std::move(onInsert))
+    , m_transform(transform ? std::move(transform) : Transform(serviceAITransform))
+{
+    setObjectName(QStringLiteral("ostrel.notes.templateSheet"));
+    auto *stack = new QVBoxLayout(this);
+    stack->setContentsMargins(24, 24, 24, 24);
+    stack->setSpacing(14);
+
+    auto *header = new QHBoxLayout;
+    header->setSpacing(8);
+    auto *title = new QLabel(QStringLiteral("What are you writing?"), this);
+    title->setFont(Typography::font(16, QFont::DemiBold));
+    header->addWidget(title);
+    header->addWidget(templateCaption(QStringLiteral("A reusable structure from your description"), this), 1);
+    stack->addLayout(header);
+
+    m_description = new QPlainTextEdit(this);
+    m_description->setObjectName(QStringLiteral("ostrel.notes.templateDescription"));
+    m_description->setPlaceholderText(QStringLiteral("Describe the template you need"));
+    const int line = m_description->fontMetrics().lineSpacing();
+    m_description->setMinimumHeight(2 * line + 16);
+    m_description->setMaximumHeight(5 * line + 16);
+    stack->addWidget(m_description);
+    stack->addWidget(templateCaption(QStringLiteral("Try: sprint planning for a small team, with goals, capacity, and risks."), this));
+
+    m_resultArea = new QScrollArea(this);
+    m_resultArea->setObjectName(QStringLiteral("ostrel.notes.templateResult"));
+    m_resultArea->setWidgetResizable(true);
+    m_resultArea->setStyleSheet(QStringLiteral("QScrollArea { border: 1px solid palette(highlight); border-radius: 8px; }"));
+    m_resultView = new SelectableMarkdownText(m_resultArea);
+    m_resultView->setFrameShape(QFrame::NoFrame);
+    m_resultView->setContentsMargins(12, 12, 12, 12);
+    m_resultArea->setWidget(m_resultView);
+    stack->addWidget(m_resultArea, 1);
+    m_loading = new QuietStateView({QStringLiteral("Preparing a starting structure\u2026"), QStringLiteral("Nothing is added until you insert it.")},
+                                   QStringLiteral("doc.text"), QuietStateView::Placement::compact, true, this);
+    stack->addWidget(m_loading, 1);
+
+    auto *actions = new QHBoxLayout;
+    actions->setSpacing(8);
+    actions->addWidget(templateCaption(QStringLiteral("Nothing is added until you insert."), this));
+    actions->addStretch(1);
+    m_progress = new QProgressBar(this);
+    m_progress->setRange(0, 0);
+    m_progress->setMaximumWidth(60);
+    m_progress->setTextVisible(false);
+    actions->addWidget(m_progress);
+    auto *cancel = new DialogActionButton(QStringLiteral("Cancel"), ButtonRole::cancel, this);
+    cancel->setAction([this] { reject(); });
+    actions->addWidget(cancel);
+    m_again = new DialogActionButton(QStringLiteral("Generate again"), ButtonRole::none, this);
+    m_again->setObjectName(QStringLiteral("ostrel.notes.templateAgain"));
+    m_again->setAction([this] { generate(); });
+    actions->addWidget(m_again);
+    m_primary = new DialogActionButton(QStringLiteral("Generate"), ButtonRole::none, this);
+    m_primary->setObjectName(QStringLiteral("ostrel.notes.templatePrimary"));
+    m_primary->setPrimary(true);
+    m_primary->setAction([this] { primaryAction(); });
+    actions->addWidget(m_primary);
+    stack->addLayout(actions);
+    applyDialogChrome(this);
+
+    connect(m_description, &QPlainTextEdit::textChanged, this, &TemplateGenerateSheet::render);
+    QTimer::singleShot(0, m_description, qOverload<>(&QWidget::setFocus));
+    render();
+}
+
+QString TemplateGenerateSheet::trimmedDescription() const
+{
+    return m_description->toPlainText().trimmed();
+}
+
+void TemplateGenerateSheet::setDescription(const QString &text)
+{
+    m_description->setPlainText(text);
+}
+
+void TemplateGenerateSheet::primaryAction()
+{
+    if (m_result) {
+        const QString text = *m_result;
+        if (m_onInsert)
+            m_onInsert(text);
+        accept();
+        return;
+    }
+    generate();
+}
+
+void TemplateGenerateSheet::generate()
+{
+    const QString text = trimmedDescription();
+    if (text.isEmpty() || m_running)
+        return;
+    m_running = true;
+    render();
+    request(text);
+}
+
+QCoro::Task<> TemplateGenerateSheet::request(QString text)
+{
+    QPointer<TemplateGenerateSheet> self(this);
+    try {
+        const QString generated = co_await m_transform(QStringLiteral("template"), text, std::nullopt);
+        if (!self)
+            co_return;
+        m_result = generated;
+        m_running = false;
+    } catch (const std::exception &e) {
+        const QString description = QString::fromUtf8(e.what());
+        qCCritical(Log::app()) << "Template generation failed:" << description;
+        if (!self)
+            co_return;
+        m_errorMessage = description;
+        m_running = false;
+        if (!m_errorDialog) {
+            m_errorDialog = new AppDialogPresentation(QStringLiteral("Couldn't prepare the template"), true, false, this);
+            m_errorDialog->setObjectName(QStringLiteral("ostrel.notes.templateError"));
+            m_errorDialog->addAction(QStringLiteral("Close"), ButtonRole::cancel, [] {});
+            m_errorDialog->addAction(QStringLiteral("Try again"), ButtonRole::none, [this] {
+                m_errorMessage.reset();
+                generate();
+            });
+            connect(m_errorDialog, &AppDialogPresentation::dismissed, this, [this] { m_errorMessage.reset(); });
+        }
+        m_errorDialog->setMessageText(FriendlyError::messageFromText(description) + QStringLiteral(" Your note is unchanged."));
+        m_errorDialog->setPresented(true);
+    }
+    render();
+}
+
+void TemplateGenerateSheet::render()
+{
+    const bool blank = trimmedDescription().isEmpty();
+    if (m_result)
+        m_resultView->setMarkdown(markdownWithCheckboxGlyphs(*m_result));
+    m_resultArea->setVisible(m_result.has_value());
+    m_loading->setVisible(!m_result && m_running);
+    m_progress->setVisible(m_running);
+    m_again->setVisible(m_result.has_value());
+    m_again->setEnabled(!m_running && !blank);
+    m_primary->setTitle(m_result ? QStringLiteral("Insert") : QStringLiteral("Generate"));
+    m_primary->setEnabled(!m_running && (m_result || !blank));
+    setMinimumSize(520, m_result ? 440 : 200);
+    Q_EMIT stateChanged();
+}
+
+} // namespace ostrel

@@ -1,0 +1,391 @@
+// The order of the sidebar's categories (sorts, the person's own order, moves with undo, kept per
+// account) and the sheet that files existing notes into a category.
+
+#include "NotesPageBed.h"
+
+#include "Ostrel/Notes/NoteCategoryAssignSheet.h"
+#include "Ostrel/Notes/NotesSidebar.h"
+#include "Ostrel/Notes/OrganizerOrdering.h"
+#include "OstrelKit/Base/Coro.h"
+
+#include <QtCore/QMimeData>
+#include <QtGui/QUndoStack>
+#include <QtTest/QTest>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QListWidget>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QToolButton>
+#include <gtest/gtest.h>
+
+namespace ostrel::test {
+namespace {
+
+OrganizerItem orderItem(const QString &id, std::optional<QString> name = std::nullopt, double updated = -1)
+{
+    OrganizerItem item{id, name.value_or(id)};
+    if (updated >= 0)
+        item.updated = item.created = Date::fromUnixSeconds(updated);
+    return item;
+}
+
+std::vector<QString> orderIDs(const std::vector<OrganizerItem> &items)
+{
+    std::vector<QString> out;
+    for (const auto &i : items)
+        out.push_back(i.id);
+    return out;
+}
+
+TEST(OrganizerOrdering, ArrangesBySortAndStoredOrder)
+{
+    const std::vector<OrganizerItem> abcd{orderItem("d"), orderItem("c"), orderItem("b"), orderItem("a")};
+    struct Case {
+        const char *name;
+        OrganizerOrder order;
+        std::vector<OrganizerItem> items;
+        std::vector<QString> expected;
+    };
+    const std::vector<Case> cases{
+        {"custom with unknown ids, the rest by name", {OrganizerSort::custom, {"b", "zz", "a"}}, abcd, {"b", "a", "c", "d"}},
+        {"custom without ids is alphabetical", {OrganizerSort::custom, {}}, abcd, {"a", "b", "c", "d"}},
+        {"a repeated id keeps its first place", {OrganizerSort::custom, {"a", "b", "a"}}, abcd, {"a", "b", "c", "d"}},
+        {"names without case, numbers by value",
+         {},
+         {orderItem("x", QStringLiteral("Item 10")), orderItem("y", QStringLiteral("item 9"))},
+         {"y", "x"}},
+        {"equal names by id", {}, {orderItem("2", QStringLiteral("Same")), orderItem("1", QStringLiteral("Same"))}, {"1", "2"}},
+        {"updated: newest first, undated last, ties by name",
+         {OrganizerSort::updated, {}},
+         {orderItem("old"), orderItem("b", {}, 100), orderItem("new", {}, 200), orderItem("a", {}, 100)},
+         {"new", "a", "b", "old"}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(orderIDs(c.order.arrange(c.items)), c.expected) << c.name;
+}
+
+TEST(OrganizerOrdering, StoredEntriesThatDoNotReadAreAbsent)
+{
+    EXPECT_EQ(OrganizerOrder::decoded(R"({"sort":"custom","ids":["12","7"]})"),
+              (OrganizerOrder{OrganizerSort::custom, {"12", "7"}}));
+    for (const QByteArray &bad : {QByteArray(R"({"sort":"manual","ids":[]})"), QByteArray(R"({"sort":"custom"})"),
+                                 QByteArray("not json"), QByteArray(R"({"ids":["a"]})")})
+        EXPECT_FALSE(OrganizerOrder::decoded(bad)) << bad.toStdString();
+    EXPECT_EQ((OrganizerOrder{OrganizerSort::updated, {"a"}}).encoded(), QByteArray(R"({"ids":["a"],"sort":"updated"})"));
+}
+
+struct OrderPrefsBed {
+    TempFolder folder;
+    UserDefaults defaults{folder.file(QStringLiteral("defaults.json"))};
+    std::optional<QString> scope = QStringLiteral("acct:1");
+    OrganizerPreferences prefs{defaults, [this] { return scope; }};
+    QUndoStack undo;
+};
+
+// A move switches the list to the person's own order, from what they saw, and stays undoable.
+TEST(OrganizerOrdering, MovesAreStoredPerAccountAndUndone)
+{
+    OrderPrefsBed bed;
+    const QString list = QStringLiteral("note-categories");
+    const QString key = bed.prefs.storageKey(list);
+    EXPECT_EQ(key, QStringLiteral("organizerOrder.v1.acct:1.note-categories"));
+    bed.defaults.set(key, OrganizerOrder{OrganizerSort::alphabetical, {"x"}}.encoded());
+    const std::vector<OrganizerItem> items{orderItem("A"), orderItem("B"), orderItem("C"), orderItem("D")};
+
+    bed.prefs.moveDropped("D", false, list, key, &bed.undo, "B", items);
+    const OrganizerOrder moved{OrganizerSort::custom, {"A", "D", "B", "C", "x"}};
+    EXPECT_EQ(bed.prefs.order(list), moved);
+    EXPECT_EQ(OrganizerOrder::decoded(*bed.defaults.data(key)), moved);
+    EXPECT_EQ(orderIDs(bed.prefs.orderedItems(items, list)), (std::vector<QString>{"A", "D", "B", "C"}));
+    ASSERT_EQ(bed.undo.count(), 1);
+    EXPECT_EQ(bed.undo.undoText(), QStringLiteral("Reorder"));
+    bed.undo.undo();
+    EXPECT_EQ(bed.prefs.order(list), (OrganizerOrder{OrganizerSort::alphabetical, {"x"}}));
+    bed.undo.redo();
+    EXPECT_EQ(bed.prefs.order(list), moved);
+
+    // Nothing to do: onto itself, onto a row not shown, the same order again, or a stale key.
+    const int revision = bed.prefs.revision();
+    bed.prefs.moveDropped("A", true, list, key, &bed.undo, "A", items);
+    bed.prefs.moveDropped("A", true, list, key, &bed.undo, "x", items);
+    bed.prefs.setOrder(moved.sort, moved.ids, key, true);
+    bed.prefs.moveDropped("C", false, list, QStringLiteral("organizerOrder.v1.other.note-categories"), &bed.undo, "A", items);
+    EXPECT_EQ(bed.prefs.revision(), revision);
+    EXPECT_EQ(bed.undo.count(), 1);
+
+    // Another account has its own order; signed out has one too; a new page reads them back.
+    bed.scope = QStringLiteral("acct:2");
+    EXPECT_EQ(bed.prefs.order(list), OrganizerOrder{});
+    bed.scope.reset();
+    EXPECT_EQ(bed.prefs.storageKey(list), QStringLiteral("organizerOrder.v1.signed-out.note-categories"));
+    bed.scope = QStringLiteral("acct:1");
+    OrganizerPreferences again(bed.defaults, [] { return std::optional<QString>(QStringLiteral("acct:1")); });
+    EXPECT_EQ(again.order(list), moved);
+}
+
+TEST(OrganizerOrdering, MoveCommandsAndSortChoice)
+{
+    OrderPrefsBed bed;
+    const QString list = QStringLiteral("note-categories");
+    const QString key = bed.prefs.storageKey(list);
+    const std::vector<OrganizerItem> items{orderItem("C"), orderItem("A"), orderItem("B")};
+    struct Case {
+        const char *id;
+        bool up, down;
+    };
+    for (const Case c : {Case{"A", false, true}, Case{"B", true, true}, Case{"C", true, false}, Case{"zz", false, false}}) {
+        const auto commands = bed.prefs.moveCommands(QString::fromLatin1(c.id), list, items, &bed.undo);
+        ASSERT_EQ(commands.size(), 2u);
+        EXPECT_EQ(commands[0].title, QStringLiteral("Move up"));
+        EXPECT_EQ(commands[0].enabled, c.up) << c.id;
+        EXPECT_EQ(commands[1].enabled, c.down) << c.id;
+    }
+    EXPECT_FALSE(bed.prefs.moveCommands("A", list, {orderItem("A")}, &bed.undo)[1].enabled);
+
+    bed.prefs.moveCommands("B", list, items, &bed.undo)[1].run();   // Move down
+    EXPECT_EQ(bed.prefs.order(list), (OrganizerOrder{OrganizerSort::custom, {"A", "C", "B"}}));
+    bed.undo.undo();
+    EXPECT_EQ(bed.prefs.order(list), OrganizerOrder{});
+    bed.undo.redo();
+
+    // A sort keeps the own order for later; choosing the sort in force records nothing.
+    bed.prefs.chooseSort(OrganizerSort::updated, list, key, &bed.undo);
+    EXPECT_EQ(bed.prefs.order(list), (OrganizerOrder{OrganizerSort::updated, {"A", "C", "B"}}));
+    const int steps = bed.undo.count();
+    bed.prefs.chooseSort(OrganizerSort::updated, list, key, &bed.undo);
+    EXPECT_EQ(bed.undo.count(), steps);
+    bed.prefs.chooseSort(OrganizerSort::custom, list, key, &bed.undo);
+    EXPECT_EQ(orderIDs(bed.prefs.orderedItems(items, list)), (std::vector<QString>{"A", "C", "B"}));
+    // Chosen after the account changed: nothing.
+    bed.scope = QStringLiteral("acct:2");
+    bed.prefs.chooseSort(OrganizerSort::alphabetical, list, key, &bed.undo);
+    bed.scope = QStringLiteral("acct:1");
+    EXPECT_EQ(bed.prefs.order(list).sort, OrganizerSort::custom);
+}
+
+TEST(OrganizerOrdering, CategoryDatesComeFromTheirCountedNotes)
+{
+    const auto note = [](const char *id, double updated, std::vector<QString> categories) {
+        NoteOut n = NotesFakeService::note(QString::fromLatin1(id), QString::fromLatin1(id), updated);
+        n.categoryIds = std::move(categories);
+        return n;
+    };
+    NoteOut locked = note("locked", 900, {"c1"});
+    locked.locked = true;
+    NoteOut archived = note("archived", 900, {"c2"});
+    archived.archived = true;
+    NoteCategoryOut c1, c2, c3;
+    c1.id = "c1", c1.name = "One";
+    c2.id = "c2", c2.name = "Two";
+    c3.id = "c3", c3.name = "Three";
+    OrganizerActivityCache cache;
+    const auto items = cache.categoryItems({note("a", 100, {"c1"}), note("b", 300, {"c2"}), locked, archived},
+                                           {note("b", 50, {"c2"})}, {c1, c2, c3}, QStringLiteral("acct"));
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0].updated, Date::fromUnixSeconds(100));   // the locked note does not count
+    EXPECT_EQ(items[1].updated, Date::fromUnixSeconds(50));    // the loaded copy wins over the index
+    EXPECT_EQ(items[1].created, Date::fromUnixSeconds(40));
+    EXPECT_EQ(items[2].updated, Date::distantPast());
+    EXPECT_EQ(items[2].name, QStringLiteral("Three"));
+}
+
+struct SidebarOrderBed : PageBed {
+    std::shared_ptr<FakeCategoryBackend> fake = std::make_shared<FakeCategoryBackend>();
+    std::unique_ptr<NoteCategoryStore> store;
+    NotesPageModel &makeWithCategories()
+    {
+        fake->add("c1", "Work");
+        fake->add("c2", "Home");
+        fake->add("c3", "Errands");
+        store = std::make_unique<NoteCategoryStore>(fake);
+        store->reloadFromCache();
+        categoryStore = store.get();
+        NotesPageModel &m = make();
+        runTask(m.loadNotes());
+        return m;
+    }
+};
+
+QStringList categoryRows(NotesSidebar *sidebar)
+{
+    QStringList out;
+    QListWidget *list = sidebar->list();
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->flags() & Qt::ItemIsEditable)
+            out << list->item(i)->text();
+    return out;
+}
+
+// Through the widgets: the sort menu, a row dragged onto another, the row menu's moves, Ctrl+Z,
+// and "Add existing notes" handed to its sheet.
+TEST(NotesCategoryOrderWidgets, SortDragMenuAndUndo)
+{
+    SidebarOrderBed bed;
+    NotesPageModel &model = bed.makeWithCategories();
+    NotesSidebar sidebar(model, [&bed] { return bed.store->categories(); });
+    sidebar.setOrganizer(bed.defaults, [] { return std::optional<QString>(QStringLiteral("acct:1")); });
+    sidebar.resize(260, 500);
+    sidebar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sidebar));
+    EXPECT_EQ(categoryRows(&sidebar), (QStringList{"Errands", "Home", "Work"}));
+    QToolButton *sort = sidebar.sortButton();
+    ASSERT_TRUE(sort);
+    EXPECT_EQ(sort->toolTip(), QStringLiteral("Sort · Alphabetical"));
+
+    // Work dragged onto the upper half of Errands goes first.
+    QListWidget *list = sidebar.list();
+    const QRect errands = list->visualItemRect(sidebar.categoryItem("c3"));
+    // As a drag does: enter, move, then the drop; true when the drop was taken.
+    const auto dropRow = [list](const QByteArray &payload, QPoint at) {
+        QMimeData data;
+        data.setData(NotesSidebar::kRowMimeType, payload);
+        QDragEnterEvent enter(at, Qt::MoveAction, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(list->viewport(), &enter);
+        QDragMoveEvent over(at, Qt::MoveAction, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(list->viewport(), &over);
+        QDropEvent drop(at, Qt::MoveAction, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(list->viewport(), &drop);
+        return drop.isAccepted();
+    };
+    EXPECT_TRUE(dropRow("organizerOrder.v1.acct:1.note-categories\nc1", QPoint(errands.center().x(), errands.top() + 2)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return categoryRows(&sidebar) == QStringList{"Work", "Errands", "Home"}; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sidebar.sortButton() != nullptr; }));
+    EXPECT_EQ(sidebar.sortButton()->toolTip(), QStringLiteral("Sort · Custom"));
+    // A drag captured under another account is refused.
+    const QRect homeRow = list->visualItemRect(sidebar.categoryItem("c2"));
+    EXPECT_FALSE(dropRow("organizerOrder.v1.acct:9.note-categories\nc2", homeRow.center()));
+
+    // The row's menu: moves first, then the category's commands.
+    QMenu menu;
+    NoteCategoryOut home;
+    for (const auto &c : bed.store->categories())
+        if (c.id == "c2")
+            home = c;
+    std::optional<QString> assigned;
+    sidebar.setAssignNotes([&](QWidget *, const NoteCategoryOut &c) { assigned = c.id; });
+    sidebar.fillCategoryMenu(&menu, home);
+    QStringList entries;
+    for (QAction *a : menu.actions())
+        entries << (a->isSeparator() ? QStringLiteral("|") : a->text() + (a->isEnabled() ? "" : " (off)"));
+    EXPECT_EQ(entries, (QStringList{"Move up", "Move down (off)", "|", "Add existing notes", "Rename", "Delete"}));
+    menu.findChild<QAction *>("addExistingNotes")->trigger();
+    EXPECT_EQ(assigned, QStringLiteral("c2"));
+    menu.findChild<QAction *>("moveUp")->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return categoryRows(&sidebar) == QStringList{"Work", "Home", "Errands"}; }));
+
+    // The sort menu; Ctrl+Z walks back through the changes.
+    sidebar.sortButton()->menu()->findChild<QAction *>("alphabetical")->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return categoryRows(&sidebar) == QStringList{"Errands", "Home", "Work"}; }));
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return categoryRows(&sidebar) == QStringList{"Work", "Home", "Errands"}; }));
+    QTest::keyClick(list, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return categoryRows(&sidebar) == QStringList{"Work", "Errands", "Home"}; }));
+    // The order is kept: a new sidebar shows it.
+    NotesSidebar again(model, [&bed] { return bed.store->categories(); });
+    again.setOrganizer(bed.defaults, [] { return std::optional<QString>(QStringLiteral("acct:1")); });
+    EXPECT_EQ(categoryRows(&again), (QStringList{"Work", "Errands", "Home"}));
+}
+
+NoteOut assignNote(const char *id, std::vector<QString> categories = {}, bool pinned = false, bool locked = false)
+{
+    NoteOut n = NotesFakeService::note(QString::fromLatin1(id), QStringLiteral("Note ") + QString::fromLatin1(id), 100, pinned);
+    n.categoryIds = std::move(categories);
+    n.locked = locked;
+    return n;
+}
+
+TEST(NoteCategoryAssignments, ChoicesCountAndPages)
+{
+    NoteCategoryOut category;
+    category.id = "c1";
+    category.noteCount = 5;
+    NoteCategoryAssignments state(category);
+    state.setNotes({assignNote("a"), assignNote("b"), assignNote("m", {"c1"}), assignNote("m2", {"c1"}),
+                    assignNote("locked", {}, false, true)});
+    EXPECT_EQ(state.listedNotes().size(), 4u);   // a locked note is never listed
+    state.choose("a", true);
+    state.choose("a", false);   // back to its membership: no change
+    EXPECT_FALSE(state.hasChanges());
+    EXPECT_EQ(state.selectedCount(), 5);
+    state.choose("a", true);
+    state.choose("b", true);
+    state.choose("m", false);
+    state.choose("elsewhere", true);   // not loaded: counts nothing
+    EXPECT_EQ(state.selectedCount(), 6);
+    EXPECT_EQ(state.changes(), (std::vector<std::pair<QString, bool>>{{"a", true}, {"b", true}, {"m", false}}));
+    state.query = QStringLiteral("NOTE M");
+    EXPECT_EQ(state.listedNotes().size(), 2u);
+
+    // Pages: the first counts only unpinned notes; a later one joins without repeats.
+    const auto page = [](int unpinned, int pinned, int from = 0) {
+        std::vector<NoteOut> out;
+        for (int i = 0; i < unpinned + pinned; ++i) {
+            NoteOut n = assignNote("x", {}, i >= unpinned);
+            n.id = QStringLiteral("n%1").arg(from + i, 4, 10, QLatin1Char('0'));
+            n.updatedAtRaw = QStringLiteral("2026-01-01T00:%1").arg(9999 - from - i);
+            out.push_back(n);
+        }
+        return out;
+    };
+    state.firstPage(page(97, 3));
+    EXPECT_FALSE(state.more());
+    state.firstPage(page(100, 3));
+    EXPECT_TRUE(state.more());
+    ASSERT_TRUE(state.cursor());
+    EXPECT_EQ(state.cursor()->id, QStringLiteral("n0099"));
+    state.nextPage(page(100, 0, 50));
+    EXPECT_TRUE(state.more());
+    EXPECT_EQ(state.notes().size(), 150u);   // 103 + the 47 not loaded before
+    state.nextPage(page(99, 0, 200));
+    EXPECT_FALSE(state.more());
+    state.setNotes({assignNote("p", {}, true)});
+    EXPECT_FALSE(state.cursor());   // only pinned notes: nothing to ask for
+}
+
+// The sheet hands only real changes to the store, once, and nothing when the account changed.
+TEST(NoteCategoryAssignments, SheetAppliesThroughTheStore)
+{
+    NoteCategoryOut category;
+    category.id = "c1";
+    category.name = "Work";
+    for (const bool switchAccount : {false, true}) {
+        std::vector<std::pair<QString, bool>> categorized;
+        int changed = 0;
+        QString account = QStringLiteral("acct:1");
+        NoteCategoryAssignSheet::Actions actions;
+        actions.cachedNotes = [] { return std::vector<NoteOut>{assignNote("a")}; };
+        actions.listNotes = [](NotesListQuery) -> QCoro::Task<std::vector<NoteOut>> {
+            co_return std::vector<NoteOut>{assignNote("a"), assignNote("b", {"c1"})};
+        };
+        actions.categorize = [&](const QString &id, bool included) { categorized.emplace_back(id, included); };
+        actions.changed = [&] { ++changed; };
+        actions.account = [&] { return std::optional<QString>(account); };
+        NoteCategoryAssignSheet sheet(category, actions);
+        sheet.show();
+        runTask(sheet.loadFirstPage());
+        ASSERT_EQ(sheet.list()->count(), 2);
+        EXPECT_FALSE(sheet.applyButton()->isEnabled());
+        sheet.list()->item(0)->setCheckState(Qt::Checked);
+        sheet.list()->item(1)->setCheckState(Qt::Unchecked);
+        EXPECT_TRUE(sheet.applyButton()->isEnabled());
+        EXPECT_EQ(sheet.countLabel()->text(), QStringLiteral("0 selected"));   // noteCount 0, +1 -1
+        QTest::keyClicks(sheet.search(), QStringLiteral("zzz"));
+        EXPECT_EQ(sheet.list()->isVisible(), false);
+        if (switchAccount)
+            account = QStringLiteral("acct:2");
+        QTest::keyClick(sheet.search(), Qt::Key_Return);
+        EXPECT_FALSE(sheet.isVisible());
+        if (switchAccount) {
+            EXPECT_TRUE(categorized.empty());
+            EXPECT_EQ(changed, 0);
+        } else {
+            EXPECT_EQ(categorized, (std::vector<std::pair<QString, bool>>{{"a", true}, {"b", false}}));
+            EXPECT_EQ(changed, 1);
+        }
+    }
+}
+
+} // namespace
+} // namespace ostrel::test

@@ -190,21 +190,8 @@ TEST(OrganizerOrdering, CategoryDatesComeFromTheirCountedNotes)
     EXPECT_EQ(items[2].name, QStringLiteral("Three"));
 }
 
-struct SidebarOrderBed : PageBed {
-    std::shared_ptr<FakeCategoryBackend> fake = std::make_shared<FakeCategoryBackend>();
-    std::unique_ptr<NoteCategoryStore> store;
-    NotesPageModel &makeWithCategories()
-    {
-        fake->add("c1", "Work");
-        fake->add("c2", "Home");
-        fake->add("c3", "Errands");
-        store = std::make_unique<NoteCategoryStore>(fake);
-        store->reloadFromCache();
-        categoryStore = store.get();
-        NotesPageModel &m = make();
-        runTask(m.loadNotes());
-        return m;
-    }
+struct SidebarOrderBed : CategoryBed {
+    NotesPageModel &makeWithCategories() { return makeWith({{"c1", "Work"}, {"c2", "Home"}, {"c3", "Errands"}}); }
 };
 
 QStringList categoryRows(NotesSidebar *sidebar)

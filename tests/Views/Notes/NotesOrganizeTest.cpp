@@ -21,39 +21,6 @@
 namespace ostrel::test {
 namespace {
 
-struct CategoryBed : PageBed {
-    std::shared_ptr<FakeCategoryBackend> fake = std::make_shared<FakeCategoryBackend>();
-    std::unique_ptr<NoteCategoryStore> store;
-
-    NotesPageModel &makeWith(std::initializer_list<std::pair<QString, QString>> categories)
-    {
-        for (const auto &[id, name] : categories)
-            fake->add(id, name);
-        store = std::make_unique<NoteCategoryStore>(fake);
-        store->reloadFromCache();
-        categoryStore = store.get();
-        NotesPageModel &m = make();
-        runTask(m.loadNotes());
-        return m;
-    }
-    // Notes filed into a category carry it in the service's answers too.
-    void serviceTakesCategories()
-    {
-        fake->onCategorize = [this](const QString &note, const QString &category, const QString &key) {
-            service.notes[note].categoryIds.push_back(category);
-            service.notes[note].tags.push_back(key);
-        };
-    }
-    NoteCategoryOut category(const QString &id) const
-    {
-        for (const auto &c : store->categories())
-            if (c.id == id)
-                return c;
-        ADD_FAILURE() << "no category " << id.toStdString();
-        return {};
-    }
-};
-
 std::vector<QString> tokenTitles(const NotesPageModel &model)
 {
     std::vector<QString> out;

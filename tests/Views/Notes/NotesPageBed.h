@@ -6,6 +6,7 @@
 #include "NotesFakeService.h"
 
 #include "Ostrel/Notes/NotesPageModel.h"
+#include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Cache/ReadCache.h"
 #include "OstrelKit/Notes/NoteCategoryStore.h"
@@ -15,6 +16,7 @@
 
 #include <QtCore/QTimer>
 #include <QCoro/QCoroTimer>
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <map>
@@ -151,6 +153,40 @@ struct PageBed {
                                          .toUtf8();
         }
         cache.write(json + "]", ReadCache::Kind::notes, key);
+    }
+};
+
+// A page with a category store over a fake backend holding the given categories.
+struct CategoryBed : PageBed {
+    std::shared_ptr<FakeCategoryBackend> fake = std::make_shared<FakeCategoryBackend>();
+    std::unique_ptr<NoteCategoryStore> store;
+
+    NotesPageModel &makeWith(std::initializer_list<std::pair<QString, QString>> categories)
+    {
+        for (const auto &[id, name] : categories)
+            fake->add(id, name);
+        store = std::make_unique<NoteCategoryStore>(fake);
+        store->reloadFromCache();
+        categoryStore = store.get();
+        NotesPageModel &m = make();
+        runTask(m.loadNotes());
+        return m;
+    }
+    // Notes filed into a category carry it in the service's answers too.
+    void serviceTakesCategories()
+    {
+        fake->onCategorize = [this](const QString &note, const QString &category, const QString &key) {
+            service.notes[note].categoryIds.push_back(category);
+            service.notes[note].tags.push_back(key);
+        };
+    }
+    NoteCategoryOut category(const QString &id) const
+    {
+        for (const auto &c : store->categories())
+            if (c.id == id)
+                return c;
+        ADD_FAILURE() << "no category " << id.toStdString();
+        return {};
     }
 };
 

@@ -110,7 +110,12 @@ TEST(MeetingsSectionWiring, TheListComesFromTheServiceFollowsTheCaptureAndAnAcco
     EXPECT_EQ(shell->state().meetingsPlace().meeting, std::optional<QString>(QStringLiteral("M1")));
     EXPECT_FALSE(app.revealMeetingID());
 
-    // Signed out: nothing of the list stays, and nothing more is asked for.
+    // Signed out: nothing of the list stays, and nothing more is asked for. The reveal's own
+    // requests may still be on their way to the stand-in: let them arrive first.
+    for (int seen = -1; seen != bed.received("GET", QStringLiteral("/api/meetings"));) {
+        seen = bed.received("GET", QStringLiteral("/api/meetings"));
+        QTest::qWait(500);
+    }
     signedIn = false;
     center.post(QStringLiteral("ostrel.authChanged"));
     EXPECT_TRUE(section.meetings().empty());

@@ -2,6 +2,7 @@
 
 #include "Store.h"
 #include "live/LiveStore.h"
+#include "relay/RelayRecognition.h"
 #include "relay/RelaySessionAudio.h"
 
 #include "audio/OstrelAudioCore/LiveRelayFrame.h"
@@ -21,6 +22,7 @@ namespace {
 constexpr qsizetype kLongestRelayHead = 16 * 1024;
 constexpr qint64 kLongestCatchup = 1920000;          // samples: two minutes
 constexpr int kHeadTimeoutMs = 10000;
+constexpr qint64 kLongestBacklog = 5 * 16000;    // sample positions a stream may have waiting to be heard
 RelayHost *g_relayHost = nullptr;
 
 struct RelayHead {
@@ -74,12 +76,14 @@ QByteArray relayMessage(Doc message, qint64 receipt)
 
 } // namespace
 
-// One live stream: the frames of one epoch, answered with receipts, interims and commits.
+// One live stream: the frames of one epoch, answered with receipts, interims and commits. Frames
+// are acknowledged as they arrive and heard on the recognition thread; the commits and interims
+// follow from there.
 class RelayConnection : public QObject {
 public:
-    RelayConnection(QWebSocket *socket, Store &store, std::shared_ptr<RelaySessionAudio> audio, QString epochID,
-                    qint64 generation, qint64 reservedThrough, QObject *parent)
-        : QObject(parent), m_socket(socket), m_store(store), m_audio(std::move(audio)), m_epochID(std::move(epochID)),
+    RelayConnection(QWebSocket *socket, Store &store, RelayRecognition &recognition, std::shared_ptr<RelaySessionAudio> audio,
+                    QString epochID, qint64 generation, qint64 reservedThrough, QObject *parent)
+        : QObject(parent), m_socket(socket), m_recognition(recognition), m_audio(std::move(audio)), m_epochID(std::move(epochID)),
           m_generation(generation)
     {
         socket->setParent(this);
@@ -93,25 +97,72 @@ public:
         ready["type"] = "ready";
         ready["generation"] = m_generation;
         ready["reserved_through"] = reservedThrough;
-        ready["coverage"] = live::coverageJson(live::coverageOf(m_store, m_audio->sessionID()));
+        ready["coverage"] = live::coverageJson(live::coverageOf(store, m_audio->sessionID()));
         send(ready);
     }
 
     void drop() { m_socket->abort(); }
 
 private:
+    // What the recognition thread made of a frame or of the stream's end.
+    struct Heard {
+        bool failed = false;
+        bool stored = false;
+        Doc coverage;
+        std::vector<Interim> interims;
+    };
+
     void send(const Doc &message) { m_socket->sendTextMessage(QString::fromUtf8(relayMessage(message, ++m_receipt))); }
 
-    void committed(bool terminal)
+    void acknowledge(std::uint64_t sequence)
+    {
+        // Receipts count up to a sequence: a lower one says nothing new.
+        if (m_acknowledged && sequence <= *m_acknowledged)
+            return;
+        m_acknowledged = sequence;
+        Doc received;
+        received["type"] = "received";
+        received["sequence"] = sequence;
+        send(received);
+    }
+
+    void committed(const Doc &coverage, bool terminal)
     {
         Doc message;
         message["type"] = "committed";
         message["generation"] = m_generation;
-        message["coverage"] = live::coverageJson(live::coverageOf(m_store, m_audio->sessionID()));
+        message["coverage"] = coverage;
         if (terminal)
             message["terminal"] = true;
         send(message);
         m_sinceCommit.restart();
+    }
+
+    // Runs `hear` on the recognition thread and hands its outcome back to this connection on the
+    // relay's thread, unless the connection has ended by then.
+    void recognise(std::function<bool(Store &, RelaySessionAudio &)> hear, bool withInterims, std::function<void(RelayConnection &, Heard)> then)
+    {
+        QPointer<RelayConnection> self(this);
+        QObject *home = parent();
+        m_recognition.post([self, home, audio = m_audio, hear = std::move(hear), withInterims, then = std::move(then)](Store &store) {
+            Heard heard;
+            try {
+                heard.stored = hear(store, *audio);
+                heard.coverage = live::coverageJson(live::coverageOf(store, audio->sessionID()));
+                if (withInterims)
+                    heard.interims = audio->interims();
+            } catch (const std::exception &error) {
+                qWarning("relay: %s", error.what());
+                heard.failed = true;
+            }
+            QMetaObject::invokeMethod(
+                home,
+                [self, then, heard = std::move(heard)]() mutable {
+                    if (self)
+                        then(*self, std::move(heard));
+                },
+                Qt::QueuedConnection);
+        });
     }
 
     void onFrame(const QByteArray &bytes)
@@ -128,33 +179,43 @@ private:
             m_socket->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("another epoch"));
             return;
         }
-        bool stored = false;
-        try {
-            stored = m_audio->hear(m_store, m_epochID, frame.frame);
-        } catch (const std::exception &error) {
-            qWarning("relay: %s", error.what());
+        const std::uint64_t sequence = frame.frame.sequence;
+        const qint64 positions = std::max<qint64>(0, frame.frame.range.end - frame.frame.range.start);
+        m_waiting += positions;
+        // Within the backlog a frame is taken at once; beyond it, only once heard, so a relay that
+        // cannot keep up shows it to the client instead of hoarding audio.
+        if (m_waiting <= kLongestBacklog)
+            acknowledge(sequence);
+        const bool withInterims = m_sinceInterim.elapsed() >= 300;
+        if (withInterims)
+            m_sinceInterim.restart();
+        recognise(
+            [epochID = m_epochID, heardFrame = std::move(frame.frame)](Store &store, RelaySessionAudio &audio) {
+                return audio.hear(store, epochID, heardFrame);
+            },
+            withInterims, [sequence, positions](RelayConnection &connection, Heard heard) { connection.onHeard(sequence, positions, std::move(heard)); });
+    }
+
+    void onHeard(std::uint64_t sequence, qint64 positions, Heard heard)
+    {
+        m_waiting -= positions;
+        if (heard.failed) {
             m_socket->close(QWebSocketProtocol::CloseCodeAbnormalDisconnection, QStringLiteral("relay failure"));
             return;
         }
-        Doc received;
-        received["type"] = "received";
-        received["sequence"] = frame.frame.sequence;
-        send(received);
-        if (stored || m_sinceCommit.elapsed() >= 1000)
-            committed(false);
-        if (m_sinceInterim.elapsed() >= 300) {
-            m_sinceInterim.restart();
-            for (const Interim &interim : m_audio->interims()) {
-                if (interim.text == m_lastInterim[std::size_t(interim.channel)])
-                    continue;
-                m_lastInterim[std::size_t(interim.channel)] = interim.text;
-                Doc message;
-                message["type"] = "interim";
-                message["channel"] = interim.channel;
-                message["text"] = interim.text;
-                message["first_sample"] = interim.firstSample;
-                send(message);
-            }
+        acknowledge(sequence);
+        if (heard.stored || m_sinceCommit.elapsed() >= 1000)
+            committed(heard.coverage, false);
+        for (const Interim &interim : heard.interims) {
+            if (interim.text == m_lastInterim[std::size_t(interim.channel)])
+                continue;
+            m_lastInterim[std::size_t(interim.channel)] = interim.text;
+            Doc message;
+            message["type"] = "interim";
+            message["channel"] = interim.channel;
+            message["text"] = interim.text;
+            message["first_sample"] = interim.firstSample;
+            send(message);
         }
     }
 
@@ -164,35 +225,41 @@ private:
         if (!message.is_object() || !message.value("type", Doc()).is_string())
             return;
         if (message["type"] == "close") {
-            try {
-                m_audio->finish(m_store, m_epochID);
-            } catch (const std::exception &error) {
-                qWarning("relay: %s", error.what());
-            }
-            committed(true);
+            // After every frame before it: the recognition thread takes jobs in order.
+            recognise([epochID = m_epochID](Store &store, RelaySessionAudio &audio) { return audio.finish(store, epochID); }, false,
+                      [](RelayConnection &connection, Heard heard) {
+                          if (!heard.failed)
+                              connection.committed(heard.coverage, true);
+                      });
         }
         // Acknowledgements need nothing: every message is sent once per connection.
     }
 
     QWebSocket *m_socket;
-    Store &m_store;
+    RelayRecognition &m_recognition;
     std::shared_ptr<RelaySessionAudio> m_audio;
     QString m_epochID;
     qint64 m_generation;
     qint64 m_receipt = 0;
+    qint64 m_waiting = 0;     // sample positions sent for recognition and not yet heard
+    std::optional<std::uint64_t> m_acknowledged;
     QElapsedTimer m_sinceCommit;
     QElapsedTimer m_sinceInterim;
     std::array<std::string, 2> m_lastInterim;
 };
 
-RelayServer::RelayServer(Store &store, QSslConfiguration tls, QObject *parent)
-    : QTcpServer(parent), m_store(store), m_tls(std::move(tls)),
+RelayServer::RelayServer(Store &store, const QString &dataFolder, QSslConfiguration tls, QObject *parent)
+    : QTcpServer(parent), m_store(store), m_recognition(std::make_unique<RelayRecognition>(dataFolder)), m_tls(std::move(tls)),
       m_streams(new QWebSocketServer(QStringLiteral("ostrel-relay"), QWebSocketServer::NonSecureMode, this))
 {
     connect(m_streams, &QWebSocketServer::newConnection, this, &RelayServer::takeStream);
 }
 
-RelayServer::~RelayServer() = default;
+RelayServer::~RelayServer()
+{
+    // First, while the connections its jobs answer to still exist.
+    m_recognition.reset();
+}
 
 void RelayServer::incomingConnection(qintptr descriptor)
 {
@@ -213,12 +280,12 @@ void RelayServer::incomingConnection(qintptr descriptor)
     socket->startServerEncryption();
 }
 
-RelaySessionAudio &RelayServer::sessionAudio(const QString &sessionID)
+std::shared_ptr<RelaySessionAudio> RelayServer::sessionAudio(const QString &sessionID)
 {
     auto &slot = m_sessions[sessionID];
     if (!slot)
         slot = std::make_shared<RelaySessionAudio>(sessionID);
-    return *slot;
+    return slot;
 }
 
 void RelayServer::readHead(QSslSocket *socket)
@@ -274,18 +341,31 @@ void RelayServer::readCatchup(QSslSocket *socket)
     disconnect(socket, &QSslSocket::readyRead, this, nullptr);
     const QByteArray pcm = socket->read(length);
     const QString sessionID = socket->property("ostrelCatchupSession").toString();
+    const QString epochID = socket->property("ostrelCatchupEpoch").toString();
     const qint64 first = socket->property("ostrelCatchupFirst").toLongLong();
-    try {
-        sessionAudio(sessionID).hearCatchup(m_store, socket->property("ostrelCatchupEpoch").toString(), first, first + length / 4,
-                                            pcm);
-    } catch (const std::exception &error) {
-        qWarning("relay: %s", error.what());
-        return answerAndClose(socket, 500, "Internal Server Error", R"({"detail":"relay_failure"})");
-    }
-    Doc receipt;
-    receipt["coverage"] = live::coverageJson(live::coverageOf(m_store, sessionID));
-    receipt["generation"] = socket->property("ostrelCatchupGeneration").toLongLong();
-    answerAndClose(socket, 200, "OK", QByteArray::fromStdString(receipt.dump()));
+    const qint64 generation = socket->property("ostrelCatchupGeneration").toLongLong();
+    QPointer<QSslSocket> client(socket);
+    m_recognition->post([this, client, audio = sessionAudio(sessionID), epochID, first, pcm, generation](Store &store) {
+        std::optional<Doc> receipt;
+        try {
+            audio->hearCatchup(store, epochID, first, first + pcm.size() / 4, pcm);
+            receipt.emplace();
+            (*receipt)["coverage"] = live::coverageJson(live::coverageOf(store, audio->sessionID()));
+            (*receipt)["generation"] = generation;
+        } catch (const std::exception &error) {
+            qWarning("relay: %s", error.what());
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [client, receipt] {
+                if (!client)
+                    return;
+                if (!receipt)
+                    return answerAndClose(client, 500, "Internal Server Error", R"({"detail":"relay_failure"})");
+                answerAndClose(client, 200, "OK", QByteArray::fromStdString(receipt->dump()));
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void RelayServer::takeStream()
@@ -297,18 +377,10 @@ void RelayServer::takeStream()
             socket->deleteLater();
             continue;
         }
-        auto audio = m_sessions.value(pending.sessionID);
-        if (!audio) {
-            sessionAudio(pending.sessionID);
-            audio = m_sessions.value(pending.sessionID);
-        }
-        try {
-            audio->beginEpoch(m_store, pending.firstSample);
-        } catch (const std::exception &error) {
-            qWarning("relay: %s", error.what());
-        }
-        auto *connection =
-            new RelayConnection(socket, m_store, audio, pending.epochID, pending.generation, pending.reservedThrough, this);
+        auto audio = sessionAudio(pending.sessionID);
+        m_recognition->post([audio, firstSample = pending.firstSample](Store &store) { audio->beginEpoch(store, firstSample); });
+        auto *connection = new RelayConnection(socket, m_store, *m_recognition, audio, pending.epochID, pending.generation,
+                                               pending.reservedThrough, this);
         m_connections.append(connection);
     }
 }
@@ -324,6 +396,11 @@ int RelayServer::dropConnections()
     }
     m_connections.clear();
     return dropped;
+}
+
+void RelayServer::stallRecognition(int ms)
+{
+    m_recognition->stallNext(ms);
 }
 
 RelayHost::RelayHost(QString dataFolder, QSslConfiguration tls, QHostAddress address)
@@ -369,13 +446,22 @@ bool RelayHost::dropConnections()
     return true;
 }
 
+bool RelayHost::stallRecognition(int ms)
+{
+    std::lock_guard lock(m_lock);
+    if (!m_server)
+        return false;
+    QMetaObject::invokeMethod(m_server.data(), "stallRecognition", Qt::QueuedConnection, Q_ARG(int, ms));
+    return true;
+}
+
 void RelayHost::run()
 {
     std::unique_ptr<Store> store;
     std::unique_ptr<RelayServer> server;
     try {
         store = std::make_unique<Store>(m_dataFolder);
-        server = std::make_unique<RelayServer>(*store, m_tls);
+        server = std::make_unique<RelayServer>(*store, m_dataFolder, m_tls);
     } catch (const std::exception &e) {
         std::lock_guard lock(m_lock);
         m_error = QString::fromUtf8(e.what());

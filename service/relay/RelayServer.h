@@ -3,7 +3,7 @@
 // The stand-in's transcription relay: one TLS listener that takes the live audio WebSocket
 // ("/v1/stream") and catch-up uploads ("/v1/catchup"), each opened with an epoch's grant. It runs
 // on a thread of its own with its own database connection, so recognising speech never holds up
-// the service's routes.
+// the service's routes; recognition has a further thread, so it never holds up the streams.
 
 #include <QtCore/QHash>
 #include <QtCore/QPointer>
@@ -28,15 +28,19 @@ namespace ostrel::service::relay {
 
 class RelaySessionAudio;
 class RelayConnection;
+class RelayRecognition;
 
 class RelayServer : public QTcpServer {
     Q_OBJECT
 public:
-    RelayServer(Store &store, QSslConfiguration tls, QObject *parent = nullptr);
+    RelayServer(Store &store, const QString &dataFolder, QSslConfiguration tls, QObject *parent = nullptr);
     ~RelayServer() override;
 
     // Test control: ends every stream connection at once, as a network failure would.
     Q_INVOKABLE int dropConnections();
+    // Test control: the next piece of recognition waits `ms` first, as a recogniser that falls
+    // behind would.
+    Q_INVOKABLE void stallRecognition(int ms);
 
 protected:
     void incomingConnection(qintptr descriptor) override;
@@ -45,9 +49,10 @@ private:
     void readHead(QSslSocket *socket);
     void readCatchup(QSslSocket *socket);
     void takeStream();
-    RelaySessionAudio &sessionAudio(const QString &sessionID);
+    std::shared_ptr<RelaySessionAudio> sessionAudio(const QString &sessionID);
 
     Store &m_store;
+    std::unique_ptr<RelayRecognition> m_recognition;
     QSslConfiguration m_tls;
     QWebSocketServer *m_streams;
     struct PendingStream {
@@ -73,6 +78,7 @@ public:
     static RelayHost *instance();
     // Asks the relay's thread to drop every stream; false without a relay.
     bool dropConnections();
+    bool stallRecognition(int ms);
 
 protected:
     void run() override;

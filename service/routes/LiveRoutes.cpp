@@ -246,6 +246,17 @@ const ControlRouteRegistrar liveControl([](Router &router, Store &) {
             return errorResponse(503, QStringLiteral("relay_unavailable"));
         return HttpResponse::empty(202);
     });
+    // A recogniser that falls behind: the relay's next piece of recognition waits `ms` first.
+    router.add("POST", QStringLiteral("/__test__/relay/stall"), [](RouteContext &ctx) {
+        const Doc body = Doc::parse(ctx.request.body.toStdString(), nullptr, false);
+        if (!body.is_object() || !body.contains("ms") || !body["ms"].is_number_integer() || body["ms"].get<qint64>() < 0 ||
+            body["ms"].get<qint64>() > 60000)
+            return errorResponse(422, QStringLiteral("ms"));
+        relay::RelayHost *host = relay::RelayHost::instance();
+        if (!host || !host->stallRecognition(int(body["ms"].get<qint64>())))
+            return errorResponse(503, QStringLiteral("relay_unavailable"));
+        return HttpResponse::empty(202);
+    });
 });
 
 } // namespace

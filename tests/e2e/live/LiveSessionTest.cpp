@@ -152,6 +152,26 @@ TEST_F(LiveSessionFixture, SpokenWordsFromACapturesRingReachTheLiveTranscriptOve
     EXPECT_EQ(saved.back().liveCaptureID, started.liveCaptureID);
 }
 
+// Recognition that falls behind for longer than the client waits for an acknowledgement (a
+// model loading, an utterance decoded on a busy machine) must not look like a dead relay.
+TEST_F(LiveSessionFixture, ARelayWhoseRecognitionFallsBehindKeepsTheStreamWithoutReconnecting)
+{
+    auto live = transcriber();
+    runTask(live->start());
+    ASSERT_EQ(bed.service.request("POST", QStringLiteral("/__test__/relay/stall"), R"({"ms":3000})").status, 202);
+    ring->appendMono(spoken(kSentence, 1.5), live::LiveMeetingTranscriber::uptime());
+    runTask(live->beginStreaming());
+    EXPECT_TRUE(runTask(live->finish()));
+
+    EXPECT_EQ(live->epochsOpened(), 1);
+    EXPECT_TRUE(reports.empty()) << reports.front().toStdString();
+    EXPECT_EQ(state.status(), transcript::LiveTranscriptStatus::complete);
+    EXPECT_TRUE(live->pendingGaps().empty());
+    expectNoSpeechHeardTwice(state);
+    const QString text = transcriptText(state);
+    EXPECT_GE(wordsHeard(text, kContentWords), 3) << text.toStdString();
+}
+
 TEST_F(LiveSessionFixture, ADroppedRelayIsRejoinedWithANewEpochAndNoWordIsHeardTwice)
 {
     auto live = transcriber();

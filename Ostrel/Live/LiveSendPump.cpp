@@ -210,7 +210,9 @@ QCoro::Task<> LiveMeetingTranscriber::sendLoop(LiveTask task)
                 co_await sleep(double(frame->range.end - frame->range.start) / 16000.0 / 1.25, task);
                 continue;
             }
-            if (!m_stopping || m_sendCursor < state.capturedThrough) {
+            // Stopping with no frame left past the cursor: what the ring counts beyond it is a
+            // stretch it marked lost (audio the capture dropped at its end), never to be sent.
+            if (!m_stopping) {
                 co_await sleep(0.02, task);
                 continue;
             }

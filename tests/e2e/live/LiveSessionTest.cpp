@@ -152,6 +152,29 @@ TEST_F(LiveSessionFixture, SpokenWordsFromACapturesRingReachTheLiveTranscriptOve
     EXPECT_EQ(saved.back().liveCaptureID, started.liveCaptureID);
 }
 
+// A capture whose last stretch was dropped (a lost report at its end): the ring counts samples
+// no frame carries, and the stream must still close and have its last utterance heard.
+TEST_F(LiveSessionFixture, ACaptureEndingInADroppedStretchStillClosesItsStreamAndHearsTheLastWords)
+{
+    auto transcript = std::make_shared<transcript::LiveTranscriptState>();
+    const auto factory = live::liveTranscriberFactory([this] { return environment(); });
+    const std::shared_ptr<capture::LiveTranscriber> live = factory(job(), transcript, [] {});
+    runTask(live->start());
+    const double now = live::LiveMeetingTranscriber::uptime();
+    // Too little quiet after the sentence to end the utterance: only closing the stream does.
+    for (const auto &frame : test::FakeLiveRing::monoFrames(spoken(kSentence, 0.2), 0, now))
+        live->ring()->append(frame, now);
+    const std::int64_t end = live->ring()->nextSample();
+    live->ring()->skip(end, end + 331, now);
+    runTask(live->beginStreaming());
+    EXPECT_TRUE(runTask(live->finish()));
+
+    EXPECT_EQ(transcript->status(), transcript::LiveTranscriptStatus::complete);
+    EXPECT_EQ(static_cast<live::LiveCaptureTranscriber &>(*live).client()->epochsOpened(), 1);
+    const QString text = transcriptText(*transcript);
+    EXPECT_GE(wordsHeard(text, kContentWords), 3) << text.toStdString();
+}
+
 // Recognition that falls behind for longer than the client waits for an acknowledgement (a
 // model loading, an utterance decoded on a busy machine) must not look like a dead relay.
 TEST_F(LiveSessionFixture, ARelayWhoseRecognitionFallsBehindKeepsTheStreamWithoutReconnecting)

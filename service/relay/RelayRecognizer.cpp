@@ -3,7 +3,9 @@
 #include <pocketsphinx.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <mutex>
 #include <stdexcept>
 
 namespace ostrel::service::relay {
@@ -39,10 +41,67 @@ std::optional<std::string> spokenWord(const char *raw)
     return word;
 }
 
+// Loading the model takes seconds on a busy machine, and each channel of a session and each
+// catch-up needs a decoder: finished ones wait here for the next.
+class IdleRecognizerDecoders {
+public:
+    struct Decoder {
+        cmd_ln_s *config = nullptr;
+        ps_decoder_s *decoder = nullptr;
+        bool warmedUp = false;
+    };
+    ~IdleRecognizerDecoders()
+    {
+        for (const Decoder &d : m_idle)
+            release(d);
+    }
+    std::optional<Decoder> take()
+    {
+        std::lock_guard lock(m_lock);
+        if (m_idle.empty())
+            return std::nullopt;
+        const Decoder d = m_idle.back();
+        m_idle.pop_back();
+        return d;
+    }
+    // Whether a decoder was ever made.
+    bool anyMade() const { return m_made.load(); }
+    void made() { m_made = true; }
+    void give(const Decoder &d)
+    {
+        {
+            std::lock_guard lock(m_lock);
+            if (m_idle.size() < 4) {
+                m_idle.push_back(d);
+                return;
+            }
+        }
+        release(d);
+    }
+
+private:
+    static void release(const Decoder &d)
+    {
+        ps_free(d.decoder);
+        cmd_ln_free_r(d.config);
+    }
+    std::mutex m_lock;
+    std::vector<Decoder> m_idle;
+    std::atomic<bool> m_made = false;
+};
+
+IdleRecognizerDecoders g_idleRecognizerDecoders;
+
 } // namespace
 
 RelayRecognizer::RelayRecognizer()
 {
+    if (auto decoder = g_idleRecognizerDecoders.take()) {
+        m_config = decoder->config;
+        m_decoder = decoder->decoder;
+        m_warmedUp = decoder->warmedUp;
+        return;
+    }
     const std::string model = OSTREL_POCKETSPHINX_MODELDIR "/en-us";
     m_config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", (model + "/en-us").c_str(), "-lm",
                            (model + "/en-us.lm.bin").c_str(), "-dict", (model + "/cmudict-en-us.dict").c_str(), "-logfn",
@@ -54,12 +113,21 @@ RelayRecognizer::RelayRecognizer()
         cmd_ln_free_r(m_config);
         throw std::runtime_error("speech recognition: the model does not load");
     }
+    g_idleRecognizerDecoders.made();
+}
+
+void RelayRecognizer::prepare()
+{
+    if (g_idleRecognizerDecoders.anyMade())
+        return;
+    RelayRecognizer first;   // its decoder waits with the idle ones
 }
 
 RelayRecognizer::~RelayRecognizer()
 {
-    ps_free(m_decoder);
-    cmd_ln_free_r(m_config);
+    if (m_inUtterance)
+        ps_end_utt(m_decoder);
+    g_idleRecognizerDecoders.give({m_config, m_decoder, m_warmedUp});
 }
 
 std::optional<std::int64_t> RelayRecognizer::utteranceStart() const

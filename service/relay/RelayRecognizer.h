@@ -27,6 +27,8 @@ public:
     // Throws std::runtime_error when the model cannot be loaded.
     RelayRecognizer();
     ~RelayRecognizer();
+    // Loads the model once ahead of the first speech, so a stream's first words do not wait for it.
+    static void prepare();
     RelayRecognizer(const RelayRecognizer &) = delete;
     RelayRecognizer &operator=(const RelayRecognizer &) = delete;
 

@@ -3,6 +3,7 @@
 #include "Store.h"
 #include "live/LiveStore.h"
 #include "relay/RelayRecognition.h"
+#include "relay/RelayRecognizer.h"
 #include "relay/RelaySessionAudio.h"
 
 #include "audio/OstrelAudioCore/LiveRelayFrame.h"
@@ -22,7 +23,7 @@ namespace {
 constexpr qsizetype kLongestRelayHead = 16 * 1024;
 constexpr qint64 kLongestCatchup = 1920000;          // samples: two minutes
 constexpr int kHeadTimeoutMs = 10000;
-constexpr qint64 kLongestBacklog = 5 * 16000;    // sample positions a stream may have waiting to be heard
+constexpr qint64 kLongestBacklog = 10 * 16000;   // sample positions a stream may have waiting to be heard
 RelayHost *g_relayHost = nullptr;
 
 struct RelayHead {
@@ -378,7 +379,10 @@ void RelayServer::takeStream()
             continue;
         }
         auto audio = sessionAudio(pending.sessionID);
-        m_recognition->post([audio, firstSample = pending.firstSample](Store &store) { audio->beginEpoch(store, firstSample); });
+        m_recognition->post([audio, firstSample = pending.firstSample](Store &store) {
+            audio->beginEpoch(store, firstSample);
+            RelayRecognizer::prepare();
+        });
         auto *connection = new RelayConnection(socket, m_store, *m_recognition, audio, pending.epochID, pending.generation,
                                                pending.reservedThrough, this);
         m_connections.append(connection);

@@ -70,7 +70,7 @@ struct PulseCapture : ::testing::Test {
 TEST_F(PulseCapture, RecordsSystemAudioAndMicrophoneAsSixteenKilohertzTracksInStep)
 {
     // Real-time processing in a sanitizer build falls behind on a busy machine, and the recorder
-    // then (rightly) holds the capture; this runs on demand.
+    // then (rightly) holds the capture; this runs alone, in a CTest entry of its own.
     if (!std::getenv("OSTREL_AUDIO_E2E"))
         GTEST_SKIP() << "set OSTREL_AUDIO_E2E=1 to record through a private sound server";
     const auto farFile = (folder / "far.wav").string();

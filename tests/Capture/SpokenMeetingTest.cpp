@@ -1,8 +1,8 @@
 // A meeting recorded with real sound from end to end: speech played into a private sound server's
 // speakers, this program as the capture worker over PulseAudio, the live client streaming the
 // capture's ring over the stand-in's wss relay, the stand-in's recognition, and the words in the
-// transcript model. On demand (OSTREL_AUDIO_E2E=1): a loaded sanitizer build can fall behind the
-// worker's backlog in real time.
+// transcript model. Real time on a crowded machine is more than a sanitized build keeps up with,
+// so this runs alone, in a CTest entry of its own that sets OSTREL_AUDIO_E2E=1.
 #include "EventLoop.h"
 #include "Ostrel/Capture/RecordingSession.h"
 #include "Ostrel/Live/LiveCaptureTranscriber.h"

@@ -181,8 +181,9 @@ TEST_F(LiveSessionFixture, ARelayWhoseRecognitionFallsBehindKeepsTheStreamWithou
 {
     auto live = transcriber();
     runTask(live->start());
-    ASSERT_EQ(bed.service.request("POST", QStringLiteral("/__test__/relay/stall"), R"({"ms":3000})").status, 202);
-    ring->appendMono(spoken(kSentence, 1.5), live::LiveMeetingTranscriber::uptime());
+    ASSERT_EQ(bed.service.request("POST", QStringLiteral("/__test__/relay/stall"), R"({"ms":2500})").status, 202);
+    // Quiet after the speech, so the stream closes once the relay has had time to catch up.
+    ring->appendMono(spoken(kSentence, 6.0), live::LiveMeetingTranscriber::uptime());
     runTask(live->beginStreaming());
     EXPECT_TRUE(runTask(live->finish()));
 

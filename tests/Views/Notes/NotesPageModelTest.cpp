@@ -3,6 +3,7 @@
 #include "Ostrel/Notes/NoteChecklists.h"
 #include "Ostrel/Notes/NotesPageModel.h"
 #include "OstrelKit/Strings/Strings.h"
+#include "OstrelKit/Base/Cancellation.h"
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Cache/ReadCache.h"
@@ -185,6 +186,40 @@ TEST(NotesPage, ARefusedSaveShowsTheNoticeAndAGoneNoteClosesQuietly)
     model.setSelection(QStringLiteral("missing"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model.selection().has_value(); }, 5000));
     EXPECT_FALSE(model.noteLoadError());
+}
+
+// A failure's notice reads "<prefix> <friendly message>"; the raw text is kept as its detail only
+// when nothing friendlier was found and it is short. A cancellation says nothing.
+TEST(NotesPage, FailureNoticesJoinThePrefixAndTheFriendlyMessage)
+{
+    PageBed bed;
+    NotesPageModel &model = bed.make();
+    const QString prefix = QStringLiteral("Couldn't archive the note.");
+    const auto failure = [](const QString &text) { return std::make_exception_ptr(std::runtime_error(text.toStdString())); };
+    const QString generic = Strings::Errors::thatDidntWorkAndOstrel();
+    const QString tooLong(200, QLatin1Char('x'));
+    const struct {
+        std::exception_ptr error;
+        QString message;
+        std::optional<QString> detail;
+    } cases[] = {
+        {failure(QStringLiteral("boom")), prefix + QLatin1Char(' ') + generic, QStringLiteral("boom")},
+        {failure(QStringLiteral("Cannot reach server at 10.0.0.1")), prefix + QLatin1Char(' ') + Strings::Errors::cantReachTheServerCheck(),
+         std::nullopt},
+        {failure(tooLong.left(199)), prefix + QLatin1Char(' ') + generic, tooLong.left(199)},
+        {failure(tooLong), prefix + QLatin1Char(' ') + generic, std::nullopt},
+    };
+    for (const auto &c : cases) {
+        model.dismissNotice();
+        model.reportNoteError(prefix, c.error);
+        ASSERT_TRUE(model.notice());
+        EXPECT_EQ(model.notice()->tone, DetailNotice::Tone::failure);
+        EXPECT_EQ(model.notice()->message, c.message);
+        EXPECT_EQ(model.notice()->detail, c.detail);
+    }
+    model.dismissNotice();
+    model.reportNoteError(prefix, std::make_exception_ptr(CancelledError()));
+    EXPECT_FALSE(model.notice());
 }
 
 TEST(NotesPage, NewNoteReusesAnUntouchedBlankNoteAndIgnoresASecondRequest)

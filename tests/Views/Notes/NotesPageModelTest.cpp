@@ -79,6 +79,7 @@ TEST(NotesPage, FiveThousandNotesPageInByTheCursorAndListByPlaceSortAndFilter)
         bed.service.add(NotesFakeService::note(QStringLiteral("n%1").arg(i, 4, 10, QLatin1Char('0')),
                                                QStringLiteral("Title %1").arg(4999 - i), 100000 + i, i % 97 == 0, noteTags));
     }
+    bed.service.notes["n2500"].bodyMD = QStringLiteral("# Plan\n\n- [ ] buy milk\n- [x] call Ana\n1. first step");
     NotesPageModel &model = bed.make();
     runTask(model.loadNotes());
     const int pinned = 52;   // every 97th of 5,000
@@ -136,6 +137,15 @@ TEST(NotesPage, FiveThousandNotesPageInByTheCursorAndListByPlaceSortAndFilter)
     model.showPlace({NoteScope::Kind::active, {}}, SmartScope::all);
     runTask(model.loadNotes());
     EXPECT_EQ(int(model.notes().size()), 5000);
+
+    // The word count of notes opened from the set: from the first page, from the last page paged
+    // in, and one whose list and task markers are no words.
+    const std::pair<QString, int> counts[] = {{"n4999", 5}, {"n0001", 5}, {"n2500", 7}};
+    for (const auto &[id, words] : counts) {
+        model.setSelection(id);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return model.currentNote() && model.currentNote()->id == id && model.wordCount() == words; }, 5000))
+            << id.toStdString() << " counted " << model.wordCount().value_or(-1);
+    }
 }
 
 TEST(NotesPage, CommittedTextIsSavedThroughTheDocumentSavesAndShownOnReopen)

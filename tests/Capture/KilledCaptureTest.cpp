@@ -30,6 +30,7 @@
 #include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <memory>
 #include <cstdio>
@@ -182,7 +183,7 @@ TEST(KilledCaptureProgram, RecordsUntilKilled)
     ASSERT_TRUE(session && session->recorder());
     std::printf("recording %s %d\n", qPrintable(session->job.id), int(session->recorder()->processID()));
     std::fflush(stdout);
-    runEventsFor(120000);
+    runEventsFor(180000);
     FAIL() << "the recording program was not killed";
 }
 
@@ -224,14 +225,15 @@ TEST_F(KilledCapture, AKilledProgramsCaptureIsRecoveredOnTheNextStartAndItsMeeti
     const auto recorded = store.load(jobID);
     ASSERT_TRUE(recorded && recorded->serverMeetingID);
     const QString meetingID = *recorded->serverMeetingID;
-    // Two seconds of sound on the service before the crash.
+    // Two seconds of sound on the service before the crash. The stand-in confirms what its relay
+    // heard when an utterance ends; the fake devices' tone is one utterance, ended after 30 s.
     std::array<qint64, 2> before{};
     const bool streamed = waitUntil(
         [&] {
             before = heard(meetingID);
             return before[0] >= 32000;
         },
-        30000);
+        90000);
     if (!streamed)
         FAIL() << "heard " << before[0] << " samples:\n" << (output + program.readAll()).toStdString();
 
@@ -260,12 +262,20 @@ TEST_F(KilledCapture, AKilledProgramsCaptureIsRecoveredOnTheNextStartAndItsMeeti
         co_return;
     };
     app::AppState nextStart(backend, n, std::make_shared<app::ServerMeetingService>(), nullptr);
-    const int asked = bed.received("GET", QStringLiteral("/api/meetings/") + meetingID);
+    // The stand-in's request log is bounded and the waits above filled it with live reads.
+    const auto askedAboutTheMeeting = [&] {
+        const QJsonArray requests = bed.service.receivedRequests();
+        return std::any_of(requests.begin(), requests.end(), [&](const QJsonValue &r) {
+            return r[QStringLiteral("method")] == QStringLiteral("GET") &&
+                   r[QStringLiteral("target")] == QStringLiteral("/api/meetings/") + meetingID;
+        });
+    };
+    EXPECT_FALSE(askedAboutTheMeeting());
     nextStart.reprocessJob(jobID);
     EXPECT_EQ(nextStart.phase().kind, app::AppPhase::Case::processing);
     ASSERT_TRUE(nextStart.lastJob());
     EXPECT_EQ(nextStart.lastJob()->id, jobID);
-    EXPECT_TRUE(waitUntil([&] { return bed.received("GET", QStringLiteral("/api/meetings/") + meetingID) > asked; }, 15000));
+    EXPECT_TRUE(waitUntil(askedAboutTheMeeting, 15000));
     nextStart.dismissMeetingStatus();
 
     const auto ends = heard(meetingID);

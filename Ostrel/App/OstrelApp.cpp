@@ -10,6 +10,7 @@
 #include "Ostrel/App/MeetingChooser.h"
 #include "Ostrel/App/MeetingsSectionWiring.h"
 #include "Ostrel/App/RecordNudge.h"
+#include "Ostrel/App/ServerMeetingService.h"
 #include "Ostrel/App/UpdateRailItem.h"
 #include "Ostrel/App/UpdateReadiness.h"
 #include "Ostrel/App/UrlRouter.h"
@@ -248,7 +249,9 @@ void OstrelApp::start()
     recording.accountDisplayName = [] { return AuthClient::shared().accountDisplayName(); };
     auto backend = capture::makeCaptureBackend(jobs, std::move(recording),
                                                [] { return std::make_shared<transcript::LiveTranscriptState>(); });
-    m_state = std::make_unique<AppState>(std::move(backend), std::move(n), nullptr, nullptr);
+    // Processing, reprocessing, discards and linked notes reach the service through its client.
+    m_state = std::make_unique<AppState>(std::move(backend), std::move(n), std::make_shared<ServerMeetingService>(),
+                                         std::make_shared<SaveHubDocuments>(SaveHub::shared()));
     capture::connectCallDetector(*m_callDetector, *m_state);
     installNotificationHooks(NotificationManager::shared(), *m_state, *m_callDetector, *m_completions);
     m_completions->openMeeting = [app = QPointer<OstrelApp>(this)](const QString &meetingID) {
@@ -313,13 +316,14 @@ void OstrelApp::start()
     // What the state installs once: the activation rule, the policy centre, the updater.
     m_state->bootstrap();
     WindowPolicy::observeActivation();
-    // The network's first use (proxy, TLS), the audio module and the sound server's connection
-    // cost the start a tenth of a second: they wait for the event loop's first turn, after the
-    // window is shown.
+    // The network's first use (proxy, TLS) and its reachability, the audio module and the sound
+    // server's connection cost the start a tenth of a second: they wait for the event loop's
+    // first turn, after the window is shown.
     QTimer::singleShot(0, this, [this] {
         // The tray reads the microphone's state, which loads the audio module and asks the
         // sound server.
         installMenuBarExtra();
+        OpHub::shared().watchNetworkReachability();
         m_callDetector->start();
         ClientPolicyCenter::shared().start();
         SoftwareUpdater::shared().start();

@@ -1,6 +1,6 @@
-// Pending ops over a long cached task list without parsing the rows they do not name: the rows
-// are found by id in the raw bytes, the named ones are parsed, changed, and written back in place
-// of their bytes; every other row is copied as it came.
+// Pending ops over a long cached task list without parsing the rows: the rows are found by id in
+// the raw bytes, a patch writes its members into the named row's text, a created row is written
+// as text, and every other row is copied as it came.
 
 #include "OstrelKit/Sync/OpFold.h"
 #include "OstrelKit/Base/ParallelChunks.h"
@@ -8,6 +8,7 @@
 
 #include <simdjson.h>
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -18,11 +19,10 @@ namespace ostrel::OpFold {
 namespace {
 
 struct RawTaskRow {
-    std::string_view raw;        // the row's bytes, used while the row is unchanged
-    std::int32_t parsed = -1;    // its parsed form among RawTaskList's parsed rows, once an op looked into it
-    bool edited = false;
+    std::string_view raw;        // the row's text: a span of the list while unchanged, else owned by the list
     bool live = true;
-    bool unparsable = false;     // parsed ahead and found no JSON object
+    bool checked = false;        // known to be one JSON object
+    bool unparsable = false;     // checked and found no JSON object
     std::optional<std::string_view> id, parent;  // string members only, as the fold matches them
     std::optional<std::int64_t> listID;
     std::int32_t next = -1, prev = -1;
@@ -87,6 +87,150 @@ private:
 // Gives up the row fold: the caller folds the parsed list instead.
 struct NeedsWholeList {};
 
+// One member a patch writes: its value parsed, and as JSON text.
+struct PatchMember {
+    std::string key;
+    Json value;
+    std::string text;
+};
+
+// --- reading the members of a row's text that is known to be one JSON object ---
+
+bool isJsonSpace(char c)
+{
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t';
+}
+
+std::size_t pastSpace(std::string_view text, std::size_t i)
+{
+    while (i < text.size() && isJsonSpace(text[i]))
+        ++i;
+    return i;
+}
+
+std::size_t pastString(std::string_view text, std::size_t i)
+{
+    for (++i; i < text.size(); ++i) {
+        if (text[i] == '\\')
+            ++i;
+        else if (text[i] == '"')
+            return i + 1;
+    }
+    throw NeedsWholeList{};
+}
+
+std::size_t pastValue(std::string_view text, std::size_t i)
+{
+    if (i >= text.size())
+        throw NeedsWholeList{};
+    if (text[i] == '"')
+        return pastString(text, i);
+    if (text[i] == '{' || text[i] == '[') {
+        int depth = 0;
+        while (i < text.size()) {
+            const char c = text[i];
+            if (c == '"') {
+                i = pastString(text, i);
+                continue;
+            }
+            if (c == '{' || c == '[')
+                ++depth;
+            else if ((c == '}' || c == ']') && --depth == 0)
+                return i + 1;
+            ++i;
+        }
+        throw NeedsWholeList{};
+    }
+    while (i < text.size() && !isJsonSpace(text[i]) && text[i] != ',' && text[i] != '}' && text[i] != ']')
+        ++i;
+    return i;
+}
+
+struct RowMember {
+    std::string_view key;     // as written, without its quotes
+    std::string_view value;   // JSON text
+};
+
+void readRowMembers(std::string_view text, std::vector<RowMember> &members)
+{
+    std::size_t i = pastSpace(text, 0);
+    if (i >= text.size() || text[i] != '{')
+        throw NeedsWholeList{};
+    i = pastSpace(text, i + 1);
+    if (i < text.size() && text[i] == '}')
+        return;
+    while (true) {
+        if (i >= text.size() || text[i] != '"')
+            throw NeedsWholeList{};
+        const std::size_t keyEnd = pastString(text, i);
+        const std::string_view key = text.substr(i + 1, keyEnd - i - 2);
+        i = pastSpace(text, keyEnd);
+        if (i >= text.size() || text[i] != ':')
+            throw NeedsWholeList{};
+        i = pastSpace(text, i + 1);
+        const std::size_t valueEnd = pastValue(text, i);
+        members.push_back({key, text.substr(i, valueEnd - i)});
+        i = pastSpace(text, valueEnd);
+        if (i < text.size() && text[i] == ',') {
+            i = pastSpace(text, i + 1);
+            continue;
+        }
+        if (i < text.size() && text[i] == '}')
+            return;
+        throw NeedsWholeList{};
+    }
+}
+
+bool writtenKeyIs(std::string_view written, const std::string &key)
+{
+    if (written.find('\\') == std::string_view::npos)
+        return written == key;
+    std::string quoted;
+    quoted.reserve(written.size() + 2);
+    quoted.push_back('"');
+    quoted.append(written);
+    quoted.push_back('"');
+    return Json::parse(quoted).get_ref<const std::string &>() == key;
+}
+
+// The row's text with the patch's members written in: a member the row has takes the new value
+// where it stands (its last copy, the one a parser keeps), any other is added at the end.
+std::string patchedRowText(std::string_view text, const std::vector<PatchMember> &patch)
+{
+    std::vector<RowMember> members;
+    members.reserve(16 + patch.size());
+    readRowMembers(text, members);
+    std::vector<std::string> addedKeys;
+    addedKeys.reserve(patch.size());
+    for (const PatchMember &change : patch) {
+        auto it = std::find_if(members.rbegin(), members.rend(),
+                               [&](const RowMember &m) { return writtenKeyIs(m.key, change.key); });
+        if (it != members.rend()) {
+            it->value = change.text;
+        } else {
+            const std::string quoted = Json(change.key).dump();
+            const std::string &key = addedKeys.emplace_back(quoted, 1, quoted.size() - 2);
+            members.push_back({key, change.text});
+        }
+    }
+    std::size_t size = 2;
+    for (const RowMember &m : members)
+        size += m.key.size() + m.value.size() + 4;
+    std::string out;
+    out.reserve(size);
+    out.push_back('{');
+    for (const RowMember &m : members) {
+        if (out.size() > 1)
+            out.push_back(',');
+        out.push_back('"');
+        out.append(m.key);
+        out.append("\":");
+        out.append(m.value);
+    }
+    out.push_back('}');
+    return out;
+}
+
 class RawTaskList {
 public:
     RawTaskList(bool readParents, bool readLists) : m_readParents(readParents), m_readLists(readLists) {}
@@ -97,28 +241,28 @@ public:
     bool changed() const { return m_changed; }
     QByteArray write() const;
 
-    bool insert(Json row, const Placement &placement);
-    bool patch(const std::string &id, const Json &fields);
+    bool insert(const Json &fields, const QString &id, const Placement &placement);
+    bool patch(const std::string &id, const std::vector<PatchMember> &members);
     // Removes the rows with that id; with cascade also their subtasks, as the parsed fold does.
     bool remove(const std::string &id, bool cascade);
     bool removeInList(std::int64_t listID);
+    // Checks the rows with these ids ahead, on pool threads too; a row that is no JSON object
+    // fails the fold only if an op comes to it.
+    void checkAhead(const std::vector<std::string> &ids);
 
 private:
     std::int32_t firstWithID(std::string_view id) const;
-    Json &parsedRow(std::int32_t index);
-public:
-    // Parses the rows with these ids ahead, on pool threads too; a row that does not parse fails
-    // the fold only if an op comes to it.
-    void parseAhead(const std::vector<std::string> &ids);
-private:
+    void check(std::int32_t index);
+    // The row's bytes in the padded copy of the list, which the checker reads past the end.
+    const char *paddedRow(const RawTaskRow &row) const { return m_padded + (row.raw.data() - m_input); }
     void noteMembers(std::int32_t index);
     void link(std::int32_t index, std::int32_t after);
     void unlink(std::int32_t index);
-    std::string_view own(const std::string &text) { return m_owned.emplace_back(text); }
+    std::string_view own(std::string text) { return m_owned.emplace_back(std::move(text)); }
 
     bool m_readParents, m_readLists;
     std::vector<RawTaskRow> m_rows;
-    std::deque<Json> m_parsed;
+    const char *m_input = nullptr, *m_padded = nullptr;
     std::unique_ptr<RowKeyTable> m_ids, m_parents;
     std::deque<std::string> m_owned;
     std::int32_t m_head = -1, m_tail = -1;
@@ -178,6 +322,8 @@ bool RawTaskList::index(const QByteArray &json, std::size_t expectedExtra)
     padded.resize(size + simdjson::SIMDJSON_PADDING);
     std::memcpy(padded.data(), json.constData(), size);
     const char *base = padded.data();
+    m_input = json.constData();
+    m_padded = base;
 
     simdjson::ondemand::document document;
     simdjson::ondemand::array array;
@@ -248,49 +394,49 @@ std::int32_t RawTaskList::firstWithID(std::string_view id) const
     return found;
 }
 
-Json &RawTaskList::parsedRow(std::int32_t index)
+bool isObjectText(const char *padded, std::size_t size)
 {
-    RawTaskRow &row = m_rows[std::size_t(index)];
-    if (row.unparsable)
-        throw NeedsWholeList{};
-    if (row.parsed < 0) {
-        Json parsed = Json::parse(row.raw.begin(), row.raw.end(), nullptr, false);
-        if (parsed.is_discarded() || !parsed.is_object())
-            throw NeedsWholeList{};
-        m_parsed.push_back(std::move(parsed));
-        row.parsed = std::int32_t(m_parsed.size() - 1);
-    }
-    return m_parsed[std::size_t(row.parsed)];
+    // Kept per thread: pool threads check rows side by side.
+    thread_local simdjson::dom::parser parser;
+    simdjson::dom::element root;
+    return !parser.parse(padded, size, false).get(root) && root.is_object();
 }
 
-void RawTaskList::parseAhead(const std::vector<std::string> &ids)
+void RawTaskList::check(std::int32_t index)
+{
+    RawTaskRow &row = m_rows[std::size_t(index)];
+    if (!row.checked) {
+        row.checked = true;
+        row.unparsable = !isObjectText(paddedRow(row), row.raw.size());
+    }
+    if (row.unparsable)
+        throw NeedsWholeList{};
+}
+
+void RawTaskList::checkAhead(const std::vector<std::string> &ids)
 {
     std::vector<std::int32_t> wanted;
     std::vector<bool> seen(m_rows.size());
     for (const std::string &id : ids) {
         m_ids->forEach(id, m_rows, [&](std::int32_t index) {
-            if (!seen[std::size_t(index)] && m_rows[std::size_t(index)].parsed < 0) {
+            if (!seen[std::size_t(index)] && !m_rows[std::size_t(index)].checked) {
                 seen[std::size_t(index)] = true;
                 wanted.push_back(index);
             }
             return true;
         });
     }
-    std::vector<Json> parsed(wanted.size());
-    forEachChunk(wanted.size(), 32, [&](std::size_t begin, std::size_t end) {
+    std::vector<char> objects(wanted.size());
+    forEachChunk(wanted.size(), 64, [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) {
-            const std::string_view raw = m_rows[std::size_t(wanted[i])].raw;
-            parsed[i] = Json::parse(raw.begin(), raw.end(), nullptr, false);
+            const RawTaskRow &row = m_rows[std::size_t(wanted[i])];
+            objects[i] = isObjectText(paddedRow(row), row.raw.size()) ? 1 : 0;
         }
     });
     for (std::size_t i = 0; i < wanted.size(); ++i) {
         RawTaskRow &row = m_rows[std::size_t(wanted[i])];
-        if (parsed[i].is_discarded() || !parsed[i].is_object()) {
-            row.unparsable = true;
-            continue;
-        }
-        m_parsed.push_back(std::move(parsed[i]));
-        row.parsed = std::int32_t(m_parsed.size() - 1);
+        row.checked = true;
+        row.unparsable = !objects[i];
     }
 }
 
@@ -312,12 +458,10 @@ void RawTaskList::unlink(std::int32_t index)
     m_changed = true;
 }
 
-bool RawTaskList::insert(Json row, const Placement &placement)
+bool RawTaskList::insert(const Json &fields, const QString &id, const Placement &placement)
 {
-    const auto id = stringMember(row, "id");
-    if (!id)
-        throw NeedsWholeList{};
-    if (firstWithID(*id) >= 0)
+    const std::string idText = str(id);
+    if (firstWithID(idText) >= 0)
         return false;
     std::int32_t after = -1;
     if (placement.where == Placement::Where::end)
@@ -325,14 +469,24 @@ bool RawTaskList::insert(Json row, const Placement &placement)
     else if (placement.where == Placement::Where::after)
         after = firstWithID(str(placement.afterID));
     RawTaskRow added;
-    added.edited = true;
-    added.id = own(*id);
-    if (const auto parent = stringMember(row, "parent_id"))
-        added.parent = own(*parent);
-    if (const auto list = row.find("list_id"); list != row.end() && list->is_number_integer())
-        added.listID = list->get<std::int64_t>();
-    m_parsed.push_back(std::move(row));
-    added.parsed = std::int32_t(m_parsed.size() - 1);
+    added.checked = true;
+    added.id = own(idText);
+    std::string text = "{";
+    forEachCreatedTaskMember(fields, id, [&](const char *key, const Json &value) {
+        if (text.size() > 1)
+            text.push_back(',');
+        text.push_back('"');
+        text.append(key);
+        text.append("\":");
+        text.append(value.dump());
+        const std::string_view name = key;
+        if (name == "parent_id" && value.is_string())
+            added.parent = own(value.get<std::string>());
+        else if (name == "list_id" && value.is_number_integer())
+            added.listID = value.get<std::int64_t>();
+    });
+    text.push_back('}');
+    added.raw = own(std::move(text));
     m_rows.push_back(std::move(added));
     const auto index = std::int32_t(m_rows.size() - 1);
     link(index, after);
@@ -341,28 +495,32 @@ bool RawTaskList::insert(Json row, const Placement &placement)
     return true;
 }
 
-bool RawTaskList::patch(const std::string &id, const Json &fields)
+bool RawTaskList::patch(const std::string &id, const std::vector<PatchMember> &members)
 {
     const std::int32_t index = firstWithID(id);
     if (index < 0)
         return false;
-    Json &object = parsedRow(index);
-    if (!patchRow(object, fields, false))
+    check(index);
+    if (members.empty())
         return false;
     RawTaskRow &row = m_rows[std::size_t(index)];
-    row.edited = true;
+    row.raw = own(patchedRowText(row.raw, members));
     m_changed = true;
-    // A patch that renames the row would need every index rebuilt; the tree handles that rare case.
-    if (stringMember(object, "id") != std::optional<std::string>(id))
-        throw NeedsWholeList{};
-    const auto parent = stringMember(object, "parent_id");
-    if (parent != (row.parent ? std::optional<std::string>(std::string(*row.parent)) : std::nullopt)) {
-        row.parent = parent ? std::optional(own(*parent)) : std::nullopt;
-        if (m_parents && row.parent)
-            m_parents->add(*row.parent, index);
+    for (const PatchMember &member : members) {
+        // A patch that renames the row would need every index rebuilt; the tree handles that rare case.
+        if (member.key == "id" && !(member.value.is_string() && member.value.get_ref<const std::string &>() == id))
+            throw NeedsWholeList{};
+        if (member.key == "parent_id") {
+            const auto parent = member.value.is_string() ? std::optional(member.value.get<std::string>()) : std::nullopt;
+            if (parent != (row.parent ? std::optional<std::string>(std::string(*row.parent)) : std::nullopt)) {
+                row.parent = parent ? std::optional(own(*parent)) : std::nullopt;
+                if (m_parents && row.parent)
+                    m_parents->add(*row.parent, index);
+            }
+        } else if (member.key == "list_id") {
+            row.listID = member.value.is_number_integer() ? std::optional(member.value.get<std::int64_t>()) : std::nullopt;
+        }
     }
-    const auto list = object.find("list_id");
-    row.listID = list != object.end() && list->is_number_integer() ? std::optional(list->get<std::int64_t>()) : std::nullopt;
     return true;
 }
 
@@ -408,24 +566,9 @@ bool RawTaskList::removeInList(std::int64_t listID)
 
 QByteArray RawTaskList::write() const
 {
-    // The edited rows first (on idle pool threads too, as the list decode does), so that the
-    // list is written into one buffer of the right size.
-    std::vector<std::int32_t> edited;
     std::size_t size = 2;
-    for (std::int32_t i = m_head; i >= 0; i = m_rows[std::size_t(i)].next) {
-        const RawTaskRow &row = m_rows[std::size_t(i)];
-        if (row.edited)
-            edited.push_back(row.parsed);
-        else
-            size += row.raw.size() + 1;
-    }
-    std::vector<std::string> dumped(m_parsed.size());
-    forEachChunk(edited.size(), 64, [&](std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end; ++i)
-            dumped[std::size_t(edited[i])] = m_parsed[std::size_t(edited[i])].dump();
-    });
-    for (std::int32_t index : edited)
-        size += dumped[std::size_t(index)].size() + 1;
+    for (std::int32_t i = m_head; i >= 0; i = m_rows[std::size_t(i)].next)
+        size += m_rows[std::size_t(i)].raw.size() + 1;
     QByteArray out;
     out.reserve(qsizetype(size));
     out.append('[');
@@ -433,12 +576,7 @@ QByteArray RawTaskList::write() const
         const RawTaskRow &row = m_rows[std::size_t(i)];
         if (out.size() > 1)
             out.append(',');
-        if (row.edited) {
-            const std::string &text = dumped[std::size_t(row.parsed)];
-            out.append(text.data(), qsizetype(text.size()));
-        } else {
-            out.append(row.raw.data(), qsizetype(row.raw.size()));
-        }
+        out.append(row.raw.data(), qsizetype(row.raw.size()));
     }
     out.append(']');
     return out;
@@ -470,12 +608,19 @@ std::optional<QByteArray> foldTaskRows(const QByteArray &json, const QString &ke
         RawTaskList rows(readParents, readLists);
         if (!rows.index(json, creates))
             return std::nullopt;
-        // The fields of every op, and the rows the patches name, are parsed ahead in parallel.
+        // The fields of every op are parsed ahead in parallel, and the rows the patches name checked.
         std::vector<Json> fields(named.size());
+        std::vector<std::vector<PatchMember>> patches(named.size());
         forEachChunk(named.size(), 64, [&](std::size_t begin, std::size_t end) {
             for (std::size_t i = begin; i < end; ++i) {
                 const auto *create = named[i]->as<SyncOp::TaskCreate>();
                 fields[i] = fieldsObject(create ? create->fields : named[i]->as<SyncOp::TaskPatch>()->fields);
+                if (create)
+                    continue;
+                for (auto &[key, value] : patchedMembers(fields[i], false)) {
+                    std::string text = value.dump();
+                    patches[i].push_back({std::move(key), std::move(value), std::move(text)});
+                }
             }
         });
         std::vector<std::string> patched;
@@ -483,7 +628,7 @@ std::optional<QByteArray> foldTaskRows(const QByteArray &json, const QString &ke
             if (const auto *c = op->as<SyncOp::TaskPatch>())
                 patched.push_back(str(c->id));
         }
-        rows.parseAhead(patched);
+        rows.checkAhead(patched);
         std::size_t next = 0;
         for (const auto *list : ops) {
             for (const SyncOp &op : *list) {
@@ -491,11 +636,11 @@ std::optional<QByteArray> foldTaskRows(const QByteArray &json, const QString &ke
                 if (const auto *c = op.as<SyncOp::TaskCreate>()) {
                     const Json &f = fields[next++];
                     if (createdTaskBelongs(f, key))
-                        rows.insert(applyTaskFields(f, c->id), createdTaskPlacement(f));
+                        rows.insert(f, c->id, createdTaskPlacement(f));
                 } else if (const auto *c = op.as<SyncOp::TaskPatch>()) {
-                    const Json &f = fields[next++];
+                    const Json &f = fields[next];
                     const std::string id = str(c->id);
-                    rows.patch(id, f);
+                    rows.patch(id, patches[next++]);
                     if (patchedTaskLeavesList(f, key))
                         rows.remove(id, false);
                 } else if (const auto *c = op.as<SyncOp::TaskDelete>()) {

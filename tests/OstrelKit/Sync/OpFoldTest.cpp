@@ -266,6 +266,12 @@ TEST_F(Fold, TheRowFoldOfATaskListMatchesTheParsedFold)
             if (pick(3) == 0)
                 members.push_back(pick(4) == 0 ? R"("parent_id":null)" : "\"parent_id\":\"" + anyID() + "\"");
             members.push_back(R"("title":"t \u00e9 \"q\"","tags":["w", "h"],"done":false)");
+            // Nested values with brackets and quotes inside strings, spaces around the colon, an
+            // escaped key, and a key written twice (a parser keeps the last value, at the first place).
+            const char *extras[] = {R"("meta" : {"a":[1,{"b":"}\"]"}],"c":null})", R"("caf\u00e9":1)",
+                                    R"("title":"twice")", R"("priority" :2 )"};
+            if (pick(2) == 0)
+                members.push_back(extras[pick(4)]);
             std::shuffle(members.begin(), members.end(), random);
             for (std::size_t m = 0; m < members.size(); ++m)
                 row += (m ? "," + space() : "") + members[m];
@@ -294,8 +300,10 @@ TEST_F(Fold, TheRowFoldOfATaskListMatchesTheParsedFold)
             case 2: {
                 const char *patches[] = {R"({"title":"p"})", R"({"list_id":8})", R"({"list_id":7,"done":true})",
                                          R"({"parent_id":"a"})", R"({"parent_id":null})", R"({"completion_at":"z"})",
-                                         "{}", "not json"};
-                ops.push_back(SyncOp::TaskPatch{id, QByteArray(patches[pick(8)])});
+                                         "{}", "not json", R"({"title":"p","locked":true,"snippet":"s"})",
+                                         R"({"meta":{"x":"}{"},"tags":[],"priority":3})", R"({"caf\u00e9":2,"new":[null]})",
+                                         R"({"title":"a \"q\" \u00e9","locked":false,"detail_md":"d"})"};
+                ops.push_back(SyncOp::TaskPatch{id, QByteArray(patches[pick(12)])});
                 break;
             }
             case 3:

@@ -94,6 +94,15 @@ struct PatchMember {
     std::string text;
 };
 
+// A created task's row, written as text.
+struct CreatedRow {
+    std::string id, text;
+    std::optional<std::string> parent;
+    std::optional<std::int64_t> listID;
+};
+
+CreatedRow createdRow(const Json &fields, const QString &id);
+
 // --- reading the members of a row's text that is known to be one JSON object ---
 
 bool isJsonSpace(char c)
@@ -241,7 +250,7 @@ public:
     bool changed() const { return m_changed; }
     QByteArray write() const;
 
-    bool insert(const Json &fields, const QString &id, const Placement &placement);
+    bool insert(CreatedRow created, const Placement &placement);
     bool patch(const std::string &id, const std::vector<PatchMember> &members);
     // Removes the rows with that id; with cascade also their subtasks, as the parsed fold does.
     bool remove(const std::string &id, bool cascade);
@@ -458,10 +467,31 @@ void RawTaskList::unlink(std::int32_t index)
     m_changed = true;
 }
 
-bool RawTaskList::insert(const Json &fields, const QString &id, const Placement &placement)
+CreatedRow createdRow(const Json &fields, const QString &id)
 {
-    const std::string idText = str(id);
-    if (firstWithID(idText) >= 0)
+    CreatedRow row;
+    row.id = str(id);
+    row.text = "{";
+    forEachCreatedTaskMember(fields, id, [&](const char *key, const Json &value) {
+        if (row.text.size() > 1)
+            row.text.push_back(',');
+        row.text.push_back('"');
+        row.text.append(key);
+        row.text.append("\":");
+        row.text.append(value.dump());
+        const std::string_view name = key;
+        if (name == "parent_id" && value.is_string())
+            row.parent = value.get<std::string>();
+        else if (name == "list_id" && value.is_number_integer())
+            row.listID = value.get<std::int64_t>();
+    });
+    row.text.push_back('}');
+    return row;
+}
+
+bool RawTaskList::insert(CreatedRow created, const Placement &placement)
+{
+    if (firstWithID(created.id) >= 0)
         return false;
     std::int32_t after = -1;
     if (placement.where == Placement::Where::end)
@@ -470,23 +500,11 @@ bool RawTaskList::insert(const Json &fields, const QString &id, const Placement 
         after = firstWithID(str(placement.afterID));
     RawTaskRow added;
     added.checked = true;
-    added.id = own(idText);
-    std::string text = "{";
-    forEachCreatedTaskMember(fields, id, [&](const char *key, const Json &value) {
-        if (text.size() > 1)
-            text.push_back(',');
-        text.push_back('"');
-        text.append(key);
-        text.append("\":");
-        text.append(value.dump());
-        const std::string_view name = key;
-        if (name == "parent_id" && value.is_string())
-            added.parent = own(value.get<std::string>());
-        else if (name == "list_id" && value.is_number_integer())
-            added.listID = value.get<std::int64_t>();
-    });
-    text.push_back('}');
-    added.raw = own(std::move(text));
+    added.id = own(std::move(created.id));
+    if (created.parent)
+        added.parent = own(*std::move(created.parent));
+    added.listID = created.listID;
+    added.raw = own(std::move(created.text));
     m_rows.push_back(std::move(added));
     const auto index = std::int32_t(m_rows.size() - 1);
     link(index, after);
@@ -611,12 +629,16 @@ std::optional<QByteArray> foldTaskRows(const QByteArray &json, const QString &ke
         // The fields of every op are parsed ahead in parallel, and the rows the patches name checked.
         std::vector<Json> fields(named.size());
         std::vector<std::vector<PatchMember>> patches(named.size());
+        std::vector<std::optional<CreatedRow>> created(named.size());   // set for the rows the list shows
         forEachChunk(named.size(), 64, [&](std::size_t begin, std::size_t end) {
             for (std::size_t i = begin; i < end; ++i) {
                 const auto *create = named[i]->as<SyncOp::TaskCreate>();
                 fields[i] = fieldsObject(create ? create->fields : named[i]->as<SyncOp::TaskPatch>()->fields);
-                if (create)
+                if (create) {
+                    if (createdTaskBelongs(fields[i], key))
+                        created[i] = createdRow(fields[i], create->id);
                     continue;
+                }
                 for (auto &[key, value] : patchedMembers(fields[i], false)) {
                     std::string text = value.dump();
                     patches[i].push_back({std::move(key), std::move(value), std::move(text)});
@@ -633,10 +655,10 @@ std::optional<QByteArray> foldTaskRows(const QByteArray &json, const QString &ke
         for (const auto *list : ops) {
             for (const SyncOp &op : *list) {
                 // Only these change a task list (see foldTasks); every other kind leaves it as it is.
-                if (const auto *c = op.as<SyncOp::TaskCreate>()) {
-                    const Json &f = fields[next++];
-                    if (createdTaskBelongs(f, key))
-                        rows.insert(f, c->id, createdTaskPlacement(f));
+                if (op.is<SyncOp::TaskCreate>()) {
+                    if (created[next])
+                        rows.insert(*std::move(created[next]), createdTaskPlacement(fields[next]));
+                    ++next;
                 } else if (const auto *c = op.as<SyncOp::TaskPatch>()) {
                     const Json &f = fields[next];
                     const std::string id = str(c->id);

@@ -313,9 +313,13 @@ void OstrelApp::start()
     // What the state installs once: the activation rule, the policy centre, the updater.
     m_state->bootstrap();
     WindowPolicy::observeActivation();
-    // The network's first use (proxy, TLS) and the sound server's connection cost the start a
-    // tenth of a second: they wait for the event loop's first turn, after the window is shown.
+    // The network's first use (proxy, TLS), the audio module and the sound server's connection
+    // cost the start a tenth of a second: they wait for the event loop's first turn, after the
+    // window is shown.
     QTimer::singleShot(0, this, [this] {
+        // The tray reads the microphone's state, which loads the audio module and asks the
+        // sound server.
+        installMenuBarExtra();
         m_callDetector->start();
         ClientPolicyCenter::shared().start();
         SoftwareUpdater::shared().start();
@@ -337,7 +341,6 @@ void OstrelApp::start()
             m_window->refresh();
     });
     SharedSignOut::install(AuthClient::shared(), [] { return purgeLocalAccountData(); });
-    installMenuBarExtra();
     auto *probe = new QTimer(this);
     probe->setInterval(30000);
     connect(probe, &QTimer::timeout, this, [] { BackendConnectionMonitor::shared().check(AppIdentity::serverURLString()); });

@@ -2,7 +2,7 @@
 
 #include "Ostrel/Live/Speakers/MeetingSpeakerFeed.h"
 #include "audio/OstrelAudio/AudioCaptureWorker.h"
-#include "audio/OstrelAudio/PulseCaptureDevices.h"
+#include "audio/OstrelAudio/AudioModule.h"
 
 #include <cstring>
 
@@ -18,7 +18,8 @@ bool isCaptureWorkerRole(int argc, const char *const *argv)
 
 int runAudioCaptureWorker()
 {
-    audio::CaptureDevices devices = audio::pulseCaptureDevices();
+    // Without the audio module the worker starts without devices and reports each capture failed.
+    audio::CaptureDevices devices = audio::AudioModule::captureDevices();
     devices.makeSpeakerObservation = live::desktopSpeakerObservations();
     audio::runAudioCaptureWorker(std::move(devices));
 }

@@ -2,6 +2,7 @@
 
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Support/Log.h"
+#include "audio/OstrelAudio/AudioModule.h"
 #include "audio/OstrelAudioCore/MonotonicClock.h"
 
 #include <QtCore/QCoreApplication>
@@ -73,9 +74,14 @@ class PulseInputWatch final : public AudioInputWatch, public std::enable_shared_
 public:
     void start() override
     {
+        if (m_activity)
+            return;
+        m_activity = audio::AudioModule::inputActivity();
+        if (!m_activity)
+            return;
         std::weak_ptr<PulseInputWatch> weak = weak_from_this();
         // Server events come in bursts on the server's thread: one queued delivery at a time.
-        m_pulse.start([weak] {
+        m_activity->start([weak] {
             const auto self = weak.lock();
             if (!self || self->m_queued.exchange(true))
                 return;
@@ -88,12 +94,18 @@ public:
             }, Qt::QueuedConnection);
         });
     }
-    QString defaultInputName() override { return QString::fromStdString(m_pulse.defaultInputName()); }
-    bool isInputRunning() override { return m_pulse.isInputRunning(); }
-    std::vector<audio::InputRecorder> inputRecorders() override { return m_pulse.inputRecorders(); }
+    QString defaultInputName() override
+    {
+        return m_activity ? QString::fromStdString(m_activity->defaultInputName()) : QString();
+    }
+    bool isInputRunning() override { return m_activity && m_activity->isInputRunning(); }
+    std::vector<audio::InputRecorder> inputRecorders() override
+    {
+        return m_activity ? m_activity->inputRecorders() : std::vector<audio::InputRecorder>{};
+    }
 
 private:
-    audio::PulseInputActivity m_pulse;
+    std::unique_ptr<audio::InputActivity> m_activity;
     std::atomic<bool> m_queued{false};
 };
 

@@ -7,7 +7,7 @@
 // through hooks that the app state sets.
 
 #include "OstrelKit/Base/Date.h"
-#include "audio/OstrelAudio/PulseInputActivity.h"
+#include "audio/OstrelAudio/InputActivity.h"
 #include "audio/OstrelAudioCore/AutoStopMachine.h"
 
 #include <QtCore/QObject>
@@ -35,7 +35,8 @@ public:
     std::function<void()> onChanged;
 };
 
-// The sound server's recording streams; changes are gathered and delivered on the main thread.
+// The sound server's recording streams (through the audio module, loaded on start); changes are
+// gathered and delivered on the main thread.
 std::shared_ptr<AudioInputWatch> makePulseInputWatch();
 
 class CallDetector : public QObject {

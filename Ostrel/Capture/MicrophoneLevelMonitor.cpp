@@ -5,7 +5,7 @@
 #include "OstrelKit/Strings/Strings.h"
 #include "OstrelKit/Support/Log.h"
 #include "audio/OstrelAudio/AudioDiagnosticsStore.h"
-#include "audio/OstrelAudio/PulseSource.h"
+#include "audio/OstrelAudio/AudioModule.h"
 #include "audio/OstrelAudioCore/AudioCaptureDiagnostics.h"
 
 #include <QCoro/QCoroTimer>
@@ -188,7 +188,7 @@ audio::AudioCaptureDiagnostics chooseRecord(const audio::AudioCaptureDiagnostics
     if (auto latest = audio::AudioDiagnosticsStore::shared().latest())
         return *latest;
     audio::AudioCaptureDiagnostics fresh;
-    fresh.hardware = audio::pulseHardwareSnapshot();
+    fresh.hardware = audio::AudioModule::hardwareSnapshot();
     return fresh;
 }
 

@@ -5,7 +5,7 @@
 #include "OstrelKit/Support/FailureReporting.h"
 #include "OstrelKit/Support/Log.h"
 #include "audio/OstrelAudio/AudioCaptureWorkerClient.h"
-#include "audio/OstrelAudio/PulseInputActivity.h"
+#include "audio/OstrelAudio/AudioModule.h"
 
 #include <QCoro/QCoroFuture>
 #include <QtConcurrent/QtConcurrentRun>
@@ -63,20 +63,20 @@ PermissionsService::System PermissionsService::linuxSystem()
     // No permission prompt guards the microphone on a Linux desktop: what can be known is
     // whether the sound server answers and has a default input to record from.
     system.microphoneAccess = [] {
-        audio::PulseInputActivity server;
-        if (!server.start({}))
+        const auto server = audio::AudioModule::inputActivity();
+        if (!server || !server->start({}))
             return Access::unknown;
-        return server.defaultInputName().empty() ? Access::denied : Access::granted;
+        return server->defaultInputName().empty() ? Access::denied : Access::granted;
     };
     system.accessibilityAllowed = [] {
         const auto bus = QDBusConnection::sessionBus();
         return bus.isConnected() && bus.interface() && bus.interface()->isServiceRegistered(QStringLiteral("org.a11y.Bus"));
     };
     system.defaultInputName = [] {
-        audio::PulseInputActivity server;
-        if (!server.start({}))
+        const auto server = audio::AudioModule::inputActivity();
+        if (!server || !server->start({}))
             return QStringLiteral("No input device");
-        const auto name = server.defaultInputName();
+        const auto name = server->defaultInputName();
         return name.empty() ? QStringLiteral("No input device") : QString::fromStdString(name);
     };
     return system;

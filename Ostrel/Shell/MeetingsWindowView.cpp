@@ -79,8 +79,7 @@ MeetingsWindowView::MeetingsWindowView(Options options, QWidget *parent)
     auto *corner = new ChromeInnerCorner(this);
     corner->move(AppRail::kWidth, 0);
 
-    for (AppSection s : AppSections::all())
-        m_stack->addWidget(pageFor(s));
+    // Pages are made when their section is first shown (render).
     auto *help = new QuietStateView(Strings::Shell::helpNotInThisVersion(), QStringLiteral("questionmark.circle"),
                                     QuietStateView::Placement::detail, false, m_stack);
     help->setObjectName(QStringLiteral("ostrel.shell.help"));
@@ -181,6 +180,8 @@ MeetingsWindowView::~MeetingsWindowView() = default;
 
 QWidget *MeetingsWindowView::pageFor(AppSection section)
 {
+    if (QWidget *made = sectionWidget(section))
+        return made;
     QWidget *page = m_options.makePage ? m_options.makePage(section) : nullptr;
     if (!page) {
         auto *quiet = new QuietStateView({AppSections::menuTitle(section), Strings::Shell::sectionNotInThisVersion()},
@@ -191,6 +192,7 @@ QWidget *MeetingsWindowView::pageFor(AppSection section)
     if (const auto identity = SectionHost::pageIdentity(section))
         Environment::set(page, Environment::appColorIdentity, int(*identity));
     m_pages[section] = page;
+    m_stack->addWidget(page);
     return page;
 }
 
@@ -214,7 +216,7 @@ void MeetingsWindowView::render()
     m_closeHelp->setEnabled(s.showHelp());
     m_quickOpenKey->setEnabled(!s.showHelp() && s.displayedAppSection() == AppSection::meetings);
     m_stack->setMinimumWidth(SectionHost::minimumContentWidth(s));
-    QWidget *shown = s.showHelp() ? m_help : sectionWidget(s.displayedAppSection());
+    QWidget *shown = s.showHelp() ? m_help : pageFor(s.displayedAppSection());
     if (shown && m_stack->currentWidget() != shown) {
         // Keyboard focus stays in the rail when it was there.
         m_stack->setCurrentWidget(shown);

@@ -58,7 +58,7 @@ public:
     MeetingsSection &meetings() { return *m_meetings; }
     AppRail &rail() { return *m_rail; }
     QScrollArea *railScroll() const { return m_railScroll; }
-    // The widget shown for a section, page or quiet state.
+    // The widget shown for a section, page or quiet state; none before the section was first shown.
     QWidget *sectionWidget(AppSection section) const;
     QWidget *helpWidget() const { return m_help; }
     QWidget *currentWidget() const;
@@ -72,6 +72,7 @@ protected:
 
 private:
     void render();
+    // The section's page, made on the first call.
     QWidget *pageFor(AppSection section);
     // The shown section's page keeps its divider positions under the section's own name.
     void keepSplitPositions();

@@ -1,7 +1,7 @@
 // The capture path's cost: 60 s of 48 kHz stereo microphone and system sound through conversion,
 // echo cancelling and framing into the worker's audio frames, against the audio's own duration.
 
-#include "audio/OstrelAudio/AudioCaptureProcessor.h"
+#include "audio/OstrelAudioDevices/AudioCaptureProcessor.h"
 #include "audio/OstrelAudio/AudioWorkerOutput.h"
 
 #include <benchmark/benchmark.h>

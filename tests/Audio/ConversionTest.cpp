@@ -1,5 +1,5 @@
 #include "audio/OstrelAudio/AudioCapturePacket.h"
-#include "audio/OstrelAudio/AudioPCMConverter.h"
+#include "audio/OstrelAudioDevices/AudioPCMConverter.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include "SoundServer.h"
 
-#include "audio/OstrelAudio/AudioCleanupPipeline.h"
+#include "audio/OstrelAudioDevices/AudioCleanupPipeline.h"
 
 #include <gtest/gtest.h>
 

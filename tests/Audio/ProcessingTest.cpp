@@ -1,5 +1,5 @@
-#include "audio/OstrelAudio/AudioCaptureProcessor.h"
-#include "audio/OstrelAudio/AudioCleanupPipeline.h"
+#include "audio/OstrelAudioDevices/AudioCaptureProcessor.h"
+#include "audio/OstrelAudioDevices/AudioCleanupPipeline.h"
 #include "audio/OstrelAudioCore/AudioClockTracking.h"
 #include "audio/OstrelAudioCore/AudioFrameJoiner.h"
 

@@ -4,7 +4,7 @@
 #include "SoundServer.h"
 
 #include "audio/OstrelAudio/AudioCaptureWorkerClient.h"
-#include "audio/OstrelAudio/PulseSource.h"
+#include "audio/OstrelAudioDevices/PulseSource.h"
 #include "audio/OstrelAudio/AudioDiagnosticsStore.h"
 #include "audio/OstrelAudioCore/MonotonicClock.h"
 

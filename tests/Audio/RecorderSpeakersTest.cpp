@@ -1,5 +1,5 @@
-#include "audio/OstrelAudio/EchoCanceller.h"
-#include "audio/OstrelAudio/ProcessTapAudioRecorder.h"
+#include "audio/OstrelAudioDevices/EchoCanceller.h"
+#include "audio/OstrelAudioDevices/ProcessTapAudioRecorder.h"
 #include "audio/OstrelAudioCore/MonotonicClock.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "SoundServer.h"
 
-#include "audio/OstrelAudio/AudioPCMConverter.h"
+#include "audio/OstrelAudioDevices/AudioPCMConverter.h"
 
 #include <fcntl.h>
 #include <signal.h>

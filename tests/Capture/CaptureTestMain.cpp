@@ -4,7 +4,7 @@
 #include "FakeCapture.h"
 
 #include "audio/OstrelAudio/AudioCaptureWorker.h"
-#include "audio/OstrelAudio/PulseCaptureDevices.h"
+#include "audio/OstrelAudioDevices/PulseCaptureDevices.h"
 
 #include <QtWidgets/QApplication>
 #include <gtest/gtest.h>

@@ -32,6 +32,8 @@
 #include <QtWidgets/QVBoxLayout>
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace ostrel::test {
 
 namespace {
@@ -451,6 +453,36 @@ struct DraggedSplitter : QSplitter {
     using QSplitter::moveSplitter;   // what a drag of the divider runs
 };
 } // namespace
+
+// Only the shown section's page is made with the window; the others on their first showing, once.
+TEST(ShellWindow, PagesAreMadeWhenTheirSectionIsFirstShown)
+{
+    TempFolder folder;
+    UserDefaults defaults(folder.file(QStringLiteral("defaults.json")));
+    NotificationCenter center;
+    MeetingsWindowView::Options options = signedInShellOptions(defaults, center);
+    std::map<AppSection, int> made;
+    options.makePage = [&made](AppSection section) -> QWidget * {
+        ++made[section];
+        return section == S::tasks ? new QWidget : nullptr;
+    };
+    MeetingsWindowView shell(options);
+    const AppSection first = shell.state().displayedAppSection();
+    ASSERT_NE(first, S::tasks);
+    EXPECT_EQ(made, (std::map<AppSection, int>{{first, 1}}));
+    EXPECT_EQ(shell.currentWidget(), shell.sectionWidget(first));
+    EXPECT_EQ(shell.sectionWidget(S::tasks), nullptr);
+
+    shell.state().switchSection(S::tasks);
+    QWidget *tasks = shell.sectionWidget(S::tasks);
+    ASSERT_NE(tasks, nullptr);
+    EXPECT_EQ(shell.currentWidget(), tasks);
+    EXPECT_EQ(tasks->objectName(), QStringLiteral("ostrel.section.tasks"));
+    shell.state().switchSection(first);
+    shell.state().switchSection(S::tasks);
+    EXPECT_EQ(shell.sectionWidget(S::tasks), tasks);
+    EXPECT_EQ(made, (std::map<AppSection, int>{{first, 1}, {S::tasks, 1}}));
+}
 
 TEST(ShellWindow, EachSectionPageKeepsItsDividerPositions)
 {

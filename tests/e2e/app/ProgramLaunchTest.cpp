@@ -126,25 +126,49 @@ TEST_F(ProgramLaunch, UnderXvfb)
     server.waitForFinished(5000);
 }
 
+QByteArray processMaps(qint64 pid)
+{
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    return maps.open(QIODevice::ReadOnly) ? maps.readAll() : QByteArray();
+}
+
+// The worker loads the audio module (the sound server's client) at once, before reading its input.
 TEST_F(ProgramLaunch, CaptureWorkerRoleOpensNoWindowAndEndsWithItsInput)
 {
     QProcess worker;
     worker.setProcessEnvironment(environment(QStringLiteral("offscreen")));
     worker.start(QStringLiteral(OSTREL_APP_BINARY), {QStringLiteral("--audio-capture-worker")});
     ASSERT_TRUE(worker.waitForStarted(10000));
-    worker.closeWriteChannel();
     // Loading the sanitized program alone takes seconds on a busy machine.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QByteArray maps = processMaps(worker.processId());
+            return maps.contains("libostrel-audio.so") && maps.contains("libpulse");
+        },
+        30000));
+    worker.closeWriteChannel();
     ASSERT_TRUE(worker.waitForFinished(30000));
     // Input that ends before any command: nothing on the pipe, status 0.
     EXPECT_TRUE(worker.readAllStandardOutput().isEmpty());
     EXPECT_EQ(worker.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(worker.exitCode(), 0);
+    EXPECT_FALSE(worker.readAllStandardError().contains("audio module"));
 }
 
-QByteArray processMaps(qint64 pid)
+// The libraries the dynamic loader maps before main(): the sound server's client, resampling and
+// echo cancelling come only with the audio module.
+TEST(ProgramStart, SoundServerLibrariesAreNotLoadedWithTheProgram)
 {
-    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
-    return maps.open(QIODevice::ReadOnly) ? maps.readAll() : QByteArray();
+    QProcess loader;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LD_TRACE_LOADED_OBJECTS"), QStringLiteral("1"));
+    loader.setProcessEnvironment(env);
+    loader.start(QStringLiteral(OSTREL_APP_BINARY), {});
+    ASSERT_TRUE(loader.waitForFinished(30000));
+    const QByteArray loaded = loader.readAllStandardOutput();
+    ASSERT_TRUE(loaded.contains("libQt6Widgets")) << loaded.constData();
+    for (const char *library : {"libpulse", "libsoxr", "libwebrtc_audio_processing", "libsndfile", "libostrel-audio"})
+        EXPECT_FALSE(loaded.contains(library)) << library;
 }
 
 // A support folder holding the stand-in account's session, so the program starts signed in.

@@ -5,9 +5,9 @@
 // processor, keeps the diagnostics record, and handles what goes wrong during a meeting (device
 // changes, a microphone that stops, failures that hold the capture).
 
-#include "audio/OstrelAudio/AudioCaptureProcessor.h"
+#include "audio/OstrelAudioDevices/AudioCaptureProcessor.h"
 #include "audio/OstrelAudio/CaptureSources.h"
-#include "audio/OstrelAudio/SerialQueue.h"
+#include "audio/OstrelAudioDevices/SerialQueue.h"
 
 #include <atomic>
 #include <condition_variable>

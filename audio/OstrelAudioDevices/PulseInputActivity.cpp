@@ -1,4 +1,4 @@
-#include "audio/OstrelAudio/PulseInputActivity.h"
+#include "audio/OstrelAudioDevices/PulseInputActivity.h"
 
 #include <pulse/pulseaudio.h>
 

@@ -1,6 +1,6 @@
-#include "audio/OstrelAudio/ProcessTapAudioRecorder.h"
+#include "audio/OstrelAudioDevices/ProcessTapAudioRecorder.h"
 
-#include "audio/OstrelAudio/PulseSource.h"
+#include "audio/OstrelAudioDevices/PulseSource.h"
 #include "audio/OstrelAudioCore/MonotonicClock.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
-#include "audio/OstrelAudio/PulseCaptureDevices.h"
+#include "audio/OstrelAudioDevices/PulseCaptureDevices.h"
 
-#include "audio/OstrelAudio/ProcessTapAudioRecorder.h"
-#include "audio/OstrelAudio/PulseSource.h"
+#include "audio/OstrelAudioDevices/ProcessTapAudioRecorder.h"
+#include "audio/OstrelAudioDevices/PulseSource.h"
 
 namespace ostrel::audio {
 

@@ -4,8 +4,8 @@
 // continuous stream of cleaned 16 kHz microphone blocks with their reference comes out, each
 // stamped with its sample index and host time. Not thread-safe: its owner calls it from one thread.
 
-#include "audio/OstrelAudio/AudioCleanupPipeline.h"
-#include "audio/OstrelAudio/AudioPCMConverter.h"
+#include "audio/OstrelAudioDevices/AudioCleanupPipeline.h"
+#include "audio/OstrelAudioDevices/AudioPCMConverter.h"
 #include "audio/OstrelAudioCore/AudioClockTracking.h"
 
 #include <functional>

@@ -1,4 +1,4 @@
-#include "audio/OstrelAudio/AudioPCMConverter.h"
+#include "audio/OstrelAudioDevices/AudioPCMConverter.h"
 
 #include <soxr.h>
 

@@ -1,4 +1,4 @@
-#include "audio/OstrelAudio/EchoCanceller.h"
+#include "audio/OstrelAudioDevices/EchoCanceller.h"
 
 #include <webrtc/modules/audio_processing/include/audio_processing.h>
 

@@ -1,13 +1,11 @@
 #pragma once
 
-// Who records from the default microphone, read from the sound server's recording streams:
-// whether the default input runs, and the process behind each stream that records from it.
-// Changes are announced on the server connection's own thread; queries block briefly.
+// Who records from the default microphone, as the sound server tells it. The sound server's
+// client lives in the audio module (AudioModule.h); the program sees only this.
 
 #include <sys/types.h>
 
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,28 +19,19 @@ struct InputRecorder {
     friend bool operator==(const InputRecorder &, const InputRecorder &) = default;
 };
 
-class PulseInputActivity {
+class InputActivity {
 public:
-    PulseInputActivity();
-    ~PulseInputActivity();
-    PulseInputActivity(const PulseInputActivity &) = delete;
-    PulseInputActivity &operator=(const PulseInputActivity &) = delete;
-
+    virtual ~InputActivity() = default;
     // Connects and subscribes; false without a server. `onChanged` runs on the server thread
     // whenever a recording stream, a source or the default input changes.
-    bool start(std::function<void()> onChanged);
-    bool isConnected() const;
+    virtual bool start(std::function<void()> onChanged) = 0;
+    virtual bool isConnected() const = 0;
     // The default input's name; empty without a server.
-    std::string defaultInputName();
+    virtual std::string defaultInputName() = 0;
     // Whether the default input is running (some stream records from it).
-    bool isInputRunning();
+    virtual bool isInputRunning() = 0;
     // The processes recording from the default input, in the server's order.
-    std::vector<InputRecorder> inputRecorders();
-
-    struct Connection;
-
-private:
-    std::unique_ptr<Connection> m_connection;
+    virtual std::vector<InputRecorder> inputRecorders() = 0;
 };
 
 } // namespace ostrel::audio

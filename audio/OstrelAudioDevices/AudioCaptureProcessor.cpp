@@ -1,4 +1,4 @@
-#include "audio/OstrelAudio/AudioCaptureProcessor.h"
+#include "audio/OstrelAudioDevices/AudioCaptureProcessor.h"
 
 #include "audio/OstrelAudio/AudioCapturePacket.h"
 

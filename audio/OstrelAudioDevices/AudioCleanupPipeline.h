@@ -3,7 +3,7 @@
 // Joins the microphone with the reference, echo-cancels each frame pair, passes through what
 // cannot be paired or processed, and measures how much was cleaned and how loud it was.
 
-#include "audio/OstrelAudio/EchoCanceller.h"
+#include "audio/OstrelAudioDevices/EchoCanceller.h"
 #include "audio/OstrelAudioCore/AudioFrameJoiner.h"
 
 #include <functional>

@@ -1,4 +1,4 @@
-#include "audio/OstrelAudio/AudioCleanupPipeline.h"
+#include "audio/OstrelAudioDevices/AudioCleanupPipeline.h"
 
 #include <cmath>
 

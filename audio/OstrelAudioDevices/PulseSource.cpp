@@ -1,4 +1,4 @@
-#include "audio/OstrelAudio/PulseSource.h"
+#include "audio/OstrelAudioDevices/PulseSource.h"
 
 #include "audio/OstrelAudioCore/MonotonicClock.h"
 

@@ -240,10 +240,23 @@ std::string patchedRowText(std::string_view text, const std::vector<PatchMember>
     return out;
 }
 
+// The rows of one stretch of the list: where each starts in the list and the members the fold
+// looks up (strings as spans of the list, or kept here when written with escapes).
+struct StretchRows {
+    std::vector<std::size_t> starts;
+    std::vector<RawTaskRow> rows;
+    std::deque<std::string> unescaped;
+    bool read = false;
+};
+
 class RawTaskList {
 public:
     RawTaskList(bool readParents, bool readLists) : m_readParents(readParents), m_readLists(readLists) {}
 
+    // A long list is read in stretches, side by side with other work: the number of stretches
+    // (none for a short list), each read by readStretchAt, before index.
+    std::size_t planStretches(const QByteArray &json);
+    void readStretchAt(const QByteArray &json, std::size_t i);
     // False when the bytes are not an array of objects this fold can index.
     bool index(const QByteArray &json, std::size_t expectedExtra);
 
@@ -262,8 +275,7 @@ public:
 private:
     std::int32_t firstWithID(std::string_view id) const;
     void check(std::int32_t index);
-    // The row's bytes in the padded copy of the list, which the checker reads past the end.
-    const char *paddedRow(const RawTaskRow &row) const { return m_padded + (row.raw.data() - m_input); }
+    bool isObjectRow(const RawTaskRow &row) const;
     void noteMembers(std::int32_t index);
     void link(std::int32_t index, std::int32_t after);
     void unlink(std::int32_t index);
@@ -271,24 +283,33 @@ private:
 
     bool m_readParents, m_readLists;
     std::vector<RawTaskRow> m_rows;
-    const char *m_input = nullptr, *m_padded = nullptr;
+    const char *m_inputEnd = nullptr;
+    std::vector<std::pair<std::size_t, std::size_t>> m_cuts;
+    std::vector<StretchRows> m_stretches;
     std::unique_ptr<RowKeyTable> m_ids, m_parents;
     std::deque<std::string> m_owned;
     std::int32_t m_head = -1, m_tail = -1;
     bool m_changed = false;
 };
 
-std::optional<std::string_view> stringValue(simdjson::ondemand::value value)
+// A string member as a span of the list (`toInput` moves a pointer into the reader's copy there),
+// or, when written with escapes, as its text kept in `unescaped`.
+std::optional<std::string_view> listString(simdjson::ondemand::value value, std::size_t toInput, const char *copyBase,
+                                           const char *input, std::deque<std::string> &unescaped)
 {
     simdjson::ondemand::json_type type;
     if (value.type().get(type))
         throw NeedsWholeList{};
     if (type != simdjson::ondemand::json_type::string)
         return std::nullopt;
+    const std::string_view raw = value.raw_json_token();
+    const std::size_t close = raw.find('"', 1);
+    if (close != std::string_view::npos && raw.substr(1, close - 1).find('\\') == std::string_view::npos)
+        return std::string_view(input + toInput + std::size_t(raw.data() + 1 - copyBase), close - 1);
     std::string_view text;
     if (value.get_string().get(text))
         throw NeedsWholeList{};
-    return text;
+    return unescaped.emplace_back(text);
 }
 
 std::optional<std::int64_t> integerValue(simdjson::ondemand::value value)
@@ -322,54 +343,148 @@ auto member(simdjson::ondemand::object &object, std::string_view key, Read read)
     return read(value);
 }
 
-bool RawTaskList::index(const QByteArray &json, std::size_t expectedExtra)
+// Reads the rows of json[begin, end): the whole list, or (not `whole`) whole rows separated by
+// commas, read as a list of their own. False when that is not an array of objects and nothing else.
+bool readStretch(const QByteArray &json, std::size_t begin, std::size_t end, bool whole, bool readParents,
+                 bool readLists, StretchRows &out)
 {
     // Kept per thread: their buffers are costly to set up for a long list.
     thread_local simdjson::ondemand::parser parser;
-    thread_local std::string padded;
-    const std::size_t size = std::size_t(json.size());
-    padded.resize(size + simdjson::SIMDJSON_PADDING);
-    std::memcpy(padded.data(), json.constData(), size);
-    const char *base = padded.data();
-    m_input = json.constData();
-    m_padded = base;
+    thread_local std::string copy;
+    copy.clear();
+    if (!whole)
+        copy.push_back('[');
+    copy.append(json.constData() + begin, end - begin);
+    if (!whole)
+        copy.push_back(']');
+    const std::size_t size = copy.size();
+    copy.resize(size + simdjson::SIMDJSON_PADDING);
+    const char *base = copy.data();
+    // Offsets in the copy less this are offsets in the list.
+    const std::size_t toInput = begin;
+    const char *textBase = base + (whole ? 0 : 1);
 
     simdjson::ondemand::document document;
     simdjson::ondemand::array array;
-    if (parser.iterate(base, size, padded.size()).get(document) || document.get_array().get(array))
+    if (parser.iterate(base, size, copy.size()).get(document) || document.get_array().get(array))
         return false;
-    // Room for rows of about 200 bytes and more, so that indexing a long list never moves them.
-    m_rows.reserve(size / 200 + expectedExtra + 16);
-    std::vector<std::size_t> starts;
-    starts.reserve(m_rows.capacity());
+    auto text = [&](simdjson::ondemand::value value) {
+        return listString(value, toInput, textBase, json.constData(), out.unescaped);
+    };
     for (auto item : array) {
         simdjson::ondemand::value value;
         simdjson::ondemand::object object;
         if (item.get(value))
             return false;
-        starts.push_back(std::size_t(value.raw_json_token().data() - base));
+        out.starts.push_back(begin + std::size_t(value.raw_json_token().data() - textBase));
         if (value.get_object().get(object))
             return false;
         RawTaskRow row;
-        row.id = member(object, "id", stringValue);
-        if (m_readParents)
-            row.parent = member(object, "parent_id", stringValue);
-        if (m_readLists)
+        row.id = member(object, "id", text);
+        if (readParents)
+            row.parent = member(object, "parent_id", text);
+        if (readLists)
             row.listID = member(object, "list_id", integerValue);
-        m_rows.push_back(row);
+        out.rows.push_back(row);
     }
     // Anything after the array (a second value) makes the whole text no JSON list.
-    if (!document.current_location().error())
-        return false;
+    out.read = document.current_location().error();
+    return out.read;
+}
+
+// Where a long list is cut into stretches read side by side: after a row's '}' followed by a
+// comma and the next row's '{'. A cut found inside a string or a nested value leaves the stretch
+// before it unreadable (an open string or brace), and the list is then read in one piece.
+std::vector<std::pair<std::size_t, std::size_t>> listStretches(std::string_view text)
+{
+    constexpr std::size_t kStretchBytes = 256 * 1024;
+    std::size_t open = pastSpace(text, 0);
+    std::size_t close = text.size();
+    while (close > open && isJsonSpace(text[close - 1]))
+        --close;
+    const std::size_t parts = std::min<std::size_t>(text.size() / kStretchBytes, 8);
+    if (parts < 2 || open >= close || text[open] != '[' || text[close - 1] != ']')
+        return {};
+    std::vector<std::pair<std::size_t, std::size_t>> stretches;
+    std::size_t begin = open + 1;
+    const std::size_t last = close - 1;
+    for (std::size_t k = 1; k < parts; ++k) {
+        const std::size_t nominal = open + 1 + (last - open - 1) * k / parts;
+        const std::size_t limit = open + 1 + (last - open - 1) * (k + 1) / parts;
+        for (std::size_t at = std::max(nominal, begin); at < limit;) {
+            const std::size_t brace = text.find('}', at);
+            if (brace == std::string_view::npos || brace >= limit)
+                break;
+            const std::size_t comma = pastSpace(text, brace + 1);
+            if (comma < last && text[comma] == ',') {
+                const std::size_t next = pastSpace(text, comma + 1);
+                if (next < last && text[next] == '{') {
+                    stretches.emplace_back(begin, brace + 1);
+                    begin = next;
+                    break;
+                }
+            }
+            at = brace + 1;
+        }
+    }
+    stretches.emplace_back(begin, last);
+    return stretches;
+}
+
+std::size_t RawTaskList::planStretches(const QByteArray &json)
+{
+    m_cuts = listStretches(std::string_view(json.constData(), std::size_t(json.size())));
+    if (m_cuts.size() < 2)
+        m_cuts.clear();
+    m_stretches.resize(m_cuts.size());
+    return m_cuts.size();
+}
+
+void RawTaskList::readStretchAt(const QByteArray &json, std::size_t i)
+{
+    // A stretch cut in the wrong place can read as anything: the reading in one piece decides.
+    try {
+        readStretch(json, m_cuts[i].first, m_cuts[i].second, false, m_readParents, m_readLists, m_stretches[i]);
+    } catch (const NeedsWholeList &) {
+        m_stretches[i].read = false;
+    }
+}
+
+bool RawTaskList::index(const QByteArray &json, std::size_t expectedExtra)
+{
+    const std::size_t size = std::size_t(json.size());
+    const std::string_view text(json.constData(), size);
+    m_inputEnd = json.constData() + size;
+    // The stretches were read already when the list was planned in them; a short list, or one
+    // whose stretches did not read, is read in one piece.
+    const bool read = !m_stretches.empty()
+                      && std::all_of(m_stretches.begin(), m_stretches.end(), [](const StretchRows &s) { return s.read; });
+    if (!read) {
+        m_stretches.clear();
+        m_stretches.resize(1);
+        if (!readStretch(json, 0, size, true, m_readParents, m_readLists, m_stretches[0]))
+            return false;
+    }
+    std::size_t count = 0;
+    for (const StretchRows &stretch : m_stretches)
+        count += stretch.rows.size();
+    // Room for the created rows, so that adding them never moves the rows.
+    m_rows.reserve(count + expectedExtra + 16);
+    std::vector<std::size_t> starts;
+    starts.reserve(count);
+    for (const StretchRows &stretch : m_stretches) {
+        m_rows.insert(m_rows.end(), stretch.rows.begin(), stretch.rows.end());
+        starts.insert(starts.end(), stretch.starts.begin(), stretch.starts.end());
+    }
     // Each row ends at the last '}' before the separator that follows it.
     std::size_t close = size;
-    while (close > 0 && base[close - 1] != ']')
+    while (close > 0 && text[close - 1] != ']')
         --close;
     for (std::size_t i = 0; i < m_rows.size(); ++i) {
         std::size_t end = i + 1 < starts.size() ? starts[i + 1] : close - 1;
-        while (end > starts[i] && base[end - 1] != '}')
+        while (end > starts[i] && text[end - 1] != '}')
             --end;
-        m_rows[i].raw = std::string_view(json.constData() + starts[i], end - starts[i]);
+        m_rows[i].raw = text.substr(starts[i], end - starts[i]);
     }
     m_ids = std::make_unique<RowKeyTable>(m_rows.size() + expectedExtra, &RawTaskRow::id);
     if (m_readParents)
@@ -403,12 +518,20 @@ std::int32_t RawTaskList::firstWithID(std::string_view id) const
     return found;
 }
 
-bool isObjectText(const char *padded, std::size_t size)
+bool RawTaskList::isObjectRow(const RawTaskRow &row) const
 {
     // Kept per thread: pool threads check rows side by side.
     thread_local simdjson::dom::parser parser;
+    thread_local std::string copy;
+    // The checker reads past the row's end: in place while the list goes on, else from a copy.
+    const char *text = row.raw.data();
+    if (std::size_t(m_inputEnd - (text + row.raw.size())) < simdjson::SIMDJSON_PADDING) {
+        copy.assign(row.raw);
+        copy.resize(row.raw.size() + simdjson::SIMDJSON_PADDING);
+        text = copy.data();
+    }
     simdjson::dom::element root;
-    return !parser.parse(padded, size, false).get(root) && root.is_object();
+    return !parser.parse(text, row.raw.size(), false).get(root) && root.is_object();
 }
 
 void RawTaskList::check(std::int32_t index)
@@ -416,7 +539,7 @@ void RawTaskList::check(std::int32_t index)
     RawTaskRow &row = m_rows[std::size_t(index)];
     if (!row.checked) {
         row.checked = true;
-        row.unparsable = !isObjectText(paddedRow(row), row.raw.size());
+        row.unparsable = !isObjectRow(row);
     }
     if (row.unparsable)
         throw NeedsWholeList{};
@@ -439,7 +562,7 @@ void RawTaskList::checkAhead(const std::vector<std::string> &ids)
     forEachChunk(wanted.size(), 64, [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) {
             const RawTaskRow &row = m_rows[std::size_t(wanted[i])];
-            objects[i] = isObjectText(paddedRow(row), row.raw.size()) ? 1 : 0;
+            objects[i] = isObjectRow(row) ? 1 : 0;
         }
     });
     for (std::size_t i = 0; i < wanted.size(); ++i) {
@@ -624,27 +747,36 @@ std::optional<QByteArray> foldTaskRows(const QByteArray &json, const QString &ke
     }
     try {
         RawTaskList rows(readParents, readLists);
-        if (!rows.index(json, creates))
-            return std::nullopt;
-        // The fields of every op are parsed ahead in parallel, and the rows the patches name checked.
+        // The stretches of a long list are read, and the fields of every op parsed, side by side.
+        constexpr std::size_t kOpsPerTask = 64;
+        const std::size_t stretches = rows.planStretches(json);
         std::vector<Json> fields(named.size());
         std::vector<std::vector<PatchMember>> patches(named.size());
         std::vector<std::optional<CreatedRow>> created(named.size());   // set for the rows the list shows
-        forEachChunk(named.size(), 64, [&](std::size_t begin, std::size_t end) {
-            for (std::size_t i = begin; i < end; ++i) {
-                const auto *create = named[i]->as<SyncOp::TaskCreate>();
-                fields[i] = fieldsObject(create ? create->fields : named[i]->as<SyncOp::TaskPatch>()->fields);
-                if (create) {
-                    if (createdTaskBelongs(fields[i], key))
-                        created[i] = createdRow(fields[i], create->id);
+        forEachChunk(stretches + (named.size() + kOpsPerTask - 1) / kOpsPerTask, 1, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t task = begin; task < end; ++task) {
+                if (task < stretches) {
+                    rows.readStretchAt(json, task);
                     continue;
                 }
-                for (auto &[key, value] : patchedMembers(fields[i], false)) {
-                    std::string text = value.dump();
-                    patches[i].push_back({std::move(key), std::move(value), std::move(text)});
+                const std::size_t first = (task - stretches) * kOpsPerTask;
+                for (std::size_t i = first; i < std::min(named.size(), first + kOpsPerTask); ++i) {
+                    const auto *create = named[i]->as<SyncOp::TaskCreate>();
+                    fields[i] = fieldsObject(create ? create->fields : named[i]->as<SyncOp::TaskPatch>()->fields);
+                    if (create) {
+                        if (createdTaskBelongs(fields[i], key))
+                            created[i] = createdRow(fields[i], create->id);
+                        continue;
+                    }
+                    for (auto &[name, value] : patchedMembers(fields[i], false)) {
+                        std::string text = value.dump();
+                        patches[i].push_back({std::move(name), std::move(value), std::move(text)});
+                    }
                 }
             }
         });
+        if (!rows.index(json, creates))
+            return std::nullopt;
         std::vector<std::string> patched;
         for (const SyncOp *op : named) {
             if (const auto *c = op->as<SyncOp::TaskPatch>())

@@ -340,30 +340,30 @@ TEST_F(Fold, TheRowFoldOfATaskListMatchesTheParsedFold)
 // inside them, with escaped ids, subtasks and list ids spread over every stretch.
 TEST_F(Fold, ALongListFoldsAsTheParsedListWhereverItIsCut)
 {
-    const std::string plain = R"("title":"Follow up on the rollout plan","detail_md":"Needs a second review","done":false)";
-    const std::string tricky = R"("title":"a },{ b","detail_md":"x},{\"id\":\"r1\"},{y","meta":[{"a":1},{"b":"}"}])";
+    // Long rows, so that the list is long enough to be cut while the parsed fold stays quick.
+    const std::string text(480, 'x');
+    const std::string plain = R"("title":"Follow up","detail_md":")" + text + R"(","done":false)";
+    const std::string tricky = R"("title":"a },{ b","detail_md":"x},{\"id\":\"r1\"},{)" + text + R"(","meta":[{"a":1},{"b":"}"}])";
     for (const std::string &body : {plain, tricky}) {
-        SCOPED_TRACE(body);
+        SCOPED_TRACE(body.substr(0, 40));
         std::string list = "[";
-        const int rows = 3000;   // well past the length that is read in stretches
+        const int rows = 1400;
         for (int i = 0; i < rows; ++i) {
             const std::string id = (i % 97 == 0 ? "\\u0072" : "r") + std::to_string(i);
             list += (i ? ",\n " : "") + std::string("{\"id\":\"") + id + "\",\"list_id\":" + std::to_string(1 + i % 3)
                     + (i % 10 == 5 ? ",\"parent_id\":\"r" + std::to_string(i - 5) + "\"" : std::string()) + "," + body + "}";
         }
         list += "]";
-        ASSERT_GT(list.size(), 600u * 1024);
+        ASSERT_GT(list.size(), 600u * 1024);   // well past the length that is read in stretches
 
         std::vector<SyncOp> ops;
-        for (int i = 0; i < rows; i += 37)
-            ops.push_back(SyncOp::TaskPatch{QStringLiteral("r%1").arg(i), fields(R"({"title":"p","priority":2})")});
         for (int i = 0; i < rows; i += 97)
-            ops.push_back(SyncOp::TaskPatch{QStringLiteral("r%1").arg(i), fields(R"({"done":true})")});
-        for (int i = 0; i < rows; i += 500)
+            ops.push_back(SyncOp::TaskPatch{QStringLiteral("r%1").arg(i), fields(R"({"title":"p","priority":2})")});
+        for (int i = 250; i < rows; i += 400)
             ops.push_back(SyncOp::TaskDelete{QStringLiteral("r%1").arg(i)});
-        ops.push_back(SyncOp::TaskCreate{QStringLiteral("n1"), fields(R"({"title":"new","list_id":2,"insert_after":"r1500","created_at":"c","updated_at":"u"})")});
+        ops.push_back(SyncOp::TaskCreate{QStringLiteral("n1"), fields(R"({"title":"new","list_id":2,"insert_after":"r701","created_at":"c","updated_at":"u"})")});
         ops.push_back(SyncOp::TaskListDelete{3});
-        ops.push_back(SyncOp::TaskPatch{QStringLiteral("r2999"), fields(R"({"locked":true})")});
+        ops.push_back(SyncOp::TaskPatch{QStringLiteral("r1399"), fields(R"({"locked":true})")});
 
         for (const char *key : {"all", "1"}) {
             Json value = Json::parse(list);

@@ -313,13 +313,14 @@ void OstrelApp::start()
     // What the state installs once: the activation rule, the policy centre, the updater.
     m_state->bootstrap();
     WindowPolicy::observeActivation();
-    // The network's first use (proxy, TLS), the audio module and the sound server's connection
-    // cost the start a tenth of a second: they wait for the event loop's first turn, after the
-    // window is shown.
+    // The network's first use (proxy, TLS) and its reachability, the audio module and the sound
+    // server's connection cost the start a tenth of a second: they wait for the event loop's
+    // first turn, after the window is shown.
     QTimer::singleShot(0, this, [this] {
         // The tray reads the microphone's state, which loads the audio module and asks the
         // sound server.
         installMenuBarExtra();
+        OpHub::shared().watchNetworkReachability();
         m_callDetector->start();
         ClientPolicyCenter::shared().start();
         SoftwareUpdater::shared().start();

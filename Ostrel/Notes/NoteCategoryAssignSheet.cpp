@@ -4,11 +4,14 @@
 #include "OstrelKit/Support/FriendlyError.h"
 
 #include <QtCore/QPointer>
+#include <QtGui/QFontMetrics>
+#include <QtGui/QTextLayout>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QStyledItemDelegate>
 #include <QtWidgets/QVBoxLayout>
 
 #include <algorithm>
@@ -98,7 +101,73 @@ qint64 NoteCategoryAssignments::selectedCount() const
 
 // --- the sheet ---
 
-NoteCategoryAssignSheet::NoteCategoryAssignSheet(NoteCategoryOut category, Actions actions, QWidget *parent)
+namespace {
+
+constexpr int kAssignRowMinHeight = 44;
+constexpr int kAssignRowInset = 8;
+
+// A row as wide as the list, its title wrapped to two lines at most.
+class AssignRowDelegate : public QStyledItemDelegate {
+public:
+    explicit AssignRowDelegate(QListWidget *list) : QStyledItemDelegate(list), m_list(list) {}
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const QSize base = QStyledItemDelegate::sizeHint(option, index);
+        return {rowWidth(), std::max(kAssignRowMinHeight, base.height())};
+    }
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem inset(option);
+        inset.rect.adjust(kAssignRowInset, 0, -kAssignRowInset, 0);
+        QStyledItemDelegate::paint(painter, inset, index);
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        QStyleOptionViewItem probe(*option);
+        probe.rect = QRect(0, 0, rowWidth() - 2 * kAssignRowInset, kAssignRowMinHeight);
+        const QStyle *style = m_list->style();
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_list) + 1;
+        const int width = style->subElementRect(QStyle::SE_ItemViewItemText, &probe, m_list).width() - 2 * margin;
+        option->text = NoteCategoryAssignSheet::titleLines(option->text, option->font, width).join(QChar::LineSeparator);
+        option->features |= QStyleOptionViewItem::WrapText;
+    }
+
+private:
+    int rowWidth() const { return std::max(1, m_list->viewport()->width() - 2 * m_list->spacing()); }
+    QListWidget *m_list;
+};
+
+} // namespace
+
+QStringList NoteCategoryAssignSheet::titleLines(const QString &title, const QFont &font, int width)
+{
+    width = std::max(1, width);
+    QTextLayout layout(title, font);
+    QTextOption wrapping;
+    wrapping.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(wrapping);
+    layout.beginLayout();
+    QTextLine first = layout.createLine();
+    if (!first.isValid()) {
+        layout.endLayout();
+        return {title};
+    }
+    first.setLineWidth(width);
+    const int end = first.textStart() + first.textLength();
+    layout.endLayout();
+    QStringList lines{title.left(end).trimmed()};
+    const QString rest = title.mid(end).trimmed();
+    if (!rest.isEmpty())
+        lines << QFontMetrics(font).elidedText(rest, Qt::ElideRight, width);
+    return lines;
+}
+
+NoteCategoryAssignSheet::NoteCategoryAssignSheet(NoteCategoryOut category, Actions actions, QWidget *parent,
+                                                 NotificationCenter &center)
     : QDialog(parent)
     , m_state(std::move(category))
     , m_actions(std::move(actions))
@@ -130,6 +199,9 @@ NoteCategoryAssignSheet::NoteCategoryAssignSheet(NoteCategoryOut category, Actio
     m_list = new QListWidget(this);
     m_list->setObjectName(QStringLiteral("ostrel.notes.assignSheet.notes"));
     m_list->setSpacing(2);
+    m_list->setItemDelegate(new AssignRowDelegate(m_list));
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setResizeMode(QListView::Adjust);   // rows follow the list's width
     layout->addWidget(m_list);
     m_empty = new QLabel(this);
     m_empty->setObjectName(QStringLiteral("ostrel.notes.assignSheet.empty"));
@@ -176,6 +248,8 @@ NoteCategoryAssignSheet::NoteCategoryAssignSheet(NoteCategoryOut category, Actio
     connect(m_loadMore, &QPushButton::clicked, this, [this] { loadNextPage(); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_apply, &QPushButton::clicked, this, &NoteCategoryAssignSheet::applyChoices);
+    // Another account's notes are not this sheet's business: close without changing anything.
+    m_authObserver = ScopedObserver(center, QStringLiteral("ostrel.authChanged"), [this](const Notification &) { reject(); });
     m_search->setFocus();
     render();
 }

@@ -3,9 +3,10 @@
 // "Add existing notes": the person ticks which notes belong to one category, from the cached list
 // and the service's pages, narrowed by a search typed in the sheet. Nothing changes until Apply,
 // which hands one add or remove per changed note to the category store; a change of account
-// since the first load applies nothing.
+// closes the sheet, and one since the first load applies nothing.
 
 #include "Ostrel/Notes/NotesPageModel.h"
+#include "OstrelKit/Base/NotificationCenter.h"
 
 #include <QtWidgets/QDialog>
 
@@ -14,6 +15,7 @@
 #include <optional>
 #include <vector>
 
+class QFont;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -71,7 +73,11 @@ public:
         std::function<std::optional<QString>()> account;
     };
 
-    NoteCategoryAssignSheet(NoteCategoryOut category, Actions actions, QWidget *parent = nullptr);
+    NoteCategoryAssignSheet(NoteCategoryOut category, Actions actions, QWidget *parent = nullptr,
+                            NotificationCenter &center = NotificationCenter::defaultCenter());
+
+    // A row's title in at most two lines of `width`, the second cut with an ellipsis.
+    static QStringList titleLines(const QString &title, const QFont &font, int width);
 
     NoteCategoryAssignments &state() { return m_state; }
     QListWidget *list() const { return m_list; }
@@ -99,6 +105,7 @@ private:
     QLabel *m_count = nullptr;
     QPushButton *m_apply = nullptr;
     bool m_rendering = false;
+    ScopedObserver m_authObserver;
 };
 
 } // namespace ostrel

@@ -65,9 +65,19 @@ void NotesPageModel::reportNoteError(const QString &prefix, const std::exception
 {
     if (FriendlyError::isCancellation(error))
         return;
-    const QString message = FriendlyError::message(error);
-    qCCritical(Log::app()).noquote() << prefix << message;
-    setNotice(DetailNotice{DetailNotice::Tone::failure, prefix, message});
+    QString description;
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        description = FriendlyError::localizedDescription(e);
+    } catch (...) {
+    }
+    qCCritical(Log::app()).noquote() << "Notes:" << prefix << description;
+    // The raw text is kept only where the friendly message says nothing specific.
+    const std::optional<QString> detail = FriendlyError::shouldShowRawText(description) ? std::optional<QString>(description)
+                                                                                        : std::nullopt;
+    setNotice(DetailNotice{DetailNotice::Tone::failure, prefix + QLatin1Char(' ') + FriendlyError::message(error), detail});
 }
 
 void NotesPageModel::setSelection(const std::optional<QString> &id)

@@ -1,5 +1,7 @@
 #include "Ostrel/Notes/NotesSidebar.h"
 
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/ColorTokens.h"
 #include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Notes/NotesPageModel.h"
@@ -38,6 +40,15 @@ constexpr int kCountRole = Qt::UserRole + 4;
 class PlaceCountDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
+    // No row is wider than the list: a wider one widens every row, the categories' header with
+    // its sort button included, past the visible edge.
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        if (const auto *view = qobject_cast<const QAbstractItemView *>(option.widget))
+            size.setWidth(std::min(size.width(), view->viewport()->width()));
+        return size;
+    }
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         const QVariant count = index.data(kCountRole);
@@ -117,19 +128,27 @@ protected:
     }
     void dragMoveEvent(QDragMoveEvent *event) override
     {
+        QListWidgetItem *row = takes(event) && event->mimeData()->hasFormat(rowFormat()) ? categoryAt(event) : nullptr;
+        setInsertion(row ? std::optional<Insertion>({QPersistentModelIndex(indexFromItem(row)), droppedAfter(row, event)})
+                         : std::nullopt);
         if (takes(event))
             event->acceptProposedAction();
         else
             event->ignore();
     }
+    void dragLeaveEvent(QDragLeaveEvent *event) override
+    {
+        setInsertion(std::nullopt);
+        QListWidget::dragLeaveEvent(event);
+    }
     void dropEvent(QDropEvent *event) override
     {
+        setInsertion(std::nullopt);
         QListWidgetItem *item = takes(event) ? categoryAt(event) : nullptr;
         bool taken = false;
         if (item && event->mimeData()->hasFormat(rowFormat()) && dropRow) {
             const QStringList parts = QString::fromUtf8(event->mimeData()->data(rowFormat())).split(QLatin1Char('\n'));
-            const bool after = event->position().y() > visualItemRect(item).center().y();
-            taken = parts.size() == 2 && dropRow(parts[0], parts[1], item, after);
+            taken = parts.size() == 2 && dropRow(parts[0], parts[1], item, droppedAfter(item, event));
         } else if (item && dropNotes) {
             taken = dropNotes(item, droppedIDs(event->mimeData()));
         }
@@ -138,9 +157,47 @@ protected:
         else
             event->ignore();
     }
+    void paintEvent(QPaintEvent *event) override
+    {
+        QListWidget::paintEvent(event);
+        if (const auto line = insertionLine()) {
+            QPainter painter(viewport());
+            painter.fillRect(*line, ColorTokens::mutedForeground().resolve(AppearanceMonitor::shared().current()));
+        }
+    }
+
+public:
+    // The 2-point line at the top (before) or bottom (after) of the row a dragged row hovers over.
+    std::optional<QRect> insertionLine() const
+    {
+        if (!m_insertion || !m_insertion->row.isValid())
+            return std::nullopt;
+        const QRect rect = visualRect(m_insertion->row);
+        return QRect(rect.left(), m_insertion->after ? rect.bottom() - 1 : rect.top(), rect.width(), 2);
+    }
 
 private:
+    struct Insertion {
+        QPersistentModelIndex row;
+        bool after = false;
+    };
+    // The lower half of a row puts the dragged row after it.
+    bool droppedAfter(QListWidgetItem *item, const QDropEvent *event) const
+    {
+        return visualItemRect(item).center().y() <= event->position().y();
+    }
+    void setInsertion(std::optional<Insertion> insertion)
+    {
+        const bool same = insertion.has_value() == m_insertion.has_value()
+            && (!insertion || (insertion->row == m_insertion->row && insertion->after == m_insertion->after));
+        if (same)
+            return;
+        m_insertion = std::move(insertion);
+        viewport()->update();
+    }
+
     QString m_pressedCategory;
+    std::optional<Insertion> m_insertion;
 };
 
 } // namespace
@@ -167,6 +224,7 @@ NotesSidebar::NotesSidebar(NotesPageModel &model, std::function<std::vector<Note
     m_list->setTextElideMode(Qt::ElideRight);
     m_list->setItemDelegate(new PlaceCountDelegate(m_list));
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setResizeMode(QListView::Adjust);
     m_list->installEventFilter(this);
     layout->addWidget(m_list);
     m_error = new QLabel(this);
@@ -453,6 +511,11 @@ bool NotesSidebar::moveCategory(const QString &key, const QString &movedID, cons
     const int before = m_organizer->revision();
     m_organizer->moveDropped(movedID, after, QString::fromLatin1(kOrganizerList), key, m_undo, targetID, categoryItems());
     return m_organizer->revision() != before;
+}
+
+std::optional<QRect> NotesSidebar::insertionLine() const
+{
+    return static_cast<const PlacesDropList *>(m_list)->insertionLine();
 }
 
 QToolButton *NotesSidebar::sortButton() const

@@ -12,6 +12,7 @@
 #include <QtWidgets/QWidget>
 
 #include <functional>
+#include <optional>
 
 class QLabel;
 class QListWidget;
@@ -54,6 +55,8 @@ public:
     OrganizerPreferences *organizer() const { return m_organizer; }
     QUndoStack *undoStack() const { return m_undo; }
     QToolButton *sortButton() const;
+    // Where a dragged category row would land, in the list's viewport; none while no row is dragged over one.
+    std::optional<QRect> insertionLine() const;
     std::vector<OrganizerItem> categoryItems();
     std::vector<NoteCategoryOut> orderedCategories();
     // A category row dropped before or after another one.

@@ -63,10 +63,16 @@ TemplateGenerateSheet::TemplateGenerateSheet(std::function<void(const QString &)
     m_resultArea->setObjectName(QStringLiteral("ostrel.notes.templateResult"));
     m_resultArea->setWidgetResizable(true);
     m_resultArea->setStyleSheet(QStringLiteral("QScrollArea { border: 1px solid palette(highlight); border-radius: 8px; }"));
-    m_resultView = new SelectableMarkdownText(m_resultArea);
+    // The text view's own margins do not move its text: the padding is a layout around it.
+    auto *resultPad = new QWidget(m_resultArea);
+    resultPad->setObjectName(QStringLiteral("ostrel.notes.templateResult.pad"));
+    auto *padLayout = new QVBoxLayout(resultPad);
+    padLayout->setContentsMargins(12, 12, 12, 12);
+    m_resultView = new SelectableMarkdownText(resultPad);
     m_resultView->setFrameShape(QFrame::NoFrame);
-    m_resultView->setContentsMargins(12, 12, 12, 12);
-    m_resultArea->setWidget(m_resultView);
+    padLayout->addWidget(m_resultView);
+    padLayout->addStretch(1);
+    m_resultArea->setWidget(resultPad);
     stack->addWidget(m_resultArea, 1);
     m_loading = new QuietStateView({QStringLiteral("Preparing a starting structure\u2026"), QStringLiteral("Nothing is added until you insert it.")},
                                    QStringLiteral("doc.text"), QuietStateView::Placement::compact, true, this);

@@ -150,11 +150,6 @@ NotesPage::NotesPage(Options options, QWidget *parent)
     buildEditingTools(detailPane);
     detailLayout->addWidget(m_toolbar);
 
-    auto *closeNotice = new QPushButton(QStringLiteral("Close"));
-    m_undoCategory = new QPushButton(QStringLiteral("Undo"));
-    m_undoCategory->setObjectName(QStringLiteral("ostrel.notes.undoCategory"));
-    m_noticeBanner = banner(detailPane, QStringLiteral("ostrel.notes.notice"), &m_noticeText, {m_undoCategory, closeNotice});
-    detailLayout->addWidget(m_noticeBanner);
     QLabel *conflictText = nullptr;
     auto *openCopy = new QPushButton(Strings::Notes::openTheCopy());
     openCopy->setObjectName(QStringLiteral("ostrel.notes.openCopy"));
@@ -211,13 +206,11 @@ NotesPage::NotesPage(Options options, QWidget *parent)
         m_model->loadSelectedNote();
         renderDetail();
     });
-    connect(closeNotice, &QPushButton::clicked, this, [this] { m_model->dismissNotice(); });
-    connect(m_undoCategory, &QPushButton::clicked, this, [this] { m_model->undoCategoryDeletion(); });
     connect(openCopy, &QPushButton::clicked, this, [this] { m_model->openConflictCopy(); });
     connect(closeConflict, &QPushButton::clicked, this, [this] { m_model->dismissConflict(); });
     connect(m_actions, &QToolButton::clicked, this, &NotesPage::showActions);
     connect(m_model.get(), &NotesPageModel::detailChanged, this, &NotesPage::renderDetail);
-    // Notices become the window's cards where the window hosts them; elsewhere the banner shows them.
+    // Notices are shown only as the window's cards; where nothing hosts cards they are not shown.
     new NoteNoticeCards(*m_model, [this] { return ActionFeedbackHost::storeFor(this); },
                         [this] { return isVisible() && m_detail->currentWidget() != m_selectionSummary; }, this);
     connect(m_model.get(), &NotesPageModel::bodyReplaced, this, &NotesPage::renderDetail);
@@ -329,12 +322,6 @@ void NotesPage::showEvent(QShowEvent *event)
 void NotesPage::renderDetail()
 {
     const auto &selection = m_model->selection();
-    const auto &notice = m_model->notice();
-    m_noticeBanner->setVisible(notice.has_value());
-    if (notice)
-        m_noticeText->setText(notice->detail ? notice->message + QLatin1Char(' ') + *notice->detail : notice->message);
-    m_undoCategory->setVisible(notice && m_model->undoDeletedCategory()
-                               && notice->message == Strings::Categories::categoryDeletedAllNotesKept());
     m_conflictBanner->setVisible(m_model->conflict().has_value());
     m_actions->setEnabled(selection.has_value());
     QWidget *shown = m_noSelection;

@@ -98,9 +98,6 @@ private:
     VeskEditor *m_editor = nullptr;
     QLabel *m_wordCount = nullptr;
     QToolButton *m_actions = nullptr;
-    QWidget *m_noticeBanner = nullptr;
-    QPushButton *m_undoCategory = nullptr;
-    QLabel *m_noticeText = nullptr;
     QWidget *m_conflictBanner = nullptr;
     std::vector<ScopedObserver> m_observers;
     bool m_loadedOnce = false;

@@ -84,7 +84,9 @@ void TaskPlanningCommands::setNow(std::function<Date()> now)
 
 std::optional<DateInterval> TaskPlanningCommands::today() const
 {
-    return WorkPlanning::dayInterval(m_now(), m_calendar);
+    if (!m_calendar)
+        m_calendar = GregorianCalendar::current();
+    return WorkPlanning::dayInterval(m_now(), *m_calendar);
 }
 
 // --- the today list ---

@@ -73,7 +73,9 @@ private:
     OpDispatchHost &m_host;
     WorkSessionCommands m_sessions;
     std::function<Date()> m_now = [] { return Date::now(); };
-    GregorianCalendar m_calendar = GregorianCalendar::current();
+    // The user's calendar, made on first use: the time zone's first reading costs the program's
+    // start several milliseconds.
+    mutable std::optional<GregorianCalendar> m_calendar;
 };
 
 } // namespace ostrel

@@ -49,15 +49,6 @@ OpHub::OpHub(Environment environment, QObject *parent)
     if (!m_queue.empty())
         QTimer::singleShot(0, this, [this] { startDrain(); });
     if (m_env.monitorsNetwork) {
-        if (QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {
-            if (QNetworkInformation *info = QNetworkInformation::instance()) {
-                connect(info, &QNetworkInformation::reachabilityChanged, this,
-                        [this](QNetworkInformation::Reachability reachability) {
-                            if (reachability == QNetworkInformation::Reachability::Online)
-                                QTimer::singleShot(0, this, [this] { onNetworkReachable(); });
-                        });
-            }
-        }
         m_retryTimer.setInterval(kRetryIntervalMs);
         connect(&m_retryTimer, &QTimer::timeout, this, [this] {
             if (!m_deferred.empty() || !m_queue.empty())
@@ -68,6 +59,21 @@ OpHub::OpHub(Environment environment, QObject *parent)
 }
 
 OpHub::~OpHub() = default;
+
+void OpHub::watchNetworkReachability()
+{
+    if (!m_env.monitorsNetwork || m_watchingReachability)
+        return;
+    m_watchingReachability = true;
+    if (!QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability))
+        return;
+    if (QNetworkInformation *info = QNetworkInformation::instance()) {
+        connect(info, &QNetworkInformation::reachabilityChanged, this, [this](QNetworkInformation::Reachability reachability) {
+            if (reachability == QNetworkInformation::Reachability::Online)
+                QTimer::singleShot(0, this, [this] { onNetworkReachable(); });
+        });
+    }
+}
 
 OpHub &OpHub::shared()
 {

@@ -96,6 +96,9 @@ public:
     const OpFoldStore &foldStore() const { return *m_foldStore; }
 
     void setDrainRunner(DrainRunner runner) { m_drainRunner = std::move(runner); }
+    // A hub that monitors the network starts a pass when it comes back. Loading the system's
+    // network information asks the system bus, so the program calls this once its window shows.
+    void watchNetworkReachability();
 
     // --- observable state ---
     const std::vector<SyncOp> &queue() const { return m_queue; }
@@ -414,6 +417,7 @@ private:
     WorkSessionCodec m_workSessionCodec;
     std::int64_t m_lastTemporaryListID = 0;
     QTimer m_retryTimer;
+    bool m_watchingReachability = false;
     QObject *m_network = nullptr;
 };
 

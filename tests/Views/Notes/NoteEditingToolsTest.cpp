@@ -6,6 +6,8 @@
 
 #include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/Design/Dialogs.h"
+#include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/SelectableMarkdownText.h"
 #include "Ostrel/Editor/ActionFeedbackStore.h"
 #include "Ostrel/Notes/AIActionsButton.h"
 #include "Ostrel/Notes/NoteCategorySuggester.h"
@@ -19,6 +21,7 @@
 
 #include <QCoro/QCoroTimer>
 #include <QtTest/QTest>
+#include <QtWidgets/QScrollArea>
 #include <gtest/gtest.h>
 
 namespace ostrel::test {
@@ -141,6 +144,12 @@ TEST(NoteToolbar, InsertMenuWidthFocusHelpAndTheLockedNote)
               QStringLiteral("heading=Heading,bulletList=Bullet list,numberedList=Numbered list,checklist=Checklist,quote=Quote,"
                              "code=Code block,divider=Divider,table=Table,image=Image,pdf=PDF,audio=Audio,|,"
                              "Generate a template\u2026=Generate a template\u2026"));
+    // Every block shows its icon (a symbol missing from the table draws nothing).
+    for (const Command &c : narrow.insertCommands) {
+        if (!c.separator && c.icon) {
+            EXPECT_TRUE(Icons::menuIconImage(*c.icon)) << c.id.toStdString() << " " << c.icon->toStdString();
+        }
+    }
     narrow.insertCommands[3].action();
     narrow.insertCommands.back().action();
     EXPECT_EQ(chosen, QStringList{QStringLiteral("checklist")});
@@ -541,6 +550,14 @@ TEST(TemplateSheet, GeneratesInsertsAndKeepsTheLastResultOnAFailure)
     ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.result().has_value(); }));
     EXPECT_EQ(asked, std::vector<QString>{QStringLiteral("sprint planning")});
     EXPECT_EQ(sheet.primaryButton()->title(), QStringLiteral("Insert"));
+    // The result sits 12 points inside its bordered area on every side.
+    sheet.show();
+    auto *area = sheet.findChild<QScrollArea *>(QStringLiteral("ostrel.notes.templateResult"));
+    auto *text = area ? area->findChild<SelectableMarkdownText *>() : nullptr;
+    ASSERT_TRUE(text);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return text->isVisible() && text->width() + 24 == area->viewport()->width(); }))
+        << text->width() << " in " << area->viewport()->width();
+    EXPECT_EQ(text->mapTo(area->viewport(), QPoint(0, 0)), QPoint(12, 12));
 
     fail = true;
     sheet.againButton()->trigger();
@@ -678,7 +695,7 @@ TEST(NoteCategorySuggestions, NothingNewFailuresAndRunsThatNoLongerCount)
     bed.suggester->suggest(QStringLiteral("n"), QString());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !bed.suggester->busy(); }));
     ASSERT_TRUE(model.notice());
-    EXPECT_EQ(model.notice()->message, Strings::Notes::couldntSuggestTags());
+    EXPECT_EQ(model.notice()->message, Strings::Notes::couldntSuggestTags() + QLatin1Char(' ') + FriendlyError::messageFromText("boom"));
     EXPECT_TRUE(bed.fakeCategories->categorized.empty());
 
     // No owner (signed out), or a locked note: no run starts.

@@ -9,9 +9,11 @@
 #include "OstrelKit/Base/Coro.h"
 
 #include <QtCore/QMimeData>
+#include <QtGui/QFontMetrics>
 #include <QtGui/QUndoStack>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QMenu>
@@ -223,19 +225,44 @@ TEST(NotesCategoryOrderWidgets, SortDragMenuAndUndo)
     // Work dragged onto the upper half of Errands goes first.
     QListWidget *list = sidebar.list();
     const QRect errands = list->visualItemRect(sidebar.categoryItem("c3"));
-    // As a drag does: enter, move, then the drop; true when the drop was taken.
-    const auto dropRow = [list](const QByteArray &payload, QPoint at) {
+    // As a drag does: enter, move, then the drop; true when the drop was taken. The insertion
+    // line shows while the row is over another one and goes with the drop.
+    std::optional<QRect> lineWhileOver;
+    const auto dropRow = [list, &sidebar, &lineWhileOver](const QByteArray &payload, QPoint at) {
         QMimeData data;
         data.setData(NotesSidebar::kRowMimeType, payload);
         QDragEnterEvent enter(at, Qt::MoveAction, &data, Qt::LeftButton, {});
         QCoreApplication::sendEvent(list->viewport(), &enter);
         QDragMoveEvent over(at, Qt::MoveAction, &data, Qt::LeftButton, {});
         QCoreApplication::sendEvent(list->viewport(), &over);
+        lineWhileOver = sidebar.insertionLine();
         QDropEvent drop(at, Qt::MoveAction, &data, Qt::LeftButton, {});
         QCoreApplication::sendEvent(list->viewport(), &drop);
+        EXPECT_FALSE(sidebar.insertionLine());
         return drop.isAccepted();
     };
+    // Over the lower half: the line under the row; leaving the list takes it away. Notes dragged
+    // over a category draw no line.
+    {
+        QMimeData row;
+        row.setData(NotesSidebar::kRowMimeType, "organizerOrder.v1.acct:1.note-categories\nc1");
+        const QPoint low(errands.center().x(), errands.bottom() - 2);
+        QDragEnterEvent enter(low, Qt::MoveAction, &row, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(list->viewport(), &enter);
+        QDragMoveEvent over(low, Qt::MoveAction, &row, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(list->viewport(), &over);
+        EXPECT_EQ(sidebar.insertionLine(), QRect(errands.left(), errands.bottom() - 1, errands.width(), 2));
+        QDragLeaveEvent leave;
+        QCoreApplication::sendEvent(list->viewport(), &leave);
+        EXPECT_FALSE(sidebar.insertionLine());
+        QMimeData notes;
+        notes.setData(QString::fromLatin1(NoteListRules::kNoteIDsMimeType), "n1");
+        QDragMoveEvent noteOver(low, Qt::CopyAction, &notes, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(list->viewport(), &noteOver);
+        EXPECT_FALSE(sidebar.insertionLine());
+    }
     EXPECT_TRUE(dropRow("organizerOrder.v1.acct:1.note-categories\nc1", QPoint(errands.center().x(), errands.top() + 2)));
+    EXPECT_EQ(lineWhileOver, QRect(errands.left(), errands.top(), errands.width(), 2));
     ASSERT_TRUE(QTest::qWaitFor([&] { return categoryRows(&sidebar) == QStringList{"Work", "Errands", "Home"}; }));
     ASSERT_TRUE(QTest::qWaitFor([&] { return sidebar.sortButton() != nullptr; }));
     EXPECT_EQ(sidebar.sortButton()->toolTip(), QStringLiteral("Sort · Custom"));
@@ -273,6 +300,30 @@ TEST(NotesCategoryOrderWidgets, SortDragMenuAndUndo)
     NotesSidebar again(model, [&bed] { return bed.store->categories(); });
     again.setOrganizer(bed.defaults, [] { return std::optional<QString>(QStringLiteral("acct:1")); });
     EXPECT_EQ(categoryRows(&again), (QStringList{"Work", "Errands", "Home"}));
+}
+
+// A category name wider than the sidebar is cut; it does not widen the rows, so the header's sort
+// button stays inside the visible list.
+TEST(NotesCategoryOrderWidgets, TheSortButtonStaysInViewBesideALongName)
+{
+    CategoryBed bed;
+    NotesPageModel &model = bed.makeWith({{"c1", "A category with a very long name that runs well past the sidebar"}, {"c2", "Home"}});
+    NotesSidebar sidebar(model, [&bed] { return bed.store->categories(); });
+    sidebar.setOrganizer(bed.defaults, [] { return std::optional<QString>(QStringLiteral("acct:1")); });
+    sidebar.resize(200, 500);
+    sidebar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sidebar));
+    QListWidget *list = sidebar.list();
+    const auto inView = [&] {
+        QToolButton *sort = sidebar.sortButton();
+        if (!sort || !sort->isVisible())
+            return false;
+        const QRect button(sort->mapTo(list->viewport(), QPoint(0, 0)), sort->size());
+        return list->viewport()->rect().contains(button);
+    };
+    EXPECT_TRUE(QTest::qWaitFor(inView)) << "header " << sidebar.sortButton()->parentWidget()->width() << " wide in a list of "
+                                         << list->viewport()->width();
+    EXPECT_LE(list->visualItemRect(sidebar.categoryItem("c1")).right(), list->viewport()->width());
 }
 
 NoteOut assignNote(const char *id, std::vector<QString> categories = {}, bool pinned = false, bool locked = false)
@@ -372,6 +423,53 @@ TEST(NoteCategoryAssignments, SheetAppliesThroughTheStore)
             EXPECT_EQ(changed, 1);
         }
     }
+}
+
+// A long title wraps to two lines inside the sheet's width; a change of the signed-in account
+// closes the sheet without applying the ticks.
+TEST(NoteCategoryAssignments, SheetWrapsLongTitlesAndClosesWhenTheAccountChanges)
+{
+    NoteCategoryOut category;
+    category.id = "c1";
+    category.name = "Work";
+    NotificationCenter center;
+    std::vector<std::pair<QString, bool>> categorized;
+    const QString longTitle = QStringLiteral("Quarterly planning notes for the team ").repeated(8).trimmed();
+    NoteCategoryAssignSheet::Actions actions;
+    actions.cachedNotes = [longTitle] {
+        return std::vector<NoteOut>{assignNote("a"), NotesFakeService::note(QStringLiteral("long"), longTitle, 100)};
+    };
+    actions.categorize = [&](const QString &id, bool included) { categorized.emplace_back(id, included); };
+    actions.account = [] { return std::optional<QString>(QStringLiteral("acct:1")); };
+    NoteCategoryAssignSheet sheet(category, actions, nullptr, center);
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    runTask(sheet.loadFirstPage());
+    QListWidget *list = sheet.list();
+    ASSERT_EQ(list->count(), 2);
+    // Laid out again once the list's own scroll bar has taken its width.
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return list->horizontalScrollBar()->maximum() == 0 && list->visualItemRect(list->item(1)).right() < list->viewport()->width();
+    })) << "rows wider than the list: " << list->visualItemRect(list->item(1)).right() << " in " << list->viewport()->width();
+
+    const QFont font = list->font();
+    const QStringList lines = NoteCategoryAssignSheet::titleLines(longTitle, font, 240);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(longTitle.startsWith(lines[0]));
+    EXPECT_TRUE(lines[1].endsWith(QChar(0x2026)));
+    for (const QString &line : lines)
+        EXPECT_LE(QFontMetrics(font).horizontalAdvance(line), 240) << line.toStdString();
+    EXPECT_EQ(NoteCategoryAssignSheet::titleLines(QStringLiteral("Note a"), font, 240), QStringList{"Note a"});
+    EXPECT_EQ(NoteCategoryAssignSheet::titleLines(QStringLiteral("two short words"), font,
+                                                  QFontMetrics(font).horizontalAdvance(QStringLiteral("two short "))),
+              (QStringList{"two short", "words"}));
+
+    list->item(0)->setCheckState(Qt::Checked);
+    ASSERT_TRUE(sheet.applyButton()->isEnabled());
+    center.post(QStringLiteral("ostrel.authChanged"));
+    EXPECT_FALSE(sheet.isVisible());
+    EXPECT_EQ(sheet.result(), int(QDialog::Rejected));
+    EXPECT_TRUE(categorized.empty());
 }
 
 } // namespace

@@ -489,7 +489,7 @@ TEST(NotesSelection, CopyJoinsTheBodiesAndALockedNoteStopsItWithANotice)
     EXPECT_EQ(bed.copied.size(), 1u);
     EXPECT_TRUE(model.selectionActionError());
     ASSERT_TRUE(model.notice());
-    EXPECT_EQ(model.notice()->message, Strings::App::couldntFinishTheSelectionAction());
+    EXPECT_TRUE(model.notice()->message.startsWith(Strings::App::couldntFinishTheSelectionAction() + QLatin1Char(' ')));
 }
 
 TEST(NotesSelection, RunsOneNoteAfterAnotherStopsAtAFailureAndAtASignOut)
@@ -528,7 +528,7 @@ TEST(NotesSelection, RunsOneNoteAfterAnotherStopsAtAFailureAndAtASignOut)
     EXPECT_EQ(bed.service.notes.size(), before + 1);
     EXPECT_TRUE(model.selectionActionError());
     ASSERT_TRUE(model.notice());
-    EXPECT_EQ(model.notice()->message, Strings::App::couldntFinishTheSelectionAction());
+    EXPECT_TRUE(model.notice()->message.startsWith(Strings::App::couldntFinishTheSelectionAction() + QLatin1Char(' ')));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !bed.service.updates.empty(); }));
     EXPECT_EQ(QString::fromStdString(bed.service.updates.back().second["body_md"].get<std::string>()),
               QStringLiteral("# A\n\nbody of a"));

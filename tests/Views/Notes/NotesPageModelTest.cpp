@@ -3,6 +3,7 @@
 #include "Ostrel/Notes/NoteChecklists.h"
 #include "Ostrel/Notes/NotesPageModel.h"
 #include "OstrelKit/Strings/Strings.h"
+#include "OstrelKit/Base/Cancellation.h"
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Cache/ReadCache.h"
@@ -78,6 +79,7 @@ TEST(NotesPage, FiveThousandNotesPageInByTheCursorAndListByPlaceSortAndFilter)
         bed.service.add(NotesFakeService::note(QStringLiteral("n%1").arg(i, 4, 10, QLatin1Char('0')),
                                                QStringLiteral("Title %1").arg(4999 - i), 100000 + i, i % 97 == 0, noteTags));
     }
+    bed.service.notes["n2500"].bodyMD = QStringLiteral("# Plan\n\n- [ ] buy milk\n- [x] call Ana\n1. first step");
     NotesPageModel &model = bed.make();
     runTask(model.loadNotes());
     const int pinned = 52;   // every 97th of 5,000
@@ -135,6 +137,15 @@ TEST(NotesPage, FiveThousandNotesPageInByTheCursorAndListByPlaceSortAndFilter)
     model.showPlace({NoteScope::Kind::active, {}}, SmartScope::all);
     runTask(model.loadNotes());
     EXPECT_EQ(int(model.notes().size()), 5000);
+
+    // The word count of notes opened from the set: from the first page, from the last page paged
+    // in, and one whose list and task markers are no words.
+    const std::pair<QString, int> counts[] = {{"n4999", 5}, {"n0001", 5}, {"n2500", 7}};
+    for (const auto &[id, words] : counts) {
+        model.setSelection(id);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return model.currentNote() && model.currentNote()->id == id && model.wordCount() == words; }, 5000))
+            << id.toStdString() << " counted " << model.wordCount().value_or(-1);
+    }
 }
 
 TEST(NotesPage, CommittedTextIsSavedThroughTheDocumentSavesAndShownOnReopen)
@@ -185,6 +196,40 @@ TEST(NotesPage, ARefusedSaveShowsTheNoticeAndAGoneNoteClosesQuietly)
     model.setSelection(QStringLiteral("missing"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model.selection().has_value(); }, 5000));
     EXPECT_FALSE(model.noteLoadError());
+}
+
+// A failure's notice reads "<prefix> <friendly message>"; the raw text is kept as its detail only
+// when nothing friendlier was found and it is short. A cancellation says nothing.
+TEST(NotesPage, FailureNoticesJoinThePrefixAndTheFriendlyMessage)
+{
+    PageBed bed;
+    NotesPageModel &model = bed.make();
+    const QString prefix = QStringLiteral("Couldn't archive the note.");
+    const auto failure = [](const QString &text) { return std::make_exception_ptr(std::runtime_error(text.toStdString())); };
+    const QString generic = Strings::Errors::thatDidntWorkAndOstrel();
+    const QString tooLong(200, QLatin1Char('x'));
+    const struct {
+        std::exception_ptr error;
+        QString message;
+        std::optional<QString> detail;
+    } cases[] = {
+        {failure(QStringLiteral("boom")), prefix + QLatin1Char(' ') + generic, QStringLiteral("boom")},
+        {failure(QStringLiteral("Cannot reach server at 10.0.0.1")), prefix + QLatin1Char(' ') + Strings::Errors::cantReachTheServerCheck(),
+         std::nullopt},
+        {failure(tooLong.left(199)), prefix + QLatin1Char(' ') + generic, tooLong.left(199)},
+        {failure(tooLong), prefix + QLatin1Char(' ') + generic, std::nullopt},
+    };
+    for (const auto &c : cases) {
+        model.dismissNotice();
+        model.reportNoteError(prefix, c.error);
+        ASSERT_TRUE(model.notice());
+        EXPECT_EQ(model.notice()->tone, DetailNotice::Tone::failure);
+        EXPECT_EQ(model.notice()->message, c.message);
+        EXPECT_EQ(model.notice()->detail, c.detail);
+    }
+    model.dismissNotice();
+    model.reportNoteError(prefix, std::make_exception_ptr(CancelledError()));
+    EXPECT_FALSE(model.notice());
 }
 
 TEST(NotesPage, NewNoteReusesAnUntouchedBlankNoteAndIgnoresASecondRequest)

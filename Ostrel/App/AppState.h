@@ -126,6 +126,8 @@ public:
     // Stops a start that has not reached recording: the consent request goes, nothing starts.
     void cancelPendingStart();
     void keepRecording();
+    // "Stop" answered to the question after the microphone went quiet.
+    void confirmMicOnlyStop();
     void armAutoStop();
     void cancelAutoStop();
 

@@ -271,7 +271,16 @@ void AppState::keepRecording()
         clearCaptureNotifications(true, false);
     } else {
         clearCaptureNotifications(false, true);
+        if (m_n.keepRecordingAfterMicPrompt)
+            m_n.keepRecordingAfterMicPrompt();
     }
+}
+
+void AppState::confirmMicOnlyStop()
+{
+    clearCaptureNotifications(false, true);
+    if (m_n.confirmMicOnlyStop)
+        m_n.confirmMicOnlyStop();
 }
 
 void AppState::armAutoStop()

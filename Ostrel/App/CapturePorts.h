@@ -308,6 +308,10 @@ struct CaptureNeighbours {
         showRecordNudge;
     // The user holds (or lets go of) the meeting-ended card: the automatic stop waits meanwhile.
     std::function<void(bool held, Date at)> holdAutoStopVeto;
+    // The automatic stop's question after the microphone went quiet: answered "keep recording",
+    // or "stop" (which stops the capture through the automatic stop).
+    std::function<void()> keepRecordingAfterMicPrompt;
+    std::function<void()> confirmMicOnlyStop;
     // Notification actions on tasks: complete one, move its due date, find the list it is in.
     // The two changes answer the updated task's list (none when no task came back).
     std::function<QCoro::Task<>(QString taskID)> completeTask;

@@ -133,6 +133,12 @@ MeetingsSectionSources MeetingsSectionSources::program(AppState *state)
     sources.cache = &ReadCache::shared();
     sources.state = state;
     sources.center = &NotificationCenter::defaultCenter();
+    sources.recoveryJobs = [](std::optional<QString> excluding) {
+        QStringList ids;
+        for (const Job &job : capture::JobStore().recoveryJobs(excluding))
+            ids << job.id;
+        return ids;
+    };
     return sources;
 }
 
@@ -143,6 +149,7 @@ MeetingsSection::Services meetingsSectionServices(MeetingsSectionSources sources
     s.accountUserID = sources.accountUserID;
     s.validAccessToken = sources.validAccessToken;
     s.sessionScope = sources.scope;
+    s.recoveryJobs = sources.recoveryJobs;
 
     ReadCache *cache = sources.cache;
     // The answer of the last fetch of each meeting, written to the cache only once the section

@@ -27,6 +27,8 @@ struct MeetingsSectionSources {
     AppState *state = nullptr;
     // Where a discarded meeting is announced.
     NotificationCenter *center = nullptr;
+    // The ids of the captures on disk that need recovery, leaving out the running one.
+    std::function<QStringList(std::optional<QString> excluding)> recoveryJobs;
 
     // The sign-in client, the shared read cache, the sync queue's scope, the default centre.
     static MeetingsSectionSources program(AppState *state);

@@ -10,6 +10,7 @@
 #include "Ostrel/App/MeetingChooser.h"
 #include "Ostrel/App/MeetingsSectionWiring.h"
 #include "Ostrel/App/RecordNudge.h"
+#include "Ostrel/App/ServerMeetingService.h"
 #include "Ostrel/App/UpdateRailItem.h"
 #include "Ostrel/App/UpdateReadiness.h"
 #include "Ostrel/App/UrlRouter.h"
@@ -248,7 +249,9 @@ void OstrelApp::start()
     recording.accountDisplayName = [] { return AuthClient::shared().accountDisplayName(); };
     auto backend = capture::makeCaptureBackend(jobs, std::move(recording),
                                                [] { return std::make_shared<transcript::LiveTranscriptState>(); });
-    m_state = std::make_unique<AppState>(std::move(backend), std::move(n), nullptr, nullptr);
+    // Processing, reprocessing, discards and linked notes reach the service through its client.
+    m_state = std::make_unique<AppState>(std::move(backend), std::move(n), std::make_shared<ServerMeetingService>(),
+                                         std::make_shared<SaveHubDocuments>(SaveHub::shared()));
     capture::connectCallDetector(*m_callDetector, *m_state);
     installNotificationHooks(NotificationManager::shared(), *m_state, *m_callDetector, *m_completions);
     m_completions->openMeeting = [app = QPointer<OstrelApp>(this)](const QString &meetingID) {

@@ -38,6 +38,14 @@ void installCallDetectorNeighbours(app::CaptureNeighbours &n, CallDetector &dete
         if (weak)
             weak->handleAutoStopEffect(weak->autoStop.holdVeto(held, weak->monotonicNow()));
     };
+    n.keepRecordingAfterMicPrompt = [weak] {
+        if (weak)
+            weak->handleAutoStopEffect(weak->autoStop.keepRecordingAfterPrompt());
+    };
+    n.confirmMicOnlyStop = [weak] {
+        if (weak)
+            weak->handleAutoStopEffect(weak->autoStop.confirmStop());
+    };
 }
 
 void connectCallDetector(CallDetector &detector, app::AppState &state)

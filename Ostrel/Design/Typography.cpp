@@ -22,6 +22,10 @@ double pixelsPerPoint()
 
 bool installFonts()
 {
+    // The system's font configuration normally lists these very files already; adding them again
+    // makes Qt parse every file and reset its font database once per file, at each start.
+    if (QFontDatabase::hasFamily(g_family) && QFontDatabase::styles(g_family).contains(QStringLiteral("Regular")))
+        return true;
     bool regular = false;
     const QDir dir(QStringLiteral("/usr/share/fonts/opentype/inter"));
     for (const QString &name : {QStringLiteral("Inter-Regular.otf"), QStringLiteral("Inter-Medium.otf"),

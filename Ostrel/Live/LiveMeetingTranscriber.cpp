@@ -162,6 +162,7 @@ QCoro::Task<app::Job> LiveMeetingTranscriber::start()
     m_sessionID = reply.sessionID;
     m_generation = reply.generation;
     m_maximumSamples = reply.maximumSamples;
+    m_job.liveSessionID = reply.sessionID;
     if (m_environment.saveJob)
         m_environment.saveJob(m_job);
     if (m_state)

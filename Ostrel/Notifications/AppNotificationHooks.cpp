@@ -2,7 +2,6 @@
 
 #include "Ostrel/App/AppState.h"
 #include "Ostrel/App/CapturePorts.h"
-#include "Ostrel/App/RecordNudge.h"
 #include "Ostrel/Capture/CallDetector.h"
 #include "Ostrel/Capture/MeetingCompletionCenter.h"
 #include "Ostrel/Notifications/NotificationManager.h"
@@ -40,7 +39,6 @@ void installNotificationHooks(NotificationManager &manager, app::AppState &state
     });
 
     QPointer<app::AppState> s(&state);
-    QPointer<capture::CallDetector> d(&detector);
     QPointer<capture::MeetingCompletionCenter> c(&completions);
     manager.onRecordNudge = [s](const QString &headline, const QString &context, const std::optional<QString> &timing,
                                 const std::optional<QString> &eventID, const std::optional<QUrl> &url) {
@@ -86,20 +84,13 @@ void installNotificationHooks(NotificationManager &manager, app::AppState &state
     };
     // Stop from a prompt: an armed automatic stop stops at once; the microphone-only prompt is
     // confirmed through the detector, which then stops.
-    manager.onStopAndProcess = [s, d, m] {
+    manager.onStopAndProcess = [s] {
         if (!s)
             return;
-        if (s->autoStopArmed()) {
+        if (s->autoStopArmed())
             s->stopCapture();
-            return;
-        }
-        app::RecordNudge::shared().dismiss();
-        if (m) {
-            m->removeNotifications(QStringLiteral("call-detected"));
-            m->removeNotifications(QStringLiteral("still-recording"));
-        }
-        if (d)
-            d->handleAutoStopEffect(d->autoStop.confirmStop());
+        else
+            s->confirmMicOnlyStop();
     };
     detector.onMicOnlyPrompt = [s, m] {
         if (s && m && s->phase().kind == app::AppPhase::Case::recording && !s->isPaused())

@@ -71,6 +71,8 @@ protected:
             nudges.push_back({notice, std::move(primary), std::move(secondary), std::move(hold), countdown});
         };
         n.holdAutoStopVeto = [this](bool held, Date) { events << QStringLiteral("hold:%1").arg(held); };
+        n.keepRecordingAfterMicPrompt = [this] { events << QStringLiteral("micKeep"); };
+        n.confirmMicOnlyStop = [this] { events << QStringLiteral("micStop"); };
         n.bringWindowForward = [this] { events << QStringLiteral("forward"); };
         n.refreshTaskReminders = [this] { events << QStringLiteral("reminders"); };
         n.completeTask = [this](QString id) -> QCoro::Task<> {
@@ -855,6 +857,29 @@ TEST_F(Capture, MeetingEndedNudgeStopsOrKeepsGoingAndHoldsTheAutomaticStop)
     nudges.back().primary();   // stop and summarise
     settle(3);
     EXPECT_NE(state->phase().kind, AppPhase::Case::recording);
+}
+
+TEST_F(Capture, TheMicrophoneQuestionsAnswersClearItsNoticesAndReachTheAutomaticStop)
+{
+    startRecording();
+    const QStringList cleared{QStringLiteral("dismissNudge"), QStringLiteral("remove:call-detected"),
+                              QStringLiteral("remove:still-recording")};
+    events.clear();
+    state->keepRecording(); // no stop pending: the answer is to the microphone question
+    EXPECT_EQ(events, cleared + QStringList{QStringLiteral("micKeep")});
+    events.clear();
+    state->confirmMicOnlyStop();
+    EXPECT_EQ(events, cleared + QStringList{QStringLiteral("micStop")});
+
+    // With a stop pending, "keep going" withdraws that stop and leaves the question alone.
+    state->armAutoStop();
+    settle();
+    events.clear();
+    state->keepRecording();
+    EXPECT_FALSE(state->autoStopArmed());
+    EXPECT_TRUE(events.contains(QStringLiteral("remove:meeting-ended")));
+    EXPECT_FALSE(events.contains(QStringLiteral("micKeep")));
+    EXPECT_EQ(state->phase().kind, AppPhase::Case::recording);
 }
 
 TEST(AppStateNotices, PostponedDueDates)

@@ -1,5 +1,6 @@
 #include "EventLoop.h"
 #include "Ostrel/Capture/CallDetector.h"
+#include "Ostrel/Capture/CaptureWiring.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "tests/support/TempFolder.h"
 
@@ -147,6 +148,35 @@ TEST_F(Detector, PollsTheAutomaticStopOnlyWhileACaptureIsMonitored)
     detector.endAutoStopMonitoring();
     EXPECT_FALSE(detector.isPolling());
     EXPECT_EQ(detector.autoStop.phase.kind, audio::AutoStopMachine::PhaseKind::inactive);
+}
+
+TEST_F(Detector, TheMicrophoneQuestionIsAnsweredThroughTheAutomaticStop)
+{
+    app::CaptureNeighbours n;
+    installCallDetectorNeighbours(n, detector);
+    int stops = 0;
+    int questions = 0;
+    detector.onAutoStop = [&] { ++stops; };
+    detector.onMicOnlyPrompt = [&] { ++questions; };
+    // A meeting in person: its calendar event is over and the microphone has been quiet 130 s.
+    const auto ask = [&] {
+        detector.autoStop.begin(true, false, true);
+        detector.handleAutoStopEffect(detector.autoStop.observe(10, false, true, 130));
+    };
+    using Kind = audio::AutoStopMachine::PhaseKind;
+    ask();
+    ASSERT_EQ(questions, 1);
+    ASSERT_EQ(detector.autoStop.phase.kind, Kind::micPrompted);
+    n.keepRecordingAfterMicPrompt();
+    EXPECT_EQ(detector.autoStop.phase.kind, Kind::dormant);
+    EXPECT_EQ(stops, 0);
+
+    ask();
+    n.confirmMicOnlyStop();
+    EXPECT_EQ(detector.autoStop.phase.kind, Kind::stopped);
+    EXPECT_EQ(stops, 1);
+    n.confirmMicOnlyStop(); // a second answer stops nothing more
+    EXPECT_EQ(stops, 1);
 }
 
 } // namespace

@@ -1,0 +1,68 @@
+// The app state's meeting requests in the program, against the stand-in.
+
+#include "Ostrel/App/ServerMeetingService.h"
+#include "OstrelKit/Base/Coro.h"
+#include "OstrelKit/Server/ServerError.h"
+#include "tests/support/ServerTestBed.h"
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonObject>
+#include <gtest/gtest.h>
+
+namespace ostrel::app {
+namespace {
+
+QJsonObject stage(const char *name, const char *state, int attempt)
+{
+    return {{QStringLiteral("stage"), QString::fromLatin1(name)},
+            {QStringLiteral("state"), QString::fromLatin1(state)},
+            {QStringLiteral("attempt"), attempt}};
+}
+
+int statusOf(const std::function<void()> &call)
+{
+    try {
+        call();
+    } catch (const ServerError &e) {
+        return e.kind() == ServerError::Kind::http ? e.status() : -1;
+    }
+    return 0;
+}
+
+TEST(ServerMeetingService, FollowsRetriesAndDeletesACapturesMeetingOnTheService)
+{
+    test::ServerTestBed bed;
+    const QJsonObject failed{{QStringLiteral("id"), QStringLiteral("m1")},
+                             {QStringLiteral("title"), QStringLiteral("Budget review")},
+                             {QStringLiteral("status"), QStringLiteral("failed")},
+                             {QStringLiteral("error"), QStringLiteral("openrouter timed out")},
+                             {QStringLiteral("stages"), QJsonArray{stage("transcribe", "done", 1), stage("enhance", "failed", 1)}}};
+    bed.seed(QStringLiteral("meetings"), QJsonArray{failed, QJsonObject{{QStringLiteral("id"), QStringLiteral("m2")}}});
+    ServerMeetingService service;
+
+    ServiceMeeting meeting = runTask(service.meeting(QStringLiteral("m1")));
+    EXPECT_EQ(meeting.status, QStringLiteral("failed"));
+    EXPECT_EQ(meeting.title, QStringLiteral("Budget review"));
+    EXPECT_EQ(meeting.error, std::optional<QString>(QStringLiteral("openrouter timed out")));
+    EXPECT_EQ(meeting.failedStage(), std::optional<QString>(QStringLiteral("enhance")));
+
+    runTask(service.retryStage(QStringLiteral("m1"), QStringLiteral("enhance")));
+    meeting = runTask(service.meeting(QStringLiteral("m1")));
+    ASSERT_EQ(meeting.stages.size(), 2u);
+    EXPECT_EQ(meeting.stages[1], (ServiceMeeting::Stage{QStringLiteral("enhance"), QStringLiteral("queued"), std::nullopt, 2}));
+
+    // Deleting: a meeting the service no longer has counts as deleted; any other refusal is an error.
+    runTask(service.deleteMeeting(QStringLiteral("m1")));
+    EXPECT_EQ(bed.received("DELETE", QStringLiteral("/api/meetings/m1")), 1);
+    EXPECT_EQ(statusOf([&] { runTask(service.meeting(QStringLiteral("m1"))); }), 404);
+    EXPECT_EQ(statusOf([&] { runTask(service.deleteMeeting(QStringLiteral("m1"))); }), 0);
+    bed.fail("DELETE", QStringLiteral("/api/meetings/m2"), 500);
+    EXPECT_EQ(statusOf([&] { runTask(service.deleteMeeting(QStringLiteral("m2"))); }), 500);
+    EXPECT_EQ(runTask(service.meeting(QStringLiteral("m2"))).status, QStringLiteral("done"));
+    // An id is one path segment, never a way to another route.
+    EXPECT_ANY_THROW(runTask(service.deleteMeeting(QStringLiteral("m2/archive"))));
+    EXPECT_EQ(bed.received("DELETE", QStringLiteral("/api/meetings/m2")), 1);
+}
+
+} // namespace
+} // namespace ostrel::app

@@ -7,7 +7,7 @@
 
 #include <QtCore/QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <nlohmann/json.hpp>
+#include "OstrelKit/Base/Json.h"
 
 #include <algorithm>
 #include <chrono>

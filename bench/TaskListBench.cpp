@@ -9,7 +9,7 @@
 
 #include <chrono>
 #include <malloc.h>
-#include <nlohmann/json.hpp>
+#include "OstrelKit/Base/Json.h"
 #include <random>
 #include <string>
 

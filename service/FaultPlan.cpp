@@ -1,6 +1,6 @@
 #include "FaultPlan.h"
 
-#include <nlohmann/json.hpp>
+#include "OstrelKit/Base/Json.h"
 
 namespace ostrel::service {
 

@@ -1,7 +1,7 @@
 #include "Router.h"
 
 #include <QtCore/QUrl>
-#include <nlohmann/json.hpp>
+#include "OstrelKit/Base/Json.h"
 #include <stdexcept>
 
 namespace ostrel::service {

@@ -5,7 +5,7 @@
 
 #include <QtCore/QTimer>
 #include <QtCore/QUuid>
-#include <nlohmann/json.hpp>
+#include "OstrelKit/Base/Json.h"
 
 namespace ostrel::service {
 

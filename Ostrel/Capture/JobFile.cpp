@@ -1,6 +1,6 @@
 #include "Ostrel/Capture/JobFile.h"
 
-#include <nlohmann/json.hpp>
+#include "OstrelKit/Base/Json.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QRegularExpression>

@@ -2,7 +2,7 @@
 
 #include "OstrelKit/Cache/ReadCache.h"
 
-#include <nlohmann/json.hpp>
+#include "OstrelKit/Base/Json.h"
 
 namespace ostrel::capture::MeetingDiscard {
 

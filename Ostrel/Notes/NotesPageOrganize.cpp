@@ -12,7 +12,7 @@
 #include "OstrelKit/Support/FriendlyError.h"
 
 #include <QtCore/QDateTime>
-#include <nlohmann/json.hpp>
+#include "OstrelKit/Base/Json.h"
 
 #include <algorithm>
 #include <memory>

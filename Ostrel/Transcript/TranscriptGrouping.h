@@ -8,7 +8,7 @@
 #include "OstrelKit/Base/Uuid.h"
 
 #include <QtCore/QString>
-#include <nlohmann/json.hpp>
+#include "OstrelKit/Base/Json.h"
 
 #include <cstdint>
 #include <utility>

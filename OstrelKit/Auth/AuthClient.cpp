@@ -12,7 +12,7 @@
 #include "OstrelKit/Support/Log.h"
 
 #include <QtCore/QCoreApplication>
-#include <nlohmann/json.hpp>
+#include "OstrelKit/Base/Json.h"
 
 #include <chrono>
 

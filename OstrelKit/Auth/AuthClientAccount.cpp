@@ -8,7 +8,7 @@
 #include "OstrelKit/Routes/APIRoutes.h"
 #include "OstrelKit/Strings/Catalogue.h"
 
-#include <nlohmann/json.hpp>
+#include "OstrelKit/Base/Json.h"
 
 namespace ostrel {
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QtCore/QByteArray>
-#include <nlohmann/json.hpp>
+#include "OstrelKit/Base/Json.h"
 
 namespace ostrel {
 

@@ -5,7 +5,7 @@
 
 #include <QtCore/QDebug>
 #include <QtCore/QLoggingCategory>
-#include <nlohmann/json.hpp>
+#include "OstrelKit/Base/Json.h"
 
 namespace ostrel {
 

@@ -9,7 +9,7 @@
 
 #include <QtCore/QDateTime>
 #include <set>
-#include <nlohmann/json.hpp>
+#include "OstrelKit/Base/Json.h"
 
 namespace ostrel::ReadCacheRows {
 

@@ -2,7 +2,7 @@
 
 #include "OstrelKit/Calendar/WorkPlanning.h"
 
-#include <nlohmann/json.hpp>
+#include "OstrelKit/Base/Json.h"
 
 namespace ostrel {
 

@@ -6,7 +6,7 @@
 #include "OstrelKit/Base/Date.h"
 
 #include <QtCore/QString>
-#include <nlohmann/json.hpp>
+#include "OstrelKit/Base/Json.h"
 
 #include <cstdint>
 #include <optional>

@@ -2,7 +2,7 @@
 
 #include "OstrelKit/Models/WireRead.h"
 
-#include <nlohmann/json.hpp>
+#include "OstrelKit/Base/Json.h"
 
 namespace ostrel {
 

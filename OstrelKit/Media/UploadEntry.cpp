@@ -4,7 +4,7 @@
 #include "OstrelKit/Media/ImageStore.h"
 #include "OstrelKit/Media/MediaStore.h"
 
-#include <nlohmann/json.hpp>
+#include "OstrelKit/Base/Json.h"
 
 namespace ostrel {
 namespace {

@@ -4,7 +4,7 @@
 // vocabulary for both providers the service relays.
 
 #include <QtCore/QString>
-#include <nlohmann/json.hpp>
+#include "OstrelKit/Base/Json.h"
 
 #include <optional>
 

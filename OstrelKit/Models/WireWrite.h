@@ -9,7 +9,7 @@
 #include "OstrelKit/Models/OpenEnum.h"
 
 #include <QtCore/QString>
-#include <nlohmann/json.hpp>
+#include "OstrelKit/Base/Json.h"
 
 #include <concepts>
 #include <cstdint>

@@ -3,7 +3,7 @@
 #include <QtCore/QRegularExpression>
 
 #include <algorithm>
-#include <nlohmann/json.hpp>
+#include "OstrelKit/Base/Json.h"
 
 namespace ostrel {
 

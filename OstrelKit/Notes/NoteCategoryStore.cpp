@@ -11,7 +11,7 @@
 #include <QtCore/QPointer>
 
 #include <algorithm>
-#include <nlohmann/json.hpp>
+#include "OstrelKit/Base/Json.h"
 
 namespace ostrel {
 

@@ -3,7 +3,7 @@
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Base/Uuid.h"
 
-#include <nlohmann/json.hpp>
+#include "OstrelKit/Base/Json.h"
 
 namespace ostrel::PromotionLedger {
 

@@ -11,7 +11,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
-#include <nlohmann/json.hpp>
+#include "OstrelKit/Base/Json.h"
 
 namespace ostrel {
 

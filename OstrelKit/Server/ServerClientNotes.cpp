@@ -7,7 +7,7 @@
 #include "OstrelKit/Server/CachedRead.h"
 #include "OstrelKit/Server/ResponseDecoding.h"
 
-#include <nlohmann/json.hpp>
+#include "OstrelKit/Base/Json.h"
 
 namespace ostrel {
 

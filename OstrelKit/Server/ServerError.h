@@ -4,7 +4,7 @@
 
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
-#include <nlohmann/json.hpp>
+#include "OstrelKit/Base/Json.h"
 
 #include <exception>
 #include <optional>

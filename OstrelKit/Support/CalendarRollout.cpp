@@ -12,7 +12,7 @@
 
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QPointer>
-#include <nlohmann/json.hpp>
+#include "OstrelKit/Base/Json.h"
 
 namespace ostrel {
 

@@ -7,7 +7,7 @@
 #include <QtCore/QUrl>
 #include <cstdint>
 #include <map>
-#include <nlohmann/json.hpp>
+#include "OstrelKit/Base/Json.h"
 #include <optional>
 #include <set>
 #include <stdexcept>

@@ -7,7 +7,7 @@
 
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
-#include <nlohmann/json.hpp>
+#include "OstrelKit/Base/Json.h"
 
 #include <exception>
 #include <map>

@@ -8,7 +8,7 @@
 #include "OstrelKit/Sync/OpDispatcher.h"
 #include "OstrelKit/Sync/WorkSessionRecords.h"
 
-#include <nlohmann/json.hpp>
+#include "OstrelKit/Base/Json.h"
 
 namespace ostrel {
 

@@ -9,7 +9,7 @@
 
 #include <QtCore/QDateTime>
 #include <QtCore/QString>
-#include <nlohmann/json.hpp>
+#include "OstrelKit/Base/Json.h"
 
 #include <optional>
 #include <utility>

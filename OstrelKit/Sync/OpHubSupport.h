@@ -8,7 +8,7 @@
 #include "OstrelKit/Sync/OpHub.h"
 
 #include <QtCore/QUuid>
-#include <nlohmann/json.hpp>
+#include "OstrelKit/Base/Json.h"
 
 namespace ostrel::opHubSupport {
 

@@ -7,7 +7,7 @@
 #include "OstrelKit/Sync/OpDispatchHost.h"
 
 #include <QtCore/QTimeZone>
-#include <nlohmann/json.hpp>
+#include "OstrelKit/Base/Json.h"
 
 namespace ostrel {
 

@@ -6,7 +6,7 @@
 
 #include <QtCore/QHash>
 
-#include <nlohmann/json.hpp>
+#include "OstrelKit/Base/Json.h"
 
 namespace ostrel {
 

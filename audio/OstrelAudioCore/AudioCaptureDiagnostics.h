@@ -5,7 +5,7 @@
 
 #include "audio/OstrelAudioCore/AudioProcessingTypes.h"
 
-#include <nlohmann/json.hpp>
+#include "OstrelKit/Base/Json.h"
 
 #include <cstdint>
 #include <optional>

@@ -3,7 +3,7 @@
 // The shared vocabulary of capture processing: constants, sources, cleaned blocks, failures and
 // the metrics the diagnostics carry.
 
-#include <nlohmann/json.hpp>
+#include "OstrelKit/Base/Json.h"
 
 #include <cstdint>
 #include <optional>

@@ -3,7 +3,7 @@
 // Strict reading of our own pipe and diagnostics JSON: a missing required key or a value of the
 // wrong kind fails the whole record with the key named.
 
-#include <nlohmann/json.hpp>
+#include "OstrelKit/Base/Json.h"
 
 #include <cstdint>
 #include <optional>

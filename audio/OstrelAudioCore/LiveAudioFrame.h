@@ -2,7 +2,7 @@
 
 // Frames of live audio and their wire forms: the worker pipe's audio payload and the relay frame.
 
-#include <nlohmann/json.hpp>
+#include "OstrelKit/Base/Json.h"
 
 #include <array>
 #include <cstdint>

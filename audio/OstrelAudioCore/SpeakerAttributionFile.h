@@ -2,7 +2,7 @@
 
 // Speaker evidence: who spoke when, in seconds of captured audio.
 
-#include <nlohmann/json.hpp>
+#include "OstrelKit/Base/Json.h"
 
 #include <stdexcept>
 #include <string>

@@ -2,7 +2,7 @@
 #include "Store.h"
 
 #include <QtCore/QDateTime>
-#include <nlohmann/json.hpp>
+#include "OstrelKit/Base/Json.h"
 
 namespace ostrel::service {
 namespace {

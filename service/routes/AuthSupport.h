@@ -9,7 +9,7 @@
 
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
-#include <nlohmann/json.hpp>
+#include "OstrelKit/Base/Json.h"
 #include <optional>
 
 namespace ostrel::service::auth {

@@ -1,7 +1,7 @@
 #include "Router.h"
 #include "Store.h"
 
-#include <nlohmann/json.hpp>
+#include "OstrelKit/Base/Json.h"
 
 namespace ostrel::service {
 namespace {

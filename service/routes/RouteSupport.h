@@ -8,7 +8,7 @@
 #include "Store.h"
 
 #include <QtCore/QString>
-#include <nlohmann/json.hpp>
+#include "OstrelKit/Base/Json.h"
 #include <optional>
 #include <vector>
 

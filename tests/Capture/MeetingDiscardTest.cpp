@@ -2,7 +2,7 @@
 #include "OstrelKit/Cache/ReadCache.h"
 #include "tests/support/TempFolder.h"
 
-#include <nlohmann/json.hpp>
+#include "OstrelKit/Base/Json.h"
 
 #include <gtest/gtest.h>
 

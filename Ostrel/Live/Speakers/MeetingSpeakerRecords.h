@@ -5,7 +5,7 @@
 
 #include <QtCore/QString>
 #include <QtCore/QStringList>
-#include <nlohmann/json.hpp>
+#include "OstrelKit/Base/Json.h"
 
 #include <cstdint>
 #include <optional>

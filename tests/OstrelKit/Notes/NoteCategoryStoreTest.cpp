@@ -7,7 +7,7 @@
 
 #include <QtTest/QSignalSpy>
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
+#include "OstrelKit/Base/Json.h"
 
 #include <algorithm>
 
@@ -60,7 +60,9 @@ public:
     {
         if (!served)
             throw std::runtime_error("offline");
-        co_return *served;
+        // A copy: the coroutine's return moves out of an lvalue, which would empty what the fake serves.
+        std::vector<NoteCategoryOut> list = *served;
+        co_return list;
     }
     QCoro::Task<NoteCategoryOut> createCategory(QString name) override
     {

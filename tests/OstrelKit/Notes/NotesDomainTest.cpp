@@ -7,7 +7,7 @@
 
 #include <QtTest/QSignalSpy>
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
+#include "OstrelKit/Base/Json.h"
 
 using namespace ostrel;
 using ostrel::test::TempFolder;

@@ -6,7 +6,7 @@
 #include <QtCore/QTimer>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
+#include "OstrelKit/Base/Json.h"
 
 using namespace ostrel;
 

@@ -12,7 +12,7 @@
 #include <QtCore/QFileInfo>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
+#include "OstrelKit/Base/Json.h"
 
 #include <variant>
 

@@ -8,7 +8,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
+#include "OstrelKit/Base/Json.h"
 
 using namespace ostrel;
 using namespace ostrel::test;

@@ -218,7 +218,12 @@ TEST(MediaPreviewModel, OpenRetryDismissAndStaleResults)
     network.web.insert(b, pngBytes());
 
     MediaPreviewModel model;
-    auto settle = [] { QTest::qWait(120); };
+    // Until the newest load has answered (however slow the machine), then long enough for an
+    // overtaken one to answer too.
+    auto settle = [&model] {
+        (void)QTest::qWaitFor([&model] { return !model.loading(); }, 10000);
+        QTest::qWait(120);
+    };
 
     model.open(a, QStringLiteral("A"));
     EXPECT_TRUE(model.isPresented());
@@ -257,7 +262,7 @@ TEST(MediaPreviewModel, OpenRetryDismissAndStaleResults)
     // Notes locked while loading: the late result is not published.
     model.open(b, QString());
     MediaAccess::invalidate();
-    settle();
+    QTest::qWait(120);   // the load stays unanswered, so only a fixed wait fits here
     EXPECT_TRUE(model.loading());
     EXPECT_FALSE(model.content().has_value());
     model.dismiss();

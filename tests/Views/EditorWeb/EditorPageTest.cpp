@@ -309,14 +309,19 @@ TEST(EditorPage, GrabsInLightAndDark)
         const int level = rgb[0].trimmed().toInt() + rgb[1].trimmed().toInt() + rgb[2].trimmed().toInt();
         EXPECT_EQ(level > 3 * 128, dark) << color.toStdString();
         EXPECT_EQ(host.eval("document.querySelector('.block-tools').offsetHeight").toInt(), 0) << "no block tools unless asked";
-        const QImage image = host.editor->grab().toImage();
+        // Something was drawn: more than one distinct colour, once the web engine has painted.
+        QImage image;
+        QSet<QRgb> colors;
+        (void)QTest::qWaitFor([&] {
+            image = host.editor->grab().toImage();
+            colors.clear();
+            for (int y = 0; y < image.height(); y += 7)
+                for (int x = 0; x < image.width(); x += 7)
+                    colors.insert(image.pixel(x, y));
+            return colors.size() > 2;
+        }, 10000);
         ASSERT_FALSE(image.isNull());
         image.save(QDir(folder).filePath(dark ? "editor-dark.png" : "editor-light.png"));
-        // Something was drawn: more than one distinct colour.
-        QSet<QRgb> colors;
-        for (int y = 0; y < image.height(); y += 7)
-            for (int x = 0; x < image.width(); x += 7)
-                colors.insert(image.pixel(x, y));
         EXPECT_GT(colors.size(), 2);
     }
 }

@@ -17,7 +17,7 @@
 #include <QtCore/QTimer>
 #include <QCoro/QCoroTimer>
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
+#include "OstrelKit/Base/Json.h"
 
 #include <map>
 #include <memory>

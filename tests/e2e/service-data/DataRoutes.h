@@ -8,7 +8,7 @@
 #include <QtNetwork/QNetworkReply>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
-#include <nlohmann/json.hpp>
+#include "OstrelKit/Base/Json.h"
 
 namespace ostrel::test {
 

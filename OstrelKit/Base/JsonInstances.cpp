@@ -1,0 +1,3 @@
+#include "OstrelKit/Base/Json.h"
+
+OSTREL_JSON_INSTANCES()

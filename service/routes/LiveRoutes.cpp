@@ -157,20 +157,8 @@ HttpResponse control(RouteContext &ctx, const JsonBody *body, SessionRow session
     session.capturedThrough = std::max(session.capturedThrough, (*body)["captured_through"].get<qint64>());
     live::saveSession(ctx.store, session);
     if (state == "complete") {
-        // The meeting's transcript is the live words, in order.
-        if (auto meeting = findMeeting(ctx.store, ctx.owner, session.meetingID)) {
-            std::vector<Doc> words = live::wordsAfter(ctx.store, session.id, -1);
-            std::sort(words.begin(), words.end(), [](const Doc &a, const Doc &b) {
-                return std::pair(a.value("first_sample", qint64(0)), a.value("channel", 0)) <
-                       std::pair(b.value("first_sample", qint64(0)), b.value("channel", 0));
-            });
-            std::string transcript;
-            for (const Doc &word : words)
-                transcript += (transcript.empty() ? "" : " ") + word.value("text", std::string());
-            (*meeting)["transcript"] = transcript;
-            (*meeting)["status"] = "processing";
-            meetingTable().put(ctx.store, ctx.owner, session.meetingID, *meeting);
-        }
+        if (auto meeting = findMeeting(ctx.store, ctx.owner, session.meetingID))
+            startMeetingProcessing(ctx.store, ctx.owner, session.id, *meeting);
     }
     return jsonReply(200, live::sessionReply(session));
 }

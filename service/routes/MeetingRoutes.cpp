@@ -148,7 +148,7 @@ const RouteRegistrar meetingRoutes([](Router &router, Store &store) {
 
     router.add("GET", QStringLiteral("/api/meetings/{id}"), authed([](RouteContext &ctx) {
         const auto meeting = find(ctx);
-        return meeting ? jsonReply(200, listed(*meeting)) : notFound();
+        return meeting ? jsonReply(200, listed(advanceMeetingProcessing(ctx.store, ctx.owner, *meeting))) : notFound();
     }));
 
     router.add("DELETE", QStringLiteral("/api/meetings/{id}"), authed([](RouteContext &ctx) {

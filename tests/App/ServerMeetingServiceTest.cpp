@@ -6,7 +6,9 @@
 #include "tests/support/ServerTestBed.h"
 
 #include <QtCore/QJsonArray>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QJsonObject>
+#include <QtCore/QThread>
 #include <gtest/gtest.h>
 
 namespace ostrel::app {
@@ -62,6 +64,32 @@ TEST(ServerMeetingService, FollowsRetriesAndDeletesACapturesMeetingOnTheService)
     // An id is one path segment, never a way to another route.
     EXPECT_ANY_THROW(runTask(service.deleteMeeting(QStringLiteral("m2/archive"))));
     EXPECT_EQ(bed.received("DELETE", QStringLiteral("/api/meetings/m2")), 1);
+}
+
+TEST(ServerMeetingService, AMeetingTheServiceProcessesCompletesAfterItsProcessingTime)
+{
+    test::ServerTestBed bed;
+    bed.seed(QStringLiteral("meetings"), QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("m3")},
+                                                                {QStringLiteral("status"), QStringLiteral("processing")}}});
+    const auto setDelay = [&](int ms) {
+        const QByteArray body = "{\"processing_delay_ms\":" + QByteArray::number(ms) + "}";
+        ASSERT_EQ(bed.service.request("PUT", QStringLiteral("/__test__/meetings/processing"), body).status, 204);
+    };
+    ServerMeetingService service;
+    setDelay(60000);
+    EXPECT_EQ(runTask(service.meeting(QStringLiteral("m3"))).status, QStringLiteral("processing"));
+    QThread::msleep(100);
+    EXPECT_EQ(runTask(service.meeting(QStringLiteral("m3"))).status, QStringLiteral("processing"));
+
+    setDelay(200);
+    QElapsedTimer waited;
+    waited.start();
+    QString status;
+    while ((status = runTask(service.meeting(QStringLiteral("m3"))).status) == QLatin1String("processing") && waited.elapsed() < 10000)
+        QThread::msleep(50);
+    EXPECT_EQ(status, QStringLiteral("complete"));
+    EXPECT_EQ(runTask(service.meeting(QStringLiteral("m3"))).status, QStringLiteral("complete"));
+    EXPECT_EQ(bed.service.request("PUT", QStringLiteral("/__test__/meetings/processing"), R"({"processing_delay_ms":-1})").status, 422);
 }
 
 } // namespace

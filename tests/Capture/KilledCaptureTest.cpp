@@ -28,6 +28,8 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
+#include <QCoro/QCoroTimer>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -255,12 +257,21 @@ TEST_F(KilledCapture, AKilledProgramsCaptureIsRecoveredOnTheNextStartAndItsMeeti
     app::CaptureBackend backend;
     backend.jobs = std::make_shared<JobStore>(recordings);
     app::CaptureNeighbours n;
-    Date clock = Date::now();
+    const Date started = Date::now();
+    Date clock = started;
     n.now = [&] { return clock; };
+    // Each poll passes on the fake clock and briefly in real time, so the stand-in's waits pass too.
     n.sleep = [&](double seconds) -> QCoro::Task<> {
         clock = clock.addingSeconds(seconds);
-        co_return;
+        QTimer timer;
+        timer.setSingleShot(true);
+        timer.start(20);
+        co_await timer;
     };
+    // The dead session counts as cut after half a second without new audio; processing then takes as long.
+    ASSERT_EQ(bed.service.request("PUT", QStringLiteral("/__test__/meetings/processing"),
+                                  R"({"processing_delay_ms":500,"live_cut_ms":500})").status,
+              204);
     app::AppState nextStart(backend, n, std::make_shared<app::ServerMeetingService>(), nullptr);
     // The stand-in's request log is bounded and the waits above filled it with live reads.
     const auto askedAboutTheMeeting = [&] {
@@ -276,6 +287,13 @@ TEST_F(KilledCapture, AKilledProgramsCaptureIsRecoveredOnTheNextStartAndItsMeeti
     ASSERT_TRUE(nextStart.lastJob());
     EXPECT_EQ(nextStart.lastJob()->id, jobID);
     EXPECT_TRUE(waitUntil(askedAboutTheMeeting, 15000));
+    // The service processes what its relay heard and the meeting completes, well before the deadline.
+    EXPECT_TRUE(waitUntil([&] { return nextStart.phase().kind != app::AppPhase::Case::processing; }, 30000));
+    EXPECT_EQ(nextStart.phase().kind, app::AppPhase::Case::done);
+    EXPECT_LT(clock.secondsSince(started), app::AppState::kProcessingDeadline / 2);
+    const auto finished = backend.jobs->load(jobID);
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(finished->outcome, app::CaptureOutcome::complete);
     nextStart.dismissMeetingStatus();
 
     const auto ends = heard(meetingID);

@@ -284,28 +284,36 @@ bool insertRow(const Json &row, Json &value, const Placement &placement)
     return true;
 }
 
-bool patchRow(Json &object, const Json &fields, bool local)
+std::vector<std::pair<std::string, Json>> patchedMembers(const Json &fields, bool local)
 {
-    if (!object.is_object() || !object.contains("id") || !fields.is_object())
-        return false;
+    std::vector<std::pair<std::string, Json>> members;
+    if (!fields.is_object())
+        return members;
     const auto locked = fields.find("locked");
     const bool lockedNow = locked != fields.end() && locked->is_boolean() && locked->get<bool>();
-    const bool copies = std::any_of(fields.items().begin(), fields.items().end(),
-                                    [](const auto &member) { return !neverCopied(member.key()); });
-    if (!copies && !lockedNow)
-        return false;
-    // Changed in place: nothing below can fail once the fields are known to copy.
     for (const auto &[key, field] : fields.items()) {
         if (!neverCopied(key))
-            object[key] = field;
+            members.emplace_back(key, field);
     }
+    if (members.empty() && !lockedNow)
+        return members;
     if (lockedNow) {
-        object["snippet"] = "";
-        object["has_attachments"] = false;
+        members.emplace_back("snippet", "");
+        members.emplace_back("has_attachments", false);
     }
     if (local)
-        object["updated_at"] = nowStamp();
-    return true;
+        members.emplace_back("updated_at", nowStamp());
+    return members;
+}
+
+bool patchRow(Json &object, const Json &fields, bool local)
+{
+    if (!object.is_object() || !object.contains("id"))
+        return false;
+    const auto members = patchedMembers(fields, local);
+    for (const auto &[key, value] : members)
+        object[key] = value;
+    return !members.empty();
 }
 
 bool patchRow(const Json &id, Json &value, const Json &fields, bool local)

@@ -1,6 +1,6 @@
-// Pending ops over a long cached task list without parsing the rows they do not name: the rows
-// are found by id in the raw bytes, the named ones are parsed, changed, and written back in place
-// of their bytes; every other row is copied as it came.
+// Pending ops over a long cached task list without parsing the rows: the rows are found by id in
+// the raw bytes, a patch writes its members into the named row's text, a created row is written
+// as text, and every other row is copied as it came.
 
 #include "OstrelKit/Sync/OpFold.h"
 #include "OstrelKit/Base/ParallelChunks.h"
@@ -8,6 +8,7 @@
 
 #include <simdjson.h>
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -18,11 +19,10 @@ namespace ostrel::OpFold {
 namespace {
 
 struct RawTaskRow {
-    std::string_view raw;        // the row's bytes, used while the row is unchanged
-    std::int32_t parsed = -1;    // its parsed form among RawTaskList's parsed rows, once an op looked into it
-    bool edited = false;
+    std::string_view raw;        // the row's text: a span of the list while unchanged, else owned by the list
     bool live = true;
-    bool unparsable = false;     // parsed ahead and found no JSON object
+    bool checked = false;        // known to be one JSON object
+    bool unparsable = false;     // checked and found no JSON object
     std::optional<std::string_view> id, parent;  // string members only, as the fold matches them
     std::optional<std::int64_t> listID;
     std::int32_t next = -1, prev = -1;
@@ -87,55 +87,229 @@ private:
 // Gives up the row fold: the caller folds the parsed list instead.
 struct NeedsWholeList {};
 
+// One member a patch writes: its value parsed, and as JSON text.
+struct PatchMember {
+    std::string key;
+    Json value;
+    std::string text;
+};
+
+// A created task's row, written as text.
+struct CreatedRow {
+    std::string id, text;
+    std::optional<std::string> parent;
+    std::optional<std::int64_t> listID;
+};
+
+CreatedRow createdRow(const Json &fields, const QString &id);
+
+// --- reading the members of a row's text that is known to be one JSON object ---
+
+bool isJsonSpace(char c)
+{
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t';
+}
+
+std::size_t pastSpace(std::string_view text, std::size_t i)
+{
+    while (i < text.size() && isJsonSpace(text[i]))
+        ++i;
+    return i;
+}
+
+std::size_t pastString(std::string_view text, std::size_t i)
+{
+    for (++i; i < text.size(); ++i) {
+        if (text[i] == '\\')
+            ++i;
+        else if (text[i] == '"')
+            return i + 1;
+    }
+    throw NeedsWholeList{};
+}
+
+std::size_t pastValue(std::string_view text, std::size_t i)
+{
+    if (i >= text.size())
+        throw NeedsWholeList{};
+    if (text[i] == '"')
+        return pastString(text, i);
+    if (text[i] == '{' || text[i] == '[') {
+        int depth = 0;
+        while (i < text.size()) {
+            const char c = text[i];
+            if (c == '"') {
+                i = pastString(text, i);
+                continue;
+            }
+            if (c == '{' || c == '[')
+                ++depth;
+            else if ((c == '}' || c == ']') && --depth == 0)
+                return i + 1;
+            ++i;
+        }
+        throw NeedsWholeList{};
+    }
+    while (i < text.size() && !isJsonSpace(text[i]) && text[i] != ',' && text[i] != '}' && text[i] != ']')
+        ++i;
+    return i;
+}
+
+struct RowMember {
+    std::string_view key;     // as written, without its quotes
+    std::string_view value;   // JSON text
+};
+
+void readRowMembers(std::string_view text, std::vector<RowMember> &members)
+{
+    std::size_t i = pastSpace(text, 0);
+    if (i >= text.size() || text[i] != '{')
+        throw NeedsWholeList{};
+    i = pastSpace(text, i + 1);
+    if (i < text.size() && text[i] == '}')
+        return;
+    while (true) {
+        if (i >= text.size() || text[i] != '"')
+            throw NeedsWholeList{};
+        const std::size_t keyEnd = pastString(text, i);
+        const std::string_view key = text.substr(i + 1, keyEnd - i - 2);
+        i = pastSpace(text, keyEnd);
+        if (i >= text.size() || text[i] != ':')
+            throw NeedsWholeList{};
+        i = pastSpace(text, i + 1);
+        const std::size_t valueEnd = pastValue(text, i);
+        members.push_back({key, text.substr(i, valueEnd - i)});
+        i = pastSpace(text, valueEnd);
+        if (i < text.size() && text[i] == ',') {
+            i = pastSpace(text, i + 1);
+            continue;
+        }
+        if (i < text.size() && text[i] == '}')
+            return;
+        throw NeedsWholeList{};
+    }
+}
+
+bool writtenKeyIs(std::string_view written, const std::string &key)
+{
+    if (written.find('\\') == std::string_view::npos)
+        return written == key;
+    std::string quoted;
+    quoted.reserve(written.size() + 2);
+    quoted.push_back('"');
+    quoted.append(written);
+    quoted.push_back('"');
+    return Json::parse(quoted).get_ref<const std::string &>() == key;
+}
+
+// The row's text with the patch's members written in: a member the row has takes the new value
+// where it stands (its last copy, the one a parser keeps), any other is added at the end.
+std::string patchedRowText(std::string_view text, const std::vector<PatchMember> &patch)
+{
+    std::vector<RowMember> members;
+    members.reserve(16 + patch.size());
+    readRowMembers(text, members);
+    std::vector<std::string> addedKeys;
+    addedKeys.reserve(patch.size());
+    for (const PatchMember &change : patch) {
+        auto it = std::find_if(members.rbegin(), members.rend(),
+                               [&](const RowMember &m) { return writtenKeyIs(m.key, change.key); });
+        if (it != members.rend()) {
+            it->value = change.text;
+        } else {
+            const std::string quoted = Json(change.key).dump();
+            const std::string &key = addedKeys.emplace_back(quoted, 1, quoted.size() - 2);
+            members.push_back({key, change.text});
+        }
+    }
+    std::size_t size = 2;
+    for (const RowMember &m : members)
+        size += m.key.size() + m.value.size() + 4;
+    std::string out;
+    out.reserve(size);
+    out.push_back('{');
+    for (const RowMember &m : members) {
+        if (out.size() > 1)
+            out.push_back(',');
+        out.push_back('"');
+        out.append(m.key);
+        out.append("\":");
+        out.append(m.value);
+    }
+    out.push_back('}');
+    return out;
+}
+
+// The rows of one stretch of the list: where each starts in the list and the members the fold
+// looks up (strings as spans of the list, or kept here when written with escapes).
+struct StretchRows {
+    std::vector<std::size_t> starts;
+    std::vector<RawTaskRow> rows;
+    std::deque<std::string> unescaped;
+    bool read = false;
+};
+
 class RawTaskList {
 public:
     RawTaskList(bool readParents, bool readLists) : m_readParents(readParents), m_readLists(readLists) {}
 
+    // A long list is read in stretches, side by side with other work: the number of stretches
+    // (none for a short list), each read by readStretchAt, before index.
+    std::size_t planStretches(const QByteArray &json);
+    void readStretchAt(const QByteArray &json, std::size_t i);
     // False when the bytes are not an array of objects this fold can index.
     bool index(const QByteArray &json, std::size_t expectedExtra);
 
     bool changed() const { return m_changed; }
     QByteArray write() const;
 
-    bool insert(Json row, const Placement &placement);
-    bool patch(const std::string &id, const Json &fields);
+    bool insert(CreatedRow created, const Placement &placement);
+    bool patch(const std::string &id, const std::vector<PatchMember> &members);
     // Removes the rows with that id; with cascade also their subtasks, as the parsed fold does.
     bool remove(const std::string &id, bool cascade);
     bool removeInList(std::int64_t listID);
+    // Checks the rows with these ids ahead, on pool threads too; a row that is no JSON object
+    // fails the fold only if an op comes to it.
+    void checkAhead(const std::vector<std::string> &ids);
 
 private:
     std::int32_t firstWithID(std::string_view id) const;
-    Json &parsedRow(std::int32_t index);
-public:
-    // Parses the rows with these ids ahead, on pool threads too; a row that does not parse fails
-    // the fold only if an op comes to it.
-    void parseAhead(const std::vector<std::string> &ids);
-private:
+    void check(std::int32_t index);
+    bool isObjectRow(const RawTaskRow &row) const;
     void noteMembers(std::int32_t index);
     void link(std::int32_t index, std::int32_t after);
     void unlink(std::int32_t index);
-    std::string_view own(const std::string &text) { return m_owned.emplace_back(text); }
+    std::string_view own(std::string text) { return m_owned.emplace_back(std::move(text)); }
 
     bool m_readParents, m_readLists;
     std::vector<RawTaskRow> m_rows;
-    std::deque<Json> m_parsed;
+    const char *m_inputEnd = nullptr;
+    std::vector<std::pair<std::size_t, std::size_t>> m_cuts;
+    std::vector<StretchRows> m_stretches;
     std::unique_ptr<RowKeyTable> m_ids, m_parents;
     std::deque<std::string> m_owned;
     std::int32_t m_head = -1, m_tail = -1;
     bool m_changed = false;
 };
 
-std::optional<std::string_view> stringValue(simdjson::ondemand::value value)
+// A string member as a span of the list (`toInput` moves a pointer into the reader's copy there),
+// or, when written with escapes, as its text kept in `unescaped`.
+std::optional<std::string_view> listString(simdjson::ondemand::value value, std::size_t toInput, const char *copyBase,
+                                           const char *input, std::deque<std::string> &unescaped)
 {
     simdjson::ondemand::json_type type;
     if (value.type().get(type))
         throw NeedsWholeList{};
     if (type != simdjson::ondemand::json_type::string)
         return std::nullopt;
+    const std::string_view raw = value.raw_json_token();
+    const std::size_t close = raw.find('"', 1);
+    if (close != std::string_view::npos && raw.substr(1, close - 1).find('\\') == std::string_view::npos)
+        return std::string_view(input + toInput + std::size_t(raw.data() + 1 - copyBase), close - 1);
     std::string_view text;
     if (value.get_string().get(text))
         throw NeedsWholeList{};
-    return text;
+    return unescaped.emplace_back(text);
 }
 
 std::optional<std::int64_t> integerValue(simdjson::ondemand::value value)
@@ -169,52 +343,148 @@ auto member(simdjson::ondemand::object &object, std::string_view key, Read read)
     return read(value);
 }
 
-bool RawTaskList::index(const QByteArray &json, std::size_t expectedExtra)
+// Reads the rows of json[begin, end): the whole list, or (not `whole`) whole rows separated by
+// commas, read as a list of their own. False when that is not an array of objects and nothing else.
+bool readStretch(const QByteArray &json, std::size_t begin, std::size_t end, bool whole, bool readParents,
+                 bool readLists, StretchRows &out)
 {
     // Kept per thread: their buffers are costly to set up for a long list.
     thread_local simdjson::ondemand::parser parser;
-    thread_local std::string padded;
-    const std::size_t size = std::size_t(json.size());
-    padded.resize(size + simdjson::SIMDJSON_PADDING);
-    std::memcpy(padded.data(), json.constData(), size);
-    const char *base = padded.data();
+    thread_local std::string copy;
+    copy.clear();
+    if (!whole)
+        copy.push_back('[');
+    copy.append(json.constData() + begin, end - begin);
+    if (!whole)
+        copy.push_back(']');
+    const std::size_t size = copy.size();
+    copy.resize(size + simdjson::SIMDJSON_PADDING);
+    const char *base = copy.data();
+    // Offsets in the copy less this are offsets in the list.
+    const std::size_t toInput = begin;
+    const char *textBase = base + (whole ? 0 : 1);
 
     simdjson::ondemand::document document;
     simdjson::ondemand::array array;
-    if (parser.iterate(base, size, padded.size()).get(document) || document.get_array().get(array))
+    if (parser.iterate(base, size, copy.size()).get(document) || document.get_array().get(array))
         return false;
-    // Room for rows of about 200 bytes and more, so that indexing a long list never moves them.
-    m_rows.reserve(size / 200 + expectedExtra + 16);
-    std::vector<std::size_t> starts;
-    starts.reserve(m_rows.capacity());
+    auto text = [&](simdjson::ondemand::value value) {
+        return listString(value, toInput, textBase, json.constData(), out.unescaped);
+    };
     for (auto item : array) {
         simdjson::ondemand::value value;
         simdjson::ondemand::object object;
         if (item.get(value))
             return false;
-        starts.push_back(std::size_t(value.raw_json_token().data() - base));
+        out.starts.push_back(begin + std::size_t(value.raw_json_token().data() - textBase));
         if (value.get_object().get(object))
             return false;
         RawTaskRow row;
-        row.id = member(object, "id", stringValue);
-        if (m_readParents)
-            row.parent = member(object, "parent_id", stringValue);
-        if (m_readLists)
+        row.id = member(object, "id", text);
+        if (readParents)
+            row.parent = member(object, "parent_id", text);
+        if (readLists)
             row.listID = member(object, "list_id", integerValue);
-        m_rows.push_back(row);
+        out.rows.push_back(row);
     }
     // Anything after the array (a second value) makes the whole text no JSON list.
-    if (!document.current_location().error())
-        return false;
+    out.read = document.current_location().error();
+    return out.read;
+}
+
+// Where a long list is cut into stretches read side by side: after a row's '}' followed by a
+// comma and the next row's '{'. A cut found inside a string or a nested value leaves the stretch
+// before it unreadable (an open string or brace), and the list is then read in one piece.
+std::vector<std::pair<std::size_t, std::size_t>> listStretches(std::string_view text)
+{
+    constexpr std::size_t kStretchBytes = 256 * 1024;
+    std::size_t open = pastSpace(text, 0);
+    std::size_t close = text.size();
+    while (close > open && isJsonSpace(text[close - 1]))
+        --close;
+    const std::size_t parts = std::min<std::size_t>(text.size() / kStretchBytes, 8);
+    if (parts < 2 || open >= close || text[open] != '[' || text[close - 1] != ']')
+        return {};
+    std::vector<std::pair<std::size_t, std::size_t>> stretches;
+    std::size_t begin = open + 1;
+    const std::size_t last = close - 1;
+    for (std::size_t k = 1; k < parts; ++k) {
+        const std::size_t nominal = open + 1 + (last - open - 1) * k / parts;
+        const std::size_t limit = open + 1 + (last - open - 1) * (k + 1) / parts;
+        for (std::size_t at = std::max(nominal, begin); at < limit;) {
+            const std::size_t brace = text.find('}', at);
+            if (brace == std::string_view::npos || brace >= limit)
+                break;
+            const std::size_t comma = pastSpace(text, brace + 1);
+            if (comma < last && text[comma] == ',') {
+                const std::size_t next = pastSpace(text, comma + 1);
+                if (next < last && text[next] == '{') {
+                    stretches.emplace_back(begin, brace + 1);
+                    begin = next;
+                    break;
+                }
+            }
+            at = brace + 1;
+        }
+    }
+    stretches.emplace_back(begin, last);
+    return stretches;
+}
+
+std::size_t RawTaskList::planStretches(const QByteArray &json)
+{
+    m_cuts = listStretches(std::string_view(json.constData(), std::size_t(json.size())));
+    if (m_cuts.size() < 2)
+        m_cuts.clear();
+    m_stretches.resize(m_cuts.size());
+    return m_cuts.size();
+}
+
+void RawTaskList::readStretchAt(const QByteArray &json, std::size_t i)
+{
+    // A stretch cut in the wrong place can read as anything: the reading in one piece decides.
+    try {
+        readStretch(json, m_cuts[i].first, m_cuts[i].second, false, m_readParents, m_readLists, m_stretches[i]);
+    } catch (const NeedsWholeList &) {
+        m_stretches[i].read = false;
+    }
+}
+
+bool RawTaskList::index(const QByteArray &json, std::size_t expectedExtra)
+{
+    const std::size_t size = std::size_t(json.size());
+    const std::string_view text(json.constData(), size);
+    m_inputEnd = json.constData() + size;
+    // The stretches were read already when the list was planned in them; a short list, or one
+    // whose stretches did not read, is read in one piece.
+    const bool read = !m_stretches.empty()
+                      && std::all_of(m_stretches.begin(), m_stretches.end(), [](const StretchRows &s) { return s.read; });
+    if (!read) {
+        m_stretches.clear();
+        m_stretches.resize(1);
+        if (!readStretch(json, 0, size, true, m_readParents, m_readLists, m_stretches[0]))
+            return false;
+    }
+    std::size_t count = 0;
+    for (const StretchRows &stretch : m_stretches)
+        count += stretch.rows.size();
+    // Room for the created rows, so that adding them never moves the rows.
+    m_rows.reserve(count + expectedExtra + 16);
+    std::vector<std::size_t> starts;
+    starts.reserve(count);
+    for (const StretchRows &stretch : m_stretches) {
+        m_rows.insert(m_rows.end(), stretch.rows.begin(), stretch.rows.end());
+        starts.insert(starts.end(), stretch.starts.begin(), stretch.starts.end());
+    }
     // Each row ends at the last '}' before the separator that follows it.
     std::size_t close = size;
-    while (close > 0 && base[close - 1] != ']')
+    while (close > 0 && text[close - 1] != ']')
         --close;
     for (std::size_t i = 0; i < m_rows.size(); ++i) {
         std::size_t end = i + 1 < starts.size() ? starts[i + 1] : close - 1;
-        while (end > starts[i] && base[end - 1] != '}')
+        while (end > starts[i] && text[end - 1] != '}')
             --end;
-        m_rows[i].raw = std::string_view(json.constData() + starts[i], end - starts[i]);
+        m_rows[i].raw = text.substr(starts[i], end - starts[i]);
     }
     m_ids = std::make_unique<RowKeyTable>(m_rows.size() + expectedExtra, &RawTaskRow::id);
     if (m_readParents)
@@ -248,49 +518,57 @@ std::int32_t RawTaskList::firstWithID(std::string_view id) const
     return found;
 }
 
-Json &RawTaskList::parsedRow(std::int32_t index)
+bool RawTaskList::isObjectRow(const RawTaskRow &row) const
 {
-    RawTaskRow &row = m_rows[std::size_t(index)];
-    if (row.unparsable)
-        throw NeedsWholeList{};
-    if (row.parsed < 0) {
-        Json parsed = Json::parse(row.raw.begin(), row.raw.end(), nullptr, false);
-        if (parsed.is_discarded() || !parsed.is_object())
-            throw NeedsWholeList{};
-        m_parsed.push_back(std::move(parsed));
-        row.parsed = std::int32_t(m_parsed.size() - 1);
+    // Kept per thread: pool threads check rows side by side.
+    thread_local simdjson::dom::parser parser;
+    thread_local std::string copy;
+    // The checker reads past the row's end: in place while the list goes on, else from a copy.
+    const char *text = row.raw.data();
+    if (std::size_t(m_inputEnd - (text + row.raw.size())) < simdjson::SIMDJSON_PADDING) {
+        copy.assign(row.raw);
+        copy.resize(row.raw.size() + simdjson::SIMDJSON_PADDING);
+        text = copy.data();
     }
-    return m_parsed[std::size_t(row.parsed)];
+    simdjson::dom::element root;
+    return !parser.parse(text, row.raw.size(), false).get(root) && root.is_object();
 }
 
-void RawTaskList::parseAhead(const std::vector<std::string> &ids)
+void RawTaskList::check(std::int32_t index)
+{
+    RawTaskRow &row = m_rows[std::size_t(index)];
+    if (!row.checked) {
+        row.checked = true;
+        row.unparsable = !isObjectRow(row);
+    }
+    if (row.unparsable)
+        throw NeedsWholeList{};
+}
+
+void RawTaskList::checkAhead(const std::vector<std::string> &ids)
 {
     std::vector<std::int32_t> wanted;
     std::vector<bool> seen(m_rows.size());
     for (const std::string &id : ids) {
         m_ids->forEach(id, m_rows, [&](std::int32_t index) {
-            if (!seen[std::size_t(index)] && m_rows[std::size_t(index)].parsed < 0) {
+            if (!seen[std::size_t(index)] && !m_rows[std::size_t(index)].checked) {
                 seen[std::size_t(index)] = true;
                 wanted.push_back(index);
             }
             return true;
         });
     }
-    std::vector<Json> parsed(wanted.size());
-    forEachChunk(wanted.size(), 32, [&](std::size_t begin, std::size_t end) {
+    std::vector<char> objects(wanted.size());
+    forEachChunk(wanted.size(), 64, [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) {
-            const std::string_view raw = m_rows[std::size_t(wanted[i])].raw;
-            parsed[i] = Json::parse(raw.begin(), raw.end(), nullptr, false);
+            const RawTaskRow &row = m_rows[std::size_t(wanted[i])];
+            objects[i] = isObjectRow(row) ? 1 : 0;
         }
     });
     for (std::size_t i = 0; i < wanted.size(); ++i) {
         RawTaskRow &row = m_rows[std::size_t(wanted[i])];
-        if (parsed[i].is_discarded() || !parsed[i].is_object()) {
-            row.unparsable = true;
-            continue;
-        }
-        m_parsed.push_back(std::move(parsed[i]));
-        row.parsed = std::int32_t(m_parsed.size() - 1);
+        row.checked = true;
+        row.unparsable = !objects[i];
     }
 }
 
@@ -312,12 +590,31 @@ void RawTaskList::unlink(std::int32_t index)
     m_changed = true;
 }
 
-bool RawTaskList::insert(Json row, const Placement &placement)
+CreatedRow createdRow(const Json &fields, const QString &id)
 {
-    const auto id = stringMember(row, "id");
-    if (!id)
-        throw NeedsWholeList{};
-    if (firstWithID(*id) >= 0)
+    CreatedRow row;
+    row.id = str(id);
+    row.text = "{";
+    forEachCreatedTaskMember(fields, id, [&](const char *key, const Json &value) {
+        if (row.text.size() > 1)
+            row.text.push_back(',');
+        row.text.push_back('"');
+        row.text.append(key);
+        row.text.append("\":");
+        row.text.append(value.dump());
+        const std::string_view name = key;
+        if (name == "parent_id" && value.is_string())
+            row.parent = value.get<std::string>();
+        else if (name == "list_id" && value.is_number_integer())
+            row.listID = value.get<std::int64_t>();
+    });
+    row.text.push_back('}');
+    return row;
+}
+
+bool RawTaskList::insert(CreatedRow created, const Placement &placement)
+{
+    if (firstWithID(created.id) >= 0)
         return false;
     std::int32_t after = -1;
     if (placement.where == Placement::Where::end)
@@ -325,14 +622,12 @@ bool RawTaskList::insert(Json row, const Placement &placement)
     else if (placement.where == Placement::Where::after)
         after = firstWithID(str(placement.afterID));
     RawTaskRow added;
-    added.edited = true;
-    added.id = own(*id);
-    if (const auto parent = stringMember(row, "parent_id"))
-        added.parent = own(*parent);
-    if (const auto list = row.find("list_id"); list != row.end() && list->is_number_integer())
-        added.listID = list->get<std::int64_t>();
-    m_parsed.push_back(std::move(row));
-    added.parsed = std::int32_t(m_parsed.size() - 1);
+    added.checked = true;
+    added.id = own(std::move(created.id));
+    if (created.parent)
+        added.parent = own(*std::move(created.parent));
+    added.listID = created.listID;
+    added.raw = own(std::move(created.text));
     m_rows.push_back(std::move(added));
     const auto index = std::int32_t(m_rows.size() - 1);
     link(index, after);
@@ -341,28 +636,32 @@ bool RawTaskList::insert(Json row, const Placement &placement)
     return true;
 }
 
-bool RawTaskList::patch(const std::string &id, const Json &fields)
+bool RawTaskList::patch(const std::string &id, const std::vector<PatchMember> &members)
 {
     const std::int32_t index = firstWithID(id);
     if (index < 0)
         return false;
-    Json &object = parsedRow(index);
-    if (!patchRow(object, fields, false))
+    check(index);
+    if (members.empty())
         return false;
     RawTaskRow &row = m_rows[std::size_t(index)];
-    row.edited = true;
+    row.raw = own(patchedRowText(row.raw, members));
     m_changed = true;
-    // A patch that renames the row would need every index rebuilt; the tree handles that rare case.
-    if (stringMember(object, "id") != std::optional<std::string>(id))
-        throw NeedsWholeList{};
-    const auto parent = stringMember(object, "parent_id");
-    if (parent != (row.parent ? std::optional<std::string>(std::string(*row.parent)) : std::nullopt)) {
-        row.parent = parent ? std::optional(own(*parent)) : std::nullopt;
-        if (m_parents && row.parent)
-            m_parents->add(*row.parent, index);
+    for (const PatchMember &member : members) {
+        // A patch that renames the row would need every index rebuilt; the tree handles that rare case.
+        if (member.key == "id" && !(member.value.is_string() && member.value.get_ref<const std::string &>() == id))
+            throw NeedsWholeList{};
+        if (member.key == "parent_id") {
+            const auto parent = member.value.is_string() ? std::optional(member.value.get<std::string>()) : std::nullopt;
+            if (parent != (row.parent ? std::optional<std::string>(std::string(*row.parent)) : std::nullopt)) {
+                row.parent = parent ? std::optional(own(*parent)) : std::nullopt;
+                if (m_parents && row.parent)
+                    m_parents->add(*row.parent, index);
+            }
+        } else if (member.key == "list_id") {
+            row.listID = member.value.is_number_integer() ? std::optional(member.value.get<std::int64_t>()) : std::nullopt;
+        }
     }
-    const auto list = object.find("list_id");
-    row.listID = list != object.end() && list->is_number_integer() ? std::optional(list->get<std::int64_t>()) : std::nullopt;
     return true;
 }
 
@@ -408,24 +707,9 @@ bool RawTaskList::removeInList(std::int64_t listID)
 
 QByteArray RawTaskList::write() const
 {
-    // The edited rows first (on idle pool threads too, as the list decode does), so that the
-    // list is written into one buffer of the right size.
-    std::vector<std::int32_t> edited;
     std::size_t size = 2;
-    for (std::int32_t i = m_head; i >= 0; i = m_rows[std::size_t(i)].next) {
-        const RawTaskRow &row = m_rows[std::size_t(i)];
-        if (row.edited)
-            edited.push_back(row.parsed);
-        else
-            size += row.raw.size() + 1;
-    }
-    std::vector<std::string> dumped(m_parsed.size());
-    forEachChunk(edited.size(), 64, [&](std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end; ++i)
-            dumped[std::size_t(edited[i])] = m_parsed[std::size_t(edited[i])].dump();
-    });
-    for (std::int32_t index : edited)
-        size += dumped[std::size_t(index)].size() + 1;
+    for (std::int32_t i = m_head; i >= 0; i = m_rows[std::size_t(i)].next)
+        size += m_rows[std::size_t(i)].raw.size() + 1;
     QByteArray out;
     out.reserve(qsizetype(size));
     out.append('[');
@@ -433,12 +717,7 @@ QByteArray RawTaskList::write() const
         const RawTaskRow &row = m_rows[std::size_t(i)];
         if (out.size() > 1)
             out.append(',');
-        if (row.edited) {
-            const std::string &text = dumped[std::size_t(row.parsed)];
-            out.append(text.data(), qsizetype(text.size()));
-        } else {
-            out.append(row.raw.data(), qsizetype(row.raw.size()));
-        }
+        out.append(row.raw.data(), qsizetype(row.raw.size()));
     }
     out.append(']');
     return out;
@@ -468,34 +747,54 @@ std::optional<QByteArray> foldTaskRows(const QByteArray &json, const QString &ke
     }
     try {
         RawTaskList rows(readParents, readLists);
-        if (!rows.index(json, creates))
-            return std::nullopt;
-        // The fields of every op, and the rows the patches name, are parsed ahead in parallel.
+        // The stretches of a long list are read, and the fields of every op parsed, side by side.
+        constexpr std::size_t kOpsPerTask = 64;
+        const std::size_t stretches = rows.planStretches(json);
         std::vector<Json> fields(named.size());
-        forEachChunk(named.size(), 64, [&](std::size_t begin, std::size_t end) {
-            for (std::size_t i = begin; i < end; ++i) {
-                const auto *create = named[i]->as<SyncOp::TaskCreate>();
-                fields[i] = fieldsObject(create ? create->fields : named[i]->as<SyncOp::TaskPatch>()->fields);
+        std::vector<std::vector<PatchMember>> patches(named.size());
+        std::vector<std::optional<CreatedRow>> created(named.size());   // set for the rows the list shows
+        forEachChunk(stretches + (named.size() + kOpsPerTask - 1) / kOpsPerTask, 1, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t task = begin; task < end; ++task) {
+                if (task < stretches) {
+                    rows.readStretchAt(json, task);
+                    continue;
+                }
+                const std::size_t first = (task - stretches) * kOpsPerTask;
+                for (std::size_t i = first; i < std::min(named.size(), first + kOpsPerTask); ++i) {
+                    const auto *create = named[i]->as<SyncOp::TaskCreate>();
+                    fields[i] = fieldsObject(create ? create->fields : named[i]->as<SyncOp::TaskPatch>()->fields);
+                    if (create) {
+                        if (createdTaskBelongs(fields[i], key))
+                            created[i] = createdRow(fields[i], create->id);
+                        continue;
+                    }
+                    for (auto &[name, value] : patchedMembers(fields[i], false)) {
+                        std::string text = value.dump();
+                        patches[i].push_back({std::move(name), std::move(value), std::move(text)});
+                    }
+                }
             }
         });
+        if (!rows.index(json, creates))
+            return std::nullopt;
         std::vector<std::string> patched;
         for (const SyncOp *op : named) {
             if (const auto *c = op->as<SyncOp::TaskPatch>())
                 patched.push_back(str(c->id));
         }
-        rows.parseAhead(patched);
+        rows.checkAhead(patched);
         std::size_t next = 0;
         for (const auto *list : ops) {
             for (const SyncOp &op : *list) {
                 // Only these change a task list (see foldTasks); every other kind leaves it as it is.
-                if (const auto *c = op.as<SyncOp::TaskCreate>()) {
-                    const Json &f = fields[next++];
-                    if (createdTaskBelongs(f, key))
-                        rows.insert(applyTaskFields(f, c->id), createdTaskPlacement(f));
+                if (op.is<SyncOp::TaskCreate>()) {
+                    if (created[next])
+                        rows.insert(*std::move(created[next]), createdTaskPlacement(fields[next]));
+                    ++next;
                 } else if (const auto *c = op.as<SyncOp::TaskPatch>()) {
-                    const Json &f = fields[next++];
+                    const Json &f = fields[next];
                     const std::string id = str(c->id);
-                    rows.patch(id, f);
+                    rows.patch(id, patches[next++]);
                     if (patchedTaskLeavesList(f, key))
                         rows.remove(id, false);
                 } else if (const auto *c = op.as<SyncOp::TaskDelete>()) {

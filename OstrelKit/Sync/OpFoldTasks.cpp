@@ -43,26 +43,32 @@ std::optional<std::int64_t> keyAsInteger(const QString &key)
 
 } // namespace
 
-Json applyTaskFields(const Json &fields, const QString &id)
+void forEachCreatedTaskMember(const Json &fields, const QString &id,
+                              const std::function<void(const char *key, const Json &value)> &put)
 {
-    Json row = Json::object();
-    row["id"] = str(id);
-    row["list_id"] = integerMember(fields, "list_id").value_or(0);
-    row["title"] = stringMember(fields, "title").value_or(std::string());
-    row["detail_md"] = "";
-    row["done"] = false;
-    row["priority"] = integerMember(fields, "priority").value_or(0);
+    put("id", str(id));
+    put("list_id", integerMember(fields, "list_id").value_or(0));
+    put("title", stringMember(fields, "title").value_or(std::string()));
+    put("detail_md", "");
+    put("done", false);
+    put("priority", integerMember(fields, "priority").value_or(0));
     const auto tags = fields.find("tags");
-    row["tags"] = tags != fields.end() && isStringArray(*tags) ? *tags : Json::array();
-    row["sort_order"] = 0;
-    row["today_sort_order"] = 0;
-    row["created_at"] = stringMember(fields, "created_at").value_or(nowStamp());
-    row["updated_at"] = stringMember(fields, "updated_at").value_or(nowStamp());
+    put("tags", tags != fields.end() && isStringArray(*tags) ? *tags : Json::array());
+    put("sort_order", 0);
+    put("today_sort_order", 0);
+    put("created_at", stringMember(fields, "created_at").value_or(nowStamp()));
+    put("updated_at", stringMember(fields, "updated_at").value_or(nowStamp()));
     for (const char *key : {"due_at", "defer_until", "parent_id", "recurrence", "meeting_id", "meeting_title"}) {
         const auto it = fields.find(key);
         if (it != fields.end() && !it->is_null())
-            row[key] = *it;
+            put(key, *it);
     }
+}
+
+Json applyTaskFields(const Json &fields, const QString &id)
+{
+    Json row = Json::object();
+    forEachCreatedTaskMember(fields, id, [&](const char *key, const Json &value) { row[key] = value; });
     return row;
 }
 

@@ -480,8 +480,12 @@ void OpHub::enqueue(const SyncOp &op)
     }
     const std::vector<SyncOp> &pending = m_deferred.empty() ? m_queue : joined;
     SyncOp::CoalesceResult result = SyncOp::coalesce(op, pending, m_inFlightHead);
-    setQueue(std::move(result.queue));
+    // The new queue and the emptied deferred list are stored as one change: one recount.
+    const bool changed = result.queue != m_queue;
+    m_queue = std::move(result.queue);
     m_deferred.clear();
+    if (changed)
+        emit queueChanged();
     emit deferredChanged();
     afterListStore();
     forgetDocuments(result.forgetNoteID, result.forgetTaskIDs);

@@ -14,7 +14,9 @@
 #include "OstrelKit/Base/Json.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
@@ -139,7 +141,11 @@ public:
     // Names the op in log lines: kinds and ids only, never user content.
     QString logDescription() const;
 
-    friend bool operator==(const SyncOp &, const SyncOp &) = default;
+    // The op's stored JSON (SyncOpStorage), made once and shared by copies: an op never changes.
+    // Filled on first use by the thread that owns the queue, which writes the outbox.
+    const std::string &storedForm() const;
+
+    friend bool operator==(const SyncOp &a, const SyncOp &b) { return a.m_payload == b.m_payload; }
 
     // Rewrites after the service gave a task list or note category its own identifier.
     static std::vector<SyncOp> remapTaskList(const std::vector<SyncOp> &ops, std::int64_t from, std::int64_t to);
@@ -156,6 +162,7 @@ public:
 
 private:
     Payload m_payload;
+    mutable std::shared_ptr<const std::string> m_storedForm;
 };
 
 } // namespace ostrel

@@ -391,8 +391,7 @@ SyncOp::ImportAsset decodeAsset(const JsonNode &node)
 
 void append(std::string &out, const SyncOp &op)
 {
-    ObjectWriter entry(out);
-    appendPayload(entry.key(op.caseName()), op.payload());
+    out.append(op.storedForm());
 }
 
 QByteArray encode(const SyncOp &op)
@@ -409,8 +408,13 @@ QByteArray encodeList(const std::vector<SyncOp> &ops)
 
 QByteArray encodeList(const std::vector<SyncOp> &first, const std::vector<SyncOp> &second)
 {
+    std::size_t size = 2;
+    for (const auto *ops : {&first, &second}) {
+        for (const SyncOp &op : *ops)
+            size += op.storedForm().size() + 1;
+    }
     std::string out;
-    out.reserve((first.size() + second.size()) * 160 + 2);
+    out.reserve(size);
     out.push_back('[');
     for (const auto *ops : {&first, &second}) {
         for (const SyncOp &op : *ops) {
@@ -451,3 +455,20 @@ SyncOp decode(const QByteArray &entryJson)
 }
 
 } // namespace ostrel::SyncOpStorage
+
+namespace ostrel {
+
+const std::string &SyncOp::storedForm() const
+{
+    if (!m_storedForm) {
+        auto text = std::make_shared<std::string>();
+        {
+            SyncOpStorage::ObjectWriter entry(*text);
+            SyncOpStorage::appendPayload(entry.key(caseName()), payload());
+        }
+        m_storedForm = std::move(text);
+    }
+    return *m_storedForm;
+}
+
+} // namespace ostrel

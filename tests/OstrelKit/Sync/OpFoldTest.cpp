@@ -266,6 +266,12 @@ TEST_F(Fold, TheRowFoldOfATaskListMatchesTheParsedFold)
             if (pick(3) == 0)
                 members.push_back(pick(4) == 0 ? R"("parent_id":null)" : "\"parent_id\":\"" + anyID() + "\"");
             members.push_back(R"("title":"t \u00e9 \"q\"","tags":["w", "h"],"done":false)");
+            // Nested values with brackets and quotes inside strings, spaces around the colon, an
+            // escaped key, and a key written twice (a parser keeps the last value, at the first place).
+            const char *extras[] = {R"("meta" : {"a":[1,{"b":"}\"]"}],"c":null})", R"("caf\u00e9":1)",
+                                    R"("title":"twice")", R"("priority" :2 )"};
+            if (pick(2) == 0)
+                members.push_back(extras[pick(4)]);
             std::shuffle(members.begin(), members.end(), random);
             for (std::size_t m = 0; m < members.size(); ++m)
                 row += (m ? "," + space() : "") + members[m];
@@ -294,8 +300,10 @@ TEST_F(Fold, TheRowFoldOfATaskListMatchesTheParsedFold)
             case 2: {
                 const char *patches[] = {R"({"title":"p"})", R"({"list_id":8})", R"({"list_id":7,"done":true})",
                                          R"({"parent_id":"a"})", R"({"parent_id":null})", R"({"completion_at":"z"})",
-                                         "{}", "not json"};
-                ops.push_back(SyncOp::TaskPatch{id, QByteArray(patches[pick(8)])});
+                                         "{}", "not json", R"({"title":"p","locked":true,"snippet":"s"})",
+                                         R"({"meta":{"x":"}{"},"tags":[],"priority":3})", R"({"caf\u00e9":2,"new":[null]})",
+                                         R"({"title":"a \"q\" \u00e9","locked":false,"detail_md":"d"})"};
+                ops.push_back(SyncOp::TaskPatch{id, QByteArray(patches[pick(12)])});
                 break;
             }
             case 3:
@@ -324,6 +332,47 @@ TEST_F(Fold, TheRowFoldOfATaskListMatchesTheParsedFold)
             EXPECT_EQ(Json::parse(folded->toStdString()), value) << list;
         else
             EXPECT_EQ(*folded, bytes);
+    }
+}
+
+// A long list is read in stretches cut between rows. Each list below is folded as the parsed list
+// is, whether its cuts fall between rows or (rows full of "},{" in strings and nested values)
+// inside them, with escaped ids, subtasks and list ids spread over every stretch.
+TEST_F(Fold, ALongListFoldsAsTheParsedListWhereverItIsCut)
+{
+    // Long rows, so that the list is long enough to be cut while the parsed fold stays quick.
+    const std::string text(480, 'x');
+    const std::string plain = R"("title":"Follow up","detail_md":")" + text + R"(","done":false)";
+    const std::string tricky = R"("title":"a },{ b","detail_md":"x},{\"id\":\"r1\"},{)" + text + R"(","meta":[{"a":1},{"b":"}"}])";
+    for (const std::string &body : {plain, tricky}) {
+        SCOPED_TRACE(body.substr(0, 40));
+        std::string list = "[";
+        const int rows = 1400;
+        for (int i = 0; i < rows; ++i) {
+            const std::string id = (i % 97 == 0 ? "\\u0072" : "r") + std::to_string(i);
+            list += (i ? ",\n " : "") + std::string("{\"id\":\"") + id + "\",\"list_id\":" + std::to_string(1 + i % 3)
+                    + (i % 10 == 5 ? ",\"parent_id\":\"r" + std::to_string(i - 5) + "\"" : std::string()) + "," + body + "}";
+        }
+        list += "]";
+        ASSERT_GT(list.size(), 600u * 1024);   // well past the length that is read in stretches
+
+        std::vector<SyncOp> ops;
+        for (int i = 0; i < rows; i += 97)
+            ops.push_back(SyncOp::TaskPatch{QStringLiteral("r%1").arg(i), fields(R"({"title":"p","priority":2})")});
+        for (int i = 250; i < rows; i += 400)
+            ops.push_back(SyncOp::TaskDelete{QStringLiteral("r%1").arg(i)});
+        ops.push_back(SyncOp::TaskCreate{QStringLiteral("n1"), fields(R"({"title":"new","list_id":2,"insert_after":"r701","created_at":"c","updated_at":"u"})")});
+        ops.push_back(SyncOp::TaskListDelete{3});
+        ops.push_back(SyncOp::TaskPatch{QStringLiteral("r1399"), fields(R"({"locked":true})")});
+
+        for (const char *key : {"all", "1"}) {
+            Json value = Json::parse(list);
+            for (const SyncOp &op : ops)
+                OpFold::fold(op, "tasks", QString::fromLatin1(key), value, false, store);
+            const auto folded = OpFold::foldTaskRows(QByteArray::fromStdString(list), QString::fromLatin1(key), {&ops});
+            ASSERT_TRUE(folded.has_value()) << key;
+            EXPECT_TRUE(Json::parse(folded->toStdString()) == value) << key;
+        }
     }
 }
 

@@ -23,7 +23,7 @@
     EXTERN template class nlohmann::detail::parser<nlohmann::ordered_json,                        \
         nlohmann::detail::iterator_input_adapter<const char *>>;
 
-// The fuzz targets compile their sources instrumented on their own, without this library.
+// Optimised builds and the fuzz targets (which instrument what they compile) keep the code in each unit.
 #ifndef OSTREL_JSON_NO_EXTERN
 OSTREL_JSON_INSTANCES(extern)
 #endif

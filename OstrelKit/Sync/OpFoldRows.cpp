@@ -6,12 +6,15 @@
 #include "OstrelKit/Base/ParallelChunks.h"
 #include "OstrelKit/Sync/OpFoldMembers.h"
 
+#include <QtCore/QHash>
 #include <simdjson.h>
 
 #include <algorithm>
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <unordered_set>
 
 namespace ostrel::OpFold {
@@ -104,7 +107,17 @@ struct CreatedRow {
     std::optional<std::int64_t> listID;
 };
 
-CreatedRow createdRow(const Json &fields, const QString &id);
+// What an op brings to the fold of any task list: its fields parsed, a patch's members as text, a
+// created row's text. An op never changes once made, and the pending ops are folded over every
+// read of a list, so this is kept for the ops met before.
+struct PreparedOp {
+    Json fields;
+    std::vector<PatchMember> members;     // a patch's
+    CreatedRow row;                       // a create's, without the stamps of now
+    std::vector<std::size_t> stampsAt;    // where in row.text the time of the fold goes
+};
+
+std::shared_ptr<const PreparedOp> prepareOp(const SyncOp &op);
 
 // Appends value as dump() writes it, without dump()'s set-up for the common plain values.
 void appendJson(std::string &out, const Json &value)
@@ -613,27 +626,115 @@ void RawTaskList::unlink(std::int32_t index)
     m_changed = true;
 }
 
-CreatedRow createdRow(const Json &fields, const QString &id)
+// The created row's text; a creation or change time the fields lack is the fold's time, left out
+// here and noted in stampsAt.
+void prepareCreatedRow(const Json &fields, const QString &id, PreparedOp &prepared)
 {
-    CreatedRow row;
+    CreatedRow &row = prepared.row;
     row.id = str(id);
     row.text.push_back('{');
+    const bool stampCreated = !stringMember(fields, "created_at");
+    const bool stampUpdated = !stringMember(fields, "updated_at");
     forEachCreatedTaskMember(fields, id, [&](const char *key, const Json &value) {
         if (row.text.size() > 1)
             row.text.push_back(',');
         row.text.push_back('"');
         row.text.append(key);
         row.text.append("\":");
-        appendJson(row.text, value);
         const std::string_view name = key;
+        if ((name == "created_at" && stampCreated) || (name == "updated_at" && stampUpdated))
+            prepared.stampsAt.push_back(row.text.size());
+        else
+            appendJson(row.text, value);
         if (name == "parent_id" && value.is_string())
             row.parent = value.get<std::string>();
         else if (name == "list_id" && value.is_number_integer())
             row.listID = value.get<std::int64_t>();
     });
     row.text.push_back('}');
+}
+
+CreatedRow createdRow(const PreparedOp &prepared)
+{
+    CreatedRow row = prepared.row;
+    if (prepared.stampsAt.empty())
+        return row;
+    const std::string stamp = '"' + nowStamp() + '"';
+    row.text.clear();
+    row.text.reserve(prepared.row.text.size() + prepared.stampsAt.size() * stamp.size());
+    std::size_t from = 0;
+    for (const std::size_t at : prepared.stampsAt) {
+        row.text.append(prepared.row.text, from, at - from);
+        row.text.append(stamp);
+        from = at;
+    }
+    row.text.append(prepared.row.text, from);
     return row;
 }
+
+std::shared_ptr<const PreparedOp> prepareOp(const SyncOp &op)
+{
+    auto prepared = std::make_shared<PreparedOp>();
+    if (const auto *create = op.as<SyncOp::TaskCreate>()) {
+        prepared->fields = fieldsObject(create->fields);
+        prepareCreatedRow(prepared->fields, create->id, *prepared);
+    } else {
+        prepared->fields = fieldsObject(op.as<SyncOp::TaskPatch>()->fields);
+        for (auto &[name, value] : patchedMembers(prepared->fields, false)) {
+            std::string text;
+            appendJson(text, value);
+            prepared->members.push_back({std::move(name), std::move(value), std::move(text)});
+        }
+    }
+    return prepared;
+}
+
+// The prepared ops, by what they are made from: a patch by its fields, a create by its id and fields.
+class PreparedOps {
+public:
+    static PreparedOps &shared()
+    {
+        static PreparedOps ops;
+        return ops;
+    }
+
+    // Sets the ops met before; leaves the others empty.
+    void find(const std::vector<const SyncOp *> &ops, std::vector<std::shared_ptr<const PreparedOp>> &out)
+    {
+        const std::lock_guard lock(m_mutex);
+        for (std::size_t i = 0; i < ops.size(); ++i) {
+            if (const auto *create = ops[i]->as<SyncOp::TaskCreate>())
+                out[i] = m_creates.value({create->id, create->fields});
+            else
+                out[i] = m_patches.value(ops[i]->as<SyncOp::TaskPatch>()->fields);
+        }
+    }
+
+    void keep(const std::vector<const SyncOp *> &ops, const std::vector<std::shared_ptr<const PreparedOp>> &prepared,
+              const std::vector<char> &isNew)
+    {
+        const std::lock_guard lock(m_mutex);
+        for (std::size_t i = 0; i < ops.size(); ++i) {
+            if (!isNew[i])
+                continue;
+            // Bounded: a long session's ops are prepared again rather than kept for ever.
+            if (m_creates.size() + m_patches.size() >= kMostKept) {
+                m_creates.clear();
+                m_patches.clear();
+            }
+            if (const auto *create = ops[i]->as<SyncOp::TaskCreate>())
+                m_creates.insert({create->id, create->fields}, prepared[i]);
+            else
+                m_patches.insert(ops[i]->as<SyncOp::TaskPatch>()->fields, prepared[i]);
+        }
+    }
+
+private:
+    static constexpr qsizetype kMostKept = 8192;
+    std::mutex m_mutex;
+    QHash<std::pair<QString, QByteArray>, std::shared_ptr<const PreparedOp>> m_creates;
+    QHash<QByteArray, std::shared_ptr<const PreparedOp>> m_patches;
+};
 
 bool RawTaskList::insert(CreatedRow created, const Placement &placement)
 {
@@ -814,8 +915,10 @@ std::optional<QByteArray> foldTaskRows(const QByteArray &json, const QString &ke
         // The stretches of a long list are read, and the fields of every op parsed, side by side.
         constexpr std::size_t kOpsPerTask = 64;
         const std::size_t stretches = rows.planStretches(json);
+        std::vector<std::shared_ptr<const PreparedOp>> prepared(named.size());
+        PreparedOps::shared().find(named, prepared);
+        std::vector<char> isNew(named.size());
         std::vector<std::string> ids(named.size());
-        std::vector<std::vector<PatchMember>> patches(named.size());
         std::vector<char> leaves(named.size());   // a patch that moves the task out of this list
         std::vector<std::optional<CreatedRow>> created(named.size());   // set for the rows the list shows
         std::vector<Placement> placements(named.size());
@@ -827,25 +930,24 @@ std::optional<QByteArray> foldTaskRows(const QByteArray &json, const QString &ke
                 }
                 const std::size_t first = (task - stretches) * kOpsPerTask;
                 for (std::size_t i = first; i < std::min(named.size(), first + kOpsPerTask); ++i) {
-                    const auto *create = named[i]->as<SyncOp::TaskCreate>();
-                    const Json fields = fieldsObject(create ? create->fields : named[i]->as<SyncOp::TaskPatch>()->fields);
-                    if (create) {
+                    if (!prepared[i]) {
+                        prepared[i] = prepareOp(*named[i]);
+                        isNew[i] = 1;
+                    }
+                    const Json &fields = prepared[i]->fields;
+                    if (named[i]->is<SyncOp::TaskCreate>()) {
                         if (createdTaskBelongs(fields, key)) {
-                            created[i] = createdRow(fields, create->id);
+                            created[i] = createdRow(*prepared[i]);
                             placements[i] = createdTaskPlacement(fields);
                         }
                         continue;
                     }
                     ids[i] = str(named[i]->as<SyncOp::TaskPatch>()->id);
                     leaves[i] = patchedTaskLeavesList(fields, key) ? 1 : 0;
-                    for (auto &[name, value] : patchedMembers(fields, false)) {
-                        std::string text;
-                        appendJson(text, value);
-                        patches[i].push_back({std::move(name), std::move(value), std::move(text)});
-                    }
                 }
             }
         });
+        PreparedOps::shared().keep(named, prepared, isNew);
         if (!rows.index(json, creates))
             return std::nullopt;
         std::size_t next = 0;
@@ -857,7 +959,7 @@ std::optional<QByteArray> foldTaskRows(const QByteArray &json, const QString &ke
                         rows.insert(*std::move(created[next]), placements[next]);
                     ++next;
                 } else if (op.is<SyncOp::TaskPatch>()) {
-                    rows.patch(ids[next], patches[next]);
+                    rows.patch(ids[next], prepared[next]->members);
                     if (leaves[next])
                         rows.remove(ids[next], false);
                     ++next;

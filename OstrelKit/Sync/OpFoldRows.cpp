@@ -24,7 +24,9 @@ namespace {
 struct RawTaskRow {
     std::string_view raw;        // the row's text: a span of the list while unchanged, else owned by the list
     bool live = true;
-    bool checked = false;        // known to be one JSON object
+    bool checked = false;        // whether it is one JSON object is known
+    bool object = false;         // it is (once checked)
+    bool indexed = false;        // in the id table
     std::optional<std::string_view> id, parent;  // string members only, as the fold matches them
     std::optional<std::int64_t> listID;
     std::size_t idHash = 0;      // of `id`, made where the row is read (on pool threads for a long list)
@@ -88,6 +90,62 @@ private:
     KeyOf m_keyOf;
     std::vector<std::int32_t> m_slots;
     std::vector<std::pair<std::size_t, std::int32_t>> m_added;
+};
+
+// The ids the ops look rows up by, found with the hash a row's id already has. An id that a patch
+// names marks its rows to be checked ahead, side by side.
+class WantedIDs {
+public:
+    enum Want : char { none, lookedUp, patched };
+
+    void add(std::string_view id, Want want) { m_ids.push_back({RowKeyTable::hash(id), id, want}); }
+
+    // Call once every id is added.
+    void seal()
+    {
+        std::size_t capacity = 16;
+        while (capacity < m_ids.size() * 2)
+            capacity *= 2;
+        m_slots.assign(capacity, -1);
+        for (std::size_t i = 0; i < m_ids.size(); ++i) {
+            const std::int32_t same = find(m_ids[i].id, m_ids[i].hash);
+            if (same >= 0) {
+                m_ids[std::size_t(same)].want = std::max(m_ids[std::size_t(same)].want, m_ids[i].want);
+                continue;
+            }
+            std::size_t slot = m_ids[i].hash & (capacity - 1);
+            while (m_slots[slot] >= 0)
+                slot = (slot + 1) & (capacity - 1);
+            m_slots[slot] = std::int32_t(i);
+        }
+    }
+
+    Want want(std::string_view id, std::size_t hash) const
+    {
+        const std::int32_t i = find(id, hash);
+        return i < 0 ? none : m_ids[std::size_t(i)].want;
+    }
+
+private:
+    struct Entry {
+        std::size_t hash;
+        std::string_view id;
+        Want want;
+    };
+
+    std::int32_t find(std::string_view id, std::size_t hash) const
+    {
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t slot = hash & mask; m_slots[slot] >= 0; slot = (slot + 1) & mask) {
+            const Entry &entry = m_ids[std::size_t(m_slots[slot])];
+            if (entry.hash == hash && entry.id == id)
+                return m_slots[slot];
+        }
+        return -1;
+    }
+
+    std::vector<Entry> m_ids;
+    std::vector<std::int32_t> m_slots;
 };
 
 // Gives up the row fold: the caller folds the parsed list instead.
@@ -309,8 +367,10 @@ public:
     // (none for a short list), each read by readStretchAt, before index.
     std::size_t planStretches(const QByteArray &json);
     void readStretchAt(const QByteArray &json, std::size_t i);
-    // False when the bytes are not an array of objects this fold can index.
-    bool index(const QByteArray &json, std::size_t expectedExtra);
+    // False when the bytes are not an array of objects this fold can index. Only the rows whose
+    // id is wanted are put in the id table, unless every row's id may be looked up (a delete
+    // looks up the ids of its subtasks).
+    bool index(const QByteArray &json, std::size_t expectedExtra, const WantedIDs &wanted);
 
     bool changed() const { return m_changed; }
     QByteArray write() const;
@@ -514,7 +574,7 @@ void RawTaskList::readStretchAt(const QByteArray &json, std::size_t i)
     }
 }
 
-bool RawTaskList::index(const QByteArray &json, std::size_t expectedExtra)
+bool RawTaskList::index(const QByteArray &json, std::size_t expectedExtra, const WantedIDs &wanted)
 {
     const std::size_t size = std::size_t(json.size());
     const std::string_view text(json.constData(), size);
@@ -560,14 +620,22 @@ bool RawTaskList::index(const QByteArray &json, std::size_t expectedExtra)
                 row.raw = text.substr(start, stop - start);
                 row.prev = std::int32_t(i) - 1;
                 row.next = i + 1 < count ? std::int32_t(i + 1) : -1;
+                const WantedIDs::Want want = row.id ? wanted.want(*row.id, row.idHash) : WantedIDs::none;
+                row.indexed = m_readParents || want != WantedIDs::none;
+                if (want == WantedIDs::patched) {
+                    row.checked = true;
+                    row.object = isObjectRow(row);
+                }
             }
         }
     });
     m_ids = std::make_unique<RowKeyTable>(m_rows.size() + expectedExtra, &RawTaskRow::id);
     if (m_readParents)
         m_parents = std::make_unique<RowKeyTable>(m_rows.size() + expectedExtra, &RawTaskRow::parent);
-    for (std::size_t i = 0; i < m_rows.size(); ++i)
-        noteMembers(std::int32_t(i));
+    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+        if (m_rows[i].indexed)
+            noteMembers(std::int32_t(i));
+    }
     m_head = m_rows.empty() ? -1 : 0;
     m_tail = std::int32_t(m_rows.size()) - 1;
     return true;
@@ -747,6 +815,8 @@ bool RawTaskList::insert(CreatedRow created, const Placement &placement)
         after = firstWithID(str(placement.afterID));
     RawTaskRow added;
     added.checked = true;
+    added.object = true;
+    added.indexed = true;
     added.id = own(std::move(created.id));
     added.idHash = RowKeyTable::hash(*added.id);
     if (created.parent)
@@ -845,7 +915,7 @@ void RawTaskList::writePatches()
             const std::size_t first = groups[g];
             const std::size_t last = g + 1 < groups.size() ? groups[g + 1] : m_patches.size();
             const RawTaskRow &row = m_rows[std::size_t(m_patches[first].row)];
-            if (!row.checked && !isObjectRow(row))
+            if (!(row.checked ? row.object : isObjectRow(row)))
                 throw NeedsWholeList{};
             for (std::size_t p = first; p < last; ++p) {
                 if (!m_patches[p].members->empty())
@@ -862,15 +932,18 @@ void RawTaskList::writePatches()
 
 QByteArray RawTaskList::write() const
 {
-    std::size_t size = 2;
-    for (std::int32_t i = m_head; i >= 0; i = m_rows[std::size_t(i)].next)
-        size += m_rows[std::size_t(i)].raw.size() + 1;
-    QByteArray out(qsizetype(size), Qt::Uninitialized);
-    char *to = out.data();
-    *to++ = '[';
+    // The list as pieces of text, each copied to its place side by side: rows that follow each
+    // other in the list with a bare comma between them make one piece (a row's text kept here
+    // ends at its string's terminator, never a comma), cut to a bounded size.
+    constexpr std::size_t kPieceBytes = 64 * 1024;
+    struct Piece {
+        const char *from;
+        std::size_t size, at;
+        bool comma;   // one goes before it
+    };
+    std::vector<Piece> pieces;
+    std::size_t at = 1;
     for (std::int32_t i = m_head; i >= 0;) {
-        // Rows that follow each other in the list with a bare comma between them are copied in
-        // one piece. A row's text kept here ends at its string's terminator, never a comma.
         const char *runBegin = m_rows[std::size_t(i)].raw.data();
         const char *runEnd = runBegin + m_rows[std::size_t(i)].raw.size();
         i = m_rows[std::size_t(i)].next;
@@ -878,13 +951,27 @@ QByteArray RawTaskList::write() const
             runEnd = m_rows[std::size_t(i)].raw.data() + m_rows[std::size_t(i)].raw.size();
             i = m_rows[std::size_t(i)].next;
         }
-        if (to - out.data() > 1)
-            *to++ = ',';
-        std::memcpy(to, runBegin, std::size_t(runEnd - runBegin));
-        to += runEnd - runBegin;
+        bool comma = at > 1;
+        at += comma ? 1 : 0;
+        const auto length = std::size_t(runEnd - runBegin);
+        for (std::size_t offset = 0; offset == 0 || offset < length; offset += kPieceBytes) {
+            const std::size_t size = std::min(kPieceBytes, length - offset);
+            pieces.push_back({runBegin + offset, size, at, comma});
+            comma = false;
+            at += size;
+        }
     }
-    *to++ = ']';
-    out.truncate(to - out.data());
+    QByteArray out(qsizetype(at + 1), Qt::Uninitialized);
+    char *to = out.data();
+    to[0] = '[';
+    to[at] = ']';
+    forEachChunk(pieces.size(), 32, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t p = begin; p < end; ++p) {
+            if (pieces[p].comma)
+                to[pieces[p].at - 1] = ',';
+            std::memcpy(to + pieces[p].at, pieces[p].from, pieces[p].size);
+        }
+    });
     return out;
 }
 
@@ -948,7 +1035,19 @@ std::optional<QByteArray> foldTaskRows(const QByteArray &json, const QString &ke
             }
         });
         PreparedOps::shared().keep(named, prepared, isNew);
-        if (!rows.index(json, creates))
+        WantedIDs wanted;
+        std::deque<std::string> afterIDs;
+        for (std::size_t i = 0; i < named.size(); ++i) {
+            if (named[i]->is<SyncOp::TaskPatch>())
+                wanted.add(ids[i], WantedIDs::patched);
+            if (created[i]) {
+                wanted.add(created[i]->id, WantedIDs::lookedUp);
+                if (placements[i].where == Placement::Where::after)
+                    wanted.add(afterIDs.emplace_back(str(placements[i].afterID)), WantedIDs::lookedUp);
+            }
+        }
+        wanted.seal();
+        if (!rows.index(json, creates, wanted))
             return std::nullopt;
         std::size_t next = 0;
         for (const auto *list : ops) {

@@ -766,11 +766,12 @@ public:
         return ops;
     }
 
-    // Sets the ops met before; leaves the others empty.
-    void find(const std::vector<const SyncOp *> &ops, std::vector<std::shared_ptr<const PreparedOp>> &out)
+    // Sets the ops in [begin, end) met before; leaves the others empty.
+    void find(const std::vector<const SyncOp *> &ops, std::size_t begin, std::size_t end,
+              std::vector<std::shared_ptr<const PreparedOp>> &out)
     {
         const std::lock_guard lock(m_mutex);
-        for (std::size_t i = 0; i < ops.size(); ++i) {
+        for (std::size_t i = begin; i < end; ++i) {
             if (const auto *create = ops[i]->as<SyncOp::TaskCreate>())
                 out[i] = m_creates.value({create->id, create->fields});
             else
@@ -1003,7 +1004,6 @@ std::optional<QByteArray> foldTaskRows(const QByteArray &json, const QString &ke
         constexpr std::size_t kOpsPerTask = 64;
         const std::size_t stretches = rows.planStretches(json);
         std::vector<std::shared_ptr<const PreparedOp>> prepared(named.size());
-        PreparedOps::shared().find(named, prepared);
         std::vector<char> isNew(named.size());
         std::vector<std::string> ids(named.size());
         std::vector<char> leaves(named.size());   // a patch that moves the task out of this list
@@ -1016,7 +1016,9 @@ std::optional<QByteArray> foldTaskRows(const QByteArray &json, const QString &ke
                     continue;
                 }
                 const std::size_t first = (task - stretches) * kOpsPerTask;
-                for (std::size_t i = first; i < std::min(named.size(), first + kOpsPerTask); ++i) {
+                const std::size_t last = std::min(named.size(), first + kOpsPerTask);
+                PreparedOps::shared().find(named, first, last, prepared);
+                for (std::size_t i = first; i < last; ++i) {
                     if (!prepared[i]) {
                         prepared[i] = prepareOp(*named[i]);
                         isNew[i] = 1;

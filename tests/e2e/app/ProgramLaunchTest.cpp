@@ -156,8 +156,9 @@ TEST_F(ProgramLaunch, CaptureWorkerRoleOpensNoWindowAndEndsWithItsInput)
 }
 
 // The libraries the dynamic loader maps before main(): the sound server's client, resampling and
-// echo cancelling come only with the audio module.
-TEST(ProgramStart, SoundServerLibrariesAreNotLoadedWithTheProgram)
+// echo cancelling come only with the audio module, the Secret Service client and GIO only with
+// the keychain module.
+TEST(ProgramStart, ModuleLibrariesAreNotLoadedWithTheProgram)
 {
     QProcess loader;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -167,7 +168,8 @@ TEST(ProgramStart, SoundServerLibrariesAreNotLoadedWithTheProgram)
     ASSERT_TRUE(loader.waitForFinished(30000));
     const QByteArray loaded = loader.readAllStandardOutput();
     ASSERT_TRUE(loaded.contains("libQt6Widgets")) << loaded.constData();
-    for (const char *library : {"libpulse", "libsoxr", "libwebrtc_audio_processing", "libsndfile", "libostrel-audio"})
+    for (const char *library : {"libpulse", "libsoxr", "libwebrtc_audio_processing", "libsndfile", "libostrel-audio",
+                                "libsecret", "libgio", "libostrel-keychain"})
         EXPECT_FALSE(loaded.contains(library)) << library;
 }
 
@@ -207,6 +209,10 @@ TEST(ProgramStart, WebEngineAndMediaLibrariesStayOutOfTheStart)
     // Nor the previews' and text recognition's libraries: they come with their module on first use.
     for (const char *library : {"libostrel-media.so", "libpoppler", "libtesseract", "libQt6Multimedia"})
         EXPECT_FALSE(started.contains(library)) << library;
+    // Nor the image format plugins (the window draws its icons from SVG), nor the keychain's
+    // module, which the start's chores load a little after the window.
+    for (const char *library : {"plugins/imageformats/", "libostrel-keychain.so", "libsecret"})
+        EXPECT_FALSE(started.contains(library)) << library;
 
     QProcess second;
     second.setProcessEnvironment(env);
@@ -216,7 +222,8 @@ TEST(ProgramStart, WebEngineAndMediaLibrariesStayOutOfTheStart)
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
             const QByteArray maps = processMaps(program.processId());
-            return maps.contains("libostrel-web.so") && maps.contains("libQt6WebEngineCore");
+            return maps.contains("libostrel-web.so") && maps.contains("libQt6WebEngineCore") &&
+                   maps.contains("libostrel-keychain.so") && maps.contains("libsecret");
         },
         30000));
 

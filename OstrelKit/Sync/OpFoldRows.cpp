@@ -6,12 +6,15 @@
 #include "OstrelKit/Base/ParallelChunks.h"
 #include "OstrelKit/Sync/OpFoldMembers.h"
 
+#include <QtCore/QHash>
 #include <simdjson.h>
 
 #include <algorithm>
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <unordered_set>
 
 namespace ostrel::OpFold {
@@ -21,10 +24,12 @@ namespace {
 struct RawTaskRow {
     std::string_view raw;        // the row's text: a span of the list while unchanged, else owned by the list
     bool live = true;
-    bool checked = false;        // known to be one JSON object
-    bool unparsable = false;     // checked and found no JSON object
+    bool checked = false;        // whether it is one JSON object is known
+    bool object = false;         // it is (once checked)
+    bool indexed = false;        // in the id table
     std::optional<std::string_view> id, parent;  // string members only, as the fold matches them
     std::optional<std::int64_t> listID;
+    std::size_t idHash = 0;      // of `id`, made where the row is read (on pool threads for a long list)
     std::int32_t next = -1, prev = -1;
 };
 
@@ -44,16 +49,19 @@ public:
         m_added.reserve(expected);
     }
 
-    void add(std::string_view key, std::int32_t row)
+    static std::size_t hash(std::string_view key) { return std::hash<std::string_view>{}(key); }
+
+    void add(std::string_view key, std::int32_t row) { add(hash(key), row); }
+    void add(std::size_t keyHash, std::int32_t row)
     {
-        m_added.emplace_back(key, row);
+        m_added.emplace_back(keyHash, row);
         if (m_added.size() * 2 > m_slots.size()) {
             // Placed again in the order they were added, so equal keys keep their order.
             m_slots.assign(m_slots.size() * 2, -1);
-            for (const auto &[addedKey, addedRow] : m_added)
-                place(addedKey, addedRow);
+            for (const auto &[addedHash, addedRow] : m_added)
+                place(addedHash, addedRow);
         } else {
-            place(key, row);
+            place(keyHash, row);
         }
     }
 
@@ -62,7 +70,7 @@ public:
     template <typename Fn> void forEach(std::string_view key, const std::vector<RawTaskRow> &rows, Fn &&fn) const
     {
         const std::size_t mask = m_slots.size() - 1;
-        for (std::size_t i = std::hash<std::string_view>{}(key) & mask; m_slots[i] >= 0; i = (i + 1) & mask) {
+        for (std::size_t i = hash(key) & mask; m_slots[i] >= 0; i = (i + 1) & mask) {
             const RawTaskRow &row = rows[std::size_t(m_slots[i])];
             if (row.live && row.*m_keyOf == key && !fn(m_slots[i]))
                 return;
@@ -70,10 +78,10 @@ public:
     }
 
 private:
-    void place(std::string_view key, std::int32_t row)
+    void place(std::size_t keyHash, std::int32_t row)
     {
         const std::size_t mask = m_slots.size() - 1;
-        std::size_t i = std::hash<std::string_view>{}(key) & mask;
+        std::size_t i = keyHash & mask;
         while (m_slots[i] >= 0)
             i = (i + 1) & mask;
         m_slots[i] = row;
@@ -81,7 +89,63 @@ private:
 
     KeyOf m_keyOf;
     std::vector<std::int32_t> m_slots;
-    std::vector<std::pair<std::string_view, std::int32_t>> m_added;
+    std::vector<std::pair<std::size_t, std::int32_t>> m_added;
+};
+
+// The ids the ops look rows up by, found with the hash a row's id already has. An id that a patch
+// names marks its rows to be checked ahead, side by side.
+class WantedIDs {
+public:
+    enum Want : char { none, lookedUp, patched };
+
+    void add(std::string_view id, Want want) { m_ids.push_back({RowKeyTable::hash(id), id, want}); }
+
+    // Call once every id is added.
+    void seal()
+    {
+        std::size_t capacity = 16;
+        while (capacity < m_ids.size() * 2)
+            capacity *= 2;
+        m_slots.assign(capacity, -1);
+        for (std::size_t i = 0; i < m_ids.size(); ++i) {
+            const std::int32_t same = find(m_ids[i].id, m_ids[i].hash);
+            if (same >= 0) {
+                m_ids[std::size_t(same)].want = std::max(m_ids[std::size_t(same)].want, m_ids[i].want);
+                continue;
+            }
+            std::size_t slot = m_ids[i].hash & (capacity - 1);
+            while (m_slots[slot] >= 0)
+                slot = (slot + 1) & (capacity - 1);
+            m_slots[slot] = std::int32_t(i);
+        }
+    }
+
+    Want want(std::string_view id, std::size_t hash) const
+    {
+        const std::int32_t i = find(id, hash);
+        return i < 0 ? none : m_ids[std::size_t(i)].want;
+    }
+
+private:
+    struct Entry {
+        std::size_t hash;
+        std::string_view id;
+        Want want;
+    };
+
+    std::int32_t find(std::string_view id, std::size_t hash) const
+    {
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t slot = hash & mask; m_slots[slot] >= 0; slot = (slot + 1) & mask) {
+            const Entry &entry = m_ids[std::size_t(m_slots[slot])];
+            if (entry.hash == hash && entry.id == id)
+                return m_slots[slot];
+        }
+        return -1;
+    }
+
+    std::vector<Entry> m_ids;
+    std::vector<std::int32_t> m_slots;
 };
 
 // Gives up the row fold: the caller folds the parsed list instead.
@@ -101,7 +165,53 @@ struct CreatedRow {
     std::optional<std::int64_t> listID;
 };
 
-CreatedRow createdRow(const Json &fields, const QString &id);
+// What an op brings to the fold of any task list: its fields parsed, a patch's members as text, a
+// created row's text. An op never changes once made, and the pending ops are folded over every
+// read of a list, so this is kept for the ops met before.
+struct PreparedOp {
+    Json fields;
+    std::vector<PatchMember> members;     // a patch's
+    CreatedRow row;                       // a create's, without the stamps of now
+    std::vector<std::size_t> stampsAt;    // where in row.text the time of the fold goes
+};
+
+std::shared_ptr<const PreparedOp> prepareOp(const SyncOp &op);
+
+// Appends value as dump() writes it, without dump()'s set-up for the common plain values.
+void appendJson(std::string &out, const Json &value)
+{
+    switch (value.type()) {
+    case Json::value_t::null:
+        out.append("null");
+        return;
+    case Json::value_t::boolean:
+        out.append(value.get<bool>() ? "true" : "false");
+        return;
+    case Json::value_t::number_integer:
+        out.append(std::to_string(value.get<std::int64_t>()));
+        return;
+    case Json::value_t::number_unsigned:
+        out.append(std::to_string(value.get<std::uint64_t>()));
+        return;
+    case Json::value_t::string: {
+        // Text with no byte that dump() escapes or checks (quote, backslash, control, non-ASCII).
+        const std::string &text = value.get_ref<const std::string &>();
+        const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
+            return c >= 0x20 && c != '"' && c != '\\' && static_cast<unsigned char>(c) < 0x80;
+        });
+        if (plain) {
+            out.push_back('"');
+            out.append(text);
+            out.push_back('"');
+            return;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    out.append(value.dump());
+}
 
 // --- reading the members of a row's text that is known to be one JSON object ---
 
@@ -257,24 +367,32 @@ public:
     // (none for a short list), each read by readStretchAt, before index.
     std::size_t planStretches(const QByteArray &json);
     void readStretchAt(const QByteArray &json, std::size_t i);
-    // False when the bytes are not an array of objects this fold can index.
-    bool index(const QByteArray &json, std::size_t expectedExtra);
+    // False when the bytes are not an array of objects this fold can index. Only the rows whose
+    // id is wanted are put in the id table, unless every row's id may be looked up (a delete
+    // looks up the ids of its subtasks).
+    bool index(const QByteArray &json, std::size_t expectedExtra, const WantedIDs &wanted);
 
     bool changed() const { return m_changed; }
     QByteArray write() const;
 
     bool insert(CreatedRow created, const Placement &placement);
+    // Finds the row and keeps the patch for writePatches; its members that the index holds
+    // (parent, list) take effect at once.
     bool patch(const std::string &id, const std::vector<PatchMember> &members);
+    // Writes the kept patches into their rows' text, rows side by side on pool threads, each
+    // row's patches in the order they came. Throws when a patched row is no JSON object.
+    void writePatches();
     // Removes the rows with that id; with cascade also their subtasks, as the parsed fold does.
     bool remove(const std::string &id, bool cascade);
     bool removeInList(std::int64_t listID);
-    // Checks the rows with these ids ahead, on pool threads too; a row that is no JSON object
-    // fails the fold only if an op comes to it.
-    void checkAhead(const std::vector<std::string> &ids);
 
 private:
+    struct KeptPatch {
+        std::int32_t row;
+        const std::vector<PatchMember> *members;
+    };
+
     std::int32_t firstWithID(std::string_view id) const;
-    void check(std::int32_t index);
     bool isObjectRow(const RawTaskRow &row) const;
     void noteMembers(std::int32_t index);
     void link(std::int32_t index, std::int32_t after);
@@ -288,6 +406,7 @@ private:
     std::vector<StretchRows> m_stretches;
     std::unique_ptr<RowKeyTable> m_ids, m_parents;
     std::deque<std::string> m_owned;
+    std::vector<KeptPatch> m_patches;
     std::int32_t m_head = -1, m_tail = -1;
     bool m_changed = false;
 };
@@ -371,6 +490,9 @@ bool readStretch(const QByteArray &json, std::size_t begin, std::size_t end, boo
     auto text = [&](simdjson::ondemand::value value) {
         return listString(value, toInput, textBase, json.constData(), out.unescaped);
     };
+    // About one row per 200 bytes in a typical list; a guess that only saves regrowing.
+    out.rows.reserve((end - begin) / 200 + 16);
+    out.starts.reserve((end - begin) / 200 + 16);
     for (auto item : array) {
         simdjson::ondemand::value value;
         simdjson::ondemand::object object;
@@ -381,6 +503,8 @@ bool readStretch(const QByteArray &json, std::size_t begin, std::size_t end, boo
             return false;
         RawTaskRow row;
         row.id = member(object, "id", text);
+        if (row.id)
+            row.idHash = RowKeyTable::hash(*row.id);
         if (readParents)
             row.parent = member(object, "parent_id", text);
         if (readLists)
@@ -450,7 +574,7 @@ void RawTaskList::readStretchAt(const QByteArray &json, std::size_t i)
     }
 }
 
-bool RawTaskList::index(const QByteArray &json, std::size_t expectedExtra)
+bool RawTaskList::index(const QByteArray &json, std::size_t expectedExtra, const WantedIDs &wanted)
 {
     const std::size_t size = std::size_t(json.size());
     const std::string_view text(json.constData(), size);
@@ -465,34 +589,52 @@ bool RawTaskList::index(const QByteArray &json, std::size_t expectedExtra)
         if (!readStretch(json, 0, size, true, m_readParents, m_readLists, m_stretches[0]))
             return false;
     }
+    std::vector<std::size_t> firstRow;
     std::size_t count = 0;
-    for (const StretchRows &stretch : m_stretches)
+    for (const StretchRows &stretch : m_stretches) {
+        firstRow.push_back(count);
         count += stretch.rows.size();
+    }
     // Room for the created rows, so that adding them never moves the rows.
     m_rows.reserve(count + expectedExtra + 16);
-    std::vector<std::size_t> starts;
-    starts.reserve(count);
-    for (const StretchRows &stretch : m_stretches) {
-        m_rows.insert(m_rows.end(), stretch.rows.begin(), stretch.rows.end());
-        starts.insert(starts.end(), stretch.starts.begin(), stretch.starts.end());
-    }
-    // Each row ends at the last '}' before the separator that follows it.
+    m_rows.resize(count);
+    // Each row ends at the last '}' before the separator that follows it: before the next row's
+    // start, or before the list's closing bracket.
     std::size_t close = size;
     while (close > 0 && text[close - 1] != ']')
         --close;
-    for (std::size_t i = 0; i < m_rows.size(); ++i) {
-        std::size_t end = i + 1 < starts.size() ? starts[i + 1] : close - 1;
-        while (end > starts[i] && text[end - 1] != '}')
-            --end;
-        m_rows[i].raw = text.substr(starts[i], end - starts[i]);
-    }
+    std::vector<std::size_t> followingStart(m_stretches.size(), close - 1);
+    for (std::size_t s = m_stretches.size(); s-- > 1;)
+        followingStart[s - 1] = m_stretches[s].starts.empty() ? followingStart[s] : m_stretches[s].starts.front();
+    forEachChunk(m_stretches.size(), 1, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t s = begin; s < end; ++s) {
+            const StretchRows &stretch = m_stretches[s];
+            for (std::size_t k = 0; k < stretch.rows.size(); ++k) {
+                const std::size_t i = firstRow[s] + k;
+                RawTaskRow &row = m_rows[i];
+                row = stretch.rows[k];
+                const std::size_t start = stretch.starts[k];
+                std::size_t stop = k + 1 < stretch.starts.size() ? stretch.starts[k + 1] : followingStart[s];
+                while (stop > start && text[stop - 1] != '}')
+                    --stop;
+                row.raw = text.substr(start, stop - start);
+                row.prev = std::int32_t(i) - 1;
+                row.next = i + 1 < count ? std::int32_t(i + 1) : -1;
+                const WantedIDs::Want want = row.id ? wanted.want(*row.id, row.idHash) : WantedIDs::none;
+                row.indexed = m_readParents || want != WantedIDs::none;
+                if (want == WantedIDs::patched) {
+                    row.checked = true;
+                    row.object = isObjectRow(row);
+                }
+            }
+        }
+    });
     m_ids = std::make_unique<RowKeyTable>(m_rows.size() + expectedExtra, &RawTaskRow::id);
     if (m_readParents)
         m_parents = std::make_unique<RowKeyTable>(m_rows.size() + expectedExtra, &RawTaskRow::parent);
     for (std::size_t i = 0; i < m_rows.size(); ++i) {
-        m_rows[i].prev = std::int32_t(i) - 1;
-        m_rows[i].next = i + 1 < m_rows.size() ? std::int32_t(i + 1) : -1;
-        noteMembers(std::int32_t(i));
+        if (m_rows[i].indexed)
+            noteMembers(std::int32_t(i));
     }
     m_head = m_rows.empty() ? -1 : 0;
     m_tail = std::int32_t(m_rows.size()) - 1;
@@ -503,7 +645,7 @@ void RawTaskList::noteMembers(std::int32_t index)
 {
     const RawTaskRow &row = m_rows[std::size_t(index)];
     if (row.id)
-        m_ids->add(*row.id, index);
+        m_ids->add(row.idHash, index);
     if (m_parents && row.parent && row.id)
         m_parents->add(*row.parent, index);
 }
@@ -534,44 +676,6 @@ bool RawTaskList::isObjectRow(const RawTaskRow &row) const
     return !parser.parse(text, row.raw.size(), false).get(root) && root.is_object();
 }
 
-void RawTaskList::check(std::int32_t index)
-{
-    RawTaskRow &row = m_rows[std::size_t(index)];
-    if (!row.checked) {
-        row.checked = true;
-        row.unparsable = !isObjectRow(row);
-    }
-    if (row.unparsable)
-        throw NeedsWholeList{};
-}
-
-void RawTaskList::checkAhead(const std::vector<std::string> &ids)
-{
-    std::vector<std::int32_t> wanted;
-    std::vector<bool> seen(m_rows.size());
-    for (const std::string &id : ids) {
-        m_ids->forEach(id, m_rows, [&](std::int32_t index) {
-            if (!seen[std::size_t(index)] && !m_rows[std::size_t(index)].checked) {
-                seen[std::size_t(index)] = true;
-                wanted.push_back(index);
-            }
-            return true;
-        });
-    }
-    std::vector<char> objects(wanted.size());
-    forEachChunk(wanted.size(), 64, [&](std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end; ++i) {
-            const RawTaskRow &row = m_rows[std::size_t(wanted[i])];
-            objects[i] = isObjectRow(row) ? 1 : 0;
-        }
-    });
-    for (std::size_t i = 0; i < wanted.size(); ++i) {
-        RawTaskRow &row = m_rows[std::size_t(wanted[i])];
-        row.checked = true;
-        row.unparsable = !objects[i];
-    }
-}
-
 void RawTaskList::link(std::int32_t index, std::int32_t after)
 {
     RawTaskRow &row = m_rows[std::size_t(index)];
@@ -590,27 +694,116 @@ void RawTaskList::unlink(std::int32_t index)
     m_changed = true;
 }
 
-CreatedRow createdRow(const Json &fields, const QString &id)
+// The created row's text; a creation or change time the fields lack is the fold's time, left out
+// here and noted in stampsAt.
+void prepareCreatedRow(const Json &fields, const QString &id, PreparedOp &prepared)
 {
-    CreatedRow row;
+    CreatedRow &row = prepared.row;
     row.id = str(id);
-    row.text = "{";
+    row.text.push_back('{');
+    const bool stampCreated = !stringMember(fields, "created_at");
+    const bool stampUpdated = !stringMember(fields, "updated_at");
     forEachCreatedTaskMember(fields, id, [&](const char *key, const Json &value) {
         if (row.text.size() > 1)
             row.text.push_back(',');
         row.text.push_back('"');
         row.text.append(key);
         row.text.append("\":");
-        row.text.append(value.dump());
         const std::string_view name = key;
+        if ((name == "created_at" && stampCreated) || (name == "updated_at" && stampUpdated))
+            prepared.stampsAt.push_back(row.text.size());
+        else
+            appendJson(row.text, value);
         if (name == "parent_id" && value.is_string())
             row.parent = value.get<std::string>();
         else if (name == "list_id" && value.is_number_integer())
             row.listID = value.get<std::int64_t>();
     });
     row.text.push_back('}');
+}
+
+CreatedRow createdRow(const PreparedOp &prepared)
+{
+    CreatedRow row = prepared.row;
+    if (prepared.stampsAt.empty())
+        return row;
+    const std::string stamp = '"' + nowStamp() + '"';
+    row.text.clear();
+    row.text.reserve(prepared.row.text.size() + prepared.stampsAt.size() * stamp.size());
+    std::size_t from = 0;
+    for (const std::size_t at : prepared.stampsAt) {
+        row.text.append(prepared.row.text, from, at - from);
+        row.text.append(stamp);
+        from = at;
+    }
+    row.text.append(prepared.row.text, from);
     return row;
 }
+
+std::shared_ptr<const PreparedOp> prepareOp(const SyncOp &op)
+{
+    auto prepared = std::make_shared<PreparedOp>();
+    if (const auto *create = op.as<SyncOp::TaskCreate>()) {
+        prepared->fields = fieldsObject(create->fields);
+        prepareCreatedRow(prepared->fields, create->id, *prepared);
+    } else {
+        prepared->fields = fieldsObject(op.as<SyncOp::TaskPatch>()->fields);
+        for (auto &[name, value] : patchedMembers(prepared->fields, false)) {
+            std::string text;
+            appendJson(text, value);
+            prepared->members.push_back({std::move(name), std::move(value), std::move(text)});
+        }
+    }
+    return prepared;
+}
+
+// The prepared ops, by what they are made from: a patch by its fields, a create by its id and fields.
+class PreparedOps {
+public:
+    static PreparedOps &shared()
+    {
+        static PreparedOps ops;
+        return ops;
+    }
+
+    // Sets the ops in [begin, end) met before; leaves the others empty.
+    void find(const std::vector<const SyncOp *> &ops, std::size_t begin, std::size_t end,
+              std::vector<std::shared_ptr<const PreparedOp>> &out)
+    {
+        const std::lock_guard lock(m_mutex);
+        for (std::size_t i = begin; i < end; ++i) {
+            if (const auto *create = ops[i]->as<SyncOp::TaskCreate>())
+                out[i] = m_creates.value({create->id, create->fields});
+            else
+                out[i] = m_patches.value(ops[i]->as<SyncOp::TaskPatch>()->fields);
+        }
+    }
+
+    void keep(const std::vector<const SyncOp *> &ops, const std::vector<std::shared_ptr<const PreparedOp>> &prepared,
+              const std::vector<char> &isNew)
+    {
+        const std::lock_guard lock(m_mutex);
+        for (std::size_t i = 0; i < ops.size(); ++i) {
+            if (!isNew[i])
+                continue;
+            // Bounded: a long session's ops are prepared again rather than kept for ever.
+            if (m_creates.size() + m_patches.size() >= kMostKept) {
+                m_creates.clear();
+                m_patches.clear();
+            }
+            if (const auto *create = ops[i]->as<SyncOp::TaskCreate>())
+                m_creates.insert({create->id, create->fields}, prepared[i]);
+            else
+                m_patches.insert(ops[i]->as<SyncOp::TaskPatch>()->fields, prepared[i]);
+        }
+    }
+
+private:
+    static constexpr qsizetype kMostKept = 8192;
+    std::mutex m_mutex;
+    QHash<std::pair<QString, QByteArray>, std::shared_ptr<const PreparedOp>> m_creates;
+    QHash<QByteArray, std::shared_ptr<const PreparedOp>> m_patches;
+};
 
 bool RawTaskList::insert(CreatedRow created, const Placement &placement)
 {
@@ -623,7 +816,10 @@ bool RawTaskList::insert(CreatedRow created, const Placement &placement)
         after = firstWithID(str(placement.afterID));
     RawTaskRow added;
     added.checked = true;
+    added.object = true;
+    added.indexed = true;
     added.id = own(std::move(created.id));
+    added.idHash = RowKeyTable::hash(*added.id);
     if (created.parent)
         added.parent = own(*std::move(created.parent));
     added.listID = created.listID;
@@ -641,11 +837,11 @@ bool RawTaskList::patch(const std::string &id, const std::vector<PatchMember> &m
     const std::int32_t index = firstWithID(id);
     if (index < 0)
         return false;
-    check(index);
+    // Kept even when it writes nothing: a patched row that is no JSON object fails the fold.
+    m_patches.push_back({index, &members});
     if (members.empty())
         return false;
     RawTaskRow &row = m_rows[std::size_t(index)];
-    row.raw = own(patchedRowText(row.raw, members));
     m_changed = true;
     for (const PatchMember &member : members) {
         // A patch that renames the row would need every index rebuilt; the tree handles that rare case.
@@ -705,21 +901,78 @@ bool RawTaskList::removeInList(std::int64_t listID)
     return removed;
 }
 
+void RawTaskList::writePatches()
+{
+    std::stable_sort(m_patches.begin(), m_patches.end(),
+                     [](const KeptPatch &a, const KeptPatch &b) { return a.row < b.row; });
+    std::vector<std::size_t> groups;   // where each patched row's patches start
+    for (std::size_t i = 0; i < m_patches.size(); ++i) {
+        if (i == 0 || m_patches[i].row != m_patches[i - 1].row)
+            groups.push_back(i);
+    }
+    std::vector<std::optional<std::string>> texts(groups.size());
+    forEachChunk(groups.size(), 16, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t g = begin; g < end; ++g) {
+            const std::size_t first = groups[g];
+            const std::size_t last = g + 1 < groups.size() ? groups[g + 1] : m_patches.size();
+            const RawTaskRow &row = m_rows[std::size_t(m_patches[first].row)];
+            if (!(row.checked ? row.object : isObjectRow(row)))
+                throw NeedsWholeList{};
+            for (std::size_t p = first; p < last; ++p) {
+                if (!m_patches[p].members->empty())
+                    texts[g] = patchedRowText(texts[g] ? std::string_view(*texts[g]) : row.raw, *m_patches[p].members);
+            }
+        }
+    });
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        if (texts[g])
+            m_rows[std::size_t(m_patches[groups[g]].row)].raw = own(*std::move(texts[g]));
+    }
+    m_patches.clear();
+}
+
 QByteArray RawTaskList::write() const
 {
-    std::size_t size = 2;
-    for (std::int32_t i = m_head; i >= 0; i = m_rows[std::size_t(i)].next)
-        size += m_rows[std::size_t(i)].raw.size() + 1;
-    QByteArray out;
-    out.reserve(qsizetype(size));
-    out.append('[');
-    for (std::int32_t i = m_head; i >= 0; i = m_rows[std::size_t(i)].next) {
-        const RawTaskRow &row = m_rows[std::size_t(i)];
-        if (out.size() > 1)
-            out.append(',');
-        out.append(row.raw.data(), qsizetype(row.raw.size()));
+    // The list as pieces of text, each copied to its place side by side: rows that follow each
+    // other in the list with a bare comma between them make one piece (a row's text kept here
+    // ends at its string's terminator, never a comma), cut to a bounded size.
+    constexpr std::size_t kPieceBytes = 64 * 1024;
+    struct Piece {
+        const char *from;
+        std::size_t size, at;
+        bool comma;   // one goes before it
+    };
+    std::vector<Piece> pieces;
+    std::size_t at = 1;
+    for (std::int32_t i = m_head; i >= 0;) {
+        const char *runBegin = m_rows[std::size_t(i)].raw.data();
+        const char *runEnd = runBegin + m_rows[std::size_t(i)].raw.size();
+        i = m_rows[std::size_t(i)].next;
+        while (i >= 0 && *runEnd == ',' && m_rows[std::size_t(i)].raw.data() == runEnd + 1) {
+            runEnd = m_rows[std::size_t(i)].raw.data() + m_rows[std::size_t(i)].raw.size();
+            i = m_rows[std::size_t(i)].next;
+        }
+        bool comma = at > 1;
+        at += comma ? 1 : 0;
+        const auto length = std::size_t(runEnd - runBegin);
+        for (std::size_t offset = 0; offset == 0 || offset < length; offset += kPieceBytes) {
+            const std::size_t size = std::min(kPieceBytes, length - offset);
+            pieces.push_back({runBegin + offset, size, at, comma});
+            comma = false;
+            at += size;
+        }
     }
-    out.append(']');
+    QByteArray out(qsizetype(at + 1), Qt::Uninitialized);
+    char *to = out.data();
+    to[0] = '[';
+    to[at] = ']';
+    forEachChunk(pieces.size(), 32, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t p = begin; p < end; ++p) {
+            if (pieces[p].comma)
+                to[pieces[p].at - 1] = ',';
+            std::memcpy(to + pieces[p].at, pieces[p].from, pieces[p].size);
+        }
+    });
     return out;
 }
 
@@ -750,9 +1003,12 @@ std::optional<QByteArray> foldTaskRows(const QByteArray &json, const QString &ke
         // The stretches of a long list are read, and the fields of every op parsed, side by side.
         constexpr std::size_t kOpsPerTask = 64;
         const std::size_t stretches = rows.planStretches(json);
-        std::vector<Json> fields(named.size());
-        std::vector<std::vector<PatchMember>> patches(named.size());
+        std::vector<std::shared_ptr<const PreparedOp>> prepared(named.size());
+        std::vector<char> isNew(named.size());
+        std::vector<std::string> ids(named.size());
+        std::vector<char> leaves(named.size());   // a patch that moves the task out of this list
         std::vector<std::optional<CreatedRow>> created(named.size());   // set for the rows the list shows
+        std::vector<Placement> placements(named.size());
         forEachChunk(stretches + (named.size() + kOpsPerTask - 1) / kOpsPerTask, 1, [&](std::size_t begin, std::size_t end) {
             for (std::size_t task = begin; task < end; ++task) {
                 if (task < stretches) {
@@ -760,43 +1016,54 @@ std::optional<QByteArray> foldTaskRows(const QByteArray &json, const QString &ke
                     continue;
                 }
                 const std::size_t first = (task - stretches) * kOpsPerTask;
-                for (std::size_t i = first; i < std::min(named.size(), first + kOpsPerTask); ++i) {
-                    const auto *create = named[i]->as<SyncOp::TaskCreate>();
-                    fields[i] = fieldsObject(create ? create->fields : named[i]->as<SyncOp::TaskPatch>()->fields);
-                    if (create) {
-                        if (createdTaskBelongs(fields[i], key))
-                            created[i] = createdRow(fields[i], create->id);
+                const std::size_t last = std::min(named.size(), first + kOpsPerTask);
+                PreparedOps::shared().find(named, first, last, prepared);
+                for (std::size_t i = first; i < last; ++i) {
+                    if (!prepared[i]) {
+                        prepared[i] = prepareOp(*named[i]);
+                        isNew[i] = 1;
+                    }
+                    const Json &fields = prepared[i]->fields;
+                    if (named[i]->is<SyncOp::TaskCreate>()) {
+                        if (createdTaskBelongs(fields, key)) {
+                            created[i] = createdRow(*prepared[i]);
+                            placements[i] = createdTaskPlacement(fields);
+                        }
                         continue;
                     }
-                    for (auto &[name, value] : patchedMembers(fields[i], false)) {
-                        std::string text = value.dump();
-                        patches[i].push_back({std::move(name), std::move(value), std::move(text)});
-                    }
+                    ids[i] = str(named[i]->as<SyncOp::TaskPatch>()->id);
+                    leaves[i] = patchedTaskLeavesList(fields, key) ? 1 : 0;
                 }
             }
         });
-        if (!rows.index(json, creates))
-            return std::nullopt;
-        std::vector<std::string> patched;
-        for (const SyncOp *op : named) {
-            if (const auto *c = op->as<SyncOp::TaskPatch>())
-                patched.push_back(str(c->id));
+        PreparedOps::shared().keep(named, prepared, isNew);
+        WantedIDs wanted;
+        std::deque<std::string> afterIDs;
+        for (std::size_t i = 0; i < named.size(); ++i) {
+            if (named[i]->is<SyncOp::TaskPatch>())
+                wanted.add(ids[i], WantedIDs::patched);
+            if (created[i]) {
+                wanted.add(created[i]->id, WantedIDs::lookedUp);
+                if (placements[i].where == Placement::Where::after)
+                    wanted.add(afterIDs.emplace_back(str(placements[i].afterID)), WantedIDs::lookedUp);
+            }
         }
-        rows.checkAhead(patched);
+        wanted.seal();
+        if (!rows.index(json, creates, wanted))
+            return std::nullopt;
         std::size_t next = 0;
         for (const auto *list : ops) {
             for (const SyncOp &op : *list) {
                 // Only these change a task list (see foldTasks); every other kind leaves it as it is.
                 if (op.is<SyncOp::TaskCreate>()) {
                     if (created[next])
-                        rows.insert(*std::move(created[next]), createdTaskPlacement(fields[next]));
+                        rows.insert(*std::move(created[next]), placements[next]);
                     ++next;
-                } else if (const auto *c = op.as<SyncOp::TaskPatch>()) {
-                    const Json &f = fields[next];
-                    const std::string id = str(c->id);
-                    rows.patch(id, patches[next++]);
-                    if (patchedTaskLeavesList(f, key))
-                        rows.remove(id, false);
+                } else if (op.is<SyncOp::TaskPatch>()) {
+                    rows.patch(ids[next], prepared[next]->members);
+                    if (leaves[next])
+                        rows.remove(ids[next], false);
+                    ++next;
                 } else if (const auto *c = op.as<SyncOp::TaskDelete>()) {
                     rows.remove(str(c->id), true);
                 } else if (const auto *c = op.as<SyncOp::TaskListDelete>()) {
@@ -804,6 +1071,7 @@ std::optional<QByteArray> foldTaskRows(const QByteArray &json, const QString &ke
                 }
             }
         }
+        rows.writePatches();
         return rows.changed() ? rows.write() : json;
     } catch (const NeedsWholeList &) {
         return std::nullopt;

@@ -1,5 +1,7 @@
 #include "audio/OstrelAudioDevices/PulseInputActivity.h"
 
+#include "audio/OstrelAudioDevices/PulseLoop.h"
+
 #include <pulse/pulseaudio.h>
 
 #include <cstdlib>
@@ -12,31 +14,10 @@ struct PulseInputActivity::Connection {
     pa_context *context = nullptr;
     std::function<void()> onChanged;
 
-    ~Connection()
-    {
-        if (!loop)
-            return;
-        pa_threaded_mainloop_lock(loop);
-        if (context) {
-            pa_context_set_state_callback(context, nullptr, nullptr);
-            pa_context_set_subscribe_callback(context, nullptr, nullptr);
-            pa_context_disconnect(context);
-            pa_context_unref(context);
-        }
-        pa_threaded_mainloop_unlock(loop);
-        pa_threaded_mainloop_stop(loop);
-        pa_threaded_mainloop_free(loop);
-    }
+    ~Connection() { pulse::disconnect(loop, context, false); }
 
     // Runs one query to its end; the loop is locked by the caller.
-    void await(pa_operation *operation) const
-    {
-        if (!operation)
-            return;
-        while (pa_operation_get_state(operation) == PA_OPERATION_RUNNING)
-            pa_threaded_mainloop_wait(loop);
-        pa_operation_unref(operation);
-    }
+    void await(pa_operation *operation) const { pulse::waitFor(loop, operation); }
 };
 
 namespace {
@@ -54,8 +35,6 @@ std::string inputProperty(pa_proplist *list, const char *key)
     const char *value = list ? pa_proplist_gets(list, key) : nullptr;
     return value ? value : "";
 }
-
-void inputStateChanged(pa_context *, void *loop) { pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop *>(loop), 0); }
 
 void inputServerInfo(pa_context *, const pa_server_info *info, void *data)
 {
@@ -120,29 +99,9 @@ bool PulseInputActivity::start(std::function<void()> onChanged)
 {
     auto c = std::make_unique<Connection>();
     c->onChanged = std::move(onChanged);
-    c->loop = pa_threaded_mainloop_new();
-    if (!c->loop)
+    if (!pulse::connectLocked(c->loop, c->context, "ostrel call detection")) {
+        pulse::disconnect(c->loop, c->context, true);
         return false;
-    c->context = pa_context_new(pa_threaded_mainloop_get_api(c->loop), "ostrel call detection");
-    if (!c->context)
-        return false;
-    pa_context_set_state_callback(c->context, inputStateChanged, c->loop);
-    if (pa_context_connect(c->context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
-        return false;
-    pa_threaded_mainloop_lock(c->loop);
-    if (pa_threaded_mainloop_start(c->loop) < 0) {
-        pa_threaded_mainloop_unlock(c->loop);
-        return false;
-    }
-    for (;;) {
-        const auto state = pa_context_get_state(c->context);
-        if (state == PA_CONTEXT_READY)
-            break;
-        if (!PA_CONTEXT_IS_GOOD(state)) {
-            pa_threaded_mainloop_unlock(c->loop);
-            return false;
-        }
-        pa_threaded_mainloop_wait(c->loop);
     }
     pa_context_set_subscribe_callback(c->context, inputEvent, c.get());
     c->await(pa_context_subscribe(

@@ -1,6 +1,7 @@
 #include "audio/OstrelAudioDevices/PulseSource.h"
 
 #include "audio/OstrelAudioCore/MonotonicClock.h"
+#include "audio/OstrelAudioDevices/PulseLoop.h"
 
 #include <pulse/pulseaudio.h>
 
@@ -12,23 +13,15 @@
 
 namespace ostrel::audio {
 
+using pulse::connectLocked;
+using pulse::disconnect;
+using pulse::waitFor;
+
 namespace {
 double unixNow()
 {
     return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
-
-// Runs one server query to its end under the loop's lock.
-void waitFor(pa_threaded_mainloop *loop, pa_operation *operation)
-{
-    if (!operation)
-        return;
-    while (pa_operation_get_state(operation) == PA_OPERATION_RUNNING)
-        pa_threaded_mainloop_wait(loop);
-    pa_operation_unref(operation);
-}
-
-void signalLoop(pa_context *, void *loop) { pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop *>(loop), 0); }
 
 struct ServerNames {
     pa_threaded_mainloop *loop;
@@ -44,50 +37,6 @@ void readServerInfo(pa_context *, const pa_server_info *info, void *data)
         names->defaultSource = info->default_source_name ? info->default_source_name : "";
     }
     pa_threaded_mainloop_signal(names->loop, 0);
-}
-
-// A connected context on a running loop; both left locked for the caller's set-up.
-bool connectLocked(pa_threaded_mainloop *&loop, pa_context *&context, const char *name)
-{
-    loop = pa_threaded_mainloop_new();
-    if (!loop)
-        return false;
-    context = pa_context_new(pa_threaded_mainloop_get_api(loop), name);
-    if (!context)
-        return false;
-    pa_context_set_state_callback(context, signalLoop, loop);
-    if (pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
-        return false;
-    pa_threaded_mainloop_lock(loop);
-    if (pa_threaded_mainloop_start(loop) < 0)
-        return false;
-    for (;;) {
-        const auto state = pa_context_get_state(context);
-        if (state == PA_CONTEXT_READY)
-            return true;
-        if (!PA_CONTEXT_IS_GOOD(state))
-            return false;
-        pa_threaded_mainloop_wait(loop);
-    }
-}
-
-void disconnect(pa_threaded_mainloop *&loop, pa_context *&context, bool locked)
-{
-    if (loop && !locked)
-        pa_threaded_mainloop_lock(loop);
-    if (context) {
-        pa_context_set_state_callback(context, nullptr, nullptr);
-        pa_context_set_subscribe_callback(context, nullptr, nullptr);
-        pa_context_disconnect(context);
-        pa_context_unref(context);
-        context = nullptr;
-    }
-    if (loop) {
-        pa_threaded_mainloop_unlock(loop);
-        pa_threaded_mainloop_stop(loop);
-        pa_threaded_mainloop_free(loop);
-        loop = nullptr;
-    }
 }
 
 struct SourceFormat {

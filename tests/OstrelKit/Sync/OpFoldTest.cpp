@@ -376,6 +376,58 @@ TEST_F(Fold, ALongListFoldsAsTheParsedListWhereverItIsCut)
     }
 }
 
+// Rows joined by bare commas are copied in long pieces, cut to a bounded size: a list whose one
+// long run of unchanged rows spans many pieces folds as the parsed list does.
+TEST_F(Fold, ALongRunOfUnchangedRowsIsCopiedWhole)
+{
+    std::string list = "[";
+    const int rows = 1200;
+    for (int i = 0; i < rows; ++i)
+        list += (i ? "," : "") + std::string(R"({"id":"r)") + std::to_string(i) + R"(","title":"Follow up","detail_md":")"
+                + std::string(480, char('a' + i % 26)) + R"("})";
+    list += "]";
+    const std::vector<SyncOp> ops{SyncOp::TaskPatch{QStringLiteral("r3"), fields(R"({"title":"p"})")},
+                                  SyncOp::TaskCreate{QStringLiteral("n1"), fields(R"({"title":"new","insert_after":"r1100","created_at":"c","updated_at":"u"})")},
+                                  SyncOp::TaskPatch{QStringLiteral("r1199"), fields(R"({"priority":2})")}};
+    Json value = Json::parse(list);
+    for (const SyncOp &op : ops)
+        OpFold::fold(op, "tasks", QStringLiteral("all"), value, false, store);
+    const auto folded = OpFold::foldTaskRows(QByteArray::fromStdString(list), QStringLiteral("all"), {&ops});
+    ASSERT_TRUE(folded.has_value());
+    EXPECT_TRUE(Json::parse(folded->toStdString()) == value);
+}
+
+// A created task without times takes the time of each fold, also when its op was folded before.
+TEST_F(Fold, ACreatedRowWithoutTimesTakesTheTimeOfTheFold)
+{
+    const QByteArray list(R"([{"id":"a","title":"t"}])");
+    const std::vector<SyncOp> ops{SyncOp::TaskCreate{QStringLiteral("n1"), fields(R"({"title":"new","list_id":7})")},
+                                  SyncOp::TaskCreate{QStringLiteral("n2"), fields(R"({"title":"late","created_at":"c"})")}};
+    for (int fold = 0; fold < 2; ++fold) {
+        SCOPED_TRACE(fold);
+        // Both folds within one second stamp alike: tried again when a second turned meanwhile.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const std::string before = OpFold::nowStamp();
+            Json value = Json::parse(list.toStdString());
+            for (const SyncOp &op : ops)
+                OpFold::fold(op, "tasks", QStringLiteral("all"), value, false, store);
+            const auto folded = OpFold::foldTaskRows(list, QStringLiteral("all"), {&ops});
+            if (OpFold::nowStamp() != before)
+                continue;
+            ASSERT_TRUE(folded.has_value());
+            const Json rows = Json::parse(folded->toStdString());
+            EXPECT_TRUE(rows == value) << folded->toStdString();
+            ASSERT_EQ(rows.size(), 3u);   // created rows go first, the latest at the top
+            EXPECT_EQ(rows[1]["id"], "n1");
+            EXPECT_EQ(rows[1]["created_at"], before);
+            EXPECT_EQ(rows[1]["updated_at"], before);
+            EXPECT_EQ(rows[0]["created_at"], "c");
+            EXPECT_EQ(rows[0]["updated_at"], before);
+            break;
+        }
+    }
+}
+
 TEST_F(Fold, TheRowFoldLeavesToTheParsedFoldWhatItCannotDoAlone)
 {
     const std::vector<SyncOp> patch{SyncOp::TaskPatch{"a", "{\"title\":\"p\"}"}};

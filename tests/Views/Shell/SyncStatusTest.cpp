@@ -1,3 +1,4 @@
+#include "Ostrel/Design/Icons.h"
 #include "Ostrel/Shell/RailChrome.h"
 #include "Ostrel/Shell/SyncStatusViews.h"
 #include "OstrelKit/Base/UserDefaults.h"
@@ -401,6 +402,9 @@ TEST(RailChrome, ArtworkTooltipAndInnerCorner)
                 inked += qAlpha(image.pixel(x, y)) > 128;
         EXPECT_GT(inked, 40) << AppSections::rawValue(s).toStdString();
     }
+    // In increased contrast every section, with or without artwork, draws a plain icon of the set.
+    for (AppSection s : AppSections::all())
+        EXPECT_TRUE(Icons::has(RailAppArtwork::fallback(s))) << AppSections::rawValue(s).toStdString();
     EXPECT_NE(RailBrandTile::fill(light), RailBrandTile::fill(Appearance::darkAppearance()));
 
     EXPECT_EQ(RailTooltip::offset(RailTooltip::Placement::trailing, 66), QPointF(74, 0));

@@ -5,8 +5,6 @@
 
 #include "OstrelKit/Auth/SecretStore.h"
 
-#include <string>
-
 namespace ostrel::SecretServiceModule {
 
 struct Functions {
@@ -20,7 +18,7 @@ inline constexpr auto kEntry = "ostrelSecretServiceFunctions";
 using Entry = const Functions *(*)();
 
 // "libostrel-keychain.so" in the running program's folder.
-std::string defaultPath();
+QString defaultPath();
 
 // The module's functions: those of a process that links them (the tests), else the module's,
 // loaded on the first call. Null when it does not load; `error` then tells why.

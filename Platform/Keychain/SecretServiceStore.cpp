@@ -2,11 +2,10 @@
 
 #include "Platform/Keychain/SecretServiceModule.h"
 
-#include <dlfcn.h>
-#include <unistd.h>
+#include <QtCore/QCoreApplication>
+#include <QtCore/QFile>
 
-#include <climits>
-#include <mutex>
+#include <dlfcn.h>
 
 namespace ostrel {
 namespace {
@@ -21,16 +20,16 @@ LoadedSecretService loadSecretService()
     // A process that links the client (the tests) has the entry already.
     if (auto entry = reinterpret_cast<SecretServiceModule::Entry>(dlsym(RTLD_DEFAULT, SecretServiceModule::kEntry)))
         return {entry(), {}};
-    const std::string path = SecretServiceModule::defaultPath();
+    const QByteArray path = QFile::encodeName(SecretServiceModule::defaultPath());
     // Kept for the life of the process: GLib's types and the bus connection stay registered.
-    void *library = path.empty() ? nullptr : dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void *library = dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
     if (!library) {
         const char *error = dlerror();
-        return {nullptr, QStringLiteral("the keychain module did not load: %1").arg(QString::fromLocal8Bit(error ? error : "no program folder"))};
+        return {nullptr, QStringLiteral("the keychain module did not load: %1").arg(QString::fromLocal8Bit(error ? error : ""))};
     }
     const auto entry = reinterpret_cast<SecretServiceModule::Entry>(dlsym(library, SecretServiceModule::kEntry));
     if (!entry)
-        return {nullptr, QStringLiteral("the keychain module has no entry: %1").arg(QString::fromStdString(path))};
+        return {nullptr, QStringLiteral("the keychain module has no entry: %1").arg(QFile::decodeName(path))};
     return {entry(), {}};
 }
 
@@ -38,17 +37,9 @@ SecretStore::Outcome moduleMissing(const QString &error) { return {SecretStore::
 
 } // namespace
 
-std::string SecretServiceModule::defaultPath()
+QString SecretServiceModule::defaultPath()
 {
-    char buffer[PATH_MAX];
-    const ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (length <= 0)
-        return {};
-    std::string program(buffer, std::size_t(length));
-    const auto slash = program.rfind('/');
-    if (slash == std::string::npos)
-        return {};
-    return program.substr(0, slash + 1) + "libostrel-keychain.so";
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/libostrel-keychain.so");
 }
 
 const SecretServiceModule::Functions *SecretServiceModule::functions(QString *error)

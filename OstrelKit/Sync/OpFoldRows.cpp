@@ -766,36 +766,27 @@ public:
         return ops;
     }
 
-    // Sets the ops in [begin, end) met before; leaves the others empty.
-    void find(const std::vector<const SyncOp *> &ops, std::size_t begin, std::size_t end,
-              std::vector<std::shared_ptr<const PreparedOp>> &out)
+    // The op's prepared form if it was met before, else empty.
+    std::shared_ptr<const PreparedOp> find(const SyncOp &op)
     {
         const std::lock_guard lock(m_mutex);
-        for (std::size_t i = begin; i < end; ++i) {
-            if (const auto *create = ops[i]->as<SyncOp::TaskCreate>())
-                out[i] = m_creates.value({create->id, create->fields});
-            else
-                out[i] = m_patches.value(ops[i]->as<SyncOp::TaskPatch>()->fields);
-        }
+        if (const auto *create = op.as<SyncOp::TaskCreate>())
+            return m_creates.value({create->id, create->fields});
+        return m_patches.value(op.as<SyncOp::TaskPatch>()->fields);
     }
 
-    void keep(const std::vector<const SyncOp *> &ops, const std::vector<std::shared_ptr<const PreparedOp>> &prepared,
-              const std::vector<char> &isNew)
+    void keep(const SyncOp &op, const std::shared_ptr<const PreparedOp> &prepared)
     {
         const std::lock_guard lock(m_mutex);
-        for (std::size_t i = 0; i < ops.size(); ++i) {
-            if (!isNew[i])
-                continue;
-            // Bounded: a long session's ops are prepared again rather than kept for ever.
-            if (m_creates.size() + m_patches.size() >= kMostKept) {
-                m_creates.clear();
-                m_patches.clear();
-            }
-            if (const auto *create = ops[i]->as<SyncOp::TaskCreate>())
-                m_creates.insert({create->id, create->fields}, prepared[i]);
-            else
-                m_patches.insert(ops[i]->as<SyncOp::TaskPatch>()->fields, prepared[i]);
+        // Bounded: a long session's ops are prepared again rather than kept for ever.
+        if (m_creates.size() + m_patches.size() >= kMostKept) {
+            m_creates.clear();
+            m_patches.clear();
         }
+        if (const auto *create = op.as<SyncOp::TaskCreate>())
+            m_creates.insert({create->id, create->fields}, prepared);
+        else
+            m_patches.insert(op.as<SyncOp::TaskPatch>()->fields, prepared);
     }
 
 private:
@@ -1004,7 +995,6 @@ std::optional<QByteArray> foldTaskRows(const QByteArray &json, const QString &ke
         constexpr std::size_t kOpsPerTask = 64;
         const std::size_t stretches = rows.planStretches(json);
         std::vector<std::shared_ptr<const PreparedOp>> prepared(named.size());
-        std::vector<char> isNew(named.size());
         std::vector<std::string> ids(named.size());
         std::vector<char> leaves(named.size());   // a patch that moves the task out of this list
         std::vector<std::optional<CreatedRow>> created(named.size());   // set for the rows the list shows
@@ -1017,11 +1007,11 @@ std::optional<QByteArray> foldTaskRows(const QByteArray &json, const QString &ke
                 }
                 const std::size_t first = (task - stretches) * kOpsPerTask;
                 const std::size_t last = std::min(named.size(), first + kOpsPerTask);
-                PreparedOps::shared().find(named, first, last, prepared);
                 for (std::size_t i = first; i < last; ++i) {
+                    prepared[i] = PreparedOps::shared().find(*named[i]);
                     if (!prepared[i]) {
                         prepared[i] = prepareOp(*named[i]);
-                        isNew[i] = 1;
+                        PreparedOps::shared().keep(*named[i], prepared[i]);
                     }
                     const Json &fields = prepared[i]->fields;
                     if (named[i]->is<SyncOp::TaskCreate>()) {
@@ -1036,7 +1026,6 @@ std::optional<QByteArray> foldTaskRows(const QByteArray &json, const QString &ke
                 }
             }
         });
-        PreparedOps::shared().keep(named, prepared, isNew);
         WantedIDs wanted;
         std::deque<std::string> afterIDs;
         for (std::size_t i = 0; i < named.size(); ++i) {

@@ -1,5 +1,7 @@
 #include "Ostrel/App/AppFocusAppearance.h"
 
+#include "Ostrel/Design/Icons.h"
+
 #include <QtCore/QCoreApplication>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QProxyStyle>
@@ -10,6 +12,17 @@ namespace {
 class NoFocusFrameStyle final : public QProxyStyle {
 public:
     using QProxyStyle::QProxyStyle;
+    // The menu bar asks for its extension button's icon as it is made; the base style's answer
+    // is a PNG whose reading loads every image format plugin, at start, for a button that shows
+    // only when the menus overflow. The design's own symbols are drawn when first shown.
+    QIcon standardIcon(StandardPixmap icon, const QStyleOption *option, const QWidget *widget) const override
+    {
+        if (icon == SP_ToolBarHorizontalExtensionButton)
+            return Icons::symbolIcon(QStringLiteral("chevron.right"));
+        if (icon == SP_ToolBarVerticalExtensionButton)
+            return Icons::symbolIcon(QStringLiteral("chevron.down"));
+        return QProxyStyle::standardIcon(icon, option, widget);
+    }
     void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
                        const QWidget *widget) const override
     {

@@ -2,7 +2,10 @@
 
 #include <QtCore/QFile>
 #include <QtCore/QHash>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QIconEngine>
 #include <QtGui/QImage>
+#include <QtGui/QPalette>
 #include <QtGui/QPainter>
 #include <QtSvg/QSvgRenderer>
 
@@ -85,13 +88,54 @@ QPixmap pixmap(const QString &symbol, int side, const QColor &color, bool naviga
     return out;
 }
 
+namespace {
+// Draws the symbol at the size asked for, when first asked: menus and styles make icons well
+// before they show (if ever), and drawing SVGs for each of them would hold up the start.
+class SymbolIconEngine final : public QIconEngine {
+public:
+    SymbolIconEngine(QString symbol, std::optional<QColor> tint) : m_symbol(std::move(symbol)), m_tint(std::move(tint)) {}
+    QIconEngine *clone() const override { return new SymbolIconEngine(m_symbol, m_tint); }
+    QString key() const override { return QStringLiteral("ostrel.symbol"); }
+    QString iconName() override { return m_symbol; }
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State) override
+    {
+        const int side = qMax(1, qMin(size.width(), size.height()));
+        const QColor color = m_tint.value_or(
+            QGuiApplication::palette().color(mode == QIcon::Disabled ? QPalette::Disabled : QPalette::Active, QPalette::ButtonText));
+        const auto key = std::make_pair(side, color.rgba());
+        for (const auto &[made, drawn] : m_drawn)
+            if (made == key)
+                return drawn;
+        const QPixmap drawn = Icons::pixmap(m_symbol, side, color);
+        m_drawn.emplace_back(key, drawn);
+        return drawn;
+    }
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        QPixmap drawn = pixmap(rect.size() * dpr, mode, state);
+        drawn.setDevicePixelRatio(dpr);
+        const QSizeF logical = drawn.deviceIndependentSize();
+        painter->drawPixmap(QPointF(rect.x() + (rect.width() - logical.width()) / 2, rect.y() + (rect.height() - logical.height()) / 2), drawn);
+    }
+
+private:
+    QString m_symbol;
+    std::optional<QColor> m_tint;
+    std::vector<std::pair<std::pair<int, QRgb>, QPixmap>> m_drawn;
+};
+} // namespace
+
+QIcon symbolIcon(const QString &symbol, const std::optional<QColor> &tint)
+{
+    return QIcon(new SymbolIconEngine(symbol, tint));
+}
+
 std::optional<QIcon> menuIconImage(const QString &symbol, const std::optional<QColor> &tint)
 {
     if (symbol.isEmpty() || !has(symbol) || !QFile::exists(resourcePath(symbol)))
         return std::nullopt;
-    QIcon icon;
-    for (double dpr : {1.0, 2.0})
-        icon.addPixmap(pixmap(symbol, 16, tint.value_or(QColor(Qt::black)), false, dpr));
+    QIcon icon = symbolIcon(symbol, tint.value_or(QColor(Qt::black)));
     icon.setIsMask(!tint.has_value());
     return icon;
 }

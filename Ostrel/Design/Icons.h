@@ -20,6 +20,10 @@ QString resourcePath(const QString &symbol, bool navigation = false);
 // pixmap, except in debug builds, where a magenta box shows that something is missing.
 QPixmap pixmap(const QString &symbol, int side, const QColor &color, bool navigation = false, double devicePixelRatio = 1);
 
+// The symbol as an icon drawn when first painted, at the size asked for: in `tint`, or without
+// one in the palette's button text colour.
+QIcon symbolIcon(const QString &symbol, const std::optional<QColor> &tint = std::nullopt);
+
 // A 16 x 16 image for menu items: tinted when a tint is given, else a mask the menu colours
 // itself. None for no name or a name that is not in the table.
 std::optional<QIcon> menuIconImage(const QString &symbol, const std::optional<QColor> &tint = std::nullopt);

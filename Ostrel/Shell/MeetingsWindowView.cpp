@@ -79,19 +79,7 @@ MeetingsWindowView::MeetingsWindowView(Options options, QWidget *parent)
     auto *corner = new ChromeInnerCorner(this);
     corner->move(AppRail::kWidth, 0);
 
-    // Pages are made when their section is first shown (render).
-    auto *help = new QuietStateView(Strings::Shell::helpNotInThisVersion(), QStringLiteral("questionmark.circle"),
-                                    QuietStateView::Placement::detail, false, m_stack);
-    help->setObjectName(QStringLiteral("ostrel.shell.help"));
-    auto *closeHelp = new QPushButton(Strings::TextLookup::localizedText("Close"), help);
-    closeHelp->setObjectName(QStringLiteral("ostrel.shell.help.close"));
-    connect(closeHelp, &QPushButton::clicked, this, [this] {
-        if (m_state->showHelp())
-            m_state->toggleHelp();
-    });
-    help->addAction(closeHelp);
-    m_help = help;
-    m_stack->addWidget(m_help);
+    // Pages, and the help page, are made when first shown (render).
     corner->raise();
 
     connect(m_rail, &AppRail::selectionRequested, m_state, &MeetingsWindowState::railSelect);
@@ -178,6 +166,25 @@ MeetingsWindowView::MeetingsWindowView(Options options, QWidget *parent)
 
 MeetingsWindowView::~MeetingsWindowView() = default;
 
+QWidget *MeetingsWindowView::helpPage()
+{
+    if (m_help)
+        return m_help;
+    auto *help = new QuietStateView(Strings::Shell::helpNotInThisVersion(), QStringLiteral("questionmark.circle"),
+                                    QuietStateView::Placement::detail, false, m_stack);
+    help->setObjectName(QStringLiteral("ostrel.shell.help"));
+    auto *closeHelp = new QPushButton(Strings::TextLookup::localizedText("Close"), help);
+    closeHelp->setObjectName(QStringLiteral("ostrel.shell.help.close"));
+    connect(closeHelp, &QPushButton::clicked, this, [this] {
+        if (m_state->showHelp())
+            m_state->toggleHelp();
+    });
+    help->addAction(closeHelp);
+    m_help = help;
+    m_stack->addWidget(m_help);
+    return m_help;
+}
+
 QWidget *MeetingsWindowView::pageFor(AppSection section)
 {
     if (QWidget *made = sectionWidget(section))
@@ -216,7 +223,7 @@ void MeetingsWindowView::render()
     m_closeHelp->setEnabled(s.showHelp());
     m_quickOpenKey->setEnabled(!s.showHelp() && s.displayedAppSection() == AppSection::meetings);
     m_stack->setMinimumWidth(SectionHost::minimumContentWidth(s));
-    QWidget *shown = s.showHelp() ? m_help : pageFor(s.displayedAppSection());
+    QWidget *shown = s.showHelp() ? helpPage() : pageFor(s.displayedAppSection());
     if (shown && m_stack->currentWidget() != shown) {
         // Keyboard focus stays in the rail when it was there.
         m_stack->setCurrentWidget(shown);

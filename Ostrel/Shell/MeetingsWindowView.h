@@ -60,6 +60,7 @@ public:
     QScrollArea *railScroll() const { return m_railScroll; }
     // The widget shown for a section, page or quiet state; none before the section was first shown.
     QWidget *sectionWidget(AppSection section) const;
+    // The help page; none before help was first shown.
     QWidget *helpWidget() const { return m_help; }
     QWidget *currentWidget() const;
     SyncStatusRailItem *syncStatusItem() const { return m_sync; }
@@ -74,6 +75,7 @@ private:
     void render();
     // The section's page, made on the first call.
     QWidget *pageFor(AppSection section);
+    QWidget *helpPage();
     // The shown section's page keeps its divider positions under the section's own name.
     void keepSplitPositions();
 

@@ -1,93 +1,81 @@
-// libsecret (GLib) first: Qt's keyword macros clash with GLib's struct members.
-#include <libsecret/secret.h>
-
 #include "Platform/Keychain/SecretServiceStore.h"
 
-#include <QtCore/QString>
+#include "Platform/Keychain/SecretServiceModule.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QFile>
+
+#include <dlfcn.h>
 
 namespace ostrel {
 namespace {
 
-const SecretSchema *schema()
+struct LoadedSecretService {
+    const SecretServiceModule::Functions *functions = nullptr;
+    QString error;
+};
+
+LoadedSecretService loadSecretService()
 {
-    static const SecretSchema s = {
-        "com.corvinta.ostrel.GenericPassword",
-        SECRET_SCHEMA_NONE,
-        {
-            {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
-            {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
-            {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
-        },
-        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-    };
-    return &s;
+    // A process that links the client (the tests) has the entry already.
+    if (auto entry = reinterpret_cast<SecretServiceModule::Entry>(dlsym(RTLD_DEFAULT, SecretServiceModule::kEntry)))
+        return {entry(), {}};
+    const QByteArray path = QFile::encodeName(SecretServiceModule::defaultPath());
+    // Kept for the life of the process: GLib's types and the bus connection stay registered.
+    void *library = dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+        const char *error = dlerror();
+        return {nullptr, QStringLiteral("the keychain module did not load: %1").arg(QString::fromLocal8Bit(error ? error : ""))};
+    }
+    const auto entry = reinterpret_cast<SecretServiceModule::Entry>(dlsym(library, SecretServiceModule::kEntry));
+    if (!entry)
+        return {nullptr, QStringLiteral("the keychain module has no entry: %1").arg(QFile::decodeName(path))};
+    return {entry(), {}};
 }
 
-SecretStore::Outcome failed(GError *error)
-{
-    SecretStore::Outcome outcome{SecretStore::Status::Failed, QString::fromUtf8(error ? error->message : "unknown error"),
-                                 std::nullopt};
-    if (error)
-        g_error_free(error);
-    return outcome;
-}
+SecretStore::Outcome moduleMissing(const QString &error) { return {SecretStore::Status::Failed, error, std::nullopt}; }
 
 } // namespace
 
+QString SecretServiceModule::defaultPath()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/libostrel-keychain.so");
+}
+
+const SecretServiceModule::Functions *SecretServiceModule::functions(QString *error)
+{
+    static const LoadedSecretService loaded = loadSecretService();
+    if (error)
+        *error = loaded.error;
+    return loaded.functions;
+}
+
 SecretStore::Outcome SecretServiceStore::store(const QString &service, const QString &account, const QByteArray &data)
 {
-    const QByteArray s = service.toUtf8();
-    const QByteArray a = account.toUtf8();
-    const QByteArray label = (service + QStringLiteral(" (") + account + QStringLiteral(")")).toUtf8();
-    SecretValue *value = secret_value_new(data.constData(), data.size(), "application/octet-stream");
-    GError *error = nullptr;
-    const gboolean ok = secret_password_store_binary_sync(schema(), SECRET_COLLECTION_DEFAULT, label.constData(), value,
-                                                          nullptr, &error, "service", s.constData(), "account",
-                                                          a.constData(), nullptr);
-    secret_value_unref(value);
-    if (!ok)
-        return failed(error);
-    return {};
+    QString error;
+    const SecretServiceModule::Functions *module = SecretServiceModule::functions(&error);
+    return module ? module->store(service, account, data) : moduleMissing(error);
 }
 
 SecretStore::Outcome SecretServiceStore::read(const QString &service, const QString &account)
 {
-    const QByteArray s = service.toUtf8();
-    const QByteArray a = account.toUtf8();
-    GError *error = nullptr;
-    SecretValue *value = secret_password_lookup_binary_sync(schema(), nullptr, &error, "service", s.constData(),
-                                                            "account", a.constData(), nullptr);
-    if (error)
-        return failed(error);
-    if (!value)
-        return {Status::NotFound, {}, std::nullopt};
-    gsize length = 0;
-    const gchar *bytes = secret_value_get(value, &length);
-    Outcome outcome{Status::Ok, {}, QByteArray(bytes, static_cast<qsizetype>(length))};
-    secret_value_unref(value);
-    return outcome;
+    QString error;
+    const SecretServiceModule::Functions *module = SecretServiceModule::functions(&error);
+    return module ? module->read(service, account) : moduleMissing(error);
 }
 
 SecretStore::Outcome SecretServiceStore::remove(const QString &service, const QString &account)
 {
-    const QByteArray s = service.toUtf8();
-    const QByteArray a = account.toUtf8();
-    GError *error = nullptr;
-    const gboolean removed = secret_password_clear_sync(schema(), nullptr, &error, "service", s.constData(), "account",
-                                                        a.constData(), nullptr);
-    if (error)
-        return failed(error);
-    return {removed ? Status::Ok : Status::NotFound, {}, std::nullopt};
+    QString error;
+    const SecretServiceModule::Functions *module = SecretServiceModule::functions(&error);
+    return module ? module->remove(service, account) : moduleMissing(error);
 }
 
 SecretStore::Outcome SecretServiceStore::removeSome(const QString &service)
 {
-    const QByteArray s = service.toUtf8();
-    GError *error = nullptr;
-    const gboolean removed = secret_password_clear_sync(schema(), nullptr, &error, "service", s.constData(), nullptr);
-    if (error)
-        return failed(error);
-    return {removed ? Status::Ok : Status::NotFound, {}, std::nullopt};
+    QString error;
+    const SecretServiceModule::Functions *module = SecretServiceModule::functions(&error);
+    return module ? module->removeSome(service) : moduleMissing(error);
 }
 
 } // namespace ostrel

@@ -107,6 +107,9 @@ TEST(ToolbarSearchAnchor, PlacementPanelAndFocusSelection)
 
 #include "Ostrel/App/AppFocusAppearance.h"
 
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QStyle>
+
 namespace ostrel::app {
 namespace {
 
@@ -117,6 +120,22 @@ TEST(AccentColorName, EveryChoiceHasItsOwnName)
     for (const char *c : {"blue", "forest", "plum", "amber", "rose"})
         names.insert(accentColorName(QString::fromLatin1(c)));
     EXPECT_EQ(names, (QSet<QString>{"Blue", "Forest green", "Plum", "Amber", "Rose"}));
+}
+
+// The menu bar's extension button asks the style for its icon as the bar is made: the program's
+// style answers with the design's symbols, drawn when shown, not with the base style's PNG.
+TEST(AppFocusAppearance, ExtensionButtonIconsAreTheDesignsSymbols)
+{
+    AppFocusAppearance::install();
+    const std::pair<QStyle::StandardPixmap, const char *> cases[] = {
+        {QStyle::SP_ToolBarHorizontalExtensionButton, "chevron.right"},
+        {QStyle::SP_ToolBarVerticalExtensionButton, "chevron.down"},
+    };
+    for (const auto &[which, symbol] : cases) {
+        const QIcon icon = QApplication::style()->standardIcon(which);
+        EXPECT_EQ(icon.name(), QString::fromLatin1(symbol));
+        EXPECT_FALSE(icon.pixmap(QSize(16, 16)).isNull()) << symbol;
+    }
 }
 
 } // namespace

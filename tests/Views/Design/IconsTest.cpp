@@ -39,6 +39,17 @@ TEST(Icons, PixmapsAndMenuImages)
     const auto tinted = Icons::menuIconImage(QStringLiteral("trash"), QColor(Qt::red));
     ASSERT_TRUE(tinted);
     EXPECT_FALSE(tinted->isMask());
+    // Drawn when asked for, at the size asked for, in the tint.
+    const QImage menu = tinted->pixmap(QSize(16, 16)).toImage();
+    ASSERT_EQ(menu.size(), QSize(16, 16));
+    int tintedPixels = 0;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            tintedPixels += qAlpha(menu.pixel(x, y)) > 0 && qRed(menu.pixel(x, y)) > 0 && qGreen(menu.pixel(x, y)) == 0;
+    EXPECT_GT(tintedPixels, 5);
+    const QIcon icon = Icons::symbolIcon(QStringLiteral("chevron.right"));
+    EXPECT_EQ(icon.name(), QStringLiteral("chevron.right"));
+    EXPECT_EQ(icon.pixmap(QSize(24, 24)).size(), QSize(24, 24));
 }
 
 } // namespace ostrel::test

@@ -25,6 +25,7 @@
 #include <QtWidgets/QLayout>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMainWindow>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
@@ -482,6 +483,19 @@ TEST(ShellWindow, PagesAreMadeWhenTheirSectionIsFirstShown)
     shell.state().switchSection(S::tasks);
     EXPECT_EQ(shell.sectionWidget(S::tasks), tasks);
     EXPECT_EQ(made, (std::map<AppSection, int>{{first, 1}, {S::tasks, 1}}));
+
+    // The help page too waits for its first showing, and is kept after.
+    EXPECT_EQ(shell.helpWidget(), nullptr);
+    shell.state().toggleHelp();
+    QWidget *help = shell.helpWidget();
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(shell.currentWidget(), help);
+    ASSERT_NE(help->findChild<QPushButton *>(QStringLiteral("ostrel.shell.help.close")), nullptr);
+    help->findChild<QPushButton *>(QStringLiteral("ostrel.shell.help.close"))->click();
+    EXPECT_FALSE(shell.state().showHelp());
+    EXPECT_EQ(shell.currentWidget(), tasks);
+    shell.state().toggleHelp();
+    EXPECT_EQ(shell.helpWidget(), help);
 }
 
 TEST(ShellWindow, EachSectionPageKeepsItsDividerPositions)

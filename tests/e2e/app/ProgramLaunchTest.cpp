@@ -156,8 +156,9 @@ TEST_F(ProgramLaunch, CaptureWorkerRoleOpensNoWindowAndEndsWithItsInput)
 }
 
 // The libraries the dynamic loader maps before main(): the sound server's client, resampling and
-// echo cancelling come only with the audio module.
-TEST(ProgramStart, SoundServerLibrariesAreNotLoadedWithTheProgram)
+// echo cancelling come only with the audio module, the Secret Service client and GIO only with
+// the keychain module.
+TEST(ProgramStart, ModuleLibrariesAreNotLoadedWithTheProgram)
 {
     QProcess loader;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -167,7 +168,8 @@ TEST(ProgramStart, SoundServerLibrariesAreNotLoadedWithTheProgram)
     ASSERT_TRUE(loader.waitForFinished(30000));
     const QByteArray loaded = loader.readAllStandardOutput();
     ASSERT_TRUE(loaded.contains("libQt6Widgets")) << loaded.constData();
-    for (const char *library : {"libpulse", "libsoxr", "libwebrtc_audio_processing", "libsndfile", "libostrel-audio"})
+    for (const char *library : {"libpulse", "libsoxr", "libwebrtc_audio_processing", "libsndfile", "libostrel-audio",
+                                "libsecret", "libgio", "libostrel-keychain"})
         EXPECT_FALSE(loaded.contains(library)) << library;
 }
 
@@ -216,7 +218,9 @@ TEST(ProgramStart, WebEngineAndMediaLibrariesStayOutOfTheStart)
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
             const QByteArray maps = processMaps(program.processId());
-            return maps.contains("libostrel-web.so") && maps.contains("libQt6WebEngineCore");
+            // The keychain's module comes with the first use of a secret, soon after the window.
+            return maps.contains("libostrel-web.so") && maps.contains("libQt6WebEngineCore") &&
+                   maps.contains("libostrel-keychain.so") && maps.contains("libsecret");
         },
         30000));
 

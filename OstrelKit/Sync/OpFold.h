@@ -91,6 +91,9 @@ Json fieldsObject(const QByteArray &fields);
 // when the list or an op needs the whole list parsed (the caller folds that way then).
 std::optional<QByteArray> foldTaskRows(const QByteArray &json, const QString &key,
                                        const std::vector<const std::vector<SyncOp> *> &ops);
+// Drops what the task list fold keeps of the ops it has met (their parsed fields and rows), as on
+// signing out: none of it outlives the queue it came from.
+void forgetPreparedOps();
 
 namespace detail {
 bool foldTasks(const SyncOp &op, const QString &kind, const QString &id, Json &value, bool local, const OpFoldStore &store);

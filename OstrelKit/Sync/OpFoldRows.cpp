@@ -780,6 +780,13 @@ public:
         }
     }
 
+    void forget()
+    {
+        const std::lock_guard lock(m_mutex);
+        m_creates.clear();
+        m_patches.clear();
+    }
+
     void keep(const std::vector<const SyncOp *> &ops, const std::vector<std::size_t> &which,
               const std::vector<std::shared_ptr<const PreparedOp>> &prepared)
     {
@@ -978,6 +985,11 @@ QByteArray RawTaskList::write() const
 }
 
 } // namespace
+
+void forgetPreparedOps()
+{
+    PreparedOps::shared().forget();
+}
 
 std::optional<QByteArray> foldTaskRows(const QByteArray &json, const QString &key,
                                        const std::vector<const std::vector<SyncOp> *> &ops)

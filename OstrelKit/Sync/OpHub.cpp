@@ -10,6 +10,7 @@
 #include "OstrelKit/Server/ServerClient.h"
 #include "OstrelKit/Support/FailureReporting.h"
 #include "OstrelKit/Support/Log.h"
+#include "OstrelKit/Sync/OpFold.h"
 #include "OstrelKit/Sync/OpFoldStore.h"
 #include "OstrelKit/Sync/OpSalvage.h"
 #include "OstrelKit/Sync/OutboxFile.h"
@@ -381,6 +382,7 @@ void OpHub::reset()
     emit revisionsChanged();
     setQueue({});
     setDeferred({});
+    OpFold::forgetPreparedOps();
     setReportedLocalFailures({});
     m_cancelledPromotions.clear();
     setDraining(false);

@@ -766,27 +766,37 @@ public:
         return ops;
     }
 
-    // The op's prepared form if it was met before, else empty.
-    std::shared_ptr<const PreparedOp> find(const SyncOp &op)
+    // Sets the prepared form of each op in [begin, end) met before; leaves the others empty.
+    // Ops are looked up and kept a run at a time: a lock per op made the pool threads queue.
+    void find(const std::vector<const SyncOp *> &ops, std::size_t begin, std::size_t end,
+              std::vector<std::shared_ptr<const PreparedOp>> &out)
     {
         const std::lock_guard lock(m_mutex);
-        if (const auto *create = op.as<SyncOp::TaskCreate>())
-            return m_creates.value({create->id, create->fields});
-        return m_patches.value(op.as<SyncOp::TaskPatch>()->fields);
+        for (std::size_t i = begin; i < end; ++i) {
+            if (const auto *create = ops[i]->as<SyncOp::TaskCreate>())
+                out[i] = m_creates.value({create->id, create->fields});
+            else
+                out[i] = m_patches.value(ops[i]->as<SyncOp::TaskPatch>()->fields);
+        }
     }
 
-    void keep(const SyncOp &op, const std::shared_ptr<const PreparedOp> &prepared)
+    void keep(const std::vector<const SyncOp *> &ops, const std::vector<std::size_t> &which,
+              const std::vector<std::shared_ptr<const PreparedOp>> &prepared)
     {
+        if (which.empty())
+            return;
         const std::lock_guard lock(m_mutex);
-        // Bounded: a long session's ops are prepared again rather than kept for ever.
-        if (m_creates.size() + m_patches.size() >= kMostKept) {
-            m_creates.clear();
-            m_patches.clear();
+        for (const std::size_t i : which) {
+            // Bounded: a long session's ops are prepared again rather than kept for ever.
+            if (m_creates.size() + m_patches.size() >= kMostKept) {
+                m_creates.clear();
+                m_patches.clear();
+            }
+            if (const auto *create = ops[i]->as<SyncOp::TaskCreate>())
+                m_creates.insert({create->id, create->fields}, prepared[i]);
+            else
+                m_patches.insert(ops[i]->as<SyncOp::TaskPatch>()->fields, prepared[i]);
         }
-        if (const auto *create = op.as<SyncOp::TaskCreate>())
-            m_creates.insert({create->id, create->fields}, prepared);
-        else
-            m_patches.insert(op.as<SyncOp::TaskPatch>()->fields, prepared);
     }
 
 private:
@@ -1007,11 +1017,12 @@ std::optional<QByteArray> foldTaskRows(const QByteArray &json, const QString &ke
                 }
                 const std::size_t first = (task - stretches) * kOpsPerTask;
                 const std::size_t last = std::min(named.size(), first + kOpsPerTask);
+                PreparedOps::shared().find(named, first, last, prepared);
+                std::vector<std::size_t> made;
                 for (std::size_t i = first; i < last; ++i) {
-                    prepared[i] = PreparedOps::shared().find(*named[i]);
                     if (!prepared[i]) {
                         prepared[i] = prepareOp(*named[i]);
-                        PreparedOps::shared().keep(*named[i], prepared[i]);
+                        made.push_back(i);
                     }
                     const Json &fields = prepared[i]->fields;
                     if (named[i]->is<SyncOp::TaskCreate>()) {
@@ -1024,6 +1035,7 @@ std::optional<QByteArray> foldTaskRows(const QByteArray &json, const QString &ke
                     ids[i] = str(named[i]->as<SyncOp::TaskPatch>()->id);
                     leaves[i] = patchedTaskLeavesList(fields, key) ? 1 : 0;
                 }
+                PreparedOps::shared().keep(named, made, prepared);
             }
         });
         WantedIDs wanted;

@@ -183,7 +183,7 @@ RailTooltip::RailTooltip(QString title, std::optional<QString> shortcut, std::op
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_TranslucentBackground);
     setFocusPolicy(Qt::NoFocus);
-    resize(sizeHint());
+    // Sized when it shows: measuring the text loads its font, which the window's start does not need.
     hide();
 }
 

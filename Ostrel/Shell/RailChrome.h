@@ -55,7 +55,9 @@ public:
     void setTitle(const QString &title)
     {
         m_title = title;
-        resize(sizeHint());
+        // A hidden card is sized when it shows (showFor).
+        if (isVisible())
+            resize(sizeHint());
         update();
     }
     std::optional<QString> shortcut() const { return m_shortcut; }

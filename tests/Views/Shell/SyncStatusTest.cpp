@@ -415,6 +415,20 @@ TEST(RailChrome, ArtworkTooltipAndInnerCorner)
     EXPECT_GT(two.sizeHint().height(), one.sizeHint().height());
     EXPECT_GT(two.sizeHint().width(), one.sizeHint().width());
     EXPECT_TRUE(one.testAttribute(Qt::WA_TransparentForMouseEvents));
+    // An attached card takes its size when it shows, and follows a new title while shown.
+    QWidget host;
+    host.resize(400, 200);
+    auto *target = new QPushButton(QStringLiteral("Sync"), &host);
+    host.show();
+    RailTooltip::attach(target, QStringLiteral("Synced"), std::nullopt, RailTooltip::Placement::trailing);
+    RailTooltip *tip = RailTooltip::attached(target);
+    ASSERT_NE(tip, nullptr);
+    tip->showFor(target);
+    EXPECT_EQ(tip->size(), tip->sizeHint());
+    const int shortWidth = tip->width();
+    tip->setTitle(QStringLiteral("3 changes waiting to sync with the server"));
+    EXPECT_EQ(tip->size(), tip->sizeHint());
+    EXPECT_GT(tip->width(), shortWidth);
 
     // The corner keeps the rail's fill at its outer point and is cut away toward the panel.
     const QImage corner = ChromeInnerCorner::render(light);

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <vector>
 
 // The write path's two hot spots: queueing one change while 1,000 wait (the whole outbox is
@@ -90,15 +91,11 @@ struct Hub {
     }
 };
 
-double plainWriteSeconds(const QString &path, const QByteArray &bytes, int rounds)
+double secondsOf(const std::function<void()> &work)
 {
-    std::vector<double> samples;
-    for (int i = 0; i < rounds; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        ostrel::writeFileAtomically(path, bytes);
-        samples.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    return percentile(samples, 0.99);
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 } // namespace
@@ -110,42 +107,50 @@ static void BM_OutboxWriteOnly(benchmark::State &state)
     const QByteArray bytes = ostrel::SyncOpStorage::encodeList(pendingOps());
     const QString path = h.dir.path() + QStringLiteral("/plain.json");
     std::vector<double> samples;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        ostrel::writeFileAtomically(path, bytes);
-        samples.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
+    for (auto _ : state)
+        samples.push_back(secondsOf([&] { ostrel::writeFileAtomically(path, bytes); }));
     state.counters["p50_ms"] = percentile(samples, 0.5) * 1e3;
     state.counters["p99_ms"] = percentile(samples, 0.99) * 1e3;
     state.counters["outbox_KB"] = double(bytes.size()) / 1024.0;
 }
 BENCHMARK(BM_OutboxWriteOnly)->Unit(benchmark::kMillisecond)->Iterations(200);
 
-// One enqueue with 1,000 ops pending, including the durable write of the whole outbox.
+// One enqueue with 1,000 ops pending, including the durable write of the whole outbox. The plain
+// write of the same bytes is timed between the enqueues, so both meet the disk in the same state
+// (its write-back and journal stalls come and go within a run).
 static void BM_Enqueue(benchmark::State &state)
 {
     Hub h;
     const std::vector<ostrel::SyncOp> pending = pendingOps();
     h.hub->setQueue(pending);
     const QByteArray bytes = ostrel::SyncOpStorage::encodeList(pending);
-    const double plainP99 = plainWriteSeconds(h.dir.path() + QStringLiteral("/plain.json"), bytes, 200);
+    const QString plainPath = h.dir.path() + QStringLiteral("/plain.json");
     std::vector<double> samples;
+    std::vector<double> plain;
+    // One round of each untimed first, as a warm-up: a hub's first enqueue and persist pay once
+    // for making the outbox file and the hub's first allocations (about 5-8 ms, then 1-3 ms).
+    h.hub->enqueue(ostrel::SyncOp::TaskPatch{taskID(10001), QByteArray(R"({"title":"x"})")});
+    h.hub->persist();
+    h.hub->setQueue(pending);
+    ostrel::writeFileAtomically(plainPath, bytes);
     int i = 0;
     for (auto _ : state) {
         const ostrel::SyncOp op = ostrel::SyncOp::TaskPatch{taskID(i++ % 10000), QByteArray(R"({"title":"x"})")};
-        const auto start = std::chrono::steady_clock::now();
-        h.hub->enqueue(op);
-        if (!h.hub->persist())
-            state.SkipWithError("the outbox could not be written");
-        samples.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        samples.push_back(secondsOf([&] {
+            h.hub->enqueue(op);
+            if (!h.hub->persist())
+                state.SkipWithError("the outbox could not be written");
+        }));
         state.PauseTiming();
         h.hub->setQueue(pending);   // keep 1,000 pending
+        plain.push_back(secondsOf([&] { ostrel::writeFileAtomically(plainPath, bytes); }));
         state.ResumeTiming();
     }
     state.counters["p50_ms"] = percentile(samples, 0.5) * 1e3;
     state.counters["p99_ms"] = percentile(samples, 0.99) * 1e3;
+    state.counters["plain_p99_ms"] = percentile(plain, 0.99) * 1e3;
     // Enqueue p99 over the plain write's p99 in this run (target: at most 1.5).
-    state.counters["vs_plain_write"] = percentile(samples, 0.99) / plainP99;
+    state.counters["vs_plain_write"] = percentile(samples, 0.99) / percentile(plain, 0.99);
 }
 BENCHMARK(BM_Enqueue)->Unit(benchmark::kMillisecond)->Iterations(200);
 

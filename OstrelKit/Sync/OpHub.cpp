@@ -300,6 +300,10 @@ bool OpHub::hasPendingCreate(server::SaveKind kind, const QString &id) const
 void OpHub::recountPending()
 {
     QSet<QString> calendar, sessions, preparations, meetings, notes, tasks, categories, terms;
+    // Sized once: this runs on every change, and growing a set rehashes it several times.
+    const auto size = qsizetype(m_deferred.size() + m_queue.size());
+    for (QSet<QString> *set : {&calendar, &sessions, &preparations, &meetings, &notes, &tasks, &categories, &terms})
+        set->reserve(size);
     std::set<std::int64_t> lists;
     std::int64_t imports = 0, promotes = 0, invitations = 0, reorders = 0, tagChanges = 0;
     for (const auto *list : {&m_deferred, &m_queue}) {

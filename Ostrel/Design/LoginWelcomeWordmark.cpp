@@ -8,9 +8,6 @@
 #include <QtSvg/QSvgRenderer>
 #include <QtWidgets/QApplication>
 
-// The pictures live in a static library in optimised builds, where nothing else would pull them in.
-static void initBrandResources() { Q_INIT_RESOURCE(brand); }
-
 namespace ostrel {
 
 LoginWelcomeWordmark::LoginWelcomeWordmark(QWidget *parent) : QWidget(parent)
@@ -24,8 +21,6 @@ LoginWelcomeWordmark::LoginWelcomeWordmark(QWidget *parent) : QWidget(parent)
 
 QString LoginWelcomeWordmark::resourceFor(bool dark)
 {
-    static const bool loaded = (initBrandResources(), true);
-    (void)loaded;
     return dark ? QStringLiteral(":/brand/AuthWelcome-wordmark-dark.svg") : QStringLiteral(":/brand/AuthWelcome-wordmark-light.svg");
 }
 

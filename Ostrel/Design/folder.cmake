@@ -38,5 +38,9 @@ target_sources(OstrelViews PRIVATE ${icon_resources})
 target_include_directories(OstrelViews PRIVATE "${PROJECT_BINARY_DIR}/generated")
 
 # The product wordmark of the welcome screen, one picture per appearance.
-qt_add_resources(brand_resources "${CMAKE_CURRENT_SOURCE_DIR}/Design/brand/brand.qrc")
-target_sources(OstrelViews PRIVATE ${brand_resources})
+qt_add_resources(OstrelViews "brand"
+  PREFIX "/brand"
+  BASE "${CMAKE_CURRENT_SOURCE_DIR}/Design/brand"
+  FILES
+    "${CMAKE_CURRENT_SOURCE_DIR}/Design/brand/AuthWelcome-wordmark-dark.svg"
+    "${CMAKE_CURRENT_SOURCE_DIR}/Design/brand/AuthWelcome-wordmark-light.svg")

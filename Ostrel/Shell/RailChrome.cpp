@@ -15,19 +15,9 @@
 
 #include <cmath>
 
-// The pictures live in a static library in optimised builds, where nothing else would pull them in.
-static void initShellResources() { Q_INIT_RESOURCE(shell); }
-
 namespace ostrel {
 
 namespace {
-
-QString shellResource(const QString &name)
-{
-    static const bool loaded = (initShellResources(), true);
-    (void)loaded;
-    return QStringLiteral(":/shell/") + name;
-}
 
 // Renders a one-colour SVG of the resources at `side` points, filled with `color`.
 QPixmap railTemplateImage(const QString &resource, double side, const QColor &color, double dpr)
@@ -101,7 +91,7 @@ QPixmap RailAppArtwork::pixmap(AppSection section, bool selected, const Appearan
 {
     const QColor color = tint(section, selected, appearance);
     if (drawsArtwork(section, appearance))
-        return railTemplateImage(shellResource(*imageName(section) + QStringLiteral(".svg")), 24, color, devicePixelRatio);
+        return railTemplateImage(QStringLiteral(":/shell/%1.svg").arg(*imageName(section)), 24, color, devicePixelRatio);
     return Icons::pixmap(fallback(section), 18, color, true, devicePixelRatio);
 }
 
@@ -121,7 +111,7 @@ void RailBrandTile::paint(QPainter &painter, const QRectF &area, const Appearanc
     shape.addRoundedRect(tile, 10, 10);
     painter.fillPath(shape.translated(0, 1), QColor(0, 0, 0, int(0.08 * 255)));
     painter.fillPath(shape, fill(appearance));
-    QSvgRenderer mark(shellResource(QStringLiteral("OstrelBrandMark.svg")));
+    QSvgRenderer mark(QStringLiteral(":/shell/OstrelBrandMark.svg"));
     QSizeF size = mark.defaultSize();
     size.scale(20, 26, Qt::KeepAspectRatio);
     mark.render(&painter, QRectF(tile.center().x() - size.width() / 2, tile.center().y() - size.height() / 2, size.width(),

@@ -4,9 +4,9 @@
 #include "Ostrel/Shell/QuietStateView.h"
 #include "OstrelKit/Strings/Strings.h"
 #include "OstrelKit/Support/Log.h"
+#include "OstrelKit/Support/ProgramModule.h"
 
 #include <QtCore/QCoreApplication>
-#include <QtCore/QLibrary>
 #include <QtWidgets/QVBoxLayout>
 
 #include <map>
@@ -30,14 +30,10 @@ OstrelApp::SectionPages *webModulePages(const QString &path)
     if (module.tried)
         return module.pages.get();
     module.tried = true;
-    QLibrary library(path);
-    if (!library.load()) {
-        qCCritical(Log::app()).noquote() << "The web pages module did not load:" << library.errorString();
-        return nullptr;
-    }
-    const auto entry = reinterpret_cast<WebPagesModule::Entry>(library.resolve(WebPagesModule::kEntry));
+    QString error;
+    const auto entry = reinterpret_cast<WebPagesModule::Entry>(ProgramModule::entry(WebPagesModule::kEntry, path, false, &error));
     if (!entry) {
-        qCCritical(Log::app()).noquote() << "The web pages module has no entry:" << path;
+        qCCritical(Log::app()).noquote() << "The web pages module" << error;
         return nullptr;
     }
     module.pages = std::make_unique<OstrelApp::SectionPages>();

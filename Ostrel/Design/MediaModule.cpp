@@ -1,12 +1,11 @@
 #include "Ostrel/Design/MediaModule.h"
 
 #include "OstrelKit/Support/Log.h"
+#include "OstrelKit/Support/ProgramModule.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
-#include <QtCore/QLibrary>
 
-#include <dlfcn.h>
 
 namespace ostrel {
 
@@ -19,18 +18,12 @@ namespace {
 
 const MediaModule::Functions *loadMediaModule()
 {
-    // A process that links the media views (the tests) has the entry already.
-    if (auto entry = reinterpret_cast<MediaModule::Entry>(dlsym(RTLD_DEFAULT, MediaModule::kEntry)))
-        return entry();
     // Loaded for the life of the process: the previews and documents it makes use its code.
-    QLibrary library(MediaModule::defaultPath());
-    if (!library.load()) {
-        qCCritical(Log::app()).noquote() << "The media module did not load:" << library.errorString();
-        return nullptr;
-    }
-    const auto entry = reinterpret_cast<MediaModule::Entry>(library.resolve(MediaModule::kEntry));
+    QString error;
+    const auto entry = reinterpret_cast<MediaModule::Entry>(
+        ProgramModule::entry(MediaModule::kEntry, MediaModule::defaultPath(), true, &error));
     if (!entry) {
-        qCCritical(Log::app()).noquote() << "The media module has no entry:" << library.fileName();
+        qCCritical(Log::app()).noquote() << "The media module" << error;
         return nullptr;
     }
     return entry();

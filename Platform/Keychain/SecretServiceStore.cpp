@@ -1,11 +1,9 @@
 #include "Platform/Keychain/SecretServiceStore.h"
 
+#include "OstrelKit/Support/ProgramModule.h"
 #include "Platform/Keychain/SecretServiceModule.h"
 
 #include <QtCore/QCoreApplication>
-#include <QtCore/QFile>
-
-#include <dlfcn.h>
 
 namespace ostrel {
 namespace {
@@ -17,19 +15,12 @@ struct LoadedSecretService {
 
 LoadedSecretService loadSecretService()
 {
-    // A process that links the client (the tests) has the entry already.
-    if (auto entry = reinterpret_cast<SecretServiceModule::Entry>(dlsym(RTLD_DEFAULT, SecretServiceModule::kEntry)))
-        return {entry(), {}};
-    const QByteArray path = QFile::encodeName(SecretServiceModule::defaultPath());
     // Kept for the life of the process: GLib's types and the bus connection stay registered.
-    void *library = dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
-    if (!library) {
-        const char *error = dlerror();
-        return {nullptr, QStringLiteral("the keychain module did not load: %1").arg(QString::fromLocal8Bit(error ? error : ""))};
-    }
-    const auto entry = reinterpret_cast<SecretServiceModule::Entry>(dlsym(library, SecretServiceModule::kEntry));
+    QString error;
+    const auto entry = reinterpret_cast<SecretServiceModule::Entry>(
+        ProgramModule::entry(SecretServiceModule::kEntry, SecretServiceModule::defaultPath(), true, &error));
     if (!entry)
-        return {nullptr, QStringLiteral("the keychain module has no entry: %1").arg(QFile::decodeName(path))};
+        return {nullptr, QStringLiteral("the keychain module ") + error};
     return {entry(), {}};
 }
 

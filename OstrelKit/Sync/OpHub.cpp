@@ -206,11 +206,10 @@ QSet<QString> OpHub::pendingTaskCreateIDs() const
 
 std::int64_t OpHub::pendingCount() const
 {
-    return m_pendingMeetingIDs.size() + m_pendingPreparationIDs.size() + m_pendingNoteIDs.size()
-           + m_pendingTaskIDs.size() + std::int64_t(m_pendingListIDs.size()) + m_pendingTermIDs.size()
-           + m_pendingCategoryIDs.size() + m_pendingWorkSessionIDs.size() + m_pendingCalendarEventIDs.size()
-           + m_pendingImportCount + m_pendingPromoteCount + m_pendingInvitationCount + m_pendingReorderCount
-           + m_pendingTagChangeCount;
+    const PendingTally &p = m_pending;
+    return p.meetings.size() + p.preparations.size() + p.notes.size() + p.tasks.size() + std::int64_t(p.lists.size())
+           + p.terms.size() + p.categories.size() + p.workSessions.size() + p.calendarEvents.size() + p.imports
+           + p.promotes + p.invitations + p.reorders + p.tagChanges;
 }
 
 void OpHub::setReportedLocalFailures(QSet<QString> keys)
@@ -297,82 +296,75 @@ bool OpHub::hasPendingCreate(server::SaveKind kind, const QString &id) const
     return false;
 }
 
+bool OpHub::PendingTally::add(const SyncOp &op)
+{
+    auto mark = [](auto &set, const auto &id) {
+        const auto before = set.size();
+        set.insert(id);
+        return set.size() != before;
+    };
+    auto count = [](std::int64_t &n) {
+        ++n;
+        return true;
+    };
+    return std::visit(
+        [&](const auto &c) {
+            using C = std::decay_t<decltype(c)>;
+            if constexpr (std::is_same_v<C, SyncOp::InvitationEmail>)
+                return count(invitations);
+            else if constexpr (std::is_same_v<C, SyncOp::ContentImport>)
+                return count(imports);
+            else if constexpr (std::is_same_v<C, SyncOp::CalendarEvent>)
+                return mark(calendarEvents, scopedKey(c.mutation.scope, c.mutation.operationID));
+            else if constexpr (std::is_same_v<C, SyncOp::WorkSession>)
+                return mark(workSessions, scopedKey(c.mutation.scope, c.mutation.id));
+            else if constexpr (std::is_same_v<C, SyncOp::NoteCategoryCreate> || std::is_same_v<C, SyncOp::NoteCategoryChange>)
+                return mark(categories, c.id);
+            else if constexpr (std::is_same_v<C, SyncOp::NoteCategorize>)
+                return mark(notes, c.noteID);
+            else if constexpr (std::is_same_v<C, SyncOp::PreparationCreate>)
+                return mark(preparations, c.occurrenceID);
+            else if constexpr (std::is_same_v<C, SyncOp::MeetingChange>)
+                return mark(meetings, c.id);
+            else if constexpr (std::is_same_v<C, SyncOp::NoteCreate> || std::is_same_v<C, SyncOp::NotePatch>
+                               || std::is_same_v<C, SyncOp::NoteArchive> || std::is_same_v<C, SyncOp::NoteRestore>
+                               || std::is_same_v<C, SyncOp::NoteDelete>)
+                return mark(notes, c.id);
+            else if constexpr (std::is_same_v<C, SyncOp::TaskCreate> || std::is_same_v<C, SyncOp::TaskPatch>
+                               || std::is_same_v<C, SyncOp::TaskDelete>)
+                return mark(tasks, c.id);
+            else if constexpr (std::is_same_v<C, SyncOp::TaskTagChange>)
+                return count(tagChanges);
+            else if constexpr (std::is_same_v<C, SyncOp::TaskReorder>)
+                return count(reorders);
+            else if constexpr (std::is_same_v<C, SyncOp::NotePromote>)
+                return count(promotes);
+            else if constexpr (std::is_same_v<C, SyncOp::TaskListCreate>)
+                return mark(lists, c.tempID);
+            else if constexpr (std::is_same_v<C, SyncOp::TaskListPatch> || std::is_same_v<C, SyncOp::TaskListDelete>)
+                return mark(lists, c.id);
+            else
+                return mark(terms, c.id);
+        },
+        op.payload());
+}
+
 void OpHub::recountPending()
 {
-    QSet<QString> calendar, sessions, preparations, meetings, notes, tasks, categories, terms;
+    PendingTally fresh;
     // Sized once: this runs on every change, and growing a set rehashes it several times.
     const auto size = qsizetype(m_deferred.size() + m_queue.size());
-    for (QSet<QString> *set : {&calendar, &sessions, &preparations, &meetings, &notes, &tasks, &categories, &terms})
+    for (QSet<QString> *set : {&fresh.calendarEvents, &fresh.workSessions, &fresh.preparations, &fresh.meetings,
+                               &fresh.notes, &fresh.tasks, &fresh.categories, &fresh.terms})
         set->reserve(size);
-    std::set<std::int64_t> lists;
-    std::int64_t imports = 0, promotes = 0, invitations = 0, reorders = 0, tagChanges = 0;
     for (const auto *list : {&m_deferred, &m_queue}) {
-        for (const SyncOp &op : *list) {
-            std::visit(
-                [&](const auto &c) {
-                    using C = std::decay_t<decltype(c)>;
-                    if constexpr (std::is_same_v<C, SyncOp::InvitationEmail>)
-                        ++invitations;
-                    else if constexpr (std::is_same_v<C, SyncOp::ContentImport>)
-                        ++imports;
-                    else if constexpr (std::is_same_v<C, SyncOp::CalendarEvent>)
-                        calendar.insert(scopedKey(c.mutation.scope, c.mutation.operationID));
-                    else if constexpr (std::is_same_v<C, SyncOp::WorkSession>)
-                        sessions.insert(scopedKey(c.mutation.scope, c.mutation.id));
-                    else if constexpr (std::is_same_v<C, SyncOp::NoteCategoryCreate> || std::is_same_v<C, SyncOp::NoteCategoryChange>)
-                        categories.insert(c.id);
-                    else if constexpr (std::is_same_v<C, SyncOp::NoteCategorize>)
-                        notes.insert(c.noteID);
-                    else if constexpr (std::is_same_v<C, SyncOp::PreparationCreate>)
-                        preparations.insert(c.occurrenceID);
-                    else if constexpr (std::is_same_v<C, SyncOp::MeetingChange>)
-                        meetings.insert(c.id);
-                    else if constexpr (std::is_same_v<C, SyncOp::NoteCreate> || std::is_same_v<C, SyncOp::NotePatch>
-                                       || std::is_same_v<C, SyncOp::NoteArchive> || std::is_same_v<C, SyncOp::NoteRestore>
-                                       || std::is_same_v<C, SyncOp::NoteDelete>)
-                        notes.insert(c.id);
-                    else if constexpr (std::is_same_v<C, SyncOp::TaskCreate> || std::is_same_v<C, SyncOp::TaskPatch>
-                                       || std::is_same_v<C, SyncOp::TaskDelete>)
-                        tasks.insert(c.id);
-                    else if constexpr (std::is_same_v<C, SyncOp::TaskTagChange>)
-                        ++tagChanges;
-                    else if constexpr (std::is_same_v<C, SyncOp::TaskReorder>)
-                        ++reorders;
-                    else if constexpr (std::is_same_v<C, SyncOp::NotePromote>)
-                        ++promotes;
-                    else if constexpr (std::is_same_v<C, SyncOp::TaskListCreate>)
-                        lists.insert(c.tempID);
-                    else if constexpr (std::is_same_v<C, SyncOp::TaskListPatch> || std::is_same_v<C, SyncOp::TaskListDelete>)
-                        lists.insert(c.id);
-                    else
-                        terms.insert(c.id);
-                },
-                op.payload());
-        }
+        for (const SyncOp &op : *list)
+            fresh.add(op);
     }
-    bool changed = false;
-    auto assign = [&](auto &member, auto &&value) {
-        if (member != value) {
-            member = std::move(value);
-            changed = true;
-        }
-    };
-    assign(m_pendingCalendarEventIDs, std::move(calendar));
-    assign(m_pendingWorkSessionIDs, std::move(sessions));
-    assign(m_pendingPreparationIDs, std::move(preparations));
-    assign(m_pendingMeetingIDs, std::move(meetings));
-    assign(m_pendingNoteIDs, std::move(notes));
-    assign(m_pendingTaskIDs, std::move(tasks));
-    assign(m_pendingListIDs, std::move(lists));
-    assign(m_pendingCategoryIDs, std::move(categories));
-    assign(m_pendingTermIDs, std::move(terms));
-    assign(m_pendingImportCount, imports);
-    assign(m_pendingPromoteCount, promotes);
-    assign(m_pendingInvitationCount, invitations);
-    assign(m_pendingReorderCount, reorders);
-    assign(m_pendingTagChangeCount, tagChanges);
-    if (changed)
-        emit pendingChanged();
+    if (fresh == m_pending)
+        return;
+    m_pending = std::move(fresh);
+    emit pendingChanged();
 }
 
 void OpHub::reset()
@@ -387,6 +379,7 @@ void OpHub::reset()
     setQueue({});
     setDeferred({});
     OpFold::forgetPreparedOps();
+    std::string().swap(m_outboxBuffer);
     setReportedLocalFailures({});
     m_cancelledPromotions.clear();
     setDraining(false);
@@ -457,7 +450,12 @@ bool OpHub::persist()
                 throw FileWriteError(path, QStringLiteral("the unread outbox could not be kept aside"));
             m_unkeptOutbox.reset();
         }
-        writeFileAtomically(path, SyncOpStorage::encodeList(m_deferred, m_queue));
+        // The buffer is kept between writes: a fresh one of this size costs page faults and, when
+        // handed back, stalls now and then.
+        SyncOpStorage::encodeListInto(m_outboxBuffer, m_deferred, m_queue);
+        writeFileAtomically(path, QByteArray::fromRawData(m_outboxBuffer.data(), qsizetype(m_outboxBuffer.size())));
+        if (m_outboxBuffer.capacity() > kKeptOutboxBuffer)
+            std::string().swap(m_outboxBuffer);
         return true;
     } catch (const std::exception &error) {
         FailureScope::shared().report(FailureOperation::operationQueueWrite, error);
@@ -470,11 +468,16 @@ bool OpHub::persist()
 
 void OpHub::enqueue(const SyncOp &op)
 {
-    // The whole pending list is rebuilt on every change: with nothing deferred it is the queue
-    // itself, and no copy is made of it here.
-    std::vector<SyncOp> joined;
-    if (!m_deferred.empty()) {
-        joined.reserve(m_deferred.size() + m_queue.size());
+    SyncOp::Merge merge;
+    bool changed = false;
+    if (m_deferred.empty()) {
+        // The usual case: the merge works on the queue itself, which is not copied.
+        merge = SyncOp::coalesceInto(m_queue, op, m_inFlightHead);
+        changed = merge.changed;
+    } else {
+        // The set-aside ops join the queue: the op in flight first, then them, then the rest.
+        std::vector<SyncOp> joined;
+        joined.reserve(m_deferred.size() + m_queue.size() + 1);
         if (m_inFlightHead && !m_queue.empty()) {
             joined.push_back(m_queue.front());
             joined.insert(joined.end(), m_deferred.begin(), m_deferred.end());
@@ -483,18 +486,25 @@ void OpHub::enqueue(const SyncOp &op)
             joined.insert(joined.end(), m_deferred.begin(), m_deferred.end());
             joined.insert(joined.end(), m_queue.begin(), m_queue.end());
         }
+        merge = SyncOp::coalesceInto(joined, op, m_inFlightHead);
+        changed = joined != m_queue;
+        m_queue = std::move(joined);
+        m_deferred.clear();
     }
-    const std::vector<SyncOp> &pending = m_deferred.empty() ? m_queue : joined;
-    SyncOp::CoalesceResult result = SyncOp::coalesce(op, pending, m_inFlightHead);
-    // The new queue and the emptied deferred list are stored as one change: one recount.
-    const bool changed = result.queue != m_queue;
-    m_queue = std::move(result.queue);
-    m_deferred.clear();
     if (changed)
         emit queueChanged();
     emit deferredChanged();
-    afterListStore();
-    forgetDocuments(result.forgetNoteID, result.forgetTaskIDs);
+    ++m_mutationRevision;
+    emit mutationRevisionChanged();
+    // Appending only adds what the op names; a replaced last op names the same record as the
+    // one it replaced. Anything else is counted again from the lists.
+    if (merge.change == SyncOp::Merge::Change::appended) {
+        if (m_pending.add(op))
+            emit pendingChanged();
+    } else if (merge.change == SyncOp::Merge::Change::rebuilt) {
+        recountPending();
+    }
+    forgetDocuments(merge.forgetNoteID, merge.forgetTaskIDs);
 }
 
 void OpHub::startDrain()

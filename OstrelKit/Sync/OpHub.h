@@ -28,6 +28,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <string>
 #include <variant>
 #include <vector>
 
@@ -141,20 +142,20 @@ public:
     void bumpWorkSessionRevision();
     void bumpCalendarEventRevision();
 
-    const QSet<QString> &pendingCalendarEventIDs() const { return m_pendingCalendarEventIDs; }
-    const QSet<QString> &pendingWorkSessionIDs() const { return m_pendingWorkSessionIDs; }
-    const QSet<QString> &pendingPreparationIDs() const { return m_pendingPreparationIDs; }
-    const QSet<QString> &pendingMeetingIDs() const { return m_pendingMeetingIDs; }
-    const QSet<QString> &pendingNoteIDs() const { return m_pendingNoteIDs; }
-    const QSet<QString> &pendingTaskIDs() const { return m_pendingTaskIDs; }
-    const std::set<std::int64_t> &pendingListIDs() const { return m_pendingListIDs; }
-    const QSet<QString> &pendingCategoryIDs() const { return m_pendingCategoryIDs; }
-    const QSet<QString> &pendingTermIDs() const { return m_pendingTermIDs; }
-    std::int64_t pendingImportCount() const { return m_pendingImportCount; }
-    std::int64_t pendingPromoteCount() const { return m_pendingPromoteCount; }
-    std::int64_t pendingInvitationCount() const { return m_pendingInvitationCount; }
-    std::int64_t pendingReorderCount() const { return m_pendingReorderCount; }
-    std::int64_t pendingTagChangeCount() const { return m_pendingTagChangeCount; }
+    const QSet<QString> &pendingCalendarEventIDs() const { return m_pending.calendarEvents; }
+    const QSet<QString> &pendingWorkSessionIDs() const { return m_pending.workSessions; }
+    const QSet<QString> &pendingPreparationIDs() const { return m_pending.preparations; }
+    const QSet<QString> &pendingMeetingIDs() const { return m_pending.meetings; }
+    const QSet<QString> &pendingNoteIDs() const { return m_pending.notes; }
+    const QSet<QString> &pendingTaskIDs() const { return m_pending.tasks; }
+    const std::set<std::int64_t> &pendingListIDs() const { return m_pending.lists; }
+    const QSet<QString> &pendingCategoryIDs() const { return m_pending.categories; }
+    const QSet<QString> &pendingTermIDs() const { return m_pending.terms; }
+    std::int64_t pendingImportCount() const { return m_pending.imports; }
+    std::int64_t pendingPromoteCount() const { return m_pending.promotes; }
+    std::int64_t pendingInvitationCount() const { return m_pending.invitations; }
+    std::int64_t pendingReorderCount() const { return m_pending.reorders; }
+    std::int64_t pendingTagChangeCount() const { return m_pending.tagChanges; }
     QSet<QString> pendingTaskCreateIDs() const;
     std::int64_t pendingCount() const;
     // Key of a calendar-event or work-session op in the pending sets and failure records.
@@ -363,6 +364,16 @@ private:
     // Keeps the bytes of an outbox that was not fully taken in; false when no copy could be made.
     bool keepUnreadCopy(const QByteArray &bytes);
     void afterListStore();
+    // What pages see pending, by record: rebuilt from the lists on each store, or added to when
+    // an op was only appended.
+    struct PendingTally {
+        QSet<QString> calendarEvents, workSessions, preparations, meetings, notes, tasks, categories, terms;
+        std::set<std::int64_t> lists;
+        std::int64_t imports = 0, promotes = 0, invitations = 0, reorders = 0, tagChanges = 0;
+        // Counts `op`; false when it named nothing new.
+        bool add(const SyncOp &op);
+        friend bool operator==(const PendingTally &, const PendingTally &) = default;
+    };
     void onNetworkReachable();
     void forgetDocuments(const std::optional<QString> &noteID, const QStringList &taskIDs);
     struct ImportIndexJob {
@@ -388,20 +399,10 @@ private:
     std::int64_t m_importRevision = 0;
     std::int64_t m_workSessionRevision = 0;
     std::int64_t m_calendarEventRevision = 0;
-    QSet<QString> m_pendingCalendarEventIDs;
-    QSet<QString> m_pendingWorkSessionIDs;
-    QSet<QString> m_pendingPreparationIDs;
-    QSet<QString> m_pendingMeetingIDs;
-    QSet<QString> m_pendingNoteIDs;
-    QSet<QString> m_pendingTaskIDs;
-    std::set<std::int64_t> m_pendingListIDs;
-    QSet<QString> m_pendingCategoryIDs;
-    QSet<QString> m_pendingTermIDs;
-    std::int64_t m_pendingImportCount = 0;
-    std::int64_t m_pendingPromoteCount = 0;
-    std::int64_t m_pendingInvitationCount = 0;
-    std::int64_t m_pendingReorderCount = 0;
-    std::int64_t m_pendingTagChangeCount = 0;
+    PendingTally m_pending;
+    // The outbox's bytes at its last write; kept only while small.
+    std::string m_outboxBuffer;
+    static constexpr std::size_t kKeptOutboxBuffer = 1 << 20;
     bool m_draining = false;
     bool m_inFlightHead = false;
     std::int64_t m_liveInFlight = 0;

@@ -289,7 +289,7 @@ std::int64_t OpHub::newTemporaryListID()
     std::int64_t id = -QDateTime::currentMSecsSinceEpoch();
     if (m_lastTemporaryListID != 0 && id >= m_lastTemporaryListID)
         id = m_lastTemporaryListID - 1;
-    while (m_pendingListIDs.count(id))
+    while (m_pending.lists.count(id))
         --id;
     m_lastTemporaryListID = id;
     return id;

@@ -223,24 +223,37 @@ std::vector<SyncOp> SyncOp::prunePromotions(const std::vector<SyncOp> &ops, cons
 
 SyncOp::CoalesceResult SyncOp::coalesce(const SyncOp &op, const std::vector<SyncOp> &pending, bool headInFlight)
 {
-    // The queue is rebuilt on every change: one copy, with room for the new op.
+    CoalesceResult result{pending, std::nullopt, {}};
+    const Merge merge = coalesceInto(result.queue, op, headInFlight);
+    result.forgetNoteID = merge.forgetNoteID;
+    result.forgetTaskIDs = merge.forgetTaskIDs;
+    return result;
+}
+
+SyncOp::Merge SyncOp::coalesceInto(std::vector<SyncOp> &queue, const SyncOp &op, bool headInFlight)
+{
+    // Most changes append or replace the last op: done in place, so a long queue is not copied.
+    const std::vector<SyncOp> &pending = queue;
     auto appended = [&] {
-        CoalesceResult result;
-        result.queue.reserve(pending.size() + 1);
-        result.queue.insert(result.queue.end(), pending.begin(), pending.end());
-        result.queue.push_back(op);
-        return result;
+        queue.push_back(op);
+        return Merge{Merge::Change::appended, true, std::nullopt, {}};
     };
     auto isProtected = [&](std::size_t index) { return headInFlight && index == 0; };
     // A merge needs a last op that is not the op being sent.
     const bool lastIsFree = !pending.empty() && !isProtected(pending.size() - 1);
     auto replaceLast = [&](SyncOp replacement) {
-        CoalesceResult result{pending, std::nullopt, {}};
-        result.queue.back() = std::move(replacement);
-        return result;
+        const bool changed = !(queue.back() == replacement);
+        queue.back() = std::move(replacement);
+        return Merge{Merge::Change::replacedLast, changed, std::nullopt, {}};
+    };
+    // The deletes rebuild the list: `kept` becomes the queue.
+    auto rebuilt = [&](std::vector<SyncOp> kept, std::optional<QString> forgetNoteID, QStringList forgetTaskIDs) {
+        const bool changed = kept != queue;
+        queue = std::move(kept);
+        return Merge{Merge::Change::rebuilt, changed, std::move(forgetNoteID), std::move(forgetTaskIDs)};
     };
     // Patches of the same record: the newer members win over the older ones.
-    auto mergePatch = [&]<typename Case>(const Case &newer) -> CoalesceResult {
+    auto mergePatch = [&]<typename Case>(const Case &newer) -> Merge {
         if (!lastIsFree)
             return appended();
         const auto *last = pending.back().as<Case>();
@@ -302,7 +315,7 @@ SyncOp::CoalesceResult SyncOp::coalesce(const SyncOp &op, const std::vector<Sync
     }
     case Kind::noteDelete: {
         const QString &id = op.as<NoteDelete>()->id;
-        CoalesceResult result{{}, id, {}};
+        std::vector<SyncOp> kept;
         bool droppedCreate = false;
         for (std::size_t i = 0; i < pending.size(); ++i) {
             const SyncOp &old = pending[i];
@@ -323,16 +336,16 @@ SyncOp::CoalesceResult SyncOp::coalesce(const SyncOp &op, const std::vector<Sync
                 droppedCreate = droppedCreate || old.is<NoteCreate>();
                 continue;
             }
-            result.queue.push_back(old);
+            kept.push_back(old);
         }
         // A note that never reached the service needs no delete.
         if (!droppedCreate)
-            result.queue.push_back(op);
-        return result;
+            kept.push_back(op);
+        return rebuilt(std::move(kept), id, {});
     }
     case Kind::taskDelete: {
         const QString &id = op.as<TaskDelete>()->id;
-        CoalesceResult result{{}, std::nullopt, {id}};
+        std::vector<SyncOp> kept;
         bool droppedCreate = false;
         for (std::size_t i = 0; i < pending.size(); ++i) {
             const SyncOp &old = pending[i];
@@ -346,14 +359,14 @@ SyncOp::CoalesceResult SyncOp::coalesce(const SyncOp &op, const std::vector<Sync
                 QStringList ids = reorder->ids;
                 ids.removeAll(id);
                 if (!ids.isEmpty())
-                    result.queue.push_back(TaskReorder{ids, reorder->today});
+                    kept.push_back(TaskReorder{ids, reorder->today});
                 continue;
             }
-            result.queue.push_back(old);
+            kept.push_back(old);
         }
         if (!droppedCreate)
-            result.queue.push_back(op);
-        return result;
+            kept.push_back(op);
+        return rebuilt(std::move(kept), std::nullopt, {id});
     }
     case Kind::taskListDelete: {
         const std::int64_t id = op.as<TaskListDelete>()->id;
@@ -369,27 +382,28 @@ SyncOp::CoalesceResult SyncOp::coalesce(const SyncOp &op, const std::vector<Sync
             }
             kept.push_back(old);
         }
-        CoalesceResult result;
+        std::vector<SyncOp> remaining;
+        QStringList forgetTaskIDs;
         for (std::size_t i = 0; i < kept.size(); ++i) {
             if (const auto *create = kept[i].as<TaskCreate>()) {
                 const OpFields fields = decodeFields(create->fields);
                 const auto it = fields.find("list_id");
                 if (it != fields.end() && it->is_number_integer() && it->get<std::int64_t>() == id) {
-                    result.forgetTaskIDs.append(create->id);
+                    forgetTaskIDs.append(create->id);
                     // The head keeps going out, but the list itself will be deleted.
                     if (!(headInFlight && i == 0))
                         continue;
                 }
             }
-            result.queue.push_back(kept[i]);
+            remaining.push_back(kept[i]);
         }
         if (!(droppedCreate && id < 0))
-            result.queue.push_back(op);
-        return result;
+            remaining.push_back(op);
+        return rebuilt(std::move(remaining), std::nullopt, std::move(forgetTaskIDs));
     }
     case Kind::vocabTermDelete: {
         const QString &id = op.as<VocabTermDelete>()->id;
-        CoalesceResult result;
+        std::vector<SyncOp> kept;
         bool droppedCreate = false;
         for (std::size_t i = 0; i < pending.size(); ++i) {
             const SyncOp &old = pending[i];
@@ -399,11 +413,11 @@ SyncOp::CoalesceResult SyncOp::coalesce(const SyncOp &op, const std::vector<Sync
                 droppedCreate = droppedCreate || create;
                 continue;
             }
-            result.queue.push_back(old);
+            kept.push_back(old);
         }
         if (!droppedCreate)
-            result.queue.push_back(op);
-        return result;
+            kept.push_back(op);
+        return rebuilt(std::move(kept), std::nullopt, {});
     }
     default:
         return appended();

@@ -119,6 +119,14 @@ public:
         QStringList forgetTaskIDs;
         friend bool operator==(const CoalesceResult &, const CoalesceResult &) = default;
     };
+    // What merging a new op did to the list it was merged into.
+    struct Merge {
+        enum class Change { appended, replacedLast, rebuilt };
+        Change change = Change::appended;
+        bool changed = false;   // false when the list holds what it held before
+        std::optional<QString> forgetNoteID;
+        QStringList forgetTaskIDs;
+    };
 
     template <typename Case>
         requires std::is_constructible_v<Payload, Case>
@@ -159,6 +167,8 @@ public:
     // Merges `op` into `pending` (oldest first); element 0 is never touched in the first scan while
     // `headInFlight`.
     static CoalesceResult coalesce(const SyncOp &op, const std::vector<SyncOp> &pending, bool headInFlight);
+    // The same merge done on `queue` itself.
+    static Merge coalesceInto(std::vector<SyncOp> &queue, const SyncOp &op, bool headInFlight);
 
 private:
     Payload m_payload;

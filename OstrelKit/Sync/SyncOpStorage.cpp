@@ -408,12 +408,19 @@ QByteArray encodeList(const std::vector<SyncOp> &ops)
 
 QByteArray encodeList(const std::vector<SyncOp> &first, const std::vector<SyncOp> &second)
 {
+    std::string out;
+    encodeListInto(out, first, second);
+    return QByteArray(out.data(), qsizetype(out.size()));
+}
+
+void encodeListInto(std::string &out, const std::vector<SyncOp> &first, const std::vector<SyncOp> &second)
+{
     std::size_t size = 2;
     for (const auto *ops : {&first, &second}) {
         for (const SyncOp &op : *ops)
             size += op.storedForm().size() + 1;
     }
-    std::string out;
+    out.clear();
     out.reserve(size);
     out.push_back('[');
     for (const auto *ops : {&first, &second}) {
@@ -424,7 +431,6 @@ QByteArray encodeList(const std::vector<SyncOp> &first, const std::vector<SyncOp
         }
     }
     out.push_back(']');
-    return QByteArray(out.data(), qsizetype(out.size()));
 }
 
 SyncOp decode(const JsonNode &entry)

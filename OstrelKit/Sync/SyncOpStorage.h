@@ -29,6 +29,8 @@ QByteArray encode(const SyncOp &op);
 QByteArray encodeList(const std::vector<SyncOp> &ops);
 // One array of `first` followed by `second`, without joining them first.
 QByteArray encodeList(const std::vector<SyncOp> &first, const std::vector<SyncOp> &second);
+// The same into `out`, whose room is kept from one call to the next.
+void encodeListInto(std::string &out, const std::vector<SyncOp> &first, const std::vector<SyncOp> &second);
 
 // Throws StoredOpError (or JsonError for a value of the wrong kind).
 SyncOp decode(const JsonNode &entry);

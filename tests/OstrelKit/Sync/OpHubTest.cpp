@@ -17,6 +17,7 @@
 #include "OstrelKit/Base/Json.h"
 
 #include <algorithm>
+#include <random>
 
 using namespace ostrel;
 using Ops = std::vector<SyncOp>;
@@ -219,6 +220,53 @@ TEST_F(HubFixture, EnqueueMovesDeferredBehindTheHeadInFlightAndForgetsDocuments)
     hub->enqueue(SyncOp::TaskDelete{QStringLiteral("t")});
     EXPECT_TRUE(hub->queue().empty());
     EXPECT_EQ(forgotten, QStringList{QStringLiteral("3:t")});
+}
+
+// Enqueue counts what an appended op names without recounting the lists; whatever the merge did,
+// the bookkeeping must match a full count of the same lists.
+TEST_F(HubFixture, PendingBookkeepingAfterEachEnqueueMatchesAFullCount)
+{
+    auto id = [](int n) { return QStringLiteral("r%1").arg(n); };
+    auto makeOp = [&](std::mt19937 &random) -> SyncOp {
+        const int n = int(random() % 4);
+        switch (random() % 12) {
+        case 0: return SyncOp::NoteCreate{id(n)};
+        case 1: return SyncOp::NotePatch{id(n), R"({"title":"x"})"};
+        case 2: return SyncOp::NoteDelete{id(n)};
+        case 3: return SyncOp::TaskCreate{id(n), QByteArray(R"({"list_id":)") + QByteArray::number(n) + "}"};
+        case 4: return SyncOp::TaskPatch{id(n), n % 2 ? R"({"title":"y"})" : R"({"completion_at":"2026-01-01T00:00:00Z"})"};
+        case 5: return SyncOp::TaskDelete{id(n)};
+        case 6: return SyncOp::TaskReorder{{id(n), id(n + 1)}, n % 2 == 0};
+        case 7: return SyncOp::NotePromote{id(n), {QStringLiteral("t%1").arg(random() % 3)}, std::nullopt};
+        case 8: return SyncOp::TaskListPatch{n, R"({"name":"L"})"};
+        case 9: return SyncOp::TaskListDelete{n};
+        case 10: return SyncOp::VocabTermPatch{id(n), R"({"term":"w"})"};
+        default: return SyncOp::VocabTermDelete{id(n)};
+        }
+    };
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 random(seed);
+        auto hub = makeHub();
+        auto counted = makeHub();
+        for (int step = 0; step < 120; ++step) {
+            if (random() % 15 == 0) {
+                // Some ops set aside, sometimes with the head in flight.
+                hub->setDeferred({makeOp(random)});
+                hub->setInFlightHead(random() % 2 == 0);
+            }
+            hub->enqueue(makeOp(random));
+            counted->setDeferred(hub->deferred());
+            counted->setQueue(hub->queue());
+            ASSERT_EQ(hub->pendingNoteIDs(), counted->pendingNoteIDs()) << step;
+            ASSERT_EQ(hub->pendingTaskIDs(), counted->pendingTaskIDs()) << step;
+            ASSERT_EQ(hub->pendingListIDs(), counted->pendingListIDs()) << step;
+            ASSERT_EQ(hub->pendingTermIDs(), counted->pendingTermIDs()) << step;
+            ASSERT_EQ(hub->pendingReorderCount(), counted->pendingReorderCount()) << step;
+            ASSERT_EQ(hub->pendingPromoteCount(), counted->pendingPromoteCount()) << step;
+            ASSERT_EQ(hub->pendingCount(), counted->pendingCount()) << step;
+        }
+    }
 }
 
 TEST_F(HubFixture, StartDrainRunsOnePassAtATime)

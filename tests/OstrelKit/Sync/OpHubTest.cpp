@@ -10,6 +10,7 @@
 
 #include <QCoro/QCoroTimer>
 #include <QtCore/QCoreApplication>
+#include <QtCore/QDateTime>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtTest/QTest>
@@ -266,6 +267,22 @@ TEST_F(HubFixture, PendingBookkeepingAfterEachEnqueueMatchesAFullCount)
             ASSERT_EQ(hub->pendingPromoteCount(), counted->pendingPromoteCount()) << step;
             ASSERT_EQ(hub->pendingCount(), counted->pendingCount()) << step;
         }
+    }
+}
+
+// Made from the clock, but many lists can be made within one millisecond, and one may still be
+// pending from a reloaded outbox.
+TEST_F(HubFixture, TemporaryListIDsAreNeverHandedOutTwice)
+{
+    auto hub = makeHub();
+    const std::int64_t soon = -QDateTime::currentMSecsSinceEpoch() - 5;
+    hub->setQueue({SyncOp::TaskListCreate{soon, QStringLiteral("k"), QStringLiteral("L"), QStringLiteral("i"), std::nullopt}});
+    std::set<std::int64_t> seen;
+    for (int i = 0; i < 200; ++i) {
+        const std::int64_t id = hub->newTemporaryListID();
+        EXPECT_LT(id, 0);
+        EXPECT_NE(id, soon);
+        EXPECT_TRUE(seen.insert(id).second) << id;
     }
 }
 

@@ -48,6 +48,11 @@ TEST(ReadCache, WritesListsAndVersions)
     EXPECT_EQ(cache.ids(Kind::note), QStringList{QStringLiteral("ab")});
     EXPECT_EQ(cache.ids(Kind::notes), QStringList{QStringLiteral("all")});
     EXPECT_EQ(cache.ids(Kind::tasks), QStringList{QString()});
+    // Listed by id, whatever order the folder keeps its files in.
+    for (const char *id : {"m", "c", "x", "a", "q", "b"})
+        cache.write("[]", Kind::meetings, QString::fromLatin1(id));
+    EXPECT_EQ(cache.ids(Kind::meetings), (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"),
+                                                      QStringLiteral("m"), QStringLiteral("q"), QStringLiteral("x")}));
 
     // Two ids with one file key share the file but not the memo.
     EXPECT_EQ(cache.read<Counter>(Kind::note, QStringLiteral("ab"))->value, 1);

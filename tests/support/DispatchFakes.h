@@ -34,6 +34,7 @@ public:
     mutable int holdMs = 0;                                  // delay before answering
     mutable std::vector<server::ImportMutation> sentImports;
     std::optional<QString> receiptID;                        // the import receipt's id; the batch's when unset
+    std::function<QByteArray(const QString &call)> taskPatchAnswer;   // the task a patch returns
 
     QCoro::Task<> step(QString call) const
     {
@@ -156,7 +157,10 @@ public:
     }
     QCoro::Task<TaskOut> patchTask(QString id, FieldDictionary fields, std::optional<QString> base) const override
     {
-        co_await step("patchTask:" + id + " base=" + base.value_or("none") + " " + QString::fromStdString(fields.dump()));
+        const QString call = "patchTask:" + id + " base=" + base.value_or("none") + " " + QString::fromStdString(fields.dump());
+        co_await step(call);
+        if (taskPatchAnswer)
+            co_return TaskOut::decode(JsonDocument(taskPatchAnswer(call)).root());
         TaskOut out;
         out.id = id;
         out.updatedAtRaw = QStringLiteral("t2");

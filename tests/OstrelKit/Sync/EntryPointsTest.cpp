@@ -7,6 +7,7 @@
 #include "OstrelKit/Base/AtomicFile.h"
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Cache/ReadCache.h"
+#include "OstrelKit/Saves/SaveHub.h"
 #include "OstrelKit/Server/ServerError.h"
 #include "OstrelKit/Sync/OpHub.h"
 
@@ -187,4 +188,54 @@ TEST_F(EntryPoints, QueuedOnlyEntryPointsQueueAndRefuseAnUnwrittenChange)
     hub->changeNoteCategory("c1", OpFields{{"name", nullptr}});
     EXPECT_EQ(decodeFields(hub->queue().front().as<SyncOp::NoteCategoryChange>()->fields).at("name"), nullptr);
     EXPECT_NE(hub->createQueuedNote().id, hub->createQueuedNote().id);
+}
+
+// The live patches go against the document's base. A stale base reaches the caller and is never
+// sent again without it, which would overwrite the other side's edit; a change the service has
+// stored is not reported as failed because its work sessions could not be kept here.
+TEST_F(EntryPoints, PatchesKeepTheirBaseAndAStoredChangeIsNeverAFailure)
+{
+    SaveHub::Environment saveEnv;
+    saveEnv.directory = folder.path();
+    saveEnv.readCache = [this] { return &cache; };
+    saveEnv.secrets.save = [](const QString &, const QString &) { return true; };
+    saveEnv.secrets.read = [](const QString &) { return std::optional<QString>(); };
+    saveEnv.secrets.remove = [](const QString &) {};
+    SaveHub saves(std::move(saveEnv));
+    OpHub::Environment env;
+    env.directory = folder.path();
+    env.readCache = [this] { return &cache; };
+    env.transport = [this]() -> const SyncTransport * { return &transport; };
+    env.saveHub = [&saves] { return &saves; };
+    env.sessionScope = [] { return std::optional<QString>(QStringLiteral("scope-a")); };
+    hub = std::make_unique<OpHub>(std::move(env));
+
+    for (const auto &[name, kind, run] : std::vector<std::tuple<const char *, server::SaveKind, std::function<QCoro::Task<>(OpHub &)>>>{
+             {"note", server::SaveKind::note, [](OpHub &h) { return discard(h.patchNote("d1", titled())); }},
+             {"task", server::SaveKind::taskDetail, [](OpHub &h) { return discard(h.patchTask("d1", titled())); }},
+         }) {
+        SCOPED_TRACE(name);
+        saves.replaceBaseVersion(QStringLiteral("v1"), kind, "d1");
+        begin({});
+        transport.script = [](const QString &) { throw ServerError::conflict(R"({"error":"stale_base"})"); };
+        EXPECT_THROW(runTask(run(*hub)), ServerError);
+        ASSERT_EQ(transport.calls.size(), 1) << transport.calls.join(", ").toStdString();
+        EXPECT_TRUE(transport.calls[0].contains("base=v1"));
+        EXPECT_EQ(saves.baseVersion(kind, "d1"), QStringLiteral("v1"));
+        EXPECT_TRUE(hub->queue().empty());
+    }
+
+    // The service stores the task and answers with a work session this hub cannot keep.
+    begin({});
+    transport.taskPatchAnswer = [](const QString &) {
+        return QByteArray(R"({"id":"d1","updated_at":"v2","work_session_changes":[{"id":"s1","task_id":"d1","version":1}]})");
+    };
+    std::optional<TaskOut> stored;
+    EXPECT_NO_THROW(stored = runTask(hub->patchTask("d1", titled())));
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->updatedAtRaw, QStringLiteral("v2"));
+    EXPECT_EQ(transport.calls.size(), 1);
+    EXPECT_TRUE(hub->queue().empty());
+    EXPECT_TRUE(storedKinds().isEmpty());
+    EXPECT_EQ(saves.baseVersion(server::SaveKind::taskDetail, "d1"), QStringLiteral("v2"));
 }

@@ -308,4 +308,19 @@ TEST_F(Saves, AFailedConflictedCopyIsRetriedUnderTheSameCopyID)
     ASSERT_FALSE(transport.calls.isEmpty());
     EXPECT_EQ(transport.calls[0], "createNote:" + *copyID);
     EXPECT_FALSE(hub->isDeferred(SaveKind::note, "n"));
+
+    // A copy that could not be made, then a plain send that the service takes: that conflict is
+    // over, and a later one must not ask for the same copy again.
+    transport.script = [](const QString &call) {
+        if (call.startsWith("createNote"))
+            throw ServerError::http(503, QStringLiteral("down"));
+    };
+    EXPECT_FALSE(runTask(hub->resolveConflict(SaveKind::note, "m", "mine", conflict)));
+    ASSERT_TRUE(hub->conflictCopyID(SaveKind::note, "m"));
+    ScriptedWriter writer;
+    hub->save(QStringLiteral("later"), SaveKind::note, QStringLiteral("m"), std::nullopt, writer.writer());
+    hub->flushAll();
+    ASSERT_TRUE(settle([&] { return !hub->pendingContent(SaveKind::note, QStringLiteral("m")); }));
+    EXPECT_FALSE(hub->conflictCopyID(SaveKind::note, "m"));
+    EXPECT_FALSE(hub->isDeferred(SaveKind::note, "m"));
 }

@@ -179,6 +179,14 @@ void runKillLoop(WorkerPlan plan, int kills, std::uint64_t seed, int maxPauseMs)
     std::fflush(stdout);
 }
 
+// The meeting a script renames, on the service before the script starts.
+void seedMeeting(ServerTestBed &bed, const SyncScript &script)
+{
+    bed.seed(QStringLiteral("meetings"), QJsonArray{QJsonObject{{QStringLiteral("id"), script.meetingID()},
+                                                                {QStringLiteral("title"), SyncScript::meetingStartTitle()},
+                                                                {QStringLiteral("started_at"), QStringLiteral("2026-12-01T09:00:00.000000Z")}}});
+}
+
 std::uint64_t harnessSeed(const char *what)
 {
     const std::uint64_t seed = env("OSTREL_SYNC_CRASH_SEED").isEmpty() ? QRandomGenerator::global()->generate64()
@@ -218,6 +226,7 @@ TEST(SyncCrash, KilledAtRandomTheServiceEndsWithExactlyTheAcceptedChanges)
     TempFolder folder(false);
     WorkerPlan plan{folder.path(), bed.service.baseUrl().toString(), bed.account.accessToken, seed,
                     testRounds(40, 1000), list.id, 0, false};
+    seedMeeting(bed, SyncScript(seed, plan.total, list.id, QStringLiteral("crash-")));
     runKillLoop(plan, testRounds(6, 200), seed, 40);
     drainAndCheck(plan, seed, list.id);
 }
@@ -238,6 +247,7 @@ TEST(SyncCrash, KilledDuringDrainsWithServiceFaults)
     TempFolder folder(false);
     WorkerPlan plan{folder.path(), bed.service.baseUrl().toString(), bed.account.accessToken, seed,
                     testRounds(40, 2000), list.id, 0, false, true};
+    seedMeeting(bed, SyncScript(seed, plan.total, list.id, QStringLiteral("crash-")));
     runKillLoop(plan, testRounds(6, 400), seed, 15);
     // The last drain also meets faults, and gets past them.
     drainAndCheck(plan, seed, list.id);
@@ -261,6 +271,7 @@ TEST(SyncWriteFault, TheNthFailedWriteLosesNothingAcceptedAndAddsNothingRefused)
             return false;
         });
         SyncScript script(1, changes, list.id, QStringLiteral("count-"));
+        seedMeeting(bed, script);
         auto stores = SyncScript::open(folder.path());
         for (int i = 0; i < changes; ++i) {
             script.apply(i, stores);
@@ -274,6 +285,7 @@ TEST(SyncWriteFault, TheNthFailedWriteLosesNothingAcceptedAndAddsNothingRefused)
         TempFolder folder(false);
         const QString prefix = QStringLiteral("fault%1-").arg(n);
         SyncScript script(std::uint64_t(n), changes, list.id, prefix);
+        seedMeeting(bed, script);
         {
             int seen = 0;
             AtomicFileFaults::set([&](const char *step, const QString &) {

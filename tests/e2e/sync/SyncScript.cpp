@@ -3,6 +3,7 @@
 #include <QCoro/QCoroTimer>
 #include <QtCore/QElapsedTimer>
 
+#include "OstrelKit/Models/MeetingOut.h"
 #include "OstrelKit/Models/NoteCategoryOut.h"
 #include "OstrelKit/Models/NoteOut.h"
 #include "OstrelKit/Models/TaskListOut.h"
@@ -77,6 +78,21 @@ int SyncScript::target(Kind create, int index) const
     return -1;
 }
 
+QString SyncScript::meetingTitleBefore(int index) const
+{
+    const int j = target(Kind::meetingTitle, index);
+    return j < 0 ? meetingStartTitle() : meetingTitle(j);
+}
+
+SyncOp SyncScript::meetingChange(int index) const
+{
+    OpFields fields = OpFields::object();
+    fields["action"] = "title";
+    fields["title"] = meetingTitle(index).toStdString();
+    fields["expected_title"] = meetingTitleBefore(index).toStdString();
+    return SyncOp::MeetingChange{meetingID(), QByteArray::fromStdString(fields.dump())};
+}
+
 SyncScript::Stores SyncScript::open(const QString &folder)
 {
     Stores stores;
@@ -133,6 +149,9 @@ void SyncScript::apply(int index, Stores &stores)
                 throw std::runtime_error("the body was not kept");
         }
         break;
+    case Kind::meetingTitle:
+        hub.queueOpStrictly(meetingChange(index));
+        break;
     }
 }
 
@@ -160,6 +179,8 @@ bool SyncScript::present(int index, const Stores &stores) const
         const int j = target(Kind::noteCreate, index);
         return j < 0 || stores.saves->newestContent(SaveHub::Kind::note, id("note", j)) == body(index);
     }
+    case Kind::meetingTitle:
+        return holds(ops, meetingChange(index));
     }
     return false;
 }
@@ -190,6 +211,8 @@ QCoro::Task<> SyncScript::drainAll(Stores &stores)
         } else if (const auto *c = head.as<SyncOp::TaskListCreate>()) {
             const TaskListOut list = co_await client.createTaskList(c->name, c->icon, c->color, c->clientKey);
             rest = SyncOp::remapTaskList(rest, c->tempID, list.id);
+        } else if (const auto *c = head.as<SyncOp::MeetingChange>()) {
+            co_await client.sendMeetingChange(c->id, c->fields);
         }
         hub.setQueue(std::move(rest));
         if (!hub.persist())
@@ -257,8 +280,13 @@ QCoro::Task<QStringList> SyncScript::check() const
             if (const int j = target(Kind::noteCreate, i); j >= 0)
                 noteBodies[id("note", j)] = body(i);
             break;
+        case Kind::meetingTitle:
+            break;
         }
     }
+    const QString meetingTitle = (co_await client.fetchStatus(meetingID())).title;
+    if (meetingTitle != meetingTitleBefore(m_total))
+        problems << QString::fromUtf8("the meeting has title '%1', expected '%2'").arg(meetingTitle, meetingTitleBefore(m_total));
     for (int i = 0; i < m_total; ++i) {
         if (kind(i) != Kind::noteCreate)
             continue;

@@ -1,7 +1,8 @@
 #pragma once
 
 // The driver of the crash and write-fault harnesses: a deterministic script of mixed changes
-// (notes, note titles, tasks, task titles, note categories, task lists, note bodies), made
+// (notes, note titles, tasks, task titles, note categories, task lists, note bodies, meeting
+// titles), made
 // through the operation queue and the document saves exactly as pages make them, and the end
 // check of the stand-in against the changes that were reported as accepted.
 //
@@ -23,13 +24,17 @@ namespace ostrel::test {
 
 class SyncScript {
 public:
-    enum class Kind { noteCreate, noteTitle, taskCreate, taskTitle, categoryCreate, listCreate, noteBody };
-    static constexpr int kKinds = 7;
+    enum class Kind { noteCreate, noteTitle, taskCreate, taskTitle, categoryCreate, listCreate, noteBody, meetingTitle };
+    static constexpr int kKinds = 8;
 
     // `prefix` keeps the names of one run apart from other runs on the same service.
     SyncScript(std::uint64_t seed, int total, std::int64_t listID, QString prefix);
 
     int total() const { return m_total; }
+    // The meeting whose title the script changes; the harness puts it on the service first, with
+    // the start title.
+    QString meetingID() const { return id("meeting", 0); }
+    static QString meetingStartTitle() { return QStringLiteral("meeting before the script"); }
     Kind kind(int index) const { return Kind(index % kKinds); }
 
     // The hub and saves of one process life over `folder`, their files restored.
@@ -64,6 +69,11 @@ private:
     QString noteTitle(int index) const { return m_prefix + QStringLiteral("note-title-%1").arg(index); }
     QString taskTitle(int index) const { return m_prefix + QStringLiteral("task-title-%1").arg(index); }
     QString body(int index) const { return m_prefix + QStringLiteral("body-%1").arg(index); }
+    QString meetingTitle(int index) const { return m_prefix + QStringLiteral("meeting-title-%1").arg(index); }
+    // The title the meeting holds once the accepted changes before `index` are on the service.
+    QString meetingTitleBefore(int index) const;
+    // Change `index` of the meeting: a rename that names the title it replaces.
+    SyncOp meetingChange(int index) const;
     QString name(const char *what, int index) const { return m_prefix + QString::fromLatin1(what) + QString::number(index); }
 
     std::uint64_t m_seed;

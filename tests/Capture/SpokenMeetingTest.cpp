@@ -70,8 +70,9 @@ TEST(SpokenMeeting, WordsPlayedIntoTheSpeakersReachTheLiveTranscript)
 
     runTask(session->start());
     runEventsFor(1500); // some quiet first, as a call begins, for the recogniser to settle on
-    // Said twice: the recogniser is modest, and the words of either saying count.
-    for (int saying = 0; saying < 2; ++saying) {
+    // Said three times: the recogniser is modest and hears each saying differently; the words of
+    // any saying count.
+    for (int saying = 0; saying < 3; ++saying) {
         const pid_t player = sound.play(speech, "speakers");
         while (!audio::test::SoundServer::waitPlayer(player, 50))
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -90,9 +91,12 @@ TEST(SpokenMeeting, WordsPlayedIntoTheSpeakersReachTheLiveTranscript)
     int found = 0;
     for (const char *word : {"please", "send", "report", "team", "meeting", "friday", "afternoon"})
         found += heard.contains(QString::fromLatin1(word));
-    // The stand-in's recogniser is modest and the relay reconnects under a loaded sanitizer build;
-    // two of the sentence's content words show the words came through the whole path.
-    EXPECT_GE(found, 2) << heard.join(QLatin1Char(' ')).toStdString();
+    // The stand-in's recogniser is modest: from sound that came through whole it makes a sentence's
+    // worth of words per saying and one or more of the content words, but often only one ("please"
+    // alone in 5 of 22 runs here). Noise gives no words; the sentence sped up, slowed down or
+    // reversed gives words, but none of these.
+    EXPECT_GE(heard.size(), 15) << heard.join(QLatin1Char(' ')).toStdString();
+    EXPECT_GE(found, 1) << heard.join(QLatin1Char(' ')).toStdString();
     std::printf("words heard: %s\n", qPrintable(heard.join(QLatin1Char(' '))));
     EXPECT_TRUE(reports.empty()) << reports.front().toStdString();
 }

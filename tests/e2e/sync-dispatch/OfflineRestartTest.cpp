@@ -7,16 +7,20 @@
 #include "OstrelKit/Calendar/WorkSessionCommands.h"
 #include "OstrelKit/Cache/ReadCache.h"
 #include "OstrelKit/Models/APIDate.h"
+#include "OstrelKit/Models/MeetingOut.h"
+#include "OstrelKit/Models/NoteCategoryOut.h"
 #include "OstrelKit/Models/NoteOut.h"
 #include "OstrelKit/Models/TaskListOut.h"
 #include "OstrelKit/Models/TaskOut.h"
 #include "OstrelKit/Saves/SaveHub.h"
 #include "OstrelKit/Sync/OpHub.h"
 #include "OstrelKit/Sync/OpHubDispatch.h"
+#include "OstrelKit/Sync/SyncBridges.h"
 #include "tests/support/ServerTestBed.h"
 #include "tests/support/TempFolder.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QTimer>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
@@ -266,4 +270,92 @@ TEST_F(OfflineFixture, AnAccountChangeLeavesNothingOfTheOldAccountToSend)
     EXPECT_EQ(runTask(ServerClient().fetchNote(bNote)).title, "Written by B");
     bed.fakes.auth->token = bed.account.accessToken;
     EXPECT_NE(runTask(ServerClient().fetchNote(aNote)).title, "Written by A");
+}
+
+// What a page reads while changes wait in the outbox: the service's answer with them laid over it,
+// also for a change made while the read is on its way.
+TEST_F(OfflineFixture, ReadsShowWaitingChangesAlsoOnesMadeDuringTheRead)
+{
+    const TaskListOut list = runTask(ServerClient().createTaskList(QStringLiteral("Inbox"), QStringLiteral("list"),
+                                                                   std::nullopt, std::nullopt));
+    const QString task = QStringLiteral("7e2f5d30-4c6f-4b80-9cbd-2e3f4a5b6c7d");
+    const QString note = QStringLiteral("8f306e41-5d70-4c91-8dce-3f4a5b6c7d8e");
+    const QString category = QStringLiteral("90417f52-6e81-4da2-9edf-4a5b6c7d8e9f");
+    const QString meeting = QStringLiteral("a1528063-7f92-4eb3-8fe0-5b6c7d8e9fa0");
+    runTask(ServerClient().createTask(QStringLiteral("Draft"), list.id, std::nullopt, std::nullopt, std::nullopt,
+                                      std::nullopt, std::nullopt, std::nullopt, task, std::nullopt, std::nullopt));
+    runTask(ServerClient().createNote(note));
+    runTask(ServerClient().createNoteCategory(category, QStringLiteral("Work")));
+    bed.seed(QStringLiteral("meetings"), QJsonArray{QJsonObject{{QStringLiteral("id"), meeting}, {QStringLiteral("title"), QStringLiteral("Standup")},
+                                                                {QStringLiteral("started_at"), QStringLiteral("2026-12-01T09:00:00.000000Z")}}});
+
+    // Reads reach the service; changes do not, so they stay in the outbox.
+    for (const QByteArray method : {"POST", "PATCH", "PUT", "DELETE"})
+        bed.drop(method, QStringLiteral("/api/*"), 1000);
+    auto life = std::make_unique<Life>(folder.path());
+    const server::ServerNeighbours fakes = server::ServerNeighbours::current();
+    server::ServerNeighbours real = fakes;
+    real.opHub = std::make_shared<OpHubBridge>([h = life->hub.get()] { return h; });
+    real.readCache = std::make_shared<ReadCacheBridge>([c = life->cache.get()] { return c; });
+    real.saveHub = std::make_shared<SaveHubBridge>([s = life->saves.get()] { return s; });
+    server::ServerNeighbours::install(real);
+    const auto titled = [](const char *title) {
+        OpFields fields = OpFields::object();
+        fields["title"] = title;
+        return fields;
+    };
+    OpFields renamed = OpFields::object();
+    renamed["name"] = "Work, renamed";
+    OpFields retitled = OpFields::object();
+    retitled["action"] = "title";
+    retitled["title"] = "Weekly";
+    retitled["expected_title"] = "Standup";
+
+    runTask(life->hub->patchTask(task, titled("Task offline")));
+    runTask(life->hub->patchNote(note, titled("Note offline")));
+    life->hub->changeNoteCategory(category, renamed);
+    runTask(life->hub->changeMeeting(meeting, retitled));
+    EXPECT_EQ(life->hub->allPending().size(), 4u);
+
+    const auto tasks = runTask(ServerClient().listTasks(QString::number(list.id), std::nullopt, std::nullopt, std::nullopt, false));
+    ASSERT_EQ(tasks.size(), 1u);
+    EXPECT_EQ(tasks[0].title, QStringLiteral("Task offline"));
+    EXPECT_EQ(runTask(ServerClient().fetchNote(note)).title, QStringLiteral("Note offline"));
+    const auto categories = runTask(ServerClient().listNoteCategories());
+    ASSERT_EQ(categories.size(), 1u);
+    EXPECT_EQ(categories[0].name, QStringLiteral("Work, renamed"));
+    const auto meetings = runTask(ServerClient().listMeetings(std::nullopt, false, std::nullopt, std::nullopt, std::nullopt));
+    ASSERT_EQ(meetings.size(), 1u);
+    EXPECT_EQ(meetings[0].title, QStringLiteral("Weekly"));
+
+    // A change made while the read is on its way is not undone by that read, nor by what it caches.
+    bed.delay("GET", QStringLiteral("/api/notes/") + note, 400);
+    bool changed = false;
+    QTimer::singleShot(100, [&] {
+        runTask(life->hub->patchNote(note, titled("Note during the read")));
+        changed = true;
+    });
+    const NoteOut read = runTask(ServerClient().fetchNote(note));
+    ASSERT_TRUE(changed) << "the change came after the read";
+    EXPECT_EQ(read.title, QStringLiteral("Note during the read"));
+    const auto cached = life->cache->data(ReadCache::Kind::note, note);
+    ASSERT_TRUE(cached.has_value());
+    EXPECT_TRUE(cached->contains("Note during the read")) << cached->toStdString();
+
+    // A task list read that meets a change on its way is dropped, and the next read shows the change.
+    bed.delay("GET", QStringLiteral("/api/tasks"), 400);
+    QTimer::singleShot(100, [&] { runTask(life->hub->patchTask(task, titled("Task during the read"))); });
+    try {
+        const auto during = runTask(ServerClient().listTasks(QString::number(list.id), std::nullopt, std::nullopt, std::nullopt, false));
+        ASSERT_EQ(during.size(), 1u);
+        EXPECT_EQ(during[0].title, QStringLiteral("Task during the read"));
+    } catch (const CancelledError &) {
+    }
+    const auto after = runTask(ServerClient().listTasks(QString::number(list.id), std::nullopt, std::nullopt, std::nullopt, false));
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after[0].title, QStringLiteral("Task during the read"));
+
+    server::ServerNeighbours::install(fakes);
+    bed.service.clearFaults();
+    end(life);
 }

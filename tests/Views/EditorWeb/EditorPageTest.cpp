@@ -204,11 +204,13 @@ TEST(EditorPage, EveryPageFunctionThroughTheBridge)
         {"window.vesk.closeHighlightColors()", "window.vesk.generation", 6, ""},
         {"window.vesk.popupInteraction({\"id\":\"none\",\"gen\":1,\"scrollRevision\":0,\"action\":\"choose\",\"index\":0,\"scrollTop\":0})",
          "window.vesk.generation", 6, ""},
+        {"window.vesk.suspendSectionFocus()", "window.vesk.generation", 6, "blur"},
+        {"window.vesk.resumeSectionFocus()", "window.vesk.generation", 6, "focus"},
+        // Last: a selection shows the selection toolbar, and the offscreen platform makes every
+        // window it shows the focused one, which takes the focus from the page.
         {"window.vesk.selectAll()", "window.vesk.editor.state.selection.empty", false, ""},
         {"window.vesk.indent()", "window.vesk.generation", 6, ""},
         {"window.vesk.outdent()", "window.vesk.generation", 6, ""},
-        {"window.vesk.suspendSectionFocus()", "window.vesk.generation", 6, "blur"},
-        {"window.vesk.resumeSectionFocus()", "window.vesk.generation", 6, "focus"},
     };
     for (const Row &row : table) {
         const int before = row.message[0] ? host.count(QString::fromLatin1(row.message)) : 0;

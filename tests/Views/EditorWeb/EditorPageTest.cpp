@@ -284,6 +284,9 @@ TEST(EditorPage, ClosingRightAfterTypingKeepsEveryCharacter)
     Host host(QStringLiteral("Draft"));
     ASSERT_TRUE(host.waitForReady());
     QTest::keyClicks(host.focusAtEnd(), QStringLiteral(" and more"));
+    // As for quitting: the keys reach the page on the web engine's schedule, so wait until the
+    // page holds them; its change report is still pending.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host.pageText() == "Draft and more"; }, 30000));
     host.editor.reset();   // the view goes away: the final flush still reaches the host
     ASSERT_TRUE(QTest::qWaitFor([&] { return !host.commits.empty() && host.commits.back().second == "Draft and more"; }, 60000))
         << (host.commits.empty() ? "nothing committed" : host.commits.back().second.toStdString());

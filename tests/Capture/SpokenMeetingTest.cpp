@@ -93,7 +93,7 @@ TEST(SpokenMeeting, WordsPlayedIntoTheSpeakersReachTheLiveTranscript)
         found += heard.contains(QString::fromLatin1(word));
     // The stand-in's recogniser is modest: from sound that came through whole it makes a sentence's
     // worth of words per saying and one or more of the content words, but often only one ("please"
-    // alone in 5 of 22 runs here). Noise gives no words; the sentence sped up, slowed down or
+    // alone in 4 of 22 runs here). Noise gives no words; the sentence sped up, slowed down or
     // reversed gives words, but none of these.
     EXPECT_GE(heard.size(), 15) << heard.join(QLatin1Char(' ')).toStdString();
     EXPECT_GE(found, 1) << heard.join(QLatin1Char(' ')).toStdString();

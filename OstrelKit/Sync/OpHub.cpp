@@ -154,9 +154,14 @@ void OpHub::setDeferred(std::vector<SyncOp> ops)
 
 void OpHub::afterListStore()
 {
+    bumpMutationRevision();
+    recountPending();
+}
+
+void OpHub::bumpMutationRevision()
+{
     ++m_mutationRevision;
     emit mutationRevisionChanged();
-    recountPending();
 }
 
 std::vector<SyncOp> OpHub::allPending() const
@@ -494,8 +499,7 @@ void OpHub::enqueue(const SyncOp &op)
     if (changed)
         emit queueChanged();
     emit deferredChanged();
-    ++m_mutationRevision;
-    emit mutationRevisionChanged();
+    bumpMutationRevision();
     // Appending only adds what the op names; a replaced last op names the same record as the
     // one it replaced. Anything else is counted again from the lists.
     if (merge.change == SyncOp::Merge::Change::appended) {

@@ -364,6 +364,7 @@ private:
     // Keeps the bytes of an outbox that was not fully taken in; false when no copy could be made.
     bool keepUnreadCopy(const QByteArray &bytes);
     void afterListStore();
+    void bumpMutationRevision();
     // What pages see pending, by record: rebuilt from the lists on each store, or added to when
     // an op was only appended.
     struct PendingTally {

@@ -68,15 +68,16 @@ protected:
     std::unique_ptr<OpHub> hub;
     const SyncOp waiting = SyncOp::NoteCreate{QStringLiteral("waiting")};
 
-    void SetUp() override
+    OpHub::Environment environment()
     {
         OpHub::Environment env;
         env.directory = folder.path();
         env.readCache = [this] { return &cache; };
         env.transport = [this]() -> const SyncTransport * { return &transport; };
         env.sessionScope = [] { return std::optional<QString>(QStringLiteral("scope-a")); };
-        hub = std::make_unique<OpHub>(std::move(env));
+        return env;
     }
+    void SetUp() override { hub = std::make_unique<OpHub>(environment()); }
     void TearDown() override { AtomicFileFaults::clear(); }
     void begin(std::vector<SyncOp> queue)
     {
@@ -202,12 +203,8 @@ TEST_F(EntryPoints, PatchesKeepTheirBaseAndAStoredChangeIsNeverAFailure)
     saveEnv.secrets.read = [](const QString &) { return std::optional<QString>(); };
     saveEnv.secrets.remove = [](const QString &) {};
     SaveHub saves(std::move(saveEnv));
-    OpHub::Environment env;
-    env.directory = folder.path();
-    env.readCache = [this] { return &cache; };
-    env.transport = [this]() -> const SyncTransport * { return &transport; };
+    OpHub::Environment env = environment();
     env.saveHub = [&saves] { return &saves; };
-    env.sessionScope = [] { return std::optional<QString>(QStringLiteral("scope-a")); };
     hub = std::make_unique<OpHub>(std::move(env));
 
     for (const auto &[name, kind, run] : std::vector<std::tuple<const char *, server::SaveKind, std::function<QCoro::Task<>(OpHub &)>>>{

@@ -141,8 +141,11 @@ void runKillLoop(WorkerPlan plan, int kills, std::uint64_t seed, int maxPauseMs)
         auto worker = startWorker(plan);
         ASSERT_TRUE(worker->waitForStarted(20000));
         bool ready = false, done = false;
-        // Kill after a random pause once the worker is up, while kills remain.
+        // Kill after a random pause once the worker is up, while kills remain; a fast life is killed
+        // once it has made its share of what is left, so that no life ends with kills to spare.
         const int pauseMs = int(random.bounded(maxPauseMs));
+        const int lifeStart = plan.start;
+        const int share = std::max(1, (plan.total - plan.start) / (kills - killed + 1));
         QElapsedTimer life;
         while (worker->state() != QProcess::NotRunning) {
             worker->waitForReadyRead(5);
@@ -159,7 +162,7 @@ void runKillLoop(WorkerPlan plan, int kills, std::uint64_t seed, int maxPauseMs)
                     done = true;
                 }
             }
-            if (ready && killed < kills && life.elapsed() >= pauseMs && !done) {
+            if (ready && killed < kills && !done && (life.elapsed() >= pauseMs || plan.start - lifeStart >= share)) {
                 ::kill(pid_t(worker->processId()), SIGKILL);
                 worker->waitForFinished(10000);
                 ++killed;

@@ -1,5 +1,7 @@
 #include "FaultPlan.h"
 
+#include "Router.h"
+
 #include "OstrelKit/Base/Json.h"
 
 namespace ostrel::service {
@@ -23,6 +25,8 @@ std::optional<FaultRule> FaultPlan::take(const QByteArray &method, const QString
 
 std::optional<FaultRule> FaultPlan::fromJson(const QByteArray &body)
 {
+    if (!bodyNestingAllowed(body))
+        return std::nullopt;
     try {
         const auto j = nlohmann::json::parse(body.constBegin(), body.constEnd());
         FaultRule rule;
@@ -102,6 +106,8 @@ std::optional<FaultRule> FaultPlan::chaos(const QByteArray &method, const QStrin
 
 std::optional<ChaosRule> FaultPlan::chaosFromJson(const QByteArray &body)
 {
+    if (!bodyNestingAllowed(body))
+        return std::nullopt;
     try {
         const auto j = nlohmann::json::parse(body.constBegin(), body.constEnd());
         ChaosRule rule;

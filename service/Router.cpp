@@ -152,4 +152,9 @@ HttpResponse errorResponse(int status, const QString &detail)
     return HttpResponse::json(status, QByteArray::fromStdString(body.dump()));
 }
 
+HttpResponse bodyTooDeep()
+{
+    return errorResponse(400, QStringLiteral("The JSON body nests too deeply."));
+}
+
 } // namespace ostrel::service

@@ -14,11 +14,14 @@
 
 #include "http/HttpTypes.h"
 
+#include "OstrelKit/Base/JsonDepth.h"
+
 #include <QtCore/QHash>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <type_traits>
 #include <vector>
 
@@ -104,5 +107,26 @@ struct ControlRouteRegistrar {
 
 // A JSON error body in the service's usual shape: {"detail": "..."}.
 HttpResponse errorResponse(int status, const QString &detail);
+
+// A request body nested deeper than the client's reader reads (kJsonMaxDepth). Parsers and the
+// code after them recurse per level, so such a body never reaches one: the service answers 400.
+struct BodyTooDeep : std::runtime_error {
+    BodyTooDeep() : std::runtime_error("the JSON body nests too deeply") {}
+};
+inline bool bodyNestingAllowed(const QByteArray &body)
+{
+    return jsonNestingWithin(std::string_view(body.constData(), size_t(body.size())));
+}
+HttpResponse bodyTooDeep();
+
+// The request body as JSON of type J (a discarded value when it is not JSON); every reader of a
+// request's JSON goes through here. Throws BodyTooDeep before parsing a body nested too deeply.
+template <typename J>
+J parseBody(const QByteArray &body)
+{
+    if (!bodyNestingAllowed(body))
+        throw BodyTooDeep();
+    return J::parse(body.constBegin(), body.constEnd(), nullptr, false);
+}
 
 } // namespace ostrel::service

@@ -117,6 +117,11 @@ HttpResponse ServiceApp::handleNow(const HttpRequest &request)
 HttpResponse ServiceApp::run(const HttpRequest &request, Store &store) const
 {
     const Router &router = m_options.testControl && request.path.startsWith(kControlPrefix) ? m_control : m_router;
+    // A body that says it is JSON is held to the nesting rule before any route reads it; a route
+    // that reads an unlabelled body as JSON is held to it by parseBody.
+    const QByteArray contentType = request.header("content-type").toLower();
+    if ((contentType.startsWith("application/json") || contentType.contains("+json")) && !bodyNestingAllowed(request.body))
+        return bodyTooDeep();
     try {
         if (!isWrite(request.method))
             return router.route(request, store, m_baseUrl);
@@ -129,6 +134,8 @@ HttpResponse ServiceApp::run(const HttpRequest &request, Store &store) const
                 response = IdempotencyLedger::run(store, request, [&] { return router.route(request, store, m_baseUrl); });
         });
         return response;
+    } catch (const BodyTooDeep &) {
+        return bodyTooDeep();
     } catch (const std::exception &error) {
         qWarning("ostrel-service: %s %s failed: %s", request.method.constData(), request.rawPath.constData(), error.what());
         return errorResponse(500, QStringLiteral("Internal Server Error"));

@@ -1,9 +1,12 @@
 #include "OstrelKit/Base/JsonReader.h"
 
+#include "OstrelKit/Base/JsonDepth.h"
+
 #include <cmath>
 #include <exception>
 #include <cstring>
 #include <limits>
+#include <new>
 
 namespace ostrel {
 
@@ -41,7 +44,11 @@ std::unique_ptr<simdjson::dom::parser> takeParser()
         parserPool.idle.pop_back();
         return parser;
     }
-    return std::make_unique<simdjson::dom::parser>();
+    // The depth every parser grows with is the one the service holds request bodies to.
+    auto parser = std::make_unique<simdjson::dom::parser>();
+    if (parser->allocate(simdjson::dom::MINIMAL_DOCUMENT_CAPACITY, kJsonMaxDepth) != simdjson::SUCCESS)
+        throw std::bad_alloc();
+    return parser;
 }
 
 // Equal texts of equal length `n`, read without going past either; keys are short, so no call

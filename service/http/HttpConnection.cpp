@@ -2,6 +2,10 @@
 
 #include <QtCore/QUrl>
 
+#include <algorithm>
+#include <limits>
+#include <optional>
+
 #include <sys/socket.h>
 
 namespace ostrel::service {
@@ -11,16 +15,56 @@ namespace {
 constexpr qint64 kSocketReadBuffer = 256 * 1024;
 // How long a refused client gets to read its answer while what it still sends is discarded.
 constexpr int kLingerMs = 2000;
+// A client that leaves its answers unread: past either bound no further request of it is read
+// until it catches up, so its answers cannot pile up in memory.
+constexpr quint64 kMaxAnswersOwed = 8;
+constexpr qint64 kMaxUnsentBytes = 1024 * 1024;
+// A chunk-size line with its extensions.
+constexpr qsizetype kMaxChunkLine = 1024;
+
+// A whole number written in the digits of `base` only (no sign, space or prefix); absent when
+// anything else is there. A value past `ceiling` reads as ceiling + 1, so an overflowing length
+// is merely too large.
+std::optional<quint64> digitsValue(const QByteArray &text, int base, quint64 ceiling)
+{
+    if (text.isEmpty())
+        return std::nullopt;
+    quint64 value = 0;
+    for (const char c : text) {
+        int digit = -1;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (base == 16 && c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (base == 16 && c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        if (digit < 0)
+            return std::nullopt;
+        if (value <= ceiling)
+            value = quint64(digit) > ceiling || value > (ceiling - quint64(digit)) / quint64(base)
+                ? ceiling + 1 : value * quint64(base) + quint64(digit);
+    }
+    return value;
+}
+
+constexpr quint64 kLargestLength = quint64(std::numeric_limits<qsizetype>::max()) - 1;
 } // namespace
 
-HttpConnection::HttpConnection(QTcpSocket *socket, RequestHandler handler, BodyGate gate, HttpLimits limits, QObject *parent)
-    : QObject(parent), m_socket(socket), m_handler(std::move(handler)), m_gate(std::move(gate)), m_limits(limits)
+HttpConnection::HttpConnection(QTcpSocket *socket, RequestHandler handler, BodyGate gate, HttpLimits limits,
+                               std::function<int()> idleTimeoutMs, QObject *parent)
+    : QObject(parent), m_socket(socket), m_handler(std::move(handler)), m_gate(std::move(gate)), m_limits(limits),
+      m_idleTimeoutMs(std::move(idleTimeoutMs))
 {
+    m_lastActivity.start();
     socket->setParent(this);
     socket->setReadBufferSize(kSocketReadBuffer);
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &HttpConnection::onTimeout);
     connect(socket, &QTcpSocket::readyRead, this, &HttpConnection::onReadyRead);
+    connect(socket, &QTcpSocket::bytesWritten, this, [this] {
+        m_lastActivity.start();
+        resumeIfStalled();
+    });
     connect(socket, &QTcpSocket::disconnected, this, [this] {
         m_state = State::Closed;
         m_timer.stop();
@@ -29,6 +73,40 @@ HttpConnection::HttpConnection(QTcpSocket *socket, RequestHandler handler, BodyG
     armTimer();
     if (socket->bytesAvailable() > 0)
         onReadyRead();
+}
+
+bool HttpConnection::isIdle() const
+{
+    return m_socket && m_state == State::Head && m_buffer.isEmpty() && m_nextToWrite == m_nextSequence
+        && m_socket->bytesToWrite() == 0 && m_socket->bytesAvailable() == 0;
+}
+
+void HttpConnection::closeIdle()
+{
+    m_state = State::Closed;
+    m_timer.stop();
+    if (m_socket)
+        m_socket->disconnectFromHost();
+    deleteLater();
+}
+
+void HttpConnection::rearmIdleTimer()
+{
+    if (isIdle())
+        armTimer();
+}
+
+bool HttpConnection::mayTakeRequest() const
+{
+    return m_nextSequence - m_nextToWrite < kMaxAnswersOwed && m_socket && m_socket->bytesToWrite() < kMaxUnsentBytes;
+}
+
+void HttpConnection::resumeIfStalled()
+{
+    if (!m_stalled || m_parsing || !mayTakeRequest())
+        return;
+    m_stalled = false;
+    onReadyRead();
 }
 
 void HttpConnection::onReadyRead()
@@ -40,11 +118,29 @@ void HttpConnection::onReadyRead()
         m_socket->skip(m_socket->bytesAvailable());
         return;
     }
+    if (m_parsing)
+        return;
+    m_lastActivity.start();
+    // Between requests and behind on answers: the bytes stay in the socket, whose read buffer
+    // fills and holds the client back.
+    if (m_state == State::Head && !mayTakeRequest()) {
+        m_stalled = true;
+        armTimer();
+        return;
+    }
     if (m_buffer.isEmpty() && m_state == State::Head)
         m_requestClock.start();
     m_buffer += m_socket->readAll();
-    while (m_state != State::Closed && parseOne()) {
+    m_parsing = true;
+    while (m_state != State::Closed) {
+        if (m_state == State::Head && !mayTakeRequest()) {
+            m_stalled = true;
+            break;
+        }
+        if (!parseOne())
+            break;
     }
+    m_parsing = false;
     armTimer();
 }
 
@@ -130,15 +226,15 @@ bool HttpConnection::parseHead(qsizetype headEnd)
         failAndClose(400);
         return false;
     }
-    bool ok = true;
+    // A length is decimal digits and nothing else ("+2", "0x2" and " 2 2" are not lengths).
     m_bodyLength = 0;
     for (const QByteArray &text : lengths) {
-        const qsizetype length = text.toLongLong(&ok);
-        if (!ok || length < 0 || (text != lengths.first())) {
+        const auto length = digitsValue(text, 10, kLargestLength);
+        if (!length || text != lengths.first()) {
             failAndClose(400);
             return false;
         }
-        m_bodyLength = length;
+        m_bodyLength = qsizetype(*length);
     }
     m_bodyLimit = 0;
     if (chunked || m_bodyLength > 0) {
@@ -150,54 +246,76 @@ bool HttpConnection::parseHead(qsizetype headEnd)
         m_bodyLimit = decision.limit;
     }
     m_state = chunked ? State::Chunked : State::Body;
+    m_chunkPhase = ChunkPhase::Size;
+    m_chunkLeft = 0;
+    m_trailerBytes = 0;
     return true;
 }
 
 bool HttpConnection::readChunkedBody()
 {
-    // Decode from the start of the buffer each time; only consume once the last chunk is in.
-    QByteArray body;
+    // Decodes what has arrived and keeps only what is not decoded yet: each chunk is copied once,
+    // however many reads it takes to arrive.
     qsizetype pos = 0;
-    for (;;) {
-        const qsizetype lineEnd = m_buffer.indexOf("\r\n", pos);
-        if (lineEnd < 0) {
-            if (m_buffer.size() - pos > 1024)
-                failAndClose(400);
-            return false;
-        }
-        bool ok = false;
-        const qsizetype size = m_buffer.mid(pos, lineEnd - pos).split(';').value(0).trimmed().toLongLong(&ok, 16);
-        if (!ok || size < 0) {
-            failAndClose(400);
-            return false;
-        }
-        if (body.size() + size > m_bodyLimit) {
-            failAndClose(413);
-            return false;
-        }
-        pos = lineEnd + 2;
-        if (size == 0) {
-            // Skip trailers up to the empty line.
-            qsizetype end = pos;
-            while (true) {
-                const qsizetype e = m_buffer.indexOf("\r\n", end);
-                if (e < 0)
+    bool done = false;
+    while (!done) {
+        if (m_chunkPhase == ChunkPhase::Size || m_chunkPhase == ChunkPhase::Trailers) {
+            const qsizetype lineEnd = m_buffer.indexOf("\r\n", pos);
+            if (lineEnd < 0) {
+                if (m_buffer.size() - pos > kMaxChunkLine) {
+                    failAndClose(m_chunkPhase == ChunkPhase::Size ? 400 : 431);
                     return false;
-                if (e == end) {
-                    end = e + 2;
-                    break;
                 }
-                end = e + 2;
+                break;
             }
-            m_buffer.remove(0, end);
-            m_current.body = body;
-            return true;
+            const QByteArray line = m_buffer.mid(pos, lineEnd - pos);
+            pos = lineEnd + 2;
+            if (m_chunkPhase == ChunkPhase::Trailers) {
+                // Trailers are read past, within the head's limit; an empty line ends the body.
+                m_trailerBytes += line.size() + 2;
+                if (m_trailerBytes > m_limits.maxHeadBytes) {
+                    failAndClose(431);
+                    return false;
+                }
+                done = line.isEmpty();
+                continue;
+            }
+            // Plain hexadecimal, unsigned, checked for overflow; extensions after ";" are ignored.
+            const qsizetype semicolon = line.indexOf(';');
+            const quint64 room = quint64(m_bodyLimit - m_current.body.size());
+            const auto size = digitsValue(semicolon < 0 ? line : line.left(semicolon), 16, room);
+            if (!size) {
+                failAndClose(400);
+                return false;
+            }
+            if (*size > room) {
+                failAndClose(413);
+                return false;
+            }
+            m_chunkLeft = *size;
+            m_chunkPhase = *size == 0 ? ChunkPhase::Trailers : ChunkPhase::Data;
+        } else if (m_chunkPhase == ChunkPhase::Data) {
+            const qsizetype take = qsizetype(std::min<quint64>(m_chunkLeft, quint64(m_buffer.size() - pos)));
+            if (take == 0)
+                break;
+            m_current.body.append(m_buffer.constData() + pos, take);
+            pos += take;
+            m_chunkLeft -= quint64(take);
+            if (m_chunkLeft == 0)
+                m_chunkPhase = ChunkPhase::DataEnd;
+        } else {
+            if (m_buffer.size() - pos < 2)
+                break;
+            if (m_buffer[pos] != '\r' || m_buffer[pos + 1] != '\n') {
+                failAndClose(400);
+                return false;
+            }
+            pos += 2;
+            m_chunkPhase = ChunkPhase::Size;
         }
-        if (m_buffer.size() < pos + size + 2)
-            return false;
-        body += m_buffer.mid(pos, size);
-        pos += size + 2;
     }
+    m_buffer.remove(0, pos);
+    return done;
 }
 
 void HttpConnection::dispatch()
@@ -223,6 +341,7 @@ void HttpConnection::answer(quint64 sequence, HttpResponse response)
     m_ready.insert(sequence, {std::move(response), close});
     flush();
     armTimer();
+    resumeIfStalled();
 }
 
 void HttpConnection::writeResponse(const HttpResponse &response, bool close)
@@ -236,6 +355,7 @@ void HttpConnection::writeResponse(const HttpResponse &response, bool close)
     out += "\r\n";
     out += response.body;
     m_socket->write(out);
+    m_lastActivity.start();
 }
 
 void HttpConnection::flush()
@@ -315,7 +435,8 @@ void HttpConnection::armTimer()
         return;
     }
     if (m_state == State::Head && m_buffer.isEmpty()) {
-        m_timer.start(m_limits.idleTimeoutMs);
+        const int idle = m_idleTimeoutMs ? m_idleTimeoutMs() : m_limits.idleTimeoutMs;
+        m_timer.start(int(std::max<qint64>(0, idle - m_lastActivity.elapsed())));
         return;
     }
     m_timer.start(std::max<qint64>(0, m_limits.requestTimeoutMs - m_requestClock.elapsed()));
@@ -326,8 +447,17 @@ void HttpConnection::onTimeout()
     if (!m_socket || m_state == State::Closed)
         return;
     if (m_state == State::Head && m_buffer.isEmpty()) {
+        const int idle = m_idleTimeoutMs ? m_idleTimeoutMs() : m_limits.idleTimeoutMs;
+        if (m_lastActivity.elapsed() < idle) {   // the client read some of its answers meanwhile
+            armTimer();
+            return;
+        }
         m_state = State::Closed;
-        m_socket->disconnectFromHost();
+        // Answers the client never read in all that time are dropped with the connection.
+        if (m_socket->bytesToWrite() > 0)
+            m_socket->abort();
+        else
+            m_socket->disconnectFromHost();
         return;
     }
     failAndClose(408);

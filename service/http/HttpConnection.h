@@ -9,22 +9,36 @@
 #include <QtCore/QTimer>
 #include <QtNetwork/QTcpSocket>
 
+#include <functional>
+
 namespace ostrel::service {
 
 // One client connection: parses requests as bytes arrive and writes answers in order. A request
 // whose head or body breaks the rules (size, line endings, framing) is answered with an error and
 // the connection closed; a body is read only once the gate allows it, and never past its limit.
-// Slow requests and idle connections are closed after the limits' timeouts.
+// Slow requests and idle connections are closed after the limits' timeouts. While a client leaves
+// its answers unread, the connection stops taking its further requests.
 class HttpConnection : public QObject {
     Q_OBJECT
 public:
-    HttpConnection(QTcpSocket *socket, RequestHandler handler, BodyGate gate, HttpLimits limits, QObject *parent = nullptr);
+    // `idleTimeoutMs` is asked each time the connection falls idle: the server shortens it under
+    // pressure.
+    HttpConnection(QTcpSocket *socket, RequestHandler handler, BodyGate gate, HttpLimits limits,
+                   std::function<int()> idleTimeoutMs, QObject *parent = nullptr);
+
+    // Between requests, owing nothing and with nothing unsent: closing it loses no work.
+    bool isIdle() const;
+    qint64 idleForMs() const { return m_lastActivity.elapsed(); }
+    void closeIdle();
+    void rearmIdleTimer();
 
 private:
     void onReadyRead();
     bool parseOne();                       // false: need more bytes (or the connection was failed)
     bool parseHead(qsizetype headEnd);
     bool readChunkedBody();
+    bool mayTakeRequest() const;
+    void resumeIfStalled();
     void dispatch();
     void answer(quint64 sequence, HttpResponse response);
     void flush();
@@ -40,17 +54,25 @@ private:
     RequestHandler m_handler;
     BodyGate m_gate;
     HttpLimits m_limits;
+    std::function<int()> m_idleTimeoutMs;
     QByteArray m_buffer;
     QTimer m_timer;
     QElapsedTimer m_requestClock;          // since the first byte of the request being read
+    QElapsedTimer m_lastActivity;          // since bytes last came in or went out
 
     enum class State { Head, Body, Chunked, Closed } m_state = State::Head;
+    // Where a chunked body's decoding stands: each byte is looked at once, as it arrives.
+    enum class ChunkPhase { Size, Data, DataEnd, Trailers } m_chunkPhase = ChunkPhase::Size;
+    quint64 m_chunkLeft = 0;
+    qsizetype m_trailerBytes = 0;
     HttpRequest m_current;
     qsizetype m_bodyLength = 0;
     qsizetype m_bodyLimit = 0;
     bool m_closeAfter = false;
     bool m_lingerOnClose = false;   // refused mid-request: the client may still be sending
     bool m_halfClosed = false;
+    bool m_parsing = false;
+    bool m_stalled = false;         // not reading: too many answers owed or unsent
 
     quint64 m_nextSequence = 0;     // given to the next request
     quint64 m_nextToWrite = 0;      // the answer that must go out next

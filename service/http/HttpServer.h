@@ -3,6 +3,7 @@
 #include "http/HttpTypes.h"
 
 #include <QtCore/QObject>
+#include <QtCore/QSet>
 #include <QtNetwork/QHostAddress>
 #include <QtNetwork/QSslConfiguration>
 #include <QtNetwork/QTcpServer>
@@ -10,9 +11,12 @@
 
 namespace ostrel::service {
 
+class HttpConnection;
+
 // A small HTTP/1.1 server: keep-alive, answers in request order, answers that may come later
 // (delays) or never (a dropped connection). Bodies by Content-Length or chunked, read only as far
-// as the gate allows. Beyond the connection cap a newcomer is answered 503 and closed.
+// as the gate allows. Near the connection cap idle connections are given less time; at the cap the
+// longest-idle one is closed to make room, and only when none is idle is a newcomer answered 503.
 class HttpServer : public QObject {
     Q_OBJECT
 public:
@@ -25,15 +29,19 @@ public:
     quint16 port() const;
     QString errorString() const { return m_error; }
 
-    int connectionCount() const { return m_connections; }
+    int connectionCount() const { return int(m_connections.size()); }
 
 private:
     void onNewConnection();
+    bool makeRoom();
+    bool underPressure() const;
+    int idleTimeoutMs() const;
 
     RequestHandler m_handler;
     BodyGate m_gate;
     HttpLimits m_limits;
-    int m_connections = 0;
+    QSet<HttpConnection *> m_connections;
+    bool m_pressed = false;
     std::unique_ptr<QTcpServer> m_server;
     QString m_error;
 };

@@ -1,6 +1,7 @@
 #include "relay/RelayServer.h"
 
 #include "Store.h"
+#include "OstrelKit/Base/JsonDepth.h"
 #include "live/LiveStore.h"
 #include "relay/RelayRecognition.h"
 #include "relay/RelayRecognizer.h"
@@ -222,7 +223,10 @@ private:
 
     void onText(const QString &text)
     {
-        const Doc message = Doc::parse(text.toStdString(), nullptr, false);
+        const std::string bytes = text.toStdString();
+        if (!jsonNestingWithin(bytes))
+            return;
+        const Doc message = Doc::parse(bytes, nullptr, false);
         if (!message.is_object() || !message.value("type", Doc()).is_string())
             return;
         if (message["type"] == "close") {

@@ -11,7 +11,7 @@ namespace {
 // project token), the flag endpoint answers from a small table, and tests read and set both.
 HttpResponse recordBatch(RouteContext &ctx)
 {
-    auto body = nlohmann::json::parse(ctx.request.body.toStdString(), nullptr, false);
+    auto body = parseBody<nlohmann::json>(ctx.request.body);
     if (!body.is_object() || !body.contains("api_key") || !body["api_key"].is_string()
         || body["api_key"].get<std::string>().empty() || !body.contains("batch") || !body["batch"].is_array())
         return errorResponse(400, QStringLiteral("malformed batch"));
@@ -39,7 +39,7 @@ const RouteRegistrar analyticsRoutes([](Router &router, Store &store) {
     router.add("POST", QStringLiteral("/batch"), recordBatch);
 
     router.add("POST", QStringLiteral("/flags"), [](RouteContext &ctx) {
-        auto body = nlohmann::json::parse(ctx.request.body.toStdString(), nullptr, false);
+        auto body = parseBody<nlohmann::json>(ctx.request.body);
         if (!body.is_object() || !body.contains("api_key") || !body["api_key"].is_string()
             || !body.contains("distinct_id") || !body["distinct_id"].is_string())
             return errorResponse(400, QStringLiteral("malformed flag request"));
@@ -77,7 +77,7 @@ const ControlRouteRegistrar analyticsRoutesControl([](Router &router, Store &) {
         return HttpResponse::empty(204);
     });
     router.add("PUT", QStringLiteral("/__test__/analytics/flags/{key}"), [](RouteContext &ctx) {
-        auto body = nlohmann::json::parse(ctx.request.body.toStdString(), nullptr, false);
+        auto body = parseBody<nlohmann::json>(ctx.request.body);
         if (!body.is_object() || !body.contains("enabled") || !body["enabled"].is_boolean())
             return errorResponse(400, QStringLiteral("malformed flag"));
         const QVariant variant = body.contains("variant") && body["variant"].is_string()

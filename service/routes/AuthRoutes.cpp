@@ -109,6 +109,8 @@ HttpResponse login(RouteContext &ctx)
     QSqlQuery q = ctx.store.exec(QStringLiteral("SELECT password_hash FROM auth_users WHERE id = ?"),
                                  {user ? user->id : QString()});
     const QString stored = q.next() ? q.value(0).toString() : QString();
+    if (!user || stored.isEmpty())
+        spendPasswordWork(field(*body, "password"));
     if (!user || stored.isEmpty() || !verifyPassword(field(*body, "password"), stored)) {
         recordSignInFailure(ctx.store, email);
         return errorResponse(401, QStringLiteral("Incorrect email or password."));

@@ -108,6 +108,12 @@ bool verifyPassword(const QString &password, const QString &stored)
     return expected.size() == actual.size() && CRYPTO_memcmp(expected.constData(), actual.constData(), actual.size()) == 0;
 }
 
+void spendPasswordWork(const QString &password)
+{
+    static const QString stand = hashPassword(randomToken());
+    (void)verifyPassword(password, stand);
+}
+
 QString randomToken(int bytes)
 {
     return QString::fromLatin1(randomBytes(bytes).toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
@@ -132,7 +138,7 @@ qint64 nowSeconds() { return QDateTime::currentSecsSinceEpoch(); }
 
 std::optional<nlohmann::json> jsonObject(const HttpRequest &request)
 {
-    auto value = nlohmann::json::parse(request.body.constBegin(), request.body.constEnd(), nullptr, false);
+    auto value = parseBody<nlohmann::json>(request.body);
     if (value.is_discarded() || !value.is_object())
         return std::nullopt;
     return value;

@@ -19,6 +19,9 @@ void ensureSchema(Store &store);
 // "pbkdf2-sha256$<iterations>$<salt hex>$<hash hex>".
 QString hashPassword(const QString &password);
 bool verifyPassword(const QString &password, const QString &stored);
+// The work of verifyPassword, against a hash of no account's password: a sign-in for an address
+// without a password takes as long to refuse as a wrong password, so its time tells nothing.
+void spendPasswordWork(const QString &password);
 // 8 to 200 Unicode scalars.
 bool acceptablePassword(const QString &password);
 

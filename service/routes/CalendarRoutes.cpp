@@ -101,7 +101,7 @@ const RouteRegistrar calendarRoutes([](Router &router, Store &store) {
     router.add("POST", QStringLiteral("/api/calendar/sources"), authed([](RouteContext &ctx) {
         if (!ctx.request.header("content-type").startsWith("application/x-www-form-urlencoded"))
             return unprocessable(QStringLiteral("form body expected"));
-        const QUrlQuery form(QString::fromUtf8(ctx.request.body));
+        const QUrlQuery form = formFields(ctx.request.body);
         const QString name = form.queryItemValue(QStringLiteral("name"), QUrl::FullyDecoded);
         const QString link = form.queryItemValue(QStringLiteral("ics_url"), QUrl::FullyDecoded);
         if (name.isEmpty() || link.isEmpty())

@@ -236,7 +236,7 @@ const ControlRouteRegistrar liveControl([](Router &router, Store &) {
     });
     // A recogniser that falls behind: the relay's next piece of recognition waits `ms` first.
     router.add("POST", QStringLiteral("/__test__/relay/stall"), [](RouteContext &ctx) {
-        const Doc body = Doc::parse(ctx.request.body.toStdString(), nullptr, false);
+        const Doc body = parseBody<Doc>(ctx.request.body);
         if (!body.is_object() || !body.contains("ms") || !body["ms"].is_number_integer() || body["ms"].get<qint64>() < 0 ||
             body["ms"].get<qint64>() > 60000)
             return errorResponse(422, QStringLiteral("ms"));

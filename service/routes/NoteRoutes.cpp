@@ -3,7 +3,6 @@
 #include <QtCore/QRegularExpression>
 #include <algorithm>
 #include <cctype>
-#include <unordered_map>
 
 namespace ostrel::service {
 
@@ -13,6 +12,11 @@ const DocumentTable &noteTable() { return noteTable_; }
 namespace {
 
 constexpr int kNotePageSize = 50;
+
+// The list's keys as SQL over the stored record, and the index that reads a page in order.
+constexpr const char *kDeletedKey = "coalesce(json_extract(doc, '$.deleted'), 0)";
+constexpr const char *kArchivedKey = "coalesce(json_extract(doc, '$.archived'), 0)";
+constexpr const char *kChangedKey = "coalesce(json_extract(doc, '$.updated_at'), '2000-01-01T00:00:00.000000Z')";
 constexpr int kSnippetLength = 140;
 
 const DocumentTable revisionTable_{QStringLiteral("note_revisions")};
@@ -61,37 +65,6 @@ Doc filled(Doc stored)
     return full;
 }
 
-std::vector<Doc> allNotes(Store &store, const QString &owner)
-{
-    std::vector<Doc> notes = noteTable().all(store, owner);
-    for (Doc &note : notes)
-        note = filled(std::move(note));
-    return notes;
-}
-
-std::string lowered(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return text;
-}
-
-// The ids (lower case) a body links to as ostrel://note/<id>, found without a regular expression:
-// a listing looks through every note of the account.
-std::vector<std::string> noteLinkTargets(const std::string &body)
-{
-    std::vector<std::string> out;
-    for (size_t at = body.find("://"); at != std::string::npos; at = body.find("://", at + 3)) {
-        if (at < 6 || lowered(body.substr(at - 6, 6)) != "ostrel" || lowered(body.substr(at + 3, 5)) != "note/")
-            continue;
-        size_t end = at + 8;
-        while (end < body.size() && (std::isalnum(static_cast<unsigned char>(body[end])) || body[end] == '-' || body[end] == '_'))
-            ++end;
-        if (end > at + 8)
-            out.push_back(lowered(body.substr(at + 8, end - at - 8)));
-    }
-    return out;
-}
-
 struct Link {
     QString kind;       // "note" or "meeting"
     QString id;         // lower case
@@ -117,11 +90,67 @@ bool isLiveSource(const Doc &note, const QString &target)
     return !note.value("deleted", false) && qtext(textField(note, "id")).toLower() != target;
 }
 
+// The account's links between notes, and from notes to meetings, by target: one row per live
+// (not deleted) note that links there, kept by every write of a note. A note's backlinks and its
+// count are then read from the rows of its id, not from every note of the account.
+constexpr const char *kLinkSchema =
+    "CREATE TABLE IF NOT EXISTS note_links (owner TEXT NOT NULL, kind TEXT NOT NULL, target TEXT NOT NULL,"
+    " source TEXT NOT NULL, PRIMARY KEY (owner, kind, target, source)) WITHOUT ROWID;"
+    "CREATE INDEX IF NOT EXISTS note_links_by_source ON note_links (owner, source)";
+
+bool isDeleted(const Doc &note)
+{
+    const auto it = note.find("deleted");
+    return it != note.end() && it->is_boolean() && it->get<bool>();
+}
+
+void indexLinks(Store &store, const QString &owner, const QString &id, const Doc *note)
+{
+    store.run(QStringLiteral("DELETE FROM note_links WHERE owner = ? AND source = ?"), {owner, id});
+    if (!note || isDeleted(*note))
+        return;
+    const QString self = id.toLower();
+    for (const Link &link : linksIn(*note)) {
+        if (link.id != self)
+            store.run(QStringLiteral("INSERT OR IGNORE INTO note_links (owner, kind, target, source) VALUES (?, ?, ?, ?)"),
+                      {owner, link.kind, link.id, id});
+    }
+}
+
+void ensureLinkIndex(Store &store)
+{
+    store.writeTransaction([&] {
+        const bool fresh = !store.exec(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'note_links'")).next();
+        store.ensureSchema(QString::fromLatin1(kLinkSchema));
+        if (!fresh)
+            return;
+        // A data folder of a version without the index: built once from the notes it holds.
+        QSqlQuery notes = store.exec(QStringLiteral("SELECT owner, id, doc FROM notes"));
+        while (notes.next()) {
+            const Doc note = Doc::parse(notes.value(2).toString().toStdString(), nullptr, false);
+            if (note.is_object())
+                indexLinks(store, notes.value(0).toString(), notes.value(1).toString(), &note);
+        }
+    });
+    DocumentTable::setWriteHook(noteTable().name(), indexLinks);
+}
+
+long long backlinkCount(Store &store, const QString &owner, const QString &id)
+{
+    QSqlQuery q = store.exec(QStringLiteral("SELECT COUNT(*) FROM note_links WHERE owner = ? AND kind = 'note' AND target = ?"),
+                             {owner, id.toLower()});
+    return q.next() ? q.value(0).toLongLong() : 0;
+}
+
 Doc backlinksOf(Store &store, const QString &owner, const char *kind, const QString &id)
 {
     const QString target = id.toLower();
     Doc out = Doc::array();
-    for (const Doc &note : allNotes(store, owner)) {
+    QSqlQuery sources = store.exec(QStringLiteral("SELECT n.doc FROM note_links l JOIN notes n ON n.owner = l.owner AND n.id = l.source"
+                                                  " WHERE l.owner = ? AND l.kind = ? AND l.target = ? ORDER BY n.seq"),
+                                   {owner, QString::fromLatin1(kind), target});
+    while (sources.next()) {
+        const Doc note = filled(Doc::parse(sources.value(0).toString().toStdString()));
         if (!isLiveSource(note, target))
             continue;
         for (const Link &link : linksIn(note)) {
@@ -142,49 +171,10 @@ Doc backlinksOf(Store &store, const QString &owner, const char *kind, const QStr
     return out;
 }
 
-using LinkCounts = std::unordered_map<std::string, long long>;
-
-// How many live notes link to each note (by lower-case id), counted in one pass over the
-// account's notes.
-LinkCounts backlinkCounts(const std::vector<Doc> &notes)
-{
-    LinkCounts counts;
-    for (const Doc &note : notes) {
-        if (note.value("deleted", false))
-            continue;
-        const std::string self = lowered(textField(note, "id"));
-        std::vector<std::string> targets = noteLinkTargets(textField(note, "body_md"));
-        std::sort(targets.begin(), targets.end());
-        targets.erase(std::unique(targets.begin(), targets.end()), targets.end());
-        for (const std::string &target : targets) {
-            if (target != self)
-                ++counts[target];
-        }
-    }
-    return counts;
-}
-
-Doc withCount(Doc note, const LinkCounts &counts)
-{
-    const auto it = counts.find(lowered(textField(note, "id")));
-    note["backlink_count"] = it == counts.end() ? 0 : it->second;
-    return note;
-}
-
 Doc withCounts(Store &store, const QString &owner, Doc note)
 {
-    // Links are ASCII ("ostrel://note/<letters, digits, - or _>"), so only notes whose text holds
-    // the link in some case can count; the others are not parsed at all.
-    const std::string id = lowered(textField(note, "id"));
-    const bool linkable = !id.empty() && std::all_of(id.begin(), id.end(), [](unsigned char c) {
-        return std::isalnum(c) || c == '-' || c == '_';
-    });
-    if (!linkable) {
-        note["backlink_count"] = 0;
-        return note;
-    }
-    const QString needle = QStringLiteral("://note/") + QString::fromStdString(id);
-    return withCount(std::move(note), backlinkCounts(noteTable().containing(store, owner, needle)));
+    note["backlink_count"] = backlinkCount(store, owner, qtext(textField(note, "id")));
+    return note;
 }
 
 std::optional<QString> noteFieldProblem(const std::string &key, const Doc &value)
@@ -234,21 +224,25 @@ HttpResponse listNotes(RouteContext &ctx, const QString &owner)
     const std::string before = text(query.queryItemValue(QStringLiteral("before"), QUrl::FullyDecoded));
     const std::string beforeId = text(query.queryItemValue(QStringLiteral("before_id"), QUrl::FullyDecoded));
 
-    // Filtered and ordered on the stored records; only the page is filled out and counted.
-    std::vector<Doc> stored = noteTable().all(ctx.store, owner);
-    const LinkCounts counts = backlinkCounts(stored);
-    struct Row {
-        std::string at, id;
-        size_t index;
-    };
-    std::vector<Row> rows;
+    // Read in the list's order from the index on (owner, deleted, archived, updated_at, id), so
+    // a page reads its own notes (and those the category or text filters pass over), not the
+    // account's. The expressions are the index's, word for word.
+    QString sql = QStringLiteral("SELECT id, doc FROM notes WHERE owner = ? AND %1 = ?").arg(QLatin1String(kDeletedKey));
+    QVariantList bindings{owner, deleted ? 1 : 0};
+    if (!deleted) {
+        sql += QStringLiteral(" AND %1 = ?").arg(QLatin1String(kArchivedKey));
+        bindings << (archived ? 1 : 0);
+    }
+    if (paging) {
+        sql += QStringLiteral(" AND (%1, id) < (?, ?)").arg(QLatin1String(kChangedKey));
+        bindings << qtext(before) << qtext(beforeId);
+    }
+    sql += QStringLiteral(" ORDER BY %1 DESC, id DESC").arg(QLatin1String(kChangedKey));
+    QSqlQuery rows = ctx.store.exec(sql, bindings);
     const std::string wantedCategory = text(category);
-    for (size_t i = 0; i < stored.size(); ++i) {
-        const Doc &note = stored[i];
-        if (note.value("deleted", false) != deleted)
-            continue;
-        if (!deleted && note.value("archived", false) != archived)
-            continue;
+    Doc out = Doc::array();
+    while (out.size() < size_t(kNotePageSize) && rows.next()) {
+        const Doc note = Doc::parse(rows.value(1).toString().toStdString());
         const auto categories = note.find("category_ids");
         const bool categorized = categories != note.end() && categories->is_array() && !categories->empty();
         if (!category.isEmpty()
@@ -262,18 +256,8 @@ HttpResponse listNotes(RouteContext &ctx, const QString &owner)
             if (!hit)
                 continue;
         }
-        Row row{textField(note, "updated_at", kNoVersion), textField(note, "id"), i};
-        if (paging && !(row.at < before || (row.at == before && row.id < beforeId)))
-            continue;
-        rows.push_back(std::move(row));
-    }
-    // Newest change first; the cursor (before, before_id) continues that order.
-    const size_t page = std::min<size_t>(rows.size(), kNotePageSize);
-    std::partial_sort(rows.begin(), rows.begin() + page, rows.end(),
-                      [](const Row &a, const Row &b) { return std::tie(a.at, a.id) > std::tie(b.at, b.id); });
-    Doc out = Doc::array();
-    for (size_t i = 0; i < page; ++i) {
-        Doc row = withCount(filled(std::move(stored[rows[i].index])), counts);
+        Doc row = filled(note);
+        row["backlink_count"] = backlinkCount(ctx.store, owner, rows.value(0).toString());
         if (row.value("locked", false))
             row["body_md"] = nullptr;   // a locked note's body stays out of lists
         out.push_back(std::move(row));
@@ -433,6 +417,9 @@ HttpResponse restoreRevision(RouteContext &ctx, const QString &owner)
 
 const RouteRegistrar noteRoutes([](Router &router, Store &store) {
     noteTable().ensure(store);
+    store.ensureSchema(QStringLiteral("CREATE INDEX IF NOT EXISTS notes_by_change ON notes (owner, %1, %2, %3, id)")
+                           .arg(QLatin1String(kDeletedKey), QLatin1String(kArchivedKey), QLatin1String(kChangedKey)));
+    ensureLinkIndex(store);
     revisionTable().ensure(store);
     store.ensureSchema(QStringLiteral("CREATE TABLE IF NOT EXISTS note_revision_ids (id INTEGER PRIMARY KEY AUTOINCREMENT)"));
     router.add("GET", QStringLiteral("/api/notes"), forAccount<listNotes>());

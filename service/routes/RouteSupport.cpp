@@ -20,7 +20,7 @@ const Doc &JsonBody::operator[](const char *key) const
 
 std::optional<JsonBody> jsonObjectBody(const RouteContext &ctx)
 {
-    auto parsed = Doc::parse(ctx.request.body.begin(), ctx.request.body.end(), nullptr, false);
+    auto parsed = parseBody<Doc>(ctx.request.body);
     if (parsed.is_discarded() || !parsed.is_object())
         return std::nullopt;
     return JsonBody(std::move(parsed));
@@ -178,6 +178,19 @@ void upgradeUnowned(Store &store, const QString &table)
 
 } // namespace
 
+namespace {
+QHash<QString, DocumentTable::WriteHook> &writeHooks()
+{
+    static QHash<QString, DocumentTable::WriteHook> hooks;
+    return hooks;
+}
+} // namespace
+
+void DocumentTable::setWriteHook(const QString &table, WriteHook hook)
+{
+    writeHooks().insert(table, hook);
+}
+
 DocumentTable::DocumentTable(QString table) : m_table(std::move(table))
 {
     if (!validTableName(m_table))
@@ -235,11 +248,16 @@ void DocumentTable::put(Store &store, const QString &owner, const QString &id, c
                              " ON CONFLICT(owner, id) DO UPDATE SET doc = excluded.doc")
                   .arg(m_table),
               {owner, id, QString::fromStdString(doc.dump())});
+    if (const WriteHook hook = writeHooks().value(m_table))
+        hook(store, owner, id, &doc);
 }
 
 bool DocumentTable::remove(Store &store, const QString &owner, const QString &id) const
 {
-    return store.run(QStringLiteral("DELETE FROM %1 WHERE owner = ? AND id = ?").arg(m_table), {owner, id}) > 0;
+    const bool removed = store.run(QStringLiteral("DELETE FROM %1 WHERE owner = ? AND id = ?").arg(m_table), {owner, id}) > 0;
+    if (const WriteHook hook = writeHooks().value(m_table); hook && removed)
+        hook(store, owner, id, nullptr);
+    return removed;
 }
 
 bool isText(const Doc &object, const char *key)
@@ -269,6 +287,13 @@ bool isTextList(const Doc &value)
             return false;
     }
     return true;
+}
+
+QUrlQuery formFields(const QByteArray &body)
+{
+    QByteArray spaced = body;
+    spaced.replace('+', "%20");
+    return QUrlQuery(QString::fromUtf8(spaced));
 }
 
 std::optional<long long> numberParam(const RouteContext &ctx, const QString &name)

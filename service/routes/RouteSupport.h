@@ -8,6 +8,7 @@
 #include "Store.h"
 
 #include <QtCore/QString>
+#include <QtCore/QUrlQuery>
 #include "OstrelKit/Base/Json.h"
 #include <optional>
 #include <vector>
@@ -108,6 +109,12 @@ public:
     // Every table of this shape the families made (the test-control seed route fills them).
     static bool isDocumentTable(Store &store, const QString &table);
 
+    // Called, in the writer's transaction, with every record put into (`doc` set) or removed from
+    // (`doc` null) the named table, by whichever family or route writes it: keeps a family's own
+    // index of its table current. Set while the families register, before requests are served.
+    using WriteHook = void (*)(Store &store, const QString &owner, const QString &id, const Doc *doc);
+    static void setWriteHook(const QString &table, WriteHook hook);
+
 private:
     QString m_table;
 };
@@ -117,6 +124,9 @@ bool isText(const JsonBody &body, const char *key);
 bool isText(const Doc &object, const char *key);
 bool isTextOrNull(const JsonBody &body, const char *key);
 bool isTextList(const Doc &value);
+
+// The fields of an application/x-www-form-urlencoded body: "+" is a space there, "%2B" a plus.
+QUrlQuery formFields(const QByteArray &body);
 
 // The "{id}" path parameter as a whole number.
 std::optional<long long> numberParam(const RouteContext &ctx, const QString &name = QStringLiteral("id"));

@@ -1,3 +1,4 @@
+#include "OstrelKit/Base/JsonDepth.h"
 #include "OstrelKit/Base/JsonReader.h"
 #include "OstrelKit/Base/JsonWriter.h"
 
@@ -177,4 +178,44 @@ TEST(JsonTest, OnePassMemberReadsMatchLookups)
     const JsonMemberReader dueAt{"due_at", jsonKeyHash("due_at"), [](void *, const JsonNode &value) { value.string(); },
                                  nullptr};
     EXPECT_EQ(failurePath([&] { nested.root()["item"].readMembers(&dueAt, 1); }), QStringLiteral("item.due_at"));
+}
+
+// The service refuses request bodies by the same nesting rule the reader holds: a document one
+// side takes, the other takes too, and one level more is refused by both.
+TEST(JsonReader, NestingLimitIsTheOneTheServiceHolds)
+{
+    auto arrays = [](std::size_t depth, const char *inner) {
+        return QByteArray(qsizetype(depth), '[') + inner + QByteArray(qsizetype(depth), ']');
+    };
+    auto objects = [](std::size_t depth, const char *inner) {
+        QByteArray out;
+        for (std::size_t i = 0; i < depth; ++i)
+            out += R"({"k":)";
+        return out + inner + QByteArray(qsizetype(depth), '}');
+    };
+    const struct {
+        QByteArray bytes;
+        bool readable;
+    } cases[] = {
+        {arrays(kJsonMaxDepth, ""), true},
+        {arrays(kJsonMaxDepth - 1, "1"), true},
+        {arrays(kJsonMaxDepth - 1, R"("[[[")"), true},
+        {arrays(kJsonMaxDepth, "1"), false},
+        {arrays(kJsonMaxDepth + 1, ""), false},
+        {objects(kJsonMaxDepth - 1, "{}"), true},
+        {objects(kJsonMaxDepth, "{}"), false},
+        {objects(kJsonMaxDepth, "1"), false},
+        {arrays(50000, ""), false},
+    };
+    for (const auto &c : cases) {
+        bool reads = true;
+        try {
+            JsonDocument doc(c.bytes);
+        } catch (const JsonError &) {
+            reads = false;
+        }
+        EXPECT_EQ(reads, c.readable) << c.bytes.left(80).constData();
+        EXPECT_EQ(jsonNestingWithin(std::string_view(c.bytes.constData(), size_t(c.bytes.size()))), c.readable)
+            << c.bytes.left(80).constData();
+    }
 }

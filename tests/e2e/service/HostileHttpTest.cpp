@@ -1,0 +1,314 @@
+// The stand-in under a hostile client on loopback with a valid token: bodies nested past what the
+// client's reader reads, chunk sizes that overflow, lenient framing, answers left unread, huge
+// chunked uploads, a crowd of idle connections, sign-in timing and form bodies.
+
+#include "ServiceCalls.h"
+#include "tests/support/StandInAccount.h"
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonObject>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QThread>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+using namespace ostrel::test;
+
+namespace {
+
+constexpr int kRequestTimeoutMs = 3000;
+
+QByteArray chunked(const QByteArray &body, qsizetype chunk)
+{
+    QByteArray out;
+    for (qsizetype at = 0; at < body.size(); at += chunk) {
+        const QByteArray part = body.mid(at, chunk);
+        out += QByteArray::number(part.size(), 16) + "\r\n" + part + "\r\n";
+    }
+    return out + "0\r\n\r\n";
+}
+
+QByteArray deepArray(int depth)
+{
+    return R"({"x":)" + QByteArray(depth, '[') + QByteArray(depth, ']') + "}";
+}
+
+QByteArray deepObject(int depth)
+{
+    QByteArray out;
+    out.reserve(depth * 6);
+    for (int i = 0; i < depth; ++i)
+        out += R"({"a":)";
+    return out + "1" + QByteArray(depth, '}');
+}
+
+// Answers read off a stream of raw response bytes: statuses, as they complete.
+struct AnswerReader {
+    QByteArray pending;
+    std::vector<int> statuses;
+    void feed(const QByteArray &bytes)
+    {
+        pending += bytes;
+        for (;;) {
+            const qsizetype headEnd = pending.indexOf("\r\n\r\n");
+            if (headEnd < 0)
+                return;
+            const QRegularExpressionMatch length =
+                QRegularExpression(QStringLiteral("content-length: (\\d+)"), QRegularExpression::CaseInsensitiveOption)
+                    .match(QString::fromLatin1(pending.left(headEnd)));
+            const qsizetype total = headEnd + 4 + (length.hasMatch() ? length.captured(1).toLongLong() : 0);
+            if (pending.size() < total)
+                return;
+            statuses.push_back(statusOf(pending));
+            pending.remove(0, total);
+        }
+    }
+};
+
+} // namespace
+
+// Every write route the service registers (read from its own route list) gets each hostile body
+// and framing with a valid token: a 4xx answer, within the request timeout, and the service
+// answers afterwards.
+TEST(HostileHttp, EveryWriteRouteRefusesHostileBodiesAndFramings)
+{
+    StandInService service({}, {QStringLiteral("--request-timeout-ms"), QString::number(kRequestTimeoutMs)});
+    const StandInAccount a = StandInAccount::signUp(service);
+    ASSERT_FALSE(a.accessToken.isEmpty());
+    std::vector<std::pair<QByteArray, QString>> routes;
+    for (const QJsonValue &entry : call(service.baseUrl(), "GET", QStringLiteral("/__test__/routes"), {}).json().array()) {
+        const QByteArray method = entry.toObject().value(QStringLiteral("method")).toString().toLatin1();
+        if (method != "GET" && method != "HEAD")
+            routes.emplace_back(method, entry.toObject().value(QStringLiteral("pattern")).toString());
+    }
+    ASSERT_GT(routes.size(), 50u);
+    // Signing every device out comes last, so the token lives through the other routes.
+    std::stable_partition(routes.begin(), routes.end(), [](const auto &route) { return !route.second.endsWith(QLatin1String("logout-all")); });
+
+    const QByteArray array = deepArray(50000);
+    const QByteArray object = deepObject(100000);
+    const struct {
+        const char *what;
+        QByteArray headers;   // after the request line and the token
+        QByteArray body;
+        int status;           // 0: any answer below 500 (a route free to read the bytes as text)
+    } cases[] = {
+        {"JSON nested 50,000 deep", "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(array.size()), array, 400},
+        {"an object nested 100,000 deep", "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(object.size()), object, 400},
+        {"deep JSON in chunks", "Content-Type: application/json\r\nTransfer-Encoding: chunked", chunked(array, 4096), 400},
+        {"a chunk size past every limit", "Transfer-Encoding: chunked", "1\r\n{\r\n7FFFFFFFFFFFFFFF\r\n}", 413},
+        {"a chunk size that overflows 64 bits", "Transfer-Encoding: chunked", "1FFFFFFFFFFFFFFFFF\r\n{}\r\n0\r\n\r\n", 413},
+        {"a signed length", "Content-Type: application/json\r\nContent-Length: +2", "{}", 400},
+        {"a length with a prefix", "Content-Type: application/json\r\nContent-Length: 0x2", "{}", 400},
+        {"a chunk size with a prefix", "Transfer-Encoding: chunked", "0x2\r\n{}\r\n0\r\n\r\n", 400},
+        {"a signed chunk size", "Transfer-Encoding: chunked", "+2\r\n{}\r\n0\r\n\r\n", 400},
+        // Last: signing every device out may take a body it does not read.
+        {"deep JSON without a type", "Content-Length: " + QByteArray::number(array.size()), array, 0},
+    };
+    for (const auto &[method, pattern] : routes) {
+        QString path = pattern;
+        path.replace(QRegularExpression(QStringLiteral(R"(\{[a-z]+\.\.\.\})"), QRegularExpression::CaseInsensitiveOption), QStringLiteral("image/1.png"));
+        path.replace(QRegularExpression(QStringLiteral(R"(\{[A-Za-z]+\})")), QStringLiteral("1"));
+        const QByteArray start = method + ' ' + path.toUtf8() + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\nAuthorization: Bearer "
+            + a.accessToken.toLatin1() + "\r\n";
+        for (const auto &c : cases) {
+            QElapsedTimer clock;
+            clock.start();
+            const int status = statusOf(rawExchange(service.baseUrl(), start + c.headers + "\r\n\r\n" + c.body, kRequestTimeoutMs + 2000));
+            const std::string where = method.toStdString() + ' ' + path.toStdString() + ": " + c.what;
+            if (c.status != 0)
+                EXPECT_EQ(status, c.status) << where;
+            else
+                EXPECT_TRUE(status >= 200 && status < 500) << where << " -> " << status;
+            EXPECT_LT(clock.elapsed(), kRequestTimeoutMs + 1000) << where;
+            ASSERT_TRUE(service.isRunning()) << where;
+        }
+        service.request("DELETE", QStringLiteral("/__test__/requests"));   // the log keeps bodies
+    }
+    EXPECT_EQ(call(service.baseUrl(), "GET", QStringLiteral("/healthz"), {}).status, 200);
+}
+
+// A client that sends 300 requests and reads none of the answers: the service stops reading its
+// requests rather than holding every answer, and sends them all once the client reads.
+TEST(HostileHttp, UnreadPipelinedAnswersDoNotPileUp)
+{
+    // Under the address sanitizer freed memory is held back for a while; a small hold keeps the
+    // figure the service's own.
+    const QByteArray sanitizer = qgetenv("ASAN_OPTIONS");
+    qputenv("ASAN_OPTIONS", sanitizer + ":quarantine_size_mb=1");
+    StandInService service;
+    qputenv("ASAN_OPTIONS", sanitizer);
+    const StandInAccount a = StandInAccount::signUp(service);
+    for (int batch = 0; batch < 2; ++batch) {   // a seed body is held to 1 MB
+        QJsonArray notes;
+        for (int i = batch * 25; i < batch * 25 + 25; ++i)
+            notes.append(QJsonObject{{"id", QStringLiteral("n%1").arg(i)}, {"title", "T"}, {"body_md", QString(30000, QLatin1Char('w'))},
+                                     {"updated_at", QStringLiteral("2026-01-01T00:00:%1.000000Z").arg(i, 2, 10, QLatin1Char('0'))}});
+        service.seed(QStringLiteral("notes"), notes, a.userID);
+    }
+    const Call one = call(service.baseUrl(), "GET", QStringLiteral("/api/notes"), a.accessToken);
+    ASSERT_EQ(one.status, 200);
+    ASSERT_GT(one.body.size(), 1400000);
+
+    const qint64 before = residentKiB(service.processId(), "VmHWM:");
+    QTcpSocket socket;
+    socket.setReadBufferSize(64 * 1024);   // this client reads nothing until it is told to
+    socket.connectToHost(QHostAddress::LocalHost, quint16(service.baseUrl().port()));
+    ASSERT_TRUE(socket.waitForConnected(5000));
+    constexpr int kRequests = 300;
+    QByteArray requests;
+    for (int i = 0; i < kRequests; ++i)
+        requests += "GET /api/notes HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + a.accessToken.toLatin1() + "\r\n\r\n";
+    socket.write(requests);
+    socket.waitForBytesWritten(5000);
+    // Long enough for every answer to be made, were they all made at once.
+    for (int i = 0; i < 24; ++i) {
+        QThread::msleep(250);
+        EXPECT_EQ(call(service.baseUrl(), "GET", QStringLiteral("/healthz"), {}).status, 200);
+    }
+    const qint64 peak = residentKiB(service.processId(), "VmHWM:");
+    std::printf("%d unread pipelined note lists of %lld bytes: peak resident %lld KiB before, %lld KiB after (growth %lld KiB)\n",
+                kRequests, static_cast<long long>(one.body.size()), static_cast<long long>(before), static_cast<long long>(peak),
+                static_cast<long long>(peak - before));
+    EXPECT_LT(peak - before, 128 * 1024);
+
+    // Once the client reads, the answers come again, past those made before it stopped.
+    constexpr size_t kRead = 40;
+    socket.setReadBufferSize(0);
+    AnswerReader answers;
+    QElapsedTimer clock;
+    clock.start();
+    while (answers.statuses.size() < kRead && clock.elapsed() < 60000 && socket.state() == QAbstractSocket::ConnectedState) {
+        socket.waitForReadyRead(1000);
+        answers.feed(socket.readAll());
+    }
+    EXPECT_GE(answers.statuses.size(), kRead);
+    EXPECT_TRUE(std::all_of(answers.statuses.begin(), answers.statuses.end(), [](int s) { return s == 200; }));
+}
+
+// A 90 MB upload in 64 KB chunks completes, in a time close to the same upload with a length,
+// and other clients are answered meanwhile.
+TEST(HostileHttp, ALargeChunkedUploadCompletesLikeOneWithALength)
+{
+    StandInService service;
+    const StandInAccount a = StandInAccount::signUp(service);
+    QByteArray file(90 * 1024 * 1024, Qt::Uninitialized);
+    for (qsizetype i = 0; i < file.size(); ++i)
+        file[i] = char('a' + (i * 7) % 26);
+    const QByteArray body = "--b0undary\r\ncontent-disposition: form-data; name=\"file\"; filename=\"big.bin\"\r\n"
+                            "content-type: application/octet-stream\r\n\r\n" + file + "\r\n--b0undary--\r\n";
+    file.clear();
+    const QByteArray head = "POST /api/uploads/file HTTP/1.1\r\nHost: x\r\nConnection: close\r\nAuthorization: Bearer "
+        + a.accessToken.toLatin1() + "\r\nContent-Type: multipart/form-data; boundary=b0undary\r\n";
+
+    auto upload = [&](const QByteArray &framing, const QByteArray &payload, qint64 &elapsedMs) {
+        QElapsedTimer clock;
+        clock.start();
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, quint16(service.baseUrl().port()));
+        if (!socket.waitForConnected(5000))
+            return 0;
+        socket.write(head + framing + "\r\n\r\n");
+        constexpr qsizetype kPiece = 4 * 1024 * 1024;
+        QByteArray received;
+        for (qsizetype at = 0; at < payload.size() && socket.state() == QAbstractSocket::ConnectedState; at += kPiece) {
+            socket.write(payload.mid(at, kPiece));
+            while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(30000)) {
+            }
+        }
+        while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(60000))
+            received += socket.readAll();
+        received += socket.readAll();
+        elapsedMs = clock.elapsed();
+        return statusOf(received);
+    };
+    qint64 lengthMs = 0, chunkedMs = 0;
+    EXPECT_EQ(upload("Content-Length: " + QByteArray::number(body.size()), body, lengthMs), 201);
+    service.request("DELETE", QStringLiteral("/__test__/requests"));
+    const qint64 before = residentKiB(service.processId(), "VmRSS:");
+    const QByteArray chunks = chunked(body, 64 * 1024);
+    EXPECT_EQ(upload("Transfer-Encoding: chunked", chunks, chunkedMs), 201);
+    const qint64 peak = residentKiB(service.processId(), "VmHWM:");
+    std::printf("90 MB upload: %lld ms with a length, %lld ms in 64 KB chunks; resident %lld KiB before the chunked one, "
+                "peak %lld KiB\n",
+                static_cast<long long>(lengthMs), static_cast<long long>(chunkedMs), static_cast<long long>(before),
+                static_cast<long long>(peak));
+    EXPECT_LT(chunkedMs, 2 * lengthMs + 2000);
+    EXPECT_EQ(call(service.baseUrl(), "GET", QStringLiteral("/healthz"), {}).status, 200);
+}
+
+// Idle connections filling the cap do not lock a newcomer out: the longest-idle one makes room.
+TEST(HostileHttp, IdleConnectionsMakeRoomForANewClient)
+{
+    constexpr int kCap = 16;
+    StandInService service({}, {QStringLiteral("--max-connections"), QString::number(kCap)});
+    std::vector<std::unique_ptr<QTcpSocket>> idle;
+    for (int i = 0; i < kCap; ++i) {
+        auto socket = std::make_unique<QTcpSocket>();
+        socket->connectToHost(QHostAddress::LocalHost, quint16(service.baseUrl().port()));
+        ASSERT_TRUE(socket->waitForConnected(5000));
+        socket->write("GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n");
+        ASSERT_TRUE(socket->waitForReadyRead(5000));
+        ASSERT_EQ(statusOf(socket->readAll()), 200) << i;
+        idle.push_back(std::move(socket));
+        QThread::msleep(5);
+    }
+    // A client that arrives now is served, over and over.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(call(service.baseUrl(), "GET", QStringLiteral("/healthz"), {}).status, 200) << i;
+    // The oldest idle connections made the room.
+    if (idle.front()->state() == QAbstractSocket::ConnectedState)
+        idle.front()->waitForDisconnected(5000);
+    EXPECT_NE(idle.front()->state(), QAbstractSocket::ConnectedState);
+    idle.back()->write("GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n");
+    ASSERT_TRUE(idle.back()->waitForReadyRead(5000));
+    EXPECT_EQ(statusOf(idle.back()->readAll()), 200);
+}
+
+// A refused sign-in takes as long for an address without an account as for a wrong password,
+// so its timing does not tell which addresses have accounts.
+TEST(HostileHttp, AnUnknownAddressTakesAsLongToRefuseAsAKnownOne)
+{
+    StandInService service;
+    const StandInAccount a = StandInAccount::signUp(service, QStringLiteral("known@example.com"));
+    auto refusalMs = [&](const QString &email) {
+        const QByteArray body = QJsonDocument(QJsonObject{{"email", email}, {"password", "not the password"}}).toJson(QJsonDocument::Compact);
+        QElapsedTimer clock;
+        clock.start();
+        const int status = statusOf(rawExchange(service.baseUrl(),
+                                                "POST /api/auth/login HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Type: application/json\r\n"
+                                                "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body));
+        const qint64 elapsed = clock.nsecsElapsed();
+        EXPECT_EQ(status, 401) << email.toStdString();
+        return double(elapsed) / 1e6;
+    };
+    // Four tries each: the fifth wrong password would lock the known address.
+    std::vector<double> known, unknown;
+    for (int i = 0; i < 4; ++i) {
+        known.push_back(refusalMs(a.email));
+        unknown.push_back(refusalMs(QStringLiteral("nobody%1@example.com").arg(i)));
+    }
+    std::sort(known.begin(), known.end());
+    std::sort(unknown.begin(), unknown.end());
+    const double knownMedian = (known[1] + known[2]) / 2, unknownMedian = (unknown[1] + unknown[2]) / 2;
+    std::printf("refused sign-in, median of 4: %.1f ms for an account's address, %.1f ms for an unknown one\n", knownMedian, unknownMedian);
+    EXPECT_LE(knownMedian, 3 * unknownMedian);
+}
+
+// "+" in a form body is a space; "%2B" is a plus.
+TEST(HostileHttp, FormBodiesReadPlusAsASpace)
+{
+    StandInService service;
+    const StandInAccount a = StandInAccount::signUp(service);
+    const Call added = call(service.baseUrl(), "POST", QStringLiteral("/api/calendar/sources"), a.accessToken,
+                            "name=My+Calendar+%2B1&ics_url=https%3A%2F%2Fcalendar.example%2Fa.ics", "application/x-www-form-urlencoded");
+    ASSERT_EQ(added.status, 201) << added.body.toStdString();
+    EXPECT_EQ(added.json()["name"].toString(), QStringLiteral("My Calendar +1"));
+    const QJsonArray sources = call(service.baseUrl(), "GET", QStringLiteral("/api/calendar/sources"), a.accessToken).json().array();
+    ASSERT_EQ(sources.size(), 1);
+    EXPECT_EQ(sources.first()["name"].toString(), QStringLiteral("My Calendar +1"));
+}

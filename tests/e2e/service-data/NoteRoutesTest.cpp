@@ -1,6 +1,11 @@
 #include "DataRoutes.h"
+#include "tests/support/TempFolder.h"
 
+#include <QtSql/QSqlDatabase>
+#include <QtSql/QSqlQuery>
 #include <gtest/gtest.h>
+
+#include <set>
 
 using namespace ostrel::test;
 
@@ -60,6 +65,60 @@ TEST(NoteRoutes, FiltersCollectionsAndFindsBacklinks)
     EXPECT_EQ(ids(QStringLiteral("/api/notes?deleted=true")), (std::vector<std::string>{"a"}));
     ASSERT_EQ(alice.send("DELETE", QStringLiteral("/api/notes/a?permanent=true")).status, 204);
     EXPECT_EQ(alice.send("GET", QStringLiteral("/api/notes/a")).status, 404);
+}
+
+// Lists are read a page at a time in change order and counts come from an index of links, which
+// a data folder of a version without it gets built when the service starts.
+TEST(NoteRoutes, PagesInChangeOrderAndCountsLinksFromAnIndexBuiltOnce)
+{
+    TempFolder data;
+    {
+        StandInService service(data.path());
+        DataRoutes alice(service);
+        for (int i = 0; i < 55; ++i)
+            ASSERT_EQ(alice.send("POST", QStringLiteral("/api/notes"), Json{{"id", "n" + std::to_string(i)}}).status, 201);
+        ASSERT_EQ(alice.send("PATCH", QStringLiteral("/api/notes/n10"), Json{{"body_md", "See ostrel://note/N0 and ostrel://note/n0"}}).status, 200);
+        EXPECT_EQ(alice.send("GET", QStringLiteral("/api/notes/n0")).json()["backlink_count"], 1);
+        ASSERT_EQ(alice.send("DELETE", QStringLiteral("/api/notes/n10")).status, 204);
+        EXPECT_EQ(alice.send("GET", QStringLiteral("/api/notes/n0")).json()["backlink_count"], 0);
+        ASSERT_EQ(alice.send("POST", QStringLiteral("/api/notes/n10/restore")).status, 200);
+
+        const Json first = alice.send("GET", QStringLiteral("/api/notes")).json();
+        ASSERT_EQ(first.size(), 50u);
+        EXPECT_EQ(first[0]["id"], "n10");
+        EXPECT_EQ(first[1]["id"], "n54");
+        const Json &last = first[49];
+        const Json second = alice.send("GET", QStringLiteral("/api/notes?before=%1&before_id=%2")
+                                                  .arg(QString::fromStdString(last["updated_at"]), QString::fromStdString(last["id"])))
+                                .json();
+        ASSERT_EQ(second.size(), 5u);
+        std::set<std::string> seen;
+        std::string previous = "9999";
+        for (const Json *page : {&first, &second}) {
+            for (const Json &note : *page) {
+                EXPECT_LT(note["updated_at"].get<std::string>(), previous);
+                previous = note["updated_at"];
+                seen.insert(note["id"]);
+            }
+        }
+        EXPECT_EQ(seen.size(), 55u);
+        service.stop();
+    }
+    {
+        // As a version without the link index left the folder.
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("older"));
+        db.setDatabaseName(data.path() + QStringLiteral("/service.sqlite"));
+        ASSERT_TRUE(db.open());
+        QSqlQuery(db).exec(QStringLiteral("DROP TABLE note_links"));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("older"));
+    StandInService service(data.path());
+    DataRoutes alice(service);
+    EXPECT_EQ(alice.send("GET", QStringLiteral("/api/notes/n0")).json()["backlink_count"], 1);
+    const Json links = alice.send("GET", QStringLiteral("/api/notes/n0/backlinks")).json();
+    ASSERT_EQ(links.size(), 1u);
+    EXPECT_EQ(links[0]["source_id"], "n10");
 }
 
 } // namespace

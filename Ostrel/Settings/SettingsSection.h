@@ -9,6 +9,8 @@ namespace ostrel::SettingsSectionInstall {
 
 // General, Appearance and the other pages this folder builds.
 void registerBuiltInPages();
+// gnome-control-center's sound panel, or pavucontrol, when installed.
+void openSoundSettings();
 SettingsWindow *make(app::AppState *appState, std::function<bool &()> sidebarCollapsed);
 
 } // namespace ostrel::SettingsSectionInstall

@@ -3,7 +3,11 @@
 #include "Ostrel/Design/FrostedSurface.h"
 #include "Ostrel/Design/LoginItem.h"
 #include "Ostrel/Design/RowChrome.h"
+#include "Ostrel/Settings/AudioTestWindow.h"
 #include "Ostrel/Settings/GeneralSettingsForm.h"
+#include "Ostrel/Settings/MeetingsSettingsForm.h"
+#include "OstrelKit/Support/SettingsStore.h"
+#include <QtWidgets/QComboBox>
 #include "Ostrel/Settings/SettingsAnchor.h"
 #include "Ostrel/Settings/SettingsSidebar.h"
 #include "Ostrel/Settings/SettingsWindow.h"
@@ -345,6 +349,66 @@ TEST(CustomBackgroundStore, ALargePhotographGivesThreeScaledPictures)
     EXPECT_NE(CustomBackgroundStore::store(prepared, root), id);
     CustomBackgroundStore::remove(id, root);
     EXPECT_FALSE(QDir(root + QLatin1Char('/') + id).exists());
+}
+
+} // namespace
+} // namespace ostrel::test
+
+namespace ostrel::test {
+namespace {
+
+TEST(MeetingsSettings, RemindersCooldownAndTroubleshooting)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    defaults.set(QStringLiteral("callNudgeCooldownMinutes"), std::int64_t(7));
+    SettingsStore store(defaults);
+    app::SettingsPageState state(nullptr, defaults, [] () -> bool & { static bool c = false; return c; });
+    SettingsWindowModel window(state);
+    MeetingsSettingsForm::Options options;
+    options.settings = &store;
+    options.window = &window;
+    MeetingsSettingsForm form(std::move(options));
+    // A stored value outside the choices is kept and shows no choice.
+    EXPECT_EQ(form.cooldownPicker()->currentIndex(), -1);
+    EXPECT_EQ(store.callNudgeCooldownMinutes(), 7);
+    EXPECT_TRUE(form.cooldownPicker()->isEnabled());
+    auto *calls = form.findChild<SettingsSwitch *>(QStringLiteral("ostrel.settings.call-detection"));
+    ASSERT_TRUE(calls);
+    form.resize(600, 900);
+    form.show();
+    QTest::mouseClick(calls, Qt::LeftButton, {}, calls->rect().center());
+    EXPECT_FALSE(store.callDetectionEnabled());
+    EXPECT_FALSE(form.cooldownPicker()->isEnabled());
+    EXPECT_EQ(form.cooldownRow()->captionLabel()->text(), QStringLiteral("Turn on call detection to change the time between reminders."));
+    EXPECT_EQ(store.callNudgeCooldownMinutes(), 7);
+
+    EXPECT_FALSE(form.troubleshootingExpanded());
+    window.applyRevealRequest(SettingsRevealRequest::make(SettingsDestination::autoStop));
+    EXPECT_FALSE(form.troubleshootingExpanded());
+    window.applyRevealRequest(SettingsRevealRequest::make(SettingsDestination::troubleshooting));
+    EXPECT_TRUE(form.troubleshootingExpanded());
+    EXPECT_FALSE(form.busyNote()->isVisible());
+    EXPECT_TRUE(form.testAudioButton()->isEnabled());
+}
+
+TEST(AudioTestWindow, PlacementBesideTheKeyWindow)
+{
+    const QRect screen(0, 0, 1920, 1080);
+    const QSize panel(320, 300);
+    struct Case {
+        std::optional<QRect> key;
+        QPoint at;
+    };
+    const Case cases[] = {
+        {QRect(100, 200, 800, 600), QPoint(912, 200)},                  // 12 right of it, tops level
+        {QRect(1000, 200, 900, 600), QPoint(1920 - 320 - 8, 200)},      // pulled back inside the right margin
+        {QRect(100, 0, 800, 600), QPoint(912, 8)},                      // never closer than 8 to the top
+        {std::nullopt, QPoint(1920 - 320 - 24, 24)},                    // top right corner, 24 in
+        {QRect(100, 900, 800, 600), QPoint(912, 1080 - 300 - 8)},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(AudioTestWindow::place(panel, c.key, screen), c.at);
 }
 
 } // namespace

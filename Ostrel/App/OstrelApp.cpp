@@ -5,6 +5,7 @@
 #include "Ostrel/App/AppDelegate.h"
 #include "Ostrel/App/AppFocusAppearance.h"
 #include "Ostrel/App/AppState.h"
+#include "Ostrel/Settings/SettingsSection.h"
 #include "Ostrel/App/BackendConnectionMonitor.h"
 #include "Ostrel/App/MainWindow.h"
 #include "Ostrel/App/MeetingChooser.h"
@@ -156,6 +157,7 @@ void OstrelApp::start()
 {
     AppFocusAppearance::install();
     installServices();
+    SettingsSectionInstall::registerBuiltInPages();
     AuthClient &auth = AuthClient::shared();
     // The outbox drains from here on: at start, on network return, on every queued change, and
     // whenever the program comes to the front; it holds still while nobody is signed in.
@@ -529,7 +531,15 @@ MeetingsWindowView *OstrelApp::makeShell()
                 m_state->setSettingsCategory(category);
     };
     env.defaults = &UserDefaults::standard();
-    options.makePage = installedSectionPages().make;
+    options.makePage = [this](AppSection section) -> QWidget * {
+        if (section == AppSection::settings) {
+            static bool sidebarCollapsed = false;
+            return SettingsSectionInstall::make(m_state.get(), [] () -> bool & { return sidebarCollapsed; });
+        }
+        const auto &make = installedSectionPages().make;
+        return make ? make(section) : nullptr;
+    };
+    env.openSettings = [this](SettingsDestination destination) { m_state->openSettings(destination); };
     options.railRemote.fetch = [](std::function<void(bool, std::optional<QStringList>)> done) {
         [](std::function<void(bool, std::optional<QStringList>)> reply) -> QCoro::Task<> {
             if (!AuthClient::shared().isSignedIn()) {

@@ -297,7 +297,7 @@ void OstrelApp::start()
         return PasswordResetFlow::shared().handle(url, AppIdentity::webURLString(), registeredSchemes());
     };
     actions.oauthCallback = [this](const QUrl &url) { return m_webAuth->handleCallback(url); };
-    actions.helpRouteValid = UrlRouter::helpRouteShape;
+    actions.helpRouteValid = UrlRouter::isHelpRoute;
     actions.blocksEditing = [] { return ClientPolicyCenter::shared().blocksEditing(); };
     actions.confirmCapture = [](const QString &summary) {
         const QString shown = summary.size() > 200 ? summary.left(200) + QChar(0x2026) : summary;
@@ -713,7 +713,7 @@ void OstrelApp::handleArguments(const QStringList &arguments)
             continue;
         const QUrl url(argument, QUrl::TolerantMode);
         if (url.isValid() && !url.scheme().isEmpty()) {
-            routeIncomingURL(url);
+            routeIncomingURL(argument);
             routed = true;
         }
     }
@@ -721,11 +721,12 @@ void OstrelApp::handleArguments(const QStringList &arguments)
         WindowPolicy::handleActivation();
 }
 
-void OstrelApp::routeIncomingURL(const QUrl &url)
+void OstrelApp::routeIncomingURL(const QString &address)
 {
     if (!m_router)
         return;
-    const auto outcome = m_router->route(url);
+    const auto outcome = m_router->route(address);
+    const QUrl url(address, QUrl::TolerantMode);
     if (qEnvironmentVariableIsSet("OSTREL_REPORT_STARTUP")) {
         const QByteArray line = "ostrel: routed " + UrlRouter::loggable(url).toUtf8() + ' ' + UrlRouter::outcomeName(outcome) + '\n';
         fputs(line.constData(), stdout);

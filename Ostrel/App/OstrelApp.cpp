@@ -400,6 +400,10 @@ void installCompletionViews(capture::MeetingCompletionCenter &center, MainWindow
 void OstrelApp::setSectionPages(SectionPages pages)
 {
     installedSectionPages() = std::move(pages);
+    SettingsSectionInstall::setNotesExport([](bool asPlainText, QWidget *window) {
+        if (installedSectionPages().exportAllNotes)
+            installedSectionPages().exportAllNotes(asPlainText, window);
+    });
 }
 
 void OstrelApp::openMainWindow()

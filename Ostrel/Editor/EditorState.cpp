@@ -2,7 +2,7 @@
 
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/SystemAppearance.h"
-#include "Ostrel/Editor/AppContrast.h"
+#include "Ostrel/Design/AppContrast.h"
 #include "Ostrel/Editor/EditorScript.h"
 #include "OstrelKit/Media/ImageRefs.h"
 

@@ -253,7 +253,10 @@ AppearanceSettingsForm::AppearanceSettingsForm(UserDefaults &defaults, QWidget *
     for (Background b : allBackgrounds()) {
         auto *tile = new BackgroundTile(b, pictures);
         connect(tile, &QPushButton::clicked, this, [this, b] {
-            if (b == Background::custom && !CustomBackgroundStore::isIdentifier(m_frosted.selection().customImage)) {
+            const QString id = m_frosted.selection().customImage;
+            if (b == Background::custom &&
+                (!CustomBackgroundStore::isIdentifier(id) ||
+                 !QFileInfo::exists(CustomBackgroundStore::folderPath() + QLatin1Char('/') + id + QStringLiteral("/frosted.jpg")))) {
                 m_choose->click();
                 return;
             }
@@ -363,7 +366,9 @@ void AppearanceSettingsForm::render()
         m_accents[i]->setChecked(AppPrimaryColor::allChoices()[i] == AppPrimaryColor::shared().selection());
     m_restore->setEnabled(!atDefaults());
     m_choose->setEnabled(!m_importing);
-    if (s.background == Background::custom && !CustomBackgroundStore::isIdentifier(s.customImage)) {
+    const bool customMissing = !CustomBackgroundStore::isIdentifier(s.customImage) ||
+                               !QFileInfo::exists(CustomBackgroundStore::folderPath() + QLatin1Char('/') + s.customImage + QStringLiteral("/frosted.jpg"));
+    if (s.background == Background::custom && customMissing && !m_importing) {
         m_message->setText(TextLookup::localizedText("Your image isn't available. Choose it again or select another background."));
         m_message->show();
     }

@@ -4,6 +4,8 @@
 #include "Ostrel/Design/SmallViews.h"
 #include "OstrelKit/Strings/TextLookup.h"
 
+#include "Ostrel/Design/Typography.h"
+
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
@@ -23,7 +25,7 @@ QLabel *panelText(const QString &text, QWidget *parent, bool medium = false)
     auto *label = new QLabel(text, parent);
     label->setWordWrap(!medium);
     QFont f = label->font();
-    f.setPointSizeF(12);
+    f = Typography::font(12, QFont::Weight(f.weight()));
     if (medium)
         f.setWeight(QFont::Medium);
     label->setFont(f);

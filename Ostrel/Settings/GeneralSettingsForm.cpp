@@ -8,6 +8,8 @@
 #include "OstrelKit/Support/ProductTelemetry.h"
 #include "OstrelKit/Strings/TextLookup.h"
 
+#include "Ostrel/Design/Typography.h"
+
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 
@@ -33,7 +35,7 @@ QLabel *caption(QWidget *parent)
     auto *label = new QLabel(parent);
     label->setWordWrap(true);
     QFont f = label->font();
-    f.setPointSizeF(12);
+    f = Typography::font(12, QFont::Weight(f.weight()));
     label->setFont(f);
     return label;
 }

@@ -8,6 +8,8 @@
 #include "OstrelKit/Support/SettingsStore.h"
 #include "OstrelKit/Strings/TextLookup.h"
 
+#include "Ostrel/Design/Typography.h"
+
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QVBoxLayout>
@@ -26,7 +28,7 @@ QLabel *meetingsCaption(const QString &value, QWidget *parent)
     auto *label = new QLabel(value, parent);
     label->setWordWrap(true);
     QFont f = label->font();
-    f.setPointSizeF(12);
+    f = Typography::font(12, QFont::Weight(f.weight()));
     label->setFont(f);
     return label;
 }

@@ -7,8 +7,10 @@
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/SystemColors.h"
+#include "Ostrel/Design/Typography.h"
 
 #include <QtGui/QKeyEvent>
+#include <QtGui/QResizeEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtWidgets/QBoxLayout>
@@ -22,10 +24,7 @@ QColor labelColor(const QWidget *w) { return SystemColors::color(SystemColor::la
 
 QFont systemFont(double pointSize, QFont::Weight weight)
 {
-    QFont font;
-    font.setPointSizeF(pointSize);
-    font.setWeight(weight);
-    return font;
+    return Typography::font(pointSize, weight);
 }
 
 void setTextColor(QLabel *label, const QColor &color)
@@ -147,6 +146,20 @@ void SettingsGroupRow::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange)
         restyle();
+}
+
+void SettingsGroupRow::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // The wrapped title and caption set the row's height at the width it got; the row grows past
+    // 58 points rather than cutting the caption.
+    const int width = m_title->width();
+    int needed = 24 + m_title->heightForWidth(width);
+    if (m_caption && !m_caption->text().isEmpty())
+        needed += 4 + m_caption->heightForWidth(width);
+    needed = std::max({58, needed, m_control ? m_control->sizeHint().height() + 24 : 0});
+    if (minimumHeight() != needed)
+        setMinimumHeight(needed);
 }
 
 void SettingsGroupRow::restyle()
@@ -326,7 +339,7 @@ void SettingsSwitch::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     const Appearance appearance = Environment::appearance(this);
     const QRectF track = QRectF(rect()).adjusted(1, 1, -1, -1);
-    const QColor on = AppPrimaryColor::shared().accentColor().resolve(appearance);
+    const QColor on = AppPrimaryColor::shared().pairColor().resolve(appearance);
     QColor off = SystemColors::color(SystemColor::label, appearance);
     off.setAlphaF(appearance.highContrast ? 0.45 : 0.18);
     p.setPen(Qt::NoPen);
@@ -343,6 +356,24 @@ void SettingsSwitch::paintEvent(QPaintEvent *)
         p.setPen(QPen(SystemColors::color(SystemColor::controlAccent, appearance), 2));
         p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), track.height() / 2, track.height() / 2);
     }
+}
+
+void applySettingsControlStyle(QWidget *page)
+{
+    if (!page || page->property("ostrel.settingsControlStyle").toBool())
+        return;
+    page->setProperty("ostrel.settingsControlStyle", true);
+    page->setSizePolicy(QSizePolicy::Expanding, page->sizePolicy().verticalPolicy());
+    page->setFont(Typography::font(13, QFont::Normal));
+    const auto tint = [page] {
+        QPalette p = page->palette();
+        const QColor accent = AppPrimaryColor::shared().pairColor().resolve(Environment::appearance(page));
+        p.setColor(QPalette::Highlight, accent);
+        page->setPalette(p);
+        page->update();
+    };
+    tint();
+    QObject::connect(&AppPrimaryColor::shared(), &AppPrimaryColor::selectionChanged, page, tint);
 }
 
 } // namespace ostrel

@@ -71,6 +71,7 @@ public:
 
 protected:
     void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void restyle();
@@ -153,5 +154,11 @@ protected:
 private:
     bool m_on;
 };
+
+// The common look of a settings page, applied once to its whole content: body text at regular
+// weight, the accent pair colour as the tint (no high-contrast substitution; re-tinted when the
+// accent changes), and the full width offered with the content at the leading edge. Buttons and
+// switches of the page are SettingsButton and SettingsSwitch.
+void applySettingsControlStyle(QWidget *page);
 
 } // namespace ostrel

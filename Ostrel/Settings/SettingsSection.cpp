@@ -6,6 +6,7 @@
 #include "Ostrel/Settings/AudioTestWindow.h"
 #include "Ostrel/Settings/GeneralSettingsForm.h"
 #include "Ostrel/Settings/MeetingsSettingsForm.h"
+#include "Ostrel/Settings/NotesSettingsForm.h"
 #include "Ostrel/Capture/MicrophoneLevelMonitor.h"
 #include "Ostrel/Capture/PermissionsService.h"
 #include "OstrelKit/Support/SettingsStore.h"
@@ -25,8 +26,27 @@ void openSoundSettings()
         QProcess::startDetached(mixer, {});
 }
 
+namespace {
+NotesSettingsForm::Export &notesExport()
+{
+    static NotesSettingsForm::Export exporter;
+    return exporter;
+}
+} // namespace
+
+void setNotesExport(std::function<void(bool plainText, QWidget *window)> exporter)
+{
+    notesExport() = std::move(exporter);
+}
+
 void registerBuiltInPages()
 {
+    SettingsPages::registerPage(SettingsCategory::notes, [](const SettingsPageContext &) -> QWidget * {
+        return new NotesSettingsForm([](bool plainText, QWidget *window) {
+            if (notesExport())
+                notesExport()(plainText, window);
+        });
+    });
     SettingsPages::registerPage(SettingsCategory::meetings, [](const SettingsPageContext &context) -> QWidget * {
         MeetingsSettingsForm::Options options;
         options.appState = context.appState;

@@ -9,6 +9,8 @@ namespace ostrel::SettingsSectionInstall {
 
 // General, Appearance and the other pages this folder builds.
 void registerBuiltInPages();
+// The notes export the Notes page starts (the notes section's own, loaded with its module).
+void setNotesExport(std::function<void(bool plainText, QWidget *window)> exporter);
 // gnome-control-center's sound panel, or pavucontrol, when installed.
 void openSoundSettings();
 SettingsWindow *make(app::AppState *appState, std::function<bool &()> sidebarCollapsed);

@@ -68,11 +68,13 @@ SettingsSidebar::SettingsSidebar(QWidget *parent) : QWidget(parent)
     auto *header = new QLabel(TextLookup::localizedText("Settings"), this);
     header->setObjectName(QStringLiteral("ostrel.settings.sidebar.title"));
     QFont headerFont = header->font();
-    headerFont.setPointSizeF(17);
+    headerFont = Typography::font(17, QFont::Weight(headerFont.weight()));
     headerFont.setWeight(QFont::DemiBold);
     header->setFont(headerFont);
-    header->setContentsMargins(20, 18, 20, 12);
-    column->addWidget(header);
+    auto *headerRow = new QHBoxLayout;
+    headerRow->setContentsMargins(20, 18, 20, 12);
+    headerRow->addWidget(header);
+    column->addLayout(headerRow);
 
     m_scroll = new QScrollArea(this);
     m_scroll->setFrameShape(QFrame::NoFrame);
@@ -88,7 +90,7 @@ SettingsSidebar::SettingsSidebar(QWidget *parent) : QWidget(parent)
     const auto heading = [&](const char *key) {
         auto *label = new QLabel(TextLookup::localizedText(key), list);
         QFont f = label->font();
-        f.setPointSizeF(11);
+        f = Typography::font(11, QFont::Weight(f.weight()));
         f.setWeight(QFont::DemiBold);
         label->setFont(f);
         label->setContentsMargins(18, 18, 18, 6);

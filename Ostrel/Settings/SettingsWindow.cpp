@@ -6,10 +6,13 @@
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Settings/SettingsAnchor.h"
+#include "Ostrel/Settings/SettingsControls.h"
 #include "Ostrel/Settings/SettingsSidebar.h"
 #include "Ostrel/Shell/QuietStateView.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Strings/Strings.h"
+
+#include "Ostrel/Design/Typography.h"
 
 #include <QtCore/QTimer>
 #include <QtGui/QPainter>
@@ -88,7 +91,7 @@ SettingsWindow::SettingsWindow(Options options, QWidget *parent)
     m_title = new QLabel(m_column);
     m_title->setObjectName(QStringLiteral("ostrel.settings.page-title"));
     QFont titleFont = m_title->font();
-    titleFont.setPointSizeF(25);
+    titleFont = Typography::font(25, QFont::Weight(titleFont.weight()));
     titleFont.setWeight(QFont::Medium);
     m_title->setFont(titleFont);
     m_subtitle = new QLabel(m_column);
@@ -164,6 +167,7 @@ void SettingsWindow::buildPage()
                                   SettingsSidebar::symbol(category), QuietStateView::Placement::detail, false);
     page->setObjectName(page->objectName().isEmpty() ? QStringLiteral("ostrel.settings.page.") + SettingsCatalog::pageKey(category)
                                                      : page->objectName());
+    applySettingsControlStyle(page);
     m_page = page;
     m_columnLayout->addWidget(page);
     m_scrollMarker->update(SessionScrollContext{m_model->scrollKey(), true, m_model->restoresScroll(), QPointF(0, 0)}, isVisible());

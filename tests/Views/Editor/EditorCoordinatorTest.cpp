@@ -1,6 +1,6 @@
 #include "FakePageView.h"
 
-#include "Ostrel/Editor/AppContrast.h"
+#include "Ostrel/Design/AppContrast.h"
 #include "Ostrel/Editor/EditorScript.h"
 #include "Ostrel/Editor/VeskEditorCoordinator.h"
 #include "OstrelKit/Base/Coro.h"

@@ -1,0 +1,243 @@
+#include "Ostrel/Design/QuietControls.h"
+
+#include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/SystemAppearance.h"
+#include "Ostrel/Design/SystemColors.h"
+#include "OstrelKit/Strings/TextLookup.h"
+
+#include <QtCore/QEvent>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+
+namespace ostrel {
+
+namespace QuietControls {
+
+QuietLook quietLook(ActionTone tone, bool busy, bool enabled, bool inheritedEnabled)
+{
+    QuietLook look;
+    look.tinted = inheritedEnabled && enabled && !busy;
+    look.disabled = busy || !enabled;
+    look.labelOpacity = busy ? 0 : 1;
+    look.spinner = busy;
+    look.title = actionToneColor(tone, false, look.tinted);
+    look.icon = actionToneColor(tone, true, look.tinted);
+    return look;
+}
+
+TaskCheckboxLook taskCheckbox(bool done, double size)
+{
+    return {size * 0.3, size * 0.7, done, done ? 0 : 1.5};
+}
+
+ChoiceMarkLook choiceMark(bool selected, const Appearance &appearance)
+{
+    ChoiceMarkLook look;
+    look.filled = selected;
+    const auto pair = AppPrimaryColor::pair(AppPrimaryColor::shared().selection());
+    look.fill = ColorMath::colorFromRGB24(appearance.dark ? pair.dark : pair.light);
+    const RGB24 fill = appearance.dark ? pair.dark : pair.light;
+    look.ink = ColorMath::contrastRatioOf(fill, 0xFFFFFF) >= ColorMath::contrastRatioOf(fill, 0x000000) ? QColor(Qt::white) : QColor(Qt::black);
+    if (!selected)
+        look.ink = SystemAppearance::outlineLabel().resolve(appearance);
+    return look;
+}
+
+} // namespace QuietControls
+
+QuietActionButton::QuietActionButton(const QString &title, const std::optional<QString> &icon, ActionTone tone, QWidget *parent)
+    : StyledButton(parent), m_tone(tone)
+{
+    setTitle(title);
+    setAccessibleName(title);
+    if (icon)
+        setIconName(*icon);
+    setLook(SubtleSolidButtonStyle{});
+    setDestructiveRole(tone == ActionTone::destructive);
+    m_titleInset = 16;
+    m_iconPointSize = 13;
+    m_fixedHeight = 36;
+    m_spinner = new DelayedProgressView(std::chrono::milliseconds(0), true, this);
+    m_spinner->hide();
+    refresh();
+}
+
+QuietControls::QuietLook QuietActionButton::look() const
+{
+    const QWidget *parent = parentWidget();
+    return QuietControls::quietLook(m_tone, m_busy, m_enabled, !parent || parent->isEnabled());
+}
+
+void QuietActionButton::setTone(ActionTone tone)
+{
+    m_tone = tone;
+    setDestructiveRole(tone == ActionTone::destructive);
+    refresh();
+}
+
+void QuietActionButton::setBusy(bool busy)
+{
+    m_busy = busy;
+    refresh();
+}
+
+void QuietActionButton::setActionEnabled(bool enabled)
+{
+    m_enabled = enabled;
+    refresh();
+}
+
+void QuietActionButton::refresh()
+{
+    const auto l = look();
+    setEnabled(!l.disabled);
+    m_spinner->setVisible(l.spinner);
+    m_spinner->move(width() / 2 - 8, height() / 2 - 8);
+    update();
+}
+
+std::optional<QColor> QuietActionButton::labelColor(const ButtonSpec &) const
+{
+    return look().title.resolve(Environment::appearance(this));
+}
+
+std::optional<QColor> QuietActionButton::iconColor(const ButtonSpec &) const
+{
+    return look().icon.resolve(Environment::appearance(this));
+}
+
+void QuietActionButton::paintEvent(QPaintEvent *event)
+{
+    if (!m_busy) {
+        StyledButton::paintEvent(event);
+        return;
+    }
+    // Busy: the surface without the label, which keeps its room.
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const ButtonSpec spec = currentSpec();
+    p.setPen(spec.border ? QPen(*spec.border, spec.borderWidth) : Qt::NoPen);
+    p.setBrush(spec.fill);
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), spec.cornerRadius, spec.cornerRadius);
+}
+
+void QuietActionButton::changeEvent(QEvent *event)
+{
+    StyledButton::changeEvent(event);
+    if (event->type() == QEvent::ParentChange)
+        refresh();
+}
+
+void QuietActionButton::resizeEvent(QResizeEvent *event)
+{
+    StyledButton::resizeEvent(event);
+    m_spinner->move(width() / 2 - 8, height() / 2 - 8);
+}
+
+PopupActionButton::PopupActionButton(const QString &title, QWidget *parent) : StyledButton(parent)
+{
+    setTitle(title);
+    setAccessibleName(title);
+    setLook(SubtleSolidButtonStyle{});
+    m_titleInset = 12;
+    m_fixedHeight = 30;
+}
+
+TaskCheckbox::TaskCheckbox(double size, QWidget *parent) : QAbstractButton(parent), m_size(size)
+{
+    setCheckable(false);
+    setCursor(Qt::PointingHandCursor);
+    setAccessibleName(Strings::TextLookup::localizedText("Done"));
+    setDone(false);
+}
+
+void TaskCheckbox::setDone(bool done)
+{
+    m_done = done;
+    setAccessibleDescription(Strings::TextLookup::localizedText(done ? "Reopens this task" : "Marks this task complete"));
+    update();
+}
+
+QSize TaskCheckbox::sizeHint() const
+{
+    const int side = int(std::ceil(m_size));
+    return {side, side};
+}
+
+void TaskCheckbox::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const Appearance a = Environment::appearance(this);
+    const auto look = QuietControls::taskCheckbox(m_done, m_size);
+    const QRectF box(0, 0, m_size, m_size);
+    const QColor stroke = SystemAppearance::outlineLabel().resolve(a);
+    if (look.filled) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(stroke);
+        p.drawRoundedRect(box, look.cornerRadius, look.cornerRadius);
+        const int side = int(std::ceil(look.checkmarkPointSize));
+        p.drawPixmap(QRectF(box.center().x() - side / 2.0, box.center().y() - side / 2.0, side, side).toRect(),
+                     Icons::pixmap(QStringLiteral("checkmark"), side, SystemColors::color(SystemColor::textBackground, a), false, devicePixelRatioF()));
+    } else {
+        p.setPen(QPen(stroke, look.strokeWidth));
+        p.setBrush(Qt::NoBrush);
+        const double inset = look.strokeWidth / 2;
+        p.drawRoundedRect(box.adjusted(inset, inset, -inset, -inset), look.cornerRadius, look.cornerRadius);
+    }
+}
+
+CheckboxChoiceRow::CheckboxChoiceRow(const QString &label, double minimumHeight, double horizontalInset, QWidget *parent)
+    : QAbstractButton(parent), m_minimumHeight(minimumHeight), m_inset(horizontalInset)
+{
+    setText(label);
+    setAccessibleName(label);
+    setCheckable(true);
+    setAttribute(Qt::WA_Hover);
+}
+
+QSize CheckboxChoiceRow::sizeHint() const
+{
+    return {int(fontMetrics().horizontalAdvance(text()) + 30 + 2 * m_inset), int(std::max<double>(m_minimumHeight, fontMetrics().height() + 8))};
+}
+
+bool CheckboxChoiceRow::event(QEvent *event)
+{
+    if (event->type() == QEvent::HoverEnter || event->type() == QEvent::HoverLeave) {
+        m_hovered = event->type() == QEvent::HoverEnter;
+        update();
+    }
+    return QAbstractButton::event(event);
+}
+
+void CheckboxChoiceRow::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const Appearance a = Environment::appearance(this);
+    const bool identity = Environment::colorIdentity(this).has_value();
+    if (m_hovered && isEnabled()) {
+        QColor hover = identity ? QuietControls::choiceMark(true, a).fill : SystemColors::color(SystemColor::label, a);
+        hover.setAlphaF(identity ? 0.1f : 0.06f);
+        p.setPen(Qt::NoPen);
+        p.setBrush(hover);
+        p.drawRoundedRect(QRectF(rect()), 6, 6);
+    }
+    const auto mark = QuietControls::choiceMark(isChecked(), a);
+    const QRectF box(m_inset, height() / 2.0 - 7, 14, 14);
+    if (mark.filled) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(identity ? mark.fill : SystemColors::color(SystemColor::controlAccent, a));
+        p.drawRoundedRect(box, 3, 3);
+        p.drawPixmap(box.adjusted(2, 2, -2, -2).toRect(), Icons::pixmap(QStringLiteral("checkmark"), 10, mark.ink, false, devicePixelRatioF()));
+    } else {
+        p.setPen(QPen(SystemAppearance::outlineLabel().resolve(a), 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
+    }
+    p.setPen(SystemColors::color(SystemColor::label, a));
+    p.drawText(QRectF(box.right() + 8, 0, width() - box.right() - 8 - m_inset, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+}
+
+} // namespace ostrel

@@ -1,0 +1,139 @@
+// The cost of frosted surfaces: a window of the notes page's shape (a rail, a sidebar, a list of
+// 5,000 notes over the content surface) painted whole, with the user's own picture as a frosted
+// background against the same window with frosted surfaces off. Counter `ratio` = frosted / plain.
+
+#include "Ostrel/Design/AppSurfaces.h"
+#include "Ostrel/Design/CustomBackgroundStore.h"
+#include "Ostrel/Design/FrostedSurface.h"
+#include "OstrelKit/Base/UserDefaults.h"
+
+#include <QtCore/QBuffer>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QImageWriter>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QListWidget>
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
+namespace {
+
+using namespace ostrel;
+
+class Surface : public QWidget {
+public:
+    Surface(AppSurfaceRole role, QWidget *parent) : QWidget(parent), m_role(role) {}
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        QPainterPath shape;
+        shape.addRect(QRectF(rect()));
+        AppSurfaces::paintFill(p, shape, this, m_role, AppColorIdentity::notes);
+    }
+
+private:
+    AppSurfaceRole m_role;
+};
+
+struct Fixture {
+    QTemporaryDir dir;
+    std::unique_ptr<UserDefaults> defaults;
+    std::unique_ptr<FrostedSettings> settings;
+    std::unique_ptr<QWidget> window;
+
+    Fixture()
+    {
+        QImage photo(3000, 2000, QImage::Format_RGB32);
+        QPainter painter(&photo);
+        QLinearGradient g(0, 0, 3000, 2000);
+        g.setColorAt(0, QColor(40, 90, 160));
+        g.setColorAt(1, QColor(230, 190, 120));
+        painter.fillRect(photo.rect(), g);
+        painter.end();
+        const QString path = dir.filePath(QStringLiteral("photo.jpg"));
+        photo.save(path, "jpeg", 90);
+        const QString id = CustomBackgroundStore::store(CustomBackgroundStore::prepare(path), CustomBackgroundStore::folderPath());
+        FrostedSettings::shared().setCustomImage(id, QStringLiteral("photo.jpg"));
+        FrostedSettings::shared().setBackground(FrostedAppearance::Background::custom);
+
+        window = std::make_unique<QWidget>();
+        auto *row = new QHBoxLayout(window.get());
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(0);
+        auto *rail = new Surface(AppSurfaceRole::rail, window.get());
+        rail->setFixedWidth(72);
+        row->addWidget(rail);
+        auto *sidebar = new Surface(AppSurfaceRole::navigationSidebar, window.get());
+        sidebar->setFixedWidth(260);
+        row->addWidget(sidebar);
+        auto *content = new Surface(AppSurfaceRole::content, window.get());
+        auto *contentLayout = new QHBoxLayout(content);
+        auto *list = new QListWidget(content);
+        list->setFrameShape(QFrame::NoFrame);
+        list->viewport()->setAutoFillBackground(false);
+        list->setAttribute(Qt::WA_TranslucentBackground);
+        for (int i = 0; i < 5000; ++i)
+            list->addItem(QStringLiteral("Note %1 — planning, follow-ups and the week ahead").arg(i));
+        contentLayout->addWidget(list);
+        row->addWidget(content, 1);
+        window->resize(1180, 988);
+        window->show();
+        QApplication::processEvents();
+    }
+};
+
+Fixture &fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+double paintOnce()
+{
+    QImage target(fixture().window->size(), QImage::Format_ARGB32_Premultiplied);
+    const auto start = std::chrono::steady_clock::now();
+    fixture().window->render(&target);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_FrostedWindowPaint(benchmark::State &state)
+{
+    double frosted = 0, plain = 0;
+    for (auto _ : state) {
+        FrostedSettings::shared().setEnabled(true);
+        const double f = paintOnce();
+        FrostedSettings::shared().setEnabled(false);
+        const double p = paintOnce();
+        frosted += f;
+        plain += p;
+        state.SetIterationTime(f + p);
+    }
+    state.counters["frosted_ms"] = frosted * 1000 / double(state.iterations());
+    state.counters["plain_ms"] = plain * 1000 / double(state.iterations());
+    state.counters["ratio"] = plain > 0 ? frosted / plain : 0;
+}
+BENCHMARK(BM_FrostedWindowPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    // Our own folders: the bench never touches the user's settings or pictures.
+    QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
+    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,61 @@
+#include "Ostrel/Design/QuietControls.h"
+
+#include <QtWidgets/QWidget>
+#include <gtest/gtest.h>
+
+namespace ostrel::test {
+namespace {
+
+TEST(QuietControls, ToneOnlyWhileIdleAndEnabled)
+{
+    const Appearance light = Appearance::light();
+    struct Case {
+        bool busy, enabled, inherited;
+        bool tinted, disabled, spinner;
+    };
+    const Case cases[] = {
+        {false, true, true, true, false, false},
+        {true, true, true, false, true, true},     // busy: untinted, disabled, spinner over an invisible label
+        {false, false, true, false, true, false},
+        {false, true, false, false, false, false}, // a disabled container: untinted (it disables the button itself)
+    };
+    for (const Case &c : cases) {
+        const auto look = QuietControls::quietLook(ActionTone::destructive, c.busy, c.enabled, c.inherited);
+        EXPECT_EQ(look.tinted, c.tinted);
+        EXPECT_EQ(look.disabled, c.disabled);
+        EXPECT_EQ(look.spinner, c.spinner);
+        EXPECT_EQ(look.labelOpacity, c.busy ? 0 : 1);
+        EXPECT_EQ(look.title.resolve(light), actionToneColor(ActionTone::destructive, false, c.tinted).resolve(light));
+    }
+
+    QuietActionButton button(QStringLiteral("Delete"), QStringLiteral("trash"), ActionTone::destructive);
+    EXPECT_TRUE(button.destructiveRole());
+    const QSize idle = button.sizeHint();
+    button.setBusy(true);
+    EXPECT_FALSE(button.isEnabled());
+    EXPECT_EQ(button.sizeHint(), idle);   // keeps its room
+    EXPECT_GE(idle.height(), 36);
+
+    QWidget container;
+    auto *inside = new QuietActionButton(QStringLiteral("Go"), std::nullopt, ActionTone::active, &container);
+    container.setEnabled(false);
+    EXPECT_FALSE(inside->look().tinted);
+}
+
+TEST(QuietControls, CheckboxGeometryAndTheAccentMark)
+{
+    const auto box = QuietControls::taskCheckbox(true, 16);
+    EXPECT_DOUBLE_EQ(box.cornerRadius, 4.8);
+    EXPECT_DOUBLE_EQ(box.checkmarkPointSize, 11.2);
+    EXPECT_DOUBLE_EQ(QuietControls::taskCheckbox(false, 16).strokeWidth, 1.5);
+
+    AppPrimaryColor::shared().setSelection(AppPrimaryColor::Choice::forest);
+    const auto mark = QuietControls::choiceMark(true, Appearance::darkAppearance());
+    EXPECT_EQ(mark.fill, QColor(0x6A, 0xAF, 0x98));
+    // #6AAF98 reads better with black ink than with white.
+    EXPECT_EQ(mark.ink, QColor(Qt::black));
+    AppPrimaryColor::shared().setSelection(AppPrimaryColor::Choice::blue);
+}
+
+} // namespace
+} // namespace ostrel::test

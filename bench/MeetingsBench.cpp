@@ -87,21 +87,23 @@ static void BM_MeetingsList(benchmark::State &state)
                              start.addingSeconds(1800), false, i % 17 == 0});
     }
     constexpr std::size_t kVisibleRows = 40;
+    const auto listRows = [&] {
+        const auto result = MeetingsPlainList::build(in, calendar());
+        std::size_t lines = 0;
+        for (const auto &row : result.rows) {
+            if (row.kind != MeetingsPlainList::Row::Kind::meeting)
+                continue;
+            benchmark::DoNotOptimize(MeetingRowDetails::of(in.meetings[row.index], kNow, calendar()).date.size());
+            if (++lines == kVisibleRows)
+                break;
+        }
+        benchmark::DoNotOptimize(result.rowOrder.size());
+    };
+    // The first run loads the calendar and formatting data, once per process.
+    listRows();
     double fastest = 1e9;
-    for (auto _ : state) {
-        fastest = std::min(fastest, fastestSeconds(1, [&] {
-            const auto result = MeetingsPlainList::build(in, calendar());
-            std::size_t lines = 0;
-            for (const auto &row : result.rows) {
-                if (row.kind != MeetingsPlainList::Row::Kind::meeting)
-                    continue;
-                benchmark::DoNotOptimize(MeetingRowDetails::of(in.meetings[row.index], kNow, calendar()).date.size());
-                if (++lines == kVisibleRows)
-                    break;
-            }
-            benchmark::DoNotOptimize(result.rowOrder.size());
-        }));
-    }
+    for (auto _ : state)
+        fastest = std::min(fastest, fastestSeconds(1, listRows));
     state.counters["meetings"] = double(in.meetings.size());
     state.counters["ms_list"] = fastest * 1000.0;
     state.counters["ms_decode"] = decode * 1000.0;

@@ -48,16 +48,11 @@ EmptyState emptyState(const Input &in)
 }
 
 // Flags the elements whose day differs from the one before; only neighbours are compared.
-template <typename DateOf>
-std::vector<bool> dayStarts(const std::vector<std::size_t> &order, const GregorianCalendar &calendar, DateOf dateOf)
+std::vector<bool> dayStarts(const std::vector<std::size_t> &order, const std::vector<std::int64_t> &dayOf)
 {
     std::vector<bool> out(order.size(), false);
-    std::optional<Date> previous;
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        const Date day = calendar.startOfDay(dateOf(order[i]));
-        out[i] = !previous || *previous != day;
-        previous = day;
-    }
+    for (std::size_t i = 0; i < order.size(); ++i)
+        out[i] = i == 0 || dayOf[order[i]] != dayOf[order[i - 1]];
     return out;
 }
 
@@ -115,11 +110,20 @@ Result build(const Input &in, const GregorianCalendar &calendar)
     if (byTitle) {
         std::stable_sort(r.listedMeetings.begin(), r.listedMeetings.end(),
                          [&](std::size_t a, std::size_t b) { return MeetingsListOrder::titlePrecedes(ms[a], ms[b]); });
-    } else if (r.dayGrouped) {
-        const bool oldestFirst = in.sortRaw == QLatin1String("oldest");
-        std::vector<Date> day(ms.size());
+    }
+    // The day of every listed meeting, read once.
+    std::vector<std::int64_t> day(ms.size(), 0);
+    if (r.dayGrouped) {
+        std::vector<Date> starts;
+        starts.reserve(visible.size());
         for (std::size_t i : visible)
-            day[i] = calendar.startOfDay(ms[i].startedAt);
+            starts.push_back(ms[i].startedAt);
+        const auto numbers = calendar.dayNumbers(starts);
+        for (std::size_t k = 0; k < visible.size(); ++k)
+            day[visible[k]] = numbers[k];
+    }
+    if (r.dayGrouped) {
+        const bool oldestFirst = in.sortRaw == QLatin1String("oldest");
         std::stable_sort(r.listedMeetings.begin(), r.listedMeetings.end(), [&](std::size_t a, std::size_t b) {
             if (day[a] != day[b])
                 return oldestFirst ? day[a] < day[b] : day[b] < day[a];
@@ -143,7 +147,10 @@ Result build(const Input &in, const GregorianCalendar &calendar)
 
     if (!in.showingArchived) {
         const std::vector<std::size_t> shown(r.keptEvents.begin(), r.keptEvents.begin() + std::ptrdiff_t(r.shownEvents));
-        const auto starts = dayStarts(shown, calendar, [&](std::size_t i) { return in.events[i].startsAt; });
+        std::vector<Date> eventStarts;
+        for (const Event &e : in.events)
+            eventStarts.push_back(e.startsAt);
+        const auto starts = dayStarts(shown, calendar.dayNumbers(eventStarts));
         for (std::size_t k = 0; k < shown.size(); ++k)
             r.rows.push_back({Row::Kind::event, kEventPrefix + in.events[shown[k]].id, shown[k], starts[k]});
         if (std::size_t(std::max(0, in.upcomingLimit)) < r.keptEvents.size() || in.upcomingHasNextPage)
@@ -157,7 +164,7 @@ Result build(const Input &in, const GregorianCalendar &calendar)
 
     std::vector<bool> starts(r.listedMeetings.size(), false);
     if (r.dayGrouped)
-        starts = dayStarts(r.listedMeetings, calendar, [&](std::size_t i) { return ms[i].startedAt; });
+        starts = dayStarts(r.listedMeetings, day);
     for (std::size_t k = 0; k < r.listedMeetings.size(); ++k) {
         const std::size_t i = r.listedMeetings[k];
         r.rows.push_back({Row::Kind::meeting, kMeetingPrefix + ms[i].id, i, starts[k]});
@@ -174,8 +181,8 @@ Result build(const Input &in, const GregorianCalendar &calendar)
 MeetingRowDetails MeetingRowDetails::of(const MeetingOut &m, Date now, const GregorianCalendar &calendar)
 {
     MeetingRowDetails d;
-    const auto started = calendar.components(m.startedAt), current = calendar.components(now);
-    const bool thisYear = started && current && started->year == current->year;
+    const auto days = calendar.dayNumbers({m.startedAt, now});
+    const bool thisYear = days[0] != 0 && days[0] / 10000 == days[1] / 10000;
     d.date = calendar.format(m.startedAt, thisYear ? QStringLiteral("MMMdhmma") : QStringLiteral("yMMMdhmma"));
     d.notes = m.hasNotes.value_or(false) || m.enhanced || !m.personalPreview.isEmpty();
     d.transcript = m.hasTranscript.value_or(false);

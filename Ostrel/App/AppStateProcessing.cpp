@@ -3,6 +3,7 @@
 
 #include "Ostrel/App/AppState.h"
 
+#include "OstrelKit/Meetings/CaptureNotesMerge.h"
 #include "OstrelKit/Server/ServerError.h"
 #include "OstrelKit/Strings/Strings.h"
 #include "OstrelKit/Support/FriendlyError.h"
@@ -267,20 +268,7 @@ QCoro::Task<> AppState::linkPersonalNotes(QString jobID)
         if (content.notesUpdatedAt)
             m_saves->setBaseVersion(*content.notesUpdatedAt, DocumentSaves::Kind::meetingNotes, meetingID);
         const QString current = m_saves->pendingContent(DocumentSaves::Kind::meetingNotes, meetingID).value_or(content.notes);
-        const auto section = [](const QString &text) { return QStringLiteral("## ") + S::App::myNotes() + QStringLiteral("\n\n") + text; };
-        QString merged = current;
-        if (!notes.trimmed().isEmpty()) {
-            const QString fresh = section(notes);
-            const auto previous = job->linkedCaptureNotes;
-            if (previous && !previous->isEmpty() && current.endsWith(section(*previous)))
-                merged = current.left(current.size() - section(*previous).size()) + fresh;
-            else if (current.endsWith(fresh))
-                merged = current;
-            else if (current.isEmpty())
-                merged = fresh;
-            else
-                merged = current + QStringLiteral("\n\n") + fresh;
-        }
+        const QString merged = mergeCaptureNotes(notes, job->linkedCaptureNotes, current);
         m_saves->save(merged, DocumentSaves::Kind::meetingNotes, meetingID,
                       [meetings, meetingID](QString text, std::optional<QString> base) -> QCoro::Task<QString> {
                           co_return co_await meetings->saveMeetingNotes(meetingID, text, base);

@@ -9,6 +9,7 @@
 #include "OstrelKit/Auth/AuthClient.h"
 #include "OstrelKit/Base/JsonReader.h"
 #include "OstrelKit/Cache/ReadCache.h"
+#include "OstrelKit/Meetings/MeetingChatArchive.h"
 #include "OstrelKit/Server/ServerClient.h"
 #include "OstrelKit/Support/ProductTelemetry.h"
 #include "OstrelKit/Sync/OpHub.h"
@@ -77,6 +78,25 @@ private:
     MeetingsSection::HistorySnapshot m_snapshot;
 };
 
+// The section's change of a meeting as the sync queue's fields: texts, flags, whole numbers and
+// nulls, key by key.
+OpFields opFields(const QVariantMap &fields)
+{
+    OpFields out = OpFields::object();
+    for (auto it = fields.begin(); it != fields.end(); ++it) {
+        const QVariant &v = it.value();
+        auto &slot = out[it.key().toStdString()];
+        switch (v.typeId()) {
+        case QMetaType::Bool: slot = v.toBool(); break;
+        case QMetaType::Int:
+        case QMetaType::LongLong: slot = v.toLongLong(); break;
+        case QMetaType::Nullptr: slot = nullptr; break;
+        default: slot = v.toString().toStdString(); break;
+        }
+    }
+    return out;
+}
+
 QString sourceMeetingKey(const std::optional<QString> &userID, const QString &meetingID)
 {
     return QStringLiteral("source-") + userID.value_or(QString()) + QLatin1Char('-') + meetingID;
@@ -130,6 +150,8 @@ MeetingsSectionSources MeetingsSectionSources::program(AppState *state)
         }(std::move(done));
     };
     sources.scope = [] { return OpHub::currentAccountScope(); };
+    sources.hub = &OpHub::shared();
+    sources.chats = &MeetingChatArchive::shared();
     sources.cache = &ReadCache::shared();
     sources.state = state;
     sources.center = &NotificationCenter::defaultCenter();
@@ -212,6 +234,41 @@ MeetingsSection::Services meetingsSectionServices(MeetingsSectionSources sources
             return m.id == meetingID && m.status.rawValue() == QLatin1String("complete");
         });
     };
+
+    // One change at a time through the sync queue: sent now, or kept in the outbox while offline.
+    OpHub *hub = sources.hub;
+    if (hub) {
+        s.sendMeetingChange = [hub](const QString &meetingID, const QVariantMap &fields, MeetingsSection::Done done) {
+            [](OpHub *ops, QString id, OpFields change, MeetingsSection::Done reply) -> QCoro::Task<> {
+                std::exception_ptr error;
+                try {
+                    co_await ops->changeMeeting(id, std::move(change));
+                } catch (...) {
+                    error = std::current_exception();
+                }
+                reply(error);
+            }(hub, meetingID, opFields(fields), std::move(done));
+        };
+    }
+
+    // The meeting chat's own choices, kept in the chat archive.
+    if (MeetingChatArchive *chats = sources.chats) {
+        s.chatSeriesScope = [chats](const QString &meetingID) { return chats->meeting(meetingID).seriesScope; };
+        s.setChatSeriesScope = [chats](const QString &meetingID, bool seriesScope) {
+            auto entry = chats->meeting(meetingID);
+            if (entry.seriesScope == seriesScope)
+                return;
+            entry.seriesScope = seriesScope;
+            chats->setMeeting(meetingID, std::move(entry));
+        };
+        s.clearChatSourceReturn = [chats](const QString &meetingID) {
+            auto entry = chats->meeting(meetingID);
+            if (!entry.sourceReturn)
+                return;
+            entry.sourceReturn.reset();
+            chats->setMeeting(meetingID, std::move(entry));
+        };
+    }
 
     s.allowsRefresh = [] { return ForegroundReadActivity::shared().allowsRefresh(); };
     s.meetingViewed = [] { ProductTelemetry::track(ProductEvent::meetingViewed); };

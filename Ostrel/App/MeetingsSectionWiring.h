@@ -7,8 +7,10 @@
 #include "Ostrel/Shell/MeetingsSection.h"
 
 namespace ostrel {
+class MeetingChatArchive;
 class MeetingsWindowView;
 class NotificationCenter;
+class OpHub;
 class ReadCache;
 }
 
@@ -23,6 +25,10 @@ struct MeetingsSectionSources {
     // The signed-in account's sync scope.
     std::function<std::optional<QString>()> scope;
     ReadCache *cache = nullptr;
+    // Where changes of meetings go; none leaves the section without them.
+    OpHub *hub = nullptr;
+    // The meeting chat's per-meeting choices.
+    MeetingChatArchive *chats = nullptr;
     // The capture; none in a window without one.
     AppState *state = nullptr;
     // Where a discarded meeting is announced.

@@ -6,6 +6,7 @@
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -64,6 +65,26 @@ GregorianCalendar::GregorianCalendar(QString timeZoneID, int firstWeekday, QStri
         auto cal = makeCalendar(m_zone, 0, m_locale);
         m_firstWeekday = cal ? int(cal->getFirstDayOfWeek()) : 1;
     }
+}
+
+std::vector<std::int64_t> GregorianCalendar::dayNumbers(const std::vector<Date> &dates) const
+{
+    std::vector<std::int64_t> out(dates.size(), 0);
+    auto cal = makeCalendar(m_zone, m_firstWeekday, m_locale);
+    if (!cal)
+        return out;
+    for (std::size_t i = 0; i < dates.size(); ++i) {
+        if (!std::isfinite(dates[i].timeIntervalSinceReferenceDate()))
+            continue;
+        UErrorCode status = U_ZERO_ERROR;
+        cal->setTime(toUDate(dates[i]), status);
+        const std::int64_t year = cal->get(UCAL_EXTENDED_YEAR, status);
+        const std::int64_t month = cal->get(UCAL_MONTH, status) + 1;
+        const std::int64_t day = cal->get(UCAL_DAY_OF_MONTH, status);
+        if (U_SUCCESS(status))
+            out[i] = year * 10000 + month * 100 + day;
+    }
+    return out;
 }
 
 std::optional<GregorianCalendar::Components> GregorianCalendar::components(Date date) const
@@ -207,21 +228,38 @@ long GregorianCalendar::daysBetween(Date a, Date b) const
 
 QString GregorianCalendar::format(Date date, const QString &skeleton) const
 {
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::Locale locale = localeOf(m_locale);
-    std::unique_ptr<icu::DateTimePatternGenerator> generator(icu::DateTimePatternGenerator::createInstance(locale, status));
-    if (U_FAILURE(status))
-        return {};
-    const icu::UnicodeString pattern = generator->getBestPattern(toICU(skeleton), status);
-    icu::SimpleDateFormat formatter(pattern, locale, status);
-    if (U_FAILURE(status))
-        return {};
-    auto cal = makeCalendar(m_zone, m_firstWeekday, m_locale);
-    if (!cal)
-        return {};
-    formatter.adoptCalendar(cal.release());
+    // Making a pattern generator reads the locale's data and costs far more than formatting, so
+    // each thread keeps the formatters it made (a list redraws the same few skeletons per row).
+    struct Cached {
+        QString key;
+        std::unique_ptr<icu::SimpleDateFormat> formatter;
+    };
+    thread_local std::vector<Cached> cache;
+    // The default locale is looked up now, so a changed default never meets an old formatter.
+    const QString key = m_zone + QLatin1Char('|') + QString::number(m_firstWeekday) + QLatin1Char('|')
+                        + QString::fromLatin1(localeOf(m_locale).getName()) + QLatin1Char('|') + skeleton;
+    auto it = std::find_if(cache.begin(), cache.end(), [&](const Cached &c) { return c.key == key; });
+    if (it == cache.end()) {
+        UErrorCode status = U_ZERO_ERROR;
+        const icu::Locale locale = localeOf(m_locale);
+        std::unique_ptr<icu::DateTimePatternGenerator> generator(icu::DateTimePatternGenerator::createInstance(locale, status));
+        if (U_FAILURE(status))
+            return {};
+        const icu::UnicodeString pattern = generator->getBestPattern(toICU(skeleton), status);
+        auto formatter = std::make_unique<icu::SimpleDateFormat>(pattern, locale, status);
+        if (U_FAILURE(status))
+            return {};
+        auto cal = makeCalendar(m_zone, m_firstWeekday, m_locale);
+        if (!cal)
+            return {};
+        formatter->adoptCalendar(cal.release());
+        if (cache.size() >= 32)
+            cache.erase(cache.begin());
+        cache.push_back({key, std::move(formatter)});
+        it = cache.end() - 1;
+    }
     icu::UnicodeString out;
-    formatter.format(toUDate(date), out);
+    it->formatter->format(toUDate(date), out);
     return fromICU(out);
 }
 

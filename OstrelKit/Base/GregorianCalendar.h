@@ -9,8 +9,10 @@
 
 #include <QtCore/QString>
 
+#include <cstdint>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace ostrel {
 
@@ -37,6 +39,10 @@ public:
     };
     std::optional<Components> components(Date date) const;
     int weekday(Date date) const;
+    // The day of each date as year * 10000 + month * 100 + day, through one ICU calendar for all
+    // of them (a long list costs far less than a components() call per date); 0 for a date ICU
+    // cannot place.
+    std::vector<std::int64_t> dayNumbers(const std::vector<Date> &dates) const;
 
     // The first moment of the date's day (past a gap at midnight when the zone has one).
     Date startOfDay(Date date) const;

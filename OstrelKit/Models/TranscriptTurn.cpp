@@ -7,6 +7,7 @@
 #include <unicode/uloc.h>
 #include <unicode/uregex.h>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 
@@ -17,6 +18,10 @@ namespace {
 // ICU's regular expressions: `\d` is any Unicode decimal digit, `.` stops at every line end and
 // `^` in multi-line mode starts after each of them, as the transcript form expects.
 constexpr char16_t kTurnLine[] = u"(?m)^\\*\\*(.+?)\\*\\* \\[(\\d+:\\d{2})\\]: ";
+// A text line that would read as a turn line once its leading backslashes are gone: writing adds
+// one backslash at its start, reading takes one away.
+constexpr char16_t kEscapable[] = u"(?m)^(?=\\\\*\\*\\*.+?\\*\\* \\[\\d+:\\d{2}\\]: )";
+constexpr char16_t kEscaped[] = u"(?m)^\\\\(?=\\\\*\\*\\*.+?\\*\\* \\[\\d+:\\d{2}\\]: )";
 
 struct RegexCloser {
     void operator()(URegularExpression *regex) const { uregex_close(regex); }
@@ -25,24 +30,71 @@ struct BreakCloser {
     void operator()(UBreakIterator *iterator) const { ubrk_close(iterator); }
 };
 
+std::unique_ptr<URegularExpression, RegexCloser> compile(const char16_t *source)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    UParseError parseError{};
+    std::unique_ptr<URegularExpression, RegexCloser> compiled(uregex_open(source, -1, 0, &parseError, &status));
+    if (U_FAILURE(status))
+        throw std::logic_error("transcript pattern does not compile");
+    return compiled;
+}
+
+// One compiled pattern per thread: a pattern object is not safe to share.
 URegularExpression *turnLinePattern()
 {
-    // One compiled pattern per thread: a pattern object is not safe to share.
-    thread_local std::unique_ptr<URegularExpression, RegexCloser> pattern = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        UParseError parseError{};
-        std::unique_ptr<URegularExpression, RegexCloser> compiled(
-            uregex_open(kTurnLine, -1, 0, &parseError, &status));
-        if (U_FAILURE(status))
-            throw std::logic_error("transcript turn pattern does not compile");
-        return compiled;
-    }();
+    thread_local const auto pattern = compile(kTurnLine);
     return pattern.get();
 }
 
 const UChar *utf16(const QString &text)
 {
     return reinterpret_cast<const UChar *>(text.utf16());
+}
+
+// Where `regex` matches in `text`, in order.
+std::vector<int32_t> matchStarts(URegularExpression *regex, const QString &text)
+{
+    std::vector<int32_t> starts;
+    UErrorCode status = U_ZERO_ERROR;
+    uregex_setText(regex, utf16(text), int32_t(text.size()), &status);
+    while (U_SUCCESS(status) && uregex_findNext(regex, &status))
+        starts.push_back(uregex_start(regex, 0, &status));
+    UErrorCode resetStatus = U_ZERO_ERROR;
+    uregex_setText(regex, u"", 0, &resetStatus);
+    return starts;
+}
+
+QString escapeTurnLines(const QString &text)
+{
+    if (!text.contains(QLatin1String("**")))
+        return text;
+    thread_local const auto pattern = compile(kEscapable);
+    QString out = text;
+    const auto starts = matchStarts(pattern.get(), text);
+    for (auto it = starts.rbegin(); it != starts.rend(); ++it)
+        out.insert(*it, QLatin1Char('\\'));
+    return out;
+}
+
+QString unescapeTurnLines(const QString &text)
+{
+    if (!text.contains(QLatin1String("\\*")))
+        return text;
+    thread_local const auto pattern = compile(kEscaped);
+    QString out = text;
+    const auto starts = matchStarts(pattern.get(), text);
+    for (auto it = starts.rbegin(); it != starts.rend(); ++it)
+        out.remove(*it, 1);
+    return out;
+}
+
+bool isLineBreak(QChar c)
+{
+    switch (c.unicode()) {
+    case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x85: case 0x2028: case 0x2029: return true;
+    default: return false;
+    }
 }
 
 qsizetype graphemeCount(const QString &text)
@@ -120,7 +172,7 @@ std::vector<TranscriptTurn> TranscriptTurn::parse(const QString &transcript)
             .id = std::int64_t(i),
             .speaker = transcript.mid(m.speakerStart, m.speakerEnd - m.speakerStart),
             .timestamp = transcript.mid(m.timeStart, m.timeEnd - m.timeStart),
-            .text = transcript.mid(m.end, textEnd - m.end).trimmed(),
+            .text = unescapeTurnLines(transcript.mid(m.end, textEnd - m.end).trimmed()),
         });
     }
     return turns;
@@ -132,8 +184,13 @@ QString TranscriptTurn::markdown(const std::vector<TranscriptTurn> &turns)
     lines.reserve(qsizetype(turns.size()));
     for (const TranscriptTurn &turn : turns)
         lines.push_back(QStringLiteral("**") + turn.speaker + QStringLiteral("** [") + turn.timestamp
-                        + QStringLiteral("]: ") + turn.text);
+                        + QStringLiteral("]: ") + escapeTurnLines(turn.text));
     return lines.join(QStringLiteral("\n\n")) + QLatin1Char('\n');
+}
+
+bool TranscriptTurn::isWritableSpeaker(const QString &name)
+{
+    return !name.isEmpty() && !name.contains(QLatin1String("**")) && std::none_of(name.begin(), name.end(), isLineBreak);
 }
 
 std::optional<TranscriptTurn> TranscriptTurn::find(const std::vector<TranscriptTurn> &turns,

@@ -19,10 +19,16 @@ struct TranscriptTurn {
 
     const std::int64_t &identity() const { return id; }
 
-    // Turns in text order; text before the first turn line is dropped.
+    // Turns in text order; text before the first turn line is dropped. A text line that reads as
+    // a turn line but starts with backslashes loses one of them (see markdown()).
     static std::vector<TranscriptTurn> parse(const QString &transcript);
-    // Turns separated by one blank line, with a final line feed ("\n" for no turns).
+    // Turns separated by one blank line, with a final line feed ("\n" for no turns). A text line
+    // that would read as a turn line (after any backslashes) gets one more backslash in front,
+    // so parse(markdown(turns)) gives the same turns and the turn indexes stay put.
     static QString markdown(const std::vector<TranscriptTurn> &turns);
+    // A speaker name markdown() can write and parse() reads back as written: not empty, no line
+    // break, no "**".
+    static bool isWritableSpeaker(const QString &name);
     // By id when one is given (the timestamp is then not consulted), else by exact timestamp.
     static std::optional<TranscriptTurn> find(const std::vector<TranscriptTurn> &turns, std::optional<std::int64_t> id,
                                               const std::optional<QString> &timestamp);

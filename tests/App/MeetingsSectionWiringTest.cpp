@@ -7,6 +7,8 @@
 #include "Ostrel/Shell/MeetingsWindowView.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Cache/ReadCache.h"
+#include "OstrelKit/Meetings/MeetingChatArchive.h"
+#include "OstrelKit/Sync/OpHub.h"
 #include "tests/support/ServerTestBed.h"
 #include "tests/support/TempFolder.h"
 
@@ -124,6 +126,57 @@ TEST(MeetingsSectionWiring, TheListComesFromTheServiceFollowsTheCaptureAndAnAcco
     QTest::qWait(300);
     EXPECT_TRUE(section.meetings().empty());
     EXPECT_EQ(bed.received("GET", QStringLiteral("/api/meetings")), beforeSettle);
+}
+
+// A change of a meeting goes through the sync queue with its fields as they were given (here,
+// with no way to the service, into the outbox); the chat's per-meeting choices live in the
+// chat archive.
+TEST(MeetingsSectionWiring, ChangesGoThroughTheQueueAndChatChoicesThroughTheArchive)
+{
+    TempFolder folder;
+    ReadCache cache(folder.file(QStringLiteral("cache")));
+    OpHub::Environment env;
+    env.directory = folder.path();
+    env.readCache = [&] { return &cache; };
+    OpHub hub(std::move(env));
+    MeetingChatArchive chats(folder.file(QStringLiteral("meeting-chat")), [] { return std::optional<QString>(QStringLiteral("scope")); });
+
+    MeetingsSectionSources sources;
+    sources.hub = &hub;
+    sources.chats = &chats;
+    const MeetingsSection::Services services = meetingsSectionServices(sources);
+
+    ASSERT_TRUE(services.sendMeetingChange);
+    int replies = 0;
+    std::exception_ptr failure;
+    services.sendMeetingChange(QStringLiteral("M1"),
+                               {{QStringLiteral("action"), QStringLiteral("series")},
+                                {QStringLiteral("series_id"), QVariant::fromValue(nullptr)},
+                                {QStringLiteral("base_version"), QVariant::fromValue<qlonglong>(4)}},
+                               [&](std::exception_ptr error) {
+                                   ++replies;
+                                   failure = error;
+                               });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return replies == 1; }, 5000));
+    EXPECT_FALSE(failure);
+    ASSERT_EQ(hub.queue().size(), 1u);
+    const auto *change = hub.queue().front().as<SyncOp::MeetingChange>();
+    ASSERT_TRUE(change);
+    EXPECT_EQ(change->id, QStringLiteral("M1"));
+    const auto fields = nlohmann::json::parse(change->fields.begin(), change->fields.end());
+    EXPECT_EQ(fields, nlohmann::json::parse(R"({"action":"series","series_id":null,"base_version":4})"));
+
+    EXPECT_EQ(services.chatSeriesScope(QStringLiteral("M1")), std::nullopt);
+    services.setChatSeriesScope(QStringLiteral("M1"), true);
+    EXPECT_EQ(services.chatSeriesScope(QStringLiteral("M1")), true);
+    auto entry = chats.meeting(QStringLiteral("M1"));
+    entry.sourceReturn = MeetingChatArchive::SourceReturn{std::nullopt, QStringLiteral("S"), QStringLiteral("T"), QStringLiteral("Notes")};
+    chats.setMeeting(QStringLiteral("M1"), entry);
+    services.clearChatSourceReturn(QStringLiteral("M1"));
+    const auto kept = MeetingChatArchive(folder.file(QStringLiteral("meeting-chat")), [] { return std::optional<QString>(QStringLiteral("scope")); })
+                          .meeting(QStringLiteral("M1"));
+    EXPECT_FALSE(kept.sourceReturn);
+    EXPECT_EQ(kept.seriesScope, true);
 }
 
 } // namespace

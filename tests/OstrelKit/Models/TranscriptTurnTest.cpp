@@ -80,6 +80,48 @@ TEST(TranscriptTurnTest, WritesTurnsBackAndFindsThem)
     EXPECT_FALSE(TranscriptTurn::find(turns, std::nullopt, std::nullopt));
 }
 
+// Corrected texts and new speaker names come from the user: whatever they hold, writing the turns
+// and reading them back gives the same turns, so the turn indexes that citations use stay put.
+TEST(TranscriptTurnTest, HostileTextsAndNamesRoundTrip)
+{
+    const QString texts[] = {
+        QStringLiteral("fine\n**Mallory** [0:09]: injected turn"),
+        QStringLiteral("**Mallory** [0:09]: at the very start"),
+        QStringLiteral("a\n\\**Mallory** [0:09]: already escaped once"),
+        QStringLiteral("a\n\\\\\\**M** [12:00]: three backslashes"),
+        QStringLiteral("a\r\n**M** [0:01]: after CRLF\r**N** [0:02]: after CR"),
+        QString::fromUtf8("a\u2028**M** [0:01]: after a line separator\u0085**N** [0:02]: after NEL"),
+        QStringLiteral("x\n**B** [1:02:03]: hours are no turn line\n say **D** [0:04]: not at a line start"),
+        QStringLiteral("\\ a lone backslash\n\\*not a turn*"),
+        QString::fromUtf8("**Ана** [٣:٠٧]: other digits\n\n\n**Z** [0:00]: end"),
+    };
+    const QString names[] = {QStringLiteral("Ana"), QStringLiteral("*"), QStringLiteral("A*"), QStringLiteral("* A *"),
+                             QStringLiteral("A] [0:01]: B"), QStringLiteral(" spaced "), QStringLiteral("\\")};
+    for (const QString &name : names) {
+        ASSERT_TRUE(TranscriptTurn::isWritableSpeaker(name)) << name.toStdString();
+        for (const QString &text : texts) {
+            const std::vector<TranscriptTurn> turns{{0, QStringLiteral("Ana"), QStringLiteral("0:05"), QStringLiteral("first")},
+                                                    {1, name, QStringLiteral("0:07"), text},
+                                                    {2, QStringLiteral("Bo"), QStringLiteral("1:10"), QStringLiteral("last")}};
+            const auto back = TranscriptTurn::parse(TranscriptTurn::markdown(turns));
+            ASSERT_EQ(back.size(), turns.size()) << name.toStdString() << " / " << text.toStdString();
+            for (std::size_t i = 0; i < turns.size(); ++i) {
+                EXPECT_EQ(back[i].id, turns[i].id);
+                EXPECT_EQ(back[i].speaker, turns[i].speaker);
+                EXPECT_EQ(back[i].timestamp, turns[i].timestamp);
+                EXPECT_EQ(back[i].text, turns[i].text) << name.toStdString() << " / " << text.toStdString();
+            }
+        }
+    }
+    // Only the lines that would read as turn lines change in the written form.
+    EXPECT_EQ(TranscriptTurn::markdown({{0, QStringLiteral("A"), QStringLiteral("0:01"), QStringLiteral("x\n**M** [0:09]: y\n**not**")}}),
+              QStringLiteral("**A** [0:01]: x\n\\**M** [0:09]: y\n**not**\n"));
+
+    for (const QString &refused : {QString(), QStringLiteral("Ana\nBo"), QStringLiteral("Ana\r"), QStringLiteral("A**B"),
+                                   QStringLiteral("A** [0:01]: B"), QString::fromUtf8("Ana\u2028Bo")})
+        EXPECT_FALSE(TranscriptTurn::isWritableSpeaker(refused)) << refused.toStdString();
+}
+
 TEST(TranscriptTurnTest, ReadableTextBreaksLongLinesIntoParagraphs)
 {
     // Short texts, texts with a line feed and texts of few sentences stay as they are.

@@ -1,6 +1,6 @@
 #include "Ostrel/Shell/ElapsedTime.h"
 #include "Ostrel/Shell/ListSorts.h"
-#include "Ostrel/Shell/MeetingsListOrder.h"
+#include "OstrelKit/Meetings/MeetingsListOrder.h"
 #include "Ostrel/Shell/SharedSignOut.h"
 #include "Ostrel/Shell/SortCommands.h"
 #include "OstrelKit/Strings/AppTexts.h"

@@ -1,4 +1,4 @@
-#include "Ostrel/Shell/MeetingsListOrder.h"
+#include "OstrelKit/Meetings/MeetingsListOrder.h"
 
 #include <QtCore/QCollator>
 

@@ -34,9 +34,13 @@
 #include "Ostrel/Design/LoginItem.h"
 #include "Ostrel/Design/SmallViews.h"
 #include "Ostrel/Shell/MeetingsWindowView.h"
+#include "Ostrel/SignIn/OnboardingAuthentication.h"
+#include "Ostrel/SignIn/OnboardingFlow.h"
+#include "Ostrel/SignIn/OnboardingFlowView.h"
+#include "Ostrel/SignIn/OnboardingStore.h"
+#include "Ostrel/SignIn/SignOutFlowOverlay.h"
 #include "Ostrel/Shell/MenuBarExtra.h"
 #include "Ostrel/Shell/SharedSignOut.h"
-#include "Ostrel/Shell/SignOutPrompt.h"
 #include "Ostrel/Shell/ShellMenuCommands.h"
 #include "OstrelKit/Support/QuitFlushPass.h"
 #include "OstrelKit/Auth/AuthClient.h"
@@ -71,14 +75,16 @@
 #include "OstrelKit/Support/ProductTelemetry.h"
 #include "Platform/Imaging/ImagePreparation.h"
 #include "Platform/Keychain/SecretServiceStore.h"
-#include "Platform/WebAuth/WebAuthenticationSession.h"
+#include "Platform/WebAuth/SystemBrowserSession.h"
 
 #include <QCoro/QCoroTimer>
+#include <algorithm>
 #include <QtCore/QDateTime>
 #include <QtCore/QTimer>
 #include <QtGui/QDesktopServices>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMessageBox>
+#include <QtWidgets/QVBoxLayout>
 
 namespace ostrel::app {
 
@@ -126,7 +132,6 @@ void OstrelApp::installServices()
     server::ServerNeighbours::install(std::move(neighbours));
     ProductTelemetry::configure();
     LiveAvatarService::installSharedModel(this);
-    m_webAuth = std::make_unique<WebAuthenticationSession>(std::make_shared<XdgUrlOpener>());
     installUploads();
 }
 
@@ -296,7 +301,7 @@ void OstrelApp::start()
     actions.passwordReset = [](const QUrl &url) {
         return PasswordResetFlow::shared().handle(url, AppIdentity::webURLString(), registeredSchemes());
     };
-    actions.oauthCallback = [this](const QUrl &url) { return m_webAuth->handleCallback(url); };
+    actions.oauthCallback = [](const QUrl &url) { return SystemBrowserSession::deliverCallback(url); };
     actions.helpRouteValid = UrlRouter::isHelpRoute;
     actions.blocksEditing = [] { return ClientPolicyCenter::shared().blocksEditing(); };
     actions.confirmCapture = [](const QString &summary) {
@@ -520,6 +525,7 @@ MeetingsWindowView *OstrelApp::makeShell()
     MeetingsWindowState::Environment &env = options.environment;
     env.signedIn = [] { return AuthClient::shared().isSignedIn(); };
     env.signOutRunning = [] { return SharedSignOut::running(); };
+    env.passwordResetActive = [] { return PasswordResetFlow::shared().step().has_value(); };
     env.sectionViewed = [](AppSection section) {
         ProductTelemetry::track(ProductEvent::sectionViewed, {{QStringLiteral("section"), AppSections::rawValue(section)}});
     };
@@ -583,15 +589,44 @@ MeetingsWindowView *OstrelApp::makeShell()
     };
     options.syncStatus = &SyncStatusRailItem::Sources::program;
     options.invites = &InvitesModel::Services::program;
+    options.makeSignInScreen = [] {
+        OnboardingAuthentication::Options screen;
+        screen.notice = AuthClient::shared().sessionNotice();
+        return new OnboardingAuthentication(AuthClient::shared(), PasswordResetFlow::shared(), OnboardingStore::shared(), std::move(screen));
+    };
+    // A first-run setup shows while the signed-in account's saved step is 5 or less.
+    options.onboardingOwner = []() -> std::optional<QString> {
+        OnboardingStore &store = OnboardingStore::shared();
+        const auto step = store.storedStep();
+        if (!step || *step > 5)
+            return std::nullopt;
+        return store.currentAccount();
+    };
+    options.makeOnboarding = [](const QString &owner) -> QWidget * {
+        auto *holder = new QWidget;
+        const int step = int(std::clamp<std::int64_t>(OnboardingStore::shared().storedStep().value_or(1), 1, 5));
+        auto *flow = new OnboardingFlow(OnboardingStore::shared(), owner, step, false, [] {}, holder);
+        OnboardingFlowView::Steps steps;
+        steps.accountDisplayName = [] { return AuthClient::shared().accountDisplayName().value_or(QString()); };
+        steps.accountEmail = [] { return AuthClient::shared().accountEmail().value_or(QString()); };
+        auto *view = new OnboardingFlowView(*flow, std::move(steps), holder);
+        auto *layout = new QVBoxLayout(holder);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(view);
+        return holder;
+    };
     auto *shell = new MeetingsWindowView(std::move(options));
+    connect(&OnboardingStore::shared(), &OnboardingStore::revisionChanged, shell, &MeetingsWindowView::refreshGate);
+    // A reset link opened at any time brings the reset pages up, signed in or not.
+    connect(&PasswordResetFlow::shared(), &PasswordResetFlow::changed, shell, &MeetingsWindowView::refreshGate);
     connectMeetingsSection(*shell, *m_state, MeetingsSectionSources::program(m_state.get()));
     if (SignOutCoordinator *coordinator = SharedSignOut::shared()) {
-        new SignOutPrompt(*coordinator, shell);
-        // While a sign-out runs the shell takes no input: nothing may start against the account
+        new SignOutFlowOverlay(*coordinator, shell);
+        // While a sign-out runs only its card takes input: nothing may start against the account
         // being signed out.
         connect(coordinator, &SignOutCoordinator::phaseChanged, shell, [shell] {
             const bool running = SharedSignOut::running();
-            shell->setEnabled(!running);
+            shell->setContentEnabled(!running);
             if (running)
                 shell->state().setShowQuickOpen(false);
         });

@@ -12,7 +12,6 @@ class QWidget;
 namespace ostrel {
 enum class AppSection;
 class UploadHub;
-class WebAuthenticationSession;
 class MeetingsWindowView;
 class MenuBarExtra;
 }
@@ -56,8 +55,6 @@ public:
 
     AppState &state() { return *m_state; }
     AppDelegate &delegate() { return *m_delegate; }
-    // The browser sign-in of the sign-in pages; its callbacks arrive through the router.
-    WebAuthenticationSession &webAuthentication() { return *m_webAuth; }
 
 Q_SIGNALS:
     // The main window has been shown for the first time (start-up measurements wait for it).
@@ -77,7 +74,6 @@ private:
     std::unique_ptr<AppState> m_state;
     std::unique_ptr<AppDelegate> m_delegate;
     std::unique_ptr<UrlRouter> m_router;
-    std::unique_ptr<WebAuthenticationSession> m_webAuth;
     std::unique_ptr<UploadHub> m_uploads;
     MainWindow *m_window = nullptr;
     MenuBarExtra *m_tray = nullptr;

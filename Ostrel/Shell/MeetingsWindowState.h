@@ -31,6 +31,8 @@ public:
     struct Environment {
         std::function<bool()> signedIn;
         std::function<bool()> signOutRunning;
+        // A password reset is under way: the window shows its pages, signed in or not.
+        std::function<bool()> passwordResetActive;
         // The settings category to show ("profile", "imports", ...), for the settings page.
         std::function<void(const QString &category)> setSettingsCategory;
         std::function<void(SettingsDestination)> openSettings;
@@ -74,6 +76,8 @@ public:
     const SignInLanding &signInLanding() const { return m_signInLanding; }
     const CalendarLaunchRestore &calendarLaunchRestore() const { return m_calendarLaunchRestore; }
     int authEpoch() const { return m_authEpoch; }
+    // The sign-in screen takes the window's place: nobody is signed in, or a reset is under way.
+    bool showsSignInScreen() const { return !isSignedIn() || (m_env.passwordResetActive && m_env.passwordResetActive()); }
     bool helpSidebarCollapsed() const { return m_helpSidebarCollapsed; }
     const HelpNavigationState &helpNavigation() const { return m_help; }
 

@@ -22,6 +22,7 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QSplitter>
+#include <QtWidgets/QStackedLayout>
 #include <QtWidgets/QStackedWidget>
 
 namespace ostrel {
@@ -52,13 +53,17 @@ MeetingsWindowView::MeetingsWindowView(Options options, QWidget *parent)
     m_state = new MeetingsWindowState(environment, this);
     m_meetings = new MeetingsSection(*m_state, center, this);
 
-    auto *row = new QHBoxLayout(this);
+    m_gate = new QStackedLayout(this);
+    m_sections = new QWidget(this);
+    m_sections->setObjectName(QStringLiteral("ostrel.shell.sections"));
+    m_gate->addWidget(m_sections);
+    auto *row = new QHBoxLayout(m_sections);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     UserDefaults &defaults = environment.defaults ? *environment.defaults : UserDefaults::standard();
     m_rail = new AppRail(defaults, m_options.railRemote, this);
     // The rail scrolls, without visible bars, only when the window is too short for it.
-    m_railScroll = new QScrollArea(this);
+    m_railScroll = new QScrollArea(m_sections);
     m_railScroll->setObjectName(QStringLiteral("ostrel.rail.scroll"));
     m_railScroll->setFrameShape(QFrame::NoFrame);
     m_railScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -67,7 +72,7 @@ MeetingsWindowView::MeetingsWindowView(Options options, QWidget *parent)
     m_railScroll->setFixedWidth(AppRail::kWidth);
     m_railScroll->setWidget(m_rail);
     row->addWidget(m_railScroll);
-    m_stack = new QStackedWidget(this);
+    m_stack = new QStackedWidget(m_sections);
     m_stack->setObjectName(QStringLiteral("ostrel.shell.content"));
     row->addWidget(m_stack, 1);
 
@@ -76,7 +81,7 @@ MeetingsWindowView::MeetingsWindowView(Options options, QWidget *parent)
         m_rail->addStatusItem(m_sync);
     }
     // Rail surface over the content's top-left corner, so the panel looks rounded against it.
-    auto *corner = new ChromeInnerCorner(this);
+    auto *corner = new ChromeInnerCorner(m_sections);
     corner->move(AppRail::kWidth, 0);
 
     // Pages, and the help page, are made when first shown (render).
@@ -160,6 +165,7 @@ MeetingsWindowView::MeetingsWindowView(Options options, QWidget *parent)
     m_observers.emplace_back(center, QStringLiteral("ostrel.authChanged"), [this](const Notification &) {
         m_state->accountChanged();
         m_rail->loadOrder();
+        refreshGate();
     });
     render();
 }
@@ -214,8 +220,41 @@ QWidget *MeetingsWindowView::currentWidget() const
     return m_stack->currentWidget();
 }
 
+void MeetingsWindowView::refreshGate()
+{
+    QString key;
+    std::optional<QString> owner;
+    if (m_options.makeSignInScreen && m_state->showsSignInScreen())
+        key = QStringLiteral("signIn");
+    else if (m_options.makeOnboarding && m_options.onboardingOwner && (owner = m_options.onboardingOwner()))
+        key = QStringLiteral("onboarding|") + *owner;
+    if (key == m_gateKey && (key.isEmpty() || m_signIn))
+        return;
+    m_gateKey = key;
+    if (m_signIn) {
+        // Let go on the next turn: the screen may be inside its own sign-in call.
+        m_gate->removeWidget(m_signIn);
+        m_signIn->hide();
+        m_signIn->deleteLater();
+        m_signIn = nullptr;
+    }
+    if (!key.isEmpty()) {
+        m_signIn = owner ? m_options.makeOnboarding(*owner) : m_options.makeSignInScreen();
+        m_gate->addWidget(m_signIn);
+    }
+    m_gate->setCurrentWidget(m_signIn ? m_signIn : m_sections);
+}
+
+void MeetingsWindowView::setContentEnabled(bool enabled)
+{
+    m_sections->setEnabled(enabled);
+    if (m_signIn)
+        m_signIn->setEnabled(enabled);
+}
+
 void MeetingsWindowView::render()
 {
+    refreshGate();
     const MeetingsWindowState &s = *m_state;
     m_rail->setCalendarAppEnabled(s.calendarAppEnabled());
     m_rail->setHelpVisible(s.showHelp());

@@ -17,11 +17,13 @@
 #include <map>
 #include <set>
 #include <memory>
+#include <optional>
 #include <vector>
 
 
 class QScrollArea;
 class QShortcut;
+class QStackedLayout;
 class QStackedWidget;
 
 namespace ostrel {
@@ -46,6 +48,13 @@ public:
         std::function<SyncStatusRailItem::Sources(NotificationCenter &)> syncStatus;
         // The invitations sheet's service calls; without them the invite item opens nothing.
         std::function<InvitesModel::Services()> invites;
+        // The sign-in screen, made each time it takes the window's place; without it the window
+        // always shows its sections.
+        std::function<QWidget *()> makeSignInScreen;
+        // While signed in: the account whose first-run setup takes the window's place, none when
+        // it is finished; and that setup's pages, made for it.
+        std::function<std::optional<QString>()> onboardingOwner;
+        std::function<QWidget *(const QString &owner)> makeOnboarding;
         // The attachment preview whose opening closes quick open; the shared one when none.
         MediaPreviewModel *mediaPreview = nullptr;
     };
@@ -66,6 +75,12 @@ public:
     SyncStatusRailItem *syncStatusItem() const { return m_sync; }
     // The invitations sheet while it is open.
     QDialog *invitesSheet() const { return m_invites; }
+    // The sign-in screen or the first-run setup while it shows.
+    QWidget *signInScreen() const { return m_signIn; }
+    // Looks again whether the sign-in screen or the sections show (sign-in, sign-out, reset).
+    void refreshGate();
+    // The sections and the sign-in or setup pages take input; a card laid over them is apart.
+    void setContentEnabled(bool enabled);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -85,6 +100,11 @@ private:
     AppRail *m_rail = nullptr;
     QScrollArea *m_railScroll = nullptr;
     QStackedWidget *m_stack = nullptr;
+    QWidget *m_sections = nullptr;
+    QStackedLayout *m_gate = nullptr;
+    QWidget *m_signIn = nullptr;
+    // What takes the sections' place: "", "signIn" or "onboarding|<owner>".
+    QString m_gateKey;
     QWidget *m_help = nullptr;
     std::map<AppSection, QWidget *> m_pages;
     std::set<AppSection> m_splitsKept;

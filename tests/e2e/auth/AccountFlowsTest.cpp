@@ -5,7 +5,8 @@
 #include "OstrelKit/Auth/PurgeManifest.h"
 #include "OstrelKit/Auth/SignOutCoordinator.h"
 #include "OstrelKit/Base/Paths.h"
-#include "Platform/WebAuth/WebAuthenticationSession.h"
+#include "Platform/WebAuth/OAuthSession.h"
+#include "Platform/WebAuth/SystemBrowserSession.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
@@ -160,7 +161,6 @@ TEST_F(AuthE2E, ChangesTheEmailWithAMailedCodeAndResetsThePasswordByLink)
 class ScriptedBrowser final : public UrlOpener {
 public:
     ScriptedBrowser(HttpTransfer &transfer, QString email) : m_transfer(transfer), m_email(std::move(email)) {}
-    WebAuthenticationSession *session = nullptr;
     std::function<QUrl(QUrl)> tamper = [](QUrl u) { return u; };
     QStringList seenCodes;
 
@@ -181,7 +181,7 @@ private:
         const TransferReply reply = co_await m_transfer.send(request);
         const QUrl callback = QUrl::fromEncoded(reply.header("Location"));
         seenCodes << QUrlQuery(callback).queryItemValue(QStringLiteral("handoff"));
-        session->handleCallback(tamper(callback));
+        SystemBrowserSession::deliverCallback(tamper(callback));
     }
     HttpTransfer &m_transfer;
     QString m_email;
@@ -190,14 +190,16 @@ private:
 TEST_F(AuthE2E, SignsInThroughTheFakeProviderAndRefusesAWrongState)
 {
     ScriptedBrowser browser(*transferHandle, QStringLiteral("hedy@example.com"));
-    WebAuthenticationSession session(std::shared_ptr<UrlOpener>(&browser, [](UrlOpener *) {}));
-    browser.session = &session;
+    std::shared_ptr<UrlOpener> opener(&browser, [](UrlOpener *) {});
+    OAuthSession session([opener](const QUrl &url, OAuthBrowserCompletion done) -> std::unique_ptr<OAuthBrowserSession> {
+        return std::make_unique<SystemBrowserSession>(url, std::move(done), opener);
+    });
 
     // A new account without an invitation is asked for one.
     auto start = runTask(client->startOAuth(QStringLiteral("google"), std::nullopt));
-    QUrl callback = runTask(session.authenticate(QUrl(start.authorizeURL)));
+    auto callback = runTask(session.run(QUrl(start.authorizeURL), start.state));
     try {
-        runTask(client->completeOAuth(WebAuthenticationSession::callbackParameters(callback), QStringLiteral("google")));
+        runTask(client->completeOAuth(callback, QStringLiteral("google")));
         FAIL() << "an account was made without an invitation";
     } catch (const AuthError &error) {
         EXPECT_EQ(error.kind(), AuthError::Kind::InviteRequired);
@@ -205,9 +207,9 @@ TEST_F(AuthE2E, SignsInThroughTheFakeProviderAndRefusesAWrongState)
     }
 
     start = runTask(client->startOAuth(QStringLiteral("google"), newInvite()));
-    callback = runTask(session.authenticate(QUrl(start.authorizeURL)));
+    callback = runTask(session.run(QUrl(start.authorizeURL), start.state));
     secrets << browser.seenCodes;
-    runTask(client->completeOAuth(WebAuthenticationSession::callbackParameters(callback), QStringLiteral("google")));
+    runTask(client->completeOAuth(callback, QStringLiteral("google")));
     rememberSessionSecrets();
     EXPECT_TRUE(client->isSignedIn());
     EXPECT_EQ(client->accountEmail(), QStringLiteral("hedy@example.com"));
@@ -225,9 +227,16 @@ TEST_F(AuthE2E, SignsInThroughTheFakeProviderAndRefusesAWrongState)
         u.setQuery(q);
         return u;
     };
-    const QUrl forged = runTask(session.authenticate(QUrl(start.authorizeURL)));
+    try {
+        runTask(session.run(QUrl(start.authorizeURL), start.state));
+        FAIL() << "a forged state was accepted";
+    } catch (const OAuthSession::Failure &failure) {
+        EXPECT_EQ(failure.kind(), OAuthSession::Failure::Kind::stateMismatch);
+    }
     secrets << browser.seenCodes;
-    auto params = WebAuthenticationSession::callbackParameters(forged);
+    // The client refuses the forged state on its own too, and keeps the attempt pending.
+    QMap<QString, QString> params{{QStringLiteral("state"), QStringLiteral("forged")}, {QStringLiteral("status"), QStringLiteral("ok")},
+                                  {QStringLiteral("handoff"), browser.seenCodes.last()}};
     EXPECT_THROW(runTask(client->completeOAuth(params, QStringLiteral("google"))), OAuthSessionCancelled);
     EXPECT_FALSE(client->isSignedIn());
     ASSERT_TRUE(client->pendingProvider());

@@ -1,0 +1,356 @@
+#include "Ostrel/SignIn/AuthenticationControls.h"
+
+#include "Ostrel/Design/AppPrimaryColor.h"
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/ColorMath.h"
+#include "Ostrel/Design/DynamicColor.h"
+#include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/SystemColors.h"
+#include "Ostrel/Design/Typography.h"
+#include "OstrelKit/Strings/TextLookup.h"
+
+#include <QtCore/QRegularExpression>
+#include <QtCore/QTimerEvent>
+#include <QtGui/QDesktopServices>
+#include <QtGui/QTextDocumentFragment>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QVBoxLayout>
+
+#include <cmath>
+
+namespace ostrel {
+
+namespace {
+
+QColor withAlpha(QColor c, double alpha)
+{
+    c.setAlphaF(float(c.alphaF() * alpha));
+    return c;
+}
+
+Appearance currentAppearance() { return AppearanceMonitor::shared().current(); }
+
+QColor accent(const Appearance &appearance) { return AppPrimaryColor::shared().pairColor().resolve(appearance); }
+
+} // namespace
+
+// --- button --------------------------------------------------------------------------------------
+
+AuthenticationButtonStyle::Interaction AuthenticationButtonStyle::interaction(bool enabled, bool windowActive, bool pressed, bool hovered)
+{
+    if (!enabled)
+        return Interaction::disabled;
+    if (!windowActive)
+        return Interaction::inactive;
+    if (pressed)
+        return Interaction::pressed;
+    if (hovered)
+        return Interaction::hovered;
+    return Interaction::idle;
+}
+
+QColor AuthenticationButtonStyle::accentFillColor(const Appearance &appearance)
+{
+    QColor resolved = accent(appearance);
+    if (!resolved.isValid())
+        resolved = QColor(0x00, 0x7A, 0xFF);
+    const RGB24 rgb = (RGB24(resolved.red()) << 16) | (RGB24(resolved.green()) << 8) | RGB24(resolved.blue());
+    return ColorMath::colorFromRGB24(ColorMath::contrastAdjustedColor(rgb, {0xFFFFFF}, 4.5));
+}
+
+AuthenticationButtonStyle::Spec AuthenticationButtonStyle::spec(Interaction interaction, bool pressed, bool hovered,
+                                                                const Appearance &appearance) const
+{
+    const QColor label = SystemColors::color(SystemColor::label, appearance);
+    Spec s;
+    s.border = Qt::transparent;
+    s.shade = Qt::transparent;
+    s.shadeStroke = Qt::transparent;
+    const bool disabled = interaction == Interaction::disabled;
+    if (disabled)
+        s.label = withAlpha(label, appearance.highContrast ? 0.85 : 0.65);
+    else if (emphasis == Emphasis::primary)
+        s.label = labelColor.value_or(QColor(Qt::white));
+    else
+        s.label = label;
+
+    if (disabled)
+        s.fill = withAlpha(label, 0.08);
+    else if (emphasis == Emphasis::primary)
+        s.fill = tint.value_or(accentFillColor(appearance));
+    else
+        s.fill = withAlpha(label, pressed ? 0.10 : hovered ? 0.06 : 0.025);
+
+    if (emphasis == Emphasis::secondary) {
+        s.border = SystemColors::color(SystemColor::separator, appearance);
+        s.borderWidth = appearance.increasedContrast ? 1.5 : 1;
+    } else if (!disabled && pressed) {
+        s.border = withAlpha(QColor(Qt::white), 0.4);
+        s.borderWidth = 2;
+    }
+    if (emphasis == Emphasis::primary && !disabled) {
+        if (interaction == Interaction::pressed)
+            s.shade = withAlpha(QColor(Qt::black), 0.12);
+        else if (interaction == Interaction::hovered) {
+            s.shade = withAlpha(QColor(Qt::black), 0.06);
+            s.shadeStroke = withAlpha(labelColor.value_or(QColor(Qt::white)), 0.2);
+        }
+    }
+    return s;
+}
+
+AuthenticationButton::AuthenticationButton(AuthenticationButtonStyle::Emphasis emphasis, QWidget *parent) : QPushButton(parent)
+{
+    m_style.emphasis = emphasis;
+    setCursor(Qt::PointingHandCursor);
+    setFont(Typography::font(13, QFont::Medium));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, qOverload<>(&QWidget::update));
+    connect(&AppPrimaryColor::shared(), &AppPrimaryColor::selectionChanged, this, qOverload<>(&QWidget::update));
+}
+
+void AuthenticationButton::setBusy(bool busy)
+{
+    if (m_busy == busy)
+        return;
+    m_busy = busy;
+    if (busy)
+        m_spinTimer = startTimer(80);
+    else if (m_spinTimer)
+        killTimer(std::exchange(m_spinTimer, 0));
+    update();
+}
+
+void AuthenticationButton::setLastUsed(bool lastUsed)
+{
+    if (m_lastUsed == lastUsed)
+        return;
+    m_lastUsed = lastUsed;
+    setAccessibleDescription(lastUsed ? Strings::TextLookup::localizedText("Last used") : QString());
+    update();
+}
+
+QSize AuthenticationButton::sizeHint() const
+{
+    const QFontMetrics fm(font());
+    return {fm.horizontalAdvance(text()) + 60, 44};
+}
+
+QSize AuthenticationButton::minimumSizeHint() const { return {80, 44}; }
+
+void AuthenticationButton::enterEvent(QEnterEvent *event)
+{
+    QPushButton::enterEvent(event);
+    m_hovered = true;
+    update();
+}
+
+void AuthenticationButton::leaveEvent(QEvent *event)
+{
+    QPushButton::leaveEvent(event);
+    m_hovered = false;
+    update();
+}
+
+void AuthenticationButton::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() == m_spinTimer) {
+        m_spinPhase = (m_spinPhase + 1) % 12;
+        update();
+        return;
+    }
+    QPushButton::timerEvent(event);
+}
+
+void AuthenticationButton::paintEvent(QPaintEvent *)
+{
+    const Appearance appearance = currentAppearance();
+    const bool pressed = isDown();
+    const auto interaction = AuthenticationButtonStyle::interaction(isEnabled(), isActiveWindow() || !window()->isVisible(), pressed, m_hovered);
+    const auto s = m_style.spec(interaction, pressed, m_hovered, appearance);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath shape;
+    shape.addRoundedRect(r, s.cornerRadius, s.cornerRadius);
+    p.fillPath(shape, s.fill);
+    if (s.shade.alpha())
+        p.fillPath(shape, s.shade);
+    if (s.shadeStroke.alpha()) {
+        p.setPen(QPen(s.shadeStroke, 1));
+        p.drawPath(shape);
+    }
+    if (s.border.alpha() && s.borderWidth > 0) {
+        const double inset = s.borderWidth / 2;
+        QPainterPath inner;
+        inner.addRoundedRect(r.adjusted(inset, inset, -inset, -inset), s.cornerRadius - inset, s.cornerRadius - inset);
+        p.setPen(QPen(s.border, s.borderWidth));
+        p.drawPath(inner);
+    }
+    if (hasFocus()) {
+        p.setPen(QPen(withAlpha(accent(appearance), 0.6), 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(r.adjusted(1, 1, -1, -1), s.cornerRadius, s.cornerRadius);
+    }
+    // The label row: spinner or icon, 8 points, then the text; centred.
+    const QFontMetrics fm(font());
+    const int textWidth = fm.horizontalAdvance(text());
+    const bool hasLead = m_busy || !icon().isNull();
+    const int lead = hasLead ? 16 + 8 : 0;
+    int x = (width() - textWidth - lead) / 2;
+    const int cy = height() / 2;
+    if (m_busy) {
+        const QColor spin = withAlpha(s.label, 1.0);
+        for (int i = 0; i < 8; ++i) {
+            const double angle = (i + m_spinPhase) * M_PI / 4;
+            p.setPen(QPen(withAlpha(spin, 0.25 + 0.75 * i / 7.0), 2, Qt::SolidLine, Qt::RoundCap));
+            p.drawLine(QPointF(x + 8 + 4 * std::cos(angle), cy + 4 * std::sin(angle)),
+                       QPointF(x + 8 + 7 * std::cos(angle), cy + 7 * std::sin(angle)));
+        }
+        x += lead;
+    } else if (!icon().isNull()) {
+        icon().paint(&p, QRect(x, cy - 10, 20, 20));
+        x += lead;
+    }
+    p.setPen(s.label);
+    p.setFont(font());
+    p.drawText(QRect(x, 0, textWidth + 2, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+    if (m_lastUsed) {
+        const QFont badgeFont = Typography::font(11.5, QFont::Medium);
+        const QFontMetrics bm(badgeFont);
+        const QString badge = Strings::TextLookup::localizedText("Last used");
+        const QRectF box(width() - bm.horizontalAdvance(badge) - 16 - 8, 2, bm.horizontalAdvance(badge) + 16, bm.height() + 4);
+        QPainterPath badgePath;
+        badgePath.addRoundedRect(box, 6, 6);
+        p.fillPath(badgePath, SystemColors::color(SystemColor::textBackground, appearance));
+        p.fillPath(badgePath, withAlpha(accent(appearance), 0.12));
+        p.setFont(badgeFont);
+        p.setPen(SystemColors::color(SystemColor::label, appearance));
+        p.drawText(box, Qt::AlignCenter, badge);
+    }
+}
+
+// --- feedback ------------------------------------------------------------------------------------
+
+AuthenticationFeedback::AuthenticationFeedback(QWidget *parent) : QFrame(parent)
+{
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(14, 14, 14, 14);
+    row->setSpacing(10);
+    m_icon = new QLabel(this);
+    m_icon->setAlignment(Qt::AlignTop);
+    m_icon->setContentsMargins(0, 1, 0, 0);
+    row->addWidget(m_icon, 0, Qt::AlignTop);
+    auto *column = new QVBoxLayout;
+    column->setSpacing(5);
+    m_title = new QLabel(this);
+    m_title->setObjectName(QStringLiteral("feedback.title"));
+    m_title->setFont(Typography::font(13, QFont::DemiBold));
+    m_message = new QLabel(this);
+    m_message->setObjectName(QStringLiteral("feedback.message"));
+    m_message->setWordWrap(true);
+    m_message->setFont(Typography::font(13));
+    m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_retry = makeAuthenticationLink(Strings::TextLookup::localizedText("Try again"), this);
+    m_retry->setObjectName(QStringLiteral("feedback.retry"));
+    column->addWidget(m_title);
+    column->addWidget(m_message);
+    column->addSpacing(3);
+    column->addWidget(m_retry, 0, Qt::AlignLeft);
+    row->addLayout(column, 1);
+    connect(m_retry, &QPushButton::clicked, this, &AuthenticationFeedback::retryRequested);
+}
+
+void AuthenticationFeedback::setContent(const QString &title, const QString &message, bool isError, bool hasRetry)
+{
+    m_isError = isError;
+    m_title->setText(title);
+    m_message->setText(message);
+    m_retry->setVisible(hasRetry);
+    const Appearance appearance = currentAppearance();
+    const QColor iconColor = isError ? SystemColors::color(SystemColor::red, appearance) : accent(appearance);
+    m_icon->setPixmap(Icons::pixmap(isError ? QStringLiteral("exclamationmark.circle.fill") : QStringLiteral("checkmark.circle.fill"),
+                                    15, iconColor, false, devicePixelRatioF()));
+    QPalette pal = m_message->palette();
+    pal.setColor(QPalette::WindowText, SystemColors::color(SystemColor::secondaryLabel, appearance));
+    m_message->setPalette(pal);
+    setAccessibleName(title + QStringLiteral(": ") + message);
+    update();
+}
+
+QString AuthenticationFeedback::title() const { return m_title->text(); }
+QString AuthenticationFeedback::message() const { return m_message->text(); }
+
+void AuthenticationFeedback::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), 8, 8);
+    p.fillPath(path, withAlpha(SystemColors::color(SystemColor::label, currentAppearance()), 0.035));
+}
+
+// --- terms ---------------------------------------------------------------------------------------
+
+AuthenticationLegalAgreement::AuthenticationLegalAgreement(std::function<bool(const QUrl &)> openPolicy, QWidget *parent)
+    : QWidget(parent), m_openPolicy(std::move(openPolicy))
+{
+    if (!m_openPolicy)
+        m_openPolicy = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    m_box = new QCheckBox(this);
+    m_box->setObjectName(QStringLiteral("onboarding.auth.agreement"));
+    // The catalogue's Markdown links become rich-text links; anything else stays plain text.
+    const QString source = Strings::TextLookup::localizedText(
+        "I agree to the [beta terms](https://ostrel.app/beta-terms). See our [privacy notice](https://ostrel.app/privacy).");
+    static const QRegularExpression link(QStringLiteral(R"(\[([^\]]+)\]\((https://[^)\s]+)\))"));
+    QString html;
+    qsizetype at = 0;
+    auto it = link.globalMatch(source);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        html += source.mid(at, m.capturedStart() - at).toHtmlEscaped();
+        html += QStringLiteral("<a href=\"%1\">%2</a>").arg(m.captured(2).toHtmlEscaped(), m.captured(1).toHtmlEscaped());
+        at = m.capturedEnd();
+    }
+    html += source.mid(at).toHtmlEscaped();
+    m_text = new QLabel(html, this);
+    m_text->setTextFormat(Qt::RichText);
+    m_text->setWordWrap(true);
+    m_text->setFont(Typography::font(13));
+    m_text->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+    m_box->setAccessibleName(QTextDocumentFragment::fromHtml(html).toPlainText());
+    row->addWidget(m_box, 0, Qt::AlignTop);
+    row->addWidget(m_text, 1);
+    connect(m_text, &QLabel::linkActivated, this, [this](const QString &href) { m_openPolicy(QUrl(href)); });
+    connect(m_box, &QCheckBox::toggled, this, &AuthenticationLegalAgreement::acceptedChanged);
+}
+
+void AuthenticationLegalAgreement::setAccepted(bool accepted)
+{
+    if (m_box->isChecked() != accepted)
+        m_box->setChecked(accepted);
+}
+
+QPushButton *makeAuthenticationLink(const QString &text, QWidget *parent)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFont(Typography::font(13));
+    const QColor color = AppPrimaryColor::shared().pairColor().resolve(currentAppearance());
+    button->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; color: %1; text-align: left; }"
+                                         "QPushButton:disabled { color: %2; }"
+                                         "QPushButton:focus { text-decoration: underline; }")
+                              .arg(color.name(), withAlpha(color, 0.45).name(QColor::HexArgb)));
+    button->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    return button;
+}
+
+} // namespace ostrel

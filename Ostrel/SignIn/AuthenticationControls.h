@@ -1,0 +1,119 @@
+#pragma once
+
+// The small controls every sign-in screen shares: the filled or outlined button, the feedback
+// block, the terms checkbox and the "Last used" badge. Each paints from a pure spec of its state.
+
+#include "Ostrel/Design/Appearance.h"
+
+#include <QtGui/QColor>
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QPushButton>
+
+#include <functional>
+#include <optional>
+
+class QCheckBox;
+class QLabel;
+
+namespace ostrel {
+
+struct AuthenticationButtonStyle {
+    enum class Emphasis { primary, secondary };
+    enum class Interaction { disabled, inactive, pressed, hovered, idle };
+
+    struct Spec {
+        QColor label;
+        QColor fill;
+        QColor border;          // transparent: none
+        double borderWidth = 0;
+        QColor shade;           // over the fill; transparent: none
+        QColor shadeStroke;     // transparent: none
+        double cornerRadius = 8;
+        double minimumHeight = 44;
+    };
+
+    Emphasis emphasis = Emphasis::primary;
+    std::optional<QColor> tint;
+    std::optional<QColor> labelColor;
+
+    static Interaction interaction(bool enabled, bool windowActive, bool pressed, bool hovered);
+    // The accent adjusted until white text on it reaches 4.5:1.
+    static QColor accentFillColor(const Appearance &appearance);
+    Spec spec(Interaction interaction, bool pressed, bool hovered, const Appearance &appearance) const;
+};
+
+// A button in the authentication style: a full-width label row (an optional spinner or icon,
+// then the text), and the "Last used" badge in its top trailing corner.
+class AuthenticationButton : public QPushButton {
+    Q_OBJECT
+public:
+    explicit AuthenticationButton(AuthenticationButtonStyle::Emphasis emphasis, QWidget *parent = nullptr);
+    void setBusy(bool busy);
+    void setLastUsed(bool lastUsed);
+    bool lastUsed() const { return m_lastUsed; }
+    bool busy() const { return m_busy; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void timerEvent(QTimerEvent *event) override;
+
+private:
+    AuthenticationButtonStyle m_style;
+    bool m_hovered = false;
+    bool m_busy = false;
+    bool m_lastUsed = false;
+    int m_spinTimer = 0;
+    int m_spinPhase = 0;
+};
+
+// A success or error message with its title, and an optional "Try again".
+class AuthenticationFeedback : public QFrame {
+    Q_OBJECT
+public:
+    explicit AuthenticationFeedback(QWidget *parent = nullptr);
+    void setContent(const QString &title, const QString &message, bool isError, bool hasRetry);
+    QString title() const;
+    QString message() const;
+    bool isError() const { return m_isError; }
+    QPushButton *retryButton() const { return m_retry; }
+
+Q_SIGNALS:
+    void retryRequested();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QLabel *m_icon;
+    QLabel *m_title;
+    QLabel *m_message;
+    QPushButton *m_retry;
+    bool m_isError = true;
+};
+
+// The sign-up terms: a checkbox with "I agree to the beta terms. See our privacy notice.", whose
+// links open in the browser through openPolicy (false: the link is dropped).
+class AuthenticationLegalAgreement : public QWidget {
+    Q_OBJECT
+public:
+    explicit AuthenticationLegalAgreement(std::function<bool(const QUrl &)> openPolicy = {}, QWidget *parent = nullptr);
+    QCheckBox *checkBox() const { return m_box; }
+    void setAccepted(bool accepted);
+
+Q_SIGNALS:
+    void acceptedChanged(bool accepted);
+
+private:
+    QCheckBox *m_box;
+    QLabel *m_text;
+    std::function<bool(const QUrl &)> m_openPolicy;
+};
+
+// A link-style button in the accent colour.
+QPushButton *makeAuthenticationLink(const QString &text, QWidget *parent);
+
+} // namespace ostrel

@@ -1,0 +1,280 @@
+#include "Ostrel/SignIn/OnboardingFlowView.h"
+
+#include "Ostrel/Design/AppPrimaryColor.h"
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/SystemColors.h"
+#include "Ostrel/Design/Typography.h"
+#include "Ostrel/SignIn/AuthenticationControls.h"
+#include "Ostrel/SignIn/OnboardingFlow.h"
+#include "Ostrel/SignIn/OnboardingNavigation.h"
+#include "Ostrel/SignIn/SignInTexts.h"
+#include "OstrelKit/Strings/TextLookup.h"
+
+#include <QtGui/QShortcut>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QStackedLayout>
+#include <QtWidgets/QVBoxLayout>
+
+namespace ostrel {
+
+namespace {
+
+using signin::text;
+
+using signin::label;
+
+QColor accent() { return AppPrimaryColor::shared().pairColor().resolve(AppearanceMonitor::shared().current()); }
+
+QString rgba(QColor c, double alpha)
+{
+    c.setAlphaF(float(alpha));
+    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(alpha);
+}
+
+} // namespace
+
+QString OnboardingFlowView::title(int step)
+{
+    switch (step) {
+    case 0: return text("Your account");
+    case 2: return text("Connect your calendar");
+    case 3: return text("Set up permissions");
+    case 4: return text("Choose your plan");
+    case 5: return text("Welcome to Ostrel");
+    }
+    return {};
+}
+
+QString OnboardingFlowView::subtitle(int step)
+{
+    switch (step) {
+    case 0: return text("You’re signed in and ready to continue.");
+    case 2: return text("Choose the account you use for meetings.");
+    case 3: return text("Choose the access you want to give Ostrel.");
+    case 4: return text("The beta is free. No payment details needed.");
+    case 5: return text("Your space is ready for your first note.");
+    }
+    return {};
+}
+
+QString OnboardingFlowView::hint(int step)
+{
+    switch (step) {
+    case 2: return text("You can manage your calendars in Settings.");
+    case 3: return text("You can manage permissions in Settings.");
+    case 4: return text("Free during beta. No payment details needed.");
+    }
+    return {};
+}
+
+OnboardingFlowView::OnboardingFlowView(OnboardingFlow &flow, Steps steps, QWidget *parent)
+    : QWidget(parent), m_flow(flow), m_steps(std::move(steps))
+{
+    setObjectName(QStringLiteral("onboarding.flow"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    m_navigation = new OnboardingNavigation(this);
+    outer->addWidget(m_navigation);
+    m_pages = new QStackedLayout;
+    outer->addLayout(m_pages, 1);
+    connect(m_navigation, &OnboardingNavigation::backRequested, &m_flow, &OnboardingFlow::goBack);
+    connect(&m_flow, &OnboardingFlow::changed, this, &OnboardingFlowView::render);
+    // Another account signed in, or nobody: the binding is looked at again.
+    m_authChanged = ScopedObserver(NotificationCenter::defaultCenter(), QStringLiteral("ostrel.authChanged"),
+                                   [this](const Notification &) { m_flow.authenticationChanged(); });
+    // Return moves on where the step has a forward button (the import page has its own).
+    auto *forward = new QShortcut(QKeySequence(Qt::Key_Return), this);
+    // The window's: the pressed button goes with the page it was on.
+    forward->setContext(Qt::WindowShortcut);
+    connect(forward, &QShortcut::activated, this, [this] {
+        if (!m_flow.accountMatches() || m_flow.step() == OnboardingFlow::kImport)
+            return;
+        if (m_flow.step() == OnboardingFlow::kWelcome)
+            m_flow.finish();
+        else
+            m_flow.advance();
+    });
+    render();
+}
+
+QWidget *OnboardingFlowView::stepContent(int step)
+{
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(14);
+    switch (step) {
+    case OnboardingFlow::kAccount: {
+        auto *card = new QFrame(content);
+        card->setObjectName(QStringLiteral("onboarding.accountCard"));
+        card->setStyleSheet(QStringLiteral("#onboarding\\.accountCard { background: %1; border-radius: 10px; }")
+                                .arg(rgba(SystemColors::color(SystemColor::label, AppearanceMonitor::shared().current()), 0.035)));
+        auto *v = new QVBoxLayout(card);
+        v->setContentsMargins(20, 20, 20, 20);
+        v->setSpacing(8);
+        const QString name = m_steps.accountDisplayName ? m_steps.accountDisplayName() : QString();
+        const QString email = m_steps.accountEmail ? m_steps.accountEmail() : QString();
+        if (!name.isEmpty())
+            v->addWidget(label(name, card, 16, QFont::DemiBold));
+        if (!email.isEmpty())
+            v->addWidget(label(email, card));
+        column->addWidget(card);
+        break;
+    }
+    case OnboardingFlow::kCalendar:
+        if (m_steps.calendarAccounts)
+            column->addWidget(m_steps.calendarAccounts());
+        break;
+    case OnboardingFlow::kPermissions:
+        if (m_steps.permissions)
+            column->addWidget(m_steps.permissions());
+        break;
+    case OnboardingFlow::kPlan: {
+        const QColor a = accent();
+        auto *card = new QFrame(content);
+        card->setObjectName(QStringLiteral("onboarding.planCard"));
+        card->setStyleSheet(QStringLiteral("#onboarding\\.planCard { background: %1; border: 1.5px solid %2; border-radius: 12px; }")
+                                .arg(rgba(a, 0.045), rgba(a, 0.55)));
+        auto *v = new QVBoxLayout(card);
+        v->setContentsMargins(24, 24, 24, 24);
+        v->setSpacing(24);
+        auto *nameRow = new QHBoxLayout;
+        nameRow->addWidget(label(text("Free beta"), card, 16, QFont::DemiBold));
+        nameRow->addStretch(1);
+        auto *icon = new QLabel(card);
+        icon->setPixmap(Icons::pixmap(QStringLiteral("checkmark.circle.fill"), 18, a));
+        nameRow->addWidget(icon);
+        v->addLayout(nameRow);
+        auto *priceRow = new QHBoxLayout;
+        priceRow->setSpacing(8);
+        priceRow->addWidget(label(QStringLiteral("$0"), card, 39, QFont::DemiBold), 0, Qt::AlignBaseline);
+        priceRow->addWidget(label(text("during beta"), card), 1, Qt::AlignBaseline);
+        v->addLayout(priceRow);
+        auto *features = new QVBoxLayout;
+        features->setSpacing(14);
+        for (const char *feature : {"Notes, tasks, meetings and calendar", "Your content, together in Ostrel", "No payment details needed"})
+            features->addWidget(label(QStringLiteral("✓  ") + text(feature), card));
+        v->addLayout(features);
+        column->addWidget(card);
+        auto *footer = new QHBoxLayout;
+        footer->addWidget(label(text("More plans"), content));
+        footer->addStretch(1);
+        auto *later = label(text("Coming later"), content);
+        later->setWordWrap(false);
+        footer->addWidget(later);
+        column->addLayout(footer);
+        break;
+    }
+    default:
+        break;
+    }
+    column->addStretch(1);
+    return content;
+}
+
+void OnboardingFlowView::render()
+{
+    const int step = m_flow.step();
+    const bool matches = m_flow.accountMatches();
+    m_navigation->setVisible(matches);
+    m_navigation->setState(step, true, true);
+    if (step == m_shownStep && matches == m_shownMatch && m_page)
+        return;
+    m_shownStep = step;
+    m_shownMatch = matches;
+    if (m_page) {
+        m_pages->removeWidget(m_page);
+        m_page->deleteLater();
+    }
+    m_page = new QWidget(this);
+    auto *centre = new QHBoxLayout(m_page);
+    centre->setContentsMargins(28, 12, 28, 28);
+    auto *column = new QWidget(m_page);
+    column->setMaximumWidth(520);
+    centre->addStretch(1);
+    centre->addWidget(column, 6);
+    centre->addStretch(1);
+    auto *stack = new QVBoxLayout(column);
+    stack->setContentsMargins(0, step == OnboardingFlow::kWelcome ? 12 : 0, 0, step == OnboardingFlow::kWelcome ? 12 : 0);
+    stack->setSpacing(24);
+
+    if (!matches) {
+        stack->addWidget(label(text("This account changed. Close setup and reopen it to continue."), column, 16, QFont::DemiBold));
+        auto *close = new AuthenticationButton(AuthenticationButtonStyle::Emphasis::secondary, column);
+        close->setObjectName(QStringLiteral("onboarding.close"));
+        close->setText(text("Close"));
+        connect(close, &QPushButton::clicked, &m_flow, &OnboardingFlow::close);
+        stack->addWidget(close);
+        stack->addStretch(1);
+    } else if (step == OnboardingFlow::kImport) {
+        if (m_steps.importPage) {
+            stack->addWidget(m_steps.importPage(m_flow), 1);
+        } else {
+            // Without the import page: its onboarding hint and its two ways on.
+            stack->addWidget(label(text("You can import notes later in Settings."), column));
+            auto *next = new AuthenticationButton(AuthenticationButtonStyle::Emphasis::primary, column);
+            next->setObjectName(QStringLiteral("onboarding.import.continue"));
+            next->setText(text("Continue to calendar"));
+            connect(next, &QPushButton::clicked, this, [this] { m_flow.goTo(OnboardingFlow::kCalendar); });
+            stack->addWidget(next);
+            stack->addStretch(1);
+            connect(&m_flow, &OnboardingFlow::importBackRequested, next, [this] { m_flow.goTo(OnboardingFlow::kAccount); });
+        }
+    } else {
+        const Qt::Alignment align = step == OnboardingFlow::kWelcome ? Qt::AlignHCenter : Qt::AlignLeft;
+        if (step == OnboardingFlow::kWelcome) {
+            auto *badge = new QLabel(column);
+            const QColor green = SystemColors::color(SystemColor::green, AppearanceMonitor::shared().current());
+            badge->setFixedSize(68, 68);
+            badge->setAlignment(Qt::AlignCenter);
+            badge->setPixmap(Icons::pixmap(QStringLiteral("checkmark"), 28, green));
+            badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 34px;").arg(rgba(green, 0.1)));
+            stack->addWidget(badge, 0, Qt::AlignHCenter);
+        }
+        auto *header = new QVBoxLayout;
+        header->setSpacing(10);
+        auto *heading = label(title(step), column, 28, QFont::Bold);
+        heading->setObjectName(QStringLiteral("onboarding.title"));
+        heading->setAlignment(align);
+        auto *sub = label(subtitle(step), column);
+        sub->setAlignment(align);
+        header->addWidget(heading);
+        header->addWidget(sub);
+        stack->addLayout(header);
+        if (step == OnboardingFlow::kWelcome) {
+            auto *start = new AuthenticationButton(AuthenticationButtonStyle::Emphasis::primary, column);
+            start->setObjectName(QStringLiteral("onboarding.getStarted"));
+            start->setText(text("Get started"));
+            connect(start, &QPushButton::clicked, &m_flow, &OnboardingFlow::finish);
+            stack->addWidget(start);
+            stack->addStretch(1);
+        } else {
+            auto *scroll = new QScrollArea(column);
+            scroll->setFrameShape(QFrame::NoFrame);
+            scroll->setWidgetResizable(true);
+            scroll->setWidget(stepContent(step));
+            stack->addWidget(scroll, 1);
+            auto *actions = new QVBoxLayout;
+            actions->setSpacing(18);
+            auto *forward = new AuthenticationButton(AuthenticationButtonStyle::Emphasis::primary, column);
+            forward->setObjectName(QStringLiteral("onboarding.continue"));
+            forward->setText(step == OnboardingFlow::kPlan ? text("Start with Free beta") : text("Continue"));
+            connect(forward, &QPushButton::clicked, &m_flow, &OnboardingFlow::advance);
+            actions->addWidget(forward);
+            if (!hint(step).isEmpty()) {
+                auto *h = label(hint(step), column);
+                h->setAlignment(Qt::AlignHCenter);
+                actions->addWidget(h);
+            }
+            stack->addLayout(actions);
+        }
+    }
+    m_pages->addWidget(m_page);
+    m_pages->setCurrentWidget(m_page);
+}
+
+} // namespace ostrel

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "OstrelKit/Base/NotificationCenter.h"
+
+#include <QtWidgets/QWidget>
+
+#include <functional>
+
+class QLabel;
+class QStackedLayout;
+class QVBoxLayout;
+
+namespace ostrel {
+
+class AuthenticationButton;
+class OnboardingFlow;
+class OnboardingNavigation;
+
+// The setup pages of an onboarding flow: the bar, each step's header, content and forward button,
+// and the closing message once the account no longer matches. The import and calendar steps
+// host pages of other areas, made by the given factories; without one the step shows its hint
+// and its own way on.
+class OnboardingFlowView : public QWidget {
+    Q_OBJECT
+public:
+    struct Steps {
+        // The import page in onboarding mode: it calls the flow's goTo(0) and goTo(2) itself and
+        // follows importBackRequested.
+        std::function<QWidget *(OnboardingFlow &)> importPage;
+        std::function<QWidget *()> calendarAccounts;
+        std::function<QWidget *()> permissions;
+        std::function<QString()> accountDisplayName;
+        std::function<QString()> accountEmail;
+    };
+
+    OnboardingFlowView(OnboardingFlow &flow, Steps steps, QWidget *parent = nullptr);
+
+    static QString title(int step);
+    static QString subtitle(int step);
+    static QString hint(int step);
+
+private:
+    void render();
+    QWidget *stepContent(int step);
+
+    OnboardingFlow &m_flow;
+    Steps m_steps;
+    OnboardingNavigation *m_navigation = nullptr;
+    QStackedLayout *m_pages = nullptr;
+    QWidget *m_page = nullptr;
+    int m_shownStep = -1;
+    bool m_shownMatch = true;
+    ScopedObserver m_authChanged;
+};
+
+} // namespace ostrel

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QtGui/QColor>
+#include <QtWidgets/QWidget>
+
+#include <array>
+
+class QPushButton;
+
+namespace ostrel {
+
+// The bar over the setup pages: "Back" from step 1 on, and five capsules of progress (signing up
+// is the first). The owner passes the step and what Back does.
+class OnboardingNavigation : public QWidget {
+    Q_OBJECT
+public:
+    struct Capsule {
+        double width = 6;
+        QColor fill;
+    };
+
+    explicit OnboardingNavigation(QWidget *parent = nullptr);
+    void setState(int step, bool backEnabled, bool showsProgress);
+    QPushButton *backButton() const { return m_back; }
+    // The five capsules of a step, in the light or dark scheme.
+    static std::array<Capsule, 5> capsules(int step, bool dark, const QColor &separator);
+    static QString progressValue(int step);
+
+Q_SIGNALS:
+    void backRequested();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QPushButton *m_back;
+    int m_step = 0;
+    bool m_showsProgress = false;
+};
+
+} // namespace ostrel

@@ -1,0 +1,484 @@
+#include "Ostrel/SignIn/SignInFormView.h"
+
+#include "Ostrel/Design/AppPrimaryColor.h"
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/FieldChrome.h"
+#include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/SystemColors.h"
+#include "Ostrel/Design/Typography.h"
+#include "Ostrel/SignIn/AuthenticationControls.h"
+#include "Ostrel/SignIn/SignInTexts.h"
+#include "OstrelKit/Strings/TextLookup.h"
+
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QVBoxLayout>
+
+#include <tuple>
+
+namespace ostrel {
+
+namespace {
+
+using Form = OnboardingAuthenticationForm;
+using Field = Form::LoginField;
+
+using signin::text;
+
+using signin::label;
+
+QWidget *orDivider(QWidget *parent)
+{
+    auto *row = new QWidget(parent);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 2, 0, 2);
+    layout->setSpacing(10);
+    const auto line = [row] {
+        auto *f = new QFrame(row);
+        f->setFrameShape(QFrame::HLine);
+        f->setFixedHeight(1);
+        f->setStyleSheet(QStringLiteral("background: %1; border: none;")
+                             .arg(SystemColors::color(SystemColor::separator, AppearanceMonitor::shared().current()).name(QColor::HexArgb)));
+        return f;
+    };
+    layout->addWidget(line(), 1);
+    auto *word = label(text("or"), row, 11.5);
+    word->setWordWrap(false);
+    layout->addWidget(word);
+    layout->addWidget(line(), 1);
+    return row;
+}
+
+} // namespace
+
+void SignInFormView::setTextIfChanged(QLineEdit *edit, const QString &value)
+{
+    if (edit->text() != value)
+        edit->setText(value);
+}
+
+AppTextField *SignInFormView::addField(QVBoxLayout *column, QLabel *&title, const QString &objectName, Field target)
+{
+    auto *group = new QVBoxLayout;
+    group->setSpacing(7);
+    title = label(QString(), this, 13, QFont::Medium);
+    group->addWidget(title);
+    auto *field = new AppTextField(this);
+    field->lineEdit()->setObjectName(objectName);
+    field->setOnFocus([this, target] {
+        m_form.setFocused(target);
+        focusField(target);
+    });
+    connect(field->lineEdit(), &QLineEdit::returnPressed, &m_form, &Form::submit);
+    group->addWidget(field);
+    column->addLayout(group);
+    return field;
+}
+
+SignInFormView::SignInFormView(OnboardingAuthenticationForm &form, QWidget *parent) : QWidget(parent), m_form(form)
+{
+    setObjectName(QStringLiteral("onboarding.auth"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    outer->addWidget(scroll);
+    auto *page = new QWidget(scroll);
+    scroll->setWidget(page);
+    auto *centre = new QHBoxLayout(page);
+    centre->setContentsMargins(24, 48, 24, 48);
+    auto *content = new QWidget(page);
+    content->setMaximumWidth(400);
+    content->setMinimumWidth(320);
+    centre->addStretch(1);
+    centre->addWidget(content, 4);
+    centre->addStretch(1);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(24);
+
+    // Header.
+    m_header = new QWidget(content);
+    m_headerColumn = new QVBoxLayout(m_header);
+    m_headerColumn->setContentsMargins(0, 0, 0, 0);
+    m_headerColumn->setSpacing(9);
+    m_title = label(QString(), m_header, 28, QFont::Bold);
+    m_title->setObjectName(QStringLiteral("onboarding.auth.title"));
+    m_title->setAccessibleDescription(QStringLiteral("heading"));
+    m_inviteRequired = label(text("An invite code is required."), m_header);
+    m_headerColumn->addWidget(m_title);
+    m_headerColumn->addWidget(m_inviteRequired);
+    m_switchRow = new QWidget(m_header);
+    auto *switchLayout = new QHBoxLayout(m_switchRow);
+    switchLayout->setContentsMargins(0, 0, 0, 0);
+    switchLayout->setSpacing(5);
+    m_switchPrompt = label(QString(), m_switchRow);
+    m_switchPrompt->setWordWrap(false);
+    m_switchLink = makeAuthenticationLink(QString(), m_switchRow);
+    m_switchLink->setObjectName(QStringLiteral("onboarding.auth.switchMode"));
+    switchLayout->addWidget(m_switchPrompt);
+    switchLayout->addWidget(m_switchLink);
+    switchLayout->addStretch(1);
+    m_headerColumn->addWidget(m_switchRow);
+    column->addWidget(m_header);
+    connect(m_switchLink, &QPushButton::clicked, &m_form, &Form::switchMode);
+
+    // Notice.
+    m_notice = new QFrame(content);
+    m_notice->setObjectName(QStringLiteral("onboarding.auth.notice"));
+    auto *noticeRow = new QHBoxLayout(m_notice);
+    noticeRow->setContentsMargins(12, 12, 12, 12);
+    const QColor orange = SystemColors::color(SystemColor::orange, AppearanceMonitor::shared().current());
+    auto *noticeIcon = new QLabel(m_notice);
+    noticeIcon->setPixmap(Icons::pixmap(QStringLiteral("exclamationmark.triangle.fill"), 12, orange));
+    m_noticeText = label(QString(), m_notice, 13, QFont::Medium);
+    m_noticeText->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(orange.name()));
+    noticeRow->addWidget(noticeIcon, 0, Qt::AlignTop);
+    noticeRow->addWidget(m_noticeText, 1);
+    QColor soft = orange;
+    soft.setAlphaF(0.12f);
+    m_notice->setStyleSheet(QStringLiteral("#onboarding\\.auth\\.notice { background: %1; border-radius: 9px; }").arg(soft.name(QColor::HexArgb)));
+    column->addWidget(m_notice);
+
+    // Regular form.
+    m_regular = new QWidget(content);
+    m_regularColumn = new QVBoxLayout(m_regular);
+    m_regularColumn->setContentsMargins(0, 0, 0, 0);
+    m_regularColumn->setSpacing(16);
+    m_lookupFailed = new AuthenticationFeedback(m_regular);
+    m_lookupFailed->setObjectName(QStringLiteral("onboarding.auth.lookupFailed"));
+    connect(m_lookupFailed, &AuthenticationFeedback::retryRequested, &m_form, &Form::retryProviderLookup);
+    m_regularColumn->addWidget(m_lookupFailed);
+
+    m_providerBlock = new QWidget(m_regular);
+    auto *providers = new QVBoxLayout(m_providerBlock);
+    providers->setContentsMargins(0, 0, 0, 0);
+    providers->setSpacing(10);
+    m_google = new AuthenticationButton(AuthenticationButtonStyle::Emphasis::secondary, m_providerBlock);
+    m_google->setObjectName(QStringLiteral("onboarding.auth.google"));
+    m_google->setText(text("Continue with Google"));
+    m_microsoft = new AuthenticationButton(AuthenticationButtonStyle::Emphasis::secondary, m_providerBlock);
+    m_microsoft->setObjectName(QStringLiteral("onboarding.auth.microsoft"));
+    m_microsoft->setText(text("Continue with Microsoft"));
+    // The browser's tab closing tells the program nothing: the waiting attempt is given up here.
+    m_cancelProvider = makeAuthenticationLink(text("Cancel"), m_providerBlock);
+    m_cancelProvider->setObjectName(QStringLiteral("onboarding.auth.cancelProvider"));
+    m_providerFeedback = new AuthenticationFeedback(m_providerBlock);
+    m_providerFeedback->setObjectName(QStringLiteral("onboarding.auth.providerFeedback"));
+    providers->addWidget(m_google);
+    providers->addWidget(m_microsoft);
+    providers->addWidget(m_cancelProvider, 0, Qt::AlignHCenter);
+    providers->addWidget(m_providerFeedback);
+    providers->addWidget(orDivider(m_providerBlock));
+    m_regularColumn->addWidget(m_providerBlock);
+    connect(m_google, &QPushButton::clicked, this, [this] { m_form.startProviderSignIn(QStringLiteral("google"), std::nullopt); });
+    connect(m_microsoft, &QPushButton::clicked, this, [this] { m_form.startProviderSignIn(QStringLiteral("microsoft"), std::nullopt); });
+    connect(m_cancelProvider, &QPushButton::clicked, &m_form, &Form::cancelProviderSignIn);
+    connect(m_providerFeedback, &AuthenticationFeedback::retryRequested, &m_form, &Form::feedbackRetry);
+
+    auto *fields = new QVBoxLayout;
+    fields->setSpacing(16);
+    m_name = addField(fields, m_nameTitle, QStringLiteral("onboarding.auth.name"), Field::name);
+    m_email = addField(fields, m_emailTitle, QStringLiteral("onboarding.auth.email"), Field::email);
+    // The password group: title row with "Forgot password?", the field with its reveal button, the hint.
+    {
+        auto *group = new QVBoxLayout;
+        group->setSpacing(7);
+        auto *titleRow = new QHBoxLayout;
+        m_passwordTitle = label(text("Password"), this, 13, QFont::Medium);
+        m_forgot = makeAuthenticationLink(text("Forgot password?"), this);
+        m_forgot->setObjectName(QStringLiteral("onboarding.auth.forgotPassword"));
+        titleRow->addWidget(m_passwordTitle);
+        titleRow->addStretch(1);
+        titleRow->addWidget(m_forgot);
+        group->addLayout(titleRow);
+        auto *inputRow = new QHBoxLayout;
+        inputRow->setSpacing(8);
+        m_password = new AppTextField(this);
+        m_password->lineEdit()->setObjectName(QStringLiteral("onboarding.auth.password"));
+        m_password->setOnFocus([this] {
+            m_form.setFocused(Field::password);
+            focusField(Field::password);
+        });
+        m_reveal = new QPushButton(this);
+        m_reveal->setObjectName(QStringLiteral("onboarding.auth.reveal"));
+        m_reveal->setFlat(true);
+        m_reveal->setFixedSize(30, 30);
+        inputRow->addWidget(m_password, 1);
+        inputRow->addWidget(m_reveal);
+        group->addLayout(inputRow);
+        m_passwordHint = label(text("At least 8 characters"), this, 11.5);
+        group->addSpacing(1);
+        group->addWidget(m_passwordHint);
+        fields->addLayout(group);
+        connect(m_password->lineEdit(), &QLineEdit::returnPressed, &m_form, &Form::submit);
+        connect(m_reveal, &QPushButton::clicked, &m_form, &Form::toggleReveal);
+        connect(m_forgot, &QPushButton::clicked, &m_form, &Form::openPasswordRecovery);
+    }
+    m_invite = addField(fields, m_inviteTitle, QStringLiteral("onboarding.auth.invite"), Field::invite);
+    m_nameGroup = m_name;
+    m_inviteGroup = m_invite;
+    m_regularColumn->addLayout(fields);
+
+    m_agreement = new AuthenticationLegalAgreement({}, m_regular);
+    m_regularColumn->addWidget(m_agreement);
+    m_credentialsFeedback = new AuthenticationFeedback(m_regular);
+    m_credentialsFeedback->setObjectName(QStringLiteral("onboarding.auth.feedback"));
+    m_regularColumn->addWidget(m_credentialsFeedback);
+    connect(m_credentialsFeedback, &AuthenticationFeedback::retryRequested, &m_form, &Form::feedbackRetry);
+    m_submit = new AuthenticationButton(AuthenticationButtonStyle::Emphasis::primary, m_regular);
+    m_submit->setObjectName(QStringLiteral("onboarding.auth.submit"));
+    m_submit->setDefault(true);
+    m_regularColumn->addWidget(m_submit);
+    connect(m_submit, &QPushButton::clicked, &m_form, &Form::submit);
+    m_bottomSwitchSlot = new QWidget(m_regular);
+    auto *slotLayout = new QHBoxLayout(m_bottomSwitchSlot);
+    slotLayout->setContentsMargins(0, 0, 0, 0);
+    m_regularColumn->addWidget(m_bottomSwitchSlot);
+    m_infoFeedback = new AuthenticationFeedback(m_regular);
+    m_infoFeedback->setObjectName(QStringLiteral("onboarding.auth.info"));
+    m_regularColumn->addWidget(m_infoFeedback);
+    column->addWidget(m_regular);
+
+    connect(m_name->lineEdit(), &QLineEdit::textEdited, &m_form, &Form::setDisplayName);
+    connect(m_email->lineEdit(), &QLineEdit::textEdited, &m_form, &Form::setEmail);
+    connect(m_password->lineEdit(), &QLineEdit::textEdited, &m_form, &Form::setPassword);
+    connect(m_invite->lineEdit(), &QLineEdit::textEdited, &m_form, &Form::setInviteCode);
+    connect(m_agreement, &AuthenticationLegalAgreement::acceptedChanged, &m_form, &Form::setAcceptedBetaTerms);
+
+    // The invitation-code and confirmation views share their build.
+    const auto envelopeView = [&](QWidget *&view, const QString &name, const QString &title, QLabel *&explanation) {
+        view = new QWidget(content);
+        view->setObjectName(name);
+        auto *v = new QVBoxLayout(view);
+        v->setContentsMargins(0, 0, 0, 0);
+        v->setSpacing(12);
+        auto *icon = new QLabel(view);
+        icon->setPixmap(Icons::pixmap(QStringLiteral("envelope.badge"), 16,
+                                      AppPrimaryColor::shared().pairColor().resolve(AppearanceMonitor::shared().current())));
+        icon->setAlignment(Qt::AlignHCenter);
+        auto *heading = label(title, view, 15, QFont::DemiBold);
+        heading->setAlignment(Qt::AlignHCenter);
+        explanation = label(QString(), view);
+        explanation->setAlignment(Qt::AlignHCenter);
+        v->addWidget(icon);
+        v->addWidget(heading);
+        v->addWidget(explanation);
+        column->addWidget(view);
+        return v;
+    };
+    QLabel *inviteExplanation = nullptr;
+    QVBoxLayout *inviteColumn = envelopeView(m_inviteView, QStringLiteral("onboarding.auth.inviteView"), text("You need an invite"), inviteExplanation);
+    inviteExplanation->setText(text("Ostrel is invite-only. Enter your invite code to finish setting up this account."));
+    {
+        auto *group = new QVBoxLayout;
+        group->setSpacing(7);
+        group->addWidget(label(text("Invite code"), m_inviteView, 13, QFont::Medium));
+        m_ssoCode = new AppTextField(m_inviteView);
+        m_ssoCode->lineEdit()->setObjectName(QStringLiteral("onboarding.auth.ssoInvite"));
+        m_ssoCode->lineEdit()->setPlaceholderText(text("Invite code"));
+        group->addWidget(m_ssoCode);
+        inviteColumn->addLayout(group);
+        connect(m_ssoCode->lineEdit(), &QLineEdit::textEdited, &m_form, &Form::setSsoInviteCode);
+    }
+    m_inviteFeedback = new AuthenticationFeedback(m_inviteView);
+    inviteColumn->addWidget(m_inviteFeedback);
+    m_inviteContinue = new AuthenticationButton(AuthenticationButtonStyle::Emphasis::primary, m_inviteView);
+    m_inviteContinue->setObjectName(QStringLiteral("onboarding.auth.inviteContinue"));
+    m_inviteContinue->setText(text("Continue"));
+    inviteColumn->addWidget(m_inviteContinue);
+    m_inviteCancel = makeAuthenticationLink(text("Cancel"), m_inviteView);
+    inviteColumn->addWidget(m_inviteCancel, 0, Qt::AlignHCenter);
+    m_inviteBack = makeAuthenticationLink(text("Back to sign in"), m_inviteView);
+    m_inviteBack->setObjectName(QStringLiteral("onboarding.auth.inviteBack"));
+    inviteColumn->addWidget(m_inviteBack, 0, Qt::AlignHCenter);
+    connect(m_inviteContinue, &QPushButton::clicked, this, [this] {
+        if (m_form.pendingSSO())
+            m_form.startProviderSignIn(m_form.pendingSSO()->provider, m_form.ssoInviteCode());
+    });
+    connect(m_inviteCancel, &QPushButton::clicked, &m_form, &Form::cancelProviderSignIn);
+    connect(m_inviteBack, &QPushButton::clicked, &m_form, &Form::backFromInvite);
+    connect(m_inviteFeedback, &AuthenticationFeedback::retryRequested, &m_form, &Form::feedbackRetry);
+
+    QVBoxLayout *confirmColumn = envelopeView(m_confirmView, QStringLiteral("onboarding.auth.confirmView"), text("Check your inbox"), m_confirmText);
+    m_confirmText->setObjectName(QStringLiteral("onboarding.auth.confirmText"));
+    m_confirmFeedback = new AuthenticationFeedback(m_confirmView);
+    confirmColumn->addWidget(m_confirmFeedback);
+    m_resend = new AuthenticationButton(AuthenticationButtonStyle::Emphasis::secondary, m_confirmView);
+    m_resend->setObjectName(QStringLiteral("onboarding.auth.resend"));
+    confirmColumn->addWidget(m_resend);
+    m_confirmBack = makeAuthenticationLink(text("Back to sign in"), m_confirmView);
+    m_confirmBack->setObjectName(QStringLiteral("onboarding.auth.confirmBack"));
+    confirmColumn->addWidget(m_confirmBack, 0, Qt::AlignHCenter);
+    m_confirmInfo = new AuthenticationFeedback(m_confirmView);
+    confirmColumn->addWidget(m_confirmInfo);
+    connect(m_resend, &QPushButton::clicked, &m_form, &Form::resendVerification);
+    connect(m_confirmBack, &QPushButton::clicked, &m_form, &Form::backFromConfirmation);
+    connect(m_confirmFeedback, &AuthenticationFeedback::retryRequested, &m_form, &Form::feedbackRetry);
+    column->addStretch(1);
+
+    // Keyboard order follows the page, top to bottom.
+    const QList<QWidget *> order{m_switchLink, m_google, m_microsoft, m_cancelProvider, m_name->lineEdit(), m_email->lineEdit(),
+                                 m_forgot, m_password->lineEdit(), m_reveal, m_invite->lineEdit(), m_agreement->checkBox(),
+                                 m_submit, m_ssoCode->lineEdit(), m_inviteContinue, m_inviteCancel, m_inviteBack,
+                                 m_resend, m_confirmBack};
+    for (qsizetype i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
+
+    connect(&m_form, &Form::changed, this, &SignInFormView::render);
+    connect(&m_form, &Form::focusRequested, this, &SignInFormView::focusField);
+    render();
+}
+
+void SignInFormView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    m_form.appear();
+}
+
+void SignInFormView::focusField(Field field)
+{
+    switch (field) {
+    case Field::email: m_email->lineEdit()->setFocus(); return;
+    case Field::password: m_password->lineEdit()->setFocus(); return;
+    case Field::invite: (m_form.pendingSSO() ? m_ssoCode : m_invite)->lineEdit()->setFocus(); return;
+    case Field::name: m_name->lineEdit()->setFocus(); return;
+    }
+}
+
+void SignInFormView::render()
+{
+    const Form &f = m_form;
+    const bool signUp = f.mode() == Form::Mode::signUp;
+    const bool busy = f.working() || f.ssoWorking().has_value();
+    const bool regular = !f.pendingSSO() && !f.pendingEmail();
+
+    m_header->setVisible(regular);
+    m_title->setText(signUp ? text("Create an account") : text("Sign in to Ostrel"));
+    m_inviteRequired->setVisible(signUp && f.inviteCodeRequired());
+    m_switchPrompt->setText(signUp ? text("Already have an account?") : text("New to Ostrel?"));
+    m_switchLink->setText(signUp ? text("Sign in") : text("Create an account"));
+    m_switchLink->setEnabled(!busy);
+    // The switch sits in the header while creating an account, below the submit button otherwise.
+    if (m_switchAtBottom == signUp) {
+        m_switchAtBottom = !signUp;
+        if (m_switchAtBottom) {
+            m_headerColumn->removeWidget(m_switchRow);
+            m_switchRow->setParent(m_bottomSwitchSlot);
+            static_cast<QHBoxLayout *>(m_bottomSwitchSlot->layout())->addStretch(1);
+            m_bottomSwitchSlot->layout()->addWidget(m_switchRow);
+            static_cast<QHBoxLayout *>(m_bottomSwitchSlot->layout())->addStretch(1);
+        } else {
+            QLayout *slot = m_bottomSwitchSlot->layout();
+            while (QLayoutItem *item = slot->takeAt(0))
+                delete item;
+            m_switchRow->setParent(m_header);
+            m_headerColumn->addWidget(m_switchRow);
+        }
+        m_switchRow->show();
+    }
+    m_bottomSwitchSlot->setVisible(!signUp);
+
+    m_notice->setVisible(f.notice().has_value());
+    m_noticeText->setText(f.notice().value_or(QString()));
+
+    m_regular->setVisible(regular);
+    m_inviteView->setVisible(f.pendingSSO().has_value());
+    m_confirmView->setVisible(!f.pendingSSO() && f.pendingEmail());
+
+    // Regular form.
+    m_lookupFailed->setVisible(f.providerLookupFailed());
+    m_lookupFailed->setContent(text("Couldn't load sign-in options"),
+                               text("Check your connection, then try again. You can still use your email and password."), true,
+                               !f.checkingProviders());
+    const auto providers = f.providers();
+    m_providerBlock->setVisible(f.showsProviderButtons());
+    m_google->setVisible(providers.google);
+    m_microsoft->setVisible(providers.microsoft && !signUp);
+    for (auto [button, id, method] : {std::tuple{m_google, "google", AuthClient::SignInMethod::Google},
+                                      std::tuple{m_microsoft, "microsoft", AuthClient::SignInMethod::Microsoft}}) {
+        button->setEnabled(!f.preview() && !busy);
+        button->setBusy(f.ssoWorking() == QString::fromLatin1(id));
+        button->setLastUsed(f.isLastUsed(method));
+    }
+    m_cancelProvider->setVisible(f.ssoWorking().has_value() && !f.pendingSSO());
+    const bool providerError = f.errorMessage() && f.feedbackSource().kind == Form::FeedbackSource::Kind::provider;
+    m_providerFeedback->setVisible(providerError);
+    if (providerError)
+        m_providerFeedback->setContent(f.feedbackTitle(), *f.errorMessage(), true, f.hasFeedbackRetry());
+
+    // Each field carries its title as its accessible name.
+    m_name->lineEdit()->setAccessibleName(text("Name"));
+    m_email->lineEdit()->setAccessibleName(text("Email"));
+    m_password->lineEdit()->setAccessibleName(text("Password"));
+    m_invite->lineEdit()->setAccessibleName(f.inviteCodeRequired() ? text("Invite code") : text("Invite code (optional)"));
+    m_ssoCode->lineEdit()->setAccessibleName(text("Invite code"));
+    m_nameTitle->setText(text("Name"));
+    m_name->lineEdit()->setPlaceholderText(text("Name"));
+    m_nameTitle->setVisible(signUp);
+    m_name->setVisible(signUp);
+    m_emailTitle->setText(text("Email"));
+    m_email->lineEdit()->setPlaceholderText(text("Email"));
+    m_password->lineEdit()->setPlaceholderText(text("Password"));
+    m_password->lineEdit()->setEchoMode(f.passwordVisible() ? QLineEdit::Normal : QLineEdit::Password);
+    const QString revealText = f.passwordVisible() ? text("Hide password") : text("Show password");
+    m_reveal->setToolTip(revealText);
+    m_reveal->setAccessibleName(revealText);
+    m_reveal->setIcon(Icons::symbolIcon(f.passwordVisible() ? QStringLiteral("eye.slash") : QStringLiteral("eye")));
+    m_forgot->setVisible(!signUp);
+    m_forgot->setEnabled(!busy);
+    m_passwordHint->setVisible(signUp);
+    m_inviteTitle->setText(f.inviteCodeRequired() ? text("Invite code") : text("Invite code (optional)"));
+    m_invite->lineEdit()->setPlaceholderText(text("Invite code"));
+    m_inviteTitle->setVisible(signUp);
+    m_invite->setVisible(signUp);
+    setTextIfChanged(m_name->lineEdit(), f.displayName());
+    setTextIfChanged(m_email->lineEdit(), f.email());
+    setTextIfChanged(m_password->lineEdit(), f.password());
+    setTextIfChanged(m_invite->lineEdit(), f.inviteCode());
+    setTextIfChanged(m_ssoCode->lineEdit(), f.ssoInviteCode());
+    m_agreement->setVisible(signUp);
+    m_agreement->setAccepted(f.acceptedBetaTerms());
+
+    const bool credentialsError = f.errorMessage() && f.feedbackSource().kind != Form::FeedbackSource::Kind::provider;
+    m_credentialsFeedback->setVisible(credentialsError && regular);
+    if (credentialsError)
+        m_credentialsFeedback->setContent(f.feedbackTitle(), *f.errorMessage(), true, f.hasFeedbackRetry());
+    m_submit->setText(f.working() ? (signUp ? text("Creating account…") : text("Signing in…"))
+                                  : (signUp ? text("Create account") : text("Sign in")));
+    m_submit->setBusy(f.working());
+    m_submit->setEnabled(!f.preview() && !busy && f.canSubmit());
+    m_submit->setLastUsed(f.isLastUsed(AuthClient::SignInMethod::Password));
+    m_infoFeedback->setVisible(f.infoMessage().has_value() && regular);
+    if (f.infoMessage())
+        m_infoFeedback->setContent(text("Check your inbox"), *f.infoMessage(), false, false);
+
+    // Invitation-code view.
+    m_inviteFeedback->setVisible(f.errorMessage().has_value());
+    if (f.errorMessage())
+        m_inviteFeedback->setContent(f.feedbackTitle(), *f.errorMessage(), true, f.hasFeedbackRetry());
+    m_inviteContinue->setBusy(f.ssoWorking().has_value());
+    m_inviteContinue->setEnabled(!f.ssoInviteCode().trimmed().isEmpty() && !f.ssoWorking());
+    m_inviteBack->setEnabled(!f.ssoWorking());
+    m_inviteCancel->setVisible(f.ssoWorking().has_value() && f.pendingSSO());
+
+    // Confirmation view.
+    m_confirmText->setText(text("We sent a confirmation link to ") + f.pendingEmail().value_or(QString()) + text(". Open it, then sign in."));
+    m_confirmFeedback->setVisible(f.errorMessage().has_value());
+    if (f.errorMessage())
+        m_confirmFeedback->setContent(f.feedbackTitle(), *f.errorMessage(), true, f.hasFeedbackRetry());
+    m_resend->setText(f.resendWorking() ? text("Sending…") : text("Resend email"));
+    m_resend->setBusy(f.resendWorking());
+    m_resend->setEnabled(!f.resendWorking());
+    m_confirmBack->setEnabled(!f.resendWorking());
+    m_confirmInfo->setVisible(f.infoMessage().has_value());
+    if (f.infoMessage())
+        m_confirmInfo->setContent(text("Email sent"), *f.infoMessage(), false, false);
+}
+
+} // namespace ostrel

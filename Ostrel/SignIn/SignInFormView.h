@@ -1,0 +1,94 @@
+#pragma once
+
+#include "Ostrel/SignIn/OnboardingAuthenticationForm.h"
+
+#include <QtWidgets/QWidget>
+
+class QBoxLayout;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QVBoxLayout;
+
+namespace ostrel {
+
+class AppTextField;
+class AuthenticationButton;
+class AuthenticationFeedback;
+class AuthenticationLegalAgreement;
+
+// The sign-in and sign-up form on screen: the header, the notice, and one of the regular form,
+// the invitation-code view and the confirmation view. It renders the form model and calls its
+// actions; it keeps no state of its own.
+class SignInFormView : public QWidget {
+    Q_OBJECT
+public:
+    explicit SignInFormView(OnboardingAuthenticationForm &form, QWidget *parent = nullptr);
+
+    OnboardingAuthenticationForm &form() { return m_form; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void render();
+    void focusField(OnboardingAuthenticationForm::LoginField field);
+    AppTextField *addField(QVBoxLayout *column, QLabel *&title, const QString &objectName, OnboardingAuthenticationForm::LoginField target);
+    static void setTextIfChanged(QLineEdit *edit, const QString &text);
+
+    OnboardingAuthenticationForm &m_form;
+    // Header.
+    QWidget *m_header = nullptr;
+    QLabel *m_title = nullptr;
+    QLabel *m_inviteRequired = nullptr;
+    QVBoxLayout *m_headerColumn = nullptr;
+    QWidget *m_switchRow = nullptr;
+    QLabel *m_switchPrompt = nullptr;
+    QPushButton *m_switchLink = nullptr;
+    QWidget *m_notice = nullptr;
+    QLabel *m_noticeText = nullptr;
+    // Regular form.
+    QWidget *m_regular = nullptr;
+    QVBoxLayout *m_regularColumn = nullptr;
+    AuthenticationFeedback *m_lookupFailed = nullptr;
+    QWidget *m_providerBlock = nullptr;
+    AuthenticationButton *m_google = nullptr;
+    AuthenticationButton *m_microsoft = nullptr;
+    QPushButton *m_cancelProvider = nullptr;
+    AuthenticationFeedback *m_providerFeedback = nullptr;
+    QWidget *m_nameGroup = nullptr;
+    QLabel *m_nameTitle = nullptr;
+    AppTextField *m_name = nullptr;
+    QLabel *m_emailTitle = nullptr;
+    AppTextField *m_email = nullptr;
+    QLabel *m_passwordTitle = nullptr;
+    AppTextField *m_password = nullptr;
+    QPushButton *m_reveal = nullptr;
+    QPushButton *m_forgot = nullptr;
+    QLabel *m_passwordHint = nullptr;
+    QWidget *m_inviteGroup = nullptr;
+    QLabel *m_inviteTitle = nullptr;
+    AppTextField *m_invite = nullptr;
+    AuthenticationLegalAgreement *m_agreement = nullptr;
+    AuthenticationFeedback *m_credentialsFeedback = nullptr;
+    AuthenticationButton *m_submit = nullptr;
+    QWidget *m_bottomSwitchSlot = nullptr;
+    AuthenticationFeedback *m_infoFeedback = nullptr;
+    // Invitation-code view.
+    QWidget *m_inviteView = nullptr;
+    AppTextField *m_ssoCode = nullptr;
+    AuthenticationFeedback *m_inviteFeedback = nullptr;
+    AuthenticationButton *m_inviteContinue = nullptr;
+    QPushButton *m_inviteBack = nullptr;
+    QPushButton *m_inviteCancel = nullptr;
+    // Confirmation view.
+    QWidget *m_confirmView = nullptr;
+    QLabel *m_confirmText = nullptr;
+    AuthenticationFeedback *m_confirmFeedback = nullptr;
+    AuthenticationButton *m_resend = nullptr;
+    QPushButton *m_confirmBack = nullptr;
+    AuthenticationFeedback *m_confirmInfo = nullptr;
+    bool m_switchAtBottom = false;
+};
+
+} // namespace ostrel

@@ -1,0 +1,277 @@
+#include "Ostrel/SignIn/SignOutFlowOverlay.h"
+
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/SystemColors.h"
+#include "Ostrel/Design/Typography.h"
+#include "Ostrel/SignIn/SignInTexts.h"
+#include "OstrelKit/Strings/TextLookup.h"
+
+#include <QtGui/QMouseEvent>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+#include <QtGui/QShortcut>
+#include <QtWidgets/QGraphicsDropShadowEffect>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QProgressBar>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QVBoxLayout>
+
+#include <algorithm>
+
+namespace ostrel {
+
+namespace {
+
+using Case = SignOutCoordinator::Phase::Case;
+
+using signin::text;
+
+QLabel *heading(const QString &s, QWidget *parent)
+{
+    auto *l = new QLabel(s, parent);
+    l->setFont(Typography::font(15, QFont::DemiBold));
+    l->setWordWrap(true);
+    l->setObjectName(QStringLiteral("signOut.heading"));
+    return l;
+}
+
+QLabel *message(const QString &s, QWidget *parent)
+{
+    auto *l = new QLabel(s, parent);
+    l->setFont(Typography::font(13));
+    l->setWordWrap(true);
+    l->setObjectName(QStringLiteral("signOut.message"));
+    return l;
+}
+
+QPushButton *destructive(const QString &s, QWidget *parent)
+{
+    auto *b = new QPushButton(s, parent);
+    const QColor red = SystemColors::color(SystemColor::red, AppearanceMonitor::shared().current());
+    b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 6px; padding: 5px 14px; }").arg(red.name()));
+    b->setObjectName(QStringLiteral("signOut.confirm"));
+    return b;
+}
+
+QPushButton *cancelButton(QWidget *parent, const std::function<void()> &onCancel)
+{
+    auto *b = new QPushButton(text("Cancel"), parent);
+    b->setObjectName(QStringLiteral("signOut.cancel"));
+    QObject::connect(b, &QPushButton::clicked, parent, [onCancel] {
+        if (onCancel)
+            onCancel();
+    });
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), parent);
+    escape->setContext(Qt::WindowShortcut);
+    QObject::connect(escape, &QShortcut::activated, b, &QPushButton::click);
+    return b;
+}
+
+QProgressBar *busy(QWidget *parent)
+{
+    auto *bar = new QProgressBar(parent);
+    bar->setRange(0, 0);
+    bar->setTextVisible(false);
+    bar->setFixedWidth(160);
+    return bar;
+}
+
+} // namespace
+
+QString SignOutFlowCard::remainingText(int remaining)
+{
+    return remaining == 1 ? text("1 change left") : Strings::TextLookup::format("%lld changes left", {qint64(remaining)});
+}
+
+QString SignOutFlowCard::unsyncedText(int count)
+{
+    return (count == 1 ? text("1 change hasn't synced and will be lost.")
+                       : Strings::TextLookup::format("%lld changes haven't synced and will be lost.", {qint64(count)}))
+        + QLatin1Char(' ') + text("Signing out clears this Mac's copy of your notes, tasks, meetings, and images.");
+}
+
+SignOutFlowCard::SignOutFlowCard(SignOutCoordinator::Phase phase, std::optional<int> remaining, Callbacks callbacks, QWidget *parent)
+    : QFrame(parent)
+{
+    setObjectName(QStringLiteral("signOut.card"));
+    setMaximumWidth(380);
+    setMinimumWidth(320);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 24, 24, 24);
+    const auto buttonRow = [&](QPushButton *confirm, int topPadding) {
+        auto *row = new QHBoxLayout;
+        row->setSpacing(10);
+        row->setContentsMargins(0, topPadding, 0, 0);
+        row->addStretch(1);
+        row->addWidget(cancelButton(this, callbacks.onCancel));
+        row->addWidget(confirm);
+        column->addLayout(row);
+    };
+    switch (phase.value) {
+    case Case::ConfirmingIntent: {
+        const bool everywhere = phase.kind == SignOutCoordinator::Kind::SignOutEverywhere;
+        column->setSpacing(12);
+        column->addWidget(heading(everywhere ? text("Sign out everywhere?") : text("Sign out?"), this));
+        column->addWidget(message((everywhere ? text("Signs out every device and clears this Mac's data. Synced work returns when you sign in.")
+                                              : text("Clears this Mac's data. Synced work returns when you sign in."))
+                                      + QStringLiteral("\n\n")
+                                      + text("Meeting chat history and drafts exist only on this Mac and will be permanently deleted."),
+                                  this));
+        QPushButton *confirm = destructive(everywhere ? text("Sign out everywhere") : text("Sign out"), this);
+        confirm->setAccessibleDescription(text("Clears this Mac's copy of your notes, tasks, meetings, and images. Permanently deletes "
+                                               "meeting chat history and drafts saved only on this Mac."));
+        connect(confirm, &QPushButton::clicked, this, [cb = callbacks.onConfirmIntent] {
+            if (cb)
+                cb();
+        });
+        buttonRow(confirm, 8);
+        break;
+    }
+    case Case::Draining: {
+        column->setSpacing(14);
+        column->addWidget(busy(this), 0, Qt::AlignHCenter);
+        auto *h = heading(text("Syncing before sign-out…"), this);
+        h->setAlignment(Qt::AlignHCenter);
+        column->addWidget(h);
+        auto *m = message(text("Making sure your recent changes reach the server before this Mac's copy is cleared."), this);
+        m->setAlignment(Qt::AlignHCenter);
+        column->addWidget(m);
+        if (remaining) {
+            auto *count = new QLabel(remainingText(*remaining), this);
+            count->setObjectName(QStringLiteral("signOut.remaining"));
+            count->setFont(Typography::font(11.5));
+            count->setAlignment(Qt::AlignHCenter);
+            column->addWidget(count);
+        }
+        column->addSpacing(2);
+        column->addWidget(cancelButton(this, callbacks.onCancel), 0, Qt::AlignHCenter);
+        break;
+    }
+    case Case::Confirming: {
+        column->setSpacing(16);
+        auto *titleRow = new QHBoxLayout;
+        auto *icon = new QLabel(this);
+        icon->setPixmap(Icons::pixmap(QStringLiteral("exclamationmark.triangle.fill"), 15,
+                                      SystemColors::color(SystemColor::label, AppearanceMonitor::shared().current())));
+        titleRow->addWidget(icon);
+        titleRow->addWidget(heading(text("Unsynced changes"), this), 1);
+        column->addLayout(titleRow);
+        column->addWidget(message(unsyncedText(std::max(1, phase.count)), this));
+        QPushButton *confirm = destructive(text("Sign out anyway"), this);
+        connect(confirm, &QPushButton::clicked, this, [cb = callbacks.onConfirmUnsynced] {
+            if (cb)
+                cb();
+        });
+        buttonRow(confirm, 0);
+        break;
+    }
+    case Case::Finishing:
+        column->setSpacing(14);
+        column->addWidget(busy(this), 0, Qt::AlignHCenter);
+        column->addWidget(heading(text("Signing out…"), this), 0, Qt::AlignHCenter);
+        break;
+    case Case::CleanupFailed: {
+        column->setSpacing(16);
+        auto *h = heading(text("Finish signing out"), this);
+        h->setAccessibleDescription(QStringLiteral("heading"));
+        column->addWidget(h);
+        column->addWidget(message(text("Some account data could not be removed from this device. Try again before signing in. "
+                                       "If this continues, restart Ostrel."),
+                                  this));
+        auto *retry = new QPushButton(text("Try again"), this);
+        retry->setObjectName(QStringLiteral("signOut.retry"));
+        retry->setDefault(true);
+        connect(retry, &QPushButton::clicked, this, [cb = callbacks.onRetryCleanup] {
+            if (cb)
+                cb();
+        });
+        auto *enter = new QShortcut(QKeySequence(Qt::Key_Return), this);
+        enter->setContext(Qt::WindowShortcut);
+        connect(enter, &QShortcut::activated, retry, &QPushButton::click);
+        column->addWidget(retry, 0, Qt::AlignLeft);
+        break;
+    }
+    case Case::Idle:
+        break;
+    }
+    auto *shadow = new QGraphicsDropShadowEffect(this);
+    shadow->setBlurRadius(24);
+    shadow->setOffset(0, 8);
+    shadow->setColor(QColor(0, 0, 0, 77));
+    setGraphicsEffect(shadow);
+}
+
+void SignOutFlowCard::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), 14, 14);
+    p.fillPath(path, SystemColors::color(SystemColor::textBackground, AppearanceMonitor::shared().current()));
+}
+
+SignOutFlowOverlay::SignOutFlowOverlay(SignOutCoordinator &coordinator, QWidget *window) : QWidget(window), m_coordinator(coordinator)
+{
+    setObjectName(QStringLiteral("signOut.overlay"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setAlignment(Qt::AlignCenter);
+    window->installEventFilter(this);
+    setGeometry(window->rect());
+    connect(&coordinator, &SignOutCoordinator::phaseChanged, this, &SignOutFlowOverlay::render);
+    connect(&coordinator, &SignOutCoordinator::drainProgressChanged, this, &SignOutFlowOverlay::render);
+    render();
+}
+
+bool SignOutFlowOverlay::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        setGeometry(parentWidget()->rect());
+    return QWidget::eventFilter(watched, event);
+}
+
+void SignOutFlowOverlay::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), QColor(0, 0, 0, 82));
+}
+
+void SignOutFlowOverlay::mousePressEvent(QMouseEvent *event)
+{
+    // The dimmer takes the click and does nothing with it.
+    event->accept();
+}
+
+void SignOutFlowOverlay::render()
+{
+    const SignOutCoordinator::Phase phase = m_coordinator.phase();
+    const auto progress = m_coordinator.drainProgress();
+    const std::optional<int> remaining = progress ? std::optional<int>(int(progress->remaining)) : std::nullopt;
+    if (m_shown == phase && m_shownRemaining == remaining)
+        return;
+    m_shown = phase;
+    m_shownRemaining = remaining;
+    if (m_card) {
+        m_card->hide();
+        m_card->deleteLater();
+        m_card = nullptr;
+    }
+    if (phase.value == Case::Idle) {
+        hide();
+        return;
+    }
+    SignOutFlowCard::Callbacks callbacks;
+    callbacks.onCancel = [this] { m_coordinator.cancel(); };
+    callbacks.onConfirmIntent = [this] { m_coordinator.confirmIntent(); };
+    callbacks.onConfirmUnsynced = [this] { m_coordinator.signOutAnyway(); };
+    callbacks.onRetryCleanup = [this] { m_coordinator.retryCleanup(); };
+    m_card = new SignOutFlowCard(phase, remaining, std::move(callbacks), this);
+    layout()->addWidget(m_card);
+    setGeometry(parentWidget()->rect());
+    show();
+    raise();
+    m_card->setFocus();
+}
+
+} // namespace ostrel

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "OstrelKit/Auth/SignOutCoordinator.h"
+
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QWidget>
+
+#include <functional>
+#include <optional>
+
+namespace ostrel {
+
+// One phase of a sign-out as a dialog card; the choices go back through the callbacks.
+class SignOutFlowCard : public QFrame {
+    Q_OBJECT
+public:
+    struct Callbacks {
+        std::function<void()> onCancel;
+        std::function<void()> onConfirmIntent;
+        std::function<void()> onConfirmUnsynced;
+        std::function<void()> onRetryCleanup;
+    };
+
+    SignOutFlowCard(SignOutCoordinator::Phase phase, std::optional<int> remaining, Callbacks callbacks, QWidget *parent = nullptr);
+
+    static QString remainingText(int remaining);
+    static QString unsyncedText(int count);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
+// Dims the window and shows the card of the coordinator's phase over it; nothing while idle.
+class SignOutFlowOverlay : public QWidget {
+    Q_OBJECT
+public:
+    SignOutFlowOverlay(SignOutCoordinator &coordinator, QWidget *window);
+    SignOutFlowCard *card() const { return m_card; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    void render();
+
+    SignOutCoordinator &m_coordinator;
+    SignOutFlowCard *m_card = nullptr;
+    std::optional<SignOutCoordinator::Phase> m_shown;
+    std::optional<int> m_shownRemaining;
+};
+
+} // namespace ostrel

@@ -1,0 +1,112 @@
+// The sign-in, reset, setup and sign-out pages in every appearance, to PNG files.
+
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/DesignSystem.h"
+#include "Ostrel/SignIn/OnboardingAuthentication.h"
+#include "Ostrel/SignIn/OnboardingFlow.h"
+#include "Ostrel/SignIn/OnboardingFlowView.h"
+#include "Ostrel/SignIn/OnboardingStore.h"
+#include "Ostrel/SignIn/PasswordResetView.h"
+#include "Ostrel/SignIn/SignOutFlowOverlay.h"
+#include "OstrelKit/Auth/AuthClient.h"
+#include "OstrelKit/Auth/PasswordResetFlow.h"
+#include "OstrelKit/Base/UserDefaults.h"
+#include "tests/support/TempFolder.h"
+
+#include <QtCore/QDir>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <gtest/gtest.h>
+
+namespace ostrel::test {
+namespace {
+
+QString signInGalleryDir()
+{
+    const QByteArray overridden = qgetenv("OSTREL_GALLERY_DIR");
+    return overridden.isEmpty() ? QStringLiteral(OSTREL_GALLERY_DIR) : QString::fromUtf8(overridden);
+}
+
+QImage grab(QWidget &w, QSize size = {760, 820})
+{
+    w.resize(size);
+    w.show();
+    QTest::qWait(30);
+    return w.grab().toImage();
+}
+
+TEST(Gallery, RendersTheSignInResetSetupAndSignOutPagesInEveryAppearance)
+{
+    QDir dir(signInGalleryDir());
+    ASSERT_TRUE(dir.mkpath(QStringLiteral(".")));
+    TempFolder folder;
+    UserDefaults defaults(folder.file(QStringLiteral("defaults.json")));
+    AuthClient auth(std::make_shared<TokenStore::FileStorage>(folder.file(QStringLiteral("auth.json"))), [] { return Date::now(); },
+                    nullptr, defaults, {}, AuthEnvironment{});
+    std::optional<QString> account = QStringLiteral("https://s|u");
+    OnboardingStore store(defaults, [&] { return account; });
+    PasswordResetFlow shared;
+    AppearanceMonitor &monitor = AppearanceMonitor::shared();
+    for (const Appearance &appearance : Appearance::all()) {
+        monitor.setOverride(appearance);
+        qApp->setPalette(DesignSystem::palette(appearance));
+        const auto save = [&](const QImage &image, const QString &name) {
+            ASSERT_TRUE(image.save(dir.filePath(QStringLiteral("signin-%1-%2.png").arg(name, appearance.name()))));
+        };
+        for (const bool signUp : {false, true}) {
+            OnboardingAuthentication::Options options;
+            options.preview = true;
+            options.startsWithSignUp = signUp;
+            options.previewLastUsedMethod = AuthClient::SignInMethod::Google;
+            if (!signUp)
+                options.notice = QStringLiteral("Your session ended. Sign in again to keep working, and your notes will be where you left "
+                                                "them on every device you use with Ostrel.");
+            OnboardingAuthentication screen(auth, shared, store, options);
+            save(grab(screen), signUp ? QStringLiteral("sign-up") : QStringLiteral("sign-in"));
+        }
+        PasswordResetFlow flow;
+        flow.begin(QStringLiteral("someone.with.a.rather.long.address@example.com"));
+        {
+            PasswordResetView reset(flow, auth, false);
+            save(grab(reset), QStringLiteral("reset-request"));
+        }
+        ASSERT_TRUE(flow.handle(QUrl(QStringLiteral("https://web.test/reset?token=t0k")), QStringLiteral("https://web.test"), {}));
+        flow.setPassword(QStringLiteral("abcdefgh"));
+        flow.setConfirmation(QStringLiteral("abcdefgX"));
+        {
+            PasswordResetView reset(flow, auth, true);
+            save(grab(reset), QStringLiteral("reset-password"));
+        }
+        for (int step : {0, 1, 2, 3, 4, 5}) {
+            store.beginIfNeeded();
+            OnboardingFlow setup(store, *account, step, true, [] {});
+            OnboardingFlowView::Steps steps;
+            steps.accountDisplayName = [] { return QStringLiteral("Nova Newcomer"); };
+            steps.accountEmail = [] { return QStringLiteral("nova@example.com"); };
+            OnboardingFlowView view(setup, steps);
+            save(grab(view), QStringLiteral("setup-%1").arg(step));
+        }
+        {
+            OnboardingFlow other(store, QStringLiteral("https://s|other"), 3, true, [] {});
+            OnboardingFlowView view(other, {});
+            save(grab(view), QStringLiteral("setup-account-changed"));
+        }
+        using Phase = SignOutCoordinator::Phase;
+        const std::pair<Phase, const char *> phases[] = {
+            {Phase::confirmingIntent(SignOutCoordinator::Kind::SignOut), "intent"},
+            {Phase::confirmingIntent(SignOutCoordinator::Kind::SignOutEverywhere), "everywhere"},
+            {Phase::of(Phase::Case::Draining), "draining"},
+            {Phase::confirming(3), "unsynced"},
+            {Phase::of(Phase::Case::Finishing), "finishing"},
+            {Phase::of(Phase::Case::CleanupFailed), "cleanup-failed"},
+        };
+        for (const auto &[phase, name] : phases) {
+            SignOutFlowCard card(phase, 12, {});
+            save(grab(card, {380, card.sizeHint().height()}), QStringLiteral("signout-") + QString::fromLatin1(name));
+        }
+    }
+    monitor.setOverride(std::nullopt);
+}
+
+} // namespace
+} // namespace ostrel::test

@@ -1,0 +1,412 @@
+// A newcomer in the real window: sign up with an invitation code, confirm by the mailed link and
+// sign in, by real key presses and clicks on a virtual display. The test finds the controls
+// through the desktop's accessibility bus (where they are on the screen) and presses them with
+// xdotool, as a person would.
+
+#include "tests/support/DBusSession.h"
+#include "tests/support/StandInService.h"
+#include "tests/support/TempFolder.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtCore/QProcess>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QUrlQuery>
+#include <QtDBus/QDBusArgument>
+#include <QtDBus/QDBusConnection>
+#include <QtDBus/QDBusConnectionInterface>
+#include <QtDBus/QDBusMessage>
+#include <QtDBus/QDBusObjectPath>
+#include <QtDBus/QDBusVariant>
+#include <QtGui/QRegion>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+#include <optional>
+
+namespace ostrel::test {
+namespace {
+
+const QString kBusLauncher = QStringLiteral("/usr/libexec/at-spi-bus-launcher");
+
+void stop(QProcess &process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(5000)) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+}
+
+// The accessibility tree of the program on screen, read over the accessibility bus.
+class ScreenReader {
+public:
+    struct Node {
+        QString service;
+        QString path;
+    };
+    struct Control {
+        QString name;
+        QString role;
+        QRect extents;
+    };
+
+    explicit ScreenReader(const QString &address)
+        : m_bus(QDBusConnection::connectToBus(address, QStringLiteral("signin-window-a11y")))
+    {
+    }
+    ~ScreenReader() { QDBusConnection::disconnectFromBus(QStringLiteral("signin-window-a11y")); }
+    bool connected() const { return m_bus.isConnected(); }
+
+    // Every control on screen (showing), with its name, role and place.
+    std::vector<Control> controls()
+    {
+        std::vector<Control> out;
+        const Node root{QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/accessible/root")};
+        for (const Node &app : children(root))
+            walk(app, out, 0);
+        return out;
+    }
+
+    std::optional<Control> find(const std::function<bool(const Control &)> &match)
+    {
+        for (const Control &c : controls())
+            if (match(c))
+                return c;
+        return std::nullopt;
+    }
+
+private:
+    QDBusMessage call(const Node &node, const QString &interface, const QString &method, const QVariantList &args = {})
+    {
+        QDBusMessage m = QDBusMessage::createMethodCall(node.service, node.path, interface, method);
+        m.setArguments(args);
+        return m_bus.call(m, QDBus::Block, 2000);
+    }
+
+    std::vector<Node> children(const Node &node)
+    {
+        std::vector<Node> out;
+        const QDBusMessage reply = call(node, QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetChildren"));
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+            return out;
+        const QDBusArgument arg = reply.arguments().at(0).value<QDBusArgument>();
+        arg.beginArray();
+        while (!arg.atEnd()) {
+            QString service;
+            QDBusObjectPath path;
+            arg.beginStructure();
+            arg >> service >> path;
+            arg.endStructure();
+            out.push_back({service, path.path()});
+        }
+        arg.endArray();
+        return out;
+    }
+
+    QString property(const Node &node, const QString &name)
+    {
+        const QDBusMessage reply = call(node, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+                                        {QStringLiteral("org.a11y.atspi.Accessible"), name});
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+            return {};
+        return reply.arguments().at(0).value<QDBusVariant>().variant().toString();
+    }
+
+    bool showing(const Node &node)
+    {
+        const QDBusMessage reply = call(node, QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetState"));
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+            return false;
+        const QDBusArgument arg = reply.arguments().at(0).value<QDBusArgument>();
+        QList<uint> words;
+        arg.beginArray();
+        while (!arg.atEnd()) {
+            uint w = 0;
+            arg >> w;
+            words << w;
+        }
+        arg.endArray();
+        // ATSPI_STATE_SHOWING is bit 25.
+        return !words.isEmpty() && (words[0] & (1u << 25));
+    }
+
+    QRect extents(const Node &node)
+    {
+        const QDBusMessage reply = call(node, QStringLiteral("org.a11y.atspi.Component"), QStringLiteral("GetExtents"), {uint(0)});
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+            return {};
+        const QDBusArgument arg = reply.arguments().at(0).value<QDBusArgument>();
+        int x = 0, y = 0, w = 0, h = 0;
+        arg.beginStructure();
+        arg >> x >> y >> w >> h;
+        arg.endStructure();
+        return {x, y, w, h};
+    }
+
+    void walk(const Node &node, std::vector<Control> &out, int depth)
+    {
+        if (depth > 40)
+            return;
+        for (const Node &child : children(node)) {
+            if (!showing(child))
+                continue;
+            const QDBusMessage role = call(child, QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetRoleName"));
+            out.push_back({property(child, QStringLiteral("Name")),
+                           role.arguments().isEmpty() ? QString() : role.arguments().at(0).toString(), extents(child)});
+            walk(child, out, depth + 1);
+        }
+    }
+
+    QDBusConnection m_bus;
+};
+
+class SignInWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        m_xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+        if (xvfb.isEmpty() || m_xdotool.isEmpty() || !QFile::exists(kBusLauncher))
+            GTEST_SKIP() << "Xvfb, xdotool or at-spi2-core is not installed";
+        m_session = std::make_unique<DBusSession>(false);
+        m_launcher.start(kBusLauncher, {QStringLiteral("--launch-immediately")});
+        ASSERT_TRUE(m_launcher.waitForStarted(10000));
+        ASSERT_TRUE(QTest::qWaitFor([] { return QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("org.a11y.Bus")); },
+                                    15000));
+        const QDBusMessage address = QDBusConnection::sessionBus().call(
+            QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"), QStringLiteral("org.a11y.Bus"),
+                                           QStringLiteral("GetAddress")));
+        ASSERT_EQ(address.type(), QDBusMessage::ReplyMessage);
+        m_reader = std::make_unique<ScreenReader>(address.arguments().at(0).toString());
+        ASSERT_TRUE(m_reader->connected());
+
+        m_server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                              QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1400x1100x24")});
+        ASSERT_TRUE(m_server.waitForStarted(10000));
+        QByteArray display;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            m_server.waitForReadyRead(50);
+            display += m_server.readAllStandardOutput();
+            return display.contains('\n');
+        }, 15000));
+        m_display = QLatin1Char(':') + QString::fromLatin1(display.trimmed());
+    }
+
+    void TearDown() override
+    {
+        stop(m_program);
+        stop(m_server);
+        m_reader.reset();
+        stop(m_launcher);
+        m_session.reset();
+    }
+
+    void launch()
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
+            const QString path = m_temp.file(QString::fromLatin1(name));
+            QDir().mkpath(path);
+            env.insert(QString::fromLatin1(name), path);
+        }
+        const QString runtime = m_temp.file(QStringLiteral("runtime"));
+        QDir().mkpath(runtime);
+        QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        env.insert(QStringLiteral("HOME"), m_temp.path());
+        env.insert(QStringLiteral("DISPLAY"), m_display);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+        env.insert(QStringLiteral("OSTREL_REPORT_STARTUP"), QStringLiteral("1"));
+        env.insert(QStringLiteral("OSTREL_INFO_QSTServerURL"), m_service.baseUrl().toString());
+        env.insert(QStringLiteral("OSTREL_SUPPORT_DIR"), supportFolder());
+        QDir().mkpath(supportFolder());
+        m_program.setProcessEnvironment(env);
+        m_program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_program.start(QStringLiteral(OSTREL_APP_BINARY), {});
+        ASSERT_TRUE(m_program.waitForStarted(10000));
+        QByteArray out;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            m_program.waitForReadyRead(50);
+            out += m_program.readAllStandardOutput();
+            return out.contains("ostrel: main window shown");
+        }, 60000)) << out.constData();
+        focusWindow();
+    }
+
+    QString supportFolder() const { return m_temp.file(QStringLiteral("support")); }
+
+    // The control on screen whose name and role match, once it shows.
+    ScreenReader::Control waitFor(const QString &name, const QString &role = {})
+    {
+        std::optional<ScreenReader::Control> found;
+        const bool shown = QTest::qWaitFor([&] {
+            found = m_reader->find([&](const ScreenReader::Control &c) {
+                return c.name == name && (role.isEmpty() || c.role == role) && !c.extents.isEmpty();
+            });
+            return found.has_value();
+        }, 30000);
+        EXPECT_TRUE(shown) << "not on screen: " << name.toStdString() << " " << role.toStdString();
+        return found.value_or(ScreenReader::Control{});
+    }
+
+    bool gone(const QString &name)
+    {
+        return QTest::qWaitFor([&] { return !m_reader->find([&](const ScreenReader::Control &c) { return c.name == name; }); }, 30000);
+    }
+
+    void xdotool(const QStringList &args)
+    {
+        QProcess tool;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), m_display);
+        tool.setProcessEnvironment(env);
+        tool.start(m_xdotool, args);
+        ASSERT_TRUE(tool.waitForFinished(15000));
+        ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().constData();
+    }
+
+    // Without a window manager nothing gives the window the keyboard: the test does, as a
+    // window manager would on the first click.
+    void focusWindow()
+    {
+        QProcess tool;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), m_display);
+        tool.setProcessEnvironment(env);
+        tool.start(m_xdotool, {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                               QString::number(m_program.processId())});
+        ASSERT_TRUE(tool.waitForFinished(15000));
+        const QList<QByteArray> ids = tool.readAllStandardOutput().split('\n');
+        for (const QByteArray &id : ids)
+            if (!id.trimmed().isEmpty())
+                xdotool({QStringLiteral("windowfocus"), QString::fromLatin1(id.trimmed())});
+        QTest::qWait(200);
+    }
+
+    void click(const ScreenReader::Control &control)
+    {
+        const QPoint at = control.extents.center();
+        xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")});
+        QTest::qWait(150);
+    }
+
+    void type(const QString &text)
+    {
+        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("15"), text});
+        QTest::qWait(100);
+    }
+
+    void key(const QString &name)
+    {
+        xdotool({QStringLiteral("key"), name});
+        QTest::qWait(100);
+    }
+
+    void fill(const QString &field, const QString &text)
+    {
+        click(waitFor(field, QStringLiteral("text")));
+        type(text);
+    }
+
+    QString newInvite()
+    {
+        const auto reply = m_service.request("POST", QStringLiteral("/__test__/auth/invites"));
+        return QJsonDocument::fromJson(reply.body).object().value(QStringLiteral("code")).toString();
+    }
+
+    QString mailedLink(const QString &to, const QString &kind)
+    {
+        QString link;
+        for (const auto &value : m_service.mail(to))
+            if (value.toObject().value(QStringLiteral("kind")).toString() == kind)
+                link = value.toObject().value(QStringLiteral("link")).toString();
+        return link;
+    }
+
+    bool signedInOnDisk() const { return QFile::exists(supportFolder() + QStringLiteral("/auth.json")); }
+
+    TempFolder m_temp;
+    StandInService m_service;
+    std::unique_ptr<DBusSession> m_session;
+    std::unique_ptr<ScreenReader> m_reader;
+    QProcess m_launcher;
+    QProcess m_server;
+    QProcess m_program;
+    QString m_display;
+    QString m_xdotool;
+};
+
+TEST_F(SignInWindow, ANewcomerSignsUpWithACodeConfirmsByTheMailedLinkAndSignsIn)
+{
+    ASSERT_TRUE(m_service.isRunning());
+    launch();
+    const QString email = QStringLiteral("newcomer@example.com");
+    const QString password = QStringLiteral("a long enough password");
+
+    // A first start opens on creating an account.
+    waitFor(QStringLiteral("Create an account"), QStringLiteral("label"));
+    fill(QStringLiteral("Name"), QStringLiteral("Nova Newcomer"));
+    fill(QStringLiteral("Email"), email);
+    fill(QStringLiteral("Password"), password);
+    fill(QStringLiteral("Invite code"), newInvite());
+    click(waitFor(QStringLiteral("I agree to the beta terms. See our privacy notice."), QStringLiteral("check box")));
+    click(waitFor(QStringLiteral("Create account"), QStringLiteral("push button")));
+
+    // The confirmation view names the address; the mailed link confirms it.
+    waitFor(QStringLiteral("Check your inbox"), QStringLiteral("label"));
+    QString link;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !(link = mailedLink(email, QStringLiteral("verify"))).isEmpty(); }, 10000));
+    EXPECT_FALSE(signedInOnDisk());
+    const QUrl url(link);
+    ASSERT_EQ(m_service.request("GET", url.path() + QStringLiteral("?") + url.query()).status, 200);
+
+    // Back on the sign-in form the address is still there: the password and Return sign in.
+    click(waitFor(QStringLiteral("Back to sign in"), QStringLiteral("push button")));
+    waitFor(QStringLiteral("Sign in to Ostrel"), QStringLiteral("label"));
+    fill(QStringLiteral("Password"), password);
+    key(QStringLiteral("Return"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return signedInOnDisk(); }, 30000));
+    EXPECT_TRUE(gone(QStringLiteral("Sign in to Ostrel")));
+
+    // The first sign-in starts the setup at the import; Back from its first screen is the account.
+    click(waitFor(QStringLiteral("Back"), QStringLiteral("push button")));
+    waitFor(QStringLiteral("Your account"), QStringLiteral("label"));
+    waitFor(email, QStringLiteral("label"));
+    click(waitFor(QStringLiteral("Continue"), QStringLiteral("push button")));
+    click(waitFor(QStringLiteral("Continue to calendar"), QStringLiteral("push button")));
+    waitFor(QStringLiteral("Connect your calendar"), QStringLiteral("label"));
+    click(waitFor(QStringLiteral("Continue"), QStringLiteral("push button")));
+    waitFor(QStringLiteral("Set up permissions"), QStringLiteral("label"));
+
+    // A restart resumes at the step it left.
+    ::kill(static_cast<pid_t>(m_program.processId()), SIGTERM);
+    ASSERT_TRUE(m_program.waitForFinished(20000));
+    launch();
+    waitFor(QStringLiteral("Set up permissions"), QStringLiteral("label"));
+    click(waitFor(QStringLiteral("Continue"), QStringLiteral("push button")));
+    waitFor(QStringLiteral("Choose your plan"), QStringLiteral("label"));
+    key(QStringLiteral("Return"));
+    waitFor(QStringLiteral("Welcome to Ostrel"), QStringLiteral("label"));
+    click(waitFor(QStringLiteral("Get started"), QStringLiteral("push button")));
+    EXPECT_TRUE(gone(QStringLiteral("Welcome to Ostrel")));
+    // The sections are back, and stay after a restart.
+    ::kill(static_cast<pid_t>(m_program.processId()), SIGTERM);
+    ASSERT_TRUE(m_program.waitForFinished(20000));
+    launch();
+    QTest::qWait(1500);
+    EXPECT_FALSE(m_reader->find([](const ScreenReader::Control &c) { return c.name == QStringLiteral("Welcome to Ostrel") || c.name == QStringLiteral("Set up permissions"); }));
+    EXPECT_FALSE(m_reader->find([](const ScreenReader::Control &c) { return c.name == QStringLiteral("Sign in to Ostrel"); }));
+}
+
+} // namespace
+} // namespace ostrel::test

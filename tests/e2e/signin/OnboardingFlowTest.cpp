@@ -1,0 +1,150 @@
+// The first-run setup: its steps, the progress saved per account, the account binding, and its pages.
+
+#include "Ostrel/SignIn/OnboardingFlow.h"
+#include "Ostrel/SignIn/OnboardingFlowView.h"
+#include "Ostrel/SignIn/OnboardingNavigation.h"
+#include "Ostrel/SignIn/OnboardingStore.h"
+#include "OstrelKit/Base/UserDefaults.h"
+#include "tests/support/TempFolder.h"
+
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <gtest/gtest.h>
+
+namespace ostrel::test {
+namespace {
+
+struct FlowSetup {
+    TempFolder temp;
+    UserDefaults defaults{temp.file(QStringLiteral("d.json"))};
+    std::optional<QString> account = QStringLiteral("https://s|u1");
+    OnboardingStore store{defaults, [this] { return account; }};
+    int finished = 0;
+    std::unique_ptr<OnboardingFlow> flow(int step, bool replay = false)
+    {
+        store.beginIfNeeded();
+        return std::make_unique<OnboardingFlow>(store, QStringLiteral("https://s|u1"), step, replay, [this] { ++finished; });
+    }
+};
+
+TEST(OnboardingFlow, StepsAreSavedForTheAccountAndBackFromTheImportAsksTheImport)
+{
+    FlowSetup s;
+    auto flow = s.flow(1);
+    // Back at the import asks the import page; the step stays.
+    flow->goBack();
+    EXPECT_EQ(flow->step(), 1);
+    EXPECT_EQ(flow->importBackRequest(), 1);
+    flow->goTo(0);
+    EXPECT_EQ(flow->step(), 0);
+    EXPECT_EQ(s.store.storedStep(), 1);   // the account card is saved as the import
+    for (int expected : {1, 2, 3, 4, 5}) {
+        flow->advance();
+        EXPECT_EQ(flow->step(), expected);
+        EXPECT_EQ(s.store.storedStep(), expected);
+    }
+    flow->goBack();
+    EXPECT_EQ(s.store.storedStep(), 4);
+    flow->advance();
+    flow->finish();
+    EXPECT_EQ(s.store.storedStep(), 6);
+    EXPECT_EQ(s.finished, 1);
+}
+
+TEST(OnboardingFlow, AnotherAccountStopsTheFlowAndSavesNothing)
+{
+    FlowSetup s;
+    auto flow = s.flow(3);
+    s.account = QStringLiteral("https://s|u2");
+    EXPECT_FALSE(flow->accountMatches());
+    flow->advance();
+    flow->goTo(5);
+    EXPECT_EQ(flow->step(), 3);
+    flow->finish();
+    s.account = QStringLiteral("https://s|u1");
+    EXPECT_EQ(s.store.storedStep(), 1);
+    EXPECT_EQ(s.finished, 1);
+
+    auto replay = s.flow(2, true);
+    replay->advance();
+    replay->finish();
+    EXPECT_EQ(s.store.storedStep(), 1);
+}
+
+TEST(OnboardingNavigation, CapsulesAndProgressValue)
+{
+    const QColor separator(Qt::gray);
+    auto first = OnboardingNavigation::capsules(0, false, separator);
+    EXPECT_EQ(first[0].width, 22);
+    EXPECT_EQ(first[0].fill, QColor(0x48, 0x63, 0xD8));
+    EXPECT_EQ(first[1].fill, separator);
+    auto last = OnboardingNavigation::capsules(5, true, separator);
+    for (const auto &c : last) {
+        EXPECT_EQ(c.width, 6);
+        EXPECT_EQ(c.fill, QColor(0xAA, 0xB7, 0xEE));
+    }
+    EXPECT_EQ(OnboardingNavigation::capsules(2, true, separator)[2].fill, QColor(0xA6, 0xB4, 0xFF));
+    EXPECT_EQ(OnboardingNavigation::progressValue(0), QStringLiteral("1 / 5"));
+    EXPECT_EQ(OnboardingNavigation::progressValue(7), QStringLiteral("5 / 5"));
+}
+
+TEST(OnboardingFlowPages, EachStepShowsItsTitleButtonAndHint)
+{
+    FlowSetup s;
+    auto flow = s.flow(0);
+    OnboardingFlowView::Steps steps;
+    steps.accountDisplayName = [] { return QString(); };
+    steps.accountEmail = [] { return QStringLiteral("a@b.c"); };
+    OnboardingFlowView view(*flow, steps);
+    view.resize(900, 800);
+    view.show();
+    QApplication::setActiveWindow(&view);
+    const auto title = [&] {
+        auto *l = view.findChild<QLabel *>(QStringLiteral("onboarding.title"));
+        return l && l->isVisible() ? l->text() : QString();
+    };
+    const auto forward = [&]() -> QPushButton * {
+        QTest::qWait(0);
+        for (auto *b : view.findChildren<QPushButton *>(QStringLiteral("onboarding.continue")))
+            if (b->isVisible())
+                return b;
+        return nullptr;
+    };
+    EXPECT_EQ(title(), QStringLiteral("Your account"));
+    EXPECT_FALSE(view.findChild<QPushButton *>(QStringLiteral("onboarding.back"))->isVisible());
+    ASSERT_TRUE(forward());
+    forward()->click();
+    // The import page's stand-in: its own way on, no title of the flow's.
+    QTest::qWait(0);
+    EXPECT_TRUE(title().isEmpty());
+    EXPECT_TRUE(view.findChild<QPushButton *>(QStringLiteral("onboarding.back"))->isVisible());
+    view.findChild<QPushButton *>(QStringLiteral("onboarding.back"))->click();
+    EXPECT_EQ(flow->step(), 0);
+    flow->goTo(2);
+    QTest::qWait(0);
+    EXPECT_EQ(title(), QStringLiteral("Connect your calendar"));
+    forward()->click();
+    forward()->click();
+    QTest::qWait(0);
+    EXPECT_EQ(title(), QStringLiteral("Choose your plan"));
+    EXPECT_EQ(forward()->text(), QStringLiteral("Start with Free beta"));
+    QTest::keyClick(forward(), Qt::Key_Return);
+    QTest::qWait(0);
+    EXPECT_EQ(title(), QStringLiteral("Welcome to Ostrel"));
+    EXPECT_FALSE(forward());
+    auto *start = view.findChild<QPushButton *>(QStringLiteral("onboarding.getStarted"));
+    ASSERT_TRUE(start);
+    start->click();
+    EXPECT_EQ(s.store.storedStep(), 6);
+
+    s.account = QStringLiteral("https://s|u9");
+    flow->authenticationChanged();
+    QTest::qWait(0);
+    EXPECT_TRUE(view.findChild<QPushButton *>(QStringLiteral("onboarding.close")));
+    EXPECT_FALSE(view.findChild<QPushButton *>(QStringLiteral("onboarding.back"))->isVisible());
+}
+
+} // namespace
+} // namespace ostrel::test

@@ -1,0 +1,433 @@
+// The sign-in form against the stand-in: sign-up, confirmation, sign-in, provider sign-in with its
+// invitation demand, and the rules of the form and its screen.
+
+#include "Ostrel/SignIn/OnboardingAuthentication.h"
+#include "Ostrel/SignIn/OnboardingAuthenticationForm.h"
+#include "Ostrel/SignIn/OnboardingStore.h"
+#include "Ostrel/SignIn/PasswordResetView.h"
+#include "Ostrel/SignIn/SignInFormView.h"
+#include "OstrelKit/Auth/PasswordResetFlow.h"
+#include "Platform/WebAuth/SystemBrowserSession.h"
+#include "tests/e2e/auth/AuthFixture.h"
+
+#include <QtTest/QTest>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+
+namespace ostrel::test {
+namespace {
+
+using Form = OnboardingAuthenticationForm;
+using Mode = Form::Mode;
+
+// The browser, played by a program that fills in the stand-in's provider page (or cancels it).
+class ProviderPageBrowser final : public UrlOpener {
+public:
+    ProviderPageBrowser(HttpTransfer &transfer) : m_transfer(transfer) {}
+    QString email;
+    bool deny = false;
+    bool open(const QUrl &url) override
+    {
+        follow(url);
+        return true;
+    }
+
+private:
+    QCoro::Task<void> follow(QUrl url)
+    {
+        QUrlQuery query(url);
+        if (deny)
+            query.addQueryItem(QStringLiteral("deny"), QStringLiteral("1"));
+        else
+            query.addQueryItem(QStringLiteral("email"), email);
+        url.setQuery(query);
+        TransferRequest request;
+        request.url = url;
+        const TransferReply reply = co_await m_transfer.send(request);
+        SystemBrowserSession::deliverCallback(QUrl::fromEncoded(reply.header("Location")));
+    }
+    HttpTransfer &m_transfer;
+};
+
+class SignInForm : public AuthE2E {
+protected:
+    void SetUp() override
+    {
+        AuthE2E::SetUp();
+        onboardingDefaults = std::make_unique<UserDefaults>(temp.file(QStringLiteral("onboarding.json")));
+        onboarding = std::make_unique<OnboardingStore>(*onboardingDefaults, [this]() -> std::optional<QString> {
+            if (!client->isSignedIn() || !client->accountUserID())
+                return std::nullopt;
+            return serverURL() + QLatin1Char('|') + *client->accountUserID();
+        });
+        browser = std::make_shared<ProviderPageBrowser>(*transferHandle);
+    }
+
+    void TearDown() override
+    {
+        // A mode switch starts a provider lookup; it ends before the client goes.
+        QTest::qWait(300);
+        AuthE2E::TearDown();
+    }
+
+    std::unique_ptr<Form> makeForm(Mode mode)
+    {
+        Form::Config config;
+        config.mode = mode;
+        config.onSignedIn = [this] { ++signedIn; };
+        auto opener = browser;
+        config.browser = [opener](const QUrl &url, OAuthBrowserCompletion done) -> std::unique_ptr<OAuthBrowserSession> {
+            return std::make_unique<SystemBrowserSession>(url, std::move(done), opener);
+        };
+        return std::make_unique<Form>(*client, resetFlow, *onboarding, std::move(config));
+    }
+
+    static void waitUntil(const std::function<bool()> &done)
+    {
+        ASSERT_TRUE(QTest::qWaitFor(done, 15000));
+    }
+
+    QString verifyLink(const QString &email)
+    {
+        const QString link = lastMail(email, QStringLiteral("verify")).value(QStringLiteral("link")).toString();
+        secrets << queryValue(link, QStringLiteral("token"));
+        return link;
+    }
+
+    std::unique_ptr<UserDefaults> onboardingDefaults;
+    std::unique_ptr<OnboardingStore> onboarding;
+    std::shared_ptr<ProviderPageBrowser> browser;
+    PasswordResetFlow resetFlow;
+    int signedIn = 0;
+};
+
+TEST_F(SignInForm, CanSubmitFollowsTheModeAndItsFields)
+{
+    struct Case {
+        const char *name;
+        Mode mode;
+        QString email, password, invite, displayName;
+        bool terms, expected;
+    };
+    const Case cases[] = {
+        {"7 characters", Mode::logIn, "a@b.c", "1234567", "", "", false, false},
+        {"8 characters", Mode::logIn, "a@b.c", "12345678", "", "", false, true},
+        {"7 perceived in 14 units", Mode::logIn, "a@b.c", QString::fromUtf8("e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301"), "", "", false, false},
+        {"a lone space is an e-mail", Mode::logIn, " ", "12345678", "", "", false, true},
+        {"empty e-mail", Mode::logIn, "", "12345678", "", "", false, false},
+        {"sign-up complete", Mode::signUp, "a@b.c", "12345678", "CODE", "Ada", true, true},
+        {"blank invite", Mode::signUp, "a@b.c", "12345678", " \n", "Ada", true, false},
+        {"blank name", Mode::signUp, "a@b.c", "12345678", "CODE", "  ", true, false},
+        {"terms unticked", Mode::signUp, "a@b.c", "12345678", "CODE", "Ada", false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto f = makeForm(c.mode);
+        f->setEmail(c.email);
+        f->setPassword(c.password);
+        f->setInviteCode(c.invite);
+        f->setDisplayName(c.displayName);
+        f->setAcceptedBetaTerms(c.terms);
+        // Before its lookup the form requires an invitation code, as the stand-in does.
+        ASSERT_TRUE(f->inviteCodeRequired());
+        EXPECT_EQ(f->canSubmit(), c.expected);
+    }
+}
+
+TEST_F(SignInForm, SignUpConfirmByMailedLinkThenSignIn)
+{
+    const QString email = QStringLiteral("grace@example.com");
+    const QString password = QStringLiteral("correct horse battery");
+    secrets << password;
+    auto form = makeForm(Mode::signUp);
+    form->appear();
+    waitUntil([&] { return !form->checkingProviders(); });
+    EXPECT_TRUE(form->providers().google);
+    EXPECT_TRUE(form->inviteCodeRequired());
+    form->setDisplayName(QStringLiteral("Grace Hopper"));
+    form->setEmail(email);
+    form->setPassword(password);
+    form->setInviteCode(newInvite());
+    EXPECT_FALSE(form->canSubmit());
+    form->setAcceptedBetaTerms(true);
+    form->submit();
+    form->submit();   // a second press while the first runs sends nothing
+    EXPECT_TRUE(form->working());
+    waitUntil([&] { return !form->working(); });
+    EXPECT_EQ(requestsTo(QStringLiteral("/api/auth/signup")), 1);
+    EXPECT_EQ(form->pendingEmail(), email);
+    EXPECT_TRUE(form->password().isEmpty());
+    EXPECT_FALSE(form->errorMessage());
+    EXPECT_EQ(signedIn, 0);
+
+    // Back to sign in keeps the address; signing in before confirming comes back to the confirmation.
+    form->backFromConfirmation();
+    EXPECT_EQ(form->mode(), Mode::logIn);
+    EXPECT_EQ(form->email(), email);
+    EXPECT_TRUE(form->inviteCode().isEmpty());
+    form->setPassword(password);
+    form->submit();
+    waitUntil([&] { return !form->working(); });
+    EXPECT_EQ(form->pendingEmail(), email);
+    EXPECT_FALSE(form->errorMessage());
+    EXPECT_TRUE(form->password().isEmpty());
+
+    // A resend mails a new link and says so.
+    const int mailsBefore = int(service.mail(email).size());
+    form->resendVerification();
+    form->resendVerification();
+    waitUntil([&] { return !form->resendWorking(); });
+    EXPECT_EQ(form->infoMessage(), QStringLiteral("Sent. Check your inbox and spam folder."));
+    EXPECT_EQ(int(service.mail(email).size()), mailsBefore + 1);
+
+    const QUrl link(verifyLink(email));
+    ASSERT_EQ(service.request("GET", link.path() + QStringLiteral("?") + link.query()).status, 200);
+    form->backFromConfirmation();
+
+    // A wrong password is said plainly; the right one signs in once and starts onboarding at 1.
+    form->setPassword(QStringLiteral("wrong password!"));
+    form->submit();
+    waitUntil([&] { return !form->working(); });
+    EXPECT_EQ(form->errorMessage(), QStringLiteral("Check your email and password, then try again."));
+    EXPECT_EQ(form->feedbackTitle(), QStringLiteral("Couldn't sign in"));
+    EXPECT_FALSE(form->hasFeedbackRetry());
+    form->setPassword(password);
+    form->submit();
+    waitUntil([&] { return !form->working(); });
+    rememberSessionSecrets();
+    EXPECT_EQ(signedIn, 1);
+    EXPECT_TRUE(client->isSignedIn());
+    EXPECT_EQ(onboarding->storedStep(), 1);
+    EXPECT_TRUE(form->password().isEmpty());
+}
+
+TEST_F(SignInForm, ProviderSignInAsksForAnInviteAndCancelsQuietly)
+{
+    browser->email = QStringLiteral("linus@example.com");
+    auto form = makeForm(Mode::logIn);
+    form->startProviderSignIn(QStringLiteral("google"), std::nullopt);
+    form->startProviderSignIn(QStringLiteral("microsoft"), std::nullopt);   // ignored while Google's runs
+    EXPECT_EQ(form->ssoWorking(), QStringLiteral("google"));
+    waitUntil([&] { return !form->ssoWorking(); });
+    ASSERT_TRUE(form->pendingSSO());
+    EXPECT_EQ(form->pendingSSO()->provider, QStringLiteral("google"));
+    EXPECT_FALSE(form->errorMessage());
+    EXPECT_FALSE(form->showsProviderButtons());
+
+    // A code the service refuses keeps the view with its message and no retry.
+    form->startProviderSignIn(QStringLiteral("google"), QStringLiteral("NOT-A-CODE"));
+    waitUntil([&] { return !form->ssoWorking(); });
+    ASSERT_TRUE(form->pendingSSO());
+    EXPECT_EQ(form->errorMessage(), QStringLiteral("Ostrel is invite-only. Enter your invite code to finish setting up this account."));
+    EXPECT_EQ(form->feedbackTitle(), QStringLiteral("Check your invite code"));
+    EXPECT_FALSE(form->hasFeedbackRetry());
+
+    const QString code = newInvite();
+    form->setSsoInviteCode(code);
+    form->startProviderSignIn(QStringLiteral("google"), code);
+    waitUntil([&] { return !form->ssoWorking(); });
+    rememberSessionSecrets();
+    EXPECT_FALSE(form->pendingSSO());
+    EXPECT_EQ(signedIn, 1);
+    EXPECT_TRUE(client->isSignedIn());
+    EXPECT_EQ(onboarding->storedStep(), 1);
+
+    // Denied at the provider: no message, the buttons come back.
+    client->signOutLocally(std::nullopt);
+    browser->deny = true;
+    auto again = makeForm(Mode::logIn);
+    again->startProviderSignIn(QStringLiteral("microsoft"), std::nullopt);
+    waitUntil([&] { return !again->ssoWorking(); });
+    EXPECT_FALSE(again->errorMessage());
+    EXPECT_FALSE(again->pendingSSO());
+    EXPECT_EQ(signedIn, 1);
+}
+
+TEST_F(SignInForm, AProviderAttemptGivenUpInTheWindowEndsWithoutAMessage)
+{
+    // A browser that never comes back: the user closed the tab.
+    struct SilentBrowser final : UrlOpener {
+        int opened = 0;
+        bool open(const QUrl &) override
+        {
+            ++opened;
+            return true;
+        }
+    };
+    auto silent = std::make_shared<SilentBrowser>();
+    Form::Config config;
+    config.browser = [silent](const QUrl &url, OAuthBrowserCompletion done) -> std::unique_ptr<OAuthBrowserSession> {
+        return std::make_unique<SystemBrowserSession>(url, std::move(done), silent);
+    };
+    Form form(*client, resetFlow, *onboarding, std::move(config));
+    // Given up while the browser waits.
+    form.startProviderSignIn(QStringLiteral("google"), std::nullopt);
+    waitUntil([&] { return silent->opened == 1; });
+    ASSERT_TRUE(form.ssoWorking());
+    form.cancelProviderSignIn();
+    waitUntil([&] { return !form.ssoWorking(); });
+    EXPECT_FALSE(form.errorMessage());
+    // Given up before the service even handed out the address: no browser opens, nothing waits.
+    form.startProviderSignIn(QStringLiteral("microsoft"), std::nullopt);
+    form.cancelProviderSignIn();
+    waitUntil([&] { return !form.ssoWorking(); });
+    EXPECT_EQ(silent->opened, 1);
+    EXPECT_FALSE(form.errorMessage());
+}
+
+TEST_F(SignInForm, SwitchingModeResetsWhatItShouldAndKeepsTheRest)
+{
+    auto form = makeForm(Mode::signUp);
+    form->setEmail(QStringLiteral("a@b.c"));
+    form->setDisplayName(QStringLiteral("Ada"));
+    form->setInviteCode(QStringLiteral("CODE"));
+    form->setPassword(QStringLiteral("12345678"));
+    form->setAcceptedBetaTerms(true);
+    form->toggleReveal();
+    form->switchMode();
+    form->switchMode();
+    EXPECT_EQ(form->mode(), Mode::signUp);
+    EXPECT_TRUE(form->password().isEmpty());
+    EXPECT_FALSE(form->acceptedBetaTerms());
+    EXPECT_FALSE(form->passwordVisible());
+    EXPECT_EQ(form->email(), QStringLiteral("a@b.c"));
+    EXPECT_EQ(form->displayName(), QStringLiteral("Ada"));
+    EXPECT_EQ(form->inviteCode(), QStringLiteral("CODE"));
+    EXPECT_FALSE(form->isLastUsed(AuthClient::SignInMethod::Password));
+    waitUntil([&] { return !form->checkingProviders(); });
+    form->openPasswordRecovery();
+    EXPECT_EQ(resetFlow.step(), PasswordResetFlow::Step::Request);
+    EXPECT_EQ(resetFlow.email(), QStringLiteral("a@b.c"));
+}
+
+TEST(OnboardingStore, StepsPerAccountClampedAndOnlyForTheSignedInOne)
+{
+    TempFolder temp;
+    UserDefaults defaults(temp.file(QStringLiteral("d.json")));
+    std::optional<QString> account;
+    OnboardingStore store(defaults, [&] { return account; });
+    store.beginIfNeeded();
+    store.saveStep(3, QStringLiteral("s|u1"));
+    EXPECT_EQ(store.revision(), 0);
+    EXPECT_FALSE(store.storedStep());
+    account = QStringLiteral("s|u1");
+    store.beginIfNeeded();
+    EXPECT_EQ(store.storedStep(), 1);
+    for (const auto &[saved, stored] : {std::pair{0, 1}, {9, 6}, {3, 3}}) {
+        store.saveStep(saved, QStringLiteral("s|u1"));
+        EXPECT_EQ(store.storedStep(), stored);
+    }
+    store.saveStep(5, QStringLiteral("s|u2"));
+    EXPECT_EQ(store.storedStep(), 3);
+    store.saveStep(6, QStringLiteral("s|u1"));
+    const auto revision = store.revision();
+    store.beginIfNeeded();
+    EXPECT_EQ(store.storedStep(), 6);
+    EXPECT_EQ(store.revision(), revision + 1);
+    EXPECT_EQ(OnboardingStore::progressKey(QStringLiteral("s|u1")), QStringLiteral("onboarding.v1.c3x1MQ=="));
+    account = QStringLiteral("t|u1");
+    EXPECT_FALSE(store.storedStep());
+}
+
+TEST(OnboardingAuthenticationMode, OpeningMode)
+{
+    using S = OnboardingAuthentication;
+    EXPECT_EQ(S::openingMode(true, true, true, false), Mode::logIn);
+    EXPECT_EQ(S::openingMode(false, true, false, true), Mode::signUp);
+    EXPECT_EQ(S::openingMode(false, false, true, false), Mode::logIn);
+    EXPECT_EQ(S::openingMode(false, std::nullopt, true, true), Mode::signUp);
+    EXPECT_EQ(S::openingMode(false, std::nullopt, false, true), Mode::logIn);
+    EXPECT_EQ(S::openingMode(false, std::nullopt, false, false), Mode::signUp);
+}
+
+template <typename T> T *named(QWidget &root, const char *name)
+{
+    auto *found = root.findChild<T *>(QString::fromLatin1(name));
+    EXPECT_TRUE(found) << name;
+    return found;
+}
+
+TEST_F(SignInForm, TheWidgetShowsEachModesFieldsAndEnablesSubmitAsTyped)
+{
+    auto form = makeForm(Mode::logIn);
+    SignInFormView view(*form);
+    view.resize(700, 900);
+    view.show();
+    waitUntil([&] { return !form->checkingProviders(); });
+    auto *submit = named<QPushButton>(view, "onboarding.auth.submit");
+    auto *email = named<QLineEdit>(view, "onboarding.auth.email");
+    auto *password = named<QLineEdit>(view, "onboarding.auth.password");
+    EXPECT_FALSE(named<QLineEdit>(view, "onboarding.auth.name")->isVisible());
+    EXPECT_FALSE(named<QLineEdit>(view, "onboarding.auth.invite")->isVisible());
+    EXPECT_TRUE(named<QPushButton>(view, "onboarding.auth.forgotPassword")->isVisible());
+    EXPECT_TRUE(named<QPushButton>(view, "onboarding.auth.microsoft")->isVisible());
+    EXPECT_EQ(named<QLabel>(view, "onboarding.auth.title")->text(), QStringLiteral("Sign in to Ostrel"));
+    EXPECT_FALSE(submit->isEnabled());
+    QTest::keyClicks(email, QStringLiteral("a@b.c"));
+    QTest::keyClicks(password, QStringLiteral("1234567"));
+    EXPECT_FALSE(submit->isEnabled());
+    QTest::keyClicks(password, QStringLiteral("8"));
+    EXPECT_TRUE(submit->isEnabled());
+    EXPECT_EQ(form->password(), QStringLiteral("12345678"));
+    // The reveal keeps what was typed and the cursor in the field.
+    password->setFocus();
+    QTest::mouseClick(named<QPushButton>(view, "onboarding.auth.reveal"), Qt::LeftButton);
+    waitUntil([&] { return password->echoMode() == QLineEdit::Normal; });
+    QTest::keyClicks(password, QStringLiteral("9"));
+    EXPECT_EQ(form->password(), QStringLiteral("123456789"));
+
+    QTest::mouseClick(named<QPushButton>(view, "onboarding.auth.switchMode"), Qt::LeftButton);
+    EXPECT_EQ(named<QLabel>(view, "onboarding.auth.title")->text(), QStringLiteral("Create an account"));
+    EXPECT_TRUE(named<QLineEdit>(view, "onboarding.auth.name")->isVisible());
+    EXPECT_TRUE(named<QLineEdit>(view, "onboarding.auth.invite")->isVisible());
+    EXPECT_FALSE(named<QPushButton>(view, "onboarding.auth.forgotPassword")->isVisible());
+    EXPECT_TRUE(password->text().isEmpty());
+    waitUntil([&] { return !form->checkingProviders(); });
+    EXPECT_FALSE(named<QPushButton>(view, "onboarding.auth.microsoft")->isVisible());
+    EXPECT_TRUE(named<QPushButton>(view, "onboarding.auth.google")->isVisible());
+}
+
+TEST(PasswordResetPages, TextsAndButtonsFollowTheStep)
+{
+    TempFolder temp;
+    UserDefaults defaults(temp.file(QStringLiteral("d.json")));
+    AuthClient auth(std::make_shared<TokenStore::FileStorage>(temp.file(QStringLiteral("auth.json"))), [] { return Date::now(); },
+                    nullptr, defaults, {}, AuthEnvironment{});
+    PasswordResetFlow flow;
+    flow.begin(QStringLiteral("  a@b.c "));
+    PasswordResetView view(flow, auth, false);
+    view.show();
+    EXPECT_EQ(named<QLabel>(view, "onboarding.reset.title")->text(), QStringLiteral("Reset password"));
+    auto *primary = named<QPushButton>(view, "onboarding.reset.primary");
+    EXPECT_TRUE(flow.canRequest());
+    EXPECT_FALSE(primary->isEnabled());   // a preview sends nothing
+    EXPECT_TRUE(named<QPushButton>(view, "onboarding.reset.backToSignIn")->isVisible());
+
+    PasswordResetView live(flow, auth, true);
+    live.show();
+    auto *livePrimary = named<QPushButton>(live, "onboarding.reset.primary");
+    EXPECT_TRUE(livePrimary->isEnabled());
+    flow.setEmail(QStringLiteral("a @b.c"));
+    EXPECT_FALSE(livePrimary->isEnabled());
+
+    // A reset link: the new-password page, with the web page offered for the held token.
+    ASSERT_TRUE(flow.handle(QUrl(QStringLiteral("https://web.test/reset?token=t0k")), QStringLiteral("https://web.test"),
+                            {QStringLiteral("ostrel")}));
+    EXPECT_EQ(named<QLabel>(live, "onboarding.reset.title")->text(), QStringLiteral("Set a new password"));
+    auto *newPassword = named<QLineEdit>(live, "onboarding.reset.password");
+    auto *confirmation = named<QLineEdit>(live, "onboarding.reset.confirmation");
+    EXPECT_TRUE(newPassword->isVisible());
+    QTest::keyClicks(newPassword, QStringLiteral("abcdefgh"));
+    QTest::keyClicks(confirmation, QStringLiteral("abcdefgX"));
+    EXPECT_FALSE(livePrimary->isEnabled());
+    EXPECT_EQ(livePrimary->text(), QStringLiteral("Update password"));
+    QTest::keyClick(confirmation, Qt::Key_Backspace);
+    QTest::keyClicks(confirmation, QStringLiteral("h"));
+    EXPECT_TRUE(livePrimary->isEnabled());
+    named<QPushButton>(live, "onboarding.reset.backToSignIn")->click();
+    EXPECT_FALSE(flow.step());
+}
+
+} // namespace
+} // namespace ostrel::test

@@ -1,0 +1,95 @@
+// The sign-out card: what each phase says and which choice each button hands back.
+
+#include "Ostrel/SignIn/SignOutFlowOverlay.h"
+
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <gtest/gtest.h>
+
+namespace ostrel::test {
+namespace {
+
+using Phase = SignOutCoordinator::Phase;
+using Kind = SignOutCoordinator::Kind;
+
+struct Choices {
+    QStringList made;
+    SignOutFlowCard::Callbacks callbacks()
+    {
+        return {[this] { made << QStringLiteral("cancel"); }, [this] { made << QStringLiteral("intent"); },
+                [this] { made << QStringLiteral("unsynced"); }, [this] { made << QStringLiteral("retry"); }};
+    }
+};
+
+QString headingOf(SignOutFlowCard &card)
+{
+    auto *l = card.findChild<QLabel *>(QStringLiteral("signOut.heading"));
+    return l ? l->text() : QString();
+}
+
+TEST(SignOutCard, EachPhaseSaysItsWordsAndHandsBackItsChoice)
+{
+    struct Case {
+        Phase phase;
+        const char *heading;
+        const char *confirm;   // the confirming button's text, "" when none
+        const char *choice;
+    };
+    const Case cases[] = {
+        {Phase::confirmingIntent(Kind::SignOut), "Sign out?", "Sign out", "intent"},
+        {Phase::confirmingIntent(Kind::SignOutEverywhere), "Sign out everywhere?", "Sign out everywhere", "intent"},
+        {Phase::confirming(3), "Unsynced changes", "Sign out anyway", "unsynced"},
+        {Phase::of(Phase::Case::Finishing), "Signing out…", "", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.heading);
+        Choices choices;
+        SignOutFlowCard card(c.phase, std::nullopt, choices.callbacks());
+        card.show();
+        QApplication::setActiveWindow(&card);
+        EXPECT_EQ(headingOf(card), QString::fromUtf8(c.heading));
+        auto *confirm = card.findChild<QPushButton *>(QStringLiteral("signOut.confirm"));
+        auto *cancel = card.findChild<QPushButton *>(QStringLiteral("signOut.cancel"));
+        if (*c.confirm) {
+            ASSERT_TRUE(confirm);
+            EXPECT_EQ(confirm->text(), QString::fromUtf8(c.confirm));
+            confirm->click();
+            ASSERT_TRUE(cancel);
+            QTest::keyClick(&card, Qt::Key_Escape);
+            EXPECT_EQ(choices.made, (QStringList{QString::fromUtf8(c.choice), QStringLiteral("cancel")}));
+        } else {
+            // A running sign-out cannot be cancelled.
+            EXPECT_FALSE(confirm);
+            EXPECT_FALSE(cancel);
+            QTest::keyClick(&card, Qt::Key_Escape);
+            EXPECT_TRUE(choices.made.isEmpty());
+        }
+    }
+    Choices choices;
+    SignOutFlowCard failed(Phase::of(Phase::Case::CleanupFailed), std::nullopt, choices.callbacks());
+    failed.show();
+    QApplication::setActiveWindow(&failed);
+    EXPECT_EQ(headingOf(failed), QStringLiteral("Finish signing out"));
+    QTest::keyClick(&failed, Qt::Key_Return);
+    EXPECT_EQ(choices.made, QStringList{QStringLiteral("retry")});
+}
+
+TEST(SignOutCard, CountsOfChangesLeftAndLost)
+{
+    EXPECT_EQ(SignOutFlowCard::remainingText(1), QStringLiteral("1 change left"));
+    EXPECT_EQ(SignOutFlowCard::remainingText(12), QStringLiteral("12 changes left"));
+    EXPECT_TRUE(SignOutFlowCard::unsyncedText(1).startsWith(QStringLiteral("1 change hasn't synced and will be lost. Signing out")));
+    EXPECT_TRUE(SignOutFlowCard::unsyncedText(3).startsWith(QStringLiteral("3 changes haven't synced and will be lost. Signing out")));
+    Choices choices;
+    SignOutFlowCard draining(Phase::of(Phase::Case::Draining), 12, choices.callbacks());
+    auto *count = draining.findChild<QLabel *>(QStringLiteral("signOut.remaining"));
+    ASSERT_TRUE(count);
+    EXPECT_EQ(count->text(), QStringLiteral("12 changes left"));
+    SignOutFlowCard noCount(Phase::of(Phase::Case::Draining), std::nullopt, choices.callbacks());
+    EXPECT_FALSE(noCount.findChild<QLabel *>(QStringLiteral("signOut.remaining")));
+}
+
+} // namespace
+} // namespace ostrel::test

@@ -65,6 +65,7 @@ Q_SIGNALS:
 
 private:
     void installServices();
+    void installTaskReminderRefresh();
     void openMainWindow();
     QString statusText() const;
     MeetingsWindowView *makeShell();

@@ -1,5 +1,6 @@
 #include "Ostrel/Tasks/TaskReminderRefresh.h"
 
+#include "OstrelKit/Auth/AuthClient.h"
 #include "OstrelKit/Support/Log.h"
 
 #include <QtCore/QPointer>
@@ -19,6 +20,45 @@ TaskReminderRefresh::~TaskReminderRefresh()
 {
     if (m_read)
         m_read->cancellation.cancel();
+    if (m_center && m_authObserver)
+        m_center->removeObserver(*m_authObserver);
+    if (shared() == this)
+        installShared(nullptr);
+}
+
+namespace {
+QPointer<TaskReminderRefresh> &installed()
+{
+    static QPointer<TaskReminderRefresh> refresh;
+    return refresh;
+}
+} // namespace
+
+TaskReminderRefresh *TaskReminderRefresh::shared()
+{
+    return installed();
+}
+
+void TaskReminderRefresh::installShared(TaskReminderRefresh *refresh)
+{
+    installed() = refresh;
+}
+
+void TaskReminderRefresh::startObserving(QObject *sleepMonitor, NotificationCenter &center)
+{
+    if (m_observing)
+        return;
+    m_observing = true;
+    if (sleepMonitor) {
+        connect(sleepMonitor, SIGNAL(willSleep()), this, SLOT(willSleep()));
+        connect(sleepMonitor, SIGNAL(didWake()), this, SLOT(didWake()));
+    }
+    m_center = &center;
+    QPointer<TaskReminderRefresh> self(this);
+    m_authObserver = center.addObserver(AuthClient::kAuthChanged, [self](const Notification &) {
+        if (self)
+            self->authChanged();
+    });
 }
 
 std::optional<Uuid> TaskReminderRefresh::readInFlight() const
@@ -38,7 +78,8 @@ std::optional<Uuid> TaskReminderRefresh::refresh(bool force)
         invalidate();
         return std::nullopt;
     }
-    if (m_sleeping)
+    // Nothing to hand a list to yet: no read.
+    if (m_sleeping || !m_apply)
         return std::nullopt;
     if (m_read && m_read->scope == *scope)
         return m_read->id;

@@ -7,6 +7,7 @@
 
 #include "OstrelKit/Base/Cancellation.h"
 #include "OstrelKit/Base/Date.h"
+#include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Base/Uuid.h"
 #include "OstrelKit/Models/TaskOut.h"
 
@@ -45,6 +46,12 @@ public:
     std::optional<Uuid> refresh(bool force);
     void invalidate();
 
+    // The process's instance (owned by the application), or none.
+    static TaskReminderRefresh *shared();
+    static void installShared(TaskReminderRefresh *refresh);
+    // Sleep and wake of the machine, and sign-in changes, from then on.
+    void startObserving(QObject *sleepMonitor, NotificationCenter &center);
+
     // The machine is about to sleep (true) or has woken (false).
     void setSleeping(bool sleeping);
     // A sign-in, sign-out or account switch.
@@ -53,6 +60,10 @@ public:
     bool sleeping() const { return m_sleeping; }
     std::optional<Uuid> readInFlight() const;
     std::optional<Date> lastSuccessAt() const;
+
+private Q_SLOTS:
+    void willSleep() { setSleeping(true); }
+    void didWake() { setSleeping(false); }
 
 private:
     struct Read {
@@ -71,6 +82,9 @@ private:
     bool m_sleeping = false;
     std::optional<Read> m_read;
     std::optional<std::pair<Scope, Date>> m_lastSuccess;
+    std::optional<NotificationCenter::Token> m_authObserver;
+    NotificationCenter *m_center = nullptr;
+    bool m_observing = false;
 };
 
 } // namespace ostrel

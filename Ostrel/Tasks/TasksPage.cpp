@@ -417,6 +417,10 @@ void TasksPage::rowActivated(QListWidgetItem *item)
         m_model->setSelectedTaskID(item->data(taskRole).toString());
         return;
     }
+    if (kind == TaskColumnRow::Kind::loadMore) {
+        m_model->loadMoreDone();
+        return;
+    }
     const QString name = item->data(Qt::UserRole + 10).toString();
     if (name == QStringLiteral("tasks.section.overdue"))
         m_model->setShowOverdue(!m_model->showOverdue());

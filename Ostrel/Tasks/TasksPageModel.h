@@ -81,6 +81,8 @@ public:
         std::function<std::optional<std::vector<TaskListOut>>()> cachedLists;
         std::function<QCoro::Task<std::vector<TaskOut>>(std::optional<QString> listID)> fetchRows;
         std::function<QCoro::Task<std::vector<TaskListOut>>()> fetchLists;
+        // Completed tasks of a list older than the cursor (its raw completion text and id).
+        std::function<QCoro::Task<std::vector<TaskOut>>(QString listID, QString doneBefore, QString doneBeforeID)> fetchMoreDone;
         // Tasks whose creation still waits in the outbox.
         std::function<QSet<QString>()> pendingTaskIDs;
         // Today folded from the outbox alone, for a first start without a cached Today.
@@ -175,6 +177,9 @@ public:
     QCoro::Task<> readRows(bool force);
     QCoro::Task<> readLists(bool force);
     QCoro::Task<> readAllTasks();
+    // The next page of completed tasks of the selected list.
+    QCoro::Task<> loadMoreDone();
+    bool loadingMoreDone() const { return m_loadingMoreDone; }
     // Lists, rows and all tasks, in that order.
     QCoro::Task<> reloadAll(bool force);
     // Starts the reads and the 30-second refresh while the page is shown.
@@ -235,6 +240,7 @@ private:
     QSet<QString> m_loadedFetchIDs;
     std::optional<QString> m_loadError;
     bool m_canLoadMoreDone = false;
+    bool m_loadingMoreDone = false;
     QString m_searchText;
     TaskFilter m_filter;
     bool m_showOverdue = false;

@@ -256,6 +256,53 @@ QCoro::Task<> TasksPageModel::readAllTasks()
     }
 }
 
+QCoro::Task<> TasksPageModel::loadMoreDone()
+{
+    if (!m_canLoadMoreDone || m_loadingMoreDone || !m_workspace.fetchMoreDone || !m_selection
+        || m_selection->kind != ListSelection::Kind::list)
+        co_return;
+    const TaskOut *oldest = nullptr;
+    for (const TaskOut &task : m_tasks) {
+        if (task.done && task.doneAt && (!oldest || *task.doneAt < *oldest->doneAt))
+            oldest = &task;
+    }
+    if (!oldest)
+        co_return;
+    const QString listID = QString::number(m_selection->listID);
+    const QString cursorAt = oldest->doneAtRaw;
+    const QString cursorID = oldest->id;
+    const std::int64_t epoch = m_readEpoch;
+    QPointer<TasksPageModel> self(this);
+    m_loadingMoreDone = true;
+    Q_EMIT changed();
+    try {
+        std::vector<TaskOut> page = co_await m_workspace.fetchMoreDone(listID, cursorAt, cursorID);
+        if (!self)
+            co_return;
+        m_loadingMoreDone = false;
+        if (epoch != m_readEpoch)
+            co_return;
+        QSet<QString> have;
+        for (const TaskOut &task : m_tasks)
+            have.insert(task.id);
+        std::vector<TaskOut> tasks = m_tasks;
+        for (TaskOut &task : page) {
+            if (!have.contains(task.id))
+                tasks.push_back(std::move(task));
+        }
+        m_canLoadMoreDone = completedCount(page) >= kCompletedPage;
+        setTasks(ordered(std::move(tasks)));
+        Q_EMIT changed();
+    } catch (const std::exception &error) {
+        if (!self)
+            co_return;
+        m_loadingMoreDone = false;
+        if (!isCancellation(error))
+            setLoadError(FriendlyError::message(error));
+        Q_EMIT changed();
+    }
+}
+
 QCoro::Task<> TasksPageModel::reloadAll(bool force)
 {
     QPointer<TasksPageModel> self(this);

@@ -58,6 +58,11 @@ TasksPageModel::Workspace live(TaskReminderRefresh *reminders)
         const ServerClient client;
         co_return co_await client.listTaskLists();
     };
+    w.fetchMoreDone = [](QString listID, QString doneBefore, QString doneBeforeID) -> QCoro::Task<std::vector<TaskOut>> {
+        const ServerClient client;
+        co_return co_await client.listTasks(listID, std::nullopt, std::nullopt, ServerClient::TaskCursor{doneBefore, doneBeforeID},
+                                            false);
+    };
     w.pendingTaskIDs = [] { return OpHub::shared().pendingTaskCreateIDs(); };
     w.todayFromOutbox = [] { return OpHub::shared().todayTasks(); };
     w.adoptBaseVersions = [](const std::vector<TaskOut> &tasks) {

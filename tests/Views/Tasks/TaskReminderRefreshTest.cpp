@@ -3,10 +3,14 @@
 #include "Ostrel/App/SystemSleepMonitor.h"
 #include "Ostrel/Tasks/TaskReminderRefresh.h"
 #include "TaskFixtures.h"
+#include "tests/support/DBusSession.h"
 
 #include <QCoro/QCoroSignal>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QEventLoop>
+#include <QtDBus/QDBusConnection>
+#include <QtDBus/QDBusMessage>
+#include <QtTest/QTest>
 #include <gtest/gtest.h>
 
 using namespace ostrel;
@@ -144,6 +148,39 @@ TEST(TaskReminderRefresh, AFailedReadRecordsNoSuccess)
     EXPECT_FALSE(bed.refresh.lastSuccessAt());
     EXPECT_TRUE(bed.refresh.refresh(false)) << "the next unforced request reads at once";
     bed.complete();
+}
+
+TEST(TaskReminderRefresh, AWakeFromLogindForcesOneRead)
+{
+    DBusSession session(false);
+    QDBusConnection login1 = QDBusConnection::connectToBus(QString::fromUtf8(session.address()), QStringLiteral("fake-login1"));
+    ASSERT_TRUE(login1.registerService(QStringLiteral("org.freedesktop.login1")));
+    QDBusConnection ours = QDBusConnection::connectToBus(QString::fromUtf8(session.address()), QStringLiteral("tasks-app"));
+    app::SystemSleepMonitor monitor(ours);
+    ASSERT_TRUE(monitor.isConnected());
+    NotificationCenter center;
+
+    RefreshBed bed;
+    bed.refresh.startObserving(&monitor, center);
+    bed.refresh.refresh(false);
+    bed.complete();
+    ASSERT_EQ(bed.fetches, 1);
+
+    auto prepare = [&](bool sleeping) {
+        QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/login1"),
+                                                         QStringLiteral("org.freedesktop.login1.Manager"),
+                                                         QStringLiteral("PrepareForSleep"));
+        signal << sleeping;
+        ASSERT_TRUE(login1.send(signal));
+    };
+    prepare(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bed.refresh.sleeping(); }, 5000));
+    prepare(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bed.fetches == 2; }, 5000)) << "the last success is recent, yet waking reads";
+    bed.complete();
+    EXPECT_EQ(bed.applied.size(), 2u);
+    QDBusConnection::disconnectFromBus(QStringLiteral("tasks-app"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("fake-login1"));
 }
 
 #include "TaskReminderRefreshTest.moc"

@@ -19,6 +19,8 @@ struct FakeService {
     std::vector<std::pair<QString, std::optional<QString>>> tagChanges;
     std::int64_t nextListID = 100;
     int reminderRefreshes = 0;
+    std::vector<TaskOut> morePage;                      // the next page of completed tasks
+    QStringList moreCursor;                             // list, done before, done before id
     Date now = at(2026, 3, 10, 12);
 
     TasksPageModel::Workspace workspace()
@@ -40,6 +42,10 @@ struct FakeService {
             if (failure)
                 std::rethrow_exception(*failure);
             co_return std::vector<TaskListOut>(lists);  // a copy, as above
+        };
+        w.fetchMoreDone = [this](QString listID, QString at, QString id) -> QCoro::Task<std::vector<TaskOut>> {
+            moreCursor = {listID, at, id};
+            co_return std::vector<TaskOut>(morePage);
         };
         w.createTask = [this](TasksPageModel::NewTask t) -> QCoro::Task<TaskOut> {
             if (failure)

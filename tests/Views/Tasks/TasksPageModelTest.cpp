@@ -245,6 +245,15 @@ TEST(TasksPageReads, KeepsOnlyOlderCompletedTasksThanAFullPage)
     EXPECT_TRUE(ids.contains(QStringLiteral("older")));
     EXPECT_FALSE(ids.contains(QStringLiteral("gone")));
 
+    TaskOut earliest = task("earliest");
+    earliest.done = true;
+    earliest.doneAt = Date(1);
+    bed.service.morePage = {earliest, older};
+    runTask(bed.model.loadMoreDone());
+    EXPECT_EQ(bed.service.moreCursor, QStringList({"1", "", "older"})) << "from the oldest completed task held";
+    EXPECT_EQ(bed.model.tasks().back().id, QStringLiteral("earliest"));
+    EXPECT_FALSE(bed.model.canLoadMoreDone()) << "a short page is the last";
+
     bed.service.rows[QStringLiteral("1")] = {page.begin(), page.begin() + 99};
     runTask(bed.model.readRows(true));
     EXPECT_FALSE(bed.model.canLoadMoreDone()) << "99 completed";

@@ -1,5 +1,4 @@
 #include "Ostrel/App/OstrelApp.h"
-
 #include <QtCore/QPointer>
 
 #include "Ostrel/App/AppDelegate.h"
@@ -9,6 +8,7 @@
 #include "Ostrel/App/BackendConnectionMonitor.h"
 #include "Ostrel/App/MainWindow.h"
 #include "Ostrel/App/MeetingChooser.h"
+#include "Ostrel/App/SystemSleepMonitor.h"
 #include "Ostrel/App/MeetingsSectionWiring.h"
 #include "Ostrel/App/RecordNudge.h"
 #include "Ostrel/App/ServerMeetingService.h"
@@ -42,6 +42,7 @@
 #include "Ostrel/Shell/MenuBarExtra.h"
 #include "Ostrel/Shell/SharedSignOut.h"
 #include "Ostrel/Shell/ShellMenuCommands.h"
+#include "Ostrel/Tasks/TaskReminderRefresh.h"
 #include "OstrelKit/Support/QuitFlushPass.h"
 #include "OstrelKit/Auth/AuthClient.h"
 #include "OstrelKit/Auth/Keychain.h"
@@ -133,6 +134,29 @@ void OstrelApp::installServices()
     ProductTelemetry::configure();
     LiveAvatarService::installSharedModel(this);
     installUploads();
+    installTaskReminderRefresh();
+}
+
+// Reads the task list for the reminders: after task reads and changes, on wake, on sign-in. The
+// plan of task reminders (the list's consumer) is not in this program yet, so it reads nothing.
+void OstrelApp::installTaskReminderRefresh()
+{
+    auto *refresh = new TaskReminderRefresh(
+        []() -> std::optional<TaskReminderRefresh::Scope> {
+            AuthClient &auth = AuthClient::shared();
+            const std::optional<QString> owner = OpHub::currentAccountScope();
+            if (!auth.isSignedIn() || !owner)
+                return std::nullopt;
+            return TaskReminderRefresh::Scope{*owner, OpHub::shared().mutationRevision(), auth.sessionGeneration()};
+        },
+        []() -> QCoro::Task<std::vector<TaskOut>> {
+            // Sent on its own, never joined to a page's read of the same list.
+            const ServerClient client;
+            co_return co_await client.listTasks(std::nullopt, std::nullopt, std::nullopt, std::nullopt, true);
+        },
+        {}, {}, this);
+    TaskReminderRefresh::installShared(refresh);
+    refresh->startObserving(&SystemSleepMonitor::shared(), NotificationCenter::defaultCenter());
 }
 
 void OstrelApp::installUploads()

@@ -62,6 +62,7 @@ Q_SIGNALS:
 
 private:
     void installServices();
+    void installTaskReminderRefresh();
     void openMainWindow();
     QString statusText() const;
     MeetingsWindowView *makeShell();

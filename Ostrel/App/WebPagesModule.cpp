@@ -84,7 +84,7 @@ OstrelApp::SectionPages WebPagesModule::deferred(const QString &path)
 {
     OstrelApp::SectionPages pages;
     pages.make = [path](AppSection section) -> QWidget * {
-        if (section != AppSection::notes)
+        if (section != AppSection::notes && section != AppSection::tasks)
             return nullptr;
         return new DeferredWebPage(path, section);
     };

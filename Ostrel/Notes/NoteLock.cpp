@@ -1,5 +1,6 @@
 #include "Ostrel/Notes/NoteLock.h"
 
+#include "Ostrel/App/SystemSleepMonitor.h"
 #include "Ostrel/Design/MediaPreviewModel.h"
 #include "OstrelKit/Media/MediaAccess.h"
 
@@ -48,9 +49,8 @@ NoteLock &NoteLock::shared()
 {
     static NoteLock *lock = [] {
         auto *l = new NoteLock(polkitAuthenticate, {}, qApp);
-        QDBusConnection::systemBus().connect(QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
-                                             QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"),
-                                             l, SLOT(sessionSleeping(bool)));
+        QObject::connect(&app::SystemSleepMonitor::shared(), &app::SystemSleepMonitor::willSleep, l,
+                         [l] { l->sessionSleeping(true); });
         QDBusConnection::sessionBus().connect({}, QStringLiteral("/org/freedesktop/ScreenSaver"),
                                               QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("ActiveChanged"),
                                               l, SLOT(screenLocked(bool)));

@@ -3,6 +3,7 @@
 #include "Ostrel/App/OstrelApp.h"
 #include "Ostrel/NotesWeb/NotesPage.h"
 #include "Ostrel/Shell/AppSection.h"
+#include "Ostrel/TasksWeb/TasksSection.h"
 #include "OstrelKit/Notes/NoteCategoryStore.h"
 #include "OstrelKit/Sync/OpHub.h"
 
@@ -23,6 +24,8 @@ app::OstrelApp::SectionPages notesSectionPages()
 {
     app::OstrelApp::SectionPages pages;
     pages.make = [](AppSection section) -> QWidget * {
+        if (section == AppSection::tasks)
+            return makeTasksSectionPage();
         if (section != AppSection::notes)
             return nullptr;
         return new NotesPage(notesPageOptions());

@@ -1,0 +1,109 @@
+#include "Ostrel/Tasks/TaskSearchProjection.h"
+
+#include <QtCore/QHash>
+
+namespace ostrel {
+
+namespace {
+
+// Separates the folded fields of one task so that a query never matches across two of them.
+constexpr QChar kFieldSeparator(0x1F);
+
+} // namespace
+
+QString TaskSearchProjection::folded(const QString &text)
+{
+    bool plain = true;
+    for (QChar c : text) {
+        if (c.unicode() >= 0x80) {
+            plain = false;
+            break;
+        }
+    }
+    if (plain)
+        return text.toLower();
+    const QString decomposed = text.normalized(QString::NormalizationForm_KD);
+    QString out;
+    out.reserve(decomposed.size());
+    for (QChar c : decomposed) {
+        if (c.category() != QChar::Mark_NonSpacing)
+            out.append(c);
+    }
+    return out.toCaseFolded();
+}
+
+void TaskSearchProjection::addAncestors(const QString &id, QSet<QString> &into) const
+{
+    const TaskOut *task = m_tree.task(id);
+    if (!task)
+        return;
+    QSet<QString> visited{id};
+    while (task && task->parentID) {
+        const QString parent = *task->parentID;
+        if (visited.contains(parent))
+            return;
+        visited.insert(parent);
+        into.insert(parent);
+        task = m_tree.task(parent);
+    }
+}
+
+QSet<QString> TaskSearchProjection::visibleIDs(const std::vector<TaskOut> &tasks, const std::vector<TaskListOut> &lists,
+                                               const QString &query, const QSet<QString> &pinned,
+                                               const std::optional<QString> &owner)
+{
+    const QString trimmed = query.trimmed();
+    const bool sameKey = m_key && m_key->owner == owner && m_key->query == trimmed && m_key->lists == lists
+        && m_key->tasks == tasks;
+    if (!sameKey) {
+        const bool sameTasks = m_key && m_key->owner == owner && m_key->tasks == tasks;
+        if (!sameTasks) {
+            m_tree = TaskTree(tasks);
+            m_foldedTexts.clear();
+            m_foldedTexts.reserve(tasks.size());
+            for (const TaskOut &task : tasks) {
+                QString text = folded(task.title);
+                text += kFieldSeparator;
+                text += folded(task.detailMD);
+                for (const QString &tag : task.tags) {
+                    text += kFieldSeparator;
+                    text += folded(tag);
+                }
+                m_foldedTexts.push_back(std::move(text));
+            }
+            ++m_treeBuilds;
+        }
+        QSet<QString> matched;
+        if (!trimmed.isEmpty()) {
+            QHash<std::int64_t, QString> listNames;
+            for (const TaskListOut &list : lists) {
+                if (!listNames.contains(list.id))
+                    listNames.insert(list.id, folded(list.name));
+            }
+            const QString needle = folded(trimmed);
+            QHash<std::int64_t, bool> listMatches;
+            for (auto it = listNames.cbegin(); it != listNames.cend(); ++it)
+                listMatches.insert(it.key(), it.value().contains(needle));
+            for (std::size_t i = 0; i < tasks.size(); ++i) {
+                if (m_foldedTexts[i].contains(needle) || listMatches.value(tasks[i].listID, false))
+                    matched.insert(tasks[i].id);
+            }
+            const QList<QString> direct = matched.values();
+            for (const QString &id : direct)
+                addAncestors(id, matched);
+        }
+        m_matched = std::move(matched);
+        ++m_rebuilds;
+        m_key = Key{owner, tasks, lists, trimmed};
+    }
+    if (trimmed.isEmpty())
+        return {};
+    QSet<QString> result = m_matched;
+    for (const QString &id : pinned) {
+        result.insert(id);
+        addAncestors(id, result);
+    }
+    return result;
+}
+
+} // namespace ostrel

@@ -1,0 +1,433 @@
+#include "Ostrel/Tasks/TasksPage.h"
+
+#include "Ostrel/Shell/ListSorts.h"
+#include "OstrelKit/Strings/Strings.h"
+#include "OstrelKit/Tasks/TaskTagName.h"
+
+#include <QtCore/QTimer>
+#include <QtGui/QGuiApplication>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QListWidget>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QSplitter>
+#include <QtWidgets/QToolButton>
+#include <QtWidgets/QVBoxLayout>
+
+namespace ostrel {
+
+namespace {
+
+enum Role { kindRole = Qt::UserRole + 1, listRole, tagRole, taskRole };
+
+} // namespace
+
+TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults, QWidget *parent)
+    : QWidget(parent)
+    , m_model(std::make_unique<TasksPageModel>(std::move(workspace), defaults))
+{
+    setObjectName(QStringLiteral("tasks.page"));
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *split = new QSplitter(Qt::Horizontal, this);
+    layout->addWidget(split);
+
+    m_sidebar = new QListWidget(split);
+    m_sidebar->setObjectName(QStringLiteral("tasks.sidebar"));
+    m_sidebar->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_sidebar->setEditTriggers(QAbstractItemView::EditKeyPressed);
+    m_sidebar->setMinimumWidth(200);
+
+    auto *column = new QWidget(split);
+    auto *v = new QVBoxLayout(column);
+    auto *header = new QHBoxLayout;
+    m_title = new QLabel(column);
+    m_title->setObjectName(QStringLiteral("tasks.title"));
+    QFont titleFont = m_title->font();
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.4);
+    titleFont.setBold(true);
+    m_title->setFont(titleFont);
+    m_search = new QLineEdit(column);
+    m_search->setObjectName(QStringLiteral("tasks.search"));
+    m_search->setClearButtonEnabled(true);
+    m_sort = new QToolButton(column);
+    m_sort->setObjectName(QStringLiteral("tasks.sort"));
+    m_sort->setText(Strings::App::sortTasks());
+    m_sort->setPopupMode(QToolButton::InstantPopup);
+    auto *sortMenu = new QMenu(m_sort);
+    m_sort->setMenu(sortMenu);
+    connect(sortMenu, &QMenu::aboutToShow, this, [this, sortMenu] {
+        sortMenu->clear();
+        sortMenu->addSection(Strings::App::sortBy());
+        for (TaskListSort sort : ListSorts::allTaskSorts()) {
+            QAction *action = sortMenu->addAction(ListSorts::title(sort), this, [this, sort] { m_model->setSort(sort); });
+            action->setCheckable(true);
+            action->setChecked(m_model->taskSort() == sort);
+        }
+    });
+    m_completed = new QToolButton(column);
+    m_completed->setObjectName(QStringLiteral("tasks.show-completed"));
+    m_completed->setText(Strings::App::includeCompletedTasks());
+    m_completed->setCheckable(true);
+    header->addWidget(m_title, 1);
+    header->addWidget(m_search);
+    header->addWidget(m_sort);
+    header->addWidget(m_completed);
+    v->addLayout(header);
+
+    m_quickAdd = new QLineEdit(column);
+    m_quickAdd->setObjectName(QStringLiteral("tasks.quick-add"));
+    v->addWidget(m_quickAdd);
+    m_chips = new QWidget(column);
+    m_chipsLayout = new QHBoxLayout(m_chips);
+    m_chipsLayout->setContentsMargins(0, 0, 0, 0);
+    m_chipsLayout->setSpacing(6);
+    v->addWidget(m_chips);
+    m_error = new QLabel(column);
+    m_error->setObjectName(QStringLiteral("tasks.error"));
+    m_error->setWordWrap(true);
+    m_error->setStyleSheet(QStringLiteral("color: #c0392b;"));
+    v->addWidget(m_error);
+    m_rows = new QListWidget(column);
+    m_rows->setObjectName(QStringLiteral("tasks.list"));
+    v->addWidget(m_rows, 1);
+    m_empty = new QLabel(column);
+    m_empty->setObjectName(QStringLiteral("tasks.empty"));
+    m_empty->setAlignment(Qt::AlignCenter);
+    v->addWidget(m_empty, 1);
+    split->setStretchFactor(1, 1);
+
+    connect(m_model.get(), &TasksPageModel::changed, this, &TasksPage::scheduleRender);
+    connect(m_sidebar, &QListWidget::itemClicked, this, &TasksPage::sidebarActivated);
+    connect(m_sidebar, &QListWidget::itemChanged, this, &TasksPage::sidebarEdited);
+    connect(m_sidebar, &QListWidget::customContextMenuRequested, this, &TasksPage::sidebarMenu);
+    // While a row is edited in place the sidebar is not rebuilt under the editor.
+    connect(m_sidebar->itemDelegate(), &QAbstractItemDelegate::closeEditor, this, [this] {
+        m_sidebarEditing = false;
+        m_sidebar->setProperty("signature", QString());
+        scheduleRender();
+    });
+    connect(m_search, &QLineEdit::textChanged, m_model.get(), &TasksPageModel::setSearchText);
+    connect(m_completed, &QToolButton::toggled, this, [this](bool on) {
+        if (!m_rendering)
+            m_model->setShowCompleted(on);
+    });
+    connect(m_quickAdd, &QLineEdit::textChanged, this, [this](const QString &text) {
+        if (!m_rendering)
+            m_model->setNewTaskTitle(text);
+    });
+    connect(m_quickAdd, &QLineEdit::returnPressed, this, [this] { m_model->submitQuickAdd(); });
+    connect(m_rows, &QListWidget::itemChanged, this, &TasksPage::rowChanged);
+    connect(m_rows, &QListWidget::itemClicked, this, &TasksPage::rowActivated);
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        m_model->setAppActive(state == Qt::ApplicationActive);
+    });
+    render();
+}
+
+TasksPage::~TasksPage() = default;
+
+void TasksPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    m_model->setShown(true);
+}
+
+void TasksPage::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    m_model->setShown(false);
+}
+
+void TasksPage::scheduleRender()
+{
+    if (m_renderScheduled)
+        return;
+    m_renderScheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        m_renderScheduled = false;
+        render();
+    });
+}
+
+void TasksPage::render()
+{
+    m_spec = TasksPageSpecs::make(*m_model, Date::now(), GregorianCalendar::current());
+    m_rendering = true;
+    m_title->setText(m_spec.title);
+    m_search->setPlaceholderText(m_spec.searchPlaceholder);
+    m_quickAdd->setPlaceholderText(m_spec.quickAddPlaceholder);
+    m_quickAdd->setEnabled(m_spec.quickAddEnabled);
+    if (m_quickAdd->text() != m_model->newTaskTitle())
+        m_quickAdd->setText(m_model->newTaskTitle());
+    m_completed->setChecked(m_spec.showCompleted);
+    const std::optional<QString> error = m_tagError ? m_tagError : m_spec.errorLine;
+    m_error->setText(error.value_or(QString()));
+    m_error->setVisible(error.has_value());
+    renderSidebar();
+    renderChips();
+    renderRows();
+    m_rendering = false;
+}
+
+void TasksPage::renderSidebar()
+{
+    // Rebuilt only when something in it changed, so an edit in place is not thrown away.
+    QStringList signature;
+    for (const TasksSidebarRow &row : m_spec.sidebar)
+        signature << row.objectName + row.title + (row.selected ? QStringLiteral("*") : QString())
+                + (row.count ? QString::number(*row.count) : QString());
+    const QString joined = signature.join(QChar(0x1F));
+    if (m_sidebar->property("signature").toString() == joined || m_sidebarEditing)
+        return;
+    m_sidebar->setProperty("signature", joined);
+    const QSignalBlocker block(m_sidebar);
+    m_sidebar->clear();
+    for (const TasksSidebarRow &row : m_spec.sidebar) {
+        auto *item = new QListWidgetItem(row.title, m_sidebar);
+        item->setData(kindRole, int(row.kind));
+        item->setData(listRole, qlonglong(row.listID));
+        item->setData(tagRole, row.tag);
+        item->setData(Qt::AccessibleTextRole, row.title);
+        item->setData(Qt::UserRole + 10, row.objectName);
+        if (row.count)
+            item->setText(row.title + QStringLiteral("    ") + QString::number(*row.count));
+        Qt::ItemFlags flags = Qt::ItemIsEnabled;
+        if (row.kind == TasksSidebarRow::Kind::header) {
+            QFont font = item->font();
+            font.setBold(true);
+            item->setFont(font);
+            flags = Qt::NoItemFlags | Qt::ItemIsEnabled;
+        } else {
+            flags |= Qt::ItemIsSelectable;
+        }
+        if (row.editable)
+            flags |= Qt::ItemIsEditable;
+        item->setFlags(flags);
+        if (row.selected)
+            item->setSelected(true);
+    }
+}
+
+void TasksPage::renderChips()
+{
+    while (QLayoutItem *item = m_chipsLayout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (const QuickAddChip &chip : m_spec.chips) {
+        auto *button = new QPushButton(chip.text, m_chips);
+        button->setObjectName(chip.objectName);
+        button->setFlat(chip.kind != QuickAddChip::Kind::newList);
+        if (chip.kind == QuickAddChip::Kind::newList) {
+            connect(button, &QPushButton::clicked, this, [this] {
+                const QuickAddParser::Result parse = m_model->quickAddParse();
+                if (parse.unmatchedListName)
+                    m_model->createQuickAddList(*parse.unmatchedListName);
+            });
+        } else if (chip.kind == QuickAddChip::Kind::impliedTag) {
+            connect(button, &QPushButton::clicked, this, [this] { m_model->setQuickAddImpliedTagDisabled(true); });
+        }
+        m_chipsLayout->addWidget(button);
+    }
+    m_chipsLayout->addStretch(1);
+    m_chips->setVisible(!m_spec.chips.empty());
+}
+
+void TasksPage::renderRows()
+{
+    const QSignalBlocker block(m_rows);
+    m_rows->clear();
+    for (const TaskColumnRow &row : m_spec.rows) {
+        auto *item = new QListWidgetItem(m_rows);
+        item->setData(kindRole, int(row.kind));
+        item->setData(taskRole, row.taskID);
+        item->setData(Qt::UserRole + 10, row.objectName);
+        if (row.kind == TaskColumnRow::Kind::header) {
+            item->setText(row.title);
+            QFont font = item->font();
+            font.setBold(true);
+            item->setFont(font);
+            item->setFlags(Qt::ItemIsEnabled);
+            continue;
+        }
+        if (row.kind == TaskColumnRow::Kind::loadMore) {
+            item->setText(row.title);
+            item->setFlags(Qt::ItemIsEnabled);
+            continue;
+        }
+        const QString indent(row.depth * 4, QChar(' '));
+        item->setText(indent + row.title + (row.meta.isEmpty() ? QString() : QStringLiteral("\n") + indent + row.meta));
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+        item->setCheckState(row.done ? Qt::Checked : Qt::Unchecked);
+        if (row.overdue)
+            item->setForeground(QColor(0xc0, 0x39, 0x2b));
+        if (row.selected)
+            item->setSelected(true);
+    }
+    m_rows->setVisible(!m_spec.rows.empty());
+    m_empty->setText(m_spec.emptyText.value_or(QString()));
+    m_empty->setVisible(m_spec.rows.empty() && m_spec.emptyText);
+}
+
+void TasksPage::sidebarActivated(QListWidgetItem *item)
+{
+    if (!item)
+        return;
+    m_tagError.reset();
+    switch (TasksSidebarRow::Kind(item->data(kindRole).toInt())) {
+    case TasksSidebarRow::Kind::today:
+        m_model->select(TasksPageModel::ListSelection::today());
+        break;
+    case TasksSidebarRow::Kind::list:
+        m_model->select(TasksPageModel::ListSelection::list(item->data(listRole).toLongLong()));
+        break;
+    case TasksSidebarRow::Kind::tag:
+        m_model->select(TasksPageModel::ListSelection::forTag(item->data(tagRole).toString()));
+        break;
+    case TasksSidebarRow::Kind::newList: {
+        // A new row edited in place; its name makes the list.
+        const QSignalBlocker block(m_sidebar);
+        auto *draft = new QListWidgetItem(QString());
+        m_sidebar->insertItem(m_sidebar->row(item), draft);
+        draft->setData(kindRole, -1);
+        draft->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable);
+        m_sidebar->setCurrentItem(draft);
+        m_sidebarEditing = true;
+        m_sidebar->editItem(draft);
+        break;
+    }
+    case TasksSidebarRow::Kind::header:
+        break;
+    }
+}
+
+void TasksPage::sidebarEdited(QListWidgetItem *item)
+{
+    if (!item || m_rendering)
+        return;
+    const int kind = item->data(kindRole).toInt();
+    const QString text = item->text().trimmed();
+    m_sidebar->setProperty("signature", QString());
+    if (kind == -1) {
+        m_model->createList(text);
+        scheduleRender();
+    } else if (kind == int(TasksSidebarRow::Kind::list)) {
+        m_model->renameList(item->data(listRole).toLongLong(), text);
+    } else if (kind == int(TasksSidebarRow::Kind::tag)) {
+        const QString from = item->data(tagRole).toString();
+        [](QPointer<TasksPage> self, QString from, QString to) -> QCoro::Task<> {
+            try {
+                co_await self->m_model->changeTag(from, to);
+                if (self)
+                    self->m_tagError.reset();
+            } catch (...) {
+                if (self)
+                    self->showTagError(std::current_exception());
+            }
+        }(QPointer<TasksPage>(this), from, text);
+    }
+    scheduleRender();
+}
+
+void TasksPage::showTagError(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const TaskTagName::ValidationError &e) {
+        m_tagError = e.errorDescription();
+    } catch (const std::exception &e) {
+        m_tagError = QString::fromUtf8(e.what());
+    }
+    m_sidebar->setProperty("signature", QString());
+    scheduleRender();
+}
+
+void TasksPage::sidebarMenu(const QPoint &at)
+{
+    QListWidgetItem *item = m_sidebar->itemAt(at);
+    if (!item)
+        return;
+    const auto kind = TasksSidebarRow::Kind(item->data(kindRole).toInt());
+    if (kind != TasksSidebarRow::Kind::list && kind != TasksSidebarRow::Kind::tag)
+        return;
+    if (!(item->flags() & Qt::ItemIsEditable))
+        return;
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("tasks.sidebar.menu"));
+    menu.addAction(Strings::Common::rename(), this, [this, item] {
+        m_sidebarEditing = true;
+        m_sidebar->editItem(item);
+    });
+    if (kind == TasksSidebarRow::Kind::list) {
+        const std::int64_t id = item->data(listRole).toLongLong();
+        menu.addAction(Strings::Tasks::deleteList(), this, [this, id] { confirmDeleteList(id); });
+    } else {
+        const QString tag = item->data(tagRole).toString();
+        menu.addAction(Strings::App::deleteText(), this, [this, tag] {
+            [](QPointer<TasksPage> self, QString tag) -> QCoro::Task<> {
+                try {
+                    co_await self->m_model->changeTag(tag, std::nullopt);
+                } catch (...) {
+                    if (self)
+                        self->showTagError(std::current_exception());
+                }
+            }(QPointer<TasksPage>(this), tag);
+        });
+    }
+    menu.exec(m_sidebar->viewport()->mapToGlobal(at));
+}
+
+void TasksPage::confirmDeleteList(std::int64_t listID)
+{
+    const auto it = std::find_if(m_model->lists().begin(), m_model->lists().end(),
+                                 [&](const TaskListOut &l) { return l.id == listID; });
+    if (it == m_model->lists().end())
+        return;
+    const auto [title, message] = TasksPageSpecs::deleteListConfirmation(*it);
+    auto *box = new QMessageBox(QMessageBox::Warning, title, message, QMessageBox::NoButton, this);
+    box->setObjectName(QStringLiteral("tasks.delete-list"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QPushButton *remove = box->addButton(Strings::Tasks::deleteListAndTasks(), QMessageBox::DestructiveRole);
+    remove->setObjectName(QStringLiteral("tasks.delete-list.confirm"));
+    box->addButton(Strings::Common::cancel(), QMessageBox::RejectRole);
+    connect(box, &QMessageBox::buttonClicked, this, [this, remove, listID](QAbstractButton *button) {
+        if (button == remove)
+            m_model->deleteList(listID);
+    });
+    box->open();
+}
+
+void TasksPage::rowChanged(QListWidgetItem *item)
+{
+    if (!item || m_rendering || item->data(kindRole).toInt() != int(TaskColumnRow::Kind::task))
+        return;
+    m_model->toggleCompletion(item->data(taskRole).toString());
+}
+
+void TasksPage::rowActivated(QListWidgetItem *item)
+{
+    if (!item)
+        return;
+    const auto kind = TaskColumnRow::Kind(item->data(kindRole).toInt());
+    if (kind == TaskColumnRow::Kind::task) {
+        m_model->setSelectedTaskID(item->data(taskRole).toString());
+        return;
+    }
+    if (kind == TaskColumnRow::Kind::loadMore) {
+        m_model->loadMoreDone();
+        return;
+    }
+    const QString name = item->data(Qt::UserRole + 10).toString();
+    if (name == QStringLiteral("tasks.section.overdue"))
+        m_model->setShowOverdue(!m_model->showOverdue());
+    else if (name.startsWith(QStringLiteral("tasks.section.meeting."))) {
+        const QString id = name.mid(QStringLiteral("tasks.section.meeting.").size());
+        m_model->setMeetingCollapsed(id, !m_model->collapsedMeetings().contains(id));
+    }
+}
+
+} // namespace ostrel

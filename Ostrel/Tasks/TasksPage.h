@@ -1,0 +1,67 @@
+#pragma once
+
+// The Tasks section: the sidebar of Today, lists and tags; the task column with its search,
+// sort, quick-add field and chips; rows with their completion boxes. Renders the page spec and
+// hands every intent to the page model.
+
+#include "Ostrel/Tasks/TasksPageModel.h"
+#include "Ostrel/Tasks/TasksPageSpec.h"
+
+#include <QtWidgets/QWidget>
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class QHBoxLayout;
+class QToolButton;
+
+namespace ostrel {
+
+class TasksPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults, QWidget *parent = nullptr);
+    ~TasksPage() override;
+
+    TasksPageModel &model() { return *m_model; }
+    const TasksPageSpec &spec() const { return m_spec; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    void scheduleRender();
+    void render();
+    void renderSidebar();
+    void renderRows();
+    void renderChips();
+    void sidebarActivated(QListWidgetItem *item);
+    void sidebarEdited(QListWidgetItem *item);
+    void sidebarMenu(const QPoint &at);
+    void rowChanged(QListWidgetItem *item);
+    void rowActivated(QListWidgetItem *item);
+    void confirmDeleteList(std::int64_t listID);
+    void showTagError(const std::exception_ptr &error);
+
+    std::unique_ptr<TasksPageModel> m_model;
+    TasksPageSpec m_spec;
+    bool m_renderScheduled = false;
+    bool m_rendering = false;
+    bool m_sidebarEditing = false;
+    QListWidget *m_sidebar = nullptr;
+    QLabel *m_title = nullptr;
+    QLineEdit *m_search = nullptr;
+    QToolButton *m_sort = nullptr;
+    QToolButton *m_completed = nullptr;
+    QLineEdit *m_quickAdd = nullptr;
+    QWidget *m_chips = nullptr;
+    QHBoxLayout *m_chipsLayout = nullptr;
+    QLabel *m_error = nullptr;
+    QListWidget *m_rows = nullptr;
+    QLabel *m_empty = nullptr;
+    std::optional<QString> m_tagError;
+};
+
+} // namespace ostrel

@@ -1,0 +1,283 @@
+// What the tasks page does on the user's behalf: quick add, list and tag editing, completion.
+
+#include "Ostrel/Tasks/TasksPageModel.h"
+
+#include "Ostrel/Shell/ListSorts.h"
+#include "OstrelKit/Server/ServerError.h"
+#include "OstrelKit/Support/FriendlyError.h"
+#include "OstrelKit/Tasks/TaskTagName.h"
+
+#include <QtCore/QTimeZone>
+
+namespace ostrel {
+
+// --- quick add ------------------------------------------------------------------------------
+
+void TasksPageModel::setNewTaskTitle(const QString &text)
+{
+    if (m_newTaskTitle == text)
+        return;
+    m_newTaskTitle = text;
+    Q_EMIT changed();
+}
+
+QuickAddParser::Result TasksPageModel::quickAddParse() const
+{
+    return QuickAddParser::parse(m_newTaskTitle, quickAddLists(), now(), m_calendar.timeZoneID(), m_quickAddDisabled);
+}
+
+void TasksPageModel::setQuickAddImpliedTagDisabled(bool disabled)
+{
+    m_quickAddImpliedTagDisabled = disabled;
+    Q_EMIT changed();
+}
+
+void TasksPageModel::disableQuickAddCategory(QuickAddParser::Category category)
+{
+    m_quickAddDisabled.insert(category);
+    Q_EMIT changed();
+}
+
+QCoro::Task<> TasksPageModel::submitQuickAdd()
+{
+    if (const std::optional<TaskListOut> list = selectedList(); list && list->systemKey == QStringLiteral("from_meetings"))
+        co_return;
+    const QuickAddParser::Result parse = quickAddParse();
+    if (parse.title.isEmpty() || !m_workspace.createTask)
+        co_return;
+    const std::optional<std::int64_t> listID = parse.listID ? parse.listID : quickAddTargetListID();
+    if (!listID)
+        co_return;
+    NewTask task;
+    task.title = parse.title;
+    task.listID = *listID;
+    task.dueAt = parse.dueAt;
+    task.priority = parse.priority;
+    task.recurrence = parse.rrule;
+    const bool today = m_selection && m_selection->kind == ListSelection::Kind::today;
+    if (today)
+        task.deferUntil = m_calendar.startOfDay(now());
+    for (const QString &tag : parse.tags)
+        task.tags.append(tag);
+    if (const std::optional<QString> implied = impliedQuickAddTag(); implied && !task.tags.contains(*implied))
+        task.tags.append(*implied);
+
+    QPointer<TasksPageModel> self(this);
+    TaskOut created;
+    try {
+        created = co_await m_workspace.createTask(task);
+    } catch (const std::exception &error) {
+        if (self)
+            setLoadError(FriendlyError::message(error));
+        co_return;
+    }
+    if (!self)
+        co_return;
+    m_newTaskTitle.clear();
+    m_quickAddDisabled.clear();
+    m_quickAddImpliedTagDisabled = false;
+    // The new row shows at once, where the list's order puts it.
+    if (std::none_of(m_tasks.begin(), m_tasks.end(), [&](const TaskOut &t) { return t.id == created.id; })) {
+        std::vector<TaskOut> tasks = m_tasks;
+        const bool belongs = (m_selection && m_selection->kind == ListSelection::Kind::list)
+            ? created.listID == m_selection->listID
+            : true;
+        if (belongs) {
+            tasks.insert(tasks.begin(), created);
+            m_tasks = ordered(std::move(tasks));
+        }
+    }
+    m_selectedTaskID = created.id;
+    if (today)
+        m_capturedTodayIDs.insert(m_capturedTodayIDs.begin(), created.id);
+    Q_EMIT changed();
+    Q_EMIT quickAddCreated(created.id);
+    if (m_workspace.refreshReminders)
+        m_workspace.refreshReminders(true);
+    co_await reloadAll(true);
+}
+
+QCoro::Task<> TasksPageModel::createQuickAddList(QString name)
+{
+    QPointer<TasksPageModel> self(this);
+    const bool made = co_await createList(name);
+    if (self && made)
+        Q_EMIT changed();
+}
+
+// --- lists ----------------------------------------------------------------------------------
+
+QCoro::Task<bool> TasksPageModel::createList(QString name)
+{
+    name = name.trimmed();
+    if (name.isEmpty() || !m_workspace.createList)
+        co_return false;
+    QPointer<TasksPageModel> self(this);
+    try {
+        const TaskListOut list = co_await m_workspace.createList(name);
+        if (!self)
+            co_return false;
+        if (std::none_of(m_lists.begin(), m_lists.end(), [&](const TaskListOut &l) { return l.id == list.id; })) {
+            std::vector<TaskListOut> lists = m_lists;
+            lists.push_back(list);
+            setLists(std::move(lists));
+        }
+    } catch (const std::exception &error) {
+        if (self)
+            setLoadError(FriendlyError::message(error));
+        co_return false;
+    }
+    co_await readLists(true);
+    co_return true;
+}
+
+QCoro::Task<bool> TasksPageModel::renameList(std::int64_t id, QString name)
+{
+    name = name.trimmed();
+    if (name.isEmpty() || !m_workspace.renameList)
+        co_return false;
+    QPointer<TasksPageModel> self(this);
+    try {
+        co_await m_workspace.renameList(id, name);
+    } catch (const std::exception &error) {
+        if (self)
+            setLoadError(FriendlyError::message(error));
+        co_return false;
+    }
+    if (!self)
+        co_return false;
+    std::vector<TaskListOut> lists = m_lists;
+    for (TaskListOut &list : lists) {
+        if (list.id == id)
+            list.name = name;
+    }
+    setLists(std::move(lists));
+    co_await readLists(true);
+    co_return true;
+}
+
+QCoro::Task<bool> TasksPageModel::deleteList(std::int64_t id)
+{
+    if (!m_workspace.deleteList)
+        co_return false;
+    QPointer<TasksPageModel> self(this);
+    try {
+        co_await m_workspace.deleteList(id);
+    } catch (const std::exception &error) {
+        if (self)
+            setLoadError(FriendlyError::message(error));
+        co_return false;
+    }
+    if (!self)
+        co_return false;
+    if (m_selection && m_selection->kind == ListSelection::Kind::list && m_selection->listID == id)
+        select(ListSelection::today());
+    std::vector<TaskListOut> lists;
+    for (const TaskListOut &list : m_lists) {
+        if (list.id != id)
+            lists.push_back(list);
+    }
+    setLists(std::move(lists));
+    co_await readLists(true);
+    co_return true;
+}
+
+// --- tags -----------------------------------------------------------------------------------
+
+QCoro::Task<> TasksPageModel::changeTag(QString from, std::optional<QString> to)
+{
+    if (m_changingTag || !m_workspace.changeTag)
+        co_return;
+    std::optional<QString> normal;
+    if (to) {
+        normal = TaskTagName::validated(*to);
+        if (*normal == from)
+            co_return;
+        // The tag being renamed is left out of the check, so that a tag stored with capitals
+        // can take its own lower-case form.
+        auto taken = [&](const std::vector<TaskOut> &tasks) {
+            for (const TaskOut &task : tasks) {
+                for (const QString &tag : task.tags) {
+                    if (tag != from && tag.toLower() == *normal)
+                        return true;
+                }
+            }
+            return false;
+        };
+        if (taken(m_allTasks) || taken(m_tasks))
+            throw TaskTagName::ValidationError(TaskTagName::ValidationError::duplicate);
+    }
+    QPointer<TasksPageModel> self(this);
+    m_changingTag = true;
+    const std::int64_t generation = m_workspace.outboxGeneration ? m_workspace.outboxGeneration() : 0;
+    try {
+        co_await m_workspace.changeTag(from, normal);
+    } catch (const ServerError &error) {
+        if (self)
+            m_changingTag = false;
+        if (error.kind() == ServerError::Kind::http && error.status() == 409)
+            throw TaskTagName::ValidationError(TaskTagName::ValidationError::duplicate);
+        throw;
+    } catch (...) {
+        if (self)
+            m_changingTag = false;
+        throw;
+    }
+    if (!self)
+        co_return;
+    if (m_workspace.outboxGeneration && m_workspace.outboxGeneration() != generation) {
+        m_changingTag = false;
+        throw CancelledError();
+    }
+    for (TaskOut &task : m_allTasks)
+        task.tags = TaskTagName::renaming(from, normal, task.tags);
+    for (TaskOut &task : m_tasks)
+        task.tags = TaskTagName::renaming(from, normal, task.tags);
+    if (m_selection && m_selection->kind == ListSelection::Kind::tag && m_selection->tag == from)
+        select(normal ? ListSelection::forTag(*normal) : ListSelection::today());
+    Q_EMIT changed();
+    co_await readAllTasks();
+    if (!self)
+        co_return;
+    co_await readRows(true);
+    if (self)
+        m_changingTag = false;
+}
+
+// --- completion -----------------------------------------------------------------------------
+
+QCoro::Task<> TasksPageModel::toggleCompletion(QString taskID)
+{
+    const auto it = std::find_if(m_tasks.begin(), m_tasks.end(), [&](const TaskOut &t) { return t.id == taskID; });
+    if (it == m_tasks.end() || !m_workspace.patchTask)
+        co_return;
+    const TaskOut before = *it;
+    nlohmann::ordered_json fields = nlohmann::ordered_json::object();
+    fields["done"] = !before.done;
+    const std::optional<std::int64_t> revision = m_scheduleDisplay.record(taskID, fields, now());
+    if (!revision)
+        co_return;
+    m_tasks = m_scheduleDisplay.applied(m_tasks, std::nullopt);
+    m_allTasks = m_scheduleDisplay.applied(m_allTasks, std::nullopt);
+    Q_EMIT changed();
+    QPointer<TasksPageModel> self(this);
+    try {
+        co_await m_workspace.patchTask(taskID, fields);
+    } catch (const std::exception &error) {
+        if (!self)
+            co_return;
+        const QSet<QString> keys = m_scheduleDisplay.rollback(taskID, *revision);
+        m_tasks = TaskScheduleDisplay::restore(m_tasks, before, keys);
+        m_allTasks = TaskScheduleDisplay::restore(m_allTasks, before, keys);
+        setLoadError(FriendlyError::message(error));
+        Q_EMIT changed();
+        co_return;
+    }
+    if (!self)
+        co_return;
+    m_scheduleDisplay.settle(taskID, *revision);
+    if (m_workspace.refreshReminders)
+        m_workspace.refreshReminders(true);
+}
+
+} // namespace ostrel

@@ -1,0 +1,474 @@
+#include "Ostrel/Tasks/TasksPageModel.h"
+
+#include "Ostrel/Shell/ListSorts.h"
+#include "OstrelKit/Base/UserDefaults.h"
+#include "OstrelKit/Strings/Strings.h"
+
+#include <QtCore/QHash>
+
+#include <algorithm>
+#include <map>
+
+namespace ostrel {
+
+namespace {
+
+const QString kSortKey = QStringLiteral("taskListSort");
+const QString kShowCompletedKey = QStringLiteral("tasksShowCompleted");
+const QString kMeetingsSystemKey = QStringLiteral("from_meetings");
+const QString kInboxSystemKey = QStringLiteral("inbox");
+
+std::vector<VisibleRow> flat(const std::vector<TaskOut> &tasks)
+{
+    std::vector<VisibleRow> rows;
+    rows.reserve(tasks.size());
+    for (const TaskOut &task : tasks)
+        rows.push_back({task, 0});
+    return rows;
+}
+
+} // namespace
+
+TasksPageModel::TasksPageModel(Workspace workspace, UserDefaults *defaults, GregorianCalendar calendar, QObject *parent)
+    : QObject(parent)
+    , m_workspace(std::move(workspace))
+    , m_defaults(defaults)
+    , m_calendar(calendar)
+    , m_todaySections(calendar)
+    , m_sortCache(std::make_unique<TaskListSortCache>())
+{
+    m_refreshTimer.setInterval(kRefreshSeconds * 1000);
+    connect(&m_refreshTimer, &QTimer::timeout, this, &TasksPageModel::tick);
+}
+
+TasksPageModel::~TasksPageModel() = default;
+
+// --- state ----------------------------------------------------------------------------------
+
+void TasksPageModel::select(const std::optional<ListSelection> &selection)
+{
+    if (m_selection == selection)
+        return;
+    m_selection = selection;
+    m_filter = {};
+    m_quickAddImpliedTagDisabled = false;
+    ++m_readEpoch;
+    Q_EMIT changed();
+    if (m_shown)
+        readRows(false);
+}
+
+void TasksPageModel::setSearchText(const QString &text)
+{
+    if (m_searchText == text)
+        return;
+    m_searchText = text;
+    Q_EMIT changed();
+}
+
+void TasksPageModel::setDueWindow(TaskDueWindow window)
+{
+    m_filter.due = window;
+    if (window == TaskDueWindow::overdue)
+        m_showOverdue = true;
+    Q_EMIT changed();
+}
+
+void TasksPageModel::removeFilterTag(const QString &tag)
+{
+    m_filter.tags.remove(tag);
+    Q_EMIT changed();
+}
+
+void TasksPageModel::clearFilter()
+{
+    m_filter = {};
+    Q_EMIT changed();
+}
+
+QString TasksPageModel::taskSortRaw() const
+{
+    const std::optional<QString> stored = m_defaults ? m_defaults->string(kSortKey) : std::nullopt;
+    return stored.value_or(QStringLiteral("manual"));
+}
+
+void TasksPageModel::setSort(TaskListSort sort)
+{
+    m_dragging = false;
+    if (m_defaults)
+        m_defaults->set(kSortKey, ListSorts::rawValue(sort));
+    Q_EMIT changed();
+}
+
+bool TasksPageModel::showCompleted() const
+{
+    return m_defaults ? m_defaults->boolValue(kShowCompletedKey).value_or(false) : false;
+}
+
+void TasksPageModel::setShowCompleted(bool show)
+{
+    if (m_defaults)
+        m_defaults->set(kShowCompletedKey, show);
+    Q_EMIT changed();
+}
+
+void TasksPageModel::setShowOverdue(bool show)
+{
+    m_showOverdue = show;
+    Q_EMIT changed();
+}
+
+void TasksPageModel::setCollapsed(const QString &taskID, bool collapsed)
+{
+    if (collapsed)
+        m_collapsed.insert(taskID);
+    else
+        m_collapsed.remove(taskID);
+    Q_EMIT changed();
+}
+
+void TasksPageModel::setMeetingCollapsed(const QString &groupID, bool collapsed)
+{
+    if (collapsed)
+        m_collapsedMeetings.insert(groupID);
+    else
+        m_collapsedMeetings.remove(groupID);
+    Q_EMIT changed();
+}
+
+void TasksPageModel::setSelectedTaskID(const std::optional<QString> &id)
+{
+    if (m_selectedTaskID == id)
+        return;
+    m_selectedTaskID = id;
+    Q_EMIT changed();
+}
+
+void TasksPageModel::setRowSelection(QSet<QString> ids, bool engaged)
+{
+    m_rowSelection = std::move(ids);
+    m_rowSelectionEngaged = engaged;
+    Q_EMIT changed();
+}
+
+void TasksPageModel::setAppActive(bool active)
+{
+    if (m_appActive == active)
+        return;
+    m_appActive = active;
+    restartReads();
+}
+
+void TasksPageModel::accountChanged()
+{
+    m_capturedTodayIDs.clear();
+    Q_EMIT changed();
+}
+
+// --- derived --------------------------------------------------------------------------------
+
+TaskWorkspaceReadDemand TasksPageModel::readDemand() const
+{
+    // The Tasks section needs rows, lists and tags whenever the application is active.
+    if (!m_appActive)
+        return {};
+    return {true, true, true};
+}
+
+std::optional<TaskListOut> TasksPageModel::selectedList() const
+{
+    if (!m_selection || m_selection->kind != ListSelection::Kind::list)
+        return std::nullopt;
+    for (const TaskListOut &list : m_lists) {
+        if (list.id == m_selection->listID)
+            return list;
+    }
+    return std::nullopt;
+}
+
+bool TasksPageModel::isSearching() const
+{
+    return !m_searchText.trimmed().isEmpty();
+}
+
+std::optional<std::pair<QStringList, TaskDueWindow>> TasksPageModel::effectiveFilter() const
+{
+    QSet<QString> tags = m_filter.tags;
+    if (m_selection && m_selection->kind == ListSelection::Kind::tag)
+        tags.insert(m_selection->tag);
+    else if (!m_filter.active())
+        return std::nullopt;
+    QStringList sorted(tags.cbegin(), tags.cend());
+    std::sort(sorted.begin(), sorted.end());
+    return std::make_pair(sorted, m_filter.due);
+}
+
+bool TasksPageModel::matchesFilter(const TaskOut &task, const QStringList &tags, TaskDueWindow due) const
+{
+    for (const QString &tag : tags) {
+        if (std::find(task.tags.begin(), task.tags.end(), tag) == task.tags.end())
+            return false;
+    }
+    return TaskDueWindows::contains(due, task.dueAt, task.done, now(), m_calendar);
+}
+
+TaskListSort TasksPageModel::taskSort() const
+{
+    if (const std::optional<TaskListOut> list = selectedList(); list && list->systemKey == kMeetingsSystemKey)
+        return TaskListSort::manual;
+    return ListSorts::taskSort(taskSortRaw()).value_or(TaskListSort::manual);
+}
+
+std::vector<TaskOut> TasksPageModel::listTasks()
+{
+    return m_sortCache->sorted(m_tasks, taskSort());
+}
+
+QSet<QString> TasksPageModel::searchMatchIDs()
+{
+    QSet<QString> pinned;
+    if (m_editingRowTaskID)
+        pinned.insert(*m_editingRowTaskID);
+    if (m_focusTaskID)
+        pinned.insert(*m_focusTaskID);
+    const std::optional<QString> owner = m_workspace.owner ? m_workspace.owner() : std::nullopt;
+    return m_searchProjection.visibleIDs(m_tasks, m_lists, m_searchText, pinned, owner);
+}
+
+std::vector<VisibleRow> TasksPageModel::rows(bool done)
+{
+    const std::vector<TaskOut> listed = listTasks();
+    std::vector<VisibleRow> result;
+    if (const auto effective = effectiveFilter()) {
+        for (const TaskOut &task : listed) {
+            if (task.done == done && matchesFilter(task, effective->first, effective->second))
+                result.push_back({task, 0});
+        }
+    } else if (!done && m_selection && m_selection->kind == ListSelection::Kind::today) {
+        for (const TaskOut &task : listed) {
+            if (!task.done)
+                result.push_back({task, 0});
+        }
+    } else {
+        const TaskTree &tree = m_displayTreeCache.tree(listed);
+        const QSet<QString> folded = isSearching() ? QSet<QString>() : m_collapsed;
+        result = done ? tree.completedRows(folded) : tree.openRows(folded);
+    }
+    if (!isSearching())
+        return result;
+    const QSet<QString> matches = searchMatchIDs();
+    std::vector<VisibleRow> narrowed;
+    for (VisibleRow &row : result) {
+        if (matches.contains(row.task.id))
+            narrowed.push_back(std::move(row));
+    }
+    return narrowed;
+}
+
+std::vector<VisibleRow> TasksPageModel::openRows()
+{
+    return rows(false);
+}
+
+std::vector<VisibleRow> TasksPageModel::doneRows()
+{
+    return rows(true);
+}
+
+QString TasksPageModel::selectionTitle() const
+{
+    if (m_selection) {
+        switch (m_selection->kind) {
+        case ListSelection::Kind::tag:
+            return m_selection->tag;
+        case ListSelection::Kind::today:
+            return Strings::Tasks::today();
+        case ListSelection::Kind::calendar:
+            return Strings::Tasks::calendar();
+        case ListSelection::Kind::list:
+            break;
+        }
+    }
+    if (const std::optional<TaskListOut> list = selectedList())
+        return list->name;
+    return Strings::Tasks::tasks();
+}
+
+std::vector<TasksPageModel::MeetingGroup> TasksPageModel::meetingGroups()
+{
+    std::map<QString, MeetingGroup> groups;
+    std::map<QString, Date> newest;
+    QString current;
+    for (const VisibleRow &row : openRows()) {
+        if (row.depth == 0)
+            current = row.task.meetingID.value_or(QString());
+        auto it = groups.find(current);
+        if (it == groups.end()) {
+            MeetingGroup group{current, row.task.meetingTitle.value_or(Strings::Tasks::otherTasks()), row.task.meetingID, {}};
+            it = groups.emplace(current, std::move(group)).first;
+            newest.emplace(current, Date::distantPast());
+        }
+        it->second.rows.push_back(row);
+        Date &latest = newest[current];
+        if (row.task.createdAt >= latest)
+            latest = row.task.createdAt;
+    }
+    std::vector<MeetingGroup> result;
+    for (auto &entry : groups)
+        result.push_back(std::move(entry.second));
+    std::stable_sort(result.begin(), result.end(), [&](const MeetingGroup &a, const MeetingGroup &b) {
+        const Date da = newest[a.id];
+        const Date db = newest[b.id];
+        if (da != db)
+            return da > db;
+        return a.id < b.id;
+    });
+    return result;
+}
+
+TaskTodaySections TasksPageModel::todaySections()
+{
+    std::vector<TaskOut> open;
+    for (const VisibleRow &row : openRows())
+        open.push_back(row.task);
+    return m_todaySections.sections(open, m_capturedTodayIDs, now());
+}
+
+std::vector<VisibleRow> TasksPageModel::capturedRows()
+{
+    if (!m_selection || m_selection->kind != ListSelection::Kind::today)
+        return {};
+    return flat(ListSorts::sortTasks(todaySections().captured, taskSort()));
+}
+
+std::vector<VisibleRow> TasksPageModel::mainRows()
+{
+    if (!m_selection || m_selection->kind != ListSelection::Kind::today)
+        return openRows();
+    return flat(todaySections().other);
+}
+
+std::vector<VisibleRow> TasksPageModel::overdueRows()
+{
+    if (!m_selection || m_selection->kind != ListSelection::Kind::today)
+        return {};
+    return flat(todaySections().overdue);
+}
+
+std::vector<QString> TasksPageModel::visibleRowIDs()
+{
+    std::vector<QString> ids;
+    const std::optional<TaskListOut> list = selectedList();
+    if (list && list->systemKey == kMeetingsSystemKey) {
+        const bool searching = isSearching();
+        for (const MeetingGroup &group : meetingGroups()) {
+            if (m_collapsedMeetings.contains(group.id) && !searching)
+                continue;
+            for (const VisibleRow &row : group.rows)
+                ids.push_back(row.task.id);
+        }
+    } else {
+        for (const VisibleRow &row : capturedRows())
+            ids.push_back(row.task.id);
+        for (const VisibleRow &row : mainRows())
+            ids.push_back(row.task.id);
+        if (m_showOverdue) {
+            for (const VisibleRow &row : overdueRows())
+                ids.push_back(row.task.id);
+        }
+    }
+    if (showCompleted()) {
+        for (const VisibleRow &row : doneRows())
+            ids.push_back(row.task.id);
+    }
+    return ids;
+}
+
+QSet<QString> TasksPageModel::noSeparatorIDs()
+{
+    QSet<QString> selected;
+    if (m_rowSelectionEngaged)
+        selected = m_rowSelection;
+    else if (m_selectedTaskID)
+        selected.insert(*m_selectedTaskID);
+    if (selected.isEmpty())
+        return {};
+    const std::vector<QString> ids = visibleRowIDs();
+    QSet<QString> result;
+    for (const QString &id : selected) {
+        const auto it = std::find(ids.begin(), ids.end(), id);
+        if (it != ids.end() && it != ids.begin())
+            result.insert(*(it - 1));
+    }
+    return result;
+}
+
+std::vector<TaskListOut> TasksPageModel::systemLists() const
+{
+    std::vector<TaskListOut> result;
+    for (const TaskListOut &list : m_lists) {
+        if (list.systemKey)
+            result.push_back(list);
+    }
+    return result;
+}
+
+std::vector<TaskListOut> TasksPageModel::organizedLists() const
+{
+    std::vector<TaskListOut> result;
+    for (const TaskListOut &list : m_lists) {
+        if (!list.systemKey)
+            result.push_back(list);
+    }
+    std::stable_sort(result.begin(), result.end(),
+                     [](const TaskListOut &a, const TaskListOut &b) { return a.sortOrder < b.sortOrder; });
+    return result;
+}
+
+std::vector<std::pair<QString, int>> TasksPageModel::tagCounts() const
+{
+    QHash<QString, int> counts;
+    auto count = [&](const std::vector<TaskOut> &tasks) {
+        for (const TaskOut &task : tasks) {
+            for (const QString &tag : task.tags)
+                counts[tag] += task.done ? 0 : 1;
+        }
+    };
+    count(m_allTasks.empty() ? m_tasks : m_allTasks);
+    std::vector<std::pair<QString, int>> result;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        result.emplace_back(it.key(), it.value());
+    std::sort(result.begin(), result.end(), [](const auto &a, const auto &b) {
+        const int order = QString::localeAwareCompare(a.first, b.first);
+        return order != 0 ? order < 0 : a.first < b.first;
+    });
+    return result;
+}
+
+std::vector<QuickAddParser::ListRef> TasksPageModel::quickAddLists() const
+{
+    std::vector<QuickAddParser::ListRef> refs;
+    for (const TaskListOut &list : m_lists)
+        refs.push_back({list.id, list.name, list.systemKey == kMeetingsSystemKey});
+    return refs;
+}
+
+std::optional<std::int64_t> TasksPageModel::quickAddTargetListID() const
+{
+    if (m_selection && m_selection->kind == ListSelection::Kind::list)
+        return m_selection->listID;
+    for (const TaskListOut &list : m_lists) {
+        if (list.systemKey == kInboxSystemKey)
+            return list.id;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> TasksPageModel::impliedQuickAddTag() const
+{
+    if (m_selection && m_selection->kind == ListSelection::Kind::tag && !m_quickAddImpliedTagDisabled)
+        return m_selection->tag;
+    return std::nullopt;
+}
+
+} // namespace ostrel

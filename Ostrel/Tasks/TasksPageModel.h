@@ -1,0 +1,275 @@
+#pragma once
+
+// The tasks page without its widgets: what is selected, the lists, the rows of the selection and
+// the index of all tasks, read from the read cache first and then from the service; the search,
+// filter, sort and Today sections that decide which rows show and in what order; quick add; and
+// the editing of lists and tags. All input and output goes through the Workspace port, so the
+// model runs in tests against fakes. Main thread only.
+
+#include "Ostrel/Tasks/TaskScheduleDisplay.h"
+#include "Ostrel/Tasks/TaskSearchProjection.h"
+#include "Ostrel/Tasks/TaskTodaySectionsCache.h"
+#include "Ostrel/Tasks/TaskWorkspaceReadDemand.h"
+#include "OstrelKit/Base/GregorianCalendar.h"
+#include "OstrelKit/Models/TaskListOut.h"
+#include "OstrelKit/Models/TaskOut.h"
+#include "OstrelKit/Tasks/QuickAddParser.h"
+#include "OstrelKit/Tasks/TaskDueRules.h"
+#include "OstrelKit/Tasks/TaskListOrdering.h"
+#include "OstrelKit/Tasks/TaskTree.h"
+
+#include <QCoro/QCoroTask>
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+#include <QtCore/QSet>
+#include <QtCore/QString>
+#include <QtCore/QTimer>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <vector>
+
+namespace ostrel {
+
+class UserDefaults;
+class TaskListSortCache;
+// Declared with its cases in Shell/ListSorts.h, kept out of this header: the notes page declares
+// a sort of the same name that meets this one in the program's combined meta-object unit.
+enum class TaskListSort;
+
+class TasksPageModel : public QObject {
+    Q_OBJECT
+public:
+    struct ListSelection {
+        enum class Kind { today, calendar, list, tag };
+        Kind kind = Kind::today;
+        std::int64_t listID = 0;
+        QString tag;
+        static ListSelection today() { return {}; }
+        static ListSelection list(std::int64_t id) { return {Kind::list, id, {}}; }
+        static ListSelection forTag(QString name) { return {Kind::tag, 0, std::move(name)}; }
+        friend bool operator==(const ListSelection &, const ListSelection &) = default;
+    };
+    struct TaskFilter {
+        QSet<QString> tags;
+        TaskDueWindow due = TaskDueWindow::any;
+        bool active() const { return !tags.isEmpty() || due != TaskDueWindow::any; }
+        friend bool operator==(const TaskFilter &, const TaskFilter &) = default;
+    };
+    struct MeetingGroup {
+        QString id;
+        QString title;
+        std::optional<QString> meetingID;
+        std::vector<VisibleRow> rows;
+    };
+    struct NewTask {
+        QString title;
+        std::int64_t listID = 0;
+        std::optional<Date> dueAt;
+        std::optional<Date> deferUntil;
+        std::optional<std::int64_t> priority;
+        std::optional<QString> recurrence;
+        QStringList tags;
+    };
+    // Where the page's data comes from and goes to.
+    struct Workspace {
+        std::function<std::optional<QString>()> owner;
+        std::function<std::optional<std::vector<TaskOut>>(const QString &key)> cachedRows;
+        std::function<std::optional<std::vector<TaskListOut>>()> cachedLists;
+        std::function<QCoro::Task<std::vector<TaskOut>>(std::optional<QString> listID)> fetchRows;
+        std::function<QCoro::Task<std::vector<TaskListOut>>()> fetchLists;
+        // Completed tasks of a list older than the cursor (its raw completion text and id).
+        std::function<QCoro::Task<std::vector<TaskOut>>(QString listID, QString doneBefore, QString doneBeforeID)> fetchMoreDone;
+        // Tasks whose creation still waits in the outbox.
+        std::function<QSet<QString>()> pendingTaskIDs;
+        // Today folded from the outbox alone, for a first start without a cached Today.
+        std::function<std::vector<TaskOut>()> todayFromOutbox;
+        std::function<void(const std::vector<TaskOut> &)> adoptBaseVersions;
+        std::function<QCoro::Task<TaskOut>(NewTask)> createTask;
+        std::function<QCoro::Task<TaskListOut>(QString name)> createList;
+        std::function<QCoro::Task<>(std::int64_t id, QString name)> renameList;
+        std::function<QCoro::Task<>(std::int64_t id)> deleteList;
+        std::function<QCoro::Task<>(QString from, std::optional<QString> to)> changeTag;
+        std::function<QCoro::Task<std::optional<TaskOut>>(QString id, nlohmann::ordered_json fields)> patchTask;
+        std::function<std::int64_t()> outboxGeneration;
+        std::function<void(bool force)> refreshReminders;
+        std::function<Date()> now;
+    };
+
+    static constexpr int kRefreshSeconds = 30;
+    static constexpr int kCompletedPage = 100;
+
+    TasksPageModel(Workspace workspace, UserDefaults *defaults, GregorianCalendar calendar = GregorianCalendar::current(),
+                   QObject *parent = nullptr);
+    ~TasksPageModel() override;
+
+    // --- state ---
+    const std::optional<ListSelection> &selection() const { return m_selection; }
+    void select(const std::optional<ListSelection> &selection);
+    const std::vector<TaskListOut> &lists() const { return m_lists; }
+    const std::vector<TaskOut> &tasks() const { return m_tasks; }
+    const std::vector<TaskOut> &allTasksIndex() const { return m_allTasks; }
+    const std::optional<QString> &loadedListID() const { return m_loadedListID; }
+    const QSet<QString> &loadedFetchIDs() const { return m_loadedFetchIDs; }
+    const std::optional<QString> &loadError() const { return m_loadError; }
+    bool canLoadMoreDone() const { return m_canLoadMoreDone; }
+    const QString &searchText() const { return m_searchText; }
+    void setSearchText(const QString &text);
+    void clearSearch() { setSearchText({}); }
+    const TaskFilter &filter() const { return m_filter; }
+    void setDueWindow(TaskDueWindow window);
+    void removeFilterTag(const QString &tag);
+    void clearFilter();
+    QString taskSortRaw() const;
+    void setSort(TaskListSort sort);
+    bool showCompleted() const;
+    void setShowCompleted(bool show);
+    bool showOverdue() const { return m_showOverdue; }
+    void setShowOverdue(bool show);
+    const QSet<QString> &collapsed() const { return m_collapsed; }
+    void setCollapsed(const QString &taskID, bool collapsed);
+    const QSet<QString> &collapsedMeetings() const { return m_collapsedMeetings; }
+    void setMeetingCollapsed(const QString &groupID, bool collapsed);
+    const std::vector<QString> &capturedTodayIDs() const { return m_capturedTodayIDs; }
+    const std::optional<QString> &selectedTaskID() const { return m_selectedTaskID; }
+    void setSelectedTaskID(const std::optional<QString> &id);
+    void setEditingRowTaskID(const std::optional<QString> &id) { m_editingRowTaskID = id; }
+    void setFocusTaskID(const std::optional<QString> &id) { m_focusTaskID = id; }
+    void setDragging(bool dragging) { m_dragging = dragging; }
+    void setDraftIDs(QSet<QString> ids) { m_draftIDs = std::move(ids); }
+    // Multi-selection of rows (engaged while it holds more than the detail's task).
+    void setRowSelection(QSet<QString> ids, bool engaged);
+    TaskScheduleDisplay &scheduleDisplay() { return m_scheduleDisplay; }
+    bool appActive() const { return m_appActive; }
+    void setAppActive(bool active);
+
+    // --- derived ---
+    TaskWorkspaceReadDemand readDemand() const;
+    std::optional<TaskListOut> selectedList() const;
+    bool isSearching() const;
+    std::optional<std::pair<QStringList, TaskDueWindow>> effectiveFilter() const;
+    bool matchesFilter(const TaskOut &task, const QStringList &tags, TaskDueWindow due) const;
+    TaskListSort taskSort() const;
+    std::vector<TaskOut> listTasks();
+    QSet<QString> searchMatchIDs();
+    std::vector<VisibleRow> openRows();
+    std::vector<VisibleRow> doneRows();
+    QString selectionTitle() const;
+    std::vector<MeetingGroup> meetingGroups();
+    TaskTodaySections todaySections();
+    std::vector<VisibleRow> capturedRows();
+    std::vector<VisibleRow> mainRows();
+    std::vector<VisibleRow> overdueRows();
+    std::vector<QString> visibleRowIDs();
+    QSet<QString> noSeparatorIDs();
+    std::vector<TaskListOut> systemLists() const;
+    std::vector<TaskListOut> organizedLists() const;
+    // Tags in use with their open-task counts, by name.
+    std::vector<std::pair<QString, int>> tagCounts() const;
+    std::vector<QuickAddParser::ListRef> quickAddLists() const;
+    std::optional<std::int64_t> quickAddTargetListID() const;
+    std::optional<QString> impliedQuickAddTag() const;
+
+    // --- reads ---
+    QCoro::Task<> readRows(bool force);
+    QCoro::Task<> readLists(bool force);
+    QCoro::Task<> readAllTasks();
+    // The next page of completed tasks of the selected list.
+    QCoro::Task<> loadMoreDone();
+    bool loadingMoreDone() const { return m_loadingMoreDone; }
+    // Lists, rows and all tasks, in that order.
+    QCoro::Task<> reloadAll(bool force);
+    // Starts the reads and the 30-second refresh while the page is shown.
+    void setShown(bool shown);
+
+    // --- quick add ---
+    const QString &newTaskTitle() const { return m_newTaskTitle; }
+    void setNewTaskTitle(const QString &text);
+    QuickAddParser::Result quickAddParse() const;
+    void setQuickAddImpliedTagDisabled(bool disabled);
+    void disableQuickAddCategory(QuickAddParser::Category category);
+    const std::set<QuickAddParser::Category> &quickAddDisabled() const { return m_quickAddDisabled; }
+    QCoro::Task<> submitQuickAdd();
+    // The new-list chip: makes the list the text names and parses again.
+    QCoro::Task<> createQuickAddList(QString name);
+
+    // --- lists and tags ---
+    QCoro::Task<bool> createList(QString name);
+    QCoro::Task<bool> renameList(std::int64_t id, QString name);
+    QCoro::Task<bool> deleteList(std::int64_t id);
+    // Throws TaskTagName::ValidationError for an invalid or taken name.
+    QCoro::Task<> changeTag(QString from, std::optional<QString> to);
+    QCoro::Task<> toggleCompletion(QString taskID);
+
+    // The account changed: toasts and captured ids belong to the old one.
+    void accountChanged();
+
+Q_SIGNALS:
+    void changed();
+    void quickAddCreated(const QString &taskID);
+
+private:
+    struct ReadTarget {
+        std::optional<QString> listID;
+        QString key;
+    };
+    static std::optional<ReadTarget> readTarget(const std::optional<ListSelection> &selection);
+    TaskListOrdering::Scope orderingScope() const;
+    QSet<QString> pendingIDs() const;
+    std::vector<TaskOut> ordered(std::vector<TaskOut> tasks) const;
+    std::vector<VisibleRow> rows(bool done);
+    void setTasks(std::vector<TaskOut> tasks);
+    void setLists(std::vector<TaskListOut> lists);
+    void setLoadError(std::optional<QString> error);
+    Date now() const { return m_workspace.now ? m_workspace.now() : Date::now(); }
+    void restartReads();
+    void tick();
+
+    Workspace m_workspace;
+    UserDefaults *m_defaults = nullptr;
+    GregorianCalendar m_calendar;
+
+    std::optional<ListSelection> m_selection = ListSelection::today();
+    std::vector<TaskListOut> m_lists;
+    std::vector<TaskOut> m_tasks;
+    std::vector<TaskOut> m_allTasks;
+    std::optional<QString> m_loadedListID;
+    QSet<QString> m_loadedFetchIDs;
+    std::optional<QString> m_loadError;
+    bool m_canLoadMoreDone = false;
+    bool m_loadingMoreDone = false;
+    QString m_searchText;
+    TaskFilter m_filter;
+    bool m_showOverdue = false;
+    QSet<QString> m_collapsed;
+    QSet<QString> m_collapsedMeetings;
+    std::vector<QString> m_capturedTodayIDs;
+    std::optional<QString> m_selectedTaskID;
+    std::optional<QString> m_editingRowTaskID;
+    std::optional<QString> m_focusTaskID;
+    QSet<QString> m_rowSelection;
+    bool m_rowSelectionEngaged = false;
+    bool m_dragging = false;
+    QSet<QString> m_draftIDs;
+    bool m_appActive = true;
+    bool m_shown = false;
+    bool m_changingTag = false;
+
+    QString m_newTaskTitle;
+    std::set<QuickAddParser::Category> m_quickAddDisabled;
+    bool m_quickAddImpliedTagDisabled = false;
+
+    TaskScheduleDisplay m_scheduleDisplay;
+    TaskSearchProjection m_searchProjection;
+    TaskTodaySectionsCache m_todaySections;
+    TaskTreeCache m_displayTreeCache;
+    std::unique_ptr<TaskListSortCache> m_sortCache;
+    QTimer m_refreshTimer;
+    // Moves with every selection change; a row read whose selection moved drops its answer.
+    std::int64_t m_readEpoch = 0;
+};
+
+} // namespace ostrel

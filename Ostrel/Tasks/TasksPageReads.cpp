@@ -1,0 +1,350 @@
+// The tasks page's reads: rows of the selection, the lists and the index of all tasks, each shown
+// from the read cache first and then from the service, with the cached copy kept on screen when
+// the service cannot be reached.
+
+#include "Ostrel/Tasks/TasksPageModel.h"
+
+#include "Ostrel/Shell/ListSorts.h"
+#include "OstrelKit/Base/Cancellation.h"
+#include "OstrelKit/Support/FriendlyError.h"
+#include "OstrelKit/Tasks/TaskDraft.h"
+
+namespace ostrel {
+
+namespace {
+
+bool isCancellation(const std::exception &error)
+{
+    return dynamic_cast<const CancelledError *>(&error) != nullptr;
+}
+
+int completedCount(const std::vector<TaskOut> &tasks)
+{
+    return static_cast<int>(std::count_if(tasks.begin(), tasks.end(), [](const TaskOut &t) { return t.done; }));
+}
+
+} // namespace
+
+std::optional<TasksPageModel::ReadTarget> TasksPageModel::readTarget(const std::optional<ListSelection> &selection)
+{
+    if (!selection)
+        return std::nullopt;
+    switch (selection->kind) {
+    case ListSelection::Kind::list:
+        return ReadTarget{QString::number(selection->listID), QString::number(selection->listID)};
+    case ListSelection::Kind::today:
+        return ReadTarget{QStringLiteral("today"), QStringLiteral("today")};
+    case ListSelection::Kind::tag:
+    case ListSelection::Kind::calendar:
+        return ReadTarget{std::nullopt, QStringLiteral("all")};
+    }
+    return std::nullopt;
+}
+
+TaskListOrdering::Scope TasksPageModel::orderingScope() const
+{
+    if (m_selection && m_selection->kind == ListSelection::Kind::list)
+        return TaskListOrdering::Scope::list;
+    if (m_selection && m_selection->kind == ListSelection::Kind::today)
+        return TaskListOrdering::Scope::today;
+    return TaskListOrdering::Scope::all;
+}
+
+QSet<QString> TasksPageModel::pendingIDs() const
+{
+    QSet<QString> ids = m_workspace.pendingTaskIDs ? m_workspace.pendingTaskIDs() : QSet<QString>();
+    ids.unite(m_draftIDs);
+    return ids;
+}
+
+std::vector<TaskOut> TasksPageModel::ordered(std::vector<TaskOut> tasks) const
+{
+    return TaskListOrdering::ordered(tasks, orderingScope(), pendingIDs());
+}
+
+void TasksPageModel::setTasks(std::vector<TaskOut> tasks)
+{
+    if (tasks == m_tasks)
+        return;
+    m_tasks = std::move(tasks);
+    Q_EMIT changed();
+}
+
+void TasksPageModel::setLists(std::vector<TaskListOut> lists)
+{
+    if (lists == m_lists)
+        return;
+    m_lists = std::move(lists);
+    Q_EMIT changed();
+}
+
+void TasksPageModel::setLoadError(std::optional<QString> error)
+{
+    if (error == m_loadError)
+        return;
+    m_loadError = std::move(error);
+    Q_EMIT changed();
+}
+
+QCoro::Task<> TasksPageModel::readRows(bool force)
+{
+    if (!readDemand().rows)
+        co_return;
+    const std::optional<ReadTarget> target = readTarget(m_selection);
+    if (!target)
+        co_return;
+    Q_UNUSED(force);  // the Tasks section reads the service on every trigger
+    QPointer<TasksPageModel> self(this);
+    const std::int64_t epoch = m_readEpoch;
+    const TaskScheduleDisplay::ReadMark mark = m_scheduleDisplay.readMark();
+
+    if (target->key == QStringLiteral("today") && m_workspace.cachedRows && !m_workspace.cachedRows(target->key)
+        && m_workspace.todayFromOutbox) {
+        setTasks(m_scheduleDisplay.applied(m_workspace.todayFromOutbox(), std::nullopt));
+    }
+    if (!m_dragging && !(m_loadedListID == target->key && !m_tasks.empty()) && m_workspace.cachedRows) {
+        if (std::optional<std::vector<TaskOut>> cached = m_workspace.cachedRows(target->key)) {
+            const bool isList = m_selection && m_selection->kind == ListSelection::Kind::list;
+            m_canLoadMoreDone = isList && completedCount(*cached) >= kCompletedPage;
+            setTasks(ordered(m_scheduleDisplay.applied(std::move(*cached), std::nullopt)));
+            m_loadedListID = target->key;
+        }
+    }
+    if (!m_workspace.fetchRows)
+        co_return;
+
+    std::vector<TaskOut> answer;
+    std::exception_ptr failure;
+    try {
+        answer = co_await m_workspace.fetchRows(target->listID);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || !self->readDemand().rows)
+        co_return;
+    const std::optional<ReadTarget> current = readTarget(m_selection);
+    const bool sameTarget = current && current->key == target->key && epoch == m_readEpoch;
+
+    if (!failure) {
+        if (!sameTarget || m_dragging || m_editingRowTaskID)
+            co_return;
+        const bool isList = m_selection && m_selection->kind == ListSelection::Kind::list;
+        const int answeredDone = completedCount(answer);
+        std::optional<Date> oldestDone;
+        for (const TaskOut &task : answer) {
+            if (task.done && task.doneAt && (!oldestDone || *task.doneAt < *oldestDone))
+                oldestDone = task.doneAt;
+        }
+        std::vector<TaskOut> merged = TaskDraft::mergingPending(std::move(answer), m_tasks, pendingIDs());
+        if (m_loadedListID == target->key && isList && answeredDone >= kCompletedPage && oldestDone) {
+            // Completed tasks of pages read earlier stay, but only those older than the oldest
+            // completed task of this full page: a newer one the answer lacks was deleted or moved.
+            QSet<QString> have;
+            for (const TaskOut &task : merged)
+                have.insert(task.id);
+            for (const TaskOut &task : m_tasks) {
+                if (task.done && !have.contains(task.id) && task.doneAt && *task.doneAt < *oldestDone)
+                    merged.push_back(task);
+            }
+        }
+        merged = m_scheduleDisplay.applied(std::move(merged), mark);
+        if (m_draftIDs.isEmpty())
+            merged = ordered(std::move(merged));
+        m_canLoadMoreDone = isList && answeredDone >= kCompletedPage;
+        setTasks(std::move(merged));
+        m_loadedListID = target->key;
+        if (m_workspace.adoptBaseVersions)
+            m_workspace.adoptBaseVersions(m_tasks);
+        setLoadError(std::nullopt);
+        if (m_workspace.refreshReminders)
+            m_workspace.refreshReminders(false);
+        m_loadedFetchIDs.insert(target->key);
+        Q_EMIT changed();
+        co_return;
+    }
+
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception &error) {
+        if (isCancellation(error) || !sameTarget)
+            co_return;
+        const bool connectivity = FriendlyError::isConnectivityFailure(error);
+        if (connectivity && !m_dragging && !m_editingRowTaskID && m_workspace.cachedRows) {
+            if (std::optional<std::vector<TaskOut>> cached = m_workspace.cachedRows(target->key)) {
+                setTasks(ordered(m_scheduleDisplay.applied(std::move(*cached), mark)));
+                m_loadedListID = target->key;
+                m_loadedFetchIDs.insert(target->key);
+                co_return;
+            }
+        }
+        if (connectivity && m_loadedListID == target->key && !m_tasks.empty()) {
+            m_loadedFetchIDs.insert(target->key);
+            co_return;
+        }
+        setLoadError(FriendlyError::message(error));
+        if (m_workspace.refreshReminders)
+            m_workspace.refreshReminders(false);
+        m_loadedFetchIDs.insert(target->key);
+    }
+}
+
+QCoro::Task<> TasksPageModel::readLists(bool force)
+{
+    if (!readDemand().lists)
+        co_return;
+    Q_UNUSED(force);
+    QPointer<TasksPageModel> self(this);
+    if (m_lists.empty() && m_workspace.cachedLists) {
+        if (std::optional<std::vector<TaskListOut>> cached = m_workspace.cachedLists())
+            setLists(std::move(*cached));
+    }
+    if (!m_workspace.fetchLists)
+        co_return;
+    try {
+        std::vector<TaskListOut> answer = co_await m_workspace.fetchLists();
+        if (!self || !readDemand().lists)
+            co_return;
+        setLists(std::move(answer));
+        setLoadError(std::nullopt);
+        if (m_selection && m_selection->kind == ListSelection::Kind::list && !selectedList())
+            select(ListSelection::today());
+    } catch (const std::exception &error) {
+        if (!self || !readDemand().lists || isCancellation(error))
+            co_return;
+        const bool connectivity = FriendlyError::isConnectivityFailure(error);
+        if (connectivity) {
+            if (m_workspace.cachedLists) {
+                if (std::optional<std::vector<TaskListOut>> cached = m_workspace.cachedLists()) {
+                    setLists(std::move(*cached));
+                    co_return;
+                }
+            }
+            if (!m_lists.empty())
+                co_return;
+        }
+        setLoadError(FriendlyError::message(error));
+    }
+}
+
+QCoro::Task<> TasksPageModel::readAllTasks()
+{
+    if (!readDemand().tags)
+        co_return;
+    QPointer<TasksPageModel> self(this);
+    const TaskScheduleDisplay::ReadMark mark = m_scheduleDisplay.readMark();
+    if (m_allTasks.empty() && m_workspace.cachedRows) {
+        if (std::optional<std::vector<TaskOut>> cached = m_workspace.cachedRows(QStringLiteral("all"))) {
+            m_allTasks = m_scheduleDisplay.applied(std::move(*cached), std::nullopt);
+            Q_EMIT changed();
+        }
+    }
+    if (!m_workspace.fetchRows)
+        co_return;
+    try {
+        std::vector<TaskOut> answer = co_await m_workspace.fetchRows(std::nullopt);
+        if (!self || !readDemand().tags)
+            co_return;
+        m_allTasks = m_scheduleDisplay.applied(std::move(answer), mark);
+        Q_EMIT changed();
+    } catch (const std::exception &error) {
+        if (!self || !readDemand().tags || isCancellation(error) || !m_workspace.cachedRows)
+            co_return;
+        if (std::optional<std::vector<TaskOut>> cached = m_workspace.cachedRows(QStringLiteral("all"))) {
+            m_allTasks = m_scheduleDisplay.applied(std::move(*cached), mark);
+            Q_EMIT changed();
+        }
+    }
+}
+
+QCoro::Task<> TasksPageModel::loadMoreDone()
+{
+    if (!m_canLoadMoreDone || m_loadingMoreDone || !m_workspace.fetchMoreDone || !m_selection
+        || m_selection->kind != ListSelection::Kind::list)
+        co_return;
+    const TaskOut *oldest = nullptr;
+    for (const TaskOut &task : m_tasks) {
+        if (task.done && task.doneAt && (!oldest || *task.doneAt < *oldest->doneAt))
+            oldest = &task;
+    }
+    if (!oldest)
+        co_return;
+    const QString listID = QString::number(m_selection->listID);
+    const QString cursorAt = oldest->doneAtRaw;
+    const QString cursorID = oldest->id;
+    const std::int64_t epoch = m_readEpoch;
+    QPointer<TasksPageModel> self(this);
+    m_loadingMoreDone = true;
+    Q_EMIT changed();
+    try {
+        std::vector<TaskOut> page = co_await m_workspace.fetchMoreDone(listID, cursorAt, cursorID);
+        if (!self)
+            co_return;
+        m_loadingMoreDone = false;
+        if (epoch != m_readEpoch)
+            co_return;
+        QSet<QString> have;
+        for (const TaskOut &task : m_tasks)
+            have.insert(task.id);
+        std::vector<TaskOut> tasks = m_tasks;
+        for (TaskOut &task : page) {
+            if (!have.contains(task.id))
+                tasks.push_back(std::move(task));
+        }
+        m_canLoadMoreDone = completedCount(page) >= kCompletedPage;
+        setTasks(ordered(std::move(tasks)));
+        Q_EMIT changed();
+    } catch (const std::exception &error) {
+        if (!self)
+            co_return;
+        m_loadingMoreDone = false;
+        if (!isCancellation(error))
+            setLoadError(FriendlyError::message(error));
+        Q_EMIT changed();
+    }
+}
+
+QCoro::Task<> TasksPageModel::reloadAll(bool force)
+{
+    QPointer<TasksPageModel> self(this);
+    co_await readLists(force);
+    if (!self)
+        co_return;
+    co_await readRows(force);
+    if (!self)
+        co_return;
+    co_await readAllTasks();
+}
+
+void TasksPageModel::setShown(bool shown)
+{
+    if (m_shown == shown)
+        return;
+    m_shown = shown;
+    restartReads();
+}
+
+void TasksPageModel::restartReads()
+{
+    if (!m_shown || !readDemand().any()) {
+        m_refreshTimer.stop();
+        return;
+    }
+    readRows(false);
+    [](QPointer<TasksPageModel> self) -> QCoro::Task<> {
+        co_await self->readLists(false);
+        if (self)
+            co_await self->readAllTasks();
+    }(QPointer<TasksPageModel>(this));
+    m_refreshTimer.start();
+}
+
+void TasksPageModel::tick()
+{
+    if (!m_appActive || !m_shown) {
+        m_refreshTimer.stop();
+        return;
+    }
+    reloadAll(false);
+}
+
+} // namespace ostrel

@@ -1,0 +1,71 @@
+#pragma once
+
+// What the tasks page shows, as plain values: the sidebar's rows and the task column's rows,
+// section headers, empty state and error line, with the accessibility ids the widgets carry.
+// Built from the page model; the widgets only render it and report intents.
+
+#include "Ostrel/Tasks/TasksPageModel.h"
+
+#include <QtCore/QString>
+
+#include <optional>
+#include <vector>
+
+namespace ostrel {
+
+struct TasksSidebarRow {
+    enum class Kind { header, today, list, tag, newList };
+    Kind kind = Kind::today;
+    QString title;
+    std::optional<int> count;
+    std::int64_t listID = 0;
+    QString tag;
+    bool selected = false;
+    bool editable = false;  // renamed in place
+    QString objectName;
+    friend bool operator==(const TasksSidebarRow &, const TasksSidebarRow &) = default;
+};
+
+struct TaskColumnRow {
+    enum class Kind { header, task, loadMore };
+    Kind kind = Kind::task;
+    QString taskID;
+    QString title;
+    QString meta;  // due date, list, tags
+    int depth = 0;
+    bool done = false;
+    bool overdue = false;
+    bool selected = false;
+    bool separator = true;
+    QString objectName;
+    friend bool operator==(const TaskColumnRow &, const TaskColumnRow &) = default;
+};
+
+struct QuickAddChip {
+    enum class Kind { list, newList, due, priority, recurrence, tag, impliedTag };
+    Kind kind = Kind::list;
+    QString text;
+    QString objectName;
+    friend bool operator==(const QuickAddChip &, const QuickAddChip &) = default;
+};
+
+struct TasksPageSpec {
+    std::vector<TasksSidebarRow> sidebar;
+    QString title;
+    QString searchPlaceholder;
+    QString quickAddPlaceholder;
+    bool quickAddEnabled = true;
+    std::vector<QuickAddChip> chips;
+    std::vector<TaskColumnRow> rows;
+    std::optional<QString> emptyText;
+    std::optional<QString> errorLine;
+    bool showCompleted = false;
+};
+
+namespace TasksPageSpecs {
+TasksPageSpec make(TasksPageModel &model, Date now, const GregorianCalendar &calendar);
+// The confirmation of a list's deletion: title and message.
+std::pair<QString, QString> deleteListConfirmation(const TaskListOut &list);
+} // namespace TasksPageSpecs
+
+} // namespace ostrel

@@ -1,0 +1,109 @@
+#include "Ostrel/Tasks/TasksWorkspace.h"
+
+#include "Ostrel/Tasks/TaskReminderRefresh.h"
+#include "OstrelKit/Base/JsonReader.h"
+#include "OstrelKit/Base/Uuid.h"
+#include "OstrelKit/Cache/ReadCache.h"
+#include "OstrelKit/Saves/SaveHub.h"
+#include "OstrelKit/Server/ServerClient.h"
+#include "OstrelKit/Sync/OpHub.h"
+
+namespace ostrel::TasksWorkspace {
+
+std::optional<std::vector<TaskOut>> cachedRows(const QString &key)
+{
+    OpHub &hub = OpHub::shared();
+    ReadCache *cache = hub.readCache();
+    if (!cache)
+        return std::nullopt;
+    const std::optional<QByteArray> bytes = cache->data(ReadCache::Kind::tasks, key);
+    if (!bytes)
+        return std::nullopt;
+    try {
+        const JsonDocument document(hub.foldPending(*bytes, ReadCache::Kind::tasks, key));
+        if (!document.root().isArray())
+            return std::nullopt;
+        return document.root().list<TaskOut>([](const JsonNode &row) { return TaskOut::decode(row); });
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+}
+
+TasksPageModel::Workspace live(TaskReminderRefresh *reminders)
+{
+    TasksPageModel::Workspace w;
+    w.owner = [] { return OpHub::currentAccountScope(); };
+    w.cachedRows = cachedRows;
+    w.cachedLists = []() -> std::optional<std::vector<TaskListOut>> {
+        ReadCache *cache = OpHub::shared().readCache();
+        if (!cache)
+            return std::nullopt;
+        const std::optional<QByteArray> bytes = cache->data(ReadCache::Kind::taskLists, QStringLiteral("all"));
+        if (!bytes)
+            return std::nullopt;
+        try {
+            const JsonDocument document(OpHub::shared().foldPending(*bytes, ReadCache::Kind::taskLists, QStringLiteral("all")));
+            if (!document.root().isArray())
+                return std::nullopt;
+            return document.root().list<TaskListOut>([](const JsonNode &row) { return TaskListOut::decode(row); });
+        } catch (const std::exception &) {
+            return std::nullopt;
+        }
+    };
+    w.fetchRows = [](std::optional<QString> listID) -> QCoro::Task<std::vector<TaskOut>> {
+        const ServerClient client;
+        co_return co_await client.listTasks(listID, std::nullopt, std::nullopt, std::nullopt, false);
+    };
+    w.fetchLists = []() -> QCoro::Task<std::vector<TaskListOut>> {
+        const ServerClient client;
+        co_return co_await client.listTaskLists();
+    };
+    w.fetchMoreDone = [](QString listID, QString doneBefore, QString doneBeforeID) -> QCoro::Task<std::vector<TaskOut>> {
+        const ServerClient client;
+        co_return co_await client.listTasks(listID, std::nullopt, std::nullopt, ServerClient::TaskCursor{doneBefore, doneBeforeID},
+                                            false);
+    };
+    w.pendingTaskIDs = [] { return OpHub::shared().pendingTaskCreateIDs(); };
+    w.todayFromOutbox = [] { return OpHub::shared().todayTasks(); };
+    w.adoptBaseVersions = [](const std::vector<TaskOut> &tasks) {
+        SaveHub *saves = OpHub::shared().saveHub();
+        if (!saves)
+            return;
+        std::vector<std::pair<QString, std::optional<QString>>> versions;
+        versions.reserve(tasks.size());
+        for (const TaskOut &task : tasks)
+            versions.emplace_back(task.id, task.updatedAtRaw);
+        saves->adoptBaseVersions(versions, SaveHub::Kind::taskDetail);
+    };
+    w.createTask = [](TasksPageModel::NewTask task) -> QCoro::Task<TaskOut> {
+        co_return co_await OpHub::shared().createTask(task.title, task.listID, task.dueAt, task.deferUntil, std::nullopt,
+                                                      task.priority, task.recurrence,
+                                                      task.tags.isEmpty() ? std::nullopt : std::optional<QStringList>(task.tags),
+                                                      std::nullopt, Uuid::random().lowercaseString(), std::nullopt);
+    };
+    w.createList = [](QString name) -> QCoro::Task<TaskListOut> {
+        co_return co_await OpHub::shared().createTaskList(name, QString(), std::nullopt);
+    };
+    w.renameList = [](std::int64_t id, QString name) -> QCoro::Task<> {
+        OpFields fields = OpFields::object();
+        fields["name"] = name.toStdString();
+        co_await OpHub::shared().patchTaskList(id, std::move(fields));
+    };
+    w.deleteList = [](std::int64_t id) -> QCoro::Task<> { co_await OpHub::shared().deleteTaskList(id); };
+    w.changeTag = [](QString from, std::optional<QString> to) -> QCoro::Task<> {
+        co_await OpHub::shared().changeTaskTag(from, to);
+    };
+    w.patchTask = [](QString id, nlohmann::ordered_json fields) -> QCoro::Task<std::optional<TaskOut>> {
+        co_return co_await OpHub::shared().patchTask(id, std::move(fields));
+    };
+    w.outboxGeneration = [] { return OpHub::shared().generation(); };
+    QPointer<TaskReminderRefresh> refresh(reminders);
+    w.refreshReminders = [refresh](bool force) {
+        if (refresh)
+            refresh->refresh(force);
+    };
+    w.now = [] { return Date::now(); };
+    return w;
+}
+
+} // namespace ostrel::TasksWorkspace

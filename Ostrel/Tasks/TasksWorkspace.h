@@ -1,0 +1,20 @@
+#pragma once
+
+// The tasks page's data port over the real pieces: the read cache, the service and the outbox.
+
+#include "Ostrel/Tasks/TasksPageModel.h"
+
+namespace ostrel {
+
+class TaskReminderRefresh;
+
+namespace TasksWorkspace {
+
+// Rows of a key from the read cache with the outbox folded over them; none when absent or
+// unreadable (an unreadable file is left where it is).
+std::optional<std::vector<TaskOut>> cachedRows(const QString &key);
+TasksPageModel::Workspace live(TaskReminderRefresh *reminders);
+
+} // namespace TasksWorkspace
+
+} // namespace ostrel

@@ -1,0 +1,114 @@
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/DesignSystem.h"
+#include "Ostrel/Tasks/TasksPage.h"
+#include "OstrelKit/Base/Coro.h"
+#include "OstrelKit/Base/UserDefaults.h"
+
+#include "tests/Views/Tasks/TasksFakeWorkspace.h"
+#include "tests/support/TempFolder.h"
+
+#include <QtCore/QDir>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <gtest/gtest.h>
+
+namespace ostrel::test {
+
+namespace {
+
+QString tasksGalleryDir()
+{
+    const QByteArray overridden = qgetenv("OSTREL_GALLERY_DIR");
+    return overridden.isEmpty() ? QStringLiteral(OSTREL_GALLERY_DIR) : QString::fromUtf8(overridden);
+}
+
+// 30 lists and 40 tags (some with long names), 5,000 tasks in the first list, a Today with its
+// overdue section open, the meetings list's groups and an empty list with the error line.
+FakeService crowdedService()
+{
+    FakeService service;
+    service.lists.push_back(list(1, QStringLiteral("Inbox"), QStringLiteral("inbox")));
+    service.lists.push_back(list(2, QStringLiteral("From meetings"), QStringLiteral("from_meetings")));
+    for (int i = 3; i <= 30; ++i) {
+        TaskListOut l = list(i, i % 9 == 0 ? QStringLiteral("A list with a name long enough to run past the sidebar %1").arg(i)
+                                           : QStringLiteral("List %1").arg(i));
+        l.openCount = i * 7;
+        service.lists.push_back(l);
+    }
+    std::vector<TaskOut> all;
+    for (int i = 0; i < 5000; ++i) {
+        TaskOut t = task(QStringLiteral("t%1").arg(i), i % 40 == 0 ? QStringLiteral("A task title long enough to wrap across the column, number %1").arg(i)
+                                                                    : QStringLiteral("Task %1").arg(i));
+        t.listID = 3;
+        t.tags = {i % 40 == 7 ? QStringLiteral("a-tag-with-a-rather-long-name-%1").arg(i % 40) : QStringLiteral("tag%1").arg(i % 40)};
+        if (i % 5 == 0)
+            t.dueAt = service.now.addingSeconds(86400.0 * ((i % 11) - 5));
+        if (i % 4 == 1)
+            t.parentID = QStringLiteral("t%1").arg(i - 1);
+        t.done = i % 13 == 0;
+        all.push_back(t);
+    }
+    service.rows[QStringLiteral("3")] = all;
+    service.rows[QStringLiteral("all")] = all;
+    service.rows[QStringLiteral("today")] = {all.begin(), all.begin() + 40};
+    std::vector<TaskOut> meetings;
+    for (int i = 0; i < 9; ++i) {
+        TaskOut t = task(QStringLiteral("m%1").arg(i), QStringLiteral("Action item %1").arg(i));
+        t.listID = 2;
+        t.meetingID = QStringLiteral("meeting-%1").arg(i / 3);
+        if (i / 3 != 2)
+            t.meetingTitle = QStringLiteral("Weekly planning %1").arg(i / 3);
+        t.createdAt = Date(1000.0 * i);
+        meetings.push_back(t);
+    }
+    service.rows[QStringLiteral("2")] = meetings;
+    return service;
+}
+
+QImage renderTasks(FakeService &service, UserDefaults &defaults, const TasksPageModel::ListSelection &selection,
+                   const QString &typed = {})
+{
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(1100, 720);
+    page.show();
+    page.model().select(selection);
+    runTask(page.model().reloadAll(true));
+    page.model().setShowOverdue(true);
+    if (!typed.isEmpty())
+        page.model().setNewTaskTitle(typed);
+    QTest::qWait(100);
+    return page.grab().toImage();
+}
+
+} // namespace
+
+TEST(Gallery, RendersTheTasksSectionInEveryAppearance)
+{
+    QDir dir(tasksGalleryDir());
+    ASSERT_TRUE(dir.mkpath(QStringLiteral(".")));
+    TempFolder folder;
+    UserDefaults defaults(folder.file(QStringLiteral("defaults.json")));
+    defaults.set(QStringLiteral("tasksShowCompleted"), true);
+    FakeService crowded = crowdedService();
+    FakeService failing;
+    failing.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    failing.failure = std::make_exception_ptr(std::runtime_error("The service answered with an error."));
+    AppearanceMonitor &monitor = AppearanceMonitor::shared();
+    using Selection = TasksPageModel::ListSelection;
+    for (const Appearance &appearance : Appearance::all()) {
+        monitor.setOverride(appearance);
+        qApp->setPalette(DesignSystem::palette(appearance));
+        const QString name = appearance.name();
+        const QImage list = renderTasks(crowded, defaults, Selection::list(3), QStringLiteral("Call Ann tomorrow 9am #Errands !high @ops"));
+        ASSERT_TRUE(list.save(dir.filePath(QStringLiteral("tasks-list-%1.png").arg(name))));
+        const QImage today = renderTasks(crowded, defaults, Selection::today());
+        ASSERT_TRUE(today.save(dir.filePath(QStringLiteral("tasks-today-%1.png").arg(name))));
+        const QImage meetings = renderTasks(crowded, defaults, Selection::list(2));
+        ASSERT_TRUE(meetings.save(dir.filePath(QStringLiteral("tasks-meetings-%1.png").arg(name))));
+        const QImage error = renderTasks(failing, defaults, Selection::today());
+        ASSERT_TRUE(error.save(dir.filePath(QStringLiteral("tasks-empty-error-%1.png").arg(name))));
+        EXPECT_NE(list, error);
+    }
+}
+
+} // namespace ostrel::test

@@ -1,0 +1,365 @@
+// The tasks page model against a workspace of fakes: which rows show in what order, the reads
+// with their cache fallbacks, quick add, and list and tag editing.
+
+#include "Ostrel/Shell/ListSorts.h"
+#include "Ostrel/Tasks/TasksPageModel.h"
+#include "OstrelKit/Base/Coro.h"
+#include "OstrelKit/Base/URLError.h"
+#include "OstrelKit/Base/UserDefaults.h"
+#include "OstrelKit/Server/ServerError.h"
+#include "OstrelKit/Tasks/TaskTagName.h"
+#include "TaskFixtures.h"
+#include "TasksFakeWorkspace.h"
+
+#include <QtCore/QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace ostrel;
+using namespace ostrel::test;
+using Selection = TasksPageModel::ListSelection;
+
+namespace {
+
+struct PageBed {
+    QTemporaryDir dir;
+    UserDefaults defaults{dir.filePath(QStringLiteral("defaults.json"))};
+    FakeService service;
+    TasksPageModel model{service.workspace(), &defaults, berlin()};
+};
+
+QStringList rowIDs(const std::vector<VisibleRow> &rows)
+{
+    QStringList out;
+    for (const VisibleRow &row : rows)
+        out << row.task.id + (row.depth ? QStringLiteral("@%1").arg(row.depth) : QString());
+    return out;
+}
+
+QStringList rowIDs(const std::vector<QString> &ids)
+{
+    return QStringList(ids.begin(), ids.end());
+}
+
+std::exception_ptr offline()
+{
+    return std::make_exception_ptr(ServerError::connectivity(std::make_exception_ptr(URLError(URLError::timedOut))));
+}
+
+} // namespace
+
+TEST(TasksPageRows, FiltersTreesAndSearch)
+{
+    PageBed bed;
+    TaskOut parent = task("parent");
+    TaskOut child = task("child", QStringLiteral("child"), QStringLiteral("parent"));
+    child.tags = {QStringLiteral("home"), QStringLiteral("work")};
+    TaskOut other = task("other");
+    other.tags = {QStringLiteral("home")};
+    TaskOut done = task("done");
+    done.done = true;
+    bed.service.rows[QStringLiteral("1")] = {parent, child, other, done};
+    bed.service.lists = {list(1, QStringLiteral("Work"))};
+    bed.model.select(Selection::list(1));
+    runTask(bed.model.reloadAll(true));
+
+    EXPECT_EQ(rowIDs(bed.model.openRows()), QStringList({"parent", "child@1", "other"}));
+    EXPECT_EQ(rowIDs(bed.model.doneRows()), QStringList({"done"}));
+    bed.model.setCollapsed(QStringLiteral("parent"), true);
+    EXPECT_EQ(rowIDs(bed.model.openRows()), QStringList({"parent", "other"}));
+
+    bed.model.setSearchText(QStringLiteral("   "));
+    EXPECT_EQ(rowIDs(bed.model.openRows()), QStringList({"parent", "other"})) << "blank is no search";
+    bed.model.setSearchText(QStringLiteral("CHILD"));
+    EXPECT_EQ(rowIDs(bed.model.openRows()), QStringList({"parent", "child@1"})) << "a search unfolds and narrows";
+    bed.model.clearSearch();
+
+    // A tag selection always filters flat; two tags keep only tasks with both.
+    bed.model.select(Selection::forTag(QStringLiteral("home")));
+    bed.service.rows[QStringLiteral("all")] = {parent, child, other, done};
+    runTask(bed.model.readRows(true));
+    EXPECT_EQ(rowIDs(bed.model.openRows()), QStringList({"child", "other"}));
+    EXPECT_EQ(bed.model.selectionTitle(), QStringLiteral("home"));
+
+    bed.model.select(Selection::list(42));
+    EXPECT_EQ(bed.model.selectionTitle(), QStringLiteral("Tasks")) << "a vanished list";
+}
+
+TEST(TasksPageRows, SortsWithAStoredChoiceAndFallsBackToManual)
+{
+    PageBed bed;
+    TaskOut a = task("a");
+    a.priority = 1;
+    a.createdAt = Date(10);
+    TaskOut b = task("b");
+    b.priority = 3;
+    b.createdAt = Date(10);
+    TaskOut c = task("c");
+    c.priority = 3;
+    c.createdAt = Date(20);
+    bed.service.rows[QStringLiteral("1")] = {a, b, c};
+    bed.service.lists = {list(1, QStringLiteral("Work")), list(2, QStringLiteral("Meetings"), QStringLiteral("from_meetings"))};
+    bed.model.select(Selection::list(1));
+    runTask(bed.model.reloadAll(true));
+
+    struct Case {
+        const char *stored;
+        QStringList expected;
+    };
+    const std::vector<Case> cases = {
+        {"manual", {"a", "b", "c"}},
+        {"priority", {"b", "c", "a"}},
+        {"createdNewest", {"c", "a", "b"}},
+        {"createdOldest", {"a", "b", "c"}},
+        {"byTitle", {"a", "b", "c"}},  // not a sort: manual, nothing lost
+    };
+    for (const Case &c : cases) {
+        bed.defaults.set(QStringLiteral("taskListSort"), QString::fromUtf8(c.stored));
+        EXPECT_EQ(rowIDs(bed.model.openRows()), c.expected) << c.stored;
+    }
+    EXPECT_EQ(bed.model.taskSort(), TaskListSort::manual);
+    bed.model.setSort(TaskListSort::priority);
+    EXPECT_EQ(bed.model.taskSortRaw(), QStringLiteral("priority"));
+    bed.model.select(Selection::list(2));
+    EXPECT_EQ(bed.model.taskSort(), TaskListSort::manual) << "the meetings list is always manual";
+}
+
+TEST(TasksPageRows, TodaySectionsAndVisibleOrder)
+{
+    PageBed bed;
+    TaskOut overdue = task("overdue");
+    overdue.dueAt = at(2026, 3, 9, 9);
+    TaskOut later = task("later");
+    later.dueAt = at(2026, 3, 10, 18);
+    TaskOut done = task("done");
+    done.done = true;
+    bed.service.rows[QStringLiteral("today")] = {overdue, later, done};
+    bed.service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    runTask(bed.model.reloadAll(true));
+
+    EXPECT_EQ(rowIDs(bed.model.visibleRowIDs()), QStringList({"later"})) << "overdue folded, completed hidden";
+    bed.model.setShowOverdue(true);
+    bed.model.setShowCompleted(true);
+    EXPECT_EQ(rowIDs(bed.model.visibleRowIDs()), QStringList({"later", "overdue", "done"}));
+
+    bed.model.setSelectedTaskID(QStringLiteral("overdue"));
+    EXPECT_EQ(bed.model.noSeparatorIDs(), QSet<QString>{QStringLiteral("later")});
+    bed.model.setSelectedTaskID(QStringLiteral("later"));
+    EXPECT_TRUE(bed.model.noSeparatorIDs().isEmpty()) << "the first row hides no separator";
+}
+
+TEST(TasksPageRows, MeetingGroupsNewestFirst)
+{
+    PageBed bed;
+    auto meetingTask = [](const char *id, std::optional<QString> meeting, std::optional<QString> title, double created) {
+        TaskOut t = task(QString::fromUtf8(id));
+        t.meetingID = std::move(meeting);
+        t.meetingTitle = std::move(title);
+        t.createdAt = Date(created);
+        return t;
+    };
+    TaskOut plain = meetingTask("plain", std::nullopt, std::nullopt, 50);
+    TaskOut m1 = meetingTask("m1", QStringLiteral("M1"), QStringLiteral("Standup"), 10);
+    TaskOut sub = meetingTask("sub", QStringLiteral("M9"), std::nullopt, 99);
+    sub.parentID = QStringLiteral("m1");
+    TaskOut m2 = meetingTask("m2", QStringLiteral("M2"), std::nullopt, 10);
+    bed.service.rows[QStringLiteral("5")] = {plain, m1, sub, m2};
+    bed.service.lists = {list(5, QStringLiteral("From meetings"), QStringLiteral("from_meetings"))};
+    bed.model.select(Selection::list(5));
+    runTask(bed.model.reloadAll(true));
+
+    const auto groups = bed.model.meetingGroups();
+    ASSERT_EQ(groups.size(), 3u);
+    EXPECT_EQ(groups[0].id, QStringLiteral("M1")) << "its subtask is the newest task";
+    EXPECT_EQ(rowIDs(groups[0].rows), QStringList({"m1", "sub@1"}));
+    EXPECT_EQ(groups[1].id, QString());
+    EXPECT_EQ(groups[1].title, QStringLiteral("Other tasks"));
+    EXPECT_EQ(groups[2].title, QStringLiteral("Other tasks")) << "a meeting without a title";
+
+    bed.model.setMeetingCollapsed(QStringLiteral("M1"), true);
+    EXPECT_EQ(rowIDs(bed.model.visibleRowIDs()), QStringList({"plain", "m2"}));
+    bed.model.setSearchText(QStringLiteral("sub"));
+    EXPECT_EQ(rowIDs(bed.model.visibleRowIDs()), QStringList({"m1", "sub"})) << "a search opens collapsed groups";
+}
+
+TEST(TasksPageReads, CacheFirstThenServiceAndOfflineFallbacks)
+{
+    PageBed bed;
+    bed.service.cached[QStringLiteral("1")] = {task("cached")};
+    bed.service.cachedLists = std::vector<TaskListOut>{list(1, QStringLiteral("Work"))};
+    bed.service.failure = offline();
+    bed.model.select(Selection::list(1));
+    runTask(bed.model.reloadAll(false));
+    EXPECT_EQ(rowIDs(bed.model.openRows()), QStringList({"cached"}));
+    EXPECT_EQ(bed.model.lists().size(), 1u);
+    EXPECT_FALSE(bed.model.loadError()) << "offline with a cache shows no error line";
+
+    bed.model.select(Selection::list(2));
+    runTask(bed.model.readRows(false));
+    ASSERT_TRUE(bed.model.loadError()) << "never read, never cached";
+
+    bed.service.failure.reset();
+    bed.service.lists = {list(1, QStringLiteral("Work"))};
+    bed.service.rows[QStringLiteral("1")] = {task("fresh")};
+    runTask(bed.model.readLists(false));
+    EXPECT_EQ(bed.model.selection(), Selection::today()) << "the selected list is gone";
+    EXPECT_FALSE(bed.model.loadError());
+
+    bed.model.select(Selection::list(1));
+    runTask(bed.model.readRows(false));
+    EXPECT_EQ(rowIDs(bed.model.openRows()), QStringList({"fresh"}));
+    EXPECT_TRUE(bed.model.loadedFetchIDs().contains(QStringLiteral("1")));
+    EXPECT_GE(bed.service.reminderRefreshes, 1);
+}
+
+TEST(TasksPageReads, KeepsOnlyOlderCompletedTasksThanAFullPage)
+{
+    PageBed bed;
+    bed.service.lists = {list(1, QStringLiteral("Work"))};
+    std::vector<TaskOut> page;
+    for (int i = 0; i < 100; ++i) {
+        TaskOut t = task(QStringLiteral("d%1").arg(i));
+        t.done = true;
+        t.doneAt = Date(1000 + i);
+        page.push_back(t);
+    }
+    TaskOut older = task("older");
+    older.done = true;
+    older.doneAt = Date(10);
+    TaskOut gone = task("gone");
+    gone.done = true;
+    gone.doneAt = Date(1050.5);
+    bed.service.rows[QStringLiteral("1")] = page;
+    bed.service.rows[QStringLiteral("1")].push_back(older);
+    bed.service.rows[QStringLiteral("1")].push_back(gone);
+    bed.model.select(Selection::list(1));
+    runTask(bed.model.reloadAll(true));
+    EXPECT_TRUE(bed.model.canLoadMoreDone());
+
+    bed.service.rows[QStringLiteral("1")] = page;  // "older" is on a later page; "gone" was deleted
+    runTask(bed.model.readRows(true));
+    QSet<QString> ids;
+    for (const TaskOut &t : bed.model.tasks())
+        ids.insert(t.id);
+    EXPECT_TRUE(ids.contains(QStringLiteral("older")));
+    EXPECT_FALSE(ids.contains(QStringLiteral("gone")));
+
+    TaskOut earliest = task("earliest");
+    earliest.done = true;
+    earliest.doneAt = Date(1);
+    bed.service.morePage = {earliest, older};
+    runTask(bed.model.loadMoreDone());
+    EXPECT_EQ(bed.service.moreCursor, QStringList({"1", "", "older"})) << "from the oldest completed task held";
+    EXPECT_EQ(bed.model.tasks().back().id, QStringLiteral("earliest"));
+    EXPECT_FALSE(bed.model.canLoadMoreDone()) << "a short page is the last";
+
+    bed.service.rows[QStringLiteral("1")] = {page.begin(), page.begin() + 99};
+    runTask(bed.model.readRows(true));
+    EXPECT_FALSE(bed.model.canLoadMoreDone()) << "99 completed";
+}
+
+TEST(TasksPageReads, UnreadableCacheAndAnInactiveAppReadNothingBad)
+{
+    PageBed bed;
+    bed.model.setAppActive(false);
+    EXPECT_FALSE(bed.model.readDemand().any());
+    bed.service.rows[QStringLiteral("today")] = {task("x")};
+    runTask(bed.model.readRows(true));
+    EXPECT_TRUE(bed.model.tasks().empty());
+    bed.model.setAppActive(true);
+    EXPECT_EQ(bed.model.readDemand(), (TaskWorkspaceReadDemand{true, true, true}));
+}
+
+TEST(TasksPageQuickAdd, CreatesInTheNamedListWithTagsAndTheImpliedTag)
+{
+    PageBed bed;
+    bed.service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox")), list(2, QStringLiteral("Work"))};
+    runTask(bed.model.readLists(true));
+
+    bed.model.setNewTaskTitle(QStringLiteral("Call Ann tomorrow 9am #Work !high @ops"));
+    runTask(bed.model.submitQuickAdd());
+    ASSERT_EQ(bed.service.created.size(), 1u);
+    const auto &made = bed.service.created[0];
+    EXPECT_EQ(made.title, QStringLiteral("Call Ann"));
+    EXPECT_EQ(made.listID, 2);
+    EXPECT_EQ(made.dueAt, at(2026, 3, 11, 9));
+    EXPECT_EQ(made.tags, QStringList{QStringLiteral("ops")});
+    EXPECT_TRUE(made.priority.value_or(0) > 0);
+    EXPECT_EQ(made.deferUntil, at(2026, 3, 10, 0)) << "added on Today starts today";
+    EXPECT_TRUE(bed.model.newTaskTitle().isEmpty());
+    EXPECT_EQ(bed.model.capturedTodayIDs().front(), QStringLiteral("new-1"));
+
+    bed.model.select(Selection::forTag(QStringLiteral("ops")));
+    bed.model.setNewTaskTitle(QStringLiteral("Plain"));
+    runTask(bed.model.submitQuickAdd());
+    EXPECT_EQ(bed.service.created.back().tags, QStringList{QStringLiteral("ops")}) << "the implied tag";
+    EXPECT_EQ(bed.service.created.back().listID, 1) << "the Inbox";
+
+    bed.model.setQuickAddImpliedTagDisabled(true);
+    bed.model.setNewTaskTitle(QStringLiteral("Untagged"));
+    runTask(bed.model.submitQuickAdd());
+    EXPECT_TRUE(bed.service.created.back().tags.isEmpty());
+
+    bed.service.failure = std::make_exception_ptr(std::runtime_error("outbox unwritable"));
+    bed.model.setNewTaskTitle(QStringLiteral("Kept"));
+    runTask(bed.model.submitQuickAdd());
+    EXPECT_EQ(bed.model.newTaskTitle(), QStringLiteral("Kept")) << "a failure keeps the text";
+    EXPECT_TRUE(bed.model.loadError());
+}
+
+TEST(TasksPageQuickAdd, TheNewListChipCreatesTheList)
+{
+    PageBed bed;
+    bed.service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    runTask(bed.model.readLists(true));
+    bed.model.setNewTaskTitle(QStringLiteral("Milk #Errands"));
+    const QuickAddParser::Result before = bed.model.quickAddParse();
+    ASSERT_EQ(before.unmatchedListName, QStringLiteral("Errands"));
+    runTask(bed.model.createQuickAddList(*before.unmatchedListName));
+    const QuickAddParser::Result after = bed.model.quickAddParse();
+    EXPECT_EQ(after.listID, 100);
+    EXPECT_EQ(after.title, QStringLiteral("Milk"));
+}
+
+TEST(TasksPageLists, RenameAndDeleteInPlace)
+{
+    PageBed bed;
+    bed.service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox")), list(2, QStringLiteral("Work"))};
+    runTask(bed.model.readLists(true));
+    bed.model.select(Selection::list(2));
+    EXPECT_TRUE(runTask(bed.model.renameList(2, QStringLiteral("  Job "))));
+    EXPECT_EQ(bed.model.selectionTitle(), QStringLiteral("Job"));
+    EXPECT_FALSE(runTask(bed.model.renameList(2, QStringLiteral("  ")))) << "a blank name is refused";
+    EXPECT_TRUE(runTask(bed.model.deleteList(2)));
+    EXPECT_EQ(bed.model.selection(), Selection::today());
+    EXPECT_EQ(bed.model.lists().size(), 1u);
+}
+
+TEST(TasksPageTags, RenameChecksOtherTagsOnly)
+{
+    PageBed bed;
+    TaskOut a = task("a");
+    a.tags = {QStringLiteral("Work"), QStringLiteral("home")};
+    bed.service.rows[QStringLiteral("all")] = {a};
+    bed.service.rows[QStringLiteral("today")] = {a};
+    runTask(bed.model.reloadAll(true));
+    bed.model.select(Selection::forTag(QStringLiteral("Work")));
+
+    // Its own lower-case form is no duplicate (the check leaves the renamed tag out).
+    runTask(bed.model.changeTag(QStringLiteral("Work"), QStringLiteral("work")));
+    ASSERT_EQ(bed.service.tagChanges.size(), 1u);
+    EXPECT_EQ(bed.model.selection(), Selection::forTag(QStringLiteral("work")));
+
+    try {
+        runTask(bed.model.changeTag(QStringLiteral("work"), QStringLiteral("HOME")));
+        FAIL() << "another tag's name";
+    } catch (const TaskTagName::ValidationError &error) {
+        EXPECT_EQ(error.kind(), TaskTagName::ValidationError::duplicate);
+    }
+    EXPECT_EQ(bed.service.tagChanges.size(), 1u);
+
+    bed.service.rows[QStringLiteral("all")] = {};
+    runTask(bed.model.changeTag(QStringLiteral("work"), std::nullopt));
+    EXPECT_EQ(bed.model.selection(), Selection::today()) << "deleting the selected tag";
+}

@@ -15,6 +15,7 @@
 #include "Ostrel/App/UpdateReadiness.h"
 #include "Ostrel/App/UrlRouter.h"
 #include "Ostrel/App/WindowPolicy.h"
+#include "Ostrel/Calendar/CalendarPage.h"
 #include "Ostrel/Capture/CallDetector.h"
 #include "Ostrel/Capture/CaptureWiring.h"
 #include "Ostrel/Capture/JobStore.h"
@@ -529,7 +530,12 @@ MeetingsWindowView *OstrelApp::makeShell()
                 m_state->setSettingsCategory(category);
     };
     env.defaults = &UserDefaults::standard();
-    options.makePage = installedSectionPages().make;
+    // The calendar's page is the program's own; the other pages come from the installed set.
+    options.makePage = [make = installedSectionPages().make](AppSection section) -> QWidget * {
+        if (section == AppSection::calendar)
+            return calendar::makeCalendarPage();
+        return make ? make(section) : nullptr;
+    };
     options.railRemote.fetch = [](std::function<void(bool, std::optional<QStringList>)> done) {
         [](std::function<void(bool, std::optional<QStringList>)> reply) -> QCoro::Task<> {
             if (!AuthClient::shared().isSignedIn()) {

@@ -33,7 +33,7 @@ public:
             return {};
         switch (t) {
         case QAccessible::Name: return spec->accessibleName;
-        case QAccessible::Value: return spec->accessibleValue;
+        case QAccessible::Value: return itemAccessibleValue(*spec, m_canvas->calendar());
         case QAccessible::Description: return spec->accessibleHint;
         default: return {};
         }

@@ -16,16 +16,23 @@ std::optional<std::pair<int, int>> sessionMinuteRange(Date startsAt, Date endsAt
 {
     const Date dayStart = calendar.startOfDay(day);
     const std::optional<Date> dayEnd = calendar.addingDays(dayStart, 1);
-    if (!dayEnd || endsAt < startsAt)
+    if (!dayEnd)
         return std::nullopt;
-    const bool overlaps = startsAt < *dayEnd && (endsAt > dayStart || (endsAt == startsAt && startsAt >= dayStart));
+    return sessionMinuteRange(startsAt, endsAt, dayStart, *dayEnd, calendar);
+}
+
+std::optional<std::pair<int, int>> sessionMinuteRange(Date startsAt, Date endsAt, Date dayStart, Date dayEnd, const GregorianCalendar &calendar)
+{
+    if (endsAt < startsAt)
+        return std::nullopt;
+    const bool overlaps = startsAt < dayEnd && (endsAt > dayStart || (endsAt == startsAt && startsAt >= dayStart));
     if (!overlaps)
         return std::nullopt;
     const int start = startsAt <= dayStart ? 0 : wallMinute(calendar, startsAt);
-    int end = endsAt >= *dayEnd ? 1440 : wallMinute(calendar, endsAt);
+    int end = endsAt >= dayEnd ? 1440 : wallMinute(calendar, endsAt);
     if (end <= start) {
         const Date from = std::max(startsAt, dayStart);
-        const Date to = std::min(endsAt, *dayEnd);
+        const Date to = std::min(endsAt, dayEnd);
         const int length = std::max(1, int(std::ceil(to.secondsSince(from) / 60.0)));
         end = std::min(start + length, 1440);
     }

@@ -73,6 +73,11 @@ TimeGridSpec timeGridSpec(TasksCalendarModel &model, double canvasWidth, const A
     const bool planning = model.planning() != nullptr;
     const std::vector<TaskCalendarEvent> &events = model.periodEvents();
     const std::vector<TaskOut> &tasks = model.tasks();
+    const std::vector<WorkSessionOut> &sessions = model.visibleSessions();
+    QHash<QString, const TaskOut *> taskByID;
+    taskByID.reserve(qsizetype(tasks.size()));
+    for (const TaskOut &task : tasks)
+        taskByID.insert(task.id, &task);
 
     for (int hour = 0; hour < 24; ++hour)
         spec.hourLabels.push_back(formatDate(cal, cal.dateOnDay(now, hour, 0, 0).value_or(now), QStringLiteral("j")));
@@ -147,7 +152,7 @@ TimeGridSpec timeGridSpec(TasksCalendarModel &model, double canvasWidth, const A
         spec.dueRow.push_back(due);
 
         // The day column's items.
-        const DayItems items = model.itemsOfDay(int(i));
+        const DayItems items = dayItems(DayItemsInputs{&tasks, &events, &sessions, planning}, day, cal);
         const auto blocks = dayLayoutBlocks(items, cal);
         const auto lanes = CalendarMath::lanes(blocks);
         const auto laneOf = [&](const QString &id) { return lanes.contains(id) ? std::optional(lanes.value(id)) : std::nullopt; };
@@ -170,9 +175,7 @@ TimeGridSpec timeGridSpec(TasksCalendarModel &model, double canvasWidth, const A
             if (model.selectedEventID() == TasksCalendarModel::eventSelectionKey(segment.event, day))
                 item.outline = color;
             item.accessibleName = segment.event.title;
-            item.accessibleValue = segment.event.timeRangeText(cal) + QStringLiteral(", ") + segment.event.sourceName;
             item.accessibleHint = QStringLiteral("View event details");
-            item.toolTip = eventHelpText(segment.event, cal);
             item.event = segment.event;
             spec.items.push_back(item);
         }
@@ -183,7 +186,7 @@ TimeGridSpec timeGridSpec(TasksCalendarModel &model, double canvasWidth, const A
             item.dayIndex = int(i);
             item.day = day;
             item.frame = itemFrame(segment.start, segment.end, laneOf(item.layoutID), dw, hh).translated(originX, 0);
-            const TaskOut *task = findTask(tasks, segment.session.taskID);
+            const TaskOut *task = taskByID.value(segment.session.taskID);
             const bool selected = model.selectedTaskID() == segment.session.taskID;
             item.title = task ? task->title : QStringLiteral("Work session");
             item.strikeThrough = task && task->done;
@@ -268,6 +271,18 @@ TimeGridSpec timeGridSpec(TasksCalendarModel &model, double canvasWidth, const A
     if (model.draggingAllDayID() && model.allDayTarget())
         spec.allDayTarget = QRectF(*model.allDayTarget() * dw, 0, dw, 0);
     return spec;
+}
+
+QString itemToolTip(const GridItemSpec &item, const GregorianCalendar &calendar)
+{
+    return item.event ? eventHelpText(*item.event, calendar) : item.toolTip;
+}
+
+QString itemAccessibleValue(const GridItemSpec &item, const GregorianCalendar &calendar)
+{
+    if (item.event)
+        return item.event->timeRangeText(calendar) + QStringLiteral(", ") + item.event->sourceName;
+    return item.accessibleValue;
 }
 
 MonthSpec monthSpec(TasksCalendarModel &model, QSizeF available, const Appearance &appearance, Date now)

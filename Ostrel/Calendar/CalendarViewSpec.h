@@ -35,12 +35,17 @@ struct GridItemSpec {
     bool strikeThrough = false;
     double opacity = 1;
     QString accessibleName;
-    QString accessibleValue;
+    QString accessibleValue;   // events: filled on demand by itemAccessibleValue
     QString accessibleHint;
-    QString toolTip;
+    QString toolTip;           // events: filled on demand by itemToolTip
     std::optional<TaskOut> task;
     std::optional<TaskCalendarEvent> event;
 };
+
+// An event's tooltip and accessibility value cost two date formats each, so they are made only
+// when asked for (hover, assistive technology).
+QString itemToolTip(const GridItemSpec &item, const GregorianCalendar &calendar);
+QString itemAccessibleValue(const GridItemSpec &item, const GregorianCalendar &calendar);
 
 struct DayHeaderSpec {
     QString weekday;

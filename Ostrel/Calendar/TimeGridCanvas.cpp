@@ -6,6 +6,7 @@
 
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
+#include <QtGui/QPaintEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtWidgets/QFrame>
@@ -121,7 +122,7 @@ void TimeGridCanvas::resizeEvent(QResizeEvent *event)
     rebuild();
 }
 
-void TimeGridCanvas::paintEvent(QPaintEvent *)
+void TimeGridCanvas::paintEvent(QPaintEvent *event)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -156,17 +157,23 @@ void TimeGridCanvas::paintEvent(QPaintEvent *)
         p.fillRect(QRectF(grid::gutter + double(i) * dw, 0, 1, s.height), separator);
 
     // Items.
+    const QFont taskTitle = captionFont(QFont::DemiBold);
+    const QFont itemTitle = captionFont(QFont::Medium);
+    QFont struckTitle = itemTitle;
+    struckTitle.setStrikeOut(true);
+    const QFont badge = badgeFont(QFont::Normal);
+    const QFontMetricsF taskMetrics(taskTitle);
+    const QFontMetricsF itemMetrics(itemTitle);
+    const QRectF exposed = QRectF(event->rect());
     for (const GridItemSpec &item : s.items) {
+        if (!item.frame.intersects(exposed))
+            continue;
         p.setOpacity(item.opacity);
         QPainterPath shape;
         shape.addRoundedRect(item.frame, 6, 6);
         p.fillPath(shape, item.fill);
-        if (item.bar.isValid()) {
-            p.save();
-            p.setClipPath(shape);
-            p.fillRect(QRectF(item.frame.left(), item.frame.top(), 3, item.frame.height()), item.bar);
-            p.restore();
-        }
+        if (item.bar.isValid() && item.frame.height() > 6)
+            p.fillRect(QRectF(item.frame.left() + 1, item.frame.top() + 3, 3, item.frame.height() - 6), item.bar);
         if (item.outline.isValid()) {
             QPen pen(item.outline, 1);
             if (item.dashedOutline)
@@ -175,11 +182,10 @@ void TimeGridCanvas::paintEvent(QPaintEvent *)
             p.drawPath(shape);
         }
         const QRectF text = item.frame.adjusted(6, 3, -6, -3);
-        QFont title = captionFont(item.kind == GridItemSpec::Kind::task ? QFont::DemiBold : QFont::Medium);
-        title.setStrikeOut(item.strikeThrough);
+        const QFont &title = item.kind == GridItemSpec::Kind::task ? taskTitle : (item.strikeThrough ? struckTitle : itemTitle);
         p.setFont(title);
         p.setPen(s.label);
-        const QFontMetricsF titleMetrics(title);
+        const QFontMetricsF &titleMetrics = item.kind == GridItemSpec::Kind::task ? taskMetrics : itemMetrics;
         QString shownTitle = item.title;
         const double lineHeight = titleMetrics.height();
         QRectF titleRect(text.left(), text.top(), text.width(), std::min(text.height(), lineHeight * item.titleLines));
@@ -187,7 +193,7 @@ void TimeGridCanvas::paintEvent(QPaintEvent *)
             shownTitle = titleMetrics.elidedText(item.title, Qt::ElideRight, text.width());
         p.drawText(titleRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, shownTitle);
         double y = titleRect.bottom() + 1;
-        p.setFont(badgeFont(QFont::Normal));
+        p.setFont(badge);
         p.setPen(s.secondaryLabel);
         for (const QString &line : {item.timeText, item.statusText}) {
             if (line.isEmpty() || y + 12 > item.frame.bottom())
@@ -269,7 +275,7 @@ void TimeGridCanvas::mouseMoveEvent(QMouseEvent *event)
         }
     }
     if (const GridItemSpec *item = itemAt(point))
-        setToolTip(item->toolTip);
+        setToolTip(itemToolTip(*item, m_model.calendar()));
     else
         setToolTip({});
     m_model.gridHoverMoved(point.x(), point.y(), m_spec.dayWidth);

@@ -27,6 +27,7 @@ public:
     std::function<Appearance()> appearance;
 
     const TimeGridSpec &spec() const { return m_spec; }
+    GregorianCalendar calendar() const { return m_model.calendar(); }
     void rebuild();
     QSize sizeHint() const override;
     QLineEdit *creationField() const { return m_field; }

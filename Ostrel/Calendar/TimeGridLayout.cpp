@@ -66,10 +66,12 @@ DayItems dayItems(const DayItemsInputs &in, Date day, const GregorianCalendar &c
         items.tasks = timedTasks(*in.tasks, in.hasPlanning, day, calendar);
     if (in.events)
         items.events = timedSegments(*in.events, day, calendar);
-    if (in.sessions)
+    const Date dayStart = calendar.startOfDay(day);
+    const std::optional<Date> dayEnd = calendar.addingDays(dayStart, 1);
+    if (in.sessions && dayEnd)
         for (const WorkSessionOut &session : *in.sessions)
             if (isPlanned(session))
-                if (const auto range = sessionMinuteRange(session.startsAt, session.endsAt, day, calendar))
+                if (const auto range = sessionMinuteRange(session.startsAt, session.endsAt, dayStart, *dayEnd, calendar))
                     items.sessions.push_back({session, range->first, range->second});
     return items;
 }

@@ -16,6 +16,7 @@
 #include "Ostrel/App/UpdateReadiness.h"
 #include "Ostrel/App/UrlRouter.h"
 #include "Ostrel/App/WindowPolicy.h"
+#include "Ostrel/Calendar/CalendarPage.h"
 #include "Ostrel/Capture/CallDetector.h"
 #include "Ostrel/Capture/CaptureWiring.h"
 #include "Ostrel/Capture/JobStore.h"
@@ -565,11 +566,14 @@ MeetingsWindowView *OstrelApp::makeShell()
                 m_state->setSettingsCategory(category);
     };
     env.defaults = &UserDefaults::standard();
+    // The settings and calendar pages are the program's own; the others come from the installed set.
     options.makePage = [this](AppSection section) -> QWidget * {
         if (section == AppSection::settings) {
             static bool sidebarCollapsed = false;
             return SettingsSectionInstall::make(m_state.get(), [] () -> bool & { return sidebarCollapsed; });
         }
+        if (section == AppSection::calendar)
+            return calendar::makeCalendarPage();
         const auto &make = installedSectionPages().make;
         return make ? make(section) : nullptr;
     };

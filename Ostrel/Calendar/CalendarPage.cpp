@@ -1,0 +1,193 @@
+#include "Ostrel/Calendar/CalendarPage.h"
+
+#include "Ostrel/Calendar/TasksCalendarView.h"
+#include "Ostrel/Design/Typography.h"
+#include "OstrelKit/Auth/AuthClient.h"
+#include "OstrelKit/Base/UserDefaults.h"
+#include "OstrelKit/Models/TaskListOut.h"
+#include "OstrelKit/Server/ServerClient.h"
+#include "OstrelKit/Sync/OpHub.h"
+
+#include <QCoro/QCoroTask>
+#include <QtCore/QDateTime>
+#include <QtCore/QPointer>
+#include <QtGui/QGuiApplication>
+#include <QtWidgets/QButtonGroup>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QVBoxLayout>
+
+namespace ostrel::calendar {
+
+namespace {
+
+constexpr auto kModeKey = "calendarAppView";
+
+CalendarViewMode storedMode()
+{
+    const std::optional<QString> raw = UserDefaults::standard().string(QString::fromLatin1(kModeKey));
+    return raw ? viewModeFromRaw(*raw).value_or(CalendarViewMode::week) : CalendarViewMode::week;
+}
+
+QCoro::Task<> loadTasks(QPointer<CalendarPage> page, int generation)
+{
+    if (!AuthClient::shared().isSignedIn())
+        co_return;
+    try {
+        std::vector<TaskOut> tasks = co_await ServerClient().listTasks(std::nullopt, std::nullopt, std::nullopt, std::nullopt, false);
+        if (page && page->loadGeneration() == generation)
+            page->model().setTasks(std::move(tasks));
+    } catch (const std::exception &) {
+        // Offline or signed out: the page keeps what it showed.
+    }
+}
+
+QCoro::Task<> createTask(QPointer<CalendarPage> page, QString title, Date due)
+{
+    page->model().setCreatingTask(true);
+    try {
+        const std::vector<TaskListOut> lists = co_await ServerClient().listTaskLists();
+        std::optional<std::int64_t> listID;
+        for (const TaskListOut &list : lists)
+            if (list.systemKey == QStringLiteral("inbox"))
+                listID = list.id;
+        if (!listID && !lists.empty())
+            listID = lists.front().id;
+        if (listID) {
+            TaskOut task = OpHub::shared().createQuickTask(title, *listID, due, std::nullopt, std::nullopt, std::nullopt, {});
+            if (page) {
+                std::vector<TaskOut> tasks = page->model().tasks();
+                tasks.push_back(std::move(task));
+                page->model().setTasks(std::move(tasks));
+            }
+        }
+    } catch (const std::exception &) {
+    }
+    if (page)
+        page->model().setCreatingTask(false);
+}
+
+QCoro::Task<> rescheduleTask(QString taskID, Date due)
+{
+    const QString text = QDateTime::fromSecsSinceEpoch(qint64(due.unixSeconds()), Qt::UTC).toString(Qt::ISODate);
+    OpFields fields = OpFields::object();
+    fields["due_at"] = text.toStdString();
+    try {
+        co_await OpHub::shared().patchTask(taskID, std::move(fields));
+    } catch (const std::exception &) {
+    }
+}
+
+} // namespace
+
+CalendarPage::CalendarPage(TasksCalendarModel::Environment environment, QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("calendar.page"));
+    m_model = new TasksCalendarModel(std::move(environment), this);
+    m_model->setStandalone(true);
+    m_model->setViewMode(storedMode());
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto *bar = new QWidget(this);
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(18, 12, 18, 8);
+    row->setSpacing(8);
+    m_title = new QLabel(bar);
+    m_title->setObjectName(QStringLiteral("calendar.pageTitle"));
+    m_title->setFont(Typography::font(19, QFont::Bold));
+    row->addWidget(m_title, 1);
+    m_modes = new QButtonGroup(this);
+    m_modes->setExclusive(true);
+    for (CalendarViewMode mode : {CalendarViewMode::day, CalendarViewMode::week, CalendarViewMode::month, CalendarViewMode::year}) {
+        QString name = rawName(mode);
+        name[0] = name[0].toUpper();
+        auto *button = new QPushButton(name, bar);
+        button->setObjectName(QStringLiteral("calendar.mode.") + rawName(mode));
+        button->setCheckable(true);
+        m_modes->addButton(button, int(mode));
+        row->addWidget(button);
+    }
+    connect(m_modes, &QButtonGroup::idClicked, this, [this](int id) { setMode(CalendarViewMode(id)); });
+    row->addSpacing(12);
+    const auto navButton = [&](const QString &text, const QString &name, const QString &help, int step) {
+        auto *button = new QPushButton(text, bar);
+        button->setObjectName(name);
+        button->setToolTip(help);
+        button->setAccessibleName(help);
+        connect(button, &QPushButton::clicked, this, [this, step] {
+            if (step == 0)
+                m_model->showToday();
+            else
+                m_model->shiftPeriod(step);
+        });
+        row->addWidget(button);
+    };
+    navButton(QStringLiteral("\u2039"), QStringLiteral("calendar.previous"), QStringLiteral("Previous"), -1);
+    navButton(QStringLiteral("Today"), QStringLiteral("calendar.today"), QStringLiteral("Today"), 0);
+    navButton(QStringLiteral("\u203A"), QStringLiteral("calendar.next"), QStringLiteral("Next"), 1);
+    layout->addWidget(bar);
+
+    m_view = new TasksCalendarView(*m_model, this);
+    layout->addWidget(m_view, 1);
+
+    TasksCalendarModel::Callbacks callbacks;
+    callbacks.onChangeViewMode = [this](CalendarViewMode mode) { setMode(mode); };
+    callbacks.onSelectTask = [this](const QString &id) { m_model->setSelectedTaskID(id); };
+    callbacks.onDeselect = [this] { m_model->setSelectedTaskID(std::nullopt); };
+    callbacks.onCreateTask = [this](const QString &title, Date due) { createTask(QPointer<CalendarPage>(this), title, due); };
+    callbacks.onReschedule = [this](const TaskOut &task, Date due) {
+        std::vector<TaskOut> tasks = m_model->tasks();
+        for (TaskOut &shown : tasks)
+            if (shown.id == task.id)
+                shown.dueAt = due;
+        m_model->setTasks(std::move(tasks));
+        rescheduleTask(task.id, due);
+    };
+    m_model->setCallbacks(callbacks);
+    connect(m_model, &TasksCalendarModel::changed, this, &CalendarPage::refreshBar);
+    connect(qApp, &QGuiApplication::applicationStateChanged, this,
+            [this](Qt::ApplicationState state) { m_model->setAppActive(state == Qt::ApplicationActive); });
+    refreshBar();
+}
+
+void CalendarPage::setMode(CalendarViewMode mode)
+{
+    UserDefaults::standard().set(QString::fromLatin1(kModeKey), rawName(mode));
+    m_model->setViewMode(mode);
+    refreshBar();
+}
+
+void CalendarPage::refreshBar()
+{
+    m_title->setText(m_model->title());
+    if (QAbstractButton *button = m_modes->button(int(m_model->viewMode())))
+        button->setChecked(true);
+}
+
+void CalendarPage::reloadTasks()
+{
+    loadTasks(QPointer<CalendarPage>(this), ++m_loads);
+}
+
+void CalendarPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    m_model->setHostActive(true);
+    reloadTasks();
+}
+
+void CalendarPage::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    m_model->setHostActive(false);
+}
+
+QWidget *makeCalendarPage()
+{
+    return new CalendarPage(TasksCalendarModel::Environment::live());
+}
+
+} // namespace ostrel::calendar

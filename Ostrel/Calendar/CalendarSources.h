@@ -1,0 +1,133 @@
+#pragma once
+
+// What the calendar view reads of its neighbours: the service's event store of the connected
+// calendars, the desktop's calendars, and the planning model of work sessions. Each is an
+// interface here; the calendar never writes through them except to ask for loads and resets.
+
+#include "Ostrel/Calendar/TaskCalendarEvent.h"
+#include "OstrelKit/Base/DateInterval.h"
+#include "OstrelKit/Base/GregorianCalendar.h"
+#include "OstrelKit/Models/WorkSessionOut.h"
+
+#include <QtCore/QObject>
+#include <QtCore/QSet>
+#include <QtCore/QUuid>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace ostrel::calendar {
+
+struct CalendarEventScope {
+    QString server;
+    QString account;
+    QString calendar;
+    friend bool operator==(const CalendarEventScope &, const CalendarEventScope &) = default;
+};
+
+struct CalendarSearchSelection {
+    QUuid id;
+    TaskCalendarEvent event;
+    std::optional<QString> owner;
+    friend bool operator==(const CalendarSearchSelection &, const CalendarSearchSelection &) = default;
+};
+
+// Events of the desktop's calendars read window by window: 28-day windows counted from
+// 1970-01-01 in the calendar, each with the time it was loaded.
+class CalendarEventCache {
+public:
+    explicit CalendarEventCache(int capacity = 64);
+
+    static std::vector<Date> windows(const DateInterval &range, const GregorianCalendar &calendar);
+    bool holds(Date window) const { return m_coverage.count(window) > 0; }
+    std::optional<Date> loadedAt(Date window) const;
+    // Items overlapping the range, each once, by start then id.
+    std::vector<TaskCalendarEvent> events(const DateInterval &range) const;
+    void store(const std::vector<TaskCalendarEvent> &events, Date window, Date loadedAt);
+
+    int capacity() const { return m_capacity; }
+    const QUuid &revision() const { return m_revision; }
+    std::size_t itemCount() const { return m_items.size(); }
+
+private:
+    int m_capacity;
+    std::map<Date, Date> m_coverage;
+    std::map<Date, std::vector<QString>> m_windowItems;
+    std::map<QString, TaskCalendarEvent> m_items;
+    QUuid m_revision = QUuid::createUuid();
+};
+
+// The service's calendar events of the signed-in account.
+class CalendarEventStore : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    virtual std::optional<CalendarEventScope> scope() const = 0;
+    // Replaced whenever what events() returns changes.
+    virtual QUuid projectionRevision() const = 0;
+    virtual std::vector<TaskCalendarEvent> events(const DateInterval &range, const CalendarEventScope &scope) const = 0;
+    // The stored pending event writes and the queued event operations laid over the events.
+    virtual std::vector<TaskCalendarEvent> projectPendingWrites(std::vector<TaskCalendarEvent> events, const DateInterval &range) const = 0;
+    virtual bool isLoading(const DateInterval &range) const = 0;
+    virtual bool hasFailed(const DateInterval &range) const = 0;
+    virtual bool isFresh(const DateInterval &range) const = 0;
+    virtual bool needsSourceRefresh() const = 0;
+    virtual std::optional<QString> statusMessage() const = 0;
+    // Whether the store's own cache holds the window (the status line's saved-data test).
+    virtual bool cacheHolds(Date window) const = 0;
+    virtual QSet<std::int64_t> coveredSources(const DateInterval &span, const CalendarEventScope &scope, const GregorianCalendar &calendar) const = 0;
+    virtual void setScope(const CalendarEventScope &scope) = 0;
+    virtual void reset() = 0;
+    virtual void refreshEventWrites(bool active, bool force) = 0;
+    virtual void load(const DateInterval &range, const CalendarEventScope &scope, bool force) = 0;
+
+Q_SIGNALS:
+    void changed();
+};
+
+// The desktop's calendars through the system's calendar service.
+class CalendarService : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    virtual bool canReadCalendars() const = 0;
+    virtual QSet<QString> watchedCalendarIDs() const = 0;
+    virtual bool authorized() const = 0;
+    // Events of the watched calendars in the interval, already in the calendar's form.
+    virtual std::vector<TaskCalendarEvent> events(Date start, Date end) const = 0;
+
+Q_SIGNALS:
+    // The store changed outside the program (an edit in another calendar program).
+    void storeChanged();
+    void authorizationChanged();
+};
+
+// Sync state of a work session as the planning model knows it.
+enum class WorkSessionSyncState { localOnly, pending, synced, failed, conflict };
+
+// Work sessions of tasks and whether this account may schedule them.
+class CalendarPlanningModel : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    virtual std::vector<WorkSessionOut> sessions() const = 0;
+    virtual bool isLoading() const = 0;
+    virtual std::optional<QString> error() const = 0;
+    virtual bool canSchedule() const = 0;
+    virtual std::vector<WorkSessionOut> taskSessions() const = 0;
+    virtual std::vector<WorkSessionOut> sessionsForTask(const QString &taskID) const = 0;
+    virtual std::optional<WorkSessionSyncState> sessionState(const QString &sessionID) const = 0;
+    // The events without the calendar copies of planned sessions whose sync is not in conflict.
+    virtual std::vector<TaskCalendarEvent> eventsExcludingPlannedSessionCopies(std::vector<TaskCalendarEvent> events) const = 0;
+    virtual void setRange(const DateInterval &range) = 0;
+    virtual void reload() = 0;
+    virtual void loadSessions(bool force) = 0;
+    virtual void reset() = 0;
+
+Q_SIGNALS:
+    void changed();
+};
+
+} // namespace ostrel::calendar

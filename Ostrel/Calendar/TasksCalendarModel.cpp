@@ -1,0 +1,861 @@
+#include "Ostrel/Calendar/TasksCalendarModel.h"
+
+#include "Ostrel/Calendar/CalendarPlanningRules.h"
+#include "Ostrel/Design/SmallViews.h"
+#include "OstrelKit/Auth/AuthClient.h"
+#include "OstrelKit/Support/AppIdentity.h"
+#include "OstrelKit/Support/SettingsStore.h"
+#include "OstrelKit/Sync/OpHub.h"
+
+#include <QtCore/QUrl>
+
+#include <algorithm>
+
+namespace ostrel::calendar {
+
+TasksCalendarModel::Environment TasksCalendarModel::Environment::live()
+{
+    Environment env;
+    env.now = [] { return Date::now(); };
+    env.calendar = [] { return GregorianCalendar::current(); };
+    env.owner = [] { return OpHub::currentAccountScope(); };
+    env.signedIn = [] { return AuthClient::shared().isSignedIn(); };
+    env.accountID = [] { return AuthClient::shared().accountUserID(); };
+    env.serverURL = [] { return AppIdentity::serverURLString(); };
+    env.demo = [] { return AppIdentity::isDemo(); };
+    env.desktopCalendarsEnabled = [] { return SettingsStore::shared().macCalendarsEnabled(); };
+    env.watchedSettingIDs = [] { return SettingsStore::shared().watchedCalendarIDs(); };
+    env.outboxCounters = [] {
+        OpHub &hub = OpHub::shared();
+        return std::array<std::int64_t, 3>{hub.generation(), hub.mutationRevision(), hub.calendarEventRevision()};
+    };
+    // No mapping of desktop calendars to service sources is kept in this program yet.
+    env.sourceChoices = [](const std::optional<QString> &) { return std::map<QString, std::int64_t>{}; };
+    env.allowsRefresh = [] { return ForegroundReadActivity::shared().allowsRefresh(); };
+    return env;
+}
+
+TasksCalendarModel::TasksCalendarModel(Environment environment, QObject *parent)
+    : QObject(parent), m_env(std::move(environment)), m_anchorDate(m_env.now())
+{
+    NotificationCenter &center = NotificationCenter::defaultCenter();
+    m_observers.emplace_back(center, QStringLiteral("ostrel.calendarEventsChanged"), [this](const Notification &) { calendarEventsChanged(); });
+    m_observers.emplace_back(center, QStringLiteral("ostrel.calendarsChanged"), [this](const Notification &) { calendarsChanged(); });
+    m_observers.emplace_back(center, QStringLiteral("ostrel.authChanged"), [this](const Notification &) { authChanged(); });
+    m_observers.emplace_back(center, QStringLiteral("ostrel.timeZoneChanged"), [this](const Notification &) { timeZoneChanged(); });
+    m_observers.emplace_back(center, QStringLiteral("ostrel.opsDrained"), [this](const Notification &) {
+        if (isActive() && m_planning)
+            requestRefresh();
+    });
+    // The one-minute re-read, only while in front and in use.
+    m_minuteTimer.setInterval(60 * 1000);
+    connect(&m_minuteTimer, &QTimer::timeout, this, [this] {
+        if (isActive() && (!m_env.allowsRefresh || m_env.allowsRefresh()))
+            requestRefresh();
+    });
+    m_minuteTimer.start();
+}
+
+TasksCalendarModel::~TasksCalendarModel() = default;
+
+// Inputs ------------------------------------------------------------------------------------
+
+void TasksCalendarModel::setTasks(std::vector<TaskOut> tasks)
+{
+    m_tasks = std::move(tasks);
+    emitChanged();
+}
+
+void TasksCalendarModel::setStandalone(bool standalone)
+{
+    if (m_standalone == standalone)
+        return;
+    m_standalone = standalone;
+    emitChanged();
+}
+
+void TasksCalendarModel::setViewMode(CalendarViewMode mode)
+{
+    if (m_viewMode == mode)
+        return;
+    m_viewMode = mode;
+    periodChanged();
+    emitChanged();
+}
+
+void TasksCalendarModel::setAnchorDate(Date date)
+{
+    m_anchorDate = date;
+    periodChanged();
+    emitChanged();
+}
+
+void TasksCalendarModel::setSelectedTaskID(std::optional<QString> id)
+{
+    if (m_selectedTaskID == id)
+        return;
+    m_selectedTaskID = std::move(id);
+    // A selected task dismisses the quick-create card.
+    if (m_selectedTaskID)
+        m_creationDraft.reset();
+    emitChanged();
+}
+
+void TasksCalendarModel::setHostActive(bool active)
+{
+    if (m_hostActive == active)
+        return;
+    m_hostActive = active;
+    activityChanged();
+}
+
+void TasksCalendarModel::setAppActive(bool active)
+{
+    if (m_appActive == active)
+        return;
+    m_appActive = active;
+    activityChanged();
+}
+
+void TasksCalendarModel::activityChanged()
+{
+    if (!isActive()) {
+        resetDragState();
+        m_creationDraft.reset();
+        clearSlotHover();
+        m_draggingTaskID.reset();
+        m_dragTarget.reset();
+    } else {
+        refreshCalendar();
+    }
+    emitChanged();
+}
+
+void TasksCalendarModel::setCreatingTask(bool creating)
+{
+    if (m_creatingTask == creating)
+        return;
+    m_creatingTask = creating;
+    emitChanged();
+}
+
+void TasksCalendarModel::setPreferences(std::optional<CalendarWorkspacePreferences> preferences)
+{
+    m_preferences = std::move(preferences);
+    emitChanged();
+}
+
+void TasksCalendarModel::setCapture(std::optional<Date> date, int minutes)
+{
+    m_captureDate = date;
+    m_captureMinutes = minutes;
+    emitChanged();
+}
+
+void TasksCalendarModel::setSources(CalendarEventStore *store, CalendarService *service, CalendarPlanningModel *planning)
+{
+    for (QObject *old : {static_cast<QObject *>(m_store.data()), static_cast<QObject *>(m_service.data()), static_cast<QObject *>(m_planning.data())})
+        if (old)
+            disconnect(old, nullptr, this, nullptr);
+    // Windows read while another (or no) desktop source was attached say nothing about this one.
+    if (m_service != service) {
+        freshLocalCache();
+        m_localCacheCalendar.reset();
+    }
+    m_store = store;
+    m_service = service;
+    m_planning = planning;
+    if (store)
+        connect(store, &CalendarEventStore::changed, this, &TasksCalendarModel::changed);
+    if (planning)
+        connect(planning, &CalendarPlanningModel::changed, this, &TasksCalendarModel::changed);
+    if (service) {
+        connect(service, &CalendarService::storeChanged, this, [this] {
+            freshLocalCache();
+            reloadLocalEvents(false);
+            emitChanged();
+        });
+        connect(service, &CalendarService::authorizationChanged, this, [this] {
+            freshLocalCache();
+            reloadLocalEvents(false);
+            emitChanged();
+        });
+    }
+    requestRefresh();
+}
+
+void TasksCalendarModel::setSearchSnapshot(std::optional<CalendarSearchSelection> snapshot)
+{
+    m_searchSnapshot = std::move(snapshot);
+    emitChanged();
+}
+
+// Derived values ----------------------------------------------------------------------------
+
+const Period &TasksCalendarModel::currentPeriod()
+{
+    const GregorianCalendar cal = calendar();
+    const PeriodKey key{m_viewMode, m_anchorDate, cal};
+    return m_periods.value(key, [&] { return makePeriod(m_viewMode, m_anchorDate, cal); });
+}
+
+const std::vector<Date> &TasksCalendarModel::monthGrid(Date dateInMonth)
+{
+    const GregorianCalendar cal = calendar();
+    return m_monthDates.value(PeriodKey{CalendarViewMode::month, dateInMonth, cal}, [&] { return calendarMonthGridDays(dateInMonth, cal); });
+}
+
+std::optional<CalendarEventScope> TasksCalendarModel::serverScope() const
+{
+    if (!m_env.signedIn || !m_env.signedIn())
+        return std::nullopt;
+    const std::optional<QString> account = m_env.accountID ? m_env.accountID() : std::nullopt;
+    if (!account)
+        return std::nullopt;
+    return CalendarEventScope{m_env.serverURL ? m_env.serverURL() : QString(), *account, localCalendarKey(calendar())};
+}
+
+const std::vector<TaskCalendarEvent> &TasksCalendarModel::periodEvents()
+{
+    static const std::vector<TaskCalendarEvent> none;
+    const std::optional<QString> owner = m_env.owner ? m_env.owner() : std::nullopt;
+    if (!isActive()) {
+        const auto &entries = m_eventProjection.entries();
+        for (auto it = entries.rbegin(); it != entries.rend(); ++it)
+            if (it->first.owner == owner)
+                return it->second;
+        return none;
+    }
+    const GregorianCalendar cal = calendar();
+    const DateInterval range = currentPeriod().range;
+    const QString settingsKey = localCalendarSettingsKey(cal, m_env.desktopCalendarsEnabled && m_env.desktopCalendarsEnabled(),
+                                                         m_env.watchedSettingIDs ? m_env.watchedSettingIDs() : QStringList());
+    EventKey key;
+    key.range = range;
+    key.owner = owner;
+    key.scope = serverScope();
+    if (m_env.outboxCounters) {
+        const auto counters = m_env.outboxCounters();
+        key.generation = counters[0];
+        key.operations = counters[1];
+        key.eventRevision = counters[2];
+    }
+    key.store = m_store ? m_store->projectionRevision() : QUuid();
+    key.local = m_localCache.revision();
+    key.localCalendar = m_localCacheCalendar;
+    key.localSettings = settingsKey;
+    key.canReadMac = m_service && m_service->canReadCalendars();
+    key.macCalendars = m_service ? m_service->watchedCalendarIDs() : QSet<QString>();
+    key.sourceChoices = m_env.sourceChoices ? m_env.sourceChoices(owner) : std::map<QString, std::int64_t>{};
+    key.hiddenSources = m_preferences ? m_preferences->hiddenSources : QSet<QString>();
+    key.sessions = m_planning ? m_planning->sessions() : std::vector<WorkSessionOut>{};
+    if (m_searchSnapshot)
+        key.search = m_searchSnapshot->id;
+    return m_eventProjection.value(key, [&] {
+        GatherInputs in;
+        in.range = range;
+        in.calendar = cal;
+        in.owner = owner;
+        in.scope = key.scope;
+        in.canReadMac = key.canReadMac;
+        in.watched = key.macCalendars;
+        in.localCache = &m_localCache;
+        in.localCacheCalendar = m_localCacheCalendar;
+        in.localSettingsKey = settingsKey;
+        in.store = m_store;
+        in.searchSnapshot = m_searchSnapshot;
+        in.sourceChoices = key.sourceChoices;
+        in.planning = m_planning;
+        if (m_preferences)
+            in.hiddenSources = m_preferences->hiddenSources;
+        return gatherPeriodEvents(in);
+    });
+}
+
+const std::vector<WorkSessionOut> &TasksCalendarModel::visibleSessions()
+{
+    static const std::vector<WorkSessionOut> none;
+    const std::optional<QString> owner = m_env.owner ? m_env.owner() : std::nullopt;
+    if (!isActive()) {
+        const auto &entries = m_sessionProjection.entries();
+        for (auto it = entries.rbegin(); it != entries.rend(); ++it)
+            if (it->first.owner == owner)
+                return it->second;
+        return none;
+    }
+    SessionKey key{owner, m_planning ? m_planning->sessions() : std::vector<WorkSessionOut>{},
+                   m_preferences ? m_preferences->showsPlannedTasks : true};
+    return m_sessionProjection.value(key, [&] { return key.shown ? key.sessions : std::vector<WorkSessionOut>{}; });
+}
+
+const DayContentMap &TasksCalendarModel::overviewContent()
+{
+    static const DayContentMap none;
+    const std::optional<QString> owner = m_env.owner ? m_env.owner() : std::nullopt;
+    if (!isActive()) {
+        const auto &entries = m_overviewContent.entries();
+        for (auto it = entries.rbegin(); it != entries.rend(); ++it)
+            if (it->first.owner == owner)
+                return it->second;
+        return none;
+    }
+    ContentKey key{owner, currentPeriod().range, calendar(), m_tasks, periodEvents(), visibleSessions(),
+                   m_preferences ? m_preferences->showsDeadlines : true};
+    return m_overviewContent.value(key, [&] { return buildOverviewDayContent(key); });
+}
+
+DayItems TasksCalendarModel::itemsOfDay(int dayIndex)
+{
+    const Period &period = currentPeriod();
+    if (dayIndex < 0 || std::size_t(dayIndex) >= period.days.size())
+        return {};
+    const Date day = period.days[std::size_t(dayIndex)];
+    const std::vector<TaskCalendarEvent> &events = periodEvents();
+    const std::vector<WorkSessionOut> &sessions = visibleSessions();
+    DayItemsInputs in{&m_tasks, &events, &sessions, m_planning != nullptr};
+    return dayItems(in, day, calendar());
+}
+
+LoadStatusInputs TasksCalendarModel::loadStatusInputs()
+{
+    return LoadStatusInputs{isActive(), currentPeriod().range, m_store, m_planning, m_sessionLoadError};
+}
+
+std::optional<QString> TasksCalendarModel::statusLine()
+{
+    return calendarStatusLine(loadStatusInputs(), calendar());
+}
+
+bool TasksCalendarModel::showsNothingPlannedHint()
+{
+    if (m_standalone || isLoading() || loadErrorMessage() || !periodEvents().empty())
+        return false;
+    const GregorianCalendar cal = calendar();
+    const Period &period = currentPeriod();
+    for (const TaskOut &task : m_tasks)
+        if (task.dueAt)
+            for (Date day : period.days)
+                if (cal.isSameDay(*task.dueAt, day))
+                    return false;
+    return true;
+}
+
+QString TasksCalendarModel::title()
+{
+    const GregorianCalendar cal = calendar();
+    switch (m_viewMode) {
+    case CalendarViewMode::year: return cal.format(m_anchorDate, QStringLiteral("y"));
+    case CalendarViewMode::month: return cal.format(m_anchorDate, QStringLiteral("MMMMy"));
+    case CalendarViewMode::week:
+    case CalendarViewMode::day: return periodRangeTitle(currentPeriod().days, cal);
+    }
+    return {};
+}
+
+// Navigation ------------------------------------------------------------------------------
+
+void TasksCalendarModel::shiftPeriod(int steps)
+{
+    const GregorianCalendar cal = calendar();
+    const Date start = currentPeriod().range.start;
+    switch (m_viewMode) {
+    case CalendarViewMode::year:
+        setAnchorDate(cal.addingMonths(start, 12L * steps).value_or(start));
+        break;
+    case CalendarViewMode::month:
+        setAnchorDate(cal.addingMonths(cal.date(cal.components(m_anchorDate)->year, cal.components(m_anchorDate)->month, 1).value_or(start), steps)
+                          .value_or(start));
+        break;
+    case CalendarViewMode::week:
+        setAnchorDate(shiftedWeek(start, steps, cal));
+        break;
+    case CalendarViewMode::day:
+        setAnchorDate(cal.addingDays(start, steps).value_or(start));
+        break;
+    }
+}
+
+void TasksCalendarModel::showToday()
+{
+    setAnchorDate(m_env.now());
+}
+
+void TasksCalendarModel::openDate(Date date, CalendarViewMode mode)
+{
+    setAnchorDate(date);
+    if (m_callbacks.onChangeViewMode)
+        m_callbacks.onChangeViewMode(mode);
+}
+
+void TasksCalendarModel::openOrReviewDay(Date day)
+{
+    if (!m_standalone) {
+        if (m_callbacks.onReviewDay)
+            m_callbacks.onReviewDay(day);
+        return;
+    }
+    openDate(day, CalendarViewMode::day);
+}
+
+void TasksCalendarModel::createEventOrOpenDay(Date day)
+{
+    if (m_callbacks.onCreateEvent)
+        m_callbacks.onCreateEvent(nineOClock(day, calendar()));
+    else
+        openDate(day, CalendarViewMode::day);
+}
+
+// Hover, click and quick create --------------------------------------------------------------
+
+void TasksCalendarModel::setSlot(std::optional<GridSlot> slot)
+{
+    if (m_slot == slot)
+        return;
+    m_slot = slot;
+    Q_EMIT slotChanged();
+}
+
+void TasksCalendarModel::clearSlotHover()
+{
+    m_lastComputed.reset();
+    setSlot(std::nullopt);
+}
+
+void TasksCalendarModel::gridHoverMoved(double x, double y, double dayWidth)
+{
+    if (m_panelTransfer)
+        return;
+    std::optional<GridSlot> candidate;
+    if (!(x <= grid::gutter) && !m_creationDraft && !(m_selectedTaskID && !m_planning)) {
+        const int day = calendarDayIndex(int(currentPeriod().days.size()), x - grid::gutter, dayWidth);
+        candidate = GridSlot{day, emptyGridMinute(y, hourHeight())};
+    }
+    if (candidate == m_lastComputed)
+        return;
+    m_lastComputed = candidate;
+    std::optional<GridSlot> shown;
+    if (candidate) {
+        ++m_occupancyTests;
+        if (isSlotFree(itemsOfDay(candidate->day), candidate->minute, calendar()))
+            shown = candidate;
+    }
+    setSlot(shown);
+}
+
+void TasksCalendarModel::gridHoverEnded()
+{
+    if (!m_lastComputed && !m_slot)
+        return;
+    clearSlotHover();
+}
+
+void TasksCalendarModel::gridClicked(double x, double y, double dayWidth)
+{
+    if (m_selectedEventID)
+        return;
+    if (m_selectedTaskID && !m_planning) {
+        if (m_callbacks.onDeselect)
+            m_callbacks.onDeselect();
+        return;
+    }
+    if (x <= grid::gutter)
+        return;
+    const Period &period = currentPeriod();
+    if (period.days.empty())
+        return;
+    const int index = calendarDayIndex(int(period.days.size()), x - grid::gutter, dayWidth);
+    const GregorianCalendar cal = calendar();
+    const DayItems items = itemsOfDay(index);
+    const std::vector<CalendarMath::Block> blocks = dayLayoutBlocks(items, cal);
+    const QHash<QString, CalendarMath::Lane> lanes = CalendarMath::lanes(blocks);
+    const QPointF local(x - grid::gutter - index * dayWidth, y);
+    for (const CalendarMath::Block &block : blocks) {
+        const auto lane = lanes.contains(block.id) ? std::optional(lanes.value(block.id)) : std::nullopt;
+        if (itemFrame(int(block.start), int(block.end), lane, dayWidth, hourHeight()).contains(local))
+            return;   // the click belongs to the item
+    }
+    const int minute = emptyGridMinute(y, hourHeight());
+    if (m_planning) {
+        const Date date = dateAtMinute(period.days[std::size_t(index)], minute, cal);
+        if (m_callbacks.onPlaceTask && m_callbacks.onPlaceTask(date)) {
+            m_creationDraft.reset();
+            emitChanged();
+        } else if (m_callbacks.onCreateEvent) {
+            m_callbacks.onCreateEvent(date);
+        } else if (m_callbacks.onStartCapture) {
+            m_callbacks.onStartCapture(date);
+        }
+        return;
+    }
+    // Without a way to create the task the card would only swallow what is typed: none opens.
+    if (!m_callbacks.onCreateTask)
+        return;
+    if (!m_creationDraft)
+        m_creationTitle.clear();
+    m_creationDraft = CreationDraft{QUuid::createUuid(), index, minute};
+    clearSlotHover();
+    emitChanged();
+}
+
+void TasksCalendarModel::setCreationTitle(const QString &title)
+{
+    m_creationTitle = title;
+}
+
+Date TasksCalendarModel::creationDate(const CreationDraft &draft)
+{
+    const Period &period = currentPeriod();
+    const std::size_t index = std::min<std::size_t>(std::size_t(std::max(draft.day, 0)), period.days.empty() ? 0 : period.days.size() - 1);
+    if (period.days.empty())
+        return m_anchorDate;
+    return dateAtMinute(period.days[index], draft.minute, calendar());
+}
+
+static QString trimmedSpacesAndTabs(const QString &text)
+{
+    int start = 0;
+    int end = int(text.size());
+    const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+    while (start < end && blank(text.at(start)))
+        ++start;
+    while (end > start && blank(text.at(end - 1)))
+        --end;
+    return text.mid(start, end - start);
+}
+
+bool TasksCalendarModel::canSubmitCreation() const
+{
+    return !m_creatingTask && !trimmedSpacesAndTabs(m_creationTitle).isEmpty() && m_callbacks.onCreateTask;
+}
+
+void TasksCalendarModel::submitCreation()
+{
+    if (!m_creationDraft)
+        return;
+    const QString title = trimmedSpacesAndTabs(m_creationTitle);
+    if (m_creatingTask || title.isEmpty() || !m_callbacks.onCreateTask)
+        return;
+    // A draft left over from another period names no day of this one: nothing is created.
+    if (std::size_t(m_creationDraft->day) >= currentPeriod().days.size()) {
+        m_creationDraft.reset();
+        emitChanged();
+        return;
+    }
+    const Date date = creationDate(*m_creationDraft);
+    m_creationDraft.reset();
+    m_creationTitle.clear();
+    m_callbacks.onCreateTask(title, date);
+    emitChanged();
+}
+
+void TasksCalendarModel::cancelCreation()
+{
+    if (!m_creationDraft)
+        return;
+    m_creationDraft.reset();
+    emitChanged();
+}
+
+// Drags --------------------------------------------------------------------------------------
+
+void TasksCalendarModel::taskBlockDragChanged(const TaskOut &task, double x, double y)
+{
+    const Period &period = currentPeriod();
+    m_draggingTaskID = task.id;
+    m_dragTarget = gridSlot(x, y, SlotInputs{period.days.size(), m_laneWidth, hourHeight(), m_planning != nullptr, std::nullopt});
+    emitChanged();
+}
+
+void TasksCalendarModel::taskBlockDragEnded(const TaskOut &task, double x, double y)
+{
+    const Period &period = currentPeriod();
+    const GridSlot slot = gridSlot(x, y, SlotInputs{period.days.size(), m_laneWidth, hourHeight(), m_planning != nullptr, std::nullopt});
+    m_draggingTaskID.reset();
+    m_dragTarget.reset();
+    emitChanged();
+    if (period.days.empty())
+        return;
+    const Date date = dateAtMinute(period.days[std::size_t(slot.day)], slot.minute, calendar());
+    if (task.dueAt && *task.dueAt == date)
+        return;
+    if (m_callbacks.onReschedule)
+        m_callbacks.onReschedule(task, date);
+}
+
+void TasksCalendarModel::taskBlockDragCancelled()
+{
+    m_draggingTaskID.reset();
+    m_dragTarget.reset();
+    emitChanged();
+}
+
+void TasksCalendarModel::allDayDragChanged(const TaskOut &task, double x)
+{
+    if (m_planning)
+        return;
+    const std::size_t n = currentPeriod().days.size();
+    m_draggingAllDayID = task.id;
+    m_allDayTarget = calendarDayIndex(int(n), x, n ? std::max(1.0, m_laneWidth / double(n)) : 1.0);
+    emitChanged();
+}
+
+void TasksCalendarModel::allDayDragEnded(const TaskOut &task, double x)
+{
+    if (m_planning)
+        return;
+    const Period &period = currentPeriod();
+    const std::size_t n = period.days.size();
+    m_draggingAllDayID.reset();
+    m_allDayTarget.reset();
+    emitChanged();
+    if (!n)
+        return;
+    const int index = calendarDayIndex(int(n), x, std::max(1.0, m_laneWidth / double(n)));
+    if (const std::optional<Date> due = allDayDropDue(task, period.days[std::size_t(index)], calendar()))
+        if (m_callbacks.onReschedule)
+            m_callbacks.onReschedule(task, *due);
+}
+
+bool TasksCalendarModel::transferIsOurs(const CalendarTaskTransfer &transfer) const
+{
+    if (!m_env.signedIn || !m_env.signedIn())
+        return false;
+    const std::optional<QString> account = m_env.accountID ? m_env.accountID() : std::nullopt;
+    const QString server = m_env.serverURL ? m_env.serverURL() : QString();
+    return account && transfer.account == *account && QUrl(transfer.server) == QUrl(server);
+}
+
+std::optional<TaskOut> TasksCalendarModel::openTask(const QString &taskID) const
+{
+    for (const TaskOut &task : m_tasks)
+        if (task.id == taskID && !task.done)
+            return task;
+    return std::nullopt;
+}
+
+void TasksCalendarModel::panelDragMovedOnGrid(const CalendarTaskTransfer &transfer, double x, double y)
+{
+    m_panelTransfer = transfer;
+    if (!isActive() || x < grid::gutter) {
+        setSlot(std::nullopt);
+        return;
+    }
+    const std::optional<TaskOut> task = openTask(transfer.taskID);
+    std::optional<int> minutes;
+    if (task && m_planning)
+        minutes = defaultSessionMinutes(*task, m_planning->sessionsForTask(task->id), m_env.now());
+    setSlot(gridSlot(x, y, SlotInputs{currentPeriod().days.size(), m_laneWidth, hourHeight(), m_planning != nullptr, minutes}));
+}
+
+bool TasksCalendarModel::dropTaskOnGrid(const CalendarTaskTransfer &transfer, double x, double y)
+{
+    m_panelTransfer.reset();
+    if (!isActive() || x < grid::gutter || !transferIsOurs(transfer))
+        return false;
+    const std::optional<TaskOut> task = openTask(transfer.taskID);
+    if (!task)
+        return false;
+    const Period &period = currentPeriod();
+    if (period.days.empty())
+        return false;
+    std::optional<int> minutes;
+    if (m_planning)
+        minutes = defaultSessionMinutes(*task, m_planning->sessionsForTask(task->id), m_env.now());
+    const GridSlot slot = gridSlot(x, y, SlotInputs{period.days.size(), m_laneWidth, hourHeight(), m_planning != nullptr, minutes});
+    const Date date = dateAtMinute(period.days[std::size_t(slot.day)], slot.minute, calendar());
+    return m_callbacks.onDropTask && m_callbacks.onDropTask(transfer, date);
+}
+
+bool TasksCalendarModel::dropTaskOnOverview(const CalendarTaskTransfer &transfer, Date day)
+{
+    m_panelTransfer.reset();
+    const bool overview = m_viewMode == CalendarViewMode::year || m_viewMode == CalendarViewMode::month;
+    bool accepted = false;
+    if (m_standalone && isActive() && overview && transferIsOurs(transfer)) {
+        if (const std::optional<TaskOut> task = openTask(transfer.taskID)) {
+            const GregorianCalendar cal = calendar();
+            const DayContentMap &content = overviewContent();
+            const auto it = content.find(cal.startOfDay(day));
+            const DayContent dayContent = it == content.end() ? DayContent{} : it->second;
+            const std::vector<WorkSessionOut> sessions = m_planning ? m_planning->sessionsForTask(task->id) : std::vector<WorkSessionOut>{};
+            const int minutes = defaultSessionMinutes(*task, sessions, m_env.now());
+            if (m_callbacks.onDropTask) {
+                const Date start = firstFreeSessionStart(day, minutes, dayContent.events, dayContent.sessions, cal);
+                accepted = m_callbacks.onDropTask(transfer, start);
+            }
+        }
+    }
+    setOverviewDropDay(std::nullopt);
+    return accepted;
+}
+
+void TasksCalendarModel::setOverviewDropDay(std::optional<Date> day)
+{
+    if (m_overviewDropDay == day)
+        return;
+    m_overviewDropDay = day;
+    emitChanged();
+}
+
+// Events ---------------------------------------------------------------------------------------
+
+QString TasksCalendarModel::eventSelectionKey(const TaskCalendarEvent &event, Date day)
+{
+    return event.id + QLatin1Char('@') + shortestDecimal(day.unixSeconds());
+}
+
+void TasksCalendarModel::selectEvent(const TaskCalendarEvent &event, Date day)
+{
+    m_searchSnapshot.reset();
+    m_selectedEventID = eventSelectionKey(event, day);
+    emitChanged();
+}
+
+void TasksCalendarModel::clearEventSelection()
+{
+    if (!m_selectedEventID)
+        return;
+    m_selectedEventID.reset();
+    emitChanged();
+}
+
+// Refresh and reactions ------------------------------------------------------------------------
+
+void TasksCalendarModel::freshLocalCache()
+{
+    m_localCache = CalendarEventCache(64);
+}
+
+void TasksCalendarModel::requestRefresh(bool force)
+{
+    if (force)
+        m_forceRefresh = true;
+    refreshCalendar();
+}
+
+void TasksCalendarModel::reloadLocalEvents(bool force)
+{
+    if (!isActive() || !m_service)
+        return;
+    const GregorianCalendar cal = calendar();
+    const QString settingsKey = localCalendarSettingsKey(cal, m_env.desktopCalendarsEnabled && m_env.desktopCalendarsEnabled(),
+                                                         m_env.watchedSettingIDs ? m_env.watchedSettingIDs() : QStringList());
+    if (m_localCacheCalendar != settingsKey) {
+        freshLocalCache();
+        m_localCacheCalendar = settingsKey;
+    }
+    const Date now = m_env.now();
+    const DateInterval range = currentPeriod().range;
+    for (Date window : CalendarEventCache::windows(range, cal)) {
+        if (!force) {
+            // A load time ahead of now (the clock was set back) is no proof of freshness.
+            const std::optional<Date> loaded = m_localCache.loadedAt(window);
+            const double age = loaded ? now.secondsSince(*loaded) : -1;
+            if (loaded && age >= 0 && age < 300)
+                continue;
+        }
+        const Date end = cal.addingDays(window, 28).value_or(window.addingSeconds(28 * 86400.0));
+        std::vector<TaskCalendarEvent> events;
+        if (m_service && m_service->canReadCalendars())
+            events = m_service->events(window, end);
+        m_localCache.store(events, window, now);
+    }
+}
+
+void TasksCalendarModel::refreshCalendar()
+{
+    if (!isActive())
+        return;
+    const bool force = m_forceRefresh;
+    m_forceRefresh = false;
+    reloadLocalEvents(force);
+    m_sessionLoadError.reset();
+    const bool serverUsable = m_env.signedIn && m_env.signedIn() && !(m_env.demo && m_env.demo())
+        && QUrl(m_env.serverURL ? m_env.serverURL() : QString()).isValid() && !(m_env.serverURL ? m_env.serverURL() : QString()).isEmpty();
+    if (!serverUsable) {
+        if (m_store)
+            m_store->reset();
+        emitChanged();
+        return;
+    }
+    const DateInterval range = currentPeriod().range;
+    const std::optional<CalendarEventScope> scope = serverScope();
+    if (m_store && scope)
+        m_store->setScope(*scope);
+    if (m_store)
+        m_store->refreshEventWrites(true, force);
+    if (m_planning) {
+        m_planning->setRange(range);
+        m_planning->reload();
+        m_planning->loadSessions(force);
+    }
+    if (m_store && scope)
+        m_store->load(range, *scope, force);
+    emitChanged();
+}
+
+void TasksCalendarModel::resetDragState()
+{
+    m_draggingTaskID.reset();
+    m_dragTarget.reset();
+}
+
+void TasksCalendarModel::periodChanged()
+{
+    const DateInterval range = currentPeriod().range;
+    if (m_lastRange && *m_lastRange == range)
+        return;
+    m_lastRange = range;
+    resetDragState();
+    if (m_searchSnapshot && !(m_searchSnapshot->event.startDate < range.end && m_searchSnapshot->event.endDate > range.start))
+        m_searchSnapshot.reset();
+    m_selectedEventID.reset();
+    m_creationDraft.reset();
+    clearSlotHover();
+    m_draggingAllDayID.reset();
+    m_allDayTarget.reset();
+    refreshCalendar();
+}
+
+void TasksCalendarModel::timeZoneChanged()
+{
+    freshLocalCache();
+    requestRefresh();
+    emitChanged();
+}
+
+void TasksCalendarModel::calendarsChanged()
+{
+    m_selectedEventID.reset();
+    m_searchSnapshot.reset();
+    freshLocalCache();
+    reloadLocalEvents(true);
+    if (!m_standalone && m_store)
+        m_store->reset();
+    requestRefresh();
+    emitChanged();
+}
+
+void TasksCalendarModel::authChanged()
+{
+    m_selectedEventID.reset();
+    m_searchSnapshot.reset();
+    if (m_store)
+        m_store->reset();
+    if (m_planning)
+        m_planning->reset();
+    requestRefresh();
+    emitChanged();
+}
+
+void TasksCalendarModel::calendarEventsChanged()
+{
+    if (!isActive())
+        return;
+    m_forceRefresh = true;
+    refreshCalendar();
+    if (m_store)
+        m_store->refreshEventWrites(true, true);
+}
+
+} // namespace ostrel::calendar

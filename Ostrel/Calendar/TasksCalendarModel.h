@@ -1,0 +1,257 @@
+#pragma once
+
+// The calendar beside the task list and alone on the Calendar page, as a model: its inputs from
+// the host, the state it keeps (memos of periods, events, sessions and overview content; hover,
+// quick-create and drag state), the period refresh and its reactions, and every intent it hands
+// back through the host's callbacks. The widgets only draw its snapshots and forward pointer
+// input. Main thread only.
+
+#include "Ostrel/Calendar/CalendarEventGathering.h"
+#include "Ostrel/Calendar/CalendarLoadStatus.h"
+#include "Ostrel/Calendar/CalendarOverview.h"
+#include "Ostrel/Calendar/CalendarPeriods.h"
+#include "Ostrel/Calendar/CalendarRenderMemo.h"
+#include "Ostrel/Calendar/CalendarSources.h"
+#include "Ostrel/Calendar/TimeGridLayout.h"
+#include "OstrelKit/Base/NotificationCenter.h"
+
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+#include <QtCore/QTimer>
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace ostrel::calendar {
+
+// What a task carried from the task panel names.
+struct CalendarTaskTransfer {
+    QString taskID;
+    QString server;
+    QString account;
+    friend bool operator==(const CalendarTaskTransfer &, const CalendarTaskTransfer &) = default;
+};
+
+struct CalendarWorkspacePreferences {
+    QSet<QString> hiddenSources;
+    bool showsPlannedTasks = true;
+    bool showsDeadlines = true;
+};
+
+class TasksCalendarModel : public QObject {
+    Q_OBJECT
+public:
+    // Where the model reads the world; live() reads the program's services.
+    struct Environment {
+        std::function<Date()> now;
+        std::function<GregorianCalendar()> calendar;
+        std::function<std::optional<QString>()> owner;   // the current account scope key
+        std::function<bool()> signedIn;
+        std::function<std::optional<QString>()> accountID;
+        std::function<QString()> serverURL;
+        std::function<bool()> demo;
+        std::function<bool()> desktopCalendarsEnabled;
+        std::function<QStringList()> watchedSettingIDs;
+        std::function<std::array<std::int64_t, 3>()> outboxCounters;   // generation, mutations, event revision
+        std::function<std::map<QString, std::int64_t>(const std::optional<QString> &)> sourceChoices;
+        std::function<bool()> allowsRefresh;
+        static Environment live();
+    };
+
+    struct Callbacks {
+        std::function<void(const QString &)> onSelectTask;
+        std::function<void(const TaskOut &, Date)> onReschedule;
+        std::function<void(CalendarViewMode)> onChangeViewMode;
+        std::function<void(const QString &, Date)> onCreateTask;
+        std::function<void()> onDeselect;
+        std::function<bool(Date)> onPlaceTask;
+        std::function<bool(const CalendarTaskTransfer &, Date)> onDropTask;
+        std::function<void(Date)> onCreateEvent;
+        std::function<void(Date)> onStartCapture;
+        std::function<void(Date)> onReviewDay;
+        std::function<void()> onExit;
+    };
+
+    explicit TasksCalendarModel(Environment environment, QObject *parent = nullptr);
+    ~TasksCalendarModel() override;
+
+    // Inputs from the host ------------------------------------------------------------------
+    void setCallbacks(Callbacks callbacks) { m_callbacks = std::move(callbacks); }
+    const Callbacks &callbacks() const { return m_callbacks; }
+    void setTasks(std::vector<TaskOut> tasks);
+    const std::vector<TaskOut> &tasks() const { return m_tasks; }
+    void setStandalone(bool standalone);
+    bool standalone() const { return m_standalone; }
+    void setViewMode(CalendarViewMode mode);
+    CalendarViewMode viewMode() const { return m_viewMode; }
+    void setAnchorDate(Date date);
+    Date anchorDate() const { return m_anchorDate; }
+    void setSelectedTaskID(std::optional<QString> id);
+    const std::optional<QString> &selectedTaskID() const { return m_selectedTaskID; }
+    void setHostActive(bool active);
+    void setAppActive(bool active);
+    bool isActive() const { return m_hostActive && m_appActive; }
+    void setCreatingTask(bool creating);
+    bool creatingTask() const { return m_creatingTask; }
+    void setPreferences(std::optional<CalendarWorkspacePreferences> preferences);
+    void setCapture(std::optional<Date> date, int minutes);
+    std::optional<Date> captureDate() const { return m_captureDate; }
+    int captureMinutes() const { return m_captureMinutes; }
+    void setSources(CalendarEventStore *store, CalendarService *service, CalendarPlanningModel *planning);
+    CalendarPlanningModel *planning() const { return m_planning; }
+    void setSearchSnapshot(std::optional<CalendarSearchSelection> snapshot);
+
+    // Derived values ------------------------------------------------------------------------
+    GregorianCalendar calendar() const { return m_env.calendar(); }
+    const Period &currentPeriod();
+    const std::vector<Date> &monthGrid(Date dateInMonth);
+    const std::vector<TaskCalendarEvent> &periodEvents();
+    const std::vector<WorkSessionOut> &visibleSessions();
+    const DayContentMap &overviewContent();
+    DayItems itemsOfDay(int dayIndex);
+    LoadStatusInputs loadStatusInputs();
+    bool isLoading() { return calendar::isLoading(loadStatusInputs()); }
+    std::optional<QString> loadErrorMessage() { return calendar::loadErrorMessage(loadStatusInputs()); }
+    std::optional<QString> statusLine();
+    bool showsNothingPlannedHint();
+    QString title();
+    double hourHeight() const { return grid::hourHeight(m_standalone); }
+    std::size_t gatherCount() const { return m_eventProjection.computations(); }
+    std::size_t overviewBuildCount() const { return m_overviewContent.computations(); }
+
+    // Navigation -----------------------------------------------------------------------------
+    void shiftPeriod(int steps);   // weeks in week and day mode, months, years
+    void showToday();
+    void openDate(Date date, CalendarViewMode mode);
+    void openOrReviewDay(Date day);
+    void createEventOrOpenDay(Date day);
+
+    // Time grid: hover, click and the quick-create card ----------------------------------------
+    std::optional<GridSlot> hoverSlot() const { return m_slot; }
+    std::optional<GridSlot> lastComputedSlot() const { return m_lastComputed; }
+    std::size_t occupancyTests() const { return m_occupancyTests; }
+    void gridHoverMoved(double x, double y, double dayWidth);
+    void gridHoverEnded();
+    void gridClicked(double x, double y, double dayWidth);
+    const std::optional<CreationDraft> &creationDraft() const { return m_creationDraft; }
+    const QString &creationTitle() const { return m_creationTitle; }
+    void setCreationTitle(const QString &title);
+    Date creationDate(const CreationDraft &draft);
+    bool canSubmitCreation() const;
+    void submitCreation();
+    void cancelCreation();
+
+    // Task block drag onto another slot -----------------------------------------------------
+    void setLaneWidth(double width) { m_laneWidth = width; }
+    double laneWidth() const { return m_laneWidth; }
+    const std::optional<QString> &draggingTaskID() const { return m_draggingTaskID; }
+    const std::optional<GridSlot> &dragTarget() const { return m_dragTarget; }
+    void taskBlockDragChanged(const TaskOut &task, double x, double y);
+    void taskBlockDragEnded(const TaskOut &task, double x, double y);
+    void taskBlockDragCancelled();
+
+    // All-day lane chip drag (x from the first day column).
+    const std::optional<QString> &draggingAllDayID() const { return m_draggingAllDayID; }
+    std::optional<int> allDayTarget() const { return m_allDayTarget; }
+    void allDayDragChanged(const TaskOut &task, double x);
+    void allDayDragEnded(const TaskOut &task, double x);
+
+    // A task carried from the task panel, dropped at a grid point or on an overview day. The drop
+    // is refused unless it names the signed-in server and account and a shown open task.
+    bool transferIsOurs(const CalendarTaskTransfer &transfer) const;
+    std::optional<TaskOut> openTask(const QString &taskID) const;
+    void panelDragMovedOnGrid(const CalendarTaskTransfer &transfer, double x, double y);
+    bool dropTaskOnGrid(const CalendarTaskTransfer &transfer, double x, double y);
+    bool dropTaskOnOverview(const CalendarTaskTransfer &transfer, Date day);
+    const std::optional<Date> &overviewDropDay() const { return m_overviewDropDay; }
+    void setOverviewDropDay(std::optional<Date> day);
+
+    // Events: selection of one drawn occurrence ---------------------------------------------
+    static QString eventSelectionKey(const TaskCalendarEvent &event, Date day);
+    const std::optional<QString> &selectedEventID() const { return m_selectedEventID; }
+    void selectEvent(const TaskCalendarEvent &event, Date day);
+    void clearEventSelection();
+
+    // Refresh and reactions ------------------------------------------------------------------
+    void requestRefresh(bool force = false);
+    void refreshCalendar();
+    void reloadLocalEvents(bool force);
+    const CalendarEventCache &localCache() const { return m_localCache; }
+    void resetDragState();
+    void timeZoneChanged();
+    void calendarsChanged();
+    void authChanged();
+    void calendarEventsChanged();
+
+Q_SIGNALS:
+    // Anything shown changed; the widgets repaint from the model.
+    void changed();
+    // Only the hovered slot changed.
+    void slotChanged();
+
+private:
+    void emitChanged() { Q_EMIT changed(); }
+    void setSlot(std::optional<GridSlot> slot);
+    void clearSlotHover();
+    void periodChanged();
+    void activityChanged();
+    std::optional<CalendarEventScope> serverScope() const;
+    void freshLocalCache();
+
+    Environment m_env;
+    Callbacks m_callbacks;
+    std::vector<TaskOut> m_tasks;
+    bool m_standalone = false;
+    CalendarViewMode m_viewMode = CalendarViewMode::week;
+    Date m_anchorDate;
+    std::optional<QString> m_selectedTaskID;
+    bool m_hostActive = true;
+    bool m_appActive = true;
+    bool m_creatingTask = false;
+    std::optional<CalendarWorkspacePreferences> m_preferences;
+    std::optional<Date> m_captureDate;
+    int m_captureMinutes = 30;
+    QPointer<CalendarEventStore> m_store;
+    QPointer<CalendarService> m_service;
+    QPointer<CalendarPlanningModel> m_planning;
+
+    CalendarRenderMemo<PeriodKey, Period> m_periods{8};
+    CalendarRenderMemo<PeriodKey, std::vector<Date>> m_monthDates{24};
+    struct SessionKey {
+        std::optional<QString> owner;
+        std::vector<WorkSessionOut> sessions;
+        bool shown = true;
+        friend bool operator==(const SessionKey &, const SessionKey &) = default;
+    };
+    CalendarRenderMemo<SessionKey, std::vector<WorkSessionOut>> m_sessionProjection{1};
+    CalendarRenderMemo<EventKey, std::vector<TaskCalendarEvent>> m_eventProjection{1};
+    CalendarRenderMemo<ContentKey, DayContentMap> m_overviewContent{1};
+    std::optional<DateInterval> m_lastRange;
+
+    CalendarEventCache m_localCache{64};
+    std::optional<QString> m_localCacheCalendar;
+    std::optional<QString> m_sessionLoadError;
+    std::optional<CalendarSearchSelection> m_searchSnapshot;
+    std::optional<QString> m_selectedEventID;
+    bool m_forceRefresh = false;
+
+    std::optional<GridSlot> m_slot;
+    std::optional<GridSlot> m_lastComputed;
+    std::size_t m_occupancyTests = 0;
+    std::optional<CreationDraft> m_creationDraft;
+    QString m_creationTitle;
+    double m_laneWidth = 0;
+    std::optional<QString> m_draggingTaskID;
+    std::optional<GridSlot> m_dragTarget;
+    std::optional<QString> m_draggingAllDayID;
+    std::optional<int> m_allDayTarget;
+    std::optional<CalendarTaskTransfer> m_panelTransfer;
+    std::optional<Date> m_overviewDropDay;
+
+    QTimer m_minuteTimer;
+    std::vector<ScopedObserver> m_observers;
+};
+
+} // namespace ostrel::calendar

@@ -1,0 +1,194 @@
+#include "Ostrel/Calendar/TasksCalendarView.h"
+
+#include "Ostrel/Calendar/OverviewGrids.h"
+#include "Ostrel/Calendar/TimeGridCanvas.h"
+#include "Ostrel/Calendar/TimeGridHeader.h"
+#include "Ostrel/Design/Typography.h"
+
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
+#include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QVBoxLayout>
+
+namespace ostrel::calendar {
+
+namespace {
+QScrollArea *scroller(QWidget *content, QWidget *parent)
+{
+    auto *area = new QScrollArea(parent);
+    area->setWidget(content);
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    return area;
+}
+} // namespace
+
+TasksCalendarView::TasksCalendarView(TasksCalendarModel &model, QWidget *parent) : QWidget(parent), m_model(model)
+{
+    setObjectName(QStringLiteral("calendar.view"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    // Beside the tasks: the period's title and the week buttons.
+    m_navigation = new QWidget(this);
+    auto *nav = new QHBoxLayout(m_navigation);
+    nav->setContentsMargins(18, 16, 18, 10);
+    nav->setSpacing(8);
+    m_back = new QPushButton(QStringLiteral("Lists"), m_navigation);
+    m_back->setObjectName(QStringLiteral("calendar.backToLists"));
+    m_back->setToolTip(QStringLiteral("Back to lists"));
+    m_title = new QLabel(m_navigation);
+    m_title->setObjectName(QStringLiteral("calendar.title"));
+    m_title->setFont(Typography::font(19, QFont::Bold));
+    m_title->setAlignment(Qt::AlignCenter);
+    auto *previous = new QPushButton(QStringLiteral("\u2039"), m_navigation);
+    previous->setObjectName(QStringLiteral("calendar.previous"));
+    previous->setToolTip(QStringLiteral("Previous week"));
+    previous->setAccessibleName(QStringLiteral("Previous week"));
+    auto *today = new QPushButton(QStringLiteral("\u25C9"), m_navigation);
+    today->setObjectName(QStringLiteral("calendar.thisWeek"));
+    today->setToolTip(QStringLiteral("This week"));
+    today->setAccessibleName(QStringLiteral("This week"));
+    auto *next = new QPushButton(QStringLiteral("\u203A"), m_navigation);
+    next->setObjectName(QStringLiteral("calendar.next"));
+    next->setToolTip(QStringLiteral("Next week"));
+    next->setAccessibleName(QStringLiteral("Next week"));
+    nav->addWidget(m_back);
+    nav->addWidget(m_title, 1);
+    nav->addWidget(previous);
+    nav->addWidget(today);
+    nav->addWidget(next);
+    connect(m_back, &QPushButton::clicked, this, [this] {
+        if (m_model.callbacks().onExit)
+            m_model.callbacks().onExit();
+    });
+    connect(previous, &QPushButton::clicked, this, [this] { m_model.shiftPeriod(-1); });
+    connect(next, &QPushButton::clicked, this, [this] { m_model.shiftPeriod(1); });
+    connect(today, &QPushButton::clicked, this, [this] { m_model.showToday(); });
+    layout->addWidget(m_navigation);
+
+    auto *statusRow = new QWidget(this);
+    auto *status = new QHBoxLayout(statusRow);
+    status->setContentsMargins(18, 0, 18, 0);
+    status->setSpacing(6);
+    m_status = new QLabel(statusRow);
+    m_status->setObjectName(QStringLiteral("calendar.status"));
+    m_status->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)));
+    m_retry = new QPushButton(QStringLiteral("Try again"), statusRow);
+    m_retry->setObjectName(QStringLiteral("calendar.tryAgain"));
+    m_retry->setFlat(true);
+    connect(m_retry, &QPushButton::clicked, this, [this] { m_model.requestRefresh(true); });
+    status->addWidget(m_status);
+    status->addWidget(m_retry);
+    status->addStretch();
+    layout->addWidget(statusRow);
+
+    m_hint = new QLabel(QStringLiteral("Nothing planned this week. Choose a day to add a task."), this);
+    m_hint->setObjectName(QStringLiteral("calendar.nothingPlanned"));
+    m_hint->setContentsMargins(16, 0, 16, 8);
+    m_hint->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)));
+    layout->addWidget(m_hint);
+
+    m_stack = new QStackedWidget(this);
+    m_year = new YearGridWidget(m_model);
+    m_yearScroll = scroller(m_year, m_stack);
+    m_month = new MonthGridWidget(m_model);
+    m_monthScroll = scroller(m_month, m_stack);
+    auto *week = new QWidget(m_stack);
+    auto *weekLayout = new QVBoxLayout(week);
+    weekLayout->setContentsMargins(0, 0, 0, 0);
+    weekLayout->setSpacing(0);
+    m_canvas = new TimeGridCanvas(m_model);
+    m_dayHeader = new TimeGridHeader(m_model, *m_canvas, week);
+    m_gridScroll = scroller(m_canvas, week);
+    m_gridScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    weekLayout->addWidget(m_dayHeader);
+    weekLayout->addWidget(m_gridScroll, 1);
+    m_stack->addWidget(m_yearScroll);
+    m_stack->addWidget(m_monthScroll);
+    m_stack->addWidget(week);
+    layout->addWidget(m_stack, 1);
+
+    connect(&m_model, &TasksCalendarModel::changed, this, &TasksCalendarView::refreshChrome);
+    refreshChrome();
+}
+
+void TasksCalendarView::setClock(std::function<Date()> now)
+{
+    m_canvas->now = now;
+    m_month->now = now;
+    m_year->now = now;
+    m_canvas->rebuild();
+    m_month->rebuild();
+    m_year->rebuild();
+}
+
+void TasksCalendarView::refreshChrome()
+{
+    const bool standalone = m_model.standalone();
+    m_navigation->setVisible(!standalone);
+    m_back->setVisible(bool(m_model.callbacks().onExit));
+    m_title->setText(m_model.title());
+    // Beside the tasks: the failure with its retry, else the loading line; on the Calendar page
+    // only its status line.
+    std::optional<QString> text;
+    bool retry = false;
+    if (standalone) {
+        text = m_model.statusLine();
+    } else if (const std::optional<QString> error = m_model.loadErrorMessage()) {
+        text = error;
+        retry = true;
+    } else if (m_model.isLoading()) {
+        text = QStringLiteral("Loading connected calendars\u2026");
+    }
+    m_status->setText(text.value_or(QString()));
+    m_status->parentWidget()->setVisible(bool(text));
+    m_retry->setVisible(retry);
+    m_hint->setVisible(m_model.showsNothingPlannedHint());
+    switch (m_model.viewMode()) {
+    case CalendarViewMode::year:
+        m_stack->setCurrentIndex(0);
+        m_year->rebuild();
+        break;
+    case CalendarViewMode::month:
+        m_stack->setCurrentIndex(1);
+        m_month->setAvailableHeight(m_monthScroll->viewport()->height());
+        break;
+    case CalendarViewMode::week:
+    case CalendarViewMode::day:
+        m_stack->setCurrentIndex(2);
+        m_dayHeader->updateGeometry();
+        break;
+    }
+}
+
+void TasksCalendarView::scrollOnce()
+{
+    // The first measured grid scrolls to 08:00, once in the view's life.
+    if (m_gridHasScrolled || m_gridScroll->viewport()->height() <= 0 || !m_gridScroll->isVisible())
+        return;
+    m_gridHasScrolled = true;
+    m_gridScroll->verticalScrollBar()->setValue(int(8 * m_model.hourHeight()));
+}
+
+void TasksCalendarView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    refreshChrome();
+    scrollOnce();
+}
+
+void TasksCalendarView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (m_model.viewMode() == CalendarViewMode::month)
+        m_month->setAvailableHeight(m_monthScroll->viewport()->height());
+    scrollOnce();
+}
+
+} // namespace ostrel::calendar

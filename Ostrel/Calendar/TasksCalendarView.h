@@ -1,0 +1,63 @@
+#pragma once
+
+// The calendar beside the task list or alone on the Calendar page: a header (the week's title and
+// its buttons beside the tasks, the status line on the Calendar page), the nothing-planned hint,
+// and the year, month or week/day content of the mode the host passes.
+
+#include "Ostrel/Calendar/TasksCalendarModel.h"
+
+#include <QtWidgets/QWidget>
+
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+
+namespace ostrel::calendar {
+
+class MonthGridWidget;
+class TimeGridCanvas;
+class TimeGridHeader;
+class YearGridWidget;
+
+class TasksCalendarView : public QWidget {
+    Q_OBJECT
+public:
+    explicit TasksCalendarView(TasksCalendarModel &model, QWidget *parent = nullptr);
+
+    TasksCalendarModel &model() { return m_model; }
+    TimeGridCanvas *canvas() const { return m_canvas; }
+    TimeGridHeader *dayHeader() const { return m_dayHeader; }
+    MonthGridWidget *monthGrid() const { return m_month; }
+    YearGridWidget *yearGrid() const { return m_year; }
+    QScrollArea *gridScroller() const { return m_gridScroll; }
+    // Pins the clock of every part (tests and the gallery).
+    void setClock(std::function<Date()> now);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void refreshChrome();
+    void scrollOnce();
+
+    TasksCalendarModel &m_model;
+    QWidget *m_navigation = nullptr;
+    QLabel *m_title = nullptr;
+    QPushButton *m_back = nullptr;
+    QLabel *m_status = nullptr;
+    QPushButton *m_retry = nullptr;
+    QLabel *m_hint = nullptr;
+    QStackedWidget *m_stack = nullptr;
+    QScrollArea *m_yearScroll = nullptr;
+    QScrollArea *m_monthScroll = nullptr;
+    QScrollArea *m_gridScroll = nullptr;
+    YearGridWidget *m_year = nullptr;
+    MonthGridWidget *m_month = nullptr;
+    TimeGridHeader *m_dayHeader = nullptr;
+    TimeGridCanvas *m_canvas = nullptr;
+    bool m_gridHasScrolled = false;
+};
+
+} // namespace ostrel::calendar

@@ -1,0 +1,358 @@
+#include "Ostrel/Calendar/TimeGridCanvas.h"
+
+#include "Ostrel/Calendar/CalendarAccessibility.h"
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/Typography.h"
+
+#include <QtGui/QKeyEvent>
+#include <QtGui/QMouseEvent>
+#include <QtGui/QPaintEvent>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QToolTip>
+#include <QtWidgets/QVBoxLayout>
+
+#include <algorithm>
+
+namespace ostrel::calendar {
+
+namespace {
+
+QFont captionFont(QFont::Weight weight)
+{
+    return Typography::font(Typography::contrastFont(ContrastTextStyle::caption, weight));
+}
+
+QFont badgeFont(QFont::Weight weight)
+{
+    return Typography::font(Typography::contrastFont(ContrastTextStyle::badge, weight));
+}
+
+} // namespace
+
+TimeGridCanvas::TimeGridCanvas(TasksCalendarModel &model, QWidget *parent) : QWidget(parent), m_model(model)
+{
+    setObjectName(QStringLiteral("calendar.timeGrid"));
+    setMouseTracking(true);
+    setFocusPolicy(Qt::ClickFocus);
+    appearance = [] { return AppearanceMonitor::shared().current(); };
+
+    m_card = new QFrame(this);
+    m_card->setObjectName(QStringLiteral("calendar.quickCreateCard"));
+    m_card->setFrameShape(QFrame::StyledPanel);
+    m_card->setAutoFillBackground(true);
+    auto *cardLayout = new QVBoxLayout(m_card);
+    cardLayout->setContentsMargins(14, 14, 14, 14);
+    cardLayout->setSpacing(10);
+    m_field = new QLineEdit(m_card);
+    m_field->setObjectName(QStringLiteral("calendar.quickCreateTitle"));
+    m_field->setPlaceholderText(QStringLiteral("New task"));
+    m_field->setFrame(false);
+    m_cardDate = new QLabel(m_card);
+    m_cardDate->setObjectName(QStringLiteral("calendar.quickCreateDate"));
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    m_cancel = new QPushButton(QStringLiteral("Cancel"), m_card);
+    m_cancel->setToolTip(QStringLiteral("Cancel (\u238B)"));
+    m_add = new QPushButton(QStringLiteral("Add task"), m_card);
+    m_add->setObjectName(QStringLiteral("calendar.quickCreateAdd"));
+    m_add->setDefault(true);
+    buttons->addWidget(m_cancel);
+    buttons->addWidget(m_add);
+    cardLayout->addWidget(m_field);
+    cardLayout->addWidget(m_cardDate);
+    cardLayout->addLayout(buttons);
+    m_card->hide();
+    connect(m_field, &QLineEdit::textEdited, this, [this](const QString &text) {
+        m_model.setCreationTitle(text);
+        m_add->setEnabled(m_model.canSubmitCreation());
+    });
+    connect(m_field, &QLineEdit::returnPressed, this, [this] { m_model.submitCreation(); });
+    connect(m_add, &QPushButton::clicked, this, [this] { m_model.submitCreation(); });
+    connect(m_cancel, &QPushButton::clicked, this, [this] { m_model.cancelCreation(); });
+
+    connect(&m_model, &TasksCalendarModel::changed, this, &TimeGridCanvas::rebuild);
+    connect(&m_model, &TasksCalendarModel::slotChanged, this, &TimeGridCanvas::rebuild);
+    installCalendarAccessibility();
+    rebuild();
+}
+
+QSize TimeGridCanvas::sizeHint() const
+{
+    return QSize(600, int(grid::height(m_model.standalone())));
+}
+
+void TimeGridCanvas::rebuild()
+{
+    m_spec = timeGridSpec(m_model, width(), appearance(), now());
+    setMinimumHeight(int(m_spec.height));
+    setMaximumHeight(int(m_spec.height));
+    m_model.setLaneWidth(std::max(0.0, width() - grid::gutter));
+    layoutCard();
+    update();
+}
+
+void TimeGridCanvas::layoutCard()
+{
+    if (!m_spec.card) {
+        if (m_card->isVisible())
+            m_card->hide();
+        return;
+    }
+    m_card->setGeometry(m_spec.card->toRect());
+    m_cardDate->setText(m_spec.cardDateText);
+    if (m_field->text() != m_model.creationTitle())
+        m_field->setText(m_model.creationTitle());
+    m_add->setEnabled(m_model.canSubmitCreation());
+    if (!m_card->isVisible()) {
+        m_card->show();
+        m_card->raise();
+        m_field->setFocus();
+    }
+}
+
+void TimeGridCanvas::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    rebuild();
+}
+
+void TimeGridCanvas::paintEvent(QPaintEvent *event)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const TimeGridSpec &s = m_spec;
+    const double dw = s.dayWidth;
+    p.fillRect(rect(), s.background);
+    for (int column : s.weekendColumns)
+        p.fillRect(QRectF(grid::gutter + column * dw, 0, dw, s.height), QColor(s.label.red(), s.label.green(), s.label.blue(), 8));
+    if (s.selectedColumn)
+        p.fillRect(QRectF(grid::gutter + *s.selectedColumn * dw, 0, dw, s.height), QColor(s.contrastAccent.red(), s.contrastAccent.green(), s.contrastAccent.blue(), 18));
+    if (s.todayTint) {
+        QColor tint = s.accent;
+        tint.setAlphaF(0.05f);
+        p.fillRect(*s.todayTint, tint);
+    }
+    // Hour rows and day separators.
+    QColor rule = s.separator;
+    rule.setAlphaF(rule.alphaF() * 0.6f);
+    p.setFont(badgeFont(QFont::Normal));
+    for (int hour = 0; hour < 24; ++hour) {
+        const double y = hour * s.hourHeight;
+        p.setPen(rule);
+        p.drawLine(QPointF(grid::gutter, y + 0.5), QPointF(width(), y + 0.5));
+        if (hour > 0) {
+            p.setPen(s.secondaryLabel);
+            p.drawText(QRectF(0, y - 8, 44, 16), Qt::AlignRight | Qt::AlignVCenter, s.hourLabels[std::size_t(hour)]);
+        }
+    }
+    QColor separator = s.separator;
+    separator.setAlphaF(separator.alphaF() * 0.5f);
+    for (std::size_t i = 0; i < s.days.size(); ++i)
+        p.fillRect(QRectF(grid::gutter + double(i) * dw, 0, 1, s.height), separator);
+
+    // Items.
+    const QFont taskTitle = captionFont(QFont::DemiBold);
+    const QFont itemTitle = captionFont(QFont::Medium);
+    QFont struckTitle = itemTitle;
+    struckTitle.setStrikeOut(true);
+    const QFont badge = badgeFont(QFont::Normal);
+    const QFontMetricsF taskMetrics(taskTitle);
+    const QFontMetricsF itemMetrics(itemTitle);
+    const QRectF exposed = QRectF(event->rect());
+    for (const GridItemSpec &item : s.items) {
+        if (!item.frame.intersects(exposed))
+            continue;
+        p.setOpacity(item.opacity);
+        QPainterPath shape;
+        shape.addRoundedRect(item.frame, 6, 6);
+        p.fillPath(shape, item.fill);
+        if (item.bar.isValid() && item.frame.height() > 6)
+            p.fillRect(QRectF(item.frame.left() + 1, item.frame.top() + 3, 3, item.frame.height() - 6), item.bar);
+        if (item.outline.isValid()) {
+            QPen pen(item.outline, 1);
+            if (item.dashedOutline)
+                pen.setDashPattern({4, 3});
+            p.setPen(pen);
+            p.drawPath(shape);
+        }
+        const QRectF text = item.frame.adjusted(6, 3, -6, -3);
+        const QFont &title = item.kind == GridItemSpec::Kind::task ? taskTitle : (item.strikeThrough ? struckTitle : itemTitle);
+        p.setFont(title);
+        p.setPen(s.label);
+        const QFontMetricsF &titleMetrics = item.kind == GridItemSpec::Kind::task ? taskMetrics : itemMetrics;
+        QString shownTitle = item.title;
+        const double lineHeight = titleMetrics.height();
+        QRectF titleRect(text.left(), text.top(), text.width(), std::min(text.height(), lineHeight * item.titleLines));
+        if (item.titleLines == 1)
+            shownTitle = titleMetrics.elidedText(item.title, Qt::ElideRight, text.width());
+        p.drawText(titleRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, shownTitle);
+        double y = titleRect.bottom() + 1;
+        p.setFont(badge);
+        p.setPen(s.secondaryLabel);
+        for (const QString &line : {item.timeText, item.statusText}) {
+            if (line.isEmpty() || y + 12 > item.frame.bottom())
+                continue;
+            p.drawText(QRectF(text.left(), y, text.width(), 14), Qt::AlignLeft | Qt::AlignTop, line);
+            y += 14;
+        }
+        p.setOpacity(1);
+    }
+
+    // The current time, the drop marker, the ghost, the placeholders.
+    if (s.nowLine) {
+        p.setPen(QPen(s.accent, 1));
+        p.drawLine(*s.nowLine);
+        p.setBrush(s.accent);
+        p.setPen(Qt::NoPen);
+        p.drawEllipse(QRectF(s.nowLine->x1() - 2.5, s.nowLine->y1() - 2.5, 5, 5));
+    }
+    if (s.dropMarker) {
+        QPainterPath marker;
+        marker.addRoundedRect(*s.dropMarker, 6, 6);
+        QColor fill = s.label;
+        fill.setAlphaF(0.05f);
+        p.fillPath(marker, fill);
+        QColor stroke = s.accent;
+        stroke.setAlphaF(0.45f);
+        QPen pen(stroke, 1);
+        pen.setDashPattern({5, 4});
+        p.setPen(pen);
+        p.drawPath(marker);
+        p.setPen(s.label);
+        p.setFont(badgeFont(QFont::DemiBold));
+        p.drawText(s.dropMarker->adjusted(6, 3, -6, 0), Qt::AlignLeft | Qt::AlignTop, s.dropMarkerLabel);
+    }
+    if (s.ghost) {
+        QPainterPath ghost;
+        ghost.addRoundedRect(*s.ghost, 6, 6);
+        QColor fill = s.accent;
+        fill.setAlphaF(0.12f);
+        p.fillPath(ghost, fill);
+        QColor stroke = s.accent;
+        stroke.setAlphaF(0.65f);
+        QPen pen(stroke, 1.5);
+        pen.setDashPattern({5 / 1.5, 3 / 1.5});
+        p.setPen(pen);
+        p.drawPath(ghost);
+    }
+    for (const auto &placeholder : {s.capturePlaceholder, s.placeholder}) {
+        if (!placeholder)
+            continue;
+        QPainterPath shape;
+        shape.addRoundedRect(*placeholder, 6, 6);
+        QColor fill = s.accent;
+        fill.setAlphaF(0.2f);
+        p.fillPath(shape, fill);
+        p.setPen(QPen(s.accent, 2));
+        p.drawPath(shape);
+    }
+}
+
+const GridItemSpec *TimeGridCanvas::itemAt(QPointF point) const
+{
+    // The topmost drawn item wins: tasks over sessions over events.
+    for (auto it = m_spec.items.rbegin(); it != m_spec.items.rend(); ++it)
+        if (it->frame.contains(point))
+            return &*it;
+    return nullptr;
+}
+
+void TimeGridCanvas::mouseMoveEvent(QMouseEvent *event)
+{
+    const QPointF point = event->position();
+    if (m_pressPoint && m_pressedTask) {
+        if (!m_dragging && QLineF(*m_pressPoint, point).length() >= 4)
+            m_dragging = true;
+        if (m_dragging) {
+            m_model.taskBlockDragChanged(*m_pressedTask, point.x(), point.y());
+            return;
+        }
+    }
+    if (const GridItemSpec *item = itemAt(point))
+        setToolTip(itemToolTip(*item, m_model.calendar()));
+    else
+        setToolTip({});
+    m_model.gridHoverMoved(point.x(), point.y(), m_spec.dayWidth);
+}
+
+void TimeGridCanvas::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return QWidget::mousePressEvent(event);
+    m_pressPoint = event->position();
+    m_dragging = false;
+    m_pressedTask.reset();
+    if (const GridItemSpec *item = itemAt(event->position()); item && item->kind == GridItemSpec::Kind::task)
+        m_pressedTask = item->task;
+}
+
+void TimeGridCanvas::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton || !m_pressPoint)
+        return QWidget::mouseReleaseEvent(event);
+    const QPointF point = event->position();
+    const bool dragged = m_dragging;
+    const std::optional<TaskOut> task = m_pressedTask;
+    m_pressPoint.reset();
+    m_pressedTask.reset();
+    m_dragging = false;
+    if (dragged && task) {
+        m_model.taskBlockDragEnded(*task, point.x(), point.y());
+        return;
+    }
+    if (const GridItemSpec *item = itemAt(point)) {
+        activateItem(int(item - m_spec.items.data()));
+        return;
+    }
+    m_model.clearEventSelection();
+    m_model.gridClicked(point.x(), point.y(), m_spec.dayWidth);
+}
+
+void TimeGridCanvas::activateItem(int index)
+{
+    if (index < 0 || std::size_t(index) >= m_spec.items.size())
+        return;
+    const GridItemSpec item = m_spec.items[std::size_t(index)];
+    if (item.event) {
+        m_model.selectEvent(*item.event, item.day);
+        Q_EMIT eventActivated(*item.event, item.day);
+    } else if (item.task && m_model.callbacks().onSelectTask) {
+        m_model.callbacks().onSelectTask(item.task->id);
+    }
+}
+
+void TimeGridCanvas::leaveEvent(QEvent *event)
+{
+    m_model.gridHoverEnded();
+    QWidget::leaveEvent(event);
+}
+
+void TimeGridCanvas::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        if (m_dragging) {
+            m_dragging = false;
+            m_pressPoint.reset();
+            m_pressedTask.reset();
+            m_model.taskBlockDragCancelled();
+            return;
+        }
+        if (m_model.creationDraft()) {
+            m_model.cancelCreation();
+            return;
+        }
+        if (m_model.selectedEventID()) {
+            m_model.clearEventSelection();
+            return;
+        }
+    }
+    QWidget::keyPressEvent(event);
+}
+
+} // namespace ostrel::calendar

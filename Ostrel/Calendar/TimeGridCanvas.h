@@ -1,0 +1,66 @@
+#pragma once
+
+// The 24-hour canvas of the week and day grid: draws the time-grid spec and turns the pointer
+// into the model's hover, click and task-drag intents. Items are accessible children of the
+// canvas. The quick-create card is a child panel at the card's place.
+
+#include "Ostrel/Calendar/CalendarViewSpec.h"
+
+#include <QtWidgets/QWidget>
+
+#include <functional>
+
+class QLineEdit;
+class QPushButton;
+class QFrame;
+class QLabel;
+
+namespace ostrel::calendar {
+
+class TimeGridCanvas : public QWidget {
+    Q_OBJECT
+public:
+    explicit TimeGridCanvas(TasksCalendarModel &model, QWidget *parent = nullptr);
+
+    // The clock and appearance the canvas draws with (tests and the gallery pin them).
+    std::function<Date()> now = [] { return Date::now(); };
+    std::function<Appearance()> appearance;
+
+    const TimeGridSpec &spec() const { return m_spec; }
+    GregorianCalendar calendar() const { return m_model.calendar(); }
+    void rebuild();
+    QSize sizeHint() const override;
+    QLineEdit *creationField() const { return m_field; }
+    QPushButton *addButton() const { return m_add; }
+    // What a click on the item does: select its task or open its event.
+    void activateItem(int index);
+
+Q_SIGNALS:
+    void eventActivated(const ostrel::calendar::TaskCalendarEvent &event, ostrel::Date day);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    const GridItemSpec *itemAt(QPointF point) const;
+    void layoutCard();
+
+    TasksCalendarModel &m_model;
+    TimeGridSpec m_spec;
+    QFrame *m_card = nullptr;
+    QLineEdit *m_field = nullptr;
+    QLabel *m_cardDate = nullptr;
+    QPushButton *m_cancel = nullptr;
+    QPushButton *m_add = nullptr;
+    std::optional<QPointF> m_pressPoint;
+    std::optional<TaskOut> m_pressedTask;
+    bool m_dragging = false;
+};
+
+} // namespace ostrel::calendar

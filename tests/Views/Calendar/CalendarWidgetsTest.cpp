@@ -1,0 +1,184 @@
+// The calendar's widgets offscreen, driven by real mouse and key events: quick create, a task
+// block dragged to another slot, the all-day lane, the month's day numbers, the painted items
+// as accessible buttons.
+
+#include "CalendarFakes.h"
+#include "Ostrel/Calendar/OverviewGrids.h"
+#include "Ostrel/Calendar/TasksCalendarView.h"
+#include "Ostrel/Calendar/TimeGridCanvas.h"
+#include "Ostrel/Calendar/TimeGridHeader.h"
+
+#include <QtGui/QAccessible>
+#include <QtTest/QTest>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+
+#include <gtest/gtest.h>
+
+using namespace ostrel;
+using namespace ostrel::calendar;
+using namespace ostrel::calendar::testing;
+
+namespace widgets_test {
+
+const GregorianCalendar cal(QStringLiteral("UTC"), 2, QStringLiteral("en_US"));
+
+TasksCalendarModel::Environment environment(Date now)
+{
+    TasksCalendarModel::Environment env;
+    env.now = [now] { return now; };
+    env.calendar = [] { return cal; };
+    env.owner = [] { return std::optional<QString>(QStringLiteral("scope")); };
+    env.signedIn = [] { return false; };
+    env.accountID = [] { return std::optional<QString>(); };
+    env.serverURL = [] { return QString(); };
+    env.demo = [] { return false; };
+    env.desktopCalendarsEnabled = [] { return true; };
+    env.watchedSettingIDs = [] { return QStringList(); };
+    env.outboxCounters = [] { return std::array<std::int64_t, 3>{0, 0, 0}; };
+    env.sourceChoices = [](const std::optional<QString> &) { return std::map<QString, std::int64_t>{}; };
+    env.allowsRefresh = [] { return true; };
+    return env;
+}
+
+struct WidgetFixture : ::testing::Test {
+    Date now = at(cal, 2026, 6, 10, 8);
+    TasksCalendarModel model{environment(now)};
+    FakeCalendarService desktop;
+    std::unique_ptr<TasksCalendarView> view;
+    std::vector<std::pair<QString, Date>> created;
+    std::vector<std::pair<QString, Date>> rescheduled;
+    std::vector<CalendarViewMode> modes;
+
+    void SetUp() override
+    {
+        model.setAnchorDate(at(cal, 2026, 6, 10, 12));
+        TasksCalendarModel::Callbacks callbacks;
+        callbacks.onCreateTask = [this](const QString &title, Date date) { created.emplace_back(title, date); };
+        callbacks.onReschedule = [this](const TaskOut &task, Date date) { rescheduled.emplace_back(task.id, date); };
+        callbacks.onChangeViewMode = [this](CalendarViewMode mode) {
+            modes.push_back(mode);
+            model.setViewMode(mode);
+        };
+        model.setCallbacks(callbacks);
+        model.setSources(nullptr, &desktop, nullptr);
+        view = std::make_unique<TasksCalendarView>(model);
+        view->setClock([this] { return now; });
+        view->resize(54 + 7 * 100 + 30, 700);
+        view->show();
+        QTest::qWait(0);
+    }
+    TimeGridCanvas &canvas() { return *view->canvas(); }
+    QPoint slotPoint(int day, int minute)
+    {
+        const double dw = canvas().spec().dayWidth;
+        return QPoint(int(54 + day * dw + dw / 2), int(minute / 60.0 * canvas().spec().hourHeight + 2));
+    }
+};
+
+TEST_F(WidgetFixture, ClickAnEmptySlotTypeAndReturnCreatesTheTask)
+{
+    QTest::mouseClick(&canvas(), Qt::LeftButton, {}, slotPoint(3, 14 * 60 + 30));
+    ASSERT_TRUE(model.creationDraft());
+    QLineEdit *field = canvas().creationField();
+    ASSERT_TRUE(field->isVisible());
+    EXPECT_FALSE(canvas().addButton()->isEnabled());
+    field->setFocus();
+    QTest::keyClicks(field, QStringLiteral("Call Sam"));
+    EXPECT_TRUE(canvas().addButton()->isEnabled());
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_EQ(created.size(), 1u);
+    EXPECT_EQ(created[0].first, QStringLiteral("Call Sam"));
+    EXPECT_EQ(created[0].second, at(cal, 2026, 6, 11, 14, 30));
+    EXPECT_FALSE(field->isVisible());
+
+    // Escape closes a card and keeps nothing half-created.
+    QTest::mouseClick(&canvas(), Qt::LeftButton, {}, slotPoint(1, 10 * 60));
+    ASSERT_TRUE(model.creationDraft());
+    QTest::keyClick(canvas().creationField(), Qt::Key_Escape);
+    EXPECT_FALSE(model.creationDraft());
+    EXPECT_EQ(created.size(), 1u);
+}
+
+TEST_F(WidgetFixture, DraggingATaskBlockMovesItsDueTime)
+{
+    model.setTasks({task("report", at(cal, 2026, 6, 10, 9))});
+    const QPoint from = slotPoint(2, 9 * 60) + QPoint(0, 5);
+    const QPoint to = slotPoint(4, 11 * 60);
+    QTest::mousePress(&canvas(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(&canvas(), from + QPoint(2, 1));
+    EXPECT_FALSE(model.draggingTaskID()) << "under 4 points no drag starts";
+    QTest::mouseMove(&canvas(), (from + to) / 2);
+    QTest::mouseMove(&canvas(), to);
+    ASSERT_TRUE(model.draggingTaskID());
+    ASSERT_TRUE(canvas().spec().dropMarker);
+    EXPECT_TRUE(canvas().spec().dropMarkerLabel.startsWith(QStringLiteral("Fri 11:00"))) << canvas().spec().dropMarkerLabel.toStdString();
+    QTest::mouseRelease(&canvas(), Qt::LeftButton, {}, to);
+    ASSERT_EQ(rescheduled.size(), 1u);
+    EXPECT_EQ(rescheduled[0].second, at(cal, 2026, 6, 12, 11));
+    EXPECT_FALSE(canvas().spec().dropMarker);
+}
+
+TEST_F(WidgetFixture, AllDayChipDragsToAnotherDay)
+{
+    model.setTasks({task("errand", at(cal, 2026, 6, 10, 23, 59))});
+    TimeGridHeader &header = *view->dayHeader();
+    const QPoint from = header.chipRect(2, 0).center().toPoint();
+    const QPoint to = header.chipRect(5, 0).center().toPoint();
+    QTest::mousePress(&header, Qt::LeftButton, {}, from);
+    QTest::mouseMove(&header, from + QPoint(30, 0));
+    QTest::mouseMove(&header, to);
+    EXPECT_EQ(model.allDayTarget(), 5);
+    QTest::mouseRelease(&header, Qt::LeftButton, {}, to);
+    ASSERT_EQ(rescheduled.size(), 1u);
+    EXPECT_EQ(rescheduled[0].second, at(cal, 2026, 6, 13, 23, 59));
+}
+
+TEST_F(WidgetFixture, HeaderAndMonthDaysOpenTheDay)
+{
+    model.setStandalone(true);
+    TimeGridHeader &header = *view->dayHeader();
+    QTest::mouseClick(&header, Qt::LeftButton, {}, header.headerCell(3).center().toPoint());
+    ASSERT_EQ(modes.size(), 1u);
+    EXPECT_EQ(modes.back(), CalendarViewMode::day);
+    EXPECT_EQ(model.anchorDate(), at(cal, 2026, 6, 11));
+
+    model.setViewMode(CalendarViewMode::month);
+    QTest::qWait(0);
+    MonthGridWidget &month = *view->monthGrid();
+    month.rebuild();
+    ASSERT_EQ(month.spec().cells.size(), 35u);   // June 2026 from Monday Jun 1
+    const MonthCellSpec &cell = month.spec().cells[17];
+    QTest::mouseClick(&month, Qt::LeftButton, {}, month.numberRect(cell).center().toPoint());
+    EXPECT_EQ(modes.back(), CalendarViewMode::day);
+    EXPECT_EQ(model.anchorDate(), at(cal, 2026, 6, 18));
+}
+
+TEST_F(WidgetFixture, PaintedItemsAreAccessibleButtons)
+{
+    desktop.desktopEvents = {[] {
+        TaskCalendarEvent e = event("mac:standup", at(cal, 2026, 6, 9, 9), at(cal, 2026, 6, 9, 10));
+        e.title = QStringLiteral("Standup");
+        e.sourceName = QStringLiteral("Work");
+        e.macCalendarID = QStringLiteral("cal-a");
+        return e;
+    }()};
+    desktop.watched = {QStringLiteral("cal-a")};
+    model.requestRefresh(true);
+    QAccessibleInterface *grid = QAccessible::queryAccessibleInterface(&canvas());
+    ASSERT_TRUE(grid);
+    QAccessibleInterface *found = nullptr;
+    for (int i = 0; i < grid->childCount(); ++i)
+        if (QAccessibleInterface *child = grid->child(i); child && child->text(QAccessible::Name) == QStringLiteral("Standup"))
+            found = child;
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->role(), QAccessible::Button);
+    EXPECT_EQ(found->text(QAccessible::Description), QStringLiteral("View event details"));
+    EXPECT_TRUE(found->text(QAccessible::Value).endsWith(QStringLiteral(", Work")));
+    ASSERT_TRUE(found->actionInterface());
+    found->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(model.selectedEventID(), TasksCalendarModel::eventSelectionKey(desktop.desktopEvents[0], at(cal, 2026, 6, 9)));
+}
+
+} // namespace widgets_test

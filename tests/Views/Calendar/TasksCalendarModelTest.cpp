@@ -1,0 +1,377 @@
+// The calendar model: gathering from its sources, load status, the desktop cache's freshness,
+// hover and clicks on the empty grid, the quick-create card, task drags and panel drops.
+
+#include "CalendarFakes.h"
+#include "Ostrel/Calendar/TasksCalendarModel.h"
+
+#include <QtTest/QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace ostrel;
+using namespace ostrel::calendar;
+using namespace ostrel::calendar::testing;
+
+namespace model_test {
+
+const GregorianCalendar cal(QStringLiteral("UTC"), 2, QStringLiteral("en_US"));
+
+struct World {
+    Date now = at(cal, 2026, 6, 10, 8);
+    std::optional<QString> owner = QStringLiteral("scope");
+    bool signedIn = true;
+    std::optional<QString> account = QStringLiteral("acct");
+    std::array<std::int64_t, 3> counters{1, 1, 1};
+    QStringList watchedSetting{QStringLiteral("cal-a")};
+    std::map<QString, std::int64_t> choices;
+
+    TasksCalendarModel::Environment environment()
+    {
+        TasksCalendarModel::Environment env;
+        env.now = [this] { return now; };
+        env.calendar = [] { return cal; };
+        env.owner = [this] { return owner; };
+        env.signedIn = [this] { return signedIn; };
+        env.accountID = [this] { return account; };
+        env.serverURL = [] { return QStringLiteral("http://127.0.0.1:8443"); };
+        env.demo = [] { return false; };
+        env.desktopCalendarsEnabled = [] { return true; };
+        env.watchedSettingIDs = [this] { return watchedSetting; };
+        env.outboxCounters = [this] { return counters; };
+        env.sourceChoices = [this](const std::optional<QString> &) { return choices; };
+        env.allowsRefresh = [] { return true; };
+        return env;
+    }
+};
+
+struct Fixture : ::testing::Test {
+    World world;
+    FakeEventStore store;
+    FakeCalendarService desktop;
+    TasksCalendarModel model{world.environment()};
+
+    void SetUp() override
+    {
+        desktop.watched = {QStringLiteral("cal-a")};
+        model.setAnchorDate(at(cal, 2026, 6, 10, 12));   // week of Mon Jun 8
+        model.setSources(&store, &desktop, nullptr);
+    }
+    QStringList eventIDs()
+    {
+        QStringList ids;
+        for (const TaskCalendarEvent &e : model.periodEvents())
+            ids << e.id;
+        return ids;
+    }
+    static TaskCalendarEvent desktopEvent(QString id, Date start, Date end, QString calendarID = QStringLiteral("cal-a"))
+    {
+        TaskCalendarEvent e = event(std::move(id), start, end);
+        e.macCalendarID = std::move(calendarID);
+        return e;
+    }
+    static TaskCalendarEvent serverEvent(QString id, Date start, Date end, std::int64_t source = 7)
+    {
+        TaskCalendarEvent e = event(std::move(id), start, end);
+        e.sourceID = source;
+        e.serverID = 1;
+        return e;
+    }
+};
+
+TEST_F(Fixture, GathersDesktopServerAndSearchedEvents)
+{
+    desktop.desktopEvents = {desktopEvent("mac:1", at(cal, 2026, 6, 9, 9), at(cal, 2026, 6, 9, 10))};
+    store.stored = {serverEvent("s1", at(cal, 2026, 6, 9, 8), at(cal, 2026, 6, 9, 9))};
+    model.requestRefresh(true);
+    EXPECT_EQ(eventIDs(), QStringList({"s1", "mac:1"}));
+
+    // A searched event shows before the stores have it; not twice, not outside the period, not
+    // from an unwatched calendar, not for another account.
+    const auto search = [&](TaskCalendarEvent e, std::optional<QString> owner = QStringLiteral("scope")) {
+        model.setSearchSnapshot(CalendarSearchSelection{QUuid::createUuid(), std::move(e), std::move(owner)});
+        return eventIDs();
+    };
+    EXPECT_EQ(search(serverEvent("found", at(cal, 2026, 6, 11, 9), at(cal, 2026, 6, 11, 10))), QStringList({"s1", "mac:1", "found"}));
+    EXPECT_EQ(search(serverEvent("s1", at(cal, 2026, 6, 9, 8), at(cal, 2026, 6, 9, 9))), QStringList({"s1", "mac:1"}));
+    EXPECT_EQ(search(serverEvent("next-week", at(cal, 2026, 6, 18, 9), at(cal, 2026, 6, 18, 10))), QStringList({"s1", "mac:1"}));
+    EXPECT_EQ(search(desktopEvent("mac:x", at(cal, 2026, 6, 11, 9), at(cal, 2026, 6, 11, 10), "cal-z")), QStringList({"s1", "mac:1"}));
+    EXPECT_EQ(search(event("mac:y", at(cal, 2026, 6, 11, 9), at(cal, 2026, 6, 11, 10))), QStringList({"s1", "mac:1"}));
+    EXPECT_EQ(search(serverEvent("other", at(cal, 2026, 6, 11, 9), at(cal, 2026, 6, 11, 10)), QStringLiteral("someone-else")),
+              QStringList({"s1", "mac:1"}));
+    // A desktop event the fully covering cache no longer holds (deleted on the desktop) is not shown.
+    EXPECT_EQ(search(desktopEvent("mac:gone", at(cal, 2026, 6, 11, 9), at(cal, 2026, 6, 11, 10))), QStringList({"s1", "mac:1"}));
+
+    // Signed out: desktop events only, and never the searched one.
+    world.signedIn = false;
+    EXPECT_EQ(search(serverEvent("found", at(cal, 2026, 6, 11, 9), at(cal, 2026, 6, 11, 10))), QStringList({"mac:1"}));
+}
+
+TEST(CalendarModelSources, ADesktopSourceAttachedLaterIsReadAtOnce)
+{
+    World world;
+    TasksCalendarModel model(world.environment());
+    model.setAnchorDate(at(cal, 2026, 6, 10, 12));   // a refresh with no desktop source yet
+    FakeCalendarService desktop;
+    desktop.watched = {QStringLiteral("cal-a")};
+    desktop.desktopEvents = {Fixture::desktopEvent("mac:1", at(cal, 2026, 6, 9, 9), at(cal, 2026, 6, 9, 10))};
+    model.setSources(nullptr, &desktop, nullptr);
+    ASSERT_EQ(model.periodEvents().size(), 1u);
+    EXPECT_EQ(model.periodEvents()[0].id, QStringLiteral("mac:1"));
+}
+
+TEST_F(Fixture, MappedCalendarShowsOnceAndHiddenSourcesGo)
+{
+    world.choices = {{QStringLiteral("cal-a"), 7}};
+    desktop.desktopEvents = {desktopEvent("mac:1", at(cal, 2026, 6, 9, 9), at(cal, 2026, 6, 9, 10))};
+    store.stored = {serverEvent("s1", at(cal, 2026, 6, 9, 9), at(cal, 2026, 6, 9, 10))};
+    model.requestRefresh(true);
+    EXPECT_EQ(eventIDs(), QStringList({"mac:1"})) << "service copy not loaded for the span: the desktop's";
+    store.covered = {7};
+    store.revision = QUuid::createUuid();
+    EXPECT_EQ(eventIDs(), QStringList({"s1"})) << "service copy loaded: the service's";
+
+    store.covered.clear();
+    store.revision = QUuid::createUuid();
+    model.setPreferences(CalendarWorkspacePreferences{{QStringLiteral("mac:cal-a")}, true, true});
+    EXPECT_TRUE(eventIDs().isEmpty());
+    store.stored.push_back(serverEvent("s2", at(cal, 2026, 6, 9, 11), at(cal, 2026, 6, 9, 12), 8));
+    store.stored.push_back(event("plain", at(cal, 2026, 6, 9, 13), at(cal, 2026, 6, 9, 14)));
+    store.revision = QUuid::createUuid();
+    model.setPreferences(CalendarWorkspacePreferences{{QStringLiteral("server:8")}, true, true});
+    EXPECT_EQ(eventIDs(), QStringList({"mac:1", "plain"}));
+}
+
+TEST_F(Fixture, EqualInputsGatherOnceAndInactiveKeepsTheLastList)
+{
+    store.stored = {serverEvent("s1", at(cal, 2026, 6, 9, 8), at(cal, 2026, 6, 9, 9))};
+    model.requestRefresh();
+    model.periodEvents();
+    const std::size_t gathered = model.gatherCount();
+    model.periodEvents();
+    model.overviewContent();
+    model.overviewContent();
+    EXPECT_EQ(model.gatherCount(), gathered);
+    EXPECT_EQ(model.overviewBuildCount(), 1u);
+    for (int counter = 0; counter < 3; ++counter) {
+        ++world.counters[std::size_t(counter)];
+        model.periodEvents();
+        EXPECT_EQ(model.gatherCount(), gathered + std::size_t(counter) + 1) << "outbox counter " << counter;
+    }
+
+    model.setAppActive(false);
+    store.stored.clear();
+    store.revision = QUuid::createUuid();
+    EXPECT_EQ(eventIDs(), QStringList({"s1"})) << "inactive: the last list of the same account";
+    world.owner = QStringLiteral("another");
+    EXPECT_TRUE(eventIDs().isEmpty()) << "never another account's";
+}
+
+TEST_F(Fixture, LoadStatusPrecedenceAndStatusLine)
+{
+    const DateInterval week = model.currentPeriod().range;
+    store.failedRange = week;
+    EXPECT_EQ(model.loadErrorMessage(), QStringLiteral("Couldn\u2019t refresh connected calendars."));
+    store.failedRange = DateInterval{week.end, week.end.addingSeconds(86400)};
+    EXPECT_EQ(model.loadErrorMessage(), std::nullopt) << "a failure of another range";
+    store.failedRange = week;
+    store.loadingRange = week;
+    EXPECT_TRUE(model.isLoading());
+    EXPECT_EQ(model.statusLine(), std::nullopt) << "no line while loading";
+    store.loadingRange.reset();
+    EXPECT_EQ(model.statusLine(), QStringLiteral("Couldn\u2019t refresh connected calendars."));
+    for (Date window : CalendarEventCache::windows(week, cal))
+        store.cachedWindows.insert(window.timeIntervalSinceReferenceDate());
+    EXPECT_EQ(model.statusLine(), QStringLiteral("Showing saved data. Updates are unavailable."));
+    model.setHostActive(false);
+    EXPECT_FALSE(model.isLoading());
+    EXPECT_EQ(model.loadErrorMessage(), std::nullopt);
+    EXPECT_TRUE(statusSignature(model.loadStatusInputs()).isEmpty());
+}
+
+TEST_F(Fixture, DesktopWindowsAreReadAgainOnlyWhenStale)
+{
+    model.requestRefresh();
+    const int reads = desktop.reads;
+    world.now = world.now.addingSeconds(120);
+    model.requestRefresh();
+    EXPECT_EQ(desktop.reads, reads) << "loaded two minutes ago: fresh";
+    model.requestRefresh(true);
+    EXPECT_GT(desktop.reads, reads) << "forced";
+
+    // The clock set back: a load time ahead of now is no proof of freshness.
+    const int beforeSetBack = desktop.reads;
+    world.now = world.now.addingSeconds(-3600);
+    model.requestRefresh();
+    EXPECT_GT(desktop.reads, beforeSetBack);
+
+    // A new watched set empties the cache before the next read.
+    const int beforeSettings = desktop.reads;
+    world.watchedSetting << QStringLiteral("cal-b");
+    model.requestRefresh();
+    EXPECT_GT(desktop.reads, beforeSettings);
+}
+
+TEST_F(Fixture, HoverTestsOccupancyOncePerQuarterHour)
+{
+    model.setTasks({task("nine", at(cal, 2026, 6, 10, 9))});   // Wednesday, index 2
+    QSignalSpy slotSpy(&model, &TasksCalendarModel::slotChanged);
+    const double dayWidth = 100;
+    const double x = 54 + 2 * dayWidth + 50;
+    model.gridHoverMoved(x, 9.5 * 48, dayWidth);   // 09:30: free
+    ASSERT_EQ(model.hoverSlot(), (GridSlot{2, 570}));
+    model.gridHoverMoved(x + 10, 9.6 * 48, dayWidth);   // same quarter hour
+    model.gridHoverMoved(x - 10, 9.7 * 48, dayWidth);
+    EXPECT_EQ(model.occupancyTests(), 1u);
+    EXPECT_EQ(slotSpy.count(), 1);
+    model.gridHoverMoved(x, (9 + 10.0 / 60) * 48, dayWidth);   // 09:10 lies on the task
+    EXPECT_EQ(model.hoverSlot(), std::nullopt);
+    EXPECT_EQ(model.occupancyTests(), 2u);
+    model.gridHoverMoved(20, 100, dayWidth);   // the gutter
+    EXPECT_EQ(model.hoverSlot(), std::nullopt);
+    model.gridHoverEnded();
+    EXPECT_EQ(model.lastComputedSlot(), std::nullopt);
+}
+
+TEST_F(Fixture, ClickOpensTheCardAndSubmitHandsTheTaskOn)
+{
+    std::vector<std::pair<QString, Date>> created;
+    TasksCalendarModel::Callbacks callbacks;
+    callbacks.onCreateTask = [&](const QString &title, Date date) { created.emplace_back(title, date); };
+    model.setCallbacks(callbacks);
+    const double dayWidth = 100;
+    model.gridClicked(54 + 3 * dayWidth + 10, 14.5 * 48 + 5, dayWidth);   // Thursday 14:30
+    ASSERT_TRUE(model.creationDraft());
+    EXPECT_EQ(model.creationDraft()->day, 3);
+    EXPECT_EQ(model.creationDraft()->minute, 870);
+
+    model.setCreationTitle(QStringLiteral(" \t "));
+    model.submitCreation();
+    EXPECT_TRUE(model.creationDraft()) << "a blank title is refused";
+    model.setCreationTitle(QStringLiteral("  Call Sam\t"));
+    model.setCreatingTask(true);
+    model.submitCreation();
+    EXPECT_TRUE(model.creationDraft()) << "a creation in flight";
+    EXPECT_EQ(model.creationTitle(), QStringLiteral("  Call Sam\t"));
+    model.setCreatingTask(false);
+    // A second click moves the card and keeps the title.
+    model.gridClicked(54 + 1 * dayWidth + 10, 9 * 48, dayWidth);
+    EXPECT_EQ(model.creationDraft()->day, 1);
+    EXPECT_EQ(model.creationTitle(), QStringLiteral("  Call Sam\t"));
+    model.submitCreation();
+    ASSERT_EQ(created.size(), 1u);
+    EXPECT_EQ(created[0].first, QStringLiteral("Call Sam"));
+    EXPECT_EQ(created[0].second, at(cal, 2026, 6, 9, 9));
+    EXPECT_FALSE(model.creationDraft());
+    EXPECT_TRUE(model.creationTitle().isEmpty());
+
+    // Clicks on an item or the gutter open nothing; a selected task is only deselected.
+    model.setTasks({task("nine", at(cal, 2026, 6, 10, 9))});
+    model.gridClicked(54 + 2 * dayWidth + 10, 9 * 48 + 5, dayWidth);
+    EXPECT_FALSE(model.creationDraft());
+    model.gridClicked(30, 9 * 48, dayWidth);
+    EXPECT_FALSE(model.creationDraft());
+    int deselected = 0;
+    callbacks.onDeselect = [&] { ++deselected; };
+    model.setCallbacks(callbacks);
+    model.setSelectedTaskID(QStringLiteral("nine"));
+    model.gridClicked(54 + 5 * dayWidth + 10, 9 * 48, dayWidth);
+    EXPECT_EQ(deselected, 1);
+    EXPECT_FALSE(model.creationDraft());
+}
+
+TEST_F(Fixture, WithoutCreateCallbackNoCardOpensAndNothingTypedIsLost)
+{
+    model.setCreationTitle(QStringLiteral("kept"));
+    model.gridClicked(54 + 10, 9 * 48, 100);
+    EXPECT_FALSE(model.creationDraft());
+    model.submitCreation();
+    EXPECT_EQ(model.creationTitle(), QStringLiteral("kept"));
+}
+
+TEST_F(Fixture, PeriodChangeClosesTheCard)
+{
+    TasksCalendarModel::Callbacks callbacks;
+    callbacks.onCreateTask = [](const QString &, Date) {};
+    model.setCallbacks(callbacks);
+    model.gridClicked(54 + 10, 9 * 48, 100);
+    ASSERT_TRUE(model.creationDraft());
+    model.shiftPeriod(1);
+    EXPECT_FALSE(model.creationDraft());
+    EXPECT_EQ(model.currentPeriod().days.front(), at(cal, 2026, 6, 15));
+}
+
+TEST_F(Fixture, TaskBlockDragReschedulesOnlyToANewTime)
+{
+    std::vector<Date> rescheduled;
+    TasksCalendarModel::Callbacks callbacks;
+    callbacks.onReschedule = [&](const TaskOut &, Date date) { rescheduled.push_back(date); };
+    model.setCallbacks(callbacks);
+    model.setLaneWidth(700);
+    const TaskOut nine = task("nine", at(cal, 2026, 6, 10, 9));
+    model.taskBlockDragChanged(nine, 54 + 450, 11 * 48);
+    EXPECT_EQ(model.draggingTaskID(), QStringLiteral("nine"));
+    EXPECT_EQ(model.dragTarget(), (GridSlot{4, 660}));
+    model.taskBlockDragEnded(nine, 54 + 250, 9 * 48);   // its own slot
+    EXPECT_TRUE(rescheduled.empty());
+    EXPECT_FALSE(model.draggingTaskID());
+    model.taskBlockDragEnded(nine, 54 + 450, 24 * 48);
+    ASSERT_EQ(rescheduled.size(), 1u);
+    EXPECT_EQ(rescheduled[0], at(cal, 2026, 6, 12, 23, 45));
+    model.taskBlockDragEnded(task("undated", std::nullopt), 54 + 250, 9 * 48);
+    EXPECT_EQ(rescheduled.size(), 2u) << "a task without a due date always moves";
+}
+
+TEST_F(Fixture, PanelDropsOnlyFromTheSignedInAccountAndForShownTasks)
+{
+    std::vector<Date> dropped;
+    TasksCalendarModel::Callbacks callbacks;
+    callbacks.onDropTask = [&](const CalendarTaskTransfer &, Date date) {
+        dropped.push_back(date);
+        return true;
+    };
+    model.setCallbacks(callbacks);
+    model.setLaneWidth(700);
+    model.setTasks({task("t1", std::nullopt), task("done", std::nullopt, true)});
+    const CalendarTaskTransfer ours{QStringLiteral("t1"), QStringLiteral("http://127.0.0.1:8443"), QStringLiteral("acct")};
+    EXPECT_FALSE(model.dropTaskOnGrid({QStringLiteral("t1"), QStringLiteral("http://127.0.0.1:8443"), QStringLiteral("intruder")}, 54 + 150, 9 * 48));
+    EXPECT_FALSE(model.dropTaskOnGrid({QStringLiteral("t1"), QStringLiteral("https://elsewhere.example"), QStringLiteral("acct")}, 54 + 150, 9 * 48));
+    EXPECT_FALSE(model.dropTaskOnGrid({QStringLiteral("unknown"), ours.server, ours.account}, 54 + 150, 9 * 48));
+    EXPECT_FALSE(model.dropTaskOnGrid({QStringLiteral("done"), ours.server, ours.account}, 54 + 150, 9 * 48));
+    EXPECT_FALSE(model.dropTaskOnGrid(ours, 30, 9 * 48)) << "the gutter";
+    EXPECT_TRUE(dropped.empty());
+    EXPECT_TRUE(model.dropTaskOnGrid(ours, 54 + 150, (9 + 7.0 / 60) * 48));
+    ASSERT_EQ(dropped.size(), 1u);
+    EXPECT_EQ(dropped[0], at(cal, 2026, 6, 9, 9));
+
+    // On a month day: the first free time from 09:00 of that day.
+    model.setStandalone(true);
+    model.setViewMode(CalendarViewMode::month);
+    store.stored = {serverEvent("busy", at(cal, 2026, 6, 17, 9), at(cal, 2026, 6, 17, 10))};
+    store.revision = QUuid::createUuid();
+    model.requestRefresh();
+    EXPECT_TRUE(model.dropTaskOnOverview(ours, at(cal, 2026, 6, 17)));
+    ASSERT_EQ(dropped.size(), 2u);
+    EXPECT_EQ(dropped[1], at(cal, 2026, 6, 17, 10));
+    EXPECT_FALSE(model.dropTaskOnOverview({QStringLiteral("t1"), ours.server, QStringLiteral("intruder")}, at(cal, 2026, 6, 17)));
+    EXPECT_EQ(dropped.size(), 2u);
+}
+
+TEST_F(Fixture, AllDayChipDragMovesTheDueDate)
+{
+    std::vector<Date> rescheduled;
+    TasksCalendarModel::Callbacks callbacks;
+    callbacks.onReschedule = [&](const TaskOut &, Date date) { rescheduled.push_back(date); };
+    model.setCallbacks(callbacks);
+    const TaskOut chip = task("chip", at(cal, 2026, 6, 10, 23, 59));
+    model.allDayDragChanged(chip, 5);   // lane not measured: one-point days
+    EXPECT_EQ(model.allDayTarget(), 5);
+    model.setLaneWidth(700);
+    model.allDayDragEnded(chip, 250);   // its own day
+    EXPECT_TRUE(rescheduled.empty());
+    EXPECT_FALSE(model.draggingAllDayID());
+    model.allDayDragEnded(chip, -40);
+    ASSERT_EQ(rescheduled.size(), 1u);
+    EXPECT_EQ(rescheduled[0], at(cal, 2026, 6, 8, 23, 59));
+}
+
+} // namespace model_test

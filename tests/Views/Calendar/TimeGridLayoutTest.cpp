@@ -1,0 +1,206 @@
+// The grid's minute and column arithmetic, overlap lanes and frames, slots under the pointer,
+// the quick-create card's place, the all-day lane and overlapping plans.
+
+#include "CalendarFakes.h"
+#include "Ostrel/Calendar/TimeGridLayout.h"
+
+#include <gtest/gtest.h>
+
+using namespace ostrel;
+using namespace ostrel::calendar;
+using namespace ostrel::calendar::testing;
+
+namespace layout_test {
+
+const GregorianCalendar cal(QStringLiteral("UTC"), 2, QStringLiteral("en_US"));
+
+TEST(TimeGridLayout, EventMinutesOnADay)
+{
+    const Date day = at(cal, 2026, 6, 10);
+    struct Case {
+        const char *name;
+        Date start, end;
+        bool allDay;
+        std::optional<std::pair<int, int>> expected;
+    } cases[] = {
+        {"from the evening before", at(cal, 2026, 6, 9, 22), at(cal, 2026, 6, 10, 1, 30), false, std::pair(0, 90)},
+        {"into the next day", at(cal, 2026, 6, 10, 23), at(cal, 2026, 6, 11, 1), false, std::pair(1380, 1440)},
+        {"zero length", at(cal, 2026, 6, 10, 10), at(cal, 2026, 6, 10, 10), false, std::pair(600, 601)},
+        {"all-day", at(cal, 2026, 6, 10), at(cal, 2026, 6, 11), true, std::nullopt},
+        {"ends at the day's start", at(cal, 2026, 6, 9, 20), at(cal, 2026, 6, 10), false, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(event(QStringLiteral("e"), c.start, c.end, c.allDay).dayMinuteRange(day, cal), c.expected);
+    }
+}
+
+struct LaneCase {
+    const char *name;
+    std::vector<std::tuple<QString, int, int>> blocks;
+    std::vector<std::tuple<QString, int, int>> expected;   // id, lane, count
+};
+
+TEST(TimeGridLayout, OverlappingItemsShareTheColumn)
+{
+    const LaneCase cases[] = {
+        {"two overlap, a later one alone",
+         {{"event-0", 540, 600}, {"event-1", 570, 630}, {"event-2", 630, 660}},
+         {{"event-0", 0, 2}, {"event-1", 1, 2}, {"event-2", 0, 1}}},
+        {"touching blocks do not overlap", {{"event-0", 540, 600}, {"event-1", 600, 660}}, {{"event-0", 0, 1}, {"event-1", 0, 1}}},
+        {"a column frees up inside the cluster",
+         {{"event-0", 540, 720}, {"event-1", 570, 600}, {"event-2", 600, 660}},
+         {{"event-0", 0, 2}, {"event-1", 1, 2}, {"event-2", 1, 2}}},
+        {"equal starts order by id: events before tasks", {{"task-a", 540, 570}, {"event-0", 540, 585}}, {{"event-0", 0, 2}, {"task-a", 1, 2}}},
+        {"text order of positions", {{"event-2", 540, 600}, {"event-10", 540, 600}}, {{"event-10", 0, 2}, {"event-2", 1, 2}}},
+    };
+    for (const LaneCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<CalendarMath::Block> blocks;
+        for (const auto &[id, start, end] : c.blocks)
+            blocks.emplace_back(id, start, end);
+        const auto lanes = CalendarMath::lanes(blocks);
+        for (const auto &[id, lane, count] : c.expected) {
+            SCOPED_TRACE(id.toStdString());
+            EXPECT_EQ(lanes.value(id).lane, lane);
+            EXPECT_EQ(lanes.value(id).laneCount, count);
+        }
+    }
+}
+
+TEST(TimeGridLayout, ItemFrames)
+{
+    // A lone item spans 2 … dayWidth − 6; its height is one point less than its duration.
+    EXPECT_EQ(itemFrame(540, 600, std::nullopt, 100, 48), QRectF(2, 432, 92, 47));
+    // Two lanes: each (dayWidth − 6) / 2 − 2 wide.
+    EXPECT_EQ(itemFrame(540, 600, CalendarMath::Lane{1, 2}, 100, 48), QRectF(49, 432, 45, 47));
+    // A task at 23:45 lasts 15 minutes: never shorter than 18 points, at either scale.
+    EXPECT_EQ(itemFrame(1425, 1440, std::nullopt, 100, 48).height(), 18);
+    EXPECT_EQ(itemFrame(1425, 1440, std::nullopt, 100, 64).height(), 18);
+    // A narrow day with three lanes: 10 points wide at 2, 6.67 and 11.33.
+    for (int lane = 0; lane < 3; ++lane) {
+        const QRectF frame = itemFrame(540, 600, CalendarMath::Lane{lane, 3}, 20, 48);
+        EXPECT_DOUBLE_EQ(frame.width(), 10);
+        EXPECT_NEAR(frame.x(), 2 + lane * 14.0 / 3, 1e-9);
+    }
+}
+
+TEST(TimeGridLayout, DayItemsLayOutTasksEventsAndPlannedSessions)
+{
+    const Date day = at(cal, 2026, 6, 10);
+    const std::vector<TaskOut> tasks{task("due-at-nine", at(cal, 2026, 6, 10, 9)), task("date-only", at(cal, 2026, 6, 10, 23, 59)),
+                                     task("done", at(cal, 2026, 6, 10, 9), true), task("other-day", at(cal, 2026, 6, 11, 9))};
+    const std::vector<TaskCalendarEvent> events{event("meeting", at(cal, 2026, 6, 10, 9), at(cal, 2026, 6, 10, 9, 45)),
+                                                event("holiday", day, at(cal, 2026, 6, 11), true)};
+    const std::vector<WorkSessionOut> sessions{session("s1", "due-at-nine", at(cal, 2026, 6, 10, 14), at(cal, 2026, 6, 10, 15)),
+                                               session("s2", "x", at(cal, 2026, 6, 10, 14), at(cal, 2026, 6, 10, 15), "cancelled")};
+    const DayItems items = dayItems({&tasks, &events, &sessions, false}, day, cal);
+    ASSERT_EQ(items.tasks.size(), 1u);
+    EXPECT_EQ(items.tasks[0].id, "due-at-nine");
+    ASSERT_EQ(items.events.size(), 1u);
+    ASSERT_EQ(items.sessions.size(), 1u);
+    const auto blocks = dayLayoutBlocks(items, cal);
+    ASSERT_EQ(blocks.size(), 3u);
+    EXPECT_EQ(blocks[0], CalendarMath::Block("task-due-at-nine", 540, 570));
+    EXPECT_EQ(blocks[1], CalendarMath::Block("event-0", 540, 585));
+    EXPECT_EQ(blocks[2], CalendarMath::Block("session-s1", 840, 900));
+    // With a planning model tasks stand as their sessions, not at their due time.
+    EXPECT_TRUE(dayItems({&tasks, &events, &sessions, true}, day, cal).tasks.empty());
+
+    // Occupancy: a task's first 30 minutes and timed events; half-open.
+    EXPECT_FALSE(isSlotFree(items, 550, cal));
+    EXPECT_FALSE(isSlotFree(items, 584, cal));
+    EXPECT_TRUE(isSlotFree(items, 585, cal));
+    EXPECT_TRUE(isSlotFree(items, 840, cal)) << "sessions do not block the ghost";
+    EXPECT_TRUE(isSlotFree(dayItems({&tasks, &events, &sessions, true}, day, cal), 600, cal));
+}
+
+TEST(TimeGridLayout, MinutesAndSlotsUnderThePointer)
+{
+    // The empty grid floors to quarter hours.
+    EXPECT_EQ(emptyGridMinute(0, 48), 0);
+    EXPECT_EQ(emptyGridMinute(24 * 48, 48), 1425);
+    EXPECT_EQ(emptyGridMinute((9 * 60 + 59) / 60.0 * 48, 48), 585);
+    EXPECT_EQ(emptyGridMinute(-3, 48), 0);
+
+    // Drops round to the nearest quarter hour (halves away from zero) and cap by planning.
+    const SlotInputs plain{7, 700, 48, false, std::nullopt};
+    const double nine = 9 * 48;
+    EXPECT_EQ(gridSlot(54 + 150, nine + 7.5, plain), (GridSlot{1, 555}));
+    EXPECT_EQ(gridSlot(54 + 150, nine + 6, plain), (GridSlot{1, 555}));
+    EXPECT_EQ(gridSlot(54 + 150, nine + 3, plain), (GridSlot{1, 540}));
+    EXPECT_EQ(gridSlot(54 + 5000, 24 * 48, plain), (GridSlot{6, 1425}));
+    EXPECT_EQ(gridSlot(54 + 5000, 24 * 48, SlotInputs{7, 700, 48, true, std::nullopt}).minute, 1410);
+    EXPECT_EQ(gridSlot(54, 24 * 48, SlotInputs{7, 700, 48, true, 90}).minute, 1350);
+    EXPECT_EQ(gridSlot(54, 24 * 48, SlotInputs{7, 700, 48, true, 2000}).minute, 0);
+    // Before the lane is measured a day is one point wide.
+    EXPECT_EQ(gridSlot(54 + 3.5, 0, SlotInputs{7, 0, 48, false, std::nullopt}).day, 3);
+}
+
+TEST(TimeGridLayout, QuickCreateCardStaysInsideTheGrid)
+{
+    struct Case {
+        const char *name;
+        CreationDraft draft;
+        std::size_t days;
+        double dayWidth, hourHeight;
+        QPointF origin;
+    } cases[] = {
+        {"right of its column", {QUuid(), 2, 540}, 7, 100, 48, {362, 432}},
+        {"left of a late column", {QUuid(), 5, 540}, 7, 100, 48, {274, 432}},
+        {"day mode: in the middle", {QUuid(), 0, 60}, 1, 600, 64, {362, 64}},
+        {"late in the day: kept above the bottom", {QUuid(), 3, 1425}, 7, 100, 48, {462, 994}},
+        // A canvas narrower than the gutter has no width to give: nothing goes negative.
+        {"no room at all", {QUuid(), 1, 0}, 7, gridDayWidth(40, 7), 48, {8, 0}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QRectF frame = creationCardFrame(c.draft, c.days, c.dayWidth, c.hourHeight);
+        EXPECT_EQ(frame.topLeft(), c.origin);
+        EXPECT_EQ(frame.size(), QSizeF(272, 150));
+    }
+    EXPECT_EQ(gridDayWidth(40, 7), 0);
+    EXPECT_EQ(gridDayWidth(754, 7), 100);
+    const QRectF placeholder = creationPlaceholderFrame({QUuid(), 1, 0}, gridDayWidth(40, 7), 48, 30);
+    EXPECT_GE(placeholder.width(), 0);
+}
+
+TEST(TimeGridLayout, AllDayLaneDueRowAndOverlaps)
+{
+    const Date day = at(cal, 2026, 6, 10);
+    const std::vector<TaskOut> tasks{task("timed", at(cal, 2026, 6, 10, 17)), task("date-only", at(cal, 2026, 6, 10, 23, 59)),
+                                     task("done", at(cal, 2026, 6, 10, 23, 59), true)};
+    auto ids = [](const std::vector<TaskOut> &list) {
+        QStringList out;
+        for (const TaskOut &t : list)
+            out << t.id;
+        return out.join(',');
+    };
+    EXPECT_EQ(ids(dueTasks(tasks, false, true, day, cal)), "date-only");
+    EXPECT_EQ(ids(dueTasks(tasks, true, true, day, cal)), "timed,date-only");
+    EXPECT_EQ(ids(dueTasks(tasks, true, false, day, cal)), "");
+
+    const std::vector<TaskCalendarEvent> events{event("three-days", at(cal, 2026, 6, 9), at(cal, 2026, 6, 12), true),
+                                                event("ended-before", at(cal, 2026, 6, 9), at(cal, 2026, 6, 10), true)};
+    ASSERT_EQ(allDayEvents(events, day, cal).size(), 1u);
+    EXPECT_EQ(allDayEvents(events, at(cal, 2026, 6, 11), cal).size(), 1u);
+
+    // A lane chip released on its own day changes nothing; elsewhere it is due at 23:59.
+    EXPECT_EQ(allDayDropDue(tasks[1], day, cal), std::nullopt);
+    EXPECT_EQ(allDayDropDue(tasks[1], at(cal, 2026, 6, 12), cal), at(cal, 2026, 6, 12, 23, 59));
+
+    // Overlapping busy plans: two busy events overlap; a free one, touching ones and unplanned
+    // sessions do not count.
+    std::vector<TaskCalendarEvent> plans{event("a", at(cal, 2026, 6, 10, 10), at(cal, 2026, 6, 10, 11)),
+                                         event("b", at(cal, 2026, 6, 10, 10, 30), at(cal, 2026, 6, 10, 11, 30))};
+    EXPECT_EQ(overlapCount(day, plans, {}, cal), 1);
+    EXPECT_EQ(overlapCount(at(cal, 2026, 6, 11), plans, {}, cal), 0);
+    plans[1].availability = CalendarDayPlan::Availability::free;
+    EXPECT_EQ(overlapCount(day, plans, {}, cal), 0);
+    plans[1] = event("c", at(cal, 2026, 6, 10, 11), at(cal, 2026, 6, 10, 12));
+    EXPECT_EQ(overlapCount(day, plans, {}, cal), 0);
+    EXPECT_EQ(overlapCount(day, plans, {session("s", "t", at(cal, 2026, 6, 10, 10, 30), at(cal, 2026, 6, 10, 11, 30))}, cal), 2);
+    EXPECT_EQ(overlapCount(day, plans, {session("s", "t", at(cal, 2026, 6, 10, 10, 30), at(cal, 2026, 6, 10, 11, 30), "cancelled")}, cal), 0);
+}
+
+} // namespace layout_test

@@ -1,0 +1,161 @@
+// The calendar in every mode, on the Calendar page and beside the tasks, in every appearance:
+// long titles, an empty period, 200 all-day events on one day, a week of 2,000 events, a task
+// being dragged and the quick-create card.
+
+#include "Ostrel/Calendar/OverviewGrids.h"
+#include "Ostrel/Calendar/TasksCalendarView.h"
+#include "Ostrel/Calendar/TimeGridCanvas.h"
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/DesignSystem.h"
+
+#include "tests/Views/Calendar/CalendarFakes.h"
+
+#include <QtCore/QDir>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <gtest/gtest.h>
+
+namespace ostrel::test {
+
+namespace calendar_gallery {
+
+using namespace ostrel::calendar;
+using namespace ostrel::calendar::testing;
+
+const GregorianCalendar galleryCalendar(QStringLiteral("UTC"), 2, QStringLiteral("en_US"));
+
+QString calendarGalleryDir()
+{
+    const QByteArray overridden = qgetenv("OSTREL_GALLERY_DIR");
+    return overridden.isEmpty() ? QStringLiteral(OSTREL_GALLERY_DIR) : QString::fromUtf8(overridden);
+}
+
+struct Scene {
+    FakeEventStore store;
+    FakeCalendarService desktop;
+    std::vector<TaskOut> tasks;
+};
+
+TasksCalendarModel::Environment galleryEnvironment(Date now)
+{
+    TasksCalendarModel::Environment env;
+    env.now = [now] { return now; };
+    env.calendar = [] { return galleryCalendar; };
+    env.owner = [] { return std::optional<QString>(QStringLiteral("gallery")); };
+    env.signedIn = [] { return false; };
+    env.accountID = [] { return std::optional<QString>(); };
+    env.serverURL = [] { return QString(); };
+    env.demo = [] { return false; };
+    env.desktopCalendarsEnabled = [] { return true; };
+    env.watchedSettingIDs = [] { return QStringList{QStringLiteral("work")}; };
+    env.outboxCounters = [] { return std::array<std::int64_t, 3>{0, 0, 0}; };
+    env.sourceChoices = [](const std::optional<QString> &) { return std::map<QString, std::int64_t>{}; };
+    env.allowsRefresh = [] { return false; };
+    return env;
+}
+
+TaskCalendarEvent workEvent(QString id, QString title, Date start, Date end, bool allDay = false, std::uint32_t color = 0xFF2F6DCB)
+{
+    TaskCalendarEvent e = event(std::move(id), start, end, allDay);
+    e.title = std::move(title);
+    e.sourceName = QStringLiteral("Work");
+    e.macCalendarID = QStringLiteral("work");
+    e.color = color;
+    return e;
+}
+
+void fillWeek(Scene &scene, bool crowded)
+{
+    const auto at = [](int day, int hour, int minute = 0) { return *galleryCalendar.date(2026, 6, day, hour, minute); };
+    auto &events = scene.desktop.desktopEvents;
+    events.push_back(workEvent("mac:1", "Planning", at(9, 9), at(9, 10, 30)));
+    events.push_back(workEvent("mac:2", "Design review with a very long title that cannot fit in one column of the week", at(9, 9, 30), at(9, 11), false, 0xFFB44D5B));
+    events.push_back(workEvent("mac:3", "Offsite", at(10, 0), at(12, 0), true, 0xFF2F7561));
+    events.push_back(workEvent("mac:4", "Late call", at(11, 22), at(12, 1, 30), false, 0xFF7857A1));
+    events.push_back(workEvent("mac:5", "1:1", at(12, 14), at(12, 14, 30)));
+    if (crowded) {
+        for (int i = 0; i < 200; ++i)
+            events.push_back(workEvent(QStringLiteral("mac:all-%1").arg(i), QStringLiteral("All-day %1").arg(i), at(13, 0), at(14, 0), true));
+        for (int i = 0; i < 2000; ++i)
+            events.push_back(workEvent(QStringLiteral("mac:busy-%1").arg(i), QStringLiteral("Busy %1").arg(i), at(8 + i % 7, (i / 7) % 24, (i % 4) * 15),
+                                       at(8 + i % 7, (i / 7) % 24, (i % 4) * 15).addingSeconds(1800)));
+    }
+    scene.desktop.watched = {QStringLiteral("work")};
+    scene.tasks = {task("t1", at(10, 9)), task("t2", at(10, 23, 59)), task("t3", at(12, 16)), task("t4", at(16, 23, 59))};
+    scene.tasks[0].title = QStringLiteral("Write the quarterly report");
+    scene.tasks[1].title = QStringLiteral("Pay the invoice");
+    scene.tasks[2].title = QStringLiteral("Call Sam");
+}
+
+QImage render(CalendarViewMode mode, bool standalone, bool crowded, bool empty, bool dragging, bool card)
+{
+    const Date now = *galleryCalendar.date(2026, 6, 10, 10, 20);
+    Scene scene;
+    if (!empty)
+        fillWeek(scene, crowded);
+    TasksCalendarModel model(galleryEnvironment(now));
+    model.setStandalone(standalone);
+    model.setViewMode(mode);
+    model.setAnchorDate(empty ? *galleryCalendar.date(2027, 3, 10, 12) : *galleryCalendar.date(2026, 6, 10, 12));
+    TasksCalendarModel::Callbacks callbacks;
+    callbacks.onCreateTask = [](const QString &, Date) {};
+    if (!standalone)
+        callbacks.onExit = [] {};
+    model.setCallbacks(callbacks);
+    model.setTasks(scene.tasks);
+    model.setSources(nullptr, &scene.desktop, nullptr);
+    TasksCalendarView view(model);
+    view.setClock([now] { return now; });
+    view.resize(standalone ? 1100 : 820, 760);
+    view.show();
+    QTest::qWait(10);
+    if (dragging && !scene.tasks.empty()) {
+        model.setLaneWidth(view.canvas()->width() - 54);
+        model.taskBlockDragChanged(scene.tasks[0], 54 + 4.5 * view.canvas()->spec().dayWidth, 11 * model.hourHeight());
+    }
+    if (card) {
+        const double dw = view.canvas()->spec().dayWidth;
+        model.gridClicked(54 + 3.5 * dw, 13 * model.hourHeight(), dw);
+        model.setCreationTitle(QStringLiteral("Book the venue"));
+        view.canvas()->rebuild();
+    }
+    QTest::qWait(10);
+    return view.grab().toImage();
+}
+
+} // namespace calendar_gallery
+
+TEST(Gallery, RendersTheCalendarInEveryModeAndAppearance)
+{
+    QDir dir(calendar_gallery::calendarGalleryDir());
+    ASSERT_TRUE(dir.mkpath(QStringLiteral(".")));
+    AppearanceMonitor &monitor = AppearanceMonitor::shared();
+    struct Shot {
+        const char *name;
+        calendar::CalendarViewMode mode;
+        bool standalone, crowded, empty, dragging, card;
+    } shots[] = {
+        {"calendar-week-page", calendar::CalendarViewMode::week, true, false, false, false, false},
+        {"calendar-week-tasks", calendar::CalendarViewMode::week, false, false, false, false, false},
+        {"calendar-day-page", calendar::CalendarViewMode::day, true, false, false, false, false},
+        {"calendar-month-page", calendar::CalendarViewMode::month, true, false, false, false, false},
+        {"calendar-month-tasks", calendar::CalendarViewMode::month, false, false, false, false, false},
+        {"calendar-year-page", calendar::CalendarViewMode::year, true, false, false, false, false},
+        {"calendar-week-empty", calendar::CalendarViewMode::week, false, false, true, false, false},
+        {"calendar-week-crowded", calendar::CalendarViewMode::week, true, true, false, false, false},
+        {"calendar-week-drag", calendar::CalendarViewMode::week, false, false, false, true, false},
+        {"calendar-week-card", calendar::CalendarViewMode::week, true, false, false, false, true},
+    };
+    for (const Appearance &appearance : Appearance::all()) {
+        monitor.setOverride(appearance);
+        qApp->setPalette(DesignSystem::palette(appearance));
+        for (const Shot &shot : shots) {
+            const QImage image = calendar_gallery::render(shot.mode, shot.standalone, shot.crowded, shot.empty, shot.dragging, shot.card);
+            ASSERT_FALSE(image.isNull()) << shot.name;
+            ASSERT_TRUE(image.save(dir.filePath(QStringLiteral("%1-%2.png").arg(QLatin1String(shot.name), appearance.name()))));
+        }
+    }
+    monitor.setOverride(std::nullopt);
+}
+
+} // namespace ostrel::test

@@ -5,10 +5,27 @@
 #include <QtCore/QCoreApplication>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QProxyStyle>
+#include <QtWidgets/QStyleOption>
 
 namespace ostrel::app {
 
 namespace {
+
+// Draws with a copy of the option that has no keyboard focus, when the option is of that type
+// and has focus; false leaves the drawing to the caller.
+template <typename Option, typename Draw> bool drawnWithoutFocus(const QStyleOption *option, Draw draw)
+{
+    const auto *typed = qstyleoption_cast<const Option *>(option);
+    if (!typed || !(typed->state & QStyle::State_HasFocus))
+        return false;
+    Option copy(*typed);
+    copy.state &= ~QStyle::State_HasFocus;
+    draw(&copy);
+    return true;
+}
+
+// The base style marks focus not only with focus frames: framed line edits, buttons, combo and
+// spin boxes draw a highlighted outline of their own. Each is drawn as if it had no focus.
 class NoFocusFrameStyle final : public QProxyStyle {
 public:
     using QProxyStyle::QProxyStyle;
@@ -28,7 +45,28 @@ public:
     {
         if (element == PE_FrameFocusRect)
             return;
-        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        const auto draw = [&](const QStyleOption *o) { QProxyStyle::drawPrimitive(element, o, painter, widget); };
+        if (drawnWithoutFocus<QStyleOptionFrame>(option, draw) || drawnWithoutFocus<QStyleOptionButton>(option, draw))
+            return;
+        draw(option);
+    }
+    void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter, const QWidget *widget) const override
+    {
+        const auto draw = [&](const QStyleOption *o) { QProxyStyle::drawControl(element, o, painter, widget); };
+        if (drawnWithoutFocus<QStyleOptionButton>(option, draw))
+            return;
+        draw(option);
+    }
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex *option, QPainter *painter,
+                            const QWidget *widget) const override
+    {
+        const auto draw = [&](const QStyleOption *o) {
+            QProxyStyle::drawComplexControl(control, static_cast<const QStyleOptionComplex *>(o), painter, widget);
+        };
+        if (drawnWithoutFocus<QStyleOptionComboBox>(option, draw) || drawnWithoutFocus<QStyleOptionSpinBox>(option, draw)
+            || drawnWithoutFocus<QStyleOptionToolButton>(option, draw))
+            return;
+        draw(option);
     }
 };
 bool g_installed = false;

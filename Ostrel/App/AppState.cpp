@@ -95,7 +95,17 @@ void AppState::setStartingRequest(const std::optional<Uuid> &value) { assign(m_s
 void AppState::setMeetingStatusAcknowledged(bool value) { assign(m_meetingStatusAcknowledged, value, "meetingStatusAcknowledged"); }
 void AppState::setShowSettings(bool value) { assign(m_showSettings, value, "showSettings"); }
 void AppState::setSettingsCategory(std::optional<SettingsCategory> value) { assign(m_settingsCategory, value, "settingsCategory"); }
-void AppState::setSettingsRevealRequest(const std::optional<QString> &value) { assign(m_settingsRevealRequest, value, "settingsRevealRequest"); }
+void AppState::setSettingsRevealRequest(const std::optional<SettingsRevealRequest> &value) { assign(m_settingsRevealRequest, value, "settingsRevealRequest"); }
+
+void AppState::openSettings(SettingsDestination destination)
+{
+    setSettingsRevealRequest(std::nullopt);
+    setSettingsCategory(SettingsCatalog::category(destination));
+    setShowSettings(true);
+    if (m_n.bringWindowForward)
+        m_n.bringWindowForward();
+    setSettingsRevealRequest(SettingsRevealRequest::make(destination));
+}
 void AppState::setShowTasks(bool value) { assign(m_showTasks, value, "showTasks"); }
 void AppState::setRevealTask(const std::optional<TaskReveal> &value) { assign(m_revealTask, value, "revealTask"); }
 void AppState::setRevealMeetingID(const std::optional<QString> &value) { assign(m_revealMeetingID, value, "revealMeetingID"); }

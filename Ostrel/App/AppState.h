@@ -3,6 +3,8 @@
 #include "Ostrel/App/AppTask.h"
 #include "Ostrel/App/CapturePorts.h"
 
+#include "OstrelKit/Settings/SettingsCatalog.h"
+
 #include <QtCore/QObject>
 #include <QtCore/QUrl>
 
@@ -29,7 +31,8 @@ struct AppPhase {
     friend bool operator==(const AppPhase &a, const AppPhase &b);
 };
 
-enum class SettingsCategory { general, appearance, profile, accounts, meetings, vocabulary, calendars, notes, imports };
+using ostrel::SettingsCategory;
+using ostrel::SettingsRevealRequest;
 
 // The central state of the running program: the settings and reveal requests the window reads,
 // and the whole life of a meeting recording from the start request to the processed meeting.
@@ -92,9 +95,12 @@ public:
     void setRevealMeetingID(const std::optional<QString> &value);
     void setActiveMeetingTitle(const std::optional<QString> &value);
     void setCaptureWarning(const std::optional<QString> &value);
-    // The settings row to reveal (an opaque id the settings window understands).
-    const std::optional<QString> &settingsRevealRequest() const { return m_settingsRevealRequest; }
-    void setSettingsRevealRequest(const std::optional<QString> &value);
+    // The settings row to reveal: a one-shot request the settings window takes and clears.
+    const std::optional<SettingsRevealRequest> &settingsRevealRequest() const { return m_settingsRevealRequest; }
+    void setSettingsRevealRequest(const std::optional<SettingsRevealRequest> &value);
+    // The only maker of reveal requests: opens the settings at the destination's page, brings the
+    // window forward and asks for the row.
+    void openSettings(SettingsDestination destination);
 
     // ---- derived ----------------------------------------------------------------------------
     bool isCaptureBusy() const;
@@ -239,7 +245,7 @@ private:
     std::shared_ptr<AppTask> m_pipelineTask;
     bool m_showSettings = false;
     std::optional<SettingsCategory> m_settingsCategory;
-    std::optional<QString> m_settingsRevealRequest;
+    std::optional<SettingsRevealRequest> m_settingsRevealRequest;
     bool m_showTasks = false;
     std::optional<TaskReveal> m_revealTask;
     std::optional<QString> m_revealMeetingID;

@@ -1,5 +1,6 @@
 #include "Ostrel/App/MeetingChooser.h"
 
+#include "Ostrel/Design/SmallViews.h"
 #include "OstrelKit/Strings/Strings.h"
 
 #include <QtCore/QLocale>
@@ -43,6 +44,7 @@ MeetingChoice choose(const std::vector<UpcomingEvent> &meetings, QWidget *parent
     // The pop-up sits under the texts, in the message box's own grid.
     if (auto *grid = qobject_cast<QGridLayout *>(box.layout()))
         grid->addWidget(list, grid->rowCount(), 0, 1, grid->columnCount());
+    styleAppAlert(box);
     box.exec();
     if (box.clickedButton() != take)
         return {MeetingChoice::Kind::cancelled, std::nullopt};

@@ -5,6 +5,7 @@
 #include "Ostrel/App/AppDelegate.h"
 #include "Ostrel/App/AppFocusAppearance.h"
 #include "Ostrel/App/AppState.h"
+#include "Ostrel/Settings/SettingsSection.h"
 #include "Ostrel/App/BackendConnectionMonitor.h"
 #include "Ostrel/App/MainWindow.h"
 #include "Ostrel/App/MeetingChooser.h"
@@ -158,6 +159,7 @@ void OstrelApp::start()
 {
     AppFocusAppearance::install();
     installServices();
+    SettingsSectionInstall::registerBuiltInPages();
     AuthClient &auth = AuthClient::shared();
     // The outbox drains from here on: at start, on network return, on every queued change, and
     // whenever the program comes to the front; it holds still while nobody is signed in.
@@ -304,7 +306,7 @@ void OstrelApp::start()
         return PasswordResetFlow::shared().handle(url, AppIdentity::webURLString(), registeredSchemes());
     };
     actions.oauthCallback = [this](const QUrl &url) { return m_webAuth->handleCallback(url); };
-    actions.helpRouteValid = UrlRouter::helpRouteShape;
+    actions.helpRouteValid = UrlRouter::isHelpRoute;
     actions.blocksEditing = [] { return ClientPolicyCenter::shared().blocksEditing(); };
     actions.confirmCapture = [](const QString &summary) {
         const QString shown = summary.size() > 200 ? summary.left(200) + QChar(0x2026) : summary;
@@ -552,7 +554,15 @@ MeetingsWindowView *OstrelApp::makeShell()
                 m_state->setSettingsCategory(category);
     };
     env.defaults = &UserDefaults::standard();
-    options.makePage = installedSectionPages().make;
+    options.makePage = [this](AppSection section) -> QWidget * {
+        if (section == AppSection::settings) {
+            static bool sidebarCollapsed = false;
+            return SettingsSectionInstall::make(m_state.get(), [] () -> bool & { return sidebarCollapsed; });
+        }
+        const auto &make = installedSectionPages().make;
+        return make ? make(section) : nullptr;
+    };
+    env.openSettings = [this](SettingsDestination destination) { m_state->openSettings(destination); };
     options.railRemote.fetch = [](std::function<void(bool, std::optional<QStringList>)> done) {
         [](std::function<void(bool, std::optional<QStringList>)> reply) -> QCoro::Task<> {
             if (!AuthClient::shared().isSignedIn()) {
@@ -734,7 +744,7 @@ void OstrelApp::handleArguments(const QStringList &arguments)
             continue;
         const QUrl url(argument, QUrl::TolerantMode);
         if (url.isValid() && !url.scheme().isEmpty()) {
-            routeIncomingURL(url);
+            routeIncomingURL(argument);
             routed = true;
         }
     }
@@ -742,11 +752,12 @@ void OstrelApp::handleArguments(const QStringList &arguments)
         WindowPolicy::handleActivation();
 }
 
-void OstrelApp::routeIncomingURL(const QUrl &url)
+void OstrelApp::routeIncomingURL(const QString &address)
 {
     if (!m_router)
         return;
-    const auto outcome = m_router->route(url);
+    const auto outcome = m_router->route(address);
+    const QUrl url(address, QUrl::TolerantMode);
     if (qEnvironmentVariableIsSet("OSTREL_REPORT_STARTUP")) {
         const QByteArray line = "ostrel: routed " + UrlRouter::loggable(url).toUtf8() + ' ' + UrlRouter::outcomeName(outcome) + '\n';
         fputs(line.constData(), stdout);

@@ -52,7 +52,7 @@ public:
     void start();
     // Arguments of this launch or of a later one: URLs among them are routed.
     void handleArguments(const QStringList &arguments);
-    void routeIncomingURL(const QUrl &url);
+    void routeIncomingURL(const QString &address);
 
     AppState &state() { return *m_state; }
     AppDelegate &delegate() { return *m_delegate; }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Ostrel/App/AppState.h"
+#include "Ostrel/Design/NotificationCardContent.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QSet>
@@ -22,13 +23,8 @@ class SettingsPageState {
 public:
     struct SyncToast {
         QUuid id;
-        QString content;
+        NotificationCardContent content;
         friend bool operator==(const SyncToast &, const SyncToast &) = default;
-    };
-    struct RevealRequest {
-        QUuid id;
-        QString destination;
-        friend bool operator==(const RevealRequest &, const RevealRequest &) = default;
     };
 
     // `sidebarCollapsed` reads and writes the creator's flag.
@@ -37,8 +33,8 @@ public:
     AppState *appState() const { return m_appState; }
     std::optional<SettingsCategory> category;
     std::optional<SyncToast> syncToast;
-    std::optional<RevealRequest> reveal;
-    QSet<QString> mountedDestinations;
+    std::optional<SettingsRevealRequest> reveal;
+    QSet<SettingsDestination> mountedDestinations;
     std::optional<QUuid> highlightedRequestID;
 
     // Read from the defaults each time, so a name stored elsewhere shows at once; "" when absent.

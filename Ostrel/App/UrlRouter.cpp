@@ -1,5 +1,7 @@
 #include "Ostrel/App/UrlRouter.h"
 
+#include "OstrelKit/Help/HelpRoute.h"
+#include "OstrelKit/Help/URLSchemes.h"
 #include "OstrelKit/Support/Log.h"
 
 #include <QtCore/QUrlQuery>
@@ -52,41 +54,30 @@ QString UrlRouter::loggable(const QUrl &url)
     return url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString();
 }
 
-bool UrlRouter::helpRouteShape(const QUrl &url)
+bool UrlRouter::isHelpRoute(const QUrl &url)
 {
-    if (url.scheme().isEmpty() || url.host().isEmpty())
-        return false;
-    const QString host = url.host().toLower();
-    QStringList segments;
-    for (const QString &piece : url.path(QUrl::FullyDecoded).split(QLatin1Char('/'), Qt::SkipEmptyParts))
-        segments << piece.toLower();
-    if (host == QLatin1String("app")) {
-        static const QList<QStringList> forms{{QStringLiteral("meetings")}, {QStringLiteral("notes")}, {QStringLiteral("tasks")},
-                                              {QStringLiteral("tasks"), QStringLiteral("today")},
-                                              {QStringLiteral("tasks"), QStringLiteral("calendar")}, {QStringLiteral("capture")}};
-        return forms.contains(segments);
-    }
-    if (host == QLatin1String("settings")) {
-        static const QStringList panes{QStringLiteral("general"), QStringLiteral("profile"),  QStringLiteral("accounts"),
-                                       QStringLiteral("appearance"), QStringLiteral("meetings"), QStringLiteral("calendars"),
-                                       QStringLiteral("notes"), QStringLiteral("vocabulary")};
-        return segments.size() == 1 && panes.contains(segments.front());
-    }
-    if (host == QLatin1String("help")) {
-        if (segments.isEmpty())
-            return true;
-        if (segments.size() != 1 || segments.front().size() > 120)
-            return false;
-        for (const QChar c : segments.front())
-            if (!(c.isLetterOrNumber() || c == QLatin1Char('-')))
-                return false;
-        return true;
-    }
-    return false;
+    return HelpRoute::fromURL(url, URLSchemes::all()).has_value();
 }
 
-UrlRouter::Outcome UrlRouter::route(const QUrl &url) const
+QString UrlRouter::hostAsWritten(const QString &address)
 {
+    const qsizetype colon = address.indexOf(QLatin1Char(':'));
+    if (colon <= 0 || address.mid(colon + 1, 2) != QLatin1String("//"))
+        return {};
+    const qsizetype from = colon + 3;
+    qsizetype to = from;
+    while (to < address.size() && address[to] != u'/' && address[to] != u'?' && address[to] != u'#')
+        ++to;
+    QString authority = address.mid(from, to - from);
+    authority = authority.mid(authority.lastIndexOf(QLatin1Char('@')) + 1);
+    if (const qsizetype port = authority.lastIndexOf(QLatin1Char(':')); port >= 0 && !authority.endsWith(QLatin1Char(']')))
+        authority.truncate(port);
+    return authority;
+}
+
+UrlRouter::Outcome UrlRouter::route(const QString &address) const
+{
+    const QUrl url(address, QUrl::TolerantMode);
     if (m_actions.passwordReset && m_actions.passwordReset(url)) {
         if (m_actions.bringMainWindowForward)
             m_actions.bringMainWindowForward();
@@ -94,7 +85,8 @@ UrlRouter::Outcome UrlRouter::route(const QUrl &url) const
     }
     if (!handlesScheme(url))
         return Outcome::foreignScheme;
-    const QString host = url.host(QUrl::FullyDecoded);
+    // Hosts match exactly: QUrl lower-cases them, so the host is read from the text as written.
+    const QString host = hostAsWritten(address);
     // The browser sign-in's callback comes back on our scheme; only a session this program
     // started takes it.
     if (m_actions.oauthCallback && m_actions.oauthCallback(url))

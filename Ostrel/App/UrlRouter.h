@@ -48,14 +48,16 @@ public:
 
     UrlRouter(QSet<QString> schemes, Actions actions);
 
-    Outcome route(const QUrl &url) const;
+    // The address as it arrived: its host is compared as written.
+    Outcome route(const QString &address) const;
 
     // The URL for a log line: scheme, host and path, never the query or fragment (a capture's
     // text or a token must not reach the log).
     static QString loggable(const QUrl &url);
-    // Whether an "app", "settings" or "help" URL has the form of a place the window can show
-    // (the help centre checks article names itself).
-    static bool helpRouteShape(const QUrl &url);
+    // Whether an "app", "settings" or "help" URL names a place the window can show.
+    static bool isHelpRoute(const QUrl &url);
+    // The host of "scheme://host/..." exactly as written; empty when there is none.
+    static QString hostAsWritten(const QString &address);
     bool handlesScheme(const QUrl &url) const;
     static const char *outcomeName(Outcome outcome);
 

@@ -16,6 +16,7 @@
 #include <QtGui/QWindow>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QDialogButtonBox>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
 #include <cmath>
@@ -327,10 +328,18 @@ QColor alertAccentFill(const Appearance &a)
 void styleAppAlert(QMessageBox &alert)
 {
     const Appearance a = AppearanceMonitor::shared().current();
-    const QList<QAbstractButton *> buttons = alert.buttons();
-    for (int i = 0; i < buttons.size(); ++i) {
-        QAbstractButton *button = buttons[i];
-        const bool accented = i == 0 && buttons.size() >= 2;
+    // `buttons()` lists by role; the order they were added is the order of the button box's children.
+    QList<QAbstractButton *> buttons;
+    if (const auto *box = alert.findChild<QDialogButtonBox *>())
+        for (QObject *child : box->children())
+            if (auto *button = qobject_cast<QAbstractButton *>(child); button && alert.buttons().contains(button))
+                buttons.append(button);
+    if (buttons.isEmpty())
+        return;
+    // The default button carries the accent; without one, the first added is the default.
+    QAbstractButton *accent = alert.defaultButton() ? alert.defaultButton() : buttons.front();
+    for (QAbstractButton *button : buttons) {
+        const bool accented = button == accent && buttons.size() >= 2;
         const QColor fill = accented ? alertAccentFill(a) : compositeOver(SystemColors::color(SystemColor::control, a),
                                                                          SystemColors::color(SystemColor::windowBackground, a));
         const QColor tint = accented ? QColor(Qt::white) : compositeOver(SystemColors::color(SystemColor::label, a), fill);

@@ -120,8 +120,8 @@ int titleLineCount(const QString &title, double titleWidth);
 int previewLines(const QString &title, double titleWidth);
 } // namespace UniformListCard
 
-// Alerts look like the rest of the program: flat rounded buttons, the first of two or more filled
-// with the accent (adjusted so white text reaches 4.5:1), at least 80 x 36.
+// Alerts look like the rest of the program: flat rounded buttons, the default one (else the first
+// added) of two or more filled with the accent (adjusted so white text reaches 4.5:1), at least 80 x 36.
 void styleAppAlert(QMessageBox &alert);
 QColor alertAccentFill(const Appearance &appearance);
 

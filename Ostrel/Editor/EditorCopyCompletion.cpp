@@ -1,6 +1,6 @@
 #include "Ostrel/Editor/EditorCopyCompletion.h"
 
-#include "OstrelKit/Media/ImageStore.h"
+#include "Ostrel/Design/MediaPreviewModel.h"
 #include "OstrelKit/Media/MediaAccess.h"
 
 #include <QCoro/QCoroTimer>
@@ -50,27 +50,13 @@ EditorCopyCompletion::EditorCopyCompletion(QClipboard *clipboard, QObject *paren
     connect(m_clipboard, &QClipboard::dataChanged, this, [this] { ++m_changes; });
 }
 
-QCoro::Task<std::optional<QImage>> EditorCopyCompletion::resolveLocally(QString source, bool allowRemote)
+QCoro::Task<std::optional<QImage>> EditorCopyCompletion::resolve(QString source, bool allowRemote)
 {
-    Q_UNUSED(allowRemote);
-    const QUrl url(source);
-    if (url.scheme() == ImageStore::scheme()) {
-        if (auto image = ImageStore::load(url.host())) {
-            QImage decoded = QImage::fromData(image->data);
-            if (!decoded.isNull())
-                co_return decoded;
-        }
-        co_return std::nullopt;
-    }
-    if (url.scheme() == QLatin1String("data")) {
-        const QString text = url.toString();
-        const int comma = text.indexOf(QLatin1Char(','));
-        if (comma > 0 && text.left(comma).endsWith(QLatin1String(";base64"))) {
-            QImage decoded = QImage::fromData(QByteArray::fromBase64(text.mid(comma + 1).toLatin1()));
-            if (!decoded.isNull())
-                co_return decoded;
-        }
-    }
+    // The sources the media preview reads: stored and pasted images, data: URLs, and uploads
+    // (the cache first, then the service when remote requests are allowed).
+    std::optional<MediaPreviewContent> content = co_await MediaPreviewModel::resolve(source, allowRemote);
+    if (content && std::holds_alternative<PreviewImage>(*content))
+        co_return std::get<PreviewImage>(*content).image;
     co_return std::nullopt;
 }
 

@@ -25,9 +25,9 @@ public:
 
     explicit EditorCopyCompletion(QClipboard *clipboard = nullptr, QObject *parent = nullptr);
 
-    // Loads one image of the copy: the editor's local and cached schemes and data: URLs.
-    static QCoro::Task<std::optional<QImage>> resolveLocally(QString source, bool allowRemote);
-    Resolver resolveImage = &EditorCopyCompletion::resolveLocally;
+    // Loads one image of the copy, as the media preview does; none for anything else.
+    static QCoro::Task<std::optional<QImage>> resolve(QString source, bool allowRemote);
+    Resolver resolveImage = &EditorCopyCompletion::resolve;
 
     QCoro::Task<> completeCopy(EditorCopyPayload payload, bool allowRemote);
     static std::unique_ptr<QMimeData> item(const EditorCopyPayload &payload, const std::vector<std::optional<QImage>> &images);

@@ -1,5 +1,6 @@
 #include "Ostrel/Notes/NoteListRules.h"
 
+#include "OstrelKit/Base/TextMeasure.h"
 #include "OstrelKit/Strings/Strings.h"
 
 #include <QtCore/QCollator>
@@ -31,19 +32,19 @@ std::vector<NoteOut> sorted(std::vector<NoteOut> notes, NoteListSort sort,
         };
         std::sort(notes.begin(), notes.end(), [&](const NoteOut &a, const NoteOut &b) {
             const int ra = rank(a), rb = rank(b);
-            return ra != rb ? ra < rb : a.id < b.id;
+            return ra != rb ? ra < rb : scalarLess(a.id, b.id);
         });
         return notes;
     }
     switch (sort) {
     case NoteListSort::updated:
         std::sort(notes.begin(), notes.end(), [](const NoteOut &a, const NoteOut &b) {
-            return a.updatedAt != b.updatedAt ? b.updatedAt < a.updatedAt : a.id < b.id;
+            return a.updatedAt != b.updatedAt ? b.updatedAt < a.updatedAt : scalarLess(a.id, b.id);
         });
         break;
     case NoteListSort::created:
         std::sort(notes.begin(), notes.end(), [](const NoteOut &a, const NoteOut &b) {
-            return a.createdAt != b.createdAt ? b.createdAt < a.createdAt : a.id < b.id;
+            return a.createdAt != b.createdAt ? b.createdAt < a.createdAt : scalarLess(a.id, b.id);
         });
         break;
     case NoteListSort::title: {
@@ -55,7 +56,7 @@ std::vector<NoteOut> sorted(std::vector<NoteOut> notes, NoteListSort sort,
             keyed.emplace_back(n.title.isEmpty() ? S::Notes::untitled() : n.title, std::move(n));
         std::sort(keyed.begin(), keyed.end(), [&](const auto &a, const auto &b) {
             const int c = collator.compare(a.first, b.first);
-            return c != 0 ? c < 0 : a.second.id < b.second.id;
+            return c != 0 ? c < 0 : scalarLess(a.second.id, b.second.id);
         });
         notes.clear();
         for (auto &k : keyed)

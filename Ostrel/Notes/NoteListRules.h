@@ -4,6 +4,7 @@
 // their order, the two sections, the list's title and cache key, and the word count of a body.
 // Pure functions; the page state feeds them.
 
+#include "Ostrel/Shell/ListSorts.h"
 #include "Ostrel/Shell/ShellPlaces.h"
 #include "OstrelKit/Models/NoteCategoryOut.h"
 #include "OstrelKit/Models/NoteOut.h"
@@ -26,8 +27,6 @@ struct NoteFilter {
     bool isEmpty() const { return tags.empty() && date == NoteDateWindow::any && !matchAny; }
     friend bool operator==(const NoteFilter &, const NoteFilter &) = default;
 };
-
-enum class NoteListSort { updated, created, title };
 
 namespace NoteListRules {
 

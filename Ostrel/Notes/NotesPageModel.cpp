@@ -1,5 +1,7 @@
 #include "Ostrel/Notes/NotesPageModel.h"
 
+#include "Ostrel/Shell/ShellCommand.h"
+
 #include "Ostrel/App/UndoableDeletion.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Cache/ReadCache.h"
@@ -103,10 +105,21 @@ void NotesPageModel::showPlace(const NoteScope &scope, SmartScope smart)
         m_searchText.clear();
     }
     m_scope = scope;
+    publishMenuState();
     presentPlace();
     keepSelectionListed();
     Q_EMIT listChanged();
     loadNotes();
+}
+
+bool NotesPageModel::canCreateNotes() const
+{
+    return m_scope.kind != NoteScope::Kind::archived && m_scope.kind != NoteScope::Kind::deleted;
+}
+
+void NotesPageModel::publishMenuState() const
+{
+    ShellMenuState::shared().setNotesCanCreate(canCreateNotes());
 }
 
 void NotesPageModel::presentPlace()

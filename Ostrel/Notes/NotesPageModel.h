@@ -119,6 +119,10 @@ public:
     SmartScope smartScope() const { return m_smart; }
     // Shows a place from the sidebar: the filter and search start again when it is the same one.
     void showPlace(const NoteScope &scope, SmartScope smart = SmartScope::all);
+    // Archived and deleted notes take no new note; the menus learn it from the shared menu state,
+    // written when the place changes and when the page comes on screen.
+    bool canCreateNotes() const;
+    void publishMenuState() const;
     const std::vector<NoteOut> &notes() const { return m_notes; }
     NoteListRules::Place place() const;
     std::vector<NoteOut> pinnedNotes() const;

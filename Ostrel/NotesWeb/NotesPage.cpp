@@ -251,8 +251,7 @@ NotesPage::NotesPage(Options options, QWidget *parent)
     m_observers.emplace_back(center, QString::fromLatin1(kShellCommandNotification), [this](const Notification &n) {
         if (!isVisible())
             return;
-        const auto kind = m_model->scope().kind;
-        if (kind == NoteScope::Kind::archived || kind == NoteScope::Kind::deleted)
+        if (!m_model->canCreateNotes())
             return;
         const ShellCommand command = n.userInfo.value(QStringLiteral("command")).value<ShellCommand>();
         if (command.kind == ShellCommand::Kind::newItem)
@@ -309,6 +308,7 @@ void NotesPage::linkWindowHistory()
 void NotesPage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    m_model->publishMenuState();
     linkWindowHistory();
     attachFeedback();
     if (!m_loadedOnce) {

@@ -1,10 +1,10 @@
 #include "Ostrel/Shell/ListSorts.h"
 
-#include <QtCore/QCollator>
+#include "OstrelKit/Base/TextMeasure.h"
+
 #include <QtCore/QCoreApplication>
 
 #include <algorithm>
-#include <limits>
 #include <numeric>
 
 namespace ostrel {
@@ -89,8 +89,6 @@ std::vector<TaskOut> ListSorts::sortTasks(const std::vector<TaskOut> &tasks, Tas
         return tasks;
     std::vector<std::size_t> order(tasks.size());
     std::iota(order.begin(), order.end(), std::size_t(0));
-    // Ids compare by UTF-16 units, which orders like scalar values for everything but pairs of
-    // astral characters: fine for the service's ASCII ids.
     std::stable_sort(order.begin(), order.end(), [&](std::size_t p, std::size_t q) {
         const TaskOut &a = tasks[p];
         const TaskOut &b = tasks[q];
@@ -98,46 +96,13 @@ std::vector<TaskOut> ListSorts::sortTasks(const std::vector<TaskOut> &tasks, Tas
             return a.priority > b.priority;
         if (a.createdAt != b.createdAt)
             return sort == TaskListSort::createdNewest ? b.createdAt < a.createdAt : a.createdAt < b.createdAt;
-        return QString::compare(a.id, b.id, Qt::CaseSensitive) < 0;
+        return scalarLess(a.id, b.id);
     });
     std::vector<TaskOut> out;
     out.reserve(tasks.size());
     for (std::size_t i : order)
         out.push_back(tasks[i]);
     return out;
-}
-
-bool ListSorts::noteListPrecedes(const NoteOut &a, const NoteOut &b, const std::optional<QHash<QString, std::int64_t>> &manual,
-                                 NoteListSort sort)
-{
-    const auto byID = [&] { return QString::compare(a.id, b.id, Qt::CaseSensitive) < 0; };
-    if (manual) {
-        const auto rank = [&](const NoteOut &n) { return manual->value(n.id, std::numeric_limits<std::int64_t>::max()); };
-        const std::int64_t ra = rank(a);
-        const std::int64_t rb = rank(b);
-        if (ra != rb)
-            return ra < rb;
-        return byID();
-    }
-    switch (sort) {
-    case NoteListSort::updated:
-        if (a.updatedAt != b.updatedAt)
-            return b.updatedAt < a.updatedAt;
-        break;
-    case NoteListSort::created:
-        if (a.createdAt != b.createdAt)
-            return b.createdAt < a.createdAt;
-        break;
-    case NoteListSort::title: {
-        QCollator collator;
-        collator.setCaseSensitivity(Qt::CaseInsensitive);
-        const int c = collator.compare(a.displayTitle(), b.displayTitle());
-        if (c != 0)
-            return c < 0;
-        break;
-    }
-    }
-    return byID();
 }
 
 const std::vector<TaskOut> &TaskListSortCache::sorted(const std::vector<TaskOut> &tasks, TaskListSort sort)

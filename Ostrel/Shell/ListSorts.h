@@ -29,9 +29,6 @@ std::optional<MeetingListSort> meetingSort(const QString &raw);
 QString title(TaskListSort sort);
 
 std::vector<TaskOut> sortTasks(const std::vector<TaskOut> &tasks, TaskListSort sort);
-// True when `a` is listed before `b`; a manual order (id to rank) wins over `sort` when given.
-bool noteListPrecedes(const NoteOut &a, const NoteOut &b, const std::optional<QHash<QString, std::int64_t>> &manual,
-                      NoteListSort sort);
 } // namespace ListSorts
 
 class TaskListSortCache {

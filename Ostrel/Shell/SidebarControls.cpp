@@ -13,6 +13,40 @@
 
 namespace ostrel {
 
+namespace {
+
+// A one-line title cut at its end to the width it is given; it asks for no width of its own, so
+// the controls after it stay in view.
+class ElidedTitle final : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setFont(font());
+        painter.setPen(palette().color(QPalette::WindowText));
+        const QRect area = contentsRect();
+        painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter, SidebarTitle::shownText(text(), fontMetrics(), area.width()));
+    }
+};
+
+void colourLabel(QLabel *label, SystemColor role)
+{
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, SystemColors::color(role, AppearanceMonitor::shared().current()));
+    label->setPalette(p);
+}
+
+} // namespace
+
+QString SidebarTitle::shownText(const QString &title, const QFontMetrics &metrics, int width)
+{
+    return metrics.elidedText(title, Qt::ElideRight, std::max(0, width));
+}
+
 QMargins sidebarHeaderPadding(SidebarHeaderRole role, bool searchFollows)
 {
     const int horizontal = role == SidebarHeaderRole::app ? 18 : 14;
@@ -41,15 +75,20 @@ AppSidebarHeader::AppSidebarHeader(QString title, SidebarHeaderRole role, bool s
         m_row->addSpacing(-6);
         m_row->addWidget(m_back);
     }
-    m_title = new QLabel(title, this);
+    m_title = new ElidedTitle(title, this);
     m_title->setObjectName(QStringLiteral("ostrel.sidebar.title"));
     m_title->setFont(role == SidebarHeaderRole::app ? Typography::font(19, QFont::Bold) : Typography::font(15, QFont::DemiBold));
     m_title->setTextFormat(Qt::PlainText);
+    m_title->setAccessibleName(title);
+    colourLabel(m_title, SystemColor::label);
     m_row->addWidget(m_title);
     m_row->addStretch(1);
     setMinimumHeight(30 + m_row->contentsMargins().top() + m_row->contentsMargins().bottom());
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, qOverload<>(&QWidget::update));
+    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, [this] {
+        colourLabel(m_title, SystemColor::label);
+        update();
+    });
 }
 
 void AppSidebarHeader::addTrailing(QWidget *widget)
@@ -61,16 +100,13 @@ void AppSidebarHeader::addTrailing(QWidget *widget)
 void AppSidebarHeader::setTitle(const QString &title)
 {
     m_title->setText(title);
+    m_title->setAccessibleName(title);
 }
 
 void AppSidebarHeader::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    const Appearance a = AppearanceMonitor::shared().current();
-    painter.fillRect(rect(), ColorTokens::sidebarSurface().resolve(a));
-    QPalette p = m_title->palette();
-    p.setColor(QPalette::WindowText, SystemColors::color(SystemColor::label, a));
-    m_title->setPalette(p);
+    painter.fillRect(rect(), ColorTokens::sidebarSurface().resolve(AppearanceMonitor::shared().current()));
 }
 
 SidebarGroupLabel::SidebarGroupLabel(QString title, QWidget *parent) : QWidget(parent)
@@ -80,9 +116,9 @@ SidebarGroupLabel::SidebarGroupLabel(QString title, QWidget *parent) : QWidget(p
     m_label = new QLabel(title, this);
     m_label->setFont(Typography::font(11, QFont::DemiBold));
     m_label->setTextFormat(Qt::PlainText);
-    QPalette p = m_label->palette();
-    p.setColor(QPalette::WindowText, SystemColors::color(SystemColor::secondaryLabel, AppearanceMonitor::shared().current()));
-    m_label->setPalette(p);
+    colourLabel(m_label, SystemColor::secondaryLabel);
+    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, m_label,
+            [label = m_label] { colourLabel(label, SystemColor::secondaryLabel); });
     row->addWidget(m_label);
 }
 

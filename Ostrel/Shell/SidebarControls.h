@@ -12,10 +12,16 @@
 #include <functional>
 #include <optional>
 
+class QFontMetrics;
 class QLabel;
 class QHBoxLayout;
 
 namespace ostrel {
+
+namespace SidebarTitle {
+// A header title as shown in `width`: whole when it fits, else cut at its end with an ellipsis.
+QString shownText(const QString &title, const QFontMetrics &metrics, int width);
+} // namespace SidebarTitle
 
 class StyledButton;
 

@@ -1,10 +1,13 @@
 #pragma once
 
 // Small text measures the domain rules share: blanks trimmed (the Unicode space separators and
-// the tab, never line breaks) and the count of user-perceived characters.
+// the tab, never line breaks), the count of user-perceived characters, and the plain-text order of
+// Unicode scalar values.
 
 #include <QtCore/QString>
 #include <QtCore/QTextBoundaryFinder>
+
+#include <algorithm>
 
 namespace ostrel {
 
@@ -27,6 +30,26 @@ inline int graphemeCount(const QString &text)
     while (finder.toNextBoundary() > 0)
         ++count;
     return count;
+}
+
+// True when `a` comes before `b` by Unicode scalar values (case-sensitive, not localized). UTF-16
+// units order the same except that a surrogate (an astral character) must follow U+E000-U+FFFF.
+inline bool scalarLess(const QString &a, const QString &b)
+{
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t x = a[i].unicode();
+        const char16_t y = b[i].unicode();
+        if (x == y)
+            continue;
+        const auto rank = [](char16_t u) {
+            if (u >= 0xD800 && u < 0xE000)
+                return char32_t(u) + 0x2000;
+            return u >= 0xE000 ? char32_t(u) - 0x800 : char32_t(u);
+        };
+        return rank(x) < rank(y);
+    }
+    return a.size() < b.size();
 }
 
 } // namespace ostrel

@@ -11,7 +11,9 @@ namespace {
 
 const QRegularExpression &noteLink()
 {
-    static const QRegularExpression expression(QStringLiteral("\\[([^\\[\\]]+)\\]\\(ostrel://note/[^)\\s]+\\)"));
+    // Unicode properties: an address holding a no-break or another Unicode space is no note link.
+    static const QRegularExpression expression(QStringLiteral("\\[([^\\[\\]]+)\\]\\(ostrel://note/[^)\\s]+\\)"),
+                                               QRegularExpression::UseUnicodePropertiesOption);
     return expression;
 }
 

@@ -483,13 +483,18 @@ TEST(MeetingChooser, OffersEachMeetingAndAnswersTheChosenOne)
     EXPECT_FALSE(items[1].endsWith(Strings::CaptureSelection::fromThisMac()));
     EXPECT_TRUE(items[2].endsWith(QStringLiteral(" \u00B7 ") + Strings::CaptureSelection::fromThisMac()));
 
-    // Answers the dialog the way a user would: pick an entry, then press a button.
+    // Answers the dialog the way a user would: pick an entry, then press a button. The chooser
+    // looks like every alert: only "Take Notes", its default, carries the accent (white text).
+    QStringList whiteText;
     const auto answer = [&](int index, bool take) {
-        QTimer::singleShot(0, [index, take] {
+        QTimer::singleShot(0, [index, take, &whiteText] {
             for (QWidget *w : QApplication::topLevelWidgets()) {
                 auto *box = qobject_cast<QMessageBox *>(w);
                 if (!box || !box->isVisible())
                     continue;
+                for (QAbstractButton *b : box->buttons())
+                    if (b->styleSheet().contains(QStringLiteral("color: #ffffff")))
+                        whiteText << b->text();
                 box->findChild<QComboBox *>(QStringLiteral("ostrel.meeting-chooser.list"))->setCurrentIndex(index);
                 for (QAbstractButton *b : box->buttons())
                     if ((box->buttonRole(b) == QMessageBox::AcceptRole) == take)
@@ -504,6 +509,7 @@ TEST(MeetingChooser, OffersEachMeetingAndAnswersTheChosenOne)
     EXPECT_EQ(second.event->id, QStringLiteral("standup"));
     EXPECT_EQ(answer(0, true).kind, MeetingChoice::Kind::noMeeting);
     EXPECT_EQ(answer(1, false).kind, MeetingChoice::Kind::cancelled);
+    EXPECT_EQ(whiteText, QStringList(3, Strings::Meeting::takeNotes()));
 }
 
 TEST(PaneSplitter, DividerRules)

@@ -24,7 +24,7 @@ struct Recorder {
         };
         a.oauthCallback = [this](const QUrl &url) { return oauthTakes && url.host() == QLatin1String("oauth"); };
         a.bearImport = [](const QUrl &url) { return url.host() == QLatin1String("import-bear"); };
-        a.helpRouteValid = UrlRouter::helpRouteShape;
+        a.helpRouteValid = UrlRouter::isHelpRoute;
         a.blocksEditing = [this] { return blocks; };
         a.confirmCapture = [this](const QString &summary) {
             calls << QStringLiteral("confirm:") + summary;
@@ -65,8 +65,14 @@ TEST(UrlRouter, EveryFormTakesItsRoute)
         {"ostrel://settings/security", O::malformedTarget, {}},
         {"ostrel://help/a/b", O::malformedTarget, {}},
         {"ostrel://help/..%2F..%2Fetc", O::malformedTarget, {}},
-        // Hosts are compared as URLs give them: lower-cased.
-        {"ostrel://MEETING/abc", O::openRoute, {"forward", "route:ostrel://meeting/abc"}},
+        // Hosts are compared exactly as written; only the scheme's letter case does not matter.
+        {"ostrel://MEETING/abc", O::unknownHost, {}},
+        {"ostrel://Note/abc", O::unknownHost, {}},
+        {"ostrel://HELP/add-task", O::unknownHost, {}},
+        {"ostrel://Capture?text=hello", O::unknownHost, {}},
+        // A help address that names no article, pane or place leaves the window alone.
+        {"ostrel://help/no-such-article", O::malformedTarget, {}},
+        {"ostrel://help/add-task/", O::openRoute, {"forward", "route:ostrel://help/add-task/"}},
         {"ostrel://unknown/x?secret=1", O::unknownHost, {}},
         {"ostrel:meeting", O::unknownHost, {}},
         {"ostrel://auth/anything", O::authHost, {}},
@@ -85,12 +91,12 @@ TEST(UrlRouter, EveryFormTakesItsRoute)
     };
     for (const auto &c : cases) {
         Recorder r;
-        const auto outcome = r.router().route(QUrl(QString::fromUtf8(c.url)));
+        const auto outcome = r.router().route(QString::fromUtf8(c.url));
         EXPECT_EQ(outcome, c.outcome) << c.url;
         EXPECT_EQ(r.calls, c.calls) << c.url;
     }
     Recorder r;
-    EXPECT_EQ(r.router().route(QUrl(huge)), O::captureText);
+    EXPECT_EQ(r.router().route(huge), O::captureText);
     ASSERT_EQ(r.calls.size(), 2);
     EXPECT_EQ(r.calls[1].size(), 200000 + 5);
 }
@@ -99,15 +105,15 @@ TEST(UrlRouter, FlowsThatTheProgramStartedComeFirst)
 {
     Recorder r;
     r.resetTakes = true;
-    EXPECT_EQ(r.router().route(QUrl(QStringLiteral("ostrel://auth/sign-in"))), O::passwordReset);
+    EXPECT_EQ(r.router().route(QStringLiteral("ostrel://auth/sign-in")), O::passwordReset);
     EXPECT_EQ(r.calls, QStringList{QStringLiteral("forward")});
     r.calls.clear();
-    EXPECT_EQ(r.router().route(QUrl(QStringLiteral("https://web.example/reset?token=abc"))), O::passwordReset);
+    EXPECT_EQ(r.router().route(QStringLiteral("https://web.example/reset?token=abc")), O::passwordReset);
 
     Recorder o;
-    EXPECT_EQ(o.router().route(QUrl(QStringLiteral("ostrel://oauth/callback?code=1&state=2"))), O::unknownHost);
+    EXPECT_EQ(o.router().route(QStringLiteral("ostrel://oauth/callback?code=1&state=2")), O::unknownHost);
     o.oauthTakes = true;
-    EXPECT_EQ(o.router().route(QUrl(QStringLiteral("ostrel://oauth/callback?code=1&state=2"))), O::oauthCallback);
+    EXPECT_EQ(o.router().route(QStringLiteral("ostrel://oauth/callback?code=1&state=2")), O::oauthCallback);
     EXPECT_TRUE(o.calls.isEmpty());
 }
 
@@ -115,13 +121,13 @@ TEST(UrlRouter, CapturesThatWouldChangeDataAreAskedForOrBlocked)
 {
     Recorder refused;
     refused.confirm = false;
-    EXPECT_EQ(refused.router().route(QUrl(QStringLiteral("ostrel://capture?text=hello"))), O::captureDeclined);
+    EXPECT_EQ(refused.router().route(QStringLiteral("ostrel://capture?text=hello")), O::captureDeclined);
     EXPECT_EQ(refused.calls, QStringList{QStringLiteral("confirm:hello")});
 
     Recorder blocked;
     blocked.blocks = true;
-    EXPECT_EQ(blocked.router().route(QUrl(QStringLiteral("ostrel://capture?text=hello"))), O::captureDeclined);
-    EXPECT_EQ(blocked.router().route(QUrl(QStringLiteral("ostrel://capture?image=a.png"))), O::captureDeclined);
+    EXPECT_EQ(blocked.router().route(QStringLiteral("ostrel://capture?text=hello")), O::captureDeclined);
+    EXPECT_EQ(blocked.router().route(QStringLiteral("ostrel://capture?image=a.png")), O::captureDeclined);
     EXPECT_TRUE(blocked.calls.isEmpty());
 }
 

@@ -108,7 +108,11 @@ TEST(ToolbarSearchAnchor, PlacementPanelAndFocusSelection)
 #include "Ostrel/App/AppFocusAppearance.h"
 
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QStyle>
+#include <QtWidgets/QVBoxLayout>
 
 namespace ostrel::app {
 namespace {
@@ -135,6 +139,37 @@ TEST(AppFocusAppearance, ExtensionButtonIconsAreTheDesignsSymbols)
         const QIcon icon = QApplication::style()->standardIcon(which);
         EXPECT_EQ(icon.name(), QString::fromLatin1(symbol));
         EXPECT_FALSE(icon.pixmap(QSize(16, 16)).isNull()) << symbol;
+    }
+}
+
+// A focused control looks exactly like an unfocused one, pixel for pixel: the search fields,
+// the invitation field and the buttons show no focus outline of the base style.
+TEST(AppFocusAppearance, AFocusedControlLooksLikeAnUnfocusedOne)
+{
+    AppFocusAppearance::install();
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *before = new QPushButton(QStringLiteral("Before"));
+    auto *edit = new QLineEdit;   // empty: a tab into it selects no text
+    edit->setReadOnly(true);     // no text cursor, which blinks
+    auto *button = new QPushButton(QStringLiteral("Invite"));
+    auto *combo = new QComboBox;
+    combo->addItem(QStringLiteral("Week"));
+    for (QWidget *w : std::initializer_list<QWidget *>{before, edit, button, combo})
+        layout->addWidget(w);
+    window.resize(240, 200);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    before->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    for (QWidget *control : std::initializer_list<QWidget *>{edit, button, combo}) {
+        before->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        const QImage unfocused = control->grab().toImage();
+        control->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        ASSERT_TRUE(control->hasFocus()) << control->metaObject()->className();
+        EXPECT_TRUE(control->grab().toImage() == unfocused) << control->metaObject()->className();
     }
 }
 

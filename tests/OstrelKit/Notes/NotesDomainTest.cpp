@@ -168,6 +168,8 @@ TEST(NoteExport, FrontMatterAndWikiLinks)
         {"[](ostrel://note/abc)", "[](ostrel://note/abc)"},
         {"[Plan](ostrel://note/)", "[Plan](ostrel://note/)"},
         {"[Plan](ostrel://note/a b)", "[Plan](ostrel://note/a b)"},
+        {"[Plan](ostrel://note/a\u00A0b)", "[Plan](ostrel://note/a\u00A0b)"},
+        {"[Plan](ostrel://note/a\u2003b)", "[Plan](ostrel://note/a\u2003b)"},
         {"[Plan](OSTREL://note/a)", "[Plan](OSTREL://note/a)"},
         {"```js\n[P](ostrel://note/a)\n~~~\n[P](ostrel://note/a)\n", "```js\n[P](ostrel://note/a)\n~~~\n[[P]]\n"},
         {"  ```\n[P](ostrel://note/a)", "  ```\n[P](ostrel://note/a)"},

@@ -20,6 +20,8 @@
 #include <QtGui/QGuiApplication>
 #include <cmath>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
 #include <QtWidgets/QSplitter>
 #include <gtest/gtest.h>
@@ -264,6 +266,36 @@ TEST(SmallViews, LevelMeterListColoursCardsRetitle)
     EXPECT_EQ(TitlebarGestures::toggledFrame(visible, QSize(), visible), QRect(210, 0, 1180, 900));
     EXPECT_EQ(TitlebarGestures::toggledFrame(QRect(0, 0, 1200, 800), QSize(), visible), visible);
     EXPECT_EQ(TitlebarGestures::toggledFrame(visible, QSize(1300, 0), visible).width(), 1300);
+}
+
+TEST(SmallViews, AlertsAccentTheirDefaultButtonOnly)
+{
+    const auto accented = [](QMessageBox &box) {
+        QStringList out;
+        for (QAbstractButton *b : box.buttons())
+            if (b->styleSheet().contains(QStringLiteral("color: #ffffff")))
+                out << b->text();
+        return out;
+    };
+    // The sign-out question: its destructive action is the default, Cancel was added after it.
+    QMessageBox signOut;
+    QPushButton *yes = signOut.addButton(QStringLiteral("Sign out"), QMessageBox::DestructiveRole);
+    signOut.addButton(QMessageBox::Cancel);
+    signOut.setDefaultButton(yes);
+    styleAppAlert(signOut);
+    EXPECT_EQ(accented(signOut), QStringList{QStringLiteral("Sign out")});
+    // Without a default, the first button added is it.
+    QMessageBox ask;
+    ask.addButton(QStringLiteral("Keep"), QMessageBox::RejectRole);
+    ask.addButton(QStringLiteral("Rewrite"), QMessageBox::AcceptRole);
+    styleAppAlert(ask);
+    EXPECT_EQ(accented(ask), QStringList{QStringLiteral("Keep")});
+    // A lone button is never accented, but is styled like the others.
+    QMessageBox lone;
+    lone.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    styleAppAlert(lone);
+    EXPECT_TRUE(accented(lone).isEmpty());
+    EXPECT_GE(lone.buttons().front()->minimumWidth(), 80);
 }
 
 TEST(SmallViews, ForegroundGateAndMinuteClock)

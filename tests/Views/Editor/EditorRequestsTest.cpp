@@ -11,7 +11,9 @@
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Media/ImageStore.h"
+#include "Ostrel/Design/MediaPreviewModel.h"
 #include "OstrelKit/Media/MediaStore.h"
+#include "OstrelKit/Media/RemoteImageCache.h"
 #include "OstrelKit/Media/UploadHub.h"
 #include "tests/support/TempFolder.h"
 
@@ -530,6 +532,83 @@ TEST(EditorCopyCompletion, CompletesOnlyOnceThePageCopyLandedAndNothingChangedMe
     EXPECT_EQ(clipboard->text(), "unrelated");
     EXPECT_GE(clock.elapsed(), 950);
     EXPECT_LT(clock.elapsed(), 3000);
+}
+
+// Images that reach the page as uploads are carried too: from the cache, else from the service
+// when remote requests are allowed.
+TEST(EditorCopyCompletion, UploadedImagesAreReadFromTheCacheThenTheService)
+{
+    TempFolder folder;
+    const QString previousFolder = RemoteImageCache::directory();
+    RemoteImageCache::setDirectory(folder.path() + QStringLiteral("/remote"));
+    const QString cachedKey = QStringLiteral("images/6f1c2a4e-0b7d-4c55-9e2a-1d3b5c7e9f01/a1.png");
+    const QString servedKey = QStringLiteral("images/6f1c2a4e-0b7d-4c55-9e2a-1d3b5c7e9f02/b2.png");
+    const auto png = [](Qt::GlobalColor colour) {
+        QImage image(3, 3, QImage::Format_RGB32);
+        image.fill(colour);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return bytes;
+    };
+    ASSERT_TRUE(RemoteImageCache::standard().store(cachedKey, png(Qt::red)));
+    QStringList fetched;
+    auto &network = MediaPreviewModel::network();
+    const auto saved = network.fetchUpload;
+    network.fetchUpload = [&](QString key) -> QCoro::Task<std::optional<QByteArray>> {
+        fetched << key;
+        co_return key == servedKey ? std::optional<QByteArray>(png(Qt::blue)) : std::nullopt;
+    };
+    const auto resolved = [](const QString &key, bool remote) {
+        return runTask(EditorCopyCompletion::resolve(QStringLiteral("ostrel-remote://") + key, remote));
+    };
+    const auto cached = resolved(cachedKey, false);
+    ASSERT_TRUE(cached);
+    EXPECT_EQ(cached->pixelColor(1, 1), QColor(Qt::red));
+    EXPECT_FALSE(resolved(servedKey, false)) << "no request while remote requests are off";
+    EXPECT_TRUE(fetched.isEmpty());
+    const auto served = resolved(servedKey, true);
+    ASSERT_TRUE(served);
+    EXPECT_EQ(served->pixelColor(1, 1), QColor(Qt::blue));
+    EXPECT_EQ(fetched, QStringList{servedKey});
+    EXPECT_FALSE(resolved(QStringLiteral("images/../../etc/passwd"), true));
+    network.fetchUpload = saved;
+    RemoteImageCache::setDirectory(previousFolder);
+}
+
+TEST(EditorCopyCompletion, NothingNewerIsOverwritten)
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    EditorCopyCompletion completion(clipboard);
+    completion.resolveImage = [](QString source, bool) -> QCoro::Task<std::optional<QImage>> {
+        QTimer wait;
+        wait.start(60);
+        co_await wait;
+        QImage image(2, 2, QImage::Format_RGB32);
+        image.fill(Qt::green);
+        image.setText(QStringLiteral("source"), source);
+        co_return image;
+    };
+    const auto payload = [](const char *text) {
+        EditorCopyPayload p;
+        p.html = "<img src=\"M\">";
+        p.text = text;
+        p.images = {"ostrel-image://a"};
+        p.markers = {"M"};
+        return p;
+    };
+    // A second copy while the first loads: only the second writes.
+    clipboard->setText("before");
+    QCoro::Task<> first = completion.completeCopy(payload("first"), true);
+    QTest::qWait(20);
+    runTask(completion.completeCopy(payload("second"), true));
+    runTask(std::move(first));
+    EXPECT_EQ(clipboard->text(), "second");
+    // Another program writes while the images load: its text stays.
+    QTimer::singleShot(30, [clipboard] { clipboard->setText("other program"); });
+    runTask(completion.completeCopy(payload("third"), true));
+    EXPECT_EQ(clipboard->text(), "other program");
 }
 
 } // namespace

@@ -35,6 +35,12 @@ TEST(NoteListRules, OrdersByTheChosenSortWithTiesByIdAndManualRanksFirst)
     };
     for (const auto &row : rows)
         EXPECT_EQ(ids(R::sorted(notes, R::sortFromRaw(row.raw), row.order)), row.expected) << row.raw.toStdString();
+    // Ties go by Unicode scalar values: U+FF5E before U+1F600 (whose surrogates are smaller units).
+    NoteOut astral = F::note("", "Same", 100), wide = F::note("", "Same", 100);
+    astral.id = QString::fromUcs4(U"\U0001F600");
+    wide.id = QString::fromUcs4(U"\uFF5E");
+    for (NoteListSort sort : {NoteListSort::updated, NoteListSort::created, NoteListSort::title})
+        EXPECT_EQ(ids(R::sorted({astral, wide}, sort)), (std::vector<QString>{wide.id, astral.id}));
 }
 
 TEST(NoteListRules, WordCountLeavesLineMarkersOut)

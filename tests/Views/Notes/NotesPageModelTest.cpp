@@ -2,6 +2,8 @@
 
 #include "Ostrel/Notes/NoteChecklists.h"
 #include "Ostrel/Notes/NotesPageModel.h"
+#include "Ostrel/Shell/ShellCommand.h"
+#include "Ostrel/Shell/ShellMenuCommands.h"
 #include "OstrelKit/Strings/Strings.h"
 #include "OstrelKit/Base/Cancellation.h"
 #include "OstrelKit/Base/Coro.h"
@@ -45,6 +47,39 @@ TEST(NotesPage, ShowsTheCachedListAtOnceThenTheServiceAnswerAndKeepsItOffline)
     runTask(model.loadNotes());
     ASSERT_TRUE(model.loadError());
     EXPECT_FALSE(model.listLoading());
+}
+
+// The menus' New Note follows the place: the archive and the trash take no new note.
+TEST(NotesPage, TheMenusNewNoteIsOffInTheArchiveAndTheTrash)
+{
+    PageBed bed;
+    NotesPageModel &model = bed.make();
+    ShellMenuState &menu = ShellMenuState::shared();
+    menu.setSignedIn(true);
+    menu.setCurrentApp(QStringLiteral("notes"));
+    const auto newNoteEnabled = [&] {
+        for (const ShellMenuItem &item : ShellMenuCommands::items(menu, false))
+            if (!item.separator && item.command.kind == ShellCommand::Kind::newItem)
+                return item.enabled;
+        ADD_FAILURE() << "no New Note item";
+        return false;
+    };
+    const std::pair<NoteScope::Kind, bool> places[] = {
+        {NoteScope::Kind::archived, false}, {NoteScope::Kind::active, true}, {NoteScope::Kind::deleted, false},
+        {NoteScope::Kind::untagged, true},  {NoteScope::Kind::deleted, false},
+    };
+    for (const auto &[kind, enabled] : places) {
+        model.showPlace({kind, {}});
+        EXPECT_EQ(menu.notesCanCreate(), enabled) << int(kind);
+        EXPECT_EQ(newNoteEnabled(), enabled) << int(kind);
+    }
+    // Coming on screen writes it again, after another page left it otherwise.
+    menu.setNotesCanCreate(true);
+    model.publishMenuState();
+    EXPECT_FALSE(menu.notesCanCreate());
+    model.showPlace({NoteScope::Kind::active, {}});
+    menu.setSignedIn(false);
+    menu.setCurrentApp(QString());
 }
 
 TEST(NotesPage, AnAnswerForAPlaceNoLongerShownIsDropped)

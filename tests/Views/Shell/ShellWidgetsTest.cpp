@@ -683,6 +683,39 @@ TEST(SidebarControls, HeaderPaddingTitleAndBackButtonFollowTheRole)
     EXPECT_EQ(page.titleLabel()->font().weight(), QFont::Bold);
 }
 
+// A long title is cut to the row; the control at the trailing end stays in view. The group label
+// follows a change of appearance.
+TEST(SidebarControls, ALongTitleIsCutAndTheGroupLabelFollowsTheAppearance)
+{
+    const QString title = QStringLiteral("Quarterly planning notes for the whole product organisation");
+    AppSidebarHeader header(title, SidebarHeaderRole::app, false, nullptr, QString(), HeaderActionStyle::borderless);
+    auto *trailing = new QPushButton(QStringLiteral("+"));
+    trailing->setFixedSize(30, 30);
+    header.addTrailing(trailing);
+    header.resize(220, 60);
+    header.show();
+    QApplication::processEvents();
+    EXPECT_LE(header.minimumSizeHint().width(), 220) << "the title asks for no width of its own";
+    EXPECT_EQ(header.width(), 220);
+    EXPECT_LE(trailing->geometry().right(), header.width() - 18);
+    EXPECT_LE(header.titleLabel()->geometry().right(), trailing->geometry().left());
+    const int room = header.titleLabel()->contentsRect().width();
+    const QString shown = SidebarTitle::shownText(title, header.titleLabel()->fontMetrics(), room);
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_LE(header.titleLabel()->fontMetrics().horizontalAdvance(shown), room);
+    EXPECT_EQ(header.titleLabel()->text(), title);
+    EXPECT_EQ(SidebarTitle::shownText(QStringLiteral("Notes"), header.titleLabel()->fontMetrics(), 400), QStringLiteral("Notes"));
+
+    SidebarGroupLabel group(QStringLiteral("Pinned"));
+    AppearanceMonitor::shared().setOverride(Appearance::named(false, false));
+    const QColor light = group.label()->palette().color(QPalette::WindowText);
+    const QColor lightTitle = header.titleLabel()->palette().color(QPalette::WindowText);
+    AppearanceMonitor::shared().setOverride(Appearance::named(true, false));
+    EXPECT_NE(group.label()->palette().color(QPalette::WindowText), light);
+    EXPECT_NE(header.titleLabel()->palette().color(QPalette::WindowText), lightTitle);
+    AppearanceMonitor::shared().setOverride(std::nullopt);
+}
+
 } // namespace ostrel::test
 
 namespace ostrel::test {

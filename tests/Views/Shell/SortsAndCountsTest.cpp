@@ -30,15 +30,6 @@ QStringList ids(const std::vector<TaskOut> &tasks)
     return out;
 }
 
-NoteOut note(const char *id, const char *title, double updated, double created)
-{
-    NoteOut n;
-    n.id = QString::fromLatin1(id);
-    n.title = QString::fromLatin1(title);
-    n.updatedAt = Date(updated);
-    n.createdAt = Date(created);
-    return n;
-}
 } // namespace
 
 TEST(ListSorts, TasksSortByPriorityOrCreationWithStableTies)
@@ -51,6 +42,12 @@ TEST(ListSorts, TasksSortByPriorityOrCreationWithStableTies)
     // Same instant: ids by plain text, capitals first.
     EXPECT_EQ(ids(ListSorts::sortTasks({task("a1", 0, 5), task("A1", 0, 5)}, TaskListSort::createdNewest)),
               QStringList({"A1", "a1"}));
+    // By scalar values U+FF5E comes before U+1F600, whose UTF-16 surrogates are smaller units.
+    auto astral = task("", 0, 5), wide = task("", 0, 5);
+    astral.id = QString::fromUcs4(U"x\U0001F600");
+    wide.id = QString::fromUcs4(U"x\uFF5E");
+    for (TaskListSort sort : {TaskListSort::createdNewest, TaskListSort::createdOldest})
+        EXPECT_EQ(ids(ListSorts::sortTasks({astral, wide}, sort)), QStringList({wide.id, astral.id}));
     EXPECT_TRUE(ListSorts::sortTasks({}, TaskListSort::createdOldest).empty());
     for (const char *bad : {"Manual", "", "newest"})
         EXPECT_FALSE(ListSorts::taskSort(QString::fromLatin1(bad)));
@@ -70,21 +67,6 @@ TEST(ListSorts, TheCacheSortsAgainOnlyWhenSomethingChanged)
     EXPECT_EQ(cache.sortsRun(), 2);
     cache.sorted(tasks, TaskListSort::createdOldest);
     EXPECT_EQ(cache.sortsRun(), 3);
-}
-
-TEST(ListSorts, NotesFollowTheManualOrderThenTheChosenSort)
-{
-    const NoteOut ranked = note("z", "Zebra", 1, 1);
-    const NoteOut b = note("b", "", 5, 9);
-    const NoteOut a = note("a", "apple", 9, 5);
-    const QHash<QString, std::int64_t> manual{{QStringLiteral("z"), 0}};
-    EXPECT_TRUE(ListSorts::noteListPrecedes(ranked, a, manual, NoteListSort::updated));
-    EXPECT_TRUE(ListSorts::noteListPrecedes(a, b, manual, NoteListSort::updated)) << "unranked notes by id";
-    EXPECT_TRUE(ListSorts::noteListPrecedes(a, b, std::nullopt, NoteListSort::updated));
-    EXPECT_TRUE(ListSorts::noteListPrecedes(b, a, std::nullopt, NoteListSort::created));
-    // By title the empty one counts as "Untitled": apple, Untitled, Zebra.
-    EXPECT_TRUE(ListSorts::noteListPrecedes(a, b, std::nullopt, NoteListSort::title));
-    EXPECT_TRUE(ListSorts::noteListPrecedes(b, ranked, std::nullopt, NoteListSort::title));
 }
 
 TEST(ElapsedTime, MinutesUnderAnHourThenHours)

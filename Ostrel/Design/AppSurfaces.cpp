@@ -1,0 +1,148 @@
+#include "Ostrel/Design/AppSurfaces.h"
+
+#include "Ostrel/Design/AppPrimaryColor.h"
+#include "Ostrel/Design/ColorTokens.h"
+#include "Ostrel/Design/FrostedSurface.h"
+#include "Ostrel/Design/SystemColors.h"
+
+#include <QtGui/QLinearGradient>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+#include <QtWidgets/QWidget>
+
+#include <cmath>
+
+namespace ostrel::AppSurfaces {
+
+namespace {
+
+using R = AppSurfaceRole;
+
+QColor sys(SystemColor c, const Appearance &a) { return SystemColors::color(c, a); }
+
+QColor blended(const QColor &from, const QColor &to, double f)
+{
+    return QColor::fromRgbF(float(from.redF() + (to.redF() - from.redF()) * f), float(from.greenF() + (to.greenF() - from.greenF()) * f),
+                            float(from.blueF() + (to.blueF() - from.blueF()) * f),
+                            float(from.alphaF() + (to.alphaF() - from.alphaF()) * f));
+}
+
+DynamicColor towardLabel(double light, double dark, SystemColor highContrast)
+{
+    return DynamicColor([=](const Appearance &a) {
+        if (a.highContrast)
+            return sys(highContrast, a);
+        return blended(sys(SystemColor::textBackground, a), sys(SystemColor::label, a), a.dark ? dark : light).toRgb();
+    });
+}
+
+} // namespace
+
+QString name(AppSurfaceRole role)
+{
+    static const char *names[] = {"rail", "navigationSidebar", "sidebar", "sidebarHeader", "detailHeader", "content",
+                                  "input", "settingsGroup", "search", "meetingCard", "actionItems"};
+    return QString::fromLatin1(names[int(role)]);
+}
+
+double tintCurveValue(const std::array<double, 3> &curve, double amount)
+{
+    const double a = std::isnan(amount) ? 0 : std::clamp(amount, 0.0, 1.0);
+    static constexpr double knots[] = {0, 0.45, 1};
+    const int segment = a > 0.45 ? 1 : 0;
+    const double t = (a - knots[segment]) / (knots[segment + 1] - knots[segment]);
+    return curve[std::size_t(segment)] + (curve[std::size_t(segment) + 1] - curve[std::size_t(segment)]) * t;
+}
+
+const TintCurves &curves(AppSurfaceRole role)
+{
+    static const TintCurves rail{{0.07, 0.05, 0.04}, {0.1, 0.08, 0.06}, {0.035, 0.035, 0.035}, {0.18, 0.18, 0.18}};
+    static const TintCurves navigation{{0.025, 0.004, 0.012}, {0.025, 0.004, 0.012}, {0, 0, 0}, {0, 0, 0}};
+    static const TintCurves sidebar{{0.012, 0.002, 0.006}, {0.012, 0.002, 0.006}, {0, 0, 0}, {0, 0, 0}};
+    static const TintCurves input{{0.06, 0.06, 0.06}, {0.14, 0.14, 0.14}, {0, 0, 0}, {0, 0, 0}};
+    static const TintCurves page{{0.025, 0.012, 0}, {0.045, 0.02, 0.005}, {0, 0, 0}, {0, 0, 0}};
+    switch (role) {
+    case R::rail: return rail;
+    case R::navigationSidebar: return navigation;
+    case R::sidebar:
+    case R::sidebarHeader: return sidebar;
+    case R::input: return input;
+    default: return page;
+    }
+}
+
+DynamicColor neutralColor(AppSurfaceRole role)
+{
+    switch (role) {
+    case R::rail: return ColorTokens::railSurface();
+    case R::navigationSidebar:
+    case R::sidebar:
+    case R::sidebarHeader: return ColorTokens::sidebarSurface();
+    case R::detailHeader:
+    case R::content:
+    case R::search: return DynamicColor::system(SystemColor::textBackground);
+    case R::input: return DynamicColor::system(SystemColor::controlBackground);
+    case R::settingsGroup: return towardLabel(0.03, 0.045, SystemColor::controlBackground);
+    case R::actionItems: return towardLabel(0.04, 0.06, SystemColor::textBackground);
+    case R::meetingCard:
+        // The card colour with a breath of the accent.
+        return DynamicColor([](const Appearance &a) {
+            const auto pair = AppPrimaryColor::pair(AppPrimaryColor::shared().selection());
+            const QColor accent = ColorMath::colorFromRGB24(a.dark ? pair.dark : pair.light);
+            if (a.highContrast)
+                return sys(SystemColor::controlBackground, a);
+            return blended(towardLabel(0.03, 0.045, SystemColor::controlBackground).resolve(a), accent, 0.03).toRgb();
+        });
+    }
+    return DynamicColor::system(SystemColor::textBackground);
+}
+
+DynamicColor tintBaseColor(AppSurfaceRole role)
+{
+    return role == R::rail ? ColorTokens::sidebarSurface() : neutralColor(role);
+}
+
+DynamicColor tintedSurfaceColor(AppSurfaceRole role, double amount)
+{
+    const DynamicColor base = tintBaseColor(role);
+    const DynamicColor neutral = neutralColor(role);
+    const auto pair = AppPrimaryColor::pair(AppPrimaryColor::shared().selection());
+    const TintCurves c = curves(role);
+    return DynamicColor([=](const Appearance &a) {
+        if (a.highContrast)
+            return neutral.resolve(a);
+        const QColor b = base.resolve(a);
+        const QColor accent = ColorMath::colorFromRGB24(a.dark ? pair.dark : pair.light);
+        const QColor tinted = blended(b, accent, tintCurveValue(a.dark ? c.accentDark : c.accentLight, amount));
+        return blended(tinted, QColor(0, 0, 0, 255), tintCurveValue(a.dark ? c.blackDark : c.blackLight, amount)).toRgb();
+    });
+}
+
+void paintPlainFill(QPainter &painter, const QPainterPath &shape, const Appearance &appearance, AppSurfaceRole role,
+                    std::optional<AppColorIdentity> identity)
+{
+    if (role == R::sidebarHeader)
+        return;
+    const QRectF bounds = shape.boundingRect();
+    if (!identity) {
+        painter.fillPath(shape, neutralColor(role).resolve(appearance));
+        return;
+    }
+    QLinearGradient gradient(bounds.topLeft(), bounds.bottomRight());
+    for (double stop : {0.0, 0.45, 1.0})
+        gradient.setColorAt(stop, tintedSurfaceColor(role, stop).resolve(appearance));
+    painter.fillPath(shape, gradient);
+}
+
+void paintFill(QPainter &painter, const QPainterPath &shape, const QWidget *widget, AppSurfaceRole role,
+               std::optional<AppColorIdentity> identity, std::optional<AppSurfaceRole> frostedRole)
+{
+    if (role == R::sidebarHeader)
+        return;
+    const Appearance appearance = Environment::appearance(widget);
+    if (FrostedSurface::paint(painter, shape, widget, frostedRole.value_or(role), appearance))
+        return;
+    paintPlainFill(painter, shape, appearance, role, identity);
+}
+
+} // namespace ostrel::AppSurfaces

@@ -1,0 +1,50 @@
+#pragma once
+
+// The named surfaces of the window (rail, sidebars, headers, content, fields, setting groups,
+// cards), their untinted colours, the accent tint laid over them where a section identity is
+// present, and the one fill every large background is painted with.
+
+#include "Ostrel/Design/DynamicColor.h"
+#include "Ostrel/Design/Environment.h"
+
+#include <array>
+#include <optional>
+
+class QPainter;
+class QPainterPath;
+class QWidget;
+
+namespace ostrel {
+
+enum class AppSurfaceRole { rail, navigationSidebar, sidebar, sidebarHeader, detailHeader, content, input, settingsGroup, search, meetingCard, actionItems };
+
+namespace AppSurfaces {
+
+QString name(AppSurfaceRole role);
+
+// A curve through the knots 0, 0.45 and 1; the amount is clamped to 0...1 (NaN gives 0).
+double tintCurveValue(const std::array<double, 3> &curve, double amount);
+
+struct TintCurves {
+    std::array<double, 3> accentLight, accentDark, blackLight, blackDark;
+};
+const TintCurves &curves(AppSurfaceRole role);
+
+// The untinted colour of a role, and the one the accent tint is laid on (they differ for the rail).
+DynamicColor neutralColor(AppSurfaceRole role);
+DynamicColor tintBaseColor(AppSurfaceRole role);
+// The role's colour blended toward the accent (built with the accent choice of the moment) and
+// then toward black, by the curves at `amount`; the neutral colour in high contrast.
+DynamicColor tintedSurfaceColor(AppSurfaceRole role, double amount);
+
+// The plain (not frosted) fill: a diagonal gradient with stops at 0, 0.45 and 1 (flat without an
+// identity); the sidebar header is clear.
+void paintPlainFill(QPainter &painter, const QPainterPath &shape, const Appearance &appearance, AppSurfaceRole role,
+                    std::optional<AppColorIdentity> identity);
+// The fill a widget stands on: the frosted picture when it is switched on and the appearance
+// allows it, the plain fill otherwise.
+void paintFill(QPainter &painter, const QPainterPath &shape, const QWidget *widget, AppSurfaceRole role,
+               std::optional<AppColorIdentity> identity, std::optional<AppSurfaceRole> frostedRole = std::nullopt);
+
+} // namespace AppSurfaces
+} // namespace ostrel

@@ -1,0 +1,271 @@
+#include "Ostrel/Design/FrostedSurface.h"
+
+#include "Ostrel/Design/AppSurfaces.h"
+#include "Ostrel/Design/CustomBackgroundStore.h"
+#include "Ostrel/Design/FrostedReadability.h"
+#include "OstrelKit/Base/UserDefaults.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QHash>
+#include <QtGui/QLinearGradient>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+#include <QtGui/QRadialGradient>
+#include <QtWidgets/QWidget>
+
+#include <cmath>
+#include <random>
+
+namespace ostrel {
+
+using namespace FrostedAppearance;
+
+FrostedSettings::FrostedSettings(UserDefaults &defaults, QObject *parent) : QObject(parent), m_defaults(defaults)
+{
+    registerDefaults(m_defaults);
+    m_selection = storedSelection(m_defaults);
+    m_opacityWrite.setSingleShot(true);
+    m_opacityWrite.setInterval(400);
+    connect(&m_opacityWrite, &QTimer::timeout, this, &FrostedSettings::flush);
+    if (QCoreApplication::instance())
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &FrostedSettings::flush);
+}
+
+FrostedSettings::~FrostedSettings()
+{
+    flush();
+}
+
+FrostedSettings &FrostedSettings::shared()
+{
+    static auto *settings = new FrostedSettings(UserDefaults::standard());
+    return *settings;
+}
+
+void FrostedSettings::setEnabled(bool enabled)
+{
+    m_defaults.set(QString::fromLatin1(kEnabledKey), enabled);
+    if (m_selection.enabled == enabled)
+        return;
+    m_selection.enabled = enabled;
+    emit changed();
+}
+
+void FrostedSettings::setBackground(Background background)
+{
+    m_defaults.set(QString::fromLatin1(kBackgroundKey), rawValue(background));
+    if (m_selection.background == background)
+        return;
+    m_selection.background = background;
+    emit changed();
+}
+
+void FrostedSettings::setOpacity(double opacity)
+{
+    if (!std::isfinite(opacity))
+        return;
+    const double held = std::clamp(opacity, 0.5, 0.95);
+    m_opacityWrite.start();
+    if (m_selection.opacity == held)
+        return;
+    m_selection.opacity = held;
+    emit changed();
+}
+
+void FrostedSettings::flush()
+{
+    if (!m_opacityWrite.isActive() && m_defaults.doubleValue(QString::fromLatin1(kOpacityKey)) == m_selection.opacity)
+        return;
+    m_opacityWrite.stop();
+    m_defaults.set(QString::fromLatin1(kOpacityKey), m_selection.opacity);
+}
+
+void FrostedSettings::setCustomImage(const QString &identifier, const QString &name)
+{
+    m_defaults.set(QString::fromLatin1(kCustomImageKey), identifier);
+    m_defaults.set(QString::fromLatin1(kCustomNameKey), name);
+    m_selection.customImage = identifier;
+    emit changed();
+}
+
+QString FrostedSettings::customName() const
+{
+    return m_defaults.string(QString::fromLatin1(kCustomNameKey)).value_or(QString());
+}
+
+void FrostedSettings::restoreDefaults()
+{
+    m_opacityWrite.stop();
+    FrostedAppearance::restoreDefaults(m_defaults);
+    reload();
+}
+
+void FrostedSettings::reload()
+{
+    const Selection before = m_selection;
+    m_selection = storedSelection(m_defaults);
+    if (!(before == m_selection))
+        emit changed();
+}
+
+namespace FrostedSurface {
+
+namespace {
+
+using R = AppSurfaceRole;
+
+QColor rgb(unsigned value) { return QColor::fromRgb(QRgb(0xFF000000u | value)); }
+
+// Our own scenes and photographs: painted landscapes and textures, no files.
+void paintLandscape(QPainter &p, const QSize &size, std::initializer_list<std::pair<double, unsigned>> sky,
+                    std::initializer_list<std::pair<double, unsigned>> ridges, unsigned seed)
+{
+    QLinearGradient g(0, 0, 0, size.height());
+    for (const auto &[at, color] : sky)
+        g.setColorAt(at, rgb(color));
+    p.fillRect(QRect(QPoint(0, 0), size), g);
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> wobble(-0.05, 0.05);
+    for (const auto &[level, color] : ridges) {
+        QPainterPath ridge;
+        ridge.moveTo(0, size.height());
+        for (int i = 0; i <= 8; ++i)
+            ridge.lineTo(size.width() * i / 8.0, size.height() * (level + wobble(random)));
+        ridge.lineTo(size.width(), size.height());
+        ridge.closeSubpath();
+        p.fillPath(ridge, rgb(color));
+    }
+}
+
+void paintLines(QPainter &p, const QSize &size, unsigned base, unsigned line, int step, bool grid)
+{
+    p.fillRect(QRect(QPoint(0, 0), size), rgb(base));
+    p.setPen(QPen(rgb(line), step / 6.0));
+    for (int x = 0; x < size.width() + size.height(); x += step)
+        p.drawLine(x, 0, grid ? x : x - size.height(), size.height());
+    if (grid)
+        for (int y = 0; y < size.height(); y += step)
+            p.drawLine(0, y, size.width(), y);
+}
+
+} // namespace
+
+QImage builtInPicture(Background background)
+{
+    static QHash<int, QImage> made;
+    if (const auto it = made.constFind(int(background)); it != made.cend())
+        return *it;
+    const QSize size(1600, 1000);
+    QImage image(size, QImage::Format_RGB32);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    switch (background) {
+    case Background::sunny: paintLandscape(p, size, {{0, 0x7DB8F0}, {0.6, 0xF6E3A1}}, {{0.62, 0x8DBF6A}, {0.75, 0x5E9A4B}}, 1); break;
+    case Background::rainy: paintLandscape(p, size, {{0, 0x6F7F8F}, {0.6, 0xA9B4BD}}, {{0.62, 0x5D7464}, {0.78, 0x465A4D}}, 2); break;
+    case Background::nighttime: paintLandscape(p, size, {{0, 0x0F1B3A}, {0.7, 0x35406A}}, {{0.66, 0x1E2B3F}, {0.8, 0x141D2B}}, 3); break;
+    case Background::lake: paintLandscape(p, size, {{0, 0x9CC6E8}, {0.45, 0xDCE9F2}, {0.55, 0x4F8FB3}, {1, 0x2D5D7C}}, {{0.42, 0x6E8796}, {0.5, 0x51707F}}, 4); break;
+    case Background::dunes: paintLandscape(p, size, {{0, 0xF2D9B0}, {0.5, 0xF7C98F}}, {{0.55, 0xE0A86B}, {0.7, 0xC98E55}, {0.85, 0xB27843}}, 5); break;
+    case Background::forest: paintLandscape(p, size, {{0, 0xE8EEF2}, {0.6, 0xC9D6DE}}, {{0.5, 0x8FA6A0}, {0.68, 0x5D7A70}, {0.82, 0xF1F4F6}}, 6); break;
+    case Background::arches: paintLandscape(p, size, {{0, 0xF3C7A5}, {0.6, 0xE39E7A}}, {{0.45, 0xB5654A}, {0.72, 0x8E4A37}}, 7); break;
+    case Background::facade: paintLines(p, size, 0x6C8CA8, 0x9DB6CC, 80, true); break;
+    case Background::concrete: paintLines(p, size, 0xA7A9AA, 0x8F9294, 60, false); break;
+    default: image.fill(rgb(plainColor(background).value_or(0x808080))); break;
+    }
+    p.end();
+    made.insert(int(background), image);
+    return image;
+}
+
+QImage frostedPicture(const Selection &selection)
+{
+    if (plainColor(selection.background))
+        return {};
+    if (selection.background == Background::custom) {
+        if (!CustomBackgroundStore::isIdentifier(selection.customImage))
+            return {};
+        return CustomBackgroundStore::cachedPicture(CustomBackgroundStore::folderPath() + QLatin1Char('/') + selection.customImage +
+                                                    QStringLiteral("/frosted.jpg"));
+    }
+    static QHash<int, QImage> made;
+    if (const auto it = made.constFind(int(selection.background)); it != made.cend())
+        return *it;
+    // Blurred at a quarter of the size: the blur hides the difference and costs a sixteenth.
+    const QImage small = builtInPicture(selection.background).scaled(400, 250, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QImage frosted = CustomBackgroundStore::blurred(small, CustomBackgroundStore::kBlurRadius / 4);
+    made.insert(int(selection.background), frosted);
+    return frosted;
+}
+
+void paintPicture(QPainter &painter, const Selection &selection, const QRectF &frame)
+{
+    if (const auto plain = plainColor(selection.background)) {
+        painter.fillRect(frame, rgb(*plain));
+        return;
+    }
+    const QImage picture = frostedPicture(selection);
+    if (picture.isNull())
+        return;
+    QRectF rect = pictureRect(picture.width(), picture.height(), frame);
+    if (kind(selection.background) != BackgroundKind::scene)
+        rect.moveLeft(frame.center().x() - rect.width() / 2);
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(rect, picture);
+    painter.restore();
+}
+
+double roleOpacity(AppSurfaceRole role, double op)
+{
+    switch (role) {
+    case R::rail: return std::max(op - 0.2, 0.32);
+    case R::navigationSidebar: return std::max(op - 0.06, 0.42);
+    case R::sidebar:
+    case R::sidebarHeader: return std::max(op - 0.08, 0.42);
+    case R::detailHeader:
+    case R::content:
+    case R::search: return std::max(op, 0.64);
+    case R::input: return op;
+    case R::settingsGroup:
+    case R::meetingCard:
+    case R::actionItems: return std::clamp(op + 0.16, 0.8, 0.95);
+    }
+    return op;
+}
+
+bool paint(QPainter &painter, const QPainterPath &shape, const QWidget *widget, AppSurfaceRole role, const Appearance &appearance)
+{
+    const Selection &selection = FrostedSettings::shared().selection();
+    if (!selection.enabled || appearance.reduceTransparency || appearance.highContrast || appearance.increasedContrast || !widget)
+        return false;
+    const QWidget *window = widget->window();
+    const QRectF frame(QPointF(widget->mapFrom(window, QPoint(0, 0))), QSizeF(window->size()));
+    const QColor base = AppSurfaces::neutralColor(role).resolve(appearance);
+    painter.save();
+    painter.setClipPath(shape, Qt::IntersectClip);
+    painter.fillPath(shape, base);
+    paintPicture(painter, selection, frame);
+    const double opacity = std::max(roleOpacity(role, selection.opacity), FrostedReadability::minimumOpacity(role, appearance));
+    if (role == R::navigationSidebar || role == R::sidebar) {
+        const AppSurfaces::TintCurves &tint = FrostedReadability::sidebarTint(role);
+        QLinearGradient g(frame.left(), frame.top(), frame.left(), frame.bottom());
+        for (double at : {0.0, 0.45, 1.0}) {
+            const QColor toward = at < 0.45 ? QColor::fromRgbF(0.31f, 0.52f, 0.75f) : QColor::fromRgbF(0.16f, 0.25f, 0.39f);
+            const double f = AppSurfaces::tintCurveValue(appearance.dark ? tint.accentDark : tint.accentLight, at);
+            QColor c = QColor::fromRgbF(float(base.redF() + (toward.redF() - base.redF()) * f),
+                                        float(base.greenF() + (toward.greenF() - base.greenF()) * f),
+                                        float(base.blueF() + (toward.blueF() - base.blueF()) * f));
+            c.setAlphaF(float(opacity));
+            g.setColorAt(at, c);
+        }
+        painter.fillPath(shape, g);
+    } else {
+        QColor glass = base;
+        glass.setAlphaF(float(opacity));
+        painter.fillPath(shape, glass);
+    }
+    painter.restore();
+    return true;
+}
+
+} // namespace FrostedSurface
+} // namespace ostrel

@@ -1,0 +1,71 @@
+#pragma once
+
+// The frosted look of the window's surfaces: the chosen background picture, blurred, drawn where
+// it lies behind each surface in the window, under a glass of the surface's colour. The choice
+// itself lives in the user defaults; FrostedSettings is its one observable copy in the program.
+
+#include "Ostrel/Design/Appearance.h"
+#include "OstrelKit/Appearance/FrostedAppearance.h"
+
+#include <QtCore/QObject>
+#include <QtCore/QTimer>
+#include <QtGui/QImage>
+
+class QPainter;
+class QPainterPath;
+class QWidget;
+
+namespace ostrel {
+
+class UserDefaults;
+enum class AppSurfaceRole;
+
+class FrostedSettings : public QObject {
+    Q_OBJECT
+public:
+    explicit FrostedSettings(UserDefaults &defaults, QObject *parent = nullptr);
+    ~FrostedSettings() override;
+    static FrostedSettings &shared();
+
+    const FrostedAppearance::Selection &selection() const { return m_selection; }
+    UserDefaults &defaults() const { return m_defaults; }
+    void setEnabled(bool enabled);
+    void setBackground(FrostedAppearance::Background background);
+    // A slider stores on every move: the value shows at once, the file is written once the moves
+    // pause (and at the latest when the program quits).
+    void setOpacity(double opacity);
+    void setCustomImage(const QString &identifier, const QString &name);
+    QString customName() const;
+    void restoreDefaults();
+    // Writes a coalesced value now.
+    void flush();
+    // Re-reads the defaults (another writer changed them).
+    void reload();
+
+signals:
+    void changed();
+
+private:
+    UserDefaults &m_defaults;
+    FrostedAppearance::Selection m_selection;
+    QTimer m_opacityWrite;
+};
+
+namespace FrostedSurface {
+
+// The glass opacity of a role over the picture, before the readability minimum.
+double roleOpacity(AppSurfaceRole role, double opacity);
+// Paints the frosted surface into `shape` and answers true, or answers false (painting nothing)
+// when the plain fill applies: the picture is off, or the appearance asks for high contrast or
+// reduced transparency.
+bool paint(QPainter &painter, const QPainterPath &shape, const QWidget *widget, AppSurfaceRole role, const Appearance &appearance);
+// Draws the picture layer of a selection into `frame` (the window's rectangle): the plain colour
+// or the blurred picture, covering it.
+void paintPicture(QPainter &painter, const FrostedAppearance::Selection &selection, const QRectF &frame);
+// The blurred picture of a background (none for plain colours, or a missing custom picture).
+QImage frostedPicture(const FrostedAppearance::Selection &selection);
+// The sharp picture of a built-in background, drawn by the program.
+QImage builtInPicture(FrostedAppearance::Background background);
+
+} // namespace FrostedSurface
+} // namespace ostrel

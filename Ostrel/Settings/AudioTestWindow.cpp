@@ -1,0 +1,168 @@
+#include "Ostrel/Settings/AudioTestWindow.h"
+
+#include "Ostrel/Capture/PermissionsService.h"
+#include "Ostrel/Design/SmallViews.h"
+#include "OstrelKit/Strings/TextLookup.h"
+
+#include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QVBoxLayout>
+
+namespace ostrel {
+
+using Strings::TextLookup;
+
+namespace {
+
+QLabel *panelText(const QString &text, QWidget *parent, bool medium = false)
+{
+    auto *label = new QLabel(text, parent);
+    label->setWordWrap(!medium);
+    QFont f = label->font();
+    f.setPointSizeF(12);
+    if (medium)
+        f.setWeight(QFont::Medium);
+    label->setFont(f);
+    return label;
+}
+
+QPointer<AudioTestPanel> &current()
+{
+    static QPointer<AudioTestPanel> panel;
+    return panel;
+}
+
+} // namespace
+
+AudioTestPanel::AudioTestPanel(capture::PermissionsService &service, std::function<void()> openSoundSettings, QWidget *parent)
+    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowCloseButtonHint), m_service(service)
+{
+    setObjectName(QStringLiteral("ostrel.settings.audio-test"));
+    setWindowTitle(TextLookup::localizedText("Testing audio"));
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFixedWidth(320);
+    auto *stack = new QVBoxLayout(this);
+    stack->setContentsMargins(16, 16, 16, 16);
+    stack->setSpacing(14);
+    stack->addWidget(panelText(TextLookup::localizedText("Speak or play audio to see the levels move."), this));
+    const auto block = [&](const QString &name, QLabel *&detail, InputLevelMeter *&meter) {
+        auto *column = new QVBoxLayout;
+        column->setSpacing(6);
+        auto *header = new QHBoxLayout;
+        header->addWidget(panelText(name, this, true));
+        header->addStretch(1);
+        detail = panelText(QString(), this);
+        detail->setWordWrap(false);
+        header->addWidget(detail);
+        column->addLayout(header);
+        meter = new InputLevelMeter(QString(), 22, 44, this);
+        column->addWidget(meter);
+        stack->addLayout(column);
+    };
+    block(TextLookup::localizedText("Microphone"), m_micDetail, m_mic);
+    block(TextLookup::localizedText("System audio"), m_systemDetail, m_system);
+    m_mic->setObjectName(QStringLiteral("ostrel.settings.audio-test.microphone"));
+    m_system->setObjectName(QStringLiteral("ostrel.settings.audio-test.system"));
+    auto *line = new QFrame(this);
+    line->setFrameShape(QFrame::HLine);
+    stack->addWidget(line);
+    auto *open = new QPushButton(TextLookup::localizedText("Open Sound Settings \u2192"), this);
+    open->setFocusPolicy(Qt::NoFocus);
+    connect(open, &QPushButton::clicked, this, [openSoundSettings] {
+        if (openSoundSettings)
+            openSoundSettings();
+    });
+    stack->addWidget(open, 0, Qt::AlignLeft);
+    stack->addWidget(panelText(TextLookup::localizedText("Change your input in Sound settings. Levels update live."), this));
+    m_timer.setInterval(50);
+    connect(&m_timer, &QTimer::timeout, this, &AudioTestPanel::tick);
+}
+
+AudioTestPanel::~AudioTestPanel()
+{
+    // Stops only the probe this panel started; one started by someone else keeps running.
+    if (m_probeID)
+        m_service.stopLiveProbe(*m_probeID);
+}
+
+void AudioTestPanel::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_probeStarted)
+        return;
+    m_probeStarted = true;
+    const QPointer<AudioTestPanel> self(this);
+    [](QPointer<AudioTestPanel> panel, capture::PermissionsService *service) -> QCoro::Task<> {
+        co_await service->startLiveProbe(false, [panel](Uuid id) {
+            if (panel)
+                panel->m_probeID = id;
+        });
+    }(self, &m_service);
+    tick();
+    m_timer.start();
+}
+
+void AudioTestPanel::tick()
+{
+    // The device name changes rarely; it is read once a second, the levels twenty times.
+    if (m_ticks++ % 20 == 0)
+        m_micDetail->setText(fontMetrics().elidedText(m_service.defaultInputDeviceName(), Qt::ElideMiddle, 170));
+    const bool micGranted = m_service.mic() == capture::PermissionsService::Access::granted;
+    m_mic->setMeterEnabled(micGranted);
+    m_mic->setLevel(m_service.liveMicLevel());
+    const bool captures = m_service.liveCapturesSystemAudio();
+    m_system->setMeterEnabled(captures);
+    m_system->setLevel(m_service.liveSystemLevel());
+    m_systemDetail->setText(!captures ? TextLookup::localizedText("Unavailable")
+                            : m_service.liveSystemAudioFlowing() ? TextLookup::localizedText("Receiving")
+                                                                 : TextLookup::localizedText("Waiting for sound\u2026"));
+}
+
+namespace AudioTestWindow {
+
+AudioTestPanel *panel()
+{
+    return current();
+}
+
+QPoint place(const QSize &size, const std::optional<QRect> &key, const QRect &v)
+{
+    const int w = size.width();
+    const int h = size.height();
+    int x, y;
+    if (key) {
+        x = std::min(key->right() + 1 + 12, v.right() + 1 - w - 8);
+        y = key->top();
+    } else {
+        x = v.right() + 1 - w - 24;
+        y = v.top() + 24;
+    }
+    x = std::max(x, v.left() + 8);
+    y = std::min(std::max(y, v.top() + 8), v.bottom() + 1 - h - 8);
+    return {x, y};
+}
+
+void toggle(capture::PermissionsService &service, std::function<void()> openSoundSettings)
+{
+    if (current()) {
+        current()->close();
+        return;
+    }
+    auto *panel = new AudioTestPanel(service, std::move(openSoundSettings));
+    current() = panel;
+    panel->adjustSize();
+    QWidget *key = QApplication::activeWindow();
+    QScreen *screen = key ? key->screen() : QGuiApplication::primaryScreen();
+    // Placed by us on X11; a Wayland compositor places windows itself.
+    if (screen && QGuiApplication::platformName() != QLatin1String("wayland"))
+        panel->move(place(panel->size(), key ? std::optional<QRect>(key->frameGeometry()) : std::nullopt, screen->availableGeometry()));
+    panel->show();
+}
+
+} // namespace AudioTestWindow
+} // namespace ostrel

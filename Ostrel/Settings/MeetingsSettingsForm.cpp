@@ -1,0 +1,262 @@
+#include "Ostrel/Settings/MeetingsSettingsForm.h"
+
+#include "Ostrel/App/AppState.h"
+#include "Ostrel/Capture/PermissionsService.h"
+#include "Ostrel/Live/MeetingPermissionsSettings.h"
+#include "Ostrel/Settings/SettingsAnchor.h"
+#include "Ostrel/Settings/SettingsWindowModel.h"
+#include "OstrelKit/Support/SettingsStore.h"
+#include "OstrelKit/Strings/TextLookup.h"
+
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QVBoxLayout>
+
+namespace ostrel {
+
+using Strings::TextLookup;
+using D = SettingsDestination;
+
+namespace {
+
+QString meetingsText(const char *key) { return TextLookup::localizedText(key); }
+
+QLabel *meetingsCaption(const QString &value, QWidget *parent)
+{
+    auto *label = new QLabel(value, parent);
+    label->setWordWrap(true);
+    QFont f = label->font();
+    f.setPointSizeF(12);
+    label->setFont(f);
+    return label;
+}
+
+live::PermissionAccess access(capture::PermissionsService::Access a)
+{
+    using A = capture::PermissionsService::Access;
+    switch (a) {
+    case A::granted: return live::PermissionAccess::granted;
+    case A::denied: return live::PermissionAccess::denied;
+    case A::notDetermined: return live::PermissionAccess::notDetermined;
+    case A::unknown: return live::PermissionAccess::unknown;
+    }
+    return live::PermissionAccess::unknown;
+}
+
+} // namespace
+
+const std::vector<int> &MeetingsSettingsForm::cooldownChoices()
+{
+    static const std::vector<int> choices{0, 5, 10, 15};
+    return choices;
+}
+
+MeetingsSettingsForm::MeetingsSettingsForm(Options options, QWidget *parent) : SettingsForm(parent), m_options(std::move(options))
+{
+    setObjectName(QStringLiteral("ostrel.settings.meetings-page"));
+    SettingsStore &store = m_options.settings ? *m_options.settings : SettingsStore::shared();
+
+    m_permissions = new QWidget(this);
+    new QVBoxLayout(m_permissions);
+    m_permissions->layout()->setContentsMargins(0, 0, 0, 0);
+    add(m_permissions);
+    buildPermissions();
+
+    auto *reminders = new SettingsSection(meetingsText("Meeting reminders"), this);
+    auto *group = new SettingsGroup(reminders);
+    m_reminders = new SettingsSwitch(store.meetingNudgeEnabled(), group);
+    m_reminders->setObjectName(QStringLiteral("ostrel.settings.meeting-reminders"));
+    m_reminders->setAccessibleName(meetingsText("Notify when a meeting starts"));
+    auto *remindersRow = new SettingsGroupRow(meetingsText("Notify when a meeting starts"),
+                                              meetingsText("Offers to take notes when a calendar meeting is about to start."), std::nullopt, m_reminders, group);
+    group->add(remindersRow);
+    SettingsAnchor::mark(remindersRow, D::meetingReminders, true, 0);
+    group->addDivider();
+    m_calls = new SettingsSwitch(store.callDetectionEnabled(), group);
+    m_calls->setObjectName(QStringLiteral("ostrel.settings.call-detection"));
+    m_calls->setAccessibleName(meetingsText("Detect calls and offer to take notes"));
+    auto *callsRow = new SettingsGroupRow(
+        meetingsText("Detect calls and offer to take notes"),
+        meetingsText("When a call app like Zoom, Teams, or FaceTime starts using the mic, Ostrel offers to take notes."), std::nullopt, m_calls, group);
+    group->add(callsRow);
+    SettingsAnchor::mark(callsRow, D::callDetection, true, 0);
+    group->addDivider();
+    m_cooldown = new QComboBox(group);
+    m_cooldown->setObjectName(QStringLiteral("ostrel.settings.call-cooldown"));
+    m_cooldown->setAccessibleName(meetingsText("Time between call reminders"));
+    for (int minutes : cooldownChoices())
+        m_cooldown->addItem(minutes == 0 ? meetingsText("No delay") : TextLookup::format("%lld minutes", {qint64(minutes)}), minutes);
+    m_cooldownRow = new SettingsGroupRow(meetingsText("Time between call reminders"), QString(), std::nullopt, m_cooldown, group);
+    group->add(m_cooldownRow);
+    SettingsAnchor::mark(m_cooldownRow, D::callCooldown, true, 0);
+    reminders->add(group);
+    add(reminders);
+
+    auto *stopping = new SettingsSection(meetingsText("Automatic stopping"), this);
+    auto *stopGroup = new SettingsGroup(stopping);
+    m_autoStop = new SettingsSwitch(store.autoStopEnabled(), stopGroup);
+    m_autoStop->setObjectName(QStringLiteral("ostrel.settings.auto-stop"));
+    m_autoStop->setAccessibleName(meetingsText("Stop automatically when the meeting ends"));
+    auto *stopRow = new SettingsGroupRow(meetingsText("Stop automatically when the meeting ends"),
+                                         meetingsText("After a detected call ends, Ostrel stops and writes your notes. Choose Keep going to continue. "
+                                              "Meetings started by hand stay running."),
+                                         std::nullopt, m_autoStop, stopGroup);
+    stopGroup->add(stopRow);
+    SettingsAnchor::mark(stopRow, D::autoStop, true, 0);
+    stopping->add(stopGroup);
+    add(stopping);
+
+    auto *troubleGroup = new SettingsGroup(this);
+    QWidget *trouble = troubleGroup->addContent();
+    m_disclosure = new QPushButton(meetingsText("Troubleshooting"), trouble);
+    m_disclosure->setObjectName(QStringLiteral("ostrel.settings.troubleshooting"));
+    m_disclosure->setFlat(true);
+    m_disclosure->setCheckable(true);
+    m_disclosure->setStyleSheet(QStringLiteral("text-align: left;"));
+    trouble->layout()->addWidget(m_disclosure);
+    m_troubleshootingContent = new QWidget(trouble);
+    auto *content = new QVBoxLayout(m_troubleshootingContent);
+    content->setContentsMargins(0, 12, 0, 0);
+    content->setSpacing(12);
+    content->addWidget(meetingsCaption(meetingsText("Check your microphone and call audio, or save a diagnostic report for support."), m_troubleshootingContent));
+    auto *actions = new SettingsActions(m_troubleshootingContent);
+    m_testAudio = new SettingsButton(meetingsText("Test audio"), false, 0, false, actions);
+    m_testAudio->setObjectName(QStringLiteral("ostrel.settings.test-audio"));
+    auto *save = new SettingsButton(meetingsText("Save audio diagnostics\u2026"), false, 0, false, actions);
+    save->setObjectName(QStringLiteral("ostrel.settings.save-audio-diagnostics"));
+    actions->add(m_testAudio);
+    actions->add(save);
+    content->addWidget(actions);
+    m_busyNote = meetingsCaption(meetingsText("Test audio is unavailable while a meeting is starting, running, or preparing notes."), m_troubleshootingContent);
+    content->addWidget(m_busyNote);
+    trouble->layout()->addWidget(m_troubleshootingContent);
+    add(troubleGroup);
+    SettingsAnchor::mark(troubleGroup, D::troubleshooting, true, 12);
+
+    connect(m_reminders, &SettingsSwitch::toggled, &store, &SettingsStore::setMeetingNudgeEnabled);
+    connect(m_calls, &SettingsSwitch::toggled, this, [this, &store](bool on) {
+        store.setCallDetectionEnabled(on);
+        render();
+    });
+    connect(m_autoStop, &SettingsSwitch::toggled, &store, &SettingsStore::setAutoStopEnabled);
+    connect(m_cooldown, &QComboBox::activated, this, [this, &store](int index) {
+        store.setCallNudgeCooldownMinutes(m_cooldown->itemData(index).toInt());
+    });
+    connect(m_disclosure, &QPushButton::clicked, this, [this] { setTroubleshootingExpanded(!m_expanded); });
+    connect(m_testAudio, &QPushButton::clicked, this, [this] {
+        if (m_options.testAudio)
+            m_options.testAudio();
+    });
+    connect(save, &QPushButton::clicked, this, [this] {
+        if (m_options.saveDiagnostics)
+            m_options.saveDiagnostics();
+    });
+    if (m_options.appState)
+        connect(m_options.appState, &app::AppState::stateChanged, this, &MeetingsSettingsForm::render);
+    if (m_options.permissions)
+        connect(m_options.permissions, &capture::PermissionsService::changed, this, &MeetingsSettingsForm::buildPermissions);
+    if (m_options.window) {
+        connect(m_options.window, &SettingsWindowModel::revealChanged, this, &MeetingsSettingsForm::revealChanged);
+        // The page opened because of a reveal.
+        revealChanged();
+    }
+    render();
+}
+
+void MeetingsSettingsForm::buildPermissions()
+{
+    // Replaced whole: the rows are a plain value of the permission states.
+    while (QLayoutItem *item = m_permissions->layout()->takeAt(0)) {
+        if (QWidget *w = item->widget())
+            w->deleteLater();
+        delete item;
+    }
+    capture::PermissionsService *service = m_options.permissions;
+    live::MeetingPermissionsSettings spec;
+    if (service) {
+        spec.microphone = access(service->mic());
+        spec.systemAudio = access(service->systemAudio());
+        spec.speakerNamesAllowed = service->speakerNamesAllowed();
+        spec.requestMicrophone = [service] { [](capture::PermissionsService *s) -> QCoro::Task<> { co_await s->requestMicrophone(); }(service); };
+        spec.setUpSpeakerNames = [service] { service->requestAccessibility(); };
+    }
+    spec.openMicrophoneSettings = m_options.openSoundSettings;
+    spec.openSystemAudioSettings = m_options.openSoundSettings;
+    auto *section = new SettingsSection(spec.title(), m_permissions);
+    auto *group = new SettingsGroup(section);
+    const auto rows = spec.rows();
+    const D destinations[] = {D::microphone, D::systemAudio, D::speakerNames};
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const auto &r = rows[i];
+        QWidget *control = nullptr;
+        if (r.button) {
+            auto *button = new SettingsButton(r.button->title, false, 0, false, group);
+            button->setObjectName(r.button->identifier);
+            button->setAccessibleName(r.button->accessibilityLabel);
+            connect(button, &QPushButton::clicked, this, [action = r.button->action] {
+                if (action)
+                    action();
+            });
+            control = button;
+        } else {
+            auto *status = new QLabel(r.status, group);
+            status->setObjectName(r.statusIdentifier);
+            control = status;
+        }
+        if (i > 0)
+            group->addDivider();
+        auto *row = new SettingsGroupRow(r.title, r.description, std::nullopt, control, group);
+        group->add(row);
+        if (i < std::size(destinations))
+            SettingsAnchor::mark(row, destinations[i], true, 0);
+    }
+    section->add(group);
+    if (const auto note = spec.note())
+        section->add(meetingsCaption(*note, section));
+    m_permissions->layout()->addWidget(section);
+}
+
+void MeetingsSettingsForm::revealChanged()
+{
+    const auto &reveal = m_options.window->reveal();
+    if (!reveal || reveal->id == m_seenReveal)
+        return;
+    m_seenReveal = reveal->id;
+    // A reveal opens the group; it never closes it.
+    if (reveal->destination == D::troubleshooting)
+        setTroubleshootingExpanded(true);
+}
+
+void MeetingsSettingsForm::setTroubleshootingExpanded(bool expanded)
+{
+    m_expanded = expanded;
+    render();
+}
+
+void MeetingsSettingsForm::showEvent(QShowEvent *event)
+{
+    SettingsForm::showEvent(event);
+    if (m_options.permissions)
+        m_options.permissions->refreshMicrophoneStatus();
+}
+
+void MeetingsSettingsForm::render()
+{
+    SettingsStore &store = m_options.settings ? *m_options.settings : SettingsStore::shared();
+    const bool calls = store.callDetectionEnabled();
+    m_cooldown->setEnabled(calls);
+    if (QLabel *caption = m_cooldownRow->captionLabel())
+        caption->setText(calls ? meetingsText("Wait this long before offering to take notes in another call. Ostrel only asks once per call.")
+                               : meetingsText("Turn on call detection to change the time between reminders."));
+    // A stored value outside the choices stays stored; the picker shows none of them.
+    const int index = m_cooldown->findData(int(store.callNudgeCooldownMinutes()));
+    m_cooldown->setCurrentIndex(index);
+    m_disclosure->setChecked(m_expanded);
+    m_disclosure->setText((m_expanded ? QStringLiteral("\u25BE ") : QStringLiteral("\u25B8 ")) + meetingsText("Troubleshooting"));
+    m_troubleshootingContent->setVisible(m_expanded);
+    const bool busy = m_options.appState && m_options.appState->isCaptureBusy();
+    m_testAudio->setEnabled(!busy);
+    m_busyNote->setVisible(busy);
+}
+
+} // namespace ostrel

@@ -1,0 +1,55 @@
+#pragma once
+
+// Marks one view of a settings page as the place of a destination: the window scrolls to it, the
+// window learns from it that the destination is laid out, and while a reveal names it, it shows a
+// rounded accent highlight (`padding` beyond the view) and takes the accessibility focus.
+
+#include "OstrelKit/Settings/SettingsCatalog.h"
+
+#include <QtCore/QPointer>
+#include <QtCore/QVariantAnimation>
+#include <QtWidgets/QWidget>
+
+namespace ostrel {
+
+class SettingsAnchor : public QWidget {
+    Q_OBJECT
+public:
+    // The anchor is an overlay on `target`'s parent; it takes no clicks.
+    static SettingsAnchor *mark(QWidget *target, SettingsDestination destination, bool paintsHighlight, double padding);
+    // Every anchor below `root`, in tree order.
+    static QList<SettingsAnchor *> anchors(const QWidget *root);
+    // The destinations whose anchored views are laid out (shown) below `root`.
+    static QSet<SettingsDestination> mounted(const QWidget *root);
+
+    SettingsDestination destination() const { return m_destination; }
+    QWidget *target() const { return m_target; }
+    bool highlighted() const { return m_highlighted; }
+    double highlightOpacity() const { return m_opacity; }
+    bool paintsHighlight() const { return m_paints; }
+
+    // The window's current reveal; the anchor lights up when it names its destination, and fades
+    // (0.6 seconds, none with reduce motion) when it ends.
+    void applyReveal(const std::optional<SettingsRevealRequest> &reveal, bool reduceMotion);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    SettingsAnchor(QWidget *target, SettingsDestination destination, bool paintsHighlight, double padding);
+    void follow();
+
+    QPointer<QWidget> m_target;
+    SettingsDestination m_destination;
+    bool m_paints;
+    double m_padding;
+    bool m_highlighted = false;
+    std::optional<QUuid> m_focusedRequest;
+    double m_opacity = 0;
+    QVariantAnimation m_fade;
+};
+
+} // namespace ostrel
+
+Q_DECLARE_METATYPE(ostrel::SettingsDestination)

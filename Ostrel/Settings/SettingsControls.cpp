@@ -1,0 +1,348 @@
+#include "Ostrel/Settings/SettingsControls.h"
+
+#include "Ostrel/Design/AppPrimaryColor.h"
+#include "Ostrel/Design/AppSurfaces.h"
+#include "Ostrel/Design/ButtonStyles.h"
+#include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/SystemAppearance.h"
+#include "Ostrel/Design/SystemColors.h"
+
+#include <QtGui/QKeyEvent>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QLabel>
+
+namespace ostrel {
+
+namespace {
+
+QColor labelColor(const QWidget *w) { return SystemColors::color(SystemColor::label, Environment::appearance(w)); }
+
+QFont systemFont(double pointSize, QFont::Weight weight)
+{
+    QFont font;
+    font.setPointSizeF(pointSize);
+    font.setWeight(weight);
+    return font;
+}
+
+void setTextColor(QLabel *label, const QColor &color)
+{
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, color);
+    label->setPalette(p);
+}
+
+} // namespace
+
+SettingsForm::SettingsForm(QWidget *parent) : QWidget(parent), m_layout(new QVBoxLayout(this))
+{
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(28);
+}
+
+void SettingsForm::add(QWidget *section)
+{
+    m_layout->addWidget(section);
+}
+
+SettingsSection::SettingsSection(std::optional<QString> title, QWidget *parent) : QWidget(parent), m_layout(new QVBoxLayout(this))
+{
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(12);
+    if (title) {
+        m_heading = new QLabel(*title, this);
+        m_heading->setObjectName(QStringLiteral("ostrel.settings.section-heading"));
+        m_heading->setFont(systemFont(15, QFont::Medium));
+        m_heading->setAccessibleDescription(QStringLiteral("heading"));
+        setTextColor(m_heading, labelColor(this));
+        m_layout->addWidget(m_heading);
+    }
+}
+
+void SettingsSection::add(QWidget *content)
+{
+    m_layout->addWidget(content);
+}
+
+SettingsGroup::SettingsGroup(QWidget *parent) : QWidget(parent), m_layout(new QVBoxLayout(this))
+{
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(0);
+}
+
+void SettingsGroup::add(QWidget *content)
+{
+    m_layout->addWidget(content);
+}
+
+QWidget *SettingsGroup::addContent()
+{
+    auto *content = new QWidget(this);
+    auto *stack = new QVBoxLayout(content);
+    stack->setContentsMargins(16, 16, 16, 16);
+    stack->setSpacing(12);
+    m_layout->addWidget(content);
+    return content;
+}
+
+void SettingsGroup::addDivider()
+{
+    m_layout->addWidget(new SettingsGroupDivider(this));
+}
+
+void SettingsGroup::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const Appearance appearance = Environment::appearance(this);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), 10, 10);
+    AppSurfaces::paintFill(p, shape, this, AppSurfaceRole::settingsGroup, std::nullopt);
+    p.setPen(QPen(SystemColors::color(SystemColor::separator, appearance), 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 9.5, 9.5);
+}
+
+SettingsGroupRow::SettingsGroupRow(const QString &title, std::optional<QString> caption, std::optional<QString> icon,
+                                   QWidget *control, QWidget *parent)
+    : QWidget(parent), m_iconName(std::move(icon)), m_control(control)
+{
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 12, 16, 12);
+    row->setSpacing(14);
+    setMinimumHeight(58);
+    if (m_iconName) {
+        m_icon = new QLabel(this);
+        m_icon->setFixedWidth(22);
+        m_icon->setAlignment(Qt::AlignCenter);
+        row->addWidget(m_icon);
+    }
+    auto *column = new QVBoxLayout;
+    column->setSpacing(4);
+    m_title = new QLabel(title, this);
+    m_title->setWordWrap(true);
+    column->addWidget(m_title);
+    if (caption) {
+        m_caption = new QLabel(*caption, this);
+        m_caption->setWordWrap(true);
+        m_caption->setFont(systemFont(12, QFont::Normal));
+        column->addWidget(m_caption);
+    }
+    row->addLayout(column, 1);
+    row->addSpacing(12);
+    if (m_control) {
+        m_control->setParent(this);
+        m_control->setSizePolicy(QSizePolicy::Fixed, m_control->sizePolicy().verticalPolicy());
+        row->addWidget(m_control, 0, Qt::AlignVCenter);
+    }
+    setAccessibleName(title);
+    restyle();
+}
+
+void SettingsGroupRow::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange)
+        restyle();
+}
+
+void SettingsGroupRow::restyle()
+{
+    const Appearance appearance = Environment::appearance(this);
+    setTextColor(m_title, SystemColors::color(SystemColor::label, appearance));
+    if (m_caption)
+        setTextColor(m_caption, SystemAppearance::resolvedColor(SystemAppearance::secondaryTextColor(), appearance));
+    if (m_icon && m_iconName)
+        m_icon->setPixmap(Icons::pixmap(*m_iconName, 13, SystemColors::color(SystemColor::label, appearance), false, devicePixelRatioF()));
+}
+
+SettingsGroupDivider::SettingsGroupDivider(QWidget *parent) : QWidget(parent)
+{
+    setFixedHeight(1);
+}
+
+void SettingsGroupDivider::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(QRect(16, 0, width() - 32, 1), SystemColors::color(SystemColor::separator, Environment::appearance(this)));
+}
+
+SettingsActions::SettingsActions(QWidget *parent) : QWidget(parent), m_layout(new QBoxLayout(QBoxLayout::LeftToRight, this))
+{
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(10);
+    m_layout->addStretch(1);
+}
+
+void SettingsActions::add(QWidget *button)
+{
+    m_layout->insertWidget(m_layout->count() - 1, button, 0, Qt::AlignLeft);
+    arrange(width());
+}
+
+bool SettingsActions::vertical() const
+{
+    return m_layout->direction() == QBoxLayout::TopToBottom;
+}
+
+void SettingsActions::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    arrange(width());
+}
+
+void SettingsActions::arrange(int width)
+{
+    int needed = 0;
+    int buttons = 0;
+    for (int i = 0; i < m_layout->count(); ++i)
+        if (QWidget *w = m_layout->itemAt(i)->widget()) {
+            needed += w->sizeHint().width();
+            ++buttons;
+        }
+    needed += std::max(0, buttons - 1) * m_layout->spacing();
+    const auto direction = needed <= width ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    if (m_layout->direction() != direction) {
+        m_layout->setDirection(direction);
+        updateGeometry();
+    }
+}
+
+SettingsButton::SettingsButton(const QString &title, bool destructive, double minimumWidth, bool focusable, QWidget *parent)
+    : QPushButton(title, parent), m_destructive(destructive), m_minimumWidth(minimumWidth)
+{
+    setFocusPolicy(focusable ? Qt::StrongFocus : Qt::NoFocus);
+    setAttribute(Qt::WA_Hover);
+    setCursor(Qt::ArrowCursor);
+}
+
+QSize SettingsButton::sizeHint() const
+{
+    const QFontMetrics fm(font());
+    const int w = std::max(int(std::ceil(m_minimumWidth)), fm.horizontalAdvance(text()) + 20);
+    return {w, std::max(30, fm.height() + 12)};
+}
+
+bool SettingsButton::event(QEvent *event)
+{
+    if (event->type() == QEvent::HoverEnter || event->type() == QEvent::HoverLeave) {
+        m_hovered = event->type() == QEvent::HoverEnter;
+        update();
+    }
+    return QPushButton::event(event);
+}
+
+void SettingsButton::keyPressEvent(QKeyEvent *event)
+{
+    // Space presses a focused settings button once while it is enabled; otherwise the key goes on.
+    if (event->key() == Qt::Key_Space && focusPolicy() != Qt::NoFocus) {
+        if (!isEnabled()) {
+            event->ignore();
+            return;
+        }
+        if (!event->isAutoRepeat())
+            click();
+        event->accept();
+        return;
+    }
+    QPushButton::keyPressEvent(event);
+}
+
+void SettingsButton::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    ButtonState state;
+    state.enabled = isEnabled();
+    state.pressed = isDown();
+    state.hovered = m_hovered;
+    state.destructiveRole = m_destructive;
+    state.appearance = Environment::appearance(this);
+    const ButtonSpec spec = ButtonStyles::subtleSolid(SubtleSolidButtonStyle{}, state);
+    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    p.setPen(spec.border ? QPen(*spec.border, spec.borderWidth) : Qt::NoPen);
+    p.setBrush(spec.fill);
+    p.drawRoundedRect(r, spec.cornerRadius, spec.cornerRadius);
+    if (spec.darkening.alpha() > 0) {
+        p.setBrush(spec.darkening);
+        p.setPen(Qt::NoPen);
+        p.drawRoundedRect(r, spec.cornerRadius, spec.cornerRadius);
+    }
+    QColor ink = m_destructive ? SystemAppearance::readableColor(state.appearance, DynamicColor::system(SystemColor::red))
+                               : SystemColors::color(SystemColor::label, state.appearance);
+    ink.setAlphaF(ink.alphaF() * spec.labelOpacity);
+    p.setPen(ink);
+    p.setFont(font());
+    p.drawText(rect(), Qt::AlignCenter, text());
+    if (hasFocus()) {
+        p.setPen(QPen(SystemColors::color(SystemColor::controlAccent, state.appearance), 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(r.adjusted(1, 1, -1, -1), spec.cornerRadius, spec.cornerRadius);
+    }
+}
+
+SettingsSwitch::SettingsSwitch(bool on, QWidget *parent) : QWidget(parent), m_on(on)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setFixedSize(sizeHint());
+    setCursor(Qt::PointingHandCursor);
+    setAccessibleDescription(QStringLiteral("switch"));
+}
+
+void SettingsSwitch::setOn(bool on)
+{
+    if (m_on == on)
+        return;
+    m_on = on;
+    update();
+}
+
+void SettingsSwitch::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (!isEnabled() || !rect().contains(event->position().toPoint()))
+        return;
+    m_on = !m_on;
+    update();
+    emit toggled(m_on);
+}
+
+void SettingsSwitch::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Space && isEnabled()) {
+        m_on = !m_on;
+        update();
+        emit toggled(m_on);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void SettingsSwitch::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const Appearance appearance = Environment::appearance(this);
+    const QRectF track = QRectF(rect()).adjusted(1, 1, -1, -1);
+    const QColor on = AppPrimaryColor::shared().accentColor().resolve(appearance);
+    QColor off = SystemColors::color(SystemColor::label, appearance);
+    off.setAlphaF(appearance.highContrast ? 0.45 : 0.18);
+    p.setPen(Qt::NoPen);
+    p.setBrush(m_on ? on : off);
+    if (!isEnabled())
+        p.setOpacity(0.5);
+    p.drawRoundedRect(track, track.height() / 2, track.height() / 2);
+    const double d = track.height() - 4;
+    const QRectF knob(m_on ? track.right() - 2 - d : track.left() + 2, track.top() + 2, d, d);
+    p.setBrush(Qt::white);
+    p.drawEllipse(knob);
+    if (hasFocus()) {
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(SystemColors::color(SystemColor::controlAccent, appearance), 2));
+        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), track.height() / 2, track.height() / 2);
+    }
+}
+
+} // namespace ostrel

@@ -1,0 +1,157 @@
+#pragma once
+
+// The building blocks every settings page is made of: the page column and its sections, the
+// rounded groups with their rows and dividers, a row of action buttons that falls back to a
+// column when it does not fit, and the settings button look.
+
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QWidget>
+
+#include <optional>
+
+class QBoxLayout;
+class QLabel;
+class QVBoxLayout;
+
+namespace ostrel {
+
+// A page: sections stacked 28 points apart, full width, content at the leading edge.
+class SettingsForm : public QWidget {
+    Q_OBJECT
+public:
+    explicit SettingsForm(QWidget *parent = nullptr);
+    void add(QWidget *section);
+
+private:
+    QVBoxLayout *m_layout;
+};
+
+// A section: an optional heading (15-point medium, marked as a header), then its content 12 apart.
+// Only an absent title removes the heading; an empty one still makes the element.
+class SettingsSection : public QWidget {
+    Q_OBJECT
+public:
+    explicit SettingsSection(std::optional<QString> title, QWidget *parent = nullptr);
+    void add(QWidget *content);
+    QLabel *heading() const { return m_heading; }
+
+private:
+    QVBoxLayout *m_layout;
+    QLabel *m_heading = nullptr;
+};
+
+// The rounded card of related settings: the settings-group surface, radius 10, a 1-point
+// separator stroke inside its edge.
+class SettingsGroup : public QWidget {
+    Q_OBJECT
+public:
+    explicit SettingsGroup(QWidget *parent = nullptr);
+    void add(QWidget *content);
+    // A free-form stack padded 16 on every side, 12 between its views.
+    QWidget *addContent();
+    void addDivider();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QVBoxLayout *m_layout;
+};
+
+// A row: optional icon (22 wide), the title over an optional wrapping caption, at least 12 points
+// of space, the trailing control at its own width. 16/12 padding, at least 58 high.
+class SettingsGroupRow : public QWidget {
+    Q_OBJECT
+public:
+    SettingsGroupRow(const QString &title, std::optional<QString> caption, std::optional<QString> icon, QWidget *control,
+                     QWidget *parent = nullptr);
+    QLabel *titleLabel() const { return m_title; }
+    QLabel *captionLabel() const { return m_caption; }
+    QWidget *control() const { return m_control; }
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    void restyle();
+    QLabel *m_title;
+    QLabel *m_caption = nullptr;
+    QLabel *m_icon = nullptr;
+    std::optional<QString> m_iconName;
+    QWidget *m_control;
+};
+
+// A separator line inset 16 left and right.
+class SettingsGroupDivider : public QWidget {
+    Q_OBJECT
+public:
+    explicit SettingsGroupDivider(QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
+// Action buttons side by side 10 apart at their natural widths; one under the other when the
+// width offered is too small for that.
+class SettingsActions : public QWidget {
+    Q_OBJECT
+public:
+    explicit SettingsActions(QWidget *parent = nullptr);
+    void add(QWidget *button);
+    bool vertical() const;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void arrange(int width);
+    QBoxLayout *m_layout;
+};
+
+// A settings button: label padded 10/6, at least `minimumWidth` and 30 high, drawn as the subtle
+// solid surface; a destructive one has a red title kept readable (5:1). With `focusable` it takes
+// keyboard focus and Space presses it while enabled.
+class SettingsButton : public QPushButton {
+    Q_OBJECT
+public:
+    SettingsButton(const QString &title, bool destructive = false, double minimumWidth = 0, bool focusable = false,
+                   QWidget *parent = nullptr);
+    bool destructive() const { return m_destructive; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool event(QEvent *event) override;
+
+private:
+    bool m_destructive;
+    double m_minimumWidth;
+    bool m_hovered = false;
+};
+
+// A switch as the settings rows use it.
+class SettingsSwitch : public QWidget {
+    Q_OBJECT
+public:
+    explicit SettingsSwitch(bool on = false, QWidget *parent = nullptr);
+    bool isOn() const { return m_on; }
+    // Changes the state without emitting toggled (a model pushing its value).
+    void setOn(bool on);
+    QSize sizeHint() const override { return {38, 22}; }
+
+signals:
+    // The user flipped it.
+    void toggled(bool on);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    bool m_on;
+};
+
+} // namespace ostrel

@@ -1,0 +1,61 @@
+#include "Ostrel/Settings/SettingsSection.h"
+
+#include "Ostrel/App/UpdateReadiness.h"
+#include "Ostrel/Design/LoginItem.h"
+#include "Ostrel/Settings/AppearanceSettingsForm.h"
+#include "Ostrel/Settings/AudioTestWindow.h"
+#include "Ostrel/Settings/GeneralSettingsForm.h"
+#include "Ostrel/Settings/MeetingsSettingsForm.h"
+#include "Ostrel/Capture/MicrophoneLevelMonitor.h"
+#include "Ostrel/Capture/PermissionsService.h"
+#include "OstrelKit/Support/SettingsStore.h"
+
+#include <QtCore/QProcess>
+#include <QtCore/QStandardPaths>
+#include "OstrelKit/Base/UserDefaults.h"
+
+namespace ostrel::SettingsSectionInstall {
+
+void openSoundSettings()
+{
+    // The desktop's own sound panel when there is one, else the sound server's mixer.
+    if (const QString centre = QStandardPaths::findExecutable(QStringLiteral("gnome-control-center")); !centre.isEmpty())
+        QProcess::startDetached(centre, {QStringLiteral("sound")});
+    else if (const QString mixer = QStandardPaths::findExecutable(QStringLiteral("pavucontrol")); !mixer.isEmpty())
+        QProcess::startDetached(mixer, {});
+}
+
+void registerBuiltInPages()
+{
+    SettingsPages::registerPage(SettingsCategory::meetings, [](const SettingsPageContext &context) -> QWidget * {
+        MeetingsSettingsForm::Options options;
+        options.appState = context.appState;
+        options.window = context.window;
+        options.permissions = &capture::PermissionsService::shared();
+        options.saveDiagnostics = [] { capture::AudioDiagnosticsExporter::save(nullptr); };
+        options.openSoundSettings = openSoundSettings;
+        options.testAudio = [] { AudioTestWindow::toggle(capture::PermissionsService::shared(), openSoundSettings); };
+        return new MeetingsSettingsForm(std::move(options));
+    });
+    SettingsPages::registerPage(SettingsCategory::general, [](const SettingsPageContext &context) -> QWidget * {
+        GeneralSettingsForm::Options options;
+        options.defaults = context.defaults;
+        options.loginItem = &LoginItemRegistration::shared();
+        options.updaterConfigured = app::updaterIsConfigured();
+        return new GeneralSettingsForm(std::move(options));
+    });
+    SettingsPages::registerPage(SettingsCategory::appearance, [](const SettingsPageContext &context) -> QWidget * {
+        return new AppearanceSettingsForm(context.defaults ? *context.defaults : UserDefaults::standard());
+    });
+}
+
+SettingsWindow *make(app::AppState *appState, std::function<bool &()> sidebarCollapsed)
+{
+    SettingsWindow::Options options;
+    options.appState = appState;
+    options.defaults = &UserDefaults::standard();
+    options.sidebarCollapsed = std::move(sidebarCollapsed);
+    return new SettingsWindow(std::move(options));
+}
+
+} // namespace ostrel::SettingsSectionInstall

@@ -1,0 +1,216 @@
+#include "Ostrel/Settings/SettingsWindow.h"
+
+#include "Ostrel/Design/AppSurfaces.h"
+#include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/SessionScroll.h"
+#include "Ostrel/Design/SystemAppearance.h"
+#include "Ostrel/Design/SystemColors.h"
+#include "Ostrel/Settings/SettingsAnchor.h"
+#include "Ostrel/Settings/SettingsSidebar.h"
+#include "Ostrel/Shell/QuietStateView.h"
+#include "OstrelKit/Base/UserDefaults.h"
+#include "OstrelKit/Strings/Strings.h"
+
+#include <QtCore/QTimer>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
+#include <QtWidgets/QSplitter>
+#include <QtWidgets/QVBoxLayout>
+
+namespace ostrel {
+
+namespace {
+
+// The detail column's background: the page surface, frosted when the picture is on.
+class DetailBackground : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        QPainterPath shape;
+        shape.addRect(QRectF(rect()));
+        AppSurfaces::paintFill(p, shape, this, AppSurfaceRole::content, std::nullopt);
+    }
+};
+
+} // namespace
+
+SettingsWindow::SettingsWindow(Options options, QWidget *parent)
+    : QWidget(parent), m_options(std::move(options)),
+      m_state(m_options.appState, m_options.defaults ? *m_options.defaults : UserDefaults::standard(),
+              m_options.sidebarCollapsed ? m_options.sidebarCollapsed : std::function<bool &()>([this]() -> bool & { return m_collapsedFallback; }))
+{
+    setObjectName(QStringLiteral("ostrel.settings"));
+    m_model = std::make_unique<SettingsWindowModel>(m_state);
+
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    m_split = new QSplitter(Qt::Horizontal, this);
+    m_split->setObjectName(QStringLiteral("ostrel-split-settings"));
+    m_split->setChildrenCollapsible(false);
+    row->addWidget(m_split);
+
+    m_sidebar = new SettingsSidebar(m_split);
+    m_split->addWidget(m_sidebar);
+
+    auto *detailHost = new DetailBackground(m_split);
+    detailHost->setMinimumWidth(360);
+    auto *detailLayout = new QVBoxLayout(detailHost);
+    detailLayout->setContentsMargins(0, 0, 0, 0);
+    m_scroll = new QScrollArea(detailHost);
+    m_scroll->setObjectName(QStringLiteral("ostrel.settings.detail"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    detailLayout->addWidget(m_scroll);
+    // Frosted surfaces draw the picture fixed to the window: scrolling repaints, never blits.
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, m_scroll->viewport(), qOverload<>(&QWidget::update));
+
+    auto *centre = new QWidget(m_scroll);
+    centre->setAutoFillBackground(false);
+    auto *centreRow = new QHBoxLayout(centre);
+    centreRow->setContentsMargins(28, 32, 28, 96);
+    m_column = new QWidget(centre);
+    m_column->setMaximumWidth(660);
+    m_columnLayout = new QVBoxLayout(m_column);
+    m_columnLayout->setContentsMargins(0, 0, 0, 0);
+    m_columnLayout->setSpacing(0);
+    centreRow->addStretch(0);
+    centreRow->addWidget(m_column, 1);
+    centreRow->addStretch(0);
+    m_title = new QLabel(m_column);
+    m_title->setObjectName(QStringLiteral("ostrel.settings.page-title"));
+    QFont titleFont = m_title->font();
+    titleFont.setPointSizeF(25);
+    titleFont.setWeight(QFont::Medium);
+    m_title->setFont(titleFont);
+    m_subtitle = new QLabel(m_column);
+    m_subtitle->setObjectName(QStringLiteral("ostrel.settings.page-subtitle"));
+    m_subtitle->setWordWrap(true);
+    m_columnLayout->addWidget(m_title);
+    m_columnLayout->addWidget(m_subtitle);
+    m_scroll->setWidget(centre);
+    m_split->addWidget(detailHost);
+    m_split->setStretchFactor(1, 1);
+    m_split->setSizes({260, 800});
+
+    m_scrollMarker = new SessionScrollMarker(m_scroll, SessionScrollMemory::shared());
+
+    connect(m_sidebar, &SettingsSidebar::selected, m_model.get(), &SettingsWindowModel::select);
+    connect(m_model.get(), &SettingsWindowModel::categoryChanged, this, &SettingsWindow::buildPage);
+    connect(m_model.get(), &SettingsWindowModel::revealChanged, this, &SettingsWindow::applyReveal);
+    connect(m_model.get(), &SettingsWindowModel::scrollRequested, this, &SettingsWindow::scrollTo);
+    connect(m_model.get(), &SettingsWindowModel::sidebarCollapsedChanged, this, [this] { m_sidebar->setVisible(!m_model->sidebarCollapsed()); });
+    m_observers.emplace_back(NotificationCenter::defaultCenter(), QStringLiteral("ostrel.authChanged"),
+                             [this](const Notification &) { m_model->authChanged(); });
+    m_sidebar->setVisible(!m_model->sidebarCollapsed());
+    buildPage();
+}
+
+SettingsWindow::~SettingsWindow() = default;
+
+void SettingsWindow::buildPage()
+{
+    const SettingsCategory category = m_model->category();
+    m_sidebar->setSelection(category);
+    if (m_builtFor == category && m_page)
+        return;
+    if (m_builtFor)
+        m_scrollMarker->save();
+    m_builtFor = category;
+    if (m_page) {
+        m_page->hide();
+        m_columnLayout->removeWidget(m_page);
+        m_page->deleteLater();
+    }
+
+    const Appearance appearance = Environment::appearance(this);
+    m_title->setText(SettingsCatalog::title(category));
+    for (SettingsAnchor *old : SettingsAnchor::anchors(m_column))
+        if (old->target() == m_title)
+            delete old;
+    // The title is the scroll target of the page's own destination (none for the notes page).
+    if (const auto destination = SettingsCatalog::pageDestination(category))
+        SettingsAnchor::mark(m_title, *destination, false, 0);
+    const auto subtitle = SettingsCatalog::subtitle(category);
+    const bool calendars = category == SettingsCategory::calendars || category == SettingsCategory::accounts;
+    m_subtitle->setVisible(bool(subtitle));
+    m_subtitle->setText(subtitle.value_or(QString()));
+    m_subtitle->setMaximumWidth(calendars ? 480 : QWIDGETSIZE_MAX);
+    QPalette sp = m_subtitle->palette();
+    sp.setColor(QPalette::WindowText, SystemAppearance::resolvedColor(SystemAppearance::secondaryTextColor(), appearance));
+    m_subtitle->setPalette(sp);
+    m_title->setContentsMargins(0, 0, 0, subtitle ? 8 : 28);
+    m_subtitle->setContentsMargins(0, 0, 0, calendars ? 32 : 28);
+
+    SettingsPageContext context;
+    context.appState = m_options.appState;
+    context.defaults = m_options.defaults;
+    context.window = m_model.get();
+    context.revealHistory = [this](const QString &suffix) {
+        if (QWidget *target = m_column->findChild<QWidget *>(QStringLiteral("import.history.") + suffix))
+            m_scroll->verticalScrollBar()->setValue(target->mapTo(m_scroll->widget(), QPoint(0, 0)).y());
+    };
+    QWidget *page = SettingsPages::make(category, context);
+    if (!page)
+        page = new QuietStateView({SettingsCatalog::title(category), Strings::Shell::sectionNotInThisVersion()},
+                                  SettingsSidebar::symbol(category), QuietStateView::Placement::detail, false);
+    page->setObjectName(page->objectName().isEmpty() ? QStringLiteral("ostrel.settings.page.") + SettingsCatalog::pageKey(category)
+                                                     : page->objectName());
+    m_page = page;
+    m_columnLayout->addWidget(page);
+    m_scrollMarker->update(SessionScrollContext{m_model->scrollKey(), true, m_model->restoresScroll(), QPointF(0, 0)}, isVisible());
+    applyReveal();
+    // Once the page has laid out, the window learns which rows it shows.
+    QTimer::singleShot(0, this, &SettingsWindow::reportAnchors);
+}
+
+void SettingsWindow::reportAnchors()
+{
+    if (!m_page || !isVisible())
+        return;
+    m_column->layout()->activate();
+    m_model->anchorsReported(SettingsAnchor::mounted(m_column), m_model->category());
+}
+
+void SettingsWindow::applyReveal()
+{
+    const auto &reveal = m_model->reveal();
+    const bool reduceMotion = Environment::appearance(this).reduceMotion;
+    for (SettingsAnchor *anchor : SettingsAnchor::anchors(m_column))
+        anchor->applyReveal(reveal, reduceMotion);
+    m_sidebar->setReveal(reveal);
+    m_scrollMarker->update(SessionScrollContext{m_model->scrollKey(), true, m_model->restoresScroll(), QPointF(0, 0)}, isVisible());
+}
+
+void SettingsWindow::scrollTo(SettingsDestination destination)
+{
+    for (SettingsAnchor *anchor : SettingsAnchor::anchors(m_column))
+        if (anchor->destination() == destination && anchor->target() && anchor->target()->isVisibleTo(m_column)) {
+            m_scroll->verticalScrollBar()->setValue(anchor->target()->mapTo(m_scroll->widget(), QPoint(0, 0)).y());
+            return;
+        }
+}
+
+void SettingsWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    m_model->appeared();
+    QTimer::singleShot(0, this, &SettingsWindow::reportAnchors);
+}
+
+void SettingsWindow::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    m_scrollMarker->save();
+    m_model->disappeared();
+}
+
+} // namespace ostrel

@@ -1,0 +1,71 @@
+#pragma once
+
+// The settings section of the main window: the category sidebar beside a scrolling detail column
+// (at most 660 wide) with the page title, the subtitle and the page. Takes the program's category
+// and reveal requests through its model.
+
+#include "Ostrel/Settings/SettingsPages.h"
+#include "Ostrel/Settings/SettingsWindowModel.h"
+#include "OstrelKit/Base/NotificationCenter.h"
+
+#include <QtCore/QPointer>
+#include <QtWidgets/QWidget>
+
+#include <memory>
+
+class QLabel;
+class QScrollArea;
+class QSplitter;
+class QVBoxLayout;
+
+namespace ostrel {
+
+class SessionScrollMarker;
+class SettingsSidebar;
+
+class SettingsWindow : public QWidget {
+    Q_OBJECT
+public:
+    struct Options {
+        app::AppState *appState = nullptr;
+        UserDefaults *defaults = nullptr;
+        // The shell's collapse flag of this section's sidebar.
+        std::function<bool &()> sidebarCollapsed;
+    };
+    explicit SettingsWindow(Options options, QWidget *parent = nullptr);
+    ~SettingsWindow() override;
+
+    SettingsWindowModel &model() { return *m_model; }
+    SettingsSidebar *sidebar() const { return m_sidebar; }
+    QScrollArea *detail() const { return m_scroll; }
+    QWidget *page() const { return m_page; }
+    QLabel *pageTitle() const { return m_title; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    void buildPage();
+    void reportAnchors();
+    void scrollTo(SettingsDestination destination);
+    void applyReveal();
+
+    Options m_options;
+    bool m_collapsedFallback = false;
+    app::SettingsPageState m_state;
+    std::unique_ptr<SettingsWindowModel> m_model;
+    SettingsSidebar *m_sidebar = nullptr;
+    QSplitter *m_split = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    QWidget *m_column = nullptr;
+    QVBoxLayout *m_columnLayout = nullptr;
+    QLabel *m_title = nullptr;
+    QLabel *m_subtitle = nullptr;
+    QPointer<QWidget> m_page;
+    std::optional<SettingsCategory> m_builtFor;
+    SessionScrollMarker *m_scrollMarker = nullptr;
+    std::vector<ScopedObserver> m_observers;
+};
+
+} // namespace ostrel

@@ -96,10 +96,17 @@ double idleCost(const QString &binary, const QStringList &args, const QProcessEn
     process.setProcessEnvironment(env);
     if (qEnvironmentVariableIsSet("OSTREL_IDLE_BENCH_LOG"))
         process.setStandardErrorFile(qEnvironmentVariable("OSTREL_IDLE_BENCH_LOG"));
-    process.start(binary, args);
+    process.start(binary, {});
     if (!process.waitForStarted(10000) || !waitForOutput(process, "main window shown", 60000))
         return -1;
     if (needsPage) {
+        // Handed over as a person's click on a link would: the notes, then the note.
+        for (const QString &link : args) {
+            QProcess second;
+            second.setProcessEnvironment(env);
+            second.start(binary, {link});
+            second.waitForFinished(30000);
+        }
         // The editor's page runs in a process of its own.
         QElapsedTimer waited;
         waited.start();
@@ -168,7 +175,8 @@ int main(int argc, char **argv)
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("OSTREL_REPORT_STARTUP"), QStringLiteral("1"));
-    const double program = idleCost(QStringLiteral(OSTREL_APP_BINARY), {QStringLiteral("ostrel://note/") + kNoteID}, env, true, 5, seconds);
+    const double program = idleCost(QStringLiteral(OSTREL_APP_BINARY),
+                                    {QStringLiteral("ostrel://app/notes"), QStringLiteral("ostrel://note/") + kNoteID}, env, true, 5, seconds);
     const double baseline = idleCost(QStringLiteral(OSTREL_MINIMAL_WINDOW_BINARY), {}, env, false, 1, seconds);
     if (program < 0 || baseline < 0) {
         std::fprintf(stderr, "idle bench: a window never showed or did not last\n");

@@ -54,6 +54,7 @@ void StyledButton::setTitle(const QString &title)
 {
     m_title = title;
     setText(title);
+    titleChanged();
     updateGeometry();
     update();
 }

@@ -42,6 +42,8 @@ protected:
     virtual std::optional<QColor> iconColor(const ButtonSpec &spec) const;
     virtual void paintLeading(QPainter &painter, const QRectF &rect, const QColor &color);
     virtual bool showsLeading() const { return !m_icon.isEmpty(); }
+    // Called after the title changed (its size may depend on whether there is one).
+    virtual void titleChanged() {}
 
     void paintEvent(QPaintEvent *event) override;
     bool event(QEvent *event) override;
@@ -121,6 +123,7 @@ protected:
     std::optional<QColor> iconColor(const ButtonSpec &spec) const override;
     void paintLeading(QPainter &painter, const QRectF &rect, const QColor &color) override;
     bool showsLeading() const override { return true; }
+    void titleChanged() override { refresh(); }
     void changeEvent(QEvent *event) override;
 
 private:

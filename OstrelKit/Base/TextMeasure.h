@@ -32,6 +32,27 @@ inline int graphemeCount(const QString &text)
     return count;
 }
 
+// A letter, mark or number of any script (by general category).
+inline bool isLetterMarkOrNumber(char32_t c)
+{
+    switch (QChar::category(c)) {
+    case QChar::Letter_Uppercase:
+    case QChar::Letter_Lowercase:
+    case QChar::Letter_Titlecase:
+    case QChar::Letter_Modifier:
+    case QChar::Letter_Other:
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Mark_Enclosing:
+    case QChar::Number_DecimalDigit:
+    case QChar::Number_Letter:
+    case QChar::Number_Other:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // True when `a` comes before `b` by Unicode scalar values (case-sensitive, not localized). UTF-16
 // units order the same except that a surrogate (an astral character) must follow U+E000-U+FFFF.
 inline bool scalarLess(const QString &a, const QString &b)

@@ -1,5 +1,6 @@
 #include "OstrelKit/Cache/ReadCache.h"
 
+#include "OstrelKit/Base/TextMeasure.h"
 #include "OstrelKit/Base/AtomicFile.h"
 #include "OstrelKit/Base/Paths.h"
 #include "OstrelKit/Support/FailureReporting.h"
@@ -23,24 +24,7 @@ constexpr std::array<const char *, 23> kRawValues = {
 
 bool keptScalar(char32_t c)
 {
-    if (c == U'_' || c == U'-')
-        return true;
-    switch (QChar::category(c)) {
-    case QChar::Letter_Uppercase:
-    case QChar::Letter_Lowercase:
-    case QChar::Letter_Titlecase:
-    case QChar::Letter_Modifier:
-    case QChar::Letter_Other:
-    case QChar::Mark_NonSpacing:
-    case QChar::Mark_SpacingCombining:
-    case QChar::Mark_Enclosing:
-    case QChar::Number_DecimalDigit:
-    case QChar::Number_Letter:
-    case QChar::Number_Other:
-        return true;
-    default:
-        return false;
-    }
+    return c == U'_' || c == U'-' || isLetterMarkOrNumber(c);
 }
 
 } // namespace

@@ -9,7 +9,7 @@
 
 #include <QtCore/QDateTime>
 #include <set>
-#include "OstrelKit/Base/Json.h"
+#include "OstrelKit/Base/JsonRows.h"
 
 namespace ostrel::ReadCacheRows {
 
@@ -32,17 +32,6 @@ void store(ReadCache &cache, const Json &value, Kind kind, const QString &key)
     }
 }
 
-bool isList(const Json &value)
-{
-    if (!value.is_array())
-        return false;
-    for (const Json &row : value) {
-        if (!row.is_object())
-            return false;
-    }
-    return true;
-}
-
 Json *firstRow(Json &rows, const std::string &id)
 {
     for (Json &row : rows) {
@@ -61,7 +50,7 @@ template <typename Rule> void patchRows(ReadCache &cache, Kind kind, Rule rule)
         if (!bytes)
             continue;
         Json value = parse(*bytes);
-        if (!isList(value))
+        if (!isListOfObjects(value))
             continue;
         if (rule(value))
             store(cache, value, kind, key);
@@ -198,7 +187,7 @@ void remapTaskList(ReadCache &cache, std::int64_t from, std::int64_t to)
 {
     if (const auto bytes = cache.data(Kind::taskLists, QStringLiteral("all"))) {
         Json rows = parse(*bytes);
-        if (isList(rows)) {
+        if (isListOfObjects(rows)) {
             for (Json &row : rows) {
                 const auto rid = row.find("id");
                 if (rid != row.end() && rid->is_number_integer() && rid->get<std::int64_t>() == from) {
@@ -274,7 +263,7 @@ void remapNoteCategory(ReadCache &cache, const QString &from, const QString &to,
             Json value = parse(*bytes);
             if (value.is_object()) {
                 remapCategoryObject(value, kind, oldID, newID, key.toStdString(), name.toStdString());
-            } else if (isList(value)) {
+            } else if (isListOfObjects(value)) {
                 for (Json &object : value)
                     remapCategoryObject(object, kind, oldID, newID, key.toStdString(), name.toStdString());
                 if (kind == Kind::noteCategories) {

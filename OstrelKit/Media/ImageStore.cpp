@@ -32,19 +32,9 @@ QString scheme()
     return QStringLiteral("ostrel-image");
 }
 
-QString directory()
+MediaFolder::Setting &folder()
 {
-    return folderSetting.get();
-}
-
-void setDirectory(const QString &folder)
-{
-    folderSetting.set(folder);
-}
-
-QString ensureDirectory()
-{
-    return MediaFolder::ensure(directory());
+    return folderSetting;
 }
 
 std::optional<Saved> save(const QByteArray &data)
@@ -62,14 +52,14 @@ std::optional<Saved> save(const QByteArray &data)
 
 QString fileURL(const QString &id, const QString &ext)
 {
-    return QDir(ensureDirectory()).filePath(id + QLatin1Char('.') + ext);
+    return QDir(folder().ensure()).filePath(id + QLatin1Char('.') + ext);
 }
 
 std::optional<Image> load(const QString &id)
 {
     if (!isImageID(id))
         return std::nullopt;
-    const QString folder = ensureDirectory();
+    const QString folder = folder().ensure();
     const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
     for (const QString &name : names) {
         if (QFileInfo(name).completeBaseName() != id)
@@ -88,7 +78,7 @@ void remove(const QString &id, const QString &ext)
     const QString name = id + QLatin1Char('.') + ext;
     if (!MediaFolder::isPlainFileName(name) || name.startsWith(QLatin1Char('.')))
         throw FileRemoveError(QStringLiteral("not a stored image name"));
-    QFile file(QDir(ensureDirectory()).filePath(name));
+    QFile file(QDir(folder().ensure()).filePath(name));
     if (!file.remove())
         throw FileRemoveError(file.errorString());
 }

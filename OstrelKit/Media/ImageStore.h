@@ -1,5 +1,7 @@
 #pragma once
 
+#include "OstrelKit/Media/MediaFolder.h"
+
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
 #include <optional>
@@ -22,9 +24,8 @@ struct Image {
 
 QString scheme();   // "ostrel-image"
 
-QString directory();
-void setDirectory(const QString &folder);
-QString ensureDirectory();
+// "<support folder>/PendingImages" unless replaced (tests).
+MediaFolder::Setting &folder();
 
 // Writes a new file atomically, whatever the bytes are; none (reported and logged) on failure.
 std::optional<Saved> save(const QByteArray &data);

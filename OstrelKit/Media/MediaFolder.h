@@ -23,6 +23,8 @@ public:
     explicit Setting(QString defaultName) : m_defaultName(std::move(defaultName)) {}
     QString get();
     void set(const QString &folder);
+    // The folder, made when missing (see `ensure` above).
+    QString ensure() { return MediaFolder::ensure(get()); }
 
 private:
     std::mutex m_lock;

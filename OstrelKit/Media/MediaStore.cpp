@@ -28,31 +28,21 @@ QString scheme()
     return QStringLiteral("ostrel-media");
 }
 
-QString directory()
+MediaFolder::Setting &folder()
 {
-    return folderSetting.get();
-}
-
-void setDirectory(const QString &folder)
-{
-    folderSetting.set(folder);
-}
-
-QString ensureDirectory()
-{
-    return MediaFolder::ensure(directory());
+    return folderSetting;
 }
 
 QString fileURL(const QString &name)
 {
-    return QDir(ensureDirectory()).filePath(name);
+    return QDir(folder().ensure()).filePath(name);
 }
 
 std::optional<QString> write(const QByteArray &data, MediaKind kind)
 {
     const QString name = Uuid::random().lowercaseString() + QLatin1Char('.') + MediaKinds::fileExtension(kind);
     try {
-        writeFileAtomically(QDir(ensureDirectory()).filePath(name), data, 0600);
+        writeFileAtomically(QDir(folder().ensure()).filePath(name), data, 0600);
     } catch (const FileWriteError &error) {
         FailureScope::shared().report(FailureOperation::mediaWrite, error);
         qCCritical(Log::app(), "MediaStore write failed: %s", qUtf8Printable(error.reason));
@@ -66,7 +56,7 @@ std::optional<File> read(const QString &name)
     if (!isValidName(name))
         return std::nullopt;
     File file;
-    if (!MediaFolder::readContained(ensureDirectory(), name, file.data))
+    if (!MediaFolder::readContained(folder().ensure(), name, file.data))
         return std::nullopt;
     file.mime = MediaFolder::mimeTypeForFileName(name, QStringLiteral("application/octet-stream"));
     return file;
@@ -76,7 +66,7 @@ void remove(const QString &name)
 {
     if (!isValidName(name))
         return;
-    QFile file(QDir(ensureDirectory()).filePath(name));
+    QFile file(QDir(folder().ensure()).filePath(name));
     if (!file.remove())
         throw FileRemoveError(file.errorString());
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OstrelKit/Media/MediaFolder.h"
 #include "OstrelKit/Media/MediaKind.h"
 
 #include <QtCore/QByteArray>
@@ -21,9 +22,7 @@ struct File {
 QString scheme();   // "ostrel-media"
 
 // "<support folder>/PendingMedia" unless replaced (tests).
-QString directory();
-void setDirectory(const QString &folder);
-QString ensureDirectory();
+MediaFolder::Setting &folder();
 // The folder plus the name; callers pass names that passed isValidName.
 QString fileURL(const QString &name);
 

@@ -412,12 +412,12 @@ QCoro::Task<> UploadHub::upload(QPointer<UploadHub> hub, UploadEntry entry)
     bool readable = false;
     if (mediaKind) {
         if (MediaStore::isValidName(entry.storedName()))
-            readable = MediaFolder::readContained(MediaStore::ensureDirectory(), entry.storedName(), data);
+            readable = MediaFolder::readContained(MediaStore::folder().ensure(), entry.storedName(), data);
         mime = MediaStore::mimeType(entry.ext).value_or(QStringLiteral("application/octet-stream"));
     } else {
         QByteArray raw;
         if (ImageStore::isImageID(entry.id) && MediaFolder::isPlainFileName(entry.ext))
-            readable = MediaFolder::readContained(ImageStore::ensureDirectory(), entry.storedName(), raw);
+            readable = MediaFolder::readContained(ImageStore::folder().ensure(), entry.storedName(), raw);
         if (readable) {
             const PreparedImage prepared = co_await prepareOffThread(hub->m_services.prepareImage, raw);
             if (!hub)

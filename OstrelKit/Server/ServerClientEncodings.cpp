@@ -1,5 +1,6 @@
 #include "OstrelKit/Server/ServerClient.h"
 
+#include "OstrelKit/Base/TextMeasure.h"
 #include "OstrelKit/Base/JsonReader.h"
 
 #include <QtCore/QCryptographicHash>
@@ -14,24 +15,7 @@ namespace {
 // Letters, marks and numbers of any script, and "-", ".", "_", "~" stay as they are.
 bool isFormAllowed(char32_t c)
 {
-    if (c == U'-' || c == U'.' || c == U'_' || c == U'~')
-        return true;
-    switch (QChar::category(c)) {
-    case QChar::Letter_Uppercase:
-    case QChar::Letter_Lowercase:
-    case QChar::Letter_Titlecase:
-    case QChar::Letter_Modifier:
-    case QChar::Letter_Other:
-    case QChar::Mark_NonSpacing:
-    case QChar::Mark_SpacingCombining:
-    case QChar::Mark_Enclosing:
-    case QChar::Number_DecimalDigit:
-    case QChar::Number_Letter:
-    case QChar::Number_Other:
-        return true;
-    default:
-        return false;
-    }
+    return c == U'-' || c == U'.' || c == U'_' || c == U'~' || isLetterMarkOrNumber(c);
 }
 
 QByteArray formValue(const QString &value)

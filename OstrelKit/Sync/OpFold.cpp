@@ -142,20 +142,9 @@ std::optional<std::size_t> rowIndex(const QString &id, const Json &rows)
     return std::nullopt;
 }
 
-bool isList(const Json &value)
-{
-    if (!value.is_array())
-        return false;
-    for (const Json &row : value) {
-        if (!row.is_object())
-            return false;
-    }
-    return true;
-}
-
 bool removeRows(const Json &id, Json &value, bool cascade)
 {
-    if (!isList(value))
+    if (!isListOfObjects(value))
         return false;
     std::set<std::string> ids;
     if (id.is_string())
@@ -261,7 +250,7 @@ bool neverCopied(const std::string &key)
 
 bool insertRow(const Json &row, Json &value, const Placement &placement)
 {
-    if (!isList(value))
+    if (!isListOfObjects(value))
         return false;
     const Json *newID = idOf(row);
     for (const Json &existing : value) {
@@ -318,7 +307,7 @@ bool patchRow(Json &object, const Json &fields, bool local)
 
 bool patchRow(const Json &id, Json &value, const Json &fields, bool local)
 {
-    if (!isList(value))
+    if (!isListOfObjects(value))
         return false;
     for (Json &row : value) {
         if (sameID(idOf(row), &id))
@@ -329,7 +318,7 @@ bool patchRow(const Json &id, Json &value, const Json &fields, bool local)
 
 bool removeRows(const QString &matchingID, Json &value)
 {
-    if (!isList(value))
+    if (!isListOfObjects(value))
         return false;
     const std::string wanted = str(matchingID);
     const std::size_t before = value.size();
@@ -347,7 +336,7 @@ bool removeRows(const QString &matchingID, Json &value)
 
 bool removeRowsInList(std::int64_t listID, Json &value)
 {
-    if (!isList(value))
+    if (!isListOfObjects(value))
         return false;
     Json kept = Json::array();
     for (const Json &row : value) {

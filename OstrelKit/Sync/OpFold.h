@@ -9,7 +9,7 @@
 
 #include <QtCore/QDateTime>
 #include <QtCore/QString>
-#include "OstrelKit/Base/Json.h"
+#include "OstrelKit/Base/JsonRows.h"
 
 #include <optional>
 #include <utility>
@@ -45,7 +45,6 @@ std::string nowStamp();
 
 // --- row operations ---
 bool sameID(const Json *a, const Json *b);
-bool isList(const Json &value);
 struct Placement {
     enum class Where { front, end, after } where = Where::front;
     QString afterID;

@@ -143,7 +143,7 @@ std::optional<Json> cachedNote(const QString &id, const OpFoldStore &store)
     }
     for (const QString &key : keys) {
         const Json rows = parseBytes(store.entryData(QString::fromLatin1(kNotes), key));
-        if (!isList(rows))
+        if (!isListOfObjects(rows))
             continue;
         if (const auto index = rowIndex(id, rows))
             return rows[*index];
@@ -161,7 +161,7 @@ bool foldCategoryOp(const SyncOp &op, const QString &kind, const QString &id, Js
             const Json fields = fieldsObject(c->fields);
             const auto deleted = fields.find("deleted");
             if (deleted != fields.end() && deleted->is_boolean() && !deleted->get<bool>()) {
-                if (!isList(value))
+                if (!isListOfObjects(value))
                     value = Json::array();
                 if (!rowIndex(c->id, value)) {
                     Json row = categoryRow(c->id, QString::fromStdString(stringMember(fields, "name").value_or(std::string())));
@@ -180,7 +180,7 @@ bool foldCategoryOp(const SyncOp &op, const QString &kind, const QString &id, Js
                 return false;
             if (contains(strings(*note, "category_ids"), str(c->categoryID)) == c->included)
                 return false;
-            if (!isList(value))
+            if (!isListOfObjects(value))
                 return false;
             const auto index = rowIndex(c->categoryID, value);
             if (!index)
@@ -199,7 +199,7 @@ bool foldCategoryOp(const SyncOp &op, const QString &kind, const QString &id, Js
         value = applyCategoryOp(op, std::move(value));
         return true;
     }
-    if (!isList(value))
+    if (!isListOfObjects(value))
         return false;
     if (const auto *c = op.as<SyncOp::NoteCategorize>();
         c && c->included && id == QStringLiteral("category-") + c->categoryID && !rowIndex(c->noteID, value)) {

@@ -103,7 +103,7 @@ Json taskListRow(std::int64_t id, const QString &name, const QString &icon, cons
 
 bool adjustOpenCount(std::optional<std::int64_t> listID, std::int64_t delta, Json &value)
 {
-    if (!listID || !isList(value))
+    if (!listID || !isListOfObjects(value))
         return false;
     for (Json &row : value) {
         const auto id = integerMember(row, "id");
@@ -124,7 +124,7 @@ std::optional<Json> cachedTask(const QString &id, const OpFoldStore &store)
         if (!bytes)
             continue;
         const Json rows = Json::parse(bytes->constData(), bytes->constData() + bytes->size(), nullptr, false);
-        if (!isList(rows))
+        if (!isListOfObjects(rows))
             continue;
         if (const auto index = rowIndex(id, rows))
             return rows[*index];
@@ -221,7 +221,7 @@ bool foldTasks(const SyncOp &op, const QString &kind, const QString &id, Json &v
         return removeRows(Json(str(c->id)), value, true);
     }
     if (const auto *c = op.as<SyncOp::TaskTagChange>()) {
-        if (!isTasks || !isList(value))
+        if (!isTasks || !isListOfObjects(value))
             return false;
         const std::string from = str(c->from);
         const std::optional<std::string> to = c->to ? std::optional(str(*c->to)) : std::nullopt;
@@ -246,7 +246,7 @@ bool foldTasks(const SyncOp &op, const QString &kind, const QString &id, Json &v
         return changed;
     }
     if (const auto *c = op.as<SyncOp::TaskReorder>()) {
-        if (!isTasks || !isList(value))
+        if (!isTasks || !isListOfObjects(value))
             return false;
         const char *member = c->today ? "today_sort_order" : "sort_order";
         std::map<std::string, std::int64_t> positions;

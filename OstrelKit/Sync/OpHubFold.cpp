@@ -43,7 +43,7 @@ QByteArray OpHub::foldPending(const QByteArray &json, ReadCache::Kind kind, cons
         for (const SyncOp &op : *list)
             changed = OpFold::fold(op, kindName, id, value, false, *m_foldStore) || changed;
     }
-    if (kind == ReadCache::Kind::tasks && id == QLatin1String("today") && OpFold::isList(value)) {
+    if (kind == ReadCache::Kind::tasks && id == QLatin1String("today") && isListOfObjects(value)) {
         Json rebuilt = rebuildTodayRows(value, {});
         if (rebuilt != value) {
             value = std::move(rebuilt);
@@ -99,7 +99,7 @@ void OpHub::invalidateTaskPlanning(const QSet<QString> &taskIDs)
     if (cache) {
         if (const auto bytes = cache->data(ReadCache::Kind::tasks, QStringLiteral("today"))) {
             const Json rows = parse(*bytes);
-            if (OpFold::isList(rows)) {
+            if (isListOfObjects(rows)) {
                 if (const auto out = serialise(rebuildTodayRows(rows, taskIDs)))
                     cache->write(*out, ReadCache::Kind::tasks, QStringLiteral("today"));
             }

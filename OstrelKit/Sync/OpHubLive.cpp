@@ -50,9 +50,8 @@ bool OpHub::isRetryableFailure(const std::exception_ptr &error)
     }
 }
 
-std::int64_t OpHub::journalLive(const SyncOp &op)
+void OpHub::appendToOutbox(const SyncOp &op)
 {
-    const std::int64_t generation = m_generation;
     m_queue.push_back(op);
     emit queueChanged();
     afterListStore();
@@ -62,6 +61,12 @@ std::int64_t OpHub::journalLive(const SyncOp &op)
         afterListStore();
         throw outboxNotWritten();
     }
+}
+
+std::int64_t OpHub::journalLive(const SyncOp &op)
+{
+    const std::int64_t generation = m_generation;
+    appendToOutbox(op);
     if (carriesDone(op))
         invalidateTaskPlanning({op.as<SyncOp::TaskPatch>()->id});
     setInFlightHead(true);
@@ -119,7 +124,7 @@ void OpHub::queueOp(const SyncOp &op)
     startDrain();
 }
 
-void OpHub::queueOpStrictly(const SyncOp &op)
+void OpHub::queueOpStrictly(const SyncOp &op, const std::function<void()> &afterApplying)
 {
     std::vector<SyncOp> queue = m_queue;
     std::vector<SyncOp> deferred = m_deferred;
@@ -130,6 +135,8 @@ void OpHub::queueOpStrictly(const SyncOp &op)
         throw outboxNotWritten();
     }
     applyLocally(op);
+    if (afterApplying)
+        afterApplying();
     startDrain();
 }
 

@@ -22,9 +22,16 @@ constexpr int kSnippetLength = 140;
 const DocumentTable revisionTable_{QStringLiteral("note_revisions")};
 const DocumentTable &revisionTable() { return revisionTable_; }
 
+// The text after the title line (the first line that holds anything), as lists show it under the
+// title: a snippet that started with the title would repeat it.
 QString snippetOf(const std::string &body)
 {
-    QString plain = QString::fromStdString(body);
+    QStringList lines = QString::fromStdString(body).split(QLatin1Char('\n'));
+    while (!lines.isEmpty() && lines.front().trimmed().isEmpty())
+        lines.removeFirst();
+    if (!lines.isEmpty())
+        lines.removeFirst();
+    QString plain = lines.join(QLatin1Char('\n'));
     plain.replace(QRegularExpression(QStringLiteral("[#*_>`\\[\\]]")), QString());
     return plain.simplified().left(kSnippetLength);
 }

@@ -28,8 +28,8 @@ struct MediaFolders {
 
     MediaFolders()
     {
-        ImageStore::setDirectory(images);
-        MediaStore::setDirectory(media);
+        ImageStore::folder().set(images);
+        MediaStore::folder().set(media);
         RemoteImageCache::setDirectory(remote);
     }
 

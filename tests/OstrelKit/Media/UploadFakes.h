@@ -2,6 +2,7 @@
 
 #include "OstrelKit/Media/UploadHub.h"
 #include "OstrelKit/Server/ServerError.h"
+#include "tests/support/UnusedTransport.h"
 
 #include <QtCore/QStringList>
 #include <map>
@@ -10,7 +11,7 @@ namespace ostrel::test {
 
 // A transport whose uploads the test scripts: the first `failures` calls fail, then each upload
 // gets "ostrel-remote://images/<n>/0a.<subtype>".
-class FakeUploadTransport : public SyncTransport {
+class FakeUploadTransport : public UnusedTransport {
 public:
     struct Upload {
         QByteArray data;
@@ -45,28 +46,6 @@ public:
         texts.emplace_back(ref, text);
         co_return;
     }
-
-    [[noreturn]] static void never() { throw std::logic_error("not used"); }
-    QCoro::Task<NoteOut> createNote(std::optional<QString>) const override { never(); }
-    QCoro::Task<NoteOut> patchNote(QString, FieldDictionary, std::optional<QString>) const override { never(); }
-    QCoro::Task<NoteOut> setNoteArchived(QString, bool) const override { never(); }
-    QCoro::Task<NoteOut> restoreNote(QString) const override { never(); }
-    QCoro::Task<> deleteNote(QString, bool) const override { never(); }
-    QCoro::Task<std::optional<QString>> updateNotes(QString, QString, std::optional<QString>) const override { never(); }
-    QCoro::Task<TaskOut> createTask(QString, std::int64_t, std::optional<Date>, std::optional<Date>, std::optional<QString>,
-                                    std::optional<std::int64_t>, std::optional<QString>, std::optional<QStringList>,
-                                    std::optional<QString>, std::optional<QString>, std::optional<QString>) const override { never(); }
-    QCoro::Task<TaskOut> patchTask(QString, FieldDictionary, std::optional<QString>) const override { never(); }
-    QCoro::Task<> changeTaskTag(QString, std::optional<QString>) const override { never(); }
-    QCoro::Task<> deleteTask(QString) const override { never(); }
-    QCoro::Task<> reorderTasks(QStringList, bool) const override { never(); }
-    QCoro::Task<PromoteResult> promoteTasks(QString, std::optional<QStringList>, std::optional<std::int64_t>) const override { never(); }
-    QCoro::Task<TaskListOut> createTaskList(QString, QString, std::optional<QString>, std::optional<QString>) const override { never(); }
-    QCoro::Task<> patchTaskList(std::int64_t, FieldDictionary) const override { never(); }
-    QCoro::Task<> deleteTaskList(std::int64_t) const override { never(); }
-    QCoro::Task<VocabTermOut> createVocabTerm(QString, QString, QString, QString) const override { never(); }
-    QCoro::Task<VocabTermOut> patchVocabTerm(QString, FieldDictionary) const override { never(); }
-    QCoro::Task<> deleteVocabTerm(QString) const override { never(); }
 
 private:
     QCoro::Task<QString> answer(Upload upload) const

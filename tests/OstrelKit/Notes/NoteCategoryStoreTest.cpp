@@ -4,6 +4,7 @@
 #include "OstrelKit/Notes/NoteCategoryQueueBackend.h"
 #include "OstrelKit/Sync/OpHub.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TaskFailure.h"
 
 #include <QtTest/QSignalSpy>
 #include <gtest/gtest.h>
@@ -15,36 +16,8 @@ using namespace ostrel;
 
 namespace {
 
-// Waits for a task and hands back its exception instead of letting it escape the event loop.
-template <typename T>
-std::exception_ptr failureOf(QCoro::Task<T> task)
-{
-    auto settle = [](QCoro::Task<T> t, std::exception_ptr *out) -> QCoro::Task<bool> {
-        try {
-            co_await std::move(t);
-        } catch (...) {
-            *out = std::current_exception();
-            co_return false;
-        }
-        co_return true;
-    };
-    std::exception_ptr failure;
-    QCoro::waitFor(settle(std::move(task), &failure));
-    return failure;
-}
-
-template <typename E>
-bool holds(const std::exception_ptr &failure)
-{
-    try {
-        if (failure)
-            std::rethrow_exception(failure);
-    } catch (const E &) {
-        return true;
-    } catch (...) {
-    }
-    return false;
-}
+using ostrel::test::failureOf;
+using ostrel::test::holds;
 
 // The read cache as one JSON text, and a queue that applies category changes to it at once.
 class FakeBackend : public NoteCategoryStore::Backend {

@@ -111,8 +111,8 @@ struct PageFixture {
     PageFixture()
     {
         view.setPage(&page);
-        ImageStore::setDirectory(images);
-        MediaStore::setDirectory(media);
+        ImageStore::folder().set(images);
+        MediaStore::folder().set(media);
         RemoteImageCache::setDirectory(remote);
         QFile file(outside);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));

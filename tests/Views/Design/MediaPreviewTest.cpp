@@ -97,8 +97,8 @@ struct MediaFolders {
     QTemporaryDir dir;
     MediaFolders()
     {
-        ImageStore::setDirectory(dir.filePath(QStringLiteral("images")));
-        MediaStore::setDirectory(dir.filePath(QStringLiteral("media")));
+        ImageStore::folder().set(dir.filePath(QStringLiteral("images")));
+        MediaStore::folder().set(dir.filePath(QStringLiteral("media")));
         RemoteImageCache::setDirectory(dir.filePath(QStringLiteral("remote")));
     }
 };

@@ -258,8 +258,8 @@ struct MediaFolders {
     TempFolder folder;
     MediaFolders()
     {
-        ImageStore::setDirectory(folder.file("PendingImages"));
-        MediaStore::setDirectory(folder.file("PendingMedia"));
+        ImageStore::folder().set(folder.file("PendingImages"));
+        MediaStore::folder().set(folder.file("PendingMedia"));
     }
 };
 

@@ -98,7 +98,7 @@ TEST(EditorPage, LoadsFromResourcesAndTakesTheDocument)
 TEST(EditorPage, StoredImagesLoadThroughTheProgramScheme)
 {
     QTemporaryDir folder;
-    ImageStore::setDirectory(folder.path());
+    ImageStore::folder().set(folder.path());
     const auto saved = ImageStore::save(QByteArray::fromBase64(
         "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg=="));
     ASSERT_TRUE(saved);

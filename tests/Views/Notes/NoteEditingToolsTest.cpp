@@ -21,6 +21,8 @@
 
 #include <QCoro/QCoroTimer>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QScrollArea>
 #include <gtest/gtest.h>
 
@@ -77,6 +79,26 @@ struct EditingBed : PageBed {
         EXPECT_TRUE(QTest::qWaitFor([&] { return model->currentNote() && model->currentNote()->id == id && model->body(); }));
     }
 };
+
+// At the default width the insert menu shows its whole title; narrow, it is an icon square.
+TEST(NoteToolbar, TheInsertMenuFitsItsTitle)
+{
+    NoteToolbar bar(AIActionsModel::Services{});
+    bar.addLeading(new QLabel(QStringLiteral("128 words")));
+    for (const int width : {720, 400, 720}) {
+        bar.resize(width, 50);
+        bar.show();
+        QApplication::processEvents();
+        DetailCommandMenu *insert = bar.insertMenu();
+        if (width >= 430) {
+            EXPECT_EQ(insert->title(), QStringLiteral("Insert"));
+            EXPECT_GE(insert->width(), 30 + QFontMetrics(insert->font()).horizontalAdvance(QStringLiteral("Insert"))) << width;
+        } else {
+            EXPECT_TRUE(insert->title().isEmpty());
+            EXPECT_EQ(insert->width(), 30);
+        }
+    }
+}
 
 TEST(NoteWritingTitles, ValidatedTitlesAndTheTitleLineBothWays)
 {

@@ -22,7 +22,7 @@ TEST(NoteRoutes, KeepsVersionsRevisionsAndRefusesStaleBases)
     const DataReply saved = alice.send("PATCH", QStringLiteral("/api/notes/n1"),
                                        Json{{"title", "Plan"}, {"body_md", "# Plan\n\nShip it"}, {"base_updated_at", base}});
     ASSERT_EQ(saved.status, 200);
-    EXPECT_EQ(saved.json()["snippet"], "Plan Ship it");
+    EXPECT_EQ(saved.json()["snippet"], "Ship it") << "the title line is not repeated";
     const DataReply stale = alice.send("PATCH", QStringLiteral("/api/notes/n1"), Json{{"title", "Old"}, {"base_updated_at", base}});
     ASSERT_EQ(stale.status, 409);
     EXPECT_EQ(stale.json()["detail"]["code"], "stale_base");

@@ -80,7 +80,7 @@ TEST(UploadQueueChild, QueueUntilKilled)
         GTEST_SKIP() << "run by UploadQueueService only";
     FakeServerNeighbours fakes(QUrl(QString::fromUtf8(qgetenv("OSTREL_UPLOAD_CHILD_SERVER"))));
     fakes.auth->token = QString::fromUtf8(qgetenv("OSTREL_UPLOAD_CHILD_TOKEN"));
-    ImageStore::setDirectory(QDir(QString::fromUtf8(folder)).filePath(QStringLiteral("PendingImages")));
+    ImageStore::folder().set(QDir(QString::fromUtf8(folder)).filePath(QStringLiteral("PendingImages")));
     MemoryDocuments documents;
     UploadHub hub(QString::fromUtf8(folder), serviceBacked(&documents));
     const QStringList ids = QString::fromUtf8(qgetenv("OSTREL_UPLOAD_CHILD_IDS")).split(QLatin1Char(','));
@@ -106,7 +106,7 @@ TEST(UploadQueueService, SurvivesSIGKILLBetweenQueueingAndDeliveryAndDeliversOnc
         SCOPED_TRACE(round);
         TempFolder temp;
         const QString folder = temp.path();
-        ImageStore::setDirectory(QDir(folder).filePath(QStringLiteral("PendingImages")));
+        ImageStore::folder().set(QDir(folder).filePath(QStringLiteral("PendingImages")));
         RemoteImageCache::setDirectory(QDir(folder).filePath(QStringLiteral("RemoteImageCache")));
         QStringList ids;
         MemoryDocuments documents;
@@ -186,7 +186,7 @@ TEST(UploadQueueService, AFailingServiceIsBackedOffAndShown)
 {
     ServerTestBed bed;
     TempFolder temp;
-    ImageStore::setDirectory(temp.file(QStringLiteral("PendingImages")));
+    ImageStore::folder().set(temp.file(QStringLiteral("PendingImages")));
     RemoteImageCache::setDirectory(temp.file(QStringLiteral("RemoteImageCache")));
     const auto saved = ImageStore::save(smallPNG(1));
     MemoryDocuments documents;

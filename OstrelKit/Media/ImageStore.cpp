@@ -59,13 +59,13 @@ std::optional<Image> load(const QString &id)
 {
     if (!isImageID(id))
         return std::nullopt;
-    const QString folder = folder().ensure();
-    const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
+    const QString dir = folder().ensure();
+    const QStringList names = QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
     for (const QString &name : names) {
         if (QFileInfo(name).completeBaseName() != id)
             continue;
         Image image;
-        if (!MediaFolder::readContained(folder, name, image.data))
+        if (!MediaFolder::readContained(dir, name, image.data))
             return std::nullopt;
         image.mime = MediaFolder::mimeTypeForFileName(name, QStringLiteral("image/png"));
         return image;

@@ -13,12 +13,20 @@
 #include <QtWidgets/QApplication>
 
 #include <cstdio>
+#include <unistd.h>
 
 int main(int argc, char **argv)
 {
     if (ostrel::app::isCaptureWorkerRole(argc, argv))
         return ostrel::app::runAudioCaptureWorker();
 
+    // The web engine's sandbox refuses to start for root (containers, fresh machines), and the
+    // engine then ends the program with the first page: for root it runs without it, as the
+    // engine requires, and says so once. Its pages come from the program's resources only.
+    if (::geteuid() == 0 && qgetenv("QTWEBENGINE_DISABLE_SANDBOX") != "1") {
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        std::fputs("ostrel: running as root, so the web engine runs without its sandbox\n", stderr);
+    }
     // The web engine is loaded only when the first web page is made; it shares its OpenGL
     // context with the application's, which must be asked for before the application exists.
     QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);

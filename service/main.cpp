@@ -9,6 +9,7 @@
 #include <QtCore/QCommandLineParser>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
+#include <QtCore/QSaveFile>
 #include <QtNetwork/QSslCertificate>
 #include <QtNetwork/QSslKey>
 
@@ -139,8 +140,24 @@ int main(int argc, char **argv)
     HttpServer server(
         [&service](HttpRequest request, Responder respond) { service->handle(std::move(request), std::move(respond)); },
         [&service](const HttpRequest &head, qsizetype length) { return service->checkBody(head, length); }, limits);
-    if (!server.listen(address, quint16(port), tls))
+    // "Any port" keeps the port of the folder's last run when it is free: the sessions a program
+    // stored name the service by its address, and a new port would strand them.
+    const QString portFile = QDir(dataFolder).filePath(QStringLiteral("listen-port"));
+    bool listening = false;
+    if (port == 0) {
+        QFile remembered(portFile);
+        bool ok = false;
+        const uint last = remembered.open(QIODevice::ReadOnly) ? remembered.read(16).trimmed().toUInt(&ok) : 0;
+        if (ok && last > 0 && last <= 65535)
+            listening = server.listen(address, quint16(last), tls);
+    }
+    if (!listening && !server.listen(address, quint16(port), tls))
         return fail(QStringLiteral("cannot listen on %1: %2").arg(listen, server.errorString()));
+    if (port == 0) {
+        QSaveFile out(portFile);
+        if (!out.open(QIODevice::WriteOnly) || out.write(QByteArray::number(server.port()) + '\n') < 0 || !out.commit())
+            std::fprintf(stderr, "ostrel-service: cannot remember the port in %s\n", qPrintable(portFile));
+    }
 
     const QString hostText = address.protocol() == QAbstractSocket::IPv6Protocol
         ? QLatin1Char('[') + address.toString() + QLatin1Char(']') : address.toString();

@@ -151,7 +151,8 @@ QCoro::Task<> AppState::processingTaskBody(std::shared_ptr<AppTask> task, std::o
                 noteURL.setPath(path + QStringLiteral("meetings/") + meetingID);
             }
             setPhase(AppPhase::done(noteURL));
-            if (m_n.meetingReady)
+            // A meeting that came back without notes has nothing to be ready.
+            if (m_n.meetingReady && meeting->hasNotes)
                 m_n.meetingReady(display, meetingID);
             co_return;
         }

@@ -1,5 +1,7 @@
 #include "Ostrel/App/CapturePorts.h"
 
+#include "OstrelKit/Models/PreparationOut.h"
+#include "OstrelKit/Saves/PreparationStore.h"
 #include "OstrelKit/Strings/Strings.h"
 
 #include <QtCore/QSet>
@@ -12,6 +14,24 @@ CaptureSelectionUnavailable::CaptureSelectionUnavailable()
 }
 
 namespace CaptureMeetings {
+
+QCoro::Task<std::optional<CapturePreparation>> loadPreparation(PreparationStore &store, UpcomingEvent event)
+{
+    if (!event.occurrenceID || event.identityResolution == QLatin1String("conflict"))
+        co_return std::nullopt;
+    const QString key = event.occurrenceID->toLower();
+    std::optional<PreparationOut> document = store.cached(key);
+    if (!document) {
+        try {
+            document = co_await store.load(key);
+        } catch (const std::exception &) {
+            document.reset();   // the capture starts without it
+        }
+    }
+    if (!document)
+        co_return std::nullopt;
+    co_return CapturePreparation{document->id, document->bodyMD, document->updatedAtRaw};
+}
 
 CaptureSelection forUpcomingEvent(const UpcomingEvent &event, const std::optional<CapturePreparation> &preparation)
 {

@@ -20,6 +20,10 @@
 #include <stdexcept>
 #include <vector>
 
+namespace ostrel {
+class PreparationStore;
+}
+
 namespace ostrel::app {
 
 enum class PipelineStage { transcribe, enhance, write };
@@ -134,6 +138,10 @@ struct CaptureSelectionUnavailable : std::runtime_error {
 };
 
 namespace CaptureMeetings {
+// The service's preparation document of an event, as a capture keeps it: the store's copy (with
+// the edits not yet sent), else what it loads; none for an event without an occurrence or of a
+// conflicting identity, and none when the load fails.
+QCoro::Task<std::optional<CapturePreparation>> loadPreparation(PreparationStore &store, UpcomingEvent event);
 // The selection of an upcoming event and its preparation document.
 CaptureSelection forUpcomingEvent(const UpcomingEvent &event, const std::optional<CapturePreparation> &preparation);
 // The events happening at `now`: not all-day, starting at most ten minutes later, not yet ended;
@@ -249,6 +257,8 @@ struct ServiceMeeting {
     std::vector<Stage> stages;
     QString title;
     std::optional<QString> error;
+    // Whether the meeting holds notes to open: a written summary, notes or a preview of either.
+    bool hasNotes = true;
     // The first failed stage's name; "transcribe" for a failed meeting without one.
     std::optional<QString> failedStage() const;
 };

@@ -16,6 +16,7 @@
 
 #include <QtCore/QTimer>
 #include <QtGui/QCloseEvent>
+#include <QtGui/QScreen>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QToolBar>
@@ -35,8 +36,10 @@ MainWindow::MainWindow(AppState &state, AppDelegate &delegate, Commands commands
 {
     setObjectName(QString::fromLatin1(WindowPolicy::kMainWindowName));
     setWindowTitle(QStringLiteral("Ostrel"));
-    resize(kDefaultWidth, kDefaultHeight);
-    setMinimumSize(920, 560);
+    // The default size, and the minimum, shrink to a small screen: nothing opens off screen.
+    const QRect available = screen() ? screen()->availableGeometry() : QRect(0, 0, kDefaultWidth, kDefaultHeight);
+    setMinimumSize(openingSize({kMinimumWidth, kMinimumHeight}, available.size()));
+    resize(openingSize({kDefaultWidth, kDefaultHeight}, available.size()));
 
     auto *content = new QWidget(this);
     auto *layout = new QVBoxLayout(content);
@@ -65,29 +68,17 @@ MainWindow::MainWindow(AppState &state, AppDelegate &delegate, Commands commands
     refresh();
 }
 
+QSize MainWindow::openingSize(QSize wanted, QSize available)
+{
+    // Room for the frame the window manager draws around it.
+    const QSize room = (available - QSize(kFrameAllowance, kFrameAllowance)).expandedTo(QSize(1, 1));
+    return wanted.boundedTo(room);
+}
+
 void MainWindow::buildMenus()
 {
-    QMenu *app = menuBar()->addMenu(tr("&Ostrel"));
-    app->addAction(tr("About Ostrel"), this, [] { AboutWindow::show(); })->setMenuRole(QAction::AboutRole);
-    if (updaterIsConfigured()) {
-        m_checkForUpdates = app->addAction(tr("Check for Updates…"), this, [] { SoftwareUpdater::shared().checkForUpdates(); });
-        m_checkForUpdates->setObjectName(QStringLiteral("ostrel.menu.check-updates"));
-    }
-    app->addSeparator();
-    m_settings = app->addAction(tr("Settings…"), this, [this] {
-        if (m_commands.blocksEditing && m_commands.blocksEditing())
-            return;
-        WindowPolicy::bringMainWindowForward();
-        if (m_commands.shellCommand)
-            m_commands.shellCommand(QStringLiteral("settings"));
-    });
-    m_settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
-    m_settings->setObjectName(QStringLiteral("ostrel.menu.settings"));
-    app->addSeparator();
-    auto *quit = app->addAction(tr("Quit Ostrel"), this, [this] { m_delegate.requestQuit(); });
-    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    quit->setMenuRole(QAction::QuitRole);
-
+    // The desktop's order: File, Edit, View (the shell's), Help last. The program's information
+    // and updates live in Help, its settings in Edit, Quit at the end of File.
     QMenu *file = menuBar()->addMenu(tr("&File"));
     m_exportMenu = file->addMenu(tr("Export All Notes"));
     m_exportMenu->setObjectName(QStringLiteral("ostrel.menu.export"));
@@ -115,15 +106,38 @@ void MainWindow::buildMenus()
     });
     m_invite->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
     m_invite->setObjectName(QStringLiteral("ostrel.menu.invite"));
+    file->addSeparator();
+    auto *quit = file->addAction(tr("Quit Ostrel"), this, [this] { m_delegate.requestQuit(); });
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    quit->setMenuRole(QAction::QuitRole);
+    quit->setObjectName(QStringLiteral("ostrel.menu.quit"));
+
+    QMenu *edit = menuBar()->addMenu(tr("&Edit"));
+    m_settings = edit->addAction(tr("Settings…"), this, [this] {
+        if (m_commands.blocksEditing && m_commands.blocksEditing())
+            return;
+        WindowPolicy::bringMainWindowForward();
+        if (m_commands.shellCommand)
+            m_commands.shellCommand(QStringLiteral("settings"));
+    });
+    m_settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    m_settings->setObjectName(QStringLiteral("ostrel.menu.settings"));
 
     QMenu *help = menuBar()->addMenu(tr("&Help"));
+    help->setObjectName(QStringLiteral("ostrel.menu.help-menu"));
     auto *helpAction = help->addAction(tr("Ostrel Help"), this, [this] {
         WindowPolicy::bringMainWindowForward();
         if (m_commands.toggleHelp)
             m_commands.toggleHelp();
     });
-    helpAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Slash));
+    helpAction->setShortcuts({QKeySequence(Qt::Key_F1), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Slash)});
     helpAction->setObjectName(QStringLiteral("ostrel.menu.help"));
+    if (updaterIsConfigured()) {
+        m_checkForUpdates = help->addAction(tr("Check for Updates…"), this, [] { SoftwareUpdater::shared().checkForUpdates(); });
+        m_checkForUpdates->setObjectName(QStringLiteral("ostrel.menu.check-updates"));
+    }
+    help->addSeparator();
+    help->addAction(tr("About Ostrel"), this, [] { AboutWindow::show(); })->setMenuRole(QAction::AboutRole);
 }
 
 void MainWindow::buildToolbar()

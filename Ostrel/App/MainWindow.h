@@ -71,6 +71,11 @@ public:
 
     static constexpr int kDefaultWidth = 1180;
     static constexpr int kDefaultHeight = 988;
+    static constexpr int kMinimumWidth = 920;
+    static constexpr int kMinimumHeight = 560;
+    static constexpr int kFrameAllowance = 32;
+    // `wanted`, made to fit a screen whose free area is `available`.
+    static QSize openingSize(QSize wanted, QSize available);
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -52,6 +52,7 @@
 #include "OstrelKit/Base/Paths.h"
 #include "OstrelKit/Media/RemoteImageCache.h"
 #include "OstrelKit/Media/UploadHub.h"
+#include "OstrelKit/Saves/PreparationStore.h"
 #include "OstrelKit/Saves/SaveHub.h"
 #include "OstrelKit/Models/TaskOut.h"
 #include "OstrelKit/Sync/OpHub.h"
@@ -69,6 +70,7 @@
 #include "OstrelKit/Support/ClientPolicyCenter.h"
 #include "OstrelKit/Support/Log.h"
 #include "OstrelKit/Support/ProductTelemetry.h"
+#include "OstrelKit/Strings/Strings.h"
 #include "Platform/Imaging/ImagePreparation.h"
 #include "Platform/Keychain/SecretServiceStore.h"
 #include "Platform/WebAuth/WebAuthenticationSession.h"
@@ -207,6 +209,13 @@ void OstrelApp::start()
     n.purgeLocalAccountData = purgeLocalAccountData;
     // The calendars behind the other meeting sources are not in this program yet; the chooser
     // is the window's.
+    // A chosen meeting's preparation document becomes the capture's, from the cache (with unsent
+    // edits) or the service.
+    n.meetings.loadPreparation = [](UpcomingEvent event) -> QCoro::Task<std::optional<CapturePreparation>> {
+        PreparationStore store(ReadCache::shared(), SaveHub::shared(), OpHub::shared(), [] { return OpHub::currentAccountScope(); },
+                               [](QString occurrenceID) { return ServerClient().preparationData(std::move(occurrenceID), 30); });
+        co_return co_await CaptureMeetings::loadPreparation(store, std::move(event));
+    };
     n.meetings.chooseMeeting = [](const std::vector<UpcomingEvent> &meetings) {
         return MeetingChooser::choose(meetings, WindowPolicy::mainMeetingsWindow());
     };
@@ -325,6 +334,13 @@ void OstrelApp::start()
         // The tray reads the microphone's state, which loads the audio module and asks the
         // sound server.
         installMenuBarExtra();
+        // Whether the keyring can be used is asked now, without waiting on it; a locked one is
+        // said in the window and left alone, never prompted for at start.
+        [](QPointer<OstrelApp> app) -> QCoro::Task<> {
+            co_await Keychain::checked();
+            if (app && app->m_window)
+                app->m_window->refresh();
+        }(QPointer<OstrelApp>(this));
         OpHub::shared().watchNetworkReachability();
         m_callDetector->start();
         ClientPolicyCenter::shared().start();
@@ -335,8 +351,15 @@ void OstrelApp::start()
     // the removal of a retired speech key, the login item's default.
     QTimer::singleShot(2000, this, [] {
         RemoteImageCacheSweeper::sweep();
-        Keychain::remove(Keychain::appService(), QStringLiteral("deepgram"));
+        []() -> QCoro::Task<> {
+            if (co_await Keychain::checked() == Keychain::State::ready)
+                Keychain::remove(Keychain::appService(), QStringLiteral("deepgram"));
+        }();
         LoginItemRegistration::shared().applyDefault(true);
+    });
+    connect(&AuthClient::shared(), &AuthClient::sessionOfAnotherServerChanged, this, [this] {
+        if (m_window)
+            m_window->refresh();
     });
     NotificationCenter::defaultCenter().addObserver(AuthClient::kAuthChanged, [this](const Notification &) {
         if (m_window)
@@ -614,7 +637,8 @@ MeetingsWindowView *OstrelApp::makeShell()
     connect(m_state.get(), &AppState::stateChanged, update, [update] { update->refresh(); });
     const auto account = [shell] {
         AuthClient &auth = AuthClient::shared();
-        shell->rail().setAccount(auth.accountDisplayName().value_or(QString()), auth.accountEmail().value_or(QString()));
+        shell->rail().setAccount(auth.accountDisplayName().value_or(QString()), auth.accountEmail().value_or(QString()),
+                                 auth.isSignedIn());
     };
     account();
     NotificationCenter::defaultCenter().addObserver(AuthClient::kAuthChanged, [shell = QPointer<MeetingsWindowView>(shell), account](const Notification &) {
@@ -684,7 +708,9 @@ QString OstrelApp::statusText() const
         : tr("Sign in to Ostrel to see your notes, tasks and meetings.");
     switch (BackendConnectionMonitor::shared().state()) {
     case BackendConnectionMonitor::State::available:
-        text += QLatin1Char('\n') + tr("Connected to %1").arg(AppIdentity::serverURLString());
+        // Reachable, but of no use to a session of another server: that is said below instead.
+        if (!auth.sessionOfAnotherServer())
+            text += QLatin1Char('\n') + tr("Connected to %1").arg(AppIdentity::serverURLString());
         break;
     case BackendConnectionMonitor::State::unreachable:
         text += QLatin1Char('\n') + tr("Can't reach the server. Check your connection and try again.");
@@ -694,6 +720,15 @@ QString OstrelApp::statusText() const
         break;
     case BackendConnectionMonitor::State::unknown:
         break;
+    }
+    if (const std::optional<QString> other = auth.sessionOfAnotherServer())
+        text += QLatin1Char('\n') + Strings::App::Keys::sessionOfAnotherServer_key(*other);
+    switch (Keychain::state()) {
+    case Keychain::State::locked: text += QLatin1Char('\n') + Strings::App::keyringLocked(); break;
+    case Keychain::State::missing: text += QLatin1Char('\n') + Strings::App::keyringMissing(); break;
+    case Keychain::State::unavailable: text += QLatin1Char('\n') + Strings::App::keyringUnavailable(); break;
+    case Keychain::State::unknown:
+    case Keychain::State::ready: break;
     }
     if (m_state && !m_state->recordingSupported())
         text += QLatin1Char('\n') + tr("Recording isn't available in this version of Ostrel.");

@@ -18,6 +18,7 @@ ServiceMeeting serviceMeetingOf(const MeetingOut &out)
         meeting.stages.push_back({stage.stage.rawValue(), stage.state.rawValue(), stage.error, stage.attempt});
     meeting.title = out.title;
     meeting.error = out.error;
+    meeting.hasNotes = out.enhanced || out.hasNotes.value_or(false) || !out.preview.isEmpty() || !out.personalPreview.isEmpty();
     return meeting;
 }
 

@@ -329,7 +329,7 @@ AppRail::AppRail(UserDefaults &defaults, Remote remote, QWidget *parent)
         m_accountMenu->popup(m_account->mapToGlobal(QPoint(m_account->width() + 8, 0)));
     });
     column->addWidget(m_account, 0, Qt::AlignHCenter);
-    setAccount(QString(), QString());
+    setAccount(QString(), QString(), false);
 
     connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, [this] {
         update();
@@ -346,10 +346,11 @@ AppRail::~AppRail()
         qApp->removeEventFilter(this);
 }
 
-void AppRail::setAccount(const QString &name, const QString &email)
+void AppRail::setAccount(const QString &name, const QString &email, bool signedIn)
 {
     m_accountName = name;
     m_accountEmail = email;
+    m_signedIn = signedIn;
     m_accountMenu->clear();
     const QString header = name.isEmpty() ? Strings::TextLookup::localizedText("Your account") : name;
     auto *account = m_accountMenu->addAction(email.isEmpty() ? header : header + QLatin1Char('\n') + email);
@@ -366,8 +367,10 @@ void AppRail::setAccount(const QString &name, const QString &email)
     row("gearshape", Strings::TextLookup::localizedText("Settings"), [this] { select(AppSection::settings); });
     row("questionmark", Strings::TextLookup::localizedText("Help"), [this] { Q_EMIT helpRequested(); });
     row("envelope", QStringLiteral("Contact us"), [this] { Q_EMIT contactRequested(); });
-    m_accountMenu->addSeparator();
-    row("account.signout", Strings::TextLookup::localizedText("Sign out"), [this] { Q_EMIT signOutRequested(); });
+    if (signedIn) {
+        m_accountMenu->addSeparator();
+        row("account.signout", Strings::TextLookup::localizedText("Sign out"), [this] { Q_EMIT signOutRequested(); });
+    }
     tintAccountIcons();
 }
 

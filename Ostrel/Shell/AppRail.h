@@ -103,7 +103,8 @@ public:
     void setSelection(AppSection section);
     void setCalendarAppEnabled(bool enabled);
     void setHelpVisible(bool visible);
-    void setAccount(const QString &name, const QString &email);
+    // The account the menu's header names; while nobody is signed in it offers no sign-out.
+    void setAccount(const QString &name, const QString &email, bool signedIn = true);
 
     AppSection selection() const { return m_selection; }
     const std::vector<AppSection> &order() const { return m_order; }
@@ -181,6 +182,7 @@ private:
     QMenu *m_accountMenu = nullptr;
     QString m_accountName;
     QString m_accountEmail;
+    bool m_signedIn = true;
 };
 
 } // namespace ostrel

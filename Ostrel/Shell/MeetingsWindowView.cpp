@@ -69,7 +69,15 @@ MeetingsWindowView::MeetingsWindowView(Options options, QWidget *parent)
     row->addWidget(m_railScroll);
     m_stack = new QStackedWidget(this);
     m_stack->setObjectName(QStringLiteral("ostrel.shell.content"));
-    row->addWidget(m_stack, 1);
+    // A window narrower (or shorter) than the page's least size scrolls the page rather than
+    // cutting it off: every control stays reachable on a small screen.
+    m_contentScroll = new QScrollArea(this);
+    m_contentScroll->setObjectName(QStringLiteral("ostrel.shell.contentScroll"));
+    m_contentScroll->setFrameShape(QFrame::NoFrame);
+    m_contentScroll->setFocusPolicy(Qt::NoFocus);
+    m_contentScroll->setWidgetResizable(true);
+    m_contentScroll->setWidget(m_stack);
+    row->addWidget(m_contentScroll, 1);
 
     if (m_options.syncStatus) {
         m_sync = new SyncStatusRailItem(m_options.syncStatus(center), m_rail);
@@ -185,6 +193,20 @@ QWidget *MeetingsWindowView::helpPage()
     return m_help;
 }
 
+QWidget *MeetingsWindowView::signedOutPage(AppSection section)
+{
+    const auto &signedIn = m_options.environment.signedIn;
+    if (section != AppSection::notes || !signedIn || signedIn())
+        return nullptr;
+    if (!m_signedOutNotes) {
+        m_signedOutNotes = new QuietStateView(Strings::App::signInToSeeYourNotes(), QStringLiteral("note.text"),
+                                              QuietStateView::Placement::detail, false, m_stack);
+        m_signedOutNotes->setObjectName(QStringLiteral("ostrel.notes.signedOut"));
+        m_stack->addWidget(m_signedOutNotes);
+    }
+    return m_signedOutNotes;
+}
+
 QWidget *MeetingsWindowView::pageFor(AppSection section)
 {
     if (QWidget *made = sectionWidget(section))
@@ -222,13 +244,42 @@ void MeetingsWindowView::render()
     m_rail->setSelection(s.displayedAppSection());
     m_closeHelp->setEnabled(s.showHelp());
     m_quickOpenKey->setEnabled(!s.showHelp() && s.displayedAppSection() == AppSection::meetings);
+    if (m_fittedSection != s.displayedAppSection()) {
+        m_fittedSection = s.displayedAppSection();
+        fitSidebarToWidth();
+    }
     m_stack->setMinimumWidth(SectionHost::minimumContentWidth(s));
-    QWidget *shown = s.showHelp() ? helpPage() : pageFor(s.displayedAppSection());
+    QWidget *shown = s.showHelp() ? helpPage() : signedOutPage(s.displayedAppSection());
+    if (!shown)
+        shown = pageFor(s.displayedAppSection());
     if (shown && m_stack->currentWidget() != shown) {
         // Keyboard focus stays in the rail when it was there.
         m_stack->setCurrentWidget(shown);
     }
     keepSplitPositions();
+}
+
+void MeetingsWindowView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitSidebarToWidth();
+}
+
+void MeetingsWindowView::fitSidebarToWidth()
+{
+    MeetingsWindowState &s = *m_state;
+    const AppSection section = s.displayedAppSection();
+    // The calendar places its sources panel by its own width rules.
+    if (s.showHelp() || section == AppSection::calendar || width() <= AppRail::kWidth)
+        return;
+    const int room = width() - AppRail::kWidth;
+    const bool fitsWithSidebar = room >= SectionHost::minimumContentWidth(s, true);
+    if (!s.sectionSidebarCollapsed(section) && !fitsWithSidebar) {
+        m_narrowCollapsed.insert(section);
+        s.setSectionSidebarCollapsed(section, true);
+    } else if (fitsWithSidebar && m_narrowCollapsed.erase(section) && s.sectionSidebarCollapsed(section)) {
+        s.setSectionSidebarCollapsed(section, false);
+    }
 }
 
 void MeetingsWindowView::keepSplitPositions()

@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <memory>
 #include <vector>
@@ -58,6 +59,7 @@ public:
     MeetingsSection &meetings() { return *m_meetings; }
     AppRail &rail() { return *m_rail; }
     QScrollArea *railScroll() const { return m_railScroll; }
+    QScrollArea *contentScroll() const { return m_contentScroll; }
     // The widget shown for a section, page or quiet state; none before the section was first shown.
     QWidget *sectionWidget(AppSection section) const;
     // The help page; none before help was first shown.
@@ -70,14 +72,21 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void render();
     // The section's page, made on the first call.
     QWidget *pageFor(AppSection section);
     QWidget *helpPage();
+    // While nobody is signed in, the notes section is one state that says to sign in (its page,
+    // with its list and detail, is made once someone is).
+    QWidget *signedOutPage(AppSection section);
     // The shown section's page keeps its divider positions under the section's own name.
     void keepSplitPositions();
+    // Below the width the shown section needs, its sidebar collapses first (and comes back once
+    // there is room, unless the person changed it meanwhile); what still does not fit scrolls.
+    void fitSidebarToWidth();
 
     Options m_options;
     MeetingsWindowState *m_state = nullptr;
@@ -85,7 +94,11 @@ private:
     AppRail *m_rail = nullptr;
     QScrollArea *m_railScroll = nullptr;
     QStackedWidget *m_stack = nullptr;
+    QScrollArea *m_contentScroll = nullptr;
+    std::set<AppSection> m_narrowCollapsed;
+    std::optional<AppSection> m_fittedSection;
     QWidget *m_help = nullptr;
+    QWidget *m_signedOutNotes = nullptr;
     std::map<AppSection, QWidget *> m_pages;
     std::set<AppSection> m_splitsKept;
     std::vector<ScopedObserver> m_observers;

@@ -11,12 +11,16 @@ QString selection(const MeetingsWindowState &state)
 
 int minimumContentWidth(const MeetingsWindowState &state)
 {
+    return minimumContentWidth(state, !state.sectionSidebarCollapsed(state.displayedAppSection()));
+}
+
+int minimumContentWidth(const MeetingsWindowState &state, bool visible)
+{
     if (state.showHelp())
         return 581;
     const AppSection section = state.displayedAppSection();
     if (section == AppSection::calendar)
         return 600;
-    const bool visible = !state.sectionSidebarCollapsed(section);
     switch (section) {
     case AppSection::meetings: return visible ? 790 : 601;
     case AppSection::notes: return visible ? 722 : 561;

@@ -20,6 +20,8 @@ namespace SectionHost {
 // "help" while help shows, else the displayed section's identifier.
 QString selection(const MeetingsWindowState &state);
 int minimumContentWidth(const MeetingsWindowState &state);
+// The same with the section's sidebar shown or not, whatever it is now.
+int minimumContentWidth(const MeetingsWindowState &state, bool sidebarVisible);
 // Per section; help leaves the name of the section underneath.
 QString autosaveName(const MeetingsWindowState &state);
 std::optional<AppColorIdentity> pageIdentity(AppSection section);

@@ -52,8 +52,15 @@ QMenu *menuFor(QMenuBar &bar, Installed &installed, ShellMenuItem::Group group)
     for (QAction *a : bar.actions())
         if (a->menu() && a->text() == title)
             menu = a->menu();
-    if (!menu)
-        menu = bar.addMenu(title);
+    if (!menu) {
+        // Help stays the last menu of the bar.
+        QAction *help = nullptr;
+        for (QAction *a : bar.actions())
+            if (a->menu() && a->text() == QObject::tr("&Help"))
+                help = a;
+        menu = new QMenu(title, &bar);
+        bar.insertMenu(help, menu);
+    }
     return menu;
 }
 
@@ -119,7 +126,7 @@ std::vector<ShellMenuItem> ShellMenuCommands::items(const ShellMenuState &state,
     }
     out.push_back(separator(G::view));
     out.push_back(item(G::view, state.sidebarCollapsed() ? QStringLiteral("Show Sidebar") : QStringLiteral("Hide Sidebar"),
-                       QKeySequence(Qt::CTRL | Qt::META | Qt::Key_S), ShellCommand::of(K::toggleSidebar), true,
+                       QKeySequence(Qt::Key_F9), ShellCommand::of(K::toggleSidebar), true,
                        QStringLiteral("sidebar")));
     out.push_back(separator(G::view));
     int position = 1;
@@ -131,9 +138,9 @@ std::vector<ShellMenuItem> ShellMenuCommands::items(const ShellMenuState &state,
         ++position;
     }
     out.push_back(separator(G::view));
-    out.push_back(item(G::view, QStringLiteral("Back"), QKeySequence(Qt::CTRL | Qt::Key_BracketLeft),
+    out.push_back(item(G::view, QStringLiteral("Back"), QKeySequence(Qt::ALT | Qt::Key_Left),
                        ShellCommand::of(K::back), state.canGoBack(), QStringLiteral("back")));
-    out.push_back(item(G::view, QStringLiteral("Forward"), QKeySequence(Qt::CTRL | Qt::Key_BracketRight),
+    out.push_back(item(G::view, QStringLiteral("Forward"), QKeySequence(Qt::ALT | Qt::Key_Right),
                        ShellCommand::of(K::forward), state.canGoForward(), QStringLiteral("forward")));
     out.push_back(separator(G::view));
     out.push_back(item(G::view, QStringLiteral("Search Ostrel…"), QKeySequence(Qt::CTRL | Qt::Key_K),

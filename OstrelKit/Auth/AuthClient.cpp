@@ -251,6 +251,10 @@ void AuthClient::storeSession(const TokenPair &pair, bool notify)
     }
     m_localOwner = pair.userID ? std::optional<QString>(owner(server, pair.userID)) : std::nullopt;
     writeState(kLocalDataOwner, m_localOwner);
+    if (m_sessionOfAnotherServer) {
+        m_sessionOfAnotherServer.reset();
+        Q_EMIT sessionOfAnotherServerChanged();
+    }
     writeStateBool(kExplicitlySignedOut, false);
     m_explicitlySignedOut = false;
     m_signedInCache = true;
@@ -385,6 +389,10 @@ void AuthClient::signOutLocally(const std::optional<QString> &notice)
     m_accessToken.reset();
     m_accessTokenExpiry.reset();
     m_sessionNotice = notice;
+    if (m_sessionOfAnotherServer) {
+        m_sessionOfAnotherServer.reset();
+        Q_EMIT sessionOfAnotherServerChanged();
+    }
     NotificationCenter::defaultCenter().post(kAuthChanged);
 }
 
@@ -437,7 +445,11 @@ QCoro::Task<QString> AuthClient::renewSession(Uuid generation, std::shared_ptr<F
         if (!stored)
             throw AuthError::notSignedIn();
         if (stored->serverURL && *stored->serverURL != m_env.serverURL()) {
-            qCWarning(Log::app, "Session renewal deferred: saved session belongs to another server");
+            if (m_sessionOfAnotherServer != stored->serverURL) {
+                qCWarning(Log::app, "Session renewal deferred: saved session belongs to another server");
+                m_sessionOfAnotherServer = stored->serverURL;
+                Q_EMIT sessionOfAnotherServerChanged();
+            }
             throw AuthError::transient(QStringLiteral("saved session belongs to another server"));
         }
         // The key is fixed before the first attempt, so a retry after a failure or a restart
@@ -512,6 +524,7 @@ QCoro::Task<void> AuthClient::logoutAll()
     } catch (...) {
         co_return;
     }
+    co_await Keychain::checked();
     TransferRequest request = authRequest(APIRoutes::authLogoutAll);
     request.setHeader("Authorization", "Bearer " + token.toUtf8());
     try {
@@ -568,6 +581,9 @@ TransferRequest AuthClient::authRequest(const QString &route)
 QCoro::Task<QByteArray> AuthClient::post(QString route, Body body, std::optional<QString> idempotencyKey,
                                          CancellationToken cancellation)
 {
+    // The installation's key comes from the keyring: asked first whether it can be used, without
+    // holding the event loop, so a locked keyring never stops the program.
+    co_await Keychain::checked();
     TransferRequest request = authRequest(route);
     if (idempotencyKey)
         request.setHeader("Idempotency-Key", idempotencyKey->toUtf8());

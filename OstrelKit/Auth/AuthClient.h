@@ -98,6 +98,9 @@ public:
     bool cleanupRequired() const { return m_cleanupRequired; }
     std::optional<QString> localOwner() const { return m_localOwner; }
     std::optional<QString> accountEmail() const;
+    // The server the stored session belongs to, when a renewal found it is not this one; such a
+    // session is kept (it may be used again with its server) but nothing is sent with it.
+    std::optional<QString> sessionOfAnotherServer() const { return m_sessionOfAnotherServer; }
     void setAccountEmail(const std::optional<QString> &value);
     std::optional<QString> accountDisplayName() const;
     void setAccountDisplayName(const std::optional<QString> &value);
@@ -159,6 +162,7 @@ Q_SIGNALS:
     // A sign-in or sign-out began a new session generation; views holding what they loaded for
     // the old one look again.
     void sessionGenerationChanged();
+    void sessionOfAnotherServerChanged();
 
 private:
     struct Flight;
@@ -182,6 +186,7 @@ private:
     UserDefaults *m_stateStore;
     UserDefaults &m_accountDefaults;
     std::optional<QString> m_localOwner;
+    std::optional<QString> m_sessionOfAnotherServer;
     std::shared_ptr<Flight> m_cleanupInFlight;
     bool m_cleanupRequired = false;
     std::optional<QString> m_sessionNotice;

@@ -1,5 +1,6 @@
 // Sign-in, sign-up, provider hand-off, account changes and the password reset requests.
 #include "OstrelKit/Auth/AuthClient.h"
+#include "OstrelKit/Auth/Keychain.h"
 
 #include "OstrelKit/Auth/AuthReplies.h"
 #include "OstrelKit/Auth/AuthTelemetry.h"
@@ -157,6 +158,7 @@ QCoro::Task<void> AuthClient::resendVerification(QString email)
 QCoro::Task<TransferReply> AuthClient::accountRequest(QByteArray method, QUrl url, Body body, Uuid generation)
 {
     const QString token = co_await validAccessToken();
+    co_await Keychain::checked();
     if (m_sessionGeneration != generation)
         throw CancelledError();
     TransferRequest request = authRequest(APIRoutes::authMe);

@@ -2,6 +2,7 @@
 
 #include "OstrelKit/Auth/SecretStore.h"
 
+#include <QCoro/QCoroTask>
 #include <QtCore/QString>
 #include <memory>
 #include <optional>
@@ -19,8 +20,21 @@ QString appService();
 QString installationService();
 inline constexpr auto kInstallationAccount = "sign-in-recognition";
 
+// Installing a store forgets the state of the previous one.
 void setStore(std::shared_ptr<SecretStore> store);
 std::shared_ptr<SecretStore> store();
+
+// Whether the store may be used, once asked (checked()). While it is locked, missing or
+// unavailable every operation below fails at once without reaching it: a locked keyring would
+// put up a prompt and hold the program until it goes. Not yet asked: the operations reach it.
+using State = SecretStore::State;
+State state();
+// The store's reason when it is unavailable.
+QString stateMessage();
+// Asks the store once, without waiting on it; later calls answer with the first answer. Main thread.
+QCoro::Task<State> checked();
+// Posted on the default notification centre when the answer arrives.
+inline constexpr auto kStateChanged = "ostrel.keychainStateChanged";
 
 // True when the item now holds the value.
 bool save(const QString &value, const QString &service, const QString &account);

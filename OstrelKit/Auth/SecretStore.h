@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtCore/QString>
+#include <functional>
 #include <optional>
 
 namespace ostrel {
@@ -17,7 +18,16 @@ public:
         std::optional<QByteArray> data;  // read only
     };
 
+    // Whether the store can be used without asking the person anything: its default keyring
+    // exists and is unlocked. Nothing else may be asked of a store that is not ready: a locked or
+    // missing keyring would put a prompt up and hold the caller until it goes.
+    enum class State { unknown, ready, locked, missing, unavailable };
+    using StateCallback = std::function<void(State state, const QString &message)>;
+
     virtual ~SecretStore() = default;
+    // Answers later (or at once) on the calling thread's event loop. A store without such a
+    // question is always ready.
+    virtual void checkState(StateCallback done) { done(State::ready, {}); }
     // Creates the item or replaces its data.
     virtual Outcome store(const QString &service, const QString &account, const QByteArray &data) = 0;
     virtual Outcome read(const QString &service, const QString &account) = 0;

@@ -454,11 +454,14 @@ QCoro::Task<> UploadHub::upload(QPointer<UploadHub> hub, UploadEntry entry)
             const std::shared_ptr<SyncTransport> transport = hub->transport();
             if (!transport)
                 throw ServerError::http(0, QStringLiteral("no transport"));
+            // One key per queued file, in every run: a file the service took before the program
+            // ended is answered with the same reference, not stored twice.
+            const QString key = QStringLiteral("upload-") + entry.id.toLower();
             if (mediaKind)
-                reference = co_await transport->uploadMedia(data, mime, MediaKinds::uploadKind(*mediaKind), entry.storedName());
+                reference = co_await transport->uploadMedia(data, mime, MediaKinds::uploadKind(*mediaKind), entry.storedName(), key);
             else
                 reference = co_await transport->uploadImage(data, mime, original ? std::optional(original->data) : std::nullopt,
-                                                            original ? std::optional(original->mime) : std::nullopt);
+                                                            original ? std::optional(original->mime) : std::nullopt, key);
         } catch (...) {
             failure = std::current_exception();
         }

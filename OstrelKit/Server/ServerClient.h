@@ -208,10 +208,12 @@ public:
         QString mime;
     };
     QCoro::Task<QString> upload(QByteArray data, QString mime, QString kind, QString filename,
-                                std::optional<QByteArray> originalData, std::optional<QString> originalMime) const;
+                                std::optional<QByteArray> originalData, std::optional<QString> originalMime,
+                                QString idempotencyKey) const;
     QCoro::Task<QString> uploadImage(QByteArray data, QString mime, std::optional<QByteArray> originalData,
-                                     std::optional<QString> originalMime) const override;
-    QCoro::Task<QString> uploadMedia(QByteArray data, QString mime, QString kind, QString filename) const override;
+                                     std::optional<QString> originalMime, QString idempotencyKey) const override;
+    QCoro::Task<QString> uploadMedia(QByteArray data, QString mime, QString kind, QString filename,
+                                     QString idempotencyKey) const override;
     QCoro::Task<> setUploadText(QString ref, QString text) const override;
     QCoro::Task<FetchedUpload> fetchUpload(QString key) const;
     QCoro::Task<LinkPreviewOut> fetchLinkPreview(QString url) const;

@@ -90,7 +90,8 @@ QByteArray ServerClient::multipartBody(const std::vector<UploadPart> &parts, con
 }
 
 QCoro::Task<QString> ServerClient::upload(QByteArray data, QString mime, QString kind, QString filename,
-                                          std::optional<QByteArray> originalData, std::optional<QString> originalMime) const
+                                          std::optional<QByteArray> originalData, std::optional<QString> originalMime,
+                                          QString idempotencyKey) const
 {
     const ServerClient self = *this;
     std::vector<UploadPart> parts;
@@ -104,6 +105,8 @@ QCoro::Task<QString> ServerClient::upload(QByteArray data, QString mime, QString
     request.setMethod("POST");
     request.setHeader("Content-Type", "multipart/form-data; boundary=" + boundary.toUtf8());
     request.setBody(multipartBody(parts, boundary));
+    if (!idempotencyKey.isEmpty())
+        request.setHeader("Idempotency-Key", idempotencyKey.toUtf8());
     const TransferReply reply = co_await self.perform(std::move(request));
     check(reply);
 
@@ -114,20 +117,21 @@ QCoro::Task<QString> ServerClient::upload(QByteArray data, QString mime, QString
 }
 
 QCoro::Task<QString> ServerClient::uploadImage(QByteArray data, QString mime, std::optional<QByteArray> originalData,
-                                               std::optional<QString> originalMime) const
+                                               std::optional<QString> originalMime, QString idempotencyKey) const
 {
     const ServerClient self = *this;
     const QString key = co_await self.upload(std::move(data), mime, QStringLiteral("image"),
                                              QStringLiteral("image.") + mimeSubtype(mime), std::move(originalData),
-                                             std::move(originalMime));
+                                             std::move(originalMime), std::move(idempotencyKey));
     co_return QStringLiteral("ostrel-remote://") + key;
 }
 
-QCoro::Task<QString> ServerClient::uploadMedia(QByteArray data, QString mime, QString kind, QString filename) const
+QCoro::Task<QString> ServerClient::uploadMedia(QByteArray data, QString mime, QString kind, QString filename,
+                                               QString idempotencyKey) const
 {
     const ServerClient self = *this;
     const QString key = co_await self.upload(std::move(data), std::move(mime), std::move(kind), std::move(filename),
-                                             std::nullopt, std::nullopt);
+                                             std::nullopt, std::nullopt, std::move(idempotencyKey));
     co_return QStringLiteral("ostrel-remote://") + key;
 }
 

@@ -81,9 +81,13 @@ public:
     virtual QCoro::Task<VocabTermOut> createVocabTerm(QString id, QString term, QString kind, QString source) const = 0;
     virtual QCoro::Task<VocabTermOut> patchVocabTerm(QString id, FieldDictionary fields) const = 0;
     virtual QCoro::Task<> deleteVocabTerm(QString id) const = 0;
+    // `idempotencyKey` names the file for good: sent again under the same key (the answer was
+    // lost, the program ended), the service keeps one upload and answers with its reference.
+    // Empty: a key of its own for this call.
     virtual QCoro::Task<QString> uploadImage(QByteArray data, QString mime, std::optional<QByteArray> originalData,
-                                             std::optional<QString> originalMime) const = 0;
-    virtual QCoro::Task<QString> uploadMedia(QByteArray data, QString mime, QString kind, QString filename) const = 0;
+                                             std::optional<QString> originalMime, QString idempotencyKey) const = 0;
+    virtual QCoro::Task<QString> uploadMedia(QByteArray data, QString mime, QString kind, QString filename,
+                                             QString idempotencyKey) const = 0;
     virtual QCoro::Task<> setUploadText(QString ref, QString text) const = 0;
 };
 

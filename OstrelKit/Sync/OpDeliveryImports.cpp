@@ -3,6 +3,7 @@
 // those files, and the rewritten command is sent. The service's receipt is kept for the pages.
 
 #include "OstrelKit/Base/JsonReader.h"
+#include <QtCore/QCryptographicHash>
 #include "OstrelKit/Import/ImportReceipt.h"
 #include "OstrelKit/Server/SyncTransport.h"
 #include "OstrelKit/Sync/OpDispatcher.h"
@@ -59,7 +60,10 @@ QCoro::Task<> OpDispatcher::deliverContentImport(SyncOp::ImportMutation mutation
             std::optional<QString> reference = recordedReference(m_host.cacheData(CacheKind::importAsset, recordID));
             if (!reference) {
                 const QByteArray data = m_host.stagedImportAsset(stagingBatch, asset.id);
-                const QString stored = co_await transport->uploadMedia(data, asset.mime, asset.kind, asset.filename);
+                // The same asset of the same batch keeps its key across passes and restarts.
+                const QString key = QStringLiteral("import-asset-")
+                    + QString::fromLatin1(QCryptographicHash::hash(recordID.toUtf8(), QCryptographicHash::Sha256).toHex());
+                const QString stored = co_await transport->uploadMedia(data, asset.mime, asset.kind, asset.filename, key);
                 // A reference obtained for another account or outbox is not recorded.
                 checkGeneration(generation);
                 checkScope(mutation.scope);

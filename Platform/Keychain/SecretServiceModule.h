@@ -12,6 +12,9 @@ struct Functions {
     SecretStore::Outcome (*read)(const QString &service, const QString &account);
     SecretStore::Outcome (*remove)(const QString &service, const QString &account);
     SecretStore::Outcome (*removeSome)(const QString &service);
+    // Asks, without waiting and without any prompt, whether the default keyring can be used;
+    // `done` runs later on the thread whose GLib context the event loop runs.
+    void (*checkState)(SecretStore::StateCallback done);
 };
 
 inline constexpr auto kEntry = "ostrelSecretServiceFunctions";

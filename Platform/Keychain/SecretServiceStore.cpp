@@ -69,4 +69,14 @@ SecretStore::Outcome SecretServiceStore::removeSome(const QString &service)
     return module ? module->removeSome(service) : moduleMissing(error);
 }
 
+void SecretServiceStore::checkState(StateCallback done)
+{
+    QString error;
+    const SecretServiceModule::Functions *module = SecretServiceModule::functions(&error);
+    if (!module)
+        done(State::unavailable, error);
+    else
+        module->checkState(std::move(done));
+}
+
 } // namespace ostrel

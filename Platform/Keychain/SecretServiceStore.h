@@ -14,6 +14,7 @@ public:
     Outcome read(const QString &service, const QString &account) override;
     Outcome remove(const QString &service, const QString &account) override;
     Outcome removeSome(const QString &service) override;
+    void checkState(StateCallback done) override;
 };
 
 } // namespace ostrel

@@ -91,8 +91,55 @@ SecretStore::Outcome secretServiceRemoveSome(const QString &service)
     return {removed ? SecretStore::Status::Ok : SecretStore::Status::NotFound, {}, std::nullopt};
 }
 
+// The state check: the service's proxy, then the default collection's alias and its lock,
+// through the asynchronous calls, so the event loop runs meanwhile; nothing here unlocks or
+// creates a keyring, so nothing puts up a prompt.
+struct StateCheck {
+    SecretStore::StateCallback done;
+};
+
+void finishCheck(StateCheck *check, SecretStore::State state, GError *error)
+{
+    const QString message = error ? QString::fromUtf8(error->message) : QString();
+    if (error)
+        g_error_free(error);
+    SecretStore::StateCallback done = std::move(check->done);
+    delete check;
+    done(state, message);
+}
+
+void collectionFound(GObject *, GAsyncResult *result, gpointer data)
+{
+    GError *error = nullptr;
+    SecretCollection *collection = secret_collection_for_alias_finish(result, &error);
+    if (!collection) {
+        finishCheck(static_cast<StateCheck *>(data), error ? SecretStore::State::unavailable : SecretStore::State::missing, error);
+        return;
+    }
+    const bool locked = secret_collection_get_locked(collection);
+    g_object_unref(collection);
+    finishCheck(static_cast<StateCheck *>(data), locked ? SecretStore::State::locked : SecretStore::State::ready, nullptr);
+}
+
+void serviceFound(GObject *, GAsyncResult *result, gpointer data)
+{
+    GError *error = nullptr;
+    SecretService *service = secret_service_get_finish(result, &error);
+    if (!service) {
+        finishCheck(static_cast<StateCheck *>(data), SecretStore::State::unavailable, error);
+        return;
+    }
+    secret_collection_for_alias(service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, collectionFound, data);
+    g_object_unref(service);
+}
+
+void secretServiceCheckState(SecretStore::StateCallback done)
+{
+    secret_service_get(SECRET_SERVICE_NONE, nullptr, serviceFound, new StateCheck{std::move(done)});
+}
+
 const SecretServiceModule::Functions secretServiceModuleFunctions{secretServiceStore, secretServiceRead, secretServiceRemove,
-                                                               secretServiceRemoveSome};
+                                                               secretServiceRemoveSome, secretServiceCheckState};
 
 } // namespace
 } // namespace ostrel

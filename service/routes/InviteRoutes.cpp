@@ -1,7 +1,10 @@
+#include "routes/AuthSupport.h"
 #include "routes/RouteSupport.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QRandomGenerator>
+
+#include <algorithm>
 
 namespace ostrel::service {
 namespace {
@@ -83,11 +86,31 @@ HttpResponse email(RouteContext &ctx, const QString &owner)
     return jsonReply(200, Doc{{"status", deliveries[requestId]}});
 }
 
+// The page an invitation mail links to: the code to sign up with, while it can still be used.
+// Only a code of the form the service makes is looked up or shown.
+HttpResponse invitePage(RouteContext &ctx)
+{
+    const QString code = ctx.param(QStringLiteral("code"));
+    static const QString alphabet = QStringLiteral("ABCDEFGHJKLMNPQRSTUVWXYZ23456789");
+    const bool wellFormed = code.size() == 8 && std::all_of(code.begin(), code.end(), [](QChar c) { return alphabet.contains(c); });
+    if (!wellFormed || !auth::inviteUsable(ctx.store, code))
+        return HttpResponse::text(404,
+                                  "<!doctype html><title>Invitation not found</title><p>This invitation is unknown, "
+                                  "already used or expired. Ask for a new one.</p>\n",
+                                  "text/html; charset=utf-8");
+    return HttpResponse::text(200,
+                              "<!doctype html><title>You're invited to Ostrel</title><p>You're invited to Ostrel.</p>"
+                              "<p>Open Ostrel, choose Sign up and enter the invitation code <strong>" + code.toUtf8() +
+                                  "</strong>.</p>\n",
+                              "text/html; charset=utf-8");
+}
+
 const RouteRegistrar inviteRoutes([](Router &router, Store &store) {
     inviteTable().ensure(store);
     router.add("GET", QStringLiteral("/api/auth/invites"), forAccount<list>());
     router.add("POST", QStringLiteral("/api/auth/invites"), forAccount<create>());
     router.add("POST", QStringLiteral("/api/auth/invites/{code}/email"), forAccount<email>());
+    router.add("GET", QStringLiteral("/invite/{code}"), invitePage);
 });
 
 } // namespace

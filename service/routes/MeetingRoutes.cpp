@@ -61,9 +61,12 @@ void save(RouteContext &ctx, const Json &meeting)
 
 Json listed(Json meeting)
 {
+    // Notes are there once someone wrote some (a summary or personal notes).
+    const auto written = [&meeting](const char *key) { return meeting.contains(key) && meeting[key].is_string() && !meeting[key].get<std::string>().empty(); };
+    const bool hasNotes = written("notes") || written("personal_notes");
     for (const char *key : kContentOnly)
         meeting.erase(key);
-    meeting["has_notes"] = true;
+    meeting["has_notes"] = hasNotes;
     return meeting;
 }
 

@@ -610,6 +610,24 @@ TEST_F(Capture, ProcessingEndsInEveryOutcome)
     EXPECT_EQ(jobs->load(state->lastJob()->id)->failedStage, PipelineStage::transcribe);
 }
 
+// "Your notes are ready" only for a meeting that came back with notes.
+TEST_F(Capture, AMeetingCompletedWithoutNotesIsNotAnnouncedAsReady)
+{
+    for (const bool hasNotes : {false, true}) {
+        make();
+        startRecording();
+        ServiceMeeting complete = meetingWith(QStringLiteral("complete"), {}, QStringLiteral("Standup"));
+        complete.hasNotes = hasNotes;
+        meetings->answers = {complete};
+        advance(30);
+        state->stopCapture();
+        settle();
+        runProcessing();
+        EXPECT_EQ(state->phase().kind, AppPhase::Case::done);
+        EXPECT_EQ(events.filter(QStringLiteral("ready:")).size(), hasNotes ? 1 : 0) << hasNotes;
+    }
+}
+
 TEST_F(Capture, ReprocessRetriesTheFailedStageThenFollowsProcessing)
 {
     Job job;

@@ -13,6 +13,8 @@
 #include "Ostrel/Design/NotificationCard.h"
 #include "Ostrel/Editor/ActionFeedbackHost.h"
 #include "Ostrel/Editor/ActionFeedbackStore.h"
+#include "Ostrel/Shell/ShellCommand.h"
+#include "Ostrel/Shell/ShellMenuCommands.h"
 #include "OstrelKit/Strings/Strings.h"
 
 #include <QtCore/QTimer>
@@ -24,6 +26,7 @@
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMenuBar>
 #include <QtWidgets/QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -421,6 +424,45 @@ TEST(MainWindow, ResultCardsBelongToTheSignedInAccountAndTheQueueGeneration)
     post(QStringLiteral("acct-2:5"));
     post(QString());
     EXPECT_TRUE(store->entries().empty());
+}
+
+// The desktop's menu order and keys, and a window that fits the screen it opens on (the
+// offscreen screen is smaller than the default size).
+TEST(MainWindow, MenusInTheDesktopsOrderAndAWindowThatFitsTheScreen)
+{
+    UpdateReadiness readiness;
+    AppDelegate delegate(readiness, [] { return false; });
+    AppState state(CaptureBackend{}, CaptureNeighbours{}, nullptr, nullptr);
+    MainWindow::Commands commands;
+    commands.signedIn = [] { return true; };
+    MainWindow window(state, delegate, std::move(commands));
+    ShellMenuState menuState;
+    menuState.setSignedIn(true);
+    menuState.setApps({{"meetings", "Meetings"}, {"notes", "Notes"}});
+    menuState.setCurrentApp(QStringLiteral("notes"));
+    ShellMenuCommands::install(*window.menuBar(), menuState, {});
+    QStringList titles;
+    for (QAction *a : window.menuBar()->actions())
+        if (a->menu())
+            titles << a->text();
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("&File"), QStringLiteral("&Edit"), QStringLiteral("&View"), QStringLiteral("&Help")}));
+    const auto shortcut = [&](const char *name) {
+        auto *action = window.findChild<QAction *>(QString::fromLatin1(name));
+        return action ? action->shortcut() : QKeySequence();
+    };
+    EXPECT_EQ(shortcut("ostrel.menu.sidebar"), QKeySequence(Qt::Key_F9));
+    EXPECT_EQ(shortcut("ostrel.menu.back"), QKeySequence(Qt::ALT | Qt::Key_Left));
+    EXPECT_EQ(shortcut("ostrel.menu.forward"), QKeySequence(Qt::ALT | Qt::Key_Right));
+    EXPECT_EQ(shortcut("ostrel.menu.quit"), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    EXPECT_EQ(shortcut("ostrel.menu.help"), QKeySequence(Qt::Key_F1));
+
+    const QSize available = window.screen()->availableGeometry().size();
+    ASSERT_LT(available.width(), MainWindow::kDefaultWidth) << "the test wants a screen smaller than the default size";
+    EXPECT_LE(window.width(), available.width());
+    EXPECT_LE(window.height(), available.height());
+    EXPECT_LE(window.minimumWidth(), window.width());
+    EXPECT_EQ(MainWindow::openingSize({1180, 988}, {1920, 1080}), QSize(1180, 988));
+    EXPECT_EQ(MainWindow::openingSize({1180, 988}, {640, 480}), QSize(608, 448));
 }
 
 TEST(MeetingChooser, OffersEachMeetingAndAnswersTheChosenOne)

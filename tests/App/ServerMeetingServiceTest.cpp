@@ -89,6 +89,12 @@ TEST(ServerMeetingService, AMeetingTheServiceProcessesCompletesAfterItsProcessin
         QThread::msleep(50);
     EXPECT_EQ(status, QStringLiteral("complete"));
     EXPECT_EQ(runTask(service.meeting(QStringLiteral("m3"))).status, QStringLiteral("complete"));
+    // Processed from nothing written, the meeting has no notes to open until someone writes some.
+    EXPECT_FALSE(runTask(service.meeting(QStringLiteral("m3"))).hasNotes);
+    bed.seed(QStringLiteral("meetings"), QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("m4")},
+                                                                {QStringLiteral("status"), QStringLiteral("complete")},
+                                                                {QStringLiteral("notes"), QStringLiteral("# Decisions")}}});
+    EXPECT_TRUE(runTask(service.meeting(QStringLiteral("m4"))).hasNotes);
     EXPECT_EQ(bed.service.request("PUT", QStringLiteral("/__test__/meetings/processing"), R"({"processing_delay_ms":-1})").status, 422);
 }
 

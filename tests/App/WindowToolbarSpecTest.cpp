@@ -28,7 +28,7 @@ TEST(WindowToolbarSpec, WhatTheToolbarHolds)
     in.meetingStatus = MeetingStatusKind::capture;
     auto spec = windowToolbarSpec(in);
     ASSERT_EQ(spec.navigation.size(), 3u);
-    EXPECT_EQ(spec.navigation[0].help, QStringLiteral("Hide sidebar (⌃⌘S)"));
+    EXPECT_EQ(spec.navigation[0].help, QStringLiteral("Hide sidebar (F9)"));
     EXPECT_TRUE(spec.navigation[1].enabled);
     EXPECT_FALSE(spec.navigation[2].enabled);
     EXPECT_TRUE(spec.showsMeetingStatus);

@@ -194,11 +194,11 @@ public:
         co_return VocabTermOut{};
     }
     QCoro::Task<> deleteVocabTerm(QString id) const override { co_await step("deleteVocabTerm:" + id); }
-    QCoro::Task<QString> uploadImage(QByteArray, QString, std::optional<QByteArray>, std::optional<QString>) const override
+    QCoro::Task<QString> uploadImage(QByteArray, QString, std::optional<QByteArray>, std::optional<QString>, QString) const override
     {
         co_return QString();
     }
-    QCoro::Task<QString> uploadMedia(QByteArray, QString, QString, QString filename) const override
+    QCoro::Task<QString> uploadMedia(QByteArray, QString, QString, QString filename, QString) const override
     {
         co_await step("uploadMedia:" + filename);
         co_return QStringLiteral("ostrel-remote://stored-") + filename;

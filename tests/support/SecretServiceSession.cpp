@@ -57,6 +57,19 @@ SecretServiceSession::~SecretServiceSession()
         m_daemon.kill();
 }
 
+bool SecretServiceSession::lockLoginKeyring()
+{
+    QProcess lock;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromUtf8(m_bus.address()));
+    lock.setProcessEnvironment(env);
+    lock.start(QStringLiteral("dbus-send"),
+               {QStringLiteral("--session"), QStringLiteral("--print-reply"), QStringLiteral("--dest=org.freedesktop.secrets"),
+                QStringLiteral("/org/freedesktop/secrets"), QStringLiteral("org.freedesktop.Secret.Service.Lock"),
+                QStringLiteral("array:objpath:/org/freedesktop/secrets/collection/login")});
+    return lock.waitForFinished(5000) && lock.exitCode() == 0 && lock.readAllStandardOutput().contains("collection/login");
+}
+
 SecretServiceSession &SecretServiceSession::shared()
 {
     static SecretServiceSession session;

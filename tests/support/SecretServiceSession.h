@@ -18,6 +18,8 @@ public:
 
     static SecretServiceSession &shared();
     QByteArray busAddress() const { return m_bus.address(); }
+    // Locks the login keyring (the default one), as a desktop does at screen lock or restart.
+    bool lockLoginKeyring();
 
 private:
     DBusSession m_bus{false};

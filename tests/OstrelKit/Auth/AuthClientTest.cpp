@@ -1,5 +1,6 @@
 #include "tests/OstrelKit/Auth/AuthFakes.h"
 
+#include "OstrelKit/Auth/CleanupError.h"
 #include "OstrelKit/Auth/Keychain.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Base/URLError.h"
@@ -215,10 +216,13 @@ TEST_F(AuthClientTest, NeverRenewsASessionOfAnotherServer)
     }
     EXPECT_EQ(transport.count(QStringLiteral("/api/auth/refresh")), 0);
     EXPECT_TRUE(storage->stored);
+    // The window says whose session it is.
+    EXPECT_EQ(client->sessionOfAnotherServer(), std::optional<QString>(QStringLiteral("https://old.test")));
 
-    // Without a recorded server the session renews.
+    // Without a recorded server the session renews, and belongs to this one.
     storage->stored->serverURL.reset();
     EXPECT_EQ(runTask(client->validAccessToken()), QStringLiteral("access-2"));
+    EXPECT_EQ(client->sessionOfAnotherServer(), std::nullopt);
 }
 
 TEST_F(AuthClientTest, ARenewalOvertakenBySignOutStoresNothing)
@@ -339,6 +343,39 @@ TEST_F(AuthClientTest, KeepsOneInstallationIdentifierAndGoesWithoutWhenItCannotB
         EXPECT_FALSE(std::any_of(r.headers.begin(), r.headers.end(), [](auto &h) { return h.first == "X-Ostrel-Installation"; }));
     }
     EXPECT_EQ(secrets->writes, 2);
+}
+
+// Whether the keyring can be used is asked once, without holding anyone up; a locked one is
+// then left alone: nothing is read from it or written to it (each would put up a prompt).
+TEST(KeychainState, AskedOnceAndALockedStoreIsLeftAlone)
+{
+    auto store = std::make_shared<MemorySecretStore>();
+    store->holdCheck = true;
+    Keychain::setStore(store);
+    // Not asked yet: the store is used as it is.
+    ASSERT_TRUE(Keychain::save(QStringLiteral("v"), QStringLiteral("svc"), QStringLiteral("acc")));
+    std::vector<Keychain::State> answers;
+    const auto wait = [&]() -> QCoro::Task<> { answers.push_back(co_await Keychain::checked()); };
+    auto first = wait();
+    auto second = wait();
+    EXPECT_TRUE(answers.empty());
+    EXPECT_EQ(store->checks, 1);
+    store->answerCheck(Keychain::State::locked, QStringLiteral("Collection is locked"));
+    EXPECT_EQ(answers, (std::vector<Keychain::State>{Keychain::State::locked, Keychain::State::locked}));
+    EXPECT_EQ(runTask(Keychain::checked()), Keychain::State::locked);
+    EXPECT_EQ(store->checks, 1);
+
+    const int reads = store->reads;
+    const int writes = store->writes;
+    EXPECT_EQ(Keychain::read(QStringLiteral("svc"), QStringLiteral("acc")), std::nullopt);
+    EXPECT_FALSE(Keychain::save(QStringLiteral("w"), QStringLiteral("svc"), QStringLiteral("acc")));
+    EXPECT_THROW(Keychain::deleteAll(QStringLiteral("svc")), PurgeExecutor::CleanupError);
+    EXPECT_EQ(store->reads, reads);
+    EXPECT_EQ(store->writes, writes);
+    // A store installed anew is asked anew.
+    Keychain::setStore(std::make_shared<MemorySecretStore>());
+    EXPECT_EQ(runTask(Keychain::checked()), Keychain::State::ready);
+    Keychain::setStore({});
 }
 
 TEST_F(AuthClientTest, FinishesAProviderSignInOnlyForItsOwnCallback)

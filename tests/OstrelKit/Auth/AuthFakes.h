@@ -101,6 +101,24 @@ public:
     std::map<std::pair<QString, QString>, QByteArray> items;
     bool refuseWrites = false;
     int writes = 0;
+    int reads = 0;
+    // The state question: answered at once (ready) unless held for answerCheck.
+    bool holdCheck = false;
+    int checks = 0;
+    StateCallback heldCheck;
+    void checkState(StateCallback done) override
+    {
+        ++checks;
+        if (holdCheck)
+            heldCheck = std::move(done);
+        else
+            done(State::ready, {});
+    }
+    void answerCheck(State state, const QString &message = {})
+    {
+        if (heldCheck)
+            std::exchange(heldCheck, nullptr)(state, message);
+    }
     Outcome store(const QString &s, const QString &a, const QByteArray &d) override
     {
         ++writes;
@@ -111,6 +129,7 @@ public:
     }
     Outcome read(const QString &s, const QString &a) override
     {
+        ++reads;
         auto it = items.find({s, a});
         if (it == items.end())
             return {Status::NotFound, {}, std::nullopt};

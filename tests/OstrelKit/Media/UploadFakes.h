@@ -18,21 +18,23 @@ public:
         QString kind;
         QString filename;
         std::optional<QString> originalMime;
+        QString idempotencyKey;
     };
     mutable std::vector<Upload> uploads;
     mutable std::vector<std::pair<QString, QString>> texts;
     mutable int failures = 0;
     mutable int textFailures = 0;
     mutable int calls = 0;
+    mutable QStringList keys;   // the idempotency key of every call, failed ones too
 
     QCoro::Task<QString> uploadImage(QByteArray data, QString mime, std::optional<QByteArray>,
-                                     std::optional<QString> originalMime) const override
+                                     std::optional<QString> originalMime, QString key) const override
     {
-        return answer(Upload{data, mime, QStringLiteral("image"), {}, originalMime});
+        return answer(Upload{data, mime, QStringLiteral("image"), {}, originalMime, key});
     }
-    QCoro::Task<QString> uploadMedia(QByteArray data, QString mime, QString kind, QString filename) const override
+    QCoro::Task<QString> uploadMedia(QByteArray data, QString mime, QString kind, QString filename, QString key) const override
     {
-        return answer(Upload{data, mime, kind, filename, std::nullopt});
+        return answer(Upload{data, mime, kind, filename, std::nullopt, key});
     }
     QCoro::Task<> setUploadText(QString ref, QString text) const override
     {
@@ -70,6 +72,7 @@ private:
     QCoro::Task<QString> answer(Upload upload) const
     {
         ++calls;
+        keys.append(upload.idempotencyKey);
         if (failures > 0) {
             --failures;
             throw ServerError::http(503, QStringLiteral("unavailable"));

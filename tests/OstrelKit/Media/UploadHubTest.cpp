@@ -160,6 +160,9 @@ TEST(UploadHub, FailingUploadPausesThenBacksOffAndShows)
     EXPECT_EQ(reloaded->pendingCount(), 0);
     EXPECT_EQ(reloaded->failingCount(), 0);
     EXPECT_EQ(UploadHub::retryDelay(30), std::chrono::seconds(3600));
+    // Every attempt, in every run and after the restart, sent the file under one key: a copy the
+    // service took before its answer was lost is not stored twice.
+    EXPECT_EQ(f.transport->keys, QStringList(f.transport->calls, QStringLiteral("upload-") + saved->id.toLower()));
 }
 
 TEST(UploadHub, UnreadableElementsAreSetAsideAndTheRestKept)

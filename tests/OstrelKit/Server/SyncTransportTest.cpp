@@ -42,8 +42,8 @@ public:
     QCoro::Task<VocabTermOut> createVocabTerm(QString, QString, QString, QString) const override { never(); }
     QCoro::Task<VocabTermOut> patchVocabTerm(QString, FieldDictionary) const override { never(); }
     QCoro::Task<> deleteVocabTerm(QString) const override { never(); }
-    QCoro::Task<QString> uploadImage(QByteArray, QString, std::optional<QByteArray>, std::optional<QString>) const override { never(); }
-    QCoro::Task<QString> uploadMedia(QByteArray, QString, QString, QString) const override { never(); }
+    QCoro::Task<QString> uploadImage(QByteArray, QString, std::optional<QByteArray>, std::optional<QString>, QString) const override { never(); }
+    QCoro::Task<QString> uploadMedia(QByteArray, QString, QString, QString, QString) const override { never(); }
     QCoro::Task<> setUploadText(QString, QString) const override { never(); }
 };
 

@@ -93,6 +93,21 @@ TEST(AppRailWidget, ClicksReturnAndSpaceSelectAndTheHelpHidesTheSelection)
     EXPECT_FALSE(f.rail->button(S::tasks)->isChecked()) << "nothing looks selected while help shows";
 }
 
+TEST(AppRailWidget, TheAccountMenuOffersSignOutOnlyWhileSignedIn)
+{
+    RailFixture f;
+    const auto signOut = [&] { return f.rail->accountMenu()->findChild<QAction *>(QStringLiteral("ostrel.account.account.signout")); };
+    EXPECT_EQ(signOut(), nullptr) << "a new rail has nobody signed in";
+    f.rail->setAccount(QStringLiteral("Robin"), QStringLiteral("robin@example.com"), true);
+    ASSERT_NE(signOut(), nullptr);
+    EXPECT_TRUE(signOut()->isVisible());
+    // Signed out, the last account's name may stay in the header; the sign-out goes.
+    f.rail->setAccount(QStringLiteral("Robin"), QStringLiteral("robin@example.com"), false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(signOut(), nullptr);
+    EXPECT_NE(f.rail->accountMenu()->findChild<QAction *>(QStringLiteral("ostrel.account.gearshape")), nullptr);
+}
+
 TEST(AppRailWidget, DraggingAnItemReordersAndPersistsTheOrder)
 {
     RailFixture f(false);
@@ -367,12 +382,12 @@ TEST(ShellWindow, KeyboardOnlyWalkThroughTheRailAndTheHistory)
     // Back through every place, then forward again, with the menu keys.
     const std::vector<AppSection> back{S::calendar, S::tasks, S::notes, S::meetings};
     for (AppSection expected : back) {
-        QTest::keyClick(&window, Qt::Key_BracketLeft, Qt::ControlModifier);
+        QTest::keyClick(&window, Qt::Key_Left, Qt::AltModifier);
         EXPECT_EQ(shell->state().displayedAppSection(), expected);
     }
     EXPECT_FALSE(shell->state().canGoBack());
     for (AppSection expected : {S::notes, S::tasks, S::calendar, S::archive}) {
-        QTest::keyClick(&window, Qt::Key_BracketRight, Qt::ControlModifier);
+        QTest::keyClick(&window, Qt::Key_Right, Qt::AltModifier);
         EXPECT_EQ(shell->state().displayedAppSection(), expected);
     }
     // Ctrl with a digit picks the section at that place in the rail.
@@ -398,6 +413,93 @@ TEST(ShellWindow, KeyboardOnlyWalkThroughTheRailAndTheHistory)
     ASSERT_TRUE(rail.focusFromKeyboard());
     QTest::mouseClick(rail.archiveButton(), Qt::LeftButton);
     EXPECT_FALSE(rail.focusFromKeyboard());
+}
+
+// A small screen (640 x 480): the section's sidebar collapses first, what still does not fit
+// scrolls, and the sidebar comes back once the window is wide again.
+TEST(ShellWindow, ANarrowWindowCollapsesTheSidebarFirstAndKeepsEveryControlReachable)
+{
+    TempFolder folder;
+    UserDefaults defaults(folder.file(QStringLiteral("defaults.json")));
+    NotificationCenter center;
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *shell = new MeetingsWindowView(signedInShellOptions(defaults, center));
+    layout->addWidget(shell);
+    shell->state().switchSection(S::notes);
+    window.resize(1200, 800);
+    window.show();
+    QTest::qWait(50);
+    ASSERT_FALSE(shell->state().sectionSidebarCollapsed(S::notes));
+
+    window.resize(640, 480);
+    QTest::qWait(50);
+    EXPECT_EQ(window.width(), 640) << "nothing holds the window wider than the screen";
+    EXPECT_TRUE(shell->state().sectionSidebarCollapsed(S::notes));
+    // The rail and the page are in the window; a page wider than what is left scrolls to it.
+    EXPECT_LE(shell->railScroll()->geometry().right(), window.width());
+    const int pageRoom = shell->contentScroll()->viewport()->width();
+    EXPECT_TRUE(shell->currentWidget()->minimumSizeHint().width() <= pageRoom
+                || shell->contentScroll()->horizontalScrollBar()->maximum() > 0);
+    // Another section at that width starts without its sidebar too.
+    shell->state().switchSection(S::meetings);
+    QTest::qWait(20);
+    EXPECT_TRUE(shell->state().sectionSidebarCollapsed(S::meetings));
+
+    window.resize(1300, 800);
+    QTest::qWait(50);
+    EXPECT_FALSE(shell->state().sectionSidebarCollapsed(S::meetings));
+    shell->state().switchSection(S::notes);
+    QTest::qWait(20);
+    EXPECT_FALSE(shell->state().sectionSidebarCollapsed(S::notes));
+    // A sidebar the person hid stays hidden when the window widens.
+    window.resize(640, 480);
+    QTest::qWait(20);
+    window.resize(1300, 800);
+    QTest::qWait(20);
+    ASSERT_FALSE(shell->state().sectionSidebarCollapsed(S::notes));
+    shell->state().toggleSidebar();
+    ASSERT_TRUE(shell->state().sectionSidebarCollapsed(S::notes));
+    window.resize(1310, 800);
+    QTest::qWait(20);
+    EXPECT_TRUE(shell->state().sectionSidebarCollapsed(S::notes));
+}
+
+// Signed out, the notes section is one state saying to sign in; its page comes with a sign-in.
+TEST(ShellWindow, SignedOutTheNotesSectionIsOneStateThatSaysToSignIn)
+{
+    TempFolder folder;
+    UserDefaults defaults(folder.file(QStringLiteral("defaults.json")));
+    NotificationCenter center;
+    bool signedIn = false;
+    int notesPagesMade = 0;
+    MeetingsWindowView::Options options = signedInShellOptions(defaults, center);
+    options.environment.signedIn = [&] { return signedIn; };
+    options.makePage = [&](AppSection section) -> QWidget * {
+        if (section != S::notes)
+            return nullptr;
+        ++notesPagesMade;
+        return new QWidget;
+    };
+    MeetingsWindowView shell(options);
+    shell.resize(1200, 800);
+    shell.show();
+    shell.state().switchSection(S::notes);
+    QTest::qWait(20);
+    ASSERT_NE(shell.currentWidget(), nullptr);
+    EXPECT_EQ(shell.currentWidget()->objectName(), QStringLiteral("ostrel.notes.signedOut"));
+    EXPECT_EQ(notesPagesMade, 0);
+    const auto *quiet = qobject_cast<QuietStateView *>(shell.currentWidget());
+    ASSERT_NE(quiet, nullptr);
+
+    signedIn = true;
+    center.post(QStringLiteral("ostrel.authChanged"));
+    shell.state().switchSection(S::notes);
+    QTest::qWait(20);
+    EXPECT_EQ(notesPagesMade, 1);
+    EXPECT_EQ(shell.currentWidget(), shell.sectionWidget(S::notes));
+    EXPECT_NE(shell.currentWidget()->objectName(), QStringLiteral("ostrel.notes.signedOut"));
 }
 
 TEST(ShellWindow, CtrlFOpensQuickOpenAndRevealedTasksOpenInTheirList)

@@ -8,6 +8,7 @@
 #include "OstrelKit/Models/TaskOut.h"
 #include "OstrelKit/Sync/SyncOp.h"
 #include "OstrelKit/Sync/SyncOpStorage.h"
+#include "tests/support/SecretServiceSession.h"
 #include "tests/support/ServerTestBed.h"
 #include "tests/support/StandInService.h"
 #include "tests/support/TempFolder.h"
@@ -22,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <unistd.h>
 
 namespace ostrel::test {
 namespace {
@@ -282,6 +284,164 @@ TEST(ProgramSync, QueuedChangeReachesTheServiceOnceTheProgramRuns)
     ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
     ASSERT_TRUE(program.waitForFinished(10000));
     EXPECT_EQ(program.exitCode(), 0);
+}
+
+// A task rename waiting in the outbox of a support folder; true once the service has it.
+struct PendingRename {
+    QString id = QStringLiteral("7d2e5d30-4c6f-4b80-9cbd-2e3f4a5b6c7d");
+    std::int64_t listID = 0;
+
+    PendingRename()
+    {
+        const TaskListOut list = runTask(ServerClient().createTaskList(QStringLiteral("Inbox"), QStringLiteral("list"),
+                                                                       std::nullopt, std::nullopt));
+        listID = list.id;
+        runTask(ServerClient().createTask(QStringLiteral("Draft"), list.id, std::nullopt, std::nullopt, std::nullopt,
+                                          std::nullopt, std::nullopt, std::nullopt, id, std::nullopt, std::nullopt));
+    }
+    void queueIn(const QString &support) const
+    {
+        OpFields fields = OpFields::object();
+        fields["title"] = "Renamed while away";
+        writeFileAtomically(support + QStringLiteral("/pending-ops.json"),
+                            SyncOpStorage::encodeList({SyncOp::TaskPatch{id, encodeFields(fields)}}));
+    }
+    bool reached(QProcess &program, int ms = 30000) const
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < ms && program.state() == QProcess::Running) {
+            const auto tasks = runTask(ServerClient().listTasks(QString::number(listID), std::nullopt, std::nullopt, std::nullopt, false));
+            if (tasks.size() == 1 && tasks[0].title == QLatin1String("Renamed while away"))
+                return true;
+            QTest::qWait(200);
+        }
+        return false;
+    }
+};
+
+void endProgram(QProcess &program)
+{
+    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+    ASSERT_TRUE(program.waitForFinished(15000));
+    EXPECT_EQ(program.exitCode(), 0);
+}
+
+// As root (containers, fresh machines) the web engine's sandbox cannot start: the notes page
+// still comes up, its page process runs, and the program goes on.
+TEST(ProgramStart, AsRootTheNotesPageStartsAndTheProgramGoesOn)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "not running as root";
+    ServerTestBed bed;
+    TempFolder temp;
+    const QString support = signedInSupportFolder(bed, temp);
+    QProcessEnvironment env = programEnvironment(temp, bed.service.baseUrl(), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("OSTREL_SUPPORT_DIR"), support);
+    // What a person's shell has: no word about the sandbox (this test program's own settings go).
+    env.remove(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"));
+    env.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QStringLiteral("--disable-gpu"));
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(OSTREL_APP_BINARY), {});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    QByteArray out;
+    ASSERT_TRUE(waitForLine(program, out, "ostrel: main window shown")) << program.readAllStandardError().constData();
+    QProcess second;
+    second.setProcessEnvironment(env);
+    second.start(QStringLiteral(OSTREL_APP_BINARY), {QStringLiteral("ostrel://app/notes")});
+    ASSERT_TRUE(second.waitForFinished(20000));
+    // The page's own process starts under the program.
+    const auto pageProcessRuns = [&] {
+        for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+            if (!stat.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray line = stat.readAll();
+            const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+            if (line.contains("(QtWebEngineProc") && fields.size() > 1 && fields[1].toLongLong() == program.processId())
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(pageProcessRuns, 60000)) << program.readAllStandardError().constData();
+    QTest::qWait(2000);
+    ASSERT_EQ(program.state(), QProcess::Running) << program.readAllStandardError().constData();
+    endProgram(program);
+    EXPECT_EQ(program.readAllStandardError().count("runs without its sandbox"), 1);
+}
+
+// A signed-in start beside a locked keyring: the window comes, the keyring is left alone and said
+// to be locked once, and the session is renewed, so a waiting change reaches the service.
+TEST(ProgramStart, ALockedKeyringHoldsNothingUp)
+{
+    SecretServiceSession keyring;
+    ASSERT_TRUE(keyring.lockLoginKeyring());
+    ServerTestBed bed;
+    TempFolder temp;
+    const PendingRename rename;
+    const QString support = signedInSupportFolder(bed, temp);
+    rename.queueIn(support);
+    QProcessEnvironment env = programEnvironment(temp, bed.service.baseUrl(), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("OSTREL_SUPPORT_DIR"), support);
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromUtf8(keyring.busAddress()));
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(OSTREL_APP_BINARY), {});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    QByteArray out;
+    ASSERT_TRUE(waitForLine(program, out, "ostrel: main window shown")) << program.readAllStandardError().constData();
+    EXPECT_TRUE(rename.reached(program));
+    QByteArray errors;
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        errors += program.readAllStandardError();
+        return errors.contains("keyring not used: locked");
+    }, 20000)) << errors.constData();
+    endProgram(program);
+    errors += program.readAllStandardError();
+    EXPECT_EQ(errors.count("keyring not used"), 1) << errors.constData();
+}
+
+// scripts/run twice on one data folder: the second service comes back on the first one's
+// address, so the session the program stored with the first still names it, and a change made
+// while nothing ran goes out.
+TEST(ProgramStart, ASecondLocalRunReachesTheSameServiceWithTheWaitingChange)
+{
+    TempFolder temp;
+    const QString serviceData = temp.file(QStringLiteral("service"));
+    QDir().mkpath(serviceData);
+    const QString support = temp.file(QStringLiteral("support"));
+    QDir().mkpath(support);
+    QUrl firstAddress;
+    {
+        StandInService first(serviceData);
+        firstAddress = first.baseUrl();
+        const StandInAccount account = StandInAccount::signUp(first);
+        TokenStore::Stored session;
+        session.refreshToken = account.refreshToken;
+        session.userID = account.userID;
+        session.serverURL = first.baseUrl().toString();   // as the program stores it
+        TokenStore::FileStorage(support + QStringLiteral("/auth.json")).save(session);
+    }   // the first run ends
+
+    StandInService second(serviceData);
+    ASSERT_EQ(second.baseUrl(), firstAddress);
+    FakeServerNeighbours fakes{second.baseUrl()};
+    fakes.auth->token = StandInAccount::signIn(second, QStringLiteral("owner@example.com"), QStringLiteral("stand-in password 1")).accessToken;
+    const PendingRename rename;
+    rename.queueIn(support);
+
+    QProcessEnvironment env = programEnvironment(temp, second.baseUrl(), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("OSTREL_SUPPORT_DIR"), support);
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(OSTREL_APP_BINARY), {});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    QByteArray out;
+    ASSERT_TRUE(waitForLine(program, out, "ostrel: main window shown")) << program.readAllStandardError().constData();
+    EXPECT_TRUE(rename.reached(program));
+    endProgram(program);
+    EXPECT_FALSE(program.readAllStandardError().contains("belongs to another server"));
 }
 
 } // namespace

@@ -208,11 +208,26 @@ TEST(MeetingChangeSender, ActionsBecomeTheirRequestsAndMalformedChangesSendNothi
     EXPECT_EQ(bed.service.receivedRequests().size(), before);
 }
 
+// A file sent again under its key (the program ended before the answer came) is one upload on
+// the service, answered with the first reference; another key is another file.
+TEST(UploadEndpoints, AnUploadSentAgainUnderItsKeyIsStoredOnce)
+{
+    ServerTestBed bed;
+    const QByteArray png("\x89PNG\r\n\x1a\n-one", 13);
+    const auto send = [&](const QString &key) {
+        return runTask(ServerClient().uploadImage(png, QStringLiteral("image/png"), std::nullopt, std::nullopt, key));
+    };
+    const QString first = send(QStringLiteral("upload-7f6c2a10"));
+    EXPECT_EQ(send(QStringLiteral("upload-7f6c2a10")), first);
+    EXPECT_NE(send(QStringLiteral("upload-0b1d9e42")), first);
+    EXPECT_EQ(bed.received("POST", QStringLiteral("/api/uploads/image")), 3);
+}
+
 TEST(UploadEndpoints, PartNamesCannotAddHeadersAndOnlyWebAddressesAreFetched)
 {
     ServerTestBed bed;
     const QString ref = runTask(ServerClient().uploadMedia("%PDF-1.4", QStringLiteral("application/pdf"), QStringLiteral("pdf"),
-                                                           QStringLiteral("a\"b\r\nX-Evil: 1\r\n.pdf")));
+                                                           QStringLiteral("a\"b\r\nX-Evil: 1\r\n.pdf"), QString()));
     EXPECT_TRUE(ref.startsWith(QStringLiteral("ostrel-remote://pdf/")));
     const QString body = bed.lastReceived("POST", QStringLiteral("/api/uploads/pdf"))[QStringLiteral("body")].toString();
     EXPECT_TRUE(body.contains(QStringLiteral("filename=\"a%22b%0D%0AX-Evil: 1%0D%0A.pdf\""))) << body.toStdString();

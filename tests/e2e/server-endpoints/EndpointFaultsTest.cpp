@@ -117,7 +117,7 @@ std::vector<Family> families()
     out.push_back({"uploads", "POST", QStringLiteral("/api/uploads/image"), nullptr,
                    [](ServerClient c) -> QCoro::Task<> {
                        const QByteArray png("\x89PNG\r\n\x1a\n-not-really", 19);
-                       const QString ref = co_await c.uploadImage(png, QStringLiteral("image/png"), std::nullopt, std::nullopt);
+                       const QString ref = co_await c.uploadImage(png, QStringLiteral("image/png"), std::nullopt, std::nullopt, QString());
                        EXPECT_TRUE(ref.startsWith(QStringLiteral("ostrel-remote://images/"))) << ref.toStdString();
                        const auto file = co_await c.fetchUpload(ref.mid(16));
                        EXPECT_EQ(file.data, png);

@@ -210,6 +210,19 @@ TEST(ServiceSoundness, AnInvitationAUserMadeLetsANewcomerSignUpOnce)
     const StandInAccount host = StandInAccount::signUp(service);
     const QString code = call(service.baseUrl(), "POST", QStringLiteral("/api/auth/invites"), host.accessToken, "{}").json()["code"].toString();
     ASSERT_FALSE(code.isEmpty());
+    // The mailed link opens a page with the code while it can be used.
+    ASSERT_EQ(call(service.baseUrl(), "POST", QStringLiteral("/api/auth/invites/") + code + QStringLiteral("/email"), host.accessToken,
+                   R"({"email":"newcomer@example.com","request_id":"r1"})").status,
+              200);
+    const QJsonArray mailed = service.mail(QStringLiteral("newcomer@example.com"));
+    ASSERT_EQ(mailed.size(), 1);
+    const QString linkPath = QUrl(mailed.first()["link"].toString()).path();
+    ASSERT_EQ(linkPath, QStringLiteral("/invite/") + code);
+    const Call page = call(service.baseUrl(), "GET", linkPath, {});
+    EXPECT_EQ(page.status, 200);
+    EXPECT_TRUE(page.body.contains(code.toUtf8())) << page.body.constData();
+    for (const char *unknown : {"/invite/ZZZZZZZZ", "/invite/%3Cb%3E", "/invite/abc"})
+        EXPECT_EQ(call(service.baseUrl(), "GET", QString::fromLatin1(unknown), {}).status, 404) << unknown;
     auto signUp = [&](const QString &email) {
         return call(service.baseUrl(), "POST", QStringLiteral("/api/auth/signup"), {},
                     QJsonDocument(QJsonObject{{"email", email}, {"password", "newcomer password"}, {"invite_code", code}}).toJson());
@@ -219,6 +232,7 @@ TEST(ServiceSoundness, AnInvitationAUserMadeLetsANewcomerSignUpOnce)
     const QJsonArray invites = call(service.baseUrl(), "GET", QStringLiteral("/api/auth/invites"), host.accessToken).json().array();
     ASSERT_EQ(invites.size(), 1);
     EXPECT_TRUE(invites.first()["used"].toBool());
+    EXPECT_EQ(call(service.baseUrl(), "GET", linkPath, {}).status, 404);
 }
 
 TEST(ServiceSoundness, ALocalRunPrintsAnInvitationAndTheMailItSends)
@@ -243,6 +257,29 @@ TEST(ServiceSoundness, ALocalRunPrintsAnInvitationAndTheMailItSends)
     EXPECT_EQ(call(local.base, "POST", QStringLiteral("/api/auth/login"), {},
                    R"({"email":"person@example.com","password":"person password"})").status,
               200);
+}
+
+// Sessions a program stored name the service by its address: a run on the same folder with
+// "any port" comes back on the port of the last one while that port is free.
+TEST(ServiceSoundness, ALocalServiceKeepsItsPortAcrossRuns)
+{
+    TempFolder data;
+    int firstPort = 0;
+    {
+        PlainService first(data.path());
+        ASSERT_TRUE(first.base.isValid());
+        firstPort = first.base.port();
+    }
+    PlainService second(data.path());
+    ASSERT_TRUE(second.base.isValid());
+    EXPECT_EQ(second.base.port(), firstPort);
+    EXPECT_EQ(call(second.base, "GET", QStringLiteral("/healthz"), {}).status, 200);
+    // While a stranger holds that port, the service takes another rather than failing.
+    TempFolder other;
+    QFile::copy(data.file(QStringLiteral("listen-port")), other.file(QStringLiteral("listen-port")));
+    PlainService third(other.path());
+    ASSERT_TRUE(third.base.isValid());
+    EXPECT_NE(third.base.port(), firstPort);
 }
 
 TEST(ServiceSoundness, OneServicePerDataFolder)

@@ -1,0 +1,190 @@
+// What the program costs while nobody uses it: the window with a note open in the editor, left
+// alone for ten seconds, against the minimal Qt Widgets window left alone as long, in the same
+// run. The CPU time counts the program and every process it started (the web engine's).
+//
+// The program starts signed in against a local stand-in service with a note made here. Run it
+// from a Release build: ostrel-idle-bench [seconds]. The program's figure should stay at most
+// 0.1 CPU seconds for 10 seconds (1% of a core).
+
+#include "OstrelKit/Auth/AuthClient.h"
+#include "OstrelKit/Base/Coro.h"
+#include "tests/support/StandInService.h"
+#include "tests/support/TempFolder.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtCore/QProcess>
+#include <QtCore/QThread>
+
+#include <csignal>
+#include <cstdio>
+#include <set>
+#include <unistd.h>
+
+namespace {
+
+using ostrel::test::StandInService;
+using ostrel::test::TempFolder;
+
+const QString kNoteID = QStringLiteral("5b0f3c3e-9a51-4d2e-8f3a-1c7b2e4d6a90");
+
+// Every process below `root` (the web engine's helpers and zygotes), with the root.
+std::set<qint64> processTree(qint64 root)
+{
+    std::set<qint64> tree{root};
+    bool grew = true;
+    while (grew) {
+        grew = false;
+        for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            bool number = false;
+            const qint64 pid = entry.toLongLong(&number);
+            if (!number || tree.count(pid))
+                continue;
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+            if (!stat.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray line = stat.readAll();
+            const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+            if (fields.size() > 1 && tree.count(fields[1].toLongLong())) {
+                tree.insert(pid);
+                grew = true;
+            }
+        }
+    }
+    return tree;
+}
+
+// User and system CPU seconds of the processes (their own, not their reaped children's).
+double cpuSeconds(const std::set<qint64> &pids)
+{
+    double ticks = 0;
+    for (qint64 pid : pids) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 12)
+            ticks += fields[11].toDouble() + fields[12].toDouble();
+    }
+    return ticks / double(::sysconf(_SC_CLK_TCK));
+}
+
+bool waitForOutput(QProcess &process, const QByteArray &line, int ms)
+{
+    QByteArray out;
+    QElapsedTimer timer;
+    timer.start();
+    while (!out.contains(line) && process.state() == QProcess::Running && timer.elapsed() < ms) {
+        process.waitForReadyRead(20);
+        out += process.readAllStandardOutput();
+    }
+    return out.contains(line);
+}
+
+// The CPU seconds the started program and its processes use in `seconds` of idleness, after
+// `settle` seconds to finish starting; -1 when it did not come up.
+double idleCost(const QString &binary, const QStringList &args, const QProcessEnvironment &env, bool needsPage, int settle,
+                int seconds)
+{
+    QProcess process;
+    process.setProcessEnvironment(env);
+    if (qEnvironmentVariableIsSet("OSTREL_IDLE_BENCH_LOG"))
+        process.setStandardErrorFile(qEnvironmentVariable("OSTREL_IDLE_BENCH_LOG"));
+    process.start(binary, {});
+    if (!process.waitForStarted(10000) || !waitForOutput(process, "main window shown", 60000))
+        return -1;
+    if (needsPage) {
+        // Handed over as a person's click on a link would: the notes, then the note.
+        for (const QString &link : args) {
+            QProcess second;
+            second.setProcessEnvironment(env);
+            second.start(binary, {link});
+            second.waitForFinished(30000);
+        }
+        // The editor's page runs in a process of its own.
+        QElapsedTimer waited;
+        waited.start();
+        while (processTree(process.processId()).size() < 3 && waited.elapsed() < 60000)
+            QThread::msleep(100);
+    }
+    QThread::sleep(settle);
+    const std::set<qint64> tree = processTree(process.processId());
+    std::fprintf(stderr, "idle bench: %zu processes measured\n", tree.size());
+    const double before = cpuSeconds(tree);
+    QThread::sleep(seconds);
+    const double used = cpuSeconds(tree) - before;
+    const bool alive = process.state() == QProcess::Running;
+    ::kill(pid_t(process.processId()), SIGTERM);
+    if (!process.waitForFinished(10000))
+        process.kill();
+    process.waitForFinished(2000);
+    return alive ? used : -1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    TempFolder home;
+    for (const char *name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
+        const QString path = home.file(QString::fromLatin1(name));
+        QDir().mkpath(path);
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        qputenv(name, path.toUtf8());
+    }
+    qputenv("HOME", home.path().toUtf8());
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QCoreApplication app(argc, argv);
+    const int seconds = argc > 1 ? std::max(1, atoi(argv[1])) : 10;
+
+    StandInService service(home.file(QStringLiteral("service")));
+    if (!service.isRunning()) {
+        std::fprintf(stderr, "idle bench: the stand-in service did not start\n");
+        return 1;
+    }
+    qputenv("OSTREL_INFO_QSTServerURL", service.baseUrl().toString().toUtf8());
+    try {
+        auto &auth = ostrel::AuthClient::shared();
+        const auto invite = QJsonDocument::fromJson(service.request("POST", QStringLiteral("/__test__/auth/invites")).body)
+                                .object().value(QStringLiteral("code")).toString();
+        const QString email = QStringLiteral("idle@example.com");
+        const QString password = QStringLiteral("a long idle password");
+        ostrel::runTask(auth.signup(email, password, invite, QStringLiteral("Idle"), QStringLiteral("beta-2026-10-14")));
+        for (const auto &mail : service.mail(email)) {
+            const QUrl link(mail.toObject().value(QStringLiteral("link")).toString());
+            if (mail.toObject().value(QStringLiteral("kind")).toString() == QLatin1String("verify"))
+                service.request("GET", link.path() + QStringLiteral("?") + link.query());
+        }
+        ostrel::runTask(auth.login(email, password));
+        service.seed(QStringLiteral("notes"),
+                     QJsonArray{QJsonObject{{QStringLiteral("id"), kNoteID},
+                                            {QStringLiteral("title"), QStringLiteral("Left open")},
+                                            {QStringLiteral("body_md"), QStringLiteral("# Left open\n\nTwo sentences here. And another.\n\n- one\n- two\n")}}},
+                     auth.accountUserID().value_or(QString()));
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "idle bench: signing in failed: %s\n", e.what());
+        return 1;
+    }
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("OSTREL_REPORT_STARTUP"), QStringLiteral("1"));
+    const double program = idleCost(QStringLiteral(OSTREL_APP_BINARY),
+                                    {QStringLiteral("ostrel://app/notes"), QStringLiteral("ostrel://note/") + kNoteID}, env, true, 5, seconds);
+    const double baseline = idleCost(QStringLiteral(OSTREL_MINIMAL_WINDOW_BINARY), {}, env, false, 1, seconds);
+    if (program < 0 || baseline < 0) {
+        std::fprintf(stderr, "idle bench: a window never showed or did not last\n");
+        return 1;
+    }
+    std::printf("idle_seconds %d\n", seconds);
+    std::printf("editor_open_cpu_seconds %.3f\n", program);
+    std::printf("baseline_cpu_seconds %.3f\n", baseline);
+    std::printf("share_of_a_core %.4f\n", program / seconds);
+    return 0;
+}

@@ -1,0 +1,108 @@
+// A chosen meeting's preparation document as a new capture takes it: the cached copy with its
+// unsent edit, else the service's; nothing for events that have none to give.
+
+#include "Ostrel/App/CapturePorts.h"
+#include "OstrelKit/Base/Coro.h"
+#include "OstrelKit/Cache/ReadCache.h"
+#include "OstrelKit/Saves/PreparationStore.h"
+#include "OstrelKit/Saves/SaveHub.h"
+#include "OstrelKit/Sync/OpHub.h"
+#include "tests/support/DispatchFakes.h"
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+namespace ostrel::app {
+namespace {
+
+const QString kOccurrence = QStringLiteral("4f1c2b7a-6d1e-4c55-9a0b-0c2f6a1d9e33");
+
+QByteArray document(const char *body, const char *version)
+{
+    return QStringLiteral(R"({"id":"p1","occurrence_id":"%1","body_md":"%2","has_content":true,"title":"",)"
+                          R"("initial_version":"v0","created_at":"2030-01-01T00:00:00Z","updated_at":"%3"})")
+        .arg(kOccurrence, QString::fromLatin1(body), QString::fromLatin1(version))
+        .toUtf8();
+}
+
+struct PreparationBed {
+    ostrel::test::TempFolder folder{false};
+    ReadCache cache{folder.file(QStringLiteral("read-cache"))};
+    ostrel::test::ScriptedTransport transport;
+    std::unique_ptr<OpHub> ops;
+    std::unique_ptr<SaveHub> saves;
+    int reads = 0;
+    bool readFails = false;
+
+    PreparationBed()
+    {
+        OpHub::Environment opEnv;
+        opEnv.directory = folder.path();
+        opEnv.readCache = [this] { return &cache; };
+        ops = std::make_unique<OpHub>(std::move(opEnv));
+        SaveHub::Environment env;
+        env.directory = folder.path();
+        env.readCache = [this] { return &cache; };
+        env.opHub = [this] { return ops.get(); };
+        env.transport = [this]() -> const SyncTransport * { return &transport; };
+        saves = std::make_unique<SaveHub>(std::move(env));
+    }
+    std::unique_ptr<PreparationStore> store()
+    {
+        return std::make_unique<PreparationStore>(cache, *saves, *ops, [] { return std::optional<QString>(QStringLiteral("user-1")); },
+                                                  [this](QString occurrenceID) { return read(this, occurrenceID); });
+    }
+    std::optional<CapturePreparation> load(UpcomingEvent event)
+    {
+        const auto preparations = store();
+        return runTask(CaptureMeetings::loadPreparation(*preparations, std::move(event)));
+    }
+    static QCoro::Task<QByteArray> read(PreparationBed *self, QString occurrenceID)
+    {
+        ++self->reads;
+        if (self->readFails)
+            throw std::runtime_error("offline");
+        EXPECT_EQ(occurrenceID, kOccurrence);
+        co_return document("Agenda from the service", "v2");
+    }
+};
+
+UpcomingEvent meeting(std::optional<QString> occurrence, std::optional<QString> resolution = std::nullopt)
+{
+    UpcomingEvent event;
+    event.id = QStringLiteral("e1");
+    event.title = QStringLiteral("Planning");
+    event.occurrenceID = std::move(occurrence);
+    event.identityResolution = std::move(resolution);
+    return event;
+}
+
+TEST(CapturePreparation, TheCachedCopyWithItsEditElseTheServicesElseNone)
+{
+    PreparationBed bed;
+    // Nothing to ask for: no occurrence, or an identity in conflict.
+    EXPECT_EQ(bed.load(meeting(std::nullopt)), std::nullopt);
+    EXPECT_EQ(bed.load(meeting(kOccurrence, QStringLiteral("conflict"))), std::nullopt);
+    EXPECT_EQ(bed.reads, 0);
+
+    // A failed load starts the capture without it.
+    bed.readFails = true;
+    EXPECT_EQ(bed.load(meeting(kOccurrence.toUpper())), std::nullopt);
+    EXPECT_EQ(bed.reads, 1);
+
+    // Loaded from the service (the occurrence is looked up in lower case), then kept.
+    bed.readFails = false;
+    EXPECT_EQ(bed.load(meeting(kOccurrence.toUpper())),
+              (CapturePreparation{QStringLiteral("p1"), QStringLiteral("Agenda from the service"), QStringLiteral("v2")}));
+    EXPECT_EQ(bed.reads, 2);
+
+    // An edit not yet sent is what the capture takes, without asking the service.
+    bed.store()->save(kOccurrence, QStringLiteral("Agenda, edited offline"));
+    const auto edited = bed.load(meeting(kOccurrence));
+    ASSERT_TRUE(edited);
+    EXPECT_EQ(edited->bodyMD, QStringLiteral("Agenda, edited offline"));
+    EXPECT_EQ(bed.reads, 2);
+}
+
+} // namespace
+} // namespace ostrel::app

@@ -227,16 +227,6 @@ public:
         settleLiveFailure(op, generation, failure);   // rethrows unless kept for the drain
         co_return LiveOutcome<T>{LiveOutcome<T>::Kind::queuedByJournal, std::nullopt};
     }
-    // The live path, and the queued path (`queued`, else the op itself) when the live path was not
-    // tried because other work is pending.
-    template <typename T>
-    QCoro::Task<LiveOutcome<T>> deliverLiveOrQueue(SyncOp op, const SendStep<T> &send, std::optional<SyncOp> queued = std::nullopt)
-    {
-        LiveOutcome<T> outcome = co_await deliverLive<T>(op, send);
-        if (outcome.kind == LiveOutcome<T>::Kind::notAttempted)
-            queueOpStrictly(queued ? *queued : op);
-        co_return outcome;
-    }
     void dropLiveHead();
     void endLive(std::int64_t generation);
     // A failure that may pass: no connection, 5xx, 401, 403, 426, a sign-in error.
@@ -245,8 +235,7 @@ public:
     // The queued path of an entry point: enqueue, persist, apply locally, start the drain.
     // Strict: when the outbox cannot be written the lists are put back and FileWriteError thrown.
     void queueOp(const SyncOp &op);
-    // `afterApplying` runs once the op is in the outbox and laid over the cache, before the drain.
-    void queueOpStrictly(const SyncOp &op, const std::function<void()> &afterApplying = {});
+    void queueOpStrictly(const SyncOp &op);
 
     // --- entry points (pages change data only through these) ---
     QCoro::Task<NoteCategoryOut> createNoteCategory(QString name);
@@ -369,9 +358,6 @@ signals:
 
 private:
     std::int64_t journalLive(const SyncOp &op);
-    // Appends the op to the outbox and writes it; when the file cannot be written the op is taken
-    // out again and FileWriteError thrown.
-    void appendToOutbox(const SyncOp &op);
     void settleLiveFailure(const SyncOp &op, std::int64_t generation, const std::exception_ptr &failure);
     void loadOutbox();
     void checkOutbox();

@@ -50,8 +50,9 @@ bool OpHub::isRetryableFailure(const std::exception_ptr &error)
     }
 }
 
-void OpHub::appendToOutbox(const SyncOp &op)
+std::int64_t OpHub::journalLive(const SyncOp &op)
 {
+    const std::int64_t generation = m_generation;
     m_queue.push_back(op);
     emit queueChanged();
     afterListStore();
@@ -61,12 +62,6 @@ void OpHub::appendToOutbox(const SyncOp &op)
         afterListStore();
         throw outboxNotWritten();
     }
-}
-
-std::int64_t OpHub::journalLive(const SyncOp &op)
-{
-    const std::int64_t generation = m_generation;
-    appendToOutbox(op);
     if (carriesDone(op))
         invalidateTaskPlanning({op.as<SyncOp::TaskPatch>()->id});
     setInFlightHead(true);
@@ -124,7 +119,7 @@ void OpHub::queueOp(const SyncOp &op)
     startDrain();
 }
 
-void OpHub::queueOpStrictly(const SyncOp &op, const std::function<void()> &afterApplying)
+void OpHub::queueOpStrictly(const SyncOp &op)
 {
     std::vector<SyncOp> queue = m_queue;
     std::vector<SyncOp> deferred = m_deferred;
@@ -135,8 +130,6 @@ void OpHub::queueOpStrictly(const SyncOp &op, const std::function<void()> &after
         throw outboxNotWritten();
     }
     applyLocally(op);
-    if (afterApplying)
-        afterApplying();
     startDrain();
 }
 

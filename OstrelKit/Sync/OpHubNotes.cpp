@@ -30,9 +30,11 @@ QCoro::Task<NoteCategoryOut> OpHub::createNoteCategory(QString name)
     const SendStep<NoteCategoryOut> send = [this, id, name]() -> QCoro::Task<NoteCategoryOut> {
         co_return co_await requireTransport(*this).createNoteCategory(id, name);
     };
-    auto outcome = co_await deliverLiveOrQueue<NoteCategoryOut>(op, send);
+    auto outcome = co_await deliverLive<NoteCategoryOut>(op, send);
     if (outcome.delivered())
         co_return *outcome.result;
+    if (outcome.kind == LiveOutcome<NoteCategoryOut>::Kind::notAttempted)
+        queueOpStrictly(op);
     co_return decodeRow<NoteCategoryOut>(OpFold::categoryRow(id, name));
 }
 
@@ -55,13 +57,15 @@ QCoro::Task<NoteOut> OpHub::createNote()
     const SendStep<NoteOut> send = [this, id]() -> QCoro::Task<NoteOut> {
         co_return co_await requireTransport(*this).createNote(id);
     };
-    auto outcome = co_await deliverLiveOrQueue<NoteOut>(op, send);
+    auto outcome = co_await deliverLive<NoteOut>(op, send);
     if (outcome.delivered()) {
         if (SaveHub *saves = saveHub(); saves && saves->adoptBaseVersion(outcome.result->updatedAtRaw, server::SaveKind::note, id))
             saves->persistBases();
         co_return *outcome.result;
     }
     const NoteOut placeholder = decodeRow<NoteOut>(OpFold::noteStub(id));
+    if (outcome.kind == LiveOutcome<NoteOut>::Kind::notAttempted)
+        queueOpStrictly(op);
     co_return placeholder;
 }
 
@@ -90,9 +94,11 @@ QCoro::Task<std::optional<NoteOut>> OpHub::patchNote(QString id, OpFields fields
         }
         co_return note;
     };
-    auto outcome = co_await deliverLiveOrQueue<NoteOut>(op, send);
+    auto outcome = co_await deliverLive<NoteOut>(op, send);
     if (outcome.delivered())
         co_return *outcome.result;
+    if (outcome.kind == LiveOutcome<NoteOut>::Kind::notAttempted)
+        queueOpStrictly(op);
     ReadCache *cache = readCache();
     co_return cache ? cache->read<NoteOut>(ReadCache::Kind::note, id) : std::nullopt;
 }
@@ -110,7 +116,9 @@ QCoro::Task<> OpHub::archiveNote(QString id, bool archived)
             saves->persistBases();
         co_return Nothing{};
     };
-    co_await deliverLiveOrQueue<Nothing>(op, send);
+    auto outcome = co_await deliverLive<Nothing>(op, send);
+    if (outcome.kind == LiveOutcome<Nothing>::Kind::notAttempted)
+        queueOpStrictly(op);
 }
 
 QCoro::Task<> OpHub::restoreNote(QString id)
@@ -122,7 +130,9 @@ QCoro::Task<> OpHub::restoreNote(QString id)
             saves->persistBases();
         co_return Nothing{};
     };
-    co_await deliverLiveOrQueue<Nothing>(op, send);
+    auto outcome = co_await deliverLive<Nothing>(op, send);
+    if (outcome.kind == LiveOutcome<Nothing>::Kind::notAttempted)
+        queueOpStrictly(op);
 }
 
 QCoro::Task<> OpHub::deleteNote(QString id, bool permanent)
@@ -132,7 +142,9 @@ QCoro::Task<> OpHub::deleteNote(QString id, bool permanent)
         co_await requireTransport(*this).deleteNote(id, permanent);
         co_return Nothing{};
     };
-    co_await deliverLiveOrQueue<Nothing>(op, send);
+    auto outcome = co_await deliverLive<Nothing>(op, send);
+    if (outcome.kind == LiveOutcome<Nothing>::Kind::notAttempted)
+        queueOpStrictly(op);
 }
 
 // --- meetings, preparations, invitations ---
@@ -154,9 +166,19 @@ QCoro::Task<> OpHub::changeMeeting(QString id, OpFields fields)
     case LiveOutcome<Nothing>::Kind::queuedByJournal:
         dropMeetingDocuments(id, fields);
         break;
-    case LiveOutcome<Nothing>::Kind::notAttempted:
-        queueOpStrictly(op, [&] { dropMeetingDocuments(id, fields); });
+    case LiveOutcome<Nothing>::Kind::notAttempted: {
+        std::vector<SyncOp> queue = m_queue, deferred = m_deferred;
+        enqueue(op);
+        if (!persist()) {
+            setQueue(std::move(queue));
+            setDeferred(std::move(deferred));
+            throw FileWriteError(outboxPath(), QString::fromUtf8("the outbox could not be written"));
+        }
+        applyLocally(op);
+        dropMeetingDocuments(id, fields);
+        startDrain();
         break;
+    }
     }
 }
 
@@ -232,7 +254,15 @@ QCoro::Task<std::optional<EmailDeliveryOut>> OpHub::sendInvitationEmail(QString 
     if (outcome.delivered())
         co_return *outcome.result;
     if (outcome.kind == LiveOutcome<EmailDeliveryOut>::Kind::notAttempted) {
-        appendToOutbox(op);
+        m_queue.push_back(op);
+        emit queueChanged();
+        afterListStore();
+        if (!persist()) {
+            m_queue.pop_back();
+            emit queueChanged();
+            afterListStore();
+            throw FileWriteError(outboxPath(), QString::fromUtf8("the outbox could not be written"));
+        }
         startDrain();
     }
     co_return std::nullopt;

@@ -181,12 +181,14 @@ QCoro::Task<TaskOut> OpHub::createTask(QString title, std::int64_t listID, std::
         co_return co_await requireTransport(*this).createTask(title, listID, due, deferUntil, parentID, priority, recurrence,
                                                               tags, id, insertAfter, meetingID);
     };
-    auto outcome = co_await deliverLiveOrQueue<TaskOut>(create, send);
+    auto outcome = co_await deliverLive<TaskOut>(create, send);
     if (outcome.delivered()) {
         if (SaveHub *saves = saveHub(); saves && saves->adoptBaseVersion(outcome.result->updatedAtRaw, server::SaveKind::taskDetail, id))
             saves->persistBases();
         co_return *outcome.result;
     }
+    if (outcome.kind == LiveOutcome<TaskOut>::Kind::notAttempted)
+        queueOpStrictly(create);
     co_return optimisticTask(create);
 }
 
@@ -201,9 +203,11 @@ QCoro::Task<std::optional<TaskOut>> OpHub::patchTask(QString id, OpFields fields
     // The step is a named local and its send a coroutine of its own: GCC 12 destroyed a closure
     // made inside the co_await expression twice (use after free under the sanitizer).
     const SendStep<TaskOut> send = [this, id, fields] { return sendTaskPatch(*this, id, fields); };
-    auto outcome = co_await deliverLiveOrQueue<TaskOut>(op, send, SyncOp::TaskPatch{id, encodeFields(fields)});
+    auto outcome = co_await deliverLive<TaskOut>(op, send);
     if (outcome.delivered())
         co_return *outcome.result;
+    if (outcome.kind == LiveOutcome<TaskOut>::Kind::notAttempted)
+        queueOpStrictly(SyncOp::TaskPatch{id, encodeFields(fields)});
     co_return cachedTask(id);
 }
 
@@ -232,7 +236,16 @@ QCoro::Task<OpHub::TaskDeleteAcceptance> OpHub::deleteTask(QString id)
         forgetWorkSessions(id);
         co_return TaskDeleteAcceptance::delivered;
     }
-    queueOpStrictly(op, [&] { forgetWorkSessions(id); });
+    std::vector<SyncOp> queue = m_queue, deferred = m_deferred;
+    enqueue(op);
+    if (!persist()) {
+        setQueue(std::move(queue));
+        setDeferred(std::move(deferred));
+        throw FileWriteError(outboxPath(), QString::fromUtf8("the outbox could not be written"));
+    }
+    applyLocally(op);
+    forgetWorkSessions(id);
+    startDrain();
     co_return TaskDeleteAcceptance::queued;
 }
 
@@ -243,9 +256,11 @@ QCoro::Task<> OpHub::changeTaskTag(QString from, std::optional<QString> to)
         co_await requireTransport(*this).changeTaskTag(from, to);
         co_return Nothing{};
     };
-    auto outcome = co_await deliverLiveOrQueue<Nothing>(op, send);
+    auto outcome = co_await deliverLive<Nothing>(op, send);
     if (outcome.delivered())
         applyLocally(op);
+    else if (outcome.kind == LiveOutcome<Nothing>::Kind::notAttempted)
+        queueOpStrictly(op);
 }
 
 std::optional<TaskOut> OpHub::cachedTask(const QString &id) const
@@ -288,9 +303,11 @@ QCoro::Task<TaskListOut> OpHub::createTaskList(QString name, QString icon, std::
     const SendStep<TaskListOut> send = [=, this]() -> QCoro::Task<TaskListOut> {
         co_return co_await requireTransport(*this).createTaskList(name, icon, color, clientKey);
     };
-    auto outcome = co_await deliverLiveOrQueue<TaskListOut>(op, send);
+    auto outcome = co_await deliverLive<TaskListOut>(op, send);
     if (outcome.delivered())
         co_return *outcome.result;
+    if (outcome.kind == LiveOutcome<TaskListOut>::Kind::notAttempted)
+        queueOpStrictly(op);
     co_return decodeRow<TaskListOut>(OpFold::taskListRow(tempID, name, icon, color));
 }
 
@@ -305,7 +322,9 @@ QCoro::Task<> OpHub::patchTaskList(std::int64_t id, OpFields fields)
         co_await requireTransport(*this).patchTaskList(id, fields);
         co_return Nothing{};
     };
-    co_await deliverLiveOrQueue<Nothing>(op, send);
+    auto outcome = co_await deliverLive<Nothing>(op, send);
+    if (outcome.kind == LiveOutcome<Nothing>::Kind::notAttempted)
+        queueOpStrictly(op);
 }
 
 QCoro::Task<> OpHub::deleteTaskList(std::int64_t id)
@@ -319,7 +338,9 @@ QCoro::Task<> OpHub::deleteTaskList(std::int64_t id)
         co_await requireTransport(*this).deleteTaskList(id);
         co_return Nothing{};
     };
-    co_await deliverLiveOrQueue<Nothing>(op, send);
+    auto outcome = co_await deliverLive<Nothing>(op, send);
+    if (outcome.kind == LiveOutcome<Nothing>::Kind::notAttempted)
+        queueOpStrictly(op);
 }
 
 QCoro::Task<VocabTermOut> OpHub::createVocabTerm(QString term, QString kind, QString source)
@@ -329,9 +350,11 @@ QCoro::Task<VocabTermOut> OpHub::createVocabTerm(QString term, QString kind, QSt
     const SendStep<VocabTermOut> send = [=, this]() -> QCoro::Task<VocabTermOut> {
         co_return co_await requireTransport(*this).createVocabTerm(id, term, kind, source);
     };
-    auto outcome = co_await deliverLiveOrQueue<VocabTermOut>(create, send);
+    auto outcome = co_await deliverLive<VocabTermOut>(create, send);
     if (outcome.delivered())
         co_return *outcome.result;
+    if (outcome.kind == LiveOutcome<VocabTermOut>::Kind::notAttempted)
+        queueOpStrictly(create);
     co_return decodeRow<VocabTermOut>(OpFold::vocabRow(id, OpFold::fieldsObject(create.fields)));
 }
 
@@ -341,7 +364,9 @@ QCoro::Task<> OpHub::patchVocabTerm(QString id, OpFields fields)
     const SendStep<VocabTermOut> send = [this, id, fields]() -> QCoro::Task<VocabTermOut> {
         co_return co_await requireTransport(*this).patchVocabTerm(id, fields);
     };
-    co_await deliverLiveOrQueue<VocabTermOut>(op, send);
+    auto outcome = co_await deliverLive<VocabTermOut>(op, send);
+    if (outcome.kind == LiveOutcome<VocabTermOut>::Kind::notAttempted)
+        queueOpStrictly(op);
 }
 
 QCoro::Task<> OpHub::deleteVocabTerm(QString id)
@@ -351,7 +376,9 @@ QCoro::Task<> OpHub::deleteVocabTerm(QString id)
         co_await requireTransport(*this).deleteVocabTerm(id);
         co_return Nothing{};
     };
-    co_await deliverLiveOrQueue<Nothing>(op, send);
+    auto outcome = co_await deliverLive<Nothing>(op, send);
+    if (outcome.kind == LiveOutcome<Nothing>::Kind::notAttempted)
+        queueOpStrictly(op);
 }
 
 // --- reordering and promotion ---
@@ -374,7 +401,9 @@ QCoro::Task<> OpHub::reorderTasks(QStringList ids, bool today)
             co_await sendReorder(ids, today);
         co_return Nothing{};
     };
-    co_await deliverLiveOrQueue<Nothing>(op, send);
+    auto outcome = co_await deliverLive<Nothing>(op, send);
+    if (outcome.kind == LiveOutcome<Nothing>::Kind::notAttempted)
+        queueOpStrictly(op);
 }
 
 QCoro::Task<> OpHub::sendReorder(QStringList ids, bool today)
@@ -393,11 +422,13 @@ QCoro::Task<OpHub::PromotionOutcome> OpHub::promoteNote(QString noteID, QStringL
         const SendStep<PromoteResult> send = [=, this]() -> QCoro::Task<PromoteResult> {
             co_return co_await requireTransport(*this).promoteTasks(noteID, titles, listID);
         };
-        auto outcome = co_await deliverLiveOrQueue<PromoteResult>(op, send);
+        auto outcome = co_await deliverLive<PromoteResult>(op, send);
         if (outcome.delivered()) {
             finishPromotion(noteID, *outcome.result);
             co_return PromotionOutcome{true, std::make_shared<PromoteResult>(*outcome.result), {}};
         }
+        if (outcome.kind == LiveOutcome<PromoteResult>::Kind::notAttempted)
+            queueOpStrictly(op);
     } catch (...) {
         if (m_env.defaults)
             PromotionLedger::dropPending(noteID, std::vector<QString>(titles.begin(), titles.end()), *m_env.defaults);

@@ -8,6 +8,7 @@
 
 #include "OstrelKit/Auth/AuthClient.h"
 #include "OstrelKit/Base/Coro.h"
+#include "bench/startup/BenchAccount.h"
 #include "tests/support/StandInService.h"
 #include "tests/support/TempFolder.h"
 
@@ -152,17 +153,8 @@ int main(int argc, char **argv)
     qputenv("OSTREL_INFO_QSTServerURL", service.baseUrl().toString().toUtf8());
     try {
         auto &auth = ostrel::AuthClient::shared();
-        const auto invite = QJsonDocument::fromJson(service.request("POST", QStringLiteral("/__test__/auth/invites")).body)
-                                .object().value(QStringLiteral("code")).toString();
-        const QString email = QStringLiteral("idle@example.com");
-        const QString password = QStringLiteral("a long idle password");
-        ostrel::runTask(auth.signup(email, password, invite, QStringLiteral("Idle"), QStringLiteral("beta-2026-10-14")));
-        for (const auto &mail : service.mail(email)) {
-            const QUrl link(mail.toObject().value(QStringLiteral("link")).toString());
-            if (mail.toObject().value(QStringLiteral("kind")).toString() == QLatin1String("verify"))
-                service.request("GET", link.path() + QStringLiteral("?") + link.query());
-        }
-        ostrel::runTask(auth.login(email, password));
+        signUpConfirmedAndSignIn(service, QStringLiteral("idle@example.com"), QStringLiteral("a long idle password"),
+                                 QStringLiteral("Idle"));
         service.seed(QStringLiteral("notes"),
                      QJsonArray{QJsonObject{{QStringLiteral("id"), kNoteID},
                                             {QStringLiteral("title"), QStringLiteral("Left open")},

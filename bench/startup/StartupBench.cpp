@@ -7,6 +7,7 @@
 
 #include "OstrelKit/Auth/AuthClient.h"
 #include "OstrelKit/Base/Coro.h"
+#include "bench/startup/BenchAccount.h"
 #include "tests/support/StandInService.h"
 #include "tests/support/TempFolder.h"
 
@@ -109,17 +110,8 @@ int main(int argc, char **argv)
     bool signedIn = false;
     try {
         auto &auth = ostrel::AuthClient::shared();
-        const auto invite = QJsonDocument::fromJson(service.request("POST", QStringLiteral("/__test__/auth/invites")).body)
-                                .object().value(QStringLiteral("code")).toString();
-        const QString email = QStringLiteral("bench@example.com");
-        const QString password = QStringLiteral("a long bench password");
-        ostrel::runTask(auth.signup(email, password, invite, QStringLiteral("Bench"), QStringLiteral("beta-2026-10-14")));
-        for (const auto &mail : service.mail(email)) {
-            const QUrl link(mail.toObject().value(QStringLiteral("link")).toString());
-            if (mail.toObject().value(QStringLiteral("kind")).toString() == QLatin1String("verify"))
-                service.request("GET", link.path() + QStringLiteral("?") + link.query());
-        }
-        ostrel::runTask(auth.login(email, password));
+        signUpConfirmedAndSignIn(service, QStringLiteral("bench@example.com"), QStringLiteral("a long bench password"),
+                                 QStringLiteral("Bench"));
         signedIn = auth.isSignedIn();
     } catch (const std::exception &e) {
         std::fprintf(stderr, "startup bench: signing in failed: %s\n", e.what());

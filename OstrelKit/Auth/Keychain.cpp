@@ -191,6 +191,13 @@ void remove(const QString &service, const QString &account)
 
 void deleteAll(const QString &service)
 {
+    // No Secret Service on the desktop: the program kept nothing in one this run, and one it
+    // cannot reach holds nothing it could hand to the next account. Refusing here would refuse
+    // every sign-in on such a desktop; a keyring that comes back is wiped by the next purge.
+    if (g_state.load() == State::unavailable) {
+        qCInfo(Log::app, "keyring wipe skipped: no secret service");
+        return;
+    }
     SecretStore::Outcome refusal;
     const auto s = usableStore(refusal);
     if (!s)

@@ -1,6 +1,7 @@
 #include "OstrelKit/Auth/AuthFailureReport.h"
 #include "OstrelKit/Auth/CleanupError.h"
 #include "OstrelKit/Auth/Keychain.h"
+#include "OstrelKit/Base/Coro.h"
 #include "Platform/Keychain/SecretServiceStore.h"
 #include "tests/support/DBusSession.h"
 
@@ -29,6 +30,13 @@ TEST(NoSecretService, EveryOperationFailsAndIsReported)
     EXPECT_EQ(reports[2].operation, AuthFailureOperation::TokenWrite);
     for (const auto &r : reports)
         EXPECT_FALSE(r.error.contains(QStringLiteral("secret-value")));
+
+    // Once asked, the desktop has no Secret Service: an account purge has nothing to wipe there
+    // (refusing would refuse every sign-in), while nothing is kept in it either.
+    ASSERT_EQ(runTask(Keychain::checked()), Keychain::State::unavailable);
+    EXPECT_NO_THROW(Keychain::deleteAll(QStringLiteral("svc")));
+    EXPECT_FALSE(Keychain::save(QStringLiteral("secret-value"), QStringLiteral("svc"), QStringLiteral("acc")));
+    reports.clear();
 
     // Without any store installed it is the same refusal.
     Keychain::setStore({});

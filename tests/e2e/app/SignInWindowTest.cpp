@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <stdexcept>
 #include <functional>
 #include <optional>
 
@@ -245,7 +246,8 @@ protected:
 
     QString supportFolder() const { return m_temp.file(QStringLiteral("support")); }
 
-    // The control on screen whose name and role match, once it shows.
+    // The control on screen whose name and role match, once it shows. One that does not show
+    // ends the test: every later step would only wait in vain.
     ScreenReader::Control waitFor(const QString &name, const QString &role = {})
     {
         std::optional<ScreenReader::Control> found;
@@ -254,15 +256,29 @@ protected:
                 return c.name == name && (role.isEmpty() || c.role == role) && !c.extents.isEmpty();
             });
             return found.has_value();
-        }, 30000);
-        EXPECT_TRUE(shown) << "not on screen: " << name.toStdString() << " " << role.toStdString();
-        return found.value_or(ScreenReader::Control{});
+        }, kWait);
+        if (!shown)
+            throw std::runtime_error(("not on screen: " + name + QLatin1Char(' ') + role + QStringLiteral("; showing: ") + shownNames())
+                                         .toStdString());
+        return *found;
     }
 
     bool gone(const QString &name)
     {
-        return QTest::qWaitFor([&] { return !m_reader->find([&](const ScreenReader::Control &c) { return c.name == name; }); }, 30000);
+        return QTest::qWaitFor([&] { return !m_reader->find([&](const ScreenReader::Control &c) { return c.name == name; }); }, kWait);
     }
+
+    // What the window shows, for a failure's message.
+    QString shownNames()
+    {
+        QStringList names;
+        for (const ScreenReader::Control &c : m_reader->controls())
+            if (!c.name.isEmpty())
+                names << c.name;
+        return names.join(QStringLiteral(" | "));
+    }
+
+    static constexpr int kWait = 15000;
 
     void xdotool(const QStringList &args)
     {
@@ -346,10 +362,8 @@ protected:
     QString m_xdotool;
 };
 
-// Off until the window's sign-in after the mailed-link confirmation stores a session in this
-// private desktop session: today no auth.json appears within the wait, while the same flow passes
-// against the stand-in without a window (test_e2e_signin).
-TEST_F(SignInWindow, DISABLED_ANewcomerSignsUpWithACodeConfirmsByTheMailedLinkAndSignsIn)
+// The private desktop session has no Secret Service: a newcomer signs in all the same.
+TEST_F(SignInWindow, ANewcomerSignsUpWithACodeConfirmsByTheMailedLinkAndSignsIn)
 {
     ASSERT_TRUE(m_service.isRunning());
     launch();
@@ -378,7 +392,7 @@ TEST_F(SignInWindow, DISABLED_ANewcomerSignsUpWithACodeConfirmsByTheMailedLinkAn
     waitFor(QStringLiteral("Sign in to Ostrel"), QStringLiteral("label"));
     fill(QStringLiteral("Password"), password);
     key(QStringLiteral("Return"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return signedInOnDisk(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return signedInOnDisk(); }, kWait)) << shownNames().toStdString();
     EXPECT_TRUE(gone(QStringLiteral("Sign in to Ostrel")));
 
     // The first sign-in starts the setup at the import; Back from its first screen is the account.

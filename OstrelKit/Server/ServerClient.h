@@ -380,8 +380,8 @@ public:
     static QString accountOverviewKey();
     QCoro::Task<AccountOverview> accountOverview() const;
     QCoro::Task<AccountOverview> fetchAccountOverview() const;
-    QCoro::Task<> revokeAccountSession(QString id) const;
-    QCoro::Task<> unlinkGoogleSignIn() const;
+    QCoro::Task<> revokeSession(QString id) const;
+    QCoro::Task<> removeGoogleSignIn() const;
     // Nothing is sent once `generation` is no longer the session's; the body is not re-encoded.
     QCoro::Task<> uploadAvatar(QByteArray jpegData, QString generation) const;
     QCoro::Task<> removeAvatar(QString generation) const;

@@ -32,7 +32,7 @@ QCoro::Task<AccountOverview> ServerClient::fetchAccountOverview() const
     co_return decodeResponse<AccountOverview>(reply.body, reply);
 }
 
-QCoro::Task<> ServerClient::revokeAccountSession(QString id) const
+QCoro::Task<> ServerClient::revokeSession(QString id) const
 {
     const ServerClient self = *this;
     ServerRequest request = co_await self.authedRequest(APIRoutes::authSession(pathSegment(id)));
@@ -41,7 +41,7 @@ QCoro::Task<> ServerClient::revokeAccountSession(QString id) const
     AccountOverviewReads::shared().reset();
 }
 
-QCoro::Task<> ServerClient::unlinkGoogleSignIn() const
+QCoro::Task<> ServerClient::removeGoogleSignIn() const
 {
     const ServerClient self = *this;
     ServerRequest request = co_await self.authedRequest(APIRoutes::authMethod(QStringLiteral("google")));

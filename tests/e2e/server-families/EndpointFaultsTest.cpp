@@ -308,7 +308,7 @@ const std::vector<EndpointCase> &endpointCases()
              f.signIn();
              return Prepared{"GET", "/api/auth/account", discard<AccountOverview>([c = f.client] { return c.accountOverview(); })};
          }},
-        {"revokeAccountSession", [](FamilyFixture &f) {
+        {"revokeSession", [](FamilyFixture &f) {
              const QString email = f.signIn();
              DataRoutes::signIn(FamilyFixture::service(), email);   // a second device
              QString other;
@@ -318,7 +318,7 @@ const std::vector<EndpointCase> &endpointCases()
                      other = QString::fromStdString(session["id"]);
              }
              return Prepared{"DELETE", QStringLiteral("/api/auth/sessions/") + other,
-                             [c = f.client, other] { return c.revokeAccountSession(other); }, false};
+                             [c = f.client, other] { return c.revokeSession(other); }, false};
          }},
         // Imports
         {"importHistory", [](FamilyFixture &f) {

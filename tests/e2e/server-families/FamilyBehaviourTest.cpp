@@ -348,7 +348,7 @@ TEST_F(FamilyBehaviour, ConcurrentAccountReadsShareOneRequestUntilTheAccountChan
     FamilyFixture::service().injectFault("GET", QStringLiteral("/api/auth/account"), QJsonObject{{QStringLiteral("delay_ms"), 400}});
     auto changed = [&]() -> QCoro::Task<> {
         auto earlier = f.client.accountOverview();
-        co_await f.client.revokeAccountSession(other);
+        co_await f.client.revokeSession(other);
         const AccountOverview after = co_await f.client.accountOverview();
         co_await earlier;   // still answered to its own caller
         EXPECT_EQ(after.sessions.size(), 1u);
@@ -359,7 +359,7 @@ TEST_F(FamilyBehaviour, ConcurrentAccountReadsShareOneRequestUntilTheAccountChan
 
     // A failed change leaves the joiner alone; a password account has no Google method.
     try {
-        runTask(f.client.unlinkGoogleSignIn());
+        runTask(f.client.removeGoogleSignIn());
         ADD_FAILURE() << "unlinking a missing method went through";
     } catch (const ServerError &e) {
         EXPECT_TRUE(e.isGone());

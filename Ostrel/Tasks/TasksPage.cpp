@@ -5,7 +5,13 @@
 #include "OstrelKit/Tasks/TaskTagName.h"
 
 #include <QtCore/QTimer>
+#include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QKeyEvent>
+#include <QtGui/QUndoStack>
+#include <QtWidgets/QAbstractItemDelegate>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QStyledItemDelegate>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -21,7 +27,59 @@ namespace ostrel {
 
 namespace {
 
-enum Role { kindRole = Qt::UserRole + 1, listRole, tagRole, taskRole };
+enum Role { kindRole = Qt::UserRole + 1, listRole, tagRole, taskRole, titleRole };
+
+// Edits a row's title alone (the row shows indent and details around it) and hands the typed
+// title to the page instead of writing it into the item.
+class RowTitleDelegate : public QStyledItemDelegate {
+public:
+    RowTitleDelegate(std::function<void(QString, QString)> commit, QObject *parent)
+        : QStyledItemDelegate(parent), m_commit(std::move(commit))
+    {
+    }
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        if (auto *line = qobject_cast<QLineEdit *>(editor))
+            line->setText(index.data(titleRole).toString());
+    }
+    void setModelData(QWidget *editor, QAbstractItemModel *, const QModelIndex &index) const override
+    {
+        if (auto *line = qobject_cast<QLineEdit *>(editor))
+            m_commit(index.data(taskRole).toString(), line->text());
+    }
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        ++m_open;
+        return QStyledItemDelegate::createEditor(parent, option, index);
+    }
+    void destroyEditor(QWidget *editor, const QModelIndex &index) const override
+    {
+        --m_open;
+        QStyledItemDelegate::destroyEditor(editor, index);
+    }
+    bool editing() const { return m_open > 0; }
+
+private:
+    std::function<void(QString, QString)> m_commit;
+    mutable int m_open = 0;
+};
+
+// An undo step of the page model on a QUndoStack: the first redo is the command itself.
+class ModelUndoCommand : public QUndoCommand {
+public:
+    explicit ModelUndoCommand(TasksPageModel::UndoStep step) : QUndoCommand(step.name), m_step(std::move(step)) {}
+    void undo() override { m_step.undo(); }
+    void redo() override
+    {
+        if (m_pushed)
+            m_step.redo();
+        m_pushed = true;
+    }
+
+private:
+    TasksPageModel::UndoStep m_step;
+    bool m_pushed = false;
+};
 
 } // namespace
 
@@ -93,7 +151,40 @@ TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults
     v->addWidget(m_error);
     m_rows = new QListWidget(column);
     m_rows->setObjectName(QStringLiteral("tasks.list"));
+    m_rows->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_rows->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_rows->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::DoubleClicked);
+    m_rows->setItemDelegate(new RowTitleDelegate(
+        [this](const QString &taskID, const QString &title) { m_model->renameTask(taskID, title); }, m_rows));
+    m_rows->installEventFilter(this);
     v->addWidget(m_rows, 1);
+    m_toast = new QWidget(column);
+    m_toast->setObjectName(QStringLiteral("tasks.toast"));
+    auto *toastLayout = new QHBoxLayout(m_toast);
+    toastLayout->setContentsMargins(8, 4, 8, 4);
+    m_toastText = new QLabel(m_toast);
+    m_toastText->setObjectName(QStringLiteral("tasks.toast.text"));
+    m_toastAction = new QPushButton(m_toast);
+    m_toastAction->setObjectName(QStringLiteral("tasks.toast.action"));
+    toastLayout->addWidget(m_toastText, 1);
+    toastLayout->addWidget(m_toastAction);
+    v->addWidget(m_toast);
+    m_toast->hide();
+    connect(m_toastAction, &QPushButton::clicked, this, [this] { m_model->triggerToastAction(); });
+
+    m_undo = new QUndoStack(this);
+    QAction *undo = m_undo->createUndoAction(this);
+    undo->setShortcut(QKeySequence::Undo);
+    undo->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(undo);
+    QAction *redo = m_undo->createRedoAction(this);
+    redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence::Redo});
+    redo->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(redo);
+    connect(m_model.get(), &TasksPageModel::undoStepAdded, this,
+            [this](const TasksPageModel::UndoStep &step) { m_undo->push(new ModelUndoCommand(step)); });
+    connect(m_rows, &QListWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { showRowMenu(m_rows->viewport()->mapToGlobal(at)); });
     m_empty = new QLabel(column);
     m_empty->setObjectName(QStringLiteral("tasks.empty"));
     m_empty->setAlignment(Qt::AlignCenter);
@@ -170,6 +261,7 @@ void TasksPage::render()
     renderSidebar();
     renderChips();
     renderRows();
+    renderToast();
     m_rendering = false;
 }
 
@@ -237,9 +329,24 @@ void TasksPage::renderChips()
     m_chips->setVisible(!m_spec.chips.empty());
 }
 
+void TasksPage::renderToast()
+{
+    m_toast->setVisible(m_spec.toastText.has_value());
+    m_toastText->setText(m_spec.toastText.value_or(QString()));
+    m_toastAction->setText(m_spec.toastAction.value_or(QString()));
+    m_toastAction->setVisible(m_spec.toastAction.has_value());
+}
+
 void TasksPage::renderRows()
 {
+    // A title being edited in place keeps its editor until it is committed.
+    if (static_cast<RowTitleDelegate *>(m_rows->itemDelegate())->editing())
+        return;
     const QSignalBlocker block(m_rows);
+    QSet<QString> selected;
+    for (QListWidgetItem *item : m_rows->selectedItems())
+        selected.insert(item->data(taskRole).toString());
+    const QString current = m_rows->currentItem() ? m_rows->currentItem()->data(taskRole).toString() : QString();
     m_rows->clear();
     for (const TaskColumnRow &row : m_spec.rows) {
         auto *item = new QListWidgetItem(m_rows);
@@ -261,12 +368,15 @@ void TasksPage::renderRows()
         }
         const QString indent(row.depth * 4, QChar(' '));
         item->setText(indent + row.title + (row.meta.isEmpty() ? QString() : QStringLiteral("\n") + indent + row.meta));
-        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+        item->setData(titleRole, row.title);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEditable);
         item->setCheckState(row.done ? Qt::Checked : Qt::Unchecked);
         if (row.overdue)
             item->setForeground(QColor(0xc0, 0x39, 0x2b));
-        if (row.selected)
+        if (row.selected || selected.contains(row.taskID))
             item->setSelected(true);
+        if (row.taskID == current)
+            m_rows->setCurrentItem(item, QItemSelectionModel::NoUpdate);
     }
     m_rows->setVisible(!m_spec.rows.empty());
     m_empty->setText(m_spec.emptyText.value_or(QString()));
@@ -405,7 +515,7 @@ void TasksPage::rowChanged(QListWidgetItem *item)
 {
     if (!item || m_rendering || item->data(kindRole).toInt() != int(TaskColumnRow::Kind::task))
         return;
-    m_model->toggleCompletion(item->data(taskRole).toString());
+    m_model->completeTask(item->data(taskRole).toString(), item->checkState() == Qt::Checked);
 }
 
 void TasksPage::rowActivated(QListWidgetItem *item)
@@ -428,6 +538,125 @@ void TasksPage::rowActivated(QListWidgetItem *item)
         const QString id = name.mid(QStringLiteral("tasks.section.meeting.").size());
         m_model->setMeetingCollapsed(id, !m_model->collapsedMeetings().contains(id));
     }
+}
+
+std::vector<TaskOut> TasksPage::selectedTasks() const
+{
+    std::vector<TaskOut> tasks;
+    for (int i = 0; i < m_rows->count(); ++i) {
+        QListWidgetItem *item = m_rows->item(i);
+        if (!item->isSelected() || item->data(kindRole).toInt() != int(TaskColumnRow::Kind::task))
+            continue;
+        if (std::optional<TaskOut> task = m_model->loadedTask(item->data(taskRole).toString()))
+            tasks.push_back(*task);
+    }
+    if (tasks.empty() && m_rows->currentItem()) {
+        if (std::optional<TaskOut> task = m_model->loadedTask(m_rows->currentItem()->data(taskRole).toString()))
+            tasks.push_back(*task);
+    }
+    return tasks;
+}
+
+void TasksPage::copyChecklist(const std::vector<TaskOut> &tasks)
+{
+    if (tasks.empty())
+        return;
+    QGuiApplication::clipboard()->setText(TasksPageModel::checklistText(tasks));
+}
+
+void TasksPage::showRowMenu(const QPoint &globalAt)
+{
+    const std::vector<TaskOut> tasks = selectedTasks();
+    if (tasks.empty())
+        return;
+    const TaskOut first = tasks.front();
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("tasks.row.menu"));
+    const bool allDone = std::all_of(tasks.begin(), tasks.end(), [](const TaskOut &t) { return t.done; });
+    menu.addAction(allDone ? Strings::App::markAsIncomplete() : Strings::App::markAsComplete(), this,
+                   [this, tasks, allDone] { m_model->setSelectionDone(tasks, !allDone); });
+    if (tasks.size() == 1) {
+        menu.addAction(Strings::Common::rename(), this, [this] {
+            if (QListWidgetItem *item = m_rows->currentItem())
+                m_rows->editItem(item);
+        });
+        menu.addAction(Strings::Tasks::makeSubtask(), this, [this, first] { m_model->indentTask(first.id); });
+        if (first.parentID)
+            menu.addAction(Strings::Tasks::promoteToTask(), this, [this, first] { m_model->outdentTask(first.id); });
+        menu.addAction(Strings::Tasks::addToToday(), this,
+                       [this, first] { m_model->deferTask(first, m_model->addToTodayDate(), true); });
+        menu.addAction(Strings::Tasks::postponeToTomorrow(), this,
+                       [this, first] { m_model->deferTask(first, m_model->postponeDate(), true); });
+    }
+    QMenu *due = menu.addMenu(Strings::Tasks::dueDate());
+    due->addAction(Strings::Tasks::today(), this,
+                   [this, tasks] { m_model->setSelectionDue(tasks, TasksPageModel::DueChoice::today); });
+    due->addAction(Strings::Tasks::tomorrow(), this,
+                   [this, tasks] { m_model->setSelectionDue(tasks, TasksPageModel::DueChoice::tomorrow); });
+    due->addAction(Strings::Tasks::none(), this,
+                   [this, tasks] { m_model->setSelectionDue(tasks, TasksPageModel::DueChoice::none); });
+    QMenu *priority = menu.addMenu(Strings::IOS::priority());
+    const QString levels[] = {Strings::Tasks::none(), Strings::Tasks::low(), Strings::Tasks::medium(), Strings::Tasks::high()};
+    for (int level = 0; level < 4; ++level)
+        priority->addAction(levels[level], this, [this, tasks, level] { m_model->setSelectionPriority(tasks, level); });
+    QMenu *lists = menu.addMenu(Strings::Tasks::moveToList());
+    for (const TaskListOut &list : m_model->organizedLists()) {
+        if (tasks.size() == 1) {
+            if (list.id != first.listID)
+                lists->addAction(list.name, this, [this, first, id = list.id] { m_model->moveTaskToList(first, id, true); });
+        } else {
+            lists->addAction(list.name, this, [this, tasks, id = list.id] { m_model->moveSelection(tasks, id); });
+        }
+    }
+    const std::vector<std::pair<QString, int>> tagCounts = m_model->tagCounts();
+    if (!tagCounts.empty()) {
+        QMenu *tags = menu.addMenu(Strings::Tasks::tags());
+        for (const auto &[tag, count] : tagCounts)
+            tags->addAction(tag, this, [this, tasks, tag] { m_model->addTagToSelection(tasks, tag); });
+    }
+    menu.addSeparator();
+    menu.addAction(Strings::App::duplicate(), this, [this, tasks] { m_model->duplicateSelection(tasks); });
+    menu.addAction(Strings::App::copy(), this, [this, tasks] { copyChecklist(tasks); });
+    menu.addSeparator();
+    menu.addAction(Strings::App::deleteText(), this, [this, tasks] { m_model->deleteTasks(tasks); });
+    menu.exec(globalAt);
+}
+
+bool TasksPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_rows || event->type() != QEvent::KeyPress
+        || static_cast<RowTitleDelegate *>(m_rows->itemDelegate())->editing())
+        return QWidget::eventFilter(watched, event);
+    auto *key = static_cast<QKeyEvent *>(event);
+    const std::vector<TaskOut> tasks = selectedTasks();
+    if (tasks.empty())
+        return QWidget::eventFilter(watched, event);
+    if (key->key() == Qt::Key_Tab && tasks.size() == 1) {
+        m_model->indentTask(tasks.front().id);
+        return true;
+    }
+    if (key->key() == Qt::Key_Backtab && tasks.size() == 1) {
+        m_model->outdentTask(tasks.front().id);
+        return true;
+    }
+    if (key->key() == Qt::Key_Delete || (key->key() == Qt::Key_Backspace && key->modifiers() & Qt::ControlModifier)) {
+        m_model->deleteTasks(tasks);
+        return true;
+    }
+    if (key->matches(QKeySequence::Copy)) {
+        copyChecklist(tasks);
+        return true;
+    }
+    if (key->key() == Qt::Key_D && key->modifiers() == Qt::ControlModifier) {
+        m_model->duplicateSelection(tasks);
+        return true;
+    }
+    if (key->key() == Qt::Key_Return && key->modifiers() == Qt::ControlModifier) {
+        const bool allDone = std::all_of(tasks.begin(), tasks.end(), [](const TaskOut &t) { return t.done; });
+        m_model->setSelectionDone(tasks, !allDone);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace ostrel

@@ -15,6 +15,8 @@ class QListWidget;
 class QListWidgetItem;
 class QHBoxLayout;
 class QToolButton;
+class QPushButton;
+class QUndoStack;
 
 namespace ostrel {
 
@@ -26,6 +28,12 @@ public:
 
     TasksPageModel &model() { return *m_model; }
     const TasksPageSpec &spec() const { return m_spec; }
+    // Completion steps, for the window's Edit menu; Ctrl+Z and Ctrl+Shift+Z reach it on the page.
+    QUndoStack *undoStack() const { return m_undo; }
+    // The tasks of the selected rows, in row order.
+    std::vector<TaskOut> selectedTasks() const;
+    // The row actions, as the context menu offers them.
+    void showRowMenu(const QPoint &globalAt);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -44,6 +52,9 @@ private:
     void rowActivated(QListWidgetItem *item);
     void confirmDeleteList(std::int64_t listID);
     void showTagError(const std::exception_ptr &error);
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void renderToast();
+    void copyChecklist(const std::vector<TaskOut> &tasks);
 
     std::unique_ptr<TasksPageModel> m_model;
     TasksPageSpec m_spec;
@@ -62,6 +73,10 @@ private:
     QListWidget *m_rows = nullptr;
     QLabel *m_empty = nullptr;
     std::optional<QString> m_tagError;
+    QWidget *m_toast = nullptr;
+    QLabel *m_toastText = nullptr;
+    QPushButton *m_toastAction = nullptr;
+    QUndoStack *m_undo = nullptr;
 };
 
 } // namespace ostrel

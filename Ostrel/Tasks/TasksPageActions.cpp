@@ -244,40 +244,4 @@ QCoro::Task<> TasksPageModel::changeTag(QString from, std::optional<QString> to)
         m_changingTag = false;
 }
 
-// --- completion -----------------------------------------------------------------------------
-
-QCoro::Task<> TasksPageModel::toggleCompletion(QString taskID)
-{
-    const auto it = std::find_if(m_tasks.begin(), m_tasks.end(), [&](const TaskOut &t) { return t.id == taskID; });
-    if (it == m_tasks.end() || !m_workspace.patchTask)
-        co_return;
-    const TaskOut before = *it;
-    nlohmann::ordered_json fields = nlohmann::ordered_json::object();
-    fields["done"] = !before.done;
-    const std::optional<std::int64_t> revision = m_scheduleDisplay.record(taskID, fields, now());
-    if (!revision)
-        co_return;
-    m_tasks = m_scheduleDisplay.applied(m_tasks, std::nullopt);
-    m_allTasks = m_scheduleDisplay.applied(m_allTasks, std::nullopt);
-    Q_EMIT changed();
-    QPointer<TasksPageModel> self(this);
-    try {
-        co_await m_workspace.patchTask(taskID, fields);
-    } catch (const std::exception &error) {
-        if (!self)
-            co_return;
-        const QSet<QString> keys = m_scheduleDisplay.rollback(taskID, *revision);
-        m_tasks = TaskScheduleDisplay::restore(m_tasks, before, keys);
-        m_allTasks = TaskScheduleDisplay::restore(m_allTasks, before, keys);
-        setLoadError(FriendlyError::message(error));
-        Q_EMIT changed();
-        co_return;
-    }
-    if (!self)
-        co_return;
-    m_scheduleDisplay.settle(taskID, *revision);
-    if (m_workspace.refreshReminders)
-        m_workspace.refreshReminders(true);
-}
-
 } // namespace ostrel

@@ -1,5 +1,7 @@
 #include "Ostrel/Tasks/TasksPageModel.h"
 
+#include "Ostrel/App/UndoableDeletion.h"
+
 #include "Ostrel/Shell/ListSorts.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Strings/Strings.h"
@@ -39,6 +41,10 @@ TasksPageModel::TasksPageModel(Workspace workspace, UserDefaults *defaults, Greg
 {
     m_refreshTimer.setInterval(kRefreshSeconds * 1000);
     connect(&m_refreshTimer, &QTimer::timeout, this, &TasksPageModel::tick);
+    auto owner = m_workspace.owner;
+    m_deletion = std::make_unique<app::UndoableDeletion>(
+        [owner] { return owner ? owner() : std::nullopt; }, m_workspace.sleep);
+    connect(m_deletion.get(), &app::UndoableDeletion::changed, this, &TasksPageModel::changed);
 }
 
 TasksPageModel::~TasksPageModel() = default;
@@ -162,6 +168,7 @@ void TasksPageModel::setAppActive(bool active)
 void TasksPageModel::accountChanged()
 {
     m_capturedTodayIDs.clear();
+    m_toast.reset();
     Q_EMIT changed();
 }
 
@@ -221,6 +228,8 @@ TaskListSort TasksPageModel::taskSort() const
 
 std::vector<TaskOut> TasksPageModel::listTasks()
 {
+    if (m_deletion->hasPending() || !m_deletion->pendingIDs().isEmpty())
+        return m_sortCache->sorted(visibleTasks(), taskSort());
     return m_sortCache->sorted(m_tasks, taskSort());
 }
 

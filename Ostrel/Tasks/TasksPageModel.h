@@ -9,8 +9,10 @@
 #include "Ostrel/Tasks/TaskScheduleDisplay.h"
 #include "Ostrel/Tasks/TaskSearchProjection.h"
 #include "Ostrel/Tasks/TaskTodaySectionsCache.h"
+#include "Ostrel/Tasks/TaskTreeMove.h"
 #include "Ostrel/Tasks/TaskWorkspaceReadDemand.h"
 #include "OstrelKit/Base/GregorianCalendar.h"
+#include "OstrelKit/Base/Uuid.h"
 #include "OstrelKit/Models/TaskListOut.h"
 #include "OstrelKit/Models/TaskOut.h"
 #include "OstrelKit/Tasks/QuickAddParser.h"
@@ -36,6 +38,9 @@ namespace ostrel {
 
 class UserDefaults;
 class TaskListSortCache;
+namespace app {
+class UndoableDeletion;
+}
 // Declared with its cases in Shell/ListSorts.h, kept out of this header: the notes page declares
 // a sort of the same name that meets this one in the program's combined meta-object unit.
 enum class TaskListSort;
@@ -97,7 +102,45 @@ public:
         std::function<std::int64_t()> outboxGeneration;
         std::function<void(bool force)> refreshReminders;
         std::function<Date()> now;
+        // --- task commands ---
+        std::function<QCoro::Task<>(QString id)> deleteTask;
+        std::function<QCoro::Task<>(QStringList ids, bool today)> reorderTasks;
+        // A copy of the task (title, list, due, priority, tags and notes) as a new top-level task.
+        std::function<QCoro::Task<>(TaskOut source)> duplicateTask;
+        std::function<void(QString from, QString to)> moveReminder;
+        // The task as the outbox's cached lists hold it now.
+        std::function<std::optional<TaskOut>(QString id)> cachedTask;
+        // Whether the task has a work session that starts at or after the time.
+        std::function<bool(QString taskID, Date from)> hasFutureWorkSession;
+        // The deletion window's wait (a timer unless a test hands its own).
+        std::function<QCoro::Task<>(double seconds)> sleep;
     };
+    // The page's one notice; an action (Undo) when `actionLabel` is set.
+    struct TaskToast {
+        Uuid id = Uuid::random();
+        QString text;
+        std::optional<QString> taskID;
+        std::optional<ListSelection> target;
+        QString symbol = QStringLiteral("checkmark.circle.fill");
+        std::optional<QString> actionLabel;
+        std::function<void()> action;
+    };
+    // One completion, shared by the command, its undo and its send.
+    struct SpawnedOccurrence {
+        std::optional<QString> id;              // the next occurrence the service made
+        std::optional<QString> idVersion;       // its updated_at as first seen
+        std::optional<QString> completionAt;
+        std::optional<QString> scope;
+        bool lifecycleAware = false;
+        bool cancelled = false;
+    };
+    // A step for the window's undo stack: undo and redo alternate, starting with undo.
+    struct UndoStep {
+        QString name;
+        std::function<void()> undo;
+        std::function<void()> redo;
+    };
+    enum class DueChoice { today, tomorrow, none };
 
     static constexpr int kRefreshSeconds = 30;
     static constexpr int kCompletedPage = 100;
@@ -202,14 +245,53 @@ public:
     QCoro::Task<bool> deleteList(std::int64_t id);
     // Throws TaskTagName::ValidationError for an invalid or taken name.
     QCoro::Task<> changeTag(QString from, std::optional<QString> to);
-    QCoro::Task<> toggleCompletion(QString taskID);
 
     // The account changed: toasts and captured ids belong to the old one.
     void accountChanged();
 
+    // --- notices ---
+    const std::optional<TaskToast> &toast() const { return m_toast; }
+    void showToast(TaskToast toast);
+    // Runs the toast's action (once) and hides the toast.
+    void triggerToastAction();
+    void dismissToast();
+
+    // --- task commands ---
+    // The done box of a row: the task and its descendants that share its state.
+    void completeTask(const QString &taskID, bool done);
+    std::shared_ptr<SpawnedOccurrence> setCompletion(QStringList ids, bool done, TaskOut task,
+                                                     std::shared_ptr<SpawnedOccurrence> undoing, bool registerUndo = true);
+    void deleteTasks(const std::vector<TaskOut> &tasks);
+    void undoTaskDeletion();
+    QSet<QString> pendingDeletionIDs() const;
+    void deferTask(const TaskOut &task, Date until, bool announce);
+    // Today at 23:59 local time, and tomorrow at 09:00.
+    Date addToTodayDate() const;
+    Date postponeDate() const;
+    void moveTaskToList(const TaskOut &task, std::int64_t listID, bool announce);
+    void moveTask(const QString &taskID, const std::optional<QString> &parentID, int index, bool fromDrop);
+    void indentTask(const QString &taskID);
+    void outdentTask(const QString &taskID);
+    // A title typed in a row; an empty one leaves the title as it is.
+    void renameTask(const QString &taskID, const QString &title);
+    std::optional<TaskOut> loadedTask(const QString &taskID) const;
+    // Loaded tasks without those whose deletion waits for undo.
+    std::vector<TaskOut> visibleTasks() const;
+
+    // --- selection commands ---
+    bool selectionBusy() const { return m_selectionBusy; }
+    void setSelectionDue(const std::vector<TaskOut> &tasks, DueChoice due);
+    void setSelectionPriority(const std::vector<TaskOut> &tasks, std::int64_t priority);
+    void moveSelection(const std::vector<TaskOut> &tasks, std::int64_t listID);
+    void addTagToSelection(const std::vector<TaskOut> &tasks, const QString &tag);
+    void setSelectionDone(const std::vector<TaskOut> &tasks, bool done);
+    void duplicateSelection(const std::vector<TaskOut> &tasks);
+    static QString checklistText(const std::vector<TaskOut> &tasks);
+
 Q_SIGNALS:
     void changed();
     void quickAddCreated(const QString &taskID);
+    void undoStepAdded(const ostrel::TasksPageModel::UndoStep &step);
 
 private:
     struct ReadTarget {
@@ -227,6 +309,31 @@ private:
     Date now() const { return m_workspace.now ? m_workspace.now() : Date::now(); }
     void restartReads();
     void tick();
+
+    using Revisions = std::vector<std::pair<QString, std::int64_t>>;
+    QCoro::Task<> sendCompletion(QStringList ids, bool done, std::shared_ptr<SpawnedOccurrence> occurrence,
+                                 std::shared_ptr<SpawnedOccurrence> undoing, TaskOut task, Revisions revisions,
+                                 std::vector<TaskOut> snapshot);
+    QCoro::Task<> finishTaskDeletion(std::exception_ptr error, std::optional<QString> scope, std::int64_t generation);
+    QCoro::Task<> sendDeferral(TaskOut task, Date until, bool announce);
+    QCoro::Task<> sendMoveToList(TaskOut task, std::int64_t listID, bool announce, std::optional<QStringList> restoreOrder);
+    QCoro::Task<> undoMoveToList(TaskOut task, std::optional<QStringList> restoreOrder);
+    QCoro::Task<> sendTreeMove(std::vector<TaskTreeMove::Change> changes, QString movedID, QStringList order,
+                               TaskTreeMove::Snapshot snapshot);
+    QCoro::Task<> restoreTaskArrangement(TaskTreeMove::Snapshot snapshot);
+    QCoro::Task<> sendTitle(QString taskID, QString title);
+    using SelectionOperation = std::function<QCoro::Task<>(TaskOut task)>;
+    void runSelectionCommand(std::vector<TaskOut> tasks, bool clearsSelection, SelectionOperation operation);
+    QCoro::Task<> performSelectionRun(std::vector<TaskOut> tasks, bool clearsSelection, SelectionOperation operation,
+                                      std::int64_t generation);
+    void patchSelection(const std::vector<TaskOut> &tasks, nlohmann::ordered_json fields);
+    void showUndoToast(const QString &text, std::function<QCoro::Task<>()> undo);
+    QCoro::Task<> runUndo(std::function<QCoro::Task<>()> undo);
+    QCoro::Task<> reloadAfterChange(bool lists);
+    std::optional<QString> currentScope() const { return m_workspace.owner ? m_workspace.owner() : std::nullopt; }
+    std::int64_t outboxGeneration() const { return m_workspace.outboxGeneration ? m_workspace.outboxGeneration() : 0; }
+    TaskTree fullTree() const;
+    void setTasksArranged(std::vector<TaskOut> tasks);
 
     Workspace m_workspace;
     UserDefaults *m_defaults = nullptr;
@@ -268,6 +375,10 @@ private:
     TaskTreeCache m_displayTreeCache;
     std::unique_ptr<TaskListSortCache> m_sortCache;
     QTimer m_refreshTimer;
+    std::optional<TaskToast> m_toast;
+    std::unique_ptr<app::UndoableDeletion> m_deletion;
+    std::optional<Uuid> m_deletionToastID;
+    bool m_selectionBusy = false;
     // Moves with every selection change; a row read whose selection moved drops its answer.
     std::int64_t m_readEpoch = 0;
 };

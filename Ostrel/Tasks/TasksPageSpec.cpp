@@ -79,6 +79,11 @@ TasksPageSpec make(TasksPageModel &model, Date now, const GregorianCalendar &cal
     const bool meetingsList = selectedList && selectedList->systemKey == QStringLiteral("from_meetings");
     spec.quickAddEnabled = !meetingsList;
     spec.errorLine = model.loadError();
+    if (const auto &toast = model.toast()) {
+        spec.toastText = toast->text;
+        spec.toastAction = toast->actionLabel;
+        spec.toastSymbol = toast->symbol;
+    }
     spec.showCompleted = model.showCompleted();
 
     // Chips of the typed quick-add line.

@@ -60,6 +60,10 @@ struct TasksPageSpec {
     std::optional<QString> emptyText;
     std::optional<QString> errorLine;
     bool showCompleted = false;
+    // The notice under the list, with its action's label (Undo) when it has one.
+    std::optional<QString> toastText;
+    std::optional<QString> toastAction;
+    QString toastSymbol;
 };
 
 namespace TasksPageSpecs {

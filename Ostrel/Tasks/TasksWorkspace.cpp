@@ -7,6 +7,7 @@
 #include "OstrelKit/Saves/SaveHub.h"
 #include "OstrelKit/Server/ServerClient.h"
 #include "OstrelKit/Sync/OpHub.h"
+#include "OstrelKit/Tasks/TaskReminder.h"
 
 namespace ostrel::TasksWorkspace {
 
@@ -28,6 +29,34 @@ std::optional<std::vector<TaskOut>> cachedRows(const QString &key)
         return std::nullopt;
     }
 }
+
+namespace {
+
+QCoro::Task<> duplicateTask(TaskOut source)
+{
+    const QString id = Uuid::random().lowercaseString();
+    const TaskOut copy = co_await OpHub::shared().createTask(
+        source.title, source.listID, source.dueAt, std::nullopt, std::nullopt, source.priority, std::nullopt,
+        QStringList(source.tags.begin(), source.tags.end()), std::nullopt, id, std::nullopt);
+    SaveHub *saves = OpHub::shared().saveHub();
+    if (!saves)
+        co_return;
+    // Unsaved notes of the source win over its last saved ones.
+    const QString notes = saves->pendingContent(SaveHub::Kind::taskDetail, source.id).value_or(source.detailMD);
+    if (notes.isEmpty())
+        co_return;
+    const QString copyID = copy.id;
+    saves->save(notes, SaveHub::Kind::taskDetail, copyID, std::nullopt,
+                [copyID](QString body, std::optional<QString> base) -> QCoro::Task<std::optional<QString>> {
+                    nlohmann::ordered_json fields = nlohmann::ordered_json::object();
+                    fields["detail_md"] = body.toStdString();
+                    const ServerClient client;
+                    const TaskOut answer = co_await client.patchTask(copyID, std::move(fields), base);
+                    co_return answer.updatedAtRaw;
+                });
+}
+
+} // namespace
 
 TasksPageModel::Workspace live(TaskReminderRefresh *reminders)
 {
@@ -103,6 +132,11 @@ TasksPageModel::Workspace live(TaskReminderRefresh *reminders)
             refresh->refresh(force);
     };
     w.now = [] { return Date::now(); };
+    w.deleteTask = [](QString id) -> QCoro::Task<> { co_await OpHub::shared().deleteTask(id); };
+    w.reorderTasks = [](QStringList ids, bool today) -> QCoro::Task<> { co_await OpHub::shared().reorderTasks(ids, today); };
+    w.duplicateTask = duplicateTask;
+    w.moveReminder = [](QString from, QString to) { ReminderStore::shared().moveReminder(from, to); };
+    w.cachedTask = [](QString id) { return OpHub::shared().cachedTask(id); };
     return w;
 }
 

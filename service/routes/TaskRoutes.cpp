@@ -2,6 +2,8 @@
 
 #include "routes/MeetingTables.h"
 
+#include <QtCore/QDateTime>
+
 #include <algorithm>
 #include <set>
 
@@ -226,6 +228,56 @@ HttpResponse createTask(RouteContext &ctx, const QString &owner)
     return jsonReply(201, changeReply(task));
 }
 
+// Two ways of handling a repeating task's completion, as the hosted service has had both: by
+// default the next occurrence is made and named, and undoing the completion leaves it to the
+// client; with OSTREL_SERVICE_COMPLETION_LIFECYCLE set the service takes it back itself.
+bool completionLifecycle()
+{
+    return qEnvironmentVariableIsSet("OSTREL_SERVICE_COMPLETION_LIFECYCLE");
+}
+
+// A date text moved on by one step of a rule's FREQ and INTERVAL; unchanged for other rules.
+Doc advanced(const Doc &date, const QString &rule)
+{
+    if (!date.is_string())
+        return date;
+    QDateTime at = QDateTime::fromString(QString::fromStdString(date.get<std::string>()), Qt::ISODateWithMs);
+    if (!at.isValid())
+        return date;
+    int interval = 1;
+    QString freq;
+    for (const QString &part : rule.split(QLatin1Char(';'))) {
+        if (part.startsWith(QStringLiteral("FREQ=")))
+            freq = part.mid(5);
+        else if (part.startsWith(QStringLiteral("INTERVAL=")))
+            interval = std::max(1, part.mid(9).toInt());
+    }
+    if (freq == QStringLiteral("DAILY"))
+        at = at.addDays(interval);
+    else if (freq == QStringLiteral("WEEKLY"))
+        at = at.addDays(7 * interval);
+    else if (freq == QStringLiteral("MONTHLY"))
+        at = at.addMonths(interval);
+    else if (freq == QStringLiteral("YEARLY"))
+        at = at.addYears(interval);
+    else
+        return date;
+    return text(at.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'")));
+}
+
+// The next occurrence of a repeating task that was just completed.
+Doc nextOccurrence(const Doc &task, const QString &id)
+{
+    Doc next = newTask(id);
+    for (const char *key : {"title", "detail_md", "list_id", "parent_id", "priority", "recurrence", "tags", "sort_order",
+                            "today_sort_order", "meeting_id", "note_id", "effort_estimate_minutes"})
+        next[key] = task[key];
+    const QString rule = QString::fromStdString(task["recurrence"].get<std::string>());
+    next["due_at"] = advanced(task["due_at"], rule);
+    next["defer_until"] = advanced(task["defer_until"], rule);
+    return next;
+}
+
 HttpResponse patchTask(RouteContext &ctx, const QString &owner)
 {
     const QString id = ctx.param(QStringLiteral("id"));
@@ -249,8 +301,15 @@ HttpResponse patchTask(RouteContext &ctx, const QString &owner)
         if (body->contains(key))
             task[key] = (*body)[key];
     }
+    const bool wasDone = task["done"].is_boolean() && task["done"].get<bool>();
+    std::optional<QString> spawned;
     if (body->contains("done")) {
         const bool done = (*body)["done"].get<bool>();
+        if (done && !wasDone && task["recurrence"].is_string() && !task["recurrence"].get<std::string>().empty()) {
+            spawned = newLowerUuid();
+            taskTable().put(ctx.store, owner, *spawned, nextOccurrence(task, *spawned));
+            task["spawned_task_id"] = text(*spawned);
+        }
         task["done"] = done;
         if (!done)
             task["done_at"] = nullptr;
@@ -261,10 +320,16 @@ HttpResponse patchTask(RouteContext &ctx, const QString &owner)
     if (body->contains("undo_completion_at") && (*body)["undo_completion_at"].is_string()) {
         task["done"] = false;
         task["done_at"] = nullptr;
+        if (completionLifecycle() && task.contains("spawned_task_id") && task["spawned_task_id"].is_string())
+            taskTable().remove(ctx.store, owner, qtext(task["spawned_task_id"].get<std::string>()));
+        task.erase("spawned_task_id");
     }
     task["updated_at"] = nextStampText();
     taskTable().put(ctx.store, owner, id, task);
-    return jsonReply(200, changeReply(task));
+    Doc reply = changeReply(task);
+    reply["spawned_task_id"] = spawned ? Doc(text(*spawned)) : Doc(nullptr);
+    reply["completion_lifecycle_supported"] = completionLifecycle();
+    return jsonReply(200, reply);
 }
 
 HttpResponse reorder(RouteContext &ctx, const QString &owner)
@@ -322,10 +387,24 @@ HttpResponse changeTag(RouteContext &ctx, const QString &owner)
     return jsonReply(200, Doc{{"updated", changed}});
 }
 
+// A task goes with its subtasks, as the client's own fold of a deletion does.
 HttpResponse deleteTask(RouteContext &ctx, const QString &owner)
 {
-    if (!taskTable().remove(ctx.store, owner, ctx.param(QStringLiteral("id"))))
+    const QString id = ctx.param(QStringLiteral("id"));
+    if (!findTask(ctx.store, owner, id))
         return errorResponse(404, QStringLiteral("task_not_found"));
+    std::set<std::string> doomed{text(id)};
+    const std::vector<Doc> tasks = allTasks(ctx.store, owner);
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const Doc &task : tasks) {
+            const Doc &parent = task["parent_id"];
+            if (parent.is_string() && doomed.count(parent.get<std::string>()) && doomed.insert(task["id"].get<std::string>()).second)
+                grew = true;
+        }
+    }
+    for (const std::string &doomedID : doomed)
+        taskTable().remove(ctx.store, owner, qtext(doomedID));
     return HttpResponse::empty(204);
 }
 

@@ -5,6 +5,9 @@
 #include "Ostrel/Tasks/TasksPageModel.h"
 #include "TaskFixtures.h"
 
+#include <QCoro/QCoroTimer>
+#include <QtCore/QTimer>
+
 #include <map>
 
 namespace ostrel::test {
@@ -22,11 +25,28 @@ struct FakeService {
     std::vector<TaskOut> morePage;                      // the next page of completed tasks
     QStringList moreCursor;                             // list, done before, done before id
     Date now = at(2026, 3, 10, 12);
+    std::optional<QString> account = QStringLiteral("acct");
+    // Task commands: what reached the outbox, in order.
+    QStringList sent;                                   // "patch id {json}", "delete id", "reorder list a,b"
+    std::map<QString, TaskOut> answers;                 // patch answers by task id
+    int failPatchAt = -1;                               // the n-th patch (from 0) fails with `patchFailure`
+    std::exception_ptr patchFailure;
+    std::map<QString, TaskOut> cachedTasks;             // the outbox's copies of tasks
+    std::vector<std::pair<QString, QString>> movedReminders;
+    QStringList duplicated;
+    QTimer deletionWindow;                              // the deletion window ends when it fires
+    void endDeletionWindow()
+    {
+        deletionWindow.start(0);
+        for (int i = 0; i < 10; ++i)
+            QCoreApplication::processEvents();
+    }
+    int patches = 0;
 
     TasksPageModel::Workspace workspace()
     {
         TasksPageModel::Workspace w;
-        w.owner = [] { return std::optional<QString>(QStringLiteral("acct")); };
+        w.owner = [this] { return account; };
         w.cachedRows = [this](const QString &key) -> std::optional<std::vector<TaskOut>> {
             const auto it = cached.find(key);
             return it == cached.end() ? std::nullopt : std::optional(it->second);
@@ -78,6 +98,36 @@ struct FakeService {
         };
         w.refreshReminders = [this](bool) { ++reminderRefreshes; };
         w.now = [this] { return now; };
+        w.patchTask = [this](QString id, nlohmann::ordered_json fields) -> QCoro::Task<std::optional<TaskOut>> {
+            if (patches++ == failPatchAt)
+                std::rethrow_exception(patchFailure);
+            sent << QStringLiteral("patch %1 %2").arg(id, QString::fromStdString(fields.dump()));
+            const auto it = answers.find(id);
+            co_return it == answers.end() ? std::nullopt : std::optional<TaskOut>(it->second);
+        };
+        w.deleteTask = [this](QString id) -> QCoro::Task<> {
+            sent << QStringLiteral("delete %1").arg(id);
+            co_return;
+        };
+        w.reorderTasks = [this](QStringList ids, bool today) -> QCoro::Task<> {
+            sent << QStringLiteral("reorder %1 %2").arg(today ? QStringLiteral("today") : QStringLiteral("list"), ids.join(','));
+            co_return;
+        };
+        w.duplicateTask = [this](TaskOut source) -> QCoro::Task<> {
+            duplicated << source.id;
+            co_return;
+        };
+        w.moveReminder = [this](QString from, QString to) { movedReminders.emplace_back(from, to); };
+        w.cachedTask = [this](QString id) -> std::optional<TaskOut> {
+            const auto it = cachedTasks.find(id);
+            return it == cachedTasks.end() ? std::nullopt : std::optional<TaskOut>(it->second);
+        };
+        deletionWindow.setSingleShot(true);
+        // Waits until the test restarts the timer with no interval.
+        w.sleep = [this](double) -> QCoro::Task<> {
+            deletionWindow.start(3600 * 1000);
+            co_await &deletionWindow;
+        };
         return w;
     }
 };

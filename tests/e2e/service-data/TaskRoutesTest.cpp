@@ -127,3 +127,63 @@ TEST_F(TaskRoutes, ListsAreCreatedOnceAndTheirTasksSurviveTheirDeletion)
 }
 
 } // namespace
+
+TEST_F(TaskRoutes, DeletingATaskTakesItsSubtreeAlong)
+{
+    const long long inbox = inboxId();
+    alice.send("POST", QStringLiteral("/api/tasks"), Json{{"title", "p"}, {"list_id", inbox}, {"id", "p"}});
+    alice.send("POST", QStringLiteral("/api/tasks"), Json{{"title", "c"}, {"list_id", inbox}, {"id", "c"}, {"parent_id", "p"}});
+    alice.send("POST", QStringLiteral("/api/tasks"), Json{{"title", "g"}, {"list_id", inbox}, {"id", "g"}, {"parent_id", "c"}});
+    alice.send("POST", QStringLiteral("/api/tasks"), Json{{"title", "o"}, {"list_id", inbox}, {"id", "o"}});
+    EXPECT_EQ(alice.send("DELETE", QStringLiteral("/api/tasks/p")).status, 204);
+    std::vector<std::string> left;
+    for (const Json &task : alice.send("GET", QStringLiteral("/api/tasks")).json())
+        left.push_back(task["id"]);
+    EXPECT_EQ(left, std::vector<std::string>{"o"});
+    EXPECT_EQ(alice.send("DELETE", QStringLiteral("/api/tasks/p")).status, 404);
+}
+
+TEST_F(TaskRoutes, CompletingARepeatingTaskNamesItsNextOccurrence)
+{
+    auto ids = [](DataRoutes &routes) {
+        std::vector<std::string> out;
+        for (const Json &task : routes.send("GET", QStringLiteral("/api/tasks")).json())
+            out.push_back(task["id"]);
+        return out;
+    };
+    const long long inbox = inboxId();
+    alice.send("POST", QStringLiteral("/api/tasks"),
+               Json{{"title", "Water"}, {"list_id", inbox}, {"id", "w"}, {"recurrence", "FREQ=DAILY"}, {"due_at", "2026-03-10T17:00:00Z"}});
+    const Json done = alice.send("PATCH", QStringLiteral("/api/tasks/w"), Json{{"done", true}, {"completion_at", "2026-03-10T09:00:00.000Z"}}).json();
+    ASSERT_TRUE(done["spawned_task_id"].is_string());
+    EXPECT_EQ(done["completion_lifecycle_supported"], false);
+    const std::string next = done["spawned_task_id"];
+    bool found = false;
+    for (const Json &task : alice.send("GET", QStringLiteral("/api/tasks")).json()) {
+        if (task["id"] == next) {
+            found = true;
+            EXPECT_EQ(task["due_at"], "2026-03-11T17:00:00Z");
+            EXPECT_EQ(task["done"], false);
+        }
+    }
+    EXPECT_TRUE(found);
+    // Without the lifecycle the undo leaves the next occurrence to the client.
+    alice.send("PATCH", QStringLiteral("/api/tasks/w"), Json{{"done", false}, {"undo_completion_at", "2026-03-10T09:00:00.000Z"}});
+    EXPECT_EQ(ids(alice).size(), 2u);
+
+    // With it, the service takes the next occurrence back itself.
+    qputenv("OSTREL_SERVICE_COMPLETION_LIFECYCLE", "1");
+    StandInService aware;
+    qunsetenv("OSTREL_SERVICE_COMPLETION_LIFECYCLE");
+    DataRoutes carol(aware);
+    long long list = -1;
+    for (const Json &l : carol.send("GET", QStringLiteral("/api/task-lists")).json())
+        if (l["system_key"] == "inbox")
+            list = l["id"].get<long long>();
+    carol.send("POST", QStringLiteral("/api/tasks"), Json{{"title", "Water"}, {"list_id", list}, {"id", "w"}, {"recurrence", "FREQ=WEEKLY"}});
+    const Json answer = carol.send("PATCH", QStringLiteral("/api/tasks/w"), Json{{"done", true}, {"completion_at", "2026-03-10T09:00:00.000Z"}}).json();
+    EXPECT_EQ(answer["completion_lifecycle_supported"], true);
+    EXPECT_EQ(ids(carol).size(), 2u);
+    carol.send("PATCH", QStringLiteral("/api/tasks/w"), Json{{"done", false}, {"undo_completion_at", "2026-03-10T09:00:00.000Z"}});
+    EXPECT_EQ(ids(carol), std::vector<std::string>{"w"});
+}

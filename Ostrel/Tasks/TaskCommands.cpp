@@ -1,0 +1,934 @@
+// What the tasks page does to tasks: completion with its undo, deletion with an undo window,
+// deferral, moves to another list and within the tree, renaming, and the notices that announce
+// them. A command shows its result at once and sends through the outbox in a task of its own.
+
+#include "Ostrel/Tasks/TasksPageModel.h"
+
+#include "Ostrel/App/UndoableDeletion.h"
+#include "Ostrel/Shell/ListSorts.h"
+#include "OstrelKit/Base/Cancellation.h"
+#include "OstrelKit/Server/ServerError.h"
+#include "OstrelKit/Strings/Strings.h"
+#include "OstrelKit/Support/FriendlyError.h"
+#include "OstrelKit/Tasks/TaskDueRules.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QTimer>
+
+namespace ostrel {
+
+namespace {
+
+constexpr int kToastMilliseconds = 5000;
+const QString kMeetingsSystemKey = QStringLiteral("from_meetings");
+
+// Deadlines and deferrals: UTC, whole seconds, "Z".
+std::string wireDate(Date date)
+{
+    return QDateTime::fromMSecsSinceEpoch(qint64(date.unixSeconds()) * 1000, Qt::UTC)
+        .toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'"))
+        .toStdString();
+}
+
+nlohmann::ordered_json dateOrNull(const std::optional<Date> &date)
+{
+    return date ? nlohmann::ordered_json(wireDate(*date)) : nlohmann::ordered_json(nullptr);
+}
+
+bool cancelled(const std::exception_ptr &error)
+{
+    return error && FriendlyError::isCancellation(error);
+}
+
+QString message(const std::exception_ptr &error)
+{
+    return FriendlyError::message(error);
+}
+
+} // namespace
+
+// --- notices ------------------------------------------------------------------------------------
+
+void TasksPageModel::showToast(TaskToast toast)
+{
+    toast.id = Uuid::random();
+    const Uuid id = toast.id;
+    m_toast = std::move(toast);
+    Q_EMIT changed();
+    QTimer::singleShot(kToastMilliseconds, this, [this, id] {
+        if (m_toast && m_toast->id == id)
+            dismissToast();
+    });
+}
+
+void TasksPageModel::dismissToast()
+{
+    if (!m_toast)
+        return;
+    m_toast.reset();
+    Q_EMIT changed();
+}
+
+void TasksPageModel::triggerToastAction()
+{
+    if (!m_toast || !m_toast->action)
+        return;
+    const std::function<void()> action = m_toast->action;
+    dismissToast();
+    action();
+}
+
+void TasksPageModel::showUndoToast(const QString &text, std::function<QCoro::Task<>()> undo)
+{
+    TaskToast toast;
+    toast.text = text;
+    toast.actionLabel = Strings::Common::undo();
+    toast.action = [this, undo] { runUndo(undo); };
+    showToast(std::move(toast));
+}
+
+QCoro::Task<> TasksPageModel::runUndo(std::function<QCoro::Task<>()> undo)
+{
+    QPointer<TasksPageModel> self(this);
+    std::exception_ptr failure;
+    try {
+        co_await undo();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    co_await reloadAfterChange(true);
+    // After the reload, which clears the page's error when it reads well.
+    if (self && failure && !cancelled(failure))
+        setLoadError(message(failure));
+}
+
+QCoro::Task<> TasksPageModel::reloadAfterChange(bool lists)
+{
+    QPointer<TasksPageModel> self(this);
+    if (lists) {
+        co_await readLists(true);
+        if (!self)
+            co_return;
+    }
+    co_await readRows(true);
+}
+
+// --- helpers --------------------------------------------------------------------------------------
+
+std::optional<TaskOut> TasksPageModel::loadedTask(const QString &taskID) const
+{
+    for (const std::vector<TaskOut> *tasks : {&m_tasks, &m_allTasks}) {
+        const auto it = std::find_if(tasks->begin(), tasks->end(), [&](const TaskOut &t) { return t.id == taskID; });
+        if (it != tasks->end())
+            return *it;
+    }
+    return std::nullopt;
+}
+
+std::vector<TaskOut> TasksPageModel::visibleTasks() const
+{
+    const QSet<QString> hidden = m_deletion->pendingIDs();
+    if (hidden.isEmpty())
+        return m_tasks;
+    std::vector<TaskOut> out;
+    out.reserve(m_tasks.size());
+    for (const TaskOut &task : m_tasks) {
+        if (!hidden.contains(task.id))
+            out.push_back(task);
+    }
+    return out;
+}
+
+QSet<QString> TasksPageModel::pendingDeletionIDs() const
+{
+    return m_deletion->pendingIDs();
+}
+
+TaskTree TasksPageModel::fullTree() const
+{
+    std::vector<TaskOut> all = m_tasks;
+    QSet<QString> have;
+    for (const TaskOut &task : m_tasks)
+        have.insert(task.id);
+    for (const TaskOut &task : m_allTasks) {
+        if (!have.contains(task.id))
+            all.push_back(task);
+    }
+    return TaskTree(std::move(all));
+}
+
+void TasksPageModel::setTasksArranged(std::vector<TaskOut> tasks)
+{
+    m_tasks = ordered(std::move(tasks));
+    Q_EMIT changed();
+}
+
+// --- completion -----------------------------------------------------------------------------------
+
+void TasksPageModel::completeTask(const QString &taskID, bool done)
+{
+    const std::optional<TaskOut> task = loadedTask(taskID);
+    if (!task || task->done == done)
+        return;
+    const TaskTree tree = fullTree();
+    QStringList ids{taskID};
+    const QSet<QString> below = tree.descendantIDs(taskID, false);
+    for (const TaskOut &t : tree.ordered()) {
+        if (below.contains(t.id) && t.done == task->done)
+            ids << t.id;
+    }
+    setCompletion(ids, done, *task, nullptr);
+}
+
+std::shared_ptr<TasksPageModel::SpawnedOccurrence> TasksPageModel::setCompletion(QStringList ids, bool done, TaskOut task,
+                                                                                std::shared_ptr<SpawnedOccurrence> undoing,
+                                                                                bool registerUndo)
+{
+    const Date at = now();
+    std::vector<TaskOut> snapshot;
+    for (const std::vector<TaskOut> *tasks : {&m_tasks, &m_allTasks}) {
+        for (const TaskOut &t : *tasks) {
+            if (ids.contains(t.id)
+                && std::none_of(snapshot.begin(), snapshot.end(), [&](const TaskOut &s) { return s.id == t.id; }))
+                snapshot.push_back(t);
+        }
+    }
+    Revisions revisions;
+    for (const QString &id : ids) {
+        nlohmann::ordered_json fields = nlohmann::ordered_json::object();
+        fields["done"] = done;
+        if (const std::optional<std::int64_t> revision = m_scheduleDisplay.record(id, fields, at))
+            revisions.emplace_back(id, *revision);
+    }
+    m_tasks = ordered(m_scheduleDisplay.applied(m_tasks, std::nullopt));
+    m_allTasks = m_scheduleDisplay.applied(m_allTasks, std::nullopt);
+
+    auto occurrence = std::make_shared<SpawnedOccurrence>();
+    occurrence->scope = currentScope();
+    if (done)
+        occurrence->completionAt = TaskListOrdering::isoTimestamp(at);
+
+    if (registerUndo) {
+        // Undo and redo flip the state; the step remembers the last completion it made, so
+        // that undoing it takes back the same completion time.
+        struct Flip {
+            QStringList ids;
+            bool done;
+            TaskOut task;
+            std::shared_ptr<SpawnedOccurrence> last;
+        };
+        auto state = std::make_shared<Flip>(Flip{ids, done, task, occurrence});
+        QPointer<TasksPageModel> self(this);
+        auto flip = [self, state] {
+            if (!self || self->currentScope() != state->last->scope)
+                return;
+            const bool next = !state->done;
+            std::shared_ptr<SpawnedOccurrence> undoing = state->done ? state->last : nullptr;
+            state->last = self->setCompletion(state->ids, next, state->task, undoing, false);
+            state->done = next;
+        };
+        Q_EMIT undoStepAdded(UndoStep{done ? Strings::Tasks::completeTask() : Strings::Tasks::reopenTask(), flip, flip});
+    }
+
+    if (done) {
+        bool freed = false;
+        if (m_workspace.hasFutureWorkSession) {
+            for (const QString &id : ids)
+                freed = freed || m_workspace.hasFutureWorkSession(id, at);
+        }
+        TaskToast toast;
+        toast.text = freed ? Strings::App::taskCompletedFutureTimeFreed() : Strings::Tasks::taskCompleted();
+        toast.actionLabel = Strings::Common::undo();
+        QPointer<TasksPageModel> self(this);
+        toast.action = [self, ids, task, occurrence] {
+            if (self && self->currentScope() == occurrence->scope)
+                self->setCompletion(ids, false, task, occurrence);
+        };
+        showToast(std::move(toast));
+    }
+    Q_EMIT changed();
+    sendCompletion(ids, done, occurrence, std::move(undoing), std::move(task), std::move(revisions), std::move(snapshot));
+    return occurrence;
+}
+
+QCoro::Task<> TasksPageModel::sendCompletion(QStringList ids, bool done, std::shared_ptr<SpawnedOccurrence> occurrence,
+                                             std::shared_ptr<SpawnedOccurrence> undoing, TaskOut task, Revisions revisions,
+                                             std::vector<TaskOut> snapshot)
+{
+    QPointer<TasksPageModel> self(this);
+    bool restoreSkipped = false;
+    std::optional<QString> spawnedID;
+    for (const QString &id : ids) {
+        if (currentScope() != occurrence->scope)
+            co_return;
+        nlohmann::ordered_json fields = nlohmann::ordered_json::object();
+        fields["done"] = done;
+        if (occurrence->completionAt)
+            fields["completion_at"] = occurrence->completionAt->toStdString();
+        if (undoing && undoing->completionAt)
+            fields["undo_completion_at"] = undoing->completionAt->toStdString();
+        std::optional<TaskOut> answer;
+        std::exception_ptr failure;
+        try {
+            if (!m_workspace.patchTask)
+                throw CancelledError();
+            answer = co_await m_workspace.patchTask(id, fields);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self)
+            co_return;
+        if (failure) {
+            for (const auto &[taskID, revision] : revisions) {
+                const QSet<QString> keys = m_scheduleDisplay.rollback(taskID, revision);
+                if (!keys.contains(QStringLiteral("done")))
+                    continue;
+                const auto before = std::find_if(snapshot.begin(), snapshot.end(), [&](const TaskOut &t) { return t.id == taskID; });
+                if (before == snapshot.end())
+                    continue;
+                m_tasks = TaskScheduleDisplay::restore(m_tasks, *before, {QStringLiteral("done")});
+                m_allTasks = TaskScheduleDisplay::restore(m_allTasks, *before, {QStringLiteral("done")});
+            }
+            setTasksArranged(m_tasks);
+            if (cancelled(failure))
+                co_return;
+            co_await readRows(true);
+            if (!self)
+                co_return;
+            TaskToast toast;
+            toast.text = Strings::App::couldntUpdateCompletionOpenThe();
+            toast.symbol = QStringLiteral("clock");
+            showToast(std::move(toast));
+            co_return;
+        }
+        if (answer && answer->workSessionRestoreSkipped > 0)
+            restoreSkipped = true;
+        if (id == task.id) {
+            spawnedID = answer ? answer->spawnedTaskID : std::nullopt;
+            occurrence->lifecycleAware = answer && answer->completionLifecycleSupported;
+        }
+    }
+
+    if (undoing) {
+        undoing->cancelled = true;
+        if (!undoing->lifecycleAware && undoing->id) {
+            const QString next = *undoing->id;
+            undoing->id.reset();
+            // The next occurrence goes only while it is as the service made it: one the user
+            // has edited or completed since is kept.
+            const std::optional<TaskOut> now = m_workspace.cachedTask ? m_workspace.cachedTask(next) : loadedTask(next);
+            const bool untouched = !now || (!now->done && now->updatedAtRaw == undoing->idVersion);
+            if (untouched && m_workspace.deleteTask) {
+                try {
+                    co_await m_workspace.deleteTask(next);
+                } catch (...) {
+                }
+                if (!self)
+                    co_return;
+            }
+        }
+    }
+    if (spawnedID && done) {
+        if (!occurrence->cancelled) {
+            if (m_workspace.moveReminder)
+                m_workspace.moveReminder(task.id, *spawnedID);
+            occurrence->id = spawnedID;
+        } else if (!occurrence->lifecycleAware && m_workspace.deleteTask) {
+            try {
+                co_await m_workspace.deleteTask(*spawnedID);
+            } catch (...) {
+            }
+            if (!self)
+                co_return;
+        }
+    }
+    co_await readRows(true);
+    if (!self)
+        co_return;
+    co_await readLists(true);
+    if (!self)
+        co_return;
+    for (const auto &[taskID, revision] : revisions)
+        m_scheduleDisplay.settle(taskID, revision);
+    if (m_workspace.refreshReminders)
+        m_workspace.refreshReminders(true);
+    if (occurrence->id && !occurrence->idVersion) {
+        const std::optional<TaskOut> made = m_workspace.cachedTask ? m_workspace.cachedTask(*occurrence->id)
+                                                                   : loadedTask(*occurrence->id);
+        if (made)
+            occurrence->idVersion = made->updatedAtRaw;
+    }
+    if (restoreSkipped) {
+        TaskToast toast;
+        toast.text = Strings::App::taskReopenedReviewFreedTime();
+        toast.taskID = task.id;
+        showToast(std::move(toast));
+    }
+    if (spawnedID && done
+        && std::none_of(m_tasks.begin(), m_tasks.end(), [&](const TaskOut &t) { return t.id == *spawnedID; })) {
+        const auto list = std::find_if(m_lists.begin(), m_lists.end(), [&](const TaskListOut &l) { return l.id == task.listID; });
+        TaskToast toast;
+        toast.text = Strings::Tasks::nextOccurrenceText(list == m_lists.end() ? Strings::Tasks::itsList() : list->name);
+        toast.taskID = spawnedID;
+        toast.target = ListSelection::list(task.listID);
+        toast.symbol = QStringLiteral("repeat");
+        showToast(std::move(toast));
+    }
+    Q_EMIT changed();
+}
+
+// --- deletion -------------------------------------------------------------------------------------
+
+void TasksPageModel::deleteTasks(const std::vector<TaskOut> &tasks)
+{
+    const std::optional<QString> scope = currentScope();
+    const std::int64_t generation = outboxGeneration();
+    const TaskTree tree = fullTree();
+    QPointer<TasksPageModel> self(this);
+    for (const TaskOut &task : tasks) {
+        QSet<QString> ids = tree.descendantIDs(task.id, false);
+        ids.insert(task.id);
+        const QString id = task.id;
+        const bool scheduled = m_deletion->schedule(
+            id, ids,
+            [self, id]() -> QCoro::Task<> {
+                if (!self || !self->m_workspace.deleteTask)
+                    co_return;
+                co_await self->m_workspace.deleteTask(id);
+            },
+            [self, scope, generation](std::exception_ptr error) -> QCoro::Task<> {
+                if (self)
+                    co_await self->finishTaskDeletion(error, scope, generation);
+            });
+        if (scheduled && m_selectedTaskID && ids.contains(*m_selectedTaskID))
+            m_selectedTaskID.reset();
+    }
+    m_rowSelection.clear();
+    m_rowSelectionEngaged = false;
+    if (m_deletion->hasPending()) {
+        TaskToast toast;
+        toast.text = Strings::App::tasksDeletedText(m_deletion->pendingCount());
+        toast.actionLabel = Strings::Common::undo();
+        toast.action = [self] {
+            if (self)
+                self->undoTaskDeletion();
+        };
+        showToast(std::move(toast));
+        m_deletionToastID = m_toast ? std::optional<Uuid>(m_toast->id) : std::nullopt;
+    }
+    Q_EMIT changed();
+}
+
+QCoro::Task<> TasksPageModel::finishTaskDeletion(std::exception_ptr error, std::optional<QString> scope, std::int64_t generation)
+{
+    QPointer<TasksPageModel> self(this);
+    if (!m_deletion->hasPending() && m_toast && m_deletionToastID && m_toast->id == *m_deletionToastID)
+        dismissToast();
+    co_await readRows(true);
+    if (!self)
+        co_return;
+    co_await readLists(true);
+    if (!self)
+        co_return;
+    // After the reloads, which clear the page's error when they read well.
+    if (currentScope() == scope && outboxGeneration() == generation && error && !cancelled(error))
+        setLoadError(message(error));
+}
+
+void TasksPageModel::undoTaskDeletion()
+{
+    m_deletion->cancelPending();
+}
+
+// --- deferral ---------------------------------------------------------------------------------------
+
+Date TasksPageModel::addToTodayDate() const
+{
+    return m_calendar.dateOnDay(now(), 23, 59, 0).value_or(m_calendar.endOfDay(now()));
+}
+
+Date TasksPageModel::postponeDate() const
+{
+    const Date tomorrow = m_calendar.addingDays(now(), 1).value_or(now());
+    return m_calendar.dateOnDay(tomorrow, 9, 0, 0).value_or(tomorrow);
+}
+
+void TasksPageModel::deferTask(const TaskOut &task, Date until, bool announce)
+{
+    if (m_selection && m_selection->kind == ListSelection::Kind::today && !m_calendar.isSameDay(until, now())) {
+        if (m_selectedTaskID == task.id)
+            m_selectedTaskID.reset();
+        std::erase_if(m_tasks, [&](const TaskOut &t) { return t.id == task.id; });
+        Q_EMIT changed();
+    }
+    sendDeferral(task, until, announce);
+}
+
+QCoro::Task<> TasksPageModel::sendDeferral(TaskOut task, Date until, bool announce)
+{
+    QPointer<TasksPageModel> self(this);
+    nlohmann::ordered_json fields = nlohmann::ordered_json::object();
+    fields["defer_until"] = wireDate(until);
+    std::exception_ptr failure;
+    try {
+        co_await m_workspace.patchTask(task.id, fields);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        co_await readRows(true);
+        if (self && !cancelled(failure))
+            setLoadError(message(failure));
+        co_return;
+    }
+    co_await readRows(true);
+    if (!self || !announce)
+        co_return;
+    const QString text = m_calendar.isSameDay(until, now())
+        ? Strings::Tasks::addedToToday()
+        : Strings::Tasks::postponedStartsText(TaskDueBadge::text(until, false, now(), m_calendar));
+    const std::optional<Date> earlier = task.deferUntil;
+    const QString id = task.id;
+    showUndoToast(text, [self, id, earlier]() -> QCoro::Task<> {
+        if (!self)
+            co_return;
+        nlohmann::ordered_json restore = nlohmann::ordered_json::object();
+        restore["defer_until"] = dateOrNull(earlier);
+        co_await self->m_workspace.patchTask(id, restore);
+    });
+}
+
+// --- moves to another list ----------------------------------------------------------------------------
+
+void TasksPageModel::moveTaskToList(const TaskOut &task, std::int64_t listID, bool announce)
+{
+    if (task.listID == listID)
+        return;
+    std::optional<QStringList> restoreOrder;
+    if (m_selection && m_selection->kind == ListSelection::Kind::list && m_selection->listID == task.listID
+        && !m_filter.active() && !isSearching()) {
+        QStringList ids;
+        for (const TaskOut &t : m_tasks)
+            ids << t.id;
+        restoreOrder = ids;
+    }
+    QSet<QString> leaving = fullTree().descendantIDs(task.id, false);
+    leaving.insert(task.id);
+    std::erase_if(m_tasks, [&](const TaskOut &t) { return leaving.contains(t.id); });
+    if (m_selectedTaskID && leaving.contains(*m_selectedTaskID))
+        m_selectedTaskID.reset();
+    Q_EMIT changed();
+    sendMoveToList(task, listID, announce, restoreOrder);
+}
+
+QCoro::Task<> TasksPageModel::sendMoveToList(TaskOut task, std::int64_t listID, bool announce,
+                                             std::optional<QStringList> restoreOrder)
+{
+    QPointer<TasksPageModel> self(this);
+    nlohmann::ordered_json fields = nlohmann::ordered_json::object();
+    fields["list_id"] = listID;
+    std::exception_ptr failure;
+    try {
+        co_await m_workspace.patchTask(task.id, fields);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    co_await reloadAfterChange(true);
+    if (self && failure && !cancelled(failure))
+        setLoadError(message(failure));
+    if (!self || failure || !announce)
+        co_return;
+    const auto list = std::find_if(m_lists.begin(), m_lists.end(), [&](const TaskListOut &l) { return l.id == listID; });
+    if (list == m_lists.end())
+        co_return;
+    showUndoToast(Strings::Tasks::movedToListText(list->name), [self, task, restoreOrder]() -> QCoro::Task<> {
+        if (self)
+            co_await self->undoMoveToList(task, restoreOrder);
+    });
+}
+
+QCoro::Task<> TasksPageModel::undoMoveToList(TaskOut task, std::optional<QStringList> restoreOrder)
+{
+    QPointer<TasksPageModel> self(this);
+    nlohmann::ordered_json fields = nlohmann::ordered_json::object();
+    fields["list_id"] = task.listID;
+    fields["parent_id"] = task.parentID ? nlohmann::ordered_json(task.parentID->toStdString()) : nlohmann::ordered_json(nullptr);
+    fields["sort_order"] = task.sortOrder;
+    co_await m_workspace.patchTask(task.id, fields);
+    if (self && restoreOrder && !restoreOrder->isEmpty() && m_workspace.reorderTasks)
+        co_await m_workspace.reorderTasks(*restoreOrder, false);
+}
+
+// --- moves in the tree ------------------------------------------------------------------------------
+
+void TasksPageModel::moveTask(const QString &taskID, const std::optional<QString> &parentID, int index, bool fromDrop)
+{
+    const std::vector<TaskOut> current = listTasks();
+    std::optional<TaskTreeMove::Plan> plan = TaskTreeMove::plan(current, taskID, parentID, index, fromDrop);
+    if (!plan)
+        return;
+    if (plan->changes.empty()) {
+        auto sequence = [](const std::vector<TaskOut> &tasks) {
+            QStringList ids;
+            for (const VisibleRow &row : TaskTree(tasks).openRows({}))
+                ids << row.task.id;
+            return ids;
+        };
+        if (sequence(plan->arranged) == sequence(current))
+            return;
+    }
+    const TaskTreeMove::Snapshot snapshot = TaskTreeMove::snapshot(current, plan->changes);
+    const TaskTree before(current);
+    std::vector<TaskTreeMove::Change> changes = plan->changes;
+    std::stable_sort(changes.begin(), changes.end(), [&](const TaskTreeMove::Change &a, const TaskTreeMove::Change &b) {
+        return before.depth(b.taskID) < before.depth(a.taskID);
+    });
+
+    std::vector<QString> order;
+    for (const TaskOut &task : plan->arranged)
+        order.push_back(task.id);
+    m_tasks = TaskListOrdering::renumbered(plan->arranged, order, false);
+    const std::optional<TaskListOut> list = selectedList();
+    if (!(list && list->systemKey == kMeetingsSystemKey)) {
+        const std::optional<TaskListSort> sort = ListSorts::taskSort(taskSortRaw());
+        if (sort && *sort != TaskListSort::manual)
+            setSort(TaskListSort::manual);
+    }
+    if (parentID)
+        m_collapsed.remove(*parentID);
+    Q_EMIT changed();
+    if (m_selection && m_selection->kind == ListSelection::Kind::list) {
+        QStringList ids;
+        for (const TaskOut &task : m_tasks)
+            ids << task.id;
+        sendTreeMove(std::move(changes), taskID, ids, snapshot);
+    }
+}
+
+void TasksPageModel::indentTask(const QString &taskID)
+{
+    const TaskTree tree(visibleTasks());
+    const TaskOut *task = tree.task(taskID);
+    if (!task)
+        return;
+    std::vector<TaskOut> siblings;
+    if (task->parentID && tree.task(*task->parentID))
+        siblings = tree.children(*task->parentID);
+    else
+        siblings = tree.openTopLevelTasks();
+    const auto it = std::find_if(siblings.begin(), siblings.end(), [&](const TaskOut &t) { return t.id == taskID; });
+    if (it == siblings.end() || it == siblings.begin())
+        return;
+    const TaskOut parent = *(it - 1);
+    moveTask(taskID, parent.id, int(tree.children(parent.id).size()), false);
+    if (!m_editingRowTaskID)
+        m_focusTaskID = taskID;
+}
+
+void TasksPageModel::outdentTask(const QString &taskID)
+{
+    const TaskTree tree(visibleTasks());
+    const TaskOut *task = tree.task(taskID);
+    if (!task || !task->parentID)
+        return;
+    const TaskOut *parent = tree.task(*task->parentID);
+    if (!parent)
+        return;
+    const std::optional<QString> grandparent = parent->parentID && tree.task(*parent->parentID) ? parent->parentID : std::nullopt;
+    std::vector<QString> siblings;
+    if (grandparent) {
+        for (const TaskOut &t : tree.children(*grandparent))
+            siblings.push_back(t.id);
+    } else {
+        siblings = tree.rootIDs();
+    }
+    const auto it = std::find(siblings.begin(), siblings.end(), parent->id);
+    const int position = it == siblings.end() ? 0 : int(it - siblings.begin());
+    moveTask(taskID, grandparent, position + 1, false);
+    if (!m_editingRowTaskID)
+        m_focusTaskID = taskID;
+}
+
+QCoro::Task<> TasksPageModel::sendTreeMove(std::vector<TaskTreeMove::Change> changes, QString movedID, QStringList order,
+                                           TaskTreeMove::Snapshot snapshot)
+{
+    QPointer<TasksPageModel> self(this);
+    std::vector<TaskTreeMove::Change> sequence;
+    for (const TaskTreeMove::Change &change : changes) {
+        if (change.taskID != movedID)
+            sequence.push_back(change);
+    }
+    for (const TaskTreeMove::Change &change : changes) {
+        if (change.taskID == movedID)
+            sequence.push_back(change);
+    }
+    for (const TaskTreeMove::Change &change : sequence) {
+        nlohmann::ordered_json fields = nlohmann::ordered_json::object();
+        fields["parent_id"] = change.parentID ? nlohmann::ordered_json(change.parentID->toStdString()) : nlohmann::ordered_json(nullptr);
+        std::exception_ptr failure;
+        try {
+            co_await m_workspace.patchTask(change.taskID, fields);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self)
+            co_return;
+        if (failure) {
+            co_await readRows(true);
+            if (self && !cancelled(failure))
+                setLoadError(message(failure));
+            co_return;
+        }
+    }
+    if (m_workspace.reorderTasks && !order.isEmpty())
+        co_await m_workspace.reorderTasks(order, false);
+    if (!self)
+        co_return;
+    showUndoToast(Strings::App::taskMoved(), [self, snapshot]() -> QCoro::Task<> {
+        if (self)
+            co_await self->restoreTaskArrangement(snapshot);
+    });
+    co_await readRows(true);
+}
+
+QCoro::Task<> TasksPageModel::restoreTaskArrangement(TaskTreeMove::Snapshot snapshot)
+{
+    QPointer<TasksPageModel> self(this);
+    // Detach first, so that no step of the way back builds a cycle on the service.
+    for (const TaskTreeMove::Change &change : snapshot.parents) {
+        nlohmann::ordered_json fields = nlohmann::ordered_json::object();
+        fields["parent_id"] = nullptr;
+        co_await m_workspace.patchTask(change.taskID, fields);
+        if (!self)
+            co_return;
+    }
+    for (const TaskTreeMove::Change &change : snapshot.parents) {
+        if (!change.parentID)
+            continue;
+        nlohmann::ordered_json fields = nlohmann::ordered_json::object();
+        fields["parent_id"] = change.parentID->toStdString();
+        co_await m_workspace.patchTask(change.taskID, fields);
+        if (!self)
+            co_return;
+    }
+    std::vector<TaskOut> restored;
+    for (const QString &id : snapshot.order) {
+        const auto it = std::find_if(m_tasks.begin(), m_tasks.end(), [&](const TaskOut &t) { return t.id == id; });
+        if (it == m_tasks.end())
+            continue;
+        TaskOut task = *it;
+        for (const TaskTreeMove::Change &change : snapshot.parents) {
+            if (change.taskID == id)
+                task.parentID = change.parentID;
+        }
+        restored.push_back(std::move(task));
+    }
+    for (const TaskOut &task : m_tasks) {
+        if (std::find(snapshot.order.begin(), snapshot.order.end(), task.id) == snapshot.order.end())
+            restored.push_back(task);
+    }
+    m_tasks = TaskListOrdering::renumbered(std::move(restored), snapshot.order, false);
+    Q_EMIT changed();
+    if (m_workspace.reorderTasks && !snapshot.order.empty())
+        co_await m_workspace.reorderTasks(QStringList(snapshot.order.begin(), snapshot.order.end()), false);
+}
+
+// --- titles -------------------------------------------------------------------------------------------
+
+void TasksPageModel::renameTask(const QString &taskID, const QString &title)
+{
+    const QString trimmed = title.trimmed();
+    const auto it = std::find_if(m_tasks.begin(), m_tasks.end(), [&](const TaskOut &t) { return t.id == taskID; });
+    if (it == m_tasks.end() || trimmed.isEmpty() || it->title == trimmed)
+        return;
+    it->title = trimmed;
+    Q_EMIT changed();
+    sendTitle(taskID, trimmed);
+}
+
+QCoro::Task<> TasksPageModel::sendTitle(QString taskID, QString title)
+{
+    QPointer<TasksPageModel> self(this);
+    nlohmann::ordered_json fields = nlohmann::ordered_json::object();
+    fields["title"] = title.toStdString();
+    std::exception_ptr failure;
+    try {
+        co_await m_workspace.patchTask(taskID, fields);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || !failure || cancelled(failure))
+        co_return;
+    // A task the service no longer has is said so too, and the page goes back to what the
+    // outbox holds rather than keeping a title that went nowhere.
+    co_await readRows(true);
+    if (self)
+        setLoadError(message(failure));
+}
+
+// --- selection commands -----------------------------------------------------------------------------
+
+void TasksPageModel::runSelectionCommand(std::vector<TaskOut> tasks, bool clearsSelection, SelectionOperation operation)
+{
+    if (m_selectionBusy)
+        return;
+    m_selectionBusy = true;
+    performSelectionRun(std::move(tasks), clearsSelection, std::move(operation), outboxGeneration());
+}
+
+QCoro::Task<> TasksPageModel::performSelectionRun(std::vector<TaskOut> tasks, bool clearsSelection,
+                                                  SelectionOperation operation, std::int64_t generation)
+{
+    QPointer<TasksPageModel> self(this);
+    for (const TaskOut &task : tasks) {
+        if (outboxGeneration() != generation) {
+            m_selectionBusy = false;
+            co_return;
+        }
+        std::exception_ptr failure;
+        try {
+            co_await operation(task);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self)
+            co_return;
+        if (failure) {
+            if (outboxGeneration() == generation)
+                setLoadError(Strings::App::couldntFinishTheSelectionAction());
+            m_selectionBusy = false;
+            co_return;
+        }
+    }
+    if (outboxGeneration() != generation) {
+        m_selectionBusy = false;
+        co_return;
+    }
+    if (clearsSelection) {
+        m_rowSelection.clear();
+        m_rowSelectionEngaged = false;
+        m_selectedTaskID.reset();
+        Q_EMIT changed();
+    }
+    co_await readRows(true);
+    if (!self)
+        co_return;
+    co_await readLists(true);
+    if (self)
+        m_selectionBusy = false;
+}
+
+void TasksPageModel::patchSelection(const std::vector<TaskOut> &tasks, nlohmann::ordered_json fields)
+{
+    QPointer<TasksPageModel> self(this);
+    runSelectionCommand(tasks, false, [self, fields](TaskOut task) -> QCoro::Task<> {
+        if (self)
+            co_await self->m_workspace.patchTask(task.id, fields);
+    });
+}
+
+void TasksPageModel::setSelectionDue(const std::vector<TaskOut> &tasks, DueChoice due)
+{
+    nlohmann::ordered_json fields = nlohmann::ordered_json::object();
+    switch (due) {
+    case DueChoice::today:
+        fields["due_at"] = wireDate(m_calendar.startOfDay(now()));
+        break;
+    case DueChoice::tomorrow:
+        fields["due_at"] = wireDate(m_calendar.startOfDay(m_calendar.addingDays(now(), 1).value_or(now())));
+        break;
+    case DueChoice::none:
+        fields["due_at"] = nullptr;
+        break;
+    }
+    patchSelection(tasks, std::move(fields));
+}
+
+void TasksPageModel::setSelectionPriority(const std::vector<TaskOut> &tasks, std::int64_t priority)
+{
+    nlohmann::ordered_json fields = nlohmann::ordered_json::object();
+    fields["priority"] = priority;
+    patchSelection(tasks, std::move(fields));
+}
+
+void TasksPageModel::moveSelection(const std::vector<TaskOut> &tasks, std::int64_t listID)
+{
+    const TaskTree tree(visibleTasks());
+    std::vector<TaskOut> topMost;
+    for (const TaskOut &task : tasks) {
+        const bool inside = std::any_of(tasks.begin(), tasks.end(), [&](const TaskOut &other) {
+            return other.id != task.id && tree.descendantIDs(other.id, false).contains(task.id);
+        });
+        if (!inside)
+            topMost.push_back(task);
+    }
+    QPointer<TasksPageModel> self(this);
+    runSelectionCommand(std::move(topMost), true, [self, listID](TaskOut task) -> QCoro::Task<> {
+        if (!self)
+            co_return;
+        nlohmann::ordered_json fields = nlohmann::ordered_json::object();
+        fields["list_id"] = listID;
+        co_await self->m_workspace.patchTask(task.id, fields);
+    });
+}
+
+void TasksPageModel::addTagToSelection(const std::vector<TaskOut> &tasks, const QString &tag)
+{
+    QPointer<TasksPageModel> self(this);
+    runSelectionCommand(tasks, false, [self, tag](TaskOut task) -> QCoro::Task<> {
+        if (!self)
+            co_return;
+        QSet<QString> set(task.tags.begin(), task.tags.end());
+        set.insert(tag);
+        QStringList sorted(set.begin(), set.end());
+        std::sort(sorted.begin(), sorted.end());
+        nlohmann::ordered_json fields = nlohmann::ordered_json::object();
+        fields["tags"] = nlohmann::ordered_json::array();
+        for (const QString &name : sorted)
+            fields["tags"].push_back(name.toStdString());
+        co_await self->m_workspace.patchTask(task.id, fields);
+    });
+}
+
+void TasksPageModel::setSelectionDone(const std::vector<TaskOut> &tasks, bool done)
+{
+    if (tasks.empty())
+        return;
+    const TaskTree tree(visibleTasks());
+    QSet<QString> wanted;
+    for (const TaskOut &task : tasks) {
+        wanted.insert(task.id);
+        wanted.unite(tree.descendantIDs(task.id, false));
+    }
+    QStringList ids;
+    for (const TaskOut &task : m_tasks) {
+        if (wanted.contains(task.id) && task.done != done)
+            ids << task.id;
+    }
+    setCompletion(ids, done, tasks.front(), nullptr);
+}
+
+void TasksPageModel::duplicateSelection(const std::vector<TaskOut> &tasks)
+{
+    QPointer<TasksPageModel> self(this);
+    runSelectionCommand(tasks, false, [self](TaskOut task) -> QCoro::Task<> {
+        if (self && self->m_workspace.duplicateTask)
+            co_await self->m_workspace.duplicateTask(task);
+    });
+}
+
+QString TasksPageModel::checklistText(const std::vector<TaskOut> &tasks)
+{
+    QStringList lines;
+    for (const TaskOut &task : tasks)
+        lines << (task.done ? QStringLiteral("- [x] ") : QStringLiteral("- [ ] ")) + task.title;
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace ostrel

@@ -1,0 +1,40 @@
+#pragma once
+
+// Plans a move of one task (with its subtree) to a new parent and position: the whole task array
+// in its new order with the moved task re-parented, and the parent changes to send. Refuses a
+// move into the task's own subtree or one that would nest deeper than the tree allows.
+
+#include "OstrelKit/Models/TaskOut.h"
+
+#include <QtCore/QString>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace ostrel::TaskTreeMove {
+
+struct Change {
+    QString taskID;
+    std::optional<QString> parentID;
+    friend bool operator==(const Change &, const Change &) = default;
+};
+
+struct Plan {
+    std::vector<TaskOut> arranged;
+    std::vector<Change> changes;
+};
+
+// `index` counts the new parent's children (top level: the root tasks) without the moved task;
+// with `openSiblingsOnly` it counts only the open ones, as a drag shows them.
+std::optional<Plan> plan(const std::vector<TaskOut> &tasks, const QString &taskID, const std::optional<QString> &parentID,
+                         int index, bool openSiblingsOnly);
+
+// The ids of the tasks in order, and the parent before the move of every task the plan changes.
+struct Snapshot {
+    std::vector<QString> order;
+    std::vector<Change> parents;
+};
+Snapshot snapshot(const std::vector<TaskOut> &before, const std::vector<Change> &changes);
+
+} // namespace ostrel::TaskTreeMove

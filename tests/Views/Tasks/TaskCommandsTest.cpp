@@ -1,0 +1,355 @@
+// The tasks page's commands against a workspace of fakes: what reaches the outbox and in what
+// order, what the page shows meanwhile, the notices with their Undo, and the way back after a
+// failure.
+
+#include "Ostrel/Tasks/TaskTreeMove.h"
+#include "Ostrel/Tasks/TasksPageModel.h"
+#include "OstrelKit/Base/Coro.h"
+#include "OstrelKit/Base/URLError.h"
+#include "OstrelKit/Base/UserDefaults.h"
+#include "OstrelKit/Server/ServerError.h"
+#include "TaskFixtures.h"
+#include "TasksFakeWorkspace.h"
+
+#include <QtCore/QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace ostrel;
+using namespace ostrel::test;
+using Selection = TasksPageModel::ListSelection;
+
+namespace {
+
+struct CommandBed {
+    QTemporaryDir dir;
+    UserDefaults defaults{dir.filePath(QStringLiteral("defaults.json"))};
+    FakeService service;
+    TasksPageModel model{service.workspace(), &defaults, berlin()};
+    std::vector<TasksPageModel::UndoStep> undoSteps;
+
+    explicit CommandBed(std::vector<TaskOut> tasks, Selection selection = Selection::list(1))
+    {
+        service.lists = {list(1, QStringLiteral("Work")), list(2, QStringLiteral("Home"))};
+        service.rows[selection.kind == Selection::Kind::today ? QStringLiteral("today") : QStringLiteral("1")] = tasks;
+        service.rows[QStringLiteral("all")] = tasks;
+        QObject::connect(&model, &TasksPageModel::undoStepAdded, [this](const TasksPageModel::UndoStep &step) {
+            undoSteps.push_back(step);
+        });
+        model.select(selection);
+        runTask(model.reloadAll(true));
+        service.sent.clear();
+    }
+    QString toast() const { return model.toast() ? model.toast()->text : QString(); }
+    QStringList open()
+    {
+        QStringList out;
+        for (const VisibleRow &row : model.openRows())
+            out << row.task.id + (row.depth ? QStringLiteral("@%1").arg(row.depth) : QString());
+        return out;
+    }
+};
+
+std::exception_ptr serviceOffline()
+{
+    return std::make_exception_ptr(ServerError::connectivity(std::make_exception_ptr(URLError(URLError::timedOut))));
+}
+
+QString stamp(const QString &sent)
+{
+    // The completion time of a sent patch, e.g. "2026-03-10T11:00:00.000Z".
+    const qsizetype at = sent.indexOf(QStringLiteral("_at\":\""));
+    return at < 0 ? QString() : sent.mid(at + 6, 24);
+}
+
+} // namespace
+
+TEST(TaskCompletion, ParentWithOpenSubtasksAndItsUndo)
+{
+    TaskOut parent = task("p");
+    TaskOut a = task("a", {}, QStringLiteral("p"));
+    TaskOut b = task("b", {}, QStringLiteral("p"));
+    TaskOut doneChild = task("c", {}, QStringLiteral("p"));
+    doneChild.done = true;
+    CommandBed bed({parent, a, b, doneChild});
+
+    bed.model.completeTask(QStringLiteral("p"), true);
+    ASSERT_EQ(bed.service.sent.size(), 3) << bed.service.sent.join('\n').toStdString();
+    const QString at = stamp(bed.service.sent[0]);
+    EXPECT_EQ(at, QStringLiteral("2026-03-10T11:00:00.000Z"));
+    EXPECT_EQ(bed.service.sent, QStringList({
+        QStringLiteral("patch p {\"done\":true,\"completion_at\":\"%1\"}").arg(at),
+        QStringLiteral("patch a {\"done\":true,\"completion_at\":\"%1\"}").arg(at),
+        QStringLiteral("patch b {\"done\":true,\"completion_at\":\"%1\"}").arg(at),
+    })) << "the done child is left alone";
+    EXPECT_EQ(bed.toast(), QStringLiteral("Task completed"));
+    ASSERT_EQ(bed.undoSteps.size(), 1u);
+    EXPECT_EQ(bed.undoSteps[0].name, QStringLiteral("Complete Task"));
+
+    // Undo from the menu takes back the same completion; redo completes again, afresh.
+    bed.service.sent.clear();
+    bed.undoSteps[0].undo();
+    EXPECT_EQ(bed.service.sent, QStringList({
+        QStringLiteral("patch p {\"done\":false,\"undo_completion_at\":\"%1\"}").arg(at),
+        QStringLiteral("patch a {\"done\":false,\"undo_completion_at\":\"%1\"}").arg(at),
+        QStringLiteral("patch b {\"done\":false,\"undo_completion_at\":\"%1\"}").arg(at),
+    }));
+    bed.service.now = Date(bed.service.now.timeIntervalSinceReferenceDate() + 1.25);
+    bed.service.sent.clear();
+    bed.undoSteps[0].redo();
+    ASSERT_EQ(bed.service.sent.size(), 3);
+    EXPECT_EQ(stamp(bed.service.sent[0]), QStringLiteral("2026-03-10T11:00:01.250Z"));
+    EXPECT_EQ(bed.undoSteps.size(), 1u) << "replaying a step registers nothing new";
+
+    // The toast's Undo after another account signed in does nothing.
+    bed.model.completeTask(QStringLiteral("p"), false);
+    bed.model.completeTask(QStringLiteral("p"), true);
+    ASSERT_TRUE(bed.model.toast() && bed.model.toast()->action);
+    bed.service.account = QStringLiteral("other");
+    bed.service.sent.clear();
+    bed.model.triggerToastAction();
+    EXPECT_TRUE(bed.service.sent.isEmpty());
+}
+
+TEST(TaskCompletion, AFailedPatchStopsAndRestoresEveryTask)
+{
+    TaskOut parent = task("p");
+    TaskOut a = task("a", {}, QStringLiteral("p"));
+    TaskOut b = task("b", {}, QStringLiteral("p"));
+    CommandBed bed({parent, a, b});
+    bed.service.failPatchAt = 1;
+    bed.service.patchFailure = serviceOffline();
+
+    bed.model.completeTask(QStringLiteral("p"), true);
+    EXPECT_EQ(bed.service.sent.size(), 1) << "the third is never sent";
+    for (const TaskOut &t : bed.model.tasks())
+        EXPECT_FALSE(t.done) << t.id.toStdString();
+    EXPECT_EQ(bed.toast(), QStringLiteral("Couldn't update completion. Open the task and try again."));
+    EXPECT_EQ(bed.model.toast()->symbol, QStringLiteral("clock"));
+
+    // A cancelled send says nothing.
+    bed.service.patches = 0;
+    bed.service.failPatchAt = 0;
+    bed.service.patchFailure = std::make_exception_ptr(CancelledError());
+    bed.model.dismissToast();
+    bed.model.completeTask(QStringLiteral("a"), true);
+    EXPECT_EQ(bed.toast(), QStringLiteral("Task completed")) << "no failure notice";
+    EXPECT_FALSE(bed.model.loadedTask(QStringLiteral("a"))->done);
+}
+
+TEST(TaskCompletion, NextOccurrenceKeepsTheReminderAndGoesOnUndoOnlyWhenUntouched)
+{
+    TaskOut daily = task("d");
+    daily.recurrence = QStringLiteral("FREQ=DAILY");
+    CommandBed bed({daily});
+    TaskOut answer = daily;
+    answer.done = true;
+    answer.spawnedTaskID = QStringLiteral("next");
+    bed.service.answers[QStringLiteral("d")] = answer;
+    TaskOut next = task("next");
+    next.updatedAtRaw = QStringLiteral("v1");
+    bed.service.cachedTasks[QStringLiteral("next")] = next;
+
+    bed.model.completeTask(QStringLiteral("d"), true);
+    ASSERT_EQ(bed.service.movedReminders.size(), 1u);
+    EXPECT_EQ(bed.service.movedReminders[0], std::make_pair(QStringLiteral("d"), QStringLiteral("next")));
+    EXPECT_EQ(bed.toast(), QStringLiteral("Completed · next occurrence in Work")) << "the list in view lacks it";
+    EXPECT_EQ(bed.model.toast()->symbol, QStringLiteral("repeat"));
+
+    // Undo while the occurrence is as the service made it: it goes.
+    bed.service.sent.clear();
+    bed.undoSteps.at(0).undo();
+    EXPECT_TRUE(bed.service.sent.contains(QStringLiteral("delete next"))) << bed.service.sent.join('\n').toStdString();
+
+    // Complete again; the user edits the new occurrence; undo keeps it.
+    bed.service.sent.clear();
+    bed.undoSteps.at(0).redo();
+    bed.service.cachedTasks[QStringLiteral("next")].updatedAtRaw = QStringLiteral("v2");
+    bed.service.sent.clear();
+    bed.undoSteps.at(0).undo();
+    EXPECT_FALSE(bed.service.sent.contains(QStringLiteral("delete next"))) << bed.service.sent.join('\n').toStdString();
+}
+
+TEST(TaskDeletion, HidesTheSubtreeAndSendsOneDeleteAfterTheWindow)
+{
+    TaskOut parent = task("p");
+    TaskOut a = task("a", {}, QStringLiteral("p"));
+    TaskOut b = task("b", {}, QStringLiteral("p"));
+    TaskOut other = task("o");
+    CommandBed bed({parent, a, b, other});
+    bed.model.setSelectedTaskID(QStringLiteral("a"));
+
+    bed.model.deleteTasks({parent});
+    EXPECT_EQ(bed.open(), QStringList({"o"}));
+    EXPECT_EQ(bed.toast(), QStringLiteral("3 tasks deleted"));
+    EXPECT_FALSE(bed.model.selectedTaskID().has_value()) << "the selected subtask went with its parent";
+
+    // Undo within the window: everything back, nothing sent, even after the window.
+    bed.model.triggerToastAction();
+    EXPECT_EQ(bed.open(), QStringList({"p", "a@1", "b@1", "o"}));
+    bed.service.endDeletionWindow();
+    EXPECT_TRUE(bed.service.sent.isEmpty());
+
+    // Two deletions share one window and one toast.
+    bed.model.deleteTasks({parent});
+    bed.model.deleteTasks({other});
+    EXPECT_EQ(bed.toast(), QStringLiteral("4 tasks deleted"));
+    bed.service.endDeletionWindow();
+    bed.service.sent.sort();
+    EXPECT_EQ(bed.service.sent, QStringList({"delete o", "delete p"}));
+    EXPECT_FALSE(bed.model.toast().has_value()) << "the finished deletion's toast goes";
+}
+
+TEST(TaskTreeMoves, IndentOutdentAndTheirSends)
+{
+    TaskOut a = task("a");
+    TaskOut b = task("b");
+    TaskOut bDone = task("bd", {}, QStringLiteral("b"));
+    bDone.done = true;
+    TaskOut c = task("c");
+    CommandBed bed({a, b, bDone, c});
+
+    bed.model.indentTask(QStringLiteral("a"));
+    EXPECT_TRUE(bed.service.sent.isEmpty()) << "a first task cannot be indented";
+
+    bed.model.indentTask(QStringLiteral("c"));
+    EXPECT_EQ(bed.service.sent, QStringList({"patch c {\"parent_id\":\"b\"}", "reorder list a,b,bd,c"}));
+    EXPECT_EQ(bed.toast(), QStringLiteral("Task moved"));
+
+    // Undo puts the parent and the order back.
+    bed.service.sent.clear();
+    bed.model.triggerToastAction();
+    EXPECT_EQ(bed.service.sent, QStringList({"patch c {\"parent_id\":null}", "reorder list a,b,c,bd"}))
+        << "the order the page had, open tasks first";
+
+    // Outdent a child of a top-level task: it lands right after its former parent.
+    CommandBed nested({task("x"), task("y", {}, QStringLiteral("x")), task("z")});
+    nested.model.outdentTask(QStringLiteral("y"));
+    EXPECT_EQ(nested.service.sent, QStringList({"patch y {\"parent_id\":null}", "reorder list x,y,z"}));
+    nested.service.sent.clear();
+    nested.model.outdentTask(QStringLiteral("z"));
+    EXPECT_TRUE(nested.service.sent.isEmpty()) << "a top-level task has nowhere to go";
+
+    // In Today a move stays on the page.
+    CommandBed today({task("t1"), task("t2")}, Selection::today());
+    today.model.moveTask(QStringLiteral("t2"), QStringLiteral("t1"), 0, false);
+    EXPECT_TRUE(today.service.sent.isEmpty());
+}
+
+TEST(TaskTreeMoves, PlannerRefusalsAndPlaces)
+{
+    const std::vector<TaskOut> tasks = {task("r1"), task("k1", {}, QStringLiteral("r1")), task("k2", {}, QStringLiteral("k1")),
+                                        task("k3", {}, QStringLiteral("k2")), task("r2")};
+    auto ids = [](const std::optional<TaskTreeMove::Plan> &plan) {
+        QStringList out;
+        if (plan) {
+            for (const TaskOut &t : plan->arranged)
+                out << t.id;
+        }
+        return out;
+    };
+    struct Case {
+        const char *task;
+        std::optional<QString> parent;
+        int index;
+        QStringList expected;   // empty: refused
+    };
+    const std::vector<Case> cases = {
+        {"r1", QStringLiteral("k2"), 0, {}},                     // into its own subtree
+        {"r2", QStringLiteral("r2"), 0, {}},                     // under itself
+        {"r2", QStringLiteral("k3"), 0, {}},                     // deeper than the tree allows
+        {"r2", QStringLiteral("ghost"), 0, {}},                  // an unknown parent
+        {"r2", std::nullopt, 0, {"r2", "r1", "k1", "k2", "k3"}}, // to the front
+        {"k1", std::nullopt, 2, {"r1", "r2", "k1", "k2", "k3"}}, // to the end, subtree along
+        {"r2", QStringLiteral("r1"), 1, {"r1", "k1", "k2", "k3", "r2"}},
+    };
+    for (const Case &c : cases) {
+        const auto plan = TaskTreeMove::plan(tasks, QString::fromUtf8(c.task), c.parent, c.index, false);
+        EXPECT_EQ(ids(plan), c.expected) << c.task << " under " << c.parent.value_or("-").toStdString();
+    }
+}
+
+TEST(TaskMoves, ToAnotherListWithUndo)
+{
+    TaskOut parent = task("p");
+    TaskOut child = task("k", {}, QStringLiteral("p"));
+    TaskOut other = task("o");
+    CommandBed bed({parent, child, other});
+
+    bed.model.moveTaskToList(parent, 2, true);
+    EXPECT_EQ(bed.service.sent, QStringList({"patch p {\"list_id\":2}"}));
+    EXPECT_EQ(bed.toast(), QStringLiteral("Moved to Home"));
+
+    bed.service.sent.clear();
+    bed.model.triggerToastAction();
+    EXPECT_EQ(bed.service.sent,
+              QStringList({QStringLiteral("patch p {\"list_id\":1,\"parent_id\":null,\"sort_order\":%1}").arg(parent.sortOrder),
+                           "reorder list p,k,o"}));
+}
+
+TEST(TaskMoves, DeferralAnnouncesAndUndoesToTheEarlierDate)
+{
+    TaskOut plain = task("p");
+    CommandBed bed({plain}, Selection::today());
+
+    bed.model.deferTask(plain, bed.model.postponeDate(), true);
+    EXPECT_EQ(bed.service.sent, QStringList({"patch p {\"defer_until\":\"2026-03-11T08:00:00Z\"}"}));
+    EXPECT_EQ(bed.toast(), QStringLiteral("Postponed · starts Tomorrow"));
+    bed.service.sent.clear();
+    bed.model.triggerToastAction();
+    EXPECT_EQ(bed.service.sent, QStringList({"patch p {\"defer_until\":null}"})) << "no earlier date clears it";
+
+    bed.service.sent.clear();
+    bed.model.deferTask(plain, bed.model.addToTodayDate(), true);
+    EXPECT_EQ(bed.service.sent, QStringList({"patch p {\"defer_until\":\"2026-03-10T22:59:00Z\"}"}));
+    EXPECT_EQ(bed.toast(), QStringLiteral("Added to Today"));
+}
+
+TEST(TaskSelection, PatchesTagsMovesAndChecklist)
+{
+    TaskOut parent = task("p");
+    parent.tags = {QStringLiteral("c"), QStringLiteral("a")};
+    TaskOut child = task("k", {}, QStringLiteral("p"));
+    child.done = true;
+    CommandBed bed({parent, child});
+
+    bed.model.addTagToSelection({parent}, QStringLiteral("b"));
+    EXPECT_EQ(bed.service.sent, QStringList({"patch p {\"tags\":[\"a\",\"b\",\"c\"]}"}));
+
+    bed.service.sent.clear();
+    bed.model.setSelectionDue({parent}, TasksPageModel::DueChoice::today);
+    bed.model.setSelectionDue({parent}, TasksPageModel::DueChoice::none);
+    bed.model.setSelectionPriority({parent}, 3);
+    EXPECT_EQ(bed.service.sent, QStringList({"patch p {\"due_at\":\"2026-03-09T23:00:00Z\"}", "patch p {\"due_at\":null}",
+                                             "patch p {\"priority\":3}"}));
+
+    bed.service.sent.clear();
+    bed.model.moveSelection({parent, child}, 2);
+    EXPECT_EQ(bed.service.sent, QStringList({"patch p {\"list_id\":2}"})) << "the child moves with its parent";
+
+    EXPECT_EQ(TasksPageModel::checklistText({child, parent}), QStringLiteral("- [x] k\n- [ ] p"));
+
+    bed.service.failPatchAt = bed.service.patches;
+    bed.service.patchFailure = serviceOffline();
+    bed.model.setSelectionPriority({parent}, 1);
+    EXPECT_EQ(bed.model.loadError(), QStringLiteral("Couldn’t finish the selection action. Try again."));
+    EXPECT_FALSE(bed.model.selectionBusy());
+
+    bed.model.duplicateSelection({parent, child});
+    EXPECT_EQ(bed.service.duplicated, QStringList({"p", "k"}));
+}
+
+TEST(TaskTitles, RenameShowsAtOnceAndAFailureIsSaid)
+{
+    CommandBed bed({task("t", QStringLiteral("Old"))});
+    bed.model.renameTask(QStringLiteral("t"), QStringLiteral("  New  "));
+    EXPECT_EQ(bed.service.sent, QStringList({"patch t {\"title\":\"New\"}"}));
+    EXPECT_EQ(bed.model.loadedTask(QStringLiteral("t"))->title, QStringLiteral("New"));
+
+    bed.model.renameTask(QStringLiteral("t"), QStringLiteral("   "));
+    EXPECT_EQ(bed.service.sent.size(), 1) << "an empty title changes nothing";
+
+    bed.service.failPatchAt = bed.service.patches;
+    bed.service.patchFailure = std::make_exception_ptr(ServerError::http(404, {}));
+    bed.model.renameTask(QStringLiteral("t"), QStringLiteral("Gone"));
+    EXPECT_TRUE(bed.model.loadError().has_value()) << "a task the service lost is not renamed in silence";
+}

@@ -43,6 +43,8 @@
 #include "Ostrel/Shell/MenuBarExtra.h"
 #include "Ostrel/Shell/SharedSignOut.h"
 #include "Ostrel/Shell/ShellMenuCommands.h"
+#include "Ostrel/Tasks/QuickCapture.h"
+#include "Ostrel/Tasks/ShareIntake.h"
 #include "Ostrel/Tasks/TaskReminderRefresh.h"
 #include "OstrelKit/Support/QuitFlushPass.h"
 #include "OstrelKit/Auth/AuthClient.h"
@@ -85,6 +87,7 @@
 #include <algorithm>
 #include <QtCore/QDateTime>
 #include <QtCore/QTimer>
+#include <QtGui/QClipboard>
 #include <QtGui/QDesktopServices>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMessageBox>
@@ -345,6 +348,11 @@ void OstrelApp::start()
             == QMessageBox::Yes;
     };
     actions.bringMainWindowForward = [] { WindowPolicy::bringMainWindowForward(); };
+    installQuickCapture();
+    actions.importSharedImage = [intake = m_shareIntake.get()](const QString &fileName, const std::optional<QString> &title) {
+        intake->importSharedImage(fileName, title);
+    };
+    actions.captureNote = [intake = m_shareIntake.get()](const QString &text) { intake->captureNote(text, true); };
     actions.openRoute = [](const QUrl &url) {
         NotificationCenter::defaultCenter().post(UrlRouter::kOpenRoute, nullptr,
                                                  {{QStringLiteral("url"), url.toString(QUrl::FullyEncoded)}});
@@ -507,6 +515,25 @@ void OstrelApp::openMainWindow()
     }
 }
 
+void OstrelApp::installQuickCapture()
+{
+    const auto revealNote = [](const QString &noteID) {
+        WindowPolicy::bringMainWindowForward();
+        NotificationCenter::defaultCenter().post(UrlRouter::kOpenRoute, nullptr,
+                                                 {{QStringLiteral("url"), QStringLiteral("ostrel://note/") + noteID}});
+    };
+    m_shareIntake = std::make_unique<ShareIntake>(
+        ShareIntake::Services::live(revealNote, [](const QString &title, const QString &body) { OpHub::postNotice(title, body); }));
+    CaptureModel::Services services = CaptureModel::Services::live();
+    services.captureNote = [intake = m_shareIntake.get()](const QString &text, bool open) { return intake->captureNote(text, open); };
+    QuickCapture::Hooks hooks;
+    hooks.blocksEditing = [] { return ClientPolicyCenter::shared().blocksEditing(); };
+    hooks.bringMainWindowForward = [] { WindowPolicy::bringMainWindowForward(); };
+    m_quickCapture = std::make_unique<QuickCapture>(std::move(services), std::move(hooks));
+    WindowPolicy::setQuickCapturePresenting([capture = m_quickCapture.get()] { return capture->isPresenting(); });
+    m_quickCapture->registerHotKey();
+}
+
 void OstrelApp::installMenuBarExtra()
 {
     MenuBarExtra::Actions actions;
@@ -530,8 +557,17 @@ void OstrelApp::installMenuBarExtra()
         using A = MenuBarExtraItem::Action;
         switch (action) {
         case A::none:
+            return;
         case A::quickCapture:
+            if (m_quickCapture)
+                m_quickCapture->toggle();
+            return;
         case A::noteFromClipboard:
+            if (m_shareIntake && !ClientPolicyCenter::shared().blocksEditing()) {
+                const QString text = QGuiApplication::clipboard()->text();
+                if (!text.isEmpty())
+                    m_shareIntake->captureNote(text, false);
+            }
             return;
         case A::fixMicrophone:
             m_state->setSettingsRevealRequest(std::nullopt);
@@ -573,6 +609,10 @@ MeetingsWindowView *OstrelApp::makeShell()
     MeetingsWindowState::Environment &env = options.environment;
     env.signedIn = [] { return AuthClient::shared().isSignedIn(); };
     env.signOutRunning = [] { return SharedSignOut::running(); };
+    env.toggleQuickCapture = [this] {
+        if (m_quickCapture)
+            m_quickCapture->toggle();
+    };
     env.passwordResetActive = [] { return PasswordResetFlow::shared().step().has_value(); };
     env.sectionViewed = [](AppSection section) {
         ProductTelemetry::track(ProductEvent::sectionViewed, {{QStringLiteral("section"), AppSections::rawValue(section)}});

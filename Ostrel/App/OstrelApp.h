@@ -14,6 +14,8 @@ enum class AppSection;
 class UploadHub;
 class MeetingsWindowView;
 class MenuBarExtra;
+class QuickCapture;
+class ShareIntake;
 }
 
 namespace ostrel::capture {
@@ -68,6 +70,7 @@ private:
     MeetingsWindowView *makeShell();
     void installMenuBarExtra();
     void installUploads();
+    void installQuickCapture();
 
     std::unique_ptr<capture::CallDetector> m_callDetector;
     std::unique_ptr<capture::MeetingCompletionCenter> m_completions;
@@ -76,6 +79,8 @@ private:
     std::unique_ptr<AppDelegate> m_delegate;
     std::unique_ptr<UrlRouter> m_router;
     std::unique_ptr<UploadHub> m_uploads;
+    std::unique_ptr<ShareIntake> m_shareIntake;
+    std::unique_ptr<QuickCapture> m_quickCapture;
     MainWindow *m_window = nullptr;
     MenuBarExtra *m_tray = nullptr;
     bool m_announcedShown = false;

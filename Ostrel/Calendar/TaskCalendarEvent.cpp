@@ -1,12 +1,49 @@
 #include "Ostrel/Calendar/TaskCalendarEvent.h"
 
 #include "Ostrel/Calendar/CalendarFormat.h"
+#include "OstrelKit/Calendar/MeetingLink.h"
+#include "OstrelKit/Strings/Strings.h"
 
 #include <QtCore/QSet>
 
 #include <algorithm>
 
 namespace ostrel::calendar {
+
+std::optional<QUuid> TaskCalendarEvent::resolvedOccurrence() const
+{
+    if (!meetingIdentity || meetingIdentity->resolution != CalendarMeetingIdentity::Resolution::resolved)
+        return std::nullopt;
+    return meetingIdentity->occurrenceID;
+}
+
+std::optional<QUrl> TaskCalendarEvent::joinURL() const
+{
+    const std::optional<QUrl> found = MeetingLink::firstConferenceURL({rawJoinURL, location, joinNotes});
+    if (!found || !found->userName().isEmpty() || !found->password().isEmpty())
+        return std::nullopt;
+    if (!MeetingLink::conferenceURL(*found))
+        return std::nullopt;
+    return found;
+}
+
+QString TaskCalendarEvent::dateLabel(const GregorianCalendar &calendar) const
+{
+    Date last = endDate;
+    if (isAllDay)
+        last = calendar.addingDays(endDate, -1).value_or(endDate);
+    if (calendar.isSameDay(startDate, last))
+        return formatDate(calendar, startDate, QStringLiteral("yMMMdEEEE"));
+    return formatDate(calendar, startDate, QStringLiteral("yMMMd")) + QStringLiteral(" \u2013 ")
+        + formatDate(calendar, last, QStringLiteral("yMMMd"));
+}
+
+QString TaskCalendarEvent::timeRangeText(const GregorianCalendar &calendar) const
+{
+    if (isAllDay)
+        return Strings::Tasks::allDay();
+    return formatDate(calendar, startDate, QStringLiteral("jmm")) + QStringLiteral(" \u2013 ") + formatDate(calendar, endDate, QStringLiteral("jmm"));
+}
 
 std::optional<std::pair<int, int>> TaskCalendarEvent::dayMinuteRange(Date day, const GregorianCalendar &calendar) const
 {
@@ -28,38 +65,38 @@ std::optional<std::pair<int, int>> TaskCalendarEvent::dayMinuteRange(Date daySta
     return std::make_pair(start, std::max(end, start + 1));
 }
 
-QString TaskCalendarEvent::timeRangeText(const GregorianCalendar &calendar) const
+bool calendarEventOrder(const TaskCalendarEvent &a, const TaskCalendarEvent &b)
 {
-    if (isAllDay)
-        return QStringLiteral("All-day");
-    return formatDate(calendar, startDate, QStringLiteral("jmm")) + QStringLiteral(" \u2013 ") + formatDate(calendar, endDate, QStringLiteral("jmm"));
+    if (a.startDate == b.startDate)
+        return a.id < b.id;
+    return a.startDate < b.startDate;
 }
 
-std::vector<TaskCalendarEvent> mergeCalendarEvents(const std::vector<TaskCalendarEvent> &first,
-                                                   const std::vector<TaskCalendarEvent> &second)
+std::vector<TaskCalendarEvent> mergeCalendarEvents(const std::vector<TaskCalendarEvent> &added,
+                                                   const std::vector<TaskCalendarEvent> &preferred)
 {
     std::vector<TaskCalendarEvent> result;
-    result.reserve(first.size() + second.size());
+    result.reserve(added.size() + preferred.size());
     QSet<QString> ids;
-    QSet<QString> occurrences;
+    QSet<QUuid> occurrences;
+    ids.reserve(qsizetype(added.size() + preferred.size()));
     const auto take = [&](const std::vector<TaskCalendarEvent> &list) {
         for (const TaskCalendarEvent &event : list) {
             if (ids.contains(event.id))
                 continue;
-            if (event.occurrenceID) {
-                if (occurrences.contains(*event.occurrenceID))
-                    continue;
-                occurrences.insert(*event.occurrenceID);
-            }
             ids.insert(event.id);
+            // Only a resolved tie names the same meeting surely enough to drop a copy.
+            if (const auto occurrence = event.resolvedOccurrence()) {
+                if (occurrences.contains(*occurrence))
+                    continue;
+                occurrences.insert(*occurrence);
+            }
             result.push_back(event);
         }
     };
-    take(second);
-    take(first);
-    std::stable_sort(result.begin(), result.end(), [](const TaskCalendarEvent &a, const TaskCalendarEvent &b) {
-        return a.startDate != b.startDate ? a.startDate < b.startDate : a.id < b.id;
-    });
+    take(preferred);
+    take(added);
+    std::stable_sort(result.begin(), result.end(), calendarEventOrder);
     return result;
 }
 

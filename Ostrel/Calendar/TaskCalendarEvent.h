@@ -1,13 +1,18 @@
 #pragma once
 
-// A calendar event as the tasks page and its calendar show it: from the service's calendars or
-// from the desktop's ("mac:" ids), with what the grid needs to place, colour and edit it.
+// The one calendar event value of the program: from the service's calendars ("occurrence:" and
+// "server:" ids), from the desktop's ("mac:"), or from a write still waiting to sync
+// ("event-write:"). The tasks page, the calendar views, search, the upcoming list and the event
+// details panel all see events through it.
 
 #include "OstrelKit/Base/Date.h"
 #include "OstrelKit/Base/GregorianCalendar.h"
 #include "OstrelKit/Calendar/CalendarDayPlan.h"
+#include "OstrelKit/Calendar/CalendarMeetingIdentity.h"
+#include "OstrelKit/Models/CalendarEventAttendee.h"
 
 #include <QtCore/QString>
+#include <QtCore/QUrl>
 
 #include <cstdint>
 #include <optional>
@@ -20,33 +25,63 @@ struct TaskCalendarEvent {
     QString id;
     QString title;
     Date startDate;
-    Date endDate;
+    Date endDate;   // all-day events: the midnight after the last day
     bool isAllDay = false;
-    std::optional<std::int64_t> sourceID;
     QString sourceName;
+    std::optional<QString> externalUID;
+    std::optional<std::uint32_t> color;   // 0xAARRGGBB
+    std::optional<QString> location;
+    std::optional<QString> eventDescription;
+    std::optional<QString> organizer;
+    std::optional<QString> organizerEmail;
+    std::vector<QString> attendees;
+    std::vector<CalendarEventAttendee> attendeeDetails;
+    std::optional<QString> rawJoinURL;
+    // Text still to be searched for a join link when detection was put off.
+    std::optional<QString> joinNotes;
+    bool joinDetectionDeferred = false;
+    std::optional<CalendarMeetingIdentity> meetingIdentity;
+    std::optional<QString> providerEventID;
+    std::optional<std::int64_t> sourceID;
+    bool canEditTime = false;
+    // The service's event number that writes address; Google sources only.
+    std::optional<std::int64_t> serverID;
+    std::optional<QUrl> providerURL;
+    CalendarDayPlan::Availability availability = CalendarDayPlan::Availability::busy;
     std::optional<QString> macCalendarID;
     std::optional<QString> macEventID;
-    std::optional<std::uint32_t> color;   // 0xAARRGGBB
-    CalendarDayPlan::Availability availability = CalendarDayPlan::Availability::busy;
-    bool canEditTime = false;
-    std::optional<std::int64_t> serverID;
-    // The meeting occurrence the event resolves to, when its meeting identity is resolved.
-    std::optional<QString> occurrenceID;
+
+    // The occurrence of a resolved meeting identity, the key that merges copies of one meeting.
+    std::optional<QUuid> resolvedOccurrence() const;
+
+    // The conference link of the join link, the location or the deferred notes, in that order;
+    // none when the link carries a user name or password.
+    std::optional<QUrl> joinURL() const;
+
+    // The event's day ("Wednesday, Mar 4, 2026") or first and last days joined by an en dash.
+    QString dateLabel(const GregorianCalendar &calendar) const;
+    // "All-day", or the start and end times joined by an en dash, in the calendar's zone.
+    QString timeRangeText(const GregorianCalendar &calendar) const;
 
     // (start, end) minutes of the part of the event on the day; none for all-day events and days
     // it does not touch. The end is at least start + 1.
     std::optional<std::pair<int, int>> dayMinuteRange(Date day, const GregorianCalendar &calendar) const;
     // The same with the day's bounds already known.
     std::optional<std::pair<int, int>> dayMinuteRange(Date dayStart, Date dayEnd, const GregorianCalendar &calendar) const;
-    // "All-day", or the start and end times joined by an en dash.
-    QString timeRangeText(const GregorianCalendar &calendar) const;
 
     friend bool operator==(const TaskCalendarEvent &, const TaskCalendarEvent &) = default;
 };
 
-// The second list then the first, each id (and each resolved occurrence) once, ordered by start
-// and then id.
-std::vector<TaskCalendarEvent> mergeCalendarEvents(const std::vector<TaskCalendarEvent> &first,
-                                                   const std::vector<TaskCalendarEvent> &second);
+// Display order: by start, then by id in plain text order.
+bool calendarEventOrder(const TaskCalendarEvent &a, const TaskCalendarEvent &b);
+
+// The preferred events then the added ones, each id and each resolved occurrence once (the first
+// seen wins), in display order.
+std::vector<TaskCalendarEvent> mergeCalendarEvents(const std::vector<TaskCalendarEvent> &added,
+                                                   const std::vector<TaskCalendarEvent> &preferred);
+
+// Notification names of the calendar layer, posted with no object.
+inline constexpr const char *calendarsChangedNotification = "ostrel.calendarsChanged";
+inline constexpr const char *calendarEventsChangedNotification = "ostrel.calendarEventsChanged";
 
 } // namespace ostrel::calendar

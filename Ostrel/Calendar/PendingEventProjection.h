@@ -1,0 +1,27 @@
+#pragma once
+
+// Calendar writes not yet applied by the provider, laid over the events of a visible interval so
+// that a created, moved or edited event shows at once: the writes the service recorded and not
+// finished, then the calendar operations still in the local outbox. Replies and series changes
+// are not shown this way.
+
+#include "Ostrel/Calendar/TaskCalendarEvent.h"
+#include "OstrelKit/Base/DateInterval.h"
+#include "OstrelKit/Models/CalendarEventDraft.h"
+#include "OstrelKit/Models/CalendarEventWrite.h"
+#include "OstrelKit/Server/SyncPayloads.h"
+
+#include <vector>
+
+namespace ostrel::calendar {
+
+std::vector<TaskCalendarEvent> projectPendingEventWrites(const std::vector<CalendarEventWrite> &writes,
+                                                         const std::vector<server::EventMutation> &ops,
+                                                         std::vector<TaskCalendarEvent> events, const DateInterval &interval,
+                                                         const GregorianCalendar &calendar = GregorianCalendar::current());
+
+// The draft's start (end false) or end: an all-day draft's "yyyy-mm-dd" day at local midnight,
+// else its timestamp text.
+std::optional<Date> projectedDate(const CalendarEventDraft &draft, bool end, const GregorianCalendar &calendar);
+
+} // namespace ostrel::calendar

@@ -1,0 +1,71 @@
+#pragma once
+
+// The content of the quick-capture panel: a task/note switch, one input (the quick-add field
+// with its chips, or a plain note field) and a line of key hints. It only shows the capture
+// model and forwards the user's actions to it.
+
+#include "Ostrel/Tasks/CaptureModel.h"
+
+#include <QtCore/QPointer>
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QPlainTextEdit>
+
+class QHBoxLayout;
+class QLabel;
+class QStackedWidget;
+
+namespace ostrel {
+
+class AppSegmentedControl;
+class DuePickerPopover;
+class QuickAddField;
+
+// A plain text view whose Return, Tab and Escape go to the owner; Shift+Return breaks the line.
+class KeyRoutingTextEdit : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    using QPlainTextEdit::QPlainTextEdit;
+
+Q_SIGNALS:
+    void submitted();
+    void tabbed();
+    void cancelled();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    bool event(QEvent *event) override;
+};
+
+class CaptureView : public QFrame {
+    Q_OBJECT
+public:
+    explicit CaptureView(CaptureModel &model, QWidget *parent = nullptr);
+
+    QuickAddField *taskField() const { return m_taskField; }
+    KeyRoutingTextEdit *noteField() const { return m_noteField; }
+    DuePickerPopover *duePicker() const { return m_duePicker; }
+    // The chips' labels in order, as shown.
+    QStringList chipLabels() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void refresh();
+    void rebuildChips(const QuickAddParser::Result &parsed);
+    void openDuePicker(QWidget *anchor, Date due, const QuickAddParser::Result &parsed);
+
+    CaptureModel &m_model;
+    AppSegmentedControl *m_modes = nullptr;
+    QStackedWidget *m_inputs = nullptr;
+    QuickAddField *m_taskField = nullptr;
+    KeyRoutingTextEdit *m_noteField = nullptr;
+    QWidget *m_chips = nullptr;
+    QHBoxLayout *m_chipRow = nullptr;
+    QLabel *m_hint = nullptr;
+    QPointer<DuePickerPopover> m_duePicker;
+    QStringList m_chipLabels;
+    bool m_refreshing = false;
+};
+
+} // namespace ostrel

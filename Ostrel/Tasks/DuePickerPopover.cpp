@@ -1,0 +1,383 @@
+#include "Ostrel/Tasks/DuePickerPopover.h"
+
+#include "Ostrel/Design/ActionButtons.h"
+#include "Ostrel/Design/AppPrimaryColor.h"
+#include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/SystemAppearance.h"
+#include "Ostrel/Tasks/TaskDateColors.h"
+#include "OstrelKit/Strings/Strings.h"
+
+#include <QtCore/QTimer>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QGridLayout>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QTimeEdit>
+#include <QtWidgets/QToolButton>
+#include <QtWidgets/QVBoxLayout>
+
+namespace ostrel {
+
+namespace {
+
+QFrame *divider(QWidget *parent)
+{
+    auto *line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    return line;
+}
+
+QToolButton *tile(const QString &icon, const QColor &tint, const QString &title, bool selected, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    button->setIcon(Icons::symbolIcon(icon, tint));
+    button->setIconSize(QSize(15, 15));
+    button->setText(title);
+    button->setAutoRaise(true);
+    button->setCheckable(true);
+    button->setChecked(selected);
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    button->setFixedHeight(40);
+    return button;
+}
+
+QToolButton *textButton(const QString &text, const QString &objectName, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setText(text);
+    button->setAutoRaise(true);
+    button->setObjectName(objectName);
+    return button;
+}
+
+} // namespace
+
+DuePickerPopover::DuePickerPopover(std::optional<Date> due, std::optional<Date> start, std::optional<TaskReminder> reminder,
+                                   Callbacks callbacks, QWidget *parent, Date now, const GregorianCalendar &calendar)
+    : QFrame(parent, Qt::Popup),
+      m_model({due, start, reminder, bool(callbacks.onApplySchedule), bool(callbacks.onClear)}, now, calendar),
+      m_callbacks(std::move(callbacks)), m_now(now)
+{
+    setObjectName(QStringLiteral("ostrel.task.date.picker"));
+    setFrameShape(QFrame::StyledPanel);
+    setFixedWidth(280 + 2);
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(1, 1, 1, 1);
+    rebuild();
+}
+
+void DuePickerPopover::popup(QWidget *anchor)
+{
+    if (anchor)
+        move(anchor->mapToGlobal(QPoint(0, anchor->height() + 4)));
+    show();
+}
+
+void DuePickerPopover::hideEvent(QHideEvent *event)
+{
+    QFrame::hideEvent(event);
+    Q_EMIT closed();
+}
+
+void DuePickerPopover::change(const std::function<void(DuePickerModel &)> &edit)
+{
+    edit(m_model);
+    // Rebuilt after the click that caused it has finished with its button.
+    QTimer::singleShot(0, this, [this] { rebuild(); });
+}
+
+void DuePickerPopover::commit(const std::optional<DuePickerModel::Applied> &applied)
+{
+    if (!applied) {
+        QTimer::singleShot(0, this, [this] { rebuild(); });
+        return;
+    }
+    if (m_callbacks.onApplySchedule)
+        m_callbacks.onApplySchedule(applied->due, applied->start, applied->reminder);
+    else if (m_callbacks.onSet)
+        m_callbacks.onSet(applied->due);
+    close();
+}
+
+void DuePickerPopover::apply()
+{
+    commit(m_model.apply());
+}
+
+void DuePickerPopover::clearDue()
+{
+    if (m_callbacks.onClear)
+        m_callbacks.onClear();
+    close();
+}
+
+void DuePickerPopover::rebuild()
+{
+    if (m_content)
+        m_content->deleteLater();
+    m_content = new QWidget(this);
+    m_layout->addWidget(m_content);
+    auto *body = new QVBoxLayout(m_content);
+    body->setContentsMargins(16, 16, 16, 16);
+    body->setSpacing(12);
+    const Appearance appearance = Environment::appearance(this);
+    const QColor accent = AppPrimaryColor::shared().pairColor().resolve(appearance);
+    const TaskDatePickerDraft &draft = m_model.draft();
+    const GregorianCalendar &calendar = m_model.calendar();
+
+    // Quick dates.
+    auto *quick = new QHBoxLayout;
+    quick->setSpacing(0);
+    const SystemColor tints[4] = {SystemColor::yellow, SystemColor::orange, SystemColor::blue, SystemColor::purple};
+    const double darkBlend[4] = {0, 0, 0, 0.08}, lightBlend[4] = {0.36, 0.25, 0.1, 0};
+    const auto dates = m_model.quickDates(m_now);
+    for (std::size_t i = 0; i < dates.size(); ++i) {
+        const QColor tint = adaptiveTint(tints[i], darkBlend[i], lightBlend[i]).resolve(appearance);
+        QToolButton *button = tile(dates[i].icon, tint, dates[i].title, false, m_content);
+        button->setCheckable(false);
+        const Date date = dates[i].date;
+        connect(button, &QToolButton::clicked, this, [this, date] {
+            const auto applied = m_model.pickQuickDate(date);
+            if (m_model.draft().editingStart)
+                QTimer::singleShot(0, this, [this] { rebuild(); });
+            else
+                commit(applied);
+        });
+        quick->addWidget(button);
+    }
+    body->addLayout(quick);
+    body->addWidget(divider(m_content));
+
+    // Date rows.
+    if (m_model.schedules() || m_model.clears()) {
+        auto *rows = new QVBoxLayout;
+        rows->setSpacing(6);
+        const auto dateRow = [&](const QString &label, Date date, bool isStart) {
+            auto *row = new QFrame(m_content);
+            const bool edited = draft.editingStart == isStart;
+            row->setStyleSheet(QStringLiteral("QFrame { border: 1px solid %1; border-radius: 7px; }")
+                                   .arg(edited ? accent.name() : QStringLiteral("transparent")));
+            auto *h = new QHBoxLayout(row);
+            h->setContentsMargins(0, 0, 5, 0);
+            h->setSpacing(0);
+            auto *select = new QToolButton(row);
+            select->setObjectName(isStart ? QStringLiteral("ostrel.task.date.start") : QStringLiteral("ostrel.task.date.due"));
+            select->setAutoRaise(true);
+            select->setText(label + QStringLiteral("    ") + taskDateLabel(date, false, m_now, calendar));
+            select->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+            select->setStyleSheet(QStringLiteral("border: none; text-align: left; padding: 7px;"));
+            connect(select, &QToolButton::clicked, this, [this, isStart, date] { change([&](DuePickerModel &m) { m.beginEditing(isStart, date); }); });
+            h->addWidget(select);
+            if (isStart || m_model.clears()) {
+                auto *remove = new RowActionButton(QStringLiteral("xmark"),
+                                                   isStart ? Strings::Tasks::removeStartDate() : m_callbacks.removeLabel, row);
+                remove->setSide(22);
+                if (isStart)
+                    connect(remove, &QAbstractButton::clicked, this, [this] { change([](DuePickerModel &m) { m.removeStart(); }); });
+                else
+                    connect(remove, &QAbstractButton::clicked, this, [this] { clearDue(); });
+                h->addWidget(remove);
+            }
+            rows->addWidget(row);
+        };
+        dateRow(Strings::Tasks::dueDate(), draft.due, false);
+        if (draft.start)
+            dateRow(Strings::Tasks::startDate(), *draft.start, true);
+        body->addLayout(rows);
+    }
+
+    // Month header.
+    auto *header = new QHBoxLayout;
+    auto *monthTitle = new QLabel(calendar.format(m_model.month(), QStringLiteral("yMMMM")), m_content);
+    QFont titleFont = monthTitle->font();
+    titleFont.setPointSizeF(13.5);
+    titleFont.setWeight(QFont::DemiBold);
+    monthTitle->setFont(titleFont);
+    header->addWidget(monthTitle);
+    header->addStretch(1);
+    auto *previous = new RowActionButton(QStringLiteral("chevron.left"), Strings::App::previousMonth(), m_content);
+    auto *next = new RowActionButton(QStringLiteral("chevron.right"), Strings::App::nextMonth(), m_content);
+    previous->setSide(22);
+    next->setSide(22);
+    connect(previous, &QAbstractButton::clicked, this, [this] { change([](DuePickerModel &m) { m.stepMonth(-1); }); });
+    connect(next, &QAbstractButton::clicked, this, [this] { change([](DuePickerModel &m) { m.stepMonth(1); }); });
+    header->addWidget(previous);
+    header->addWidget(next);
+    body->addLayout(header);
+
+    // Month grid.
+    auto *grid = new QGridLayout;
+    grid->setSpacing(0);
+    grid->setVerticalSpacing(3);
+    const auto symbols = m_model.weekdaySymbols();
+    for (int c = 0; c < int(symbols.size()); ++c) {
+        auto *symbol = new QLabel(symbols[std::size_t(c)], m_content);
+        symbol->setAlignment(Qt::AlignCenter);
+        grid->addWidget(symbol, 0, c);
+    }
+    const auto cells = m_model.gridCells(m_now);
+    const QColor label = SystemColors::color(SystemColor::label, appearance);
+    const QColor muted = SystemAppearance::secondaryTextColor().resolve(appearance);
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        const auto &cell = cells[i];
+        auto *day = new QToolButton(m_content);
+        day->setAutoRaise(true);
+        day->setFixedSize(28, 26);
+        day->setText(QString::number(calendar.components(cell.day)->day));
+        day->setAccessibleName(calendar.format(cell.day, QStringLiteral("yMMMMEEEEd")));
+        QString style = QStringLiteral("QToolButton { border-radius: 7px; color: %1;").arg((cell.selected || cell.inMonth ? label : muted).name());
+        if (cell.selected) {
+            QColor fill = accent;
+            fill.setAlphaF(0.14);
+            style += QStringLiteral(" font-weight: 600; background: %1; border: 1px solid %2;").arg(fill.name(QColor::HexArgb), accent.name());
+        } else if (cell.today) {
+            style += QStringLiteral(" text-decoration: underline;");
+        }
+        day->setStyleSheet(style + QStringLiteral(" }"));
+        const Date date = cell.day;
+        connect(day, &QToolButton::clicked, this, [this, date] { change([date](DuePickerModel &m) { m.chooseDay(date); }); });
+        grid->addWidget(day, 1 + int(i / 7), int(i % 7), Qt::AlignCenter);
+    }
+    body->addLayout(grid);
+    body->addWidget(divider(m_content));
+
+    // Time section.
+    const bool hasTime = draft.hasTime();
+    auto *timeRow = textButton(draft.editingStart ? Strings::App::startTime() : (hasTime ? Strings::Tasks::time() : Strings::App::addTime()),
+                               QStringLiteral("ostrel.task.date.time"), m_content);
+    timeRow->setIcon(Icons::symbolIcon(QStringLiteral("clock")));
+    timeRow->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    if (hasTime)
+        timeRow->setText(timeRow->text() + QStringLiteral("    ") + calendar.format(draft.editingDate(), QStringLiteral("jmm")));
+    connect(timeRow, &QToolButton::clicked, this, [this] { change([](DuePickerModel &m) { m.toggleTimes(); }); });
+    body->addWidget(timeRow);
+    if (m_model.showingTimes()) {
+        auto *presets = new QHBoxLayout;
+        presets->setSpacing(0);
+        const QString titles[4] = {Strings::App::text9Am(), Strings::App::text12Pm(), Strings::App::text3Pm(), Strings::App::text6Pm()};
+        const QString icons[4] = {QStringLiteral("sunrise"), QStringLiteral("sun.max"), QStringLiteral("sun.max"), QStringLiteral("moon")};
+        const SystemColor presetTints[4] = {SystemColor::orange, SystemColor::yellow, SystemColor::blue, SystemColor::purple};
+        const double presetDark[4] = {0, 0, 0, 0.08}, presetLight[4] = {0.25, 0.36, 0.10, 0};
+        for (int i = 0; i < 4; ++i) {
+            const int hour = DuePickerModel::presetHours[i];
+            QToolButton *button = tile(icons[i], adaptiveTint(presetTints[i], presetDark[i], presetLight[i]).resolve(appearance), titles[i],
+                                       m_model.presetSelected(hour), m_content);
+            connect(button, &QToolButton::clicked, this, [this, hour] { change([hour](DuePickerModel &m) { m.applyPresetTime(hour); }); });
+            presets->addWidget(button);
+        }
+        body->addLayout(presets);
+        auto *custom = new QHBoxLayout;
+        auto *customButton = textButton(Strings::App::customTime(), QString(), m_content);
+        customButton->setIcon(Icons::symbolIcon(QStringLiteral("pencil")));
+        customButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        connect(customButton, &QToolButton::clicked, this, [this] { change([](DuePickerModel &m) { m.toggleCustomTime(); }); });
+        custom->addWidget(customButton);
+        custom->addStretch(1);
+        if (m_model.showingCustomTime()) {
+            auto *field = new QTimeEdit(m_content);
+            field->setObjectName(QStringLiteral("ostrel.task.date.customTime"));
+            field->setAccessibleName(Strings::App::customTime());
+            const auto parts = calendar.components(draft.editingDate());
+            field->setTime(QTime(parts ? parts->hour : 0, parts ? parts->minute : 0));
+            field->setDisplayFormat(QStringLiteral("HH:mm"));
+            connect(field, &QTimeEdit::timeChanged, this, [this](const QTime &time) {
+                // Every step changes the draft at once; the field keeps its focus.
+                TaskDatePickerDraft copy = m_model.draft();
+                copy.setTime(time.hour(), time.minute());
+                m_model.setSelection(copy.editingDate());
+            });
+            custom->addWidget(field);
+        } else if (hasTime) {
+            auto *remove = textButton(Strings::App::removeTime(), QString(), m_content);
+            connect(remove, &QToolButton::clicked, this, [this] { change([](DuePickerModel &m) { m.removeTime(); }); });
+            custom->addWidget(remove);
+        }
+        body->addLayout(custom);
+    }
+
+    // Reminder and start sections.
+    if (m_model.schedules()) {
+        auto *reminder = new QHBoxLayout;
+        auto *bell = new QLabel(m_content);
+        bell->setPixmap(Icons::symbolIcon(QStringLiteral("bell")).pixmap(11, 11));
+        reminder->addWidget(bell);
+        reminder->addWidget(new QLabel(Strings::App::remindMe(), m_content));
+        reminder->addStretch(1);
+        auto *lead = new QComboBox(m_content);
+        lead->setObjectName(QStringLiteral("ostrel.task.date.reminder"));
+        lead->setAccessibleName(Strings::App::remindMe());
+        lead->addItem(Strings::App::noReminder(), -1);
+        for (const auto &[minutes, title] : TaskReminder::leadChoices())
+            lead->addItem(title, int(minutes));
+        lead->setCurrentIndex(std::max(0, lead->findData(m_model.reminderSelection())));
+        connect(lead, &QComboBox::activated, this, [this, lead](int index) {
+            const int value = lead->itemData(index).toInt();
+            change([value](DuePickerModel &m) { m.setReminderSelection(value); });
+        });
+        reminder->addWidget(lead);
+        body->addLayout(reminder);
+        if (!draft.reminder.muted) {
+            auto *repeat = new QHBoxLayout;
+            auto *icon = new QLabel(m_content);
+            icon->setPixmap(Icons::symbolIcon(QStringLiteral("repeat")).pixmap(11, 11));
+            repeat->addWidget(icon);
+            repeat->addWidget(new QLabel(Strings::App::keepRemindingMe(), m_content));
+            repeat->addStretch(1);
+            auto *rule = new QComboBox(m_content);
+            rule->setObjectName(QStringLiteral("ostrel.task.date.reminderRepeat"));
+            rule->setAccessibleName(Strings::App::keepRemindingMe());
+            const std::pair<TaskReminder::Repeat, QString> repeats[] = {
+                {TaskReminder::Repeat::none, Strings::App::once()},
+                {TaskReminder::Repeat::daily, QStringLiteral("Daily")},
+                {TaskReminder::Repeat::weekly, QStringLiteral("Weekly")},
+                {TaskReminder::Repeat::monthly, QStringLiteral("Monthly")},
+            };
+            for (const auto &[value, title] : repeats) {
+                rule->addItem(title, int(value));
+                if (value == draft.reminder.repeatRule)
+                    rule->setCurrentIndex(rule->count() - 1);
+            }
+            connect(rule, &QComboBox::activated, this, [this, rule](int index) {
+                const auto value = TaskReminder::Repeat(rule->itemData(index).toInt());
+                change([value](DuePickerModel &m) { m.setReminderRepeat(value); });
+            });
+            repeat->addWidget(rule);
+            body->addLayout(repeat);
+        }
+        if (!draft.start) {
+            auto *add = textButton(Strings::App::addStartDate(), QStringLiteral("ostrel.task.date.addStart"), m_content);
+            add->setIcon(Icons::symbolIcon(QStringLiteral("sunrise")));
+            add->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+            connect(add, &QToolButton::clicked, this, [this] { change([](DuePickerModel &m) { m.addStartDate(); }); });
+            body->addWidget(add);
+        } else {
+            body->addWidget(new QLabel(Strings::App::appearsInTodayFromThe(), m_content));
+        }
+    }
+
+    const bool refused = m_model.startIsAfterDue();
+    if (refused) {
+        auto *warning = new QLabel(Strings::App::chooseADueDateOn(), m_content);
+        warning->setObjectName(QStringLiteral("ostrel.task.date.warning"));
+        warning->setWordWrap(true);
+        QPalette palette = warning->palette();
+        palette.setColor(QPalette::WindowText, taskPriorityColor(TaskPriority::high)->resolve(appearance));
+        warning->setPalette(palette);
+        body->addWidget(warning);
+    }
+    const QString applyTitle = Strings::Tasks::setDateText(taskDateLabel(draft.due, !isDateOnlyDue(draft.due, calendar), m_now, calendar));
+    auto *applyButton = new DetailActionButton(QStringLiteral("calendar"), applyTitle, m_content);
+    applyButton->setObjectName(QStringLiteral("ostrel.task.date.apply"));
+    applyButton->setTitle(applyTitle);
+    applyButton->setStyle(HeaderActionStyle::primaryHeader);
+    applyButton->setExpands(true);
+    applyButton->setActionEnabled(!refused);
+    connect(applyButton, &QAbstractButton::clicked, this, [this] { apply(); });
+    body->addWidget(applyButton);
+    adjustSize();
+}
+
+} // namespace ostrel

@@ -1,0 +1,57 @@
+#pragma once
+
+// The one due-date popover of the program: quick dates, the date rows, the month grid, the time,
+// reminder and start sections and the apply button, over a DuePickerModel. It hands its result
+// out only through apply (onSet or onApplySchedule) or the due row's clear, then closes.
+
+#include "Ostrel/Tasks/DuePickerModel.h"
+
+#include <QtWidgets/QFrame>
+
+#include <functional>
+
+class QVBoxLayout;
+
+namespace ostrel {
+
+class DuePickerPopover : public QFrame {
+    Q_OBJECT
+public:
+    struct Callbacks {
+        std::function<void(Date)> onSet;
+        std::function<void()> onClear;   // only for a task that has a due date
+        std::function<void(Date due, std::optional<Date> start, TaskReminder reminder)> onApplySchedule;
+        QString removeLabel;
+    };
+
+    // The opening contract: the opener's due date (tomorrow 09:00 when none), the stored start
+    // and reminder; the sections follow the callbacks given.
+    DuePickerPopover(std::optional<Date> due, std::optional<Date> start, std::optional<TaskReminder> reminder,
+                     Callbacks callbacks, QWidget *parent = nullptr, Date now = Date::now(),
+                     const GregorianCalendar &calendar = GregorianCalendar::current());
+
+    const DuePickerModel &model() const { return m_model; }
+    // Shows the popover under the anchor, as a popup that closes on an outside click.
+    void popup(QWidget *anchor);
+
+Q_SIGNALS:
+    void closed();
+
+protected:
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    void rebuild();
+    void commit(const std::optional<DuePickerModel::Applied> &applied);
+    void apply();
+    void clearDue();
+    void change(const std::function<void(DuePickerModel &)> &edit);
+
+    DuePickerModel m_model;
+    Callbacks m_callbacks;
+    Date m_now;
+    QWidget *m_content = nullptr;
+    QVBoxLayout *m_layout = nullptr;
+};
+
+} // namespace ostrel

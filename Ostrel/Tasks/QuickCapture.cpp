@@ -1,0 +1,139 @@
+#include "Ostrel/Tasks/QuickCapture.h"
+
+#include "Ostrel/Tasks/CaptureView.h"
+#include "Platform/HotKey/GlobalHotKey.h"
+
+#include <QtCore/QTimer>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
+#include <QtGui/QWindow>
+#include <QtWidgets/QVBoxLayout>
+#include <QtWidgets/QWidget>
+
+namespace ostrel {
+
+namespace {
+constexpr int kWidth = 560;
+constexpr int kHeight = 188;
+} // namespace
+
+QuickCapture::QuickCapture(CaptureModel::Services services, Hooks hooks, QObject *parent)
+    : QObject(parent), m_model(std::make_unique<CaptureModel>(std::move(services))), m_hooks(std::move(hooks))
+{
+}
+
+QuickCapture::~QuickCapture() = default;
+
+QWidget *QuickCapture::panel() const
+{
+    return m_panel.get();
+}
+
+void QuickCapture::registerHotKey()
+{
+    if (m_hotKey)
+        return;
+    m_hotKey = new GlobalHotKey(this);
+    connect(m_hotKey, &GlobalHotKey::activated, this, [this](unsigned long timestamp) {
+        if (m_panel && m_panel->isVisible())
+            hide();
+        else
+            present(timestamp);
+    });
+    m_hotKey->registerKey();
+}
+
+void QuickCapture::toggle()
+{
+    if (m_panel && m_panel->isVisible())
+        hide();
+    else
+        present();
+}
+
+void QuickCapture::ensurePanel()
+{
+    if (m_panel)
+        return;
+    m_panel = std::make_unique<QWidget>(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    m_panel->setObjectName(QStringLiteral("ostrel.capture.panel"));
+    m_panel->setAttribute(Qt::WA_TranslucentBackground);
+    m_panel->setFixedSize(kWidth, kHeight);
+    auto *layout = new QVBoxLayout(m_panel.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_view = new CaptureView(*m_model, m_panel.get());
+    layout->addWidget(m_view);
+    m_panel->installEventFilter(this);
+}
+
+void QuickCapture::present(unsigned long timestamp)
+{
+    if (m_hooks.blocksEditing && m_hooks.blocksEditing()) {
+        if (m_hooks.bringMainWindowForward)
+            m_hooks.bringMainWindowForward();
+        return;
+    }
+    ensurePanel();
+    QPointer<QuickCapture> self(this);
+    m_model->setDismiss([self] {
+        if (self)
+            self->hide();
+    });
+    m_model->setRefocus([self] {
+        if (self && self->m_panel) {
+            self->m_panel->raise();
+            self->m_panel->activateWindow();
+        }
+    });
+    m_model->prepareForPresentation();
+    // Re-placed at every presentation: centred, its top 22 % of the visible height down.
+    if (QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect visible = screen->availableGeometry();
+        const int x = visible.center().x() - kWidth / 2;
+        const int y = visible.top() + int(0.22 * visible.height());
+        m_panel->setGeometry(x, y, kWidth, kHeight);
+    }
+    m_presenting = true;
+    Q_EMIT presentingChanged(true);
+    m_panel->show();
+    m_panel->raise();
+    if (QWindow *window = m_panel->windowHandle()) {
+        Q_UNUSED(timestamp);
+        window->requestActivate();
+    }
+    m_panel->activateWindow();
+}
+
+void QuickCapture::hide()
+{
+    // Cleared first: the focus loss that hiding causes must not save or act again.
+    m_presenting = false;
+    Q_EMIT presentingChanged(false);
+    if (m_panel)
+        m_panel->hide();
+}
+
+bool QuickCapture::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_panel.get() && event->type() == QEvent::WindowDeactivate) {
+        // Acted on after the focus change has finished.
+        QPointer<QuickCapture> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (self)
+                self->keyLost();
+        });
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void QuickCapture::keyLost()
+{
+    if (!m_presenting || m_model->duePickerHold())
+        return;
+    if (m_panel && m_panel->isActiveWindow())
+        return;
+    m_model->saveNoteOnDismiss();
+    hide();
+}
+
+} // namespace ostrel

@@ -1,0 +1,92 @@
+#include "OstrelKit/Tasks/TaskCaptureMetadata.h"
+
+#include "OstrelKit/Models/CalendarEventDraft.h"
+#include "OstrelKit/Strings/Strings.h"
+
+namespace ostrel {
+
+bool isDateOnlyDue(Date date, const GregorianCalendar &calendar)
+{
+    const auto parts = calendar.components(date);
+    return parts && parts->hour == 23 && parts->minute == 59;
+}
+
+QString taskDateLabel(Date date, bool includeTime, Date now, const GregorianCalendar &calendar)
+{
+    QString label;
+    if (calendar.isSameDay(date, now)) {
+        label = Strings::Tasks::today();
+    } else if (const auto tomorrow = calendar.addingDays(now, 1); tomorrow && calendar.isSameDay(date, *tomorrow)) {
+        label = Strings::Tasks::tomorrow();
+    } else if (const auto yesterday = calendar.addingDays(now, -1); yesterday && calendar.isSameDay(date, *yesterday)) {
+        label = Strings::Tasks::yesterday();
+    } else {
+        const auto a = calendar.components(date), b = calendar.components(now);
+        const bool sameYear = a && b && a->year == b->year;
+        label = calendar.format(date, sameYear ? QStringLiteral("MMMd") : QStringLiteral("yMMMd"));
+    }
+    if (includeTime)
+        label += QStringLiteral(", ") + calendar.format(date, QStringLiteral("jmm"));
+    return label;
+}
+
+Date TaskDatePickerDraft::editingDate() const
+{
+    return editingStart ? start.value_or(due) : due;
+}
+
+bool TaskDatePickerDraft::hasTime() const
+{
+    const auto parts = calendar.components(editingDate());
+    if (!parts)
+        return true;
+    if (parts->hour == 23 && parts->minute == 59)
+        return false;
+    return !(editingStart && parts->hour == 0 && parts->minute == 0);
+}
+
+void TaskDatePickerDraft::setEditingDate(Date date)
+{
+    if (editingStart)
+        start = date;
+    else
+        due = date;
+}
+
+void TaskDatePickerDraft::select(Date day)
+{
+    const auto time = calendar.components(editingDate());
+    const auto chosen = calendar.components(day);
+    if (!time || !chosen)
+        return;
+    if (const auto formed = calendar.date(chosen->year, chosen->month, chosen->day, time->hour, time->minute, time->second))
+        setEditingDate(*formed);
+}
+
+void TaskDatePickerDraft::setTime(int hour, int minute)
+{
+    if (const auto formed = calendar.dateOnDay(editingDate(), hour, minute, 0))
+        setEditingDate(*formed);
+}
+
+bool TaskDatePickerDraft::startIsAfterDue() const
+{
+    if (!start)
+        return false;
+    // A start the task already had on that day stands even after the due date.
+    if (originalStart && calendar.isSameDay(*start, *originalStart))
+        return false;
+    return calendar.startOfDay(due) < calendar.startOfDay(*start);
+}
+
+OpFields taskSchedulePatch(Date due, const std::optional<Date> &start, const std::optional<Date> &originalStart)
+{
+    OpFields patch = OpFields::object();
+    patch["due_at"] = utcSecondsText(due).toStdString();
+    const bool unchanged = (!start && !originalStart) || (start && originalStart && *start == *originalStart);
+    if (!unchanged)
+        patch["defer_until"] = start ? OpFields(utcSecondsText(*start).toStdString()) : OpFields(nullptr);
+    return patch;
+}
+
+} // namespace ostrel

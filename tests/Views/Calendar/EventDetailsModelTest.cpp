@@ -1,0 +1,188 @@
+#include "Ostrel/Calendar/TaskCalendarEventDetailsModel.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
+
+#include <QCoro/QCoroTimer>
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <stdexcept>
+
+using namespace ostrel;
+using namespace ostrel::calendar;
+
+namespace {
+
+struct DetailsFake {
+    std::optional<QString> account = QStringLiteral("acct-1");
+    std::vector<std::optional<QString>> readScopes;
+    bool failRead = false;
+    std::deque<std::optional<QString>> writeStates;   // answered in turn; the last one repeats
+    int eventsChangedPosts = 0;
+    int replies = 0;
+    bool failReply = false;
+    CalendarEventEditContext context;
+};
+
+CalendarEventAttendee detailsGuest(const char *name)
+{
+    return CalendarEventAttendee(QString::fromUtf8(name), std::nullopt, CalendarEventAttendee::Response::pending);
+}
+
+TaskCalendarEvent detailsServerEvent()
+{
+    TaskCalendarEvent e;
+    e.id = QStringLiteral("server:7:42");
+    e.serverID = 42;
+    e.sourceID = 7;
+    e.attendees = {QStringLiteral("Zed"), QStringLiteral("Ann")};
+    return e;
+}
+
+TaskCalendarEventDetailsModel::Services detailsServices(DetailsFake &f)
+{
+    TaskCalendarEventDetailsModel::Services s;
+    s.readContext = [&f](std::int64_t, std::optional<QString> scope) -> QCoro::Task<CalendarEventEditContext> {
+        f.readScopes.push_back(scope);
+        co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+        if (f.failRead)
+            throw std::runtime_error("offline");
+        co_return f.context;
+    };
+    s.eventWrites = [&f]() -> QCoro::Task<std::vector<CalendarEventWrite>> {
+        std::vector<CalendarEventWrite> writes;
+        const std::optional<QString> state = f.writeStates.front();
+        if (f.writeStates.size() > 1)
+            f.writeStates.pop_front();
+        if (state) {
+            CalendarEventWrite write;
+            write.operationID = QStringLiteral("op-reply");
+            write.state = *state;
+            writes.push_back(write);
+        }
+        co_return writes;
+    };
+    s.respond = [&f](const QString &, const CalendarEventEditContext &) {
+        ++f.replies;
+        if (f.failReply)
+            throw std::runtime_error("signed out");
+        return QStringLiteral("op-reply");
+    };
+    s.accountScope = [&f] { return f.account; };
+    s.sleep = [](std::chrono::milliseconds) -> QCoro::Task<> { co_await QCoro::sleepFor(std::chrono::milliseconds(1)); };
+    s.postEventsChanged = [&f] { ++f.eventsChangedPosts; };
+    return s;
+}
+
+template <typename Predicate> bool settleDetails(Predicate done)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < 2000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done();
+}
+
+} // namespace
+
+TEST(EventDetailsModel, LoadsTheContextAndSortsItsGuests)
+{
+    DetailsFake f;
+    f.context.sourceID = 7;
+    f.context.attendees = {detailsGuest("Bo Ray"), detailsGuest("Ann Lee")};
+    TaskCalendarEventDetailsModel model(detailsServerEvent(), detailsServices(f), {});
+    model.appear();
+    EXPECT_TRUE(model.contextLoading());
+    ASSERT_EQ(model.sortedAttendees().size(), 2u);
+    EXPECT_EQ(model.sortedAttendees()[0].name, QStringLiteral("Ann"));
+    ASSERT_TRUE(settleDetails([&] { return !model.contextLoading(); }));
+    ASSERT_TRUE(model.context());
+    EXPECT_EQ(model.sortedAttendees()[0].name, QStringLiteral("Ann Lee"));
+    EXPECT_EQ(f.readScopes, std::vector<std::optional<QString>>{std::nullopt});
+}
+
+TEST(EventDetailsModel, DropsStaleAndForeignResults)
+{
+    DetailsFake f;
+    TaskCalendarEvent local = detailsServerEvent();
+    local.serverID.reset();
+    TaskCalendarEventDetailsModel withoutServer(local, detailsServices(f), {});
+    withoutServer.appear();
+    EXPECT_FALSE(withoutServer.contextLoading());
+    EXPECT_TRUE(f.readScopes.empty());
+
+    // An account switch during the read drops its answer.
+    TaskCalendarEventDetailsModel model(detailsServerEvent(), detailsServices(f), {});
+    model.appear();
+    f.account = QStringLiteral("acct-2");
+    ASSERT_TRUE(settleDetails([&] { return !model.contextLoading(); }));
+    EXPECT_FALSE(model.context());
+    EXPECT_FALSE(model.contextFailed());
+
+    // A failure after the panel went away sets nothing.
+    f.failRead = true;
+    model.reloadContext();
+    model.disappear();
+    settleDetails([] { return false; });
+    EXPECT_FALSE(model.contextFailed());
+    model.appear();
+    ASSERT_TRUE(settleDetails([&] { return model.contextFailed(); }));
+}
+
+TEST(EventDetailsModel, SeriesAskForAScopeAndOwnersTakeOver)
+{
+    DetailsFake f;
+    f.context.seriesID = QStringLiteral("series-1");
+    int closed = 0;
+    std::vector<std::optional<QString>> edited;
+    TaskCalendarEventDetailsModel::Owner owner;
+    owner.onClose = [&] { ++closed; };
+    owner.onEdit = [&](const CalendarEventEditContext &c) { edited.push_back(c.scope); };
+    TaskCalendarEventDetailsModel model(detailsServerEvent(), detailsServices(f), owner);
+    model.appear();
+    ASSERT_TRUE(settleDetails([&] { return model.context().has_value(); }));
+    model.beginEdit(*model.context());
+    EXPECT_TRUE(model.choosingEditScope());
+    f.context.scope = QStringLiteral("series");
+    model.loadScopedContext(QStringLiteral("series"), false);
+    model.loadScopedContext(QStringLiteral("occurrence"), false);   // one scoped read at a time
+    ASSERT_TRUE(settleDetails([&] { return !model.scopeLoading(); }));
+    EXPECT_EQ(closed, 1);
+    ASSERT_EQ(edited.size(), 1u);
+    EXPECT_EQ(edited[0], QStringLiteral("series"));
+    EXPECT_EQ(f.readScopes.back(), QStringLiteral("series"));
+
+    // Without an owner's hand-off the panel opens its own form.
+    TaskCalendarEventDetailsModel own(detailsServerEvent(), detailsServices(f), {});
+    CalendarEventEditContext single;
+    own.beginCancel(single);
+    EXPECT_TRUE(own.cancelling());
+    EXPECT_TRUE(own.selectedContext());
+}
+
+TEST(EventDetailsModel, FollowsAReplyUntilItSyncsAndClearsAnEarlierFailure)
+{
+    DetailsFake f;
+    TaskCalendarEventDetailsModel model(detailsServerEvent(), detailsServices(f), {});
+    model.appear();
+    f.failReply = true;
+    model.respond(QStringLiteral("accepted"), f.context);
+    EXPECT_TRUE(model.failed());
+    EXPECT_FALSE(model.replyOperation());
+
+    f.failReply = false;
+    f.writeStates = {std::nullopt, QStringLiteral("pending"), QStringLiteral("synced")};
+    model.respond(QStringLiteral("accepted"), f.context);
+    EXPECT_FALSE(model.failed());
+    EXPECT_EQ(model.replyOperation(), QStringLiteral("op-reply"));
+    ASSERT_TRUE(settleDetails([&] { return model.replyState() == QStringLiteral("synced"); }));
+    settleDetails([] { return false; });
+    EXPECT_EQ(f.eventsChangedPosts, 1);
+
+    // A conflict stops the poll and stays on screen.
+    f.writeStates = {QStringLiteral("conflict")};
+    model.respond(QStringLiteral("declined"), f.context);
+    ASSERT_TRUE(settleDetails([&] { return model.replyState() == QStringLiteral("conflict"); }));
+    EXPECT_EQ(f.eventsChangedPosts, 1);
+}

@@ -9,7 +9,11 @@
 #include "OstrelKit/Auth/AuthClient.h"
 #include "OstrelKit/Base/JsonReader.h"
 #include "OstrelKit/Cache/ReadCache.h"
+#include "Ostrel/Design/ListSelection.h"
 #include "OstrelKit/Meetings/MeetingChatArchive.h"
+#include "OstrelKit/Meetings/MeetingsMarkdown.h"
+#include "OstrelKit/Models/MeetingContent.h"
+#include "OstrelKit/Saves/SaveHub.h"
 #include "OstrelKit/Server/ServerClient.h"
 #include "OstrelKit/Support/ProductTelemetry.h"
 #include "OstrelKit/Sync/OpHub.h"
@@ -17,10 +21,15 @@
 #include <QCoro/QCoroTask>
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
+#include <QtWidgets/QApplication>
 
 #include <algorithm>
 #include <map>
 #include <memory>
+
+#include <stdexcept>
 
 namespace ostrel::app {
 
@@ -269,6 +278,40 @@ MeetingsSection::Services meetingsSectionServices(MeetingsSectionSources sources
             chats->setMeeting(meetingID, std::move(entry));
         };
     }
+
+    // One meeting's section of the Markdown document: the cached content, else the service's,
+    // with edits not yet saved laid over it.
+    s.meetingMarkdown = [cache](const MeetingOut &meeting, std::function<void(QString, std::exception_ptr)> reply) {
+        [](ReadCache *readCache, QString id, std::function<void(QString, std::exception_ptr)> done) -> QCoro::Task<> {
+            std::optional<MeetingContent> content;
+            std::exception_ptr error;
+            if (readCache)
+                content = readCache->read<MeetingContent>(ReadCache::Kind::meetingContent, id);
+            if (!content) {
+                try {
+                    content = co_await ServerClient().fetchContent(id);
+                } catch (...) {
+                    error = std::current_exception();
+                }
+            }
+            if (error || !content) {
+                done(QString(), error ? error : std::make_exception_ptr(std::runtime_error("no content")));
+                co_return;
+            }
+            const SaveHub &saves = SaveHub::shared();
+            const QString notes = saves.pendingContent(SaveHub::Kind::meetingNotes, id).value_or(content->notes);
+            const QString personal = saves.pendingContent(SaveHub::Kind::meetingPersonalNotes, id).value_or(content->personalNotes);
+            done(MeetingsMarkdown::section(content->title, notes, personal), nullptr);
+        }(cache, meeting.id, std::move(reply));
+    };
+    s.deliverMarkdown = [](const QString &markdown, bool toFile) {
+        if (toFile) {
+            MarkdownExport::saveMarkdownFile(markdown, QStringLiteral("Meetings.md"), QApplication::activeWindow());
+            return;
+        }
+        if (QClipboard *clipboard = QGuiApplication::clipboard())
+            clipboard->setText(markdown);
+    };
 
     s.allowsRefresh = [] { return ForegroundReadActivity::shared().allowsRefresh(); };
     s.meetingViewed = [] { ProductTelemetry::track(ProductEvent::meetingViewed); };

@@ -9,6 +9,7 @@
 #include "Ostrel/App/MainWindow.h"
 #include "Ostrel/App/MeetingChooser.h"
 #include "Ostrel/App/SystemSleepMonitor.h"
+#include "Ostrel/App/MeetingsPageWiring.h"
 #include "Ostrel/App/MeetingsSectionWiring.h"
 #include "Ostrel/App/RecordNudge.h"
 #include "Ostrel/App/ServerMeetingService.h"
@@ -630,7 +631,11 @@ MeetingsWindowView *OstrelApp::makeShell()
     };
     env.defaults = &UserDefaults::standard();
     // The settings and calendar pages are the program's own; the others come from the installed set.
-    options.makePage = [this](AppSection section) -> QWidget * {
+    // The meetings page works on the window's meetings section, made with the window below.
+    auto meetingsWindow = std::make_shared<QPointer<MeetingsWindowView>>();
+    options.makePage = [this, meetingsWindow](AppSection section) -> QWidget * {
+        if (section == AppSection::meetings && *meetingsWindow)
+            return makeMeetingsPage((*meetingsWindow)->meetings(), m_state.get());
         if (section == AppSection::settings) {
             static bool sidebarCollapsed = false;
             return SettingsSectionInstall::make(m_state.get(), [] () -> bool & { return sidebarCollapsed; });
@@ -707,6 +712,7 @@ MeetingsWindowView *OstrelApp::makeShell()
         return holder;
     };
     auto *shell = new MeetingsWindowView(std::move(options));
+    *meetingsWindow = shell;
     connect(&OnboardingStore::shared(), &OnboardingStore::revisionChanged, shell, &MeetingsWindowView::refreshGate);
     // A reset link opened at any time brings the reset pages up, signed in or not.
     connect(&PasswordResetFlow::shared(), &PasswordResetFlow::changed, shell, &MeetingsWindowView::refreshGate);

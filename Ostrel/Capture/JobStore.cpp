@@ -171,7 +171,13 @@ void JobStore::saveCaptureNotes(const QString &text, const QString &id)
     const auto job = load(id);
     if (!job)
         throw std::system_error(std::make_error_code(std::errc::no_such_file_or_directory));
-    writeFileAtomically(folderOf(job->id) + QLatin1Char('/') + QLatin1String(kNotesFile), text.toUtf8());
+    const QString path = folderOf(job->id) + QLatin1Char('/') + QLatin1String(kNotesFile);
+    // Notes that are there but will not read go aside first: the edit of a person who saw none
+    // must not replace them for good.
+    QByteArray current;
+    if (QFileInfo::exists(path) && !readWholeFile(path, current) && keepFileAside(path).isEmpty())
+        throw FileWriteError(path, QStringLiteral("the notes there will not read and cannot be moved aside"));
+    writeFileAtomically(path, text.toUtf8(), 0600);
 }
 
 bool JobStore::needsRecovery(const Job &job, const std::optional<QString> &excluding)

@@ -1,5 +1,6 @@
 #include "Ostrel/Shell/MeetingsSection.h"
 
+#include "OstrelKit/Meetings/MeetingsMarkdown.h"
 #include "OstrelKit/Strings/Strings.h"
 #include "OstrelKit/Support/FriendlyError.h"
 
@@ -895,7 +896,7 @@ void MeetingsSection::changeNext(std::vector<MeetingOut> meetings, std::size_t i
         QVariantMap fields{{QStringLiteral("action"), action}};
         if (action == QLatin1String("archive")) {
             fields.insert(QStringLiteral("archived"), archived);
-        } else {
+        } else if (action == QLatin1String("series")) {
             fields.insert(QStringLiteral("series_id"), seriesID ? QVariant(*seriesID) : QVariant::fromValue(nullptr));
             fields.insert(QStringLiteral("base_version"), QVariant::fromValue<qlonglong>(meeting.seriesVersion));
         }
@@ -928,7 +929,7 @@ void MeetingsSection::changeNext(std::vector<MeetingOut> meetings, std::size_t i
         m_contentID.reset();
         m_state.setMeetingsPlace(place);
     }
-    if (action == QLatin1String("archive"))
+    if (action == QLatin1String("archive") || action == QLatin1String("delete"))
         m_meetings.erase(std::remove_if(m_meetings.begin(), m_meetings.end(), [&](const MeetingOut &m) { return changed(m.id); }),
                          m_meetings.end());
     QPointer<MeetingsSection> self(this);
@@ -967,7 +968,7 @@ void MeetingsSection::markdownNext(std::vector<MeetingOut> meetings, std::size_t
     }
     if (index == meetings.size() || !m_services.meetingMarkdown) {
         if (index == meetings.size() && m_services.deliverMarkdown)
-            m_services.deliverMarkdown(parts.join(QStringLiteral("\n\n---\n\n")), toFile);
+            m_services.deliverMarkdown(MeetingsMarkdown::document(parts), toFile);
         m_selectionBusy = false;
         notify();
         return;

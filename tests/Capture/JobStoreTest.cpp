@@ -6,6 +6,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <gtest/gtest.h>
@@ -199,6 +200,28 @@ TEST_F(Store, SaveNeverRecreatesADeletedCaptureAndDeleteAlwaysAnnouncesIt)
     EXPECT_EQ(removed, (QStringList{job.id, job.id}));
     EXPECT_THROW(store.saveCaptureNotes(QStringLiteral("x"), job.id), std::system_error);
     NotificationCenter::defaultCenter().removeObserver(token);
+}
+
+TEST_F(Store, CaptureNotesThatWillNotReadAreKeptAsideBeforeTheFirstEdit)
+{
+    auto job = store.create(Date::now(), app::CaptureSelection{}, QString());
+    const QString folder = temp.path() + QStringLiteral("/recordings/") + job.id;
+    const QString notes = folder + QStringLiteral("/capture-notes.md");
+    // A notes path that cannot be read as a file, holding what was written before.
+    QDir().remove(notes);
+    ASSERT_TRUE(QDir().mkpath(notes));
+    {
+        QFile inner(notes + QStringLiteral("/earlier.md"));
+        ASSERT_TRUE(inner.open(QIODevice::WriteOnly));
+        inner.write("earlier notes");
+    }
+    EXPECT_EQ(store.loadCaptureNotes(job.id), QString());
+    store.saveCaptureNotes(QStringLiteral("typed now"), job.id);
+    EXPECT_EQ(store.loadCaptureNotes(job.id), QStringLiteral("typed now"));
+    EXPECT_EQ(QFileInfo(notes).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+    const QStringList aside = QDir(folder).entryList({QStringLiteral("capture-notes.md.corrupt-*")}, QDir::AllEntries | QDir::NoDotAndDotDot);
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/") + aside.front() + QStringLiteral("/earlier.md")));
 }
 
 TEST_F(Store, RecoveryListsCapturesWhoseNotesWereNotLinked)

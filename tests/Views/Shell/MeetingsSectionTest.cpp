@@ -654,6 +654,8 @@ TEST(MeetingsSection, SeriesAndArchiveActionsSendOneChangePerMeeting)
         {"remove", [&](auto &m) { m.removeFromSeries(selected); },
          {{"action", "series"}, {"series_id", null}, {"base_version", 7}}},
         {"archive", [&](auto &m) { m.toggleArchived(selected); }, {{"action", "archive"}, {"archived", true}}},
+        // A delete carries the action alone.
+        {"delete", [&](auto &m) { m.changeMeetings(selected, QStringLiteral("delete"), std::nullopt); }, {{"action", "delete"}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -675,7 +677,7 @@ TEST(MeetingsSection, SeriesAndArchiveActionsSendOneChangePerMeeting)
         s.settleFirstLoad(meetings({"M3"}));
         EXPECT_FALSE(s->selectionBusy());
     }
-    EXPECT_EQ(s.fakes.multiSelectionCleared, 3);
+    EXPECT_EQ(s.fakes.multiSelectionCleared, 4);
 
     // Shown while the archive is: "Unarchive" sends false. The detail closes on a changed meeting.
     s->setMeetingCollection(kAll, true);

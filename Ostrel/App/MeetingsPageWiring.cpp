@@ -1,0 +1,252 @@
+#include "Ostrel/App/MeetingsPageWiring.h"
+
+#include "Ostrel/App/AppState.h"
+#include "Ostrel/Capture/JobStore.h"
+#include "Ostrel/Capture/MeetingSessionStatus.h"
+#include "Ostrel/Shell/MeetingsSection.h"
+#include "OstrelKit/Auth/AuthClient.h"
+#include "OstrelKit/Base/NotificationCenter.h"
+#include "OstrelKit/Base/Uuid.h"
+#include "OstrelKit/Cache/ReadCache.h"
+#include "OstrelKit/Models/TaskListOut.h"
+#include "OstrelKit/Saves/SaveHub.h"
+#include "OstrelKit/Server/ServerClient.h"
+#include "OstrelKit/Strings/TextLookup.h"
+#include "OstrelKit/Sync/OpHub.h"
+
+#include <QCoro/QCoroTask>
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
+#include <QtWidgets/QMessageBox>
+
+#include <stdexcept>
+
+namespace ostrel::app {
+
+namespace {
+
+using DetailReply = MeetingDetailModel::Reply;
+
+QCoro::Task<std::optional<QString>> writeNotes(QString id, bool personal, QString body, std::optional<QString> base)
+{
+    const ServerClient client;
+    if (personal)
+        co_return co_await client.updatePersonalNotes(id, body, base);
+    co_return co_await client.updateNotes(id, body, base);
+}
+
+// The list new action items go to: the Inbox, else the first list; the cached lists first.
+QCoro::Task<std::int64_t> actionItemList()
+{
+    std::vector<TaskListOut> lists = ReadCache::shared().readList<TaskListOut>(ReadCache::Kind::taskLists, QStringLiteral("all"))
+                                         .value_or(std::vector<TaskListOut>{});
+    if (lists.empty())
+        lists = co_await ServerClient().listTaskLists();
+    for (const TaskListOut &list : lists)
+        if (list.systemKey == QStringLiteral("inbox"))
+            co_return list.id;
+    if (lists.empty())
+        throw std::runtime_error("no task list");
+    co_return lists.front().id;
+}
+
+} // namespace
+
+MeetingDetailModel::Services meetingDetailServices()
+{
+    MeetingDetailModel::Services s;
+    s.cachedContent = [](const QString &id) { return ReadCache::shared().read<MeetingContent>(ReadCache::Kind::meetingContent, id); };
+    s.pendingText = [](server::SaveKind kind, const QString &id) { return SaveHub::shared().pendingContent(kind, id); };
+    s.waitForSave = [](const QString &id, std::function<void()> done) {
+        [](QString meetingID, std::function<void()> finished) -> QCoro::Task<> {
+            co_await SaveHub::shared().waitForSave(SaveHub::Kind::meetingNotes, meetingID, 2000);
+            finished();
+        }(id, std::move(done));
+    };
+    s.fetchContent = [](const QString &id, std::function<void(std::optional<MeetingContent>, std::exception_ptr)> reply) {
+        [](QString meetingID, std::function<void(std::optional<MeetingContent>, std::exception_ptr)> done) -> QCoro::Task<> {
+            std::optional<MeetingContent> content;
+            std::exception_ptr error;
+            try {
+                content = co_await ServerClient().fetchContent(meetingID);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            done(std::move(content), error);
+        }(id, std::move(reply));
+    };
+    s.setBaseVersion = [](const std::optional<QString> &version, server::SaveKind kind, const QString &id) {
+        SaveHub::shared().setBaseVersion(version, kind, id);
+    };
+    s.cachedTasks = [](const QString &meetingID) { return OpHub::shared().meetingTasks(meetingID); };
+    s.saveDocument = [](server::SaveKind kind, const QString &id, const QString &text) {
+        const bool personal = kind == server::SaveKind::meetingPersonalNotes;
+        return SaveHub::shared().save(text, kind, id, std::nullopt, [id, personal](QString body, std::optional<QString> base) {
+            return writeNotes(id, personal, std::move(body), std::move(base));
+        });
+    };
+    s.saveTranscript = [](const QString &id, const QString &markdown, DetailReply reply) {
+        [](QString meetingID, QString text, DetailReply done) -> QCoro::Task<> {
+            std::exception_ptr error;
+            try {
+                co_await ServerClient().updateTranscript(meetingID, text);
+                ReadCache::shared().updateJSON(ReadCache::Kind::meetingContent, meetingID, [&](nlohmann::ordered_json &json) {
+                    if (!json.is_object())
+                        return false;
+                    json["transcript"] = text.toStdString();
+                    return true;
+                });
+            } catch (...) {
+                error = std::current_exception();
+            }
+            done(error);
+        }(id, markdown, std::move(reply));
+    };
+    s.setTaskDone = [](const TaskOut &task, bool done, DetailReply reply) {
+        [](QString id, bool value, DetailReply finished) -> QCoro::Task<> {
+            std::exception_ptr error;
+            try {
+                OpFields fields = OpFields::object();
+                fields["done"] = value;
+                co_await OpHub::shared().patchTask(id, std::move(fields));
+            } catch (...) {
+                error = std::current_exception();
+            }
+            finished(error);
+        }(task.id, done, std::move(reply));
+    };
+    s.addTask = [](const QString &meetingID, const QString &title, DetailReply reply) {
+        [](QString meeting, QString name, DetailReply finished) -> QCoro::Task<> {
+            std::exception_ptr error;
+            try {
+                const std::int64_t listID = co_await actionItemList();
+                const auto content = ReadCache::shared().read<MeetingContent>(ReadCache::Kind::meetingContent, meeting);
+                OpHub::shared().createMeetingTask(name, listID, meeting, content ? content->title : QString(), std::nullopt, 0,
+                                                  std::nullopt, Uuid::random().uuidString());
+            } catch (...) {
+                error = std::current_exception();
+            }
+            finished(error);
+        }(meetingID, title, std::move(reply));
+    };
+    s.deleteTask = [](const TaskOut &task, DetailReply reply) {
+        [](QString id, DetailReply finished) -> QCoro::Task<> {
+            std::exception_ptr error;
+            try {
+                co_await OpHub::shared().deleteTask(id);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            finished(error);
+        }(task.id, std::move(reply));
+    };
+    return s;
+}
+
+MeetingCaptureDocument::Services meetingCaptureServices(AppState *state)
+{
+    MeetingCaptureDocument::Services s;
+    QPointer<AppState> alive(state);
+    s.currentJob = [alive]() -> std::optional<Job> { return alive ? alive->currentJob() : std::nullopt; };
+    s.job = [alive](const std::optional<QString> &jobID) -> std::optional<Job> {
+        if (jobID) {
+            try {
+                if (auto job = capture::JobStore().load(*jobID))
+                    return job;
+            } catch (const std::exception &) {
+            }
+        }
+        return alive ? alive->currentJob() : std::nullopt;
+    };
+    s.status = [alive]() -> std::optional<std::pair<MeetingStatusKind, QString>> {
+        if (!alive)
+            return std::nullopt;
+        const auto status = capture::MeetingSessionStatus::make(*alive, Date::now());
+        if (!status)
+            return std::nullopt;
+        return std::pair{status->kind, status->title};
+    };
+    s.processing = [alive] {
+        MeetingProcessing::Input input;
+        if (!alive)
+            return input;
+        if (const auto status = capture::MeetingSessionStatus::make(*alive, Date::now()))
+            input.status = status->kind;
+        input.processingQueued = alive->processingQueued();
+        if (alive->phase().kind == AppPhase::Case::processing)
+            input.processingStage = alive->phase().stage;
+        input.phaseRecording = alive->phase().kind == AppPhase::Case::recording;
+        return input;
+    };
+    s.captureBusy = [alive] { return alive && alive->isCaptureBusy(); };
+    s.starting = [alive] { return alive && alive->isStarting(); };
+    s.loadNotes = [](const QString &jobID) {
+        try {
+            return capture::JobStore().loadCaptureNotes(jobID);
+        } catch (const std::exception &) {
+            return QString();
+        }
+    };
+    s.saveNotes = [](const QString &jobID, const QString &text) { capture::JobStore().saveCaptureNotes(text, jobID); };
+    s.linkNotes = [alive](const QString &jobID) {
+        [](QPointer<AppState> app, QString id) -> QCoro::Task<> {
+            if (app)
+                co_await app->linkPersonalNotes(id);
+        }(alive, jobID);
+    };
+    s.reprocess = [alive](const QString &jobID) {
+        if (alive)
+            alive->reprocessJob(jobID);
+    };
+    return s;
+}
+
+MeetingsPage::Services meetingsPageServices(AppState *state)
+{
+    MeetingsPage::Services s;
+    s.detail = meetingDetailServices();
+    QPointer<AppState> alive(state);
+    s.takeNotes = [alive] {
+        if (alive)
+            alive->requestCaptureStart(std::nullopt, true, std::nullopt);
+    };
+    s.canTakeNotes = [alive] { return alive && !alive->isCaptureBusy() && alive->captureAvailable(); };
+    s.copyText = [](const QString &text) {
+        if (QClipboard *clipboard = QGuiApplication::clipboard())
+            clipboard->setText(text);
+    };
+    s.confirmDelete = [](QWidget *parent, int) {
+        const auto answer = QMessageBox::question(parent, Strings::TextLookup::localizedText("Delete"),
+                                                  Strings::TextLookup::localizedText("Delete this meeting? This can't be undone."),
+                                                  QMessageBox::Cancel | QMessageBox::Yes, QMessageBox::Cancel);
+        return answer == QMessageBox::Yes;
+    };
+    s.capture = meetingCaptureServices(state);
+    s.capture.takeNotes = s.takeNotes;
+    s.selfName = [] { return AuthClient::shared().accountDisplayName().value_or(QString()); };
+    return s;
+}
+
+QWidget *makeMeetingsPage(MeetingsSection &section, AppState *state)
+{
+    auto *page = new MeetingsPage(section, meetingsPageServices(state));
+    NotificationCenter &center = NotificationCenter::defaultCenter();
+    QPointer<MeetingsPage> alive(page);
+    // The page's chat forgets every conversation of an account that signed out or changed, and
+    // a notes save that ended in a conflicted copy reads the meeting again.
+    auto observers = std::make_shared<std::vector<ScopedObserver>>();
+    observers->emplace_back(center, AuthClient::kAuthChanged, [alive](const Notification &) {
+        if (alive)
+            alive->chat().resetAll();
+    });
+    observers->emplace_back(center, QString::fromLatin1(MeetingsSection::kDocumentConflictedNotification), [alive](const Notification &n) {
+        const QVariant kind = n.userInfo.value(QStringLiteral("kind"));
+        const QVariant id = n.userInfo.value(QStringLiteral("id"));
+        if (alive && kind.typeId() == QMetaType::QString && id.typeId() == QMetaType::QString)
+            alive->detail().documentConflicted(kind.toString(), id.toString());
+    });
+    QObject::connect(page, &QObject::destroyed, page, [observers] {});
+    return page;
+}
+
+} // namespace ostrel::app

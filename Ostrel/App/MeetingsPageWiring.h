@@ -1,0 +1,22 @@
+#pragma once
+
+// The program's parts behind the meetings page: the read cache, the save queue, the sync queue
+// and the service for the selected meeting, the capture start and the clipboard.
+
+#include "Ostrel/Meetings/MeetingsPage.h"
+
+namespace ostrel {
+class MeetingsSection;
+}
+
+namespace ostrel::app {
+
+class AppState;
+
+MeetingDetailModel::Services meetingDetailServices();
+MeetingCaptureDocument::Services meetingCaptureServices(AppState *state);
+MeetingsPage::Services meetingsPageServices(AppState *state);
+// The meetings page over the window's meetings section.
+QWidget *makeMeetingsPage(MeetingsSection &section, AppState *state);
+
+} // namespace ostrel::app

@@ -1,0 +1,228 @@
+#include "Ostrel/Meetings/MeetingCaptureDocument.h"
+
+#include "OstrelKit/Strings/TextLookup.h"
+
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QVBoxLayout>
+
+namespace ostrel {
+
+namespace {
+
+QString captureText(const char *key)
+{
+    return Strings::TextLookup::localizedText(key);
+}
+
+} // namespace
+
+MeetingCaptureDocument::MeetingCaptureDocument(Services services, QWidget *parent) : QWidget(parent), m_services(std::move(services))
+{
+    setObjectName(QStringLiteral("meetings.capture"));
+    auto *v = new QVBoxLayout(this);
+    v->setContentsMargins(28, 28, 28, 28);
+    v->setSpacing(16);
+    m_title = new QLabel(this);
+    m_title->setObjectName(QStringLiteral("meetings.capture.title"));
+    m_title->setWordWrap(true);
+    QFont font = m_title->font();
+    font.setBold(true);
+    font.setPointSizeF(font.pointSizeF() * 1.5);
+    m_title->setFont(font);
+    v->addWidget(m_title);
+    m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("meetings.capture.status"));
+    v->addWidget(m_status);
+
+    m_processing = new QWidget(this);
+    auto *pv = new QVBoxLayout(m_processing);
+    pv->setContentsMargins(0, 0, 0, 0);
+    m_processingTitle = new QLabel(m_processing);
+    m_processingTitle->setObjectName(QStringLiteral("meetings.capture.processing.title"));
+    QFont bold = m_processingTitle->font();
+    bold.setBold(true);
+    m_processingTitle->setFont(bold);
+    pv->addWidget(m_processingTitle);
+    m_processingDetail = new QLabel(m_processing);
+    m_processingDetail->setWordWrap(true);
+    pv->addWidget(m_processingDetail);
+    v->addWidget(m_processing);
+
+    auto *actions = new QHBoxLayout;
+    m_view = new QPushButton(captureText("View meeting"), this);
+    m_view->setObjectName(QStringLiteral("meetings.capture.view"));
+    m_retry = new QPushButton(captureText("Try again"), this);
+    m_retry->setObjectName(QStringLiteral("meetings.capture.retry"));
+    m_prepare = new QPushButton(captureText("Prepare notes"), this);
+    m_prepare->setObjectName(QStringLiteral("meetings.capture.prepare"));
+    m_takeNotes = new QPushButton(captureText("Take notes"), this);
+    m_takeNotes->setObjectName(QStringLiteral("meetings.capture.takeNotes"));
+    for (QPushButton *button : {m_view, m_retry, m_prepare, m_takeNotes})
+        actions->addWidget(button);
+    actions->addStretch(1);
+    v->addLayout(actions);
+    connect(m_view, &QPushButton::clicked, this, [this] {
+        const auto job = m_services.job ? m_services.job(m_jobID) : std::nullopt;
+        if (job && job->serverMeetingID && m_services.viewMeeting)
+            m_services.viewMeeting(*job->serverMeetingID);
+    });
+    const auto reprocess = [this] {
+        const auto job = m_services.job ? m_services.job(m_jobID) : std::nullopt;
+        if (job && m_services.reprocess)
+            m_services.reprocess(job->id);
+    };
+    connect(m_retry, &QPushButton::clicked, this, reprocess);
+    connect(m_prepare, &QPushButton::clicked, this, reprocess);
+    connect(m_takeNotes, &QPushButton::clicked, this, [this] {
+        if (m_services.takeNotes)
+            m_services.takeNotes();
+    });
+
+    m_notesColumn = new QWidget(this);
+    auto *nv = new QVBoxLayout(m_notesColumn);
+    nv->setContentsMargins(0, 0, 0, 0);
+    auto *heading = new QLabel(captureText("My notes"), m_notesColumn);
+    heading->setFont(bold);
+    nv->addWidget(heading);
+    m_notes = new QPlainTextEdit(m_notesColumn);
+    m_notes->setObjectName(QStringLiteral("meetings.capture.notes"));
+    m_notes->setPlaceholderText(captureText("Add your notes…"));
+    nv->addWidget(m_notes, 1);
+    m_saveError = new QLabel(m_notesColumn);
+    m_saveError->setObjectName(QStringLiteral("meetings.capture.saveError"));
+    m_saveError->setWordWrap(true);
+    m_saveError->hide();
+    nv->addWidget(m_saveError);
+    v->addWidget(m_notesColumn, 1);
+
+    m_saveDelay.setSingleShot(true);
+    m_saveDelay.setInterval(400);
+    connect(&m_saveDelay, &QTimer::timeout, this, &MeetingCaptureDocument::flush);
+    connect(m_notes, &QPlainTextEdit::textChanged, this, [this] {
+        if (!m_loading)
+            m_saveDelay.start();
+    });
+    m_clock.setInterval(1000);
+    connect(&m_clock, &QTimer::timeout, this, &MeetingCaptureDocument::refresh);
+    m_clock.start();
+    refresh();
+}
+
+MeetingCaptureDocument::~MeetingCaptureDocument()
+{
+    flush();
+}
+
+void MeetingCaptureDocument::hideEvent(QHideEvent *event)
+{
+    flush();
+    QWidget::hideEvent(event);
+}
+
+void MeetingCaptureDocument::setJobID(const std::optional<QString> &jobID)
+{
+    if (jobID == m_jobID && m_loadedJob)
+        return;
+    flush();
+    m_jobID = jobID;
+    m_loadedJob.reset();
+    refresh();
+}
+
+void MeetingCaptureDocument::loadNotes()
+{
+    const auto job = m_services.job ? m_services.job(m_jobID) : std::nullopt;
+    m_loadedJob = job ? std::optional<QString>(job->id) : std::nullopt;
+    m_saved = job && m_services.loadNotes ? m_services.loadNotes(job->id) : QString();
+    m_loading = true;
+    m_notes->setPlainText(m_saved);
+    m_loading = false;
+    m_saveError->hide();
+}
+
+void MeetingCaptureDocument::flush()
+{
+    m_saveDelay.stop();
+    if (!m_loadedJob || !m_services.saveNotes)
+        return;
+    const QString text = m_notes->toPlainText();
+    if (text == m_saved)
+        return;
+    const QString jobID = *m_loadedJob;
+    try {
+        m_services.saveNotes(jobID, text);
+    } catch (const std::exception &) {
+        // The typed text stays in the editor.
+        m_saveError->setText(captureText("Couldn't save your notes. Keep this meeting open and try again."));
+        m_saveError->show();
+        return;
+    }
+    m_saved = text;
+    m_saveError->hide();
+    if (m_services.linkNotes)
+        m_services.linkNotes(jobID);
+}
+
+void MeetingCaptureDocument::refresh()
+{
+    const auto job = m_services.job ? m_services.job(m_jobID) : std::nullopt;
+    const std::optional<QString> id = job ? std::optional<QString>(job->id) : std::nullopt;
+    if (id != m_loadedJob) {
+        flush();
+        loadNotes();
+    }
+    const auto current = m_services.currentJob ? m_services.currentJob() : std::nullopt;
+    const bool isCurrent = !m_jobID || (current && current->id == *m_jobID);
+    const auto status = isCurrent && m_services.status ? m_services.status() : std::nullopt;
+
+    MeetingProcessing::Input input = m_services.processing ? m_services.processing() : MeetingProcessing::Input{};
+    input.hasJob = job.has_value();
+    input.isCurrentCapture = isCurrent;
+    if (!isCurrent)
+        input.status.reset();
+    if (job)
+        input.outcome = job->outcome;
+    const auto processing = MeetingProcessing::state(input);
+
+    QString title = captureText("Untitled meeting");
+    if (status && !status->second.isEmpty())
+        title = status->second;
+    else if (job && job->title && !job->title->isEmpty())
+        title = *job->title;
+    m_title->setText(title);
+
+    QString statusText;
+    if (!processing) {
+        if (isCurrent && status)
+            statusText = status->second;
+        else if (job)
+            statusText = job->hasLiveCapture() ? captureText("Transcription interrupted") : captureText("Written notes");
+    }
+    m_status->setText(statusText);
+    m_status->setVisible(!statusText.isEmpty() && statusText != title);
+
+    const Date now = m_services.now ? m_services.now() : Date::now();
+    if (processing) {
+        const auto shown = MeetingProcessing::displayed(*processing, job ? job->endedAt : std::nullopt, now);
+        const auto texts = MeetingProcessing::texts(shown, false);
+        m_processingTitle->setText(texts.title);
+        m_processingDetail->setText(texts.detail);
+    }
+    m_processing->setVisible(processing.has_value());
+
+    const bool busy = m_services.captureBusy && m_services.captureBusy();
+    const bool complete = job && job->outcome == app::CaptureOutcome::complete && job->serverMeetingID;
+    m_view->setVisible(complete || (processing == MeetingProcessingState::ready && job && job->serverMeetingID));
+    m_retry->setVisible(processing == MeetingProcessingState::failed);
+    m_retry->setEnabled(!busy);
+    m_prepare->setVisible(!complete && job && processing != MeetingProcessingState::failed && !busy
+                          && job->outcome != app::CaptureOutcome::notesOnly && job->hasLiveCapture());
+    const bool starting = m_services.starting && m_services.starting();
+    m_takeNotes->setVisible(!job && !starting && !status);
+    m_notesColumn->setVisible(job.has_value());
+}
+
+} // namespace ostrel

@@ -1,0 +1,329 @@
+#include "Ostrel/Meetings/MeetingDetailModel.h"
+
+#include "OstrelKit/Server/ServerError.h"
+#include "OstrelKit/Strings/TextLookup.h"
+#include "OstrelKit/Support/FriendlyError.h"
+
+#include <QtCore/QPointer>
+
+#include <algorithm>
+
+namespace ostrel {
+
+namespace {
+
+QString detailText(const char *key)
+{
+    return Strings::TextLookup::localizedText(key);
+}
+
+} // namespace
+
+MeetingDetailModel::MeetingDetailModel(Services services, QObject *parent) : QObject(parent), m_services(std::move(services))
+{
+}
+
+void MeetingDetailModel::select(const std::optional<QString> &meetingID)
+{
+    if (meetingID == m_selection && (m_content || m_loading))
+        return;
+    const bool other = meetingID != m_selection;
+    m_selection = meetingID;
+    if (other) {
+        // Nothing of the meeting before stays on show.
+        m_content.reset();
+        m_tasks.clear();
+        m_transcriptError.reset();
+    }
+    reload();
+}
+
+void MeetingDetailModel::reload()
+{
+    const int generation = ++m_generation;
+    m_freshID.reset();
+    if (!m_selection) {
+        m_content.reset();
+        m_tasks.clear();
+        m_loading = false;
+        m_loadError.reset();
+        m_offline = false;
+        Q_EMIT changed();
+        return;
+    }
+    const QString id = *m_selection;
+    m_loadError.reset();
+    m_offline = false;
+    std::optional<MeetingContent> cached = m_services.cachedContent ? m_services.cachedContent(id) : std::nullopt;
+    if (cached) {
+        if (m_services.pendingText) {
+            if (auto notes = m_services.pendingText(Kind::meetingNotes, id))
+                cached->notes = *notes;
+            if (auto personal = m_services.pendingText(Kind::meetingPersonalNotes, id))
+                cached->personalNotes = *personal;
+        }
+        m_content = std::move(cached);
+    }
+    if (m_services.cachedTasks)
+        m_tasks = m_services.cachedTasks(id);
+    m_loading = !m_content;
+    Q_EMIT changed();
+    if (!m_services.waitForSave) {
+        load(generation, id);
+        return;
+    }
+    QPointer<MeetingDetailModel> self(this);
+    m_services.waitForSave(id, [self, generation, id] {
+        if (self && self->current(generation, id))
+            self->load(generation, id);
+    });
+}
+
+void MeetingDetailModel::load(int generation, QString id)
+{
+    if (!m_services.fetchContent) {
+        m_loading = false;
+        Q_EMIT changed();
+        return;
+    }
+    const bool hadContent = m_content.has_value();
+    QPointer<MeetingDetailModel> self(this);
+    m_services.fetchContent(id, [self, generation, id, hadContent](std::optional<MeetingContent> content, std::exception_ptr error) {
+        if (!self || !self->current(generation, id))
+            return;
+        auto &s = self->m_services;
+        if (!error && content) {
+            if (s.setBaseVersion) {
+                s.setBaseVersion(content->notesUpdatedAt, Kind::meetingNotes, id);
+                s.setBaseVersion(content->personalNotesUpdatedAt, Kind::meetingPersonalNotes, id);
+            }
+            if (s.pendingText) {
+                if (auto personal = s.pendingText(Kind::meetingPersonalNotes, id))
+                    content->personalNotes = *personal;
+                if (auto notes = s.pendingText(Kind::meetingNotes, id))
+                    content->notes = *notes;
+            }
+            const bool notesChanged = !self->m_content || self->m_content->notes != content->notes
+                                      || self->m_content->personalNotes != content->personalNotes;
+            self->m_content = std::move(content);
+            self->m_freshID = id;
+            self->m_loadError.reset();
+            if (notesChanged)
+                ++self->m_notesRevision;
+        } else if (error && !FriendlyError::isCancellation(error) && !keepsCachedContent(error, hadContent)) {
+            self->m_content.reset();
+            self->m_offline = FriendlyError::isConnectivityFailure(error);
+            self->m_loadError = FriendlyError::message(error);
+        }
+        self->m_loading = false;
+        if (s.cachedTasks)
+            self->m_tasks = s.cachedTasks(id);
+        Q_EMIT self->changed();
+    });
+}
+
+void MeetingDetailModel::documentConflicted(const QString &kind, const QString &id)
+{
+    if (kind != QLatin1String("meetingNotes") || !m_selection || *m_selection != id)
+        return;
+    ++m_notesRevision;
+    reload();
+}
+
+bool MeetingDetailModel::keepsCachedContent(const std::exception_ptr &error, bool hadContent)
+{
+    if (!hadContent || !error)
+        return false;
+    if (FriendlyError::isConnectivityFailure(error))
+        return true;
+    try {
+        std::rethrow_exception(error);
+    } catch (const ServerError &e) {
+        const int status = e.status();
+        return e.kind() == ServerError::Kind::http && (status == 500 || status == 502 || status == 503 || status == 504)
+               && !e.body().contains(QLatin1String("feature_disabled"));
+    } catch (...) {
+    }
+    return false;
+}
+
+void MeetingDetailModel::clearTranscriptError()
+{
+    if (!m_transcriptError)
+        return;
+    m_transcriptError.reset();
+    Q_EMIT changed();
+}
+
+void MeetingDetailModel::clearActionError()
+{
+    if (!m_actionError)
+        return;
+    m_actionError.reset();
+    Q_EMIT changed();
+}
+
+void MeetingDetailModel::setPane(Pane pane)
+{
+    if (pane == m_pane)
+        return;
+    m_pane = pane;
+    Q_EMIT changed();
+}
+
+bool MeetingDetailModel::hasSummary(const MeetingContent &content, const std::optional<MeetingOut> &meeting)
+{
+    if (content.enhanceModel && !content.enhanceModel->isEmpty())
+        return true;
+    if (meeting && meeting->enhanced)
+        return true;
+    return !content.notes.trimmed().isEmpty();
+}
+
+std::optional<QString> MeetingDetailModel::activeText(const std::optional<MeetingOut> &meeting) const
+{
+    if (!m_content)
+        return std::nullopt;
+    QString out;
+    if (m_pane == Pane::transcript)
+        out = m_content->transcript.value_or(QString());
+    else
+        out = hasSummary(*m_content, meeting) ? m_content->notes : m_content->personalNotes;
+    if (out.trimmed().isEmpty())
+        return std::nullopt;
+    return out;
+}
+
+bool MeetingDetailModel::saveDocument(Kind kind, const QString &markdown)
+{
+    if (!m_content || !m_services.saveDocument)
+        return false;
+    QString &slot = kind == Kind::meetingNotes ? m_content->notes : m_content->personalNotes;
+    if (slot == markdown)
+        return true;
+    if (!m_services.saveDocument(kind, m_content->id, markdown))
+        return false;
+    slot = markdown;
+    Q_EMIT changed();
+    return true;
+}
+
+bool MeetingDetailModel::saveNotes(const QString &markdown)
+{
+    return saveDocument(Kind::meetingNotes, markdown);
+}
+
+bool MeetingDetailModel::savePersonalNotes(const QString &markdown)
+{
+    return saveDocument(Kind::meetingPersonalNotes, markdown);
+}
+
+void MeetingDetailModel::saveTranscript(const QString &markdown)
+{
+    if (!m_content || !m_services.saveTranscript)
+        return;
+    const QString id = m_content->id;
+    const std::optional<QString> before = m_content->transcript;
+    // Shown at once; a failed save puts the earlier text back and says so.
+    m_content->transcript = markdown;
+    Q_EMIT changed();
+    QPointer<MeetingDetailModel> self(this);
+    m_services.saveTranscript(id, markdown, [self, id, before, markdown](std::exception_ptr error) {
+        if (!self || !error)
+            return;
+        if (self->m_content && self->m_content->id == id && self->m_content->transcript == markdown)
+            self->m_content->transcript = before;
+        if (!FriendlyError::isCancellation(error))
+            self->m_transcriptError = FriendlyError::message(error);
+        Q_EMIT self->changed();
+    });
+}
+
+void MeetingDetailModel::toggleTask(const QString &taskID)
+{
+    const auto it = std::find_if(m_tasks.begin(), m_tasks.end(), [&](const TaskOut &t) { return t.id == taskID; });
+    if (it == m_tasks.end() || !m_services.setTaskDone)
+        return;
+    const bool done = !it->done;
+    it->done = done;
+    const TaskOut task = *it;
+    Q_EMIT changed();
+    QPointer<MeetingDetailModel> self(this);
+    const int generation = m_generation;
+    m_services.setTaskDone(task, done, [self, generation, taskID, done](std::exception_ptr error) {
+        if (!self || !error || generation != self->m_generation)
+            return;
+        for (TaskOut &t : self->m_tasks)
+            if (t.id == taskID && t.done == done)
+                t.done = !done;
+        self->m_actionError = FriendlyError::message(error);
+        Q_EMIT self->changed();
+    });
+}
+
+void MeetingDetailModel::addTask(const QString &title)
+{
+    const QString trimmed = title.trimmed();
+    if (trimmed.isEmpty() || !m_selection || !m_services.addTask)
+        return;
+    QPointer<MeetingDetailModel> self(this);
+    const int generation = m_generation;
+    const QString id = *m_selection;
+    m_services.addTask(id, trimmed, [self, generation, id](std::exception_ptr error) {
+        if (!self || !self->current(generation, id))
+            return;
+        if (error)
+            self->m_actionError = FriendlyError::message(error);
+        if (self->m_services.cachedTasks)
+            self->m_tasks = self->m_services.cachedTasks(id);
+        Q_EMIT self->changed();
+    });
+}
+
+void MeetingDetailModel::deleteTask(const QString &taskID)
+{
+    const auto it = std::find_if(m_tasks.begin(), m_tasks.end(), [&](const TaskOut &t) { return t.id == taskID; });
+    if (it == m_tasks.end() || !m_services.deleteTask || !m_selection)
+        return;
+    const TaskOut task = *it;
+    m_tasks.erase(it);
+    Q_EMIT changed();
+    QPointer<MeetingDetailModel> self(this);
+    const int generation = m_generation;
+    const QString id = *m_selection;
+    m_services.deleteTask(task, [self, generation, id](std::exception_ptr error) {
+        if (!self || !self->current(generation, id))
+            return;
+        if (error)
+            self->m_actionError = FriendlyError::message(error);
+        if (self->m_services.cachedTasks)
+            self->m_tasks = self->m_services.cachedTasks(id);
+        Q_EMIT self->changed();
+    });
+}
+
+QString MeetingDetailModel::durationText(std::int64_t seconds)
+{
+    if (seconds <= 59)
+        return QString::number(seconds) + QStringLiteral(" sec");
+    const std::int64_t m = seconds + 30;
+    if (m >= 3600)
+        return QString::number(m / 3600) + QStringLiteral(" hr ") + QString::number((m / 60) % 60) + QStringLiteral(" min");
+    return QString::number(m / 60) + QStringLiteral(" min");
+}
+
+QString MeetingDetailModel::retryLabel(const std::optional<QString> &failedStage)
+{
+    const char *word = nullptr;
+    if (failedStage == QLatin1String("transcribe"))
+        word = "transcribing";
+    else if (failedStage == QLatin1String("enhance"))
+        word = "writing notes";
+    else if (failedStage == QLatin1String("write"))
+        word = "finalizing";
+    if (!word)
+        return detailText("Try again");
+    return detailText("Retry from %1").arg(detailText(word));
+}
+
+} // namespace ostrel

@@ -1,0 +1,119 @@
+#pragma once
+
+// The selected meeting's content in the meetings section: the cached copy at once with the
+// person's unsaved edits laid over it, then the service's copy; the meeting's action items; the
+// edits of the summary, the person's own notes and the transcript; and the pieces of text the
+// detail shows (duration, copy text, retry label). Every service is a function, so the model runs
+// without a window or a service. QtCore only, main thread only.
+
+#include "OstrelKit/Models/MeetingContent.h"
+#include "OstrelKit/Models/MeetingOut.h"
+#include "OstrelKit/Models/TaskOut.h"
+#include "OstrelKit/Server/Neighbours/SaveHub.h"
+
+#include <QtCore/QObject>
+#include <QtCore/QString>
+
+#include <exception>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace ostrel {
+
+class MeetingDetailModel : public QObject {
+    Q_OBJECT
+public:
+    enum class Pane { notes, transcript };
+    using Kind = server::SaveKind;
+    using Reply = std::function<void(std::exception_ptr error)>;
+
+    struct Services {
+        std::function<std::optional<MeetingContent>(const QString &id)> cachedContent;
+        // The person's edit of a document that has not reached the service yet.
+        std::function<std::optional<QString>(Kind, const QString &id)> pendingText;
+        // Waits (at most two seconds) for a notes save still being sent.
+        std::function<void(const QString &id, std::function<void()> done)> waitForSave;
+        std::function<void(const QString &id, std::function<void(std::optional<MeetingContent>, std::exception_ptr)>)>
+            fetchContent;
+        std::function<void(const std::optional<QString> &version, Kind, const QString &id)> setBaseVersion;
+        std::function<std::vector<TaskOut>(const QString &meetingID)> cachedTasks;
+        // Keeps a document durable and sends it; false when it could not be kept.
+        std::function<bool(Kind, const QString &id, const QString &text)> saveDocument;
+        std::function<void(const QString &id, const QString &markdown, Reply)> saveTranscript;
+        std::function<void(const TaskOut &task, bool done, Reply)> setTaskDone;
+        std::function<void(const QString &meetingID, const QString &title, Reply)> addTask;
+        std::function<void(const TaskOut &task, Reply)> deleteTask;
+    };
+
+    explicit MeetingDetailModel(Services services, QObject *parent = nullptr);
+
+    // Selects a meeting (none clears the detail) and loads its content.
+    void select(const std::optional<QString> &meetingID);
+    void reload();
+    // A save of a document ended in a conflicted copy: the selected meeting's notes are read again.
+    void documentConflicted(const QString &kind, const QString &id);
+
+    const std::optional<QString> &selection() const { return m_selection; }
+    const std::optional<MeetingContent> &content() const { return m_content; }
+    bool loading() const { return m_loading; }
+    bool contentOffline() const { return m_offline; }
+    const std::optional<QString> &loadError() const { return m_loadError; }
+    const std::optional<QString> &freshContentMeetingID() const { return m_freshID; }
+    const std::vector<TaskOut> &meetingTasks() const { return m_tasks; }
+    int notesRevision() const { return m_notesRevision; }
+    const std::optional<QString> &transcriptError() const { return m_transcriptError; }
+    void clearTranscriptError();
+    const std::optional<QString> &actionError() const { return m_actionError; }
+    void clearActionError();
+
+    Pane pane() const { return m_pane; }
+    void setPane(Pane pane);
+
+    // Whether the meeting has service-written notes: a notes model, an enhanced meeting, or notes
+    // with visible text.
+    static bool hasSummary(const MeetingContent &content, const std::optional<MeetingOut> &meeting);
+    // The text the detail copies: the transcript on its pane, else the summary when there is one,
+    // else the person's notes; none when that is empty.
+    std::optional<QString> activeText(const std::optional<MeetingOut> &meeting) const;
+
+    // Edits of the selected meeting; each is kept at once and sent through the save queue.
+    bool saveNotes(const QString &markdown);
+    bool savePersonalNotes(const QString &markdown);
+    void saveTranscript(const QString &markdown);
+    void toggleTask(const QString &taskID);
+    void addTask(const QString &title);
+    void deleteTask(const QString &taskID);
+
+    // Whether a failure keeps the cached copy on screen: only with one, and only for lost
+    // connectivity or a 500/502/503/504 that is not "feature_disabled".
+    static bool keepsCachedContent(const std::exception_ptr &error, bool hadContent);
+    // "59 sec", "1 min", "1 hr 30 min".
+    static QString durationText(std::int64_t seconds);
+    // The retry button's label for a failed stage.
+    static QString retryLabel(const std::optional<QString> &failedStage);
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    void load(int generation, QString id);
+    bool saveDocument(Kind kind, const QString &markdown);
+    bool current(int generation, const QString &id) const { return generation == m_generation && m_selection == id; }
+
+    Services m_services;
+    std::optional<QString> m_selection;
+    std::optional<MeetingContent> m_content;
+    bool m_loading = false;
+    bool m_offline = false;
+    std::optional<QString> m_loadError;
+    std::optional<QString> m_freshID;
+    std::vector<TaskOut> m_tasks;
+    int m_notesRevision = 0;
+    int m_generation = 0;
+    std::optional<QString> m_transcriptError;
+    std::optional<QString> m_actionError;
+    Pane m_pane = Pane::notes;
+};
+
+} // namespace ostrel

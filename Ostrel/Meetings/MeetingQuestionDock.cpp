@@ -1,0 +1,259 @@
+#include "Ostrel/Meetings/MeetingQuestionDock.h"
+
+#include "OstrelKit/Strings/TextLookup.h"
+
+#include <QtCore/QUrl>
+#include <QtGui/QTextCursor>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QTextBrowser>
+#include <QtWidgets/QVBoxLayout>
+
+namespace ostrel {
+
+namespace {
+
+QString dockText(const char *key)
+{
+    return Strings::TextLookup::localizedText(key);
+}
+
+// Links inside the conversation: "turn:<index>" for a quote chip, "source:<message>/<n>" for a
+// series source. Only these two forms are acted on.
+const QString kTurnScheme = QStringLiteral("turn");
+const QString kSourceScheme = QStringLiteral("source");
+
+} // namespace
+
+MeetingQuestionDock::MeetingQuestionDock(MeetingChatStore &store, Actions actions, QWidget *parent)
+    : QWidget(parent), m_store(store), m_actions(std::move(actions))
+{
+    setObjectName(QStringLiteral("meetings.dock"));
+    auto *v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    m_launcher = new QPushButton(dockText("Ask about this meeting"), this);
+    m_launcher->setObjectName(QStringLiteral("meetings.dock.launcher"));
+    connect(m_launcher, &QPushButton::clicked, this, [this] {
+        if (const auto k = key())
+            m_store.present(*k);
+    });
+    v->addWidget(m_launcher);
+
+    m_panel = new QWidget(this);
+    auto *pv = new QVBoxLayout(m_panel);
+    auto *header = new QHBoxLayout;
+    m_title = new QLabel(m_panel);
+    header->addWidget(m_title, 1);
+    m_back = new QPushButton(dockText("Back to answer"), m_panel);
+    m_back->setObjectName(QStringLiteral("meetings.dock.back"));
+    connect(m_back, &QPushButton::clicked, this, [this] {
+        if (m_actions.returnToAnswer)
+            m_actions.returnToAnswer();
+    });
+    header->addWidget(m_back);
+    m_series = new QCheckBox(dockText("Whole series"), m_panel);
+    m_series->setObjectName(QStringLiteral("meetings.dock.series"));
+    connect(m_series, &QCheckBox::toggled, this, [this](bool on) {
+        if (!m_rendering && m_actions.setSeriesScope)
+            m_actions.setSeriesScope(on);
+    });
+    header->addWidget(m_series);
+    m_newThread = new QPushButton(dockText("New chat"), m_panel);
+    m_newThread->setObjectName(QStringLiteral("meetings.dock.new"));
+    connect(m_newThread, &QPushButton::clicked, this, [this] {
+        if (const auto k = key())
+            m_store.startNewThread(*k);
+    });
+    header->addWidget(m_newThread);
+    m_close = new QPushButton(dockText("Close"), m_panel);
+    connect(m_close, &QPushButton::clicked, this, [this] {
+        if (const auto k = key())
+            m_store.dismiss(*k);
+    });
+    header->addWidget(m_close);
+    pv->addLayout(header);
+
+    m_warning = new QLabel(dockText("Chat history can't be saved on this computer. New answers are kept only until you quit."), m_panel);
+    m_warning->setObjectName(QStringLiteral("meetings.dock.warning"));
+    m_warning->setWordWrap(true);
+    pv->addWidget(m_warning);
+
+    m_conversation = new QTextBrowser(m_panel);
+    m_conversation->setObjectName(QStringLiteral("meetings.dock.conversation"));
+    m_conversation->setOpenLinks(false);
+    m_conversation->setMinimumHeight(160);
+    connect(m_conversation, &QTextBrowser::anchorClicked, this, [this](const QUrl &url) {
+        if (url.scheme() == kTurnScheme) {
+            bool ok = false;
+            const qlonglong index = url.path().toLongLong(&ok);
+            if (ok && index >= 0 && m_actions.jump)
+                m_actions.jump(index);
+            return;
+        }
+        if (url.scheme() != kSourceScheme || !m_target || !m_actions.openSeriesSource)
+            return;
+        const QStringList parts = url.path().split(QLatin1Char('/'));
+        const auto k = key();
+        if (parts.size() != 2 || !k)
+            return;
+        bool ok = false;
+        const int n = parts[1].toInt(&ok);
+        const auto message = Uuid::parse(parts[0]);
+        if (!ok || !message)
+            return;
+        const MeetingChatStore::Conversation shown = m_store.conversation(*k);
+        for (const MeetingChatMessage &m : shown.messages) {
+            if (m.id == *message && m.seriesResult && n >= 0 && n < int(m.seriesResult->citations.size())) {
+                const SeriesSource &source = m.seriesResult->citations[std::size_t(n)];
+                // Only a well-formed meeting id leaves the dock.
+                if (Uuid::parse(source.meetingID))
+                    m_actions.openSeriesSource(source);
+            }
+        }
+    });
+    pv->addWidget(m_conversation, 1);
+    m_error = new QLabel(m_panel);
+    m_error->setObjectName(QStringLiteral("meetings.dock.error"));
+    m_error->setWordWrap(true);
+    pv->addWidget(m_error);
+
+    auto *prompts = new QHBoxLayout;
+    m_retry = new QPushButton(dockText("Retry"), m_panel);
+    m_retry->setObjectName(QStringLiteral("meetings.dock.retry"));
+    connect(m_retry, &QPushButton::clicked, this, [this] {
+        if (const auto k = key())
+            m_store.retry(*k);
+    });
+    m_catchUp = new QPushButton(dockText("Catch me up"), m_panel);
+    connect(m_catchUp, &QPushButton::clicked, this, [this] {
+        if (const auto k = key())
+            m_store.ask(*k, dockText("Catch me up"), false, MeetingAskMode::catchUp);
+    });
+    m_suggest = new QPushButton(dockText("Suggest questions"), m_panel);
+    connect(m_suggest, &QPushButton::clicked, this, [this] {
+        if (const auto k = key())
+            m_store.ask(*k, dockText("Suggest questions"), false, MeetingAskMode::suggestQuestions);
+    });
+    for (QPushButton *b : {m_retry, m_catchUp, m_suggest})
+        prompts->addWidget(b);
+    prompts->addStretch(1);
+    pv->addLayout(prompts);
+
+    auto *composerRow = new QHBoxLayout;
+    m_composer = new QPlainTextEdit(m_panel);
+    m_composer->setObjectName(QStringLiteral("meetings.dock.composer"));
+    m_composer->setPlaceholderText(dockText("Ask a question"));
+    m_composer->setMaximumHeight(80);
+    connect(m_composer, &QPlainTextEdit::textChanged, this, [this] {
+        if (m_rendering)
+            return;
+        if (const auto k = key())
+            m_store.setDraft(m_composer->toPlainText(), *k);
+    });
+    composerRow->addWidget(m_composer, 1);
+    m_send = new QPushButton(dockText("Ask"), m_panel);
+    m_send->setObjectName(QStringLiteral("meetings.dock.send"));
+    connect(m_send, &QPushButton::clicked, this, &MeetingQuestionDock::send);
+    m_stop = new QPushButton(dockText("Stop"), m_panel);
+    m_stop->setObjectName(QStringLiteral("meetings.dock.stop"));
+    connect(m_stop, &QPushButton::clicked, this, [this] {
+        if (const auto k = key())
+            m_store.stop(*k);
+    });
+    composerRow->addWidget(m_send);
+    composerRow->addWidget(m_stop);
+    pv->addLayout(composerRow);
+    v->addWidget(m_panel);
+
+    connect(&m_store, &MeetingChatStore::changed, this, &MeetingQuestionDock::render);
+    connect(&m_store.archive(), &MeetingChatArchive::storageFailedChanged, this, &MeetingQuestionDock::render);
+    render();
+}
+
+std::optional<QString> MeetingQuestionDock::key() const
+{
+    if (!m_target)
+        return std::nullopt;
+    if (m_target->seriesID && (m_target->seriesScope || m_target->meetingID.isEmpty()))
+        return MeetingChatStore::seriesScopeKey(*m_target->seriesID);
+    if (m_target->meetingID.isEmpty())
+        return std::nullopt;
+    return m_target->meetingID;
+}
+
+void MeetingQuestionDock::setTarget(std::optional<Target> target)
+{
+    m_target = std::move(target);
+    render();
+}
+
+void MeetingQuestionDock::send()
+{
+    const auto k = key();
+    if (!k)
+        return;
+    const QString question = m_composer->toPlainText().trimmed();
+    m_store.ask(*k, question, true, MeetingAskMode::question);
+}
+
+void MeetingQuestionDock::render()
+{
+    const auto k = key();
+    setVisible(k.has_value());
+    if (!k)
+        return;
+    m_rendering = true;
+    const MeetingChatStore::Conversation c = m_store.conversation(*k);
+    m_launcher->setVisible(!c.isPresented);
+    m_panel->setVisible(c.isPresented);
+    m_title->setText(m_target->title);
+    m_series->setVisible(m_target->seriesID.has_value() && !m_target->meetingID.isEmpty());
+    m_series->setChecked(m_target->seriesScope);
+    m_back->setVisible(m_target->canReturnToAnswer);
+    m_warning->setVisible(m_store.archive().storageFailed());
+
+    QString html;
+    for (const MeetingChatMessage &m : c.messages) {
+        html += QStringLiteral("<p><b>") + m.question.toHtmlEscaped() + QStringLiteral("</b></p>");
+        if (!m.result) {
+            html += QStringLiteral("<p><i>") + dockText("Thinking…").toHtmlEscaped() + QStringLiteral("</i></p>");
+            continue;
+        }
+        html += QStringLiteral("<p>") + m.result->answer.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")) + QStringLiteral("</p>");
+        for (const MeetingCitation &citation : m.result->citations) {
+            html += QStringLiteral("<p>&nbsp;&nbsp;<a href=\"turn:%1\">“%2” — %3 %4</a></p>")
+                        .arg(citation.turnIndex)
+                        .arg(citation.text.toHtmlEscaped(), citation.speaker.toHtmlEscaped(), citation.timestamp.toHtmlEscaped());
+        }
+        if (m.seriesResult) {
+            for (std::size_t n = 0; n < m.seriesResult->citations.size(); ++n) {
+                const SeriesSource &source = m.seriesResult->citations[n];
+                html += QStringLiteral("<p>&nbsp;&nbsp;<a href=\"source:%1/%2\">%3</a></p>")
+                            .arg(m.id.uuidString())
+                            .arg(n)
+                            .arg(source.meetingTitle.toHtmlEscaped());
+            }
+        }
+    }
+    if (html != m_html) {
+        m_html = html;
+        m_conversation->setHtml(html);
+        m_conversation->moveCursor(QTextCursor::End);
+    }
+    m_error->setText(c.error.value_or(QString()));
+    m_error->setVisible(c.error.has_value());
+    if (m_composer->toPlainText() != c.draft)
+        m_composer->setPlainText(c.draft);
+    const auto thread = m_store.activeThread(*k);
+    m_retry->setVisible(!c.busy && thread && thread->failedQuestion);
+    m_send->setEnabled(!c.busy);
+    m_stop->setVisible(c.busy);
+    m_catchUp->setEnabled(!c.busy);
+    m_suggest->setEnabled(!c.busy);
+    m_rendering = false;
+}
+
+} // namespace ostrel

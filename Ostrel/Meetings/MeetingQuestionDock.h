@@ -1,0 +1,78 @@
+#pragma once
+
+// The question dock laid over a meeting's detail: a launcher, and once open the conversation of
+// the meeting (or of its series), the composer with its two fixed prompts, stop, retry, a new
+// conversation, the series switch, the way back to a series answer and the storage warning. It
+// keeps no copy of the chat: every render reads the store.
+
+#include "OstrelKit/Meetings/MeetingChatStore.h"
+
+#include <QtWidgets/QWidget>
+
+#include <functional>
+#include <optional>
+
+class QCheckBox;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QTextBrowser;
+
+namespace ostrel {
+
+class MeetingQuestionDock : public QWidget {
+    Q_OBJECT
+public:
+    struct Target {
+        QString meetingID;                 // empty: the series alone
+        std::optional<QString> seriesID;
+        QString title;
+        bool seriesScope = false;
+        bool canReturnToAnswer = false;
+    };
+    struct Actions {
+        std::function<void(bool)> setSeriesScope;
+        // A cited transcript turn of the shown meeting.
+        std::function<void(std::int64_t turnIndex)> jump;
+        // A meeting cited by a series answer.
+        std::function<void(const SeriesSource &source)> openSeriesSource;
+        std::function<void()> returnToAnswer;
+    };
+
+    MeetingQuestionDock(MeetingChatStore &store, Actions actions, QWidget *parent = nullptr);
+
+    void setTarget(std::optional<Target> target);
+    // The conversation key of the target: the series scope key, else the meeting's id.
+    std::optional<QString> key() const;
+    void render();
+
+    QPlainTextEdit *composer() const { return m_composer; }
+    QTextBrowser *conversationView() const { return m_conversation; }
+
+private:
+    void send();
+
+    MeetingChatStore &m_store;
+    Actions m_actions;
+    std::optional<Target> m_target;
+    QPushButton *m_launcher = nullptr;
+    QWidget *m_panel = nullptr;
+    QLabel *m_title = nullptr;
+    QCheckBox *m_series = nullptr;
+    QPushButton *m_back = nullptr;
+    QPushButton *m_newThread = nullptr;
+    QPushButton *m_close = nullptr;
+    QTextBrowser *m_conversation = nullptr;
+    QLabel *m_error = nullptr;
+    QLabel *m_warning = nullptr;
+    QPushButton *m_retry = nullptr;
+    QPushButton *m_catchUp = nullptr;
+    QPushButton *m_suggest = nullptr;
+    QPlainTextEdit *m_composer = nullptr;
+    QPushButton *m_send = nullptr;
+    QPushButton *m_stop = nullptr;
+    QString m_html;
+    bool m_rendering = false;
+};
+
+} // namespace ostrel

@@ -1,0 +1,801 @@
+#include "Ostrel/Meetings/MeetingsPage.h"
+
+#include "Ostrel/Meetings/TranscriptMessagesModel.h"
+#include "Ostrel/Shell/MeetingsSection.h"
+#include "Ostrel/Shell/QuietStateView.h"
+#include "OstrelKit/Meetings/MeetingsPlainList.h"
+#include "OstrelKit/Strings/TextLookup.h"
+
+#include <QtCore/QLocale>
+#include <QtGui/QContextMenuEvent>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QInputDialog>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QListWidget>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollBar>
+#include <QtWidgets/QSplitter>
+#include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QToolButton>
+#include <QtWidgets/QVBoxLayout>
+
+#include <algorithm>
+#include <utility>
+
+namespace ostrel {
+
+namespace {
+
+QString pageText(const char *key)
+{
+    return Strings::TextLookup::localizedText(key);
+}
+
+constexpr int kRowIDRole = Qt::UserRole + 1;
+constexpr int kTurnRole = Qt::UserRole + 2;
+constexpr int kCollectionRole = Qt::UserRole + 3;
+
+QString meetingOfRow(const QString &rowID)
+{
+    static const QString prefix = QStringLiteral("meeting:");
+    return rowID.startsWith(prefix) ? rowID.mid(prefix.size()) : QString();
+}
+
+QString dayTitle(Date day, Date now, const GregorianCalendar &calendar)
+{
+    if (calendar.isSameDay(day, now))
+        return pageText("Today");
+    if (calendar.isSameDay(day, now.addingSeconds(-86400)))
+        return pageText("Yesterday");
+    const QDate date = day.toQDateTime().toLocalTime().date();
+    const bool thisYear = date.year() == now.toQDateTime().toLocalTime().date().year();
+    return QLocale().toString(date, thisYear ? QStringLiteral("dddd, MMMM d") : QStringLiteral("dddd, MMMM d, yyyy"));
+}
+
+QString detailsLine(const MeetingRowDetails &details)
+{
+    QStringList parts{details.date};
+    if (details.duration)
+        parts << *details.duration;
+    if (details.notes)
+        parts << pageText("Notes available");
+    if (details.transcript)
+        parts << pageText("Transcript");
+    if (details.matchAt)
+        parts << *details.matchAt;
+    return parts.join(QStringLiteral(" · "));
+}
+
+} // namespace
+
+MeetingsPage::MeetingsPage(MeetingsSection &section, Services services, QWidget *parent)
+    : QWidget(parent), m_section(section), m_services(std::move(services))
+{
+    setObjectName(QStringLiteral("meetings.page"));
+    m_detail = new MeetingDetailModel(m_services.detail, this);
+    m_chat = new MeetingChatStore(m_services.chatArchive ? *m_services.chatArchive : MeetingChatArchive::shared(), m_services.chatRuns,
+                                  this);
+
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *split = new QSplitter(Qt::Horizontal, this);
+    split->setObjectName(QStringLiteral("meetings-organizer-v1"));
+    split->setChildrenCollapsible(false);
+    split->addWidget(makeSidebar());
+    split->addWidget(makeListColumn());
+    split->addWidget(makeDetailColumn());
+    split->setStretchFactor(2, 1);
+    split->setSizes({220, 300, 600});
+    layout->addWidget(split);
+
+    m_searchDelay.setSingleShot(true);
+    m_searchDelay.setInterval(250);
+    connect(&m_searchDelay, &QTimer::timeout, this, [this] {
+        m_section.setSearchText(m_search->text().trimmed());
+        m_section.reloadMeetings();
+    });
+    m_notesDelay.setSingleShot(true);
+    m_notesDelay.setInterval(600);
+    connect(&m_notesDelay, &QTimer::timeout, this, &MeetingsPage::flushNotes);
+
+    connect(&m_section, &MeetingsSection::changed, this, [this] {
+        syncSelection();
+        renderList();
+        renderDetail();
+    });
+    connect(&m_section.state(), &MeetingsWindowState::changed, this, [this] {
+        syncSelection();
+        renderList();
+    });
+    connect(m_detail, &MeetingDetailModel::changed, this, &MeetingsPage::renderDetail);
+    syncSelection();
+    renderList();
+    renderDetail();
+}
+
+MeetingsPage::~MeetingsPage()
+{
+    flushNotes();
+}
+
+void MeetingsPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_section.hasLoadedMeetings())
+        m_section.reloadMeetings();
+}
+
+// --- columns ---------------------------------------------------------------------------------
+
+QWidget *MeetingsPage::makeSidebar()
+{
+    auto *column = new QWidget(this);
+    m_sidebar = column;
+    column->setMinimumWidth(188);
+    auto *v = new QVBoxLayout(column);
+    auto *title = new QLabel(pageText("Meetings"), column);
+    title->setObjectName(QStringLiteral("meetings.sidebar.title"));
+    QFont font = title->font();
+    font.setBold(true);
+    title->setFont(font);
+    v->addWidget(title);
+    m_collections = new QListWidget(column);
+    m_collections->setObjectName(QStringLiteral("meetings.collections"));
+    for (const auto &[label, key] : {std::pair{"Past meetings", "all"}, std::pair{"Archived", "archived"}}) {
+        auto *item = new QListWidgetItem(pageText(label), m_collections);
+        item->setData(kCollectionRole, QString::fromLatin1(key));
+    }
+    connect(m_collections, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
+        const bool archived = item->data(kCollectionRole).toString() == QLatin1String("archived");
+        MeetingsCollection all;
+        all.kind = MeetingsCollection::Kind::all;
+        m_section.setMeetingCollection(all, archived);
+        m_search->clear();
+        m_section.reloadMeetings();
+    });
+    v->addWidget(m_collections, 1);
+    return column;
+}
+
+QWidget *MeetingsPage::makeListColumn()
+{
+    auto *column = new QWidget(this);
+    column->setMinimumWidth(240);
+    auto *v = new QVBoxLayout(column);
+    auto *header = new QHBoxLayout;
+    m_listTitle = new QLabel(column);
+    m_listTitle->setObjectName(QStringLiteral("meetings.list.title"));
+    QFont font = m_listTitle->font();
+    font.setBold(true);
+    font.setPointSizeF(font.pointSizeF() * 1.2);
+    m_listTitle->setFont(font);
+    header->addWidget(m_listTitle, 1);
+    m_takeNotes = new QPushButton(pageText("Take notes"), column);
+    m_takeNotes->setObjectName(QStringLiteral("meetings.takeNotes"));
+    m_takeNotes->setToolTip(pageText("Take notes"));
+    connect(m_takeNotes, &QPushButton::clicked, this, [this] {
+        if (m_services.takeNotes && (!m_services.canTakeNotes || m_services.canTakeNotes()))
+            m_services.takeNotes();
+    });
+    header->addWidget(m_takeNotes);
+    v->addLayout(header);
+
+    m_search = new QLineEdit(column);
+    m_search->setObjectName(QStringLiteral("meetings.search"));
+    m_search->setPlaceholderText(pageText("Search meetings"));
+    m_search->setClearButtonEnabled(true);
+    connect(m_search, &QLineEdit::textEdited, this, [this] { m_searchDelay.start(); });
+    v->addWidget(m_search);
+
+    m_list = new QListWidget(column);
+    m_list->setObjectName(QStringLiteral("meetings.list"));
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_list->setWordWrap(true);
+    connect(m_list, &QListWidget::itemClicked, this, &MeetingsPage::rowActivated);
+    connect(m_list, &QListWidget::currentItemChanged, this, [this](QListWidgetItem *item) {
+        if (!m_rendering && item)
+            rowActivated(item);
+    });
+    connect(m_list, &QListWidget::customContextMenuRequested, this, &MeetingsPage::rowMenu);
+    v->addWidget(m_list, 1);
+    m_listEmpty = new QLabel(column);
+    m_listEmpty->setObjectName(QStringLiteral("meetings.list.empty"));
+    m_listEmpty->setWordWrap(true);
+    m_listEmpty->setAlignment(Qt::AlignCenter);
+    v->addWidget(m_listEmpty);
+    return column;
+}
+
+QWidget *MeetingsPage::makeDetailColumn()
+{
+    m_detailStack = new QStackedWidget(this);
+    m_detailStack->setMinimumWidth(360);
+    m_placeholder = new QuietStateView({}, QStringLiteral("waveform"), QuietStateView::Placement::detail, false, m_detailStack);
+    m_placeholder->setObjectName(QStringLiteral("meetings.detail.placeholder"));
+    m_detailStack->addWidget(m_placeholder);
+    auto capture = m_services.capture;
+    // A finished capture's meeting opens in the detail.
+    capture.viewMeeting = [this](const QString &meetingID) { m_section.showMeeting(meetingID); };
+    m_capture = new MeetingCaptureDocument(std::move(capture), m_detailStack);
+    m_detailStack->addWidget(m_capture);
+
+    m_body = new QWidget(m_detailStack);
+    m_body->setObjectName(QStringLiteral("meetings.detail"));
+    auto *v = new QVBoxLayout(m_body);
+    auto *toolbar = new QHBoxLayout;
+    m_notesTab = new QPushButton(pageText("Notes"), m_body);
+    m_notesTab->setObjectName(QStringLiteral("meetings.detail.notesTab"));
+    m_transcriptTab = new QPushButton(pageText("Transcript"), m_body);
+    m_transcriptTab->setObjectName(QStringLiteral("meetings.detail.transcriptTab"));
+    for (QPushButton *tab : {m_notesTab, m_transcriptTab}) {
+        tab->setCheckable(true);
+        toolbar->addWidget(tab);
+    }
+    connect(m_notesTab, &QPushButton::clicked, this, [this] { m_detail->setPane(MeetingDetailModel::Pane::notes); });
+    connect(m_transcriptTab, &QPushButton::clicked, this, [this] { m_detail->setPane(MeetingDetailModel::Pane::transcript); });
+    toolbar->addStretch(1);
+    m_more = new QToolButton(m_body);
+    m_more->setObjectName(QStringLiteral("meetings.detail.more"));
+    m_more->setText(QStringLiteral("…"));
+    m_more->setToolTip(pageText("More options"));
+    connect(m_more, &QToolButton::clicked, this, &MeetingsPage::showMoreMenu);
+    toolbar->addWidget(m_more);
+    v->addLayout(toolbar);
+
+    m_title = new QLabel(m_body);
+    m_title->setObjectName(QStringLiteral("meetings.detail.title"));
+    m_title->setWordWrap(true);
+    m_title->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QFont font = m_title->font();
+    font.setBold(true);
+    font.setPointSizeF(font.pointSizeF() * 1.5);
+    m_title->setFont(font);
+    v->addWidget(m_title);
+    m_details = new QLabel(m_body);
+    m_details->setObjectName(QStringLiteral("meetings.detail.details"));
+    m_details->setWordWrap(true);
+    v->addWidget(m_details);
+    m_notice = new QLabel(m_body);
+    m_notice->setObjectName(QStringLiteral("meetings.detail.notice"));
+    m_notice->setWordWrap(true);
+    m_notice->hide();
+    v->addWidget(m_notice);
+
+    m_panes = new QStackedWidget(m_body);
+    // The notes pane: the summary, the person's notes and the action items.
+    auto *notes = new QWidget(m_panes);
+    auto *nv = new QVBoxLayout(notes);
+    nv->setContentsMargins(0, 0, 0, 0);
+    m_summaryLabel = new QLabel(pageText("Summary"), notes);
+    nv->addWidget(m_summaryLabel);
+    m_summary = new QPlainTextEdit(notes);
+    m_summary->setObjectName(QStringLiteral("meetings.detail.summary"));
+    nv->addWidget(m_summary, 2);
+    nv->addWidget(new QLabel(pageText("My notes"), notes));
+    m_personal = new QPlainTextEdit(notes);
+    m_personal->setObjectName(QStringLiteral("meetings.detail.personalNotes"));
+    m_personal->setPlaceholderText(pageText("Write notes here"));
+    nv->addWidget(m_personal, 1);
+    for (QPlainTextEdit *editor : {m_summary, m_personal})
+        connect(editor, &QPlainTextEdit::textChanged, this, [this] {
+            if (!m_rendering)
+                m_notesDelay.start();
+        });
+    nv->addWidget(new QLabel(pageText("Action items"), notes));
+    m_tasks = new QListWidget(notes);
+    m_tasks->setObjectName(QStringLiteral("meetings.detail.tasks"));
+    m_tasks->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_tasks->setDragDropMode(QAbstractItemView::InternalMove);
+    connect(m_tasks, &QListWidget::itemChanged, this, [this](QListWidgetItem *item) {
+        if (m_rendering)
+            return;
+        const QString id = item->data(kRowIDRole).toString();
+        const auto &tasks = m_detail->meetingTasks();
+        const auto it = std::find_if(tasks.begin(), tasks.end(), [&](const TaskOut &t) { return t.id == id; });
+        if (it != tasks.end() && it->done != (item->checkState() == Qt::Checked))
+            QTimer::singleShot(0, m_detail, [detail = m_detail, id] { detail->toggleTask(id); });
+    });
+    connect(m_tasks, &QListWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        QListWidgetItem *item = m_tasks->itemAt(at);
+        if (!item)
+            return;
+        QMenu menu(this);
+        const QString id = item->data(kRowIDRole).toString();
+        menu.addAction(pageText("Delete"), this, [this, id] { m_detail->deleteTask(id); });
+        menu.exec(m_tasks->viewport()->mapToGlobal(at));
+    });
+    nv->addWidget(m_tasks, 1);
+    m_newTask = new QLineEdit(notes);
+    m_newTask->setObjectName(QStringLiteral("meetings.detail.newTask"));
+    m_newTask->setPlaceholderText(pageText("Add an action item"));
+    connect(m_newTask, &QLineEdit::returnPressed, this, [this] {
+        m_detail->addTask(m_newTask->text());
+        m_newTask->clear();
+    });
+    nv->addWidget(m_newTask);
+    m_panes->addWidget(notes);
+
+    // The transcript pane.
+    auto *transcript = new QWidget(m_panes);
+    auto *tv = new QVBoxLayout(transcript);
+    tv->setContentsMargins(0, 0, 0, 0);
+    m_transcriptFilter = new QLineEdit(transcript);
+    m_transcriptFilter->setObjectName(QStringLiteral("meetings.transcript.search"));
+    m_transcriptFilter->setPlaceholderText(pageText("Search transcript"));
+    m_transcriptFilter->setClearButtonEnabled(true);
+    connect(m_transcriptFilter, &QLineEdit::textChanged, this, [this](const QString &query) {
+        if (m_transcript)
+            m_transcript->setQuery(query);
+    });
+    tv->addWidget(m_transcriptFilter);
+    m_turns = new QListWidget(transcript);
+    m_turns->setObjectName(QStringLiteral("meetings.transcript"));
+    m_turns->setWordWrap(true);
+    m_turns->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_turns, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *item) {
+        if (!m_transcript || !m_transcript->editable())
+            return;
+        const auto id = item->data(kTurnRole).toLongLong();
+        const auto it = std::find_if(m_transcript->turns().begin(), m_transcript->turns().end(),
+                                     [&](const TranscriptTurn &t) { return t.id == id; });
+        if (it == m_transcript->turns().end())
+            return;
+        bool ok = false;
+        const QString edited = QInputDialog::getMultiLineText(this, pageText("Edit"), it->speaker, it->text, &ok);
+        if (!ok)
+            return;
+        m_transcript->beginEditing(id);
+        m_transcript->setDraft(edited);
+        if (m_transcript->canSave())
+            m_transcript->saveEdit();
+        else
+            m_transcript->cancelEditing();
+    });
+    connect(m_turns, &QListWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        QListWidgetItem *item = m_turns->itemAt(at);
+        if (!item || !m_transcript || !m_transcript->editable())
+            return;
+        const auto id = item->data(kTurnRole).toLongLong();
+        QMenu menu(this);
+        QMenu *speakers = menu.addMenu(pageText("Reassign speaker"));
+        for (const auto &choice : m_transcript->speakerChoices(id)) {
+            QAction *action = speakers->addAction(choice.name, this, [this, id, name = choice.name] { m_transcript->reassign(id, name); });
+            action->setEnabled(choice.enabled);
+        }
+        speakers->addSeparator();
+        speakers->addAction(pageText("New speaker…"), this, [this, id] {
+            bool ok = false;
+            const QString name = QInputDialog::getText(this, pageText("Reassign speaker"), pageText("Name"), QLineEdit::Normal, {}, &ok);
+            if (ok && TranscriptMessagesModel::acceptsSpeakerName(name))
+                m_transcript->reassign(id, name.trimmed());
+        });
+        menu.exec(m_turns->viewport()->mapToGlobal(at));
+    });
+    tv->addWidget(m_turns, 1);
+    m_transcriptEmpty = new QLabel(transcript);
+    m_transcriptEmpty->setObjectName(QStringLiteral("meetings.transcript.empty"));
+    m_transcriptEmpty->setAlignment(Qt::AlignCenter);
+    tv->addWidget(m_transcriptEmpty);
+    m_panes->addWidget(transcript);
+    v->addWidget(m_panes, 1);
+    MeetingQuestionDock::Actions dockActions;
+    dockActions.setSeriesScope = [this](bool on) {
+        m_section.setQuestionScopeSeries(on);
+        renderDock();
+    };
+    dockActions.jump = [this](std::int64_t turn) { jumpToTurn(turn); };
+    dockActions.openSeriesSource = [this](const SeriesSource &source) { openSeriesSource(source); };
+    dockActions.returnToAnswer = [this] { returnToAnswer(); };
+    m_dock = new MeetingQuestionDock(*m_chat, std::move(dockActions), m_body);
+    v->addWidget(m_dock);
+    m_detailStack->addWidget(m_body);
+    return m_detailStack;
+}
+
+// --- list ------------------------------------------------------------------------------------
+
+void MeetingsPage::syncSelection()
+{
+    const auto place = m_section.state().meetingsPlace();
+    const std::optional<QString> selection = place.upcoming ? std::nullopt : place.meeting;
+    if (selection != m_detail->selection()) {
+        flushNotes();
+        m_detail->select(selection);
+    }
+}
+
+void MeetingsPage::renderList()
+{
+    m_rendering = true;
+    const auto place = m_section.state().meetingsPlace();
+    m_listTitle->setText(place.archived ? pageText("Archived") : pageText("Past meetings"));
+    m_sidebar->setVisible(!m_section.state().sectionSidebarCollapsed(AppSection::meetings));
+    m_collections->setCurrentRow(place.archived ? 1 : 0);
+    m_takeNotes->setVisible(!place.archived);
+    m_takeNotes->setEnabled(!m_services.canTakeNotes || m_services.canTakeNotes());
+    if (m_search->text().trimmed() != m_section.searchText() && !m_searchDelay.isActive())
+        m_search->setText(m_section.searchText());
+
+    MeetingsPlainList::Input input;
+    input.meetings = m_section.meetings();
+    input.collection = MeetingsPlainList::Collection::all;
+    input.showingArchived = place.archived;
+    input.searchText = m_section.searchText();
+    input.hasLoadedMeetings = m_section.hasLoadedMeetings();
+    input.loadError = m_section.loadError();
+    input.canLoadMore = false;
+    input.now = m_services.now ? m_services.now() : Date::now();
+    const MeetingsPlainList::Result result = MeetingsPlainList::build(input, m_calendar);
+
+    // The rows are made again on every change; the reader's place in them stays.
+    const int scrolled = m_list->verticalScrollBar()->value();
+    m_list->clear();
+    QListWidgetItem *selected = nullptr;
+    for (const MeetingsPlainList::Row &row : result.rows) {
+        if (row.kind != MeetingsPlainList::Row::Kind::meeting)
+            continue;
+        const MeetingOut &meeting = input.meetings[row.index];
+        if (row.dayStart && result.dayGrouped) {
+            auto *header = new QListWidgetItem(dayTitle(meeting.startedAt, input.now, m_calendar), m_list);
+            header->setFlags(Qt::NoItemFlags);
+            QFont font = header->font();
+            font.setBold(true);
+            header->setFont(font);
+        }
+        const MeetingRowDetails details = MeetingRowDetails::of(meeting, input.now, m_calendar);
+        const QString title = meeting.title.trimmed().isEmpty() ? pageText("Untitled meeting") : meeting.title;
+        QString line = title + QLatin1Char('\n') + detailsLine(details);
+        if (meeting.matchSnippet && !meeting.matchSnippet->isEmpty())
+            line += QLatin1Char('\n') + *meeting.matchSnippet;
+        if (MeetingsSection::inProgress(meeting))
+            line += QLatin1Char('\n') + pageText("Processing…");
+        auto *item = new QListWidgetItem(line, m_list);
+        item->setData(kRowIDRole, row.id);
+        if (place.meeting && meeting.id == *place.meeting)
+            selected = item;
+    }
+    m_list->setCurrentItem(selected);
+    m_list->verticalScrollBar()->setValue(scrolled);
+    if (result.empty) {
+        m_listEmpty->setText(result.empty->title + (result.empty->body.isEmpty() ? QString() : QStringLiteral("\n") + result.empty->body));
+        m_listEmpty->show();
+    } else {
+        m_listEmpty->hide();
+    }
+    m_rendering = false;
+}
+
+void MeetingsPage::rowActivated(QListWidgetItem *item)
+{
+    const QString id = meetingOfRow(item->data(kRowIDRole).toString());
+    if (id.isEmpty() || m_section.state().meetingsPlace().meeting == id)
+        return;
+    // The rows are made again by the change: not inside the list's own signal.
+    QTimer::singleShot(0, this, [this, id] {
+        if (m_section.state().meetingsPlace().meeting != id)
+            m_section.showMeeting(id);
+    });
+}
+
+std::optional<MeetingOut> MeetingsPage::meetingOut(const QString &id) const
+{
+    for (const MeetingOut &meeting : m_section.meetings())
+        if (meeting.id == id)
+            return meeting;
+    if (m_section.sourceMeeting() && m_section.sourceMeeting()->id == id)
+        return m_section.sourceMeeting();
+    return std::nullopt;
+}
+
+void MeetingsPage::rowMenu(const QPoint &at)
+{
+    QListWidgetItem *item = m_list->itemAt(at);
+    const QString id = item ? meetingOfRow(item->data(kRowIDRole).toString()) : QString();
+    const auto meeting = id.isEmpty() ? std::nullopt : meetingOut(id);
+    if (!meeting)
+        return;
+    const bool busy = m_section.selectionBusy();
+    const bool processing = MeetingsSection::inProgress(*meeting);
+    QMenu menu(this);
+    menu.addAction(pageText("Copy"), this, [this, id] { copyMeeting(id); })->setEnabled(!busy);
+    menu.addAction(pageText("Export note…"), this, [this, id] { exportMeeting(id); })->setEnabled(!busy);
+    menu.addSeparator();
+    const bool archived = meeting->archived || m_section.state().meetingsPlace().archived;
+    menu.addAction(archived ? pageText("Unarchive") : pageText("Archive"), this, [this, id] { toggleArchived(id); })
+        ->setEnabled(!busy && !processing);
+    menu.addAction(pageText("Delete"), this, [this, id] { deleteMeeting(id); })->setEnabled(!busy && !processing);
+    menu.exec(m_list->viewport()->mapToGlobal(at));
+}
+
+void MeetingsPage::copyMeeting(const QString &meetingID)
+{
+    if (const auto meeting = meetingOut(meetingID))
+        m_section.writeMeetingsMarkdown({*meeting}, false);
+}
+
+void MeetingsPage::exportMeeting(const QString &meetingID)
+{
+    if (const auto meeting = meetingOut(meetingID))
+        m_section.writeMeetingsMarkdown({*meeting}, true);
+}
+
+void MeetingsPage::toggleArchived(const QString &meetingID)
+{
+    if (const auto meeting = meetingOut(meetingID))
+        m_section.toggleArchived({*meeting});
+}
+
+void MeetingsPage::deleteMeeting(const QString &meetingID)
+{
+    const auto meeting = meetingOut(meetingID);
+    if (!meeting)
+        return;
+    if (m_services.confirmDelete && !m_services.confirmDelete(this, 1))
+        return;
+    m_section.changeMeetings({*meeting}, QStringLiteral("delete"), std::nullopt);
+}
+
+// --- detail ----------------------------------------------------------------------------------
+
+void MeetingsPage::flushNotes()
+{
+    m_notesDelay.stop();
+    const auto &content = m_detail->content();
+    if (!content || !m_shownContentID || content->id != *m_shownContentID)
+        return;
+    if (!m_summary->isReadOnly() && m_summary->toPlainText() != content->notes)
+        m_detail->saveNotes(m_summary->toPlainText());
+    if (m_personal->toPlainText() != content->personalNotes)
+        m_detail->savePersonalNotes(m_personal->toPlainText());
+}
+
+void MeetingsPage::showMoreMenu()
+{
+    const auto &content = m_detail->content();
+    if (!content)
+        return;
+    const QString id = content->id;
+    const auto meeting = meetingOut(id);
+    const bool archived = meeting ? meeting->archived : m_section.state().meetingsPlace().archived;
+    QMenu menu(this);
+    QAction *archive = menu.addAction(archived ? pageText("Unarchive") : pageText("Archive"), this, [this, id] { toggleArchived(id); });
+    archive->setEnabled(archived || !meeting || !MeetingsSection::inProgress(*meeting));
+    const auto active = m_detail->activeText(meeting);
+    const QString copyTitle = m_detail->pane() == MeetingDetailModel::Pane::transcript ? pageText("Copy transcript") : pageText("Copy notes");
+    QAction *copy = menu.addAction(copyTitle, this, [this, active] {
+        if (active && m_services.copyText)
+            m_services.copyText(*active);
+    });
+    copy->setEnabled(active.has_value());
+    menu.addAction(pageText("Export note…"), this, [this, id] { exportMeeting(id); });
+    menu.addSeparator();
+    menu.addAction(pageText("Delete"), this, [this, id] { deleteMeeting(id); })->setEnabled(!meeting || !MeetingsSection::inProgress(*meeting));
+    menu.exec(m_more->mapToGlobal(QPoint(0, m_more->height())));
+}
+
+QWidget *MeetingsPage::shownDetail() const
+{
+    return m_detailStack->currentWidget();
+}
+
+void MeetingsPage::renderDetail()
+{
+    if (m_section.mode() == MeetingsSection::DetailMode::recording) {
+        m_capture->setJobID(m_section.recoveryJobID());
+        m_capture->refresh();
+        m_detailStack->setCurrentWidget(m_capture);
+        return;
+    }
+    const MeetingDetailModel &d = *m_detail;
+    const auto &content = d.content();
+    if (!content) {
+        QuietStateContent quiet;
+        QString key;
+        if (d.loadError()) {
+            quiet = d.contentOffline() ? QuietStateContent{pageText("Connect to open this meeting"),
+                                                           pageText("Meetings already available on this Mac can still be opened.")}
+                                       : QuietStateContent{pageText("Couldn't load your meetings"), *d.loadError()};
+            key = QStringLiteral("error");
+        } else if (d.loading()) {
+            quiet = {pageText("Opening the meeting…"), {}};
+            key = QStringLiteral("loading");
+        } else if (!m_section.meetings().empty()) {
+            quiet = {pageText("Choose a meeting"), pageText("Open one from the list to read its notes, transcript, and next steps.")};
+            key = QStringLiteral("choose");
+        } else {
+            quiet = {pageText("Your next meeting starts here"), pageText("Take notes as you talk. Come back to a recap and your next steps.")};
+            key = QStringLiteral("first");
+        }
+        m_placeholder->setContent(quiet);
+        m_placeholder->setLoading(key == QLatin1String("loading"));
+        m_detailStack->setCurrentWidget(m_placeholder);
+        m_shownContentID.reset();
+        m_transcript.reset();
+        m_transcriptSource.clear();
+        return;
+    }
+    m_rendering = true;
+    m_detailStack->setCurrentWidget(m_body);
+    const auto meeting = meetingOut(content->id);
+    m_title->setText(content->title.trimmed().isEmpty() ? pageText("Untitled meeting") : content->title);
+    QString details;
+    if (meeting)
+        details = detailsLine(MeetingRowDetails::of(*meeting, m_services.now ? m_services.now() : Date::now(), m_calendar));
+    if (content->durationSeconds && *content->durationSeconds >= 1 && (!meeting || !details.contains(QLatin1String("min"))))
+        details += (details.isEmpty() ? QString() : QStringLiteral(" · ")) + MeetingDetailModel::durationText(*content->durationSeconds);
+    if (!content->attendees.empty())
+        details += (details.isEmpty() ? QString() : QStringLiteral("\n")) + QStringList(content->attendees.begin(), content->attendees.end()).join(QStringLiteral(", "));
+    m_details->setText(details);
+
+    QString notice;
+    if (meeting && MeetingsSection::inProgress(*meeting))
+        notice = pageText("Updating…");
+    else if (meeting && meeting->status.rawValue() == QLatin1String("failed"))
+        notice = pageText("Couldn't prepare the notes") + QStringLiteral(" - ") + MeetingDetailModel::retryLabel(meeting->failedStage());
+    if (d.transcriptError())
+        notice = pageText("Couldn't save transcript") + QStringLiteral(": ") + *d.transcriptError();
+    else if (d.actionError())
+        notice = *d.actionError();
+    m_notice->setText(notice);
+    m_notice->setVisible(!notice.isEmpty());
+
+    const bool transcriptPane = d.pane() == MeetingDetailModel::Pane::transcript;
+    m_notesTab->setChecked(!transcriptPane);
+    m_transcriptTab->setChecked(transcriptPane);
+    m_panes->setCurrentIndex(transcriptPane ? 1 : 0);
+
+    // Editors take the content only for another meeting or after the notes were rewritten, so
+    // typing is never overwritten by its own echo.
+    const bool fresh = m_shownContentID != content->id || m_shownRevision != d.notesRevision();
+    if (fresh) {
+        const bool summary = MeetingDetailModel::hasSummary(*content, meeting);
+        m_summaryLabel->setVisible(summary);
+        m_summary->setVisible(summary);
+        m_summary->setReadOnly(!summary);
+        if (m_summary->toPlainText() != content->notes)
+            m_summary->setPlainText(content->notes);
+        if (m_personal->toPlainText() != content->personalNotes)
+            m_personal->setPlainText(content->personalNotes);
+        m_shownContentID = content->id;
+        m_shownRevision = d.notesRevision();
+    }
+
+    m_tasks->clear();
+    for (const TaskOut &task : d.meetingTasks()) {
+        auto *item = new QListWidgetItem(task.title, m_tasks);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable | Qt::ItemIsDragEnabled);
+        item->setCheckState(task.done ? Qt::Checked : Qt::Unchecked);
+        item->setData(kRowIDRole, task.id);
+    }
+    m_rendering = false;
+
+    const QString source = content->id + QLatin1Char('\n') + content->transcript.value_or(QString());
+    if (!m_transcript || source != m_transcriptSource) {
+        m_transcriptSource = source;
+        TranscriptMessagesModel::Inputs inputs;
+        inputs.markdown = content->transcript.value_or(QString());
+        inputs.selfName = m_services.selfName ? m_services.selfName() : QString();
+        inputs.onEdit = [this](const QString &markdown) {
+            // Runs inside the transcript model: the new model is made on the next turn.
+            QTimer::singleShot(0, this, [this, markdown] { m_detail->saveTranscript(markdown); });
+        };
+        m_transcript = std::make_unique<TranscriptMessagesModel>(std::move(inputs));
+        connect(m_transcript.get(), &TranscriptMessagesModel::changed, this, &MeetingsPage::renderTranscript);
+        m_transcript->setQuery(m_transcriptFilter->text());
+    }
+    renderTranscript();
+    renderDock();
+}
+
+void MeetingsPage::renderDock()
+{
+    const auto &content = m_detail->content();
+    std::optional<MeetingQuestionDock::Target> target;
+    if (m_section.mode() == MeetingsSection::DetailMode::meeting) {
+        MeetingQuestionDock::Target t;
+        t.seriesScope = m_section.questionScopeSeries();
+        if (const auto &origin = m_section.questionSourceOrigin()) {
+            t.meetingID = origin->meetingID.value_or(QString());
+            t.seriesID = origin->seriesID;
+            t.title = origin->title;
+            t.canReturnToAnswer = true;
+            target = t;
+        } else if (content) {
+            t.meetingID = content->id;
+            if (const auto meeting = meetingOut(content->id))
+                t.seriesID = meeting->seriesID;
+            t.title = content->title;
+            target = t;
+        }
+    }
+    m_dock->setTarget(target);
+}
+
+void MeetingsPage::jumpToTurn(std::int64_t turnIndex)
+{
+    m_detail->setPane(MeetingDetailModel::Pane::transcript);
+    if (!m_transcript)
+        return;
+    m_transcriptFilter->clear();
+    m_transcript->jump(std::nullopt, turnIndex);
+    for (int i = 0; i < m_turns->count(); ++i) {
+        if (m_turns->item(i)->data(kTurnRole).toLongLong() == turnIndex) {
+            m_turns->setCurrentRow(i);
+            m_turns->scrollToItem(m_turns->item(i), QAbstractItemView::PositionAtTop);
+        }
+    }
+}
+
+void MeetingsPage::openSeriesSource(const SeriesSource &source)
+{
+    const auto &content = m_detail->content();
+    QString seriesID;
+    if (const auto &current = m_section.questionSourceOrigin()) {
+        seriesID = current->seriesID;
+    } else {
+        const auto meeting = content ? meetingOut(content->id) : std::nullopt;
+        if (!meeting || !meeting->seriesID)
+            return;
+        seriesID = *meeting->seriesID;
+        MeetingsSection::QuestionSourceOrigin made;
+        if (content)
+            made.meetingID = content->id;
+        made.seriesID = seriesID;
+        made.title = content ? content->title : QString();
+        m_section.beginQuestionSourceDetour(made, source.meetingID);
+        // The way back is kept with the cited meeting's chat, across launches.
+        auto entry = m_chat->archive().meeting(source.meetingID);
+        entry.sourceReturn = MeetingChatArchive::SourceReturn{made.meetingID, seriesID, made.title,
+                                                              m_detail->pane() == MeetingDetailModel::Pane::transcript
+                                                                  ? QStringLiteral("Transcript")
+                                                                  : QStringLiteral("Notes")};
+        m_chat->archive().setMeeting(source.meetingID, std::move(entry));
+    }
+    m_chat->dismiss(MeetingChatStore::seriesScopeKey(seriesID));
+    m_section.showMeeting(source.meetingID);
+}
+
+void MeetingsPage::returnToAnswer()
+{
+    const auto origin = m_section.questionSourceOrigin();
+    if (!origin)
+        return;
+    m_section.clearQuestionSourceReturn();
+    m_section.setQuestionScopeSeries(true);
+    if (origin->meetingID)
+        m_section.showMeeting(*origin->meetingID);
+    m_chat->present(MeetingChatStore::seriesScopeKey(origin->seriesID));
+    renderDock();
+}
+
+void MeetingsPage::renderTranscript()
+{
+    m_turns->clear();
+    if (!m_transcript)
+        return;
+    const auto layout = m_transcript->layout();
+    if (layout == TranscriptMessagesModel::Layout::empty) {
+        m_transcriptEmpty->setText(pageText("No transcript"));
+        m_transcriptEmpty->show();
+        return;
+    }
+    if (layout == TranscriptMessagesModel::Layout::plainMarkdown) {
+        m_turns->addItem(m_transcript->markdown());
+        m_transcriptEmpty->hide();
+        return;
+    }
+    for (const std::size_t index : m_transcript->filtered()) {
+        const TranscriptTurn &turn = m_transcript->turns()[index];
+        auto *item = new QListWidgetItem(turn.speaker.trimmed() + QStringLiteral("  ") + turn.timestamp + QLatin1Char('\n')
+                                             + m_transcript->readableText(index),
+                                         m_turns);
+        item->setData(kTurnRole, QVariant::fromValue<qlonglong>(turn.id));
+    }
+    m_transcriptEmpty->setText(pageText("No matches"));
+    m_transcriptEmpty->setVisible(m_transcript->showsNoMatches());
+}
+
+} // namespace ostrel

@@ -1,0 +1,138 @@
+#pragma once
+
+// The meetings section's page: the collections, the list column (title, search, "Take notes",
+// the rows with their day headers and row menu) and the detail column (the selected meeting's
+// header, actions, summary, own notes, action items and transcript). A thin widget over the
+// section's state (MeetingsSection), the list's rows (MeetingsPlainList) and the detail model.
+
+#include "Ostrel/Meetings/MeetingCaptureDocument.h"
+#include "Ostrel/Meetings/MeetingDetailModel.h"
+#include "Ostrel/Meetings/MeetingQuestionDock.h"
+#include "OstrelKit/Base/GregorianCalendar.h"
+
+#include <QtCore/QPointer>
+#include <QtCore/QTimer>
+#include <QtWidgets/QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class QPlainTextEdit;
+class QPushButton;
+class QStackedWidget;
+class QToolButton;
+
+namespace ostrel {
+
+class MeetingsSection;
+class QuietStateView;
+class TranscriptMessagesModel;
+
+class MeetingsPage : public QWidget {
+    Q_OBJECT
+public:
+    struct Services {
+        MeetingDetailModel::Services detail;
+        MeetingCaptureDocument::Services capture;
+        // The chat's archive (the program's shared one when none) and its answer runs.
+        MeetingChatArchive *chatArchive = nullptr;
+        MeetingChatStore::Runs chatRuns;
+        std::function<void()> takeNotes;
+        // Whether "Take notes" can start a capture now.
+        std::function<bool()> canTakeNotes;
+        std::function<void(const QString &text)> copyText;
+        // Asks before a delete; true to go on.
+        std::function<bool(QWidget *parent, int count)> confirmDelete;
+        // The person's own name, offered when reassigning a transcript speaker.
+        std::function<QString()> selfName;
+        std::function<Date()> now;
+    };
+
+    MeetingsPage(MeetingsSection &section, Services services, QWidget *parent = nullptr);
+    ~MeetingsPage() override;
+
+    MeetingDetailModel &detail() { return *m_detail; }
+    QListWidget *list() const { return m_list; }
+    TranscriptMessagesModel *transcript() const { return m_transcript.get(); }
+    MeetingCaptureDocument *captureDocument() const { return m_capture; }
+    MeetingQuestionDock *dock() const { return m_dock; }
+    MeetingChatStore &chat() { return *m_chat; }
+    QWidget *shownDetail() const;
+
+    // The row commands on one meeting.
+    void copyMeeting(const QString &meetingID);
+    void exportMeeting(const QString &meetingID);
+    void toggleArchived(const QString &meetingID);
+    void deleteMeeting(const QString &meetingID);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    QWidget *makeSidebar();
+    QWidget *makeListColumn();
+    QWidget *makeDetailColumn();
+    void renderList();
+    void renderDetail();
+    void renderTranscript();
+    void syncSelection();
+    void rowActivated(QListWidgetItem *item);
+    void rowMenu(const QPoint &at);
+    void showMoreMenu();
+    std::optional<MeetingOut> meetingOut(const QString &id) const;
+    void flushNotes();
+    void renderDock();
+    void jumpToTurn(std::int64_t turnIndex);
+    void openSeriesSource(const SeriesSource &source);
+    void returnToAnswer();
+
+    MeetingsSection &m_section;
+    Services m_services;
+    MeetingDetailModel *m_detail = nullptr;
+    std::unique_ptr<TranscriptMessagesModel> m_transcript;
+    QString m_transcriptSource;
+    GregorianCalendar m_calendar = GregorianCalendar::current();
+
+    QWidget *m_sidebar = nullptr;
+    QListWidget *m_collections = nullptr;
+    QLabel *m_listTitle = nullptr;
+    QLineEdit *m_search = nullptr;
+    QPushButton *m_takeNotes = nullptr;
+    QListWidget *m_list = nullptr;
+    QLabel *m_listEmpty = nullptr;
+    QTimer m_searchDelay;
+
+    QStackedWidget *m_detailStack = nullptr;
+    QuietStateView *m_placeholder = nullptr;
+    MeetingCaptureDocument *m_capture = nullptr;
+    MeetingChatStore *m_chat = nullptr;
+    MeetingQuestionDock *m_dock = nullptr;
+    QWidget *m_body = nullptr;
+    QLabel *m_title = nullptr;
+    QLabel *m_details = nullptr;
+    QLabel *m_notice = nullptr;
+    QPushButton *m_notesTab = nullptr;
+    QPushButton *m_transcriptTab = nullptr;
+    QToolButton *m_more = nullptr;
+    QStackedWidget *m_panes = nullptr;
+    QPlainTextEdit *m_summary = nullptr;
+    QLabel *m_summaryLabel = nullptr;
+    QPlainTextEdit *m_personal = nullptr;
+    QListWidget *m_tasks = nullptr;
+    QLineEdit *m_newTask = nullptr;
+    QLineEdit *m_transcriptFilter = nullptr;
+    QListWidget *m_turns = nullptr;
+    QLabel *m_transcriptEmpty = nullptr;
+    QTimer m_notesDelay;
+    QString m_placeholderKey;
+    int m_shownRevision = -1;
+    std::optional<QString> m_shownContentID;
+    bool m_rendering = false;
+};
+
+} // namespace ostrel

@@ -1,0 +1,235 @@
+#include "Ostrel/Meetings/MeetingDetailModel.h"
+#include "OstrelKit/Server/ServerError.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <map>
+#include <stdexcept>
+
+using namespace ostrel;
+
+namespace {
+
+using Kind = MeetingDetailModel::Kind;
+using Fetch = std::function<void(std::optional<MeetingContent>, std::exception_ptr)>;
+
+MeetingContent content(const QString &id, const QString &notes = {}, const QString &personal = {})
+{
+    MeetingContent c;
+    c.id = id;
+    c.title = QStringLiteral("Title ") + id;
+    c.notes = notes;
+    c.personalNotes = personal;
+    c.notesUpdatedAt = QStringLiteral("v-") + id;
+    c.personalNotesUpdatedAt = QStringLiteral("p-") + id;
+    return c;
+}
+
+TaskOut task(const QString &id, bool done = false)
+{
+    TaskOut t;
+    t.id = id;
+    t.title = id;
+    t.done = done;
+    return t;
+}
+
+// The cache, save queue and service behind the model, answering when the test says so.
+struct DetailBed {
+    std::map<QString, MeetingContent> cache;
+    std::map<std::pair<Kind, QString>, QString> pending;
+    std::deque<std::pair<QString, Fetch>> fetches;
+    std::vector<std::tuple<std::optional<QString>, Kind, QString>> bases;
+    std::map<QString, std::vector<TaskOut>> tasks;
+    std::vector<std::tuple<Kind, QString, QString>> saved;
+    bool saveSucceeds = true;
+    std::deque<std::pair<QString, MeetingDetailModel::Reply>> transcriptSaves;
+    std::deque<std::pair<QString, MeetingDetailModel::Reply>> taskChanges;
+    std::unique_ptr<MeetingDetailModel> model;
+
+    DetailBed()
+    {
+        MeetingDetailModel::Services s;
+        s.cachedContent = [this](const QString &id) -> std::optional<MeetingContent> {
+            const auto it = cache.find(id);
+            return it == cache.end() ? std::nullopt : std::optional<MeetingContent>(it->second);
+        };
+        s.pendingText = [this](Kind kind, const QString &id) -> std::optional<QString> {
+            const auto it = pending.find({kind, id});
+            return it == pending.end() ? std::nullopt : std::optional<QString>(it->second);
+        };
+        s.fetchContent = [this](const QString &id, Fetch reply) { fetches.emplace_back(id, std::move(reply)); };
+        s.setBaseVersion = [this](const std::optional<QString> &v, Kind kind, const QString &id) { bases.emplace_back(v, kind, id); };
+        s.cachedTasks = [this](const QString &id) { return tasks[id]; };
+        s.saveDocument = [this](Kind kind, const QString &id, const QString &text) {
+            if (saveSucceeds)
+                saved.emplace_back(kind, id, text);
+            return saveSucceeds;
+        };
+        s.saveTranscript = [this](const QString &id, const QString &, MeetingDetailModel::Reply reply) {
+            transcriptSaves.emplace_back(id, std::move(reply));
+        };
+        s.setTaskDone = [this](const TaskOut &t, bool, MeetingDetailModel::Reply reply) { taskChanges.emplace_back(t.id, std::move(reply)); };
+        model = std::make_unique<MeetingDetailModel>(std::move(s));
+    }
+
+    void answer(std::optional<MeetingContent> c, std::exception_ptr error = {})
+    {
+        auto [id, reply] = std::move(fetches.front());
+        fetches.pop_front();
+        reply(std::move(c), error);
+    }
+};
+
+} // namespace
+
+TEST(MeetingDetailModel, CachedCopyWithUnsavedEditsFirstThenTheServicesCopy)
+{
+    DetailBed b;
+    b.cache[QStringLiteral("M1")] = content(QStringLiteral("M1"), QStringLiteral("old summary"), QStringLiteral("old mine"));
+    b.pending[{Kind::meetingPersonalNotes, QStringLiteral("M1")}] = QStringLiteral("typed offline");
+    b.tasks[QStringLiteral("M1")] = {task(QStringLiteral("T1"))};
+
+    b.model->select(QStringLiteral("M1"));
+    ASSERT_TRUE(b.model->content());
+    EXPECT_FALSE(b.model->loading());
+    EXPECT_EQ(b.model->content()->personalNotes, QStringLiteral("typed offline"));
+    EXPECT_EQ(b.model->content()->notes, QStringLiteral("old summary"));
+    EXPECT_EQ(b.model->meetingTasks().size(), 1u);
+    EXPECT_FALSE(b.model->freshContentMeetingID());
+
+    b.answer(content(QStringLiteral("M1"), QStringLiteral("new summary"), QStringLiteral("service mine")));
+    EXPECT_EQ(b.model->content()->notes, QStringLiteral("new summary"));
+    EXPECT_EQ(b.model->content()->personalNotes, QStringLiteral("typed offline"));
+    EXPECT_EQ(b.model->freshContentMeetingID(), QStringLiteral("M1"));
+    // Later saves go against the versions just read.
+    ASSERT_EQ(b.bases.size(), 2u);
+    EXPECT_EQ(std::get<0>(b.bases[0]), QStringLiteral("v-M1"));
+    EXPECT_EQ(std::get<1>(b.bases[0]), Kind::meetingNotes);
+    EXPECT_EQ(std::get<0>(b.bases[1]), QStringLiteral("p-M1"));
+
+    // Clearing the selection empties the detail.
+    b.model->select(std::nullopt);
+    EXPECT_FALSE(b.model->content());
+    EXPECT_TRUE(b.model->meetingTasks().empty());
+}
+
+TEST(MeetingDetailModel, ALateReplyForAnEarlierSelectionChangesNothing)
+{
+    DetailBed b;
+    b.model->select(QStringLiteral("A"));
+    EXPECT_TRUE(b.model->loading());
+    b.model->select(QStringLiteral("B"));
+    ASSERT_EQ(b.fetches.size(), 2u);
+    b.answer(content(QStringLiteral("A")));
+    EXPECT_FALSE(b.model->content());
+    EXPECT_TRUE(b.model->loading());
+    b.answer(content(QStringLiteral("B")));
+    ASSERT_TRUE(b.model->content());
+    EXPECT_EQ(b.model->content()->id, QStringLiteral("B"));
+    EXPECT_FALSE(b.model->loading());
+}
+
+TEST(MeetingDetailModel, FailuresKeepTheCachedCopyOnlyForConnectivityAndPassingServerTrouble)
+{
+    struct Case {
+        const char *name;
+        bool cached;
+        std::exception_ptr error;
+        bool kept;
+        bool offline;
+    };
+    const auto offline = std::make_exception_ptr(ServerError::connectivity(nullptr, QStringLiteral("offline")));
+    const std::vector<Case> cases = {
+        {"offline with a copy", true, offline, true, false},
+        {"offline without", false, offline, false, true},
+        {"503 with a copy", true, std::make_exception_ptr(ServerError::http(503, QStringLiteral("{}"))), true, false},
+        {"503 feature_disabled", true, std::make_exception_ptr(ServerError::http(503, QStringLiteral("{\"error\":\"feature_disabled\"}"))),
+         false, false},
+        {"404 with a copy", true, std::make_exception_ptr(ServerError::http(404, QStringLiteral("{}"))), false, false},
+        {"other failure", true, std::make_exception_ptr(std::runtime_error("broken")), false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DetailBed b;
+        if (c.cached)
+            b.cache[QStringLiteral("M")] = content(QStringLiteral("M"), QStringLiteral("n"));
+        b.model->select(QStringLiteral("M"));
+        b.answer(std::nullopt, c.error);
+        EXPECT_EQ(b.model->content().has_value(), c.kept);
+        EXPECT_EQ(b.model->loadError().has_value(), !c.kept);
+        EXPECT_EQ(b.model->contentOffline(), c.offline);
+        EXPECT_FALSE(b.model->loading());
+    }
+}
+
+TEST(MeetingDetailModel, ConflictReloadsOnlyTheSelectedMeetingsNotes)
+{
+    DetailBed b;
+    b.model->select(QStringLiteral("M"));
+    b.answer(content(QStringLiteral("M"), QStringLiteral("n")));
+    const int revision = b.model->notesRevision();
+    b.model->documentConflicted(QStringLiteral("meetingPersonalNotes"), QStringLiteral("M"));
+    b.model->documentConflicted(QStringLiteral("meetingNotes"), QStringLiteral("other"));
+    EXPECT_TRUE(b.fetches.empty());
+    EXPECT_EQ(b.model->notesRevision(), revision);
+    b.model->documentConflicted(QStringLiteral("meetingNotes"), QStringLiteral("M"));
+    EXPECT_EQ(b.fetches.size(), 1u);
+    EXPECT_GT(b.model->notesRevision(), revision);
+}
+
+TEST(MeetingDetailModel, EditsAreKeptThroughTheQueueAndAFailedTranscriptSaveComesBack)
+{
+    DetailBed b;
+    b.model->select(QStringLiteral("M"));
+    auto c = content(QStringLiteral("M"), QStringLiteral("sum"), QStringLiteral("mine"));
+    c.transcript = QStringLiteral("**Ana** [0:01]: Hi");
+    b.answer(c);
+
+    EXPECT_TRUE(b.model->savePersonalNotes(QStringLiteral("mine 2")));
+    EXPECT_TRUE(b.model->saveNotes(QStringLiteral("sum 2")));
+    ASSERT_EQ(b.saved.size(), 2u);
+    EXPECT_EQ(std::get<0>(b.saved[0]), Kind::meetingPersonalNotes);
+    EXPECT_EQ(std::get<2>(b.saved[1]), QStringLiteral("sum 2"));
+    // A body the queue could not keep is not shown as saved.
+    b.saveSucceeds = false;
+    EXPECT_FALSE(b.model->savePersonalNotes(QStringLiteral("lost")));
+    EXPECT_EQ(b.model->content()->personalNotes, QStringLiteral("mine 2"));
+
+    b.model->saveTranscript(QStringLiteral("**Ana** [0:01]: Hello"));
+    EXPECT_EQ(b.model->content()->transcript, QStringLiteral("**Ana** [0:01]: Hello"));
+    b.transcriptSaves.front().second(std::make_exception_ptr(ServerError::http(500, {})));
+    EXPECT_EQ(b.model->content()->transcript, QStringLiteral("**Ana** [0:01]: Hi"));
+    EXPECT_TRUE(b.model->transcriptError());
+}
+
+TEST(MeetingDetailModel, ATaskTickThatFailsIsUndone)
+{
+    DetailBed b;
+    b.tasks[QStringLiteral("M")] = {task(QStringLiteral("T1"))};
+    b.model->select(QStringLiteral("M"));
+    b.model->toggleTask(QStringLiteral("T1"));
+    EXPECT_TRUE(b.model->meetingTasks().front().done);
+    b.taskChanges.front().second(std::make_exception_ptr(std::runtime_error("no")));
+    EXPECT_FALSE(b.model->meetingTasks().front().done);
+    EXPECT_TRUE(b.model->actionError());
+}
+
+TEST(MeetingDetailModel, TextsOfTheDetail)
+{
+    const std::vector<std::pair<std::int64_t, const char *>> durations = {
+        {59, "59 sec"}, {60, "1 min"}, {89, "1 min"}, {90, "2 min"}, {3569, "59 min"}, {3570, "1 hr 0 min"}, {5400, "1 hr 30 min"}};
+    for (const auto &[seconds, text] : durations)
+        EXPECT_EQ(MeetingDetailModel::durationText(seconds), QString::fromLatin1(text)) << seconds;
+
+    EXPECT_EQ(MeetingDetailModel::retryLabel(QStringLiteral("enhance")), QStringLiteral("Retry from writing notes"));
+    EXPECT_EQ(MeetingDetailModel::retryLabel(QStringLiteral("write")), QStringLiteral("Retry from finalizing"));
+    EXPECT_EQ(MeetingDetailModel::retryLabel(std::nullopt), QStringLiteral("Try again"));
+
+    // The notes pane copies the summary when there is one, else the person's notes.
+    MeetingContent c = content(QStringLiteral("M"), QStringLiteral("   "), QStringLiteral("mine"));
+    EXPECT_FALSE(MeetingDetailModel::hasSummary(c, std::nullopt));
+    c.enhanceModel = QStringLiteral("m1");
+    EXPECT_TRUE(MeetingDetailModel::hasSummary(c, std::nullopt));
+}

@@ -1,0 +1,162 @@
+#include "Ostrel/Meetings/MeetingsPage.h"
+#include "Ostrel/Meetings/TranscriptMessagesModel.h"
+#include "Ostrel/Shell/MeetingsSection.h"
+#include "OstrelKit/Base/UserDefaults.h"
+
+#include "tests/support/TempFolder.h"
+
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QListWidget>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QStackedWidget>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+using namespace ostrel;
+
+namespace {
+
+MeetingOut meeting(const QString &id, double startedAt)
+{
+    MeetingOut m;
+    m.id = id;
+    m.title = QStringLiteral("Meeting ") + id;
+    m.status = MeetingStatus(QStringLiteral("complete"));
+    m.startedAt = Date(startedAt);
+    return m;
+}
+
+// A signed-in meetings section whose list comes from the test, and the page over it.
+struct PageBed {
+    test::TempFolder folder;
+    UserDefaults defaults{folder.file(QStringLiteral("defaults.json"))};
+    NotificationCenter center;
+    // Signed out for the chat: nothing of it is read or written.
+    MeetingChatArchive chats{QString(), [] { return std::optional<QString>(); }};
+    std::unique_ptr<MeetingsWindowState> state;
+    std::unique_ptr<MeetingsSection> section;
+    std::deque<std::pair<QString, std::function<void(std::optional<MeetingContent>, std::exception_ptr)>>> fetches;
+    std::deque<std::tuple<QString, QVariantMap, MeetingsSection::Done>> changes;
+    std::vector<std::pair<QString, QString>> transcripts;
+    std::vector<std::pair<QString, bool>> delivered;
+    std::unique_ptr<MeetingsPage> page;
+
+    PageBed()
+    {
+        MeetingsWindowState::Environment env;
+        env.signedIn = [] { return true; };
+        env.defaults = &defaults;
+        state = std::make_unique<MeetingsWindowState>(env);
+        state->contentShown();
+        section = std::make_unique<MeetingsSection>(*state, center);
+        MeetingsSection::Services s;
+        s.signedIn = [] { return true; };
+        s.accountUserID = [] { return std::optional<QString>(QStringLiteral("U1")); };
+        s.sendMeetingChange = [this](const QString &id, const QVariantMap &f, MeetingsSection::Done done) {
+            changes.emplace_back(id, f, std::move(done));
+        };
+        s.meetingMarkdown = [](const MeetingOut &m, std::function<void(QString, std::exception_ptr)> reply) {
+            reply(QStringLiteral("# ") + m.title + QStringLiteral("\n\n"), nullptr);
+        };
+        s.deliverMarkdown = [this](const QString &text, bool toFile) { delivered.emplace_back(text, toFile); };
+        section->setServices(s);
+
+        MeetingsPage::Services p;
+        p.detail.fetchContent = [this](const QString &id, auto reply) { fetches.emplace_back(id, std::move(reply)); };
+        p.detail.saveTranscript = [this](const QString &id, const QString &md, MeetingDetailModel::Reply) { transcripts.emplace_back(id, md); };
+        p.now = [] { return Date(800000000); };
+        p.chatArchive = &chats;
+        page = std::make_unique<MeetingsPage>(*section, p);
+        page->resize(1200, 800);
+    }
+
+    QStringList rowTexts() const
+    {
+        QStringList out;
+        for (int i = 0; i < page->list()->count(); ++i)
+            out << page->list()->item(i)->text().section(QLatin1Char('\n'), 0, 0);
+        return out;
+    }
+    QListWidgetItem *row(const QString &title) const
+    {
+        for (int i = 0; i < page->list()->count(); ++i)
+            if (page->list()->item(i)->text().startsWith(title))
+                return page->list()->item(i);
+        return nullptr;
+    }
+};
+
+} // namespace
+
+TEST(MeetingsPage, ListsMeetingsUnderDayHeadersAndOpensTheClickedOne)
+{
+    PageBed b;
+    b.section->setMeetings({meeting(QStringLiteral("M1"), 800000000 - 3600), meeting(QStringLiteral("M2"), 800000000 - 3 * 86400)});
+    const QStringList rows = b.rowTexts();
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_EQ(rows[0], QStringLiteral("Today"));
+    EXPECT_EQ(rows[1], QStringLiteral("Meeting M1"));
+    EXPECT_EQ(rows[3], QStringLiteral("Meeting M2"));
+    // A day header cannot be chosen.
+    EXPECT_FALSE(b.page->list()->item(0)->flags() & Qt::ItemIsSelectable);
+
+    QListWidgetItem *second = b.row(QStringLiteral("Meeting M2"));
+    ASSERT_TRUE(second);
+    b.page->list()->setCurrentItem(second);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(b.state->meetingsPlace().meeting, QStringLiteral("M2"));
+    ASSERT_EQ(b.fetches.size(), 1u);
+    EXPECT_EQ(b.fetches.front().first, QStringLiteral("M2"));
+
+    MeetingContent content;
+    content.id = QStringLiteral("M2");
+    content.title = QStringLiteral("Budget review");
+    content.notes = QStringLiteral("Summary text");
+    content.personalNotes = QStringLiteral("mine");
+    content.transcript = QStringLiteral("**Ana** [0:01]: Hello\n\n**Ben** [0:05]: Hi");
+    b.fetches.front().second(content, nullptr);
+    EXPECT_EQ(b.page->findChild<QLabel *>(QStringLiteral("meetings.detail.title"))->text(), QStringLiteral("Budget review"));
+    EXPECT_EQ(b.page->findChild<QPlainTextEdit *>(QStringLiteral("meetings.detail.summary"))->toPlainText(), QStringLiteral("Summary text"));
+    EXPECT_EQ(b.page->findChild<QPlainTextEdit *>(QStringLiteral("meetings.detail.personalNotes"))->toPlainText(), QStringLiteral("mine"));
+    EXPECT_EQ(b.page->findChild<QListWidget *>(QStringLiteral("meetings.transcript"))->count(), 2);
+
+    // A reassigned speaker goes back as the whole transcript.
+    ASSERT_TRUE(b.page->transcript());
+    b.page->transcript()->reassign(1, QStringLiteral("Cy"));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(b.transcripts.size(), 1u);
+    EXPECT_TRUE(b.transcripts.front().second.contains(QStringLiteral("**Cy** [0:05]: Hi")));
+}
+
+TEST(MeetingsPage, RowCommandsArchiveExportAndDelete)
+{
+    PageBed b;
+    b.section->setMeetings({meeting(QStringLiteral("M1"), 800000000 - 60), meeting(QStringLiteral("M2"), 800000000 - 120)});
+    b.page->exportMeeting(QStringLiteral("M1"));
+    ASSERT_EQ(b.delivered.size(), 1u);
+    EXPECT_EQ(b.delivered.front(), std::make_pair(QStringLiteral("# Meeting M1\n\n"), true));
+
+    b.page->toggleArchived(QStringLiteral("M2"));
+    ASSERT_EQ(b.changes.size(), 1u);
+    EXPECT_EQ(std::get<0>(b.changes.front()), QStringLiteral("M2"));
+    EXPECT_EQ(std::get<1>(b.changes.front()).value(QStringLiteral("archived")), QVariant(true));
+    std::get<2>(b.changes.front())({});
+    b.changes.clear();
+    EXPECT_EQ(b.rowTexts().filter(QStringLiteral("Meeting M2")).size(), 0);
+
+    b.page->deleteMeeting(QStringLiteral("M1"));
+    ASSERT_EQ(b.changes.size(), 1u);
+    EXPECT_EQ(std::get<1>(b.changes.front()), (QVariantMap{{QStringLiteral("action"), QStringLiteral("delete")}}));
+}
+
+TEST(MeetingsPage, TheRecordingModeShowsTheCaptureDocument)
+{
+    PageBed b;
+    EXPECT_NE(b.page->shownDetail(), b.page->captureDocument());
+    b.section->setMode(MeetingsSection::DetailMode::recording);
+    EXPECT_EQ(b.page->shownDetail(), b.page->captureDocument());
+    b.section->setMode(MeetingsSection::DetailMode::meeting);
+    EXPECT_NE(b.page->shownDetail(), b.page->captureDocument());
+}

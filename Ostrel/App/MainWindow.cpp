@@ -166,7 +166,7 @@ void MainWindow::buildToolbar()
         m_toolbar->addWidget(b);
     auto *spacer = new QWidget(m_toolbar);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    m_toolbar->addWidget(spacer);
+    m_searchSpacer = m_toolbar->addWidget(spacer);
     m_meetingStatus = new capture::MeetingSessionControl(capture::MeetingSessionControl::Placement::toolbar, m_toolbar);
     capture::MeetingSessionActions actions;
     actions.onPause = [this] {
@@ -242,9 +242,26 @@ void MainWindow::setShell(MeetingsWindowView *shell)
     refresh();
 }
 
+void MainWindow::setSearch(QWidget *search)
+{
+    m_search = search;
+    // Centred: flexible space on both sides.
+    QAction *before = m_toolbar->actions().value(m_toolbar->actions().indexOf(m_searchSpacer) + 1);
+    m_toolbar->insertWidget(before, search);
+    auto *after = new QWidget(m_toolbar);
+    after->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    m_toolbar->insertWidget(before, after);
+    refresh();
+}
+
 void MainWindow::refresh()
 {
     const WindowToolbarSpec spec = windowToolbarSpec(toolbarInput());
+    if (m_search) {
+        m_search->setFixedSize(spec.searchWidth, 32);
+        m_search->setEnabled(spec.searchEnabled);
+        m_search->setVisible(!spec.searchHidden);
+    }
     for (std::size_t i = 0; i < m_navigation.size() && i < spec.navigation.size(); ++i)
         m_navigation[i]->apply(spec.navigation[i]);
     m_helpAction->setVisible(spec.help.has_value());

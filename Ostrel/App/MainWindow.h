@@ -63,6 +63,9 @@ public:
     // The window's content: the rail beside the sections; the toolbar's buttons drive it.
     void setShell(MeetingsWindowView *shell);
     MeetingsWindowView *shell() const { return m_shell; }
+    // The top bar's search slot, between the navigation and the meeting status; it is hidden
+    // and sized as the toolbar's spec says.
+    void setSearch(QWidget *search);
     // The window's store of result cards; pages under it find it with ActionFeedbackHost::storeFor.
     ActionFeedbackStore &feedback() const { return *m_feedback; }
     // Drops the result cards when their owner changed (called on sign-in, sign-out and a reset
@@ -98,6 +101,8 @@ private:
     QAction *m_settings = nullptr;
     QMenu *m_exportMenu = nullptr;
     QToolBar *m_toolbar = nullptr;
+    QWidget *m_search = nullptr;
+    QAction *m_searchSpacer = nullptr;
     std::vector<TopBarIcon *> m_navigation;
     TopBarIcon *m_help = nullptr;
     QAction *m_helpAction = nullptr;

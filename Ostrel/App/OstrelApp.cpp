@@ -7,6 +7,8 @@
 #include "Ostrel/Settings/SettingsSection.h"
 #include "Ostrel/App/BackendConnectionMonitor.h"
 #include "Ostrel/App/MainWindow.h"
+#include "Ostrel/Archive/ArchivePage.h"
+#include "Ostrel/App/QuickOpenWiring.h"
 #include "Ostrel/App/MeetingChooser.h"
 #include "Ostrel/App/SystemSleepMonitor.h"
 #include "Ostrel/App/MeetingsPageWiring.h"
@@ -495,6 +497,7 @@ void OstrelApp::openMainWindow()
         connect(&AuthClient::shared(), &AuthClient::sessionGenerationChanged, m_window, &MainWindow::followFeedbackOwner);
         connect(&OpHub::shared(), &OpHub::generationChanged, m_window, &MainWindow::followFeedbackOwner);
         m_window->setShell(makeShell());
+        installQuickOpen(*m_window, *m_window->shell());
         installCompletionViews(*m_completions, *m_window, *m_state, showMeetings);
         ShellMenuCommands::Sender sender;
         sender.editingBlocked = [] { return ClientPolicyCenter::shared().blocksEditing(); };
@@ -642,6 +645,17 @@ MeetingsWindowView *OstrelApp::makeShell()
         }
         if (section == AppSection::calendar)
             return calendar::makeCalendarPage();
+        if (section == AppSection::archive) {
+            // An item opens in its own section through the window's link handler.
+            const auto route = [](const QString &kind, const QString &id) {
+                NotificationCenter::defaultCenter().post(
+                    QString::fromLatin1(kOpenRouteNotification), nullptr,
+                    {{QStringLiteral("url"), QStringLiteral("ostrel://") + kind + QLatin1Char('/')
+                                                 + QString::fromLatin1(QUrl::toPercentEncoding(id))}});
+            };
+            return ArchivePage::make([route](QString id) { route(QStringLiteral("meeting"), id); },
+                                     [route](QString id, bool) { route(QStringLiteral("note"), id); });
+        }
         const auto &make = installedSectionPages().make;
         return make ? make(section) : nullptr;
     };

@@ -33,6 +33,8 @@ public:
     QWidget *host() const { return m_host; }
     // Gives focus back to what had it when the panel opened (on the next turn of the loop).
     void restoreFocus();
+    // The content's size changed: the panel follows it.
+    void refreshContent() { sync(); }
 
 Q_SIGNALS:
     void presentedChanged(bool presented);

@@ -10,9 +10,17 @@ namespace ostrel {
 
 namespace {
 
+// A Markdown heading: one to six "#" and then a blank or the line's end. A line like "#work #q3"
+// is tags, not a heading, and must survive a retitle and its undo.
 bool startsWithHeadingMark(const QString &line)
 {
-    return trimmedBlanks(line).startsWith(QLatin1Char('#'));
+    const QString text = trimmedBlanks(line);
+    qsizetype marks = 0;
+    while (marks < text.size() && text[marks] == u'#')
+        ++marks;
+    if (marks == 0 || marks > 6)
+        return false;
+    return marks == text.size() || text[marks] == u' ' || text[marks] == u'\t';
 }
 
 } // namespace

@@ -20,7 +20,8 @@ struct WritingUndo {
 QString validatedWritingTitle(const QString &proposed);
 // The first line without a leading "# ".
 QString noteBodyFirstLineTitle(const QString &body);
-// A heading first line is replaced by "# title"; otherwise that line goes in first.
+// A heading first line ("#" to "######", then a blank or the end) is replaced by "# title";
+// otherwise, a tag line like "#work #q3" included, that line goes in first.
 QString noteBodyReplacingTitle(const QString &body, const QString &title);
 // Undoes noteBodyReplacingTitle below later edits; throws WritingChangeError::changed when the
 // heading line no longer reads "# applied".

@@ -7,7 +7,7 @@
 // (dragged, or moved from the row's menu) or a chosen sort, kept per account.
 
 #include "Ostrel/Notes/NoteListRules.h"
-#include "Ostrel/Notes/OrganizerOrdering.h"
+#include "Ostrel/Design/OrganizerOrdering.h"
 
 #include <QtWidgets/QWidget>
 

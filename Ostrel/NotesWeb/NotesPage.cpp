@@ -1,5 +1,6 @@
 #include "Ostrel/NotesWeb/NotesPage.h"
 
+#include "Ostrel/Design/BacklinksSection.h"
 #include "Ostrel/Editor/ActionFeedbackHost.h"
 #include "Ostrel/Editor/EditorPageView.h"
 #include "Ostrel/EditorWeb/VeskEditor.h"
@@ -177,6 +178,10 @@ NotesPage::NotesPage(Options options, QWidget *parent)
     m_editor = new VeskEditor(m_editorPane);
     m_editor->setObjectName(QStringLiteral("ostrel.notes.editor"));
     editorLayout->addWidget(m_editor);
+    // What links to the note, under it.
+    auto *backlinks = BacklinksSection::make(m_options.center ? *m_options.center : NotificationCenter::defaultCenter(), m_editorPane);
+    editorLayout->addSpacing(18);
+    editorLayout->addWidget(backlinks);
     m_selectionSummary = new NotesSelectionSummary(*m_model, m_detail);
     m_detail->addWidget(m_selectionSummary);
     m_detail->addWidget(m_noSelection);
@@ -214,6 +219,9 @@ NotesPage::NotesPage(Options options, QWidget *parent)
     new NoteNoticeCards(*m_model, [this] { return ActionFeedbackHost::storeFor(this); },
                         [this] { return isVisible() && m_detail->currentWidget() != m_selectionSummary; }, this);
     connect(m_model.get(), &NotesPageModel::bodyReplaced, this, &NotesPage::renderDetail);
+    connect(m_model.get(), &NotesPageModel::selectionChanged, backlinks, [this, backlinks] {
+        backlinks->model().setTarget(BacklinksModel::Target::note, m_model->selection().value_or(QString()));
+    });
     connect(m_model.get(), &NotesPageModel::selectionChanged, this, [this] {
         renderDetail();
         if (m_options.selectionChanged)

@@ -453,8 +453,16 @@ void MeetingsWindowState::openRoute(const QVariantMap &userInfo)
     // Exact host: the URL type lower-cases it, and "NOTE" is not a note target.
     QString host = text.section(QStringLiteral("://"), 1);
     host = host.left(host.indexOf(QRegularExpression(QStringLiteral("[/?#]"))));
-    const QString last = url.fileName(QUrl::FullyDecoded);
     if (host == QLatin1String("note") || host == QLatin1String("meeting")) {
+        // The id came percent-encoded as one segment: split before decoding, and refuse an id
+        // that decodes to something other than one segment.
+        const QString encodedPath = url.path(QUrl::FullyEncoded);
+        const QString last = QUrl::fromPercentEncoding(encodedPath.mid(encodedPath.lastIndexOf(QLatin1Char('/')) + 1).toLatin1());
+        if (last.isEmpty() || last == QLatin1String(".") || last == QLatin1String("..") || last.contains(QLatin1Char('/'))
+            || last.contains(QLatin1Char('\\')) || last.contains(QChar(0))) {
+            qCWarning(Log::app) << "Ignored a link with an unusable identifier";
+            return;
+        }
         QuickOpenTarget item;
         item.kind = host == QLatin1String("note") ? QuickOpenTarget::Kind::note : QuickOpenTarget::Kind::meeting;
         item.id = last;

@@ -133,6 +133,10 @@ TEST(NoteWritingTitles, ValidatedTitlesAndTheTitleLineBothWays)
         {QStringLiteral("# Old\n\ntext"), QStringLiteral("# New\n\ntext"), QStringLiteral("# Old\n\ntext more")},
         {QStringLiteral("  ## Sub\nx"), QStringLiteral("# New\nx"), QStringLiteral("  ## Sub\nx more")},
         {QStringLiteral("plain\nx"), QStringLiteral("# New\nplain\nx"), QStringLiteral("plain\nx more")},
+        // A tag line is no heading: it stays below the new title and after the undo.
+        {QStringLiteral("#work #q3\nx"), QStringLiteral("# New\n#work #q3\nx"), QStringLiteral("#work #q3\nx more")},
+        {QStringLiteral("####### seven\nx"), QStringLiteral("# New\n####### seven\nx"), QStringLiteral("####### seven\nx more")},
+        {QStringLiteral("###\nx"), QStringLiteral("# New\nx"), QStringLiteral("###\nx more")},
         {QString(), QStringLiteral("# New\n"), QString()},
     };
     for (const auto &c : lines) {

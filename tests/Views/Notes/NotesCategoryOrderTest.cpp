@@ -5,7 +5,7 @@
 
 #include "Ostrel/Notes/NoteCategoryAssignSheet.h"
 #include "Ostrel/Notes/NotesSidebar.h"
-#include "Ostrel/Notes/OrganizerOrdering.h"
+#include "Ostrel/Design/OrganizerOrdering.h"
 #include "OstrelKit/Base/Coro.h"
 
 #include <QtCore/QMimeData>

@@ -288,6 +288,13 @@ TEST(ShellState, InAppTargetsEndOnTheirSectionAndSelection)
         {"ostrel://note/abc", false, S::notes, QStringLiteral("abc"), {}, today, false, "", false},
         {"ostrel://meeting/m-1", false, S::meetings, {}, QStringLiteral("m-1"), today, false, "", false},
         {"ostrel://NOTE/abc", false, S::meetings, {}, {}, today, false, "", false},
+        // A backlink's id is one percent-encoded segment: decoded after the split, refused when
+        // it would not stay one segment.
+        {"ostrel://note/a%20b%3F", false, S::notes, QStringLiteral("a b?"), {}, today, false, "", false},
+        {"ostrel://note/a%2Fb", false, S::meetings, {}, {}, today, false, "", false},
+        {"ostrel://note/..", false, S::meetings, {}, {}, today, false, "", false},
+        {"ostrel://note/%2E%2E", false, S::meetings, {}, {}, today, false, "", false},
+        {"ostrel://meeting/", false, S::meetings, {}, {}, today, false, "", false},
         {"mailto:someone@example.com", false, S::meetings, {}, {}, today, false, "", false},
         {"ostrel://app/notes", false, S::notes, {}, {}, today, false, "", false},
         {"ostrel://app/tasks/today", false, S::tasks, {}, {}, today, false, "", false},

@@ -1,4 +1,4 @@
-#include "Ostrel/Notes/OrganizerOrdering.h"
+#include "Ostrel/Design/OrganizerOrdering.h"
 
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Strings/Strings.h"

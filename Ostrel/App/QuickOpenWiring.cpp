@@ -1,0 +1,143 @@
+#include "Ostrel/App/QuickOpenWiring.h"
+
+#include "Ostrel/App/MainWindow.h"
+#include "Ostrel/App/ToolbarSearchAnchor.h"
+#include "Ostrel/App/UpdateReadiness.h"
+#include "Ostrel/QuickOpen/QuickOpenPaletteView.h"
+#include "Ostrel/Shell/MeetingsWindowView.h"
+#include "Ostrel/Shell/ShellCommand.h"
+#include "OstrelKit/Base/NotificationCenter.h"
+#include "OstrelKit/Base/UserDefaults.h"
+#include "OstrelKit/Cache/ReadCache.h"
+#include "OstrelKit/Server/ServerClient.h"
+#include "OstrelKit/Support/SettingsStore.h"
+#include "OstrelKit/Sync/OpHub.h"
+
+#include <QCoro/QCoroTimer>
+
+namespace ostrel::app {
+
+namespace {
+
+QuickOpenPalette::Ports programPorts()
+{
+    QuickOpenPalette::Ports p;
+    p.scope = [] { return OpHub::currentAccountScope(); };
+    p.updatesAvailable = [] { return updaterIsConfigured(); };
+    const QString all = QStringLiteral("all");
+    p.cachedNotes = [all] { return ReadCache::shared().readList<NoteOut>(ReadCache::Kind::notes, all).value_or(std::vector<NoteOut>{}); };
+    p.cachedMeetings = [all] {
+        return ReadCache::shared().readList<MeetingOut>(ReadCache::Kind::meetings, all).value_or(std::vector<MeetingOut>{});
+    };
+    p.cachedTasks = [all] { return ReadCache::shared().readList<TaskOut>(ReadCache::Kind::tasks, all).value_or(std::vector<TaskOut>{}); };
+    p.notes = [] { return ServerClient().listNotes(std::nullopt, false, false, std::nullopt, std::nullopt, false); };
+    p.meetings = [] { return ServerClient().listMeetings(std::nullopt, false, std::nullopt, std::nullopt, std::nullopt); };
+    p.tasks = [] { return ServerClient().listTasks(std::nullopt, std::nullopt, std::nullopt, std::nullopt, false); };
+    p.searchNotes = [](QString q) { return ServerClient().listNotes(q, false, false, std::nullopt, std::nullopt, false); };
+    p.searchMeetings = [](QString q) { return ServerClient().listMeetings(q, false, std::nullopt, std::nullopt, std::nullopt); };
+    p.searchTasks = [](QString q) { return ServerClient().listTasks(std::nullopt, std::nullopt, q, std::nullopt, false); };
+    p.watchedCalendarIDs = [] {
+        const QStringList ids = SettingsStore::shared().watchedCalendarIDs();
+        return std::set<QString>(ids.begin(), ids.end());
+    };
+    p.note = [](QString id) { return ServerClient().fetchNote(std::move(id)); };
+    p.meeting = [](QString id) { return ServerClient().fetchStatus(std::move(id)); };
+    p.tasksOfList = [](std::int64_t list) {
+        return ServerClient().listTasks(QString::number(list), std::nullopt, std::nullopt, std::nullopt, false);
+    };
+    p.sleep = [](int milliseconds) -> QCoro::Task<> { co_await QCoro::sleepFor(std::chrono::milliseconds(milliseconds)); };
+    p.settingValue = [](SettingsDestination destination) {
+        SettingsStore &store = SettingsStore::shared();
+        return destination == SettingsDestination::callDetection ? store.callDetectionEnabled() : store.meetingNudgeEnabled();
+    };
+    p.setSettingValue = [](SettingsDestination destination, bool value) {
+        SettingsStore &store = SettingsStore::shared();
+        if (destination == SettingsDestination::callDetection)
+            store.setCallDetectionEnabled(value);
+        else
+            store.setMeetingNudgeEnabled(value);
+    };
+    return p;
+}
+
+void openItem(MeetingsWindowState &state, const QuickOpenItem &item)
+{
+    using Target = MeetingsWindowState::QuickOpenTarget;
+    Target target;
+    target.id = item.id;
+    if (const auto *task = std::get_if<QuickOpenItem::Task>(&item.kind)) {
+        target.kind = Target::Kind::task;
+        target.listID = task->listID;
+    } else if (const auto *setting = std::get_if<QuickOpenItem::Setting>(&item.kind)) {
+        target.kind = Target::Kind::setting;
+        target.destination = setting->destination;
+    } else if (item.isMeeting()) {
+        target.kind = Target::Kind::meeting;
+    } else if (item.isNote()) {
+        target.kind = Target::Kind::note;
+    } else {
+        // A calendar event: the calendar, or the calendar beside the tasks.
+        if (!OpHub::currentAccountScope())
+            return;
+        NotificationCenter::defaultCenter().post(QString::fromLatin1(kOpenRouteNotification), nullptr,
+                                                 {{QStringLiteral("url"), QStringLiteral("ostrel://app/tasks/calendar")}});
+        return;
+    }
+    state.openQuickOpenItem(target);
+}
+
+} // namespace
+
+void installQuickOpen(MainWindow &window, MeetingsWindowView &shell)
+{
+    auto *palette = new QuickOpenPalette(programPorts(), UserDefaults::standard(), &window);
+    MeetingsWindowState &state = shell.state();
+    auto anchorRef = std::make_shared<QPointer<ToolbarSearchAnchor>>();
+    auto *anchor = new ToolbarSearchAnchor([palette, anchorRef](int resting, int expanded, int available) -> QWidget * {
+        auto *view = new QuickOpenPaletteView(*palette, resting, expanded, available);
+        // Escape gives the focus back to what had it before the search.
+        QObject::connect(view, &QuickOpenPaletteView::dismissed, view, [anchorRef] {
+            if (*anchorRef)
+                (*anchorRef)->restoreFocus();
+        });
+        return view;
+    });
+    *anchorRef = anchor;
+    anchor->setObjectName(QStringLiteral("ostrel.toolbar.search"));
+    window.setSearch(anchor);
+
+    QObject::connect(anchor, &ToolbarSearchAnchor::presentedChanged, palette, [palette, &state](bool presented) {
+        palette->setPresented(presented);
+        if (state.showQuickOpen() != presented)
+            state.setShowQuickOpen(presented);
+    });
+    QObject::connect(palette, &QuickOpenPalette::presentedChanged, anchor,
+                     [anchor](bool presented) { anchor->setPresented(presented); });
+    QObject::connect(palette, &QuickOpenPalette::stateChanged, anchor, &ToolbarSearchAnchor::refreshContent);
+    QObject::connect(&state, &MeetingsWindowState::changed, palette, [palette, &state] {
+        if (state.showQuickOpen() != palette->isPresented())
+            palette->setPresented(state.showQuickOpen());
+        QuickOpenScope preferred = QuickOpenScope::all;
+        switch (state.displayedAppSection()) {
+        case AppSection::notes: preferred = QuickOpenScope::note; break;
+        case AppSection::tasks: preferred = QuickOpenScope::task; break;
+        case AppSection::meetings: preferred = QuickOpenScope::meeting; break;
+        case AppSection::calendar: preferred = QuickOpenScope::calendar; break;
+        default: break;
+        }
+        palette->setPreferredType(preferred);
+    });
+    QObject::connect(palette, &QuickOpenPalette::chosen, &state, [&state](const QuickOpenItem &item) { openItem(state, item); });
+
+    NotificationCenter &center = NotificationCenter::defaultCenter();
+    auto observers = std::make_shared<std::vector<ScopedObserver>>();
+    observers->emplace_back(center, QStringLiteral("ostrel.authChanged"), [palette](const Notification &) {
+        palette->resetForAccountChange();
+    });
+    observers->emplace_back(center, QStringLiteral("ostrel.calendarsChanged"), [palette](const Notification &) {
+        palette->reloadForCalendarChange();
+    });
+    QObject::connect(palette, &QObject::destroyed, [observers] { observers->clear(); });
+}
+
+} // namespace ostrel::app

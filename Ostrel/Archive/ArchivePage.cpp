@@ -1,0 +1,378 @@
+#include "Ostrel/Archive/ArchivePage.h"
+
+#include "Ostrel/Design/SelectableMarkdownText.h"
+#include "Ostrel/Design/Typography.h"
+#include "Ostrel/Shell/QuietStateView.h"
+#include "OstrelKit/Base/NotificationCenter.h"
+#include "OstrelKit/Cache/ReadCache.h"
+#include "OstrelKit/Models/MeetingContent.h"
+#include "OstrelKit/Notes/NoteFilters.h"
+#include "OstrelKit/Saves/SaveHub.h"
+#include "OstrelKit/Server/ServerClient.h"
+#include "OstrelKit/Strings/TextLookup.h"
+#include "OstrelKit/Support/FriendlyError.h"
+#include "OstrelKit/Sync/OpHub.h"
+
+#include <QtCore/QEvent>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QSplitter>
+#include <QtWidgets/QToolButton>
+#include <QtWidgets/QVBoxLayout>
+
+namespace ostrel {
+
+namespace {
+
+using Strings::TextLookup;
+
+QString kindLabel(const ArchiveItem &item)
+{
+    return TextLookup::localizedText(item.kind == ArchiveItem::Kind::meeting ? "Meeting" : "Note");
+}
+
+QString relativeDate(Date date)
+{
+    return NoteRowDate::relativeText(date, Date::now(), GregorianCalendar::current());
+}
+
+void clear(QVBoxLayout *layout)
+{
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *w = item->widget())
+            w->deleteLater();
+        delete item;
+    }
+}
+
+// One archive row: title (with a lock), snippet unless locked, kind and date.
+class ArchiveRow : public QPushButton {
+public:
+    ArchiveRow(const ArchiveItem &item, bool selected, QWidget *parent) : QPushButton(parent)
+    {
+        setObjectName(QStringLiteral("ostrel.archive.row"));
+        setCheckable(true);
+        setChecked(selected);
+        setFlat(!selected);
+        QString text = item.title;
+        if (item.locked)
+            text += QStringLiteral("  \U0001F512");
+        if (!item.locked && !item.snippet.isEmpty())
+            text += QLatin1Char('\n') + item.snippet;
+        text += QLatin1Char('\n') + kindLabel(item) + QStringLiteral(" \u00B7 ") + relativeDate(item.date);
+        setText(text);
+        setToolTip(TextLookup::format("Created %@", {QLocale().toString(item.date.toQDateTime().toLocalTime(), QLocale::LongFormat)}));
+        setStyleSheet(QStringLiteral("text-align: left; padding: 8px 10px;"));
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+};
+
+} // namespace
+
+ArchivePage::ArchivePage(std::unique_ptr<ArchiveModel> model, QWidget *parent) : QWidget(parent), m_model(std::move(model))
+{
+    setObjectName(QStringLiteral("ostrel.archive"));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto *split = new QSplitter(this);
+    row->addWidget(split);
+
+    m_sidebar = new QWidget(split);
+    m_sidebar->setMinimumWidth(220);
+    m_sidebar->setMaximumWidth(500);
+    auto *side = new QVBoxLayout(m_sidebar);
+    auto *title = new QLabel(TextLookup::localizedText("Archive"), m_sidebar);
+    title->setFont(Typography::font(17, QFont::DemiBold));
+    side->addWidget(title);
+    m_tabs = new QWidget(m_sidebar);
+    auto *tabs = new QHBoxLayout(m_tabs);
+    tabs->setContentsMargins(0, 0, 0, 12);
+    for (auto tab : {ArchiveModel::ShelfTab::archived, ArchiveModel::ShelfTab::deleted}) {
+        auto *button = new QPushButton(ArchiveModel::title(tab), m_tabs);
+        button->setObjectName(QStringLiteral("ostrel.archive.tab.") + ArchiveModel::rawValue(tab));
+        button->setCheckable(true);
+        connect(button, &QPushButton::clicked, this, [this, tab] { m_model->setShelfTab(tab); });
+        tabs->addWidget(button);
+    }
+    side->addWidget(m_tabs);
+    m_notice = new QLabel(TextLookup::localizedText("Deleted content is permanently removed after 30 days."), m_sidebar);
+    m_notice->setObjectName(QStringLiteral("ostrel.archive.retention"));
+    m_notice->setWordWrap(true);
+    m_notice->setMinimumHeight(52);
+    m_notice->setContentsMargins(10, 10, 10, 10);
+    side->addWidget(m_notice);
+    auto *scroll = new QScrollArea(m_sidebar);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *listHost = new QWidget;
+    m_list = new QVBoxLayout(listHost);
+    m_list->setSpacing(0);
+    scroll->setWidget(listHost);
+    side->addWidget(scroll, 1);
+
+    m_detail = new QWidget(split);
+    m_detail->setMinimumWidth(360);
+    auto *detailScroll = new QVBoxLayout(m_detail);
+    detailScroll->setContentsMargins(40, 32, 40, 0);
+    auto *docScroll = new QScrollArea(m_detail);
+    docScroll->setWidgetResizable(true);
+    docScroll->setFrameShape(QFrame::NoFrame);
+    auto *docHost = new QWidget;
+    docHost->setMaximumWidth(660);
+    m_document = new QVBoxLayout(docHost);
+    m_document->setContentsMargins(0, 0, 0, 96);
+    docScroll->setWidget(docHost);
+    detailScroll->addWidget(docScroll);
+    split->setStretchFactor(1, 1);
+    split->setSizes({260, 600});
+
+    connect(m_model.get(), &ArchiveModel::changed, this, &ArchivePage::render);
+    render();
+    if (QApplication::applicationState() == Qt::ApplicationActive)
+        m_model->load();
+}
+
+void ArchivePage::changeEvent(QEvent *event)
+{
+    // Coming back to the program reloads: cache first, then the service.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        m_model->load();
+    QWidget::changeEvent(event);
+}
+
+void ArchivePage::render()
+{
+    for (auto *button : m_tabs->findChildren<QPushButton *>())
+        button->setChecked(button->objectName().endsWith(ArchiveModel::rawValue(m_model->shelfTab())));
+    m_notice->setVisible(m_model->shelfTab() == ArchiveModel::ShelfTab::deleted && !m_model->deletedItems().empty());
+    renderList();
+    renderDetail();
+}
+
+void ArchivePage::renderList()
+{
+    clear(m_list);
+    const auto rows = m_model->rows();
+    const auto tab = m_model->shelfTab();
+    if (rows.empty()) {
+        QuietStateContent content;
+        QString symbol;
+        bool loading = false;
+        bool retry = false;
+        if (m_model->loadFailures().count(tab)) {
+            content = {TextLookup::localizedText("Couldn't load the archive"),
+                       TextLookup::localizedText("Check your connection and try again.")};
+            symbol = QStringLiteral("wifi.exclamationmark");
+            retry = true;
+        } else if (m_model->loading()) {
+            content = {TextLookup::localizedText("Loading the archive\u2026"), QString()};
+            symbol = QStringLiteral("doc.text");
+            loading = true;
+        } else if (tab == ArchiveModel::ShelfTab::deleted) {
+            content = {TextLookup::localizedText("No recently deleted notes"),
+                       TextLookup::localizedText("Deleted notes stay here for 30 days so you can restore them.")};
+            symbol = QStringLiteral("trash");
+        } else {
+            content = {TextLookup::localizedText("Nothing archived yet"),
+                       TextLookup::localizedText("Notes and meetings you archive will appear here.")};
+            symbol = QStringLiteral("archivebox");
+        }
+        auto *state = new QuietStateView(content, symbol, QuietStateView::Placement::compact, loading);
+        state->setObjectName(QStringLiteral("ostrel.archive.state"));
+        if (retry) {
+            auto *again = new QPushButton(TextLookup::localizedText("Try again"), state);
+            connect(again, &QPushButton::clicked, this, [this] { m_model->refresh(); });
+            state->addAction(again);
+        }
+        m_list->addWidget(state);
+        m_list->addStretch(1);
+        return;
+    }
+    for (const ArchiveItem &item : rows) {
+        auto *button = new ArchiveRow(item, m_model->selectionID() == item.id(), nullptr);
+        button->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(button, &QPushButton::clicked, this, [this, id = item.id()] { m_model->select(id); });
+        connect(button, &QWidget::customContextMenuRequested, this,
+                [this, item, button](const QPoint &at) { showRowMenu(item, button->mapToGlobal(at)); });
+        m_list->addWidget(button);
+        if (m_model->showsDivider(item, rows)) {
+            auto *line = new QFrame;
+            line->setFrameShape(QFrame::HLine);
+            m_list->addWidget(line);
+        }
+    }
+    m_list->addStretch(1);
+}
+
+void ArchivePage::showRowMenu(const ArchiveItem &item, const QPoint &at)
+{
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("ostrel.archive.rowMenu"));
+    const bool deleted = item.shelf == ArchiveItem::Shelf::deleted;
+    menu.addAction(TextLookup::localizedText(deleted ? "Restore" : "Unarchive"), this, [this, item] { m_model->restore(item); });
+    if (deleted)
+        menu.addAction(TextLookup::localizedText("Delete permanently"), this, [this, item] { askToDelete(item); });
+    menu.exec(at);
+}
+
+void ArchivePage::askToDelete(const ArchiveItem &item)
+{
+    m_model->setDeletingItem(item);
+    const QString question = TextLookup::format("Permanently delete \u201C%@\u201D?", {item.title});
+    bool confirmed = false;
+    if (confirmDelete) {
+        confirmed = confirmDelete(question);
+    } else {
+        QMessageBox box(QMessageBox::Warning, question, question, QMessageBox::Cancel, this);
+        box.setInformativeText(TextLookup::localizedText("This can't be undone."));
+        QPushButton *remove = box.addButton(TextLookup::localizedText("Delete permanently"), QMessageBox::DestructiveRole);
+        box.exec();
+        confirmed = box.clickedButton() == remove;
+    }
+    if (confirmed && m_model->deletingItem())
+        m_model->deletePermanently(*m_model->deletingItem());
+    else
+        m_model->setDeletingItem(std::nullopt);
+}
+
+void ArchivePage::renderDetail()
+{
+    clear(m_document);
+    const auto item = m_model->selectedItem();
+    if (!item) {
+        auto *none = new QuietStateView({TextLookup::localizedText("Choose an item"),
+                                         TextLookup::localizedText("Preview a note or meeting before restoring it.")},
+                                        QStringLiteral("archivebox"), QuietStateView::Placement::detail, false);
+        m_document->addWidget(none, 1);
+        return;
+    }
+    const bool deleted = item->shelf == ArchiveItem::Shelf::deleted;
+    const bool meeting = item->kind == ArchiveItem::Kind::meeting;
+    auto *title = new QLabel(item->title);
+    title->setObjectName(QStringLiteral("ostrel.archive.documentTitle"));
+    title->setWordWrap(true);
+    title->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    title->setFont(Typography::font(25, QFont::Medium));
+    m_document->addWidget(title);
+    m_document->addWidget(new QLabel(kindLabel(*item) + QStringLiteral("   ") + relativeDate(item->date)));
+
+    auto *actions = new QWidget;
+    auto *row = new QHBoxLayout(actions);
+    row->setContentsMargins(0, 16, 0, 0);
+    row->setSpacing(8);
+    const bool busy = m_model->restoringItemID() == item->id();
+    auto *restore = new QPushButton((busy ? QStringLiteral("\u22EF ") : QString())
+                                    + TextLookup::localizedText(deleted ? "Restore" : "Unarchive"));
+    restore->setObjectName(QStringLiteral("ostrel.archive.restore"));
+    restore->setDefault(true);
+    connect(restore, &QPushButton::clicked, this, [this, i = *item] { m_model->restore(i); });
+    row->addWidget(restore);
+    const QString openText = TextLookup::localizedText(meeting ? "Open in Meetings" : "Open in Notes");
+    auto *open = new QPushButton(openText);
+    open->setObjectName(QStringLiteral("ostrel.archive.open"));
+    open->setToolTip(openText);
+    connect(open, &QPushButton::clicked, this, [this, i = *item] { m_model->open(i); });
+    row->addWidget(open);
+    if (deleted) {
+        auto *more = new QToolButton;
+        more->setObjectName(QStringLiteral("ostrel.archive.more"));
+        more->setText(QStringLiteral("\u2026"));
+        more->setToolTip(TextLookup::localizedText("More actions"));
+        more->setPopupMode(QToolButton::InstantPopup);
+        auto *menu = new QMenu(more);
+        menu->addAction(TextLookup::localizedText("Delete permanently"), this, [this, i = *item] { askToDelete(i); })
+            ->setObjectName(QStringLiteral("Delete permanently"));
+        more->setMenu(menu);
+        row->addWidget(more);
+    }
+    row->addStretch(1);
+    actions->setEnabled(!m_model->restoringItemID());
+    m_document->addWidget(actions);
+    if (const auto &error = m_model->restoreError()) {
+        auto *message = new QLabel(FriendlyError::messageFromText(*error));
+        message->setObjectName(QStringLiteral("ostrel.archive.restoreError"));
+        message->setStyleSheet(QStringLiteral("color: #d70015;"));
+        message->setWordWrap(true);
+        m_document->addWidget(message);
+    }
+    auto *divider = new QFrame;
+    divider->setFrameShape(QFrame::HLine);
+    m_document->addSpacing(24);
+    m_document->addWidget(divider);
+    m_document->addSpacing(24);
+    if (item->locked) {
+        m_document->addWidget(new QLabel(QStringLiteral("\U0001F512 ")
+                                         + TextLookup::localizedText("Open it in Notes to unlock and read it.")));
+    } else if (const auto &body = m_model->previewBody(); body && !body->isEmpty()) {
+        auto *text = new SelectableMarkdownText;
+        text->setObjectName(QStringLiteral("ostrel.archive.preview"));
+        text->setMarkdown(*body);
+        m_document->addWidget(text, 1);
+    } else if (!item->snippet.isEmpty()) {
+        auto *snippet = new QLabel(item->snippet);
+        snippet->setObjectName(QStringLiteral("ostrel.archive.preview"));
+        snippet->setWordWrap(true);
+        m_document->addWidget(snippet);
+    }
+    m_document->addStretch(1);
+}
+
+ArchivePage *ArchivePage::make(std::function<void(QString)> openMeeting, std::function<void(QString, bool)> openNote,
+                               QWidget *parent)
+{
+    ArchiveModel::Ports p;
+    ReadCache &cache = ReadCache::shared();
+    p.cachedArchivedMeetings = [&cache] {
+        return cache.readList<MeetingOut>(ReadCache::Kind::meetings, QStringLiteral("archived")).value_or(std::vector<MeetingOut>{});
+    };
+    p.cachedArchivedNotes = [&cache] {
+        return cache.readList<NoteOut>(ReadCache::Kind::notes, QStringLiteral("archived")).value_or(std::vector<NoteOut>{});
+    };
+    p.cachedDeletedNotes = [&cache] {
+        return cache.readList<NoteOut>(ReadCache::Kind::notes, QStringLiteral("deleted")).value_or(std::vector<NoteOut>{});
+    };
+    p.archivedMeetings = [] { return ServerClient().listMeetings(std::nullopt, true, std::nullopt, std::nullopt, std::nullopt); };
+    p.archivedNotes = [] { return ServerClient().listNotes(std::nullopt, true, false, std::nullopt, std::nullopt, false); };
+    p.deletedNotes = [] { return ServerClient().listNotes(std::nullopt, false, true, std::nullopt, std::nullopt, false); };
+    p.cachedNoteBody = [&cache](QString id) -> std::optional<std::optional<QString>> {
+        if (auto note = cache.read<NoteOut>(ReadCache::Kind::note, id))
+            return note->bodyMD;
+        return std::nullopt;
+    };
+    p.noteBody = [](QString id) -> QCoro::Task<std::optional<QString>> {
+        const NoteOut note = co_await ServerClient().fetchNote(std::move(id));
+        co_return note.bodyMD;
+    };
+    p.cachedMeetingNotes = [&cache](QString id) -> std::optional<QString> {
+        if (auto content = cache.read<MeetingContent>(ReadCache::Kind::meetingContent, id))
+            return content->notes;
+        return std::nullopt;
+    };
+    p.meetingNotes = [](QString id) -> QCoro::Task<QString> {
+        const MeetingContent content = co_await ServerClient().fetchContent(std::move(id));
+        co_return content.notes;
+    };
+    p.restoreNote = [](QString id) -> QCoro::Task<> { co_await ServerClient().restoreNote(std::move(id)); };
+    p.unarchiveNote = [](QString id) -> QCoro::Task<> { co_await ServerClient().setNoteArchived(std::move(id), false); };
+    p.unarchiveMeeting = [](QString id) { return ServerClient().setArchived(std::move(id), false); };
+    p.forgetNote = [&cache](QString id) {
+        SaveHub::shared().forget(SaveHub::Kind::note, id);
+        cache.remove(ReadCache::Kind::note, id);
+    };
+    p.editCachedDeletedList = [&cache](const std::function<bool(nlohmann::ordered_json &)> &edit) {
+        cache.updateJSON(ReadCache::Kind::notes, QStringLiteral("deleted"), edit);
+    };
+    p.queuePermanentDelete = [](QString id) { return OpHub::shared().deleteNote(std::move(id), true); };
+    p.archiveChanged = [] { NotificationCenter::defaultCenter().post(QStringLiteral("ostrelArchiveChanged")); };
+    p.openMeeting = std::move(openMeeting);
+    p.openNote = std::move(openNote);
+    return new ArchivePage(std::make_unique<ArchiveModel>(std::move(p)), parent);
+}
+
+} // namespace ostrel

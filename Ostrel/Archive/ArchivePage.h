@@ -1,0 +1,51 @@
+#pragma once
+
+// The archive section: archived meetings and notes and deleted notes under two tabs, a preview
+// of the selected item with restore, open and permanent delete.
+
+#include "Ostrel/Archive/ArchiveModel.h"
+
+#include <QtWidgets/QWidget>
+
+#include <memory>
+
+class QLabel;
+class QVBoxLayout;
+
+namespace ostrel {
+
+class ArchivePage : public QWidget {
+    Q_OBJECT
+public:
+    ArchivePage(std::unique_ptr<ArchiveModel> model, QWidget *parent = nullptr);
+    // The program's page: the service, the read cache, the save and operation queues.
+    static ArchivePage *make(std::function<void(QString)> openMeeting, std::function<void(QString, bool deleted)> openNote,
+                             QWidget *parent = nullptr);
+
+    ArchiveModel &model() { return *m_model; }
+    // The permanent-delete question; tests answer it.
+    std::function<bool(const QString &title)> confirmDelete;
+
+    QWidget *sidebar() const { return m_sidebar; }
+    QWidget *detail() const { return m_detail; }
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    void render();
+    void renderList();
+    void renderDetail();
+    void showRowMenu(const ArchiveItem &item, const QPoint &at);
+    void askToDelete(const ArchiveItem &item);
+
+    std::unique_ptr<ArchiveModel> m_model;
+    QWidget *m_sidebar = nullptr;
+    QWidget *m_detail = nullptr;
+    QWidget *m_tabs = nullptr;
+    QLabel *m_notice = nullptr;
+    QVBoxLayout *m_list = nullptr;
+    QVBoxLayout *m_document = nullptr;
+};
+
+} // namespace ostrel

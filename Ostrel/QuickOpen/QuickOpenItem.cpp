@@ -1,0 +1,380 @@
+#include "Ostrel/QuickOpen/QuickOpenItem.h"
+
+#include "OstrelKit/Base/GregorianCalendar.h"
+#include "OstrelKit/Settings/SettingsCatalog.h"
+#include "OstrelKit/Strings/Strings.h"
+#include "OstrelKit/Strings/TextLookup.h"
+
+#include <QtCore/QStringList>
+
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace ostrel {
+
+namespace {
+
+using Strings::TextLookup;
+
+const QString kJoin = QStringLiteral(" \u00B7 ");
+
+QString monthDay(Date date)
+{
+    return GregorianCalendar::current().format(date, QStringLiteral("MMMd"));
+}
+
+QuickOpenItem meetingItem(const MeetingOut &meeting, bool preferSnippet)
+{
+    QuickOpenItem item;
+    item.id = meeting.id;
+    item.kind = QuickOpenItem::Meeting{};
+    item.title = meeting.title;
+    item.subtitle = preferSnippet && meeting.matchSnippet ? *meeting.matchSnippet : monthDay(meeting.startedAt);
+    item.occurrenceID = QuickOpenItems::occurrence(meeting.occurrenceID);
+    return item;
+}
+
+QuickOpenItem taskItem(const TaskOut &task)
+{
+    QuickOpenItem item;
+    item.id = task.id;
+    item.kind = QuickOpenItem::Task{task.listID};
+    item.title = task.title;
+    item.subtitle = QuickOpenItems::taskSubtitle(task);
+    item.tags = task.tags;
+    return item;
+}
+
+std::vector<QuickOpenItem> build(const std::vector<NoteOut> &notes, const std::vector<MeetingOut> &meetings,
+                                 const std::vector<TaskOut> &tasks, bool search)
+{
+    std::vector<QuickOpenItem> out;
+    out.reserve(notes.size() + meetings.size() + tasks.size());
+    for (const NoteOut &note : notes)
+        out.push_back(QuickOpenItems::noteItem(note));
+    for (const MeetingOut &meeting : meetings)
+        out.push_back(meetingItem(meeting, search));
+    for (const TaskOut &task : tasks) {
+        if (search || !task.done)
+            out.push_back(taskItem(task));
+    }
+    return out;
+}
+
+} // namespace
+
+QString QuickOpenScopes::rawValue(QuickOpenScope scope)
+{
+    switch (scope) {
+    case QuickOpenScope::all: return QStringLiteral("all");
+    case QuickOpenScope::note: return QStringLiteral("note");
+    case QuickOpenScope::task: return QStringLiteral("task");
+    case QuickOpenScope::meeting: return QStringLiteral("meeting");
+    case QuickOpenScope::calendar: return QStringLiteral("calendar");
+    case QuickOpenScope::setting: return QStringLiteral("setting");
+    }
+    return {};
+}
+
+std::optional<QuickOpenScope> QuickOpenScopes::fromRawValue(const QString &raw)
+{
+    for (QuickOpenScope scope : allCases) {
+        if (rawValue(scope) == raw)
+            return scope;
+    }
+    return std::nullopt;
+}
+
+QString QuickOpenScopes::title(QuickOpenScope scope)
+{
+    switch (scope) {
+    case QuickOpenScope::all: return TextLookup::localizedText("All types");
+    case QuickOpenScope::note: return TextLookup::localizedText("Notes");
+    case QuickOpenScope::task: return TextLookup::localizedText("Tasks");
+    case QuickOpenScope::meeting: return TextLookup::localizedText("Meetings");
+    case QuickOpenScope::calendar: return TextLookup::localizedText("Calendar");
+    case QuickOpenScope::setting: return TextLookup::localizedText("Settings");
+    }
+    return {};
+}
+
+const QuickOpenTypeFilter &QuickOpenTypeFilter::allTypes()
+{
+    static const QuickOpenTypeFilter filter{
+        std::set<QuickOpenScope>(std::begin(QuickOpenScopes::concrete), std::end(QuickOpenScopes::concrete))};
+    return filter;
+}
+
+QString QuickOpenTypeFilter::label() const
+{
+    if (*this == allTypes())
+        return TextLookup::localizedText("All types");
+    if (selected.empty())
+        return TextLookup::localizedText("Choose types");
+    if (selected.size() == 1)
+        return QuickOpenScopes::title(*selected.begin());
+    return TextLookup::format("%lld types", {qint64(selected.size())});
+}
+
+QString QuickOpenTypeFilter::summary() const
+{
+    QStringList titles;
+    for (QuickOpenScope scope : QuickOpenScopes::concrete) {
+        if (selected.count(scope))
+            titles << QuickOpenScopes::title(scope);
+    }
+    return titles.join(QStringLiteral(", "));
+}
+
+QuickOpenScope QuickOpenItem::scope() const
+{
+    switch (kind.index()) {
+    case 0: return QuickOpenScope::calendar;
+    case 1: return QuickOpenScope::task;
+    case 2: return QuickOpenScope::setting;
+    case 3: return QuickOpenScope::meeting;
+    default: return QuickOpenScope::note;
+    }
+}
+
+QString QuickOpenItem::kindTitle() const
+{
+    switch (scope()) {
+    case QuickOpenScope::calendar: return TextLookup::localizedText("Calendar");
+    case QuickOpenScope::task: return TextLookup::localizedText("Task");
+    case QuickOpenScope::setting: return TextLookup::localizedText("Setting");
+    case QuickOpenScope::meeting: return TextLookup::localizedText("Meeting");
+    default: return TextLookup::localizedText("Note");
+    }
+}
+
+QString QuickOpenItem::symbolName() const
+{
+    switch (scope()) {
+    case QuickOpenScope::calendar: return QStringLiteral("app.calendar");
+    case QuickOpenScope::task: return QStringLiteral("app.tasks");
+    case QuickOpenScope::setting: return QuickOpenItems::symbolName(std::get<Setting>(kind).destination);
+    case QuickOpenScope::meeting: return QStringLiteral("app.meetings");
+    default: return QStringLiteral("app.notes");
+    }
+}
+
+QString QuickOpenItem::detailLine(const QString &rowSubtitle) const
+{
+    const QString kindText = kindTitle();
+    if (rowSubtitle.isEmpty() || rowSubtitle == kindText)
+        return kindText;
+    return kindText + kJoin + rowSubtitle;
+}
+
+QString QuickOpenItem::searchText() const
+{
+    if (searchAliases.empty())
+        return title;
+    QString out = title;
+    for (const QString &alias : searchAliases)
+        out += QLatin1Char(' ') + alias;
+    return out;
+}
+
+bool QuickOpenItem::matches(const std::set<QuickOpenScope> &scopes) const
+{
+    return scopes.count(QuickOpenScope::all) || scopes.count(scope());
+}
+
+QuickOpenItem QuickOpenItem::setting(SettingsDestination destination)
+{
+    QuickOpenItem item;
+    item.id = QStringLiteral("setting:") + SettingsCatalog::rawValue(destination);
+    item.kind = Setting{destination};
+    item.title = SettingsCatalog::title(destination);
+    item.subtitle = SettingsCatalog::breadcrumb(destination);
+    return item;
+}
+
+QuickOpenItem QuickOpenItem::target(Kind kind, const QString &id, const QString &title)
+{
+    QuickOpenItem item;
+    item.id = id;
+    item.kind = std::move(kind);
+    item.title = title;
+    return item;
+}
+
+QString QuickOpenItems::symbolName(SettingsDestination destination)
+{
+    using D = SettingsDestination;
+    switch (destination) {
+    case D::general:
+    case D::automaticChecks:
+    case D::automaticDownloads:
+    case D::analytics:
+    case D::startup:
+    case D::notifications: return QStringLiteral("slider.horizontal.3");
+    case D::appearance: return QStringLiteral("paintpalette");
+    case D::meetings:
+    case D::microphone:
+    case D::systemAudio:
+    case D::speakerNames:
+    case D::meetingReminders:
+    case D::callDetection:
+    case D::callCooldown:
+    case D::autoStop:
+    case D::troubleshooting: return QStringLiteral("waveform");
+    case D::calendars: return QStringLiteral("calendar");
+    case D::notes: return QStringLiteral("note.text");
+    case D::vocabulary:
+    case D::vocabularyImport: return QStringLiteral("character.book.closed");
+    case D::imports: return QStringLiteral("square.and.arrow.down");
+    case D::profile:
+    case D::email:
+    case D::name:
+    case D::password:
+    case D::googleSignIn:
+    case D::usage:
+    case D::devices:
+    case D::signOut: return QStringLiteral("person.crop.circle");
+    }
+    return QStringLiteral("slider.horizontal.3");
+}
+
+std::optional<QUuid> QuickOpenItems::occurrence(const std::optional<QString> &text)
+{
+    if (!text)
+        return std::nullopt;
+    const QUuid uuid = QUuid::fromString(*text);
+    if (uuid.isNull())
+        return std::nullopt;
+    return uuid;
+}
+
+QuickOpenItem QuickOpenItems::noteItem(const NoteOut &note)
+{
+    QuickOpenItem item;
+    item.id = note.id;
+    item.kind = QuickOpenItem::Note{};
+    item.title = note.displayTitle();
+    item.subtitle = Strings::Notes::updatedOnText(monthDay(note.updatedAt));
+    item.tags = note.tags;
+    return item;
+}
+
+QString QuickOpenItems::taskSubtitle(const TaskOut &task)
+{
+    QStringList parts;
+    if (task.done)
+        parts << Strings::Tasks::completed();
+    if (task.dueAt)
+        parts << Strings::App::dueDateText(*task.dueAt);
+    else if (task.createdAt != Date::distantPast())
+        parts << Strings::Notes::createdOnText(monthDay(task.createdAt));
+    return parts.join(kJoin);
+}
+
+std::vector<QuickOpenItem> QuickOpenItems::localItems(const std::vector<NoteOut> &notes,
+                                                      const std::vector<MeetingOut> &meetings,
+                                                      const std::vector<TaskOut> &tasks)
+{
+    return build(notes, meetings, tasks, false);
+}
+
+std::vector<QuickOpenItem> QuickOpenItems::searchItems(const std::vector<NoteOut> &notes,
+                                                       const std::vector<MeetingOut> &meetings,
+                                                       const std::vector<TaskOut> &tasks)
+{
+    return build(notes, meetings, tasks, true);
+}
+
+std::vector<QuickOpenItem> QuickOpenItems::calendarItems(const std::vector<calendar::TaskCalendarEvent> &events,
+                                                         const std::vector<MeetingOut> &meetings,
+                                                         const std::map<QString, QString> &eventLinks, Date now)
+{
+    std::map<QUuid, QString> byOccurrence;
+    for (const MeetingOut &meeting : meetings) {
+        if (auto uuid = QuickOpenItems::occurrence(meeting.occurrenceID))
+            byOccurrence.emplace(*uuid, meeting.id);
+    }
+    std::vector<const calendar::TaskCalendarEvent *> ordered;
+    ordered.reserve(events.size());
+    for (const auto &event : events)
+        ordered.push_back(&event);
+    std::sort(ordered.begin(), ordered.end(), [now](const auto *a, const auto *b) {
+        const bool aOpen = !(a->endDate < now), bOpen = !(b->endDate < now);
+        if (aOpen != bOpen)
+            return aOpen;
+        if (!(a->startDate == b->startDate))
+            return aOpen ? a->startDate < b->startDate : b->startDate < a->startDate;
+        return a->id < b->id;
+    });
+    const GregorianCalendar calendar = GregorianCalendar::current();
+    std::vector<QuickOpenItem> out;
+    out.reserve(ordered.size());
+    for (const auto *event : ordered) {
+        QuickOpenItem item;
+        item.occurrenceID = QuickOpenItems::occurrence(event->occurrenceID);
+        std::optional<QString> meetingID;
+        if (item.occurrenceID) {
+            if (auto found = byOccurrence.find(*item.occurrenceID); found != byOccurrence.end())
+                meetingID = found->second;
+        }
+        if (!meetingID) {
+            if (auto found = eventLinks.find(event->id); found != eventLinks.end())
+                meetingID = found->second;
+        }
+        if (meetingID) {
+            item.id = *meetingID;
+            item.kind = QuickOpenItem::Meeting{};
+        } else {
+            item.id = QStringLiteral("calendar:") + event->id;
+            item.kind = QuickOpenItem::Calendar{*event};
+        }
+        item.title = event->title;
+        QStringList parts{calendar.format(event->startDate, QStringLiteral("yMMMd")),
+                          event->isAllDay ? Strings::TextLookup::localizedText("All-day")
+                                          : calendar.format(event->startDate, QStringLiteral("jmm")),
+                          event->sourceName};
+        parts.removeAll(QString());
+        item.subtitle = parts.join(kJoin);
+        item.isCalendarResult = true;
+        out.push_back(std::move(item));
+    }
+    return out;
+}
+
+std::vector<QuickOpenItem> QuickOpenItems::merge(const std::vector<QuickOpenItem> &items)
+{
+    std::unordered_set<QString> meetingOccurrences;
+    for (const QuickOpenItem &item : items) {
+        if (item.isMeeting() && item.occurrenceID)
+            meetingOccurrences.insert(item.occurrenceID->toString(QUuid::WithoutBraces).toUpper());
+    }
+    std::vector<QuickOpenItem> out;
+    out.reserve(items.size());
+    std::unordered_map<QString, std::size_t> position;
+    for (const QuickOpenItem &item : items) {
+        if (item.isCalendar() && item.occurrenceID
+            && meetingOccurrences.count(item.occurrenceID->toString(QUuid::WithoutBraces).toUpper()))
+            continue;
+        const auto found = position.find(item.id);
+        if (found == position.end()) {
+            position.emplace(item.id, out.size());
+            out.push_back(item);
+            continue;
+        }
+        QuickOpenItem &first = out[found->second];
+        if (first.title != item.title)
+            first.searchAliases.push_back(item.title);
+        if (item.isCalendarResult) {
+            first.searchAliases.push_back(first.title);
+            first.title = item.title;
+            first.subtitle = item.subtitle;
+            first.isCalendarResult = true;
+        }
+        if (!first.occurrenceID)
+            first.occurrenceID = item.occurrenceID;
+    }
+    return out;
+}
+
+} // namespace ostrel

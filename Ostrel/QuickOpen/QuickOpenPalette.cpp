@@ -1,0 +1,425 @@
+#include "Ostrel/QuickOpen/QuickOpenPalette.h"
+
+#include "OstrelKit/Navigation/QuickOpenMatch.h"
+
+namespace ostrel {
+
+namespace {
+
+template <typename T>
+QCoro::Task<std::optional<T>> attempt(QCoro::Task<T> task)
+{
+    try {
+        co_return co_await std::move(task);
+    } catch (...) {
+        co_return std::nullopt;
+    }
+}
+
+template <typename T>
+std::vector<T> orEmpty(std::optional<std::vector<T>> list)
+{
+    return list ? std::move(*list) : std::vector<T>{};
+}
+
+} // namespace
+
+QuickOpenPalette::QuickOpenPalette(Ports ports, UserDefaults &recentDefaults, QObject *parent)
+    : QObject(parent), m_ports(std::move(ports)), m_recentDefaults(recentDefaults)
+{
+    connect(&m_projection, &QuickOpenProjection::sectionsChanged, this, [this] {
+        // A selection whose row is gone is cleared.
+        if (const auto &selected = m_projection.selectedID()) {
+            const auto &rows = m_projection.rows();
+            if (std::none_of(rows.begin(), rows.end(), [&](const auto &row) { return row.item.id == *selected; }))
+                m_projection.setSelectedID(std::nullopt);
+        }
+        Q_EMIT stateChanged();
+    });
+    connect(&m_projection, &QuickOpenProjection::selectionChanged, this, &QuickOpenPalette::stateChanged);
+}
+
+bool QuickOpenPalette::ownerCurrent(const std::optional<QString> &owner) const
+{
+    return m_ports.scope() == owner;
+}
+
+const std::vector<QuickOpenProjection::Row> &QuickOpenPalette::visibleRows() const
+{
+    static const std::vector<QuickOpenProjection::Row> none;
+    if (m_session.awaitsLocalCalendar(m_localCalendarLoaded, m_typeFilter))
+        return none;
+    return m_projection.rows();
+}
+
+std::optional<QuickOpenItem> QuickOpenPalette::selectedItem() const
+{
+    if (m_session.awaitsLocalCalendar(m_localCalendarLoaded, m_typeFilter))
+        return std::nullopt;
+    if (auto row = m_projection.selectedRow())
+        return row->item;
+    return std::nullopt;
+}
+
+void QuickOpenPalette::setPresented(bool presented)
+{
+    if (presented == m_presented)
+        return;
+    m_presented = presented;
+    if (presented) {
+        prepareForOpen();
+        loadItems();
+        startSearch();
+    } else {
+        ++m_searchGeneration;
+        m_searching = false;
+    }
+    Q_EMIT presentedChanged(presented);
+    Q_EMIT stateChanged();
+}
+
+void QuickOpenPalette::setPreferredType(QuickOpenScope type)
+{
+    m_preferredType = type;
+    if (m_projection.preferredType == type)
+        return;
+    m_projection.preferredType = type;
+    m_projection.setSelectedID(std::nullopt);
+    m_projection.partitionLocalCorpus();
+    m_projection.rebuildRows();
+}
+
+void QuickOpenPalette::setQuery(const QString &query)
+{
+    if (query == m_session.query())
+        return;
+    m_session.setQuery(query);
+    queryDidChange();
+}
+
+void QuickOpenPalette::prepareForOpen()
+{
+    const auto scope = m_ports.scope();
+    m_session.setRecentReferences(QuickOpenRecents(m_recentDefaults).references(scope));
+    m_recentResolved.clear();
+    if (m_projection.owner() != scope)
+        m_projection.reset(scope);
+    m_projection.query = m_session.query();
+    m_projection.references = m_session.recentReferences();
+    m_projection.updatesAvailable = m_ports.updatesAvailable && m_ports.updatesAvailable();
+    m_projection.typeFilter = m_typeFilter;
+    m_projection.preferredType = m_preferredType;
+    m_projection.partitionLocalCorpus();
+    m_projection.rebuildRows();
+    m_projection.setSelectedID(std::nullopt);
+}
+
+void QuickOpenPalette::syncProjectionInputs()
+{
+    m_projection.update(m_ports.scope(), m_items, m_serverHits, m_recentResolved);
+    Q_EMIT stateChanged();
+}
+
+void QuickOpenPalette::queryDidChange()
+{
+    m_projection.setSelectedID(std::nullopt);
+    m_serverHits.clear();
+    if (m_projection.query != m_session.query()) {
+        m_projection.query = m_session.query();
+        m_projection.setSelectedID(std::nullopt);
+        m_projection.rebuildRows();
+    }
+    syncProjectionInputs();
+    if (m_presented)
+        startSearch();
+}
+
+void QuickOpenPalette::loadItems()
+{
+    const auto owner = m_ports.scope();
+    m_searchOwner = owner;
+    m_localCalendarLoaded = false;
+    m_loadGeneration = QUuid::createUuid();
+    auto notes = m_ports.cachedNotes ? m_ports.cachedNotes() : std::vector<NoteOut>{};
+    auto meetings = m_ports.cachedMeetings ? m_ports.cachedMeetings() : std::vector<MeetingOut>{};
+    auto tasks = m_ports.cachedTasks ? m_ports.cachedTasks() : std::vector<TaskOut>{};
+    m_items = QuickOpenItems::merge(QuickOpenItems::localItems(notes, meetings, tasks));
+    syncProjectionInputs();
+    refreshItems(owner, m_loadGeneration, std::move(notes), std::move(meetings), std::move(tasks));
+}
+
+QCoro::Task<> QuickOpenPalette::refreshItems(std::optional<QString> owner, QUuid generation, std::vector<NoteOut> notes,
+                                             std::vector<MeetingOut> meetings, std::vector<TaskOut> tasks)
+{
+    QPointer<QuickOpenPalette> self(this);
+    const auto current = [&] { return self && ownerCurrent(owner) && m_loadGeneration == generation; };
+    std::vector<calendar::TaskCalendarEvent> events;
+    if (m_ports.calendarEvents)
+        events = orEmpty(co_await attempt(m_ports.calendarEvents()));
+    if (!current())
+        co_return;
+    // The events are gathered once; the meeting records decide which stand behind a meeting.
+    const auto build = [&events](const std::vector<NoteOut> &n, const std::vector<MeetingOut> &m,
+                                 const std::vector<TaskOut> &t) {
+        auto records = QuickOpenItems::localItems(n, m, t);
+        const auto calendar = QuickOpenItems::calendarItems(events, m, {}, Date::now());
+        records.insert(records.end(), calendar.begin(), calendar.end());
+        return QuickOpenItems::merge(records);
+    };
+    m_items = build(notes, meetings, tasks);
+    m_localCalendarLoaded = true;
+    syncProjectionInputs();
+
+    auto freshNotes = attempt(m_ports.notes());
+    auto freshMeetings = attempt(m_ports.meetings());
+    auto freshTasks = attempt(m_ports.tasks());
+    auto gotNotes = co_await std::move(freshNotes);
+    auto gotMeetings = co_await std::move(freshMeetings);
+    auto gotTasks = co_await std::move(freshTasks);
+    if (!current())
+        co_return;
+    m_loaded = true;
+    if (gotNotes || gotMeetings || gotTasks)
+        m_unavailable = false;
+    else
+        m_unavailable = m_items.empty();
+    m_items = build(gotNotes ? *gotNotes : notes, gotMeetings ? *gotMeetings : meetings, gotTasks ? *gotTasks : tasks);
+    syncProjectionInputs();
+    co_await resolveRecents(owner, generation);
+}
+
+void QuickOpenPalette::startSearch()
+{
+    const std::int64_t generation = ++m_searchGeneration;
+    const auto owner = m_ports.scope();
+    const QString query = QuickOpenMatch::trimmedQuery(m_session.query());
+    if (query.size() < 2) {
+        m_searching = false;
+        m_serverHits.clear();
+        syncProjectionInputs();
+        return;
+    }
+    m_searching = true;
+    Q_EMIT stateChanged();
+    runSearch(generation, owner, query);
+}
+
+QCoro::Task<> QuickOpenPalette::runSearch(std::int64_t generation, std::optional<QString> owner, QString query)
+{
+    QPointer<QuickOpenPalette> self(this);
+    const auto current = [&] { return self && m_searchGeneration == generation && ownerCurrent(owner); };
+    if (m_ports.sleep)
+        co_await m_ports.sleep(kSearchDelayMilliseconds);
+    if (!current())
+        co_return;
+    auto notesTask = attempt(m_ports.searchNotes(query));
+    auto meetingsTask = attempt(m_ports.searchMeetings(query));
+    auto tasksTask = attempt(m_ports.searchTasks(query));
+    // Without a calendar search (no calendar service here) that request counts as failed.
+    auto calendarTask = m_ports.searchCalendar ? attempt(m_ports.searchCalendar(query.left(200)))
+                                               : []() -> QCoro::Task<std::optional<std::vector<QuickOpenItem>>> {
+        co_return std::nullopt;
+    }();
+    auto notes = co_await std::move(notesTask);
+    auto meetings = co_await std::move(meetingsTask);
+    auto tasks = co_await std::move(tasksTask);
+    auto calendar = co_await std::move(calendarTask);
+    if (!current())
+        co_return;
+    m_searching = false;
+    m_unavailable = !notes && !meetings && !tasks && !calendar;
+    m_serverHits = QuickOpenItems::searchItems(orEmpty(std::move(notes)), orEmpty(std::move(meetings)),
+                                               orEmpty(std::move(tasks)));
+    const auto hits = orEmpty(std::move(calendar));
+    m_serverHits.insert(m_serverHits.end(), hits.begin(), hits.end());
+    syncProjectionInputs();
+}
+
+QCoro::Task<> QuickOpenPalette::resolveRecents(std::optional<QString> owner, QUuid generation)
+{
+    if (!owner)
+        co_return;
+    QPointer<QuickOpenPalette> self(this);
+    const auto current = [&] {
+        return self && m_ports.scope() && ownerCurrent(owner) && m_loadGeneration == generation && m_presented;
+    };
+    using Kind = QuickOpenRecents::Reference::Kind;
+    std::vector<QuickOpenItem> resolved;
+    std::map<std::int64_t, std::vector<TaskOut>> tasksByList;
+    const bool updates = m_ports.updatesAvailable && m_ports.updatesAvailable();
+    const auto references = m_session.recentReferences();
+    for (const auto &reference : references) {
+        if (!current())
+            co_return;
+        if (reference.kind == Kind::calendar || reference.kind == Kind::setting)
+            continue;
+        if (!QuickOpenRecents::resolve({reference}, m_items, updates).empty())
+            continue;
+        if (reference.kind == Kind::note) {
+            if (auto note = co_await attempt(m_ports.note(reference.id)); note && !note->archived && !note->deleted)
+                resolved.push_back(QuickOpenItems::localItems({*note}, {}, {}).front());
+        } else if (reference.kind == Kind::meeting) {
+            if (auto meeting = co_await attempt(m_ports.meeting(reference.id)); meeting && !meeting->archived)
+                resolved.push_back(QuickOpenItems::localItems({}, {*meeting}, {}).front());
+        } else if (reference.kind == Kind::task) {
+            if (!reference.listID)
+                continue;
+            auto list = tasksByList.find(*reference.listID);
+            if (list == tasksByList.end()) {
+                auto fetched = co_await attempt(m_ports.tasksOfList(*reference.listID));
+                if (fetched)
+                    list = tasksByList.emplace(*reference.listID, std::move(*fetched)).first;
+            }
+            if (list != tasksByList.end()) {
+                const auto &tasks = list->second;
+                const auto found = std::find_if(tasks.begin(), tasks.end(), [&](const TaskOut &t) { return t.id == reference.id; });
+                if (found != tasks.end())
+                    resolved.push_back(QuickOpenItems::searchItems({}, {}, {*found}).front());
+            }
+        }
+        if (!current())
+            co_return;
+        m_recentResolved = resolved;
+        syncProjectionInputs();
+    }
+}
+
+void QuickOpenPalette::setTypeFilter(const QuickOpenTypeFilter &filter)
+{
+    m_typeFilter = filter;
+    m_projection.setSelectedID(std::nullopt);
+    if (m_projection.typeFilter != filter) {
+        m_projection.typeFilter = filter;
+        m_projection.setSelectedID(std::nullopt);
+        m_projection.partitionLocalCorpus();
+        m_projection.rebuildRows();
+    }
+    Q_EMIT stateChanged();
+}
+
+void QuickOpenPalette::stepSelection(int step)
+{
+    if (m_session.awaitsLocalCalendar(m_localCalendarLoaded, m_typeFilter))
+        return;
+    m_projection.moveSelection(step);
+}
+
+void QuickOpenPalette::recordChoice(const QuickOpenItem &item)
+{
+    QuickOpenRecents(m_recentDefaults).record(item, m_ports.scope());
+}
+
+std::optional<QuickOpenItem> QuickOpenPalette::chooseRow(const QuickOpenItem &item)
+{
+    m_projection.setSelectedID(item.id);
+    return chooseSelected();
+}
+
+std::optional<QuickOpenItem> QuickOpenPalette::chooseSelected()
+{
+    const auto item = selectedItem();
+    if (!item)
+        return std::nullopt;
+    // Items loaded for another account are never handed back.
+    if (!item->isSetting() && (!m_searchOwner || m_searchOwner != m_ports.scope())) {
+        setPresented(false);
+        return std::nullopt;
+    }
+    if (const auto *calendarKind = std::get_if<QuickOpenItem::Calendar>(&item->kind)) {
+        const auto &event = calendarKind->event;
+        if (event.macCalendarID) {
+            const auto watched = m_ports.watchedCalendarIDs ? m_ports.watchedCalendarIDs() : std::set<QString>{};
+            if (!watched.count(*event.macCalendarID))
+                return std::nullopt;
+        } else if (event.id.startsWith(QLatin1String("mac:"))) {
+            return std::nullopt;
+        }
+    }
+    recordChoice(*item);
+    setPresented(false);
+    m_session.setQuery(QString());
+    m_typeFilter = QuickOpenTypeFilter::allTypes();
+    if (m_projection.typeFilter != m_typeFilter) {
+        m_projection.typeFilter = m_typeFilter;
+        m_projection.setSelectedID(std::nullopt);
+        m_projection.partitionLocalCorpus();
+        m_projection.rebuildRows();
+    }
+    queryDidChange();
+    Q_EMIT chosen(*item);
+    return item;
+}
+
+void QuickOpenPalette::activateSettingRow(const QuickOpenItem &item)
+{
+    m_projection.setSelectedID(item.id);
+    recordChoice(item);
+}
+
+void QuickOpenPalette::toggleSelectedSetting()
+{
+    const auto item = selectedItem();
+    if (!item || !item->isSetting() || !m_ports.settingValue || !m_ports.setSettingValue)
+        return;
+    const SettingsDestination destination = std::get<QuickOpenItem::Setting>(item->kind).destination;
+    if (destination != SettingsDestination::callDetection && destination != SettingsDestination::meetingReminders)
+        return;
+    const bool value = m_ports.settingValue(destination);
+    m_projection.setSelectedID(item->id);
+    m_ports.setSettingValue(destination, !value);
+    recordChoice(*item);
+    Q_EMIT stateChanged();
+}
+
+void QuickOpenPalette::clearRecents()
+{
+    QuickOpenRecents(m_recentDefaults).clear(m_ports.scope());
+    m_session.setRecentReferences({});
+    m_projection.references.clear();
+    m_projection.rebuildRows();
+    m_projection.setSelectedID(std::nullopt);
+}
+
+void QuickOpenPalette::retry()
+{
+    loadItems();
+    startSearch();
+}
+
+void QuickOpenPalette::resetForAccountChange()
+{
+    m_loadGeneration = QUuid::createUuid();
+    ++m_searchGeneration;
+    m_items.clear();
+    m_serverHits.clear();
+    m_recentResolved.clear();
+    m_loaded = m_localCalendarLoaded = false;
+    m_searchOwner.reset();
+    m_session.setQuery(QString());
+    m_session.setRecentReferences({});
+    m_typeFilter = QuickOpenTypeFilter::allTypes();
+    m_projection.reset(m_ports.scope());
+    if (m_presented) {
+        prepareForOpen();
+        loadItems();
+        startSearch();
+    }
+    Q_EMIT stateChanged();
+}
+
+void QuickOpenPalette::reloadForCalendarChange()
+{
+    m_loadGeneration = QUuid::createUuid();
+    ++m_searchGeneration;
+    m_items.clear();
+    m_serverHits.clear();
+    m_recentResolved.clear();
+    m_loaded = m_localCalendarLoaded = false;
+    syncProjectionInputs();
+    if (m_presented) {
+        loadItems();
+        startSearch();
+    }
+}
+
+} // namespace ostrel

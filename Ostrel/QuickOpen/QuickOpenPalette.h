@@ -1,0 +1,135 @@
+#pragma once
+
+// The data side of the top bar's quick-open palette: the local corpus (cache first, then the
+// calendars, then fresh lists), the service search while typing, the recents fetched from the
+// service, and choosing. Late answers are dropped by generation and account checks.
+
+#include "Ostrel/QuickOpen/QuickOpenProjection.h"
+
+#include <QCoro/QCoroTask>
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+
+#include <functional>
+
+namespace ostrel {
+
+class UserDefaults;
+
+class QuickOpenPalette : public QObject {
+    Q_OBJECT
+public:
+    // What the palette needs of the rest of the program; every request may throw.
+    struct Ports {
+        std::function<std::optional<QString>()> scope;
+        std::function<bool()> updatesAvailable;
+        // The read cache's lists under "all"; a miss is an empty list.
+        std::function<std::vector<NoteOut>()> cachedNotes;
+        std::function<std::vector<MeetingOut>()> cachedMeetings;
+        std::function<std::vector<TaskOut>()> cachedTasks;
+        // The service's lists without query.
+        std::function<QCoro::Task<std::vector<NoteOut>>()> notes;
+        std::function<QCoro::Task<std::vector<MeetingOut>>()> meetings;
+        std::function<QCoro::Task<std::vector<TaskOut>>()> tasks;
+        // The service's search.
+        std::function<QCoro::Task<std::vector<NoteOut>>(QString)> searchNotes;
+        std::function<QCoro::Task<std::vector<MeetingOut>>(QString)> searchMeetings;
+        std::function<QCoro::Task<std::vector<TaskOut>>(QString)> searchTasks;
+        // The calendar hits the user's calendar choices admit; throws when the request failed.
+        std::function<QCoro::Task<std::vector<QuickOpenItem>>(QString)> searchCalendar;
+        // The calendar events to search locally: the watched desktop calendars' and the service's
+        // from a year back to a year ahead.
+        std::function<QCoro::Task<std::vector<calendar::TaskCalendarEvent>>()> calendarEvents;
+        // The ids of the desktop calendars the user watches.
+        std::function<std::set<QString>()> watchedCalendarIDs;
+        // Recents that are not local.
+        std::function<QCoro::Task<NoteOut>(QString)> note;
+        std::function<QCoro::Task<MeetingOut>(QString)> meeting;
+        std::function<QCoro::Task<std::vector<TaskOut>>(std::int64_t)> tasksOfList;
+        // The search's debounce; tests pass one that returns at once.
+        std::function<QCoro::Task<>(int milliseconds)> sleep;
+        // Setting rows that toggle inline.
+        std::function<bool(SettingsDestination)> settingValue;
+        std::function<void(SettingsDestination, bool)> setSettingValue;
+    };
+
+    static constexpr int kSearchDelayMilliseconds = 250;
+
+    QuickOpenPalette(Ports ports, UserDefaults &recentDefaults, QObject *parent = nullptr);
+
+    QuickOpenSession &session() { return m_session; }
+    const QuickOpenSession &session() const { return m_session; }
+    QuickOpenProjection &projection() { return m_projection; }
+    const QuickOpenProjection &projection() const { return m_projection; }
+    const QuickOpenTypeFilter &typeFilter() const { return m_typeFilter; }
+    const std::vector<QuickOpenItem> &items() const { return m_items; }
+    const std::vector<QuickOpenItem> &serverHits() const { return m_serverHits; }
+    const std::vector<QuickOpenItem> &recentResolved() const { return m_recentResolved; }
+    bool isPresented() const { return m_presented; }
+    bool loaded() const { return m_loaded; }
+    bool localCalendarLoaded() const { return m_localCalendarLoaded; }
+    bool searching() const { return m_searching; }
+    bool unavailable() const { return m_unavailable; }
+    QuickOpenScope preferredType() const { return m_preferredType; }
+    bool isQueryBlank() const { return m_session.query().trimmed().isEmpty(); }
+
+    // The rows shown; none while the recents wait for the desktop's calendar.
+    const std::vector<QuickOpenProjection::Row> &visibleRows() const;
+    std::optional<QuickOpenItem> selectedItem() const;
+
+    void setPresented(bool presented);
+    void setPreferredType(QuickOpenScope type);
+    void setQuery(const QString &query);
+    void setTypeFilter(const QuickOpenTypeFilter &filter);
+    void stepSelection(int step);
+    // Returns the chosen item when the palette hands it back (and closes).
+    std::optional<QuickOpenItem> chooseSelected();
+    std::optional<QuickOpenItem> chooseRow(const QuickOpenItem &item);
+    void activateSettingRow(const QuickOpenItem &item);
+    void toggleSelectedSetting();
+    void clearRecents();
+    void retry();
+
+    // Notification handlers.
+    void resetForAccountChange();
+    void reloadForCalendarChange();
+
+    // Exposed for tests: a search or load that finishes after these moved is dropped.
+    std::int64_t searchGeneration() const { return m_searchGeneration; }
+
+Q_SIGNALS:
+    void stateChanged();
+    void presentedChanged(bool presented);
+    void chosen(const QuickOpenItem &item);
+
+private:
+    void prepareForOpen();
+    void loadItems();
+    void startSearch();
+    void syncProjectionInputs();
+    void queryDidChange();
+    bool ownerCurrent(const std::optional<QString> &owner) const;
+    QCoro::Task<> refreshItems(std::optional<QString> owner, QUuid generation, std::vector<NoteOut> notes,
+                               std::vector<MeetingOut> meetings, std::vector<TaskOut> tasks);
+    QCoro::Task<> runSearch(std::int64_t generation, std::optional<QString> owner, QString query);
+    QCoro::Task<> resolveRecents(std::optional<QString> owner, QUuid generation);
+    void recordChoice(const QuickOpenItem &item);
+
+    Ports m_ports;
+    UserDefaults &m_recentDefaults;
+    QuickOpenSession m_session;
+    QuickOpenProjection m_projection;
+    QuickOpenTypeFilter m_typeFilter = QuickOpenTypeFilter::allTypes();
+    QuickOpenScope m_preferredType = QuickOpenScope::all;
+    std::vector<QuickOpenItem> m_items, m_serverHits, m_recentResolved;
+    bool m_presented = false;
+    bool m_loaded = false;
+    bool m_localCalendarLoaded = false;
+    bool m_searching = false;
+    bool m_unavailable = false;
+    std::int64_t m_searchGeneration = 0;
+    QUuid m_loadGeneration = QUuid::createUuid();
+    std::optional<QString> m_searchOwner;
+};
+
+} // namespace ostrel

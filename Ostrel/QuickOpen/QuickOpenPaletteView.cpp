@@ -1,0 +1,386 @@
+#include "Ostrel/QuickOpen/QuickOpenPaletteView.h"
+
+#include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/Typography.h"
+#include "Ostrel/Shell/QuietStateView.h"
+#include "OstrelKit/Strings/TextLookup.h"
+
+#include <QtGui/QKeyEvent>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
+#include <QtWidgets/QToolButton>
+#include <QtWidgets/QVBoxLayout>
+
+namespace ostrel {
+
+namespace {
+
+using Strings::TextLookup;
+
+QColor withAlpha(QColor color, double alpha)
+{
+    color.setAlphaF(float(alpha));
+    return color;
+}
+
+} // namespace
+
+QuickOpenRowButton::QuickOpenRowButton(const QuickOpenPanelSpec::Line &line, QWidget *parent)
+    : QAbstractButton(parent), m_line(line)
+{
+    setToolTip(line.tooltip);
+    setAccessibleName(line.text);
+    setAccessibleDescription(line.detail);
+    setCheckable(false);
+    setFocusPolicy(Qt::NoFocus);
+    setFixedHeight(QuickOpenPanelSpec::kRowHeight);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+QSize QuickOpenRowButton::sizeHint() const
+{
+    return {200, QuickOpenPanelSpec::kRowHeight};
+}
+
+void QuickOpenRowButton::enterEvent(QEnterEvent *event)
+{
+    m_hovered = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void QuickOpenRowButton::leaveEvent(QEvent *event)
+{
+    m_hovered = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+void QuickOpenRowButton::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor label = palette().color(QPalette::WindowText);
+    const double fill = m_line.active ? 0.12 : (m_hovered ? 0.06 : 0);
+    if (fill > 0) {
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()), 6, 6);
+        painter.fillPath(path, withAlpha(label, fill));
+    }
+    const QColor iconColor = m_line.active ? label : withAlpha(label, 0.85);
+    const QPixmap icon = Icons::pixmap(m_line.symbol, 14, iconColor, false, devicePixelRatioF());
+    const int iconX = 10 + (20 - 14) / 2;
+    painter.drawPixmap(QRect(iconX, (height() - 14) / 2, 14, 14), icon);
+
+    const int textX = 10 + 20 + 10;
+    const int textWidth = width() - textX - 10;
+    QFont title = Typography::font(Typography::pointSize(ContrastTextStyle::body),
+                                   m_line.active ? QFont::DemiBold : QFont::Normal);
+    QFont detail = Typography::font(Typography::pointSize(ContrastTextStyle::metadata));
+    const QFontMetrics titleMetrics(title), detailMetrics(detail);
+    const int total = titleMetrics.height() + 2 + detailMetrics.height();
+    const int top = (height() - total) / 2;
+    painter.setFont(title);
+    painter.setPen(label);
+    painter.drawText(QRect(textX, top, textWidth, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                     titleMetrics.elidedText(m_line.text, Qt::ElideRight, textWidth));
+    painter.setFont(detail);
+    painter.setPen(withAlpha(label, 0.62));
+    painter.drawText(QRect(textX, top + titleMetrics.height() + 2, textWidth, detailMetrics.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter, detailMetrics.elidedText(m_line.detail, Qt::ElideRight, textWidth));
+}
+
+QuickOpenPaletteView::QuickOpenPaletteView(QuickOpenPalette &palette, int restingWidth, int expandedWidth,
+                                           int availableHeight, QWidget *parent)
+    : QWidget(parent), m_palette(palette), m_restingWidth(restingWidth), m_expandedWidth(expandedWidth),
+      m_availableHeight(availableHeight)
+{
+    setObjectName(QStringLiteral("ostrel.global-search"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    m_fieldRow = new QWidget(this);
+    auto *row = new QHBoxLayout(m_fieldRow);
+    row->setContentsMargins(12, 0, 12, 0);
+    row->setSpacing(7);
+    m_field = new QLineEdit(m_fieldRow);
+    m_field->setObjectName(QStringLiteral("ostrel.global-search.input"));
+    m_field->setPlaceholderText(TextLookup::localizedText("Search Ostrel"));
+    m_field->setAccessibleName(TextLookup::localizedText("Search Ostrel"));
+    m_field->setAccessibleDescription(TextLookup::localizedText(
+        "Use Up and Down to select a result, Return to open it, and Escape to close search."));
+    m_field->setFrame(false);
+    m_field->setFont(Typography::font(Typography::pointSize(ContrastTextStyle::body)));
+    m_field->installEventFilter(this);
+    row->addWidget(m_field, 1);
+    m_clear = new QToolButton(m_fieldRow);
+    m_clear->setObjectName(QStringLiteral("ostrel.global-search.clear-icon"));
+    m_clear->setIcon(Icons::symbolIcon(QStringLiteral("xmark")));
+    m_clear->setToolTip(TextLookup::localizedText("Clear search"));
+    m_clear->setAutoRaise(true);
+    m_clear->setFixedSize(24, 24);
+    row->addWidget(m_clear);
+    m_types = new QToolButton(m_fieldRow);
+    m_types->setObjectName(QStringLiteral("ostrel.global-search.scope"));
+    m_types->setIcon(Icons::symbolIcon(QStringLiteral("line.3.horizontal.decrease")));
+    m_types->setAutoRaise(true);
+    row->addWidget(m_types);
+    column->addWidget(m_fieldRow);
+
+    m_panel = new QWidget(this);
+    auto *panel = new QVBoxLayout(m_panel);
+    panel->setContentsMargins(0, 0, 0, 0);
+    panel->setSpacing(0);
+    auto *divider = new QFrame(m_panel);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFixedHeight(1);
+    panel->addWidget(divider);
+    m_scroll = new QScrollArea(m_panel);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    panel->addWidget(m_scroll);
+    m_footer = new QWidget(m_panel);
+    m_footer->setFixedHeight(QuickOpenPanelSpec::kFooterHeight);
+    auto *footer = new QHBoxLayout(m_footer);
+    footer->setContentsMargins(10, 0, 10, 0);
+    footer->setSpacing(8);
+    m_clearRecents = new QPushButton(TextLookup::localizedText("Clear recents"), m_footer);
+    m_clearRecents->setObjectName(QStringLiteral("ostrel.global-search.clear-recents"));
+    m_clearRecents->setFlat(true);
+    m_clearRecents->setMinimumHeight(26);
+    footer->addWidget(m_clearRecents);
+    footer->addStretch(1);
+    m_count = new QLabel(m_footer);
+    m_count->setFont(Typography::font(Typography::pointSize(ContrastTextStyle::badge)));
+    footer->addWidget(m_count);
+    panel->addWidget(m_footer);
+    column->addWidget(m_panel);
+
+    connect(m_field, &QLineEdit::textEdited, this, [this](const QString &text) { m_palette.setQuery(text); });
+    connect(m_field, &QLineEdit::returnPressed, this, [this] { m_palette.chooseSelected(); });
+    connect(m_clear, &QToolButton::clicked, this, [this] {
+        m_palette.setQuery(QString());
+        m_field->setFocus();
+    });
+    connect(m_types, &QToolButton::clicked, this, &QuickOpenPaletteView::showTypes);
+    connect(m_clearRecents, &QPushButton::clicked, this, [this] {
+        m_palette.clearRecents();
+        m_field->setFocus();
+    });
+    connect(&m_palette, &QuickOpenPalette::stateChanged, this, &QuickOpenPaletteView::render);
+    connect(&m_palette, &QuickOpenPalette::presentedChanged, this, [this](bool presented) {
+        if (presented)
+            m_field->setFocus();
+        else if (m_typeMenu)
+            m_typeMenu->close();
+        updateGeometry();
+        render();
+    });
+    render();
+}
+
+QSize QuickOpenPaletteView::sizeHint() const
+{
+    if (!m_palette.isPresented())
+        return {m_restingWidth, QuickOpenPanelSpec::kFieldRowResting};
+    return {m_expandedWidth, QuickOpenPanelSpec::kFieldRowRevealed + spec().panelHeight};
+}
+
+void QuickOpenPaletteView::activate()
+{
+    m_palette.setPresented(true);
+    m_field->setFocus();
+}
+
+void QuickOpenPaletteView::mousePressEvent(QMouseEvent *event)
+{
+    activate();
+    QWidget::mousePressEvent(event);
+}
+
+void QuickOpenPaletteView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double radius = m_palette.isPresented() ? 12 : 8;
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+    painter.fillPath(path, palette().color(QPalette::Base));
+    painter.setPen(QPen(withAlpha(palette().color(QPalette::WindowText), 0.18), 1));
+    painter.drawPath(path);
+}
+
+bool QuickOpenPaletteView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_field && event->type() == QEvent::FocusIn && !m_palette.isPresented())
+        m_palette.setPresented(true);
+    if (watched == m_field && event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        switch (key->key()) {
+        case Qt::Key_Down: m_palette.stepSelection(+1); return true;
+        case Qt::Key_Up: m_palette.stepSelection(-1); return true;
+        case Qt::Key_Escape:
+            m_palette.setPresented(false);
+            Q_EMIT dismissed();
+            return true;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (key->modifiers() & Qt::ControlModifier) {
+                m_palette.toggleSelectedSetting();
+                return true;
+            }
+            m_palette.chooseSelected();
+            return true;
+        default: break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void QuickOpenPaletteView::showTypes()
+{
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setObjectName(QStringLiteral("ostrel.global-search.types"));
+    menu->addSection(TextLookup::localizedText("Search in"));
+    for (QuickOpenScope scope : QuickOpenScopes::concrete) {
+        QAction *action = menu->addAction(QuickOpenScopes::title(scope));
+        action->setObjectName(QStringLiteral("ostrel.global-search.type.") + QuickOpenScopes::rawValue(scope));
+        action->setCheckable(true);
+        action->setChecked(m_palette.typeFilter().selected.count(scope) > 0);
+        connect(action, &QAction::toggled, this, [this, scope](bool on) {
+            QuickOpenTypeFilter filter = m_palette.typeFilter();
+            if (on)
+                filter.selected.insert(scope);
+            else
+                filter.selected.erase(scope);
+            m_palette.setTypeFilter(filter);
+        });
+    }
+    menu->addSeparator();
+    const bool any = !m_palette.typeFilter().selected.empty();
+    QAction *reset = menu->addAction(TextLookup::localizedText(any ? "Clear all" : "Select all"));
+    reset->setObjectName(QStringLiteral("ostrel.global-search.types.reset"));
+    connect(reset, &QAction::triggered, this, [this, any] {
+        m_palette.setTypeFilter(any ? QuickOpenTypeFilter{} : QuickOpenTypeFilter::allTypes());
+    });
+    connect(menu, &QMenu::aboutToHide, this, [this] {
+        if (m_palette.isPresented())
+            m_field->setFocus();
+    });
+    m_typeMenu = menu;
+    menu->popup(m_types->mapToGlobal(QPoint(0, m_types->height())));
+}
+
+void QuickOpenPaletteView::render()
+{
+    const bool presented = m_palette.isPresented();
+    if (m_field->text() != m_palette.session().query())
+        m_field->setText(m_palette.session().query());
+    m_clear->setVisible(presented && !m_palette.session().query().isEmpty());
+    m_types->setVisible(presented);
+    const QuickOpenTypeFilter &filter = m_palette.typeFilter();
+    m_types->setToolTip(QuickOpenPanelSpec::typeButtonHelp(filter));
+    m_types->setAccessibleDescription(QuickOpenPanelSpec::typeButtonValue(filter));
+    m_fieldRow->setFixedHeight(presented ? QuickOpenPanelSpec::kFieldRowRevealed : QuickOpenPanelSpec::kFieldRowResting);
+    m_panel->setVisible(presented);
+    setFixedWidth(presented ? m_expandedWidth : m_restingWidth);
+    if (presented)
+        renderPanel(spec());
+    updateGeometry();
+    adjustSize();
+}
+
+void QuickOpenPaletteView::renderPanel(const QuickOpenPanelSpec &spec)
+{
+    m_panel->setFixedHeight(spec.panelHeight);
+    m_scroll->setFixedHeight(spec.listHeight);
+    auto *content = new QWidget;
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->setSpacing(2);
+    if (spec.state != QuickOpenPanelSpec::State::none) {
+        const bool loading = spec.state == QuickOpenPanelSpec::State::loading;
+        auto *state = new QuietStateView(loading ? QuietStateContent{} : spec.content, spec.symbol,
+                                         QuietStateView::Placement::compact, loading, content);
+        state->setObjectName(QStringLiteral("ostrel.global-search.state"));
+        if (loading)
+            state->setAccessibleName(spec.content.title);
+        if (spec.showsChooseTypes) {
+            auto *choose = new QPushButton(TextLookup::localizedText("Choose types"), state);
+            connect(choose, &QPushButton::clicked, this, &QuickOpenPaletteView::showTypes);
+            state->addAction(choose);
+        }
+        if (spec.showsRetry) {
+            auto *retry = new QPushButton(TextLookup::localizedText("Try again"), state);
+            retry->setObjectName(QStringLiteral("ostrel.global-search.retry"));
+            connect(retry, &QPushButton::clicked, this, [this] {
+                m_palette.retry();
+                m_field->setFocus();
+            });
+            state->addAction(retry);
+        }
+        if (spec.showsClearSearch) {
+            auto *clear = new QPushButton(TextLookup::localizedText("Clear search"), state);
+            clear->setObjectName(QStringLiteral("ostrel.global-search.clear"));
+            connect(clear, &QPushButton::clicked, this, [this] {
+                m_palette.setQuery(QString());
+                m_field->setFocus();
+            });
+            state->addAction(clear);
+        }
+        layout->addWidget(state, 1);
+    }
+    QWidget *activeRow = nullptr;
+    for (const auto &line : spec.lines) {
+        if (line.kind == QuickOpenPanelSpec::Line::Kind::row) {
+            auto *button = new QuickOpenRowButton(line, content);
+            button->setObjectName(QStringLiteral("ostrel.global-search.row"));
+            const QuickOpenItem item = line.item;
+            connect(button, &QAbstractButton::clicked, this, [this, item] { m_palette.chooseRow(item); });
+            if (line.active)
+                activeRow = button;
+            layout->addWidget(button);
+            continue;
+        }
+        auto *label = new QLabel(line.text, content);
+        if (line.kind == QuickOpenPanelSpec::Line::Kind::header) {
+            label->setFont(Typography::font(Typography::pointSize(ContrastTextStyle::caption), QFont::DemiBold));
+            label->setFixedHeight(26);
+            label->setContentsMargins(10, 0, 10, 0);
+        } else {
+            label->setFont(Typography::font(Typography::pointSize(ContrastTextStyle::metadata)));
+            label->setContentsMargins(8, 8, 8, 8);
+        }
+        layout->addWidget(label);
+    }
+    if (spec.state == QuickOpenPanelSpec::State::none)
+        layout->addStretch(1);
+    // The old rows go later: one of them may be the button whose click led here.
+    if (QWidget *old = m_scroll->takeWidget())
+        old->deleteLater();
+    m_scroll->setWidget(content);
+    m_footer->setVisible(spec.showsFooter);
+    m_clearRecents->setVisible(spec.showsClearRecents);
+    m_count->setText(spec.footerText);
+    // A new query starts at the top; a moved selection comes into view.
+    if (m_renderedQuery != m_palette.session().query()) {
+        m_renderedQuery = m_palette.session().query();
+        m_scroll->verticalScrollBar()->setValue(0);
+    } else if (activeRow) {
+        content->adjustSize();
+        m_scroll->ensureWidgetVisible(activeRow, 0, 0);
+    }
+}
+
+} // namespace ostrel

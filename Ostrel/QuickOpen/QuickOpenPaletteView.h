@@ -1,0 +1,84 @@
+#pragma once
+
+// The top bar's search field that opens into the quick-open palette: the field row (text, clear
+// icon, type button) and the results panel drawn from QuickOpenPanelSpec.
+
+#include "Ostrel/QuickOpen/QuickOpenPanelSpec.h"
+
+#include <QtCore/QPointer>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QWidget>
+
+class QLineEdit;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QScrollArea;
+class QToolButton;
+class QVBoxLayout;
+
+namespace ostrel {
+
+class QuietStateView;
+
+// One result: kind icon, title and detail line on a rounded highlight.
+class QuickOpenRowButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    QuickOpenRowButton(const QuickOpenPanelSpec::Line &line, QWidget *parent = nullptr);
+    const QuickOpenPanelSpec::Line &line() const { return m_line; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    QuickOpenPanelSpec::Line m_line;
+    bool m_hovered = false;
+};
+
+class QuickOpenPaletteView : public QWidget {
+    Q_OBJECT
+public:
+    QuickOpenPaletteView(QuickOpenPalette &palette, int restingWidth, int expandedWidth, int availableHeight,
+                         QWidget *parent = nullptr);
+
+    QLineEdit *field() const { return m_field; }
+    QuickOpenPanelSpec spec() const { return QuickOpenPanelSpec::make(m_palette, m_availableHeight); }
+    QSize sizeHint() const override;
+
+Q_SIGNALS:
+    // Escape closed the palette: focus goes back where it was.
+    void dismissed();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void activate();
+    void render();
+    void renderPanel(const QuickOpenPanelSpec &spec);
+    void showTypes();
+
+    QuickOpenPalette &m_palette;
+    int m_restingWidth;
+    int m_expandedWidth;
+    int m_availableHeight;
+    QLineEdit *m_field = nullptr;
+    QToolButton *m_clear = nullptr;
+    QToolButton *m_types = nullptr;
+    QWidget *m_fieldRow = nullptr;
+    QWidget *m_panel = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    QWidget *m_footer = nullptr;
+    QPushButton *m_clearRecents = nullptr;
+    QLabel *m_count = nullptr;
+    QPointer<QMenu> m_typeMenu;
+    QString m_renderedQuery;
+};
+
+} // namespace ostrel

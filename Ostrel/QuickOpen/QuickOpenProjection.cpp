@@ -1,0 +1,253 @@
+#include "Ostrel/QuickOpen/QuickOpenProjection.h"
+
+#include "OstrelKit/Navigation/QuickOpenMatch.h"
+
+#include <unordered_set>
+
+namespace ostrel {
+
+QuickOpenProjection::QuickOpenProjection(std::function<void()> didBuildCorpus, std::function<void()> didBuildRows,
+                                         QObject *parent)
+    : QObject(parent), m_didBuildCorpus(std::move(didBuildCorpus)), m_didBuildRows(std::move(didBuildRows))
+{
+}
+
+void QuickOpenProjection::setSelectedID(std::optional<QString> id)
+{
+    if (id == m_selectedID)
+        return;
+    m_selectedID = std::move(id);
+    Q_EMIT selectionChanged();
+}
+
+std::optional<QuickOpenProjection::Row> QuickOpenProjection::selectedRow() const
+{
+    if (m_rows.empty())
+        return std::nullopt;
+    if (m_selectedID) {
+        for (const Row &row : m_rows) {
+            if (row.item.id == *m_selectedID)
+                return row;
+        }
+    }
+    return m_rows.front();
+}
+
+void QuickOpenProjection::moveSelection(int step)
+{
+    if (m_rows.empty())
+        return;
+    const int count = int(m_rows.size());
+    int index = 0;
+    if (m_selectedID) {
+        for (int i = 0; i < count; ++i) {
+            if (m_rows[i].item.id == *m_selectedID) {
+                index = i;
+                break;
+            }
+        }
+    }
+    setSelectedID(m_rows[std::size_t(((index + step) % count + count) % count)].item.id);
+}
+
+void QuickOpenProjection::reset(const std::optional<QString> &owner)
+{
+    m_owner = owner;
+    m_inputs.clear();
+    m_remoteInputs.clear();
+    m_resolvedInputs.clear();
+    m_localCorpus.clear();
+    m_scoped.clear();
+    m_favored.clear();
+    m_remaining.clear();
+    m_remoteCorpus.clear();
+    m_recentCorpus.clear();
+    references.clear();
+    m_local.clear();
+    m_preferred.clear();
+    m_settings.clear();
+    m_extra.clear();
+    m_recent.clear();
+    m_rows.clear();
+    typeFilter = QuickOpenTypeFilter::allTypes();
+    preferredType = QuickOpenScope::all;
+    m_selectedID.reset();
+    Q_EMIT sectionsChanged();
+    Q_EMIT selectionChanged();
+}
+
+void QuickOpenProjection::update(const std::optional<QString> &owner, std::vector<QuickOpenItem> inputs,
+                                 std::vector<QuickOpenItem> remoteInputs, std::vector<QuickOpenItem> resolvedInputs)
+{
+    if (owner != m_owner)
+        return;
+    if (inputs == m_inputs && remoteInputs == m_remoteInputs && resolvedInputs == m_resolvedInputs)
+        return;
+    m_inputs = std::move(inputs);
+    m_remoteInputs = std::move(remoteInputs);
+    m_resolvedInputs = std::move(resolvedInputs);
+
+    std::unordered_set<QString> localIDs;
+    localIDs.reserve(m_inputs.size());
+    for (const QuickOpenItem &item : m_inputs)
+        localIDs.insert(item.id);
+    std::vector<QuickOpenItem> combined = m_inputs;
+    combined.insert(combined.end(), m_remoteInputs.begin(), m_remoteInputs.end());
+    m_localCorpus.clear();
+    for (QuickOpenItem &item : QuickOpenItems::merge(combined)) {
+        if (localIDs.count(item.id))
+            m_localCorpus.push_back(std::move(item));
+    }
+    partitionLocalCorpus();
+    m_remoteCorpus = m_remoteInputs;
+    std::vector<QuickOpenItem> recentInputs = m_inputs;
+    recentInputs.insert(recentInputs.end(), m_resolvedInputs.begin(), m_resolvedInputs.end());
+    m_recentCorpus = QuickOpenItems::merge(recentInputs);
+    if (m_didBuildCorpus)
+        m_didBuildCorpus();
+    rebuildRows();
+}
+
+std::optional<QuickOpenScope> QuickOpenProjection::preferredKind() const
+{
+    if (preferredType == QuickOpenScope::all || preferredType == QuickOpenScope::setting)
+        return std::nullopt;
+    return preferredType;
+}
+
+void QuickOpenProjection::partitionLocalCorpus()
+{
+    m_scoped.clear();
+    m_favored.clear();
+    m_remaining.clear();
+    if (const auto kind = preferredKind()) {
+        for (const QuickOpenItem &item : m_localCorpus) {
+            if (!item.matches(typeFilter.selected))
+                continue;
+            (item.scope() == *kind ? m_favored : m_remaining).push_back(item);
+        }
+        return;
+    }
+    if (typeFilter == QuickOpenTypeFilter::allTypes()) {
+        m_scoped = m_localCorpus;
+        return;
+    }
+    for (const QuickOpenItem &item : m_localCorpus) {
+        if (item.matches(typeFilter.selected))
+            m_scoped.push_back(item);
+    }
+}
+
+std::vector<QuickOpenProjection::Row> QuickOpenProjection::rankedRows(const std::vector<QuickOpenItem> &items,
+                                                                     int limit) const
+{
+    std::vector<Row> out;
+    for (const auto &result : QuickOpenMatch::matches(items, query, limit)) {
+        const QuickOpenItem &item = items[std::size_t(result.index)];
+        out.push_back({item, result.matchedTag ? QStringLiteral("#") + *result.matchedTag : item.subtitle});
+    }
+    return out;
+}
+
+void QuickOpenProjection::rebuildRows()
+{
+    if (m_didBuildRows)
+        m_didBuildRows();
+    if (query.trimmed().isEmpty()) {
+        std::vector<QuickOpenItem> recent;
+        for (QuickOpenItem &item : QuickOpenRecents::resolve(references, m_recentCorpus, updatesAvailable)) {
+            if (item.matches(typeFilter.selected))
+                recent.push_back(std::move(item));
+        }
+        m_local.clear();
+        m_preferred.clear();
+        m_settings.clear();
+        m_extra.clear();
+        m_rows.clear();
+        for (const QuickOpenItem &item : recent)
+            m_rows.push_back({item, item.subtitle});
+        m_recent = std::move(recent);
+        Q_EMIT sectionsChanged();
+        return;
+    }
+    m_recent.clear();
+    const auto kind = preferredKind();
+    if (kind) {
+        m_local = rankedRows(m_favored, kLocalLimit);
+        if (int(m_local.size()) < kLocalLimit) {
+            auto more = rankedRows(m_remaining, kLocalLimit - int(m_local.size()));
+            m_local.insert(m_local.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+        }
+    } else {
+        m_local = rankedRows(m_scoped, kLocalLimit);
+    }
+    m_settings = typeFilter.selected.count(QuickOpenScope::setting)
+                     ? SettingsSearch::matches(query, updatesAvailable, kSettingsLimit)
+                     : std::vector<SettingsSearch::Match>{};
+
+    std::unordered_set<QString> localIDs;
+    std::vector<QuickOpenItem> candidates;
+    candidates.reserve(m_local.size() + m_remoteCorpus.size());
+    for (const Row &row : m_local) {
+        localIDs.insert(row.item.id);
+        candidates.push_back(row.item);
+    }
+    candidates.insert(candidates.end(), m_remoteCorpus.begin(), m_remoteCorpus.end());
+    const std::vector<QuickOpenItem> merged = QuickOpenItems::merge(candidates);
+    const auto eligible = [&](const QuickOpenItem &item) {
+        return !localIDs.count(item.id) && item.matches(typeFilter.selected);
+    };
+    m_extra.clear();
+    if (kind) {
+        std::vector<Row> others;
+        for (const QuickOpenItem &item : merged) {
+            if (int(m_extra.size()) >= kServerLimit)
+                break;
+            if (!eligible(item))
+                continue;
+            if (item.scope() == *kind) {
+                if (int(m_extra.size()) < kServerLimit)
+                    m_extra.push_back({item, item.subtitle});
+            } else if (int(others.size()) < kServerLimit) {
+                others.push_back({item, item.subtitle});
+            }
+        }
+        const int room = kServerLimit - int(m_extra.size());
+        for (int i = 0; i < room && i < int(others.size()); ++i)
+            m_extra.push_back(std::move(others[std::size_t(i)]));
+    } else {
+        for (const QuickOpenItem &item : merged) {
+            if (int(m_extra.size()) >= kServerLimit)
+                break;
+            if (eligible(item))
+                m_extra.push_back({item, item.subtitle});
+        }
+    }
+
+    m_preferred.clear();
+    if (kind) {
+        std::unordered_set<QString> lifted;
+        for (auto *section : {&m_local, &m_extra}) {
+            for (const Row &row : *section) {
+                if (row.item.scope() == *kind) {
+                    m_preferred.push_back(row);
+                    lifted.insert(row.item.id);
+                }
+            }
+        }
+        for (auto *section : {&m_local, &m_extra})
+            std::erase_if(*section, [&](const Row &row) { return lifted.count(row.item.id) > 0; });
+    }
+
+    m_rows = m_preferred;
+    m_rows.insert(m_rows.end(), m_local.begin(), m_local.end());
+    m_rows.insert(m_rows.end(), m_extra.begin(), m_extra.end());
+    for (const auto &match : m_settings) {
+        QuickOpenItem item = QuickOpenItem::setting(match.destination);
+        QString subtitle = item.subtitle;
+        m_rows.push_back({std::move(item), std::move(subtitle)});
+    }
+    Q_EMIT sectionsChanged();
+}
+
+} // namespace ostrel

@@ -1,0 +1,86 @@
+#pragma once
+
+// The model behind the palette's result list: corpora rebuilt only when the item lists change,
+// sections and rows rebuilt on every change of the query or the filter, and the selection.
+
+#include "Ostrel/QuickOpen/QuickOpenRecents.h"
+#include "OstrelKit/Settings/SettingsSearch.h"
+
+#include <QtCore/QObject>
+
+#include <functional>
+
+namespace ostrel {
+
+class QuickOpenProjection : public QObject {
+    Q_OBJECT
+public:
+    struct Row {
+        QuickOpenItem item;
+        QString subtitle;
+        friend bool operator==(const Row &, const Row &) = default;
+    };
+
+    static constexpr int kLocalLimit = 12;
+    static constexpr int kServerLimit = 8;
+    static constexpr int kSettingsLimit = 4;
+
+    explicit QuickOpenProjection(std::function<void()> didBuildCorpus = {}, std::function<void()> didBuildRows = {},
+                                 QObject *parent = nullptr);
+
+    // Sections, in display order within `rows`.
+    const std::vector<Row> &local() const { return m_local; }
+    const std::vector<Row> &preferred() const { return m_preferred; }
+    const std::vector<SettingsSearch::Match> &settings() const { return m_settings; }
+    const std::vector<Row> &extra() const { return m_extra; }
+    const std::vector<QuickOpenItem> &recent() const { return m_recent; }
+    const std::vector<Row> &rows() const { return m_rows; }
+
+    const std::optional<QString> &selectedID() const { return m_selectedID; }
+    void setSelectedID(std::optional<QString> id);
+    std::optional<Row> selectedRow() const;
+    void moveSelection(int step);
+
+    // Written directly by the palette; call partitionLocalCorpus() and rebuildRows() after.
+    QString query;
+    QuickOpenTypeFilter typeFilter = QuickOpenTypeFilter::allTypes();
+    QuickOpenScope preferredType = QuickOpenScope::all;
+    std::vector<QuickOpenRecents::Reference> references;
+    bool updatesAvailable = false;
+
+    const std::optional<QString> &owner() const { return m_owner; }
+    void reset(const std::optional<QString> &owner);
+    void update(const std::optional<QString> &owner, std::vector<QuickOpenItem> inputs,
+                std::vector<QuickOpenItem> remoteInputs, std::vector<QuickOpenItem> resolvedInputs);
+    void partitionLocalCorpus();
+    void rebuildRows();
+    std::vector<Row> rankedRows(const std::vector<QuickOpenItem> &items, int limit) const;
+
+    // Read by tests and the bench.
+    const std::vector<QuickOpenItem> &localCorpus() const { return m_localCorpus; }
+    const std::vector<QuickOpenItem> &scopedLocalCorpus() const { return m_scoped; }
+    const std::vector<QuickOpenItem> &favoredLocalCorpus() const { return m_favored; }
+    const std::vector<QuickOpenItem> &remainingLocalCorpus() const { return m_remaining; }
+    const std::vector<QuickOpenItem> &recentCorpus() const { return m_recentCorpus; }
+
+Q_SIGNALS:
+    void sectionsChanged();
+    void selectionChanged();
+
+private:
+    std::optional<QuickOpenScope> preferredKind() const;
+
+    std::function<void()> m_didBuildCorpus;
+    std::function<void()> m_didBuildRows;
+    std::optional<QString> m_owner;
+
+    std::vector<Row> m_local, m_preferred, m_extra, m_rows;
+    std::vector<SettingsSearch::Match> m_settings;
+    std::vector<QuickOpenItem> m_recent;
+    std::optional<QString> m_selectedID;
+
+    std::vector<QuickOpenItem> m_inputs, m_remoteInputs, m_resolvedInputs;
+    std::vector<QuickOpenItem> m_localCorpus, m_scoped, m_favored, m_remaining, m_remoteCorpus, m_recentCorpus;
+};
+
+} // namespace ostrel

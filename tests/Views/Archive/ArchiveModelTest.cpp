@@ -1,0 +1,247 @@
+// The archive page's model against fake services: cache first, per-tab failures, previews that
+// arrive late, restore rules, and a permanent delete that also leaves the cached list.
+
+#include "Ostrel/Archive/ArchiveModel.h"
+
+#include <QCoro/QCoroSignal>
+#include <QtCore/QCoreApplication>
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace ostrel::test {
+namespace {
+
+class Gate : public QObject {
+    Q_OBJECT
+public:
+    // The waiting coroutines resume on the event loop.
+    void release()
+    {
+        Q_EMIT opened();
+        for (int turn = 0; turn < 5; ++turn)
+            QCoreApplication::processEvents();
+    }
+Q_SIGNALS:
+    void opened();
+};
+
+NoteOut note(const QString &id, double created, bool locked = false)
+{
+    NoteOut n;
+    n.id = id;
+    n.title = id;
+    n.createdAt = n.updatedAt = Date::fromUnixSeconds(created);
+    n.locked = locked;
+    n.snippet = QStringLiteral("snippet ") + id;
+    return n;
+}
+
+MeetingOut meeting(const QString &id, double started)
+{
+    MeetingOut m;
+    m.id = id;
+    m.title = id;
+    m.startedAt = Date::fromUnixSeconds(started);
+    return m;
+}
+
+struct FakeArchive {
+    std::vector<MeetingOut> meetings{meeting("m1", 300)};
+    std::vector<NoteOut> archived{note("a1", 200)}, deleted{note("d1", 100), note("d2", 50)};
+    bool meetingsFail = false, restoreFails = false;
+    std::map<QString, QString> bodies;
+    Gate *bodyGate = nullptr;
+    Gate *restoreGate = nullptr;
+    int changes = 0;
+    std::vector<QString> restored, queued;
+    nlohmann::ordered_json cachedDeleted = nlohmann::ordered_json::parse(R"([{"id":"d1"},{"id":"d2"},{"title":"x"}])");
+
+    ArchiveModel::Ports ports()
+    {
+        ArchiveModel::Ports p;
+        p.cachedArchivedMeetings = [] { return std::vector<MeetingOut>{meeting("cached", 10)}; };
+        p.cachedArchivedNotes = [] { return std::vector<NoteOut>{}; };
+        p.cachedDeletedNotes = [] { return std::vector<NoteOut>{}; };
+        p.archivedMeetings = [this]() -> QCoro::Task<std::vector<MeetingOut>> {
+            if (meetingsFail)
+                throw std::runtime_error("offline");
+            co_return std::vector<MeetingOut>(meetings); // a copy: the fake keeps its list
+        };
+        p.archivedNotes = [this]() -> QCoro::Task<std::vector<NoteOut>> { co_return std::vector<NoteOut>(archived); };
+        p.deletedNotes = [this]() -> QCoro::Task<std::vector<NoteOut>> { co_return std::vector<NoteOut>(deleted); };
+        p.noteBody = [this](QString id) -> QCoro::Task<std::optional<QString>> {
+            if (bodyGate)
+                co_await qCoro(bodyGate, &Gate::opened);
+            co_return QString(bodies[id]);
+        };
+        p.meetingNotes = [](QString) -> QCoro::Task<QString> { co_return QString(); };
+        const auto restoring = [this](QString id) -> QCoro::Task<> {
+            if (restoreGate)
+                co_await qCoro(restoreGate, &Gate::opened);
+            if (restoreFails)
+                throw std::runtime_error("The note could not be restored.");
+            restored.push_back(id);
+        };
+        p.restoreNote = restoring;
+        p.unarchiveNote = restoring;
+        p.unarchiveMeeting = restoring;
+        p.editCachedDeletedList = [this](const std::function<bool(nlohmann::ordered_json &)> &edit) { edit(cachedDeleted); };
+        p.queuePermanentDelete = [this](QString id) -> QCoro::Task<> {
+            queued.push_back(id);
+            co_return;
+        };
+        p.archiveChanged = [this] { ++changes; };
+        return p;
+    }
+};
+
+std::vector<QString> ids(const std::vector<ArchiveItem> &items)
+{
+    std::vector<QString> out;
+    for (const auto &i : items)
+        out.push_back(i.id());
+    return out;
+}
+
+TEST(ArchiveModel, LoadsCacheThenServiceAndMarksFailedTabsOnly)
+{
+    FakeArchive fake;
+    fake.meetingsFail = true;
+    ArchiveModel model(fake.ports());
+    EXPECT_TRUE(model.loading());
+    model.load();
+    EXPECT_FALSE(model.loading());
+    // The meetings read failed: the cached meeting stays, the archived tab is marked.
+    EXPECT_EQ(ids(model.archivedItems()), (std::vector<QString>{"note-a1", "meeting-cached"}));
+    EXPECT_EQ(model.loadFailures(), std::set<ArchiveModel::ShelfTab>{ArchiveModel::ShelfTab::archived});
+    fake.meetingsFail = false;
+    model.refresh();
+    EXPECT_TRUE(model.loadFailures().empty());
+    EXPECT_EQ(ids(model.archivedItems()), (std::vector<QString>{"meeting-m1", "note-a1"}));
+
+    model.select(QStringLiteral("note-a1"));
+    model.setShelfTab(ArchiveModel::ShelfTab::deleted);
+    EXPECT_EQ(model.selectionID(), std::nullopt);
+    EXPECT_EQ(ids(model.rows()), (std::vector<QString>{"note-d1", "note-d2"}));
+}
+
+TEST(ArchiveModel, DividersNeverFlankTheSelectedRow)
+{
+    FakeArchive fake;
+    fake.deleted = {note("d1", 100), note("d2", 50), note("d3", 10)};
+    ArchiveModel model(fake.ports());
+    model.load();
+    model.setShelfTab(ArchiveModel::ShelfTab::deleted);
+    const auto rows = model.rows();
+    std::vector<bool> dividers;
+    const auto read = [&] {
+        dividers.clear();
+        for (const auto &row : rows)
+            dividers.push_back(model.showsDivider(row, rows));
+    };
+    read();
+    EXPECT_EQ(dividers, (std::vector<bool>{true, true, false}));
+    model.select(QStringLiteral("note-d2"));
+    read();
+    EXPECT_EQ(dividers, (std::vector<bool>{false, false, false}));
+    model.select(QStringLiteral("note-d1"));
+    read();
+    EXPECT_EQ(dividers, (std::vector<bool>{false, true, false}));
+}
+
+TEST(ArchiveModel, ALatePreviewLeavesTheNewSelectionAlone)
+{
+    FakeArchive fake;
+    fake.bodies = {{"d1", "body one"}, {"d2", "body two"}};
+    Gate gate;
+    fake.bodyGate = &gate;
+    ArchiveModel model(fake.ports());
+    model.load();
+    model.select(QStringLiteral("note-d1"));
+    model.select(QStringLiteral("note-d2"));
+    gate.release();
+    EXPECT_EQ(model.previewBody(), QStringLiteral("body two"));
+
+    // A locked note is never previewed.
+    fake.deleted = {note("locked", 10, true)};
+    model.refresh();
+    model.select(QStringLiteral("note-locked"));
+    gate.release();
+    EXPECT_EQ(model.previewBody(), std::nullopt);
+}
+
+TEST(ArchiveModel, RestoreRules)
+{
+    FakeArchive fake;
+    Gate gate;
+    fake.restoreGate = &gate;
+    ArchiveModel model(fake.ports());
+    model.load();
+    const auto rows = model.archivedItems();
+    model.select(rows[0].id());
+    model.restore(rows[0]);
+    model.restore(rows[1]); // ignored while the first runs
+    EXPECT_EQ(model.restoringItemID(), rows[0].id());
+    fake.meetings.clear();
+    gate.release();
+    EXPECT_EQ(fake.restored, std::vector<QString>{"m1"});
+    EXPECT_EQ(model.selectionID(), std::nullopt);
+    EXPECT_EQ(fake.changes, 1);
+    EXPECT_EQ(model.restoringItemID(), std::nullopt);
+    EXPECT_EQ(ids(model.archivedItems()), std::vector<QString>{"note-a1"});
+
+    // A failure shows only while its item is selected; no refresh, no notice.
+    fake.restoreFails = true;
+    model.select(QStringLiteral("note-a1"));
+    model.restore(model.archivedItems()[0]);
+    model.select(std::nullopt);
+    gate.release();
+    EXPECT_EQ(model.restoreError(), std::nullopt);
+    model.select(QStringLiteral("note-a1"));
+    model.restore(model.archivedItems()[0]);
+    gate.release();
+    EXPECT_EQ(model.restoreError(), QStringLiteral("The note could not be restored."));
+    EXPECT_EQ(fake.changes, 1);
+}
+
+TEST(ArchiveModel, PermanentDeleteLeavesListAndCacheAndQueuesTheDeletion)
+{
+    FakeArchive fake;
+    ArchiveModel model(fake.ports());
+    model.load();
+    model.setShelfTab(ArchiveModel::ShelfTab::deleted);
+    model.select(QStringLiteral("note-d1"));
+    const ArchiveItem item = model.deletedItems()[0];
+    model.deletePermanently(model.archivedItems()[1]); // an archived note: refused
+    EXPECT_TRUE(fake.queued.empty());
+    model.setDeletingItem(item);
+    model.deletePermanently(item);
+    EXPECT_EQ(model.deletingItem(), std::nullopt);
+    EXPECT_EQ(model.selectionID(), std::nullopt);
+    EXPECT_EQ(ids(model.deletedItems()), std::vector<QString>{"note-d2"});
+    EXPECT_EQ(fake.cachedDeleted.dump(), R"([{"id":"d2"},{"title":"x"}])");
+    EXPECT_EQ(fake.queued, std::vector<QString>{"d1"});
+    EXPECT_EQ(fake.changes, 1);
+
+    struct Case {
+        const char *json;
+        bool changed;
+        const char *after;
+    } cases[] = {
+        {R"([{"id":"a"},{"id":"b"}])", true, R"([{"id":"b"}])"},
+        {R"([{"id":1},{"id":"a","x":2}])", true, R"([{"id":1}])"},
+        {R"({"id":"a"})", false, R"({"id":"a"})"},
+        {R"([{"id":"a"},"a"])", false, R"([{"id":"a"},"a"])"},
+    };
+    for (const auto &c : cases) {
+        auto json = nlohmann::ordered_json::parse(c.json);
+        EXPECT_EQ(ArchiveModel::removeNote(QStringLiteral("a"), json), c.changed) << c.json;
+        EXPECT_EQ(json.dump(), c.after) << c.json;
+    }
+}
+
+} // namespace
+} // namespace ostrel::test
+
+#include "ArchiveModelTest.moc"

@@ -1,0 +1,154 @@
+// The backlinks card: hidden until it has something, offline only when nothing is known, late
+// answers of an old target dropped, locked sources without text, and the link a row posts.
+
+#include "Ostrel/Design/BacklinksSection.h"
+#include "OstrelKit/Base/NotificationCenter.h"
+#include "OstrelKit/Base/UserDefaults.h"
+#include "OstrelKit/Server/ServerError.h"
+#include "tests/support/TempFolder.h"
+
+#include <QCoro/QCoroSignal>
+#include <QtCore/QCoreApplication>
+#include <QtCore/QUrl>
+#include <QtWidgets/QPushButton>
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace ostrel::test {
+namespace {
+
+class LinkGate : public QObject {
+    Q_OBJECT
+public:
+    // The waiting coroutines resume on the event loop.
+    void release()
+    {
+        Q_EMIT opened();
+        for (int turn = 0; turn < 5; ++turn)
+            QCoreApplication::processEvents();
+    }
+Q_SIGNALS:
+    void opened();
+};
+
+BacklinkOut link(const QString &kind, const QString &id, bool locked = false)
+{
+    BacklinkOut out;
+    out.sourceKind = DocumentKind(kind);
+    out.sourceID = id;
+    out.title = QStringLiteral("From ") + id;
+    out.snippet = QStringLiteral("…links here…");
+    out.sourceLocked = locked;
+    return out;
+}
+
+struct FakeBacklinks {
+    std::map<QString, std::vector<BacklinkOut>> byTarget;
+    enum class Failure { none, offline, http } failure = Failure::none;
+    LinkGate *gate = nullptr;
+    int requests = 0;
+
+    BacklinksModel::Fetch fetch()
+    {
+        return [this](BacklinksModel::Target, QString id) -> QCoro::Task<std::vector<BacklinkOut>> {
+            ++requests;
+            if (gate)
+                co_await qCoro(gate, &LinkGate::opened);
+            if (failure == Failure::offline)
+                throw ServerError::connectivity(nullptr, QStringLiteral("offline"));
+            if (failure == Failure::http)
+                throw std::runtime_error("500");
+            co_return std::vector<BacklinkOut>(byTarget[id]);
+        };
+    }
+};
+
+TEST(Backlinks, ShownOnlyWithRowsOrWhenOfflineWithNothingKnown)
+{
+    TempFolder folder;
+    UserDefaults defaults(folder.file(QStringLiteral("defaults.json")));
+    FakeBacklinks fake;
+    fake.byTarget[QStringLiteral("a")] = {link("note", "b"), link("meeting", "m")};
+    BacklinksModel model(fake.fetch(), defaults);
+    model.setAppActive(false);
+    model.setTarget(BacklinksModel::Target::note, QStringLiteral("empty"));
+    EXPECT_EQ(fake.requests, 0);
+    model.setAppActive(true);
+    EXPECT_EQ(fake.requests, 1);
+    EXPECT_FALSE(model.isShown());
+
+    model.setTarget(BacklinksModel::Target::note, QStringLiteral("a"));
+    ASSERT_EQ(model.backlinks().size(), 2u);
+    // A failed reload keeps the rows and shows no offline state.
+    fake.failure = FakeBacklinks::Failure::offline;
+    model.load();
+    EXPECT_EQ(model.backlinks().size(), 2u);
+    EXPECT_FALSE(model.loadFailed());
+    // Another target: emptied at once; offline with nothing known shows the card.
+    model.setTarget(BacklinksModel::Target::note, QStringLiteral("c"));
+    EXPECT_TRUE(model.loadFailed());
+    EXPECT_TRUE(model.isShown());
+    fake.failure = FakeBacklinks::Failure::http;
+    model.setTarget(BacklinksModel::Target::meeting, QStringLiteral("d"));
+    EXPECT_FALSE(model.isShown());
+
+    // An answer for a target no longer shown is dropped.
+    LinkGate gate;
+    fake.gate = &gate;
+    fake.failure = FakeBacklinks::Failure::none;
+    model.setTarget(BacklinksModel::Target::note, QStringLiteral("a"));
+    model.setTarget(BacklinksModel::Target::note, QStringLiteral("empty"));
+    gate.release();
+    EXPECT_TRUE(model.backlinks().empty());
+
+    // Collapsing is one preference for every target.
+    EXPECT_TRUE(model.expanded());
+    model.setExpanded(false);
+    BacklinksModel other(fake.fetch(), defaults);
+    EXPECT_FALSE(other.expanded());
+}
+
+TEST(Backlinks, RowsHideLockedTextAndPostOneEncodedSegment)
+{
+    const BacklinkOut locked = link("meeting", "m1", true);
+    EXPECT_EQ(BacklinksModel::shownSnippet(locked), QString());
+    EXPECT_EQ(BacklinksModel::symbol(locked), QStringLiteral("lock.fill"));
+    EXPECT_EQ(BacklinksModel::symbol(link("meeting", "m1")), QStringLiteral("waveform"));
+    EXPECT_EQ(BacklinksModel::symbol(link("whiteboard", "w")), QStringLiteral("note.text"));
+    BacklinkOut untitled = link("note", "n");
+    untitled.title.clear();
+    EXPECT_EQ(BacklinksModel::shownTitle(untitled), QStringLiteral("Untitled"));
+
+    struct Case {
+        const char *kind, *id, *url;
+    } cases[] = {
+        {"note", "abc", "ostrel://note/abc"},
+        {"meeting", "m-1", "ostrel://meeting/m-1"},
+        {"note", "a/b?c#d", "ostrel://note/a%2Fb%3Fc%23d"},
+        {"note", "..", "ostrel://note/.."},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(BacklinksModel::openURL(link(c.kind, c.id)), QLatin1String(c.url));
+
+    NotificationCenter center;
+    QVariantMap posted;
+    ScopedObserver observer(center, QStringLiteral("ziririvi.openRoute"), [&](const Notification &n) { posted = n.userInfo; });
+    TempFolder folder;
+    UserDefaults defaults(folder.file(QStringLiteral("defaults.json")));
+    FakeBacklinks fake;
+    fake.byTarget[QStringLiteral("a")] = {locked};
+    BacklinksModel model(fake.fetch(), defaults);
+    BacklinksSection section(model, center);
+    model.setTarget(BacklinksModel::Target::note, QStringLiteral("a"));
+    const auto rows = section.findChildren<QPushButton *>(QStringLiteral("ostrel.backlinks.row"));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_FALSE(rows[0]->text().contains(QStringLiteral("links here")));
+    rows[0]->click();
+    EXPECT_EQ(posted.value(QStringLiteral("url")).toString(), QStringLiteral("ostrel://meeting/m1"));
+}
+
+} // namespace
+} // namespace ostrel::test
+
+#include "BacklinksSectionTest.moc"

@@ -1,0 +1,164 @@
+// The row drag plan's drop slots, shifts and placeholder: the zones of a flat list, nesting and
+// its limits, horizontal indent and outdent, rows that take no part, and random plans whose
+// slots must always be valid places.
+
+#include "Ostrel/Design/RowDragPlan.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace ostrel::test {
+namespace {
+
+RowDragPlan flat(const QString &dragging)
+{
+    RowDragPlan plan;
+    plan.draggingID = dragging;
+    plan.candidates = {"A", "B", "C", "D"};
+    for (int i = 0; i < 4; ++i)
+        plan.frames[plan.candidates[std::size_t(i)]] = QRectF(0, 30 * i, 200, 30);
+    plan.blockHeight = 30;
+    return plan;
+}
+
+TEST(RowDragPlan, FlatListZones)
+{
+    const RowDragPlan plan = flat("B");
+    struct Case {
+        double y;
+        int insertAt;
+        std::map<QString, double> shifts;
+        double ghost;
+    } cases[] = {
+        {80, 2, {{"C", -30}}, 60},
+        {5, 0, {{"A", 30}}, 0},
+        {10, 1, {}, 30},
+        {-10, 0, {{"A", 30}}, 0},
+        {500, 3, {{"C", -30}, {"D", -30}}, 90},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.y);
+        const auto preview = plan.preview(c.y, 0, c.y);
+        ASSERT_TRUE(preview);
+        EXPECT_EQ(preview->slot, (RowDropSlot{std::nullopt, c.insertAt, false, 0}));
+        EXPECT_EQ(preview->shifts, c.shifts);
+        EXPECT_EQ(preview->ghost, (RowDropGhost{c.ghost, 30, 0}));
+    }
+    // No usable frame for the dragged row, or a pointer that is not a number: no preview.
+    RowDragPlan broken = plan;
+    broken.frames["B"] = QRectF(0, 30, 200, 0);
+    EXPECT_FALSE(broken.preview(80, 0, 0));
+    EXPECT_FALSE(plan.preview(std::nan(""), 0, 0));
+    RowDragPlan alone = plan;
+    alone.frames = {{"B", QRectF(0, 30, 200, 30)}};
+    EXPECT_FALSE(alone.preview(80, 0, 0));
+
+    EXPECT_EQ(plan.reorderedCandidates(-4), (std::vector<QString>{"B", "A", "C", "D"}));
+    EXPECT_EQ(plan.reorderedCandidates(99), (std::vector<QString>{"A", "C", "D", "B"}));
+    EXPECT_EQ(flat("X").reorderedCandidates(0), (std::vector<QString>{"A", "B", "C", "D"}));
+}
+
+// A (0) > A1 (1) > A2 (2) > A3 (3), then B (0) with child B1, then C (0) dragged.
+RowDragPlan nested()
+{
+    RowDragPlan plan;
+    plan.draggingID = "C";
+    plan.candidates = {"A", "B", "C"};
+    plan.children = {{"A", {"A1"}}, {"A1", {"A2"}}, {"A2", {"A3"}}, {"A3", {"A4"}}, {"B", {"B1"}}};
+    const char *order[] = {"A", "A1", "A2", "A3", "A4", "B", "B1", "C"};
+    for (int i = 0; i < 8; ++i)
+        plan.frames[order[i]] = QRectF(0, 40 * i, 200, 40);
+    plan.blockHeight = 40;
+    plan.allowNesting = true;
+    return plan;
+}
+
+TEST(RowDragPlan, NestingZonesAndLimits)
+{
+    const RowDragPlan plan = nested();
+    // Middle of A2 (depth 2): into it; middle of A3 (depth 3): after it. A4 is too deep to show.
+    EXPECT_EQ(plan.preview(100, 0, 0)->slot, (RowDropSlot{QStringLiteral("A2"), 0, true, 3}));
+    EXPECT_EQ(plan.preview(140, 0, 0)->slot, (RowDropSlot{QStringLiteral("A2"), 1, false, 3}));
+    EXPECT_EQ(plan.preview(170, 0, 0)->slot, (RowDropSlot{std::nullopt, 1, false, 0}));
+    // Bottom zone of B (expanded, with children): first child; collapsed: after it.
+    EXPECT_EQ(plan.preview(235, 0, 0)->slot, (RowDropSlot{QStringLiteral("B"), 0, false, 1}));
+    RowDragPlan collapsed = plan;
+    collapsed.collapsed = {"B"};
+    EXPECT_EQ(collapsed.preview(235, 0, 0)->slot, (RowDropSlot{std::nullopt, 2, false, 0}));
+    EXPECT_FALSE(collapsed.preview(235, 0, 0)->shifts.count("B1"));
+
+    // Sideways over its own frame: indent under the previous sibling, not for the first one.
+    EXPECT_EQ(plan.preview(290, 40, 5)->slot, (RowDropSlot{QStringLiteral("B"), 0, true, 1}));
+    EXPECT_FALSE(plan.preview(290, -40, 5));   // top level: no outdent
+    EXPECT_EQ(plan.preview(290, 30, 30)->slot.ring, false);   // |dx| = |dy| is vertical
+    RowDragPlan child = plan;
+    child.draggingID = "B1";
+    EXPECT_FALSE(child.preview(250, 40, 0));   // first sibling
+    EXPECT_EQ(child.preview(250, -40, 0)->slot, (RowDropSlot{std::nullopt, 2, false, 0}));
+}
+
+TEST(RowDragPlan, RandomPlansGiveValidSlots)
+{
+    std::mt19937 rng(48);
+    for (int round = 0; round < 300; ++round) {
+        RowDragPlan plan;
+        plan.allowNesting = rng() % 2;
+        const int count = 2 + int(rng() % 10);
+        std::vector<QString> ids;
+        for (int i = 0; i < count; ++i)
+            ids.push_back(QStringLiteral("r%1").arg(i));
+        for (int i = 0; i < count; ++i) {
+            if (plan.allowNesting && i > 0 && rng() % 3 == 0) {
+                const QString &p = ids[std::size_t(rng() % std::size_t(i))];
+                plan.children[p].push_back(ids[std::size_t(i)]);
+            } else {
+                plan.candidates.push_back(ids[std::size_t(i)]);
+            }
+        }
+        double y = 0;
+        // Frames in display order.
+        RowDragPlan layout = plan;
+        for (const QString &id : ids)
+            layout.frames[id] = QRectF(0, 0, 10, 1);
+        for (const auto &row : layout.visibleRows()) {
+            plan.frames[row.id] = QRectF(0, y, 200, 30);
+            y += 30;
+        }
+        plan.draggingID = plan.candidates[std::size_t(rng() % plan.candidates.size())];
+        std::vector<QString> stack{plan.draggingID};
+        while (!stack.empty()) {
+            const QString id = stack.back();
+            stack.pop_back();
+            for (const QString &c : plan.children[id]) {
+                plan.subtree.insert(c);
+                stack.push_back(c);
+            }
+        }
+        plan.blockHeight = 30;
+        for (int probe = 0; probe < 20; ++probe) {
+            const double py = double(int(rng() % int(y + 60))) - 30;
+            const auto preview = plan.preview(py, double(int(rng() % 81)) - 40, double(int(rng() % 21)) - 10);
+            if (!preview)
+                continue;
+            const RowDropSlot &slot = preview->slot;
+            ASSERT_TRUE(preview->ghost);
+            EXPECT_LE(slot.depth, plan.maxDepth);
+            EXPECT_NE(slot.parentID, std::optional<QString>(plan.draggingID));
+            if (slot.parentID) {
+                EXPECT_FALSE(plan.subtree.count(*slot.parentID));
+            }
+            const auto &siblings = slot.parentID ? plan.children[*slot.parentID] : plan.candidates;
+            const int room = int(std::count_if(siblings.begin(), siblings.end(),
+                                               [&](const QString &s) { return s != plan.draggingID && !plan.subtree.count(s); }));
+            EXPECT_GE(slot.insertAt, 0);
+            EXPECT_LE(slot.insertAt, room);
+            if (!plan.allowNesting) {
+                EXPECT_FALSE(slot.parentID);
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace ostrel::test

@@ -1,0 +1,409 @@
+// Quick open's values: items and the filter's texts, items from service records, the stored
+// recents (hostile stored forms included) and the projection's corpora, ranking and selection.
+
+#include "Ostrel/QuickOpen/QuickOpenProjection.h"
+#include "OstrelKit/Base/UserDefaults.h"
+#include "OstrelKit/Settings/SettingsCatalog.h"
+#include "tests/support/TempFolder.h"
+
+#include <QtCore/QLocale>
+#include <gtest/gtest.h>
+
+namespace ostrel::test {
+namespace {
+
+QuickOpenItem item(const QString &id, QuickOpenItem::Kind kind, const QString &title, std::vector<QString> tags = {})
+{
+    QuickOpenItem out = QuickOpenItem::target(std::move(kind), id, title);
+    out.subtitle = QStringLiteral("sub ") + id;
+    out.tags = std::move(tags);
+    return out;
+}
+QuickOpenItem note(const QString &id, const QString &title, std::vector<QString> tags = {})
+{
+    return item(id, QuickOpenItem::Note{}, title, std::move(tags));
+}
+QuickOpenItem task(const QString &id, const QString &title, std::int64_t list = 1)
+{
+    return item(id, QuickOpenItem::Task{list}, title);
+}
+QuickOpenItem meeting(const QString &id, const QString &title, std::optional<QUuid> occurrence = std::nullopt)
+{
+    QuickOpenItem out = item(id, QuickOpenItem::Meeting{}, title);
+    out.occurrenceID = occurrence;
+    return out;
+}
+QuickOpenItem calendarEvent(const QString &eventID, const QString &title, std::optional<QUuid> occurrence = std::nullopt)
+{
+    calendar::TaskCalendarEvent event;
+    event.id = eventID;
+    event.title = title;
+    QuickOpenItem out = item(QStringLiteral("calendar:") + eventID, QuickOpenItem::Calendar{event}, title);
+    out.occurrenceID = occurrence;
+    out.isCalendarResult = true;
+    return out;
+}
+
+std::vector<QString> ids(const std::vector<QuickOpenProjection::Row> &rows)
+{
+    std::vector<QString> out;
+    for (const auto &row : rows)
+        out.push_back(row.item.id);
+    return out;
+}
+
+class QuickOpenModel : public ::testing::Test {
+protected:
+    void SetUp() override { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+    void TearDown() override { QLocale::setDefault(QLocale::c()); }
+};
+
+TEST_F(QuickOpenModel, ItemTextsAndFilterLabels)
+{
+    QuickOpenItem m = meeting(QStringLiteral("m1"), QStringLiteral("Standup"));
+    EXPECT_EQ(m.detailLine(QStringLiteral("Meeting")), QStringLiteral("Meeting"));
+    EXPECT_EQ(m.detailLine(QString()), QStringLiteral("Meeting"));
+    EXPECT_EQ(m.detailLine(QStringLiteral("Jan 5")), QStringLiteral("Meeting \u00B7 Jan 5"));
+    m.searchAliases = {QStringLiteral("A"), QStringLiteral("B")};
+    EXPECT_EQ(m.searchText(), QStringLiteral("Standup A B"));
+    m.title.clear();
+    m.searchAliases = {QStringLiteral("A")};
+    EXPECT_EQ(m.searchText(), QStringLiteral(" A"));
+
+    using S = QuickOpenScope;
+    struct Case {
+        std::set<S> selected;
+        QString label, summary;
+    } cases[] = {
+        {{S::note, S::task, S::meeting, S::calendar, S::setting}, "All types", "Notes, Tasks, Meetings, Calendar, Settings"},
+        {{S::all}, "All types", ""},
+        {{S::all, S::note}, "2 types", "Notes"},
+        {{}, "Choose types", ""},
+        {{S::task, S::note}, "2 types", "Notes, Tasks"},
+        {{S::meeting}, "Meetings", "Meetings"},
+    };
+    for (const auto &c : cases) {
+        QuickOpenTypeFilter filter{c.selected};
+        EXPECT_EQ(filter.label(), c.label);
+        EXPECT_EQ(filter.summary(), c.summary);
+    }
+    EXPECT_FALSE(note("n", "x").matches({}));
+    EXPECT_TRUE(note("n", "x").matches({S::all}));
+    EXPECT_FALSE(note("n", "x").matches({S::task}));
+    EXPECT_EQ(QuickOpenScopes::fromRawValue(QStringLiteral("Note")), std::nullopt);
+    EXPECT_EQ(QuickOpenScopes::fromRawValue(QStringLiteral("note")), S::note);
+
+    QuickOpenItem a = note("n", "x"), b = a;
+    b.isCalendarResult = true;
+    EXPECT_NE(a, b);
+    b = a;
+    b.searchAliases = {QStringLiteral("y")};
+    EXPECT_NE(a, b);
+    for (SettingsDestination d : SettingsCatalog::allDestinations())
+        EXPECT_FALSE(QuickOpenItem::setting(d).symbolName().isEmpty());
+    EXPECT_EQ(QuickOpenItem::setting(SettingsDestination::automaticChecks).symbolName(),
+              QuickOpenItem::setting(SettingsDestination::general).symbolName());
+    EXPECT_EQ(QuickOpenItem::setting(SettingsDestination::meetingReminders).id, QStringLiteral("setting:meetingReminders"));
+}
+
+TEST_F(QuickOpenModel, ItemsFromServiceRecords)
+{
+    const Date jan5 = Date::fromUnixSeconds(1767614400); // 2026-01-05 12:00 UTC
+    NoteOut untitled;
+    untitled.id = QStringLiteral("n1");
+    untitled.updatedAt = jan5;
+    NoteOut blanks = untitled;
+    blanks.id = QStringLiteral("n2");
+    blanks.title = QStringLiteral("  ");
+    MeetingOut m;
+    m.id = QStringLiteral("m1");
+    m.startedAt = jan5;
+    m.occurrenceID = QStringLiteral("not-a-uuid");
+    m.matchSnippet = QStringLiteral("…said budget…");
+    MeetingOut withOccurrence = m;
+    withOccurrence.id = QStringLiteral("m2");
+    withOccurrence.occurrenceID = QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e");
+    TaskOut done;
+    done.id = QStringLiteral("t1");
+    done.done = true;
+    done.dueAt = jan5;
+    done.listID = 7;
+    TaskOut bare;
+    bare.id = QStringLiteral("t2");
+    TaskOut created = bare;
+    created.id = QStringLiteral("t3");
+    created.createdAt = jan5;
+
+    const auto local = QuickOpenItems::localItems({untitled, blanks}, {m, withOccurrence}, {done, bare, created});
+    ASSERT_EQ(local.size(), 6u);
+    EXPECT_EQ(local[0].title, QStringLiteral("Untitled"));
+    EXPECT_EQ(local[0].subtitle, QStringLiteral("Updated Jan 5"));
+    EXPECT_EQ(local[1].title, QStringLiteral("  "));
+    EXPECT_EQ(local[2].subtitle, QStringLiteral("Jan 5"));
+    EXPECT_EQ(local[2].occurrenceID, std::nullopt);
+    EXPECT_EQ(local[3].occurrenceID, QUuid::fromString(QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e")));
+    EXPECT_EQ(local[4].id, QStringLiteral("t2"));
+    EXPECT_EQ(local[4].subtitle, QString());
+    EXPECT_EQ(local[5].subtitle, QStringLiteral("Created Jan 5"));
+
+    const auto hits = QuickOpenItems::searchItems({}, {m}, {done});
+    ASSERT_EQ(hits.size(), 2u);
+    EXPECT_EQ(hits[0].subtitle, QStringLiteral("…said budget…"));
+    EXPECT_EQ(hits[1].subtitle, QStringLiteral("Completed \u00B7 Due Jan 5, 2026"));
+    EXPECT_EQ(std::get<QuickOpenItem::Task>(hits[1].kind).listID, 7);
+    bare.done = true;
+    EXPECT_EQ(QuickOpenItems::taskSubtitle(bare), QStringLiteral("Completed"));
+}
+
+TEST_F(QuickOpenModel, MergeFoldsByIdAndHidesEventsBehindMeetings)
+{
+    const QUuid occ = QUuid::createUuid();
+    const auto merged = QuickOpenItems::merge({meeting("m1", "Plan", occ), calendarEvent("e1", "Plan (cal)", occ),
+                                               note("n1", "One"), note("n1", "One again"),
+                                               meeting("m2", "Sync"), [] {
+                                                   QuickOpenItem hit = meeting("m2", "Sync event");
+                                                   hit.isCalendarResult = true;
+                                                   hit.subtitle = QStringLiteral("Jan 5 · Work");
+                                                   return hit;
+                                               }()});
+    ASSERT_EQ(merged.size(), 3u);
+    EXPECT_EQ(merged[1].searchAliases, std::vector<QString>{QStringLiteral("One again")});
+    EXPECT_EQ(merged[2].title, QStringLiteral("Sync event"));
+    EXPECT_EQ(merged[2].searchAliases, (std::vector<QString>{QStringLiteral("Sync event"), QStringLiteral("Sync")}));
+    EXPECT_TRUE(merged[2].isCalendarResult);
+    EXPECT_EQ(merged[2].subtitle, QStringLiteral("Jan 5 · Work"));
+}
+
+TEST_F(QuickOpenModel, RecentsAreKeptPerAccountNewestFirst)
+{
+    TempFolder folder;
+    UserDefaults defaults(folder.file(QStringLiteral("defaults.json")));
+    QuickOpenRecents recents(defaults);
+    const std::optional<QString> scope = QStringLiteral("acct-1");
+
+    recents.record(note("n1", "One"), std::nullopt);
+    EXPECT_TRUE(recents.references(std::nullopt).empty());
+    EXPECT_TRUE(defaults.keys().empty());
+
+    for (int i = 1; i <= 7; ++i)
+        recents.record(note(QString::number(i), "x"), scope);
+    auto refs = recents.references(scope);
+    ASSERT_EQ(refs.size(), 6u);
+    EXPECT_EQ(refs.front().id, QStringLiteral("7"));
+    EXPECT_EQ(refs.back().id, QStringLiteral("2"));
+    recents.record(note("4", "x"), scope);
+    refs = recents.references(scope);
+    ASSERT_EQ(refs.size(), 6u);
+    EXPECT_EQ(refs.front().id, QStringLiteral("4"));
+
+    const QUuid occ = QUuid::createUuid();
+    recents.record(meeting("m1", "Plan", occ), scope);
+    recents.record(calendarEvent("e1", "Plan", occ), scope);
+    refs = recents.references(scope);
+    EXPECT_EQ(refs.front().kind, QuickOpenRecents::Reference::Kind::calendar);
+    EXPECT_EQ(std::count_if(refs.begin(), refs.end(), [](const auto &r) { return r.id == QStringLiteral("m1"); }), 0);
+    EXPECT_TRUE(recents.references(QStringLiteral("acct-2")).empty());
+
+    recents.record(task("t9", "Task", 42), scope);
+    const QByteArray stored = *defaults.data(QuickOpenRecents::storageKey(*scope));
+    EXPECT_TRUE(stored.contains("\"listID\":42"));
+    EXPECT_TRUE(stored.contains(occ.toString(QUuid::WithoutBraces).toUpper().toUtf8()));
+    recents.clear(scope);
+    EXPECT_TRUE(recents.references(scope).empty());
+}
+
+TEST_F(QuickOpenModel, HostileStoredRecentsLoseOnlyTheirBadElements)
+{
+    using K = QuickOpenRecents::Reference::Kind;
+    struct Case {
+        const char *stored;
+        std::vector<QString> ids;
+    } cases[] = {
+        {"not json", {}},
+        {"{\"id\":\"n1\",\"kind\":\"note\"}", {}},
+        {"[{\"id\":\"n1\",\"kind\":\"folder\"},{\"id\":\"n2\",\"kind\":\"note\"}]", {"n2"}},
+        {"[{\"kind\":\"note\"},{\"id\":3,\"kind\":\"note\"},{\"id\":\"n2\",\"kind\":\"note\"}]", {"n2"}},
+        {"[{\"id\":\"t1\",\"kind\":\"task\",\"listID\":\"7\"},{\"id\":\"t2\",\"kind\":\"task\",\"listID\":7.5},"
+         "{\"id\":\"t3\",\"kind\":\"task\",\"listID\":7}]",
+         {"t3"}},
+        {"[{\"id\":\"m1\",\"kind\":\"meeting\",\"occurrenceID\":\"nope\"},{\"id\":\"m2\",\"kind\":\"meeting\"}]", {"m2"}},
+        {"[{\"id\":\"a\",\"kind\":\"note\"},{\"id\":\"a\",\"kind\":\"note\"},{\"id\":\"a\",\"kind\":\"task\"}]", {"a", "a"}},
+        {"[1,2,{\"id\":\"1\",\"kind\":\"note\"},{\"id\":\"2\",\"kind\":\"note\"},{\"id\":\"3\",\"kind\":\"note\"},"
+         "{\"id\":\"4\",\"kind\":\"note\"},{\"id\":\"5\",\"kind\":\"note\"},{\"id\":\"6\",\"kind\":\"note\"},"
+         "{\"id\":\"7\",\"kind\":\"note\"},{\"id\":\"8\",\"kind\":\"note\"}]",
+         {"1", "2", "3", "4", "5", "6"}},
+    };
+    for (const auto &c : cases) {
+        std::vector<QString> got;
+        for (const auto &r : QuickOpenRecents::decoded(QByteArray(c.stored)))
+            got.push_back(r.id);
+        EXPECT_EQ(got, c.ids) << c.stored;
+    }
+    const auto refs = QuickOpenRecents::decoded("[{\"id\":\"t3\",\"kind\":\"task\",\"listID\":7}]");
+    ASSERT_EQ(refs.size(), 1u);
+    EXPECT_EQ(refs[0].kind, K::task);
+    EXPECT_EQ(refs[0].listID, 7);
+
+    // A bad element no longer costs the good ones at the next choice.
+    TempFolder folder;
+    UserDefaults defaults(folder.file(QStringLiteral("defaults.json")));
+    QuickOpenRecents recents(defaults);
+    defaults.set(QuickOpenRecents::storageKey(QStringLiteral("s")),
+                 QByteArray("[{\"id\":\"x\",\"kind\":\"folder\"},{\"id\":\"n2\",\"kind\":\"note\"}]"));
+    recents.record(note("n3", "x"), QStringLiteral("s"));
+    const auto after = recents.references(QStringLiteral("s"));
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(after[1].id, QStringLiteral("n2"));
+}
+
+TEST_F(QuickOpenModel, RecentsResolveInTheCorpusAndSettingsOnTheSpot)
+{
+    using R = QuickOpenRecents::Reference;
+    const std::vector<R> refs{{"setting:automaticDownloads", R::Kind::setting, {}, {}},
+                              {"t1", R::Kind::task, {}, 3},
+                              {"n1", R::Kind::note, {}, {}},
+                              {"setting:nonsense", R::Kind::setting, {}, {}}};
+    auto resolved = QuickOpenRecents::resolve(refs, {note("n1", "One")}, false);
+    ASSERT_EQ(resolved.size(), 1u);
+    EXPECT_EQ(resolved[0].id, QStringLiteral("n1"));
+    resolved = QuickOpenRecents::resolve(refs, {note("n1", "One")}, true);
+    ASSERT_EQ(resolved.size(), 2u);
+    EXPECT_EQ(resolved[0].id, QStringLiteral("setting:automaticDownloads"));
+
+    QuickOpenSession session;
+    QuickOpenTypeFilter filter = QuickOpenTypeFilter::allTypes();
+    session.setRecentReferences({{"calendar:e1", R::Kind::calendar, {}, {}}});
+    EXPECT_TRUE(session.awaitsLocalCalendar(false, filter));
+    EXPECT_FALSE(session.awaitsLocalCalendar(true, filter));
+    filter.selected.erase(QuickOpenScope::calendar);
+    EXPECT_FALSE(session.awaitsLocalCalendar(false, filter));
+    session.setQuery(QStringLiteral("a"));
+    EXPECT_FALSE(session.awaitsLocalCalendar(false, QuickOpenTypeFilter::allTypes()));
+}
+
+TEST_F(QuickOpenModel, ProjectionUpdatesOnlyForItsOwnerAndRealChanges)
+{
+    int corpora = 0, rebuilds = 0;
+    QuickOpenProjection projection([&] { ++corpora; }, [&] { ++rebuilds; });
+    projection.reset(QStringLiteral("a"));
+    projection.update(std::nullopt, {note("n1", "One")}, {}, {});
+    projection.update(QStringLiteral("b"), {note("n1", "One")}, {}, {});
+    EXPECT_EQ(corpora + rebuilds, 0);
+    projection.update(QStringLiteral("a"), {note("n1", "One")}, {note("n1", "Uno"), note("n9", "Nine")}, {});
+    projection.update(QStringLiteral("a"), {note("n1", "One")}, {note("n1", "Uno"), note("n9", "Nine")}, {});
+    EXPECT_EQ(corpora, 1);
+    EXPECT_EQ(rebuilds, 1);
+    ASSERT_EQ(projection.localCorpus().size(), 1u);
+    EXPECT_EQ(projection.localCorpus()[0].searchAliases, std::vector<QString>{QStringLiteral("Uno")});
+
+    projection.preferredType = QuickOpenScope::task;
+    projection.typeFilter.selected.erase(QuickOpenScope::task);
+    projection.update(QStringLiteral("a"), {note("n1", "One"), task("t1", "T")}, {}, {});
+    EXPECT_TRUE(projection.favoredLocalCorpus().empty());
+    EXPECT_EQ(projection.remainingLocalCorpus().size(), 1u);
+    projection.typeFilter.selected.clear();
+    projection.partitionLocalCorpus();
+    EXPECT_TRUE(projection.remainingLocalCorpus().empty());
+    projection.rebuildRows();
+    EXPECT_TRUE(projection.rows().empty());
+
+    projection.query = QStringLiteral("keep");
+    projection.updatesAvailable = true;
+    projection.reset(QStringLiteral("b"));
+    EXPECT_EQ(projection.query, QStringLiteral("keep"));
+    EXPECT_TRUE(projection.updatesAvailable);
+    EXPECT_EQ(projection.typeFilter, QuickOpenTypeFilter::allTypes());
+    EXPECT_EQ(projection.preferredType, QuickOpenScope::all);
+}
+
+TEST_F(QuickOpenModel, SelectionWrapsAndFallsBackToTheFirstRow)
+{
+    QuickOpenProjection projection;
+    projection.query = QStringLiteral("a");
+    projection.update(std::nullopt, {note("1", "a1"), note("2", "a2"), note("3", "a3")}, {}, {});
+    projection.moveSelection(+1);
+    EXPECT_EQ(projection.selectedID(), QStringLiteral("2"));
+    projection.setSelectedID(std::nullopt);
+    projection.moveSelection(-1);
+    EXPECT_EQ(projection.selectedID(), QStringLiteral("3"));
+    projection.moveSelection(+1);
+    EXPECT_EQ(projection.selectedID(), QStringLiteral("1"));
+    projection.setSelectedID(QStringLiteral("3"));
+    projection.update(std::nullopt, {note("1", "a1"), note("2", "a2")}, {}, {});
+    EXPECT_EQ(projection.selectedID(), QStringLiteral("3"));
+    EXPECT_EQ(projection.selectedRow()->item.id, QStringLiteral("1"));
+}
+
+TEST_F(QuickOpenModel, RankingSectionsAndLimits)
+{
+    QuickOpenProjection projection;
+    std::vector<QuickOpenItem> local;
+    for (int i = 0; i < 14; ++i)
+        local.push_back(task(QStringLiteral("t%1").arg(i), QStringLiteral("plan %1").arg(i)));
+    for (int i = 0; i < 3; ++i)
+        local.push_back(note(QStringLiteral("n%1").arg(i), QStringLiteral("plan note %1").arg(i), {QStringLiteral("Work")}));
+    std::vector<QuickOpenItem> remote;
+    for (int i = 0; i < 5; ++i)
+        remote.push_back(note(QStringLiteral("rn%1").arg(i), QStringLiteral("plan remote %1").arg(i)));
+    for (int i = 0; i < 10; ++i)
+        remote.push_back(meeting(QStringLiteral("rm%1").arg(i), QStringLiteral("plan meeting %1").arg(i)));
+    remote.push_back(note("n0", "plan note 0"));
+
+    // Preferred tasks with 12 or more matching: only tasks locally, then the service's.
+    projection.preferredType = QuickOpenScope::task;
+    projection.query = QStringLiteral("plan");
+    projection.update(std::nullopt, local, remote, {});
+    EXPECT_TRUE(projection.local().empty());
+    EXPECT_EQ(projection.preferred().size(), 12u);
+    EXPECT_EQ(projection.extra().size(), 8u);
+    for (const auto &row : projection.extra())
+        EXPECT_NE(row.item.id, QStringLiteral("n0"));
+
+    // Preferred notes, 3 local: 9 others fill the local section, then the notes are lifted out.
+    projection.preferredType = QuickOpenScope::note;
+    projection.partitionLocalCorpus();
+    projection.rebuildRows();
+    EXPECT_EQ(projection.local().size(), 9u);
+    const auto preferred = ids(projection.preferred());
+    ASSERT_EQ(preferred.size(), 8u);
+    EXPECT_EQ(preferred[0], QStringLiteral("n0"));
+    EXPECT_EQ(preferred[3], QStringLiteral("rn0"));
+    EXPECT_EQ(projection.extra().size(), 3u);
+    EXPECT_EQ(projection.rows().size(), 20u);
+
+    // A tag query: tags only, the subtitle names the tag as stored, no settings.
+    projection.preferredType = QuickOpenScope::all;
+    projection.partitionLocalCorpus();
+    projection.query = QStringLiteral("#work");
+    projection.rebuildRows();
+    ASSERT_EQ(projection.local().size(), 3u);
+    EXPECT_EQ(projection.local()[0].subtitle, QStringLiteral("#Work"));
+    EXPECT_TRUE(projection.settings().empty());
+
+    // Settings only while the setting scope itself is selected; not for one character.
+    projection.query = QStringLiteral("appearance");
+    projection.rebuildRows();
+    ASSERT_FALSE(projection.settings().empty());
+    EXPECT_EQ(projection.rows().back().item.id.left(8), QStringLiteral("setting:"));
+    projection.query = QStringLiteral("a");
+    projection.rebuildRows();
+    EXPECT_TRUE(projection.settings().empty());
+    projection.typeFilter = QuickOpenTypeFilter{{QuickOpenScope::all}};
+    projection.query = QStringLiteral("appearance");
+    projection.partitionLocalCorpus();
+    projection.rebuildRows();
+    EXPECT_TRUE(projection.settings().empty());
+
+    // A blank query lists the recents the filter admits, in reference order.
+    using R = QuickOpenRecents::Reference;
+    projection.typeFilter = QuickOpenTypeFilter{{QuickOpenScope::note, QuickOpenScope::setting}};
+    projection.references = {{"t1", R::Kind::task, {}, 1}, {"gone", R::Kind::note, {}, {}},
+                             {"n1", R::Kind::note, {}, {}}, {"setting:automaticChecks", R::Kind::setting, {}, {}}};
+    projection.query = QStringLiteral(" \n ");
+    projection.rebuildRows();
+    EXPECT_EQ(ids(projection.rows()), std::vector<QString>{QStringLiteral("n1")});
+    EXPECT_TRUE(projection.local().empty());
+}
+
+} // namespace
+} // namespace ostrel::test

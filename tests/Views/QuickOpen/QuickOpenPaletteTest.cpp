@@ -1,0 +1,350 @@
+// The palette's data side against a fake service: cache first, refresh, search with its delay
+// and staleness checks, recents fetched from the service, choosing and the account check.
+
+#include "Ostrel/QuickOpen/QuickOpenPaletteView.h"
+#include "OstrelKit/Base/UserDefaults.h"
+#include "tests/support/TempFolder.h"
+
+#include <QCoro/QCoroSignal>
+#include <QtCore/QCoreApplication>
+#include <QtTest/QTest>
+#include <QtWidgets/QLineEdit>
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace ostrel::test {
+namespace {
+
+// Holds the search's delay until released, so a test can act while a search waits.
+class Gate : public QObject {
+    Q_OBJECT
+public:
+    bool held = false;
+    // The waiting coroutines resume on the event loop.
+    void release()
+    {
+        Q_EMIT opened();
+        for (int turn = 0; turn < 5; ++turn)
+            QCoreApplication::processEvents();
+    }
+Q_SIGNALS:
+    void opened();
+};
+
+NoteOut noteRecord(const QString &id, const QString &title)
+{
+    NoteOut n;
+    n.id = id;
+    n.title = title;
+    return n;
+}
+
+TaskOut taskRecord(const QString &id, const QString &title, std::int64_t list)
+{
+    TaskOut t;
+    t.id = id;
+    t.title = title;
+    t.listID = list;
+    return t;
+}
+
+struct FakeService {
+    std::optional<QString> scope = QStringLiteral("acct");
+    bool online = true;
+    bool calendarOnline = true;
+    std::vector<NoteOut> cached, fresh, hits;
+    std::vector<calendar::TaskCalendarEvent> events;
+    std::map<QString, NoteOut> notesByID;
+    std::map<std::int64_t, std::vector<TaskOut>> lists;
+    int searches = 0, listReads = 0, noteReads = 0;
+    Gate gate;
+
+    template <typename T>
+    QCoro::Task<T> answer(T value)
+    {
+        if (!online)
+            throw std::runtime_error("offline");
+        co_return value;
+    }
+
+    QuickOpenPalette::Ports ports()
+    {
+        QuickOpenPalette::Ports p;
+        p.scope = [this] { return scope; };
+        p.updatesAvailable = [] { return false; };
+        p.cachedNotes = [this] { return cached; };
+        p.cachedMeetings = [] { return std::vector<MeetingOut>{}; };
+        p.cachedTasks = [] { return std::vector<TaskOut>{}; };
+        p.notes = [this] { return answer(fresh); };
+        p.meetings = [this] { return answer(std::vector<MeetingOut>{}); };
+        p.tasks = [this] { return answer(std::vector<TaskOut>{}); };
+        p.searchNotes = [this](QString) {
+            ++searches;
+            return answer(hits);
+        };
+        p.searchMeetings = [this](QString) { return answer(std::vector<MeetingOut>{}); };
+        p.searchTasks = [this](QString) { return answer(std::vector<TaskOut>{}); };
+        p.searchCalendar = [this](QString) -> QCoro::Task<std::vector<QuickOpenItem>> {
+            if (!online || !calendarOnline)
+                throw std::runtime_error("offline");
+            co_return std::vector<QuickOpenItem>{};
+        };
+        p.calendarEvents = [this] { return answer(events); };
+        p.watchedCalendarIDs = [] { return std::set<QString>{QStringLiteral("work")}; };
+        p.note = [this](QString id) -> QCoro::Task<NoteOut> {
+            ++noteReads;
+            if (!online || !notesByID.count(id))
+                throw std::runtime_error("missing");
+            co_return NoteOut(notesByID[id]);
+        };
+        p.meeting = [](QString) -> QCoro::Task<MeetingOut> { throw std::runtime_error("missing"); };
+        p.tasksOfList = [this](std::int64_t list) -> QCoro::Task<std::vector<TaskOut>> {
+            ++listReads;
+            co_return std::vector<TaskOut>(lists[list]);
+        };
+        p.sleep = [this](int) -> QCoro::Task<> {
+            if (gate.held)
+                co_await qCoro(&gate, &Gate::opened);
+        };
+        return p;
+    }
+};
+
+std::vector<QString> rowIDs(QuickOpenPalette &palette)
+{
+    std::vector<QString> out;
+    for (const auto &row : palette.visibleRows())
+        out.push_back(row.item.id);
+    return out;
+}
+
+class QuickOpenPaletteData : public ::testing::Test {
+protected:
+    TempFolder folder;
+    UserDefaults defaults{folder.file(QStringLiteral("defaults.json"))};
+    FakeService service;
+};
+
+TEST_F(QuickOpenPaletteData, LocalHitsFirstThenServiceHitsAndUnavailableOffline)
+{
+    service.cached = {noteRecord("n1", "Qxa plan")};
+    service.fresh = {noteRecord("n1", "Qxa plan"), noteRecord("n2", "Qxa review")};
+    service.hits = {noteRecord("n9", "Old qxa memo")};
+    QuickOpenPalette palette(service.ports(), defaults);
+    palette.setPresented(true);
+    EXPECT_TRUE(palette.loaded());
+    EXPECT_FALSE(palette.unavailable());
+
+    palette.setQuery(QStringLiteral("q"));
+    EXPECT_EQ(service.searches, 0);
+    palette.setQuery(QStringLiteral("qx"));
+    EXPECT_EQ(service.searches, 1);
+    EXPECT_EQ(rowIDs(palette), (std::vector<QString>{"n1", "n2", "n9"}));
+    ASSERT_EQ(palette.projection().extra().size(), 1u);
+
+    // Only the calendar search failing is not unavailability.
+    service.calendarOnline = false;
+    palette.setQuery(QStringLiteral("qxa"));
+    EXPECT_FALSE(palette.unavailable());
+    service.online = false;
+    palette.setQuery(QStringLiteral("qxa "));
+    EXPECT_TRUE(palette.unavailable());
+    EXPECT_FALSE(palette.searching());
+    EXPECT_EQ(rowIDs(palette), (std::vector<QString>{"n1", "n2"}));
+}
+
+TEST_F(QuickOpenPaletteData, EmptyAndOfflineIsUnavailableUnlessCalendarItemsShow)
+{
+    service.online = false;
+    {
+        QuickOpenPalette palette(service.ports(), defaults);
+        palette.setPresented(true);
+        EXPECT_TRUE(palette.loaded());
+        EXPECT_TRUE(palette.unavailable());
+    }
+    calendar::TaskCalendarEvent event;
+    event.id = QStringLiteral("mac:1");
+    event.title = QStringLiteral("Dentist");
+    service.events = {event};
+    service.online = true;
+    auto ports = service.ports();
+    ports.notes = []() -> QCoro::Task<std::vector<NoteOut>> { throw std::runtime_error("offline"); };
+    ports.meetings = []() -> QCoro::Task<std::vector<MeetingOut>> { throw std::runtime_error("offline"); };
+    ports.tasks = []() -> QCoro::Task<std::vector<TaskOut>> { throw std::runtime_error("offline"); };
+    QuickOpenPalette palette(ports, defaults);
+    palette.setPresented(true);
+    EXPECT_FALSE(palette.unavailable());
+    ASSERT_EQ(palette.items().size(), 1u);
+    EXPECT_EQ(palette.items()[0].id, QStringLiteral("calendar:mac:1"));
+}
+
+TEST_F(QuickOpenPaletteData, ALateSearchChangesNothing)
+{
+    service.hits = {noteRecord("n9", "Old budget memo")};
+    QuickOpenPalette palette(service.ports(), defaults);
+    palette.setPresented(true);
+    service.gate.held = true;
+    palette.setQuery(QStringLiteral("budget"));
+    EXPECT_TRUE(palette.searching());
+    palette.setPresented(false);
+    EXPECT_FALSE(palette.searching());
+    service.gate.release();
+    EXPECT_EQ(service.searches, 0);
+    EXPECT_TRUE(palette.serverHits().empty());
+
+    // A sign-out while the search waits: the old account's hits never show.
+    palette.setPresented(true);
+    palette.setQuery(QStringLiteral("budget memo"));
+    service.scope.reset();
+    service.gate.release();
+    EXPECT_EQ(service.searches, 0);
+    EXPECT_TRUE(palette.serverHits().empty());
+}
+
+TEST_F(QuickOpenPaletteData, ChoosingRecordsARecentAndRecentsComeBackFromTheService)
+{
+    service.cached = {noteRecord("n1", "Budget plan")};
+    service.fresh = service.cached;
+    QuickOpenPalette palette(service.ports(), defaults);
+    std::vector<QString> opened;
+    QObject::connect(&palette, &QuickOpenPalette::chosen, [&](const QuickOpenItem &item) { opened.push_back(item.id); });
+    palette.setPresented(true);
+    palette.setQuery(QStringLiteral("budget"));
+    const auto chosen = palette.chooseSelected();
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(opened, std::vector<QString>{"n1"});
+    EXPECT_FALSE(palette.isPresented());
+    EXPECT_TRUE(palette.session().query().isEmpty());
+
+    // Recents not in the local lists: a note fetched by id, two tasks of one list in one read,
+    // an archived note left out.
+    QuickOpenRecents recents(defaults);
+    NoteOut archived = noteRecord("n3", "Gone");
+    archived.archived = true;
+    service.notesByID = {{"n2", noteRecord("n2", "Far note")}, {"n3", archived}};
+    service.lists[5] = {taskRecord("t1", "One", 5), taskRecord("t2", "Two", 5)};
+    recents.record(QuickOpenItem::target(QuickOpenItem::Task{5}, "t1", "One"), service.scope);
+    recents.record(QuickOpenItem::target(QuickOpenItem::Task{5}, "t2", "Two"), service.scope);
+    recents.record(QuickOpenItem::target(QuickOpenItem::Note{}, "n3", "Gone"), service.scope);
+    recents.record(QuickOpenItem::target(QuickOpenItem::Note{}, "n2", "Far"), service.scope);
+    palette.setPresented(true);
+    EXPECT_EQ(rowIDs(palette), (std::vector<QString>{"n2", "t2", "t1", "n1"}));
+    EXPECT_EQ(service.listReads, 1);
+    EXPECT_EQ(service.noteReads, 2);
+
+    // Another account sees none of them, and items loaded for the old one are not handed back.
+    service.scope = QStringLiteral("other");
+    palette.setQuery(QStringLiteral("budget"));
+    EXPECT_FALSE(palette.chooseSelected());
+    EXPECT_FALSE(palette.isPresented());
+    palette.resetForAccountChange();
+    palette.setPresented(true);
+    EXPECT_EQ(rowIDs(palette), std::vector<QString>{});
+
+    palette.clearRecents();
+    EXPECT_TRUE(recents.references(QStringLiteral("other")).empty());
+    EXPECT_EQ(recents.references(QStringLiteral("acct")).size(), 5u);
+}
+
+TEST_F(QuickOpenPaletteData, DesktopCalendarEventsOpenOnlyFromWatchedCalendars)
+{
+    calendar::TaskCalendarEvent watched, hidden;
+    watched.id = QStringLiteral("mac:1");
+    watched.title = QStringLiteral("Review A");
+    watched.macCalendarID = QStringLiteral("work");
+    hidden = watched;
+    hidden.id = QStringLiteral("mac:2");
+    hidden.title = QStringLiteral("Review B");
+    hidden.macCalendarID = QStringLiteral("home");
+    service.events = {watched, hidden};
+    QuickOpenPalette palette(service.ports(), defaults);
+    palette.setPresented(true);
+    palette.setQuery(QStringLiteral("review b"));
+    EXPECT_FALSE(palette.chooseSelected());
+    EXPECT_TRUE(palette.isPresented());
+    palette.setQuery(QStringLiteral("review a"));
+    const auto chosen = palette.chooseSelected();
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(chosen->id, QStringLiteral("calendar:mac:1"));
+}
+
+
+TEST_F(QuickOpenPaletteData, PanelStatesSectionsAndFooter)
+{
+    service.cached = {noteRecord("n1", "Budget plan")};
+    service.fresh = service.cached;
+    QuickOpenPalette palette(service.ports(), defaults);
+    palette.setPresented(true);
+
+    auto spec = QuickOpenPanelSpec::make(palette, 100);
+    EXPECT_EQ(spec.panelHeight, 56);
+    EXPECT_EQ(spec.state, QuickOpenPanelSpec::State::recentsText);
+    EXPECT_EQ(spec.content.title, QStringLiteral("Search your work and settings"));
+
+    palette.setQuery(QStringLiteral("budget"));
+    spec = QuickOpenPanelSpec::make(palette, 500);
+    EXPECT_EQ(spec.panelHeight, 321);
+    EXPECT_EQ(spec.footerText, QStringLiteral("1 result"));
+    EXPECT_FALSE(spec.showsClearRecents);
+
+    // Hits the service alone found: no header above them without local or settings rows.
+    service.hits = {noteRecord("n9", "Old zebra memo")};
+    palette.setQuery(QStringLiteral("zebra"));
+    ASSERT_EQ(palette.visibleRows().size(), 1u);
+    spec = QuickOpenPanelSpec::make(palette, 500);
+    for (const auto &line : spec.lines)
+        EXPECT_NE(line.kind, QuickOpenPanelSpec::Line::Kind::header);
+    service.cached = {noteRecord("n1", "Budget plan"), noteRecord("n2", "Zebra draft")};
+    service.fresh = service.cached;
+    palette.retry();
+    spec = QuickOpenPanelSpec::make(palette, 500);
+    ASSERT_EQ(spec.lines.size(), 3u);
+    EXPECT_EQ(spec.lines[1].text, QStringLiteral("More from search"));
+    EXPECT_EQ(spec.footerText, QStringLiteral("2 results"));
+
+    service.online = false;
+    palette.setQuery(QStringLiteral("zzz"));
+    spec = QuickOpenPanelSpec::make(palette, 500);
+    EXPECT_EQ(spec.state, QuickOpenPanelSpec::State::searchText);
+    EXPECT_EQ(spec.content.title, QStringLiteral("Search unavailable"));
+    EXPECT_TRUE(spec.showsRetry);
+
+    palette.setTypeFilter({});
+    spec = QuickOpenPanelSpec::make(palette, 500);
+    EXPECT_EQ(spec.state, QuickOpenPanelSpec::State::noType);
+    EXPECT_TRUE(spec.showsChooseTypes);
+    EXPECT_EQ(QuickOpenPanelSpec::typeButtonValue({}), QStringLiteral("Choose types"));
+}
+
+TEST_F(QuickOpenPaletteData, KeysMoveChooseAndEscape)
+{
+    service.cached = {noteRecord("n1", "Plan A"), noteRecord("n2", "Plan B")};
+    service.fresh = service.cached;
+    QuickOpenPalette palette(service.ports(), defaults);
+    QuickOpenPaletteView view(palette, 240, 520, 600);
+    std::vector<QString> opened;
+    QObject::connect(&palette, &QuickOpenPalette::chosen, [&](const QuickOpenItem &item) { opened.push_back(item.id); });
+    bool dismissed = false;
+    QObject::connect(&view, &QuickOpenPaletteView::dismissed, [&] { dismissed = true; });
+    palette.setPresented(true);
+    QTest::keyClicks(view.field(), QStringLiteral("plan"));
+    EXPECT_EQ(palette.session().query(), QStringLiteral("plan"));
+    const auto rows = view.findChildren<QuickOpenRowButton *>(QStringLiteral("ostrel.global-search.row"));
+    EXPECT_EQ(rows.size(), 2);
+    QTest::keyClick(view.field(), Qt::Key_Down);
+    QTest::keyClick(view.field(), Qt::Key_Return);
+    EXPECT_EQ(opened, std::vector<QString>{"n2"});
+    EXPECT_FALSE(palette.isPresented());
+    EXPECT_TRUE(view.field()->text().isEmpty());
+
+    palette.setPresented(true);
+    QTest::keyClick(view.field(), Qt::Key_Escape);
+    EXPECT_TRUE(dismissed);
+    EXPECT_FALSE(palette.isPresented());
+}
+
+} // namespace
+} // namespace ostrel::test
+
+#include "QuickOpenPaletteTest.moc"

@@ -20,8 +20,11 @@ void QuitFlushPass::announce()
 
 QCoro::Task<> QuitFlushPass::run(std::chrono::milliseconds deadline)
 {
-    if (m_pass)
+    if (m_pass) {
+        // A second caller joins the running pass and goes on when it ends, not before.
+        co_await qCoro(this, &QuitFlushPass::ended);
         co_return;
+    }
     const QUuid id = QUuid::createUuid();
     m_pass = id;
     m_participants = 0;

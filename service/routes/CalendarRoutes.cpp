@@ -7,6 +7,8 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QUrlQuery>
 
+#include <algorithm>
+
 namespace ostrel::service {
 namespace {
 
@@ -96,6 +98,40 @@ const RouteRegistrar calendarRoutes([](Router &router, Store &store) {
         page["connections"] = Json::array();
         page["next_cursor"] = offset + pageSize < qsizetype(events.size()) ? Json(std::to_string(offset + pageSize)) : Json();
         return jsonReply(200, page);
+    }));
+
+    // The meetings of the account's calendars that have not ended and start within the next
+    // `hours` (1 to 24), earliest first; events a test seeded with "starts_at" and "ends_at".
+    router.add("GET", QStringLiteral("/api/calendar/upcoming"), authed([](RouteContext &ctx) {
+        bool numeric = false;
+        const int hours = ctx.request.query.queryItemValue(QStringLiteral("hours")).toInt(&numeric);
+        if (!numeric || hours < 1 || hours > 24)
+            return unprocessable(QStringLiteral("hours must be 1 to 24"));
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const QDateTime horizon = now.addSecs(qint64(hours) * 3600);
+        std::vector<std::pair<QDateTime, Json>> found;
+        for (const Json &event : calendarEventTable().all(ctx.store, ctx.owner)) {
+            if (!event.contains("starts_at") || !event["starts_at"].is_string() || !event.contains("ends_at") || !event["ends_at"].is_string())
+                continue;
+            const QDateTime start = QDateTime::fromString(QString::fromStdString(event["starts_at"].get<std::string>()), Qt::ISODate);
+            const QDateTime end = QDateTime::fromString(QString::fromStdString(event["ends_at"].get<std::string>()), Qt::ISODate);
+            if (!start.isValid() || !end.isValid() || end <= now || start > horizon)
+                continue;
+            Json out;
+            const Json &id = event.value("id", Json());
+            out["id"] = id.is_string() ? id : Json(id.dump());
+            out["title"] = event.value("title", Json(""));
+            out["starts_at"] = event["starts_at"];
+            out["ends_at"] = event["ends_at"];
+            out["is_all_day"] = event.value("is_all_day", false);
+            out["attendees"] = event.value("attendees", Json::array());
+            found.emplace_back(start, std::move(out));
+        }
+        std::stable_sort(found.begin(), found.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+        Json list = Json::array();
+        for (auto &entry : found)
+            list.push_back(std::move(entry.second));
+        return jsonReply(200, list);
     }));
 
     router.add("POST", QStringLiteral("/api/calendar/sources"), authed([](RouteContext &ctx) {

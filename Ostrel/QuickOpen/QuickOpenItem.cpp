@@ -312,7 +312,7 @@ std::vector<QuickOpenItem> QuickOpenItems::calendarItems(const std::vector<calen
     out.reserve(ordered.size());
     for (const auto *event : ordered) {
         QuickOpenItem item;
-        item.occurrenceID = QuickOpenItems::occurrence(event->occurrenceID);
+        item.occurrenceID = event->resolvedOccurrence();
         std::optional<QString> meetingID;
         if (item.occurrenceID) {
             if (auto found = byOccurrence.find(*item.occurrenceID); found != byOccurrence.end())

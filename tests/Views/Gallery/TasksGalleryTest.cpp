@@ -24,9 +24,9 @@ QString tasksGalleryDir()
 
 // 30 lists and 40 tags (some with long names), 5,000 tasks in the first list, a Today with its
 // overdue section open, the meetings list's groups and an empty list with the error line.
-FakeService crowdedService()
+// Fills a service in place: the fake owns a timer and cannot be moved.
+void fillCrowdedService(FakeService &service)
 {
-    FakeService service;
     service.lists.push_back(list(1, QStringLiteral("Inbox"), QStringLiteral("inbox")));
     service.lists.push_back(list(2, QStringLiteral("From meetings"), QStringLiteral("from_meetings")));
     for (int i = 3; i <= 30; ++i) {
@@ -62,7 +62,6 @@ FakeService crowdedService()
         meetings.push_back(t);
     }
     service.rows[QStringLiteral("2")] = meetings;
-    return service;
 }
 
 QImage renderTasks(FakeService &service, UserDefaults &defaults, const TasksPageModel::ListSelection &selection,
@@ -89,7 +88,8 @@ TEST(Gallery, RendersTheTasksSectionInEveryAppearance)
     TempFolder folder;
     UserDefaults defaults(folder.file(QStringLiteral("defaults.json")));
     defaults.set(QStringLiteral("tasksShowCompleted"), true);
-    FakeService crowded = crowdedService();
+    FakeService crowded;
+    fillCrowdedService(crowded);
     FakeService failing;
     failing.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
     failing.failure = std::make_exception_ptr(std::runtime_error("The service answered with an error."));

@@ -9,6 +9,7 @@
 #include "OstrelKit/Saves/SaveHub.h"
 #include "OstrelKit/Support/ProductTelemetry.h"
 #include "OstrelKit/Sync/OpHub.h"
+#include "OstrelKit/Vocabulary/VocabStore.h"
 
 namespace ostrel::capture {
 
@@ -16,6 +17,7 @@ QCoro::Task<> resetLocalAccountData()
 {
     SaveHub::shared().reset();
     OpHub::shared().reset();
+    VocabStore::shared().reset();
     if (auto *uploads = UploadHub::shared())
         uploads->reset();
     MediaPreviewModel::shared().dismiss();

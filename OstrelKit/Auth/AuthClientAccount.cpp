@@ -182,7 +182,17 @@ QCoro::Task<void> AuthClient::changePassword(QString current, QString newPasswor
     const QUrl url = serverUrl(APIRoutes::authMe);
     Body body{{QStringLiteral("current_password"), current}, {QStringLiteral("new_password"), newPassword}};
     co_await accountRequest(method, url, std::move(body), m_sessionGeneration);
-    co_await login(*email, newPassword);
+    // From here the old password is gone: a failed sign-in asks for a sign-in, never a retry.
+    std::exception_ptr failure;
+    try {
+        co_await login(*email, newPassword);
+    } catch (const CancelledError &) {
+        throw;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        throw PasswordChangedSignInNeeded(failure);
 }
 
 QCoro::Task<void> AuthClient::updateName(QString first, QString last)

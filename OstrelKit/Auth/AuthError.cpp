@@ -45,4 +45,14 @@ QString AuthError::describe(Kind kind, const QString &message)
     return {};
 }
 
+PasswordChangedSignInNeeded::PasswordChangedSignInNeeded(std::exception_ptr signInFailure)
+    : KitError(Strings::AccountSecurity::passwordChangedSignInAgain().toStdString()), m_signInFailure(std::move(signInFailure))
+{
+}
+
+QString PasswordChangedSignInNeeded::localizedDescription() const
+{
+    return Strings::AccountSecurity::passwordChangedSignInAgain();
+}
+
 } // namespace ostrel

@@ -66,6 +66,22 @@ private:
     QString m_email;
 };
 
+// The password was changed on the service, but signing in again with the new one failed: the
+// old password no longer works, so the person is asked to sign in rather than to retry.
+class PasswordChangedSignInNeeded : public KitError {
+public:
+    explicit PasswordChangedSignInNeeded(std::exception_ptr signInFailure);
+    Origin origin() const override { return Origin::AuthClient; }
+    QString localizedDescription() const override;
+    // Shown as it stands: no friendly translation of it fits better.
+    std::optional<QString> verbatimMessage() const override { return localizedDescription(); }
+    // Why the sign-in failed, for logs.
+    const std::exception_ptr &signInFailure() const { return m_signInFailure; }
+
+private:
+    std::exception_ptr m_signInFailure;
+};
+
 // The provider sign-in ended without a result: a silent end, not a failure to show.
 class OAuthSessionCancelled : public std::exception {
 public:

@@ -501,3 +501,43 @@ TEST_F(AuthClientTest, TheServerClientSeesTheSameSessionAndToken)
 
 } // namespace
 } // namespace ostrel::test
+
+namespace ostrel::test {
+namespace {
+
+// Once the service took the new password the old one is gone: a failed sign-in afterwards asks
+// for a sign-in with the new password instead of showing a failure to retry with the old one.
+TEST_F(AuthClientTest, APasswordChangedButNotSignedInAgainAsksForASignIn)
+{
+    signIn();
+    bool loginRefused = false;
+    const auto answer = transport.answer;
+    transport.answer = [&, answer](const TransferRequest &r) {
+        if (r.url.path() == QLatin1String("/api/auth/me"))
+            return json(200, "{}");
+        if (r.url.path() == QLatin1String("/api/auth/login") && loginRefused)
+            return json(401, R"({"detail":"Invalid credentials"})");
+        return answer(r);
+    };
+    EXPECT_NO_THROW(runTask(client->changePassword(QStringLiteral("pw-123456"), QStringLiteral("pw-new-7890"))));
+
+    loginRefused = true;
+    try {
+        runTask(client->changePassword(QStringLiteral("pw-new-7890"), QStringLiteral("pw-newer-123")));
+        ADD_FAILURE() << "the failed sign-in was not reported";
+    } catch (const PasswordChangedSignInNeeded &error) {
+        EXPECT_EQ(FriendlyError::message(error), QStringLiteral("Your password was changed. Sign in again with your new password."));
+        EXPECT_TRUE(error.signInFailure());
+    }
+
+    // A refused change is still the service's own error.
+    transport.answer = [answer](const TransferRequest &r) {
+        if (r.url.path() == QLatin1String("/api/auth/me"))
+            return json(400, R"({"detail":"Current password is incorrect"})");
+        return answer(r);
+    };
+    EXPECT_THROW(runTask(client->changePassword(QStringLiteral("wrong"), QStringLiteral("pw-newest-12"))), AuthError);
+}
+
+} // namespace
+} // namespace ostrel::test

@@ -1,0 +1,163 @@
+#include "OstrelKit/Base/Coro.h"
+#include "OstrelKit/Vocabulary/VocabStore.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace ostrel::test {
+namespace {
+
+struct HeldReply {
+    detail::FlightSignal signal;
+    bool open = false;
+};
+
+VocabTermOut vocabTerm(const QString &id, const QString &text, const QString &kind = QStringLiteral("term"))
+{
+    VocabTermOut t;
+    t.id = id;
+    t.term = text;
+    t.kind = VocabKind(kind);
+    return t;
+}
+
+struct VocabFixture {
+    QStringList sent;
+    QStringList forgotten;
+    bool fail = false;
+    std::shared_ptr<HeldReply> hold;
+    int next = 0;
+    std::vector<VocabTermOut> service;
+    VocabStore store{services()};
+
+    VocabStore::Services services()
+    {
+        VocabStore::Services s;
+        s.fetch = [this]() -> QCoro::Task<std::vector<VocabTermOut>> {
+            if (fail)
+                throw std::runtime_error("offline");
+            co_return service;
+        };
+        s.create = [this](QString term, QString kind, QString source) -> QCoro::Task<VocabTermOut> {
+            sent << QStringLiteral("create ") + term + QLatin1Char('|') + kind + QLatin1Char('|') + source;
+            if (auto h = hold; h && !h->open)
+                co_await qCoro(&h->signal, &detail::FlightSignal::finished);
+            if (fail)
+                throw std::runtime_error("offline");
+            co_return vocabTerm(QString::number(++next), term, kind);
+        };
+        s.patch = [this](QString id, QString term, QString kind) -> QCoro::Task<void> {
+            sent << QStringLiteral("patch ") + id + QLatin1Char('|') + term + QLatin1Char('|') + kind;
+            if (fail)
+                throw std::runtime_error("offline");
+            co_return;
+        };
+        s.remove = [this](QString id) -> QCoro::Task<void> {
+            sent << QStringLiteral("delete ") + id;
+            if (fail)
+                throw std::runtime_error("offline");
+            co_return;
+        };
+        s.forgetCorrection = [this](const QString &t) { forgotten << t; };
+        return s;
+    }
+};
+
+TEST(VocabTermsRules, CleaningAndKinds)
+{
+    EXPECT_EQ(VocabTerms::clean(QStringLiteral("  Jane \t\n Doe  ")), QStringLiteral("Jane Doe"));
+    EXPECT_EQ(VocabTerms::clean(QStringLiteral(" \n ")), QString());
+    EXPECT_EQ(VocabTerms::clean(QString(100, QLatin1Char('a'))).size(), 80);
+    EXPECT_EQ(VocabTerms::normalizedVocabTerm(QStringLiteral("N.A.S.A.")), QStringLiteral("nasa"));
+    EXPECT_EQ(VocabTerms::normalizedVocabTerm(QStringLiteral("Dr. O'Neil")), QStringLiteral("dr o neil"));
+    // A combining mark belongs to its letter.
+    EXPECT_EQ(VocabTerms::normalizedVocabTerm(QStringLiteral("Cafe\u0301 Noir")), QStringLiteral("cafe\u0301 noir"));
+    const std::pair<const char *, VocabTerms::Kind> kinds[] = {
+        {"NASA", VocabTerms::Kind::acronym},   {"AT&T", VocabTerms::Kind::acronym},     {"GPT-4", VocabTerms::Kind::acronym},
+        {"A1", VocabTerms::Kind::term},        {"iOS", VocabTerms::Kind::term},         {"ABCDEFGHI", VocabTerms::Kind::term},
+        {"Jane Doe", VocabTerms::Kind::person}, {"New York Times", VocabTerms::Kind::person}, {"jane doe", VocabTerms::Kind::term},
+        {"Kubernetes", VocabTerms::Kind::term},
+    };
+    for (const auto &[text, kind] : kinds)
+        EXPECT_EQ(VocabTerms::inferKind(QString::fromUtf8(text)), kind) << text;
+}
+
+TEST(VocabStore, AddRefusesDuplicatesIncludingOneStillOnItsWay)
+{
+    VocabFixture f;
+    f.service = {vocabTerm(QStringLiteral("a"), QStringLiteral("NASA"), QStringLiteral("acronym"))};
+    runTask(f.store.load());
+    EXPECT_FALSE(runTask(f.store.add(QStringLiteral("n.a.s.a."), std::nullopt, VocabTerms::Source::manual)));
+    EXPECT_EQ(f.store.status(), QStringLiteral("“NASA” is already in your vocabulary."));
+    EXPECT_FALSE(runTask(f.store.add(QStringLiteral("   "), std::nullopt, VocabTerms::Source::manual)));
+    EXPECT_FALSE(f.store.status());
+
+    // A double Return: the second add starts while the first is out, and sends nothing.
+    f.hold = std::make_shared<HeldReply>();
+    QCoro::Task<bool> first = f.store.add(QStringLiteral("Jane  Doe"), std::nullopt, VocabTerms::Source::manual);
+    EXPECT_FALSE(runTask(f.store.add(QStringLiteral("jane doe"), std::nullopt, VocabTerms::Source::manual)));
+    f.hold->open = true;
+    Q_EMIT f.hold->signal.finished();
+    EXPECT_TRUE(runTask(std::move(first)));
+    EXPECT_EQ(f.sent, QStringList({QStringLiteral("create Jane Doe|person|manual")}));
+    EXPECT_EQ(f.forgotten, QStringList({QStringLiteral("Jane Doe")}));
+    ASSERT_EQ(f.store.terms().size(), 2u);
+    EXPECT_EQ(f.store.termsOf(VocabTerms::Kind::person).size(), 1u);
+}
+
+TEST(VocabStore, RenameAndDeleteAndWhatFailureLeaves)
+{
+    VocabFixture f;
+    f.service = {vocabTerm(QStringLiteral("a"), QStringLiteral("nasa")), vocabTerm(QStringLiteral("b"), QStringLiteral("Kubernetes"))};
+    runTask(f.store.load());
+    runTask(f.store.rename(f.store.terms()[0], QStringLiteral("nasa")));   // unchanged: nothing sent
+    runTask(f.store.rename(f.store.terms()[0], QStringLiteral("NASA")));
+    EXPECT_EQ(f.sent, QStringList({QStringLiteral("patch a|NASA|acronym")}));
+    EXPECT_EQ(f.store.terms()[0].resolvedKind(), VocabTerms::Kind::acronym);
+    runTask(f.store.rename(f.store.terms()[1], QStringLiteral("N.A.S.A")));
+    EXPECT_EQ(f.store.status(), QStringLiteral("“NASA” is already in your vocabulary."));
+
+    // A delete whose send fails comes back where it stood, and the person is told.
+    f.fail = true;
+    const VocabTermOut first = f.store.terms()[0];
+    runTask(f.store.remove(first));
+    ASSERT_EQ(f.store.terms().size(), 2u);
+    EXPECT_EQ(f.store.terms()[0].id, QStringLiteral("a"));
+    EXPECT_TRUE(f.store.status());
+    f.fail = false;
+    runTask(f.store.remove(first));
+    ASSERT_EQ(f.store.terms().size(), 1u);
+    EXPECT_EQ(f.store.terms()[0].id, QStringLiteral("b"));
+
+    // A failed load keeps the list and says why; reset keeps that message.
+    f.fail = true;
+    runTask(f.store.load());
+    EXPECT_EQ(f.store.terms().size(), 1u);
+    EXPECT_TRUE(f.store.loadFailure());
+    f.store.reset();
+    EXPECT_TRUE(f.store.terms().empty());
+    EXPECT_TRUE(f.store.loadFailure());
+}
+
+TEST(VocabStore, ABatchSaysWhatHappened)
+{
+    VocabFixture f;
+    std::vector<VocabStore::Candidate> many;
+    for (int i = 0; i < 250; ++i)
+        many.push_back({QStringLiteral("Name%1 Person").arg(i), VocabTerms::Kind::person, VocabTerms::Source::contacts});
+    EXPECT_EQ(runTask(f.store.addCandidates(many)), 200);
+    EXPECT_EQ(f.sent.size(), 200);
+    EXPECT_EQ(f.store.status(), QStringLiteral("Added 200 terms"));
+    EXPECT_EQ(runTask(f.store.addCandidates({many[0]})), 0);
+    EXPECT_EQ(f.store.status(), QStringLiteral("Nothing new to add. Those names are already in your vocabulary."));
+
+    // Every add failed: the failure is said, not "already there".
+    f.fail = true;
+    EXPECT_EQ(runTask(f.store.addCandidates({{QStringLiteral("Zed"), VocabTerms::Kind::term, VocabTerms::Source::roster}})), 0);
+    ASSERT_TRUE(f.store.status());
+    EXPECT_NE(f.store.status(), QStringLiteral("Nothing new to add. Those names are already in your vocabulary."));
+}
+
+} // namespace
+} // namespace ostrel::test

@@ -302,6 +302,26 @@ void MeetingDetailModel::deleteTask(const QString &taskID)
     });
 }
 
+void MeetingDetailModel::retry(const MeetingOut &meeting, std::function<void()> done)
+{
+    const auto stage = meeting.failedStage();
+    if (!stage || m_retrying || !m_services.retryStage)
+        return;
+    m_retrying = true;
+    Q_EMIT changed();
+    QPointer<MeetingDetailModel> self(this);
+    m_services.retryStage(meeting.id, *stage, [self, done](std::exception_ptr error) {
+        if (!self)
+            return;
+        self->m_retrying = false;
+        if (error && !FriendlyError::isCancellation(error))
+            self->m_actionError = FriendlyError::message(error);
+        Q_EMIT self->changed();
+        if (!error && done)
+            done();
+    });
+}
+
 QString MeetingDetailModel::durationText(std::int64_t seconds)
 {
     if (seconds <= 59)

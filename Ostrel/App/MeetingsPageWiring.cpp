@@ -181,8 +181,6 @@ MeetingCaptureDocument::Services meetingCaptureServices(AppState *state)
         MeetingProcessing::Input input;
         if (!alive)
             return input;
-        if (const auto status = capture::MeetingSessionStatus::make(*alive, Date::now()))
-            input.status = status->kind;
         input.processingQueued = alive->processingQueued();
         if (alive->phase().kind == AppPhase::Case::processing)
             input.processingStage = alive->phase().stage;

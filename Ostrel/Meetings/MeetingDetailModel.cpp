@@ -25,16 +25,15 @@ MeetingDetailModel::MeetingDetailModel(Services services, QObject *parent) : QOb
 
 void MeetingDetailModel::select(const std::optional<QString> &meetingID)
 {
-    if (meetingID == m_selection && (m_content || m_loading))
+    // The same meeting again is read again only when asked (reload).
+    if (meetingID == m_selection && m_generation > 0)
         return;
-    const bool other = meetingID != m_selection;
     m_selection = meetingID;
-    if (other) {
-        // Nothing of the meeting before stays on show.
-        m_content.reset();
-        m_tasks.clear();
-        m_transcriptError.reset();
-    }
+    // Nothing of the meeting before stays on show.
+    m_content.reset();
+    m_tasks.clear();
+    m_transcriptError.reset();
+    m_actionError.reset();
     reload();
 }
 

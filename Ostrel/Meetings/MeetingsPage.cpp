@@ -219,6 +219,15 @@ QWidget *MeetingsPage::makeDetailColumn()
     m_detailStack->setMinimumWidth(360);
     m_placeholder = new QuietStateView({}, QStringLiteral("waveform"), QuietStateView::Placement::detail, false, m_detailStack);
     m_placeholder->setObjectName(QStringLiteral("meetings.detail.placeholder"));
+    m_tryAgain = new QPushButton(pageText("Try again"), m_placeholder);
+    m_tryAgain->setObjectName(QStringLiteral("meetings.detail.tryAgain"));
+    connect(m_tryAgain, &QPushButton::clicked, this, [this] {
+        m_section.reloadMeetings([detail = QPointer<MeetingDetailModel>(m_detail)] {
+            if (detail)
+                detail->reload();
+        });
+    });
+    m_placeholder->addAction(m_tryAgain);
     m_detailStack->addWidget(m_placeholder);
     auto capture = m_services.capture;
     // A finished capture's meeting opens in the detail.
@@ -656,6 +665,7 @@ void MeetingsPage::renderDetail()
             quiet = {pageText("Your next meeting starts here"), pageText("Take notes as you talk. Come back to a recap and your next steps.")};
             key = QStringLiteral("first");
         }
+        m_tryAgain->setVisible(key == QLatin1String("error"));
         m_placeholder->setContent(quiet);
         m_placeholder->setLoading(key == QLatin1String("loading"));
         m_detailStack->setCurrentWidget(m_placeholder);

@@ -111,6 +111,7 @@ private:
 
     QStackedWidget *m_detailStack = nullptr;
     QuietStateView *m_placeholder = nullptr;
+    QPushButton *m_tryAgain = nullptr;
     MeetingCaptureDocument *m_capture = nullptr;
     MeetingChatStore *m_chat = nullptr;
     MeetingQuestionDock *m_dock = nullptr;

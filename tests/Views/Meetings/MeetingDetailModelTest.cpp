@@ -165,6 +165,11 @@ TEST(MeetingDetailModel, FailuresKeepTheCachedCopyOnlyForConnectivityAndPassingS
         EXPECT_EQ(b.model->loadError().has_value(), !c.kept);
         EXPECT_EQ(b.model->contentOffline(), c.offline);
         EXPECT_FALSE(b.model->loading());
+        // Selecting the same meeting again asks nothing more; a reload does.
+        b.model->select(QStringLiteral("M"));
+        EXPECT_TRUE(b.fetches.empty());
+        b.model->reload();
+        EXPECT_EQ(b.fetches.size(), 1u);
     }
 }
 

@@ -140,6 +140,17 @@ MeetingDetailModel::Services meetingDetailServices()
             finished(error);
         }(task.id, std::move(reply));
     };
+    s.retryStage = [](const QString &meetingID, const QString &stage, DetailReply reply) {
+        [](QString id, QString name, DetailReply finished) -> QCoro::Task<> {
+            std::exception_ptr error;
+            try {
+                co_await ServerClient().retryStage(id, name);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            finished(error);
+        }(meetingID, stage, std::move(reply));
+    };
     return s;
 }
 
@@ -170,8 +181,6 @@ MeetingCaptureDocument::Services meetingCaptureServices(AppState *state)
         MeetingProcessing::Input input;
         if (!alive)
             return input;
-        if (const auto status = capture::MeetingSessionStatus::make(*alive, Date::now()))
-            input.status = status->kind;
         input.processingQueued = alive->processingQueued();
         if (alive->phase().kind == AppPhase::Case::processing)
             input.processingStage = alive->phase().stage;

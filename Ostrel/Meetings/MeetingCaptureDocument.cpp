@@ -181,8 +181,7 @@ void MeetingCaptureDocument::refresh()
     MeetingProcessing::Input input = m_services.processing ? m_services.processing() : MeetingProcessing::Input{};
     input.hasJob = job.has_value();
     input.isCurrentCapture = isCurrent;
-    if (!isCurrent)
-        input.status.reset();
+    input.status = status ? std::optional<app::MeetingStatusKind>(status->first) : std::nullopt;
     if (job)
         input.outcome = job->outcome;
     const auto processing = MeetingProcessing::state(input);

@@ -28,6 +28,7 @@ public:
         std::function<std::optional<app::Job>()> currentJob;
         // The session status of the current capture now: its kind and title.
         std::function<std::optional<std::pair<app::MeetingStatusKind, QString>>()> status;
+        // The program's processing phase (the status and the job are the document's own).
         std::function<MeetingProcessing::Input()> processing;
         std::function<bool()> captureBusy;
         std::function<bool()> starting;

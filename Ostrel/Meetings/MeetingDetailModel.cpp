@@ -25,16 +25,15 @@ MeetingDetailModel::MeetingDetailModel(Services services, QObject *parent) : QOb
 
 void MeetingDetailModel::select(const std::optional<QString> &meetingID)
 {
-    if (meetingID == m_selection && (m_content || m_loading))
+    // The same meeting again is read again only when asked (reload).
+    if (meetingID == m_selection && m_generation > 0)
         return;
-    const bool other = meetingID != m_selection;
     m_selection = meetingID;
-    if (other) {
-        // Nothing of the meeting before stays on show.
-        m_content.reset();
-        m_tasks.clear();
-        m_transcriptError.reset();
-    }
+    // Nothing of the meeting before stays on show.
+    m_content.reset();
+    m_tasks.clear();
+    m_transcriptError.reset();
+    m_actionError.reset();
     reload();
 }
 
@@ -299,6 +298,26 @@ void MeetingDetailModel::deleteTask(const QString &taskID)
         if (self->m_services.cachedTasks)
             self->m_tasks = self->m_services.cachedTasks(id);
         Q_EMIT self->changed();
+    });
+}
+
+void MeetingDetailModel::retry(const MeetingOut &meeting, std::function<void()> done)
+{
+    const auto stage = meeting.failedStage();
+    if (!stage || m_retrying || !m_services.retryStage)
+        return;
+    m_retrying = true;
+    Q_EMIT changed();
+    QPointer<MeetingDetailModel> self(this);
+    m_services.retryStage(meeting.id, *stage, [self, done](std::exception_ptr error) {
+        if (!self)
+            return;
+        self->m_retrying = false;
+        if (error && !FriendlyError::isCancellation(error))
+            self->m_actionError = FriendlyError::message(error);
+        Q_EMIT self->changed();
+        if (!error && done)
+            done();
     });
 }
 

@@ -44,6 +44,8 @@ public:
         std::function<void(const TaskOut &task, bool done, Reply)> setTaskDone;
         std::function<void(const QString &meetingID, const QString &title, Reply)> addTask;
         std::function<void(const TaskOut &task, Reply)> deleteTask;
+        // Runs a failed processing stage of a meeting again.
+        std::function<void(const QString &meetingID, const QString &stage, Reply)> retryStage;
     };
 
     explicit MeetingDetailModel(Services services, QObject *parent = nullptr);
@@ -92,6 +94,10 @@ public:
     static QString durationText(std::int64_t seconds);
     // The retry button's label for a failed stage.
     static QString retryLabel(const std::optional<QString> &failedStage);
+    // Runs the failed stage again; `done` follows a success (the list and content are read
+    // again there). One retry at a time; a failure becomes the action error.
+    void retry(const MeetingOut &meeting, std::function<void()> done);
+    bool retrying() const { return m_retrying; }
 
 Q_SIGNALS:
     void changed();
@@ -114,6 +120,7 @@ private:
     std::optional<QString> m_transcriptError;
     std::optional<QString> m_actionError;
     Pane m_pane = Pane::notes;
+    bool m_retrying = false;
 };
 
 } // namespace ostrel

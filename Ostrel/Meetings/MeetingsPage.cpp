@@ -7,7 +7,7 @@
 #include "OstrelKit/Strings/TextLookup.h"
 
 #include <QtCore/QLocale>
-#include <QtGui/QContextMenuEvent>
+#include <QtGui/QWheelEvent>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QInputDialog>
 #include <QtWidgets/QLabel>
@@ -23,6 +23,7 @@
 #include <QtWidgets/QVBoxLayout>
 
 #include <algorithm>
+#include <cstdlib>
 #include <utility>
 
 namespace ostrel {
@@ -37,6 +38,7 @@ QString pageText(const char *key)
 constexpr int kRowIDRole = Qt::UserRole + 1;
 constexpr int kTurnRole = Qt::UserRole + 2;
 constexpr int kCollectionRole = Qt::UserRole + 3;
+constexpr int kSwipeDistance = 240;
 
 QString meetingOfRow(const QString &rowID)
 {
@@ -200,6 +202,8 @@ QWidget *MeetingsPage::makeListColumn()
             rowActivated(item);
     });
     connect(m_list, &QListWidget::customContextMenuRequested, this, &MeetingsPage::rowMenu);
+    m_list->setSpacing(3);
+    m_list->viewport()->installEventFilter(this);
     v->addWidget(m_list, 1);
     m_listEmpty = new QLabel(column);
     m_listEmpty->setObjectName(QStringLiteral("meetings.list.empty"));
@@ -215,6 +219,15 @@ QWidget *MeetingsPage::makeDetailColumn()
     m_detailStack->setMinimumWidth(360);
     m_placeholder = new QuietStateView({}, QStringLiteral("waveform"), QuietStateView::Placement::detail, false, m_detailStack);
     m_placeholder->setObjectName(QStringLiteral("meetings.detail.placeholder"));
+    m_tryAgain = new QPushButton(pageText("Try again"), m_placeholder);
+    m_tryAgain->setObjectName(QStringLiteral("meetings.detail.tryAgain"));
+    connect(m_tryAgain, &QPushButton::clicked, this, [this] {
+        m_section.reloadMeetings([detail = QPointer<MeetingDetailModel>(m_detail)] {
+            if (detail)
+                detail->reload();
+        });
+    });
+    m_placeholder->addAction(m_tryAgain);
     m_detailStack->addWidget(m_placeholder);
     auto capture = m_services.capture;
     // A finished capture's meeting opens in the detail.
@@ -262,7 +275,25 @@ QWidget *MeetingsPage::makeDetailColumn()
     m_notice->setObjectName(QStringLiteral("meetings.detail.notice"));
     m_notice->setWordWrap(true);
     m_notice->hide();
-    v->addWidget(m_notice);
+    auto *noticeRow = new QHBoxLayout;
+    noticeRow->addWidget(m_notice, 1);
+    m_retry = new QPushButton(m_body);
+    m_retry->setObjectName(QStringLiteral("meetings.detail.retry"));
+    m_retry->hide();
+    connect(m_retry, &QPushButton::clicked, this, [this] {
+        const auto &content = m_detail->content();
+        const auto meeting = content ? meetingOut(content->id) : std::nullopt;
+        if (!meeting)
+            return;
+        m_detail->retry(*meeting, [this] {
+            m_section.reloadMeetings([detail = QPointer<MeetingDetailModel>(m_detail)] {
+                if (detail)
+                    detail->reload();
+            });
+        });
+    });
+    noticeRow->addWidget(m_retry);
+    v->addLayout(noticeRow);
 
     m_panes = new QStackedWidget(m_body);
     // The notes pane: the summary, the person's notes and the action items.
@@ -538,6 +569,31 @@ void MeetingsPage::deleteMeeting(const QString &meetingID)
     m_section.changeMeetings({*meeting}, QStringLiteral("delete"), std::nullopt);
 }
 
+bool MeetingsPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_list->viewport() && event->type() == QEvent::Wheel) {
+        auto *wheel = static_cast<QWheelEvent *>(event);
+        const QPoint delta = wheel->pixelDelta().isNull() ? wheel->angleDelta() : wheel->pixelDelta();
+        if (std::abs(delta.x()) > std::abs(delta.y())) {
+            QListWidgetItem *item = m_list->itemAt(wheel->position().toPoint());
+            const QString id = item ? meetingOfRow(item->data(kRowIDRole).toString()) : QString();
+            if (id != m_swipeRow) {
+                m_swipeRow = id;
+                m_swipe = 0;
+            }
+            m_swipe += delta.x();
+            // A long swipe either way, once per row.
+            if (!id.isEmpty() && std::abs(m_swipe) >= kSwipeDistance) {
+                m_swipe = 0;
+                m_swipeRow.clear();
+                QTimer::singleShot(0, this, [this, id] { toggleArchived(id); });
+            }
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 // --- detail ----------------------------------------------------------------------------------
 
 void MeetingsPage::flushNotes()
@@ -609,6 +665,7 @@ void MeetingsPage::renderDetail()
             quiet = {pageText("Your next meeting starts here"), pageText("Take notes as you talk. Come back to a recap and your next steps.")};
             key = QStringLiteral("first");
         }
+        m_tryAgain->setVisible(key == QLatin1String("error"));
         m_placeholder->setContent(quiet);
         m_placeholder->setLoading(key == QLatin1String("loading"));
         m_detailStack->setCurrentWidget(m_placeholder);
@@ -634,7 +691,12 @@ void MeetingsPage::renderDetail()
     if (meeting && MeetingsSection::inProgress(*meeting))
         notice = pageText("Updating…");
     else if (meeting && meeting->status.rawValue() == QLatin1String("failed"))
-        notice = pageText("Couldn't prepare the notes") + QStringLiteral(" - ") + MeetingDetailModel::retryLabel(meeting->failedStage());
+        notice = pageText("Couldn't prepare the notes");
+    const bool failed = meeting && meeting->status.rawValue() == QLatin1String("failed");
+    m_retry->setVisible(failed);
+    m_retry->setEnabled(!d.retrying());
+    if (failed)
+        m_retry->setText(d.retrying() ? pageText("Retrying…") : MeetingDetailModel::retryLabel(meeting->failedStage()));
     if (d.transcriptError())
         notice = pageText("Couldn't save transcript") + QStringLiteral(": ") + *d.transcriptError();
     else if (d.actionError())

@@ -72,6 +72,8 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    // Touchpad swipes on a row arrive as horizontal wheel events: far enough, they archive it.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QWidget *makeSidebar();
@@ -109,6 +111,7 @@ private:
 
     QStackedWidget *m_detailStack = nullptr;
     QuietStateView *m_placeholder = nullptr;
+    QPushButton *m_tryAgain = nullptr;
     MeetingCaptureDocument *m_capture = nullptr;
     MeetingChatStore *m_chat = nullptr;
     MeetingQuestionDock *m_dock = nullptr;
@@ -116,6 +119,7 @@ private:
     QLabel *m_title = nullptr;
     QLabel *m_details = nullptr;
     QLabel *m_notice = nullptr;
+    QPushButton *m_retry = nullptr;
     QPushButton *m_notesTab = nullptr;
     QPushButton *m_transcriptTab = nullptr;
     QToolButton *m_more = nullptr;
@@ -133,6 +137,8 @@ private:
     int m_shownRevision = -1;
     std::optional<QString> m_shownContentID;
     bool m_rendering = false;
+    int m_swipe = 0;
+    QString m_swipeRow;
 };
 
 } // namespace ostrel

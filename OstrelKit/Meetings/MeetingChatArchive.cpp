@@ -300,33 +300,35 @@ void MeetingChatArchive::loadIfNeeded()
     const std::optional<QString> scope = m_scope ? m_scope() : std::nullopt;
     if (scope == m_loadedScope)
         return;
+    // The new scope counts as loaded before anyone hears of the switch: an observer that reads
+    // the archive while it happens must not start the switch again.
+    m_loadedScope = scope;
+    m_meetings.clear();
+    m_file.clear();
+    m_canWrite = false;
     stopAll();
     clearTransient();
-    m_meetings.clear();
-    Q_EMIT meetingsChanged();
-    setStorageFailed(false);
-    m_canWrite = true;
-    m_loadedScope = scope;
-    m_file.clear();
-    if (!scope || m_directory.isEmpty())
-        return;
-    m_file = m_directory + QLatin1Char('/') + fileName(*scope);
-    if (!QFile::exists(m_file))
-        return;
-    try {
-        QByteArray bytes;
-        if (!readWholeFile(m_file, bytes))
-            throw FileWriteError(m_file, QStringLiteral("unreadable"));
-        m_meetings = decode(bytes);
-        Q_EMIT meetingsChanged();
-    } catch (...) {
-        // The file stays as it is: nothing is written in this scope until the scope changes.
-        m_meetings.clear();
-        m_canWrite = false;
-        setStorageFailed(true);
-        FailureScope::shared().report(FailureOperation::preparationRead, std::current_exception());
-        qCCritical(Log::app()) << "Meeting chat archive could not be read";
+    bool failed = false;
+    if (scope && !m_directory.isEmpty()) {
+        m_file = m_directory + QLatin1Char('/') + fileName(*scope);
+        if (QFile::exists(m_file)) {
+            try {
+                QByteArray bytes;
+                if (!readWholeFile(m_file, bytes))
+                    throw FileWriteError(m_file, QStringLiteral("unreadable"));
+                m_meetings = decode(bytes);
+            } catch (...) {
+                // The file stays as it is: nothing is written in this scope until the scope changes.
+                m_meetings.clear();
+                failed = true;
+                FailureScope::shared().report(FailureOperation::preparationRead, std::current_exception());
+                qCCritical(Log::app()) << "Meeting chat archive could not be read";
+            }
+        }
     }
+    m_canWrite = !failed;
+    setStorageFailed(failed);
+    Q_EMIT meetingsChanged();
 }
 
 void MeetingChatArchive::save()

@@ -46,6 +46,7 @@ struct DetailBed {
     bool saveSucceeds = true;
     std::deque<std::pair<QString, MeetingDetailModel::Reply>> transcriptSaves;
     std::deque<std::pair<QString, MeetingDetailModel::Reply>> taskChanges;
+    std::deque<std::pair<QString, MeetingDetailModel::Reply>> retries;
     std::unique_ptr<MeetingDetailModel> model;
 
     DetailBed()
@@ -69,6 +70,9 @@ struct DetailBed {
         };
         s.saveTranscript = [this](const QString &id, const QString &, MeetingDetailModel::Reply reply) {
             transcriptSaves.emplace_back(id, std::move(reply));
+        };
+        s.retryStage = [this](const QString &id, const QString &stage, MeetingDetailModel::Reply reply) {
+            retries.emplace_back(id + QLatin1Char('/') + stage, std::move(reply));
         };
         s.setTaskDone = [this](const TaskOut &t, bool, MeetingDetailModel::Reply reply) { taskChanges.emplace_back(t.id, std::move(reply)); };
         model = std::make_unique<MeetingDetailModel>(std::move(s));
@@ -161,6 +165,11 @@ TEST(MeetingDetailModel, FailuresKeepTheCachedCopyOnlyForConnectivityAndPassingS
         EXPECT_EQ(b.model->loadError().has_value(), !c.kept);
         EXPECT_EQ(b.model->contentOffline(), c.offline);
         EXPECT_FALSE(b.model->loading());
+        // Selecting the same meeting again asks nothing more; a reload does.
+        b.model->select(QStringLiteral("M"));
+        EXPECT_TRUE(b.fetches.empty());
+        b.model->reload();
+        EXPECT_EQ(b.fetches.size(), 1u);
     }
 }
 
@@ -232,4 +241,30 @@ TEST(MeetingDetailModel, TextsOfTheDetail)
     EXPECT_FALSE(MeetingDetailModel::hasSummary(c, std::nullopt));
     c.enhanceModel = QStringLiteral("m1");
     EXPECT_TRUE(MeetingDetailModel::hasSummary(c, std::nullopt));
+}
+
+TEST(MeetingDetailModel, ARetryRunsTheFailedStageOnceAtATime)
+{
+    DetailBed b;
+    MeetingOut failed;
+    failed.id = QStringLiteral("M");
+    failed.status = MeetingStatus(QStringLiteral("failed"));
+    StageOut stage;
+    stage.stage = StageName(QStringLiteral("enhance"));
+    stage.state = StageState(QStringLiteral("failed"));
+    failed.stages = {stage};
+    int reloaded = 0;
+    b.model->retry(failed, [&] { ++reloaded; });
+    b.model->retry(failed, [&] { ++reloaded; });
+    ASSERT_EQ(b.retries.size(), 1u);
+    EXPECT_EQ(b.retries.front().first, QStringLiteral("M/enhance"));
+    EXPECT_TRUE(b.model->retrying());
+    b.retries.front().second(std::make_exception_ptr(ServerError::http(500, {})));
+    EXPECT_FALSE(b.model->retrying());
+    EXPECT_TRUE(b.model->actionError());
+    EXPECT_EQ(reloaded, 0);
+    b.retries.pop_front();
+    b.model->retry(failed, [&] { ++reloaded; });
+    b.retries.front().second(nullptr);
+    EXPECT_EQ(reloaded, 1);
 }

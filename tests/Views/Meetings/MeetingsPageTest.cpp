@@ -5,6 +5,7 @@
 
 #include "tests/support/TempFolder.h"
 
+#include <QtGui/QWheelEvent>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QPlainTextEdit>
@@ -159,4 +160,28 @@ TEST(MeetingsPage, TheRecordingModeShowsTheCaptureDocument)
     EXPECT_EQ(b.page->shownDetail(), b.page->captureDocument());
     b.section->setMode(MeetingsSection::DetailMode::meeting);
     EXPECT_NE(b.page->shownDetail(), b.page->captureDocument());
+}
+
+TEST(MeetingsPage, ALongSidewaysSwipeOnARowArchivesIt)
+{
+    PageBed b;
+    b.section->setMeetings({meeting(QStringLiteral("M1"), 800000000 - 60), meeting(QStringLiteral("M2"), 800000000 - 120)});
+    b.page->show();
+    QListWidgetItem *row = b.row(QStringLiteral("Meeting M1"));
+    ASSERT_TRUE(row);
+    const QPointF at = b.page->list()->visualItemRect(row).center();
+    const auto swipe = [&](int dx, int dy) {
+        QWheelEvent wheel(at, b.page->list()->viewport()->mapToGlobal(at), QPoint(dx, dy), QPoint(dx, dy), Qt::NoButton, Qt::NoModifier,
+                          Qt::ScrollUpdate, false);
+        QCoreApplication::sendEvent(b.page->list()->viewport(), &wheel);
+    };
+    swipe(0, -400);   // scrolling down the list archives nothing
+    swipe(-100, 0);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(b.changes.empty());
+    swipe(-200, 0);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(b.changes.size(), 1u);
+    EXPECT_EQ(std::get<0>(b.changes.front()), QStringLiteral("M1"));
+    EXPECT_EQ(std::get<1>(b.changes.front()).value(QStringLiteral("action")), QVariant(QStringLiteral("archive")));
 }

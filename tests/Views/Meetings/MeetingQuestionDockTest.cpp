@@ -1,0 +1,128 @@
+#include "Ostrel/Meetings/MeetingQuestionDock.h"
+
+#include <QtCore/QTemporaryDir>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QTextBrowser>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+using namespace ostrel;
+
+namespace {
+
+const QString kSeries = QStringLiteral("0B5E0F4A-1C2D-4E5F-8A9B-0C1D2E3F4A5B");
+const QString kCited = QStringLiteral("1B5E0F4A-1C2D-4E5F-8A9B-0C1D2E3F4A5B");
+
+// A dock over a scoped archive whose answers the test gives, recording what the dock asks for.
+struct DockBed {
+    QTemporaryDir root;
+    std::optional<QString> scope = MeetingChatArchive::scopeFor(true, QStringLiteral("https://ostrel.test"), QStringLiteral("a@b.c"));
+    MeetingChatArchive archive{root.path() + QStringLiteral("/meeting-chat"), [this] { return scope; }};
+    std::deque<MeetingChatStore::Reply<MeetingChatResult>> meetingReplies;
+    std::deque<MeetingChatStore::Reply<SeriesAnswer>> seriesReplies;
+    std::vector<std::int64_t> jumps;
+    std::vector<QString> opened;
+    std::vector<bool> scopes;
+    std::unique_ptr<MeetingChatStore> store;
+    std::unique_ptr<MeetingQuestionDock> dock;
+
+    DockBed()
+    {
+        MeetingChatStore::Runs runs;
+        runs.meeting = [this](QString, QString, MeetingChatStore::History, MeetingAskMode, auto reply) {
+            meetingReplies.push_back(std::move(reply));
+            return MeetingChatStore::Cancel();
+        };
+        runs.series = [this](QString, QString, MeetingChatStore::History, auto reply) {
+            seriesReplies.push_back(std::move(reply));
+            return MeetingChatStore::Cancel();
+        };
+        store = std::make_unique<MeetingChatStore>(archive, runs);
+        MeetingQuestionDock::Actions actions;
+        actions.jump = [this](std::int64_t turn) { jumps.push_back(turn); };
+        actions.openSeriesSource = [this](const SeriesSource &source) { opened.push_back(source.meetingID); };
+        actions.setSeriesScope = [this](bool on) { scopes.push_back(on); };
+        dock = std::make_unique<MeetingQuestionDock>(*store, actions);
+    }
+    void type(const QString &text)
+    {
+        dock->composer()->setPlainText(text);
+        dock->findChild<QPushButton *>(QStringLiteral("meetings.dock.send"))->click();
+    }
+    void click(const QString &link) { Q_EMIT dock->conversationView()->anchorClicked(QUrl(link)); }
+};
+
+} // namespace
+
+TEST(MeetingQuestionDock, AQuoteChipJumpsToItsTurn)
+{
+    DockBed b;
+    b.dock->setTarget(MeetingQuestionDock::Target{QStringLiteral("M1"), std::nullopt, QStringLiteral("Sync"), false, false});
+    b.store->present(QStringLiteral("M1"));
+    b.type(QStringLiteral("  What did Ben say?  "));
+    ASSERT_EQ(b.meetingReplies.size(), 1u);
+    EXPECT_EQ(b.store->conversation(QStringLiteral("M1")).messages.front().question, QStringLiteral("What did Ben say?"));
+    EXPECT_TRUE(b.dock->composer()->toPlainText().isEmpty());
+    b.meetingReplies.front()(MeetingChatResult(QStringLiteral("He agreed."), {MeetingCitation(3, QStringLiteral("Ben"), QStringLiteral("1:05"), QStringLiteral("Sure"))}, true),
+                             nullptr);
+    EXPECT_TRUE(b.dock->conversationView()->toHtml().contains(QStringLiteral("turn:3")));
+    b.click(QStringLiteral("turn:3"));
+    b.click(QStringLiteral("turn:-1"));
+    b.click(QStringLiteral("turn:x"));
+    EXPECT_EQ(b.jumps, (std::vector<std::int64_t>{3}));
+}
+
+TEST(MeetingQuestionDock, OnlyWellFormedSeriesSourcesOpen)
+{
+    DockBed b;
+    b.dock->setTarget(MeetingQuestionDock::Target{QStringLiteral("M1"), kSeries, QStringLiteral("Sync"), true, false});
+    const QString key = MeetingChatStore::seriesScopeKey(kSeries);
+    EXPECT_EQ(b.dock->key(), key);
+    b.store->present(key);
+    b.type(QStringLiteral("What changed?"));
+    ASSERT_EQ(b.seriesReplies.size(), 1u);
+    SeriesAnswer answer;
+    answer.answer = QStringLiteral("Two things.");
+    SeriesSource good;
+    good.meetingID = kCited;
+    good.meetingTitle = QStringLiteral("Week 2");
+    SeriesSource bad;
+    bad.meetingID = QStringLiteral("../../etc");
+    bad.meetingTitle = QStringLiteral("Odd");
+    answer.citations = {good, bad};
+    b.seriesReplies.front()(answer, nullptr);
+    const auto messages = b.store->conversation(key).messages;
+    ASSERT_EQ(messages.size(), 1u);
+    const QString id = messages.front().id.uuidString();
+    b.click(QStringLiteral("source:") + id + QStringLiteral("/1"));
+    b.click(QStringLiteral("source:") + id + QStringLiteral("/7"));
+    b.click(QStringLiteral("source:not-a-uuid/0"));
+    EXPECT_TRUE(b.opened.empty());
+    b.click(QStringLiteral("source:") + id + QStringLiteral("/0"));
+    EXPECT_EQ(b.opened, (std::vector<QString>{kCited}));
+}
+
+TEST(MeetingQuestionDock, AFailedAnswerOffersRetryAndTheStorageWarningShows)
+{
+    DockBed b;
+    b.dock->setTarget(MeetingQuestionDock::Target{QStringLiteral("M1"), std::nullopt, QStringLiteral("Sync"), false, false});
+    b.store->present(QStringLiteral("M1"));
+    b.type(QStringLiteral("Hello?"));
+    b.meetingReplies.front()(std::nullopt, std::make_exception_ptr(std::runtime_error("no")));
+    auto *error = b.dock->findChild<QLabel *>(QStringLiteral("meetings.dock.error"));
+    EXPECT_EQ(error->text(), QStringLiteral("Couldn't answer. Your notes are unchanged. Try again."));
+    EXPECT_EQ(b.dock->composer()->toPlainText(), QStringLiteral("Hello?"));
+    auto *retry = b.dock->findChild<QPushButton *>(QStringLiteral("meetings.dock.retry"));
+    EXPECT_FALSE(retry->isHidden());
+    retry->click();
+    EXPECT_EQ(b.meetingReplies.size(), 2u);
+
+    auto *warning = b.dock->findChild<QLabel *>(QStringLiteral("meetings.dock.warning"));
+    EXPECT_TRUE(warning->isHidden());
+    b.archive.setStorageFailed(true);
+    EXPECT_FALSE(warning->isHidden());
+}

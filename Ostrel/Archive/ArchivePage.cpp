@@ -1,5 +1,6 @@
 #include "Ostrel/Archive/ArchivePage.h"
 
+#include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/SelectableMarkdownText.h"
 #include "Ostrel/Design/Typography.h"
 #include "Ostrel/Shell/QuietStateView.h"
@@ -61,8 +62,9 @@ public:
         setChecked(selected);
         setFlat(!selected);
         QString text = item.title;
+        // Words, not pictographs: the program's fonts carry none.
         if (item.locked)
-            text += QStringLiteral("  \U0001F512");
+            text += QStringLiteral("  \u00B7 ") + TextLookup::localizedText("Locked");
         if (!item.locked && !item.snippet.isEmpty())
             text += QLatin1Char('\n') + item.snippet;
         text += QLatin1Char('\n') + kindLabel(item) + QStringLiteral(" \u00B7 ") + relativeDate(item.date);
@@ -110,6 +112,7 @@ ArchivePage::ArchivePage(std::unique_ptr<ArchiveModel> model, QWidget *parent) :
     auto *scroll = new QScrollArea(m_sidebar);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *listHost = new QWidget;
     m_list = new QVBoxLayout(listHost);
     m_list->setSpacing(0);
@@ -157,9 +160,17 @@ void ArchivePage::render()
 
 void ArchivePage::renderList()
 {
-    clear(m_list);
     const auto rows = m_model->rows();
     const auto tab = m_model->shelfTab();
+    // A long list is rebuilt only when what it shows changed, not for every preview or restore step.
+    QStringList signature{ArchiveModel::rawValue(tab), m_model->selectionID().value_or(QString()),
+                          QString::number(m_model->loading()), QString::number(m_model->loadFailures().count(tab))};
+    for (const ArchiveItem &item : rows)
+        signature << item.id() << item.title << item.snippet;
+    if (signature == m_listSignature)
+        return;
+    m_listSignature = signature;
+    clear(m_list);
     if (rows.empty()) {
         QuietStateContent content;
         QString symbol;
@@ -307,8 +318,15 @@ void ArchivePage::renderDetail()
     m_document->addWidget(divider);
     m_document->addSpacing(24);
     if (item->locked) {
-        m_document->addWidget(new QLabel(QStringLiteral("\U0001F512 ")
-                                         + TextLookup::localizedText("Open it in Notes to unlock and read it.")));
+        auto *lockedRow = new QWidget;
+        auto *lockedLayout = new QHBoxLayout(lockedRow);
+        lockedLayout->setContentsMargins(0, 0, 0, 0);
+        auto *icon = new QLabel;
+        icon->setPixmap(Icons::pixmap(QStringLiteral("lock.fill"), 14, palette().color(QPalette::WindowText), false,
+                                      devicePixelRatioF()));
+        lockedLayout->addWidget(icon);
+        lockedLayout->addWidget(new QLabel(TextLookup::localizedText("Open it in Notes to unlock and read it.")), 1);
+        m_document->addWidget(lockedRow);
     } else if (const auto &body = m_model->previewBody(); body && !body->isEmpty()) {
         auto *text = new SelectableMarkdownText;
         text->setObjectName(QStringLiteral("ostrel.archive.preview"));

@@ -5,6 +5,7 @@
 
 #include "Ostrel/Archive/ArchiveModel.h"
 
+#include <QtCore/QStringList>
 #include <QtWidgets/QWidget>
 
 #include <memory>
@@ -46,6 +47,7 @@ private:
     QLabel *m_notice = nullptr;
     QVBoxLayout *m_list = nullptr;
     QVBoxLayout *m_document = nullptr;
+    QStringList m_listSignature;
 };
 
 } // namespace ostrel

@@ -2,6 +2,7 @@
 
 #include "Ostrel/Design/SmallViews.h"
 #include "Ostrel/Editor/ActionFeedbackStore.h"
+#include "Ostrel/Editor/WritingUndoGuard.h"
 #include "Ostrel/Notes/NotesPageModel.h"
 #include "OstrelKit/Base/Cancellation.h"
 #include "OstrelKit/Support/AIWritingAction.h"
@@ -33,8 +34,10 @@ const std::vector<NoteEditorBlockItem> &noteEditorBlockItems()
 NoteEditingTools::Environment NoteEditingTools::Environment::live()
 {
     Environment env;
-    env.accountScope = [] { return OpHub::currentAccountScope(); };
-    env.outboxGeneration = [] { return OpHub::shared().generation(); };
+    const AccountScopeProbe probe = AccountScopeProbe::live();
+    env.accountScope = probe.accountScope;
+    env.outboxGeneration = probe.outboxGeneration;
+    env.flushEditor = probe.flushEditor;
     return env;
 }
 
@@ -111,10 +114,9 @@ WritingUndo NoteEditingTools::applyWritingResult(QString action, QString result,
     const std::int64_t generation = m_env.outboxGeneration ? m_env.outboxGeneration() : 0;
     QPointer<NoteEditingTools> self(this);
     // The closure holds the values; the store keeps it alive while the undo runs.
-    return WritingUndo{[self, scope, generation, noteID, action, next, current]() -> QCoro::Task<> {
-        if (!self)
-            throw CancelledError();
-        const bool same = co_await self->accountScopeUnchanged(scope, generation);
+    const AccountScopeProbe probe{m_env.accountScope, m_env.outboxGeneration, m_env.flushEditor};
+    return WritingUndo{[self, scope, generation, noteID, action, next, current, probe]() -> QCoro::Task<> {
+        const bool same = co_await accountScopeStillCurrent(scope, generation, probe);
         if (!self || !same)
             throw CancelledError();
         self->undoWritingChange(noteID, action, next, current);
@@ -135,18 +137,6 @@ void NoteEditingTools::undoWritingChange(const QString &noteID, const QString &a
         restored = before;
     }
     m_model.replaceBody(restored, noteID);
-}
-
-QCoro::Task<bool> NoteEditingTools::accountScopeUnchanged(std::optional<QString> scope, std::int64_t generation)
-{
-    QPointer<NoteEditingTools> self(this);
-    if (m_env.flushEditor)
-        co_await m_env.flushEditor();
-    if (!self)
-        co_return false;
-    const std::optional<QString> now = m_env.accountScope ? m_env.accountScope() : std::nullopt;
-    const std::int64_t currentGeneration = m_env.outboxGeneration ? m_env.outboxGeneration() : 0;
-    co_return now == scope && currentGeneration == generation;
 }
 
 } // namespace ostrel

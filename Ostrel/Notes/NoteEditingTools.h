@@ -61,8 +61,6 @@ public:
     WritingUndo applyWritingResult(QString action, QString result, QString noteID, QString before);
     // Throws WritingChangeError when the note moved on since the change.
     void undoWritingChange(const QString &noteID, const QString &action, const QString &after, const QString &before);
-    // After the editor's pending typing: still the same account and outbox generation.
-    QCoro::Task<bool> accountScopeUnchanged(std::optional<QString> scope, std::int64_t generation);
 
 Q_SIGNALS:
     void editorRequestChanged();

@@ -4,6 +4,8 @@
 #include "OstrelKit/Strings/Strings.h"
 
 #include <QtCore/QCollator>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
 #include <QtCore/QRegularExpression>
 
 #include <algorithm>
@@ -219,6 +221,22 @@ NoteRowCardContent rowCard(const NoteOut &note, bool dense, bool showPinIndicato
     card.dateText = QStringLiteral("Updated ") + NoteRowDate::text(note.updatedAt, now, GregorianCalendar::current());
     card.accessibilityValue = note.pinned ? QStringLiteral("Pinned") : QString();
     return card;
+}
+
+QByteArray encodedNoteReference(const QString &noteID)
+{
+    QJsonObject object;
+    object.insert(QStringLiteral("noteID"), noteID);
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+std::optional<QString> decodedNoteReference(const QByteArray &data)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(data);
+    const QJsonValue id = document.isObject() ? document.object().value(QStringLiteral("noteID")) : QJsonValue();
+    if (!id.isString())
+        return std::nullopt;
+    return id.toString();
 }
 
 } // namespace ostrel::NoteListRules

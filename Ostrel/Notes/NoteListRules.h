@@ -31,8 +31,12 @@ struct NoteFilter {
 namespace NoteListRules {
 
 constexpr int kPageSize = 100;
-// Notes dragged out of the list: their ids, one a line.
-constexpr auto kNoteIDsMimeType = "application/x-ostrel-note-ids";
+// A note dragged out of the list: the JSON object {"noteID": id}, under a type of our own that
+// only this program reads; drops are taken only from drags of this program.
+constexpr auto kNoteReferenceMimeType = "application/x-com.corvinta.ostrel.note-reference";
+QByteArray encodedNoteReference(const QString &noteID);
+// The "noteID" string of a payload; other members are ignored; none when it is missing.
+std::optional<QString> decodedNoteReference(const QByteArray &data);
 
 NoteListSort sortFromRaw(const QString &raw);
 // Manual ranks win while present; otherwise the chosen sort; ties by id.

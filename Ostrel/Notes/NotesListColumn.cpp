@@ -25,20 +25,22 @@ namespace {
 
 constexpr int kNoteIDRole = Qt::UserRole + 1;
 
-// The rows; dragging selected rows carries their note ids (dropped on a category in the sidebar).
+// The rows; dragging a row carries a reference to its note (dropped on a category in the
+// sidebar): that type alone, no text or link another program could take.
 class NoteRowsWidget : public QListWidget {
 public:
     using QListWidget::QListWidget;
 
 protected:
-    QStringList mimeTypes() const override { return {QString::fromLatin1(NoteListRules::kNoteIDsMimeType)}; }
+    QStringList mimeTypes() const override { return {QString::fromLatin1(NoteListRules::kNoteReferenceMimeType)}; }
     QMimeData *mimeData(const QList<QListWidgetItem *> &items) const override
     {
-        QStringList ids;
-        for (const QListWidgetItem *item : items)
-            ids << item->data(kNoteIDRole).toString();
+        const QListWidgetItem *item = currentItem() && items.contains(currentItem()) ? currentItem() : items.value(0);
+        const QString id = item ? item->data(kNoteIDRole).toString() : QString();
+        if (id.isEmpty())
+            return nullptr;
         auto *data = new QMimeData;
-        data->setData(QString::fromLatin1(NoteListRules::kNoteIDsMimeType), ids.join(QLatin1Char('\n')).toUtf8());
+        data->setData(QString::fromLatin1(NoteListRules::kNoteReferenceMimeType), NoteListRules::encodedNoteReference(id));
         return data;
     }
 };

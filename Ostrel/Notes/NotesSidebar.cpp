@@ -82,12 +82,12 @@ public:
     bool editing() const { return state() == QAbstractItemView::EditingState; }
 
 protected:
-    static QString noteFormat() { return QString::fromLatin1(NoteListRules::kNoteIDsMimeType); }
+    static QString noteFormat() { return QString::fromLatin1(NoteListRules::kNoteReferenceMimeType); }
     static QString rowFormat() { return QString::fromLatin1(NotesSidebar::kRowMimeType); }
     static QStringList droppedIDs(const QMimeData *data)
     {
-        const QString text = QString::fromUtf8(data->data(noteFormat()));
-        return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const auto id = NoteListRules::decodedNoteReference(data->data(noteFormat()));
+        return id ? QStringList{*id} : QStringList{};
     }
     QListWidgetItem *categoryAt(QDropEvent *event) const
     {
@@ -96,8 +96,9 @@ protected:
     }
     bool takes(QDropEvent *event) const
     {
+        // Notes only from drags of this program: another program's data under our type is not taken.
         const QMimeData *data = event->mimeData();
-        return categoryAt(event) && (data->hasFormat(noteFormat()) || data->hasFormat(rowFormat()));
+        return categoryAt(event) && (data->hasFormat(rowFormat()) || (event->source() && data->hasFormat(noteFormat())));
     }
     void mousePressEvent(QMouseEvent *event) override
     {
@@ -121,7 +122,7 @@ protected:
     void dragEnterEvent(QDragEnterEvent *event) override
     {
         const QMimeData *data = event->mimeData();
-        if (data->hasFormat(noteFormat()) || data->hasFormat(rowFormat()))
+        if (data->hasFormat(rowFormat()) || (event->source() && data->hasFormat(noteFormat())))
             event->acceptProposedAction();
         else
             event->ignore();

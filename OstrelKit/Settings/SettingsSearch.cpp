@@ -3,6 +3,7 @@
 #include "OstrelKit/Strings/AppTexts.h"
 #include "OstrelKit/Strings/TextLookup.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QRegularExpression>
 
 #include <algorithm>
@@ -20,10 +21,23 @@ QString normalized(const QString &text)
             continue;
         stripped.append(c);
     }
-    return stripped.toCaseFolded().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts).join(QLatin1Char(' '));
+    // Compiled once: quick open calls this for every destination on every keystroke.
+    static const QRegularExpression whitespace(QStringLiteral("\\s+"));
+    return stripped.toCaseFolded().split(whitespace, Qt::SkipEmptyParts).join(QLatin1Char(' '));
 }
 
 namespace {
+
+// The catalogue's titles and keywords normalised once per text: keyed by the text itself, so a
+// change of language reads the new texts at the next call.
+const QString &normalizedText(const QString &text)
+{
+    thread_local QHash<QString, QString> cache;
+    auto found = cache.find(text);
+    if (found == cache.end())
+        found = cache.insert(text, normalized(text));
+    return *found;
+}
 
 bool wordsCover(const QString &query, const QString &haystack)
 {
@@ -35,8 +49,8 @@ std::optional<int> score(SettingsDestination destination, const QString &query, 
 {
     if (query.isEmpty())
         return 0;
-    const QString title = normalized(SettingsCatalog::title(destination));
-    const QString keywords = normalized(Strings::App::searchKeywords(destination));
+    const QString title = normalizedText(SettingsCatalog::title(destination));
+    const QString keywords = normalizedText(Strings::App::searchKeywords(destination));
     if (title == query)
         return 0;
     if (title.startsWith(query))
@@ -47,7 +61,7 @@ std::optional<int> score(SettingsDestination destination, const QString &query, 
         return 2;
     if (wordsCover(query, title + QLatin1Char(' ') + keywords))
         return 3;
-    if (namedScope && normalized(SettingsCatalog::title(SettingsCatalog::category(destination))).contains(query))
+    if (namedScope && normalizedText(SettingsCatalog::title(SettingsCatalog::category(destination))).contains(query))
         return 4;
     return std::nullopt;
 }

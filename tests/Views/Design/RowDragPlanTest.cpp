@@ -2,7 +2,7 @@
 // its limits, horizontal indent and outdent, rows that take no part, and random plans whose
 // slots must always be valid places.
 
-#include "Ostrel/Design/RowDragPlan.h"
+#include "Ostrel/Design/RowDragCoordinator.h"
 
 #include <gtest/gtest.h>
 
@@ -158,6 +158,59 @@ TEST(RowDragPlan, RandomPlansGiveValidSlots)
             }
         }
     }
+}
+
+
+TEST(RowDragCoordinator, AnchorsOffsetsBlocksAndCancel)
+{
+    RowDragCoordinator drag;
+    drag.liveFrames = {{"P", QRectF(0, 100, 200, 30)}, {"c1", QRectF(0, 130, 200, 30)}, {"c2", QRectF(0, 160, 200, 30)},
+                       {"Q", QRectF(0, 190, 200, 30)}};
+    EXPECT_EQ(drag.rowOffset("P"), 0);
+    EXPECT_FALSE(drag.cancelIfActive());
+
+    const std::map<QString, std::vector<QString>> children{{"P", {"c1", "c2"}}};
+    drag.begin("P", {"P", "Q"}, children, {"c1", "c2"}, {}, true, {RowDragAnchor::Center{}});
+    EXPECT_EQ(drag.startY(), 115);
+    EXPECT_EQ(drag.plan()->blockHeight, 90);
+    drag.begin("P", {"P", "Q"}, children, {"c1", "c2"}, {"P"}, true, {RowDragAnchor::RowOffset{6}});
+    EXPECT_EQ(drag.startY(), 106);
+    EXPECT_EQ(drag.plan()->blockHeight, 30);
+    drag.begin("P", {"P", "Q"}, children, {"c1", "c2"}, {}, true, {RowDragAnchor::Coordinate{250}});
+
+    drag.translate(QSizeF(5, 40), std::nullopt);
+    EXPECT_EQ(drag.dx(), 5);
+    EXPECT_EQ(drag.dy(), 40);
+    drag.translate(QSizeF(5, 999), 300.0);
+    EXPECT_EQ(drag.dy(), 50);
+    EXPECT_EQ(drag.rowOffset("c2"), 50);
+    int notices = 0;
+    QObject::connect(&drag, &RowDragCoordinator::changed, [&] { ++notices; });
+    drag.translate(QSizeF(5, 0), 300.0);
+    EXPECT_EQ(notices, 0);
+
+    struct Case {
+        double dx, dy, offset;
+    } cases[] = {{12, 0, 0}, {-20, 0, -12}, {100, 0, 44}, {20, 25, 0}};
+    for (const auto &c : cases) {
+        drag.translate(QSizeF(c.dx, c.dy), std::nullopt);
+        EXPECT_DOUBLE_EQ(drag.rowHorizontalOffset("P"), c.offset) << c.dx << "," << c.dy;
+        EXPECT_EQ(drag.rowHorizontalOffset("Q"), 0);
+    }
+
+    // Below every row: a slot, shifts for the rows that close the gap, a placeholder.
+    drag.translate(QSizeF(0, 200), std::nullopt);
+    drag.refreshPreview();
+    ASSERT_TRUE(drag.slot());
+    EXPECT_EQ(drag.slot()->insertAt, 1);
+    EXPECT_EQ(drag.shifts().at("Q"), -90);
+    EXPECT_TRUE(drag.cancelIfActive());
+    EXPECT_FALSE(drag.draggingID());
+    drag.refreshPreview();
+    EXPECT_FALSE(drag.slot());
+    EXPECT_TRUE(drag.shifts().empty());
+    EXPECT_FALSE(drag.ghost());
+    EXPECT_EQ(drag.liveFrames.size(), 4u);
 }
 
 } // namespace

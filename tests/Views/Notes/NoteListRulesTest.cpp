@@ -147,5 +147,23 @@ TEST(NoteListRules, APageContinuesOnlyWithAFullPageOfUnpinnedNotes)
     EXPECT_TRUE(R::pageMayContinue(page));
 }
 
+TEST(NoteListRules, NoteReferencePayload)
+{
+    EXPECT_EQ(NoteListRules::encodedNoteReference(QStringLiteral("n/1\"x")), QByteArray(R"({"noteID":"n/1\"x"})"));
+    struct Case {
+        const char *data;
+        std::optional<QString> id;
+    } cases[] = {
+        {R"({"noteID":"n1"})", QStringLiteral("n1")},
+        {R"({"noteID":"n1","extra":true})", QStringLiteral("n1")},
+        {R"({"noteID":7})", std::nullopt},
+        {R"({"id":"n1"})", std::nullopt},
+        {R"(["n1"])", std::nullopt},
+        {"n1\nn2", std::nullopt},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(NoteListRules::decodedNoteReference(QByteArray(c.data)), c.id) << c.data;
+}
+
 } // namespace
 } // namespace ostrel::test

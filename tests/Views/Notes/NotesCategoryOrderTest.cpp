@@ -256,10 +256,14 @@ TEST(NotesCategoryOrderWidgets, SortDragMenuAndUndo)
         QCoreApplication::sendEvent(list->viewport(), &leave);
         EXPECT_FALSE(sidebar.insertionLine());
         QMimeData notes;
-        notes.setData(QString::fromLatin1(NoteListRules::kNoteIDsMimeType), "n1");
+        notes.setData(QString::fromLatin1(NoteListRules::kNoteReferenceMimeType), NoteListRules::encodedNoteReference("n1"));
         QDragMoveEvent noteOver(low, Qt::CopyAction, &notes, Qt::LeftButton, {});
         QCoreApplication::sendEvent(list->viewport(), &noteOver);
         EXPECT_FALSE(sidebar.insertionLine());
+        // A note reference that no drag of this program carries (another program's) is refused.
+        QDropEvent noteDrop(QPointF(low), Qt::CopyAction, &notes, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(list->viewport(), &noteDrop);
+        EXPECT_FALSE(noteDrop.isAccepted());
     }
     EXPECT_TRUE(dropRow("organizerOrder.v1.acct:1.note-categories\nc1", QPoint(errands.center().x(), errands.top() + 2)));
     EXPECT_EQ(lineWhileOver, QRect(errands.left(), errands.top(), errands.width(), 2));

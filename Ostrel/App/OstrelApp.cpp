@@ -150,8 +150,8 @@ void OstrelApp::installServices()
     installTaskReminderRefresh();
 }
 
-// Reads the task list for the reminders: after task reads and changes, on wake, on sign-in. The
-// plan of task reminders (the list's consumer) is not in this program yet, so it reads nothing.
+// Reads the task list for the reminders: after task reads and changes, on wake, on sign-in; the
+// notification manager brings the pending reminders in step with it.
 void OstrelApp::installTaskReminderRefresh()
 {
     auto *refresh = new TaskReminderRefresh(
@@ -167,7 +167,7 @@ void OstrelApp::installTaskReminderRefresh()
             const ServerClient client;
             co_return co_await client.listTasks(std::nullopt, std::nullopt, std::nullopt, std::nullopt, true);
         },
-        {}, {}, this);
+        [](const std::vector<TaskOut> &tasks) { NotificationManager::shared().syncTaskReminders(tasks); }, {}, this);
     TaskReminderRefresh::installShared(refresh);
     refresh->startObserving(&SystemSleepMonitor::shared(), NotificationCenter::defaultCenter());
 }

@@ -30,7 +30,7 @@ AppDelegate::AppDelegate(UpdateReadiness &readiness, std::function<bool()> meeti
 {
 }
 
-AppDelegate::Reply AppDelegate::terminateReply()
+AppDelegate::Reply AppDelegate::terminateReply(Source source)
 {
     if (m_readiness.isInstalling() && m_meetingBusy && m_meetingBusy()) {
         m_readiness.setInstalling(false);
@@ -39,13 +39,11 @@ AppDelegate::Reply AppDelegate::terminateReply()
     if (m_quitting)
         return Reply::later;
     m_quitting = true;
+    m_source = source;
     Q_EMIT quitStarted();
     const bool capture = m_hooks.hasPendingCaptureWork && m_hooks.hasPendingCaptureWork() && m_hooks.prepareCaptureForQuit;
-    if (!capture && !m_hooks.quitFlushPass) {
-        if (m_hooks.persistOutbox)
-            m_hooks.persistOutbox();
-        return Reply::now;
-    }
+    if (!capture && !m_hooks.quitFlushPass)
+        return persistForQuit() ? Reply::now : Reply::cancel;
     finishQuit(capture);
     return Reply::later;
 }
@@ -61,15 +59,26 @@ QCoro::Task<> AppDelegate::finishQuit(bool capture)
         co_await m_hooks.quitFlushPass();
     if (!self)
         co_return;
-    if (m_hooks.persistOutbox)
-        m_hooks.persistOutbox();
-    if (m_hooks.terminate)
+    if (persistForQuit() && m_hooks.terminate)
         m_hooks.terminate();
 }
 
-void AppDelegate::requestQuit()
+bool AppDelegate::persistForQuit()
 {
-    if (terminateReply() == Reply::now && m_hooks.terminate)
+    if (!m_hooks.persistOutbox || m_hooks.persistOutbox())
+        return true;
+    // Quitting now would lose typed text that only lives in memory: stay open. A signal's quit
+    // still ends at the failsafe's bound.
+    qCCritical(Log::app()) << "Quit stopped: unsaved changes could not be written to disk";
+    m_quitting = false;
+    if (m_hooks.outboxWriteFailed)
+        m_hooks.outboxWriteFailed(m_source);
+    return false;
+}
+
+void AppDelegate::requestQuit(Source source)
+{
+    if (terminateReply(source) == Reply::now && m_hooks.terminate)
         m_hooks.terminate();
 }
 
@@ -98,7 +107,7 @@ void AppDelegate::installTerminationSignalHandler(AppDelegate *delegate)
             qApp,
             [] {
                 if (g_delegate)
-                    g_delegate->requestQuit();
+                    g_delegate->requestQuit(AppDelegate::Source::signal);
                 else
                     QCoreApplication::exit(0);
             },

@@ -16,6 +16,8 @@ class AppDelegate : public QObject {
     Q_OBJECT
 public:
     enum class Reply { cancel, now, later };
+    // Who asked: a signal's quit cannot be refused for good (its failsafe exits after the bound).
+    enum class Source { user, signal };
 
     struct Hooks {
         std::function<bool()> hasPendingCaptureWork = [] { return false; };
@@ -23,8 +25,10 @@ public:
         // One quit-flush pass: every part with unsent work flushes; ends when all have reported
         // or after 0.8 seconds.
         std::function<QCoro::Task<>()> quitFlushPass;
-        // Writes every unsaved document to its outbox.
-        std::function<void()> persistOutbox;
+        // Writes every unsaved document to its outbox; false when the file could not be written.
+        std::function<bool()> persistOutbox;
+        // The quit was stopped because unsaved text could not be written (with who asked).
+        std::function<void(Source)> outboxWriteFailed;
         // Ends the program (QCoreApplication::exit(0) in the program).
         std::function<void()> terminate;
     };
@@ -34,9 +38,9 @@ public:
     Hooks &hooks() { return m_hooks; }
 
     // The termination decision. `later` means the quit goes on by itself once the flush ends.
-    Reply terminateReply();
+    Reply terminateReply(Source source = Source::user);
     // A quit asked for by the user or the system: decides, and terminates now when allowed.
-    void requestQuit();
+    void requestQuit(Source source = Source::user);
     bool quitting() const { return m_quitting; }
 
     // SIGTERM: the first one asks for the orderly quit and arms a 3-second hard exit (status 0);
@@ -48,11 +52,14 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<> finishQuit(bool capture);
+    // Writes the outbox; on failure the quit is called off (the program stays open and says so).
+    bool persistForQuit();
 
     UpdateReadiness &m_readiness;
     std::function<bool()> m_meetingBusy;
     Hooks m_hooks;
     bool m_quitting = false;
+    Source m_source = Source::user;
 };
 
 } // namespace ostrel::app

@@ -2,6 +2,8 @@
 #include <QtCore/QPointer>
 
 #include "Ostrel/App/AppDelegate.h"
+#include "OstrelKit/Support/SettingsStore.h"
+#include "Ostrel/App/ServerCalendarNudger.h"
 #include "Ostrel/App/AppFocusAppearance.h"
 #include "Ostrel/App/AppState.h"
 #include "Ostrel/Settings/SettingsSection.h"
@@ -30,6 +32,7 @@
 #include "Ostrel/Capture/PermissionsService.h"
 #include "Ostrel/Live/LiveCaptureTranscriber.h"
 #include "Ostrel/Notifications/AppNotificationHooks.h"
+#include "Ostrel/Editor/ActionFeedbackStore.h"
 #include "Ostrel/Notifications/NotificationManager.h"
 #include "Ostrel/Transcript/LiveTranscriptState.h"
 #include "OstrelKit/Cache/ReadCache.h"
@@ -89,7 +92,9 @@
 #include <QCoro/QCoroTimer>
 #include <algorithm>
 #include <QtCore/QDateTime>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTimer>
+#include <QtCore/QUuid>
 #include <QtGui/QClipboard>
 #include <QtGui/QDesktopServices>
 #include <QtWidgets/QApplication>
@@ -109,7 +114,12 @@ QSet<QString> registeredSchemes()
 }
 
 // The sign-out reset of the account's stores and files.
-QCoro::Task<> purgeLocalAccountData() { return capture::resetLocalAccountData(); }
+QCoro::Task<> purgeLocalAccountData()
+{
+    // The leaving account's reminders go whether or not the rest of the purge succeeds.
+    const auto withdraw = qScopeGuard([] { NotificationManager::shared().withdrawTaskReminders(); });
+    co_await capture::resetLocalAccountData();
+}
 
 // Uploaded files' references are written into the documents through the save queue.
 class SavedUploadDocuments : public UploadDocuments {
@@ -146,8 +156,8 @@ void OstrelApp::installServices()
     installTaskReminderRefresh();
 }
 
-// Reads the task list for the reminders: after task reads and changes, on wake, on sign-in. The
-// plan of task reminders (the list's consumer) is not in this program yet, so it reads nothing.
+// Reads the task list for the reminders: after task reads and changes, on wake, on sign-in; the
+// notification manager brings the pending reminders in step with it.
 void OstrelApp::installTaskReminderRefresh()
 {
     auto *refresh = new TaskReminderRefresh(
@@ -163,7 +173,7 @@ void OstrelApp::installTaskReminderRefresh()
             const ServerClient client;
             co_return co_await client.listTasks(std::nullopt, std::nullopt, std::nullopt, std::nullopt, true);
         },
-        {}, {}, this);
+        [](const std::vector<TaskOut> &tasks) { NotificationManager::shared().syncTaskReminders(tasks); }, {}, this);
     TaskReminderRefresh::installShared(refresh);
     refresh->startObserving(&SystemSleepMonitor::shared(), NotificationCenter::defaultCenter());
 }
@@ -301,6 +311,20 @@ void OstrelApp::start()
                                          std::make_shared<SaveHubDocuments>(SaveHub::shared()));
     capture::connectCallDetector(*m_callDetector, *m_state);
     installNotificationHooks(NotificationManager::shared(), *m_state, *m_callDetector, *m_completions);
+    NotificationManager::shared().onNoticeRefused = [app = QPointer<OstrelApp>(this)](const QString &title, const QString &body) {
+        if (!app || !app->m_window) {
+            qCWarning(Log::app()) << "A notice could not be shown: the desktop refused it and no window is open";
+            return;
+        }
+        ActionFeedbackStore &store = app->m_window->feedback();
+        ActionFeedbackStore::Entry entry;
+        entry.id = QUuid::createUuid();
+        entry.owner = store.owner().value_or(QString());
+        entry.content.headline = title;
+        entry.content.context = body;
+        entry.content.symbol = QStringLiteral("exclamationmark.circle");
+        store.add(std::move(entry), std::nullopt, std::chrono::seconds(10));
+    };
     m_completions->openMeeting = [app = QPointer<OstrelApp>(this)](const QString &meetingID) {
         if (!app)
             return;
@@ -320,7 +344,13 @@ void OstrelApp::start()
                                                [this] { return m_state->isCaptureBusy(); });
     AppDelegate::installTerminationSignalHandler(m_delegate.get());
     auto &hooks = m_delegate->hooks();
-    hooks.terminate = [] { QCoreApplication::exit(0); };
+    hooks.terminate = [] {
+        // An installed update starts once this process has gone.
+        const QString next = SoftwareUpdater::shared().relaunchProgram();
+        if (!next.isEmpty() && !SoftwareUpdater::relaunchAfterExit(next))
+            qCCritical(Log::app()) << "The updated version could not be started";
+        QCoreApplication::exit(0);
+    };
     QPointer<AppState> weakState(m_state.get());
     hooks.hasPendingCaptureWork = [weakState] { return weakState && weakState->hasCaptureWork(); };
     hooks.prepareCaptureForQuit = [weakState]() -> QCoro::Task<> {
@@ -329,7 +359,22 @@ void OstrelApp::start()
     };
     // Editors and other parts with unsent work flush before the program ends.
     hooks.quitFlushPass = []() -> QCoro::Task<> { co_await QuitFlushPass::shared().run(); };
+    hooks.persistOutbox = [] { return SaveHub::shared().persistOutbox(); };
+    hooks.outboxWriteFailed = [](AppDelegate::Source source) {
+        if (source == AppDelegate::Source::signal)
+            return; // the signal's failsafe ends the program; nobody is there to answer a dialog
+        QMessageBox::warning(WindowPolicy::mainMeetingsWindow(), QObject::tr("Ostrel Stayed Open"),
+                             QObject::tr("Your latest changes couldn't be saved to disk, so Ostrel didn't quit. "
+                                         "Check that your disk has free space, then quit again."));
+    };
     SoftwareUpdater::shared().meetingBusy = [weakState] { return !weakState || weakState->isCaptureBusy(); };
+    SoftwareUpdater::shared().requestQuit = [delegate = m_delegate.get()] { delegate->requestQuit(); };
+    connect(&SoftwareUpdater::shared(), &SoftwareUpdater::stopped, this, [](const QString &message) {
+        auto *box = new QMessageBox(QMessageBox::Warning, QObject::tr("Update Stopped"), message, QMessageBox::Ok,
+                                    WindowPolicy::mainMeetingsWindow());
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
+    });
     AuthClient::localDataCleanup() = [weakState]() -> QCoro::Task<void> {
         if (weakState)
             co_await weakState->resetForAccountChange();
@@ -385,6 +430,17 @@ void OstrelApp::start()
         OpHub::shared().watchNetworkReachability();
         m_callDetector->start();
         ClientPolicyCenter::shared().start();
+        // Meetings of the service's calendars nudge in their first minute, beside the desktop's.
+        ServerCalendarNudger::Providers nudger;
+        nudger.scope = [] { return OpHub::currentAccountScope(); };
+        nudger.reminders = [] { return SettingsStore::shared().meetingNudgeEnabled(); };
+        nudger.foreground = [] { return ForegroundReadActivity::shared().allowsRefresh(); };
+        nudger.fetch = [] { return ServerCalendarNudger::fetchUpcoming(ServerCalendarNudger::kUpcomingHours); };
+        nudger.clock = [] { return Date::now(); };
+        nudger.raise = [](const QString &title, const std::optional<QString> &time, const QString &nudgeID) {
+            NotificationManager::shared().nudgeMeetingStarting(title, time, nudgeID, std::nullopt);
+        };
+        (new ServerCalendarNudger(std::move(nudger), this))->start();
         SoftwareUpdater::shared().start();
         BackendConnectionMonitor::shared().check(AppIdentity::serverURLString());
     });

@@ -1,6 +1,18 @@
 #include "Ostrel/App/UpdateReadiness.h"
 
+#include "OstrelKit/Base/HttpTransfer.h"
 #include "OstrelKit/Base/InfoDictionary.h"
+#include "OstrelKit/Support/AppIdentity.h"
+#include "OstrelKit/Support/FailureReporting.h"
+#include "OstrelKit/Support/Log.h"
+#include "OstrelKit/Update/UpdateInstaller.h"
+
+#include <QCoro/QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
+#include <QtCore/QCoreApplication>
+#include <QtCore/QPointer>
+#include <QtCore/QProcess>
+#include <QtCore/QScopeGuard>
 
 #include <QtCore/QUrl>
 
@@ -66,16 +78,46 @@ bool updaterIsConfigured()
     return updaterIsConfigured(info);
 }
 
+SoftwareUpdater::SoftwareUpdater()
+{
+    m_fetch = [](QUrl url, qint64 limit) -> QCoro::Task<QByteArray> {
+        static HttpTransfer *transfer = new HttpTransfer;
+        TransferRequest request;
+        request.url = url;
+        request.timeout = std::chrono::minutes(10);
+        const TransferReply reply = co_await transfer->send(std::move(request));
+        if (!reply.isSuccess())
+            throw update::UpdateError(update::UpdateError::Kind::download,
+                                      QStringLiteral("The update server answered %1.").arg(reply.status));
+        if (reply.body.size() > limit)
+            throw update::UpdateError(update::UpdateError::Kind::download, QStringLiteral("The download is larger than expected."));
+        co_return reply.body;
+    };
+}
+
 SoftwareUpdater &SoftwareUpdater::shared()
 {
     static SoftwareUpdater updater;
     return updater;
 }
 
+void SoftwareUpdater::configure(const QUrl &feed, const QByteArray &publicKey)
+{
+    m_feed = feed;
+    m_publicKey = publicKey;
+}
+
 void SoftwareUpdater::start()
 {
-    if (m_started || !updaterIsConfigured())
+    if (m_started)
         return;
+    if (m_feed.isEmpty()) {
+        if (!updaterIsConfigured())
+            return;
+        m_feed = QUrl(InfoDictionary::string(QString::fromLatin1(kUpdateFeedKey)).value_or(QString()));
+        m_publicKey = QByteArray::fromBase64(
+            InfoDictionary::string(QString::fromLatin1(kUpdatePublicKeyKey)).value_or(QString()).toLatin1());
+    }
     m_started = true;
 }
 
@@ -85,7 +127,7 @@ void SoftwareUpdater::checkForUpdates()
         return;
     start();
     if (m_started)
-        Q_EMIT checkRequested();
+        runCheck();
 }
 
 void SoftwareUpdater::installUpdate()
@@ -96,6 +138,97 @@ void SoftwareUpdater::installUpdate()
         m_readiness.setInstalling(true);
         m_readiness.installation()();
     }
+}
+
+void SoftwareUpdater::abort(const QString &message, const std::exception *error)
+{
+    m_readiness.clear();
+    if (error)
+        FailureScope::shared().report(FailureOperation::updater, *error);
+    else
+        FailureScope::shared().report(FailureOperation::updater);
+    qCCritical(Log::app()).noquote() << "Update stopped:" << message;
+    Q_EMIT stopped(message);
+}
+
+QCoro::Task<> SoftwareUpdater::runCheck()
+{
+    if (!m_started || m_checking || m_readiness.installation())
+        co_return;
+    m_checking = true;
+    const auto done = qScopeGuard([this] { m_checking = false; });
+    QPointer<SoftwareUpdater> self(this);
+    const QString current = m_currentVersion.isEmpty() ? AppVersion::shortVersion() : m_currentVersion;
+    const QString program = m_programPath.isEmpty() ? QCoreApplication::applicationFilePath() : m_programPath;
+    try {
+        const QByteArray feed = co_await m_fetch(m_feed, 4 * 1024 * 1024);
+        const QByteArray signature = co_await m_fetch(update::feedSignatureURL(m_feed), 4096);
+        const auto item = update::newestUpdate(feed, signature, m_publicKey, current);
+        if (!self)
+            co_return;
+        if (!item) {
+            // Nothing newer: the quiet outcome, neither reported nor logged.
+            m_readiness.clear();
+            co_return;
+        }
+        m_readiness.updateFound();
+        const auto placement = update::UpdateInstaller::placementOf(program);
+        if (!placement)
+            co_return; // a package install: the update is only reported
+        if (item->length > update::UpdateInstaller::kMaxArchiveBytes)
+            throw update::UpdateError(update::UpdateError::Kind::download, QStringLiteral("The update is too large."));
+        const QByteArray archive = co_await m_fetch(item->url, item->length);
+        if (!self)
+            co_return;
+        const update::UpdateInstaller installer(placement->root);
+        const QByteArray key = m_publicKey;
+        // Unpacked off the main thread; the future is made in a statement of its own, so that no
+        // temporary of the await expression has to live across the suspension.
+        QFuture<std::exception_ptr> unpacking = QtConcurrent::run([installer, chosen = *item, archive, key]() -> std::exception_ptr {
+            try {
+                installer.unpack(chosen, archive, key);
+                return {};
+            } catch (...) {
+                return std::current_exception();
+            }
+        });
+        const std::exception_ptr unpacked = co_await unpacking;
+        if (unpacked)
+            std::rethrow_exception(unpacked);
+        if (!self)
+            co_return;
+        m_readiness.prepareInstallation([this, root = placement->root, version = item->version,
+                                         path = placement->programPath] { install(root, version, path); });
+    } catch (const update::UpdateError &error) {
+        if (self)
+            abort(QString::fromStdString(error.what()), &error);
+    } catch (const std::exception &error) {
+        if (self)
+            abort(QStringLiteral("The update could not be downloaded."), &error);
+    }
+}
+
+void SoftwareUpdater::install(const QString &root, const QString &version, const QString &programPath)
+{
+    try {
+        update::UpdateInstaller(root).activate(version);
+    } catch (const update::UpdateError &error) {
+        abort(QString::fromStdString(error.what()), &error);
+        return;
+    }
+    m_relaunchProgram = root + QStringLiteral("/current/") + programPath;
+    if (requestQuit)
+        requestQuit();
+}
+
+bool SoftwareUpdater::relaunchAfterExit(const QString &program)
+{
+    // The new process would meet this one's single-instance lock: it waits until this id is gone.
+    // Both values travel as arguments, never as part of the script.
+    static const QString script = QStringLiteral("while kill -0 \"$1\" 2>/dev/null; do sleep 0.1; done; exec \"$2\"");
+    return QProcess::startDetached(QStringLiteral("/bin/sh"),
+                                   {QStringLiteral("-c"), script, QStringLiteral("ostrel-relaunch"),
+                                    QString::number(QCoreApplication::applicationPid()), program});
 }
 
 } // namespace ostrel::app

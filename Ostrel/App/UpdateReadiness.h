@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QCoro/QCoroTask>
 #include <QtCore/QObject>
+#include <QtCore/QUrl>
 #include <QtCore/QVariantMap>
 
 #include <functional>
@@ -48,28 +50,61 @@ bool updaterIsConfigured();
 inline constexpr auto kUpdateFeedKey = "OSTREL_UPDATE_FEED_URL";
 inline constexpr auto kUpdatePublicKeyKey = "OSTREL_UPDATE_PUBLIC_KEY";
 
-// The process-wide updater as the program sees it until the real one lands: it keeps the
-// readiness, the meeting-busy check and the two user actions. Nothing is downloaded here.
+// The process-wide updater: reads the signed feed, downloads and verifies the newest version and
+// unpacks it beside the running one; installing switches the "current" link and relaunches after
+// the quit. A program not started from such an installation (a package install) only reports
+// that an update exists. Main thread only.
 class SoftwareUpdater : public QObject {
     Q_OBJECT
 public:
+    // Fetches an address whole; throws on failure. `limit`: the largest body accepted.
+    using Fetch = std::function<QCoro::Task<QByteArray>(QUrl url, qint64 limit)>;
+
+    SoftwareUpdater();
     static SoftwareUpdater &shared();
 
     UpdateReadiness &readiness() { return m_readiness; }
     std::function<bool()> meetingBusy = [] { return false; };
+    // The orderly quit (the delegate's); the new version starts once this process has ended.
+    std::function<void()> requestQuit;
 
     // Starts once, only when the build is configured for updates.
     void start();
     bool started() const { return m_started; }
+    // A check the user asked for; does nothing while a meeting is busy or an install runs.
     void checkForUpdates();
     void installUpdate();
+    // The check itself, awaitable (tests).
+    QCoro::Task<> runCheck();
+
+    // After an install: the program to start once this process has ended; empty otherwise.
+    QString relaunchProgram() const { return m_relaunchProgram; }
+    // Starts the new version as soon as this process (by its id) has gone.
+    static bool relaunchAfterExit(const QString &program);
+
+    // For tests and local runs: the feed and key, the network, the running program and version.
+    void configure(const QUrl &feed, const QByteArray &publicKey);
+    void setFetch(Fetch fetch) { m_fetch = std::move(fetch); }
+    void setProgramPath(const QString &path) { m_programPath = path; }
+    void setCurrentVersion(const QString &version) { m_currentVersion = version; }
 
 Q_SIGNALS:
-    void checkRequested();
+    // An update stopped with an error the user should see (not "no update found").
+    void stopped(const QString &message);
 
 private:
+    void install(const QString &root, const QString &version, const QString &programPath);
+    void abort(const QString &message, const std::exception *error);
+
     UpdateReadiness m_readiness;
     bool m_started = false;
+    bool m_checking = false;
+    QUrl m_feed;
+    QByteArray m_publicKey;
+    Fetch m_fetch;
+    QString m_programPath;
+    QString m_currentVersion;
+    QString m_relaunchProgram;
 };
 
 } // namespace ostrel::app

@@ -1,8 +1,13 @@
 #include "Ostrel/Notifications/NotificationManager.h"
 
+#include "OstrelKit/Base/GregorianCalendar.h"
+#include "OstrelKit/Base/Paths.h"
 #include "OstrelKit/Strings/Strings.h"
+#include "OstrelKit/Tasks/TaskReminder.h"
 
 #include <QtCore/QDateTime>
+
+#include <algorithm>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QUuid>
 #include <QtDBus/QDBusMessage>
@@ -76,7 +81,11 @@ NotificationManager &NotificationManager::shared()
     return *manager;
 }
 
-NotificationManager::NotificationManager(QDBusConnection bus, QObject *parent) : QObject(parent), m_bus(std::move(bus)) {}
+NotificationManager::NotificationManager(QDBusConnection bus, QObject *parent) : QObject(parent), m_bus(std::move(bus))
+{
+    m_fireTimer.setSingleShot(true);
+    connect(&m_fireTimer, &QTimer::timeout, this, &NotificationManager::fireDue);
+}
 
 void NotificationManager::registerCategories()
 {
@@ -90,13 +99,17 @@ void NotificationManager::registerCategories()
     m_bus.connect(QString::fromLatin1(kNotificationsService), QString::fromLatin1(kNotificationsPath),
                   QString::fromLatin1(kNotificationsInterface), QStringLiteral("NotificationClosed"), this,
                   SLOT(notificationClosed(uint, uint)));
+    // Reminders that came due while the program was not running fire now, once.
+    arm();
 }
 
 void NotificationManager::post(const QString &identifier, const QString &category, const QString &title,
                                const QString &body, const QVariantMap &userInfo)
 {
-    if (!m_bus.isConnected())
+    if (!m_bus.isConnected()) {
+        runHook(onNoticeRefused, title, body);
         return;
+    }
     QVariantMap hints{{QStringLiteral("desktop-entry"), QStringLiteral("ostrel")}};
     if (category.isEmpty())
         hints.insert(QStringLiteral("suppress-sound"), true);
@@ -108,15 +121,17 @@ void NotificationManager::post(const QString &identifier, const QString &categor
     ++m_posting[identifier];
     m_withdrawnWhilePosting.erase(identifier);
     auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
-    const Posted posted{identifier, category, userInfo};
+    const Posted posted{identifier, category, title, body, userInfo};
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, posted](QDBusPendingCallWatcher *w) {
         w->deleteLater();
         if (--m_posting[posted.identifier] <= 0)
             m_posting.erase(posted.identifier);
         const QDBusPendingReply<uint> reply = *w;
-        // Refused or no notification service: the notice is lost, as the desktop decided.
-        if (reply.isError())
+        // Refused, or no notification service: the window shows it instead.
+        if (reply.isError()) {
+            runHook(onNoticeRefused, posted.title, posted.body);
             return;
+        }
         const uint id = reply.value();
         if (m_withdrawnWhilePosting.count(posted.identifier)) {
             if (!m_posting.count(posted.identifier))
@@ -201,12 +216,22 @@ bool NotificationManager::nudgeMeetingEnding(int seconds)
 
 void NotificationManager::route(const QString &action, const QString &category, const QVariantMap &userInfo)
 {
+    route(action, Delivered{QString(), category, QString(), QString(), userInfo});
+}
+
+void NotificationManager::route(const QString &action, const Delivered &delivered)
+{
+    const QString &category = delivered.category;
+    const QVariantMap &userInfo = delivered.userInfo;
     const std::optional<QString> taskID = textValue(userInfo, "taskID");
     if (action == QLatin1String("MARK_TASK_DONE")) {
         if (taskID) {
             runHook(onMarkTaskDone, *taskID);
             runHook(onRevealTask, *taskID);
         }
+    } else if (action == QLatin1String("SNOOZE_TASK")) {
+        if (taskID)
+            snoozeTask(delivered, *taskID);
     } else if (action == QLatin1String("POSTPONE_TASK")) {
         if (taskID)
             runHook(onPostponeTask, *taskID, isoInstant(userInfo.value(QStringLiteral("dueAt"))));
@@ -229,7 +254,6 @@ void NotificationManager::route(const QString &action, const QString &category, 
             runHook(onCaptureProblem);
         }
     }
-    // "SNOOZE_TASK" belongs to the task reminders, which this program does not schedule yet.
 }
 
 void NotificationManager::actionInvoked(uint id, const QString &action)
@@ -238,7 +262,7 @@ void NotificationManager::actionInvoked(uint id, const QString &action)
     if (found == m_shown.end())
         return;
     const Posted posted = found->second;
-    route(action, posted.category, posted.userInfo);
+    route(action, posted);
 }
 
 void NotificationManager::notificationClosed(uint id, uint)
@@ -250,6 +274,98 @@ void NotificationManager::notificationClosed(uint id, uint)
     if (byName != m_idOf.end() && byName->second == id)
         m_idOf.erase(byName);
     m_shown.erase(found);
+}
+
+NoticeSchedule &NotificationManager::schedule()
+{
+    if (!m_schedule)
+        m_schedule = std::make_unique<NoticeSchedule>(m_scheduleDirectory.isEmpty() ? Paths::supportFolder() : m_scheduleDirectory);
+    return *m_schedule;
+}
+
+void NotificationManager::syncTaskReminders(const std::vector<TaskOut> &tasks)
+{
+    ReminderStore &store = ReminderStore::shared();
+    std::set<QString> ids;
+    for (const TaskOut &task : tasks)
+        ids.insert(task.id);
+    store.prune(ids);
+    const Date at = now();
+    const GregorianCalendar calendar = GregorianCalendar::current();
+    const auto lookup = [&store](const QString &id) { return store.reminder(id); };
+    const auto plans = ReminderStore::plans(tasks, lookup, at, calendar);
+    // Snoozes stay for tasks that are open and not muted (no stored reminder counts as active).
+    std::set<QString> active;
+    for (const TaskOut &task : tasks) {
+        const auto reminder = store.reminder(task.id);
+        if (!task.done && !(reminder && reminder->muted))
+            active.insert(task.id);
+    }
+    NoticeSchedule &table = schedule();
+    ReminderChanges changes = reconcileTaskReminders(table.pending(), plans, active, at, calendar);
+    table.remove(std::set<QString>(changes.withdraw.begin(), changes.withdraw.end()));
+    table.add(std::move(changes.add));
+    arm();
+}
+
+void NotificationManager::snoozeTask(const Delivered &delivered, const QString &taskID)
+{
+    PendingNotice notice;
+    notice.identifier = QLatin1String(kTaskSnoozePrefix) + taskID;
+    notice.title = delivered.title;
+    notice.body = delivered.body;
+    notice.category = delivered.category;
+    for (auto it = delivered.userInfo.begin(); it != delivered.userInfo.end(); ++it)
+        if (it.value().typeId() == QMetaType::QString)
+            notice.userInfo[it.key()] = it.value().toString();
+    notice.fireAt = now().addingSeconds(kTaskSnoozeSeconds);
+    schedule().add({std::move(notice)});
+    arm();
+}
+
+void NotificationManager::withdrawTaskReminders()
+{
+    const std::vector<QString> prefixes{QLatin1String(ReminderStore::identifierPrefix), QLatin1String(kTaskSnoozePrefix)};
+    schedule().removeWithPrefixes(prefixes);
+    // Delivered reminders go too: their titles are the old account's and their buttons would act
+    // on whoever signs in next.
+    std::vector<QString> delivered;
+    for (const auto &entry : m_idOf)
+        for (const QString &prefix : prefixes)
+            if (entry.first.startsWith(prefix))
+                delivered.push_back(entry.first);
+    for (const auto &entry : m_posting)
+        for (const QString &prefix : prefixes)
+            if (entry.first.startsWith(prefix))
+                delivered.push_back(entry.first);
+    for (const QString &identifier : delivered)
+        removeNotifications(identifier);
+    arm();
+}
+
+void NotificationManager::fireDue()
+{
+    const auto due = schedule().takeDue(now(), GregorianCalendar::current());
+    for (const PendingNotice &notice : due) {
+        QVariantMap info;
+        for (const auto &[key, value] : notice.userInfo)
+            info.insert(key, value);
+        post(notice.identifier, notice.category, notice.title, notice.body, info);
+    }
+    arm();
+}
+
+void NotificationManager::arm()
+{
+    const auto next = schedule().nextFire();
+    if (!next) {
+        m_fireTimer.stop();
+        return;
+    }
+    // At most a minute between looks at the wall clock: a suspend or a clock change is noticed
+    // within that minute.
+    const double seconds = std::clamp(next->secondsSince(now()), 0.0, 60.0);
+    m_fireTimer.start(std::chrono::milliseconds(qint64(seconds * 1000.0)));
 }
 
 } // namespace ostrel

@@ -1,17 +1,22 @@
 #pragma once
 
 #include "OstrelKit/Base/Date.h"
+#include "OstrelKit/Models/TaskOut.h"
+#include "OstrelKit/Tasks/ReminderSchedule.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QString>
+#include <QtCore/QTimer>
 #include <QtCore/QUrl>
 #include <QtCore/QVariantMap>
 #include <QtDBus/QDBusConnection>
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
+#include <vector>
 
 namespace ostrel {
 
@@ -43,6 +48,9 @@ public:
     std::function<void(int seconds)> onMeetingEnding;
     std::function<void(const QString &meetingID)> onOpenMeeting;
     std::function<void(const QString &title, const QString &meetingID)> onMeetingReady;
+    // A notice the desktop refused or could not take (no notification service): shown in the
+    // window instead, so that what sync and saves report is not lost.
+    std::function<void(const QString &title, const QString &body)> onNoticeRefused;
 
     // Notices, shown at once. The capture-problem and still-recording ones replace their
     // predecessor; plain notices never replace each other.
@@ -58,22 +66,46 @@ public:
     bool nudgeCall(const std::optional<QString> &appName);
     bool nudgeMeetingEnding(int seconds);
 
+    // What a delivered notification carried.
+    struct Delivered {
+        QString identifier;
+        QString category;
+        QString title;
+        QString body;
+        QVariantMap userInfo;
+    };
+
     // A click on a notification ("default") or on one of its buttons (the action's identifier),
     // with the notification's category and user info.
     void route(const QString &action, const QString &category, const QVariantMap &userInfo);
+    void route(const QString &action, const Delivered &delivered);
+
+    // Task reminders. The desktop schedules nothing: pending reminders and snoozes live in our
+    // own table (a file, so they survive restarts) and fire while the program runs.
+    // Brings the pending reminders in step with the task list just read.
+    void syncTaskReminders(const std::vector<TaskOut> &tasks);
+    // Shows the delivered reminder again ten minutes from now.
+    void snoozeTask(const Delivered &delivered, const QString &taskID);
+    // Sign-out: withdraws every pending task reminder and closes the delivered ones, whose titles
+    // and buttons belong to the account that is leaving.
+    void withdrawTaskReminders();
+    // Where the pending table lives (the support folder unless set); before first use.
+    void setScheduleDirectory(const QString &directory) { m_scheduleDirectory = directory; }
+    NoticeSchedule &schedule();
+    // Fires what is due now and re-arms the timer (also after the machine wakes).
+    void fireDue();
+    // The clock the schedule reads (tests).
+    std::function<Date()> now = [] { return Date::now(); };
 
 private Q_SLOTS:
     void actionInvoked(uint id, const QString &action);
     void notificationClosed(uint id, uint reason);
 
 private:
-    struct Posted {
-        QString identifier;
-        QString category;
-        QVariantMap userInfo;
-    };
+    using Posted = Delivered;
     void post(const QString &identifier, const QString &category, const QString &title, const QString &body,
               const QVariantMap &userInfo);
+    void arm();
     void closeShown(uint id);
 
     QDBusConnection m_bus;
@@ -83,6 +115,9 @@ private:
     std::map<QString, uint> m_idOf;
     std::map<QString, int> m_posting;
     std::set<QString> m_withdrawnWhilePosting;
+    QString m_scheduleDirectory;
+    std::unique_ptr<NoticeSchedule> m_schedule;
+    QTimer m_fireTimer;
 };
 
 } // namespace ostrel

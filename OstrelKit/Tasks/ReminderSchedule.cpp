@@ -67,6 +67,23 @@ std::optional<Date> nextFireDate(const Components &c, Date after, const Gregoria
     return std::nullopt;
 }
 
+namespace {
+
+// Whether a fire date worked out from the same components is still the next one: it lies ahead,
+// closer than the shortest gap between two matching moments (a day, a week or 28 days, less an
+// hour for clock changes).
+bool isStillNext(Date date, const Components &c, Date now)
+{
+    if (date <= now)
+        return false;
+    if (c.year)
+        return true;
+    const double gap = c.day ? 28 * 86400.0 : c.weekday ? 7 * 86400.0 : 86400.0;
+    return date.secondsSince(now) <= gap - 3600.0;
+}
+
+} // namespace
+
 PendingNotice reminderNotice(const ReminderStore::TaskReminderPlan &plan, Date now, const GregorianCalendar &calendar)
 {
     PendingNotice notice;
@@ -102,15 +119,22 @@ ReminderChanges reconcileTaskReminders(const std::vector<PendingNotice> &pending
         }
     }
     for (const auto &[identifier, plan] : plans) {
-        PendingNotice fresh = reminderNotice(plan, now, calendar);
         const auto found = existing.find(identifier);
         if (found != existing.end()) {
             const PendingNotice &old = *found->second;
-            if (old.components && old.repeats == plan.repeats && old.title == plan.title && old.body == plan.body
-                && old.fireAt && fresh.fireAt && std::abs(old.fireAt->secondsSince(*fresh.fireAt)) < 60.0)
-                continue;
+            // Only the next fire date is worked out for a pending reminder; the whole notice only
+            // when it has to be added.
+            if (old.components && old.repeats == plan.repeats && old.title == plan.title && old.body == plan.body && old.fireAt) {
+                // The common case, an unchanged trigger whose date is still the next one, needs no
+                // calendar work at all.
+                if (*old.components == plan.components && isStillNext(*old.fireAt, plan.components, now))
+                    continue;
+                const auto next = nextFireDate(plan.components, now, calendar);
+                if (next && std::abs(old.fireAt->secondsSince(*next)) < 60.0)
+                    continue;
+            }
         }
-        changes.add.push_back(std::move(fresh));
+        changes.add.push_back(reminderNotice(plan, now, calendar));
     }
     return changes;
 }

@@ -11,7 +11,9 @@
 #include "Ostrel/App/UpdateReadiness.h"
 #include "Ostrel/App/WindowPolicy.h"
 #include "OstrelKit/Base/Coro.h"
+#include "OstrelKit/Update/UpdateInstaller.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/UpdateFixtures.h"
 
 #include <QtCore/QFileInfo>
 #include <QtCore/QThread>
@@ -38,6 +40,7 @@ struct QuitScript {
     UpdateReadiness readiness;
     bool busy = false;
     bool captureWork = false;
+    bool outboxWrites = true;
     QStringList steps;
     Gate prepare;
     std::unique_ptr<AppDelegate> delegate;
@@ -56,7 +59,13 @@ struct QuitScript {
                 steps << QStringLiteral("flush");
                 co_return;
             };
-        h.persistOutbox = [this] { steps << QStringLiteral("persist"); };
+        h.persistOutbox = [this] {
+            steps << QStringLiteral("persist");
+            return outboxWrites;
+        };
+        h.outboxWriteFailed = [this](AppDelegate::Source source) {
+            steps << (source == AppDelegate::Source::signal ? QStringLiteral("failed:signal") : QStringLiteral("failed"));
+        };
         h.terminate = [this] { steps << QStringLiteral("terminate"); };
     }
 };
@@ -78,6 +87,26 @@ TEST(AppDelegate, QuitDecisions)
         s.prepare.open();
         settle();
         EXPECT_EQ(s.steps, (QStringList{"prepare", "flush", "persist", "terminate"}));
+    }
+    {
+        // The outbox cannot be written: the program stays open, says so, and a later quit tries
+        // again, through the flush as well.
+        QuitScript s(false);
+        s.outboxWrites = false;
+        s.delegate->requestQuit();
+        EXPECT_EQ(s.steps, (QStringList{"persist", "failed"}));
+        EXPECT_FALSE(s.delegate->quitting());
+        s.outboxWrites = true;
+        s.delegate->requestQuit();
+        EXPECT_EQ(s.steps, (QStringList{"persist", "failed", "persist", "terminate"}));
+    }
+    {
+        QuitScript s(true);
+        s.outboxWrites = false;
+        s.delegate->requestQuit(AppDelegate::Source::signal);
+        settle();
+        EXPECT_EQ(s.steps, (QStringList{"flush", "persist", "failed:signal"}));
+        EXPECT_FALSE(s.delegate->quitting());
     }
     {
         // An update being installed during a meeting: the quit is cancelled, installing cleared.
@@ -127,6 +156,102 @@ TEST(UpdateReadiness, ConfigurationAndStates)
     EXPECT_EQ(r.availability(), UpdateReadiness::Availability::none);
     EXPECT_FALSE(r.installation());
     EXPECT_FALSE(installed);
+}
+
+// The updater against a fake network: a signed feed and archive, installed beside the running
+// version of a self-updating installation, switched on and relaunched through the quit.
+struct UpdaterScript {
+    ostrel::test::TempFolder temp{false};
+    ostrel::test::UpdateKey key;
+    QString root = temp.file(QStringLiteral("install"));
+    std::map<QString, QByteArray> served;
+    QStringList fetched;
+    QStringList stopped;
+    int quits = 0;
+    SoftwareUpdater updater;
+
+    UpdaterScript()
+    {
+        const QByteArray running = ostrel::test::makeZip({{"bin/ostrel", "old", S_IFREG | 0755}});
+        const update::UpdateInstaller installer(root);
+        installer.unpack({QStringLiteral("1.0.0"), {}, running.size(), key.sign(running)}, running, key.publicKey());
+        installer.activate(QStringLiteral("1.0.0"));
+        updater.configure(QUrl(QStringLiteral("https://u.example/feed.json")), key.publicKey());
+        updater.setCurrentVersion(QStringLiteral("1.0.0"));
+        updater.setProgramPath(root + QStringLiteral("/current/bin/ostrel"));
+        updater.setFetch([this](QUrl url, qint64 limit) -> QCoro::Task<QByteArray> {
+            fetched << url.path();
+            const auto found = served.find(url.toString());
+            if (found == served.end() || found->second.size() > limit)
+                throw std::runtime_error("not served");
+            co_return found->second;
+        });
+        updater.requestQuit = [this] { ++quits; };
+        QObject::connect(&updater, &SoftwareUpdater::stopped, [this](const QString &m) { stopped << m; });
+        updater.start();
+    }
+    void serve(const QString &version, const QByteArray &archive, const QByteArray &signedArchive)
+    {
+        const auto feed = ostrel::test::makeFeed(key, version, QStringLiteral("https://u.example/new.zip"), signedArchive);
+        served[QStringLiteral("https://u.example/feed.json")] = feed.feed;
+        served[QStringLiteral("https://u.example/feed.json.sig")] = feed.signature;
+        served[QStringLiteral("https://u.example/new.zip")] = archive;
+    }
+};
+
+TEST(SoftwareUpdater, InstallsASignedUpdateAndRelaunchesThroughTheQuit)
+{
+    UpdaterScript s;
+    const QByteArray archive = ostrel::test::makeZip({{"bin/ostrel", "new", S_IFREG | 0755}});
+    s.serve(QStringLiteral("1.1.0"), archive, archive);
+    runTask(s.updater.runCheck());
+    EXPECT_EQ(s.fetched, (QStringList{"/feed.json", "/feed.json.sig", "/new.zip"}));
+    EXPECT_EQ(s.updater.readiness().availability(), UpdateReadiness::Availability::ready);
+    EXPECT_TRUE(s.updater.relaunchProgram().isEmpty());
+    const QString current = s.root + QStringLiteral("/current");
+    EXPECT_TRUE(QFileInfo(current).symLinkTarget().endsWith(QStringLiteral("versions/1.0.0")));
+
+    s.updater.installUpdate();
+    EXPECT_TRUE(QFileInfo(current).symLinkTarget().endsWith(QStringLiteral("versions/1.1.0")));
+    EXPECT_EQ(s.quits, 1);
+    EXPECT_EQ(QFileInfo(s.updater.relaunchProgram()).canonicalFilePath(),
+              QFileInfo(s.root + QStringLiteral("/versions/1.1.0/bin/ostrel")).canonicalFilePath());
+    EXPECT_TRUE(s.stopped.isEmpty());
+}
+
+TEST(SoftwareUpdater, ATamperedArchiveIsRefusedAndTheReadinessCleared)
+{
+    UpdaterScript s;
+    const QByteArray archive = ostrel::test::makeZip({{"bin/ostrel", "new", S_IFREG | 0755}});
+    QByteArray tampered = archive;
+    tampered[tampered.size() / 2] = char(tampered[tampered.size() / 2] ^ 1);
+    s.serve(QStringLiteral("1.1.0"), tampered, archive);
+    runTask(s.updater.runCheck());
+    EXPECT_EQ(s.updater.readiness().availability(), UpdateReadiness::Availability::none);
+    EXPECT_EQ(s.stopped, QStringList{QStringLiteral("The update's signature is not valid.")});
+    EXPECT_FALSE(QFileInfo::exists(s.root + QStringLiteral("/versions/1.1.0")));
+    s.updater.installUpdate();
+    EXPECT_EQ(s.quits, 0);
+
+    // Nothing newer: quiet, nothing downloaded, nothing said.
+    UpdaterScript quiet;
+    quiet.serve(QStringLiteral("1.0.0"), archive, archive);
+    runTask(quiet.updater.runCheck());
+    EXPECT_EQ(quiet.fetched, (QStringList{"/feed.json", "/feed.json.sig"}));
+    EXPECT_EQ(quiet.updater.readiness().availability(), UpdateReadiness::Availability::none);
+    EXPECT_TRUE(quiet.stopped.isEmpty());
+}
+
+TEST(SoftwareUpdater, APackageInstallOnlyReportsTheUpdate)
+{
+    UpdaterScript s;
+    s.updater.setProgramPath(s.temp.file(QStringLiteral("usr/bin/ostrel")));
+    const QByteArray archive = ostrel::test::makeZip({{"bin/ostrel", "new", S_IFREG | 0755}});
+    s.serve(QStringLiteral("1.1.0"), archive, archive);
+    runTask(s.updater.runCheck());
+    EXPECT_EQ(s.updater.readiness().availability(), UpdateReadiness::Availability::available);
+    EXPECT_EQ(s.fetched.size(), 2);
+    EXPECT_FALSE(s.updater.readiness().installation());
 }
 
 TEST(UpdateRailItem, PressesAndHints)

@@ -2,7 +2,12 @@
 // session bus: what it posts, what it withdraws, and how clicks on its notifications are routed.
 
 #include "Ostrel/Notifications/NotificationManager.h"
+#include "Ostrel/Notifications/NotificationPermissionModel.h"
+#include "Ostrel/Notifications/NotificationAccessSettings.h"
+#include "Ostrel/Design/QuietControls.h"
+#include "OstrelKit/Base/Coro.h"
 #include "tests/support/DBusSession.h"
+#include "tests/support/TempFolder.h"
 
 #include <QtDBus/QDBusArgument>
 #include <QtDBus/QDBusConnection>
@@ -34,6 +39,7 @@ public:
     };
     std::vector<Shown> shown;
     std::vector<uint> closed;
+    int informationAsked = 0;
 
     // How many notifications with this summary are on screen: shown and not closed since.
     int onScreen(const QString &summary) const
@@ -56,6 +62,11 @@ public:
             shown.push_back({id, replaces, args[3].toString(), args[4].toString(), args[5].toStringList(),
                              qdbus_cast<QVariantMap>(args[6])});
             connection.send(message.createReply(QVariant::fromValue(id)));
+            return true;
+        }
+        if (message.member() == QLatin1String("GetServerInformation")) {
+            ++informationAsked;
+            connection.send(message.createReply({QStringLiteral("fake"), QStringLiteral("ostrel"), QStringLiteral("1"), QStringLiteral("1.2")}));
             return true;
         }
         if (message.member() == QLatin1String("CloseNotification") && args.size() == 1) {
@@ -178,6 +189,140 @@ TEST(NotificationManager, ClicksFromTheDesktopReachTheHooks)
     ASSERT_TRUE(QTest::qWaitFor([&] { return ran.size() >= 4; }, 10000)) << ran.join(',').toStdString();
     QTest::qWait(100);
     EXPECT_EQ(ran, (QStringList{"fix", "keep", "stop", "fix"}));
+}
+
+TEST(NotificationManager, TaskRemindersFireSnoozeAcrossARestartAndLeaveWithTheAccount)
+{
+    Desktop desktop;
+    TempFolder folder;
+    Date clock = Date::fromUnixSeconds(1781000040); // on a whole minute, as reminders fire
+    TaskOut task;
+    task.id = QStringLiteral("t1");
+    task.title = QStringLiteral("Pay rent");
+    task.dueAt = clock.addingSeconds(3600);
+    QStringList ran;
+    uint reminder = 0;
+    {
+        NotificationManager manager(desktop.client);
+        manager.setScheduleDirectory(folder.path());
+        manager.now = [&] { return clock; };
+        manager.registerCategories();
+        manager.onMarkTaskDone = [&](const QString &id) { ran << "done:" + id; };
+        manager.onRevealTask = [&](const QString &id) { ran << "reveal:" + id; };
+        manager.syncTaskReminders({task});
+        ASSERT_EQ(manager.schedule().pending().size(), 1u);
+        manager.syncTaskReminders({task}); // unchanged: stays as it was
+        EXPECT_EQ(manager.schedule().nextFire(), clock.addingSeconds(3600));
+        manager.fireDue();
+        QTest::qWait(20);
+        EXPECT_TRUE(desktop.fake.shown.empty());
+
+        clock = clock.addingSeconds(3600);
+        manager.fireDue();
+        ASSERT_TRUE(desktop.waitForShown(1));
+        EXPECT_EQ(desktop.fake.shown[0].summary, QStringLiteral("Pay rent"));
+        EXPECT_EQ(desktop.fake.shown[0].actions,
+                  (QStringList{"default", "", "MARK_TASK_DONE", "Mark done", "SNOOZE_TASK", "Snooze 10 min", "POSTPONE_TASK",
+                               "Postpone to tomorrow"}));
+        EXPECT_TRUE(manager.schedule().pending().empty()); // a one-off leaves the table
+        reminder = desktop.fake.shown[0].id;
+        QTest::qWait(50);
+        emitActionInvoked(desktop.service, reminder, QStringLiteral("MARK_TASK_DONE"));
+        emitActionInvoked(desktop.service, reminder, QStringLiteral("SNOOZE_TASK"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !manager.schedule().pending().empty(); }, 10000));
+        EXPECT_EQ(ran, (QStringList{"done:t1", "reveal:t1"}));
+        EXPECT_EQ(manager.schedule().nextFire(), clock.addingSeconds(600));
+    }
+
+    // A restart: the snooze is still there and fires ten minutes after it was asked for.
+    NotificationManager manager(desktop.client);
+    manager.setScheduleDirectory(folder.path());
+    manager.now = [&] { return clock; };
+    manager.registerCategories();
+    ASSERT_EQ(manager.schedule().pending().size(), 1u);
+    EXPECT_EQ(manager.schedule().pending()[0].identifier, QStringLiteral("task-snooze-t1"));
+    clock = clock.addingSeconds(600);
+    manager.fireDue();
+    ASSERT_TRUE(desktop.waitForShown(2));
+    EXPECT_EQ(desktop.fake.shown[1].summary, QStringLiteral("Pay rent"));
+    EXPECT_EQ(desktop.fake.shown[1].actions.size(), 8);
+
+    // Signing out withdraws what is pending and closes what is on screen; other notices stay.
+    task.dueAt = clock.addingSeconds(3600);
+    manager.syncTaskReminders({task});
+    manager.postCaptureProblem(QStringLiteral("Silent."));
+    ASSERT_TRUE(desktop.waitForShown(3));
+    QTest::qWait(50);
+    manager.withdrawTaskReminders();
+    EXPECT_TRUE(manager.schedule().pending().empty());
+    const uint snoozed = desktop.fake.shown[1].id;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return std::count(desktop.fake.closed.begin(), desktop.fake.closed.end(), snoozed) == 1; }, 10000));
+    EXPECT_EQ(desktop.fake.onScreen(QStringLiteral("Audio problem")), 1);
+}
+
+TEST(NotificationManager, ANoticeTheDesktopCannotTakeGoesToTheWindow)
+{
+    // A session bus without a notification service, and no bus at all.
+    DBusSession session{false};
+    QDBusConnection client = QDBusConnection::connectToBus(QString::fromUtf8(session.address()), QStringLiteral("no-service"));
+    QStringList refused;
+    {
+        NotificationManager manager(client);
+        manager.registerCategories();
+        manager.onNoticeRefused = [&](const QString &title, const QString &body) { refused << title + ":" + body; };
+        manager.postNotice(QStringLiteral("Couldn't sync"), QStringLiteral("Your note is saved on this computer."));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !refused.isEmpty(); }, 10000));
+    }
+    QDBusConnection::disconnectFromBus(QStringLiteral("no-service"));
+    NotificationManager offline(QDBusConnection(QStringLiteral("not-connected")));
+    offline.onNoticeRefused = [&](const QString &title, const QString &body) { refused << title + ":" + body; };
+    offline.postCaptureProblem(QStringLiteral("Silent."));
+    EXPECT_EQ(refused, (QStringList{"Couldn't sync:Your note is saved on this computer.", "Audio problem:Silent."}));
+}
+
+TEST(NotificationPermissionModel, AllowedWhileANotificationServiceAnswers)
+{
+    {
+        Desktop desktop;
+        NotificationPermissionModel model(desktop.client);
+        int changes = 0;
+        QObject::connect(&model, &NotificationPermissionModel::changed, [&] { ++changes; });
+        EXPECT_EQ(model.status(), NotificationPermissionModel::kNotDetermined);
+        // Two presses at once: one check; the second finds the model busy.
+        auto first = model.requestAuthorization();
+        EXPECT_TRUE(model.busy());
+        runTask(model.requestAuthorization());
+        runTask(std::move(first));
+        EXPECT_FALSE(model.busy());
+        EXPECT_EQ(model.status(), NotificationPermissionModel::kAuthorized);
+        EXPECT_FALSE(model.error());
+        EXPECT_EQ(desktop.fake.informationAsked, 2); // the request and its refresh
+        const int seen = changes;
+        runTask(model.refresh()); // unchanged: nobody is told
+        EXPECT_EQ(changes, seen);
+
+        // The settings row: the button until the answer is known, then nothing.
+        NotificationPermissionModel rowModel(desktop.client);
+        NotificationAccessSettings row(rowModel);
+        EXPECT_FALSE(row.allowButton()->isHidden());
+        EXPECT_TRUE(row.errorBox()->isHidden());
+        row.allowButton()->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return rowModel.status() == NotificationPermissionModel::kAuthorized && !rowModel.busy(); }, 10000));
+        EXPECT_TRUE(row.allowButton()->isHidden());
+        EXPECT_TRUE(row.errorBox()->isHidden());
+    }
+    // No notification service: refused, with the fixed message, until a later check finds one.
+    DBusSession session{false};
+    QDBusConnection client = QDBusConnection::connectToBus(QString::fromUtf8(session.address()), QStringLiteral("no-notifications"));
+    {
+        NotificationPermissionModel model(client);
+        runTask(model.requestAuthorization());
+        EXPECT_EQ(model.status(), NotificationPermissionModel::kDenied);
+        EXPECT_EQ(model.error(), NotificationPermissionModel::requestFailedText());
+        runTask(model.refresh());
+        EXPECT_EQ(model.error(), NotificationPermissionModel::requestFailedText());
+    }
+    QDBusConnection::disconnectFromBus(QStringLiteral("no-notifications"));
 }
 
 TEST(NotificationManager, RoutesTaskActionsAndRelaysPrompts)

@@ -85,7 +85,7 @@ TEST(ReminderSchedule, ReconcilesPlansWithThePendingTable)
     const std::vector<PendingNotice> pending{
         pendingOf("same", oneOff, false, 0),
         pendingOf("near", oneOff, false, 59),
-        pendingOf("far", oneOff, false, 60),
+        pendingOf("far", Components{2026, 6, 12, 9, 1, std::nullopt}, false, 0), // the due time moved a minute
         pendingOf("retitled", oneOff, false, 0),
         pendingOf("repeat", daily, false, 0), // the repeat flag changed
         pendingOf("gone", oneOff, false, 0),

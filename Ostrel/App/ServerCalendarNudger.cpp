@@ -1,0 +1,200 @@
+#include "Ostrel/App/ServerCalendarNudger.h"
+
+#include "OstrelKit/Auth/AuthClient.h"
+#include "OstrelKit/Base/GregorianCalendar.h"
+#include "OstrelKit/Base/JsonReader.h"
+#include "OstrelKit/Base/NotificationCenter.h"
+#include "OstrelKit/Base/UserDefaults.h"
+#include "OstrelKit/Calendar/MeetingListSection.h"
+#include "OstrelKit/Routes/APIRoutes.h"
+#include "OstrelKit/Server/ServerClient.h"
+#include "OstrelKit/Support/Log.h"
+#include "OstrelKit/Support/MeetingNudgeRecords.h"
+
+#include <QtCore/QPointer>
+
+#include <algorithm>
+#include <cmath>
+
+namespace ostrel::app {
+
+ServerCalendarNudger::ServerCalendarNudger(Providers providers, QObject *parent) : QObject(parent), m_p(std::move(providers)) {}
+
+void ServerCalendarNudger::start()
+{
+    if (m_timer)
+        return;
+    m_timer = new QTimer(this);
+    m_timer->setInterval(std::chrono::seconds(60));
+    connect(m_timer, &QTimer::timeout, this, [this] { refresh(false); });
+    m_timer->start();
+    NotificationCenter::defaultCenter().addObserver(AuthClient::kAuthChanged, [self = QPointer<ServerCalendarNudger>(this)](const Notification &) {
+        QMetaObject::invokeMethod(qApp, [self] {
+            if (self)
+                self->refresh(false);
+        }, Qt::QueuedConnection);
+    });
+    refresh(false);
+}
+
+bool ServerCalendarNudger::beginRead(Budget &budget, Date now, bool foregroundOrReminders, bool force)
+{
+    if (budget.reading)
+        return false;
+    double spacing = 0;
+    if (force)
+        spacing = 30;
+    else if (foregroundOrReminders)
+        spacing = std::min(300.0 * std::pow(2.0, budget.failures), 1800.0);
+    else
+        return false;
+    if (budget.lastAttempt && now.secondsSince(*budget.lastAttempt) < spacing)
+        return false;
+    budget.lastAttempt = now;
+    budget.reading = true;
+    return true;
+}
+
+QCoro::Task<> ServerCalendarNudger::refresh(bool force)
+{
+    QPointer<ServerCalendarNudger> self(this);
+    const std::optional<QString> scope = m_p.scope();
+    if (m_owner != scope) {
+        m_owner = scope;
+        m_generation = QUuid::createUuid();
+        m_upcoming.clear();
+        m_nudgedIDs.clear();
+        m_budget = Budget{};
+        Q_EMIT changed();
+        if (!scope)
+            co_return;
+    } else if (!scope) {
+        co_return;
+    }
+    const QUuid generation = m_generation;
+    const Date now = m_p.clock();
+    const bool foregroundOrReminders = m_p.foreground() || m_p.reminders();
+    if (!beginRead(m_budget, now, foregroundOrReminders, force)) {
+        if (m_p.reminders())
+            nudgePass();
+        co_return;
+    }
+    Q_EMIT changed();
+    std::optional<std::vector<UpcomingEvent>> result;
+    try {
+        result = co_await m_p.fetch();
+    } catch (...) {
+        result.reset();
+    }
+    if (!self)
+        co_return;
+    const bool current = m_generation == generation && m_p.scope() == scope;
+    if (result && current) {
+        std::stable_sort(result->begin(), result->end(),
+                         [](const UpcomingEvent &a, const UpcomingEvent &b) { return a.startsAt < b.startsAt; });
+        m_upcoming = std::move(*result);
+        finishRead(generation, true);
+        if (m_p.reminders())
+            nudgePass();
+    } else {
+        finishRead(generation, false);
+        if (!result && current && m_p.reminders())
+            nudgePass();
+    }
+}
+
+void ServerCalendarNudger::finishRead(const QUuid &generation, bool succeeded)
+{
+    if (generation != m_generation)
+        return;
+    m_budget.reading = false;
+    m_budget.failures = succeeded ? 0 : std::min(m_budget.failures + 1, 3);
+    Q_EMIT changed();
+}
+
+void ServerCalendarNudger::nudgePass()
+{
+    const Date now = m_p.clock();
+    UserDefaults &defaults = m_p.defaults ? *m_p.defaults : UserDefaults::standard();
+    for (const UpcomingEvent &event : m_upcoming) {
+        if (event.startsAt > now || now.secondsSince(event.startsAt) >= 60.0)
+            continue;
+        if (m_nudgedIDs.count(event.id))
+            continue;
+        const QString record = meetingNudgeKey(event.id, event.startsAt);
+        const auto records = defaults.array(QString::fromLatin1(kNudgedMeetingOccurrencesKey));
+        if (records && std::any_of(records->begin(), records->end(), [&](const DefaultsValue &v) {
+                const QString *text = v.get<QString>();
+                return text && *text == record;
+            }))
+            continue;
+        m_nudgedIDs.insert(event.id);
+        const bool covered = meetingNudgedNear(event.startsAt, defaults);
+        recordMeetingNudge(event.id, event.startsAt, defaults);
+        if (covered) {
+            qCInfo(Log::calendar()).noquote() << "skipping server nudge for" << event.title << "; another source covers it";
+            continue;
+        }
+        qCInfo(Log::calendar()).noquote() << "server calendar nudge:" << event.title;
+        const std::optional<QString> time =
+            event.isAllDay ? std::nullopt
+                           : std::optional<QString>(MeetingTimeRange::text(event.startsAt, event.endsAt, GregorianCalendar::current()));
+        if (m_p.raise)
+            m_p.raise(event.title, time, QLatin1String(kNudgePrefix) + event.id);
+    }
+    Q_EMIT changed();
+}
+
+std::optional<UpcomingEvent> ServerCalendarNudger::nextUpcomingEvent() const
+{
+    const Date now = Date::now();
+    for (const UpcomingEvent &event : m_upcoming)
+        if (event.endsAt > now)
+            return event;
+    return std::nullopt;
+}
+
+std::vector<UpcomingEvent> ServerCalendarNudger::decodeUpcoming(const QByteArray &body)
+{
+    const JsonDocument document(body);
+    const JsonNode root = document.root();
+    if (!root.isArray())
+        root.fail(QStringLiteral("not a list"));
+    std::vector<UpcomingEvent> out;
+    root.forEach([&](const JsonNode &node) {
+        UpcomingEvent event;
+        event.id = node["id"].string();
+        if (event.id.isEmpty())
+            node["id"].fail(QStringLiteral("missing"));
+        event.localEventID = node["local_event_id"].optionalString();
+        event.occurrenceID = node["occurrence_id"].optionalString();
+        event.identityResolution = node["identity_resolution"].optionalString();
+        event.title = node["title"].string();
+        node["attendees"].forEach([&](const JsonNode &a) { event.attendees << a.string(); });
+        const auto date = [](const JsonNode &n) {
+            const QDateTime parsed = QDateTime::fromString(n.string(), Qt::ISODateWithMs);
+            if (!parsed.isValid())
+                n.fail(QStringLiteral("not a date"));
+            return Date::fromQDateTime(parsed);
+        };
+        event.startsAt = date(node["starts_at"]);
+        event.endsAt = date(node["ends_at"]);
+        event.isAllDay = node["is_all_day"].boolean();
+        out.push_back(std::move(event));
+    });
+    return out;
+}
+
+QCoro::Task<std::vector<UpcomingEvent>> ServerCalendarNudger::fetchUpcoming(int hours)
+{
+    const ServerClient client;
+    QueryItems query;
+    query.append({QString::fromLatin1("hours"), QString::number(hours)});
+    ServerRequest request = co_await client.authedRequest(APIRoutes::calendarUpcoming, std::move(query));
+    const TransferReply reply = co_await client.perform(std::move(request));
+    if (reply.status != 200)
+        throw ServerError::http(reply.status, QString());
+    co_return decodeUpcoming(reply.body);
+}
+
+} // namespace ostrel::app

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "Ostrel/App/CapturePorts.h"
+#include "OstrelKit/Base/Date.h"
+
+#include <QCoro/QCoroTask>
+#include <QtCore/QObject>
+#include <QtCore/QTimer>
+#include <QtCore/QUuid>
+
+#include <functional>
+#include <optional>
+#include <set>
+#include <vector>
+
+namespace ostrel {
+class UserDefaults;
+}
+
+namespace ostrel::app {
+
+// Keeps the meetings the service reports for the signed-in account's calendars (the next two
+// hours) and raises the "meeting starting" nudge in the first minute of each, unless another
+// source already nudged for a start within five minutes. Reads are spaced (five minutes, up to
+// thirty after failures); every tick re-examines the kept list. Main thread only.
+class ServerCalendarNudger : public QObject {
+    Q_OBJECT
+public:
+    struct Budget {
+        std::optional<Date> lastAttempt;
+        int failures = 0;
+        bool reading = false;
+        friend bool operator==(const Budget &, const Budget &) = default;
+    };
+
+    struct Providers {
+        std::function<std::optional<QString>()> scope;
+        std::function<bool()> reminders;
+        std::function<bool()> foreground;
+        std::function<QCoro::Task<std::vector<UpcomingEvent>>()> fetch;
+        std::function<Date()> clock;
+        // Raises the nudge: title, time text, nudge identifier ("server:" + id).
+        std::function<void(const QString &title, const std::optional<QString> &time, const QString &nudgeID)> raise;
+        UserDefaults *defaults = nullptr;
+    };
+
+    static constexpr auto kNudgePrefix = "server:";
+    static constexpr int kUpcomingHours = 2;
+
+    explicit ServerCalendarNudger(Providers providers, QObject *parent = nullptr);
+
+    void start();
+    QCoro::Task<> refresh(bool force);
+
+    const std::vector<UpcomingEvent> &upcoming() const { return m_upcoming; }
+    const std::set<QString> &nudgedIDs() const { return m_nudgedIDs; }
+    const Budget &budget() const { return m_budget; }
+    std::optional<QString> owner() const { return m_owner; }
+    // The meeting in progress or the next one (by the system clock).
+    std::optional<UpcomingEvent> nextUpcomingEvent() const;
+
+    // The default read: GET /api/calendar/upcoming?hours=N with the account's token; only 200.
+    static QCoro::Task<std::vector<UpcomingEvent>> fetchUpcoming(int hours);
+    // The service's answer: a JSON array of upcoming events. Throws JsonError.
+    static std::vector<UpcomingEvent> decodeUpcoming(const QByteArray &body);
+    // Whether a read begins now; when it does, the budget is marked.
+    static bool beginRead(Budget &budget, Date now, bool foregroundOrReminders, bool force);
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    void finishRead(const QUuid &generation, bool succeeded);
+    void nudgePass();
+
+    Providers m_p;
+    std::vector<UpcomingEvent> m_upcoming;
+    std::set<QString> m_nudgedIDs;
+    QTimer *m_timer = nullptr;
+    Budget m_budget;
+    std::optional<QString> m_owner;
+    QUuid m_generation = QUuid::createUuid();
+};
+
+} // namespace ostrel::app

@@ -1,0 +1,158 @@
+// The nudger for the service's calendars against a fake clock, account and service.
+
+#include "Ostrel/App/ServerCalendarNudger.h"
+#include "OstrelKit/Base/Coro.h"
+#include "OstrelKit/Base/JsonReader.h"
+#include "OstrelKit/Base/UserDefaults.h"
+#include "OstrelKit/Support/MeetingNudgeRecords.h"
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+namespace ostrel::app::test {
+namespace {
+
+struct NudgerScript {
+    ostrel::test::TempFolder temp;
+    UserDefaults defaults{temp.file(QStringLiteral("defaults.json"))};
+    std::optional<QString> scope = QStringLiteral("acct");
+    bool reminders = true;
+    bool foreground = false;
+    Date now = Date::fromUnixSeconds(1781000000);
+    std::vector<UpcomingEvent> served;
+    bool failing = false;
+    int reads = 0;
+    QStringList raised;
+    std::unique_ptr<ServerCalendarNudger> nudger;
+
+    NudgerScript()
+    {
+        ServerCalendarNudger::Providers p;
+        p.scope = [this] { return scope; };
+        p.reminders = [this] { return reminders; };
+        p.foreground = [this] { return foreground; };
+        p.clock = [this] { return now; };
+        p.fetch = [this]() -> QCoro::Task<std::vector<UpcomingEvent>> {
+            ++reads;
+            if (failing)
+                throw std::runtime_error("offline");
+            co_return std::vector<UpcomingEvent>(served); // a copy: the list is served again
+
+        };
+        p.raise = [this](const QString &title, const std::optional<QString> &time, const QString &id) {
+            raised << title + "|" + (time ? QStringLiteral("time") : QStringLiteral("none")) + "|" + id;
+        };
+        p.defaults = &defaults;
+        nudger = std::make_unique<ServerCalendarNudger>(std::move(p));
+    }
+    UpcomingEvent event(const char *id, double startOffset, bool allDay = false)
+    {
+        UpcomingEvent e;
+        e.id = QString::fromLatin1(id);
+        e.title = QStringLiteral("Meeting %1").arg(QString::fromLatin1(id));
+        e.startsAt = now.addingSeconds(startOffset);
+        e.endsAt = e.startsAt.addingSeconds(1800);
+        e.isAllDay = allDay;
+        return e;
+    }
+    void tick(double seconds, bool force = false)
+    {
+        now = now.addingSeconds(seconds);
+        runTask(nudger->refresh(force));
+    }
+};
+
+TEST(ServerCalendarNudger, NudgesOnceInTheFirstMinuteUnlessAnotherSourceDid)
+{
+    NudgerScript s;
+    const Date t0 = s.now;
+    s.served = {s.event("far", 3301), s.event("a", 59), s.event("b", 59), s.event("covered", 3000), s.event("allday", 9000, true)};
+    // The desktop calendars' nudger saw a meeting 300 s before "covered".
+    recordMeetingNudge(QStringLiteral("local-event"), t0.addingSeconds(2700), s.defaults);
+    s.tick(0);
+    EXPECT_EQ(s.reads, 1);
+    EXPECT_TRUE(s.raised.isEmpty());
+    ASSERT_EQ(s.nudger->upcoming().size(), 5u);
+    EXPECT_EQ(s.nudger->upcoming().front().id, QStringLiteral("a")); // sorted by start, stable
+
+    s.tick(60); // "a" and "b" began a second ago: the first is nudged, the second is covered by it
+    EXPECT_EQ(s.reads, 1); // reads stay five minutes apart
+    EXPECT_EQ(s.raised, QStringList{"Meeting a|time|server:a"});
+    EXPECT_EQ(s.nudger->nudgedIDs(), (std::set<QString>{"a", "b"}));
+    s.tick(29);
+    EXPECT_EQ(s.raised.size(), 1);
+
+    // 300 s from another source's nudge counts as covered; 301 s does not.
+    s.now = t0.addingSeconds(3010);
+    s.tick(0);
+    EXPECT_EQ(s.reads, 2);
+    EXPECT_EQ(s.nudger->nudgedIDs().size(), 3u);
+    EXPECT_EQ(s.raised.size(), 1);
+    s.now = t0.addingSeconds(3301 + 59);
+    s.tick(0);
+    EXPECT_EQ(s.raised.last(), QStringLiteral("Meeting far|time|server:far"));
+    // A meeting whose first minute passed without a tick is never nudged; an all-day one has no time.
+    s.now = t0.addingSeconds(9000);
+    s.tick(0);
+    EXPECT_EQ(s.raised.last(), QStringLiteral("Meeting allday|none|server:allday"));
+    EXPECT_EQ(s.raised.size(), 3);
+
+    // A restart: the records keep a meeting from being nudged twice.
+    NudgerScript again;
+    again.now = s.now;
+    again.defaults.set(QString::fromLatin1(kNudgedMeetingOccurrencesKey), *s.defaults.array(QString::fromLatin1(kNudgedMeetingOccurrencesKey)));
+    again.served = s.served;
+    again.tick(0);
+    EXPECT_EQ(again.reads, 1);
+    EXPECT_TRUE(again.raised.isEmpty());
+}
+
+TEST(ServerCalendarNudger, SpacesReadsBacksOffAndFollowsTheAccount)
+{
+    NudgerScript s;
+    s.failing = true;
+    s.tick(0);
+    EXPECT_EQ(s.nudger->budget().failures, 1);
+    for (double wait : {599.0, 1.0, 1200.0, 1800.0, 1800.0}) // 600, 1200, then 1800 each
+        s.tick(wait);
+    EXPECT_EQ(s.reads, 5);
+    EXPECT_EQ(s.nudger->budget().failures, 3);
+    s.tick(29, true); // forced, yet within 30 s of the last read
+    EXPECT_EQ(s.reads, 5);
+    s.failing = false;
+    s.served = {s.event("a", 600)};
+    s.tick(1, true);
+    EXPECT_EQ(s.reads, 6);
+    EXPECT_EQ(s.nudger->budget().failures, 0);
+    EXPECT_EQ(s.nudger->upcoming().size(), 1u);
+
+    // Nudges off and the window in the background: no reads unless forced.
+    s.reminders = false;
+    s.tick(3600);
+    EXPECT_EQ(s.reads, 6);
+    s.tick(0, true);
+    EXPECT_EQ(s.reads, 7);
+
+    // Signed out: everything of the account goes, nothing is read.
+    s.scope.reset();
+    s.tick(3600);
+    EXPECT_TRUE(s.nudger->upcoming().empty());
+    EXPECT_FALSE(s.nudger->owner());
+    EXPECT_EQ(s.reads, 7);
+}
+
+TEST(ServerCalendarNudger, DecodesTheServiceList)
+{
+    const QByteArray body = R"([{"id":"e1","title":"Standup","starts_at":"2026-06-10T09:00:00Z","ends_at":"2026-06-10T09:15:00.000Z",
+                                 "is_all_day":false,"attendees":["a@example.com"]}])";
+    const auto events = ServerCalendarNudger::decodeUpcoming(body);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].id, QStringLiteral("e1"));
+    EXPECT_EQ(events[0].attendees, QStringList{QStringLiteral("a@example.com")});
+    EXPECT_EQ(events[0].endsAt.secondsSince(events[0].startsAt), 900.0);
+    EXPECT_THROW(ServerCalendarNudger::decodeUpcoming(R"({"events":[]})"), JsonError);
+    EXPECT_THROW(ServerCalendarNudger::decodeUpcoming(R"([{"id":"e1","starts_at":"soon","ends_at":"later"}])"), JsonError);
+}
+
+} // namespace
+} // namespace ostrel::app::test

@@ -70,3 +70,27 @@ TEST(ImportCandidateLimits, AppliesTheServiceSizes)
 
 } // namespace
 } // namespace ostrel
+
+#include "OstrelKit/Import/ImportOriginals.h"
+
+namespace ostrel {
+namespace {
+
+TEST(ImportOriginals, NamesTheSavedFile)
+{
+    const QString link = QStringLiteral("ostrel-remote://sources/6F9619FF-8B86-D011-B42D-00C04FC964FF/report.docx");
+    EXPECT_EQ(ImportOriginals::fileName(QStringLiteral("a/b/My report.docx"), link), "My report.docx");
+    EXPECT_EQ(ImportOriginals::fileName(QStringLiteral(".."), link), "report.docx");
+    EXPECT_EQ(ImportOriginals::fileName(std::nullopt, link), "report.docx");
+    EXPECT_EQ(ImportOriginals::fileName(std::nullopt, QString()), "original.bin");
+    EXPECT_EQ(ImportOriginals::fileName(QStringLiteral("bad\nname\u0007.txt"), link), "badname.txt");
+    // 200 three-byte characters pass the file system's 255 bytes: cut within them, extension kept.
+    const QString longName = QString(200, QChar(0x20AC)) + QStringLiteral(".docx");
+    const QString cut = ImportOriginals::fileName(longName, link);
+    EXPECT_LE(cut.toUtf8().size(), 255);
+    EXPECT_TRUE(cut.endsWith(".docx"));
+    EXPECT_EQ(cut.toUtf8().size(), 249 + 5);
+}
+
+} // namespace
+} // namespace ostrel

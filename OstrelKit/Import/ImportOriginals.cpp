@@ -11,13 +11,28 @@ std::optional<QString> originalKey(const QString &text)
     const QUrl url(text, QUrl::StrictMode);
     if (!url.isValid() || url.scheme().toLower() != QLatin1String("ostrel-remote"))
         return std::nullopt;
-    const QStringList parts = (url.host(QUrl::FullyDecoded) + url.path(QUrl::FullyDecoded)).split(QLatin1Char('/'));
+    // The host as written: QUrl lower-cases it, and "Sources" names no original.
+    const qsizetype authority = text.indexOf(QLatin1String("://"));
+    if (authority < 0)
+        return std::nullopt;
+    QString written = text.mid(authority + 3);
+    for (const QChar stop : {QLatin1Char('?'), QLatin1Char('#')}) {
+        if (const qsizetype at = written.indexOf(stop); at >= 0)
+            written.truncate(at);
+    }
+    const QString remoteKey = QUrl::fromPercentEncoding(written.toUtf8());
+    if (remoteKey.contains(QLatin1String("..")))
+        return std::nullopt;
+    // Repeated or trailing slashes leave empty parts, which do not count.
+    const QStringList parts = remoteKey.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     if (parts.size() != 3 || parts[0] != QLatin1String("sources") || !Uuid::parse(parts[1]))
         return std::nullopt;
     const QString &name = parts[2];
     bool onlyDots = true;
     for (const QChar c : name) {
-        if (!(c.isLetter() || c.isDigit() || c == QLatin1Char('.')))
+        // ASCII only: the name becomes part of the service's upload key.
+        const char16_t u = c.unicode();
+        if (!((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '.'))
             return std::nullopt;
         onlyDots = onlyDots && c == QLatin1Char('.');
     }

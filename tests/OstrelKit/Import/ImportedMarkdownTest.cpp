@@ -94,3 +94,18 @@ TEST(ImportOriginals, NamesTheSavedFile)
 
 } // namespace
 } // namespace ostrel
+
+namespace ostrel {
+namespace {
+
+TEST(ImportOriginals, RecognisesOriginalLinks)
+{
+    const QString id = QStringLiteral("6f1c2a4e-0b7d-4c55-9e2a-1d3b5c7e9f01");
+    EXPECT_EQ(ImportOriginals::originalKey("OSTREL-REMOTE://sources/" + id + "//report.v2.pdf"), "sources/" + id + "/report.v2.pdf");
+    for (const QString &bad : {"ostrel-remote://sources/" + id + "/r\u00e9sum\u00e9.pdf", "ostrel-remote://sources/" + id + "/a..b.pdf",
+                               "ostrel-remote://Sources/" + id + "/a.pdf", "https://sources/" + id + "/a.pdf"})
+        EXPECT_FALSE(ImportOriginals::isOriginalLink(bad)) << bad.toStdString();
+}
+
+} // namespace
+} // namespace ostrel

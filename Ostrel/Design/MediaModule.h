@@ -25,6 +25,8 @@ struct Functions {
     // Off the calling thread; never throw.
     QCoro::Task<QString> (*textInImage)(QByteArray data);
     QCoro::Task<QString> (*textInPDF)(QByteArray data);
+    // True when the bytes open as a PDF that is not password protected.
+    bool (*pdfOpensUnlocked)(const QByteArray &bytes);
 };
 
 inline constexpr auto kEntry = "ostrelMediaFunctions";

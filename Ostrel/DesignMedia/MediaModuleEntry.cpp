@@ -23,6 +23,12 @@ std::optional<PreviewPdf> loadPreviewPdf(const QByteArray &bytes)
     return PreviewPdf{std::shared_ptr<Poppler::Document>(std::move(document)), pages};
 }
 
+bool pdfOpensUnlocked(const QByteArray &bytes)
+{
+    const std::unique_ptr<Poppler::Document> document = Poppler::Document::loadFromData(bytes);
+    return document && !document->isLocked();
+}
+
 QWidget *makePdfPreview(const PreviewPdf &pdf, QWidget *parent)
 {
     return new PdfPreview(pdf.document, parent);
@@ -34,7 +40,7 @@ QWidget *makeAudioPreview(const QString &filePath, const QString &name, QWidget 
 }
 
 const MediaModule::Functions mediaModuleFunctions{loadPreviewPdf, makePdfPreview, makeAudioPreview, MediaOCR::textInImage,
-                                                  MediaOCR::textInPDF};
+                                                  MediaOCR::textInPDF, pdfOpensUnlocked};
 
 } // namespace
 } // namespace ostrel

@@ -40,9 +40,7 @@ QCoro::Task<QString> download(QString link, QString name, Hooks hooks)
     if (!key)
         co_return QString();
     // The page names the file: only its last part is offered, never a folder of its choosing.
-    QString suggested = QFileInfo(name.replace(QLatin1Char('\\'), QLatin1Char('/'))).fileName().trimmed();
-    if (suggested.isEmpty() || suggested == QLatin1String(".") || suggested == QLatin1String(".."))
-        suggested = key->section(QLatin1Char('/'), -1);
+    const QString suggested = ImportOriginals::fileName(name.replace(QLatin1Char('\\'), QLatin1Char('/')).trimmed(), link);
     QByteArray data;
     try {
         data = co_await hooks.fetch(*key);

@@ -16,4 +16,12 @@ ImportCandidate ImportCandidate::decode(const JsonNode &node)
     return candidate;
 }
 
+nlohmann::ordered_json ImportCandidate::toJson() const
+{
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (const QString &warning : warnings)
+        list.push_back(warning.toStdString());
+    return {{"item", item.toJson()}, {"warnings", std::move(list)}, {"blocked", blocked}};
+}
+
 } // namespace ostrel

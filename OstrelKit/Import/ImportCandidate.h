@@ -12,6 +12,7 @@ struct ImportCandidate {
     bool blocked = false;
 
     static ImportCandidate decode(const JsonNode &node);
+    nlohmann::ordered_json toJson() const;
     friend bool operator==(const ImportCandidate &, const ImportCandidate &) = default;
 };
 

@@ -3,6 +3,7 @@
 // One note or task to import, already in Markdown. Read strictly: a required key that is missing,
 // null or of another kind fails the item and whatever holds it.
 
+#include "OstrelKit/Base/Json.h"
 #include "OstrelKit/Base/JsonReader.h"
 
 #include <QtCore/QString>
@@ -29,7 +30,11 @@ struct ImportItem {
     std::int64_t priority = 0;
     std::map<QString, QString> sourceMetadata;
 
+    // A new item with a fresh lower-case id and every other field at its default.
+    static ImportItem make(const QString &key, const QString &kind, const QString &title, const QString &body);
     static ImportItem decode(const JsonNode &node);
+    // Optional fields are written only when they hold a value.
+    nlohmann::ordered_json toJson() const;
     friend bool operator==(const ImportItem &, const ImportItem &) = default;
 };
 

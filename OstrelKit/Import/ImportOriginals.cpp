@@ -11,13 +11,28 @@ std::optional<QString> originalKey(const QString &text)
     const QUrl url(text, QUrl::StrictMode);
     if (!url.isValid() || url.scheme().toLower() != QLatin1String("ostrel-remote"))
         return std::nullopt;
-    const QStringList parts = (url.host(QUrl::FullyDecoded) + url.path(QUrl::FullyDecoded)).split(QLatin1Char('/'));
+    // The host as written: QUrl lower-cases it, and "Sources" names no original.
+    const qsizetype authority = text.indexOf(QLatin1String("://"));
+    if (authority < 0)
+        return std::nullopt;
+    QString written = text.mid(authority + 3);
+    for (const QChar stop : {QLatin1Char('?'), QLatin1Char('#')}) {
+        if (const qsizetype at = written.indexOf(stop); at >= 0)
+            written.truncate(at);
+    }
+    const QString remoteKey = QUrl::fromPercentEncoding(written.toUtf8());
+    if (remoteKey.contains(QLatin1String("..")))
+        return std::nullopt;
+    // Repeated or trailing slashes leave empty parts, which do not count.
+    const QStringList parts = remoteKey.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     if (parts.size() != 3 || parts[0] != QLatin1String("sources") || !Uuid::parse(parts[1]))
         return std::nullopt;
     const QString &name = parts[2];
     bool onlyDots = true;
     for (const QChar c : name) {
-        if (!(c.isLetter() || c.isDigit() || c == QLatin1Char('.')))
+        // ASCII only: the name becomes part of the service's upload key.
+        const char16_t u = c.unicode();
+        if (!((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '.'))
             return std::nullopt;
         onlyDots = onlyDots && c == QLatin1Char('.');
     }
@@ -25,6 +40,50 @@ std::optional<QString> originalKey(const QString &text)
     if (name.isEmpty() || onlyDots)
         return std::nullopt;
     return parts.join(QLatin1Char('/'));
+}
+
+namespace {
+
+QString lastPart(const QString &path)
+{
+    const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    return parts.isEmpty() ? QString() : parts.last();
+}
+
+QString withinBytes(const QString &text, qsizetype bytes)
+{
+    QString out;
+    qsizetype used = 0;
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype step = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const qsizetype size = text.mid(i, step).toUtf8().size();
+        if (used + size > bytes)
+            break;
+        out += text.mid(i, step);
+        used += size;
+        i += step;
+    }
+    return out;
+}
+
+} // namespace
+
+QString fileName(const std::optional<QString> &name, const QString &source)
+{
+    const QUrl url(source);
+    QString fallback = url.isValid() ? lastPart(url.path()) : QString();
+    if (fallback.isEmpty())
+        fallback = QStringLiteral("original.bin");
+    QString candidate = name ? lastPart(*name) : fallback;
+    candidate.removeIf([](QChar c) { return c.category() == QChar::Other_Control; });
+    if (candidate.isEmpty() || candidate == QLatin1String(".") || candidate == QLatin1String(".."))
+        candidate = fallback;
+    if (candidate.toUtf8().size() <= 255)
+        return candidate;
+    // Cut the stem, not the extension, so the saved file still opens with its program.
+    const qsizetype dot = candidate.lastIndexOf(QLatin1Char('.'));
+    const QString extension = dot > 0 && candidate.size() - dot <= 16 ? candidate.mid(dot) : QString();
+    return withinBytes(candidate.left(candidate.size() - extension.size()), 255 - extension.toUtf8().size()) + extension;
 }
 
 bool isOriginalLink(const QString &text)

@@ -14,4 +14,9 @@ bool isOriginalLink(const QString &text);
 // The upload key of such a link ("sources/<id>/<name>"); none for any other text.
 std::optional<QString> originalKey(const QString &text);
 
+// The name a downloaded original is saved under: the last part of the given name, else the link's
+// last path part, else "original.bin"; control characters dropped and cut to 255 UTF-8 bytes (the
+// file system's limit), keeping the extension.
+QString fileName(const std::optional<QString> &name, const QString &source);
+
 } // namespace ostrel::ImportOriginals

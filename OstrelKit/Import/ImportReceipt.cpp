@@ -36,6 +36,21 @@ ImportReceipt ImportReceipt::decode(const JsonNode &node)
     return receipt;
 }
 
+std::int64_t ImportReceipt::count(const QString &state, const std::optional<QString> &kind) const
+{
+    if (counts) {
+        const QString key = kind ? *kind + QLatin1Char('_') + state : state;
+        const auto found = counts->find(key);
+        return found == counts->end() ? 0 : found->second;
+    }
+    std::int64_t n = 0;
+    for (const Entry &entry : items) {
+        if (entry.state == state && (!kind || entry.kind == *kind))
+            ++n;
+    }
+    return n;
+}
+
 namespace {
 
 template <typename T>

@@ -39,6 +39,9 @@ struct ImportReceipt {
     std::optional<std::map<QString, std::int64_t>> counts;
 
     static ImportReceipt decode(const JsonNode &node);
+    // Entries in that state (and of that kind): from `counts` when the service sent them, else
+    // counted from the entries.
+    std::int64_t count(const QString &state, const std::optional<QString> &kind = std::nullopt) const;
     // The whole receipt as JSON under the service's keys, as `decode` reads it back.
     QByteArray encode() const;
     friend bool operator==(const ImportReceipt &, const ImportReceipt &) = default;

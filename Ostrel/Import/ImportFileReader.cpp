@@ -1,0 +1,705 @@
+#include "Ostrel/Import/ImportFileReader.h"
+
+#include "Ostrel/Design/MediaModule.h"
+#include "OstrelKit/Import/ImportArchive.h"
+#include "OstrelKit/Import/ImportAssetStore.h"
+#include "OstrelKit/Import/ImportCSV.h"
+#include "OstrelKit/Import/ImportCandidateLimits.h"
+#include "OstrelKit/Import/ImportDOCX.h"
+#include "OstrelKit/Import/ImportENEX.h"
+#include "OstrelKit/Import/ImportHTML.h"
+#include "OstrelKit/Import/ImportedMarkdown.h"
+#include "OstrelKit/Saves/NoteText.h"
+#include "OstrelKit/Support/FailureReporting.h"
+
+#include <QtCore/QBuffer>
+#include <QtCore/QCryptographicHash>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtCore/QMimeDatabase>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QStringDecoder>
+#include <QtCore/QTimeZone>
+#include <QtCore/QUrl>
+#include <QtGui/QImageReader>
+#include <QtGui/QImageWriter>
+
+#include <map>
+#include <set>
+
+namespace ostrel::ImportFileReader {
+
+namespace {
+
+using ImportCSV::Failure;
+
+const QString limitsMessage = QStringLiteral("Choose up to 250 MB, with no file larger than 50 MB.");
+const QString untitled = QStringLiteral("Untitled note");
+
+QString extensionOf(const QString &key)
+{
+    const QString last = key.section(QLatin1Char('/'), -1);
+    const qsizetype dot = last.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : last.mid(dot + 1).toLower();
+}
+
+QString lastComponent(const QString &key)
+{
+    return key.section(QLatin1Char('/'), -1);
+}
+
+QString withoutExtension(const QString &name)
+{
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const qsizetype slash = name.lastIndexOf(QLatin1Char('/'));
+    return dot > slash + 0 && dot >= 0 ? name.left(dot) : name;
+}
+
+const QSet<QString> &supported()
+{
+    // Rich text (rtf, rtfd) is not read yet: such files are passed over like other unknown types.
+    static const QSet<QString> set = {"md", "markdown", "txt", "csv", "html", "htm", "docx", "enex", "zip",
+                                      "textpack", "textbundle", "pdf", "png", "jpg", "jpeg", "gif", "webp", "heic", "heif"};
+    return set;
+}
+
+const QSet<QString> &embeddable()
+{
+    static const QSet<QString> set = {"pdf", "png", "jpg", "jpeg", "gif", "webp", "heic", "heif"};
+    return set;
+}
+
+bool isText(const QString &ext)
+{
+    return ext == QLatin1String("md") || ext == QLatin1String("markdown") || ext == QLatin1String("txt");
+}
+
+QString internetDate(const QDateTime &moment)
+{
+    return moment.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'"));
+}
+
+QString decodeText(const QByteArray &bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder(bytes);
+    if (decoder.hasError() || text.contains(QChar(0)))
+        throw Failure(QStringLiteral("This file is not UTF-8 text. Save it as UTF-8 and try again."));
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    return text;
+}
+
+class Reader {
+public:
+    Reader(const QString &draftID, const std::optional<QString> &staging, bool obsidian)
+        : m_draftID(draftID), m_staging(staging), m_obsidian(obsidian)
+    {
+    }
+
+    ImportDraft run(const QStringList &paths)
+    {
+        QStringList names;
+        for (const QString &path : paths) {
+            select(path);
+            names.append(QFileInfo(path).fileName());
+        }
+        m_chosenNames = QSet<QString>(names.begin(), names.end());
+        expandArchives();
+        checkBundles();
+        convertAll();
+        return assemble(names);
+    }
+
+private:
+    // Selection: plain reads (a file truncated meanwhile must not take the program down), bounded
+    // before and after reading.
+    void select(const QString &path)
+    {
+        const QFileInfo info(path);
+        if (info.isSymLink())
+            throw Failure(QStringLiteral("Choose the original file instead of a symbolic link."));
+        if (info.isDir()) {
+            const QString root = info.absoluteFilePath();
+            walk(QDir(root), root, info.fileName());
+            return;
+        }
+        addFile(info, info.fileName());
+    }
+
+    void walk(const QDir &dir, const QString &root, const QString &rootName)
+    {
+        // Hidden entries are not listed; links are skipped, never followed.
+        const QFileInfoList entries = dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDir::Name);
+        for (const QFileInfo &entry : entries) {
+            if (entry.isSymLink())
+                continue;
+            if (entry.isDir())
+                walk(QDir(entry.absoluteFilePath()), root, rootName);
+            else
+                addFile(entry, rootName + QLatin1Char('/') + entry.absoluteFilePath().mid(root.size() + 1));
+        }
+    }
+
+    void addFile(const QFileInfo &info, const QString &key)
+    {
+        if (info.isSymLink() || !info.isFile())
+            return;
+        const qint64 size = info.size();
+        if (size < 0 || size > ImportArchive::maximumFileBytes || m_total + size > ImportArchive::maximumTotalBytes ||
+            m_files.size() > 4999)
+            throw Failure(limitsMessage);
+        QFile file(info.absoluteFilePath());
+        if (!file.open(QIODevice::ReadOnly))
+            throw Failure(file.errorString());
+        // One byte past the bound tells a file that grew since its size was taken.
+        const QByteArray bytes = file.read(ImportArchive::maximumFileBytes + 1);
+        if (file.error() != QFileDevice::NoError)
+            throw Failure(file.errorString());
+        m_total += bytes.size();
+        if (bytes.size() > ImportArchive::maximumFileBytes || m_total > ImportArchive::maximumTotalBytes)
+            throw Failure(QStringLiteral("The selected files exceed 250 MB."));
+        if (m_files.count(key))
+            throw Failure(QStringLiteral("Two selected files have the same path. Import their folders separately."));
+        m_files[key] = bytes;
+        std::map<QString, QString> &dates = m_dates[key];
+        dates.clear();
+        if (const QDateTime created = info.birthTime(); created.isValid())
+            dates[QStringLiteral("created")] = internetDate(created);
+        if (const QDateTime updated = info.lastModified(); updated.isValid())
+            dates[QStringLiteral("updated")] = internetDate(updated);
+    }
+
+    void failure(const QString &key, const QString &message)
+    {
+        ImportItem item = ImportItem::make(key, QStringLiteral("unknown"), lastComponent(key), QString());
+        m_failures.push_back({std::move(item), {message}, true});
+    }
+
+    static QString describe(const std::exception &error)
+    {
+        if (const auto *invalid = dynamic_cast<const Failure *>(&error))
+            return invalid->message;
+        return QString::fromStdString(error.what());
+    }
+
+    void expandArchives()
+    {
+        QStringList keys;
+        for (const auto &[key, bytes] : m_files) {
+            const QString ext = extensionOf(key);
+            if (ext == QLatin1String("zip") || ext == QLatin1String("textpack"))
+                keys.append(key);
+        }
+        for (const QString &key : keys) {
+            const QByteArray bytes = m_files[key];
+            m_files.erase(key);
+            QStringList stored;
+            try {
+                for (auto &[path, data] : ImportArchive::entries(bytes)) {
+                    const QString inner = key + QLatin1Char('/') + path;
+                    if (m_files.count(inner) || m_total + data.size() > ImportArchive::maximumTotalBytes)
+                        throw Failure(QStringLiteral("The expanded files exceed 250 MB or have conflicting paths."));
+                    m_total += data.size();
+                    m_files[inner] = std::move(data);
+                    stored.append(inner);
+                }
+            } catch (const std::exception &error) {
+                // The archive is offered as one blocked entry; nothing of it stays in the import.
+                for (const QString &inner : stored)
+                    m_files.erase(inner);
+                FailureScope::shared().report(FailureOperation::importRead, error);
+                failure(key, describe(error));
+            }
+        }
+    }
+
+    static std::optional<QString> bundleRoot(const QString &key)
+    {
+        const QStringList parts = key.split(QLatin1Char('/'));
+        for (qsizetype i = parts.size() - 1; i >= 0; --i) {
+            const QString ext = extensionOf(parts[i]);
+            if (ext == QLatin1String("textbundle") || ext == QLatin1String("textpack"))
+                return parts.mid(0, i + 1).join(QLatin1Char('/'));
+        }
+        return std::nullopt;
+    }
+
+    void checkBundles()
+    {
+        std::set<QString> roots;
+        for (const auto &[key, bytes] : m_files) {
+            if (auto root = bundleRoot(key))
+                roots.insert(*root);
+        }
+        for (const QString &root : roots) {
+            int version = 0;
+            QString type = QStringLiteral("net.daringfireball.markdown");
+            if (const auto info = m_files.find(root + QStringLiteral("/info.json")); info != m_files.end()) {
+                const QJsonDocument json = QJsonDocument::fromJson(info->second);
+                if (json.isObject()) {
+                    const QJsonValue v = json.object().value(QStringLiteral("version"));
+                    if (v.isDouble() && v.toDouble() == double(v.toInt()))
+                        version = v.toInt();
+                    const QJsonValue t = json.object().value(QStringLiteral("type"));
+                    if (t.isString())
+                        type = t.toString();
+                }
+            }
+            int textFiles = 0;
+            for (const auto &[key, bytes] : m_files) {
+                if (key.section(QLatin1Char('/'), 0, -2) == root && lastComponent(key).startsWith(QLatin1String("text.")) &&
+                    isText(extensionOf(key)))
+                    ++textFiles;
+            }
+            static const QSet<QString> types = {"net.daringfireball.markdown", "public.plain-text", "public.utf8-plain-text"};
+            if ((version == 1 || version == 2) && types.contains(type) && textFiles == 1)
+                continue;
+            failure(root, QStringLiteral("This TextBundle has an unsupported version, text type or missing text file."));
+            const QString prefix = root + QLatin1Char('/');
+            for (auto it = m_files.begin(); it != m_files.end();)
+                it = it->first.startsWith(prefix) ? m_files.erase(it) : std::next(it);
+        }
+    }
+
+    bool hasFolderNote(const QString &key) const
+    {
+        const QString folder = key.section(QLatin1Char('/'), 0, -2);
+        if (folder.isEmpty())
+            return false;
+        for (const char *ext : {".md", ".markdown", ".html"}) {
+            if (m_files.count(folder + QLatin1String(ext)))
+                return true;
+        }
+        return false;
+    }
+
+    void convertAll()
+    {
+        QStringList keys;
+        for (const auto &[key, bytes] : m_files)
+            keys.append(key);
+        for (const QString &key : keys) {
+            if (!m_files.count(key))
+                continue;
+            const QString ext = extensionOf(key);
+            if (!supported().contains(ext) || m_attached.contains(key))
+                continue;
+            if (m_obsidian && !isText(ext))
+                continue;
+            if ((key.contains(QLatin1String(".textbundle/")) || key.contains(QLatin1String(".textpack/"))) &&
+                (!isText(ext) || key.contains(QLatin1String("/assets/"))))
+                continue;
+            if (embeddable().contains(ext) && !m_chosenNames.contains(key) && hasFolderNote(key))
+                continue;
+            if (ext == QLatin1String("textbundle"))
+                continue;
+            try {
+                convert(key, ext);
+            } catch (const std::exception &error) {
+                FailureScope::shared().report(FailureOperation::importRead, error);
+                ImportItem item = ImportItem::make(key, QStringLiteral("unknown"), lastComponent(key), QString());
+                m_candidates.push_back({std::move(item), {describe(error)}, true});
+            }
+        }
+    }
+
+    QString stage(const QByteArray &bytes, const QString &name, const std::optional<QString> &mime, AssetMode mode)
+    {
+        return makeAsset(bytes, name, mime, mode, m_draftID, m_staging, m_assets);
+    }
+
+    static AssetMode modeFor(const QString &name)
+    {
+        return embeddable().contains(extensionOf(name)) ? AssetMode::embed : AssetMode::source;
+    }
+
+    void convert(const QString &key, const QString &ext)
+    {
+        const QByteArray &bytes = m_files.at(key);
+        ImportItem item = ImportItem::make(key, QStringLiteral("note"), withoutExtension(lastComponent(key)), QString());
+        item.sourceMetadata = m_dates[key];
+        item.sourceMetadata[QStringLiteral("file")] = key;
+        item.sourceMetadata[QStringLiteral("format")] = ext;
+        QStringList warnings;
+
+        if (isText(ext)) {
+            const QString text = decodeText(bytes);
+            const auto imported = NoteExport::importedFile(text, item.title, folderTag(key));
+            item.body = imported.body;
+            item.tags = imported.tags;
+            if (const QString title = NoteTitle::from(item.body); !title.isEmpty())
+                item.title = title;
+            if (ext != QLatin1String("txt"))
+                warnings += resolveLinks(item.body, key);
+        } else if (ext == QLatin1String("html") || ext == QLatin1String("htm")) {
+            const auto result = ImportHTML::convert(decodeText(bytes), [&](const QString &source, const std::optional<QString> &) {
+                return htmlImage(source, key);
+            });
+            item.body = result.markdown + QStringLiteral("\n\n") + stage(bytes, lastComponent(key), QStringLiteral("text/html"), AssetMode::source);
+            warnings += result.warnings;
+        } else if (ext == QLatin1String("docx")) {
+            const auto entries = ImportArchive::entries(bytes);
+            const auto result = ImportDOCX::convert(entries, [&](const QString &path) -> std::optional<QString> {
+                const auto found = entries.find(path);
+                if (found == entries.end())
+                    return std::nullopt;
+                try {
+                    return stage(found->second, lastComponent(path), std::nullopt, AssetMode::embed);
+                } catch (const std::exception &) {
+                    return std::nullopt;
+                }
+            });
+            item.body = result.markdown + QStringLiteral("\n\n") +
+                        stage(bytes, lastComponent(key),
+                              QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.document"), AssetMode::source);
+            warnings += result.warnings;
+        } else if (ext == QLatin1String("enex")) {
+            convertEvernote(key, bytes);
+            return;
+        } else if (ext == QLatin1String("csv")) {
+            for (ImportCandidate &candidate : ImportCSV::candidates(decodeText(bytes), key, QTimeZone::systemTimeZone()))
+                m_candidates.push_back(std::move(candidate));
+            return;
+        } else if (ext == QLatin1String("zip") || ext == QLatin1String("textpack")) {
+            throw Failure(QStringLiteral("Nested archives aren't imported. Extract this file and choose its folder."));
+        } else {
+            item.body = stage(bytes, lastComponent(key), std::nullopt, AssetMode::embed);
+            if (ext == QLatin1String("heic") || ext == QLatin1String("heif"))
+                item.body += QStringLiteral("\n\n") + stage(bytes, lastComponent(key), std::nullopt, AssetMode::source);
+        }
+        if (ext == QLatin1String("html") || ext == QLatin1String("htm") || ext == QLatin1String("docx")) {
+            if (const QString title = NoteTitle::from(item.body); !title.isEmpty())
+                item.title = title;
+        }
+        if (item.title.isEmpty())
+            item.title = untitled;
+        m_candidates.push_back({std::move(item), warnings, false});
+    }
+
+    static std::optional<QString> folderTag(const QString &key)
+    {
+        QStringList parts = key.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        if (!parts.isEmpty())
+            parts.removeLast();
+        for (qsizetype i = parts.size() - 1; i >= 0; --i) {
+            const QString ext = extensionOf(parts[i]);
+            if (ext == QLatin1String("zip") || ext == QLatin1String("textpack")) {
+                parts = parts.mid(i + 1);
+                break;
+            }
+        }
+        for (qsizetype i = 0; i < parts.size(); ++i) {
+            const QString ext = extensionOf(parts[i]);
+            if (ext == QLatin1String("textbundle") || ext == QLatin1String("rtfd")) {
+                parts = parts.mid(0, i);
+                break;
+            }
+        }
+        if (parts.isEmpty())
+            return std::nullopt;
+        return NoteExport::pathComponent(parts.join(QLatin1Char('/')));
+    }
+
+    std::optional<QString> resolveLocalPath(const QString &target, const QString &key) const
+    {
+        const QUrl url(target, QUrl::StrictMode);
+        if (url.isValid() && !url.scheme().isEmpty())
+            return std::nullopt;
+        if (target.startsWith(QLatin1Char('/')) || target.contains(QLatin1Char('\\')))
+            return std::nullopt;
+        const QString decoded = QUrl::fromPercentEncoding(target.toUtf8());
+        QStringList parts = key.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        if (!parts.isEmpty())
+            parts.removeLast();
+        for (const QString &part : decoded.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+            if (part == QLatin1String("..")) {
+                if (parts.isEmpty())
+                    return std::nullopt;
+                parts.removeLast();
+            } else if (part != QLatin1String(".")) {
+                parts.append(part);
+            }
+        }
+        const QString resolved = parts.join(QLatin1Char('/'));
+        if (!m_files.count(resolved))
+            return std::nullopt;
+        return resolved;
+    }
+
+    std::optional<QString> htmlImage(const QString &source, const QString &key)
+    {
+        const auto resolved = resolveLocalPath(source, key);
+        if (!resolved)
+            return std::nullopt;
+        m_attached.insert(*resolved);
+        try {
+            return stage(m_files.at(*resolved), lastComponent(*resolved), std::nullopt, AssetMode::embed);
+        } catch (const std::exception &) {
+            return std::nullopt;
+        }
+    }
+
+    QStringList resolveLinks(QString &body, const QString &key)
+    {
+        QStringList warnings;
+        if (m_obsidian) {
+            static const QRegularExpression embed(QStringLiteral("!\\[\\[([^\\]|]+)(?:\\|[^\\]]*)?\\]\\]"));
+            std::vector<QRegularExpressionMatch> matches;
+            for (auto it = embed.globalMatch(body); it.hasNext();)
+                matches.push_back(it.next());
+            for (auto m = matches.rbegin(); m != matches.rend(); ++m) {
+                const QString target = m->captured(1);
+                const QString name = target.section(QLatin1Char('#'), 0, 0);
+                std::optional<QString> resolved = resolveLocalPath(name, key);
+                if (!resolved) {
+                    const QString root = key.contains(QLatin1Char('/')) ? key.section(QLatin1Char('/'), 0, 0) : QString();
+                    QStringList found;
+                    for (const auto &[candidate, bytes] : m_files) {
+                        if (candidate.startsWith(root + QLatin1Char('/')) &&
+                            (candidate == root + QLatin1Char('/') + name || candidate.endsWith(QLatin1Char('/') + name)))
+                            found.append(candidate);
+                    }
+                    if (found.size() == 1)
+                        resolved = found.front();
+                }
+                if (!resolved || isText(extensionOf(*resolved))) {
+                    warnings.append(QStringLiteral("An Obsidian embed needs review: ") + target);
+                    continue;
+                }
+                const QString link = stage(m_files.at(*resolved), lastComponent(*resolved), std::nullopt, modeFor(*resolved));
+                body.replace(m->capturedStart(), m->capturedLength(), link);
+                m_attached.insert(*resolved);
+            }
+        }
+        static const QRegularExpression link(
+            QStringLiteral("!?\\[[^\\]]*\\]\\((?:<([^>]+)>|([^\\s)]+))(?:\\s+\"[^\"]*\")?\\)"));
+        static const QSet<QString> noteFiles = {"md", "markdown", "txt", "html", "htm"};
+        std::vector<QRegularExpressionMatch> matches;
+        for (auto it = link.globalMatch(body); it.hasNext();)
+            matches.push_back(it.next());
+        for (auto m = matches.rbegin(); m != matches.rend(); ++m) {
+            const QString target = m->capturedStart(1) >= 0 ? m->captured(1) : m->captured(2);
+            if (const auto resolved = resolveLocalPath(target, key)) {
+                if (noteFiles.contains(extensionOf(*resolved)))
+                    continue;
+                const QString asset = stage(m_files.at(*resolved), lastComponent(*resolved), std::nullopt, modeFor(*resolved));
+                body.replace(m->capturedStart(), m->capturedLength(), asset);
+                m_attached.insert(*resolved);
+                continue;
+            }
+            const QUrl url(target, QUrl::StrictMode);
+            if ((url.isValid() && !url.scheme().isEmpty()) || target.startsWith(QLatin1Char('#')))
+                continue;
+            warnings.append(QStringLiteral("A local link or attachment could not be found: ") + target);
+        }
+        warnings.removeDuplicates();
+        warnings.sort();
+        return warnings;
+    }
+
+    void convertEvernote(const QString &key, const QByteArray &bytes)
+    {
+        QHash<QString, int> seen;
+        for (const ImportENEX::Note &note : ImportENEX::notes(bytes)) {
+            QHash<QString, QString> links;
+            QStringList attachmentWarnings;
+            for (const ImportENEX::Resource &resource : note.resources) {
+                const QString digest = QString::fromLatin1(QCryptographicHash::hash(resource.data, QCryptographicHash::Md5).toHex());
+                const bool embed = resource.mime.startsWith(QLatin1String("image/")) || resource.mime == QLatin1String("application/pdf");
+                try {
+                    links.insert(digest, stage(resource.data, resource.name, resource.mime.isEmpty() ? std::nullopt : std::optional(resource.mime),
+                                               embed ? AssetMode::embed : AssetMode::source));
+                } catch (const std::exception &error) {
+                    FailureScope::shared().report(FailureOperation::importRead, error);
+                    attachmentWarnings.append(QStringLiteral("An attachment could not be read: ") + resource.name);
+                }
+            }
+            const auto converted = ImportHTML::convert(note.content, [&](const QString &hash, const std::optional<QString> &) -> std::optional<QString> {
+                const auto found = links.constFind(hash);
+                if (found == links.cend())
+                    return std::nullopt;
+                return *found;
+            });
+            const QByteArray material = note.title.toUtf8() + '\0' + note.created.toUtf8() + '\0' + note.content.toUtf8();
+            const QString digest = QString::fromLatin1(QCryptographicHash::hash(material, QCryptographicHash::Sha256).toHex());
+            const int counter = seen.value(digest, 0);
+            seen[digest] = counter + 1;
+            ImportItem item = ImportItem::make(key + QLatin1Char('#') + digest + QLatin1Char('-') + QString::number(counter),
+                                               QStringLiteral("note"), note.title.isEmpty() ? untitled : note.title, converted.markdown);
+            item.tags = note.tags;
+            item.sourceMetadata[QStringLiteral("file")] = key;
+            item.sourceMetadata[QStringLiteral("format")] = QStringLiteral("enex");
+            // The export writes compact dates ("20240101T120000Z"); the other importers write
+            // internet date-times, so these are converted, and dropped when they do not read.
+            if (const auto created = ImportENEX::internetDate(note.created))
+                item.sourceMetadata[QStringLiteral("created")] = *created;
+            if (const auto updated = ImportENEX::internetDate(note.updated))
+                item.sourceMetadata[QStringLiteral("updated")] = *updated;
+            if (note.content.toLower().contains(QLatin1String("<en-crypt"))) {
+                m_candidates.push_back({std::move(item), {QStringLiteral("Unlock this note in Evernote and export it again.")}, true});
+            } else {
+                m_candidates.push_back({std::move(item), converted.warnings + attachmentWarnings, false});
+            }
+        }
+    }
+
+    ImportDraft assemble(const QStringList &names)
+    {
+        std::vector<ImportCandidate> kept;
+        for (ImportCandidate &candidate : m_candidates) {
+            if (!m_attached.contains(candidate.item.key))
+                kept.push_back(std::move(candidate));
+        }
+        if (kept.empty() && m_failures.empty())
+            throw Failure(QStringLiteral("No supported notes or tasks were found in these files."));
+        std::vector<ImportCandidate> all;
+        for (ImportCandidate &candidate : kept)
+            all.push_back(importCandidateWithSourceStatus(std::move(candidate.item), candidate.warnings, candidate.blocked));
+        for (ImportCandidate &candidate : m_failures)
+            all.push_back(importCandidateWithSourceStatus(std::move(candidate.item), candidate.warnings, candidate.blocked));
+        ImportDraft draft = ImportDraft::make(names.join(QStringLiteral(", ")), std::move(all));
+        draft.label = draft.label.left(256);
+        draft.id = m_draftID;
+        draft.assets = m_assets;
+        linkNotes(draft);
+        return draft;
+    }
+
+    void linkNotes(ImportDraft &draft) const
+    {
+        std::map<QString, QStringList> names;
+        std::map<QString, QString> paths;
+        for (const ImportCandidate &c : draft.candidates) {
+            if (c.item.kind != QLatin1String("note") || c.blocked)
+                continue;
+            const QString stem = withoutExtension(lastComponent(c.item.key)).toLower();
+            names[stem].append(c.item.id);
+            if (c.item.title.toLower() != stem)
+                names[c.item.title.toLower()].append(c.item.id);
+            paths[c.item.key] = c.item.id;
+        }
+        std::map<QString, QString> unique;
+        for (const auto &[name, ids] : names) {
+            if (ids.size() == 1)
+                unique[name] = ids.front();
+        }
+        static const QRegularExpression link(QStringLiteral("(?<!!)\\[[^\\]]*\\]\\((?:<([^>]+)>|([^\\s)]+))\\)"));
+        for (ImportCandidate &c : draft.candidates) {
+            if (c.item.kind != QLatin1String("note"))
+                continue;
+            QString body = NoteExport::noteLinks(c.item.body, unique);
+            std::vector<QRegularExpressionMatch> matches;
+            for (auto it = link.globalMatch(body); it.hasNext();)
+                matches.push_back(it.next());
+            for (auto m = matches.rbegin(); m != matches.rend(); ++m) {
+                const int group = m->capturedStart(1) >= 0 ? 1 : 2;
+                const auto resolved = resolveLocalPath(m->captured(group), c.item.key);
+                if (!resolved)
+                    continue;
+                const auto found = paths.find(*resolved);
+                if (found != paths.end())
+                    body.replace(m->capturedStart(group), m->capturedLength(group), QStringLiteral("ostrel://note/") + found->second);
+            }
+            c.item.body = body;
+            if (!c.warnings.isEmpty())
+                c.item.sourceMetadata[QStringLiteral("warnings")] = c.warnings.join(QLatin1Char(' '));
+        }
+    }
+
+    QString m_draftID;
+    std::optional<QString> m_staging;
+    bool m_obsidian;
+    std::map<QString, QByteArray> m_files;
+    std::map<QString, std::map<QString, QString>> m_dates;
+    qint64 m_total = 0;
+    QSet<QString> m_attached;
+    QSet<QString> m_chosenNames;
+    std::vector<SyncOp::ImportAsset> m_assets;
+    std::vector<ImportCandidate> m_failures;
+    std::vector<ImportCandidate> m_candidates;
+};
+
+} // namespace
+
+QString makeAsset(const QByteArray &input, const QString &name, const std::optional<QString> &givenMime, AssetMode mode,
+                  const QString &draftID, const std::optional<QString> &stagingDirectory,
+                  std::vector<SyncOp::ImportAsset> &assets)
+{
+    const QString ext = extensionOf(name);
+    QString mime = givenMime.value_or(QString());
+    if (mime.isEmpty()) {
+        const QMimeType type = QMimeDatabase().mimeTypeForFile(QStringLiteral("x.") + ext, QMimeDatabase::MatchExtension);
+        mime = type.isValid() && !type.isDefault() ? type.name() : QStringLiteral("application/octet-stream");
+    }
+    QByteArray bytes = input;
+    QString kind;
+    if (mode == AssetMode::embed && (ext == QLatin1String("pdf") || mime == QLatin1String("application/pdf"))) {
+        const MediaModule::Functions *media = MediaModule::functions();
+        if (!media || !media->pdfOpensUnlocked(bytes))
+            throw Failure(QStringLiteral("This PDF is damaged or password protected."));
+        kind = QStringLiteral("document");
+        mime = QStringLiteral("application/pdf");
+    } else if (mode == AssetMode::embed) {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        if (!reader.canRead())
+            throw Failure(QStringLiteral("This image cannot be decoded."));
+        // The size comes from the header; no pixel is decoded before both checks.
+        const QSize size = reader.size();
+        if (size.width() < 1 || size.height() < 1 || size.width() > 40'000 || size.height() > 40'000 ||
+            qint64(size.width()) * size.height() > 50'000'000)
+            throw Failure(QStringLiteral("This image is too large to import safely."));
+        static const QSet<QString> webTypes = {"image/jpeg", "image/png", "image/gif", "image/webp"};
+        if (!webTypes.contains(mime)) {
+            reader.setAutoTransform(true);
+            reader.setAllocationLimit(256);
+            const int longer = std::max(size.width(), size.height());
+            if (longer > 2048)
+                reader.setScaledSize(size.scaled(2048, 2048, Qt::KeepAspectRatio));
+            const QImage image = reader.read();
+            if (image.isNull())
+                throw Failure(QStringLiteral("This image cannot be decoded."));
+            QByteArray jpeg;
+            QBuffer out(&jpeg);
+            out.open(QIODevice::WriteOnly);
+            QImageWriter writer(&out, "jpeg");
+            writer.setQuality(90);
+            if (!writer.write(image))
+                throw Failure(QStringLiteral("This image could not be converted."));
+            bytes = jpeg;
+            mime = QStringLiteral("image/jpeg");
+        }
+        if (bytes.size() > 20'971'520)
+            throw Failure(QStringLiteral("This image exceeds the 20 MB upload limit."));
+        kind = QStringLiteral("image");
+    } else {
+        static const QSet<QString> kept = {"application/vnd.openxmlformats-officedocument.wordprocessingml.document",
+                                           "application/rtf", "text/rtf", "text/html", "application/zip", "image/heic", "image/heif"};
+        if (!kept.contains(mime))
+            mime = QStringLiteral("application/octet-stream");
+        kind = QStringLiteral("source");
+    }
+    const QString id = ImportAssetStore::stage(bytes, draftID, stagingDirectory);
+    const bool known = std::any_of(assets.cbegin(), assets.cend(), [&](const SyncOp::ImportAsset &a) { return a.id == id && a.kind == kind; });
+    if (!known)
+        assets.push_back({id, name, kind, mime, std::nullopt});
+    QString display = name;
+    display.remove(QLatin1Char('[')).remove(QLatin1Char(']')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    const QString target = QStringLiteral("ostrel-import://") + kind + QLatin1Char('-') + id;
+    if (kind == QLatin1String("image"))
+        return QStringLiteral("![") + display + QStringLiteral("](") + target + QLatin1Char(')');
+    return QLatin1Char('[') + display + QStringLiteral("](") + target + QStringLiteral(" \"ostrel:") +
+           (kind == QLatin1String("document") ? QStringLiteral("pdf") : QStringLiteral("source")) + QStringLiteral("\")");
+}
+
+ImportDraft read(const QStringList &paths, const QString &draftID, const std::optional<QString> &stagingDirectory, bool obsidian)
+{
+    return Reader(draftID, stagingDirectory, obsidian).run(paths);
+}
+
+} // namespace ostrel::ImportFileReader

@@ -1,0 +1,32 @@
+#pragma once
+
+// ZIP archives of an import, wholly in memory: reading a chosen archive (an export, a ".textpack",
+// a DOCX package) into path -> bytes, refusing unsafe paths, too many entries, oversized or
+// damaged files; and packaging several files as one archive. Refusals are ImportCSV::Failure.
+
+#include <QtCore/QByteArray>
+#include <QtCore/QString>
+
+#include <cstdint>
+#include <map>
+#include <stdexcept>
+
+namespace ostrel {
+
+// The ZIP library could not open or read the archive at all; the text is the library's.
+class ArchiveReadError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+namespace ImportArchive {
+
+inline constexpr std::int64_t maximumFileBytes = 52'428'800;
+inline constexpr std::int64_t maximumTotalBytes = 262'144'000;
+inline constexpr std::int64_t maximumEntries = 5000;
+
+std::map<QString, QByteArray> entries(const QByteArray &archive);
+QByteArray package(const std::map<QString, QByteArray> &files);
+
+} // namespace ImportArchive
+} // namespace ostrel

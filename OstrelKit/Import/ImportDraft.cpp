@@ -1,0 +1,94 @@
+#include "OstrelKit/Import/ImportDraft.h"
+
+#include "OstrelKit/Base/Uuid.h"
+#include "OstrelKit/Models/WireRead.h"
+#include "OstrelKit/Sync/SyncOpStorage.h"
+
+#include <QtCore/QHash>
+
+namespace ostrel {
+
+QSet<QString> ImportDraft::initialSelection(const std::vector<ImportCandidate> &candidates)
+{
+    QSet<QString> selected;
+    QHash<QString, const ImportCandidate *> byKey;
+    for (const ImportCandidate &candidate : candidates) {
+        if (!candidate.blocked && candidate.warnings.isEmpty())
+            selected.insert(candidate.item.id);
+        if (!byKey.contains(candidate.item.key))
+            byKey.insert(candidate.item.key, &candidate);
+    }
+    // Deselection moves down one level per pass when children come before their parents.
+    for (int pass = 0; pass < 4; ++pass) {
+        for (const ImportCandidate &candidate : candidates) {
+            if (!candidate.item.parentKey)
+                continue;
+            const ImportCandidate *parent = byKey.value(*candidate.item.parentKey);
+            if (!parent || !selected.contains(parent->item.id))
+                selected.remove(candidate.item.id);
+        }
+    }
+    return selected;
+}
+
+ImportDraft ImportDraft::make(const QString &label, std::vector<ImportCandidate> candidates)
+{
+    ImportDraft draft;
+    draft.id = Uuid::random().lowercaseString();
+    draft.label = label;
+    draft.selected = initialSelection(candidates);
+    draft.candidates = std::move(candidates);
+    return draft;
+}
+
+ImportDraft ImportDraft::decode(const JsonNode &node)
+{
+    ImportDraft draft;
+    std::vector<QString> selected;
+    wire::readObject(node,
+                     wire::required("id", draft.id),
+                     wire::required("label", draft.label),
+                     wire::custom("assets", [&](const JsonNode &value) {
+                         if (!value.isArray())
+                             value.fail(QStringLiteral("required value is missing"));
+                         value.forEach([&](const JsonNode &asset) { draft.assets.push_back(SyncOpStorage::decodeAsset(asset)); });
+                     }),
+                     wire::required("candidates", draft.candidates),
+                     wire::required("selected", selected));
+    draft.selected = QSet<QString>(selected.begin(), selected.end());
+    return draft;
+}
+
+ImportDraft ImportDraft::decode(const QByteArray &json)
+{
+    const JsonDocument document(json);
+    return decode(document.root());
+}
+
+nlohmann::ordered_json ImportDraft::toJson() const
+{
+    using Json = nlohmann::ordered_json;
+    Json assetList = Json::array();
+    for (const SyncOp::ImportAsset &asset : assets) {
+        std::string text;
+        SyncOpStorage::appendAsset(text, asset);
+        assetList.push_back(Json::parse(text));
+    }
+    Json candidateList = Json::array();
+    for (const ImportCandidate &candidate : candidates)
+        candidateList.push_back(candidate.toJson());
+    QStringList ids(selected.begin(), selected.end());
+    ids.sort();
+    Json selection = Json::array();
+    for (const QString &id : ids)
+        selection.push_back(id.toStdString());
+    return {{"id", id.toStdString()}, {"label", label.toStdString()}, {"assets", std::move(assetList)},
+            {"candidates", std::move(candidateList)}, {"selected", std::move(selection)}};
+}
+
+QByteArray ImportDraft::encode() const
+{
+    return QByteArray::fromStdString(toJson().dump());
+}
+
+} // namespace ostrel

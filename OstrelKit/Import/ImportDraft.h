@@ -1,0 +1,34 @@
+#pragma once
+
+// What one reading of a source produced: the candidates, the staged assets their bodies refer to,
+// and the ids of the items to import.
+
+#include "OstrelKit/Import/ImportCandidate.h"
+#include "OstrelKit/Sync/SyncOp.h"
+
+#include <QtCore/QSet>
+
+#include <vector>
+
+namespace ostrel {
+
+struct ImportDraft {
+    QString id;
+    QString label;
+    std::vector<SyncOp::ImportAsset> assets;
+    std::vector<ImportCandidate> candidates;
+    QSet<QString> selected;
+
+    // A new draft with a fresh lower-case id, no assets and the initial selection: candidates
+    // that are neither blocked nor warned, less those whose parent is missing or unselected.
+    static ImportDraft make(const QString &label, std::vector<ImportCandidate> candidates);
+    static QSet<QString> initialSelection(const std::vector<ImportCandidate> &candidates);
+
+    static ImportDraft decode(const JsonNode &node);
+    static ImportDraft decode(const QByteArray &json);
+    nlohmann::ordered_json toJson() const;
+    QByteArray encode() const;
+    friend bool operator==(const ImportDraft &, const ImportDraft &) = default;
+};
+
+} // namespace ostrel

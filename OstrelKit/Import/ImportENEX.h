@@ -1,0 +1,41 @@
+#pragma once
+
+// An Evernote export (".enex") into its notes: title, ENML content as written, tags, dates as
+// exported and decoded resources. Converting the content is ImportHTML's work.
+
+#include <QtCore/QByteArray>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace ostrel::ImportENEX {
+
+struct Resource {
+    QByteArray data;
+    QString mime;
+    QString name;
+    friend bool operator==(const Resource &, const Resource &) = default;
+};
+
+struct Note {
+    QString title;
+    QString content;
+    QStringList tags;
+    QString created;
+    QString updated;
+    std::vector<Resource> resources;
+    friend bool operator==(const Note &, const Note &) = default;
+};
+
+// Throws ImportCSV::Failure("This is not a valid Evernote ENEX export."). The bounds are the
+// archive limits: one resource, and all resources together, decoded.
+std::vector<Note> notes(const QByteArray &bytes, qint64 maximumResourceBytes = 52'428'800,
+                        qint64 maximumTotalBytes = 262'144'000);
+
+// The export's compact date ("20240101T120000Z") as an internet date-time in UTC
+// ("2024-01-01T12:00:00Z"); none when it does not read.
+std::optional<QString> internetDate(const QString &exported);
+
+} // namespace ostrel::ImportENEX

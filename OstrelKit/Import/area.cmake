@@ -1,0 +1,6 @@
+# The import readers open ZIP archives (exports, DOCX packages) in memory with libzip and check
+# each entry's CRC-32 with zlib.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
+find_package(ZLIB REQUIRED)
+target_link_libraries(OstrelKit PRIVATE PkgConfig::LIBZIP ZLIB::ZLIB)

@@ -1,0 +1,47 @@
+// Feeds arbitrary bytes to the import readers (CSV, HTML, ENEX, ZIP archives and the Word
+// packages read from them): each must read or refuse with its message, never crash or hang.
+// The first byte picks the reader.
+
+#include "OstrelKit/Import/ImportArchive.h"
+#include "OstrelKit/Import/ImportCSV.h"
+#include "OstrelKit/Import/ImportDOCX.h"
+#include "OstrelKit/Import/ImportENEX.h"
+#include "OstrelKit/Import/ImportHTML.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    using namespace ostrel;
+    if (size == 0)
+        return 0;
+    const QByteArray bytes(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1));
+    const auto resolve = [](const QString &source, const std::optional<QString> &) -> std::optional<QString> {
+        if (source.size() % 2)
+            return std::nullopt;
+        return QStringLiteral("![](x)");
+    };
+    try {
+        switch (data[0] % 5) {
+        case 0:
+            ImportCSV::candidates(QString::fromUtf8(bytes), QStringLiteral("f.csv"), QTimeZone::utc());
+            break;
+        case 1:
+            ImportHTML::convert(QString::fromUtf8(bytes), resolve);
+            break;
+        case 2:
+            ImportENEX::notes(bytes);
+            break;
+        case 3:
+            ImportArchive::entries(bytes);
+            break;
+        case 4:
+            ImportDOCX::convert(ImportArchive::entries(bytes), [](const QString &) { return std::optional<QString>(); });
+            break;
+        }
+    } catch (const ImportCSV::Failure &) {
+    } catch (const ArchiveReadError &) {
+    }
+    return 0;
+}

@@ -1,0 +1,111 @@
+// Markdown files into notes, and the size rules every imported item passes.
+
+#include "OstrelKit/Import/ImportCandidateLimits.h"
+#include "OstrelKit/Import/ImportedMarkdown.h"
+
+#include <gtest/gtest.h>
+
+namespace ostrel {
+namespace {
+
+using NoteExport::ImportedFile;
+
+TEST(ImportedMarkdown, ReadsTagsAndTitle)
+{
+    const struct {
+        const char *markdown;
+        std::optional<QString> folder;
+        ImportedFile expected;
+    } cases[] = {
+        {"---\ntags: [\"Work\", 'home']\n---\n\n\nBody #Work #plan", std::nullopt, {"Body #Work #plan", {"work", "home", "plan"}}},
+        {"---\ntitle: x\nTags:\n  - one\n  - \"#two\"\nother: y\n...\ntext", std::nullopt, {"text", {"one", "two"}}},
+        {"---\ntag: a b,c\n---\nx", std::nullopt, {"x", {"a", "b", "c"}}},
+        {"---\ntags: a\nno close\n#tag", std::nullopt, {"---\ntags: a\nno close\n#tag", {"tag"}}},
+        {"# Heading\n#123 and a#b and x/#c (#paren)\n```\n#fenced\n```", QStringLiteral("work/sub"),
+         {"# Heading\n#123 and a#b and x/#c (#paren)\n```\n#fenced\n```", {"paren", "work/sub"}}},
+        {"#Dup #dup ##dup", std::nullopt, {"#Dup #dup ##dup", {"dup"}}},
+        {"", std::nullopt, {"# Notes\n", {}}},
+        {"\n\n![](a.png)", std::nullopt, {"# Notes\n\n\n\n![](a.png)", {}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.markdown);
+        EXPECT_EQ(NoteExport::importedFile(QString::fromUtf8(c.markdown), QStringLiteral(" Notes "), c.folder), c.expected);
+    }
+}
+
+TEST(ImportedMarkdown, LinksWikiNotes)
+{
+    const std::map<QString, QString> targets = {{"plan", "id-1"}, {"projects/goals.md", "id-2"}};
+    EXPECT_EQ(NoteExport::noteLinks("See [[Plan]] and [[Plan|the plan]] and [[Missing]]", targets),
+              "See [Plan](ostrel://note/id-1) and [the plan](ostrel://note/id-1) and [[Missing]]");
+    EXPECT_EQ(NoteExport::noteLinks("[[Projects/Goals.md]] [[Old/folder/plan]]\n```\n[[Plan]]\n```", targets),
+              "[Projects/Goals.md](ostrel://note/id-2) [Old/folder/plan](ostrel://note/id-1)\n```\n[[Plan]]\n```");
+}
+
+TEST(ImportedMarkdown, TurnsFoldersIntoTags)
+{
+    EXPECT_EQ(NoteExport::pathComponent("Work Notes/Q1  Plans"), QStringLiteral("work-notes/q1-plans"));
+    EXPECT_EQ(NoteExport::pathComponent("//!!/..."), std::nullopt);
+}
+
+TEST(ImportCandidateLimits, AppliesTheServiceSizes)
+{
+    ImportItem item = ImportItem::make("k", "note", "T", QString(2'000'000, QLatin1Char('x')));
+    auto c = importCandidateWithSourceStatus(item, {}, false);
+    EXPECT_EQ(c.item.body.size(), 2'000'000);
+    EXPECT_FALSE(c.item.sourceMetadata.count("warnings"));
+
+    item.body += QLatin1Char('x');
+    item.title = QString(1400, QChar(0x20AC));  // 4,200 UTF-8 bytes
+    item.tags = {QString(257, QLatin1Char('t'))};
+    c = importCandidateWithSourceStatus(item, {"own"}, false);
+    EXPECT_TRUE(c.item.body.isEmpty());
+    EXPECT_EQ(c.item.sourceMetadata.at("content_status"), "title_only");
+    EXPECT_EQ(c.warnings, (QStringList{"Title only. The content is too large to copy as one note.", "own",
+                                       "This item is too large to import. Export it as a file and import it separately."}));
+    EXPECT_EQ(c.item.sourceMetadata.at("warnings"), c.warnings.join(' '));
+    EXPECT_TRUE(c.blocked);
+    EXPECT_TRUE(importCandidateWithSourceStatus(ImportItem::make("k", "note", "T", ""), {}, true).blocked);
+}
+
+} // namespace
+} // namespace ostrel
+
+#include "OstrelKit/Import/ImportOriginals.h"
+
+namespace ostrel {
+namespace {
+
+TEST(ImportOriginals, NamesTheSavedFile)
+{
+    const QString link = QStringLiteral("ostrel-remote://sources/6F9619FF-8B86-D011-B42D-00C04FC964FF/report.docx");
+    EXPECT_EQ(ImportOriginals::fileName(QStringLiteral("a/b/My report.docx"), link), "My report.docx");
+    EXPECT_EQ(ImportOriginals::fileName(QStringLiteral(".."), link), "report.docx");
+    EXPECT_EQ(ImportOriginals::fileName(std::nullopt, link), "report.docx");
+    EXPECT_EQ(ImportOriginals::fileName(std::nullopt, QString()), "original.bin");
+    EXPECT_EQ(ImportOriginals::fileName(QStringLiteral("bad\nname\u0007.txt"), link), "badname.txt");
+    // 200 three-byte characters pass the file system's 255 bytes: cut within them, extension kept.
+    const QString longName = QString(200, QChar(0x20AC)) + QStringLiteral(".docx");
+    const QString cut = ImportOriginals::fileName(longName, link);
+    EXPECT_LE(cut.toUtf8().size(), 255);
+    EXPECT_TRUE(cut.endsWith(".docx"));
+    EXPECT_EQ(cut.toUtf8().size(), 249 + 5);
+}
+
+} // namespace
+} // namespace ostrel
+
+namespace ostrel {
+namespace {
+
+TEST(ImportOriginals, RecognisesOriginalLinks)
+{
+    const QString id = QStringLiteral("6f1c2a4e-0b7d-4c55-9e2a-1d3b5c7e9f01");
+    EXPECT_EQ(ImportOriginals::originalKey("OSTREL-REMOTE://sources/" + id + "//report.v2.pdf"), "sources/" + id + "/report.v2.pdf");
+    for (const QString &bad : {"ostrel-remote://sources/" + id + "/r\u00e9sum\u00e9.pdf", "ostrel-remote://sources/" + id + "/a..b.pdf",
+                               "ostrel-remote://Sources/" + id + "/a.pdf", "https://sources/" + id + "/a.pdf"})
+        EXPECT_FALSE(ImportOriginals::isOriginalLink(bad)) << bad.toStdString();
+}
+
+} // namespace
+} // namespace ostrel

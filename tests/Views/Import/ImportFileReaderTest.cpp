@@ -1,0 +1,163 @@
+#include "Ostrel/Import/ImportFileReader.h"
+#include "OstrelKit/Import/ImportArchive.h"
+#include "OstrelKit/Import/ImportCSV.h"
+#include "tests/support/TempFolder.h"
+
+#include <QtCore/QBuffer>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtGui/QImage>
+#include <gtest/gtest.h>
+
+namespace ostrel {
+namespace {
+
+const QString draftID = QStringLiteral("6f9619ff-8b86-d011-b42d-00c04fc964ff");
+
+class ImportFileReaderTest : public ::testing::Test {
+protected:
+    test::TempFolder temp;
+    QString root = temp.file(QStringLiteral("chosen"));
+    QString staging = temp.file(QStringLiteral("staging"));
+
+    QString write(const QString &relative, const QByteArray &bytes)
+    {
+        const QString path = root + QLatin1Char('/') + relative;
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    }
+
+    static QByteArray png(int width, int height)
+    {
+        QImage image(width, height, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return bytes;
+    }
+
+    ImportDraft read(const QStringList &paths, bool obsidian = false)
+    {
+        return ImportFileReader::read(paths, draftID, staging, obsidian);
+    }
+
+    static const ImportCandidate *find(const ImportDraft &draft, const QString &key)
+    {
+        for (const ImportCandidate &c : draft.candidates) {
+            if (c.item.key == key)
+                return &c;
+        }
+        return nullptr;
+    }
+
+    QString refusal(const QStringList &paths)
+    {
+        try {
+            read(paths);
+        } catch (const ImportCSV::Failure &failure) {
+            return failure.message;
+        }
+        return QStringLiteral("(read)");
+    }
+};
+
+TEST_F(ImportFileReaderTest, ReadsAFolderOfNotesAttachmentsAndLists)
+{
+    write("Vault/Notes/Trip.md", "# Trip\n\n![photo](../images/a%20b.png \"t\") [gone](../../x.png) [o](<../Other Note.md>) [[Other Note]] #travel");
+    write("Vault/images/a b.png", png(4, 3));
+    write("Vault/Other Note.md", "Other body");
+    write("Vault/tasks.csv", "type,title,due\ntask,Pay,2026-01-02\n");
+    write("Vault/page.html", "<h1>Page</h1><p>x <img src=\"images/a b.png\"></p>");
+    write("Vault/.hidden.md", "hidden");
+    write("Vault/broken.md", QByteArray("\xff\xfe text", 7));
+    QFile::link(root + "/Vault/Other Note.md", root + "/Vault/link.md");
+    write("Vault/export.zip", ImportArchive::package({{QStringLiteral("In/Zipped.md"), "zipped"},
+                                                      {QStringLiteral("In/inner.zip"), "PK"}}));
+
+    const ImportDraft draft = read({root + "/Vault"});
+    EXPECT_EQ(draft.id, draftID);
+    EXPECT_EQ(draft.label, "Vault");
+
+    const ImportCandidate *trip = find(draft, "Vault/Notes/Trip.md");
+    const ImportCandidate *other = find(draft, "Vault/Other Note.md");
+    ASSERT_TRUE(trip && other);
+    EXPECT_EQ(trip->item.title, "Trip");
+    EXPECT_EQ(trip->item.tags, (QStringList{"travel", "vault/notes"}));
+    EXPECT_TRUE(trip->item.body.contains("![a b.png](ostrel-import://image-"));
+    EXPECT_TRUE(trip->item.body.contains("[o](<ostrel://note/" + other->item.id + ">)"));
+    EXPECT_TRUE(trip->item.body.contains("[Other Note](ostrel://note/" + other->item.id + ")"));
+    EXPECT_EQ(trip->warnings, QStringList{"A local link or attachment could not be found: ../../x.png"});
+    EXPECT_FALSE(find(draft, "Vault/images/a b.png"));  // taken as an attachment, no note of its own
+    EXPECT_FALSE(find(draft, "Vault/.hidden.md"));
+    EXPECT_FALSE(find(draft, "Vault/link.md"));
+
+    const ImportCandidate *page = find(draft, "Vault/page.html");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->item.title, "Page");
+    EXPECT_TRUE(page->item.body.contains("\"ostrel:source\")"));
+    EXPECT_TRUE(find(draft, "Vault/tasks.csv#row-2"));
+    EXPECT_EQ(find(draft, "Vault/broken.md")->warnings, QStringList{"This file is not UTF-8 text. Save it as UTF-8 and try again."});
+    EXPECT_TRUE(find(draft, "Vault/export.zip/In/Zipped.md"));
+    EXPECT_EQ(find(draft, "Vault/export.zip/In/inner.zip")->warnings,
+              QStringList{"Nested archives aren't imported. Extract this file and choose its folder."});
+
+    // One image record however often it is linked; every staged file lies in the draft's folder.
+    EXPECT_EQ(std::count_if(draft.assets.begin(), draft.assets.end(), [](const auto &a) { return a.kind == "image"; }), 1);
+    for (const SyncOp::ImportAsset &asset : draft.assets)
+        EXPECT_TRUE(QFileInfo::exists(staging + "/" + draftID + "/" + asset.id)) << asset.filename.toStdString();
+}
+
+TEST_F(ImportFileReaderTest, TurnsBadFilesIntoBlockedEntries)
+{
+    QByteArray unsafe = ImportArchive::package({{QStringLiteral("aa/escape.md"), "x"}});
+    unsafe.replace("aa/escape.md", "../escape.md");  // same length: the archive stays readable
+    const QStringList paths = {write("unsafe.zip", unsafe), write("wide.png", png(40'001, 1)), write("ok.md", "fine")};
+    const ImportDraft draft = read(paths);
+    EXPECT_EQ(find(draft, "unsafe.zip")->warnings, QStringList{"This archive contains unsafe or conflicting paths."});
+    EXPECT_EQ(find(draft, "wide.png")->warnings, QStringList{"This image is too large to import safely."});
+    EXPECT_TRUE(find(draft, "unsafe.zip")->blocked);
+    EXPECT_TRUE(find(draft, "ok.md"));
+    EXPECT_EQ(draft.selected.size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(temp.path() + "/escape.md"));
+    EXPECT_FALSE(QFileInfo::exists(root + "/escape.md"));
+}
+
+TEST_F(ImportFileReaderTest, RefusesTheSelection)
+{
+    const QString note = write("a/Notes.md", "a");
+    QFile::link(note, root + "/chosen-link.md");
+    EXPECT_EQ(refusal({root + "/chosen-link.md"}), "Choose the original file instead of a symbolic link.");
+    EXPECT_EQ(refusal({note, write("b/Notes.md", "b")}), "Two selected files have the same path. Import their folders separately.");
+    EXPECT_EQ(refusal({write("big.md", QByteArray(52'428'801, 'x'))}), "Choose up to 250 MB, with no file larger than 50 MB.");
+    EXPECT_EQ(refusal({write("other.bin", "x")}), "No supported notes or tasks were found in these files.");
+    EXPECT_EQ(refusal({}), "No supported notes or tasks were found in these files.");
+}
+
+TEST_F(ImportFileReaderTest, StagesAssetsByKind)
+{
+    std::vector<SyncOp::ImportAsset> assets;
+    using ImportFileReader::AssetMode;
+    const QByteArray image = png(4, 3);
+    const QString first = ImportFileReader::makeAsset(image, "[draft]\nplan.png", std::nullopt, AssetMode::embed, draftID, staging, assets);
+    const QString second = ImportFileReader::makeAsset(image, "[draft]\nplan.png", std::nullopt, AssetMode::embed, draftID, staging, assets);
+    EXPECT_EQ(first, second);
+    EXPECT_TRUE(first.startsWith("![draft plan.png](ostrel-import://image-"));
+    const QString text = ImportFileReader::makeAsset("plain", "notes.txt", std::nullopt, AssetMode::source, draftID, staging, assets);
+    EXPECT_TRUE(text.endsWith(" \"ostrel:source\")"));
+    ASSERT_EQ(assets.size(), 2u);
+    EXPECT_EQ(assets[0].mime, "image/png");
+    EXPECT_EQ(assets[1].mime, "application/octet-stream");
+    EXPECT_THROW(ImportFileReader::makeAsset("%PDF-1.4 broken", "x.pdf", std::nullopt, AssetMode::embed, draftID, staging, assets),
+                 ImportCSV::Failure);
+    EXPECT_THROW(ImportFileReader::makeAsset("not an image", "x.png", std::nullopt, AssetMode::embed, draftID, staging, assets),
+                 ImportCSV::Failure);
+}
+
+} // namespace
+} // namespace ostrel

@@ -1,5 +1,6 @@
 #include "Ostrel/Calendar/CalendarSources.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace ostrel::calendar {
@@ -58,30 +59,47 @@ std::optional<Date> CalendarEventCache::loadedAt(Date window) const
 
 std::vector<TaskCalendarEvent> CalendarEventCache::events(const DateInterval &range) const
 {
-    // The walk is in id order, so which of two events of one occurrence stays is fixed.
     std::vector<TaskCalendarEvent> inRange;
-    for (const auto &[id, event] : m_items)
+    for (const TaskCalendarEvent &event : m_items)
         if (overlapsSpan(event, range.start, range.end))
             inRange.push_back(event);
+    // In id order, so which of two events of one occurrence stays never depends on load order.
+    std::sort(inRange.begin(), inRange.end(), [](const TaskCalendarEvent &a, const TaskCalendarEvent &b) { return a.id < b.id; });
     return mergeCalendarEvents({}, inRange);
+}
+
+void CalendarEventCache::reindex()
+{
+    m_index.clear();
+    m_index.reserve(qsizetype(m_items.size()));
+    for (std::size_t i = 0; i < m_items.size(); ++i)
+        m_index.insert(m_items[i].id, i);
 }
 
 void CalendarEventCache::store(const std::vector<TaskCalendarEvent> &events, const DateInterval &window, Date loadedAt)
 {
     m_revision = QUuid::createUuid();
     QSet<QString> ids;
+    ids.reserve(qsizetype(events.size()));
     for (const TaskCalendarEvent &event : events)
         ids.insert(event.id);
     // What the window's read no longer has is gone, also where another window held it.
-    for (auto it = m_items.begin(); it != m_items.end();) {
-        if (overlapsSpan(it->second, window.start, window.end) && !ids.contains(it->first))
-            it = m_items.erase(it);
-        else
-            ++it;
-    }
+    const auto dropped = std::remove_if(m_items.begin(), m_items.end(), [&](const TaskCalendarEvent &event) {
+        return overlapsSpan(event, window.start, window.end) && !ids.contains(event.id);
+    });
+    const bool removed = dropped != m_items.end();
+    m_items.erase(dropped, m_items.end());
+    if (removed)
+        reindex();
     std::vector<QString> outside;   // stored events that lie outside their own window
     for (const TaskCalendarEvent &event : events) {
-        m_items[event.id] = event;
+        const auto held = m_index.constFind(event.id);
+        if (held != m_index.constEnd()) {
+            m_items[*held] = event;
+        } else {
+            m_index.insert(event.id, m_items.size());
+            m_items.push_back(event);
+        }
         if (!overlapsSpan(event, window.start, window.end))
             outside.push_back(event.id);
     }
@@ -95,21 +113,27 @@ void CalendarEventCache::store(const std::vector<TaskCalendarEvent> &events, con
         m_coverage.erase(oldest);
         evicted = true;
     }
-    const auto covered = [this](const TaskCalendarEvent &event) {
+    const auto uncovered = [this](const TaskCalendarEvent &event) {
         for (const auto &[start, coverage] : m_coverage)
             if (overlapsSpan(event, start, coverage.end))
-                return true;
-        return false;
+                return false;
+        return true;
     };
     // Every held event overlaps a covered window: after an eviction all are checked, otherwise
     // only those this store put outside its window.
-    if (evicted) {
-        for (auto it = m_items.begin(); it != m_items.end();)
-            it = covered(it->second) ? std::next(it) : m_items.erase(it);
-    } else {
+    QSet<QString> gone;
+    if (!evicted)
         for (const QString &id : outside)
-            if (const auto it = m_items.find(id); it != m_items.end() && !covered(it->second))
-                m_items.erase(it);
+            if (uncovered(m_items[m_index.value(id)]))
+                gone.insert(id);
+    if (evicted || !gone.isEmpty()) {
+        const auto last = std::remove_if(m_items.begin(), m_items.end(), [&](const TaskCalendarEvent &event) {
+            return evicted ? uncovered(event) : gone.contains(event.id);
+        });
+        if (last != m_items.end()) {
+            m_items.erase(last, m_items.end());
+            reindex();
+        }
     }
 }
 

@@ -10,6 +10,7 @@
 #include "OstrelKit/Models/WorkSessionOut.h"
 
 #include <QtCore/QObject>
+#include <QtCore/QHash>
 #include <QtCore/QSet>
 #include <QtCore/QUuid>
 
@@ -66,7 +67,10 @@ private:
     };
     int m_capacity;
     std::map<Date, Coverage> m_coverage;   // by window start
-    std::map<QString, TaskCalendarEvent> m_items;
+    void reindex();
+    // Held events in one contiguous list (a lookup walks them all), with their places by id.
+    std::vector<TaskCalendarEvent> m_items;
+    QHash<QString, std::size_t> m_index;
     QUuid m_revision = QUuid::createUuid();
 };
 

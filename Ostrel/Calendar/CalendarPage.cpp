@@ -1,6 +1,14 @@
 #include "Ostrel/Calendar/CalendarPage.h"
 
+#include "Ostrel/Calendar/CalendarDayReview.h"
+#include "Ostrel/Calendar/CalendarDrawerGeometry.h"
+#include "Ostrel/Calendar/ServiceCalendarEventStore.h"
 #include "Ostrel/Calendar/TasksCalendarView.h"
+#include "OstrelKit/Cache/ReadCache.h"
+#include "OstrelKit/Calendar/TaskPlanningCommands.h"
+#include "OstrelKit/Calendar/WorkPlanning.h"
+#include "OstrelKit/Strings/Strings.h"
+#include "OstrelKit/Sync/SyncEngine.h"
 #include "Ostrel/Design/Typography.h"
 #include "OstrelKit/Auth/AuthClient.h"
 #include "OstrelKit/Base/UserDefaults.h"
@@ -9,9 +17,11 @@
 #include "OstrelKit/Sync/OpHub.h"
 
 #include <QCoro/QCoroTask>
+#include <cmath>
 #include <QtCore/QDateTime>
 #include <QtCore/QPointer>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QShortcut>
 #include <QtWidgets/QButtonGroup>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -23,6 +33,7 @@ namespace ostrel::calendar {
 namespace {
 
 constexpr auto kModeKey = "calendarAppView";
+constexpr auto kAnchorKey = "calendarAppAnchorDate";
 
 CalendarViewMode storedMode()
 {
@@ -87,6 +98,8 @@ CalendarPage::CalendarPage(TasksCalendarModel::Environment environment, QWidget 
     m_model = new TasksCalendarModel(std::move(environment), this);
     m_model->setStandalone(true);
     m_model->setViewMode(storedMode());
+    m_storedAnchor = storedCalendarAnchor(UserDefaults::standard(), Date::now());
+    m_model->setAnchorDate(m_storedAnchor);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -130,13 +143,29 @@ CalendarPage::CalendarPage(TasksCalendarModel::Environment environment, QWidget 
     navButton(QStringLiteral("\u203A"), QStringLiteral("calendar.next"), QStringLiteral("Next"), 1);
     layout->addWidget(bar);
 
+    auto *body = new QHBoxLayout;
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(0);
     m_view = new TasksCalendarView(*m_model, this);
-    layout->addWidget(m_view, 1);
+    body->addWidget(m_view, 1);
+    m_reviewModel = new CalendarDayReviewModel(this);
+    CalendarDayReview::Callbacks reviewCallbacks;
+    reviewCallbacks.onDay = [this](Date day) { reviewDay(day); };
+    reviewCallbacks.onReview = [this](const TaskOut &task, bool continueTomorrow) { reviewTask(task, continueTomorrow); };
+    m_review = new CalendarDayReview(*m_reviewModel, reviewCallbacks, this);
+    m_review->hide();
+    // Escape leaves the panel, as in the drawer's other pages.
+    auto *exit = new QShortcut(QKeySequence(Qt::Key_Escape), m_review);
+    exit->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(exit, &QShortcut::activated, this, &CalendarPage::closeReview);
+    body->addWidget(m_review);
+    layout->addLayout(body, 1);
 
     TasksCalendarModel::Callbacks callbacks;
     callbacks.onChangeViewMode = [this](CalendarViewMode mode) { setMode(mode); };
     callbacks.onSelectTask = [this](const QString &id) { m_model->setSelectedTaskID(id); };
     callbacks.onDeselect = [this] { m_model->setSelectedTaskID(std::nullopt); };
+    callbacks.onReviewDay = [this](Date day) { reviewDay(day); };
     callbacks.onCreateTask = [this](const QString &title, Date due) { createTask(QPointer<CalendarPage>(this), title, due); };
     callbacks.onReschedule = [this](const TaskOut &task, Date due) {
         std::vector<TaskOut> tasks = m_model->tasks();
@@ -147,10 +176,81 @@ CalendarPage::CalendarPage(TasksCalendarModel::Environment environment, QWidget 
         rescheduleTask(task.id, due);
     };
     m_model->setCallbacks(callbacks);
+    // The connected calendars' events, with every window read kept on disk for the next start.
+    m_events = new ServiceCalendarEventStore(ReadCache::shared(), {}, this);
+    m_model->setSources(m_events, nullptr, nullptr);
     connect(m_model, &TasksCalendarModel::changed, this, &CalendarPage::refreshBar);
+    connect(m_model, &TasksCalendarModel::changed, this, &CalendarPage::refreshReview);
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState state) { m_model->setAppActive(state == Qt::ApplicationActive); });
     refreshBar();
+}
+
+void CalendarPage::reviewDay(Date day)
+{
+    m_reviewModel->setDate(day);
+    // The period follows the reviewed day, so its events are the ones read for the view.
+    if (!m_model->currentPeriod().range.contains(day))
+        m_model->setAnchorDate(day);
+    m_review->show();
+    applyDrawer();
+    refreshReview();
+}
+
+void CalendarPage::closeReview()
+{
+    m_review->hide();
+    applyDrawer();
+}
+
+void CalendarPage::applyDrawer()
+{
+    const CalendarDrawerLayout layout = calendarDrawerLayout(width(), m_review->isVisibleTo(this), kDrawerDefaultWidth, false, false);
+    if (layout.panelAttached)
+        m_review->setFixedWidth(int(layout.panelWidth));
+    // Too narrow for both: the review covers the board until it is closed.
+    m_view->setVisible(layout.boardVisible || !layout.panelAttached);
+}
+
+void CalendarPage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    applyDrawer();
+}
+
+void CalendarPage::refreshReview()
+{
+    if (!m_review->isVisibleTo(this) || !m_reviewModel->date())
+        return;
+    const std::optional<DateInterval> day = WorkPlanning::dayInterval(*m_reviewModel->date(), GregorianCalendar::current());
+    std::vector<TaskCalendarEvent> events;
+    if (day)
+        for (const TaskCalendarEvent &event : m_model->periodEvents())
+            if (event.startDate < day->end && event.endDate > day->start)
+                events.push_back(event);
+    m_reviewModel->setEvents(std::move(events));
+    m_reviewModel->setRange(day);
+    m_review->setInputs(m_model->tasks(), {}, AuthClient::shared().isSignedIn());
+}
+
+void CalendarPage::reviewTask(const TaskOut &task, bool continueTomorrow)
+{
+    if (!m_reviewModel->date())
+        return;
+    const GregorianCalendar calendar = GregorianCalendar::current();
+    const std::optional<DateInterval> day = WorkPlanning::dayInterval(*m_reviewModel->date(), calendar);
+    if (!day)
+        return;
+    const std::optional<Date> next = continueTomorrow ? calendar.addingDays(day->start, 1) : std::nullopt;
+    if (continueTomorrow && !next)
+        return;
+    try {
+        SyncEngine::planning().applyDayReview(task.id, *day, next, Date::now());
+        m_reviewModel->setError(std::nullopt);
+        reloadTasks();
+    } catch (const std::exception &) {
+        m_reviewModel->setError(Strings::App::thisPlanChangedOrHas());
+    }
 }
 
 void CalendarPage::setMode(CalendarViewMode mode)
@@ -162,6 +262,11 @@ void CalendarPage::setMode(CalendarViewMode mode)
 
 void CalendarPage::refreshBar()
 {
+    // Every move of the period is kept for the next launch.
+    if (m_model->anchorDate() != m_storedAnchor) {
+        m_storedAnchor = m_model->anchorDate();
+        storeCalendarAnchor(UserDefaults::standard(), m_storedAnchor);
+    }
     m_title->setText(m_model->title());
     if (QAbstractButton *button = m_modes->button(int(m_model->viewMode())))
         button->setChecked(true);
@@ -183,6 +288,22 @@ void CalendarPage::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
     m_model->setHostActive(false);
+}
+
+Date storedCalendarAnchor(const UserDefaults &defaults, Date now)
+{
+    const std::optional<double> seconds = defaults.doubleValue(QString::fromLatin1(kAnchorKey));
+    // A value no calendar can place would leave the page on no period at all.
+    constexpr double kFirst = -62135596800.0;   // 0001-01-01
+    constexpr double kLast = 253402300799.0;    // 9999-12-31 23:59:59
+    if (!seconds || !std::isfinite(*seconds) || *seconds < kFirst || *seconds > kLast)
+        return now;
+    return Date::fromUnixSeconds(*seconds);
+}
+
+void storeCalendarAnchor(UserDefaults &defaults, Date anchor)
+{
+    defaults.set(QString::fromLatin1(kAnchorKey), anchor.unixSeconds());
 }
 
 QWidget *makeCalendarPage()

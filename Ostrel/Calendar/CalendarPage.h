@@ -11,8 +11,15 @@
 class QButtonGroup;
 class QLabel;
 
+namespace ostrel {
+class UserDefaults;
+}
+
 namespace ostrel::calendar {
 
+class CalendarDayReview;
+class CalendarDayReviewModel;
+class ServiceCalendarEventStore;
 class TasksCalendarView;
 
 class CalendarPage : public QWidget {
@@ -22,24 +29,43 @@ public:
 
     TasksCalendarModel &model() { return *m_model; }
     TasksCalendarView *view() const { return m_view; }
+    ServiceCalendarEventStore *events() const { return m_events; }
     void setMode(CalendarViewMode mode);
     // Reads the tasks from the service again.
     void reloadTasks();
     int loadGeneration() const { return m_loads; }
+    // Opens the day review beside the calendar on the day.
+    void reviewDay(Date day);
+    void closeReview();
+    CalendarDayReview *dayReview() const { return m_review; }
+    CalendarDayReviewModel *dayReviewModel() const { return m_reviewModel; }
 
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void refreshBar();
+    void refreshReview();
+    void applyDrawer();
+    void reviewTask(const TaskOut &task, bool continueTomorrow);
 
     TasksCalendarModel *m_model = nullptr;
     TasksCalendarView *m_view = nullptr;
+    ServiceCalendarEventStore *m_events = nullptr;
+    CalendarDayReviewModel *m_reviewModel = nullptr;
+    CalendarDayReview *m_review = nullptr;
     QLabel *m_title = nullptr;
     QButtonGroup *m_modes = nullptr;
     int m_loads = 0;
+    Date m_storedAnchor;
 };
+
+// The anchor the page opens on: the one stored under "calendarAppAnchorDate" (seconds since 1970),
+// or `now` when there is none or it is no usable instant (not finite, outside years 1 to 9999).
+Date storedCalendarAnchor(const UserDefaults &defaults, Date now);
+void storeCalendarAnchor(UserDefaults &defaults, Date anchor);
 
 // The page the window shows for the calendar section.
 QWidget *makeCalendarPage();

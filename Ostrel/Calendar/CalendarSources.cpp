@@ -1,29 +1,52 @@
 #include "Ostrel/Calendar/CalendarSources.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace ostrel::calendar {
 
 CalendarEventCache::CalendarEventCache(int capacity) : m_capacity(capacity) {}
 
-std::vector<Date> CalendarEventCache::windows(const DateInterval &range, const GregorianCalendar &calendar)
+namespace {
+
+bool overlapsSpan(const TaskCalendarEvent &event, Date start, Date end)
 {
-    std::vector<Date> result;
-    if (!(range.start < range.end))
-        return result;
-    const std::optional<Date> epoch = calendar.date(1970, 1, 1);
-    if (!epoch)
-        return result;
-    const long first = calendar.daysBetween(*epoch, range.start);
-    long block = first >= 0 ? first / 28 : -((-first + 27) / 28);
-    for (int guard = 0; guard < 1000; ++guard) {
-        const std::optional<Date> start = calendar.addingDays(*epoch, block * 28);
-        if (!start || !(*start < range.end))
+    return event.startDate < end && event.endDate > start;
+}
+
+} // namespace
+
+std::vector<DateInterval> CalendarEventCache::windowIntervals(const DateInterval &range, const GregorianCalendar &calendar)
+{
+    std::vector<DateInterval> result;
+    // West of UTC the epoch falls on 31 December 1969, local time.
+    const Date anchor = calendar.startOfDay(Date::fromUnixSeconds(0));
+    const long days = calendar.daysBetween(anchor, range.start);
+    const long block = long(std::floor(double(days) / 28.0));
+    std::optional<Date> cursor = calendar.addingDays(anchor, block * 28);
+    while (cursor && *cursor < range.end) {
+        const std::optional<Date> next = calendar.addingDays(anchor, (block + long(result.size()) + 1) * 28);
+        if (!next || !(*cursor < *next))
             break;
-        result.push_back(*start);
-        ++block;
+        result.push_back({*cursor, *next});
+        cursor = next;
     }
     return result;
+}
+
+std::vector<Date> CalendarEventCache::windows(const DateInterval &range, const GregorianCalendar &calendar)
+{
+    std::vector<Date> starts;
+    for (const DateInterval &window : windowIntervals(range, calendar))
+        starts.push_back(window.start);
+    return starts;
+}
+
+bool CalendarEventCache::covers(const DateInterval &window) const
+{
+    const auto it = m_coverage.find(window.start);
+    // Saved windows come back as start and duration: allow for the rounding of the sum.
+    return it != m_coverage.end() && std::abs(it->second.end.secondsSince(window.end)) < 1e-3;
 }
 
 std::optional<Date> CalendarEventCache::loadedAt(Date window) const
@@ -31,57 +54,87 @@ std::optional<Date> CalendarEventCache::loadedAt(Date window) const
     const auto it = m_coverage.find(window);
     if (it == m_coverage.end())
         return std::nullopt;
-    return it->second;
+    return it->second.loadedAt;
 }
 
 std::vector<TaskCalendarEvent> CalendarEventCache::events(const DateInterval &range) const
 {
     std::vector<TaskCalendarEvent> inRange;
-    for (const auto &[id, event] : m_items)
-        if (event.startDate < range.end && event.endDate > range.start)
+    for (const TaskCalendarEvent &event : m_items)
+        if (overlapsSpan(event, range.start, range.end))
             inRange.push_back(event);
+    // In id order, so which of two events of one occurrence stays never depends on load order.
+    std::sort(inRange.begin(), inRange.end(), [](const TaskCalendarEvent &a, const TaskCalendarEvent &b) { return a.id < b.id; });
     return mergeCalendarEvents({}, inRange);
 }
 
-void CalendarEventCache::store(const std::vector<TaskCalendarEvent> &events, Date window, Date loadedAt)
+void CalendarEventCache::reindex()
 {
-    // A window read replaces what that window read before; an event also held by another window
-    // stays.
-    auto &previous = m_windowItems[window];
-    for (const QString &id : previous) {
-        bool elsewhere = false;
-        for (const auto &[other, ids] : m_windowItems)
-            if (other != window && std::find(ids.begin(), ids.end(), id) != ids.end())
-                elsewhere = true;
-        if (!elsewhere)
-            m_items.erase(id);
-    }
-    previous.clear();
+    m_index.clear();
+    m_index.reserve(qsizetype(m_items.size()));
+    for (std::size_t i = 0; i < m_items.size(); ++i)
+        m_index.insert(m_items[i].id, i);
+}
+
+void CalendarEventCache::store(const std::vector<TaskCalendarEvent> &events, const DateInterval &window, Date loadedAt)
+{
+    m_revision = QUuid::createUuid();
+    QSet<QString> ids;
+    ids.reserve(qsizetype(events.size()));
+    for (const TaskCalendarEvent &event : events)
+        ids.insert(event.id);
+    // What the window's read no longer has is gone, also where another window held it.
+    const auto dropped = std::remove_if(m_items.begin(), m_items.end(), [&](const TaskCalendarEvent &event) {
+        return overlapsSpan(event, window.start, window.end) && !ids.contains(event.id);
+    });
+    const bool removed = dropped != m_items.end();
+    m_items.erase(dropped, m_items.end());
+    if (removed)
+        reindex();
+    std::vector<QString> outside;   // stored events that lie outside their own window
     for (const TaskCalendarEvent &event : events) {
-        m_items[event.id] = event;
-        previous.push_back(event.id);
+        const auto held = m_index.constFind(event.id);
+        if (held != m_index.constEnd()) {
+            m_items[*held] = event;
+        } else {
+            m_index.insert(event.id, m_items.size());
+            m_items.push_back(event);
+        }
+        if (!overlapsSpan(event, window.start, window.end))
+            outside.push_back(event.id);
     }
-    m_coverage[window] = loadedAt;
-    // Beyond the capacity the oldest loads go first.
+    m_coverage[window.start] = {window.end, loadedAt};
+    bool evicted = false;
     while (int(m_coverage.size()) > m_capacity) {
         auto oldest = m_coverage.begin();
         for (auto it = m_coverage.begin(); it != m_coverage.end(); ++it)
-            if (it->second < oldest->second)
+            if (it->second.loadedAt < oldest->second.loadedAt)
                 oldest = it;
-        const Date dropped = oldest->first;
         m_coverage.erase(oldest);
-        const std::vector<QString> ids = m_windowItems[dropped];
-        m_windowItems.erase(dropped);
-        for (const QString &id : ids) {
-            bool elsewhere = false;
-            for (const auto &[other, list] : m_windowItems)
-                if (std::find(list.begin(), list.end(), id) != list.end())
-                    elsewhere = true;
-            if (!elsewhere)
-                m_items.erase(id);
+        evicted = true;
+    }
+    const auto uncovered = [this](const TaskCalendarEvent &event) {
+        for (const auto &[start, coverage] : m_coverage)
+            if (overlapsSpan(event, start, coverage.end))
+                return false;
+        return true;
+    };
+    // Every held event overlaps a covered window: after an eviction all are checked, otherwise
+    // only those this store put outside its window.
+    QSet<QString> gone;
+    if (!evicted)
+        for (const QString &id : outside)
+            if (uncovered(m_items[m_index.value(id)]))
+                gone.insert(id);
+    if (evicted || !gone.isEmpty()) {
+        const auto last = std::remove_if(m_items.begin(), m_items.end(), [&](const TaskCalendarEvent &event) {
+            return evicted ? uncovered(event) : gone.contains(event.id);
+        });
+        if (last != m_items.end()) {
+            m_items.erase(last, m_items.end());
+            reindex();
         }
     }
-    m_revision = QUuid::createUuid();
 }
 
 } // namespace ostrel::calendar

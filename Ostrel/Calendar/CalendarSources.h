@@ -10,6 +10,7 @@
 #include "OstrelKit/Models/WorkSessionOut.h"
 
 #include <QtCore/QObject>
+#include <QtCore/QHash>
 #include <QtCore/QSet>
 #include <QtCore/QUuid>
 
@@ -34,28 +35,42 @@ struct CalendarSearchSelection {
     friend bool operator==(const CalendarSearchSelection &, const CalendarSearchSelection &) = default;
 };
 
-// Events of the desktop's calendars read window by window: 28-day windows counted from
-// 1970-01-01 in the calendar, each with the time it was loaded.
+// Calendar events held by 28-day coverage windows laid out from the start of the day that holds
+// the 1970 epoch in the calendar: the unit of loading, freshness and eviction. At most `capacity`
+// windows stay; beyond that the window loaded longest ago goes, with the events only it held.
 class CalendarEventCache {
 public:
     explicit CalendarEventCache(int capacity = 64);
 
+    // The starts of the range's windows, ascending.
     static std::vector<Date> windows(const DateInterval &range, const GregorianCalendar &calendar);
+    static std::vector<DateInterval> windowIntervals(const DateInterval &range, const GregorianCalendar &calendar);
     bool holds(Date window) const { return m_coverage.count(window) > 0; }
+    bool covers(const DateInterval &window) const;
     std::optional<Date> loadedAt(Date window) const;
-    // Items overlapping the range, each once, by start then id.
+    // Held events overlapping the range, each id and each resolved occurrence once, by start then
+    // id. Of two events of one occurrence the one with the lower id stays.
     std::vector<TaskCalendarEvent> events(const DateInterval &range) const;
-    void store(const std::vector<TaskCalendarEvent> &events, Date window, Date loadedAt);
+    // The window's events replace every held event overlapping it; the load time replaces the
+    // window's earlier one, whichever is later.
+    void store(const std::vector<TaskCalendarEvent> &events, const DateInterval &window, Date loadedAt);
 
     int capacity() const { return m_capacity; }
     const QUuid &revision() const { return m_revision; }
     std::size_t itemCount() const { return m_items.size(); }
+    std::size_t windowCount() const { return m_coverage.size(); }
 
 private:
+    struct Coverage {
+        Date end;
+        Date loadedAt;
+    };
     int m_capacity;
-    std::map<Date, Date> m_coverage;
-    std::map<Date, std::vector<QString>> m_windowItems;
-    std::map<QString, TaskCalendarEvent> m_items;
+    std::map<Date, Coverage> m_coverage;   // by window start
+    void reindex();
+    // Held events in one contiguous list (a lookup walks them all), with their places by id.
+    std::vector<TaskCalendarEvent> m_items;
+    QHash<QString, std::size_t> m_index;
     QUuid m_revision = QUuid::createUuid();
 };
 

@@ -758,7 +758,7 @@ void TasksCalendarModel::reloadLocalEvents(bool force)
         std::vector<TaskCalendarEvent> events;
         if (m_service && m_service->canReadCalendars())
             events = m_service->events(window, end);
-        m_localCache.store(events, window, now);
+        m_localCache.store(events, DateInterval{window, end}, now);
     }
 }
 

@@ -2,7 +2,12 @@
 
 #include "OstrelKit/Server/Neighbours/WorkPlanning.h"
 
+#include "OstrelKit/Models/APIDate.h"
+
 #include <QtCore/QUuid>
+#include <unicode/udat.h>
+
+#include <memory>
 
 namespace ostrel {
 
@@ -202,6 +207,94 @@ bool CalendarEventWrite::isCreate() const
 {
     const Json o = Json::parse(request.constData(), request.constData() + request.size(), nullptr, false);
     return o.is_object() && o.value("action", Json()) == "create";
+}
+
+std::optional<bool> CalendarEventWrite::awaitsProjection() const
+{
+    if (state != QLatin1String("synced"))
+        return false;
+    return projectionPending;
+}
+
+std::optional<CalendarEventDraft> CalendarEventWrite::requestedDraft() const
+{
+    const Json o = Json::parse(request.constData(), request.constData() + request.size(), nullptr, false);
+    if (!o.is_object() || !o.value("fields", Json()).is_object())
+        return std::nullopt;
+    try {
+        return CalendarEventDraft::fromJson(o["fields"]);
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+}
+
+namespace {
+
+struct FormatCloser {
+    void operator()(UDateFormat *format) const { udat_close(format); }
+};
+using Format = std::unique_ptr<UDateFormat, FormatCloser>;
+
+Format openFormat(UDateFormatStyle time, UDateFormatStyle date, const QString &locale, const QString &zone,
+                  const QString &pattern = {})
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const QByteArray localeID = locale.toUtf8();
+    UDateFormat *format = udat_open(time, date, localeID.constData(), zone.isEmpty() ? nullptr : reinterpret_cast<const UChar *>(zone.utf16()),
+                                    zone.isEmpty() ? 0 : int32_t(zone.size()),
+                                    pattern.isEmpty() ? nullptr : reinterpret_cast<const UChar *>(pattern.utf16()),
+                                    pattern.isEmpty() ? 0 : int32_t(pattern.size()), &status);
+    if (U_FAILURE(status)) {
+        if (format)
+            udat_close(format);
+        return nullptr;
+    }
+    return Format(format);
+}
+
+std::optional<QString> formatted(const Format &format, UDate date)
+{
+    if (!format)
+        return std::nullopt;
+    UErrorCode status = U_ZERO_ERROR;
+    UChar buffer[256];
+    const int32_t length = udat_format(format.get(), date, buffer, 256, nullptr, &status);
+    if (U_FAILURE(status) || length > 256)
+        return std::nullopt;
+    return QString(reinterpret_cast<const QChar *>(buffer), length);
+}
+
+} // namespace
+
+std::optional<QString> CalendarEventWrite::displayStart(const QString &timeZone, const QString &locale) const
+{
+    const Json o = Json::parse(request.constData(), request.constData() + request.size(), nullptr, false);
+    if (!o.is_object() || !o.value("display", Json()).is_object())
+        return std::nullopt;
+    const Json &display = o["display"];
+    const Json startDate = display.value("start_date", Json());
+    if (startDate.is_string()) {
+        // Strict: the whole text, in-range fields only ("2024-02-30" is no day).
+        const QString text = QString::fromStdString(startDate.get<std::string>());
+        const Format parser = openFormat(UDAT_PATTERN, UDAT_PATTERN, QStringLiteral("en_US_POSIX"), QStringLiteral("UTC"),
+                                         QStringLiteral("yyyy-MM-dd"));
+        if (!parser)
+            return std::nullopt;
+        udat_setLenient(parser.get(), false);
+        UErrorCode status = U_ZERO_ERROR;
+        int32_t position = 0;
+        const UDate day = udat_parse(parser.get(), reinterpret_cast<const UChar *>(text.utf16()), int32_t(text.size()),
+                                     &position, &status);
+        if (U_FAILURE(status) || position != text.size())
+            return std::nullopt;
+        return formatted(openFormat(UDAT_NONE, UDAT_MEDIUM, locale, QStringLiteral("UTC")), day);
+    }
+    const Json startsAt = display.value("starts_at", Json());
+    if (startsAt.is_string()) {
+        if (const std::optional<Date> instant = APIDate::parse(QString::fromStdString(startsAt.get<std::string>())))
+            return formatted(openFormat(UDAT_SHORT, UDAT_MEDIUM, locale, timeZone), instant->unixSeconds() * 1000.0);
+    }
+    return std::nullopt;
 }
 
 } // namespace ostrel

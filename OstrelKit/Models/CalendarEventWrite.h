@@ -7,6 +7,7 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
 #include "OstrelKit/Base/Json.h"
+#include "OstrelKit/Models/CalendarEventDraft.h"
 
 #include <cstdint>
 #include <optional>
@@ -47,6 +48,14 @@ struct CalendarEventWrite {
     bool isOutstanding() const;
     bool needsRecovery() const;
     bool isCreate() const;
+    // While a synced write's effect is not yet in the service's event reads; false in other states.
+    std::optional<bool> awaitsProjection() const;
+    // The request's "fields" read as a draft; absent when the request holds none.
+    std::optional<CalendarEventDraft> requestedDraft() const;
+    // The requested start for lists of pending writes: a medium date for a date-only request, a
+    // medium date with a short time otherwise; absent when the request names neither or an
+    // impossible day. `timeZone` is an IANA id ("" for the system's), `locale` an ICU id.
+    std::optional<QString> displayStart(const QString &timeZone, const QString &locale) const;
 
     friend bool operator==(const CalendarEventWrite &, const CalendarEventWrite &) = default;
 };

@@ -8,6 +8,7 @@
 #include <QtCore/QUrlQuery>
 
 #include <algorithm>
+#include <map>
 
 namespace ostrel::service {
 namespace {
@@ -20,9 +21,77 @@ const DocumentTable &sourceTable() { return sourceTable_; }
 const DocumentTable eventWriteTable_{QStringLiteral("calendar_event_writes")};
 const DocumentTable &eventWriteTable() { return eventWriteTable_; }
 
+struct LinkEvent {
+    QString uid;
+    QString title;
+    std::optional<QDateTime> start;
+    std::optional<QDateTime> end;
+    bool allDay = false;
+};
+
+// "20250115" (a day), "20250115T090000Z" or a local "20250115T090000" (read as UTC here).
+std::optional<QDateTime> icsTime(const QString &value, bool &day)
+{
+    day = value.size() == 8;
+    const QDateTime parsed = day ? QDateTime(QDate::fromString(value, QStringLiteral("yyyyMMdd")), QTime(0, 0), Qt::UTC)
+                                 : QDateTime::fromString(value.left(15), QStringLiteral("yyyyMMdd'T'HHmmss"));
+    if (!parsed.isValid())
+        return std::nullopt;
+    return QDateTime(parsed.date(), parsed.time(), Qt::UTC);
+}
+
+// The VEVENTs of an iCalendar text: name, uid and times; an event without a readable start is
+// kept without times (the feed leaves it out).
+std::vector<LinkEvent> readIcsEvents(const QByteArray &data)
+{
+    QStringList lines;
+    for (const QString &raw : QString::fromUtf8(data).split(QLatin1Char('\n'))) {
+        QString line = raw;
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        if ((line.startsWith(QLatin1Char(' ')) || line.startsWith(QLatin1Char('\t'))) && !lines.isEmpty())
+            lines.back() += line.mid(1);
+        else
+            lines.push_back(line);
+    }
+    std::vector<LinkEvent> events;
+    std::optional<LinkEvent> current;
+    for (const QString &line : lines) {
+        if (line == QLatin1String("BEGIN:VEVENT")) {
+            current = LinkEvent{};
+            continue;
+        }
+        if (!current)
+            continue;
+        if (line == QLatin1String("END:VEVENT")) {
+            if (current->start && !current->end)
+                current->end = current->allDay ? current->start->addDays(1) : current->start->addSecs(3600);
+            events.push_back(std::move(*current));
+            current.reset();
+            continue;
+        }
+        const qsizetype colon = line.indexOf(QLatin1Char(':'));
+        if (colon < 0)
+            continue;
+        const QString name = line.left(colon).section(QLatin1Char(';'), 0, 0).toUpper();
+        const QString value = line.mid(colon + 1);
+        bool day = false;
+        if (name == QLatin1String("SUMMARY"))
+            current->title = value;
+        else if (name == QLatin1String("UID"))
+            current->uid = value;
+        else if (name == QLatin1String("DTSTART")) {
+            current->start = icsTime(value, day);
+            current->allDay = day;
+        } else if (name == QLatin1String("DTEND"))
+            current->end = icsTime(value, day);
+    }
+    return events;
+}
+
 // Events of a subscription link that points at a file uploaded to this stand-in; the stand-in
 // reaches nothing outside itself. Nullopt when the link cannot be read.
-std::optional<int> countLinkEvents(RouteContext &ctx, const QString &link)
+std::optional<std::vector<LinkEvent>> readLinkEvents(RouteContext &ctx, const QString &link)
 {
     const QUrl url(link, QUrl::StrictMode);
     const QUrl self(ctx.baseUrl);
@@ -31,26 +100,59 @@ std::optional<int> countLinkEvents(RouteContext &ctx, const QString &link)
     QSqlQuery q = ctx.store.exec(QStringLiteral("SELECT data FROM uploads WHERE token = ?"), {url.path().mid(7)});
     if (!q.next())
         return std::nullopt;
-    return int(q.value(0).toByteArray().count("BEGIN:VEVENT"));
+    return readIcsEvents(q.value(0).toByteArray());
+}
+
+QString isoText(const QDateTime &time)
+{
+    return time.toUTC().toString(Qt::ISODate);
 }
 
 // Replaces the source's events: one statement removes the old ones, ids come from a sequence, so
 // the cost grows with the number of events, not with its square.
-void storeLinkEvents(Store &store, const QString &owner, qint64 sourceID, int count)
+void storeLinkEvents(Store &store, const QString &owner, qint64 sourceID, const std::vector<LinkEvent> &events)
 {
+    const int count = int(events.size());
     store.writeTransaction([&] {
         store.exec(QStringLiteral("DELETE FROM calendar_events WHERE owner = ? AND json_extract(doc, '$.source_id') = ?"),
                    {owner, sourceID});
         const qint64 first = store.nextNumber(QStringLiteral("calendar_events"), count);
         for (int i = 0; i < count; ++i) {
             const qint64 id = first + i;
+            const LinkEvent &link = events[std::size_t(i)];
             Json event;
             event["id"] = id;
             event["source_id"] = sourceID;
-            event["title"] = text(QStringLiteral("Event %1").arg(i + 1));
+            event["title"] = text(link.title.isEmpty() ? QStringLiteral("Event %1").arg(i + 1) : link.title);
+            if (!link.uid.isEmpty())
+                event["uid"] = text(link.uid);
+            if (link.start && link.end) {
+                event["starts_at"] = text(isoText(*link.start));
+                event["ends_at"] = text(isoText(*link.end));
+                event["is_all_day"] = link.allDay;
+            }
             calendarEventTable().put(store, owner, QString::number(id), event);
         }
     });
+}
+
+// A stored event as the range feed gives it, or nothing for one without times or cancelled.
+std::optional<Json> feedItem(const Json &event, const std::map<qint64, Json> &sources)
+{
+    if (!event.value("starts_at", Json()).is_string() || !event.value("ends_at", Json()).is_string()
+        || event.value("status", Json("")) == "cancelled")
+        return std::nullopt;
+    const qint64 sourceID = event.value("source_id", qint64(0));
+    const auto source = sources.find(sourceID);
+    const Json kind = source != sources.end() ? source->second.value("kind", Json("google")) : Json("google");
+    Json item = event;
+    item["uid"] = event.value("uid", Json("stand-in-" + std::to_string(event.value("id", qint64(0)))));
+    item["title"] = event.value("title", Json(""));
+    item["source_name"] = source != sources.end() ? source->second.value("name", Json("")) : Json("");
+    item["source_kind"] = kind;
+    item["is_all_day"] = event.value("is_all_day", false);
+    item["can_edit"] = kind != "ics";
+    return item;
 }
 
 const RouteRegistrar calendarRoutes([](Router &router, Store &store) {
@@ -88,12 +190,28 @@ const RouteRegistrar calendarRoutes([](Router &router, Store &store) {
                                {"coverage_start", synced ? Json(text(start.toString(Qt::ISODate))) : Json()},
                                {"coverage_end", synced ? Json(text(end.toString(Qt::ISODate))) : Json()}});
         }
-        const std::vector<Json> events = calendarEventTable().all(ctx.store, ctx.owner);
+        std::map<qint64, Json> sourcesByID;
+        for (Json &stored : sourceTable().all(ctx.store, ctx.owner))
+            sourcesByID[stored.value("id", qint64(0))] = std::move(stored);
+        // The events that overlap the window, in a fixed order so that cursors stay meaningful.
+        std::vector<Json> events;
+        for (const Json &stored : calendarEventTable().all(ctx.store, ctx.owner)) {
+            std::optional<Json> item = feedItem(stored, sourcesByID);
+            if (!item)
+                continue;
+            const QDateTime starts = QDateTime::fromString(qtext((*item)["starts_at"]), Qt::ISODateWithMs);
+            const QDateTime ends = QDateTime::fromString(qtext((*item)["ends_at"]), Qt::ISODateWithMs);
+            if (starts.isValid() && ends.isValid() && starts < end && ends > start)
+                events.push_back(std::move(*item));
+        }
+        std::stable_sort(events.begin(), events.end(), [](const Json &a, const Json &b) {
+            return a.value("id", qint64(0)) < b.value("id", qint64(0));
+        });
         const qsizetype pageSize = 100;
         Json page;
-        page["events"] = Json::array();
+        page["items"] = Json::array();
         for (qsizetype i = offset; i < qsizetype(events.size()) && i < offset + pageSize; ++i)
-            page["events"].push_back(events[std::size_t(i)]);
+            page["items"].push_back(events[std::size_t(i)]);
         page["sources"] = sources;
         page["connections"] = Json::array();
         page["next_cursor"] = offset + pageSize < qsizetype(events.size()) ? Json(std::to_string(offset + pageSize)) : Json();
@@ -143,7 +261,7 @@ const RouteRegistrar calendarRoutes([](Router &router, Store &store) {
         if (name.isEmpty() || link.isEmpty())
             return unprocessable(QStringLiteral("name and ics_url are required"));
         const qint64 id = ctx.store.nextNumber(QStringLiteral("calendar_sources"));
-        const auto events = countLinkEvents(ctx, link);
+        const auto events = readLinkEvents(ctx, link);
         Json source;
         source["id"] = id;
         source["name"] = text(name);
@@ -158,7 +276,7 @@ const RouteRegistrar calendarRoutes([](Router &router, Store &store) {
         added["synced"] = events.has_value();
         if (events) {
             storeLinkEvents(ctx.store, ctx.owner, id, *events);
-            added["events"] = *events;
+            added["events"] = events->size();
         } else {
             added["error"] = "could not fetch the calendar link";
         }
@@ -191,12 +309,12 @@ const RouteRegistrar calendarRoutes([](Router &router, Store &store) {
             result["queued"] = true;
             return jsonReply(202, result);
         }
-        const auto events = countLinkEvents(ctx, qtext(source->value("ics_url", Json(""))));
+        const auto events = readLinkEvents(ctx, qtext(source->value("ics_url", Json(""))));
         if (!events)
             return errorResponse(502, QStringLiteral("could not fetch the calendar link"));
         storeLinkEvents(ctx.store, ctx.owner, source->value("id", qint64(0)), *events);
         result["synced"] = true;
-        result["events"] = *events;
+        result["events"] = events->size();
         return jsonReply(200, result);
     }));
 

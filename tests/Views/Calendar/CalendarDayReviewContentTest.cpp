@@ -1,0 +1,130 @@
+#include "CalendarFakes.h"
+#include "Ostrel/Calendar/CalendarDayReview.h"
+
+#include <QtWidgets/QAbstractButton>
+
+#include <gtest/gtest.h>
+
+using namespace ostrel;
+using namespace ostrel::calendar;
+using namespace ostrel::calendar::testing;
+
+namespace {
+
+std::vector<QString> itemIDs(const DayReviewContent &content)
+{
+    std::vector<QString> ids;
+    for (const DayReviewItem &item : content.items)
+        ids.push_back(item.id + QLatin1Char(' ') + item.timeLabel);
+    return ids;
+}
+
+std::vector<QString> taskIDs(const std::vector<DayReviewTaskCommands> &tasks)
+{
+    std::vector<QString> ids;
+    for (const DayReviewTaskCommands &entry : tasks)
+        ids.push_back(entry.task.id + QLatin1Char(' ') + entry.scheduleTitle);
+    return ids;
+}
+
+} // namespace
+
+TEST(CalendarDayReviewContentTest, ListsTheDaysLinesAndTasks)
+{
+    const GregorianCalendar cal{QStringLiteral("Europe/Berlin"), 0, QStringLiteral("en_US")};
+    CalendarDayReviewModel model;
+    DayReviewInputs in;
+    in.model = &model;
+    in.calendar = cal;
+    in.now = at(cal, 2026, 12, 14, 8);
+    in.canSchedule = true;
+
+    // No day: nothing but the empty sections, and the button shows today.
+    DayReviewContent empty = dayReviewContent(in);
+    EXPECT_FALSE(empty.day);
+    EXPECT_FALSE(empty.dateLine);
+    EXPECT_TRUE(empty.items.empty());
+    EXPECT_EQ(empty.dateButtonTitle, QStringLiteral("Dec 14, 2026"));
+    EXPECT_FALSE(steppedReviewDay(model, 1, cal));
+
+    model.setDate(at(cal, 2026, 12, 15, 16, 45));
+    const Date day = at(cal, 2026, 12, 15);
+    TaskCalendarEvent overnight = event(QStringLiteral("overnight"), at(cal, 2026, 12, 14, 22), at(cal, 2026, 12, 15, 2));
+    TaskCalendarEvent endsAtStart = event(QStringLiteral("yesterday"), at(cal, 2026, 12, 14, 20), day);
+    TaskCalendarEvent empty0 = event(QStringLiteral("zero"), at(cal, 2026, 12, 15, 9), at(cal, 2026, 12, 15, 9));
+    TaskCalendarEvent nine = event(QStringLiteral("nine"), at(cal, 2026, 12, 15, 9, 30), at(cal, 2026, 12, 15, 10));
+    nine.availability = CalendarDayPlan::Availability::unknown;
+    TaskCalendarEvent allDay = event(QStringLiteral("holiday"), day, at(cal, 2026, 12, 16), true);
+    allDay.availability = CalendarDayPlan::Availability::free;
+    TaskCalendarEvent meeting = event(QStringLiteral("meeting"), at(cal, 2026, 12, 15, 11, 30), at(cal, 2026, 12, 15, 12, 30));
+    model.setEvents({overnight, endsAtStart, empty0, nine, allDay, meeting});
+    in.sessions = {
+        session(QStringLiteral("s1"), QStringLiteral("planned-task"), at(cal, 2026, 12, 15, 9, 30), at(cal, 2026, 12, 15, 10)),
+        session(QStringLiteral("s2"), QStringLiteral("gone-task"), at(cal, 2026, 12, 15, 11), at(cal, 2026, 12, 15, 12)),
+        session(QStringLiteral("s3"), QStringLiteral("planned-task"), at(cal, 2026, 12, 15, 13), at(cal, 2026, 12, 15, 14), QStringLiteral("cancelled")),
+        session(QStringLiteral("s4"), QStringLiteral("planned-task"), at(cal, 2026, 12, 15, 15), at(cal, 2026, 12, 15, 15)),
+    };
+    in.tasks = {
+        task(QStringLiteral("due"), at(cal, 2026, 12, 15, 17)),
+        task(QStringLiteral("due-done"), at(cal, 2026, 12, 15, 17), true),
+        task(QStringLiteral("planned-task"), at(cal, 2026, 12, 15, 12)),   // due and planned: due only
+        task(QStringLiteral("overdue"), at(cal, 2026, 12, 14, 12)),
+        task(QStringLiteral("deferred"), at(cal, 2026, 12, 14, 12)),
+    };
+    in.tasks.back().deferUntil = at(cal, 2026, 12, 16, 9);
+    TaskOut sessionOnly = task(QStringLiteral("session-only"), std::nullopt);
+    in.tasks.push_back(sessionOnly);
+    in.sessions.push_back(session(QStringLiteral("s5"), QStringLiteral("session-only"), at(cal, 2026, 12, 15, 18), at(cal, 2026, 12, 15, 19)));
+
+    const DayReviewContent content = dayReviewContent(in);
+    EXPECT_EQ(content.dateLine, QStringLiteral("Tuesday, December 15"));
+    EXPECT_EQ(content.dateButtonTitle, QStringLiteral("Dec 15, 2026"));
+    EXPECT_EQ(itemIDs(content), (std::vector<QString>{
+                                    QStringLiteral("overnight 10:00\u202FPM"), QStringLiteral("holiday All-day"),
+                                    QStringLiteral("nine 9:30\u202FAM"), QStringLiteral("session:s1 9:30\u202FAM"),
+                                    QStringLiteral("session:s2 11:00\u202FAM"), QStringLiteral("meeting 11:30\u202FAM"),
+                                    QStringLiteral("session:s5 6:00\u202FPM")}));
+    EXPECT_EQ(content.items[4].title, QStringLiteral("Busy")) << "a session of a task not in the list";
+    EXPECT_EQ(taskIDs(content.dueTasks), (std::vector<QString>{QStringLiteral("due Schedule"), QStringLiteral("planned-task Reschedule")}));
+    EXPECT_EQ(taskIDs(content.unfinishedTasks), (std::vector<QString>{QStringLiteral("overdue Schedule"), QStringLiteral("session-only Reschedule")}));
+    EXPECT_EQ(content.unknownNotice, QStringLiteral("1 event has unknown availability. Check its calendar for details."));
+    ASSERT_EQ(content.conflicts.size(), 1u);
+    EXPECT_EQ(content.conflicts[0], (DayReviewConflict{QStringLiteral("meeting"), QStringLiteral("Busy")}));
+
+    EXPECT_EQ(steppedReviewDay(model, -1, cal), at(cal, 2026, 12, 14, 16, 45)) << "the time of day stays";
+    in.canSchedule = false;
+    for (const DayReviewTaskCommands &entry : dayReviewContent(in).dueTasks)
+        EXPECT_FALSE(entry.enabled);
+}
+
+TEST(CalendarDayReviewContentTest, ReviewWidgetStepsDaysAndClosesThePickerBeforeMoving)
+{
+    const GregorianCalendar cal{QStringLiteral("Europe/Berlin"), 0, QStringLiteral("en_US")};
+    CalendarDayReviewModel model;
+    std::vector<Date> asked;
+    bool choosingWhenAsked = true;
+    CalendarDayReview *review = nullptr;
+    CalendarDayReview::Callbacks callbacks;
+    callbacks.onDay = [&](Date day) {
+        asked.push_back(day);
+        choosingWhenAsked = review->choosingDate();
+    };
+    CalendarDayReview widget(model, callbacks);
+    review = &widget;
+    widget.setClock([&] { return at(cal, 2026, 12, 14, 8); }, [&] { return cal; });
+    auto *next = widget.findChild<QAbstractButton *>(QStringLiteral("calendar.day-summary.next"));
+    ASSERT_TRUE(next);
+    next->click();
+    EXPECT_TRUE(asked.empty()) << "no day to step from";
+
+    model.setDate(at(cal, 2026, 12, 15, 9));
+    widget.findChild<QAbstractButton *>(QStringLiteral("calendar.day-summary.next"))->click();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], at(cal, 2026, 12, 16, 9));
+
+    widget.findChild<QAbstractButton *>(QStringLiteral("calendar.day-summary.date"))->click();
+    EXPECT_TRUE(widget.choosingDate());
+    widget.chooseDay(at(cal, 2026, 12, 20));
+    EXPECT_FALSE(widget.choosingDate());
+    EXPECT_FALSE(choosingWhenAsked) << "the popover closes before the owner hears of the day";
+}

@@ -1,0 +1,50 @@
+#include "CalendarFakes.h"
+#include "Ostrel/Calendar/CalendarDayReviewModel.h"
+
+#include <QtTest/QSignalSpy>
+#include <gtest/gtest.h>
+
+using namespace ostrel;
+using namespace ostrel::calendar;
+using namespace ostrel::calendar::testing;
+
+TEST(CalendarDayReviewModelTest, SummaryCountsEachBlockOnceAndNamesIt)
+{
+    const GregorianCalendar cal{QStringLiteral("Europe/Berlin")};
+    CalendarDayReviewModel model;
+    const std::vector<WorkSessionOut> sessions{
+        session(QStringLiteral("s1"), QStringLiteral("t1"), at(cal, 2025, 3, 7, 9), at(cal, 2025, 3, 7, 10)),
+        session(QStringLiteral("s2"), QStringLiteral("t-missing"), at(cal, 2025, 3, 7, 9, 30), at(cal, 2025, 3, 7, 11)),
+        session(QStringLiteral("s3"), QStringLiteral("t1"), at(cal, 2025, 3, 7, 9), at(cal, 2025, 3, 7, 12), QStringLiteral("cancelled")),
+    };
+    EXPECT_FALSE(model.daySummary(sessions, cal)) << "no day";
+
+    TaskCalendarEvent copy = event(QStringLiteral("copy-of-s1"), at(cal, 2025, 3, 7, 9), at(cal, 2025, 3, 7, 10));
+    TaskCalendarEvent unknown = event(QStringLiteral("server:1:2"), at(cal, 2025, 3, 7, 14), at(cal, 2025, 3, 7, 15));
+    unknown.availability = CalendarDayPlan::Availability::unknown;
+    model.setDate(at(cal, 2025, 3, 7, 16));
+    model.setEvents({copy, unknown});
+    const auto withoutCopies = [](std::vector<TaskCalendarEvent> events, const std::vector<WorkSessionOut> &) {
+        std::erase_if(events, [](const TaskCalendarEvent &e) { return e.id.startsWith(QLatin1String("copy-of-")); });
+        return events;
+    };
+    const auto summary = model.daySummary(sessions, cal, withoutCopies);
+    ASSERT_TRUE(summary);
+    EXPECT_EQ(summary->unknownCount, 1);
+    // s1 and s2 overlap; the copy of s1 is gone and the cancelled s3 never counted.
+    ASSERT_EQ(summary->conflicts.size(), 1u);
+    EXPECT_EQ(summary->conflicts[0], (CalendarDayPlan::Conflict{QStringLiteral("session:s1"), QStringLiteral("session:s2")}));
+
+    const std::vector<TaskOut> tasks{task(QStringLiteral("t1"), std::nullopt)};
+    EXPECT_EQ(model.itemTitle(QStringLiteral("server:1:2"), tasks, sessions), QStringLiteral("server:1:2"));
+    EXPECT_EQ(model.itemTitle(QStringLiteral("session:s1"), tasks, sessions), QStringLiteral("t1"));
+    EXPECT_EQ(model.itemTitle(QStringLiteral("session:s2"), tasks, sessions), QStringLiteral("Busy"));
+    EXPECT_EQ(model.itemTitle(QStringLiteral("nothing"), tasks, sessions), QStringLiteral("Busy"));
+
+    // Equal values are stored silently.
+    QSignalSpy spy(&model, &CalendarDayReviewModel::changed);
+    model.setEvents({copy, unknown});
+    model.setCoverage(QStringLiteral("Calendar data may be incomplete. Refresh to check for changes."));
+    model.setCoverage(QStringLiteral("Calendar data may be incomplete. Refresh to check for changes."));
+    EXPECT_EQ(spy.count(), 1);
+}

@@ -1,12 +1,11 @@
 #include "Ostrel/Calendar/PendingEventProjection.h"
 
-#include "OstrelKit/Base/Json.h"
+#include "OstrelKit/Base/JsonReader.h"
 #include "OstrelKit/Models/APIDate.h"
 
 #include <QtCore/QSet>
 
 #include <algorithm>
-#include <unordered_map>
 
 namespace ostrel::calendar {
 
@@ -25,10 +24,63 @@ bool isOpen(const QString &state)
     return state == QLatin1String("pending") || state == QLatin1String("failed") || state == QLatin1String("paused");
 }
 
-bool isText(const nlohmann::ordered_json &object, const char *key, const char *value)
+bool hasText(const JsonNode &object, std::string_view key, std::string_view value)
 {
-    const auto it = object.find(key);
-    return it != object.end() && it->is_string() && it->get_ref<const std::string &>() == value;
+    const JsonNode node = object[key];
+    return node.isString() && node.stringView() == value;
+}
+
+// The draft under "fields", read by the same rules as the draft's own JSON form: every text but
+// the two day texts required, guests a list of texts, the all-day flag a Boolean.
+std::optional<CalendarEventDraft> readDraft(const JsonNode &fields)
+{
+    if (!fields.isObject())
+        return std::nullopt;
+    CalendarEventDraft draft;
+    const auto text = [&](std::string_view key, QString &into) {
+        const JsonNode node = fields[key];
+        if (!node.isString())
+            return false;
+        into = node.string();
+        return true;
+    };
+    const auto optionalText = [&](std::string_view key, std::optional<QString> &into) {
+        const JsonNode node = fields[key];
+        if (node.isNull())
+            return true;
+        if (!node.isString())
+            return false;
+        into = node.string();
+        return true;
+    };
+    if (!text("title", draft.title) || !text("location", draft.location) || !text("description", draft.description)
+        || !text("availability", draft.availability) || !text("visibility", draft.visibility) || !text("conference", draft.conference)
+        || !text("starts_at", draft.startsAt) || !text("ends_at", draft.endsAt) || !text("time_zone", draft.timeZone)
+        || !optionalText("start_date", draft.startDate) || !optionalText("end_date", draft.endDate))
+        return std::nullopt;
+    const JsonNode guests = fields["guests"];
+    if (!guests.isArray())
+        return std::nullopt;
+    bool guestsOK = true;
+    guests.forEach([&](const JsonNode &guest) {
+        if (guest.isString())
+            draft.guests.push_back(guest.string());
+        else
+            guestsOK = false;
+    });
+    const JsonNode allDay = fields["is_all_day"];
+    if (!guestsOK || !allDay.isPresent() || allDay.isNull() || !allDay.element().is_bool())
+        return std::nullopt;
+    draft.isAllDay = allDay.boolean();
+    return draft;
+}
+
+std::optional<std::int64_t> integerAt(const JsonNode &object, std::string_view key)
+{
+    const JsonNode node = object[key];
+    if (!node.isPresent() || !(node.element().is_int64() || node.element().is_uint64()))
+        return std::nullopt;
+    return node.integer();
 }
 
 std::vector<CalendarEventAttendee> projectedAttendees(const std::vector<QString> &guests, const TaskCalendarEvent *target)
@@ -50,36 +102,71 @@ std::vector<CalendarEventAttendee> projectedAttendees(const std::vector<QString>
     return out;
 }
 
-// The list being projected, with the lookups the entries need: events by id, by server event
-// number and by provider id, each in list order. Removed events are only marked until the end, so
-// that no entry moves the others.
+// The list being projected, with sorted lookups by id, by server event number and by provider
+// id (one allocation each; events appended by entries are searched directly, they are few).
+// Removed events are only marked until the end, so that no entry moves the others.
 class Projection {
 public:
-    explicit Projection(std::vector<TaskCalendarEvent> events) : m_events(std::move(events))
+    Projection(std::vector<TaskCalendarEvent> events, std::size_t additions) : m_events(std::move(events)), m_indexed(m_events.size())
     {
+        m_events.reserve(m_events.size() + additions);
         m_removed.assign(m_events.size(), false);
-        for (std::size_t i = 0; i < m_events.size(); ++i)
-            index(i);
+        m_byID.resize(m_indexed);
+        for (std::size_t i = 0; i < m_indexed; ++i)
+            m_byID[i] = i;
+        std::sort(m_byID.begin(), m_byID.end(), [this](std::size_t a, std::size_t b) {
+            const int c = QString::compare(m_events[a].id, m_events[b].id);
+            return c != 0 ? c < 0 : a < b;
+        });
+        for (std::size_t i = 0; i < m_indexed; ++i) {
+            const TaskCalendarEvent &e = m_events[i];
+            if (e.sourceID && e.serverID)
+                m_byServer.push_back({*e.sourceID, *e.serverID, i});
+            if (e.sourceID && e.providerEventID)
+                m_byProvider.push_back(i);
+        }
+        std::sort(m_byServer.begin(), m_byServer.end());
+        std::sort(m_byProvider.begin(), m_byProvider.end(), [this](std::size_t a, std::size_t b) { return providerLess(a, b); });
     }
 
     std::optional<std::size_t> target(std::int64_t sourceID, std::optional<std::int64_t> eventID, const std::optional<QString> &providerID) const
     {
         std::optional<std::size_t> best;
-        const auto consider = [&](const std::vector<std::size_t> *list) {
-            if (!list)
-                return;
-            for (std::size_t i : *list) {
-                if (!m_removed[i]) {
-                    if (!best || i < *best)
-                        best = i;
-                    return;
+        const auto offer = [&](std::size_t i) {
+            if (!m_removed[i] && (!best || i < *best))
+                best = i;
+        };
+        if (eventID) {
+            const ServerKey low{sourceID, *eventID, 0};
+            for (auto it = std::lower_bound(m_byServer.begin(), m_byServer.end(), low);
+                 it != m_byServer.end() && it->source == sourceID && it->event == *eventID; ++it) {
+                if (!m_removed[it->index]) {
+                    offer(it->index);
+                    break;
                 }
             }
-        };
-        if (eventID)
-            consider(find(m_byServer, std::make_pair(sourceID, *eventID)));
-        if (providerID)
-            consider(find(m_byProvider, std::make_pair(sourceID, *providerID)));
+        }
+        if (providerID) {
+            const auto less = [this](std::size_t i, const std::pair<std::int64_t, const QString *> &key) {
+                const TaskCalendarEvent &e = m_events[i];
+                return *e.sourceID != key.first ? *e.sourceID < key.first : QString::compare(*e.providerEventID, *key.second) < 0;
+            };
+            const std::pair<std::int64_t, const QString *> key{sourceID, &*providerID};
+            for (auto it = std::lower_bound(m_byProvider.begin(), m_byProvider.end(), key, less); it != m_byProvider.end(); ++it) {
+                const TaskCalendarEvent &e = m_events[*it];
+                if (*e.sourceID != sourceID || *e.providerEventID != *providerID)
+                    break;
+                if (!m_removed[*it]) {
+                    offer(*it);
+                    break;
+                }
+            }
+        }
+        for (std::size_t i = m_indexed; i < m_events.size(); ++i) {
+            const TaskCalendarEvent &e = m_events[i];
+            if (e.sourceID == sourceID && ((eventID && e.serverID == eventID) || (providerID && e.providerEventID == providerID)))
+                offer(i);
+        }
         return best;
     }
 
@@ -87,8 +174,11 @@ public:
 
     void removeID(const QString &id)
     {
-        if (const auto *list = find(m_byID, id))
-            for (std::size_t i : *list)
+        const auto less = [this](std::size_t i, const QString &key) { return QString::compare(m_events[i].id, key) < 0; };
+        for (auto it = std::lower_bound(m_byID.begin(), m_byID.end(), id, less); it != m_byID.end() && m_events[*it].id == id; ++it)
+            m_removed[*it] = true;
+        for (std::size_t i = m_indexed; i < m_events.size(); ++i)
+            if (m_events[i].id == id)
                 m_removed[i] = true;
     }
 
@@ -96,84 +186,69 @@ public:
     {
         m_events.push_back(std::move(event));
         m_removed.push_back(false);
-        index(m_events.size() - 1);
     }
 
     std::vector<TaskCalendarEvent> result() &&
     {
-        std::vector<TaskCalendarEvent> out;
-        out.reserve(m_events.size());
-        for (std::size_t i = 0; i < m_events.size(); ++i)
-            if (!m_removed[i])
-                out.push_back(std::move(m_events[i]));
-        return out;
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < m_events.size(); ++i) {
+            if (m_removed[i])
+                continue;
+            if (kept != i)
+                m_events[kept] = std::move(m_events[i]);
+            ++kept;
+        }
+        m_events.resize(kept);
+        return std::move(m_events);
     }
 
 private:
-    template <typename Map, typename Key> static const std::vector<std::size_t> *find(const Map &map, const Key &key)
-    {
-        const auto it = map.find(key);
-        return it == map.end() ? nullptr : &it->second;
-    }
-
-    void index(std::size_t i)
-    {
-        const TaskCalendarEvent &e = m_events[i];
-        m_byID[e.id].push_back(i);
-        if (e.sourceID && e.serverID)
-            m_byServer[std::make_pair(*e.sourceID, *e.serverID)].push_back(i);
-        if (e.sourceID && e.providerEventID)
-            m_byProvider[std::make_pair(*e.sourceID, *e.providerEventID)].push_back(i);
-    }
-
-    struct PairHash {
-        std::size_t operator()(const std::pair<std::int64_t, std::int64_t> &p) const
-        {
-            return std::hash<std::int64_t>{}(p.first) ^ (std::hash<std::int64_t>{}(p.second) * 31u);
-        }
-        std::size_t operator()(const std::pair<std::int64_t, QString> &p) const
-        {
-            return std::hash<std::int64_t>{}(p.first) ^ (::qHash(p.second) * 31u);
-        }
+    struct ServerKey {
+        std::int64_t source;
+        std::int64_t event;
+        std::size_t index;
+        friend auto operator<=>(const ServerKey &, const ServerKey &) = default;
     };
-    struct TextHash {
-        std::size_t operator()(const QString &s) const { return ::qHash(s); }
-    };
+
+    bool providerLess(std::size_t a, std::size_t b) const
+    {
+        const TaskCalendarEvent &x = m_events[a], &y = m_events[b];
+        if (*x.sourceID != *y.sourceID)
+            return *x.sourceID < *y.sourceID;
+        const int c = QString::compare(*x.providerEventID, *y.providerEventID);
+        return c != 0 ? c < 0 : a < b;
+    }
 
     std::vector<TaskCalendarEvent> m_events;
+    std::size_t m_indexed;
     std::vector<bool> m_removed;
-    std::unordered_map<QString, std::vector<std::size_t>, TextHash> m_byID;
-    std::unordered_map<std::pair<std::int64_t, std::int64_t>, std::vector<std::size_t>, PairHash> m_byServer;
-    std::unordered_map<std::pair<std::int64_t, QString>, std::vector<std::size_t>, PairHash> m_byProvider;
+    std::vector<std::size_t> m_byID;
+    std::vector<ServerKey> m_byServer;
+    std::vector<std::size_t> m_byProvider;
 };
 
 void apply(const Entry &entry, Projection &result, const DateInterval &interval, const GregorianCalendar &calendar)
 {
-    const auto command = nlohmann::ordered_json::parse(entry.command->constBegin(), entry.command->constEnd(), nullptr, false);
-    if (command.is_discarded() || !command.is_object())
-        return;
-    if (isText(command, "action", "respond") || isText(command, "scope", "series"))
-        return;
-    const auto fields = command.find("fields");
-    if (fields == command.end() || !fields->is_object())
-        return;
-    CalendarEventDraft draft;
+    std::optional<CalendarEventDraft> draft;
+    std::optional<std::int64_t> sourceID;
+    std::optional<std::int64_t> eventID;
     try {
-        draft = CalendarEventDraft::fromJson(*fields);
-    } catch (const std::exception &) {
+        const JsonDocument document(*entry.command);
+        const JsonNode command = document.root();
+        if (!command.isObject() || hasText(command, "action", "respond") || hasText(command, "scope", "series"))
+            return;
+        draft = readDraft(command["fields"]);
+        sourceID = integerAt(command, "source_id");
+        eventID = integerAt(command, "event_id");
+    } catch (const JsonError &) {
         return;
     }
-    const auto source = command.find("source_id");
-    if (source == command.end() || !source->is_number_integer())
+    if (!draft || !sourceID)
         return;
-    const std::int64_t sourceID = source->get<std::int64_t>();
-    std::optional<std::int64_t> eventID;
-    if (const auto event = command.find("event_id"); event != command.end() && event->is_number_integer())
-        eventID = event->get<std::int64_t>();
 
-    const std::optional<std::size_t> targetIndex = result.target(sourceID, eventID, *entry.providerEventID);
-    const std::optional<Date> start = projectedDate(draft, false, calendar);
-    const std::optional<Date> end = projectedDate(draft, true, calendar);
+    const std::optional<std::size_t> targetIndex = result.target(*sourceID, eventID, *entry.providerEventID);
+    const std::optional<Date> start = projectedDate(*draft, false, calendar);
+    const std::optional<Date> end = projectedDate(*draft, true, calendar);
     if (!start || !end || !(*start < *end))
         return;
     std::optional<TaskCalendarEvent> target;
@@ -186,10 +261,10 @@ void apply(const Entry &entry, Projection &result, const DateInterval &interval,
 
     TaskCalendarEvent projected;
     projected.id = target ? target->id : QStringLiteral("event-write:") + *entry.key;
-    projected.title = draft.title;
+    projected.title = draft->title;
     projected.startDate = *start;
     projected.endDate = *end;
-    projected.isAllDay = draft.isAllDay;
+    projected.isAllDay = draft->isAllDay;
     projected.sourceName = target ? target->sourceName : QStringLiteral("Waiting to sync");
     if (target) {
         projected.externalUID = target->externalUID;
@@ -201,14 +276,14 @@ void apply(const Entry &entry, Projection &result, const DateInterval &interval,
         projected.serverID = target->serverID;
         projected.providerURL = target->providerURL;
     }
-    projected.location = draft.location;
-    projected.eventDescription = draft.description;
-    projected.attendees = draft.guests;
-    projected.attendeeDetails = projectedAttendees(draft.guests, target ? &*target : nullptr);
+    projected.location = draft->location;
+    projected.eventDescription = draft->description;
+    projected.attendees = draft->guests;
+    projected.attendeeDetails = projectedAttendees(draft->guests, target ? &*target : nullptr);
     projected.providerEventID = *entry.providerEventID;
-    projected.sourceID = sourceID;
+    projected.sourceID = *sourceID;
     projected.canEditTime = false;
-    projected.availability = draft.availability == QLatin1String("free") ? CalendarDayPlan::Availability::free
+    projected.availability = draft->availability == QLatin1String("free") ? CalendarDayPlan::Availability::free
                                                                          : CalendarDayPlan::Availability::busy;
     result.append(std::move(projected));
 }
@@ -262,7 +337,7 @@ std::vector<TaskCalendarEvent> projectPendingEventWrites(const std::vector<Calen
     }
     if (entries.empty())
         return events;
-    Projection projection(std::move(events));
+    Projection projection(std::move(events), entries.size());
     for (const Entry &entry : entries)
         apply(entry, projection, interval, calendar);
     return std::move(projection).result();

@@ -66,6 +66,7 @@ public:
     const std::vector<TaskListOut> &lists() const { return m_lists; }
     bool duePickerHold() const { return m_duePickerHold; }
 
+    Date now() const { return m_services.now ? m_services.now() : Date::now(); }
     std::vector<QuickAddParser::ListRef> listRefs() const;
     QuickAddParser::Result parse() const;
     std::optional<std::int64_t> inboxListID() const;

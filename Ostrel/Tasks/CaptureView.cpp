@@ -226,7 +226,7 @@ void CaptureView::rebuildChips(const QuickAddParser::Result &parsed)
     const Appearance appearance = Environment::appearance(this);
     if (const std::optional<Date> due = m_model.effectiveDue(parsed)) {
         const Date d = *due;
-        chips.push_back({QStringLiteral("calendar"), std::nullopt, taskDateLabel(d, !isDateOnlyDue(d), Date::now()),
+        chips.push_back({QStringLiteral("calendar"), std::nullopt, taskDateLabel(d, !isDateOnlyDue(d), m_model.now()),
                          [this, d, parsed](QuickAddChipView *chip) { openDuePicker(chip, d, parsed); }, [this] { m_model.clearDue(); }});
     }
     if (parsed.listID && parsed.listName) {

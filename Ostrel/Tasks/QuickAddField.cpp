@@ -172,6 +172,7 @@ QuickAddChipView::QuickAddChipView(const QString &icon, const std::optional<QCol
     glyph->setPixmap(Icons::symbolIcon(icon, iconColor.value_or(SystemAppearance::secondaryTextColor().resolve(appearance))).pixmap(11, 11));
     row->addWidget(glyph);
     auto *text = new QLabel(label, this);
+    text->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     QFont font = text->font();
     font.setWeight(QFont::Medium);
     text->setFont(font);

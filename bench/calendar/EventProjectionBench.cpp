@@ -82,6 +82,8 @@ void BM_EventProjection(benchmark::State &state)
         plain += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     state.counters["events"] = double(shown);
+    state.counters["ours_ms"] = 1000 * ours / double(state.iterations());
+    state.counters["plain_ms"] = 1000 * plain / double(state.iterations());
     state.counters["ratio"] = ours / plain;
 }
 BENCHMARK(BM_EventProjection)->Unit(benchmark::kMillisecond)->Iterations(10);

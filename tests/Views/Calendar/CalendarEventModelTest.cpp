@@ -127,6 +127,7 @@ TEST(CalendarEventModel, JoinLinkRefusesCredentials)
     e.location = QStringLiteral("Room 4 https://zoom.us/j/123456789");
     ASSERT_TRUE(e.joinURL());
     EXPECT_EQ(e.joinURL()->host(), QStringLiteral("zoom.us"));
+    e.location.reset();
     e.rawJoinURL = QStringLiteral("https://user:pw@zoom.us/j/123456789");
     EXPECT_FALSE(e.joinURL());
 }

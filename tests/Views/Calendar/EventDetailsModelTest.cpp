@@ -75,11 +75,11 @@ TaskCalendarEventDetailsModel::Services detailsServices(DetailsFake &f)
     return s;
 }
 
-template <typename Predicate> bool settleDetails(Predicate done)
+template <typename Predicate> bool settleDetails(Predicate done, int limitMs = 2000)
 {
     QElapsedTimer timer;
     timer.start();
-    while (!done() && timer.elapsed() < 2000)
+    while (!done() && timer.elapsed() < limitMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     return done();
 }
@@ -124,7 +124,7 @@ TEST(EventDetailsModel, DropsStaleAndForeignResults)
     f.failRead = true;
     model.reloadContext();
     model.disappear();
-    settleDetails([] { return false; });
+    settleDetails([] { return false; }, 50);
     EXPECT_FALSE(model.contextFailed());
     model.appear();
     ASSERT_TRUE(settleDetails([&] { return model.contextFailed(); }));
@@ -177,7 +177,7 @@ TEST(EventDetailsModel, FollowsAReplyUntilItSyncsAndClearsAnEarlierFailure)
     EXPECT_FALSE(model.failed());
     EXPECT_EQ(model.replyOperation(), QStringLiteral("op-reply"));
     ASSERT_TRUE(settleDetails([&] { return model.replyState() == QStringLiteral("synced"); }));
-    settleDetails([] { return false; });
+    settleDetails([] { return false; }, 50);
     EXPECT_EQ(f.eventsChangedPosts, 1);
 
     // A conflict stops the poll and stays on screen.

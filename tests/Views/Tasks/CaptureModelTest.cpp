@@ -164,7 +164,8 @@ TEST(CaptureModel, PickedDueFollowsItsPhraseAndModeSwitchForgetsIt)
     model->setText(QStringLiteral("call Sam"));
     EXPECT_FALSE(model->dueOverride());
 
-    model->setText(QStringLiteral("call Sam #a #b friday"));
+    model->setText(QStringLiteral("call Sam @a @b friday"));
+    ASSERT_EQ(model->parse().tags.size(), 2u);
     model->rejectCategory(Category::tag);
     EXPECT_TRUE(model->parse().tags.empty());
     model->toggleMode();
@@ -172,7 +173,7 @@ TEST(CaptureModel, PickedDueFollowsItsPhraseAndModeSwitchForgetsIt)
     EXPECT_EQ(model->disabled().count(Category::tag), 1u);
     model->toggleMode();
     EXPECT_TRUE(model->disabled().empty());
-    EXPECT_EQ(model->text(), QStringLiteral("call Sam #a #b friday"));
+    EXPECT_EQ(model->text(), QStringLiteral("call Sam @a @b friday"));
 }
 
 TEST(CaptureModel, NoteModeSubmitsAndSavesOnDismiss)

@@ -1,0 +1,39 @@
+#include "Ostrel/Calendar/TaskCalendarEventDetails.h"
+
+#include "Ostrel/Design/ActionButtons.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtWidgets/QAbstractButton>
+
+#include <gtest/gtest.h>
+
+using namespace ostrel;
+using namespace ostrel::calendar;
+
+TEST(EventDetailsWidget, SixGuestsCollapseToFiveWithAnExpander)
+{
+    TaskCalendarEvent event;
+    event.id = QStringLiteral("mac:1:0.0");
+    event.title = QStringLiteral("Planning");
+    event.startDate = Date::fromUnixSeconds(1'800'000'000);
+    event.endDate = event.startDate.addingSeconds(3600);
+    for (const char *name : {"Fay", "Eve", "Dan", "Cy", "Bo", "Al"})
+        event.attendees.push_back(QString::fromLatin1(name));
+    event.location = QStringLiteral("https://zoom.us/j/123456789");
+    TaskCalendarEventDetails details(event, {}, {}, {});
+    details.show();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(details.findChildren<QWidget *>(QStringLiteral("calendar.event.guest")).size(), 5);
+    auto *expand = details.findChild<QAbstractButton *>(QStringLiteral("calendar.event.guests.expand"));
+    ASSERT_NE(expand, nullptr);
+    EXPECT_EQ(static_cast<StyledButton *>(expand)->title(), QStringLiteral("1 more"));
+    expand->click();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(details.findChildren<QWidget *>(QStringLiteral("calendar.event.guest")).size(), 6);
+    // A location that only repeats the join link shows no Location row; the join button names Zoom.
+    auto *join = details.findChild<QAbstractButton *>(QStringLiteral("calendar.event.join"));
+    ASSERT_NE(join, nullptr);
+    EXPECT_EQ(static_cast<StyledButton *>(join)->title(), QStringLiteral("Join with Zoom"));
+}

@@ -1,0 +1,98 @@
+#include "Ostrel/Tasks/CaptureView.h"
+#include "Ostrel/Tasks/DuePickerPopover.h"
+#include "Ostrel/Tasks/QuickAddField.h"
+
+#include <QtTest/QTest>
+#include <QtWidgets/QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace ostrel;
+
+namespace {
+
+const GregorianCalendar &widgetCalendar()
+{
+    static const GregorianCalendar calendar(QStringLiteral("Europe/Berlin"), 2, QStringLiteral("en_US"));
+    return calendar;
+}
+
+} // namespace
+
+TEST(QuickAddFieldWidget, BackspaceWithdrawsADatePhraseBeforeDeleting)
+{
+    using Hit = QuickAddField::DateHit;
+    const QString text = QStringLiteral("call Sam fri now");
+    const std::vector<QuickAddParser::Range> dates{{9, 12}};
+    EXPECT_EQ(QuickAddField::dateHit(12, 0, dates, text), Hit::atEnd);
+    EXPECT_EQ(QuickAddField::dateHit(13, 0, dates, text), Hit::afterSpace);
+    EXPECT_EQ(QuickAddField::dateHit(12, 2, dates, text), Hit::none);
+    EXPECT_EQ(QuickAddField::dateHit(14, 0, dates, text), Hit::none);
+    EXPECT_EQ(QuickAddField::withoutLineBreaks(QStringLiteral("a\r\nb\nc")), QStringLiteral("a  b c"));
+
+    QuickAddField field(QStringLiteral("Add task"));
+    field.setRejectsParsedDates(true);
+    field.setText(text.left(12));
+    field.setDateTokenRanges(dates);
+    int rejected = 0;
+    QObject::connect(&field, &QuickAddField::rejectParsedDate, [&] { ++rejected; });
+    QTest::keyClick(&field, Qt::Key_Backspace);
+    EXPECT_EQ(rejected, 1);
+    EXPECT_EQ(field.text(), text.left(12));
+    int submitted = 0;
+    QObject::connect(&field, &QuickAddField::submitted, [&] { ++submitted; });
+    field.clear();
+    QTest::keyClick(&field, Qt::Key_Return);
+    EXPECT_EQ(submitted, 1);
+}
+
+TEST(DuePickerPopoverWidget, ApplySetsTheDueDateAndCloses)
+{
+    const Date now = *widgetCalendar().date(2026, 5, 14, 10);
+    std::optional<Date> set;
+    DuePickerPopover::Callbacks callbacks;
+    callbacks.onSet = [&](Date date) { set = date; };
+    DuePickerPopover picker(std::nullopt, std::nullopt, std::nullopt, callbacks, nullptr, now, widgetCalendar());
+    picker.show();
+    // The capture panel's picker has no date rows, reminder or start sections.
+    EXPECT_EQ(picker.findChild<QWidget *>(QStringLiteral("ostrel.task.date.due")), nullptr);
+    EXPECT_EQ(picker.findChild<QWidget *>(QStringLiteral("ostrel.task.date.reminder")), nullptr);
+    auto *apply = picker.findChild<QAbstractButton *>(QStringLiteral("ostrel.task.date.apply"));
+    ASSERT_NE(apply, nullptr);
+    apply->click();
+    EXPECT_EQ(set, widgetCalendar().date(2026, 5, 15, 9));
+    EXPECT_FALSE(picker.isVisible());
+}
+
+TEST(DuePickerPopoverWidget, ScheduleOpenersGetEverySection)
+{
+    const Date now = *widgetCalendar().date(2026, 5, 14, 10);
+    DuePickerPopover::Callbacks callbacks;
+    callbacks.onApplySchedule = [](Date, std::optional<Date>, TaskReminder) {};
+    callbacks.onClear = [] {};
+    callbacks.removeLabel = QStringLiteral("Remove due date");
+    DuePickerPopover picker(*widgetCalendar().date(2026, 5, 20, 15), std::nullopt, std::nullopt, callbacks, nullptr, now, widgetCalendar());
+    picker.show();
+    EXPECT_NE(picker.findChild<QWidget *>(QStringLiteral("ostrel.task.date.due")), nullptr);
+    EXPECT_NE(picker.findChild<QWidget *>(QStringLiteral("ostrel.task.date.reminder")), nullptr);
+    EXPECT_NE(picker.findChild<QWidget *>(QStringLiteral("ostrel.task.date.reminderRepeat")), nullptr);
+}
+
+TEST(CaptureViewWidget, TypingShowsChipsAndTabSwitchesToNote)
+{
+    CaptureModel::Services services;
+    services.timeZone = QStringLiteral("Europe/Berlin");
+    services.now = [] { return *widgetCalendar().date(2026, 5, 14, 10); };
+    CaptureModel model(services);
+    CaptureView view(model);
+    view.show();
+    model.prepareForPresentation();
+    QTest::keyClicks(view.taskField(), QStringLiteral("call Sam tomorrow @a @b"));
+    EXPECT_EQ(model.text(), QStringLiteral("call Sam tomorrow @a @b"));
+    const QStringList chips = view.chipLabels();
+    ASSERT_GE(chips.size(), 3);
+    EXPECT_TRUE(chips.front().startsWith(QStringLiteral("Tomorrow")));
+    QTest::keyClick(view.taskField(), Qt::Key_Tab);
+    EXPECT_EQ(model.mode(), CaptureMode::note);
+    EXPECT_EQ(view.noteField()->toPlainText(), QStringLiteral("call Sam tomorrow @a @b"));
+}

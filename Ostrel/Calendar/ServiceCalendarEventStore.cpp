@@ -1,6 +1,6 @@
 #include "Ostrel/Calendar/ServiceCalendarEventStore.h"
 
-#include "Ostrel/Calendar/CalendarRangePage.h"
+#include "Ostrel/Calendar/TaskCalendarEventPage.h"
 #include "OstrelKit/Base/Cancellation.h"
 #include "OstrelKit/Cache/ReadCache.h"
 #include "OstrelKit/Base/NotificationCenter.h"
@@ -36,7 +36,7 @@ std::vector<TaskCalendarEvent> windowEvents(const std::vector<QByteArray> &pages
 {
     std::vector<TaskCalendarEvent> events;
     for (const QByteArray &page : pages)
-        for (TaskCalendarEvent &event : decodeCalendarRangeItems(page, calendar))
+        for (TaskCalendarEvent &event : calendarEvents({page}, calendar))
             if (overlapsRange(event, window))
                 events.push_back(std::move(event));
     return events;
@@ -186,7 +186,7 @@ QCoro::Task<std::vector<TaskCalendarEvent>> ServiceCalendarEventStore::fetchWind
     const Date start = window.start.addingSeconds(-86400);
     const Date end = window.end.addingSeconds(86400);
     std::vector<QByteArray> pages = co_await CalendarRangeReader::readPages(
-        start, end, m_env.fetchPage, [&calendar](const QByteArray &page) { decodeCalendarRangeItems(page, calendar); });
+        start, end, m_env.fetchPage, [&calendar](const QByteArray &page) { calendarEvents({page}, calendar); });
     if (!*alive || m_generation != generation || m_scope != scope)
         throw CancelledError();
     std::vector<TaskCalendarEvent> events = windowEvents(pages, window, calendar);

@@ -10,6 +10,7 @@
 #include "OstrelKit/Server/ServerError.h"
 #include "OstrelKit/Strings/Strings.h"
 #include "OstrelKit/Support/FriendlyError.h"
+#include "OstrelKit/Tasks/TaskDraft.h"
 #include "OstrelKit/Tasks/TaskDueRules.h"
 
 #include <QtCore/QDateTime>
@@ -20,7 +21,7 @@ namespace ostrel {
 namespace {
 
 constexpr int kToastMilliseconds = 5000;
-const QString kMeetingsSystemKey = QStringLiteral("from_meetings");
+const QString kFromMeetingsKey = QStringLiteral("from_meetings");
 
 // Deadlines and deferrals: UTC, whole seconds, "Z".
 std::string wireDate(Date date)
@@ -595,7 +596,7 @@ void TasksPageModel::moveTask(const QString &taskID, const std::optional<QString
         order.push_back(task.id);
     m_tasks = TaskListOrdering::renumbered(plan->arranged, order, false);
     const std::optional<TaskListOut> list = selectedList();
-    if (!(list && list->systemKey == kMeetingsSystemKey)) {
+    if (!(list && list->systemKey == kFromMeetingsKey)) {
         const std::optional<TaskListSort> sort = ListSorts::taskSort(taskSortRaw());
         if (sort && *sort != TaskListSort::manual)
             setSort(TaskListSort::manual);
@@ -770,6 +771,110 @@ QCoro::Task<> TasksPageModel::sendTitle(QString taskID, QString title)
     co_await readRows(true);
     if (self)
         setLoadError(message(failure));
+}
+
+// --- drafts -----------------------------------------------------------------------------------------
+
+void TasksPageModel::commitRowTitle(const QString &taskID, const QString &text, bool addSibling)
+{
+    const QString title = text.trimmed();
+    if (m_drafts.contains(taskID)) {
+        if (title.isEmpty()) {
+            discardDraft(taskID);
+            return;
+        }
+        const QString anchor = m_drafts.take(taskID);
+        m_draftIDs.remove(taskID);
+        for (TaskOut &task : m_tasks) {
+            if (task.id == taskID)
+                task.title = title;
+        }
+        Q_EMIT changed();
+        createDraftTask(taskID, anchor);
+    } else if (title.isEmpty()) {
+        // An existing task emptied of its title goes the way of every deletion: with its
+        // subtasks and notes, so only after the undo window.
+        if (const std::optional<TaskOut> task = loadedTask(taskID))
+            deleteTasks({*task});
+        return;
+    } else {
+        renameTask(taskID, title);
+    }
+    if (addSibling)
+        addSiblingDraft(taskID);
+}
+
+std::optional<QString> TasksPageModel::addSiblingDraft(const QString &anchorID)
+{
+    const std::optional<TaskListOut> list = selectedList();
+    if ((list && list->systemKey == kFromMeetingsKey) || effectiveFilter())
+        return std::nullopt;
+    const auto anchor = std::find_if(m_tasks.begin(), m_tasks.end(), [&](const TaskOut &t) { return t.id == anchorID; });
+    if (anchor == m_tasks.end())
+        return std::nullopt;
+    const std::optional<Date> start = m_selection && m_selection->kind == ListSelection::Kind::today
+        ? std::optional<Date>(m_calendar.startOfDay(now()))
+        : std::nullopt;
+    const QString id = Uuid::random().lowercaseString();
+    TaskOut draft = TaskDraft::placeholder(id, *anchor, std::nullopt, start, now());
+    const QSet<QString> below = TaskTree(visibleTasks()).descendantIDs(anchorID, false);
+    auto at = anchor + 1;
+    while (at != m_tasks.end() && below.contains(at->id))
+        ++at;
+    m_tasks.insert(at, std::move(draft));
+    m_drafts.insert(id, anchorID);
+    m_draftIDs.insert(id);
+    m_selectedTaskID = id;
+    m_focusTaskID = id;
+    Q_EMIT changed();
+    return id;
+}
+
+void TasksPageModel::discardDraft(const QString &taskID)
+{
+    if (!m_drafts.remove(taskID))
+        return;
+    m_draftIDs.remove(taskID);
+    std::erase_if(m_tasks, [&](const TaskOut &t) { return t.id == taskID; });
+    if (m_selectedTaskID == taskID)
+        m_selectedTaskID.reset();
+    if (m_focusTaskID == taskID)
+        m_focusTaskID.reset();
+    Q_EMIT changed();
+}
+
+QCoro::Task<> TasksPageModel::createDraftTask(QString draftID, QString anchorID)
+{
+    QPointer<TasksPageModel> self(this);
+    const std::optional<TaskOut> draft = loadedTask(draftID);
+    if (!draft || !m_workspace.createDraft)
+        co_return;
+    std::exception_ptr failure;
+    TaskOut created;
+    try {
+        created = co_await m_workspace.createDraft(*draft, anchorID);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        if (cancelled(failure))
+            co_return;
+        // The row keeps its title; the next commit tries again after the same task.
+        m_drafts.insert(draftID, anchorID);
+        m_draftIDs.insert(draftID);
+        setLoadError(message(failure));
+        co_return;
+    }
+    for (TaskOut &task : m_tasks) {
+        if (task.id == draftID) {
+            const QString title = task.title;
+            task = created;
+            task.title = title;
+        }
+    }
+    Q_EMIT changed();
 }
 
 // --- selection commands -----------------------------------------------------------------------------

@@ -137,6 +137,11 @@ TasksPageModel::Workspace live(TaskReminderRefresh *reminders)
     w.duplicateTask = duplicateTask;
     w.moveReminder = [](QString from, QString to) { ReminderStore::shared().moveReminder(from, to); };
     w.cachedTask = [](QString id) { return OpHub::shared().cachedTask(id); };
+    w.createDraft = [](TaskOut draft, std::optional<QString> insertAfter) -> QCoro::Task<TaskOut> {
+        co_return co_await OpHub::shared().createTask(draft.title, draft.listID, draft.dueAt, draft.deferUntil, draft.parentID,
+                                                      std::nullopt, std::nullopt, std::nullopt, insertAfter, draft.id,
+                                                      std::nullopt);
+    };
     return w;
 }
 

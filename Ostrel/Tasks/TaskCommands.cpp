@@ -773,6 +773,106 @@ QCoro::Task<> TasksPageModel::sendTitle(QString taskID, QString title)
         setLoadError(message(failure));
 }
 
+// --- field edits ----------------------------------------------------------------------------------
+
+void TasksPageModel::patchTaskFields(const QString &taskID, nlohmann::ordered_json fields)
+{
+    const std::optional<TaskOut> before = loadedTask(taskID);
+    if (!before || fields.empty())
+        return;
+    const bool wasInView = std::any_of(m_tasks.begin(), m_tasks.end(), [&](const TaskOut &t) { return t.id == taskID; });
+    const std::optional<std::int64_t> revision = m_scheduleDisplay.record(taskID, fields, now());
+    if (revision) {
+        m_tasks = m_scheduleDisplay.applied(m_tasks, std::nullopt);
+        m_allTasks = m_scheduleDisplay.applied(m_allTasks, std::nullopt);
+    }
+    // The fields the overlay does not carry show at once too.
+    for (std::vector<TaskOut> *tasks : {&m_tasks, &m_allTasks}) {
+        for (TaskOut &task : *tasks) {
+            if (task.id != taskID)
+                continue;
+            if (fields.contains("title") && fields["title"].is_string())
+                task.title = QString::fromStdString(fields["title"].get<std::string>());
+            if (fields.contains("priority") && fields["priority"].is_number_integer())
+                task.priority = fields["priority"].get<std::int64_t>();
+            if (fields.contains("tags") && fields["tags"].is_array()) {
+                task.tags.clear();
+                for (const auto &tag : fields["tags"])
+                    task.tags.push_back(QString::fromStdString(tag.get<std::string>()));
+            }
+        }
+    }
+    Q_EMIT changed();
+    sendFieldPatch(*before, std::move(fields), revision, wasInView);
+}
+
+QCoro::Task<> TasksPageModel::sendFieldPatch(TaskOut before, nlohmann::ordered_json fields, std::optional<std::int64_t> revision,
+                                             bool wasInView)
+{
+    QPointer<TasksPageModel> self(this);
+    const bool tagsOnly = fields.size() == 1 && fields.contains("tags");
+    std::optional<TaskOut> answer;
+    std::exception_ptr failure;
+    try {
+        answer = co_await m_workspace.patchTask(before.id, fields);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        if (revision) {
+            const QSet<QString> keys = m_scheduleDisplay.rollback(before.id, *revision);
+            m_tasks = TaskScheduleDisplay::restore(m_tasks, before, keys);
+            m_allTasks = TaskScheduleDisplay::restore(m_allTasks, before, keys);
+        }
+        if (!cancelled(failure))
+            setLoadError(message(failure));
+        Q_EMIT changed();
+        co_return;
+    }
+    if (tagsOnly)
+        co_return;
+    co_await readRows(true);
+    if (!self)
+        co_return;
+    co_await readLists(true);
+    if (!self)
+        co_return;
+    if (revision) {
+        m_scheduleDisplay.settle(before.id, *revision);
+        if (m_workspace.refreshReminders)
+            m_workspace.refreshReminders(true);
+    }
+    if (answer && wasInView && std::none_of(m_tasks.begin(), m_tasks.end(), [&](const TaskOut &t) { return t.id == before.id; })) {
+        const auto list = std::find_if(m_lists.begin(), m_lists.end(), [&](const TaskListOut &l) { return l.id == answer->listID; });
+        if (list != m_lists.end()) {
+            TaskToast toast;
+            toast.text = Strings::Tasks::movedToListText(list->name);
+            toast.taskID = answer->id;
+            toast.target = ListSelection::list(answer->listID);
+            showToast(std::move(toast));
+        }
+    }
+}
+
+bool TasksPageModel::saveTaskNotes(const QString &taskID, const QString &notes)
+{
+    const std::optional<TaskOut> task = loadedTask(taskID);
+    if (!task || task->detailMD == notes || !m_workspace.saveNotes)
+        return true;
+    if (!m_workspace.saveNotes(taskID, notes))
+        return false;
+    for (std::vector<TaskOut> *tasks : {&m_tasks, &m_allTasks}) {
+        for (TaskOut &t : *tasks) {
+            if (t.id == taskID)
+                t.detailMD = notes;
+        }
+    }
+    Q_EMIT changed();
+    return true;
+}
+
 // --- drafts -----------------------------------------------------------------------------------------
 
 void TasksPageModel::commitRowTitle(const QString &taskID, const QString &text, bool addSibling)

@@ -1,6 +1,7 @@
 #include "Ostrel/Tasks/TasksPage.h"
 
 #include "Ostrel/Shell/ListSorts.h"
+#include "Ostrel/Tasks/TaskDetailPane.h"
 #include "OstrelKit/Strings/Strings.h"
 #include "OstrelKit/Tasks/TaskTagName.h"
 
@@ -218,6 +219,7 @@ TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults
     m_empty->setObjectName(QStringLiteral("tasks.empty"));
     m_empty->setAlignment(Qt::AlignCenter);
     v->addWidget(m_empty, 1);
+    m_detail = new TaskDetailPane(m_model.get(), split);
     split->setStretchFactor(1, 1);
 
     connect(m_model.get(), &TasksPageModel::changed, this, &TasksPage::scheduleRender);
@@ -248,7 +250,11 @@ TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults
     render();
 }
 
-TasksPage::~TasksPage() = default;
+TasksPage::~TasksPage()
+{
+    // The widgets go while the model lives: an editor losing focus on its way out commits to it.
+    qDeleteAll(findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly));
+}
 
 void TasksPage::showEvent(QShowEvent *event)
 {
@@ -291,6 +297,7 @@ void TasksPage::render()
     renderChips();
     renderRows();
     renderToast();
+    m_detail->render();
     m_rendering = false;
 }
 

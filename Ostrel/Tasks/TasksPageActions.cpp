@@ -3,6 +3,7 @@
 #include "Ostrel/Tasks/TasksPageModel.h"
 
 #include "Ostrel/Shell/ListSorts.h"
+#include "OstrelKit/Base/Cancellation.h"
 #include "OstrelKit/Server/ServerError.h"
 #include "OstrelKit/Support/FriendlyError.h"
 #include "OstrelKit/Tasks/TaskTagName.h"

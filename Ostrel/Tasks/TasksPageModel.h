@@ -115,6 +115,8 @@ public:
         std::function<bool(QString taskID, Date from)> hasFutureWorkSession;
         // Queues the creation of a row's draft under its own id, after the task it was added below.
         std::function<QCoro::Task<TaskOut>(TaskOut draft, std::optional<QString> insertAfter)> createDraft;
+        // Saves a task's notes as its detail document (written to disk first, sent when it can be).
+        std::function<bool(QString taskID, QString notes)> saveNotes;
         // The deletion window's wait (a timer unless a test hands its own).
         std::function<QCoro::Task<>(double seconds)> sleep;
     };
@@ -288,6 +290,11 @@ public:
     bool isDraft(const QString &taskID) const { return m_drafts.contains(taskID); }
     const std::optional<QString> &focusTaskID() const { return m_focusTaskID; }
     std::optional<TaskOut> loadedTask(const QString &taskID) const;
+    // A field edit of the detail pane ("due_at", "defer_until", "priority", "recurrence", "tags",
+    // "title"): shown at once, sent, and taken back if the send fails.
+    void patchTaskFields(const QString &taskID, nlohmann::ordered_json fields);
+    // The notes typed in the detail pane; false when they could not be kept.
+    bool saveTaskNotes(const QString &taskID, const QString &notes);
     // Loaded tasks without those whose deletion waits for undo.
     std::vector<TaskOut> visibleTasks() const;
 
@@ -336,6 +343,7 @@ private:
     QCoro::Task<> restoreTaskArrangement(TaskTreeMove::Snapshot snapshot);
     QCoro::Task<> sendTitle(QString taskID, QString title);
     QCoro::Task<> createDraftTask(QString draftID, QString anchorID);
+    QCoro::Task<> sendFieldPatch(TaskOut before, nlohmann::ordered_json fields, std::optional<std::int64_t> revision, bool wasInView);
     using SelectionOperation = std::function<QCoro::Task<>(TaskOut task)>;
     void runSelectionCommand(std::vector<TaskOut> tasks, bool clearsSelection, SelectionOperation operation);
     QCoro::Task<> performSelectionRun(std::vector<TaskOut> tasks, bool clearsSelection, SelectionOperation operation,

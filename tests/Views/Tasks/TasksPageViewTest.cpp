@@ -13,6 +13,8 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
 #include <QtGui/QUndoStack>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
 #include <gtest/gtest.h>
 
@@ -226,4 +228,51 @@ TEST(TasksPageWidget, RowKeysNoticeAndUndo)
     settle();
     ASSERT_FALSE(service.sent.isEmpty());
     EXPECT_EQ(service.sent[0], QStringLiteral("patch o {\"parent_id\":\"p\"}"));
+}
+
+TEST(TasksPageWidget, DetailCommitsTypedTextToItsOwnTask)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    const std::vector<TaskOut> tasks = {task("a", QStringLiteral("Alpha")), task("b", QStringLiteral("Beta"))};
+    service.rows[QStringLiteral("1")] = tasks;
+    QStringList notes;
+    TasksPageModel::Workspace workspace = service.workspace();
+    workspace.saveNotes = [&notes](QString id, QString text) {
+        notes << id + QStringLiteral(": ") + text;
+        return true;
+    };
+    TasksPage page(workspace, &defaults);
+    page.resize(1100, 600);
+    page.show();
+    page.model().select(TasksPageModel::ListSelection::list(1));
+    runTask(page.model().reloadAll(true));
+    page.model().setSelectedTaskID(QStringLiteral("a"));
+    settle();
+
+    auto *title = page.findChild<QLineEdit *>(QStringLiteral("tasks.detail.title"));
+    auto *body = page.findChild<QPlainTextEdit *>(QStringLiteral("tasks.detail.notes"));
+    ASSERT_TRUE(title && body);
+    EXPECT_EQ(title->text(), QStringLiteral("Alpha"));
+    title->setFocus();
+    title->setText(QStringLiteral("Alpha two"));
+    // Another task is shown from elsewhere (a notification, a toast) before the field loses focus.
+    page.model().setSelectedTaskID(QStringLiteral("b"));
+    settle();
+    EXPECT_EQ(service.sent, QStringList({"patch a {\"title\":\"Alpha two\"}"}));
+    EXPECT_EQ(title->text(), QStringLiteral("Beta"));
+
+    body->setPlainText(QStringLiteral("call first"));
+    EXPECT_EQ(notes.value(notes.size() - 1), QStringLiteral("b: call first"));
+
+    // A priority that fails to send goes back, with the error on the page.
+    service.failPatchAt = service.patches;
+    service.patchFailure = std::make_exception_ptr(std::runtime_error("disk full"));
+    auto *priority = page.findChild<QComboBox *>(QStringLiteral("tasks.detail.priority"));
+    ASSERT_TRUE(priority);
+    priority->setCurrentIndex(3);
+    settle();
+    EXPECT_TRUE(page.model().loadError().has_value());
 }

@@ -574,22 +574,16 @@ void TasksPageModel::moveTask(const QString &taskID, const std::optional<QString
     std::optional<TaskTreeMove::Plan> plan = TaskTreeMove::plan(current, taskID, parentID, index, fromDrop);
     if (!plan)
         return;
-    if (plan->changes.empty()) {
-        auto sequence = [](const std::vector<TaskOut> &tasks) {
-            QStringList ids;
-            for (const VisibleRow &row : TaskTree(tasks).openRows({}))
-                ids << row.task.id;
-            return ids;
-        };
-        if (sequence(plan->arranged) == sequence(current))
-            return;
-    }
+    if (plan->changes.empty() && TaskTreeMove::openSequence(plan->arranged) == TaskTreeMove::openSequence(current))
+        return;
     const TaskTreeMove::Snapshot snapshot = TaskTreeMove::snapshot(current, plan->changes);
-    const TaskTree before(current);
     std::vector<TaskTreeMove::Change> changes = plan->changes;
-    std::stable_sort(changes.begin(), changes.end(), [&](const TaskTreeMove::Change &a, const TaskTreeMove::Change &b) {
-        return before.depth(b.taskID) < before.depth(a.taskID);
-    });
+    if (changes.size() > 1) {
+        const TaskTree before(current);
+        std::stable_sort(changes.begin(), changes.end(), [&](const TaskTreeMove::Change &a, const TaskTreeMove::Change &b) {
+            return before.depth(b.taskID) < before.depth(a.taskID);
+        });
+    }
 
     std::vector<QString> order;
     for (const TaskOut &task : plan->arranged)

@@ -585,10 +585,14 @@ void TasksPageModel::moveTask(const QString &taskID, const std::optional<QString
         });
     }
 
-    std::vector<QString> order;
-    for (const TaskOut &task : plan->arranged)
-        order.push_back(task.id);
-    m_tasks = TaskListOrdering::renumbered(plan->arranged, order, false);
+    // Every task takes its 1-based place in the new arrangement.
+    QStringList ids;
+    ids.reserve(qsizetype(plan->arranged.size()));
+    for (std::size_t i = 0; i < plan->arranged.size(); ++i) {
+        plan->arranged[i].sortOrder = std::int64_t(i) + 1;
+        ids << plan->arranged[i].id;
+    }
+    m_tasks = std::move(plan->arranged);
     const std::optional<TaskListOut> list = selectedList();
     if (!(list && list->systemKey == kFromMeetingsKey)) {
         const std::optional<TaskListSort> sort = ListSorts::taskSort(taskSortRaw());
@@ -598,12 +602,8 @@ void TasksPageModel::moveTask(const QString &taskID, const std::optional<QString
     if (parentID)
         m_collapsed.remove(*parentID);
     Q_EMIT changed();
-    if (m_selection && m_selection->kind == ListSelection::Kind::list) {
-        QStringList ids;
-        for (const TaskOut &task : m_tasks)
-            ids << task.id;
+    if (m_selection && m_selection->kind == ListSelection::Kind::list)
         sendTreeMove(std::move(changes), taskID, ids, snapshot);
-    }
 }
 
 void TasksPageModel::indentTask(const QString &taskID)

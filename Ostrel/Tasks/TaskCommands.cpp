@@ -867,6 +867,82 @@ bool TasksPageModel::saveTaskNotes(const QString &taskID, const QString &notes)
     return true;
 }
 
+// --- overdue deadlines ------------------------------------------------------------------------------
+
+void TasksPageModel::rescheduleOverdueToToday()
+{
+    if (m_reschedulingOverdue || !m_selection || m_selection->kind != ListSelection::Kind::today)
+        return;
+    DueRecords records;
+    for (const VisibleRow &row : overdueRows())
+        records.emplace_back(row.task.id, row.task.dueAt);
+    if (records.empty())
+        return;
+    m_reschedulingOverdue = true;
+    Q_EMIT changed();
+    sendOverdueReschedule(std::move(records), wireDate(addToTodayDate()));
+}
+
+QCoro::Task<> TasksPageModel::sendOverdueReschedule(DueRecords records, std::string due)
+{
+    QPointer<TasksPageModel> self(this);
+    DueRecords moved;
+    int failures = 0;
+    for (const auto &record : records) {
+        nlohmann::ordered_json fields = nlohmann::ordered_json::object();
+        fields["due_at"] = due;
+        std::exception_ptr failure;
+        try {
+            co_await m_workspace.patchTask(record.first, fields);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self)
+            co_return;
+        if (failure && cancelled(failure)) {
+            m_reschedulingOverdue = false;
+            Q_EMIT changed();
+            co_return;
+        }
+        if (failure)
+            ++failures;
+        else
+            moved.push_back(record);
+    }
+    co_await readRows(true);
+    if (!self)
+        co_return;
+    if (failures > 0)
+        setLoadError(Strings::Tasks::tasksNotRescheduledText(failures));
+    if (!moved.empty()) {
+        TaskToast toast;
+        toast.text = Strings::Tasks::tasksNowDueTodayText(int(moved.size()));
+        toast.symbol = QStringLiteral("calendar");
+        toast.actionLabel = Strings::Common::undo();
+        toast.action = [self, moved] {
+            if (!self)
+                return;
+            [](QPointer<TasksPageModel> page, DueRecords records) -> QCoro::Task<> {
+                for (const auto &record : records) {
+                    if (!page)
+                        co_return;
+                    nlohmann::ordered_json fields = nlohmann::ordered_json::object();
+                    fields["due_at"] = dateOrNull(record.second);
+                    try {
+                        co_await page->m_workspace.patchTask(record.first, fields);
+                    } catch (...) {
+                    }
+                }
+                if (page)
+                    co_await page->readRows(true);
+            }(self, moved);
+        };
+        showToast(std::move(toast));
+    }
+    m_reschedulingOverdue = false;
+    Q_EMIT changed();
+}
+
 // --- drafts -----------------------------------------------------------------------------------------
 
 void TasksPageModel::commitRowTitle(const QString &taskID, const QString &text, bool addSibling)

@@ -171,6 +171,26 @@ TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults
     m_error->setWordWrap(true);
     m_error->setStyleSheet(QStringLiteral("color: #c0392b;"));
     v->addWidget(m_error);
+    m_reschedule = new QPushButton(column);
+    m_reschedule->setObjectName(QStringLiteral("tasks.overdue.reschedule"));
+    m_reschedule->setFlat(true);
+    m_reschedule->hide();
+    v->addWidget(m_reschedule, 0, Qt::AlignLeft);
+    connect(m_reschedule, &QPushButton::clicked, this, [this] {
+        const int count = int(m_model->overdueRows().size());
+        auto *box = new QMessageBox(QMessageBox::Question, Strings::App::moveOverdueDeadlinesToToday(),
+                                    QStringLiteral("Move %1 overdue deadlines to today. You can undo the change.").arg(count),
+                                    QMessageBox::NoButton, this);
+        box->setObjectName(QStringLiteral("tasks.overdue.confirm"));
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        QPushButton *move = box->addButton(Strings::App::moveDeadlines(), QMessageBox::AcceptRole);
+        box->addButton(Strings::Common::cancel(), QMessageBox::RejectRole);
+        connect(box, &QMessageBox::buttonClicked, this, [this, move](QAbstractButton *button) {
+            if (button == move)
+                m_model->rescheduleOverdueToToday();
+        });
+        box->open();
+    });
     m_rows = new QListWidget(column);
     m_rows->setObjectName(QStringLiteral("tasks.list"));
     m_rows->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -297,6 +317,13 @@ void TasksPage::render()
     renderChips();
     renderRows();
     renderToast();
+    {
+        const bool today = m_model->selection() && m_model->selection()->kind == TasksPageModel::ListSelection::Kind::today;
+        const int overdue = today && m_model->showOverdue() ? int(m_model->overdueRows().size()) : 0;
+        m_reschedule->setText(QStringLiteral("Reschedule %1 to today").arg(overdue));
+        m_reschedule->setVisible(overdue > 0);
+        m_reschedule->setEnabled(!m_model->reschedulingOverdue());
+    }
     m_detail->render();
     m_rendering = false;
 }

@@ -80,6 +80,7 @@ private:
     QPushButton *m_toastAction = nullptr;
     QUndoStack *m_undo = nullptr;
     TaskDetailPane *m_detail = nullptr;
+    QPushButton *m_reschedule = nullptr;
 };
 
 } // namespace ostrel

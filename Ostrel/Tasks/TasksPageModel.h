@@ -298,6 +298,10 @@ public:
     // Loaded tasks without those whose deletion waits for undo.
     std::vector<TaskOut> visibleTasks() const;
 
+    // Every overdue row of Today due at 23:59 today, with an Undo that puts each deadline back.
+    void rescheduleOverdueToToday();
+    bool reschedulingOverdue() const { return m_reschedulingOverdue; }
+
     // --- selection commands ---
     bool selectionBusy() const { return m_selectionBusy; }
     void setSelectionDue(const std::vector<TaskOut> &tasks, DueChoice due);
@@ -343,6 +347,8 @@ private:
     QCoro::Task<> restoreTaskArrangement(TaskTreeMove::Snapshot snapshot);
     QCoro::Task<> sendTitle(QString taskID, QString title);
     QCoro::Task<> createDraftTask(QString draftID, QString anchorID);
+    using DueRecords = std::vector<std::pair<QString, std::optional<Date>>>;
+    QCoro::Task<> sendOverdueReschedule(DueRecords records, std::string due);
     QCoro::Task<> sendFieldPatch(TaskOut before, nlohmann::ordered_json fields, std::optional<std::int64_t> revision, bool wasInView);
     using SelectionOperation = std::function<QCoro::Task<>(TaskOut task)>;
     void runSelectionCommand(std::vector<TaskOut> tasks, bool clearsSelection, SelectionOperation operation);
@@ -401,6 +407,7 @@ private:
     std::unique_ptr<app::UndoableDeletion> m_deletion;
     std::optional<Uuid> m_deletionToastID;
     bool m_selectionBusy = false;
+    bool m_reschedulingOverdue = false;
     QHash<QString, QString> m_drafts;   // draft id -> the task it was added below
     // Moves with every selection change; a row read whose selection moved drops its answer.
     std::int64_t m_readEpoch = 0;

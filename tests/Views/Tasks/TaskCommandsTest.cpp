@@ -404,3 +404,25 @@ TEST(TaskDrafts, ReturnAddsARowThatIsCreatedOnItsFirstTitle)
     service.endDeletionWindow();
     EXPECT_TRUE(service.sent.isEmpty()) << "undone";
 }
+
+TEST(TaskOverdue, RescheduleCountsFailuresAndUndoesWhatMoved)
+{
+    TaskOut late = task("l");
+    late.dueAt = at(2026, 3, 8, 9);
+    TaskOut later = task("m");
+    later.dueAt = at(2026, 3, 9, 9);
+    CommandBed bed({late, later}, Selection::today());
+    bed.model.setShowOverdue(true);
+    bed.service.failPatchAt = bed.service.patches + 1;
+    bed.service.patchFailure = serviceOffline();
+
+    bed.model.rescheduleOverdueToToday();
+    EXPECT_EQ(bed.service.sent, QStringList({"patch l {\"due_at\":\"2026-03-10T22:59:00Z\"}"}));
+    EXPECT_EQ(bed.model.loadError(), QStringLiteral("1 task couldn't be rescheduled. Try again."));
+    EXPECT_EQ(bed.toast(), QStringLiteral("1 task now due today"));
+    EXPECT_FALSE(bed.model.reschedulingOverdue());
+
+    bed.service.sent.clear();
+    bed.model.triggerToastAction();
+    EXPECT_EQ(bed.service.sent, QStringList({"patch l {\"due_at\":\"2026-03-08T08:00:00Z\"}"})) << "only what moved goes back";
+}

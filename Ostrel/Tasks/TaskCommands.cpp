@@ -10,6 +10,7 @@
 #include "OstrelKit/Server/ServerError.h"
 #include "OstrelKit/Strings/Strings.h"
 #include "OstrelKit/Support/FriendlyError.h"
+#include "OstrelKit/Tasks/TaskDraft.h"
 #include "OstrelKit/Tasks/TaskDueRules.h"
 
 #include <QtCore/QDateTime>
@@ -20,7 +21,7 @@ namespace ostrel {
 namespace {
 
 constexpr int kToastMilliseconds = 5000;
-const QString kMeetingsSystemKey = QStringLiteral("from_meetings");
+const QString kFromMeetingsKey = QStringLiteral("from_meetings");
 
 // Deadlines and deferrals: UTC, whole seconds, "Z".
 std::string wireDate(Date date)
@@ -573,29 +574,27 @@ void TasksPageModel::moveTask(const QString &taskID, const std::optional<QString
     std::optional<TaskTreeMove::Plan> plan = TaskTreeMove::plan(current, taskID, parentID, index, fromDrop);
     if (!plan)
         return;
-    if (plan->changes.empty()) {
-        auto sequence = [](const std::vector<TaskOut> &tasks) {
-            QStringList ids;
-            for (const VisibleRow &row : TaskTree(tasks).openRows({}))
-                ids << row.task.id;
-            return ids;
-        };
-        if (sequence(plan->arranged) == sequence(current))
-            return;
-    }
+    if (plan->changes.empty() && TaskTreeMove::openSequence(plan->arranged) == TaskTreeMove::openSequence(current))
+        return;
     const TaskTreeMove::Snapshot snapshot = TaskTreeMove::snapshot(current, plan->changes);
-    const TaskTree before(current);
     std::vector<TaskTreeMove::Change> changes = plan->changes;
-    std::stable_sort(changes.begin(), changes.end(), [&](const TaskTreeMove::Change &a, const TaskTreeMove::Change &b) {
-        return before.depth(b.taskID) < before.depth(a.taskID);
-    });
+    if (changes.size() > 1) {
+        const TaskTree before(current);
+        std::stable_sort(changes.begin(), changes.end(), [&](const TaskTreeMove::Change &a, const TaskTreeMove::Change &b) {
+            return before.depth(b.taskID) < before.depth(a.taskID);
+        });
+    }
 
-    std::vector<QString> order;
-    for (const TaskOut &task : plan->arranged)
-        order.push_back(task.id);
-    m_tasks = TaskListOrdering::renumbered(plan->arranged, order, false);
+    // Every task takes its 1-based place in the new arrangement.
+    QStringList ids;
+    ids.reserve(qsizetype(plan->arranged.size()));
+    for (std::size_t i = 0; i < plan->arranged.size(); ++i) {
+        plan->arranged[i].sortOrder = std::int64_t(i) + 1;
+        ids << plan->arranged[i].id;
+    }
+    m_tasks = std::move(plan->arranged);
     const std::optional<TaskListOut> list = selectedList();
-    if (!(list && list->systemKey == kMeetingsSystemKey)) {
+    if (!(list && list->systemKey == kFromMeetingsKey)) {
         const std::optional<TaskListSort> sort = ListSorts::taskSort(taskSortRaw());
         if (sort && *sort != TaskListSort::manual)
             setSort(TaskListSort::manual);
@@ -603,12 +602,8 @@ void TasksPageModel::moveTask(const QString &taskID, const std::optional<QString
     if (parentID)
         m_collapsed.remove(*parentID);
     Q_EMIT changed();
-    if (m_selection && m_selection->kind == ListSelection::Kind::list) {
-        QStringList ids;
-        for (const TaskOut &task : m_tasks)
-            ids << task.id;
+    if (m_selection && m_selection->kind == ListSelection::Kind::list)
         sendTreeMove(std::move(changes), taskID, ids, snapshot);
-    }
 }
 
 void TasksPageModel::indentTask(const QString &taskID)
@@ -770,6 +765,286 @@ QCoro::Task<> TasksPageModel::sendTitle(QString taskID, QString title)
     co_await readRows(true);
     if (self)
         setLoadError(message(failure));
+}
+
+// --- field edits ----------------------------------------------------------------------------------
+
+void TasksPageModel::patchTaskFields(const QString &taskID, nlohmann::ordered_json fields)
+{
+    const std::optional<TaskOut> before = loadedTask(taskID);
+    if (!before || fields.empty())
+        return;
+    const bool wasInView = std::any_of(m_tasks.begin(), m_tasks.end(), [&](const TaskOut &t) { return t.id == taskID; });
+    const std::optional<std::int64_t> revision = m_scheduleDisplay.record(taskID, fields, now());
+    if (revision) {
+        m_tasks = m_scheduleDisplay.applied(m_tasks, std::nullopt);
+        m_allTasks = m_scheduleDisplay.applied(m_allTasks, std::nullopt);
+    }
+    // The fields the overlay does not carry show at once too.
+    for (std::vector<TaskOut> *tasks : {&m_tasks, &m_allTasks}) {
+        for (TaskOut &task : *tasks) {
+            if (task.id != taskID)
+                continue;
+            if (fields.contains("title") && fields["title"].is_string())
+                task.title = QString::fromStdString(fields["title"].get<std::string>());
+            if (fields.contains("priority") && fields["priority"].is_number_integer())
+                task.priority = fields["priority"].get<std::int64_t>();
+            if (fields.contains("tags") && fields["tags"].is_array()) {
+                task.tags.clear();
+                for (const auto &tag : fields["tags"])
+                    task.tags.push_back(QString::fromStdString(tag.get<std::string>()));
+            }
+        }
+    }
+    Q_EMIT changed();
+    sendFieldPatch(*before, std::move(fields), revision, wasInView);
+}
+
+QCoro::Task<> TasksPageModel::sendFieldPatch(TaskOut before, nlohmann::ordered_json fields, std::optional<std::int64_t> revision,
+                                             bool wasInView)
+{
+    QPointer<TasksPageModel> self(this);
+    const bool tagsOnly = fields.size() == 1 && fields.contains("tags");
+    std::optional<TaskOut> answer;
+    std::exception_ptr failure;
+    try {
+        answer = co_await m_workspace.patchTask(before.id, fields);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        if (revision) {
+            const QSet<QString> keys = m_scheduleDisplay.rollback(before.id, *revision);
+            m_tasks = TaskScheduleDisplay::restore(m_tasks, before, keys);
+            m_allTasks = TaskScheduleDisplay::restore(m_allTasks, before, keys);
+        }
+        if (!cancelled(failure))
+            setLoadError(message(failure));
+        Q_EMIT changed();
+        co_return;
+    }
+    if (tagsOnly)
+        co_return;
+    co_await readRows(true);
+    if (!self)
+        co_return;
+    co_await readLists(true);
+    if (!self)
+        co_return;
+    if (revision) {
+        m_scheduleDisplay.settle(before.id, *revision);
+        if (m_workspace.refreshReminders)
+            m_workspace.refreshReminders(true);
+    }
+    if (answer && wasInView && std::none_of(m_tasks.begin(), m_tasks.end(), [&](const TaskOut &t) { return t.id == before.id; })) {
+        const auto list = std::find_if(m_lists.begin(), m_lists.end(), [&](const TaskListOut &l) { return l.id == answer->listID; });
+        if (list != m_lists.end()) {
+            TaskToast toast;
+            toast.text = Strings::Tasks::movedToListText(list->name);
+            toast.taskID = answer->id;
+            toast.target = ListSelection::list(answer->listID);
+            showToast(std::move(toast));
+        }
+    }
+}
+
+bool TasksPageModel::saveTaskNotes(const QString &taskID, const QString &notes)
+{
+    const std::optional<TaskOut> task = loadedTask(taskID);
+    if (!task || task->detailMD == notes || !m_workspace.saveNotes)
+        return true;
+    if (!m_workspace.saveNotes(taskID, notes))
+        return false;
+    for (std::vector<TaskOut> *tasks : {&m_tasks, &m_allTasks}) {
+        for (TaskOut &t : *tasks) {
+            if (t.id == taskID)
+                t.detailMD = notes;
+        }
+    }
+    Q_EMIT changed();
+    return true;
+}
+
+// --- overdue deadlines ------------------------------------------------------------------------------
+
+void TasksPageModel::rescheduleOverdueToToday()
+{
+    if (m_reschedulingOverdue || !m_selection || m_selection->kind != ListSelection::Kind::today)
+        return;
+    DueRecords records;
+    for (const VisibleRow &row : overdueRows())
+        records.emplace_back(row.task.id, row.task.dueAt);
+    if (records.empty())
+        return;
+    m_reschedulingOverdue = true;
+    Q_EMIT changed();
+    sendOverdueReschedule(std::move(records), wireDate(addToTodayDate()));
+}
+
+QCoro::Task<> TasksPageModel::sendOverdueReschedule(DueRecords records, std::string due)
+{
+    QPointer<TasksPageModel> self(this);
+    DueRecords moved;
+    int failures = 0;
+    for (const auto &record : records) {
+        nlohmann::ordered_json fields = nlohmann::ordered_json::object();
+        fields["due_at"] = due;
+        std::exception_ptr failure;
+        try {
+            co_await m_workspace.patchTask(record.first, fields);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self)
+            co_return;
+        if (failure && cancelled(failure)) {
+            m_reschedulingOverdue = false;
+            Q_EMIT changed();
+            co_return;
+        }
+        if (failure)
+            ++failures;
+        else
+            moved.push_back(record);
+    }
+    co_await readRows(true);
+    if (!self)
+        co_return;
+    if (failures > 0)
+        setLoadError(Strings::Tasks::tasksNotRescheduledText(failures));
+    if (!moved.empty()) {
+        TaskToast toast;
+        toast.text = Strings::Tasks::tasksNowDueTodayText(int(moved.size()));
+        toast.symbol = QStringLiteral("calendar");
+        toast.actionLabel = Strings::Common::undo();
+        toast.action = [self, moved] {
+            if (!self)
+                return;
+            [](QPointer<TasksPageModel> page, DueRecords records) -> QCoro::Task<> {
+                for (const auto &record : records) {
+                    if (!page)
+                        co_return;
+                    nlohmann::ordered_json fields = nlohmann::ordered_json::object();
+                    fields["due_at"] = dateOrNull(record.second);
+                    try {
+                        co_await page->m_workspace.patchTask(record.first, fields);
+                    } catch (...) {
+                    }
+                }
+                if (page)
+                    co_await page->readRows(true);
+            }(self, moved);
+        };
+        showToast(std::move(toast));
+    }
+    m_reschedulingOverdue = false;
+    Q_EMIT changed();
+}
+
+// --- drafts -----------------------------------------------------------------------------------------
+
+void TasksPageModel::commitRowTitle(const QString &taskID, const QString &text, bool addSibling)
+{
+    const QString title = text.trimmed();
+    if (m_drafts.contains(taskID)) {
+        if (title.isEmpty()) {
+            discardDraft(taskID);
+            return;
+        }
+        const QString anchor = m_drafts.take(taskID);
+        m_draftIDs.remove(taskID);
+        for (TaskOut &task : m_tasks) {
+            if (task.id == taskID)
+                task.title = title;
+        }
+        Q_EMIT changed();
+        createDraftTask(taskID, anchor);
+    } else if (title.isEmpty()) {
+        // An existing task emptied of its title goes the way of every deletion: with its
+        // subtasks and notes, so only after the undo window.
+        if (const std::optional<TaskOut> task = loadedTask(taskID))
+            deleteTasks({*task});
+        return;
+    } else {
+        renameTask(taskID, title);
+    }
+    if (addSibling)
+        addSiblingDraft(taskID);
+}
+
+std::optional<QString> TasksPageModel::addSiblingDraft(const QString &anchorID)
+{
+    const std::optional<TaskListOut> list = selectedList();
+    if ((list && list->systemKey == kFromMeetingsKey) || effectiveFilter())
+        return std::nullopt;
+    const auto anchor = std::find_if(m_tasks.begin(), m_tasks.end(), [&](const TaskOut &t) { return t.id == anchorID; });
+    if (anchor == m_tasks.end())
+        return std::nullopt;
+    const std::optional<Date> start = m_selection && m_selection->kind == ListSelection::Kind::today
+        ? std::optional<Date>(m_calendar.startOfDay(now()))
+        : std::nullopt;
+    const QString id = Uuid::random().lowercaseString();
+    TaskOut draft = TaskDraft::placeholder(id, *anchor, std::nullopt, start, now());
+    const QSet<QString> below = TaskTree(visibleTasks()).descendantIDs(anchorID, false);
+    auto at = anchor + 1;
+    while (at != m_tasks.end() && below.contains(at->id))
+        ++at;
+    m_tasks.insert(at, std::move(draft));
+    m_drafts.insert(id, anchorID);
+    m_draftIDs.insert(id);
+    m_selectedTaskID = id;
+    m_focusTaskID = id;
+    Q_EMIT changed();
+    return id;
+}
+
+void TasksPageModel::discardDraft(const QString &taskID)
+{
+    if (!m_drafts.remove(taskID))
+        return;
+    m_draftIDs.remove(taskID);
+    std::erase_if(m_tasks, [&](const TaskOut &t) { return t.id == taskID; });
+    if (m_selectedTaskID == taskID)
+        m_selectedTaskID.reset();
+    if (m_focusTaskID == taskID)
+        m_focusTaskID.reset();
+    Q_EMIT changed();
+}
+
+QCoro::Task<> TasksPageModel::createDraftTask(QString draftID, QString anchorID)
+{
+    QPointer<TasksPageModel> self(this);
+    const std::optional<TaskOut> draft = loadedTask(draftID);
+    if (!draft || !m_workspace.createDraft)
+        co_return;
+    std::exception_ptr failure;
+    TaskOut created;
+    try {
+        created = co_await m_workspace.createDraft(*draft, anchorID);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        if (cancelled(failure))
+            co_return;
+        // The row keeps its title; the next commit tries again after the same task.
+        m_drafts.insert(draftID, anchorID);
+        m_draftIDs.insert(draftID);
+        setLoadError(message(failure));
+        co_return;
+    }
+    for (TaskOut &task : m_tasks) {
+        if (task.id == draftID) {
+            const QString title = task.title;
+            task = created;
+            task.title = title;
+        }
+    }
+    Q_EMIT changed();
 }
 
 // --- selection commands -----------------------------------------------------------------------------

@@ -37,53 +37,100 @@ std::optional<Plan> plan(const std::vector<TaskOut> &tasks, const QString &taskI
             return std::nullopt;
     }
 
-    // The block that moves: the task and its descendants, in array order.
-    std::vector<TaskOut> block;
-    std::vector<TaskOut> rest;
-    for (const TaskOut &task : tasks) {
-        if (task.id == taskID || subtree.contains(task.id))
-            block.push_back(task);
-        else
-            rest.push_back(task);
+    // Indices into `tasks`: the block that moves (the task first, then its descendants in
+    // array order) and the rest; no record is copied until the result is built.
+    std::vector<int> block{tree.indexByID().value(taskID)};
+    std::vector<int> rest;
+    rest.reserve(tasks.size());
+    QHash<QString, int> restPosition;
+    for (int i = 0; i < int(tasks.size()); ++i) {
+        const QString &id = tasks[size_t(i)].id;
+        if (id == taskID)
+            continue;
+        if (subtree.contains(id)) {
+            block.push_back(i);
+        } else {
+            restPosition.insert(id, int(rest.size()));
+            rest.push_back(i);
+        }
     }
-    std::stable_partition(block.begin(), block.end(), [&](const TaskOut &t) { return t.id == taskID; });
-    block.front().parentID = parentID;
-
-    const TaskTree restTree(rest);
-    std::vector<TaskOut> siblings;
-    if (parentID) {
-        siblings = restTree.children(*parentID);
-    } else {
-        for (const QString &id : restTree.rootIDs())
-            siblings.push_back(*restTree.task(id));
+    // The new parent's children (top level: the root tasks) without the moved task, in order.
+    std::vector<int> siblings;
+    for (int i : rest) {
+        const TaskOut &task = tasks[size_t(i)];
+        const bool topLevel = !task.parentID || !tree.indexByID().contains(*task.parentID);
+        const bool child = parentID ? task.parentID == parentID : topLevel;
+        if (child && !(openSiblingsOnly && task.done))
+            siblings.push_back(i);
     }
-    if (openSiblingsOnly)
-        std::erase_if(siblings, [](const TaskOut &t) { return t.done; });
-
-    auto position = [&](const QString &id) {
-        return int(std::find_if(rest.begin(), rest.end(), [&](const TaskOut &t) { return t.id == id; }) - rest.begin());
-    };
     int insertAt = 0;
     if (index < int(siblings.size())) {
-        insertAt = position(siblings[size_t(index)].id);
+        insertAt = restPosition.value(tasks[size_t(siblings[size_t(index)])].id);
     } else if (!siblings.empty()) {
         // After the last sibling and everything below it.
-        const TaskOut &last = siblings.back();
-        insertAt = position(last.id) + 1;
-        const QSet<QString> below = restTree.descendantIDs(last.id, false);
-        while (insertAt < int(rest.size()) && below.contains(rest[size_t(insertAt)].id))
+        const QString &last = tasks[size_t(siblings.back())].id;
+        insertAt = restPosition.value(last) + 1;
+        const QSet<QString> below = tree.descendantIDs(last, false);
+        while (insertAt < int(rest.size()) && below.contains(tasks[size_t(rest[size_t(insertAt)])].id))
             ++insertAt;
     } else if (parentID) {
-        insertAt = position(*parentID) + 1;
+        insertAt = restPosition.value(*parentID) + 1;
     } else {
         insertAt = int(rest.size());
     }
     Plan result;
-    result.arranged = rest;
-    result.arranged.insert(result.arranged.begin() + insertAt, block.begin(), block.end());
-    if (moved->parentID != parentID && !(parentID && !tree.task(*parentID)))
+    result.arranged.reserve(tasks.size());
+    for (int p = 0; p < insertAt; ++p)
+        result.arranged.push_back(tasks[size_t(rest[size_t(p)])]);
+    for (int i : block)
+        result.arranged.push_back(tasks[size_t(i)]);
+    for (int p = insertAt; p < int(rest.size()); ++p)
+        result.arranged.push_back(tasks[size_t(rest[size_t(p)])]);
+    result.arranged[size_t(insertAt)].parentID = parentID;
+    if (moved->parentID != parentID)
         result.changes.push_back({taskID, parentID});
     return result;
+}
+
+QStringList openSequence(const std::vector<TaskOut> &tasks)
+{
+    QHash<QString, int> index;
+    index.reserve(int(tasks.size()));
+    for (int i = 0; i < int(tasks.size()); ++i)
+        index.insert(tasks[size_t(i)].id, i);
+    QHash<QString, std::vector<int>> children;
+    std::vector<int> roots;
+    for (int i = 0; i < int(tasks.size()); ++i) {
+        const TaskOut &task = tasks[size_t(i)];
+        if (task.parentID && index.contains(*task.parentID))
+            children[*task.parentID].push_back(i);
+        else if (!task.done)
+            roots.push_back(i);
+    }
+    QStringList out;
+    QSet<QString> seen;
+    std::vector<std::pair<int, int>> stack;   // index, depth
+    for (auto root = roots.rbegin(); root != roots.rend(); ++root)
+        stack.emplace_back(*root, 0);
+    while (!stack.empty()) {
+        const auto [i, depth] = stack.back();
+        stack.pop_back();
+        const TaskOut &task = tasks[size_t(i)];
+        if (seen.contains(task.id))
+            continue;
+        seen.insert(task.id);
+        out << task.id;
+        if (depth >= TaskTree::maxDepth)
+            continue;
+        const auto it = children.constFind(task.id);
+        if (it == children.cend())
+            continue;
+        for (auto child = it->rbegin(); child != it->rend(); ++child) {
+            if (!tasks[size_t(*child)].done)
+                stack.emplace_back(*child, depth + 1);
+        }
+    }
+    return out;
 }
 
 Snapshot snapshot(const std::vector<TaskOut> &before, const std::vector<Change> &changes)

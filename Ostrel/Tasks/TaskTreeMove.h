@@ -7,6 +7,7 @@
 #include "OstrelKit/Models/TaskOut.h"
 
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
 #include <optional>
 #include <utility>
@@ -29,6 +30,9 @@ struct Plan {
 // with `openSiblingsOnly` it counts only the open ones, as a drag shows them.
 std::optional<Plan> plan(const std::vector<TaskOut> &tasks, const QString &taskID, const std::optional<QString> &parentID,
                          int index, bool openSiblingsOnly);
+
+// The ids of the open rows, depth first from the open top-level tasks, as a list shows them.
+QStringList openSequence(const std::vector<TaskOut> &tasks);
 
 // The ids of the tasks in order, and the parent before the move of every task the plan changes.
 struct Snapshot {

@@ -1,6 +1,7 @@
 #include "Ostrel/Tasks/TasksPage.h"
 
 #include "Ostrel/Shell/ListSorts.h"
+#include "Ostrel/Tasks/TaskDetailPane.h"
 #include "OstrelKit/Strings/Strings.h"
 #include "OstrelKit/Tasks/TaskTagName.h"
 
@@ -31,11 +32,24 @@ enum Role { kindRole = Qt::UserRole + 1, listRole, tagRole, taskRole, titleRole 
 
 // Edits a row's title alone (the row shows indent and details around it) and hands the typed
 // title to the page instead of writing it into the item.
+// Return commits and asks for a new row below; Escape leaves the title as it was.
 class RowTitleDelegate : public QStyledItemDelegate {
 public:
-    RowTitleDelegate(std::function<void(QString, QString)> commit, QObject *parent)
-        : QStyledItemDelegate(parent), m_commit(std::move(commit))
+    RowTitleDelegate(std::function<void(QString, QString, bool)> commit, std::function<void(QString)> revert, QObject *parent)
+        : QStyledItemDelegate(parent), m_commit(std::move(commit)), m_revert(std::move(revert))
     {
+        connect(this, &QAbstractItemDelegate::closeEditor, this, [this](QWidget *, QAbstractItemDelegate::EndEditHint hint) {
+            if (hint == QAbstractItemDelegate::RevertModelCache && !m_editing.isEmpty())
+                m_revert(m_editing);
+        });
+    }
+    bool eventFilter(QObject *object, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            m_addSibling = key == Qt::Key_Return || key == Qt::Key_Enter;
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
     }
     void setEditorData(QWidget *editor, const QModelIndex &index) const override
     {
@@ -44,12 +58,17 @@ public:
     }
     void setModelData(QWidget *editor, QAbstractItemModel *, const QModelIndex &index) const override
     {
-        if (auto *line = qobject_cast<QLineEdit *>(editor))
-            m_commit(index.data(taskRole).toString(), line->text());
+        if (auto *line = qobject_cast<QLineEdit *>(editor)) {
+            const bool addSibling = m_addSibling;
+            m_addSibling = false;
+            m_commit(index.data(taskRole).toString(), line->text(), addSibling);
+        }
     }
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         ++m_open;
+        m_addSibling = false;
+        m_editing = index.data(taskRole).toString();
         return QStyledItemDelegate::createEditor(parent, option, index);
     }
     void destroyEditor(QWidget *editor, const QModelIndex &index) const override
@@ -60,8 +79,11 @@ public:
     bool editing() const { return m_open > 0; }
 
 private:
-    std::function<void(QString, QString)> m_commit;
+    std::function<void(QString, QString, bool)> m_commit;
+    std::function<void(QString)> m_revert;
     mutable int m_open = 0;
+    mutable bool m_addSibling = false;
+    mutable QString m_editing;
 };
 
 // An undo step of the page model on a QUndoStack: the first redo is the command itself.
@@ -149,13 +171,41 @@ TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults
     m_error->setWordWrap(true);
     m_error->setStyleSheet(QStringLiteral("color: #c0392b;"));
     v->addWidget(m_error);
+    m_reschedule = new QPushButton(column);
+    m_reschedule->setObjectName(QStringLiteral("tasks.overdue.reschedule"));
+    m_reschedule->setFlat(true);
+    m_reschedule->hide();
+    v->addWidget(m_reschedule, 0, Qt::AlignLeft);
+    connect(m_reschedule, &QPushButton::clicked, this, [this] {
+        const int count = int(m_model->overdueRows().size());
+        auto *box = new QMessageBox(QMessageBox::Question, Strings::App::moveOverdueDeadlinesToToday(),
+                                    QStringLiteral("Move %1 overdue deadlines to today. You can undo the change.").arg(count),
+                                    QMessageBox::NoButton, this);
+        box->setObjectName(QStringLiteral("tasks.overdue.confirm"));
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        QPushButton *move = box->addButton(Strings::App::moveDeadlines(), QMessageBox::AcceptRole);
+        box->addButton(Strings::Common::cancel(), QMessageBox::RejectRole);
+        connect(box, &QMessageBox::buttonClicked, this, [this, move](QAbstractButton *button) {
+            if (button == move)
+                m_model->rescheduleOverdueToToday();
+        });
+        box->open();
+    });
     m_rows = new QListWidget(column);
     m_rows->setObjectName(QStringLiteral("tasks.list"));
     m_rows->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_rows->setContextMenuPolicy(Qt::CustomContextMenu);
     m_rows->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::DoubleClicked);
     m_rows->setItemDelegate(new RowTitleDelegate(
-        [this](const QString &taskID, const QString &title) { m_model->renameTask(taskID, title); }, m_rows));
+        [this](const QString &taskID, const QString &title, bool addSibling) {
+            m_model->setEditingRowTaskID(std::nullopt);
+            m_model->commitRowTitle(taskID, title, addSibling);
+        },
+        [this](const QString &taskID) {
+            m_model->setEditingRowTaskID(std::nullopt);
+            m_model->discardDraft(taskID);
+        },
+        m_rows));
     m_rows->installEventFilter(this);
     v->addWidget(m_rows, 1);
     m_toast = new QWidget(column);
@@ -189,6 +239,7 @@ TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults
     m_empty->setObjectName(QStringLiteral("tasks.empty"));
     m_empty->setAlignment(Qt::AlignCenter);
     v->addWidget(m_empty, 1);
+    m_detail = new TaskDetailPane(m_model.get(), split);
     split->setStretchFactor(1, 1);
 
     connect(m_model.get(), &TasksPageModel::changed, this, &TasksPage::scheduleRender);
@@ -219,7 +270,11 @@ TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults
     render();
 }
 
-TasksPage::~TasksPage() = default;
+TasksPage::~TasksPage()
+{
+    // The widgets go while the model lives: an editor losing focus on its way out commits to it.
+    qDeleteAll(findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly));
+}
 
 void TasksPage::showEvent(QShowEvent *event)
 {
@@ -262,6 +317,14 @@ void TasksPage::render()
     renderChips();
     renderRows();
     renderToast();
+    {
+        const bool today = m_model->selection() && m_model->selection()->kind == TasksPageModel::ListSelection::Kind::today;
+        const int overdue = today && m_model->showOverdue() ? int(m_model->overdueRows().size()) : 0;
+        m_reschedule->setText(QStringLiteral("Reschedule %1 to today").arg(overdue));
+        m_reschedule->setVisible(overdue > 0);
+        m_reschedule->setEnabled(!m_model->reschedulingOverdue());
+    }
+    m_detail->render();
     m_rendering = false;
 }
 
@@ -377,6 +440,22 @@ void TasksPage::renderRows()
             item->setSelected(true);
         if (row.taskID == current)
             m_rows->setCurrentItem(item, QItemSelectionModel::NoUpdate);
+    }
+    if (const std::optional<QString> focus = m_model->focusTaskID(); focus && m_model->isDraft(*focus)) {
+        for (int i = 0; i < m_rows->count(); ++i) {
+            if (m_rows->item(i)->data(taskRole).toString() == *focus) {
+                m_model->setFocusTaskID(std::nullopt);
+                m_model->setEditingRowTaskID(*focus);
+                m_rows->setCurrentItem(m_rows->item(i));
+                QTimer::singleShot(0, m_rows, [this, id = *focus] {
+                    for (int j = 0; j < m_rows->count(); ++j) {
+                        if (m_rows->item(j)->data(taskRole).toString() == id)
+                            m_rows->editItem(m_rows->item(j));
+                    }
+                });
+                break;
+            }
+        }
     }
     m_rows->setVisible(!m_spec.rows.empty());
     m_empty->setText(m_spec.emptyText.value_or(QString()));

@@ -20,6 +20,8 @@ class QUndoStack;
 
 namespace ostrel {
 
+class TaskDetailPane;
+
 class TasksPage : public QWidget {
     Q_OBJECT
 public:
@@ -77,6 +79,8 @@ private:
     QLabel *m_toastText = nullptr;
     QPushButton *m_toastAction = nullptr;
     QUndoStack *m_undo = nullptr;
+    TaskDetailPane *m_detail = nullptr;
+    QPushButton *m_reschedule = nullptr;
 };
 
 } // namespace ostrel

@@ -21,6 +21,7 @@
 #include "OstrelKit/Tasks/TaskTree.h"
 
 #include <QCoro/QCoroTask>
+#include <QtCore/QHash>
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtCore/QSet>
@@ -112,6 +113,10 @@ public:
         std::function<std::optional<TaskOut>(QString id)> cachedTask;
         // Whether the task has a work session that starts at or after the time.
         std::function<bool(QString taskID, Date from)> hasFutureWorkSession;
+        // Queues the creation of a row's draft under its own id, after the task it was added below.
+        std::function<QCoro::Task<TaskOut>(TaskOut draft, std::optional<QString> insertAfter)> createDraft;
+        // Saves a task's notes as its detail document (written to disk first, sent when it can be).
+        std::function<bool(QString taskID, QString notes)> saveNotes;
         // The deletion window's wait (a timer unless a test hands its own).
         std::function<QCoro::Task<>(double seconds)> sleep;
     };
@@ -274,9 +279,28 @@ public:
     void outdentTask(const QString &taskID);
     // A title typed in a row; an empty one leaves the title as it is.
     void renameTask(const QString &taskID, const QString &title);
+    // The end of a row's title edit: a draft is created, an existing task renamed, and an
+    // existing task left without a title deleted through the undo window. With `addSibling` a
+    // new draft row follows the edited one.
+    void commitRowTitle(const QString &taskID, const QString &text, bool addSibling);
+    // A new empty row after the task and its subtree; none where the view takes no new rows.
+    std::optional<QString> addSiblingDraft(const QString &anchorID);
+    // An edit left without a title: a draft goes, nothing sent.
+    void discardDraft(const QString &taskID);
+    bool isDraft(const QString &taskID) const { return m_drafts.contains(taskID); }
+    const std::optional<QString> &focusTaskID() const { return m_focusTaskID; }
     std::optional<TaskOut> loadedTask(const QString &taskID) const;
+    // A field edit of the detail pane ("due_at", "defer_until", "priority", "recurrence", "tags",
+    // "title"): shown at once, sent, and taken back if the send fails.
+    void patchTaskFields(const QString &taskID, nlohmann::ordered_json fields);
+    // The notes typed in the detail pane; false when they could not be kept.
+    bool saveTaskNotes(const QString &taskID, const QString &notes);
     // Loaded tasks without those whose deletion waits for undo.
     std::vector<TaskOut> visibleTasks() const;
+
+    // Every overdue row of Today due at 23:59 today, with an Undo that puts each deadline back.
+    void rescheduleOverdueToToday();
+    bool reschedulingOverdue() const { return m_reschedulingOverdue; }
 
     // --- selection commands ---
     bool selectionBusy() const { return m_selectionBusy; }
@@ -322,6 +346,10 @@ private:
                                TaskTreeMove::Snapshot snapshot);
     QCoro::Task<> restoreTaskArrangement(TaskTreeMove::Snapshot snapshot);
     QCoro::Task<> sendTitle(QString taskID, QString title);
+    QCoro::Task<> createDraftTask(QString draftID, QString anchorID);
+    using DueRecords = std::vector<std::pair<QString, std::optional<Date>>>;
+    QCoro::Task<> sendOverdueReschedule(DueRecords records, std::string due);
+    QCoro::Task<> sendFieldPatch(TaskOut before, nlohmann::ordered_json fields, std::optional<std::int64_t> revision, bool wasInView);
     using SelectionOperation = std::function<QCoro::Task<>(TaskOut task)>;
     void runSelectionCommand(std::vector<TaskOut> tasks, bool clearsSelection, SelectionOperation operation);
     QCoro::Task<> performSelectionRun(std::vector<TaskOut> tasks, bool clearsSelection, SelectionOperation operation,
@@ -379,6 +407,8 @@ private:
     std::unique_ptr<app::UndoableDeletion> m_deletion;
     std::optional<Uuid> m_deletionToastID;
     bool m_selectionBusy = false;
+    bool m_reschedulingOverdue = false;
+    QHash<QString, QString> m_drafts;   // draft id -> the task it was added below
     // Moves with every selection change; a row read whose selection moved drops its answer.
     std::int64_t m_readEpoch = 0;
 };

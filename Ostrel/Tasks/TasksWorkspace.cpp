@@ -32,6 +32,18 @@ std::optional<std::vector<TaskOut>> cachedRows(const QString &key)
 
 namespace {
 
+// Sends a task's notes against the version the client last saw; answers the new version.
+SaveHub::Writer notesWriter(const QString &taskID)
+{
+    return [taskID](QString body, std::optional<QString> base) -> QCoro::Task<std::optional<QString>> {
+        nlohmann::ordered_json fields = nlohmann::ordered_json::object();
+        fields["detail_md"] = body.toStdString();
+        const ServerClient client;
+        const TaskOut answer = co_await client.patchTask(taskID, std::move(fields), base);
+        co_return answer.updatedAtRaw;
+    };
+}
+
 QCoro::Task<> duplicateTask(TaskOut source)
 {
     const QString id = Uuid::random().lowercaseString();
@@ -46,14 +58,7 @@ QCoro::Task<> duplicateTask(TaskOut source)
     if (notes.isEmpty())
         co_return;
     const QString copyID = copy.id;
-    saves->save(notes, SaveHub::Kind::taskDetail, copyID, std::nullopt,
-                [copyID](QString body, std::optional<QString> base) -> QCoro::Task<std::optional<QString>> {
-                    nlohmann::ordered_json fields = nlohmann::ordered_json::object();
-                    fields["detail_md"] = body.toStdString();
-                    const ServerClient client;
-                    const TaskOut answer = co_await client.patchTask(copyID, std::move(fields), base);
-                    co_return answer.updatedAtRaw;
-                });
+    saves->save(notes, SaveHub::Kind::taskDetail, copyID, std::nullopt, notesWriter(copyID));
 }
 
 } // namespace
@@ -137,6 +142,17 @@ TasksPageModel::Workspace live(TaskReminderRefresh *reminders)
     w.duplicateTask = duplicateTask;
     w.moveReminder = [](QString from, QString to) { ReminderStore::shared().moveReminder(from, to); };
     w.cachedTask = [](QString id) { return OpHub::shared().cachedTask(id); };
+    w.saveNotes = [](QString taskID, QString notes) {
+        SaveHub *saves = OpHub::shared().saveHub();
+        if (!saves)
+            return false;
+        return saves->save(notes, SaveHub::Kind::taskDetail, taskID, std::nullopt, notesWriter(taskID));
+    };
+    w.createDraft = [](TaskOut draft, std::optional<QString> insertAfter) -> QCoro::Task<TaskOut> {
+        co_return co_await OpHub::shared().createTask(draft.title, draft.listID, draft.dueAt, draft.deferUntil, draft.parentID,
+                                                      std::nullopt, std::nullopt, std::nullopt, insertAfter, draft.id,
+                                                      std::nullopt);
+    };
     return w;
 }
 

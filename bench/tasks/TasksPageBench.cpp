@@ -5,6 +5,9 @@
 #include "Ostrel/Tasks/TasksPageModel.h"
 #include "OstrelKit/Base/Coro.h"
 
+#include <QCoro/QCoroTimer>
+#include <QtCore/QCoreApplication>
+#include <QtCore/QTimer>
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -114,3 +117,68 @@ static void BM_TaskSearchKeystroke(benchmark::State &state)
     state.counters["ratio"] = perKeystroke / plain;
 }
 BENCHMARK(BM_TaskSearchKeystroke)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// Completing a parent with its open subtasks and moving a subtree among the roots of the same
+// 10,000-task list: what the page does before anything is sent (the overlay, the arrangement,
+// the undo snapshot), against one ordering pass over the list, measured in the same run.
+static void BM_TaskCommandOnScreen(benchmark::State &state)
+{
+    using namespace ostrel;
+    const std::vector<TaskOut> tasks = corpus();
+    // The sends wait at their first patch until the gate opens after the timed part.
+    QTimer gate;
+    gate.setSingleShot(true);
+    gate.start(3600 * 1000);
+    TasksPageModel::Workspace workspace;
+    workspace.owner = [] { return std::optional<QString>(QStringLiteral("bench")); };
+    workspace.fetchRows = [&tasks](std::optional<QString>) -> QCoro::Task<std::vector<TaskOut>> {
+        co_return std::vector<TaskOut>(tasks);
+    };
+    workspace.fetchLists = []() -> QCoro::Task<std::vector<TaskListOut>> {
+        TaskListOut list;
+        list.id = 1;
+        list.name = QStringLiteral("Work");
+        co_return std::vector<TaskListOut>{list};
+    };
+    workspace.patchTask = [&gate](QString, nlohmann::ordered_json) -> QCoro::Task<std::optional<TaskOut>> {
+        co_await &gate;
+        co_return std::nullopt;
+    };
+    workspace.reorderTasks = [](QStringList, bool) -> QCoro::Task<> { co_return; };
+    TasksPageModel model(std::move(workspace), nullptr);
+    runTask(model.readLists(true));
+    model.select(TasksPageModel::ListSelection::list(1));
+    runTask(model.readRows(true));
+
+    double ordering = 1e9;
+    for (int round = 0; round < 5; ++round) {
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(TaskListOrdering::ordered(model.tasks(), TaskListOrdering::Scope::list, {}).size());
+        ordering = std::min(ordering, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    double complete = 1e9;
+    double move = 1e9;
+    bool done = true;
+    int index = 10;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        model.completeTask(QStringLiteral("task-4000"), done);
+        complete = std::min(complete, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        done = !done;
+        start = std::chrono::steady_clock::now();
+        model.moveTask(QStringLiteral("task-4000"), std::nullopt, index, false);
+        move = std::min(move, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        index = index == 10 ? 2000 : 10;
+    }
+    gate.start(0);
+    for (int i = 0; i < 50; ++i)
+        QCoreApplication::processEvents();
+    state.counters["tasks"] = double(tasks.size());
+    state.counters["ordering_ms"] = ordering * 1000.0;
+    state.counters["complete_ms"] = complete * 1000.0;
+    state.counters["move_ms"] = move * 1000.0;
+    // Bars: <= 3 each.
+    state.counters["complete_ratio"] = complete / ordering;
+    state.counters["move_ratio"] = move / ordering;
+}
+BENCHMARK(BM_TaskCommandOnScreen)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);

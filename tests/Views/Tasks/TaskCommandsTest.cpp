@@ -353,3 +353,76 @@ TEST(TaskTitles, RenameShowsAtOnceAndAFailureIsSaid)
     bed.model.renameTask(QStringLiteral("t"), QStringLiteral("Gone"));
     EXPECT_TRUE(bed.model.loadError().has_value()) << "a task the service lost is not renamed in silence";
 }
+
+TEST(TaskDrafts, ReturnAddsARowThatIsCreatedOnItsFirstTitle)
+{
+    TaskOut parent = task("p");
+    TaskOut child = task("k", {}, QStringLiteral("p"));
+    TaskOut other = task("o");
+    CommandBed bed({parent, child, other});
+    std::vector<std::pair<TaskOut, std::optional<QString>>> made;
+    // The fake model's workspace is fixed at construction; a second bed takes the draft port.
+    FakeService service;
+    service.lists = bed.service.lists;
+    service.rows[QStringLiteral("1")] = {parent, child, other};
+    TasksPageModel::Workspace w = service.workspace();
+    w.createDraft = [&made](TaskOut draft, std::optional<QString> after) -> QCoro::Task<TaskOut> {
+        made.emplace_back(draft, after);
+        co_return draft;
+    };
+    TasksPageModel model(w, &bed.defaults, berlin());
+    model.select(Selection::list(1));
+    runTask(model.reloadAll(true));
+
+    model.commitRowTitle(QStringLiteral("p"), QStringLiteral("Plan"), true);
+    ASSERT_TRUE(model.focusTaskID());
+    const QString draft = *model.focusTaskID();
+    EXPECT_TRUE(model.isDraft(draft));
+    QStringList order;
+    for (const TaskOut &t : model.tasks())
+        order << (t.id == draft ? QStringLiteral("draft") : t.id);
+    EXPECT_EQ(order, QStringList({"p", "k", "draft", "o"})) << "after the anchor's subtree";
+    EXPECT_EQ(service.sent, QStringList({"patch p {\"title\":\"Plan\"}"}));
+
+    model.commitRowTitle(draft, QStringLiteral("Next"), false);
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0].first.title, QStringLiteral("Next"));
+    EXPECT_EQ(made[0].second, QStringLiteral("p"));
+    EXPECT_FALSE(model.isDraft(draft));
+
+    // An empty draft goes without a word to the service; an emptied task through the undo window.
+    const std::optional<QString> second = model.addSiblingDraft(QStringLiteral("o"));
+    ASSERT_TRUE(second);
+    model.commitRowTitle(*second, QStringLiteral("  "), false);
+    EXPECT_FALSE(model.loadedTask(*second));
+    service.sent.clear();
+    model.commitRowTitle(QStringLiteral("o"), QString(), false);
+    EXPECT_TRUE(service.sent.isEmpty()) << "nothing before the window ends";
+    ASSERT_TRUE(model.toast());
+    EXPECT_EQ(model.toast()->text, QStringLiteral("Task deleted"));
+    model.triggerToastAction();
+    service.endDeletionWindow();
+    EXPECT_TRUE(service.sent.isEmpty()) << "undone";
+}
+
+TEST(TaskOverdue, RescheduleCountsFailuresAndUndoesWhatMoved)
+{
+    TaskOut late = task("l");
+    late.dueAt = at(2026, 3, 8, 9);
+    TaskOut later = task("m");
+    later.dueAt = at(2026, 3, 9, 9);
+    CommandBed bed({late, later}, Selection::today());
+    bed.model.setShowOverdue(true);
+    bed.service.failPatchAt = bed.service.patches + 1;
+    bed.service.patchFailure = serviceOffline();
+
+    bed.model.rescheduleOverdueToToday();
+    EXPECT_EQ(bed.service.sent, QStringList({"patch l {\"due_at\":\"2026-03-10T22:59:00Z\"}"}));
+    EXPECT_EQ(bed.model.loadError(), QStringLiteral("1 task couldn't be rescheduled. Try again."));
+    EXPECT_EQ(bed.toast(), QStringLiteral("1 task now due today"));
+    EXPECT_FALSE(bed.model.reschedulingOverdue());
+
+    bed.service.sent.clear();
+    bed.model.triggerToastAction();
+    EXPECT_EQ(bed.service.sent, QStringList({"patch l {\"due_at\":\"2026-03-08T08:00:00Z\"}"})) << "only what moved goes back";
+}

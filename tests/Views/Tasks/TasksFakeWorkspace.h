@@ -9,6 +9,7 @@
 #include <QtCore/QTimer>
 
 #include <map>
+#include <memory>
 
 namespace ostrel::test {
 
@@ -34,10 +35,11 @@ struct FakeService {
     std::map<QString, TaskOut> cachedTasks;             // the outbox's copies of tasks
     std::vector<std::pair<QString, QString>> movedReminders;
     QStringList duplicated;
-    QTimer deletionWindow;                              // the deletion window ends when it fires
+    // The deletion window ends when it fires (held by pointer so the fake stays movable).
+    std::shared_ptr<QTimer> deletionWindow = std::make_shared<QTimer>();
     void endDeletionWindow()
     {
-        deletionWindow.start(0);
+        deletionWindow->start(0);
         for (int i = 0; i < 10; ++i)
             QCoreApplication::processEvents();
     }
@@ -122,11 +124,11 @@ struct FakeService {
             const auto it = cachedTasks.find(id);
             return it == cachedTasks.end() ? std::nullopt : std::optional<TaskOut>(it->second);
         };
-        deletionWindow.setSingleShot(true);
+        deletionWindow->setSingleShot(true);
         // Waits until the test restarts the timer with no interval.
-        w.sleep = [this](double) -> QCoro::Task<> {
-            deletionWindow.start(3600 * 1000);
-            co_await &deletionWindow;
+        w.sleep = [window = deletionWindow](double) -> QCoro::Task<> {
+            window->start(3600 * 1000);
+            co_await window.get();
         };
         return w;
     }

@@ -12,6 +12,9 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
+#include <QtGui/QUndoStack>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
 #include <gtest/gtest.h>
 
@@ -160,4 +163,116 @@ TEST(TasksPageWidget, QuickAddSidebarAndRenameInPlace)
     settle();
     EXPECT_EQ(service.lists[1].name, QStringLiteral("Job"));
     EXPECT_EQ(page.spec().title, QStringLiteral("Job"));
+}
+
+TEST(TasksPageWidget, RowKeysNoticeAndUndo)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    const std::vector<TaskOut> tasks = {task("p", QStringLiteral("Plan")), task("k", QStringLiteral("Kick off"), QStringLiteral("p")),
+                                        task("o", QStringLiteral("Order"))};
+    service.rows[QStringLiteral("1")] = tasks;
+    service.rows[QStringLiteral("all")] = tasks;
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(900, 600);
+    page.show();
+    page.model().select(TasksPageModel::ListSelection::list(1));
+    settle();
+    runTask(page.model().reloadAll(true));
+    settle();
+
+    auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
+    ASSERT_TRUE(rows);
+    auto row = [rows](const QString &id) -> QListWidgetItem * {
+        for (int i = 0; i < rows->count(); ++i) {
+            if (rows->item(i)->data(Qt::UserRole + 4).toString() == id)
+                return rows->item(i);
+        }
+        return nullptr;
+    };
+    ASSERT_TRUE(row(QStringLiteral("p")));
+    rows->setCurrentItem(row(QStringLiteral("p")));
+    QTest::keyClick(rows, Qt::Key_Delete);
+    settle();
+    EXPECT_FALSE(row(QStringLiteral("p")));
+    EXPECT_FALSE(row(QStringLiteral("k"))) << "the subtask goes with it";
+    auto *toast = page.findChild<QWidget *>(QStringLiteral("tasks.toast"));
+    auto *undo = page.findChild<QPushButton *>(QStringLiteral("tasks.toast.action"));
+    ASSERT_TRUE(toast && undo);
+    EXPECT_TRUE(toast->isVisible());
+    EXPECT_EQ(page.spec().toastText, QStringLiteral("2 tasks deleted"));
+    QTest::mouseClick(undo, Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(row(QStringLiteral("p")) && row(QStringLiteral("k")));
+    service.endDeletionWindow();
+    EXPECT_TRUE(service.sent.isEmpty());
+
+    // Ticking a row completes it; the page's undo stack takes it back.
+    row(QStringLiteral("o"))->setCheckState(Qt::Checked);
+    settle();
+    ASSERT_EQ(service.sent.size(), 1);
+    EXPECT_TRUE(service.sent[0].startsWith(QStringLiteral("patch o {\"done\":true")));
+    ASSERT_TRUE(page.undoStack()->canUndo());
+    EXPECT_EQ(page.undoStack()->undoText(), QStringLiteral("Complete Task"));
+    page.undoStack()->undo();
+    settle();
+    ASSERT_EQ(service.sent.size(), 2);
+    EXPECT_TRUE(service.sent[1].startsWith(QStringLiteral("patch o {\"done\":false,\"undo_completion_at\"")));
+
+    // Tab makes the selected row a subtask of the one above.
+    service.sent.clear();
+    rows->setCurrentItem(row(QStringLiteral("o")));
+    QTest::keyClick(rows, Qt::Key_Tab);
+    settle();
+    ASSERT_FALSE(service.sent.isEmpty());
+    EXPECT_EQ(service.sent[0], QStringLiteral("patch o {\"parent_id\":\"p\"}"));
+}
+
+TEST(TasksPageWidget, DetailCommitsTypedTextToItsOwnTask)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    const std::vector<TaskOut> tasks = {task("a", QStringLiteral("Alpha")), task("b", QStringLiteral("Beta"))};
+    service.rows[QStringLiteral("1")] = tasks;
+    QStringList notes;
+    TasksPageModel::Workspace workspace = service.workspace();
+    workspace.saveNotes = [&notes](QString id, QString text) {
+        notes << id + QStringLiteral(": ") + text;
+        return true;
+    };
+    TasksPage page(workspace, &defaults);
+    page.resize(1100, 600);
+    page.show();
+    page.model().select(TasksPageModel::ListSelection::list(1));
+    runTask(page.model().reloadAll(true));
+    page.model().setSelectedTaskID(QStringLiteral("a"));
+    settle();
+
+    auto *title = page.findChild<QLineEdit *>(QStringLiteral("tasks.detail.title"));
+    auto *body = page.findChild<QPlainTextEdit *>(QStringLiteral("tasks.detail.notes"));
+    ASSERT_TRUE(title && body);
+    EXPECT_EQ(title->text(), QStringLiteral("Alpha"));
+    title->setFocus();
+    title->setText(QStringLiteral("Alpha two"));
+    // Another task is shown from elsewhere (a notification, a toast) before the field loses focus.
+    page.model().setSelectedTaskID(QStringLiteral("b"));
+    settle();
+    EXPECT_EQ(service.sent, QStringList({"patch a {\"title\":\"Alpha two\"}"}));
+    EXPECT_EQ(title->text(), QStringLiteral("Beta"));
+
+    body->setPlainText(QStringLiteral("call first"));
+    EXPECT_EQ(notes.value(notes.size() - 1), QStringLiteral("b: call first"));
+
+    // A priority that fails to send goes back, with the error on the page.
+    service.failPatchAt = service.patches;
+    service.patchFailure = std::make_exception_ptr(std::runtime_error("disk full"));
+    auto *priority = page.findChild<QComboBox *>(QStringLiteral("tasks.detail.priority"));
+    ASSERT_TRUE(priority);
+    priority->setCurrentIndex(3);
+    settle();
+    EXPECT_TRUE(page.model().loadError().has_value());
 }

@@ -1,0 +1,228 @@
+#include "Ostrel/Tasks/TaskDetailPane.h"
+
+#include "OstrelKit/Strings/Strings.h"
+#include "OstrelKit/Tasks/TaskDueRules.h"
+#include "OstrelKit/Tasks/TaskTagName.h"
+
+#include <QtCore/QDateTime>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QFormLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QToolButton>
+#include <QtWidgets/QVBoxLayout>
+
+namespace ostrel {
+
+namespace {
+
+std::string dueWireText(Date date)
+{
+    return QDateTime::fromMSecsSinceEpoch(qint64(date.unixSeconds()) * 1000, Qt::UTC)
+        .toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'"))
+        .toStdString();
+}
+
+} // namespace
+
+const std::vector<std::pair<QString, std::optional<QString>>> &TaskDetailPane::repeatPresets()
+{
+    static const std::vector<std::pair<QString, std::optional<QString>>> presets = {
+        {Strings::Tasks::none(), std::nullopt},
+        {Strings::Tasks::daily(), QStringLiteral("FREQ=DAILY")},
+        {Strings::Tasks::weekly(), QStringLiteral("FREQ=WEEKLY")},
+        {Strings::Tasks::every2Weeks(), QStringLiteral("FREQ=WEEKLY;INTERVAL=2")},
+        {Strings::Tasks::monthly(), QStringLiteral("FREQ=MONTHLY")},
+    };
+    return presets;
+}
+
+TaskDetailPane::TaskDetailPane(TasksPageModel *model, QWidget *parent) : QWidget(parent), m_model(model)
+{
+    setObjectName(QStringLiteral("tasks.detail"));
+    setMinimumWidth(260);
+    auto *v = new QVBoxLayout(this);
+    m_placeholder = new QLabel(Strings::Tasks::selectATask(), this);
+    m_placeholder->setObjectName(QStringLiteral("tasks.detail.empty"));
+    m_placeholder->setAlignment(Qt::AlignCenter);
+    v->addWidget(m_placeholder, 1);
+
+    m_body = new QWidget(this);
+    auto *body = new QVBoxLayout(m_body);
+    body->setContentsMargins(0, 0, 0, 0);
+    m_title = new QLineEdit(m_body);
+    m_title->setObjectName(QStringLiteral("tasks.detail.title"));
+    m_title->setPlaceholderText(Strings::Tasks::taskTitle());
+    QFont font = m_title->font();
+    font.setPointSizeF(font.pointSizeF() * 1.3);
+    font.setBold(true);
+    m_title->setFont(font);
+    body->addWidget(m_title);
+
+    auto *form = new QFormLayout;
+    m_due = new QToolButton(m_body);
+    m_due->setObjectName(QStringLiteral("tasks.detail.due"));
+    m_due->setPopupMode(QToolButton::InstantPopup);
+    auto *dueMenu = new QMenu(m_due);
+    m_due->setMenu(dueMenu);
+    auto setDue = [this](std::optional<Date> due) {
+        if (!m_taskID)
+            return;
+        nlohmann::ordered_json fields = nlohmann::ordered_json::object();
+        fields["due_at"] = due ? nlohmann::ordered_json(dueWireText(*due)) : nlohmann::ordered_json(nullptr);
+        m_model->patchTaskFields(*m_taskID, std::move(fields));
+    };
+    dueMenu->addAction(Strings::Tasks::today(), this, [this, setDue] {
+        const GregorianCalendar calendar = GregorianCalendar::current();
+        setDue(calendar.dateOnDay(Date::now(), 23, 59, 0));
+    });
+    dueMenu->addAction(Strings::Tasks::tomorrow(), this, [setDue] {
+        const GregorianCalendar calendar = GregorianCalendar::current();
+        setDue(calendar.dateOnDay(calendar.addingDays(Date::now(), 1).value_or(Date::now()), 23, 59, 0));
+    });
+    dueMenu->addAction(Strings::Tasks::nextWeek(), this, [setDue] {
+        const GregorianCalendar calendar = GregorianCalendar::current();
+        setDue(calendar.dateOnDay(calendar.addingDays(Date::now(), 7).value_or(Date::now()), 23, 59, 0));
+    });
+    dueMenu->addAction(Strings::Tasks::none(), this, [setDue] { setDue(std::nullopt); });
+    form->addRow(Strings::Tasks::dueDate(), m_due);
+
+    m_priority = new QComboBox(m_body);
+    m_priority->setObjectName(QStringLiteral("tasks.detail.priority"));
+    m_priority->addItems({Strings::Tasks::none(), Strings::Tasks::low(), Strings::Tasks::medium(), Strings::Tasks::high()});
+    form->addRow(Strings::IOS::priority(), m_priority);
+    connect(m_priority, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (m_rendering || !m_taskID || index < 0)
+            return;
+        nlohmann::ordered_json fields = nlohmann::ordered_json::object();
+        fields["priority"] = index;
+        m_model->patchTaskFields(*m_taskID, std::move(fields));
+    });
+
+    m_repeat = new QComboBox(m_body);
+    m_repeat->setObjectName(QStringLiteral("tasks.detail.repeat"));
+    for (const auto &[title, rule] : repeatPresets())
+        m_repeat->addItem(title);
+    form->addRow(Strings::Tasks::repeat(), m_repeat);
+    connect(m_repeat, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (m_rendering || !m_taskID || index < 0 || index >= int(repeatPresets().size()))
+            return;
+        const std::optional<QString> &rule = repeatPresets()[size_t(index)].second;
+        nlohmann::ordered_json fields = nlohmann::ordered_json::object();
+        fields["recurrence"] = rule ? nlohmann::ordered_json(rule->toStdString()) : nlohmann::ordered_json(nullptr);
+        m_model->patchTaskFields(*m_taskID, std::move(fields));
+    });
+
+    m_tags = new QLineEdit(m_body);
+    m_tags->setObjectName(QStringLiteral("tasks.detail.tags"));
+    form->addRow(Strings::Tasks::tags(), m_tags);
+    connect(m_tags, &QLineEdit::editingFinished, this, [this] {
+        if (m_rendering || !m_taskID)
+            return;
+        QStringList tags;
+        for (const QString &part : m_tags->text().split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            try {
+                const QString name = TaskTagName::validated(part.trimmed());
+                if (!tags.contains(name))
+                    tags << name;
+            } catch (const TaskTagName::ValidationError &) {
+                // A name that is not a tag stays in the field for the user to mend.
+                return;
+            }
+        }
+        std::sort(tags.begin(), tags.end());
+        const std::optional<TaskOut> task = m_model->loadedTask(*m_taskID);
+        if (task && QStringList(task->tags.begin(), task->tags.end()) == tags)
+            return;
+        nlohmann::ordered_json fields = nlohmann::ordered_json::object();
+        fields["tags"] = nlohmann::ordered_json::array();
+        for (const QString &tag : tags)
+            fields["tags"].push_back(tag.toStdString());
+        m_model->patchTaskFields(*m_taskID, std::move(fields));
+    });
+    body->addLayout(form);
+
+    m_origin = new QLabel(m_body);
+    m_origin->setObjectName(QStringLiteral("tasks.detail.origin"));
+    body->addWidget(m_origin);
+
+    m_notes = new QPlainTextEdit(m_body);
+    m_notes->setObjectName(QStringLiteral("tasks.detail.notes"));
+    m_notes->setPlaceholderText(Strings::Tasks::addTaskDetailsTypeFor());
+    body->addWidget(m_notes, 1);
+    v->addWidget(m_body, 1);
+
+    connect(m_title, &QLineEdit::editingFinished, this, &TaskDetailPane::commitTitle);
+    // Notes are kept as they are typed; the save hub writes them to disk and sends them.
+    connect(m_notes, &QPlainTextEdit::textChanged, this, &TaskDetailPane::commitNotes);
+    render();
+}
+
+void TaskDetailPane::commitTitle()
+{
+    if (m_rendering || !m_taskID)
+        return;
+    const std::optional<TaskOut> task = m_model->loadedTask(*m_taskID);
+    const QString title = m_title->text().trimmed();
+    if (!task || title.isEmpty() || title == task->title)
+        return;
+    nlohmann::ordered_json fields = nlohmann::ordered_json::object();
+    fields["title"] = title.toStdString();
+    m_model->patchTaskFields(*m_taskID, std::move(fields));
+}
+
+void TaskDetailPane::commitNotes()
+{
+    if (m_rendering || !m_taskID)
+        return;
+    m_model->saveTaskNotes(*m_taskID, m_notes->toPlainText());
+}
+
+void TaskDetailPane::commit()
+{
+    commitTitle();
+    commitNotes();
+}
+
+void TaskDetailPane::render()
+{
+    const std::optional<QString> selected = m_model->selectedTaskID();
+    const std::optional<TaskOut> task = selected ? m_model->loadedTask(*selected) : std::nullopt;
+    // What was typed belongs to the task it was typed for, whatever moved the selection.
+    if (m_taskID && (!task || task->id != *m_taskID))
+        commit();
+    const bool changedTask = m_taskID != (task ? std::optional<QString>(task->id) : std::nullopt);
+    m_taskID = task ? std::optional<QString>(task->id) : std::nullopt;
+    m_placeholder->setVisible(!task);
+    m_body->setVisible(task.has_value());
+    if (!task)
+        return;
+    m_rendering = true;
+    if (changedTask || !m_title->hasFocus())
+        m_title->setText(task->title);
+    const GregorianCalendar calendar = GregorianCalendar::current();
+    m_due->setText(task->dueAt ? TaskDueBadge::text(*task->dueAt, true, Date::now(), calendar) : Strings::Tasks::setADueDate());
+    m_priority->setCurrentIndex(int(std::clamp<std::int64_t>(task->priority, 0, 3)));
+    int repeat = 0;
+    for (size_t i = 0; i < repeatPresets().size(); ++i) {
+        if (repeatPresets()[i].second == task->recurrence)
+            repeat = int(i);
+    }
+    m_repeat->setCurrentIndex(repeat);
+    if (changedTask || !m_tags->hasFocus())
+        m_tags->setText(QStringList(task->tags.begin(), task->tags.end()).join(QStringLiteral(", ")));
+    QString origin;
+    if (task->meetingTitle)
+        origin = Strings::Tasks::sourceMeeting() + QStringLiteral(": ") + *task->meetingTitle;
+    else if (task->noteTitle)
+        origin = Strings::Tasks::sourceNote() + QStringLiteral(": ") + *task->noteTitle;
+    m_origin->setText(origin);
+    m_origin->setVisible(!origin.isEmpty());
+    if (changedTask || !m_notes->hasFocus())
+        m_notes->setPlainText(task->detailMD);
+    m_rendering = false;
+}
+
+} // namespace ostrel

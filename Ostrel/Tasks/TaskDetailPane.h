@@ -1,0 +1,51 @@
+#pragma once
+
+// The detail of the selected task beside the list: its title, notes, due date, priority, repeat
+// and tags, each edited in place through the page model. Typed text is committed to the task
+// it was typed for before another task is shown.
+
+#include "Ostrel/Tasks/TasksPageModel.h"
+
+#include <QtWidgets/QWidget>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QToolButton;
+
+namespace ostrel {
+
+class TaskDetailPane : public QWidget {
+    Q_OBJECT
+public:
+    explicit TaskDetailPane(TasksPageModel *model, QWidget *parent = nullptr);
+
+    // Shows the model's selected task; commits what was typed for the one shown before.
+    void render();
+    // Commits the typed title and notes of the task on show.
+    void commit();
+    const std::optional<QString> &taskID() const { return m_taskID; }
+
+    // The repeat presets: title and rule (none clears the repeat).
+    static const std::vector<std::pair<QString, std::optional<QString>>> &repeatPresets();
+
+private:
+    void commitTitle();
+    void commitNotes();
+
+    TasksPageModel *m_model = nullptr;
+    std::optional<QString> m_taskID;
+    bool m_rendering = false;
+    QLabel *m_placeholder = nullptr;
+    QWidget *m_body = nullptr;
+    QLineEdit *m_title = nullptr;
+    QToolButton *m_due = nullptr;
+    QComboBox *m_priority = nullptr;
+    QComboBox *m_repeat = nullptr;
+    QLineEdit *m_tags = nullptr;
+    QPlainTextEdit *m_notes = nullptr;
+    QLabel *m_origin = nullptr;
+};
+
+} // namespace ostrel

@@ -119,7 +119,9 @@ TEST(CalendarEventCacheTest, DuplicatesResolveTheSameWayEveryTime)
     // Two events of one resolved occurrence: whichever order they arrive in, the lower id stays.
     TaskCalendarEvent p = event("server:1:5", start, start.addingSeconds(600));
     TaskCalendarEvent q = event("server:2:9", start, start.addingSeconds(600));
-    p.occurrenceID = q.occurrenceID = QStringLiteral("AAAAAAAA-0000-4000-8000-000000000001");
+    p.meetingIdentity = q.meetingIdentity = CalendarMeetingIdentity{
+        QUuid::fromString(QStringLiteral("AAAAAAAA-0000-4000-8000-000000000001")), std::nullopt,
+        CalendarMeetingIdentity::Resolution::resolved};
     for (bool reversed : {false, true}) {
         CalendarEventCache cache;
         cache.store(reversed ? std::vector{q, p, first, later} : std::vector{p, q, first, later}, w, start);

@@ -316,6 +316,32 @@ protected:
         QTest::qWait(150);
     }
 
+    // A notice the test's desktop cannot show comes as a card in the window, over the controls
+    // for its few seconds: the button is pressed again until its effect is seen.
+    void clickUntil(const QString &button, const std::function<bool()> &done)
+    {
+        const bool seen = QTest::qWaitFor([&] {
+            click(waitFor(button, QStringLiteral("push button")));
+            return QTest::qWaitFor(done, 1000);
+        }, 2 * kWait);
+        if (!seen)
+            throw std::runtime_error(("no effect of " + button + QStringLiteral("; showing: ") + shownNames()).toStdString());
+    }
+
+    void clickUntilShown(const QString &button, const QString &label)
+    {
+        clickUntil(button, [&] {
+            return m_reader->find([&](const ScreenReader::Control &c) {
+                return c.name == label && c.role == QLatin1String("label") && !c.extents.isEmpty();
+            }).has_value();
+        });
+    }
+
+    void clickUntilGone(const QString &button, const QString &name)
+    {
+        clickUntil(button, [&] { return !m_reader->find([&](const ScreenReader::Control &c) { return c.name == name; }); });
+    }
+
     void type(const QString &text)
     {
         xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("15"), text});
@@ -388,8 +414,7 @@ TEST_F(SignInWindow, ANewcomerSignsUpWithACodeConfirmsByTheMailedLinkAndSignsIn)
     ASSERT_EQ(m_service.request("GET", url.path() + QStringLiteral("?") + url.query()).status, 200);
 
     // Back on the sign-in form the address is still there: the password and Return sign in.
-    click(waitFor(QStringLiteral("Back to sign in"), QStringLiteral("push button")));
-    waitFor(QStringLiteral("Sign in to Ostrel"), QStringLiteral("label"));
+    clickUntilShown(QStringLiteral("Back to sign in"), QStringLiteral("Sign in to Ostrel"));
     fill(QStringLiteral("Password"), password);
     key(QStringLiteral("Return"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return signedInOnDisk(); }, kWait)) << shownNames().toStdString();
@@ -414,8 +439,7 @@ TEST_F(SignInWindow, ANewcomerSignsUpWithACodeConfirmsByTheMailedLinkAndSignsIn)
     waitFor(QStringLiteral("Choose your plan"), QStringLiteral("label"));
     key(QStringLiteral("Return"));
     waitFor(QStringLiteral("Welcome to Ostrel"), QStringLiteral("label"));
-    click(waitFor(QStringLiteral("Get started"), QStringLiteral("push button")));
-    EXPECT_TRUE(gone(QStringLiteral("Welcome to Ostrel")));
+    clickUntilGone(QStringLiteral("Get started"), QStringLiteral("Welcome to Ostrel"));
     // The sections are back, and stay after a restart.
     ::kill(static_cast<pid_t>(m_program.processId()), SIGTERM);
     ASSERT_TRUE(m_program.waitForFinished(20000));

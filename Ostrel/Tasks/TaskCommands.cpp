@@ -46,7 +46,34 @@ QString message(const std::exception_ptr &error)
     return FriendlyError::message(error);
 }
 
+// A send's failure as a value (a task cannot hold a bare exception pointer as its result).
+struct SendOutcome {
+    std::exception_ptr failure;
+};
+
+// One task patch whose failure comes back as a value: each caller decides what a failure undoes.
+// The workspace is not touched after the send returns.
+QCoro::Task<SendOutcome> patchCatching(const TasksPageModel::Workspace &workspace, QString taskID,
+                                       nlohmann::ordered_json fields)
+{
+    SendOutcome outcome;
+    try {
+        co_await workspace.patchTask(taskID, fields);
+    } catch (...) {
+        outcome.failure = std::current_exception();
+    }
+    co_return outcome;
+}
+
 } // namespace
+
+QCoro::Task<> TasksPageModel::reloadAndSay(std::exception_ptr failure)
+{
+    QPointer<TasksPageModel> self(this);
+    co_await readRows(true);
+    if (self && !cancelled(failure))
+        setLoadError(message(failure));
+}
 
 // --- notices ------------------------------------------------------------------------------------
 
@@ -472,18 +499,12 @@ QCoro::Task<> TasksPageModel::sendDeferral(TaskOut task, Date until, bool announ
     QPointer<TasksPageModel> self(this);
     nlohmann::ordered_json fields = nlohmann::ordered_json::object();
     fields["defer_until"] = wireDate(until);
-    std::exception_ptr failure;
-    try {
-        co_await m_workspace.patchTask(task.id, fields);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const SendOutcome sent = co_await patchCatching(m_workspace, task.id, fields);
+    const std::exception_ptr failure = sent.failure;
     if (!self)
         co_return;
     if (failure) {
-        co_await readRows(true);
-        if (self && !cancelled(failure))
-            setLoadError(message(failure));
+        co_await reloadAndSay(failure);
         co_return;
     }
     co_await readRows(true);
@@ -532,12 +553,8 @@ QCoro::Task<> TasksPageModel::sendMoveToList(TaskOut task, std::int64_t listID, 
     QPointer<TasksPageModel> self(this);
     nlohmann::ordered_json fields = nlohmann::ordered_json::object();
     fields["list_id"] = listID;
-    std::exception_ptr failure;
-    try {
-        co_await m_workspace.patchTask(task.id, fields);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const SendOutcome sent = co_await patchCatching(m_workspace, task.id, fields);
+    const std::exception_ptr failure = sent.failure;
     if (!self)
         co_return;
     co_await reloadAfterChange(true);
@@ -666,18 +683,12 @@ QCoro::Task<> TasksPageModel::sendTreeMove(std::vector<TaskTreeMove::Change> cha
     for (const TaskTreeMove::Change &change : sequence) {
         nlohmann::ordered_json fields = nlohmann::ordered_json::object();
         fields["parent_id"] = change.parentID ? nlohmann::ordered_json(change.parentID->toStdString()) : nlohmann::ordered_json(nullptr);
-        std::exception_ptr failure;
-        try {
-            co_await m_workspace.patchTask(change.taskID, fields);
-        } catch (...) {
-            failure = std::current_exception();
-        }
+        const SendOutcome sent = co_await patchCatching(m_workspace, change.taskID, fields);
+        const std::exception_ptr failure = sent.failure;
         if (!self)
             co_return;
         if (failure) {
-            co_await readRows(true);
-            if (self && !cancelled(failure))
-                setLoadError(message(failure));
+            co_await reloadAndSay(failure);
             co_return;
         }
     }
@@ -752,12 +763,8 @@ QCoro::Task<> TasksPageModel::sendTitle(QString taskID, QString title)
     QPointer<TasksPageModel> self(this);
     nlohmann::ordered_json fields = nlohmann::ordered_json::object();
     fields["title"] = title.toStdString();
-    std::exception_ptr failure;
-    try {
-        co_await m_workspace.patchTask(taskID, fields);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const SendOutcome sent = co_await patchCatching(m_workspace, taskID, fields);
+    const std::exception_ptr failure = sent.failure;
     if (!self || !failure || cancelled(failure))
         co_return;
     // A task the service no longer has is said so too, and the page goes back to what the
@@ -891,12 +898,8 @@ QCoro::Task<> TasksPageModel::sendOverdueReschedule(DueRecords records, std::str
     for (const auto &record : records) {
         nlohmann::ordered_json fields = nlohmann::ordered_json::object();
         fields["due_at"] = due;
-        std::exception_ptr failure;
-        try {
-            co_await m_workspace.patchTask(record.first, fields);
-        } catch (...) {
-            failure = std::current_exception();
-        }
+        const SendOutcome sent = co_await patchCatching(m_workspace, record.first, fields);
+        const std::exception_ptr failure = sent.failure;
         if (!self)
             co_return;
         if (failure && cancelled(failure)) {

@@ -346,6 +346,8 @@ private:
                                TaskTreeMove::Snapshot snapshot);
     QCoro::Task<> restoreTaskArrangement(TaskTreeMove::Snapshot snapshot);
     QCoro::Task<> sendTitle(QString taskID, QString title);
+    // Re-reads the rows after a failed send and says why, unless it was cancelled.
+    QCoro::Task<> reloadAndSay(std::exception_ptr failure);
     QCoro::Task<> createDraftTask(QString draftID, QString anchorID);
     using DueRecords = std::vector<std::pair<QString, std::optional<Date>>>;
     QCoro::Task<> sendOverdueReschedule(DueRecords records, std::string due);

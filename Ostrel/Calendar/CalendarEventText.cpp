@@ -162,18 +162,6 @@ std::optional<QString> meetingLocationText(const std::optional<QString> &text, b
     return kept.join(QLatin1Char('\n'));
 }
 
-std::optional<QString> safeLinkTarget(const QString &target)
-{
-    if (target.contains(QLatin1Char('(')) || target.contains(QLatin1Char(')'))
-        || std::any_of(target.begin(), target.end(), [](QChar c) { return isNewline(c); }))
-        return std::nullopt;
-    const QUrl url(target, QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https") && scheme != QLatin1String("mailto")))
-        return std::nullopt;
-    return target;
-}
-
 std::optional<QUrl> providerCalendarLink(const std::optional<QUrl> &link)
 {
     if (!link || link->scheme() != QLatin1String("https") || !link->userName().isEmpty() || !link->password().isEmpty())
@@ -191,24 +179,10 @@ std::optional<QString> descriptionMarkdown(const std::optional<QString> &descrip
     static const QRegularExpression anyTag(QStringLiteral("</?[a-zA-Z][^>]*>"));
     if (!description->contains(anyTag))
         return description->trimmed();
-    QString text = *description;
-    static const QRegularExpression breaks(QStringLiteral("<br\\s*/?>|</(p|div|li|h[1-6]|tr)>"), QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression items(QStringLiteral("<li[^>]*>"), QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression links(QStringLiteral("<a\\s[^>]*href\\s*=\\s*[\"']([^\"']*)[\"'][^>]*>(.*?)</a>"),
-                                          QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
-    text.replace(QRegularExpression(QStringLiteral("\\s*\n\\s*")), QStringLiteral(" "));
-    text.replace(breaks, QStringLiteral("\n"));
-    text.replace(items, QStringLiteral("- "));
-    text.replace(links, QStringLiteral("[\\2](\\1)"));
-    text.remove(anyTag);
-    text.replace(QStringLiteral("&nbsp;"), QStringLiteral(" "));
-    text.replace(QStringLiteral("&lt;"), QStringLiteral("<"));
-    text.replace(QStringLiteral("&gt;"), QStringLiteral(">"));
-    text.replace(QStringLiteral("&quot;"), QStringLiteral("\""));
-    text.replace(QStringLiteral("&#39;"), QStringLiteral("'"));
-    text.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
-    text.replace(QRegularExpression(QStringLiteral("\n{3,}")), QStringLiteral("\n\n"));
-    text = text.trimmed();
+    // Images of an invitation are not fetched: they are left out.
+    const QString text = ImportHTML::convert(*description, [](const QString &, const std::optional<QString> &) {
+                             return std::optional<QString>();
+                         }).markdown.trimmed();
     if (text.isEmpty())
         return std::nullopt;
     return text;

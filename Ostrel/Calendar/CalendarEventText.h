@@ -5,6 +5,7 @@
 // without conference links and meeting boilerplate. Pure; any thread.
 
 #include "OstrelKit/Calendar/CalendarSourceStatus.h"
+#include "OstrelKit/Import/ImportHTML.h"
 #include "OstrelKit/Models/CalendarEventAttendee.h"
 
 #include <QtCore/QString>
@@ -32,13 +33,13 @@ std::optional<QString> meetingServiceName(const QUrl &url);
 // name a meeting service, each remaining line trimmed of bullets and punctuation.
 std::optional<QString> meetingLocationText(const std::optional<QString> &text, bool removingMeetingLinks);
 
-// An event description as Markdown for display: the trimmed text, or for HTML its paragraphs,
-// list items and links with every other tag dropped; none when nothing readable is left.
-std::optional<QString> descriptionMarkdown(const std::optional<QString> &description);
+// Link targets a description may open: the same rule as imported notes' links.
+using ImportHTML::safeLinkTarget;
 
-// A description link's target only when it holds no line break or parenthesis and its scheme is
-// http, https or mailto.
-std::optional<QString> safeLinkTarget(const QString &target);
+// An event description as Markdown for display: the trimmed text, or for HTML the Markdown the
+// import's converter makes of it (images left out); none when nothing readable is left.
+
+std::optional<QString> descriptionMarkdown(const std::optional<QString> &description);
 
 // The event's page in the provider's web calendar, only over https to Google Calendar's own
 // hosts and without credentials; none otherwise.

@@ -302,3 +302,20 @@ TEST(CalendarEventText, AttendeesOrganizerServiceAndLocation)
     EXPECT_EQ(meetingLocationText(QStringLiteral(" Join:\n") + zoom + QStringLiteral(" "), false), QStringLiteral("Join:\n") + zoom);
     EXPECT_EQ(meetingLocationText(QStringLiteral("(") + zoom + QStringLiteral(" , ") + zoom + QStringLiteral(") Room"), true), QStringLiteral("Room"));
 }
+
+TEST(CalendarEventText, DescriptionsReadAsMarkdownWithOnlySafeLinks)
+{
+    EXPECT_FALSE(descriptionMarkdown(std::nullopt));
+    EXPECT_FALSE(descriptionMarkdown(QStringLiteral(" \n ")));
+    EXPECT_EQ(descriptionMarkdown(QStringLiteral("  Bring notes & a < b \n")), QStringLiteral("Bring notes & a < b"));
+    const auto html = descriptionMarkdown(QStringLiteral(
+        "<p>Agenda &amp; notes</p><ul><li>Budget</li></ul><a href=\"https://example.com/doc\">Doc</a>"
+        "<a href=\"javascript:alert(1)\">Bad</a><img src=\"https://tracker.example/x.png\">"));
+    ASSERT_TRUE(html);
+    EXPECT_TRUE(html->contains(QStringLiteral("Agenda & notes"))) << html->toStdString();
+    EXPECT_TRUE(html->contains(QStringLiteral("Budget"))) << html->toStdString();
+    EXPECT_TRUE(html->contains(QStringLiteral("[Doc](https://example.com/doc)"))) << html->toStdString();
+    EXPECT_FALSE(html->contains(QStringLiteral("javascript"))) << html->toStdString();
+    EXPECT_FALSE(html->contains(QStringLiteral("tracker"))) << html->toStdString();
+    EXPECT_FALSE(descriptionMarkdown(QStringLiteral("<p> </p><br>")));
+}

@@ -1,3 +1,4 @@
+#include "bench/BenchTiming.h"
 #include "OstrelKit/Base/JsonReader.h"
 #include "OstrelKit/Meetings/MeetingsPlainList.h"
 #include "OstrelKit/Meetings/TranscriptSearch.h"
@@ -15,6 +16,8 @@
 // against a plain substring scan of their texts. Both baselines run in the same process.
 
 namespace {
+
+using ostrel::bench::fastestSeconds;
 
 using namespace ostrel;
 
@@ -56,18 +59,6 @@ std::vector<MeetingOut> decodeMeetings()
 {
     const JsonDocument document(meetingsJson());
     return document.root().list<MeetingOut>([](const JsonNode &n) { return MeetingOut::decode(n); });
-}
-
-template <typename Fn>
-double fastestSeconds(int rounds, Fn &&fn)
-{
-    double best = 1e9;
-    for (int round = 0; round < rounds; ++round) {
-        const auto start = std::chrono::steady_clock::now();
-        fn();
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    return best;
 }
 
 } // namespace

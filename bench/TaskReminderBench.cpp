@@ -1,3 +1,4 @@
+#include "bench/BenchTiming.h"
 #include "OstrelKit/Tasks/ReminderSchedule.h"
 
 #include <benchmark/benchmark.h>
@@ -11,6 +12,8 @@
 using namespace ostrel;
 
 namespace {
+
+using ostrel::bench::fastestSeconds;
 
 const GregorianCalendar &calendar()
 {
@@ -41,18 +44,6 @@ std::optional<TaskReminder> reminder(const QString &id)
     if (id.back().digitValue() == 7)
         return TaskReminder{0, TaskReminder::Repeat::daily, false};
     return std::nullopt;
-}
-
-template <typename Fn>
-double fastestSeconds(int rounds, Fn &&fn)
-{
-    double best = 1e9;
-    for (int round = 0; round < rounds; ++round) {
-        const auto start = std::chrono::steady_clock::now();
-        fn();
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    return best;
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QVBoxLayout>
 
 #include <cmath>
@@ -351,6 +352,28 @@ QPushButton *makeAuthenticationLink(const QString &text, QWidget *parent)
                               .arg(color.name(), withAlpha(color, 0.45).name(QColor::HexArgb)));
     button->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     return button;
+}
+
+AuthenticationColumn addAuthenticationColumn(QWidget *owner, QBoxLayout *outer, int topMargin)
+{
+    auto *scroll = new QScrollArea(owner);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    outer->addWidget(scroll, 1);
+    auto *page = new QWidget(scroll);
+    scroll->setWidget(page);
+    auto *centre = new QHBoxLayout(page);
+    centre->setContentsMargins(24, topMargin, 24, 48);
+    auto *content = new QWidget(page);
+    content->setMaximumWidth(400);
+    content->setMinimumWidth(320);
+    centre->addStretch(1);
+    centre->addWidget(content, 4);
+    centre->addStretch(1);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(24);
+    return {content, column};
 }
 
 } // namespace ostrel

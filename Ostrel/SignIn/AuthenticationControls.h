@@ -12,8 +12,10 @@
 #include <functional>
 #include <optional>
 
+class QBoxLayout;
 class QCheckBox;
 class QLabel;
+class QVBoxLayout;
 
 namespace ostrel {
 
@@ -115,5 +117,13 @@ private:
 
 // A link-style button in the accent colour.
 QPushButton *makeAuthenticationLink(const QString &text, QWidget *parent);
+
+// A sign-in screen's page, added to `outer`: a frameless scroll area holding a centred column 320
+// to 400 wide whose items stand 24 apart.
+struct AuthenticationColumn {
+    QWidget *content;
+    QVBoxLayout *column;
+};
+AuthenticationColumn addAuthenticationColumn(QWidget *owner, QBoxLayout *outer, int topMargin);
 
 } // namespace ostrel

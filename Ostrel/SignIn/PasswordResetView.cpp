@@ -16,7 +16,6 @@
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
-#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QVBoxLayout>
 
 namespace ostrel {
@@ -48,23 +47,9 @@ PasswordResetView::PasswordResetView(PasswordResetFlow &flow, AuthClient &auth, 
     bar->addWidget(m_back);
     bar->addStretch(1);
     outer->addLayout(bar);
-    auto *scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    outer->addWidget(scroll, 1);
-    auto *page = new QWidget(scroll);
-    scroll->setWidget(page);
-    auto *centre = new QHBoxLayout(page);
-    centre->setContentsMargins(24, 36, 24, 48);
-    auto *content = new QWidget(page);
-    content->setMaximumWidth(400);
-    content->setMinimumWidth(320);
-    centre->addStretch(1);
-    centre->addWidget(content, 4);
-    centre->addStretch(1);
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(24);
+    const AuthenticationColumn screen = addAuthenticationColumn(this, outer, 36);
+    QWidget *content = screen.content;
+    QVBoxLayout *column = screen.column;
 
     auto *header = new QVBoxLayout;
     header->setSpacing(9);

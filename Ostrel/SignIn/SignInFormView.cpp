@@ -15,7 +15,6 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
-#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QVBoxLayout>
 
 #include <tuple>
@@ -84,23 +83,9 @@ SignInFormView::SignInFormView(OnboardingAuthenticationForm &form, QWidget *pare
     setObjectName(QStringLiteral("onboarding.auth"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    outer->addWidget(scroll);
-    auto *page = new QWidget(scroll);
-    scroll->setWidget(page);
-    auto *centre = new QHBoxLayout(page);
-    centre->setContentsMargins(24, 48, 24, 48);
-    auto *content = new QWidget(page);
-    content->setMaximumWidth(400);
-    content->setMinimumWidth(320);
-    centre->addStretch(1);
-    centre->addWidget(content, 4);
-    centre->addStretch(1);
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(24);
+    const AuthenticationColumn screen = addAuthenticationColumn(this, outer, 48);
+    QWidget *content = screen.content;
+    QVBoxLayout *column = screen.column;
 
     // Header.
     m_header = new QWidget(content);

@@ -1,5 +1,6 @@
 #include "Ostrel/Calendar/ServiceCalendarEventStore.h"
 
+#include "Ostrel/Calendar/PendingEventProjection.h"
 #include "Ostrel/Calendar/TaskCalendarEventPage.h"
 #include "OstrelKit/Base/Cancellation.h"
 #include "OstrelKit/Cache/ReadCache.h"
@@ -51,6 +52,19 @@ ServiceCalendarEventStore::ServiceCalendarEventStore(ReadCache &disk, Environmen
         m_env.owner = [] { return OpHub::currentAccountScope(); };
     if (!m_env.readWrites)
         m_env.readWrites = []() -> QCoro::Task<std::vector<CalendarEventWrite>> { co_return co_await ServerClient().calendarEventWrites(); };
+    if (!m_env.queuedWrites) {
+        m_env.queuedWrites = [] {
+            std::vector<server::EventMutation> writes;
+            const std::optional<QString> scope = OpHub::currentAccountScope();
+            if (!scope)
+                return writes;
+            for (const SyncOp &op : OpHub::shared().allPending()) {
+                if (const auto *event = op.eventMutation(); event && event->scope == *scope)
+                    writes.push_back(*event);
+            }
+            return writes;
+        };
+    }
     if (!m_env.wait)
         m_env.wait = [](double seconds) -> QCoro::Task<> {
             QTimer timer;
@@ -315,10 +329,9 @@ bool ServiceCalendarEventStore::confirmsRemoval(
 }
 
 std::vector<TaskCalendarEvent> ServiceCalendarEventStore::projectPendingWrites(std::vector<TaskCalendarEvent> events,
-                                                                               const DateInterval &) const
+                                                                               const DateInterval &range) const
 {
-    // Pending event writes are not followed yet: what the service last sent shows as it is.
-    return events;
+    return projectPendingEventWrites(currentEventWrites(), m_env.queuedWrites(), std::move(events), range, m_env.calendar());
 }
 
 std::optional<QString> ServiceCalendarEventStore::statusMessage() const

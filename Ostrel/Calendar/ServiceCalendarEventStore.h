@@ -9,6 +9,7 @@
 #include "Ostrel/Calendar/CalendarSources.h"
 #include "OstrelKit/Calendar/CalendarRangeReader.h"
 #include "OstrelKit/Models/CalendarEventWrite.h"
+#include "OstrelKit/Server/SyncPayloads.h"
 
 #include <QCoro/QCoroTask>
 
@@ -33,6 +34,8 @@ struct ServiceCalendarEventStoreEnvironment {
     std::function<std::optional<QString>()> owner;
     std::function<QCoro::Task<std::vector<CalendarEventWrite>>()> readWrites;
     std::function<QCoro::Task<>(double seconds)> wait;
+    // Left empty: the event writes of the signed-in account still in the local outbox.
+    std::function<std::vector<server::EventMutation>()> queuedWrites;
 };
 
 class ServiceCalendarEventStore : public CalendarEventStore {

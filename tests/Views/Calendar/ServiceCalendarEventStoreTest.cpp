@@ -363,6 +363,7 @@ struct WritesBed : Bed {
     int writeReads = 0;
     std::function<void()> duringRead;
     std::vector<double> waits;
+    std::vector<server::EventMutation> queued;   // the outbox's event writes
     int settled = 0;
     ScopedObserver observer{NotificationCenter::defaultCenter(), QStringLiteral("ostrel.calendarEventsChanged"),
                                   [this](const Notification &) { ++settled; }};
@@ -383,6 +384,7 @@ struct WritesBed : Bed {
             waits.push_back(seconds);
             co_return;
         };
+        env.queuedWrites = [this] { return queued; };
         store = std::make_unique<ServiceCalendarEventStore>(disk, env);
     }
     void saveList(const std::vector<CalendarEventWrite> &list)
@@ -452,3 +454,21 @@ TEST(ServiceCalendarEventStoreTest, MergeKeepsLocalWritesAndDropsOnesTheServiceF
 }
 
 #include "ServiceCalendarEventStoreTest.moc"
+
+TEST(ServiceCalendarEventStoreTest, QueuedEventWritesShowOverTheEventsAtOnce)
+{
+    WritesBed bed;
+    const QByteArray request = R"({"operation_id":"q1","source_id":1,"action":"update","fields":{"title":"Planning",)"
+                               R"("starts_at":"2025-01-21T08:00:00Z","ends_at":"2025-01-21T09:00:00Z","time_zone":"UTC",)"
+                               R"("is_all_day":false,"location":"","description":"","guests":[],"availability":"free",)"
+                               R"("visibility":"private","conference":"keep"}})";
+    bed.queued = {server::EventMutation{QStringLiteral("scope-a"), QStringLiteral("q1"), request}};
+    const Date monday = at(bed.cal, 2025, 1, 20);
+    const DateInterval week{monday, monday.addingSeconds(7 * 86400)};
+    const std::vector<TaskCalendarEvent> shown = bed.store->projectPendingWrites({}, week);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].id, QStringLiteral("event-write:q1"));
+    EXPECT_EQ(shown[0].title, QStringLiteral("Planning"));
+    bed.queued.clear();
+    EXPECT_TRUE(bed.store->projectPendingWrites({}, week).empty());
+}

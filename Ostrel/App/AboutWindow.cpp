@@ -10,6 +10,7 @@
 #include <QtWidgets/QVBoxLayout>
 
 #include <QPointer>
+#include "OstrelKit/Strings/TextLookup.h"
 
 namespace ostrel::app::AboutWindow {
 
@@ -24,7 +25,7 @@ QDialog *make()
 {
     auto *dialog = new QDialog(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     dialog->setObjectName(QStringLiteral("ostrel.about"));
-    dialog->setWindowTitle(QObject::tr("About Ostrel"));
+    dialog->setWindowTitle(Strings::TextLookup::localizedText("About Ostrel"));
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
     auto *layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(40, 36, 40, 32);

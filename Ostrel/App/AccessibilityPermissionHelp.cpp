@@ -11,6 +11,7 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
+#include "OstrelKit/Strings/TextLookup.h"
 
 namespace ostrel::app {
 
@@ -37,7 +38,7 @@ AccessibilityPermissionHelp::AccessibilityPermissionHelp(QUrl appURL, Reveal rev
     m_text->setWordWrap(true);
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     content->addWidget(m_text);
-    auto *button = new QPushButton(QIcon::fromTheme(QStringLiteral("folder")), tr("Show in Files"), m_content);
+    auto *button = new QPushButton(QIcon::fromTheme(QStringLiteral("folder")), Strings::TextLookup::localizedText("Show in Files"), m_content);
     button->setObjectName(QStringLiteral("ostrel.settings.accessibility-reveal-app"));
     connect(button, &QPushButton::clicked, this, [this] { m_reveal(m_appURL); });
     content->addWidget(button, 0, Qt::AlignLeft);
@@ -62,14 +63,14 @@ QString AccessibilityPermissionHelp::instructionText() const
 {
     const QString name = QFileInfo(m_appURL.toLocalFile()).fileName();
     const auto enabled = atSpiEnabled();
-    QString text = tr("Ostrel reads who is speaking from meeting apps through the desktop's accessibility support (AT-SPI). "
+    QString text = Strings::TextLookup::localizedText("Ostrel reads who is speaking from meeting apps through the desktop's accessibility support (AT-SPI). "
                       "Turn on assistive technologies in your desktop's accessibility settings, or run "
                       "“gsettings set org.gnome.desktop.interface toolkit-accessibility true”, then restart %1 and your meeting app.")
                        .arg(name);
     if (enabled == true)
-        text += QLatin1Char(' ') + tr("Accessibility support is on.");
+        text += QLatin1Char(' ') + Strings::TextLookup::localizedText("Accessibility support is on.");
     else if (enabled == false)
-        text += QLatin1Char(' ') + tr("Accessibility support is off.");
+        text += QLatin1Char(' ') + Strings::TextLookup::localizedText("Accessibility support is off.");
     return text;
 }
 

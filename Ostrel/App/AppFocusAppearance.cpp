@@ -6,6 +6,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QProxyStyle>
 #include <QtWidgets/QStyleOption>
+#include "OstrelKit/Strings/TextLookup.h"
 
 namespace ostrel::app {
 
@@ -86,15 +87,15 @@ bool installed() { return g_installed; }
 QString accentColorName(const QString &choice)
 {
     if (choice == QLatin1String("blue"))
-        return QCoreApplication::translate("AccentColor", "Blue");
+        return Strings::TextLookup::localizedText("Blue");
     if (choice == QLatin1String("forest"))
-        return QCoreApplication::translate("AccentColor", "Forest green");
+        return Strings::TextLookup::localizedText("Forest green");
     if (choice == QLatin1String("plum"))
-        return QCoreApplication::translate("AccentColor", "Plum");
+        return Strings::TextLookup::localizedText("Plum");
     if (choice == QLatin1String("amber"))
-        return QCoreApplication::translate("AccentColor", "Amber");
+        return Strings::TextLookup::localizedText("Amber");
     if (choice == QLatin1String("rose"))
-        return QCoreApplication::translate("AccentColor", "Rose");
+        return Strings::TextLookup::localizedText("Rose");
     return choice;
 }
 

@@ -7,6 +7,7 @@
 #include <QtCore/QPointer>
 
 #include <cmath>
+#include "OstrelKit/Strings/TextLookup.h"
 
 namespace ostrel::app {
 
@@ -238,7 +239,7 @@ void AppState::requestCaptureStart(std::optional<QString> calendarEventID, bool 
         return;
     if (!recordingSupported()) {
         // Say so instead of pretending: there is no capture worker in this program yet.
-        setCaptureWarning(tr("Recording isn't available in this version of Ostrel."));
+        setCaptureWarning(Strings::TextLookup::localizedText("Recording isn't available in this version of Ostrel."));
         qCWarning(Log::app()) << "capture requested, but this program has no capture backend";
         return;
     }

@@ -4,6 +4,7 @@
 #include "Ostrel/App/AppState.h"
 
 #include <QtCore/QPointer>
+#include "OstrelKit/Strings/TextLookup.h"
 
 namespace ostrel::app {
 
@@ -14,7 +15,7 @@ void AppState::showMeetingStartingNudge(const QString &headline, const QString &
     notice.headline = headline;
     notice.context = context;
     notice.timing = timing;
-    notice.primaryLabel = meetingURL ? tr("Join and take notes") : tr("Take notes");
+    notice.primaryLabel = meetingURL ? Strings::TextLookup::localizedText("Join and take notes") : Strings::TextLookup::localizedText("Take notes");
     notice.symbol = QStringLiteral("calendar");
     QPointer<AppState> self(this);
     auto primary = [self, calendarEventID, meetingURL] {
@@ -34,9 +35,9 @@ void AppState::showCallNudge(const std::optional<QString> &appName)
     if (m_n.removeNotifications)
         m_n.removeNotifications(QStringLiteral("call-detected"));
     NotificationCardContent notice;
-    notice.headline = tr("Meeting detected");
-    notice.context = appName && !appName->isEmpty() ? *appName : tr("A call is in progress");
-    notice.primaryLabel = tr("Take notes");
+    notice.headline = Strings::TextLookup::localizedText("Meeting detected");
+    notice.context = appName && !appName->isEmpty() ? *appName : Strings::TextLookup::localizedText("A call is in progress");
+    notice.primaryLabel = Strings::TextLookup::localizedText("Take notes");
     notice.symbol = QStringLiteral("waveform");
     QPointer<AppState> self(this);
     auto primary = [self] {
@@ -54,11 +55,11 @@ void AppState::showMeetingEndingNudge(int seconds)
     if (m_n.removeNotifications)
         m_n.removeNotifications(QStringLiteral("meeting-ended"));
     NotificationCardContent notice;
-    notice.headline = tr("Meeting ended");
-    notice.context = m_activeMeetingTitle && !m_activeMeetingTitle->isEmpty() ? *m_activeMeetingTitle : tr("Untitled meeting");
-    notice.detail = tr("Stops and summarizes automatically");
-    notice.primaryLabel = tr("Stop and Summarize");
-    notice.secondary = {tr("Keep going")};
+    notice.headline = Strings::TextLookup::localizedText("Meeting ended");
+    notice.context = m_activeMeetingTitle && !m_activeMeetingTitle->isEmpty() ? *m_activeMeetingTitle : Strings::TextLookup::localizedText("Untitled meeting");
+    notice.detail = Strings::TextLookup::localizedText("Stops and summarizes automatically");
+    notice.primaryLabel = Strings::TextLookup::localizedText("Stop and Summarize");
+    notice.secondary = {Strings::TextLookup::localizedText("Keep going")};
     notice.isTimedDefault = true;
     notice.defaultSeconds = seconds;
     notice.symbol = QStringLiteral("hourglass");

@@ -10,6 +10,7 @@
 #include "OstrelKit/Support/Log.h"
 
 #include <QtCore/QPointer>
+#include "OstrelKit/Strings/TextLookup.h"
 
 namespace ostrel::app {
 
@@ -65,7 +66,7 @@ void AppState::startPipeline(const Job &job)
     if (!job.serverMeetingID) {
         // Without a meeting on the service there is nothing to follow; the phase must not stay
         // "processing" (it would block every later recording).
-        const QString message = tr("Transcription was interrupted. Your saved text and notes are safe.");
+        const QString message = Strings::TextLookup::localizedText("Transcription was interrupted. Your saved text and notes are safe.");
         recordOutcome(job.id, CaptureOutcome::failed, PipelineStage::transcribe, message);
         setPhase(AppPhase::error(PipelineStage::transcribe, message));
         return;

@@ -8,6 +8,7 @@
 #include <QtCore/QPointer>
 
 #include <cmath>
+#include "OstrelKit/Strings/TextLookup.h"
 
 namespace ostrel::app {
 
@@ -137,7 +138,7 @@ QCoro::Task<> AppState::finishingTaskBody(std::shared_ptr<AppTask> task, std::sh
             startPipeline(job);
     } else {
         setPhase(AppPhase::error(PipelineStage::transcribe,
-                                 tr("Transcription was interrupted. Your saved text and notes are safe.")));
+                                 Strings::TextLookup::localizedText("Transcription was interrupted. Your saved text and notes are safe.")));
     }
     release();
 }

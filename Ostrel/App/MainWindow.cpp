@@ -21,6 +21,7 @@
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QToolBar>
 #include <QtWidgets/QVBoxLayout>
+#include "OstrelKit/Strings/TextLookup.h"
 
 namespace ostrel::app {
 
@@ -79,25 +80,25 @@ void MainWindow::buildMenus()
 {
     // The desktop's order: File, Edit, View (the shell's), Help last. The program's information
     // and updates live in Help, its settings in Edit, Quit at the end of File.
-    QMenu *file = menuBar()->addMenu(tr("&File"));
-    m_exportMenu = file->addMenu(tr("Export All Notes"));
+    QMenu *file = menuBar()->addMenu(Strings::TextLookup::localizedText("&File"));
+    m_exportMenu = file->addMenu(Strings::TextLookup::localizedText("Export All Notes"));
     m_exportMenu->setObjectName(QStringLiteral("ostrel.menu.export"));
-    m_exportMenu->addAction(tr("As Markdown…"), this, [this] {
+    m_exportMenu->addAction(Strings::TextLookup::localizedText("As Markdown…"), this, [this] {
         if (m_commands.exportAllNotes)
             m_commands.exportAllNotes(true);
     });
-    m_exportMenu->addAction(tr("As Plain Text…"), this, [this] {
+    m_exportMenu->addAction(Strings::TextLookup::localizedText("As Plain Text…"), this, [this] {
         if (m_commands.exportAllNotes)
             m_commands.exportAllNotes(false);
     });
-    file->addAction(tr("Import Notes and Tasks…"), this, [this] {
+    file->addAction(Strings::TextLookup::localizedText("Import Notes and Tasks…"), this, [this] {
         m_state.setSettingsRevealRequest(std::nullopt);
         m_state.setSettingsCategory(SettingsCategory::imports);
         m_state.setShowSettings(true);
         WindowPolicy::bringMainWindowForward();
     })->setObjectName(QStringLiteral("ostrel.menu.import"));
     file->addSeparator();
-    m_invite = file->addAction(tr("Invite Someone…"), this, [this] {
+    m_invite = file->addAction(Strings::TextLookup::localizedText("Invite Someone…"), this, [this] {
         if (m_commands.blocksEditing && m_commands.blocksEditing())
             return;
         WindowPolicy::bringMainWindowForward();
@@ -107,13 +108,13 @@ void MainWindow::buildMenus()
     m_invite->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
     m_invite->setObjectName(QStringLiteral("ostrel.menu.invite"));
     file->addSeparator();
-    auto *quit = file->addAction(tr("Quit Ostrel"), this, [this] { m_delegate.requestQuit(); });
+    auto *quit = file->addAction(Strings::TextLookup::localizedText("Quit Ostrel"), this, [this] { m_delegate.requestQuit(); });
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     quit->setMenuRole(QAction::QuitRole);
     quit->setObjectName(QStringLiteral("ostrel.menu.quit"));
 
-    QMenu *edit = menuBar()->addMenu(tr("&Edit"));
-    m_settings = edit->addAction(tr("Settings…"), this, [this] {
+    QMenu *edit = menuBar()->addMenu(Strings::TextLookup::localizedText("&Edit"));
+    m_settings = edit->addAction(Strings::TextLookup::localizedText("Settings…"), this, [this] {
         if (m_commands.blocksEditing && m_commands.blocksEditing())
             return;
         WindowPolicy::bringMainWindowForward();
@@ -123,9 +124,9 @@ void MainWindow::buildMenus()
     m_settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
     m_settings->setObjectName(QStringLiteral("ostrel.menu.settings"));
 
-    QMenu *help = menuBar()->addMenu(tr("&Help"));
+    QMenu *help = menuBar()->addMenu(Strings::TextLookup::localizedText("&Help"));
     help->setObjectName(QStringLiteral("ostrel.menu.help-menu"));
-    auto *helpAction = help->addAction(tr("Ostrel Help"), this, [this] {
+    auto *helpAction = help->addAction(Strings::TextLookup::localizedText("Ostrel Help"), this, [this] {
         WindowPolicy::bringMainWindowForward();
         if (m_commands.toggleHelp)
             m_commands.toggleHelp();
@@ -133,16 +134,16 @@ void MainWindow::buildMenus()
     helpAction->setShortcuts({QKeySequence(Qt::Key_F1), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Slash)});
     helpAction->setObjectName(QStringLiteral("ostrel.menu.help"));
     if (updaterIsConfigured()) {
-        m_checkForUpdates = help->addAction(tr("Check for Updates…"), this, [] { SoftwareUpdater::shared().checkForUpdates(); });
+        m_checkForUpdates = help->addAction(Strings::TextLookup::localizedText("Check for Updates…"), this, [] { SoftwareUpdater::shared().checkForUpdates(); });
         m_checkForUpdates->setObjectName(QStringLiteral("ostrel.menu.check-updates"));
     }
     help->addSeparator();
-    help->addAction(tr("About Ostrel"), this, [] { AboutWindow::show(); })->setMenuRole(QAction::AboutRole);
+    help->addAction(Strings::TextLookup::localizedText("About Ostrel"), this, [] { AboutWindow::show(); })->setMenuRole(QAction::AboutRole);
 }
 
 void MainWindow::buildToolbar()
 {
-    m_toolbar = addToolBar(tr("Toolbar"));
+    m_toolbar = addToolBar(Strings::TextLookup::localizedText("Toolbar"));
     m_toolbar->setObjectName(QStringLiteral("ostrel.toolbar"));
     m_toolbar->setMovable(false);
     m_toolbar->setFloatable(false);

@@ -29,6 +29,8 @@
 #include "Ostrel/Capture/MeetingCompletionCard.h"
 #include "Ostrel/Capture/MeetingConsentSheet.h"
 #include "Ostrel/Capture/MeetingDiscard.h"
+#include "Ostrel/App/ClientPolicyWorkspaceGate.h"
+#include "Ostrel/App/RequiredUpdateView.h"
 #include "Ostrel/Capture/PermissionsService.h"
 #include "Ostrel/Live/LiveCaptureTranscriber.h"
 #include "Ostrel/Notifications/AppNotificationHooks.h"
@@ -97,9 +99,12 @@
 #include <QtCore/QUuid>
 #include <QtGui/QClipboard>
 #include <QtGui/QDesktopServices>
+#include <QtGui/QGuiApplication>
+#include <QtWidgets/QToolBar>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QVBoxLayout>
+#include "OstrelKit/Strings/TextLookup.h"
 
 namespace ostrel::app {
 
@@ -363,14 +368,14 @@ void OstrelApp::start()
     hooks.outboxWriteFailed = [](AppDelegate::Source source) {
         if (source == AppDelegate::Source::signal)
             return; // the signal's failsafe ends the program; nobody is there to answer a dialog
-        QMessageBox::warning(WindowPolicy::mainMeetingsWindow(), QObject::tr("Ostrel Stayed Open"),
-                             QObject::tr("Your latest changes couldn't be saved to disk, so Ostrel didn't quit. "
+        QMessageBox::warning(WindowPolicy::mainMeetingsWindow(), Strings::TextLookup::localizedText("Ostrel Stayed Open"),
+                             Strings::TextLookup::localizedText("Your latest changes couldn't be saved to disk, so Ostrel didn't quit. "
                                          "Check that your disk has free space, then quit again."));
     };
     SoftwareUpdater::shared().meetingBusy = [weakState] { return !weakState || weakState->isCaptureBusy(); };
     SoftwareUpdater::shared().requestQuit = [delegate = m_delegate.get()] { delegate->requestQuit(); };
     connect(&SoftwareUpdater::shared(), &SoftwareUpdater::stopped, this, [](const QString &message) {
-        auto *box = new QMessageBox(QMessageBox::Warning, QObject::tr("Update Stopped"), message, QMessageBox::Ok,
+        auto *box = new QMessageBox(QMessageBox::Warning, Strings::TextLookup::localizedText("Update Stopped"), message, QMessageBox::Ok,
                                     WindowPolicy::mainMeetingsWindow());
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->open();
@@ -391,8 +396,8 @@ void OstrelApp::start()
     actions.blocksEditing = [] { return ClientPolicyCenter::shared().blocksEditing(); };
     actions.confirmCapture = [](const QString &summary) {
         const QString shown = summary.size() > 200 ? summary.left(200) + QChar(0x2026) : summary;
-        return QMessageBox::question(WindowPolicy::mainMeetingsWindow(), QObject::tr("Save to Ostrel?"),
-                                     QObject::tr("Another app asked Ostrel to save this as a new note:\n\n%1").arg(shown))
+        return QMessageBox::question(WindowPolicy::mainMeetingsWindow(), Strings::TextLookup::localizedText("Save to Ostrel?"),
+                                     Strings::TextLookup::localizedText("Another app asked Ostrel to save this as a new note:\n\n%1").arg(shown))
             == QMessageBox::Yes;
     };
     actions.bringMainWindowForward = [] { WindowPolicy::bringMainWindowForward(); };
@@ -480,6 +485,38 @@ OstrelApp::SectionPages &installedSectionPages()
     return pages;
 }
 
+// The required-update screen over the window's toolbar and content while the policy blocks them.
+void installWorkspaceGate(MainWindow &window, AppState &state)
+{
+    std::vector<QWidget *> content{window.centralWidget()};
+    for (QToolBar *bar : window.findChildren<QToolBar *>())
+        content.push_back(bar);
+    ClientPolicyWorkspaceGate::Sources sources;
+    sources.blocksWorkspace = [] { return ClientPolicyCenter::shared().blocksEditing(); };
+    sources.captureBusy = [&state] { return state.isCaptureBusy(); };
+    sources.resetInProgress = [] { return PasswordResetFlow::shared().step().has_value(); };
+    sources.quitFlushPass = []() -> QCoro::Task<> { co_await QuitFlushPass::shared().run(); };
+    sources.persist = [] { SaveHub::shared().persistOutbox(); };
+    sources.refreshPolicy = []() -> QCoro::Task<> { co_await ClientPolicyCenter::shared().refresh(); };
+    sources.makeScreen = [](QWidget *parent) -> QWidget * {
+        RequiredUpdateView::Actions actions;
+        actions.updaterConfigured = [] { return updaterIsConfigured(); };
+        actions.installNow = [] { SoftwareUpdater::shared().installUpdate(); };
+        actions.checkForUpdates = [] { SoftwareUpdater::shared().checkForUpdates(); };
+        actions.openURL = [](const QUrl &url) { QDesktopServices::openUrl(url); };
+        actions.supportMail = supportMailURL(std::nullopt);
+        return new RequiredUpdateView(ClientPolicyCenter::shared(), SoftwareUpdater::shared().readiness(), std::move(actions), parent);
+    };
+    auto *gate = new ClientPolicyWorkspaceGate(&window, std::move(content), std::move(sources), &window);
+    QObject::connect(&ClientPolicyCenter::shared(), &ClientPolicyCenter::policyChanged, gate, &ClientPolicyWorkspaceGate::evaluate);
+    QObject::connect(&state, &AppState::stateChanged, gate, &ClientPolicyWorkspaceGate::evaluate);
+    QObject::connect(&PasswordResetFlow::shared(), &PasswordResetFlow::changed, gate, &ClientPolicyWorkspaceGate::evaluate);
+    QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, gate, [gate](Qt::ApplicationState s) {
+        if (s == Qt::ApplicationActive)
+            gate->applicationActivated();
+    });
+}
+
 // The in-app completion card over the main window's content, and the window's observers of the
 // completion center: the account it announces for and the meetings it is asked to reveal. No
 // page shows one meeting yet, so a reveal opens the meetings section and no notes count as open.
@@ -555,6 +592,7 @@ void OstrelApp::openMainWindow()
         m_window->setShell(makeShell());
         installQuickOpen(*m_window, *m_window->shell());
         installCompletionViews(*m_completions, *m_window, *m_state, showMeetings);
+        installWorkspaceGate(*m_window, *m_state);
         ShellMenuCommands::Sender sender;
         sender.editingBlocked = [] { return ClientPolicyCenter::shared().blocksEditing(); };
         sender.bringMainWindowForward = [] { WindowPolicy::bringMainWindowForward(); };
@@ -887,19 +925,19 @@ QString OstrelApp::statusText() const
 {
     AuthClient &auth = AuthClient::shared();
     QString text = auth.isSignedIn()
-        ? tr("Signed in as %1").arg(auth.accountEmail().value_or(tr("your account")))
-        : tr("Sign in to Ostrel to see your notes, tasks and meetings.");
+        ? Strings::TextLookup::localizedText("Signed in as %1").arg(auth.accountEmail().value_or(Strings::TextLookup::localizedText("your account")))
+        : Strings::TextLookup::localizedText("Sign in to Ostrel to see your notes, tasks and meetings.");
     switch (BackendConnectionMonitor::shared().state()) {
     case BackendConnectionMonitor::State::available:
         // Reachable, but of no use to a session of another server: that is said below instead.
         if (!auth.sessionOfAnotherServer())
-            text += QLatin1Char('\n') + tr("Connected to %1").arg(AppIdentity::serverURLString());
+            text += QLatin1Char('\n') + Strings::TextLookup::localizedText("Connected to %1").arg(AppIdentity::serverURLString());
         break;
     case BackendConnectionMonitor::State::unreachable:
-        text += QLatin1Char('\n') + tr("Can't reach the server. Check your connection and try again.");
+        text += QLatin1Char('\n') + Strings::TextLookup::localizedText("Can't reach the server. Check your connection and try again.");
         break;
     case BackendConnectionMonitor::State::failed:
-        text += QLatin1Char('\n') + tr("The server hit a problem. Try again in a moment.");
+        text += QLatin1Char('\n') + Strings::TextLookup::localizedText("The server hit a problem. Try again in a moment.");
         break;
     case BackendConnectionMonitor::State::unknown:
         break;
@@ -914,7 +952,7 @@ QString OstrelApp::statusText() const
     case Keychain::State::ready: break;
     }
     if (m_state && !m_state->recordingSupported())
-        text += QLatin1Char('\n') + tr("Recording isn't available in this version of Ostrel.");
+        text += QLatin1Char('\n') + Strings::TextLookup::localizedText("Recording isn't available in this version of Ostrel.");
     return text;
 }
 

@@ -1,4 +1,5 @@
 #include "Ostrel/App/UpdateRailItem.h"
+#include "OstrelKit/Strings/TextLookup.h"
 
 namespace ostrel::app {
 
@@ -8,7 +9,7 @@ UpdateRailItem::UpdateRailItem(UpdateReadiness &readiness, std::function<bool()>
       m_onCheck(std::move(onCheck))
 {
     setObjectName(QStringLiteral("ostrel.update-ready"));
-    setText(tr("Update"));
+    setText(Strings::TextLookup::localizedText("Update"));
     setIcon(QIcon::fromTheme(QStringLiteral("view-refresh")));
     setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     setAutoRaise(true);
@@ -20,17 +21,17 @@ UpdateRailItem::UpdateRailItem(UpdateReadiness &readiness, std::function<bool()>
 QString UpdateRailItem::hint(bool meetingBusy, bool installing, UpdateReadiness::Availability availability)
 {
     if (meetingBusy)
-        return tr("Available after your meeting finishes");
+        return Strings::TextLookup::localizedText("Available after your meeting finishes");
     if (installing)
-        return tr("Relaunching…");
+        return Strings::TextLookup::localizedText("Relaunching…");
     if (availability == UpdateReadiness::Availability::ready)
-        return tr("Install and relaunch");
-    return tr("Check for Updates…");
+        return Strings::TextLookup::localizedText("Install and relaunch");
+    return Strings::TextLookup::localizedText("Check for Updates…");
 }
 
 QString UpdateRailItem::label(UpdateReadiness::Availability availability)
 {
-    return availability == UpdateReadiness::Availability::ready ? tr("Update ready") : tr("Update available");
+    return availability == UpdateReadiness::Availability::ready ? Strings::TextLookup::localizedText("Update ready") : Strings::TextLookup::localizedText("Update available");
 }
 
 void UpdateRailItem::refresh()

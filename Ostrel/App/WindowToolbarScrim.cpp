@@ -6,6 +6,7 @@
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QMainWindow>
 #include <QtWidgets/QToolButton>
+#include "OstrelKit/Strings/TextLookup.h"
 
 namespace ostrel::app {
 
@@ -15,8 +16,8 @@ WindowToolbarScrim::WindowToolbarScrim(QWidget *window) : QWidget(window), m_win
     setAttribute(Qt::WA_NoSystemBackground);
     m_close = new QToolButton(this);
     m_close->setText(QStringLiteral("✕"));
-    m_close->setToolTip(tr("Close"));
-    m_close->setAccessibleName(tr("Close"));
+    m_close->setToolTip(Strings::TextLookup::localizedText("Close"));
+    m_close->setAccessibleName(Strings::TextLookup::localizedText("Close"));
     m_close->setAutoRaise(true);
     m_close->setFixedSize(30, 30);
     connect(m_close, &QToolButton::clicked, this, [this] {

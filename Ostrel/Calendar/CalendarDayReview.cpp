@@ -12,6 +12,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
+#include "OstrelKit/Strings/TextLookup.h"
 
 namespace ostrel::calendar {
 
@@ -209,7 +210,7 @@ void CalendarDayReview::rebuild()
             QWidget *taskRow = m_callbacks.row ? m_callbacks.row(entry.task) : reviewLabel(entry.task.title, 13, QFont::Normal, column);
             taskRow->setParent(column);
             row->addWidget(taskRow, 1, Qt::AlignTop);
-            auto *menu = new DetailCommandMenu(QStringLiteral("ellipsis"), tr("Review %1").arg(entry.task.title), column);
+            auto *menu = new DetailCommandMenu(QStringLiteral("ellipsis"), Strings::TextLookup::localizedText("Review %1").arg(entry.task.title), column);
             menu->setActionEnabled(entry.enabled);
             menu->setEnabled(entry.enabled);
             const TaskOut task = entry.task;

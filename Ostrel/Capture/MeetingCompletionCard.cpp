@@ -13,6 +13,7 @@
 #include <QtWidgets/QVBoxLayout>
 
 #include <algorithm>
+#include "OstrelKit/Strings/TextLookup.h"
 
 namespace ostrel::capture {
 
@@ -45,7 +46,7 @@ MeetingCompletionCard::MeetingCompletionCard(MeetingCompletionCenter &center, Me
     texts->addWidget(headline);
     texts->addWidget(context);
     top->addLayout(texts, 1);
-    auto *dismiss = new RowActionButton(QStringLiteral("xmark"), tr("Dismiss"), this);
+    auto *dismiss = new RowActionButton(QStringLiteral("xmark"), Strings::TextLookup::localizedText("Dismiss"), this);
     dismiss->setObjectName(QStringLiteral("completionClose"));
     connect(dismiss, &QAbstractButton::clicked, this, &MeetingCompletionCard::close);
     top->addWidget(dismiss, 0, Qt::AlignTop);

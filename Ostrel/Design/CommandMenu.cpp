@@ -11,6 +11,7 @@
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QMenu>
 #include <algorithm>
+#include "OstrelKit/Strings/TextLookup.h"
 
 namespace ostrel {
 
@@ -202,7 +203,7 @@ void DetailCommandMenu::focusOutEvent(QFocusEvent *event)
 }
 
 WritingToolsMenu::WritingToolsMenu(std::vector<Command> commands, QWidget *parent)
-    : DetailCommandMenu(QStringLiteral("sparkles"), tr("Writing tools"), parent)
+    : DetailCommandMenu(QStringLiteral("sparkles"), Strings::TextLookup::localizedText("Writing tools"), parent)
 {
     setTone(ActionTone::neutral);
     setStyle(HeaderActionStyle::appPrimary);

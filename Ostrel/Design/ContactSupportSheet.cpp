@@ -11,6 +11,7 @@
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLabel>
+#include "OstrelKit/Strings/TextLookup.h"
 
 namespace ostrel {
 
@@ -36,9 +37,9 @@ QUrl supportMailURL(const std::optional<QString> &articleTitle)
 QString ContactSupportState::statusText() const
 {
     if (emailFailed)
-        return QObject::tr("Your email app couldn't open. Copy the address and email us directly.");
+        return Strings::TextLookup::localizedText("Your email app couldn't open. Copy the address and email us directly.");
     if (copied)
-        return QObject::tr("Email address copied.");
+        return Strings::TextLookup::localizedText("Email address copied.");
     return QStringLiteral(" ");
 }
 
@@ -54,10 +55,10 @@ ContactSupportSheet::ContactSupportSheet(std::optional<QString> articleTitle, Op
     layout->setSpacing(0);
     setFixedWidth(420);
 
-    auto *title = new QLabel(tr("We're here to help"), this);
+    auto *title = new QLabel(Strings::TextLookup::localizedText("We're here to help"), this);
     title->setFont(Typography::font(15, QFont::DemiBold));
     layout->addWidget(title);
-    auto *body = new QLabel(tr("Have a question or any feedback? Email us and we'll get back to you within 4 hours."), this);
+    auto *body = new QLabel(Strings::TextLookup::localizedText("Have a question or any feedback? Email us and we'll get back to you within 4 hours."), this);
     body->setWordWrap(true);
     layout->addSpacing(8);
     layout->addWidget(body);
@@ -78,7 +79,7 @@ ContactSupportSheet::ContactSupportSheet(std::optional<QString> articleTitle, Op
     m_copy = new StyledButton(row);
     m_copy->setLook(InlineActionStyle{6, true});
     m_copy->setObjectName(QStringLiteral("ostrel.contact.copy"));
-    m_copy->setAccessibleName(tr("Copy email address"));
+    m_copy->setAccessibleName(Strings::TextLookup::localizedText("Copy email address"));
     connect(m_copy, &QAbstractButton::clicked, this, &ContactSupportSheet::copyAddress);
     rowLayout->addWidget(m_copy);
     layout->addWidget(row);
@@ -93,11 +94,11 @@ ContactSupportSheet::ContactSupportSheet(std::optional<QString> articleTitle, Op
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
     buttons->addStretch(1);
-    auto *close = new DialogActionButton(tr("Close"), ButtonRole::cancel, this);
+    auto *close = new DialogActionButton(Strings::TextLookup::localizedText("Close"), ButtonRole::cancel, this);
     close->setObjectName(QStringLiteral("ostrel.contact.close"));
     close->setAction([this] { emit closeRequested(); });
     buttons->addWidget(close);
-    auto *email = new DialogActionButton(tr("Email us"), ButtonRole::none, this);
+    auto *email = new DialogActionButton(Strings::TextLookup::localizedText("Email us"), ButtonRole::none, this);
     email->setIconName(QStringLiteral("envelope"));
     email->setPrimary(true);
     email->setObjectName(QStringLiteral("ostrel.contact.email"));
@@ -138,7 +139,7 @@ void ContactSupportSheet::keyPressEvent(QKeyEvent *event)
 
 void ContactSupportSheet::refresh()
 {
-    m_copy->setTitle(m_state.copied ? tr("Copied") : tr("Copy"));
+    m_copy->setTitle(m_state.copied ? Strings::TextLookup::localizedText("Copied") : Strings::TextLookup::localizedText("Copy"));
     m_copy->setIconName(m_state.copied ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc"));
     m_status->setText(m_state.statusText());
     m_status->setAccessibleName(m_state.statusAccessible() ? m_state.statusText() : QString());

@@ -6,6 +6,7 @@
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <cmath>
+#include "OstrelKit/Strings/TextLookup.h"
 
 namespace ostrel {
 
@@ -26,7 +27,7 @@ DelayedProgressView::DelayedProgressView(std::chrono::milliseconds grace, bool a
         if (m_visible)
             update();
     });
-    setAccessibleName(tr("Loading"));
+    setAccessibleName(Strings::TextLookup::localizedText("Loading"));
 }
 
 QColor DelayedProgressView::tint() const

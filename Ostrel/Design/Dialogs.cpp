@@ -8,6 +8,7 @@
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLabel>
+#include "OstrelKit/Strings/TextLookup.h"
 
 namespace ostrel {
 
@@ -114,7 +115,7 @@ AppDialogPresentation::AppDialogPresentation(const QString &title, bool primary,
     m_layout->addWidget(m_actionRow);
     setFixedWidth(420);
     if (showsCancel) {
-        m_cancel = new DialogActionButton(tr("Cancel"), ButtonRole::cancel, m_actionRow);
+        m_cancel = new DialogActionButton(Strings::TextLookup::localizedText("Cancel"), ButtonRole::cancel, m_actionRow);
         m_cancel->setAction([this] { setPresented(false); });
         m_cancel->setObjectName(QStringLiteral("ostrel.dialog.cancel"));
         m_cancel->attach(m_keyActions, [this] { complete(); });

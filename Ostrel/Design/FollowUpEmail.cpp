@@ -30,6 +30,7 @@
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QVBoxLayout>
+#include "OstrelKit/Strings/TextLookup.h"
 
 namespace ostrel {
 
@@ -54,12 +55,12 @@ const QStringList &FollowUpEmailModel::tones()
 QString FollowUpEmailModel::toneLabel(const QString &tag)
 {
     if (tag == QLatin1String("warm"))
-        return tr("Warm");
+        return Strings::TextLookup::localizedText("Warm");
     if (tag == QLatin1String("formal"))
-        return tr("Formal");
+        return Strings::TextLookup::localizedText("Formal");
     if (tag == QLatin1String("brief"))
-        return tr("Brief");
-    return tr("Neutral");
+        return Strings::TextLookup::localizedText("Brief");
+    return Strings::TextLookup::localizedText("Neutral");
 }
 
 FollowUpEmailModel::FollowUpEmailModel(QString meetingID, QStringList fallbackAttendees, Services services, QObject *parent)
@@ -142,7 +143,7 @@ void FollowUpEmailModel::rewriteDraft()
 void FollowUpEmailModel::copyDraft()
 {
     m_services.copyText(subject + QStringLiteral("\n\n") + draftBody);
-    showToast(tr("Copied"));
+    showToast(Strings::TextLookup::localizedText("Copied"));
 }
 
 void FollowUpEmailModel::openCompose(ComposeLink::Target target)
@@ -153,12 +154,12 @@ void FollowUpEmailModel::openCompose(ComposeLink::Target target)
     draft.body = draftBody;
     const std::optional<ComposeLink::Handoff> handoff = ComposeLink::handoff(draft, target);
     if (!handoff || !ComposeLink::isAllowed(handoff->url)) {
-        showToast(tr("Temporary problem. Try again in a moment."));
+        showToast(Strings::TextLookup::localizedText("Temporary problem. Try again in a moment."));
         return;
     }
     if (handoff->bodyOnPasteboard) {
         m_services.copyText(draftBody);
-        showToast(tr("Body copied. Paste it into the message."));
+        showToast(Strings::TextLookup::localizedText("Body copied. Paste it into the message."));
     }
     m_services.openURL(handoff->url);
 }
@@ -212,7 +213,7 @@ public:
         auto *label = new QLabel(text, this);
         label->setFont(Typography::font(Typography::pointSize(ContrastTextStyle::caption)));
         row->addWidget(label);
-        remove = new RowActionButton(QStringLiteral("xmark"), FollowUpEmailModel::tr("Remove recipient %1").arg(text), this);
+        remove = new RowActionButton(QStringLiteral("xmark"), Strings::TextLookup::localizedText("Remove recipient %1").arg(text), this);
         remove->setObjectName(QStringLiteral("removeRecipient"));
         remove->setSide(22);
         row->addWidget(remove);
@@ -254,13 +255,13 @@ FollowUpEmailSheet::FollowUpEmailSheet(FollowUpEmailModel *model, QWidget *paren
 
     auto *header = new QHBoxLayout;
     header->setContentsMargins(16, 12, 16, 12);
-    auto *title = new QLabel(tr("Follow-up email"), this);
+    auto *title = new QLabel(Strings::TextLookup::localizedText("Follow-up email"), this);
     title->setFont(Typography::font(15, QFont::DemiBold));
     header->addWidget(title);
     header->addStretch();
     m_tone = new QComboBox(this);
     m_tone->setObjectName(QStringLiteral("followUpTone"));
-    m_tone->setAccessibleName(tr("Tone"));
+    m_tone->setAccessibleName(Strings::TextLookup::localizedText("Tone"));
     m_tone->setFixedWidth(120);
     for (const QString &tag : FollowUpEmailModel::tones())
         m_tone->addItem(FollowUpEmailModel::toneLabel(tag), tag);
@@ -292,8 +293,8 @@ FollowUpEmailSheet::FollowUpEmailSheet(FollowUpEmailModel *model, QWidget *paren
     m_quietBody->setWordWrap(true);
     auto *retry = new StyledButton(quiet);
     retry->setObjectName(QStringLiteral("followUpRetry"));
-    retry->setTitle(tr("Try again"));
-    retry->setAccessibleName(tr("Try again"));
+    retry->setTitle(Strings::TextLookup::localizedText("Try again"));
+    retry->setAccessibleName(Strings::TextLookup::localizedText("Try again"));
     connect(retry, &QAbstractButton::clicked, this, [this] { m_model->load(); });
     m_retry = retry;
     quietColumn->addWidget(m_quietTitle);
@@ -306,26 +307,26 @@ FollowUpEmailSheet::FollowUpEmailSheet(FollowUpEmailModel *model, QWidget *paren
     auto *fieldColumn = new QVBoxLayout(fields);
     fieldColumn->setContentsMargins(16, 16, 16, 16);
     fieldColumn->setSpacing(10);
-    fieldColumn->addWidget(captionLabel(tr("To"), fields));
+    fieldColumn->addWidget(captionLabel(Strings::TextLookup::localizedText("To"), fields));
     m_chips = new QWidget(fields);
     m_chipFlow = new FlowLayout(m_chips, 6, 6, false);
     m_recipientField = new QLineEdit(m_chips);
     m_recipientField->setObjectName(QStringLiteral("followUpRecipientField"));
-    m_recipientField->setPlaceholderText(tr("Add someone"));
+    m_recipientField->setPlaceholderText(Strings::TextLookup::localizedText("Add someone"));
     m_recipientField->setFixedWidth(150);
     connect(m_recipientField, &QLineEdit::textEdited, this, [this](const QString &text) { m_model->newRecipient = text; });
     connect(m_recipientField, &QLineEdit::returnPressed, this, [this] { m_model->addRecipient(); });
     m_chipFlow->addWidget(m_recipientField);
     fieldColumn->addWidget(m_chips);
-    fieldColumn->addWidget(captionLabel(tr("Subject"), fields));
+    fieldColumn->addWidget(captionLabel(Strings::TextLookup::localizedText("Subject"), fields));
     m_subject = new QLineEdit(fields);
     m_subject->setObjectName(QStringLiteral("followUpSubject"));
-    m_subject->setAccessibleName(tr("Subject"));
+    m_subject->setAccessibleName(Strings::TextLookup::localizedText("Subject"));
     connect(m_subject, &QLineEdit::textEdited, this, [this](const QString &text) { m_model->subject = text; });
     fieldColumn->addWidget(m_subject);
     m_body = new QPlainTextEdit(fields);
     m_body->setObjectName(QStringLiteral("followUpBody"));
-    m_body->setAccessibleName(tr("Body"));
+    m_body->setAccessibleName(Strings::TextLookup::localizedText("Body"));
     m_body->setMinimumHeight(36);
     connect(m_body, &QPlainTextEdit::textChanged, this, [this] {
         if (!m_syncing)
@@ -344,21 +345,21 @@ FollowUpEmailSheet::FollowUpEmailSheet(FollowUpEmailModel *model, QWidget *paren
     m_status->setFont(Typography::font(Typography::pointSize(ContrastTextStyle::caption)));
     footer->addWidget(m_status);
     footer->addStretch();
-    auto *close = new DialogActionButton(tr("Close"), ButtonRole::cancel, this);
+    auto *close = new DialogActionButton(Strings::TextLookup::localizedText("Close"), ButtonRole::cancel, this);
     close->setObjectName(QStringLiteral("followUpClose"));
     close->setAction([this] { dismiss(); });
     footer->addWidget(close);
-    auto *copy = new DialogActionButton(tr("Copy"), ButtonRole::none, this);
+    auto *copy = new DialogActionButton(Strings::TextLookup::localizedText("Copy"), ButtonRole::none, this);
     copy->setObjectName(QStringLiteral("followUpCopy"));
     copy->setAction([this] { m_model->copyDraft(); });
     m_copy = copy;
     footer->addWidget(copy);
-    m_openMail = new DialogActionButton(tr("Open in Mail"), ButtonRole::none, this);
+    m_openMail = new DialogActionButton(Strings::TextLookup::localizedText("Open in Mail"), ButtonRole::none, this);
     m_openMail->setObjectName(QStringLiteral("followUpOpenMail"));
     m_openMail->setPrimary(true);
     m_openMail->setAction([this] { m_model->openCompose(ComposeLink::Target::mail); });
     footer->addWidget(m_openMail);
-    m_more = new DetailCommandMenu(QStringLiteral("ellipsis"), tr("More mail options"), this);
+    m_more = new DetailCommandMenu(QStringLiteral("ellipsis"), Strings::TextLookup::localizedText("More mail options"), this);
     m_more->setObjectName(QStringLiteral("followUpMore"));
     m_more->setTone(ActionTone::neutral);
     m_more->setStyle(HeaderActionStyle::subtleSolid);
@@ -372,7 +373,7 @@ FollowUpEmailSheet::FollowUpEmailSheet(FollowUpEmailModel *model, QWidget *paren
 
 QString FollowUpEmailSheet::statusText() const
 {
-    return m_model->toast.value_or(tr("Ostrel writes the draft. You send it from your own email."));
+    return m_model->toast.value_or(Strings::TextLookup::localizedText("Ostrel writes the draft. You send it from your own email."));
 }
 
 void FollowUpEmailSheet::rebuildChips()
@@ -408,12 +409,12 @@ void FollowUpEmailSheet::refresh()
     m_tone->setEnabled(!m.loading);
     if (m.loading) {
         m_pages->setCurrentIndex(0);
-        m_quietTitle->setText(tr("Writing a follow-up draft\u2026"));
-        m_quietBody->setText(tr("You will review the draft before opening it in your email app."));
+        m_quietTitle->setText(Strings::TextLookup::localizedText("Writing a follow-up draft\u2026"));
+        m_quietBody->setText(Strings::TextLookup::localizedText("You will review the draft before opening it in your email app."));
         m_retry->hide();
     } else if (m.errorMessage) {
         m_pages->setCurrentIndex(0);
-        m_quietTitle->setText(tr("Couldn't prepare the follow-up"));
+        m_quietTitle->setText(Strings::TextLookup::localizedText("Couldn't prepare the follow-up"));
         m_quietBody->setText(*m.errorMessage);
         m_retry->show();
     } else {
@@ -435,8 +436,8 @@ void FollowUpEmailSheet::refresh()
     m_openMail->setEnabled(m.canHandOff());
     const bool handOff = m.canHandOff();
     std::vector<Command> commands;
-    for (const auto &[title, target] : {std::pair{tr("Open in Gmail"), ComposeLink::Target::gmail},
-                                        std::pair{tr("Open in Outlook"), ComposeLink::Target::outlook}}) {
+    for (const auto &[title, target] : {std::pair{Strings::TextLookup::localizedText("Open in Gmail"), ComposeLink::Target::gmail},
+                                        std::pair{Strings::TextLookup::localizedText("Open in Outlook"), ComposeLink::Target::outlook}}) {
         Command c;
         c.title = title;
         c.id = title;
@@ -459,10 +460,10 @@ void FollowUpEmailSheet::refresh()
                 return;
             m_asking = true;
             QMessageBox ask(this);
-            ask.setText(tr("Rewrite this draft?"));
-            ask.setInformativeText(tr("You've edited this draft. Changing the tone writes a new one and your edits go with it."));
-            QAbstractButton *cancel = ask.addButton(tr("Cancel"), QMessageBox::RejectRole);
-            ask.addButton(tr("Rewrite draft"), QMessageBox::DestructiveRole);
+            ask.setText(Strings::TextLookup::localizedText("Rewrite this draft?"));
+            ask.setInformativeText(Strings::TextLookup::localizedText("You've edited this draft. Changing the tone writes a new one and your edits go with it."));
+            QAbstractButton *cancel = ask.addButton(Strings::TextLookup::localizedText("Cancel"), QMessageBox::RejectRole);
+            ask.addButton(Strings::TextLookup::localizedText("Rewrite draft"), QMessageBox::DestructiveRole);
             styleAppAlert(ask);
             ask.exec();
             m_asking = false;

@@ -22,6 +22,7 @@
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QTextEdit>
 #include <QtWidgets/QVBoxLayout>
+#include "OstrelKit/Strings/TextLookup.h"
 
 namespace ostrel {
 
@@ -213,7 +214,7 @@ ListSelectionSummarySpec listSelectionSummarySpec(const std::vector<Command> &ac
         e.kind = Kind::menu;
         e.id = QStringLiteral("more");
         e.icon = QStringLiteral("ellipsis");
-        e.title = QObject::tr("More actions");
+        e.title = Strings::TextLookup::localizedText("More actions");
         e.enabled = !busy;
         spec.entries.push_back(e);
     }
@@ -233,7 +234,7 @@ ListSelectionSummary::ListSelectionSummary(QWidget *parent) : QWidget(parent)
     header->setContentsMargins(int(metrics.headerPadding), int(metrics.headerPadding), int(metrics.headerPadding),
                                int(metrics.headerPadding));
     header->addStretch();
-    auto *close = new DetailActionButton(QStringLiteral("xmark"), tr("Clear selection"), this);
+    auto *close = new DetailActionButton(QStringLiteral("xmark"), Strings::TextLookup::localizedText("Clear selection"), this);
     close->setObjectName(QStringLiteral("listSelectionClear"));
     close->setTone(ActionTone::neutral);
     close->setStyle(HeaderActionStyle::subtleSolid);
@@ -362,9 +363,9 @@ void saveMarkdownFile(const QString &text, const QString &fileName, QWidget *par
     if (!error)
         return;
     QMessageBox alert(parent);
-    alert.setText(QObject::tr("Couldn\u2019t finish the selection action. Try again."));
+    alert.setText(Strings::TextLookup::localizedText("Couldn\u2019t finish the selection action. Try again."));
     alert.setInformativeText(FriendlyError::messageFromText(*error));
-    alert.addButton(QObject::tr("OK"), QMessageBox::AcceptRole);
+    alert.addButton(Strings::TextLookup::localizedText("OK"), QMessageBox::AcceptRole);
     styleAppAlert(alert);
     alert.exec();
 }

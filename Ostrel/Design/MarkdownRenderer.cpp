@@ -8,6 +8,7 @@
 #include <QtGui/QTextBlock>
 #include <QtGui/QTextCursor>
 #include <md4c.h>
+#include "OstrelKit/Strings/TextLookup.h"
 
 namespace ostrel::MarkdownRenderer {
 
@@ -315,7 +316,7 @@ void applyCallouts(AttributedText &text)
         const QString trimmed = whole.trimmed();
         std::optional<DynamicColor> tint, label;
         int prefix = 0;
-        const QString tip = QObject::tr("Tip:"), note = QObject::tr("Note:");
+        const QString tip = Strings::TextLookup::localizedText("Tip:"), note = Strings::TextLookup::localizedText("Note:");
         if (trimmed.startsWith(tip)) {
             tint = AppPrimaryColor::shared().pairColor();
             label = sys(SystemColor::link);

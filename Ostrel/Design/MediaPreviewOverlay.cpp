@@ -18,6 +18,7 @@
 #include <QtWidgets/QSlider>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
+#include "OstrelKit/Strings/TextLookup.h"
 
 namespace ostrel {
 
@@ -138,22 +139,22 @@ QWidget *MediaPreviewOverlay::makeQuietCard(bool failure)
     icon->setPixmap(Icons::pixmap(icon->property("symbol").toString(), 36, label, false, devicePixelRatioF()));
     icon->setAlignment(Qt::AlignCenter);
     column->addWidget(icon);
-    auto *title = new QLabel(failure ? tr("Couldn't open this attachment") : tr("Opening the attachment\u2026"), card);
+    auto *title = new QLabel(failure ? Strings::TextLookup::localizedText("Couldn't open this attachment") : Strings::TextLookup::localizedText("Opening the attachment\u2026"), card);
     title->setObjectName(QStringLiteral("mediaPreviewTitle"));
     title->setFont(Typography::font(15, QFont::DemiBold));
     title->setAlignment(Qt::AlignCenter);
     title->setStyleSheet(QStringLiteral("color: %1;").arg(label.name()));
     column->addWidget(title);
     if (failure) {
-        auto *body = new QLabel(tr("Try opening it again. If it still won't open, add the file again."), card);
+        auto *body = new QLabel(Strings::TextLookup::localizedText("Try opening it again. If it still won't open, add the file again."), card);
         body->setWordWrap(true);
         body->setAlignment(Qt::AlignCenter);
         body->setStyleSheet(QStringLiteral("color: %1;").arg(QColor(label.red(), label.green(), label.blue(), 190).name(QColor::HexArgb)));
         column->addWidget(body);
         auto *retry = new StyledButton(card);
         retry->setObjectName(QStringLiteral("mediaPreviewRetry"));
-        retry->setTitle(tr("Try again"));
-        retry->setAccessibleName(tr("Try again"));
+        retry->setTitle(Strings::TextLookup::localizedText("Try again"));
+        retry->setAccessibleName(Strings::TextLookup::localizedText("Try again"));
         connect(retry, &QAbstractButton::clicked, &m_model, &MediaPreviewModel::retry);
         column->addWidget(retry, 0, Qt::AlignHCenter);
     } else {

@@ -13,6 +13,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QVBoxLayout>
+#include "OstrelKit/Strings/TextLookup.h"
 
 namespace ostrel {
 
@@ -64,7 +65,7 @@ NotificationCard::NotificationCard(const NotificationCardContent &content, QWidg
         texts->addWidget(detail);
     }
     top->addLayout(texts, 1);
-    auto *close = new RowActionButton(QStringLiteral("xmark"), tr("Dismiss"), this);
+    auto *close = new RowActionButton(QStringLiteral("xmark"), Strings::TextLookup::localizedText("Dismiss"), this);
     close->setObjectName(QStringLiteral("notificationCardClose"));
     connect(close, &QAbstractButton::clicked, this, &NotificationCard::closeRequested);
     top->addWidget(close, 0, Qt::AlignTop);
@@ -110,7 +111,7 @@ void NotificationCard::setCountdown(std::optional<int> remaining, std::optional<
     if (!remaining)
         return;
     m_countdown->setValue(int(1000 * (1 - progress.value_or(0))));
-    m_countdown->setFormat(tr("%1 s").arg(*remaining));
+    m_countdown->setFormat(Strings::TextLookup::localizedText("%1 s").arg(*remaining));
 }
 
 void NotificationCard::paintEvent(QPaintEvent *)

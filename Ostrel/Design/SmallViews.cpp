@@ -20,6 +20,7 @@
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
 #include <cmath>
+#include "OstrelKit/Strings/TextLookup.h"
 
 namespace ostrel {
 
@@ -50,7 +51,7 @@ SegmentColor segmentColor(int index, int segments, int lit)
 
 QString accessibleLabel(const QString &label)
 {
-    return label.isEmpty() ? QObject::tr("Input level") : label + QStringLiteral(" input level");
+    return label.isEmpty() ? Strings::TextLookup::localizedText("Input level") : label + QStringLiteral(" input level");
 }
 
 QString accessibleValue(float level)

@@ -14,6 +14,7 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QTextEdit>
+#include "OstrelKit/Strings/TextLookup.h"
 
 namespace ostrel {
 
@@ -200,10 +201,10 @@ void TitleRetitleSelection::buildPanel()
     QWidget *window = m_title->window();
     m_panel = new RetitlePanel(window);
     m_panel->setObjectName(QStringLiteral("retitlePanel"));
-    m_button = new DetailActionButton(QStringLiteral("sparkles"), tr("Retitle"), m_panel);
+    m_button = new DetailActionButton(QStringLiteral("sparkles"), Strings::TextLookup::localizedText("Retitle"), m_panel);
     m_button->setObjectName(QStringLiteral("retitleButton"));
-    m_button->setTitle(tr("Retitle"));
-    m_button->setAccessibleName(tr("Retitle"));
+    m_button->setTitle(Strings::TextLookup::localizedText("Retitle"));
+    m_button->setAccessibleName(Strings::TextLookup::localizedText("Retitle"));
     m_button->setTone(ActionTone::neutral);
     m_button->setStyle(HeaderActionStyle::subtleSolid);
     m_button->setIconPointSize(13.5);

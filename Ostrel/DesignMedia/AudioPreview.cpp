@@ -14,6 +14,7 @@
 #include <QtWidgets/QSlider>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
+#include "OstrelKit/Strings/TextLookup.h"
 
 namespace ostrel {
 
@@ -58,9 +59,9 @@ AudioPreview::AudioPreview(const QString &filePath, const QString &name, QWidget
     m_play->setObjectName(QStringLiteral("audioPlay"));
     m_play->setAutoRaise(true);
     m_play->setIconSize(QSize(20, 20));
-    m_play->setAccessibleName(tr("Play"));
+    m_play->setAccessibleName(Strings::TextLookup::localizedText("Play"));
     m_position = new QSlider(Qt::Horizontal, transport);
-    m_position->setAccessibleName(tr("Position"));
+    m_position->setAccessibleName(Strings::TextLookup::localizedText("Position"));
     m_time = new QLabel(clockText(0), transport);
     m_time->setStyleSheet(QStringLiteral("color: rgba(255,255,255,217);"));
     row->addWidget(m_play);
@@ -72,7 +73,7 @@ AudioPreview::AudioPreview(const QString &filePath, const QString &name, QWidget
         const bool playing = m_player->playbackState() == QMediaPlayer::PlayingState;
         m_play->setIcon(QIcon(Icons::pixmap(playing ? QStringLiteral("pause") : QStringLiteral("play"), 20,
                                             Qt::white, false, devicePixelRatioF())));
-        m_play->setAccessibleName(playing ? tr("Pause") : tr("Play"));
+        m_play->setAccessibleName(playing ? Strings::TextLookup::localizedText("Pause") : Strings::TextLookup::localizedText("Play"));
     };
     showState();
     connect(m_player, &QMediaPlayer::playbackStateChanged, this, showState);

@@ -17,6 +17,7 @@
 #include <cmath>
 
 #include <poppler-qt6.h>
+#include "OstrelKit/Strings/TextLookup.h"
 
 namespace ostrel {
 
@@ -314,7 +315,7 @@ PdfPreview::PdfPreview(std::shared_ptr<Poppler::Document> document, QWidget *par
         return b;
     };
     const QFont digits = Typography::font(Typography::pointSize(ContrastTextStyle::body), QFont::Medium);
-    button(QStringLiteral("minus.magnifyingglass"), tr("Zoom out (Ctrl+-)"), "pdfZoomOut", &PdfViewerModel::zoomOut);
+    button(QStringLiteral("minus.magnifyingglass"), Strings::TextLookup::localizedText("Zoom out (Ctrl+-)"), "pdfZoomOut", &PdfViewerModel::zoomOut);
     m_percent = new QLabel(m_toolbar);
     m_percent->setObjectName(QStringLiteral("pdfZoomPercent"));
     m_percent->setFont(digits);
@@ -322,8 +323,8 @@ PdfPreview::PdfPreview(std::shared_ptr<Poppler::Document> document, QWidget *par
     m_percent->setAlignment(Qt::AlignCenter);
     m_percent->setStyleSheet(QStringLiteral("color: white; background: transparent; border: none;"));
     row->addWidget(m_percent, 0, Qt::AlignVCenter);
-    button(QStringLiteral("plus.magnifyingglass"), tr("Zoom in (Ctrl++)"), "pdfZoomIn", &PdfViewerModel::zoomIn);
-    m_fit = button(QStringLiteral("arrow.up.left.and.arrow.down.right"), tr("Fit to page (Ctrl+0)"), "pdfFit",
+    button(QStringLiteral("plus.magnifyingglass"), Strings::TextLookup::localizedText("Zoom in (Ctrl++)"), "pdfZoomIn", &PdfViewerModel::zoomIn);
+    m_fit = button(QStringLiteral("arrow.up.left.and.arrow.down.right"), Strings::TextLookup::localizedText("Fit to page (Ctrl+0)"), "pdfFit",
                    &PdfViewerModel::fit);
     m_divider = new QFrame(m_toolbar);
     m_divider->setFixedSize(1, 16);
@@ -361,7 +362,7 @@ QString PdfPreview::pageText() const
 {
     if (m_model.pageCount() < 2)
         return {};
-    return tr("%1 of %2").arg(m_model.page()).arg(m_model.pageCount());
+    return Strings::TextLookup::localizedText("%1 of %2").arg(m_model.page()).arg(m_model.pageCount());
 }
 
 void PdfPreview::refresh()

@@ -3,6 +3,7 @@
 #include <QtCore/QCoreApplication>
 
 #include <limits>
+#include "OstrelKit/Strings/TextLookup.h"
 
 namespace ostrel::live {
 namespace {
@@ -107,15 +108,15 @@ QString LiveMeetingError::description(LiveMeetingErrorKind kind)
 {
     switch (kind) {
     case LiveMeetingErrorKind::unavailable:
-        return QCoreApplication::translate("Live", "Live transcription is unavailable. You can still take notes.");
+        return Strings::TextLookup::localizedText("Live transcription is unavailable. You can still take notes.");
     case LiveMeetingErrorKind::identityChanged:
-        return QCoreApplication::translate("Live", "Your account changed. Start a new meeting to continue.");
+        return Strings::TextLookup::localizedText("Your account changed. Start a new meeting to continue.");
     case LiveMeetingErrorKind::interrupted:
-        return QCoreApplication::translate("Live", "Transcription was interrupted. Your saved text and notes are safe.");
+        return Strings::TextLookup::localizedText("Transcription was interrupted. Your saved text and notes are safe.");
     case LiveMeetingErrorKind::invalidReceipt:
-        return QCoreApplication::translate("Live", "The live transcription connection could not be verified.");
+        return Strings::TextLookup::localizedText("The live transcription connection could not be verified.");
     case LiveMeetingErrorKind::expired:
-        return QCoreApplication::translate("Live", "Some audio expired before it could be transcribed. The transcript marks the gap.");
+        return Strings::TextLookup::localizedText("Some audio expired before it could be transcribed. The transcript marks the gap.");
     }
     return {};
 }

@@ -1,13 +1,14 @@
 #include "Ostrel/Live/MeetingPermissionsSettings.h"
 
 #include <QtCore/QCoreApplication>
+#include "OstrelKit/Strings/TextLookup.h"
 
 namespace ostrel::live {
 namespace {
 
 QString settingsText(const char *text)
 {
-    return QCoreApplication::translate("MeetingPermissions", text);
+    return Strings::TextLookup::localizedText(text);
 }
 
 PermissionRowSpec::Icon iconFor(PermissionAccess access)

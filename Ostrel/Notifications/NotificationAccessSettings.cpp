@@ -6,6 +6,7 @@
 #include <QtGui/QGuiApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QVBoxLayout>
+#include "OstrelKit/Strings/TextLookup.h"
 
 namespace ostrel {
 
@@ -15,15 +16,15 @@ NotificationAccessSettings::NotificationAccessSettings(NotificationPermissionMod
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
-    m_allow = new QuietActionButton(tr("Allow notifications"), std::nullopt, ActionTone::neutral, this);
+    m_allow = new QuietActionButton(Strings::TextLookup::localizedText("Allow notifications"), std::nullopt, ActionTone::neutral, this);
     m_allow->setObjectName(QStringLiteral("notifications.allow"));
     layout->addWidget(m_allow, 0, Qt::AlignLeading);
     m_errorBox = new QWidget(this);
     m_errorBox->setObjectName(QStringLiteral("notifications.error"));
-    m_errorBox->setAccessibleName(tr("Notifications"));
+    m_errorBox->setAccessibleName(Strings::TextLookup::localizedText("Notifications"));
     auto *box = new QVBoxLayout(m_errorBox);
     box->setContentsMargins(10, 8, 10, 8);
-    auto *title = new QLabel(tr("Notifications"), m_errorBox);
+    auto *title = new QLabel(Strings::TextLookup::localizedText("Notifications"), m_errorBox);
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);

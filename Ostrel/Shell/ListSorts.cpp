@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include "OstrelKit/Strings/TextLookup.h"
 
 namespace ostrel {
 
@@ -75,10 +76,10 @@ QString ListSorts::title(TaskListSort sort)
 {
     // Looked up on every call, not kept.
     switch (sort) {
-    case TaskListSort::manual: return QCoreApplication::translate("Ostrel", "Manual order");
-    case TaskListSort::createdNewest: return QCoreApplication::translate("Ostrel", "Created \u00B7 newest first");
-    case TaskListSort::createdOldest: return QCoreApplication::translate("Ostrel", "Created \u00B7 oldest first");
-    case TaskListSort::priority: return QCoreApplication::translate("Ostrel", "Priority \u00B7 highest first");
+    case TaskListSort::manual: return Strings::TextLookup::localizedText("Manual order");
+    case TaskListSort::createdNewest: return Strings::TextLookup::localizedText("Created \u00B7 newest first");
+    case TaskListSort::createdOldest: return Strings::TextLookup::localizedText("Created \u00B7 oldest first");
+    case TaskListSort::priority: return Strings::TextLookup::localizedText("Priority \u00B7 highest first");
     }
     return {};
 }

@@ -170,7 +170,7 @@ std::vector<MenuBarExtraItem> MenuBarExtraSpec::items(const MenuBarExtraInput &i
                                  !in.captureBusy && !in.updateInstalling));
     out.push_back(menuButton(Strings::MenuBar::settings(), Item::Action::settings, true, QKeySequence(Qt::CTRL | Qt::Key_Comma)));
     const bool recording = in.phase.kind == Phase::Case::recording;
-    out.push_back(menuButton(recording ? QObject::tr("Finish Notes & Quit") : QObject::tr("Quit Ostrel"), Item::Action::quit,
+    out.push_back(menuButton(recording ? Strings::TextLookup::localizedText("Finish Notes & Quit") : Strings::TextLookup::localizedText("Quit Ostrel"), Item::Action::quit,
                              true, QKeySequence(Qt::CTRL | Qt::Key_Q)));
     return out;
 }

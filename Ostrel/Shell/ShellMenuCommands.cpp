@@ -8,6 +8,7 @@
 
 #include <map>
 #include <memory>
+#include "OstrelKit/Strings/TextLookup.h"
 
 namespace ostrel {
 
@@ -45,9 +46,9 @@ QMenu *menuFor(QMenuBar &bar, Installed &installed, ShellMenuItem::Group group)
     QPointer<QMenu> &menu = installed.menus[group];
     if (menu)
         return menu;
-    const QString title = group == ShellMenuItem::Group::file ? QObject::tr("&File")
-        : group == ShellMenuItem::Group::edit                 ? QObject::tr("&Edit")
-                                                              : QObject::tr("&View");
+    const QString title = group == ShellMenuItem::Group::file ? Strings::TextLookup::localizedText("&File")
+        : group == ShellMenuItem::Group::edit                 ? Strings::TextLookup::localizedText("&Edit")
+                                                              : Strings::TextLookup::localizedText("&View");
     // Join the program's menu of that name when it has one.
     for (QAction *a : bar.actions())
         if (a->menu() && a->text() == title)
@@ -56,7 +57,7 @@ QMenu *menuFor(QMenuBar &bar, Installed &installed, ShellMenuItem::Group group)
         // Help stays the last menu of the bar.
         QAction *help = nullptr;
         for (QAction *a : bar.actions())
-            if (a->menu() && a->text() == QObject::tr("&Help"))
+            if (a->menu() && a->text() == Strings::TextLookup::localizedText("&Help"))
                 help = a;
         menu = new QMenu(title, &bar);
         bar.insertMenu(help, menu);

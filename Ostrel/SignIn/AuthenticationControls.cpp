@@ -114,6 +114,13 @@ AuthenticationButton::AuthenticationButton(AuthenticationButtonStyle::Emphasis e
     connect(&AppPrimaryColor::shared(), &AppPrimaryColor::selectionChanged, this, qOverload<>(&QWidget::update));
 }
 
+void AuthenticationButton::setColors(std::optional<QColor> tint, std::optional<QColor> label)
+{
+    m_style.tint = std::move(tint);
+    m_style.labelColor = std::move(label);
+    update();
+}
+
 void AuthenticationButton::setBusy(bool busy)
 {
     if (m_busy == busy)

@@ -52,6 +52,8 @@ public:
     explicit AuthenticationButton(AuthenticationButtonStyle::Emphasis emphasis, QWidget *parent = nullptr);
     void setBusy(bool busy);
     void setLastUsed(bool lastUsed);
+    // A primary button's own fill and label colours instead of the accent and white.
+    void setColors(std::optional<QColor> tint, std::optional<QColor> label);
     bool lastUsed() const { return m_lastUsed; }
     bool busy() const { return m_busy; }
     QSize sizeHint() const override;

@@ -3,13 +3,14 @@
 #include <QtCore/QCoreApplication>
 
 #include <set>
+#include "OstrelKit/Strings/TextLookup.h"
 
 namespace ostrel::transcript {
 namespace {
 
 QString paneText(const char *text)
 {
-    return QCoreApplication::translate("LiveTranscript", text);
+    return Strings::TextLookup::localizedText(text);
 }
 
 QString presentationIcon(MeetingTranscriptPresentation p)

@@ -5,14 +5,10 @@
 #include <QtCore/QCoreApplication>
 
 #include <algorithm>
+#include "OstrelKit/Strings/TextLookup.h"
 
 namespace ostrel::transcript {
 namespace {
-
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("LiveTranscript", text);
-}
 
 bool isBlank(const QString &text)
 {
@@ -49,13 +45,13 @@ std::optional<LiveTranscriptStatus> statusFromRawValue(const QString &raw)
 std::optional<QString> statusMessage(LiveTranscriptStatus status)
 {
     switch (status) {
-    case LiveTranscriptStatus::connecting: return tr("Connecting live transcript…");
+    case LiveTranscriptStatus::connecting: return Strings::TextLookup::localizedText("Connecting live transcript…");
     case LiveTranscriptStatus::live: return std::nullopt;
-    case LiveTranscriptStatus::reconnecting: return tr("Reconnecting the live transcript…");
-    case LiveTranscriptStatus::paused: return tr("Capture paused");
-    case LiveTranscriptStatus::finishing: return tr("Finishing the transcript. The microphone is off.");
-    case LiveTranscriptStatus::complete: return tr("Transcript saved");
-    case LiveTranscriptStatus::interrupted: return tr("Transcription interrupted");
+    case LiveTranscriptStatus::reconnecting: return Strings::TextLookup::localizedText("Reconnecting the live transcript…");
+    case LiveTranscriptStatus::paused: return Strings::TextLookup::localizedText("Capture paused");
+    case LiveTranscriptStatus::finishing: return Strings::TextLookup::localizedText("Finishing the transcript. The microphone is off.");
+    case LiveTranscriptStatus::complete: return Strings::TextLookup::localizedText("Transcript saved");
+    case LiveTranscriptStatus::interrupted: return Strings::TextLookup::localizedText("Transcription interrupted");
     }
     return std::nullopt;
 }
@@ -79,15 +75,15 @@ QString presentationRawValue(MeetingTranscriptPresentation p)
 QString presentationTitle(MeetingTranscriptPresentation p)
 {
     switch (p) {
-    case MeetingTranscriptPresentation::connecting: return tr("Connecting to transcription");
-    case MeetingTranscriptPresentation::waiting: return tr("Listening for speech");
-    case MeetingTranscriptPresentation::live: return tr("Live transcript");
-    case MeetingTranscriptPresentation::reconnecting: return tr("Reconnecting");
-    case MeetingTranscriptPresentation::paused: return tr("Capture paused");
-    case MeetingTranscriptPresentation::finishing: return tr("Finishing the transcript");
-    case MeetingTranscriptPresentation::complete: return tr("Transcript saved");
-    case MeetingTranscriptPresentation::interrupted: return tr("Transcription interrupted");
-    case MeetingTranscriptPresentation::empty: return tr("Meeting ended");
+    case MeetingTranscriptPresentation::connecting: return Strings::TextLookup::localizedText("Connecting to transcription");
+    case MeetingTranscriptPresentation::waiting: return Strings::TextLookup::localizedText("Listening for speech");
+    case MeetingTranscriptPresentation::live: return Strings::TextLookup::localizedText("Live transcript");
+    case MeetingTranscriptPresentation::reconnecting: return Strings::TextLookup::localizedText("Reconnecting");
+    case MeetingTranscriptPresentation::paused: return Strings::TextLookup::localizedText("Capture paused");
+    case MeetingTranscriptPresentation::finishing: return Strings::TextLookup::localizedText("Finishing the transcript");
+    case MeetingTranscriptPresentation::complete: return Strings::TextLookup::localizedText("Transcript saved");
+    case MeetingTranscriptPresentation::interrupted: return Strings::TextLookup::localizedText("Transcription interrupted");
+    case MeetingTranscriptPresentation::empty: return Strings::TextLookup::localizedText("Meeting ended");
     }
     return {};
 }
@@ -95,19 +91,19 @@ QString presentationTitle(MeetingTranscriptPresentation p)
 QString presentationDetail(MeetingTranscriptPresentation p, bool hasConfirmedSpeech)
 {
     switch (p) {
-    case MeetingTranscriptPresentation::connecting: return tr("Your transcript will appear once speech arrives.");
-    case MeetingTranscriptPresentation::waiting: return tr("The first words will appear here.");
-    case MeetingTranscriptPresentation::live: return tr("Speech appears here as it arrives.");
+    case MeetingTranscriptPresentation::connecting: return Strings::TextLookup::localizedText("Your transcript will appear once speech arrives.");
+    case MeetingTranscriptPresentation::waiting: return Strings::TextLookup::localizedText("The first words will appear here.");
+    case MeetingTranscriptPresentation::live: return Strings::TextLookup::localizedText("Speech appears here as it arrives.");
     case MeetingTranscriptPresentation::reconnecting:
-        return hasConfirmedSpeech ? tr("The transcript so far is saved. Trying to reconnect automatically.")
-                                  : tr("Trying to reconnect automatically. New speech may take a moment to arrive.");
-    case MeetingTranscriptPresentation::paused: return tr("New speech is not captured while the meeting is paused.");
-    case MeetingTranscriptPresentation::finishing: return tr("The microphone is off. The last words are being finalized.");
-    case MeetingTranscriptPresentation::complete: return tr("Your transcript is ready to read.");
+        return hasConfirmedSpeech ? Strings::TextLookup::localizedText("The transcript so far is saved. Trying to reconnect automatically.")
+                                  : Strings::TextLookup::localizedText("Trying to reconnect automatically. New speech may take a moment to arrive.");
+    case MeetingTranscriptPresentation::paused: return Strings::TextLookup::localizedText("New speech is not captured while the meeting is paused.");
+    case MeetingTranscriptPresentation::finishing: return Strings::TextLookup::localizedText("The microphone is off. The last words are being finalized.");
+    case MeetingTranscriptPresentation::complete: return Strings::TextLookup::localizedText("Your transcript is ready to read.");
     case MeetingTranscriptPresentation::interrupted:
-        return hasConfirmedSpeech ? tr("Some speech may be missing. The transcript below has been saved.")
-                                  : tr("No confirmed speech is available. You can still keep your own notes.");
-    case MeetingTranscriptPresentation::empty: return tr("No speech was captured in this transcript.");
+        return hasConfirmedSpeech ? Strings::TextLookup::localizedText("Some speech may be missing. The transcript below has been saved.")
+                                  : Strings::TextLookup::localizedText("No confirmed speech is available. You can still keep your own notes.");
+    case MeetingTranscriptPresentation::empty: return Strings::TextLookup::localizedText("No speech was captured in this transcript.");
     }
     return {};
 }

@@ -12,6 +12,7 @@
 #include <QtGui/QPainter>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLabel>
+#include "OstrelKit/Strings/TextLookup.h"
 
 namespace ostrel::transcript {
 namespace {
@@ -89,7 +90,7 @@ MeetingTranscriptTurn::MeetingTranscriptTurn(QWidget *parent) : QWidget(parent)
     m_speaker->setTextFormat(Qt::PlainText);
     m_speaker->setFont(styleFont(ContrastTextStyle::body, QFont::Medium));
     header->addWidget(m_speaker);
-    m_edit = new RowActionButton(QStringLiteral("pencil"), tr("Edit this turn's text"), this);
+    m_edit = new RowActionButton(QStringLiteral("pencil"), Strings::TextLookup::localizedText("Edit this turn's text"), this);
     m_edit->setSide(22);
     m_edit->hide();
     connect(m_edit, &QAbstractButton::clicked, this, [this] {
@@ -274,7 +275,7 @@ void MeetingTranscriptEmptyView::restyle()
 
 LiveMeetingTranscriptView::LiveMeetingTranscriptView(LiveTranscriptState *state, QWidget *parent) : QWidget(parent), m_state(state)
 {
-    setAccessibleName(tr("Transcript"));
+    setAccessibleName(Strings::TextLookup::localizedText("Transcript"));
     auto *stack = new QVBoxLayout(this);
     stack->setSpacing(28);
     m_status = new MeetingTranscriptStatusView(this);
@@ -312,7 +313,7 @@ LiveMeetingTranscriptView::LiveMeetingTranscriptView(LiveTranscriptState *state,
     m_closing = new QWidget(this);
     auto *closing = new QHBoxLayout(m_closing);
     closing->setContentsMargins(0, 0, 0, 0);
-    m_end = new QLabel(tr("End of transcript"), m_closing);
+    m_end = new QLabel(Strings::TextLookup::localizedText("End of transcript"), m_closing);
     m_speakers = new QLabel(m_closing);
     for (QLabel *label : {m_end, m_speakers})
         label->setFont(styleFont(ContrastTextStyle::caption, QFont::Normal));

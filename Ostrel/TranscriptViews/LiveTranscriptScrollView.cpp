@@ -12,6 +12,7 @@
 #include <QtWidgets/QScrollBar>
 
 #include <utility>
+#include "OstrelKit/Strings/TextLookup.h"
 
 namespace ostrel::transcript {
 
@@ -20,8 +21,8 @@ namespace ostrel::transcript {
 LiveTranscriptLatestButton::LiveTranscriptLatestButton(QWidget *parent) : QAbstractButton(parent)
 {
     setObjectName(QStringLiteral("ostrel.meeting.live-transcript.latest"));
-    setToolTip(tr("Show latest speech"));
-    setAccessibleName(tr("Show latest speech"));
+    setToolTip(Strings::TextLookup::localizedText("Show latest speech"));
+    setAccessibleName(Strings::TextLookup::localizedText("Show latest speech"));
     setFixedSize(36, 36);
     setCursor(Qt::PointingHandCursor);
     auto *shadow = new QGraphicsDropShadowEffect(this);

@@ -11,6 +11,7 @@
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
+#include "OstrelKit/Strings/TextLookup.h"
 
 namespace ostrel::transcript {
 namespace {
@@ -83,7 +84,7 @@ void MeetingPermissionsSection::setSettings(live::MeetingPermissionsSettings set
 
 QString MeetingPermissionsSection::speakerNamesHelp()
 {
-    return tr("Speaker names are read from your call program's window through the desktop's accessibility service. "
+    return Strings::TextLookup::localizedText("Speaker names are read from your call program's window through the desktop's accessibility service. "
               "Turn on assistive technologies in your desktop's accessibility settings, then restart the call program.");
 }
 

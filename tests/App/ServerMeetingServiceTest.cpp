@@ -33,7 +33,7 @@ int statusOf(const std::function<void()> &call)
 
 TEST(ServerMeetingService, FollowsRetriesAndDeletesACapturesMeetingOnTheService)
 {
-    test::ServerTestBed bed;
+    ostrel::test::ServerTestBed bed;
     const QJsonObject failed{{QStringLiteral("id"), QStringLiteral("m1")},
                              {QStringLiteral("title"), QStringLiteral("Budget review")},
                              {QStringLiteral("status"), QStringLiteral("failed")},
@@ -68,7 +68,7 @@ TEST(ServerMeetingService, FollowsRetriesAndDeletesACapturesMeetingOnTheService)
 
 TEST(ServerMeetingService, AMeetingTheServiceProcessesCompletesAfterItsProcessingTime)
 {
-    test::ServerTestBed bed;
+    ostrel::test::ServerTestBed bed;
     bed.seed(QStringLiteral("meetings"), QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("m3")},
                                                                 {QStringLiteral("status"), QStringLiteral("processing")}}});
     const auto setDelay = [&](int ms) {

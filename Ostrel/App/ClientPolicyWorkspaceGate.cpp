@@ -1,0 +1,94 @@
+#include "Ostrel/App/ClientPolicyWorkspaceGate.h"
+
+#include <QtCore/QEvent>
+#include <QtWidgets/QApplication>
+
+namespace ostrel::app {
+
+ClientPolicyWorkspaceGate::ClientPolicyWorkspaceGate(QWidget *window, std::vector<QWidget *> content, Sources sources,
+                                                     QObject *parent)
+    : QObject(parent), m_window(window), m_sources(std::move(sources))
+{
+    for (QWidget *widget : content)
+        m_content.emplace_back(widget);
+    if (window)
+        window->installEventFilter(this);
+    evaluate();
+}
+
+bool ClientPolicyWorkspaceGate::active(bool blocksWorkspace, bool captureBusy, bool resetInProgress)
+{
+    // A meeting in progress or a password reset is never interrupted.
+    return blocksWorkspace && !captureBusy && !resetInProgress;
+}
+
+void ClientPolicyWorkspaceGate::evaluate()
+{
+    const bool now = active(m_sources.blocksWorkspace && m_sources.blocksWorkspace(),
+                            m_sources.captureBusy && m_sources.captureBusy(),
+                            m_sources.resetInProgress && m_sources.resetInProgress());
+    const bool first = !m_evaluated;
+    m_evaluated = true;
+    if (!first && now == m_active)
+        return;
+    m_active = now;
+    apply(now, !first);
+}
+
+void ClientPolicyWorkspaceGate::apply(bool active, bool changed)
+{
+    for (const QPointer<QWidget> &widget : m_content) {
+        if (!widget)
+            continue;
+        // Disabled content also reads as unavailable to assistive technology.
+        widget->setEnabled(!active);
+        widget->setAttribute(Qt::WA_TransparentForMouseEvents, active);
+    }
+    if (!active) {
+        delete m_overlay;
+        return;
+    }
+    if (m_window && m_sources.makeScreen && !m_overlay) {
+        m_overlay = m_sources.makeScreen(m_window);
+        m_overlay->setGeometry(m_window->rect());
+        m_overlay->show();
+        m_overlay->raise();
+    }
+    if (!changed)
+        return;
+    // Coming up mid-edit: end the editing, then save what waits as a quit would.
+    if (QWidget *focused = QApplication::focusWidget(); focused && (!m_overlay || !m_overlay->isAncestorOf(focused)))
+        focused->clearFocus();
+    flushThenPersist(this);
+}
+
+QCoro::Task<> ClientPolicyWorkspaceGate::flushThenPersist(QPointer<ClientPolicyWorkspaceGate> self)
+{
+    if (!self)
+        co_return;
+    // Copies: the pass may outlive the gate.
+    const auto pass = self->m_sources.quitFlushPass;
+    const auto persist = self->m_sources.persist;
+    if (pass)
+        co_await pass();
+    if (persist)
+        persist();
+}
+
+void ClientPolicyWorkspaceGate::applicationActivated()
+{
+    [](QPointer<ClientPolicyWorkspaceGate> self) -> QCoro::Task<> {
+        const auto refresh = self ? self->m_sources.refreshPolicy : nullptr;
+        if (refresh)
+            co_await refresh();
+    }(this);
+}
+
+bool ClientPolicyWorkspaceGate::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_window && m_overlay && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        m_overlay->setGeometry(m_window->rect());
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace ostrel::app

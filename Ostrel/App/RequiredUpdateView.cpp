@@ -1,0 +1,348 @@
+#include "Ostrel/App/RequiredUpdateView.h"
+
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/RequiredUpdateBrand.h"
+#include "Ostrel/Design/Typography.h"
+#include "Ostrel/SignIn/AuthenticationControls.h"
+#include "OstrelKit/Strings/TextLookup.h"
+#include "OstrelKit/Support/ClientPolicyCenter.h"
+
+#include <QtGui/QKeyEvent>
+#include <QtGui/QPainter>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QToolButton>
+#include <QtWidgets/QVBoxLayout>
+
+namespace ostrel::app {
+namespace {
+
+using Strings::TextLookup;
+
+QString text(const char *key) { return TextLookup::localizedText(key); }
+
+Appearance currentAppearance() { return AppearanceMonitor::shared().current(); }
+
+QLabel *wrappingLabel(QWidget *parent, const QString &objectName)
+{
+    auto *label = new QLabel(parent);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    label->setObjectName(objectName);
+    label->setTextInteractionFlags(Qt::NoTextInteraction);
+    return label;
+}
+
+QFont contrastCaption(ContrastTextStyle style) { return Typography::font(Typography::contrastFont(style, QFont::Normal)); }
+
+QLabel *linkLabel(QWidget *parent, const QString &title, const QString &objectName)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(objectName);
+    label->setText(QStringLiteral("<a href=\"#\">%1</a>").arg(title.toHtmlEscaped()));
+    label->setTextFormat(Qt::RichText);
+    label->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    label->setFont(contrastCaption(ContrastTextStyle::caption));
+    label->setAccessibleName(title);
+    label->setAlignment(Qt::AlignHCenter);
+    return label;
+}
+
+} // namespace
+
+RequiredUpdatePhase requiredUpdatePhase(bool requiredUpdate, bool installing, UpdateReadiness::Availability availability)
+{
+    if (!requiredUpdate)
+        return RequiredUpdatePhase::paused;
+    if (installing)
+        return RequiredUpdatePhase::installing;
+    if (availability == UpdateReadiness::Availability::ready)
+        return RequiredUpdatePhase::ready;
+    return RequiredUpdatePhase::required;
+}
+
+RequiredUpdateTexts requiredUpdateTexts(RequiredUpdatePhase phase, bool checking)
+{
+    switch (phase) {
+    case RequiredUpdatePhase::required:
+        return {text("An update.") + QLatin1Char('\n') + text("Then, back to it."),
+                text("Pardon the interruption. Ostrel needs an update before you can continue."), text("Update Ostrel")};
+    case RequiredUpdatePhase::ready:
+        return {text("Ready to return."),
+                text("The update is downloaded. Install and relaunch Ostrel to continue your work."),
+                text("Install and relaunch")};
+    case RequiredUpdatePhase::installing:
+        return {text("Updating Ostrel."),
+                text("Ostrel is installing the update and relaunching. Your saved work will be here when you return."),
+                text("Relaunching\u2026")};
+    case RequiredUpdatePhase::paused:
+        break;
+    }
+    return {text("Changes are temporarily paused"), text("We\u2019re resolving a problem. Check again in a little while."),
+            checking ? text("Checking\u2026") : text("Check again")};
+}
+
+RequiredUpdateView::RequiredUpdateView(ClientPolicyCenter &policy, UpdateReadiness &readiness, Actions actions, QWidget *parent)
+    : QWidget(parent), m_policy(policy), m_readiness(readiness), m_actions(std::move(actions))
+{
+    setObjectName(QStringLiteral("ostrel.required-update"));
+    setAutoFillBackground(false);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    outer->addWidget(scroll);
+
+    auto *page = new QWidget(scroll);
+    page->setAutoFillBackground(false);
+    scroll->setWidget(page);
+    auto *centring = new QVBoxLayout(page);
+    centring->setContentsMargins(0, 0, 0, 0);
+    centring->addStretch(1);
+    auto *column = new QWidget(page);
+    column->setMaximumWidth(366 + 64);
+    centring->addWidget(column, 0, Qt::AlignHCenter);
+    centring->addStretch(1);
+
+    auto *items = new QVBoxLayout(column);
+    items->setContentsMargins(32, 32, 32, 32);
+    items->setSpacing(0);
+
+    auto *icon = new QLabel(column);
+    icon->setPixmap(QApplication::windowIcon().pixmap(48, 48));
+    icon->setFixedSize(48, 48);
+    icon->setAccessibleName(QString());
+    items->addWidget(icon, 0, Qt::AlignHCenter);
+    items->addSpacing(32);
+
+    m_title = wrappingLabel(column, QStringLiteral("ostrel.required-update.title"));
+    m_title->setFont(RequiredUpdateBrand::displayFont(44));
+    m_title->setMinimumHeight(96);
+    m_title->setAlignment(Qt::AlignCenter);
+    items->addWidget(m_title);
+
+    items->addSpacing(20);
+    m_message = wrappingLabel(column, QStringLiteral("ostrel.required-update.message"));
+    m_message->setFont(Typography::font(15));
+    m_message->setMinimumHeight(72);
+    items->addWidget(m_message);
+
+    m_policyMessage = wrappingLabel(column, QStringLiteral("ostrel.required-update.policy-message"));
+    m_policyMessage->setFont(contrastCaption(ContrastTextStyle::body));
+    items->addWidget(m_policyMessage);
+
+    m_savedWork = wrappingLabel(column, QStringLiteral("ostrel.required-update.saved-work"));
+    m_savedWork->setText(text("Your notes and pending changes are saved on this Mac."));
+    m_savedWork->setFont(contrastCaption(ContrastTextStyle::body));
+    m_savedWork->setMaximumWidth(280);
+    m_savedWork->setMinimumHeight(42);
+    m_savedWork->setContentsMargins(0, 13, 0, 27);
+    items->addWidget(m_savedWork, 0, Qt::AlignHCenter);
+
+    m_primary = new AuthenticationButton(AuthenticationButtonStyle::Emphasis::primary, column);
+    m_primary->setObjectName(QStringLiteral("ostrel.required-update.action"));
+    m_primary->setMaximumWidth(224);
+    connect(m_primary, &QPushButton::clicked, this, &RequiredUpdateView::performPrimaryAction);
+    items->addWidget(m_primary, 0, Qt::AlignHCenter);
+
+    items->addSpacing(30);
+    m_helpToggle = new QToolButton(column);
+    m_helpToggle->setObjectName(QStringLiteral("ostrel.required-update.help"));
+    m_helpToggle->setAutoRaise(true);
+    m_helpToggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_helpToggle->setLayoutDirection(Qt::RightToLeft);
+    m_helpToggle->setText(text("Having trouble?"));
+    m_helpToggle->setFont(contrastCaption(ContrastTextStyle::caption));
+    m_helpToggle->setMinimumHeight(32);
+    m_helpToggle->setCursor(Qt::PointingHandCursor);
+    connect(m_helpToggle, &QToolButton::clicked, this, &RequiredUpdateView::toggleHelp);
+    items->addWidget(m_helpToggle, 0, Qt::AlignHCenter);
+
+    m_helpActions = new QWidget(column);
+    auto *help = new QVBoxLayout(m_helpActions);
+    help->setContentsMargins(0, 12, 0, 0);
+    help->setSpacing(8);
+    m_download = linkLabel(m_helpActions, text("Download manually"), QStringLiteral("ostrel.required-update.download"));
+    connect(m_download, &QLabel::linkActivated, this, [this] {
+        if (const auto url = m_policy.updateURL(); url && m_actions.openURL)
+            m_actions.openURL(*url);
+    });
+    help->addWidget(m_download, 0, Qt::AlignHCenter);
+    m_check = new QPushButton(m_helpActions);
+    m_check->setObjectName(QStringLiteral("ostrel.required-update.check"));
+    m_check->setFlat(true);
+    m_check->setCursor(Qt::PointingHandCursor);
+    m_check->setFont(contrastCaption(ContrastTextStyle::caption));
+    connect(m_check, &QPushButton::clicked, this, &RequiredUpdateView::checkAgain);
+    help->addWidget(m_check, 0, Qt::AlignHCenter);
+    m_support = linkLabel(m_helpActions, text("Contact support"), QStringLiteral("ostrel.required-update.support"));
+    connect(m_support, &QLabel::linkActivated, this, [this] {
+        if (m_actions.openURL && m_actions.supportMail.isValid())
+            m_actions.openURL(m_actions.supportMail);
+    });
+    help->addWidget(m_support, 0, Qt::AlignHCenter);
+    m_failure = wrappingLabel(m_helpActions, QStringLiteral("ostrel.required-update.failure"));
+    m_failure->setText(text("Couldn't check for changes. Check your connection and try again."));
+    m_failure->setFont(contrastCaption(ContrastTextStyle::caption));
+    m_failure->setContentsMargins(0, 4, 0, 0);
+    help->addWidget(m_failure);
+    items->addWidget(m_helpActions);
+
+    connect(&m_policy, &ClientPolicyCenter::policyChanged, this, &RequiredUpdateView::refresh);
+    connect(&m_policy, &ClientPolicyCenter::checkingChanged, this, &RequiredUpdateView::refresh);
+    connect(&m_policy, &ClientPolicyCenter::checkFailedChanged, this, [this] {
+        // The help opens by itself on a failed check; it never closes by itself.
+        if (m_policy.checkFailed() && isVisible())
+            m_showingHelp = true;
+        refresh();
+    });
+    connect(&m_readiness, &UpdateReadiness::changed, this, &RequiredUpdateView::refresh);
+    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, &RequiredUpdateView::applyColors);
+    applyColors();
+    refresh();
+}
+
+RequiredUpdatePhase RequiredUpdateView::phase() const
+{
+    return requiredUpdatePhase(m_policy.requiredUpdate(), m_readiness.isInstalling(), m_readiness.availability());
+}
+
+QPushButton *RequiredUpdateView::primaryButton() const { return m_primary; }
+
+void RequiredUpdateView::performPrimaryAction()
+{
+    const RequiredUpdatePhase current = phase();
+    if (current == RequiredUpdatePhase::installing)
+        return;
+    if (current == RequiredUpdatePhase::paused) {
+        checkAgain();
+        return;
+    }
+    if (m_actions.onUpdate) {
+        m_actions.onUpdate();
+        return;
+    }
+    if (m_actions.updaterConfigured && m_actions.updaterConfigured()) {
+        if (current == RequiredUpdatePhase::ready) {
+            if (m_actions.installNow)
+                m_actions.installNow();
+        } else if (m_actions.checkForUpdates) {
+            m_actions.checkForUpdates();
+        }
+        return;
+    }
+    if (const auto url = m_policy.updateURL(); url && m_actions.openURL)
+        m_actions.openURL(*url);
+}
+
+void RequiredUpdateView::checkAgain()
+{
+    // The centre runs one fetch at a time; a press during one joins it.
+    [](QPointer<ClientPolicyCenter> policy) -> QCoro::Task<> {
+        if (policy)
+            co_await policy->refresh();
+    }(&m_policy);
+}
+
+void RequiredUpdateView::toggleHelp()
+{
+    m_showingHelp = !m_showingHelp;
+    refresh();
+    m_helpToggle->setFocus(Qt::OtherFocusReason);
+}
+
+void RequiredUpdateView::closeHelp()
+{
+    if (!m_showingHelp)
+        return;
+    m_showingHelp = false;
+    refresh();
+    m_helpToggle->setFocus(Qt::OtherFocusReason);
+}
+
+void RequiredUpdateView::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && m_showingHelp) {
+        closeHelp();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void RequiredUpdateView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_policy.checkFailed() && !m_showingHelp) {
+        m_showingHelp = true;
+        refresh();
+    }
+}
+
+void RequiredUpdateView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), RequiredUpdateBrand::background().resolve(currentAppearance()));
+}
+
+void RequiredUpdateView::applyColors()
+{
+    const Appearance appearance = currentAppearance();
+    const QColor ink = RequiredUpdateBrand::text().resolve(appearance);
+    const QColor secondary = RequiredUpdateBrand::secondaryText().resolve(appearance);
+    const QColor accent = RequiredUpdateBrand::accent().resolve(appearance);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::WindowText, ink);
+    palette.setColor(QPalette::Text, ink);
+    palette.setColor(QPalette::ButtonText, accent);
+    palette.setColor(QPalette::Link, accent);
+    setPalette(palette);
+    for (QLabel *muted : {m_message, m_failure}) {
+        QPalette p = muted->palette();
+        p.setColor(QPalette::WindowText, secondary);
+        muted->setPalette(p);
+    }
+    QPalette toggle = m_helpToggle->palette();
+    toggle.setColor(QPalette::ButtonText, secondary);
+    m_helpToggle->setPalette(toggle);
+    m_primary->setColors(accent, RequiredUpdateBrand::onAccent().resolve(appearance));
+    refresh();
+    update();
+}
+
+void RequiredUpdateView::refresh()
+{
+    const RequiredUpdatePhase current = phase();
+    const bool checking = m_policy.checking();
+    const RequiredUpdateTexts texts = requiredUpdateTexts(current, checking);
+    m_title->setText(texts.title);
+    m_title->setAccessibleName(texts.title);
+    m_message->setText(texts.message);
+    m_primary->setText(texts.primary);
+    m_primary->setEnabled(current != RequiredUpdatePhase::installing && !(current == RequiredUpdatePhase::paused && checking));
+
+    const bool required = m_policy.requiredUpdate();
+    const QString policyMessage = m_policy.platformPolicy() ? m_policy.platformPolicy()->message : QString();
+    m_policyMessage->setText(policyMessage);
+    m_policyMessage->setContentsMargins(0, 0, 0, 13);
+    m_policyMessage->setVisible(required && !policyMessage.isEmpty());
+
+    m_helpToggle->setIcon(Icons::symbolIcon(m_showingHelp ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down"),
+                                            RequiredUpdateBrand::secondaryText().resolve(currentAppearance())));
+    m_helpToggle->setIconSize(QSize(9, 9));
+    m_helpToggle->setAccessibleDescription(m_showingHelp ? text("Expanded") : text("Collapsed"));
+    m_helpActions->setVisible(m_showingHelp);
+    m_download->setVisible(required && m_policy.updateURL().has_value());
+    m_check->setVisible(required);
+    m_check->setText(checking ? text("Checking\u2026") : text("Check again"));
+    m_check->setEnabled(!checking);
+    m_failure->setVisible(m_policy.checkFailed());
+}
+
+} // namespace ostrel::app

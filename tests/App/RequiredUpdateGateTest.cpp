@@ -1,0 +1,275 @@
+// The required-update gate and its screen: when the gate comes up, what it saves, what the
+// screen offers in each phase, and the screen's own colours and title face.
+
+#include "Ostrel/App/ClientPolicyWorkspaceGate.h"
+#include "Ostrel/App/RequiredUpdateView.h"
+#include "Ostrel/Design/RequiredUpdateBrand.h"
+#include "Ostrel/Design/SystemColors.h"
+#include "OstrelKit/Support/ClientPolicy.h"
+#include "OstrelKit/Support/ClientPolicyCenter.h"
+#include "tests/support/TempFolder.h"
+
+#include <QtCore/QFile>
+#include <QtGui/QRawFont>
+#include <QtTest/QTest>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QToolButton>
+#include <gtest/gtest.h>
+
+namespace ostrel::app {
+namespace {
+
+using Availability = UpdateReadiness::Availability;
+
+const QString kServer = QStringLiteral("https://api.example.test");
+
+// A centre holding the policy of its cache file; its fetches fail.
+std::unique_ptr<ClientPolicyCenter> centerWith(const QString &cachePath, int minimumBuild, bool editingOff,
+                                               const QString &updateURL = QString(), const QString &message = QString())
+{
+    QFile file(cachePath);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QStringLiteral(R"({"scope":"%1|linux","policy":{"revision":3,"platforms":{"linux":{"minimum_build":%2,"recommended_build":0,"update_url":"%3","message":"%4"}},"disabled_features":[%5]}})")
+                   .arg(kServer)
+                   .arg(minimumBuild)
+                   .arg(updateURL, message, editingOff ? QStringLiteral("\"editing\"") : QString())
+                   .toUtf8());
+    file.close();
+    return std::make_unique<ClientPolicyCenter>(
+        ClientIdentity{"linux", "release", 10}, cachePath, [] { return kServer; },
+        [](TransferRequest) -> QCoro::Task<TransferReply> { throw std::runtime_error("offline"); co_return {}; },
+        [](double, CancellationToken) -> QCoro::Task<> { throw CancelledError(); co_return; }, [] { return 1.0; });
+}
+
+QString downloadURL() { return QStringLiteral("https://%1/download").arg(ClientPolicy::websiteHost()); }
+
+template <typename T> T *named(QWidget &root, const char *name)
+{
+    return root.findChild<T *>(QString::fromLatin1(name));
+}
+
+TEST(RequiredUpdateScreen, PhaseFollowsPolicyAndReadinessInOrder)
+{
+    struct Case { bool required; bool installing; Availability availability; RequiredUpdatePhase phase; };
+    const Case cases[] = {
+        {false, true, Availability::ready, RequiredUpdatePhase::paused},
+        {true, true, Availability::ready, RequiredUpdatePhase::installing},
+        {true, false, Availability::ready, RequiredUpdatePhase::ready},
+        {true, false, Availability::available, RequiredUpdatePhase::required},
+        {true, false, Availability::none, RequiredUpdatePhase::required},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(requiredUpdatePhase(c.required, c.installing, c.availability), c.phase)
+            << c.required << c.installing << int(c.availability);
+    EXPECT_EQ(requiredUpdateTexts(RequiredUpdatePhase::required, false).title, QStringLiteral("An update.\nThen, back to it."));
+    EXPECT_EQ(requiredUpdateTexts(RequiredUpdatePhase::paused, false).primary, QStringLiteral("Check again"));
+    EXPECT_EQ(requiredUpdateTexts(RequiredUpdatePhase::paused, true).primary, QStringLiteral("Checking\u2026"));
+}
+
+struct GateFixture {
+    bool blocks = false;
+    bool capture = false;
+    bool reset = false;
+    int flushes = 0;
+    int persisted = 0;
+    int screens = 0;
+    int refreshes = 0;
+    QWidget window;
+    QLineEdit *editor = new QLineEdit(&window);
+
+    ClientPolicyWorkspaceGate::Sources sources()
+    {
+        ClientPolicyWorkspaceGate::Sources s;
+        s.blocksWorkspace = [this] { return blocks; };
+        s.captureBusy = [this] { return capture; };
+        s.resetInProgress = [this] { return reset; };
+        s.quitFlushPass = [this]() -> QCoro::Task<> {
+            ++flushes;
+            EXPECT_EQ(persisted, flushes - 1);   // the outbox is written after the pass, not before
+            co_return;
+        };
+        s.persist = [this] { ++persisted; };
+        s.refreshPolicy = [this]() -> QCoro::Task<> {
+            ++refreshes;
+            co_return;
+        };
+        s.makeScreen = [this](QWidget *parent) -> QWidget * {
+            ++screens;
+            return new QWidget(parent);
+        };
+        return s;
+    }
+};
+
+TEST(ClientPolicyWorkspaceGate, ComesUpOnlyWhenNoCaptureOrResetRunsAndSavesOnEachRise)
+{
+    EXPECT_TRUE(ClientPolicyWorkspaceGate::active(true, false, false));
+    EXPECT_FALSE(ClientPolicyWorkspaceGate::active(true, true, false));
+    EXPECT_FALSE(ClientPolicyWorkspaceGate::active(true, false, true));
+    EXPECT_FALSE(ClientPolicyWorkspaceGate::active(false, false, false));
+
+    GateFixture f;
+    f.window.resize(600, 400);
+    f.window.show();
+    ClientPolicyWorkspaceGate gate(&f.window, {f.editor}, f.sources());
+    EXPECT_FALSE(gate.isActive());
+
+    // An update required during a recording: the workspace stays usable until it ends.
+    f.blocks = true;
+    f.capture = true;
+    gate.evaluate();
+    EXPECT_FALSE(gate.isActive());
+    EXPECT_TRUE(f.editor->isEnabled());
+
+    f.editor->setFocus();
+    f.capture = false;
+    gate.evaluate();
+    ASSERT_TRUE(gate.isActive());
+    EXPECT_FALSE(f.editor->isEnabled());
+    EXPECT_FALSE(f.editor->hasFocus());
+    ASSERT_NE(gate.overlay(), nullptr);
+    EXPECT_EQ(gate.overlay()->geometry(), f.window.rect());
+    EXPECT_EQ(f.flushes, 1);
+    EXPECT_EQ(f.persisted, 1);
+
+    // No second pass while it stays up; down again re-enables and drops the screen.
+    gate.evaluate();
+    EXPECT_EQ(f.flushes, 1);
+    f.blocks = false;
+    gate.evaluate();
+    EXPECT_FALSE(gate.isActive());
+    EXPECT_TRUE(f.editor->isEnabled());
+    EXPECT_EQ(gate.overlay(), nullptr);
+
+    // Each rise builds a fresh screen.
+    f.blocks = true;
+    gate.evaluate();
+    EXPECT_EQ(f.screens, 2);
+    EXPECT_EQ(f.flushes, 2);
+
+    gate.applicationActivated();
+    EXPECT_EQ(f.refreshes, 1);
+}
+
+TEST(ClientPolicyWorkspaceGate, AlreadyUpAtFirstShowSavesNothing)
+{
+    GateFixture f;
+    f.blocks = true;
+    ClientPolicyWorkspaceGate gate(&f.window, {f.editor}, f.sources());
+    EXPECT_TRUE(gate.isActive());
+    EXPECT_NE(gate.overlay(), nullptr);
+    EXPECT_EQ(f.flushes, 0);
+    EXPECT_EQ(f.persisted, 0);
+}
+
+TEST(RequiredUpdateScreen, RequiredPhaseOpensTheDownloadWhenNoUpdaterIsSetUp)
+{
+    ostrel::test::TempFolder folder;
+    auto center = centerWith(folder.file("client-policy.json"), 20, false, downloadURL(), QStringLiteral("Please update."));
+    ASSERT_TRUE(center->requiredUpdate());
+    UpdateReadiness readiness;
+    std::vector<QUrl> opened;
+    int checks = 0;
+    RequiredUpdateView::Actions actions;
+    actions.updaterConfigured = [] { return false; };
+    actions.checkForUpdates = [&] { ++checks; };
+    actions.openURL = [&](const QUrl &url) { opened.push_back(url); };
+    actions.supportMail = QUrl(QStringLiteral("mailto:help@example.test"));
+    RequiredUpdateView view(*center, readiness, actions);
+    view.resize(800, 700);
+    view.show();
+
+    EXPECT_EQ(view.phase(), RequiredUpdatePhase::required);
+    EXPECT_EQ(view.primaryButton()->text(), QStringLiteral("Update Ostrel"));
+    EXPECT_EQ(named<QLabel>(view, "ostrel.required-update.policy-message")->text(), QStringLiteral("Please update."));
+    EXPECT_TRUE(named<QLabel>(view, "ostrel.required-update.policy-message")->isVisible());
+    QTest::mouseClick(view.primaryButton(), Qt::LeftButton);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].toString(), downloadURL());
+    EXPECT_EQ(checks, 0);
+
+    // With the updater set up the same press checks for updates; once ready it installs.
+    int installs = 0;
+    actions.updaterConfigured = [] { return true; };
+    actions.installNow = [&] { ++installs; };
+    RequiredUpdateView configured(*center, readiness, actions);
+    configured.performPrimaryAction();
+    EXPECT_EQ(checks, 1);
+    readiness.setAvailability(Availability::ready);
+    EXPECT_EQ(configured.primaryButton()->text(), QStringLiteral("Install and relaunch"));
+    configured.performPrimaryAction();
+    EXPECT_EQ(installs, 1);
+    readiness.setInstalling(true);
+    EXPECT_FALSE(configured.primaryButton()->isEnabled());
+    configured.performPrimaryAction();
+    EXPECT_EQ(installs, 1);
+}
+
+TEST(RequiredUpdateScreen, HelpOpensClosesWithEscapeAndHoldsOnlyWhatApplies)
+{
+    ostrel::test::TempFolder folder;
+    // Editing paused, no update required: no download or check links, no policy message.
+    auto center = centerWith(folder.file("client-policy.json"), 0, true, QString(), QStringLiteral("ignored"));
+    ASSERT_TRUE(center->blocksEditing());
+    UpdateReadiness readiness;
+    RequiredUpdateView view(*center, readiness, {});
+    view.show();
+    EXPECT_EQ(view.phase(), RequiredUpdatePhase::paused);
+    EXPECT_EQ(view.primaryButton()->text(), QStringLiteral("Check again"));
+    EXPECT_FALSE(named<QLabel>(view, "ostrel.required-update.policy-message")->isVisible());
+
+    QTest::keyClick(&view, Qt::Key_Escape);
+    EXPECT_FALSE(view.showingHelp());
+    QTest::mouseClick(view.helpToggle(), Qt::LeftButton);
+    EXPECT_TRUE(view.showingHelp());
+    EXPECT_TRUE(named<QLabel>(view, "ostrel.required-update.support")->isVisible());
+    EXPECT_FALSE(named<QLabel>(view, "ostrel.required-update.download")->isVisible());
+    EXPECT_FALSE(named<QPushButton>(view, "ostrel.required-update.check")->isVisible());
+    EXPECT_FALSE(named<QLabel>(view, "ostrel.required-update.failure")->isVisible());
+    QTest::keyClick(view.helpToggle(), Qt::Key_Escape);
+    EXPECT_FALSE(view.showingHelp());
+    EXPECT_TRUE(view.helpToggle()->hasFocus() || !view.isActiveWindow());
+}
+
+TEST(RequiredUpdateBrand, HighContrastAccentIsLegibleAndItsLabelTheStrongerOfWhiteAndBlack)
+{
+    for (const Appearance &appearance : Appearance::all()) {
+        const QColor page = RequiredUpdateBrand::background().resolve(appearance);
+        const QColor accent = RequiredUpdateBrand::accent().resolve(appearance);
+        const QColor label = RequiredUpdateBrand::onAccent().resolve(appearance);
+        const auto rgb = [](const QColor &c) { return ColorMath::colorRGB24(c).value_or(-1); };
+        if (!appearance.highContrast) {
+            EXPECT_EQ(rgb(page), appearance.dark ? 0x141110 : 0xF2EAD9);
+            EXPECT_EQ(rgb(label), appearance.dark ? 0x142D29 : 0xF7F0E2);
+            continue;
+        }
+        EXPECT_EQ(page, SystemColors::color(SystemColor::textBackground, appearance));
+        EXPECT_GE(ColorMath::contrastRatioOf(rgb(accent), rgb(page)), 4.5) << appearance.name().toStdString();
+        const double white = ColorMath::contrastRatioOf(0xFFFFFF, rgb(accent));
+        const double black = ColorMath::contrastRatioOf(0x000000, rgb(accent));
+        EXPECT_EQ(rgb(label), white >= black ? 0xFFFFFF : 0x000000) << appearance.name().toStdString();
+    }
+}
+
+TEST(RequiredUpdateBrand, TitleFaceIsTakenOnlyWhenTheFileHoldsIt)
+{
+    const QString dejaVu = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf");
+    if (!QFile::exists(dejaVu))
+        GTEST_SKIP() << "no DejaVu Serif on this machine";
+    QFile file(dejaVu);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QRawFont raw(file.readAll(), 12);
+    EXPECT_TRUE(RequiredUpdateBrand::postScriptNames(raw.fontTable("name")).contains(QStringLiteral("DejaVuSerif")));
+    EXPECT_EQ(RequiredUpdateBrand::registerDisplayFont(dejaVu, QStringLiteral("DejaVuSerif")), QStringLiteral("DejaVuSerif"));
+    EXPECT_EQ(RequiredUpdateBrand::registerDisplayFont(dejaVu), std::nullopt);
+    EXPECT_EQ(RequiredUpdateBrand::registerDisplayFont(QStringLiteral("/nonexistent.ttf")), std::nullopt);
+    EXPECT_TRUE(RequiredUpdateBrand::postScriptNames(QByteArray("\0\0\0\x05", 4)).isEmpty());
+    // Without the face in the program's resources the title falls back to a serif face.
+    EXPECT_EQ(RequiredUpdateBrand::displayFontName(), std::nullopt);
+    EXPECT_EQ(RequiredUpdateBrand::displayFont(44).styleHint(), QFont::Serif);
+}
+
+} // namespace
+} // namespace ostrel::app

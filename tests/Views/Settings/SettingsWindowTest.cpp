@@ -28,6 +28,9 @@
 
 #include <sys/stat.h>
 
+#include <cmath>
+#include <iostream>
+
 namespace ostrel::test {
 namespace {
 
@@ -750,6 +753,42 @@ TEST(CalendarSettingsSource, MarksStatusLineExpansionAndCompactBody)
     QTest::keyClick(loading->header(), Qt::Key_Right);
     EXPECT_FALSE(asked);
     EXPECT_EQ(loading->accessibleName(), QStringLiteral("Loading calendars on this computer"));
+}
+
+} // namespace
+} // namespace ostrel::test
+
+#include "Ostrel/Design/FrostedReadability.h"
+
+namespace ostrel::test {
+namespace {
+
+TEST(FrostedReadability, PassesAndMinimumOpacity)
+{
+    using F = FrostedReadability::Foreground;
+    // No surfaces: nothing can fail.
+    EXPECT_TRUE(FrostedReadability::passes({}, {F{0x000000, 1, 4.6}}, 0.0));
+    // Black text on white glass: opaque passes, bare black backdrop fails.
+    EXPECT_TRUE(FrostedReadability::passes({0xFFFFFF}, {F{0x000000, 1, 4.6}}, 1.0));
+    EXPECT_FALSE(FrostedReadability::passes({0xFFFFFF}, {F{0x000000, 1, 4.6}}, 0.0));
+    // A foreground that never reaches its minimum fails even on opaque glass.
+    EXPECT_FALSE(FrostedReadability::passes({0x808080}, {F{0x7F7F7F, 1, 4.6}}, 1.0));
+
+    using R = AppSurfaceRole;
+    for (const Appearance &a : Appearance::all()) {
+        for (R role : {R::rail, R::navigationSidebar, R::sidebar, R::content, R::settingsGroup, R::actionItems}) {
+            const double m = FrostedReadability::minimumOpacity(role, a);
+            SCOPED_TRACE(a.name().toStdString() + " " + AppSurfaces::name(role).toStdString());
+            EXPECT_GE(m, 0.01);
+            EXPECT_LE(m, 1.0);
+            // Hundredths, and the same answer the second time (cached).
+            EXPECT_NEAR(m * 100, std::round(m * 100), 1e-9);
+            EXPECT_EQ(FrostedReadability::minimumOpacity(role, a), m);
+            // The colours of this program are readable on glass thinner than opaque: the picture
+            // shows behind every surface.
+            EXPECT_LT(m, 1.0);
+        }
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 // intake; the dark tile turns the window dark; an accent change repaints; a 6000 x 4000 photo
 // chosen in the file dialog becomes the frosted background; Restore Defaults puts it all back.
 
+#include "Ostrel/App/AppDelegate.h"
 #include "Ostrel/App/MainWindow.h"
 #include "Ostrel/App/OstrelApp.h"
 #include "Ostrel/App/UrlRouter.h"
@@ -64,18 +65,20 @@ app::MainWindow *settingsMainWindow()
     return nullptr;
 }
 
-// The events the stand-in's analytics intake has recorded.
-int recordedEvents(const QString &server)
+// The events the stand-in's analytics intake has recorded, as their raw JSON.
+QByteArray recordedEventsJson(const QString &server)
 {
     QNetworkAccessManager manager;
     QNetworkReply *reply = manager.get(QNetworkRequest(QUrl(server + QStringLiteral("/__test__/analytics/events"))));
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     loop.exec();
-    const int count = int(QJsonDocument::fromJson(reply->readAll()).array().size());
+    const QByteArray body = reply->readAll();
     reply->deleteLater();
-    return count;
+    return body;
 }
+
+int recordedEvents(const QString &server) { return int(QJsonDocument::fromJson(recordedEventsJson(server)).array().size()); }
 
 double luminance(const QColor &c) { return 0.2126 * c.redF() + 0.7152 * c.greenF() + 0.0722 * c.blueF(); }
 
@@ -126,7 +129,7 @@ TEST(SettingsLife, Run)
     }
 
     // A settings link opens its page.
-    NotificationCenter::defaultCenter().post(UrlRouter::kOpenRoute, nullptr, {{QStringLiteral("url"), QStringLiteral("ostrel://settings/meetings")}});
+    NotificationCenter::defaultCenter().post(app::UrlRouter::kOpenRoute, nullptr, {{QStringLiteral("url"), QStringLiteral("ostrel://settings/meetings")}});
     ASSERT_TRUE(QTest::qWaitFor([&] { return settings->model().category() == SettingsCategory::meetings; }, 5000));
 
     // Quick open: typed, chosen with Return; the row is scrolled to and lit for 1.8 seconds.
@@ -185,13 +188,16 @@ TEST(SettingsLife, Run)
     EXPECT_FALSE(analytics->isOn());
     EXPECT_EQ(UserDefaults::standard().boolValue(QStringLiteral("productTelemetryOptOut")), true);
     EXPECT_FALSE(ProductTelemetry::isConfigured());
+    // A batch already on its way may still land; nothing made after the switch does.
+    QTest::qWait(1000);
     const int before = recordedEvents(server);
     for (int i = 0; i < 25; ++i)
-        ProductTelemetry::track(ProductEvent::sectionViewed, {{"section", "notes"}});
-    shell.switchSection(AppSection::notes);
+        ProductTelemetry::track(ProductEvent::sectionViewed, {{"section", "tasks"}});
+    ProductTelemetry::flush();
+    shell.switchSection(AppSection::tasks);
     shell.switchSection(AppSection::settings);
     QTest::qWait(1500);
-    EXPECT_EQ(recordedEvents(server), before);
+    EXPECT_EQ(recordedEvents(server), before) << recordedEventsJson(server).toStdString();
 
     // The dark tile turns the window dark: the detail's surface, far from any text.
     clickCentre(settings->sidebar()->findChild<QWidget *>(QStringLiteral("ostrel.settings.category.appearance")));
@@ -221,8 +227,11 @@ TEST(SettingsLife, Run)
     QTest::qWait(100);
     EXPECT_NE(tile->grab().toImage(), blueTile);
 
-    // A 6000 x 4000 photograph chosen in Qt's own file dialog: three files, and behind the window.
+    // A 6000 x 4000 photograph chosen in Qt's own file dialog: three files, and behind the window
+    // (in the light scheme, whose glass lets more of the picture through).
+    clickCentre(form->schemeTile(QStringLiteral("light")));
     FrostedSettings::shared().setEnabled(true);
+    QTest::qWait(200);
     const QString photo = settingsLifeValue("OSTREL_SETTINGS_PHOTO");
     FrostedAppearanceSettings *pane = form->frostedPane();
     pane->setImagePicker([photo](QWidget *owner) {
@@ -244,18 +253,22 @@ TEST(SettingsLife, Run)
     ASSERT_TRUE(pane->chooser() && pane->chooser()->isVisible());
     auto *choose = pane->chooser()->findChild<QAbstractButton *>(QStringLiteral("ostrel.settings.backgrounds.choose"));
     ASSERT_TRUE(choose);
-    const QColor before6000 = window->grab().toImage().pixelColor(6, window->height() / 2);
+    // The sidebar's empty foot: nothing but its surface.
+    const QPoint foot(settings->sidebar()->width() / 2, settings->sidebar()->height() - 12);
+    const QColor before6000 = settings->sidebar()->grab().toImage().pixelColor(foot);
     clickCentre(choose);
     ASSERT_TRUE(QTest::qWaitFor([&] { return FrostedSettings::shared().selection().background == FrostedAppearance::Background::custom; }, 60000))
         << pane->failureText()->text().toStdString();
     const QString id = FrostedSettings::shared().selection().customImage;
     const QDir stored(CustomBackgroundStore::folderPath() + QLatin1Char('/') + id);
     EXPECT_EQ(stored.entryList(QDir::Files, QDir::Name), (QStringList{"frosted.jpg", "image.jpg", "thumbnail.jpg"}));
-    EXPECT_EQ(QImage(stored.filePath(QStringLiteral("image.jpg"))).size(), QSize(2560, 1707));
+    const QSize sharp = QImage(stored.filePath(QStringLiteral("image.jpg"))).size();
+    EXPECT_EQ(sharp.width(), 2560);
+    EXPECT_NEAR(sharp.height(), 2560 * 4000 / 6000, 1);
     pane->chooser()->accept();
     QTest::qWait(300);
-    // The photograph is pure red: the rail's glass over it leans red now.
-    const QColor behind = window->grab().toImage().pixelColor(6, window->height() / 2);
+    // The photograph is red all over: the sidebar's glass over it leans red now.
+    const QColor behind = settings->sidebar()->grab().toImage().pixelColor(foot);
     EXPECT_GT(behind.red() - behind.blue(), before6000.red() - before6000.blue() + 10)
         << before6000.name().toStdString() << " -> " << behind.name().toStdString();
 

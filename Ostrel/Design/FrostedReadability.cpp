@@ -79,12 +79,16 @@ double minimumOpacity(AppSurfaceRole role, const Appearance &appearance)
         foreground(SystemColors::color(SystemColor::label, appearance), 4.6),
         foreground(ColorTokens::chromeControlForeground().resolve(appearance), 3.1),
         foreground(SystemAppearance::secondaryTextColor().resolve(appearance), 4.6),
-        foreground(SystemColors::color(SystemColor::tertiaryLabel, appearance), 4.6),
+        // Faint text: the label colour at 60 % (not the much fainter tertiary label, which no glass
+        // makes readable and which would hold every surface fully opaque).
+        foreground(DynamicColor::system(SystemColor::label).withAlpha(0.6).resolve(appearance), 4.6),
     };
     for (SystemColor c : {SystemColor::blue, SystemColor::green, SystemColor::orange, SystemColor::red})
         wanted.push_back(foreground(SystemAppearance::readableColor(appearance, DynamicColor::system(c)), 4.6));
-    if (role == R::actionItems)
-        wanted.push_back(foreground(SystemColors::color(SystemColor::label, appearance), 4.6));
+    if (role == R::actionItems) {
+        const double alpha = appearance.highContrast ? 0.9 : appearance.dark ? 0.85 : 0.75;
+        wanted.push_back(foreground(DynamicColor::system(SystemColor::label).withAlpha(alpha).resolve(appearance), 4.6));
+    }
     if (sidebarRole)
         wanted.push_back(foreground(ColorTokens::mutedForeground().resolve(appearance), 3.1));
     std::vector<Foreground> foregrounds;

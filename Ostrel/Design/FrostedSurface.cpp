@@ -80,6 +80,15 @@ void FrostedSettings::flush()
     m_defaults.set(QString::fromLatin1(kOpacityKey), m_selection.opacity);
 }
 
+void FrostedSettings::setScene(Scene scene)
+{
+    m_defaults.set(QString::fromLatin1(kSceneKey), rawValue(scene));
+    if (m_selection.scene == scene)
+        return;
+    m_selection.scene = scene;
+    emit changed();
+}
+
 void FrostedSettings::setCustomImage(const QString &identifier, const QString &name)
 {
     m_defaults.set(QString::fromLatin1(kCustomImageKey), identifier);

@@ -34,6 +34,7 @@ public:
     // A slider stores on every move: the value shows at once, the file is written once the moves
     // pause (and at the latest when the program quits).
     void setOpacity(double opacity);
+    void setScene(FrostedAppearance::Scene scene);
     void setCustomImage(const QString &identifier, const QString &name);
     QString customName() const;
     void restoreDefaults();

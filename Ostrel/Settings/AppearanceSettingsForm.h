@@ -15,6 +15,7 @@ namespace ostrel {
 
 class UserDefaults;
 class FrostedSettings;
+class FrostedAppearanceSettings;
 
 class AppearanceSettingsForm : public SettingsForm {
     Q_OBJECT
@@ -25,9 +26,7 @@ public:
     bool atDefaults() const;
     QWidget *schemeTile(const QString &mode) const;
     QPushButton *restoreButton() const { return m_restore; }
-    QLabel *imageMessage() const { return m_message; }
-    // Runs the import of a chosen picture (off the main thread); `done` follows on this thread.
-    void importImage(const QString &path, std::function<void()> done = {});
+    FrostedAppearanceSettings *frostedPane() const { return m_pane; }
 
 private:
     void render();
@@ -35,14 +34,8 @@ private:
     UserDefaults &m_defaults;
     FrostedSettings &m_frosted;
     std::vector<QWidget *> m_tiles;
-    std::vector<QPushButton *> m_backgrounds;
-    std::vector<QPushButton *> m_accents;
-    SettingsSwitch *m_enabled = nullptr;
-    QSlider *m_opacity = nullptr;
-    QLabel *m_message = nullptr;
+    FrostedAppearanceSettings *m_pane = nullptr;
     QPushButton *m_restore = nullptr;
-    QPushButton *m_choose = nullptr;
-    bool m_importing = false;
 };
 
 } // namespace ostrel

@@ -1,5 +1,7 @@
 #include "Ostrel/Settings/MeetingsSettingsForm.h"
 
+#include "Ostrel/Design/AppDisclosureGroup.h"
+
 #include "Ostrel/App/AppState.h"
 #include "Ostrel/Capture/PermissionsService.h"
 #include "Ostrel/Live/MeetingPermissionsSettings.h"
@@ -109,14 +111,7 @@ MeetingsSettingsForm::MeetingsSettingsForm(Options options, QWidget *parent) : S
     add(stopping);
 
     auto *troubleGroup = new SettingsGroup(this);
-    QWidget *trouble = troubleGroup->addContent();
-    m_disclosure = new QPushButton(meetingsText("Troubleshooting"), trouble);
-    m_disclosure->setObjectName(QStringLiteral("ostrel.settings.troubleshooting"));
-    m_disclosure->setFlat(true);
-    m_disclosure->setCheckable(true);
-    m_disclosure->setStyleSheet(QStringLiteral("text-align: left;"));
-    trouble->layout()->addWidget(m_disclosure);
-    m_troubleshootingContent = new QWidget(trouble);
+    m_troubleshootingContent = new QWidget(troubleGroup);
     auto *content = new QVBoxLayout(m_troubleshootingContent);
     content->setContentsMargins(0, 12, 0, 0);
     content->setSpacing(12);
@@ -131,7 +126,10 @@ MeetingsSettingsForm::MeetingsSettingsForm(Options options, QWidget *parent) : S
     content->addWidget(actions);
     m_busyNote = meetingsCaption(meetingsText("Test audio is unavailable while a meeting is starting, running, or preparing notes."), m_troubleshootingContent);
     content->addWidget(m_busyNote);
-    trouble->layout()->addWidget(m_troubleshootingContent);
+    m_disclosure = new AppDisclosureGroup(meetingsText("Troubleshooting"), m_troubleshootingContent, DisclosureHoverTreatment::settings, 0,
+                                          troubleGroup);
+    m_disclosure->header()->setObjectName(QStringLiteral("ostrel.settings.troubleshooting"));
+    troubleGroup->add(m_disclosure);
     add(troubleGroup);
     SettingsAnchor::mark(troubleGroup, D::troubleshooting, true, 12);
 
@@ -144,7 +142,7 @@ MeetingsSettingsForm::MeetingsSettingsForm(Options options, QWidget *parent) : S
     connect(m_cooldown, &QComboBox::activated, this, [this, &store](int index) {
         store.setCallNudgeCooldownMinutes(m_cooldown->itemData(index).toInt());
     });
-    connect(m_disclosure, &QPushButton::clicked, this, [this] { setTroubleshootingExpanded(!m_expanded); });
+    connect(m_disclosure, &AppDisclosureGroup::expandedChanged, this, [this](bool expanded) { setTroubleshootingExpanded(expanded); });
     connect(m_testAudio, &QPushButton::clicked, this, [this] {
         if (m_options.testAudio)
             m_options.testAudio();
@@ -253,9 +251,7 @@ void MeetingsSettingsForm::render()
     // A stored value outside the choices stays stored; the picker shows none of them.
     const int index = m_cooldown->findData(int(store.callNudgeCooldownMinutes()));
     m_cooldown->setCurrentIndex(index);
-    m_disclosure->setChecked(m_expanded);
-    m_disclosure->setText((m_expanded ? QStringLiteral("\u25BE ") : QStringLiteral("\u25B8 ")) + meetingsText("Troubleshooting"));
-    m_troubleshootingContent->setVisible(m_expanded);
+    m_disclosure->setExpanded(m_expanded);
     const bool busy = m_options.appState && m_options.appState->isCaptureBusy();
     m_testAudio->setEnabled(!busy);
     m_busyNote->setVisible(busy);

@@ -14,6 +14,8 @@ class QLabel;
 
 namespace ostrel {
 
+class AppDisclosureGroup;
+
 class SettingsStore;
 class SettingsWindowModel;
 namespace app {
@@ -63,7 +65,7 @@ private:
     QComboBox *m_cooldown = nullptr;
     SettingsGroupRow *m_cooldownRow = nullptr;
     QWidget *m_troubleshootingContent = nullptr;
-    QPushButton *m_disclosure = nullptr;
+    AppDisclosureGroup *m_disclosure = nullptr;
     QPushButton *m_testAudio = nullptr;
     QLabel *m_busyNote = nullptr;
     bool m_expanded = false;

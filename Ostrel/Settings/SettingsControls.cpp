@@ -87,9 +87,11 @@ QWidget *SettingsGroup::addContent()
     return content;
 }
 
-void SettingsGroup::addDivider()
+QWidget *SettingsGroup::addDivider()
 {
-    m_layout->addWidget(new SettingsGroupDivider(this));
+    auto *divider = new SettingsGroupDivider(this);
+    m_layout->addWidget(divider);
+    return divider;
 }
 
 void SettingsGroup::paintEvent(QPaintEvent *)

@@ -49,7 +49,7 @@ public:
     void add(QWidget *content);
     // A free-form stack padded 16 on every side, 12 between its views.
     QWidget *addContent();
-    void addDivider();
+    QWidget *addDivider();
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -99,6 +99,8 @@ SettingsWindow::SettingsWindow(Options options, QWidget *parent)
     m_subtitle->setWordWrap(true);
     m_columnLayout->addWidget(m_title);
     m_columnLayout->addWidget(m_subtitle);
+    // A short page keeps its header at the top; the room left over goes below the page.
+    m_columnLayout->addStretch(1);
     m_scroll->setWidget(centre);
     m_split->addWidget(detailHost);
     m_split->setStretchFactor(1, 1);
@@ -169,7 +171,7 @@ void SettingsWindow::buildPage()
                                                      : page->objectName());
     applySettingsControlStyle(page);
     m_page = page;
-    m_columnLayout->addWidget(page);
+    m_columnLayout->insertWidget(2, page);
     m_scrollMarker->update(SessionScrollContext{m_model->scrollKey(), true, m_model->restoresScroll(), QPointF(0, 0)}, isVisible());
     applyReveal();
     // Once the page has laid out, the window learns which rows it shows.

@@ -2,6 +2,8 @@
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/DesignSystem.h"
 #include "Ostrel/Design/FrostedSurface.h"
+#include "Ostrel/Settings/CalendarSettingsSource.h"
+#include "Ostrel/Settings/FrostedAppearanceSettings.h"
 #include "Ostrel/Settings/SettingsControls.h"
 #include "Ostrel/Settings/SettingsSection.h"
 #include "Ostrel/Settings/SettingsWindow.h"
@@ -12,6 +14,7 @@
 #include <QtCore/QUuid>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QLayout>
 #include <QtWidgets/QScrollArea>
 #include <gtest/gtest.h>
@@ -46,6 +49,29 @@ QWidget *longTextsPage(const SettingsPageContext &)
     return form;
 }
 
+// The calendar source cards as the calendar pages will show them: connected and expanded, failing,
+// narrow, and the loading placeholder.
+QWidget *calendarCardsPage(const SettingsPageContext &)
+{
+    auto *form = new SettingsForm;
+    auto *section = new SettingsSection(QStringLiteral("Calendar sources"), form);
+    auto *on = new SettingsSwitch(true);
+    auto *card = new CalendarSettingsSource({QStringLiteral("ana@example.com"), QStringLiteral("Google Calendar · 3 calendars"),
+                                             QStringLiteral("google"), false, QStringLiteral("Synced a minute ago")},
+                                            on, new QLabel(QStringLiteral("Work\nPersonal\nHolidays in Portugal")), section);
+    card->setExpanded(true);
+    section->add(card);
+    section->add(new CalendarSettingsSource({QStringLiteral("ana@work.example"), QStringLiteral("Microsoft Outlook"), QStringLiteral("microsoft"),
+                                             true, QStringLiteral("Couldn’t reach Microsoft. Reconnect to keep your calendar up to date.")},
+                                            new SettingsButton(QStringLiteral("Reconnect")), nullptr, section));
+    section->add(new CalendarSettingsSource({QStringLiteral("Team holidays"), QStringLiteral("Subscription link"), QStringLiteral("link"), false,
+                                             std::nullopt},
+                                            nullptr, nullptr, section));
+    section->add(makeCalendarSettingsSourceSkeleton(section));
+    form->add(section);
+    return form;
+}
+
 TEST(SettingsGallery, EveryPageInEveryAppearanceFrostedOnAndOff)
 {
     QDir dir(galleryDir());
@@ -54,6 +80,7 @@ TEST(SettingsGallery, EveryPageInEveryAppearanceFrostedOnAndOff)
     UserDefaults defaults(home.filePath(QStringLiteral("defaults.json")));
     SettingsSectionInstall::registerBuiltInPages();
     SettingsPages::registerPage(SettingsCategory::vocabulary, longTextsPage);
+    SettingsPages::registerPage(SettingsCategory::calendars, calendarCardsPage);
     AppearanceMonitor &monitor = AppearanceMonitor::shared();
     FrostedSettings &frosted = FrostedSettings::shared();
     int saved = 0;
@@ -69,7 +96,8 @@ TEST(SettingsGallery, EveryPageInEveryAppearanceFrostedOnAndOff)
             window.resize(1000, 900);
             window.show();
             for (SettingsCategory category : {SettingsCategory::general, SettingsCategory::appearance, SettingsCategory::meetings,
-                                              SettingsCategory::notes, SettingsCategory::vocabulary, SettingsCategory::profile}) {
+                                              SettingsCategory::notes, SettingsCategory::vocabulary, SettingsCategory::profile,
+                                              SettingsCategory::calendars}) {
                 window.model().select(category);
                 QTest::qWait(30);
                 const QImage image = window.grab().toImage();
@@ -79,10 +107,24 @@ TEST(SettingsGallery, EveryPageInEveryAppearanceFrostedOnAndOff)
                 ASSERT_TRUE(image.save(dir.filePath(name)));
                 ++saved;
             }
+            // The background chooser with every background, in this appearance.
+            window.model().select(SettingsCategory::appearance);
+            QTest::qWait(30);
+            auto *pane = window.findChild<FrostedAppearanceSettings *>();
+            ASSERT_TRUE(pane);
+            if (on) {
+                pane->openChooser();
+                QTest::qWait(30);
+                ASSERT_TRUE(pane->chooser()->grab().toImage().save(
+                    dir.filePath(QStringLiteral("settings-background-chooser-%1.png").arg(appearance.name()))));
+                pane->chooser()->close();
+                ++saved;
+            }
         }
     }
     // The chooser with the user's picture gone missing.
     monitor.setOverride(Appearance::light());
+    qApp->setPalette(DesignSystem::palette(Appearance::light()));
     frosted.setEnabled(true);
     frosted.setCustomImage(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(), QStringLiteral("gone.jpg"));
     frosted.setBackground(FrostedAppearance::Background::custom);
@@ -95,7 +137,12 @@ TEST(SettingsGallery, EveryPageInEveryAppearanceFrostedOnAndOff)
         window.model().select(SettingsCategory::appearance);
         QTest::qWait(30);
         ASSERT_TRUE(window.grab().toImage().save(dir.filePath(QStringLiteral("settings-background-missing.png"))));
-        ++saved;
+        auto *pane = window.findChild<FrostedAppearanceSettings *>();
+        ASSERT_TRUE(pane);
+        pane->openChooser();
+        QTest::qWait(30);
+        ASSERT_TRUE(pane->chooser()->grab().toImage().save(dir.filePath(QStringLiteral("settings-background-chooser-missing.png"))));
+        saved += 2;
     }
     frosted.setBackground(FrostedAppearance::Background::lake);
     // The accent palette: the appearance page under each accent.
@@ -110,12 +157,21 @@ TEST(SettingsGallery, EveryPageInEveryAppearanceFrostedOnAndOff)
         window.model().select(SettingsCategory::appearance);
         QTest::qWait(30);
         ASSERT_TRUE(window.grab().toImage().save(dir.filePath(QStringLiteral("settings-accent-%1.png").arg(AppPrimaryColor::rawValue(choice)))));
-        ++saved;
+        auto *pane = window.findChild<FrostedAppearanceSettings *>();
+        ASSERT_TRUE(pane);
+        QTest::mouseClick(pane->accentDropdown(), Qt::LeftButton);
+        QTest::keyClick(pane->accentDropdown()->palette(), Qt::Key_Right);
+        QTest::qWait(20);
+        ASSERT_TRUE(pane->accentDropdown()->palette()->grab().toImage().save(
+            dir.filePath(QStringLiteral("settings-accent-palette-%1.png").arg(AppPrimaryColor::rawValue(choice)))));
+        QTest::keyClick(pane->accentDropdown()->palette(), Qt::Key_Escape);
+        saved += 2;
     }
     AppPrimaryColor::shared().setSelection(AppPrimaryColor::Choice::blue);
     monitor.setOverride(std::nullopt);
     SettingsPages::unregisterPage(SettingsCategory::vocabulary);
-    EXPECT_EQ(saved, 4 * 2 * 6 + 1 + 5);
+    SettingsPages::unregisterPage(SettingsCategory::calendars);
+    EXPECT_EQ(saved, 4 * 2 * 7 + 4 + 2 + 5 * 2);
     std::cout << "settings gallery: " << dir.absolutePath().toStdString() << '\n';
 }
 

@@ -28,6 +28,9 @@
 
 #include <sys/stat.h>
 
+#include <cmath>
+#include <iostream>
+
 namespace ostrel::test {
 namespace {
 
@@ -409,6 +412,383 @@ TEST(AudioTestWindow, PlacementBesideTheKeyWindow)
     };
     for (const Case &c : cases)
         EXPECT_EQ(AudioTestWindow::place(panel, c.key, screen), c.at);
+}
+
+} // namespace
+} // namespace ostrel::test
+
+#include "Ostrel/Design/AppPrimaryColor.h"
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/SystemAppearance.h"
+#include "Ostrel/Settings/AppearanceSettingsForm.h"
+#include "Ostrel/Settings/FrostedAppearanceSettings.h"
+
+#include <QtCore/QEventLoop>
+#include <QtCore/QTimer>
+#include <QtWidgets/QSlider>
+
+namespace ostrel::test {
+namespace {
+
+// The appearance page works on the program's one store (the frosted settings and the accent
+// colour are shared): put it back to its defaults around each test.
+struct AppearanceFixture {
+    UserDefaults &defaults = UserDefaults::standard();
+    AppearanceFixture() { reset(); }
+    ~AppearanceFixture() { reset(); }
+    void reset()
+    {
+        FrostedSettings::shared().restoreDefaults();
+        FrostedSettings::shared().setCustomImage(QString(), QString());
+        AppPrimaryColor::shared().select(AppPrimaryColor::Choice::blue);
+        SystemAppearance::select(SystemAppearance::Mode::system, defaults);
+        AppearanceMonitor::shared().setMode(SystemAppearance::Mode::system);
+    }
+};
+
+TEST(AppearanceSettings, SchemeTilesAccentPaletteAndRestoreDefaults)
+{
+    AppearanceFixture fixture;
+    AppearanceSettingsForm form(fixture.defaults);
+    form.resize(660, 900);
+    form.show();
+    auto *system = qobject_cast<QPushButton *>(form.schemeTile(QStringLiteral("system")));
+    auto *dark = qobject_cast<QPushButton *>(form.schemeTile(QStringLiteral("dark")));
+    ASSERT_TRUE(system && dark);
+    EXPECT_TRUE(system->isChecked());
+    EXPECT_FALSE(form.restoreButton()->isEnabled());
+
+    QTest::mouseClick(dark, Qt::LeftButton);
+    EXPECT_EQ(fixture.defaults.string(QStringLiteral("macAppearanceMode")), QStringLiteral("dark"));
+    EXPECT_TRUE(dark->isChecked());
+    EXPECT_FALSE(system->isChecked());
+    EXPECT_TRUE(form.restoreButton()->isEnabled());
+
+    // The palette: the ring starts hidden on the current colour, arrows move it with wrap-around,
+    // Return chooses the ringed colour and closes.
+    AccentColorDropdown *accent = form.frostedPane()->accentDropdown();
+    QTest::mouseClick(accent, Qt::LeftButton);
+    ASSERT_TRUE(accent->showing());
+    EXPECT_FALSE(accent->keyboardNavigating());
+    QTest::keyClick(accent->palette(), Qt::Key_Left);
+    EXPECT_EQ(accent->highlightedChoice(), AppPrimaryColor::Choice::rose);
+    EXPECT_TRUE(accent->keyboardNavigating());
+    QTest::keyClick(accent->palette(), Qt::Key_Right);
+    QTest::keyClick(accent->palette(), Qt::Key_Down);
+    EXPECT_EQ(accent->highlightedChoice(), AppPrimaryColor::Choice::forest);
+    // Arrows with Control held are not the palette's.
+    QTest::keyClick(accent->palette(), Qt::Key_Right, Qt::ControlModifier);
+    EXPECT_EQ(accent->highlightedChoice(), AppPrimaryColor::Choice::forest);
+    QTest::keyClick(accent->palette(), Qt::Key_Return);
+    EXPECT_FALSE(accent->showing());
+    EXPECT_EQ(AppPrimaryColor::shared().selection(), AppPrimaryColor::Choice::forest);
+    EXPECT_EQ(fixture.defaults.string(QStringLiteral("macPrimaryColor")), QStringLiteral("forest"));
+
+    // Return at once keeps the colour; Escape closes without choosing.
+    QTest::mouseClick(accent, Qt::LeftButton);
+    QTest::keyClick(accent->palette(), Qt::Key_Right);
+    QTest::keyClick(accent->palette(), Qt::Key_Escape);
+    EXPECT_FALSE(accent->showing());
+    EXPECT_EQ(AppPrimaryColor::shared().selection(), AppPrimaryColor::Choice::forest);
+
+    // The scene alone is not part of the defaults test; the opacity is, by 0.001 or more.
+    FrostedSettings::shared().setScene(FrostedAppearance::Scene::rainy);
+    QTest::mouseClick(form.restoreButton(), Qt::LeftButton);
+    EXPECT_TRUE(system->isChecked());
+    EXPECT_EQ(AppPrimaryColor::shared().selection(), AppPrimaryColor::Choice::blue);
+    EXPECT_EQ(FrostedSettings::shared().selection().scene, FrostedAppearance::Scene::sunny);
+    EXPECT_FALSE(form.restoreButton()->isEnabled());
+    FrostedSettings::shared().setScene(FrostedAppearance::Scene::nighttime);
+    EXPECT_FALSE(form.restoreButton()->isEnabled());
+    form.frostedPane()->opacitySlider()->setValue(70);
+    EXPECT_DOUBLE_EQ(FrostedSettings::shared().selection().opacity, 0.70);
+    EXPECT_TRUE(form.restoreButton()->isEnabled());
+
+    // Switching the picture off hides the chooser row and the visibility slider.
+    auto *enabled = form.findChild<SettingsSwitch *>(QStringLiteral("ostrel.settings.frosted.enabled"));
+    ASSERT_TRUE(enabled);
+    QTest::mouseClick(enabled, Qt::LeftButton, {}, enabled->rect().center());
+    EXPECT_FALSE(FrostedSettings::shared().selection().enabled);
+    EXPECT_FALSE(form.frostedPane()->opacitySlider()->isVisible());
+    EXPECT_TRUE(accent->isVisible());
+}
+
+// Waits for the pane's import to settle.
+void importAndWait(FrostedAppearanceSettings &pane, const QString &path)
+{
+    QEventLoop loop;
+    bool settled = false;
+    pane.importImage(path, [&] {
+        settled = true;
+        loop.quit();
+    });
+    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+    if (!settled)
+        loop.exec();
+    ASSERT_TRUE(settled);
+}
+
+TEST(AppearanceSettings, HostilePicturesShowAMessageWriteNothingAndKeepTheOldBackground)
+{
+    AppearanceFixture fixture;
+    FrostedSettings &frosted = FrostedSettings::shared();
+    AppearanceSettingsForm form(fixture.defaults);
+    form.resize(660, 900);
+    form.show();
+    FrostedAppearanceSettings &pane = *form.frostedPane();
+    pane.openChooser();
+    QDialog *chooser = pane.chooser();
+    ASSERT_TRUE(chooser && chooser->isVisible());
+
+    QTemporaryDir dir;
+    const auto write = [&](const QString &name, const QByteArray &data) {
+        QFile file(dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(data);
+        return file.fileName();
+    };
+    QImage photo(1200, 800, QImage::Format_RGB32);
+    photo.fill(QColor(40, 90, 160));
+    const QByteArray jpeg = encoded(photo, "jpeg");
+    importAndWait(pane, write(QStringLiteral("holiday.jpg"), jpeg));
+    const QString kept = frosted.selection().customImage;
+    ASSERT_TRUE(CustomBackgroundStore::isIdentifier(kept));
+    EXPECT_EQ(frosted.selection().background, FrostedAppearance::Background::custom);
+    EXPECT_EQ(pane.currentName()->text(), QStringLiteral("holiday.jpg"));
+    const QDir root(CustomBackgroundStore::folderPath());
+    EXPECT_EQ(root.entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{kept});
+
+    const QString fifo = dir.filePath(QStringLiteral("pipe"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QDir(dir.path()).mkdir(QStringLiteral("folder"));
+    QByteArray big(int(CustomBackgroundStore::kMaximumFileBytes + 1), 'x');
+    big.replace(0, jpeg.size(), jpeg);
+    const QString tooLarge = QStringLiteral("This image is too large. Choose one smaller than 30 MB.");
+    const QString unreadable = QStringLiteral("This image couldn't be added. Try another JPEG, PNG, HEIC, TIFF or WebP image.");
+    struct Case {
+        const char *name;
+        QString path;
+        QString message;
+    };
+    const Case cases[] = {
+        {"truncated JPEG", write(QStringLiteral("cut.jpg"), jpeg.left(jpeg.size() / 2)), unreadable},
+        {"30 MiB plus one byte", write(QStringLiteral("big.jpg"), big), tooLarge},
+        {"PNG declaring 40000 x 40000", write(QStringLiteral("huge.png"), pngDeclaringHugeSize()), unreadable},
+        {"FIFO", fifo, unreadable},
+        {"folder", dir.filePath(QStringLiteral("folder")), unreadable},
+        {"text file", write(QStringLiteral("notes.txt"), "just words\n"), unreadable},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        importAndWait(pane, c.path);
+        EXPECT_FALSE(pane.importing());
+        EXPECT_TRUE(pane.failureText()->isVisible());
+        EXPECT_EQ(pane.failureText()->text(), c.message);
+        EXPECT_EQ(frosted.selection().customImage, kept);
+        EXPECT_EQ(frosted.selection().background, FrostedAppearance::Background::custom);
+        EXPECT_EQ(frosted.customName(), QStringLiteral("holiday.jpg"));
+        EXPECT_EQ(root.entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{kept});
+    }
+
+    // Pressing "Choose image…" clears the message; a cancelled panel changes nothing.
+    pane.setImagePicker([](QWidget *) { return QString(); });
+    auto *choose = chooser->findChild<QAbstractButton *>(QStringLiteral("ostrel.settings.backgrounds.choose"));
+    ASSERT_TRUE(choose);
+    QTest::mouseClick(choose, Qt::LeftButton);
+    EXPECT_FALSE(pane.failureText()->isVisible());
+    EXPECT_EQ(frosted.selection().customImage, kept);
+
+    // A scene is stored under both keys; a photograph leaves the stored scene alone.
+    auto *rainy = chooser->findChild<BackgroundChoiceButton *>(QStringLiteral("ostrel.settings.background.rainy"));
+    ASSERT_TRUE(rainy);
+    QTest::mouseClick(rainy, Qt::LeftButton);
+    EXPECT_EQ(fixture.defaults.string(QString::fromLatin1(FrostedAppearance::kBackgroundKey)), QStringLiteral("rainy"));
+    EXPECT_EQ(fixture.defaults.string(QString::fromLatin1(FrostedAppearance::kSceneKey)), QStringLiteral("rainy"));
+    EXPECT_TRUE(rainy->selected());
+    pane.chooseBackground(FrostedAppearance::Background::forest);
+    EXPECT_EQ(fixture.defaults.string(QString::fromLatin1(FrostedAppearance::kBackgroundKey)), QStringLiteral("forest"));
+    EXPECT_EQ(fixture.defaults.string(QString::fromLatin1(FrostedAppearance::kSceneKey)), QStringLiteral("rainy"));
+    EXPECT_FALSE(rainy->selected());
+
+    // A second import replaces the first and deletes its folder; removing the picture while it is
+    // the background goes back to the sunny scene.
+    importAndWait(pane, write(QStringLiteral("second.jpg"), jpeg));
+    const QString second = frosted.selection().customImage;
+    EXPECT_NE(second, kept);
+    EXPECT_EQ(root.entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{second});
+    pane.removeCustomImage();
+    EXPECT_EQ(frosted.selection().background, FrostedAppearance::Background::sunny);
+    EXPECT_EQ(frosted.selection().scene, FrostedAppearance::Scene::sunny);
+    EXPECT_TRUE(frosted.selection().customImage.isEmpty());
+    EXPECT_TRUE(root.entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+}
+
+} // namespace
+} // namespace ostrel::test
+
+#include "Ostrel/Design/AppDisclosureGroup.h"
+#include "Ostrel/Settings/CalendarSettingsSource.h"
+
+namespace ostrel::test {
+namespace {
+
+TEST(AppDisclosureGroup, ClicksArrowsAndADisabledGroupPassesKeysOn)
+{
+    QWidget host;
+    auto *column = new QVBoxLayout(&host);
+    auto *content = new QLabel(QStringLiteral("inside"));
+    auto *group = new AppDisclosureGroup(QStringLiteral("Settings.title.key"), content, DisclosureHoverTreatment::settings, 0, &host);
+    column->addWidget(group);
+    host.resize(400, 300);
+    host.show();
+    QSignalSpy changes(group, &AppDisclosureGroup::expandedChanged);
+    // The title is shown as given, never looked up.
+    EXPECT_EQ(group->header()->text(), QStringLiteral("Settings.title.key"));
+    EXPECT_FALSE(content->isVisible());
+    EXPECT_EQ(group->header()->accessibleDescription(), QStringLiteral("Collapsed"));
+    QTest::mouseClick(group->header(), Qt::LeftButton);
+    EXPECT_TRUE(group->expanded());
+    EXPECT_TRUE(content->isVisible());
+    EXPECT_EQ(group->header()->accessibleDescription(), QStringLiteral("Expanded"));
+    // The settings card pads its content 16 left, right and bottom.
+    EXPECT_EQ(content->geometry().left(), 16);
+    group->header()->setFocus();
+    QTest::keyClick(group->header(), Qt::Key_Right);
+    EXPECT_TRUE(group->expanded());
+    QTest::keyClick(group->header(), Qt::Key_Left);
+    EXPECT_FALSE(group->expanded());
+    EXPECT_EQ(changes.count(), 2);
+
+    // Space does nothing without a selection action; with one it runs it.
+    int selected = 0;
+    QTest::keyClick(group->header(), Qt::Key_Space);
+    EXPECT_EQ(selected, 0);
+    group->setSelectionAction([&] { ++selected; });
+    QTest::keyClick(group->header(), Qt::Key_Space);
+    EXPECT_EQ(selected, 1);
+
+    // Disabled, the arrows reach the parent unhandled.
+    group->setEnabled(false);
+    QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+    QApplication::sendEvent(group->header(), &right);
+    EXPECT_FALSE(right.isAccepted());
+    EXPECT_FALSE(group->expanded());
+}
+
+TEST(CalendarSettingsSource, MarksStatusLineExpansionAndCompactBody)
+{
+    using K = CalendarProviderMark::Kind;
+    struct MarkCase {
+        const char *provider;
+        K kind;
+    };
+    for (const MarkCase c : {MarkCase{"google", K::google}, MarkCase{"microsoft", K::microsoft}, MarkCase{"link", K::link},
+                             MarkCase{"Google", K::calendar}, MarkCase{"calendar", K::calendar}, MarkCase{"", K::calendar}})
+        EXPECT_EQ(CalendarProviderMark::kind(QString::fromLatin1(c.provider)), c.kind) << c.provider;
+
+    QWidget host;
+    auto *column = new QVBoxLayout(&host);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto *toggle = new SettingsSwitch(true);
+    auto *body = new QLabel(QStringLiteral("Work · Personal"));
+    CalendarSettingsSource::Content content{QStringLiteral("ana@example.com"), QStringLiteral("Google Calendar"), QStringLiteral("google"), false,
+                                            std::nullopt};
+    auto *card = new CalendarSettingsSource(content, toggle, body, &host);
+    column->addWidget(card);
+    column->addStretch(1);
+    bool expanded = false;
+    QObject::connect(card, &CalendarSettingsSource::expansionRequested, card, [&](bool e) {
+        expanded = e;
+        card->setExpanded(e);
+    });
+    host.resize(600, 400);
+    host.show();
+    QTest::qWait(10);
+    EXPECT_FALSE(card->statusLabel()->isVisible());
+
+    // A click on the header toggles; a click on the switch among the controls only flips it.
+    QTest::mouseClick(card->header(), Qt::LeftButton, {}, QPoint(100, card->header()->height() / 2));
+    EXPECT_TRUE(expanded);
+    EXPECT_TRUE(body->isVisible());
+    QTest::mouseClick(toggle, Qt::LeftButton, {}, toggle->rect().center());
+    EXPECT_FALSE(toggle->isOn());
+    EXPECT_TRUE(expanded);
+    EXPECT_EQ(card->header()->accessibleDescription(), QStringLiteral("Expanded"));
+    EXPECT_EQ(body->mapTo(card, QPoint(0, 0)).x(), 16 + 44);
+    host.resize(439, 400);
+    QTest::qWait(10);
+    ASSERT_EQ(card->width(), 439);
+    EXPECT_TRUE(card->compact());
+    EXPECT_EQ(body->mapTo(card, QPoint(0, 0)).x(), 16);
+    host.resize(440, 400);
+    QTest::qWait(10);
+    EXPECT_FALSE(card->compact());
+
+    // Right on an expanded card is still taken; Left collapses.
+    card->header()->setFocus();
+    QTest::keyClick(card->header(), Qt::Key_Right);
+    EXPECT_TRUE(expanded);
+    QTest::keyClick(card->header(), Qt::Key_Left);
+    EXPECT_FALSE(expanded);
+    EXPECT_FALSE(body->isVisible());
+
+    // A failed status reads in a red readable on the card; a plain one in the muted label colour.
+    content.status = QStringLiteral("Reconnect to keep syncing");
+    content.failed = true;
+    card->setContent(content);
+    EXPECT_TRUE(card->statusLabel()->isVisible());
+    const QColor failed = card->statusLabel()->palette().color(QPalette::WindowText);
+    content.failed = false;
+    card->setContent(content);
+    const QColor plain = card->statusLabel()->palette().color(QPalette::WindowText);
+    EXPECT_GT(failed.red(), failed.green() + 40);
+    EXPECT_NE(failed, plain);
+
+    // The loading card cannot be clicked open and speaks only its loading text.
+    CalendarSettingsSource *loading = makeCalendarSettingsSourceSkeleton(&host);
+    column->addWidget(loading);
+    bool asked = false;
+    QObject::connect(loading, &CalendarSettingsSource::expansionRequested, loading, [&] { asked = true; });
+    QTest::mouseClick(loading->header(), Qt::LeftButton);
+    QTest::keyClick(loading->header(), Qt::Key_Right);
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(loading->accessibleName(), QStringLiteral("Loading calendars on this computer"));
+}
+
+} // namespace
+} // namespace ostrel::test
+
+#include "Ostrel/Design/FrostedReadability.h"
+
+namespace ostrel::test {
+namespace {
+
+TEST(FrostedReadability, PassesAndMinimumOpacity)
+{
+    using F = FrostedReadability::Foreground;
+    // No surfaces: nothing can fail.
+    EXPECT_TRUE(FrostedReadability::passes({}, {F{0x000000, 1, 4.6}}, 0.0));
+    // Black text on white glass: opaque passes, bare black backdrop fails.
+    EXPECT_TRUE(FrostedReadability::passes({0xFFFFFF}, {F{0x000000, 1, 4.6}}, 1.0));
+    EXPECT_FALSE(FrostedReadability::passes({0xFFFFFF}, {F{0x000000, 1, 4.6}}, 0.0));
+    // A foreground that never reaches its minimum fails even on opaque glass.
+    EXPECT_FALSE(FrostedReadability::passes({0x808080}, {F{0x7F7F7F, 1, 4.6}}, 1.0));
+
+    using R = AppSurfaceRole;
+    for (const Appearance &a : Appearance::all()) {
+        for (R role : {R::rail, R::navigationSidebar, R::sidebar, R::content, R::settingsGroup, R::actionItems}) {
+            const double m = FrostedReadability::minimumOpacity(role, a);
+            SCOPED_TRACE(a.name().toStdString() + " " + AppSurfaces::name(role).toStdString());
+            EXPECT_GE(m, 0.01);
+            EXPECT_LE(m, 1.0);
+            // Hundredths, and the same answer the second time (cached).
+            EXPECT_NEAR(m * 100, std::round(m * 100), 1e-9);
+            EXPECT_EQ(FrostedReadability::minimumOpacity(role, a), m);
+            // The colours of this program are readable on glass thinner than opaque: the picture
+            // shows behind every surface.
+            EXPECT_LT(m, 1.0);
+        }
+    }
 }
 
 } // namespace

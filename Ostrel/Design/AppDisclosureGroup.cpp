@@ -1,0 +1,211 @@
+#include "Ostrel/Design/AppDisclosureGroup.h"
+
+#include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/SystemColors.h"
+#include "Ostrel/Design/Typography.h"
+
+#include <QtGui/QKeyEvent>
+#include <QtGui/QPainter>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QVBoxLayout>
+
+namespace ostrel {
+
+using T = DisclosureHoverTreatment;
+
+DisclosureHeader::DisclosureHeader(const QString &title, DisclosureHoverTreatment treatment, double inset, QWidget *parent)
+    : QAbstractButton(parent), m_treatment(treatment), m_inset(inset)
+{
+    setText(title);
+    setAccessibleName(title);
+    setAccessibleDescription(tr("Collapsed"));
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(treatment == T::label ? QSizePolicy::Maximum : QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(this, &QAbstractButton::clicked, this, [this] { emit expansionRequested(!m_expanded); });
+}
+
+void DisclosureHeader::setExpanded(bool expanded)
+{
+    if (m_expanded == expanded)
+        return;
+    m_expanded = expanded;
+    setAccessibleDescription(expanded ? tr("Expanded") : tr("Collapsed"));
+    update();
+}
+
+QMargins DisclosureHeader::labelPadding() const
+{
+    // Vertical 6 everywhere; the settings card adds 16 on every side; the label treatment 8 across.
+    const int inset = int(m_inset);
+    switch (m_treatment) {
+    case T::settings: return {16 + inset, 22, 16 + inset, 22};
+    case T::label: return {8 + inset, 6, 8 + inset, 6};
+    case T::fullWidthRow: return {inset, 6, inset, 6};
+    case T::row:
+    case T::selection: return {inset, 6, inset, 6};
+    }
+    return {};
+}
+
+QSize DisclosureHeader::sizeHint() const
+{
+    const QMargins m = labelPadding();
+    const QFontMetrics fm(font());
+    const int height = std::max(32, fm.height() + 12) + (m.top() + m.bottom() - 12);
+    return {m.left() + 9 + 8 + fm.horizontalAdvance(text()) + m.right(), height};
+}
+
+QSize DisclosureHeader::minimumSizeHint() const
+{
+    const QSize hint = sizeHint();
+    return {labelPadding().left() + 9 + 8 + 24, hint.height()};
+}
+
+void DisclosureHeader::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const Appearance a = Environment::appearance(this);
+    const QColor label = SystemColors::color(SystemColor::label, a);
+    const double radius = m_treatment == T::fullWidthRow ? 0 : m_treatment == T::label ? 6 : m_treatment == T::settings ? 10 : 9;
+    const bool enabled = isEnabled();
+    // The hover wash (6 %), and the same wash while focused (not for the selection layout, which
+    // draws a ring instead).
+    const bool focusWash = hasFocus() && enabled && m_treatment != T::selection;
+    if ((m_hovered && enabled) || focusWash) {
+        QColor wash = label;
+        wash.setAlphaF(0.06f);
+        p.setPen(Qt::NoPen);
+        p.setBrush(wash);
+        const QRectF area = m_treatment == T::settings || m_treatment == T::fullWidthRow
+                                ? QRectF(rect())
+                                : QRectF(rect()).adjusted(m_inset, 0, -m_inset, 0);
+        p.drawRoundedRect(area, radius, radius);
+    }
+    if (m_treatment == T::selection && hasFocus()) {
+        QColor ring = label;
+        ring.setAlphaF(0.85f);
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(ring, 1));
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 9, 9);
+    }
+    const QMargins m = labelPadding();
+    const QRectF inner = QRectF(rect()).adjusted(m.left(), m.top() - 6, -m.right(), -(m.bottom() - 6));
+    QColor chevron = label;
+    chevron.setAlphaF(enabled ? 0.85f : 0.4f);
+    const QPixmap icon = Icons::pixmap(m_expanded ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"), 9, chevron, false,
+                                       devicePixelRatioF());
+    p.drawPixmap(QRectF(inner.left(), inner.center().y() - 4.5, 9, 9), icon, QRectF(icon.rect()));
+    QColor ink = label;
+    if (!enabled)
+        ink.setAlphaF(0.5f);
+    p.setPen(ink);
+    p.setFont(font());
+    const QRectF textRect(inner.left() + 9 + 8, inner.top(), inner.width() - 17, inner.height());
+    p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, fontMetrics().elidedText(text(), Qt::ElideRight, int(textRect.width())));
+}
+
+void DisclosureHeader::keyPressEvent(QKeyEvent *event)
+{
+    // Right and Left set the state (handled even when it is already so); Space runs the selection
+    // action when there is one. Disabled, or without an action, the key goes on to the parent.
+    if (isEnabled() && event->modifiers() == Qt::NoModifier) {
+        if (event->key() == Qt::Key_Right || event->key() == Qt::Key_Left) {
+            emit expansionRequested(event->key() == Qt::Key_Right);
+            event->accept();
+            return;
+        }
+        if (event->key() == Qt::Key_Space && m_selectionAction) {
+            m_selectionAction();
+            event->accept();
+            return;
+        }
+    }
+    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Right || event->key() == Qt::Key_Left) {
+        event->ignore();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
+bool DisclosureHeader::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::Enter:
+    case QEvent::HoverEnter:
+        m_hovered = true;
+        update();
+        break;
+    case QEvent::Leave:
+    case QEvent::HoverLeave:
+        m_hovered = false;
+        update();
+        break;
+    default:
+        break;
+    }
+    return QAbstractButton::event(event);
+}
+
+AppDisclosureGroup::AppDisclosureGroup(const QString &title, QWidget *content, DisclosureHoverTreatment treatment, double headerInset,
+                                       QWidget *parent)
+    : QWidget(parent), m_header(new DisclosureHeader(title, treatment, headerInset, this)), m_content(content)
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_headerRow = new QHBoxLayout;
+    m_headerRow->setContentsMargins(0, 0, 0, 0);
+    m_headerRow->setSpacing(0);
+    m_headerRow->addWidget(m_header, treatment == T::label ? 0 : 1);
+    if (treatment == T::label)
+        m_headerRow->addStretch(1);
+    column->addLayout(m_headerRow);
+    m_content->setParent(this);
+    if (treatment == T::settings) {
+        auto *padded = new QVBoxLayout;
+        padded->setContentsMargins(16, 0, 16, 16);
+        padded->addWidget(m_content);
+        column->addLayout(padded);
+    } else {
+        column->addWidget(m_content);
+    }
+    m_content->setVisible(false);
+    connect(m_header, &DisclosureHeader::expansionRequested, this, [this](bool expanded) {
+        const bool changed = expanded != m_header->expanded();
+        setExpanded(expanded);
+        if (changed)
+            emit expandedChanged(expanded);
+    });
+}
+
+void AppDisclosureGroup::setExpanded(bool expanded)
+{
+    m_header->setExpanded(expanded);
+    m_content->setVisible(expanded);
+}
+
+void AppDisclosureGroup::setLeading(QWidget *view)
+{
+    delete m_leading;
+    m_leading = view;
+    if (view) {
+        view->setParent(this);
+        m_headerRow->insertWidget(0, view, 0, Qt::AlignTop);
+    }
+}
+
+void AppDisclosureGroup::setTrailing(QWidget *view)
+{
+    delete m_trailing;
+    m_trailing = view;
+    if (view) {
+        view->setParent(this);
+        m_headerRow->setSpacing(8);
+        m_headerRow->addWidget(view, 0);
+    }
+}
+
+} // namespace ostrel

@@ -1,0 +1,76 @@
+#pragma once
+
+// The application's expandable section: a header row (chevron and title) that a click, Space-free
+// arrows or the keyboard focus reach, and content shown below it while expanded. One of five
+// header layouts; the look comes from the contrast colours and the hover wash.
+
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QWidget>
+
+#include <functional>
+
+class QHBoxLayout;
+class QVBoxLayout;
+
+namespace ostrel {
+
+enum class DisclosureHoverTreatment { row, fullWidthRow, label, settings, selection };
+
+// The header button of a disclosure group.
+class DisclosureHeader : public QAbstractButton {
+    Q_OBJECT
+public:
+    DisclosureHeader(const QString &title, DisclosureHoverTreatment treatment, double inset, QWidget *parent = nullptr);
+    void setExpanded(bool expanded);
+    bool expanded() const { return m_expanded; }
+    void setSelectionAction(std::function<void()> action) { m_selectionAction = std::move(action); }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+signals:
+    // The header asks to expand (true) or collapse (false): a click flips, the arrows set.
+    void expansionRequested(bool expanded);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool event(QEvent *event) override;
+
+private:
+    QMargins labelPadding() const;
+
+    DisclosureHoverTreatment m_treatment;
+    double m_inset;
+    bool m_expanded = false;
+    bool m_hovered = false;
+    std::function<void()> m_selectionAction;
+};
+
+class AppDisclosureGroup : public QWidget {
+    Q_OBJECT
+public:
+    // `content` is reparented into the group and shown only while it is expanded.
+    AppDisclosureGroup(const QString &title, QWidget *content, DisclosureHoverTreatment treatment = DisclosureHoverTreatment::row,
+                       double headerInset = 0, QWidget *parent = nullptr);
+
+    bool expanded() const { return m_header->expanded(); }
+    // Sets the state without asking anyone (the owner of the state pushing it).
+    void setExpanded(bool expanded);
+    DisclosureHeader *header() const { return m_header; }
+    QWidget *content() const { return m_content; }
+    void setLeading(QWidget *view);
+    void setTrailing(QWidget *view);
+    void setSelectionAction(std::function<void()> action) { m_header->setSelectionAction(std::move(action)); }
+
+signals:
+    void expandedChanged(bool expanded);
+
+private:
+    DisclosureHeader *m_header;
+    QWidget *m_content;
+    QHBoxLayout *m_headerRow;
+    QWidget *m_leading = nullptr;
+    QWidget *m_trailing = nullptr;
+};
+
+} // namespace ostrel

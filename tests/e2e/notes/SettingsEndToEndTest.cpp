@@ -1,0 +1,334 @@
+// A person in the settings: the program's real window (offscreen) in a child of this test
+// program, signed in against the stand-in, driven with key presses and clicks. Ctrl+comma opens
+// General; every category shows its page; a settings link and quick open reveal a row; start at
+// login writes and removes the autostart entry; analytics off stops events at the stand-in's
+// intake; the dark tile turns the window dark; an accent change repaints; a 6000 x 4000 photo
+// chosen in the file dialog becomes the frosted background; Restore Defaults puts it all back.
+
+#include "Ostrel/App/AppDelegate.h"
+#include "Ostrel/App/MainWindow.h"
+#include "Ostrel/App/OstrelApp.h"
+#include "Ostrel/App/UrlRouter.h"
+#include "Ostrel/Design/AppPrimaryColor.h"
+#include "Ostrel/Design/CustomBackgroundStore.h"
+#include "Ostrel/Design/DesignSystem.h"
+#include "Ostrel/Design/FrostedSurface.h"
+#include "Ostrel/Settings/AppearanceSettingsForm.h"
+#include "Ostrel/Settings/FrostedAppearanceSettings.h"
+#include "Ostrel/Settings/SettingsControls.h"
+#include "Ostrel/Settings/SettingsSidebar.h"
+#include "Ostrel/Settings/SettingsWindow.h"
+#include "Ostrel/Shell/MeetingsWindowView.h"
+#include "OstrelKit/Auth/AuthClient.h"
+#include "OstrelKit/Base/Coro.h"
+#include "OstrelKit/Base/InfoDictionary.h"
+#include "OstrelKit/Base/NotificationCenter.h"
+#include "OstrelKit/Base/UserDefaults.h"
+#include "OstrelKit/Settings/SettingsCatalog.h"
+#include "OstrelKit/Support/ProductTelemetry.h"
+
+#include "tests/support/ChildTest.h"
+#include "tests/support/SecretServiceSession.h"
+#include "tests/support/StandInAccount.h"
+#include "tests/support/StandInService.h"
+#include "tests/support/TempFolder.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QEventLoop>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QProcess>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QTimer>
+#include <QtGui/QImageWriter>
+#include <QtNetwork/QNetworkAccessManager>
+#include <QtNetwork/QNetworkReply>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QFileDialog>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
+#include <gtest/gtest.h>
+
+namespace ostrel::test {
+namespace {
+
+QString settingsLifeValue(const char *name) { return qEnvironmentVariable(name); }
+
+app::MainWindow *settingsMainWindow()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *window = qobject_cast<app::MainWindow *>(w))
+            return window;
+    return nullptr;
+}
+
+// The events the stand-in's analytics intake has recorded, as their raw JSON.
+QByteArray recordedEventsJson(const QString &server)
+{
+    QNetworkAccessManager manager;
+    QNetworkReply *reply = manager.get(QNetworkRequest(QUrl(server + QStringLiteral("/__test__/analytics/events"))));
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    const QByteArray body = reply->readAll();
+    reply->deleteLater();
+    return body;
+}
+
+int recordedEvents(const QString &server) { return int(QJsonDocument::fromJson(recordedEventsJson(server)).array().size()); }
+
+double luminance(const QColor &c) { return 0.2126 * c.redF() + 0.7152 * c.greenF() + 0.0722 * c.blueF(); }
+
+void clickCentre(QWidget *w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
+
+TEST(SettingsLife, Run)
+{
+    const QString server = settingsLifeValue("OSTREL_SETTINGS_SERVER");
+    if (server.isEmpty())
+        GTEST_SKIP() << "started by SettingsEndToEnd only";
+    // The analytics intake is the stand-in's.
+    InfoDictionary::setOverride(InfoDictionary::kAnalyticsProjectToken, QStringLiteral("otk_settingsendtoend"));
+    InfoDictionary::setOverride(InfoDictionary::kAnalyticsHost, server);
+    DesignSystem::install(*qApp);
+    app::OstrelApp program;
+    program.start();
+    bool ended = false;
+    program.delegate().hooks().terminate = [&ended] { ended = true; };
+    runTask(AuthClient::shared().login(settingsLifeValue("OSTREL_SETTINGS_EMAIL"), settingsLifeValue("OSTREL_SETTINGS_PASSWORD")));
+    ASSERT_TRUE(AuthClient::shared().isSignedIn());
+    ASSERT_TRUE(QTest::qWaitFor([] { return settingsMainWindow() != nullptr && settingsMainWindow()->shell() != nullptr; }, 20000));
+    app::MainWindow *window = settingsMainWindow();
+    window->resize(1300, 860);
+    window->show();
+    window->activateWindow();
+    QTest::qWait(200);
+    MeetingsWindowState &shell = window->shell()->state();
+
+    // Ctrl+comma: the settings section at General.
+    QTest::keyClick(window, Qt::Key_Comma, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.displayedAppSection() == AppSection::settings; }, 5000));
+    SettingsWindow *settings = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (settings = window->findChild<SettingsWindow *>()) && settings->isVisible(); }, 10000));
+    EXPECT_EQ(settings->model().category(), SettingsCategory::general);
+    EXPECT_EQ(settings->pageTitle()->text(), QStringLiteral("General"));
+
+    // Every category of the sidebar shows its page under its title.
+    for (SettingsCategory category : {SettingsCategory::appearance, SettingsCategory::meetings, SettingsCategory::calendars,
+                                      SettingsCategory::notes, SettingsCategory::vocabulary, SettingsCategory::imports,
+                                      SettingsCategory::profile, SettingsCategory::general}) {
+        SCOPED_TRACE(SettingsCatalog::rawValue(category).toStdString());
+        auto *row = settings->sidebar()->findChild<QWidget *>(QStringLiteral("ostrel.settings.category.") + SettingsCatalog::rawValue(category));
+        ASSERT_TRUE(row);
+        clickCentre(row);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return settings->model().category() == category && settings->page() && settings->page()->isVisible(); },
+                                    5000));
+        EXPECT_EQ(settings->pageTitle()->text(), SettingsCatalog::title(category));
+    }
+
+    // A settings link opens its page.
+    NotificationCenter::defaultCenter().post(app::UrlRouter::kOpenRoute, nullptr, {{QStringLiteral("url"), QStringLiteral("ostrel://settings/meetings")}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settings->model().category() == SettingsCategory::meetings; }, 5000));
+
+    // Quick open: typed, chosen with Return; the row is scrolled to and lit for 1.8 seconds.
+    shell.switchSection(AppSection::notes);
+    QTest::keyClick(window, Qt::Key_K, Qt::ControlModifier);
+    QLineEdit *field = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        field = window->findChild<QLineEdit *>(QStringLiteral("ostrel.global-search.input"));
+        return field && field->isVisible();
+    }, 5000));
+    QTest::keyClicks(field, QStringLiteral("time between call"));
+    QTest::qWait(400);
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.displayedAppSection() == AppSection::settings; }, 5000));
+    settings = window->findChild<SettingsWindow *>();
+    ASSERT_TRUE(settings);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settings->model().category() == SettingsCategory::meetings && settings->model().reveal(); }, 5000));
+    EXPECT_EQ(settings->model().reveal()->destination, SettingsDestination::callCooldown);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settings->detail()->verticalScrollBar()->value() > 0; }, 5000));
+    QTest::qWait(1000);
+    EXPECT_TRUE(settings->model().reveal().has_value());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !settings->model().reveal(); }, 3000));
+
+    // Start at login: the autostart entry is written, valid, and removed again.
+    clickCentre(settings->sidebar()->findChild<QWidget *>(QStringLiteral("ostrel.settings.category.general")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settings->model().category() == SettingsCategory::general; }, 5000));
+    auto *startup = settings->findChild<SettingsSwitch *>(QStringLiteral("ostrel.settings.startup"));
+    ASSERT_TRUE(startup);
+    const QString entry = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+                          + QStringLiteral("/autostart/com.corvinta.ostrel.desktop");
+    if (startup->isOn()) {
+        clickCentre(startup);
+        ASSERT_FALSE(QFile::exists(entry));
+    }
+    clickCentre(startup);
+    EXPECT_TRUE(startup->isOn());
+    ASSERT_TRUE(QFile::exists(entry));
+    if (const QString validate = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate")); !validate.isEmpty()) {
+        QProcess check;
+        check.start(validate, {entry});
+        ASSERT_TRUE(check.waitForFinished(10000));
+        EXPECT_EQ(check.exitCode(), 0) << check.readAllStandardOutput().toStdString();
+    }
+    clickCentre(startup);
+    EXPECT_FALSE(startup->isOn());
+    EXPECT_FALSE(QFile::exists(entry));
+
+    // Analytics: events reach the intake while on; after the switch, nothing more arrives.
+    ASSERT_TRUE(ProductTelemetry::isConfigured());
+    ProductTelemetry::track(ProductEvent::sectionViewed, {{"section", "settings"}});
+    ProductTelemetry::flush();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recordedEvents(server) > 0; }, 10000));
+    auto *analytics = settings->findChild<SettingsSwitch *>(QStringLiteral("ostrel.settings.telemetry"));
+    ASSERT_TRUE(analytics && analytics->isOn());
+    clickCentre(analytics);
+    EXPECT_FALSE(analytics->isOn());
+    EXPECT_EQ(UserDefaults::standard().boolValue(QStringLiteral("productTelemetryOptOut")), true);
+    EXPECT_FALSE(ProductTelemetry::isConfigured());
+    // A batch already on its way may still land; nothing made after the switch does.
+    QTest::qWait(1000);
+    const int before = recordedEvents(server);
+    for (int i = 0; i < 25; ++i)
+        ProductTelemetry::track(ProductEvent::sectionViewed, {{"section", "tasks"}});
+    ProductTelemetry::flush();
+    shell.switchSection(AppSection::tasks);
+    shell.switchSection(AppSection::settings);
+    QTest::qWait(1500);
+    EXPECT_EQ(recordedEvents(server), before) << recordedEventsJson(server).toStdString();
+
+    // The dark tile turns the window dark: the detail's surface, far from any text.
+    clickCentre(settings->sidebar()->findChild<QWidget *>(QStringLiteral("ostrel.settings.category.appearance")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settings->model().category() == SettingsCategory::appearance; }, 5000));
+    auto *form = settings->findChild<AppearanceSettingsForm *>();
+    ASSERT_TRUE(form);
+    FrostedSettings::shared().setEnabled(false);
+    QTest::qWait(100);
+    const QPoint surface(settings->detail()->width() - 8, settings->detail()->height() - 8);
+    const QColor light = settings->detail()->grab().toImage().pixelColor(surface);
+    clickCentre(form->schemeTile(QStringLiteral("dark")));
+    QTest::qWait(300);
+    EXPECT_EQ(UserDefaults::standard().string(QStringLiteral("macAppearanceMode")), QStringLiteral("dark"));
+    const QColor dark = settings->detail()->grab().toImage().pixelColor(surface);
+    EXPECT_GT(luminance(light), 0.8) << light.name().toStdString();
+    EXPECT_LT(luminance(dark), 0.25) << dark.name().toStdString();
+
+    // An accent change repaints: the chosen tile's border is drawn in the accent.
+    QWidget *tile = form->schemeTile(QStringLiteral("dark"));
+    const QImage blueTile = tile->grab().toImage();
+    AccentColorDropdown *accent = form->frostedPane()->accentDropdown();
+    clickCentre(accent);
+    ASSERT_TRUE(accent->showing());
+    QTest::keyClick(accent->palette(), Qt::Key_Left);
+    QTest::keyClick(accent->palette(), Qt::Key_Return);
+    EXPECT_EQ(AppPrimaryColor::shared().selection(), AppPrimaryColor::Choice::rose);
+    QTest::qWait(100);
+    EXPECT_NE(tile->grab().toImage(), blueTile);
+
+    // A 6000 x 4000 photograph chosen in Qt's own file dialog: three files, and behind the window
+    // (in the light scheme, whose glass lets more of the picture through).
+    clickCentre(form->schemeTile(QStringLiteral("light")));
+    FrostedSettings::shared().setEnabled(true);
+    QTest::qWait(200);
+    const QString photo = settingsLifeValue("OSTREL_SETTINGS_PHOTO");
+    FrostedAppearanceSettings *pane = form->frostedPane();
+    pane->setImagePicker([photo](QWidget *owner) {
+        QFileDialog dialog(owner, QStringLiteral("Choose image"));
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        QTimer::singleShot(300, &dialog, [&dialog, photo] {
+            auto *name = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            if (!name) {
+                dialog.reject();
+                return;
+            }
+            name->setText(photo);
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().first() : QString();
+    });
+    clickCentre(pane->findChild<QAbstractButton *>(QStringLiteral("ostrel.settings.backgrounds.change")));
+    ASSERT_TRUE(pane->chooser() && pane->chooser()->isVisible());
+    auto *choose = pane->chooser()->findChild<QAbstractButton *>(QStringLiteral("ostrel.settings.backgrounds.choose"));
+    ASSERT_TRUE(choose);
+    // The sidebar's empty foot: nothing but its surface.
+    const QPoint foot(settings->sidebar()->width() / 2, settings->sidebar()->height() - 12);
+    const QColor before6000 = settings->sidebar()->grab().toImage().pixelColor(foot);
+    clickCentre(choose);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FrostedSettings::shared().selection().background == FrostedAppearance::Background::custom; }, 60000))
+        << pane->failureText()->text().toStdString();
+    const QString id = FrostedSettings::shared().selection().customImage;
+    const QDir stored(CustomBackgroundStore::folderPath() + QLatin1Char('/') + id);
+    EXPECT_EQ(stored.entryList(QDir::Files, QDir::Name), (QStringList{"frosted.jpg", "image.jpg", "thumbnail.jpg"}));
+    const QSize sharp = QImage(stored.filePath(QStringLiteral("image.jpg"))).size();
+    EXPECT_EQ(sharp.width(), 2560);
+    EXPECT_NEAR(sharp.height(), 2560 * 4000 / 6000, 1);
+    pane->chooser()->accept();
+    QTest::qWait(300);
+    // The photograph is red all over: the sidebar's glass over it leans red now.
+    const QColor behind = settings->sidebar()->grab().toImage().pixelColor(foot);
+    EXPECT_GT(behind.red() - behind.blue(), before6000.red() - before6000.blue() + 10)
+        << before6000.name().toStdString() << " -> " << behind.name().toStdString();
+
+    // Restore Defaults: light-or-system scheme, blue, the lake; the button turns off.
+    ASSERT_TRUE(form->restoreButton()->isEnabled());
+    clickCentre(form->restoreButton());
+    EXPECT_EQ(UserDefaults::standard().string(QStringLiteral("macAppearanceMode")), QStringLiteral("system"));
+    EXPECT_EQ(AppPrimaryColor::shared().selection(), AppPrimaryColor::Choice::blue);
+    EXPECT_EQ(FrostedSettings::shared().selection().background, FrostedAppearance::Background::lake);
+    EXPECT_FALSE(form->restoreButton()->isEnabled());
+
+    program.delegate().requestQuit();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 20000));
+}
+
+// ---- the parent ----
+
+TEST(SettingsEndToEnd, APersonSetsUpTheProgramFromTheSettings)
+{
+    TempFolder home{false};
+    for (const char *name : {"data", "config", "cache", "state", "runtime"})
+        QDir().mkpath(home.file(QString::fromLatin1(name)));
+    QFile::setPermissions(home.file(QStringLiteral("runtime")), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QDir().mkpath(home.file(QStringLiteral("service")));
+    StandInService service(home.file(QStringLiteral("service")));
+    ASSERT_TRUE(service.isRunning());
+    const StandInAccount account = StandInAccount::signUp(service, QStringLiteral("settings@example.com"), QStringLiteral("settings password 1"));
+    ASSERT_FALSE(account.accessToken.isEmpty());
+    service.request("DELETE", "/__test__/analytics/events");
+
+    // A 6000 x 4000 photograph, red all over.
+    QImage photo(6000, 4000, QImage::Format_RGB32);
+    photo.fill(QColor(220, 20, 20));
+    const QString photoPath = home.file(QStringLiteral("red-photo.jpg"));
+    ASSERT_TRUE(QImageWriter(photoPath, "jpeg").write(photo));
+
+    QProcess child;
+    QProcessEnvironment env = childTestEnvironment();
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.file(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.file(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home.file(QStringLiteral("cache")));
+    env.insert(QStringLiteral("XDG_STATE_HOME"), home.file(QStringLiteral("state")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.file(QStringLiteral("runtime")));
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromUtf8(SecretServiceSession::shared().busAddress()));
+    env.insert(QStringLiteral("OSTREL_INFO_QSTServerURL"), service.baseUrl().toString());
+    env.remove(QStringLiteral("OSTREL_TEST_RUN"));
+    env.insert(QStringLiteral("OSTREL_SETTINGS_SERVER"), service.baseUrl().toString());
+    env.insert(QStringLiteral("OSTREL_SETTINGS_EMAIL"), account.email);
+    env.insert(QStringLiteral("OSTREL_SETTINGS_PASSWORD"), account.password);
+    env.insert(QStringLiteral("OSTREL_SETTINGS_PHOTO"), photoPath);
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::SeparateChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=SettingsLife.Run")});
+    ASSERT_TRUE(child.waitForFinished(240000));
+    const QString out = QString::fromUtf8(child.readAllStandardOutput());
+    const QString err = QString::fromUtf8(child.readAllStandardError());
+    EXPECT_EQ(child.exitCode(), 0) << out.toStdString() << "\n" << err.right(6000).toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("[  PASSED  ] 1 test"))) << out.toStdString();
+}
+
+} // namespace
+} // namespace ostrel::test

@@ -53,7 +53,9 @@
 #include "Ostrel/Shell/ShellMenuCommands.h"
 #include "Ostrel/Tasks/QuickCapture.h"
 #include "Ostrel/Tasks/ShareIntake.h"
+#include "Ostrel/Tasks/TaskCalendarDrawer.h"
 #include "Ostrel/Tasks/TaskReminderRefresh.h"
+#include "Ostrel/Tasks/TasksWorkspace.h"
 #include "OstrelKit/Support/QuitFlushPass.h"
 #include "OstrelKit/Auth/AuthClient.h"
 #include "OstrelKit/Auth/Keychain.h"
@@ -737,8 +739,16 @@ MeetingsWindowView *OstrelApp::makeShell()
             static bool sidebarCollapsed = false;
             return SettingsSectionInstall::make(m_state.get(), [] () -> bool & { return sidebarCollapsed; });
         }
-        if (section == AppSection::calendar)
-            return calendar::makeCalendarPage();
+        if (section == AppSection::calendar) {
+            QWidget *made = calendar::makeCalendarPage();
+            // The board's tasks open in a drawer that edits them as the Tasks section does.
+            if (auto *page = qobject_cast<calendar::CalendarPage *>(made)) {
+                auto *drawer = new TaskCalendarDrawer(TasksWorkspace::live(TaskReminderRefresh::shared()), &UserDefaults::standard());
+                page->setTaskDrawer(drawer, [drawer](const std::optional<QString> &id) { drawer->showTask(id); });
+                QObject::connect(drawer, &TaskCalendarDrawer::closeRequested, page, &calendar::CalendarPage::closeTaskDrawer);
+            }
+            return made;
+        }
         if (section == AppSection::archive) {
             // An item opens in its own section through the window's link handler.
             const auto route = [](const QString &kind, const QString &id) {

@@ -144,6 +144,7 @@ CalendarPage::CalendarPage(TasksCalendarModel::Environment environment, QWidget 
     layout->addWidget(bar);
 
     auto *body = new QHBoxLayout;
+    m_body = body;
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(0);
     m_view = new TasksCalendarView(*m_model, this);
@@ -188,6 +189,8 @@ CalendarPage::CalendarPage(TasksCalendarModel::Environment environment, QWidget 
 
 void CalendarPage::reviewDay(Date day)
 {
+    if (m_taskDrawer)
+        m_taskDrawer->hide();
     m_reviewModel->setDate(day);
     // The period follows the reviewed day, so its events are the ones read for the view.
     if (!m_model->currentPeriod().range.contains(day))
@@ -203,11 +206,45 @@ void CalendarPage::closeReview()
     applyDrawer();
 }
 
+void CalendarPage::setTaskDrawer(QWidget *drawer, std::function<void(const std::optional<QString> &)> showTask)
+{
+    m_taskDrawer = drawer;
+    m_showTask = std::move(showTask);
+    drawer->setParent(this);
+    drawer->hide();
+    m_body->addWidget(drawer);
+    auto *exit = new QShortcut(QKeySequence(Qt::Key_Escape), drawer);
+    exit->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(exit, &QShortcut::activated, this, &CalendarPage::closeTaskDrawer);
+    // The board's selection opens the drawer on its task; a new choice replaces the shown one.
+    connect(m_model, &TasksCalendarModel::changed, this, [this] {
+        const std::optional<QString> &selected = m_model->selectedTaskID();
+        if (!selected || selected == m_drawerTaskID)
+            return;
+        m_drawerTaskID = selected;
+        m_showTask(selected);
+        m_review->hide();
+        m_taskDrawer->show();
+        applyDrawer();
+    });
+}
+
+void CalendarPage::closeTaskDrawer()
+{
+    if (!m_taskDrawer)
+        return;
+    m_taskDrawer->hide();
+    m_drawerTaskID.reset();
+    m_model->setSelectedTaskID(std::nullopt);
+    applyDrawer();
+}
+
 void CalendarPage::applyDrawer()
 {
-    const CalendarDrawerLayout layout = calendarDrawerLayout(width(), m_review->isVisibleTo(this), kDrawerDefaultWidth, false, false);
+    QWidget *panel = m_taskDrawer && m_taskDrawer->isVisibleTo(this) ? m_taskDrawer : m_review;
+    const CalendarDrawerLayout layout = calendarDrawerLayout(width(), panel->isVisibleTo(this), kDrawerDefaultWidth, false, false);
     if (layout.panelAttached)
-        m_review->setFixedWidth(int(layout.panelWidth));
+        panel->setFixedWidth(int(layout.panelWidth));
     // Too narrow for both: the review covers the board until it is closed.
     m_view->setVisible(layout.boardVisible || !layout.panelAttached);
 }

@@ -8,7 +8,11 @@
 
 #include <QtWidgets/QWidget>
 
+#include <functional>
+#include <optional>
+
 class QButtonGroup;
+class QHBoxLayout;
 class QLabel;
 
 namespace ostrel {
@@ -39,6 +43,11 @@ public:
     void closeReview();
     CalendarDayReview *dayReview() const { return m_review; }
     CalendarDayReviewModel *dayReviewModel() const { return m_reviewModel; }
+    // The task drawer beside the board, made where the window is put together: a task chosen on
+    // the board is shown in it (the day review steps aside), Escape and its close hide it.
+    void setTaskDrawer(QWidget *drawer, std::function<void(const std::optional<QString> &)> showTask);
+    QWidget *taskDrawer() const { return m_taskDrawer; }
+    void closeTaskDrawer();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -56,6 +65,10 @@ private:
     ServiceCalendarEventStore *m_events = nullptr;
     CalendarDayReviewModel *m_reviewModel = nullptr;
     CalendarDayReview *m_review = nullptr;
+    QHBoxLayout *m_body = nullptr;
+    QWidget *m_taskDrawer = nullptr;
+    std::function<void(const std::optional<QString> &)> m_showTask;
+    std::optional<QString> m_drawerTaskID;
     QLabel *m_title = nullptr;
     QButtonGroup *m_modes = nullptr;
     int m_loads = 0;

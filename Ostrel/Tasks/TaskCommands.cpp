@@ -483,6 +483,63 @@ Date TasksPageModel::postponeDate() const
     return m_calendar.dateOnDay(tomorrow, 9, 0, 0).value_or(tomorrow);
 }
 
+void TasksPageModel::setDraggedTaskID(const std::optional<QString> &id)
+{
+    if (m_draggedTaskID == id)
+        return;
+    m_draggedTaskID = id;
+    if (!id)
+        m_dropListID.reset();
+    Q_EMIT changed();
+}
+
+void TasksPageModel::setDropListID(const std::optional<std::int64_t> &target)
+{
+    if (m_dropListID == target)
+        return;
+    m_dropListID = target;
+    Q_EMIT changed();
+}
+
+bool TasksPageModel::isDueBeforeTomorrow(const TaskOut &task) const
+{
+    if (task.done)
+        return false;
+    const std::optional<Date> when = task.deferUntil ? task.deferUntil : task.dueAt;
+    if (!when)
+        return false;
+    const Date tomorrow = m_calendar.startOfDay(m_calendar.addingDays(now(), 1).value_or(now()));
+    return *when < tomorrow;
+}
+
+bool TasksPageModel::canDropTask(std::int64_t target) const
+{
+    // While Today is shown no sidebar entry takes a task.
+    if (m_selection == ListSelection::today() || !m_draggedTaskID)
+        return false;
+    const auto task = std::find_if(m_tasks.begin(), m_tasks.end(), [&](const TaskOut &t) { return t.id == *m_draggedTaskID; });
+    if (task == m_tasks.end())
+        return false;
+    if (target == kTodayDropTarget)
+        return !isDueBeforeTomorrow(*task);
+    return std::any_of(m_lists.begin(), m_lists.end(), [&](const TaskListOut &list) {
+        return list.id == target && list.id != task->listID && list.systemKey != QStringLiteral("from_meetings");
+    });
+}
+
+bool TasksPageModel::acceptTaskDrop(std::int64_t target)
+{
+    if (!canDropTask(target))
+        return false;
+    const TaskOut task = *std::find_if(m_tasks.begin(), m_tasks.end(), [&](const TaskOut &t) { return t.id == *m_draggedTaskID; });
+    setDraggedTaskID(std::nullopt);
+    if (target == kTodayDropTarget)
+        deferTask(task, addToTodayDate(), true);
+    else
+        moveTaskToList(task, target, true);
+    return true;
+}
+
 void TasksPageModel::deferTask(const TaskOut &task, Date until, bool announce)
 {
     if (m_selection && m_selection->kind == ListSelection::Kind::today && !m_calendar.isSameDay(until, now())) {

@@ -2,11 +2,15 @@
 
 #include "Ostrel/Shell/ListSorts.h"
 #include "Ostrel/Tasks/TaskDetailPane.h"
+#include "Ostrel/Tasks/TaskInlineCapture.h"
 #include "OstrelKit/Strings/Strings.h"
 #include "OstrelKit/Tasks/TaskTagName.h"
 
 #include <QtCore/QTimer>
+#include <QtCore/QMimeData>
 #include <QtGui/QClipboard>
+#include <QtGui/QCursor>
+#include <QtGui/QDrag>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QUndoStack>
@@ -28,7 +32,7 @@ namespace ostrel {
 
 namespace {
 
-enum Role { kindRole = Qt::UserRole + 1, listRole, tagRole, taskRole, titleRole };
+enum Role { kindRole = Qt::UserRole + 1, listRole, tagRole, taskRole, titleRole, dropTargetRole = Qt::UserRole + 11 };
 
 // Edits a row's title alone (the row shows indent and details around it) and hands the typed
 // title to the page instead of writing it into the item.
@@ -86,6 +90,38 @@ private:
     mutable QString m_editing;
 };
 
+// Task rows leave the list as a move-only drag of a private type. The payload names the task
+// for other programs' sake only: a target learns which task moves from the page's drag state.
+const QString kTaskDragType = QStringLiteral("application/x-ostrel-task-reference");
+
+class TaskRowList : public QListWidget {
+public:
+    TaskRowList(TasksPageModel *model, QWidget *parent) : QListWidget(parent), m_model(model) {}
+
+protected:
+    void startDrag(Qt::DropActions) override
+    {
+        QListWidgetItem *item = currentItem();
+        if (!item || item->data(kindRole).toInt() != int(TaskColumnRow::Kind::task) || m_model->isSearching())
+            return;
+        const QString id = item->data(taskRole).toString();
+        auto *mime = new QMimeData;
+        mime->setData(kTaskDragType, id.toUtf8());
+        auto *drag = new QDrag(this);
+        drag->setMimeData(mime);
+        const QRect rect = visualItemRect(item);
+        drag->setPixmap(viewport()->grab(rect));
+        drag->setHotSpot(viewport()->mapFromGlobal(QCursor::pos()) - rect.topLeft());
+        m_model->setDraggedTaskID(id);
+        drag->exec(Qt::MoveAction);
+        // Dropped, refused or cancelled with Escape: the drag state ends either way.
+        m_model->setDraggedTaskID(std::nullopt);
+    }
+
+private:
+    TasksPageModel *m_model;
+};
+
 // An undo step of the page model on a QUndoStack: the first redo is the command itself.
 class ModelUndoCommand : public QUndoCommand {
 public:
@@ -120,6 +156,9 @@ TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults
     m_sidebar->setContextMenuPolicy(Qt::CustomContextMenu);
     m_sidebar->setEditTriggers(QAbstractItemView::EditKeyPressed);
     m_sidebar->setMinimumWidth(200);
+    m_sidebar->setAcceptDrops(true);
+    m_sidebar->viewport()->setAcceptDrops(true);
+    m_sidebar->viewport()->installEventFilter(this);
 
     auto *column = new QWidget(split);
     auto *v = new QVBoxLayout(column);
@@ -148,6 +187,26 @@ TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults
             action->setChecked(m_model->taskSort() == sort);
         }
     });
+    m_filterButton = new QToolButton(column);
+    m_filterButton->setObjectName(QStringLiteral("tasks.filter"));
+    m_filterButton->setText(Strings::App::filterTasks());
+    m_filterButton->setToolTip(Strings::App::filterTasks());
+    m_filterButton->setPopupMode(QToolButton::InstantPopup);
+    auto *filterMenu = new QMenu(m_filterButton);
+    m_filterButton->setMenu(filterMenu);
+    connect(filterMenu, &QMenu::aboutToShow, this, [this, filterMenu] {
+        filterMenu->clear();
+        filterMenu->addSection(Strings::Tasks::dueDate());
+        for (const auto &[window, title] : TasksPageSpecs::dueWindows()) {
+            QAction *action = filterMenu->addAction(title, this, [this, window = window] { m_model->setDueWindow(window); });
+            action->setCheckable(true);
+            action->setChecked(m_model->filter().due == window);
+        }
+        if (m_model->filter().active()) {
+            filterMenu->addSeparator();
+            filterMenu->addAction(Strings::Common::clearFilter(), this, [this] { m_model->clearFilter(); });
+        }
+    });
     m_completed = new QToolButton(column);
     m_completed->setObjectName(QStringLiteral("tasks.show-completed"));
     m_completed->setText(Strings::App::includeCompletedTasks());
@@ -155,17 +214,28 @@ TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults
     header->addWidget(m_title, 1);
     header->addWidget(m_search);
     header->addWidget(m_sort);
+    header->addWidget(m_filterButton);
     header->addWidget(m_completed);
     v->addLayout(header);
+    m_summary = new QWidget(column);
+    m_summary->setObjectName(QStringLiteral("tasks.summary"));
+    m_summaryLayout = new QHBoxLayout(m_summary);
+    m_summaryLayout->setContentsMargins(0, 0, 0, 0);
+    m_summaryLayout->setSpacing(6);
+    v->addWidget(m_summary);
+    m_summary->hide();
 
-    m_quickAdd = new QLineEdit(column);
-    m_quickAdd->setObjectName(QStringLiteral("tasks.quick-add"));
-    v->addWidget(m_quickAdd);
-    m_chips = new QWidget(column);
+    m_chips = new QWidget;
     m_chipsLayout = new QHBoxLayout(m_chips);
     m_chipsLayout->setContentsMargins(0, 0, 0, 0);
     m_chipsLayout->setSpacing(6);
-    v->addWidget(m_chips);
+    m_capture = new TaskInlineCapture(m_chips, column);
+    m_quickAdd = m_capture->field();
+    m_quickAdd->setObjectName(QStringLiteral("tasks.quick-add"));
+    auto *captureRow = new QHBoxLayout;
+    captureRow->setContentsMargins(12, 0, 12, 12);
+    captureRow->addWidget(m_capture);
+    v->addLayout(captureRow);
     m_error = new QLabel(column);
     m_error->setObjectName(QStringLiteral("tasks.error"));
     m_error->setWordWrap(true);
@@ -191,7 +261,10 @@ TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults
         });
         box->open();
     });
-    m_rows = new QListWidget(column);
+    m_rows = new TaskRowList(m_model.get(), column);
+    m_rows->setDragEnabled(true);
+    m_rows->setDragDropMode(QAbstractItemView::DragOnly);
+    m_rows->setDefaultDropAction(Qt::MoveAction);
     m_rows->setObjectName(QStringLiteral("tasks.list"));
     m_rows->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_rows->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -261,11 +334,24 @@ TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults
         if (!m_rendering)
             m_model->setNewTaskTitle(text);
     });
-    connect(m_quickAdd, &QLineEdit::returnPressed, this, [this] { m_model->submitQuickAdd(); });
+    connect(m_capture, &TaskInlineCapture::submitted, this, [this] { m_model->submitQuickAdd(); });
+    connect(m_capture, &TaskInlineCapture::rejectParsedDate, this, [this] { m_model->rejectParsedQuickAddDate(); });
+    connect(m_capture, &TaskInlineCapture::dueSet, this, [this](std::optional<Date> due) { m_model->setQuickAddDue(due); });
+    connect(m_capture, &TaskInlineCapture::prioritySet, this, [this](std::int64_t level) { m_model->setQuickAddPriority(level); });
+    connect(m_capture, &TaskInlineCapture::tabbed, this, [this] {
+        // To the detail when a task is shown there, else to the next control of the window.
+        if (m_model->selectedTaskID())
+            m_detail->setFocus(Qt::TabFocusReason);
+        else
+            focusNextChild();
+    });
     connect(m_rows, &QListWidget::itemChanged, this, &TasksPage::rowChanged);
     connect(m_rows, &QListWidget::itemClicked, this, &TasksPage::rowActivated);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         m_model->setAppActive(state == Qt::ApplicationActive);
+        // The page's undo history does not outlive the application leaving the foreground.
+        if (state != Qt::ApplicationActive)
+            m_undo->clear();
     });
     render();
 }
@@ -305,16 +391,39 @@ void TasksPage::render()
     m_rendering = true;
     m_title->setText(m_spec.title);
     m_search->setPlaceholderText(m_spec.searchPlaceholder);
-    m_quickAdd->setPlaceholderText(m_spec.quickAddPlaceholder);
-    m_quickAdd->setEnabled(m_spec.quickAddEnabled);
+    m_capture->setVisible(m_spec.quickAddEnabled);
+    if (const auto &selection = m_model->selection())
+        m_capture->setContextID(QStringLiteral("%1:%2:%3").arg(int(selection->kind)).arg(selection->listID).arg(selection->tag));
+    else
+        m_capture->setContextID(QString());
+    {
+        TaskInlineCapture::Content content;
+        content.dueAt = m_model->quickAddDue();
+        content.dueText = m_spec.dueChipText;
+        content.dueLabel = m_spec.dueChipLabel;
+        content.priority = m_model->quickAddPriority();
+        content.priorityText = m_spec.priorityChipText;
+        content.priorityLabel = m_spec.priorityChipLabel;
+        const QuickAddParser::Result parse = m_model->quickAddParse();
+        for (const QuickAddParser::Token &token : parse.tokens) {
+            content.tokenRanges.push_back(token.range);
+            if (token.category == QuickAddParser::Category::due)
+                content.dateTokenRanges.push_back(token.range);
+        }
+        content.inputHelp = m_spec.quickAddPlaceholder;
+        m_capture->setContent(content);
+    }
     if (m_quickAdd->text() != m_model->newTaskTitle())
         m_quickAdd->setText(m_model->newTaskTitle());
     m_completed->setChecked(m_spec.showCompleted);
+    if (m_search->text() != m_model->searchText())
+        m_search->setText(m_model->searchText());
     const std::optional<QString> error = m_tagError ? m_tagError : m_spec.errorLine;
     m_error->setText(error.value_or(QString()));
     m_error->setVisible(error.has_value());
     renderSidebar();
     renderChips();
+    renderSummary();
     renderRows();
     renderToast();
     {
@@ -334,9 +443,11 @@ void TasksPage::renderSidebar()
     QStringList signature;
     for (const TasksSidebarRow &row : m_spec.sidebar)
         signature << row.objectName + row.title + (row.selected ? QStringLiteral("*") : QString())
-                + (row.count ? QString::number(*row.count) : QString());
+                + (row.count ? QString::number(*row.count) : QString()) + (row.dropTarget ? QStringLiteral("^") : QString());
     const QString joined = signature.join(QChar(0x1F));
-    if (m_sidebar->property("signature").toString() == joined || m_sidebarEditing)
+    // An editor opened with F2 is a line edit in the viewport: the rows stay under it too.
+    const auto *editor = m_sidebar->viewport()->findChild<QLineEdit *>();
+    if (m_sidebar->property("signature").toString() == joined || m_sidebarEditing || (editor && editor->isVisible()))
         return;
     m_sidebar->setProperty("signature", joined);
     const QSignalBlocker block(m_sidebar);
@@ -364,32 +475,96 @@ void TasksPage::renderSidebar()
         item->setFlags(flags);
         if (row.selected)
             item->setSelected(true);
+        if (row.dropTarget) {
+            QColor ring = palette().color(QPalette::Highlight);
+            ring.setAlphaF(0.35f);
+            item->setBackground(ring);
+        }
+        item->setData(dropTargetRole, row.dropTarget);
     }
 }
 
 void TasksPage::renderChips()
 {
+    if (m_spec.chips == m_shownChips && m_chipsLayout->count() > 0)
+        return;
+    m_shownChips = m_spec.chips;
     while (QLayoutItem *item = m_chipsLayout->takeAt(0)) {
         delete item->widget();
         delete item;
     }
     for (const QuickAddChip &chip : m_spec.chips) {
-        auto *button = new QPushButton(chip.text, m_chips);
-        button->setObjectName(chip.objectName);
-        button->setFlat(chip.kind != QuickAddChip::Kind::newList);
+        auto *view = new QuickAddChipView(chip.icon, std::nullopt, chip.text, chip.kind == QuickAddChip::Kind::newList, m_chips);
+        // The chip keeps its own object name (its style sheet uses it); the page's id is a property.
+        view->setProperty("chipID", chip.objectName);
         if (chip.kind == QuickAddChip::Kind::newList) {
-            connect(button, &QPushButton::clicked, this, [this] {
+            connect(view, &QuickAddChipView::activated, this, [this] {
                 const QuickAddParser::Result parse = m_model->quickAddParse();
                 if (parse.unmatchedListName)
                     m_model->createQuickAddList(*parse.unmatchedListName);
             });
-        } else if (chip.kind == QuickAddChip::Kind::impliedTag) {
-            connect(button, &QPushButton::clicked, this, [this] { m_model->setQuickAddImpliedTagDisabled(true); });
         }
-        m_chipsLayout->addWidget(button);
+        connect(view, &QuickAddChipView::removed, this, [this, kind = chip.kind] {
+            switch (kind) {
+            case QuickAddChip::Kind::list:
+            case QuickAddChip::Kind::newList:
+                m_model->disableQuickAddCategory(QuickAddParser::Category::list);
+                break;
+            case QuickAddChip::Kind::recurrence:
+                m_model->disableQuickAddCategory(QuickAddParser::Category::recurrence);
+                break;
+            case QuickAddChip::Kind::tag:
+                m_model->disableQuickAddCategory(QuickAddParser::Category::tag);
+                break;
+            case QuickAddChip::Kind::impliedTag:
+                m_model->setQuickAddImpliedTagDisabled(true);
+                break;
+            }
+        });
+        m_chipsLayout->addWidget(view);
     }
     m_chipsLayout->addStretch(1);
     m_chips->setVisible(!m_spec.chips.empty());
+}
+
+void TasksPage::renderSummary()
+{
+    m_sort->setVisible(m_spec.showsSortAndFilter);
+    m_filterButton->setVisible(m_spec.showsSortAndFilter);
+    QFont font = m_filterButton->font();
+    font.setBold(m_spec.filterActive);
+    m_filterButton->setFont(font);
+    if (m_spec.filterTokens == m_shownTokens && m_summaryLayout->count() > 0)
+        return;
+    m_shownTokens = m_spec.filterTokens;
+    while (QLayoutItem *item = m_summaryLayout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    // Each active filter as a token that removes itself, then one control that clears them all.
+    for (const TaskFilterToken &token : m_spec.filterTokens) {
+        auto *button = new QToolButton(m_summary);
+        button->setObjectName(QStringLiteral("tasks.filter.token.") + token.id);
+        button->setText(token.title + QStringLiteral("  \u00D7"));
+        button->setAutoRaise(true);
+        connect(button, &QToolButton::clicked, this, [this, id = token.id] {
+            if (id == QLatin1String("due"))
+                m_model->setDueWindow(TaskDueWindow::any);
+            else
+                m_model->removeFilterTag(id.mid(4));
+        });
+        m_summaryLayout->addWidget(button);
+    }
+    if (!m_spec.filterTokens.empty()) {
+        auto *clear = new QToolButton(m_summary);
+        clear->setObjectName(QStringLiteral("tasks.filter.clear"));
+        clear->setText(Strings::Common::clearFilter());
+        clear->setAutoRaise(true);
+        connect(clear, &QToolButton::clicked, this, [this] { m_model->clearFilter(); });
+        m_summaryLayout->addWidget(clear);
+    }
+    m_summaryLayout->addStretch(1);
+    m_summary->setVisible(!m_spec.filterTokens.empty());
 }
 
 void TasksPage::renderToast()
@@ -400,47 +575,78 @@ void TasksPage::renderToast()
     m_toastAction->setVisible(m_spec.toastAction.has_value());
 }
 
+void TasksPage::fillRowItem(QListWidgetItem *item, const TaskColumnRow &row)
+{
+    item->setData(kindRole, int(row.kind));
+    item->setData(taskRole, row.taskID);
+    item->setData(Qt::UserRole + 10, row.objectName);
+    if (row.kind == TaskColumnRow::Kind::header || row.kind == TaskColumnRow::Kind::loadMore) {
+        item->setText(row.title);
+        if (row.kind == TaskColumnRow::Kind::header) {
+            QFont font = item->font();
+            font.setBold(true);
+            item->setFont(font);
+        }
+        item->setFlags(Qt::ItemIsEnabled);
+        return;
+    }
+    const QString indent(row.depth * 4, QChar(' '));
+    item->setText(indent + row.title + (row.meta.isEmpty() ? QString() : QStringLiteral("\n") + indent + row.meta));
+    item->setData(titleRole, row.title);
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEditable
+                   | Qt::ItemIsDragEnabled);
+    item->setCheckState(row.done ? Qt::Checked : Qt::Unchecked);
+    item->setData(Qt::ForegroundRole, row.overdue ? QVariant(QColor(0xc0, 0x39, 0x2b)) : QVariant());
+    if (row.selected)
+        item->setSelected(true);
+}
+
 void TasksPage::renderRows()
 {
     // A title being edited in place keeps its editor until it is committed.
     if (static_cast<RowTitleDelegate *>(m_rows->itemDelegate())->editing())
         return;
     const QSignalBlocker block(m_rows);
-    QSet<QString> selected;
-    for (QListWidgetItem *item : m_rows->selectedItems())
-        selected.insert(item->data(taskRole).toString());
-    const QString current = m_rows->currentItem() ? m_rows->currentItem()->data(taskRole).toString() : QString();
-    m_rows->clear();
-    for (const TaskColumnRow &row : m_spec.rows) {
-        auto *item = new QListWidgetItem(m_rows);
-        item->setData(kindRole, int(row.kind));
-        item->setData(taskRole, row.taskID);
-        item->setData(Qt::UserRole + 10, row.objectName);
-        if (row.kind == TaskColumnRow::Kind::header) {
-            item->setText(row.title);
-            QFont font = item->font();
-            font.setBold(true);
-            item->setFont(font);
-            item->setFlags(Qt::ItemIsEnabled);
-            continue;
-        }
-        if (row.kind == TaskColumnRow::Kind::loadMore) {
-            item->setText(row.title);
-            item->setFlags(Qt::ItemIsEnabled);
-            continue;
-        }
-        const QString indent(row.depth * 4, QChar(' '));
-        item->setText(indent + row.title + (row.meta.isEmpty() ? QString() : QStringLiteral("\n") + indent + row.meta));
-        item->setData(titleRole, row.title);
-        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEditable);
-        item->setCheckState(row.done ? Qt::Checked : Qt::Unchecked);
-        if (row.overdue)
-            item->setForeground(QColor(0xc0, 0x39, 0x2b));
-        if (row.selected || selected.contains(row.taskID))
-            item->setSelected(true);
-        if (row.taskID == current)
-            m_rows->setCurrentItem(item, QItemSelectionModel::NoUpdate);
+    const std::vector<TaskColumnRow> &rows = m_spec.rows;
+    // Only the rows whose content changed are touched: the rows of the same identity before and
+    // after the changed stretch keep their items (and their selection and scroll place); the
+    // stretch between them is replaced.
+    if (m_rows->count() != int(m_shownRows.size())) {
+        m_rows->clear();
+        m_shownRows.clear();
     }
+    const auto sameRow = [](const TaskColumnRow &a, const TaskColumnRow &b) {
+        return a.kind == b.kind && a.objectName == b.objectName;
+    };
+    const std::size_t oldCount = m_shownRows.size();
+    std::size_t head = 0;
+    while (head < oldCount && head < rows.size() && sameRow(m_shownRows[head], rows[head]))
+        ++head;
+    std::size_t tail = 0;
+    while (tail < oldCount - head && tail < rows.size() - head
+           && sameRow(m_shownRows[oldCount - 1 - tail], rows[rows.size() - 1 - tail]))
+        ++tail;
+    const auto refresh = [&](std::size_t oldIndex, std::size_t newIndex) {
+        if (m_shownRows[oldIndex] == rows[newIndex])
+            return;
+        QListWidgetItem *item = m_rows->item(int(newIndex));
+        if (m_shownRows[oldIndex].selected && !rows[newIndex].selected)
+            item->setSelected(false);
+        fillRowItem(item, rows[newIndex]);
+    };
+    for (std::size_t i = 0; i < head; ++i)
+        refresh(i, i);
+    // The changed stretch: the old items go, the new rows come in their place.
+    for (std::size_t i = oldCount - tail; i > head; --i)
+        delete m_rows->takeItem(int(head));
+    for (std::size_t i = head; i < rows.size() - tail; ++i) {
+        auto *item = new QListWidgetItem;
+        m_rows->insertItem(int(i), item);
+        fillRowItem(item, rows[i]);
+    }
+    for (std::size_t i = 0; i < tail; ++i)
+        refresh(oldCount - tail + i, rows.size() - tail + i);
+    m_shownRows = rows;
     if (const std::optional<QString> focus = m_model->focusTaskID(); focus && m_model->isDraft(*focus)) {
         for (int i = 0; i < m_rows->count(); ++i) {
             if (m_rows->item(i)->data(taskRole).toString() == *focus) {
@@ -701,8 +907,62 @@ void TasksPage::showRowMenu(const QPoint &globalAt)
     menu.exec(globalAt);
 }
 
+std::optional<std::int64_t> TasksPage::sidebarDropTarget(const QPoint &at) const
+{
+    QListWidgetItem *item = m_sidebar->itemAt(at);
+    if (!item)
+        return std::nullopt;
+    switch (TasksSidebarRow::Kind(item->data(kindRole).toInt())) {
+    case TasksSidebarRow::Kind::today:
+        return TasksPageModel::kTodayDropTarget;
+    case TasksSidebarRow::Kind::list:
+        return item->data(listRole).toLongLong();
+    default:
+        return std::nullopt;
+    }
+}
+
+bool TasksPage::sidebarDragEvent(QEvent *event)
+{
+    if (event->type() == QEvent::DragLeave) {
+        m_model->setDropListID(std::nullopt);
+        return true;
+    }
+    auto *drop = static_cast<QDropEvent *>(event);
+    // Only a row of this page's list, and only the task the page itself is dragging.
+    const bool ours = drop->source() == m_rows && drop->mimeData()->hasFormat(kTaskDragType)
+        && m_model->draggedTaskID().has_value();
+    const std::optional<std::int64_t> target = ours ? sidebarDropTarget(drop->position().toPoint()) : std::nullopt;
+    const bool acceptable = target && m_model->canDropTask(*target);
+    if (event->type() == QEvent::Drop) {
+        m_model->setDropListID(std::nullopt);
+        if (acceptable && m_model->acceptTaskDrop(*target)) {
+            drop->setDropAction(Qt::MoveAction);
+            drop->accept();
+        } else {
+            drop->ignore();
+        }
+        return true;
+    }
+    m_model->setDropListID(acceptable ? target : std::nullopt);
+    if (acceptable) {
+        drop->setDropAction(Qt::MoveAction);
+        drop->accept();
+    } else {
+        drop->ignore();
+    }
+    // Entering is accepted for a drag of ours, so the moves over the other rows are heard.
+    if (event->type() == QEvent::DragEnter && ours)
+        drop->accept();
+    return true;
+}
+
 bool TasksPage::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_sidebar->viewport()
+        && (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove || event->type() == QEvent::DragLeave
+            || event->type() == QEvent::Drop))
+        return sidebarDragEvent(event);
     if (watched != m_rows || event->type() != QEvent::KeyPress
         || static_cast<RowTitleDelegate *>(m_rows->itemDelegate())->editing())
         return QWidget::eventFilter(watched, event);

@@ -20,7 +20,9 @@ class QUndoStack;
 
 namespace ostrel {
 
+class QuickAddField;
 class TaskDetailPane;
+class TaskInlineCapture;
 
 class TasksPage : public QWidget {
     Q_OBJECT
@@ -29,6 +31,7 @@ public:
     ~TasksPage() override;
 
     TasksPageModel &model() { return *m_model; }
+    TaskInlineCapture *capture() const { return m_capture; }
     const TasksPageSpec &spec() const { return m_spec; }
     // Completion steps, for the window's Edit menu; Ctrl+Z and Ctrl+Shift+Z reach it on the page.
     QUndoStack *undoStack() const { return m_undo; }
@@ -46,7 +49,9 @@ private:
     void render();
     void renderSidebar();
     void renderRows();
+    static void fillRowItem(QListWidgetItem *item, const TaskColumnRow &row);
     void renderChips();
+    void renderSummary();
     void sidebarActivated(QListWidgetItem *item);
     void sidebarEdited(QListWidgetItem *item);
     void sidebarMenu(const QPoint &at);
@@ -55,6 +60,8 @@ private:
     void confirmDeleteList(std::int64_t listID);
     void showTagError(const std::exception_ptr &error);
     bool eventFilter(QObject *watched, QEvent *event) override;
+    std::optional<std::int64_t> sidebarDropTarget(const QPoint &at) const;
+    bool sidebarDragEvent(QEvent *event);
     void renderToast();
     void copyChecklist(const std::vector<TaskOut> &tasks);
 
@@ -68,11 +75,18 @@ private:
     QLineEdit *m_search = nullptr;
     QToolButton *m_sort = nullptr;
     QToolButton *m_completed = nullptr;
-    QLineEdit *m_quickAdd = nullptr;
+    QToolButton *m_filterButton = nullptr;
+    QWidget *m_summary = nullptr;
+    QHBoxLayout *m_summaryLayout = nullptr;
+    std::vector<TaskFilterToken> m_shownTokens;
+    TaskInlineCapture *m_capture = nullptr;
+    QuickAddField *m_quickAdd = nullptr;
     QWidget *m_chips = nullptr;
     QHBoxLayout *m_chipsLayout = nullptr;
+    std::vector<QuickAddChip> m_shownChips;
     QLabel *m_error = nullptr;
     QListWidget *m_rows = nullptr;
+    std::vector<TaskColumnRow> m_shownRows;  // what the row items show, index for index
     QLabel *m_empty = nullptr;
     std::optional<QString> m_tagError;
     QWidget *m_toast = nullptr;

@@ -19,7 +19,46 @@ void TasksPageModel::setNewTaskTitle(const QString &text)
     if (m_newTaskTitle == text)
         return;
     m_newTaskTitle = text;
+    releaseQuickAddOverrides();
     Q_EMIT changed();
+}
+
+void TasksPageModel::releaseQuickAddOverrides()
+{
+    // A turned-off part or a picked value holds while the words it was chosen for stay exactly
+    // as they were; editing, removing or replacing them lets it go.
+    const QuickAddParser::Result parse = QuickAddParser::parse(m_newTaskTitle, quickAddLists(), now(), m_calendar.timeZoneID());
+    const auto firstText = [&](QuickAddParser::Category category) -> std::optional<QString> {
+        QStringList texts;
+        for (const QuickAddParser::Token &token : parse.tokens) {
+            if (token.category != category)
+                continue;
+            texts << token.text;
+            if (category != QuickAddParser::Category::tag)
+                break;
+        }
+        if (!texts.isEmpty())
+            return texts.join(QLatin1Char(' '));
+        if (category == QuickAddParser::Category::list)
+            return parse.unmatchedListName;
+        return std::nullopt;
+    };
+    for (auto it = m_quickAddDisabled.begin(); it != m_quickAddDisabled.end();) {
+        if (firstText(*it) != quickAddDisabledText(*it)) {
+            m_quickAddDisabledText.erase(*it);
+            it = m_quickAddDisabled.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (m_quickAddPriorityOverride && firstText(QuickAddParser::Category::priority) != m_quickAddPriorityAnchor) {
+        m_quickAddPriorityOverride.reset();
+        m_quickAddPriorityAnchor.reset();
+    }
+    if (m_quickAddDueOverride && firstText(QuickAddParser::Category::due) != m_quickAddDueAnchor) {
+        m_quickAddDueOverride.reset();
+        m_quickAddDueAnchor.reset();
+    }
 }
 
 QuickAddParser::Result TasksPageModel::quickAddParse() const
@@ -35,8 +74,92 @@ void TasksPageModel::setQuickAddImpliedTagDisabled(bool disabled)
 
 void TasksPageModel::disableQuickAddCategory(QuickAddParser::Category category)
 {
+    const QuickAddParser::Result parse = quickAddParse();
     m_quickAddDisabled.insert(category);
+    QStringList texts;
+    for (const QuickAddParser::Token &token : parse.tokens) {
+        if (token.category != category)
+            continue;
+        texts << token.text;
+        if (category != QuickAddParser::Category::tag)
+            break;
+    }
+    std::optional<QString> text = texts.isEmpty() ? std::nullopt : std::optional<QString>(texts.join(QLatin1Char(' ')));
+    if (!text && category == QuickAddParser::Category::list)
+        text = parse.unmatchedListName;
+    if (text)
+        m_quickAddDisabledText[category] = *text;
+    else
+        m_quickAddDisabledText.erase(category);
     Q_EMIT changed();
+}
+
+std::optional<QString> TasksPageModel::quickAddDisabledText(QuickAddParser::Category category) const
+{
+    const auto it = m_quickAddDisabledText.find(category);
+    return it == m_quickAddDisabledText.end() ? std::nullopt : std::optional<QString>(it->second);
+}
+
+void TasksPageModel::setQuickAddDue(std::optional<Date> due)
+{
+    if (!due) {
+        rejectParsedQuickAddDate();
+        return;
+    }
+    m_quickAddDueOverride = due;
+    // The date words the pick stands for, read with nothing turned off.
+    const QuickAddParser::Result parse = QuickAddParser::parse(m_newTaskTitle, quickAddLists(), now(), m_calendar.timeZoneID());
+    m_quickAddDueAnchor.reset();
+    for (const QuickAddParser::Token &token : parse.tokens) {
+        if (token.category == QuickAddParser::Category::due) {
+            m_quickAddDueAnchor = token.text;
+            break;
+        }
+    }
+    Q_EMIT changed();
+}
+
+void TasksPageModel::setQuickAddPriority(std::int64_t priority)
+{
+    const QuickAddParser::Result parse = quickAddParse();
+    m_quickAddPriorityOverride = std::clamp<std::int64_t>(priority, 0, 3);
+    m_quickAddPriorityAnchor.reset();
+    for (const QuickAddParser::Token &token : parse.tokens) {
+        if (token.category == QuickAddParser::Category::priority) {
+            m_quickAddPriorityAnchor = token.text;
+            break;
+        }
+    }
+    Q_EMIT changed();
+}
+
+void TasksPageModel::rejectParsedQuickAddDate()
+{
+    disableQuickAddCategory(QuickAddParser::Category::due);
+    m_quickAddDueOverride.reset();
+    m_quickAddDueAnchor.reset();
+    Q_EMIT changed();
+}
+
+std::optional<Date> TasksPageModel::quickAddDue() const
+{
+    return m_quickAddDueOverride ? m_quickAddDueOverride : quickAddParse().dueAt;
+}
+
+std::int64_t TasksPageModel::quickAddPriority() const
+{
+    return m_quickAddPriorityOverride ? *m_quickAddPriorityOverride : quickAddParse().priority.value_or(0);
+}
+
+void TasksPageModel::resetQuickAddOverrides()
+{
+    m_quickAddDisabled.clear();
+    m_quickAddDisabledText.clear();
+    m_quickAddDueOverride.reset();
+    m_quickAddDueAnchor.reset();
+    m_quickAddPriorityOverride.reset();
+    m_quickAddPriorityAnchor.reset();
+    m_quickAddImpliedTagDisabled = false;
 }
 
 QCoro::Task<> TasksPageModel::submitQuickAdd()
@@ -52,8 +175,8 @@ QCoro::Task<> TasksPageModel::submitQuickAdd()
     NewTask task;
     task.title = parse.title;
     task.listID = *listID;
-    task.dueAt = parse.dueAt;
-    task.priority = parse.priority;
+    task.dueAt = m_quickAddDueOverride ? m_quickAddDueOverride : parse.dueAt;
+    task.priority = m_quickAddPriorityOverride ? m_quickAddPriorityOverride : parse.priority;
     task.recurrence = parse.rrule;
     const bool today = m_selection && m_selection->kind == ListSelection::Kind::today;
     if (today)
@@ -75,8 +198,7 @@ QCoro::Task<> TasksPageModel::submitQuickAdd()
     if (!self)
         co_return;
     m_newTaskTitle.clear();
-    m_quickAddDisabled.clear();
-    m_quickAddImpliedTagDisabled = false;
+    resetQuickAddOverrides();
     // The new row shows at once, where the list's order puts it.
     if (std::none_of(m_tasks.begin(), m_tasks.end(), [&](const TaskOut &t) { return t.id == created.id; })) {
         std::vector<TaskOut> tasks = m_tasks;

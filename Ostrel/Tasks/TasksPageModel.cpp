@@ -58,6 +58,9 @@ void TasksPageModel::select(const std::optional<ListSelection> &selection)
     m_selection = selection;
     m_filter = {};
     m_quickAddImpliedTagDisabled = false;
+    m_searchText.clear();
+    m_draggedTaskID.reset();
+    m_dropListID.reset();
     ++m_readEpoch;
     Q_EMIT changed();
     if (m_shown)
@@ -162,6 +165,10 @@ void TasksPageModel::setAppActive(bool active)
     if (m_appActive == active)
         return;
     m_appActive = active;
+    if (!active) {
+        m_draggedTaskID.reset();
+        m_dropListID.reset();
+    }
     restartReads();
 }
 

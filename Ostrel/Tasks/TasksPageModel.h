@@ -12,6 +12,7 @@
 #include "Ostrel/Tasks/TaskTreeMove.h"
 #include "Ostrel/Tasks/TaskWorkspaceReadDemand.h"
 #include "OstrelKit/Base/GregorianCalendar.h"
+#include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Base/Uuid.h"
 #include "OstrelKit/Models/TaskListOut.h"
 #include "OstrelKit/Models/TaskOut.h"
@@ -30,6 +31,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -187,6 +189,19 @@ public:
     void setEditingRowTaskID(const std::optional<QString> &id) { m_editingRowTaskID = id; }
     void setFocusTaskID(const std::optional<QString> &id) { m_focusTaskID = id; }
     void setDragging(bool dragging) { m_dragging = dragging; }
+    // The task whose row is being dragged out of the list, and the sidebar entry under the
+    // pointer (a list id, or kTodayDropTarget), which shows itself as the drop's target.
+    static constexpr std::int64_t kTodayDropTarget = -1;
+    const std::optional<QString> &draggedTaskID() const { return m_draggedTaskID; }
+    void setDraggedTaskID(const std::optional<QString> &id);
+    const std::optional<std::int64_t> &dropListID() const { return m_dropListID; }
+    void setDropListID(const std::optional<std::int64_t> &target);
+    // Open and due or deferred before the start of tomorrow.
+    bool isDueBeforeTomorrow(const TaskOut &task) const;
+    // Whether the dragged task may be dropped on the sidebar entry, and the drop itself: Today
+    // plans it for today, a list moves it there. Both end the drag state.
+    bool canDropTask(std::int64_t target) const;
+    bool acceptTaskDrop(std::int64_t target);
     void setDraftIDs(QSet<QString> ids) { m_draftIDs = std::move(ids); }
     // Multi-selection of rows (engaged while it holds more than the detail's task).
     void setRowSelection(QSet<QString> ids, bool engaged);
@@ -238,8 +253,19 @@ public:
     void setNewTaskTitle(const QString &text);
     QuickAddParser::Result quickAddParse() const;
     void setQuickAddImpliedTagDisabled(bool disabled);
+    // Turns a parsed part off (the parser leaves its words as plain text), remembering its text.
     void disableQuickAddCategory(QuickAddParser::Category category);
     const std::set<QuickAddParser::Category> &quickAddDisabled() const { return m_quickAddDisabled; }
+    std::optional<QString> quickAddDisabledText(QuickAddParser::Category category) const;
+    // The due picker and the priority picker of the capture row: they win over the parsed values.
+    // No date rejects the parsed date.
+    void setQuickAddDue(std::optional<Date> due);
+    void setQuickAddPriority(std::int64_t priority);
+    void rejectParsedQuickAddDate();
+    // What a submit would use: the picked value, else the parsed one.
+    std::optional<Date> quickAddDue() const;
+    std::int64_t quickAddPriority() const;
+    void resetQuickAddOverrides();
     QCoro::Task<> submitQuickAdd();
     // The new-list chip: makes the list the text names and parses again.
     QCoro::Task<> createQuickAddList(QString name);
@@ -333,6 +359,9 @@ private:
     Date now() const { return m_workspace.now ? m_workspace.now() : Date::now(); }
     void restartReads();
     void tick();
+    // What the outbox and the saves announce, heard while the page is shown.
+    void observe(bool on);
+    void releaseQuickAddOverrides();
 
     using Revisions = std::vector<std::pair<QString, std::int64_t>>;
     QCoro::Task<> sendCompletion(QStringList ids, bool done, std::shared_ptr<SpawnedOccurrence> occurrence,
@@ -390,6 +419,8 @@ private:
     QSet<QString> m_rowSelection;
     bool m_rowSelectionEngaged = false;
     bool m_dragging = false;
+    std::optional<QString> m_draggedTaskID;
+    std::optional<std::int64_t> m_dropListID;
     QSet<QString> m_draftIDs;
     bool m_appActive = true;
     bool m_shown = false;
@@ -397,6 +428,11 @@ private:
 
     QString m_newTaskTitle;
     std::set<QuickAddParser::Category> m_quickAddDisabled;
+    std::map<QuickAddParser::Category, QString> m_quickAddDisabledText;
+    std::optional<Date> m_quickAddDueOverride;
+    std::optional<QString> m_quickAddDueAnchor;
+    std::optional<std::int64_t> m_quickAddPriorityOverride;
+    std::optional<QString> m_quickAddPriorityAnchor;
     bool m_quickAddImpliedTagDisabled = false;
 
     TaskScheduleDisplay m_scheduleDisplay;
@@ -411,6 +447,7 @@ private:
     bool m_selectionBusy = false;
     bool m_reschedulingOverdue = false;
     QHash<QString, QString> m_drafts;   // draft id -> the task it was added below
+    std::vector<ScopedObserver> m_observers;
     // Moves with every selection change; a row read whose selection moved drops its answer.
     std::int64_t m_readEpoch = 0;
 };

@@ -320,7 +320,53 @@ void TasksPageModel::setShown(bool shown)
     if (m_shown == shown)
         return;
     m_shown = shown;
+    observe(shown);
     restartReads();
+}
+
+void TasksPageModel::observe(bool on)
+{
+    m_observers.clear();
+    if (!on)
+        return;
+    NotificationCenter &center = NotificationCenter::defaultCenter();
+    const auto reload = [this](bool lists, bool rows, bool all) {
+        [](QPointer<TasksPageModel> self, bool lists, bool rows, bool all) -> QCoro::Task<> {
+            if (self && lists)
+                co_await self->readLists(true);
+            if (self && rows)
+                co_await self->readRows(true);
+            if (self && all)
+                co_await self->readAllTasks();
+        }(QPointer<TasksPageModel>(this), lists, rows, all);
+    };
+    // A task detail whose save met a conflict: its task may have changed under the page.
+    m_observers.emplace_back(center, QStringLiteral("ostrel.documentConflicted"), [reload](const Notification &n) {
+        if (n.userInfo.value(QStringLiteral("kind")).toString() == QLatin1String("taskDetail"))
+            reload(true, true, false);
+    });
+    m_observers.emplace_back(center, QStringLiteral("ostrel.opsDrained"), [this, reload](const Notification &) {
+        if (m_appActive)
+            reload(true, true, true);
+    });
+    // A list made on this device got its service id: a selection of the temporary one follows it.
+    m_observers.emplace_back(center, QStringLiteral("ostrel.taskListRemapped"), [this, reload](const Notification &n) {
+        bool tempOK = false;
+        bool realOK = false;
+        const qint64 temp = n.userInfo.value(QStringLiteral("temp")).toLongLong(&tempOK);
+        const qint64 real = n.userInfo.value(QStringLiteral("real")).toLongLong(&realOK);
+        if (tempOK && realOK && m_selection == ListSelection::list(temp))
+            select(ListSelection::list(real));
+        reload(true, false, false);
+    });
+    // A task made elsewhere in the program (the capture panel, a copied document): the lists and
+    // rows are read again, unless the page already shows it.
+    m_observers.emplace_back(center, QStringLiteral("ostrel.taskCreated"), [this, reload](const Notification &n) {
+        const QString id = n.userInfo.value(QStringLiteral("id")).toString();
+        if (id.isEmpty() || std::any_of(m_tasks.begin(), m_tasks.end(), [&](const TaskOut &t) { return t.id == id; }))
+            return;
+        reload(true, true, false);
+    });
 }
 
 void TasksPageModel::restartReads()

@@ -1,6 +1,7 @@
 #include "Ostrel/Tasks/TasksPageSpec.h"
 
 #include "OstrelKit/Strings/Strings.h"
+#include "OstrelKit/Tasks/TaskCaptureMetadata.h"
 #include "OstrelKit/Tasks/TaskDueRules.h"
 
 #include <QtCore/QHash>
@@ -36,6 +37,7 @@ TasksPageSpec make(TasksPageModel &model, Date now, const GregorianCalendar &cal
         today.title = Strings::Tasks::today();
         today.selected = selection == Selection::today();
         today.objectName = QStringLiteral("tasks.sidebar.today");
+        today.dropTarget = model.dropListID() == TasksPageModel::kTodayDropTarget;
         spec.sidebar.push_back(today);
         spec.sidebar.push_back({TasksSidebarRow::Kind::header, Strings::Tasks::lists(), {}, 0, {}, false, false,
                                 QStringLiteral("tasks.sidebar.lists")});
@@ -51,6 +53,7 @@ TasksPageSpec make(TasksPageModel &model, Date now, const GregorianCalendar &cal
             row.selected = selection == Selection::list(list.id);
             row.editable = !list.systemKey;
             row.objectName = QStringLiteral("tasks.sidebar.list.%1").arg(list.id);
+            row.dropTarget = model.dropListID() == list.id;
             spec.sidebar.push_back(row);
         }
         spec.sidebar.push_back({TasksSidebarRow::Kind::newList, Strings::Tasks::newList(), {}, 0, {}, false, false,
@@ -73,6 +76,20 @@ TasksPageSpec make(TasksPageModel &model, Date now, const GregorianCalendar &cal
     }
 
     spec.title = model.selectionTitle();
+    {
+        const std::optional<TaskListOut> shown = model.selectedList();
+        spec.showsSortAndFilter = !(shown && shown->systemKey == QStringLiteral("from_meetings"));
+        const TasksPageModel::TaskFilter &filter = model.filter();
+        spec.filterActive = filter.active();
+        QStringList tags = filter.tags.values();
+        tags.sort();
+        for (const QString &tag : tags)
+            spec.filterTokens.push_back({QStringLiteral("tag:") + tag, tag});
+        for (const auto &[window, title] : dueWindows()) {
+            if (window == filter.due && window != TaskDueWindow::any)
+                spec.filterTokens.push_back({QStringLiteral("due"), title});
+        }
+    }
     spec.searchPlaceholder = Strings::App::searchTasks();
     spec.quickAddPlaceholder = Strings::Tasks::addTaskTryCallSam();
     const std::optional<TaskListOut> selectedList = model.selectedList();
@@ -86,35 +103,51 @@ TasksPageSpec make(TasksPageModel &model, Date now, const GregorianCalendar &cal
     }
     spec.showCompleted = model.showCompleted();
 
-    // Chips of the typed quick-add line.
+    // Chips of the typed quick-add line: what was recognised besides the date and priority,
+    // which the capture row's own buttons show.
+    const QuickAddParser::Result parse = model.quickAddParse();
     if (!model.newTaskTitle().trimmed().isEmpty()) {
-        const QuickAddParser::Result parse = model.quickAddParse();
-        if (parse.listName)
-            spec.chips.push_back({QuickAddChip::Kind::list, *parse.listName, QStringLiteral("tasks.quick-add.chip.list")});
-        if (parse.unmatchedListName)
-            spec.chips.push_back({QuickAddChip::Kind::newList, Strings::Tasks::newList() + QStringLiteral(" “")
-                                      + *parse.unmatchedListName + QStringLiteral("”"),
-                                  QStringLiteral("tasks.quick-add.chip.new-list")});
-        if (parse.dueAt)
-            spec.chips.push_back({QuickAddChip::Kind::due,
-                                  TaskDueBadge::text(*parse.dueAt, parse.dueHasTime, now, calendar),
-                                  QStringLiteral("tasks.quick-add.chip.due")});
-        if (parse.priority && *parse.priority > 0) {
-            const QString names[] = {Strings::Tasks::none(), Strings::Tasks::low(), Strings::Tasks::medium(),
-                                     Strings::Tasks::high()};
-            spec.chips.push_back({QuickAddChip::Kind::priority, names[std::clamp<std::int64_t>(*parse.priority, 0, 3)],
-                                  QStringLiteral("tasks.quick-add.chip.priority")});
+        if (parse.listID && parse.listName) {
+            QString icon = QStringLiteral("list.bullet");
+            for (const TaskListOut &list : model.lists()) {
+                if (list.id == *parse.listID) {
+                    if (!list.icon.isEmpty())
+                        icon = list.icon;
+                    break;
+                }
+            }
+            spec.chips.push_back({QuickAddChip::Kind::list, *parse.listName, QStringLiteral("tasks.quick-add.chip.list"), icon});
         }
+        if (parse.unmatchedListName)
+            spec.chips.push_back({QuickAddChip::Kind::newList, Strings::Tasks::newList() + QStringLiteral(" \u201C")
+                                      + *parse.unmatchedListName + QStringLiteral("\u201D"),
+                                  QStringLiteral("tasks.quick-add.chip.new-list"), QStringLiteral("plus.circle")});
         if (parse.recurrenceDisplay)
             spec.chips.push_back({QuickAddChip::Kind::recurrence, *parse.recurrenceDisplay,
-                                  QStringLiteral("tasks.quick-add.chip.recurrence")});
+                                  QStringLiteral("tasks.quick-add.chip.recurrence"), QStringLiteral("repeat")});
         for (const QString &tag : parse.tags)
-            spec.chips.push_back({QuickAddChip::Kind::tag, QStringLiteral("@") + tag,
-                                  QStringLiteral("tasks.quick-add.chip.tag.") + tag});
+            spec.chips.push_back({QuickAddChip::Kind::tag, tag, QStringLiteral("tasks.quick-add.chip.tag.") + tag, QStringLiteral("tag")});
     }
-    if (const std::optional<QString> implied = model.impliedQuickAddTag())
-        spec.chips.push_back({QuickAddChip::Kind::impliedTag, QStringLiteral("@") + *implied,
-                              QStringLiteral("tasks.quick-add.chip.implied-tag")});
+    if (const std::optional<QString> implied = model.impliedQuickAddTag();
+        implied && std::find(parse.tags.begin(), parse.tags.end(), *implied) == parse.tags.end())
+        spec.chips.push_back({QuickAddChip::Kind::impliedTag, *implied, QStringLiteral("tasks.quick-add.chip.implied-tag"),
+                              QStringLiteral("tag")});
+    {
+        const std::optional<Date> due = model.quickAddDue();
+        if (due) {
+            const QString label = taskDateLabel(*due, !isDateOnlyDue(*due, calendar), now, calendar);
+            spec.dueChipText = label;
+            spec.dueChipLabel = QStringLiteral("Due ") + label;
+        } else {
+            spec.dueChipText = Strings::Tasks::dueDate();
+            spec.dueChipLabel = Strings::Tasks::dueDate();
+        }
+        const QString names[] = {Strings::Tasks::none(), Strings::Tasks::low(), Strings::Tasks::medium(), Strings::Tasks::high()};
+        const std::int64_t level = std::clamp<std::int64_t>(model.quickAddPriority(), 0, 3);
+        const QString priority = names[level];
+        spec.priorityChipText = level == 0 ? Strings::IOS::priority() : priority;
+        spec.priorityChipLabel = QStringLiteral("Priority: ") + priority;
+    }
 
     // Task column, in the visible row order.
     QHash<std::int64_t, QString> listNames;
@@ -199,11 +232,21 @@ TasksPageSpec make(TasksPageModel &model, Date now, const GregorianCalendar &cal
     return spec;
 }
 
+const std::vector<std::pair<TaskDueWindow, QString>> &dueWindows()
+{
+    static const std::vector<std::pair<TaskDueWindow, QString>> windows = {
+        {TaskDueWindow::any, QStringLiteral("Any time")},
+        {TaskDueWindow::overdue, Strings::Tasks::overdue()},
+        {TaskDueWindow::today, Strings::App::dueToday()},
+        {TaskDueWindow::week, Strings::App::dueThisWeek()},
+    };
+    return windows;
+}
+
 std::pair<QString, QString> deleteListConfirmation(const TaskListOut &list)
 {
-    // The list's name leads the question; the catalogue's "Delete list…" stands for a list
-    // without a name.
-    const QString title = list.name.isEmpty() ? Strings::Tasks::deleteList() : list.name;
+    const QString title = list.name.isEmpty() ? QStringLiteral("Delete this list?")
+                                              : QStringLiteral("Delete \u201C%1\u201D?").arg(list.name);
     const QString message = list.openCount >= 1 ? Strings::Tasks::deleteListTasksText(int(list.openCount))
                                                 : Strings::Common::thisCantBeUndone();
     return {title, message};

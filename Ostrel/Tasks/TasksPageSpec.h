@@ -23,6 +23,7 @@ struct TasksSidebarRow {
     bool selected = false;
     bool editable = false;  // renamed in place
     QString objectName;
+    bool dropTarget = false;  // a dragged task would land here
     friend bool operator==(const TasksSidebarRow &, const TasksSidebarRow &) = default;
 };
 
@@ -42,20 +43,37 @@ struct TaskColumnRow {
 };
 
 struct QuickAddChip {
-    enum class Kind { list, newList, due, priority, recurrence, tag, impliedTag };
+    enum class Kind { list, newList, recurrence, tag, impliedTag };
     Kind kind = Kind::list;
     QString text;
     QString objectName;
+    QString icon;
     friend bool operator==(const QuickAddChip &, const QuickAddChip &) = default;
+};
+
+// A removable token of the summary line: a filter tag or the due window.
+struct TaskFilterToken {
+    QString id;     // "tag:" + the tag, or "due"
+    QString title;
+    friend bool operator==(const TaskFilterToken &, const TaskFilterToken &) = default;
 };
 
 struct TasksPageSpec {
     std::vector<TasksSidebarRow> sidebar;
     QString title;
+    // Sort and filter menus (not in the meetings list), the filter menu's tone, and the tokens.
+    bool showsSortAndFilter = true;
+    bool filterActive = false;
+    std::vector<TaskFilterToken> filterTokens;
     QString searchPlaceholder;
     QString quickAddPlaceholder;
     bool quickAddEnabled = true;
     std::vector<QuickAddChip> chips;
+    // The capture row's due and priority buttons: their texts and accessibility labels.
+    QString dueChipText;
+    QString dueChipLabel;
+    QString priorityChipText;
+    QString priorityChipLabel;
     std::vector<TaskColumnRow> rows;
     std::optional<QString> emptyText;
     std::optional<QString> errorLine;
@@ -70,6 +88,8 @@ namespace TasksPageSpecs {
 TasksPageSpec make(TasksPageModel &model, Date now, const GregorianCalendar &calendar);
 // The confirmation of a list's deletion: title and message.
 std::pair<QString, QString> deleteListConfirmation(const TaskListOut &list);
+// The due windows of the filter menu, in order, with their titles.
+const std::vector<std::pair<TaskDueWindow, QString>> &dueWindows();
 } // namespace TasksPageSpecs
 
 } // namespace ostrel

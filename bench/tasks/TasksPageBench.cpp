@@ -1,13 +1,18 @@
-// A search typed key by key on the tasks page: 10,000 tasks with Markdown notes, nested three
+// The tasks page's hot paths. A search typed key by key on the tasks page on the tasks page: 10,000 tasks with Markdown notes, nested three
 // deep, through the search projection and the visible row order, against a plain case-sensitive
 // scan of the same texts for each prefix, measured in the same run.
 
+#include "Ostrel/Tasks/TasksPage.h"
 #include "Ostrel/Tasks/TasksPageModel.h"
 #include "OstrelKit/Base/Coro.h"
+#include "bench/BenchTiming.h"
 
 #include <QCoro/QCoroTimer>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QTimer>
+#include <QtGui/QPixmap>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QListWidget>
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -182,3 +187,80 @@ static void BM_TaskCommandOnScreen(benchmark::State &state)
     state.counters["move_ratio"] = move / ordering;
 }
 BENCHMARK(BM_TaskCommandOnScreen)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// One patch of a task's title with 10,000 tasks shown, from the edit to the painted column,
+// against building the column's rows anew from the same state and painting it, measured in the
+// same run.
+static void BM_TaskColumnPatch(benchmark::State &state)
+{
+    using namespace ostrel;
+    std::vector<TaskOut> tasks = corpus();
+    // All at the top level, so every one of them is a row.
+    for (TaskOut &task : tasks)
+        task.parentID.reset();
+    TasksPageModel::Workspace workspace;
+    workspace.owner = [] { return std::optional<QString>(QStringLiteral("bench")); };
+    workspace.fetchRows = [&tasks](std::optional<QString>) -> QCoro::Task<std::vector<TaskOut>> {
+        co_return std::vector<TaskOut>(tasks);
+    };
+    workspace.fetchLists = []() -> QCoro::Task<std::vector<TaskListOut>> {
+        TaskListOut list;
+        list.id = 1;
+        list.name = QStringLiteral("Work");
+        co_return std::vector<TaskListOut>{list};
+    };
+    // The sends never finish within the run: only what the page does on screen is timed.
+    QTimer gate;
+    gate.setSingleShot(true);
+    gate.start(3600 * 1000);
+    workspace.patchTask = [&gate](QString, nlohmann::ordered_json) -> QCoro::Task<std::optional<TaskOut>> {
+        co_await &gate;
+        co_return std::nullopt;
+    };
+    TasksPage page(std::move(workspace), nullptr);
+    page.resize(1200, 800);
+    TasksPageModel &model = page.model();
+    runTask(model.readLists(true));
+    model.select(TasksPageModel::ListSelection::list(1));
+    runTask(model.readRows(true));
+    page.show();
+    QApplication::processEvents();
+    auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
+    int edit = 0;
+    // The column after the model's change: its render runs from the event loop, then it paints.
+    const auto patchAndPaint = [&] {
+        model.patchTaskFields(QStringLiteral("task-5000"), {{"title", QStringLiteral("Renamed %1").arg(++edit).toStdString()}});
+        QApplication::processEvents();
+        QPixmap shot = page.grab();
+        benchmark::DoNotOptimize(shot);
+    };
+    patchAndPaint();
+    const double rebuild = bench::fastestSeconds(3, [&] {
+        rows->clear();
+        patchAndPaint();
+    });
+    double fastest = 1e9;
+    for (auto _ : state)
+        fastest = std::min(fastest, bench::fastestSeconds(1, patchAndPaint));
+    state.counters["tasks"] = double(rows->count());
+    state.counters["patch_ms"] = fastest * 1000.0;
+    state.counters["rebuild_ms"] = rebuild * 1000.0;
+    // Bar: <= 0.1.
+    state.counters["ratio"] = fastest / rebuild;
+    gate.start(0);
+    for (int i = 0; i < 50; ++i)
+        QCoreApplication::processEvents();
+}
+BENCHMARK(BM_TaskColumnPatch)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -147,13 +147,10 @@ HttpResponse deleteList(RouteContext &ctx, const QString &owner)
     const long long inbox = inboxListId(ctx.store, owner);
     if (*id == inbox)
         return errorResponse(409, QStringLiteral("system_list"));
-    // The list's tasks move to the Inbox rather than vanish with it.
-    for (Doc task : allTasks(ctx.store, owner)) {
-        if (task.value("list_id", 0LL) == *id) {
-            task["list_id"] = inbox;
-            task["updated_at"] = nextStampText();
-            taskTable().put(ctx.store, owner, qtext(task["id"]), task);
-        }
+    // The list's tasks go with it, as the client's confirmation says and its outbox fold shows.
+    for (const Doc &task : allTasks(ctx.store, owner)) {
+        if (task.value("list_id", 0LL) == *id)
+            taskTable().remove(ctx.store, owner, qtext(task["id"]));
     }
     taskListTable().remove(ctx.store, owner, QString::number(*id));
     return HttpResponse::empty(204);

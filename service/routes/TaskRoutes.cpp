@@ -364,6 +364,17 @@ HttpResponse changeTag(RouteContext &ctx, const QString &owner)
         return errorResponse(422, QStringLiteral("from (text) and to (text or null) are required"));
     const std::string from = (*body)["from"].get<std::string>();
     const Doc to = (*body)["to"];
+    // A new name that another tag already has is refused; the tag's own name in other letters
+    // is not another tag.
+    if (to.is_string()) {
+        const QString wanted = qtext(to).toLower();
+        for (const Doc &task : allTasks(ctx.store, owner)) {
+            for (const Doc &tag : task["tags"]) {
+                if (tag.is_string() && tag != from && qtext(tag).toLower() == wanted)
+                    return errorResponse(409, QStringLiteral("tag_exists"));
+            }
+        }
+    }
     long long changed = 0;
     for (Doc task : allTasks(ctx.store, owner)) {
         Doc tags = Doc::array();

@@ -1,5 +1,6 @@
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/DesignSystem.h"
+#include "Ostrel/Tasks/TaskInlineCapture.h"
 #include "Ostrel/Tasks/TasksPage.h"
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Base/UserDefaults.h"
@@ -65,7 +66,7 @@ void fillCrowdedService(FakeService &service)
 }
 
 QImage renderTasks(FakeService &service, UserDefaults &defaults, const TasksPageModel::ListSelection &selection,
-                   const QString &typed = {})
+                   const QString &typed = {}, const std::function<void(TasksPage &)> &prepare = {})
 {
     TasksPage page(service.workspace(), &defaults);
     page.resize(1100, 720);
@@ -73,8 +74,12 @@ QImage renderTasks(FakeService &service, UserDefaults &defaults, const TasksPage
     page.model().select(selection);
     runTask(page.model().reloadAll(true));
     page.model().setShowOverdue(true);
-    if (!typed.isEmpty())
+    if (!typed.isEmpty()) {
         page.model().setNewTaskTitle(typed);
+        page.capture()->expand();
+    }
+    if (prepare)
+        prepare(page);
     QTest::qWait(100);
     return page.grab().toImage();
 }
@@ -105,6 +110,21 @@ TEST(Gallery, RendersTheTasksSectionInEveryAppearance)
         ASSERT_TRUE(today.save(dir.filePath(QStringLiteral("tasks-today-%1.png").arg(name))));
         const QImage meetings = renderTasks(crowded, defaults, Selection::list(2));
         ASSERT_TRUE(meetings.save(dir.filePath(QStringLiteral("tasks-meetings-%1.png").arg(name))));
+        // A filter's tokens with an undo notice; the empty states of a list, a search and a tag.
+        const QImage filtered = renderTasks(crowded, defaults, Selection::list(3), {}, [](TasksPage &page) {
+            page.model().setDueWindow(TaskDueWindow::week);
+            page.model().showToast({Uuid::random(), QStringLiteral("2 tasks deleted"), std::nullopt, std::nullopt,
+                                    QStringLiteral("trash"), QStringLiteral("Undo"), [] {}});
+        });
+        ASSERT_TRUE(filtered.save(dir.filePath(QStringLiteral("tasks-filter-toast-%1.png").arg(name))));
+        const QImage emptyList = renderTasks(crowded, defaults, Selection::list(4));
+        ASSERT_TRUE(emptyList.save(dir.filePath(QStringLiteral("tasks-empty-list-%1.png").arg(name))));
+        const QImage noMatch = renderTasks(crowded, defaults, Selection::list(3), {},
+                                           [](TasksPage &page) { page.model().setSearchText(QStringLiteral("zzz-nothing")); });
+        ASSERT_TRUE(noMatch.save(dir.filePath(QStringLiteral("tasks-empty-search-%1.png").arg(name))));
+        const QImage newList = renderTasks(crowded, defaults, Selection::forTag(QStringLiteral("tag3")),
+                                           QStringLiteral("Buy milk #Groceries every week"));
+        ASSERT_TRUE(newList.save(dir.filePath(QStringLiteral("tasks-tag-new-list-chip-%1.png").arg(name))));
         const QImage error = renderTasks(failing, defaults, Selection::today());
         ASSERT_TRUE(error.save(dir.filePath(QStringLiteral("tasks-empty-error-%1.png").arg(name))));
         EXPECT_NE(list, error);

@@ -11,6 +11,7 @@
 #include "TaskFixtures.h"
 #include "TasksFakeWorkspace.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -362,4 +363,90 @@ TEST(TasksPageTags, RenameChecksOtherTagsOnly)
     bed.service.rows[QStringLiteral("all")] = {};
     runTask(bed.model.changeTag(QStringLiteral("work"), std::nullopt));
     EXPECT_EQ(bed.model.selection(), Selection::today()) << "deleting the selected tag";
+}
+
+// What the outbox and the saves announce while the page is shown, including announcements
+// without their payload; nothing is heard once the page is hidden.
+TEST(TasksPageReactions, NotificationsReadAgainAndARemapMovesTheSelection)
+{
+    PageBed bed;
+    bed.service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    bed.service.rows[QStringLiteral("1")] = {task("a", QStringLiteral("Alpha"))};
+    runTask(bed.model.readLists(true));
+    bed.model.select(Selection::list(1));
+    bed.model.setShown(true);
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+    NotificationCenter &center = NotificationCenter::defaultCenter();
+    const auto listNames = [&] {
+        QStringList names;
+        for (const TaskListOut &l : bed.model.lists())
+            names << l.name;
+        return names;
+    };
+
+    // The service changed behind the page; a drained outbox brings it in.
+    bed.service.lists.push_back(list(7, QStringLiteral("Home")));
+    bed.service.rows[QStringLiteral("1")].push_back(task("b", QStringLiteral("Beta")));
+    center.post(QStringLiteral("ostrel.opsDrained"));
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(listNames(), QStringList({"Inbox", "Home"}));
+    EXPECT_EQ(bed.model.tasks().size(), 2u);
+
+    // A remap of the shown list follows it; one without its ids only reads the lists again.
+    bed.service.lists.push_back(list(8, QStringLiteral("Garden")));
+    center.post(QStringLiteral("ostrel.taskListRemapped"), nullptr, {{QStringLiteral("temp"), QStringLiteral("x")}});
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(listNames(), QStringList({"Inbox", "Home", "Garden"}));
+    EXPECT_EQ(bed.model.selection(), Selection::list(1));
+    bed.model.select(Selection::list(7));
+    center.post(QStringLiteral("ostrel.taskListRemapped"), nullptr,
+                {{QStringLiteral("temp"), QVariant::fromValue<qint64>(7)}, {QStringLiteral("real"), QVariant::fromValue<qint64>(8)}});
+    EXPECT_EQ(bed.model.selection(), Selection::list(8));
+
+    // A conflicted task detail reads again; another kind of document does not.
+    bed.model.select(Selection::list(1));
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+    bed.service.rows[QStringLiteral("1")].push_back(task("c", QStringLiteral("Gamma")));
+    center.post(QStringLiteral("ostrel.documentConflicted"), nullptr, {{QStringLiteral("kind"), QStringLiteral("note")}});
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(bed.model.tasks().size(), 2u);
+    center.post(QStringLiteral("ostrel.documentConflicted"), nullptr, {{QStringLiteral("kind"), QStringLiteral("taskDetail")}});
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(bed.model.tasks().size(), 3u);
+
+    bed.model.setShown(false);
+    bed.service.rows[QStringLiteral("1")].push_back(task("d", QStringLiteral("Delta")));
+    center.post(QStringLiteral("ostrel.opsDrained"));
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(bed.model.tasks().size(), 3u) << "a hidden page hears nothing";
+}
+
+// A picked date or priority holds while its words stay as they were; a turned-off part too.
+TEST(TasksPageReactions, QuickAddOverridesLapseWhenTheirWordsChange)
+{
+    PageBed bed;
+    bed.service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    runTask(bed.model.readLists(true));
+    bed.model.select(Selection::list(1));
+    bed.model.setNewTaskTitle(QStringLiteral("Pay rent tomorrow"));
+    const Date picked = bed.service.now.addingSeconds(3 * 86400);
+    bed.model.setQuickAddDue(picked);
+    bed.model.setNewTaskTitle(QStringLiteral("Pay the rent tomorrow"));
+    EXPECT_EQ(bed.model.quickAddDue(), picked) << "the date words are untouched";
+    bed.model.setNewTaskTitle(QStringLiteral("Pay the rent friday"));
+    EXPECT_NE(bed.model.quickAddDue(), picked);
+
+    bed.model.setNewTaskTitle(QStringLiteral("Milk #Errands"));
+    bed.model.disableQuickAddCategory(QuickAddParser::Category::list);
+    bed.model.setNewTaskTitle(QStringLiteral("Oat milk #Errands"));
+    EXPECT_TRUE(bed.model.quickAddDisabled().contains(QuickAddParser::Category::list));
+    bed.model.setNewTaskTitle(QStringLiteral("Oat milk #Errand"));
+    EXPECT_FALSE(bed.model.quickAddDisabled().contains(QuickAddParser::Category::list));
 }

@@ -1,13 +1,20 @@
 // The page spec (sidebar, chips, empty states, the deletion question) and the widgets' wiring:
 // typing and Return in the quick-add field, clicks in the sidebar, editing a list in place.
 
+#include "Ostrel/Tasks/TaskCalendarDrawer.h"
+#include "Ostrel/Tasks/TaskInlineCapture.h"
 #include "Ostrel/Tasks/TasksPage.h"
 #include "Ostrel/Tasks/TasksPageSpec.h"
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "TasksFakeWorkspace.h"
 
+#include <QtCore/QProcess>
+#include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
+#include <QtGui/QGuiApplication>
+#include <QtWidgets/QApplication>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtWidgets/QLineEdit>
@@ -16,6 +23,7 @@
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QToolButton>
 #include <gtest/gtest.h>
 
 using namespace ostrel;
@@ -96,27 +104,76 @@ TEST(TasksPageSpec, EmptyStatesAndChips)
 
     bed.model.select(TasksPageModel::ListSelection::today());
     bed.model.setNewTaskTitle(QStringLiteral("Call Ann tomorrow 9am #Work !high @ops"));
-    QStringList chips;
-    for (const QuickAddChip &chip : bed.spec().chips)
-        chips << chip.objectName;
-    EXPECT_EQ(chips, QStringList({"tasks.quick-add.chip.list", "tasks.quick-add.chip.due", "tasks.quick-add.chip.priority",
-                                  "tasks.quick-add.chip.tag.ops"}));
+    const auto chipNames = [&] {
+        QStringList chips;
+        for (const QuickAddChip &chip : bed.spec().chips)
+            chips << chip.objectName + QLatin1Char('=') + chip.text;
+        return chips;
+    };
+    // The date and the priority have the capture row's own buttons, not chips.
+    EXPECT_EQ(chipNames(), QStringList({"tasks.quick-add.chip.list=Work", "tasks.quick-add.chip.tag.ops=ops"}));
+    EXPECT_EQ(bed.spec().priorityChipText, QStringLiteral("High"));
+    EXPECT_EQ(bed.spec().priorityChipLabel, QStringLiteral("Priority: High"));
+    EXPECT_TRUE(bed.spec().dueChipLabel.startsWith(QStringLiteral("Due "))) << bed.spec().dueChipLabel.toStdString();
     bed.model.setNewTaskTitle(QStringLiteral("Milk #Errands"));
-    ASSERT_FALSE(bed.spec().chips.empty());
-    EXPECT_EQ(bed.spec().chips.front().kind, QuickAddChip::Kind::newList);
+    EXPECT_EQ(chipNames(), QStringList({QStringLiteral("tasks.quick-add.chip.new-list=New list \u201CErrands\u201D")}));
+    EXPECT_EQ(bed.spec().dueChipText, QStringLiteral("Due date"));
+    EXPECT_EQ(bed.spec().priorityChipText, QStringLiteral("Priority"));
+    // Removing the new-list chip turns the list words into plain title text.
+    bed.model.disableQuickAddCategory(QuickAddParser::Category::list);
+    EXPECT_TRUE(bed.spec().chips.empty());
+    EXPECT_EQ(bed.model.quickAddParse().title, QStringLiteral("Milk #Errands"));
+    EXPECT_EQ(bed.model.quickAddDisabledText(QuickAddParser::Category::list), QStringLiteral("Errands"));
+
+    // A tag view implies its tag unless the text names it or its chip was removed.
+    bed.model.select(TasksPageModel::ListSelection::forTag(QStringLiteral("ops")));
+    bed.model.setNewTaskTitle(QStringLiteral("Deploy @a @b"));
+    EXPECT_EQ(chipNames(), QStringList({"tasks.quick-add.chip.tag.a=a", "tasks.quick-add.chip.tag.b=b",
+                                        "tasks.quick-add.chip.implied-tag=ops"}));
+    bed.model.setNewTaskTitle(QStringLiteral("Deploy @ops"));
+    EXPECT_EQ(chipNames(), QStringList({"tasks.quick-add.chip.tag.ops=ops"}));
+}
+
+// The capture row's pickers win over the parsed date and priority, and a submit resets them.
+TEST(TasksPageQuickAddPickers, OverridesWinAndResetAfterSubmit)
+{
+    ViewBed bed;
+    bed.service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    runTask(bed.model.readLists(true));
+    bed.model.select(TasksPageModel::ListSelection::list(1));
+    bed.model.setNewTaskTitle(QStringLiteral("Pay rent tomorrow !low"));
+    const Date picked = bed.service.now.addingSeconds(5 * 86400);
+    bed.model.setQuickAddDue(picked);
+    bed.model.setQuickAddPriority(3);
+    EXPECT_EQ(bed.model.quickAddDue(), picked);
+    EXPECT_EQ(bed.model.quickAddPriority(), 3);
+    runTask(bed.model.submitQuickAdd());
+    ASSERT_EQ(bed.service.created.size(), 1u);
+    EXPECT_EQ(bed.service.created[0].dueAt, picked);
+    EXPECT_EQ(bed.service.created[0].priority, std::optional<std::int64_t>(3));
+    EXPECT_EQ(bed.service.created[0].title, QStringLiteral("Pay rent"));
+    // The next task starts without the picks.
+    bed.model.setNewTaskTitle(QStringLiteral("Water plants"));
+    EXPECT_FALSE(bed.model.quickAddDue());
+    EXPECT_EQ(bed.model.quickAddPriority(), 0);
+    // Removing the due date rejects the parsed one: its words stay in the title.
+    bed.model.setNewTaskTitle(QStringLiteral("Water plants tomorrow"));
+    bed.model.setQuickAddDue(std::nullopt);
+    EXPECT_FALSE(bed.model.quickAddDue());
+    EXPECT_EQ(bed.model.quickAddParse().title, QStringLiteral("Water plants tomorrow"));
 }
 
 TEST(TasksPageSpec, DeleteListQuestion)
 {
     TaskListOut l = list(2, QStringLiteral("Work"));
     EXPECT_EQ(TasksPageSpecs::deleteListConfirmation(l),
-              std::make_pair(QStringLiteral("Work"), QStringLiteral("This can't be undone.")));
+              std::make_pair(QStringLiteral("Delete \u201CWork\u201D?"), QStringLiteral("This can't be undone.")));
     l.openCount = 1;
     EXPECT_EQ(TasksPageSpecs::deleteListConfirmation(l).second, QStringLiteral("This will also delete its 1 open task."));
     l.openCount = 7;
     l.name.clear();
     EXPECT_EQ(TasksPageSpecs::deleteListConfirmation(l),
-              std::make_pair(QStringLiteral("Delete list…"), QStringLiteral("This will also delete its 7 open tasks.")));
+              std::make_pair(QStringLiteral("Delete this list?"), QStringLiteral("This will also delete its 7 open tasks.")));
 }
 
 TEST(TasksPageWidget, QuickAddSidebarAndRenameInPlace)
@@ -134,7 +191,14 @@ TEST(TasksPageWidget, QuickAddSidebarAndRenameInPlace)
     ASSERT_TRUE(quickAdd);
     QTest::keyClicks(quickAdd, QStringLiteral("Call Ann #Work"));
     settle();
-    EXPECT_TRUE(page.findChild<QPushButton *>(QStringLiteral("tasks.quick-add.chip.list")));
+    const auto chip = [&page](const QString &id) -> QWidget * {
+        for (QWidget *w : page.findChildren<QWidget *>())
+            if (w->property("chipID").toString() == id && w->isVisible())
+                return w;
+        return nullptr;
+    };
+    EXPECT_TRUE(chip(QStringLiteral("tasks.quick-add.chip.list")));
+    EXPECT_TRUE(page.capture()->expanded()) << "typed text unfolds the second line";
     QTest::keyClick(quickAdd, Qt::Key_Return);
     settle();
     ASSERT_EQ(service.created.size(), 1u);
@@ -275,4 +339,166 @@ TEST(TasksPageWidget, DetailCommitsTypedTextToItsOwnTask)
     priority->setCurrentIndex(3);
     settle();
     EXPECT_TRUE(page.model().loadError().has_value());
+}
+
+// A row dragged out of the list with the mouse: the sidebar list under the pointer lights up and
+// takes the task on release; Escape ends the drag with nothing moved; a list refuses its own task.
+TEST(TasksPageWidget, RowDraggedOverASidebarList)
+{
+    // The offscreen platform runs no drag session: the case runs again under Xvfb.
+    if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
+        if (xvfb.isEmpty())
+            GTEST_SKIP() << "needs xvfb-run";
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
+        env.remove(QStringLiteral("GTEST_SHARD_INDEX"));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(xvfb, {QStringLiteral("-a"), QStringLiteral("env"), QStringLiteral("QT_QPA_PLATFORM=xcb"),
+                           QCoreApplication::applicationFilePath(),
+                           QStringLiteral("--gtest_filter=TasksPageWidget.RowDraggedOverASidebarList")});
+        ASSERT_TRUE(child.waitForFinished(120000));
+        const QByteArray out = child.readAll();
+        EXPECT_EQ(child.exitCode(), 0) << out.constData();
+        EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.constData();
+        return;
+    }
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox")), list(2, QStringLiteral("Work"))};
+    const std::vector<TaskOut> tasks = {task("a", QStringLiteral("Alpha")), task("b", QStringLiteral("Beta"))};
+    service.rows[QStringLiteral("1")] = tasks;
+    service.rows[QStringLiteral("all")] = tasks;
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(900, 600);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    page.model().select(TasksPageModel::ListSelection::list(1));
+    settle();
+    runTask(page.model().reloadAll(true));
+    settle();
+
+    auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
+    auto *sidebar = page.findChild<QListWidget *>(QStringLiteral("tasks.sidebar"));
+    ASSERT_TRUE(rows && sidebar);
+    const auto rowPoint = [rows](const QString &id) {
+        for (int i = 0; i < rows->count(); ++i)
+            if (rows->item(i)->data(Qt::UserRole + 4).toString() == id)
+                return rows->visualItemRect(rows->item(i)).center();
+        return QPoint(-1, -1);
+    };
+    const auto sidebarItem = [sidebar](const QString &name) -> QListWidgetItem * {
+        for (int i = 0; i < sidebar->count(); ++i)
+            if (sidebar->item(i)->data(Qt::UserRole + 10).toString() == name)
+                return sidebar->item(i);
+        return nullptr;
+    };
+    struct Seen {
+        bool ran = false;
+        std::optional<std::int64_t> dropListID;
+        bool highlighted = false;
+    };
+    // Presses a row, pulls it out, and, inside the drag's own loop, moves over the sidebar entry
+    // and ends with `finish`.
+    const auto dragTo = [&](const QString &taskID, const QString &entry, std::function<void(QPoint)> finish) {
+        auto seen = std::make_shared<Seen>();
+        const QPoint start = rowPoint(taskID);
+        QTest::mousePress(rows->viewport(), Qt::LeftButton, {}, start);
+        QTest::mouseMove(rows->viewport(), start + QPoint(4, 0));
+        QTimer::singleShot(50, &page, [&page, &sidebarItem, sidebar, seen, entry, finish] {
+            seen->ran = true;
+            QListWidgetItem *item = sidebarItem(entry);
+            const QPoint over = item ? sidebar->visualItemRect(item).center() : QPoint(5, 5);
+            QTest::mouseMove(sidebar->viewport(), over);
+            QTest::qWait(50);
+            QTest::mouseMove(sidebar->viewport(), over + QPoint(1, 0));
+            QTest::qWait(50);
+            seen->dropListID = page.model().dropListID();
+            if (QListWidgetItem *now = sidebarItem(entry))
+                seen->highlighted = now->data(Qt::UserRole + 11).toBool();
+            finish(over);
+        });
+        QTest::mouseMove(rows->viewport(), start + QPoint(4, QApplication::startDragDistance() * 4));
+        const bool ranInside = seen->ran;
+        QTest::qWait(200);
+        settle();
+        EXPECT_TRUE(ranInside) << "the drag's own loop ran the moves";
+        return *seen;
+    };
+
+    Seen seen = dragTo(QStringLiteral("a"), QStringLiteral("tasks.sidebar.list.2"),
+                       [&](QPoint) { QTest::keyClick(sidebar, Qt::Key_Escape); });
+    EXPECT_EQ(seen.dropListID, std::optional<std::int64_t>(2));
+    EXPECT_TRUE(seen.highlighted);
+    EXPECT_TRUE(service.sent.isEmpty()) << "Escape moves nothing";
+    EXPECT_FALSE(page.model().draggedTaskID());
+    EXPECT_FALSE(page.model().dropListID());
+
+    seen = dragTo(QStringLiteral("a"), QStringLiteral("tasks.sidebar.list.1"),
+                  [&](QPoint at) { QTest::mouseRelease(sidebar->viewport(), Qt::LeftButton, {}, at); });
+    EXPECT_FALSE(seen.dropListID) << "the task's own list takes no drop";
+    EXPECT_FALSE(seen.highlighted);
+    EXPECT_TRUE(service.sent.isEmpty());
+
+    seen = dragTo(QStringLiteral("b"), QStringLiteral("tasks.sidebar.list.2"),
+                  [&](QPoint at) { QTest::mouseRelease(sidebar->viewport(), Qt::LeftButton, {}, at); });
+    EXPECT_TRUE(seen.highlighted);
+    settle();
+    ASSERT_FALSE(service.sent.isEmpty());
+    EXPECT_TRUE(service.sent[0].startsWith(QStringLiteral("patch b {\"list_id\":2"))) << service.sent[0].toStdString();
+    EXPECT_FALSE(page.model().dropListID());
+}
+
+// The summary's tokens (tags in order, then the due window) and the menus' presence.
+TEST(TasksPageSpec, FilterTokensAndMenus)
+{
+    ViewBed bed;
+    bed.service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox")),
+                         list(5, QStringLiteral("From meetings"), QStringLiteral("from_meetings"))};
+    runTask(bed.model.readLists(true));
+    bed.model.select(TasksPageModel::ListSelection::list(1));
+    EXPECT_TRUE(bed.spec().filterTokens.empty());
+    EXPECT_FALSE(bed.spec().filterActive);
+    bed.model.setDueWindow(TaskDueWindow::today);
+    EXPECT_EQ(bed.spec().filterTokens, (std::vector<TaskFilterToken>{{QStringLiteral("due"), QStringLiteral("Due today")}}));
+    EXPECT_TRUE(bed.spec().filterActive);
+    bed.model.setDueWindow(TaskDueWindow::overdue);
+    EXPECT_TRUE(bed.model.showOverdue()) << "choosing Overdue unfolds the overdue section";
+    bed.model.clearFilter();
+    EXPECT_TRUE(bed.spec().filterTokens.empty());
+    EXPECT_TRUE(bed.spec().showsSortAndFilter);
+    bed.model.select(TasksPageModel::ListSelection::list(5));
+    EXPECT_FALSE(bed.spec().showsSortAndFilter);
+}
+
+// The calendar page's drawer: a task chosen on the board is read from the task index and shown
+// with its detail; an edit there goes out as on the Tasks section; Close asks the page to hide it.
+TEST(TaskCalendarDrawerWidget, ShowsTheChosenTaskAndSendsItsEdits)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    service.rows[QStringLiteral("all")] = {task("a", QStringLiteral("Alpha")), task("b", QStringLiteral("Beta"))};
+    TaskCalendarDrawer drawer(service.workspace(), &defaults);
+    drawer.resize(420, 600);
+    drawer.show();
+    drawer.showTask(QStringLiteral("b"));
+    auto *title = drawer.findChild<QLineEdit *>(QStringLiteral("tasks.detail.title"));
+    ASSERT_TRUE(title);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return title->isVisible() && title->text() == QStringLiteral("Beta"); }, 2000));
+    title->selectAll();
+    QTest::keyClicks(title, QStringLiteral("Better"));
+    QTest::keyClick(title, Qt::Key_Return);
+    settle();
+    ASSERT_FALSE(service.sent.isEmpty());
+    EXPECT_EQ(service.sent.last(), QStringLiteral("patch b {\"title\":\"Better\"}"));
+    QSignalSpy closed(&drawer, &TaskCalendarDrawer::closeRequested);
+    QTest::mouseClick(drawer.findChild<QToolButton *>(QStringLiteral("calendar.drawer.close")), Qt::LeftButton);
+    EXPECT_EQ(closed.count(), 1);
+    drawer.showTask(std::nullopt);
+    EXPECT_FALSE(title->isVisible());
 }

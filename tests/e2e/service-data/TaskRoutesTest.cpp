@@ -98,6 +98,11 @@ TEST_F(TaskRoutes, ReordersRetagsAndPagesCompletedTasks)
     EXPECT_EQ(tasks[0]["id"], "c");
     EXPECT_EQ(tasks[2]["id"], "b");
 
+    alice.send("POST", QStringLiteral("/api/tasks"), Json{{"title", "d"}, {"list_id", inbox}, {"id", "d"}, {"tags", Json::array({"Home", "home2"})}});
+    // Another tag's name is refused; the tag's own name in lower case is not another tag.
+    EXPECT_EQ(alice.send("POST", QStringLiteral("/api/task-tags/change"), Json{{"from", "work"}, {"to", "HOME"}}).status, 409);
+    EXPECT_EQ(alice.send("POST", QStringLiteral("/api/task-tags/change"), Json{{"from", "Home"}, {"to", "home"}}).status, 200);
+    alice.send("DELETE", QStringLiteral("/api/tasks/d"));
     ASSERT_EQ(alice.send("POST", QStringLiteral("/api/task-tags/change"), Json{{"from", "work"}, {"to", nullptr}}).status, 200);
     EXPECT_EQ(alice.send("GET", QStringLiteral("/api/tasks")).json()[0]["tags"], Json::array());
 
@@ -109,7 +114,7 @@ TEST_F(TaskRoutes, ReordersRetagsAndPagesCompletedTasks)
     EXPECT_EQ(alice.send("GET", QStringLiteral("/api/tasks?q=C")).json().size(), 1u);
 }
 
-TEST_F(TaskRoutes, ListsAreCreatedOnceAndTheirTasksSurviveTheirDeletion)
+TEST_F(TaskRoutes, ListsAreCreatedOnceAndTheirTasksGoWithThem)
 {
     const Json body{{"name", "Home"}, {"icon", "house"}, {"color", nullptr}, {"client_key", "k1"}};
     const DataReply first = alice.send("POST", QStringLiteral("/api/task-lists"), body);
@@ -119,9 +124,12 @@ TEST_F(TaskRoutes, ListsAreCreatedOnceAndTheirTasksSurviveTheirDeletion)
     EXPECT_EQ(alice.send("POST", QStringLiteral("/api/task-lists"), body).json()["id"], id);
 
     alice.send("POST", QStringLiteral("/api/tasks"), Json{{"title", "Shelf"}, {"list_id", id}, {"id", "s"}});
+    alice.send("POST", QStringLiteral("/api/tasks"), Json{{"title", "Keep"}, {"list_id", inboxId()}, {"id", "k"}});
     ASSERT_EQ(alice.send("PATCH", QStringLiteral("/api/task-lists/%1").arg(id), Json{{"name", "House"}}).json()["name"], "House");
     ASSERT_EQ(alice.send("DELETE", QStringLiteral("/api/task-lists/%1").arg(id)).status, 204);
-    EXPECT_EQ(alice.send("GET", QStringLiteral("/api/tasks")).json()[0]["list_id"], inboxId());
+    const Json left = alice.send("GET", QStringLiteral("/api/tasks")).json();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0]["id"], "k");
     EXPECT_EQ(alice.send("DELETE", QStringLiteral("/api/task-lists/%1").arg(inboxId())).status, 409);
     EXPECT_EQ(alice.send("POST", QStringLiteral("/api/tasks"), Json{{"title", "x"}, {"list_id", 999999}}).status, 422);
 }

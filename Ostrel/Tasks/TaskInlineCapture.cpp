@@ -1,0 +1,215 @@
+#include "Ostrel/Tasks/TaskInlineCapture.h"
+
+#include "Ostrel/Design/AppPrimaryColor.h"
+#include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/SystemAppearance.h"
+#include "Ostrel/Tasks/DuePickerPopover.h"
+#include "Ostrel/Tasks/TaskDateColors.h"
+#include "OstrelKit/Strings/Strings.h"
+
+#include <QtGui/QMouseEvent>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QToolButton>
+#include <QtWidgets/QVBoxLayout>
+
+namespace ostrel {
+
+TaskInlineCapture::TaskInlineCapture(QWidget *extra, QWidget *parent) : QFrame(parent)
+{
+    setObjectName(QStringLiteral("tasks.capture"));
+    auto *box = new QVBoxLayout(this);
+    box->setContentsMargins(10, 10, 10, 10);
+    box->setSpacing(0);
+    auto *first = new QHBoxLayout;
+    first->setSpacing(10);
+    auto *plus = new QLabel(this);
+    plus->setFixedSize(16, 28);
+    plus->setAlignment(Qt::AlignCenter);
+    plus->setPixmap(Icons::symbolIcon(QStringLiteral("plus"), AppPrimaryColor::shared().pairColor().resolve(Environment::appearance(this)))
+                        .pixmap(11, 11));
+    plus->setAttribute(Qt::WA_TransparentForMouseEvents);
+    first->addWidget(plus, 0, Qt::AlignTop);
+    m_field = new QuickAddField(Strings::Tasks::addTask(), this);
+    m_field->setMinimumHeight(28);
+    m_field->setFrame(false);
+    m_field->setRejectsParsedDates(true);
+    m_field->setHandlesTab(true);
+    m_field->setHandlesEscape(true);
+    m_field->installEventFilter(this);
+    first->addWidget(m_field, 1);
+    box->addLayout(first);
+
+    m_second = new QWidget(this);
+    auto *second = new QVBoxLayout(m_second);
+    second->setContentsMargins(26, 6, 0, 0);
+    second->setSpacing(8);
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(6);
+    const auto chipButton = [this](const QString &name) {
+        auto *button = new QToolButton(m_second);
+        button->setObjectName(name);
+        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        button->setAutoRaise(true);
+        button->setCursor(Qt::PointingHandCursor);
+        return button;
+    };
+    m_due = chipButton(QStringLiteral("tasks.capture.due"));
+    m_priority = chipButton(QStringLiteral("tasks.capture.priority"));
+    buttons->addWidget(m_due);
+    buttons->addWidget(m_priority);
+    buttons->addStretch(1);
+    second->addLayout(buttons);
+    if (extra) {
+        extra->setParent(m_second);
+        second->addWidget(extra);
+    }
+    box->addWidget(m_second);
+    m_second->hide();
+
+    connect(m_field, &QuickAddField::submitted, this, [this] {
+        if (!present(m_field->text()))
+            return;
+        expand();
+        Q_EMIT submitted();
+    });
+    connect(m_field, &QuickAddField::cancelled, this, &TaskInlineCapture::collapse);
+    connect(m_field, &QuickAddField::tabbed, this, &TaskInlineCapture::tabbed);
+    connect(m_field, &QuickAddField::rejectParsedDate, this, &TaskInlineCapture::rejectParsedDate);
+    connect(m_field, &QLineEdit::textChanged, this, [this](const QString &text) {
+        if (present(text))
+            expand();
+    });
+    connect(m_due, &QToolButton::clicked, this, &TaskInlineCapture::openDuePicker);
+    connect(m_priority, &QToolButton::clicked, this, &TaskInlineCapture::openPriorityPicker);
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state != Qt::ApplicationActive)
+            collapse();
+    });
+    // Clicks anywhere else in the window fold the box; those in a picker's own window do not.
+    qApp->installEventFilter(this);
+}
+
+void TaskInlineCapture::setContent(const Content &content)
+{
+    m_content = content;
+    m_field->setTokenRanges(content.tokenRanges);
+    m_field->setDateTokenRanges(content.dateTokenRanges);
+    m_field->setToolTip(content.inputHelp);
+    const Appearance appearance = Environment::appearance(this);
+    const QColor muted = SystemAppearance::secondaryTextColor().resolve(appearance);
+    m_due->setIcon(Icons::symbolIcon(QStringLiteral("calendar"), muted));
+    m_due->setText(content.dueText);
+    m_due->setAccessibleName(content.dueLabel);
+    const auto level = taskPriority(content.priority).value_or(TaskPriority::none);
+    const std::optional<DynamicColor> color = taskPriorityColor(level);
+    m_priority->setIcon(Icons::symbolIcon(level == TaskPriority::none ? QStringLiteral("flag") : QStringLiteral("flag.fill"),
+                                          color ? color->resolve(appearance) : muted));
+    m_priority->setText(content.priorityText);
+    m_priority->setAccessibleName(content.priorityLabel);
+}
+
+void TaskInlineCapture::setContextID(const QString &id)
+{
+    if (id == m_contextID)
+        return;
+    m_contextID = id;
+    collapse();
+}
+
+void TaskInlineCapture::expand()
+{
+    if (m_expanded)
+        return;
+    m_expanded = true;
+    m_second->show();
+}
+
+void TaskInlineCapture::collapse()
+{
+    if (m_popup)
+        m_popup->close();
+    m_expanded = false;
+    m_second->hide();
+}
+
+void TaskInlineCapture::openDuePicker()
+{
+    DuePickerPopover::Callbacks callbacks;
+    callbacks.onSet = [this](Date date) { Q_EMIT dueSet(date); };
+    if (m_content.dueAt)
+        callbacks.onClear = [this] { Q_EMIT dueSet(std::nullopt); };
+    callbacks.removeLabel = Strings::Tasks::removeDueDate();
+    auto *picker = new DuePickerPopover(m_content.dueAt, std::nullopt, std::nullopt, std::move(callbacks), this);
+    picker->setAttribute(Qt::WA_DeleteOnClose);
+    m_popup = picker;
+    picker->popup(m_due);
+}
+
+void TaskInlineCapture::openPriorityPicker()
+{
+    auto *menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("tasks.capture.priority.menu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    for (TaskPriority level : {TaskPriority::none, TaskPriority::low, TaskPriority::medium, TaskPriority::high}) {
+        QAction *action = menu->addAction(ostrel::title(level), this, [this, level] { Q_EMIT prioritySet(std::int64_t(level)); });
+        action->setCheckable(true);
+        action->setChecked(std::int64_t(level) == m_content.priority);
+    }
+    m_popup = menu;
+    menu->popup(m_priority->mapToGlobal(QPoint(0, m_priority->height())));
+}
+
+bool TaskInlineCapture::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_field) {
+        if (event->type() == QEvent::FocusIn) {
+            m_fieldFocused = true;
+            if (present(m_field->text()))
+                expand();
+            update();
+        } else if (event->type() == QEvent::FocusOut) {
+            m_fieldFocused = false;
+            update();
+        }
+        return false;
+    }
+    if (event->type() == QEvent::MouseButtonPress && m_expanded && isVisible()) {
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (widget && widget->window() == window() && !isAncestorOf(widget) && widget != this)
+            collapse();
+    }
+    return false;
+}
+
+void TaskInlineCapture::mousePressEvent(QMouseEvent *event)
+{
+    // A click on an empty part of the box puts the caret in the field.
+    if (isEnabled() && event->button() == Qt::LeftButton) {
+        m_field->setFocus(Qt::MouseFocusReason);
+        if (present(m_field->text()))
+            expand();
+    }
+    QFrame::mousePressEvent(event);
+}
+
+void TaskInlineCapture::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const Appearance appearance = Environment::appearance(this);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 7, 7);
+    painter.fillPath(shape, SystemColors::color(SystemColor::textBackground, appearance));
+    const QColor border = m_fieldFocused ? AppPrimaryColor::shared().pairColor().resolve(appearance)
+                                         : SystemColors::color(SystemColor::separator, appearance);
+    painter.setPen(QPen(border, m_fieldFocused ? 1.5 : 1));
+    painter.drawPath(shape);
+}
+
+} // namespace ostrel

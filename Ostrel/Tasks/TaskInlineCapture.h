@@ -1,0 +1,78 @@
+#pragma once
+
+// The quick-add box at the head of a task list: a plus glyph and the quick-add field; once it
+// holds text, a second line with the due and priority buttons (each opening its picker) and the
+// owner's extra content below them. Escape, a click elsewhere in the window, a new context or the
+// application leaving the foreground fold the second line; the typed text always stays.
+
+#include "Ostrel/Tasks/QuickAddField.h"
+#include "OstrelKit/Base/Date.h"
+
+#include <QtCore/QPointer>
+#include <QtWidgets/QFrame>
+
+#include <functional>
+#include <optional>
+
+class QHBoxLayout;
+class QToolButton;
+
+namespace ostrel {
+
+class TaskInlineCapture : public QFrame {
+    Q_OBJECT
+public:
+    struct Content {
+        std::optional<Date> dueAt;
+        QString dueText;
+        QString dueLabel;
+        std::int64_t priority = 0;
+        QString priorityText;
+        QString priorityLabel;
+        std::vector<QuickAddParser::Range> tokenRanges;
+        std::vector<QuickAddParser::Range> dateTokenRanges;
+        QString inputHelp;
+    };
+
+    // `extra` is shown below the buttons while the second line is; the box takes it over.
+    TaskInlineCapture(QWidget *extra, QWidget *parent = nullptr);
+
+    QuickAddField *field() const { return m_field; }
+    QToolButton *dueButton() const { return m_due; }
+    QToolButton *priorityButton() const { return m_priority; }
+    bool expanded() const { return m_expanded; }
+    void setContent(const Content &content);
+    // A new context (the selected list) folds the box.
+    void setContextID(const QString &id);
+    void expand();
+    void collapse();
+
+Q_SIGNALS:
+    void submitted();
+    void tabbed();
+    void rejectParsedDate();
+    void dueSet(std::optional<ostrel::Date> due);
+    void prioritySet(std::int64_t priority);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    static bool present(const QString &text) { return !text.trimmed().isEmpty(); }
+    void openDuePicker();
+    void openPriorityPicker();
+
+    QuickAddField *m_field = nullptr;
+    QWidget *m_second = nullptr;
+    QToolButton *m_due = nullptr;
+    QToolButton *m_priority = nullptr;
+    Content m_content;
+    QString m_contextID;
+    bool m_expanded = false;
+    bool m_fieldFocused = false;
+    QPointer<QWidget> m_popup;
+};
+
+} // namespace ostrel

@@ -1,0 +1,368 @@
+// A person's tasks across an offline stretch and restarts: each life is this program started again
+// as the application (its real window, offscreen), typed into and clicked with key and mouse
+// events. The parent seeds the service, stops and starts it between lives and reads it at the end.
+
+#include "Ostrel/App/AppDelegate.h"
+#include "Ostrel/App/MainWindow.h"
+#include "Ostrel/App/OstrelApp.h"
+#include "Ostrel/Design/DesignSystem.h"
+#include "Ostrel/NotesWeb/NotesSection.h"
+#include "Ostrel/Shell/MeetingsWindowView.h"
+#include "Ostrel/Tasks/QuickAddField.h"
+#include "Ostrel/Tasks/TaskInlineCapture.h"
+#include "Ostrel/Tasks/TasksPage.h"
+#include "OstrelKit/Auth/AuthClient.h"
+#include "OstrelKit/Base/Coro.h"
+#include "OstrelKit/Sync/OpHub.h"
+
+#include "tests/support/ChildTest.h"
+#include "tests/support/SecretServiceSession.h"
+#include "tests/support/StandInAccount.h"
+#include "tests/support/StandInService.h"
+#include "tests/support/TempFolder.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QEventLoop>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtCore/QProcess>
+#include <QtCore/QTimer>
+#include <QtNetwork/QNetworkAccessManager>
+#include <QtNetwork/QNetworkReply>
+#include <QtTest/QTest>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QListWidget>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QToolButton>
+#include <gtest/gtest.h>
+
+namespace ostrel::test {
+namespace {
+
+// ---- one life of the program (the child) ----
+
+QString tasksLifeValue(const char *name)
+{
+    return QString::fromUtf8(qgetenv(name));
+}
+
+app::MainWindow *tasksWindow()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *window = qobject_cast<app::MainWindow *>(w))
+            return window;
+    return nullptr;
+}
+
+QListWidgetItem *itemNamed(QListWidget *list, const QString &name)
+{
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->data(Qt::UserRole + 10).toString() == name)
+            return list->item(i);
+    return nullptr;
+}
+
+QListWidgetItem *itemTitled(QListWidget *list, const QString &title)
+{
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->text().startsWith(title))
+            return list->item(i);
+    return nullptr;
+}
+
+QWidget *chip(TasksPage *page, const QString &id)
+{
+    for (QWidget *w : page->findChildren<QWidget *>())
+        if (w->property("chipID").toString() == id && w->isVisible())
+            return w;
+    return nullptr;
+}
+
+std::optional<std::int64_t> listIDNamed(TasksPageModel &model, const QString &name)
+{
+    for (const TaskListOut &list : model.lists())
+        if (list.name == name)
+            return list.id;
+    return std::nullopt;
+}
+
+// Opens the sidebar row's context menu with a right click and picks the action.
+void pickFromSidebarMenu(QListWidget *sidebar, QListWidgetItem *item, const QString &action)
+{
+    bool picked = false;
+    QTimer::singleShot(300, sidebar, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (QAction *a : menu->actions()) {
+            if (a->text() == action) {
+                picked = true;
+                a->trigger();
+            }
+        }
+        menu->close();
+    });
+    const QPoint at = sidebar->visualItemRect(item).center();
+    QTest::mouseClick(sidebar->viewport(), Qt::LeftButton, {}, at);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, sidebar->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(sidebar->viewport(), &event);
+    ASSERT_TRUE(picked) << action.toStdString();
+}
+
+// Renames the sidebar row in place: F2, the new name, Return.
+void renameInSidebar(QListWidget *sidebar, QListWidgetItem *item, const QString &name)
+{
+    QTest::mouseClick(sidebar->viewport(), Qt::LeftButton, {}, sidebar->visualItemRect(item).center());
+    sidebar->setCurrentItem(item);
+    sidebar->setFocus();
+    QTest::keyClick(sidebar, Qt::Key_F2);
+    QLineEdit *editor = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (editor = sidebar->viewport()->findChild<QLineEdit *>()) != nullptr; }, 5000));
+    editor->selectAll();
+    QTest::keyClicks(editor, name);
+    QTest::keyClick(editor, Qt::Key_Return);
+}
+
+bool outboxSent()
+{
+    return OpHub::shared().queue().empty();
+}
+
+TEST(TasksLife, Run)
+{
+    const QString step = tasksLifeValue("OSTREL_TASKS_LIFE");
+    if (step.isEmpty())
+        GTEST_SKIP() << "started by TasksEndToEnd only";
+    DesignSystem::install(*qApp);
+    installNotesSection();
+    app::OstrelApp program;
+    program.start();
+    bool ended = false;
+    program.delegate().hooks().terminate = [&ended] { ended = true; };
+    if (!AuthClient::shared().isSignedIn())
+        runTask(AuthClient::shared().login(tasksLifeValue("OSTREL_TASKS_EMAIL"), tasksLifeValue("OSTREL_TASKS_PASSWORD")));
+    ASSERT_TRUE(AuthClient::shared().isSignedIn());
+    ASSERT_TRUE(QTest::qWaitFor([] { return tasksWindow() != nullptr; }, 20000));
+    app::MainWindow *window = tasksWindow();
+    window->resize(1300, 800);
+    window->show();
+    ASSERT_NE(window->shell(), nullptr);
+    window->shell()->state().switchSection(AppSection::tasks);
+    TasksPage *page = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (page = window->findChild<TasksPage *>()) != nullptr && page->isVisible(); }, 20000));
+    TasksPageModel &model = page->model();
+    auto *sidebar = page->findChild<QListWidget *>(QStringLiteral("tasks.sidebar"));
+    auto *rows = page->findChild<QListWidget *>(QStringLiteral("tasks.list"));
+    auto *field = page->findChild<QuickAddField *>(QStringLiteral("tasks.quick-add"));
+    auto *search = page->findChild<QLineEdit *>(QStringLiteral("tasks.search"));
+    auto *error = page->findChild<QLabel *>(QStringLiteral("tasks.error"));
+    ASSERT_TRUE(sidebar && rows && field && search && error);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listIDNamed(model, QStringLiteral("Work")).has_value(); }, 20000));
+    const std::int64_t work = *listIDNamed(model, QStringLiteral("Work"));
+
+    const auto typeTask = [&](const QString &line) {
+        QTest::mouseClick(field, Qt::LeftButton);
+        QTest::keyClicks(field, line);
+    };
+
+    if (step == QLatin1String("online")) {
+        // Quick add with its chips: the list and the tag as chips, the date and the priority on
+        // the capture row's buttons.
+        typeTask(QStringLiteral("Call Ann tomorrow 9am #Work !high @ops"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return chip(page, QStringLiteral("tasks.quick-add.chip.list")) != nullptr; }, 5000));
+        EXPECT_TRUE(chip(page, QStringLiteral("tasks.quick-add.chip.tag.ops")));
+        EXPECT_EQ(page->capture()->priorityButton()->text(), QStringLiteral("High"));
+        EXPECT_NE(page->capture()->dueButton()->text(), QStringLiteral("Due date"));
+        QTest::keyClick(field, Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return field->text().isEmpty() && outboxSent(); }, 20000));
+
+        // A list that does not exist yet: its chip makes it.
+        typeTask(QStringLiteral("Buy milk #Errands"));
+        QWidget *newList = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (newList = chip(page, QStringLiteral("tasks.quick-add.chip.new-list"))) != nullptr; }, 5000));
+        QTest::mouseClick(newList, Qt::LeftButton, {}, QPoint(12, newList->height() / 2));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return listIDNamed(model, QStringLiteral("Errands")).has_value(); }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return chip(page, QStringLiteral("tasks.quick-add.chip.list")) != nullptr; }, 5000));
+        QTest::keyClick(field, Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return field->text().isEmpty() && outboxSent(); }, 20000));
+
+        // The new list renamed in place, then deleted after its confirmation.
+        const std::int64_t errands = *listIDNamed(model, QStringLiteral("Errands"));
+        QListWidgetItem *row = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (row = itemNamed(sidebar, QStringLiteral("tasks.sidebar.list.%1").arg(errands))) != nullptr; }, 5000));
+        renameInSidebar(sidebar, row, QStringLiteral("Shopping"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return listIDNamed(model, QStringLiteral("Shopping")) == errands && outboxSent(); }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (row = itemNamed(sidebar, QStringLiteral("tasks.sidebar.list.%1").arg(errands))) != nullptr; }, 5000));
+        pickFromSidebarMenu(sidebar, row, QStringLiteral("Delete list…"));
+        QMessageBox *box = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (box = page->findChild<QMessageBox *>(QStringLiteral("tasks.delete-list"))) && box->isVisible(); }, 5000));
+        EXPECT_EQ(box->text(), QStringLiteral("This will also delete its 1 open task."));
+        QTest::mouseClick(box->findChild<QAbstractButton *>(QStringLiteral("tasks.delete-list.confirm")), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !listIDNamed(model, QStringLiteral("Shopping")) && outboxSent(); }, 20000));
+
+        // The tag renamed in place, then deleted.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (row = itemNamed(sidebar, QStringLiteral("tasks.sidebar.tag.ops"))) != nullptr; }, 20000));
+        renameInSidebar(sidebar, row, QStringLiteral("operations"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (row = itemNamed(sidebar, QStringLiteral("tasks.sidebar.tag.operations"))) != nullptr; }, 20000));
+        pickFromSidebarMenu(sidebar, row, QStringLiteral("Delete"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !itemNamed(sidebar, QStringLiteral("tasks.sidebar.tag.operations")); }, 20000));
+
+        // A search without the accent finds the task with its parent.
+        QListWidgetItem *workRow = itemNamed(sidebar, QStringLiteral("tasks.sidebar.list.%1").arg(work));
+        ASSERT_TRUE(workRow);
+        QTest::mouseClick(sidebar->viewport(), Qt::LeftButton, {}, sidebar->visualItemRect(workRow).center());
+        QTest::mouseClick(search, Qt::LeftButton);
+        QTest::keyClicks(search, QStringLiteral("cafe"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return itemTitled(rows, QStringLiteral("Café with Ann")) != nullptr; }, 20000));
+        EXPECT_TRUE(itemTitled(rows, QStringLiteral("Weekend plans")));
+        EXPECT_FALSE(itemTitled(rows, QStringLiteral("Call Ann")));
+    } else if (step == QLatin1String("offline")) {
+        // The service is gone: the last rows and lists come from the cache, with no error line.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return itemTitled(rows, QStringLiteral("Call Ann")) != nullptr; }, 20000));
+        QTest::qWait(1000);
+        EXPECT_FALSE(error->isVisible()) << error->text().toStdString();
+        EXPECT_TRUE(itemNamed(sidebar, QStringLiteral("tasks.sidebar.list.%1").arg(work)));
+        typeTask(QStringLiteral("Offline idea #Work"));
+        QTest::keyClick(field, Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return field->text().isEmpty() && !OpHub::shared().queue().empty(); }, 20000));
+    } else if (step == QLatin1String("sync")) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return listIDNamed(model, QStringLiteral("Work")).has_value(); }, 20000));
+    }
+    if (step != QLatin1String("offline"))
+        ASSERT_TRUE(QTest::qWaitFor(outboxSent, 30000));
+    program.delegate().requestQuit();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 20000));
+}
+
+// ---- the parent ----
+
+struct TasksHttp {
+    QNetworkAccessManager manager;
+    QJsonValue call(const QByteArray &method, const QUrl &url, const QString &token, const QJsonObject &body = {})
+    {
+        QNetworkRequest request(url);
+        request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+        QNetworkReply *reply = manager.sendCustomRequest(request, method, body.isEmpty() ? QByteArray() : QJsonDocument(body).toJson());
+        QEventLoop loop;
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        loop.exec();
+        const QJsonDocument doc = QJsonDocument::fromJson(reply->readAll());
+        reply->deleteLater();
+        return doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object());
+    }
+};
+
+class TasksEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char *name : {"data", "config", "cache", "state", "runtime"})
+            QDir().mkpath(home.file(QString::fromLatin1(name)));
+        QFile::setPermissions(home.file(QStringLiteral("runtime")), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QDir().mkpath(home.file(QStringLiteral("service")));
+        service = std::make_unique<StandInService>(home.file(QStringLiteral("service")));
+        ASSERT_TRUE(service->isRunning());
+        serverURL = service->baseUrl().toString();
+        account = StandInAccount::signUp(*service, QStringLiteral("tasks@example.com"), QStringLiteral("tasks password 1"));
+        ASSERT_FALSE(account.accessToken.isEmpty());
+    }
+
+    void life(const QString &step)
+    {
+        QProcess child;
+        QProcessEnvironment env = childTestEnvironment();
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home.file(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.file(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), home.file(QStringLiteral("cache")));
+        env.insert(QStringLiteral("XDG_STATE_HOME"), home.file(QStringLiteral("state")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.file(QStringLiteral("runtime")));
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromUtf8(SecretServiceSession::shared().busAddress()));
+        env.insert(QStringLiteral("OSTREL_INFO_QSTServerURL"), serverURL);
+        env.insert(QStringLiteral("OSTREL_TASKS_LIFE"), step);
+        env.insert(QStringLiteral("OSTREL_TASKS_EMAIL"), account.email);
+        env.insert(QStringLiteral("OSTREL_TASKS_PASSWORD"), account.password);
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::SeparateChannels);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=TasksLife.Run")});
+        EXPECT_TRUE(child.waitForFinished(240000)) << step.toStdString();
+        const QString out = QString::fromUtf8(child.readAllStandardOutput());
+        const QString err = QString::fromUtf8(child.readAllStandardError());
+        EXPECT_EQ(child.exitCode(), 0) << step.toStdString() << "\n" << out.toStdString() << "\n" << err.right(6000).toStdString();
+    }
+
+    QUrl api(const QString &path) const { return QUrl(service->baseUrl().toString() + path); }
+    QJsonArray tasks() { return http.call("GET", api(QStringLiteral("/api/tasks")), account.accessToken).toArray(); }
+    QJsonArray lists() { return http.call("GET", api(QStringLiteral("/api/task-lists")), account.accessToken).toArray(); }
+    QJsonObject taskTitled(const QString &title)
+    {
+        for (const QJsonValue &v : tasks())
+            if (v.toObject().value(QStringLiteral("title")).toString() == title)
+                return v.toObject();
+        return {};
+    }
+
+    void startService()
+    {
+        const QUrl previous(serverURL);
+        service = std::make_unique<StandInService>(home.file(QStringLiteral("service")),
+                                                   QStringList{QStringLiteral("--listen"),
+                                                               QStringLiteral("127.0.0.1:%1").arg(previous.port())});
+        ASSERT_TRUE(service->isRunning());
+        serverURL = service->baseUrl().toString();
+    }
+    void stopService()
+    {
+        service->stop();
+        service.reset();
+    }
+
+    TempFolder home{false};
+    std::unique_ptr<StandInService> service;
+    StandInAccount account;
+    QString serverURL;
+    TasksHttp http;
+};
+
+TEST_F(TasksEndToEnd, QuickAddListsTagsSearchAndAnOfflineTaskAcrossRestarts)
+{
+    const QJsonObject work = http.call("POST", api(QStringLiteral("/api/task-lists")), account.accessToken,
+                                       {{"name", "Work"}, {"icon", "briefcase"}}).toObject();
+    const qint64 workID = work.value(QStringLiteral("id")).toInteger();
+    ASSERT_GT(workID, 0);
+    http.call("POST", api(QStringLiteral("/api/tasks")), account.accessToken,
+              {{"id", "W1"}, {"title", "Weekend plans"}, {"list_id", workID}});
+    http.call("POST", api(QStringLiteral("/api/tasks")), account.accessToken,
+              {{"id", "W2"}, {"title", "Café with Ann"}, {"list_id", workID}, {"parent_id", "W1"}});
+
+    life(QStringLiteral("online"));
+    const QJsonObject call = taskTitled(QStringLiteral("Call Ann"));
+    ASSERT_FALSE(call.isEmpty());
+    EXPECT_EQ(call.value(QStringLiteral("list_id")).toInteger(), workID);
+    EXPECT_EQ(call.value(QStringLiteral("priority")).toInteger(), 3);
+    EXPECT_FALSE(call.value(QStringLiteral("due_at")).toString().isEmpty());
+    EXPECT_EQ(call.value(QStringLiteral("tags")).toArray(), QJsonArray()) << "the tag was renamed, then deleted";
+    EXPECT_TRUE(taskTitled(QStringLiteral("Buy milk")).isEmpty()) << "it went with its list";
+    for (const QJsonValue &v : lists()) {
+        const QString name = v.toObject().value(QStringLiteral("name")).toString();
+        EXPECT_NE(name, QStringLiteral("Errands"));
+        EXPECT_NE(name, QStringLiteral("Shopping"));
+    }
+
+    stopService();
+    life(QStringLiteral("offline"));
+    startService();
+    life(QStringLiteral("sync"));
+    const QJsonObject offline = taskTitled(QStringLiteral("Offline idea"));
+    ASSERT_FALSE(offline.isEmpty());
+    EXPECT_EQ(offline.value(QStringLiteral("list_id")).toInteger(), workID);
+}
+
+} // namespace
+} // namespace ostrel::test

@@ -41,17 +41,25 @@ std::optional<std::pair<int, int>> sessionMinuteRange(Date startsAt, Date endsAt
 
 std::optional<WorkSessionOut> nextPlannedSession(const QString &taskID, const std::vector<WorkSessionOut> &sessions, Date now)
 {
-    std::optional<WorkSessionOut> next;
-    std::optional<WorkSessionOut> last;
+    // By start, then id: the first still running or to come, else the most recent one.
+    const auto before = [](const WorkSessionOut &a, const WorkSessionOut &b) {
+        return a.startsAt != b.startsAt ? a.startsAt < b.startsAt : a.id < b.id;
+    };
+    const WorkSessionOut *next = nullptr;
+    const WorkSessionOut *last = nullptr;
     for (const WorkSessionOut &session : sessions) {
         if (session.taskID != taskID || !isPlanned(session))
             continue;
-        if (session.startsAt > now && (!next || session.startsAt < next->startsAt))
-            next = session;
-        if (!last || session.startsAt > last->startsAt)
-            last = session;
+        if (session.endsAt > now && (!next || before(session, *next)))
+            next = &session;
+        if (!last || before(*last, session))
+            last = &session;
     }
-    return next ? next : last;
+    if (next)
+        return *next;
+    if (last)
+        return *last;
+    return std::nullopt;
 }
 
 int defaultSessionMinutes(const TaskOut &task, const std::vector<WorkSessionOut> &sessions, Date now)
@@ -59,37 +67,35 @@ int defaultSessionMinutes(const TaskOut &task, const std::vector<WorkSessionOut>
     const std::optional<WorkSessionOut> session = nextPlannedSession(task.id, sessions, now);
     if (!session)
         return 30;
-    return std::max(1, int(std::lround(session->endsAt.secondsSince(session->startsAt) / 60.0)));
+    return std::max(1, int(std::trunc(session->endsAt.secondsSince(session->startsAt) / 60.0)));
 }
 
 Date firstFreeSessionStart(Date day, int minutes, const std::vector<TaskCalendarEvent> &events,
                            const std::vector<WorkSessionOut> &sessions, const GregorianCalendar &calendar)
 {
     const Date dayStart = calendar.startOfDay(day);
-    Date candidate = calendar.dateOnDay(dayStart, 9, 0, 0).value_or(dayStart);
+    const Date dayEnd = calendar.addingDays(dayStart, 1).value_or(dayStart.addingSeconds(86400));
+    Date cursor = calendar.dateOnDay(dayStart, 9, 0, 0).value_or(dayStart);
+    // All-day events count like any other: only free time never blocks.
     std::vector<DateInterval> busy;
     for (const TaskCalendarEvent &event : events)
-        if (!event.isAllDay && event.availability != CalendarDayPlan::Availability::free && event.endDate > event.startDate)
+        if (event.availability != CalendarDayPlan::Availability::free)
             busy.push_back({event.startDate, event.endDate});
     for (const WorkSessionOut &session : sessions)
-        if (isPlanned(session) && session.endsAt > session.startsAt)
+        if (isPlanned(session))
             busy.push_back({session.startsAt, session.endsAt});
-    const double length = std::max(1, minutes) * 60.0;
-    // Each pass moves past one occupied span; a span can push the candidate only forward.
-    for (std::size_t pass = 0; pass <= busy.size(); ++pass) {
-        const Date end = candidate.addingSeconds(length);
-        bool moved = false;
-        for (const DateInterval &span : busy) {
-            if (span.start < end && span.end > candidate) {
-                candidate = span.end;
-                moved = true;
-                break;
-            }
-        }
-        if (!moved)
+    std::stable_sort(busy.begin(), busy.end(), [](const DateInterval &a, const DateInterval &b) { return a.start < b.start; });
+    const double length = minutes * 60.0;
+    for (const DateInterval &span : busy) {
+        if (!(span.end > dayStart) || !(span.start < dayEnd))
+            continue;
+        if (cursor.addingSeconds(length) <= span.start)
             break;
+        if (cursor < span.end)
+            cursor = span.end;
     }
-    return candidate;
+    // A full day still ends the session by midnight.
+    return std::min(cursor, dayEnd.addingSeconds(-length));
 }
 
 std::vector<TaskCalendarEvent> calendarEventsInChosenSources(const std::vector<TaskCalendarEvent> &macEvents,

@@ -25,7 +25,7 @@ bool isPlanned(const WorkSessionOut &session);
 // (start, end) minutes of the part of the session on the day; none when it does not touch it.
 std::optional<std::pair<int, int>> sessionMinuteRange(Date startsAt, Date endsAt, Date day, const GregorianCalendar &calendar);
 std::optional<std::pair<int, int>> sessionMinuteRange(Date startsAt, Date endsAt, Date dayStart, Date dayEnd, const GregorianCalendar &calendar);
-// The task's planned session that starts first after now, else its last one by start.
+// The task's planned session still running or to come that starts first, else its latest one.
 std::optional<WorkSessionOut> nextPlannedSession(const QString &taskID, const std::vector<WorkSessionOut> &sessions, Date now);
 // The length of the task's next (else latest) planned session, at least 1; 30 without one.
 int defaultSessionMinutes(const TaskOut &task, const std::vector<WorkSessionOut> &sessions, Date now = Date::now());

@@ -2,15 +2,20 @@
 
 #include "Ostrel/App/UpdateReadiness.h"
 #include "Ostrel/Design/LoginItem.h"
+#include "Ostrel/Settings/AccountsSettingsForm.h"
 #include "Ostrel/Settings/AppearanceSettingsForm.h"
+#include "Ostrel/Settings/SettingsWindowModel.h"
 #include "Ostrel/Settings/AudioTestWindow.h"
 #include "Ostrel/Settings/GeneralSettingsForm.h"
 #include "Ostrel/Settings/MeetingsSettingsForm.h"
 #include "Ostrel/Settings/NotesSettingsForm.h"
 #include "Ostrel/Capture/MicrophoneLevelMonitor.h"
 #include "Ostrel/Capture/PermissionsService.h"
+#include "OstrelKit/Auth/AuthClient.h"
+#include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Support/SettingsStore.h"
 
+#include <QtCore/QPointer>
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
 #include "OstrelKit/Base/UserDefaults.h"
@@ -63,6 +68,27 @@ void registerBuiltInPages()
         options.loginItem = &LoginItemRegistration::shared();
         options.updaterConfigured = app::updaterIsConfigured();
         return new GeneralSettingsForm(std::move(options));
+    });
+    SettingsPages::registerPage(SettingsCategory::calendars, [](const SettingsPageContext &context) -> QWidget * {
+        static ServerClient client;
+        auto *model = new settings::AccountsSettingsModel(settings::AccountsSettingsModel::appServices(client), true);
+        if (SettingsWindowModel *window = context.window) {
+            QPointer<SettingsWindowModel> guard(window);
+            model->onCalendarSynced = [guard](const QString &text, bool plural) {
+                if (guard)
+                    guard->showCalendarSynced(text, plural);
+            };
+            model->onConnectionFailed = [guard](const QString &text) {
+                if (guard)
+                    guard->showConnectionFailed(text);
+            };
+        }
+        auto *form = new settings::AccountsSettingsForm(model);
+        model->setParent(form);
+        auto observer = std::make_shared<ScopedObserver>(NotificationCenter::defaultCenter(), AuthClient::kAuthChanged,
+                                                         [model](const Notification &) { model->resetForAccountChange(); });
+        QObject::connect(form, &QObject::destroyed, [observer]() mutable { observer.reset(); });
+        return form;
     });
     SettingsPages::registerPage(SettingsCategory::appearance, [](const SettingsPageContext &context) -> QWidget * {
         return new AppearanceSettingsForm(context.defaults ? *context.defaults : UserDefaults::standard());

@@ -163,8 +163,22 @@ const RouteRegistrar calendarRoutes([](Router &router, Store &store) {
 
     router.add("GET", QStringLiteral("/api/calendar/sources"), authed([](RouteContext &ctx) {
         Json list = Json::array();
-        for (Json &source : sourceTable().all(ctx.store, ctx.owner))
+        for (Json &source : sourceTable().all(ctx.store, ctx.owner)) {
+            // A connected calendar's queued sync finishes on the read after the one that saw it.
+            if (source.value("kind", std::string()) != "ics" && source.value("sync_state", std::string()) == "pending") {
+                const int reads = source.value("pending_reads", 0);
+                if (reads < 1) {
+                    source["pending_reads"] = reads + 1;
+                } else {
+                    source["pending_reads"] = 0;
+                    source["sync_state"] = "ok";
+                    source["last_synced_at"] = nextStampText();
+                }
+                sourceTable().put(ctx.store, ctx.owner, QString::number(source.value("id", qint64(0))), source);
+            }
+            source.erase("pending_reads");
             list.push_back(std::move(source));
+        }
         return jsonReply(200, list);
     }));
 
@@ -306,6 +320,10 @@ const RouteRegistrar calendarRoutes([](Router &router, Store &store) {
             return notFound();
         Json result;
         if (source->value("kind", std::string()) != "ics") {
+            Json queued = *source;
+            queued["sync_state"] = "pending";
+            queued["pending_reads"] = 0;
+            sourceTable().put(ctx.store, ctx.owner, ctx.param(QStringLiteral("id")), queued);
             result["queued"] = true;
             return jsonReply(202, result);
         }

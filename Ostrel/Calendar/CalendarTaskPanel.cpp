@@ -1,0 +1,329 @@
+#include "Ostrel/Calendar/CalendarTaskPanel.h"
+
+#include "Ostrel/Calendar/CalendarPlanningRules.h"
+
+#include "Ostrel/Design/Typography.h"
+
+#include <QtGui/QKeyEvent>
+#include <QtGui/QMouseEvent>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QListWidget>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QToolButton>
+#include <QtWidgets/QVBoxLayout>
+
+#include <algorithm>
+
+namespace ostrel::calendar {
+
+namespace {
+
+constexpr int kDragThreshold = 4;
+
+} // namespace
+
+CalendarTaskPanel::CalendarTaskPanel(Environment environment, CalendarTaskDragContext *drag, QWidget *parent)
+    : QWidget(parent), m_env(std::move(environment)), m_drag(drag)
+{
+    setObjectName(QStringLiteral("calendar.tasks"));
+    m_filters.date = m_env.now();
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 4, 0, 0);
+    root->setSpacing(0);
+
+    auto *header = new QHBoxLayout;
+    header->setContentsMargins(14, 0, 14, 0);
+    header->setSpacing(8);
+    m_listChoice = new QComboBox(this);
+    m_listChoice->setObjectName(QStringLiteral("calendar.tasks.lists"));
+    m_listChoice->setAccessibleName(QStringLiteral("Browse task lists"));
+    m_listChoice->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    connect(m_listChoice, &QComboBox::activated, this, [this](int index) {
+        const QVariant id = m_listChoice->itemData(index);
+        setScope(id.isValid() ? CalendarTaskScope{CalendarTaskScope::List{id.toLongLong()}} : CalendarTaskScope{CalendarTaskScope::All{}});
+    });
+    header->addWidget(m_listChoice, 1);
+    m_filterButton = new QToolButton(this);
+    m_filterButton->setObjectName(QStringLiteral("calendar.tasks.filters"));
+    m_filterButton->setToolTip(QStringLiteral("Filter tasks"));
+    m_filterButton->setAccessibleName(QStringLiteral("Filter tasks"));
+    m_filterButton->setText(QStringLiteral("\u2261"));
+    connect(m_filterButton, &QToolButton::clicked, this, &CalendarTaskPanel::showFilterMenu);
+    header->addWidget(m_filterButton);
+    root->addLayout(header);
+
+    m_search = new QLineEdit(this);
+    m_search->setObjectName(QStringLiteral("calendar.tasks.search"));
+    m_search->setPlaceholderText(QStringLiteral("Search tasks"));
+    m_search->setClearButtonEnabled(true);
+    connect(m_search, &QLineEdit::textChanged, this, &CalendarTaskPanel::refresh);
+    auto *searchRow = new QHBoxLayout;
+    searchRow->setContentsMargins(14, 12, 14, 10);
+    searchRow->addWidget(m_search);
+    root->addLayout(searchRow);
+
+    m_summary = new QLabel(this);
+    m_summary->setObjectName(QStringLiteral("calendar.tasks.summary"));
+    m_summary->setContentsMargins(14, 0, 14, 6);
+    m_summary->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Medium)));
+    root->addWidget(m_summary);
+
+    m_empty = new QLabel(this);
+    m_empty->setObjectName(QStringLiteral("calendar.tasks.empty"));
+    m_empty->setAlignment(Qt::AlignCenter);
+    m_empty->setWordWrap(true);
+    m_empty->setContentsMargins(14, 24, 14, 24);
+    root->addWidget(m_empty);
+
+    m_rows = new QListWidget(this);
+    m_rows->setObjectName(QStringLiteral("calendar.tasks.rows"));
+    m_rows->setFrameShape(QFrame::NoFrame);
+    m_rows->setUniformItemSizes(true);
+    m_rows->setWordWrap(false);
+    m_rows->setTextElideMode(Qt::ElideRight);
+    m_rows->setSelectionMode(QAbstractItemView::NoSelection);
+    m_rows->viewport()->setCursor(Qt::OpenHandCursor);
+    m_rows->viewport()->installEventFilter(this);
+    root->addWidget(m_rows, 1);
+
+    rebuildListChoices();
+    refresh();
+}
+
+void CalendarTaskPanel::setContent(std::vector<TaskOut> tasks, std::vector<TaskListOut> lists, std::vector<WorkSessionOut> sessions)
+{
+    const bool listsChanged = lists != m_lists;
+    m_tasks = std::move(tasks);
+    m_lists = std::move(lists);
+    m_sessions = std::move(sessions);
+    if (listsChanged) {
+        // A scoped list that went away falls back to every list.
+        if (const auto *list = std::get_if<CalendarTaskScope::List>(&m_scope.value))
+            if (std::none_of(m_lists.begin(), m_lists.end(), [&](const TaskListOut &l) { return l.id == list->id; }))
+                m_scope = CalendarTaskScope{CalendarTaskScope::All{}};
+        rebuildListChoices();
+    }
+    refresh();
+}
+
+void CalendarTaskPanel::setScope(const CalendarTaskScope &scope)
+{
+    if (scope == m_scope)
+        return;
+    m_scope = scope;
+    rebuildListChoices();
+    refresh();
+    Q_EMIT scopeChanged();
+}
+
+void CalendarTaskPanel::setFilters(const CalendarTaskFilters &filters)
+{
+    m_filters = filters;
+    refresh();
+}
+
+void CalendarTaskPanel::rebuildListChoices()
+{
+    const QSignalBlocker block(m_listChoice);
+    m_listChoice->clear();
+    m_listChoice->addItem(QStringLiteral("All lists"));
+    for (const TaskListOut &list : m_lists)
+        m_listChoice->addItem(list.name, QVariant::fromValue<qlonglong>(list.id));
+    int current = 0;
+    if (const auto *list = std::get_if<CalendarTaskScope::List>(&m_scope.value))
+        if (const int found = m_listChoice->findData(QVariant::fromValue<qlonglong>(list->id)); found >= 0)
+            current = found;
+    m_listChoice->setCurrentIndex(current);
+}
+
+void CalendarTaskPanel::showFilterMenu()
+{
+    QMenu menu(this);
+    const auto item = [&](const QString &title, bool checked, std::function<void()> apply) {
+        QAction *action = menu.addAction(title);
+        action->setCheckable(true);
+        action->setChecked(checked);
+        connect(action, &QAction::triggered, this, [this, apply] {
+            apply();
+            refresh();
+        });
+    };
+    using D = CalendarTaskFilters::Deadline;
+    menu.addSection(QStringLiteral("Scheduling"));
+    item(QStringLiteral("All open tasks"), !m_filters.noUpcomingTime, [this] { m_filters.noUpcomingTime = false; });
+    item(QStringLiteral("No upcoming time"), m_filters.noUpcomingTime, [this] { m_filters.noUpcomingTime = true; });
+    menu.addSection(QStringLiteral("Deadline"));
+    item(QStringLiteral("Any date"), m_filters.deadline == D::any, [this] { m_filters.deadline = D::any; });
+    item(QStringLiteral("Due today"), m_filters.deadline == D::today, [this] { m_filters.deadline = D::today; });
+    item(QStringLiteral("Due this week"), m_filters.deadline == D::week, [this] { m_filters.deadline = D::week; });
+    if (m_filters.noUpcomingTime || m_filters.deadline != D::any) {
+        menu.addSeparator();
+        QAction *clear = menu.addAction(QStringLiteral("Clear filters"));
+        connect(clear, &QAction::triggered, this, [this] {
+            m_filters.noUpcomingTime = false;
+            m_filters.deadline = D::any;
+            refresh();
+        });
+    }
+    menu.exec(m_filterButton->mapToGlobal(QPoint(0, m_filterButton->height())));
+}
+
+QString CalendarTaskPanel::summaryText() const
+{
+    QString title = QStringLiteral("All lists");
+    if (const auto *list = std::get_if<CalendarTaskScope::List>(&m_scope.value))
+        for (const TaskListOut &l : m_lists)
+            if (l.id == list->id) {
+                title = l.name;
+                break;
+            }
+    const std::size_t count = m_projection.result().size();
+    QString text = title + QStringLiteral(" \u00B7 ") + QString::number(count) + (count == 1 ? QStringLiteral(" task") : QStringLiteral(" tasks"));
+    if (m_filters.noUpcomingTime)
+        text += QStringLiteral(" \u00B7 No upcoming time");
+    if (m_filters.deadline == CalendarTaskFilters::Deadline::today)
+        text += QStringLiteral(" \u00B7 Due today");
+    else if (m_filters.deadline == CalendarTaskFilters::Deadline::week)
+        text += QStringLiteral(" \u00B7 Due this week");
+    return text;
+}
+
+QStringList CalendarTaskPanel::visibleTaskIDs() const
+{
+    QStringList ids;
+    for (const TaskOut &task : m_projection.result())
+        ids << task.id;
+    return ids;
+}
+
+void CalendarTaskPanel::refresh()
+{
+    const GregorianCalendar calendar = m_env.calendar();
+    const Date now = m_env.now();
+    const std::optional<QString> owner = m_env.owner ? m_env.owner() : std::nullopt;
+    const std::vector<TaskOut> &rows = m_projection.evaluate(m_tasks, m_sessions, m_scope, m_search->text(), {}, m_filters, owner, now, calendar);
+    m_summary->setText(summaryText());
+    m_filterButton->setDown(m_filters.noUpcomingTime || m_filters.deadline != CalendarTaskFilters::Deadline::any);
+    m_rows->setUpdatesEnabled(false);
+    m_rows->clear();
+    for (const TaskOut &task : rows) {
+        QString text = task.title;
+        QStringList details;
+        if (const auto name = m_metadata.listName(task.listID, m_lists, owner))
+            details << *name;
+        if (const auto next = nextPlannedSession(task.id, m_sessions, now))
+            if (const auto label = m_metadata.label(next->startsAt, owner, calendar))
+                details << *label;
+        if (!details.isEmpty())
+            text += QStringLiteral("\n") + details.join(QStringLiteral(" \u00B7 "));
+        auto *item = new QListWidgetItem(text, m_rows);
+        item->setData(Qt::UserRole, task.id);
+        item->setToolTip(task.title);
+    }
+    m_rows->setUpdatesEnabled(true);
+    const bool empty = rows.empty();
+    m_empty->setVisible(empty);
+    m_empty->setText(m_search->text().trimmed().isEmpty() ? QStringLiteral("No tasks to plan") : QStringLiteral("No matching tasks"));
+    m_rows->setVisible(!empty);
+}
+
+bool CalendarTaskPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_rows->viewport())
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() != Qt::LeftButton)
+            break;
+        if (QListWidgetItem *item = m_rows->itemAt(mouse->position().toPoint())) {
+            m_pressedTask = item->data(Qt::UserRole).toString();
+            m_pressPoint = mouse->globalPosition().toPoint();
+            m_rows->viewport()->grabKeyboard();
+        }
+        break;
+    }
+    case QEvent::MouseMove: {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        if (!m_pressedTask)
+            break;
+        const QPoint global = mouse->globalPosition().toPoint();
+        if (!m_dragging && (global - m_pressPoint).manhattanLength() >= kDragThreshold)
+            beginDrag(*m_pressedTask, global);
+        if (m_dragging)
+            moveDrag(global);
+        return m_dragging;
+    }
+    case QEvent::MouseButtonRelease:
+        if (m_pressedTask) {
+            endDrag(m_dragging);
+            return true;
+        }
+        break;
+    case QEvent::KeyPress:
+        if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape && m_pressedTask) {
+            endDrag(false);
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void CalendarTaskPanel::beginDrag(const QString &taskID, QPoint global)
+{
+    m_dragging = true;
+    m_rows->viewport()->setCursor(Qt::ClosedHandCursor);
+    QWidget *host = window();
+    if (!m_card) {
+        m_card = new QLabel(host);
+        m_card->setObjectName(QStringLiteral("calendar.tasks.dragCard"));
+        m_card->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_card->setStyleSheet(QStringLiteral("QLabel { background: palette(base); border: 1px solid palette(mid); border-radius: 8px;"
+                                             " padding: 6px 10px; }"));
+    }
+    for (const TaskOut &task : m_tasks)
+        if (task.id == taskID)
+            m_card->setText(task.title);
+    m_card->setMaximumWidth(260);
+    m_card->adjustSize();
+    m_card->show();
+    m_card->raise();
+    Q_UNUSED(global);
+}
+
+void CalendarTaskPanel::moveDrag(QPoint global)
+{
+    if (m_card) {
+        m_card->move(m_card->parentWidget()->mapFromGlobal(global) + QPoint(12, 12));
+        m_card->raise();
+    }
+    if (!m_drag || !m_pressedTask || !m_env.transfer)
+        return;
+    if (const auto transfer = m_env.transfer(*m_pressedTask))
+        m_drag->update(*transfer, QPointF(global));
+}
+
+void CalendarTaskPanel::endDrag(bool drop)
+{
+    m_rows->viewport()->releaseKeyboard();
+    m_rows->viewport()->setCursor(Qt::OpenHandCursor);
+    if (m_card)
+        m_card->hide();
+    if (m_drag) {
+        if (drop)
+            m_drag->finishDrag();
+        else
+            m_drag->reset();
+    }
+    m_pressedTask.reset();
+    m_dragging = false;
+}
+
+} // namespace ostrel::calendar

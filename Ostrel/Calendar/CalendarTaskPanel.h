@@ -1,0 +1,81 @@
+#pragma once
+
+// The column of tasks beside the calendar, from which tasks are dragged onto it: a list browser,
+// the filter menu, the search field, a summary and the rows of the panel's projection. A press on
+// a row that moves 4 points becomes a drag: the panel reports the pointer (global coordinates)
+// to the shared drag context and floats a card of the task under it; release drops, Escape
+// cancels. It never changes tasks.
+
+#include "Ostrel/Calendar/CalendarTaskDragContext.h"
+#include "Ostrel/Calendar/CalendarTaskPerformance.h"
+
+#include <QtWidgets/QWidget>
+
+#include <functional>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QToolButton;
+
+namespace ostrel::calendar {
+
+class CalendarTaskPanel : public QWidget {
+    Q_OBJECT
+public:
+    struct Environment {
+        std::function<std::optional<QString>()> owner;
+        std::function<Date()> now = [] { return Date::now(); };
+        std::function<GregorianCalendar()> calendar = [] { return GregorianCalendar::current(); };
+        // The transfer of a task for the signed-in account; none when signed out.
+        std::function<std::optional<CalendarTaskTransfer>(const QString &taskID)> transfer;
+    };
+
+    CalendarTaskPanel(Environment environment, CalendarTaskDragContext *drag, QWidget *parent = nullptr);
+
+    void setContent(std::vector<TaskOut> tasks, std::vector<TaskListOut> lists, std::vector<WorkSessionOut> sessions);
+    const CalendarTaskScope &scope() const { return m_scope; }
+    void setScope(const CalendarTaskScope &scope);
+    const CalendarTaskFilters &filters() const { return m_filters; }
+    void setFilters(const CalendarTaskFilters &filters);
+    QStringList visibleTaskIDs() const;
+    QString summaryText() const;
+    const CalendarTaskProjection &projection() const { return m_projection; }
+
+Q_SIGNALS:
+    void scopeChanged();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void refresh();
+    void rebuildListChoices();
+    void showFilterMenu();
+    void beginDrag(const QString &taskID, QPoint global);
+    void moveDrag(QPoint global);
+    void endDrag(bool drop);
+
+    Environment m_env;
+    QPointer<CalendarTaskDragContext> m_drag;
+    std::vector<TaskOut> m_tasks;
+    std::vector<TaskListOut> m_lists;
+    std::vector<WorkSessionOut> m_sessions;
+    CalendarTaskScope m_scope;
+    CalendarTaskFilters m_filters;
+    CalendarTaskProjection m_projection;
+    CalendarTaskRowMetadata m_metadata;
+    QComboBox *m_listChoice;
+    QToolButton *m_filterButton;
+    QLineEdit *m_search;
+    QLabel *m_summary;
+    QListWidget *m_rows;
+    QLabel *m_empty;
+    QLabel *m_card = nullptr;
+    std::optional<QString> m_pressedTask;
+    QPoint m_pressPoint;
+    bool m_dragging = false;
+};
+
+} // namespace ostrel::calendar

@@ -1,0 +1,161 @@
+#include "Ostrel/Calendar/CalendarTaskPerformance.h"
+
+namespace ostrel::calendar {
+
+const std::vector<TaskOut> &CalendarTaskProjection::evaluate(const std::vector<TaskOut> &tasks,
+                                                             const std::vector<WorkSessionOut> &sessions,
+                                                             const CalendarTaskScope &scope, const QString &query,
+                                                             const QSet<QString> &followUps, const CalendarTaskFilters &filters,
+                                                             const std::optional<QString> &owner, Date now,
+                                                             const GregorianCalendar &calendar)
+{
+    const QString trimmed = query.trimmed();
+    // The key is compared member by member in place: copying thousands of tasks on every draw
+    // would cost more than the comparison saves.
+    const bool sameTasks = m_key && m_key->tasks == tasks;
+    const bool sameSessions = m_key && m_key->sessions == sessions;
+    const bool sameKey = m_key && sameTasks && sameSessions && m_key->owner == owner && m_key->scope == scope
+                         && m_key->query == trimmed && m_key->followUps == followUps && m_key->filters == filters
+                         && m_key->calendarZone == calendar.timeZoneID() && m_key->calendarLocale == calendar.locale()
+                         && m_key->calendarFirstWeekday == calendar.firstWeekday();
+    if (sameKey && m_evaluatedAt <= now && now < m_expires)
+        return m_result;
+
+    if (!m_key)
+        m_key.emplace();
+    if (!sameTasks) {
+        m_key->tasks = tasks;
+        m_foldedTitles.clear();
+        m_foldedTitles.reserve(tasks.size());
+        for (const TaskOut &task : tasks)
+            m_foldedTitles.push_back(foldedForSearch(task.title));
+    }
+    if (!sameSessions)
+        m_key->sessions = sessions;
+    m_key->owner = owner;
+    m_key->scope = scope;
+    m_key->query = trimmed;
+    m_key->followUps = followUps;
+    m_key->filters = filters;
+    m_key->calendarZone = calendar.timeZoneID();
+    m_key->calendarLocale = calendar.locale();
+    m_key->calendarFirstWeekday = calendar.firstWeekday();
+
+    std::vector<TaskOut> scoped = tasksInScope(tasks, scope, trimmed, sessions, followUps, now, calendar, &m_foldedTitles);
+
+    QSet<QString> upcoming;
+    std::optional<Date> firstUpcomingEnd;
+    for (const WorkSessionOut &session : sessions)
+        if (session.state.rawValue() == QLatin1String("planned") && session.endsAt > now) {
+            upcoming.insert(session.taskID);
+            if (!firstUpcomingEnd || session.endsAt < *firstUpcomingEnd)
+                firstUpcomingEnd = session.endsAt;
+        }
+
+    using Deadline = CalendarTaskFilters::Deadline;
+    std::optional<std::pair<Date, Date>> deadlineSpan;
+    bool deadlineImpossible = false;
+    if (filters.deadline != Deadline::any) {
+        if (filters.deadline == Deadline::week) {
+            deadlineSpan = calendar.weekInterval(now);
+        } else {
+            const Date day = calendar.startOfDay(filters.deadline == Deadline::today ? now : filters.date);
+            if (const auto next = calendar.addingDays(day, 1))
+                deadlineSpan = std::make_pair(day, *next);
+        }
+        deadlineImpossible = !deadlineSpan;
+    }
+
+    m_result.clear();
+    for (TaskOut &task : scoped) {
+        if (filters.noUpcomingTime && upcoming.contains(task.id))
+            continue;
+        if (filters.deadline != Deadline::any
+            && (deadlineImpossible || !task.dueAt || *task.dueAt < deadlineSpan->first || !(*task.dueAt < deadlineSpan->second)))
+            continue;
+        m_result.push_back(std::move(task));
+    }
+    m_evaluatedAt = now;
+    const Date dayStart = calendar.startOfDay(now);
+    m_expires = calendar.addingDays(dayStart, 1).value_or(now);
+    if ((filters.noUpcomingTime || std::holds_alternative<CalendarTaskScope::Unscheduled>(scope.value)) && firstUpcomingEnd
+        && *firstUpcomingEnd < m_expires)
+        m_expires = *firstUpcomingEnd;
+    ++m_rebuilds;
+    return m_result;
+}
+
+void CalendarTaskRowMetadata::prepare(const std::optional<QString> &owner)
+{
+    if (owner == m_owner)
+        return;
+    m_lists.clear();
+    m_names.clear();
+    m_labels.clear();
+    m_owner = owner;
+}
+
+std::optional<QString> CalendarTaskRowMetadata::listName(std::int64_t listID, const std::vector<TaskListOut> &lists,
+                                                         const std::optional<QString> &owner)
+{
+    prepare(owner);
+    if (lists != m_lists) {
+        m_names.clear();
+        for (const TaskListOut &list : lists)
+            m_names.emplace(list.id, list.name);   // the first of a shared id wins
+        ++m_listBuilds;
+        m_lists = lists;
+    }
+    const auto found = m_names.find(listID);
+    return found == m_names.end() ? std::nullopt : std::optional(found->second);
+}
+
+std::optional<QString> CalendarTaskRowMetadata::label(std::optional<Date> date, const std::optional<QString> &owner,
+                                                      const GregorianCalendar &calendar)
+{
+    prepare(owner);
+    if (!date)
+        return std::nullopt;
+    const QString scope = calendar.locale() + QLatin1Char(':') + calendar.timeZoneID();
+    if (scope != m_formatScope || calendar.firstWeekday() != m_formatFirstWeekday) {
+        m_labels.clear();
+        m_formatScope = scope;
+        m_formatFirstWeekday = calendar.firstWeekday();
+    }
+    if (const auto found = m_labels.find(*date); found != m_labels.end())
+        return found->second;
+    // Abbreviated month, day, hour with the locale's day period where it has one, minute.
+    const QString text = calendar.format(*date, QStringLiteral("MMMdjmm"));
+    if (m_labels.size() >= kLabelCapacity)
+        m_labels.clear();
+    m_labels.emplace(*date, text);
+    ++m_labelBuilds;
+    return text;
+}
+
+bool CalendarTaskReadFreshness::isFresh(const std::optional<Key> &key, Date now) const
+{
+    if (!key)
+        return false;
+    const auto found = m_entries.find(key->collection);
+    if (found == m_entries.end() || !(found->second.key == *key))
+        return false;
+    const double age = now.secondsSince(found->second.at);
+    return age >= 0 && age < kFreshFor;
+}
+
+void CalendarTaskReadFreshness::record(const Key &key, Date now)
+{
+    m_entries.insert_or_assign(key.collection, Entry{key, now});
+}
+
+void CalendarTaskReadFreshness::forget(const std::optional<Key> &key)
+{
+    if (!key)
+        return;
+    const auto found = m_entries.find(key->collection);
+    if (found != m_entries.end() && found->second.key == *key)
+        m_entries.erase(found);
+}
+
+} // namespace ostrel::calendar

@@ -1,0 +1,874 @@
+#include "Ostrel/Settings/AccountsSettingsModel.h"
+
+#include "OstrelKit/Auth/AuthClient.h"
+#include "OstrelKit/Models/APIDate.h"
+#include "OstrelKit/Support/Log.h"
+#include "OstrelKit/Base/NotificationCenter.h"
+#include "OstrelKit/Calendar/CalendarSourceStatus.h"
+#include "OstrelKit/Calendar/WorkSessionScope.h"
+#include "OstrelKit/Models/CalendarSourceOut.h"
+#include "OstrelKit/Models/ConnectionOut.h"
+#include "OstrelKit/Server/ServerError.h"
+#include "OstrelKit/Support/FriendlyError.h"
+#include "OstrelKit/Support/ProductTelemetry.h"
+#include "Platform/WebAuth/OAuthSession.h"
+
+#include <QCoro/QCoroTimer>
+
+namespace ostrel::settings {
+
+namespace {
+
+const QString kCalendarsChanged = QStringLiteral("ostrel.calendarsChanged");
+
+void postCalendarsChanged()
+{
+    NotificationCenter::defaultCenter().post(kCalendarsChanged);
+}
+
+void detach(QCoro::Task<void> task)
+{
+    [](QCoro::Task<void> t) -> QCoro::Task<void> { co_await std::move(t); }(std::move(task));
+}
+
+bool isCancelledConsent(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const OAuthSession::Failure &failure) {
+        return failure.kind() == OAuthSession::Failure::Kind::cancelled;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool isHttp404(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const ServerError &e) {
+        return e.kind() == ServerError::Kind::http && e.status() == 404;
+    } catch (...) {
+        return false;
+    }
+}
+
+QString serviceProvider(const QString &provider)
+{
+    return provider == QLatin1String("google") ? QStringLiteral("google") : QStringLiteral("msgraph");
+}
+
+} // namespace
+
+AccountsSettingsModel::Services AccountsSettingsModel::appServices(ServerClient &client)
+{
+    Services s;
+    s.featureFlags = [](bool force) { return AuthClient::shared().loadFeatureFlags(force); };
+    s.providers = [] { return AuthClient::shared().oauthProviders(); };
+    s.rollout = [] { return ProductTelemetry::calendarRolloutEnabled(); };
+    s.connections = [&client] { return client.listConnections(); };
+    s.sources = [&client] { return client.listCalendarSources(); };
+    s.startConnection = [&client](QString provider, QStringList capabilities, std::optional<std::int64_t> id) {
+        return client.beginConnect(std::move(provider), std::move(capabilities), id, false);
+    };
+    auto consent = std::make_shared<OAuthSession>();
+    s.runConsent = [consent](QUrl url, QString state) { return consent->run(std::move(url), std::move(state)); };
+    s.cancelConsent = [consent] { consent->cancel(); };
+    s.removeEventAccess = [&client](std::int64_t id) { return client.disableEventAccess(id); };
+    s.deleteConnection = [&client](std::int64_t id) { return client.disconnect(id); };
+    s.refreshConnection = [&client](std::int64_t id) { return client.refreshConnectionCalendars(id); };
+    s.syncSource = [&client](std::int64_t id) { return client.syncCalendarSource(id); };
+    s.setSourceEnabled = [&client](std::int64_t id, bool enabled) { return client.setCalendarSourceEnabled(id, enabled); };
+    s.deleteSource = [&client](std::int64_t id) { return client.deleteCalendarSource(id); };
+    s.addSource = [&client](QString name, QString url) { return client.addCalendarSource(std::move(name), std::move(url)); };
+    s.signedIn = [] { return AuthClient::shared().isSignedIn(); };
+    s.scope = [] { return WorkSessionScope::current(); };
+    s.sleep = [](std::chrono::milliseconds duration) -> QCoro::Task<void> { co_await QCoro::sleepFor(duration); };
+    return s;
+}
+
+AccountsSettingsModel::AccountsSettingsModel(Services services, bool showsPreferences, QObject *parent)
+    : QObject(parent), m_services(std::move(services)), m_showsPreferences(showsPreferences),
+      m_gate(std::make_unique<calendar::CalendarSettingsReadGate>())
+{
+    m_features = FeatureFlags::defaults;
+}
+
+AccountsSettingsModel::~AccountsSettingsModel()
+{
+    cancelAccountWork();
+}
+
+QStringList AccountsSettingsModel::capabilities(bool manageEvents, bool writeback)
+{
+    QStringList caps{QStringLiteral("calendar_read")};
+    if (writeback && !manageEvents)
+        caps << QStringLiteral("calendar_write");
+    if (manageEvents)
+        caps << QStringLiteral("calendar_manage_events");
+    return caps;
+}
+
+QString AccountsSettingsModel::sourceStatusText(const CalendarSourceOut &source) const
+{
+    return calendar::calendarSourceStatusText(source, m_syncing.contains(source.id), m_services.now());
+}
+
+std::vector<CalendarSourceOut> AccountsSettingsModel::pendingSyncSources() const
+{
+    std::vector<CalendarSourceOut> pending;
+    for (const CalendarSourceOut &s : m_sources)
+        if ((s.kind.rawValue() == QLatin1String("ics") || m_features.providerCalendar) && s.enabled && s.isAvailable()
+            && s.syncState.rawValue() == QLatin1String("pending"))
+            pending.push_back(s);
+    return pending;
+}
+
+bool AccountsSettingsModel::needsDiscoveryAttention(const ConnectionOut &connection) const
+{
+    return !connection.needsReconsent() && (connection.isDiscovering() || connection.discoveryFailed());
+}
+
+bool AccountsSettingsModel::discoveryAdvanced(const ConnectionOut &fresh) const
+{
+    if (!fresh.discoveryState || fresh.discoveryState->rawValue() != QLatin1String("ok"))
+        return false;
+    for (const ConnectionOut &old : m_connections)
+        if (old.id == fresh.id)
+            return old.lastDiscoveredAt != fresh.lastDiscoveredAt;
+    return fresh.lastDiscoveredAt.has_value();
+}
+
+QCoro::Task<void> AccountsSettingsModel::reload(bool respectingPause)
+{
+    const std::optional<QUuid> token = m_gate->begin(respectingPause);
+    if (!token)
+        co_return;
+    m_latestReload = *token;
+    const QUuid generation = m_generation;
+    calendar::CalendarSettingsReadGate *gate = m_gate.get();
+    QPointer<AccountsSettingsModel> self(this);
+
+    FeatureFlags flags = co_await m_services.featureFlags(!respectingPause);
+    if (!self)
+        co_return;
+    const std::pair<bool, bool> offered = co_await m_services.providers();
+    if (!self)
+        co_return;
+    const bool rollout = co_await m_services.rollout();
+    if (!self)
+        co_return;
+    std::vector<std::exception_ptr> failures;
+    std::optional<QString> message;
+    bool unreachable = false;
+    std::optional<std::vector<ConnectionOut>> fetchedConnections;
+    if (flags.oauth) {
+        try {
+            fetchedConnections = co_await m_services.connections();
+        } catch (...) {
+            failures.push_back(std::current_exception());
+            message = FriendlyError::message(failures.back());
+            unreachable = FriendlyError::isConnectivityFailure(failures.back());
+        }
+        if (!self)
+            co_return;
+    }
+    std::optional<std::vector<CalendarSourceOut>> fetchedSources;
+    try {
+        fetchedSources = co_await m_services.sources();
+    } catch (...) {
+        failures.push_back(std::current_exception());
+        message = FriendlyError::message(failures.back());
+        unreachable = unreachable || FriendlyError::isConnectivityFailure(failures.back());
+    }
+    if (!self)
+        co_return;
+    for (const std::exception_ptr &failure : failures)
+        if (isHttp404(failure)) {
+            flags = co_await m_services.featureFlags(true);
+            if (!self)
+                co_return;
+            break;
+        }
+
+    if (current(generation) && m_latestReload == *token && m_services.signedIn()) {
+        m_calendarAppEnabled = rollout;
+        m_features = flags;
+        m_providers = offered;
+        bool advanced = false;
+        if (fetchedConnections)
+            for (const ConnectionOut &c : *fetchedConnections)
+                advanced = advanced || discoveryAdvanced(c);
+        m_offline = unreachable;
+        if (fetchedConnections)
+            m_connections = std::move(*fetchedConnections);
+        else if (!flags.oauth)
+            m_connections.clear();
+        if (fetchedSources) {
+            m_sources = std::move(*fetchedSources);
+            for (const CalendarSourceOut &s : m_sources)
+                if (!s.enabled) {
+                    m_syncing.remove(s.id);
+                    if (auto found = m_syncTasks.find(s.id); found != m_syncTasks.end()) {
+                        *found->second = true;
+                        m_syncTasks.erase(found);
+                    }
+                }
+        }
+        m_loadError = message;
+        m_loading = false;
+        emitChanged();
+        if (advanced)
+            postCalendarsChanged();
+        startPolls();
+    }
+    // The gate may have been replaced meanwhile; a replaced gate's finish changes nothing shown.
+    if (gate == m_gate.get()) {
+        const bool wasPaused = gate->paused();
+        gate->finish(*token, failures);
+        if (wasPaused != gate->paused())
+            emitChanged();
+    }
+}
+
+void AccountsSettingsModel::startReload()
+{
+    detach(reload(false));
+}
+
+void AccountsSettingsModel::appear()
+{
+    startReload();
+}
+
+void AccountsSettingsModel::startPolls()
+{
+    if (!m_pollingDiscovery && !m_gate->paused() && m_features.oauth && m_features.providerCalendar
+        && std::any_of(m_connections.begin(), m_connections.end(), [this](const ConnectionOut &c) { return needsDiscoveryAttention(c); }))
+        detach(pollDiscovery(m_generation));
+    if (!m_pollingSync && !m_gate->paused() && !pendingSyncSources().empty())
+        detach(pollPendingSync(m_generation));
+}
+
+QCoro::Task<void> AccountsSettingsModel::pollDiscovery(QUuid generation)
+{
+    m_pollingDiscovery = true;
+    QPointer<AccountsSettingsModel> self(this);
+    const Date deadline = m_services.now().addingSeconds(300);
+    while (self && current(generation) && m_services.now() < deadline) {
+        const bool discovering = std::any_of(m_connections.begin(), m_connections.end(), [](const ConnectionOut &c) { return c.isDiscovering(); });
+        co_await m_services.sleep(discovering ? kPollInterval : std::chrono::milliseconds(30000));
+        if (!self || !current(generation))
+            break;
+        co_await reload(true);
+        if (!self || m_gate->paused() || !m_features.oauth || !m_features.providerCalendar
+            || std::none_of(m_connections.begin(), m_connections.end(), [this](const ConnectionOut &c) { return needsDiscoveryAttention(c); }))
+            break;
+    }
+    if (self)
+        m_pollingDiscovery = false;
+}
+
+QCoro::Task<void> AccountsSettingsModel::pollPendingSync(QUuid generation)
+{
+    m_pollingSync = true;
+    QPointer<AccountsSettingsModel> self(this);
+    const Date deadline = m_services.now().addingSeconds(300);
+    while (self && current(generation) && m_services.now() < deadline) {
+        co_await m_services.sleep(kPollInterval);
+        if (!self || !current(generation))
+            break;
+        co_await reload(true);
+        if (!self || m_gate->paused() || pendingSyncSources().empty())
+            break;
+    }
+    if (self)
+        m_pollingSync = false;
+}
+
+void AccountsSettingsModel::cancelAccountWork()
+{
+    if (m_services.cancelConsent)
+        m_services.cancelConsent();
+    m_connecting.reset();
+    m_busy = false;
+    for (auto &[id, cancelled] : m_accountSyncTasks)
+        *cancelled = true;
+    m_accountSyncTasks.clear();
+    m_refreshing.clear();
+    for (auto &[id, cancelled] : m_syncTasks)
+        *cancelled = true;
+    m_syncTasks.clear();
+    m_syncing.clear();
+}
+
+void AccountsSettingsModel::disappear()
+{
+    m_generation = QUuid::createUuid();
+    m_gate = std::make_unique<calendar::CalendarSettingsReadGate>();
+    cancelAccountWork();
+    m_pollingDiscovery = m_pollingSync = false;
+    emitChanged();
+}
+
+void AccountsSettingsModel::resetForAccountChange()
+{
+    m_generation = QUuid::createUuid();
+    m_gate = std::make_unique<calendar::CalendarSettingsReadGate>();
+    cancelAccountWork();
+    m_pollingDiscovery = m_pollingSync = false;
+    m_connections.clear();
+    m_sources.clear();
+    m_linkDraft = {};
+    m_showingLinkEditor = false;
+    m_loading = true;
+    m_errorMessage.reset();
+    m_statusMessage.reset();
+    m_loadError.reset();
+    m_offline = false;
+    m_linkSubmitting = false;
+    emitChanged();
+    if (m_services.signedIn())
+        startReload();
+}
+
+void AccountsSettingsModel::finishAccountChange(const QUuid &generation)
+{
+    if (!current(generation))
+        return;
+    postCalendarsChanged();
+    m_busy = false;
+    emitChanged();
+}
+
+void AccountsSettingsModel::reportConnectionFailure(const QString &text)
+{
+    if (onConnectionFailed)
+        onConnectionFailed(text);
+    else
+        m_errorMessage = text;
+    emitChanged();
+}
+
+void AccountsSettingsModel::connectAccount(const QString &provider)
+{
+    std::optional<ConnectionOut> existing;
+    for (const ConnectionOut &c : m_connections)
+        if (c.provider.rawValue() == serviceProvider(provider)) {
+            existing = c;
+            break;
+        }
+    connect(provider, existing, false);
+}
+
+void AccountsSettingsModel::connect(const QString &provider, std::optional<ConnectionOut> existing, bool manageEvents)
+{
+    if (provider == QLatin1String("microsoft") || m_connecting || (manageEvents && !m_calendarAppEnabled))
+        return;
+    m_connecting = provider;
+    m_errorMessage.reset();
+    m_statusMessage.reset();
+    emitChanged();
+    detach(performConnect(provider, std::move(existing), manageEvents, m_generation, m_services.now()));
+}
+
+QCoro::Task<void> AccountsSettingsModel::performConnect(QString provider, std::optional<ConnectionOut> existing, bool manageEvents,
+                                                         QUuid generation, Date startedAt)
+{
+    QPointer<AccountsSettingsModel> self(this);
+    const auto finish = [&] {
+        if (self && current(generation)) {
+            m_connecting.reset();
+            emitChanged();
+        }
+    };
+    const auto stillHere = [&] { return self && current(generation) && m_services.signedIn(); };
+    std::exception_ptr failure;
+    std::pair<QString, QString> started;
+    try {
+        started = co_await m_services.startConnection(provider, capabilities(manageEvents, m_features.calendarWriteback),
+                                                      existing ? std::optional(existing->id) : std::nullopt);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    QMap<QString, QString> callback;
+    if (!failure) {
+        if (!stillHere()) {
+            finish();
+            co_return;
+        }
+        QUrl url(started.first, QUrl::StrictMode);
+        if (!url.isValid() || url.scheme().isEmpty()) {
+            reportConnectionFailure(QStringLiteral("Couldn\u2019t connect this account. Try again."));
+            finish();
+            co_return;
+        }
+        if (provider == QLatin1String("google") && !existing)
+            url = OAuthSession::withSelectAccountPrompt(url);
+        try {
+            callback = co_await m_services.runConsent(url, started.second);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        if (!isCancelledConsent(failure)) {
+            if (!current(generation)) {
+                finish();
+                co_return;
+            }
+            qCCritical(Log::app()) << "connect failed:" << FriendlyError::message(failure);
+            reportConnectionFailure(FriendlyError::message(failure));
+        }
+        co_await reload(false);
+        finish();
+        co_return;
+    }
+    if (!stillHere()) {
+        finish();
+        co_return;
+    }
+    const std::optional<QString> status = callback.contains(QStringLiteral("status")) ? std::optional(callback.value(QStringLiteral("status"))) : std::nullopt;
+    if (status == QLatin1String("denied")) {
+        finish();
+        co_return;
+    }
+    if (status != QLatin1String("connected")) {
+        reportConnectionFailure(calendar::calendarConnectionErrorMessage(status, manageEvents));
+        co_await reload(false);
+        finish();
+        co_return;
+    }
+    if (existing && callback.value(QStringLiteral("connection_id")) != QString::number(existing->id)) {
+        reportConnectionFailure(QStringLiteral("This connection changed. Start again from Calendar settings."));
+        finish();
+        co_return;
+    }
+    m_statusMessage.reset();
+    co_await reload(false);
+    if (!stillHere()) {
+        finish();
+        co_return;
+    }
+    if (manageEvents) {
+        const bool granted = existing && std::any_of(m_connections.begin(), m_connections.end(), [&](const ConnectionOut &c) {
+                                 return c.id == existing->id && c.canManageEvents();
+                             });
+        if (!granted)
+            reportConnectionFailure(QStringLiteral("Google didn't grant event access. Calendar reading stays available if you "
+                                                   "approved it. You can try again or check your organization's policy."));
+    }
+    m_connecting.reset();
+    emitChanged();
+    postCalendarsChanged();
+    const QString kind = serviceProvider(provider);
+    for (const CalendarSourceOut &s : std::vector<CalendarSourceOut>(m_sources)) {
+        if (m_loadError || !s.enabled || s.writable || s.kind.rawValue() != kind)
+            continue;
+        if (!s.lastError && s.syncState.rawValue() == QLatin1String("ok") && !s.needsReconsent() && s.lastSyncedAt
+            && *s.lastSyncedAt > startedAt) {
+            if (m_services.signedIn() && onCalendarSynced)
+                onCalendarSynced(s.name, false);
+            postCalendarsChanged();
+        } else {
+            startSourceWait(s, startedAt);
+        }
+    }
+    co_await reload(false);
+    finish();
+}
+
+void AccountsSettingsModel::startSourceWait(const CalendarSourceOut &source, Date since)
+{
+    m_syncing.insert(source.id);
+    if (auto found = m_syncTasks.find(source.id); found != m_syncTasks.end())
+        *found->second = true;
+    auto cancelled = std::make_shared<bool>(false);
+    m_syncTasks[source.id] = cancelled;
+    emitChanged();
+    detach(waitForSourceSync(source, since, cancelled));
+}
+
+void AccountsSettingsModel::turnOffEventAccess(const ConnectionOut &connection)
+{
+    if (m_busy || m_connecting)
+        return;
+    m_busy = true;
+    m_errorMessage.reset();
+    emitChanged();
+    detach(performEventAccessRemoval(connection, m_generation));
+}
+
+QCoro::Task<void> AccountsSettingsModel::performEventAccessRemoval(ConnectionOut connection, QUuid generation)
+{
+    QPointer<AccountsSettingsModel> self(this);
+    bool ok = true;
+    try {
+        co_await m_services.removeEventAccess(connection.id);
+    } catch (...) {
+        ok = false;
+    }
+    if (!self)
+        co_return;
+    if (!ok) {
+        if (current(generation)) {
+            m_errorMessage = QStringLiteral("Event access couldn't be updated. Check your connection and try again.");
+            m_busy = false;
+            emitChanged();
+        }
+        co_return;
+    }
+    if (current(generation) && m_services.signedIn())
+        co_await reload(false);
+    if (self && current(generation)) {
+        m_busy = false;
+        emitChanged();
+    }
+}
+
+void AccountsSettingsModel::disconnect(const ConnectionOut &connection)
+{
+    if (m_busy)
+        return;
+    m_busy = true;
+    m_errorMessage.reset();
+    emitChanged();
+    detach(performDisconnect(connection, m_generation));
+}
+
+QCoro::Task<void> AccountsSettingsModel::performDisconnect(ConnectionOut connection, QUuid generation)
+{
+    QPointer<AccountsSettingsModel> self(this);
+    std::exception_ptr failure;
+    try {
+        co_await m_services.deleteConnection(connection.id);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure && current(generation))
+        m_errorMessage = FriendlyError::message(failure);
+    if (current(generation) && m_services.signedIn()) {
+        co_await reload(false);
+        if (self)
+            finishAccountChange(generation);
+    } else if (current(generation)) {
+        m_busy = false;
+        emitChanged();
+    }
+}
+
+void AccountsSettingsModel::syncSource(const CalendarSourceOut &source)
+{
+    m_syncing.insert(source.id);
+    if (auto found = m_syncTasks.find(source.id); found != m_syncTasks.end())
+        *found->second = true;
+    auto cancelled = std::make_shared<bool>(false);
+    m_syncTasks[source.id] = cancelled;
+    emitChanged();
+    detach(performSourceSync(source, m_generation, m_services.now(), cancelled));
+}
+
+QCoro::Task<void> AccountsSettingsModel::performSourceSync(CalendarSourceOut source, QUuid generation, Date startedAt,
+                                                            std::shared_ptr<bool> cancelled)
+{
+    QPointer<AccountsSettingsModel> self(this);
+    ServerClient::CalendarSyncOutcome outcome;
+    std::exception_ptr failure;
+    try {
+        outcome = co_await m_services.syncSource(source.id);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        if (!*cancelled && current(generation)) {
+            m_syncing.remove(source.id);
+            m_errorMessage = FriendlyError::message(failure);
+            emitChanged();
+            co_await reload(false);
+        }
+        co_return;
+    }
+    if (*cancelled)
+        co_return;
+    co_await reload(false);
+    if (!self || *cancelled || !current(generation) || !m_services.signedIn())
+        co_return;
+    if (outcome.kind == ServerClient::CalendarSyncOutcome::Kind::queued) {
+        co_await waitForSourceSync(source, startedAt, cancelled);
+        co_return;
+    }
+    m_syncing.remove(source.id);
+    emitChanged();
+    for (const CalendarSourceOut &s : m_sources)
+        if (s.id == source.id && s.enabled && s.isAvailable() && m_services.signedIn()) {
+            if (onCalendarSynced)
+                onCalendarSynced(s.name, false);
+            postCalendarsChanged();
+            break;
+        }
+}
+
+QCoro::Task<void> AccountsSettingsModel::waitForSourceSync(CalendarSourceOut source, Date since, std::shared_ptr<bool> cancelled)
+{
+    QPointer<AccountsSettingsModel> self(this);
+    const QUuid generation = m_generation;
+    const Date deadline = m_services.now().addingSeconds(kSourceWait);
+    const auto stop = [&] {
+        if (self && current(generation)) {
+            m_syncing.remove(source.id);
+            emitChanged();
+        }
+    };
+    while (true) {
+        if (!(m_services.now() < deadline))
+            co_return stop();
+        co_await m_services.sleep(kPollInterval);
+        if (!self)
+            co_return;
+        if (*cancelled)
+            co_return stop();
+        if (!current(generation) || !m_syncing.contains(source.id))
+            co_return;
+        co_await reload(true);
+        if (!self || *cancelled || !current(generation) || !m_syncing.contains(source.id))
+            co_return;
+        if (m_gate->paused())
+            co_return stop();
+        if (m_loadError)
+            continue;
+        const auto found = std::find_if(m_sources.begin(), m_sources.end(), [&](const CalendarSourceOut &s) { return s.id == source.id; });
+        if (found == m_sources.end() || !found->enabled || !found->isAvailable() || found->needsReconsent())
+            co_return stop();
+        if (found->lastError || found->syncState.rawValue() != QLatin1String("ok") || !found->lastSyncedAt || !(*found->lastSyncedAt > since))
+            continue;
+        const QString name = found->name;
+        if (m_services.signedIn() && !*cancelled) {
+            if (onCalendarSynced)
+                onCalendarSynced(name, false);
+            postCalendarsChanged();
+        }
+        co_return stop();
+    }
+}
+
+void AccountsSettingsModel::syncAccount(const ConnectionOut &connection)
+{
+    if (m_refreshing.contains(connection.id))
+        return;
+    m_refreshing.insert(connection.id);
+    m_errorMessage.reset();
+    auto cancelled = std::make_shared<bool>(false);
+    m_accountSyncTasks[connection.id] = cancelled;
+    emitChanged();
+    detach(performAccountSync(connection, m_generation, cancelled));
+}
+
+QCoro::Task<void> AccountsSettingsModel::performAccountSync(ConnectionOut connection, QUuid generation, std::shared_ptr<bool> cancelled)
+{
+    QPointer<AccountsSettingsModel> self(this);
+    const auto finishSync = [&] {
+        if (self && current(generation)) {
+            m_refreshing.remove(connection.id);
+            m_accountSyncTasks.erase(connection.id);
+            emitChanged();
+        }
+    };
+    std::exception_ptr failure;
+    try {
+        co_await m_services.refreshConnection(connection.id);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        if (!*cancelled && current(generation))
+            m_errorMessage = FriendlyError::message(failure);
+        co_return finishSync();
+    }
+    const Date deadline = m_services.now().addingSeconds(kAccountWait);
+    const std::optional<Date> before = APIDate::parse(connection.lastDiscoveredAt);
+    bool first = true;
+    while (m_services.now() < deadline) {
+        if (*cancelled || !current(generation))
+            co_return finishSync();
+        if (!first) {
+            co_await m_services.sleep(kPollInterval);
+            if (!self)
+                co_return;
+            if (*cancelled || !current(generation))
+                co_return finishSync();
+        }
+        co_await reload(!first);
+        first = false;
+        if (!self)
+            co_return;
+        if (*cancelled || !current(generation) || m_gate->paused())
+            co_return finishSync();
+        if (m_loadError)
+            continue;
+        const auto c = std::find_if(m_connections.begin(), m_connections.end(), [&](const ConnectionOut &x) { return x.id == connection.id; });
+        if (c == m_connections.end() || c->needsReconsent() || c->discoveryFailed())
+            co_return finishSync();
+        if (!c->discoveryState || c->discoveryState->rawValue() != QLatin1String("ok"))
+            continue;
+        const std::optional<Date> discovered = APIDate::parse(c->lastDiscoveredAt);
+        if (!discovered || (before && !(*discovered > *before)))
+            continue;
+        std::vector<CalendarSourceOut> calendars;
+        for (const CalendarSourceOut &s : m_sources)
+            if (s.connectionID() == connection.id && s.enabled && !s.writable && s.isAvailable())
+                calendars.push_back(s);
+        if (calendarsSynced(calendars, *discovered)) {
+            const QString label = c->email.isEmpty() ? c->providerLabel : c->email;
+            if (m_services.signedIn() && !*cancelled) {
+                if (onCalendarSynced)
+                    onCalendarSynced(label, true);
+                postCalendarsChanged();
+            }
+            postCalendarsChanged();
+            co_return finishSync();
+        }
+        if (std::any_of(calendars.begin(), calendars.end(), [](const CalendarSourceOut &s) {
+                return s.needsReconsent() || s.syncState.rawValue() == QLatin1String("error");
+            }))
+            co_return finishSync();
+    }
+    if (current(generation)) {
+        ProductTelemetry::reportCalendarSyncTimeout();
+        m_errorMessage = QStringLiteral("Calendars are still syncing. Check their status and try again if needed.");
+    }
+    finishSync();
+}
+
+void AccountsSettingsModel::setSourceEnabled(const CalendarSourceOut &source, bool enabled)
+{
+    if (m_busy)
+        return;
+    m_busy = true;
+    emitChanged();
+    detach(performSourceChange(source, enabled, m_generation));
+}
+
+void AccountsSettingsModel::removeSource(const CalendarSourceOut &source)
+{
+    if (m_busy)
+        return;
+    m_busy = true;
+    m_errorMessage.reset();
+    emitChanged();
+    detach(performSourceChange(source, std::nullopt, m_generation));
+}
+
+QCoro::Task<void> AccountsSettingsModel::performSourceChange(CalendarSourceOut source, std::optional<bool> enabled, QUuid generation)
+{
+    QPointer<AccountsSettingsModel> self(this);
+    std::exception_ptr failure;
+    try {
+        if (enabled)
+            co_await m_services.setSourceEnabled(source.id, *enabled);
+        else
+            co_await m_services.deleteSource(source.id);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure && current(generation))
+        m_errorMessage = FriendlyError::message(failure);
+    if (current(generation) && m_services.signedIn()) {
+        co_await reload(false);
+        if (self)
+            finishAccountChange(generation);
+    } else if (current(generation)) {
+        m_busy = false;
+        emitChanged();
+    }
+}
+
+void AccountsSettingsModel::showLinkEditor()
+{
+    m_showingLinkEditor = true;
+    emitChanged();
+}
+
+void AccountsSettingsModel::cancelLinkEditor()
+{
+    m_showingLinkEditor = false;
+    emitChanged();
+}
+
+void AccountsSettingsModel::setLinkDraft(const QString &name, const QString &url)
+{
+    if (name == m_linkDraft.name && url == m_linkDraft.url)
+        return;
+    m_linkDraft.name = name;
+    m_linkDraft.url = url;
+    m_linkDraft.error.reset();
+    emitChanged();
+}
+
+void AccountsSettingsModel::submitLink()
+{
+    if (m_linkSubmitting)
+        return;
+    const QString name = m_linkDraft.name.trimmed();
+    const QString link = m_linkDraft.url.trimmed();
+    if (name.isEmpty() || link.isEmpty())
+        return;
+    if (!calendar::calendarLinkIsValid(link)) {
+        m_linkDraft.error = QStringLiteral("Enter a calendar subscription link starting with https://, http://, or webcal://.");
+        emitChanged();
+        return;
+    }
+    m_linkSubmitting = true;
+    m_linkDraft.error.reset();
+    emitChanged();
+    detach(addCalendarLink(name, link, m_generation));
+}
+
+QCoro::Task<void> AccountsSettingsModel::addCalendarLink(QString name, QString url, QUuid generation)
+{
+    QPointer<AccountsSettingsModel> self(this);
+    const std::optional<QString> scope = m_services.scope();
+    QString text;
+    std::exception_ptr failure;
+    try {
+        text = co_await m_services.addSource(name, url);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    const auto done = [&] {
+        if (current(generation)) {
+            m_linkSubmitting = false;
+            emitChanged();
+        }
+    };
+    if (failure) {
+        if (m_services.scope() == scope)
+            m_linkDraft.error = FriendlyError::message(failure);
+        co_return done();
+    }
+    if (!current(generation) || !m_services.signedIn())
+        co_return done();
+    co_await reload(false);
+    if (!self)
+        co_return;
+    if (!current(generation) || !m_services.signedIn())
+        co_return done();
+    m_statusMessage = text;
+    postCalendarsChanged();
+    m_linkDraft = {};
+    m_showingLinkEditor = false;
+    done();
+}
+
+} // namespace ostrel::settings

@@ -1,0 +1,158 @@
+// The placement bar: its submit rule, what it says about conflicts and unchecked calendars, the
+// acceptance that any change unticks, the duration and start-time choices, day picks and Escape,
+// and the widget's wiring.
+
+#include "CalendarFakes.h"
+#include "Ostrel/Calendar/CalendarPlanningEditor.h"
+
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QLabel>
+
+#include <gtest/gtest.h>
+
+using namespace ostrel;
+using namespace ostrel::calendar;
+using namespace ostrel::calendar::testing;
+
+namespace placement_bar_test {
+
+const GregorianCalendar cal(QStringLiteral("UTC"), 2, QStringLiteral("en_US"));
+
+Date at(int day, int hour, int minute = 0, int second = 0)
+{
+    return ostrel::calendar::testing::at(cal, 2026, 6, day, hour, minute).addingSeconds(second);
+}
+
+struct Bar {
+    CalendarPlacementInputs inputs{task(QStringLiteral("t"), std::nullopt), {}, true, {}, false, false, std::nullopt};
+    CalendarPlacementDraft draft{QStringLiteral("t"), at(10, 10), 60, false, false, std::nullopt};
+    std::unique_ptr<CalendarPlacementBarModel> make()
+    {
+        return std::make_unique<CalendarPlacementBarModel>(draft, inputs, cal, [] { return at(10, 12); });
+    }
+};
+
+TEST(PlacementBar, SubmitRuleAndMessages)
+{
+    Bar bar;
+    auto plain = bar.make();
+    EXPECT_TRUE(plain->spec().canSubmit);
+    EXPECT_FALSE(plain->spec().checkboxTitle);
+    EXPECT_EQ(plain->spec().title, QStringLiteral("Schedule task"));
+
+    bar.inputs.sessions = {session(QStringLiteral("o"), QStringLiteral("u"), at(10, 10, 30), at(10, 11, 30))};
+    TaskCalendarEvent standup = event(QStringLiteral("e1"), at(10, 10), at(10, 10, 15));
+    standup.title = QStringLiteral("Standup");
+    TaskCalendarEvent review = event(QStringLiteral("e2"), at(10, 10, 30), at(10, 11));
+    review.title = QStringLiteral("Review");
+    bar.inputs.events = {standup, review};
+    auto conflicted = bar.make();
+    CalendarPlacementBarSpec spec = conflicted->spec();
+    EXPECT_EQ(spec.conflictLines, (QStringList{QStringLiteral("This time overlaps another work session."),
+                                               QStringLiteral("This time overlaps a calendar event. Standup"),
+                                               QStringLiteral("This time overlaps a calendar event. Review")}));
+    EXPECT_EQ(spec.checkboxTitle, QStringLiteral("Schedule at this time"));
+    EXPECT_FALSE(spec.canSubmit);
+    QSignalSpy submits(conflicted.get(), &CalendarPlacementBarModel::submitRequested);
+    conflicted->submit();
+    EXPECT_EQ(submits.count(), 0);
+    conflicted->setAccepted(true);
+    EXPECT_TRUE(conflicted->spec().canSubmit);
+    conflicted->submit();
+    EXPECT_EQ(submits.count(), 1);
+    // Any change of what was accepted unticks it.
+    conflicted->pickMinutes(45);
+    EXPECT_FALSE(conflicted->draft().acceptedConflicts);
+    conflicted->setAccepted(true);
+    auto moved = conflicted->inputs();
+    moved.events.pop_back();
+    conflicted->setInputs(moved);
+    EXPECT_FALSE(conflicted->draft().acceptedConflicts);
+    // Loading blocks even an accepted placement.
+    conflicted->setAccepted(true);
+    moved.eventsLoading = true;
+    conflicted->setInputs(moved);
+    EXPECT_FALSE(conflicted->spec().canSubmit);
+    EXPECT_EQ(conflicted->spec().eventsStatus, QStringLiteral("Checking calendars\u2026"));
+
+    Bar unchecked;
+    unchecked.inputs.eventsUnavailable = true;
+    unchecked.inputs.canSchedule = true;
+    auto u = unchecked.make();
+    EXPECT_TRUE(u->spec().showsRetry);
+    EXPECT_TRUE(u->spec().conflictLines.isEmpty());
+    EXPECT_TRUE(u->spec().checkboxTitle);
+    u->setAccepted(true);
+    EXPECT_TRUE(u->spec().canSubmit);
+
+    Bar off;
+    off.inputs.canSchedule = false;
+    off.draft.start = at(9, 23);
+    off.draft.failed = true;
+    off.draft.sessionEdit = CalendarSessionEditIntent{session(QStringLiteral("s"), QStringLiteral("t"), at(9, 23), at(10, 0)),
+                                                      WorkSessionDraft{at(9, 23), at(10, 0), QStringLiteral("UTC"), {}}, QStringLiteral("x")};
+    const auto o = off.make()->spec();
+    EXPECT_FALSE(o.canSubmit);
+    EXPECT_TRUE(o.pastDate);
+    EXPECT_TRUE(o.failedText);
+    EXPECT_EQ(o.title, QStringLiteral("Reschedule task"));
+    EXPECT_EQ(o.submitTitle, QStringLiteral("Reschedule"));
+    EXPECT_FALSE(bar.make()->spec().pastDate);   // earlier today is not the past
+}
+
+TEST(PlacementBar, ChoicesPicksAndEscape)
+{
+    EXPECT_EQ(CalendarPlacementBarModel::durationChoices(50), (std::vector<int>{15, 30, 45, 50, 60, 90, 120, 180, 240, 480}));
+    EXPECT_EQ(CalendarPlacementBarModel::durationChoices(60).size(), 9u);
+
+    EXPECT_EQ(placementTimeSlots(at(10, 9, 30), cal).size(), 96u);
+    const auto between = placementTimeSlots(at(10, 9, 10), cal);
+    ASSERT_EQ(between.size(), 97u);
+    EXPECT_EQ(between[37], at(10, 9, 10));
+    const auto seconds = placementTimeSlots(at(10, 9, 30, 20), cal);
+    EXPECT_EQ(seconds.size(), 96u);
+    EXPECT_EQ(seconds[38], at(10, 9, 30, 20));
+    const GregorianCalendar berlin(QStringLiteral("Europe/Berlin"), 2, QStringLiteral("en_US"));
+    const auto spring = placementTimeSlots(*berlin.date(2026, 3, 29, 12), berlin);
+    EXPECT_EQ(std::adjacent_find(spring.begin(), spring.end()), spring.end());
+    EXPECT_EQ(spring.size(), 92u);
+
+    Bar bar;
+    bar.draft.start = at(10, 9, 30);
+    auto model = bar.make();
+    model->pickDay(at(14, 0));
+    EXPECT_EQ(model->draft().start, at(14, 9, 30));
+    QSignalSpy cancels(model.get(), &CalendarPlacementBarModel::cancelRequested);
+    model->setChoosingDate(true);
+    model->handleExit();
+    EXPECT_FALSE(model->choosingDate());
+    EXPECT_EQ(cancels.count(), 0);
+    model->handleExit();
+    EXPECT_EQ(cancels.count(), 1);
+}
+
+TEST(PlacementBar, WidgetShowsTheSpecAndForwardsTheCheckbox)
+{
+    Bar bar;
+    bar.inputs.sessions = {session(QStringLiteral("o"), QStringLiteral("u"), at(10, 10, 30), at(10, 11, 30))};
+    auto model = bar.make();
+    CalendarPlacementBar widget(model.get());
+    widget.show();
+    auto *accept = widget.findChild<QCheckBox *>(QStringLiteral("calendar.placement.accept"));
+    ASSERT_TRUE(accept);
+    EXPECT_TRUE(accept->isVisible());
+    auto *submit = widget.findChild<QAbstractButton *>(QStringLiteral("calendar.placement.submit"));
+    ASSERT_TRUE(submit);
+    QSignalSpy submits(model.get(), &CalendarPlacementBarModel::submitRequested);
+    accept->click();
+    EXPECT_TRUE(model->draft().acceptedConflicts);
+    submit->click();
+    EXPECT_EQ(submits.count(), 1);
+    QSignalSpy cancels(model.get(), &CalendarPlacementBarModel::cancelRequested);
+    QTest::keyClick(&widget, Qt::Key_Escape);
+    EXPECT_EQ(cancels.count(), 1);
+}
+
+} // namespace placement_bar_test

@@ -1,0 +1,215 @@
+// The placement bar in every appearance: a plain new placement, a moved session with conflicts
+// and overlapping events, events that could not be checked, a failed save on a server without
+// scheduling, and a very long task title.
+
+#include "Ostrel/Calendar/CalendarPlanningEditor.h"
+#include "Ostrel/Calendar/CalendarTaskPanel.h"
+#include "Ostrel/Settings/AccountsSettingsForm.h"
+#include "OstrelKit/Models/CalendarSourceOut.h"
+#include "OstrelKit/Models/ConnectionOut.h"
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/DesignSystem.h"
+
+#include "tests/Views/Calendar/CalendarFakes.h"
+
+#include <QtCore/QDir>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <gtest/gtest.h>
+
+namespace ostrel::test {
+
+namespace planning_gallery {
+
+using namespace ostrel::calendar;
+using namespace ostrel::calendar::testing;
+using namespace ostrel::settings;
+
+const GregorianCalendar planningCalendar(QStringLiteral("UTC"), 2, QStringLiteral("en_US"));
+
+QString planningGalleryDir()
+{
+    const QByteArray overridden = qgetenv("OSTREL_GALLERY_DIR");
+    return overridden.isEmpty() ? QStringLiteral(OSTREL_GALLERY_DIR) : QString::fromUtf8(overridden);
+}
+
+Date at(int day, int hour, int minute = 0)
+{
+    return *planningCalendar.date(2026, 6, day, hour, minute);
+}
+
+QImage renderBar(const char *scene)
+{
+    const QString name = QString::fromLatin1(scene);
+    TaskOut t = task(QStringLiteral("t"), at(12, 17));
+    t.title = QStringLiteral("Draft the quarterly planning memo");
+    CalendarPlacementInputs inputs{t, {}, true, {}, false, false, QStringLiteral("Work")};
+    CalendarPlacementDraft draft{QStringLiteral("t"), at(10, 10), 45, false, false, std::nullopt};
+    if (name == QLatin1String("conflicts")) {
+        t.deferUntil = at(11, 9);
+        inputs.task = t;
+        inputs.sessions = {session(QStringLiteral("other"), QStringLiteral("u"), at(10, 10, 30), at(10, 11))};
+        TaskCalendarEvent standup = event(QStringLiteral("e1"), at(10, 10), at(10, 10, 15));
+        standup.title = QStringLiteral("Standup");
+        TaskCalendarEvent review = event(QStringLiteral("e2"), at(10, 10, 15), at(10, 11));
+        review.title = QStringLiteral("Review");
+        inputs.events = {standup, review};
+        WorkSessionOut baseline = session(QStringLiteral("s"), QStringLiteral("t"), at(10, 14), at(10, 14, 45));
+        draft.sessionEdit = CalendarSessionEditIntent{baseline, WorkSessionDraft{at(10, 14), at(10, 14, 45), QStringLiteral("UTC"), {}},
+                                                      QStringLiteral("scope")};
+        draft.acceptedConflicts = false;
+    } else if (name == QLatin1String("unchecked")) {
+        inputs.eventsUnavailable = true;
+    } else if (name == QLatin1String("failed")) {
+        inputs.canSchedule = false;
+        draft.failed = true;
+        draft.start = at(8, 9);
+    } else if (name == QLatin1String("long")) {
+        t.title = QStringLiteral("Write up every open question from the customer workshop, sort them by owner, and send the list "
+                                 "to the team before Friday's review so nobody walks in unprepared");
+        inputs.task = t;
+        inputs.listName.reset();
+        inputs.eventsLoading = true;
+    }
+    CalendarPlacementBarModel model(draft, inputs, planningCalendar, [] { return at(10, 8); });
+    CalendarPlacementBar bar(&model);
+    bar.adjustSize();
+    return bar.grab().toImage();
+}
+
+QImage renderPanel(const char *scene)
+{
+    const QString name = QString::fromLatin1(scene);
+    CalendarTaskDragContext drag;
+    CalendarTaskPanel::Environment env;
+    env.owner = [] { return std::optional<QString>(QStringLiteral("gallery")); };
+    env.now = [] { return at(10, 9); };
+    env.calendar = [] { return planningCalendar; };
+    CalendarTaskPanel panel(env, &drag);
+    std::vector<TaskOut> tasks;
+    TaskListOut work;
+    work.id = 1;
+    work.name = QStringLiteral("Work");
+    const int count = name == QLatin1String("many") ? 5000 : name == QLatin1String("long") ? 6 : 0;
+    for (int i = 0; i < count; ++i) {
+        TaskOut t = task(QStringLiteral("t%1").arg(i), std::nullopt);
+        t.listID = 1;
+        t.title = name == QLatin1String("long")
+                      ? QStringLiteral("Follow up with every attendee of the planning workshop about their open questions, number %1").arg(i)
+                      : QStringLiteral("Task number %1").arg(i);
+        tasks.push_back(t);
+    }
+    panel.setContent(tasks, {work}, {session(QStringLiteral("s"), QStringLiteral("t1"), at(11, 10), at(11, 11))});
+    panel.resize(300, 520);
+    return panel.grab().toImage();
+}
+
+QImage renderAccounts(const char *scene)
+{
+    const QString name = QString::fromLatin1(scene);
+    const bool signedIn = name != QLatin1String("signedout");
+    AccountsSettingsModel::Services s;
+    s.featureFlags = [](bool) -> QCoro::Task<FeatureFlags> {
+        FeatureFlags f;
+        f.oauth = true;
+        f.providerCalendar = true;
+        co_return f;
+    };
+    s.providers = []() -> QCoro::Task<std::pair<bool, bool>> { co_return std::pair(true, false); };
+    s.rollout = []() -> QCoro::Task<bool> { co_return true; };
+    s.connections = [name]() -> QCoro::Task<std::vector<ConnectionOut>> {
+        ConnectionOut c;
+        c.id = 1;
+        c.provider = OAuthProvider::google;
+        c.email = QStringLiteral("ada@example.com");
+        c.loginEnabled = true;
+        if (name == QLatin1String("syncing"))
+            c.discoveryState = CalendarDiscoveryState(QStringLiteral("running"));
+        if (name == QLatin1String("errors"))
+            c.status = ConnectionState::needsReconsent;
+        co_return std::vector<ConnectionOut>{c};
+    };
+    s.sources = [name]() -> QCoro::Task<std::vector<CalendarSourceOut>> {
+        std::vector<CalendarSourceOut> out;
+        const int count = name == QLatin1String("many") ? 30 : 3;
+        for (int i = 0; i < count; ++i) {
+            CalendarSourceOut c;
+            c.id = 10 + i;
+            c.name = QStringLiteral("Calendar %1").arg(i + 1);
+            c.kind = CalendarKind::google;
+            c.enabled = i % 4 != 3;
+            c.syncState = name == QLatin1String("syncing") ? CalendarSyncState::pending : CalendarSyncState::ok;
+            if (name == QLatin1String("errors") && i == 1)
+                c.lastError = QStringLiteral("failed");
+            c.lastSyncedAt = at(10, 8);
+            c.connection = CalendarConnectionRef{};
+            c.connection->id = 1;
+            out.push_back(c);
+        }
+        CalendarSourceOut link;
+        link.id = 99;
+        link.name = QStringLiteral("Team holidays");
+        link.kind = CalendarKind::ics;
+        link.enabled = true;
+        link.syncState = CalendarSyncState::ok;
+        link.lastSyncedAt = at(10, 7);
+        out.push_back(link);
+        co_return out;
+    };
+    s.signedIn = [signedIn] { return signedIn; };
+    s.scope = [] { return std::optional<QString>(QStringLiteral("gallery")); };
+    s.now = [] { return at(10, 9); };
+    s.sleep = [](std::chrono::milliseconds) -> QCoro::Task<void> { co_return; };
+    AccountsSettingsModel model(s, name != QLatin1String("onboarding"));
+    if (signedIn)
+        QCoro::waitFor(model.reload(false));
+    if (name == QLatin1String("errors"))
+        model.showLinkEditor();
+    AccountsSettingsForm form(&model);
+    form.resize(620, name == QLatin1String("many") ? 1500 : 760);
+    return form.grab().toImage();
+}
+
+} // namespace planning_gallery
+
+TEST(Gallery, RendersThePlacementBarInEveryAppearance)
+{
+    QDir dir(planning_gallery::planningGalleryDir());
+    ASSERT_TRUE(dir.mkpath(QStringLiteral(".")));
+    AppearanceMonitor &monitor = AppearanceMonitor::shared();
+    const char *scenes[] = {"new", "conflicts", "unchecked", "failed", "long"};
+    for (const Appearance &appearance : Appearance::all()) {
+        monitor.setOverride(appearance);
+        qApp->setPalette(DesignSystem::palette(appearance));
+        for (const char *scene : scenes) {
+            const QImage image = planning_gallery::renderBar(scene);
+            ASSERT_FALSE(image.isNull()) << scene;
+            ASSERT_TRUE(image.save(dir.filePath(QStringLiteral("placement-%1-%2.png").arg(QLatin1String(scene), appearance.name()))));
+        }
+    }
+    monitor.setOverride(std::nullopt);
+}
+
+TEST(Gallery, RendersTheTaskPanelAndCalendarAccountsInEveryAppearance)
+{
+    QDir dir(planning_gallery::planningGalleryDir());
+    ASSERT_TRUE(dir.mkpath(QStringLiteral(".")));
+    AppearanceMonitor &monitor = AppearanceMonitor::shared();
+    for (const Appearance &appearance : Appearance::all()) {
+        monitor.setOverride(appearance);
+        qApp->setPalette(DesignSystem::palette(appearance));
+        for (const char *scene : {"empty", "many", "long"}) {
+            const QImage image = planning_gallery::renderPanel(scene);
+            ASSERT_FALSE(image.isNull()) << scene;
+            ASSERT_TRUE(image.save(dir.filePath(QStringLiteral("task-panel-%1-%2.png").arg(QLatin1String(scene), appearance.name()))));
+        }
+        for (const char *scene : {"signedout", "onboarding", "syncing", "errors", "many"}) {
+            const QImage image = planning_gallery::renderAccounts(scene);
+            ASSERT_FALSE(image.isNull()) << scene;
+            ASSERT_TRUE(image.save(dir.filePath(QStringLiteral("calendar-accounts-%1-%2.png").arg(QLatin1String(scene), appearance.name()))));
+        }
+    }
+    monitor.setOverride(std::nullopt);
+}
+
+} // namespace ostrel::test

@@ -3,6 +3,7 @@
 #include "Ostrel/Calendar/CalendarDayReview.h"
 #include "Ostrel/Calendar/CalendarDrawerGeometry.h"
 #include "Ostrel/Calendar/ServiceCalendarEventStore.h"
+#include "Ostrel/Calendar/TasksCalendarPane.h"
 #include "Ostrel/Calendar/TasksCalendarView.h"
 #include "OstrelKit/Cache/ReadCache.h"
 #include "OstrelKit/Calendar/TaskPlanningCommands.h"
@@ -57,26 +58,15 @@ QCoro::Task<> loadTasks(QPointer<CalendarPage> page, int generation)
 QCoro::Task<> createTask(QPointer<CalendarPage> page, QString title, Date due)
 {
     page->model().setCreatingTask(true);
-    try {
-        const std::vector<TaskListOut> lists = co_await ServerClient().listTaskLists();
-        std::optional<std::int64_t> listID;
-        for (const TaskListOut &list : lists)
-            if (list.systemKey == QStringLiteral("inbox"))
-                listID = list.id;
-        if (!listID && !lists.empty())
-            listID = lists.front().id;
-        if (listID) {
-            TaskOut task = OpHub::shared().createQuickTask(title, *listID, due, std::nullopt, std::nullopt, std::nullopt, {});
-            if (page) {
-                std::vector<TaskOut> tasks = page->model().tasks();
-                tasks.push_back(std::move(task));
-                page->model().setTasks(std::move(tasks));
-            }
-        }
-    } catch (const std::exception &) {
+    const std::optional<TaskOut> task = co_await createTaskInInbox(title, due);
+    if (!page)
+        co_return;
+    if (task) {
+        std::vector<TaskOut> tasks = page->model().tasks();
+        tasks.push_back(*task);
+        page->model().setTasks(std::move(tasks));
     }
-    if (page)
-        page->model().setCreatingTask(false);
+    page->model().setCreatingTask(false);
 }
 
 QCoro::Task<> rescheduleTask(QString taskID, Date due)

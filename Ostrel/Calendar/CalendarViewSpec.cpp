@@ -177,6 +177,13 @@ TimeGridSpec timeGridSpec(TasksCalendarModel &model, double canvasWidth, const A
             item.accessibleName = segment.event.title;
             item.accessibleHint = QStringLiteral("View event details");
             item.event = segment.event;
+            if (model.canDragEvent(segment.event)) {
+                item.movable = true;
+                item.startHandle = cal.isSameDay(segment.event.startDate, day);
+                item.endHandle = model.endsWithinDay(segment.event.endDate, day);
+                if (model.eventDrag().event() && model.eventDrag().event()->id == segment.event.id)
+                    item.opacity = 0.3;
+            }
             spec.items.push_back(item);
         }
         for (const SessionSegment &segment : items.sessions) {
@@ -207,6 +214,14 @@ TimeGridSpec timeGridSpec(TasksCalendarModel &model, double canvasWidth, const A
             item.accessibleValue = timeText(segment.session.startsAt, cal) + QStringLiteral(" \u2013 ") + timeText(segment.session.endsAt, cal);
             if (task)
                 item.task = *task;
+            item.session = segment.session;
+            if (model.canEditSession(segment.session)) {
+                item.movable = true;
+                item.startHandle = model.sessionStartsOn(segment.session, day);
+                item.endHandle = model.sessionEndsOn(segment.session, day);
+            }
+            if (model.sessionDrag().sessionID() == segment.session.id)
+                item.opacity = 0.3;
             spec.items.push_back(item);
         }
         for (const TaskOut &task : items.tasks) {
@@ -268,6 +283,25 @@ TimeGridSpec timeGridSpec(TasksCalendarModel &model, double canvasWidth, const A
         spec.card = creationCardFrame(*draft, period.days.size(), dw, hh);
         spec.cardDateText = formatDate(cal, model.creationDate(*draft), QStringLiteral("EEEMMMdjmm"));
     }
+    // The new time of a dragged session or event, in each day column it reaches.
+    std::optional<DateInterval> moved;
+    if (const auto &preview = model.sessionDrag().preview())
+        moved = DateInterval{preview->timing.startsAt, preview->timing.endsAt};
+    else if (model.eventDrag().range())
+        moved = model.eventDrag().range();
+    if (moved) {
+        for (std::size_t i = 0; i < period.days.size(); ++i) {
+            const Date dayStart = cal.startOfDay(period.days[i]);
+            const std::optional<Date> dayEnd = cal.addingDays(dayStart, 1);
+            if (!dayEnd || !(moved->start < *dayEnd && moved->end > dayStart))
+                continue;
+            const int top = moved->start <= dayStart ? 0 : wallMinute(cal, moved->start);
+            const int bottom = moved->end >= *dayEnd ? 1440 : std::max(top + 1, wallMinute(cal, moved->end));
+            spec.dragPreview.push_back(QRectF(grid::gutter + double(i) * dw + 2, top / 60.0 * hh, std::max(0.0, dw - 4), (bottom - top) / 60.0 * hh));
+        }
+        spec.dragPreviewLabel = timeText(moved->start, cal) + QStringLiteral(" \u2013 ") + timeText(moved->end, cal);
+    }
+
     if (model.draggingAllDayID() && model.allDayTarget())
         spec.allDayTarget = QRectF(*model.allDayTarget() * dw, 0, dw, 0);
     return spec;

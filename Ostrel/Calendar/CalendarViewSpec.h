@@ -40,6 +40,11 @@ struct GridItemSpec {
     QString toolTip;           // events: filled on demand by itemToolTip
     std::optional<TaskOut> task;
     std::optional<TaskCalendarEvent> event;
+    std::optional<WorkSessionOut> session;
+    // Drag handles: the whole block moves; the top and bottom 6 points hold the edges.
+    bool movable = false;
+    bool startHandle = false;
+    bool endHandle = false;
 };
 
 // An event's tooltip and accessibility value cost two date formats each, so they are made only
@@ -95,6 +100,8 @@ struct TimeGridSpec {
     std::optional<QRectF> card;
     QString cardDateText;
     std::optional<QRectF> allDayTarget;     // lane column under a chip drag
+    std::vector<QRectF> dragPreview;        // a moved session or event at its new time, per day
+    QString dragPreviewLabel;
     QColor accent;
     QColor contrastAccent;
     QColor label;

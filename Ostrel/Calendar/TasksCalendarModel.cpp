@@ -3,6 +3,8 @@
 #include "Ostrel/Calendar/CalendarPlanningRules.h"
 #include "Ostrel/Design/SmallViews.h"
 #include "OstrelKit/Auth/AuthClient.h"
+#include "OstrelKit/Calendar/CalendarEventEditingPolicy.h"
+#include "OstrelKit/Calendar/WorkPlanning.h"
 #include "OstrelKit/Support/AppIdentity.h"
 #include "OstrelKit/Support/SettingsStore.h"
 #include "OstrelKit/Sync/OpHub.h"
@@ -32,6 +34,7 @@ TasksCalendarModel::Environment TasksCalendarModel::Environment::live()
     // No mapping of desktop calendars to service sources is kept in this program yet.
     env.sourceChoices = [](const std::optional<QString> &) { return std::map<QString, std::int64_t>{}; };
     env.allowsRefresh = [] { return ForegroundReadActivity::shared().allowsRefresh(); };
+    env.eventEditingEnabled = [] { return CalendarEventEditingPolicy::isEnabled(); };
     return env;
 }
 
@@ -182,6 +185,15 @@ void TasksCalendarModel::setSources(CalendarEventStore *store, CalendarService *
         });
     }
     requestRefresh();
+}
+
+void TasksCalendarModel::setSessionScope(std::optional<QString> scope)
+{
+    if (m_sessionScope == scope)
+        return;
+    m_sessionScope = std::move(scope);
+    resetDragState();
+    emitChanged();
 }
 
 void TasksCalendarModel::setSearchSnapshot(std::optional<CalendarSearchSelection> snapshot)
@@ -340,6 +352,13 @@ bool TasksCalendarModel::showsNothingPlannedHint()
     return true;
 }
 
+bool TasksCalendarModel::showsCalendarAccessRow() const
+{
+    if (m_standalone || (m_env.demo && m_env.demo()))
+        return false;
+    return m_service && !m_service->authorized();
+}
+
 QString TasksCalendarModel::title()
 {
     const GregorianCalendar cal = calendar();
@@ -451,7 +470,8 @@ void TasksCalendarModel::gridHoverEnded()
 
 void TasksCalendarModel::gridClicked(double x, double y, double dayWidth)
 {
-    if (m_selectedEventID)
+    // A selected event or a new time under review takes the click: nothing is created.
+    if (m_selectedEventID || m_eventTimeProposal)
         return;
     if (m_selectedTaskID && !m_planning) {
         if (m_callbacks.onDeselect)
@@ -697,6 +717,154 @@ void TasksCalendarModel::setOverviewDropDay(std::optional<Date> day)
     emitChanged();
 }
 
+// Sessions and events moved on the grid ---------------------------------------------------------
+
+std::optional<CalendarGridPosition> TasksCalendarModel::gridPosition(QPointF point, const QRectF &visible, double canvasWidth)
+{
+    if (!isActive())
+        return std::nullopt;
+    const QRectF canvas(0, 0, canvasWidth, grid::height(m_standalone));
+    // Edges count as inside: the grid's bottom edge is minute 1440.
+    const auto within = [](const QRectF &r, QPointF p) { return p.x() >= r.left() && p.x() <= r.right() && p.y() >= r.top() && p.y() <= r.bottom(); };
+    if (!within(canvas, point) || !within(visible, point))
+        return std::nullopt;
+    if (point.x() < grid::gutter)
+        return std::nullopt;
+    const Period &period = currentPeriod();
+    if (period.days.empty())
+        return std::nullopt;
+    const double dayWidth = std::max(1.0, (canvasWidth - grid::gutter) / double(period.days.size()));
+    const int index = calendarDayIndex(int(period.days.size()), point.x() - grid::gutter, dayWidth);
+    const double minute = std::clamp(point.y() / hourHeight() * 60.0, 0.0, 1440.0);
+    return CalendarGridPosition{period.days[std::size_t(index)], minute};
+}
+
+bool TasksCalendarModel::canEditSession(const WorkSessionOut &session) const
+{
+    if (!isActive() || !m_planning || !m_planning->canSchedule())
+        return false;
+    if (session.state != WorkSessionState::planned || !m_sessionScope)
+        return false;
+    const auto task = std::find_if(m_tasks.begin(), m_tasks.end(), [&](const TaskOut &t) { return t.id == session.taskID; });
+    if (task == m_tasks.end() || task->done)
+        return false;
+    const std::optional<WorkSessionSyncState> state = m_planning->sessionState(session.id);
+    return state != WorkSessionSyncState::failed && state != WorkSessionSyncState::conflict;
+}
+
+bool TasksCalendarModel::sessionStartsOn(const WorkSessionOut &session, Date day) const
+{
+    return calendar().isSameDay(session.startsAt, day);
+}
+
+bool TasksCalendarModel::endsWithinDay(Date end, Date day) const
+{
+    const std::optional<DateInterval> interval = WorkPlanning::dayInterval(day, calendar());
+    return interval && end <= interval->end;
+}
+
+bool TasksCalendarModel::sessionDragBegan(const WorkSessionOut &session, CalendarDragKind kind, const std::optional<CalendarGridPosition> &position)
+{
+    if (!canEditSession(session) || m_panelTransfer || !m_sessionScope || !position)
+        return false;
+    m_sessionDrag.begin(CalendarSessionGesture{session, kind, *position, *m_sessionScope, calendar()});
+    clearSlotHover();
+    emitChanged();
+    return true;
+}
+
+void TasksCalendarModel::sessionDragChanged(const std::optional<CalendarGridPosition> &position)
+{
+    if (!m_sessionDrag.sessionID())
+        return;
+    m_sessionDrag.update(position);
+    emitChanged();
+}
+
+void TasksCalendarModel::sessionDragEnded()
+{
+    const std::optional<CalendarSessionEditIntent> intent = m_sessionDrag.preview();
+    m_sessionDrag.reset();
+    m_panelTransfer.reset();
+    emitChanged();
+    if (intent && m_callbacks.onEditSession)
+        m_callbacks.onEditSession(*intent);
+}
+
+void TasksCalendarModel::cancelSessionDrag()
+{
+    resetDragState();
+    emitChanged();
+}
+
+void TasksCalendarModel::completeSessionTask(const WorkSessionOut &session)
+{
+    if (m_callbacks.onCompleteTask)
+        m_callbacks.onCompleteTask(session.taskID);
+}
+
+void TasksCalendarModel::editSessionTime(const WorkSessionOut &session)
+{
+    if (m_callbacks.onOpenSessionEditor)
+        m_callbacks.onOpenSessionEditor(session);
+}
+
+void TasksCalendarModel::removeSession(const WorkSessionOut &session)
+{
+    if (m_callbacks.onRemoveSession)
+        m_callbacks.onRemoveSession(session.id);
+}
+
+bool TasksCalendarModel::canDragEvent(const TaskCalendarEvent &event) const
+{
+    if (!m_standalone || !isActive() || !(m_env.eventEditingEnabled && m_env.eventEditingEnabled()))
+        return false;
+    return event.canEditTime && !event.isAllDay && event.serverID.has_value();
+}
+
+bool TasksCalendarModel::eventDragBegan(const TaskCalendarEvent &event, CalendarDragKind kind, const std::optional<CalendarGridPosition> &position)
+{
+    if (!canDragEvent(event) || m_panelTransfer || m_sessionDrag.sessionID() || !position)
+        return false;
+    m_eventDrag.setEvent(event);
+    m_eventDrag.setOwner(m_env.owner ? m_env.owner() : std::nullopt);
+    m_eventDrag.setGesture(CalendarTimeGesture{event.startDate, event.endDate, kind, *position, calendar()});
+    m_eventDrag.setRange(m_eventDrag.rangeAt(*position));
+    clearSlotHover();
+    emitChanged();
+    return true;
+}
+
+void TasksCalendarModel::eventDragChanged(const std::optional<CalendarGridPosition> &position)
+{
+    if (!m_eventDrag.isActive())
+        return;
+    m_eventDrag.setRange(position ? m_eventDrag.rangeAt(*position) : std::nullopt);
+    emitChanged();
+}
+
+void TasksCalendarModel::eventDragEnded()
+{
+    if (!m_eventDrag.isActive())
+        return;
+    m_eventTimeProposal = m_eventDrag.finish(m_env.owner ? m_env.owner() : std::nullopt);
+    emitChanged();
+}
+
+void TasksCalendarModel::eventDragCancelled()
+{
+    m_eventDrag.reset();
+    emitChanged();
+}
+
+void TasksCalendarModel::closeEventTimeProposal()
+{
+    if (!m_eventTimeProposal)
+        return;
+    m_eventTimeProposal.reset();
+    emitChanged();
+}
+
 // Events ---------------------------------------------------------------------------------------
 
 QString TasksCalendarModel::eventSelectionKey(const TaskCalendarEvent &event, Date day)
@@ -798,6 +966,13 @@ void TasksCalendarModel::resetDragState()
 {
     m_draggingTaskID.reset();
     m_dragTarget.reset();
+    // Only clears: a moved event waiting for review is dropped, never written.
+    m_eventDrag.reset();
+    m_eventTimeProposal.reset();
+    if (m_sessionDrag.sessionID()) {
+        m_sessionDrag.reset();
+        m_panelTransfer.reset();
+    }
 }
 
 void TasksCalendarModel::periodChanged()

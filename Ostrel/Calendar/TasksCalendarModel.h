@@ -6,6 +6,7 @@
 // back through the host's callbacks. The widgets only draw its snapshots and forward pointer
 // input. Main thread only.
 
+#include "Ostrel/Calendar/CalendarDragStates.h"
 #include "Ostrel/Calendar/CalendarEventGathering.h"
 #include "Ostrel/Calendar/CalendarLoadStatus.h"
 #include "Ostrel/Calendar/CalendarOverview.h"
@@ -57,6 +58,8 @@ public:
         std::function<std::array<std::int64_t, 3>()> outboxCounters;   // generation, mutations, event revision
         std::function<std::map<QString, std::int64_t>(const std::optional<QString> &)> sourceChoices;
         std::function<bool()> allowsRefresh;
+        // Whether the account may change its connected calendars' events from here.
+        std::function<bool()> eventEditingEnabled;
         static Environment live();
     };
 
@@ -72,6 +75,10 @@ public:
         std::function<void(Date)> onStartCapture;
         std::function<void(Date)> onReviewDay;
         std::function<void()> onExit;
+        std::function<void(const CalendarSessionEditIntent &)> onEditSession;
+        std::function<void(const QString &)> onRemoveSession;
+        std::function<void(const WorkSessionOut &)> onOpenSessionEditor;
+        std::function<void(const QString &)> onCompleteTask;
     };
 
     explicit TasksCalendarModel(Environment environment, QObject *parent = nullptr);
@@ -102,6 +109,9 @@ public:
     void setSources(CalendarEventStore *store, CalendarService *service, CalendarPlanningModel *planning);
     CalendarPlanningModel *planning() const { return m_planning; }
     void setSearchSnapshot(std::optional<CalendarSearchSelection> snapshot);
+    // The account scope the shown work sessions belong to; a change ends every drag.
+    void setSessionScope(std::optional<QString> scope);
+    const std::optional<QString> &sessionScope() const { return m_sessionScope; }
 
     // Derived values ------------------------------------------------------------------------
     GregorianCalendar calendar() const { return m_env.calendar(); }
@@ -116,6 +126,8 @@ public:
     std::optional<QString> loadErrorMessage() { return calendar::loadErrorMessage(loadStatusInputs()); }
     std::optional<QString> statusLine();
     bool showsNothingPlannedHint();
+    // Beside the tasks: the desktop's calendars may not be read (never in the demo build).
+    bool showsCalendarAccessRow() const;
     QString title();
     double hourHeight() const { return grid::hourHeight(m_standalone); }
     std::size_t gatherCount() const { return m_eventProjection.computations(); }
@@ -167,6 +179,35 @@ public:
     bool dropTaskOnOverview(const CalendarTaskTransfer &transfer, Date day);
     const std::optional<Date> &overviewDropDay() const { return m_overviewDropDay; }
     void setOverviewDropDay(std::optional<Date> day);
+
+    // Work sessions and events moved on the grid ---------------------------------------------
+    // A canvas point (y from midnight) to a grid position: none outside the visible part of the
+    // grid, in the hour gutter, or while the calendar is not in use.
+    std::optional<CalendarGridPosition> gridPosition(QPointF point, const QRectF &visible, double canvasWidth);
+    bool canEditSession(const WorkSessionOut &session) const;
+    // Whether the column of `day` carries the session's start (end) edge.
+    bool sessionStartsOn(const WorkSessionOut &session, Date day) const;
+    bool sessionEndsOn(const WorkSessionOut &session, Date day) const { return endsWithinDay(session.endsAt, day); }
+    bool endsWithinDay(Date end, Date day) const;
+    const CalendarSessionDragState &sessionDrag() const { return m_sessionDrag; }
+    bool sessionDragBegan(const WorkSessionOut &session, CalendarDragKind kind, const std::optional<CalendarGridPosition> &position);
+    void sessionDragChanged(const std::optional<CalendarGridPosition> &position);
+    void sessionDragEnded();
+    // Escape while a session is held: every drag state is cleared, nothing is handed on.
+    void cancelSessionDrag();
+    void completeSessionTask(const WorkSessionOut &session);
+    void editSessionTime(const WorkSessionOut &session);
+    void removeSession(const WorkSessionOut &session);
+
+    bool canDragEvent(const TaskCalendarEvent &event) const;
+    const CalendarEventDragState &eventDrag() const { return m_eventDrag; }
+    bool eventDragBegan(const TaskCalendarEvent &event, CalendarDragKind kind, const std::optional<CalendarGridPosition> &position);
+    void eventDragChanged(const std::optional<CalendarGridPosition> &position);
+    void eventDragEnded();
+    void eventDragCancelled();
+    // The new time of a dragged event, waiting for its review.
+    const std::optional<CalendarEventTimeProposal> &eventTimeProposal() const { return m_eventTimeProposal; }
+    void closeEventTimeProposal();
 
     // Events: selection of one drawn occurrence ---------------------------------------------
     static QString eventSelectionKey(const TaskCalendarEvent &event, Date day);
@@ -249,6 +290,10 @@ private:
     std::optional<int> m_allDayTarget;
     std::optional<CalendarTaskTransfer> m_panelTransfer;
     std::optional<Date> m_overviewDropDay;
+    std::optional<QString> m_sessionScope;
+    CalendarSessionDragState m_sessionDrag;
+    CalendarEventDragState m_eventDrag;
+    std::optional<CalendarEventTimeProposal> m_eventTimeProposal;
 
     QTimer m_minuteTimer;
     std::vector<ScopedObserver> m_observers;

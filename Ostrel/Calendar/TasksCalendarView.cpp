@@ -4,6 +4,7 @@
 #include "Ostrel/Calendar/TimeGridCanvas.h"
 #include "Ostrel/Calendar/TimeGridHeader.h"
 #include "Ostrel/Design/Typography.h"
+#include "OstrelKit/Base/NotificationCenter.h"
 
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -88,6 +89,27 @@ TasksCalendarView::TasksCalendarView(TasksCalendarModel &model, QWidget *parent)
     status->addStretch();
     layout->addWidget(statusRow);
 
+    m_accessRow = new QWidget(this);
+    m_accessRow->setObjectName(QStringLiteral("calendar.accessRow"));
+    auto *access = new QHBoxLayout(m_accessRow);
+    access->setContentsMargins(18, 0, 18, 0);
+    access->setSpacing(6);
+    auto *accessIcon = new QLabel(QStringLiteral("\u26A0"), m_accessRow);
+    accessIcon->setFont(Typography::font(11, QFont::Normal));
+    auto *accessText = new QLabel(QStringLiteral("Calendar access is off"), m_accessRow);
+    accessText->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Medium)));
+    auto *openSettings = new QPushButton(QStringLiteral("Open Calendar settings"), m_accessRow);
+    openSettings->setObjectName(QStringLiteral("calendar.openCalendarSettings"));
+    openSettings->setFlat(true);
+    openSettings->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::DemiBold)));
+    // Only asks the window to open the accounts settings; nothing in the calendar changes.
+    connect(openSettings, &QPushButton::clicked, this, [] { NotificationCenter::defaultCenter().post(QStringLiteral("ostrel.openConnections")); });
+    access->addWidget(accessIcon);
+    access->addWidget(accessText);
+    access->addWidget(openSettings);
+    access->addStretch();
+    layout->addWidget(m_accessRow);
+
     m_hint = new QLabel(QStringLiteral("Nothing planned this week. Choose a day to add a task."), this);
     m_hint->setObjectName(QStringLiteral("calendar.nothingPlanned"));
     m_hint->setContentsMargins(16, 0, 16, 8);
@@ -150,6 +172,8 @@ void TasksCalendarView::refreshChrome()
     m_status->parentWidget()->setVisible(bool(text));
     m_retry->setVisible(retry);
     m_hint->setVisible(m_model.showsNothingPlannedHint());
+    m_accessRow->setVisible(m_model.showsCalendarAccessRow());
+    syncTimeReview();
     switch (m_model.viewMode()) {
     case CalendarViewMode::year:
         m_stack->setCurrentIndex(0);
@@ -165,6 +189,27 @@ void TasksCalendarView::refreshChrome()
         m_dayHeader->updateGeometry();
         break;
     }
+}
+
+void TasksCalendarView::syncTimeReview()
+{
+    const std::optional<CalendarEventTimeProposal> &proposal = m_model.eventTimeProposal();
+    if (m_timeReview && (!proposal || m_timeReview->proposal().id != proposal->id)) {
+        m_timeReview->hide();
+        m_timeReview->deleteLater();
+        m_timeReview = nullptr;
+    }
+    if (!proposal || m_timeReview)
+        return;
+    // Anchored to the whole grid, not to the moved block.
+    m_timeReview = new GridTimeReview(*proposal, m_reviewServices, [this] { m_model.closeEventTimeProposal(); }, this);
+    const QPoint origin = m_gridScroll->mapTo(this, QPoint(0, 0));
+    m_timeReview->adjustSize();
+    const int x = origin.x() + std::max(0, (m_gridScroll->width() - m_timeReview->width()) / 2);
+    m_timeReview->move(x, origin.y() + 12);
+    m_timeReview->show();
+    m_timeReview->raise();
+    m_timeReview->setFocus();
 }
 
 void TasksCalendarView::scrollOnce()

@@ -4,7 +4,10 @@
 // its buttons beside the tasks, the status line on the Calendar page), the nothing-planned hint,
 // and the year, month or week/day content of the mode the host passes.
 
+#include "Ostrel/Calendar/GridTimeReview.h"
 #include "Ostrel/Calendar/TasksCalendarModel.h"
+
+#include <QtCore/QPointer>
 
 #include <QtWidgets/QWidget>
 
@@ -31,8 +34,12 @@ public:
     MonthGridWidget *monthGrid() const { return m_month; }
     YearGridWidget *yearGrid() const { return m_year; }
     QScrollArea *gridScroller() const { return m_gridScroll; }
+    QWidget *accessRow() const { return m_accessRow; }
     // Pins the clock of every part (tests and the gallery).
     void setClock(std::function<Date()> now);
+    // Where the review of a dragged event reads and writes (tests give their own).
+    void setTimeReviewServices(GridTimeReview::Services services) { m_reviewServices = std::move(services); }
+    GridTimeReview *timeReview() const { return m_timeReview; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -41,6 +48,7 @@ protected:
 private:
     void refreshChrome();
     void scrollOnce();
+    void syncTimeReview();
 
     TasksCalendarModel &m_model;
     QWidget *m_navigation = nullptr;
@@ -49,6 +57,7 @@ private:
     QLabel *m_status = nullptr;
     QPushButton *m_retry = nullptr;
     QLabel *m_hint = nullptr;
+    QWidget *m_accessRow = nullptr;
     QStackedWidget *m_stack = nullptr;
     QScrollArea *m_yearScroll = nullptr;
     QScrollArea *m_monthScroll = nullptr;
@@ -58,6 +67,8 @@ private:
     TimeGridHeader *m_dayHeader = nullptr;
     TimeGridCanvas *m_canvas = nullptr;
     bool m_gridHasScrolled = false;
+    GridTimeReview::Services m_reviewServices = GridTimeReview::Services::live();
+    QPointer<GridTimeReview> m_timeReview;
 };
 
 } // namespace ostrel::calendar

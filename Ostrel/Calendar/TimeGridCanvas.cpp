@@ -4,6 +4,7 @@
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/Typography.h"
 
+#include <QtGui/QContextMenuEvent>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPaintEvent>
@@ -13,6 +14,7 @@
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QToolTip>
 #include <QtWidgets/QVBoxLayout>
@@ -241,6 +243,23 @@ void TimeGridCanvas::paintEvent(QPaintEvent *event)
         p.setPen(pen);
         p.drawPath(ghost);
     }
+    for (std::size_t i = 0; i < s.dragPreview.size(); ++i) {
+        const QRectF &frame = s.dragPreview[i];
+        QPainterPath shape;
+        shape.addRoundedRect(frame, 6, 6);
+        QColor fill = s.accent;
+        fill.setAlphaF(0.22f);
+        p.fillPath(shape, fill);
+        QPen pen(s.accent, 1.5);
+        pen.setDashPattern({4, 3});
+        p.setPen(pen);
+        p.drawPath(shape);
+        if (i == 0) {
+            p.setPen(s.label);
+            p.setFont(badgeFont(QFont::DemiBold));
+            p.drawText(frame.adjusted(6, 3, -6, 0), Qt::AlignLeft | Qt::AlignTop, s.dragPreviewLabel);
+        }
+    }
     for (const auto &placeholder : {s.capturePlaceholder, s.placeholder}) {
         if (!placeholder)
             continue;
@@ -263,9 +282,57 @@ const GridItemSpec *TimeGridCanvas::itemAt(QPointF point) const
     return nullptr;
 }
 
+CalendarDragKind TimeGridCanvas::handleAt(const GridItemSpec &item, QPointF point)
+{
+    if (item.startHandle && point.y() < item.frame.top() + 6)
+        return CalendarDragKind::startEdge;
+    if (item.endHandle && point.y() >= item.frame.bottom() - 6)
+        return CalendarDragKind::endEdge;
+    return CalendarDragKind::move;
+}
+
+std::optional<CalendarGridPosition> TimeGridCanvas::gridPosition(QPointF point)
+{
+    // Only the part of the grid the scroll view shows counts.
+    return m_model.gridPosition(point, QRectF(visibleRegion().boundingRect()), width());
+}
+
+void TimeGridCanvas::cancelItemDrag()
+{
+    const bool wasDragging = m_itemDragging;
+    const bool session = m_pressedItem && m_pressedItem->session;
+    m_pressedItem.reset();
+    m_itemDragging = false;
+    m_pressPoint.reset();
+    if (!wasDragging)
+        return;
+    if (session)
+        m_model.cancelSessionDrag();
+    else
+        m_model.eventDragCancelled();
+}
+
 void TimeGridCanvas::mouseMoveEvent(QMouseEvent *event)
 {
     const QPointF point = event->position();
+    if (m_pressPoint && m_pressedItem) {
+        if (!m_itemDragging && QLineF(*m_pressPoint, point).length() >= 4) {
+            const std::optional<CalendarGridPosition> anchor = gridPosition(*m_pressPoint);
+            m_itemDragging = m_pressedItem->session ? m_model.sessionDragBegan(*m_pressedItem->session, m_pressedKind, anchor)
+                                                    : m_model.eventDragBegan(*m_pressedItem->event, m_pressedKind, anchor);
+            if (!m_itemDragging) {
+                m_pressedItem.reset();
+                m_pressPoint.reset();
+            }
+        }
+        if (m_itemDragging) {
+            if (m_model.sessionDrag().sessionID())
+                m_model.sessionDragChanged(gridPosition(point));
+            else
+                m_model.eventDragChanged(gridPosition(point));
+            return;
+        }
+    }
     if (m_pressPoint && m_pressedTask) {
         if (!m_dragging && QLineF(*m_pressPoint, point).length() >= 4)
             m_dragging = true;
@@ -274,10 +341,16 @@ void TimeGridCanvas::mouseMoveEvent(QMouseEvent *event)
             return;
         }
     }
-    if (const GridItemSpec *item = itemAt(point))
+    if (const GridItemSpec *item = itemAt(point)) {
         setToolTip(itemToolTip(*item, m_model.calendar()));
-    else
+        if (item->movable)
+            setCursor(handleAt(*item, point) == CalendarDragKind::move ? Qt::OpenHandCursor : Qt::SizeVerCursor);
+        else
+            unsetCursor();
+    } else {
         setToolTip({});
+        unsetCursor();
+    }
     m_model.gridHoverMoved(point.x(), point.y(), m_spec.dayWidth);
 }
 
@@ -288,8 +361,14 @@ void TimeGridCanvas::mousePressEvent(QMouseEvent *event)
     m_pressPoint = event->position();
     m_dragging = false;
     m_pressedTask.reset();
-    if (const GridItemSpec *item = itemAt(event->position()); item && item->kind == GridItemSpec::Kind::task)
+    m_pressedItem.reset();
+    m_itemDragging = false;
+    if (const GridItemSpec *item = itemAt(event->position()); item && item->kind == GridItemSpec::Kind::task) {
         m_pressedTask = item->task;
+    } else if (item && item->movable && (item->session || item->event)) {
+        m_pressedItem = *item;
+        m_pressedKind = handleAt(*item, event->position());
+    }
 }
 
 void TimeGridCanvas::mouseReleaseEvent(QMouseEvent *event)
@@ -297,6 +376,21 @@ void TimeGridCanvas::mouseReleaseEvent(QMouseEvent *event)
     if (event->button() != Qt::LeftButton || !m_pressPoint)
         return QWidget::mouseReleaseEvent(event);
     const QPointF point = event->position();
+    if (m_itemDragging) {
+        const bool session = m_pressedItem && m_pressedItem->session;
+        m_pressedItem.reset();
+        m_itemDragging = false;
+        m_pressPoint.reset();
+        if (session) {
+            m_model.sessionDragChanged(gridPosition(point));
+            m_model.sessionDragEnded();
+        } else {
+            m_model.eventDragChanged(gridPosition(point));
+            m_model.eventDragEnded();
+        }
+        return;
+    }
+    m_pressedItem.reset();
     const bool dragged = m_dragging;
     const std::optional<TaskOut> task = m_pressedTask;
     m_pressPoint.reset();
@@ -327,6 +421,24 @@ void TimeGridCanvas::activateItem(int index)
     }
 }
 
+void TimeGridCanvas::contextMenuEvent(QContextMenuEvent *event)
+{
+    const GridItemSpec *item = itemAt(event->pos());
+    if (!item || !item->session)
+        return QWidget::contextMenuEvent(event);
+    const WorkSessionOut session = *item->session;
+    const bool editable = m_model.canEditSession(session);
+    QMenu menu(this);
+    if (item->task && !item->task->done && m_model.callbacks().onCompleteTask)
+        menu.addAction(QStringLiteral("Complete task"), this, [this, session] { m_model.completeSessionTask(session); });
+    if (editable) {
+        menu.addAction(QStringLiteral("Edit time"), this, [this, session] { m_model.editSessionTime(session); });
+        menu.addAction(QStringLiteral("Remove from calendar"), this, [this, session] { m_model.removeSession(session); });
+    }
+    if (!menu.isEmpty())
+        menu.exec(event->globalPos());
+}
+
 void TimeGridCanvas::leaveEvent(QEvent *event)
 {
     m_model.gridHoverEnded();
@@ -336,6 +448,10 @@ void TimeGridCanvas::leaveEvent(QEvent *event)
 void TimeGridCanvas::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Escape) {
+        if (m_itemDragging) {
+            cancelItemDrag();
+            return;
+        }
         if (m_dragging) {
             m_dragging = false;
             m_pressPoint.reset();

@@ -46,9 +46,14 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     const GridItemSpec *itemAt(QPointF point) const;
+    // Which handle of a movable item a point holds.
+    static CalendarDragKind handleAt(const GridItemSpec &item, QPointF point);
+    std::optional<CalendarGridPosition> gridPosition(QPointF point);
+    void cancelItemDrag();
     void layoutCard();
 
     TasksCalendarModel &m_model;
@@ -61,6 +66,10 @@ private:
     std::optional<QPointF> m_pressPoint;
     std::optional<TaskOut> m_pressedTask;
     bool m_dragging = false;
+    // A session or event block held at one of its handles.
+    std::optional<GridItemSpec> m_pressedItem;
+    CalendarDragKind m_pressedKind = CalendarDragKind::move;
+    bool m_itemDragging = false;
 };
 
 } // namespace ostrel::calendar

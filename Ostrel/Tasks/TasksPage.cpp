@@ -1,11 +1,14 @@
 #include "Ostrel/Tasks/TasksPage.h"
 
+#include "Ostrel/Calendar/TasksCalendarPane.h"
+
 #include "Ostrel/Shell/ListSorts.h"
 #include "Ostrel/Tasks/TaskDetailPane.h"
 #include "Ostrel/Tasks/TaskInlineCapture.h"
 #include "OstrelKit/Strings/Strings.h"
 #include "OstrelKit/Tasks/TaskTagName.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QTimer>
 #include <QtCore/QMimeData>
 #include <QtGui/QClipboard>
@@ -313,6 +316,17 @@ TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults
     m_empty->setAlignment(Qt::AlignCenter);
     v->addWidget(m_empty, 1);
     m_detail = new TaskDetailPane(m_model.get(), split);
+    calendar::TasksCalendarPane::Host calendarHost;
+    calendarHost.selectTask = [this](const QString &id) { m_model->setSelectedTaskID(id); };
+    calendarHost.reschedule = [this](const TaskOut &task, Date due) {
+        nlohmann::ordered_json fields = nlohmann::ordered_json::object();
+        fields["due_at"] = QDateTime::fromSecsSinceEpoch(qint64(due.unixSeconds()), Qt::UTC).toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'")).toStdString();
+        m_model->patchTaskFields(task.id, std::move(fields));
+    };
+    calendarHost.taskCreated = [this](const TaskOut &) { m_model->reloadAll(true); };
+    m_calendar = new calendar::TasksCalendarPane(calendar::TasksCalendarModel::Environment::live(), calendarHost, split);
+    m_calendar->setMinimumWidth(420);
+    m_calendar->hide();
     split->setStretchFactor(1, 1);
 
     connect(m_model.get(), &TasksPageModel::changed, this, &TasksPage::scheduleRender);
@@ -434,6 +448,14 @@ void TasksPage::render()
         m_reschedule->setEnabled(!m_model->reschedulingOverdue());
     }
     m_detail->render();
+    {
+        const bool calendarChosen = m_model->selection() && m_model->selection()->kind == TasksPageModel::ListSelection::Kind::calendar;
+        if (calendarChosen) {
+            m_calendar->setTasks(m_model->tasks());
+            m_calendar->setSelectedTaskID(m_model->selectedTaskID());
+        }
+        m_calendar->setVisible(calendarChosen);
+    }
     m_rendering = false;
 }
 

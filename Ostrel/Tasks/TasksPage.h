@@ -23,6 +23,9 @@ namespace ostrel {
 class QuickAddField;
 class TaskDetailPane;
 class TaskInlineCapture;
+namespace calendar {
+class TasksCalendarPane;
+}
 
 class TasksPage : public QWidget {
     Q_OBJECT
@@ -35,6 +38,7 @@ public:
     const TasksPageSpec &spec() const { return m_spec; }
     // Completion steps, for the window's Edit menu; Ctrl+Z and Ctrl+Shift+Z reach it on the page.
     QUndoStack *undoStack() const { return m_undo; }
+    calendar::TasksCalendarPane *calendarPane() const { return m_calendar; }
     // The tasks of the selected rows, in row order.
     std::vector<TaskOut> selectedTasks() const;
     // The row actions, as the context menu offers them.
@@ -94,6 +98,8 @@ private:
     QPushButton *m_toastAction = nullptr;
     QUndoStack *m_undo = nullptr;
     TaskDetailPane *m_detail = nullptr;
+    // The calendar beside the list while the sidebar's Calendar is chosen.
+    calendar::TasksCalendarPane *m_calendar = nullptr;
     QPushButton *m_reschedule = nullptr;
 };
 

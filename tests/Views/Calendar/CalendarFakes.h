@@ -7,6 +7,7 @@
 #include "OstrelKit/Models/TaskOut.h"
 
 #include <functional>
+#include <map>
 #include <set>
 
 namespace ostrel::calendar::testing {
@@ -118,6 +119,7 @@ class FakePlanning : public CalendarPlanningModel {
 public:
     std::vector<WorkSessionOut> all;
     bool schedulable = true;
+    std::map<QString, WorkSessionSyncState> states;
 
     std::vector<WorkSessionOut> sessions() const override { return all; }
     bool isLoading() const override { return false; }
@@ -132,7 +134,11 @@ public:
                 result.push_back(s);
         return result;
     }
-    std::optional<WorkSessionSyncState> sessionState(const QString &) const override { return std::nullopt; }
+    std::optional<WorkSessionSyncState> sessionState(const QString &id) const override
+    {
+        const auto found = states.find(id);
+        return found == states.end() ? std::nullopt : std::optional(found->second);
+    }
     std::vector<TaskCalendarEvent> eventsExcludingPlannedSessionCopies(std::vector<TaskCalendarEvent> events) const override
     {
         return events;

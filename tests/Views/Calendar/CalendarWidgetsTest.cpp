@@ -7,6 +7,7 @@
 #include "Ostrel/Calendar/TasksCalendarView.h"
 #include "Ostrel/Calendar/TimeGridCanvas.h"
 #include "Ostrel/Calendar/TimeGridHeader.h"
+#include "OstrelKit/Base/NotificationCenter.h"
 
 #include <QtGui/QAccessible>
 #include <QtTest/QTest>
@@ -179,6 +180,27 @@ TEST_F(WidgetFixture, PaintedItemsAreAccessibleButtons)
     ASSERT_TRUE(found->actionInterface());
     found->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_EQ(model.selectedEventID(), TasksCalendarModel::eventSelectionKey(desktop.desktopEvents[0], at(cal, 2026, 6, 9)));
+}
+
+TEST_F(WidgetFixture, AccessRowShowsBesideTheTasksWhileDesktopCalendarsCannotBeRead)
+{
+    desktop.readable = false;
+    Q_EMIT desktop.authorizationChanged();
+    QTest::qWait(0);
+    EXPECT_TRUE(view->accessRow()->isVisible());
+    int posted = 0;
+    ScopedObserver observer(NotificationCenter::defaultCenter(), QStringLiteral("ostrel.openConnections"), [&](const Notification &) { ++posted; });
+    auto *open = view->findChild<QPushButton *>(QStringLiteral("calendar.openCalendarSettings"));
+    ASSERT_TRUE(open);
+    QTest::mouseClick(open, Qt::LeftButton);
+    EXPECT_EQ(posted, 1);
+
+    model.setStandalone(true);
+    EXPECT_FALSE(view->accessRow()->isVisible()) << "the Calendar page has its own status line";
+    model.setStandalone(false);
+    desktop.readable = true;
+    Q_EMIT desktop.authorizationChanged();
+    EXPECT_FALSE(view->accessRow()->isVisible());
 }
 
 } // namespace widgets_test

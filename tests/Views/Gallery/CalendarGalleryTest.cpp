@@ -1,7 +1,9 @@
 // The calendar in every mode, on the Calendar page and beside the tasks, in every appearance:
 // long titles, an empty period, 200 all-day events on one day, a week of 2,000 events, a task
-// being dragged and the quick-create card.
+// being dragged, planned sessions with one being moved, an event moved and under review, and the
+// quick-create card.
 
+#include "Ostrel/Calendar/GridTimeReview.h"
 #include "Ostrel/Calendar/OverviewGrids.h"
 #include "Ostrel/Calendar/TasksCalendarView.h"
 #include "Ostrel/Calendar/TimeGridCanvas.h"
@@ -33,24 +35,28 @@ QString calendarGalleryDir()
 struct Scene {
     FakeEventStore store;
     FakeCalendarService desktop;
+    FakePlanning planning;
     std::vector<TaskOut> tasks;
 };
 
-TasksCalendarModel::Environment galleryEnvironment(Date now)
+enum class Extra { none, sessions, eventMove };
+
+TasksCalendarModel::Environment galleryEnvironment(Date now, bool signedIn = false)
 {
     TasksCalendarModel::Environment env;
     env.now = [now] { return now; };
     env.calendar = [] { return galleryCalendar; };
     env.owner = [] { return std::optional<QString>(QStringLiteral("gallery")); };
-    env.signedIn = [] { return false; };
-    env.accountID = [] { return std::optional<QString>(); };
-    env.serverURL = [] { return QString(); };
+    env.signedIn = [signedIn] { return signedIn; };
+    env.accountID = [] { return std::optional<QString>(QStringLiteral("gallery")); };
+    env.serverURL = [signedIn] { return signedIn ? QStringLiteral("http://127.0.0.1:9") : QString(); };
     env.demo = [] { return false; };
     env.desktopCalendarsEnabled = [] { return true; };
     env.watchedSettingIDs = [] { return QStringList{QStringLiteral("work")}; };
     env.outboxCounters = [] { return std::array<std::int64_t, 3>{0, 0, 0}; };
     env.sourceChoices = [](const std::optional<QString> &) { return std::map<QString, std::int64_t>{}; };
     env.allowsRefresh = [] { return false; };
+    env.eventEditingEnabled = [] { return true; };
     return env;
 }
 
@@ -87,13 +93,13 @@ void fillWeek(Scene &scene, bool crowded)
     scene.tasks[2].title = QStringLiteral("Call Sam");
 }
 
-QImage render(CalendarViewMode mode, bool standalone, bool crowded, bool empty, bool dragging, bool card)
+QImage render(CalendarViewMode mode, bool standalone, bool crowded, bool empty, bool dragging, bool card, Extra extra = Extra::none)
 {
     const Date now = *galleryCalendar.date(2026, 6, 10, 10, 20);
     Scene scene;
     if (!empty)
         fillWeek(scene, crowded);
-    TasksCalendarModel model(galleryEnvironment(now));
+    TasksCalendarModel model(galleryEnvironment(now, extra == Extra::eventMove));
     model.setStandalone(standalone);
     model.setViewMode(mode);
     model.setAnchorDate(empty ? *galleryCalendar.date(2027, 3, 10, 12) : *galleryCalendar.date(2026, 6, 10, 12));
@@ -103,8 +109,33 @@ QImage render(CalendarViewMode mode, bool standalone, bool crowded, bool empty, 
         callbacks.onExit = [] {};
     model.setCallbacks(callbacks);
     model.setTasks(scene.tasks);
-    model.setSources(nullptr, &scene.desktop, nullptr);
+    const auto at = [](int day, int hour, int minute = 0) { return *galleryCalendar.date(2026, 6, day, hour, minute); };
+    if (extra == Extra::sessions) {
+        scene.planning.all = {session("s1", "t3", at(9, 13), at(9, 14, 30)), session("s2", "t3", at(11, 8), at(11, 8, 45)),
+                              session("s3", "t1", at(12, 10), at(12, 11))};
+        scene.planning.states["s2"] = WorkSessionSyncState::pending;
+        scene.planning.states["s3"] = WorkSessionSyncState::failed;
+        model.setSessionScope(QStringLiteral("gallery"));
+    }
+    if (extra == Extra::eventMove) {
+        // A connected calendar's event that may be moved here.
+        TaskCalendarEvent standup = workEvent("standup", "Standup", at(10, 11), at(10, 11, 30));
+        standup.macCalendarID.reset();
+        standup.serverID = 42;
+        standup.canEditTime = true;
+        scene.store.stored = {standup};
+    }
+    model.setSources(extra == Extra::eventMove ? &scene.store : nullptr, &scene.desktop, extra == Extra::sessions ? &scene.planning : nullptr);
     TasksCalendarView view(model);
+    GridTimeReview::Services offline;
+    offline.readContext = [](std::int64_t) -> QCoro::Task<CalendarEventEditContext> {
+        CalendarEventEditContext context;
+        context.editingEnabled = true;
+        context.access.canEdit = true;
+        co_return context;
+    };
+    offline.accountScope = [] { return std::optional<QString>(QStringLiteral("gallery")); };
+    view.setTimeReviewServices(offline);
     view.setClock([now] { return now; });
     view.resize(standalone ? 1100 : 820, 760);
     view.show();
@@ -112,6 +143,20 @@ QImage render(CalendarViewMode mode, bool standalone, bool crowded, bool empty, 
     if (dragging && !scene.tasks.empty()) {
         model.setLaneWidth(view.canvas()->width() - 54);
         model.taskBlockDragChanged(scene.tasks[0], 54 + 4.5 * view.canvas()->spec().dayWidth, 11 * model.hourHeight());
+    }
+    if (extra == Extra::sessions) {
+        const WorkSessionOut held = scene.planning.all.front();
+        model.sessionDragBegan(held, CalendarDragKind::move, CalendarGridPosition{at(9, 0), 13 * 60 + 10});
+        model.sessionDragChanged(CalendarGridPosition{at(10, 0), 15 * 60 + 10});
+    }
+    if (extra == Extra::eventMove) {
+        TaskCalendarEvent standup;
+        for (const TaskCalendarEvent &shown : model.periodEvents())
+            if (shown.id == QStringLiteral("standup"))
+                standup = shown;
+        model.eventDragBegan(standup, CalendarDragKind::move, CalendarGridPosition{at(10, 0), 11 * 60 + 5});
+        model.eventDragChanged(CalendarGridPosition{at(11, 0), 14 * 60 + 5});
+        model.eventDragEnded();
     }
     if (card) {
         const double dw = view.canvas()->spec().dayWidth;
@@ -134,7 +179,12 @@ TEST(Gallery, RendersTheCalendarInEveryModeAndAppearance)
         const char *name;
         calendar::CalendarViewMode mode;
         bool standalone, crowded, empty, dragging, card;
+        calendar_gallery::Extra extra = calendar_gallery::Extra::none;
     } shots[] = {
+        {"calendar-day-tasks", calendar::CalendarViewMode::day, false, false, false, false, false},
+        {"calendar-year-tasks", calendar::CalendarViewMode::year, false, false, false, false, false},
+        {"calendar-week-sessions", calendar::CalendarViewMode::week, false, false, false, false, false, calendar_gallery::Extra::sessions},
+        {"calendar-week-event-review", calendar::CalendarViewMode::week, true, false, false, false, false, calendar_gallery::Extra::eventMove},
         {"calendar-week-page", calendar::CalendarViewMode::week, true, false, false, false, false},
         {"calendar-week-tasks", calendar::CalendarViewMode::week, false, false, false, false, false},
         {"calendar-day-page", calendar::CalendarViewMode::day, true, false, false, false, false},
@@ -150,7 +200,7 @@ TEST(Gallery, RendersTheCalendarInEveryModeAndAppearance)
         monitor.setOverride(appearance);
         qApp->setPalette(DesignSystem::palette(appearance));
         for (const Shot &shot : shots) {
-            const QImage image = calendar_gallery::render(shot.mode, shot.standalone, shot.crowded, shot.empty, shot.dragging, shot.card);
+            const QImage image = calendar_gallery::render(shot.mode, shot.standalone, shot.crowded, shot.empty, shot.dragging, shot.card, shot.extra);
             ASSERT_FALSE(image.isNull()) << shot.name;
             ASSERT_TRUE(image.save(dir.filePath(QStringLiteral("%1-%2.png").arg(QLatin1String(shot.name), appearance.name()))));
         }

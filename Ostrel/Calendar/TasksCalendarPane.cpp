@@ -1,0 +1,103 @@
+#include "Ostrel/Calendar/TasksCalendarPane.h"
+
+#include "Ostrel/Calendar/ServiceCalendarEventStore.h"
+#include "Ostrel/Calendar/TasksCalendarView.h"
+#include "OstrelKit/Base/UserDefaults.h"
+#include "OstrelKit/Cache/ReadCache.h"
+#include "OstrelKit/Models/TaskListOut.h"
+#include "OstrelKit/Server/ServerClient.h"
+#include "OstrelKit/Sync/OpHub.h"
+
+#include <QtCore/QPointer>
+
+#include <QtGui/QGuiApplication>
+#include <QtWidgets/QVBoxLayout>
+
+namespace ostrel::calendar {
+
+namespace {
+constexpr auto kModeKey = "calendarAppView";
+
+QCoro::Task<> createAndShow(QPointer<TasksCalendarPane> pane, std::function<void(const TaskOut &)> created, QString title, Date due)
+{
+    pane->model().setCreatingTask(true);
+    const std::optional<TaskOut> task = co_await createTaskInInbox(title, due);
+    if (!pane)
+        co_return;
+    pane->model().setCreatingTask(false);
+    if (!task)
+        co_return;
+    std::vector<TaskOut> tasks = pane->model().tasks();
+    tasks.push_back(*task);
+    pane->model().setTasks(std::move(tasks));
+    if (created)
+        created(*task);
+}
+} // namespace
+
+QCoro::Task<std::optional<TaskOut>> createTaskInInbox(QString title, Date due)
+{
+    try {
+        const std::vector<TaskListOut> lists = co_await ServerClient().listTaskLists();
+        std::optional<std::int64_t> listID;
+        for (const TaskListOut &list : lists)
+            if (list.systemKey == QStringLiteral("inbox"))
+                listID = list.id;
+        if (!listID && !lists.empty())
+            listID = lists.front().id;
+        if (!listID)
+            co_return std::nullopt;
+        co_return OpHub::shared().createQuickTask(title, *listID, due, std::nullopt, std::nullopt, std::nullopt, {});
+    } catch (const std::exception &) {
+        co_return std::nullopt;
+    }
+}
+
+TasksCalendarPane::TasksCalendarPane(TasksCalendarModel::Environment environment, Host host, QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("tasks.calendar"));
+    m_model = new TasksCalendarModel(std::move(environment), this);
+    m_model->setStandalone(false);
+    const std::optional<QString> raw = UserDefaults::standard().string(QString::fromLatin1(kModeKey));
+    m_model->setViewMode(raw ? viewModeFromRaw(*raw).value_or(CalendarViewMode::week) : CalendarViewMode::week);
+    TasksCalendarModel::Callbacks callbacks;
+    callbacks.onSelectTask = host.selectTask;
+    callbacks.onReschedule = host.reschedule;
+    callbacks.onCreateTask = [this, created = host.taskCreated](const QString &title, Date due) {
+        createAndShow(QPointer<TasksCalendarPane>(this), created, title, due);
+    };
+    callbacks.onChangeViewMode = [this](CalendarViewMode mode) {
+        UserDefaults::standard().set(QString::fromLatin1(kModeKey), rawName(mode));
+        m_model->setViewMode(mode);
+    };
+    m_model->setCallbacks(callbacks);
+    m_events = new ServiceCalendarEventStore(ReadCache::shared(), {}, this);
+    m_model->setSources(m_events, nullptr, nullptr);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_view = new TasksCalendarView(*m_model, this);
+    layout->addWidget(m_view);
+    connect(qApp, &QGuiApplication::applicationStateChanged, this,
+            [this](Qt::ApplicationState state) { m_model->setAppActive(state == Qt::ApplicationActive); });
+}
+
+void TasksCalendarPane::setTasks(std::vector<TaskOut> tasks)
+{
+    if (tasks == m_model->tasks())
+        return;
+    m_model->setTasks(std::move(tasks));
+}
+
+void TasksCalendarPane::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    m_model->setHostActive(true);
+}
+
+void TasksCalendarPane::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    m_model->setHostActive(false);
+}
+
+} // namespace ostrel::calendar

@@ -1,0 +1,48 @@
+#pragma once
+
+// The calendar beside the task list on the tasks page: the page's tasks by week (or the mode
+// kept under "calendarAppView"), the connected calendars' events, and every change handed back
+// to the page: a selected task, a moved due date, a task created at a clicked time.
+
+#include "Ostrel/Calendar/TasksCalendarModel.h"
+
+#include <QtWidgets/QWidget>
+
+#include <QCoro/QCoroTask>
+
+namespace ostrel::calendar {
+
+class ServiceCalendarEventStore;
+class TasksCalendarView;
+
+class TasksCalendarPane : public QWidget {
+    Q_OBJECT
+public:
+    struct Host {
+        std::function<void(const QString &)> selectTask;
+        std::function<void(const TaskOut &, Date)> reschedule;
+        // A task created at a clicked time, already queued; the page reads its lists again.
+        std::function<void(const TaskOut &)> taskCreated;
+    };
+    TasksCalendarPane(TasksCalendarModel::Environment environment, Host host, QWidget *parent = nullptr);
+
+    TasksCalendarModel &model() { return *m_model; }
+    TasksCalendarView *view() const { return m_view; }
+    void setTasks(std::vector<TaskOut> tasks);
+    void setSelectedTaskID(std::optional<QString> id) { m_model->setSelectedTaskID(std::move(id)); }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    TasksCalendarModel *m_model = nullptr;
+    TasksCalendarView *m_view = nullptr;
+    ServiceCalendarEventStore *m_events = nullptr;
+};
+
+// Queues a new task due at `due` in the inbox (else the first list); none when no list can be
+// read or nothing could be queued.
+QCoro::Task<std::optional<TaskOut>> createTaskInInbox(QString title, Date due);
+
+} // namespace ostrel::calendar

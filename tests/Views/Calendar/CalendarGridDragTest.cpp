@@ -1,0 +1,440 @@
+// Sessions and events moved on the time grid: the time gestures, the drag states, which blocks
+// may be held, what reaches the host (a session edit, an event's new time to review), the grid
+// positions under the pointer, and the review that writes the reviewed time.
+
+#include "CalendarFakes.h"
+#include "Ostrel/Calendar/GridTimeReview.h"
+#include "Ostrel/Calendar/TasksCalendarModel.h"
+#include "Ostrel/Calendar/TasksCalendarView.h"
+#include "Ostrel/Calendar/TimeGridCanvas.h"
+
+#include <QtTest/QTest>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
+
+#include <gtest/gtest.h>
+
+using namespace ostrel;
+using namespace ostrel::calendar;
+using namespace ostrel::calendar::testing;
+
+namespace grid_drag_test {
+
+const GregorianCalendar cal(QStringLiteral("UTC"), 2, QStringLiteral("en_US"));
+
+Date t(int day, int hour, int minute = 0)
+{
+    return at(cal, 2026, 6, day, hour, minute);
+}
+
+CalendarGridPosition pos(int day, double minute)
+{
+    return CalendarGridPosition{t(day, 0), minute};
+}
+
+TEST(CalendarTimeGesture, ResolvesMovesAndEdgesInQuarterHours)
+{
+    struct Case {
+        const char *name;
+        CalendarDragKind kind;
+        CalendarGridPosition anchor;
+        CalendarGridPosition at;
+        Date start;
+        Date end;
+    };
+    // The block runs Wed 10:00-11:00.
+    const Case cases[] = {
+        {"move rounds 37 minutes to 30", CalendarDragKind::move, pos(10, 10 * 60 + 20), pos(10, 10 * 60 + 57), t(10, 10, 30), t(10, 11, 30)},
+        {"move rounds 38 minutes to 45", CalendarDragKind::move, pos(10, 10 * 60 + 20), pos(10, 10 * 60 + 58), t(10, 10, 45), t(10, 11, 45)},
+        {"move to the next day keeps the time", CalendarDragKind::move, pos(10, 630), pos(11, 636), t(11, 10), t(11, 11)},
+        {"move upwards", CalendarDragKind::move, pos(10, 630), pos(10, 510), t(10, 8), t(10, 9)},
+        {"start edge to the nearest quarter", CalendarDragKind::startEdge, pos(10, 600), pos(10, 8 * 60 + 52), t(10, 8, 45), t(10, 11)},
+        {"start edge past the end keeps a quarter", CalendarDragKind::startEdge, pos(10, 600), pos(10, 13 * 60), t(10, 10, 45), t(10, 11)},
+        {"end edge to midnight", CalendarDragKind::endEdge, pos(10, 660), pos(10, 1440), t(10, 10), t(11, 0)},
+        {"end edge before the start keeps a quarter", CalendarDragKind::endEdge, pos(10, 660), pos(10, 300), t(10, 10), t(10, 10, 15)},
+    };
+    for (const Case &c : cases) {
+        const CalendarTimeGesture gesture{t(10, 10), t(10, 11), c.kind, c.anchor, cal};
+        const std::optional<DateInterval> range = gesture.resolvedInterval(c.at);
+        ASSERT_TRUE(range) << c.name;
+        EXPECT_EQ(range->start, c.start) << c.name;
+        EXPECT_EQ(range->end, c.end) << c.name;
+    }
+}
+
+TEST(CalendarEventDragState, FinishProposesOnlyAChangedTimeOfTheSameAccount)
+{
+    CalendarEventDragState drag;
+    const TaskCalendarEvent moved = event(QStringLiteral("e"), t(10, 10), t(10, 11));
+    const auto start = [&](std::optional<QString> owner, DateInterval range) {
+        drag.setEvent(moved);
+        drag.setOwner(std::move(owner));
+        drag.setRange(range);
+    };
+    start(QStringLiteral("a"), {t(10, 12), t(10, 13)});
+    const auto proposal = drag.finish(QStringLiteral("a"));
+    ASSERT_TRUE(proposal);
+    EXPECT_EQ(proposal->range.start, t(10, 12));
+    EXPECT_FALSE(drag.isActive()) << "finishing resets";
+
+    start(QStringLiteral("a"), {t(10, 10), t(10, 11)});
+    EXPECT_FALSE(drag.finish(QStringLiteral("a"))) << "unchanged time";
+    start(QStringLiteral("a"), {t(10, 12), t(10, 13)});
+    EXPECT_FALSE(drag.finish(QStringLiteral("b"))) << "another account signed in meanwhile";
+    EXPECT_FALSE(drag.event());
+    start(std::nullopt, {t(10, 10), t(10, 11, 30)});
+    EXPECT_TRUE(drag.finish(std::nullopt)) << "both signed out still match";
+}
+
+struct DragFixture : ::testing::Test {
+    Date now = t(10, 8);
+    std::optional<QString> owner = QStringLiteral("scope");
+    bool editing = true;
+    bool signedIn = false;
+    FakePlanning planning;
+    std::vector<CalendarSessionEditIntent> edits;
+    std::vector<QString> removed;
+    std::vector<QString> completed;
+    std::unique_ptr<TasksCalendarModel> model;
+    const QRectF visible{0, 0, 754, 1536};
+
+    TasksCalendarModel::Environment environment()
+    {
+        TasksCalendarModel::Environment env;
+        env.now = [this] { return now; };
+        env.calendar = [] { return cal; };
+        env.owner = [this] { return owner; };
+        env.signedIn = [this] { return signedIn; };
+        env.accountID = [] { return std::optional<QString>(QStringLiteral("acct")); };
+        env.serverURL = [] { return QStringLiteral("http://127.0.0.1:9"); };
+        env.demo = [] { return false; };
+        env.desktopCalendarsEnabled = [] { return false; };
+        env.watchedSettingIDs = [] { return QStringList(); };
+        env.outboxCounters = [] { return std::array<std::int64_t, 3>{0, 0, 0}; };
+        env.sourceChoices = [](const std::optional<QString> &) { return std::map<QString, std::int64_t>{}; };
+        env.allowsRefresh = [] { return true; };
+        env.eventEditingEnabled = [this] { return editing; };
+        return env;
+    }
+    void SetUp() override
+    {
+        model = std::make_unique<TasksCalendarModel>(environment());
+        model->setStandalone(true);
+        model->setAnchorDate(t(10, 12));   // week of Mon Jun 8
+        TasksCalendarModel::Callbacks callbacks;
+        callbacks.onEditSession = [this](const CalendarSessionEditIntent &intent) { edits.push_back(intent); };
+        callbacks.onRemoveSession = [this](const QString &id) { removed.push_back(id); };
+        callbacks.onCompleteTask = [this](const QString &id) { completed.push_back(id); };
+        model->setCallbacks(callbacks);
+        planning.all = {session(QStringLiteral("s1"), QStringLiteral("write"), t(10, 10), t(10, 11))};
+        model->setSources(nullptr, nullptr, &planning);
+        model->setSessionScope(QStringLiteral("scope"));
+        model->setTasks({task(QStringLiteral("write"), t(12, 17))});
+    }
+    static TaskCalendarEvent editableEvent()
+    {
+        TaskCalendarEvent e = event(QStringLiteral("standup"), t(10, 9), t(10, 9, 30));
+        e.serverID = 42;
+        e.canEditTime = true;
+        return e;
+    }
+};
+
+TEST_F(DragFixture, GridPositionsOnlyInsideTheVisibleDayColumns)
+{
+    // Standalone: 64 points an hour; 700 points of day columns, 100 a day.
+    const auto p = model->gridPosition(QPointF(54 + 250, 64 * 9.5), visible, 754);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->day, t(10, 0));
+    EXPECT_DOUBLE_EQ(p->minute, 570);
+    EXPECT_FALSE(model->gridPosition(QPointF(40, 100), visible, 754)) << "hour gutter";
+    EXPECT_FALSE(model->gridPosition(QPointF(300, 100), QRectF(0, 500, 754, 400), 754)) << "scrolled out of sight";
+    EXPECT_FALSE(model->gridPosition(QPointF(300, -1), visible, 754)) << "above the grid";
+    EXPECT_DOUBLE_EQ(model->gridPosition(QPointF(300, 1536), visible, 754)->minute, 1440) << "bottom edge";
+    EXPECT_DOUBLE_EQ(model->gridPosition(QPointF(300, 0), visible, 754)->minute, 0) << "top edge";
+    EXPECT_EQ(model->gridPosition(QPointF(754, 100), visible, 754)->day, t(14, 0)) << "right edge is the last day";
+    model->setHostActive(false);
+    EXPECT_FALSE(model->gridPosition(QPointF(300, 100), visible, 754)) << "not in use";
+}
+
+TEST_F(DragFixture, OnlyEditablePlannedSessionsOfOpenShownTasksCanBeHeld)
+{
+    const WorkSessionOut s = planning.all.front();
+    EXPECT_TRUE(model->canEditSession(s));
+    struct Case {
+        const char *name;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"sync failed", [&] { planning.states[s.id] = WorkSessionSyncState::failed; }},
+        {"task done", [&] { model->setTasks({task(QStringLiteral("write"), std::nullopt, true)}); }},
+        {"task not shown", [&] { model->setTasks({}); }},
+        {"cannot schedule", [&] { planning.schedulable = false; }},
+        {"no session scope", [&] { model->setSessionScope(std::nullopt); }},
+        {"host inactive", [&] { model->setHostActive(false); }},
+    };
+    for (const Case &c : cases) {
+        SetUp();
+        planning.states.clear();
+        planning.schedulable = true;
+        c.change();
+        EXPECT_FALSE(model->canEditSession(s)) << c.name;
+    }
+    SetUp();
+    planning.states[s.id] = WorkSessionSyncState::pending;
+    EXPECT_TRUE(model->canEditSession(s)) << "waiting to sync can still be edited";
+    EXPECT_FALSE(model->canEditSession(session(QStringLiteral("s2"), QStringLiteral("write"), t(10, 1), t(10, 2), QStringLiteral("cancelled"))));
+}
+
+TEST_F(DragFixture, SessionDragHandsOnTheEditAtRelease)
+{
+    const WorkSessionOut s = planning.all.front();
+    ASSERT_TRUE(model->sessionDragBegan(s, CalendarDragKind::move, pos(10, 10 * 60 + 15)));
+    model->sessionDragChanged(pos(11, 13 * 60 + 20));
+    ASSERT_TRUE(model->sessionDrag().preview());
+    model->sessionDragEnded();
+    ASSERT_EQ(edits.size(), 1u);
+    EXPECT_EQ(edits[0].baseline.id, QStringLiteral("s1"));
+    EXPECT_EQ(edits[0].timing.startsAt, t(11, 13));
+    EXPECT_EQ(edits[0].timing.endsAt, t(11, 14));
+    EXPECT_EQ(edits[0].scope, QStringLiteral("scope"));
+    EXPECT_FALSE(model->sessionDrag().sessionID());
+
+    // The end edge; released outside the grid nothing is handed on.
+    ASSERT_TRUE(model->sessionDragBegan(s, CalendarDragKind::endEdge, pos(10, 660)));
+    model->sessionDragChanged(std::nullopt);
+    model->sessionDragEnded();
+    EXPECT_EQ(edits.size(), 1u);
+
+    // Escape: nothing handed on.
+    ASSERT_TRUE(model->sessionDragBegan(s, CalendarDragKind::startEdge, pos(10, 600)));
+    model->sessionDragChanged(pos(10, 480));
+    model->cancelSessionDrag();
+    EXPECT_FALSE(model->sessionDrag().sessionID());
+    model->sessionDragEnded();
+    EXPECT_EQ(edits.size(), 1u);
+
+    // Not without a position, nor while a panel task is carried.
+    EXPECT_FALSE(model->sessionDragBegan(s, CalendarDragKind::move, std::nullopt));
+    model->panelDragMovedOnGrid(CalendarTaskTransfer{QStringLiteral("write"), {}, {}}, 300, 300);
+    EXPECT_FALSE(model->sessionDragBegan(s, CalendarDragKind::move, pos(10, 600)));
+}
+
+TEST_F(DragFixture, SessionMenuActionsReachTheirCallbacks)
+{
+    const WorkSessionOut s = planning.all.front();
+    model->completeSessionTask(s);
+    model->removeSession(s);
+    model->editSessionTime(s);   // no editor callback: nothing happens
+    EXPECT_EQ(completed, std::vector<QString>{QStringLiteral("write")});
+    EXPECT_EQ(removed, std::vector<QString>{QStringLiteral("s1")});
+}
+
+TEST_F(DragFixture, EventDragProposesANewTimeForReview)
+{
+    const TaskCalendarEvent e = editableEvent();
+    ASSERT_TRUE(model->eventDragBegan(e, CalendarDragKind::move, pos(10, 9 * 60 + 10)));
+    model->eventDragChanged(pos(10, 14 * 60 + 10));
+    ASSERT_TRUE(model->eventDrag().range());
+    model->eventDragEnded();
+    ASSERT_TRUE(model->eventTimeProposal());
+    EXPECT_EQ(model->eventTimeProposal()->range.start, t(10, 14));
+    EXPECT_EQ(model->eventTimeProposal()->range.end, t(10, 14, 30));
+
+    // While under review a click on an empty slot creates nothing.
+    bool created = false;
+    TasksCalendarModel::Callbacks callbacks = model->callbacks();
+    callbacks.onCreateTask = [&](const QString &, Date) { created = true; };
+    model->setCallbacks(callbacks);
+    model->setSources(nullptr, nullptr, nullptr);
+    model->gridClicked(54 + 350, 64 * 16, 100);
+    EXPECT_FALSE(model->creationDraft());
+
+    // Escape during a second drag keeps the first proposal.
+    const QUuid first = model->eventTimeProposal()->id;
+    ASSERT_TRUE(model->eventDragBegan(e, CalendarDragKind::endEdge, pos(10, 570)));
+    model->eventDragCancelled();
+    ASSERT_TRUE(model->eventTimeProposal());
+    EXPECT_EQ(model->eventTimeProposal()->id, first);
+
+    // Released at its own time: no review.
+    model->closeEventTimeProposal();
+    ASSERT_TRUE(model->eventDragBegan(e, CalendarDragKind::move, pos(10, 550)));
+    model->eventDragChanged(pos(10, 553));
+    model->eventDragEnded();
+    EXPECT_FALSE(model->eventTimeProposal());
+
+    // Another week drops a proposal under review.
+    ASSERT_TRUE(model->eventDragBegan(e, CalendarDragKind::move, pos(10, 550)));
+    model->eventDragChanged(pos(11, 550));
+    model->eventDragEnded();
+    ASSERT_TRUE(model->eventTimeProposal());
+    model->shiftPeriod(1);
+    EXPECT_FALSE(model->eventTimeProposal());
+    EXPECT_FALSE(created);
+}
+
+TEST_F(DragFixture, EventsThatCannotMoveAreNeverHeld)
+{
+    struct Case {
+        const char *name;
+        std::function<void(TaskCalendarEvent &)> change;
+    };
+    const Case cases[] = {
+        {"all-day", [](TaskCalendarEvent &e) { e.isAllDay = true; }},
+        {"no service id", [](TaskCalendarEvent &e) { e.serverID.reset(); }},
+        {"time not editable", [](TaskCalendarEvent &e) { e.canEditTime = false; }},
+        {"editing off", [this](TaskCalendarEvent &) { editing = false; }},
+        {"beside the tasks", [this](TaskCalendarEvent &) { model->setStandalone(false); }},
+    };
+    for (const Case &c : cases) {
+        SetUp();
+        editing = true;
+        TaskCalendarEvent e = editableEvent();
+        c.change(e);
+        EXPECT_FALSE(model->eventDragBegan(e, CalendarDragKind::move, pos(10, 550))) << c.name;
+    }
+    SetUp();
+    ASSERT_TRUE(model->sessionDragBegan(planning.all.front(), CalendarDragKind::move, pos(10, 610)));
+    EXPECT_FALSE(model->eventDragBegan(editableEvent(), CalendarDragKind::move, pos(10, 550))) << "a session is held";
+}
+
+TEST(GridTimeReview, DraftTimesAreUtcWithoutFractions)
+{
+    CalendarEventDraft draft;
+    draft.title = QStringLiteral("Standup");
+    draft.timeZone = QStringLiteral("Europe/Berlin");
+    draft.startsAt = QStringLiteral("2026-06-10T07:00:00Z");
+    const GregorianCalendar berlin(QStringLiteral("Europe/Berlin"), 2, QStringLiteral("en_US"));
+    const DateInterval range{berlin.date(2026, 6, 10, 9, 0)->addingSeconds(0.25), *berlin.date(2026, 6, 10, 10, 0)};
+    const CalendarEventDraft adjusted = GridTimeReview::adjustedDraft(draft, range);
+    EXPECT_EQ(adjusted.startsAt, QStringLiteral("2026-06-10T07:00:00Z"));
+    EXPECT_EQ(adjusted.endsAt, QStringLiteral("2026-06-10T08:00:00Z"));
+    EXPECT_EQ(adjusted.title, draft.title);
+    EXPECT_EQ(adjusted.timeZone, draft.timeZone);
+}
+
+struct ReviewFixture : DragFixture {
+    std::unique_ptr<TasksCalendarView> view;
+    std::optional<CalendarEventEditContext> context = [] {
+        CalendarEventEditContext c;
+        c.id = 42;
+        c.sourceID = 7;
+        c.editingEnabled = true;
+        c.access.canEdit = true;
+        c.draft.title = QStringLiteral("Standup");
+        c.draft.timeZone = QStringLiteral("UTC");
+        return c;
+    }();
+    std::vector<CalendarEventDraft> written;
+    bool writeFails = false;
+    FakeEventStore store;
+
+    void SetUp() override
+    {
+        signedIn = true;
+        DragFixture::SetUp();
+        store.stored = {editableEvent()};
+        model->setSources(&store, nullptr, nullptr);
+        view = std::make_unique<TasksCalendarView>(*model);
+        GridTimeReview::Services services;
+        services.readContext = [this](std::int64_t) -> QCoro::Task<CalendarEventEditContext> {
+            if (!context)
+                throw std::runtime_error("offline");
+            co_return *context;
+        };
+        services.write = [this](const CalendarEventDraft &draft, const CalendarEventEditContext &, bool) {
+            if (writeFails)
+                throw std::runtime_error("store");
+            written.push_back(draft);
+            return QStringLiteral("op-1");
+        };
+        services.accountScope = [this] { return owner; };
+        view->setTimeReviewServices(services);
+        view->setClock([this] { return now; });
+        view->resize(54 + 7 * 100 + 30, 700);
+        view->show();
+        QTest::qWait(0);
+        view->gridScroller()->verticalScrollBar()->setValue(int(8 * 64));
+        QTest::qWait(0);
+    }
+    TimeGridCanvas &canvas() { return *view->canvas(); }
+    QPoint point(int dayIndex, int minute) { return QPoint(54 + dayIndex * 100 + 50, int(minute / 60.0 * 64)); }
+    void drag(QPoint from, QPoint to)
+    {
+        QTest::mousePress(&canvas(), Qt::LeftButton, {}, from);
+        QTest::mouseMove(&canvas(), from + QPoint(0, 6));
+        QTest::mouseMove(&canvas(), to);
+        QTest::mouseRelease(&canvas(), Qt::LeftButton, {}, to);
+    }
+};
+
+TEST_F(ReviewFixture, DraggedEventIsReviewedThenSaved)
+{
+    ASSERT_EQ(model->periodEvents().size(), 1u);
+    drag(point(2, 9 * 60 + 10), point(2, 11 * 60 + 10));
+    ASSERT_TRUE(model->eventTimeProposal());
+    GridTimeReview *review = view->timeReview();
+    ASSERT_TRUE(review);
+    QTest::qWait(0);
+    ASSERT_TRUE(review->editable());
+    ASSERT_TRUE(review->saveButton()->isVisible());
+    QTest::mouseClick(review->saveButton(), Qt::LeftButton);
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(written[0].startsAt, QStringLiteral("2026-06-10T11:00:00Z"));
+    EXPECT_EQ(written[0].endsAt, QStringLiteral("2026-06-10T11:30:00Z"));
+    EXPECT_EQ(written[0].title, QStringLiteral("Standup"));
+    EXPECT_FALSE(model->eventTimeProposal());
+    QTest::qWait(0);
+    EXPECT_FALSE(view->timeReview());
+}
+
+TEST_F(ReviewFixture, ReviewExplainsWhyNothingCanBeSaved)
+{
+    struct Case {
+        const char *name;
+        std::function<void()> change;
+        QString message;
+    };
+    const Case cases[] = {
+        {"read failed", [this] { context.reset(); }, QStringLiteral("Couldn\u2019t load event details. Try again.")},
+        {"write pending", [this] {
+             context->access.canEdit = false;
+             context->access.state = QStringLiteral("write_pending");
+         }, QStringLiteral("Another calendar change is still syncing. Try again after it finishes.")},
+        {"not editable here", [this] { context->editingEnabled = false; },
+         QStringLiteral("This event\u2019s recurrence or permissions require its calendar editor.")},
+    };
+    for (const Case &c : cases) {
+        TearDown();
+        view.reset();
+        context.emplace();
+        context->editingEnabled = true;
+        context->access.canEdit = true;
+        SetUp();
+        c.change();
+        drag(point(2, 9 * 60 + 10), point(2, 10 * 60 + 10));
+        QTest::qWait(0);
+        ASSERT_TRUE(view->timeReview()) << c.name;
+        EXPECT_EQ(view->timeReview()->message(), c.message) << c.name;
+        EXPECT_FALSE(view->timeReview()->saveButton()->isVisible()) << c.name;
+        QTest::keyClick(view->timeReview(), Qt::Key_Escape);
+        EXPECT_FALSE(model->eventTimeProposal()) << c.name;
+    }
+    EXPECT_TRUE(written.empty());
+}
+
+TEST_F(ReviewFixture, AFailedWriteKeepsTheReviewOpen)
+{
+    writeFails = true;
+    drag(point(2, 9 * 60 + 10), point(2, 12 * 60 + 10));
+    QTest::qWait(0);
+    ASSERT_TRUE(view->timeReview());
+    QTest::mouseClick(view->timeReview()->saveButton(), Qt::LeftButton);
+    EXPECT_TRUE(model->eventTimeProposal());
+    EXPECT_EQ(view->timeReview()->message(), QStringLiteral("Couldn\u2019t save this change. Try again."));
+}
+
+} // namespace grid_drag_test

@@ -1,4 +1,4 @@
-// Feeds arbitrary bytes to the import readers (CSV, HTML, ENEX, ZIP archives and the Word
+// Feeds arbitrary bytes to the import readers (CSV, HTML, ENEX, RTF, ZIP archives and the Word
 // packages read from them): each must read or refuse with its message, never crash or hang.
 // The first byte picks the reader.
 
@@ -7,6 +7,7 @@
 #include "OstrelKit/Import/ImportDOCX.h"
 #include "OstrelKit/Import/ImportENEX.h"
 #include "OstrelKit/Import/ImportHTML.h"
+#include "OstrelKit/Import/ImportRTF.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -23,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return QStringLiteral("![](x)");
     };
     try {
-        switch (data[0] % 5) {
+        switch (data[0] % 6) {
         case 0:
             ImportCSV::candidates(QString::fromUtf8(bytes), QStringLiteral("f.csv"), QTimeZone::utc());
             break;
@@ -38,6 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             break;
         case 4:
             ImportDOCX::convert(ImportArchive::entries(bytes), [](const QString &) { return std::optional<QString>(); });
+            break;
+        case 5:
+            ImportRTF::markdown(ImportRTF::runs(bytes), [](const QByteArray &, const QString &name) { return name; });
             break;
         }
     } catch (const ImportCSV::Failure &) {

@@ -2,6 +2,7 @@
 #include <QtCore/QPointer>
 
 #include "Ostrel/App/AppDelegate.h"
+#include "Ostrel/Import/ImportPage.h"
 #include "OstrelKit/Support/SettingsStore.h"
 #include "Ostrel/App/ServerCalendarNudger.h"
 #include "Ostrel/App/AppFocusAppearance.h"
@@ -213,6 +214,7 @@ void OstrelApp::start()
     AppFocusAppearance::install();
     installServices();
     SettingsSectionInstall::registerBuiltInPages();
+    ImportPage::install();
     AuthClient &auth = AuthClient::shared();
     // The outbox drains from here on: at start, on network return, on every queued change, and
     // whenever the program comes to the front; it holds still while nobody is signed in.

@@ -8,6 +8,7 @@
 #include "OstrelKit/Import/ImportDOCX.h"
 #include "OstrelKit/Import/ImportENEX.h"
 #include "OstrelKit/Import/ImportHTML.h"
+#include "OstrelKit/Import/ImportRTF.h"
 #include "OstrelKit/Import/ImportedMarkdown.h"
 #include "OstrelKit/Saves/NoteText.h"
 #include "OstrelKit/Support/FailureReporting.h"
@@ -60,8 +61,8 @@ QString withoutExtension(const QString &name)
 
 const QSet<QString> &supported()
 {
-    // Rich text (rtf, rtfd) is not read yet: such files are passed over like other unknown types.
-    static const QSet<QString> set = {"md", "markdown", "txt", "csv", "html", "htm", "docx", "enex", "zip",
+    // RTFD packages are not read yet: they are passed over like other unknown types.
+    static const QSet<QString> set = {"md", "markdown", "txt", "csv", "html", "htm", "docx", "enex", "rtf", "zip",
                                       "textpack", "textbundle", "pdf", "png", "jpg", "jpeg", "gif", "webp", "heic", "heif"};
     return set;
 }
@@ -357,6 +358,12 @@ private:
                         stage(bytes, lastComponent(key),
                               QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.document"), AssetMode::source);
             warnings += result.warnings;
+        } else if (ext == QLatin1String("rtf")) {
+            const QString markdown = ImportRTF::markdown(ImportRTF::runs(bytes), [&](const QByteArray &data, const QString &name) {
+                return stage(data, name, std::nullopt, modeFor(name));
+            });
+            warnings << QStringLiteral("Check rich text formatting. The original file is kept.");
+            item.body = markdown + QStringLiteral("\n\n") + stage(bytes, lastComponent(key), QStringLiteral("application/rtf"), AssetMode::source);
         } else if (ext == QLatin1String("enex")) {
             convertEvernote(key, bytes);
             return;
@@ -371,7 +378,7 @@ private:
             if (ext == QLatin1String("heic") || ext == QLatin1String("heif"))
                 item.body += QStringLiteral("\n\n") + stage(bytes, lastComponent(key), std::nullopt, AssetMode::source);
         }
-        if (ext == QLatin1String("html") || ext == QLatin1String("htm") || ext == QLatin1String("docx")) {
+        if (ext == QLatin1String("html") || ext == QLatin1String("htm") || ext == QLatin1String("docx") || ext == QLatin1String("rtf")) {
             if (const QString title = NoteTitle::from(item.body); !title.isEmpty())
                 item.title = title;
         }

@@ -1,0 +1,129 @@
+#include "Ostrel/Import/DesktopNotesReader.h"
+
+#include "OstrelKit/Import/ImportCSV.h"
+
+#include <QtCore/QDateTime>
+#include <QtDBus/QDBusConnection>
+#include <QtDBus/QDBusInterface>
+#include <QtDBus/QDBusReply>
+
+#include <algorithm>
+#include <map>
+
+namespace ostrel::DesktopNotesReader {
+
+namespace {
+
+const QString service = QStringLiteral("org.gnome.Gnote");
+const QString path = QStringLiteral("/org/gnome/Gnote/RemoteControl");
+const QString interfaceName = QStringLiteral("org.gnome.Gnote.RemoteControl");
+const QString unfiled = QStringLiteral("Unfiled notes");
+// Gnote may take a while to start on first activation.
+constexpr int timeoutMs = 25000;
+
+[[noreturn]] void unavailable()
+{
+    throw ImportCSV::Failure(QStringLiteral(
+        "Gnote didn\u2019t answer. Install the gnote package (or start Gnote), then try again."));
+}
+
+struct Note {
+    QString uri;
+    QString notebook;
+};
+
+class Remote {
+public:
+    explicit Remote(const QDBusConnection &bus) : m_bus(bus)
+    {
+        if (!m_bus.isConnected())
+            unavailable();
+    }
+
+    template <typename T> std::optional<T> call(const QString &method, const QVariantList &arguments = {})
+    {
+        QDBusMessage message = QDBusMessage::createMethodCall(service, path, interfaceName, method);
+        message.setArguments(arguments);
+        const QDBusMessage answer = m_bus.call(message, QDBus::Block, timeoutMs);
+        if (answer.type() != QDBusMessage::ReplyMessage || answer.arguments().isEmpty())
+            return std::nullopt;
+        const QVariant value = answer.arguments().constFirst();
+        if (!value.canConvert<T>())
+            return std::nullopt;
+        return value.value<T>();
+    }
+
+    std::vector<Note> notes()
+    {
+        const auto uris = call<QStringList>(QStringLiteral("ListAllNotes"));
+        if (!uris)
+            unavailable();
+        std::vector<Note> out;
+        for (const QString &uri : *uris) {
+            const QStringList tags = call<QStringList>(QStringLiteral("GetTagsForNote"), {uri}).value_or(QStringList{});
+            // Templates are notes of the app's own, not the user's.
+            if (tags.contains(QStringLiteral("system:template")))
+                continue;
+            out.push_back({uri, DesktopNoteConversion::notebook(tags)});
+        }
+        return out;
+    }
+
+private:
+    QDBusConnection m_bus;
+};
+
+std::optional<QDateTime> date(std::optional<qlonglong> seconds)
+{
+    if (!seconds || *seconds <= 0)
+        return std::nullopt;
+    return QDateTime::fromSecsSinceEpoch(*seconds, Qt::UTC);
+}
+
+} // namespace
+
+std::vector<DesktopNotebook> notebooks(const QDBusConnection &bus)
+{
+    Remote remote(bus);
+    std::map<QString, int> counts;
+    for (const Note &note : remote.notes())
+        ++counts[note.notebook];
+    std::vector<DesktopNotebook> out;
+    for (const auto &[name, count] : counts)
+        out.push_back({name, name.isEmpty() ? unfiled : name});
+    std::stable_sort(out.begin(), out.end(), [](const auto &a, const auto &b) {
+        // Unfiled notes last; notebooks by title.
+        if (a.id.isEmpty() != b.id.isEmpty())
+            return b.id.isEmpty();
+        return a.title.localeAwareCompare(b.title) < 0;
+    });
+    return out;
+}
+
+ImportDraft read(const QSet<QString> &notebookIDs, const QDBusConnection &bus)
+{
+    Remote remote(bus);
+    std::vector<ImportCandidate> candidates;
+    QStringList labels;
+    for (const Note &note : remote.notes()) {
+        if (!notebookIDs.contains(note.notebook))
+            continue;
+        DesktopNoteSnapshot snapshot;
+        snapshot.id = note.uri;
+        snapshot.title = remote.call<QString>(QStringLiteral("GetNoteTitle"), {note.uri}).value_or(QString());
+        const auto xml = remote.call<QString>(QStringLiteral("GetNoteContentsXml"), {note.uri});
+        snapshot.xml = xml.value_or(QString());
+        snapshot.unreadable = !xml;
+        snapshot.created = date(remote.call<qlonglong>(QStringLiteral("GetNoteCreateDate"), {note.uri}));
+        snapshot.updated = date(remote.call<qlonglong>(QStringLiteral("GetNoteChangeDate"), {note.uri}));
+        const DesktopNotebook notebook{note.notebook, note.notebook.isEmpty() ? unfiled : note.notebook};
+        if (!labels.contains(notebook.title))
+            labels << notebook.title;
+        candidates.push_back(DesktopNoteConversion::candidate(snapshot, notebook));
+    }
+    if (candidates.empty())
+        throw ImportCSV::Failure(QStringLiteral("These notebooks hold no notes."));
+    return ImportDraft::make(labels.join(QStringLiteral(", ")), std::move(candidates));
+}
+
+} // namespace ostrel::DesktopNotesReader

@@ -1,0 +1,441 @@
+#include "Ostrel/Import/ImportPage.h"
+
+#include "Ostrel/Design/Typography.h"
+#include "Ostrel/Import/ImportViewModel.h"
+#include "Ostrel/Settings/SettingsPages.h"
+#include "OstrelKit/Strings/TextLookup.h"
+
+#include <QtCore/QMimeData>
+#include <QtCore/QUrl>
+#include <QtGui/QDragEnterEvent>
+#include <QtGui/QDropEvent>
+#include <QtWidgets/QFileDialog>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QListWidget>
+#include <QtWidgets/QVBoxLayout>
+
+namespace ostrel {
+
+using Strings::TextLookup;
+
+namespace {
+
+constexpr int idRole = Qt::UserRole + 1;
+
+QString countPhrase(qsizetype count, const QString &kind)
+{
+    const QString word = count == 1 ? kind : kind + QLatin1Char('s');
+    return QStringLiteral("%1 %2").arg(count).arg(word);
+}
+
+QStringList localPaths(const QMimeData *data)
+{
+    QStringList paths;
+    if (!data || !data->hasUrls())
+        return paths;
+    for (const QUrl &url : data->urls())
+        if (url.isLocalFile())
+            paths.append(url.toLocalFile());
+    return paths;
+}
+
+QLabel *wrapped(QWidget *parent, const QString &name, int size = 13)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setWordWrap(true);
+    label->setFont(Typography::font(size, QFont::Normal));
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return label;
+}
+
+QStringList defaultChooser(QWidget *parent, bool folders)
+{
+    if (folders) {
+        const QString folder = QFileDialog::getExistingDirectory(parent, TextLookup::localizedText("Choose a folder to import"));
+        return folder.isEmpty() ? QStringList{} : QStringList{folder};
+    }
+    return QFileDialog::getOpenFileNames(parent, TextLookup::localizedText("Choose files to import"));
+}
+
+QString headline(const ImportReceipt &receipt)
+{
+    if (receipt.state == QLatin1String("cancelled"))
+        return TextLookup::localizedText("Import cancelled");
+    if (receipt.count(QStringLiteral("imported")) < 1) {
+        const bool allDuplicates = !receipt.items.empty() &&
+            std::all_of(receipt.items.begin(), receipt.items.end(), [](const auto &e) { return e.state == QLatin1String("duplicate"); });
+        return allDuplicates ? TextLookup::localizedText("Nothing new to import") : TextLookup::localizedText("No items imported");
+    }
+    return TextLookup::localizedText("Import complete");
+}
+
+} // namespace
+
+ImportPage::ImportPage(ImportViewModel &model, Chooser chooser, QWidget *parent)
+    : SettingsForm(parent), m_model(&model), m_chooser(chooser ? std::move(chooser) : Chooser(defaultChooser))
+{
+    setObjectName(QStringLiteral("import.page"));
+    setAcceptDrops(true);
+
+    // Choosing what to read.
+    auto *source = new SettingsSection(TextLookup::localizedText("Choose a source"), this);
+    m_sourceSection = source;
+    auto *sourceGroup = new SettingsGroup(source);
+    QWidget *sourceContent = sourceGroup->addContent();
+    auto *intro = wrapped(sourceContent, QStringLiteral("import.source.intro"));
+    intro->setText(TextLookup::localizedText(
+        "Bring in notes and tasks from Markdown and text files, HTML, Word documents, Evernote exports, CSV lists, "
+        "ZIP exports and Obsidian vaults. Images and PDFs become attachments. You can also drop files and folders here."));
+    sourceContent->layout()->addWidget(intro);
+    auto *sourceActions = new SettingsActions(sourceContent);
+    auto *files = new SettingsButton(TextLookup::localizedText("Choose Files\u2026"), false, 0, true, sourceActions);
+    files->setObjectName(QStringLiteral("import.choose-files"));
+    auto *folder = new SettingsButton(TextLookup::localizedText("Choose Folder\u2026"), false, 0, true, sourceActions);
+    folder->setObjectName(QStringLiteral("import.choose-folder"));
+    auto *vault = new SettingsButton(TextLookup::localizedText("Choose Obsidian Vault\u2026"), false, 0, true, sourceActions);
+    vault->setObjectName(QStringLiteral("import.choose-vault"));
+    auto *desktopNotes = new SettingsButton(TextLookup::localizedText("Gnote Notes\u2026"), false, 0, true, sourceActions);
+    desktopNotes->setObjectName(QStringLiteral("import.choose-desktop-notes"));
+    sourceActions->add(files);
+    sourceActions->add(folder);
+    sourceActions->add(vault);
+    sourceActions->add(desktopNotes);
+    sourceContent->layout()->addWidget(sourceActions);
+    source->add(sourceGroup);
+    add(source);
+
+    // The notebooks of the desktop's notes app.
+    auto *scope = new SettingsSection(TextLookup::localizedText("Choose what to import"), this);
+    m_scopeSection = scope;
+    auto *scopeGroup = new SettingsGroup(scope);
+    QWidget *scopeContent = scopeGroup->addContent();
+    m_notebooks = new QListWidget(scopeContent);
+    m_notebooks->setObjectName(QStringLiteral("import.scope.list"));
+    m_notebooks->setMinimumHeight(160);
+    scopeContent->layout()->addWidget(m_notebooks);
+    auto *scopeActions = new SettingsActions(scopeContent);
+    m_scopeReview = new SettingsButton(TextLookup::localizedText("Review"), false, 0, true, scopeActions);
+    m_scopeReview->setObjectName(QStringLiteral("import.scope.review"));
+    auto *scopeBack = new SettingsButton(TextLookup::localizedText("Change Source"), false, 0, true, scopeActions);
+    scopeBack->setObjectName(QStringLiteral("import.scope.back"));
+    scopeActions->add(m_scopeReview);
+    scopeActions->add(scopeBack);
+    scopeContent->layout()->addWidget(scopeActions);
+    scope->add(scopeGroup);
+    add(scope);
+    connect(desktopNotes, &QPushButton::clicked, this, [this] {
+        if (m_model)
+            m_model->openDesktopNotes();
+    });
+    connect(m_scopeReview, &QPushButton::clicked, this, [this] {
+        if (m_model)
+            m_model->readDesktopNotes();
+    });
+    connect(scopeBack, &QPushButton::clicked, this, [this] {
+        if (m_model)
+            m_model->startOver();
+    });
+    connect(m_notebooks, &QListWidget::itemChanged, this, [this](QListWidgetItem *item) {
+        if (!m_filling && m_model && item)
+            m_model->setNotebookChosen(item->data(idRole).toString(), item->checkState() == Qt::Checked);
+    });
+
+    m_busy = wrapped(this, QStringLiteral("import.busy"));
+    m_busy->setText(TextLookup::localizedText("Reading\u2026"));
+    add(m_busy);
+    m_stopReading = new SettingsButton(TextLookup::localizedText("Cancel"), false, 0, true, this);
+    m_stopReading->setObjectName(QStringLiteral("import.busy.cancel"));
+    add(m_stopReading);
+    connect(m_stopReading, &QPushButton::clicked, this, [this] {
+        if (m_model)
+            m_model->cancelWork();
+    });
+    m_message = wrapped(this, QStringLiteral("import.message"));
+    m_message->setStyleSheet(QStringLiteral("color: #c0392b;"));
+    add(m_message);
+
+    // Review and run.
+    auto *review = new SettingsSection(TextLookup::localizedText("Review"), this);
+    m_reviewSection = review;
+    auto *reviewGroup = new SettingsGroup(review);
+    QWidget *reviewContent = reviewGroup->addContent();
+    m_reviewSummary = wrapped(reviewContent, QStringLiteral("import.review.summary"));
+    reviewContent->layout()->addWidget(m_reviewSummary);
+    m_search = new QLineEdit(reviewContent);
+    m_search->setObjectName(QStringLiteral("import.review.search"));
+    m_search->setPlaceholderText(TextLookup::localizedText("Search"));
+    m_search->setClearButtonEnabled(true);
+    reviewContent->layout()->addWidget(m_search);
+    m_list = new QListWidget(reviewContent);
+    m_list->setObjectName(QStringLiteral("import.review.list"));
+    m_list->setUniformItemSizes(false);
+    m_list->setWordWrap(true);
+    m_list->setMinimumHeight(240);
+    reviewContent->layout()->addWidget(m_list);
+    m_notice = wrapped(reviewContent, QStringLiteral("import.review.notice"), 12);
+    reviewContent->layout()->addWidget(m_notice);
+    m_status = wrapped(reviewContent, QStringLiteral("import.status"));
+    reviewContent->layout()->addWidget(m_status);
+    auto *reviewActions = new SettingsActions(reviewContent);
+    m_start = new SettingsButton(QString(), false, 0, true, reviewActions);
+    m_start->setObjectName(QStringLiteral("import.start"));
+    m_cancel = new SettingsButton(TextLookup::localizedText("Cancel Import"), true, 0, true, reviewActions);
+    m_cancel->setObjectName(QStringLiteral("import.cancel"));
+    m_retry = new SettingsButton(TextLookup::localizedText("Try Again"), false, 0, true, reviewActions);
+    m_retry->setObjectName(QStringLiteral("import.retry"));
+    m_replace = new SettingsButton(TextLookup::localizedText("Choose Different Files\u2026"), false, 0, true, reviewActions);
+    m_replace->setObjectName(QStringLiteral("import.replace"));
+    m_startOver = new SettingsButton(TextLookup::localizedText("Start Over"), false, 0, true, reviewActions);
+    m_startOver->setObjectName(QStringLiteral("import.start-over"));
+    for (QWidget *b : {static_cast<QWidget *>(m_start), static_cast<QWidget *>(m_cancel), static_cast<QWidget *>(m_retry),
+                       static_cast<QWidget *>(m_replace), static_cast<QWidget *>(m_startOver)})
+        reviewActions->add(b);
+    reviewContent->layout()->addWidget(reviewActions);
+    review->add(reviewGroup);
+    add(review);
+
+    // What arrived.
+    auto *completion = new SettingsSection(std::nullopt, this);
+    m_completionSection = completion;
+    completion->setObjectName(QStringLiteral("import.completion"));
+    auto *completionGroup = new SettingsGroup(completion);
+    QWidget *completionContent = completionGroup->addContent();
+    m_completionHeadline = wrapped(completionContent, QStringLiteral("import.completion.headline"), 16);
+    m_completionHeadline->setFont(Typography::font(16, QFont::Medium));
+    completionContent->layout()->addWidget(m_completionHeadline);
+    m_completionSummary = wrapped(completionContent, QStringLiteral("import.completion.summary"));
+    completionContent->layout()->addWidget(m_completionSummary);
+    auto *another = new SettingsButton(TextLookup::localizedText("Import More"), false, 0, true, completionContent);
+    another->setObjectName(QStringLiteral("import.another"));
+    completionContent->layout()->addWidget(another);
+    completion->add(completionGroup);
+    add(completion);
+
+    connect(files, &QPushButton::clicked, this, [this] { choose(false, false); });
+    connect(folder, &QPushButton::clicked, this, [this] { choose(true, false); });
+    connect(vault, &QPushButton::clicked, this, [this] { choose(true, true); });
+    connect(m_replace, &QPushButton::clicked, this, [this] { choose(false, false); });
+    connect(m_startOver, &QPushButton::clicked, this, [this] {
+        if (m_model)
+            m_model->startOver();
+    });
+    connect(m_start, &QPushButton::clicked, this, [this] {
+        if (m_model)
+            m_model->startImport();
+    });
+    connect(m_cancel, &QPushButton::clicked, this, [this] {
+        if (m_model)
+            m_model->requestCancellation();
+    });
+    connect(m_retry, &QPushButton::clicked, this, [this] {
+        if (m_model)
+            m_model->retryImport();
+    });
+    connect(another, &QPushButton::clicked, this, [this] {
+        if (m_model)
+            m_model->resetAfterCompletion();
+    });
+    connect(m_search, &QLineEdit::textChanged, this, [this] { rebuildList(); });
+    connect(m_list, &QListWidget::itemChanged, this, &ImportPage::itemToggled);
+    connect(&model, &ImportViewModel::changed, this, &ImportPage::refresh);
+    refresh();
+}
+
+void ImportPage::install()
+{
+    SettingsPages::registerPage(SettingsCategory::imports, [](const SettingsPageContext &) -> QWidget * {
+        ImportViewModel &model = ImportViewModel::shared();
+        model.restoreSnapshot();
+        model.finishImportIfComplete();
+        return new ImportPage(model);
+    });
+}
+
+void ImportPage::choose(bool folders, bool vault)
+{
+    if (!m_model || m_model->busy())
+        return;
+    const QStringList paths = m_chooser(window(), folders);
+    if (paths.isEmpty())
+        return;
+    const GuidedImportSource wanted = vault ? GuidedImportSource::obsidian : GuidedImportSource::files;
+    if (m_model->source() && m_model->source() != wanted)
+        m_model->chooseSource(wanted);
+    else if (vault)
+        m_model->chooseSource(wanted);
+    m_model->readFiles(paths, true);
+}
+
+void ImportPage::dropFiles(const QStringList &paths)
+{
+    if (!m_model || paths.isEmpty())
+        return;
+    m_model->readFiles(paths, true);
+}
+
+void ImportPage::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (m_model && !m_model->busy() && !m_model->running() && !localPaths(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void ImportPage::dropEvent(QDropEvent *event)
+{
+    const QStringList paths = localPaths(event->mimeData());
+    if (paths.isEmpty())
+        return;
+    event->acceptProposedAction();
+    dropFiles(paths);
+}
+
+void ImportPage::rebuildList()
+{
+    if (!m_model)
+        return;
+    const auto &draft = m_model->draft();
+    m_listedDraft = draft ? draft->id : QString();
+    m_listedQuery = m_search->text();
+    m_filling = true;
+    m_list->setUpdatesEnabled(false);
+    m_list->clear();
+    if (draft) {
+        const bool locked = m_model->running();
+        for (int index : m_model->reviewMatches(m_listedQuery)) {
+            const ImportCandidate &c = draft->candidates[std::size_t(index)];
+            QString text = c.item.title.isEmpty() ? TextLookup::localizedText("Untitled") : c.item.title;
+            if (auto file = c.item.sourceMetadata.find(QStringLiteral("file")); file != c.item.sourceMetadata.end() && file->second != text)
+                text += QStringLiteral("  \u2014 ") + file->second;
+            for (const QString &warning : c.warnings)
+                text += QStringLiteral("\n\u26A0 ") + warning;
+            auto *item = new QListWidgetItem(text, m_list);
+            item->setData(idRole, c.item.id);
+            Qt::ItemFlags flags = Qt::ItemIsEnabled;
+            if (!c.blocked && !locked)
+                flags |= Qt::ItemIsUserCheckable;
+            item->setFlags(flags);
+            item->setCheckState(draft->selected.contains(c.item.id) ? Qt::Checked : Qt::Unchecked);
+            if (c.blocked)
+                item->setForeground(palette().color(QPalette::Disabled, QPalette::Text));
+        }
+    }
+    m_list->setUpdatesEnabled(true);
+    m_filling = false;
+}
+
+void ImportPage::refreshNotebooks()
+{
+    const auto &notebooks = m_model->notebooks();
+    m_filling = true;
+    if (m_notebooks->count() != int(notebooks.size())) {
+        m_notebooks->clear();
+        for (const DesktopNotebook &notebook : notebooks) {
+            auto *item = new QListWidgetItem(notebook.title, m_notebooks);
+            item->setData(idRole, notebook.id);
+            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+        }
+    }
+    for (int row = 0; row < m_notebooks->count(); ++row) {
+        QListWidgetItem *item = m_notebooks->item(row);
+        item->setCheckState(m_model->chosenNotebooks().contains(item->data(idRole).toString()) ? Qt::Checked : Qt::Unchecked);
+    }
+    m_filling = false;
+}
+
+void ImportPage::itemToggled(QListWidgetItem *item)
+{
+    if (m_filling || !m_model || !item)
+        return;
+    m_model->setSelected({item->data(idRole).toString()}, item->checkState() == Qt::Checked);
+}
+
+void ImportPage::refresh()
+{
+    if (!m_model)
+        return;
+    ImportViewModel &m = *m_model;
+    const GuidedImportStep step = m.step();
+    const auto &draft = m.draft();
+    const bool running = m.running();
+
+    m_sourceSection->setVisible(step == GuidedImportStep::source);
+    m_scopeSection->setVisible(step == GuidedImportStep::scope);
+    if (step == GuidedImportStep::scope)
+        refreshNotebooks();
+    m_scopeReview->setEnabled(!m.busy() && !m.chosenNotebooks().isEmpty());
+    m_reviewSection->setVisible(step == GuidedImportStep::review && draft);
+    m_completionSection->setVisible(step == GuidedImportStep::completed && m.completion());
+    m_busy->setVisible(m.busy());
+    m_stopReading->setVisible(m.busy());
+    m_message->setVisible(m.message().has_value());
+    m_message->setText(m.message().value_or(QString()));
+
+    if (draft) {
+        if (draft->id != m_listedDraft || m_search->text() != m_listedQuery) {
+            rebuildList();
+        } else {
+            // Same entries: only the check marks (the model may have added parents or removed subtasks).
+            m_filling = true;
+            for (int row = 0; row < m_list->count(); ++row) {
+                QListWidgetItem *item = m_list->item(row);
+                const bool on = draft->selected.contains(item->data(idRole).toString());
+                if ((item->checkState() == Qt::Checked) != on)
+                    item->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+                if (running)
+                    item->setFlags(item->flags() & ~Qt::ItemIsUserCheckable);
+            }
+            m_filling = false;
+        }
+        const QString kind = m.itemKind();
+        const qsizetype selected = draft->selected.size();
+        m_reviewSummary->setText(TextLookup::localizedText("%1 \u2014 %2 of %3 selected")
+                                     .arg(draft->label)
+                                     .arg(selected)
+                                     .arg(draft->candidates.size()));
+        m_start->setText(TextLookup::localizedText("Import %1").arg(countPhrase(selected, kind)));
+    } else if (!m_listedDraft.isEmpty()) {
+        rebuildList();
+    }
+    m_notice->setVisible(m.selectionNotice().has_value());
+    m_notice->setText(m.selectionNotice().value_or(QString()));
+    m_search->setEnabled(!running);
+
+    m_start->setVisible(!running);
+    m_start->setEnabled(m.canStartImport());
+    m_replace->setVisible(!running);
+    m_replace->setEnabled(!m.busy());
+    m_startOver->setVisible(!running);
+    m_startOver->setEnabled(!m.busy());
+    m_status->setVisible(running);
+    m_cancel->setVisible(running);
+    m_retry->setVisible(false);
+    if (running) {
+        const GuidedImportStatus status = m.importStatus();
+        const std::size_t total = m.plan() && m.plan()->batches ? [&] {
+            std::size_t n = 0;
+            for (const auto &b : *m.plan()->batches)
+                n += b.keys.size();
+            return n;
+        }() : 0;
+        m_status->setText(TextLookup::localizedText("%1 \u2014 %2 of %3 handled")
+                              .arg(ImportViewModel::statusText(status))
+                              .arg(m.processedCount())
+                              .arg(total));
+        m_cancel->setEnabled(m.canCancelImport());
+        m_retry->setVisible(status == GuidedImportStatus::needsAttention || status == GuidedImportStatus::stopping);
+    }
+
+    if (const auto &receipt = m.completion()) {
+        m_completionHeadline->setText(headline(*receipt));
+        QStringList parts;
+        const std::int64_t imported = receipt->count(QStringLiteral("imported"));
+        const std::int64_t duplicates = receipt->count(QStringLiteral("duplicate"));
+        parts << TextLookup::localizedText("%1 imported").arg(imported);
+        if (duplicates > 0)
+            parts << TextLookup::localizedText("%1 already in your library").arg(duplicates);
+        m_completionSummary->setText(receipt->label + QStringLiteral(": ") + parts.join(QStringLiteral(", ")));
+    }
+}
+
+} // namespace ostrel

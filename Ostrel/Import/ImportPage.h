@@ -1,0 +1,72 @@
+#pragma once
+
+// The import page of the settings window: choose or drop files and folders, review each item
+// with its warnings, start, follow the import, cancel or try again, and see what arrived. Works
+// on the shared import model; the onboarding flow can show the same page.
+
+#include "Ostrel/Import/ImportViewModel.h"
+#include "Ostrel/Settings/SettingsControls.h"
+
+#include <QtCore/QPointer>
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+
+namespace ostrel {
+
+class ImportPage : public SettingsForm {
+    Q_OBJECT
+public:
+    // Picks paths for the model; the program's default shows the file dialog (the desktop's
+    // portal where there is one). `folders` asks for one folder; tests hand in their own.
+    using Chooser = std::function<QStringList(QWidget *parent, bool folders)>;
+
+    explicit ImportPage(ImportViewModel &model, Chooser chooser = {}, QWidget *parent = nullptr);
+    // The settings window's page for the category "imports" on the shared model.
+    static void install();
+
+    ImportViewModel &model() const { return *m_model; }
+    void dropFiles(const QStringList &paths);
+
+protected:
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    void choose(bool folders, bool vault);
+    void refresh();
+    void rebuildList();
+    void refreshNotebooks();
+    void itemToggled(QListWidgetItem *item);
+
+    QPointer<ImportViewModel> m_model;
+    Chooser m_chooser;
+    QWidget *m_sourceSection;
+    QWidget *m_scopeSection;
+    QListWidget *m_notebooks;
+    QPushButton *m_scopeReview;
+    QWidget *m_reviewSection;
+    QWidget *m_completionSection;
+    QLabel *m_busy;
+    QPushButton *m_stopReading;
+    QLabel *m_message;
+    QLabel *m_reviewSummary;
+    QLabel *m_notice;
+    QLineEdit *m_search;
+    QListWidget *m_list;
+    QLabel *m_status;
+    QPushButton *m_start;
+    QPushButton *m_replace;
+    QPushButton *m_startOver;
+    QPushButton *m_cancel;
+    QPushButton *m_retry;
+    QLabel *m_completionHeadline;
+    QLabel *m_completionSummary;
+    QString m_listedDraft;
+    QString m_listedQuery;
+    bool m_filling = false;
+};
+
+} // namespace ostrel

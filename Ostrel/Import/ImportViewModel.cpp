@@ -1,0 +1,797 @@
+#include "Ostrel/Import/ImportViewModel.h"
+
+#include "Ostrel/Import/DesktopNotesReader.h"
+#include "Ostrel/Import/ImportFileReader.h"
+#include "OstrelKit/Base/Uuid.h"
+#include "OstrelKit/Cache/ReadCache.h"
+#include "OstrelKit/Import/ImportAssetStore.h"
+#include "OstrelKit/Import/ImportBatching.h"
+#include "OstrelKit/Import/ImportCSV.h"
+#include "OstrelKit/Strings/TextLookup.h"
+#include "OstrelKit/Support/FriendlyError.h"
+#include "OstrelKit/Sync/OpHub.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QHash>
+#include <QtCore/QPointer>
+#include <QtCore/QThreadPool>
+
+#include <map>
+
+namespace ostrel {
+
+using Strings::TextLookup;
+
+namespace {
+
+const QString importedTasks = QStringLiteral("Imported tasks");
+constexpr const char *noteLinkPattern = R"(\]\(ostrel://note/([A-Za-z0-9-]+)\))";
+
+QString errorText(const std::exception &error)
+{
+    if (const auto *csv = dynamic_cast<const ImportCSV::Failure *>(&error))
+        return csv->message;
+    if (const auto *batching = dynamic_cast<const ImportBatching::Failure *>(&error))
+        return batching->message;
+    return FriendlyError::messageFromText(FriendlyError::localizedDescription(error));
+}
+
+} // namespace
+
+ImportViewModel::ImportViewModel(Environment environment, QObject *parent) : QObject(parent), m_env(std::move(environment))
+{
+    if (m_env.scopeProvider)
+        m_observedScope = m_env.scopeProvider();
+}
+
+ImportViewModel::Environment ImportViewModel::hubEnvironment(OpHub &hub, ReadCache &cache)
+{
+    QPointer<OpHub> h(&hub);
+    Environment env;
+    env.scopeProvider = [h] { return h ? h->sessionScope() : std::nullopt; };
+    env.pendingRead = [h] { return h ? h->pendingImports() : std::vector<SyncOp::ImportMutation>{}; };
+    env.activityRead = [h] {
+        Activity activity;
+        if (h) {
+            activity.active = h->inFlightImportBatchID();
+            activity.waiting = h->parked();
+        }
+        return activity;
+    };
+    env.failureRead = [h](const SyncOp::ImportMutation &m) { return h ? h->importFailure(m) : std::nullopt; };
+    env.enqueueImports = [h](const std::vector<SyncOp::ImportMutation> &mutations) {
+        if (h)
+            h->enqueueImports(mutations);
+    };
+    env.cancelImports = [h](const QSet<QString> &ids, const QString &label) {
+        if (h)
+            h->cancelImports(ids, label);
+    };
+    env.retryImport = [h](const QString &id) {
+        if (h)
+            h->retryImport(id);
+    };
+    env.readFiles = [](const QStringList &paths, const QString &draftID, bool vault) {
+        return ImportFileReader::read(paths, draftID, std::nullopt, vault);
+    };
+    env.discardStaging = [](const QString &draftID) { ImportAssetStore::discardStaging(draftID); };
+    env.desktopNotebooks = [] { return DesktopNotesReader::notebooks(); };
+    env.readDesktopNotes = [](const QSet<QString> &ids) { return DesktopNotesReader::read(ids); };
+    env.cache = &cache;
+    return env;
+}
+
+ImportViewModel &ImportViewModel::shared()
+{
+    static auto *model = [] {
+        auto *m = new ImportViewModel(hubEnvironment(OpHub::shared(), ReadCache::shared()));
+        OpHub &hub = OpHub::shared();
+        // Each settled part raises the hub's import revision and changes its queue.
+        QObject::connect(&hub, &OpHub::revisionsChanged, m, &ImportViewModel::finishImportIfComplete);
+        QObject::connect(&hub, &OpHub::queueChanged, m, &ImportViewModel::finishImportIfComplete);
+        QObject::connect(&hub, &OpHub::failuresChanged, m, &ImportViewModel::changed);
+        QObject::connect(&hub, &OpHub::inFlightChanged, m, &ImportViewModel::changed);
+        QObject::connect(&hub, &OpHub::parkedChanged, m, &ImportViewModel::changed);
+        m->restoreSnapshot();
+        return m;
+    }();
+    return *model;
+}
+
+void ImportViewModel::setMessage(std::optional<QString> message)
+{
+    if (m_message == message)
+        return;
+    m_message = std::move(message);
+    emit changed();
+}
+
+void ImportViewModel::fail(const QString &text)
+{
+    m_message = text;
+    emit changed();
+}
+
+// --- reading ---
+
+void ImportViewModel::chooseSource(GuidedImportSource source)
+{
+    if (m_busy || !pendingEntries().empty() || (m_draft && m_plan && m_plan->source == source))
+        return;
+    if (m_draft) {
+        if (m_env.discardStaging)
+            m_env.discardStaging(m_draft->id);
+        if (const auto scope = m_env.scopeProvider ? m_env.scopeProvider() : std::nullopt)
+            removeSnapshot(*scope);
+    }
+    ++m_generation;
+    m_source = source;
+    m_draft.reset();
+    m_plan.reset();
+    m_completion.reset();
+    m_message.reset();
+    m_selectionNotice.reset();
+    m_step = GuidedImportStep::source;
+    emit changed();
+}
+
+void ImportViewModel::readFiles(const QStringList &paths, bool replacing)
+{
+    if (m_busy || paths.isEmpty())
+        return;
+    if (m_source == GuidedImportSource::notes || m_source == GuidedImportSource::reminders)
+        return;
+    const std::optional<QString> scope = m_env.scopeProvider ? m_env.scopeProvider() : std::nullopt;
+    if (!scope || (m_draft && !replacing) || !pendingEntries().empty())
+        return;
+    startReading(
+        [reader = m_env.readFiles, paths, vault = m_source.value_or(GuidedImportSource::files) == GuidedImportSource::obsidian](
+            const QString &draftID) { return reader(paths, draftID, vault); },
+        m_source.value_or(GuidedImportSource::files));
+}
+
+void ImportViewModel::openDesktopNotes()
+{
+    if (m_busy || !pendingEntries().empty() || !m_env.desktopNotebooks)
+        return;
+    chooseSource(GuidedImportSource::notes);
+    m_busy = true;
+    m_message.reset();
+    emit changed();
+    const std::uint64_t generation = m_generation;
+    QPointer<ImportViewModel> self(this);
+    auto list = m_env.desktopNotebooks;
+    QThreadPool::globalInstance()->start([self, list, generation] {
+        std::vector<DesktopNotebook> notebooks;
+        QString failure;
+        try {
+            notebooks = list();
+        } catch (const std::exception &error) {
+            failure = errorText(error);
+        }
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, notebooks = std::move(notebooks), failure, generation]() mutable {
+                if (!self || self->m_generation != generation)
+                    return;
+                ImportViewModel &m = *self;
+                m.m_busy = false;
+                if (!failure.isEmpty()) {
+                    m.m_message = failure;
+                } else if (notebooks.empty()) {
+                    m.m_message = TextLookup::localizedText("Gnote holds no notes to import.");
+                } else {
+                    m.m_notebooks = std::move(notebooks);
+                    m.m_chosenNotebooks.clear();
+                    for (const DesktopNotebook &notebook : m.m_notebooks)
+                        m.m_chosenNotebooks.insert(notebook.id);
+                    m.m_step = GuidedImportStep::scope;
+                }
+                emit m.changed();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void ImportViewModel::setNotebookChosen(const QString &id, bool chosen)
+{
+    if (m_step != GuidedImportStep::scope || m_busy)
+        return;
+    const qsizetype before = m_chosenNotebooks.size();
+    if (chosen)
+        m_chosenNotebooks.insert(id);
+    else
+        m_chosenNotebooks.remove(id);
+    if (m_chosenNotebooks.size() != before)
+        emit changed();
+}
+
+void ImportViewModel::readDesktopNotes()
+{
+    if (m_busy || m_step != GuidedImportStep::scope || m_chosenNotebooks.isEmpty() || !m_env.readDesktopNotes)
+        return;
+    const std::optional<QString> scope = m_env.scopeProvider ? m_env.scopeProvider() : std::nullopt;
+    if (!scope)
+        return;
+    startReading([reader = m_env.readDesktopNotes, ids = m_chosenNotebooks](const QString &) { return reader(ids); },
+                 GuidedImportSource::notes);
+}
+
+void ImportViewModel::startReading(Reading reading, GuidedImportSource readFor)
+{
+    const std::optional<QString> replacedDraft = m_draft ? std::optional<QString>(m_draft->id) : std::nullopt;
+    const std::optional<QString> scope = m_env.scopeProvider ? m_env.scopeProvider() : std::nullopt;
+    const std::uint64_t generation = m_generation;
+    m_source = readFor;
+    m_busy = true;
+    m_message.reset();
+    emit changed();
+
+    const QString draftID = Uuid::random().lowercaseString();
+    QPointer<ImportViewModel> self(this);
+    QThreadPool::globalInstance()->start([self, reading, draftID, generation, scope, readFor, replacedDraft] {
+        std::optional<ImportDraft> draft;
+        QString failure;
+        try {
+            draft = reading(draftID);
+            draft->id = draftID;
+        } catch (const std::exception &error) {
+            failure = errorText(error);
+        } catch (...) {
+            failure = FriendlyError::messageFromText(QString());
+        }
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, draft = std::move(draft), failure, draftID, generation, scope, readFor, replacedDraft]() mutable {
+                if (!self) {
+                    ImportAssetStore::discardStaging(draftID);
+                    return;
+                }
+                ImportViewModel &m = *self;
+                auto discard = [&](const QString &id) {
+                    if (m.m_env.discardStaging)
+                        m.m_env.discardStaging(id);
+                };
+                const std::optional<QString> now = m.m_env.scopeProvider ? m.m_env.scopeProvider() : std::nullopt;
+                const bool current = m.m_generation == generation;
+                if (!draft) {
+                    discard(draftID);
+                    if (current && now == scope)
+                        m.m_message = failure;
+                    if (current)
+                        m.m_busy = false;
+                    emit m.changed();
+                    return;
+                }
+                if (!current || now != scope || m.m_source != readFor) {
+                    discard(draftID);
+                    if (current)
+                        m.m_busy = false;
+                    emit m.changed();
+                    return;
+                }
+                GuidedImportPlan plan;
+                plan.source = readFor;
+                try {
+                    m.saveSnapshot(*draft, plan);
+                } catch (const std::exception &error) {
+                    discard(draftID);
+                    m.m_message = errorText(error);
+                    m.m_busy = false;
+                    emit m.changed();
+                    return;
+                }
+                m.m_draft = std::move(draft);
+                m.m_plan = std::move(plan);
+                m.m_step = GuidedImportStep::review;
+                m.m_completion.reset();
+                m.m_selectionNotice.reset();
+                if (replacedDraft)
+                    discard(*replacedDraft);
+                m.m_busy = false;
+                emit m.changed();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void ImportViewModel::startOver()
+{
+    if (m_busy || !pendingEntries().empty())
+        return;
+    ++m_generation;
+    if (m_draft && m_env.discardStaging)
+        m_env.discardStaging(m_draft->id);
+    if (const auto scope = m_env.scopeProvider ? m_env.scopeProvider() : std::nullopt)
+        removeSnapshot(*scope);
+    m_source.reset();
+    m_step = GuidedImportStep::source;
+    m_draft.reset();
+    m_plan.reset();
+    m_completion.reset();
+    m_message.reset();
+    m_selectionNotice.reset();
+    emit changed();
+}
+
+void ImportViewModel::cancelWork()
+{
+    ++m_generation;
+    m_busy = false;
+    m_message.reset();
+    emit changed();
+}
+
+// --- review ---
+
+void ImportViewModel::setSelected(const QList<QString> &ids, bool included)
+{
+    if (!m_draft || running() || m_busy)
+        return;
+    ImportDraft &draft = *m_draft;
+    QHash<QString, const ImportCandidate *> byID, byKey;
+    QHash<QString, QList<const ImportCandidate *>> children;
+    for (const ImportCandidate &c : draft.candidates) {
+        byID.insert(c.item.id, &c);
+        if (!byKey.contains(c.item.key))
+            byKey.insert(c.item.key, &c);
+        if (c.item.parentKey)
+            children[*c.item.parentKey].append(&c);
+    }
+    const QSet<QString> before = draft.selected;
+    int parentsAdded = 0, childrenRemoved = 0;
+    for (const QString &id : ids) {
+        const ImportCandidate *c = byID.value(id);
+        if (!c)
+            continue;
+        if (included) {
+            if (c->blocked)
+                continue;
+            draft.selected.insert(id);
+            // A subtask goes with its parents; a depth bound keeps a cycle from spinning.
+            const ImportCandidate *at = c;
+            for (int depth = 0; depth < 64 && at->item.parentKey; ++depth) {
+                const ImportCandidate *parent = byKey.value(*at->item.parentKey);
+                if (!parent || parent->blocked)
+                    break;
+                if (!draft.selected.contains(parent->item.id) && !ids.contains(parent->item.id))
+                    ++parentsAdded;
+                draft.selected.insert(parent->item.id);
+                at = parent;
+            }
+        } else {
+            draft.selected.remove(id);
+            QList<const ImportCandidate *> stack = children.value(c->item.key);
+            QSet<QString> seen;
+            while (!stack.isEmpty()) {
+                const ImportCandidate *child = stack.takeLast();
+                if (seen.contains(child->item.id))
+                    continue;
+                seen.insert(child->item.id);
+                if (draft.selected.remove(child->item.id) && !ids.contains(child->item.id))
+                    ++childrenRemoved;
+                stack.append(children.value(child->item.key));
+            }
+        }
+    }
+    if (draft.selected == before)
+        return;
+    if (parentsAdded > 0)
+        m_selectionNotice = TextLookup::localizedText("Parent tasks were included too.");
+    else if (childrenRemoved > 0)
+        m_selectionNotice = TextLookup::localizedText("Subtasks were left out with their parent.");
+    else
+        m_selectionNotice.reset();
+    try {
+        saveSnapshot(draft, m_plan);
+    } catch (const std::exception &error) {
+        m_message = errorText(error);
+    }
+    emit changed();
+}
+
+std::vector<int> ImportViewModel::reviewMatches(const QString &query) const
+{
+    std::vector<int> out;
+    if (!m_draft)
+        return out;
+    const QString needle = query.trimmed();
+    const int count = int(m_draft->candidates.size());
+    out.reserve(std::size_t(count));
+    for (int i = 0; i < count; ++i) {
+        const ImportItem &item = m_draft->candidates[std::size_t(i)].item;
+        if (needle.isEmpty() || item.title.contains(needle, Qt::CaseInsensitive))
+            out.push_back(i);
+        else if (auto file = item.sourceMetadata.find(QStringLiteral("file"));
+                 file != item.sourceMetadata.end() && file->second.contains(needle, Qt::CaseInsensitive))
+            out.push_back(i);
+    }
+    return out;
+}
+
+QString ImportViewModel::itemKind() const
+{
+    QSet<QString> kinds;
+    if (m_draft)
+        for (const ImportCandidate &c : m_draft->candidates)
+            kinds.insert(c.item.kind);
+    if (kinds.isEmpty())
+        return (m_source == GuidedImportSource::reminders || m_source == GuidedImportSource::todoist) ? QStringLiteral("task")
+                                                                                                     : QStringLiteral("note");
+    if (kinds.size() == 1 && (kinds.contains(QStringLiteral("task")) || kinds.contains(QStringLiteral("note"))))
+        return *kinds.begin();
+    return QStringLiteral("item");
+}
+
+// --- run ---
+
+QSet<QString> ImportViewModel::draftBatchIDs() const
+{
+    QSet<QString> ids;
+    if (!m_draft)
+        return ids;
+    if (m_plan && m_plan->batches) {
+        for (const auto &batch : *m_plan->batches)
+            ids.insert(batch.id);
+        return ids;
+    }
+    ids.insert(m_draft->id);
+    return ids;
+}
+
+std::vector<SyncOp::ImportMutation> ImportViewModel::pendingEntries() const
+{
+    std::vector<SyncOp::ImportMutation> out;
+    const std::optional<QString> scope = m_env.scopeProvider ? m_env.scopeProvider() : std::nullopt;
+    if (!m_draft || !scope || !m_env.pendingRead)
+        return out;
+    const QSet<QString> ids = draftBatchIDs();
+    for (auto &m : m_env.pendingRead())
+        if (m.scope == *scope && ids.contains(m.batchID))
+            out.push_back(std::move(m));
+    return out;
+}
+
+bool ImportViewModel::canStartImport() const
+{
+    if (m_busy || !pendingEntries().empty())
+        return false;
+    if (m_plan && m_plan->cancelling())
+        return false;
+    if (m_step != GuidedImportStep::review || !m_draft || m_draft->selected.isEmpty())
+        return false;
+    const std::optional<QString> scope = m_env.scopeProvider ? m_env.scopeProvider() : std::nullopt;
+    return scope.has_value();
+}
+
+ImportItem ImportViewModel::rewriteNoteLinks(ImportItem item, const QRegularExpression &pattern,
+                                            const QHash<QString, QString> &replacements)
+{
+    std::vector<QRegularExpressionMatch> matches;
+    for (auto it = pattern.globalMatch(item.body); it.hasNext();)
+        matches.push_back(it.next());
+    for (auto m = matches.rbegin(); m != matches.rend(); ++m) {
+        const auto found = replacements.constFind(m->captured(1));
+        if (found != replacements.constEnd())
+            item.body.replace(m->capturedStart(0), m->capturedLength(0), *found);
+    }
+    return item;
+}
+
+std::vector<ImportItem> ImportViewModel::itemsToImport() const
+{
+    std::vector<ImportItem> out;
+    if (!m_draft)
+        return out;
+    QHash<QString, QString> replacements;
+    for (const ImportCandidate &c : m_draft->candidates) {
+        if (c.item.kind == QLatin1String("note") && !m_draft->selected.contains(c.item.id) && !replacements.contains(c.item.id))
+            replacements.insert(c.item.id, QStringLiteral("]"));
+    }
+    static const QRegularExpression pattern(QString::fromLatin1(noteLinkPattern));
+    for (const ImportCandidate &c : m_draft->candidates) {
+        if (m_draft->selected.contains(c.item.id) && !c.blocked)
+            out.push_back(rewriteNoteLinks(c.item, pattern, replacements));
+    }
+    return out;
+}
+
+void ImportViewModel::startImport()
+{
+    if (!m_draft || !canStartImport())
+        return;
+    const ImportDraft &draft = *m_draft;
+    std::vector<ImportItem> items = itemsToImport();
+    if (items.empty())
+        return;
+    QSet<QString> keys;
+    for (const ImportItem &item : items)
+        keys.insert(item.key);
+    for (const ImportItem &item : items) {
+        if (item.parentKey && !keys.contains(*item.parentKey)) {
+            fail(TextLookup::localizedText("Select the parent tasks too."));
+            return;
+        }
+    }
+    const std::optional<QString> scope = m_env.scopeProvider ? m_env.scopeProvider() : std::nullopt;
+    if (!scope || !m_plan)
+        return;
+    for (ImportItem &item : items) {
+        item.sourceMetadata[QStringLiteral("_ostrel_job")] = draft.id.toLower();
+        if (item.kind == QLatin1String("task"))
+            item.sourceMetadata[QStringLiteral("_ostrel_list")] = item.list.value_or(importedTasks);
+    }
+    std::vector<ImportPart> parts;
+    try {
+        if (m_plan->batches) {
+            // A second start sends the very parts (and operation ids) the first one recorded.
+            QHash<QString, const ImportItem *> byKey;
+            for (const ImportItem &item : items)
+                byKey.insert(item.key, &item);
+            for (const auto &batch : *m_plan->batches) {
+                ImportPart part;
+                part.id = batch.id;
+                part.assets = batch.assets;
+                part.command.operationID = batch.operationID;
+                part.command.action = QStringLiteral("import");
+                part.command.label = draft.label;
+                part.command.noteKeys = batch.noteKeys;
+                for (const QString &key : batch.keys) {
+                    const ImportItem *item = byKey.value(key);
+                    if (!item)
+                        throw ImportBatching::Failure(ImportBatching::Failure::Kind::invalidHierarchy);
+                    part.command.items.push_back(*item);
+                }
+                parts.push_back(std::move(part));
+            }
+        } else {
+            parts = ImportBatching::parts(items, draft.label, draft.id, draft.assets, ImportBatching::maximumItems,
+                                          ImportBatching::maximumBytes, {});
+            if (parts.size() != 1 && !m_env.supportsBatching) {
+                fail(TextLookup::localizedText(
+                    "The server needs an update before it can process this large import. Your selection is saved."));
+                return;
+            }
+            GuidedImportPlan plan = *m_plan;
+            std::vector<GuidedImportPlan::Batch> batches;
+            for (const ImportPart &part : parts) {
+                GuidedImportPlan::Batch batch;
+                batch.noteKeys = part.command.noteKeys;
+                batch.id = part.id;
+                batch.operationID = part.command.operationID;
+                for (const ImportItem &item : part.command.items)
+                    batch.keys.push_back(item.key);
+                batch.assets = part.assets;
+                batches.push_back(std::move(batch));
+            }
+            plan.batches = std::move(batches);
+            saveSnapshot(draft, plan);
+            m_plan = std::move(plan);
+        }
+        std::vector<SyncOp::ImportMutation> mutations;
+        for (const ImportPart &part : parts)
+            mutations.push_back({*scope, part.id, part.assets, part.command.operationID, part.command.encode(), draft.id});
+        if (!m_env.enqueueImports)
+            throw std::runtime_error("no outbox");
+        m_env.enqueueImports(mutations);
+    } catch (const std::exception &error) {
+        fail(errorText(error));
+        return;
+    }
+    m_message.reset();
+    emit changed();
+}
+
+bool ImportViewModel::canCancelImport() const
+{
+    if (!m_plan || !m_plan->cancelling())
+        return true;
+    const std::optional<QString> active = m_env.activityRead ? m_env.activityRead().active : std::nullopt;
+    for (const auto &m : pendingEntries()) {
+        if (active && m.batchID == *active)
+            continue;
+        try {
+            const JsonDocument document(m.fields);
+            if (ImportCommand::decode(document.root()).action == QLatin1String("import"))
+                return true;
+        } catch (...) {
+        }
+    }
+    return false;
+}
+
+void ImportViewModel::requestCancellation()
+{
+    if (!m_draft || !m_plan)
+        return;
+    QSet<QString> ids;
+    if (m_plan->batches)
+        for (const auto &batch : *m_plan->batches)
+            ids.insert(batch.id);
+    try {
+        if (m_env.cancelImports)
+            m_env.cancelImports(ids, m_draft->label);
+        m_plan->cancellationRequested = true;
+        saveSnapshot(*m_draft, m_plan);
+    } catch (const std::exception &) {
+        fail(TextLookup::localizedText("The import is finishing a request. Try cancelling again in a moment."));
+        return;
+    }
+    emit changed();
+}
+
+void ImportViewModel::retryImport()
+{
+    if (m_plan && m_plan->cancelling()) {
+        requestCancellation();
+        return;
+    }
+    for (const auto &m : pendingEntries())
+        if (m_env.retryImport)
+            m_env.retryImport(m.batchID);
+    emit changed();
+}
+
+GuidedImportStatus ImportViewModel::importStatus() const
+{
+    if (m_busy)
+        return GuidedImportStatus::preparing;
+    if (m_plan && m_plan->cancelling())
+        return GuidedImportStatus::stopping;
+    const auto pending = pendingEntries();
+    if (m_env.failureRead)
+        for (const auto &m : pending)
+            if (m_env.failureRead(m))
+                return GuidedImportStatus::needsAttention;
+    const Activity activity = m_env.activityRead ? m_env.activityRead() : Activity{};
+    if (activity.waiting)
+        return GuidedImportStatus::waitingForConnection;
+    if (activity.active && draftBatchIDs().contains(*activity.active))
+        return GuidedImportStatus::importing;
+    return GuidedImportStatus::queued;
+}
+
+QString ImportViewModel::statusText(GuidedImportStatus status)
+{
+    switch (status) {
+    case GuidedImportStatus::preparing: return TextLookup::localizedText("Preparing your import");
+    case GuidedImportStatus::queued: return TextLookup::localizedText("Queued");
+    case GuidedImportStatus::waitingForConnection: return TextLookup::localizedText("Waiting for connection");
+    case GuidedImportStatus::importing: return TextLookup::localizedText("Importing\u2026");
+    case GuidedImportStatus::needsAttention: return TextLookup::localizedText("Needs attention");
+    case GuidedImportStatus::stopping: return TextLookup::localizedText("Stopping import");
+    }
+    return {};
+}
+
+std::optional<ImportReceipt> ImportViewModel::receipt(const QString &scope, const QString &batchID) const
+{
+    if (!m_env.cache)
+        return std::nullopt;
+    return m_env.cache->read<ImportReceipt>(ReadCache::Kind::importReceipt, scope + batchID);
+}
+
+std::int64_t ImportViewModel::processedCount() const
+{
+    const std::optional<QString> scope = m_env.scopeProvider ? m_env.scopeProvider() : std::nullopt;
+    if (!scope)
+        return 0;
+    std::int64_t total = 0;
+    for (const QString &id : draftBatchIDs()) {
+        if (const auto r = receipt(*scope, id))
+            for (const char *state : {"imported", "duplicate", "protected", "undone"})
+                total += r->count(QString::fromLatin1(state));
+    }
+    return total;
+}
+
+void ImportViewModel::finishImportIfComplete()
+{
+    const std::optional<QString> scope = m_env.scopeProvider ? m_env.scopeProvider() : std::nullopt;
+    const QSet<QString> ids = draftBatchIDs();
+    if (!m_draft || !scope || ids.isEmpty() || !m_plan || !m_plan->batches || !pendingEntries().empty()) {
+        emit changed();
+        return;
+    }
+    std::vector<ImportReceipt> found;
+    for (const auto &batch : *m_plan->batches)
+        if (auto r = receipt(*scope, batch.id))
+            found.push_back(std::move(*r));
+    if (found.size() < std::size_t(ids.size())) {
+        emit changed();
+        return;
+    }
+    ImportReceipt combined;
+    combined.id = m_draft->id;
+    combined.label = m_draft->label;
+    std::map<QString, std::int64_t> counts;
+    bool cancelled = m_plan->cancelling();
+    for (const ImportReceipt &r : found) {
+        combined.items.insert(combined.items.end(), r.items.begin(), r.items.end());
+        if (r.createdAt > combined.createdAt)
+            combined.createdAt = r.createdAt;
+        if (r.state == QLatin1String("cancelled"))
+            cancelled = true;
+        if (r.counts) {
+            for (const auto &[key, value] : *r.counts)
+                counts[key] += value;
+        } else {
+            for (const auto &entry : r.items) {
+                counts[entry.state] += 1;
+                counts[entry.kind + QLatin1Char('_') + entry.state] += 1;
+            }
+        }
+    }
+    combined.counts = std::move(counts);
+    combined.state = cancelled ? QStringLiteral("cancelled") : QStringLiteral("imported");
+    if (m_env.discardStaging)
+        m_env.discardStaging(m_draft->id);
+    m_completion = std::move(combined);
+    m_step = GuidedImportStep::completed;
+    m_plan.reset();
+    m_draft.reset();
+    m_selectionNotice.reset();
+    removeSnapshot(*scope);
+    m_message.reset();
+    emit changed();
+}
+
+void ImportViewModel::resetAfterCompletion()
+{
+    if (m_draft)
+        return;
+    m_source.reset();
+    m_plan.reset();
+    m_completion.reset();
+    m_step = GuidedImportStep::source;
+    m_message.reset();
+    m_selectionNotice.reset();
+    emit changed();
+}
+
+// --- saved import ---
+
+void ImportViewModel::saveSnapshot(const ImportDraft &draft, const std::optional<GuidedImportPlan> &plan)
+{
+    const std::optional<QString> scope = m_env.scopeProvider ? m_env.scopeProvider() : std::nullopt;
+    if (!scope || scope != m_observedScope)
+        throw std::runtime_error("Sign in again to continue.");
+    if (!m_env.cache)
+        return;
+    m_env.cache->replace(GuidedImportSnapshot{draft, plan}.encode(), ReadCache::Kind::importDraft, *scope);
+}
+
+void ImportViewModel::removeSnapshot(const QString &scope)
+{
+    if (m_env.cache)
+        m_env.cache->remove(ReadCache::Kind::importDraft, scope);
+}
+
+void ImportViewModel::restoreSnapshot()
+{
+    const std::optional<QString> scope = m_env.scopeProvider ? m_env.scopeProvider() : std::nullopt;
+    if (scope != m_observedScope) {
+        // Another account: nothing of the last one's import stays.
+        m_observedScope = scope;
+        ++m_generation;
+        m_draft.reset();
+        m_plan.reset();
+        m_completion.reset();
+        m_source.reset();
+        m_step = GuidedImportStep::source;
+        m_message.reset();
+    }
+    if (!scope || m_draft || !m_env.cache)
+        return;
+    const auto snapshot = m_env.cache->read<GuidedImportSnapshot>(ReadCache::Kind::importDraft, *scope);
+    if (!snapshot)
+        return;
+    m_draft = snapshot->draft;
+    m_plan = snapshot->plan.value_or(GuidedImportPlan{});
+    m_source = m_plan->source;
+    m_step = GuidedImportStep::review;
+    emit changed();
+    finishImportIfComplete();
+}
+
+} // namespace ostrel

@@ -1,0 +1,143 @@
+#pragma once
+
+// The guided import of the window: files and folders read into a draft, the review of each
+// item, the start that cuts the selection into parts for the outbox, and the run that follows
+// those parts until the service has settled every one. Main thread only; reading runs on the
+// thread pool and its result is dropped when the import changed meanwhile.
+
+#include "OstrelKit/Import/DesktopNoteConversion.h"
+#include "OstrelKit/Import/GuidedImportPlan.h"
+#include "OstrelKit/Import/ImportReceipt.h"
+#include "OstrelKit/Sync/SyncOp.h"
+
+#include <QtCore/QObject>
+#include <QtCore/QRegularExpression>
+
+#include <functional>
+#include <optional>
+
+namespace ostrel {
+
+class OpHub;
+class ReadCache;
+
+enum class GuidedImportStep { source, scope, review, completed };
+enum class GuidedImportStatus { preparing, queued, waitingForConnection, importing, needsAttention, stopping };
+
+class ImportViewModel : public QObject {
+    Q_OBJECT
+public:
+    struct Activity {
+        std::optional<QString> active; // the batch being sent
+        bool waiting = false;          // the outbox waits for the network
+    };
+    struct Environment {
+        std::function<std::optional<QString>()> scopeProvider;
+        std::function<std::vector<SyncOp::ImportMutation>()> pendingRead;
+        std::function<Activity()> activityRead;
+        std::function<std::optional<QString>(const SyncOp::ImportMutation &)> failureRead;
+        std::function<void(const std::vector<SyncOp::ImportMutation> &)> enqueueImports;
+        std::function<void(const QSet<QString> &batchIDs, const QString &label)> cancelImports;
+        std::function<void(const QString &batchID)> retryImport;
+        // Runs on a pool thread: the chosen paths into a draft with this id; throws on refusal.
+        std::function<ImportDraft(const QStringList &paths, const QString &draftID, bool vault)> readFiles;
+        std::function<void(const QString &draftID)> discardStaging;
+        // The desktop's notes app (pool thread): its notebooks, and the notes of some of them.
+        std::function<std::vector<DesktopNotebook>()> desktopNotebooks;
+        std::function<ImportDraft(const QSet<QString> &notebookIDs)> readDesktopNotes;
+        ReadCache *cache = nullptr;
+        // Whether the service takes an import in more than one part.
+        bool supportsBatching = true;
+    };
+
+    explicit ImportViewModel(Environment environment, QObject *parent = nullptr);
+    // The program's model over the shared outbox and read cache (made on first use).
+    static ImportViewModel &shared();
+    static Environment hubEnvironment(OpHub &hub, ReadCache &cache);
+
+    GuidedImportStep step() const { return m_step; }
+    std::optional<GuidedImportSource> source() const { return m_source; }
+    const std::optional<ImportDraft> &draft() const { return m_draft; }
+    const std::optional<GuidedImportPlan> &plan() const { return m_plan; }
+    const std::optional<ImportReceipt> &completion() const { return m_completion; }
+    const std::optional<QString> &message() const { return m_message; }
+    bool busy() const { return m_busy; }
+    std::uint64_t generation() const { return m_generation; }
+
+    // --- reading ---
+    // Reads the paths into a new draft (for Files, or Obsidian with a vault); with `replacing`
+    // false only when there is no draft. Refused while busy or running.
+    void readFiles(const QStringList &paths, bool replacing);
+    void chooseSource(GuidedImportSource source);
+    // The desktop's notes app: lists its notebooks (the scope step), then reads the chosen ones.
+    void openDesktopNotes();
+    const std::vector<DesktopNotebook> &notebooks() const { return m_notebooks; }
+    const QSet<QString> &chosenNotebooks() const { return m_chosenNotebooks; }
+    void setNotebookChosen(const QString &id, bool chosen);
+    void readDesktopNotes();
+    void setMessage(std::optional<QString> message);
+    // Drops the draft and its staged files (not while busy or while an import of it runs).
+    void startOver();
+    // Stops waiting for a reading or listing: its result is dropped when it comes.
+    void cancelWork();
+
+    // --- review ---
+    // Includes or leaves out items; including a subtask includes its parents, leaving out a task
+    // leaves out its subtasks. Blocked items never join.
+    void setSelected(const QList<QString> &ids, bool included);
+    const std::optional<QString> &selectionNotice() const { return m_selectionNotice; }
+    // The candidates whose title or file contains the query (case and accents as typed are
+    // ignored: case-insensitive), in draft order.
+    std::vector<int> reviewMatches(const QString &query) const;
+    QString itemKind() const;
+
+    // --- run ---
+    bool canStartImport() const;
+    void startImport();
+    bool canCancelImport() const;
+    void requestCancellation();
+    void retryImport();
+    QSet<QString> draftBatchIDs() const;
+    std::vector<SyncOp::ImportMutation> pendingEntries() const;
+    bool running() const { return m_draft && m_plan && m_plan->batches && m_step == GuidedImportStep::review; }
+    GuidedImportStatus importStatus() const;
+    std::int64_t processedCount() const;
+    // The items sent: selected, not blocked, links to notes left out rewritten.
+    std::vector<ImportItem> itemsToImport() const;
+    static ImportItem rewriteNoteLinks(ImportItem item, const QRegularExpression &pattern,
+                                       const QHash<QString, QString> &replacements);
+    // Closes the import once the outbox holds none of its parts and each has a receipt.
+    void finishImportIfComplete();
+    void resetAfterCompletion();
+    // Takes up the account's saved import (after a restart).
+    void restoreSnapshot();
+
+    static QString statusText(GuidedImportStatus status);
+
+signals:
+    void changed();
+
+private:
+    using Reading = std::function<ImportDraft(const QString &draftID)>;
+    void startReading(Reading reading, GuidedImportSource readFor);
+    void saveSnapshot(const ImportDraft &draft, const std::optional<GuidedImportPlan> &plan);
+    void removeSnapshot(const QString &scope);
+    std::optional<ImportReceipt> receipt(const QString &scope, const QString &batchID) const;
+    void fail(const QString &text);
+
+    Environment m_env;
+    GuidedImportStep m_step = GuidedImportStep::source;
+    std::optional<GuidedImportSource> m_source;
+    std::optional<ImportDraft> m_draft;
+    std::optional<GuidedImportPlan> m_plan;
+    std::optional<ImportReceipt> m_completion;
+    std::optional<QString> m_message;
+    std::optional<QString> m_selectionNotice;
+    std::optional<QString> m_observedScope;
+    std::vector<DesktopNotebook> m_notebooks;
+    QSet<QString> m_chosenNotebooks;
+    bool m_busy = false;
+    std::uint64_t m_generation = 1;
+};
+
+} // namespace ostrel

@@ -1,0 +1,156 @@
+#include "Ostrel/Import/ImportFileReader.h"
+#include "Ostrel/Import/ImportViewModel.h"
+#include "bench/BenchTiming.h"
+
+#include <QtCore/QBuffer>
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QDirIterator>
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QThread>
+#include <QtGui/QImage>
+#include <QtGui/QImageReader>
+#include <benchmark/benchmark.h>
+
+#include <random>
+
+// BM_ImportRead: the file reader over a vault of 3,000 Markdown notes and 1,000 PNG pictures
+// against reading the same files and decoding the same pictures (the least any reader does).
+// BM_ImportReviewSearch: the review's search typed key by key over 10,000 entries against a
+// plain substring scan of their titles.
+
+namespace {
+
+using namespace ostrel;
+
+struct Vault {
+    QTemporaryDir dir;
+    QString root = dir.path() + QStringLiteral("/Vault");
+    Vault()
+    {
+        QDir().mkpath(root + QStringLiteral("/pictures"));
+        QImage image(64, 48, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        for (int i = 0; i < 1000; ++i) {
+            QFile file(root + QStringLiteral("/pictures/p%1.png").arg(i));
+            file.open(QIODevice::WriteOnly);
+            file.write(png);
+        }
+        for (int i = 0; i < 3000; ++i) {
+            QFile file(root + QStringLiteral("/n%1.md").arg(i));
+            file.open(QIODevice::WriteOnly);
+            QByteArray body = QStringLiteral("# Note %1\n\nSome text about the project, with a list:\n\n- one\n- two\n").arg(i).toUtf8();
+            if (i < 1000)
+                body += QStringLiteral("\n![](pictures/p%1.png)\n").arg(i).toUtf8();
+            file.write(body);
+        }
+    }
+};
+
+Vault &vault()
+{
+    static Vault v;
+    return v;
+}
+
+double plainReadAndDecode(const QString &root)
+{
+    std::size_t total = 0;
+    QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        file.open(QIODevice::ReadOnly);
+        const QByteArray bytes = file.readAll();
+        total += std::size_t(bytes.size());
+        if (file.fileName().endsWith(QLatin1String(".png"))) {
+            QBuffer buffer;
+            buffer.setData(bytes);
+            QImageReader reader(&buffer);
+            total += std::size_t(reader.read().width());
+        } else {
+            total += std::size_t(QString::fromUtf8(bytes).size());
+        }
+    }
+    benchmark::DoNotOptimize(total);
+    return 0;
+}
+
+} // namespace
+
+static void BM_ImportRead(benchmark::State &state)
+{
+    Vault &v = vault();
+    QTemporaryDir staging;
+    const double plain = bench::fastestSeconds(3, [&] { plainReadAndDecode(v.root); });
+    double fastest = 1e9;
+    std::size_t candidates = 0;
+    for (auto _ : state) {
+        fastest = std::min(fastest, bench::fastestSeconds(1, [&] {
+            const ImportDraft draft = ImportFileReader::read({v.root}, QStringLiteral("6f9619ff-8b86-d011-b42d-00c04fc964ff"),
+                                                             staging.path(), false);
+            candidates = draft.candidates.size();
+        }));
+    }
+    state.counters["candidates"] = double(candidates);
+    state.counters["read_ms"] = fastest * 1000.0;
+    state.counters["plain_ms"] = plain * 1000.0;
+    // The reader over reading and decoding the same bytes (bar: <= 4).
+    state.counters["vs_read_decode"] = fastest / plain;
+}
+BENCHMARK(BM_ImportRead)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+static void BM_ImportReviewSearch(benchmark::State &state)
+{
+    static const char *words[] = {"Weekly", "report", "planning", "budget", "review", "design", "notes", "customer",
+                                  "call", "roadmap", "hiring", "launch", "retro", "Quarterly", "sync", "draft"};
+    std::mt19937 rng(50);
+    std::vector<ImportCandidate> list;
+    std::vector<QString> titles;
+    for (int i = 0; i < 10000; ++i) {
+        QString title;
+        for (int w = 0, n = 3 + int(rng() % 5); w < n; ++w)
+            title += (w ? QStringLiteral(" ") : QString()) + QString::fromLatin1(words[rng() % 16]);
+        ImportCandidate c;
+        c.item = ImportItem::make(QStringLiteral("n%1.md").arg(i), QStringLiteral("note"), title, QString());
+        c.item.sourceMetadata[QStringLiteral("file")] = QStringLiteral("Vault/n%1.md").arg(i);
+        titles.push_back(title);
+        list.push_back(std::move(c));
+    }
+    ImportViewModel::Environment env;
+    env.scopeProvider = [] { return std::optional<QString>(QStringLiteral("bench")); };
+    env.readFiles = [list](const QStringList &, const QString &, bool) { return ImportDraft::make(QStringLiteral("bench"), list); };
+    ImportViewModel model(env);
+    model.readFiles({QStringLiteral("/bench")}, false);
+    while (model.busy()) {
+        QCoreApplication::processEvents();
+        QThread::msleep(1);
+    }
+    const QString typed = QStringLiteral("quarterly review");
+    const double plain = bench::fastestSeconds(5, [&] {
+        for (qsizetype n = 1; n <= typed.size(); ++n) {
+            std::size_t hits = 0;
+            for (const QString &title : titles)
+                hits += title.contains(typed.left(n), Qt::CaseInsensitive) ? 1 : 0;
+            benchmark::DoNotOptimize(hits);
+        }
+    });
+    double fastest = 1e9;
+    for (auto _ : state) {
+        fastest = std::min(fastest, bench::fastestSeconds(1, [&] {
+            for (qsizetype n = 1; n <= typed.size(); ++n) {
+                auto matches = model.reviewMatches(typed.left(n));
+                benchmark::DoNotOptimize(matches.data());
+            }
+        }));
+    }
+    state.counters["entries"] = double(titles.size());
+    state.counters["ms_per_keystroke"] = fastest * 1000.0 / double(typed.size());
+    // Per keystroke over the plain scan (bar: <= 3).
+    state.counters["vs_plain_scan"] = fastest / plain;
+}
+BENCHMARK(BM_ImportReviewSearch)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);

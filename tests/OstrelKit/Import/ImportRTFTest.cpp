@@ -1,0 +1,69 @@
+#include "OstrelKit/Import/ImportCSV.h"
+#include "OstrelKit/Import/ImportRTF.h"
+
+#include <gtest/gtest.h>
+
+namespace ostrel {
+namespace {
+
+QString convert(const char *rtf, QStringList *staged = nullptr)
+{
+    return ImportRTF::markdown(ImportRTF::runs(QByteArray(rtf)), [staged](const QByteArray &bytes, const QString &name) {
+        if (staged)
+            staged->append(name + QLatin1Char(':') + QString::fromLatin1(bytes.toHex()));
+        return QStringLiteral("![](ostrel-import://image-%1)").arg(name);
+    });
+}
+
+TEST(ImportRTF, WritesRunsAsMarkdown)
+{
+    const struct {
+        const char *rtf;
+        const char *markdown;
+    } cases[] = {
+        {R"rtf({\rtf1\ansi{\fonttbl{\f0 Helvetica;}}{\colortbl;\red0\green0\blue0;}\f0 Plain text\par Next line})rtf", "Plain text\nNext line"},
+        {R"rtf({\rtf1 A {\b bold} word})rtf", "A **bold** word"},
+        {R"rtf({\rtf1 {\b\i both}})rtf", "***both***"},
+        {R"rtf({\rtf1 {\b\strike gone}})rtf", "~~**gone**~~"},
+        {R"rtf({\rtf1 \b on\b0  off})rtf", "**on** off"},
+        {R"rtf({\rtf1 \b one\par two\plain  three})rtf", "**one\ntwo** three"},
+        {R"rtf({\rtf1 {\field{\*\fldinst{HYPERLINK "https://example.com/a"}}{\fldrslt{\b site}}}})rtf", "[**site**](https://example.com/a)"},
+        {R"rtf({\rtf1 {\field{\*\fldinst HYPERLINK "file:///etc/passwd"}{\fldrslt local}}})rtf", "local"},
+        {R"rtf({\rtf1 {\field{\*\fldinst HYPERLINK "https://e.com/(x)"}{\fldrslt paren}}})rtf", "paren"},
+        {R"rtf({\rtf1\ansi caf\'e9 \'93q\'94 \u8364? euro\uc2\u8212 ab!})rtf", "caf\u00e9 \u201cq\u201d \u20ac euro\u2014!"},
+        {R"rtf({\rtf1 a\{b\}c\\d\tab e{\*\unknown hidden}f})rtf", "a{b}c\\d\tef"},
+        {R"rtf({\rtf1 {\info{\title Hidden}}Shown})rtf", "Shown"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(convert(c.rtf), QString::fromUtf8(c.markdown)) << c.rtf;
+}
+
+TEST(ImportRTF, StagesPicturesAndRefusesWhatItCannotRead)
+{
+    QStringList staged;
+    EXPECT_EQ(convert(R"rtf({\rtf1 Before {\*\shppict{\pict\pngblip\picw1\pich1 89504e47}}{\nonshppict{\pict\wmetafile8 0102}} after})rtf", &staged),
+              "Before ![](ostrel-import://image-image.png) after");
+    EXPECT_EQ(staged, QStringList{"image.png:89504e47"});
+
+    // A staging failure does not stop the walk; the last one fails the note.
+    int calls = 0;
+    const auto runs = ImportRTF::runs(R"rtf({\rtf1 {\pict\pngblip 01}{\pict\jpegblip 02}})rtf");
+    try {
+        ImportRTF::markdown(runs, [&](const QByteArray &, const QString &) -> QString {
+            throw ImportCSV::Failure(QStringLiteral("failure %1").arg(++calls));
+        });
+        ADD_FAILURE() << "no failure";
+    } catch (const ImportCSV::Failure &failure) {
+        EXPECT_EQ(failure.message, "failure 2");
+    }
+
+    EXPECT_THROW(ImportRTF::runs("plain text, not rich"), ImportCSV::Failure);
+    QByteArray deep("{\\rtf1 ");
+    deep += QByteArray(100000, '{');
+    EXPECT_THROW(ImportRTF::runs(deep), ImportCSV::Failure);
+    // Unbalanced input keeps what was read.
+    EXPECT_EQ(convert(R"rtf({\rtf1 {\b cut)rtf"), "**cut**");
+}
+
+} // namespace
+} // namespace ostrel

@@ -1,0 +1,140 @@
+#include "Ostrel/Import/DesktopNotesReader.h"
+#include "OstrelKit/Import/ImportCSV.h"
+#include "tests/support/DBusSession.h"
+
+#include <QtCore/QThread>
+#include <QtDBus/QDBusConnection>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+#include <future>
+
+namespace ostrel {
+namespace {
+
+TEST(DesktopNoteConversion, WritesTheNotesXmlAsMarkdown)
+{
+    const struct {
+        const char *xml;
+        const char *markdown;
+    } cases[] = {
+        {"<note-content version=\"0.1\">Title\nPlain body</note-content>", "Plain body"},
+        {"<note-content version=\"0.1\">Title\nA <bold>bold</bold>, <italic>slanted</italic>, <strikethrough>gone</strikethrough> "
+         "and <monospace>code</monospace> word</note-content>",
+         "A **bold**, *slanted*, ~~gone~~ and `code` word"},
+        {"<note-content version=\"0.1\" xmlns:link=\"http://beatniksoftware.com/tomboy/link\">T\n"
+         "<link:url>https://example.com/a</link:url> <link:internal>Other note</link:internal> <link:url>file:///etc</link:url></note-content>",
+         "[https://example.com/a](https://example.com/a) Other note file:///etc"},
+        {"<note-content version=\"0.1\">T\nShopping:\n<list><list-item dir=\"ltr\">milk\n</list-item><list-item dir=\"ltr\">eggs\n"
+         "<list><list-item dir=\"ltr\">brown</list-item></list></list-item></list></note-content>",
+         "Shopping:\n- milk\n- eggs\n  - brown"},
+        {"<note-content version=\"0.1\">Only a title</note-content>", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(DesktopNoteConversion::markdown(QString::fromUtf8(c.xml)), QString::fromUtf8(c.markdown)) << c.xml;
+    EXPECT_THROW(DesktopNoteConversion::markdown("<note-content>T\n<bold>open"), ImportCSV::Failure);
+    EXPECT_THROW(DesktopNoteConversion::markdown("<!DOCTYPE n [<!ENTITY a \"aaaa\">]><note-content>T\n&a;</note-content>"),
+                 ImportCSV::Failure);
+}
+
+TEST(DesktopNoteConversion, MakesCandidatesWithTheirNotebookAndWarnings)
+{
+    DesktopNoteSnapshot note;
+    note.id = QStringLiteral("note://gnote/1");
+    note.title = QStringLiteral("Plan");
+    note.xml = QStringLiteral("<note-content xmlns:link=\"http://beatniksoftware.com/tomboy/link\">Plan\n<list><list-item>a</list-item></list><link:internal>X</link:internal></note-content>");
+    note.created = QDateTime(QDate(2024, 5, 1), QTime(9, 30, 0, 500), Qt::UTC);
+    const QString longName = QString(41, QLatin1Char('w'));
+    const ImportCandidate c = DesktopNoteConversion::candidate(note, {longName, longName});
+    EXPECT_EQ(c.item.key, "gnote:note://gnote/1");
+    EXPECT_EQ(c.item.kind, "note");
+    EXPECT_EQ(c.item.tags, QStringList{QString(40, QLatin1Char('w'))});
+    EXPECT_EQ(c.item.sourceMetadata.at("created"), "2024-05-01T09:30:00Z");
+    EXPECT_EQ(c.item.sourceMetadata.count("updated"), 0u);
+    ASSERT_EQ(c.warnings.size(), 3);
+    EXPECT_TRUE(c.warnings[0].startsWith("This folder name exceeds"));
+    EXPECT_FALSE(c.blocked);
+
+    DesktopNoteSnapshot gone;
+    gone.id = QStringLiteral("note://gnote/2");
+    gone.unreadable = true;
+    const ImportCandidate g = DesktopNoteConversion::candidate(gone, {QString(), QStringLiteral("Unfiled notes")});
+    EXPECT_EQ(g.item.title, "Untitled note");
+    EXPECT_EQ(g.item.sourceMetadata.at("content_status"), "title_only");
+    EXPECT_TRUE(g.blocked);
+}
+
+// Gnote's remote control as the reader calls it, on a private bus.
+class FakeGnote : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.gnome.Gnote.RemoteControl")
+public:
+    struct Note {
+        QString title, xml;
+        QStringList tags;
+        qlonglong created = 0;
+    };
+    QMap<QString, Note> notes;
+
+public slots:
+    QStringList ListAllNotes() { return notes.keys(); }
+    QString GetNoteTitle(const QString &uri) { return notes.value(uri).title; }
+    QString GetNoteContentsXml(const QString &uri) { return notes.value(uri).xml; }
+    QStringList GetTagsForNote(const QString &uri) { return notes.value(uri).tags; }
+    qlonglong GetNoteCreateDate(const QString &uri) { return notes.value(uri).created; }
+    qlonglong GetNoteChangeDate(const QString &uri) { return notes.value(uri).created; }
+};
+
+template <typename Fn> auto offThread(Fn fn)
+{
+    // The reader blocks on its calls; the fake answers from this thread's event loop.
+    auto future = std::async(std::launch::async, fn);
+    while (future.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
+        QCoreApplication::processEvents();
+    return future.get();
+}
+
+TEST(DesktopNotesReader, ReadsChosenNotebooksOverTheRemoteControl)
+{
+    test::DBusSession session(false);
+    QDBusConnection service = QDBusConnection::connectToBus(QString::fromUtf8(session.address()), QStringLiteral("fake-gnote"));
+    QDBusConnection client = QDBusConnection::connectToBus(QString::fromUtf8(session.address()), QStringLiteral("reader"));
+    ASSERT_TRUE(service.isConnected() && client.isConnected());
+
+    // Nobody answers yet: the message says what to install.
+    try {
+        offThread([&] { return DesktopNotesReader::notebooks(client); });
+        ADD_FAILURE() << "no refusal";
+    } catch (const ImportCSV::Failure &failure) {
+        EXPECT_TRUE(failure.message.contains("gnote")) << failure.message.toStdString();
+    }
+
+    FakeGnote gnote;
+    gnote.notes[QStringLiteral("note://gnote/a")] = {QStringLiteral("Groceries"), QStringLiteral("<note-content>Groceries\nMilk</note-content>"),
+                                                  {QStringLiteral("system:notebook:Home")}, 1714555800};
+    gnote.notes[QStringLiteral("note://gnote/b")] = {QStringLiteral("Loose"), QStringLiteral("<note-content>Loose\nText</note-content>"), {}, 0};
+    gnote.notes[QStringLiteral("note://gnote/t")] = {QStringLiteral("Template"), QStringLiteral("<note-content>T</note-content>"),
+                                                  {QStringLiteral("system:template")}, 0};
+    ASSERT_TRUE(service.registerObject(QStringLiteral("/org/gnome/Gnote/RemoteControl"), &gnote, QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(service.registerService(QStringLiteral("org.gnome.Gnote")));
+
+    const auto notebooks = offThread([&] { return DesktopNotesReader::notebooks(client); });
+    ASSERT_EQ(notebooks.size(), 2u);
+    EXPECT_EQ(notebooks[0], (DesktopNotebook{QStringLiteral("Home"), QStringLiteral("Home")}));
+    EXPECT_EQ(notebooks[1], (DesktopNotebook{QString(), QStringLiteral("Unfiled notes")}));
+
+    const ImportDraft draft = offThread([&] { return DesktopNotesReader::read({QStringLiteral("Home")}, client); });
+    ASSERT_EQ(draft.candidates.size(), 1u);
+    const ImportItem &item = draft.candidates[0].item;
+    EXPECT_EQ(item.title, "Groceries");
+    EXPECT_EQ(item.body, "Milk");
+    EXPECT_EQ(item.tags, QStringList{"Home"});
+    EXPECT_EQ(item.sourceMetadata.at("created"), "2024-05-01T09:30:00Z");
+    EXPECT_EQ(draft.selected.size(), 1);
+    service.unregisterService(QStringLiteral("org.gnome.Gnote"));
+}
+
+} // namespace
+} // namespace ostrel
+
+#include "DesktopNotesTest.moc"

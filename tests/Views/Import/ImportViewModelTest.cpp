@@ -1,0 +1,434 @@
+#include "Ostrel/Import/ImportFileReader.h"
+#include "Ostrel/Import/ImportPage.h"
+#include "Ostrel/Import/ImportViewModel.h"
+#include "OstrelKit/Cache/ReadCache.h"
+#include "OstrelKit/Import/ImportCommand.h"
+#include "OstrelKit/Import/ImportCSV.h"
+#include "tests/support/TempFolder.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QListWidget>
+#include <QtWidgets/QPushButton>
+#include <gtest/gtest.h>
+
+namespace ostrel {
+namespace {
+
+const QString scope = QStringLiteral("account-1");
+
+ImportCandidate candidate(const QString &key, const QString &kind, std::optional<QString> parent = std::nullopt,
+                          bool blocked = false)
+{
+    ImportCandidate c;
+    c.item = ImportItem::make(key, kind, QStringLiteral("Title ") + key, QStringLiteral("Body of ") + key);
+    c.item.parentKey = std::move(parent);
+    c.blocked = blocked;
+    return c;
+}
+
+// The outbox and the reader, as the model sees them.
+struct Fakes {
+    std::optional<QString> scope = ostrel::scope;
+    std::vector<SyncOp::ImportMutation> queue;
+    QMap<QString, QString> failures; // by batch
+    ImportViewModel::Activity activity;
+    int enqueueFailures = 0;
+    std::vector<std::pair<QSet<QString>, QString>> cancels;
+    QStringList retried;
+    QStringList discarded;
+    std::function<ImportDraft(const QStringList &, const QString &, bool)> reader;
+    QStringList readPaths;
+    bool readVault = false;
+};
+
+class ImportViewModelTest : public ::testing::Test {
+protected:
+    test::TempFolder temp;
+    ReadCache cache{temp.file(QStringLiteral("cache"))};
+    std::shared_ptr<Fakes> fakes = std::make_shared<Fakes>();
+    std::vector<ImportCandidate> candidates;
+
+    ImportViewModel::Environment environment()
+    {
+        ImportViewModel::Environment env;
+        auto f = fakes;
+        env.scopeProvider = [f] { return f->scope; };
+        env.pendingRead = [f] { return f->queue; };
+        env.activityRead = [f] { return f->activity; };
+        env.failureRead = [f](const SyncOp::ImportMutation &m) -> std::optional<QString> {
+            if (f->failures.contains(m.batchID))
+                return f->failures.value(m.batchID);
+            return std::nullopt;
+        };
+        env.enqueueImports = [f](const std::vector<SyncOp::ImportMutation> &mutations) {
+            if (f->enqueueFailures > 0) {
+                --f->enqueueFailures;
+                throw std::runtime_error("The outbox is busy.");
+            }
+            f->queue.insert(f->queue.end(), mutations.begin(), mutations.end());
+        };
+        env.cancelImports = [f](const QSet<QString> &ids, const QString &label) { f->cancels.push_back({ids, label}); };
+        env.retryImport = [f](const QString &id) { f->retried << id; };
+        env.readFiles = [f](const QStringList &paths, const QString &draftID, bool vault) {
+            f->readPaths = paths;
+            f->readVault = vault;
+            ImportDraft draft = f->reader(paths, draftID, vault);
+            draft.id = draftID;
+            return draft;
+        };
+        env.discardStaging = [f](const QString &id) { f->discarded << id; };
+        env.cache = &cache;
+        return env;
+    }
+
+    void useCandidates(std::vector<ImportCandidate> list)
+    {
+        fakes->reader = [list](const QStringList &, const QString &, bool) { return ImportDraft::make(QStringLiteral("notes.zip"), list); };
+    }
+
+    static void waitIdle(ImportViewModel &model)
+    {
+        for (int i = 0; i < 500 && model.busy(); ++i)
+            QTest::qWait(10);
+        ASSERT_FALSE(model.busy());
+    }
+
+    void cacheReceipt(const QString &batchID, const QByteArray &json)
+    {
+        cache.replace(json, ReadCache::Kind::importReceipt, scope + batchID);
+    }
+
+    static ImportCommand command(const SyncOp::ImportMutation &m)
+    {
+        const JsonDocument document(m.fields);
+        return ImportCommand::decode(document.root());
+    }
+};
+
+TEST_F(ImportViewModelTest, ReadsChosenFilesIntoAReviewAndQueuesOnePartStampedWithTheImport)
+{
+    useCandidates({candidate("a.md", "note"), candidate("todo.csv/1", "task")});
+    ImportViewModel model(environment());
+    model.readFiles({QStringLiteral("/x/notes.zip")}, false);
+    EXPECT_TRUE(model.busy());
+    EXPECT_EQ(model.source(), GuidedImportSource::files);
+    waitIdle(model);
+    ASSERT_TRUE(model.draft());
+    EXPECT_EQ(model.step(), GuidedImportStep::review);
+    EXPECT_FALSE(fakes->readVault);
+    EXPECT_EQ(model.draft()->selected.size(), 2);
+    // The reading was saved for the account.
+    EXPECT_TRUE(cache.data(ReadCache::Kind::importDraft, scope));
+
+    ASSERT_TRUE(model.canStartImport());
+    model.startImport();
+    ASSERT_EQ(fakes->queue.size(), 1u);
+    const SyncOp::ImportMutation &m = fakes->queue.front();
+    EXPECT_EQ(m.scope, scope);
+    EXPECT_EQ(m.assetBatchID, model.draft()->id);
+    ASSERT_TRUE(model.plan() && model.plan()->batches);
+    EXPECT_EQ(m.batchID, model.plan()->batches->front().id);
+    const ImportCommand sent = command(m);
+    EXPECT_EQ(sent.action, "import");
+    ASSERT_EQ(sent.items.size(), 2u);
+    for (const ImportItem &item : sent.items) {
+        EXPECT_EQ(item.sourceMetadata.at("_ostrel_job"), model.draft()->id);
+        EXPECT_EQ(item.sourceMetadata.count("_ostrel_list"), item.kind == "task" ? 1u : 0u);
+    }
+    EXPECT_EQ(sent.items[1].sourceMetadata.at("_ostrel_list"), "Imported tasks");
+    EXPECT_TRUE(model.running());
+    EXPECT_FALSE(model.canStartImport());
+    model.startImport();
+    EXPECT_EQ(fakes->queue.size(), 1u);
+}
+
+TEST_F(ImportViewModelTest, StatusFollowsTheOutboxInItsOrderOfRules)
+{
+    useCandidates({candidate("a.md", "note")});
+    ImportViewModel model(environment());
+    model.readFiles({QStringLiteral("/x")}, false);
+    waitIdle(model);
+    model.startImport();
+    const QString batch = fakes->queue.front().batchID;
+    EXPECT_EQ(model.importStatus(), GuidedImportStatus::queued);
+    fakes->activity.active = QStringLiteral("another-import");
+    EXPECT_EQ(model.importStatus(), GuidedImportStatus::queued);
+    fakes->activity.active = batch;
+    EXPECT_EQ(model.importStatus(), GuidedImportStatus::importing);
+    fakes->activity.waiting = true;
+    EXPECT_EQ(model.importStatus(), GuidedImportStatus::waitingForConnection);
+    fakes->failures[batch] = QStringLiteral("Too large");
+    EXPECT_EQ(model.importStatus(), GuidedImportStatus::needsAttention);
+    model.retryImport();
+    EXPECT_EQ(fakes->retried, QStringList{batch});
+    model.requestCancellation();
+    ASSERT_EQ(fakes->cancels.size(), 1u);
+    EXPECT_EQ(fakes->cancels[0].first, QSet<QString>{batch});
+    EXPECT_EQ(model.importStatus(), GuidedImportStatus::stopping);
+    // Another account's parts with the same id are not this import's.
+    fakes->queue.front().scope = QStringLiteral("account-2");
+    EXPECT_TRUE(model.pendingEntries().empty());
+    // Once stopping, retry asks for the cancellation again.
+    fakes->queue.front().scope = scope;
+    model.retryImport();
+    EXPECT_EQ(fakes->cancels.size(), 2u);
+    EXPECT_EQ(fakes->retried.size(), 1);
+    // Only the part being sent is left: nothing more to cancel.
+    EXPECT_FALSE(model.canCancelImport());
+}
+
+TEST_F(ImportViewModelTest, AStartThatFailedToQueueSendsTheSamePartsAgain)
+{
+    std::vector<ImportCandidate> list;
+    for (int i = 0; i < 1500; ++i)
+        list.push_back(candidate(QStringLiteral("n%1.md").arg(i), "note"));
+    useCandidates(list);
+    fakes->enqueueFailures = 1;
+    ImportViewModel model(environment());
+    model.readFiles({QStringLiteral("/x")}, false);
+    waitIdle(model);
+    model.startImport();
+    EXPECT_TRUE(fakes->queue.empty());
+    EXPECT_TRUE(model.message());
+    ASSERT_TRUE(model.plan()->batches);
+    ASSERT_EQ(model.plan()->batches->size(), 2u);
+    const auto batches = *model.plan()->batches;
+    model.startImport();
+    ASSERT_EQ(fakes->queue.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(fakes->queue[i].batchID, batches[i].id);
+        EXPECT_EQ(fakes->queue[i].operationID, batches[i].operationID);
+    }
+    EXPECT_FALSE(model.message());
+}
+
+TEST_F(ImportViewModelTest, ALargeImportWaitsForAServiceThatTakesParts)
+{
+    std::vector<ImportCandidate> list;
+    for (int i = 0; i < 1001; ++i)
+        list.push_back(candidate(QStringLiteral("n%1.md").arg(i), "note"));
+    useCandidates(list);
+    auto env = environment();
+    env.supportsBatching = false;
+    ImportViewModel model(env);
+    model.readFiles({QStringLiteral("/x")}, false);
+    waitIdle(model);
+    model.startImport();
+    EXPECT_TRUE(fakes->queue.empty());
+    EXPECT_EQ(model.message(), "The server needs an update before it can process this large import. Your selection is saved.");
+    EXPECT_FALSE(model.plan()->batches);
+}
+
+TEST_F(ImportViewModelTest, SelectionKeepsTasksWithTheirParents)
+{
+    useCandidates({candidate("p", "task"), candidate("c", "task", QStringLiteral("p")), candidate("g", "task", QStringLiteral("c")),
+                   candidate("x", "task", std::nullopt, true)});
+    ImportViewModel model(environment());
+    model.readFiles({QStringLiteral("/x")}, false);
+    waitIdle(model);
+    auto id = [&](int i) { return model.draft()->candidates[std::size_t(i)].item.id; };
+    EXPECT_EQ(model.draft()->selected.size(), 3);
+    model.setSelected({id(0)}, false);
+    EXPECT_TRUE(model.draft()->selected.isEmpty());
+    EXPECT_EQ(model.selectionNotice(), "Subtasks were left out with their parent.");
+    model.setSelected({id(2)}, true);
+    EXPECT_EQ(model.draft()->selected.size(), 3);
+    EXPECT_EQ(model.selectionNotice(), "Parent tasks were included too.");
+    model.setSelected({id(3)}, true);
+    EXPECT_FALSE(model.draft()->selected.contains(id(3)));
+}
+
+TEST_F(ImportViewModelTest, ASubtaskWithoutItsParentIsRefused)
+{
+    fakes->reader = [](const QStringList &, const QString &, bool) {
+        ImportDraft draft = ImportDraft::make(QStringLiteral("list.csv"), {candidate("p", "task"), candidate("c", "task", QStringLiteral("p"))});
+        draft.selected = {draft.candidates[1].item.id};
+        return draft;
+    };
+    ImportViewModel model(environment());
+    model.readFiles({QStringLiteral("/x")}, false);
+    waitIdle(model);
+    model.startImport();
+    EXPECT_EQ(model.message(), "Select the parent tasks too.");
+    EXPECT_TRUE(fakes->queue.empty());
+}
+
+TEST_F(ImportViewModelTest, LinksToNotesLeftOutKeepOnlyTheirText)
+{
+    fakes->reader = [](const QStringList &, const QString &, bool) {
+        auto a = candidate("a.md", "note");
+        auto b = candidate("b.md", "note");
+        auto c = candidate("c.md", "note");
+        a.item.body = QStringLiteral("See [B](ostrel://note/%1) and [B again](ostrel://note/%1), [C](ostrel://note/%2), [?](ostrel://note/nobody)")
+                          .arg(b.item.id, c.item.id);
+        ImportDraft draft = ImportDraft::make(QStringLiteral("vault"), {a, b, c});
+        draft.selected = {a.item.id, c.item.id};
+        return draft;
+    };
+    ImportViewModel model(environment());
+    model.readFiles({QStringLiteral("/x")}, false);
+    waitIdle(model);
+    const auto items = model.itemsToImport();
+    ASSERT_EQ(items.size(), 2u);
+    const QString cID = model.draft()->candidates[2].item.id;
+    EXPECT_EQ(items[0].body, QStringLiteral("See [B] and [B again], [C](ostrel://note/%1), [?](ostrel://note/nobody)").arg(cID));
+}
+
+TEST_F(ImportViewModelTest, CompletesOnceEveryPartHasItsReceiptAndTheOutboxIsEmpty)
+{
+    std::vector<ImportCandidate> list;
+    for (int i = 0; i < 1500; ++i)
+        list.push_back(candidate(QStringLiteral("n%1.md").arg(i), "note"));
+    useCandidates(list);
+    ImportViewModel model(environment());
+    model.readFiles({QStringLiteral("/x")}, false);
+    waitIdle(model);
+    model.startImport();
+    const auto batches = *model.plan()->batches;
+    const QString draftID = model.draft()->id;
+    cacheReceipt(batches[0].id, R"({"id":"r1","label":"notes.zip","state":"done","created_at":"2026-01-01T00:00:00Z","items":[],"counts":{"imported":1000,"note_imported":1000}})");
+    fakes->queue.erase(fakes->queue.begin());
+    model.finishImportIfComplete();
+    EXPECT_EQ(model.step(), GuidedImportStep::review);
+    EXPECT_EQ(model.processedCount(), 1000);
+    // Every receipt present, but a part still waits.
+    cacheReceipt(batches[1].id, R"({"id":"r2","label":"notes.zip","state":"cancelled","created_at":"2026-01-02T00:00:00Z","items":[
+        {"id":"n1","key":"n1000.md","kind":"note","state":"imported"},{"id":"n2","key":"n1001.md","kind":"note","state":"duplicate"}]})");
+    model.finishImportIfComplete();
+    EXPECT_EQ(model.step(), GuidedImportStep::review);
+    fakes->queue.clear();
+    model.finishImportIfComplete();
+    ASSERT_EQ(model.step(), GuidedImportStep::completed);
+    ASSERT_TRUE(model.completion());
+    const ImportReceipt &done = *model.completion();
+    EXPECT_EQ(done.id, draftID);
+    EXPECT_EQ(done.state, "cancelled");
+    EXPECT_EQ(done.createdAt, "2026-01-02T00:00:00Z");
+    EXPECT_EQ(done.count("imported"), 1001);
+    EXPECT_EQ(done.count("duplicate", QStringLiteral("note")), 1);
+    EXPECT_FALSE(model.draft());
+    EXPECT_TRUE(fakes->discarded.contains(draftID));
+    EXPECT_FALSE(cache.data(ReadCache::Kind::importDraft, scope));
+    model.resetAfterCompletion();
+    EXPECT_EQ(model.step(), GuidedImportStep::source);
+}
+
+TEST_F(ImportViewModelTest, ARestartTakesUpTheRunningImport)
+{
+    useCandidates({candidate("a.md", "note")});
+    {
+        ImportViewModel model(environment());
+        model.readFiles({QStringLiteral("/x")}, false);
+        waitIdle(model);
+        model.startImport();
+    }
+    ImportViewModel again(environment());
+    again.restoreSnapshot();
+    ASSERT_TRUE(again.draft());
+    EXPECT_TRUE(again.running());
+    EXPECT_EQ(again.draftBatchIDs(), QSet<QString>{fakes->queue.front().batchID});
+    // Another account sees nothing of it.
+    fakes->scope = QStringLiteral("account-2");
+    again.restoreSnapshot();
+    EXPECT_FALSE(again.draft());
+}
+
+TEST_F(ImportViewModelTest, AReadingOvertakenOrRefusedLeavesTheModelAsItWas)
+{
+    fakes->reader = [](const QStringList &, const QString &, bool) -> ImportDraft { throw ImportCSV::Failure(QStringLiteral("Row 3 is malformed.")); };
+    ImportViewModel model(environment());
+    model.readFiles({QStringLiteral("/x/list.csv")}, false);
+    waitIdle(model);
+    EXPECT_EQ(model.message(), "Row 3 is malformed.");
+    EXPECT_FALSE(model.draft());
+    EXPECT_EQ(fakes->discarded.size(), 1);
+
+    useCandidates({candidate("a.md", "note")});
+    model.readFiles({QStringLiteral("/x")}, false);
+    model.cancelWork();
+    EXPECT_FALSE(model.busy());
+    for (int i = 0; i < 20; ++i)
+        QTest::qWait(10);
+    EXPECT_FALSE(model.draft());
+    EXPECT_EQ(fakes->discarded.size(), 2);
+
+    // Obsidian reads a vault; a second reading replaces only when asked to.
+    model.chooseSource(GuidedImportSource::obsidian);
+    model.readFiles({QStringLiteral("/vault")}, false);
+    waitIdle(model);
+    EXPECT_TRUE(fakes->readVault);
+    const QString first = model.draft()->id;
+    model.readFiles({QStringLiteral("/vault")}, false);
+    EXPECT_FALSE(model.busy());
+    model.readFiles({QStringLiteral("/vault")}, true);
+    waitIdle(model);
+    EXPECT_NE(model.draft()->id, first);
+    EXPECT_TRUE(fakes->discarded.contains(first));
+}
+
+// The page over the model and the real file reader: chosen files are listed with their
+// warnings, and the start button hands the parts to the outbox.
+TEST_F(ImportViewModelTest, PageReadsChosenFilesAndStartsTheImport)
+{
+    const QString root = temp.file(QStringLiteral("chosen"));
+    QDir().mkpath(root);
+    auto write = [&](const QString &name, const QByteArray &bytes) {
+        QFile file(root + QLatin1Char('/') + name);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return file.fileName();
+    };
+    const QStringList chosen{write(QStringLiteral("Trip.md"), "# Trip\n\nPack the tent.\n"),
+                             write(QStringLiteral("list.csv"), "type,title,due\ntask,Buy milk,2026-01-05\n")};
+    const QString staging = temp.file(QStringLiteral("staging"));
+    fakes->reader = [staging](const QStringList &paths, const QString &draftID, bool vault) {
+        return ImportFileReader::read(paths, draftID, staging, vault);
+    };
+    ImportViewModel model(environment());
+    ImportPage page(model, [chosen](QWidget *, bool) { return chosen; });
+    page.resize(640, 800);
+    page.show();
+    auto *choose = page.findChild<QPushButton *>(QStringLiteral("import.choose-files"));
+    ASSERT_TRUE(choose);
+    EXPECT_TRUE(choose->isVisible());
+    QTest::mouseClick(choose, Qt::LeftButton);
+    waitIdle(model);
+    QApplication::processEvents();
+    auto *list = page.findChild<QListWidget *>(QStringLiteral("import.review.list"));
+    ASSERT_TRUE(list && list->isVisible());
+    ASSERT_EQ(list->count(), int(model.draft()->candidates.size()));
+    EXPECT_GE(list->count(), 2);
+    auto *start = page.findChild<QPushButton *>(QStringLiteral("import.start"));
+    ASSERT_TRUE(start && start->isEnabled());
+    // Leaving one out changes what the button promises.
+    const qsizetype selected = model.draft()->selected.size();
+    ASSERT_GE(selected, 2);
+    for (int row = 0; row < list->count(); ++row) {
+        if (list->item(row)->checkState() == Qt::Checked) {
+            list->item(row)->setCheckState(Qt::Unchecked);
+            break;
+        }
+    }
+    EXPECT_EQ(model.draft()->selected.size(), selected - 1);
+    EXPECT_EQ(start->text(), QStringLiteral("Import 1 item"));
+    QTest::mouseClick(start, Qt::LeftButton);
+    ASSERT_EQ(fakes->queue.size(), 1u);
+    EXPECT_EQ(command(fakes->queue.front()).items.size(), std::size_t(selected - 1));
+    auto *status = page.findChild<QLabel *>(QStringLiteral("import.status"));
+    ASSERT_TRUE(status && status->isVisible());
+    EXPECT_TRUE(status->text().startsWith(QStringLiteral("Queued")));
+    EXPECT_FALSE(start->isVisible());
+    auto *cancel = page.findChild<QPushButton *>(QStringLiteral("import.cancel"));
+    ASSERT_TRUE(cancel && cancel->isVisible());
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    EXPECT_EQ(fakes->cancels.size(), 1u);
+    EXPECT_TRUE(status->text().startsWith(QStringLiteral("Stopping import")));
+}
+
+} // namespace
+} // namespace ostrel

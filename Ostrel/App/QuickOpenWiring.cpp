@@ -3,6 +3,7 @@
 #include "Ostrel/App/MainWindow.h"
 #include "Ostrel/App/ToolbarSearchAnchor.h"
 #include "Ostrel/App/UpdateReadiness.h"
+#include "Ostrel/Calendar/CalendarSearchSnapshotReader.h"
 #include "Ostrel/QuickOpen/QuickOpenPaletteView.h"
 #include "Ostrel/Shell/MeetingsWindowView.h"
 #include "Ostrel/Shell/ShellCommand.h"
@@ -36,6 +37,20 @@ QuickOpenPalette::Ports programPorts()
     p.searchNotes = [](QString q) { return ServerClient().listNotes(q, false, false, std::nullopt, std::nullopt, false); };
     p.searchMeetings = [](QString q) { return ServerClient().listMeetings(q, false, std::nullopt, std::nullopt, std::nullopt); };
     p.searchTasks = [](QString q) { return ServerClient().listTasks(std::nullopt, std::nullopt, q, std::nullopt, false); };
+    // The connected calendars' events as last read and saved, so events are found offline.
+    p.calendarEvents = []() -> QCoro::Task<std::vector<calendar::TaskCalendarEvent>> {
+        const auto snapshot = co_await calendar::CalendarSearchSnapshotReader::shared().snapshot();
+        std::vector<calendar::TaskCalendarEvent> events;
+        if (!snapshot)
+            co_return events;
+        const Date now = Date::now();
+        const Date from = now.addingSeconds(-366 * 86400.0);
+        const Date to = now.addingSeconds(366 * 86400.0);
+        for (calendar::TaskCalendarEvent &event : snapshot->events())
+            if (event.startDate < to && event.endDate > from)
+                events.push_back(std::move(event));
+        co_return events;
+    };
     p.watchedCalendarIDs = [] {
         const QStringList ids = SettingsStore::shared().watchedCalendarIDs();
         return std::set<QString>(ids.begin(), ids.end());

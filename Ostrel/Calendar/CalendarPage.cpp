@@ -1,6 +1,12 @@
 #include "Ostrel/Calendar/CalendarPage.h"
 
 #include "Ostrel/Calendar/CalendarDayReview.h"
+#include "Ostrel/Calendar/CalendarEventCancellation.h"
+#include "Ostrel/Calendar/CalendarEventChanges.h"
+#include "Ostrel/Calendar/CalendarEventEditor.h"
+#include "Ostrel/Calendar/CalendarEventTimeReview.h"
+#include "Ostrel/Calendar/TaskCalendarEventDetails.h"
+#include "OstrelKit/Calendar/CalendarEventEditingPolicy.h"
 #include "Ostrel/Calendar/CalendarDrawerGeometry.h"
 #include "Ostrel/Calendar/ServiceCalendarEventStore.h"
 #include "Ostrel/Calendar/TasksCalendarPane.h"
@@ -21,6 +27,7 @@
 #include <cmath>
 #include <QtCore/QDateTime>
 #include <QtCore/QPointer>
+#include <QtGui/QDesktopServices>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QShortcut>
 #include <QtWidgets/QButtonGroup>
@@ -131,6 +138,11 @@ CalendarPage::CalendarPage(TasksCalendarModel::Environment environment, QWidget 
     navButton(QStringLiteral("\u2039"), QStringLiteral("calendar.previous"), QStringLiteral("Previous"), -1);
     navButton(QStringLiteral("Today"), QStringLiteral("calendar.today"), QStringLiteral("Today"), 0);
     navButton(QStringLiteral("\u203A"), QStringLiteral("calendar.next"), QStringLiteral("Next"), 1);
+    row->addSpacing(12);
+    auto *changes = new QPushButton(QStringLiteral("Calendar changes"), bar);
+    changes->setObjectName(QStringLiteral("calendar.changes.open"));
+    connect(changes, &QPushButton::clicked, this, &CalendarPage::showCalendarChanges);
+    row->addWidget(changes);
     layout->addWidget(bar);
 
     auto *body = new QHBoxLayout;
@@ -157,6 +169,7 @@ CalendarPage::CalendarPage(TasksCalendarModel::Environment environment, QWidget 
     callbacks.onSelectTask = [this](const QString &id) { m_model->setSelectedTaskID(id); };
     callbacks.onDeselect = [this] { m_model->setSelectedTaskID(std::nullopt); };
     callbacks.onReviewDay = [this](Date day) { reviewDay(day); };
+    callbacks.onCreateEvent = [this](Date start) { openNewEvent(start); };
     callbacks.onCreateTask = [this](const QString &title, Date due) { createTask(QPointer<CalendarPage>(this), title, due); };
     callbacks.onReschedule = [this](const TaskOut &task, Date due) {
         std::vector<TaskOut> tasks = m_model->tasks();
@@ -172,15 +185,120 @@ CalendarPage::CalendarPage(TasksCalendarModel::Environment environment, QWidget 
     m_model->setSources(m_events, nullptr, nullptr);
     connect(m_model, &TasksCalendarModel::changed, this, &CalendarPage::refreshBar);
     connect(m_model, &TasksCalendarModel::changed, this, &CalendarPage::refreshReview);
+    connect(m_model, &TasksCalendarModel::changed, this, &CalendarPage::followEventSelection);
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState state) { m_model->setAppActive(state == Qt::ApplicationActive); });
     refreshBar();
+}
+
+void CalendarPage::showEventPanel(QWidget *panel)
+{
+    closeEventPanel();
+    m_review->hide();
+    if (m_taskDrawer)
+        m_taskDrawer->hide();
+    m_eventPanel = panel;
+    m_body->addWidget(panel);
+    panel->show();
+    panel->setFocus();
+    applyDrawer();
+}
+
+void CalendarPage::closeEventPanel()
+{
+    if (!m_eventPanel)
+        return;
+    QWidget *panel = m_eventPanel;
+    m_eventPanel = nullptr;
+    // Its own callbacks may be on the stack.
+    panel->hide();
+    panel->deleteLater();
+    applyDrawer();
+}
+
+void CalendarPage::openNewEvent(Date start)
+{
+    CalendarEventEditorModel::Inputs inputs;
+    inputs.initialDraft = CalendarEventDraft::defaultDraft(QString(), start, std::nullopt, QString());
+    QPointer<CalendarPage> self(this);
+    inputs.onClose = [self] {
+        if (self)
+            self->closeEventPanel();
+    };
+    showEventPanel(new CalendarEventEditor(std::move(inputs), {}, this));
+}
+
+void CalendarPage::editEvent(const CalendarEventEditContext &context, std::optional<CalendarEventDraft> draft)
+{
+    CalendarEventEditorModel::Inputs inputs;
+    inputs.context = context;
+    inputs.initialDraft = draft.value_or(context.draft);
+    QPointer<CalendarPage> self(this);
+    inputs.onClose = [self] {
+        if (self)
+            self->closeEventPanel();
+    };
+    showEventPanel(new CalendarEventEditor(std::move(inputs), {}, this));
+}
+
+void CalendarPage::openEvent(const TaskCalendarEvent &event)
+{
+    QPointer<CalendarPage> self(this);
+    TaskCalendarEventDetailsModel::Owner owner;
+    owner.onClose = [self] {
+        if (!self)
+            return;
+        self->closeEventPanel();
+        self->m_model->clearEventSelection();
+    };
+    TaskCalendarEventDetails::Actions actions;
+    actions.openURL = [](const QUrl &url) { QDesktopServices::openUrl(url); };
+    showEventPanel(new TaskCalendarEventDetails(event, {}, std::move(owner), std::move(actions), this));
+}
+
+void CalendarPage::reviewEventTime(const TaskCalendarEvent &event, DateInterval range)
+{
+    QPointer<CalendarPage> self(this);
+    showEventPanel(new CalendarEventTimeReview(event, range, [self] {
+        if (self)
+            self->closeEventPanel();
+    }, {}, this));
+}
+
+void CalendarPage::showCalendarChanges()
+{
+    CalendarEventChangesModel::Inputs inputs;
+    inputs.canRetry = CalendarEventEditingPolicy::isEnabled();
+    QPointer<CalendarPage> self(this);
+    inputs.onClose = [self] {
+        if (self)
+            self->closeEventPanel();
+    };
+    showEventPanel(new CalendarEventChanges(std::move(inputs), {}, this));
+}
+
+void CalendarPage::followEventSelection()
+{
+    const std::optional<QString> &selected = m_model->selectedEventID();
+    if (selected == m_openedSelection)
+        return;
+    m_openedSelection = selected;
+    if (!selected)
+        return;
+    const QString eventID = selected->left(selected->lastIndexOf(QLatin1Char('@')));
+    for (const TaskCalendarEvent &event : m_model->periodEvents()) {
+        if (event.id == eventID) {
+            openEvent(event);
+            return;
+        }
+    }
 }
 
 void CalendarPage::reviewDay(Date day)
 {
     if (m_taskDrawer)
         m_taskDrawer->hide();
+    closeEventPanel();
     m_reviewModel->setDate(day);
     // The period follows the reviewed day, so its events are the ones read for the view.
     if (!m_model->currentPeriod().range.contains(day))
@@ -213,6 +331,7 @@ void CalendarPage::setTaskDrawer(QWidget *drawer, std::function<void(const std::
             return;
         m_drawerTaskID = selected;
         m_showTask(selected);
+        closeEventPanel();
         m_review->hide();
         m_taskDrawer->show();
         applyDrawer();
@@ -231,9 +350,11 @@ void CalendarPage::closeTaskDrawer()
 
 void CalendarPage::applyDrawer()
 {
-    QWidget *panel = m_taskDrawer && m_taskDrawer->isVisibleTo(this) ? m_taskDrawer : m_review;
-    const CalendarDrawerLayout layout = calendarDrawerLayout(width(), panel->isVisibleTo(this), kDrawerDefaultWidth, false, false);
-    if (layout.panelAttached)
+    QWidget *panel = m_eventPanel ? m_eventPanel : m_taskDrawer && m_taskDrawer->isVisibleTo(this) ? m_taskDrawer : m_review;
+    const bool shown = m_eventPanel || panel->isVisibleTo(this);
+    const CalendarDrawerLayout layout = calendarDrawerLayout(width(), shown, kDrawerDefaultWidth, false, false);
+    // The event pages keep their own width; the review and the task drawer take the drawer's.
+    if (layout.panelAttached && panel != m_eventPanel)
         panel->setFixedWidth(int(layout.panelWidth));
     // Too narrow for both: the review covers the board until it is closed.
     m_view->setVisible(layout.boardVisible || !layout.panelAttached);

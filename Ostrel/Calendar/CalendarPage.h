@@ -5,6 +5,8 @@
 // offline write queue: a quick-created task, a moved due date.
 
 #include "Ostrel/Calendar/TasksCalendarModel.h"
+#include "OstrelKit/Base/DateInterval.h"
+#include "OstrelKit/Models/CalendarEventEditContext.h"
 
 #include <QtWidgets/QWidget>
 
@@ -49,6 +51,20 @@ public:
     QWidget *taskDrawer() const { return m_taskDrawer; }
     void closeTaskDrawer();
 
+    // Event pages in the drawer, one at a time in place of the day review.
+    // A new event on a connected calendar starting at `start`.
+    void openNewEvent(Date start);
+    // The details of one event, with its edit, cancel and reply actions.
+    void openEvent(const TaskCalendarEvent &event);
+    // The editor for an event whose edit context is known; `draft` replaces the context's draft.
+    void editEvent(const CalendarEventEditContext &context, std::optional<CalendarEventDraft> draft = std::nullopt);
+    // An event dragged to `range`: its edit context is read, then the editor opens on the new
+    // times, or a sentence says why it cannot.
+    void reviewEventTime(const TaskCalendarEvent &event, DateInterval range);
+    void showCalendarChanges();
+    void closeEventPanel();
+    QWidget *eventPanel() const { return m_eventPanel; }
+
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
@@ -59,6 +75,8 @@ private:
     void refreshReview();
     void applyDrawer();
     void reviewTask(const TaskOut &task, bool continueTomorrow);
+    void showEventPanel(QWidget *panel);
+    void followEventSelection();
 
     TasksCalendarModel *m_model = nullptr;
     TasksCalendarView *m_view = nullptr;
@@ -69,6 +87,8 @@ private:
     QWidget *m_taskDrawer = nullptr;
     std::function<void(const std::optional<QString> &)> m_showTask;
     std::optional<QString> m_drawerTaskID;
+    QWidget *m_eventPanel = nullptr;
+    std::optional<QString> m_openedSelection;
     QLabel *m_title = nullptr;
     QButtonGroup *m_modes = nullptr;
     int m_loads = 0;

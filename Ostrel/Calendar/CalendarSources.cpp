@@ -59,10 +59,27 @@ std::optional<Date> CalendarEventCache::loadedAt(Date window) const
 
 std::vector<TaskCalendarEvent> CalendarEventCache::events(const DateInterval &range) const
 {
+    if (!m_byStartValid) {
+        m_byStart.clear();
+        m_byStart.reserve(m_items.size());
+        m_longest = 0;
+        for (std::size_t i = 0; i < m_items.size(); ++i) {
+            m_byStart.emplace_back(m_items[i].startDate, std::uint32_t(i));
+            m_longest = std::max(m_longest, m_items[i].endDate.secondsSince(m_items[i].startDate));
+        }
+        std::sort(m_byStart.begin(), m_byStart.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+        m_byStartValid = true;
+    }
+    // An event that ends after the range starts began at most `m_longest` before it.
+    const Date earliest = range.start.addingSeconds(-m_longest);
+    auto it = std::lower_bound(m_byStart.begin(), m_byStart.end(), earliest,
+                               [](const std::pair<Date, std::uint32_t> &entry, Date date) { return entry.first < date; });
     std::vector<TaskCalendarEvent> inRange;
-    for (const TaskCalendarEvent &event : m_items)
+    for (; it != m_byStart.end() && it->first < range.end; ++it) {
+        const TaskCalendarEvent &event = m_items[it->second];
         if (overlapsSpan(event, range.start, range.end))
             inRange.push_back(event);
+    }
     // In id order, so which of two events of one occurrence stays never depends on load order.
     std::sort(inRange.begin(), inRange.end(), [](const TaskCalendarEvent &a, const TaskCalendarEvent &b) { return a.id < b.id; });
     return mergeCalendarEvents({}, inRange);
@@ -79,6 +96,7 @@ void CalendarEventCache::reindex()
 void CalendarEventCache::store(const std::vector<TaskCalendarEvent> &events, const DateInterval &window, Date loadedAt)
 {
     m_revision = QUuid::createUuid();
+    m_byStartValid = false;
     QSet<QString> ids;
     ids.reserve(qsizetype(events.size()));
     for (const TaskCalendarEvent &event : events)

@@ -71,6 +71,11 @@ private:
     // Held events in one contiguous list (a lookup walks them all), with their places by id.
     std::vector<TaskCalendarEvent> m_items;
     QHash<QString, std::size_t> m_index;
+    // Places of the held events by start, and the longest event, rebuilt on the first lookup
+    // after a change: a lookup visits only events that can reach into its range.
+    mutable std::vector<std::pair<Date, std::uint32_t>> m_byStart;
+    mutable double m_longest = 0;
+    mutable bool m_byStartValid = false;
     QUuid m_revision = QUuid::createUuid();
 };
 

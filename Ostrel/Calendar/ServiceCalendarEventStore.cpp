@@ -3,6 +3,7 @@
 #include "Ostrel/Calendar/PendingEventProjection.h"
 #include "Ostrel/Calendar/TaskCalendarEventPage.h"
 #include "OstrelKit/Base/Cancellation.h"
+#include "OstrelKit/Base/JsonReader.h"
 #include "OstrelKit/Cache/ReadCache.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Models/APIDate.h"
@@ -123,12 +124,27 @@ void ServiceCalendarEventStore::setScope(const CalendarEventScope &scope)
         if (snapshot.pages.empty())
             continue;
         try {
-            std::vector<TaskCalendarEvent> events = windowEvents(snapshot.pages, snapshot.window, calendar);
-            CalendarRangeReader::Envelope envelope = CalendarRangeReader::Envelope::decode(snapshot.pages.back());
-            if (envelope.nextCursor)
+            // Each page is parsed once: its items, and for the last one the envelope too.
+            std::vector<TaskCalendarEventPage::Item> items;
+            std::optional<CalendarRangeReader::Envelope> envelope;
+            for (std::size_t i = 0; i < snapshot.pages.size(); ++i) {
+                const JsonDocument document(snapshot.pages[i]);
+                TaskCalendarEventPage page = TaskCalendarEventPage::decode(document.root());
+                items.insert(items.end(), std::make_move_iterator(page.items.begin()), std::make_move_iterator(page.items.end()));
+                if (i + 1 == snapshot.pages.size())
+                    envelope = CalendarRangeReader::Envelope::decode(document.root());
+            }
+            if (!envelope || envelope->nextCursor)
                 continue;   // not read to its last page
+            std::vector<TaskCalendarEvent> events;
+            events.reserve(items.size());
+            for (const TaskCalendarEventPage::Item &item : items) {
+                TaskCalendarEvent event = calendarEvent(item, calendar);
+                if (overlapsRange(event, snapshot.window))
+                    events.push_back(std::move(event));
+            }
             m_cache.store(events, snapshot.window, snapshot.loadedAt);
-            m_envelope = std::move(envelope);
+            m_envelope = std::move(*envelope);
         } catch (const std::exception &) {
             // A saved read that no longer decodes is skipped; the others still show.
         }

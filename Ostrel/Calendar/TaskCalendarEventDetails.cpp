@@ -1,7 +1,10 @@
 #include "Ostrel/Calendar/TaskCalendarEventDetails.h"
 
+#include "Ostrel/Calendar/CalendarEventCancellation.h"
+#include "Ostrel/Calendar/CalendarEventEditor.h"
 #include "Ostrel/Calendar/CalendarEventText.h"
 #include "Ostrel/Design/ActionButtons.h"
+#include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/QuietControls.h"
@@ -112,11 +115,85 @@ QString TaskCalendarEventDetails::joinTitle(const QUrl &joinURL)
     return Strings::App::joinMeeting();
 }
 
+void TaskCalendarEventDetails::syncForms()
+{
+    const TaskCalendarEventDetailsModel &model = *m_model;
+    const bool hasContext = model.selectedContext().has_value();
+    const bool cancelForm = model.cancelling() && hasContext;
+    // A card shows one form at a time, the cancellation first; an inline panel keeps both sheets.
+    const bool editForm = model.editing() && hasContext && (m_actions.isInline || !cancelForm);
+    auto drop = [](QPointer<QWidget> &form, QPointer<QDialog> &sheet) {
+        if (sheet) {
+            sheet->hide();
+            sheet->deleteLater();
+        } else if (form) {
+            form->hide();
+            form->deleteLater();
+        }
+        form = nullptr;
+        sheet = nullptr;
+    };
+    if (editForm && !m_editorForm) {
+        CalendarEventEditorModel::Inputs inputs;
+        inputs.context = model.selectedContext();
+        inputs.initialDraft = model.selectedContext()->draft;
+        inputs.onSubmit = m_actions.editSubmit;
+        QPointer<TaskCalendarEventDetails> self(this);
+        inputs.onClose = [self] {
+            if (self)
+                self->m_model->setEditing(false);
+        };
+        m_editorForm = placeForm(new CalendarEventEditor(std::move(inputs)), m_editorSheet, false);
+    } else if (!editForm && m_editorForm) {
+        drop(m_editorForm, m_editorSheet);
+    }
+    if (cancelForm && !m_cancelForm) {
+        CalendarEventCancellationModel::Inputs inputs;
+        inputs.context = *model.selectedContext();
+        inputs.onSubmit = m_actions.cancelSubmit;
+        QPointer<TaskCalendarEventDetails> self(this);
+        inputs.onClose = [self] {
+            if (self)
+                self->m_model->setCancelling(false);
+        };
+        m_cancelForm = placeForm(new CalendarEventCancellation(std::move(inputs)), m_cancelSheet, true);
+    } else if (!cancelForm && m_cancelForm) {
+        drop(m_cancelForm, m_cancelSheet);
+    }
+}
+
+QWidget *TaskCalendarEventDetails::placeForm(QWidget *form, QPointer<QDialog> &sheet, bool cancelling)
+{
+    if (!m_actions.isInline) {
+        form->setParent(this);
+        m_layout->addWidget(form);
+        form->show();
+        return form;
+    }
+    auto *dialog = new AppDialogSheet(form, this);
+    QPointer<TaskCalendarEventDetails> self(this);
+    // Dismissing a sheet puts its flag back.
+    connect(dialog, &QDialog::finished, this, [self, cancelling] {
+        if (!self)
+            return;
+        if (cancelling)
+            self->m_model->setCancelling(false);
+        else
+            self->m_model->setEditing(false);
+    });
+    sheet = dialog;
+    dialog->open();
+    return form;
+}
+
 void TaskCalendarEventDetails::rebuild()
 {
+    syncForms();
     if (m_content)
         m_content->deleteLater();
     m_content = new QWidget(this);
+    // A card gives its place to an open form.
+    m_content->setVisible(m_actions.isInline || (!m_editorForm && !m_cancelForm));
     m_layout->addWidget(m_content);
     auto *outer = new QVBoxLayout(m_content);
     outer->setContentsMargins(0, 0, 0, 0);

@@ -6,6 +6,8 @@
 
 #include "Ostrel/Calendar/TaskCalendarEventDetailsModel.h"
 
+#include <QtCore/QPointer>
+#include <QtWidgets/QDialog>
 #include <QtWidgets/QFrame>
 
 #include <functional>
@@ -25,12 +27,19 @@ public:
         std::function<void()> onPlanFollowUps;
         std::function<void(const QUrl &)> openURL;
         bool isInline = false;
+        // The host's own writers handed to the editor and the cancellation form; none: the
+        // outbox.
+        std::function<QString(const CalendarEventDraft &, std::int64_t, const std::optional<CalendarEventEditContext> &, bool)> editSubmit;
+        std::function<QString(const CalendarEventEditContext &, bool)> cancelSubmit;
     };
 
     TaskCalendarEventDetails(TaskCalendarEvent event, TaskCalendarEventDetailsModel::Services services,
                              TaskCalendarEventDetailsModel::Owner owner, Actions actions, QWidget *parent = nullptr);
 
     TaskCalendarEventDetailsModel &model() { return *m_model; }
+    // The editor or cancellation form open for the chosen context, if any.
+    QWidget *editorForm() const { return m_editorForm; }
+    QWidget *cancellationForm() const { return m_cancelForm; }
 
     // "Join with Zoom", else "Join meeting".
     static QString joinTitle(const QUrl &joinURL);
@@ -46,10 +55,18 @@ private:
     void addActions(QVBoxLayout *column);
     void showScopeChoice(bool cancelling);
     void showReplyChoice();
+    // Makes, shows and removes the editor and the cancellation form as the model's flags say:
+    // in place of the details for a card, in sheets for an inline panel.
+    void syncForms();
+    QWidget *placeForm(QWidget *form, QPointer<QDialog> &sheet, bool cancelling);
 
     std::unique_ptr<TaskCalendarEventDetailsModel> m_model;
     Actions m_actions;
     QWidget *m_content = nullptr;
+    QPointer<QWidget> m_editorForm;
+    QPointer<QWidget> m_cancelForm;
+    QPointer<QDialog> m_editorSheet;
+    QPointer<QDialog> m_cancelSheet;
     QVBoxLayout *m_layout = nullptr;
     std::uint64_t m_observer = 0;
 };

@@ -1,12 +1,45 @@
 #include "Ostrel/Calendar/TaskCalendarEventDetailsModel.h"
 
 #include "Ostrel/Calendar/CalendarEventText.h"
+#include "OstrelKit/Base/NotificationCenter.h"
+#include "OstrelKit/Calendar/CalendarEventCommands.h"
+#include "OstrelKit/Server/ServerClient.h"
+#include "OstrelKit/Sync/OpHub.h"
+#include "OstrelKit/Sync/OpHubDispatch.h"
+
+#include <QtCore/QTimer>
+
+#include <QCoro/QCoroTimer>
 
 namespace ostrel::calendar {
 
 TaskCalendarEventDetailsModel::TaskCalendarEventDetailsModel(TaskCalendarEvent event, Services services, Owner owner, QObject *parent)
     : QObject(parent), m_event(std::move(event)), m_services(std::move(services)), m_owner(std::move(owner))
 {
+    // A host that gives none of these gets the service's reader and the outbox for replies.
+    Services &s = m_services;
+    if (!s.readContext)
+        s.readContext = [](std::int64_t serverID, std::optional<QString> scope) -> QCoro::Task<CalendarEventEditContext> {
+            co_return co_await ServerClient().calendarEventEditContext(serverID, std::move(scope));
+        };
+    if (!s.eventWrites)
+        s.eventWrites = []() -> QCoro::Task<std::vector<CalendarEventWrite>> { co_return co_await ServerClient().calendarEventWrites(); };
+    if (!s.respond)
+        s.respond = [](const QString &response, const CalendarEventEditContext &context) {
+            return CalendarEventCommands(OpHubDispatch::shared())
+                .writeCalendarEvent(std::nullopt, context.sourceID, context, response, false, true);
+        };
+    if (!s.accountScope)
+        s.accountScope = [] { return OpHub::currentAccountScope(); };
+    if (!s.sleep)
+        s.sleep = [](std::chrono::milliseconds wait) -> QCoro::Task<> {
+            QTimer timer;
+            timer.setSingleShot(true);
+            timer.start(wait);
+            co_await timer;
+        };
+    if (!s.postEventsChanged)
+        s.postEventsChanged = [] { NotificationCenter::defaultCenter().post(QString::fromLatin1(calendarEventsChangedNotification)); };
 }
 
 void TaskCalendarEventDetailsModel::setEvent(TaskCalendarEvent event)

@@ -121,7 +121,11 @@ QString canonical(const QUuid &uuid)
 TaskCalendarEventPage TaskCalendarEventPage::decode(const QByteArray &body)
 {
     const JsonDocument document(body);
-    const JsonNode root = document.root();
+    return decode(document.root());
+}
+
+TaskCalendarEventPage TaskCalendarEventPage::decode(const JsonNode &root)
+{
     if (!root.isObject())
         root.fail(QStringLiteral("expected a page object"));
     const JsonNode items = required(root, "items");

@@ -9,6 +9,10 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QUuid>
 
+namespace ostrel {
+class JsonNode;
+}
+
 namespace ostrel::calendar {
 
 struct TaskCalendarEventPage {
@@ -56,6 +60,7 @@ struct TaskCalendarEventPage {
 
     // Throws JsonError (a date that does not read: "Invalid calendar date").
     static TaskCalendarEventPage decode(const QByteArray &body);
+    static TaskCalendarEventPage decode(const JsonNode &root);
 
     friend bool operator==(const TaskCalendarEventPage &, const TaskCalendarEventPage &) = default;
 };

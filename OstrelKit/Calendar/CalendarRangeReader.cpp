@@ -97,7 +97,11 @@ std::optional<CalendarRangeReader::Snapshot> snapshotFrom(const Json &object)
 CalendarRangeReader::Envelope CalendarRangeReader::Envelope::decode(const QByteArray &page)
 {
     const JsonDocument document(page);
-    const JsonNode root = document.root();
+    return decode(document.root());
+}
+
+CalendarRangeReader::Envelope CalendarRangeReader::Envelope::decode(const JsonNode &root)
+{
     if (!root.isObject())
         root.fail(QStringLiteral("expected an object"));
     Envelope envelope;

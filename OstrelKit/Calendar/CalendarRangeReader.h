@@ -20,6 +20,7 @@
 
 namespace ostrel {
 
+class JsonNode;
 class ReadCache;
 class ServerClient;
 
@@ -61,6 +62,8 @@ public:
         std::optional<QString> nextCursor;
         // Throws JsonError when "sources" or "connections" is missing or malformed.
         static Envelope decode(const QByteArray &page);
+        // The same from a page already parsed, so a page is read once for its events and this.
+        static Envelope decode(const JsonNode &root);
     };
     using PageFetch = std::function<QCoro::Task<QByteArray>(Date start, Date end, std::optional<QString> cursor)>;
     using PageCheck = std::function<void(const QByteArray &page)>;

@@ -1,0 +1,39 @@
+#pragma once
+
+// The pending calendar changes panel over CalendarEventChangesModel: a row per change with its
+// status and actions, the empty notice, the failure line and Refresh.
+
+#include "Ostrel/Calendar/CalendarEventChangesModel.h"
+
+#include <QtWidgets/QFrame>
+
+#include <memory>
+
+class QVBoxLayout;
+
+namespace ostrel::calendar {
+
+class CalendarEventChanges : public QFrame {
+    Q_OBJECT
+public:
+    CalendarEventChanges(CalendarEventChangesModel::Inputs inputs, CalendarEventChangesModel::Services services = {},
+                         QWidget *parent = nullptr);
+    ~CalendarEventChanges() override;
+
+    CalendarEventChangesModel &model() { return *m_model; }
+    std::function<void(const QUrl &)> openURL;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void rebuild();
+
+    std::unique_ptr<CalendarEventChangesModel> m_model;
+    QVBoxLayout *m_list = nullptr;
+    QWidget *m_refresh = nullptr;
+};
+
+} // namespace ostrel::calendar

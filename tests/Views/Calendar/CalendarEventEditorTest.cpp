@@ -1,0 +1,548 @@
+#include "Ostrel/Calendar/CalendarEventDraftStore.h"
+#include "Ostrel/Calendar/CalendarEventEditor.h"
+#include "Ostrel/Calendar/CalendarEventEditorModel.h"
+#include "OstrelKit/Models/APIDate.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+#include <QtWidgets/QLineEdit>
+
+#include <QCoro/QCoroTimer>
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <stdexcept>
+
+// The inputs are named where they are set; the rest keep their defaults.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
+using namespace ostrel;
+using namespace ostrel::calendar;
+
+namespace {
+
+struct EditorFake {
+    std::optional<QString> account = QStringLiteral("acct-1");
+    std::vector<CalendarSourceOut> sources;
+    bool failSources = false;
+    std::function<void()> duringRead;
+    struct Queued {
+        CalendarEventDraft draft;
+        std::int64_t sourceID;
+        bool notify;
+    };
+    std::vector<Queued> queued;
+    bool refuseWrite = false;
+    std::vector<SyncOp::EventMutation> pending;
+    std::optional<QString> failure;
+    std::deque<std::optional<QString>> writeStates{std::nullopt};   // the last repeats
+    bool createWrite = true;
+    int reads = 0;
+    int posts = 0;
+    int retries = 0;
+    bool failRecover = false;
+    std::vector<QString> recovered;
+};
+
+CalendarSourceOut editorSource(std::int64_t id, const char *name, bool canCreate = true, bool meet = false)
+{
+    CalendarSourceOut s;
+    s.id = id;
+    s.name = QString::fromUtf8(name);
+    s.kind = CalendarKind::google;
+    s.enabled = true;
+    CalendarEventAccessOut access;
+    access.canCreate = canCreate;
+    if (meet)
+        access.conferenceTypes = {QStringLiteral("hangoutsMeet")};
+    s.eventAccess = access;
+    return s;
+}
+
+CalendarEventDraft editorDraft(const char *title = "Plan", const char *start = "2025-03-07T10:00:00Z",
+                               const char *end = "2025-03-07T11:00:00Z")
+{
+    CalendarEventDraft d;
+    d.title = QString::fromUtf8(title);
+    d.startsAt = QString::fromUtf8(start);
+    d.endsAt = QString::fromUtf8(end);
+    d.timeZone = QStringLiteral("UTC");
+    return d;
+}
+
+CalendarEventWrite editorWrite(const QString &state, bool create)
+{
+    CalendarEventWrite w;
+    w.id = 9;
+    w.operationID = QStringLiteral("op-1");
+    w.state = state;
+    w.request = create ? QByteArray(R"({"action":"create"})") : QByteArray(R"({"action":"update"})");
+    return w;
+}
+
+CalendarEventEditorModel::Services editorServices(EditorFake &f)
+{
+    CalendarEventEditorModel::Services s;
+    s.now = [] { return *APIDate::parse(QStringLiteral("2025-03-07T08:00:00Z")); };
+    s.accountScope = [&f] { return f.account; };
+    s.editingEnabled = [] { return true; };
+    s.calendarSources = [&f]() -> QCoro::Task<std::vector<CalendarSourceOut>> {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+        if (f.duringRead)
+            f.duringRead();
+        if (f.failSources)
+            throw std::runtime_error("offline");
+        co_return std::vector<CalendarSourceOut>(f.sources);
+    };
+    s.queueWrite = [&f](const CalendarEventDraft &d, std::int64_t id, const std::optional<CalendarEventEditContext> &, bool notify) {
+        if (f.refuseWrite)
+            throw std::runtime_error("refused");
+        f.queued.push_back({d, id, notify});
+        SyncOp::EventMutation m;
+        m.operationID = QStringLiteral("op-1");
+        m.fields = f.createWrite ? QByteArray(R"({"action":"create"})") : QByteArray(R"({"action":"update"})");
+        f.pending = {m};
+        return QStringLiteral("op-1");
+    };
+    s.pendingMutations = [&f] { return f.pending; };
+    s.failureOf = [&f](const SyncOp::EventMutation &) { return f.failure; };
+    s.storedWrite = [](const QString &) { return std::optional<CalendarEventWrite>(); };
+    s.retryQueued = [&f](const QString &) { ++f.retries; };
+    s.cancelQueuedCreate = [&f](const QString &) {
+        if (f.pending.empty())
+            throw std::runtime_error("gone");
+        f.pending.front().cancelCreate = true;
+    };
+    s.eventWrites = [&f]() -> QCoro::Task<std::vector<CalendarEventWrite>> {
+        ++f.reads;
+        const std::optional<QString> state = f.writeStates.front();
+        if (f.writeStates.size() > 1)
+            f.writeStates.pop_front();
+        std::vector<CalendarEventWrite> writes;
+        if (state)
+            writes.push_back(editorWrite(*state, f.createWrite));
+        co_return writes;
+    };
+    s.recover = [&f](CalendarEventWrite write, QString action) -> QCoro::Task<CalendarEventWrite> {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+        if (f.failRecover)
+            throw std::runtime_error("offline");
+        f.recovered.push_back(action);
+        write.state = action == QLatin1String("discard") ? QStringLiteral("abandoned") : QStringLiteral("pending");
+        co_return write;
+    };
+    s.sleep = [](double) -> QCoro::Task<> { co_await QCoro::sleepFor(std::chrono::milliseconds(1)); };
+    s.postEventsChanged = [&f] { ++f.posts; };
+    s.postOpenConnections = [] {};
+    return s;
+}
+
+template <typename Predicate> bool settleEditor(Predicate done, int limitMs = 2000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < limitMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done();
+}
+
+CalendarEventEditContext editorContext(std::vector<QString> guests = {}, std::optional<QString> scope = std::nullopt)
+{
+    CalendarEventEditContext c;
+    c.id = 42;
+    c.sourceID = 7;
+    c.sourceName = QStringLiteral("Work");
+    c.editingEnabled = true;
+    c.access.canEdit = true;
+    c.draft = editorDraft();
+    c.draft.guests = std::move(guests);
+    c.scope = std::move(scope);
+    return c;
+}
+
+} // namespace
+
+TEST(CalendarEventEditor, OffersOnlyProviderCalendarsThatMayReceiveEvents)
+{
+    EditorFake f;
+    CalendarSourceOut writable = editorSource(1, "Local");
+    writable.writable = true;
+    CalendarSourceOut graph = editorSource(2, "Outlook");
+    graph.kind = CalendarKind::msgraph;
+    CalendarSourceOut off = editorSource(3, "Off");
+    off.enabled = false;
+    CalendarSourceOut noAccess = editorSource(4, "Bare");
+    noAccess.eventAccess.reset();
+    f.sources = {writable, graph, off, noAccess, editorSource(5, "Read only", false), editorSource(6, "Team", true, true),
+                 editorSource(8, "Home")};
+    int closes = 0;
+    CalendarEventEditorModel model({.initialDraft = editorDraft(), .onClose = [&] { ++closes; }}, editorServices(f));
+    EXPECT_FALSE(model.canSave());   // still loading
+    model.appear();
+    ASSERT_TRUE(settleEditor([&] { return !model.loading(); }));
+    std::vector<std::int64_t> ids;
+    for (const auto &s : model.creatableSources())
+        ids.push_back(s.id);
+    EXPECT_EQ(ids, (std::vector<std::int64_t>{6, 8}));
+    EXPECT_EQ(model.sourceID(), 6);   // the first creatable one, chosen without counting as a change
+    EXPECT_TRUE(model.canAddGoogleMeet());
+    EXPECT_TRUE(model.canSave());
+    EXPECT_EQ(model.title(), QStringLiteral("New event"));
+    EXPECT_EQ(model.primaryTitle(), QStringLiteral("Create event"));
+    EXPECT_EQ(CalendarEventEditorModel::sourceLabel(editorSource(1, "Team")), QStringLiteral("Team \u00B7 "));
+
+    // A calendar without Meet drops a chosen Meet link back to "keep".
+    model.editDraft([](CalendarEventDraft &d) { d.conference = QStringLiteral("google_meet"); });
+    model.setSourceID(8);
+    EXPECT_EQ(model.draft().conference, QStringLiteral("keep"));
+    EXPECT_FALSE(model.canAddGoogleMeet());
+    model.setSourceID(6);
+    EXPECT_FALSE(model.hasUnsavedChanges());   // the starting calendar and draft again
+    model.requestLeave();
+    EXPECT_EQ(closes, 1);
+    EXPECT_FALSE(model.confirmLeaving());
+}
+
+TEST(CalendarEventEditor, LoadFailuresAndAccountSwitchesKeepTheEditorHonest)
+{
+    EditorFake f;
+    f.failSources = true;
+    int closes = 0;
+    CalendarEventEditorModel model({.initialDraft = editorDraft(), .onClose = [&] { ++closes; }}, editorServices(f));
+    model.appear();
+    ASSERT_TRUE(settleEditor([&] { return !model.loading(); }));
+    EXPECT_TRUE(model.failed());
+    EXPECT_TRUE(model.showsUnavailable());
+    EXPECT_EQ(model.unavailableMessage(), QStringLiteral("Couldn\u2019t load event details. Try again."));
+
+    f.failSources = false;
+    f.sources = {editorSource(3, "Team")};
+    f.duringRead = [&] { f.account = QStringLiteral("acct-2"); };
+    model.retryLoad();
+    ASSERT_TRUE(settleEditor([&] { return !model.loading(); }));
+    EXPECT_EQ(closes, 1);   // calendars read under another account are not offered
+    EXPECT_EQ(model.sourceID(), 0);
+}
+
+TEST(CalendarEventEditor, GuestTextSplitsOnlyAtCommas)
+{
+    const std::pair<const char *, std::vector<QString>> cases[] = {
+        {" a@x.org,, b@y.org ,,", {QStringLiteral("a@x.org"), QStringLiteral("b@y.org")}},
+        {"\na@x.org\nb@y.org\n", {QStringLiteral("a@x.org\nb@y.org")}},
+        {"  ,  ", {}},
+    };
+    for (const auto &[text, expected] : cases)
+        EXPECT_EQ(CalendarEventEditorModel::parseGuests(QString::fromUtf8(text)), expected) << text;
+}
+
+TEST(CalendarEventEditor, GuestReviewDecidesTheButtonsAndTheNotifyFlag)
+{
+    EditorFake f;
+    CalendarEventEditorModel existing({.context = editorContext(), .initialDraft = editorContext().draft}, editorServices(f));
+    existing.appear();
+    ASSERT_TRUE(settleEditor([&] { return !existing.loading(); }));
+    EXPECT_EQ(f.reads, 0);
+    EXPECT_EQ(existing.primaryTitle(), QStringLiteral("Save"));
+    existing.setGuestText(QStringLiteral("   "));
+    EXPECT_FALSE(existing.needsGuestReview());
+
+    CalendarEventEditorModel series({.context = editorContext({}, QStringLiteral("series")), .initialDraft = editorDraft()},
+                                    editorServices(f));
+    series.appear();
+    ASSERT_TRUE(settleEditor([&] { return !series.loading(); }));
+    EXPECT_EQ(series.title(), QStringLiteral("Edit series details"));
+    EXPECT_EQ(series.primaryTitle(), QStringLiteral("Review guests"));
+    EXPECT_EQ(series.confirmGuestsTitle(), QStringLiteral("Send update"));
+    series.primaryAction();
+    EXPECT_TRUE(series.reviewingGuests());
+    series.submit();
+    ASSERT_EQ(f.queued.size(), 1u);
+    EXPECT_TRUE(f.queued[0].notify);
+    EXPECT_EQ(f.queued[0].sourceID, 7);
+    EXPECT_EQ(series.operationID(), QStringLiteral("op-1"));
+    EXPECT_EQ(f.posts, 1);
+
+    // A host's own submit posts nothing and leaves no operation to follow.
+    int submitted = 0;
+    CalendarEventEditorModel hosted({.context = editorContext({QStringLiteral("a@x.org")}),
+                                     .initialDraft = editorDraft(),
+                                     .onSubmit =
+                                         [&](const CalendarEventDraft &, std::int64_t, const std::optional<CalendarEventEditContext> &, bool notify) {
+                                             EXPECT_TRUE(notify);   // the event already has guests
+                                             ++submitted;
+                                             return QStringLiteral("x");
+                                         }},
+                                    editorServices(f));
+    hosted.appear();
+    ASSERT_TRUE(settleEditor([&] { return !hosted.loading(); }));
+    hosted.submit();
+    EXPECT_EQ(submitted, 1);
+    EXPECT_FALSE(hosted.operationID());
+    EXPECT_EQ(f.posts, 1);
+}
+
+TEST(CalendarEventEditor, RefusedSaveFromTheLeaveDialogKeepsTheNavigationUntilASaveSucceeds)
+{
+    EditorFake f;
+    f.sources = {editorSource(3, "Team")};
+    f.refuseWrite = true;
+    int closes = 0;
+    std::vector<QString> order;
+    CalendarEventEditorModel model({.initialDraft = editorDraft(), .onClose = [&] { order.push_back(QStringLiteral("close")); ++closes; }},
+                                   editorServices(f));
+    model.appear();
+    ASSERT_TRUE(settleEditor([&] { return !model.loading(); }));
+    model.editDraft([](CalendarEventDraft &d) { d.title = QStringLiteral("Plan it"); });
+    CalendarEventLeaveGuard::navigate([&] { order.push_back(QStringLiteral("navigate")); });
+    EXPECT_TRUE(model.confirmLeaving());
+    EXPECT_TRUE(order.empty());
+    model.saveFromLeaveDialog();
+    EXPECT_TRUE(model.saveFailed());
+    EXPECT_FALSE(model.canSave());
+    EXPECT_TRUE(model.closeAfterSave());
+    EXPECT_TRUE(model.hasPendingNavigation());
+
+    f.refuseWrite = false;
+    model.primaryAction();   // still refused until the draft changes
+    EXPECT_TRUE(f.queued.empty());
+    model.editDraft([](CalendarEventDraft &d) { d.title = QStringLiteral("Plan it!"); });
+    EXPECT_TRUE(model.canSave());
+    model.primaryAction();
+    ASSERT_EQ(f.queued.size(), 1u);
+    EXPECT_FALSE(f.queued[0].notify);
+    EXPECT_EQ(order, (std::vector<QString>{QStringLiteral("close"), QStringLiteral("navigate")}));
+    EXPECT_FALSE(CalendarEventLeaveGuard::handler());
+}
+
+TEST(CalendarEventEditor, LeaveGuardBelongsToTheNewestEditor)
+{
+    EditorFake f;
+    std::vector<QString> order;
+    CalendarEventLeaveGuard::navigate([&] { order.push_back(QStringLiteral("now")); });
+    EXPECT_EQ(order.size(), 1u);
+
+    int discards = 0, closes = 0;
+    auto first = std::make_unique<CalendarEventEditorModel>(
+        CalendarEventEditorModel::Inputs{.context = editorContext(), .initialDraft = editorDraft(), .onClose = [&] { ++closes; }},
+        editorServices(f));
+    CalendarEventEditorModel second({.context = editorContext(), .initialDraft = editorDraft(), .onDiscard = [&] { ++discards; },
+                                     .onClose = [&] { ++closes; }},
+                                    editorServices(f));
+    first->appear();
+    second.appear();
+    first->disappear();
+    first.reset();
+    ASSERT_EQ(CalendarEventLeaveGuard::owner(), second.navigationOwner());
+    second.editDraft([](CalendarEventDraft &d) { d.location = QStringLiteral("Room 4"); });
+    CalendarEventLeaveGuard::navigate([&] { order.push_back(QStringLiteral("later")); });
+    EXPECT_EQ(order.size(), 1u);
+    second.keepEditing();
+    EXPECT_FALSE(second.hasPendingNavigation());
+    CalendarEventLeaveGuard::navigate([&] { order.push_back(QStringLiteral("later")); });
+    second.close(true);
+    EXPECT_EQ(discards, 1);
+    EXPECT_EQ(closes, 0);
+    EXPECT_EQ(order.back(), QStringLiteral("later"));
+    EXPECT_FALSE(CalendarEventLeaveGuard::owner());
+}
+
+TEST(CalendarEventEditor, AllDaySwitchRemembersTheTimedRange)
+{
+    EditorFake f;
+    struct Case {
+        const char *start;
+        const char *end;
+        const char *startDate;
+        const char *endDate;
+    };
+    const Case toAllDay[] = {
+        {"2025-03-07T10:00:00Z", "2025-03-07T11:00:00Z", "2025-03-07", "2025-03-08"},
+        {"2025-03-07T22:00:00Z", "2025-03-08T00:00:00Z", "2025-03-07", "2025-03-08"},   // midnight stays off the next day
+        {"2025-03-07T10:00:00Z", "2025-03-09T11:00:00Z", "2025-03-07", "2025-03-10"},
+    };
+    for (const Case &c : toAllDay) {
+        CalendarEventEditorModel model({.initialDraft = editorDraft("Plan", c.start, c.end)}, editorServices(f));
+        model.setAllDay(true);
+        EXPECT_EQ(model.draft().startDate, QString::fromUtf8(c.startDate)) << c.start;
+        EXPECT_EQ(model.draft().endDate, QString::fromUtf8(c.endDate)) << c.end;
+        model.setAllDay(false);
+        EXPECT_EQ(model.draft().startsAt, QString::fromUtf8(c.start));
+        EXPECT_EQ(model.draft().endsAt, QString::fromUtf8(c.end));
+        EXPECT_FALSE(model.draft().startDate);
+    }
+
+    // Moved days keep the remembered times of day.
+    CalendarEventEditorModel moved({.initialDraft = editorDraft()}, editorServices(f));
+    moved.setAllDay(true);
+    moved.setStart(*APIDate::parse(QStringLiteral("2025-03-10T00:00:00Z")));
+    EXPECT_EQ(moved.draft().startDate, QStringLiteral("2025-03-10"));
+    EXPECT_EQ(moved.draft().endDate, QStringLiteral("2025-03-11"));
+    moved.setAllDay(false);
+    EXPECT_EQ(moved.draft().startsAt, QStringLiteral("2025-03-10T10:00:00Z"));
+    EXPECT_EQ(moved.draft().endsAt, QStringLiteral("2025-03-10T11:00:00Z"));
+
+    // Arriving all-day: 09:00 on the first day to 09:30 on the last.
+    CalendarEventDraft allDay = editorDraft();
+    allDay.isAllDay = true;
+    allDay.startDate = QStringLiteral("2025-03-07");
+    allDay.endDate = QStringLiteral("2025-03-10");
+    CalendarEventEditorModel arrived({.initialDraft = allDay}, editorServices(f));
+    arrived.setAllDay(false);
+    EXPECT_EQ(arrived.draft().startsAt, QStringLiteral("2025-03-07T09:00:00Z"));
+    EXPECT_EQ(arrived.draft().endsAt, QStringLiteral("2025-03-09T09:30:00Z"));
+
+    // A remembered night shortened to one day ends a minute after it starts.
+    CalendarEventEditorModel night({.initialDraft = editorDraft("Plan", "2025-03-07T23:00:00Z", "2025-03-08T01:00:00Z")},
+                                   editorServices(f));
+    night.setAllDay(true);
+    night.setEnd(*APIDate::parse(QStringLiteral("2025-03-07T00:00:00Z")));
+    EXPECT_EQ(night.draft().endDate, QStringLiteral("2025-03-08"));
+    night.setAllDay(false);
+    EXPECT_EQ(night.draft().startsAt, QStringLiteral("2025-03-07T23:00:00Z"));
+    EXPECT_EQ(night.draft().endsAt, QStringLiteral("2025-03-07T23:01:00Z"));
+}
+
+TEST(CalendarEventEditor, StatusPanelFollowsTheWriteUntilItSettles)
+{
+    EditorFake f;
+    f.sources = {editorSource(3, "Team")};
+    f.writeStates = {std::nullopt, QStringLiteral("pending"), QStringLiteral("synced")};
+    CalendarEventEditorModel model({.initialDraft = editorDraft()}, editorServices(f));
+    model.appear();
+    ASSERT_TRUE(settleEditor([&] { return !model.loading(); }));
+    model.submit();
+    ASSERT_TRUE(model.operationID());
+    EXPECT_EQ(model.statusView().statusLine, QStringLiteral("Waiting to sync"));
+    EXPECT_TRUE(model.statusView().cancelQueuedCreate);
+    ASSERT_TRUE(settleEditor([&] { return model.write() && model.write()->state == QLatin1String("synced"); }));
+    EXPECT_EQ(f.posts, 2);   // once when queued, once when synced
+    const int reads = f.reads;
+    QElapsedTimer wait;
+    wait.start();
+    while (wait.elapsed() < 50)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_EQ(f.reads, reads);   // stopped polling
+    const auto synced = model.statusView();
+    EXPECT_EQ(synced.statusLine, QStringLiteral("Saved to calendar"));
+    EXPECT_FALSE(synced.retry || synced.cancelQueuedCreate || synced.stopTitle || synced.openInCalendar);
+
+    // A queued write leaves without asking, although the draft moved on.
+    int closes = 0;
+    CalendarEventEditorModel again({.initialDraft = editorDraft(), .onClose = [&] { ++closes; }}, editorServices(f));
+    again.appear();
+    ASSERT_TRUE(settleEditor([&] { return !again.loading(); }));
+    again.editDraft([](CalendarEventDraft &d) { d.title = QStringLiteral("Other"); });
+    ASSERT_TRUE(again.canSave());
+    again.submit();
+    ASSERT_TRUE(again.operationID());
+    again.requestLeave();
+    EXPECT_EQ(closes, 1);
+}
+
+TEST(CalendarEventEditor, StatusRowsAndRecoveryFollowTheState)
+{
+    struct Row {
+        const char *state;
+        bool create;
+        bool open, retry;
+        const char *stop;
+    };
+    const Row rows[] = {
+        {"conflict", true, true, false, "Stop retrying"},
+        {"pending", true, false, false, "Cancel pending event"},
+        {"pending", false, false, false, "Stop retrying"},
+        {"failed", false, false, true, "Stop retrying"},
+        {"paused", true, false, true, "Cancel pending event"},
+        {"cancel_pending", true, false, false, "Cancel pending event"},
+        {"abandoned", true, false, false, nullptr},
+    };
+    for (const Row &row : rows) {
+        EditorFake f;
+        f.sources = {editorSource(3, "Team")};
+        f.createWrite = row.create;
+        f.writeStates = {QString::fromUtf8(row.state)};
+        CalendarEventEditorModel model({.initialDraft = editorDraft()}, editorServices(f));
+        model.appear();
+        ASSERT_TRUE(settleEditor([&] { return !model.loading(); }));
+        model.submit();
+        ASSERT_TRUE(settleEditor([&] { return model.write().has_value(); })) << row.state;
+        const auto view = model.statusView();
+        EXPECT_EQ(view.openInCalendar, row.open) << row.state;
+        EXPECT_EQ(view.retry, row.retry) << row.state;
+        EXPECT_EQ(view.stopTitle, row.stop ? std::optional<QString>(QString::fromUtf8(row.stop)) : std::nullopt) << row.state;
+        EXPECT_FALSE(view.cancelQueuedCreate) << row.state;   // the service holds a record now
+    }
+
+    // A stored failure kind ends the run; a failed recovery shows the offline line and keeps Retry.
+    EditorFake f;
+    f.sources = {editorSource(3, "Team")};
+    f.failure = QStringLiteral("rejected");
+    CalendarEventEditorModel model({.initialDraft = editorDraft()}, editorServices(f));
+    model.appear();
+    ASSERT_TRUE(settleEditor([&] { return !model.loading(); }));
+    model.submit();
+    ASSERT_TRUE(settleEditor([&] { return model.localFailure().has_value(); }));
+    EXPECT_EQ(model.statusView().statusLine, QStringLiteral("Couldn\u2019t sync this change. Your draft is kept. Retry when you\u2019re connected."));
+    EXPECT_TRUE(model.statusView().retry);
+    model.retrySync();
+    EXPECT_EQ(f.retries, 1);
+    model.cancelQueuedCreate();
+    ASSERT_TRUE(f.pending.front().cancelCreate);
+    f.failure.reset();
+    f.writeStates = {QStringLiteral("failed")};
+    model.retrySync();   // no record yet: the outbox retries and the following starts again
+    EXPECT_EQ(f.retries, 2);
+    ASSERT_TRUE(settleEditor([&] { return model.write() && model.write()->state == QLatin1String("failed"); }));
+    f.failRecover = true;
+    model.stopRetrying();
+    ASSERT_TRUE(settleEditor([&] { return model.localFailure() == QStringLiteral("unavailable"); }));
+    f.failRecover = false;
+    model.retrySync();
+    ASSERT_TRUE(settleEditor([&] { return !f.recovered.empty(); }));
+    EXPECT_EQ(f.recovered, std::vector<QString>{QStringLiteral("retry")});
+}
+
+TEST(CalendarEventEditor, DraftStoreClearsOnlyTheSignedInAccountsEntry)
+{
+    QTemporaryDir dir;
+    ReadCache cache(dir.path());
+    cache.write("{}", ReadCache::Kind::calendarBrowser, CalendarEventDraftStore::entryID(QStringLiteral("aaa")));
+    cache.write("{}", ReadCache::Kind::calendarBrowser, CalendarEventDraftStore::entryID(QStringLiteral("bbb")));
+    std::optional<QString> scope;
+    CalendarEventDraftStore store(cache, [&] { return scope; });
+    store.clear();
+    EXPECT_TRUE(cache.data(ReadCache::Kind::calendarBrowser, CalendarEventDraftStore::entryID(QStringLiteral("aaa"))));
+    scope = QStringLiteral("aaa");
+    store.clear();
+    store.clear();   // a missing entry is fine
+    EXPECT_FALSE(cache.data(ReadCache::Kind::calendarBrowser, CalendarEventDraftStore::entryID(QStringLiteral("aaa"))));
+    EXPECT_TRUE(cache.data(ReadCache::Kind::calendarBrowser, CalendarEventDraftStore::entryID(QStringLiteral("bbb"))));
+}
+
+TEST(CalendarEventEditor, WidgetShowsTheFormThenTheStatus)
+{
+    EditorFake f;
+    f.sources = {editorSource(3, "Team")};
+    bool closed = false;
+    CalendarEventEditor editor({.initialDraft = editorDraft(""), .onClose = [&] { closed = true; }}, editorServices(f));
+    editor.show();
+    ASSERT_TRUE(settleEditor([&] { return !editor.model().loading(); }));
+    EXPECT_EQ(editor.contentName(), QStringLiteral("form"));
+    auto *save = editor.findChild<QAbstractButton *>(QStringLiteral("calendar.event.save"));
+    ASSERT_TRUE(save);
+    EXPECT_FALSE(save->isEnabled());   // no title yet
+    auto *title = editor.findChild<QLineEdit *>(QStringLiteral("calendar.event.title"));
+    ASSERT_TRUE(title);
+    title->setText(QStringLiteral("Standup"));
+    Q_EMIT title->textEdited(title->text());
+    EXPECT_EQ(editor.model().draft().title, QStringLiteral("Standup"));
+    EXPECT_TRUE(save->isEnabled());
+    save->click();
+    EXPECT_EQ(editor.contentName(), QStringLiteral("status"));
+    EXPECT_FALSE(closed);
+}
+
+#pragma GCC diagnostic pop

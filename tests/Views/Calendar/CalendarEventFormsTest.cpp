@@ -1,0 +1,439 @@
+#include "Ostrel/Calendar/CalendarEventCancellationModel.h"
+#include "Ostrel/Calendar/CalendarEventChangesModel.h"
+#include "Ostrel/Calendar/CalendarEventTimeReview.h"
+#include "Ostrel/Calendar/CalendarEventEditor.h"
+#include "Ostrel/Calendar/CalendarFollowUpContext.h"
+#include "Ostrel/Calendar/CalendarSearchSnapshotReader.h"
+#include "Ostrel/Calendar/CalendarSources.h"
+#include "OstrelKit/Models/APIDate.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QTemporaryDir>
+
+#include <QCoro/QCoroTimer>
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <stdexcept>
+
+using namespace ostrel;
+using namespace ostrel::calendar;
+
+namespace {
+
+template <typename Predicate> bool settleForms(Predicate done, int limitMs = 2000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < limitMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done();
+}
+
+void spinForms(int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+CalendarEventEditContext formsContext(std::optional<QString> scope = std::nullopt, std::vector<QString> guests = {})
+{
+    CalendarEventEditContext c;
+    c.id = 42;
+    c.sourceID = 7;
+    c.editingEnabled = true;
+    c.scopesEnabled = true;
+    c.access.canCancel = true;
+    c.access.canEdit = true;
+    c.draft.title = QStringLiteral("Standup");
+    c.draft.startsAt = QStringLiteral("2025-03-07T10:00:00Z");
+    c.draft.endsAt = QStringLiteral("2025-03-07T10:30:00Z");
+    c.draft.timeZone = QStringLiteral("Europe/Berlin");
+    c.draft.guests = std::move(guests);
+    c.scope = std::move(scope);
+    return c;
+}
+
+struct CancelFake {
+    std::optional<QString> account = QStringLiteral("acct");
+    std::vector<bool> notifies;
+    bool refuse = false;
+    std::deque<std::optional<QString>> states{std::nullopt};
+    std::optional<QString> outboxFailure;
+    std::function<void()> duringRead;
+    int posts = 0;
+};
+
+CalendarEventCancellationModel::Services cancelServices(CancelFake &f)
+{
+    CalendarEventCancellationModel::Services s;
+    s.accountScope = [&f] { return f.account; };
+    s.queueCancel = [&f](const CalendarEventEditContext &, bool notify) {
+        if (f.refuse)
+            throw std::runtime_error("refused");
+        f.notifies.push_back(notify);
+        return QStringLiteral("op-c");
+    };
+    s.eventWrites = [&f]() -> QCoro::Task<std::vector<CalendarEventWrite>> {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+        if (f.duringRead)
+            f.duringRead();
+        const auto state = f.states.front();
+        if (f.states.size() > 1)
+            f.states.pop_front();
+        std::vector<CalendarEventWrite> writes;
+        if (state) {
+            CalendarEventWrite w;
+            w.operationID = QStringLiteral("op-c");
+            w.state = *state;
+            writes.push_back(w);
+        }
+        co_return writes;
+    };
+    s.pendingMutations = [] {
+        SyncOp::EventMutation m;
+        m.operationID = QStringLiteral("op-c");
+        return std::vector<SyncOp::EventMutation>{m};
+    };
+    s.failureOf = [&f](const SyncOp::EventMutation &) { return f.outboxFailure; };
+    s.sleep = [](double) -> QCoro::Task<> { co_await QCoro::sleepFor(std::chrono::milliseconds(1)); };
+    s.postEventsChanged = [&f] { ++f.posts; };
+    return s;
+}
+
+} // namespace
+
+TEST(CalendarEventCancellation, SeriesAndGuestsDecideTextsAndNotification)
+{
+    struct Case {
+        std::optional<QString> scope;
+        std::vector<QString> guests;
+        const char *title;
+        bool notify;
+    };
+    const Case cases[] = {
+        {std::nullopt, {}, "Cancel event", false},
+        {std::nullopt, {QStringLiteral("a@x.org")}, "Cancel event", true},
+        {QStringLiteral("series"), {}, "Cancel series", true},
+        {QStringLiteral("occurrence"), {}, "Cancel event", false},
+    };
+    for (const Case &c : cases) {
+        CancelFake f;
+        CalendarEventCancellationModel model({formsContext(c.scope, c.guests), {}, {}}, cancelServices(f));
+        EXPECT_EQ(model.title(), QString::fromUtf8(c.title));
+        model.confirmCancellation();
+        ASSERT_EQ(f.notifies.size(), 1u);
+        EXPECT_EQ(f.notifies[0], c.notify);
+        EXPECT_EQ(f.posts, 1);
+    }
+    for (auto strip : {+[](CalendarEventEditContext &c) { c.scopesEnabled = false; }, +[](CalendarEventEditContext &c) { c.editingEnabled = false; },
+                       +[](CalendarEventEditContext &c) { c.access.canCancel = false; }}) {
+        CancelFake f;
+        CalendarEventEditContext context = formsContext();
+        strip(context);
+        CalendarEventCancellationModel model({context, {}, {}}, cancelServices(f));
+        EXPECT_FALSE(model.mayCancel());
+        model.confirmCancellation();
+        EXPECT_TRUE(f.notifies.empty());
+    }
+    // A host's own submit keeps the confirmation and posts nothing; a refusal shows the failure.
+    CancelFake f;
+    int submitted = 0;
+    CalendarEventCancellationModel hosted({formsContext(), [&](const CalendarEventEditContext &, bool) { return QString::number(++submitted); }, {}},
+                                          cancelServices(f));
+    hosted.confirmCancellation();
+    EXPECT_EQ(submitted, 1);
+    EXPECT_FALSE(hosted.operation());
+    EXPECT_EQ(f.posts, 0);
+    f.refuse = true;
+    CalendarEventCancellationModel refused({formsContext(), {}, {}}, cancelServices(f));
+    refused.confirmCancellation();
+    EXPECT_TRUE(refused.failed());
+    EXPECT_FALSE(refused.operation());
+}
+
+TEST(CalendarEventCancellation, FollowsTheCancellationUntilDeletedOrSettled)
+{
+    CancelFake f;
+    f.states = {std::nullopt, QStringLiteral("pending"), QStringLiteral("deleted")};
+    CalendarEventCancellationModel model({formsContext(), {}, {}}, cancelServices(f));
+    model.appear();
+    model.confirmCancellation();
+    EXPECT_EQ(model.statusLine(), QStringLiteral("Cancellation is waiting to sync. The event stays visible until the calendar confirms it."));
+    ASSERT_TRUE(settleForms([&] { return model.state() == QStringLiteral("deleted"); }));
+    EXPECT_EQ(model.statusLine(), QStringLiteral("Cancelled on calendar"));
+    EXPECT_FALSE(model.showsChangesButton());
+    EXPECT_EQ(f.posts, 2);
+    const int passes = model.passes();
+    spinForms(30);
+    EXPECT_EQ(model.passes(), passes);
+
+    // An outbox failure for a write the service never lists shows the failed line and stops.
+    CancelFake g;
+    g.outboxFailure = QStringLiteral("rejected");
+    CalendarEventCancellationModel failing({formsContext(), {}, {}}, cancelServices(g));
+    failing.appear();
+    failing.confirmCancellation();
+    ASSERT_TRUE(settleForms([&] { return failing.state() == QStringLiteral("failed"); }));
+    const int stopped = failing.passes();
+    spinForms(30);
+    EXPECT_EQ(failing.passes(), stopped);
+    // Closing the changes view polls again at once.
+    failing.setChanges(true);
+    failing.setChanges(false);
+    ASSERT_TRUE(settleForms([&] { return failing.passes() > stopped; }));
+
+    // An account switch during a read closes the sheet.
+    CancelFake h;
+    int closes = 0;
+    h.duringRead = [&] { h.account = QStringLiteral("other"); };
+    CalendarEventCancellationModel switching({formsContext(), {}, [&] { ++closes; }}, cancelServices(h));
+    switching.appear();
+    switching.confirmCancellation();
+    ASSERT_TRUE(settleForms([&] { return closes == 1; }));
+}
+
+TEST(CalendarEventChanges, ListsLocalChangesAndUnfinishedWrites)
+{
+    auto mutation = [](const char *id, const char *fields, bool cancelCreate = false) {
+        SyncOp::EventMutation m;
+        m.operationID = QString::fromUtf8(id);
+        m.fields = QByteArray(fields);
+        m.cancelCreate = cancelCreate;
+        return m;
+    };
+    auto write = [](std::int64_t id, const char *op, const char *state, const char *request) {
+        CalendarEventWrite w;
+        w.id = id;
+        w.operationID = QString::fromUtf8(op);
+        w.state = QString::fromUtf8(state);
+        w.request = QByteArray(request);
+        return w;
+    };
+    CalendarEventDraft plan = formsContext().draft;
+    plan.title = QStringLiteral("Plan");
+    const QByteArray planCreate = QByteArray(R"({"action":"create","fields":)") + QByteArray::fromStdString(plan.toJson().dump()) + "}";
+    std::vector<CalendarEventWrite> listed = {
+        write(1, "op-synced", "synced", R"({"action":"update"})"),
+        write(2, "op-conflict", "conflict", planCreate.constData()),
+        write(3, "op-pending", "pending", R"({"action":"update"})"),
+    };
+    CalendarEventChangesModel::Inputs inputs;
+    inputs.read = [&]() -> QCoro::Task<std::vector<CalendarEventWrite>> { co_return std::vector<CalendarEventWrite>(listed); };
+    inputs.canRetry = false;
+    inputs.localMutationsOverride = std::vector<SyncOp::EventMutation>{
+        mutation("op-synced", R"({"action":"update","fields":{"title":"Gone"}})"),
+        mutation("zz-create", R"({"action":"create","fields":{"title":"Old"}})"),
+        mutation("aa-cancel", R"({"action":"cancel","scope":"series","operation_id":"aa-cancel-123456"})"),
+        mutation("zz-create", R"({"action":"create","fields":{"title":"New"}})", true),
+        mutation("mm-reply", R"({"action":"respond"})"),
+    };
+    CalendarEventChangesModel::Services services;
+    services.accountScope = [] { return std::optional<QString>(QStringLiteral("acct")); };
+    services.failureOf = [](const SyncOp::EventMutation &m) {
+        return m.operationID == QLatin1String("mm-reply") ? std::optional<QString>(QStringLiteral("conflict")) : std::nullopt;
+    };
+    services.sleep = [](double) -> QCoro::Task<> { co_await QCoro::sleepFor(std::chrono::milliseconds(1)); };
+    services.timeZone = QStringLiteral("UTC");
+    services.locale = QStringLiteral("en_US");
+    CalendarEventChangesModel model(std::move(inputs), services);
+    EXPECT_FALSE(model.showsEmptyNotice());   // local changes are listed before any read
+    model.appear();
+    ASSERT_TRUE(settleForms([&] { return model.reads() >= 2; }));   // "pending" keeps it polling
+
+    const auto rows = model.rows();
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows[0].title, QStringLiteral("Cancel series"));
+    EXPECT_EQ(rows[0].subtitle, QStringLiteral("All events in this series \u00B7 aa-cance"));
+    EXPECT_EQ(rows[1].title, QStringLiteral("Reply to invitation"));
+    EXPECT_EQ(rows[1].stopTitle, QStringLiteral("Stop retrying"));
+    EXPECT_FALSE(rows[1].retryEnabled);
+    EXPECT_EQ(rows[2].title, QStringLiteral("New"));   // the later copy of one operation
+    EXPECT_FALSE(rows[2].cancelQueuedCreate);
+    EXPECT_TRUE(rows[2].retryEnabled);                 // a cancelled create may always be retried
+    EXPECT_EQ(rows[3].title, QStringLiteral("Plan"));
+    EXPECT_TRUE(rows[3].openInCalendar);
+    EXPECT_EQ(rows[3].stopTitle, QStringLiteral("Stop retrying"));
+    EXPECT_EQ(rows[3].footnote, QStringLiteral("Changes already saved to the calendar are kept."));
+    EXPECT_FALSE(rows[4].retry);
+    EXPECT_EQ(rows[4].stopTitle, QStringLiteral("Stop retrying"));
+
+    listed = {};
+    ASSERT_TRUE(settleForms([&] { return model.writes().empty(); }));
+    const int reads = model.reads();
+    spinForms(30);
+    EXPECT_EQ(model.reads(), reads);   // nothing pending: polling stopped
+}
+
+TEST(CalendarEventTimeReview, MovesTheDraftInUtcAndExplainsRefusals)
+{
+    CalendarEventDraft draft = formsContext().draft;
+    const DateInterval range{*APIDate::parse(QStringLiteral("2025-03-07T07:00:00Z")), *APIDate::parse(QStringLiteral("2025-03-07T08:00:00Z"))};
+    const CalendarEventDraft moved = CalendarEventTimeReview::movedDraft(draft, range);
+    EXPECT_EQ(moved.startsAt, QStringLiteral("2025-03-07T07:00:00Z"));
+    EXPECT_EQ(moved.endsAt, QStringLiteral("2025-03-07T08:00:00Z"));
+    EXPECT_EQ(moved.timeZone, draft.timeZone);
+
+    TaskCalendarEvent event;
+    event.title = QStringLiteral("Standup");
+    int closes = 0;
+    CalendarEventTimeReview noServer(event, range, [&] { ++closes; });
+    noServer.show();
+    EXPECT_TRUE(noServer.failed());
+    EXPECT_EQ(noServer.message(), QStringLiteral("Couldn\u2019t load event details. Try again."));
+
+    event.serverID = 42;
+    for (const bool canEdit : {false, true}) {
+        CalendarEventTimeReview::Services services;
+        services.accountScope = [] { return std::optional<QString>(QStringLiteral("acct")); };
+        services.readContext = [canEdit](std::int64_t) -> QCoro::Task<CalendarEventEditContext> {
+            CalendarEventEditContext context = formsContext();
+            context.access.canEdit = canEdit;
+            context.access.state = QStringLiteral("write_pending");
+            co_return context;
+        };
+        services.editor.editingEnabled = [] { return true; };
+        CalendarEventTimeReview review(event, range, [&] { ++closes; }, services);
+        review.show();
+        ASSERT_TRUE(settleForms([&] { return review.context().has_value(); }));
+        if (!canEdit) {
+            EXPECT_FALSE(review.editor());
+            EXPECT_EQ(review.message(), QStringLiteral("Another calendar change is still syncing. Try again after it finishes."));
+        } else {
+            ASSERT_TRUE(review.editor());   // write_pending only chooses the refusal's sentence
+            EXPECT_EQ(review.editor()->model().draft().startsAt, QStringLiteral("2025-03-07T07:00:00Z"));
+            EXPECT_FALSE(review.editor()->model().hasUnsavedChanges());
+        }
+    }
+    EXPECT_EQ(closes, 0);
+}
+
+TEST(CalendarFollowUpContext, StoresOnePerAccountAndMergesNewerTasks)
+{
+    QTemporaryDir dir;
+    ReadCache cache(dir.path());
+    CalendarFollowUpContext context;
+    context.seriesID = QStringLiteral("7C9E6679-7425-40DE-944B-E07FC1F90AE7");
+    context.title = QStringLiteral("Weekly");
+    context.scope = QStringLiteral("aaa");
+    CalendarFollowUpContext::save(context, QStringLiteral("aaa"), cache);
+    EXPECT_EQ(CalendarFollowUpContext::load(QStringLiteral("aaa"), cache), context);
+    EXPECT_FALSE(CalendarFollowUpContext::encodeSnapshot(context).contains("taskID"));
+    context.taskID = QStringLiteral("t1");
+    CalendarFollowUpContext::save(context, QStringLiteral("aaa"), cache);
+    EXPECT_EQ(CalendarFollowUpContext::load(QStringLiteral("aaa"), cache)->taskID, QStringLiteral("t1"));
+
+    CalendarFollowUpContext other = context;
+    other.scope = QStringLiteral("bbb");
+    CalendarFollowUpContext::save(other, QStringLiteral("aaa"), cache);   // not this account's: ignored
+    EXPECT_EQ(CalendarFollowUpContext::load(QStringLiteral("aaa"), cache), context);
+    EXPECT_FALSE(CalendarFollowUpContext::load(std::nullopt, cache));
+
+    CalendarFollowUpContext bad = context;
+    bad.seriesID = QString();
+    CalendarFollowUpContext::save(bad, QStringLiteral("aaa"), cache);
+    EXPECT_FALSE(CalendarFollowUpContext::load(QStringLiteral("aaa"), cache));
+    CalendarFollowUpContext::save(std::nullopt, QStringLiteral("aaa"), cache);
+    EXPECT_FALSE(CalendarFollowUpContext::load(QStringLiteral("aaa"), cache));
+    EXPECT_FALSE(CalendarFollowUpContext::decodeSnapshot(R"({"context":{"requestID":"x","seriesID":"s","title":"t","scope":"a"}})"));
+
+    auto task = [](const char *id, double updated) {
+        TaskOut t;
+        t.id = QString::fromUtf8(id);
+        t.updatedAt = Date(updated);
+        return t;
+    };
+    const auto merged = mergeFollowUpTasks({task("a", 10), task("b", 10)}, {task("b", 10), task("c", 5), task("a", 11)},
+                                           {task("c", 5), task("c", 6)});
+    ASSERT_EQ(merged.size(), 3u);
+    EXPECT_EQ(merged[0].updatedAt, Date(11));   // strictly newer replaces in place
+    EXPECT_EQ(merged[1].updatedAt, Date(10));   // an equal one is ignored
+    EXPECT_EQ(merged[2].id, QStringLiteral("c"));
+    EXPECT_EQ(merged[2].updatedAt, Date(6));
+}
+
+namespace {
+
+QByteArray searchPage(std::initializer_list<std::pair<int, const char *>> items, const char *cursor = "null", bool enabled = true)
+{
+    QByteArray page = R"({"items":[)";
+    bool first = true;
+    for (const auto &[id, title] : items) {
+        if (!first)
+            page += ',';
+        first = false;
+        page += QStringLiteral(R"({"id":%1,"uid":"u%1","title":"%2","source_id":1,"source_name":"Work","source_kind":"google",)"
+                               R"("starts_at":"2025-03-07T10:00:00Z","ends_at":"2025-03-07T11:00:00Z","is_all_day":false})")
+                    .arg(id)
+                    .arg(QString::fromUtf8(title))
+                    .toUtf8();
+    }
+    page += QByteArray(R"(],"sources":[{"id":1,"name":"Work","enabled":)") + (enabled ? "true" : "false")
+            + R"(,"availability":"available","sync_state":"ok","last_synced_at":"2025-03-01T00:00:00Z",)"
+              R"("coverage_start":"2000-01-01T00:00:00Z","coverage_end":"2100-01-01T00:00:00Z"}],"connections":[],"next_cursor":)"
+            + cursor + "}";
+    return page;
+}
+
+// A coroutine with its own frame: a lambda's captures would die with the temporary lambda.
+QCoro::Task<> takeSnapshot(CalendarSearchSnapshotReader *reader, std::optional<std::optional<CalendarSearchSnapshotReader::Snapshot>> *out)
+{
+    *out = co_await reader->snapshot();
+}
+
+} // namespace
+
+TEST(CalendarSearchSnapshotReader, DecodesSavedReadsOnceAndNewestReadWins)
+{
+    QTemporaryDir dir;
+    ReadCache cache(dir.path());
+    const CalendarRangeReader::Scope scope{QStringLiteral("https://ostrel.test"), QStringLiteral("acct")};
+    const GregorianCalendar utc(QStringLiteral("UTC"), 2, QStringLiteral("en_US"));
+    const auto windows = CalendarEventCache::windowIntervals({*utc.date(2025, 3, 7), *utc.date(2025, 3, 8)}, utc);
+    ASSERT_EQ(windows.size(), 1u);
+    CalendarRangeReader::store({scope, windows[0], Date(100), {searchPage({{1, "Budget"}, {2, "Standup"}})}}, cache);
+    std::optional<CalendarRangeReader::Scope> signedIn = scope;
+    CalendarSearchSnapshotReader reader(cache, [&] { return signedIn; });
+
+    std::optional<std::optional<CalendarSearchSnapshotReader::Snapshot>> a, b;
+    takeSnapshot(&reader, &a);
+    takeSnapshot(&reader, &b);
+    ASSERT_TRUE(settleForms([&] { return a && b; }));
+    EXPECT_EQ(reader.decodes(), 1);   // both callers shared one decode
+    ASSERT_TRUE(*a && *b);
+    EXPECT_EQ((*a)->events(utc).size(), 2u);
+
+    // A later read of the block replaces its events; one that was not read to its end adds no window.
+    CalendarRangeReader::store({scope, windows[0], Date(200), {searchPage({{2, "Standup moved"}})}}, cache);
+    std::optional<std::optional<CalendarSearchSnapshotReader::Snapshot>> later;
+    takeSnapshot(&reader, &later);
+    ASSERT_TRUE(settleForms([&] { return later.has_value(); }));
+    EXPECT_EQ(reader.decodes(), 2);
+    ASSERT_TRUE(*later);
+    std::optional<std::optional<CalendarSearchSnapshotReader::Snapshot>> again;
+    takeSnapshot(&reader, &again);   // the kept snapshot, handed out whole again
+    ASSERT_TRUE(settleForms([&] { return again.has_value(); }));
+    EXPECT_EQ(reader.decodes(), 2);
+    ASSERT_TRUE(*again);
+    EXPECT_EQ((*again)->windows.size(), (*later)->windows.size());
+    const CalendarSearchSnapshotReader::Snapshot &c = **again;
+    const auto events = c.events(utc);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].title, QStringLiteral("Standup moved"));
+    EXPECT_EQ(CalendarSearchSnapshotReader::coveredSourceIDs(windows[0], {windows[0]}, c.envelope, utc), QSet<std::int64_t>{1});
+    EXPECT_TRUE(CalendarSearchSnapshotReader::coveredSourceIDs(windows[0], {}, c.envelope, utc).isEmpty());
+
+    const auto unfinished = CalendarSearchSnapshotReader::Snapshot::decode(
+        {{scope, windows[0], Date(300), {searchPage({{3, "Half"}}, "\"next\"")}}, {scope, windows[0], Date(250), {QByteArray("not json")}}});
+    EXPECT_TRUE(unfinished.windows.empty());
+    EXPECT_TRUE(unfinished.envelope.has_value());   // the newest read still names the calendars
+
+    signedIn.reset();
+    std::optional<std::optional<CalendarSearchSnapshotReader::Snapshot>> out;
+    takeSnapshot(&reader, &out);
+    ASSERT_TRUE(out.has_value());
+    EXPECT_FALSE(out->has_value());
+}

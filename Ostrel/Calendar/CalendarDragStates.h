@@ -5,6 +5,7 @@
 // what it hands on at release (a session edit, or a new time of an event to review). Nothing
 // here writes; the receivers decide. Main thread only.
 
+#include "Ostrel/Calendar/CalendarSessionEditing.h"
 #include "Ostrel/Calendar/TaskCalendarEvent.h"
 #include "OstrelKit/Base/DateInterval.h"
 #include "OstrelKit/Base/GregorianCalendar.h"
@@ -78,13 +79,6 @@ struct CalendarSessionGesture {
     CalendarGridPosition anchor;
     QString scope;
     GregorianCalendar calendar;
-};
-
-// An edit of an existing work session: the session before it and its new timing.
-struct CalendarSessionEditIntent {
-    WorkSessionOut baseline;
-    WorkSessionDraft timing;
-    QString scope;
 };
 
 class CalendarSessionDragState {

@@ -6,6 +6,7 @@
 #include "Ostrel/Design/Typography.h"
 
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLayout>
 
 namespace ostrel {
 

@@ -217,10 +217,32 @@ void paintPicture(QPainter &painter, const Selection &selection, const QRectF &f
     QRectF rect = pictureRect(picture.width(), picture.height(), frame);
     if (kind(selection.background) != BackgroundKind::scene)
         rect.moveLeft(frame.center().x() - rect.width() / 2);
-    painter.save();
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(rect, picture);
-    painter.restore();
+    // Every surface of a window draws the same picture at the same window-sized scale: scale it
+    // once per picture and size, and let each surface copy its part.
+    struct Scaled {
+        qint64 picture = 0;
+        QSize size;
+        QImage image;
+    };
+    static Scaled scaled[4];
+    static int next = 0;
+    const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QSize size = (rect.size() * dpr).toSize();
+    if (size.isEmpty())
+        return;
+    Scaled *hit = nullptr;
+    for (Scaled &s : scaled)
+        if (s.picture == picture.cacheKey() && s.size == size)
+            hit = &s;
+    if (!hit) {
+        hit = &scaled[next];
+        next = (next + 1) % 4;
+        hit->picture = picture.cacheKey();
+        hit->size = size;
+        hit->image = picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        hit->image.setDevicePixelRatio(dpr);
+    }
+    painter.drawImage(rect.topLeft(), hit->image);
 }
 
 double roleOpacity(AppSurfaceRole role, double op)

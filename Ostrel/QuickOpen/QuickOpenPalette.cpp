@@ -371,6 +371,18 @@ void QuickOpenPalette::toggleSelectedSetting()
     Q_EMIT stateChanged();
 }
 
+void QuickOpenPalette::flipSettingRow(const QuickOpenItem &item)
+{
+    if (!item.isSetting() || !m_ports.settingValue || !m_ports.setSettingValue)
+        return;
+    const SettingsDestination destination = std::get<QuickOpenItem::Setting>(item.kind).destination;
+    if (destination != SettingsDestination::callDetection && destination != SettingsDestination::meetingReminders)
+        return;
+    m_ports.setSettingValue(destination, !m_ports.settingValue(destination));
+    activateSettingRow(item);
+    Q_EMIT stateChanged();
+}
+
 void QuickOpenPalette::clearRecents()
 {
     QuickOpenRecents(m_recentDefaults).clear(m_ports.scope());

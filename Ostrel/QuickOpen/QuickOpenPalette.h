@@ -87,6 +87,8 @@ public:
     std::optional<QuickOpenItem> chooseRow(const QuickOpenItem &item);
     void activateSettingRow(const QuickOpenItem &item);
     void toggleSelectedSetting();
+    // A settings row's own switch: flips the setting, then selects and remembers the row.
+    void flipSettingRow(const QuickOpenItem &item);
     void clearRecents();
     void retry();
 

@@ -1,6 +1,9 @@
 #include "Ostrel/QuickOpen/QuickOpenPaletteView.h"
 
 #include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/SystemAppearance.h"
+#include "OstrelKit/Base/UserDefaults.h"
+#include "OstrelKit/Support/SettingsStore.h"
 #include "Ostrel/Design/Typography.h"
 #include "Ostrel/Shell/QuietStateView.h"
 #include "OstrelKit/Strings/TextLookup.h"
@@ -43,6 +46,70 @@ QuickOpenRowButton::QuickOpenRowButton(const QuickOpenPanelSpec::Line &line, QWi
     setFocusPolicy(Qt::NoFocus);
     setFixedHeight(QuickOpenPanelSpec::kRowHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    if (line.item.isSetting()) {
+        const SettingsStore &store = SettingsStore::shared();
+        m_trailing = settingTrailing(std::get<QuickOpenItem::Setting>(line.item.kind).destination, store.meetingNudgeEnabled(),
+                                     store.callDetectionEnabled(), store.callNudgeCooldownMinutes(), store.autoStopEnabled(),
+                                     UserDefaults::standard().string(QStringLiteral("macAppearanceMode")).value_or(QString()));
+        if (m_trailing.hasSwitch)
+            setToolTip(line.text + QLatin1Char('\n') + line.detail);
+    }
+}
+
+QuickOpenRowButton::SettingTrailing QuickOpenRowButton::settingTrailing(SettingsDestination destination, bool reminders, bool callDetection,
+                                                                        std::int64_t cooldownMinutes, bool autoStop,
+                                                                        const QString &appearanceMode)
+{
+    using D = SettingsDestination;
+    using Strings::TextLookup;
+    SettingTrailing t;
+    switch (destination) {
+    case D::meetingReminders:
+        t.hasSwitch = true;
+        t.on = reminders;
+        break;
+    case D::callDetection:
+        t.hasSwitch = true;
+        t.on = callDetection;
+        break;
+    case D::appearance:
+        t.value = appearanceMode == QLatin1String("dark")    ? TextLookup::localizedText("Dark")
+                  : appearanceMode == QLatin1String("light") ? TextLookup::localizedText("Light")
+                                                             : TextLookup::localizedText("System");
+        break;
+    case D::callCooldown:
+        t.value = cooldownMinutes == 0 ? TextLookup::localizedText("No delay")
+                                       : TextLookup::localizedText("%1 minutes").arg(cooldownMinutes);
+        break;
+    case D::autoStop:
+        t.value = autoStop ? TextLookup::localizedText("On") : TextLookup::localizedText("Off");
+        break;
+    default:
+        break;
+    }
+    return t;
+}
+
+QRect QuickOpenRowButton::switchRect() const
+{
+    // A small switch, 10 points in from the trailing edge.
+    return {width() - 10 - 30, (height() - 18) / 2, 30, 18};
+}
+
+void QuickOpenRowButton::mouseReleaseEvent(QMouseEvent *event)
+{
+    // The switch flips the setting and never chooses the row.
+    if (m_trailing.hasSwitch && event->button() == Qt::LeftButton && switchRect().contains(event->position().toPoint())) {
+        setDown(false);
+        m_trailing.on = !m_trailing.on;
+        setAccessibleDescription(m_line.detail + (m_trailing.on ? QStringLiteral(", On") : QStringLiteral(", Off")));
+        update();
+        if (m_onSwitch)
+            m_onSwitch(m_trailing.on);
+        event->accept();
+        return;
+    }
+    QAbstractButton::mouseReleaseEvent(event);
 }
 
 QSize QuickOpenRowButton::sizeHint() const
@@ -81,7 +148,35 @@ void QuickOpenRowButton::paintEvent(QPaintEvent *)
     painter.drawPixmap(QRect(iconX, (height() - 14) / 2, 14, 14), icon);
 
     const int textX = 10 + 20 + 10;
-    const int textWidth = width() - textX - 10;
+    int trailingWidth = 0;
+    if (m_line.item.isSetting()) {
+        if (m_trailing.hasSwitch) {
+            // Room kept for the switch: 52 wide.
+            trailingWidth = 52;
+            const QRectF track = switchRect();
+            const QColor accent = palette().color(QPalette::Highlight);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(m_trailing.on ? accent : withAlpha(label, 0.18));
+            painter.drawRoundedRect(track, track.height() / 2, track.height() / 2);
+            painter.setBrush(Qt::white);
+            const double knob = track.height() - 4;
+            painter.drawEllipse(QRectF(m_trailing.on ? track.right() - 2 - knob : track.left() + 2, track.top() + 2, knob, knob));
+        } else {
+            const QColor muted = withAlpha(label, 0.62);
+            const QPixmap chevron = Icons::pixmap(QStringLiteral("chevron.right"), 11, muted, false, devicePixelRatioF());
+            painter.drawPixmap(QRect(width() - 10 - 11, (height() - 11) / 2, 11, 11), chevron);
+            trailingWidth = 11 + 6;
+            if (m_trailing.value) {
+                const QFont caption = Typography::font(Typography::pointSize(ContrastTextStyle::caption));
+                painter.setFont(caption);
+                painter.setPen(muted);
+                const int w = QFontMetrics(caption).horizontalAdvance(*m_trailing.value);
+                painter.drawText(QRect(width() - 10 - trailingWidth - w, 0, w, height()), Qt::AlignRight | Qt::AlignVCenter, *m_trailing.value);
+                trailingWidth += w + 8;
+            }
+        }
+    }
+    const int textWidth = width() - textX - 10 - trailingWidth;
     QFont title = Typography::font(Typography::pointSize(ContrastTextStyle::body),
                                    m_line.active ? QFont::DemiBold : QFont::Normal);
     QFont detail = Typography::font(Typography::pointSize(ContrastTextStyle::metadata));
@@ -348,6 +443,11 @@ void QuickOpenPaletteView::renderPanel(const QuickOpenPanelSpec &spec)
             button->setObjectName(QStringLiteral("ostrel.global-search.row"));
             const QuickOpenItem item = line.item;
             connect(button, &QAbstractButton::clicked, this, [this, item] { m_palette.chooseRow(item); });
+            if (button->trailing().hasSwitch)
+                button->setSwitchHandler([this, item](bool) {
+                    m_palette.flipSettingRow(item);
+                    m_field->setFocus();
+                });
             if (line.active)
                 activeRow = button;
             layout->addWidget(button);

@@ -17,6 +17,9 @@ class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
 
+#include <functional>
+#include <optional>
+
 namespace ostrel {
 
 class QuietStateView;
@@ -29,14 +32,31 @@ public:
     const QuickOpenPanelSpec::Line &line() const { return m_line; }
     QSize sizeHint() const override;
 
+    // The trailing side of a settings result: an in-place switch (the two reminder settings), or
+    // the setting's current value when it has one shown, then a chevron.
+    struct SettingTrailing {
+        bool hasSwitch = false;
+        bool on = false;
+        std::optional<QString> value;
+    };
+    static SettingTrailing settingTrailing(SettingsDestination destination, bool reminders, bool callDetection,
+                                           std::int64_t cooldownMinutes, bool autoStop, const QString &appearanceMode);
+    const SettingTrailing &trailing() const { return m_trailing; }
+    // A settings row's switch: flips it (the palette writes the setting) and tells `toggled`.
+    void setSwitchHandler(std::function<void(bool on)> handler) { m_onSwitch = std::move(handler); }
+    QRect switchRect() const;
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     QuickOpenPanelSpec::Line m_line;
     bool m_hovered = false;
+    SettingTrailing m_trailing;
+    std::function<void(bool on)> m_onSwitch;
 };
 
 class QuickOpenPaletteView : public QWidget {

@@ -129,6 +129,8 @@ SettingsSidebar::SettingsSidebar(QWidget *parent) : QWidget(parent)
     pageRow(C::profile);
     rows->addStretch(1);
     m_scroll->setWidget(list);
+    // setWidget turns the background filling on: the column's frosted surface must show through.
+    list->setAutoFillBackground(false);
     column->addWidget(m_scroll, 1);
     restyle();
 }

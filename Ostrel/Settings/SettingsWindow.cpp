@@ -102,6 +102,8 @@ SettingsWindow::SettingsWindow(Options options, QWidget *parent)
     // A short page keeps its header at the top; the room left over goes below the page.
     m_columnLayout->addStretch(1);
     m_scroll->setWidget(centre);
+    // setWidget turns the background filling on: the column's frosted surface must show through.
+    centre->setAutoFillBackground(false);
     m_split->addWidget(detailHost);
     m_split->setStretchFactor(1, 1);
     m_split->setSizes({260, 800});

@@ -88,10 +88,13 @@ struct Fixture {
     }
 };
 
+// Made on first use, gone before the application is.
+std::unique_ptr<Fixture> g_fixture;
 Fixture &fixture()
 {
-    static Fixture f;
-    return f;
+    if (!g_fixture)
+        g_fixture = std::make_unique<Fixture>();
+    return *g_fixture;
 }
 
 double paintOnce()
@@ -135,5 +138,6 @@ int main(int argc, char **argv)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    g_fixture.reset();
     return 0;
 }

@@ -344,6 +344,67 @@ TEST_F(QuickOpenPaletteData, KeysMoveChooseAndEscape)
     EXPECT_FALSE(palette.isPresented());
 }
 
+TEST(QuickOpenSettingRow, TrailingSideByDestination)
+{
+    using D = SettingsDestination;
+    using T = QuickOpenRowButton;
+    EXPECT_TRUE(T::settingTrailing(D::meetingReminders, true, false, 0, true, {}).hasSwitch);
+    EXPECT_TRUE(T::settingTrailing(D::meetingReminders, true, false, 0, true, {}).on);
+    EXPECT_FALSE(T::settingTrailing(D::callDetection, true, false, 0, true, {}).on);
+    EXPECT_FALSE(T::settingTrailing(D::callDetection, true, false, 0, true, {}).value);
+    struct Case {
+        D destination;
+        std::int64_t cooldown;
+        bool autoStop;
+        QString mode;
+        std::optional<QString> value;
+    };
+    const Case cases[] = {
+        {D::appearance, 0, true, QString(), QStringLiteral("System")},
+        {D::appearance, 0, true, QStringLiteral("dark"), QStringLiteral("Dark")},
+        {D::appearance, 0, true, QStringLiteral("light"), QStringLiteral("Light")},
+        {D::callCooldown, 0, true, QString(), QStringLiteral("No delay")},
+        {D::callCooldown, 10, true, QString(), QStringLiteral("10 minutes")},
+        {D::autoStop, 0, true, QString(), QStringLiteral("On")},
+        {D::autoStop, 0, false, QString(), QStringLiteral("Off")},
+        {D::microphone, 0, true, QString(), std::nullopt},
+    };
+    for (const Case &c : cases) {
+        const auto t = T::settingTrailing(c.destination, true, true, c.cooldown, c.autoStop, c.mode);
+        EXPECT_FALSE(t.hasSwitch);
+        EXPECT_EQ(t.value, c.value) << int(c.destination);
+    }
+}
+
+TEST_F(QuickOpenPaletteData, ASettingsRowSwitchFlipsTheSettingWithoutChoosingTheRow)
+{
+    auto ports = service.ports();
+    bool reminders = true;
+    ports.settingValue = [&](SettingsDestination d) { return d == SettingsDestination::meetingReminders ? reminders : false; };
+    ports.setSettingValue = [&](SettingsDestination d, bool on) {
+        if (d == SettingsDestination::meetingReminders)
+            reminders = on;
+    };
+    QuickOpenPalette palette(ports, defaults);
+    QuickOpenPaletteView view(palette, 240, 520, 600);
+    view.resize(520, 600);
+    view.show();
+    int chosen = 0;
+    QObject::connect(&palette, &QuickOpenPalette::chosen, [&](const QuickOpenItem &) { ++chosen; });
+    palette.setPresented(true);
+    QTest::keyClicks(view.field(), QStringLiteral("notify when"));
+    QuickOpenRowButton *row = nullptr;
+    for (QuickOpenRowButton *r : view.findChildren<QuickOpenRowButton *>(QStringLiteral("ostrel.global-search.row")))
+        if (r->line().item.id == QStringLiteral("setting:meetingReminders"))
+            row = r;
+    ASSERT_TRUE(row);
+    ASSERT_TRUE(row->trailing().hasSwitch);
+    QTest::mouseClick(row, Qt::LeftButton, {}, row->switchRect().center());
+    EXPECT_FALSE(reminders);
+    EXPECT_EQ(chosen, 0);
+    EXPECT_EQ(palette.session().query(), QStringLiteral("notify when"));
+}
+
 } // namespace
 } // namespace ostrel::test
 

@@ -793,3 +793,32 @@ TEST(FrostedReadability, PassesAndMinimumOpacity)
 
 } // namespace
 } // namespace ostrel::test
+
+namespace ostrel::test {
+namespace {
+
+TEST(SettingsWindow, TheFrostedPictureShowsThroughTheSidebarAndTheDetail)
+{
+    AppearanceFixture appearance;
+    WindowFixture f;
+    SettingsWindow &window = *f.window;
+    // Points of the whole window (a grab of one column would leave out what its parent paints).
+    const QPoint sidebarFoot = window.sidebar()->mapTo(&window, QPoint(window.sidebar()->width() / 2, window.sidebar()->height() - 12));
+    const QPoint detailFoot = window.detail()->mapTo(&window, QPoint(window.detail()->width() / 2, window.detail()->height() - 12));
+    const auto sample = [&] {
+        QTest::qWait(20);
+        const QImage shot = window.grab().toImage();
+        return std::pair{shot.pixelColor(sidebarFoot), shot.pixelColor(detailFoot)};
+    };
+    FrostedSettings::shared().setEnabled(false);
+    const auto plain = sample();
+    FrostedSettings::shared().setEnabled(true);
+    // Charcoal behind light glass: both columns darken.
+    FrostedSettings::shared().setBackground(FrostedAppearance::Background::charcoal);
+    const auto frosted = sample();
+    EXPECT_LT(frosted.first.lightness(), plain.first.lightness() - 8) << plain.first.name().toStdString() << frosted.first.name().toStdString();
+    EXPECT_LT(frosted.second.lightness(), plain.second.lightness() - 8) << plain.second.name().toStdString() << frosted.second.name().toStdString();
+}
+
+} // namespace
+} // namespace ostrel::test

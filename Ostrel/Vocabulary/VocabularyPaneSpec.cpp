@@ -1,0 +1,90 @@
+#include "Ostrel/Vocabulary/VocabularyPaneSpec.h"
+
+#include "OstrelKit/Strings/TextLookup.h"
+
+#include <QtCore/QCollator>
+
+#include <algorithm>
+
+namespace ostrel::VocabularyPane {
+
+using Strings::TextLookup;
+
+QString kindTitle(VocabTerms::Kind kind)
+{
+    switch (kind) {
+    case VocabTerms::Kind::person:
+        return TextLookup::localizedText("People");
+    case VocabTerms::Kind::acronym:
+        return TextLookup::localizedText("Acronyms");
+    case VocabTerms::Kind::term:
+        break;
+    }
+    return TextLookup::localizedText("Terms");
+}
+
+QString kindSymbol(VocabTerms::Kind kind)
+{
+    switch (kind) {
+    case VocabTerms::Kind::person:
+        return QStringLiteral("person");
+    case VocabTerms::Kind::acronym:
+        return QStringLiteral("textformat.abc");
+    case VocabTerms::Kind::term:
+        break;
+    }
+    return QStringLiteral("text.quote");
+}
+
+VocabularyPaneSpec spec(const VocabularyPaneInput &input)
+{
+    VocabularyPaneSpec s;
+    static const std::vector<VocabTermOut> none;
+    const std::vector<VocabTermOut> &terms = input.terms ? *input.terms : none;
+    s.canAdd = !input.adding && !VocabTerms::clean(input.draft).isEmpty();
+    s.status = input.status;
+    s.loadFailure = input.loadFailure;
+
+    if (input.ledger) {
+        QSet<QString> known;
+        known.reserve(qsizetype(terms.size()));
+        for (const VocabTermOut &t : terms)
+            known.insert(t.normalizedTerm());
+        for (const VocabCorrections::Suggestion &suggestion : input.ledger->suggestions(2, known))
+            s.suggestions.push_back({suggestion.id(), suggestion.term,
+                                     TextLookup::format("Heard as %@ \u00b7 fixed %lld times",
+                                                        {suggestion.heardAs.join(QStringLiteral(", ")), qint64(suggestion.count)})});
+    }
+
+    if (!terms.empty()) {
+        s.termsForm = VocabularyPaneSpec::TermsForm::kinds;
+        // One stable sort by name, then split by kind: each kind keeps the name order and, for equal
+        // names, the store's order.
+        std::vector<const VocabTermOut *> sorted;
+        sorted.reserve(terms.size());
+        for (const VocabTermOut &t : terms)
+            sorted.push_back(&t);
+        QCollator collator;
+        collator.setCaseSensitivity(Qt::CaseInsensitive);
+        std::stable_sort(sorted.begin(), sorted.end(), [&](const VocabTermOut *a, const VocabTermOut *b) { return collator.compare(a->term, b->term) < 0; });
+        for (VocabTerms::Kind kind : {VocabTerms::Kind::person, VocabTerms::Kind::acronym, VocabTerms::Kind::term}) {
+            VocabularyPaneSpec::KindSection section{kind, kindTitle(kind), kindSymbol(kind), {}};
+            for (const VocabTermOut *t : sorted) {
+                if (t->resolvedKind() != kind)
+                    continue;
+                const auto edit = input.edits ? input.edits->constFind(t->id) : QHash<QString, QString>::const_iterator();
+                const bool edited = input.edits && edit != input.edits->constEnd();
+                section.rows.push_back({t->id, edited ? *edit : t->term, *t});
+            }
+            if (!section.rows.empty())
+                s.sections.push_back(std::move(section));
+        }
+    } else if (input.loadFailure) {
+        s.termsForm = VocabularyPaneSpec::TermsForm::nothing;
+    } else {
+        s.termsForm = input.loading ? VocabularyPaneSpec::TermsForm::loading : VocabularyPaneSpec::TermsForm::empty;
+    }
+    return s;
+}
+
+} // namespace ostrel::VocabularyPane

@@ -50,22 +50,22 @@ VocabularyPaneSpec spec(const VocabularyPaneInput &input)
         known.reserve(qsizetype(terms.size()));
         for (const VocabTermOut &t : terms)
             known.insert(t.normalizedTerm());
+        const QString detail = TextLookup::localizedText("Heard as %@ \u00b7 fixed %lld times");
         for (const VocabCorrections::Suggestion &suggestion : input.ledger->suggestions(2, known))
-            s.suggestions.push_back({suggestion.id(), suggestion.term,
-                                     TextLookup::format("Heard as %@ \u00b7 fixed %lld times",
-                                                        {suggestion.heardAs.join(QStringLiteral(", ")), qint64(suggestion.count)})});
+            s.suggestions.push_back({suggestion.id, suggestion.term,
+                                     TextLookup::fill(detail, {suggestion.heardAs.join(QStringLiteral(", ")), qint64(suggestion.count)})});
     }
 
     if (!terms.empty()) {
         s.termsForm = VocabularyPaneSpec::TermsForm::kinds;
         // One stable sort by name, then split by kind: each kind keeps the name order and, for equal
         // names, the store's order.
+        QCollator collator;
+        collator.setCaseSensitivity(Qt::CaseInsensitive);
         std::vector<const VocabTermOut *> sorted;
         sorted.reserve(terms.size());
         for (const VocabTermOut &t : terms)
             sorted.push_back(&t);
-        QCollator collator;
-        collator.setCaseSensitivity(Qt::CaseInsensitive);
         std::stable_sort(sorted.begin(), sorted.end(), [&](const VocabTermOut *a, const VocabTermOut *b) { return collator.compare(a->term, b->term) < 0; });
         for (VocabTerms::Kind kind : {VocabTerms::Kind::person, VocabTerms::Kind::acronym, VocabTerms::Kind::term}) {
             VocabularyPaneSpec::KindSection section{kind, kindTitle(kind), kindSymbol(kind), {}};

@@ -68,8 +68,6 @@ bool containsLetter(const QString &text)
 
 } // namespace
 
-QString Suggestion::id() const { return normalizedVocabTerm(term); }
-
 QStringList words(const QString &text)
 {
     QStringList out;
@@ -236,7 +234,8 @@ std::vector<Suggestion> Ledger::suggestions(std::int64_t minimumCount, const QSe
     std::vector<Suggestion> out;
     for (const auto &[key, entry] : entries)
         if (entry.count >= minimumCount && !entry.dismissed && !excluding.contains(key))
-            out.push_back({entry.term, entry.count, entry.heardAs});
+            out.push_back({entry.term, entry.count, entry.heardAs, key});
+    // Compared, not sort-keyed: without a locale's collation data the keys ignore the case setting.
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     std::stable_sort(out.begin(), out.end(), [&](const Suggestion &x, const Suggestion &y) {

@@ -36,7 +36,8 @@ struct Suggestion {
     QString term;
     std::int64_t count = 0;
     QStringList heardAs;
-    QString id() const;
+    // The normalised term: the ledger's key.
+    QString id;
     friend bool operator==(const Suggestion &, const Suggestion &) = default;
 };
 

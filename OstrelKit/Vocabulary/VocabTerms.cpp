@@ -14,9 +14,9 @@ QString normalizedVocabTerm(const QString &term)
     spaced.reserve(lower.size());
     for (const char32_t c : lower.toUcs4()) {
         if (isLetterMarkOrNumber(c))
-            spaced += QString::fromUcs4(&c, 1);
+            spaced.append(QStringView(QChar::fromUcs4(c)));
         else
-            spaced += QLatin1Char(' ');
+            spaced.append(QLatin1Char(' '));
     }
     const QStringList pieces = spaced.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     bool allSingle = pieces.size() >= 2;

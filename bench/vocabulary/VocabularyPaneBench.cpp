@@ -90,6 +90,19 @@ static void BM_VocabularyPane(benchmark::State &state)
             benchmark::DoNotOptimize(result.sections.data());
         });
     }
+    // The two halves apart: the term sections alone, the suggestions alone.
+    const double termsOnly = ostrel::bench::fastestSeconds(3, [&] {
+        ostrel::VocabularyPaneInput input;
+        input.terms = &list;
+        auto result = ostrel::VocabularyPane::spec(input);
+        benchmark::DoNotOptimize(result.sections.data());
+    });
+    const double suggestionsOnly = ostrel::bench::fastestSeconds(3, [&] {
+        auto result = corrections.suggestions(2, {});
+        benchmark::DoNotOptimize(result.data());
+    });
+    state.counters["terms_ms"] = termsOnly * 1000.0;
+    state.counters["suggestions_ms"] = suggestionsOnly * 1000.0;
     state.counters["terms"] = double(list.size());
     state.counters["ledger_entries"] = double(corrections.entries.size());
     state.counters["spec_ms"] = spec * 1000.0;

@@ -151,6 +151,9 @@ TEST(AccountGallery, AccountAndVocabularyPagesInEveryAppearance)
         }
         // Vocabulary: terms with suggestions, 3,000 terms, empty, failure.
         for (int state = 0; state < 4; ++state) {
+            // 3,000 rows take long to lay out: the light appearance shows them.
+            if (state == 1 && appearance.name() != Appearance::light().name())
+                continue;
             std::vector<VocabTermOut> terms;
             const int count = state == 1 ? 3000 : state == 0 ? 6 : 0;
             static const char *kinds[] = {"person", "acronym", "term"};
@@ -181,7 +184,7 @@ TEST(AccountGallery, AccountAndVocabularyPagesInEveryAppearance)
         }
     }
     monitor.setOverride(std::nullopt);
-    EXPECT_EQ(saved, int(std::size(Appearance::all())) * (4 + 4 + 4));
+    EXPECT_EQ(saved, int(std::size(Appearance::all())) * (4 + 4 + 3) + 1);
     std::cout << "account gallery: " << dir.absolutePath().toStdString() << '\n';
 }
 

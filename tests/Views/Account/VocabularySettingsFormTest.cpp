@@ -28,7 +28,7 @@ VocabTermOut termOf(const QString &id, const QString &text, const QString &kind)
 TEST(VocabularyPaneSpec, BlocksFollowTheStore)
 {
     const std::vector<VocabTermOut> terms = {termOf("1", "zed", "term"), termOf("2", "NASA", "acronym"), termOf("3", "Ann Lee", "person"),
-                                             termOf("4", "apple", "gadget"), termOf("5", "Bob Ray", "person")};
+                                             termOf("4", "apple", "gadget"), termOf("6", "Zulu", "term"), termOf("5", "Bob Ray", "person")};
     VocabCorrections::Ledger ledger;
     ledger.record(QStringLiteral("Jon"), QStringLiteral("John"), Date(1));
     ledger.record(QStringLiteral("Jonn"), QStringLiteral("John"), Date(2));
@@ -50,9 +50,10 @@ TEST(VocabularyPaneSpec, BlocksFollowTheStore)
     ASSERT_EQ(s.sections[0].rows.size(), 2u);
     EXPECT_EQ(s.sections[0].rows[0].text, QStringLiteral("Ann Lee"));
     EXPECT_EQ(s.sections[2].title, QStringLiteral("Terms"));
-    ASSERT_EQ(s.sections[2].rows.size(), 2u);
+    ASSERT_EQ(s.sections[2].rows.size(), 3u);
     EXPECT_EQ(s.sections[2].rows[0].text, QStringLiteral("apple"));      // an unknown kind is a term
-    EXPECT_EQ(s.sections[2].rows[1].text, QStringLiteral("zed typed"));  // a pending edit shows
+    EXPECT_EQ(s.sections[2].rows[1].text, QStringLiteral("zed typed"));  // a pending edit shows; order by the term
+    EXPECT_EQ(s.sections[2].rows[2].text, QStringLiteral("Zulu"));       // case-insensitive
 
     struct Case {
         bool terms;

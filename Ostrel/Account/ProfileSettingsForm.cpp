@@ -261,6 +261,7 @@ void ProfileSettingsForm::build()
         static_cast<QVBoxLayout *>(notice->layout())->setAlignment(retry, Qt::AlignLeft);
         layout->addWidget(notice);
     }
+    layout->addStretch(1);
     m_content->show();
     if (!focusedName.isEmpty())
         if (auto *focus = m_content->findChild<QWidget *>(focusedName))

@@ -139,6 +139,7 @@ void VocabularySettingsForm::build()
         column->addWidget(buildLoadFailure());
     if (QWidget *terms = buildTerms())
         column->addWidget(terms);
+    column->addStretch(1);
     add(m_content);
     m_content->show();
 
@@ -165,10 +166,8 @@ QWidget *VocabularySettingsForm::buildAddSection()
     m_addField->setText(m_draft);
     row->field = m_addField;
     h->addWidget(m_addField, 1);
-    auto *add = new RowActionButton(QString(), vocabText("Add"), row);
-    add->setTitle(vocabText("Add"));
+    auto *add = new SettingsButton(vocabText("Add"), false, 0, false, row);
     add->setObjectName(QStringLiteral("ostrel.vocabulary.add"));
-    add->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     add->setEnabled(m_spec.canAdd);
     h->addWidget(add);
     content->layout()->addWidget(row);

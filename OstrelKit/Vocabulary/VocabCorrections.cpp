@@ -231,18 +231,22 @@ void Ledger::remove(const QString &term) { entries.erase(normalizedVocabTerm(ter
 
 std::vector<Suggestion> Ledger::suggestions(std::int64_t minimumCount, const QSet<QString> &excluding) const
 {
-    std::vector<Suggestion> out;
+    std::vector<std::pair<const QString *, const Entry *>> kept;
     for (const auto &[key, entry] : entries)
         if (entry.count >= minimumCount && !entry.dismissed && !excluding.contains(key))
-            out.push_back({entry.term, entry.count, entry.heardAs, key});
+            kept.emplace_back(&key, &entry);
     // Compared, not sort-keyed: without a locale's collation data the keys ignore the case setting.
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::stable_sort(out.begin(), out.end(), [&](const Suggestion &x, const Suggestion &y) {
-        if (x.count != y.count)
-            return x.count > y.count;
-        return collator.compare(x.term, y.term) < 0;
+    std::stable_sort(kept.begin(), kept.end(), [&](const auto &x, const auto &y) {
+        if (x.second->count != y.second->count)
+            return x.second->count > y.second->count;
+        return collator.compare(x.second->term, y.second->term) < 0;
     });
+    std::vector<Suggestion> out;
+    out.reserve(kept.size());
+    for (const auto &[key, entry] : kept)
+        out.push_back({entry->term, entry->count, entry->heardAs, *key});
     return out;
 }
 

@@ -51,9 +51,26 @@ VocabularyPaneSpec spec(const VocabularyPaneInput &input)
         for (const VocabTermOut &t : terms)
             known.insert(t.normalizedTerm());
         const QString detail = TextLookup::localizedText("Heard as %@ \u00b7 fixed %lld times");
-        for (const VocabCorrections::Suggestion &suggestion : input.ledger->suggestions(2, known))
-            s.suggestions.push_back({suggestion.id, suggestion.term,
-                                     TextLookup::fill(detail, {suggestion.heardAs.join(QStringLiteral(", ")), qint64(suggestion.count)})});
+        // The format is cut at its two places once; a translation that reorders them is filled in full.
+        const qsizetype text = detail.indexOf(QLatin1String("%@"));
+        const qsizetype number = detail.indexOf(QLatin1String("%lld"));
+        const bool simple = text >= 0 && number > text && detail.count(QLatin1Char('%')) == 2;
+        const QStringView head = QStringView(detail).left(simple ? text : 0);
+        const QStringView middle = simple ? QStringView(detail).mid(text + 2, number - text - 2) : QStringView();
+        const QStringView tail = simple ? QStringView(detail).mid(number + 4) : QStringView();
+        std::vector<VocabCorrections::Suggestion> suggestions = input.ledger->suggestions(2, known);
+        s.suggestions.reserve(suggestions.size());
+        for (VocabCorrections::Suggestion &suggestion : suggestions) {
+            const QString heard = suggestion.heardAs.join(QStringLiteral(", "));
+            QString line;
+            if (simple) {
+                line.reserve(head.size() + heard.size() + middle.size() + 20 + tail.size());
+                line.append(head).append(heard).append(middle).append(QString::number(suggestion.count)).append(tail);
+            } else {
+                line = TextLookup::fill(detail, {heard, qint64(suggestion.count)});
+            }
+            s.suggestions.push_back({std::move(suggestion.id), std::move(suggestion.term), std::move(line)});
+        }
     }
 
     if (!terms.empty()) {

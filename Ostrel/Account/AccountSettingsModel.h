@@ -78,6 +78,8 @@ public:
     const std::optional<QString> &failure() const { return m_failure; }
     const std::optional<QString> &methodFailure() const { return m_methodFailure; }
     const Uuid &revision() const { return m_revision; }
+    // The current sign-in session's identity, as the model's results are checked against it.
+    Uuid scopeToken() const { return m_scope(); }
     // The Google link flow writes it too.
     void setMethodFailure(std::optional<QString> text);
 

@@ -8,6 +8,9 @@
 #include "Ostrel/App/AppFocusAppearance.h"
 #include "Ostrel/App/AppState.h"
 #include "Ostrel/Settings/SettingsSection.h"
+#include "Ostrel/Account/ProfileSettingsForm.h"
+#include "Ostrel/Vocabulary/VocabularySettingsForm.h"
+#include "Ostrel/SignIn/OnboardingPermissions.h"
 #include "Ostrel/App/BackendConnectionMonitor.h"
 #include "Ostrel/App/MainWindow.h"
 #include "Ostrel/Archive/ArchivePage.h"
@@ -215,6 +218,8 @@ void OstrelApp::start()
     installServices();
     SettingsSectionInstall::registerBuiltInPages();
     ImportPage::install();
+    registerAccountSettingsPage();
+    registerVocabularySettingsPage();
     AuthClient &auth = AuthClient::shared();
     // The outbox drains from here on: at start, on network return, on every queued change, and
     // whenever the program comes to the front; it holds still while nobody is signed in.
@@ -825,6 +830,7 @@ MeetingsWindowView *OstrelApp::makeShell()
         OnboardingFlowView::Steps steps;
         steps.accountDisplayName = [] { return AuthClient::shared().accountDisplayName().value_or(QString()); };
         steps.accountEmail = [] { return AuthClient::shared().accountEmail().value_or(QString()); };
+        steps.permissions = []() -> QWidget * { return new OnboardingPermissions(); };
         auto *view = new OnboardingFlowView(*flow, std::move(steps), holder);
         auto *layout = new QVBoxLayout(holder);
         layout->setContentsMargins(0, 0, 0, 0);

@@ -9,6 +9,7 @@
 #include "OstrelKit/Saves/SaveHub.h"
 #include "OstrelKit/Support/ProductTelemetry.h"
 #include "OstrelKit/Sync/OpHub.h"
+#include "OstrelKit/Vocabulary/VocabCorrections.h"
 #include "OstrelKit/Vocabulary/VocabStore.h"
 
 namespace ostrel::capture {
@@ -18,6 +19,7 @@ QCoro::Task<> resetLocalAccountData()
     SaveHub::shared().reset();
     OpHub::shared().reset();
     VocabStore::shared().reset();
+    VocabCorrectionStore::shared().clear();
     if (auto *uploads = UploadHub::shared())
         uploads->reset();
     MediaPreviewModel::shared().dismiss();

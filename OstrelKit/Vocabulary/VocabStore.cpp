@@ -1,4 +1,5 @@
 #include "OstrelKit/Vocabulary/VocabStore.h"
+#include "OstrelKit/Vocabulary/VocabCorrections.h"
 
 #include "OstrelKit/Cache/ReadCache.h"
 #include "OstrelKit/Server/ServerClient.h"
@@ -33,6 +34,7 @@ VocabStore &VocabStore::shared()
             co_await OpHub::shared().patchVocabTerm(std::move(id), std::move(fields));
         };
         s.remove = [](QString id) -> QCoro::Task<void> { co_await OpHub::shared().deleteVocabTerm(std::move(id)); };
+        s.forgetCorrection = [](const QString &term) { VocabCorrectionStore::shared().forget(term); };
         return new VocabStore(std::move(s));
     }();
     return *store;

@@ -9,20 +9,42 @@ namespace ostrel::VocabTerms {
 
 QString normalizedVocabTerm(const QString &term)
 {
+    // One pass: letters, marks and numbers in pieces joined by single blanks, noting whether every
+    // piece is a single character (an initialism, joined with nothing between).
     const QString lower = term.toLower();
-    QString spaced;
-    spaced.reserve(lower.size());
-    for (const char32_t c : lower.toUcs4()) {
-        if (isLetterMarkOrNumber(c))
-            spaced += QString::fromUcs4(&c, 1);
-        else
-            spaced += QLatin1Char(' ');
+    QString out;
+    out.reserve(lower.size());
+    int pieces = 0;
+    int pieceLength = 0;
+    bool allSingle = true;
+    const qsizetype n = lower.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        char32_t c = lower.at(i).unicode();
+        const bool pair = QChar::isHighSurrogate(c) && i + 1 < n && lower.at(i + 1).isLowSurrogate();
+        if (pair)
+            c = QChar::surrogateToUcs4(lower.at(i), lower.at(i + 1));
+        if (isLetterMarkOrNumber(c)) {
+            if (pieceLength == 0) {
+                if (pieces > 0)
+                    out.append(QLatin1Char(' '));
+                ++pieces;
+            }
+            out.append(lower.at(i));
+            if (pair)
+                out.append(lower.at(i + 1));
+            ++pieceLength;
+        } else if (pieceLength > 0) {
+            allSingle = allSingle && pieceLength == 1;
+            pieceLength = 0;
+        }
+        if (pair)
+            ++i;
     }
-    const QStringList pieces = spaced.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    bool allSingle = pieces.size() >= 2;
-    for (const QString &piece : pieces)
-        allSingle = allSingle && piece.toUcs4().size() == 1;
-    return pieces.join(allSingle ? QString() : QStringLiteral(" "));
+    if (pieceLength > 0)
+        allSingle = allSingle && pieceLength == 1;
+    if (pieces >= 2 && allSingle)
+        out.remove(QLatin1Char(' '));
+    return out;
 }
 
 QString rawValue(Kind kind)

@@ -1,0 +1,65 @@
+#pragma once
+
+// What the vocabulary page shows, as plain values: the add row, the suggestions drawn from the
+// correction ledger, the load failure, and the terms by kind (or the loading or empty state).
+
+#include "OstrelKit/Models/VocabTermOut.h"
+#include "OstrelKit/Vocabulary/VocabCorrections.h"
+#include "OstrelKit/Vocabulary/VocabTerms.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QString>
+
+#include <optional>
+#include <vector>
+
+namespace ostrel {
+
+class VocabStore;
+
+struct VocabularyPaneInput {
+    const std::vector<VocabTermOut> *terms = nullptr;
+    bool loading = false;
+    std::optional<QString> loadFailure;
+    std::optional<QString> status;
+    const VocabCorrections::Ledger *ledger = nullptr;
+    QString draft;
+    bool adding = false;
+    // Texts typed into term fields and not committed, by term id.
+    const QHash<QString, QString> *edits = nullptr;
+};
+
+struct VocabularyPaneSpec {
+    struct SuggestionRow {
+        QString id;
+        QString term;
+        QString detail;  // "Heard as …, … · fixed N times"
+    };
+    struct TermRow {
+        QString id;
+        QString text;  // what the field shows: the pending edit, else the term
+        VocabTermOut term;
+    };
+    struct KindSection {
+        VocabTerms::Kind kind;
+        QString title;
+        QString symbol;
+        std::vector<TermRow> rows;
+    };
+    enum class TermsForm { kinds, nothing, loading, empty };
+
+    bool canAdd = false;
+    std::optional<QString> status;
+    std::vector<SuggestionRow> suggestions;
+    std::optional<QString> loadFailure;
+    TermsForm termsForm = TermsForm::empty;
+    std::vector<KindSection> sections;
+};
+
+namespace VocabularyPane {
+VocabularyPaneSpec spec(const VocabularyPaneInput &input);
+QString kindTitle(VocabTerms::Kind kind);
+QString kindSymbol(VocabTerms::Kind kind);
+} // namespace VocabularyPane
+
+} // namespace ostrel

@@ -1,0 +1,377 @@
+#include "Ostrel/Vocabulary/VocabularySettingsForm.h"
+
+#include "Ostrel/Design/ActionButtons.h"
+#include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/QuietControls.h"
+#include "Ostrel/Design/SystemAppearance.h"
+#include "Ostrel/Design/SystemColors.h"
+#include "Ostrel/Design/Typography.h"
+#include "Ostrel/Settings/SettingsAnchor.h"
+#include "Ostrel/Settings/SettingsPages.h"
+#include "Ostrel/Shell/QuietStateView.h"
+#include "OstrelKit/Strings/TextLookup.h"
+#include "OstrelKit/Vocabulary/VocabCorrections.h"
+#include "OstrelKit/Vocabulary/VocabStore.h"
+
+#include <QtCore/QTimer>
+#include <QtGui/QMouseEvent>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+
+namespace ostrel {
+
+using Strings::TextLookup;
+
+namespace {
+
+QString vocabText(const char *key) { return TextLookup::localizedText(key); }
+
+QFont vocabCaptionFont() { return Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)); }
+
+QLabel *vocabIcon(const QString &symbol, int pointSize, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setFixedWidth(16);
+    label->setAlignment(Qt::AlignCenter);
+    const QColor ink = SystemColors::color(SystemColor::label, Environment::appearance(parent));
+    label->setPixmap(Icons::pixmap(symbol, pointSize + 2, ink, false, parent->devicePixelRatioF()));
+    return label;
+}
+
+// A row that hands a click anywhere on it to its field.
+class FocusRow : public QWidget {
+public:
+    FocusRow(QWidget *parent) : QWidget(parent) {}
+    QLineEdit *field = nullptr;
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        if (field && field->isEnabled())
+            field->setFocus(Qt::MouseFocusReason);
+        QWidget::mousePressEvent(event);
+    }
+};
+
+QLineEdit *vocabPlainField(const QString &placeholder, QWidget *parent)
+{
+    auto *field = new QLineEdit(parent);
+    field->setFrame(false);
+    field->setPlaceholderText(placeholder);
+    field->setAccessibleName(placeholder);
+    field->setAttribute(Qt::WA_MacShowFocusRect, false);
+    field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
+    return field;
+}
+
+} // namespace
+
+VocabularySettingsForm::VocabularySettingsForm(VocabStore *store, VocabCorrectionStore *ledger, QWidget *parent)
+    : SettingsForm(parent), m_store(store ? store : &VocabStore::shared()), m_ledger(ledger ? ledger : &VocabCorrectionStore::shared())
+{
+    setObjectName(QStringLiteral("ostrel.settings.vocabulary-page"));
+    connect(m_store, &VocabStore::changed, this, &VocabularySettingsForm::queueBuild);
+    connect(m_ledger, &VocabCorrectionStore::changed, this, &VocabularySettingsForm::queueBuild);
+    applySettingsControlStyle(this);
+    build();
+}
+
+void VocabularySettingsForm::showEvent(QShowEvent *event)
+{
+    SettingsForm::showEvent(event);
+    if (!m_store)
+        return;
+    // No message from an earlier visit.
+    m_store->setStatus(std::nullopt);
+    [](QPointer<VocabStore> store) -> QCoro::Task<void> {
+        if (store)
+            co_await store->load();
+    }(m_store);
+}
+
+void VocabularySettingsForm::queueBuild()
+{
+    if (m_buildQueued)
+        return;
+    m_buildQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_buildQueued = false;
+        build();
+    });
+}
+
+void VocabularySettingsForm::build()
+{
+    if (!m_store || !m_ledger)
+        return;
+    VocabularyPaneInput input;
+    input.terms = &m_store->terms();
+    input.loading = m_store->loading();
+    input.loadFailure = m_store->loadFailure();
+    input.status = m_store->status();
+    input.ledger = &m_ledger->ledger();
+    input.draft = m_draft;
+    input.adding = m_adding;
+    input.edits = &m_edits;
+    m_spec = VocabularyPane::spec(input);
+
+    // Where the keyboard was, so the new widgets can take it back.
+    QString focusedTerm;
+    bool addFocused = false;
+    if (QWidget *focus = window()->focusWidget(); focus && isAncestorOf(focus)) {
+        addFocused = focus == m_addField;
+        focusedTerm = focus->property("termID").toString();
+    }
+
+    delete m_content;
+    m_addField = nullptr;
+    m_content = new QWidget(this);
+    auto *column = new QVBoxLayout(m_content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(28);
+    column->addWidget(buildAddSection());
+    if (!m_spec.suggestions.empty())
+        column->addWidget(buildSuggestions());
+    if (m_spec.loadFailure)
+        column->addWidget(buildLoadFailure());
+    if (QWidget *terms = buildTerms())
+        column->addWidget(terms);
+    column->addStretch(1);
+    add(m_content);
+    m_content->show();
+
+    if (addFocused)
+        m_addField->setFocus(Qt::OtherFocusReason);
+    else if (!focusedTerm.isEmpty())
+        for (QLineEdit *field : m_content->findChildren<QLineEdit *>())
+            if (field->property("termID").toString() == focusedTerm)
+                field->setFocus(Qt::OtherFocusReason);
+}
+
+QWidget *VocabularySettingsForm::buildAddSection()
+{
+    auto *section = new SettingsSection(std::nullopt, m_content);
+    auto *group = new SettingsGroup(section);
+    QWidget *content = group->addContent();
+    auto *row = new FocusRow(content);
+    auto *h = new QHBoxLayout(row);
+    h->setContentsMargins(6, 7, 6, 7);
+    h->setSpacing(8);
+    h->addWidget(vocabIcon(QStringLiteral("plus"), 13, row));
+    m_addField = vocabPlainField(vocabText("Add a name, acronym, or term"), row);
+    m_addField->setObjectName(QStringLiteral("ostrel.vocabulary.add-field"));
+    m_addField->setText(m_draft);
+    row->field = m_addField;
+    h->addWidget(m_addField, 1);
+    auto *add = new SettingsButton(vocabText("Add"), false, 0, false, row);
+    add->setObjectName(QStringLiteral("ostrel.vocabulary.add"));
+    add->setEnabled(m_spec.canAdd);
+    h->addWidget(add);
+    content->layout()->addWidget(row);
+    connect(m_addField, &QLineEdit::textEdited, this, [this, add](const QString &typed) {
+        m_draft = typed;
+        add->setEnabled(!m_adding && !VocabTerms::clean(typed).isEmpty());
+    });
+    connect(m_addField, &QLineEdit::returnPressed, this, &VocabularySettingsForm::addDraft);
+    connect(add, &QAbstractButton::clicked, this, &VocabularySettingsForm::addDraft);
+    section->add(group);
+    if (m_spec.status) {
+        auto *status = new QLabel(*m_spec.status, section);
+        status->setObjectName(QStringLiteral("ostrel.vocabulary.status"));
+        status->setFont(vocabCaptionFont());
+        status->setWordWrap(true);
+        section->add(status);
+    }
+    return section;
+}
+
+QWidget *VocabularySettingsForm::buildSuggestions()
+{
+    auto *section = new SettingsSection(vocabText("Suggested from your edits"), m_content);
+    auto *caption = new QLabel(vocabText("Words you\u2019ve corrected more than once. Add the spellings you want Ostrel to use."), section);
+    caption->setFont(vocabCaptionFont());
+    caption->setWordWrap(true);
+    section->add(caption);
+    auto *group = new SettingsGroup(section);
+    QWidget *content = group->addContent();
+    for (const VocabularyPaneSpec::SuggestionRow &s : m_spec.suggestions) {
+        auto *row = new QWidget(content);
+        row->setObjectName(QStringLiteral("ostrel.vocabulary.suggestion"));
+        auto *h = new QHBoxLayout(row);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(8);
+        h->addWidget(vocabIcon(QStringLiteral("sparkles"), 12, row), 0, Qt::AlignTop);
+        auto *texts = new QWidget(row);
+        auto *v = new QVBoxLayout(texts);
+        v->setContentsMargins(0, 0, 0, 0);
+        v->setSpacing(2);
+        v->addWidget(new QLabel(s.term, texts));
+        auto *detail = new QLabel(s.detail, texts);
+        detail->setFont(vocabCaptionFont());
+        detail->setWordWrap(true);
+        v->addWidget(detail);
+        h->addWidget(texts, 1);
+        auto *accept = new SettingsButton(vocabText("Add"), false, 0, false, row);
+        accept->setAccessibleDescription(s.term);
+        accept->setObjectName(QStringLiteral("ostrel.vocabulary.suggestion-add"));
+        auto *reject = new SettingsButton(vocabText("Not a term"), false, 0, false, row);
+        reject->setAccessibleDescription(s.term);
+        reject->setObjectName(QStringLiteral("ostrel.vocabulary.suggestion-dismiss"));
+        h->addWidget(accept);
+        h->addWidget(reject);
+        const QString term = s.term;
+        connect(accept, &QAbstractButton::clicked, this, [this, term] { acceptSuggestion(term); });
+        connect(reject, &QAbstractButton::clicked, this, [this, term] { dismissSuggestion(term); });
+        content->layout()->addWidget(row);
+    }
+    section->add(group);
+    return section;
+}
+
+QWidget *VocabularySettingsForm::buildLoadFailure()
+{
+    auto *section = new SettingsSection(std::nullopt, m_content);
+    auto *state = new QuietStateView({vocabText("Couldn't load your vocabulary"), *m_spec.loadFailure}, QStringLiteral("wifi.exclamationmark"),
+                                     QuietStateView::Placement::compact, false, section);
+    state->setObjectName(QStringLiteral("ostrel.vocabulary.load-failure"));
+    auto *retry = new QuietActionButton(vocabText("Try again"), std::nullopt, ActionTone::neutral);
+    retry->setObjectName(QStringLiteral("ostrel.vocabulary.retry"));
+    connect(retry, &QAbstractButton::clicked, this, &VocabularySettingsForm::retryLoad);
+    state->addAction(retry);
+    section->add(state);
+    return section;
+}
+
+QWidget *VocabularySettingsForm::buildTerms()
+{
+    using Form = VocabularyPaneSpec::TermsForm;
+    if (m_spec.termsForm == Form::nothing)
+        return nullptr;
+    auto *holder = new QWidget(m_content);
+    auto *column = new QVBoxLayout(holder);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(28);
+    if (m_spec.termsForm != Form::kinds) {
+        auto *section = new SettingsSection(std::nullopt, holder);
+        const bool loading = m_spec.termsForm == Form::loading;
+        auto *state = new QuietStateView(loading ? QuietStateContent{vocabText("Loading vocabulary\u2026"), QString()}
+                                                 : QuietStateContent{vocabText("Help Ostrel get the names right"),
+                                                                     vocabText("Add names, acronyms, or terms your meetings use.")},
+                                         loading ? QStringLiteral("doc.text") : QStringLiteral("text.book.closed"),
+                                         QuietStateView::Placement::compact, loading, section);
+        state->setObjectName(loading ? QStringLiteral("ostrel.vocabulary.loading") : QStringLiteral("ostrel.vocabulary.empty"));
+        section->add(state);
+        column->addWidget(section);
+        return holder;
+    }
+    for (const VocabularyPaneSpec::KindSection &kind : m_spec.sections) {
+        auto *section = new SettingsSection(kind.title, holder);
+        auto *group = new SettingsGroup(section);
+        bool first = true;
+        for (const VocabularyPaneSpec::TermRow &row : kind.rows) {
+            if (!first)
+                group->addDivider();
+            first = false;
+            auto *line = new FocusRow(group);
+            line->setObjectName(QStringLiteral("ostrel.vocabulary.term-row"));
+            line->setMinimumHeight(58);
+            auto *h = new QHBoxLayout(line);
+            h->setContentsMargins(16, 12, 16, 12);
+            h->setSpacing(8);
+            h->addWidget(vocabIcon(kind.symbol, 12, line));
+            QLineEdit *field = vocabPlainField(vocabText("Term"), line);
+            field->setObjectName(QStringLiteral("ostrel.vocabulary.term-field"));
+            field->setProperty("termID", row.id);
+            field->setText(row.text);
+            field->setToolTip(vocabText("Edit term"));
+            field->setAccessibleName(vocabText("Edit term"));
+            field->setAccessibleDescription(row.term.term);
+            line->field = field;
+            h->addWidget(field, 1);
+            auto *trash = new RowActionButton(QStringLiteral("trash"), vocabText("Delete term"), line);
+            trash->setTone(ActionTone::destructive);
+            trash->setAccessibleDescription(row.term.term);
+            trash->setObjectName(QStringLiteral("ostrel.vocabulary.delete"));
+            h->addWidget(trash);
+            const VocabTermOut term = row.term;
+            connect(field, &QLineEdit::textEdited, this, [this, id = term.id](const QString &typed) { m_edits.insert(id, typed); });
+            connect(field, &QLineEdit::returnPressed, this, [this, term] { commitEdit(term); });
+            connect(trash, &QAbstractButton::clicked, this, [this, term] { deleteTerm(term); });
+            group->add(line);
+        }
+        section->add(group);
+        column->addWidget(section);
+    }
+    return holder;
+}
+
+void VocabularySettingsForm::addDraft()
+{
+    if (!m_store || VocabTerms::clean(m_draft).isEmpty())
+        return;
+    m_adding = true;
+    queueBuild();
+    [](QPointer<VocabularySettingsForm> self, QPointer<VocabStore> store, QString draft) -> QCoro::Task<void> {
+        const bool added = store ? co_await store->add(draft, std::nullopt, VocabTerms::Source::manual) : false;
+        if (!self)
+            co_return;
+        if (added)
+            self->m_draft.clear();
+        self->m_adding = false;
+        self->queueBuild();
+    }(this, m_store, m_draft);
+}
+
+void VocabularySettingsForm::commitEdit(const VocabTermOut &term)
+{
+    const auto it = m_edits.find(term.id);
+    if (it == m_edits.end() || !m_store)
+        return;
+    const QString typed = *it;
+    m_edits.erase(it);
+    queueBuild();
+    [](QPointer<VocabStore> store, VocabTermOut term, QString typed) -> QCoro::Task<void> {
+        if (store)
+            co_await store->rename(term, typed);
+    }(m_store, term, typed);
+}
+
+void VocabularySettingsForm::deleteTerm(const VocabTermOut &term)
+{
+    [](QPointer<VocabStore> store, VocabTermOut term) -> QCoro::Task<void> {
+        if (store)
+            co_await store->remove(term);
+    }(m_store, term);
+}
+
+void VocabularySettingsForm::acceptSuggestion(const QString &term)
+{
+    [](QPointer<VocabStore> store, QString term) -> QCoro::Task<void> {
+        if (store)
+            co_await store->add(term, std::nullopt, VocabTerms::Source::correction);
+    }(m_store, term);
+}
+
+void VocabularySettingsForm::dismissSuggestion(const QString &term)
+{
+    if (m_ledger)
+        m_ledger->markDismissed(term);
+}
+
+void VocabularySettingsForm::retryLoad()
+{
+    [](QPointer<VocabStore> store) -> QCoro::Task<void> {
+        if (store)
+            co_await store->load();
+    }(m_store);
+}
+
+void registerVocabularySettingsPage()
+{
+    SettingsPages::registerPage(SettingsCategory::vocabulary, [](const SettingsPageContext &) -> QWidget * { return new VocabularySettingsForm(); });
+}
+
+} // namespace ostrel

@@ -1,0 +1,374 @@
+#include "OstrelKit/Vocabulary/VocabCorrections.h"
+
+#include "OstrelKit/Base/AtomicFile.h"
+#include "OstrelKit/Base/Paths.h"
+#include "OstrelKit/Support/FailureReporting.h"
+#include "OstrelKit/Support/Log.h"
+#include "OstrelKit/Vocabulary/VocabTerms.h"
+
+#include <QtCore/QCollator>
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QTextBoundaryFinder>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace ostrel::VocabCorrections {
+
+using VocabTerms::normalizedVocabTerm;
+
+namespace {
+
+bool isAlnum(char32_t c)
+{
+    const QChar::Category cat = QChar::category(c);
+    return (cat >= QChar::Mark_NonSpacing && cat <= QChar::Mark_Enclosing) || (cat >= QChar::Number_DecimalDigit && cat <= QChar::Number_Other)
+        || (cat >= QChar::Letter_Uppercase && cat <= QChar::Letter_Other);
+}
+
+QString trimNonAlnum(const QString &piece)
+{
+    const QList<uint> scalars = piece.toUcs4();
+    qsizetype first = 0;
+    qsizetype last = scalars.size();
+    while (first < last && !isAlnum(scalars[first]))
+        ++first;
+    while (last > first && !isAlnum(scalars[last - 1]))
+        --last;
+    return QString::fromUcs4(reinterpret_cast<const char32_t *>(scalars.constData() + first), last - first);
+}
+
+bool sameWord(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+QStringList graphemes(const QString &text)
+{
+    QStringList out;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype start = 0;
+    while (finder.toNextBoundary() != -1) {
+        out << text.mid(start, finder.position() - start);
+        start = finder.position();
+    }
+    return out;
+}
+
+bool containsLetter(const QString &text)
+{
+    for (char32_t c : text.toUcs4()) {
+        const QChar::Category cat = QChar::category(c);
+        if (cat >= QChar::Letter_Uppercase && cat <= QChar::Letter_Other)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+QStringList words(const QString &text)
+{
+    QStringList out;
+    for (const QString &piece : text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)) {
+        const QString word = trimNonAlnum(piece);
+        if (!word.isEmpty())
+            out << word;
+    }
+    return out;
+}
+
+bool isCommonWord(const QString &normalized)
+{
+    static const QSet<QString> common = [] {
+        QSet<QString> set;
+        for (const char *w : {"and", "are", "because", "before", "call", "came", "come", "could", "does", "done", "from", "going", "have", "here",
+                              "into", "just", "know", "like", "make", "meeting", "need", "next", "not", "now", "other", "over", "same", "said",
+                              "should", "some", "sure", "than", "that", "the", "their", "them", "then", "there", "they", "thing", "think", "this",
+                              "time", "want", "was", "week", "were", "what", "when", "where", "which", "will", "with", "work", "would", "your"})
+            set.insert(QString::fromLatin1(w));
+        return set;
+    }();
+    return common.contains(normalized);
+}
+
+int editDistance(const QString &a, const QString &b, int limit)
+{
+    const QStringList x = graphemes(a);
+    const QStringList y = graphemes(b);
+    if (std::abs(x.size() - y.size()) > limit)
+        return limit + 1;
+    if (x.isEmpty())
+        return int(y.size());
+    if (y.isEmpty())
+        return int(x.size());
+    std::vector<int> previous(size_t(y.size()) + 1);
+    std::vector<int> row(size_t(y.size()) + 1);
+    for (size_t j = 0; j < previous.size(); ++j)
+        previous[j] = int(j);
+    for (qsizetype i = 1; i <= x.size(); ++i) {
+        row[0] = int(i);
+        int best = row[0];
+        for (qsizetype j = 1; j <= y.size(); ++j) {
+            const int cost = x[i - 1] == y[j - 1] ? 0 : 1;
+            row[size_t(j)] = std::min({previous[size_t(j)] + 1, row[size_t(j - 1)] + 1, previous[size_t(j - 1)] + cost});
+            best = std::min(best, row[size_t(j)]);
+        }
+        if (best > limit)
+            return limit + 1;
+        std::swap(previous, row);
+    }
+    return previous.back();
+}
+
+bool isCloseSpelling(const QString &nw, const QString &nr)
+{
+    if (nw.isEmpty() || nr.isEmpty())
+        return false;
+    const QStringList w = graphemes(nw);
+    const QStringList r = graphemes(nr);
+    if (w.first() != r.first())
+        return false;
+    const int limit = std::max<int>(1, int(r.size()) / 2);
+    return editDistance(nw, nr, limit) <= limit;
+}
+
+bool isPlausibleCorrection(const QString &wrong, const QString &right)
+{
+    const QString nw = normalizedVocabTerm(wrong);
+    const QString nr = normalizedVocabTerm(right);
+    if (graphemes(nr).size() < 3)
+        return false;
+    if (nr == nw)
+        return false;
+    if (!containsLetter(right))
+        return false;
+    if (isCommonWord(nr))
+        return false;
+    const QList<uint> scalars = right.toUcs4();
+    const bool capitalised = !scalars.isEmpty() && QChar::category(char32_t(scalars.first())) == QChar::Letter_Uppercase;
+    if (!capitalised && !VocabTerms::isAcronym(right) && nr.contains(QLatin1Char(' ')))
+        return false;
+    return isCloseSpelling(nw, nr);
+}
+
+std::vector<Correction> corrections(const QString &before, const QString &after)
+{
+    const QStringList b = words(before);
+    const QStringList a = words(after);
+    if (b.isEmpty() || a.isEmpty())
+        return {};
+    const qsizetype n = b.size();
+    const qsizetype m = a.size();
+    std::vector<std::vector<int>> lcs(size_t(n) + 1, std::vector<int>(size_t(m) + 1, 0));
+    for (qsizetype i = n - 1; i >= 0; --i)
+        for (qsizetype j = m - 1; j >= 0; --j)
+            lcs[size_t(i)][size_t(j)] = sameWord(b[i], a[j]) ? lcs[size_t(i + 1)][size_t(j + 1)] + 1
+                                                             : std::max(lcs[size_t(i + 1)][size_t(j)], lcs[size_t(i)][size_t(j + 1)]);
+    std::vector<std::pair<QStringList, QStringList>> changes;
+    QStringList removed;
+    QStringList inserted;
+    const auto close = [&] {
+        if (!removed.isEmpty() && !inserted.isEmpty())
+            changes.emplace_back(removed, inserted);
+        removed.clear();
+        inserted.clear();
+    };
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (i < n || j < m) {
+        if (i < n && j < m && sameWord(b[i], a[j])) {
+            close();
+            ++i;
+            ++j;
+        } else if (j < m && (i >= n || lcs[size_t(i)][size_t(j + 1)] >= lcs[size_t(i + 1)][size_t(j)])) {
+            inserted << a[j++];
+        } else {
+            removed << b[i++];
+        }
+    }
+    close();
+    std::vector<Correction> out;
+    for (const auto &[wrongWords, rightWords] : changes) {
+        if (wrongWords.size() > 3 || rightWords.size() > 3)
+            continue;
+        Correction c{wrongWords.join(QLatin1Char(' ')), rightWords.join(QLatin1Char(' '))};
+        if (isPlausibleCorrection(c.wrong, c.right))
+            out.push_back(c);
+    }
+    return out;
+}
+
+void Ledger::record(const QString &wrong, const QString &right, Date at)
+{
+    const QString key = normalizedVocabTerm(right);
+    if (key.isEmpty())
+        return;
+    auto it = entries.find(key);
+    Entry entry = it != entries.end() ? it->second : Entry{right, 0, {}, at, false};
+    entry.term = right;
+    entry.count += 1;
+    const QString wrongKey = normalizedVocabTerm(wrong);
+    const bool known = std::any_of(entry.heardAs.begin(), entry.heardAs.end(), [&](const QString &h) { return normalizedVocabTerm(h) == wrongKey; });
+    if (!known) {
+        if (entry.heardAs.size() >= kMaxHeardAs)
+            entry.heardAs.removeFirst();
+        entry.heardAs << wrong;
+    }
+    entry.lastSeen = at;
+    entries[key] = entry;
+}
+
+void Ledger::dismiss(const QString &term)
+{
+    auto it = entries.find(normalizedVocabTerm(term));
+    if (it != entries.end())
+        it->second.dismissed = true;
+}
+
+void Ledger::remove(const QString &term) { entries.erase(normalizedVocabTerm(term)); }
+
+std::vector<Suggestion> Ledger::suggestions(std::int64_t minimumCount, const QSet<QString> &excluding) const
+{
+    std::vector<std::pair<const QString *, const Entry *>> kept;
+    for (const auto &[key, entry] : entries)
+        if (entry.count >= minimumCount && !entry.dismissed && !excluding.contains(key))
+            kept.emplace_back(&key, &entry);
+    // Compared, not sort-keyed: without a locale's collation data the keys ignore the case setting.
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(kept.begin(), kept.end(), [&](const auto &x, const auto &y) {
+        if (x.second->count != y.second->count)
+            return x.second->count > y.second->count;
+        return collator.compare(x.second->term, y.second->term) < 0;
+    });
+    std::vector<Suggestion> out;
+    out.reserve(kept.size());
+    for (const auto &[key, entry] : kept)
+        out.push_back({entry->term, entry->count, entry->heardAs, *key});
+    return out;
+}
+
+QByteArray encode(const Ledger &ledger)
+{
+    nlohmann::ordered_json entries = nlohmann::ordered_json::object();
+    for (const auto &[key, e] : ledger.entries) {
+        nlohmann::ordered_json heard = nlohmann::ordered_json::array();
+        for (const QString &h : e.heardAs)
+            heard.push_back(h.toStdString());
+        entries[key.toStdString()] = {{"term", e.term.toStdString()},
+                                      {"count", e.count},
+                                      {"heardAs", heard},
+                                      {"lastSeen", e.lastSeen.timeIntervalSinceReferenceDate()},
+                                      {"dismissed", e.dismissed}};
+    }
+    nlohmann::ordered_json root = {{"entries", entries}};
+    return QByteArray::fromStdString(root.dump());
+}
+
+Ledger decode(const QByteArray &bytes)
+{
+    const nlohmann::json root = nlohmann::json::parse(bytes.constData(), bytes.constData() + bytes.size());
+    if (!root.is_object() || !root.contains("entries") || !root["entries"].is_object())
+        throw std::runtime_error("ledger: no entries");
+    Ledger ledger;
+    for (const auto &[key, value] : root["entries"].items()) {
+        const auto member = [&](const char *name) -> const nlohmann::json & {
+            if (!value.is_object() || !value.contains(name))
+                throw std::runtime_error("ledger: entry lacks a member");
+            return value[name];
+        };
+        const nlohmann::json &term = member("term");
+        const nlohmann::json &count = member("count");
+        const nlohmann::json &heard = member("heardAs");
+        const nlohmann::json &lastSeen = member("lastSeen");
+        const nlohmann::json &dismissed = member("dismissed");
+        if (!term.is_string() || !count.is_number_integer() || !heard.is_array() || !lastSeen.is_number() || !dismissed.is_boolean())
+            throw std::runtime_error("ledger: entry member of the wrong kind");
+        Entry entry;
+        entry.term = QString::fromStdString(term.get<std::string>());
+        entry.count = count.get<std::int64_t>();
+        for (const auto &h : heard) {
+            if (!h.is_string())
+                throw std::runtime_error("ledger: heard-as not a text");
+            entry.heardAs << QString::fromStdString(h.get<std::string>());
+        }
+        entry.lastSeen = Date(lastSeen.get<double>());
+        entry.dismissed = dismissed.get<bool>();
+        ledger.entries[QString::fromStdString(key)] = entry;
+    }
+    return ledger;
+}
+
+} // namespace ostrel::VocabCorrections
+
+namespace ostrel {
+
+VocabCorrectionStore::VocabCorrectionStore(const QString &directory, QObject *parent)
+    : QObject(parent), m_path(QDir(directory).filePath(QString::fromLatin1(kFileName)))
+{
+    QByteArray bytes;
+    if (!QFileInfo::exists(m_path) || !readWholeFile(m_path, bytes))
+        return;
+    try {
+        m_ledger = VocabCorrections::decode(bytes);
+    } catch (const std::exception &) {
+        // A damaged ledger is kept aside: the next save must not be the end of what it held.
+        m_ledger = {};
+        keepFileAside(m_path);
+    }
+}
+
+VocabCorrectionStore &VocabCorrectionStore::shared()
+{
+    static VocabCorrectionStore *store = new VocabCorrectionStore(Paths::supportFolder());
+    return *store;
+}
+
+void VocabCorrectionStore::recordCorrections(const QString &before, const QString &after)
+{
+    const std::vector<VocabCorrections::Correction> found = VocabCorrections::corrections(before, after);
+    if (found.empty())
+        return;
+    const Date now = Date::now();
+    for (const auto &c : found)
+        m_ledger.record(c.wrong, c.right, now);
+    persist();
+    Q_EMIT changed();
+}
+
+void VocabCorrectionStore::markDismissed(const QString &term)
+{
+    m_ledger.dismiss(term);
+    persist();
+    Q_EMIT changed();
+}
+
+void VocabCorrectionStore::forget(const QString &term)
+{
+    m_ledger.remove(term);
+    persist();
+    Q_EMIT changed();
+}
+
+void VocabCorrectionStore::clear()
+{
+    m_ledger = {};
+    Q_EMIT changed();
+}
+
+bool VocabCorrectionStore::persist()
+{
+    try {
+        QDir().mkpath(QFileInfo(m_path).absolutePath());
+        writeFileAtomically(m_path, VocabCorrections::encode(m_ledger), 0600);
+        return true;
+    } catch (const std::exception &error) {
+        FailureScope::shared().report(FailureOperation::vocabularyWrite, std::current_exception());
+        qCCritical(Log::app()).noquote() << "vocabulary suggestion ledger persist failed:" << error.what();
+        return false;
+    }
+}
+
+} // namespace ostrel

@@ -233,8 +233,9 @@ TEST(TasksLife, Run)
     } else if (step == QLatin1String("sync")) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return listIDNamed(model, QStringLiteral("Work")).has_value(); }, 20000));
     }
-    if (step != QLatin1String("offline"))
+    if (step != QLatin1String("offline")) {
         ASSERT_TRUE(QTest::qWaitFor(outboxSent, 30000));
+    }
     program.delegate().requestQuit();
     ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 20000));
 }

@@ -293,7 +293,9 @@ std::vector<VisibleRow> TasksPageModel::rows(bool done)
         }
         return narrowed;
     }
-    for (const VisibleRow &row : unsearchedRows(done)) {
+    const std::vector<VisibleRow> &all = unsearchedRows(done);
+    narrowed.reserve(std::min<std::size_t>(all.size(), std::size_t(matches.size())));
+    for (const VisibleRow &row : all) {
         if (matches.contains(row.task.id))
             narrowed.push_back(row);
     }

@@ -147,7 +147,7 @@ QCoro::Task<> TasksPageModel::reloadAfterChange(bool lists)
 
 std::optional<TaskOut> TasksPageModel::loadedTask(const QString &taskID) const
 {
-    for (const std::vector<TaskOut> *tasks : {&m_tasks, &m_allTasks}) {
+    for (const std::vector<TaskOut> *tasks : {&m_tasks.get(), static_cast<const std::vector<TaskOut> *>(&m_allTasks)}) {
         const auto it = std::find_if(tasks->begin(), tasks->end(), [&](const TaskOut &t) { return t.id == taskID; });
         if (it != tasks->end())
             return *it;
@@ -216,7 +216,7 @@ std::shared_ptr<TasksPageModel::SpawnedOccurrence> TasksPageModel::setCompletion
 {
     const Date at = now();
     std::vector<TaskOut> snapshot;
-    for (const std::vector<TaskOut> *tasks : {&m_tasks, &m_allTasks}) {
+    for (const std::vector<TaskOut> *tasks : {&m_tasks.get(), static_cast<const std::vector<TaskOut> *>(&m_allTasks)}) {
         for (const TaskOut &t : *tasks) {
             if (ids.contains(t.id)
                 && std::none_of(snapshot.begin(), snapshot.end(), [&](const TaskOut &s) { return s.id == t.id; }))
@@ -545,7 +545,7 @@ void TasksPageModel::deferTask(const TaskOut &task, Date until, bool announce)
     if (m_selection && m_selection->kind == ListSelection::Kind::today && !m_calendar.isSameDay(until, now())) {
         if (m_selectedTaskID == task.id)
             m_selectedTaskID.reset();
-        std::erase_if(m_tasks, [&](const TaskOut &t) { return t.id == task.id; });
+        std::erase_if(m_tasks.edit(), [&](const TaskOut &t) { return t.id == task.id; });
         Q_EMIT changed();
     }
     sendDeferral(task, until, announce);
@@ -597,7 +597,7 @@ void TasksPageModel::moveTaskToList(const TaskOut &task, std::int64_t listID, bo
     }
     QSet<QString> leaving = fullTree().descendantIDs(task.id, false);
     leaving.insert(task.id);
-    std::erase_if(m_tasks, [&](const TaskOut &t) { return leaving.contains(t.id); });
+    std::erase_if(m_tasks.edit(), [&](const TaskOut &t) { return leaving.contains(t.id); });
     if (m_selectedTaskID && leaving.contains(*m_selectedTaskID))
         m_selectedTaskID.reset();
     Q_EMIT changed();
@@ -810,7 +810,7 @@ void TasksPageModel::renameTask(const QString &taskID, const QString &title)
     const auto it = std::find_if(m_tasks.begin(), m_tasks.end(), [&](const TaskOut &t) { return t.id == taskID; });
     if (it == m_tasks.end() || trimmed.isEmpty() || it->title == trimmed)
         return;
-    it->title = trimmed;
+    m_tasks.edit()[std::size_t(it - m_tasks.begin())].title = trimmed;
     Q_EMIT changed();
     sendTitle(taskID, trimmed);
 }
@@ -845,7 +845,7 @@ void TasksPageModel::patchTaskFields(const QString &taskID, nlohmann::ordered_js
         m_allTasks = m_scheduleDisplay.applied(m_allTasks, std::nullopt);
     }
     // The fields the overlay does not carry show at once too.
-    for (std::vector<TaskOut> *tasks : {&m_tasks, &m_allTasks}) {
+    for (std::vector<TaskOut> *tasks : {&m_tasks.edit(), &m_allTasks}) {
         for (TaskOut &task : *tasks) {
             if (task.id != taskID)
                 continue;
@@ -921,7 +921,7 @@ bool TasksPageModel::saveTaskNotes(const QString &taskID, const QString &notes)
         return true;
     if (!m_workspace.saveNotes(taskID, notes))
         return false;
-    for (std::vector<TaskOut> *tasks : {&m_tasks, &m_allTasks}) {
+    for (std::vector<TaskOut> *tasks : {&m_tasks.edit(), &m_allTasks}) {
         for (TaskOut &t : *tasks) {
             if (t.id == taskID)
                 t.detailMD = notes;
@@ -1015,7 +1015,7 @@ void TasksPageModel::commitRowTitle(const QString &taskID, const QString &text, 
         }
         const QString anchor = m_drafts.take(taskID);
         m_draftIDs.remove(taskID);
-        for (TaskOut &task : m_tasks) {
+        for (TaskOut &task : m_tasks.edit()) {
             if (task.id == taskID)
                 task.title = title;
         }
@@ -1051,7 +1051,7 @@ std::optional<QString> TasksPageModel::addSiblingDraft(const QString &anchorID)
     auto at = anchor + 1;
     while (at != m_tasks.end() && below.contains(at->id))
         ++at;
-    m_tasks.insert(at, std::move(draft));
+    m_tasks.edit().insert(at, std::move(draft));
     m_drafts.insert(id, anchorID);
     m_draftIDs.insert(id);
     m_selectedTaskID = id;
@@ -1065,7 +1065,7 @@ void TasksPageModel::discardDraft(const QString &taskID)
     if (!m_drafts.remove(taskID))
         return;
     m_draftIDs.remove(taskID);
-    std::erase_if(m_tasks, [&](const TaskOut &t) { return t.id == taskID; });
+    std::erase_if(m_tasks.edit(), [&](const TaskOut &t) { return t.id == taskID; });
     if (m_selectedTaskID == taskID)
         m_selectedTaskID.reset();
     if (m_focusTaskID == taskID)
@@ -1097,7 +1097,7 @@ QCoro::Task<> TasksPageModel::createDraftTask(QString draftID, QString anchorID)
         setLoadError(message(failure));
         co_return;
     }
-    for (TaskOut &task : m_tasks) {
+    for (TaskOut &task : m_tasks.edit()) {
         if (task.id == draftID) {
             const QString title = task.title;
             task = created;

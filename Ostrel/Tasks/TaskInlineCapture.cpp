@@ -179,10 +179,18 @@ bool TaskInlineCapture::eventFilter(QObject *watched, QEvent *event)
         }
         return false;
     }
-    if (event->type() == QEvent::MouseButtonPress && m_expanded && isVisible()) {
+    if (event->type() == QEvent::MouseButtonPress && isVisible()) {
         auto *widget = qobject_cast<QWidget *>(watched);
-        if (widget && widget->window() == window() && !isAncestorOf(widget) && widget != this)
-            collapse();
+        if (widget && widget->window() == window()) {
+            // Where the press is, not which widget has it: an unhandled press travels up through
+            // the box's parents, which lie around it.
+            const QPoint at = mapFromGlobal(static_cast<QMouseEvent *>(event)->globalPosition().toPoint());
+            const bool inside = rect().contains(at);
+            if (!inside && m_expanded)
+                collapse();
+            else if (inside && present(m_field->text()))
+                expand();
+        }
     }
     return false;
 }
@@ -195,7 +203,7 @@ void TaskInlineCapture::mousePressEvent(QMouseEvent *event)
         if (present(m_field->text()))
             expand();
     }
-    QFrame::mousePressEvent(event);
+    event->accept();
 }
 
 void TaskInlineCapture::paintEvent(QPaintEvent *)

@@ -50,13 +50,13 @@ void TaskSearchProjection::addAncestors(const QString &id, QSet<QString> &into) 
 
 QSet<QString> TaskSearchProjection::visibleIDs(const std::vector<TaskOut> &tasks, const std::vector<TaskListOut> &lists,
                                                const QString &query, const QSet<QString> &pinned,
-                                               const std::optional<QString> &owner)
+                                               const std::optional<QString> &owner, std::optional<std::uint64_t> revision)
 {
     const QString trimmed = query.trimmed();
-    const bool sameKey = m_key && m_key->owner == owner && m_key->query == trimmed && m_key->lists == lists
-        && m_key->tasks == tasks;
+    const bool sameTasks = m_key && m_key->owner == owner && m_key->revision == revision
+        && (revision ? m_foldedTexts.size() == tasks.size() : m_key->tasks == tasks);
+    const bool sameKey = sameTasks && m_key->query == trimmed && m_key->lists == lists;
     if (!sameKey) {
-        const bool sameTasks = m_key && m_key->owner == owner && m_key->tasks == tasks;
         if (!sameTasks) {
             m_tree = TaskTree(tasks);
             m_foldedTexts.clear();
@@ -94,7 +94,7 @@ QSet<QString> TaskSearchProjection::visibleIDs(const std::vector<TaskOut> &tasks
         }
         m_matched = std::move(matched);
         ++m_rebuilds;
-        m_key = Key{owner, tasks, lists, trimmed};
+        m_key = Key{owner, revision ? std::vector<TaskOut>() : tasks, revision, lists, trimmed};
     }
     if (trimmed.isEmpty())
         return {};

@@ -12,6 +12,7 @@
 #include <QtCore/QSet>
 #include <QtCore/QString>
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -21,14 +22,17 @@ class TaskSearchProjection {
 public:
     struct Key {
         std::optional<QString> owner;
-        std::vector<TaskOut> tasks;
+        std::vector<TaskOut> tasks;          // empty when a revision stands for them
+        std::optional<std::uint64_t> revision;
         std::vector<TaskListOut> lists;
         QString query;
         friend bool operator==(const Key &, const Key &) = default;
     };
 
+    // With `revision`, a counter that moves whenever `tasks` change, the tasks are not compared.
     QSet<QString> visibleIDs(const std::vector<TaskOut> &tasks, const std::vector<TaskListOut> &lists,
-                             const QString &query, const QSet<QString> &pinned, const std::optional<QString> &owner);
+                             const QString &query, const QSet<QString> &pinned, const std::optional<QString> &owner,
+                             std::optional<std::uint64_t> revision = std::nullopt);
 
     int rebuilds() const { return m_rebuilds; }
     int treeBuilds() const { return m_treeBuilds; }

@@ -327,7 +327,7 @@ QCoro::Task<> TasksPageModel::changeTag(QString from, std::optional<QString> to)
             }
             return false;
         };
-        if (taken(m_allTasks) || taken(m_tasks))
+        if (taken(m_allTasks) || taken(m_tasks.get()))
             throw TaskTagName::ValidationError(TaskTagName::ValidationError::duplicate);
     }
     QPointer<TasksPageModel> self(this);
@@ -354,7 +354,7 @@ QCoro::Task<> TasksPageModel::changeTag(QString from, std::optional<QString> to)
     }
     for (TaskOut &task : m_allTasks)
         task.tags = TaskTagName::renaming(from, normal, task.tags);
-    for (TaskOut &task : m_tasks)
+    for (TaskOut &task : m_tasks.edit())
         task.tags = TaskTagName::renaming(from, normal, task.tags);
     if (m_selection && m_selection->kind == ListSelection::Kind::tag && m_selection->tag == from)
         select(normal ? ListSelection::forTag(*normal) : ListSelection::today());

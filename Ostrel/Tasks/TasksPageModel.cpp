@@ -248,11 +248,15 @@ QSet<QString> TasksPageModel::searchMatchIDs()
     if (m_focusTaskID)
         pinned.insert(*m_focusTaskID);
     const std::optional<QString> owner = m_workspace.owner ? m_workspace.owner() : std::nullopt;
-    return m_searchProjection.visibleIDs(m_tasks, m_lists, m_searchText, pinned, owner);
+    return m_searchProjection.visibleIDs(m_tasks, m_lists, m_searchText, pinned, owner, m_tasks.revision());
 }
 
-std::vector<VisibleRow> TasksPageModel::rows(bool done)
+const std::vector<VisibleRow> &TasksPageModel::unsearchedRows(bool done)
 {
+    RowsKey key{m_tasks.revision(), m_selection, int(taskSort()), m_filter, m_collapsed, m_deletion->hasPending(),
+                m_deletion->pendingIDs()};
+    if (m_rowsKey[done] == key)
+        return m_rowsCache[done];
     const std::vector<TaskOut> listed = listTasks();
     std::vector<VisibleRow> result;
     if (const auto effective = effectiveFilter()) {
@@ -267,16 +271,33 @@ std::vector<VisibleRow> TasksPageModel::rows(bool done)
         }
     } else {
         const TaskTree &tree = m_displayTreeCache.tree(listed);
-        const QSet<QString> folded = isSearching() ? QSet<QString>() : m_collapsed;
-        result = done ? tree.completedRows(folded) : tree.openRows(folded);
+        result = done ? tree.completedRows(m_collapsed) : tree.openRows(m_collapsed);
     }
+    m_rowsKey[done] = std::move(key);
+    m_rowsCache[done] = std::move(result);
+    return m_rowsCache[done];
+}
+
+std::vector<VisibleRow> TasksPageModel::rows(bool done)
+{
     if (!isSearching())
-        return result;
+        return unsearchedRows(done);
+    // A search unfolds every parent; only the matching rows and their parents are copied.
     const QSet<QString> matches = searchMatchIDs();
     std::vector<VisibleRow> narrowed;
-    for (VisibleRow &row : result) {
+    if (!effectiveFilter() && !(m_selection && m_selection->kind == ListSelection::Kind::today) && !m_collapsed.isEmpty()) {
+        const TaskTree &tree = m_displayTreeCache.tree(listTasks());
+        for (VisibleRow &row : done ? tree.completedRows({}) : tree.openRows({})) {
+            if (matches.contains(row.task.id))
+                narrowed.push_back(std::move(row));
+        }
+        return narrowed;
+    }
+    const std::vector<VisibleRow> &all = unsearchedRows(done);
+    narrowed.reserve(std::min<std::size_t>(all.size(), std::size_t(matches.size())));
+    for (const VisibleRow &row : all) {
         if (matches.contains(row.task.id))
-            narrowed.push_back(std::move(row));
+            narrowed.push_back(row);
     }
     return narrowed;
 }
@@ -450,7 +471,7 @@ std::vector<std::pair<QString, int>> TasksPageModel::tagCounts() const
                 counts[tag] += task.done ? 0 : 1;
         }
     };
-    count(m_allTasks.empty() ? m_tasks : m_allTasks);
+    count(m_allTasks.empty() ? m_tasks.get() : m_allTasks);
     std::vector<std::pair<QString, int>> result;
     for (auto it = counts.cbegin(); it != counts.cend(); ++it)
         result.emplace_back(it.key(), it.value());

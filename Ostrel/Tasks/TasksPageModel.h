@@ -48,6 +48,35 @@ class UndoableDeletion;
 // a sort of the same name that meets this one in the program's combined meta-object unit.
 enum class TaskListSort;
 
+// The rows of the selection with a counter that moves with every change, so that what is derived
+// from them is kept until they change rather than compared task by task. Read through the const
+// view; every change goes through assignment or edit().
+class RevisedTasks {
+public:
+    const std::vector<TaskOut> &get() const { return m_value; }
+    operator const std::vector<TaskOut> &() const { return m_value; }
+    std::vector<TaskOut>::const_iterator begin() const { return m_value.begin(); }
+    std::vector<TaskOut>::const_iterator end() const { return m_value.end(); }
+    std::size_t size() const { return m_value.size(); }
+    bool empty() const { return m_value.empty(); }
+    RevisedTasks &operator=(std::vector<TaskOut> value)
+    {
+        m_value = std::move(value);
+        ++m_revision;
+        return *this;
+    }
+    std::vector<TaskOut> &edit()
+    {
+        ++m_revision;
+        return m_value;
+    }
+    std::uint64_t revision() const { return m_revision; }
+
+private:
+    std::vector<TaskOut> m_value;
+    std::uint64_t m_revision = 0;
+};
+
 class TasksPageModel : public QObject {
     Q_OBJECT
 public:
@@ -400,7 +429,21 @@ private:
 
     std::optional<ListSelection> m_selection = ListSelection::today();
     std::vector<TaskListOut> m_lists;
-    std::vector<TaskOut> m_tasks;
+    RevisedTasks m_tasks;
+    // The rows of the selection before any search, open and done, with what they were built from.
+    struct RowsKey {
+        std::uint64_t tasks = 0;
+        std::optional<ListSelection> selection;
+        int sort = 0;
+        TaskFilter filter;
+        QSet<QString> collapsed;
+        bool deletionPending = false;
+        QSet<QString> pendingDeletions;
+        friend bool operator==(const RowsKey &, const RowsKey &) = default;
+    };
+    std::optional<RowsKey> m_rowsKey[2];
+    std::vector<VisibleRow> m_rowsCache[2];
+    const std::vector<VisibleRow> &unsearchedRows(bool done);
     std::vector<TaskOut> m_allTasks;
     std::optional<QString> m_loadedListID;
     QSet<QString> m_loadedFetchIDs;

@@ -64,7 +64,7 @@ std::vector<TaskOut> TasksPageModel::ordered(std::vector<TaskOut> tasks) const
 
 void TasksPageModel::setTasks(std::vector<TaskOut> tasks)
 {
-    if (tasks == m_tasks)
+    if (tasks == m_tasks.get())
         return;
     m_tasks = std::move(tasks);
     Q_EMIT changed();

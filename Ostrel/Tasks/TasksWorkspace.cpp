@@ -110,10 +110,13 @@ TasksPageModel::Workspace live(TaskReminderRefresh *reminders)
         saves->adoptBaseVersions(versions, SaveHub::Kind::taskDetail);
     };
     w.createTask = [](TasksPageModel::NewTask task) -> QCoro::Task<TaskOut> {
-        co_return co_await OpHub::shared().createTask(task.title, task.listID, task.dueAt, task.deferUntil, std::nullopt,
-                                                      task.priority, task.recurrence,
-                                                      task.tags.isEmpty() ? std::nullopt : std::optional<QStringList>(task.tags),
-                                                      std::nullopt, Uuid::random().lowercaseString(), std::nullopt);
+        // Named before the await: the compiler destroys a conditional's temporary inside a
+        // co_await twice, which freed the tags of every quick-added task that had some.
+        const std::optional<QStringList> tags = task.tags.isEmpty() ? std::nullopt : std::optional<QStringList>(task.tags);
+        const QString id = Uuid::random().lowercaseString();
+        TaskOut created = co_await OpHub::shared().createTask(task.title, task.listID, task.dueAt, task.deferUntil, std::nullopt,
+                                                             task.priority, task.recurrence, tags, std::nullopt, id, std::nullopt);
+        co_return created;
     };
     w.createList = [](QString name) -> QCoro::Task<TaskListOut> {
         co_return co_await OpHub::shared().createTaskList(name, QString(), std::nullopt);

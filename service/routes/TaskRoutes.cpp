@@ -98,8 +98,13 @@ HttpResponse listTasks(RouteContext &ctx, const QString &owner)
     const std::string doneBeforeId = text(query.queryItemValue(QStringLiteral("done_before_id"), QUrl::FullyDecoded));
     if (paging != query.hasQueryItem(QStringLiteral("done_before_id")))
         return errorResponse(422, QStringLiteral("done_before and done_before_id go together"));
+    // "today": the open tasks deferred, or else due, before the end of the day. The stand-in
+    // knows no time zone of its caller, so the day is the latest one on Earth (UTC+14).
+    const bool today = listId == QLatin1String("today");
+    const QString todayEnd = QDateTime::currentDateTimeUtc().addSecs(14 * 3600).date().addDays(1).startOfDay(Qt::UTC)
+                                 .addSecs(-14 * 3600).toString(Qt::ISODateWithMs);
     bool listOk = true;
-    const long long list = listId.isEmpty() ? 0 : listId.toLongLong(&listOk);
+    const long long list = listId.isEmpty() || today ? 0 : listId.toLongLong(&listOk);
     if (!listOk)
         return errorResponse(422, QStringLiteral("list_id must be an integer"));
 
@@ -126,8 +131,14 @@ HttpResponse listTasks(RouteContext &ctx, const QString &owner)
                 continue;
             }
         }
-        if (!listId.isEmpty() && task.value("list_id", 0LL) != list)
+        if (today) {
+            const Doc &when = task["defer_until"].is_string() ? task["defer_until"] : task["due_at"];
+            if (task.value("done", false) || !when.is_string()
+                || QDateTime::fromString(qtext(when), Qt::ISODateWithMs) >= QDateTime::fromString(todayEnd, Qt::ISODateWithMs))
+                continue;
+        } else if (!listId.isEmpty() && task.value("list_id", 0LL) != list) {
             continue;
+        }
         if (!meetingId.isEmpty() && task.value("meeting_id", Doc()) != text(meetingId))
             continue;
         if (!q.isEmpty() && !matchesSearch(task, q))

@@ -69,8 +69,9 @@ QListWidgetItem *itemNamed(QListWidget *list, const QString &name)
 
 QListWidgetItem *itemTitled(QListWidget *list, const QString &title)
 {
+    // A task row keeps its title apart from the indent and details around it.
     for (int i = 0; i < list->count(); ++i)
-        if (list->item(i)->text().startsWith(title))
+        if (list->item(i)->data(Qt::UserRole + 5).toString() == title || list->item(i)->text().startsWith(title))
             return list->item(i);
     return nullptr;
 }
@@ -174,7 +175,18 @@ TEST(TasksLife, Run)
         // Quick add with its chips: the list and the tag as chips, the date and the priority on
         // the capture row's buttons.
         typeTask(QStringLiteral("Call Ann tomorrow 9am #Work !high @ops"));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return chip(page, QStringLiteral("tasks.quick-add.chip.list")) != nullptr; }, 5000));
+        const auto shownChips = [&] {
+            QStringList ids;
+            for (const QuickAddChip &c : page->spec().chips)
+                ids << c.objectName;
+            return (model.newTaskTitle() + QStringLiteral(" | ") + field->text() + QStringLiteral(" | ") + ids.join(',')
+                    + QStringLiteral(" | lists %1 expanded %2 state %3")
+                          .arg(model.lists().size())
+                          .arg(page->capture()->expanded())
+                          .arg(int(QGuiApplication::applicationState()))).toStdString();
+        };
+        ASSERT_TRUE(QTest::qWaitFor([&] { return chip(page, QStringLiteral("tasks.quick-add.chip.list")) != nullptr; }, 5000))
+            << shownChips();
         EXPECT_TRUE(chip(page, QStringLiteral("tasks.quick-add.chip.tag.ops")));
         EXPECT_EQ(page->capture()->priorityButton()->text(), QStringLiteral("High"));
         EXPECT_NE(page->capture()->dueButton()->text(), QStringLiteral("Due date"));
@@ -185,9 +197,13 @@ TEST(TasksLife, Run)
         typeTask(QStringLiteral("Buy milk #Errands"));
         QWidget *newList = nullptr;
         ASSERT_TRUE(QTest::qWaitFor([&] { return (newList = chip(page, QStringLiteral("tasks.quick-add.chip.new-list"))) != nullptr; }, 5000));
-        QTest::mouseClick(newList, Qt::LeftButton, {}, QPoint(12, newList->height() / 2));
+        // Once the row has laid the chip out where a person sees it.
+        QTest::qWait(300);
+        ASSERT_TRUE((newList = chip(page, QStringLiteral("tasks.quick-add.chip.new-list"))) != nullptr);
+        QTest::mouseClick(newList, Qt::LeftButton, {}, QPoint(newList->width() / 3, newList->height() / 2));
         ASSERT_TRUE(QTest::qWaitFor([&] { return listIDNamed(model, QStringLiteral("Errands")).has_value(); }, 20000));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return chip(page, QStringLiteral("tasks.quick-add.chip.list")) != nullptr; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return chip(page, QStringLiteral("tasks.quick-add.chip.list")) != nullptr; }, 5000))
+            << shownChips();
         QTest::keyClick(field, Qt::Key_Return);
         ASSERT_TRUE(QTest::qWaitFor([&] { return field->text().isEmpty() && outboxSent(); }, 20000));
 
@@ -219,7 +235,7 @@ TEST(TasksLife, Run)
         QTest::mouseClick(search, Qt::LeftButton);
         QTest::keyClicks(search, QStringLiteral("cafe"));
         ASSERT_TRUE(QTest::qWaitFor([&] { return itemTitled(rows, QStringLiteral("Café with Ann")) != nullptr; }, 20000));
-        EXPECT_TRUE(itemTitled(rows, QStringLiteral("Weekend plans")));
+        EXPECT_TRUE(itemTitled(rows, QStringLiteral("Weekend plans"))) << "the parent shows with its subtask";
         EXPECT_FALSE(itemTitled(rows, QStringLiteral("Call Ann")));
     } else if (step == QLatin1String("offline")) {
         // The service is gone: the last rows and lists come from the cache, with no error line.
@@ -233,8 +249,9 @@ TEST(TasksLife, Run)
     } else if (step == QLatin1String("sync")) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return listIDNamed(model, QStringLiteral("Work")).has_value(); }, 20000));
     }
-    if (step != QLatin1String("offline"))
+    if (step != QLatin1String("offline")) {
         ASSERT_TRUE(QTest::qWaitFor(outboxSent, 30000));
+    }
     program.delegate().requestQuit();
     ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 20000));
 }

@@ -115,7 +115,7 @@ TimeGridSpec timeGridSpec(TasksCalendarModel &model, double canvasWidth, const A
             chip.accessibleName = event.title;
             chip.accessibleValue = event.timeRangeText(cal) + QStringLiteral(", ") + event.sourceName;
             chip.toolTip = eventHelpText(event, cal);
-            lane.push_back(chip);
+            lane.push_back(std::move(chip));
         }
         const bool deadlines = true;
         const auto taskChip = [&](const TaskOut &task) {
@@ -142,17 +142,20 @@ TimeGridSpec timeGridSpec(TasksCalendarModel &model, double canvasWidth, const A
         if (!planning)
             for (const TaskOut &task : dueTasks(tasks, false, deadlines, day, cal))
                 lane.push_back(taskChip(task));
-        spec.allDay.push_back(lane);
+        spec.allDay.push_back(std::move(lane));
         std::vector<LaneChipSpec> due;
         if (planning)
             for (const TaskOut &task : dueTasks(tasks, true, deadlines, day, cal))
                 due.push_back(taskChip(task));
         if (!due.empty())
             spec.showsDueRow = true;
-        spec.dueRow.push_back(due);
+        spec.dueRow.push_back(std::move(due));
 
         // The day column's items.
         const DayItems items = dayItems(DayItemsInputs{&tasks, &events, &sessions, planning}, day, cal);
+        // Items are large: grow the list once per day, never item by item.
+        if (const std::size_t needed = spec.items.size() + items.events.size() + items.sessions.size() + items.tasks.size(); needed > spec.items.capacity())
+            spec.items.reserve(std::max(needed, 2 * spec.items.capacity()));
         const auto blocks = dayLayoutBlocks(items, cal);
         const auto lanes = CalendarMath::lanes(blocks);
         const auto laneOf = [&](const QString &id) { return lanes.contains(id) ? std::optional(lanes.value(id)) : std::nullopt; };
@@ -184,7 +187,7 @@ TimeGridSpec timeGridSpec(TasksCalendarModel &model, double canvasWidth, const A
                 if (model.eventDrag().event() && model.eventDrag().event()->id == segment.event.id)
                     item.opacity = 0.3;
             }
-            spec.items.push_back(item);
+            spec.items.push_back(std::move(item));
         }
         for (const SessionSegment &segment : items.sessions) {
             GridItemSpec item;
@@ -222,7 +225,7 @@ TimeGridSpec timeGridSpec(TasksCalendarModel &model, double canvasWidth, const A
             }
             if (model.sessionDrag().sessionID() == segment.session.id)
                 item.opacity = 0.3;
-            spec.items.push_back(item);
+            spec.items.push_back(std::move(item));
         }
         for (const TaskOut &task : items.tasks) {
             GridItemSpec item;
@@ -245,7 +248,7 @@ TimeGridSpec timeGridSpec(TasksCalendarModel &model, double canvasWidth, const A
             item.accessibleName = untitled(task.title);
             item.accessibleValue = task.dueAt ? formatDate(cal, *task.dueAt, QStringLiteral("EEEjmm")) : QString();
             item.task = task;
-            spec.items.push_back(item);
+            spec.items.push_back(std::move(item));
         }
     }
 
@@ -366,7 +369,7 @@ MonthSpec monthSpec(TasksCalendarModel &model, QSizeF available, const Appearanc
             chip.toolTip = eventHelpText(event, cal);
             chip.accessibleName = event.title;
             chip.accessibleValue = event.timeRangeText(cal) + QStringLiteral(", ") + event.sourceName;
-            cell.chips.push_back(chip);
+            cell.chips.push_back(std::move(chip));
         }
         for (std::size_t t = 0; t < shown.tasks; ++t) {
             const TaskOut &task = dayContent.tasks[t];
@@ -379,7 +382,7 @@ MonthSpec monthSpec(TasksCalendarModel &model, QSizeF available, const Appearanc
             chip.taskID = task.id;
             chip.toolTip = task.title;
             chip.accessibleName = untitled(task.title);
-            cell.chips.push_back(chip);
+            cell.chips.push_back(std::move(chip));
         }
         for (std::size_t s = 0; s < shown.sessions; ++s) {
             const WorkSessionOut &session = dayContent.sessions[s];
@@ -391,7 +394,7 @@ MonthSpec monthSpec(TasksCalendarModel &model, QSizeF available, const Appearanc
             chip.bar = spec.label;
             chip.taskID = session.taskID;
             chip.accessibleName = chip.title;
-            cell.chips.push_back(chip);
+            cell.chips.push_back(std::move(chip));
         }
         cell.hidden = int(shown.hidden);
         if (cell.hidden > 0)

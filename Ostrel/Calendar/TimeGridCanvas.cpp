@@ -213,6 +213,8 @@ void TimeGridCanvas::paintEvent(QPaintEvent *event)
         p.setBrush(s.accent);
         p.setPen(Qt::NoPen);
         p.drawEllipse(QRectF(s.nowLine->x1() - 2.5, s.nowLine->y1() - 2.5, 5, 5));
+        // The outlines below are strokes only.
+        p.setBrush(Qt::NoBrush);
     }
     if (s.dropMarker) {
         QPainterPath marker;

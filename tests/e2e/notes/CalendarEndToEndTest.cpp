@@ -1,12 +1,14 @@
 // The Calendar page in the program's own window (offscreen), against the stand-in: a task read
 // from the service, the modes switched from the page's header and a day header, the task's block
 // dragged to another time, a task created by clicking an empty slot and typing, each change
-// found on the service afterwards; and, with the stand-in stopped, the page's status line.
+// found on the service afterwards; and, with the service's calendar reads failing, the page's
+// status line.
 
 #include "Ostrel/App/AppDelegate.h"
 #include "Ostrel/App/MainWindow.h"
 #include "Ostrel/App/OstrelApp.h"
 #include "Ostrel/Calendar/CalendarPage.h"
+#include "Ostrel/Calendar/ServiceCalendarEventStore.h"
 #include "Ostrel/Calendar/TasksCalendarView.h"
 #include "Ostrel/Calendar/TimeGridCanvas.h"
 #include "Ostrel/Calendar/TimeGridHeader.h"
@@ -82,6 +84,9 @@ TEST(CalendarLife, Run)
     app::MainWindow *window = mainWindow();
     window->resize(1300, 860);
     window->show();
+    // In front, as the window a person works in: the calendar works only while it is.
+    window->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window, 10000));
     // The calendar's rollout has its own test; here the account has the calendar.
     calendar::CalendarPage *page = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] {
@@ -92,10 +97,12 @@ TEST(CalendarLife, Run)
     calendar::TasksCalendarModel &model = page->model();
 
     if (step == QLatin1String("offline")) {
-        // The stand-in is stopped: the page says why nothing new shows.
+        // The calendar reads fail: the page says why nothing new shows.
         click(page, "calendar.mode.week");
         model.requestRefresh(true);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return model.statusLine().has_value(); }, 30000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model.statusLine().has_value(); }, 30000))
+            << "loading " << model.isLoading() << " scope " << page->events()->scope().has_value() << " account "
+            << AuthClient::shared().accountUserID().value_or(QStringLiteral("none")).toStdString() << " active " << model.isActive();
         std::cout << "status-line: " << model.statusLine()->toStdString() << std::endl;
     } else {
         const QString seeded = calendarLifeValue("OSTREL_CALENDAR_TASK");
@@ -175,7 +182,7 @@ QString wire(const QDateTime &time)
     return time.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'"));
 }
 
-TEST(CalendarEndToEnd, MovesAndCreatesReachTheServiceAndAStoppedServiceIsSaid)
+TEST(CalendarEndToEnd, MovesAndCreatesReachTheServiceAndFailingReadsAreSaid)
 {
     TempFolder home{false};
     for (const char *name : {"data", "config", "cache", "state", "runtime", "service"})
@@ -245,7 +252,8 @@ TEST(CalendarEndToEnd, MovesAndCreatesReachTheServiceAndAStoppedServiceIsSaid)
     ASSERT_TRUE(createdDue) << "the task typed into the grid never reached the service";
     EXPECT_EQ(QDateTime::fromString(*createdDue, Qt::ISODateWithMs), QDateTime(today, QTime(18, 0), Qt::UTC)) << createdDue->toStdString();
 
-    service->stop();
+    // The service's calendar reads fail from now on (the account itself still answers).
+    service->injectFault("GET", QStringLiteral("/api/calendar*"), QJsonObject{{"status", 503}}, 10000);
     const QString said = life(QStringLiteral("offline"));
     EXPECT_TRUE(said.contains(QStringLiteral("status-line: Showing saved data. Updates are unavailable."))
                 || said.contains(QStringLiteral("status-line: Couldn\u2019t refresh connected calendars.")))

@@ -82,6 +82,16 @@ TimeGridSpec timeGridSpec(TasksCalendarModel &model, double canvasWidth, const A
     for (int hour = 0; hour < 24; ++hour)
         spec.hourLabels.push_back(formatDate(cal, cal.dateOnDay(now, hour, 0, 0).value_or(now), QStringLiteral("j")));
 
+    // Each day's column first, so that the large item records are placed once, never moved.
+    std::vector<DayItems> columns;
+    columns.reserve(period.days.size());
+    std::size_t itemCount = 0;
+    for (Date day : period.days) {
+        columns.push_back(dayItems(DayItemsInputs{&tasks, &events, &sessions, planning}, day, cal));
+        itemCount += columns.back().events.size() + columns.back().sessions.size() + columns.back().tasks.size();
+    }
+    spec.items.reserve(itemCount);
+
     for (std::size_t i = 0; i < period.days.size(); ++i) {
         const Date day = period.days[i];
         const int weekday = cal.weekday(day);
@@ -152,10 +162,7 @@ TimeGridSpec timeGridSpec(TasksCalendarModel &model, double canvasWidth, const A
         spec.dueRow.push_back(std::move(due));
 
         // The day column's items.
-        const DayItems items = dayItems(DayItemsInputs{&tasks, &events, &sessions, planning}, day, cal);
-        // Items are large: grow the list once per day, never item by item.
-        if (const std::size_t needed = spec.items.size() + items.events.size() + items.sessions.size() + items.tasks.size(); needed > spec.items.capacity())
-            spec.items.reserve(std::max(needed, 2 * spec.items.capacity()));
+        const DayItems &items = columns[i];
         const auto blocks = dayLayoutBlocks(items, cal);
         const auto lanes = CalendarMath::lanes(blocks);
         const auto laneOf = [&](const QString &id) { return lanes.contains(id) ? std::optional(lanes.value(id)) : std::nullopt; };

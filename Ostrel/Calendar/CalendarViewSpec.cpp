@@ -162,13 +162,13 @@ TimeGridSpec timeGridSpec(TasksCalendarModel &model, double canvasWidth, const A
         spec.dueRow.push_back(std::move(due));
 
         // The day column's items.
-        const DayItems &items = columns[i];
+        DayItems &items = columns[i];
         const auto blocks = dayLayoutBlocks(items, cal);
         const auto lanes = CalendarMath::lanes(blocks);
         const auto laneOf = [&](const QString &id) { return lanes.contains(id) ? std::optional(lanes.value(id)) : std::nullopt; };
         const double originX = grid::gutter + double(i) * dw;
         for (std::size_t p = 0; p < items.events.size(); ++p) {
-            const TimedSegment &segment = items.events[p];
+            TimedSegment &segment = items.events[p];
             GridItemSpec item;
             item.kind = GridItemSpec::Kind::event;
             item.layoutID = QStringLiteral("event-") + QString::number(p);
@@ -178,7 +178,8 @@ TimeGridSpec timeGridSpec(TasksCalendarModel &model, double canvasWidth, const A
             const QColor color = eventColor(segment.event, appearance);
             item.title = segment.event.title;
             item.titleLines = 2;
-            if (segment.end - segment.start >= 31)
+            // A sliver shows no text (the canvas draws none below 10 points): no time to format.
+            if (segment.end - segment.start >= 31 && item.frame.width() - 12 >= 10)
                 item.timeText = timeText(segment.event.startDate, cal);
             item.fill = withAlpha(color, 0.2);
             item.bar = withAlpha(color, 0.95);
@@ -186,7 +187,6 @@ TimeGridSpec timeGridSpec(TasksCalendarModel &model, double canvasWidth, const A
                 item.outline = color;
             item.accessibleName = segment.event.title;
             item.accessibleHint = QStringLiteral("View event details");
-            item.event = segment.event;
             if (model.canDragEvent(segment.event)) {
                 item.movable = true;
                 item.startHandle = cal.isSameDay(segment.event.startDate, day);
@@ -194,9 +194,11 @@ TimeGridSpec timeGridSpec(TasksCalendarModel &model, double canvasWidth, const A
                 if (model.eventDrag().event() && model.eventDrag().event()->id == segment.event.id)
                     item.opacity = 0.3;
             }
+            // The column's copy is not read again.
+            item.event = std::move(segment.event);
             spec.items.push_back(std::move(item));
         }
-        for (const SessionSegment &segment : items.sessions) {
+        for (SessionSegment &segment : items.sessions) {
             GridItemSpec item;
             item.kind = GridItemSpec::Kind::session;
             item.layoutID = QStringLiteral("session-") + segment.session.id;
@@ -224,7 +226,6 @@ TimeGridSpec timeGridSpec(TasksCalendarModel &model, double canvasWidth, const A
             item.accessibleValue = timeText(segment.session.startsAt, cal) + QStringLiteral(" \u2013 ") + timeText(segment.session.endsAt, cal);
             if (task)
                 item.task = *task;
-            item.session = segment.session;
             if (model.canEditSession(segment.session)) {
                 item.movable = true;
                 item.startHandle = model.sessionStartsOn(segment.session, day);
@@ -232,9 +233,10 @@ TimeGridSpec timeGridSpec(TasksCalendarModel &model, double canvasWidth, const A
             }
             if (model.sessionDrag().sessionID() == segment.session.id)
                 item.opacity = 0.3;
+            item.session = std::move(segment.session);
             spec.items.push_back(std::move(item));
         }
-        for (const TaskOut &task : items.tasks) {
+        for (TaskOut &task : items.tasks) {
             GridItemSpec item;
             item.kind = GridItemSpec::Kind::task;
             item.layoutID = QStringLiteral("task-") + task.id;
@@ -254,7 +256,7 @@ TimeGridSpec timeGridSpec(TasksCalendarModel &model, double canvasWidth, const A
             item.toolTip = task.title;
             item.accessibleName = untitled(task.title);
             item.accessibleValue = task.dueAt ? formatDate(cal, *task.dueAt, QStringLiteral("EEEjmm")) : QString();
-            item.task = task;
+            item.task = std::move(task);
             spec.items.push_back(std::move(item));
         }
     }

@@ -52,11 +52,36 @@ public:
     {
         return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface *>(this) : nullptr;
     }
-    QStringList actionNames() const override { return {pressAction()}; }
+    // A session's menu entries stand in for its drag handles.
+    QStringList actionNames() const override
+    {
+        QStringList names{pressAction()};
+        const GridItemSpec *spec = item();
+        if (!spec || !spec->session || !m_canvas)
+            return names;
+        TasksCalendarModel &model = m_canvas->model();
+        if (model.canEditSession(*spec->session))
+            names << QStringLiteral("Edit time") << QStringLiteral("Remove from calendar");
+        if (spec->task && !spec->task->done && model.callbacks().onCompleteTask)
+            names << QStringLiteral("Complete task");
+        return names;
+    }
     void doAction(const QString &name) override
     {
-        if (name == pressAction() && m_canvas)
+        if (!m_canvas || !actionNames().contains(name))
+            return;
+        if (name == pressAction()) {
             m_canvas->activateItem(m_index);
+            return;
+        }
+        const WorkSessionOut session = *item()->session;
+        TasksCalendarModel &model = m_canvas->model();
+        if (name == QLatin1String("Edit time"))
+            model.editSessionTime(session);
+        else if (name == QLatin1String("Remove from calendar"))
+            model.removeSession(session);
+        else
+            model.completeSessionTask(session);
     }
     QStringList keyBindingsForAction(const QString &) const override { return {}; }
 

@@ -11,6 +11,7 @@
 #include "Ostrel/Calendar/ServiceCalendarEventStore.h"
 #include "Ostrel/Calendar/TasksCalendarPane.h"
 #include "Ostrel/Calendar/TasksCalendarView.h"
+#include "Platform/TimeZone/TimeZoneWatcher.h"
 #include "OstrelKit/Cache/ReadCache.h"
 #include "OstrelKit/Calendar/TaskPlanningCommands.h"
 #include "OstrelKit/Calendar/WorkPlanning.h"
@@ -93,6 +94,8 @@ CalendarPage::CalendarPage(TasksCalendarModel::Environment environment, QWidget 
 {
     setObjectName(QStringLiteral("calendar.page"));
     m_model = new TasksCalendarModel(std::move(environment), this);
+    // The days follow the system's zone when it changes under the running program.
+    TimeZoneWatcher::shared();
     m_model->setStandalone(true);
     m_model->setViewMode(storedMode());
     m_storedAnchor = storedCalendarAnchor(UserDefaults::standard(), Date::now());

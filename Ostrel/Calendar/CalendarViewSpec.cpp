@@ -82,6 +82,16 @@ TimeGridSpec timeGridSpec(TasksCalendarModel &model, double canvasWidth, const A
     for (int hour = 0; hour < 24; ++hour)
         spec.hourLabels.push_back(formatDate(cal, cal.dateOnDay(now, hour, 0, 0).value_or(now), QStringLiteral("j")));
 
+    // Each day's column first, so that the large item records are placed once, never moved.
+    std::vector<DayItems> columns;
+    columns.reserve(period.days.size());
+    std::size_t itemCount = 0;
+    for (Date day : period.days) {
+        columns.push_back(dayItems(DayItemsInputs{&tasks, &events, &sessions, planning}, day, cal));
+        itemCount += columns.back().events.size() + columns.back().sessions.size() + columns.back().tasks.size();
+    }
+    spec.items.reserve(itemCount);
+
     for (std::size_t i = 0; i < period.days.size(); ++i) {
         const Date day = period.days[i];
         const int weekday = cal.weekday(day);
@@ -115,7 +125,7 @@ TimeGridSpec timeGridSpec(TasksCalendarModel &model, double canvasWidth, const A
             chip.accessibleName = event.title;
             chip.accessibleValue = event.timeRangeText(cal) + QStringLiteral(", ") + event.sourceName;
             chip.toolTip = eventHelpText(event, cal);
-            lane.push_back(chip);
+            lane.push_back(std::move(chip));
         }
         const bool deadlines = true;
         const auto taskChip = [&](const TaskOut &task) {
@@ -142,23 +152,23 @@ TimeGridSpec timeGridSpec(TasksCalendarModel &model, double canvasWidth, const A
         if (!planning)
             for (const TaskOut &task : dueTasks(tasks, false, deadlines, day, cal))
                 lane.push_back(taskChip(task));
-        spec.allDay.push_back(lane);
+        spec.allDay.push_back(std::move(lane));
         std::vector<LaneChipSpec> due;
         if (planning)
             for (const TaskOut &task : dueTasks(tasks, true, deadlines, day, cal))
                 due.push_back(taskChip(task));
         if (!due.empty())
             spec.showsDueRow = true;
-        spec.dueRow.push_back(due);
+        spec.dueRow.push_back(std::move(due));
 
         // The day column's items.
-        const DayItems items = dayItems(DayItemsInputs{&tasks, &events, &sessions, planning}, day, cal);
+        DayItems &items = columns[i];
         const auto blocks = dayLayoutBlocks(items, cal);
         const auto lanes = CalendarMath::lanes(blocks);
         const auto laneOf = [&](const QString &id) { return lanes.contains(id) ? std::optional(lanes.value(id)) : std::nullopt; };
         const double originX = grid::gutter + double(i) * dw;
         for (std::size_t p = 0; p < items.events.size(); ++p) {
-            const TimedSegment &segment = items.events[p];
+            TimedSegment &segment = items.events[p];
             GridItemSpec item;
             item.kind = GridItemSpec::Kind::event;
             item.layoutID = QStringLiteral("event-") + QString::number(p);
@@ -168,7 +178,8 @@ TimeGridSpec timeGridSpec(TasksCalendarModel &model, double canvasWidth, const A
             const QColor color = eventColor(segment.event, appearance);
             item.title = segment.event.title;
             item.titleLines = 2;
-            if (segment.end - segment.start >= 31)
+            // A sliver shows no text (the canvas draws none below 10 points): no time to format.
+            if (segment.end - segment.start >= 31 && item.frame.width() - 12 >= 10)
                 item.timeText = timeText(segment.event.startDate, cal);
             item.fill = withAlpha(color, 0.2);
             item.bar = withAlpha(color, 0.95);
@@ -176,7 +187,6 @@ TimeGridSpec timeGridSpec(TasksCalendarModel &model, double canvasWidth, const A
                 item.outline = color;
             item.accessibleName = segment.event.title;
             item.accessibleHint = QStringLiteral("View event details");
-            item.event = segment.event;
             if (model.canDragEvent(segment.event)) {
                 item.movable = true;
                 item.startHandle = cal.isSameDay(segment.event.startDate, day);
@@ -184,9 +194,11 @@ TimeGridSpec timeGridSpec(TasksCalendarModel &model, double canvasWidth, const A
                 if (model.eventDrag().event() && model.eventDrag().event()->id == segment.event.id)
                     item.opacity = 0.3;
             }
-            spec.items.push_back(item);
+            // The column's copy is not read again.
+            item.event = std::move(segment.event);
+            spec.items.push_back(std::move(item));
         }
-        for (const SessionSegment &segment : items.sessions) {
+        for (SessionSegment &segment : items.sessions) {
             GridItemSpec item;
             item.kind = GridItemSpec::Kind::session;
             item.layoutID = QStringLiteral("session-") + segment.session.id;
@@ -214,7 +226,6 @@ TimeGridSpec timeGridSpec(TasksCalendarModel &model, double canvasWidth, const A
             item.accessibleValue = timeText(segment.session.startsAt, cal) + QStringLiteral(" \u2013 ") + timeText(segment.session.endsAt, cal);
             if (task)
                 item.task = *task;
-            item.session = segment.session;
             if (model.canEditSession(segment.session)) {
                 item.movable = true;
                 item.startHandle = model.sessionStartsOn(segment.session, day);
@@ -222,9 +233,10 @@ TimeGridSpec timeGridSpec(TasksCalendarModel &model, double canvasWidth, const A
             }
             if (model.sessionDrag().sessionID() == segment.session.id)
                 item.opacity = 0.3;
-            spec.items.push_back(item);
+            item.session = std::move(segment.session);
+            spec.items.push_back(std::move(item));
         }
-        for (const TaskOut &task : items.tasks) {
+        for (TaskOut &task : items.tasks) {
             GridItemSpec item;
             item.kind = GridItemSpec::Kind::task;
             item.layoutID = QStringLiteral("task-") + task.id;
@@ -244,8 +256,8 @@ TimeGridSpec timeGridSpec(TasksCalendarModel &model, double canvasWidth, const A
             item.toolTip = task.title;
             item.accessibleName = untitled(task.title);
             item.accessibleValue = task.dueAt ? formatDate(cal, *task.dueAt, QStringLiteral("EEEjmm")) : QString();
-            item.task = task;
-            spec.items.push_back(item);
+            item.task = std::move(task);
+            spec.items.push_back(std::move(item));
         }
     }
 
@@ -366,7 +378,7 @@ MonthSpec monthSpec(TasksCalendarModel &model, QSizeF available, const Appearanc
             chip.toolTip = eventHelpText(event, cal);
             chip.accessibleName = event.title;
             chip.accessibleValue = event.timeRangeText(cal) + QStringLiteral(", ") + event.sourceName;
-            cell.chips.push_back(chip);
+            cell.chips.push_back(std::move(chip));
         }
         for (std::size_t t = 0; t < shown.tasks; ++t) {
             const TaskOut &task = dayContent.tasks[t];
@@ -379,7 +391,7 @@ MonthSpec monthSpec(TasksCalendarModel &model, QSizeF available, const Appearanc
             chip.taskID = task.id;
             chip.toolTip = task.title;
             chip.accessibleName = untitled(task.title);
-            cell.chips.push_back(chip);
+            cell.chips.push_back(std::move(chip));
         }
         for (std::size_t s = 0; s < shown.sessions; ++s) {
             const WorkSessionOut &session = dayContent.sessions[s];
@@ -391,7 +403,7 @@ MonthSpec monthSpec(TasksCalendarModel &model, QSizeF available, const Appearanc
             chip.bar = spec.label;
             chip.taskID = session.taskID;
             chip.accessibleName = chip.title;
-            cell.chips.push_back(chip);
+            cell.chips.push_back(std::move(chip));
         }
         cell.hidden = int(shown.hidden);
         if (cell.hidden > 0)

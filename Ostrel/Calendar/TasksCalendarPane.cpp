@@ -3,6 +3,7 @@
 #include "Ostrel/Calendar/ServiceCalendarEventStore.h"
 #include "Ostrel/Calendar/TasksCalendarView.h"
 #include "OstrelKit/Base/UserDefaults.h"
+#include "Platform/TimeZone/TimeZoneWatcher.h"
 #include "OstrelKit/Cache/ReadCache.h"
 #include "OstrelKit/Models/TaskListOut.h"
 #include "OstrelKit/Server/ServerClient.h"
@@ -57,6 +58,8 @@ TasksCalendarPane::TasksCalendarPane(TasksCalendarModel::Environment environment
 {
     setObjectName(QStringLiteral("tasks.calendar"));
     m_model = new TasksCalendarModel(std::move(environment), this);
+    // The days follow the system's zone when it changes under the running program.
+    TimeZoneWatcher::shared();
     m_model->setStandalone(false);
     const std::optional<QString> raw = UserDefaults::standard().string(QString::fromLatin1(kModeKey));
     m_model->setViewMode(raw ? viewModeFromRaw(*raw).value_or(CalendarViewMode::week) : CalendarViewMode::week);

@@ -126,10 +126,15 @@ TasksCalendarView::TasksCalendarView(TasksCalendarModel &model, QWidget *parent)
     weekLayout->setContentsMargins(0, 0, 0, 0);
     weekLayout->setSpacing(0);
     m_canvas = new TimeGridCanvas(m_model);
-    m_dayHeader = new TimeGridHeader(m_model, *m_canvas, week);
+    m_dayHeader = new TimeGridHeader(m_model, *m_canvas);
+    // A day with hundreds of all-day items would otherwise make the window taller than any
+    // screen: past half the view the lane scrolls on its own.
+    m_headerScroll = scroller(m_dayHeader, week);
+    m_headerScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_headerScroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     m_gridScroll = scroller(m_canvas, week);
     m_gridScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    weekLayout->addWidget(m_dayHeader);
+    weekLayout->addWidget(m_headerScroll);
     weekLayout->addWidget(m_gridScroll, 1);
     m_stack->addWidget(m_yearScroll);
     m_stack->addWidget(m_monthScroll);
@@ -187,8 +192,16 @@ void TasksCalendarView::refreshChrome()
     case CalendarViewMode::day:
         m_stack->setCurrentIndex(2);
         m_dayHeader->updateGeometry();
+        fitDayHeader();
         break;
     }
+}
+
+void TasksCalendarView::fitDayHeader()
+{
+    const int wanted = m_dayHeader->sizeHint().height();
+    const int limit = std::max(80, height() / 2);
+    m_headerScroll->setFixedHeight(std::min(wanted, limit));
 }
 
 void TasksCalendarView::syncTimeReview()
@@ -231,6 +244,7 @@ void TasksCalendarView::showEvent(QShowEvent *event)
 void TasksCalendarView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    fitDayHeader();
     if (m_model.viewMode() == CalendarViewMode::month)
         m_month->setAvailableHeight(m_monthScroll->viewport()->height());
     scrollOnce();

@@ -49,6 +49,7 @@ private:
     void refreshChrome();
     void scrollOnce();
     void syncTimeReview();
+    void fitDayHeader();
 
     TasksCalendarModel &m_model;
     QWidget *m_navigation = nullptr;
@@ -62,6 +63,7 @@ private:
     QScrollArea *m_yearScroll = nullptr;
     QScrollArea *m_monthScroll = nullptr;
     QScrollArea *m_gridScroll = nullptr;
+    QScrollArea *m_headerScroll = nullptr;
     YearGridWidget *m_year = nullptr;
     MonthGridWidget *m_month = nullptr;
     TimeGridHeader *m_dayHeader = nullptr;

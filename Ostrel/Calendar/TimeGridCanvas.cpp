@@ -184,6 +184,12 @@ void TimeGridCanvas::paintEvent(QPaintEvent *event)
             p.drawPath(shape);
         }
         const QRectF text = item.frame.adjusted(6, 3, -6, -3);
+        // A block squeezed into a sliver has no room for a legible letter: its shape says enough
+        // (the title stays in its tooltip and accessibility name).
+        if (text.width() < 10 || text.height() < 4) {
+            p.setOpacity(1);
+            continue;
+        }
         const QFont &title = item.kind == GridItemSpec::Kind::task ? taskTitle : (item.strikeThrough ? struckTitle : itemTitle);
         p.setFont(title);
         p.setPen(s.label);
@@ -213,6 +219,8 @@ void TimeGridCanvas::paintEvent(QPaintEvent *event)
         p.setBrush(s.accent);
         p.setPen(Qt::NoPen);
         p.drawEllipse(QRectF(s.nowLine->x1() - 2.5, s.nowLine->y1() - 2.5, 5, 5));
+        // The outlines below are strokes only.
+        p.setBrush(Qt::NoBrush);
     }
     if (s.dropMarker) {
         QPainterPath marker;

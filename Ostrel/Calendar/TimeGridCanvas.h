@@ -28,6 +28,7 @@ public:
 
     const TimeGridSpec &spec() const { return m_spec; }
     GregorianCalendar calendar() const { return m_model.calendar(); }
+    TasksCalendarModel &model() const { return m_model; }
     void rebuild();
     QSize sizeHint() const override;
     QLineEdit *creationField() const { return m_field; }

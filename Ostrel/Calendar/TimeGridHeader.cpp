@@ -132,12 +132,23 @@ void TimeGridHeader::paintEvent(QPaintEvent *)
                 p.setPen(s.label);
                 p.setFont(headerFont(ContrastTextStyle::caption, chip.task ? QFont::Medium : QFont::Normal));
                 const QRectF text = r.adjusted(12, 0, -5, 0);
-                QString title = QFontMetricsF(p.font()).elidedText(chip.title, Qt::ElideRight, text.width());
-                p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, title);
+                const QFont titleFont = p.font();
+                // The time keeps its place at the trailing edge; the title gives way to it.
+                double timeWidth = 0;
                 if (!chip.timeText.isEmpty()) {
-                    p.setPen(s.secondaryLabel);
-                    p.drawText(text, Qt::AlignRight | Qt::AlignVCenter, chip.timeText);
+                    p.setFont(headerFont(ContrastTextStyle::badge, QFont::Normal));
+                    timeWidth = QFontMetricsF(p.font()).horizontalAdvance(chip.timeText) + 4;
+                    if (timeWidth > text.width() / 2)
+                        timeWidth = 0;   // too narrow for both: the title alone
+                    else {
+                        p.setPen(s.secondaryLabel);
+                        p.drawText(text, Qt::AlignRight | Qt::AlignVCenter, chip.timeText);
+                    }
+                    p.setFont(titleFont);
+                    p.setPen(s.label);
                 }
+                QString title = QFontMetricsF(titleFont).elidedText(chip.title, Qt::ElideRight, text.width() - timeWidth);
+                p.drawText(text.adjusted(0, 0, -timeWidth, 0), Qt::AlignLeft | Qt::AlignVCenter, title);
                 p.setOpacity(1);
             }
     };

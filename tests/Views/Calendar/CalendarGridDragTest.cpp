@@ -8,6 +8,7 @@
 #include "Ostrel/Calendar/TasksCalendarView.h"
 #include "Ostrel/Calendar/TimeGridCanvas.h"
 
+#include <QtGui/QAccessible>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
@@ -299,6 +300,33 @@ TEST_F(DragFixture, EventsThatCannotMoveAreNeverHeld)
     SetUp();
     ASSERT_TRUE(model->sessionDragBegan(planning.all.front(), CalendarDragKind::move, pos(10, 610)));
     EXPECT_FALSE(model->eventDragBegan(editableEvent(), CalendarDragKind::move, pos(10, 550))) << "a session is held";
+}
+
+TEST_F(DragFixture, SessionBlocksOfferTheirMenuToAssistiveTechnology)
+{
+    TasksCalendarView view(*model);
+    view.resize(54 + 7 * 100 + 30, 700);
+    view.show();
+    QTest::qWait(0);
+    QAccessibleInterface *grid = QAccessible::queryAccessibleInterface(view.canvas());
+    ASSERT_TRUE(grid);
+    QAccessibleInterface *block = nullptr;
+    for (int i = 0; i < grid->childCount(); ++i)
+        if (QAccessibleInterface *child = grid->child(i); child && child->text(QAccessible::Name) == QStringLiteral("Work session: write"))
+            block = child;
+    ASSERT_TRUE(block);
+    QAccessibleActionInterface *actions = block->actionInterface();
+    ASSERT_TRUE(actions);
+    EXPECT_EQ(actions->actionNames(), (QStringList{QAccessibleActionInterface::pressAction(), QStringLiteral("Edit time"),
+                                                   QStringLiteral("Remove from calendar"), QStringLiteral("Complete task")}));
+    actions->doAction(QStringLiteral("Remove from calendar"));
+    EXPECT_EQ(removed, std::vector<QString>{QStringLiteral("s1")});
+
+    // A session that failed to sync can no longer be edited from here.
+    planning.states[QStringLiteral("s1")] = WorkSessionSyncState::failed;
+    EXPECT_FALSE(actions->actionNames().contains(QStringLiteral("Edit time")));
+    actions->doAction(QStringLiteral("Remove from calendar"));
+    EXPECT_EQ(removed.size(), 1u);
 }
 
 TEST(GridTimeReview, DraftTimesAreUtcWithoutFractions)

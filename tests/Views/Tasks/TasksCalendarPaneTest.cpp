@@ -1,0 +1,45 @@
+// The calendar beside the task list: shown while the sidebar's Calendar is chosen, with the
+// page's tasks, and gone again with another list.
+
+#include "Ostrel/Calendar/TasksCalendarPane.h"
+#include "Ostrel/Tasks/TasksPage.h"
+#include "OstrelKit/Base/UserDefaults.h"
+#include "TaskFixtures.h"
+#include "TasksFakeWorkspace.h"
+
+#include <QtCore/QTemporaryDir>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+using namespace ostrel;
+using namespace ostrel::test;
+
+TEST(TasksCalendarPane, ShowsBesideTheListWhileCalendarIsChosen)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    TaskOut due;
+    due.id = QStringLiteral("t1");
+    due.title = QStringLiteral("Report");
+    due.listID = 1;
+    due.dueAt = service.now;
+    service.rows[QStringLiteral("all")] = {due};
+    service.rows[QStringLiteral("1")] = {due};
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(1200, 700);
+    page.show();
+    QTest::qWait(0);
+    ASSERT_TRUE(page.calendarPane());
+    EXPECT_FALSE(page.calendarPane()->isVisible());
+
+    page.model().select(TasksPageModel::ListSelection{TasksPageModel::ListSelection::Kind::calendar, 0, {}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.calendarPane()->isVisible(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page.calendarPane()->model().tasks().empty(); }, 5000));
+    EXPECT_EQ(page.calendarPane()->model().tasks().front().id, QStringLiteral("t1"));
+    EXPECT_FALSE(page.calendarPane()->model().standalone());
+
+    page.model().select(TasksPageModel::ListSelection::list(1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page.calendarPane()->isVisible(); }, 5000));
+}

@@ -8,6 +8,8 @@
 #include "OstrelKit/Strings/Strings.h"
 
 #include <QtGui/QKeyEvent>
+
+#include <algorithm>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QStackedWidget>
@@ -24,7 +26,7 @@ QLabel *sheetLabel(const QString &text, bool caption, bool medium, QWidget *pare
     label->setTextFormat(Qt::PlainText);
     QFont font = label->font();
     if (caption)
-        font.setPointSizeF(11);
+        font.setPointSizeF(std::max(8.0, font.pointSizeF() - 1));   // a step under the body text
     if (medium)
         font.setWeight(QFont::Medium);
     label->setFont(font);

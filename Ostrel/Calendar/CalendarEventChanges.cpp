@@ -7,6 +7,8 @@
 
 #include <QtGui/QDesktopServices>
 #include <QtGui/QKeyEvent>
+
+#include <algorithm>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QScrollArea>
@@ -23,7 +25,7 @@ QLabel *changesLabel(const QString &text, bool caption, QWidget *parent)
     label->setTextFormat(Qt::PlainText);
     QFont font = label->font();
     if (caption)
-        font.setPointSizeF(11);
+        font.setPointSizeF(std::max(8.0, font.pointSizeF() - 1));   // a step under the body text
     font.setWeight(QFont::Medium);
     label->setFont(font);
     return label;
@@ -85,8 +87,11 @@ void CalendarEventChanges::rebuild()
     static_cast<DetailActionButton *>(m_refresh)->setBusy(m_model->busy());
     QWidget *content = m_list->parentWidget();
     while (QLayoutItem *item = m_list->takeAt(0)) {
-        if (QWidget *w = item->widget())
+        // Hidden now, deleted once the click that replaced it has returned.
+        if (QWidget *w = item->widget()) {
+            w->hide();
             w->deleteLater();
+        }
         delete item;
     }
     if (m_model->showsEmptyNotice())

@@ -1,5 +1,7 @@
 #include "Ostrel/Calendar/CalendarEventDraftStore.h"
 
+#include "Ostrel/Shell/NavigationGuard.h"
+
 namespace ostrel::calendar {
 
 void CalendarEventDraftStore::clear() const
@@ -22,10 +24,24 @@ CalendarEventLeaveGuard::Handler &CalendarEventLeaveGuard::handler()
     return value;
 }
 
+namespace {
+
+// The window's own guard slot, filled by the editor while it holds this one.
+std::optional<unsigned long long> &windowGuardInstall()
+{
+    static std::optional<unsigned long long> install;
+    return install;
+}
+
+} // namespace
+
 void CalendarEventLeaveGuard::install(const QUuid &newOwner, Handler newHandler)
 {
     owner() = newOwner;
     handler() = std::move(newHandler);
+    // The main window hands every section change to its navigation guard.
+    NavigationGuard::install([](NavigationGuard::Deferred navigation) { CalendarEventLeaveGuard::navigate(navigation); });
+    windowGuardInstall() = NavigationGuard::installs();
 }
 
 void CalendarEventLeaveGuard::release(const QUuid &formerOwner)
@@ -34,6 +50,10 @@ void CalendarEventLeaveGuard::release(const QUuid &formerOwner)
         return;
     owner().reset();
     handler() = nullptr;
+    // Only the window guard this editor put there; a page that installed its own since keeps it.
+    if (windowGuardInstall() == NavigationGuard::installs())
+        NavigationGuard::clear();
+    windowGuardInstall().reset();
 }
 
 void CalendarEventLeaveGuard::navigate(const Navigation &navigation)

@@ -9,6 +9,8 @@
 #include <QtCore/QTimeZone>
 #include <QtGui/QDesktopServices>
 #include <QtGui/QKeyEvent>
+
+#include <algorithm>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QDateTimeEdit>
@@ -31,7 +33,7 @@ QLabel *caption(const QString &text, QWidget *parent)
     auto *label = new QLabel(text, parent);
     label->setWordWrap(true);
     QFont font = label->font();
-    font.setPointSizeF(11);
+    font.setPointSizeF(std::max(8.0, font.pointSizeF() - 1));   // a step under the body text
     font.setWeight(QFont::Medium);
     label->setFont(font);
     return label;
@@ -75,8 +77,11 @@ std::optional<Date> fromWallClock(const QDateTime &value, const GregorianCalenda
 void clearLayout(QVBoxLayout *layout)
 {
     while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *w = item->widget())
+        // Hidden now, deleted once the click that replaced it has returned.
+        if (QWidget *w = item->widget()) {
+            w->hide();
             w->deleteLater();
+        }
         delete item;
     }
 }

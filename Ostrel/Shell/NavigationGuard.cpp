@@ -8,9 +8,21 @@ NavigationGuard::Guard &guardSlot()
     static NavigationGuard::Guard slot;
     return slot;
 }
+
+unsigned long long &installCount()
+{
+    static unsigned long long count = 0;
+    return count;
+}
 } // namespace
 
-void NavigationGuard::install(Guard guard) { guardSlot() = std::move(guard); }
+void NavigationGuard::install(Guard guard)
+{
+    guardSlot() = std::move(guard);
+    ++installCount();
+}
+
+unsigned long long NavigationGuard::installs() { return installCount(); }
 void NavigationGuard::clear() { guardSlot() = nullptr; }
 bool NavigationGuard::installed() { return static_cast<bool>(guardSlot()); }
 

@@ -15,6 +15,8 @@ using Guard = std::function<void(Deferred)>;
 void install(Guard guard);
 void clear();
 bool installed();
+// Counts installs, so a guard can tell whether it is still the one installed.
+unsigned long long installs();
 // Hands `navigation` to the guard; false when none is installed (the caller runs it itself).
 bool route(Deferred navigation);
 } // namespace NavigationGuard

@@ -1,6 +1,7 @@
 #include "Ostrel/Calendar/CalendarEventDraftStore.h"
 #include "Ostrel/Calendar/CalendarEventEditor.h"
 #include "Ostrel/Calendar/CalendarEventEditorModel.h"
+#include "Ostrel/Shell/NavigationGuard.h"
 #include "OstrelKit/Models/APIDate.h"
 
 #include <QtCore/QCoreApplication>
@@ -341,12 +342,18 @@ TEST(CalendarEventEditor, LeaveGuardBelongsToTheNewestEditor)
     EXPECT_EQ(order.size(), 1u);
     second.keepEditing();
     EXPECT_FALSE(second.hasPendingNavigation());
+    // The window's section switch reaches the editor through its navigation guard.
+    EXPECT_TRUE(NavigationGuard::route([&] { order.push_back(QStringLiteral("section")); }));
+    EXPECT_TRUE(second.confirmLeaving());
+    EXPECT_EQ(order.size(), 1u);
+    second.keepEditing();
     CalendarEventLeaveGuard::navigate([&] { order.push_back(QStringLiteral("later")); });
     second.close(true);
     EXPECT_EQ(discards, 1);
     EXPECT_EQ(closes, 0);
     EXPECT_EQ(order.back(), QStringLiteral("later"));
     EXPECT_FALSE(CalendarEventLeaveGuard::owner());
+    EXPECT_FALSE(NavigationGuard::installed());
 }
 
 TEST(CalendarEventEditor, AllDaySwitchRemembersTheTimedRange)

@@ -78,7 +78,7 @@ std::unique_ptr<QWidget> galleryPage(CaptureModel &task, CaptureModel &note)
     calendar::TaskCalendarEventDetailsModel::Services failing;
     failing.respond = [](const QString &, const CalendarEventEditContext &) -> QString { throw std::runtime_error("signed out"); };
     auto *bare = new calendar::TaskCalendarEventDetails(galleryEvent(0, false), {}, {}, {}, page.get());
-    auto *crowded = new calendar::TaskCalendarEventDetails(galleryEvent(40, true), failing, {}, {[] {}, true, {}, {}, {}, false}, page.get());
+    auto *crowded = new calendar::TaskCalendarEventDetails(galleryEvent(40, true), failing, {}, {[] {}, true, {}, {}, {}, false, {}, {}}, page.get());
     crowded->model().respond(QStringLiteral("accepted"), {});
     row->addWidget(bare, 0, Qt::AlignTop);
     row->addWidget(crowded, 0, Qt::AlignTop);

@@ -207,7 +207,7 @@ void TasksCalendarView::fitDayHeader()
 void TasksCalendarView::syncTimeReview()
 {
     const std::optional<CalendarEventTimeProposal> &proposal = m_model.eventTimeProposal();
-    if (m_timeReview && (!proposal || m_timeReview->proposal().id != proposal->id)) {
+    if (m_timeReview && (!proposal || m_timeReviewProposal != proposal->id)) {
         m_timeReview->hide();
         m_timeReview->deleteLater();
         m_timeReview = nullptr;
@@ -215,7 +215,9 @@ void TasksCalendarView::syncTimeReview()
     if (!proposal || m_timeReview)
         return;
     // Anchored to the whole grid, not to the moved block.
-    m_timeReview = new GridTimeReview(*proposal, m_reviewServices, [this] { m_model.closeEventTimeProposal(); }, this);
+    m_timeReviewProposal = proposal->id;
+    m_timeReview = new CalendarEventTimeReview(proposal->event, proposal->range, [this] { m_model.closeEventTimeProposal(); },
+                                               m_reviewServices, this);
     const QPoint origin = m_gridScroll->mapTo(this, QPoint(0, 0));
     m_timeReview->adjustSize();
     const int x = origin.x() + std::max(0, (m_gridScroll->width() - m_timeReview->width()) / 2);

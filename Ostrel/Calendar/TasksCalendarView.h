@@ -4,7 +4,7 @@
 // its buttons beside the tasks, the status line on the Calendar page), the nothing-planned hint,
 // and the year, month or week/day content of the mode the host passes.
 
-#include "Ostrel/Calendar/GridTimeReview.h"
+#include "Ostrel/Calendar/CalendarEventTimeReview.h"
 #include "Ostrel/Calendar/TasksCalendarModel.h"
 
 #include <QtCore/QPointer>
@@ -38,8 +38,8 @@ public:
     // Pins the clock of every part (tests and the gallery).
     void setClock(std::function<Date()> now);
     // Where the review of a dragged event reads and writes (tests give their own).
-    void setTimeReviewServices(GridTimeReview::Services services) { m_reviewServices = std::move(services); }
-    GridTimeReview *timeReview() const { return m_timeReview; }
+    void setTimeReviewServices(CalendarEventTimeReview::Services services) { m_reviewServices = std::move(services); }
+    CalendarEventTimeReview *timeReview() const { return m_timeReview; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -69,8 +69,9 @@ private:
     TimeGridHeader *m_dayHeader = nullptr;
     TimeGridCanvas *m_canvas = nullptr;
     bool m_gridHasScrolled = false;
-    GridTimeReview::Services m_reviewServices = GridTimeReview::Services::live();
-    QPointer<GridTimeReview> m_timeReview;
+    CalendarEventTimeReview::Services m_reviewServices;
+    QPointer<CalendarEventTimeReview> m_timeReview;
+    QUuid m_timeReviewProposal;
 };
 
 } // namespace ostrel::calendar

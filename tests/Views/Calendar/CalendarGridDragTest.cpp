@@ -3,7 +3,8 @@
 // positions under the pointer, and the review that writes the reviewed time.
 
 #include "CalendarFakes.h"
-#include "Ostrel/Calendar/GridTimeReview.h"
+#include "Ostrel/Calendar/CalendarEventEditor.h"
+#include "Ostrel/Calendar/CalendarEventTimeReview.h"
 #include "Ostrel/Calendar/TasksCalendarModel.h"
 #include "Ostrel/Calendar/TasksCalendarView.h"
 #include "Ostrel/Calendar/TimeGridCanvas.h"
@@ -329,7 +330,7 @@ TEST_F(DragFixture, SessionBlocksOfferTheirMenuToAssistiveTechnology)
     EXPECT_EQ(removed.size(), 1u);
 }
 
-TEST(GridTimeReview, DraftTimesAreUtcWithoutFractions)
+TEST(CalendarEventTimeReview, DraftTimesAreUtcWithoutFractions)
 {
     CalendarEventDraft draft;
     draft.title = QStringLiteral("Standup");
@@ -337,7 +338,7 @@ TEST(GridTimeReview, DraftTimesAreUtcWithoutFractions)
     draft.startsAt = QStringLiteral("2026-06-10T07:00:00Z");
     const GregorianCalendar berlin(QStringLiteral("Europe/Berlin"), 2, QStringLiteral("en_US"));
     const DateInterval range{berlin.date(2026, 6, 10, 9, 0)->addingSeconds(0.25), *berlin.date(2026, 6, 10, 10, 0)};
-    const CalendarEventDraft adjusted = GridTimeReview::adjustedDraft(draft, range);
+    const CalendarEventDraft adjusted = CalendarEventTimeReview::movedDraft(draft, range);
     EXPECT_EQ(adjusted.startsAt, QStringLiteral("2026-06-10T07:00:00Z"));
     EXPECT_EQ(adjusted.endsAt, QStringLiteral("2026-06-10T08:00:00Z"));
     EXPECT_EQ(adjusted.title, draft.title);
@@ -356,8 +357,6 @@ struct ReviewFixture : DragFixture {
         c.draft.timeZone = QStringLiteral("UTC");
         return c;
     }();
-    std::vector<CalendarEventDraft> written;
-    bool writeFails = false;
     FakeEventStore store;
 
     void SetUp() override
@@ -367,19 +366,15 @@ struct ReviewFixture : DragFixture {
         store.stored = {editableEvent()};
         model->setSources(&store, nullptr, nullptr);
         view = std::make_unique<TasksCalendarView>(*model);
-        GridTimeReview::Services services;
+        CalendarEventTimeReview::Services services;
         services.readContext = [this](std::int64_t) -> QCoro::Task<CalendarEventEditContext> {
             if (!context)
                 throw std::runtime_error("offline");
             co_return *context;
         };
-        services.write = [this](const CalendarEventDraft &draft, const CalendarEventEditContext &, bool) {
-            if (writeFails)
-                throw std::runtime_error("store");
-            written.push_back(draft);
-            return QStringLiteral("op-1");
-        };
         services.accountScope = [this] { return owner; };
+        services.editor.accountScope = [this] { return owner; };
+        services.editor.calendarSources = []() -> QCoro::Task<std::vector<CalendarSourceOut>> { co_return {}; };
         view->setTimeReviewServices(services);
         view->setClock([this] { return now; });
         view->resize(54 + 7 * 100 + 30, 700);
@@ -399,24 +394,20 @@ struct ReviewFixture : DragFixture {
     }
 };
 
-TEST_F(ReviewFixture, DraggedEventIsReviewedThenSaved)
+TEST_F(ReviewFixture, DraggedEventOpensTheEditorOnItsNewTimes)
 {
     ASSERT_EQ(model->periodEvents().size(), 1u);
     drag(point(2, 9 * 60 + 10), point(2, 11 * 60 + 10));
     ASSERT_TRUE(model->eventTimeProposal());
-    GridTimeReview *review = view->timeReview();
+    CalendarEventTimeReview *review = view->timeReview();
     ASSERT_TRUE(review);
     QTest::qWait(0);
-    ASSERT_TRUE(review->editable());
-    ASSERT_TRUE(review->saveButton()->isVisible());
-    QTest::mouseClick(review->saveButton(), Qt::LeftButton);
-    ASSERT_EQ(written.size(), 1u);
-    EXPECT_EQ(written[0].startsAt, QStringLiteral("2026-06-10T11:00:00Z"));
-    EXPECT_EQ(written[0].endsAt, QStringLiteral("2026-06-10T11:30:00Z"));
-    EXPECT_EQ(written[0].title, QStringLiteral("Standup"));
-    EXPECT_FALSE(model->eventTimeProposal());
-    QTest::qWait(0);
-    EXPECT_FALSE(view->timeReview());
+    // The editor's own save path writes the change; the review only fills it.
+    ASSERT_TRUE(review->editor());
+    const CalendarEventDraft &draft = review->editor()->model().draft();
+    EXPECT_EQ(draft.startsAt, QStringLiteral("2026-06-10T11:00:00Z"));
+    EXPECT_EQ(draft.endsAt, QStringLiteral("2026-06-10T11:30:00Z"));
+    EXPECT_EQ(draft.title, QStringLiteral("Standup"));
 }
 
 TEST_F(ReviewFixture, ReviewExplainsWhyNothingCanBeSaved)
@@ -447,22 +438,10 @@ TEST_F(ReviewFixture, ReviewExplainsWhyNothingCanBeSaved)
         QTest::qWait(0);
         ASSERT_TRUE(view->timeReview()) << c.name;
         EXPECT_EQ(view->timeReview()->message(), c.message) << c.name;
-        EXPECT_FALSE(view->timeReview()->saveButton()->isVisible()) << c.name;
+        EXPECT_FALSE(view->timeReview()->editor()) << c.name;
         QTest::keyClick(view->timeReview(), Qt::Key_Escape);
         EXPECT_FALSE(model->eventTimeProposal()) << c.name;
     }
-    EXPECT_TRUE(written.empty());
-}
-
-TEST_F(ReviewFixture, AFailedWriteKeepsTheReviewOpen)
-{
-    writeFails = true;
-    drag(point(2, 9 * 60 + 10), point(2, 12 * 60 + 10));
-    QTest::qWait(0);
-    ASSERT_TRUE(view->timeReview());
-    QTest::mouseClick(view->timeReview()->saveButton(), Qt::LeftButton);
-    EXPECT_TRUE(model->eventTimeProposal());
-    EXPECT_EQ(view->timeReview()->message(), QStringLiteral("Couldn\u2019t save this change. Try again."));
 }
 
 } // namespace grid_drag_test

@@ -3,7 +3,7 @@
 // being dragged, planned sessions with one being moved, an event moved and under review, and the
 // quick-create card.
 
-#include "Ostrel/Calendar/GridTimeReview.h"
+#include "Ostrel/Calendar/CalendarEventTimeReview.h"
 #include "Ostrel/Calendar/OverviewGrids.h"
 #include "Ostrel/Calendar/TasksCalendarView.h"
 #include "Ostrel/Calendar/TimeGridCanvas.h"
@@ -127,7 +127,9 @@ QImage render(CalendarViewMode mode, bool standalone, bool crowded, bool empty, 
     }
     model.setSources(extra == Extra::eventMove ? &scene.store : nullptr, &scene.desktop, extra == Extra::sessions ? &scene.planning : nullptr);
     TasksCalendarView view(model);
-    GridTimeReview::Services offline;
+    CalendarEventTimeReview::Services offline;
+    offline.editor.accountScope = [] { return std::optional<QString>(QStringLiteral("gallery")); };
+    offline.editor.calendarSources = []() -> QCoro::Task<std::vector<CalendarSourceOut>> { co_return {}; };
     offline.readContext = [](std::int64_t) -> QCoro::Task<CalendarEventEditContext> {
         CalendarEventEditContext context;
         context.editingEnabled = true;

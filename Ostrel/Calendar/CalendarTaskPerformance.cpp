@@ -1,6 +1,60 @@
 #include "Ostrel/Calendar/CalendarTaskPerformance.h"
 
+#include <tuple>
+
 namespace ostrel::calendar {
+
+namespace {
+
+// Record equality with a shortcut for texts that share their storage: a panel redrawn with the
+// same task list compares pointers instead of characters.
+template <typename T>
+bool sameValue(const T &a, const T &b);
+
+bool sameText(const QString &a, const QString &b)
+{
+    return (a.isSharedWith(b) && a.constData() == b.constData() && a.size() == b.size()) || a == b;
+}
+
+template <typename Record>
+bool sameRecord(const Record &a, const Record &b)
+{
+    const auto left = a.wireFields();
+    const auto right = b.wireFields();
+    return [&]<std::size_t... I>(std::index_sequence<I...>) {
+        return (sameValue(std::get<I>(left), std::get<I>(right)) && ...);
+    }(std::make_index_sequence<std::tuple_size_v<decltype(left)>>{});
+}
+
+template <typename T>
+bool sameValue(const T &a, const T &b)
+{
+    if constexpr (std::is_same_v<T, QString>) {
+        return sameText(a, b);
+    } else if constexpr (requires { a.wireFields(); }) {
+        return sameRecord(a, b);
+    } else if constexpr (requires { a.has_value(); *a; }) {
+        return a.has_value() == b.has_value() && (!a || sameValue(*a, *b));
+    } else if constexpr (requires { a.size(); a.begin(); typename T::value_type; } && !std::is_same_v<T, QString>) {
+        if (a.size() != b.size())
+            return false;
+        auto other = b.begin();
+        for (const auto &item : a)
+            if (!sameValue(item, *other++))
+                return false;
+        return true;
+    } else {
+        return a == b;
+    }
+}
+
+template <typename Record>
+bool sameRecords(const std::vector<Record> &a, const std::vector<Record> &b)
+{
+    return sameValue(a, b);
+}
+
+} // namespace
 
 const std::vector<TaskOut> &CalendarTaskProjection::evaluate(const std::vector<TaskOut> &tasks,
                                                              const std::vector<WorkSessionOut> &sessions,
@@ -12,8 +66,8 @@ const std::vector<TaskOut> &CalendarTaskProjection::evaluate(const std::vector<T
     const QString trimmed = query.trimmed();
     // The key is compared member by member in place: copying thousands of tasks on every draw
     // would cost more than the comparison saves.
-    const bool sameTasks = m_key && m_key->tasks == tasks;
-    const bool sameSessions = m_key && m_key->sessions == sessions;
+    const bool sameTasks = m_key && sameRecords(m_key->tasks, tasks);
+    const bool sameSessions = m_key && sameRecords(m_key->sessions, sessions);
     const bool sameKey = m_key && sameTasks && sameSessions && m_key->owner == owner && m_key->scope == scope
                          && m_key->query == trimmed && m_key->followUps == followUps && m_key->filters == filters
                          && m_key->calendarZone == calendar.timeZoneID() && m_key->calendarLocale == calendar.locale()
@@ -41,7 +95,8 @@ const std::vector<TaskOut> &CalendarTaskProjection::evaluate(const std::vector<T
     m_key->calendarLocale = calendar.locale();
     m_key->calendarFirstWeekday = calendar.firstWeekday();
 
-    std::vector<TaskOut> scoped = tasksInScope(tasks, scope, trimmed, sessions, followUps, now, calendar, &m_foldedTitles);
+    // Places, not copies: only the rows that survive every filter are copied.
+    const std::vector<std::size_t> scoped = tasksInScopeIndices(tasks, scope, trimmed, sessions, followUps, now, calendar, &m_foldedTitles);
 
     QSet<QString> upcoming;
     std::optional<Date> firstUpcomingEnd;
@@ -67,13 +122,14 @@ const std::vector<TaskOut> &CalendarTaskProjection::evaluate(const std::vector<T
     }
 
     m_result.clear();
-    for (TaskOut &task : scoped) {
+    for (std::size_t index : scoped) {
+        const TaskOut &task = tasks[index];
         if (filters.noUpcomingTime && upcoming.contains(task.id))
             continue;
         if (filters.deadline != Deadline::any
             && (deadlineImpossible || !task.dueAt || *task.dueAt < deadlineSpan->first || !(*task.dueAt < deadlineSpan->second)))
             continue;
-        m_result.push_back(std::move(task));
+        m_result.push_back(task);
     }
     m_evaluatedAt = now;
     const Date dayStart = calendar.startOfDay(now);

@@ -50,6 +50,16 @@ std::vector<TaskOut> tasksInScope(const std::vector<TaskOut> &tasks, const Calen
                                   const std::vector<WorkSessionOut> &sessions, const QSet<QString> &followUps, Date now,
                                   const GregorianCalendar &calendar, const std::vector<QString> *foldedTitles)
 {
+    std::vector<TaskOut> result;
+    for (std::size_t index : tasksInScopeIndices(tasks, scope, query, sessions, followUps, now, calendar, foldedTitles))
+        result.push_back(tasks[index]);
+    return result;
+}
+
+std::vector<std::size_t> tasksInScopeIndices(const std::vector<TaskOut> &tasks, const CalendarTaskScope &scope, const QString &query,
+                                             const std::vector<WorkSessionOut> &sessions, const QSet<QString> &followUps, Date now,
+                                             const GregorianCalendar &calendar, const std::vector<QString> *foldedTitles)
+{
     const QString needle = foldedForSearch(query.trimmed());
     const auto matches = [&](std::size_t index) {
         if (needle.isEmpty())
@@ -89,10 +99,10 @@ std::vector<TaskOut> tasksInScope(const std::vector<TaskOut> &tasks, const Calen
         selects = open;
     }
 
-    std::vector<TaskOut> result;
+    std::vector<std::size_t> result;
     for (std::size_t i = 0; i < tasks.size(); ++i)
         if (selects(tasks[i]) && matches(i))
-            result.push_back(tasks[i]);
+            result.push_back(i);
     return result;
 }
 

@@ -63,6 +63,11 @@ std::vector<TaskOut> tasksInScope(const std::vector<TaskOut> &tasks, const Calen
                                   const std::vector<WorkSessionOut> &sessions, const QSet<QString> &followUps, Date now,
                                   const GregorianCalendar &calendar, const std::vector<QString> *foldedTitles = nullptr);
 
+// The same as places in `tasks`, ascending.
+std::vector<std::size_t> tasksInScopeIndices(const std::vector<TaskOut> &tasks, const CalendarTaskScope &scope, const QString &query,
+                                             const std::vector<WorkSessionOut> &sessions, const QSet<QString> &followUps, Date now,
+                                             const GregorianCalendar &calendar, const std::vector<QString> *foldedTitles = nullptr);
+
 // The lists without the one the service fills with meetings' action items.
 std::vector<TaskListOut> excludingFromMeetings(const std::vector<TaskListOut> &lists);
 

@@ -238,11 +238,15 @@ void AccountsSettingsModel::startReload()
 
 void AccountsSettingsModel::appear()
 {
+    m_shown = true;
     startReload();
 }
 
 void AccountsSettingsModel::startPolls()
 {
+    // Polling belongs to the form while it is shown.
+    if (!m_shown)
+        return;
     if (!m_pollingDiscovery && !m_gate->paused() && m_features.oauth && m_features.providerCalendar
         && std::any_of(m_connections.begin(), m_connections.end(), [this](const ConnectionOut &c) { return needsDiscoveryAttention(c); }))
         detach(pollDiscovery(m_generation));
@@ -304,6 +308,7 @@ void AccountsSettingsModel::cancelAccountWork()
 
 void AccountsSettingsModel::disappear()
 {
+    m_shown = false;
     m_generation = QUuid::createUuid();
     m_gate = std::make_unique<calendar::CalendarSettingsReadGate>();
     cancelAccountWork();

@@ -168,6 +168,7 @@ private:
     bool m_showingLinkEditor = false;
     CalendarLinkDraft m_linkDraft;
     bool m_linkSubmitting = false;
+    bool m_shown = false;
     bool m_pollingDiscovery = false;
     bool m_pollingSync = false;
 };

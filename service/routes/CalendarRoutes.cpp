@@ -165,8 +165,12 @@ const RouteRegistrar calendarRoutes([](Router &router, Store &store) {
         Json list = Json::array();
         for (Json &source : sourceTable().all(ctx.store, ctx.owner)) {
             // A connected calendar's queued sync finishes on the read after the one that saw it.
-            if (source.value("kind", std::string()) != "ics" && source.value("sync_state", std::string()) == "pending") {
-                const int reads = source.value("pending_reads", 0);
+            const auto kind = source.find("kind");
+            const auto state = source.find("sync_state");
+            const auto id = source.find("id");
+            if (kind != source.end() && kind->is_string() && *kind != "ics" && state != source.end() && state->is_string()
+                && *state == "pending" && id != source.end() && id->is_number_integer()) {
+                const int reads = source.contains("pending_reads") && source["pending_reads"].is_number_integer() ? source["pending_reads"].get<int>() : 0;
                 if (reads < 1) {
                     source["pending_reads"] = reads + 1;
                 } else {

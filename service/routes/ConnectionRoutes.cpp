@@ -23,14 +23,32 @@ const DocumentTable &connectionSourceTable() { return connectionSourceTable_; }
 // to its account through this pseudo-owner.
 const QString kStateOwner = QStringLiteral("oauth-connect-states");
 
+// A member's text, or empty when it is missing or not a text (seeded records vary).
+std::string memberText(const Doc &doc, const char *key)
+{
+    const auto it = doc.find(key);
+    return it != doc.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+// A record's id as the table's key, whether it was stored as a number or a text.
+QString idText(const Doc &doc)
+{
+    const auto it = doc.find("id");
+    if (it == doc.end())
+        return QString();
+    if (it->is_number_integer())
+        return QString::number(it->get<qint64>());
+    return it->is_string() ? qtext(it->get<std::string>()) : QString();
+}
+
 // Discovery and calendar syncs of connected accounts take one read to finish, so clients see them
 // running before they are done.
 bool advanceOneRead(Doc &doc, const char *stateKey, const char *doneState, const char *stampKey)
 {
-    const std::string state = doc.value(stateKey, std::string());
+    const std::string state = memberText(doc, stateKey);
     if (state != "running" && state != "queued" && state != "pending")
         return false;
-    const int reads = doc.value("pending_reads", 0);
+    const int reads = doc.contains("pending_reads") && doc["pending_reads"].is_number_integer() ? doc["pending_reads"].get<int>() : 0;
     if (reads < 1) {
         doc["pending_reads"] = reads + 1;
         if (state == "queued")
@@ -174,18 +192,21 @@ const RouteRegistrar connectionRoutes([](Router &router, Store &store) {
     router.add("GET", QStringLiteral("/api/connections"), authed([](RouteContext &ctx) {
         Json list = Json::array();
         for (Json &connection : connectionTable().all(ctx.store, ctx.owner)) {
-            const QString id = QString::number(connection.value("id", qint64(0)));
-            if (advanceOneRead(connection, "discovery_state", "ok", "last_discovered_at")) {
+            const QString id = idText(connection);
+            if (!id.isEmpty() && advanceOneRead(connection, "discovery_state", "ok", "last_discovered_at")) {
                 connectionTable().put(ctx.store, ctx.owner, id, connection);
                 // Discovery found the account's calendars again: they sync next.
-                if (connection.value("discovery_state", std::string()) == "ok")
-                    for (Json &source : connectionSourceTable().all(ctx.store, ctx.owner))
-                        if (source.contains("connection") && source["connection"].value("id", qint64(-1)) == connection.value("id", qint64(0))
-                            && source.value("enabled", true)) {
-                            source["sync_state"] = "pending";
-                            source["pending_reads"] = 0;
-                            connectionSourceTable().put(ctx.store, ctx.owner, QString::number(source.value("id", qint64(0))), source);
-                        }
+                if (memberText(connection, "discovery_state") == "ok")
+                    for (Json &source : connectionSourceTable().all(ctx.store, ctx.owner)) {
+                        const auto link = source.find("connection");
+                        const auto enabled = source.find("enabled");
+                        if (link == source.end() || !link->is_object() || idText(*link) != id
+                            || (enabled != source.end() && enabled->is_boolean() && !enabled->get<bool>()))
+                            continue;
+                        source["sync_state"] = "pending";
+                        source["pending_reads"] = 0;
+                        connectionSourceTable().put(ctx.store, ctx.owner, idText(source), source);
+                    }
             }
             connection.erase("pending_reads");
             list.push_back(std::move(connection));

@@ -13,6 +13,7 @@
 #include "tests/Views/Calendar/CalendarFakes.h"
 
 #include <QtCore/QDir>
+#include <QCoro/QCoroTimer>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <gtest/gtest.h>
@@ -159,7 +160,7 @@ QImage renderAccounts(const char *scene)
     s.signedIn = [signedIn] { return signedIn; };
     s.scope = [] { return std::optional<QString>(QStringLiteral("gallery")); };
     s.now = [] { return at(10, 9); };
-    s.sleep = [](std::chrono::milliseconds) -> QCoro::Task<void> { co_return; };
+    s.sleep = [](std::chrono::milliseconds duration) -> QCoro::Task<void> { co_await QCoro::sleepFor(duration); };
     AccountsSettingsModel model(s, name != QLatin1String("onboarding"));
     if (signedIn)
         QCoro::waitFor(model.reload(false));

@@ -55,7 +55,7 @@ struct Service {
         AccountsSettingsModel::Services s;
         s.featureFlags = [this](bool) -> QCoro::Task<FeatureFlags> {
             ++flagReads;
-            co_return flags;
+            co_return FeatureFlags(flags);
         };
         s.providers = []() -> QCoro::Task<std::pair<bool, bool>> { co_return std::pair(true, false); };
         s.rollout = []() -> QCoro::Task<bool> { co_return true; };
@@ -64,9 +64,9 @@ struct Service {
             co_await QCoro::sleepFor(std::chrono::milliseconds(1));
             if (connectionsError)
                 std::rethrow_exception(connectionsError);
-            co_return connections;
+            co_return std::vector<ConnectionOut>(connections);
         };
-        s.sources = [this]() -> QCoro::Task<std::vector<CalendarSourceOut>> { co_return sources; };
+        s.sources = [this]() -> QCoro::Task<std::vector<CalendarSourceOut>> { co_return std::vector<CalendarSourceOut>(sources); };
         s.startConnection = [this](QString, QStringList caps, std::optional<std::int64_t> id) -> QCoro::Task<std::pair<QString, QString>> {
             starts.emplace_back(caps, id);
             co_return std::pair(authorizeURL, QStringLiteral("s1"));
@@ -78,7 +78,7 @@ struct Service {
                 std::rethrow_exception(consentError);
             if (onConsent)
                 onConsent();
-            co_return callback;
+            co_return QMap<QString, QString>(callback);
         };
         s.cancelConsent = [] {};
         s.removeEventAccess = [](std::int64_t) -> QCoro::Task<void> { co_return; };
@@ -151,6 +151,7 @@ TEST(AccountsSettingsModel, OnlyTheNewestReloadAppliesAndFlagsDecideTheRequests)
     auto second = model.reload(false);
     QCoro::waitFor(second);
     QCoro::waitFor(first);
+    EXPECT_FALSE(model.loading()) << model.loadError().value_or(QStringLiteral("-")).toStdString();
     EXPECT_EQ(model.connections().size(), 2u);
     EXPECT_FALSE(model.loading());
 
@@ -204,7 +205,7 @@ TEST(AccountsSettingsModel, ConnectingWaitsForTheNewCalendarsToSync)
     // Two polls later the calendar has synced.
     int sleeps = 0;
     service.onSleep = [&] {
-        if (++sleeps == 2) {
+        if (++sleeps >= 2 && !service.sources.empty() && !service.sources[0].lastSyncedAt) {
             service.sources[0].syncState = CalendarSyncState::ok;
             service.sources[0].lastSyncedAt = service.now;
         }

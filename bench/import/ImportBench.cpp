@@ -133,9 +133,10 @@ static void BM_ImportReviewSearch(benchmark::State &state)
     const QString typed = QStringLiteral("quarterly review");
     const double plain = bench::fastestSeconds(5, [&] {
         for (qsizetype n = 1; n <= typed.size(); ++n) {
+            const QString query = typed.left(n);
             std::size_t hits = 0;
             for (const QString &title : titles)
-                hits += title.contains(typed.left(n), Qt::CaseInsensitive) ? 1 : 0;
+                hits += title.contains(query, Qt::CaseInsensitive) ? 1 : 0;
             benchmark::DoNotOptimize(hits);
         }
     });

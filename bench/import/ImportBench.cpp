@@ -32,13 +32,14 @@ struct Vault {
     {
         const int pictures = notes / 3;
         QDir().mkpath(root + QStringLiteral("/pictures"));
-        QImage image(64, 48, QImage::Format_RGB32);
-        image.fill(Qt::darkCyan);
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
         for (int i = 0; i < pictures; ++i) {
+            // Each picture its own, so that each is staged.
+            QImage image(64, 48, QImage::Format_RGB32);
+            image.fill(QColor::fromRgb(QRgb(0xff000000u | unsigned(i))));
+            QByteArray png;
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            image.save(&buffer, "PNG");
             QFile file(root + QStringLiteral("/pictures/p%1.png").arg(i));
             file.open(QIODevice::WriteOnly);
             file.write(png);

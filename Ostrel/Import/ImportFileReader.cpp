@@ -158,10 +158,9 @@ private:
             throw Failure(file.errorString());
         // One byte past the bound tells a file that grew since its size was taken. Read in steps:
         // asking for the whole bound at once would reserve 50 MB for every small file.
-        QByteArray bytes;
-        bytes.reserve(qsizetype(size) + 1);
+        QByteArray bytes = file.read(size + 1);
         while (bytes.size() <= ImportArchive::maximumFileBytes) {
-            const QByteArray chunk = file.read(std::min<qint64>(1 << 20, ImportArchive::maximumFileBytes + 1 - bytes.size()));
+            const QByteArray chunk = file.read(std::min<qint64>(1 << 16, ImportArchive::maximumFileBytes + 1 - bytes.size()));
             if (chunk.isEmpty())
                 break;
             bytes += chunk;

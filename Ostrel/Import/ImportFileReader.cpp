@@ -156,8 +156,15 @@ private:
         QFile file(info.absoluteFilePath());
         if (!file.open(QIODevice::ReadOnly))
             throw Failure(file.errorString());
-        // One byte past the bound tells a file that grew since its size was taken.
-        const QByteArray bytes = file.read(ImportArchive::maximumFileBytes + 1);
+        // One byte past the bound tells a file that grew since its size was taken. Read in steps:
+        // asking for the whole bound at once would reserve 50 MB for every small file.
+        QByteArray bytes = file.read(size + 1);
+        while (bytes.size() <= ImportArchive::maximumFileBytes) {
+            const QByteArray chunk = file.read(std::min<qint64>(1 << 16, ImportArchive::maximumFileBytes + 1 - bytes.size()));
+            if (chunk.isEmpty())
+                break;
+            bytes += chunk;
+        }
         if (file.error() != QFileDevice::NoError)
             throw Failure(file.errorString());
         m_total += bytes.size();

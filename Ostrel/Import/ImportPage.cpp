@@ -170,8 +170,9 @@ ImportPage::ImportPage(ImportViewModel &model, Chooser chooser, QWidget *parent)
     reviewContent->layout()->addWidget(m_search);
     m_list = new QListWidget(reviewContent);
     m_list->setObjectName(QStringLiteral("import.review.list"));
-    m_list->setUniformItemSizes(false);
-    m_list->setWordWrap(true);
+    // One line per entry keeps a review of thousands of entries quick to lay out.
+    m_list->setUniformItemSizes(true);
+    m_list->setTextElideMode(Qt::ElideRight);
     m_list->setMinimumHeight(240);
     reviewContent->layout()->addWidget(m_list);
     m_notice = wrapped(reviewContent, QStringLiteral("import.review.notice"), 12);
@@ -212,6 +213,14 @@ ImportPage::ImportPage(ImportViewModel &model, Chooser chooser, QWidget *parent)
     completionContent->layout()->addWidget(another);
     completion->add(completionGroup);
     add(completion);
+    // Takes the height the shown sections leave, so that they keep their own (the review's
+    // list takes it instead).
+    for (QWidget *fixed : {m_sourceSection, m_scopeSection, m_completionSection, static_cast<QWidget *>(m_busy),
+                           static_cast<QWidget *>(m_message)})
+        fixed->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    m_rest = new QWidget(this);
+    m_rest->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    add(m_rest);
 
     connect(files, &QPushButton::clicked, this, [this] { choose(false, false); });
     connect(folder, &QPushButton::clicked, this, [this] { choose(true, false); });
@@ -308,8 +317,10 @@ void ImportPage::rebuildList()
             if (auto file = c.item.sourceMetadata.find(QStringLiteral("file")); file != c.item.sourceMetadata.end() && file->second != text)
                 text += QStringLiteral("  \u2014 ") + file->second;
             for (const QString &warning : c.warnings)
-                text += QStringLiteral("\n\u26A0 ") + warning;
+                text += QStringLiteral("  \u26A0 ") + warning;
             auto *item = new QListWidgetItem(text, m_list);
+            if (!c.warnings.isEmpty())
+                item->setToolTip(c.warnings.join(QLatin1Char('\n')));
             item->setData(idRole, c.item.id);
             Qt::ItemFlags flags = Qt::ItemIsEnabled;
             if (!c.blocked && !locked)
@@ -365,6 +376,7 @@ void ImportPage::refresh()
         refreshNotebooks();
     m_scopeReview->setEnabled(!m.busy() && !m.chosenNotebooks().isEmpty());
     m_reviewSection->setVisible(step == GuidedImportStep::review && draft);
+    m_rest->setVisible(!m_reviewSection->isVisibleTo(this));
     m_completionSection->setVisible(step == GuidedImportStep::completed && m.completion());
     m_busy->setVisible(m.busy());
     m_stopReading->setVisible(m.busy());

@@ -64,6 +64,7 @@ private:
     QPushButton *m_retry;
     QLabel *m_completionHeadline;
     QLabel *m_completionSummary;
+    QWidget *m_rest;
     QString m_listedDraft;
     QString m_listedQuery;
     bool m_filling = false;

@@ -57,7 +57,10 @@ QString ImportAssetStore::stage(const QByteArray &data, const QString &draftID, 
     try {
         if (!QDir().mkpath(QFileInfo(path).path()))
             throw FileWriteError(path, QStringLiteral("the folder could not be made"));
-        writeFileAtomically(path, data);
+        // Named by its content and written whole: a file already there holds these bytes (a
+        // picture linked from many notes is written once).
+        if (const QFileInfo existing(path); !existing.exists() || existing.size() != data.size())
+            writeFileAtomically(path, data);
     } catch (const std::exception &error) {
         FailureScope::shared().report(FailureOperation::importWrite, error);
         throw;

@@ -15,7 +15,8 @@
 
 #include <random>
 
-// BM_ImportRead: the file reader over a vault of 3,000 Markdown notes and 1,000 PNG pictures
+// BM_ImportRead: the file reader over a vault of 3,000 Markdown notes and 1,000 PNG pictures (and a
+// tenth of that)
 // against reading the same files and decoding the same pictures (the least any reader does).
 // BM_ImportReviewSearch: the review's search typed key by key over 10,000 entries against a
 // plain substring scan of their titles.
@@ -27,36 +28,33 @@ using namespace ostrel;
 struct Vault {
     QTemporaryDir dir;
     QString root = dir.path() + QStringLiteral("/Vault");
-    Vault()
+    explicit Vault(int notes)
     {
+        const int pictures = notes / 3;
         QDir().mkpath(root + QStringLiteral("/pictures"));
-        QImage image(64, 48, QImage::Format_RGB32);
-        image.fill(Qt::darkCyan);
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-        for (int i = 0; i < 1000; ++i) {
+        for (int i = 0; i < pictures; ++i) {
+            // Each picture its own, so that each is staged.
+            QImage image(64, 48, QImage::Format_RGB32);
+            image.fill(QColor::fromRgb(QRgb(0xff000000u | unsigned(i))));
+            QByteArray png;
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            image.save(&buffer, "PNG");
             QFile file(root + QStringLiteral("/pictures/p%1.png").arg(i));
             file.open(QIODevice::WriteOnly);
             file.write(png);
         }
-        for (int i = 0; i < 3000; ++i) {
+        for (int i = 0; i < notes; ++i) {
             QFile file(root + QStringLiteral("/n%1.md").arg(i));
             file.open(QIODevice::WriteOnly);
             QByteArray body = QStringLiteral("# Note %1\n\nSome text about the project, with a list:\n\n- one\n- two\n").arg(i).toUtf8();
-            if (i < 1000)
+            if (i < pictures)
                 body += QStringLiteral("\n![](pictures/p%1.png)\n").arg(i).toUtf8();
             file.write(body);
         }
     }
 };
 
-Vault &vault()
-{
-    static Vault v;
-    return v;
-}
 
 double plainReadAndDecode(const QString &root)
 {
@@ -84,7 +82,7 @@ double plainReadAndDecode(const QString &root)
 
 static void BM_ImportRead(benchmark::State &state)
 {
-    Vault &v = vault();
+    Vault v(int(state.range(0)));
     QTemporaryDir staging;
     const double plain = bench::fastestSeconds(3, [&] { plainReadAndDecode(v.root); });
     double fastest = 1e9;
@@ -102,7 +100,8 @@ static void BM_ImportRead(benchmark::State &state)
     // The reader over reading and decoding the same bytes (bar: <= 4).
     state.counters["vs_read_decode"] = fastest / plain;
 }
-BENCHMARK(BM_ImportRead)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+// The bar is for 3,000 notes and 1,000 pictures; the small vault shows how the cost grows.
+BENCHMARK(BM_ImportRead)->Arg(300)->Arg(3000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 static void BM_ImportReviewSearch(benchmark::State &state)
 {
@@ -133,9 +132,10 @@ static void BM_ImportReviewSearch(benchmark::State &state)
     const QString typed = QStringLiteral("quarterly review");
     const double plain = bench::fastestSeconds(5, [&] {
         for (qsizetype n = 1; n <= typed.size(); ++n) {
+            const QString query = typed.left(n);
             std::size_t hits = 0;
             for (const QString &title : titles)
-                hits += title.contains(typed.left(n), Qt::CaseInsensitive) ? 1 : 0;
+                hits += title.contains(query, Qt::CaseInsensitive) ? 1 : 0;
             benchmark::DoNotOptimize(hits);
         }
     });

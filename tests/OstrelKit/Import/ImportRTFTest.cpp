@@ -65,5 +65,31 @@ TEST(ImportRTF, StagesPicturesAndRefusesWhatItCannotRead)
     EXPECT_EQ(convert(R"rtf({\rtf1 {\b cut)rtf"), "**cut**");
 }
 
+// Damaged documents: every cut and every flipped byte of a document with each construct the reader
+// knows reads or refuses with its message.
+TEST(ImportRTF, DamagedDocumentsReadOrRefuse)
+{
+    const QByteArray seed(R"rtf({\rtf1\ansi\uc1{\fonttbl{\f0 A;}}{\b\i x\'e9\u8364?}{\field{\*\fldinst HYPERLINK "https://a.b/"}{\fldrslt y}}{\*\shppict{\pict\pngblip 8950}}{\NeXTGraphic a.png \width1}\par\~\-z})rtf");
+    auto attempt = [](const QByteArray &bytes) {
+        try {
+            ImportRTF::markdown(ImportRTF::runs(bytes), [](const QByteArray &, const QString &name) { return name; },
+                                [](const QString &) { return std::optional<QByteArray>("bytes"); });
+        } catch (const ImportCSV::Failure &) {
+        }
+    };
+    EXPECT_EQ(ImportRTF::markdown(ImportRTF::runs(seed), [](const QByteArray &, const QString &name) { return name; },
+                                  [](const QString &) { return std::optional<QByteArray>("bytes"); }),
+              QString::fromUtf8("***x\u00e9\u20ac***[y](https://a.b/)image.pnga.png\n\u00a0z"));
+    for (qsizetype cut = 0; cut <= seed.size(); ++cut)
+        attempt(seed.left(cut));
+    for (qsizetype at = 0; at < seed.size(); ++at) {
+        for (const char c : {'{', '}', '\\', '\'', '-', '9', '\0', '\xff'}) {
+            QByteArray damaged = seed;
+            damaged[at] = c;
+            attempt(damaged);
+        }
+    }
+}
+
 } // namespace
 } // namespace ostrel

@@ -113,6 +113,20 @@ TEST_F(ImportFileReaderTest, ReadsAFolderOfNotesAttachmentsAndLists)
         EXPECT_TRUE(QFileInfo::exists(staging + "/" + draftID + "/" + asset.id)) << asset.filename.toStdString();
 }
 
+TEST_F(ImportFileReaderTest, ReadsRichTextWithItsOriginalKept)
+{
+    const QString path = write(QStringLiteral("Letter.rtf"), R"rtf({\rtf1\ansi{\fonttbl{\f0 Helvetica;}}\f0 {\b Dear} team,\par see you})rtf");
+    const ImportDraft draft = read({path});
+    ASSERT_EQ(draft.candidates.size(), 1u);
+    const ImportCandidate &c = draft.candidates[0];
+    EXPECT_FALSE(c.blocked);
+    EXPECT_EQ(c.warnings, QStringList{"Check rich text formatting. The original file is kept."});
+    EXPECT_TRUE(c.item.body.startsWith(QStringLiteral("**Dear** team,\nsee you\n\n"))) << c.item.body.toStdString();
+    ASSERT_EQ(draft.assets.size(), 1u);
+    EXPECT_EQ(draft.assets[0].mime, "application/rtf");
+    EXPECT_TRUE(c.item.body.contains(draft.assets[0].placeholderLink()));
+}
+
 TEST_F(ImportFileReaderTest, TurnsBadFilesIntoBlockedEntries)
 {
     QByteArray unsafe = ImportArchive::package({{QStringLiteral("aa/escape.md"), "x"}});

@@ -1,3 +1,5 @@
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/DesignSystem.h"
 #include "Ostrel/Import/ImportFileReader.h"
 #include "Ostrel/Import/ImportPage.h"
 #include "Ostrel/Import/ImportViewModel.h"
@@ -428,6 +430,63 @@ TEST_F(ImportViewModelTest, PageReadsChosenFilesAndStartsTheImport)
     QTest::mouseClick(cancel, Qt::LeftButton);
     EXPECT_EQ(fakes->cancels.size(), 1u);
     EXPECT_TRUE(status->text().startsWith(QStringLiteral("Stopping import")));
+}
+
+// Every state of the page in every appearance, for a person to look at (scripts/gallery).
+TEST_F(ImportViewModelTest, Gallery)
+{
+    const QByteArray overridden = qgetenv("OSTREL_GALLERY_DIR");
+    QDir dir((overridden.isEmpty() ? QStringLiteral(OSTREL_GALLERY_DIR) : QString::fromUtf8(overridden)) + QStringLiteral("/import"));
+    ASSERT_TRUE(dir.mkpath(QStringLiteral(".")));
+    std::vector<ImportCandidate> list;
+    for (int i = 0; i < 10000; ++i) {
+        auto c = candidate(QStringLiteral("Vault/n%1.md").arg(i), i % 3 ? "note" : "task");
+        if (i == 1)
+            c.item.title = QStringLiteral("A very long title of a note that goes on and on about the quarterly planning offsite and its many follow-ups");
+        if (i % 7 == 0)
+            c.warnings << QStringLiteral("Some images are missing or remote. They were not downloaded.");
+        if (i % 50 == 0)
+            c.blocked = true;
+        c.item.sourceMetadata[QStringLiteral("file")] = c.item.key;
+        list.push_back(std::move(c));
+    }
+    // The long review once; the other appearances show a shorter one.
+    const std::vector<ImportCandidate> shortList(list.begin(), list.begin() + 200);
+    fakes->activity.active = QStringLiteral("none");
+    auto grab = [&](QWidget &page, const QString &state, const Appearance &appearance) {
+        QApplication::processEvents();
+        ASSERT_TRUE(page.grab().save(dir.filePath(QStringLiteral("import-%1-%2.png").arg(state, appearance.name()))));
+    };
+    for (const Appearance &appearance : Appearance::all()) {
+        AppearanceMonitor::shared().setOverride(appearance);
+        qApp->setPalette(DesignSystem::palette(appearance));
+        const bool full = appearance.name() == Appearance::light().name();
+        useCandidates(full ? list : shortList);
+        ImportViewModel model(environment());
+        ImportPage page(model, [](QWidget *, bool) { return QStringList{}; });
+        page.resize(720, 900);
+        page.show();
+        grab(page, QStringLiteral("source"), appearance);
+        model.setMessage(QStringLiteral("No supported notes or tasks were found in these files."));
+        grab(page, QStringLiteral("error"), appearance);
+        model.setMessage(std::nullopt);
+        model.readFiles({QStringLiteral("/x")}, false);
+        grab(page, QStringLiteral("reading"), appearance);
+        waitIdle(model);
+        grab(page, full ? QStringLiteral("review-10000") : QStringLiteral("review"), appearance);
+        model.startImport();
+        grab(page, QStringLiteral("running"), appearance);
+        fakes->failures[fakes->queue.front().batchID] = QStringLiteral("refused");
+        model.retryImport();
+        grab(page, QStringLiteral("needs-attention"), appearance);
+        for (const auto &batch : *model.plan()->batches)
+            cacheReceipt(batch.id, R"({"id":"r","label":"notes.zip","state":"done","created_at":"2026-01-01T00:00:00Z","items":[],"counts":{"imported":1000,"duplicate":3}})");
+        fakes->queue.clear();
+        fakes->failures.clear();
+        model.finishImportIfComplete();
+        grab(page, QStringLiteral("completed"), appearance);
+    }
+    AppearanceMonitor::shared().setOverride(std::nullopt);
 }
 
 } // namespace

@@ -36,6 +36,7 @@
 #include "Ostrel/Notifications/NotificationManager.h"
 #include "Ostrel/Transcript/LiveTranscriptState.h"
 #include "OstrelKit/Cache/ReadCache.h"
+#include "OstrelKit/Calendar/UpcomingMeetingStore.h"
 #include "Ostrel/Design/ContactSupportSheet.h"
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/LoginItem.h"
@@ -219,6 +220,7 @@ void OstrelApp::start()
     n.isSignedIn = [&auth] { return auth.isSignedIn(); };
     n.accountUserID = [&auth] { return auth.accountUserID(); };
     n.accountEmail = [&auth] { return auth.accountEmail(); };
+    n.ensureAccessToken = [&auth]() -> QCoro::Task<> { co_await auth.validAccessToken(); };
     n.serverURL = [] { return AppIdentity::serverURLString(); };
     n.webURL = [] { return AppIdentity::webURLString(); };
     n.captureAllowed = [] { return ClientPolicyCenter::shared().allows(IncidentFeature::Capture); };
@@ -309,6 +311,9 @@ void OstrelApp::start()
     // Processing, reprocessing, discards and linked notes reach the service through its client.
     m_state = std::make_unique<AppState>(std::move(backend), std::move(n), std::make_shared<ServerMeetingService>(),
                                          std::make_shared<SaveHubDocuments>(SaveHub::shared()));
+    m_upcomingMeetings = std::make_unique<UpcomingMeetingStore>(
+        ReadCache::shared(), [] { return AppIdentity::serverURLString(); }, [] { return Date::now(); });
+    m_state->setUpcomingMeetings(m_upcomingMeetings.get());
     capture::connectCallDetector(*m_callDetector, *m_state);
     installNotificationHooks(NotificationManager::shared(), *m_state, *m_callDetector, *m_completions);
     NotificationManager::shared().onNoticeRefused = [app = QPointer<OstrelApp>(this)](const QString &title, const QString &body) {

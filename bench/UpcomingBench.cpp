@@ -117,14 +117,19 @@ static void BM_UpcomingMerge(benchmark::State &state)
         e.endsAt = e.startsAt.addingSeconds(1800);
         local.push_back(std::move(e));
     }
-    const auto merge = [&] {
-        const std::vector<UpcomingEvent> remote = UpcomingMeetingStore::windowedEvents(items, kNow);
-        benchmark::DoNotOptimize(UpcomingMeetingStore::mergedEvents(remote, local).data());
+    // As the store does: the decoded page's events are taken over, and the window keeps the
+    // service list's keys for the merge.
+    const auto merge = [&](std::vector<UpcomingEvent> fresh) {
+        std::vector<QString> keys;
+        const std::vector<UpcomingEvent> remote = UpcomingMeetingStore::windowedEvents(std::move(fresh), kNow, &keys);
+        benchmark::DoNotOptimize(UpcomingMeetingStore::mergedEvents(remote, keys, local).data());
     };
-    merge();
+    merge(items);
     double fastest = 1e9;
-    for (auto _ : state)
-        fastest = std::min(fastest, fastestSeconds(1, merge));
+    for (auto _ : state) {
+        std::vector<UpcomingEvent> fresh = items;
+        fastest = std::min(fastest, fastestSeconds(1, [&] { merge(std::move(fresh)); }));
+    }
     state.counters["ms_merge"] = fastest * 1000.0;
     state.counters["ms_decode"] = decode * 1000.0;
     // Window filter and merge over decoding the service's page (bar: <= 0.5).

@@ -158,6 +158,9 @@ QWidget *MeetingsPage::makeSidebar()
     v->addWidget(title);
     m_collections = new QListWidget(column);
     m_collections->setObjectName(QStringLiteral("meetings.collections"));
+    // Long series titles end in an ellipsis (the whole title is the row's tooltip).
+    m_collections->setTextElideMode(Qt::ElideRight);
+    m_collections->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     connect(m_collections, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
         const QString key = item->data(kCollectionRole).toString();
         if (key.isEmpty())

@@ -18,6 +18,7 @@
 #include <unicode/ucol.h>
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <utility>
 
@@ -36,9 +37,9 @@ std::optional<QUuid> resolvedOccurrence(const UpcomingEvent &event)
     return event.occurrenceID;
 }
 
-// The first event of each identity key, ordered by start, then key in plain text order. Each
-// key is made once: making them is most of the cost of a long list.
-std::vector<UpcomingEvent> orderedUnique(std::vector<UpcomingEvent> events)
+// The first event of each identity key, ordered by start, then key in plain text order; with
+// the keys in the same order. Each key is made once: making them is most of a long list's cost.
+std::vector<UpcomingEvent> orderedUnique(std::vector<UpcomingEvent> events, std::vector<QString> *keysOut = nullptr)
 {
     std::vector<QString> keys;
     keys.reserve(events.size());
@@ -62,8 +63,15 @@ std::vector<UpcomingEvent> orderedUnique(std::vector<UpcomingEvent> events)
     });
     std::vector<UpcomingEvent> out;
     out.reserve(kept.size());
-    for (const std::size_t i : kept)
+    if (keysOut) {
+        keysOut->clear();
+        keysOut->reserve(kept.size());
+    }
+    for (const std::size_t i : kept) {
         out.push_back(std::move(events[i]));
+        if (keysOut)
+            keysOut->push_back(std::move(keys[i]));
+    }
     return out;
 }
 
@@ -155,6 +163,7 @@ void UpcomingMeetingStore::setOwner(std::optional<QString> owner)
         restoreSelection();
     assign(m_series, {});
     assign(m_remoteEvents, {});
+    m_remoteKeys.clear();
     m_sources.clear();
     m_connections.clear();
     assign(m_rawPages, {});
@@ -171,15 +180,17 @@ void UpcomingMeetingStore::setOwner(std::optional<QString> owner)
     emit changed();
 }
 
-void UpcomingMeetingStore::applyPages(std::vector<QByteArray> bodies, const std::vector<CalendarBrowsePage> &pages,
+void UpcomingMeetingStore::applyPages(std::vector<QByteArray> bodies, std::vector<CalendarBrowsePage> pages,
                                       Range range)
 {
     std::vector<UpcomingEvent> items;
-    for (const CalendarBrowsePage &page : pages)
-        items.insert(items.end(), page.items.begin(), page.items.end());
+    for (CalendarBrowsePage &page : pages)
+        items.insert(items.end(), std::make_move_iterator(page.items.begin()), std::make_move_iterator(page.items.end()));
     m_range = range;
     assign(m_rawPages, std::move(bodies));
-    assign(m_remoteEvents, windowedEvents(std::move(items), m_now()));
+    std::vector<QString> keys;
+    assign(m_remoteEvents, windowedEvents(std::move(items), m_now(), &keys));
+    m_remoteKeys = std::move(keys);
     m_sources = pages.front().sources;
     m_connections = pages.front().connections;
     assign(m_series, pages.front().series.value_or(std::vector<CalendarBrowsePage::Series>{}));
@@ -247,7 +258,7 @@ QCoro::Task<> UpcomingMeetingStore::load()
         if (m_server() == server && m_epoch == epoch && !FriendlyError::isCancellation(error))
             fail(error, true);
     } else if (!silent && m_server() == server && m_epoch == epoch) {
-        applyPages(std::move(bodies), pages, {start, end});
+        applyPages(std::move(bodies), std::move(pages), {start, end});
         assign(m_isStale, false);
         assign(m_failed, false);
         assign(m_offline, false);
@@ -297,9 +308,11 @@ QCoro::Task<> UpcomingMeetingStore::loadMore()
         std::vector<QByteArray> bodies = m_rawPages;
         bodies.push_back(body);
         std::vector<UpcomingEvent> items = m_remoteEvents;
-        items.insert(items.end(), page->items.begin(), page->items.end());
+        items.insert(items.end(), std::make_move_iterator(page->items.begin()), std::make_move_iterator(page->items.end()));
         assign(m_rawPages, std::move(bodies));
-        assign(m_remoteEvents, windowedEvents(std::move(items), m_now()));
+        std::vector<QString> keys;
+        assign(m_remoteEvents, windowedEvents(std::move(items), m_now(), &keys));
+        m_remoteKeys = std::move(keys);
         m_sources = page->sources;
         m_connections = page->connections;
         assign(m_series, page->series.value_or(std::vector<CalendarBrowsePage::Series>{}));
@@ -341,7 +354,7 @@ const std::vector<UpcomingEvent> &UpcomingMeetingStore::events()
         return none;
     EventKey key{m_remoteEvents, m_localEvents()};
     if (!m_eventKey || !(*m_eventKey == key)) {
-        m_eventValue = mergedEvents(key.remote, key.local);
+        m_eventValue = mergedEvents(key.remote, m_remoteKeys, key.local);
         m_eventKey = std::move(key);
     }
     return m_eventValue;
@@ -364,23 +377,60 @@ const std::vector<UpcomingMeetingStore::LocalSeries> &UpcomingMeetingStore::loca
     return m_seriesValue;
 }
 
-std::vector<UpcomingEvent> UpcomingMeetingStore::windowedEvents(std::vector<UpcomingEvent> events, Date now)
+std::vector<UpcomingEvent> UpcomingMeetingStore::windowedEvents(std::vector<UpcomingEvent> events, Date now,
+                                                                std::vector<QString> *keys)
 {
     const Date horizon = now.addingSeconds(kWindow);
     std::erase_if(events, [&](const UpcomingEvent &e) {
         return !(e.endsAt > now && e.startsAt < horizon && e.startsAt > Date::distantPast());
     });
-    return orderedUnique(std::move(events));
+    return orderedUnique(std::move(events), keys);
 }
 
 std::vector<UpcomingEvent> UpcomingMeetingStore::mergedEvents(const std::vector<UpcomingEvent> &remote,
                                                               const std::vector<UpcomingEvent> &local)
 {
-    std::vector<UpcomingEvent> all;
-    all.reserve(remote.size() + local.size());
-    all.insert(all.end(), remote.begin(), remote.end());
-    all.insert(all.end(), local.begin(), local.end());
-    return orderedUnique(std::move(all));
+    std::vector<QString> remoteKeys;
+    const std::vector<UpcomingEvent> ordered = orderedUnique(remote, &remoteKeys);
+    return mergedEvents(ordered, remoteKeys, local);
+}
+
+std::vector<UpcomingEvent> UpcomingMeetingStore::mergedEvents(const std::vector<UpcomingEvent> &remote,
+                                                              const std::vector<QString> &remoteKeys,
+                                                              const std::vector<UpcomingEvent> &local)
+{
+    // The service's list is already ordered and unique: the desktop's events are ordered on
+    // their own, those whose key the service's list holds are dropped, and the two are merged.
+    std::vector<QString> localKeys;
+    std::vector<UpcomingEvent> desktop = orderedUnique(local, &localKeys);
+    // Desktop keys all start "mac:", the service's never do (its events carry no desktop
+    // identity): the set of held keys is made only when the two could meet.
+    const auto desktopKey = [](const QString &key) { return key.startsWith(QLatin1String("mac:")); };
+    QSet<QString> held;
+    if (!std::all_of(localKeys.begin(), localKeys.end(), desktopKey) ||
+        std::any_of(remoteKeys.begin(), remoteKeys.end(), desktopKey)) {
+        held.reserve(qsizetype(remoteKeys.size()));
+        for (const QString &key : remoteKeys)
+            held.insert(key);
+    }
+    std::vector<UpcomingEvent> out;
+    out.reserve(remote.size() + desktop.size());
+    std::size_t r = 0, d = 0;
+    while (r < remote.size() || d < desktop.size()) {
+        if (d < desktop.size() && !held.isEmpty() && held.contains(localKeys[d])) {
+            ++d;
+            continue;
+        }
+        const bool takeRemote =
+            d == desktop.size() ||
+            (r < remote.size() && (remote[r].startsAt < desktop[d].startsAt ||
+                                   (remote[r].startsAt == desktop[d].startsAt && remoteKeys[r] < localKeys[d])));
+        if (takeRemote)
+            out.push_back(remote[r++]);
+        else
+            out.push_back(std::move(desktop[d++]));
+    }
+    return out;
 }
 
 std::vector<UpcomingMeetingStore::LocalSeries> UpcomingMeetingStore::localSeries(const std::vector<UpcomingEvent> &events,
@@ -517,7 +567,7 @@ void UpcomingMeetingStore::restoreSnapshot()
         std::vector<CalendarBrowsePage> pages;
         for (const QByteArray &body : bodies)
             pages.push_back(CalendarBrowsePage::decode(body));
-        applyPages(std::move(bodies), pages, {Date(start.number()), Date(end.number())});
+        applyPages(std::move(bodies), std::move(pages), {Date(start.number()), Date(end.number())});
         assign(m_isStale, true);
     } catch (const std::exception &) {
         // A page that does not read restores nothing, not even the pages before it.

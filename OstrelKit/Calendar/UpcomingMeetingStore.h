@@ -94,8 +94,14 @@ public:
     void setSelectionPages(SelectionPages read) { m_selectionPages = std::move(read); }
 
     // Pure parts, shared with the benchmarks.
-    static std::vector<UpcomingEvent> windowedEvents(std::vector<UpcomingEvent> events, Date now);
+    // `keys`: when given, the identity keys of the result, in its order.
+    static std::vector<UpcomingEvent> windowedEvents(std::vector<UpcomingEvent> events, Date now,
+                                                     std::vector<QString> *keys = nullptr);
     static std::vector<UpcomingEvent> mergedEvents(const std::vector<UpcomingEvent> &remote,
+                                                   const std::vector<UpcomingEvent> &local);
+    // The same for a service list already ordered and unique, with its keys.
+    static std::vector<UpcomingEvent> mergedEvents(const std::vector<UpcomingEvent> &remote,
+                                                   const std::vector<QString> &remoteKeys,
                                                    const std::vector<UpcomingEvent> &local);
     static std::vector<LocalSeries> localSeries(const std::vector<UpcomingEvent> &events, Date now);
     static QString selectionCacheKey(const QString &server, const QString &owner);
@@ -129,7 +135,7 @@ private:
     void persistSnapshot();
     void restoreSelection();
     void restoreSnapshot();
-    void applyPages(std::vector<QByteArray> bodies, const std::vector<CalendarBrowsePage> &pages, Range range);
+    void applyPages(std::vector<QByteArray> bodies, std::vector<CalendarBrowsePage> pages, Range range);
     void fail(const std::exception_ptr &error, bool touchStale);
     template <typename T> void assign(T &field, T value);
 
@@ -143,6 +149,7 @@ private:
 
     std::vector<CalendarBrowsePage::Series> m_series;
     std::vector<UpcomingEvent> m_remoteEvents;
+    std::vector<QString> m_remoteKeys;   // identity keys of m_remoteEvents, in order
     std::vector<CalendarRangeReader::Source> m_sources;
     std::vector<CalendarRangeReader::Connection> m_connections;
     bool m_isLoading = false;

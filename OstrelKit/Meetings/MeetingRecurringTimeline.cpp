@@ -14,34 +14,6 @@ bool isLive(const MeetingOut &meeting)
     return meeting.status.rawValue() == QLatin1String("live");
 }
 
-// Later start first; equal starts by id. Ids are made only for rows that share a start.
-void timelineOrder(std::vector<MeetingRecurringTimeline::Row> &rows)
-{
-    std::vector<std::size_t> order(rows.size());
-    std::vector<Date> starts;
-    starts.reserve(rows.size());
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        order[i] = i;
-        starts.push_back(rows[i].start());
-    }
-    std::vector<std::optional<QString>> ids(rows.size());
-    const auto idOf = [&](std::size_t i) -> const QString & {
-        if (!ids[i])
-            ids[i] = rows[i].id();
-        return *ids[i];
-    };
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        if (starts[a] != starts[b])
-            return starts[a] > starts[b];
-        return idOf(a) < idOf(b);
-    });
-    std::vector<MeetingRecurringTimeline::Row> out;
-    out.reserve(rows.size());
-    for (const std::size_t i : order)
-        out.push_back(std::move(rows[i]));
-    rows = std::move(out);
-}
-
 template <typename T, typename Start>
 std::vector<T> byDay(std::vector<T> items, bool ascending, const GregorianCalendar &calendar, Start start)
 {
@@ -96,7 +68,17 @@ MeetingRecurringTimeline::MeetingRecurringTimeline(const Key &key)
             if (const auto it = key.links.find(session.id); it != key.links.end())
                 linked.insert(it->second);
 
-    for (const UpcomingEvent &event : key.events) {
+    // Rows are picked and ordered first, then made once in their final place.
+    struct Pick {
+        Date start;
+        bool isEvent;
+        std::size_t index;
+    };
+    std::vector<Pick> coming, running, over;
+    coming.reserve(key.events.size());
+    over.reserve(key.events.size() + key.sessions.size());
+    for (std::size_t i = 0; i < key.events.size(); ++i) {
+        const UpcomingEvent &event = key.events[i];
         if (!linked.isEmpty() && linked.contains(event.id()))
             continue;
         const auto resolution = event.identityResolution
@@ -105,30 +87,42 @@ MeetingRecurringTimeline::MeetingRecurringTimeline(const Key &key)
         if (resolution == CalendarMeetingIdentity::Resolution::resolved && event.occurrenceID &&
             captured.contains(*event.occurrenceID))
             continue;
-        const bool coming = event.startsAt > key.now;
-        const bool running = event.startsAt <= key.now && event.endsAt > key.now;
-        const bool over = event.endsAt <= key.now;
-        // An end before the start puts one event in two sections; only then is it copied twice.
-        if (coming && over)
-            upcoming.push_back(Row{event});
-        if (coming && !over)
-            upcoming.push_back(Row{event});
-        else if (running)
-            inProgress.push_back(Row{event});
-        else if (over)
-            past.push_back(Row{event});
+        const Pick pick{event.startsAt, true, i};
+        if (event.startsAt > key.now)
+            coming.push_back(pick);
+        if (event.startsAt <= key.now && event.endsAt > key.now)
+            running.push_back(pick);
+        if (event.endsAt <= key.now)
+            over.push_back(pick);
     }
-    for (const MeetingOut &session : key.sessions) {
+    for (std::size_t i = 0; i < key.sessions.size(); ++i) {
         // A recorded meeting is never dropped: one that is not live but starts after `now` (the
         // minute clock lags, clocks differ) is listed with the past ones.
-        if (isLive(session))
-            inProgress.push_back(Row{session});
-        else
-            past.push_back(Row{session});
+        const Pick pick{key.sessions[i].startedAt, false, i};
+        (isLive(key.sessions[i]) ? running : over).push_back(pick);
     }
-    timelineOrder(upcoming);
-    timelineOrder(inProgress);
-    timelineOrder(past);
+    const auto idOf = [&](const Pick &p) {
+        return p.isEvent ? QStringLiteral("event:") + key.events[p.index].id()
+                         : QStringLiteral("meeting:") + key.sessions[p.index].id;
+    };
+    const auto place = [&](std::vector<Pick> &picks, std::vector<Row> &rows) {
+        // Later start first; equal starts by id, made only for rows that share a start.
+        std::sort(picks.begin(), picks.end(), [&](const Pick &a, const Pick &b) {
+            if (a.start != b.start)
+                return a.start > b.start;
+            return idOf(a) < idOf(b);
+        });
+        rows.reserve(picks.size());
+        for (const Pick &p : picks) {
+            if (p.isEvent)
+                rows.push_back(Row{key.events[p.index]});
+            else
+                rows.push_back(Row{key.sessions[p.index]});
+        }
+    };
+    place(coming, upcoming);
+    place(running, inProgress);
+    place(over, past);
 }
 
 MeetingRecurringTimeline MeetingRecurringTimeline::limited(std::size_t upcomingCount, std::size_t pastCount) const

@@ -110,6 +110,8 @@ TEST(Gallery, RendersUpcomingMeetingsAndSeriesInEveryAppearance)
         upcoming.kind = MeetingsCollection::Kind::upcoming;
         scene.section->setMeetingCollection(upcoming, false);
         ASSERT_TRUE(scene.grab().save(dir.filePath(QStringLiteral("meetings-upcoming-%1.png").arg(name))));
+        scene.section->selectUpcoming(scene.store.events().front().id());
+        ASSERT_TRUE(scene.grab().save(dir.filePath(QStringLiteral("meetings-upcoming-detail-%1.png").arg(name))));
 
         MeetingsCollection series;
         series.kind = MeetingsCollection::Kind::series;
@@ -132,3 +134,5 @@ TEST(Gallery, RendersUpcomingMeetingsAndSeriesInEveryAppearance)
     }
     monitor.setOverride(std::nullopt);
 }
+
+} // namespace ostrel::test

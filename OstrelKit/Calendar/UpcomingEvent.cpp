@@ -54,15 +54,17 @@ std::optional<QUuid> optionalUuid(const JsonNode &node)
 QString uuidText(const QUuid &uuid)
 {
     static const char digits[] = "0123456789ABCDEF";
-    const QByteArray bytes = uuid.toRfc4122();
+    const std::uint8_t bytes[16] = {
+        std::uint8_t(uuid.data1 >> 24), std::uint8_t(uuid.data1 >> 16), std::uint8_t(uuid.data1 >> 8), std::uint8_t(uuid.data1),
+        std::uint8_t(uuid.data2 >> 8),  std::uint8_t(uuid.data2),       std::uint8_t(uuid.data3 >> 8), std::uint8_t(uuid.data3),
+        uuid.data4[0], uuid.data4[1], uuid.data4[2], uuid.data4[3], uuid.data4[4], uuid.data4[5], uuid.data4[6], uuid.data4[7]};
     QString out(36, Qt::Uninitialized);
     QChar *at = out.data();
     for (int i = 0; i < 16; ++i) {
         if (i == 4 || i == 6 || i == 8 || i == 10)
             *at++ = QLatin1Char('-');
-        const auto byte = std::uint8_t(bytes[i]);
-        *at++ = QLatin1Char(digits[byte >> 4]);
-        *at++ = QLatin1Char(digits[byte & 15]);
+        *at++ = QLatin1Char(digits[bytes[i] >> 4]);
+        *at++ = QLatin1Char(digits[bytes[i] & 15]);
     }
     return out;
 }

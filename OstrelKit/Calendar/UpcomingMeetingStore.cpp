@@ -37,11 +37,12 @@ std::optional<QUuid> resolvedOccurrence(const UpcomingEvent &event)
     return event.occurrenceID;
 }
 
-// The first event of each identity key, ordered by start, then key in plain text order; with
-// the keys in the same order. Each key is made once: making them is most of a long list's cost.
-std::vector<UpcomingEvent> orderedUnique(std::vector<UpcomingEvent> events, std::vector<QString> *keysOut = nullptr)
+// The positions of the first event of each identity key, ordered by start, then key in plain
+// text order; `keys` gets every event's key. Each key is made once: making them is most of the
+// cost of a long list.
+std::vector<std::size_t> uniqueOrder(const std::vector<UpcomingEvent> &events, std::vector<QString> &keys)
 {
-    std::vector<QString> keys;
+    keys.clear();
     keys.reserve(events.size());
     for (const UpcomingEvent &e : events)
         keys.push_back(e.id());
@@ -61,6 +62,13 @@ std::vector<UpcomingEvent> orderedUnique(std::vector<UpcomingEvent> events, std:
             return sa < sb;
         return keys[a] < keys[b];
     });
+    return kept;
+}
+
+std::vector<UpcomingEvent> orderedUnique(std::vector<UpcomingEvent> events, std::vector<QString> *keysOut = nullptr)
+{
+    std::vector<QString> keys;
+    const std::vector<std::size_t> kept = uniqueOrder(events, keys);
     std::vector<UpcomingEvent> out;
     out.reserve(kept.size());
     if (keysOut) {
@@ -402,7 +410,7 @@ std::vector<UpcomingEvent> UpcomingMeetingStore::mergedEvents(const std::vector<
     // The service's list is already ordered and unique: the desktop's events are ordered on
     // their own, those whose key the service's list holds are dropped, and the two are merged.
     std::vector<QString> localKeys;
-    std::vector<UpcomingEvent> desktop = orderedUnique(local, &localKeys);
+    const std::vector<std::size_t> desktop = uniqueOrder(local, localKeys);
     // Desktop keys all start "mac:", the service's never do (its events carry no desktop
     // identity): the set of held keys is made only when the two could meet.
     const auto desktopKey = [](const QString &key) { return key.startsWith(QLatin1String("mac:")); };
@@ -417,18 +425,21 @@ std::vector<UpcomingEvent> UpcomingMeetingStore::mergedEvents(const std::vector<
     out.reserve(remote.size() + desktop.size());
     std::size_t r = 0, d = 0;
     while (r < remote.size() || d < desktop.size()) {
-        if (d < desktop.size() && !held.isEmpty() && held.contains(localKeys[d])) {
+        const std::size_t l = d < desktop.size() ? desktop[d] : 0;
+        if (d < desktop.size() && !held.isEmpty() && held.contains(localKeys[l])) {
             ++d;
             continue;
         }
         const bool takeRemote =
             d == desktop.size() ||
-            (r < remote.size() && (remote[r].startsAt < desktop[d].startsAt ||
-                                   (remote[r].startsAt == desktop[d].startsAt && remoteKeys[r] < localKeys[d])));
-        if (takeRemote)
+            (r < remote.size() && (remote[r].startsAt < local[l].startsAt ||
+                                   (remote[r].startsAt == local[l].startsAt && remoteKeys[r] < localKeys[l])));
+        if (takeRemote) {
             out.push_back(remote[r++]);
-        else
-            out.push_back(std::move(desktop[d++]));
+        } else {
+            out.push_back(local[l]);
+            ++d;
+        }
     }
     return out;
 }

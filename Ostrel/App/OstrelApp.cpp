@@ -22,6 +22,7 @@
 #include "Ostrel/App/UrlRouter.h"
 #include "Ostrel/App/WindowPolicy.h"
 #include "Ostrel/Calendar/CalendarPage.h"
+#include "Ostrel/Calendar/TaskCalendarEventPage.h"
 #include "Ostrel/Capture/CallDetector.h"
 #include "Ostrel/Capture/CaptureWiring.h"
 #include "Ostrel/Capture/JobStore.h"
@@ -313,6 +314,14 @@ void OstrelApp::start()
                                          std::make_shared<SaveHubDocuments>(SaveHub::shared()));
     m_upcomingMeetings = std::make_unique<UpcomingMeetingStore>(
         ReadCache::shared(), [] { return AppIdentity::serverURLString(); }, [] { return Date::now(); });
+    // A selection is confirmed against the calendar's own reading of the pages around it.
+    m_upcomingMeetings->setSelectionPages([](const std::vector<QByteArray> &pages) {
+        std::vector<UpcomingEvent> events;
+        for (const calendar::TaskCalendarEvent &event : calendar::calendarEvents(pages, GregorianCalendar::current()))
+            if (std::optional<UpcomingEvent> upcoming = event.upcomingEvent())
+                events.push_back(std::move(*upcoming));
+        return events;
+    });
     m_state->setUpcomingMeetings(m_upcomingMeetings.get());
     capture::connectCallDetector(*m_callDetector, *m_state);
     installNotificationHooks(NotificationManager::shared(), *m_state, *m_callDetector, *m_completions);

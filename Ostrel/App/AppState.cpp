@@ -459,7 +459,7 @@ QCoro::Task<AppState::MeetingResolution> AppState::resolveCaptureMeeting(std::op
     if (!event && calendarEventID && calendarEventID->startsWith(serverPrefix)) {
         const QString id = calendarEventID->mid(serverPrefix.size());
         for (const UpcomingEvent &candidate : remote()) {
-            if (candidate.id == id) {
+            if (candidate.id() == id) {
                 event = candidate;
                 break;
             }
@@ -526,7 +526,7 @@ QCoro::Task<AppState::MeetingResolution> AppState::selectEvent(UpcomingEvent eve
         std::optional<UpcomingEvent> fresh;
         if (sources.localEvents) {
             for (const UpcomingEvent &e : sources.localEvents(event.startsAt.addingSeconds(-86400), event.endsAt.addingSeconds(86400))) {
-                if (e.id == event.id) {
+                if (e.id() == event.id()) {
                     fresh = e;
                     break;
                 }
@@ -551,7 +551,7 @@ QCoro::Task<AppState::MeetingResolution> AppState::selectEvent(UpcomingEvent eve
     if (!self)
         co_return MeetingResolution{true, {}, {}};
     if (m_n.meetings.recordMeetingNudge)
-        m_n.meetings.recordMeetingNudge(event.id, event.startsAt);
+        m_n.meetings.recordMeetingNudge(event.id(), event.startsAt);
     co_return resolved;
 }
 

@@ -11,6 +11,10 @@
 #include <optional>
 #include <variant>
 
+namespace ostrel {
+class UpcomingMeetingStore;
+}
+
 namespace ostrel::app {
 
 // The phase of the current or last capture, as the status views show it.
@@ -165,6 +169,15 @@ public:
     QCoro::Task<> finishCaptureForQuit();
     static constexpr double kQuitProcessingGrace = 10;
 
+    // ---- upcoming meetings --------------------------------------------------------------------
+    // The store of the week's calendar events, made by the program once (none in tests that
+    // need none); not owned.
+    UpcomingMeetingStore *upcomingMeetings() const { return m_upcomingMeetings; }
+    void setUpcomingMeetings(UpcomingMeetingStore *store) { m_upcomingMeetings = store; }
+    // Scopes the store to the signed-in account and loads it; a failure to identify the account
+    // is recorded as the store's failure.
+    QCoro::Task<> reloadUpcomingMeetings();
+
     // Links the capture notes of a finished capture to its meeting on the service.
     QCoro::Task<> linkPersonalNotes(QString jobID);
 
@@ -270,6 +283,7 @@ private:
     // Sessions whose start failed or were torn down: their late callbacks must not reach the
     // next capture.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    UpcomingMeetingStore *m_upcomingMeetings = nullptr;
 };
 
 template <typename T> inline void AppState::assign(T &member, const T &value, const char *name)

@@ -3,6 +3,8 @@
 
 #include "Ostrel/App/AppState.h"
 
+#include "OstrelKit/Calendar/UpcomingMeetingStore.h"
+
 #include "OstrelKit/Meetings/CaptureNotesMerge.h"
 #include "OstrelKit/Server/ServerError.h"
 #include "OstrelKit/Strings/Strings.h"
@@ -300,6 +302,35 @@ QCoro::Task<> AppState::linkPersonalNotes(QString jobID)
     }
 }
 
+// ---- upcoming meetings ----------------------------------------------------------------------
+
+QCoro::Task<> AppState::reloadUpcomingMeetings()
+{
+    QPointer<UpcomingMeetingStore> store(m_upcomingMeetings);
+    if (!store)
+        co_return;
+    if (!m_n.isSignedIn || !m_n.isSignedIn()) {
+        store->setOwner(std::nullopt);
+        co_return;
+    }
+    std::optional<QString> account = m_n.accountUserID ? m_n.accountUserID() : std::nullopt;
+    if (!account && m_n.ensureAccessToken) {
+        QPointer<AppState> self(this);
+        try {
+            co_await m_n.ensureAccessToken();
+        } catch (...) {
+            if (store)
+                store->recordFailure(std::current_exception());
+            co_return;
+        }
+        if (!self || !store)
+            co_return;
+        account = m_n.accountUserID ? m_n.accountUserID() : std::nullopt;
+    }
+    store->setOwner(account);
+    co_await store->load();
+}
+
 // ---- account change and quit --------------------------------------------------------------
 
 QCoro::Task<> AppState::resetForAccountChange()
@@ -309,6 +340,8 @@ QCoro::Task<> AppState::resetForAccountChange()
         m_n.clearCompletions();
     if (m_n.resetStoreOwners)
         m_n.resetStoreOwners();
+    if (m_upcomingMeetings)
+        m_upcomingMeetings->setOwner(std::nullopt);
     assign(m_captureDiscardRequest, std::optional<Uuid>(), "captureDiscardRequest");
     if (m_captureDiscardTask) {
         m_captureDiscardTask->cancel();

@@ -19,7 +19,7 @@ QCoro::Task<std::optional<CapturePreparation>> loadPreparation(PreparationStore 
 {
     if (!event.occurrenceID || event.identityResolution == QLatin1String("conflict"))
         co_return std::nullopt;
-    const QString key = event.occurrenceID->toLower();
+    const QString key = event.occurrenceID->toString(QUuid::WithoutBraces).toLower();
     std::optional<PreparationOut> document = store.cached(key);
     if (!document) {
         try {
@@ -39,10 +39,10 @@ CaptureSelection forUpcomingEvent(const UpcomingEvent &event, const std::optiona
     selection.version = 1;
     selection.selection = QStringLiteral("selected");
     if (event.occurrenceID && event.identityResolution != QLatin1String("conflict"))
-        selection.occurrenceID = event.occurrenceID->toLower();
+        selection.occurrenceID = event.occurrenceID->toString(QUuid::WithoutBraces).toLower();
     selection.title = event.title;
     selection.attendees = event.attendees;
-    selection.calendarEventID = event.localEventID ? *event.localEventID : QStringLiteral("server:") + event.id;
+    selection.calendarEventID = event.localEventID ? *event.localEventID : QStringLiteral("server:") + event.id();
     if (!event.isAllDay)
         selection.scheduledEndAt = event.endsAt;
     selection.preparation = preparation;
@@ -54,9 +54,9 @@ std::vector<UpcomingEvent> currentMeetings(const std::vector<UpcomingEvent> &eve
     std::vector<UpcomingEvent> current;
     QSet<QString> seen;
     for (const UpcomingEvent &event : events) {
-        if (event.isAllDay || event.startsAt > now.addingSeconds(600) || event.endsAt <= now || seen.contains(event.id))
+        if (event.isAllDay || event.startsAt > now.addingSeconds(600) || event.endsAt <= now || seen.contains(event.id()))
             continue;
-        seen.insert(event.id);
+        seen.insert(event.id());
         current.push_back(event);
     }
     return current;

@@ -9,6 +9,7 @@
 #include "Ostrel/Design/NotificationCardContent.h"
 #include "OstrelKit/Base/Date.h"
 #include "OstrelKit/Base/Uuid.h"
+#include "OstrelKit/Calendar/UpcomingEvent.h"
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QString>
@@ -79,20 +80,8 @@ struct CaptureSelection {
     friend bool operator==(const CaptureSelection &, const CaptureSelection &) = default;
 };
 
-// A meeting of the calendars: from the service ("server" events) or from the desktop's own
-// calendars (with a local event id).
-struct UpcomingEvent {
-    QString id;
-    std::optional<QString> localEventID;
-    std::optional<QString> occurrenceID;
-    std::optional<QString> identityResolution;
-    QString title;
-    QStringList attendees;
-    Date startsAt;
-    Date endsAt;
-    bool isAllDay = false;
-    friend bool operator==(const UpcomingEvent &, const UpcomingEvent &) = default;
-};
+// A meeting of the calendars: from the service or from the desktop's own calendars.
+using UpcomingEvent = ::ostrel::UpcomingEvent;
 
 // An event of the desktop's calendars, read by its identifier.
 struct LocalCalendarEvent {
@@ -344,6 +333,8 @@ struct CaptureNeighbours {
     // The signed-in account: whether signed in, its user id and its e-mail address.
     std::function<bool()> isSignedIn;
     std::function<std::optional<QString>()> accountUserID;
+    // Makes sure of a valid session (refreshing its token when needed); throws when it cannot.
+    std::function<QCoro::Task<>()> ensureAccessToken;
     std::function<std::optional<QString>()> accountEmail;
     std::function<QString()> serverURL;
     std::function<QString()> webURL;

@@ -1,5 +1,7 @@
 #include "Ostrel/App/MeetingsPageWiring.h"
 
+#include <QtGui/QDesktopServices>
+
 #include "Ostrel/App/AppState.h"
 #include "Ostrel/Capture/JobStore.h"
 #include "Ostrel/Capture/MeetingSessionStatus.h"
@@ -233,6 +235,13 @@ MeetingsPage::Services meetingsPageServices(AppState *state)
     s.capture = meetingCaptureServices(state);
     s.capture.takeNotes = s.takeNotes;
     s.selfName = [] { return AuthClient::shared().accountDisplayName().value_or(QString()); };
+    if (state)
+        s.upcoming = state->upcomingMeetings();
+    s.takeNotesFor = [alive](const UpcomingEvent &event) {
+        if (alive)
+            alive->requestCaptureStart(std::nullopt, false, event.joinURL(), event);
+    };
+    s.openURL = [](const QUrl &url) { QDesktopServices::openUrl(url); };
     return s;
 }
 

@@ -1,5 +1,7 @@
 #include "Ostrel/App/MeetingsSectionWiring.h"
 
+#include "OstrelKit/Calendar/UpcomingMeetingStore.h"
+
 #include "Ostrel/App/AppState.h"
 #include "Ostrel/App/WindowPolicy.h"
 #include "Ostrel/Capture/JobStore.h"
@@ -323,6 +325,55 @@ MeetingsSection::Services meetingsSectionServices(MeetingsSectionSources sources
             if (alive)
                 alive->setRevealMeetingID(std::nullopt);
         };
+        if (UpcomingMeetingStore *store = state->upcomingMeetings()) {
+            QPointer<UpcomingMeetingStore> upcoming(store);
+            s.prepareUpcoming = [upcoming](std::optional<QString> owner) {
+                if (upcoming)
+                    upcoming->setOwner(std::move(owner));
+            };
+            s.selectUpcomingEvent = [upcoming](const QString &eventID) {
+                if (!upcoming)
+                    return false;
+                const std::optional<UpcomingEvent> event = upcoming->event(eventID);
+                return event && upcoming->retainSelection(*event);
+            };
+            // Availability markers stay out of the list.
+            s.visibleUpcoming = [upcoming] {
+                QStringList ids;
+                if (upcoming)
+                    for (const UpcomingEvent &event : upcoming->events())
+                        if (!event.isAvailabilityMarker())
+                            ids << event.id();
+                return ids;
+            };
+            s.upcomingSeriesIDs = [upcoming] {
+                QStringList ids;
+                if (upcoming)
+                    for (const CalendarBrowsePage::Series &series : upcoming->series())
+                        ids << series.id.toString(QUuid::WithoutBraces).toUpper();
+                return ids;
+            };
+            // At once, then every minute while the window shows.
+            s.reloadUpcomingPeriodically = [alive]() -> MeetingsSection::Cancel {
+                auto *timer = new QTimer;
+                timer->setInterval(60 * 1000);
+                const auto reload = [alive] {
+                    if (alive)
+                        alive->reloadUpcomingMeetings();
+                };
+                QObject::connect(timer, &QTimer::timeout, timer, reload);
+                timer->start();
+                QTimer::singleShot(0, timer, reload);
+                QPointer<QTimer> running(timer);
+                return [running] { delete running.data(); };
+            };
+            s.restartUpcoming = [alive, upcoming] {
+                if (!alive || !upcoming)
+                    return;
+                upcoming->invalidate();
+                alive->reloadUpcomingMeetings();
+            };
+        }
     }
     return s;
 }

@@ -26,6 +26,7 @@
 #include "Ostrel/App/UrlRouter.h"
 #include "Ostrel/App/WindowPolicy.h"
 #include "Ostrel/Calendar/CalendarPage.h"
+#include "Ostrel/Calendar/TaskCalendarEventPage.h"
 #include "Ostrel/Capture/CallDetector.h"
 #include "Ostrel/Capture/CaptureWiring.h"
 #include "Ostrel/Capture/JobStore.h"
@@ -42,6 +43,7 @@
 #include "Ostrel/Notifications/NotificationManager.h"
 #include "Ostrel/Transcript/LiveTranscriptState.h"
 #include "OstrelKit/Cache/ReadCache.h"
+#include "OstrelKit/Calendar/UpcomingMeetingStore.h"
 #include "Ostrel/Design/ContactSupportSheet.h"
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/LoginItem.h"
@@ -233,6 +235,7 @@ void OstrelApp::start()
     n.isSignedIn = [&auth] { return auth.isSignedIn(); };
     n.accountUserID = [&auth] { return auth.accountUserID(); };
     n.accountEmail = [&auth] { return auth.accountEmail(); };
+    n.ensureAccessToken = [&auth]() -> QCoro::Task<> { co_await auth.validAccessToken(); };
     n.serverURL = [] { return AppIdentity::serverURLString(); };
     n.webURL = [] { return AppIdentity::webURLString(); };
     n.captureAllowed = [] { return ClientPolicyCenter::shared().allows(IncidentFeature::Capture); };
@@ -323,6 +326,17 @@ void OstrelApp::start()
     // Processing, reprocessing, discards and linked notes reach the service through its client.
     m_state = std::make_unique<AppState>(std::move(backend), std::move(n), std::make_shared<ServerMeetingService>(),
                                          std::make_shared<SaveHubDocuments>(SaveHub::shared()));
+    m_upcomingMeetings = std::make_unique<UpcomingMeetingStore>(
+        ReadCache::shared(), [] { return AppIdentity::serverURLString(); }, [] { return Date::now(); });
+    // A selection is confirmed against the calendar's own reading of the pages around it.
+    m_upcomingMeetings->setSelectionPages([](const std::vector<QByteArray> &pages) {
+        std::vector<UpcomingEvent> events;
+        for (const calendar::TaskCalendarEvent &event : calendar::calendarEvents(pages, GregorianCalendar::current()))
+            if (std::optional<UpcomingEvent> upcoming = event.upcomingEvent())
+                events.push_back(std::move(*upcoming));
+        return events;
+    });
+    m_state->setUpcomingMeetings(m_upcomingMeetings.get());
     capture::connectCallDetector(*m_callDetector, *m_state);
     installNotificationHooks(NotificationManager::shared(), *m_state, *m_callDetector, *m_completions);
     NotificationManager::shared().onNoticeRefused = [app = QPointer<OstrelApp>(this)](const QString &title, const QString &body) {

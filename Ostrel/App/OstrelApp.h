@@ -12,6 +12,7 @@ class QWidget;
 namespace ostrel {
 enum class AppSection;
 class UploadHub;
+class UpcomingMeetingStore;
 class MeetingsWindowView;
 class MenuBarExtra;
 class QuickCapture;
@@ -75,6 +76,7 @@ private:
     std::unique_ptr<capture::CallDetector> m_callDetector;
     std::unique_ptr<capture::MeetingCompletionCenter> m_completions;
     std::unique_ptr<capture::MeetingConsentGate> m_consent;
+    std::unique_ptr<UpcomingMeetingStore> m_upcomingMeetings;
     std::unique_ptr<AppState> m_state;
     std::unique_ptr<AppDelegate> m_delegate;
     std::unique_ptr<UrlRouter> m_router;

@@ -1,5 +1,7 @@
 #include "Ostrel/App/ServerCalendarNudger.h"
 
+#include "OstrelKit/Base/Uuid.h"
+
 #include "OstrelKit/Auth/AuthClient.h"
 #include "OstrelKit/Base/GregorianCalendar.h"
 #include "OstrelKit/Base/JsonReader.h"
@@ -119,18 +121,18 @@ void ServerCalendarNudger::nudgePass()
     for (const UpcomingEvent &event : m_upcoming) {
         if (event.startsAt > now || now.secondsSince(event.startsAt) >= 60.0)
             continue;
-        if (m_nudgedIDs.count(event.id))
+        if (m_nudgedIDs.count(event.id()))
             continue;
-        const QString record = meetingNudgeKey(event.id, event.startsAt);
+        const QString record = meetingNudgeKey(event.id(), event.startsAt);
         const auto records = defaults.array(QString::fromLatin1(kNudgedMeetingOccurrencesKey));
         if (records && std::any_of(records->begin(), records->end(), [&](const DefaultsValue &v) {
                 const QString *text = v.get<QString>();
                 return text && *text == record;
             }))
             continue;
-        m_nudgedIDs.insert(event.id);
+        m_nudgedIDs.insert(event.id());
         const bool covered = meetingNudgedNear(event.startsAt, defaults);
-        recordMeetingNudge(event.id, event.startsAt, defaults);
+        recordMeetingNudge(event.id(), event.startsAt, defaults);
         if (covered) {
             qCInfo(Log::calendar()).noquote() << "skipping server nudge for" << event.title << "; another source covers it";
             continue;
@@ -140,7 +142,7 @@ void ServerCalendarNudger::nudgePass()
             event.isAllDay ? std::nullopt
                            : std::optional<QString>(MeetingTimeRange::text(event.startsAt, event.endsAt, GregorianCalendar::current()));
         if (m_p.raise)
-            m_p.raise(event.title, time, QLatin1String(kNudgePrefix) + event.id);
+            m_p.raise(event.title, time, QLatin1String(kNudgePrefix) + event.id());
     }
     Q_EMIT changed();
 }
@@ -163,11 +165,14 @@ std::vector<UpcomingEvent> ServerCalendarNudger::decodeUpcoming(const QByteArray
     std::vector<UpcomingEvent> out;
     root.forEach([&](const JsonNode &node) {
         UpcomingEvent event;
-        event.id = node["id"].string();
-        if (event.id.isEmpty())
+        // This list names each event by a text id: the calendar's own identifier here.
+        event.uid = node["id"].string();
+        if (event.uid.isEmpty())
             node["id"].fail(QStringLiteral("missing"));
         event.localEventID = node["local_event_id"].optionalString();
-        event.occurrenceID = node["occurrence_id"].optionalString();
+        if (const auto occurrence = node["occurrence_id"].optionalString())
+            if (const auto parsed = Uuid::parse(*occurrence))
+                event.occurrenceID = parsed->qUuid();
         event.identityResolution = node["identity_resolution"].optionalString();
         event.title = node["title"].string();
         node["attendees"].forEach([&](const JsonNode &a) { event.attendees << a.string(); });

@@ -17,6 +17,31 @@ std::optional<QUuid> TaskCalendarEvent::resolvedOccurrence() const
     return meetingIdentity->occurrenceID;
 }
 
+std::optional<UpcomingEvent> TaskCalendarEvent::upcomingEvent() const
+{
+    const std::optional<QUuid> occurrence = resolvedOccurrence();
+    if (!occurrence)
+        return std::nullopt;
+    UpcomingEvent e;
+    e.cacheID = serverID;
+    e.occurrenceID = occurrence;
+    e.seriesID = meetingIdentity->seriesID;
+    e.sourceID = sourceID;
+    e.identityResolution = QStringLiteral("resolved");
+    e.uid = providerEventID ? *providerEventID : externalUID ? *externalUID : id;
+    e.title = title;
+    e.startsAt = startDate;
+    e.endsAt = endDate;
+    e.location = location;
+    for (const QString &name : attendees)
+        e.attendees << name;
+    e.organizer = organizer;
+    e.isAllDay = isAllDay;
+    if (const auto link = joinURL())
+        e.rawJoinURL = link->toString(QUrl::FullyEncoded);
+    return e;
+}
+
 std::optional<QUrl> TaskCalendarEvent::joinURL() const
 {
     const std::optional<QUrl> found = MeetingLink::firstConferenceURL({rawJoinURL, location, joinNotes});

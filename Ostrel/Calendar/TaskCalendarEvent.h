@@ -9,6 +9,7 @@
 #include "OstrelKit/Base/GregorianCalendar.h"
 #include "OstrelKit/Calendar/CalendarDayPlan.h"
 #include "OstrelKit/Calendar/CalendarMeetingIdentity.h"
+#include "OstrelKit/Calendar/UpcomingEvent.h"
 #include "OstrelKit/Models/CalendarEventAttendee.h"
 
 #include <QtCore/QString>
@@ -57,6 +58,10 @@ struct TaskCalendarEvent {
     // The conference link of the join link, the location or the deferred notes, in that order;
     // none when the link carries a user name or password.
     std::optional<QUrl> joinURL() const;
+
+    // The event as a meeting the upcoming pages show; none unless the service resolved its
+    // occurrence.
+    std::optional<UpcomingEvent> upcomingEvent() const;
 
     // The event's day ("Wednesday, Mar 4, 2026") or first and last days joined by an en dash.
     QString dateLabel(const GregorianCalendar &calendar) const;

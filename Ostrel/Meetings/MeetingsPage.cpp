@@ -1,12 +1,17 @@
 #include "Ostrel/Meetings/MeetingsPage.h"
 
 #include "Ostrel/Meetings/TranscriptMessagesModel.h"
+#include "Ostrel/Meetings/UpcomingMeetingDetail.h"
+#include "Ostrel/Meetings/UpcomingMeetingRows.h"
+#include "OstrelKit/Calendar/UpcomingMeetingStore.h"
 #include "Ostrel/Shell/MeetingsSection.h"
 #include "Ostrel/Shell/QuietStateView.h"
 #include "OstrelKit/Meetings/MeetingsPlainList.h"
 #include "OstrelKit/Strings/TextLookup.h"
 
 #include <QtCore/QLocale>
+#include <QtCore/QSignalBlocker>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QWheelEvent>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QInputDialog>
@@ -113,6 +118,13 @@ MeetingsPage::MeetingsPage(MeetingsSection &section, Services services, QWidget 
         renderList();
     });
     connect(m_detail, &MeetingDetailModel::changed, this, &MeetingsPage::renderDetail);
+    if (m_services.upcoming)
+        connect(m_services.upcoming, &UpcomingMeetingStore::changed, this, [this] {
+            renderCollections();
+            renderList();
+            renderDetail();
+        });
+    renderCollections();
     syncSelection();
     renderList();
     renderDetail();
@@ -146,17 +158,24 @@ QWidget *MeetingsPage::makeSidebar()
     v->addWidget(title);
     m_collections = new QListWidget(column);
     m_collections->setObjectName(QStringLiteral("meetings.collections"));
-    for (const auto &[label, key] : {std::pair{"Past meetings", "all"}, std::pair{"Archived", "archived"}}) {
-        auto *item = new QListWidgetItem(pageText(label), m_collections);
-        item->setData(kCollectionRole, QString::fromLatin1(key));
-    }
+    // Long series titles end in an ellipsis (the whole title is the row's tooltip).
+    m_collections->setTextElideMode(Qt::ElideRight);
+    m_collections->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     connect(m_collections, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
-        const bool archived = item->data(kCollectionRole).toString() == QLatin1String("archived");
-        MeetingsCollection all;
-        all.kind = MeetingsCollection::Kind::all;
-        m_section.setMeetingCollection(all, archived);
+        const QString key = item->data(kCollectionRole).toString();
+        if (key.isEmpty())
+            return;
+        const bool archived = key == QLatin1String("archived");
+        std::optional<MeetingsCollection> collection = archived ? std::nullopt : MeetingsCollection::fromKey(key);
+        if (!collection) {
+            collection = MeetingsCollection{};
+            collection->kind = MeetingsCollection::Kind::all;
+        }
+        m_upcomingShown = m_pastShown = kOccurrencePage;
+        m_section.setMeetingCollection(*collection, archived);
         m_search->clear();
-        m_section.reloadMeetings();
+        if (collection->kind != MeetingsCollection::Kind::upcoming)
+            m_section.reloadMeetings();
     });
     v->addWidget(m_collections, 1);
     return column;
@@ -204,6 +223,7 @@ QWidget *MeetingsPage::makeListColumn()
     connect(m_list, &QListWidget::customContextMenuRequested, this, &MeetingsPage::rowMenu);
     m_list->setSpacing(3);
     m_list->viewport()->installEventFilter(this);
+    m_list->installEventFilter(this);
     v->addWidget(m_list, 1);
     m_listEmpty = new QLabel(column);
     m_listEmpty->setObjectName(QStringLiteral("meetings.list.empty"));
@@ -423,6 +443,12 @@ QWidget *MeetingsPage::makeDetailColumn()
     m_dock = new MeetingQuestionDock(*m_chat, std::move(dockActions), m_body);
     v->addWidget(m_dock);
     m_detailStack->addWidget(m_body);
+    UpcomingMeetingDetail::Actions upcoming;
+    upcoming.takeNotes = m_services.takeNotesFor;
+    upcoming.canTakeNotes = m_services.canTakeNotes;
+    upcoming.join = m_services.openURL;
+    m_upcomingDetail = new UpcomingMeetingDetail(std::move(upcoming), m_detailStack);
+    m_detailStack->addWidget(m_upcomingDetail);
     return m_detailStack;
 }
 
@@ -444,7 +470,18 @@ void MeetingsPage::renderList()
     const auto place = m_section.state().meetingsPlace();
     m_listTitle->setText(place.archived ? pageText("Archived") : pageText("Past meetings"));
     m_sidebar->setVisible(!m_section.state().sectionSidebarCollapsed(AppSection::meetings));
-    m_collections->setCurrentRow(place.archived ? 1 : 0);
+    const QString shownKey = place.archived ? QStringLiteral("archived") : place.collection.key();
+    for (int i = 0; i < m_collections->count(); ++i)
+        if (m_collections->item(i)->data(kCollectionRole).toString() == shownKey)
+            m_collections->setCurrentRow(i);
+    if (!place.archived && place.collection.kind != MeetingsCollection::Kind::all) {
+        if (QListWidgetItem *current = m_collections->currentItem())
+            m_listTitle->setText(current->text());
+    }
+    if (renderUpcomingRows()) {
+        m_rendering = false;
+        return;
+    }
     m_takeNotes->setVisible(!place.archived);
     m_takeNotes->setEnabled(!m_services.canTakeNotes || m_services.canTakeNotes());
     if (m_search->text().trimmed() != m_section.searchText() && !m_searchDelay.isActive())
@@ -499,9 +536,131 @@ void MeetingsPage::renderList()
     m_rendering = false;
 }
 
+void MeetingsPage::renderCollections()
+{
+    const QString current = m_collections->currentItem() ? m_collections->currentItem()->data(kCollectionRole).toString()
+                                                         : QString();
+    QStringList keys{QStringLiteral("upcoming"), QStringLiteral("all"), QStringLiteral("archived")};
+    QStringList labels{pageText("Upcoming"), pageText("Past meetings"), pageText("Archived")};
+    if (UpcomingMeetingStore *store = m_services.upcoming) {
+        for (const CalendarBrowsePage::Series &series : store->series()) {
+            keys << QStringLiteral("series:") + series.id.toString(QUuid::WithoutBraces).toUpper();
+            labels << (series.title.trimmed().isEmpty() ? pageText("Untitled series") : series.title);
+        }
+        for (const UpcomingMeetingStore::LocalSeries &series : store->localSeries()) {
+            keys << QStringLiteral("mac-series:") + series.id;
+            labels << (series.title.trimmed().isEmpty() ? pageText("Untitled series") : series.title);
+        }
+    }
+    // Made again only when the rows change, so a click in progress keeps its item.
+    bool same = m_collections->count() == keys.size() + (keys.size() > 3 ? 1 : 0);
+    for (int i = 0, row = 0; same && i < keys.size(); ++i, ++row) {
+        if (i == 3)
+            ++row;   // the series heading
+        const QListWidgetItem *item = m_collections->item(row);
+        same = item->data(kCollectionRole).toString() == keys[i] && item->text() == labels[i];
+    }
+    if (same)
+        return;
+    const QSignalBlocker blocker(m_collections);
+    m_collections->clear();
+    for (int i = 0; i < keys.size(); ++i) {
+        if (i == 3) {
+            auto *heading = new QListWidgetItem(pageText("Series"), m_collections);
+            heading->setFlags(Qt::NoItemFlags);
+            QFont font = heading->font();
+            font.setBold(true);
+            heading->setFont(font);
+        }
+        auto *item = new QListWidgetItem(labels[i], m_collections);
+        item->setData(kCollectionRole, keys[i]);
+        item->setToolTip(labels[i]);
+        if (keys[i] == current)
+            m_collections->setCurrentItem(item);
+    }
+}
+
+bool MeetingsPage::renderUpcomingRows()
+{
+    const auto place = m_section.state().meetingsPlace();
+    const auto kind = place.collection.kind;
+    if (place.archived || kind == MeetingsCollection::Kind::all)
+        return false;
+    const Date now = m_services.now ? m_services.now() : Date::now();
+    UpcomingMeetingStore *store = m_services.upcoming;
+    std::vector<UpcomingMeetingRows::Row> rows;
+    QString empty;
+    if (kind == MeetingsCollection::Kind::upcoming) {
+        if (store)
+            rows = UpcomingMeetingRows::upcoming(store->events(), now, m_calendar);
+        empty = pageText("No meetings in the next seven days");
+    } else {
+        if (m_shownSeries != place.collection.key()) {
+            m_shownSeries = place.collection.key();
+            m_upcomingShown = m_pastShown = kOccurrencePage;
+        }
+        MeetingRecurringTimeline::Key key;
+        key.now = now;
+        if (store) {
+            const bool local = kind == MeetingsCollection::Kind::localSeries;
+            for (const UpcomingEvent &e : local ? store->recurringEvents() : store->events()) {
+                const bool member = local ? e.localSeriesKey == place.collection.id
+                                          : e.identityResolution == QLatin1String("resolved") && e.seriesID &&
+                                                e.seriesID->toString(QUuid::WithoutBraces).compare(place.collection.id, Qt::CaseInsensitive) == 0;
+                if (member)
+                    key.events.push_back(e);
+            }
+        }
+        if (kind == MeetingsCollection::Kind::series)
+            key.sessions = m_section.meetings();
+        rows = UpcomingMeetingRows::series(MeetingRecurringTimeline(key), m_upcomingShown, m_pastShown, now, m_calendar);
+        empty = pageText("No meetings in this series yet");
+    }
+    const int scrolled = m_list->verticalScrollBar()->value();
+    if (rows != m_shownRows) {
+        m_shownRows = rows;
+        ++m_listRevision;
+    }
+    m_list->clear();
+    QListWidgetItem *selected = nullptr;
+    for (const UpcomingMeetingRows::Row &row : rows) {
+        auto *item = new QListWidgetItem(row.detail.isEmpty() ? row.title : row.title + QLatin1Char('\n') + row.detail, m_list);
+        if (row.kind == UpcomingMeetingRows::Row::Kind::header) {
+            item->setFlags(Qt::NoItemFlags);
+            QFont font = item->font();
+            font.setBold(true);
+            item->setFont(font);
+            continue;
+        }
+        item->setData(kRowIDRole, row.id);
+        if ((place.upcoming && row.id == QStringLiteral("event:") + *place.upcoming) ||
+            (place.meeting && row.id == QStringLiteral("meeting:") + *place.meeting))
+            selected = item;
+    }
+    m_list->setCurrentItem(selected);
+    m_list->verticalScrollBar()->setValue(scrolled);
+    m_listEmpty->setText(empty);
+    m_listEmpty->setVisible(rows.empty());
+    return true;
+}
+
 void MeetingsPage::rowActivated(QListWidgetItem *item)
 {
-    const QString id = meetingOfRow(item->data(kRowIDRole).toString());
+    const QString rowID = item->data(kRowIDRole).toString();
+    if (rowID == QLatin1String("more:upcoming") || rowID == QLatin1String("more:past")) {
+        (rowID == QLatin1String("more:upcoming") ? m_upcomingShown : m_pastShown) += kOccurrencePage;
+        QTimer::singleShot(0, this, &MeetingsPage::renderList);
+        return;
+    }
+    if (rowID.startsWith(QLatin1String("event:"))) {
+        const QString eventID = rowID.mid(6);
+        QTimer::singleShot(0, this, [this, eventID] {
+            if (m_section.state().meetingsPlace().upcoming != eventID)
+                m_section.selectUpcoming(eventID);
+        });
+        return;
+    }
+    const QString id = meetingOfRow(rowID);
     if (id.isEmpty() || m_section.state().meetingsPlace().meeting == id)
         return;
     // The rows are made again by the change: not inside the list's own signal.
@@ -590,8 +749,48 @@ bool MeetingsPage::eventFilter(QObject *watched, QEvent *event)
             }
             return true;
         }
+        // A series pages at its edges: later occurrences above, earlier meetings below.
+        if (delta.y() != 0 && pageAtEdge(delta.y() > 0))
+            return true;
+    }
+    if (watched == m_list && event->type() == QEvent::KeyPress) {
+        // Arrow keys that reach a section's edge page too, as the wheel does.
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        const int row = m_list->currentRow();
+        if ((key == Qt::Key_Up && row <= firstSelectableRow()) || (key == Qt::Key_Down && row == m_list->count() - 1))
+            pageAtEdge(key == Qt::Key_Up);
     }
     return QWidget::eventFilter(watched, event);
+}
+
+int MeetingsPage::firstSelectableRow() const
+{
+    for (int i = 0; i < m_list->count(); ++i)
+        if (m_list->item(i)->flags() & Qt::ItemIsSelectable)
+            return i;
+    return -1;
+}
+
+bool MeetingsPage::pageAtEdge(bool top)
+{
+    const QString more = top ? QStringLiteral("more:upcoming") : QStringLiteral("more:past");
+    bool offered = false;
+    for (int i = 0; i < m_list->count() && !offered; ++i)
+        offered = m_list->item(i)->data(kRowIDRole).toString() == more;
+    QScrollBar *bar = m_list->verticalScrollBar();
+    const bool atEdge = top ? bar->value() <= bar->minimum() : bar->value() >= bar->maximum();
+    // One page per list revision: a gesture's burst of events adds one page, not many.
+    if (!offered || !atEdge || m_pagedRevision == m_listRevision)
+        return false;
+    m_pagedRevision = m_listRevision;
+    const int before = m_list->count();
+    const int firstHeight = before ? m_list->visualItemRect(m_list->item(0)).height() : 0;
+    (top ? m_upcomingShown : m_pastShown) += kOccurrencePage;
+    renderList();
+    // Above the reader's place: the shown rows stay where they were.
+    if (top && firstHeight > 0)
+        bar->setValue(bar->value() + (m_list->count() - before) * firstHeight);
+    return true;
 }
 
 // --- detail ----------------------------------------------------------------------------------
@@ -644,6 +843,17 @@ void MeetingsPage::renderDetail()
         m_capture->refresh();
         m_detailStack->setCurrentWidget(m_capture);
         return;
+    }
+    if (const auto upcoming = m_section.state().meetingsPlace().upcoming) {
+        const std::optional<UpcomingEvent> event = m_services.upcoming ? m_services.upcoming->event(*upcoming) : std::nullopt;
+        if (event) {
+            const bool saved = m_services.upcoming->retainedSelection() &&
+                               m_services.upcoming->retainedSelection()->id() == *upcoming &&
+                               m_services.upcoming->selectionIsStale();
+            m_upcomingDetail->show(*event, saved, m_services.now ? m_services.now() : Date::now());
+            m_detailStack->setCurrentWidget(m_upcomingDetail);
+            return;
+        }
     }
     const MeetingDetailModel &d = *m_detail;
     const auto &content = d.content();

@@ -8,6 +8,7 @@
 #include "Ostrel/Meetings/MeetingCaptureDocument.h"
 #include "Ostrel/Meetings/MeetingDetailModel.h"
 #include "Ostrel/Meetings/MeetingQuestionDock.h"
+#include "Ostrel/Meetings/UpcomingMeetingRows.h"
 #include "OstrelKit/Base/GregorianCalendar.h"
 
 #include <QtCore/QPointer>
@@ -31,6 +32,8 @@ namespace ostrel {
 
 class MeetingsSection;
 class QuietStateView;
+class UpcomingMeetingDetail;
+class UpcomingMeetingStore;
 class TranscriptMessagesModel;
 
 class MeetingsPage : public QWidget {
@@ -51,6 +54,11 @@ public:
         // The person's own name, offered when reassigning a transcript speaker.
         std::function<QString()> selfName;
         std::function<Date()> now;
+        // The week's calendar events and the series they name; none leaves the page without them.
+        UpcomingMeetingStore *upcoming = nullptr;
+        // Starts a capture for the event.
+        std::function<void(const UpcomingEvent &event)> takeNotesFor;
+        std::function<void(const QUrl &url)> openURL;
     };
 
     MeetingsPage(MeetingsSection &section, Services services, QWidget *parent = nullptr);
@@ -79,7 +87,14 @@ private:
     QWidget *makeSidebar();
     QWidget *makeListColumn();
     QWidget *makeDetailColumn();
+    void renderCollections();
     void renderList();
+    // The timeline rows of the shown series or the week's events; false when neither is shown.
+    bool renderUpcomingRows();
+    // Adds a page of later occurrences (top) or earlier meetings (bottom) when the list stands at
+    // that edge and offers more; once per list revision.
+    bool pageAtEdge(bool top);
+    int firstSelectableRow() const;
     void renderDetail();
     void renderTranscript();
     void syncSelection();
@@ -139,6 +154,15 @@ private:
     bool m_rendering = false;
     int m_swipe = 0;
     QString m_swipeRow;
+    UpcomingMeetingDetail *m_upcomingDetail = nullptr;
+    // Rows of a series' coming and past sections shown; each "more" adds a page.
+    std::size_t m_upcomingShown = kOccurrencePage;
+    std::size_t m_pastShown = kOccurrencePage;
+    QString m_shownSeries;
+    std::vector<UpcomingMeetingRows::Row> m_shownRows;
+    int m_listRevision = 0;
+    int m_pagedRevision = -1;
+    static constexpr std::size_t kOccurrencePage = 15;
 };
 
 } // namespace ostrel

@@ -6,6 +6,7 @@
 
 #include <QtCore/QDateTime>
 #include <QtCore/QUrlQuery>
+#include <QtCore/QUuid>
 
 #include <algorithm>
 #include <map>
@@ -155,6 +156,49 @@ std::optional<Json> feedItem(const Json &event, const std::map<qint64, Json> &so
     return item;
 }
 
+// A weekly (or every n days) meeting of a test account: one stored event per occurrence, each
+// with its own occurrence identity and the series' identity, resolved as the service ties them.
+const ControlRouteRegistrar recurringSeed([](Router &router, Store &) {
+    router.add("POST", QStringLiteral("/__test__/calendar/recurring"), [](RouteContext &ctx) {
+        const auto body = jsonObjectBody(ctx);
+        if (!body || !isText(*body, "owner") || !isText(*body, "title") || !isText(*body, "first_start"))
+            return unprocessable(QStringLiteral("owner, title and first_start are required"));
+        const QDateTime first = QDateTime::fromString(qtext((*body)["first_start"]), Qt::ISODate);
+        const qint64 count = body->value("count", qint64(0));
+        const qint64 every = body->value("every_days", qint64(7));
+        const qint64 minutes = body->value("duration_minutes", qint64(30));
+        if (!first.isValid() || count < 1 || count > 5000 || every < 1 || minutes < 1)
+            return unprocessable(QStringLiteral("first_start, count, every_days or duration_minutes out of range"));
+        const QString owner = QStringLiteral("user:") + qtext((*body)["owner"]);
+        const QString seriesID = body->contains("series_id") && isText(*body, "series_id")
+            ? qtext((*body)["series_id"]) : QUuid::createUuid().toString(QUuid::WithoutBraces);
+        const Json sourceID = (*body)["source_id"].is_number_integer() ? (*body)["source_id"] : Json();
+        Json occurrences = Json::array();
+        ctx.store.writeTransaction([&] {
+            const qint64 firstID = ctx.store.nextNumber(QStringLiteral("calendar_events"), count);
+            for (qint64 i = 0; i < count; ++i) {
+                const QDateTime start = first.addDays(i * every);
+                const QString occurrence = QUuid::createUuid().toString(QUuid::WithoutBraces);
+                Json event;
+                event["id"] = firstID + i;
+                event["uid"] = text(seriesID + QStringLiteral("-") + QString::number(i));
+                event["title"] = (*body)["title"];
+                event["starts_at"] = text(isoText(start));
+                event["ends_at"] = text(isoText(start.addSecs(minutes * 60)));
+                event["is_all_day"] = false;
+                event["occurrence_id"] = text(occurrence);
+                event["series_id"] = text(seriesID);
+                event["identity_resolution"] = "resolved";
+                if (!sourceID.is_null())
+                    event["source_id"] = sourceID;
+                calendarEventTable().put(ctx.store, owner, QString::number(firstID + i), event);
+                occurrences.push_back({{"id", firstID + i}, {"occurrence_id", text(occurrence)}, {"starts_at", event["starts_at"]}});
+            }
+        });
+        return jsonReply(200, Json{{"series_id", text(seriesID)}, {"occurrences", occurrences}});
+    });
+});
+
 const RouteRegistrar calendarRoutes([](Router &router, Store &store) {
     sourceTable().ensure(store);
     calendarEventTable().ensure(store);
@@ -230,6 +274,17 @@ const RouteRegistrar calendarRoutes([](Router &router, Store &store) {
         page["items"] = Json::array();
         for (qsizetype i = offset; i < qsizetype(events.size()) && i < offset + pageSize; ++i)
             page["items"].push_back(events[std::size_t(i)]);
+        // The meeting series the page's occurrences belong to, first appearance first.
+        Json series = Json::array();
+        std::vector<std::string> seenSeries;
+        for (const Json &item : page["items"]) {
+            const Json &id = item.value("series_id", Json());
+            if (!id.is_string() || std::find(seenSeries.begin(), seenSeries.end(), id.get<std::string>()) != seenSeries.end())
+                continue;
+            seenSeries.push_back(id.get<std::string>());
+            series.push_back({{"id", id}, {"title", item.value("series_title", item.value("title", Json("")))}});
+        }
+        page["series"] = std::move(series);
         page["sources"] = sources;
         page["connections"] = Json::array();
         page["next_cursor"] = offset + pageSize < qsizetype(events.size()) ? Json(std::to_string(offset + pageSize)) : Json();

@@ -319,14 +319,14 @@ TEST_F(Capture, ChoosingTheMeetingOfANewCapture)
 {
     const auto event = [&](const char *id, double startOffset, double endOffset) {
         UpcomingEvent e;
-        e.id = QString::fromLatin1(id);
-        e.title = QStringLiteral("Meeting ") + e.id;
+        e.uid = QString::fromLatin1(id);
+        e.title = QStringLiteral("Meeting ") + e.uid;
         e.startsAt = clock.addingSeconds(startOffset);
         e.endsAt = clock.addingSeconds(endOffset);
         return e;
     };
     UpcomingEvent review = event("review", -600, 1800);
-    review.occurrenceID = QStringLiteral("0A1B2C3D-0000-4000-8000-00000000ABCD");
+    review.occurrenceID = QUuid(QStringLiteral("0A1B2C3D-0000-4000-8000-00000000ABCD"));
     review.attendees = {QStringLiteral("ada@example.com")};
     UpcomingEvent allDay = event("holiday", -3600, 80000);
     allDay.isAllDay = true;
@@ -340,10 +340,10 @@ TEST_F(Capture, ChoosingTheMeetingOfANewCapture)
     meetingSources.canReadLocalCalendars = [] { return true; };
     meetingSources.localEvents = [&](Date, Date) { return std::vector<UpcomingEvent>{local}; };
     meetingSources.loadPreparation = [](UpcomingEvent e) -> QCoro::Task<std::optional<CapturePreparation>> {
-        co_return CapturePreparation{QStringLiteral("prep-") + e.id, QStringLiteral("Agenda"), QStringLiteral("3")};
+        co_return CapturePreparation{QStringLiteral("prep-") + e.id(), QStringLiteral("Agenda"), QStringLiteral("3")};
     };
     meetingSources.localNotes = [](UpcomingEvent e, QString account) -> QCoro::Task<QString> {
-        co_return QStringLiteral("Draft for %1 by %2").arg(e.id, account);
+        co_return QStringLiteral("Draft for %1 by %2").arg(e.uid, account);
     };
     meetingSources.recordMeetingNudge = [&](const QString &id, Date) { nudged << id; };
     meetingSources.chooseMeeting = [&](const std::vector<UpcomingEvent> &now) {
@@ -357,18 +357,18 @@ TEST_F(Capture, ChoosingTheMeetingOfANewCapture)
     };
 
     // A service reference: found among the store's events, linked with its preparation.
-    startWith(QStringLiteral("server:review"), std::nullopt);
+    startWith(QStringLiteral("server:") + review.id(), std::nullopt);
     ASSERT_EQ(state->phase().kind, AppPhase::Case::recording);
     const CaptureSelection linked = *jobs->stored.first().captureSelection;
     EXPECT_EQ(linked.selection, QStringLiteral("selected"));
     EXPECT_EQ(linked.occurrenceID, QStringLiteral("0a1b2c3d-0000-4000-8000-00000000abcd"));
-    EXPECT_EQ(linked.calendarEventID, QStringLiteral("server:review"));
+    EXPECT_EQ(linked.calendarEventID, QStringLiteral("server:") + review.id());
     EXPECT_EQ(linked.scheduledEndAt, review.endsAt);
     EXPECT_EQ(linked.attendees, review.attendees);
     ASSERT_TRUE(linked.preparation);
-    EXPECT_EQ(linked.preparation->id, QStringLiteral("prep-review"));
+    EXPECT_EQ(linked.preparation->id, QStringLiteral("prep-") + review.id());
     EXPECT_EQ(jobs->notes.first(), QString());   // service events carry no local draft
-    EXPECT_EQ(nudged, QStringList{QStringLiteral("review")});
+    EXPECT_EQ(nudged, QStringList{review.id()});
 
     // A reference nobody lists: the start fails with its own message and leaves no job.
     startWith(QStringLiteral("server:gone"), std::nullopt);
@@ -394,8 +394,8 @@ TEST_F(Capture, ChoosingTheMeetingOfANewCapture)
     startWith(std::nullopt, std::nullopt);
     ASSERT_EQ(chooserSaw.size(), 1u);
     ASSERT_EQ(chooserSaw[0].size(), 2u);
-    EXPECT_EQ(chooserSaw[0][0].id, QStringLiteral("review"));
-    EXPECT_EQ(chooserSaw[0][1].id, QStringLiteral("standup"));
+    EXPECT_EQ(chooserSaw[0][0].id(), review.id());
+    EXPECT_EQ(chooserSaw[0][1].id(), local.id());
     EXPECT_EQ(state->phase().kind, AppPhase::Case::idle);
     EXPECT_FALSE(state->isStarting());
     EXPECT_EQ(jobs->created, 0);

@@ -468,11 +468,11 @@ TEST(MainWindow, MenusInTheDesktopsOrderAndAWindowThatFitsTheScreen)
 TEST(MeetingChooser, OffersEachMeetingAndAnswersTheChosenOne)
 {
     UpcomingEvent review;
-    review.id = QStringLiteral("review");
+    review.uid = QStringLiteral("review");
     review.title = QStringLiteral("Review");
     review.startsAt = Date::now();
     UpcomingEvent standup = review;
-    standup.id = QStringLiteral("standup");
+    standup.uid = QStringLiteral("standup");
     standup.title = QStringLiteral("Standup");
     standup.localEventID = QStringLiteral("EK-1");
     const std::vector<UpcomingEvent> meetings{review, standup};
@@ -506,7 +506,7 @@ TEST(MeetingChooser, OffersEachMeetingAndAnswersTheChosenOne)
     const MeetingChoice second = answer(2, true);
     EXPECT_EQ(second.kind, MeetingChoice::Kind::chosen);
     ASSERT_TRUE(second.event);
-    EXPECT_EQ(second.event->id, QStringLiteral("standup"));
+    EXPECT_EQ(second.event->uid, QStringLiteral("standup"));
     EXPECT_EQ(answer(0, true).kind, MeetingChoice::Kind::noMeeting);
     EXPECT_EQ(answer(1, false).kind, MeetingChoice::Kind::cancelled);
     EXPECT_EQ(whiteText, QStringList(3, Strings::Meeting::takeNotes()));

@@ -70,9 +70,10 @@ struct PreparationBed {
 UpcomingEvent meeting(std::optional<QString> occurrence, std::optional<QString> resolution = std::nullopt)
 {
     UpcomingEvent event;
-    event.id = QStringLiteral("e1");
+    event.uid = QStringLiteral("e1");
     event.title = QStringLiteral("Planning");
-    event.occurrenceID = std::move(occurrence);
+    if (occurrence)
+        event.occurrenceID = QUuid(*occurrence);
     event.identityResolution = std::move(resolution);
     return event;
 }

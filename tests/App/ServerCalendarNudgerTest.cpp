@@ -48,7 +48,7 @@ struct NudgerScript {
     UpcomingEvent event(const char *id, double startOffset, bool allDay = false)
     {
         UpcomingEvent e;
-        e.id = QString::fromLatin1(id);
+        e.uid = QString::fromLatin1(id);
         e.title = QStringLiteral("Meeting %1").arg(QString::fromLatin1(id));
         e.startsAt = now.addingSeconds(startOffset);
         e.endsAt = e.startsAt.addingSeconds(1800);
@@ -66,19 +66,21 @@ TEST(ServerCalendarNudger, NudgesOnceInTheFirstMinuteUnlessAnotherSourceDid)
 {
     NudgerScript s;
     const Date t0 = s.now;
-    s.served = {s.event("far", 3301), s.event("a", 59), s.event("b", 59), s.event("covered", 3000), s.event("allday", 9000, true)};
+    const UpcomingEvent far = s.event("far", 3301), a = s.event("a", 59), b = s.event("b", 59),
+                        covered = s.event("covered", 3000), allDay = s.event("allday", 9000, true);
+    s.served = {far, a, b, covered, allDay};
     // The desktop calendars' nudger saw a meeting 300 s before "covered".
     recordMeetingNudge(QStringLiteral("local-event"), t0.addingSeconds(2700), s.defaults);
     s.tick(0);
     EXPECT_EQ(s.reads, 1);
     EXPECT_TRUE(s.raised.isEmpty());
     ASSERT_EQ(s.nudger->upcoming().size(), 5u);
-    EXPECT_EQ(s.nudger->upcoming().front().id, QStringLiteral("a")); // sorted by start, stable
+    EXPECT_EQ(s.nudger->upcoming().front().uid, QStringLiteral("a")); // sorted by start, stable
 
     s.tick(60); // "a" and "b" began a second ago: the first is nudged, the second is covered by it
     EXPECT_EQ(s.reads, 1); // reads stay five minutes apart
-    EXPECT_EQ(s.raised, QStringList{"Meeting a|time|server:a"});
-    EXPECT_EQ(s.nudger->nudgedIDs(), (std::set<QString>{"a", "b"}));
+    EXPECT_EQ(s.raised, QStringList{"Meeting a|time|server:" + a.id()});
+    EXPECT_EQ(s.nudger->nudgedIDs(), (std::set<QString>{a.id(), b.id()}));
     s.tick(29);
     EXPECT_EQ(s.raised.size(), 1);
 
@@ -90,11 +92,11 @@ TEST(ServerCalendarNudger, NudgesOnceInTheFirstMinuteUnlessAnotherSourceDid)
     EXPECT_EQ(s.raised.size(), 1);
     s.now = t0.addingSeconds(3301 + 59);
     s.tick(0);
-    EXPECT_EQ(s.raised.last(), QStringLiteral("Meeting far|time|server:far"));
+    EXPECT_EQ(s.raised.last(), QStringLiteral("Meeting far|time|server:") + far.id());
     // A meeting whose first minute passed without a tick is never nudged; an all-day one has no time.
     s.now = t0.addingSeconds(9000);
     s.tick(0);
-    EXPECT_EQ(s.raised.last(), QStringLiteral("Meeting allday|none|server:allday"));
+    EXPECT_EQ(s.raised.last(), QStringLiteral("Meeting allday|none|server:") + allDay.id());
     EXPECT_EQ(s.raised.size(), 3);
 
     // A restart: the records keep a meeting from being nudged twice.
@@ -147,7 +149,7 @@ TEST(ServerCalendarNudger, DecodesTheServiceList)
                                  "is_all_day":false,"attendees":["a@example.com"]}])";
     const auto events = ServerCalendarNudger::decodeUpcoming(body);
     ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].id, QStringLiteral("e1"));
+    EXPECT_EQ(events[0].uid, QStringLiteral("e1"));
     EXPECT_EQ(events[0].attendees, QStringList{QStringLiteral("a@example.com")});
     EXPECT_EQ(events[0].endsAt.secondsSince(events[0].startsAt), 900.0);
     EXPECT_THROW(ServerCalendarNudger::decodeUpcoming(R"({"events":[]})"), JsonError);

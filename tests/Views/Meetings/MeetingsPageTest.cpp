@@ -1,7 +1,10 @@
 #include "Ostrel/Meetings/MeetingsPage.h"
 #include "Ostrel/Meetings/TranscriptMessagesModel.h"
 #include "Ostrel/Shell/MeetingsSection.h"
+#include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Base/UserDefaults.h"
+#include "OstrelKit/Cache/ReadCache.h"
+#include "OstrelKit/Calendar/UpcomingMeetingStore.h"
 
 #include "tests/support/TempFolder.h"
 
@@ -9,6 +12,8 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QStackedWidget>
 
 #include <gtest/gtest.h>
@@ -184,4 +189,115 @@ TEST(MeetingsPage, ALongSidewaysSwipeOnARowArchivesIt)
     ASSERT_EQ(b.changes.size(), 1u);
     EXPECT_EQ(std::get<0>(b.changes.front()), QStringLiteral("M1"));
     EXPECT_EQ(std::get<1>(b.changes.front()).value(QStringLiteral("action")), QVariant(QStringLiteral("archive")));
+}
+
+namespace {
+
+QByteArray browseItem(int id, double start, const char *extra)
+{
+    return QStringLiteral(R"({"id":%1,"source_id":1,"uid":"u%1","title":"Planning %1","starts_at":"%2","ends_at":"%3"%4})")
+        .arg(id)
+        .arg(UpcomingEvent::wireDate(Date(start)), UpcomingEvent::wireDate(Date(start + 1800)), QString::fromLatin1(extra))
+        .toUtf8();
+}
+
+} // namespace
+
+// The week's events and a series from the calendar store: the sidebar lists the series, the
+// upcoming list groups events by day without markers, a series shows coming, running and past
+// rows with "more" rows, and "Take notes" starts a capture for the shown event.
+TEST(MeetingsPage, UpcomingEventsAndSeriesTimeline)
+{
+    PageBed b;
+    ReadCache cache(b.folder.path());
+    const double now = 800000000;
+    const char *series = "11111111-2222-3333-4444-555555555555";
+    QByteArray items;
+    // Weekly occurrences: 20 coming, one running; and a marker.
+    for (int i = 0; i < 21; ++i) {
+        const QByteArray extra = QStringLiteral(R"(,"occurrence_id":"%1","series_id":"%2","identity_resolution":"resolved")")
+                                     .arg(QUuid::createUuid().toString(QUuid::WithoutBraces), QString::fromLatin1(series))
+                                     .toUtf8();
+        items += browseItem(i + 1, now - 600 + 3600.0 * 7 * i, extra.constData()) + ",";
+    }
+    items += browseItem(99, now + 7200, R"(,"title":"OOO")");
+    const QByteArray body = "{\"items\":[" + items + "],\"series\":[{\"id\":\"" + series +
+                            "\",\"title\":\"Weekly planning\"}],\"sources\":[],\"connections\":[]}";
+    UpcomingMeetingStore store(
+        cache, [] { return QStringLiteral("https://one.example"); }, [now] { return Date(now); }, {}, {},
+        [body](Date, Date, std::optional<QString>) -> QCoro::Task<QByteArray> { co_return body; });
+    store.setOwner(QStringLiteral("U1"));
+    runTask(store.load());
+
+    MeetingsPage::Services p;
+    p.now = [now] { return Date(now); };
+    p.chatArchive = &b.chats;
+    p.upcoming = &store;
+    std::vector<UpcomingEvent> started;
+    p.takeNotesFor = [&](const UpcomingEvent &e) { started.push_back(e); };
+    b.page = std::make_unique<MeetingsPage>(*b.section, p);
+
+    QListWidget *collections = b.page->findChild<QListWidget *>(QStringLiteral("meetings.collections"));
+    ASSERT_TRUE(collections);
+    QStringList names;
+    for (int i = 0; i < collections->count(); ++i)
+        names << collections->item(i)->text();
+    EXPECT_EQ(names, QStringList({"Upcoming", "Past meetings", "Archived", "Series", "Weekly planning"}));
+
+    MeetingsCollection upcoming;
+    upcoming.kind = MeetingsCollection::Kind::upcoming;
+    b.section->setMeetingCollection(upcoming, false);
+    QCoreApplication::processEvents();
+    const QStringList rows = b.rowTexts();
+    EXPECT_FALSE(rows.contains(QStringLiteral("OOO")));
+    EXPECT_TRUE(rows.contains(QStringLiteral("Planning 1")));
+    EXPECT_EQ(rows.front(), QStringLiteral("Today"));
+    // A clicked event shows; "Take notes" starts a capture for it.
+    QListWidgetItem *first = b.row(QStringLiteral("Planning 1"));
+    ASSERT_TRUE(first);
+    Q_EMIT b.page->list()->itemClicked(first);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(b.state->meetingsPlace().upcoming);
+    auto *take = b.page->findChild<QPushButton *>(QStringLiteral("ostrel.meeting.upcoming.take-notes"));
+    ASSERT_TRUE(take);
+    take->click();
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started.front().id(), *b.state->meetingsPlace().upcoming);
+
+    MeetingsCollection weekly;
+    weekly.kind = MeetingsCollection::Kind::series;
+    weekly.id = QString::fromLatin1(series).toUpper();
+    b.section->setMeetingCollection(weekly, false);
+    b.section->setMeetings({meeting(QStringLiteral("M1"), now - 7 * 86400)});
+    QCoreApplication::processEvents();
+    QStringList shown = b.rowTexts();
+    // Only the store's week is known: 1 running + the coming ones in the week.
+    EXPECT_EQ(shown.front(), QStringLiteral("Upcoming"));
+    EXPECT_TRUE(shown.contains(QStringLiteral("Now")));
+    EXPECT_TRUE(shown.contains(QStringLiteral("Past")));
+    EXPECT_EQ(shown.back(), QStringLiteral("Meeting M1"));
+    const int nowHeader = int(shown.indexOf(QStringLiteral("Now")));
+    EXPECT_EQ(shown[nowHeader + 1], QStringLiteral("Planning 1"));
+
+    // 20 coming occurrences, 15 shown: a wheel turn up at the top shows the other 5, once; a
+    // second turn finds nothing more to add.
+    const auto coming = [&] {
+        int n = 0;
+        for (int i = 0; i < b.page->list()->count(); ++i)
+            n += b.page->list()->item(i)->data(Qt::UserRole + 1).toString().startsWith(QLatin1String("event:")) ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ(coming(), 16);   // 15 coming and the running one
+    b.page->show();
+    b.page->list()->verticalScrollBar()->setValue(0);
+    const auto wheelUp = [&] {
+        QWheelEvent wheel(QPointF(20, 20), QPointF(20, 20), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(b.page->list()->viewport(), &wheel);
+    };
+    wheelUp();
+    EXPECT_EQ(coming(), 21);
+    EXPECT_FALSE(b.rowTexts().contains(QStringLiteral("Show later meetings")));
+    wheelUp();
+    EXPECT_EQ(coming(), 21);
 }

@@ -1,0 +1,107 @@
+#include "Ostrel/Meetings/UpcomingMeetingRows.h"
+
+#include "OstrelKit/Strings/TextLookup.h"
+
+namespace ostrel {
+
+namespace {
+
+QString rowsText(const char *key)
+{
+    return Strings::TextLookup::localizedText(key);
+}
+
+QString rowTitleOf(const QString &title)
+{
+    return title.trimmed().isEmpty() ? rowsText("Untitled meeting") : title;
+}
+
+
+void addTimelineRows(std::vector<UpcomingMeetingRows::Row> &out, const std::vector<MeetingRecurringTimeline::Row> &rows, Date now,
+             const GregorianCalendar &calendar)
+{
+    for (const MeetingRecurringTimeline::Row &row : rows) {
+        const QString day = UpcomingMeetingRows::dayTitle(row.start(), now, calendar);
+        if (row.isEvent()) {
+            const UpcomingEvent &e = row.event();
+            out.push_back({UpcomingMeetingRows::Row::Kind::event, row.id(), rowTitleOf(e.title),
+                           day + QStringLiteral(" · ") + UpcomingMeetingRows::timeRange(e, calendar)});
+        } else {
+            const MeetingOut &m = row.session();
+            QString detail = day + QStringLiteral(" · ") + calendar.format(m.startedAt, QStringLiteral("jmm"));
+            if (m.status.rawValue() == QLatin1String("live"))
+                detail += QStringLiteral(" · ") + rowsText("Recording");
+            out.push_back({UpcomingMeetingRows::Row::Kind::meeting, row.id(), rowTitleOf(m.title), detail});
+        }
+    }
+}
+
+} // namespace
+
+QString UpcomingMeetingRows::timeRange(const UpcomingEvent &event, const GregorianCalendar &calendar)
+{
+    if (event.isAllDay)
+        return rowsText("All-day");
+    return calendar.format(event.startsAt, QStringLiteral("jmm")) + QStringLiteral(" – ") +
+           calendar.format(event.endsAt, QStringLiteral("jmm"));
+}
+
+QString UpcomingMeetingRows::dayTitle(Date day, Date now, const GregorianCalendar &calendar)
+{
+    if (calendar.isSameDay(day, now))
+        return rowsText("Today");
+    if (const auto tomorrow = calendar.addingDays(now, 1); tomorrow && calendar.isSameDay(day, *tomorrow))
+        return rowsText("Tomorrow");
+    if (const auto yesterday = calendar.addingDays(now, -1); yesterday && calendar.isSameDay(day, *yesterday))
+        return rowsText("Yesterday");
+    return calendar.format(day, QStringLiteral("EEEEMMMMd"));
+}
+
+std::vector<UpcomingMeetingRows::Row> UpcomingMeetingRows::upcoming(const std::vector<UpcomingEvent> &events, Date now,
+                                               const GregorianCalendar &calendar)
+{
+    std::vector<UpcomingMeetingRows::Row> out;
+    std::optional<Date> day;
+    for (const UpcomingEvent &e : events) {
+        if (e.isAvailabilityMarker())
+            continue;
+        const Date start = calendar.startOfDay(std::max(e.startsAt, now));
+        if (!day || *day != start) {
+            day = start;
+            const QString title = dayTitle(start, now, calendar);
+            out.push_back({UpcomingMeetingRows::Row::Kind::header, title, title, {}});
+        }
+        QString detail = timeRange(e, calendar);
+        if (e.location && !e.location->trimmed().isEmpty())
+            detail += QStringLiteral(" · ") + e.location->trimmed();
+        out.push_back({UpcomingMeetingRows::Row::Kind::event, QStringLiteral("event:") + e.id(), rowTitleOf(e.title), detail});
+    }
+    return out;
+}
+
+std::vector<UpcomingMeetingRows::Row> UpcomingMeetingRows::series(const MeetingRecurringTimeline &timeline, std::size_t upcomingShown,
+                                             std::size_t pastShown, Date now, const GregorianCalendar &calendar)
+{
+    const MeetingRecurringTimeline shown = timeline.limited(upcomingShown, pastShown);
+    std::vector<UpcomingMeetingRows::Row> out;
+    const auto header = [&](const char *key) { out.push_back({UpcomingMeetingRows::Row::Kind::header, rowsText(key), rowsText(key), {}}); };
+    if (!shown.upcoming.empty()) {
+        header("Upcoming");
+        if (timeline.upcoming.size() > shown.upcoming.size())
+            out.push_back({UpcomingMeetingRows::Row::Kind::more, QStringLiteral("more:upcoming"), rowsText("Show later meetings"), {}});
+        addTimelineRows(out, shown.upcoming, now, calendar);
+    }
+    if (!shown.inProgress.empty()) {
+        header("Now");
+        addTimelineRows(out, shown.inProgress, now, calendar);
+    }
+    if (!shown.past.empty()) {
+        header("Past");
+        addTimelineRows(out, shown.past, now, calendar);
+        if (timeline.past.size() > shown.past.size())
+            out.push_back({UpcomingMeetingRows::Row::Kind::more, QStringLiteral("more:past"), rowsText("Show earlier meetings"), {}});
+    }
+    return out;
+}
+
+} // namespace ostrel

@@ -1,0 +1,39 @@
+#pragma once
+
+// The rows of the meetings list for the upcoming collection (the week's events by day, markers
+// left out) and for one series (its timeline: coming, running, past, each latest first), as
+// plain values the page draws. Pure.
+
+#include "OstrelKit/Base/GregorianCalendar.h"
+#include "OstrelKit/Calendar/UpcomingEvent.h"
+#include "OstrelKit/Meetings/MeetingRecurringTimeline.h"
+#include "OstrelKit/Models/MeetingOut.h"
+
+#include <QtCore/QString>
+
+#include <vector>
+
+namespace ostrel {
+
+struct UpcomingMeetingRows {
+    struct Row {
+        enum class Kind { header, event, meeting, more };
+        Kind kind = Kind::header;
+        // "event:<event id>", "meeting:<meeting id>", "more:upcoming", "more:past", or the header text.
+        QString id;
+        QString title;
+        QString detail;
+        friend bool operator==(const Row &, const Row &) = default;
+    };
+
+    // The week's events, one header per day.
+    static std::vector<Row> upcoming(const std::vector<UpcomingEvent> &events, Date now, const GregorianCalendar &calendar);
+    // A series: its section headers, rows and a "more" row where a section holds more than shown.
+    static std::vector<Row> series(const MeetingRecurringTimeline &timeline, std::size_t upcomingShown,
+                                   std::size_t pastShown, Date now, const GregorianCalendar &calendar);
+
+    static QString timeRange(const UpcomingEvent &event, const GregorianCalendar &calendar);
+    static QString dayTitle(Date day, Date now, const GregorianCalendar &calendar);
+};
+
+} // namespace ostrel

@@ -1,0 +1,138 @@
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/DesignSystem.h"
+#include "Ostrel/Meetings/MeetingsPage.h"
+#include "Ostrel/Meetings/UpcomingMeetingDetail.h"
+#include "Ostrel/Shell/MeetingsSection.h"
+#include "OstrelKit/Base/Coro.h"
+#include "OstrelKit/Base/UserDefaults.h"
+#include "OstrelKit/Cache/ReadCache.h"
+#include "OstrelKit/Calendar/UpcomingMeetingStore.h"
+
+#include "tests/support/TempFolder.h"
+
+#include <QtCore/QDir>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <gtest/gtest.h>
+
+namespace ostrel::test {
+
+namespace {
+
+QString upcomingGalleryDir()
+{
+    const QByteArray overridden = qgetenv("OSTREL_GALLERY_DIR");
+    return overridden.isEmpty() ? QStringLiteral(OSTREL_GALLERY_DIR) : QString::fromUtf8(overridden);
+}
+
+constexpr double kNow = 800000000;
+
+// A week of events in 60 series with long titles, one of them running now.
+QByteArray browsePage()
+{
+    QByteArray items, series;
+    for (int s = 0; s < 60; ++s) {
+        const QString id = QStringLiteral("00000000-0000-4000-8000-%1").arg(s, 12, 10, QLatin1Char('0'));
+        const QString title = s % 3 == 0 ? QStringLiteral("Quarterly cross-team planning and roadmap alignment review %1").arg(s)
+                                         : QStringLiteral("Weekly sync %1").arg(s);
+        series += (s ? "," : "") + QStringLiteral(R"({"id":"%1","title":"%2"})").arg(id, title).toUtf8();
+        for (int w = 0; w < 2; ++w) {
+            const double start = kNow - 900 + 3600.0 * (s * 2 + w) + (w ? 86400 * 3 : 0);
+            items += (items.isEmpty() ? "" : ",") +
+                     QStringLiteral(R"({"id":%1,"source_id":1,"uid":"u%1","title":"%2","starts_at":"%3","ends_at":"%4",)"
+                                    R"("attendees":["Ana","Bo"],"location":"Room 4","occurrence_id":"%5","series_id":"%6",)"
+                                    R"("identity_resolution":"resolved","join_url":"https://zoom.us/j/1"})")
+                         .arg(s * 2 + w + 1)
+                         .arg(title, UpcomingEvent::wireDate(Date(start)), UpcomingEvent::wireDate(Date(start + 1800)),
+                              QUuid::createUuid().toString(QUuid::WithoutBraces), id)
+                         .toUtf8();
+        }
+    }
+    return "{\"items\":[" + items + "],\"series\":[" + series + "],\"sources\":[],\"connections\":[]}";
+}
+
+struct Scene {
+    TempFolder folder;
+    UserDefaults defaults{folder.file(QStringLiteral("defaults.json"))};
+    NotificationCenter center;
+    MeetingChatArchive chats{QString(), [] { return std::optional<QString>(); }};
+    ReadCache cache{folder.path()};
+    UpcomingMeetingStore store{cache, [] { return QStringLiteral("https://gallery.example"); }, [] { return Date(kNow); },
+                               {}, {},
+                               [](Date, Date, std::optional<QString>) -> QCoro::Task<QByteArray> { co_return browsePage(); }};
+    std::unique_ptr<MeetingsWindowState> state;
+    std::unique_ptr<MeetingsSection> section;
+    std::unique_ptr<MeetingsPage> page;
+
+    Scene()
+    {
+        MeetingsWindowState::Environment env;
+        env.signedIn = [] { return true; };
+        env.defaults = &defaults;
+        state = std::make_unique<MeetingsWindowState>(env);
+        state->contentShown();
+        section = std::make_unique<MeetingsSection>(*state, center);
+        MeetingsSection::Services s;
+        s.signedIn = [] { return true; };
+        s.accountUserID = [] { return std::optional<QString>(QStringLiteral("U1")); };
+        section->setServices(s);
+        store.setOwner(QStringLiteral("U1"));
+        runTask(store.load());
+        MeetingsPage::Services p;
+        p.now = [] { return Date(kNow); };
+        p.chatArchive = &chats;
+        p.upcoming = &store;
+        p.takeNotesFor = [](const UpcomingEvent &) {};
+        page = std::make_unique<MeetingsPage>(*section, p);
+        page->resize(1200, 760);
+        page->show();
+    }
+    QImage grab()
+    {
+        QTest::qWait(100);
+        return page->grab().toImage();
+    }
+};
+
+} // namespace
+
+TEST(Gallery, RendersUpcomingMeetingsAndSeriesInEveryAppearance)
+{
+    QDir dir(upcomingGalleryDir());
+    ASSERT_TRUE(dir.mkpath(QStringLiteral(".")));
+    AppearanceMonitor &monitor = AppearanceMonitor::shared();
+    for (const Appearance &appearance : Appearance::all()) {
+        monitor.setOverride(appearance);
+        qApp->setPalette(DesignSystem::palette(appearance));
+        const QString name = appearance.name();
+        Scene scene;
+        MeetingsCollection upcoming;
+        upcoming.kind = MeetingsCollection::Kind::upcoming;
+        scene.section->setMeetingCollection(upcoming, false);
+        ASSERT_TRUE(scene.grab().save(dir.filePath(QStringLiteral("meetings-upcoming-%1.png").arg(name))));
+        scene.section->selectUpcoming(scene.store.events().front().id());
+        ASSERT_TRUE(scene.grab().save(dir.filePath(QStringLiteral("meetings-upcoming-detail-%1.png").arg(name))));
+
+        MeetingsCollection series;
+        series.kind = MeetingsCollection::Kind::series;
+        series.id = QStringLiteral("00000000-0000-4000-8000-000000000000");
+        scene.section->setMeetingCollection(series, false);
+        MeetingOut past;
+        past.id = QStringLiteral("M1");
+        past.title = QStringLiteral("Quarterly cross-team planning and roadmap alignment review 0");
+        past.status = MeetingStatus(QStringLiteral("complete"));
+        past.startedAt = Date(kNow - 7 * 86400);
+        scene.section->setMeetings({past});
+        ASSERT_TRUE(scene.grab().save(dir.filePath(QStringLiteral("meetings-series-timeline-%1.png").arg(name))));
+
+        MeetingsCollection empty;
+        empty.kind = MeetingsCollection::Kind::series;
+        empty.id = QStringLiteral("99999999-0000-4000-8000-000000000000");
+        scene.section->setMeetingCollection(empty, false);
+        scene.section->setMeetings({});
+        ASSERT_TRUE(scene.grab().save(dir.filePath(QStringLiteral("meetings-series-empty-%1.png").arg(name))));
+    }
+    monitor.setOverride(std::nullopt);
+}
+
+} // namespace ostrel::test

@@ -34,15 +34,14 @@ QString TaskSearchProjection::folded(const QString &text)
 
 void TaskSearchProjection::addAncestors(const QString &id, QSet<QString> &into) const
 {
+    // `id` is already in `into`. The walk stops at the first parent already there: its own
+    // parents are added by the walk that added it (or will be, when it is a match itself), and a
+    // loop of parents ends the walk the same way.
     const TaskOut *task = m_tree.task(id);
-    if (!task)
-        return;
-    QSet<QString> visited{id};
     while (task && task->parentID) {
-        const QString parent = *task->parentID;
-        if (visited.contains(parent))
+        const QString &parent = *task->parentID;
+        if (into.contains(parent))
             return;
-        visited.insert(parent);
         into.insert(parent);
         task = m_tree.task(parent);
     }
@@ -84,13 +83,16 @@ QSet<QString> TaskSearchProjection::visibleIDs(const std::vector<TaskOut> &tasks
             QHash<std::int64_t, bool> listMatches;
             for (auto it = listNames.cbegin(); it != listNames.cend(); ++it)
                 listMatches.insert(it.key(), it.value().contains(needle));
+            std::vector<std::size_t> direct;
             for (std::size_t i = 0; i < tasks.size(); ++i) {
                 if (m_foldedTexts[i].contains(needle) || listMatches.value(tasks[i].listID, false))
-                    matched.insert(tasks[i].id);
+                    direct.push_back(i);
             }
-            const QList<QString> direct = matched.values();
-            for (const QString &id : direct)
-                addAncestors(id, matched);
+            matched.reserve(qsizetype(direct.size()));
+            for (std::size_t i : direct)
+                matched.insert(tasks[i].id);
+            for (std::size_t i : direct)
+                addAncestors(tasks[i].id, matched);
         }
         m_matched = std::move(matched);
         ++m_rebuilds;
@@ -100,6 +102,8 @@ QSet<QString> TaskSearchProjection::visibleIDs(const std::vector<TaskOut> &tasks
         return {};
     QSet<QString> result = m_matched;
     for (const QString &id : pinned) {
+        if (result.contains(id))
+            continue;
         result.insert(id);
         addAncestors(id, result);
     }

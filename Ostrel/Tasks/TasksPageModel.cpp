@@ -302,6 +302,26 @@ std::vector<VisibleRow> TasksPageModel::rows(bool done)
     return narrowed;
 }
 
+void TasksPageModel::appendRowIDs(bool done, std::vector<QString> &ids)
+{
+    if (!isSearching()) {
+        for (const VisibleRow &row : unsearchedRows(done))
+            ids.push_back(row.task.id);
+        return;
+    }
+    // The folded-parents case builds its own tree; it stays on the copying path.
+    if (!effectiveFilter() && !(m_selection && m_selection->kind == ListSelection::Kind::today) && !m_collapsed.isEmpty()) {
+        for (const VisibleRow &row : rows(done))
+            ids.push_back(row.task.id);
+        return;
+    }
+    const QSet<QString> matches = searchMatchIDs();
+    for (const VisibleRow &row : unsearchedRows(done)) {
+        if (matches.contains(row.task.id))
+            ids.push_back(row.task.id);
+    }
+}
+
 std::vector<VisibleRow> TasksPageModel::openRows()
 {
     return rows(false);
@@ -404,7 +424,7 @@ std::vector<QString> TasksPageModel::visibleRowIDs()
             for (const VisibleRow &row : group.rows)
                 ids.push_back(row.task.id);
         }
-    } else {
+    } else if (m_selection && m_selection->kind == ListSelection::Kind::today) {
         for (const VisibleRow &row : capturedRows())
             ids.push_back(row.task.id);
         for (const VisibleRow &row : mainRows())
@@ -413,11 +433,12 @@ std::vector<QString> TasksPageModel::visibleRowIDs()
             for (const VisibleRow &row : overdueRows())
                 ids.push_back(row.task.id);
         }
+    } else {
+        // Outside Today there are no captured or overdue sections and the main rows are the open rows.
+        appendRowIDs(false, ids);
     }
-    if (showCompleted()) {
-        for (const VisibleRow &row : doneRows())
-            ids.push_back(row.task.id);
-    }
+    if (showCompleted())
+        appendRowIDs(true, ids);
     return ids;
 }
 

@@ -382,6 +382,8 @@ private:
     QSet<QString> pendingIDs() const;
     std::vector<TaskOut> ordered(std::vector<TaskOut> tasks) const;
     std::vector<VisibleRow> rows(bool done);
+    // The ids of rows(done), in order, read from the cached rows without copying their tasks.
+    void appendRowIDs(bool done, std::vector<QString> &ids);
     void setTasks(std::vector<TaskOut> tasks);
     void setLists(std::vector<TaskListOut> lists);
     void setLoadError(std::optional<QString> error);

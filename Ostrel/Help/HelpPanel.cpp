@@ -94,11 +94,11 @@ QRectF HelpDocumentTextView::calloutBox(const HelpArticleDocument::Callout &call
     const QTextBlock last = document()->findBlock(int(callout.range.location + std::max<qsizetype>(callout.range.length - 1, 0)));
     if (!first.isValid() || !last.isValid())
         return {};
-    // The block rectangles hold the paragraph spacing; the box keeps 8 points around the lines.
+    // The box keeps 8 points around the callout's lines.
     const QRectF top = layout->blockBoundingRect(first);
     const QRectF bottom = layout->blockBoundingRect(last);
-    const qreal y = top.top() + first.blockFormat().topMargin();
-    const qreal end = bottom.bottom() - last.blockFormat().bottomMargin();
+    const qreal y = top.top();
+    const qreal end = bottom.bottom();
     return QRectF(0, y - 8 - verticalScrollBar()->value(), viewport()->width(), end - y + 16);
 }
 

@@ -336,14 +336,21 @@ void HelpWorkspace::renderPane()
     m_title->setText(topicID == articleID ? QStringLiteral("Overview") : article ? article->title : QString());
     // Every entry gets a view of its own, also one for the article already shown.
     if (m_article) {
-        m_paneLayout->removeWidget(m_article);
+        m_article->hide();
         m_article->deleteLater();
         m_article = nullptr;
+        delete m_paneLayout->takeAt(1);   // its centring row
     }
     if (article) {
         m_article = new HelpArticleView(*article, m_pendingAnchor, [this](const QString &target) { handleLink(target); },
                                         m_pane);
-        m_paneLayout->insertWidget(1, m_article, 1000, Qt::AlignHCenter);
+        // The column is centred and at most 750 wide (plus its margins).
+        m_article->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        auto *centred = new QHBoxLayout;
+        centred->addStretch(1);
+        centred->addWidget(m_article, 1000);
+        centred->addStretch(1);
+        m_paneLayout->insertLayout(1, centred, 1000);
     }
 }
 

@@ -362,6 +362,35 @@ TEST(ActionFeedbackHost, ShowsTheStoreCardsAndRunsTheirUndo)
     EXPECT_EQ(undone, 1);
 }
 
+TEST(ActionFeedbackHost, CardKeepsClearOfThePageButtonsAtTheBottom)
+{
+    // Where the page's buttons stand decides the edge: the bottom, else the top, else the bottom.
+    struct Case { const char *name; std::vector<int> buttonYs; bool atTop; };
+    const std::vector<Case> cases{
+        {"no buttons", {}, false},
+        {"a link at the bottom", {560}, true},
+        {"a button at the top only", {20}, false},
+        {"buttons at both edges", {20, 560}, false},
+    };
+    for (const Case &c : cases) {
+        QWidget window;
+        window.resize(800, 600);
+        for (int y : c.buttonYs) {
+            auto *button = new QPushButton(QStringLiteral("Back to sign in"), &window);
+            button->setGeometry(300, y, 200, 30);
+        }
+        ActionFeedbackStore store;
+        store.owner = [] { return std::optional<QString>(QStringLiteral("page")); };
+        auto *host = new ActionFeedbackHost(&window, store);
+        window.show();
+        NotificationCardContent content;
+        content.headline = QStringLiteral("Couldn't sync.");
+        store.add(ActionFeedbackStore::Entry{QUuid::createUuid(), QStringLiteral("page"), content, true, nullptr});
+        EXPECT_EQ(host->geometry().top() == ActionFeedbackHost::kInset, c.atTop) << c.name;
+        EXPECT_EQ(host->geometry().center().x(), window.rect().center().x()) << c.name;
+    }
+}
+
 TEST(MainWindow, ResultCardsBelongToTheSignedInAccountAndTheQueueGeneration)
 {
     UpdateReadiness readiness;

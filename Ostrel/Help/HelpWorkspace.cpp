@@ -91,6 +91,7 @@ HelpWorkspace::HelpWorkspace(HelpWorkspaceModel *model, OnRoute onRoute, OpenURL
     m_results->setObjectName(QStringLiteral("ostrel.help.results"));
     m_results->setFrameShape(QFrame::NoFrame);
     m_results->setWordWrap(true);
+    m_results->setSpacing(4);
     m_results->viewport()->setAutoFillBackground(false);
     connect(m_results, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
         const int row = m_results->row(item);

@@ -1,5 +1,8 @@
 #include "Ostrel/Design/NotificationCard.h"
 
+#include <QtCore/QTimer>
+#include <QtGui/QWheelEvent>
+
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/ButtonStyles.h"
 #include "Ostrel/Design/Environment.h"
@@ -134,6 +137,55 @@ void NotificationCard::enterEvent(QEnterEvent *)
 void NotificationCard::leaveEvent(QEvent *)
 {
     Q_EMIT hovered(false);
+}
+
+void NotificationCard::applySwipe(NotificationSwipeDismissGesture::Answer answer)
+{
+    using Kind = NotificationSwipeDismissGesture::Answer::Kind;
+    if (answer.kind == Kind::ignore)
+        return;
+    if (!m_restingPos)
+        m_restingPos = pos();
+    m_swipeOffset = answer.kind == Kind::follow ? answer.offset : 0;
+    move(*m_restingPos + QPoint(int(m_swipeOffset), 0));
+    if (answer.kind != Kind::follow)
+        m_restingPos.reset();
+    if (answer.kind == Kind::dismiss)
+        Q_EMIT closeRequested();
+}
+
+void NotificationCard::wheelEvent(QWheelEvent *event)
+{
+    using Phase = NotificationSwipeDismissGesture::Phase;
+    const bool precise = !event->pixelDelta().isNull() || event->phase() != Qt::NoScrollPhase;
+    const double dx = -event->pixelDelta().x();
+    const double dy = -event->pixelDelta().y();
+    NotificationSwipeDismissGesture::Answer answer;
+    switch (event->phase()) {
+    case Qt::ScrollBegin: answer = m_swipe.update(Phase::began, precise, false, dx, dy); break;
+    case Qt::ScrollUpdate: answer = m_swipe.update(Phase::changed, precise, false, dx, dy); break;
+    case Qt::ScrollEnd: answer = m_swipe.update(Phase::ended, precise, false, dx, dy); break;
+    case Qt::ScrollMomentum: answer = m_swipe.update(Phase::changed, precise, true, dx, dy); break;
+    case Qt::NoScrollPhase:
+        // X11 sends no phases: a swipe begins with its first event and ends after a pause.
+        if (!m_swipePause) {
+            m_swipePause = new QTimer(this);
+            m_swipePause->setSingleShot(true);
+            m_swipePause->setInterval(150);
+            connect(m_swipePause, &QTimer::timeout, this,
+                    [this] { applySwipe(m_swipe.update(Phase::ended, true, false, 0, 0)); });
+        }
+        answer = m_swipe.update(m_swipe.tracking ? Phase::changed : Phase::began, precise, false, dx, dy);
+        if (m_swipe.tracking)
+            m_swipePause->start();
+        break;
+    }
+    if (answer.kind == NotificationSwipeDismissGesture::Answer::Kind::ignore && !m_swipe.horizontal) {
+        event->ignore();   // not the card's: the views under it scroll as usual
+        return;
+    }
+    event->accept();
+    applySwipe(answer);
 }
 
 } // namespace ostrel

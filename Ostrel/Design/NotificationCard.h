@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Ostrel/Design/NotificationCardContent.h"
+#include "Ostrel/Design/NotificationSwipe.h"
 
 #include <QtWidgets/QWidget>
 #include <optional>
@@ -22,6 +23,8 @@ public:
     const NotificationCardContent &content() const { return m_content; }
     // A countdown bar under the texts: seconds left and the fraction gone; none hides it.
     void setCountdown(std::optional<int> remaining, std::optional<double> progress);
+    // How far a sideways swipe has moved the card.
+    double swipeOffset() const { return m_swipeOffset; }
 
 Q_SIGNALS:
     // A button of the card was pressed (its label).
@@ -34,10 +37,16 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
 
 private:
     NotificationCardContent m_content;
     QProgressBar *m_countdown = nullptr;
+    NotificationSwipeDismissGesture m_swipe;
+    double m_swipeOffset = 0;
+    std::optional<QPoint> m_restingPos;
+    class QTimer *m_swipePause = nullptr;
+    void applySwipe(NotificationSwipeDismissGesture::Answer answer);
 };
 
 } // namespace ostrel

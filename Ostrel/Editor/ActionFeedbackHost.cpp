@@ -5,6 +5,7 @@
 
 #include <QtCore/QEvent>
 #include <QtCore/QPointer>
+#include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QVBoxLayout>
 
 namespace ostrel {
@@ -85,7 +86,21 @@ void ActionFeedbackHost::place()
     if (!host || m_store.entries().empty())
         return;
     const QSize size = sizeHint().boundedTo(host->size());
-    setGeometry((host->width() - size.width()) / 2, host->height() - kInset - size.height(), size.width(), size.height());
+    const int x = (host->width() - size.width()) / 2;
+    const QRect bottom(x, host->height() - kInset - size.height(), size.width(), size.height());
+    const QRect top(x, kInset, size.width(), size.height());
+    // A card over a page's buttons keeps them out of reach for its seconds (the sign-in column's
+    // lower links): it goes to the top edge then, unless buttons stand there too.
+    const auto coversButton = [&](const QRect &area) {
+        for (QAbstractButton *button : host->findChildren<QAbstractButton *>()) {
+            if (isAncestorOf(button) || !button->isVisible())
+                continue;
+            if (QRect(button->mapTo(host, QPoint(0, 0)), button->size()).intersects(area))
+                return true;
+        }
+        return false;
+    };
+    setGeometry(coversButton(bottom) && !coversButton(top) ? top : bottom);
     raise();
 }
 

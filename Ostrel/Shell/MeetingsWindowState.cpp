@@ -1,7 +1,9 @@
 #include "Ostrel/Shell/MeetingsWindowState.h"
 
+#include "Ostrel/Help/HelpContent.h"
 #include "Ostrel/Shell/NavigationGuard.h"
 #include "OstrelKit/Base/UserDefaults.h"
+#include "OstrelKit/Help/HelpInventory.h"
 #include "OstrelKit/Help/URLSchemes.h"
 #include "OstrelKit/Support/Log.h"
 
@@ -24,7 +26,8 @@ QString settingsCategoryName(HelpRoute::SettingsPane pane)
 } // namespace
 
 MeetingsWindowState::MeetingsWindowState(Environment environment, QObject *parent)
-    : QObject(parent), m_env(std::move(environment))
+    : QObject(parent), m_env(std::move(environment)),
+      m_help(std::make_unique<HelpWorkspaceModel>(HelpContent::articles()))
 {
     m_watched.section = m_section;
     m_watched.taskList = m_taskList;
@@ -286,11 +289,15 @@ void MeetingsWindowState::toggleHelp()
 
 void MeetingsWindowState::openHelp(std::optional<HelpNavigationState::Location> location)
 {
-    if (location)
-        m_help.open(*location);
-    else if (!m_helpVisited)
-        m_help.open(HelpNavigationState::Location::article(QStringLiteral("getting-started")));
-    m_helpVisited = true;
+    if (location) {
+        m_help->open(*location);
+    } else if (!m_help->hasVisited()) {
+        // The overview of the topic named like the section shown, else the first topic's.
+        const QString section = AppSections::rawValue(m_section);
+        const auto &topics = HelpInventory::topicIDs();
+        const bool isTopic = std::find(topics.begin(), topics.end(), section) != topics.end();
+        m_help->open(HelpNavigationState::Location::article(isTopic ? section : QStringLiteral("getting-started")));
+    }
     m_showHelp = true;
     settle();
 }
@@ -371,8 +378,8 @@ void MeetingsWindowState::goBack()
     if (signOutRunning())
         return;
     if (m_showHelp) {
-        if (m_help.canGoBack())
-            m_help.goBack();
+        if (m_help->canGoBack())
+            m_help->goBack();
         else
             m_showHelp = false;
         settle();
@@ -389,7 +396,7 @@ void MeetingsWindowState::goForward()
     if (signOutRunning())
         return;
     if (m_showHelp) {
-        m_help.goForward();
+        m_help->goForward();
         settle();
         return;
     }
@@ -410,6 +417,7 @@ void MeetingsWindowState::handleShellCommand(const ShellCommand &command)
     case ShellCommand::Kind::findInApp:
         if (m_showHelp) {
             m_helpSidebarCollapsed = false;
+            m_help->setSearchFocusRequest(m_help->searchFocusRequest() + 1);
             settle();
         } else if (m_section != AppSection::calendar) {
             setShowQuickOpen(true);
@@ -597,8 +605,7 @@ void MeetingsWindowState::accountChanged()
 {
     ++m_authEpoch;
     m_showHelp = false;
-    m_help = HelpNavigationState();
-    m_helpVisited = false;
+    m_help = std::make_unique<HelpWorkspaceModel>(HelpContent::articles());
     m_meeting.reset();
     m_selectedUpcomingID.reset();
     m_calendarMeetingOrigin.reset();
@@ -751,7 +758,7 @@ void MeetingsWindowState::publishMenuState(ShellMenuState &menu) const
         menu.setCalendarView(m_env.calendarView());
     menu.setSidebarCollapsed(m_showHelp ? m_helpSidebarCollapsed : sectionSidebarCollapsed(m_section));
     menu.setCanGoBack(m_showHelp ? true : m_nav.canGoBack());
-    menu.setCanGoForward(m_showHelp ? m_help.canGoForward() : m_nav.canGoForward());
+    menu.setCanGoForward(m_showHelp ? m_help->canGoForward() : m_nav.canGoForward());
     menu.setHelpOpen(m_showHelp);
     std::vector<ShellMenuState::App> apps;
     for (AppSection s : railOrder())

@@ -8,6 +8,7 @@
 #include "Ostrel/Shell/AppSection.h"
 #include "Ostrel/Shell/ShellCommand.h"
 #include "Ostrel/Shell/ShellPlaces.h"
+#include "Ostrel/Help/HelpWorkspaceModel.h"
 #include "OstrelKit/Help/HelpNavigationState.h"
 #include "OstrelKit/Help/HelpRoute.h"
 #include "OstrelKit/Navigation/LastLocation.h"
@@ -79,7 +80,9 @@ public:
     // The sign-in screen takes the window's place: nobody is signed in, or a reset is under way.
     bool showsSignInScreen() const { return !isSignedIn() || (m_env.passwordResetActive && m_env.passwordResetActive()); }
     bool helpSidebarCollapsed() const { return m_helpSidebarCollapsed; }
-    const HelpNavigationState &helpNavigation() const { return m_help; }
+    const HelpNavigationState &helpNavigation() const { return m_help->navigation(); }
+    // Made anew on every account change, so help starts afresh.
+    HelpWorkspaceModel *helpModel() const { return m_help.get(); }
 
     // The one way the displayed section changes: hides help, and goes through the navigation
     // guard when one is installed.
@@ -210,8 +213,7 @@ private:
     bool m_showHelp = false;
     bool m_showQuickOpen = false;
     std::set<AppSection> m_collapsed;
-    HelpNavigationState m_help;
-    bool m_helpVisited = false;
+    std::unique_ptr<HelpWorkspaceModel> m_help;
     bool m_helpSidebarCollapsed = false;
 
     NavHistory<NavSnapshot> m_nav;

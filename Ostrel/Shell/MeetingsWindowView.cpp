@@ -6,6 +6,7 @@
 #include "Ostrel/Design/ColorTokens.h"
 #include "Ostrel/Design/MediaPreviewModel.h"
 #include "Ostrel/Design/SplitViewAutosave.h"
+#include "Ostrel/Help/HelpWorkspace.h"
 #include "Ostrel/Editor/EditorPageView.h"
 #include "Ostrel/Editor/VeskEditorCoordinator.h"
 #include "Ostrel/Shell/MeetingsSection.h"
@@ -182,19 +183,21 @@ MeetingsWindowView::~MeetingsWindowView() = default;
 
 QWidget *MeetingsWindowView::helpPage()
 {
-    if (m_help)
+    // A fresh page on every showing (its expanded topics start afresh); the model, and so the
+    // place the user left, is the shell's, made anew on an account change.
+    if (m_help && m_helpShown)
         return m_help;
-    auto *help = new QuietStateView(Strings::Shell::helpNotInThisVersion(), QStringLiteral("questionmark.circle"),
-                                    QuietStateView::Placement::detail, false, m_stack);
-    help->setObjectName(QStringLiteral("ostrel.shell.help"));
-    auto *closeHelp = new QPushButton(Strings::TextLookup::localizedText("Close"), help);
-    closeHelp->setObjectName(QStringLiteral("ostrel.shell.help.close"));
-    connect(closeHelp, &QPushButton::clicked, this, [this] {
-        if (m_state->showHelp())
-            m_state->toggleHelp();
-    });
-    help->addAction(closeHelp);
+    if (m_help) {
+        m_stack->removeWidget(m_help);
+        m_help->deleteLater();
+    }
+    QPointer<MeetingsWindowState> state(m_state);
+    auto *help = new HelpWorkspace(m_state->helpModel(), [state](const HelpRoute &route) {
+        if (state)
+            state->openHelpRoute(route);
+    }, {}, m_stack);
     m_help = help;
+    m_helpShown = true;
     m_stack->addWidget(m_help);
     return m_help;
 }
@@ -288,6 +291,8 @@ void MeetingsWindowView::render()
         fitSidebarToWidth();
     }
     m_stack->setMinimumWidth(SectionHost::minimumContentWidth(s));
+    if (!s.showHelp() || (m_help && static_cast<HelpWorkspace *>(m_help)->model() != s.helpModel()))
+        m_helpShown = false;
     QWidget *shown = s.showHelp() ? helpPage() : signedOutPage(s.displayedAppSection());
     if (!shown)
         shown = pageFor(s.displayedAppSection());

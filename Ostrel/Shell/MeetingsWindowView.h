@@ -117,6 +117,7 @@ private:
     std::set<AppSection> m_narrowCollapsed;
     std::optional<AppSection> m_fittedSection;
     QWidget *m_help = nullptr;
+    bool m_helpShown = false;
     QWidget *m_signedOutNotes = nullptr;
     std::map<AppSection, QWidget *> m_pages;
     std::set<AppSection> m_splitsKept;

@@ -19,6 +19,7 @@
 
 #include <QtCore/QTimer>
 #include <QtGui/QScreen>
+#include <QtGui/QWheelEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
@@ -362,6 +363,35 @@ TEST(ActionFeedbackHost, ShowsTheStoreCardsAndRunsTheirUndo)
     EXPECT_EQ(undone, 1);
 }
 
+TEST(ActionFeedbackHost, CardKeepsClearOfThePageButtonsAtTheBottom)
+{
+    // Where the page's buttons stand decides the edge: the bottom, else the top, else the bottom.
+    struct Case { const char *name; std::vector<int> buttonYs; bool atTop; };
+    const std::vector<Case> cases{
+        {"no buttons", {}, false},
+        {"a link at the bottom", {560}, true},
+        {"a button at the top only", {20}, false},
+        {"buttons at both edges", {20, 560}, false},
+    };
+    for (const Case &c : cases) {
+        QWidget window;
+        window.resize(800, 600);
+        for (int y : c.buttonYs) {
+            auto *button = new QPushButton(QStringLiteral("Back to sign in"), &window);
+            button->setGeometry(300, y, 200, 30);
+        }
+        ActionFeedbackStore store;
+        store.owner = [] { return std::optional<QString>(QStringLiteral("page")); };
+        auto *host = new ActionFeedbackHost(&window, store);
+        window.show();
+        NotificationCardContent content;
+        content.headline = QStringLiteral("Couldn't sync.");
+        store.add(ActionFeedbackStore::Entry{QUuid::createUuid(), QStringLiteral("page"), content, true, nullptr});
+        EXPECT_EQ(host->geometry().top() == ActionFeedbackHost::kInset, c.atTop) << c.name;
+        EXPECT_EQ(host->geometry().center().x(), window.rect().center().x()) << c.name;
+    }
+}
+
 TEST(MainWindow, ResultCardsBelongToTheSignedInAccountAndTheQueueGeneration)
 {
     UpdateReadiness readiness;
@@ -577,6 +607,91 @@ TEST(PaneSplitter, FixedPanesKeepTheirDividerAndTheTopStripIsFree)
     EXPECT_EQ(first->mask().boundingRect(), QRect(0, 52, PaneSplitter::kGrabBand, first->height() - 52));
     splitter.setDividerTopInset(0);
     EXPECT_TRUE(first->mask().isEmpty());
+}
+
+} // namespace
+} // namespace ostrel::app::test
+
+namespace ostrel::app::test {
+namespace {
+
+TEST(NotificationSwipeDismissGesture, DecidesOncePerSwipeAndDismissesOnlyFarEnough)
+{
+    using G = NotificationSwipeDismissGesture;
+    using P = G::Phase;
+    using K = G::Answer::Kind;
+    struct Step { P phase; bool precise; bool momentum; double dx; double dy; K kind; };
+    struct Case { const char *name; std::vector<Step> steps; };
+    const std::vector<Case> cases{
+        {"far to the left dismisses", {{P::began, true, false, -5, 0, K::ignore}, {P::changed, true, false, -40, 1, K::follow},
+                                       {P::ended, true, false, -30, 0, K::dismiss}}},
+        {"far to the right dismisses", {{P::began, true, false, 10, 0, K::follow}, {P::changed, true, false, 70, 0, K::follow},
+                                        {P::ended, true, false, 0, 0, K::dismiss}}},
+        {"short slides back", {{P::began, true, false, 10, 0, K::follow}, {P::ended, true, false, 20, 0, K::cancel}}},
+        {"vertical is left to the page", {{P::began, true, false, 2, 20, K::ignore}, {P::changed, true, false, 200, 0, K::ignore},
+                                          {P::ended, true, false, 0, 0, K::ignore}}},
+        {"a mouse wheel is not a swipe", {{P::began, false, false, 100, 0, K::ignore}}},
+        {"momentum ends the swipe", {{P::began, true, false, 80, 0, K::follow}, {P::changed, true, true, 5, 0, K::dismiss}}},
+        {"cancelled slides back", {{P::began, true, false, 30, 0, K::follow}, {P::cancelled, true, false, 0, 0, K::cancel}}},
+        {"undecided and released", {{P::began, true, false, 3, 3, K::ignore}, {P::ended, true, false, 1, 0, K::ignore}}},
+        {"events without a swipe", {{P::changed, true, false, 100, 0, K::ignore}}},
+    };
+    for (const Case &c : cases) {
+        G g;
+        for (std::size_t i = 0; i < c.steps.size(); ++i) {
+            const Step &s = c.steps[i];
+            EXPECT_EQ(g.update(s.phase, s.precise, s.momentum, s.dx, s.dy).kind, s.kind) << c.name << " step " << i;
+        }
+        EXPECT_FALSE(g.tracking) << c.name;
+    }
+}
+
+TEST(NotificationCountdown, HoldsResumesAndRoundsUp)
+{
+    const QDateTime t0 = QDateTime::fromSecsSinceEpoch(1000);
+    auto c = NotificationCountdown::start(10, t0);
+    EXPECT_EQ(c.remainingSeconds(t0.addMSecs(2500)), 8);
+    c.setHeld(true, t0.addSecs(3));
+    EXPECT_EQ(c.remainingSeconds(t0.addSecs(60)), 7);   // held: time does not run
+    c.setHeld(false, t0.addSecs(60));
+    EXPECT_DOUBLE_EQ(c.progress(t0.addSecs(62)), 0.5);
+    EXPECT_EQ(c.remainingSeconds(t0.addSecs(100)), 0);
+    EXPECT_EQ(NotificationCountdown::start(-4, t0).duration, 0);
+    EXPECT_EQ(NotificationCountdown::start(-4, t0).progress(t0), 0);
+}
+
+TEST(NotificationCard, SidewaysWheelSwipeWithoutPhasesDismissesAfterAPause)
+{
+    QWidget window;
+    window.resize(600, 300);
+    NotificationCardContent content;
+    content.headline = QStringLiteral("Reminder");
+    auto *card = new NotificationCard(content, &window);
+    card->move(100, 50);
+    window.show();
+    int closed = 0;
+    QObject::connect(card, &NotificationCard::closeRequested, [&] { ++closed; });
+    const auto wheel = [&](int dx, int dy) {
+        QWheelEvent e(QPointF(20, 20), card->mapToGlobal(QPointF(20, 20)), QPoint(dx, dy), QPoint(dx, dy) * 2,
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(card, &e);
+        return e.isAccepted();
+    };
+    EXPECT_TRUE(wheel(-30, 0));
+    EXPECT_TRUE(wheel(-30, 0));
+    EXPECT_EQ(card->swipeOffset(), 60);
+    EXPECT_EQ(card->pos().x(), 160);
+    EXPECT_TRUE(wheel(-30, 0));
+    QTest::qWait(300);
+    EXPECT_EQ(closed, 1);
+
+    // A short swipe slides back; a vertical one passes on to the page.
+    EXPECT_TRUE(wheel(-20, 0));
+    QTest::qWait(300);
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(card->pos().x(), 100);
+    EXPECT_FALSE(wheel(0, -40));
+    QTest::qWait(300);
 }
 
 } // namespace

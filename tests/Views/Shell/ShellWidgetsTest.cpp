@@ -1,7 +1,9 @@
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Shell/AppRail.h"
 #include "Ostrel/Shell/AppSegmentedControl.h"
+#include "Ostrel/Help/HelpWorkspace.h"
 #include "Ostrel/Shell/MeetingsWindowView.h"
+#include "OstrelKit/Help/URLSchemes.h"
 #include "Ostrel/Shell/QuietStateView.h"
 #include "Ostrel/Shell/ShellMenuCommands.h"
 #include "Ostrel/Shell/ScopeSummary.h"
@@ -586,18 +588,28 @@ TEST(ShellWindow, PagesAreMadeWhenTheirSectionIsFirstShown)
     EXPECT_EQ(shell.sectionWidget(S::tasks), tasks);
     EXPECT_EQ(made, (std::map<AppSection, int>{{first, 1}, {S::tasks, 1}}));
 
-    // The help page too waits for its first showing, and is kept after.
+    // The help page too waits for its first showing; each showing is a fresh page over the
+    // shell's model, which keeps the place the user left.
     EXPECT_EQ(shell.helpWidget(), nullptr);
     shell.state().toggleHelp();
-    QWidget *help = shell.helpWidget();
+    auto *help = qobject_cast<HelpWorkspace *>(shell.helpWidget());
     ASSERT_NE(help, nullptr);
     EXPECT_EQ(shell.currentWidget(), help);
-    ASSERT_NE(help->findChild<QPushButton *>(QStringLiteral("ostrel.shell.help.close")), nullptr);
-    help->findChild<QPushButton *>(QStringLiteral("ostrel.shell.help.close"))->click();
+    EXPECT_EQ(help->model(), shell.state().helpModel());
+    EXPECT_EQ(help->currentArticleID(), QStringLiteral("tasks"));   // the overview named like the section
+    shell.state().helpModel()->open(HelpNavigationState::Location::article(QStringLiteral("add-task")));
+    shell.state().toggleHelp();
     EXPECT_FALSE(shell.state().showHelp());
     EXPECT_EQ(shell.currentWidget(), tasks);
     shell.state().toggleHelp();
-    EXPECT_EQ(shell.helpWidget(), help);
+    auto *again = qobject_cast<HelpWorkspace *>(shell.helpWidget());
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->currentArticleID(), QStringLiteral("add-task"));
+    // A help link reveals its article.
+    shell.state().toggleHelp();
+    shell.state().openHelpRoute(*HelpRoute::fromURL(QUrl(QStringLiteral("ostrel://help/calendar")), URLSchemes::all()));
+    EXPECT_TRUE(shell.state().showHelp());
+    EXPECT_EQ(qobject_cast<HelpWorkspace *>(shell.helpWidget())->currentArticleID(), QStringLiteral("calendar"));
 }
 
 TEST(ShellWindow, EachSectionPageKeepsItsDividerPositions)

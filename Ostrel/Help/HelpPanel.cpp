@@ -1,0 +1,295 @@
+#include "Ostrel/Help/HelpPanel.h"
+
+#include "Ostrel/Design/AppPrimaryColor.h"
+#include "Ostrel/Design/ContactSupportSheet.h"
+#include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/QuietControls.h"
+#include "Ostrel/Design/SystemAppearance.h"
+#include "Ostrel/Design/SystemColors.h"
+#include "OstrelKit/Strings/TextLookup.h"
+
+#include <QtCore/QPointer>
+#include <QtCore/QTimer>
+#include <QtGui/QAbstractTextDocumentLayout>
+#include <QtGui/QPainter>
+#include <QtGui/QTextBlock>
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QScrollBar>
+#include <QtWidgets/QToolButton>
+
+namespace ostrel {
+
+HelpDocumentTextView::HelpDocumentTextView(QWidget *parent) : QTextBrowser(parent)
+{
+    setReadOnly(true);
+    setTextInteractionFlags(Qt::TextBrowserInteraction);
+    setOpenLinks(false);
+    setOpenExternalLinks(false);
+    setFrameShape(QFrame::NoFrame);
+    viewport()->setAutoFillBackground(false);
+    setAutoFillBackground(false);
+    document()->setDocumentMargin(0);
+    setViewportMargins(0, 0, 0, 0);
+    setObjectName(QStringLiteral("ostrel.help.document"));
+    setAccessibleName(QStringLiteral("ostrel.help.document"));
+    connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl &url) {
+        // The renderer marks only resolvable targets as links; what they open is the host's.
+        if (m_onLink)
+            m_onLink(url.toString());
+    });
+}
+
+bool HelpDocumentTextView::update(const HelpArticle &article, bool workspace, const std::optional<QString> &anchor,
+                                  std::int64_t anchorRevision)
+{
+    const Appearance appearance = Environment::appearance(this);
+    bool rebuilt = false;
+    if (!(m_article == article && m_appearance == appearance && m_workspace == workspace)) {
+        HelpArticleDocument document(article, workspace);
+        m_article = article;
+        m_appearance = appearance;
+        m_workspace = workspace;
+        MarkdownRenderer::fill(*this->document(), document.text, appearance);
+        m_anchors = document.anchors;
+        m_headings = document.headings;
+        m_callouts = document.callouts;
+        updateGeometry();
+        ++m_rebuilds;
+        rebuilt = true;
+    }
+    const QString key = article.id + QLatin1Char('|') + anchor.value_or(QString()) + QLatin1Char('|') +
+                        QString::number(anchorRevision);
+    if (m_scrollRequest == key)
+        return rebuilt;
+    m_scrollRequest = key;
+    if (anchor) {
+        // After the new text is laid out; a later request supersedes this one.
+        QPointer<HelpDocumentTextView> self(this);
+        QTimer::singleShot(0, this, [self, key, a = *anchor] {
+            if (self)
+                self->scrollToAnchor(key, a);
+        });
+    }
+    return rebuilt;
+}
+
+void HelpDocumentTextView::scrollToAnchor(const QString &key, const QString &anchor)
+{
+    if (m_scrollRequest != key)
+        return;
+    const HelpTextRange range = m_anchors.value(anchor, HelpTextRange{});
+    const QTextBlock block = document()->findBlock(int(range.location));
+    const QRectF rect = document()->documentLayout()->blockBoundingRect(block);
+    verticalScrollBar()->setValue(int(rect.top()));
+    ++m_scrolls;
+}
+
+QRectF HelpDocumentTextView::calloutBox(const HelpArticleDocument::Callout &callout) const
+{
+    auto *layout = document()->documentLayout();
+    const QTextBlock first = document()->findBlock(int(callout.range.location));
+    const QTextBlock last = document()->findBlock(int(callout.range.location + std::max<qsizetype>(callout.range.length - 1, 0)));
+    if (!first.isValid() || !last.isValid())
+        return {};
+    // The box keeps 8 points around the callout's lines.
+    const QRectF top = layout->blockBoundingRect(first);
+    const QRectF bottom = layout->blockBoundingRect(last);
+    const qreal y = top.top();
+    const qreal end = bottom.bottom();
+    return QRectF(0, y - 8 - verticalScrollBar()->value(), viewport()->width(), end - y + 16);
+}
+
+void HelpDocumentTextView::paintEvent(QPaintEvent *event)
+{
+    {
+        QPainter p(viewport());
+        p.setRenderHint(QPainter::Antialiasing);
+        const Appearance appearance = Environment::appearance(this);
+        for (const auto &callout : m_callouts) {
+            const QRectF box = calloutBox(callout);
+            if (box.isEmpty() || !box.intersects(event->rect()))
+                continue;
+            const DynamicColor tint = callout.kind == HelpCalloutKind::tip ? AppPrimaryColor::shared().accentColor()
+                                                                          : SystemAppearance::secondaryTextColor();
+            const QColor color = tint.resolve(appearance);
+            QColor fill = color;
+            fill.setAlphaF(float(color.alphaF() * 0.1));
+            p.setPen(Qt::NoPen);
+            p.setBrush(fill);
+            p.drawRoundedRect(box, 9, 9);
+            p.setBrush(color);
+            p.drawRoundedRect(QRectF(0, box.top() + 6, 3, std::max<qreal>(box.height() - 12, 0)), 1.5, 1.5);
+        }
+    }
+    QTextBrowser::paintEvent(event);
+}
+
+void HelpDocumentTextView::changeEvent(QEvent *event)
+{
+    QTextBrowser::changeEvent(event);
+    if ((event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) && m_article) {
+        const HelpArticle article = *m_article;
+        m_article.reset();
+        const auto request = m_scrollRequest;
+        update(article, m_workspace, std::nullopt, 0);
+        m_scrollRequest = request;
+    }
+}
+
+std::optional<HelpArticleDocument::Heading> HelpDocumentTextView::headingResult(const QString &filter,
+                                                                                std::optional<qsizetype> current,
+                                                                                bool next) const
+{
+    std::vector<HelpArticleDocument::Heading> candidates;
+    for (const auto &heading : m_headings)
+        if (filter.isEmpty() || heading.title.contains(filter, Qt::CaseInsensitive))
+            candidates.push_back(heading);
+    if (candidates.empty())
+        return std::nullopt;
+    if (!current)
+        return next ? candidates.front() : candidates.back();
+    if (next) {
+        for (const auto &heading : candidates)
+            if (heading.range.location > *current)
+                return heading;
+    } else {
+        for (auto it = candidates.rbegin(); it != candidates.rend(); ++it)
+            if (it->range.location < *current)
+                return *it;
+    }
+    return std::nullopt;
+}
+
+// Footer
+
+HelpContactFooter::HelpContactFooter(QString articleTitle, OpenEmail openEmail, QWidget *parent)
+    : QWidget(parent), m_articleTitle(std::move(articleTitle)), m_openEmail(std::move(openEmail))
+{
+    setObjectName(QStringLiteral("ostrel.help.footer"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 24, 0, 0);
+    column->setSpacing(24);
+    // The footer takes the column's width and picks its layout from it, so the row's width is
+    // no minimum of its own.
+    column->setSizeConstraint(QLayout::SetNoConstraint);
+    setMinimumWidth(1);
+    auto *divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFixedHeight(1);
+    divider->setStyleSheet(QStringLiteral("background: %1; border: none;")
+                               .arg(SystemColors::color(SystemColor::separator, Environment::appearance(this)).name(QColor::HexArgb)));
+    column->addWidget(divider);
+
+    m_text = new QWidget(this);
+    auto *text = new QVBoxLayout(m_text);
+    text->setContentsMargins(0, 0, 0, 0);
+    text->setSpacing(4);
+    auto *question = new QLabel(Strings::TextLookup::localizedText("Still have questions?"), m_text);
+    QFont medium = question->font();
+    medium.setWeight(QFont::Medium);
+    question->setFont(medium);
+    m_address = new QLabel(supportEmailAddress(), m_text);
+    m_address->setObjectName(QStringLiteral("ostrel.help.address"));
+    m_address->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    QFont caption = m_address->font();
+    caption.setPointSizeF(caption.pointSizeF() * 0.85);
+    m_address->setFont(caption);
+    text->addWidget(question);
+    text->addWidget(m_address);
+
+    m_contact = new QuietActionButton(Strings::TextLookup::localizedText("Contact us"), QStringLiteral("envelope"),
+                                      ActionTone::neutral, this);
+    m_contact->setObjectName(QStringLiteral("ostrel.help.contact"));
+    connect(m_contact, &QAbstractButton::clicked, this, &HelpContactFooter::showContact);
+    arrange();
+}
+
+void HelpContactFooter::showContact()
+{
+    if (m_sheet)
+        return;
+    m_sheet = new ContactSupportSheet(m_articleTitle, m_openEmail);
+    m_sheet->setAttribute(Qt::WA_DeleteOnClose);
+    m_sheet->setParent(window(), Qt::Dialog);
+    connect(m_sheet, &ContactSupportSheet::closeRequested, m_sheet, &QWidget::close);
+    connect(m_sheet, &QObject::destroyed, this, [this] { m_sheet = nullptr; });
+    m_sheet->show();
+}
+
+void HelpContactFooter::arrange()
+{
+    // The row when the text and the button fit side by side (12 points apart at least), else stacked.
+    const int needed = m_text->sizeHint().width() + 12 + m_contact->sizeHint().width();
+    const bool stacked = width() > 0 && width() < needed;
+    auto *column = static_cast<QVBoxLayout *>(layout());
+    if (column->count() > 1 && stacked == m_stacked)
+        return;
+    m_stacked = stacked;
+    if (column->count() > 1) {
+        delete column->takeAt(1);   // the old row layout; its widgets stay ours
+    }
+    QBoxLayout *row = stacked ? static_cast<QBoxLayout *>(new QVBoxLayout) : new QHBoxLayout;
+    row->setSpacing(stacked ? 12 : 20);
+    row->addWidget(m_text, 0, Qt::AlignLeft);
+    if (!stacked)
+        row->addStretch(1);
+    row->addWidget(m_contact, 0, stacked ? Qt::AlignLeft : Qt::AlignVCenter);
+    column->addLayout(row);
+}
+
+void HelpContactFooter::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    arrange();
+}
+
+// Article view
+
+HelpArticleView::HelpArticleView(HelpArticle article, std::optional<QString> anchor,
+                                 std::function<void(const QString &)> onLink, QWidget *parent)
+    : QWidget(parent), m_article(std::move(article)), m_anchor(std::move(anchor))
+{
+    setObjectName(QStringLiteral("ostrel.help.article-view"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(40, 24, 40, 32);
+    column->setSpacing(0);
+    setMaximumWidth(750 + 80);
+    if (m_article.id == QLatin1String("shortcuts")) {
+        const QString onThisPage = Strings::TextLookup::localizedText("On this page");
+        m_outline = new QToolButton(this);
+        m_outline->setObjectName(QStringLiteral("ostrel.help.outline"));
+        m_outline->setText(onThisPage);
+        m_outline->setToolTip(onThisPage);
+        m_outline->setPopupMode(QToolButton::InstantPopup);
+        m_outline->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        auto *menu = new QMenu(m_outline);
+        for (const HelpSection &section : m_article.sections) {
+            if (section.level != 2)
+                continue;
+            QAction *action = menu->addAction(section.heading);
+            action->setData(section.id());
+            connect(action, &QAction::triggered, this, [this, anchor = section.anchor] { chooseOutline(anchor); });
+        }
+        m_outline->setMenu(menu);
+        column->addWidget(m_outline, 0, Qt::AlignLeft);
+        column->addSpacing(12);
+    }
+    m_text = new HelpDocumentTextView(this);
+    m_text->setOnLink(std::move(onLink));
+    column->addWidget(m_text, 1);
+    m_footer = new HelpContactFooter(m_article.title, {}, this);
+    column->addWidget(m_footer);
+    m_text->update(m_article, true, m_anchor, m_outlineRevision);
+}
+
+void HelpArticleView::chooseOutline(const QString &anchor)
+{
+    m_anchor = anchor;
+    ++m_outlineRevision;
+    m_text->update(m_article, true, m_anchor, m_outlineRevision);
+}
+
+} // namespace ostrel

@@ -1,0 +1,358 @@
+#include "Ostrel/Help/HelpWorkspace.h"
+
+#include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/QuietControls.h"
+#include "Ostrel/Design/SplitViewAutosave.h"
+#include "Ostrel/Help/HelpContent.h"
+#include "Ostrel/Help/HelpPanel.h"
+#include "Ostrel/Shell/QuietStateView.h"
+#include "Ostrel/Shell/SearchFields.h"
+#include "Ostrel/Shell/SidebarControls.h"
+#include "OstrelKit/Base/UserDefaults.h"
+#include "OstrelKit/Help/HelpInventory.h"
+#include "OstrelKit/Strings/TextLookup.h"
+
+#include <QtGui/QDesktopServices>
+#include <QtGui/QKeyEvent>
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QListWidget>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QSplitter>
+#include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QTreeWidget>
+
+namespace ostrel {
+
+namespace {
+constexpr int kArticleIDRole = Qt::UserRole + 1;
+constexpr int kTopicIDRole = Qt::UserRole + 2;
+} // namespace
+
+HelpWorkspace::HelpWorkspace(HelpWorkspaceModel *model, OnRoute onRoute, OpenURL openURL, QWidget *parent)
+    : QWidget(parent), m_model(model), m_onRoute(std::move(onRoute)), m_openURL(std::move(openURL))
+{
+    setObjectName(QStringLiteral("ostrel.shell.help"));
+    if (!m_openURL)
+        m_openURL = [](const QUrl &url) { QDesktopServices::openUrl(url); };
+    auto *outer = new QHBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_split = new QSplitter(Qt::Horizontal, this);
+    m_split->setChildrenCollapsible(false);
+    outer->addWidget(m_split);
+
+    // Sidebar: title, search field, then the results or the topics.
+    m_sidebar = new QWidget(m_split);
+    m_sidebar->setObjectName(QStringLiteral("ostrel.help.sidebar"));
+    m_sidebar->setMinimumWidth(220);
+    m_sidebar->setMaximumWidth(500);
+    auto *side = new QVBoxLayout(m_sidebar);
+    side->setContentsMargins(0, 0, 0, 0);
+    side->setSpacing(0);
+    const QString helpTitle = Strings::TextLookup::localizedText("Help");
+    side->addWidget(new AppSidebarHeader(helpTitle, SidebarHeaderRole::app, true, {}, QString(),
+                                         HeaderActionStyle::glass, m_sidebar));
+    auto *searchBox = new SidebarSearchField(Strings::TextLookup::localizedText("Search help"), QMargins(14, 10, 14, 4),
+                                             [this] { openHighlightedResult(); }, m_sidebar);
+    m_search = searchBox->field();
+    m_search->setObjectName(QStringLiteral("ostrel.help.search"));
+    m_search->input()->installEventFilter(this);
+    connect(m_search, &AppSearchField::textChanged, this, [this](const QString &text) {
+        if (!m_rendering && m_model && text != m_model->query())
+            m_model->setQuery(text);
+    });
+    side->addWidget(searchBox);
+
+    m_sidebarContent = new QStackedWidget(m_sidebar);
+    m_topics = new QTreeWidget(m_sidebarContent);
+    m_topics->setObjectName(QStringLiteral("ostrel.help.topics"));
+    m_topics->setHeaderHidden(true);
+    m_topics->setFrameShape(QFrame::NoFrame);
+    m_topics->setWordWrap(true);
+    m_topics->setAttribute(Qt::WA_TranslucentBackground);
+    m_topics->viewport()->setAutoFillBackground(false);
+    connect(m_topics, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem *item) {
+        if (!m_rendering)
+            m_expandedTopics.insert(item->data(0, kTopicIDRole).toString());
+    });
+    connect(m_topics, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem *item) {
+        if (!m_rendering)
+            m_expandedTopics.remove(item->data(0, kTopicIDRole).toString());
+    });
+    connect(m_topics, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) {
+        const QString article = item->data(0, kArticleIDRole).toString();
+        if (!article.isEmpty() && m_model)
+            m_model->open(HelpNavigationState::Location::article(article));
+        else if (item->childCount() > 0 || !item->data(0, kTopicIDRole).toString().isEmpty())
+            setTopicExpanded(item->data(0, kTopicIDRole).toString(), !item->isExpanded());
+    });
+    m_results = new QListWidget(m_sidebarContent);
+    m_results->setObjectName(QStringLiteral("ostrel.help.results"));
+    m_results->setFrameShape(QFrame::NoFrame);
+    m_results->setWordWrap(true);
+    m_results->setSpacing(4);
+    m_results->viewport()->setAutoFillBackground(false);
+    connect(m_results, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
+        const int row = m_results->row(item);
+        if (m_model && row >= 0 && row < int(m_model->results().size())) {
+            const HelpSearchResult result = m_model->results()[std::size_t(row)];
+            m_model->open(HelpNavigationState::Location::article(result.articleID, result.anchor));
+        }
+    });
+    m_empty = new QuietStateView({Strings::TextLookup::localizedText("No help articles match"),
+                                  Strings::TextLookup::localizedText("Try another word, or browse the topics below.")},
+                                 QStringLiteral("magnifyingglass"), QuietStateView::Placement::compact, false,
+                                 m_sidebarContent);
+    auto *browse = new QuietActionButton(Strings::TextLookup::localizedText("Browse help"), std::nullopt,
+                                         ActionTone::neutral, m_empty);
+    browse->setObjectName(QStringLiteral("ostrel.help.browse"));
+    connect(browse, &QAbstractButton::clicked, this, [this] {
+        if (m_model)
+            m_model->setQuery(QString());
+    });
+    m_empty->addAction(browse);
+    m_sidebarContent->addWidget(m_topics);
+    m_sidebarContent->addWidget(m_results);
+    m_sidebarContent->addWidget(m_empty);
+    side->addWidget(m_sidebarContent, 1);
+
+    // Article pane: the crumb bar, then the article.
+    m_pane = new QWidget(m_split);
+    m_pane->setObjectName(QStringLiteral("ostrel.help.pane"));
+    m_paneLayout = new QVBoxLayout(m_pane);
+    m_paneLayout->setContentsMargins(0, 0, 0, 0);
+    m_paneLayout->setSpacing(0);
+    auto *bar = new QWidget(m_pane);
+    bar->setObjectName(QStringLiteral("ostrel.help.navigation"));
+    bar->setFixedHeight(52);
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(40, 0, 40, 0);
+    row->setSpacing(8);
+    m_crumb = new QPushButton(bar);
+    m_crumb->setObjectName(QStringLiteral("ostrel.help.crumb"));
+    m_crumb->setFlat(true);
+    m_crumb->setCursor(Qt::PointingHandCursor);
+    connect(m_crumb, &QPushButton::clicked, this, &HelpWorkspace::openTopicOverview);
+    auto *chevron = new QLabel(bar);
+    chevron->setPixmap(Icons::symbolIcon(QStringLiteral("chevron.forward")).pixmap(10, 10));
+    chevron->setAccessibleName(QString());
+    m_title = new QLabel(bar);
+    m_title->setObjectName(QStringLiteral("ostrel.help.title"));
+    row->addWidget(m_crumb);
+    row->addWidget(chevron);
+    row->addWidget(m_title);
+    row->addStretch(1);
+    m_paneLayout->addWidget(bar);
+    m_paneLayout->addStretch(1);
+
+    m_split->addWidget(m_sidebar);
+    m_split->addWidget(m_pane);
+    m_split->setStretchFactor(1, 1);
+    m_split->setSizes({260, 740});
+    SplitViewAutosave::markSidebar(m_sidebar);
+    (new SplitViewAutosave(m_split, UserDefaults::standard()))->apply(QStringLiteral("help-workspace"));
+
+    if (m_model) {
+        connect(m_model, &HelpWorkspaceModel::navigationChanged, this, [this] {
+            if (m_model && m_shownEntry != m_model->navigation().current().id)
+                followCurrentEntry();
+            renderSidebar();
+        });
+        connect(m_model, &HelpWorkspaceModel::resultsChanged, this, &HelpWorkspace::renderSidebar);
+        connect(m_model, &HelpWorkspaceModel::searchFocusRequested, this, [this] { m_search->focusInput(); });
+    }
+    followCurrentEntry();
+    renderSidebar();
+}
+
+QString HelpWorkspace::currentArticleID() const
+{
+    if (!m_model)
+        return QStringLiteral("getting-started");
+    const auto &location = m_model->navigation().current().location;
+    return location.kind == HelpNavigationState::Location::Kind::article ? location.id : QStringLiteral("getting-started");
+}
+
+QString HelpWorkspace::currentTopicID() const
+{
+    return HelpInventory::topic(currentArticleID());
+}
+
+bool HelpWorkspace::isSearching() const
+{
+    return m_model && !m_model->query().trimmed().isEmpty();
+}
+
+void HelpWorkspace::setTopicExpanded(const QString &topic, bool expanded)
+{
+    if (expanded)
+        m_expandedTopics.insert(topic);
+    else
+        m_expandedTopics.remove(topic);
+    renderTopics();
+}
+
+void HelpWorkspace::openTopicOverview()
+{
+    if (m_model)
+        m_model->open(HelpNavigationState::Location::article(currentTopicID()));
+}
+
+void HelpWorkspace::handleLink(const QString &target)
+{
+    const auto action = HelpLinkAction::resolve(target, currentArticleID());
+    if (!action || !m_model)
+        return;
+    switch (action->kind) {
+    case HelpLinkAction::Kind::article:
+        m_model->open(HelpNavigationState::Location::article(action->article, action->anchor));
+        return;
+    case HelpLinkAction::Kind::route:
+        if (action->route && m_onRoute)
+            m_onRoute(*action->route);
+        return;
+    case HelpLinkAction::Kind::external:
+        m_openURL(action->url);
+        return;
+    }
+}
+
+void HelpWorkspace::openHighlightedResult()
+{
+    if (!m_model)
+        return;
+    const auto h = m_model->navigation().highlighted();
+    if (h < 0 || h >= std::int64_t(m_model->results().size()))
+        return;
+    const HelpSearchResult result = m_model->results()[std::size_t(h)];
+    m_model->open(HelpNavigationState::Location::article(result.articleID, result.anchor));
+}
+
+bool HelpWorkspace::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_search->input() && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        // The field never gets these two, also when nothing is searched.
+        if (key == Qt::Key_Down || key == Qt::Key_Up) {
+            moveHighlight(key == Qt::Key_Down ? 1 : -1);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void HelpWorkspace::followCurrentEntry()
+{
+    if (!m_model)
+        return;
+    const auto &entry = m_model->navigation().current();
+    m_shownEntry = entry.id;
+    m_expandedTopics.insert(currentTopicID());
+    m_pendingAnchor = entry.location.kind == HelpNavigationState::Location::Kind::article ? entry.location.anchor
+                                                                                          : std::nullopt;
+    renderPane();
+}
+
+void HelpWorkspace::renderSidebar()
+{
+    if (!m_model)
+        return;
+    m_rendering = true;
+    if (m_search->text() != m_model->query())
+        m_search->setText(m_model->query());
+    m_rendering = false;
+    if (!isSearching()) {
+        renderTopics();
+        m_sidebarContent->setCurrentWidget(m_topics);
+    } else if (m_model->results().empty()) {
+        m_sidebarContent->setCurrentWidget(m_empty);
+    } else {
+        renderResults();
+        m_sidebarContent->setCurrentWidget(m_results);
+    }
+}
+
+void HelpWorkspace::renderResults()
+{
+    m_results->clear();
+    const auto highlighted = m_model->navigation().highlighted();
+    int row = 0;
+    for (const HelpSearchResult &result : m_model->results()) {
+        auto *item = new QListWidgetItem(result.articleTitle + QLatin1Char('\n') + result.snippet, m_results);
+        item->setData(kArticleIDRole, result.id());
+        item->setSelected(row == highlighted);
+        ++row;
+    }
+    if (highlighted >= 0 && highlighted < m_results->count())
+        m_results->setCurrentRow(int(highlighted));
+}
+
+void HelpWorkspace::renderTopics()
+{
+    m_rendering = true;
+    m_topics->clear();
+    const QString currentArticle = currentArticleID();
+    const QString currentTopic = currentTopicID();
+    const auto &byTopic = HelpInventory::articlesByTopic();
+    const QColor neutral = palette().color(QPalette::WindowText);
+    const auto addArticle = [&](QTreeWidgetItem *topicItem, const QString &id, const QString &title) {
+        auto *item = new QTreeWidgetItem(topicItem, {title});
+        item->setData(0, kArticleIDRole, id);
+        item->setData(0, Qt::AccessibleDescriptionRole, QStringLiteral("ostrel.help.article.") + id);
+        QFont font = m_topics->font();
+        font.setWeight(id == currentArticle ? QFont::DemiBold : QFont::Normal);
+        item->setFont(0, font);
+        QColor color = neutral;
+        color.setAlphaF(id == currentArticle ? 1.0f : 0.85f);
+        item->setForeground(0, color);
+        if (id == currentArticle)
+            item->setSelected(true);
+    };
+    for (const HelpArticle &topic : HelpContent::topics()) {
+        auto *topicItem = new QTreeWidgetItem(m_topics, {topic.title});
+        topicItem->setData(0, kTopicIDRole, topic.id);
+        topicItem->setIcon(0, Icons::symbolIcon(HelpContent::symbol(topic.id)));
+        if (topic.id == currentTopic) {
+            QFont font = m_topics->font();
+            font.setWeight(QFont::Medium);
+            topicItem->setFont(0, font);
+        }
+        addArticle(topicItem, topic.id, QStringLiteral("Overview"));
+        for (const QString &id : byTopic.value(topic.id))
+            if (const auto article = HelpContent::article(id))
+                addArticle(topicItem, id, article->title);
+        topicItem->setExpanded(m_expandedTopics.contains(topic.id));
+    }
+    m_rendering = false;
+}
+
+void HelpWorkspace::renderPane()
+{
+    const QString articleID = currentArticleID();
+    const QString topicID = currentTopicID();
+    const auto topicArticle = HelpContent::article(topicID);
+    m_crumb->setText(topicArticle ? topicArticle->title : Strings::TextLookup::localizedText("Help"));
+    const auto article = HelpContent::article(articleID);
+    m_title->setText(topicID == articleID ? QStringLiteral("Overview") : article ? article->title : QString());
+    // Every entry gets a view of its own, also one for the article already shown.
+    if (m_article) {
+        m_article->hide();
+        m_article->deleteLater();
+        m_article = nullptr;
+        delete m_paneLayout->takeAt(1);   // its centring row
+    }
+    if (article) {
+        m_article = new HelpArticleView(*article, m_pendingAnchor, [this](const QString &target) { handleLink(target); },
+                                        m_pane);
+        // The column is centred and at most 750 wide (plus its margins).
+        m_article->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        auto *centred = new QHBoxLayout;
+        centred->addStretch(1);
+        centred->addWidget(m_article, 1000);
+        centred->addStretch(1);
+        m_paneLayout->insertLayout(1, centred, 1000);
+    }
+}
+
+} // namespace ostrel

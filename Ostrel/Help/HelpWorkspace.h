@@ -1,0 +1,93 @@
+#pragma once
+
+// The help page shown in place of the section pages while help is open: a sidebar with the
+// title, a search field and either the topics with their articles or the search results, and
+// the article pane with its topic crumb and the article. Where the user is lives in the model.
+
+#include "Ostrel/Help/HelpWorkspaceModel.h"
+#include "OstrelKit/Help/HelpRoute.h"
+
+#include <QtCore/QPointer>
+#include <QtCore/QSet>
+#include <QtWidgets/QWidget>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QSplitter;
+class QStackedWidget;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QVBoxLayout;
+
+namespace ostrel {
+
+class AppSearchField;
+class HelpArticleView;
+class QuietStateView;
+
+class HelpWorkspace : public QWidget {
+    Q_OBJECT
+public:
+    using OnRoute = std::function<void(const HelpRoute &)>;
+    using OpenURL = std::function<void(const QUrl &)>;
+
+    HelpWorkspace(HelpWorkspaceModel *model, OnRoute onRoute, OpenURL openURL = {}, QWidget *parent = nullptr);
+
+    HelpWorkspaceModel *model() const { return m_model; }
+    QString currentArticleID() const;
+    QString currentTopicID() const;
+    bool isSearching() const;
+    const QSet<QString> &expandedTopics() const { return m_expandedTopics; }
+    void setTopicExpanded(const QString &topic, bool expanded);
+
+    void openTopicOverview();
+    void handleLink(const QString &target);
+    void moveHighlight(std::int64_t delta) { m_model->moveHighlight(delta); }
+    void openHighlightedResult();
+
+    AppSearchField *searchField() const { return m_search; }
+    QListWidget *resultsList() const { return m_results; }
+    QuietStateView *emptyState() const { return m_empty; }
+    QTreeWidget *topicList() const { return m_topics; }
+    QPushButton *crumb() const { return m_crumb; }
+    QLabel *titleLabel() const { return m_title; }
+    HelpArticleView *articleView() const { return m_article; }
+    QWidget *sidebar() const { return m_sidebar; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void followCurrentEntry();
+    void renderSidebar();
+    void renderTopics();
+    void renderResults();
+    void renderPane();
+
+    QPointer<HelpWorkspaceModel> m_model;
+    OnRoute m_onRoute;
+    OpenURL m_openURL;
+    QSet<QString> m_expandedTopics;
+    std::optional<QString> m_pendingAnchor;
+    std::optional<Uuid> m_shownEntry;
+    bool m_rendering = false;
+
+    QSplitter *m_split = nullptr;
+    QWidget *m_sidebar = nullptr;
+    AppSearchField *m_search = nullptr;
+    QStackedWidget *m_sidebarContent = nullptr;
+    QListWidget *m_results = nullptr;
+    QuietStateView *m_empty = nullptr;
+    QTreeWidget *m_topics = nullptr;
+    QWidget *m_pane = nullptr;
+    QVBoxLayout *m_paneLayout = nullptr;
+    QPushButton *m_crumb = nullptr;
+    QLabel *m_title = nullptr;
+    HelpArticleView *m_article = nullptr;
+};
+
+} // namespace ostrel

@@ -1,0 +1,277 @@
+// The help centre: the model's history and search, an article's styled text and its indexes,
+// the shipped library, and the help page's sidebar, crumb, links and article text view.
+
+#include "Ostrel/Help/HelpArticleDocument.h"
+#include "Ostrel/Help/HelpContent.h"
+#include "Ostrel/Help/HelpPanel.h"
+#include "Ostrel/Help/HelpWorkspace.h"
+#include "Ostrel/Design/QuietControls.h"
+#include "Ostrel/Shell/QuietStateView.h"
+#include "Ostrel/Shell/SearchFields.h"
+#include "OstrelKit/Help/HelpInventory.h"
+
+#include <QtCore/QUrlQuery>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QListWidget>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QTreeWidget>
+#include <gtest/gtest.h>
+
+namespace ostrel::test {
+namespace {
+
+using Location = HelpNavigationState::Location;
+
+HelpArticle article(const QString &id, const QString &markdown) { return HelpLibrary::article(id, markdown); }
+
+QString currentArticle(const HelpWorkspaceModel &m)
+{
+    const auto &l = m.navigation().current().location;
+    return l.kind == Location::Kind::article ? l.id : QStringLiteral("<browse>");
+}
+
+TEST(HelpWorkspaceModel, HistoryFlagsAndSearchFollowEveryStep)
+{
+    HelpWorkspaceModel m(HelpContent::articles());
+    EXPECT_FALSE(m.canGoBack());
+    EXPECT_FALSE(m.canGoForward());
+    EXPECT_FALSE(m.hasVisited());
+    EXPECT_TRUE(m.results().empty());
+
+    m.open(Location::article(QStringLiteral("notes")));
+    m.open(Location::article(QStringLiteral("calendar")));
+    m.goBack();
+    EXPECT_EQ(currentArticle(m), QStringLiteral("notes"));
+    EXPECT_TRUE(m.canGoBack());
+    EXPECT_TRUE(m.canGoForward());
+    m.open(Location::article(QStringLiteral("shortcuts")));
+    EXPECT_EQ(m.navigation().history().size(), 3u);   // browse, notes, shortcuts: calendar is gone
+    EXPECT_FALSE(m.canGoForward());
+    m.goForward();
+    EXPECT_EQ(currentArticle(m), QStringLiteral("shortcuts"));
+    m.open(Location::article(QStringLiteral("shortcuts")));   // the same place is a new entry
+    EXPECT_EQ(m.navigation().history().size(), 4u);
+    EXPECT_TRUE(m.hasVisited());
+
+    m.setQuery(QStringLiteral("  \n "));
+    EXPECT_TRUE(m.results().empty());
+    m.setQuery(QStringLiteral("task"));
+    ASSERT_GE(m.results().size(), 2u);
+    EXPECT_LE(m.results().size(), 40u);
+    m.moveHighlight(1);
+    m.setQuery(QStringLiteral("task"));   // the same text keeps the highlight
+    EXPECT_EQ(m.navigation().highlighted(), 1);
+    m.moveHighlight(-2);                  // wraps round to the last
+    EXPECT_EQ(m.navigation().highlighted(), std::int64_t(m.results().size()) - 1);
+    m.setQuery(QStringLiteral("tasks"));
+    EXPECT_EQ(m.navigation().highlighted(), 0);
+
+    const auto found = m.results();
+    m.open(Location::article(QStringLiteral("calendar")));
+    EXPECT_TRUE(m.results().empty());
+    m.goBack();   // back to the search entry: its query and results again
+    EXPECT_EQ(m.query(), QStringLiteral("tasks"));
+    EXPECT_EQ(m.results(), found);
+
+    QSignalSpy focus(&m, &HelpWorkspaceModel::searchFocusRequested);
+    m.setSearchFocusRequest(0);
+    m.setSearchFocusRequest(1);
+    EXPECT_EQ(focus.count(), 1);
+}
+
+TEST(HelpArticleDocument, TitleHeadingsAnchorsAndCallouts)
+{
+    const QString md = QStringLiteral(
+        "# Plan\n\nIntro text.\n\n## Plan\n\nFirst body.\n\n## Steps\n\n> Tip: Keep it short.\n\n"
+        "See [odd](ftp://x) and [web](https://example.com).\n\n## Steps\n\nLater body.\n\n## Next\n\nMore.\n");
+    HelpArticle parsed = article(QStringLiteral("plan-thing"), md);
+    ASSERT_EQ(parsed.sections.size(), 4u);
+    parsed.sections[2].anchor = parsed.sections[1].anchor;   // two sections under one anchor
+    const HelpArticleDocument doc(parsed, true);
+    const QString text = doc.string();
+    EXPECT_FALSE(text.startsWith(QLatin1Char('\n')));
+    ASSERT_GE(doc.headings.size(), 1u);
+    EXPECT_EQ(doc.headings[0], (HelpArticleDocument::Heading{QStringLiteral("Plan"), {0, 4}}));
+    // The first section's heading repeats the title: shown once, its anchor at the top.
+    EXPECT_EQ(text.count(QStringLiteral("Plan")), 1);
+    EXPECT_EQ(doc.anchors.value(QStringLiteral("plan")).location, 0);
+    std::vector<QString> titles;
+    for (const auto &h : doc.headings) {
+        titles.push_back(h.title);
+        EXPECT_EQ(text.mid(h.range.location, h.range.length), h.title);
+    }
+    EXPECT_EQ(titles, (std::vector<QString>{"Plan", "Steps", "Steps", "Next"}));
+    // Two sections with one anchor: the later wins.
+    EXPECT_EQ(doc.anchors.value(QStringLiteral("steps")).location, doc.headings[2].range.location);
+    ASSERT_EQ(doc.callouts.size(), 1u);
+    EXPECT_EQ(doc.callouts[0].kind, HelpCalloutKind::tip);
+    EXPECT_TRUE(text.mid(doc.callouts[0].range.location, doc.callouts[0].range.length).startsWith(QStringLiteral("Tip:")));
+    EXPECT_EQ(doc.length(), text.size());
+
+    bool nextIsSmall = false, oddIsLink = false, webIsLink = false;
+    for (const auto &run : doc.text.runs) {
+        if (run.text == QLatin1String("Next"))
+            nextIsSmall = run.attributes.pointSize == 11;
+        if (run.text == QLatin1String("odd"))
+            oddIsLink = run.attributes.link.has_value();
+        if (run.text.startsWith(QLatin1String("web")))
+            webIsLink = run.attributes.link.has_value();
+    }
+    EXPECT_TRUE(nextIsSmall);
+    EXPECT_FALSE(oddIsLink);
+    EXPECT_TRUE(webIsLink);
+
+    // A topic overview shows its first heading even when it repeats the title.
+    const HelpArticleDocument overview(article(QStringLiteral("notes"), QStringLiteral("# Notes\n\n## Notes\n\nBody.\n")), true);
+    EXPECT_EQ(overview.headings.size(), 2u);
+    const HelpArticleDocument bare(article(QStringLiteral("x"), QStringLiteral("# Only\n")), true);
+    EXPECT_TRUE(bare.anchors.isEmpty());
+    EXPECT_EQ(bare.string(), QStringLiteral("Only"));
+}
+
+TEST(HelpContent, MissingFilesDropArticlesAndTopicsSymbolsFollowTopics)
+{
+    const auto loaded = HelpContent::articles([](const QString &id) -> std::optional<HelpArticle> {
+        if (id == QLatin1String("accounts"))
+            return std::nullopt;
+        return HelpLibrary::article(id, QStringLiteral("# ") + id + QLatin1Char('\n'));
+    });
+    EXPECT_EQ(loaded.size(), 116u);
+    EXPECT_EQ(loaded[10].id, QStringLiteral("help"));
+    EXPECT_EQ(loaded[11].id, QStringLiteral("sign-in"));
+    const auto topics = HelpContent::topics(loaded);
+    EXPECT_EQ(topics.size(), 11u);
+    EXPECT_TRUE(std::none_of(topics.begin(), topics.end(), [](const HelpArticle &a) { return a.id == QLatin1String("accounts"); }));
+    EXPECT_TRUE(std::any_of(loaded.begin(), loaded.end(), [](const HelpArticle &a) { return a.id == QLatin1String("switch-account"); }));
+
+    EXPECT_FALSE(HelpContent::article(QStringLiteral("Task-Reminders")).has_value());
+    EXPECT_TRUE(HelpContent::article(QStringLiteral("task-reminders")).has_value());
+    const std::vector<std::pair<const char *, const char *>> symbols{
+        {"live-transcript", "waveform"}, {"shortcuts", "keyboard"}, {"find-help", "questionmark.circle"},
+        {"nothing-here", "questionmark.circle"}, {"accounts", "questionmark.circle"}, {"add-task", "checklist"}};
+    for (const auto &[id, symbol] : symbols)
+        EXPECT_EQ(HelpContent::symbol(QString::fromLatin1(id)), QString::fromLatin1(symbol)) << id;
+}
+
+TEST(HelpWorkspace, OverviewSearchResultsAndLinks)
+{
+    HelpWorkspaceModel m(HelpContent::articles());
+    std::vector<HelpRoute> routes;
+    std::vector<QUrl> opened;
+    HelpWorkspace help(&m, [&](const HelpRoute &r) { routes.push_back(r); }, [&](const QUrl &u) { opened.push_back(u); });
+    help.resize(1000, 700);
+    help.show();
+
+    // Fresh: the first topic's overview, its topic unfolded.
+    EXPECT_EQ(help.crumb()->text(), HelpContent::article(QStringLiteral("getting-started"))->title);
+    EXPECT_EQ(help.titleLabel()->text(), QStringLiteral("Overview"));
+    EXPECT_TRUE(help.expandedTopics().contains(QStringLiteral("getting-started")));
+    ASSERT_NE(help.articleView(), nullptr);
+
+    // Typing searches; Down moves the highlight; Return opens it and brings the topics back.
+    QLineEdit *input = help.searchField()->input();
+    input->setFocus();
+    QTest::keyClicks(input, QStringLiteral("task"));
+    ASSERT_FALSE(m.results().empty());
+    auto *stack = qobject_cast<QStackedWidget *>(help.resultsList()->parentWidget());
+    ASSERT_NE(stack, nullptr);
+    EXPECT_EQ(stack->currentWidget(), help.resultsList());
+    const std::size_t pick = m.results().size() > 1 ? 1 : 0;
+    if (pick == 1)
+        QTest::keyClick(input, Qt::Key_Down);
+    EXPECT_EQ(m.navigation().highlighted(), std::int64_t(pick));
+    const HelpSearchResult chosen = m.results()[pick];
+    QTest::keyClick(input, Qt::Key_Return);
+    EXPECT_EQ(currentArticle(m), chosen.articleID);
+    EXPECT_TRUE(m.query().isEmpty());
+    EXPECT_TRUE(input->text().isEmpty());
+    EXPECT_EQ(stack->currentWidget(), help.topicList());
+    EXPECT_TRUE(help.expandedTopics().contains(HelpInventory::topic(chosen.articleID)));
+    EXPECT_TRUE(help.expandedTopics().contains(QStringLiteral("getting-started")));
+
+    // Nothing found: the empty state, and "Browse help" empties the field.
+    QTest::keyClicks(input, QStringLiteral("zzqx"));
+    EXPECT_EQ(stack->currentWidget(), help.emptyState());
+    help.emptyState()->findChild<QuietActionButton *>(QStringLiteral("ostrel.help.browse"))->click();
+    EXPECT_TRUE(m.query().isEmpty());
+    EXPECT_EQ(stack->currentWidget(), help.topicList());
+
+    // Links: a route goes to the shell once, a web page to the desktop, neither moves the help.
+    const auto entries = m.navigation().history().size();
+    help.handleLink(QStringLiteral("ostrel://app/tasks"));
+    help.handleLink(QStringLiteral("https://example.com/x"));
+    help.handleLink(QStringLiteral("ftp://nowhere"));
+    EXPECT_EQ(routes.size(), 1u);
+    EXPECT_EQ(opened, (std::vector<QUrl>{QUrl(QStringLiteral("https://example.com/x"))}));
+    EXPECT_EQ(m.navigation().history().size(), entries);
+    help.handleLink(QStringLiteral("ostrel://help/calendar"));
+    EXPECT_EQ(currentArticle(m), QStringLiteral("calendar"));
+
+    // The crumb opens the topic's overview as a new entry; a stale id shows the bar alone.
+    m.open(Location::article(QStringLiteral("add-task")));
+    EXPECT_EQ(help.titleLabel()->text(), HelpContent::article(QStringLiteral("add-task"))->title);
+    help.crumb()->click();
+    EXPECT_EQ(currentArticle(m), QStringLiteral("tasks"));
+    m.open(Location::article(QStringLiteral("no-such-article")));
+    EXPECT_EQ(help.crumb()->text(), QStringLiteral("Help"));
+    EXPECT_EQ(help.titleLabel()->text(), QStringLiteral("Overview"));
+    EXPECT_EQ(help.articleView(), nullptr);
+}
+
+TEST(HelpWorkspace, ArticleTextScrollsOncePerRequestAndFooterStacksWhenNarrow)
+{
+    const HelpArticle shortcuts = *HelpContent::article(QStringLiteral("shortcuts"));
+    HelpArticleView view(shortcuts, std::nullopt, {});
+    view.resize(700, 300);
+    view.show();
+    QTest::qWait(10);
+    HelpDocumentTextView *text = view.textView();
+    EXPECT_EQ(text->rebuildCount(), 1);
+    ASSERT_NE(view.outlineMenu(), nullptr);
+    ASSERT_FALSE(shortcuts.sections.empty());
+    const QString anchor = shortcuts.sections.back().anchor;
+    view.chooseOutline(anchor);
+    QTest::qWait(10);
+    view.chooseOutline(anchor);   // the same entry twice scrolls twice
+    QTest::qWait(10);
+    EXPECT_EQ(text->scrollCount(), 2);
+    text->update(shortcuts, true, anchor, 2);   // the same request again: nothing
+    QTest::qWait(10);
+    EXPECT_EQ(text->scrollCount(), 2);
+    EXPECT_EQ(text->rebuildCount(), 1);
+    // Two quick requests: only the last scrolls.
+    text->update(shortcuts, true, QStringLiteral("missing"), 3);
+    text->update(shortcuts, true, anchor, 4);
+    QTest::qWait(10);
+    EXPECT_EQ(text->scrollCount(), 3);
+
+    const auto next = text->headingResult(QString(), std::nullopt, true);
+    ASSERT_TRUE(next.has_value());
+    EXPECT_EQ(next->range.location, 0);
+    EXPECT_FALSE(text->headingResult(QStringLiteral("zzqx"), std::nullopt, true).has_value());
+    const auto last = text->headingResult(QString(), std::nullopt, false);
+    ASSERT_TRUE(last.has_value());
+    EXPECT_FALSE(text->headingResult(QString(), last->range.location, true).has_value());
+
+    HelpArticleView other(*HelpContent::article(QStringLiteral("task-reminders")), std::nullopt, {});
+    EXPECT_EQ(other.outlineMenu(), nullptr);
+
+    HelpContactFooter footer(QStringLiteral("Calendar views"), [](const QUrl &) { return true; });
+    footer.resize(900, 120);
+    footer.show();
+    QTest::qWait(10);
+    EXPECT_FALSE(footer.stacked());
+    footer.resize(150, 160);
+    QTest::qWait(10);
+    EXPECT_TRUE(footer.stacked());
+    EXPECT_TRUE(footer.addressLabel()->textInteractionFlags() & Qt::TextSelectableByMouse);
+    footer.contactButton()->click();
+    EXPECT_NE(footer.sheet(), nullptr);
+}
+
+} // namespace
+} // namespace ostrel::test

@@ -5,7 +5,7 @@
 // what it hands on at release (a session edit, or a new time of an event to review). Nothing
 // here writes; the receivers decide. Main thread only.
 
-#include "Ostrel/Calendar/CalendarSessionEditing.h"
+#include "Ostrel/Calendar/CalendarSessionEditIntent.h"
 #include "Ostrel/Calendar/TaskCalendarEvent.h"
 #include "OstrelKit/Base/DateInterval.h"
 #include "OstrelKit/Base/GregorianCalendar.h"

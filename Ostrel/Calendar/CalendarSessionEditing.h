@@ -5,6 +5,7 @@
 // remove, restore) with the undo records the tasks page offers. Each operation reads the session
 // again and refuses a change computed from something that has changed since. Main thread only.
 
+#include "Ostrel/Calendar/CalendarSessionEditIntent.h"
 #include "OstrelKit/Calendar/WorkSessionDraft.h"
 #include "OstrelKit/Calendar/WorkSessionStore.h"
 #include "OstrelKit/Models/TaskOut.h"
@@ -16,13 +17,6 @@
 #include <stdexcept>
 
 namespace ostrel::calendar {
-
-// An edit of a placed work session: the session as it was, its new timing, the account scope.
-struct CalendarSessionEditIntent {
-    WorkSessionOut baseline;
-    WorkSessionDraft timing;
-    QString scope;
-};
 
 struct CalendarPlacementDraft {
     QString taskID;

@@ -170,7 +170,7 @@ TEST_F(DragFixture, OnlyEditablePlannedSessionsOfOpenShownTasksCanBeHeld)
         std::function<void()> change;
     };
     const Case cases[] = {
-        {"sync failed", [&] { planning.states[s.id] = WorkSessionSyncState::failed; }},
+        {"sync failed", [&] { planning.states[s.id] = calendar::WorkSessionSyncState::failed; }},
         {"task done", [&] { model->setTasks({task(QStringLiteral("write"), std::nullopt, true)}); }},
         {"task not shown", [&] { model->setTasks({}); }},
         {"cannot schedule", [&] { planning.schedulable = false; }},
@@ -185,7 +185,7 @@ TEST_F(DragFixture, OnlyEditablePlannedSessionsOfOpenShownTasksCanBeHeld)
         EXPECT_FALSE(model->canEditSession(s)) << c.name;
     }
     SetUp();
-    planning.states[s.id] = WorkSessionSyncState::pending;
+    planning.states[s.id] = calendar::WorkSessionSyncState::pending;
     EXPECT_TRUE(model->canEditSession(s)) << "waiting to sync can still be edited";
     EXPECT_FALSE(model->canEditSession(session(QStringLiteral("s2"), QStringLiteral("write"), t(10, 1), t(10, 2), QStringLiteral("cancelled"))));
 }
@@ -324,7 +324,7 @@ TEST_F(DragFixture, SessionBlocksOfferTheirMenuToAssistiveTechnology)
     EXPECT_EQ(removed, std::vector<QString>{QStringLiteral("s1")});
 
     // A session that failed to sync can no longer be edited from here.
-    planning.states[QStringLiteral("s1")] = WorkSessionSyncState::failed;
+    planning.states[QStringLiteral("s1")] = calendar::WorkSessionSyncState::failed;
     EXPECT_FALSE(actions->actionNames().contains(QStringLiteral("Edit time")));
     actions->doAction(QStringLiteral("Remove from calendar"));
     EXPECT_EQ(removed.size(), 1u);

@@ -4,6 +4,9 @@
 
 #include "CalendarFakes.h"
 #include "Ostrel/Calendar/CalendarDragStates.h"
+#include "Ostrel/Calendar/CalendarPage.h"
+#include "Ostrel/Calendar/CalendarTaskDragContext.h"
+#include "Ostrel/Calendar/CalendarTaskPanel.h"
 #include "Ostrel/Calendar/CalendarSessionPlanner.h"
 #include "Ostrel/Calendar/OverviewGrids.h"
 #include "Ostrel/Calendar/TasksCalendarView.h"
@@ -240,6 +243,32 @@ TEST_F(PlannerFixture, EditTimeOpensTheBarOnTheSession)
     EXPECT_EQ(stored.at(QStringLiteral("s1")).endsAt, t(10, 16));
     EXPECT_TRUE(planner->offersUndo());
     EXPECT_TRUE(created.empty());
+}
+
+TEST_F(PlannerFixture, CalendarPageShowsThePanelAndHandsItsDropsToTheGrid)
+{
+    CalendarPage page(environment());
+    page.setPlanning(services());
+    page.model().setAnchorDate(t(10, 12));
+    page.setMode(CalendarViewMode::month);
+    page.model().setTasks({task(QStringLiteral("write"), t(26, 17))});
+    page.resize(1300, 800);
+    page.show();
+    QTest::qWait(0);
+    ASSERT_TRUE(page.taskPanel());
+    EXPECT_TRUE(page.taskPanel()->isVisible());
+    EXPECT_EQ(page.taskPanel()->visibleTaskIDs(), QStringList{QStringLiteral("write")});
+    EXPECT_EQ(page.model().visibleSessions().size(), 1u) << "the planned session is on the grid";
+
+    const MonthCellSpec *cell = nullptr;
+    for (const MonthCellSpec &c : page.view()->monthGrid()->spec().cells)
+        if (c.day == cal.startOfDay(t(12, 0)))
+            cell = &c;
+    ASSERT_TRUE(cell);
+    page.taskDrag()->update(transfer, QPointF(page.view()->monthGrid()->mapToGlobal(cell->frame.center().toPoint())));
+    page.taskDrag()->finishDrag();
+    ASSERT_TRUE(page.planner()->barModel());
+    EXPECT_EQ(page.planner()->barModel()->draft().start, t(12, 9));
 }
 
 } // namespace session_planner_test

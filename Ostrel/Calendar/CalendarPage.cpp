@@ -5,6 +5,14 @@
 #include "Ostrel/Calendar/CalendarEventChanges.h"
 #include "Ostrel/Calendar/CalendarEventEditor.h"
 #include "Ostrel/Calendar/CalendarEventTimeReview.h"
+#include "Ostrel/Calendar/CalendarSessionPlanner.h"
+#include "Ostrel/Calendar/CalendarTaskDragContext.h"
+#include "Ostrel/Calendar/CalendarTaskPanel.h"
+#include "Ostrel/Calendar/WorkSessionPlanningModel.h"
+#include "OstrelKit/Calendar/WorkSessionCommands.h"
+#include "OstrelKit/Calendar/WorkSessionScope.h"
+#include "OstrelKit/Calendar/WorkSessionStore.h"
+#include "OstrelKit/Sync/OpHubDispatch.h"
 #include "Ostrel/Calendar/TaskCalendarEventDetails.h"
 #include "OstrelKit/Calendar/CalendarEventEditingPolicy.h"
 #include "Ostrel/Calendar/CalendarDrawerGeometry.h"
@@ -28,6 +36,7 @@
 #include <cmath>
 #include <QtCore/QDateTime>
 #include <QtCore/QPointer>
+#include <QtCore/QUuid>
 #include <QtGui/QDesktopServices>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QShortcut>
@@ -93,6 +102,10 @@ QCoro::Task<> rescheduleTask(QString taskID, Date due)
 CalendarPage::CalendarPage(TasksCalendarModel::Environment environment, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("calendar.page"));
+    m_accountID = environment.accountID;
+    m_serverURL = environment.serverURL;
+    m_signedIn = environment.signedIn;
+    m_owner = environment.owner;
     m_model = new TasksCalendarModel(std::move(environment), this);
     // The days follow the system's zone when it changes under the running program.
     TimeZoneWatcher::shared();
@@ -192,6 +205,54 @@ CalendarPage::CalendarPage(TasksCalendarModel::Environment environment, QWidget 
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState state) { m_model->setAppActive(state == Qt::ApplicationActive); });
     refreshBar();
+}
+
+CalendarPage::~CalendarPage()
+{
+    // What reads the kept services goes before them.
+    delete m_planner;
+    if (m_planning && m_planning->parent() == this)
+        delete m_planning;
+}
+
+void CalendarPage::setPlanning(CalendarPlanningServices services, std::shared_ptr<void> keep)
+{
+    if (m_planner)
+        return;
+    m_planningKeep = std::move(keep);
+    m_planning = services.planning;
+    m_planner = new CalendarSessionPlanner(*m_model, std::move(services), this);
+    layout()->addWidget(m_planner);
+    TasksCalendarModel::Callbacks callbacks = m_model->callbacks();
+    m_planner->install(callbacks);
+    m_model->setCallbacks(callbacks);
+    m_model->setSources(m_events, nullptr, m_planning);
+
+    m_taskDrag = new CalendarTaskDragContext(this);
+    CalendarTaskPanel::Environment panel;
+    panel.owner = m_owner;
+    panel.transfer = [this](const QString &taskID) -> std::optional<CalendarTaskTransfer> {
+        const std::optional<QString> account = m_accountID ? m_accountID() : std::nullopt;
+        if (!account || !(m_signedIn && m_signedIn()))
+            return std::nullopt;
+        return CalendarTaskTransfer{taskID, m_serverURL ? m_serverURL() : QString(), *account};
+    };
+    m_taskPanel = new CalendarTaskPanel(std::move(panel), m_taskDrag, this);
+    m_taskPanel->setFixedWidth(260);
+    m_body->insertWidget(0, m_taskPanel);
+    // The grid owns every drop of this page's panel; it finds the time or day under the pointer.
+    m_taskDrag->claimDrop(QUuid::createUuid(), [this](const CalendarTaskTransfer &transfer, QPointF point) {
+        m_view->dropTask(transfer, point.toPoint());
+    });
+    const auto feed = [this] {
+        m_taskPanel->setContent(m_model->tasks(), {}, m_planning ? m_planning->taskSessions() : std::vector<WorkSessionOut>{});
+    };
+    connect(m_model, &TasksCalendarModel::changed, m_taskPanel, feed);
+    if (m_planning) {
+        connect(m_planning, &CalendarPlanningModel::changed, m_taskPanel, feed);
+        m_planning->reload();
+    }
+    feed();
 }
 
 void CalendarPage::showEventPanel(QWidget *panel)
@@ -457,9 +518,47 @@ void storeCalendarAnchor(UserDefaults &defaults, Date anchor)
     defaults.set(QString::fromLatin1(kAnchorKey), anchor.unixSeconds());
 }
 
+namespace {
+
+// What the page's work-session services read and write through, kept as long as the page.
+struct LivePlanning {
+    ServerClient client;
+    WorkSessionStore store{OpHub::shared(), OpHubDispatch::shared(), [] { return WorkSessionScope::current(); },
+                           [](DateInterval range) -> QCoro::Task<QByteArray> {
+                               co_return co_await ServerClient().workSessionData(range.start, range.end);
+                           }};
+    WorkSessionCommands commands{OpHubDispatch::shared()};
+};
+
+} // namespace
+
 QWidget *makeCalendarPage()
 {
-    return new CalendarPage(TasksCalendarModel::Environment::live());
+    auto *page = new CalendarPage(TasksCalendarModel::Environment::live());
+    auto live = std::make_shared<LivePlanning>();
+    CalendarPlanningServices services;
+    services.planning = new WorkSessionPlanningModel(
+        WorkSessionPlanningModel::storeDependencies(live->store, ReadCache::shared(), live->client), page);
+    LivePlanning *parts = live.get();
+    services.editing.scope = [] { return WorkSessionScope::current(); };
+    services.editing.read = [parts](const QString &id) -> std::optional<WorkSessionOut> {
+        const std::optional<QString> scope = WorkSessionScope::current();
+        return scope ? parts->commands.workSession(*scope, id) : std::nullopt;
+    };
+    services.editing.state = [parts](const QString &id) { return parts->store.syncState(id); };
+    services.editing.write = [parts](const QString &id, const WorkSessionDraft &timing) {
+        WorkSessionEdit edit;
+        edit.timing = timing;
+        return parts->commands.editWorkSession(id, edit);
+    };
+    services.editing.writeState = [parts](const QString &id, const WorkSessionEdit &edit) {
+        return parts->commands.editWorkSession(id, edit);
+    };
+    services.create = [parts](const QString &taskID, const WorkSessionDraft &timing) {
+        return parts->commands.createWorkSession(taskID, timing, QUuid::createUuid().toString(QUuid::WithoutBraces).toLower());
+    };
+    page->setPlanning(std::move(services), std::move(live));
+    return page;
 }
 
 } // namespace ostrel::calendar

@@ -11,6 +11,7 @@
 #include <QtWidgets/QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QButtonGroup;
@@ -25,6 +26,10 @@ namespace ostrel::calendar {
 
 class CalendarDayReview;
 class CalendarDayReviewModel;
+class CalendarSessionPlanner;
+class CalendarTaskDragContext;
+struct CalendarPlanningServices;
+class CalendarTaskPanel;
 class ServiceCalendarEventStore;
 class TasksCalendarView;
 
@@ -32,6 +37,7 @@ class CalendarPage : public QWidget {
     Q_OBJECT
 public:
     explicit CalendarPage(TasksCalendarModel::Environment environment, QWidget *parent = nullptr);
+    ~CalendarPage() override;
 
     TasksCalendarModel &model() { return *m_model; }
     TasksCalendarView *view() const { return m_view; }
@@ -65,6 +71,14 @@ public:
     void closeEventPanel();
     QWidget *eventPanel() const { return m_eventPanel; }
 
+    // Work sessions on the calendar: the planning source of the grid, the task panel beside it
+    // from which tasks are dragged onto it, and the placement bar with its session edits.
+    // `keep` holds what the services use for the page's lifetime.
+    void setPlanning(CalendarPlanningServices services, std::shared_ptr<void> keep = {});
+    CalendarSessionPlanner *planner() const { return m_planner; }
+    CalendarTaskPanel *taskPanel() const { return m_taskPanel; }
+    CalendarTaskDragContext *taskDrag() const { return m_taskDrag; }
+
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
@@ -92,6 +106,15 @@ private:
     QLabel *m_title = nullptr;
     QButtonGroup *m_modes = nullptr;
     int m_loads = 0;
+    std::function<std::optional<QString>()> m_accountID;
+    std::function<QString()> m_serverURL;
+    std::function<bool()> m_signedIn;
+    std::function<std::optional<QString>()> m_owner;
+    CalendarSessionPlanner *m_planner = nullptr;
+    CalendarTaskPanel *m_taskPanel = nullptr;
+    CalendarTaskDragContext *m_taskDrag = nullptr;
+    CalendarPlanningModel *m_planning = nullptr;
+    std::shared_ptr<void> m_planningKeep;
     Date m_storedAnchor;
 };
 

@@ -145,6 +145,25 @@ TasksCalendarView::TasksCalendarView(TasksCalendarModel &model, QWidget *parent)
     refreshChrome();
 }
 
+bool TasksCalendarView::dropTask(const CalendarTaskTransfer &transfer, QPoint global)
+{
+    const CalendarViewMode mode = m_model.viewMode();
+    if (mode == CalendarViewMode::day || mode == CalendarViewMode::week) {
+        // Only the part of the grid that is on screen takes the drop.
+        if (!m_gridScroll->viewport()->rect().contains(m_gridScroll->viewport()->mapFromGlobal(global)))
+            return false;
+        const QPoint point = m_canvas->mapFromGlobal(global);
+        return m_model.dropTaskOnGrid(transfer, point.x(), point.y());
+    }
+    if (mode == CalendarViewMode::month && m_month->isVisible()) {
+        const QPointF point = m_month->mapFromGlobal(global);
+        for (const MonthCellSpec &cell : m_month->spec().cells)
+            if (cell.frame.contains(point))
+                return m_model.dropTaskOnOverview(transfer, cell.day);
+    }
+    return false;
+}
+
 void TasksCalendarView::setClock(std::function<Date()> now)
 {
     m_canvas->now = now;

@@ -40,6 +40,9 @@ public:
     // Where the review of a dragged event reads and writes (tests give their own).
     void setTimeReviewServices(CalendarEventTimeReview::Services services) { m_reviewServices = std::move(services); }
     CalendarEventTimeReview *timeReview() const { return m_timeReview; }
+    // A task from the panel let go at a screen point: on the time grid it lands at the time under
+    // the pointer, on a month day at that day's first free time. False when it lands nowhere.
+    bool dropTask(const CalendarTaskTransfer &transfer, QPoint global);
 
 protected:
     void showEvent(QShowEvent *event) override;

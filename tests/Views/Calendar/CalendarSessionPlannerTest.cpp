@@ -1,0 +1,274 @@
+// Planning from the calendar: a panel task let go on a month day or on the time grid opens the
+// placement bar at that time and its submit queues the session; a session dragged or removed on
+// the grid goes through the guarded edits and can be undone from the notice.
+
+#include "CalendarFakes.h"
+#include "Ostrel/Calendar/CalendarDragStates.h"
+#include "Ostrel/Calendar/CalendarPage.h"
+#include "Ostrel/Calendar/CalendarTaskDragContext.h"
+#include "Ostrel/Calendar/CalendarTaskPanel.h"
+#include "Ostrel/Calendar/CalendarSessionPlanner.h"
+#include "Ostrel/Calendar/OverviewGrids.h"
+#include "Ostrel/Calendar/TasksCalendarView.h"
+#include "Ostrel/Calendar/TimeGridCanvas.h"
+
+#include <QtTest/QTest>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
+
+#include <gtest/gtest.h>
+
+using namespace ostrel;
+using namespace ostrel::calendar;
+using namespace ostrel::calendar::testing;
+
+namespace session_planner_test {
+
+const GregorianCalendar cal(QStringLiteral("UTC"), 2, QStringLiteral("en_US"));
+
+Date t(int day, int hour, int minute = 0)
+{
+    return at(cal, 2026, 6, day, hour, minute);
+}
+
+CalendarGridPosition pos(int day, double minute)
+{
+    return CalendarGridPosition{t(day, 0), minute};
+}
+
+struct PlannerFixture : ::testing::Test {
+    Date now = t(8, 8);
+    FakePlanning planning;
+    std::map<QString, WorkSessionOut> stored;
+    std::vector<std::pair<QString, WorkSessionDraft>> created;
+    int writes = 0;
+    std::unique_ptr<TasksCalendarModel> model;
+    std::unique_ptr<TasksCalendarView> view;
+    std::unique_ptr<CalendarSessionPlanner> planner;
+    const CalendarTaskTransfer transfer{QStringLiteral("write"), QStringLiteral("http://127.0.0.1:9"), QStringLiteral("acct")};
+
+    TasksCalendarModel::Environment environment()
+    {
+        TasksCalendarModel::Environment env;
+        env.now = [this] { return now; };
+        env.calendar = [] { return cal; };
+        env.owner = [] { return std::optional<QString>(QStringLiteral("scope")); };
+        env.signedIn = [] { return true; };
+        env.accountID = [] { return std::optional<QString>(QStringLiteral("acct")); };
+        env.serverURL = [] { return QStringLiteral("http://127.0.0.1:9"); };
+        env.demo = [] { return false; };
+        env.desktopCalendarsEnabled = [] { return false; };
+        env.watchedSettingIDs = [] { return QStringList(); };
+        env.outboxCounters = [] { return std::array<std::int64_t, 3>{0, 0, 0}; };
+        env.sourceChoices = [](const std::optional<QString> &) { return std::map<QString, std::int64_t>{}; };
+        env.allowsRefresh = [] { return true; };
+        env.eventEditingEnabled = [] { return false; };
+        return env;
+    }
+
+    CalendarPlanningServices services()
+    {
+        CalendarPlanningServices s;
+        s.planning = &planning;
+        s.calendar = [] { return cal; };
+        s.now = [this] { return now; };
+        s.editing.scope = [] { return std::optional<QString>(QStringLiteral("scope")); };
+        s.editing.read = [this](const QString &id) -> std::optional<WorkSessionOut> {
+            const auto found = stored.find(id);
+            return found == stored.end() ? std::nullopt : std::optional(found->second);
+        };
+        s.editing.state = [](const QString &) { return std::optional<ostrel::WorkSessionSyncState>(); };
+        s.editing.write = [this](const QString &id, const WorkSessionDraft &draft) {
+            ++writes;
+            WorkSessionOut &session = stored.at(id);
+            session.startsAt = draft.startsAt;
+            session.endsAt = draft.endsAt;
+            session.timeZone = draft.timeZone;
+            ++session.version;
+            planning.all = {session};
+            return session;
+        };
+        s.editing.writeState = [this](const QString &id, const WorkSessionEdit &edit) {
+            ++writes;
+            WorkSessionOut &session = stored.at(id);
+            if (edit.cancelled)
+                session.state = WorkSessionState(*edit.cancelled ? QStringLiteral("cancelled") : QStringLiteral("planned"));
+            if (edit.timing) {
+                session.startsAt = edit.timing->startsAt;
+                session.endsAt = edit.timing->endsAt;
+            }
+            ++session.version;
+            planning.all = {session};
+            return session;
+        };
+        s.create = [this](const QString &taskID, const WorkSessionDraft &timing) {
+            created.emplace_back(taskID, timing);
+            return session(QStringLiteral("new"), taskID, timing.startsAt, timing.endsAt);
+        };
+        return s;
+    }
+
+    void SetUp() override
+    {
+        model = std::make_unique<TasksCalendarModel>(environment());
+        model->setStandalone(true);
+        model->setAnchorDate(t(10, 12));
+        WorkSessionOut s1 = session(QStringLiteral("s1"), QStringLiteral("write"), t(10, 10), t(10, 11));
+        s1.timeZone = QStringLiteral("UTC");
+        stored[s1.id] = s1;
+        planning.all = {s1};
+        model->setSources(nullptr, nullptr, &planning);
+        model->setSessionScope(QStringLiteral("scope"));
+        model->setTasks({task(QStringLiteral("write"), t(26, 17))});
+        planner = std::make_unique<CalendarSessionPlanner>(*model, services());
+        TasksCalendarModel::Callbacks callbacks;
+        planner->install(callbacks);
+        model->setCallbacks(callbacks);
+        view = std::make_unique<TasksCalendarView>(*model);
+        view->setClock([this] { return now; });
+        view->resize(54 + 7 * 100 + 30, 700);
+        view->show();
+        QTest::qWait(0);
+    }
+
+    void submitBar()
+    {
+        ASSERT_TRUE(planner->bar());
+        auto *submit = planner->bar()->findChild<QAbstractButton *>(QStringLiteral("calendar.placement.submit"));
+        ASSERT_TRUE(submit);
+        ASSERT_TRUE(submit->isEnabled());
+        submit->click();
+    }
+};
+
+TEST_F(PlannerFixture, PanelTaskDroppedOnAMonthDayIsPlacedThroughTheBar)
+{
+    model->setViewMode(CalendarViewMode::month);
+    QTest::qWait(0);
+    // Jun 12 is empty: the bar opens at 09:00 with the task's default length.
+    const MonthCellSpec *cell = nullptr;
+    for (const MonthCellSpec &c : view->monthGrid()->spec().cells)
+        if (c.day == cal.startOfDay(t(12, 0)))
+            cell = &c;
+    ASSERT_TRUE(cell);
+    const QPoint global = view->monthGrid()->mapToGlobal(cell->frame.center().toPoint());
+    ASSERT_TRUE(view->dropTask(transfer, global));
+    ASSERT_TRUE(planner->barModel());
+    EXPECT_EQ(planner->barModel()->draft().start, t(12, 9));
+    EXPECT_EQ(planner->barModel()->draft().minutes, 60) << "the length of its planned session";
+    EXPECT_TRUE(created.empty()) << "nothing is written before the bar is submitted";
+
+    submitBar();
+    ASSERT_EQ(created.size(), 1u);
+    EXPECT_EQ(created[0].first, QStringLiteral("write"));
+    EXPECT_EQ(created[0].second.startsAt, t(12, 9));
+    EXPECT_EQ(created[0].second.endsAt, t(12, 10));
+    EXPECT_EQ(created[0].second.timeZone, QStringLiteral("UTC"));
+    EXPECT_FALSE(planner->bar());
+
+    // Another account's task, or a drop outside every day, opens nothing.
+    const CalendarTaskTransfer foreign{QStringLiteral("write"), QStringLiteral("http://127.0.0.1:9"), QStringLiteral("other")};
+    EXPECT_FALSE(view->dropTask(foreign, global));
+    EXPECT_FALSE(view->dropTask(transfer, view->mapToGlobal(QPoint(-50, -50))));
+    EXPECT_FALSE(planner->bar());
+}
+
+TEST_F(PlannerFixture, PanelTaskDroppedOnTheGridOpensTheBarOnThatDay)
+{
+    view->gridScroller()->verticalScrollBar()->setValue(int(8 * 64));
+    QTest::qWait(0);
+    // Wednesday's column, around 14:00.
+    const QPoint global = view->canvas()->mapToGlobal(QPoint(54 + 2 * 100 + 50, 14 * 64 + 10));
+    ASSERT_TRUE(view->dropTask(transfer, global));
+    ASSERT_TRUE(planner->barModel());
+    const Date start = planner->barModel()->draft().start;
+    EXPECT_GE(start, t(10, 13));
+    EXPECT_LE(start, t(10, 14, 30));
+    // Cancel leaves everything as it was.
+    auto *cancel = planner->bar()->findChild<QAbstractButton *>(QStringLiteral("calendar.placement.cancel"));
+    ASSERT_TRUE(cancel);
+    cancel->click();
+    EXPECT_FALSE(planner->bar());
+    EXPECT_TRUE(created.empty());
+}
+
+TEST_F(PlannerFixture, SessionDragAndRemovalAreWrittenAndUndone)
+{
+    const WorkSessionOut s1 = planning.all.front();
+    ASSERT_TRUE(model->sessionDragBegan(s1, CalendarDragKind::move, pos(10, 10 * 60 + 15)));
+    model->sessionDragChanged(pos(11, 13 * 60 + 20));
+    model->sessionDragEnded();
+    EXPECT_EQ(stored.at(QStringLiteral("s1")).startsAt, t(11, 13));
+    EXPECT_EQ(stored.at(QStringLiteral("s1")).endsAt, t(11, 14));
+    ASSERT_TRUE(planner->offersUndo());
+    ASSERT_TRUE(planner->noticeText());
+
+    planner->undo();
+    EXPECT_EQ(stored.at(QStringLiteral("s1")).startsAt, t(10, 10));
+    EXPECT_EQ(stored.at(QStringLiteral("s1")).endsAt, t(10, 11));
+    EXPECT_FALSE(planner->offersUndo());
+
+    // "Remove from calendar", then its undo.
+    model->removeSession(planning.all.front());
+    EXPECT_EQ(stored.at(QStringLiteral("s1")).state, WorkSessionState(QStringLiteral("cancelled")));
+    ASSERT_TRUE(planner->offersUndo());
+    auto *undo = planner->findChild<QAbstractButton *>(QStringLiteral("calendar.planner.undo"));
+    ASSERT_TRUE(undo);
+    undo->click();
+    EXPECT_EQ(stored.at(QStringLiteral("s1")).state, WorkSessionState(QStringLiteral("planned")));
+
+    // An edit computed from a session that changed since is refused without a write.
+    const int before = writes;
+    WorkSessionOut stale = planning.all.front();
+    stale.startsAt = t(10, 9);   // as shown before another device moved it
+    stale.endsAt = t(10, 10);
+    planning.all = {stale};
+    ASSERT_TRUE(model->sessionDragBegan(stale, CalendarDragKind::move, pos(10, 9 * 60 + 15)));
+    model->sessionDragChanged(pos(12, 15 * 60));
+    model->sessionDragEnded();
+    EXPECT_EQ(writes, before);
+    EXPECT_FALSE(planner->offersUndo());
+    ASSERT_TRUE(planner->noticeText());
+}
+
+TEST_F(PlannerFixture, EditTimeOpensTheBarOnTheSession)
+{
+    model->editSessionTime(planning.all.front());
+    ASSERT_TRUE(planner->barModel());
+    ASSERT_TRUE(planner->barModel()->draft().sessionEdit);
+    planner->barModel()->pickTime(t(10, 15));
+    submitBar();
+    EXPECT_EQ(stored.at(QStringLiteral("s1")).startsAt, t(10, 15));
+    EXPECT_EQ(stored.at(QStringLiteral("s1")).endsAt, t(10, 16));
+    EXPECT_TRUE(planner->offersUndo());
+    EXPECT_TRUE(created.empty());
+}
+
+TEST_F(PlannerFixture, CalendarPageShowsThePanelAndHandsItsDropsToTheGrid)
+{
+    CalendarPage page(environment());
+    page.setPlanning(services());
+    page.model().setAnchorDate(t(10, 12));
+    page.setMode(CalendarViewMode::month);
+    page.model().setTasks({task(QStringLiteral("write"), t(26, 17))});
+    page.resize(1300, 800);
+    page.show();
+    QTest::qWait(0);
+    ASSERT_TRUE(page.taskPanel());
+    EXPECT_TRUE(page.taskPanel()->isVisible());
+    EXPECT_EQ(page.taskPanel()->visibleTaskIDs(), QStringList{QStringLiteral("write")});
+    EXPECT_EQ(page.model().visibleSessions().size(), 1u) << "the planned session is on the grid";
+
+    const MonthCellSpec *cell = nullptr;
+    for (const MonthCellSpec &c : page.view()->monthGrid()->spec().cells)
+        if (c.day == cal.startOfDay(t(12, 0)))
+            cell = &c;
+    ASSERT_TRUE(cell);
+    page.taskDrag()->update(transfer, QPointF(page.view()->monthGrid()->mapToGlobal(cell->frame.center().toPoint())));
+    page.taskDrag()->finishDrag();
+    ASSERT_TRUE(page.planner()->barModel());
+    EXPECT_EQ(page.planner()->barModel()->draft().start, t(12, 9));
+}
+
+} // namespace session_planner_test

@@ -20,7 +20,6 @@ find_package(Qt6 6.4 REQUIRED COMPONENTS Multimedia)
 find_package(Threads REQUIRED)
 pkg_check_modules(LIBPULSE REQUIRED IMPORTED_TARGET libpulse)
 # The first run's test chime: PulseAudio's blocking playback API (libpulse-dev).
-pkg_check_modules(LIBPULSE_SIMPLE REQUIRED IMPORTED_TARGET libpulse-simple)
 pkg_check_modules(SOXR REQUIRED IMPORTED_TARGET soxr)
 pkg_check_modules(WEBRTC_APM REQUIRED IMPORTED_TARGET webrtc-audio-processing)
 # The stand-in's speech recognition of live audio (service/relay): PocketSphinx 5prealpha and

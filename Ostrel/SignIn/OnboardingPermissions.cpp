@@ -22,8 +22,9 @@
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QLabel>
 
-#include <pulse/error.h>
 #include <pulse/simple.h>
+
+#include <QtCore/QLibrary>
 
 #include <algorithm>
 #include <cmath>
@@ -119,9 +120,24 @@ QCoro::Task<bool> OnboardingPermissions::playChimeThroughServer(std::shared_ptr<
 {
     // The simple API blocks: it runs on a worker thread and writes in slices so that a stop lands soon.
     co_return co_await QtConcurrent::run([stop] {
+        // The sound server's client is loaded only when the chime plays: the program itself does
+        // not link it (the audio module does).
+        QLibrary library(QStringLiteral("pulse-simple"), 0);
+        using New = pa_simple *(*)(const char *, const char *, pa_stream_direction_t, const char *, const char *,
+                                   const pa_sample_spec *, const pa_channel_map *, const pa_buffer_attr *, int *);
+        using Write = int (*)(pa_simple *, const void *, size_t, int *);
+        using Finish = int (*)(pa_simple *, int *);
+        using Free = void (*)(pa_simple *);
+        const auto open = reinterpret_cast<New>(library.resolve("pa_simple_new"));
+        const auto write = reinterpret_cast<Write>(library.resolve("pa_simple_write"));
+        const auto drain = reinterpret_cast<Finish>(library.resolve("pa_simple_drain"));
+        const auto flush = reinterpret_cast<Finish>(library.resolve("pa_simple_flush"));
+        const auto release = reinterpret_cast<Free>(library.resolve("pa_simple_free"));
+        if (!open || !write || !drain || !flush || !release)
+            return false;
         const pa_sample_spec spec{PA_SAMPLE_S16LE, kChimeRate, 1};
         int error = 0;
-        pa_simple *stream = pa_simple_new(nullptr, "Ostrel", PA_STREAM_PLAYBACK, nullptr, "Test audio", &spec, nullptr, nullptr, &error);
+        pa_simple *stream = open(nullptr, "Ostrel", PA_STREAM_PLAYBACK, nullptr, "Test audio", &spec, nullptr, nullptr, &error);
         if (!stream)
             return false;
         const std::vector<std::int16_t> samples = chimeSamples();
@@ -129,13 +145,13 @@ QCoro::Task<bool> OnboardingPermissions::playChimeThroughServer(std::shared_ptr<
         bool ok = true;
         for (size_t at = 0; at < samples.size() && ok && !stop->load(); at += slice) {
             const size_t count = std::min(slice, samples.size() - at);
-            ok = pa_simple_write(stream, samples.data() + at, count * sizeof(std::int16_t), &error) == 0;
+            ok = write(stream, samples.data() + at, count * sizeof(std::int16_t), &error) == 0;
         }
         if (ok && !stop->load())
-            pa_simple_drain(stream, &error);
+            drain(stream, &error);
         else
-            pa_simple_flush(stream, &error);
-        pa_simple_free(stream);
+            flush(stream, &error);
+        release(stream);
         return ok;
     });
 }

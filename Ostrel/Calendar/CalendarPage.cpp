@@ -8,11 +8,6 @@
 #include "Ostrel/Calendar/CalendarSessionPlanner.h"
 #include "Ostrel/Calendar/CalendarTaskDragContext.h"
 #include "Ostrel/Calendar/CalendarTaskPanel.h"
-#include "Ostrel/Calendar/WorkSessionPlanningModel.h"
-#include "OstrelKit/Calendar/WorkSessionCommands.h"
-#include "OstrelKit/Calendar/WorkSessionScope.h"
-#include "OstrelKit/Calendar/WorkSessionStore.h"
-#include "OstrelKit/Sync/OpHubDispatch.h"
 #include "Ostrel/Calendar/TaskCalendarEventDetails.h"
 #include "OstrelKit/Calendar/CalendarEventEditingPolicy.h"
 #include "Ostrel/Calendar/CalendarDrawerGeometry.h"
@@ -518,47 +513,9 @@ void storeCalendarAnchor(UserDefaults &defaults, Date anchor)
     defaults.set(QString::fromLatin1(kAnchorKey), anchor.unixSeconds());
 }
 
-namespace {
-
-// What the page's work-session services read and write through, kept as long as the page.
-struct LivePlanning {
-    ServerClient client;
-    WorkSessionStore store{OpHub::shared(), OpHubDispatch::shared(), [] { return WorkSessionScope::current(); },
-                           [](DateInterval range) -> QCoro::Task<QByteArray> {
-                               co_return co_await ServerClient().workSessionData(range.start, range.end);
-                           }};
-    WorkSessionCommands commands{OpHubDispatch::shared()};
-};
-
-} // namespace
-
 QWidget *makeCalendarPage()
 {
-    auto *page = new CalendarPage(TasksCalendarModel::Environment::live());
-    auto live = std::make_shared<LivePlanning>();
-    CalendarPlanningServices services;
-    services.planning = new WorkSessionPlanningModel(
-        WorkSessionPlanningModel::storeDependencies(live->store, ReadCache::shared(), live->client), page);
-    LivePlanning *parts = live.get();
-    services.editing.scope = [] { return WorkSessionScope::current(); };
-    services.editing.read = [parts](const QString &id) -> std::optional<WorkSessionOut> {
-        const std::optional<QString> scope = WorkSessionScope::current();
-        return scope ? parts->commands.workSession(*scope, id) : std::nullopt;
-    };
-    services.editing.state = [parts](const QString &id) { return parts->store.syncState(id); };
-    services.editing.write = [parts](const QString &id, const WorkSessionDraft &timing) {
-        WorkSessionEdit edit;
-        edit.timing = timing;
-        return parts->commands.editWorkSession(id, edit);
-    };
-    services.editing.writeState = [parts](const QString &id, const WorkSessionEdit &edit) {
-        return parts->commands.editWorkSession(id, edit);
-    };
-    services.create = [parts](const QString &taskID, const WorkSessionDraft &timing) {
-        return parts->commands.createWorkSession(taskID, timing, QUuid::createUuid().toString(QUuid::WithoutBraces).toLower());
-    };
-    page->setPlanning(std::move(services), std::move(live));
-    return page;
+    return new CalendarPage(TasksCalendarModel::Environment::live());
 }
 
 } // namespace ostrel::calendar

@@ -62,7 +62,6 @@ TEST(ProfileAvatarWidget, PhotoFillsACircle)
 
     const QImage shot = f.avatar->grab().toImage().convertToFormat(QImage::Format_ARGB32);
     ASSERT_EQ(shot.size(), QSize(64, 64));
-    shot.save(QStringLiteral("ProfileAvatarWidget.png"));   // the screenshot, in the test's working folder
     for (const QPoint corner : {QPoint(0, 0), QPoint(63, 0), QPoint(0, 63), QPoint(63, 63), QPoint(4, 4)})
         EXPECT_EQ(qAlpha(shot.pixel(corner)), 0) << corner.x() << "," << corner.y();
     for (const QPoint inside : {QPoint(32, 32), QPoint(32, 2), QPoint(2, 32), QPoint(61, 32)})

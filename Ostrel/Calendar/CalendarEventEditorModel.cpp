@@ -751,11 +751,9 @@ QCoro::Task<> CalendarEventEditorModel::runStatus(QPointer<CalendarEventEditorMo
         if (const auto mutation = self->queuedMutation())
             self->m_localFailure = self->m_services.failureOf(*mutation);
         std::optional<CalendarEventWrite> found;
-        bool read = false;
         try {
             auto reader = self->m_services.eventWrites;
             const std::vector<CalendarEventWrite> writes = co_await reader();
-            read = true;
             if (!current())
                 co_return;
             for (const CalendarEventWrite &write : writes) {
@@ -768,7 +766,6 @@ QCoro::Task<> CalendarEventEditorModel::runStatus(QPointer<CalendarEventEditorMo
             if (!current())
                 co_return;
         }
-        (void)read;
         if (!found)
             found = self->m_services.storedWrite(operation);
         self->m_write = found;

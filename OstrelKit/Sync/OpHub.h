@@ -227,6 +227,16 @@ public:
         settleLiveFailure(op, generation, failure);   // rethrows unless kept for the drain
         co_return LiveOutcome<T>{LiveOutcome<T>::Kind::queuedByJournal, std::nullopt};
     }
+    // The live path, or the queued path when the live path was not tried (other work pending).
+    // Called like deliverLive: a named step, and no temporary but the op (GCC 12 destroyed
+    // temporaries of a co_await expression twice).
+    template <typename T> QCoro::Task<LiveOutcome<T>> deliverLiveOrQueue(SyncOp op, const SendStep<T> &send)
+    {
+        LiveOutcome<T> outcome = co_await deliverLive<T>(op, send);
+        if (outcome.kind == LiveOutcome<T>::Kind::notAttempted)
+            queueOpStrictly(op);
+        co_return outcome;
+    }
     void dropLiveHead();
     void endLive(std::int64_t generation);
     // A failure that may pass: no connection, 5xx, 401, 403, 426, a sign-in error.

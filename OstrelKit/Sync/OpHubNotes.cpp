@@ -30,11 +30,9 @@ QCoro::Task<NoteCategoryOut> OpHub::createNoteCategory(QString name)
     const SendStep<NoteCategoryOut> send = [this, id, name]() -> QCoro::Task<NoteCategoryOut> {
         co_return co_await requireTransport(*this).createNoteCategory(id, name);
     };
-    auto outcome = co_await deliverLive<NoteCategoryOut>(op, send);
+    auto outcome = co_await deliverLiveOrQueue<NoteCategoryOut>(op, send);
     if (outcome.delivered())
         co_return *outcome.result;
-    if (outcome.kind == LiveOutcome<NoteCategoryOut>::Kind::notAttempted)
-        queueOpStrictly(op);
     co_return decodeRow<NoteCategoryOut>(OpFold::categoryRow(id, name));
 }
 
@@ -57,16 +55,13 @@ QCoro::Task<NoteOut> OpHub::createNote()
     const SendStep<NoteOut> send = [this, id]() -> QCoro::Task<NoteOut> {
         co_return co_await requireTransport(*this).createNote(id);
     };
-    auto outcome = co_await deliverLive<NoteOut>(op, send);
+    auto outcome = co_await deliverLiveOrQueue<NoteOut>(op, send);
     if (outcome.delivered()) {
         if (SaveHub *saves = saveHub(); saves && saves->adoptBaseVersion(outcome.result->updatedAtRaw, server::SaveKind::note, id))
             saves->persistBases();
         co_return *outcome.result;
     }
-    const NoteOut placeholder = decodeRow<NoteOut>(OpFold::noteStub(id));
-    if (outcome.kind == LiveOutcome<NoteOut>::Kind::notAttempted)
-        queueOpStrictly(op);
-    co_return placeholder;
+    co_return decodeRow<NoteOut>(OpFold::noteStub(id));
 }
 
 NoteOut OpHub::createQueuedNote()
@@ -94,11 +89,9 @@ QCoro::Task<std::optional<NoteOut>> OpHub::patchNote(QString id, OpFields fields
         }
         co_return note;
     };
-    auto outcome = co_await deliverLive<NoteOut>(op, send);
+    auto outcome = co_await deliverLiveOrQueue<NoteOut>(op, send);
     if (outcome.delivered())
         co_return *outcome.result;
-    if (outcome.kind == LiveOutcome<NoteOut>::Kind::notAttempted)
-        queueOpStrictly(op);
     ReadCache *cache = readCache();
     co_return cache ? cache->read<NoteOut>(ReadCache::Kind::note, id) : std::nullopt;
 }
@@ -116,9 +109,7 @@ QCoro::Task<> OpHub::archiveNote(QString id, bool archived)
             saves->persistBases();
         co_return Nothing{};
     };
-    auto outcome = co_await deliverLive<Nothing>(op, send);
-    if (outcome.kind == LiveOutcome<Nothing>::Kind::notAttempted)
-        queueOpStrictly(op);
+    co_await deliverLiveOrQueue<Nothing>(op, send);
 }
 
 QCoro::Task<> OpHub::restoreNote(QString id)
@@ -130,9 +121,7 @@ QCoro::Task<> OpHub::restoreNote(QString id)
             saves->persistBases();
         co_return Nothing{};
     };
-    auto outcome = co_await deliverLive<Nothing>(op, send);
-    if (outcome.kind == LiveOutcome<Nothing>::Kind::notAttempted)
-        queueOpStrictly(op);
+    co_await deliverLiveOrQueue<Nothing>(op, send);
 }
 
 QCoro::Task<> OpHub::deleteNote(QString id, bool permanent)
@@ -142,9 +131,7 @@ QCoro::Task<> OpHub::deleteNote(QString id, bool permanent)
         co_await requireTransport(*this).deleteNote(id, permanent);
         co_return Nothing{};
     };
-    auto outcome = co_await deliverLive<Nothing>(op, send);
-    if (outcome.kind == LiveOutcome<Nothing>::Kind::notAttempted)
-        queueOpStrictly(op);
+    co_await deliverLiveOrQueue<Nothing>(op, send);
 }
 
 // --- meetings, preparations, invitations ---

@@ -181,14 +181,12 @@ QCoro::Task<TaskOut> OpHub::createTask(QString title, std::int64_t listID, std::
         co_return co_await requireTransport(*this).createTask(title, listID, due, deferUntil, parentID, priority, recurrence,
                                                               tags, id, insertAfter, meetingID);
     };
-    auto outcome = co_await deliverLive<TaskOut>(create, send);
+    auto outcome = co_await deliverLiveOrQueue<TaskOut>(create, send);
     if (outcome.delivered()) {
         if (SaveHub *saves = saveHub(); saves && saves->adoptBaseVersion(outcome.result->updatedAtRaw, server::SaveKind::taskDetail, id))
             saves->persistBases();
         co_return *outcome.result;
     }
-    if (outcome.kind == LiveOutcome<TaskOut>::Kind::notAttempted)
-        queueOpStrictly(create);
     co_return optimisticTask(create);
 }
 
@@ -256,11 +254,9 @@ QCoro::Task<> OpHub::changeTaskTag(QString from, std::optional<QString> to)
         co_await requireTransport(*this).changeTaskTag(from, to);
         co_return Nothing{};
     };
-    auto outcome = co_await deliverLive<Nothing>(op, send);
+    auto outcome = co_await deliverLiveOrQueue<Nothing>(op, send);
     if (outcome.delivered())
         applyLocally(op);
-    else if (outcome.kind == LiveOutcome<Nothing>::Kind::notAttempted)
-        queueOpStrictly(op);
 }
 
 std::optional<TaskOut> OpHub::cachedTask(const QString &id) const
@@ -303,11 +299,9 @@ QCoro::Task<TaskListOut> OpHub::createTaskList(QString name, QString icon, std::
     const SendStep<TaskListOut> send = [=, this]() -> QCoro::Task<TaskListOut> {
         co_return co_await requireTransport(*this).createTaskList(name, icon, color, clientKey);
     };
-    auto outcome = co_await deliverLive<TaskListOut>(op, send);
+    auto outcome = co_await deliverLiveOrQueue<TaskListOut>(op, send);
     if (outcome.delivered())
         co_return *outcome.result;
-    if (outcome.kind == LiveOutcome<TaskListOut>::Kind::notAttempted)
-        queueOpStrictly(op);
     co_return decodeRow<TaskListOut>(OpFold::taskListRow(tempID, name, icon, color));
 }
 
@@ -322,9 +316,7 @@ QCoro::Task<> OpHub::patchTaskList(std::int64_t id, OpFields fields)
         co_await requireTransport(*this).patchTaskList(id, fields);
         co_return Nothing{};
     };
-    auto outcome = co_await deliverLive<Nothing>(op, send);
-    if (outcome.kind == LiveOutcome<Nothing>::Kind::notAttempted)
-        queueOpStrictly(op);
+    co_await deliverLiveOrQueue<Nothing>(op, send);
 }
 
 QCoro::Task<> OpHub::deleteTaskList(std::int64_t id)
@@ -338,9 +330,7 @@ QCoro::Task<> OpHub::deleteTaskList(std::int64_t id)
         co_await requireTransport(*this).deleteTaskList(id);
         co_return Nothing{};
     };
-    auto outcome = co_await deliverLive<Nothing>(op, send);
-    if (outcome.kind == LiveOutcome<Nothing>::Kind::notAttempted)
-        queueOpStrictly(op);
+    co_await deliverLiveOrQueue<Nothing>(op, send);
 }
 
 QCoro::Task<VocabTermOut> OpHub::createVocabTerm(QString term, QString kind, QString source)
@@ -350,11 +340,9 @@ QCoro::Task<VocabTermOut> OpHub::createVocabTerm(QString term, QString kind, QSt
     const SendStep<VocabTermOut> send = [=, this]() -> QCoro::Task<VocabTermOut> {
         co_return co_await requireTransport(*this).createVocabTerm(id, term, kind, source);
     };
-    auto outcome = co_await deliverLive<VocabTermOut>(create, send);
+    auto outcome = co_await deliverLiveOrQueue<VocabTermOut>(create, send);
     if (outcome.delivered())
         co_return *outcome.result;
-    if (outcome.kind == LiveOutcome<VocabTermOut>::Kind::notAttempted)
-        queueOpStrictly(create);
     co_return decodeRow<VocabTermOut>(OpFold::vocabRow(id, OpFold::fieldsObject(create.fields)));
 }
 
@@ -364,9 +352,7 @@ QCoro::Task<> OpHub::patchVocabTerm(QString id, OpFields fields)
     const SendStep<VocabTermOut> send = [this, id, fields]() -> QCoro::Task<VocabTermOut> {
         co_return co_await requireTransport(*this).patchVocabTerm(id, fields);
     };
-    auto outcome = co_await deliverLive<VocabTermOut>(op, send);
-    if (outcome.kind == LiveOutcome<VocabTermOut>::Kind::notAttempted)
-        queueOpStrictly(op);
+    co_await deliverLiveOrQueue<VocabTermOut>(op, send);
 }
 
 QCoro::Task<> OpHub::deleteVocabTerm(QString id)
@@ -376,9 +362,7 @@ QCoro::Task<> OpHub::deleteVocabTerm(QString id)
         co_await requireTransport(*this).deleteVocabTerm(id);
         co_return Nothing{};
     };
-    auto outcome = co_await deliverLive<Nothing>(op, send);
-    if (outcome.kind == LiveOutcome<Nothing>::Kind::notAttempted)
-        queueOpStrictly(op);
+    co_await deliverLiveOrQueue<Nothing>(op, send);
 }
 
 // --- reordering and promotion ---
@@ -401,9 +385,7 @@ QCoro::Task<> OpHub::reorderTasks(QStringList ids, bool today)
             co_await sendReorder(ids, today);
         co_return Nothing{};
     };
-    auto outcome = co_await deliverLive<Nothing>(op, send);
-    if (outcome.kind == LiveOutcome<Nothing>::Kind::notAttempted)
-        queueOpStrictly(op);
+    co_await deliverLiveOrQueue<Nothing>(op, send);
 }
 
 QCoro::Task<> OpHub::sendReorder(QStringList ids, bool today)
@@ -422,13 +404,11 @@ QCoro::Task<OpHub::PromotionOutcome> OpHub::promoteNote(QString noteID, QStringL
         const SendStep<PromoteResult> send = [=, this]() -> QCoro::Task<PromoteResult> {
             co_return co_await requireTransport(*this).promoteTasks(noteID, titles, listID);
         };
-        auto outcome = co_await deliverLive<PromoteResult>(op, send);
+        auto outcome = co_await deliverLiveOrQueue<PromoteResult>(op, send);
         if (outcome.delivered()) {
             finishPromotion(noteID, *outcome.result);
             co_return PromotionOutcome{true, std::make_shared<PromoteResult>(*outcome.result), {}};
         }
-        if (outcome.kind == LiveOutcome<PromoteResult>::Kind::notAttempted)
-            queueOpStrictly(op);
     } catch (...) {
         if (m_env.defaults)
             PromotionLedger::dropPending(noteID, std::vector<QString>(titles.begin(), titles.end()), *m_env.defaults);

@@ -84,6 +84,10 @@ function(ostrel_gtest target)
     endif()
     add_test(NAME "${name}" COMMAND ${target})
     set(environment ${arg_ENVIRONMENT} "GTEST_TOTAL_SHARDS=${arg_SHARDS}" "GTEST_SHARD_INDEX=${index}")
+    if(OSTREL_SANITIZE)
+      # Programs the tests start inherit it too.
+      list(APPEND environment "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/leaks.supp:print_suppressions=0")
+    endif()
     # Slow programs first, so a short one never waits alone at the end.
     set(cost 1)
     if(arg_LABEL STREQUAL "e2e")

@@ -15,6 +15,7 @@
 #include "tests/support/TempFolder.h"
 
 #include <QtCore/QTimer>
+#include <QtTest/QTest>
 #include <QCoro/QCoroTimer>
 #include <gtest/gtest.h>
 #include "OstrelKit/Base/Json.h"
@@ -113,6 +114,14 @@ struct PageBed {
         };
         env.secrets.remove = [this](const QString &account) { secrets.erase(account); };
         saves = std::make_unique<SaveHub>(std::move(env));
+    }
+    // The page's detached loads may still wait on a save or a sleep: end the page and the hub
+    // first, then let those waits run out so that their frames finish.
+    ~PageBed()
+    {
+        model.reset();
+        saves.reset();
+        QTest::qWait(250);
     }
     NotesPageModel &make()
     {

@@ -123,6 +123,9 @@ TEST_F(ProgramLaunch, UnderXvfb)
     ASSERT_TRUE(display.contains('\n')) << "Xvfb gave no display";
     QProcessEnvironment env = environment(QStringLiteral("xcb"));
     env.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + QString::fromLatin1(display.trimmed()));
+    // Mesa's GLX unloads its driver with allocations the leak checker can no longer attribute; this
+    // launch shows no web page and needs no GL.
+    env.insert(QStringLiteral("QT_XCB_GL_INTEGRATION"), QStringLiteral("none"));
     launchForwardAndTerminate(env);
     server.terminate();
     server.waitForFinished(5000);
@@ -228,8 +231,9 @@ TEST(ProgramStart, WebEngineAndMediaLibrariesStayOutOfTheStart)
 
     ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
     ASSERT_TRUE(program.waitForFinished(15000));
-    EXPECT_EQ(program.exitCode(), 0);
-    EXPECT_FALSE(program.readAllStandardError().contains("web pages module"));
+    const QByteArray errors = program.readAllStandardError();
+    EXPECT_EQ(program.exitCode(), 0) << errors.constData();
+    EXPECT_FALSE(errors.contains("web pages module"));
 }
 
 // A task renamed while the program could not reach the service: the rename waits in the outbox

@@ -98,7 +98,8 @@ SyncScript::Stores SyncScript::open(const QString &folder)
     Stores stores;
     stores.cache = std::make_unique<ReadCache>(folder + QString::fromUtf8("/read-cache"));
     ReadCache *cache = stores.cache.get();
-    auto *transport = new ServerClient();   // lives as long as the process life
+    stores.transport = std::make_shared<ServerClient>();
+    const ServerClient *transport = stores.transport.get();
     auto saves = std::make_shared<SaveHub *>(nullptr);
     OpHub::Environment ops;
     ops.directory = folder;

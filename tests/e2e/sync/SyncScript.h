@@ -10,6 +10,7 @@
 // with their `apply`, `present` and `check` cases.
 
 #include "OstrelKit/Saves/SaveHub.h"
+#include "OstrelKit/Server/ServerClient.h"
 #include "OstrelKit/Sync/OpHub.h"
 #include "OstrelKit/Sync/OpHubDispatch.h"
 
@@ -39,6 +40,8 @@ public:
 
     // The hub and saves of one process life over `folder`, their files restored.
     struct Stores {
+        // Declared first so that it outlives the hubs that send through it.
+        std::shared_ptr<ServerClient> transport;
         std::unique_ptr<ReadCache> cache;
         std::unique_ptr<OpHub> hub;
         std::unique_ptr<SaveHub> saves;

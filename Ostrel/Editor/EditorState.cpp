@@ -93,6 +93,7 @@ EditorDesired makeDesired(const EditorInputs &inputs, const EditorEnvironment &e
     d.promoteEnabled = static_cast<bool>(inputs.onPromoteChecklist);
     d.aiActionIDs = inputs.onAIAction ? inputs.aiActionIDs : QStringList{};
     d.blockTools = inputs.blockTools;
+    d.menuLabels = inputs.menuLabels;
     d.isSecure = inputs.isSecure;
     d.noteTags = inputs.noteTags;
     d.tagContext = inputs.tagContext;

@@ -37,6 +37,14 @@ struct EditorCommand {
     bool operator==(const EditorCommand &) const = default;
 };
 
+// The title and symbol an entry of the editor's "/" menu shows; the page shows no entry without
+// a title.
+struct EditorMenuLabel {
+    QString title;
+    QString symbol;
+    bool operator==(const EditorMenuLabel &) const = default;
+};
+
 // The blocks a host can insert through a command, by raw value.
 const QStringList &noteEditorBlocks();
 
@@ -58,6 +66,8 @@ struct EditorInputs {
     QStringList aiActionIDs;
     std::function<void(QString)> onAIAction;
     bool blockTools = false;
+    // By block name or AI action id.
+    QMap<QString, EditorMenuLabel> menuLabels;
     bool autofocus = false;
     qint64 focusRequest = 0;
     std::function<void(QString, bool)> onFocusChanged;
@@ -109,6 +119,7 @@ struct EditorDesired {
     bool promoteEnabled = false;
     QStringList aiActionIDs;
     bool blockTools = false;
+    QMap<QString, EditorMenuLabel> menuLabels;
     bool isSecure = false;
     std::optional<QStringList> noteTags;
     EditorTagContext tagContext = EditorTagContext::note;

@@ -1,5 +1,6 @@
 #include "Ostrel/Editor/VeskEditorCoordinator.h"
 
+#include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/MediaPreviewModel.h"
 #include "Ostrel/Editor/ActionFeedbackStore.h"
 #include "Ostrel/Design/AppContrast.h"
@@ -16,6 +17,8 @@
 #include "OstrelKit/Support/FailureReporting.h"
 #include "OstrelKit/Support/QuitFlushPass.h"
 
+#include <QtCore/QFile>
+#include <QtCore/QHash>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
 #include <QtCore/QCoreApplication>
@@ -239,6 +242,8 @@ void VeskEditorCoordinator::apply()
         pushInlineWritingActions(d);
     if (!a || a->blockTools != d.blockTools)
         call(QStringLiteral("setBlockTools"), {boolean(d.blockTools)});
+    if (!a || a->menuLabels != d.menuLabels)
+        pushMenuLabels(d);
     if (!a || a->isSecure != d.isSecure || a->allowsRemoteRequests != d.allowsRemoteRequests) {
         call(QStringLiteral("setSecure"), {boolean(d.isSecure || !d.allowsRemoteRequests)});
         call(QStringLiteral("setLinkHoverEnabled"), {boolean(d.allowsRemoteRequests)});
@@ -293,6 +298,27 @@ void VeskEditorCoordinator::pushInlineWritingActions(const EditorDesired &d)
         stopInlineWriting();
 }
 
+void VeskEditorCoordinator::pushMenuLabels(const EditorDesired &d)
+{
+    // The icons go as the symbols' own SVG, so they draw in the menu's text colour.
+    static QHash<QString, QString> svgs;
+    QJsonObject labels;
+    for (auto it = d.menuLabels.begin(); it != d.menuLabels.end(); ++it) {
+        QJsonObject label{{QStringLiteral("title"), it->title}};
+        if (!it->symbol.isEmpty() && Icons::has(it->symbol)) {
+            auto svg = svgs.find(it->symbol);
+            if (svg == svgs.end()) {
+                QFile file(Icons::resourcePath(it->symbol));
+                svg = svgs.insert(it->symbol, file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString());
+            }
+            if (!svg->isEmpty())
+                label.insert(QStringLiteral("icon"), *svg);
+        }
+        labels.insert(it.key(), label);
+    }
+    call(QStringLiteral("setMenuLabels"), {EditorScript::json(labels, QStringLiteral("{}"))});
+}
+
 void VeskEditorCoordinator::pushNoteTags(const EditorDesired &d)
 {
     using namespace EditorScript;
@@ -302,7 +328,7 @@ void VeskEditorCoordinator::pushNoteTags(const EditorDesired &d)
     if (d.noteTags) {
         tags = json(stringArray(*d.noteTags), QStringLiteral("null"));
         for (const QString &tag : *d.noteTags)
-            removeLabels.insert(tag, task ? QStringLiteral("Remove tag ") + tag : Strings::Categories::removeFromCategoryText(tag));
+            removeLabels.insert(tag, task ? Strings::Tasks::removeTagText(tag) : Strings::Categories::removeFromCategoryText(tag));
     }
     call(QStringLiteral("setNoteTags"),
          {tags, jsonString(task ? Strings::App::tagsOnThisTask() : Strings::Categories::categoriesOnThisNote()),

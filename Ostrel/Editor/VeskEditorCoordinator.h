@@ -217,6 +217,7 @@ private:
     void serveInsert(const std::optional<EditorInsert> &request);
     void queueCommand(const std::optional<EditorCommand> &request, const QString &documentID);
     void pushInlineWritingActions(const EditorDesired &desired);
+    void pushMenuLabels(const EditorDesired &desired);
     void pushNoteTags(const EditorDesired &desired);
 
     void contrastChanged(const Notification &notification);

@@ -57,12 +57,12 @@ const std::vector<AIAction> &AIActionsModel::catalogue()
             const QString raw = AIWritingActions::rawValue(a);
             list.push_back({raw, AIWritingActions::title(a), icons.value(raw), AIWritingActions::subtitle(a)});
         }
-        list.push_back({QStringLiteral("continue"), QStringLiteral("Continue writing"), QStringLiteral("text.append"),
-                        QStringLiteral("Appends a natural next section")});
-        list.push_back({QStringLiteral("title"), QStringLiteral("Retitle"), QStringLiteral("character.cursor.ibeam"),
-                        QStringLiteral("A better title from the content")});
-        list.push_back({QStringLiteral("elaborate"), QStringLiteral("Elaborate"), QStringLiteral("text.badge.plus"),
-                        QStringLiteral("Sharper title plus a drafted details section")});
+        list.push_back({QStringLiteral("continue"), Strings::Notes::continueWriting(), QStringLiteral("text.append"),
+                        Strings::Notes::appendsANaturalNextSection()});
+        list.push_back({QStringLiteral("title"), Strings::Notes::retitle(), QStringLiteral("character.cursor.ibeam"),
+                        Strings::Notes::aBetterTitleFromThe()});
+        list.push_back({QStringLiteral("elaborate"), Strings::Notes::elaborate(), QStringLiteral("text.badge.plus"),
+                        Strings::Notes::sharperTitlePlusADrafted()});
         return list;
     }();
     return actions;
@@ -367,7 +367,7 @@ void AIActionsModel::presentFailure(const std::exception_ptr &error, const AIAct
     card.tone = ActionTone::destructive;
     ActionFeedbackStore::Entry entry{QUuid::createUuid(), *context, card, true, {}};
     if (!writingError) {
-        card.primaryLabel = QStringLiteral("Try again");
+        card.primaryLabel = Strings::Common::tryAgain();
         entry.content = card;
         QPointer<AIActionsModel> self(this);
         entry.undo = [self, action]() -> QCoro::Task<> {

@@ -1,10 +1,12 @@
 #include "Ostrel/Notes/NoteEditingTools.h"
 
 #include "Ostrel/Design/SmallViews.h"
+#include "Ostrel/Notes/AIActions.h"
 #include "Ostrel/Editor/ActionFeedbackStore.h"
 #include "Ostrel/Editor/WritingUndoGuard.h"
 #include "Ostrel/Notes/NotesPageModel.h"
 #include "OstrelKit/Base/Cancellation.h"
+#include "OstrelKit/Strings/Strings.h"
 #include "OstrelKit/Support/AIWritingAction.h"
 #include "OstrelKit/Sync/OpHub.h"
 
@@ -16,19 +18,33 @@ namespace ostrel {
 const std::vector<NoteEditorBlockItem> &noteEditorBlockItems()
 {
     static const std::vector<NoteEditorBlockItem> items{
-        {QStringLiteral("heading"), QStringLiteral("Heading"), QStringLiteral("textformat.size")},
-        {QStringLiteral("bulletList"), QStringLiteral("Bullet list"), QStringLiteral("list.bullet")},
-        {QStringLiteral("numberedList"), QStringLiteral("Numbered list"), QStringLiteral("list.number")},
-        {QStringLiteral("checklist"), QStringLiteral("Checklist"), QStringLiteral("checklist")},
-        {QStringLiteral("quote"), QStringLiteral("Quote"), QStringLiteral("text.quote")},
-        {QStringLiteral("code"), QStringLiteral("Code block"), QStringLiteral("chevron.left.forwardslash.chevron.right")},
-        {QStringLiteral("divider"), QStringLiteral("Divider"), QStringLiteral("minus")},
-        {QStringLiteral("table"), QStringLiteral("Table"), QStringLiteral("tablecells")},
-        {QStringLiteral("image"), QStringLiteral("Image"), QStringLiteral("photo")},
-        {QStringLiteral("pdf"), QStringLiteral("PDF"), QStringLiteral("doc")},
-        {QStringLiteral("audio"), QStringLiteral("Audio"), QStringLiteral("waveform")},
+        {QStringLiteral("heading"), Strings::Notes::heading(), QStringLiteral("textformat.size")},
+        {QStringLiteral("bulletList"), Strings::Notes::bulletList(), QStringLiteral("list.bullet")},
+        {QStringLiteral("numberedList"), Strings::Notes::numberedList(), QStringLiteral("list.number")},
+        {QStringLiteral("checklist"), Strings::Notes::checklist(), QStringLiteral("checklist")},
+        {QStringLiteral("quote"), Strings::Notes::quote(), QStringLiteral("text.quote")},
+        {QStringLiteral("code"), Strings::Notes::codeBlock(), QStringLiteral("chevron.left.forwardslash.chevron.right")},
+        {QStringLiteral("divider"), Strings::Notes::divider(), QStringLiteral("minus")},
+        {QStringLiteral("table"), Strings::Notes::table(), QStringLiteral("tablecells")},
+        {QStringLiteral("image"), Strings::Notes::image(), QStringLiteral("photo")},
+        {QStringLiteral("pdf"), Strings::Notes::pdf(), QStringLiteral("doc")},
+        {QStringLiteral("audio"), Strings::Notes::audio(), QStringLiteral("waveform")},
     };
     return items;
+}
+
+const QMap<QString, EditorMenuLabel> &noteEditorMenuLabels()
+{
+    static const QMap<QString, EditorMenuLabel> labels = [] {
+        QMap<QString, EditorMenuLabel> map;
+        for (const NoteEditorBlockItem &block : noteEditorBlockItems())
+            map.insert(block.raw, {block.title, block.icon});
+        for (const AIAction &action : AIActionsModel::catalogue())
+            map.insert(action.id, {action.title, action.icon});
+        map.insert(QStringLiteral("template"), {Strings::Notes::generateATemplate() + QChar(0x2026), QStringLiteral("sparkles")});
+        return map;
+    }();
+    return labels;
 }
 
 NoteEditingTools::Environment NoteEditingTools::Environment::live()

@@ -25,6 +25,8 @@ struct NoteEditorBlockItem {
     QString icon;
 };
 const std::vector<NoteEditorBlockItem> &noteEditorBlockItems();
+// The titles and icons of the editor's "/" menu: the block tools, the AI actions and "template".
+const QMap<QString, EditorMenuLabel> &noteEditorMenuLabels();
 
 class NoteEditingTools : public QObject {
     Q_OBJECT

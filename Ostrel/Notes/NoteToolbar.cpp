@@ -38,7 +38,7 @@ NoteToolbarSpec noteToolbarSpec(int width, bool focusMode, bool noteLocked, std:
     };
     spec.insertCommands.push_back(std::move(generate));
     spec.showsAIButton = !noteLocked;
-    spec.focusHelp = focusMode ? QStringLiteral("Show Organizer") : QStringLiteral("Focus on this note");
+    spec.focusHelp = focusMode ? Strings::Notes::showOrganizer() : Strings::Notes::focusOnThisNote();
     return spec;
 }
 
@@ -51,7 +51,7 @@ NoteToolbar::NoteToolbar(AIActionsModel::Services services, QWidget *parent)
     m_row->setSpacing(6);
     m_row->addStretch(1);
     m_row->addSpacing(8);
-    m_insert = new DetailCommandMenu(QStringLiteral("plus"), QStringLiteral("Insert"), this);
+    m_insert = new DetailCommandMenu(QStringLiteral("plus"), Strings::Notes::insert(), this);
     m_insert->setObjectName(QStringLiteral("ostrel.notes.insert"));
     m_insert->setStyle(HeaderActionStyle::subtleSolid);
     m_ai = new AIActionsButton(std::move(services), this);
@@ -107,7 +107,7 @@ void NoteToolbar::render()
                                  if (self)
                                      Q_EMIT self->templateRequested();
                              });
-    m_insert->setTitle(m_spec.insertShowsTitle ? QStringLiteral("Insert") : QString());
+    m_insert->setTitle(m_spec.insertShowsTitle ? Strings::Notes::insert() : QString());
     m_insert->setCommands(m_spec.insertCommands);
     m_ai->setVisible(m_spec.showsAIButton);
     m_focus->setToolTip(m_spec.focusHelp);

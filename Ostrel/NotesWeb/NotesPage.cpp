@@ -87,7 +87,7 @@ NotesPage::NotesPage(Options options, QWidget *parent)
         };
     if (!m_options.backend.saveMarkdownFile)
         m_options.backend.saveMarkdownFile = [this](const QString &text, const QString &fileName) {
-            const QString path = QFileDialog::getSaveFileName(this, QString(), fileName, QStringLiteral("Markdown (*.md)"));
+            const QString path = QFileDialog::getSaveFileName(this, QString(), fileName, Strings::App::markdownMd());
             if (path.isEmpty())
                 return;
             try {
@@ -146,31 +146,31 @@ NotesPage::NotesPage(Options options, QWidget *parent)
     m_actions = new QToolButton(detailPane);
     m_actions->setObjectName(QStringLiteral("ostrel.notes.actions"));
     m_actions->setText(QStringLiteral("\u22EF"));
-    m_actions->setAccessibleName(QStringLiteral("Note actions"));
-    m_actions->setToolTip(QStringLiteral("Note actions"));
+    m_actions->setAccessibleName(Strings::App::noteActions());
+    m_actions->setToolTip(Strings::App::noteActions());
     buildEditingTools(detailPane);
     detailLayout->addWidget(m_toolbar);
 
     QLabel *conflictText = nullptr;
     auto *openCopy = new QPushButton(Strings::Notes::openTheCopy());
     openCopy->setObjectName(QStringLiteral("ostrel.notes.openCopy"));
-    auto *closeConflict = new QPushButton(QStringLiteral("Close"));
+    auto *closeConflict = new QPushButton(Strings::Common::close());
     m_conflictBanner = banner(detailPane, QStringLiteral("ostrel.notes.conflict"), &conflictText, {openCopy, closeConflict});
     conflictText->setText(Strings::Notes::thisNoteChangedOnAnother());
     detailLayout->addWidget(m_conflictBanner);
 
     m_detail = new QStackedWidget(detailPane);
-    m_noSelection = new QuietStateView({QStringLiteral("No note selected"), QStringLiteral("Choose a note or start a new one.")},
+    m_noSelection = new QuietStateView({Strings::App::noNoteSelected(), Strings::App::chooseANoteOrStart()},
                                        QStringLiteral("note.text"), QuietStateView::Placement::detail, false, m_detail);
     auto *newNote = new QPushButton(Strings::Notes::newNote());
     newNote->setObjectName(QStringLiteral("ostrel.notes.emptyNew"));
     m_noSelection->addAction(newNote);
-    m_locked = new QuietStateView({QStringLiteral("This note is locked"), QStringLiteral("Unlock it to read and edit its contents.")},
+    m_locked = new QuietStateView(Strings::App::thisNoteIsLocked(),
                                   QStringLiteral("lock"), QuietStateView::Placement::detail, false, m_detail);
-    auto *unlock = new QPushButton(QStringLiteral("Unlock"));
+    auto *unlock = new QPushButton(Strings::App::unlock());
     unlock->setObjectName(QStringLiteral("ostrel.notes.unlock"));
     m_locked->addAction(unlock);
-    m_failed = new QuietStateView({QStringLiteral("Couldn't open this note"), {}}, QStringLiteral("exclamationmark.triangle"),
+    m_failed = new QuietStateView({Strings::App::couldntOpenThisNote().title, {}}, QStringLiteral("exclamationmark.triangle"),
                                   QuietStateView::Placement::detail, false, m_detail);
     m_editorPane = new QWidget(m_detail);
     auto *editorLayout = new QVBoxLayout(m_editorPane);
@@ -340,20 +340,26 @@ void NotesPage::renderDetail()
         shown = m_noSelection;
     } else if (!m_model->isReadable(*selection)) {
         QString title = m_model->currentNote() && m_model->currentNote()->id == *selection ? m_model->currentNote()->title : QString();
-        m_locked->setContent({title.isEmpty() ? QStringLiteral("This note is locked") : title,
-                              QStringLiteral("Unlock it to read and edit its contents.")});
+        const QuietStateContent &locked = Strings::App::thisNoteIsLocked();
+        m_locked->setContent({title.isEmpty() ? locked.title : title, locked.body});
         shown = m_locked;
     } else if (!m_model->body() && m_model->noteLoadError()) {
-        m_failed->setContent({QStringLiteral("Couldn't open this note"), *m_model->noteLoadError()});
+        m_failed->setContent({Strings::App::couldntOpenThisNote().title, *m_model->noteLoadError()});
         shown = m_failed;
     } else {
         shown = m_editorPane;
     }
     m_detail->setCurrentWidget(shown);
     renderToolbar(shown == m_editorPane);
-    const auto words = shown == m_editorPane ? m_model->wordCount() : std::nullopt;
-    m_wordCount->setText(words ? QStringLiteral("%1 word%2").arg(*words).arg(*words == 1 ? "" : "s") : QString());
+    renderWordCount();
     pushEditor();
+}
+
+// Typing changes the count without a new render of the detail.
+void NotesPage::renderWordCount()
+{
+    const auto words = m_detail->currentWidget() == m_editorPane ? m_model->wordCount() : std::nullopt;
+    m_wordCount->setText(words && *words >= 1 ? Strings::Notes::wordCountText(*words) : QString());
 }
 
 void NotesPage::pushEditor()
@@ -415,6 +421,7 @@ void NotesPage::pushEditor()
                 self->m_tools->handleEditorAIAction(action);
         };
         inputs.blockTools = true;
+        inputs.menuLabels = noteEditorMenuLabels();
         inputs.insertRequest = m_tools->editorInsert();
         inputs.commandRequest = m_tools->editorCommand();
         inputs.categorySuggestionBusy = m_suggester->busy();
@@ -436,6 +443,7 @@ void NotesPage::pushEditor()
         self->m_model->commitBody(text, id);
         self->m_checklistTasks->scheduleChecklistSync(id, text);
         self->renderToolbar(self->m_detail->currentWidget() == self->m_editorPane);
+        self->renderWordCount();
     };
     m_editor->setInputs(inputs);
 }
@@ -458,38 +466,38 @@ void NotesPage::showActions()
     menu.setObjectName(QStringLiteral("ostrel.notes.actionsMenu"));
     const bool readable = m_model->isReadable(id);
     if (note.deleted) {
-        menu.addAction(QStringLiteral("Restore"), this, [this, id] { m_model->restore(id); });
+        menu.addAction(Strings::Common::restore(), this, [this, id] { m_model->restore(id); });
         menu.addAction(Strings::Notes::deletePermanentlyEllipsis(), this, [this, id] {
             if (QMessageBox::question(this, Strings::Notes::deletePermanently(),
-                                      QStringLiteral("This note will be deleted for good. You can't undo this."))
+                                      Strings::App::thisNoteWillBeDeleted())
                 == QMessageBox::Yes)
                 m_model->remove(id, true);
         });
     } else {
-        menu.addAction(note.pinned ? QStringLiteral("Unpin") : QStringLiteral("Pin"), this,
+        menu.addAction(note.pinned ? Strings::Notes::unpin() : Strings::Notes::pin(), this,
                        [this, id, pinned = note.pinned] { m_model->setPinned(id, !pinned); });
         if (note.locked)
-            menu.addAction(QStringLiteral("Lock now"), this, [id] { NoteLock::shared().lock(id); })->setEnabled(readable);
+            menu.addAction(Strings::Notes::lockNow(), this, [id] { NoteLock::shared().lock(id); })->setEnabled(readable);
         else
             menu.addAction(Strings::Notes::lockNote(), this, [this, id] { m_model->setLocked(id); });
         menu.addSeparator();
-        QAction *duplicate = menu.addAction(QStringLiteral("Duplicate note"), this, [this] {
+        QAction *duplicate = menu.addAction(Strings::App::duplicateNote(), this, [this] {
             std::vector<QString> tags = m_model->currentNote() ? m_model->currentNote()->tags : std::vector<QString>{};
             m_model->duplicateNote(m_model->body().value_or(QString()), std::move(tags));
         });
         duplicate->setEnabled(readable && m_model->body().has_value());
-        menu.addAction(QStringLiteral("Export as Markdown…"), this, [this] { exportNote(false); })->setEnabled(readable);
+        menu.addAction(Strings::Notes::exportAsMarkdown(), this, [this] { exportNote(false); })->setEnabled(readable);
         menu.addAction(Strings::Notes::exportAsPlainText(), this, [this] { exportNote(true); })->setEnabled(readable);
-        menu.addAction(QStringLiteral("Copy as Markdown"), this, [this, id] {
+        menu.addAction(Strings::App::copyAsMarkdown(), this, [this, id] {
             // Only the freshest text of a note that may be read.
             if (m_model->isReadable(id) && m_model->selection() == id && m_model->body())
                 QGuiApplication::clipboard()->setText(*m_model->body());
         })->setEnabled(readable && m_model->body().has_value());
         menu.addAction(Strings::Notes::versionHistory(), this, &NotesPage::showHistory)->setEnabled(readable);
         menu.addSeparator();
-        menu.addAction(note.archived ? QStringLiteral("Unarchive") : QStringLiteral("Archive"), this,
+        menu.addAction(note.archived ? Strings::Common::unarchive() : Strings::Common::archive(), this,
                        [this, id, archived = note.archived] { m_model->archive(id, !archived); });
-        menu.addAction(QStringLiteral("Delete"), this, [this, id] { m_model->moveToTrash({id}); });
+        menu.addAction(Strings::App::deleteText(), this, [this, id] { m_model->moveToTrash({id}); });
     }
     menu.exec(m_actions->mapToGlobal(QPoint(0, m_actions->height())));
 }
@@ -544,7 +552,7 @@ void NotesPage::exportNote(bool asPlainText)
     const QString extension = asPlainText ? QStringLiteral("txt") : QStringLiteral("md");
     const QString suggested = NoteFileExport::fileName(note.displayTitle()) + QLatin1Char('.') + extension;
     const QString path = QFileDialog::getSaveFileName(this, QString(), suggested,
-                                                      asPlainText ? QStringLiteral("Plain text (*.txt)") : QStringLiteral("Markdown (*.md)"));
+                                                      asPlainText ? Strings::App::plainTextTxt() : Strings::App::markdownMd());
     if (path.isEmpty())
         return;
     try {
@@ -552,13 +560,13 @@ void NotesPage::exportNote(bool asPlainText)
     } catch (const std::exception &e) {
         FailureScope::shared().report(FailureOperation::exportWrite, e);
         if (m_options.postNotice)
-            m_options.postNotice(QStringLiteral("Export failed"), QString::fromUtf8(e.what()));
+            m_options.postNotice(Strings::App::exportFailed(), QString::fromUtf8(e.what()));
     }
 }
 
 void NotesPage::exportAll(QWidget *parent, bool asPlainText, const Options &options)
 {
-    const QString folder = QFileDialog::getExistingDirectory(parent, QStringLiteral("Choose where to export your notes."));
+    const QString folder = QFileDialog::getExistingDirectory(parent, Strings::App::chooseWhereToExportYour());
     if (folder.isEmpty())
         return;
     NoteFileExport::Sources sources;

@@ -73,6 +73,7 @@ protected:
 
 private:
     void renderDetail();
+    void renderWordCount();
     void pushEditor();
     void showActions();
     void exportNote(bool asPlainText);

@@ -60,19 +60,25 @@ struct Bench {
 TEST(EditorCoordinator, NothingIsPushedBeforeReadyThenEverythingInOrder)
 {
     Bench b;
+    b.inputs.menuLabels = {{QStringLiteral("heading"), {QStringLiteral("Heading"), QStringLiteral("textformat.size")}},
+                           {QStringLiteral("odd"), {QStringLiteral("No icon"), QStringLiteral("no.such.symbol")}}};
     b.update();
     EXPECT_TRUE(b.page.scripts.isEmpty());
     b.ready();
     const QStringList expected{
         "setMode", "setPlaceholder", "setEditable", "setTitleFirst", "setTheme", "document.body.classList.add('mac-system-appearance')",
         "setPromotedTitles", "setPendingPromotions", "setPromoteEnabled", "setAIActions", "setInlineWritingActions", "setBlockTools",
-        "setSecure", "setLinkHoverEnabled", "setMarkdown", "setMeetingContext", "setNoteTags", "setCategorySuggestionBusy",
+        "setMenuLabels", "setSecure", "setLinkHoverEnabled", "setMarkdown", "setMeetingContext", "setNoteTags", "setCategorySuggestionBusy",
     };
     EXPECT_EQ(b.page.functions(), expected);
     EXPECT_EQ(b.page.callsOf("setMarkdown").value(0), "window.vesk.setMarkdown(\"Hello\", 1)");
     EXPECT_EQ(b.page.callsOf("setNoteTags").value(0),
               "window.vesk.setNoteTags(null, \"Categories on this note\", {}, \"Add category\", false, null)");
     EXPECT_EQ(b.page.callsOf("setInlineWritingActions").value(0), "window.vesk.setInlineWritingActions([], 2000.0, \"Polish\")");
+    // The "/" menu's titles, each with its symbol's own SVG when the symbol has one.
+    const QString labels = b.page.callsOf("setMenuLabels").value(0);
+    EXPECT_TRUE(labels.contains(QStringLiteral("\"title\":\"Heading\"")) && labels.contains(QStringLiteral("<svg"))) << labels.toStdString();
+    EXPECT_TRUE(labels.contains(QStringLiteral("\"odd\":{\"title\":\"No icon\"}"))) << labels.toStdString();
     // A second ready (a reloaded page) sends it all again.
     b.page.clear();
     b.ready();

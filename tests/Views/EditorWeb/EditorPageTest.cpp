@@ -170,7 +170,8 @@ TEST(EditorPage, EveryPageFunctionThroughTheBridge)
         {"window.vesk.setAIActions([\"organize\"])", "window.vesk.state.aiActions.join()", "organize", ""},
         {"window.vesk.setInlineWritingActions([{\"id\":\"organize\",\"title\":\"Organize thoughts\"}], 300.0, \"Polish\")",
          "window.vesk.state.polishPauseMs", 300, ""},
-        {"window.vesk.setBlockTools(true)", "document.querySelector('.block-tools').hidden", false, ""},
+        {"window.vesk.setBlockTools(true)", "window.vesk.state.blockTools", true, ""},
+        {"window.vesk.setMenuLabels({\"heading\":{\"title\":\"Heading\"}})", "window.vesk.state.menu.length", 0, ""},
         {"window.vesk.setSecure(true)", "window.vesk.state.secure", true, ""},
         {"window.vesk.setSecure(false)", "window.vesk.state.secure", false, ""},
         {"window.vesk.setLinkHoverEnabled(false)", "window.vesk.state.linkHover", false, ""},
@@ -313,7 +314,7 @@ TEST(EditorPage, GrabsInLightAndDark)
         ASSERT_GE(rgb.size(), 3) << color.toStdString();
         const int level = rgb[0].trimmed().toInt() + rgb[1].trimmed().toInt() + rgb[2].trimmed().toInt();
         EXPECT_EQ(level > 3 * 128, dark) << color.toStdString();
-        EXPECT_EQ(host.eval("document.querySelector('.block-tools').offsetHeight").toInt(), 0) << "no block tools unless asked";
+        EXPECT_FALSE(host.eval("document.body.innerText.includes('bulletList')").toBool()) << "no commands shown unless asked";
         // Something was drawn: more than one distinct colour, once the web engine has painted.
         QImage image;
         QSet<QRgb> colors;

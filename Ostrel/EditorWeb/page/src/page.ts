@@ -1,4 +1,4 @@
-// The editor page: one tiptap editor plus the small chrome around it (tag row, block tools,
+// The editor page: one tiptap editor plus the small chrome around it (tag row, the "/" menu,
 // popups). The host drives it through the functions of the returned object (installed as
 // window.vesk) and hears from it through `post` (the "vesk" message handler).
 import { Editor } from "@tiptap/core";
@@ -37,12 +37,9 @@ export function createEditorPage(win: Window & typeof globalThis, root: HTMLElem
   const tagRow = doc.createElement("div");
   tagRow.className = "tag-row";
   tagRow.hidden = true;
-  const tools = doc.createElement("div");
-  tools.className = "block-tools";
-  tools.hidden = true;
   const surface = doc.createElement("div");
   surface.className = "editor-surface";
-  root.append(tagRow, surface, tools);
+  root.append(tagRow, surface);
 
   let gen = 0;
   let titleFirst = false;
@@ -56,6 +53,9 @@ export function createEditorPage(win: Window & typeof globalThis, root: HTMLElem
   let promoted = new Set<string>();
   let pending = new Set<string>();
   let aiActions: string[] = [];
+  let blockTools = false;
+  // The host's titles and icons (SVG markup) of the "/" menu's commands, by id.
+  let menuLabels: Record<string, { title: string; icon?: string }> = {};
   let inlineActions: InlineWritingEntry[] = [];
   let polishPauseMs = 2000;
   let polishLabel = "Polish";
@@ -80,6 +80,7 @@ export function createEditorPage(win: Window & typeof globalThis, root: HTMLElem
     ],
     content: "",
     editable: true,
+    editorProps: { handleKeyDown: (_view, event) => slashKey(event) },
   });
   const codec = markdownCodec(editor.schema);
 
@@ -136,6 +137,7 @@ export function createEditorPage(win: Window & typeof globalThis, root: HTMLElem
     decoratePromotions();
     reportHeight();
     linkQueryUpdate();
+    slashQueryUpdate();
   });
   editor.on("focus", () => post({ type: "focus", gen }));
   editor.on("blur", () => {
@@ -145,6 +147,7 @@ export function createEditorPage(win: Window & typeof globalThis, root: HTMLElem
   editor.on("selectionUpdate", () => {
     selectionToolbarUpdate();
     linkQueryUpdate();
+    slashQueryUpdate();
   });
 
   if (typeof win.ResizeObserver == "function") new win.ResizeObserver(() => reportHeight()).observe(root);
@@ -217,6 +220,10 @@ export function createEditorPage(win: Window & typeof globalThis, root: HTMLElem
         { type: "text", text: item.title ?? item.label, marks: [{ type: "link", attrs: { href: item.href } }] },
         { type: "text", text: " " },
       ]).run();
+      return;
+    }
+    if (id == "slash-menu") {
+      slashChosen(item);
       return;
     }
     if (id == "promote-lists") {
@@ -408,37 +415,77 @@ export function createEditorPage(win: Window & typeof globalThis, root: HTMLElem
     return { x: r.left, y: r.top, width: Math.max(1, r.width), height: Math.max(1, r.height) };
   }
 
-  // ---- block tools --------------------------------------------------------------------------
+  // ---- the "/" menu: blocks and whole-note AI actions, shown only while a "/" command is typed ----
   const blockNames = ["heading", "bulletList", "numberedList", "checklist", "quote", "code", "divider", "table", "image", "pdf", "audio"];
-  for (const name of blockNames) {
-    const b = doc.createElement("button");
-    b.className = "block-tool";
-    b.dataset.block = name;
-    b.textContent = name;
-    b.addEventListener("mousedown", (e) => {
-      e.preventDefault();
-      api.executeBlock(name);
-    });
-    tools.append(b);
-  }
+  let slashQuery: { from: number; q: string } | null = null;
+  // Escape closes the menu for the "/" it was opened at, until another one is typed.
+  let slashDismissedAt = -1;
 
-  // Whole-note AI actions the host offers, after the block tools.
-  const aiRow = doc.createElement("span");
-  aiRow.className = "ai-actions";
-  tools.append(aiRow);
-  function renderAIActions() {
-    aiRow.replaceChildren();
-    for (const id of aiActions) {
-      const b = doc.createElement("button");
-      b.className = "ai-action";
-      b.dataset.action = id;
-      b.textContent = inlineActions.find((a) => a.id == id)?.title ?? id;
-      b.addEventListener("mousedown", (e) => {
-        e.preventDefault();
-        post({ type: "aiAction", action: id });
-      });
-      aiRow.append(b);
+  function menuTitle(id: string): string | undefined {
+    return menuLabels[id]?.title ?? inlineActions.find((a) => a.id == id)?.title;
+  }
+  function slashItems(q: string): PopupItem[] {
+    const needle = q.toLocaleLowerCase();
+    const commands = [...(blockTools ? blockNames.map((id) => ({ id, kind: "block" })) : []), ...aiActions.map((id) => ({ id, kind: "ai" }))];
+    const items: PopupItem[] = [];
+    for (const { id, kind } of commands) {
+      // A command without a title is never shown under its identifier.
+      const title = menuTitle(id);
+      if (!title) continue;
+      if (needle && !title.toLocaleLowerCase().includes(needle) && !id.toLowerCase().startsWith(needle)) continue;
+      const icon = menuLabels[id]?.icon ?? "";
+      items.push({ label: title, html: `<span class="menu-icon" aria-hidden="true">${icon}</span>${escapeHTML(title)}`, action: kind, command: id });
     }
+    return items;
+  }
+  function slashQueryUpdate() {
+    const { $from, empty } = editor.state.selection;
+    if (!empty || !editor.isEditable || $from.parent.type.spec.code) return closeSlash();
+    const before = $from.parent.textBetween(0, $from.parentOffset, undefined, "\ufffc");
+    const m = /(?:^|\s)\/([^\s\/]{0,30})$/.exec(before);
+    if (!m) {
+      slashDismissedAt = -1;
+      return closeSlash();
+    }
+    const from = $from.pos - m[1].length - 1;
+    if (from == slashDismissedAt) return closeSlash();
+    const items = slashItems(m[1]);
+    if (items.length == 0) return closeSlash();
+    slashQuery = { from, q: m[1] };
+    popups.open("slash-menu", items, caretRect(from), "list");
+  }
+  function closeSlash() {
+    if (!slashQuery) return;
+    slashQuery = null;
+    popups.close("slash-menu");
+  }
+  function slashKey(event: KeyboardEvent): boolean {
+    if (!slashQuery) return false;
+    const count = popups.count("slash-menu");
+    const active = popups.activeIndex("slash-menu");
+    switch (event.key) {
+      case "ArrowDown": popups.select("slash-menu", (active + 1) % count); return true;
+      case "ArrowUp": popups.select("slash-menu", (active + count - 1) % count); return true;
+      case "Enter": case "Tab": {
+        const item = popups.item("slash-menu", active);
+        if (item) slashChosen(item);
+        return true;
+      }
+      case "Escape":
+        slashDismissedAt = slashQuery.from;
+        closeSlash();
+        return true;
+    }
+    return false;
+  }
+  // The typed "/command" goes; the block or the action takes its place.
+  function slashChosen(item: PopupItem) {
+    const query = slashQuery;
+    closeSlash();
+    if (!query || !item.command) return;
+    editor.chain().focus().deleteRange({ from: query.from, to: editor.state.selection.from }).run();
+    if (item.action == "block") api.executeBlock(item.command);
+    else post({ type: "aiAction", action: item.command });
   }
 
   function replaceReferences(node: PMNode, from: string, to: string, tr: any, pos: number) {
@@ -487,7 +534,7 @@ export function createEditorPage(win: Window & typeof globalThis, root: HTMLElem
     },
     setAIActions: (ids: string[]) => {
       aiActions = Array.isArray(ids) ? ids.slice() : [];
-      renderAIActions();
+      closeSlash();
     },
     setInlineWritingActions: (entries: InlineWritingEntry[], pauseMs: number, label: string) => {
       inlineActions = Array.isArray(entries) ? entries.slice() : [];
@@ -495,7 +542,14 @@ export function createEditorPage(win: Window & typeof globalThis, root: HTMLElem
       polishLabel = String(label ?? "Polish");
     },
     setBlockTools: (shown: boolean) => {
-      tools.hidden = !shown;
+      blockTools = !!shown;
+      closeSlash();
+    },
+    setMenuLabels: (labels: Record<string, { title: string; icon?: string }>) => {
+      menuLabels = {};
+      for (const [id, label] of Object.entries(labels ?? {}))
+        if (label && typeof label.title == "string" && label.title) menuLabels[id] = { title: label.title, icon: typeof label.icon == "string" ? label.icon : undefined };
+      closeSlash();
     },
     setSecure: (on: boolean) => {
       secure = !!on;
@@ -661,7 +715,7 @@ export function createEditorPage(win: Window & typeof globalThis, root: HTMLElem
     },
     get state() {
       return {
-        aiActions, inlineActions, polishPauseMs, polishLabel, secure, linkHover, promoteEnabled, meetingContext, tags, suggestBusy,
+        aiActions, blockTools, menu: slashQuery ? slashItems(slashQuery.q).map((item) => item.label) : [], inlineActions, polishPauseMs, polishLabel, secure, linkHover, promoteEnabled, meetingContext, tags, suggestBusy,
         placeholders, titleFirst, promoted: [...promoted], pending: [...pending], linkPreview: root.dataset.linkPreview ?? "",
       };
     },

@@ -11,6 +11,8 @@ export interface PopupItem {
   href?: string;
   listID?: number;
   active?: boolean;
+  // What the entry runs (the "/" menu's block or action id).
+  command?: string;
 }
 
 interface Rect {
@@ -39,6 +41,7 @@ const menuCSS = `
 .popup-menu .item { padding: 4px 8px; border-radius: 5px; cursor: default; white-space: nowrap;
   overflow: hidden; text-overflow: ellipsis; }
 .popup-menu .item.active, .popup-menu .item.hovered { background: var(--accent-fill, #dbe6fa); }
+.popup-menu .menu-icon svg { width: 16px; height: 16px; margin-right: 8px; vertical-align: -3px; fill: currentColor; }
 #sel-toolbar { gap: 2px; padding: 2px; border-radius: 8px; background: var(--floating-surface, #fff);
   border: 1px solid var(--divider, #ccc); }
 #sel-toolbar button { min-width: 28px; height: 26px; border: 0; border-radius: 5px; background: transparent;
@@ -63,6 +66,14 @@ export class PopupController {
 
   item(id: string, index: number): PopupItem | undefined {
     return this.menus.get(id)?.items[index];
+  }
+
+  count(id: string): number {
+    return this.menus.get(id)?.items.length ?? 0;
+  }
+
+  activeIndex(id: string): number {
+    return this.menus.get(id)?.active ?? 0;
   }
 
   open(id: string, items: PopupItem[], anchor: Rect, kind: "list" | "toolbar") {

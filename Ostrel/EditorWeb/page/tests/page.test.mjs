@@ -130,3 +130,43 @@ test("theme tokens become CSS variables", async () => {
   assert.equal(style.getPropertyValue("--text"), "#ffffff");
   assert.equal(style.getPropertyValue("--body-font-size"), "20.0px");
 });
+
+test("the / menu shows only while a command is typed, with the host's titles, and runs the choice", async () => {
+  const { window, page, take } = await makePage();
+  const doc = window.document;
+  page.setMarkdown("", 1);
+  page.setBlockTools(true);
+  page.setAIActions(["summarize", "template", "unlabelled"]);
+  page.setMenuLabels({ heading: { title: "Heading", icon: "<svg></svg>" }, checklist: { title: "Checklist" }, summarize: { title: "Summarize" }, template: { title: "Generate a template…" } });
+  assert.equal(doc.getElementById("slash-menu"), null, "nothing is shown before a / is typed");
+  assert.equal(doc.querySelector(".block-tools"), null, "no standing row of commands");
+
+  page.editor.commands.insertContent("/");
+  const titles = () => Array.from(doc.querySelectorAll("#slash-menu .item")).map((e) => e.textContent);
+  assert.deepEqual(titles(), ["Heading", "Checklist", "Summarize", "Generate a template…"], "commands without a title are left out, never shown as identifiers");
+  page.editor.commands.insertContent("che");
+  assert.deepEqual(titles(), ["Checklist"]);
+  page.editor.view.someProp("handleKeyDown", (f) => f(page.editor.view, new window.KeyboardEvent("keydown", { key: "Enter" })));
+  assert.equal(doc.getElementById("slash-menu"), null);
+  assert.equal(page.flushForHost(), "- [ ] ", "the typed command gave way to the block");
+
+  // An AI action goes to the host; Escape closes the menu for that "/" only.
+  page.setMarkdown("Draft", 2);
+  page.editor.commands.setTextSelection(6);
+  page.editor.commands.insertContent(" /sum");
+  doc.querySelector("#slash-menu .item").dispatchEvent(new window.MouseEvent("mousedown", { bubbles: true }));
+  assert.deepEqual(take("aiAction").map((m) => m.action), ["summarize"]);
+  assert.equal(page.flushForHost(), "Draft ", "the command text is gone, the space before it stays");
+  page.editor.commands.insertContent(" /");
+  page.editor.view.someProp("handleKeyDown", (f) => f(page.editor.view, new window.KeyboardEvent("keydown", { key: "Escape" })));
+  page.editor.commands.insertContent("h");
+  assert.equal(doc.getElementById("slash-menu"), null, "a dismissed menu stays closed while its command is typed on");
+
+  // A slash inside a word or a path opens nothing; without block tools only the actions are offered.
+  page.setMarkdown("", 3);
+  page.editor.commands.insertContent("and/or");
+  assert.equal(doc.getElementById("slash-menu"), null);
+  page.setBlockTools(false);
+  page.editor.commands.insertContent(" /");
+  assert.deepEqual(titles(), ["Summarize", "Generate a template…"]);
+});

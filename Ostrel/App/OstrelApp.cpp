@@ -1,4 +1,6 @@
 #include "Ostrel/App/OstrelApp.h"
+
+#include "Ostrel/Design/TimerSleep.h"
 #include <QtCore/QPointer>
 
 #include "Ostrel/App/AppDelegate.h"
@@ -283,12 +285,7 @@ void OstrelApp::start()
         return MeetingChooser::choose(meetings, WindowPolicy::mainMeetingsWindow());
     };
     n.now = [] { return Date::now(); };
-    n.sleep = [](double seconds) -> QCoro::Task<> {
-        QTimer timer;
-        timer.setSingleShot(true);
-        timer.start(static_cast<int>(seconds * 1000));
-        co_await timer;
-    };
+    n.sleep = timerSleep;
     n.removeMeetingFromReadCache = [](const QString &meetingID) {
         capture::MeetingDiscard::purgeCachedMeeting(meetingID, ReadCache::shared());
     };

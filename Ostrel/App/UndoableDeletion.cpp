@@ -1,5 +1,7 @@
 #include "Ostrel/App/UndoableDeletion.h"
 
+#include "Ostrel/Design/TimerSleep.h"
+
 #include <QCoro/QCoroTimer>
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
@@ -10,12 +12,7 @@ UndoableDeletion::UndoableDeletion(Scope scope, Sleep sleep, QObject *parent)
     : QObject(parent), m_scope(std::move(scope)), m_sleep(std::move(sleep))
 {
     if (!m_sleep)
-        m_sleep = [](double seconds) -> QCoro::Task<> {
-            QTimer timer;
-            timer.setSingleShot(true);
-            timer.start(static_cast<int>(seconds * 1000));
-            co_await timer;
-        };
+        m_sleep = timerSleep;
 }
 
 bool UndoableDeletion::scopeMatches() const { return m_scope() == m_owner; }

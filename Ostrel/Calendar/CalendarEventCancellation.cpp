@@ -37,8 +37,9 @@ QLabel *sheetLabel(const QString &text, bool caption, bool medium, QWidget *pare
 
 CalendarEventCancellation::CalendarEventCancellation(CalendarEventCancellationModel::Inputs inputs,
                                                      CalendarEventCancellationModel::Services services, QWidget *parent)
-    : QFrame(parent), m_model(std::make_unique<CalendarEventCancellationModel>(std::move(inputs), std::move(services)))
+    : EventPanelFrame(parent), m_model(std::make_unique<CalendarEventCancellationModel>(std::move(inputs), std::move(services)))
 {
+    setPanelHooks({[this] { m_model->appear(); }, [this] { m_model->disappear(); }, [this] { m_model->close(); }});
     setObjectName(QStringLiteral("calendar.event.cancellation"));
     setFixedWidth(420);
     setFocusPolicy(Qt::StrongFocus);
@@ -53,19 +54,7 @@ CalendarEventCancellation::CalendarEventCancellation(CalendarEventCancellationMo
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(16);
     CalendarEventCancellationModel &model = *m_model;
-    auto *header = new QHBoxLayout;
-    auto *title = new QLabel(model.title(), m_sheet);
-    QFont font = title->font();
-    font.setPointSizeF(16);
-    font.setWeight(QFont::DemiBold);
-    title->setFont(font);
-    header->addWidget(title);
-    header->addStretch(1);
-    auto *close = new DetailActionButton(QStringLiteral("xmark"), Strings::Common::close(), m_sheet);
-    close->setIconPointSize(13.5);
-    connect(close, &QAbstractButton::clicked, this, [this] { m_model->close(); });
-    header->addWidget(close);
-    column->addLayout(header);
+    column->addLayout(panelHeader(model.title(), m_sheet));
     auto *eventTitle = sheetLabel(model.context().draft.title, false, true, m_sheet);
     eventTitle->setMaximumHeight(eventTitle->fontMetrics().lineSpacing() * 3 + 4);
     column->addWidget(eventTitle);
@@ -76,11 +65,11 @@ CalendarEventCancellation::CalendarEventCancellation(CalendarEventCancellationMo
     confirm->setSpacing(16);
     confirm->addWidget(sheetLabel(model.explanation(), false, false, m_confirm));
     if (model.notifyGuests())
-        confirm->addWidget(sheetLabel(QStringLiteral("Cancelling sends a cancellation to everyone on the guest list."), true, true, m_confirm));
+        confirm->addWidget(sheetLabel(Strings::App::cancellingSendsACancellationTo(), true, true, m_confirm));
     m_failure = sheetLabel(QStringLiteral("Couldn\u2019t save this draft. Check the fields and try again."), true, true, m_confirm);
     confirm->addWidget(m_failure);
     auto *row = new QHBoxLayout;
-    auto *keep = new DialogActionButton(QStringLiteral("Keep event"), ButtonRole::none, m_confirm);
+    auto *keep = new DialogActionButton(Strings::App::keepEvent(), ButtonRole::none, m_confirm);
     connect(keep, &QAbstractButton::clicked, this, [this] { m_model->close(); });
     row->addWidget(keep);
     row->addStretch(1);
@@ -100,7 +89,7 @@ CalendarEventCancellation::CalendarEventCancellation(CalendarEventCancellationMo
     m_status = sheetLabel(QString(), false, false, m_following);
     m_status->setObjectName(QStringLiteral("calendar.event.cancel.status"));
     following->addWidget(m_status);
-    auto *changes = new QuietActionButton(QStringLiteral("Calendar changes"), QStringLiteral("arrow.clockwise"), ActionTone::neutral, m_following);
+    auto *changes = new QuietActionButton(Strings::App::calendarChanges(), QStringLiteral("arrow.clockwise"), ActionTone::neutral, m_following);
     connect(changes, &QAbstractButton::clicked, this, [this] { m_model->setChanges(true); });
     m_changesButton = changes;
     following->addWidget(changes, 0, Qt::AlignLeft);
@@ -141,27 +130,6 @@ void CalendarEventCancellation::refresh()
         panel->hide();
         panel->deleteLater();
     }
-}
-
-void CalendarEventCancellation::showEvent(QShowEvent *event)
-{
-    QFrame::showEvent(event);
-    m_model->appear();
-}
-
-void CalendarEventCancellation::hideEvent(QHideEvent *event)
-{
-    QFrame::hideEvent(event);
-    m_model->disappear();
-}
-
-void CalendarEventCancellation::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        m_model->close();
-        return;
-    }
-    QFrame::keyPressEvent(event);
 }
 
 } // namespace ostrel::calendar

@@ -5,7 +5,7 @@
 
 #include "Ostrel/Calendar/CalendarEventCancellationModel.h"
 
-#include <QtWidgets/QFrame>
+#include "Ostrel/Calendar/EventPanelFrame.h"
 
 #include <memory>
 
@@ -21,7 +21,7 @@ namespace ostrel::calendar {
 
 class CalendarEventChanges;
 
-class CalendarEventCancellation : public QFrame {
+class CalendarEventCancellation : public EventPanelFrame {
     Q_OBJECT
 public:
     CalendarEventCancellation(CalendarEventCancellationModel::Inputs inputs, CalendarEventCancellationModel::Services services = {},
@@ -30,11 +30,6 @@ public:
 
     CalendarEventCancellationModel &model() { return *m_model; }
     CalendarEventChanges *changesPanel() const { return m_changes; }
-
-protected:
-    void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void refresh();

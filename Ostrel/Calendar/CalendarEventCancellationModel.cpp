@@ -1,5 +1,7 @@
 #include "Ostrel/Calendar/CalendarEventCancellationModel.h"
 
+#include "Ostrel/Design/TimerSleep.h"
+
 #include "Ostrel/Calendar/TaskCalendarEvent.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Calendar/CalendarEventCommands.h"
@@ -32,12 +34,7 @@ CalendarEventCancellationModel::CalendarEventCancellationModel(Inputs inputs, Se
     if (!s.failureOf)
         s.failureOf = [](const SyncOp::EventMutation &m) { return CalendarEventCommands(OpHubDispatch::shared()).calendarEventFailure(m); };
     if (!s.sleep)
-        s.sleep = [](double seconds) -> QCoro::Task<> {
-            QTimer timer;
-            timer.setSingleShot(true);
-            timer.start(std::chrono::milliseconds(qint64(seconds * 1000)));
-            co_await timer;
-        };
+        s.sleep = timerSleep;
     if (!s.postEventsChanged)
         s.postEventsChanged = [] { NotificationCenter::defaultCenter().post(QString::fromLatin1(calendarEventsChangedNotification)); };
 }
@@ -60,21 +57,21 @@ bool CalendarEventCancellationModel::mayCancel() const
 
 QString CalendarEventCancellationModel::title() const
 {
-    return series() ? QStringLiteral("Cancel series") : QStringLiteral("Cancel event");
+    return series() ? Strings::App::cancelSeries() : Strings::App::cancelEvent();
 }
 
 QString CalendarEventCancellationModel::explanation() const
 {
-    return series() ? QStringLiteral("Cancels every occurrence in this series, including past occurrences. Your Ostrel preparation, notes and linked tasks are kept.")
-                    : QStringLiteral("Removes this event from the calendar. Your Ostrel preparation, notes and linked tasks are kept.");
+    return series() ? Strings::App::cancelsEveryOccurrenceInThis()
+                    : Strings::App::removesThisEventFromThe();
 }
 
 QString CalendarEventCancellationModel::statusLine() const
 {
     if (!m_state)
-        return QStringLiteral("Cancellation is waiting to sync. The event stays visible until the calendar confirms it.");
+        return Strings::App::cancellationIsWaitingToSync();
     if (*m_state == QLatin1String("deleted"))
-        return QStringLiteral("Cancelled on calendar");
+        return Strings::App::cancelledOnCalendar();
     return Strings::App::calendarWriteStatusText(*m_state);
 }
 
@@ -101,7 +98,7 @@ void CalendarEventCancellationModel::confirmCancellation()
 
 void CalendarEventCancellationModel::close()
 {
-    ++m_generation;
+    m_following.stop();
     if (m_inputs.onClose)
         m_inputs.onClose();
 }
@@ -113,7 +110,7 @@ void CalendarEventCancellationModel::setChanges(bool shown)
     m_changes = shown;
     // The changes view replaces the following form; coming back polls afresh.
     if (shown)
-        ++m_generation;
+        m_following.stop();
     else
         restartFollowing();
     Q_EMIT changed();
@@ -121,20 +118,19 @@ void CalendarEventCancellationModel::setChanges(bool shown)
 
 void CalendarEventCancellationModel::appear()
 {
-    m_visible = true;
+    m_following.show();
     restartFollowing();
 }
 
 void CalendarEventCancellationModel::disappear()
 {
-    m_visible = false;
-    ++m_generation;
+    m_following.hide();
 }
 
 void CalendarEventCancellationModel::restartFollowing()
 {
-    const std::uint64_t generation = ++m_generation;
-    if (m_visible && m_operation && !m_changes)
+    const std::uint64_t generation = m_following.restart();
+    if (m_following.shown() && m_operation && !m_changes)
         follow(QPointer<CalendarEventCancellationModel>(this), generation);
 }
 
@@ -142,7 +138,7 @@ QCoro::Task<> CalendarEventCancellationModel::follow(QPointer<CalendarEventCance
 {
     const std::optional<QString> scope = self->m_services.accountScope();
     const QString operation = *self->m_operation;
-    auto current = [&] { return self && self->m_generation == generation; };
+    auto current = [&] { return self && self->m_following.current(generation); };
     while (current() && self->m_services.accountScope() == scope) {
         ++self->m_passes;
         std::optional<CalendarEventWrite> found;

@@ -4,6 +4,7 @@
 // confirmation, the queued cancellation (or the host's own submit), and the write followed until
 // the calendar confirms the deletion or it settles in a state that needs the user. Main thread.
 
+#include "Ostrel/Calendar/ShownWork.h"
 #include "OstrelKit/Models/CalendarEventEditContext.h"
 #include "OstrelKit/Models/CalendarEventWrite.h"
 #include "OstrelKit/Sync/SyncOp.h"
@@ -74,9 +75,8 @@ private:
     std::optional<QString> m_state;
     bool m_failed = false;
     bool m_changes = false;
-    bool m_visible = false;
     int m_passes = 0;
-    std::uint64_t m_generation = 0;
+    ShownWork m_following;
 };
 
 } // namespace ostrel::calendar

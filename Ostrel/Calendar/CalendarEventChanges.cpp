@@ -35,8 +35,9 @@ QLabel *changesLabel(const QString &text, bool caption, QWidget *parent)
 
 CalendarEventChanges::CalendarEventChanges(CalendarEventChangesModel::Inputs inputs, CalendarEventChangesModel::Services services,
                                            QWidget *parent)
-    : QFrame(parent), m_model(std::make_unique<CalendarEventChangesModel>(std::move(inputs), std::move(services)))
+    : EventPanelFrame(parent), m_model(std::make_unique<CalendarEventChangesModel>(std::move(inputs), std::move(services)))
 {
+    setPanelHooks({[this] { setFocus(); m_model->appear(); }, [this] { m_model->disappear(); }, [this] { m_model->close(); }});
     setObjectName(QStringLiteral("calendar.changes"));
     setFixedWidth(420);
     setMaximumHeight(500);
@@ -46,19 +47,7 @@ CalendarEventChanges::CalendarEventChanges(CalendarEventChangesModel::Inputs inp
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(20, 20, 20, 20);
     outer->setSpacing(16);
-    auto *header = new QHBoxLayout;
-    auto *title = new QLabel(QStringLiteral("Calendar changes"), this);
-    QFont font = title->font();
-    font.setPointSizeF(16);
-    font.setWeight(QFont::DemiBold);
-    title->setFont(font);
-    header->addWidget(title);
-    header->addStretch(1);
-    auto *close = new DetailActionButton(QStringLiteral("xmark"), Strings::Common::close(), this);
-    close->setIconPointSize(13.5);
-    connect(close, &QAbstractButton::clicked, this, [this] { m_model->close(); });
-    header->addWidget(close);
-    outer->addLayout(header);
+    outer->addLayout(panelHeader(Strings::App::calendarChanges(), this));
     auto *scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
@@ -95,7 +84,7 @@ void CalendarEventChanges::rebuild()
         delete item;
     }
     if (m_model->showsEmptyNotice())
-        m_list->addWidget(changesLabel(QStringLiteral("No pending calendar changes"), false, content));
+        m_list->addWidget(changesLabel(Strings::App::noPendingCalendarChanges(), false, content));
     const auto writes = m_model->visibleWrites();
     for (const CalendarEventChangesModel::Row &row : m_model->rows()) {
         auto *box = new QWidget(content);
@@ -121,7 +110,7 @@ void CalendarEventChanges::rebuild()
         };
         const QString key = row.key;
         if (row.cancelQueuedCreate)
-            add(QStringLiteral("Cancel pending event"), QStringLiteral("xmark"), true, [this, key] { m_model->cancelLocalCreate(key); });
+            add(Strings::App::cancelPendingEvent(), QStringLiteral("xmark"), true, [this, key] { m_model->cancelLocalCreate(key); });
         if (row.retry)
             add(QStringLiteral("Retry"), QStringLiteral("arrow.clockwise"), row.retryEnabled, [this, key, local = row.local, write] {
                 if (local)
@@ -137,7 +126,7 @@ void CalendarEventChanges::rebuild()
                     m_model->recover(*write, QStringLiteral("discard"));
             });
         if (row.openInCalendar)
-            add(QStringLiteral("Open in calendar"), QStringLiteral("arrow.up.right"), true, [this] {
+            add(Strings::App::openInCalendar(), QStringLiteral("arrow.up.right"), true, [this] {
                 if (openURL)
                     openURL(CalendarEventEditorModel::webCalendarURL());
             });
@@ -153,28 +142,6 @@ void CalendarEventChanges::rebuild()
     if (m_model->failed())
         m_list->addWidget(changesLabel(QStringLiteral("Couldn\u2019t load event details. Try again."), true, content));
     m_list->addStretch(1);
-}
-
-void CalendarEventChanges::showEvent(QShowEvent *event)
-{
-    QFrame::showEvent(event);
-    setFocus();
-    m_model->appear();
-}
-
-void CalendarEventChanges::hideEvent(QHideEvent *event)
-{
-    QFrame::hideEvent(event);
-    m_model->disappear();
-}
-
-void CalendarEventChanges::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        m_model->close();
-        return;
-    }
-    QFrame::keyPressEvent(event);
 }
 
 } // namespace ostrel::calendar

@@ -5,7 +5,7 @@
 
 #include "Ostrel/Calendar/CalendarEventChangesModel.h"
 
-#include <QtWidgets/QFrame>
+#include "Ostrel/Calendar/EventPanelFrame.h"
 
 #include <memory>
 
@@ -13,7 +13,7 @@ class QVBoxLayout;
 
 namespace ostrel::calendar {
 
-class CalendarEventChanges : public QFrame {
+class CalendarEventChanges : public EventPanelFrame {
     Q_OBJECT
 public:
     CalendarEventChanges(CalendarEventChangesModel::Inputs inputs, CalendarEventChangesModel::Services services = {},
@@ -22,11 +22,6 @@ public:
 
     CalendarEventChangesModel &model() { return *m_model; }
     std::function<void(const QUrl &)> openURL;
-
-protected:
-    void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void rebuild();

@@ -1,5 +1,7 @@
 #include "Ostrel/Calendar/CalendarEventChangesModel.h"
 
+#include "Ostrel/Design/TimerSleep.h"
+
 #include "Ostrel/Calendar/TaskCalendarEvent.h"
 #include "OstrelKit/Base/Json.h"
 #include "OstrelKit/Base/NotificationCenter.h"
@@ -63,12 +65,7 @@ CalendarEventChangesModel::CalendarEventChangesModel(Inputs inputs, Services ser
     if (!s.cancelQueuedCreate)
         s.cancelQueuedCreate = [](const QString &id) { CalendarEventCommands(OpHubDispatch::shared()).cancelPendingCalendarEventCreate(id); };
     if (!s.sleep)
-        s.sleep = [](double seconds) -> QCoro::Task<> {
-            QTimer timer;
-            timer.setSingleShot(true);
-            timer.start(std::chrono::milliseconds(qint64(seconds * 1000)));
-            co_await timer;
-        };
+        s.sleep = timerSleep;
     if (!s.postEventsChanged)
         s.postEventsChanged = [] { NotificationCenter::defaultCenter().post(QString::fromLatin1(calendarEventsChangedNotification)); };
     if (!m_inputs.read)
@@ -116,11 +113,11 @@ QString CalendarEventChangesModel::fallbackTitle(const QByteArray &command)
 {
     const nlohmann::json j = commandObject(command);
     if (textAt(j, "action") != QStringLiteral("cancel"))
-        return QStringLiteral("Reply to invitation");
+        return Strings::App::replyToInvitation();
     if (j.contains("display") && j["display"].is_object())
         if (const auto title = textAt(j["display"], "title"))
             return *title;
-    return textAt(j, "scope") == QStringLiteral("series") ? QStringLiteral("Cancel series") : QStringLiteral("Cancel event");
+    return textAt(j, "scope") == QStringLiteral("series") ? Strings::App::cancelSeries() : Strings::App::cancelEvent();
 }
 
 std::optional<QString> CalendarEventChangesModel::changeSubtitle(const QByteArray &command) const
@@ -157,13 +154,13 @@ std::vector<CalendarEventChangesModel::Row> CalendarEventChangesModel::rows() co
         row.title = title.value_or(fallbackTitle(m.fields));
         row.subtitle = changeSubtitle(m.fields);
         const std::optional<QString> failure = m_services.failureOf(m);
-        row.status = failure ? kFailedLine : QStringLiteral("Waiting to sync");
+        row.status = failure ? kFailedLine : Strings::App::waitingToSync();
         row.cancelQueuedCreate = textAt(j, "action") == QStringLiteral("create") && !m.cancelCreate;
         row.retry = true;
         row.retryEnabled = m_inputs.canRetry || m.cancelCreate;
         const QString kind = failure.value_or(QString());
         if (kind == QLatin1String("conflict") || kind == QLatin1String("rejected"))
-            row.stopTitle = QStringLiteral("Stop retrying");
+            row.stopTitle = Strings::App::stopRetrying();
         rows.push_back(std::move(row));
     }
     for (const CalendarEventWrite &w : visibleWrites()) {
@@ -179,10 +176,10 @@ std::vector<CalendarEventChangesModel::Row> CalendarEventChangesModel::rows() co
         const bool conflict = w.state == QLatin1String("conflict");
         const bool cancelsCreate = createsEvent(w.request) && !conflict;
         if (failedOrPaused || conflict || w.state == QLatin1String("pending"))
-            row.stopTitle = cancelsCreate ? QStringLiteral("Cancel pending event") : QStringLiteral("Stop retrying");
+            row.stopTitle = cancelsCreate ? Strings::App::cancelPendingEvent() : Strings::App::stopRetrying();
         row.openInCalendar = conflict;
-        row.footnote = cancelsCreate ? QStringLiteral("If Google already created this event, cancelling also notifies its guests.")
-                                     : QStringLiteral("Changes already saved to the calendar are kept.");
+        row.footnote = cancelsCreate ? Strings::App::ifGoogleAlreadyCreatedThis()
+                                     : Strings::App::changesAlreadySavedToThe();
         rows.push_back(std::move(row));
     }
     return rows;
@@ -190,14 +187,13 @@ std::vector<CalendarEventChangesModel::Row> CalendarEventChangesModel::rows() co
 
 void CalendarEventChangesModel::appear()
 {
-    m_visible = true;
+    m_polling.show();
     restartPolling();
 }
 
 void CalendarEventChangesModel::disappear()
 {
-    m_visible = false;
-    ++m_pollGeneration;
+    m_polling.hide();
 }
 
 void CalendarEventChangesModel::close()
@@ -209,8 +205,8 @@ void CalendarEventChangesModel::close()
 
 void CalendarEventChangesModel::restartPolling()
 {
-    const std::uint64_t generation = ++m_pollGeneration;
-    if (m_visible)
+    const std::uint64_t generation = m_polling.restart();
+    if (m_polling.shown())
         poll(QPointer<CalendarEventChangesModel>(this), generation);
 }
 
@@ -246,7 +242,7 @@ QCoro::Task<bool> CalendarEventChangesModel::loadWrites(QPointer<CalendarEventCh
 QCoro::Task<> CalendarEventChangesModel::poll(QPointer<CalendarEventChangesModel> self, std::uint64_t generation)
 {
     const std::optional<QString> scope = self->m_services.accountScope();
-    auto current = [&] { return self && self->m_pollGeneration == generation; };
+    auto current = [&] { return self && self->m_polling.current(generation); };
     while (current()) {
         co_await loadWrites(self);
         if (!current())

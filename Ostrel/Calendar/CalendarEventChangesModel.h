@@ -5,6 +5,7 @@
 // actions that fit each (retry, stop retrying, cancel a queued create, recover on the service).
 // Records are read again every 3 seconds while one is still being sent. Main thread only.
 
+#include "Ostrel/Calendar/ShownWork.h"
 #include "OstrelKit/Models/CalendarEventWrite.h"
 #include "OstrelKit/Sync/SyncOp.h"
 
@@ -97,9 +98,8 @@ private:
     std::vector<CalendarEventWrite> m_writes;
     bool m_failed = false;
     int m_busy = 0;
-    bool m_visible = false;
     int m_reads = 0;
-    std::uint64_t m_pollGeneration = 0;
+    ShownWork m_polling;
 };
 
 } // namespace ostrel::calendar

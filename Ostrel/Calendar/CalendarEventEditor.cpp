@@ -90,8 +90,9 @@ void clearLayout(QVBoxLayout *layout)
 
 CalendarEventEditor::CalendarEventEditor(CalendarEventEditorModel::Inputs inputs, CalendarEventEditorModel::Services services,
                                          QWidget *parent)
-    : QFrame(parent)
+    : EventPanelFrame(parent)
 {
+    setPanelHooks({[this] { m_model->appear(); }, [this] { m_model->disappear(); }, [this] { m_model->requestLeave(); }});
     if (!services.openURL)
         services.openURL = [](const QUrl &url) { QDesktopServices::openUrl(url); };
     m_model = std::make_unique<CalendarEventEditorModel>(std::move(inputs), std::move(services));
@@ -105,20 +106,9 @@ CalendarEventEditor::CalendarEventEditor(CalendarEventEditorModel::Inputs inputs
     outer->setContentsMargins(24, 24, 24, 24);
     outer->setSpacing(16);
 
-    auto *headerRow = new QHBoxLayout;
-    m_header = new QLabel(this);
-    QFont headerFont = m_header->font();
-    headerFont.setPointSizeF(16);
-    headerFont.setWeight(QFont::DemiBold);
-    m_header->setFont(headerFont);
-    headerRow->addWidget(m_header);
-    headerRow->addStretch(1);
-    auto *close = new DetailActionButton(QStringLiteral("xmark"), Strings::Common::close(), this);
+    DetailActionButton *close = nullptr;
+    outer->addLayout(panelHeader(QString(), this, &m_header, &close));
     close->setObjectName(QStringLiteral("calendar.event.close"));
-    close->setIconPointSize(13.5);
-    connect(close, &QAbstractButton::clicked, this, [this] { m_model->requestLeave(); });
-    headerRow->addWidget(close);
-    outer->addLayout(headerRow);
 
     m_stack = new QStackedWidget(this);
     m_formPage = buildForm();
@@ -170,7 +160,7 @@ QWidget *CalendarEventEditor::buildForm()
 
     m_title = new QLineEdit(container);
     m_title->setObjectName(QStringLiteral("calendar.event.title"));
-    m_title->setPlaceholderText(QStringLiteral("Event title"));
+    m_title->setPlaceholderText(Strings::App::eventTitle());
     connect(m_title, &QLineEdit::textEdited, this, [this](const QString &text) {
         m_model->editDraft([&](CalendarEventDraft &d) { d.title = text; });
     });
@@ -180,7 +170,7 @@ QWidget *CalendarEventEditor::buildForm()
     form->addWidget(divider);
 
     auto *calendarRow = new QHBoxLayout;
-    calendarRow->addWidget(new QLabel(QStringLiteral("Calendar"), container));
+    calendarRow->addWidget(new QLabel(Strings::App::calendar(), container));
     if (!context) {
         m_calendar = new QComboBox(container);
         m_calendar->setObjectName(QStringLiteral("calendar.event.calendar"));
@@ -201,10 +191,10 @@ QWidget *CalendarEventEditor::buildForm()
         rows->setContentsMargins(0, 0, 0, 0);
         rows->setSpacing(16);
         if (context && context->scope == QLatin1String("occurrence")) {
-            m_occurrenceCaption = caption(QStringLiteral("This event"), m_timeRows);
+            m_occurrenceCaption = caption(Strings::App::thisEvent(), m_timeRows);
             rows->addWidget(m_occurrenceCaption);
         }
-        m_allDay = new QCheckBox(QStringLiteral("All-day"), m_timeRows);
+        m_allDay = new QCheckBox(Strings::App::allDay2(), m_timeRows);
         m_allDay->setObjectName(QStringLiteral("calendar.event.all-day"));
         connect(m_allDay, &QCheckBox::clicked, this, [this](bool on) { m_model->setAllDay(on); });
         rows->addWidget(m_allDay);
@@ -236,10 +226,10 @@ QWidget *CalendarEventEditor::buildForm()
         auto *rows = new QVBoxLayout(m_seriesNotice);
         rows->setContentsMargins(0, 0, 0, 0);
         rows->setSpacing(16);
-        rows->addWidget(bodyLabel(QStringLiteral("All events in this series"), true, m_seriesNotice));
-        rows->addWidget(caption(QStringLiteral("To change the series time or recurrence, open its calendar."), m_seriesNotice));
+        rows->addWidget(bodyLabel(Strings::App::allEventsInThisSeries(), true, m_seriesNotice));
+        rows->addWidget(caption(Strings::App::toChangeTheSeriesTime(), m_seriesNotice));
         if (context->providerURL) {
-            auto *open = statusButton(QStringLiteral("Open in calendar"), QStringLiteral("arrow.up.right"), m_seriesNotice);
+            auto *open = statusButton(Strings::App::openInCalendar(), QStringLiteral("arrow.up.right"), m_seriesNotice);
             connect(open, &QAbstractButton::clicked, this, [this] { m_model->openInCalendar(); });
             rows->addWidget(open, 0, Qt::AlignLeft);
         }
@@ -248,7 +238,7 @@ QWidget *CalendarEventEditor::buildForm()
 
     m_location = new QLineEdit(container);
     m_location->setObjectName(QStringLiteral("calendar.event.location"));
-    m_location->setPlaceholderText(QStringLiteral("Location"));
+    m_location->setPlaceholderText(Strings::App::location());
     connect(m_location, &QLineEdit::textEdited, this, [this](const QString &text) {
         m_model->editDraft([&](CalendarEventDraft &d) { d.location = text; });
     });
@@ -256,7 +246,7 @@ QWidget *CalendarEventEditor::buildForm()
 
     auto *more = new QToolButton(container);
     more->setObjectName(QStringLiteral("calendar.event.more"));
-    more->setText(QStringLiteral("More details"));
+    more->setText(Strings::App::moreDetails());
     more->setCheckable(true);
     more->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     more->setArrowType(Qt::RightArrow);
@@ -280,12 +270,12 @@ QWidget *CalendarEventEditor::buildForm()
         const QString zone = m_timeZone->itemData(index).toString();
         m_model->editDraft([&](CalendarEventDraft &d) { d.timeZone = zone; });
     });
-    zoneRow->addRow(QStringLiteral("Time zone"), m_timeZone);
+    zoneRow->addRow(Strings::App::timeZone(), m_timeZone);
     details->addLayout(zoneRow);
     details->addWidget(caption(QStringLiteral("Guests"), m_moreBox));
     m_guests = new QPlainTextEdit(m_moreBox);
     m_guests->setObjectName(QStringLiteral("calendar.event.guests"));
-    m_guests->setPlaceholderText(QStringLiteral("Email addresses, separated by commas"));
+    m_guests->setPlaceholderText(Strings::App::emailAddressesSeparatedByCommas());
     m_guests->setTabChangesFocus(true);
     const int line = m_guests->fontMetrics().lineSpacing();
     m_guests->setMinimumHeight(line + 12);
@@ -299,7 +289,7 @@ QWidget *CalendarEventEditor::buildForm()
         const QString value = m_conference->itemData(index).toString();
         m_model->editDraft([&](CalendarEventDraft &d) { d.conference = value; });
     });
-    m_conferenceLabel = new QLabel(QStringLiteral("Video meeting"), m_moreBox);
+    m_conferenceLabel = new QLabel(Strings::App::videoMeeting(), m_moreBox);
     pickers->addRow(m_conferenceLabel, m_conference);
     m_availability = new QComboBox(m_moreBox);
     m_availability->addItem(Strings::App::busy(), QStringLiteral("busy"));
@@ -317,18 +307,18 @@ QWidget *CalendarEventEditor::buildForm()
         m_model->editDraft([&](CalendarEventDraft &d) { d.visibility = value; });
     });
     details->addLayout(pickers);
-    m_conferenceCaption = caption(QStringLiteral("Google Meet is added only if this calendar supports it."), m_moreBox);
+    m_conferenceCaption = caption(Strings::App::googleMeetIsAddedOnly(), m_moreBox);
     details->addWidget(m_conferenceCaption);
-    m_keepLinkCaption = caption(QStringLiteral("Keep existing link"), m_moreBox);
+    m_keepLinkCaption = caption(Strings::App::keepExistingLink(), m_moreBox);
     details->addWidget(m_keepLinkCaption);
     auto *choices = new QFormLayout;
-    choices->addRow(QStringLiteral("Show as"), m_availability);
+    choices->addRow(Strings::App::showAs(), m_availability);
     choices->addRow(QStringLiteral("Visibility"), m_visibility);
     details->addLayout(choices);
-    details->addWidget(caption(QStringLiteral("Description shared on the calendar"), m_moreBox));
+    details->addWidget(caption(Strings::App::descriptionSharedOnTheCalendar(), m_moreBox));
     m_description = new QPlainTextEdit(m_moreBox);
     m_description->setObjectName(QStringLiteral("calendar.event.description"));
-    m_description->setAccessibleName(QStringLiteral("Description shared on the calendar"));
+    m_description->setAccessibleName(Strings::App::descriptionSharedOnTheCalendar());
     m_description->setFixedHeight(100);
     m_description->setTabChangesFocus(true);
     connect(m_description, &QPlainTextEdit::textChanged, this, [this] {
@@ -337,7 +327,7 @@ QWidget *CalendarEventEditor::buildForm()
             m_model->editDraft([&](CalendarEventDraft &d) { d.description = text; });
     });
     details->addWidget(m_description);
-    details->addWidget(caption(QStringLiteral("Guests can see this description. Your Ostrel notes stay private."), m_moreBox));
+    details->addWidget(caption(Strings::App::guestsCanSeeThisDescription(), m_moreBox));
     form->addWidget(m_moreBox);
 
     m_loadFailure = new QWidget(container);
@@ -355,7 +345,7 @@ QWidget *CalendarEventEditor::buildForm()
     scroll->setWidget(container);
     pageLayout->addWidget(scroll);
 
-    m_guestNotice = caption(QStringLiteral("Saving sends this change to everyone on the guest list."), page);
+    m_guestNotice = caption(Strings::App::savingSendsThisChangeTo(), page);
     pageLayout->addWidget(m_guestNotice);
     auto *actions = new QHBoxLayout;
     auto *cancel = new DialogActionButton(Strings::Common::cancel(), ButtonRole::none, page);
@@ -466,9 +456,9 @@ void CalendarEventEditor::refreshForm()
     {
         const QSignalBlocker block(m_conference);
         m_conference->clear();
-        m_conference->addItem(context ? QStringLiteral("Keep existing link") : QStringLiteral("No video meeting"), QStringLiteral("keep"));
+        m_conference->addItem(context ? Strings::App::keepExistingLink() : Strings::App::noVideoMeeting(), QStringLiteral("keep"));
         if (meet)
-            m_conference->addItem(QStringLiteral("Add Google Meet"), QStringLiteral("google_meet"));
+            m_conference->addItem(Strings::App::addGoogleMeet(), QStringLiteral("google_meet"));
         m_conference->setCurrentIndex(std::max(0, m_conference->findData(draft.conference)));
     }
     m_conference->setVisible(meet);
@@ -496,15 +486,15 @@ void CalendarEventEditor::fillReview()
 {
     clearLayout(m_reviewLayout);
     CalendarEventEditorModel &model = *m_model;
-    auto *heading = new QLabel(QStringLiteral("Review guests"), m_reviewPage);
+    auto *heading = new QLabel(Strings::App::reviewGuests(), m_reviewPage);
     QFont font = heading->font();
     font.setPointSizeF(15);
     font.setWeight(QFont::DemiBold);
     heading->setFont(font);
     m_reviewLayout->addWidget(heading);
-    m_reviewLayout->addWidget(bodyLabel(QStringLiteral("These guests will receive this invitation or update."), false, m_reviewPage));
+    m_reviewLayout->addWidget(bodyLabel(Strings::App::theseGuestsWillReceiveThis(), false, m_reviewPage));
     if (model.context() && model.context()->scope == QLatin1String("series"))
-        m_reviewLayout->addWidget(bodyLabel(QStringLiteral("All events in this series"), true, m_reviewPage));
+        m_reviewLayout->addWidget(bodyLabel(Strings::App::allEventsInThisSeries(), true, m_reviewPage));
     m_reviewLayout->addWidget(bodyLabel(model.draft().title, true, m_reviewPage));
     auto *scroll = new QScrollArea(m_reviewPage);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -515,7 +505,7 @@ void CalendarEventEditor::fillReview()
     lines->setContentsMargins(0, 0, 0, 0);
     lines->setSpacing(10);
     if (model.draft().guests.empty())
-        lines->addWidget(bodyLabel(QStringLiteral("Saving sends this change to everyone on the guest list."), false, list));
+        lines->addWidget(bodyLabel(Strings::App::savingSendsThisChangeTo(), false, list));
     for (const QString &guest : model.draft().guests) {
         auto *label = bodyLabel(guest, false, list);
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -552,7 +542,7 @@ void CalendarEventEditor::fillUnavailable()
     m_unavailableLayout->addWidget(heading);
     m_unavailableLayout->addWidget(bodyLabel(model.unavailableMessage(), false, m_unavailablePage));
     m_unavailableLayout->addWidget(bodyLabel(Strings::App::calendarsOnThisMacAnd(), false, m_unavailablePage));
-    auto *settings = new QuietActionButton(QStringLiteral("Calendar settings"), std::nullopt, ActionTone::neutral, m_unavailablePage);
+    auto *settings = new QuietActionButton(Strings::App::calendarSettings(), std::nullopt, ActionTone::neutral, m_unavailablePage);
     settings->setObjectName(QStringLiteral("calendar.event.settings"));
     connect(settings, &QAbstractButton::clicked, this, [this] { m_model->openCalendarSettings(); });
     m_unavailableLayout->addWidget(settings, 0, Qt::AlignLeft);
@@ -576,7 +566,7 @@ void CalendarEventEditor::fillStatus()
     line->setObjectName(QStringLiteral("calendar.event.status-line"));
     m_statusLayout->addWidget(line);
     if (view.openInCalendar) {
-        auto *open = statusButton(QStringLiteral("Open in calendar"), QStringLiteral("arrow.up.right"), m_statusPage);
+        auto *open = statusButton(Strings::App::openInCalendar(), QStringLiteral("arrow.up.right"), m_statusPage);
         connect(open, &QAbstractButton::clicked, this, [this] { m_model->openInCalendar(); });
         m_statusLayout->addWidget(open, 0, Qt::AlignLeft);
     }
@@ -587,7 +577,7 @@ void CalendarEventEditor::fillStatus()
         m_statusLayout->addWidget(retry, 0, Qt::AlignLeft);
     }
     if (view.cancelQueuedCreate) {
-        auto *cancel = statusButton(QStringLiteral("Cancel pending event"), QStringLiteral("xmark"), m_statusPage);
+        auto *cancel = statusButton(Strings::App::cancelPendingEvent(), QStringLiteral("xmark"), m_statusPage);
         cancel->setObjectName(QStringLiteral("calendar.event.cancel-queued"));
         connect(cancel, &QAbstractButton::clicked, this, [this] { m_model->cancelQueuedCreate(); });
         m_statusLayout->addWidget(cancel, 0, Qt::AlignLeft);
@@ -601,8 +591,8 @@ void CalendarEventEditor::fillStatus()
     }
     auto *row = new QHBoxLayout;
     row->addStretch(1);
-    auto *done = new DetailActionButton(QStringLiteral("checkmark"), QStringLiteral("Done"), m_statusPage);
-    done->setTitle(QStringLiteral("Done"));
+    auto *done = new DetailActionButton(QStringLiteral("checkmark"), Strings::App::done(), m_statusPage);
+    done->setTitle(Strings::App::done());
     done->setObjectName(QStringLiteral("calendar.event.done"));
     done->setIconPointSize(13.5);
     connect(done, &QAbstractButton::clicked, this, [this] {
@@ -624,27 +614,6 @@ void CalendarEventEditor::refreshLeaveDialog()
     m_leaveSave->setEnabled(model.canSave());
     if (model.confirmLeaving() != m_leaveDialog->presented())
         m_leaveDialog->setPresented(model.confirmLeaving());
-}
-
-void CalendarEventEditor::showEvent(QShowEvent *event)
-{
-    QFrame::showEvent(event);
-    m_model->appear();
-}
-
-void CalendarEventEditor::hideEvent(QHideEvent *event)
-{
-    QFrame::hideEvent(event);
-    m_model->disappear();
-}
-
-void CalendarEventEditor::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        m_model->requestLeave();
-        return;
-    }
-    QFrame::keyPressEvent(event);
 }
 
 } // namespace ostrel::calendar

@@ -6,7 +6,7 @@
 
 #include "Ostrel/Calendar/CalendarEventEditorModel.h"
 
-#include <QtWidgets/QFrame>
+#include "Ostrel/Calendar/EventPanelFrame.h"
 
 #include <memory>
 
@@ -28,7 +28,7 @@ class DialogActionButton;
 
 namespace ostrel::calendar {
 
-class CalendarEventEditor : public QFrame {
+class CalendarEventEditor : public EventPanelFrame {
     Q_OBJECT
 public:
     CalendarEventEditor(CalendarEventEditorModel::Inputs inputs, CalendarEventEditorModel::Services services = {},
@@ -39,11 +39,6 @@ public:
     // Which content shows: "status", "unavailable", "review" or "form".
     QString contentName() const;
     AppDialogPresentation *leaveDialog() const { return m_leaveDialog; }
-
-protected:
-    void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     QWidget *buildForm();

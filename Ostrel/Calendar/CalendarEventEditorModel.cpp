@@ -1,5 +1,7 @@
 #include "Ostrel/Calendar/CalendarEventEditorModel.h"
 
+#include "Ostrel/Design/TimerSleep.h"
+
 #include "Ostrel/Calendar/CalendarEventDraftStore.h"
 #include "Ostrel/Calendar/TaskCalendarEvent.h"
 #include "OstrelKit/Base/NotificationCenter.h"
@@ -92,12 +94,7 @@ void CalendarEventEditorModel::fillServices()
             co_return co_await ServerClient().recoverCalendarEventWrite(std::move(write), std::move(action));
         };
     if (!s.sleep)
-        s.sleep = [](double seconds) -> QCoro::Task<> {
-            QTimer timer;
-            timer.setSingleShot(true);
-            timer.start(std::chrono::milliseconds(qint64(seconds * 1000)));
-            co_await timer;
-        };
+        s.sleep = timerSleep;
     if (!s.postEventsChanged)
         s.postEventsChanged = [] { NotificationCenter::defaultCenter().post(QString::fromLatin1(calendarEventsChangedNotification)); };
     if (!s.postOpenConnections)
@@ -186,22 +183,22 @@ bool CalendarEventEditorModel::hasUnsavedChanges() const
 QString CalendarEventEditorModel::title() const
 {
     if (isSeries(m_inputs.context))
-        return QStringLiteral("Edit series details");
-    return m_inputs.context ? QStringLiteral("Edit event") : QStringLiteral("New event");
+        return Strings::App::editSeriesDetails();
+    return m_inputs.context ? Strings::App::editEvent() : Strings::App::newEvent();
 }
 
 QString CalendarEventEditorModel::primaryTitle() const
 {
     if (needsGuestReview())
-        return QStringLiteral("Review guests");
-    return m_inputs.context ? Strings::Common::save() : QStringLiteral("Create event");
+        return Strings::App::reviewGuests();
+    return m_inputs.context ? Strings::Common::save() : Strings::App::createEvent();
 }
 
 QString CalendarEventEditorModel::confirmGuestsTitle() const
 {
     if (needsGuestReview())
-        return m_inputs.context ? QStringLiteral("Send update") : QStringLiteral("Send invite");
-    return m_inputs.context ? Strings::Common::save() : QStringLiteral("Create event");
+        return m_inputs.context ? Strings::App::sendUpdate() : Strings::App::sendInvite();
+    return m_inputs.context ? Strings::Common::save() : Strings::App::createEvent();
 }
 
 QString CalendarEventEditorModel::leaveMessage() const
@@ -654,9 +651,9 @@ CalendarEventEditorModel::StatusView CalendarEventEditorModel::statusView() cons
                            || state == QLatin1String("cancel_pending");
     if (m_write && (attention || state == QLatin1String("pending"))) {
         const bool cancelsCreate = m_write->isCreate() && state != QLatin1String("conflict");
-        view.stopTitle = cancelsCreate ? QStringLiteral("Cancel pending event") : QStringLiteral("Stop retrying");
-        view.stopNote = cancelsCreate ? QStringLiteral("If Google already created this event, cancelling also notifies its guests.")
-                                      : QStringLiteral("Changes already saved to the calendar are kept.");
+        view.stopTitle = cancelsCreate ? Strings::App::cancelPendingEvent() : Strings::App::stopRetrying();
+        view.stopNote = cancelsCreate ? Strings::App::ifGoogleAlreadyCreatedThis()
+                                      : Strings::App::changesAlreadySavedToThe();
     }
     return view;
 }

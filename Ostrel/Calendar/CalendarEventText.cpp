@@ -1,5 +1,7 @@
 #include "Ostrel/Calendar/CalendarEventText.h"
 
+#include "OstrelKit/Strings/Strings.h"
+
 #include "OstrelKit/Calendar/LinkDetector.h"
 #include "OstrelKit/Calendar/MeetingLink.h"
 
@@ -119,11 +121,11 @@ std::optional<QString> meetingServiceName(const QUrl &url)
     const auto is = [&](const char *service) { return host == QLatin1String(service); };
     const auto under = [&](const char *service) { return host.endsWith(QLatin1Char('.') + QLatin1String(service)); };
     if (is("g.co") || is("meet.google.com") || under("meet.google.com"))
-        return QStringLiteral("Google Meet");
+        return Strings::App::googleMeet();
     if (is("zoom.us") || under("zoom.us"))
         return QStringLiteral("Zoom");
     if (is("teams.microsoft.com") || is("teams.live.com"))
-        return QStringLiteral("Microsoft Teams");
+        return Strings::App::microsoftTeams();
     if (is("webex.com") || under("webex.com"))
         return QStringLiteral("Webex");
     return std::nullopt;

@@ -58,7 +58,7 @@ CalendarEventTimeReview::CalendarEventTimeReview(TaskCalendarEvent event, DateIn
     m_message->setObjectName(QStringLiteral("calendar.event.time-review.message"));
     m_message->setWordWrap(true);
     column->addWidget(m_message);
-    auto *open = new QuietActionButton(QStringLiteral("Open in calendar"), QStringLiteral("arrow.up.right"), ActionTone::neutral, m_panel);
+    auto *open = new QuietActionButton(Strings::App::openInCalendar(), QStringLiteral("arrow.up.right"), ActionTone::neutral, m_panel);
     connect(open, &QAbstractButton::clicked, this, [this] {
         if (m_context && m_context->providerURL)
             m_services.openURL(*m_context->providerURL);
@@ -84,7 +84,7 @@ QString CalendarEventTimeReview::message() const
     if (!m_context)
         return QStringLiteral("Loading event details\u2026");
     if (m_context->access.state == QLatin1String("write_pending"))
-        return QStringLiteral("Another calendar change is still syncing. Try again after it finishes.");
+        return Strings::App::anotherCalendarChangeIsStill();
     return QStringLiteral("This event\u2019s recurrence or permissions require its calendar editor.");
 }
 

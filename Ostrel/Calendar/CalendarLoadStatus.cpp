@@ -1,5 +1,7 @@
 #include "Ostrel/Calendar/CalendarLoadStatus.h"
 
+#include "OstrelKit/Strings/Strings.h"
+
 namespace ostrel::calendar {
 
 bool isLoading(const LoadStatusInputs &in)
@@ -49,7 +51,7 @@ std::optional<QString> calendarStatusLine(const LoadStatusInputs &in, const Greg
     for (Date window : CalendarEventCache::windows(in.range, calendar))
         if (!in.store || !in.store->cacheHolds(window))
             saved = false;
-    return saved ? QStringLiteral("Showing saved data. Updates are unavailable.") : *error;
+    return saved ? Strings::App::showingSavedDataUpdatesAre() : *error;
 }
 
 } // namespace ostrel::calendar

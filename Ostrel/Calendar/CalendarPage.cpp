@@ -150,7 +150,7 @@ CalendarPage::CalendarPage(TasksCalendarModel::Environment environment, QWidget 
     navButton(QStringLiteral("Today"), QStringLiteral("calendar.today"), QStringLiteral("Today"), 0);
     navButton(QStringLiteral("\u203A"), QStringLiteral("calendar.next"), QStringLiteral("Next"), 1);
     row->addSpacing(12);
-    auto *changes = new QPushButton(QStringLiteral("Calendar changes"), bar);
+    auto *changes = new QPushButton(Strings::App::calendarChanges(), bar);
     changes->setObjectName(QStringLiteral("calendar.changes.open"));
     connect(changes, &QPushButton::clicked, this, &CalendarPage::showCalendarChanges);
     row->addWidget(changes);

@@ -176,8 +176,8 @@ CalendarPlacementBarSpec CalendarPlacementBarModel::spec() const
 {
     const bool editing = m_draft.sessionEdit.has_value();
     CalendarPlacementBarSpec spec;
-    spec.title = editing ? QStringLiteral("Reschedule task") : QStringLiteral("Schedule task");
-    spec.submitTitle = editing ? QStringLiteral("Reschedule") : QStringLiteral("Schedule task");
+    spec.title = editing ? Strings::App::rescheduleTask() : Strings::App::scheduleTask();
+    spec.submitTitle = editing ? QStringLiteral("Reschedule") : Strings::App::scheduleTask();
     spec.dateText = m_calendar.format(m_draft.start, QStringLiteral("yMMMd"));
     spec.dateAccessibleValue = m_calendar.format(m_draft.start, QStringLiteral("yMMMMEEEEd"));
     spec.timeText = m_calendar.format(m_draft.start, QStringLiteral("jmm"));
@@ -187,7 +187,7 @@ CalendarPlacementBarSpec CalendarPlacementBarModel::spec() const
     if (m_inputs.eventsLoading) {
         spec.eventsStatus = QStringLiteral("Checking calendars\u2026");
     } else if (m_inputs.eventsUnavailable) {
-        spec.eventsStatus = QStringLiteral("Couldn't check calendars. Retry or confirm to schedule anyway.");
+        spec.eventsStatus = Strings::App::couldntCheckCalendarsRetryOr();
         spec.eventsStatusWarns = true;
         spec.showsRetry = true;
     }
@@ -201,12 +201,12 @@ CalendarPlacementBarSpec CalendarPlacementBarModel::spec() const
     for (const TaskCalendarEvent &event : overlapping())
         spec.conflictLines << QStringLiteral("This time overlaps a calendar event. ") + event.title;
     if (!spec.conflictLines.isEmpty() || m_inputs.eventsUnavailable)
-        spec.checkboxTitle = editing ? QStringLiteral("Use this time") : QStringLiteral("Schedule at this time");
+        spec.checkboxTitle = editing ? Strings::App::useThisTime() : Strings::App::scheduleAtThisTime();
     spec.accepted = m_draft.acceptedConflicts;
     if (!m_inputs.canSchedule)
-        spec.schedulingUnavailable = QStringLiteral("Scheduling isn't available on this server.");
+        spec.schedulingUnavailable = Strings::App::schedulingIsntAvailableOnThis();
     if (m_draft.failed)
-        spec.failedText = QStringLiteral("Couldn't save this change. Keep this form open and try again.");
+        spec.failedText = Strings::App::couldntSaveThisChangeKeep();
     spec.canSubmit = canSubmit();
     return spec;
 }
@@ -269,7 +269,7 @@ CalendarPlacementBar::CalendarPlacementBar(CalendarPlacementBarModel *model, QWi
     m_title->setFocusPolicy(Qt::StrongFocus);
     header->addWidget(m_title);
     header->addStretch(1);
-    auto *close = new DetailActionButton(QStringLiteral("xmark"), QStringLiteral("Close"), this);
+    auto *close = new DetailActionButton(QStringLiteral("xmark"), Strings::Common::close(), this);
     close->setObjectName(QStringLiteral("calendar.placement.close"));
     connect(close, &QAbstractButton::clicked, m_model, &CalendarPlacementBarModel::cancelRequested);
     header->addWidget(close);
@@ -291,23 +291,23 @@ CalendarPlacementBar::CalendarPlacementBar(CalendarPlacementBarModel *model, QWi
     column->addLayout(taskBlock);
 
     m_date = fieldButton(content, QStringLiteral("calendar.placement.date"), QStringLiteral("Date"));
-    m_time = fieldButton(content, QStringLiteral("calendar.placement.time"), QStringLiteral("Start time"));
+    m_time = fieldButton(content, QStringLiteral("calendar.placement.time"), Strings::App::startTime());
     m_duration = fieldButton(content, QStringLiteral("calendar.placement.duration"), QStringLiteral("Duration"));
     column->addWidget(fieldColumn(content, QStringLiteral("Date"), m_date));
     auto *row = new QHBoxLayout;
     row->setSpacing(12);
-    row->addWidget(fieldColumn(content, QStringLiteral("Start time"), m_time), 1);
+    row->addWidget(fieldColumn(content, Strings::App::startTime(), m_time), 1);
     row->addWidget(fieldColumn(content, QStringLiteral("Duration"), m_duration), 1);
     column->addLayout(row);
 
     m_past = placementCaption(content, QStringLiteral("calendar.placement.past"));
-    m_past->setText(QStringLiteral("\u26A0 This date is in the past."));
+    m_past->setText(Strings::App::thisDateIsInThe2());
     column->addWidget(m_past);
     m_eventsStatus = placementCaption(content, QStringLiteral("calendar.placement.events"));
     column->addWidget(m_eventsStatus);
-    m_retry = new DetailActionButton(QStringLiteral("arrow.clockwise"), QStringLiteral("Try again"), content);
+    m_retry = new DetailActionButton(QStringLiteral("arrow.clockwise"), Strings::Common::tryAgain(), content);
     m_retry->setObjectName(QStringLiteral("calendar.placement.retry"));
-    m_retry->setText(QStringLiteral("Try again"));
+    m_retry->setText(Strings::Common::tryAgain());
     connect(m_retry, &QAbstractButton::clicked, m_model, &CalendarPlacementBarModel::retryRequested);
     column->addWidget(m_retry, 0, Qt::AlignLeft);
     m_conflicts = new QWidget(content);
@@ -339,9 +339,9 @@ CalendarPlacementBar::CalendarPlacementBar(CalendarPlacementBarModel *model, QWi
 
     auto *footer = new QHBoxLayout;
     footer->setContentsMargins(20, 20, 20, 20);
-    auto *cancel = new DetailActionButton(QStringLiteral("xmark"), QStringLiteral("Cancel"), this);
+    auto *cancel = new DetailActionButton(QStringLiteral("xmark"), Strings::Common::cancel(), this);
     cancel->setObjectName(QStringLiteral("calendar.placement.cancel"));
-    cancel->setText(QStringLiteral("Cancel"));
+    cancel->setText(Strings::Common::cancel());
     connect(cancel, &QAbstractButton::clicked, m_model, &CalendarPlacementBarModel::cancelRequested);
     footer->addWidget(cancel);
     footer->addStretch(1);

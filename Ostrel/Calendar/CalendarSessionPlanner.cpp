@@ -1,5 +1,7 @@
 #include "Ostrel/Calendar/CalendarSessionPlanner.h"
 
+#include "OstrelKit/Strings/Strings.h"
+
 #include "Ostrel/Calendar/CalendarPlanningRules.h"
 #include "Ostrel/Calendar/CalendarSources.h"
 
@@ -25,11 +27,11 @@ CalendarSessionPlanner::CalendarSessionPlanner(TasksCalendarModel &model, Calend
     m_noticeText->setObjectName(QStringLiteral("calendar.planner.noticeText"));
     m_noticeText->setWordWrap(true);
     row->addWidget(m_noticeText, 1);
-    m_undoButton = new QPushButton(QStringLiteral("Undo"), m_notice);
+    m_undoButton = new QPushButton(Strings::Common::undo(), m_notice);
     m_undoButton->setObjectName(QStringLiteral("calendar.planner.undo"));
     connect(m_undoButton, &QPushButton::clicked, this, &CalendarSessionPlanner::undo);
     row->addWidget(m_undoButton);
-    auto *dismiss = new QPushButton(QStringLiteral("Dismiss"), m_notice);
+    auto *dismiss = new QPushButton(Strings::App::dismiss(), m_notice);
     dismiss->setObjectName(QStringLiteral("calendar.planner.dismiss"));
     connect(dismiss, &QPushButton::clicked, this, [this] {
         m_undo = std::monostate{};
@@ -153,7 +155,7 @@ void CalendarSessionPlanner::submitBar()
             closeBar();
             if (undo) {
                 m_undo = *undo;
-                showNotice(QStringLiteral("Work session moved."), true);
+                showNotice(Strings::App::workSessionMoved(), true);
             }
         } else {
             timing.conflictOverrides = accepted;
@@ -167,7 +169,7 @@ void CalendarSessionPlanner::submitBar()
             m_barModel->setDraft(draft);
         } else {
             closeBar();
-            showNotice(QStringLiteral("This work session changed elsewhere. Nothing was moved."), false);
+            showNotice(Strings::App::thisWorkSessionChangedElsewhere(), false);
         }
         return;
     } catch (const std::exception &) {
@@ -198,13 +200,13 @@ void CalendarSessionPlanner::editSession(const CalendarSessionEditIntent &intent
         const std::optional<CalendarSessionUndo> undo = m_services.editing.submit(intent, task, sessions(), canSchedule(), {});
         if (undo) {
             m_undo = *undo;
-            showNotice(QStringLiteral("Work session moved."), true);
+            showNotice(Strings::App::workSessionMoved(), true);
         }
     } catch (const CalendarSessionEditFailure &failure) {
         if (failure.kind() == CalendarSessionEditFailure::Kind::conflicts && task)
             openBar(std::move(draft), *task);
         else
-            showNotice(QStringLiteral("This work session changed elsewhere. Nothing was moved."), false);
+            showNotice(Strings::App::thisWorkSessionChangedElsewhere(), false);
         return;
     } catch (const std::exception &) {
         if (task) {
@@ -220,9 +222,9 @@ void CalendarSessionPlanner::removeSession(const QString &sessionID)
 {
     try {
         m_undo = m_services.editing.removal(sessionID, canSchedule());
-        showNotice(QStringLiteral("Work session removed from the calendar."), true);
+        showNotice(Strings::App::workSessionRemovedFromThe(), true);
     } catch (const std::exception &) {
-        showNotice(QStringLiteral("This work session could not be removed. It changed elsewhere or scheduling is unavailable."), false);
+        showNotice(Strings::App::thisWorkSessionCouldNot(), false);
         return;
     }
     reload();
@@ -244,7 +246,7 @@ void CalendarSessionPlanner::undo()
             return;
         }
     } catch (const std::exception &) {
-        showNotice(QStringLiteral("This change can no longer be undone."), false);
+        showNotice(Strings::App::thisChangeCanNoLonger(), false);
         return;
     }
     reload();

@@ -128,15 +128,15 @@ QByteArray settingExpansionFlag(bool expanded, const QString &key, const QByteAr
 QString calendarConnectionErrorMessage(const std::optional<QString> &code, bool eventAccessAttempt)
 {
     if (code == QLatin1String("already_linked"))
-        return QStringLiteral("That Google account is linked to another Ostrel account. Choose another Google account.");
+        return Strings::App::thatGoogleAccountIsLinked();
     if (code == QLatin1String("account_mismatch"))
-        return QStringLiteral("Choose the same account to reconnect. Your connected accounts haven't changed.");
+        return Strings::App::chooseTheSameAccountTo();
     if (code == QLatin1String("connection_changed"))
-        return QStringLiteral("This connection changed. Start again from Calendar settings.");
+        return Strings::App::thisConnectionChangedStartAgain();
     if (code == QLatin1String("policy_denied"))
-        return QStringLiteral("Your organization blocked event access. Check with your administrator, or keep using calendar reading.");
+        return Strings::App::yourOrganizationBlockedEventAccess();
     if (eventAccessAttempt)
-        return QStringLiteral("Event access couldn't be updated. Check your connection and try again.");
+        return Strings::App::eventAccessCouldntBeUpdated();
     return QStringLiteral("Couldn\u2019t connect this account. Try again.");
 }
 
@@ -154,18 +154,18 @@ bool calendarLinkIsValid(const QString &link)
 QString calendarSourceStatusText(const CalendarSourceOut &source, bool syncing, Date now, const GregorianCalendar &calendar)
 {
     if (!source.isAvailable())
-        return QStringLiteral("Unavailable in your account. Your selection is saved.");
+        return Strings::App::unavailableInYourAccountYour();
     if (source.isProviderCalendar() && !source.enabled)
-        return QStringLiteral("Automatic sync is off");
+        return Strings::App::automaticSyncIsOff();
     if (source.enabled && (syncing || source.syncState.rawValue() == QLatin1String("pending")))
         return QStringLiteral("Syncing…");
     if (source.needsReconsent())
-        return QStringLiteral("Reconnect to keep syncing your calendar.");
+        return Strings::Accounts::reconnectToKeepSyncingYour();
     if (source.lastError)
-        return QStringLiteral("Couldn’t sync calendars. Try again.");
+        return Strings::App::couldntSyncCalendarsTryAgain();
     if (source.lastSyncedAt)
         return Strings::Settings::syncedAgoText(NoteRowDate::relativeText(*source.lastSyncedAt, now, calendar));
-    return QStringLiteral("Not synced yet");
+    return Strings::Settings::notSyncedYet();
 }
 
 } // namespace ostrel::calendar

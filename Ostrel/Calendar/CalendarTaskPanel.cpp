@@ -1,5 +1,7 @@
 #include "Ostrel/Calendar/CalendarTaskPanel.h"
 
+#include "OstrelKit/Strings/Strings.h"
+
 #include "Ostrel/Calendar/CalendarPlanningRules.h"
 
 #include "Ostrel/Design/Typography.h"
@@ -40,7 +42,7 @@ CalendarTaskPanel::CalendarTaskPanel(Environment environment, CalendarTaskDragCo
     header->setSpacing(8);
     m_listChoice = new QComboBox(this);
     m_listChoice->setObjectName(QStringLiteral("calendar.tasks.lists"));
-    m_listChoice->setAccessibleName(QStringLiteral("Browse task lists"));
+    m_listChoice->setAccessibleName(Strings::App::browseTaskLists());
     m_listChoice->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     connect(m_listChoice, &QComboBox::activated, this, [this](int index) {
         const QVariant id = m_listChoice->itemData(index);
@@ -49,8 +51,8 @@ CalendarTaskPanel::CalendarTaskPanel(Environment environment, CalendarTaskDragCo
     header->addWidget(m_listChoice, 1);
     m_filterButton = new QToolButton(this);
     m_filterButton->setObjectName(QStringLiteral("calendar.tasks.filters"));
-    m_filterButton->setToolTip(QStringLiteral("Filter tasks"));
-    m_filterButton->setAccessibleName(QStringLiteral("Filter tasks"));
+    m_filterButton->setToolTip(Strings::App::filterTasks());
+    m_filterButton->setAccessibleName(Strings::App::filterTasks());
     m_filterButton->setText(QStringLiteral("\u2261"));
     connect(m_filterButton, &QToolButton::clicked, this, &CalendarTaskPanel::showFilterMenu);
     header->addWidget(m_filterButton);
@@ -58,7 +60,7 @@ CalendarTaskPanel::CalendarTaskPanel(Environment environment, CalendarTaskDragCo
 
     m_search = new QLineEdit(this);
     m_search->setObjectName(QStringLiteral("calendar.tasks.search"));
-    m_search->setPlaceholderText(QStringLiteral("Search tasks"));
+    m_search->setPlaceholderText(Strings::App::searchTasks());
     m_search->setClearButtonEnabled(true);
     connect(m_search, &QLineEdit::textChanged, this, &CalendarTaskPanel::refresh);
     auto *searchRow = new QHBoxLayout;
@@ -130,7 +132,7 @@ void CalendarTaskPanel::rebuildListChoices()
 {
     const QSignalBlocker block(m_listChoice);
     m_listChoice->clear();
-    m_listChoice->addItem(QStringLiteral("All lists"));
+    m_listChoice->addItem(Strings::App::allLists());
     for (const TaskListOut &list : m_lists)
         m_listChoice->addItem(list.name, QVariant::fromValue<qlonglong>(list.id));
     int current = 0;
@@ -154,15 +156,15 @@ void CalendarTaskPanel::showFilterMenu()
     };
     using D = CalendarTaskFilters::Deadline;
     menu.addSection(QStringLiteral("Scheduling"));
-    item(QStringLiteral("All open tasks"), !m_filters.noUpcomingTime, [this] { m_filters.noUpcomingTime = false; });
-    item(QStringLiteral("No upcoming time"), m_filters.noUpcomingTime, [this] { m_filters.noUpcomingTime = true; });
+    item(Strings::App::allOpenTasks(), !m_filters.noUpcomingTime, [this] { m_filters.noUpcomingTime = false; });
+    item(Strings::App::noUpcomingTime(), m_filters.noUpcomingTime, [this] { m_filters.noUpcomingTime = true; });
     menu.addSection(QStringLiteral("Deadline"));
-    item(QStringLiteral("Any date"), m_filters.deadline == D::any, [this] { m_filters.deadline = D::any; });
-    item(QStringLiteral("Due today"), m_filters.deadline == D::today, [this] { m_filters.deadline = D::today; });
-    item(QStringLiteral("Due this week"), m_filters.deadline == D::week, [this] { m_filters.deadline = D::week; });
+    item(Strings::App::anyDate(), m_filters.deadline == D::any, [this] { m_filters.deadline = D::any; });
+    item(Strings::App::dueToday(), m_filters.deadline == D::today, [this] { m_filters.deadline = D::today; });
+    item(Strings::App::dueThisWeek(), m_filters.deadline == D::week, [this] { m_filters.deadline = D::week; });
     if (m_filters.noUpcomingTime || m_filters.deadline != D::any) {
         menu.addSeparator();
-        QAction *clear = menu.addAction(QStringLiteral("Clear filters"));
+        QAction *clear = menu.addAction(Strings::App::clearFilters());
         connect(clear, &QAction::triggered, this, [this] {
             m_filters.noUpcomingTime = false;
             m_filters.deadline = D::any;
@@ -174,7 +176,7 @@ void CalendarTaskPanel::showFilterMenu()
 
 QString CalendarTaskPanel::summaryText() const
 {
-    QString title = QStringLiteral("All lists");
+    QString title = Strings::App::allLists();
     if (const auto *list = std::get_if<CalendarTaskScope::List>(&m_scope.value))
         for (const TaskListOut &l : m_lists)
             if (l.id == list->id) {
@@ -227,7 +229,7 @@ void CalendarTaskPanel::refresh()
     m_rows->setUpdatesEnabled(true);
     const bool empty = rows.empty();
     m_empty->setVisible(empty);
-    m_empty->setText(m_search->text().trimmed().isEmpty() ? QStringLiteral("No tasks to plan") : QStringLiteral("No matching tasks"));
+    m_empty->setText(m_search->text().trimmed().isEmpty() ? Strings::App::noTasksToPlan() : Strings::App::noMatchingTasks());
     m_rows->setVisible(!empty);
 }
 

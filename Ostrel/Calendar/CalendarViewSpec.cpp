@@ -1,5 +1,7 @@
 #include "Ostrel/Calendar/CalendarViewSpec.h"
 
+#include "OstrelKit/Strings/Strings.h"
+
 #include "Ostrel/Calendar/CalendarFormat.h"
 
 #include "Ostrel/Calendar/CalendarPlanningRules.h"
@@ -186,7 +188,7 @@ TimeGridSpec timeGridSpec(TasksCalendarModel &model, double canvasWidth, const A
             if (model.selectedEventID() == TasksCalendarModel::eventSelectionKey(segment.event, day))
                 item.outline = color;
             item.accessibleName = segment.event.title;
-            item.accessibleHint = QStringLiteral("View event details");
+            item.accessibleHint = Strings::App::viewEventDetails();
             if (model.canDragEvent(segment.event)) {
                 item.movable = true;
                 item.startHandle = cal.isSameDay(segment.event.startDate, day);
@@ -207,16 +209,16 @@ TimeGridSpec timeGridSpec(TasksCalendarModel &model, double canvasWidth, const A
             item.frame = itemFrame(segment.start, segment.end, laneOf(item.layoutID), dw, hh).translated(originX, 0);
             const TaskOut *task = taskByID.value(segment.session.taskID);
             const bool selected = model.selectedTaskID() == segment.session.taskID;
-            item.title = task ? task->title : QStringLiteral("Work session");
+            item.title = task ? task->title : Strings::App::workSession();
             item.strikeThrough = task && task->done;
             if (segment.session.endsAt.secondsSince(segment.session.startsAt) >= 2700)
                 item.timeText = timeText(segment.session.startsAt, cal) + QStringLiteral(" \u2013 ") + timeText(segment.session.endsAt, cal);
             if (model.planning()) {
                 const auto state = model.planning()->sessionState(segment.session.id);
                 if (state == WorkSessionSyncState::failed || state == WorkSessionSyncState::conflict)
-                    item.statusText = QStringLiteral("Couldn't sync this session");
+                    item.statusText = Strings::App::couldntSyncThisSession();
                 else if (state == WorkSessionSyncState::pending || state == WorkSessionSyncState::localOnly)
-                    item.statusText = QStringLiteral("Waiting to sync");
+                    item.statusText = Strings::App::waitingToSync();
             }
             item.fill = withAlpha(spec.accent, selected ? 0.28 : 0.15);
             item.outline = withAlpha(spec.accent, 0.45);
@@ -398,7 +400,7 @@ MonthSpec monthSpec(TasksCalendarModel &model, QSizeF available, const Appearanc
             MonthChipSpec chip;
             chip.kind = MonthChipSpec::Kind::session;
             const TaskOut *task = findTask(model.tasks(), session.taskID);
-            chip.title = task ? task->title : QStringLiteral("Work session");
+            chip.title = task ? task->title : Strings::App::workSession();
             chip.fill = withAlpha(spec.accent, 0.12);
             chip.bar = spec.label;
             chip.taskID = session.taskID;

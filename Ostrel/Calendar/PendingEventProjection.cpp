@@ -1,5 +1,7 @@
 #include "Ostrel/Calendar/PendingEventProjection.h"
 
+#include "OstrelKit/Strings/Strings.h"
+
 #include "OstrelKit/Base/JsonReader.h"
 #include "OstrelKit/Models/APIDate.h"
 
@@ -265,7 +267,7 @@ void apply(const Entry &entry, Projection &result, const DateInterval &interval,
     projected.startDate = *start;
     projected.endDate = *end;
     projected.isAllDay = draft->isAllDay;
-    projected.sourceName = target ? target->sourceName : QStringLiteral("Waiting to sync");
+    projected.sourceName = target ? target->sourceName : Strings::App::waitingToSync();
     if (target) {
         projected.externalUID = target->externalUID;
         projected.color = target->color;

@@ -1,5 +1,9 @@
 #include "Ostrel/Calendar/ServiceCalendarEventStore.h"
 
+#include "Ostrel/Design/TimerSleep.h"
+
+#include "OstrelKit/Strings/Strings.h"
+
 #include "Ostrel/Calendar/PendingEventProjection.h"
 #include "Ostrel/Calendar/TaskCalendarEventPage.h"
 #include "OstrelKit/Base/Cancellation.h"
@@ -67,12 +71,7 @@ ServiceCalendarEventStore::ServiceCalendarEventStore(ReadCache &disk, Environmen
         };
     }
     if (!m_env.wait)
-        m_env.wait = [](double seconds) -> QCoro::Task<> {
-            QTimer timer;
-            timer.setSingleShot(true);
-            timer.start(std::chrono::milliseconds(qint64(seconds * 1000)));
-            co_await timer;
-        };
+        m_env.wait = timerSleep;
 }
 
 ServiceCalendarEventStore::~ServiceCalendarEventStore()
@@ -362,10 +361,10 @@ std::optional<QString> ServiceCalendarEventStore::statusMessage() const
     };
     // Each rule looks at every entry before the next rule: a reconsent anywhere comes first.
     if (anyConnection([](const auto &c) { return c.status == QLatin1String("needs_reconsent"); }))
-        return QStringLiteral("Sign in again in Calendar settings to resume calendar updates.");
+        return Strings::App::signInAgainInCalendar();
     if (anyConnection([](const auto &c) { return c.status != QLatin1String("active"); }))
-        return QStringLiteral("A calendar account is disconnected.");
-    const QString someFailed = QStringLiteral("Some calendars couldn't update. Review their status in Calendar settings.");
+        return Strings::App::aCalendarAccountIsDisconnected();
+    const QString someFailed = Strings::App::someCalendarsCouldntUpdateReview();
     if (anyEnabled([](const auto &s) {
             return s.availability != QLatin1String("available") || s.syncState == QLatin1String("error")
                    || s.syncState == QLatin1String("needs_reconsent");
@@ -374,7 +373,7 @@ std::optional<QString> ServiceCalendarEventStore::statusMessage() const
     if (anyConnection([](const auto &c) { return c.discoveryState == QLatin1String("error"); }))
         return someFailed;
     if (!sources.empty() && !anyEnabled([](const auto &) { return true; }))
-        return QStringLiteral("No calendars are selected. Choose calendars in Calendar settings.");
+        return Strings::App::noCalendarsAreSelectedChoose();
     const QString updating = QStringLiteral("Calendar updates are in progress\u2026");
     if (anyEnabled([](const auto &s) { return s.syncState == QLatin1String("pending") || !s.lastSyncedAt; }))
         return updating;

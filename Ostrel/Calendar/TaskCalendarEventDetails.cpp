@@ -65,8 +65,9 @@ DetailActionButton *actionButton(const QString &icon, const QString &title, QWid
 
 TaskCalendarEventDetails::TaskCalendarEventDetails(TaskCalendarEvent event, TaskCalendarEventDetailsModel::Services services,
                                                    TaskCalendarEventDetailsModel::Owner owner, Actions actions, QWidget *parent)
-    : QFrame(parent), m_actions(std::move(actions))
+    : EventPanelFrame(parent), m_actions(std::move(actions))
 {
+    setPanelHooks({[this] { m_model->appear(); }, [this] { m_model->disappear(); }, [this] { m_model->close(); }});
     setObjectName(QStringLiteral("calendar.event.details"));
     m_model = std::make_unique<TaskCalendarEventDetailsModel>(std::move(event), std::move(services), std::move(owner));
     if (!m_actions.isInline) {
@@ -85,27 +86,6 @@ TaskCalendarEventDetails::TaskCalendarEventDetails(TaskCalendarEvent event, Task
                                                                          self->m_model->eventsChanged();
                                                                  });
     rebuild();
-}
-
-void TaskCalendarEventDetails::showEvent(QShowEvent *event)
-{
-    QFrame::showEvent(event);
-    m_model->appear();
-}
-
-void TaskCalendarEventDetails::hideEvent(QHideEvent *event)
-{
-    QFrame::hideEvent(event);
-    m_model->disappear();
-}
-
-void TaskCalendarEventDetails::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        m_model->close();
-        return;
-    }
-    QFrame::keyPressEvent(event);
 }
 
 QString TaskCalendarEventDetails::joinTitle(const QUrl &joinURL)
@@ -378,8 +358,8 @@ void TaskCalendarEventDetails::addActions(QVBoxLayout *column)
         auto *line = new QFrame(m_content);
         line->setFrameShape(QFrame::HLine);
         column->addWidget(line);
-        column->addWidget(new QLabel(QStringLiteral("Private preparation and notes"), m_content));
-        column->addWidget(caption(QStringLiteral("Open in Meetings to prepare, add private notes, or view meeting history."), m_content));
+        column->addWidget(new QLabel(Strings::App::privatePreparationAndNotes(), m_content));
+        column->addWidget(caption(Strings::App::openInMeetingsToPrepare(), m_content));
         auto *open = actionButton(QStringLiteral("square.and.pencil"), Strings::App::openInMeetings(), m_content);
         open->setObjectName(QStringLiteral("ostrel.calendar.open-meetings"));
         connect(open, &QAbstractButton::clicked, this, [this] { m_actions.onOpenMeeting(); });
@@ -395,12 +375,12 @@ void TaskCalendarEventDetails::addActions(QVBoxLayout *column)
         const CalendarEventAccessOut &access = context->access;
         if (!access.canEdit && !access.canRespond)
             column->addWidget(caption(access.state == QLatin1String("write_pending")
-                                          ? QStringLiteral("Another calendar change is still syncing. Try again after it finishes.")
+                                          ? Strings::App::anotherCalendarChangeIsStill()
                                           : QStringLiteral("This event\u2019s recurrence or permissions require its calendar editor."),
                                       m_content));
         const CalendarEventEditContext chosen = *context;
         if (access.canEdit) {
-            auto *edit = actionButton(QStringLiteral("pencil"), QStringLiteral("Edit event"), m_content);
+            auto *edit = actionButton(QStringLiteral("pencil"), Strings::App::editEvent(), m_content);
             edit->setObjectName(QStringLiteral("calendar.event.edit"));
             edit->setBusy(model.scopeLoading());
             connect(edit, &QAbstractButton::clicked, this, [this, chosen] {
@@ -422,7 +402,7 @@ void TaskCalendarEventDetails::addActions(QVBoxLayout *column)
             column->addWidget(cancel, 0, Qt::AlignLeft);
         }
         if (access.canRespond && !model.replyOperation()) {
-            auto *reply = actionButton(QStringLiteral("arrow.up"), QStringLiteral("Reply to invitation"), m_content);
+            auto *reply = actionButton(QStringLiteral("arrow.up"), Strings::App::replyToInvitation(), m_content);
             reply->setObjectName(QStringLiteral("calendar.event.reply"));
             connect(reply, &QAbstractButton::clicked, this, [this] {
                 m_model->askReply();
@@ -458,7 +438,7 @@ void TaskCalendarEventDetails::addActions(QVBoxLayout *column)
     }
     const std::optional<QUrl> link = providerCalendarLink(context && context->providerURL ? context->providerURL : model.event().providerURL);
     if (link) {
-        auto *open = actionButton(QStringLiteral("arrow.up.right"), QStringLiteral("Open in calendar"), m_content);
+        auto *open = actionButton(QStringLiteral("arrow.up.right"), Strings::App::openInCalendar(), m_content);
         const QUrl url = *link;
         connect(open, &QAbstractButton::clicked, this, [this, url] {
             if (m_actions.openURL)
@@ -475,14 +455,14 @@ void TaskCalendarEventDetails::showScopeChoice(bool cancelling)
         return;
     auto *menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->setTitle(cancelling ? QStringLiteral("Which events do you want to cancel?") : QStringLiteral("Which events do you want to edit?"));
+    menu->setTitle(cancelling ? Strings::App::whichEventsDoYouWant() : Strings::App::whichEventsDoYouWant2());
     menu->addSection(menu->title());
-    menu->addAction(QStringLiteral("This event"), this, [this, cancelling] { m_model->loadScopedContext(QStringLiteral("occurrence"), cancelling); });
-    menu->addAction(QStringLiteral("All events in this series"), this,
+    menu->addAction(Strings::App::thisEvent(), this, [this, cancelling] { m_model->loadScopedContext(QStringLiteral("occurrence"), cancelling); });
+    menu->addAction(Strings::App::allEventsInThisSeries(), this,
                     [this, cancelling] { m_model->loadScopedContext(QStringLiteral("series"), cancelling); });
     if (context->providerURL) {
         const QUrl url = *context->providerURL;
-        menu->addAction(QStringLiteral("This and following\u2026 in calendar"), this, [this, url] {
+        menu->addAction(Strings::App::thisAndFollowingInCalendar(), this, [this, url] {
             if (m_actions.openURL)
                 m_actions.openURL(url);
         });
@@ -505,8 +485,8 @@ void TaskCalendarEventDetails::showReplyChoice()
     auto *menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->setObjectName(QStringLiteral("calendar.event.reply-dialog"));
-    menu->addSection(context->seriesID ? QStringLiteral("Sends your response for this occurrence only.")
-                                       : QStringLiteral("Sends your response to the calendar."));
+    menu->addSection(context->seriesID ? Strings::App::sendsYourResponseForThis()
+                                       : Strings::App::sendsYourResponseToThe());
     const CalendarEventEditContext chosen = *context;
     const std::pair<const char *, const char *> answers[] = {
         {"Accept invitation", "accepted"}, {"Reply maybe", "tentative"}, {"Decline invitation", "declined"}};

@@ -8,7 +8,7 @@
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QDialog>
-#include <QtWidgets/QFrame>
+#include "Ostrel/Calendar/EventPanelFrame.h"
 
 #include <functional>
 #include <memory>
@@ -17,7 +17,7 @@ class QVBoxLayout;
 
 namespace ostrel::calendar {
 
-class TaskCalendarEventDetails : public QFrame {
+class TaskCalendarEventDetails : public EventPanelFrame {
     Q_OBJECT
 public:
     struct Actions {
@@ -43,11 +43,6 @@ public:
 
     // "Join with Zoom", else "Join meeting".
     static QString joinTitle(const QUrl &joinURL);
-
-protected:
-    void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void rebuild();

@@ -1,5 +1,7 @@
 #include "Ostrel/Calendar/TaskCalendarEventPage.h"
 
+#include "OstrelKit/Strings/Strings.h"
+
 #include "Ostrel/Calendar/CalendarEventText.h"
 #include "OstrelKit/Base/JsonReader.h"
 #include "OstrelKit/Models/APIDate.h"
@@ -31,7 +33,7 @@ Date requiredDate(const JsonNode &object, std::string_view key)
         node.fail(QStringLiteral("expected a date text"));
     const std::optional<Date> date = APIDate::parse(node.stringView());
     if (!date)
-        node.fail(QStringLiteral("Invalid calendar date"));
+        node.fail(Strings::App::invalidCalendarDate());
     return *date;
 }
 

@@ -1,5 +1,7 @@
 #include "Ostrel/Calendar/TasksCalendarView.h"
 
+#include "OstrelKit/Strings/Strings.h"
+
 #include "Ostrel/Calendar/OverviewGrids.h"
 #include "Ostrel/Calendar/TimeGridCanvas.h"
 #include "Ostrel/Calendar/TimeGridHeader.h"
@@ -40,25 +42,25 @@ TasksCalendarView::TasksCalendarView(TasksCalendarModel &model, QWidget *parent)
     auto *nav = new QHBoxLayout(m_navigation);
     nav->setContentsMargins(18, 16, 18, 10);
     nav->setSpacing(8);
-    m_back = new QPushButton(QStringLiteral("Lists"), m_navigation);
+    m_back = new QPushButton(Strings::App::lists(), m_navigation);
     m_back->setObjectName(QStringLiteral("calendar.backToLists"));
-    m_back->setToolTip(QStringLiteral("Back to lists"));
+    m_back->setToolTip(Strings::Tasks::backToLists());
     m_title = new QLabel(m_navigation);
     m_title->setObjectName(QStringLiteral("calendar.title"));
     m_title->setFont(Typography::font(19, QFont::Bold));
     m_title->setAlignment(Qt::AlignCenter);
     auto *previous = new QPushButton(QStringLiteral("\u2039"), m_navigation);
     previous->setObjectName(QStringLiteral("calendar.previous"));
-    previous->setToolTip(QStringLiteral("Previous week"));
-    previous->setAccessibleName(QStringLiteral("Previous week"));
+    previous->setToolTip(Strings::Tasks::previousWeek());
+    previous->setAccessibleName(Strings::Tasks::previousWeek());
     auto *today = new QPushButton(QStringLiteral("\u25C9"), m_navigation);
     today->setObjectName(QStringLiteral("calendar.thisWeek"));
-    today->setToolTip(QStringLiteral("This week"));
-    today->setAccessibleName(QStringLiteral("This week"));
+    today->setToolTip(Strings::Tasks::thisWeek());
+    today->setAccessibleName(Strings::Tasks::thisWeek());
     auto *next = new QPushButton(QStringLiteral("\u203A"), m_navigation);
     next->setObjectName(QStringLiteral("calendar.next"));
-    next->setToolTip(QStringLiteral("Next week"));
-    next->setAccessibleName(QStringLiteral("Next week"));
+    next->setToolTip(Strings::Tasks::nextWeek());
+    next->setAccessibleName(Strings::Tasks::nextWeek());
     nav->addWidget(m_back);
     nav->addWidget(m_title, 1);
     nav->addWidget(previous);
@@ -80,7 +82,7 @@ TasksCalendarView::TasksCalendarView(TasksCalendarModel &model, QWidget *parent)
     m_status = new QLabel(statusRow);
     m_status->setObjectName(QStringLiteral("calendar.status"));
     m_status->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)));
-    m_retry = new QPushButton(QStringLiteral("Try again"), statusRow);
+    m_retry = new QPushButton(Strings::Common::tryAgain(), statusRow);
     m_retry->setObjectName(QStringLiteral("calendar.tryAgain"));
     m_retry->setFlat(true);
     connect(m_retry, &QPushButton::clicked, this, [this] { m_model.requestRefresh(true); });
@@ -96,9 +98,9 @@ TasksCalendarView::TasksCalendarView(TasksCalendarModel &model, QWidget *parent)
     access->setSpacing(6);
     auto *accessIcon = new QLabel(QStringLiteral("\u26A0"), m_accessRow);
     accessIcon->setFont(Typography::font(11, QFont::Normal));
-    auto *accessText = new QLabel(QStringLiteral("Calendar access is off"), m_accessRow);
+    auto *accessText = new QLabel(Strings::App::calendarAccessIsOff(), m_accessRow);
     accessText->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Medium)));
-    auto *openSettings = new QPushButton(QStringLiteral("Open Calendar settings"), m_accessRow);
+    auto *openSettings = new QPushButton(Strings::App::openCalendarSettings(), m_accessRow);
     openSettings->setObjectName(QStringLiteral("calendar.openCalendarSettings"));
     openSettings->setFlat(true);
     openSettings->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::DemiBold)));
@@ -110,7 +112,7 @@ TasksCalendarView::TasksCalendarView(TasksCalendarModel &model, QWidget *parent)
     access->addStretch();
     layout->addWidget(m_accessRow);
 
-    m_hint = new QLabel(QStringLiteral("Nothing planned this week. Choose a day to add a task."), this);
+    m_hint = new QLabel(Strings::App::nothingPlannedThisWeekChoose(), this);
     m_hint->setObjectName(QStringLiteral("calendar.nothingPlanned"));
     m_hint->setContentsMargins(16, 0, 16, 8);
     m_hint->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)));

@@ -1,5 +1,7 @@
 #include "Ostrel/Calendar/TimeGridCanvas.h"
 
+#include "OstrelKit/Strings/Strings.h"
+
 #include "Ostrel/Calendar/CalendarAccessibility.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/Typography.h"
@@ -53,15 +55,15 @@ TimeGridCanvas::TimeGridCanvas(TasksCalendarModel &model, QWidget *parent) : QWi
     cardLayout->setSpacing(10);
     m_field = new QLineEdit(m_card);
     m_field->setObjectName(QStringLiteral("calendar.quickCreateTitle"));
-    m_field->setPlaceholderText(QStringLiteral("New task"));
+    m_field->setPlaceholderText(Strings::App::newTask());
     m_field->setFrame(false);
     m_cardDate = new QLabel(m_card);
     m_cardDate->setObjectName(QStringLiteral("calendar.quickCreateDate"));
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
-    m_cancel = new QPushButton(QStringLiteral("Cancel"), m_card);
-    m_cancel->setToolTip(QStringLiteral("Cancel (\u238B)"));
-    m_add = new QPushButton(QStringLiteral("Add task"), m_card);
+    m_cancel = new QPushButton(Strings::Common::cancel(), m_card);
+    m_cancel->setToolTip(Strings::Tasks::cancelEscape());
+    m_add = new QPushButton(Strings::Tasks::addTask(), m_card);
     m_add->setObjectName(QStringLiteral("calendar.quickCreateAdd"));
     m_add->setDefault(true);
     buttons->addWidget(m_cancel);
@@ -438,10 +440,10 @@ void TimeGridCanvas::contextMenuEvent(QContextMenuEvent *event)
     const bool editable = m_model.canEditSession(session);
     QMenu menu(this);
     if (item->task && !item->task->done && m_model.callbacks().onCompleteTask)
-        menu.addAction(QStringLiteral("Complete task"), this, [this, session] { m_model.completeSessionTask(session); });
+        menu.addAction(Strings::App::completeTask(), this, [this, session] { m_model.completeSessionTask(session); });
     if (editable) {
-        menu.addAction(QStringLiteral("Edit time"), this, [this, session] { m_model.editSessionTime(session); });
-        menu.addAction(QStringLiteral("Remove from calendar"), this, [this, session] { m_model.removeSession(session); });
+        menu.addAction(Strings::App::editTime(), this, [this, session] { m_model.editSessionTime(session); });
+        menu.addAction(Strings::App::removeFromCalendar(), this, [this, session] { m_model.removeSession(session); });
     }
     if (!menu.isEmpty())
         menu.exec(event->globalPos());

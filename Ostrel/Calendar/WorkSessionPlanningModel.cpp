@@ -1,5 +1,7 @@
 #include "Ostrel/Calendar/WorkSessionPlanningModel.h"
 
+#include "OstrelKit/Strings/Strings.h"
+
 #include "Ostrel/Calendar/CalendarPlacementAvailability.h"
 #include "Ostrel/Calendar/CalendarPlanningRules.h"
 #include "OstrelKit/Base/Cancellation.h"
@@ -20,7 +22,7 @@ namespace ostrel::calendar {
 
 namespace {
 
-const QString kRefreshFailed = QStringLiteral("Couldn't refresh your plan. Try refreshing again.");
+const QString kRefreshFailed = Strings::App::couldntRefreshYourPlanTry();
 
 bool overlapsStrictly(const WorkSessionOut &session, const DateInterval &interval)
 {

@@ -1,5 +1,7 @@
 #include "Ostrel/Notes/NoteChecklistTasks.h"
 
+#include "Ostrel/Design/TimerSleep.h"
+
 #include "Ostrel/Notes/NoteChecklists.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Models/TaskOut.h"
@@ -37,12 +39,7 @@ NoteChecklistTasks::Backend NoteChecklistTasks::Backend::live()
         co_await OpHub::shared().patchTask(taskID, std::move(fields));
     };
     b.cancelPending = [](QString noteID, QStringList titles) { OpHub::shared().cancelPromotions(noteID, titles); };
-    b.sleep = [](double seconds) -> QCoro::Task<> {
-        QTimer timer;
-        timer.setSingleShot(true);
-        timer.start(int(seconds * 1000));
-        co_await timer;
-    };
+    b.sleep = timerSleep;
     b.defaults = &UserDefaults::standard();
     return b;
 }

@@ -1,5 +1,7 @@
 #include "Ostrel/Settings/AccountsSettingsModel.h"
 
+#include "OstrelKit/Strings/Strings.h"
+
 #include "OstrelKit/Auth/AuthClient.h"
 #include "OstrelKit/Models/APIDate.h"
 #include "OstrelKit/Support/Log.h"
@@ -447,7 +449,7 @@ QCoro::Task<void> AccountsSettingsModel::performConnect(QString provider, std::o
         co_return;
     }
     if (existing && callback.value(QStringLiteral("connection_id")) != QString::number(existing->id)) {
-        reportConnectionFailure(QStringLiteral("This connection changed. Start again from Calendar settings."));
+        reportConnectionFailure(Strings::App::thisConnectionChangedStartAgain());
         finish();
         co_return;
     }
@@ -519,7 +521,7 @@ QCoro::Task<void> AccountsSettingsModel::performEventAccessRemoval(ConnectionOut
         co_return;
     if (!ok) {
         if (current(generation)) {
-            m_errorMessage = QStringLiteral("Event access couldn't be updated. Check your connection and try again.");
+            m_errorMessage = Strings::App::eventAccessCouldntBeUpdated();
             m_busy = false;
             emitChanged();
         }
@@ -554,6 +556,14 @@ QCoro::Task<void> AccountsSettingsModel::performDisconnect(ConnectionOut connect
     }
     if (!self)
         co_return;
+    co_await settleAccountChange(failure, generation);
+}
+
+// After a send that changed connections or sources: its error, then a reload that ends the change,
+// for the generation it started in.
+QCoro::Task<void> AccountsSettingsModel::settleAccountChange(std::exception_ptr failure, QUuid generation)
+{
+    QPointer<AccountsSettingsModel> self(this);
     if (failure && current(generation))
         m_errorMessage = FriendlyError::message(failure);
     if (current(generation) && m_services.signedIn()) {
@@ -747,7 +757,7 @@ QCoro::Task<void> AccountsSettingsModel::performAccountSync(ConnectionOut connec
     }
     if (current(generation)) {
         ProductTelemetry::reportCalendarSyncTimeout();
-        m_errorMessage = QStringLiteral("Calendars are still syncing. Check their status and try again if needed.");
+        m_errorMessage = Strings::App::calendarsAreStillSyncingCheck();
     }
     finishSync();
 }
@@ -785,16 +795,7 @@ QCoro::Task<void> AccountsSettingsModel::performSourceChange(CalendarSourceOut s
     }
     if (!self)
         co_return;
-    if (failure && current(generation))
-        m_errorMessage = FriendlyError::message(failure);
-    if (current(generation) && m_services.signedIn()) {
-        co_await reload(false);
-        if (self)
-            finishAccountChange(generation);
-    } else if (current(generation)) {
-        m_busy = false;
-        emitChanged();
-    }
+    co_await settleAccountChange(failure, generation);
 }
 
 void AccountsSettingsModel::showLinkEditor()

@@ -17,6 +17,7 @@
 #include <QtCore/QSet>
 #include <QtCore/QUrl>
 #include <QtCore/QUuid>
+#include <exception>
 
 #include <chrono>
 #include <functional>
@@ -129,6 +130,7 @@ private:
     void reportConnectionFailure(const QString &text);
     void cancelAccountWork();
     void finishAccountChange(const QUuid &generation);
+    QCoro::Task<void> settleAccountChange(std::exception_ptr failure, QUuid generation);
     bool discoveryAdvanced(const ConnectionOut &fresh) const;
     void startPolls();
 

@@ -20,6 +20,7 @@
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Sync/OpHub.h"
 
+#include "tests/e2e/notes/ProgramLife.h"
 #include "tests/support/ChildTest.h"
 #include "tests/support/SecretServiceSession.h"
 #include "tests/support/StandInAccount.h"
@@ -46,19 +47,6 @@
 namespace ostrel::test {
 namespace {
 
-QString calendarLifeValue(const char *name)
-{
-    return QString::fromUtf8(qgetenv(name));
-}
-
-app::MainWindow *mainWindow()
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *window = qobject_cast<app::MainWindow *>(w))
-            return window;
-    return nullptr;
-}
-
 void click(QWidget *parent, const char *name)
 {
     auto *button = parent->findChild<QPushButton *>(QString::fromLatin1(name));
@@ -68,22 +56,12 @@ void click(QWidget *parent, const char *name)
 
 TEST(CalendarLife, Run)
 {
-    const QString step = calendarLifeValue("OSTREL_CALENDAR_LIFE");
+    const QString step = lifeValue("OSTREL_CALENDAR_LIFE");
     if (step.isEmpty())
         GTEST_SKIP() << "started by CalendarEndToEnd only";
-    DesignSystem::install(*qApp);
-    installNotesSection();
-    app::OstrelApp program;
-    program.start();
-    bool ended = false;
-    program.delegate().hooks().terminate = [&ended] { ended = true; };
-    if (!AuthClient::shared().isSignedIn())
-        runTask(AuthClient::shared().login(calendarLifeValue("OSTREL_CALENDAR_EMAIL"), calendarLifeValue("OSTREL_CALENDAR_PASSWORD")));
-    ASSERT_TRUE(AuthClient::shared().isSignedIn());
-    ASSERT_TRUE(QTest::qWaitFor([] { return mainWindow() != nullptr; }, 20000));
-    app::MainWindow *window = mainWindow();
-    window->resize(1300, 860);
-    window->show();
+    ProgramLife life;
+    ASSERT_NO_FATAL_FAILURE(life.start(lifeValue("OSTREL_CALENDAR_EMAIL"), lifeValue("OSTREL_CALENDAR_PASSWORD"), QSize(1300, 860)));
+    app::MainWindow *window = life.window();
     // In front, as the window a person works in: the calendar works only while it is.
     window->activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(window, 10000));
@@ -105,7 +83,7 @@ TEST(CalendarLife, Run)
             << AuthClient::shared().accountUserID().value_or(QStringLiteral("none")).toStdString() << " active " << model.isActive();
         std::cout << "status-line: " << model.statusLine()->toStdString() << std::endl;
     } else {
-        const QString seeded = calendarLifeValue("OSTREL_CALENDAR_TASK");
+        const QString seeded = lifeValue("OSTREL_CALENDAR_TASK");
         // Modes from the page's header, then a day header opens its day.
         click(page, "calendar.mode.month");
         EXPECT_EQ(model.viewMode(), calendar::CalendarViewMode::month);
@@ -156,26 +134,10 @@ TEST(CalendarLife, Run)
         QTest::qWait(300);
         ASSERT_TRUE(QTest::qWaitFor([] { return OpHub::shared().queue().empty(); }, 30000));
     }
-    program.delegate().requestQuit();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 20000));
+    life.quit();
 }
 
 // ---- the parent ----
-
-QJsonValue call(const QByteArray &method, const QUrl &url, const QString &token, const QJsonObject &body = {})
-{
-    QNetworkAccessManager manager;
-    QNetworkRequest request(url);
-    request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    QNetworkReply *reply = manager.sendCustomRequest(request, method, body.isEmpty() ? QByteArray() : QJsonDocument(body).toJson());
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    loop.exec();
-    const QJsonDocument doc = QJsonDocument::fromJson(reply->readAll());
-    reply->deleteLater();
-    return doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object());
-}
 
 QString wire(const QDateTime &time)
 {
@@ -185,9 +147,7 @@ QString wire(const QDateTime &time)
 TEST(CalendarEndToEnd, MovesAndCreatesReachTheServiceAndFailingReadsAreSaid)
 {
     TempFolder home{false};
-    for (const char *name : {"data", "config", "cache", "state", "runtime", "service"})
-        QDir().mkpath(home.file(QString::fromLatin1(name)));
-    QFile::setPermissions(home.file(QStringLiteral("runtime")), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    makeLifeHome(home);
     auto service = std::make_unique<StandInService>(home.file(QStringLiteral("service")));
     ASSERT_TRUE(service->isRunning());
     const StandInAccount account = StandInAccount::signUp(*service, QStringLiteral("calendar@example.com"), QStringLiteral("calendar password 1"));
@@ -200,47 +160,32 @@ TEST(CalendarEndToEnd, MovesAndCreatesReachTheServiceAndFailingReadsAreSaid)
     const QDate today = QDateTime::currentDateTimeUtc().date();
     const QDateTime ten(today, QTime(10, 0), Qt::UTC);
     std::int64_t inbox = 0;
-    for (const QJsonValue &list : call("GET", api(QStringLiteral("/api/task-lists")), account.accessToken).toArray())
+    for (const QJsonValue &list : callService("GET", api(QStringLiteral("/api/task-lists")), account.accessToken).toArray())
         if (list.toObject().value(QStringLiteral("system_key")).toString() == QStringLiteral("inbox"))
             inbox = list.toObject().value(QStringLiteral("id")).toInteger();
     ASSERT_NE(inbox, 0);
-    const QJsonObject created = call("POST", api(QStringLiteral("/api/tasks")), account.accessToken,
+    const QJsonObject created = callService("POST", api(QStringLiteral("/api/tasks")), account.accessToken,
                                      {{"title", "Seeded task"}, {"list_id", qint64(inbox)}, {"due_at", wire(ten)}})
                                     .toObject();
     const QString seeded = created.value(QStringLiteral("id")).toVariant().toString();
     ASSERT_FALSE(seeded.isEmpty()) << QJsonDocument(created).toJson().toStdString();
 
     const auto life = [&](const QString &step) {
-        QProcess child;
-        QProcessEnvironment env = childTestEnvironment();
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home.file(QStringLiteral("data")));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.file(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_CACHE_HOME"), home.file(QStringLiteral("cache")));
-        env.insert(QStringLiteral("XDG_STATE_HOME"), home.file(QStringLiteral("state")));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.file(QStringLiteral("runtime")));
-        env.insert(QStringLiteral("HOME"), home.path());
+        QProcessEnvironment env = lifeEnvironment(home, base);
         env.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
-        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromUtf8(SecretServiceSession::shared().busAddress()));
-        env.insert(QStringLiteral("OSTREL_INFO_QSTServerURL"), base);
         env.insert(QStringLiteral("OSTREL_INFO_OSTREL_FEATURE_FLAGS_HOST"), base);
         env.insert(QStringLiteral("OSTREL_INFO_OSTREL_FEATURE_FLAGS_PROJECT_TOKEN"), QStringLiteral("otk_calendar"));
         env.insert(QStringLiteral("OSTREL_CALENDAR_LIFE"), step);
         env.insert(QStringLiteral("OSTREL_CALENDAR_EMAIL"), account.email);
         env.insert(QStringLiteral("OSTREL_CALENDAR_PASSWORD"), account.password);
         env.insert(QStringLiteral("OSTREL_CALENDAR_TASK"), seeded);
-        child.setProcessEnvironment(env);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=CalendarLife.Run")});
-        EXPECT_TRUE(child.waitForFinished(240000)) << step.toStdString();
-        const QString out = QString::fromUtf8(child.readAllStandardOutput());
-        EXPECT_EQ(child.exitCode(), 0) << step.toStdString() << "\n" << out.toStdString() << "\n"
-                                       << QString::fromUtf8(child.readAllStandardError()).right(6000).toStdString();
-        return out;
+        return runLife(env, QStringLiteral("CalendarLife.Run"), step);
     };
 
     life(QStringLiteral("plan"));
     std::optional<QString> movedDue;
     std::optional<QString> createdDue;
-    for (const QJsonValue &value : call("GET", api(QStringLiteral("/api/tasks")), account.accessToken).toArray()) {
+    for (const QJsonValue &value : callService("GET", api(QStringLiteral("/api/tasks")), account.accessToken).toArray()) {
         const QJsonObject task = value.toObject();
         if (task.value(QStringLiteral("id")).toVariant().toString() == seeded)
             movedDue = task.value(QStringLiteral("due_at")).toString();

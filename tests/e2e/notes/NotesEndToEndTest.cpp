@@ -24,6 +24,7 @@
 #include "OstrelKit/Saves/SaveHub.h"
 #include "OstrelKit/Sync/OpHub.h"
 
+#include "tests/e2e/notes/ProgramLife.h"
 #include "tests/support/ChildTest.h"
 #include "tests/support/SecretServiceSession.h"
 #include "tests/support/StandInAccount.h"
@@ -42,6 +43,7 @@
 #include <QtNetwork/QNetworkReply>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QToolButton>
@@ -53,19 +55,6 @@ namespace ostrel::test {
 namespace {
 
 // ---- one life of the program (the child) ----
-
-QString lifeValue(const char *name)
-{
-    return QString::fromUtf8(qgetenv(name));
-}
-
-app::MainWindow *findMainWindow()
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *window = qobject_cast<app::MainWindow *>(w))
-            return window;
-    return nullptr;
-}
 
 // Types into the editor page as a person does: the keys go to the web view's input widget.
 void typeInEditor(VeskEditor *editor, const QString &text)
@@ -85,22 +74,9 @@ TEST(NotesLife, Run)
     const QString step = lifeValue("OSTREL_NOTES_LIFE");
     if (step.isEmpty())
         GTEST_SKIP() << "started by NotesEndToEnd only";
-    DesignSystem::install(*qApp);
-    installNotesSection();
-    app::OstrelApp program;
-    program.start();
-    bool ended = false;
-    program.delegate().hooks().terminate = [&ended] { ended = true; };
-
-    if (!AuthClient::shared().isSignedIn()) {
-        runTask(AuthClient::shared().login(lifeValue("OSTREL_NOTES_EMAIL"), lifeValue("OSTREL_NOTES_PASSWORD")));
-    }
-    ASSERT_TRUE(AuthClient::shared().isSignedIn());
-    ASSERT_TRUE(QTest::qWaitFor([] { return findMainWindow() != nullptr; }, 20000));
-    app::MainWindow *window = findMainWindow();
-    window->resize(1300, 800);
-    window->show();
-    ASSERT_NE(window->shell(), nullptr);
+    ProgramLife life;
+    ASSERT_NO_FATAL_FAILURE(life.start(lifeValue("OSTREL_NOTES_EMAIL"), lifeValue("OSTREL_NOTES_PASSWORD"), QSize(1300, 800)));
+    app::MainWindow *window = life.window();
     window->shell()->state().switchSection(AppSection::notes);
     NotesPage *page = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (page = window->findChild<NotesPage *>()) != nullptr && page->isVisible(); }, 20000));
@@ -129,8 +105,26 @@ TEST(NotesLife, Run)
         ASSERT_TRUE(QTest::qWaitFor([&] { return editor->coordinator()->generation() >= 1; }, 20000));
         runTask(editor->webView()->pageView()->evaluateAwaited(QStringLiteral("window.vesk.editor.commands.focus('end')")));
         QTest::qWait(200);
+        const auto pageValue = [&](const char *script) {
+            return runTask(editor->webView()->pageView()->evaluateAwaited(QString::fromLatin1(script)));
+        };
+        // No standing row of commands: "/" offers them by their titles, and goes with its menu.
+        EXPECT_FALSE(pageValue("document.body.innerText.includes('bulletList')").toBool());
+        QTest::keyClicks(editor->webView()->focusProxy(), QStringLiteral("/"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pageValue("window.vesk.state.menu.length").toInt() > 0; }, 10000));
+        const QStringList offered = pageValue("window.vesk.state.menu").toStringList();
+        EXPECT_TRUE(offered.contains(QStringLiteral("Bullet list")) && offered.contains(QStringLiteral("Generate a template\u2026")))
+            << offered.join(',').toStdString();
+        EXPECT_FALSE(offered.contains(QStringLiteral("bulletList")));
+        QTest::keyClick(editor->webView()->focusProxy(), Qt::Key_Backspace);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pageValue("window.vesk.state.menu.length").toInt() == 0; }, 10000));
+        auto *words = page->findChild<QLabel *>(QStringLiteral("ostrel.notes.wordCount"));
+        ASSERT_NE(words, nullptr);
+        EXPECT_EQ(words->text(), QString()) << "an empty note shows no count";
         typeInEditor(editor, QStringLiteral("Groceries\nBuy for the weekend\n[ ] milk"));
         ASSERT_TRUE(QTest::qWaitFor([&] { return page->model().body()->contains(QStringLiteral("milk")); }, 20000));
+        // The count follows the typing (the checklist box is no word).
+        EXPECT_TRUE(QTest::qWaitFor([&] { return words->text() == QStringLiteral("6 words"); }, 5000)) << words->text().toStdString();
         // The toolbar's writing menu: "Continue writing" from the service, reviewed, then appended.
         NoteToolbar *toolbar = page->toolbar();
         ASSERT_TRUE(toolbar->isVisible());
@@ -186,38 +180,16 @@ TEST(NotesLife, Run)
         ASSERT_TRUE(QTest::qWaitFor([] { return OpHub::shared().queue().empty() && !SaveHub::shared().isSaving()
                                                 && SaveHub::shared().pendingIDs(SaveHub::Kind::note).isEmpty(); }, 30000));
     }
-    program.delegate().requestQuit();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 20000));
+    life.quit();
 }
 
 // ---- the parent ----
-
-struct Http {
-    QNetworkAccessManager manager;
-    QJsonObject call(const QByteArray &method, const QUrl &url, const QString &token, const QJsonObject &body = {})
-    {
-        QNetworkRequest request(url);
-        request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-        QNetworkReply *reply = manager.sendCustomRequest(request, method, body.isEmpty() ? QByteArray() : QJsonDocument(body).toJson());
-        QEventLoop loop;
-        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        loop.exec();
-        const QByteArray bytes = reply->readAll();
-        reply->deleteLater();
-        const QJsonDocument doc = QJsonDocument::fromJson(bytes);
-        return doc.isArray() ? QJsonObject{{"items", doc.array()}} : doc.object();
-    }
-};
 
 class NotesEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        for (const char *name : {"data", "config", "cache", "state", "runtime"})
-            QDir().mkpath(home.file(QString::fromLatin1(name)));
-        QFile::setPermissions(home.file(QStringLiteral("runtime")), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        QDir().mkpath(home.file(QStringLiteral("service")));
+        makeLifeHome(home);
         service = std::make_unique<StandInService>(home.file(QStringLiteral("service")));
         ASSERT_TRUE(service->isRunning());
         account = StandInAccount::signUp(*service, QStringLiteral("notes@example.com"), QStringLiteral("notes password 1"));
@@ -228,37 +200,21 @@ protected:
     // or a closed port while it is stopped.
     QString life(const QString &step, const QMap<QString, QString> &extra = {})
     {
-        QProcess child;
-        QProcessEnvironment env = childTestEnvironment();
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home.file(QStringLiteral("data")));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.file(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_CACHE_HOME"), home.file(QStringLiteral("cache")));
-        env.insert(QStringLiteral("XDG_STATE_HOME"), home.file(QStringLiteral("state")));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.file(QStringLiteral("runtime")));
-        env.insert(QStringLiteral("HOME"), home.path());
-        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromUtf8(SecretServiceSession::shared().busAddress()));
-        env.insert(QStringLiteral("OSTREL_INFO_QSTServerURL"), serverURL);
+        QProcessEnvironment env = lifeEnvironment(home, serverURL);
         env.insert(QStringLiteral("OSTREL_NOTES_LIFE"), step);
         env.insert(QStringLiteral("OSTREL_NOTES_EMAIL"), account.email);
         env.insert(QStringLiteral("OSTREL_NOTES_PASSWORD"), account.password);
         for (auto it = extra.begin(); it != extra.end(); ++it)
             env.insert(it.key(), it.value());
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::SeparateChannels);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=NotesLife.Run")});
-        EXPECT_TRUE(child.waitForFinished(240000)) << step.toStdString();
-        const QString out = QString::fromUtf8(child.readAllStandardOutput());
-        const QString err = QString::fromUtf8(child.readAllStandardError());
-        EXPECT_EQ(child.exitCode(), 0) << step.toStdString() << "\n" << out.toStdString() << "\n" << err.right(6000).toStdString();
-        return out;
+        return runLife(env, QStringLiteral("NotesLife.Run"), step);
     }
 
     QUrl api(const QString &path) const { return QUrl(service->baseUrl().toString() + path); }
 
-    QJsonObject note(const QString &id) { return http.call("GET", api(QStringLiteral("/api/notes/") + id), account.accessToken); }
+    QJsonObject note(const QString &id) { return callService("GET", api(QStringLiteral("/api/notes/") + id), account.accessToken).toObject(); }
     QJsonArray notes()
     {
-        return http.call("GET", api(QStringLiteral("/api/notes")), account.accessToken).value(QStringLiteral("items")).toArray();
+        return callService("GET", api(QStringLiteral("/api/notes")), account.accessToken).toArray();
     }
 
     // The same address as before: the saved session belongs to that server.
@@ -284,7 +240,6 @@ protected:
     std::unique_ptr<StandInService> service;
     StandInAccount account;
     QString serverURL;
-    Http http;
 };
 
 TEST_F(NotesEndToEnd, WrittenOfflineAcrossRestartsEverythingReachesTheServiceAndAConflictKeepsACopy)
@@ -320,9 +275,10 @@ TEST_F(NotesEndToEnd, WrittenOfflineAcrossRestartsEverythingReachesTheServiceAnd
         EXPECT_TRUE(body.contains(QString::fromUtf8(words))) << words << "\n" << body.toStdString();
 
     // Another device changes the note while this one writes offline against the older version.
-    const QJsonObject changed = http.call("PATCH", api(QStringLiteral("/api/notes/") + id), account.accessToken,
+    const QJsonObject changed = callService("PATCH", api(QStringLiteral("/api/notes/") + id), account.accessToken,
                                           {{"body_md", "# Groceries\n\nchanged on the phone"},
-                                           {"base_updated_at", stored.value(QStringLiteral("updated_at"))}});
+                                           {"base_updated_at", stored.value(QStringLiteral("updated_at"))}})
+                                  .toObject();
     ASSERT_EQ(changed.value(QStringLiteral("body_md")).toString(), QStringLiteral("# Groceries\n\nchanged on the phone"))
         << QJsonDocument(changed).toJson().constData();
     stopService();
@@ -346,12 +302,12 @@ TEST_F(NotesEndToEnd, WrittenOfflineAcrossRestartsEverythingReachesTheServiceAnd
     EXPECT_TRUE(copyFound);
 
     // A locked note, listed and opened: its text reaches no file the program writes.
-    const QJsonObject secret = http.call("POST", api(QStringLiteral("/api/notes")), account.accessToken);
+    const QJsonObject secret = callService("POST", api(QStringLiteral("/api/notes")), account.accessToken).toObject();
     const QString secretID = secret.value(QStringLiteral("id")).toString();
     ASSERT_FALSE(secretID.isEmpty());
-    http.call("PATCH", api(QStringLiteral("/api/notes/") + secretID), account.accessToken,
+    callService("PATCH", api(QStringLiteral("/api/notes/") + secretID), account.accessToken,
               {{"title", "Diary"}, {"body_md", "# Diary\n\nsafe combination 4417-secret-words"}});
-    const QJsonObject locked = http.call("PATCH", api(QStringLiteral("/api/notes/") + secretID), account.accessToken, {{"locked", true}});
+    const QJsonObject locked = callService("PATCH", api(QStringLiteral("/api/notes/") + secretID), account.accessToken, {{"locked", true}}).toObject();
     ASSERT_TRUE(locked.value(QStringLiteral("locked")).toBool());
     life(QStringLiteral("browse"), {{QStringLiteral("OSTREL_NOTES_ID"), secretID}, {QStringLiteral("OSTREL_NOTES_OTHER"), id}});
     int files = 0;

@@ -28,6 +28,7 @@
 #include "OstrelKit/Settings/SettingsCatalog.h"
 #include "OstrelKit/Support/ProductTelemetry.h"
 
+#include "tests/e2e/notes/ProgramLife.h"
 #include "tests/support/ChildTest.h"
 #include "tests/support/SecretServiceSession.h"
 #include "tests/support/StandInAccount.h"
@@ -56,16 +57,6 @@
 namespace ostrel::test {
 namespace {
 
-QString settingsLifeValue(const char *name) { return qEnvironmentVariable(name); }
-
-app::MainWindow *settingsMainWindow()
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *window = qobject_cast<app::MainWindow *>(w))
-            return window;
-    return nullptr;
-}
-
 // The events the stand-in's analytics intake has recorded, as their raw JSON.
 QByteArray recordedEventsJson(const QString &server)
 {
@@ -87,23 +78,15 @@ void clickCentre(QWidget *w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect(
 
 TEST(SettingsLife, Run)
 {
-    const QString server = settingsLifeValue("OSTREL_SETTINGS_SERVER");
+    const QString server = lifeValue("OSTREL_SETTINGS_SERVER");
     if (server.isEmpty())
         GTEST_SKIP() << "started by SettingsEndToEnd only";
     // The analytics intake is the stand-in's.
     InfoDictionary::setOverride(InfoDictionary::kAnalyticsProjectToken, QStringLiteral("otk_settingsendtoend"));
     InfoDictionary::setOverride(InfoDictionary::kAnalyticsHost, server);
-    DesignSystem::install(*qApp);
-    app::OstrelApp program;
-    program.start();
-    bool ended = false;
-    program.delegate().hooks().terminate = [&ended] { ended = true; };
-    runTask(AuthClient::shared().login(settingsLifeValue("OSTREL_SETTINGS_EMAIL"), settingsLifeValue("OSTREL_SETTINGS_PASSWORD")));
-    ASSERT_TRUE(AuthClient::shared().isSignedIn());
-    ASSERT_TRUE(QTest::qWaitFor([] { return settingsMainWindow() != nullptr && settingsMainWindow()->shell() != nullptr; }, 20000));
-    app::MainWindow *window = settingsMainWindow();
-    window->resize(1300, 860);
-    window->show();
+    ProgramLife life;
+    ASSERT_NO_FATAL_FAILURE(life.start(lifeValue("OSTREL_SETTINGS_EMAIL"), lifeValue("OSTREL_SETTINGS_PASSWORD"), QSize(1300, 860), false));
+    app::MainWindow *window = life.window();
     window->activateWindow();
     QTest::qWait(200);
     MeetingsWindowState &shell = window->shell()->state();
@@ -233,7 +216,7 @@ TEST(SettingsLife, Run)
     clickCentre(form->schemeTile(QStringLiteral("light")));
     FrostedSettings::shared().setEnabled(true);
     QTest::qWait(200);
-    const QString photo = settingsLifeValue("OSTREL_SETTINGS_PHOTO");
+    const QString photo = lifeValue("OSTREL_SETTINGS_PHOTO");
     FrostedAppearanceSettings *pane = form->frostedPane();
     pane->setImagePicker([photo](QWidget *owner) {
         QFileDialog dialog(owner, QStringLiteral("Choose image"));
@@ -284,8 +267,7 @@ TEST(SettingsLife, Run)
     EXPECT_EQ(FrostedSettings::shared().selection().background, FrostedAppearance::Background::lake);
     EXPECT_FALSE(form->restoreButton()->isEnabled());
 
-    program.delegate().requestQuit();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 20000));
+    life.quit();
 }
 
 // ---- the parent ----
@@ -293,10 +275,7 @@ TEST(SettingsLife, Run)
 TEST(SettingsEndToEnd, APersonSetsUpTheProgramFromTheSettings)
 {
     TempFolder home{false};
-    for (const char *name : {"data", "config", "cache", "state", "runtime"})
-        QDir().mkpath(home.file(QString::fromLatin1(name)));
-    QFile::setPermissions(home.file(QStringLiteral("runtime")), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    QDir().mkpath(home.file(QStringLiteral("service")));
+    makeLifeHome(home);
     StandInService service(home.file(QStringLiteral("service")));
     ASSERT_TRUE(service.isRunning());
     const StandInAccount account = StandInAccount::signUp(service, QStringLiteral("settings@example.com"), QStringLiteral("settings password 1"));
@@ -309,29 +288,13 @@ TEST(SettingsEndToEnd, APersonSetsUpTheProgramFromTheSettings)
     const QString photoPath = home.file(QStringLiteral("red-photo.jpg"));
     ASSERT_TRUE(QImageWriter(photoPath, "jpeg").write(photo));
 
-    QProcess child;
-    QProcessEnvironment env = childTestEnvironment();
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home.file(QStringLiteral("data")));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.file(QStringLiteral("config")));
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), home.file(QStringLiteral("cache")));
-    env.insert(QStringLiteral("XDG_STATE_HOME"), home.file(QStringLiteral("state")));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.file(QStringLiteral("runtime")));
-    env.insert(QStringLiteral("HOME"), home.path());
-    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromUtf8(SecretServiceSession::shared().busAddress()));
-    env.insert(QStringLiteral("OSTREL_INFO_QSTServerURL"), service.baseUrl().toString());
+    QProcessEnvironment env = lifeEnvironment(home, service.baseUrl().toString());
     env.remove(QStringLiteral("OSTREL_TEST_RUN"));
     env.insert(QStringLiteral("OSTREL_SETTINGS_SERVER"), service.baseUrl().toString());
     env.insert(QStringLiteral("OSTREL_SETTINGS_EMAIL"), account.email);
     env.insert(QStringLiteral("OSTREL_SETTINGS_PASSWORD"), account.password);
     env.insert(QStringLiteral("OSTREL_SETTINGS_PHOTO"), photoPath);
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::SeparateChannels);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=SettingsLife.Run")});
-    ASSERT_TRUE(child.waitForFinished(240000));
-    const QString out = QString::fromUtf8(child.readAllStandardOutput());
-    const QString err = QString::fromUtf8(child.readAllStandardError());
-    EXPECT_EQ(child.exitCode(), 0) << out.toStdString() << "\n" << err.right(6000).toStdString();
-    EXPECT_TRUE(out.contains(QStringLiteral("[  PASSED  ] 1 test"))) << out.toStdString();
+    runLife(env, QStringLiteral("SettingsLife.Run"), QStringLiteral("settings"));
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Sync/OpHub.h"
 
+#include "tests/e2e/notes/ProgramLife.h"
 #include "tests/support/ChildTest.h"
 #include "tests/support/SecretServiceSession.h"
 #include "tests/support/StandInAccount.h"
@@ -45,19 +46,6 @@ namespace ostrel::test {
 namespace {
 
 // ---- one life of the program (the child) ----
-
-QString tasksLifeValue(const char *name)
-{
-    return QString::fromUtf8(qgetenv(name));
-}
-
-app::MainWindow *tasksWindow()
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *window = qobject_cast<app::MainWindow *>(w))
-            return window;
-    return nullptr;
-}
 
 QListWidgetItem *itemNamed(QListWidget *list, const QString &name)
 {
@@ -136,23 +124,12 @@ bool outboxSent()
 
 TEST(TasksLife, Run)
 {
-    const QString step = tasksLifeValue("OSTREL_TASKS_LIFE");
+    const QString step = lifeValue("OSTREL_TASKS_LIFE");
     if (step.isEmpty())
         GTEST_SKIP() << "started by TasksEndToEnd only";
-    DesignSystem::install(*qApp);
-    installNotesSection();
-    app::OstrelApp program;
-    program.start();
-    bool ended = false;
-    program.delegate().hooks().terminate = [&ended] { ended = true; };
-    if (!AuthClient::shared().isSignedIn())
-        runTask(AuthClient::shared().login(tasksLifeValue("OSTREL_TASKS_EMAIL"), tasksLifeValue("OSTREL_TASKS_PASSWORD")));
-    ASSERT_TRUE(AuthClient::shared().isSignedIn());
-    ASSERT_TRUE(QTest::qWaitFor([] { return tasksWindow() != nullptr; }, 20000));
-    app::MainWindow *window = tasksWindow();
-    window->resize(1300, 800);
-    window->show();
-    ASSERT_NE(window->shell(), nullptr);
+    ProgramLife life;
+    ASSERT_NO_FATAL_FAILURE(life.start(lifeValue("OSTREL_TASKS_EMAIL"), lifeValue("OSTREL_TASKS_PASSWORD"), QSize(1300, 800)));
+    app::MainWindow *window = life.window();
     window->shell()->state().switchSection(AppSection::tasks);
     TasksPage *page = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (page = window->findChild<TasksPage *>()) != nullptr && page->isVisible(); }, 20000));
@@ -252,37 +229,16 @@ TEST(TasksLife, Run)
     if (step != QLatin1String("offline")) {
         ASSERT_TRUE(QTest::qWaitFor(outboxSent, 30000));
     }
-    program.delegate().requestQuit();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 20000));
+    life.quit();
 }
 
 // ---- the parent ----
-
-struct TasksHttp {
-    QNetworkAccessManager manager;
-    QJsonValue call(const QByteArray &method, const QUrl &url, const QString &token, const QJsonObject &body = {})
-    {
-        QNetworkRequest request(url);
-        request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-        QNetworkReply *reply = manager.sendCustomRequest(request, method, body.isEmpty() ? QByteArray() : QJsonDocument(body).toJson());
-        QEventLoop loop;
-        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        loop.exec();
-        const QJsonDocument doc = QJsonDocument::fromJson(reply->readAll());
-        reply->deleteLater();
-        return doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object());
-    }
-};
 
 class TasksEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        for (const char *name : {"data", "config", "cache", "state", "runtime"})
-            QDir().mkpath(home.file(QString::fromLatin1(name)));
-        QFile::setPermissions(home.file(QStringLiteral("runtime")), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        QDir().mkpath(home.file(QStringLiteral("service")));
+        makeLifeHome(home);
         service = std::make_unique<StandInService>(home.file(QStringLiteral("service")));
         ASSERT_TRUE(service->isRunning());
         serverURL = service->baseUrl().toString();
@@ -292,31 +248,16 @@ protected:
 
     void life(const QString &step)
     {
-        QProcess child;
-        QProcessEnvironment env = childTestEnvironment();
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home.file(QStringLiteral("data")));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.file(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_CACHE_HOME"), home.file(QStringLiteral("cache")));
-        env.insert(QStringLiteral("XDG_STATE_HOME"), home.file(QStringLiteral("state")));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.file(QStringLiteral("runtime")));
-        env.insert(QStringLiteral("HOME"), home.path());
-        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromUtf8(SecretServiceSession::shared().busAddress()));
-        env.insert(QStringLiteral("OSTREL_INFO_QSTServerURL"), serverURL);
+        QProcessEnvironment env = lifeEnvironment(home, serverURL);
         env.insert(QStringLiteral("OSTREL_TASKS_LIFE"), step);
         env.insert(QStringLiteral("OSTREL_TASKS_EMAIL"), account.email);
         env.insert(QStringLiteral("OSTREL_TASKS_PASSWORD"), account.password);
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::SeparateChannels);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=TasksLife.Run")});
-        EXPECT_TRUE(child.waitForFinished(240000)) << step.toStdString();
-        const QString out = QString::fromUtf8(child.readAllStandardOutput());
-        const QString err = QString::fromUtf8(child.readAllStandardError());
-        EXPECT_EQ(child.exitCode(), 0) << step.toStdString() << "\n" << out.toStdString() << "\n" << err.right(6000).toStdString();
+        runLife(env, QStringLiteral("TasksLife.Run"), step);
     }
 
     QUrl api(const QString &path) const { return QUrl(service->baseUrl().toString() + path); }
-    QJsonArray tasks() { return http.call("GET", api(QStringLiteral("/api/tasks")), account.accessToken).toArray(); }
-    QJsonArray lists() { return http.call("GET", api(QStringLiteral("/api/task-lists")), account.accessToken).toArray(); }
+    QJsonArray tasks() { return callService("GET", api(QStringLiteral("/api/tasks")), account.accessToken).toArray(); }
+    QJsonArray lists() { return callService("GET", api(QStringLiteral("/api/task-lists")), account.accessToken).toArray(); }
     QJsonObject taskTitled(const QString &title)
     {
         for (const QJsonValue &v : tasks())
@@ -344,18 +285,17 @@ protected:
     std::unique_ptr<StandInService> service;
     StandInAccount account;
     QString serverURL;
-    TasksHttp http;
 };
 
 TEST_F(TasksEndToEnd, QuickAddListsTagsSearchAndAnOfflineTaskAcrossRestarts)
 {
-    const QJsonObject work = http.call("POST", api(QStringLiteral("/api/task-lists")), account.accessToken,
+    const QJsonObject work = callService("POST", api(QStringLiteral("/api/task-lists")), account.accessToken,
                                        {{"name", "Work"}, {"icon", "briefcase"}}).toObject();
     const qint64 workID = work.value(QStringLiteral("id")).toInteger();
     ASSERT_GT(workID, 0);
-    http.call("POST", api(QStringLiteral("/api/tasks")), account.accessToken,
+    callService("POST", api(QStringLiteral("/api/tasks")), account.accessToken,
               {{"id", "W1"}, {"title", "Weekend plans"}, {"list_id", workID}});
-    http.call("POST", api(QStringLiteral("/api/tasks")), account.accessToken,
+    callService("POST", api(QStringLiteral("/api/tasks")), account.accessToken,
               {{"id", "W2"}, {"title", "Café with Ann"}, {"list_id", workID}, {"parent_id", "W1"}});
 
     life(QStringLiteral("online"));

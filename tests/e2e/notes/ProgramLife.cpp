@@ -1,0 +1,120 @@
+#include "tests/e2e/notes/ProgramLife.h"
+
+#include "Ostrel/App/AppDelegate.h"
+#include "Ostrel/App/MainWindow.h"
+#include "Ostrel/App/OstrelApp.h"
+#include "Ostrel/Design/DesignSystem.h"
+#include "Ostrel/NotesWeb/NotesSection.h"
+#include "OstrelKit/Auth/AuthClient.h"
+#include "OstrelKit/Base/Coro.h"
+
+#include "tests/support/ChildTest.h"
+#include "tests/support/SecretServiceSession.h"
+#include "tests/support/TempFolder.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QEventLoop>
+#include <QtCore/QFile>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QProcess>
+#include <QtNetwork/QNetworkAccessManager>
+#include <QtNetwork/QNetworkReply>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <gtest/gtest.h>
+
+namespace ostrel::test {
+
+void makeLifeHome(const TempFolder &home)
+{
+    for (const char *name : {"data", "config", "cache", "state", "runtime", "service"})
+        QDir().mkpath(home.file(QString::fromLatin1(name)));
+    QFile::setPermissions(home.file(QStringLiteral("runtime")), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+QProcessEnvironment lifeEnvironment(const TempFolder &home, const QString &serverURL)
+{
+    QProcessEnvironment env = childTestEnvironment();
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.file(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.file(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home.file(QStringLiteral("cache")));
+    env.insert(QStringLiteral("XDG_STATE_HOME"), home.file(QStringLiteral("state")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.file(QStringLiteral("runtime")));
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromUtf8(SecretServiceSession::shared().busAddress()));
+    env.insert(QStringLiteral("OSTREL_INFO_QSTServerURL"), serverURL);
+    return env;
+}
+
+QString runLife(const QProcessEnvironment &environment, const QString &testName, const QString &step)
+{
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::SeparateChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + testName});
+    EXPECT_TRUE(child.waitForFinished(240000)) << step.toStdString();
+    const QString out = QString::fromUtf8(child.readAllStandardOutput());
+    const QString err = QString::fromUtf8(child.readAllStandardError());
+    EXPECT_EQ(child.exitCode(), 0) << step.toStdString() << "\n" << out.toStdString() << "\n" << err.right(6000).toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("[  PASSED  ] 1 test"))) << step.toStdString() << "\n" << out.toStdString();
+    return out;
+}
+
+QJsonValue callService(const QByteArray &method, const QUrl &url, const QString &token, const QJsonObject &body)
+{
+    QNetworkAccessManager manager;
+    QNetworkRequest request(url);
+    request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    QNetworkReply *reply = manager.sendCustomRequest(request, method, body.isEmpty() ? QByteArray() : QJsonDocument(body).toJson());
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    const QJsonDocument doc = QJsonDocument::fromJson(reply->readAll());
+    reply->deleteLater();
+    return doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object());
+}
+
+QString lifeValue(const char *name)
+{
+    return qEnvironmentVariable(name);
+}
+
+app::MainWindow *lifeMainWindow()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *window = qobject_cast<app::MainWindow *>(w))
+            return window;
+    return nullptr;
+}
+
+ProgramLife::ProgramLife() = default;
+
+ProgramLife::~ProgramLife() = default;
+
+void ProgramLife::start(const QString &email, const QString &password, QSize size, bool notes)
+{
+    DesignSystem::install(*qApp);
+    if (notes)
+        installNotesSection();
+    m_program = std::make_unique<app::OstrelApp>();
+    m_program->start();
+    m_program->delegate().hooks().terminate = [this] { m_ended = true; };
+    if (!AuthClient::shared().isSignedIn())
+        runTask(AuthClient::shared().login(email, password));
+    ASSERT_TRUE(AuthClient::shared().isSignedIn());
+    ASSERT_TRUE(QTest::qWaitFor([] { return lifeMainWindow() != nullptr && lifeMainWindow()->shell() != nullptr; }, 20000));
+    m_window = lifeMainWindow();
+    m_window->resize(size);
+    m_window->show();
+}
+
+void ProgramLife::quit()
+{
+    m_program->delegate().requestQuit();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_ended; }, 20000));
+}
+
+} // namespace ostrel::test

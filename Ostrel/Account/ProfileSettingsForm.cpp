@@ -1,5 +1,7 @@
 #include "Ostrel/Account/ProfileSettingsForm.h"
 
+#include "OstrelKit/Strings/Strings.h"
+
 #include "Ostrel/Account/AccountPhotoControls.h"
 #include "Ostrel/Account/AccountSettingsSheets.h"
 #include "Ostrel/Account/ProfileAvatarWidget.h"
@@ -82,7 +84,7 @@ ProfileSettingsForm::ProfileSettingsForm(Options options, QWidget *parent) : Set
     if (!m_options.choosePhoto)
         m_options.choosePhoto = [](QWidget *parent) -> std::optional<QString> {
             const QString path = QFileDialog::getOpenFileName(parent, paneText("Change photo"), QString(),
-                                                              QStringLiteral("Images (*.png *.jpg *.jpeg *.heic *.gif *.webp *.bmp *.tif *.tiff)"));
+                                                              Strings::App::imagesPngJpgJpegHeic());
             return path.isEmpty() ? std::nullopt : std::optional(path);
         };
     if (!m_options.signOut)

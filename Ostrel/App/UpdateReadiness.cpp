@@ -1,5 +1,7 @@
 #include "Ostrel/App/UpdateReadiness.h"
 
+#include "OstrelKit/Strings/Strings.h"
+
 #include "OstrelKit/Base/HttpTransfer.h"
 #include "OstrelKit/Base/InfoDictionary.h"
 #include "OstrelKit/Support/AppIdentity.h"
@@ -90,7 +92,7 @@ SoftwareUpdater::SoftwareUpdater()
             throw update::UpdateError(update::UpdateError::Kind::download,
                                       QStringLiteral("The update server answered %1.").arg(reply.status));
         if (reply.body.size() > limit)
-            throw update::UpdateError(update::UpdateError::Kind::download, QStringLiteral("The download is larger than expected."));
+            throw update::UpdateError(update::UpdateError::Kind::download, Strings::App::theDownloadIsLargerThan());
         co_return reply.body;
     };
 }
@@ -176,7 +178,7 @@ QCoro::Task<> SoftwareUpdater::runCheck()
         if (!placement)
             co_return; // a package install: the update is only reported
         if (item->length > update::UpdateInstaller::kMaxArchiveBytes)
-            throw update::UpdateError(update::UpdateError::Kind::download, QStringLiteral("The update is too large."));
+            throw update::UpdateError(update::UpdateError::Kind::download, Strings::App::theUpdateIsTooLarge());
         const QByteArray archive = co_await m_fetch(item->url, item->length);
         if (!self)
             co_return;
@@ -204,7 +206,7 @@ QCoro::Task<> SoftwareUpdater::runCheck()
             abort(QString::fromStdString(error.what()), &error);
     } catch (const std::exception &error) {
         if (self)
-            abort(QStringLiteral("The update could not be downloaded."), &error);
+            abort(Strings::App::theUpdateCouldNotBe(), &error);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "Ostrel/App/WindowToolbarSpec.h"
 
+#include "OstrelKit/Strings/Strings.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -25,11 +27,11 @@ WindowToolbarSpec windowToolbarSpec(const WindowToolbarInput &in)
     const bool enabled = !in.mediaPreviewOpen;
     spec.navigation = {
         {QStringLiteral("ostrel.sidebar.toggle"), QStringLiteral("header.sidebar"),
-         in.sidebarCollapsed ? QStringLiteral("Show sidebar (F9)") : QStringLiteral("Hide sidebar (F9)"),
+         in.sidebarCollapsed ? Strings::Nav::showSidebarControlCommandS() : Strings::Nav::hideSidebarControlCommandS(),
          in.sidebarAvailable && enabled, 14, true, true, false},
-        {QStringLiteral("ostrel.navigation.back"), QStringLiteral("header.back"), QStringLiteral("Back (Alt+Left)"), in.canGoBack && enabled, 14,
+        {QStringLiteral("ostrel.navigation.back"), QStringLiteral("header.back"), Strings::Nav::backCommand(), in.canGoBack && enabled, 14,
          true, true, false},
-        {QStringLiteral("ostrel.navigation.forward"), QStringLiteral("header.forward"), QStringLiteral("Forward (Alt+Right)"),
+        {QStringLiteral("ostrel.navigation.forward"), QStringLiteral("header.forward"), Strings::Nav::forwardCommand(),
          in.canGoForward && enabled, 14, true, true, false},
     };
     const bool status = meetingStatusShown(in.meetingStatus);
@@ -39,7 +41,7 @@ WindowToolbarSpec windowToolbarSpec(const WindowToolbarInput &in)
     spec.showsMeetingStatus = status && !in.mediaPreviewOpen;
     spec.meetingControlWidth = in.windowWidth < 800 ? 190 : 260;
     if (!in.mediaPreviewOpen && !in.helpVisible)
-        spec.help = TopBarButtonSpec{QStringLiteral("ostrel.help.toggle"), QStringLiteral("questionmark"), QStringLiteral("Help (F1)"), true,
+        spec.help = TopBarButtonSpec{QStringLiteral("ostrel.help.toggle"), QStringLiteral("questionmark"), Strings::Help::helpCommand(), true,
                                      16, false, false, true};
     return spec;
 }

@@ -201,7 +201,7 @@ std::optional<QString> chooseWithDialog(const QString &proposedName)
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilter(QStringLiteral("JSON (*.json)"));
+    dialog.setNameFilter(Strings::App::jsonJson());
     dialog.setDefaultSuffix(QStringLiteral("json"));
     dialog.setLabelText(QFileDialog::Accept, S::App::save());
     dialog.selectFile(proposedName);

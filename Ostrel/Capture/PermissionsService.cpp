@@ -1,5 +1,7 @@
 #include "Ostrel/Capture/PermissionsService.h"
 
+#include "OstrelKit/Strings/Strings.h"
+
 #include "Ostrel/Capture/RecordingSession.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Support/FailureReporting.h"
@@ -75,9 +77,9 @@ PermissionsService::System PermissionsService::linuxSystem()
     system.defaultInputName = [] {
         const auto server = audio::AudioModule::inputActivity();
         if (!server || !server->start({}))
-            return QStringLiteral("No input device");
+            return Strings::App::noInputDevice();
         const auto name = server->defaultInputName();
-        return name.empty() ? QStringLiteral("No input device") : QString::fromStdString(name);
+        return name.empty() ? Strings::App::noInputDevice() : QString::fromStdString(name);
     };
     return system;
 }
@@ -263,7 +265,7 @@ bool PermissionsService::liveSystemAudioFlowing() const
 }
 QString PermissionsService::defaultInputDeviceName() const
 {
-    return m_system.defaultInputName ? m_system.defaultInputName() : QStringLiteral("No input device");
+    return m_system.defaultInputName ? m_system.defaultInputName() : Strings::App::noInputDevice();
 }
 
 } // namespace ostrel::capture

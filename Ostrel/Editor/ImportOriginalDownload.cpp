@@ -1,5 +1,7 @@
 #include "Ostrel/Editor/ImportOriginalDownload.h"
 
+#include "OstrelKit/Strings/Strings.h"
+
 #include "OstrelKit/Base/AtomicFile.h"
 #include "OstrelKit/Import/ImportOriginals.h"
 #include "OstrelKit/Server/ServerClient.h"
@@ -25,7 +27,7 @@ Hooks standardHooks()
         QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
         if (folder.isEmpty())
             folder = QDir::homePath();
-        return QFileDialog::getSaveFileName(QApplication::activeWindow(), QStringLiteral("Save the original imported file."),
+        return QFileDialog::getSaveFileName(QApplication::activeWindow(), Strings::App::saveTheOriginalImportedFile(),
                                             QDir(folder).filePath(suggestedName));
     };
     hooks.reportFailure = [](const QString &message) {
@@ -46,7 +48,7 @@ QCoro::Task<QString> download(QString link, QString name, Hooks hooks)
         data = co_await hooks.fetch(*key);
     } catch (const std::exception &error) {
         qCWarning(Log::app()).noquote() << "Downloading an import's original failed:" << error.what();
-        hooks.reportFailure(QStringLiteral("The original file couldn't be downloaded. Check your connection and try again."));
+        hooks.reportFailure(Strings::App::theOriginalFileCouldntBe());
         co_return QString();
     }
     const QString path = hooks.choosePath(suggested);

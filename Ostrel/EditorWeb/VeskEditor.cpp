@@ -1,5 +1,7 @@
 #include "Ostrel/EditorWeb/VeskEditor.h"
 
+#include "OstrelKit/Strings/Strings.h"
+
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/MediaModule.h"
 #include "Ostrel/EditorWeb/EditorWebView.h"
@@ -25,9 +27,9 @@ EditorServices VeskEditor::standardServices()
             dialog->setMimeTypeFilters({QStringLiteral("image/png"), QStringLiteral("image/jpeg"), QStringLiteral("image/gif"),
                                         QStringLiteral("image/webp"), QStringLiteral("image/tiff"), QStringLiteral("image/heic")});
         else if (kind == QLatin1String("audio"))
-            dialog->setNameFilter(QStringLiteral("Audio (*.m4a *.mp3 *.wav *.aac *.flac *.ogg *.mp4)"));
+            dialog->setNameFilter(Strings::App::audioM4aMp3WavAac());
         else
-            dialog->setNameFilter(QStringLiteral("PDF (*.pdf)"));
+            dialog->setNameFilter(Strings::App::pdfPdf());
         // Not modal for the app: the editor keeps working while the dialog is open.
         QObject::connect(dialog, &QFileDialog::filesSelected, dialog, [done](const QStringList &files) { done(files); });
         dialog->open();

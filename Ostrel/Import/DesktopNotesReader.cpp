@@ -1,5 +1,7 @@
 #include "Ostrel/Import/DesktopNotesReader.h"
 
+#include "OstrelKit/Strings/Strings.h"
+
 #include "OstrelKit/Import/ImportCSV.h"
 
 #include <QtCore/QDateTime>
@@ -17,7 +19,7 @@ namespace {
 const QString service = QStringLiteral("org.gnome.Gnote");
 const QString path = QStringLiteral("/org/gnome/Gnote/RemoteControl");
 const QString interfaceName = QStringLiteral("org.gnome.Gnote.RemoteControl");
-const QString unfiled = QStringLiteral("Unfiled notes");
+const QString unfiled = Strings::App::unfiledNotes();
 // Gnote may take a while to start on first activation.
 constexpr int timeoutMs = 25000;
 
@@ -122,7 +124,7 @@ ImportDraft read(const QSet<QString> &notebookIDs, const QDBusConnection &bus)
         candidates.push_back(DesktopNoteConversion::candidate(snapshot, notebook));
     }
     if (candidates.empty())
-        throw ImportCSV::Failure(QStringLiteral("These notebooks hold no notes."));
+        throw ImportCSV::Failure(Strings::App::theseNotebooksHoldNoNotes());
     return ImportDraft::make(labels.join(QStringLiteral(", ")), std::move(candidates));
 }
 

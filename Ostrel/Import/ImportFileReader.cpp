@@ -1,5 +1,7 @@
 #include "Ostrel/Import/ImportFileReader.h"
 
+#include "OstrelKit/Strings/Strings.h"
+
 #include "Ostrel/Design/MediaModule.h"
 #include "OstrelKit/Import/ImportArchive.h"
 #include "OstrelKit/Import/ImportAssetStore.h"
@@ -37,8 +39,8 @@ namespace {
 
 using ImportCSV::Failure;
 
-const QString limitsMessage = QStringLiteral("Choose up to 250 MB, with no file larger than 50 MB.");
-const QString untitled = QStringLiteral("Untitled note");
+const QString limitsMessage = Strings::App::chooseUpTo250Mb();
+const QString untitled = Strings::App::untitledNote();
 
 QString extensionOf(const QString &key)
 {
@@ -88,7 +90,7 @@ QString decodeText(const QByteArray &bytes)
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = decoder(bytes);
     if (decoder.hasError() || text.contains(QChar(0)))
-        throw Failure(QStringLiteral("This file is not UTF-8 text. Save it as UTF-8 and try again."));
+        throw Failure(Strings::App::thisFileIsNotUtf());
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
     return text;
@@ -122,7 +124,7 @@ private:
     {
         const QFileInfo info(path);
         if (info.isSymLink())
-            throw Failure(QStringLiteral("Choose the original file instead of a symbolic link."));
+            throw Failure(Strings::App::chooseTheOriginalFileInstead());
         if (info.isDir()) {
             const QString root = info.absoluteFilePath();
             walk(QDir(root), root, info.fileName());
@@ -169,9 +171,9 @@ private:
             throw Failure(file.errorString());
         m_total += bytes.size();
         if (bytes.size() > ImportArchive::maximumFileBytes || m_total > ImportArchive::maximumTotalBytes)
-            throw Failure(QStringLiteral("The selected files exceed 250 MB."));
+            throw Failure(Strings::App::theSelectedFilesExceed250());
         if (m_files.count(key))
-            throw Failure(QStringLiteral("Two selected files have the same path. Import their folders separately."));
+            throw Failure(Strings::App::twoSelectedFilesHaveThe());
         m_files[key] = bytes;
         std::map<QString, QString> &dates = m_dates[key];
         dates.clear();
@@ -210,7 +212,7 @@ private:
                 for (auto &[path, data] : ImportArchive::entries(bytes)) {
                     const QString inner = key + QLatin1Char('/') + path;
                     if (m_files.count(inner) || m_total + data.size() > ImportArchive::maximumTotalBytes)
-                        throw Failure(QStringLiteral("The expanded files exceed 250 MB or have conflicting paths."));
+                        throw Failure(Strings::App::theExpandedFilesExceed250());
                     m_total += data.size();
                     m_files[inner] = std::move(data);
                     stored.append(inner);
@@ -266,7 +268,7 @@ private:
             static const QSet<QString> types = {"net.daringfireball.markdown", "public.plain-text", "public.utf8-plain-text"};
             if ((version == 1 || version == 2) && types.contains(type) && textFiles == 1)
                 continue;
-            failure(root, QStringLiteral("This TextBundle has an unsupported version, text type or missing text file."));
+            failure(root, Strings::App::thisTextbundleHasAnUnsupported());
             const QString prefix = root + QLatin1Char('/');
             for (auto it = m_files.begin(); it != m_files.end();)
                 it = it->first.startsWith(prefix) ? m_files.erase(it) : std::next(it);
@@ -379,7 +381,7 @@ private:
                 m_candidates.push_back(std::move(candidate));
             return;
         } else if (ext == QLatin1String("zip") || ext == QLatin1String("textpack")) {
-            throw Failure(QStringLiteral("Nested archives aren't imported. Extract this file and choose its folder."));
+            throw Failure(Strings::App::nestedArchivesArentImportedExtract());
         } else {
             item.body = stage(bytes, lastComponent(key), std::nullopt, AssetMode::embed);
             if (ext == QLatin1String("heic") || ext == QLatin1String("heif"))
@@ -554,7 +556,7 @@ private:
             if (const auto updated = ImportENEX::internetDate(note.updated))
                 item.sourceMetadata[QStringLiteral("updated")] = *updated;
             if (note.content.toLower().contains(QLatin1String("<en-crypt"))) {
-                m_candidates.push_back({std::move(item), {QStringLiteral("Unlock this note in Evernote and export it again.")}, true});
+                m_candidates.push_back({std::move(item), {Strings::App::unlockThisNoteInEvernote()}, true});
             } else {
                 m_candidates.push_back({std::move(item), converted.warnings + attachmentWarnings, false});
             }
@@ -569,7 +571,7 @@ private:
                 kept.push_back(std::move(candidate));
         }
         if (kept.empty() && m_failures.empty())
-            throw Failure(QStringLiteral("No supported notes or tasks were found in these files."));
+            throw Failure(Strings::App::noSupportedNotesOrTasks());
         std::vector<ImportCandidate> all;
         for (ImportCandidate &candidate : kept)
             all.push_back(importCandidateWithSourceStatus(std::move(candidate.item), candidate.warnings, candidate.blocked));
@@ -654,7 +656,7 @@ QString makeAsset(const QByteArray &input, const QString &name, const std::optio
     if (mode == AssetMode::embed && (ext == QLatin1String("pdf") || mime == QLatin1String("application/pdf"))) {
         const MediaModule::Functions *media = MediaModule::functions();
         if (!media || !media->pdfOpensUnlocked(bytes))
-            throw Failure(QStringLiteral("This PDF is damaged or password protected."));
+            throw Failure(Strings::App::thisPdfIsDamagedOr());
         kind = QStringLiteral("document");
         mime = QStringLiteral("application/pdf");
     } else if (mode == AssetMode::embed) {
@@ -662,12 +664,12 @@ QString makeAsset(const QByteArray &input, const QString &name, const std::optio
         buffer.open(QIODevice::ReadOnly);
         QImageReader reader(&buffer);
         if (!reader.canRead())
-            throw Failure(QStringLiteral("This image cannot be decoded."));
+            throw Failure(Strings::App::thisImageCannotBeDecoded());
         // The size comes from the header; no pixel is decoded before both checks.
         const QSize size = reader.size();
         if (size.width() < 1 || size.height() < 1 || size.width() > 40'000 || size.height() > 40'000 ||
             qint64(size.width()) * size.height() > 50'000'000)
-            throw Failure(QStringLiteral("This image is too large to import safely."));
+            throw Failure(Strings::App::thisImageIsTooLarge2());
         static const QSet<QString> webTypes = {"image/jpeg", "image/png", "image/gif", "image/webp"};
         if (!webTypes.contains(mime)) {
             reader.setAutoTransform(true);
@@ -677,19 +679,19 @@ QString makeAsset(const QByteArray &input, const QString &name, const std::optio
                 reader.setScaledSize(size.scaled(2048, 2048, Qt::KeepAspectRatio));
             const QImage image = reader.read();
             if (image.isNull())
-                throw Failure(QStringLiteral("This image cannot be decoded."));
+                throw Failure(Strings::App::thisImageCannotBeDecoded());
             QByteArray jpeg;
             QBuffer out(&jpeg);
             out.open(QIODevice::WriteOnly);
             QImageWriter writer(&out, "jpeg");
             writer.setQuality(90);
             if (!writer.write(image))
-                throw Failure(QStringLiteral("This image could not be converted."));
+                throw Failure(Strings::App::thisImageCouldNotBe());
             bytes = jpeg;
             mime = QStringLiteral("image/jpeg");
         }
         if (bytes.size() > 20'971'520)
-            throw Failure(QStringLiteral("This image exceeds the 20 MB upload limit."));
+            throw Failure(Strings::App::thisImageExceedsThe20());
         kind = QStringLiteral("image");
     } else {
         static const QSet<QString> kept = {"application/vnd.openxmlformats-officedocument.wordprocessingml.document",

@@ -1,5 +1,7 @@
 #include "Ostrel/Import/ImportViewModel.h"
 
+#include "OstrelKit/Strings/Strings.h"
+
 #include "Ostrel/Import/DesktopNotesReader.h"
 #include "Ostrel/Import/ImportFileReader.h"
 #include "OstrelKit/Base/Uuid.h"
@@ -24,7 +26,7 @@ using Strings::TextLookup;
 
 namespace {
 
-const QString importedTasks = QStringLiteral("Imported tasks");
+const QString importedTasks = Strings::App::importedTasks();
 constexpr const char *noteLinkPattern = R"(\]\(ostrel://note/([A-Za-z0-9-]+)\))";
 
 QString errorText(const std::exception &error)

@@ -239,7 +239,7 @@ void NoteCategorySuggester::registerSuggestionUndo(const QString &changeID, bool
         return;
     // The step undoes to `applied` and redoes to the opposite; the stack keeps both directions.
     QPointer<NoteCategorySuggester> self(this);
-    m_env.registerUndo(QStringLiteral("Suggested categories"),
+    m_env.registerUndo(Strings::Categories::suggestedCategories(),
                        [self, changeID, applied] {
                            if (self)
                                self->setApplied(changeID, applied, true, false);

@@ -75,22 +75,22 @@ NoteHistorySheet::NoteHistorySheet(QString noteID, std::function<void()> onResto
     f.setWeight(QFont::DemiBold);
     f.setPointSizeF(f.pointSizeF() * 1.15);
     title->setFont(f);
-    auto *note = new QLabel(QStringLiteral("Restoring keeps a snapshot of the current version."), this);
+    auto *note = new QLabel(Strings::Notes::restoringKeepsASnapshotOf(), this);
     header->addWidget(title);
     header->addStretch(1);
     header->addWidget(note);
     layout->addLayout(header);
 
     m_main = new QStackedWidget(this);
-    m_loadingView = new QuietStateView({QStringLiteral("Loading version history…"), {}}, QStringLiteral("doc.text"),
+    m_loadingView = new QuietStateView({Strings::App::loadingVersionHistory(), {}}, QStringLiteral("doc.text"),
                                        QuietStateView::Placement::detail, true, m_main);
-    m_failedView = new QuietStateView({QStringLiteral("Couldn't load version history"), {}}, QStringLiteral("wifi.exclamationmark"),
+    m_failedView = new QuietStateView({Strings::App::couldntLoadVersionHistory(), {}}, QStringLiteral("wifi.exclamationmark"),
                                       QuietStateView::Placement::detail, false, m_main);
-    auto *retry = new QPushButton(QStringLiteral("Try again"));
+    auto *retry = new QPushButton(Strings::Common::tryAgain());
     retry->setObjectName(QStringLiteral("ostrel.history.retry"));
     m_failedView->addAction(retry);
-    m_emptyView = new QuietStateView({QStringLiteral("No versions yet"),
-                                      QStringLiteral("Snapshots are saved as you edit, at most every 10 minutes.")},
+    m_emptyView = new QuietStateView({Strings::Notes::noVersionsYet(),
+                                      Strings::App::snapshotsAreSavedAsYou()},
                                      QStringLiteral("clock.arrow.circlepath"), QuietStateView::Placement::detail, false, m_main);
     m_listArea = new QWidget(m_main);
     auto *row = new QHBoxLayout(m_listArea);
@@ -100,8 +100,8 @@ NoteHistorySheet::NoteHistorySheet(QString noteID, std::function<void()> onResto
     m_list->setObjectName(QStringLiteral("ostrel.history.rows"));
     m_list->setFixedWidth(220);
     m_previewStack = new QStackedWidget(m_listArea);
-    m_previewPlaceholder = new QuietStateView({QStringLiteral("Choose a version"),
-                                               QStringLiteral("Select a snapshot to preview it before restoring.")},
+    m_previewPlaceholder = new QuietStateView({Strings::App::chooseAVersion2(),
+                                               Strings::App::selectASnapshotToPreview()},
                                               QStringLiteral("clock.arrow.circlepath"), QuietStateView::Placement::detail,
                                               false, m_previewStack);
     auto *scroll = new QScrollArea(m_previewStack);
@@ -123,7 +123,7 @@ NoteHistorySheet::NoteHistorySheet(QString noteID, std::function<void()> onResto
     m_footerError = new QLabel(this);
     m_footerError->setObjectName(QStringLiteral("ostrel.history.error"));
     m_footerError->setStyleSheet(QStringLiteral("color: #c62828;"));
-    auto *close = new QPushButton(QStringLiteral("Close"), this);
+    auto *close = new QPushButton(Strings::Common::close(), this);
     m_restore = new QPushButton(Strings::Notes::restoreThisVersion(), this);
     m_restore->setObjectName(QStringLiteral("ostrel.history.restore"));
     m_restore->setAutoDefault(false);
@@ -235,7 +235,7 @@ void NoteHistorySheet::render()
     if (m_loading) {
         m_main->setCurrentWidget(m_loadingView);
     } else if (m_revisions.empty() && m_errorMessage) {
-        m_failedView->setContent({QStringLiteral("Couldn't load version history"), FriendlyError::messageFromText(*m_errorMessage)});
+        m_failedView->setContent({Strings::App::couldntLoadVersionHistory(), FriendlyError::messageFromText(*m_errorMessage)});
         m_main->setCurrentWidget(m_failedView);
     } else if (m_revisions.empty()) {
         m_main->setCurrentWidget(m_emptyView);

@@ -180,7 +180,7 @@ QString listTitle(const Place &p)
             return QStringLiteral("Pinned");
         if (p.smart == SmartScope::today)
             return S::App::today();
-        return p.filter.tags.empty() ? QStringLiteral("All notes") : QStringLiteral("Filtered notes");
+        return p.filter.tags.empty() ? Strings::Categories::allNotes() : Strings::App::filteredNotes();
     case K::archived: return S::Notes::archived();
     case K::deleted: return S::Notes::recentlyDeleted();
     case K::untagged: return S::App::uncategorized();

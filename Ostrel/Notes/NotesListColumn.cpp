@@ -79,7 +79,7 @@ QuietStateContent emptyContent(const NotesPageModel &model)
     }
     if (!model.searchText().isEmpty() || !model.filter().isEmpty())
         return S::noNotesMatchTheseFilters();
-    return {QStringLiteral("No notes yet"), QStringLiteral("Write your first note.")};
+    return {Strings::Notes::noNotesYet(), Strings::App::writeYourFirstNote()};
 }
 
 } // namespace
@@ -107,7 +107,7 @@ NotesListColumn::NotesListColumn(NotesPageModel &model, QWidget *parent)
     m_newNote = new QToolButton(this);
     m_newNote->setObjectName(QStringLiteral("ostrel.notes.new"));
     m_newNote->setText(QStringLiteral("+"));
-    m_newNote->setToolTip(QStringLiteral("Create a new note (Ctrl+N)"));
+    m_newNote->setToolTip(Strings::App::createANewNoteCtrl());
     m_newNote->setAccessibleName(Strings::Notes::newNote());
     m_options = new QToolButton(this);
     m_options->setObjectName(QStringLiteral("ostrel.notes.options"));
@@ -135,7 +135,7 @@ NotesListColumn::NotesListColumn(NotesPageModel &model, QWidget *parent)
 
     m_search = new QLineEdit(this);
     m_search->setObjectName(QStringLiteral("ostrel.notes.search"));
-    m_search->setPlaceholderText(QStringLiteral("Search notes"));
+    m_search->setPlaceholderText(Strings::Notes::searchNotes());
     m_search->setClearButtonEnabled(true);
     layout->addWidget(m_search);
 
@@ -157,14 +157,14 @@ NotesListColumn::NotesListColumn(NotesPageModel &model, QWidget *parent)
     m_list->setUniformItemSizes(false);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     m_empty = new QuietStateView({}, QStringLiteral("note.text"), QuietStateView::Placement::compact, false, m_stack);
-    m_retry = new QPushButton(QStringLiteral("Try again"), m_empty);
+    m_retry = new QPushButton(Strings::Common::tryAgain(), m_empty);
     m_retry->setObjectName(QStringLiteral("ostrel.notes.retry"));
     m_empty->addAction(m_retry);
     m_stack->addWidget(m_list);
     m_stack->addWidget(m_empty);
     layout->addWidget(m_stack, 1);
 
-    m_loadMore = new QPushButton(QStringLiteral("Load more"), this);
+    m_loadMore = new QPushButton(Strings::Common::loadMore(), this);
     m_loadMore->setObjectName(QStringLiteral("ostrel.notes.loadMore"));
     layout->addWidget(m_loadMore);
 
@@ -174,11 +174,11 @@ NotesListColumn::NotesListColumn(NotesPageModel &model, QWidget *parent)
     auto *receiptRow = new QHBoxLayout(m_receipt);
     receiptRow->setContentsMargins(8, 4, 4, 4);
     m_receiptText = new QLabel(m_receipt);
-    m_undo = new QPushButton(QStringLiteral("Undo"), m_receipt);
+    m_undo = new QPushButton(Strings::Common::undo(), m_receipt);
     m_undo->setObjectName(QStringLiteral("ostrel.notes.undoTrash"));
     auto *closeReceipt = new QToolButton(m_receipt);
     closeReceipt->setText(QStringLiteral("\u2715"));
-    closeReceipt->setAccessibleName(QStringLiteral("Close"));
+    closeReceipt->setAccessibleName(Strings::Common::close());
     receiptRow->addWidget(m_receiptText, 1);
     receiptRow->addWidget(m_undo);
     receiptRow->addWidget(closeReceipt);
@@ -192,13 +192,13 @@ NotesListColumn::NotesListColumn(NotesPageModel &model, QWidget *parent)
         a->setCheckable(true);
         a->setData(raw);
     };
-    addSort(QStringLiteral("Date Updated"), QStringLiteral("updated"));
-    addSort(QStringLiteral("Date Created"), QStringLiteral("created"));
+    addSort(Strings::App::dateUpdated(), QStringLiteral("updated"));
+    addSort(Strings::App::dateCreated(), QStringLiteral("created"));
     addSort(QStringLiteral("Title"), QStringLiteral("title"));
     menu->addSeparator();
-    QAction *pinned = menu->addAction(QStringLiteral("Pinned First"), this, [this](bool on) { m_model.setPinnedFirst(on); });
+    QAction *pinned = menu->addAction(Strings::App::pinnedFirst(), this, [this](bool on) { m_model.setPinnedFirst(on); });
     pinned->setCheckable(true);
-    QAction *preview = menu->addAction(QStringLiteral("Show Preview"), this, [this](bool on) { m_model.setShowPreview(on); });
+    QAction *preview = menu->addAction(Strings::App::showPreview(), this, [this](bool on) { m_model.setShowPreview(on); });
     preview->setCheckable(true);
     connect(menu, &QMenu::aboutToShow, this, [this, menu, pinned, preview] {
         for (QAction *a : menu->actions())
@@ -312,7 +312,7 @@ void NotesListColumn::render()
     m_loadMore->setVisible(m_model.canLoadMore());
     const int trashed = m_model.pendingTrashCount();
     m_receipt->setVisible(m_model.trashReceiptShown());
-    m_receiptText->setText(trashed == 1 ? QStringLiteral("Moved to Recently Deleted")
+    m_receiptText->setText(trashed == 1 ? Strings::App::movedToRecentlyDeleted()
                                         : QStringLiteral("%1 notes moved to Recently Deleted").arg(trashed));
     m_loadMore->setEnabled(!m_model.loadingMore());
     renderFilter();
@@ -334,7 +334,7 @@ void NotesListColumn::renderFilter()
         auto *chip = new QToolButton(m_tokens);
         chip->setObjectName(QStringLiteral("ostrel.notes.filterToken.") + token.id);
         chip->setText(token.title + QStringLiteral("  \u2715"));
-        chip->setAccessibleName(QStringLiteral("Remove ") + token.title);
+        chip->setAccessibleName(Strings::Notes::removeFilterTokenText(token.title));
         chip->setAutoRaise(false);
         const std::optional<QString> tag = token.tag;
         // Queued: the chip is deleted by the render its own click causes.
@@ -371,7 +371,7 @@ void NotesListColumn::fillFilterMenu(QMenu *menu)
     }
     if (m_model.offersMatchAny()) {
         menu->addSeparator();
-        QAction *any = menu->addAction(QStringLiteral("Match any category"));
+        QAction *any = menu->addAction(Strings::App::matchAnyCategory());
         any->setObjectName(QStringLiteral("matchAny"));
         any->setCheckable(true);
         any->setChecked(m_model.filter().matchAny);
@@ -396,7 +396,7 @@ void NotesListColumn::fillFilterMenu(QMenu *menu)
         });
     }
     menu->addSeparator();
-    QAction *clear = menu->addAction(QStringLiteral("Clear"), this, [this] { m_model.clearFilter(); });
+    QAction *clear = menu->addAction(Strings::Notes::clear(), this, [this] { m_model.clearFilter(); });
     clear->setObjectName(QStringLiteral("clear"));
     clear->setEnabled(!m_model.filter().isEmpty());
 }

@@ -3,6 +3,8 @@
 
 #include "Ostrel/Notes/NotesPageModel.h"
 
+#include "OstrelKit/Strings/Strings.h"
+
 #include "Ostrel/App/UndoableDeletion.h"
 #include "Ostrel/Notes/NoteChecklists.h"
 #include "OstrelKit/Base/Cancellation.h"
@@ -214,7 +216,7 @@ SaveHub::Writer NotesPageModel::bodyWriter(const QString &noteID)
             if (FriendlyError::isCancellation(e))
                 co_return std::nullopt;
             if (!FriendlyError::isConnectivityFailure(e) && page)
-                page->reportNoteError(QStringLiteral("Your words are saved on this computer but haven't synced yet."),
+                page->reportNoteError(Strings::App::yourWordsAreSavedOn(),
                                       std::current_exception());
             throw;
         }
@@ -340,7 +342,7 @@ QCoro::Task<> NotesPageModel::createOrReuseNote(bool reuseBlank)
         if (!self)
             co_return;
         m_creatingNote = false;
-        reportNoteError(QStringLiteral("Couldn't create the note."), std::current_exception());
+        reportNoteError(Strings::Notes::couldntCreateTheNote(), std::current_exception());
     }
 }
 
@@ -363,7 +365,7 @@ QCoro::Task<> NotesPageModel::duplicateNote(QString body, std::vector<QString> t
             co_await self->loadNotes();
     } catch (...) {
         if (self)
-            self->reportNoteError(QStringLiteral("Couldn't create the note."), std::current_exception());
+            self->reportNoteError(Strings::Notes::couldntCreateTheNote(), std::current_exception());
     }
 }
 
@@ -379,7 +381,7 @@ QCoro::Task<> NotesPageModel::openTodaysNote(Date now)
         if (!self)
             co_return;
         if (!FriendlyError::isConnectivityFailure(e)) {
-            reportNoteError(QStringLiteral("Couldn't open today's note."), std::current_exception());
+            reportNoteError(Strings::Notes::couldntOpenTodaysNote(), std::current_exception());
             co_return;
         }
         list = cachedList(QStringLiteral("all")).value_or(std::vector<NoteOut>{});
@@ -423,7 +425,7 @@ QCoro::Task<> NotesPageModel::openTodaysNote(Date now)
         setSelection(note.id);
     } catch (...) {
         if (self)
-            self->reportNoteError(QStringLiteral("Couldn't open today's note."), std::current_exception());
+            self->reportNoteError(Strings::Notes::couldntOpenTodaysNote(), std::current_exception());
     }
 }
 
@@ -446,7 +448,7 @@ QCoro::Task<> NotesPageModel::setPinned(QString id, bool pinned)
         co_await m_backend.patchNote(id, std::move(fields));
     } catch (...) {
         if (self)
-            self->reportNoteError(QStringLiteral("Couldn't update the note."), std::current_exception());
+            self->reportNoteError(Strings::App::couldntUpdateTheNote(), std::current_exception());
     }
     if (self)
         co_await self->reloadAndOpen(id);
@@ -485,7 +487,7 @@ QCoro::Task<> NotesPageModel::setLocked(QString id)
             co_return;
         if (saves)
             saves->setSensitive(false, SaveHub::Kind::note, id);
-        reportNoteError(QStringLiteral("Couldn't change this note's lock."), std::current_exception());
+        reportNoteError(Strings::Notes::couldntChangeThisNotesLock(), std::current_exception());
     }
 }
 
@@ -552,7 +554,7 @@ QCoro::Task<> NotesPageModel::archive(QString id, bool archived)
         co_await m_backend.archiveNote(id, archived);
     } catch (...) {
         if (self)
-            self->reportNoteError(QStringLiteral("Couldn't archive the note."), std::current_exception());
+            self->reportNoteError(Strings::App::couldntArchiveTheNote(), std::current_exception());
     }
     if (self)
         co_await self->loadNotes();
@@ -596,7 +598,7 @@ QCoro::Task<> NotesPageModel::restore(QString id)
         co_await m_backend.restoreNote(id);
     } catch (...) {
         if (self)
-            self->reportNoteError(QStringLiteral("Couldn't restore the note."), std::current_exception());
+            self->reportNoteError(Strings::App::couldntRestoreTheNote(), std::current_exception());
     }
     if (self)
         co_await self->loadNotes();
@@ -611,7 +613,7 @@ QCoro::Task<> NotesPageModel::remove(QString id, bool permanent)
             setSelection(std::nullopt);
     } catch (...) {
         if (self)
-            self->reportNoteError(QStringLiteral("Couldn't delete the note."), std::current_exception());
+            self->reportNoteError(Strings::App::couldntDeleteTheNote(), std::current_exception());
     }
     if (self)
         co_await self->loadNotes();

@@ -472,9 +472,9 @@ std::vector<NoteSelectionCommand> NotesPageModel::selectionCommands(const QStrin
         out.push_back(std::move(tags));
     }
     out.push_back(separator);
-    out.push_back({QStringLiteral("copy"), one ? QStringLiteral("Copy") : QStringLiteral("Copy as Markdown"),
+    out.push_back({QStringLiteral("copy"), one ? QStringLiteral("Copy") : Strings::App::copyAsMarkdown(),
                    QStringLiteral("doc.on.doc"), readable && idle, false, {}, act(&NotesPageModel::copySelectedNotes)});
-    out.push_back({QStringLiteral("export"), one ? QStringLiteral("Export note…") : QStringLiteral("Export notes…"),
+    out.push_back({QStringLiteral("export"), one ? Strings::App::exportNote() : Strings::App::exportNotes(),
                    QStringLiteral("square.and.arrow.up"), readable && idle, false, {}, act(&NotesPageModel::exportSelectedNotes)});
     if (!archived && !deleted)
         out.push_back({QStringLiteral("duplicate"), QStringLiteral("Duplicate"), QStringLiteral("doc.on.doc"), readable && idle, false,

@@ -343,7 +343,7 @@ void NotesSidebar::render()
         return item;
     };
     const auto counts = m_model.sidebarCounts();
-    add(QStringLiteral("All notes"), NoteScope::Kind::active, SmartScope::all, {})->setData(kCountRole, counts.all);
+    add(Strings::Categories::allNotes(), NoteScope::Kind::active, SmartScope::all, {})->setData(kCountRole, counts.all);
     add(QStringLiteral("Pinned"), NoteScope::Kind::active, SmartScope::pinned, {})->setData(kCountRole, counts.pinned);
     add(Strings::App::today(), NoteScope::Kind::active, SmartScope::today, {})->setData(kCountRole, counts.today);
     add(Strings::App::uncategorized(), NoteScope::Kind::untagged, SmartScope::all, {})->setData(kCountRole, counts.uncategorized);
@@ -464,8 +464,8 @@ void NotesSidebar::fillCategoryMenu(QMenu *menu, const NoteCategoryOut &category
     });
     assign->setObjectName(QStringLiteral("addExistingNotes"));
     const QString id = category.id;
-    menu->addAction(QStringLiteral("Rename"), this, [this, id] { startRenaming(id); })->setObjectName(QStringLiteral("rename"));
-    QAction *remove = menu->addAction(QStringLiteral("Delete"), this, [this, category] { confirmDeletion(category); });
+    menu->addAction(Strings::Common::rename(), this, [this, id] { startRenaming(id); })->setObjectName(QStringLiteral("rename"));
+    QAction *remove = menu->addAction(Strings::App::deleteText(), this, [this, category] { confirmDeletion(category); });
     remove->setObjectName(QStringLiteral("delete"));
 }
 

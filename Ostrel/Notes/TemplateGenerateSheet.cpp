@@ -1,5 +1,7 @@
 #include "Ostrel/Notes/TemplateGenerateSheet.h"
 
+#include "OstrelKit/Strings/Strings.h"
+
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/SelectableMarkdownText.h"
 #include "Ostrel/Design/Typography.h"
@@ -44,20 +46,20 @@ TemplateGenerateSheet::TemplateGenerateSheet(std::function<void(const QString &)
 
     auto *header = new QHBoxLayout;
     header->setSpacing(8);
-    auto *title = new QLabel(QStringLiteral("What are you writing?"), this);
+    auto *title = new QLabel(Strings::App::whatAreYouWriting2(), this);
     title->setFont(Typography::font(16, QFont::DemiBold));
     header->addWidget(title);
-    header->addWidget(templateCaption(QStringLiteral("A reusable structure from your description"), this), 1);
+    header->addWidget(templateCaption(Strings::Notes::aReusableStructureFromYour(), this), 1);
     stack->addLayout(header);
 
     m_description = new QPlainTextEdit(this);
     m_description->setObjectName(QStringLiteral("ostrel.notes.templateDescription"));
-    m_description->setPlaceholderText(QStringLiteral("Describe the template you need"));
+    m_description->setPlaceholderText(Strings::Notes::describeTheTemplateYouNeed());
     const int line = m_description->fontMetrics().lineSpacing();
     m_description->setMinimumHeight(2 * line + 16);
     m_description->setMaximumHeight(5 * line + 16);
     stack->addWidget(m_description);
-    stack->addWidget(templateCaption(QStringLiteral("Try: sprint planning for a small team, with goals, capacity, and risks."), this));
+    stack->addWidget(templateCaption(Strings::Notes::trySprintPlanningForA(), this));
 
     m_resultArea = new QScrollArea(this);
     m_resultArea->setObjectName(QStringLiteral("ostrel.notes.templateResult"));
@@ -74,13 +76,13 @@ TemplateGenerateSheet::TemplateGenerateSheet(std::function<void(const QString &)
     padLayout->addStretch(1);
     m_resultArea->setWidget(resultPad);
     stack->addWidget(m_resultArea, 1);
-    m_loading = new QuietStateView({QStringLiteral("Preparing a starting structure\u2026"), QStringLiteral("Nothing is added until you insert it.")},
+    m_loading = new QuietStateView({QStringLiteral("Preparing a starting structure\u2026"), Strings::App::nothingIsAddedUntilYou()},
                                    QStringLiteral("doc.text"), QuietStateView::Placement::compact, true, this);
     stack->addWidget(m_loading, 1);
 
     auto *actions = new QHBoxLayout;
     actions->setSpacing(8);
-    actions->addWidget(templateCaption(QStringLiteral("Nothing is added until you insert."), this));
+    actions->addWidget(templateCaption(Strings::Notes::nothingIsAddedUntilYou(), this));
     actions->addStretch(1);
     m_progress = new QProgressBar(this);
     m_progress->setRange(0, 0);
@@ -90,7 +92,7 @@ TemplateGenerateSheet::TemplateGenerateSheet(std::function<void(const QString &)
     auto *cancel = new DialogActionButton(QStringLiteral("Cancel"), ButtonRole::cancel, this);
     cancel->setAction([this] { reject(); });
     actions->addWidget(cancel);
-    m_again = new DialogActionButton(QStringLiteral("Generate again"), ButtonRole::none, this);
+    m_again = new DialogActionButton(Strings::Notes::generateAgain(), ButtonRole::none, this);
     m_again->setObjectName(QStringLiteral("ostrel.notes.templateAgain"));
     m_again->setAction([this] { generate(); });
     actions->addWidget(m_again);
@@ -156,10 +158,10 @@ QCoro::Task<> TemplateGenerateSheet::request(QString text)
         m_errorMessage = description;
         m_running = false;
         if (!m_errorDialog) {
-            m_errorDialog = new AppDialogPresentation(QStringLiteral("Couldn't prepare the template"), true, false, this);
+            m_errorDialog = new AppDialogPresentation(Strings::App::couldntPrepareTheTemplate2(), true, false, this);
             m_errorDialog->setObjectName(QStringLiteral("ostrel.notes.templateError"));
-            m_errorDialog->addAction(QStringLiteral("Close"), ButtonRole::cancel, [] {});
-            m_errorDialog->addAction(QStringLiteral("Try again"), ButtonRole::none, [this] {
+            m_errorDialog->addAction(Strings::Common::close(), ButtonRole::cancel, [] {});
+            m_errorDialog->addAction(Strings::Common::tryAgain(), ButtonRole::none, [this] {
                 m_errorMessage.reset();
                 generate();
             });
@@ -181,7 +183,7 @@ void TemplateGenerateSheet::render()
     m_progress->setVisible(m_running);
     m_again->setVisible(m_result.has_value());
     m_again->setEnabled(!m_running && !blank);
-    m_primary->setTitle(m_result ? QStringLiteral("Insert") : QStringLiteral("Generate"));
+    m_primary->setTitle(m_result ? Strings::Notes::insert() : QStringLiteral("Generate"));
     m_primary->setEnabled(!m_running && (m_result || !blank));
     setMinimumSize(520, m_result ? 440 : 200);
     Q_EMIT stateChanged();

@@ -194,7 +194,7 @@ bool NotificationManager::nudgeMeetingStarting(const QString &context, const std
 {
     if (!onRecordNudge)
         return true;
-    onRecordNudge(QStringLiteral("Meeting starting soon"), context, timing, calendarEventID, meetingURL);
+    onRecordNudge(Strings::App::meetingStartingSoon(), context, timing, calendarEventID, meetingURL);
     return false;
 }
 

@@ -1,5 +1,7 @@
 #include "Ostrel/Settings/AccountsSettingsForm.h"
 
+#include "OstrelKit/Strings/Strings.h"
+
 #include "Ostrel/Design/Typography.h"
 #include "OstrelKit/Models/CalendarSourceOut.h"
 #include "OstrelKit/Models/ConnectionOut.h"
@@ -62,11 +64,11 @@ AccountsSettingsForm::AccountsSettingsForm(AccountsSettingsModel *model, QWidget
     root->setContentsMargins(24, 20, 24, 20);
     root->setSpacing(14);
 
-    auto *title = new QLabel(QStringLiteral("Calendar sources"), this);
+    auto *title = new QLabel(Strings::App::calendarSources(), this);
     title->setFont(Typography::font(16, QFont::DemiBold));
     root->addWidget(title);
     m_signedOut = accountsLabel(this, QStringLiteral("accounts.signedOut"));
-    m_signedOut->setText(QStringLiteral("Your connected accounts and calendars will be available after you sign in."));
+    m_signedOut->setText(Strings::App::yourConnectedAccountsAndCalendars());
     root->addWidget(m_signedOut);
     m_loadError = accountsLabel(this, QStringLiteral("accounts.loadError"));
     root->addWidget(m_loadError);
@@ -78,9 +80,9 @@ AccountsSettingsForm::AccountsSettingsForm(AccountsSettingsModel *model, QWidget
 
     auto *google = new QHBoxLayout;
     auto *googleText = new QVBoxLayout;
-    googleText->addWidget(new QLabel(QStringLiteral("Google"), this));
+    googleText->addWidget(new QLabel(Strings::App::google(), this));
     QLabel *googleSub = accountsLabel(this, QString(), true);
-    googleSub->setText(QStringLiteral("Connect your Google Calendar account."));
+    googleSub->setText(Strings::App::connectYourGoogleCalendarAccount());
     googleText->addWidget(googleSub);
     google->addLayout(googleText, 1);
     m_connectGoogle = accountsButton(this, QStringLiteral("accounts.connect.google"), QStringLiteral("Connect"));
@@ -90,14 +92,14 @@ AccountsSettingsForm::AccountsSettingsForm(AccountsSettingsModel *model, QWidget
 
     auto *microsoft = new QHBoxLayout;
     auto *microsoftText = new QVBoxLayout;
-    microsoftText->addWidget(new QLabel(QStringLiteral("Microsoft"), this));
+    microsoftText->addWidget(new QLabel(Strings::App::microsoft(), this));
     QLabel *microsoftSub = accountsLabel(this, QString(), true);
-    microsoftSub->setText(QStringLiteral("Outlook and Microsoft 365 calendars."));
+    microsoftSub->setText(Strings::App::outlookAndMicrosoft365Calendars());
     microsoftText->addWidget(microsoftSub);
     microsoft->addLayout(microsoftText, 1);
-    auto *soon = new QLabel(QStringLiteral("Coming soon"), this);
+    auto *soon = new QLabel(Strings::App::comingSoon(), this);
     soon->setObjectName(QStringLiteral("accounts.microsoft.soon"));
-    soon->setAccessibleName(QStringLiteral("Microsoft calendars, coming soon"));
+    soon->setAccessibleName(Strings::App::microsoftCalendarsComingSoon());
     microsoft->addWidget(soon);
     root->addLayout(microsoft);
 
@@ -115,12 +117,12 @@ AccountsSettingsForm::AccountsSettingsForm(AccountsSettingsModel *model, QWidget
 
     auto *linkRow = new QHBoxLayout;
     auto *linkText = new QVBoxLayout;
-    linkText->addWidget(new QLabel(QStringLiteral("Calendar link"), this));
+    linkText->addWidget(new QLabel(Strings::App::calendarLink(), this));
     QLabel *linkSub = accountsLabel(this, QString(), true);
-    linkSub->setText(QStringLiteral("Subscribe using a calendar\u2019s sharing link."));
+    linkSub->setText(Strings::App::subscribeUsingACalendarsSharing());
     linkText->addWidget(linkSub);
     linkRow->addLayout(linkText, 1);
-    m_addLink = accountsButton(this, QStringLiteral("accounts.link.add"), QStringLiteral("Add link"));
+    m_addLink = accountsButton(this, QStringLiteral("accounts.link.add"), Strings::App::addLink());
     m_addLink->setMinimumWidth(78);
     connect(m_addLink, &QPushButton::clicked, m_model, &AccountsSettingsModel::showLinkEditor);
     linkRow->addWidget(m_addLink);
@@ -130,24 +132,24 @@ AccountsSettingsForm::AccountsSettingsForm(AccountsSettingsModel *model, QWidget
     auto *editor = new QVBoxLayout(m_editor);
     editor->setContentsMargins(44, 0, 0, 22);
     editor->setSpacing(10);
-    editor->addWidget(new QLabel(QStringLiteral("Calendar name"), m_editor));
+    editor->addWidget(new QLabel(Strings::App::calendarName(), m_editor));
     m_linkName = new QLineEdit(m_editor);
     m_linkName->setObjectName(QStringLiteral("accounts.link.name"));
-    m_linkName->setPlaceholderText(QStringLiteral("e.g. Design events"));
-    m_linkName->setAccessibleName(QStringLiteral("Calendar name"));
+    m_linkName->setPlaceholderText(Strings::App::eGDesignEvents());
+    m_linkName->setAccessibleName(Strings::App::calendarName());
     editor->addWidget(m_linkName);
-    editor->addWidget(new QLabel(QStringLiteral("Calendar link"), m_editor));
+    editor->addWidget(new QLabel(Strings::App::calendarLink(), m_editor));
     m_linkURL = new QLineEdit(m_editor);
     m_linkURL->setObjectName(QStringLiteral("accounts.link.url"));
     m_linkURL->setPlaceholderText(QStringLiteral("https://example.com/calendar.ics"));
-    m_linkURL->setAccessibleName(QStringLiteral("Calendar link"));
+    m_linkURL->setAccessibleName(Strings::App::calendarLink());
     editor->addWidget(m_linkURL);
     m_linkError = accountsLabel(m_editor, QStringLiteral("accounts.link.error"));
     m_linkError->setStyleSheet(QStringLiteral("color: #C0392B;"));
     editor->addWidget(m_linkError);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    QPushButton *cancel = accountsButton(m_editor, QStringLiteral("accounts.link.cancel"), QStringLiteral("Cancel"));
+    QPushButton *cancel = accountsButton(m_editor, QStringLiteral("accounts.link.cancel"), Strings::Common::cancel());
     connect(cancel, &QPushButton::clicked, m_model, &AccountsSettingsModel::cancelLinkEditor);
     buttons->addWidget(cancel);
     m_subscribe = accountsButton(m_editor, QStringLiteral("accounts.link.submit"), QStringLiteral("Subscribe"));
@@ -196,22 +198,22 @@ QWidget *AccountsSettingsForm::sourceRow(const CalendarSourceOut &source, bool l
     text->addWidget(status);
     layout->addLayout(text, 1);
     if (link) {
-        QPushButton *sync = accountsButton(row, prefix + QStringLiteral(".sync"), QStringLiteral("Sync now"));
+        QPushButton *sync = accountsButton(row, prefix + QStringLiteral(".sync"), Strings::App::syncNow());
         sync->setEnabled(!m_model->syncing().contains(source.id));
         connect(sync, &QPushButton::clicked, m_model, [this, source] { m_model->syncSource(source); });
         layout->addWidget(sync);
-        QPushButton *remove = accountsButton(row, prefix + QStringLiteral(".remove"), QStringLiteral("Remove"));
+        QPushButton *remove = accountsButton(row, prefix + QStringLiteral(".remove"), Strings::App::remove());
         remove->setEnabled(!m_model->busy());
         connect(remove, &QPushButton::clicked, this, [this, source] {
-            if (m_confirm(this, QStringLiteral("Remove calendar link"),
-                          QStringLiteral("This stops syncing this calendar to Ostrel. The original calendar stays."), QStringLiteral("Remove")))
+            if (m_confirm(this, Strings::App::removeCalendarLink(),
+                          Strings::App::thisStopsSyncingThisCalendar(), QStringLiteral("Remove")))
                 m_model->removeSource(source);
         });
         layout->addWidget(remove);
     } else {
         auto *enabled = new QCheckBox(row);
         enabled->setObjectName(prefix + QStringLiteral(".enabled"));
-        enabled->setAccessibleName(QStringLiteral("Sync ") + source.name);
+        enabled->setAccessibleName(Strings::App::syncSourceText(source.name));
         enabled->setChecked(source.enabled);
         enabled->setEnabled(!m_model->busy());
         connect(enabled, &QCheckBox::clicked, m_model, [this, source](bool on) {
@@ -239,10 +241,10 @@ QWidget *AccountsSettingsForm::accountCard(const ConnectionOut &connection)
     const bool refreshing = m_model->refreshingConnections().contains(connection.id);
     if (connection.needsReconsent()) {
         QLabel *needed = accountsLabel(card, prefix + QStringLiteral(".reconnectNeeded"), true);
-        needed->setText(QStringLiteral("Reconnect needed"));
+        needed->setText(Strings::App::reconnectNeeded());
         head->addWidget(needed);
     }
-    QPushButton *sync = accountsButton(card, prefix + QStringLiteral(".sync"), refreshing ? QStringLiteral("Syncing\u2026") : QStringLiteral("Sync now"));
+    QPushButton *sync = accountsButton(card, prefix + QStringLiteral(".sync"), refreshing ? QStringLiteral("Syncing\u2026") : Strings::App::syncNow());
     sync->setEnabled(!refreshing && !connection.needsReconsent());
     connect(sync, &QPushButton::clicked, m_model, [this, connection] { m_model->syncAccount(connection); });
     head->addWidget(sync);
@@ -253,7 +255,7 @@ QWidget *AccountsSettingsForm::accountCard(const ConnectionOut &connection)
     });
     head->addWidget(reconnect);
     QPushButton *access = accountsButton(card, prefix + QStringLiteral(".eventAccess"),
-                                       connection.canManageEvents() ? QStringLiteral("Turn off event access") : QStringLiteral("Allow event access"));
+                                       connection.canManageEvents() ? Strings::App::turnOffEventAccess() : Strings::App::allowEventAccess());
     access->setEnabled(!m_model->busy() && !m_model->connecting() && (connection.canManageEvents() || m_model->calendarAppEnabled()));
     connect(access, &QPushButton::clicked, m_model, [this, connection] {
         if (connection.canManageEvents())
@@ -267,7 +269,7 @@ QWidget *AccountsSettingsForm::accountCard(const ConnectionOut &connection)
     connect(disconnect, &QPushButton::clicked, this, [this, connection] {
         const QString who = connection.email.isEmpty() ? connection.providerLabel : connection.email;
         if (m_confirm(this, QStringLiteral("Disconnect ") + who + QLatin1Char('?'),
-                      QStringLiteral("This account will be disconnected from Ostrel. Its calendars stop syncing. Your meetings and notes stay."),
+                      Strings::App::thisAccountWillBeDisconnected(),
                       QStringLiteral("Disconnect")))
             m_model->disconnect(connection);
     });
@@ -287,7 +289,7 @@ QWidget *AccountsSettingsForm::accountCard(const ConnectionOut &connection)
         }
     if (calendars == 0 && !connection.isDiscovering()) {
         QLabel *none = accountsLabel(card, prefix + QStringLiteral(".empty"), true);
-        none->setText(QStringLiteral("No calendars found for this account."));
+        none->setText(Strings::App::noCalendarsFoundForThis());
         layout->addWidget(none);
     }
     return card;
@@ -298,7 +300,7 @@ void AccountsSettingsForm::render()
     const bool signedIn = !m_model->loading() || m_model->loadError();
     m_signedOut->setVisible(m_model->loading() && !m_model->loadError());
     m_loadError->setVisible(m_model->loadError().has_value());
-    m_loadError->setText(m_model->offline() ? QStringLiteral("Offline. Showing saved calendars.") : m_model->loadError().value_or(QString()));
+    m_loadError->setText(m_model->offline() ? Strings::App::offlineShowingSavedCalendars() : m_model->loadError().value_or(QString()));
     m_status->setVisible(m_model->statusMessage().has_value());
     m_status->setText(m_model->statusMessage().value_or(QString()));
     m_error->setVisible(m_model->errorMessage().has_value());

@@ -386,7 +386,7 @@ FrostedAppearanceSettings::FrostedAppearanceSettings(FrostedSettings &settings, 
     setObjectName(QStringLiteral("ostrel.settings.frosted"));
     m_picker = [](QWidget *owner) {
         return QFileDialog::getOpenFileName(owner, TextLookup::localizedText("Choose image\u2026"), QString(),
-                                            QStringLiteral("Images (*.jpg *.jpeg *.png *.heic *.heif *.tif *.tiff *.webp)"));
+                                            Strings::App::imagesJpgJpegPngHeic());
     };
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

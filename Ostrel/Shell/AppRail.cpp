@@ -1,5 +1,7 @@
 #include "Ostrel/Shell/AppRail.h"
 
+#include "OstrelKit/Strings/Strings.h"
+
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/ColorTokens.h"
@@ -366,7 +368,7 @@ void AppRail::setAccount(const QString &name, const QString &email, bool signedI
     };
     row("gearshape", Strings::TextLookup::localizedText("Settings"), [this] { select(AppSection::settings); });
     row("questionmark", Strings::TextLookup::localizedText("Help"), [this] { Q_EMIT helpRequested(); });
-    row("envelope", QStringLiteral("Contact us"), [this] { Q_EMIT contactRequested(); });
+    row("envelope", Strings::App::contactUs(), [this] { Q_EMIT contactRequested(); });
     if (signedIn) {
         m_accountMenu->addSeparator();
         row("account.signout", Strings::TextLookup::localizedText("Sign out"), [this] { Q_EMIT signOutRequested(); });

@@ -1017,9 +1017,9 @@ QString MeetingsSection::seriesDialogTitle(SeriesDialog dialog)
 {
     switch (dialog) {
     case SeriesDialog::sourceChanged: return Strings::App::thisSourceChangedAskAgain();
-    case SeriesDialog::taskError: return QStringLiteral("Couldn't update this action item. Try again.");
+    case SeriesDialog::taskError: return Strings::App::couldntUpdateThisActionItem();
     case SeriesDialog::linkError:
-        return QStringLiteral("Couldn't change the series. Check your connection and reload before trying again.");
+        return Strings::App::couldntChangeTheSeriesCheck();
     }
     return {};
 }

@@ -1,5 +1,7 @@
 #include "Ostrel/Shell/ShellMenuCommands.h"
 
+#include "OstrelKit/Strings/Strings.h"
+
 #include "OstrelKit/Base/NotificationCenter.h"
 
 #include <QtCore/QPointer>
@@ -117,16 +119,16 @@ std::vector<ShellMenuItem> ShellMenuCommands::items(const ShellMenuState &state,
     using G = ShellMenuItem::Group;
     if (pageWithItems) {
         const bool canCreate = !editingBlocked && !(notes && !state.notesCanCreate());
-        out.push_back(item(G::file, notes ? QStringLiteral("New Note") : QStringLiteral("New Task"),
+        out.push_back(item(G::file, notes ? Strings::App::newNote() : Strings::App::newTaskTitle(),
                            QKeySequence(Qt::CTRL | Qt::Key_N), ShellCommand::of(K::newItem), canCreate, QStringLiteral("new")));
         if (notes)
-            out.push_back(item(G::file, QStringLiteral("Open Today's Note"), QKeySequence(Qt::CTRL | Qt::Key_T),
+            out.push_back(item(G::file, Strings::App::openTodaysNote(), QKeySequence(Qt::CTRL | Qt::Key_T),
                                ShellCommand::of(K::dailyNote), canCreate, QStringLiteral("daily-note")));
-        out.push_back(item(G::edit, notes ? QStringLiteral("Find Notes") : QStringLiteral("Find Tasks"),
+        out.push_back(item(G::edit, notes ? Strings::App::findNotes() : Strings::App::findTasks(),
                            QKeySequence(Qt::CTRL | Qt::Key_F), ShellCommand::of(K::findInApp), true, QStringLiteral("find")));
     }
     out.push_back(separator(G::view));
-    out.push_back(item(G::view, state.sidebarCollapsed() ? QStringLiteral("Show Sidebar") : QStringLiteral("Hide Sidebar"),
+    out.push_back(item(G::view, state.sidebarCollapsed() ? Strings::Nav::showSidebar() : Strings::Nav::hideSidebar(),
                        QKeySequence(Qt::Key_F9), ShellCommand::of(K::toggleSidebar), true,
                        QStringLiteral("sidebar")));
     out.push_back(separator(G::view));
@@ -144,7 +146,7 @@ std::vector<ShellMenuItem> ShellMenuCommands::items(const ShellMenuState &state,
     out.push_back(item(G::view, QStringLiteral("Forward"), QKeySequence(Qt::ALT | Qt::Key_Right),
                        ShellCommand::of(K::forward), state.canGoForward(), QStringLiteral("forward")));
     out.push_back(separator(G::view));
-    out.push_back(item(G::view, QStringLiteral("Search Ostrel…"), QKeySequence(Qt::CTRL | Qt::Key_K),
+    out.push_back(item(G::view, Strings::Nav::searchOstrelEllipsis(), QKeySequence(Qt::CTRL | Qt::Key_K),
                        ShellCommand::of(K::quickOpen), true, QStringLiteral("quick-open")));
     return out;
 }

@@ -1,5 +1,7 @@
 #include "Ostrel/Tasks/CaptureModel.h"
 
+#include "OstrelKit/Strings/Strings.h"
+
 #include "OstrelKit/Support/FriendlyError.h"
 #include "OstrelKit/Tasks/TaskCaptureMetadata.h"
 
@@ -315,7 +317,7 @@ QCoro::Task<> CaptureModel::sendTask(QPointer<CaptureModel> self, Services servi
         if (self)
             self->m_keptInput = std::make_pair(CaptureMode::task, line);
         if (services.postNotice)
-            services.postNotice(QStringLiteral("Couldn't add task"), failure);
+            services.postNotice(Strings::App::couldntAddTask(), failure);
         co_return;
     }
     if (services.taskCreated)

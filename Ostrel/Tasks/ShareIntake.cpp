@@ -1,5 +1,7 @@
 #include "Ostrel/Tasks/ShareIntake.h"
 
+#include "OstrelKit/Strings/Strings.h"
+
 #include "OstrelKit/Saves/NoteText.h"
 
 #include <QtCore/QFile>
@@ -105,7 +107,7 @@ bool ShareIntake::captureNote(const QString &text, bool open)
     m_services.noteCreated(copy);
     if (open)
         m_services.revealNote(note.id);
-    m_services.postNotice(QStringLiteral("Note captured"), title);
+    m_services.postNotice(Strings::App::noteCaptured(), title);
     return true;
 }
 
@@ -117,7 +119,7 @@ bool ShareIntake::importSharedImage(const QString &fileName, const std::optional
     const std::optional<ImageStore::Saved> image = m_services.storeImage(*data);
     if (!image)
         return false;
-    const QString noteTitle = title && !title->isEmpty() ? *title : QStringLiteral("Shared image");
+    const QString noteTitle = title && !title->isEmpty() ? *title : Strings::App::sharedImage();
     const QString markdown = imageNoteMarkdown(noteTitle, image->id);
     NoteOut note;
     bool kept = false;
@@ -144,7 +146,7 @@ bool ShareIntake::importSharedImage(const QString &fileName, const std::optional
     copy.title = noteTitle;
     m_services.noteCreated(copy);
     m_services.revealNote(note.id);
-    m_services.postNotice(QStringLiteral("Image captured"), noteTitle);
+    m_services.postNotice(Strings::App::imageCaptured(), noteTitle);
     return true;
 }
 

@@ -443,7 +443,7 @@ void TasksPage::render()
     {
         const bool today = m_model->selection() && m_model->selection()->kind == TasksPageModel::ListSelection::Kind::today;
         const int overdue = today && m_model->showOverdue() ? int(m_model->overdueRows().size()) : 0;
-        m_reschedule->setText(QStringLiteral("Reschedule %1 to today").arg(overdue));
+        m_reschedule->setText(Strings::Tasks::rescheduleOverdueToTodayText(overdue));
         m_reschedule->setVisible(overdue > 0);
         m_reschedule->setEnabled(!m_model->reschedulingOverdue());
     }

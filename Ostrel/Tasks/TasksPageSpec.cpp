@@ -235,7 +235,7 @@ TasksPageSpec make(TasksPageModel &model, Date now, const GregorianCalendar &cal
 const std::vector<std::pair<TaskDueWindow, QString>> &dueWindows()
 {
     static const std::vector<std::pair<TaskDueWindow, QString>> windows = {
-        {TaskDueWindow::any, QStringLiteral("Any time")},
+        {TaskDueWindow::any, Strings::App::anyTime()},
         {TaskDueWindow::overdue, Strings::Tasks::overdue()},
         {TaskDueWindow::today, Strings::App::dueToday()},
         {TaskDueWindow::week, Strings::App::dueThisWeek()},
@@ -245,7 +245,7 @@ const std::vector<std::pair<TaskDueWindow, QString>> &dueWindows()
 
 std::pair<QString, QString> deleteListConfirmation(const TaskListOut &list)
 {
-    const QString title = list.name.isEmpty() ? QStringLiteral("Delete this list?")
+    const QString title = list.name.isEmpty() ? Strings::App::deleteThisList()
                                               : QStringLiteral("Delete \u201C%1\u201D?").arg(list.name);
     const QString message = list.openCount >= 1 ? Strings::Tasks::deleteListTasksText(int(list.openCount))
                                                 : Strings::Common::thisCantBeUndone();

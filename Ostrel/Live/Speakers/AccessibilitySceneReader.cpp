@@ -1,5 +1,7 @@
 #include "Ostrel/Live/Speakers/AccessibilitySceneReader.h"
 
+#include "OstrelKit/Strings/Strings.h"
+
 #include "OstrelKit/Calendar/GoogleMeetURL.h"
 #include "audio/OstrelAudioCore/MonotonicClock.h"
 
@@ -31,7 +33,7 @@ const QString kChildren = QStringLiteral("AXChildren");
 const QString kStaticText = QStringLiteral("AXStaticText");
 const QString kWebArea = QStringLiteral("AXWebArea");
 const QString kZoomMainWindow = QStringLiteral("zm.meeting.window.main");
-const QString kParticipantsList = QStringLiteral("Participants list");
+const QString kParticipantsList = Strings::App::participantsList();
 constexpr std::size_t kMostInstances = 4;
 constexpr std::int64_t kMostWindows = 16;
 constexpr double kShortestTimeout = 0.001;

@@ -4,6 +4,7 @@
 #include "OstrelKit/Strings/Catalogue.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QDirIterator>
 #include <QtCore/QFile>
 #include <QtCore/QHash>
 #include <QtCore/QProcess>
@@ -194,4 +195,28 @@ TEST(CatalogueData, GeneratorRefusesANameWithTwoTexts)
     const auto [argCode, argErr] = run("Common\tcount\tformat\tint count\t%@ items\t\t\n");
     EXPECT_NE(argCode, 0);
     EXPECT_TRUE(argErr.contains(u"placeholders")) << argErr.toStdString();
+}
+
+// The window's code hands its controls catalogue texts, not literals of its own: a literal
+// sentence given to a button, label, menu entry, tool tip or accessible name is never looked up.
+TEST(CatalogueData, WindowControlsTakeTheirTextsFromTheCatalogue)
+{
+    const QString sources = QDir::cleanPath(QStringLiteral(OSTREL_FIXTURES_DIR "/../../Ostrel"));
+    static const QRegularExpression literal(QStringLiteral(
+        R"re((setText|setToolTip|setAccessibleName|setPlaceholderText|setWindowTitle|QPushButton|addAction|QLabel|QCheckBox|QToolButton)\(QStringLiteral\("([A-Z][a-z][^"]*)")re"));
+    QStringList found;
+    QDirIterator it(sources, {QStringLiteral("*.cpp")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+        int number = 0;
+        for (const QByteArray &line : file.readAll().split('\n')) {
+            ++number;
+            const auto match = literal.match(QString::fromUtf8(line));
+            // The program's own name is no text to translate.
+            if (match.hasMatch() && match.captured(2) != u"Ostrel")
+                found << QStringLiteral("%1:%2 %3").arg(QDir(sources).relativeFilePath(file.fileName())).arg(number).arg(match.captured(2));
+        }
+    }
+    EXPECT_TRUE(found.isEmpty()) << found.join(QLatin1Char('\n')).toStdString();
 }

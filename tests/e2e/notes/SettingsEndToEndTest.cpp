@@ -1,5 +1,5 @@
-// A person in the settings: the program's real window (offscreen) in a child of this test
-// program, signed in against the stand-in, driven with key presses and clicks. Ctrl+comma opens
+// A person in the settings: the program's real window on a private X server in a child of this
+// test program, signed in against the stand-in, driven with key presses and clicks. Ctrl+comma opens
 // General; every category shows its page; a settings link and quick open reveal a row; start at
 // login writes and removes the autostart entry; analytics off stops events at the stand-in's
 // intake; the dark tile turns the window dark; an accent change repaints; a 6000 x 4000 photo
@@ -33,6 +33,7 @@
 #include "tests/support/StandInAccount.h"
 #include "tests/support/StandInService.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/XvfbDisplay.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QEventLoop>
@@ -309,8 +310,15 @@ TEST(SettingsEndToEnd, APersonSetsUpTheProgramFromTheSettings)
     const QString photoPath = home.file(QStringLiteral("red-photo.jpg"));
     ASSERT_TRUE(QImageWriter(photoPath, "jpeg").write(photo));
 
+    // A real X server: window activation, the file dialog and the autostart click as a desktop has them.
+    XvfbDisplay display;
+    ASSERT_TRUE(display.isRunning()) << "Xvfb did not start";
+
     QProcess child;
     QProcessEnvironment env = childTestEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("DISPLAY"), display.name());
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     env.insert(QStringLiteral("XDG_DATA_HOME"), home.file(QStringLiteral("data")));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.file(QStringLiteral("config")));
     env.insert(QStringLiteral("XDG_CACHE_HOME"), home.file(QStringLiteral("cache")));

@@ -85,6 +85,8 @@ ButtonSpec StyledButton::currentSpec() const
                 return ButtonStyles::inlineAction(look, s);
             else if constexpr (std::is_same_v<T, SubtleSolidButtonStyle>)
                 return ButtonStyles::subtleSolid(look, s);
+            else if constexpr (std::is_same_v<T, AppPrimaryButtonStyle>)
+                return ButtonStyles::appPrimary(look, s);
             else
                 return ButtonStyles::headerAction(look, s);
         },

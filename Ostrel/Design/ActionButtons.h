@@ -10,7 +10,7 @@
 
 namespace ostrel {
 
-using ButtonLook = std::variant<InlineActionStyle, SubtleSolidButtonStyle, HeaderActionStyle>;
+using ButtonLook = std::variant<InlineActionStyle, SubtleSolidButtonStyle, HeaderActionStyle, AppPrimaryButtonStyle>;
 
 // A button drawn by one of the design system's looks: fill, darkening and border from the look's
 // style, then the label (icon, title or both) at the style's opacity. Hover, press and enable changes

@@ -1,6 +1,7 @@
 #include "Ostrel/Design/ButtonStyles.h"
 
 #include "Ostrel/Design/AppPrimaryColor.h"
+#include "Ostrel/Design/DynamicColor.h"
 #include "Ostrel/Design/SystemAppearance.h"
 
 namespace ostrel::ButtonStyles {
@@ -139,6 +140,49 @@ ButtonSpec headerAction(HeaderActionStyle style, const ButtonState &s)
     }
     }
     return subtleSolid({}, s);
+}
+
+std::optional<QColor> appPrimaryLabelColor(const ButtonState &s)
+{
+    if (s.destructiveRole)
+        return std::nullopt;
+    if (!s.enabled)
+        return SystemAppearance::secondaryTextColor().resolve(s.appearance);
+    return s.windowInactive ? SystemColors::color(SystemColor::label, s.appearance) : QColor(Qt::white);
+}
+
+QColor appPrimaryTintColor(bool hovered, const ButtonState &s)
+{
+    const QColor fill = SystemAppearance::readableOnWhite(s.appearance, AppPrimaryColor::shared().pairColor());
+    if (hovered && !s.windowInactive)
+        return mixColors(fill, 0.11, QColor(Qt::black));
+    return fill;
+}
+
+ButtonSpec appPrimary(const AppPrimaryButtonStyle &style, const ButtonState &s)
+{
+    const bool applies = !s.destructiveRole;
+    ButtonSpec spec;
+    spec.cornerRadius = 6;
+    spec.minimumHeight = 28;
+    spec.padding = QMarginsF(12, 5, 12, 5);
+    // Standing in an empty-state view: a little more room around the label, destructive or not.
+    if (s.quietStateAction)
+        spec.padding += QMarginsF(8, 4, 8, 4);
+    spec.contentDimmed = s.inheritedDisabledOpacity || !s.enabled;
+    if (applies) {
+        spec.foreground = appPrimaryLabelColor(s);
+        spec.fill = s.enabled ? appPrimaryTintColor(style.hoverFeedback && s.hovered, s)
+                              : SystemColors::color(SystemColor::disabledControlText, s.appearance);
+    } else {
+        // The platform's destructive prominent button.
+        spec.foreground = s.enabled ? QColor(Qt::white) : SystemAppearance::secondaryTextColor().resolve(s.appearance);
+        spec.fill = s.enabled ? SystemAppearance::readableOnWhite(s.appearance, DynamicColor::system(SystemColor::red))
+                              : SystemColors::color(SystemColor::disabledControlText, s.appearance);
+    }
+    if (s.enabled && s.pressed)
+        spec.darkening = QColor(0, 0, 0, 48);
+    return spec;
 }
 
 } // namespace ostrel::ButtonStyles

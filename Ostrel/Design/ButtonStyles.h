@@ -39,6 +39,12 @@ struct SubtleSolidButtonStyle {
     bool previewFocused = false;
 };
 
+// The prominent button of a primary action: the accent made readable under white text, darkened
+// a little under the pointer when `hoverFeedback`; a destructive one keeps the red of its kind.
+struct AppPrimaryButtonStyle {
+    bool hoverFeedback = true;
+};
+
 enum class HeaderActionStyle { glass, borderless, subtleSolid, appPrimary, primary, primaryHeader };
 
 // The drawn look of a button, from the inside out.
@@ -70,6 +76,12 @@ ButtonSpec subtleSolid(const SubtleSolidButtonStyle &style, const ButtonState &s
 // The pre-glass control look: the label on the control colour at 0.7 (or the tint), at least 22 x 22.
 ButtonSpec glassControl(double radius, const std::optional<QColor> &tint, const ButtonState &state);
 ButtonSpec headerAction(HeaderActionStyle style, const ButtonState &state);
+// The label of a primary button: white, the label colour in an inactive window, muted when
+// disabled; none (its own colours) for a destructive one.
+std::optional<QColor> appPrimaryLabelColor(const ButtonState &state);
+// The accent fill under white text (4.5:1), blended 11 % toward black while hovered in an active window.
+QColor appPrimaryTintColor(bool hovered, const ButtonState &state);
+ButtonSpec appPrimary(const AppPrimaryButtonStyle &style, const ButtonState &state);
 
 } // namespace ButtonStyles
 } // namespace ostrel

@@ -54,6 +54,7 @@ const Entry kTable[] = {
     {SystemColor::pink, "systemPinkColor", {0xFFFF2D55, 0xFFFF375F, 0xFFD30F45, 0xFFFF6482}},
     {SystemColor::white, "whiteColor", {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF}},
     {SystemColor::black, "blackColor", {0xFF000000, 0xFF000000, 0xFF000000, 0xFF000000}},
+    {SystemColor::disabledControlText, "disabledControlTextColor", {0x40000000, 0x40FFFFFF, 0x80000000, 0x80FFFFFF}},
 };
 
 const Entry &entry(SystemColor name) { return kTable[int(name)]; }

@@ -33,6 +33,7 @@ enum class SystemColor {
     pink,
     white,
     black,
+    disabledControlText,
 };
 
 namespace SystemColors {

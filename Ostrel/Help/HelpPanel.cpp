@@ -6,6 +6,7 @@
 #include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/SystemColors.h"
+#include "Ostrel/Help/HelpHeadingMarker.h"
 #include "OstrelKit/Strings/TextLookup.h"
 
 #include <QtCore/QPointer>
@@ -35,6 +36,9 @@ HelpDocumentTextView::HelpDocumentTextView(QWidget *parent) : QTextBrowser(paren
     setViewportMargins(0, 0, 0, 0);
     setObjectName(QStringLiteral("ostrel.help.document"));
     setAccessibleName(QStringLiteral("ostrel.help.document"));
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &HelpDocumentTextView::placeMarkers);
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, &HelpDocumentTextView::placeMarkers);
+    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this, &HelpDocumentTextView::placeMarkers);
     connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl &url) {
         // The renderer marks only resolvable targets as links; what they open is the host's.
         if (m_onLink)
@@ -56,6 +60,7 @@ bool HelpDocumentTextView::update(const HelpArticle &article, bool workspace, co
         m_anchors = document.anchors;
         m_headings = document.headings;
         m_callouts = document.callouts;
+        rebuildMarkers();
         updateGeometry();
         ++m_rebuilds;
         rebuilt = true;
@@ -85,6 +90,36 @@ void HelpDocumentTextView::scrollToAnchor(const QString &key, const QString &anc
     const QRectF rect = document()->documentLayout()->blockBoundingRect(block);
     verticalScrollBar()->setValue(int(rect.top()));
     ++m_scrolls;
+}
+
+void HelpDocumentTextView::rebuildMarkers()
+{
+    for (HelpHeadingMarker *marker : m_markers)
+        delete marker;
+    m_markers.clear();
+    for (const auto &heading : m_headings) {
+        auto *marker = new HelpHeadingMarker(heading.title, viewport());
+        marker->show();
+        m_markers.push_back(marker);
+    }
+    placeMarkers();
+}
+
+void HelpDocumentTextView::placeMarkers()
+{
+    auto *layout = document()->documentLayout();
+    const QPoint offset(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    for (std::size_t i = 0; i < m_markers.size() && i < m_headings.size(); ++i) {
+        const QTextBlock block = document()->findBlock(int(m_headings[i].range.location));
+        const QRect line = layout->blockBoundingRect(block).toAlignedRect().translated(-offset);
+        m_markers[i]->setGeometry(QRect(0, line.top(), viewport()->width(), line.height()));
+    }
+}
+
+void HelpDocumentTextView::resizeEvent(QResizeEvent *event)
+{
+    QTextBrowser::resizeEvent(event);
+    placeMarkers();
 }
 
 QRectF HelpDocumentTextView::calloutBox(const HelpArticleDocument::Callout &callout) const

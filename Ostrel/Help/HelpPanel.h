@@ -19,6 +19,7 @@ class QToolButton;
 namespace ostrel {
 
 class ContactSupportSheet;
+class HelpHeadingMarker;
 class QuietActionButton;
 
 class HelpDocumentTextView : public QTextBrowser {
@@ -42,13 +43,18 @@ public:
     // Heading navigation: the next (or previous) heading after `current`, narrowed by `filter`.
     std::optional<HelpArticleDocument::Heading> headingResult(const QString &filter, std::optional<qsizetype> current,
                                                               bool next) const;
+    // The headings' elements for assistive technology, in the article's order.
+    const std::vector<HelpHeadingMarker *> &headingMarkers() const { return m_markers; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void scrollToAnchor(const QString &key, const QString &anchor);
+    void rebuildMarkers();
+    void placeMarkers();
 
     std::optional<HelpArticle> m_article;
     std::optional<Appearance> m_appearance;
@@ -58,6 +64,7 @@ private:
     std::vector<HelpArticleDocument::Heading> m_headings;
     std::vector<HelpArticleDocument::Callout> m_callouts;
     QHash<QString, HelpTextRange> m_anchors;
+    std::vector<HelpHeadingMarker *> m_markers;
     int m_rebuilds = 0;
     int m_scrolls = 0;
 };

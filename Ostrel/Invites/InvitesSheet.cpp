@@ -1,5 +1,7 @@
 #include "Ostrel/Invites/InvitesSheet.h"
 
+#include <cmath>
+
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/Icons.h"
@@ -115,6 +117,14 @@ void InvitationSharingControl::setAllowed(bool allowed)
 {
     m_allowed = allowed;
     refresh();
+}
+
+QSize InvitationSharingControl::sizeHint() const
+{
+    const QSize base = QPushButton::sizeHint();
+    const int titleWidth = fontMetrics().horizontalAdvance(text());
+    const int fontSize = int(std::lround(font().pointSizeF() > 0 ? font().pointSizeF() : 13));
+    return {std::max(base.width(), titleWidth + 32 + fontSize + 6), std::max(base.height(), 36)};
 }
 
 void InvitationSharingControl::refresh()

@@ -33,6 +33,9 @@ public:
     void setPayload(std::optional<InvitesModel::SharePayload> payload);
     void setAllowed(bool allowed);
     QMenu *menu() const { return m_menu; }
+    // Never narrower than the title plus room for the icon and padding, never lower than 36.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
 
     std::function<void()> onClosed;
     std::function<void(bool copied)> onShared;

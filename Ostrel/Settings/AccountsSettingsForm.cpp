@@ -3,6 +3,7 @@
 #include "OstrelKit/Strings/Strings.h"
 
 #include "Ostrel/Design/Typography.h"
+#include "Ostrel/Settings/CalendarCopyPreferencesCard.h"
 #include "OstrelKit/Models/CalendarSourceOut.h"
 #include "OstrelKit/Models/ConnectionOut.h"
 
@@ -169,6 +170,16 @@ AccountsSettingsForm::AccountsSettingsForm(AccountsSettingsModel *model, QWidget
     render();
 }
 
+void AccountsSettingsForm::addCalendarCopies(CalendarCopyPreferences::Environment environment)
+{
+    if (m_copies)
+        return;
+    m_copies = new CalendarCopyPreferencesCard(std::move(environment), [model = m_model] { model->startReload(); }, this);
+    auto *root = static_cast<QVBoxLayout *>(layout());
+    root->insertWidget(root->indexOf(m_accounts) + 1, m_copies);
+    render();
+}
+
 void AccountsSettingsForm::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
@@ -312,6 +323,8 @@ void AccountsSettingsForm::render()
     clearLayout(m_accountsLayout);
     for (const ConnectionOut &connection : m_model->shownAccounts())
         m_accountsLayout->addWidget(accountCard(connection));
+    if (m_copies)
+        m_copies->setSources(m_model->sources(), m_model->loading(), m_model->loadError().has_value());
     clearLayout(m_linksLayout);
     for (const CalendarSourceOut &source : m_model->sources())
         if (source.kind.rawValue() == QLatin1String("ics"))

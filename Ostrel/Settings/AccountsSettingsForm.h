@@ -6,6 +6,7 @@
 // removing.
 
 #include "Ostrel/Settings/AccountsSettingsModel.h"
+#include "Ostrel/Settings/CalendarCopyPreferences.h"
 
 #include <QtWidgets/QWidget>
 
@@ -24,6 +25,9 @@ public:
 
     explicit AccountsSettingsForm(AccountsSettingsModel *model, QWidget *parent = nullptr);
     void setConfirm(Confirm confirm) { m_confirm = std::move(confirm); }
+    // The "Calendar copies" card under the connected calendars, reading the desktop's calendars.
+    void addCalendarCopies(CalendarCopyPreferences::Environment environment);
+    class CalendarCopyPreferencesCard *calendarCopies() const { return m_copies; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -43,6 +47,7 @@ private:
     QPushButton *m_connectGoogle;
     QWidget *m_accounts;
     QVBoxLayout *m_accountsLayout;
+    class CalendarCopyPreferencesCard *m_copies = nullptr;
     QWidget *m_links;
     QVBoxLayout *m_linksLayout;
     QPushButton *m_addLink;

@@ -100,10 +100,13 @@ void AudioTestPanel::showEvent(QShowEvent *event)
     m_probeStarted = true;
     const QPointer<AudioTestPanel> self(this);
     [](QPointer<AudioTestPanel> panel, capture::PermissionsService *service) -> QCoro::Task<> {
-        co_await service->startLiveProbe(false, [panel](Uuid id) {
+        // A named local: GCC 12 destroys a closure made inside the awaited expression twice,
+        // which here let go of the panel's guard while the panel lived.
+        std::function<void(Uuid)> onProbeID = [panel](Uuid id) {
             if (panel)
                 panel->m_probeID = id;
-        });
+        };
+        co_await service->startLiveProbe(false, std::move(onProbeID));
     }(self, &m_service);
     tick();
     m_timer.start();

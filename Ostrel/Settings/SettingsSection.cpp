@@ -13,6 +13,7 @@
 #include "Ostrel/Capture/PermissionsService.h"
 #include "OstrelKit/Auth/AuthClient.h"
 #include "OstrelKit/Base/NotificationCenter.h"
+#include "OstrelKit/Sync/OpHub.h"
 #include "OstrelKit/Support/SettingsStore.h"
 
 #include <QtCore/QPointer>
@@ -37,7 +38,18 @@ NotesSettingsForm::Export &notesExport()
     static NotesSettingsForm::Export exporter;
     return exporter;
 }
+
+settings::DesktopCalendars &desktopCalendars()
+{
+    static settings::DesktopCalendars calendars;
+    return calendars;
+}
 } // namespace
+
+void setDesktopCalendars(settings::DesktopCalendars calendars)
+{
+    desktopCalendars() = std::move(calendars);
+}
 
 void setNotesExport(std::function<void(bool plainText, QWidget *window)> exporter)
 {
@@ -85,6 +97,7 @@ void registerBuiltInPages()
         }
         auto *form = new settings::AccountsSettingsForm(model);
         model->setParent(form);
+        form->addCalendarCopies({desktopCalendars(), &calendar::CalendarSourceChoice::shared(), [] { return OpHub::currentAccountScope(); }});
         auto observer = std::make_shared<ScopedObserver>(NotificationCenter::defaultCenter(), AuthClient::kAuthChanged,
                                                          [model](const Notification &) { model->resetForAccountChange(); });
         QObject::connect(form, &QObject::destroyed, [observer]() mutable { observer.reset(); });

@@ -3,6 +3,7 @@
 // The settings section as the program installs it: the built-in pages registered, and the
 // section's page made over the app state.
 
+#include "Ostrel/Settings/CalendarCopyPreferences.h"
 #include "Ostrel/Settings/SettingsWindow.h"
 
 namespace ostrel::SettingsSectionInstall {
@@ -11,6 +12,9 @@ namespace ostrel::SettingsSectionInstall {
 void registerBuiltInPages();
 // The notes export the Notes page starts (the notes section's own, loaded with its module).
 void setNotesExport(std::function<void(bool plainText, QWidget *window)> exporter);
+// The desktop's calendars as the calendar accounts page's "Calendar copies" card reads them;
+// without them the card never shows.
+void setDesktopCalendars(settings::DesktopCalendars calendars);
 // gnome-control-center's sound panel, or pavucontrol, when installed.
 void openSoundSettings();
 SettingsWindow *make(app::AppState *appState, std::function<bool &()> sidebarCollapsed);

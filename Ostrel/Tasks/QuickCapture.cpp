@@ -98,8 +98,9 @@ void QuickCapture::present(unsigned long timestamp)
     m_panel->show();
     m_panel->raise();
     if (QWindow *window = m_panel->windowHandle()) {
-        Q_UNUSED(timestamp);
         window->requestActivate();
+        // With the key's own time: Qt's request would be too old after any focus change since.
+        GlobalHotKey::activate(window, timestamp);
     }
     m_panel->activateWindow();
 }

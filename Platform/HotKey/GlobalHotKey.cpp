@@ -1,7 +1,9 @@
 #include "Platform/HotKey/GlobalHotKey.h"
 
 #include <QtGui/QGuiApplication>
+#include <QtGui/QWindow>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 #include <xcb/xcb.h>
@@ -26,7 +28,50 @@ Display *x11Display()
     return nullptr;
 }
 
+// Whether a window manager that follows the desktop conventions runs on the display.
+bool hasWindowManager(Display *display)
+{
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == None)
+        return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char *data = nullptr;
+    const int status = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type, &format, &count,
+                                          &remaining, &data);
+    const bool found = status == Success && type == XA_WINDOW && count == 1;
+    if (data)
+        XFree(data);
+    return found;
+}
+
 } // namespace
+
+void GlobalHotKey::activate(QWindow *window, unsigned long timestamp)
+{
+    Display *display = x11Display();
+    if (!display || !window || timestamp == 0)
+        return;
+    const auto id = ::Window(window->winId());
+    XErrorHandler previous = XSetErrorHandler(ignoreError);
+    if (hasWindowManager(display)) {
+        // Asked of the window manager, as the program the user just pressed a key for.
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = id;
+        event.xclient.message_type = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = 1;
+        event.xclient.data.l[1] = long(timestamp);
+        XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    } else {
+        XSetInputFocus(display, id, RevertToParent, timestamp);
+    }
+    XSync(display, False);
+    XSetErrorHandler(previous);
+}
 
 GlobalHotKey::GlobalHotKey(QObject *parent) : QObject(parent) {}
 

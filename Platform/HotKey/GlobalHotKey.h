@@ -9,6 +9,8 @@
 #include <QtCore/QAbstractNativeEventFilter>
 #include <QtCore/QObject>
 
+class QWindow;
+
 namespace ostrel {
 
 class GlobalHotKey : public QObject, public QAbstractNativeEventFilter {
@@ -22,6 +24,11 @@ public:
     bool isRegistered() const { return m_keycode != 0; }
 
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
+
+    // Gives the shown `window` the keyboard as of the key press at `timestamp`. The X server
+    // ignores a focus request older than its last focus change, and Qt's own request carries the
+    // time of the last event Qt handled, which the grabbed key never is. Does nothing off X11.
+    static void activate(QWindow *window, unsigned long timestamp);
 
 Q_SIGNALS:
     // Delivered on a later turn of the event loop, with the X server's time of the key press.

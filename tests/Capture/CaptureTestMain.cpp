@@ -29,7 +29,9 @@ int main(int argc, char **argv)
             ostrel::audio::runAudioCaptureWorker(ostrel::audio::test::fakeCaptureDevices());
         }
     std::signal(SIGPIPE, SIG_IGN);
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen unless the test is given a display of its own (the audio panel's case).
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

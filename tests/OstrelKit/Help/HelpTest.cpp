@@ -10,9 +10,13 @@
 #include "OstrelKit/Navigation/NavHistory.h"
 #include "OstrelKit/Navigation/QuickOpenMatch.h"
 
+#include <QtCore/QRegularExpression>
 #include <QtCore/QVariantList>
 #include <QtCore/QVariantMap>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
 
 using namespace ostrel;
 
@@ -94,6 +98,40 @@ TEST(HelpLibrary, ShippedArticlesLoadAndSearch)
     ASSERT_FALSE(groups.empty());
     EXPECT_EQ(groups.front().id, QStringLiteral("tasks#add-and-plan"));
     EXPECT_EQ(groups.front().articles, (std::vector<QString>{QStringLiteral("add-task"), QStringLiteral("plan-today"), QStringLiteral("task-reminders")}));
+}
+
+TEST(HelpLibrary, EveryArticleShipsAndEveryLinkLeadsSomewhere)
+{
+    const auto articles = HelpLibrary::loadShipped();
+    std::vector<QString> ids;
+    for (const HelpArticle &a : articles)
+        ids.push_back(a.id);
+    EXPECT_EQ(ids, HelpInventory::allIDs());
+    std::map<QString, const HelpArticle *> byID;
+    for (const HelpArticle &a : articles)
+        byID[a.id] = &a;
+    static const QRegularExpression link(QStringLiteral("\\]\\(([^)]+)\\)"));
+    int links = 0;
+    for (const HelpArticle &a : articles) {
+        SCOPED_TRACE(a.id.toStdString());
+        EXPECT_FALSE(a.title.isEmpty());
+        EXPECT_FALSE(a.intro.trimmed().isEmpty()) << "no introduction under the title";
+        for (auto it = link.globalMatch(a.markdown); it.hasNext();) {
+            const QString target = it.next().captured(1);
+            ++links;
+            const auto action = HelpLinkAction::resolve(target, a.id);
+            ASSERT_TRUE(action) << "a link that does nothing: " << target.toStdString();
+            if (action->kind != HelpLinkAction::Kind::article)
+                continue;
+            ASSERT_TRUE(byID.count(action->article)) << target.toStdString();
+            if (action->anchor) {
+                const auto &sections = byID[action->article]->sections;
+                EXPECT_TRUE(std::any_of(sections.begin(), sections.end(), [&](const HelpSection &s) { return s.anchor == *action->anchor; }))
+                    << "no such section: " << target.toStdString();
+            }
+        }
+    }
+    EXPECT_GT(links, 150);
 }
 
 TEST(HelpSearch, RankingAndSnippets)

@@ -1,6 +1,11 @@
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/FieldChrome.h"
+#include "Ostrel/Design/ColorMath.h"
+#include "Ostrel/Design/DynamicColor.h"
 #include "Ostrel/Design/SystemAppearance.h"
+#include "Ostrel/Design/SystemColors.h"
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -194,6 +199,67 @@ TEST(FieldChrome, OutlinePaddingAndHeight)
     EXPECT_DOUBLE_EQ(FieldChrome::spec(in).opacity, 0.45);
     in.inheritedDisabledOpacity = true;
     EXPECT_DOUBLE_EQ(FieldChrome::spec(in).opacity, 1);
+}
+
+} // namespace ostrel::test
+
+namespace ostrel::test {
+
+TEST(AppPrimaryButtonStyle, LabelTintAndPaddingByState)
+{
+    AppPrimaryColor::shared().setSelection(AppPrimaryColor::Choice::amber);
+    const Appearance dark = Appearance::darkAppearance();
+    const QColor darkAmber(0xC9, 0xAC, 0x72);
+    ButtonState s;
+    s.appearance = dark;
+    const auto whiteContrast = [](const QColor &c) {
+        return ColorMath::contrastRatioOf(*ColorMath::colorRGB24(c), 0xFFFFFF);
+    };
+
+    // Amber is too light in the dark appearance for white text: darkened until it reads at 4.5:1.
+    const ButtonSpec idle = ButtonStyles::appPrimary({}, s);
+    EXPECT_EQ(idle.foreground, QColor(Qt::white));
+    EXPECT_GE(whiteContrast(idle.fill), 4.5);
+    EXPECT_LT(whiteContrast(darkAmber), 4.5);
+    EXPECT_LT(idle.fill.lightness(), darkAmber.lightness());
+    EXPECT_EQ(idle.padding, QMarginsF(12, 5, 12, 5));
+
+    struct Case {
+        const char *name;
+        bool hoverFeedback;
+        std::function<void(ButtonState &)> set;
+        std::optional<QColor> label;
+        QColor fill;
+    };
+    const QColor darkened = mixColors(idle.fill, 0.11, Qt::black);
+    const QColor disabledFill = SystemColors::color(SystemColor::disabledControlText, dark);
+    const QColor muted = SystemAppearance::secondaryTextColor().resolve(dark);
+    const std::vector<Case> cases = {
+        {"hovered", true, [](ButtonState &b) { b.hovered = true; }, QColor(Qt::white), darkened},
+        {"hovered without feedback", false, [](ButtonState &b) { b.hovered = true; }, QColor(Qt::white), idle.fill},
+        {"hovered in an inactive window", true, [](ButtonState &b) { b.hovered = b.windowInactive = true; },
+         SystemColors::color(SystemColor::label, dark), idle.fill},
+        {"disabled", true, [](ButtonState &b) { b.enabled = false; }, muted, disabledFill},
+        {"disabled and hovered", true, [](ButtonState &b) { b.enabled = false; b.hovered = true; }, muted, disabledFill},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ButtonState state = s;
+        c.set(state);
+        const ButtonSpec spec = ButtonStyles::appPrimary({c.hoverFeedback}, state);
+        EXPECT_EQ(spec.foreground, c.label);
+        EXPECT_EQ(spec.fill, c.fill);
+    }
+
+    // A destructive one gets neither the accent nor the primary label, but the empty-state padding.
+    ButtonState destructive = s;
+    destructive.destructiveRole = true;
+    destructive.quietStateAction = true;
+    EXPECT_FALSE(ButtonStyles::appPrimaryLabelColor(destructive));
+    const ButtonSpec red = ButtonStyles::appPrimary({}, destructive);
+    EXPECT_GT(red.fill.red(), 2 * red.fill.green());
+    EXPECT_EQ(red.padding, QMarginsF(20, 9, 20, 9));
+    AppPrimaryColor::shared().setSelection(AppPrimaryColor::Choice::blue);
 }
 
 } // namespace ostrel::test

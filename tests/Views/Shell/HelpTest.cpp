@@ -3,6 +3,7 @@
 
 #include "Ostrel/Help/HelpArticleDocument.h"
 #include "Ostrel/Help/HelpContent.h"
+#include "Ostrel/Help/HelpHeadingMarker.h"
 #include "Ostrel/Help/HelpPanel.h"
 #include "Ostrel/Help/HelpWorkspace.h"
 #include "Ostrel/Design/QuietControls.h"
@@ -11,12 +12,15 @@
 #include "OstrelKit/Help/HelpInventory.h"
 
 #include <QtCore/QUrlQuery>
+#include <QtGui/QAccessible>
+#include <QtGui/QTextCursor>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QTreeWidget>
 #include <gtest/gtest.h>
@@ -274,4 +278,48 @@ TEST(HelpWorkspace, ArticleTextScrollsOncePerRequestAndFooterStacksWhenNarrow)
 }
 
 } // namespace
+} // namespace ostrel::test
+
+namespace ostrel::test {
+
+TEST(HelpWorkspace, EveryHeadingIsAHeadingElementOverItsLineForAssistiveTechnology)
+{
+    const HelpArticle article = *HelpContent::article(QStringLiteral("edit-calendar-event"));
+    HelpArticleView view(article, std::nullopt, {});
+    view.resize(520, 260);
+    view.show();
+    QTest::qWait(10);
+    HelpDocumentTextView *text = view.textView();
+    const auto &markers = text->headingMarkers();
+    ASSERT_EQ(markers.size(), text->headings().size());
+    ASSERT_GE(markers.size(), 4u) << "the title and the sections";
+    for (std::size_t i = 0; i < markers.size(); ++i) {
+        SCOPED_TRACE(text->headings()[i].title.toStdString());
+        QAccessibleInterface *element = QAccessible::queryAccessibleInterface(markers[i]);
+        ASSERT_NE(element, nullptr);
+        EXPECT_EQ(element->role(), QAccessible::Heading);
+        EXPECT_EQ(element->text(QAccessible::Name), text->headings()[i].title);
+        // Over the heading's own line, so a screen reader's jump lands on it.
+        QTextCursor cursor(text->document());
+        cursor.setPosition(int(text->headings()[i].range.location));
+        EXPECT_TRUE(markers[i]->geometry().contains(text->cursorRect(cursor).center()));
+    }
+    EXPECT_EQ(text->headings().front().title, article.title);
+
+    // Scrolled, the elements move with the text; the pointer still reaches the text under them.
+    text->verticalScrollBar()->setValue(text->verticalScrollBar()->maximum());
+    ASSERT_GT(text->verticalScrollBar()->value(), 0);
+    for (std::size_t i = 0; i < markers.size(); ++i) {
+        QTextCursor cursor(text->document());
+        cursor.setPosition(int(text->headings()[i].range.location));
+        EXPECT_TRUE(markers[i]->geometry().contains(text->cursorRect(cursor).center())) << text->headings()[i].title.toStdString();
+        EXPECT_TRUE(markers[i]->testAttribute(Qt::WA_TransparentForMouseEvents));
+    }
+
+    // Another article replaces them.
+    text->update(*HelpContent::article(QStringLiteral("task-reminders")), false, std::nullopt, 0);
+    EXPECT_EQ(text->headingMarkers().size(), text->headings().size());
+    EXPECT_EQ(text->headingMarkers().front()->title(), HelpContent::article(QStringLiteral("task-reminders"))->title);
+}
+
 } // namespace ostrel::test

@@ -275,6 +275,10 @@ TEST(InvitesSheet, ComposerShareAndClosing)
     EXPECT_TRUE(sheet->emailField()->hasFocus());
     EXPECT_FALSE(sheet->sendButton()->isEnabled());
     EXPECT_GE(sheet->statusLine()->height(), 28);
+    // The share button keeps room for its title, icon and padding.
+    InvitationSharingControl *share = sheet->shareControl();
+    EXPECT_GE(share->width(), share->fontMetrics().horizontalAdvance(share->text()) + 38 + int(share->font().pointSizeF()));
+    EXPECT_GE(share->height(), 36);
 
     QTest::keyClicks(sheet->emailField(), QStringLiteral("   "));
     EXPECT_FALSE(sheet->sendButton()->isEnabled());

@@ -1,5 +1,5 @@
-// A person in the settings: the program's real window (offscreen) in a child of this test
-// program, signed in against the stand-in, driven with key presses and clicks. Ctrl+comma opens
+// A person in the settings: the program's real window on a private X server in a child of this
+// test program, signed in against the stand-in, driven with key presses and clicks. Ctrl+comma opens
 // General; every category shows its page; a settings link and quick open reveal a row; start at
 // login writes and removes the autostart entry; analytics off stops events at the stand-in's
 // intake; the dark tile turns the window dark; an accent change repaints; a 6000 x 4000 photo
@@ -34,6 +34,7 @@
 #include "tests/support/StandInAccount.h"
 #include "tests/support/StandInService.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/XvfbDisplay.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QEventLoop>
@@ -288,7 +289,14 @@ TEST(SettingsEndToEnd, APersonSetsUpTheProgramFromTheSettings)
     const QString photoPath = home.file(QStringLiteral("red-photo.jpg"));
     ASSERT_TRUE(QImageWriter(photoPath, "jpeg").write(photo));
 
+    // A real X server: window activation, the file dialog and the autostart click as a desktop has them.
+    XvfbDisplay display;
+    ASSERT_TRUE(display.isRunning()) << "Xvfb did not start";
+
     QProcessEnvironment env = lifeEnvironment(home, service.baseUrl().toString());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("DISPLAY"), display.name());
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     env.remove(QStringLiteral("OSTREL_TEST_RUN"));
     env.insert(QStringLiteral("OSTREL_SETTINGS_SERVER"), service.baseUrl().toString());
     env.insert(QStringLiteral("OSTREL_SETTINGS_EMAIL"), account.email);

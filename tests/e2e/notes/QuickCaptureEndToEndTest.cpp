@@ -1,0 +1,288 @@
+// Quick capture from anywhere: the program's real window on a private X server, the hot key
+// pressed through the server's keyboard (XTest, as from any other program), a task typed and
+// sent with Return reaching the stand-in with its list, due time and priority; Escape keeps
+// nothing; a note typed and left by clicking into another program's window becomes a note
+// without opening it.
+
+#include "Ostrel/App/AppDelegate.h"
+#include "Ostrel/App/MainWindow.h"
+#include "Ostrel/App/OstrelApp.h"
+#include "Ostrel/Design/DesignSystem.h"
+#include "Ostrel/Shell/MeetingsWindowView.h"
+#include "Ostrel/Tasks/QuickAddField.h"
+#include "OstrelKit/Auth/AuthClient.h"
+#include "OstrelKit/Base/Coro.h"
+
+#include "tests/support/ChildTest.h"
+#include "tests/support/SecretServiceSession.h"
+#include "tests/support/StandInAccount.h"
+#include "tests/support/StandInService.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/XvfbDisplay.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QDir>
+#include <QtCore/QEventLoop>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtCore/QProcess>
+#include <QtCore/QStandardPaths>
+#include <QtNetwork/QNetworkAccessManager>
+#include <QtNetwork/QNetworkReply>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPlainTextEdit>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+namespace ostrel::test {
+namespace {
+
+QJsonValue captureCall(const QByteArray &method, const QString &url, const QString &token, const QJsonObject &body = {})
+{
+    QNetworkAccessManager manager;
+    QNetworkRequest request{QUrl(url)};
+    request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    QNetworkReply *reply = manager.sendCustomRequest(request, method, body.isEmpty() ? QByteArray() : QJsonDocument(body).toJson());
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    const QByteArray raw = reply->readAll();
+    const QJsonDocument doc = QJsonDocument::fromJson(raw);
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status < 200 || status >= 300)
+        std::fprintf(stderr, "%s %s: %d %s %s\n", method.constData(), qPrintable(QUrl(url).path()), status, qPrintable(reply->errorString()),
+                     raw.left(300).constData());
+    reply->deleteLater();
+    return doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object());
+}
+
+// Keys and clicks through the X server, the way another program's would come.
+void xdotool(const QStringList &arguments)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("xdotool"), arguments);
+    ASSERT_TRUE(tool.waitForFinished(10000)) << arguments.join(QLatin1Char(' ')).toStdString();
+    ASSERT_EQ(tool.exitCode(), 0) << arguments.join(QLatin1Char(' ')).toStdString() << tool.readAllStandardError().toStdString();
+}
+
+QWidget *capturePanel()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("ostrel.capture.panel"))
+            return w;
+    return nullptr;
+}
+
+bool panelShown()
+{
+    QWidget *panel = capturePanel();
+    return panel && panel->isVisible();
+}
+
+// The panel has the keyboard: the X server's focus is on its window.
+bool panelHasKeyboard()
+{
+    QWidget *panel = capturePanel();
+    return panel && panel->isVisible() && panel->windowHandle() && QGuiApplication::focusWindow() == panel->windowHandle();
+}
+
+bool chipShown(QWidget *panel, const QString &text)
+{
+    for (auto *chip : panel->findChildren<QuickAddChipView *>())
+        for (auto *label : chip->findChildren<QLabel *>())
+            if (label->text() == text && chip->isVisible())
+                return true;
+    return false;
+}
+
+struct CaptureService {
+    QString server = qEnvironmentVariable("OSTREL_CAPTURE_SERVER");
+    QString token = qEnvironmentVariable("OSTREL_CAPTURE_TOKEN");
+    QJsonObject taskTitled(const QString &title) const
+    {
+        for (const QJsonValue &v : captureCall("GET", server + QStringLiteral("/api/tasks"), token).toArray())
+            if (v.toObject().value(QStringLiteral("title")).toString() == title)
+                return v.toObject();
+        return {};
+    }
+    bool noteContaining(const QString &text) const
+    {
+        const QJsonArray notes = captureCall("GET", server + QStringLiteral("/api/notes"), token).toArray();
+        for (const QJsonValue &v : notes) {
+            const QString id = v.toObject().value(QStringLiteral("id")).toString();
+            if (captureCall("GET", server + QStringLiteral("/api/notes/") + id, token).toObject().value(QStringLiteral("body_md")).toString().contains(text))
+                return true;
+        }
+        return false;
+    }
+};
+
+// A window of another program for the pointer to click into.
+TEST(QuickCaptureBystander, Window)
+{
+    if (qEnvironmentVariableIsEmpty("OSTREL_CAPTURE_BYSTANDER"))
+        GTEST_SKIP() << "started by QuickCaptureEndToEnd only";
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Bystander"));
+    window.setGeometry(900, 700, 300, 200);
+    window.show();
+    QTest::qWait(60000);
+}
+
+TEST(QuickCaptureLife, Run)
+{
+    const CaptureService service;
+    if (service.server.isEmpty())
+        GTEST_SKIP() << "started by QuickCaptureEndToEnd only";
+    DesignSystem::install(*qApp);
+    app::OstrelApp program;
+    program.start();
+    bool ended = false;
+    program.delegate().hooks().terminate = [&ended] { ended = true; };
+    runTask(AuthClient::shared().login(qEnvironmentVariable("OSTREL_CAPTURE_EMAIL"), qEnvironmentVariable("OSTREL_CAPTURE_PASSWORD")));
+    ASSERT_TRUE(AuthClient::shared().isSignedIn());
+    app::MainWindow *window = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *main = qobject_cast<app::MainWindow *>(w); main && main->shell())
+                window = main;
+        return window != nullptr;
+    }, 20000));
+    window->setGeometry(40, 40, 800, 600);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, 10000));
+
+    // Ctrl+Alt+Space from the X server's keyboard: the panel comes up with the keyboard.
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+space")});
+    ASSERT_TRUE(QTest::qWaitFor(panelShown, 10000)) << "the hot key brought no panel";
+    QWidget *panel = capturePanel();
+    ASSERT_TRUE(QTest::qWaitFor(panelHasKeyboard, 10000));
+    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("Pay rent friday 9am #Home !high")});
+    auto *field = panel->findChild<QuickAddField *>(QStringLiteral("ostrel.capture.field"));
+    ASSERT_TRUE(field);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->text() == QStringLiteral("Pay rent friday 9am #Home !high"); }, 10000))
+        << field->text().toStdString();
+    // The lists are read when the panel opens; "#Home" is the existing list once they are in.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chipShown(panel, QStringLiteral("Home")); }, 15000));
+    xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+    ASSERT_TRUE(QTest::qWaitFor([] { return !panelShown(); }, 5000));
+    QJsonObject task;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !(task = service.taskTitled(QStringLiteral("Pay rent"))).isEmpty(); }, 30000))
+        << "the task never reached the service";
+    EXPECT_EQ(task.value(QStringLiteral("list_id")).toInteger(), qEnvironmentVariable("OSTREL_CAPTURE_HOME_LIST").toLongLong());
+    EXPECT_EQ(task.value(QStringLiteral("priority")).toInteger(), 3);
+    const QDateTime due = QDateTime::fromString(task.value(QStringLiteral("due_at")).toString(), Qt::ISODateWithMs).toLocalTime();
+    ASSERT_TRUE(due.isValid()) << task.value(QStringLiteral("due_at")).toString().toStdString();
+    EXPECT_EQ(due.date().dayOfWeek(), Qt::Friday);
+    EXPECT_EQ(due.time(), QTime(9, 0));
+    EXPECT_GT(due, QDateTime::currentDateTime());
+    EXPECT_LE(QDateTime::currentDateTime().daysTo(due), 7);
+
+    // Escape: the line goes, nothing is sent.
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+space")});
+    ASSERT_TRUE(QTest::qWaitFor(panelHasKeyboard, 10000)) << "the hot key again brought no panel with the keyboard";
+    EXPECT_TRUE(field->text().isEmpty());
+    xdotool({QStringLiteral("type"), QStringLiteral("Never mind this")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->text() == QStringLiteral("Never mind this"); }, 10000));
+    xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    ASSERT_TRUE(QTest::qWaitFor([] { return !panelShown(); }, 5000));
+
+    // Note mode (Tab), two lines (Shift+Return), then a click into another program's window: the
+    // note is kept without the window coming forward to open it.
+    QProcess bystander;
+    QProcessEnvironment bystanderEnvironment = childTestEnvironment();
+    bystanderEnvironment.insert(QStringLiteral("OSTREL_CAPTURE_BYSTANDER"), QStringLiteral("1"));
+    bystanderEnvironment.remove(QStringLiteral("OSTREL_CAPTURE_SERVER"));
+    bystander.setProcessEnvironment(bystanderEnvironment);
+    bystander.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=QuickCaptureBystander.Window")});
+    ASSERT_TRUE(bystander.waitForStarted(10000));
+    ASSERT_TRUE(QTest::qWaitFor([] {
+        QProcess search;
+        search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("Bystander")});
+        return search.waitForFinished(5000) && search.exitCode() == 0;
+    }, 20000)) << "the other program's window never appeared";
+    window->showMinimized();
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+space")});
+    ASSERT_TRUE(QTest::qWaitFor(panelHasKeyboard, 10000));
+    xdotool({QStringLiteral("key"), QStringLiteral("Tab")});
+    auto *note = panel->findChild<QPlainTextEdit *>(QStringLiteral("ostrel.capture.note"));
+    ASSERT_TRUE(note);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return note->isVisible() && note->hasFocus(); }, 5000));
+    xdotool({QStringLiteral("type"), QStringLiteral("Call the plumber")});
+    xdotool({QStringLiteral("key"), QStringLiteral("shift+Return")});
+    xdotool({QStringLiteral("type"), QStringLiteral("about the kitchen tap")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return note->toPlainText() == QStringLiteral("Call the plumber\nabout the kitchen tap"); }, 10000))
+        << note->toPlainText().toStdString();
+    EXPECT_TRUE(panelShown()) << "Shift+Return is a new line, not a send";
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("1050"), QStringLiteral("800"), QStringLiteral("click"), QStringLiteral("1")});
+    ASSERT_TRUE(QTest::qWaitFor([] { return !panelShown(); }, 10000)) << "the panel stayed after the click elsewhere";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service.noteContaining(QStringLiteral("about the kitchen tap")); }, 30000))
+        << "the note never reached the service";
+    EXPECT_TRUE(window->isMinimized()) << "the note was opened";
+    EXPECT_TRUE(service.taskTitled(QStringLiteral("Never mind this")).isEmpty());
+    EXPECT_TRUE(service.taskTitled(QStringLiteral("Pay rent")).value(QStringLiteral("title")).isString());
+    bystander.kill();
+    bystander.waitForFinished(5000);
+
+    program.delegate().requestQuit();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 20000));
+}
+
+// ---- the parent ----
+
+TEST(QuickCaptureEndToEnd, TheHotKeyCapturesATaskAndANoteFromAnywhere)
+{
+    if (!XvfbDisplay::available() || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "needs Xvfb and xdotool";
+    TempFolder home{false};
+    for (const char *name : {"data", "config", "cache", "state", "runtime"})
+        QDir().mkpath(home.file(QString::fromLatin1(name)));
+    QFile::setPermissions(home.file(QStringLiteral("runtime")), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QDir().mkpath(home.file(QStringLiteral("service")));
+    StandInService service(home.file(QStringLiteral("service")));
+    ASSERT_TRUE(service.isRunning());
+    const StandInAccount account = StandInAccount::signUp(service, QStringLiteral("capture@example.com"), QStringLiteral("capture password 1"));
+    ASSERT_FALSE(account.accessToken.isEmpty());
+    const QString server = service.baseUrl().toString();
+    const QJsonObject homeList =
+        captureCall("POST", server + QStringLiteral("/api/task-lists"), account.accessToken, {{"name", "Home"}, {"icon", "house"}}).toObject();
+    ASSERT_GT(homeList.value(QStringLiteral("id")).toInteger(), 0);
+    XvfbDisplay display;
+    ASSERT_TRUE(display.isRunning());
+
+    QProcess child;
+    QProcessEnvironment env = childTestEnvironment();
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.file(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.file(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home.file(QStringLiteral("cache")));
+    env.insert(QStringLiteral("XDG_STATE_HOME"), home.file(QStringLiteral("state")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.file(QStringLiteral("runtime")));
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromUtf8(SecretServiceSession::shared().busAddress()));
+    env.insert(QStringLiteral("OSTREL_INFO_QSTServerURL"), server);
+    env.remove(QStringLiteral("OSTREL_TEST_RUN"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("DISPLAY"), display.name());
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.insert(QStringLiteral("OSTREL_CAPTURE_SERVER"), server);
+    env.insert(QStringLiteral("OSTREL_CAPTURE_TOKEN"), account.accessToken);
+    env.insert(QStringLiteral("OSTREL_CAPTURE_EMAIL"), account.email);
+    env.insert(QStringLiteral("OSTREL_CAPTURE_PASSWORD"), account.password);
+    env.insert(QStringLiteral("OSTREL_CAPTURE_HOME_LIST"), QString::number(homeList.value(QStringLiteral("id")).toInteger()));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::SeparateChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=QuickCaptureLife.Run")});
+    ASSERT_TRUE(child.waitForFinished(240000));
+    const QString out = QString::fromUtf8(child.readAllStandardOutput());
+    const QString err = QString::fromUtf8(child.readAllStandardError());
+    EXPECT_EQ(child.exitCode(), 0) << out.toStdString() << "\n" << err.right(6000).toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("[  PASSED  ] 1 test"))) << out.toStdString();
+}
+
+} // namespace
+} // namespace ostrel::test

@@ -15,6 +15,7 @@
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 
 namespace ostrel {
 
@@ -93,9 +94,21 @@ void VocabImportSheet::build()
         rows->setContentsMargins(0, 0, 0, 0);
         rows->setSpacing(6);
         const QColor known = SystemColors::color(SystemColor::secondaryLabel, appearance);
+        // Long names end in an ellipsis within the sheet's width (the whole name in the tooltip).
+        const int listWidth = kWidth - 48 - scroll->verticalScrollBar()->sizeHint().width() - 4;
+        const QString alreadyAdded = Strings::Vocabulary::alreadyAdded();
+        const int addedWidth = QFontMetrics(captionFont()).horizontalAdvance(alreadyAdded) + 12;
+        const auto fitted = [this](const QString &term, int width, QWidget *shown) {
+            const QString text = fontMetrics().elidedText(term, Qt::ElideRight, width);
+            if (text != term)
+                shown->setToolTip(term);
+            shown->setAccessibleName(term);
+            return text;
+        };
         for (const VocabImportSheetSpec::Row &r : m_spec.rows) {
             if (r.checkbox) {
-                auto *box = new QCheckBox(r.term, list);
+                auto *box = new QCheckBox(list);
+                box->setText(fitted(r.term, listWidth - 28, box));
                 box->setObjectName(QStringLiteral("ostrel.vocabulary.import-candidate"));
                 box->setProperty("candidateID", r.id);
                 box->setChecked(r.checked);
@@ -107,9 +120,11 @@ void VocabImportSheet::build()
             row->setObjectName(QStringLiteral("ostrel.vocabulary.import-known"));
             auto *h = new QHBoxLayout(row);
             h->setContentsMargins(0, 0, 0, 0);
-            h->addWidget(new QLabel(r.term, row));
+            auto *term = new QLabel(row);
+            term->setText(fitted(r.term, listWidth - addedWidth, term));
+            h->addWidget(term);
             h->addStretch(1);
-            auto *added = new QLabel(Strings::Vocabulary::alreadyAdded(), row);
+            auto *added = new QLabel(alreadyAdded, row);
             added->setFont(captionFont());
             QPalette palette = added->palette();
             palette.setColor(QPalette::WindowText, known);

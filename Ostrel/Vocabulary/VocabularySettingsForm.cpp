@@ -425,10 +425,12 @@ QWidget *VocabularySettingsForm::buildImport()
     }
     if (spec.calendarHint) {
         caption(Strings::App::enableCalendarsOnThisMacSentence());
-        auto *open = new SettingsButton(TextLookup::localizedText("Open Calendar settings"), false, 0, false, content);
+        auto *row = new SettingsActions(content);
+        auto *open = new SettingsButton(TextLookup::localizedText("Open Calendar settings"), false, 0, false, row);
         open->setObjectName(QStringLiteral("ostrel.vocabulary.open-calendar-settings"));
         connect(open, &QAbstractButton::clicked, this, &VocabularySettingsForm::openCalendarSettings);
-        content->layout()->addWidget(open);
+        row->add(open);
+        content->layout()->addWidget(row);
     }
     // The desktop's address books have no permission to turn on: the page says so where another
     // system would ask for one.

@@ -336,7 +336,8 @@ void VocabularySettingsForm::addDraft()
         const bool added = store ? co_await store->add(draft, std::nullopt, VocabTerms::Source::manual) : false;
         if (!self)
             co_return;
-        if (added)
+        // Text typed meanwhile is the next term, not this one: it stays.
+        if (added && self->m_draft == draft)
             self->m_draft.clear();
         self->m_adding = false;
         self->queueBuild();

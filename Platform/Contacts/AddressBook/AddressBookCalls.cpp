@@ -131,6 +131,14 @@ void registryReady(GObject *, GAsyncResult *result, gpointer data)
         finish(read, NamesRead::Status::unavailable, error);
         return;
     }
+    // A registry made while no service owns its bus name lists nothing, not even the built-in
+    // book that a running service always has.
+    ESource *builtin = e_source_registry_ref_builtin_address_book(read->registry);
+    if (!builtin) {
+        finish(read, NamesRead::Status::unavailable, g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no address-book service"));
+        return;
+    }
+    g_object_unref(builtin);
     GList *enabled = e_source_registry_list_enabled(read->registry, E_SOURCE_EXTENSION_ADDRESS_BOOK);
     for (GList *at = enabled; at; at = at->next)
         read->books.push_back(E_SOURCE(at->data));

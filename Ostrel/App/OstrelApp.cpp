@@ -4,6 +4,8 @@
 #include <QtCore/QPointer>
 
 #include "Ostrel/App/AppDelegate.h"
+#include "Ostrel/App/OnboardingStepPages.h"
+#include "Ostrel/Import/ImportViewModel.h"
 #include "Ostrel/Import/ImportPage.h"
 #include "OstrelKit/Support/SettingsStore.h"
 #include "Ostrel/App/ServerCalendarNudger.h"
@@ -842,6 +844,13 @@ MeetingsWindowView *OstrelApp::makeShell()
         steps.accountDisplayName = [] { return AuthClient::shared().accountDisplayName().value_or(QString()); };
         steps.accountEmail = [] { return AuthClient::shared().accountEmail().value_or(QString()); };
         steps.permissions = []() -> QWidget * { return new OnboardingPermissions(); };
+        steps.importPage = [](OnboardingFlow &flow) -> QWidget * {
+            ImportViewModel &model = ImportViewModel::shared();
+            model.restoreSnapshot();
+            model.finishImportIfComplete();
+            return OnboardingStepPages::importStep(flow, model);
+        };
+        steps.calendarAccounts = &OnboardingStepPages::calendarStep;
         auto *view = new OnboardingFlowView(*flow, std::move(steps), holder);
         auto *layout = new QVBoxLayout(holder);
         layout->setContentsMargins(0, 0, 0, 0);

@@ -44,6 +44,11 @@ VocabularyPaneSpec spec(const VocabularyPaneInput &input)
     s.canAdd = !input.adding && !VocabTerms::clean(input.draft).isEmpty();
     s.status = input.status;
     s.loadFailure = input.loadFailure;
+    s.import.inviteesEnabled = input.canReadCalendars;
+    s.import.contactsEnabled = input.contactsAccess != ContactsImport::Access::denied && !input.readingContacts;
+    s.import.failure = input.importFailure;
+    s.import.calendarHint = !input.canReadCalendars;
+    s.import.contactsHint = input.contactsAccess == ContactsImport::Access::denied;
 
     if (input.ledger) {
         QSet<QString> known;

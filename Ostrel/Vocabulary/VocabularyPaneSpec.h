@@ -6,6 +6,7 @@
 #include "OstrelKit/Models/VocabTermOut.h"
 #include "OstrelKit/Vocabulary/VocabCorrections.h"
 #include "OstrelKit/Vocabulary/VocabTerms.h"
+#include "Platform/Contacts/ContactsImport.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QString>
@@ -27,6 +28,11 @@ struct VocabularyPaneInput {
     bool adding = false;
     // Texts typed into term fields and not committed, by term id.
     const QHash<QString, QString> *edits = nullptr;
+    bool canReadCalendars = false;
+    ContactsImport::Access contactsAccess = ContactsImport::Access::granted;
+    // True while names are being read, so a second press starts no second read.
+    bool readingContacts = false;
+    std::optional<QString> importFailure;
 };
 
 struct VocabularyPaneSpec {
@@ -47,6 +53,14 @@ struct VocabularyPaneSpec {
         std::vector<TermRow> rows;
     };
     enum class TermsForm { kinds, nothing, loading, empty };
+    struct ImportBlock {
+        bool inviteesEnabled = false;
+        bool contactsEnabled = false;
+        // "Couldn't read names from Contacts." and this text under it.
+        std::optional<QString> failure;
+        bool calendarHint = false;
+        bool contactsHint = false;
+    };
 
     bool canAdd = false;
     std::optional<QString> status;
@@ -54,6 +68,7 @@ struct VocabularyPaneSpec {
     std::optional<QString> loadFailure;
     TermsForm termsForm = TermsForm::empty;
     std::vector<KindSection> sections;
+    ImportBlock import;
 };
 
 namespace VocabularyPane {

@@ -9,15 +9,22 @@
 #include "Ostrel/Design/Typography.h"
 #include "Ostrel/Settings/SettingsAnchor.h"
 #include "Ostrel/Settings/SettingsPages.h"
+#include "Ostrel/Design/Dialogs.h"
+#include "Ostrel/Settings/SettingsWindowModel.h"
 #include "Ostrel/Shell/QuietStateView.h"
+#include "Ostrel/Vocabulary/VocabImportSheet.h"
+#include "OstrelKit/Strings/Catalogue.h"
 #include "OstrelKit/Strings/TextLookup.h"
+#include "OstrelKit/Support/FriendlyError.h"
 #include "OstrelKit/Vocabulary/VocabCorrections.h"
 #include "OstrelKit/Vocabulary/VocabStore.h"
 
 #include <QtCore/QTimer>
+#include <QtCore/QUuid>
 #include <QtGui/QMouseEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 
@@ -70,11 +77,17 @@ QLineEdit *vocabPlainField(const QString &placeholder, QWidget *parent)
 } // namespace
 
 VocabularySettingsForm::VocabularySettingsForm(VocabStore *store, VocabCorrectionStore *ledger, QWidget *parent)
-    : SettingsForm(parent), m_store(store ? store : &VocabStore::shared()), m_ledger(ledger ? ledger : &VocabCorrectionStore::shared())
+    : SettingsForm(parent), m_store(store ? store : &VocabStore::shared()), m_ledger(ledger ? ledger : &VocabCorrectionStore::shared()),
+      m_sources(desktopSources()), m_contactsAccess(ContactsImport::access())
 {
     setObjectName(QStringLiteral("ostrel.settings.vocabulary-page"));
     connect(m_store, &VocabStore::changed, this, &VocabularySettingsForm::queueBuild);
     connect(m_ledger, &VocabCorrectionStore::changed, this, &VocabularySettingsForm::queueBuild);
+    // A permission changed elsewhere shows as soon as the user comes back.
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            refreshContactsAccess();
+    });
     applySettingsControlStyle(this);
     build();
 }
@@ -116,6 +129,10 @@ void VocabularySettingsForm::build()
     input.draft = m_draft;
     input.adding = m_adding;
     input.edits = &m_edits;
+    input.canReadCalendars = m_sources.canReadCalendars && m_sources.canReadCalendars();
+    input.contactsAccess = m_contactsAccess;
+    input.readingContacts = m_readingContacts;
+    input.importFailure = m_importFailure;
     m_spec = VocabularyPane::spec(input);
 
     // Where the keyboard was, so the new widgets can take it back.
@@ -139,6 +156,7 @@ void VocabularySettingsForm::build()
         column->addWidget(buildLoadFailure());
     if (QWidget *terms = buildTerms())
         column->addWidget(terms);
+    column->addWidget(buildImport());
     column->addStretch(1);
     add(m_content);
     m_content->show();
@@ -318,7 +336,8 @@ void VocabularySettingsForm::addDraft()
         const bool added = store ? co_await store->add(draft, std::nullopt, VocabTerms::Source::manual) : false;
         if (!self)
             co_return;
-        if (added)
+        // Text typed meanwhile is the next term, not this one: it stays.
+        if (added && self->m_draft == draft)
             self->m_draft.clear();
         self->m_adding = false;
         self->queueBuild();
@@ -369,9 +388,220 @@ void VocabularySettingsForm::retryLoad()
     }(m_store);
 }
 
+QWidget *VocabularySettingsForm::buildImport()
+{
+    const VocabularyPaneSpec::ImportBlock &spec = m_spec.import;
+    auto *section = new SettingsSection(Strings::Vocabulary::importNames(), m_content);
+    section->setObjectName(QStringLiteral("ostrel.vocabulary.import"));
+    auto *group = new SettingsGroup(section);
+    QWidget *content = group->addContent();
+    const auto caption = [content](const QString &text) {
+        auto *label = new QLabel(text, content);
+        label->setFont(vocabCaptionFont());
+        label->setWordWrap(true);
+        content->layout()->addWidget(label);
+        return label;
+    };
+    caption(Strings::Vocabulary::chooseNamesFromYourMeetings());
+    auto *actions = new SettingsActions(content);
+    auto *invitees = new SettingsButton(Strings::App::chooseMeetingInvitees(), false, 0, false, actions);
+    invitees->setObjectName(QStringLiteral("ostrel.vocabulary.import-invitees"));
+    invitees->setEnabled(spec.inviteesEnabled);
+    auto *contacts = new SettingsButton(Strings::App::chooseFromContacts(), false, 0, false, actions);
+    contacts->setObjectName(QStringLiteral("ostrel.vocabulary.import-contacts"));
+    contacts->setEnabled(spec.contactsEnabled);
+    actions->add(invitees);
+    actions->add(contacts);
+    content->layout()->addWidget(actions);
+    connect(invitees, &QAbstractButton::clicked, this, &VocabularySettingsForm::importFromMeetingInvitees);
+    connect(contacts, &QAbstractButton::clicked, this, [this] { importFromContacts(); });
+    if (spec.failure) {
+        auto *red = new QLabel(Strings::App::couldntReadNamesFromContacts(), content);
+        red->setObjectName(QStringLiteral("ostrel.vocabulary.import-failure"));
+        QPalette palette = red->palette();
+        palette.setColor(QPalette::WindowText, SystemColors::color(SystemColor::red, Environment::appearance(this)));
+        red->setPalette(palette);
+        content->layout()->addWidget(red);
+        caption(*spec.failure)->setObjectName(QStringLiteral("ostrel.vocabulary.import-failure-detail"));
+    }
+    if (spec.calendarHint) {
+        caption(Strings::App::enableCalendarsOnThisMacSentence());
+        auto *row = new SettingsActions(content);
+        auto *open = new SettingsButton(TextLookup::localizedText("Open Calendar settings"), false, 0, false, row);
+        open->setObjectName(QStringLiteral("ostrel.vocabulary.open-calendar-settings"));
+        connect(open, &QAbstractButton::clicked, this, &VocabularySettingsForm::openCalendarSettings);
+        row->add(open);
+        content->layout()->addWidget(row);
+    }
+    // The desktop's address books have no permission to turn on: the page says so where another
+    // system would ask for one.
+    if (spec.contactsHint)
+        caption(Strings::App::allowAccessToContacts().body);
+    else
+        caption(Strings::Vocabulary::namesComeFromTheAddressBooks())->setObjectName(QStringLiteral("ostrel.vocabulary.contacts-note"));
+    section->add(group);
+    SettingsAnchor::mark(section, SettingsDestination::vocabularyImport, true, 12);
+    return section;
+}
+
+VocabularySettingsForm::ImportSources VocabularySettingsForm::desktopSources()
+{
+    ImportSources s;
+    s.contactNames = [] { return ContactsImport::fetchNames(); };
+    s.chooseVCardFile = [](QWidget *over) -> std::optional<QString> {
+        const QString path = QFileDialog::getOpenFileName(over, Strings::Vocabulary::chooseAVCardFile(), QString(), Strings::Vocabulary::vCardFiles());
+        if (path.isEmpty())
+            return std::nullopt;
+        return path;
+    };
+    s.vCardNames = [](QString path) { return ContactsImport::readVCardFile(std::move(path)); };
+    return s;
+}
+
+void VocabularySettingsForm::setImportSources(ImportSources sources)
+{
+    m_sources = std::move(sources);
+    queueBuild();
+}
+
+QString VocabularySettingsForm::makeCandidateID()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
+}
+
+void VocabularySettingsForm::refreshContactsAccess()
+{
+    const ContactsImport::Access access = ContactsImport::access();
+    if (access == m_contactsAccess)
+        return;
+    m_contactsAccess = access;
+    queueBuild();
+}
+
+QCoro::Task<void> VocabularySettingsForm::importFromContacts()
+{
+    // One read at a time: the button is off meanwhile, and a second press waits for nothing.
+    if (m_readingContacts || !m_sources.contactNames)
+        co_return;
+    QPointer<VocabularySettingsForm> self(this);
+    m_importFailure.reset();
+    if (ContactsImport::access() == ContactsImport::Access::notDetermined) {
+        co_await ContactsImport::requestAccess();
+        if (!self)
+            co_return;
+    }
+    m_contactsAccess = ContactsImport::access();
+    if (m_contactsAccess != ContactsImport::Access::granted) {
+        queueBuild();
+        co_return;
+    }
+    m_readingContacts = true;
+    queueBuild();
+    std::optional<QStringList> names;
+    std::optional<QString> failure;
+    bool chosen = true;
+    try {
+        names = co_await m_sources.contactNames();
+        if (self && !names && m_sources.chooseVCardFile && m_sources.vCardNames) {
+            // No address-book service here: the user's own vCard file stands in for it.
+            if (const std::optional<QString> path = m_sources.chooseVCardFile(window()))
+                names = co_await m_sources.vCardNames(*path);
+            else
+                chosen = false;
+        }
+    } catch (const std::exception &error) {
+        failure = FriendlyError::message(error);
+    }
+    if (!self)
+        co_return;
+    m_readingContacts = false;
+    m_importFailure = failure;
+    queueBuild();
+    if (failure || !chosen)
+        co_return;
+    present({QUuid::createUuid().toString(QUuid::WithoutBraces).toLower(),
+             VocabTerms::candidates(names.value_or(QStringList()), VocabTerms::Source::contacts, m_store ? m_store->normalizedKeys() : QSet<QString>(),
+                                    &VocabularySettingsForm::makeCandidateID),
+             VocabImportSheetSpec::contactsEmptyMessage()});
+}
+
+void VocabularySettingsForm::importFromMeetingInvitees()
+{
+    const QStringList names = m_sources.attendeeNames ? m_sources.attendeeNames(30, 30) : QStringList();
+    present({QUuid::createUuid().toString(QUuid::WithoutBraces).toLower(),
+             VocabTerms::candidates(names, VocabTerms::Source::roster, m_store ? m_store->normalizedKeys() : QSet<QString>(),
+                                    &VocabularySettingsForm::makeCandidateID),
+             VocabImportSheetSpec::inviteesEmptyMessage()});
+}
+
+void VocabularySettingsForm::present(VocabImport import)
+{
+    closeSheet();
+    m_importing = std::move(import);
+    auto *sheet = new VocabImportSheet(
+        m_importing->candidates, m_importing->emptyMessage, [this](std::vector<VocabTerms::Candidate> chosen) { addImported(std::move(chosen)); },
+        [this] { cancelImport(); });
+    auto *dialog = new AppDialogSheet(sheet, this);
+    dialog->setObjectName(QStringLiteral("ostrel.vocabulary.import-dialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // Closed any other way (the window manager, Escape): the import ends too.
+    connect(dialog, &QDialog::finished, this, [this, dialog] {
+        if (m_sheet == dialog) {
+            m_sheet = nullptr;
+            m_importing.reset();
+        }
+    });
+    m_sheet = dialog;
+    dialog->open();
+}
+
+void VocabularySettingsForm::closeSheet()
+{
+    if (QPointer<QDialog> sheet = std::exchange(m_sheet, nullptr))
+        sheet->close();
+}
+
+VocabImportSheet *VocabularySettingsForm::importSheet() const
+{
+    return m_sheet ? m_sheet->findChild<VocabImportSheet *>() : nullptr;
+}
+
+void VocabularySettingsForm::addImported(std::vector<VocabTerms::Candidate> chosen)
+{
+    // The sheet goes first; the list changes when the batch is done.
+    m_importing.reset();
+    closeSheet();
+    [](QPointer<VocabStore> store, std::vector<VocabTerms::Candidate> chosen) -> QCoro::Task<void> {
+        if (store)
+            co_await store->addCandidates(std::move(chosen));
+    }(m_store, std::move(chosen));
+}
+
+void VocabularySettingsForm::cancelImport()
+{
+    m_importing.reset();
+    closeSheet();
+}
+
+void VocabularySettingsForm::openCalendarSettings()
+{
+    if (m_sources.openCalendarSettings)
+        m_sources.openCalendarSettings();
+}
+
 void registerVocabularySettingsPage()
 {
-    SettingsPages::registerPage(SettingsCategory::vocabulary, [](const SettingsPageContext &) -> QWidget * { return new VocabularySettingsForm(); });
+    SettingsPages::registerPage(SettingsCategory::vocabulary, [](const SettingsPageContext &context) -> QWidget * {
+        auto *page = new VocabularySettingsForm();
+        VocabularySettingsForm::ImportSources sources = VocabularySettingsForm::desktopSources();
+        QPointer<SettingsWindowModel> window = context.window;
+        sources.openCalendarSettings = [window] {
+            if (window)
+                window->select(SettingsCategory::calendars);
+        };
+        page->setImportSources(std::move(sources));
+        return page;
+    });
 }
 
 } // namespace ostrel

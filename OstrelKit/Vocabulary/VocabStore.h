@@ -19,11 +19,7 @@ namespace ostrel {
 class VocabStore : public QObject {
     Q_OBJECT
 public:
-    struct Candidate {
-        QString term;
-        VocabTerms::Kind kind = VocabTerms::Kind::term;
-        VocabTerms::Source source = VocabTerms::Source::manual;
-    };
+    using Candidate = VocabTerms::Candidate;
 
     // Where the store reads and sends; the shared store uses the read cache, the sync queue and
     // the server client.

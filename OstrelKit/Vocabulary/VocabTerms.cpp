@@ -2,8 +2,11 @@
 
 #include "OstrelKit/Base/TextMeasure.h"
 
+#include <QtCore/QCollator>
 #include <QtCore/QStringList>
 #include <QtCore/QTextBoundaryFinder>
+
+#include <algorithm>
 
 namespace ostrel::VocabTerms {
 
@@ -115,6 +118,68 @@ Kind inferKind(const QString &text)
         if (!QChar::isUpper(word.toUcs4().value(0)))
             return Kind::term;
     return Kind::person;
+}
+
+QString nameFromAddress(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (!trimmed.contains(QLatin1Char('@')))
+        return trimmed;
+    const QStringList sides = trimmed.split(QLatin1Char('@'), Qt::SkipEmptyParts);
+    if (sides.isEmpty())
+        return trimmed;
+    QStringList words;
+    QString piece;
+    const auto endPiece = [&] {
+        const bool digitsOnly = std::all_of(piece.cbegin(), piece.cend(), [](QChar c) { return c.isNumber(); });
+        if (!piece.isEmpty() && !digitsOnly)
+            words << piece.left(1).toUpper() + piece.mid(1).toLower();
+        piece.clear();
+    };
+    for (const QChar c : sides.first()) {
+        if (c == QLatin1Char('.') || c == QLatin1Char('-') || c == QLatin1Char('_') || c == QLatin1Char('+'))
+            endPiece();
+        else
+            piece += c;
+    }
+    endPiece();
+    return words.isEmpty() ? trimmed : words.join(QLatin1Char(' '));
+}
+
+bool isPlausibleTerm(const QString &text)
+{
+    if (text.contains(QLatin1Char('@')))
+        return false;
+    for (const QString &word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        int letters = 0;
+        for (const char32_t c : word.toUcs4())
+            if (QChar::isLetter(c) && ++letters >= 2)
+                return true;
+    }
+    return false;
+}
+
+std::vector<Candidate> candidates(const QStringList &names, Source source, const QSet<QString> &existing,
+                                  const std::function<QString()> &makeID)
+{
+    std::vector<Candidate> out;
+    QSet<QString> seen;
+    for (const QString &name : names) {
+        if (out.size() >= static_cast<std::size_t>(maxCandidates))
+            break;
+        const QString term = clean(nameFromAddress(name));
+        if (!isPlausibleTerm(term))
+            continue;
+        const QString key = normalizedVocabTerm(term);
+        if (key.isEmpty() || seen.contains(key))
+            continue;
+        seen.insert(key);
+        out.push_back({makeID(), term, inferKind(term), source, existing.contains(key)});
+    }
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(out.begin(), out.end(), [&](const Candidate &a, const Candidate &b) { return collator.compare(a.term, b.term) < 0; });
+    return out;
 }
 
 } // namespace ostrel::VocabTerms

@@ -1,6 +1,11 @@
 #pragma once
 
+#include <QtCore/QSet>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
+
+#include <functional>
+#include <vector>
 
 namespace ostrel::VocabTerms {
 
@@ -17,6 +22,17 @@ enum class Source {
     contacts,
     roster,
     correction,
+};
+
+// One name offered for import; `id` is its identity within one import list.
+struct Candidate {
+    QString id;
+    QString term;
+    Kind kind = Kind::term;
+    Source source = Source::manual;
+    // Its matching form is already among the user's terms: shown, never offered.
+    bool alreadyKnown = false;
+    friend bool operator==(const Candidate &, const Candidate &) = default;
 };
 
 // The matching form of a term: lower-cased, every character that is not a letter or digit a
@@ -36,5 +52,17 @@ QString clean(const QString &text);
 bool isAcronym(const QString &text);
 // An acronym; a person when two or more words each begin upper case; otherwise a term.
 Kind inferKind(const QString &text);
+
+// A raw name as is; an e-mail address as the words of its local part, digits-only pieces left out
+// ("jane.doe42@x" gives "Jane Doe42"), or unchanged when nothing is left.
+QString nameFromAddress(const QString &text);
+// No at sign, and at least one word with two or more letters.
+bool isPlausibleTerm(const QString &text);
+
+// The import candidates of a list of raw names: cleaned, implausible and repeated names left out
+// (the first of one matching form wins), at most 200, sorted by name in the user's locale.
+// `makeID` is called once for each candidate kept.
+std::vector<Candidate> candidates(const QStringList &names, Source source, const QSet<QString> &existing,
+                                  const std::function<QString()> &makeID);
 
 } // namespace ostrel::VocabTerms

@@ -83,6 +83,42 @@ TEST(VocabTermsRules, CleaningAndKinds)
         EXPECT_EQ(VocabTerms::inferKind(QString::fromUtf8(text)), kind) << text;
 }
 
+TEST(VocabTermsRules, ImportCandidatesFromNamesAndAddresses)
+{
+    const std::pair<const char *, const char *> addresses[] = {
+        {"jane.doe42@example.com", "Jane Doe42"}, {"john_smith+work@example.com", "John Smith Work"},
+        {"12345@example.com", "12345@example.com"}, {"  Ann Lee  ", "Ann Lee"},
+    };
+    for (const auto &[raw, name] : addresses)
+        EXPECT_EQ(VocabTerms::nameFromAddress(QString::fromUtf8(raw)), QString::fromUtf8(name)) << raw;
+
+    int made = 0;
+    const auto makeID = [&made] { return QString::number(++made); };
+    const QStringList names = {QStringLiteral("zoe park"), QStringLiteral("Ann  Lee"), QStringLiteral("x"), QStringLiteral("42"),
+                               QStringLiteral("12345@example.com"), QStringLiteral("ANN LEE"), QStringLiteral("NASA"),
+                               QStringLiteral("bob.stone@example.com")};
+    const std::vector<VocabTerms::Candidate> got
+        = VocabTerms::candidates(names, VocabTerms::Source::contacts, {QStringLiteral("nasa")}, makeID);
+    // Skipped names take no id; the first spelling of a name wins; the list is sorted by name.
+    const std::vector<VocabTerms::Candidate> want = {
+        {QStringLiteral("2"), QStringLiteral("Ann Lee"), VocabTerms::Kind::person, VocabTerms::Source::contacts, false},
+        {QStringLiteral("4"), QStringLiteral("Bob Stone"), VocabTerms::Kind::person, VocabTerms::Source::contacts, false},
+        {QStringLiteral("3"), QStringLiteral("NASA"), VocabTerms::Kind::acronym, VocabTerms::Source::contacts, true},
+        {QStringLiteral("1"), QStringLiteral("zoe park"), VocabTerms::Kind::term, VocabTerms::Source::contacts, false},
+    };
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(made, 4);
+
+    QStringList many;
+    for (int i = 299; i >= 0; --i)
+        many << QStringLiteral("Name%1 Person").arg(i, 3, 10, QLatin1Char('0'));
+    const std::vector<VocabTerms::Candidate> capped = VocabTerms::candidates(many, VocabTerms::Source::roster, {}, makeID);
+    ASSERT_EQ(capped.size(), 200u);
+    // The first 200 accepted in input order (299 down to 100), then sorted.
+    EXPECT_EQ(capped.front().term, QStringLiteral("Name100 Person"));
+    EXPECT_EQ(capped.back().term, QStringLiteral("Name299 Person"));
+}
+
 TEST(VocabStore, AddRefusesDuplicatesIncludingOneStillOnItsWay)
 {
     VocabFixture f;
@@ -145,7 +181,7 @@ TEST(VocabStore, ABatchSaysWhatHappened)
     VocabFixture f;
     std::vector<VocabStore::Candidate> many;
     for (int i = 0; i < 250; ++i)
-        many.push_back({QStringLiteral("Name%1 Person").arg(i), VocabTerms::Kind::person, VocabTerms::Source::contacts});
+        many.push_back({QString::number(i), QStringLiteral("Name%1 Person").arg(i), VocabTerms::Kind::person, VocabTerms::Source::contacts});
     EXPECT_EQ(runTask(f.store.addCandidates(many)), 200);
     EXPECT_EQ(f.sent.size(), 200);
     EXPECT_EQ(f.store.status(), QStringLiteral("Added 200 terms"));
@@ -154,7 +190,7 @@ TEST(VocabStore, ABatchSaysWhatHappened)
 
     // Every add failed: the failure is said, not "already there".
     f.fail = true;
-    EXPECT_EQ(runTask(f.store.addCandidates({{QStringLiteral("Zed"), VocabTerms::Kind::term, VocabTerms::Source::roster}})), 0);
+    EXPECT_EQ(runTask(f.store.addCandidates({{QStringLiteral("z"), QStringLiteral("Zed"), VocabTerms::Kind::term, VocabTerms::Source::roster}})), 0);
     ASSERT_TRUE(f.store.status());
     EXPECT_NE(f.store.status(), QStringLiteral("Nothing new to add. Those names are already in your vocabulary."));
 }

@@ -4,6 +4,7 @@
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/DesignSystem.h"
 #include "Ostrel/Design/FieldChrome.h"
+#include "Ostrel/Vocabulary/VocabImportSheet.h"
 #include "Ostrel/Vocabulary/VocabularySettingsForm.h"
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Vocabulary/VocabCorrections.h"
@@ -15,6 +16,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <gtest/gtest.h>
 
 #include <iostream>
@@ -149,13 +151,13 @@ TEST(AccountGallery, AccountAndVocabularyPagesInEveryAppearance)
                 save(&name, dir, QStringLiteral("sheet-name-too-long-%1").arg(a), saved);
             }
         }
-        // Vocabulary: terms with suggestions, 3,000 terms, empty, failure.
-        for (int state = 0; state < 4; ++state) {
+        // Vocabulary: terms with suggestions, 3,000 terms, empty, failure, a failed Contacts read.
+        for (int state = 0; state < 5; ++state) {
             // 3,000 rows take long to lay out: the light appearance shows them.
             if (state == 1 && appearance.name() != Appearance::light().name())
                 continue;
             std::vector<VocabTermOut> terms;
-            const int count = state == 1 ? 3000 : state == 0 ? 6 : 0;
+            const int count = state == 1 ? 3000 : state == 0 || state == 4 ? 6 : 0;
             static const char *kinds[] = {"person", "acronym", "term"};
             for (int i = 0; i < count; ++i) {
                 VocabTermOut t;
@@ -178,13 +180,41 @@ TEST(AccountGallery, AccountAndVocabularyPagesInEveryAppearance)
             scroll.resize(640, 900);
             scroll.show();
             QTest::qWait(30);
-            const char *names[] = {"vocabulary", "vocabulary-3000", "vocabulary-empty", "vocabulary-failure"};
+            if (state == 4) {
+                VocabularySettingsForm::ImportSources failing;
+                failing.contactNames = []() -> QCoro::Task<std::optional<QStringList>> {
+                    throw std::runtime_error("the address book \u201cWork\u201d will not open");
+                    co_return std::nullopt;
+                };
+                page.setImportSources(std::move(failing));
+                runTask(page.importFromContacts());
+                QTest::qWait(30);
+                scroll.verticalScrollBar()->setValue(scroll.verticalScrollBar()->maximum());
+            }
+            const char *names[] = {"vocabulary", "vocabulary-3000", "vocabulary-empty", "vocabulary-failure", "vocabulary-import-failure"};
             save(&scroll, dir, QStringLiteral("%1-%2").arg(QString::fromLatin1(names[state]), a), saved);
             scroll.takeWidget();
         }
+        // The import sheet: many names with long ones and some already added (the list scrolls), all
+        // already added, nothing found.
+        std::vector<VocabTerms::Candidate> many;
+        for (int i = 0; i < 30; ++i) {
+            const QString term = i == 3 ? QStringLiteral("Maximiliana Wilhelmina Featherstonehaugh-Cholmondeley of Upper Wallop")
+                                        : QStringLiteral("Person %1 Name").arg(i);
+            many.push_back({QString::number(i), term, VocabTerms::Kind::person, VocabTerms::Source::contacts, i % 4 == 1});
+        }
+        std::vector<VocabTerms::Candidate> known(many.begin() + 1, many.begin() + 2);
+        const std::pair<std::vector<VocabTerms::Candidate>, const char *> sheets[] = {
+            {many, "vocabulary-import"}, {known, "vocabulary-import-all-added"}, {{}, "vocabulary-import-empty"}};
+        for (const auto &[candidates, name] : sheets) {
+            VocabImportSheet sheet(candidates, VocabImportSheetSpec::contactsEmptyMessage(), [](auto) {}, [] {});
+            sheet.setAutoFillBackground(true);
+            sheet.show();
+            save(&sheet, dir, QStringLiteral("%1-%2").arg(QString::fromLatin1(name), a), saved);
+        }
     }
     monitor.setOverride(std::nullopt);
-    EXPECT_EQ(saved, int(std::size(Appearance::all())) * (4 + 4 + 3) + 1);
+    EXPECT_EQ(saved, int(std::size(Appearance::all())) * (4 + 4 + 4 + 3) + 1);
     std::cout << "account gallery: " << dir.absolutePath().toStdString() << '\n';
 }
 

@@ -1,3 +1,5 @@
+#include "Ostrel/Vocabulary/VocabImportSheet.h"
+#include "Ostrel/Vocabulary/VocabImportSheetSpec.h"
 #include "Ostrel/Vocabulary/VocabularyPaneSpec.h"
 #include "Ostrel/Vocabulary/VocabularySettingsForm.h"
 #include "OstrelKit/Base/Coro.h"
@@ -8,6 +10,9 @@
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QDialog>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <gtest/gtest.h>
 
@@ -185,6 +190,204 @@ TEST(VocabularySettingsForm, SuggestionsAndLoadFailure)
     EXPECT_EQ(f.page->shownSpec().loadFailure, FriendlyError::message(std::runtime_error("The service can't be reached.")));
     EXPECT_EQ(f.page->shownSpec().termsForm, VocabularyPaneSpec::TermsForm::kinds);  // the held terms stay listed
     EXPECT_TRUE(f.page->findChild<QWidget *>(QStringLiteral("ostrel.vocabulary.load-failure")));
+}
+
+VocabTerms::Candidate candidate(const char *id, const char *term, bool known = false)
+{
+    return {QString::fromUtf8(id), QString::fromUtf8(term), VocabTerms::inferKind(QString::fromUtf8(term)), VocabTerms::Source::contacts, known};
+}
+
+TEST(VocabImportSheetSpec, WhatTheSheetOffers)
+{
+    using Line = VocabImportSheetSpec::SecondLine;
+    const std::vector<VocabTerms::Candidate> mixed = {candidate("1", "Ann Lee"), candidate("2", "Bob Ray", true), candidate("3", "Cy Doe")};
+    const std::vector<VocabTerms::Candidate> known = {candidate("2", "Bob Ray", true)};
+    struct Case {
+        const char *name;
+        std::vector<VocabTerms::Candidate> candidates;
+        QString emptyMessage;
+        QSet<QString> selected;
+        Line line;
+        bool buttons;
+        bool showsAdd;
+        bool addEnabled;
+        std::optional<QString> emptyTitle;
+    };
+    const QString contacts = VocabImportSheetSpec::contactsEmptyMessage();
+    const QString invitees = VocabImportSheetSpec::inviteesEmptyMessage();
+    const Case cases[] = {
+        {"no contacts", {}, contacts, {}, Line::none, false, false, false, QStringLiteral("No names found in Contacts")},
+        {"no invitees", {}, invitees, {}, Line::none, false, false, false, QStringLiteral("No meeting names to import")},
+        {"unknown source", {}, QStringLiteral("other"), {}, Line::none, false, false, false, QStringLiteral("No meeting names to import")},
+        {"all known", known, contacts, {QStringLiteral("2")}, Line::allKnown, false, false, false, std::nullopt},
+        {"first selection", mixed, contacts, VocabImportSheetSpec::newIDs(mixed), Line::choose, true, true, true, std::nullopt},
+        {"nothing ticked", mixed, contacts, {}, Line::choose, true, true, false, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        const VocabImportSheetSpec s = VocabImportSheetSpec::make(c.candidates, c.emptyMessage, c.selected);
+        EXPECT_EQ(s.title, QStringLiteral("Add to vocabulary")) << c.name;
+        EXPECT_EQ(s.secondLine, c.line) << c.name;
+        EXPECT_EQ(s.selectionButtons, c.buttons) << c.name;
+        EXPECT_EQ(s.showsAdd, c.showsAdd) << c.name;
+        EXPECT_EQ(s.addEnabled, c.addEnabled) << c.name;
+        EXPECT_EQ(s.emptyState ? std::optional<QString>(s.emptyState->title) : std::nullopt, c.emptyTitle) << c.name;
+        EXPECT_EQ(s.rows.size(), c.candidates.size()) << c.name;
+        for (const VocabImportSheetSpec::Row &r : s.rows)
+            EXPECT_EQ(r.checkbox, r.id != QStringLiteral("2")) << c.name;  // a known name is never offered
+    }
+    // A known id never enters the selection; the chosen keep the list's order.
+    EXPECT_EQ(VocabImportSheetSpec::newIDs(mixed), (QSet<QString>{QStringLiteral("1"), QStringLiteral("3")}));
+    const auto chosen = VocabImportSheetSpec::chosen(mixed, {QStringLiteral("3"), QStringLiteral("2"), QStringLiteral("1")});
+    ASSERT_EQ(chosen.size(), 2u);
+    EXPECT_EQ(chosen[0].term, QStringLiteral("Ann Lee"));
+    EXPECT_EQ(chosen[1].term, QStringLiteral("Cy Doe"));
+}
+
+TEST(VocabImportSheet, TicksAndButtonsDecideWhatIsAdded)
+{
+    std::vector<std::vector<VocabTerms::Candidate>> added;
+    int cancelled = 0;
+    VocabImportSheet sheet({candidate("1", "Ann Lee"), candidate("2", "Bob Ray", true), candidate("3", "Cy Doe")},
+                           VocabImportSheetSpec::contactsEmptyMessage(), [&](auto chosen) { added.push_back(std::move(chosen)); },
+                           [&] { ++cancelled; });
+    sheet.show();
+    const auto add = [&] { return sheet.findChild<QAbstractButton *>(QStringLiteral("ostrel.vocabulary.import-add")); };
+    const auto boxes = [&] { return sheet.findChildren<QCheckBox *>(QStringLiteral("ostrel.vocabulary.import-candidate")); };
+    ASSERT_EQ(boxes().size(), 2);  // the known name has none
+    EXPECT_TRUE(add()->isEnabled());
+    sheet.findChild<QAbstractButton *>(QStringLiteral("ostrel.vocabulary.import-deselect-all"))->click();
+    EXPECT_FALSE(add()->isEnabled());
+    EXPECT_FALSE(boxes()[0]->isChecked());
+    boxes()[1]->click();
+    EXPECT_TRUE(add()->isEnabled());
+    add()->click();
+    ASSERT_EQ(added.size(), 1u);
+    ASSERT_EQ(added[0].size(), 1u);
+    EXPECT_EQ(added[0][0].term, QStringLiteral("Cy Doe"));
+    sheet.findChild<QAbstractButton *>(QStringLiteral("ostrel.vocabulary.import-select-all"))->click();
+    EXPECT_EQ(sheet.selected(), (QSet<QString>{QStringLiteral("1"), QStringLiteral("3")}));
+    sheet.findChild<QAbstractButton *>(QStringLiteral("ostrel.vocabulary.import-cancel"))->click();
+    EXPECT_EQ(cancelled, 1);
+}
+
+struct ImportFixture : PageFixture {
+    std::optional<QStringList> contactNames = QStringList{QStringLiteral("Ann Lee"), QStringLiteral("zoe.park@example.com"), QStringLiteral("x")};
+    std::optional<QString> readFailure;
+    std::optional<QString> chosenFile;
+    QStringList filesRead;
+    int choosers = 0;
+    bool calendars = false;
+    int calendarSettings = 0;
+
+    ImportFixture()
+    {
+        VocabularySettingsForm::ImportSources s;
+        s.contactNames = [this]() -> QCoro::Task<std::optional<QStringList>> {
+            if (readFailure)
+                throw ContactsImport::ReadError(readFailure->toStdString());
+            co_return std::optional<QStringList>(contactNames);  // a copy: QCoro moves from a returned member
+        };
+        s.chooseVCardFile = [this](QWidget *) {
+            ++choosers;
+            return chosenFile;
+        };
+        s.vCardNames = [this](QString path) -> QCoro::Task<QStringList> {
+            filesRead << path;
+            co_return QStringList{QStringLiteral("Vic Card")};
+        };
+        s.canReadCalendars = [this] { return calendars; };
+        s.attendeeNames = [](int back, int ahead) { return QStringList{QStringLiteral("Meg Ito %1 %2").arg(back).arg(ahead)}; };
+        s.openCalendarSettings = [this] { ++calendarSettings; };
+        page->setImportSources(std::move(s));
+        settle();
+    }
+    QAbstractButton *button(const char *name) { return page->findChild<QAbstractButton *>(QString::fromUtf8(name)); }
+    std::vector<QString> offered()
+    {
+        std::vector<QString> terms;
+        if (VocabImportSheet *sheet = page->importSheet())
+            for (const VocabImportSheetSpec::Row &r : sheet->shownSpec().rows)
+                terms.push_back(r.term + (r.checkbox ? QString() : QStringLiteral(" (added)")));
+        return terms;
+    }
+};
+
+TEST(VocabularySettingsForm, ContactsImportOffersNewNamesAndAddsTheChosen)
+{
+    ImportFixture f;
+    EXPECT_TRUE(f.button("ostrel.vocabulary.import-contacts")->isEnabled());
+    EXPECT_TRUE(f.page->findChild<QLabel *>(QStringLiteral("ostrel.vocabulary.contacts-note")));
+    f.button("ostrel.vocabulary.import-contacts")->click();
+    f.settle();
+    ASSERT_TRUE(f.page->importing());
+    EXPECT_EQ(f.offered(), (std::vector<QString>{QStringLiteral("Ann Lee (added)"), QStringLiteral("Zoe Park")}));
+    const QString first = f.page->importing()->id;
+    EXPECT_EQ(first.size(), 36);
+    EXPECT_EQ(first, first.toLower());
+
+    f.page->cancelImport();
+    EXPECT_FALSE(f.page->importing());
+    // The next import is another record, with its own selection.
+    f.button("ostrel.vocabulary.import-contacts")->click();
+    f.settle();
+    ASSERT_TRUE(f.page->importing());
+    EXPECT_NE(f.page->importing()->id, first);
+    ASSERT_TRUE(f.page->importSheet());
+    f.page->importSheet()->findChild<QAbstractButton *>(QStringLiteral("ostrel.vocabulary.import-add"))->click();
+    // The sheet is gone before the store has added anything.
+    EXPECT_FALSE(f.page->importing());
+    EXPECT_FALSE(f.page->importSheet());
+    f.settle();
+    EXPECT_EQ(f.sent, QStringList{QStringLiteral("create Zoe Park|contacts")});
+    EXPECT_EQ(f.termFields().size(), 2);
+}
+
+TEST(VocabularySettingsForm, ContactsImportFallsBackToAFileAndSaysWhatFailed)
+{
+    ImportFixture f;
+    // No address-book service: the user picks a vCard file; cancelling that shows nothing.
+    f.contactNames = std::nullopt;
+    f.button("ostrel.vocabulary.import-contacts")->click();
+    f.settle();
+    EXPECT_EQ(f.choosers, 1);
+    EXPECT_FALSE(f.page->importing());
+    EXPECT_FALSE(f.page->findChild<QLabel *>(QStringLiteral("ostrel.vocabulary.import-failure")));
+    f.chosenFile = QStringLiteral("/tmp/people.vcf");
+    f.button("ostrel.vocabulary.import-contacts")->click();
+    f.settle();
+    EXPECT_EQ(f.filesRead, QStringList{QStringLiteral("/tmp/people.vcf")});
+    EXPECT_EQ(f.offered(), std::vector<QString>{QStringLiteral("Vic Card")});
+    f.page->cancelImport();
+
+    f.readFailure = QStringLiteral("the address book went away");
+    f.button("ostrel.vocabulary.import-contacts")->click();
+    f.settle();
+    EXPECT_FALSE(f.page->importing());
+    ASSERT_TRUE(f.page->findChild<QLabel *>(QStringLiteral("ostrel.vocabulary.import-failure")));
+    EXPECT_EQ(f.page->findChild<QLabel *>(QStringLiteral("ostrel.vocabulary.import-failure-detail"))->text(),
+              FriendlyError::message(std::runtime_error("the address book went away")));
+    // The next read clears it.
+    f.readFailure.reset();
+    f.button("ostrel.vocabulary.import-contacts")->click();
+    f.settle();
+    EXPECT_FALSE(f.page->findChild<QLabel *>(QStringLiteral("ostrel.vocabulary.import-failure")));
+    EXPECT_TRUE(f.page->importing());
+}
+
+TEST(VocabularySettingsForm, InviteeImportNeedsReadableCalendars)
+{
+    ImportFixture f;
+    EXPECT_FALSE(f.button("ostrel.vocabulary.import-invitees")->isEnabled());
+    f.button("ostrel.vocabulary.open-calendar-settings")->click();
+    EXPECT_EQ(f.calendarSettings, 1);
+    f.calendars = true;
+    f.page->build();
+    EXPECT_FALSE(f.button("ostrel.vocabulary.open-calendar-settings"));
+    f.button("ostrel.vocabulary.import-invitees")->click();
+    ASSERT_TRUE(f.page->importing());
+    EXPECT_EQ(f.page->importing()->emptyMessage, VocabImportSheetSpec::inviteesEmptyMessage());
+    EXPECT_EQ(f.offered(), std::vector<QString>{QStringLiteral("Meg Ito 30 30")});
+    EXPECT_EQ(f.page->importing()->candidates[0].source, VocabTerms::Source::roster);
 }
 
 } // namespace

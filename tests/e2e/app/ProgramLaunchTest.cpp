@@ -174,7 +174,7 @@ TEST(ProgramStart, ModuleLibrariesAreNotLoadedWithTheProgram)
     const QByteArray loaded = loader.readAllStandardOutput();
     ASSERT_TRUE(loaded.contains("libQt6Widgets")) << loaded.constData();
     for (const char *library : {"libpulse", "libsoxr", "libwebrtc_audio_processing", "libsndfile", "libostrel-audio",
-                                "libsecret", "libgio", "libostrel-keychain"})
+                                "libsecret", "libgio", "libostrel-keychain", "libebook", "libostrel-contacts"})
         EXPECT_FALSE(loaded.contains(library)) << library;
 }
 

@@ -1,10 +1,14 @@
 // The first-run setup: its steps, the progress saved per account, the account binding, and its pages.
 
+#include "Ostrel/App/OnboardingStepPages.h"
+#include "Ostrel/Import/ImportViewModel.h"
 #include "Ostrel/SignIn/OnboardingFlow.h"
 #include "Ostrel/SignIn/OnboardingFlowView.h"
 #include "Ostrel/SignIn/OnboardingNavigation.h"
 #include "Ostrel/SignIn/OnboardingStore.h"
 #include "OstrelKit/Base/UserDefaults.h"
+#include "OstrelKit/Cache/ReadCache.h"
+#include "OstrelKit/Import/ImportCandidateLimits.h"
 #include "tests/support/TempFolder.h"
 
 #include <QtTest/QTest>
@@ -144,6 +148,47 @@ TEST(OnboardingFlowPages, EachStepShowsItsTitleButtonAndHint)
     QTest::qWait(0);
     EXPECT_TRUE(view.findChild<QPushButton *>(QStringLiteral("onboarding.close")));
     EXPECT_FALSE(view.findChild<QPushButton *>(QStringLiteral("onboarding.back"))->isVisible());
+}
+
+// The import step hosts the import page: Back leaves for the account step only from the source
+// choice; from a later screen it returns to the source choice and the flow stays.
+TEST(OnboardingFlow, TheImportStepStepsBackInsideTheImportFirst)
+{
+    FlowSetup s;
+    ReadCache cache{s.temp.file(QStringLiteral("cache"))};
+    ImportViewModel::Environment env;
+    env.scopeProvider = [] { return std::optional<QString>(QStringLiteral("scope")); };
+    env.pendingRead = [] { return std::vector<SyncOp::ImportMutation>(); };
+    env.activityRead = [] { return ImportViewModel::Activity(); };
+    env.failureRead = [](const SyncOp::ImportMutation &) { return std::optional<QString>(); };
+    env.enqueueImports = [](const std::vector<SyncOp::ImportMutation> &) {};
+    env.cancelImports = [](const QSet<QString> &, const QString &) {};
+    env.retryImport = [](const QString &) {};
+    env.readFiles = [](const QStringList &, const QString &draftID, bool) {
+        ImportDraft draft = ImportDraft::make(QStringLiteral("notes"), {importCandidateWithSourceStatus(
+                                                                           ImportItem::make(QStringLiteral("a.md"), QStringLiteral("note"), QStringLiteral("A"), QString()), {}, false)});
+        draft.id = draftID;
+        return draft;
+    };
+    env.discardStaging = [](const QString &) {};
+    env.cache = &cache;
+    ImportViewModel model(env);
+    auto flow = s.flow(1);
+    std::unique_ptr<QWidget> page(OnboardingStepPages::importStep(*flow, model, [](QWidget *, bool) { return QStringList{QStringLiteral("a.md")}; }));
+    page->show();
+    auto *next = page->findChild<QPushButton *>(QStringLiteral("onboarding.import.continue"));
+    ASSERT_TRUE(next);
+    EXPECT_FALSE(next->isVisible());  // offered once an import has completed
+
+    model.readFiles({QStringLiteral("a.md")}, true);
+    for (int i = 0; i < 500 && model.busy(); ++i)
+        QTest::qWait(10);
+    ASSERT_NE(model.step(), GuidedImportStep::source);
+    flow->goBack();
+    EXPECT_EQ(flow->step(), 1);
+    EXPECT_EQ(model.step(), GuidedImportStep::source);
+    flow->goBack();
+    EXPECT_EQ(flow->step(), 0);
 }
 
 } // namespace

@@ -1,0 +1,213 @@
+// The vocabulary page end to end: the program's own window (offscreen) against the stand-in,
+// terms added with the keyboard, renamed and deleted in place, names imported from a vCard file
+// (the desktop here runs no address-book service) through Qt's own file dialog, and the service's
+// list read back at the end.
+
+#include "Ostrel/App/AppDelegate.h"
+#include "Ostrel/App/MainWindow.h"
+#include "Ostrel/App/OstrelApp.h"
+#include "Ostrel/Design/DesignSystem.h"
+#include "Ostrel/Settings/SettingsSidebar.h"
+#include "Ostrel/Settings/SettingsWindow.h"
+#include "Ostrel/Settings/SettingsWindowModel.h"
+#include "Ostrel/Shell/MeetingsWindowView.h"
+#include "Ostrel/Vocabulary/VocabImportSheet.h"
+#include "Ostrel/Vocabulary/VocabularySettingsForm.h"
+#include "OstrelKit/Auth/AuthClient.h"
+#include "OstrelKit/Base/Coro.h"
+#include "OstrelKit/Vocabulary/VocabStore.h"
+#include "tests/support/ChildTest.h"
+#include "tests/support/SecretServiceSession.h"
+#include "tests/support/StandInAccount.h"
+#include "tests/support/StandInService.h"
+#include "tests/support/TempFolder.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QProcess>
+#include <QtCore/QTimer>
+#include <QtTest/QTest>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QFileDialog>
+#include <QtWidgets/QLineEdit>
+#include <gtest/gtest.h>
+
+namespace ostrel::test {
+namespace {
+
+app::MainWindow *vocabularyMainWindow()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *window = qobject_cast<app::MainWindow *>(w))
+            return window;
+    return nullptr;
+}
+
+QStringList storeTerms()
+{
+    QStringList terms;
+    for (const VocabTermOut &t : VocabStore::shared().terms())
+        terms << t.term + QLatin1Char('|') + t.source.rawValue();
+    terms.sort();
+    return terms;
+}
+
+QLineEdit *termField(VocabularySettingsForm *page, const QString &text)
+{
+    for (QLineEdit *field : page->findChildren<QLineEdit *>(QStringLiteral("ostrel.vocabulary.term-field")))
+        if (field->text() == text)
+            return field;
+    return nullptr;
+}
+
+TEST(VocabularyLife, Run)
+{
+    const QString cards = qEnvironmentVariable("OSTREL_VOCABULARY_CARDS");
+    if (cards.isEmpty())
+        GTEST_SKIP() << "started by VocabularyEndToEnd only";
+    DesignSystem::install(*qApp);
+    app::OstrelApp program;
+    program.start();
+    bool ended = false;
+    program.delegate().hooks().terminate = [&ended] { ended = true; };
+    runTask(AuthClient::shared().login(qEnvironmentVariable("OSTREL_VOCABULARY_EMAIL"), qEnvironmentVariable("OSTREL_VOCABULARY_PASSWORD")));
+    ASSERT_TRUE(AuthClient::shared().isSignedIn());
+    ASSERT_TRUE(QTest::qWaitFor([] { return vocabularyMainWindow() && vocabularyMainWindow()->shell(); }, 20000));
+    app::MainWindow *window = vocabularyMainWindow();
+    window->resize(1300, 900);
+    window->show();
+    window->activateWindow();
+    QTest::qWait(200);
+
+    QTest::keyClick(window, Qt::Key_Comma, Qt::ControlModifier);
+    SettingsWindow *settings = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (settings = window->findChild<SettingsWindow *>()) && settings->isVisible(); }, 10000));
+    QWidget *row = settings->sidebar()->findChild<QWidget *>(QStringLiteral("ostrel.settings.category.vocabulary"));
+    ASSERT_TRUE(row);
+    QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
+    VocabularySettingsForm *page = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (page = settings->findChild<VocabularySettingsForm *>()) && page->isVisible() && page->addField(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return !VocabStore::shared().loading(); }, 10000));
+
+    // A double Return gives one term.
+    page->addField()->setFocus();
+    QTest::keyClicks(page->addField(), QStringLiteral("NASA"));
+    QTest::keyClick(page->addField(), Qt::Key_Return);
+    QTest::keyClick(page->addField(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([] { return storeTerms().contains(QStringLiteral("NASA|manual")); }, 10000));
+    // The field empties once the add is done.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->addField() && page->addField()->text().isEmpty() && !page->adding(); }, 10000));
+    QTest::keyClicks(page->addField(), QStringLiteral("Ann Lee"));
+    QTest::keyClick(page->addField(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([] { return storeTerms().contains(QStringLiteral("Ann Lee|manual")); }, 10000))
+        << page->addField()->text().toStdString() << " / " << page->shownSpec().status.value_or(QString()).toStdString() << " / "
+        << storeTerms().join(QStringLiteral(", ")).toStdString();
+    QTest::qWait(300);
+    EXPECT_EQ(storeTerms(), (QStringList{QStringLiteral("Ann Lee|manual"), QStringLiteral("NASA|manual")}));
+
+    // Renamed in place with Return, then deleted with its button.
+    QLineEdit *nasa = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (nasa = termField(page, QStringLiteral("NASA"))); }, 5000));
+    nasa->setFocus();
+    nasa->selectAll();
+    QTest::keyClicks(nasa, QStringLiteral("JPL"));
+    QTest::keyClick(nasa, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([] { return storeTerms().contains(QStringLiteral("JPL|manual")); }, 10000));
+    QLineEdit *jpl = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (jpl = termField(page, QStringLiteral("JPL"))); }, 5000));
+    auto *trash = jpl->parentWidget()->findChild<QAbstractButton *>(QStringLiteral("ostrel.vocabulary.delete"));
+    ASSERT_TRUE(trash);
+    QTest::mouseClick(trash, Qt::LeftButton, {}, trash->rect().center());
+    ASSERT_TRUE(QTest::qWaitFor([] { return !storeTerms().contains(QStringLiteral("JPL|manual")); }, 10000));
+
+    // Choose from Contacts: no address-book service here, so a vCard file in Qt's own dialog.
+    VocabularySettingsForm::ImportSources sources = VocabularySettingsForm::desktopSources();
+    sources.chooseVCardFile = [cards](QWidget *owner) -> std::optional<QString> {
+        QFileDialog dialog(owner, QStringLiteral("Choose a vCard file"));
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        QTimer::singleShot(300, &dialog, [&dialog, cards] {
+            auto *name = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            if (!name) {
+                dialog.reject();
+                return;
+            }
+            name->setText(cards);
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return std::nullopt;
+        return dialog.selectedFiles().first();
+    };
+    page->setImportSources(std::move(sources));
+    QTest::qWait(50);
+    auto *contacts = page->findChild<QAbstractButton *>(QStringLiteral("ostrel.vocabulary.import-contacts"));
+    ASSERT_TRUE(contacts && contacts->isEnabled());
+    QTest::mouseClick(contacts, Qt::LeftButton, {}, contacts->rect().center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->importSheet() && page->importSheet()->isVisible(); }, 20000));
+    std::vector<QString> offered;
+    for (const VocabImportSheetSpec::Row &r : page->importSheet()->shownSpec().rows)
+        offered.push_back(r.term + (r.checkbox ? QString() : QStringLiteral(" (added)")));
+    EXPECT_EQ(offered, (std::vector<QString>{QStringLiteral("ann lee (added)"), QStringLiteral("Maria Garc\u00eda")}));
+    auto *add = page->importSheet()->findChild<QAbstractButton *>(QStringLiteral("ostrel.vocabulary.import-add"));
+    ASSERT_TRUE(add && add->isEnabled());
+    QTest::mouseClick(add, Qt::LeftButton, {}, add->rect().center());
+    ASSERT_TRUE(QTest::qWaitFor([] { return storeTerms().contains(QStringLiteral("Maria Garc\u00eda|contacts")); }, 10000));
+    EXPECT_FALSE(page->importSheet());
+
+    // What the service holds, read again.
+    runTask(VocabStore::shared().load());
+    EXPECT_FALSE(VocabStore::shared().loadFailure());
+    EXPECT_EQ(storeTerms(), (QStringList{QStringLiteral("Ann Lee|manual"), QStringLiteral("Maria Garc\u00eda|contacts")}));
+
+    program.delegate().requestQuit();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 20000));
+}
+
+TEST(VocabularyEndToEnd, TermsTypedRenamedDeletedAndNamesImportedFromAVCardFile)
+{
+    TempFolder home{false};
+    for (const char *name : {"data", "config", "cache", "state", "runtime"})
+        QDir().mkpath(home.file(QString::fromLatin1(name)));
+    QFile::setPermissions(home.file(QStringLiteral("runtime")), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QDir().mkpath(home.file(QStringLiteral("service")));
+    StandInService service(home.file(QStringLiteral("service")));
+    ASSERT_TRUE(service.isRunning());
+    const StandInAccount account = StandInAccount::signUp(service, QStringLiteral("vocabulary@example.com"), QStringLiteral("vocabulary password 1"));
+    ASSERT_FALSE(account.accessToken.isEmpty());
+
+    const QString cards = home.file(QStringLiteral("people.vcf"));
+    QFile file(cards);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Maria Garc\xc3\xad" "a\r\nEND:VCARD\r\n"
+               "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:ann lee\r\nEND:VCARD\r\n");
+    file.close();
+
+    QProcess child;
+    QProcessEnvironment env = childTestEnvironment();
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.file(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.file(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home.file(QStringLiteral("cache")));
+    env.insert(QStringLiteral("XDG_STATE_HOME"), home.file(QStringLiteral("state")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.file(QStringLiteral("runtime")));
+    env.insert(QStringLiteral("HOME"), home.path());
+    // The keyring's bus, which starts no services: no address-book service answers on it.
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromUtf8(SecretServiceSession::shared().busAddress()));
+    env.insert(QStringLiteral("OSTREL_INFO_QSTServerURL"), service.baseUrl().toString());
+    env.remove(QStringLiteral("OSTREL_TEST_RUN"));
+    env.insert(QStringLiteral("OSTREL_VOCABULARY_CARDS"), cards);
+    env.insert(QStringLiteral("OSTREL_VOCABULARY_EMAIL"), account.email);
+    env.insert(QStringLiteral("OSTREL_VOCABULARY_PASSWORD"), account.password);
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::SeparateChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=VocabularyLife.Run")});
+    ASSERT_TRUE(child.waitForFinished(240000));
+    const QString out = QString::fromUtf8(child.readAllStandardOutput());
+    const QString err = QString::fromUtf8(child.readAllStandardError());
+    EXPECT_EQ(child.exitCode(), 0) << out.toStdString() << "\n" << err.right(6000).toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("[  PASSED  ] 1 test"))) << out.toStdString();
+}
+
+} // namespace
+} // namespace ostrel::test

@@ -650,7 +650,7 @@ void TasksPageModel::moveTask(const QString &taskID, const std::optional<QString
         return;
     if (plan->changes.empty() && TaskTreeMove::openSequence(plan->arranged) == TaskTreeMove::openSequence(current))
         return;
-    const TaskTreeMove::Snapshot snapshot = TaskTreeMove::snapshot(current, plan->changes);
+    const TaskArrangement snapshot = TaskArrangement::of(current, plan->arranged);
     std::vector<TaskTreeMove::Change> changes = plan->changes;
     if (changes.size() > 1) {
         const TaskTree before(current);
@@ -678,6 +678,45 @@ void TasksPageModel::moveTask(const QString &taskID, const std::optional<QString
     Q_EMIT changed();
     if (m_selection && m_selection->kind == ListSelection::Kind::list)
         sendTreeMove(std::move(changes), taskID, ids, snapshot);
+}
+
+bool TasksPageModel::acceptsRowDrops() const
+{
+    if (!m_selection || m_selection->kind != ListSelection::Kind::list || isSearching() || effectiveFilter())
+        return false;
+    const std::optional<TaskListOut> list = selectedList();
+    return !(list && list->systemKey == kFromMeetingsKey);
+}
+
+bool TasksPageModel::dropTaskOnRow(const QString &taskID, const QString &targetID, RowDropPlace place)
+{
+    if (!acceptsRowDrops() || taskID == targetID)
+        return false;
+    const TaskTree tree(listTasks());
+    const TaskOut *target = tree.task(targetID);
+    if (!target || target->done || !tree.task(taskID))
+        return false;
+    std::optional<QString> parent;
+    int index = 0;
+    if (place == RowDropPlace::inside) {
+        parent = targetID;
+    } else {
+        if (target->parentID && tree.task(*target->parentID))
+            parent = target->parentID;
+        // Counted as a drag shows them: the open siblings, without the dragged task.
+        std::vector<QString> siblings;
+        for (const TaskOut &t : parent ? tree.children(*parent) : tree.openTopLevelTasks()) {
+            if (!t.done && t.id != taskID)
+                siblings.push_back(t.id);
+        }
+        const auto it = std::find(siblings.begin(), siblings.end(), targetID);
+        if (it == siblings.end())
+            return false;
+        index = int(it - siblings.begin()) + (place == RowDropPlace::after ? 1 : 0);
+    }
+    const std::uint64_t before = m_tasks.revision();
+    moveTask(taskID, parent, index, true);
+    return m_tasks.revision() != before;
 }
 
 void TasksPageModel::indentTask(const QString &taskID)
@@ -725,7 +764,7 @@ void TasksPageModel::outdentTask(const QString &taskID)
 }
 
 QCoro::Task<> TasksPageModel::sendTreeMove(std::vector<TaskTreeMove::Change> changes, QString movedID, QStringList order,
-                                           TaskTreeMove::Snapshot snapshot)
+                                           TaskArrangement snapshot)
 {
     QPointer<TasksPageModel> self(this);
     std::vector<TaskTreeMove::Change> sequence;
@@ -755,23 +794,24 @@ QCoro::Task<> TasksPageModel::sendTreeMove(std::vector<TaskTreeMove::Change> cha
         co_return;
     showUndoToast(Strings::App::taskMoved(), [self, snapshot]() -> QCoro::Task<> {
         if (self)
-            co_await self->restoreTaskArrangement(snapshot);
+            co_await self->applyArrangement(snapshot.ids, snapshot.parents, false);
     });
     co_await readRows(true);
 }
 
-QCoro::Task<> TasksPageModel::restoreTaskArrangement(TaskTreeMove::Snapshot snapshot)
+QCoro::Task<> TasksPageModel::applyArrangement(std::vector<QString> ids, std::vector<TaskParentChange> parents, bool today)
 {
     QPointer<TasksPageModel> self(this);
-    // Detach first, so that no step of the way back builds a cycle on the service.
-    for (const TaskTreeMove::Change &change : snapshot.parents) {
+    // Every moved task is made top level first, and only then given its parent, so that no step
+    // of the way back builds a cycle on the service. A failed patch ends it here (it throws).
+    for (const TaskParentChange &change : parents) {
         nlohmann::ordered_json fields = nlohmann::ordered_json::object();
         fields["parent_id"] = nullptr;
         co_await m_workspace.patchTask(change.taskID, fields);
         if (!self)
             co_return;
     }
-    for (const TaskTreeMove::Change &change : snapshot.parents) {
+    for (const TaskParentChange &change : parents) {
         if (!change.parentID)
             continue;
         nlohmann::ordered_json fields = nlohmann::ordered_json::object();
@@ -780,26 +820,24 @@ QCoro::Task<> TasksPageModel::restoreTaskArrangement(TaskTreeMove::Snapshot snap
         if (!self)
             co_return;
     }
-    std::vector<TaskOut> restored;
-    for (const QString &id : snapshot.order) {
-        const auto it = std::find_if(m_tasks.begin(), m_tasks.end(), [&](const TaskOut &t) { return t.id == id; });
-        if (it == m_tasks.end())
-            continue;
-        TaskOut task = *it;
-        for (const TaskTreeMove::Change &change : snapshot.parents) {
-            if (change.taskID == id)
-                task.parentID = change.parentID;
+    std::vector<TaskOut> restored = TaskArrangement::applyingParents(m_tasks.get(), parents);
+    {
+        QSet<QString> present;
+        for (const TaskOut &task : restored)
+            present.insert(task.id);
+        std::vector<QString> kept;
+        for (const QString &id : ids) {
+            if (present.contains(id))
+                kept.push_back(id);
         }
-        restored.push_back(std::move(task));
+        if (std::optional<std::vector<TaskOut>> arranged = TaskTree::reorderedInPlace(restored, kept))
+            restored = std::move(*arranged);
     }
-    for (const TaskOut &task : m_tasks) {
-        if (std::find(snapshot.order.begin(), snapshot.order.end(), task.id) == snapshot.order.end())
-            restored.push_back(task);
-    }
-    m_tasks = TaskListOrdering::renumbered(std::move(restored), snapshot.order, false);
+    // Positions come from the ids as given, the missing ones included.
+    m_tasks = TaskListOrdering::renumbered(std::move(restored), ids, today);
     Q_EMIT changed();
-    if (m_workspace.reorderTasks && !snapshot.order.empty())
-        co_await m_workspace.reorderTasks(QStringList(snapshot.order.begin(), snapshot.order.end()), false);
+    if (m_workspace.reorderTasks && !ids.empty())
+        co_await m_workspace.reorderTasks(QStringList(ids.begin(), ids.end()), today);
 }
 
 // --- titles -------------------------------------------------------------------------------------------
@@ -860,8 +898,27 @@ void TasksPageModel::patchTaskFields(const QString &taskID, nlohmann::ordered_js
             }
         }
     }
+    // A title (or a priority the order does not follow) changes what one row shows, not which
+    // rows show or where, unless a search may now match differently.
+    bool contentOnly = !revision && !isSearching();
+    for (const auto &item : fields.items())
+        contentOnly = contentOnly && (item.key() == "title" || (item.key() == "priority" && taskSort() != TaskListSort::priority));
+    if (contentOnly) {
+        ++m_rowPatchesSinceTake;
+        m_patchedRowIDs.insert(taskID);
+    }
     Q_EMIT changed();
     sendFieldPatch(*before, std::move(fields), revision, wasInView);
+}
+
+std::optional<QSet<QString>> TasksPageModel::takeRowPatch()
+{
+    const bool onlyRowPatches = m_changesSinceTake > 0 && m_changesSinceTake == m_rowPatchesSinceTake;
+    std::optional<QSet<QString>> out = onlyRowPatches ? std::optional<QSet<QString>>(std::move(m_patchedRowIDs)) : std::nullopt;
+    m_changesSinceTake = 0;
+    m_rowPatchesSinceTake = 0;
+    m_patchedRowIDs.clear();
+    return out;
 }
 
 QCoro::Task<> TasksPageModel::sendFieldPatch(TaskOut before, nlohmann::ordered_json fields, std::optional<std::int64_t> revision,

@@ -7,6 +7,8 @@
 #include "Ostrel/Tasks/TasksPageModel.h"
 #include "Ostrel/Tasks/TasksPageSpec.h"
 
+#include <QtCore/QPointer>
+#include <QtWidgets/QDialog>
 #include <QtWidgets/QWidget>
 
 class QLabel;
@@ -19,6 +21,8 @@ class QPushButton;
 class QUndoStack;
 
 namespace ostrel {
+
+class MeetingsWindowState;
 
 class QuickAddField;
 class TaskDetailPane;
@@ -51,7 +55,14 @@ protected:
 private:
     void scheduleRender();
     void render();
+    // Refreshes only the rows of these tasks; false when the column must be rendered whole.
+    bool patchRows(const QSet<QString> &ids);
     void renderSidebar();
+    // Opens the list editor while the model has a draft for it.
+    void renderListEditor();
+    // Follows the window's requests to show a task, once the page sits in the window.
+    void followWindow();
+    void scheduleRevealScroll();
     void renderRows();
     static void fillRowItem(QListWidgetItem *item, const TaskColumnRow &row);
     void renderChips();
@@ -73,6 +84,8 @@ private:
     TasksPageSpec m_spec;
     bool m_renderScheduled = false;
     bool m_rendering = false;
+    QPointer<QDialog> m_listEditor;
+    QPointer<MeetingsWindowState> m_window;
     bool m_sidebarEditing = false;
     QListWidget *m_sidebar = nullptr;
     QLabel *m_title = nullptr;

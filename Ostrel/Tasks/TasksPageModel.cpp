@@ -45,6 +45,7 @@ TasksPageModel::TasksPageModel(Workspace workspace, UserDefaults *defaults, Greg
     m_deletion = std::make_unique<app::UndoableDeletion>(
         [owner] { return owner ? owner() : std::nullopt; }, m_workspace.sleep);
     connect(m_deletion.get(), &app::UndoableDeletion::changed, this, &TasksPageModel::changed);
+    connect(this, &TasksPageModel::changed, this, [this] { ++m_changesSinceTake; });
 }
 
 TasksPageModel::~TasksPageModel() = default;
@@ -166,6 +167,7 @@ void TasksPageModel::setAppActive(bool active)
         return;
     m_appActive = active;
     if (!active) {
+        m_revealTask.reset();
         m_draggedTaskID.reset();
         m_dropListID.reset();
     }

@@ -1,5 +1,6 @@
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/DesignSystem.h"
+#include "Ostrel/Tasks/ListEditorSheet.h"
 #include "Ostrel/Tasks/TaskInlineCapture.h"
 #include "Ostrel/Tasks/TasksPage.h"
 #include "OstrelKit/Base/Coro.h"
@@ -128,6 +129,16 @@ TEST(Gallery, RendersTheTasksSectionInEveryAppearance)
         const QImage error = renderTasks(failing, defaults, Selection::today());
         ASSERT_TRUE(error.save(dir.filePath(QStringLiteral("tasks-empty-error-%1.png").arg(name))));
         EXPECT_NE(list, error);
+        // The list editor: a new list, and the Inbox (a system list) in red with a long name.
+        ListEditorSheet fresh(ListDraft{});
+        fresh.show();
+        QTest::qWait(50);
+        ASSERT_TRUE(fresh.grab().toImage().save(dir.filePath(QStringLiteral("tasks-list-editor-new-%1.png").arg(name))));
+        ListEditorSheet system(ListDraft{1, QStringLiteral("Inbox with a name long enough to fill the field"),
+                                         QStringLiteral("briefcase"), QStringLiteral("#B0453A"), true});
+        system.show();
+        QTest::qWait(50);
+        ASSERT_TRUE(system.grab().toImage().save(dir.filePath(QStringLiteral("tasks-list-editor-system-%1.png").arg(name))));
     }
 }
 

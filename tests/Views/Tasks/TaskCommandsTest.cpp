@@ -235,6 +235,82 @@ TEST(TaskTreeMoves, IndentOutdentAndTheirSends)
     EXPECT_TRUE(today.service.sent.isEmpty());
 }
 
+TEST(TaskTreeMoves, ApplyingAnArrangement)
+{
+    const auto ids = [](const TasksPageModel &model) {
+        QStringList out;
+        for (const TaskOut &t : model.tasks())
+            out << t.id + (t.parentID ? QLatin1Char('>') + *t.parentID : QString()) + QLatin1Char('#') + QString::number(t.sortOrder);
+        return out.join(QLatin1Char(' '));
+    };
+    CommandBed bed({task("a"), task("b"), task("c"), task("d")});
+    // Every null patch goes before every parent patch; the order is sent as given, "x" (not
+    // loaded) included, and still counts for the others' positions.
+    runTask(bed.model.applyArrangement({QStringLiteral("c"), QStringLiteral("x"), QStringLiteral("a"), QStringLiteral("b"),
+                                        QStringLiteral("d")},
+                                       {{QStringLiteral("a"), QStringLiteral("c")}, {QStringLiteral("d"), std::nullopt},
+                                        {QStringLiteral("b"), QStringLiteral("a")}},
+                                       false));
+    EXPECT_EQ(bed.service.sent, QStringList({"patch a {\"parent_id\":null}", "patch d {\"parent_id\":null}",
+                                             "patch b {\"parent_id\":null}", "patch a {\"parent_id\":\"c\"}",
+                                             "patch b {\"parent_id\":\"a\"}", "reorder list c,x,a,b,d"}));
+    EXPECT_EQ(ids(bed.model), QStringLiteral("c#1 a>c#3 b>a#4 d#5"));
+
+    // A repeated id keeps the array's order; the reorder still goes out unchanged.
+    bed.service.sent.clear();
+    runTask(bed.model.applyArrangement({QStringLiteral("d"), QStringLiteral("d"), QStringLiteral("c")}, {}, true));
+    EXPECT_EQ(bed.service.sent, QStringList({"reorder today d,d,c"}));
+    EXPECT_EQ(ids(bed.model), QStringLiteral("c#1 a>c#3 b>a#4 d#5")) << "Today's positions are another field";
+
+    // A failed patch stops there: no further patch, no reorder, the loaded tasks untouched.
+    bed.service.sent.clear();
+    bed.service.failPatchAt = bed.service.patches + 1;
+    bed.service.patchFailure = serviceOffline();
+    EXPECT_ANY_THROW(runTask(bed.model.applyArrangement({QStringLiteral("a"), QStringLiteral("b")},
+                                                        {{QStringLiteral("a"), std::nullopt}, {QStringLiteral("b"), std::nullopt}},
+                                                        false)));
+    EXPECT_EQ(bed.service.sent, QStringList({"patch a {\"parent_id\":null}"}));
+    EXPECT_EQ(ids(bed.model), QStringLiteral("c#1 a>c#3 b>a#4 d#5"));
+}
+
+TEST(TaskTreeMoves, RowsDroppedOnRows)
+{
+    using Place = TasksPageModel::RowDropPlace;
+    struct Case {
+        const char *name;
+        const char *dragged;
+        const char *target;
+        Place place;
+        bool moves;
+        QStringList sent;
+    };
+    // What reaches the outbox: the parent change first, then the whole new order.
+    const std::vector<Case> cases = {
+        {"above the first row", "c", "a", Place::before, true, {"reorder list c,a,b,b1"}},
+        {"below a parent, as its sibling", "a", "b", Place::after, true, {"reorder list b,b1,a,c"}},
+        {"nested under a row", "c", "a", Place::inside, true, {"patch c {\"parent_id\":\"a\"}", "reorder list a,c,b,b1"}},
+        {"beside a child", "a", "b1", Place::before, true, {"patch a {\"parent_id\":\"b\"}", "reorder list b,a,b1,c"}},
+        {"into its own subtree", "b", "b1", Place::inside, false, {}},
+        {"onto itself", "b", "b", Place::after, false, {}},
+        {"where it already is", "a", "b", Place::before, false, {}},
+    };
+    for (const Case &c : cases) {
+        CommandBed bed({task("a"), task("b"), task("b1", {}, QStringLiteral("b")), task("c")});
+        EXPECT_EQ(bed.model.dropTaskOnRow(QString::fromUtf8(c.dragged), QString::fromUtf8(c.target), c.place), c.moves) << c.name;
+        EXPECT_EQ(bed.service.sent, c.sent) << c.name;
+    }
+
+    // A search, a filter, Today or a tag view take no drop within the list.
+    CommandBed searching({task("a"), task("b")});
+    searching.model.setSearchText(QStringLiteral("a"));
+    EXPECT_FALSE(searching.model.dropTaskOnRow(QStringLiteral("b"), QStringLiteral("a"), Place::before));
+    CommandBed today({task("a"), task("b")}, Selection::today());
+    EXPECT_FALSE(today.model.acceptsRowDrops());
+    CommandBed filtered({task("a"), task("b")});
+    filtered.model.setDueWindow(TaskDueWindow::today);
+    EXPECT_FALSE(filtered.model.acceptsRowDrops());
+}
+
 TEST(TaskTreeMoves, PlannerRefusalsAndPlaces)
 {
     const std::vector<TaskOut> tasks = {task("r1"), task("k1", {}, QStringLiteral("r1")), task("k2", {}, QStringLiteral("k1")),

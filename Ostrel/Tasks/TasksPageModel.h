@@ -366,6 +366,12 @@ public:
     enum class RowDropPlace { before, after, inside };
     bool acceptsRowDrops() const;
     bool dropTaskOnRow(const QString &taskID, const QString &targetID, RowDropPlace place);
+    // The manual order of Today, and of the top-level rows of one meeting group in the meetings
+    // list: the task takes `index` among the others (clamped), then one reorder and "Task moved".
+    void moveTodayTask(const QString &taskID, int index);
+    void moveMeetingTask(const QString &taskID, int index);
+    // The ids of the top-level rows of the task's meeting group, in display order.
+    std::vector<QString> meetingGroupRootIDs(const TaskOut &task);
     void outdentTask(const QString &taskID);
     // Writes an arrangement back: the parents (all cleared first, then set), the order of the
     // loaded tasks and their positions, then the order to the service. Throws the first failed
@@ -447,6 +453,7 @@ private:
     QCoro::Task<> sendTreeMove(std::vector<TaskTreeMove::Change> changes, QString movedID, QStringList order,
                                TaskArrangement snapshot);
     QCoro::Task<> sendTitle(QString taskID, QString title);
+    QCoro::Task<> sendReorder(QStringList ids, bool today, TaskArrangement undo);
     // Re-reads the rows after a failed send and says why, unless it was cancelled.
     QCoro::Task<> reloadAndSay(std::exception_ptr failure);
     QCoro::Task<> createDraftTask(QString draftID, QString anchorID);

@@ -2,6 +2,7 @@
 // order, what the page shows meanwhile, the notices with their Undo, and the way back after a
 // failure.
 
+#include "Ostrel/Shell/ListSorts.h"
 #include "Ostrel/Tasks/TaskTreeMove.h"
 #include "Ostrel/Tasks/TasksPageModel.h"
 #include "OstrelKit/Base/Coro.h"
@@ -300,15 +301,60 @@ TEST(TaskTreeMoves, RowsDroppedOnRows)
         EXPECT_EQ(bed.service.sent, c.sent) << c.name;
     }
 
-    // A search, a filter, Today or a tag view take no drop within the list.
+    // A search, a filter or a tag view take no drop within the list.
     CommandBed searching({task("a"), task("b")});
     searching.model.setSearchText(QStringLiteral("a"));
     EXPECT_FALSE(searching.model.dropTaskOnRow(QStringLiteral("b"), QStringLiteral("a"), Place::before));
-    CommandBed today({task("a"), task("b")}, Selection::today());
-    EXPECT_FALSE(today.model.acceptsRowDrops());
     CommandBed filtered({task("a"), task("b")});
     filtered.model.setDueWindow(TaskDueWindow::today);
     EXPECT_FALSE(filtered.model.acceptsRowDrops());
+    CommandBed tagged({task("a"), task("b")}, Selection::forTag(QStringLiteral("x")));
+    EXPECT_FALSE(tagged.model.acceptsRowDrops());
+}
+
+TEST(TaskTreeMoves, TodayAndMeetingGroupOrders)
+{
+    // Today: flat, renumbered in Today's own positions, the sort back to manual, Undo sends the
+    // order before.
+    CommandBed today({task("t1"), task("t2"), task("t3"), task("t4")}, Selection::today());
+    today.model.setSort(TaskListSort::priority);
+    today.service.sent.clear();
+    today.model.moveTodayTask(QStringLiteral("t2"), 1);
+    EXPECT_TRUE(today.service.sent.isEmpty()) << "its own place: nothing";
+    today.model.moveTodayTask(QStringLiteral("t1"), 10);
+    EXPECT_EQ(today.service.sent, QStringList({"reorder today t2,t3,t4,t1"})) << "clamped to the end";
+    EXPECT_EQ(today.model.taskSortRaw(), QStringLiteral("manual"));
+    EXPECT_EQ(today.toast(), QStringLiteral("Task moved"));
+    today.service.sent.clear();
+    today.model.triggerToastAction();
+    EXPECT_EQ(today.service.sent, QStringList({"reorder today t1,t2,t3,t4"}));
+    // A drop on Today's rows lands there too.
+    CommandBed dropped({task("d1"), task("d2"), task("d3")}, Selection::today());
+    EXPECT_TRUE(dropped.model.dropTaskOnRow(QStringLiteral("d3"), QStringLiteral("d1"), TasksPageModel::RowDropPlace::inside));
+    EXPECT_EQ(dropped.service.sent, QStringList({"reorder today d1,d3,d2"})) << "no nesting in Today";
+
+    // The meetings list: only the top-level rows of the task's own group move.
+    auto fromMeeting = [](const char *id, const char *meeting) {
+        TaskOut t = task(id);
+        t.meetingID = QString::fromUtf8(meeting);
+        return t;
+    };
+    CommandBed meetings({fromMeeting("a1", "m1"), fromMeeting("b1", "m2"), fromMeeting("a2", "m1"), fromMeeting("a3", "m1")},
+                        Selection::list(1));
+    meetings.service.lists[0] = list(1, QStringLiteral("From meetings"), QStringLiteral("from_meetings"));
+    runTask(meetings.model.readLists(true));
+    ASSERT_EQ(meetings.model.meetingGroupRootIDs(*meetings.model.loadedTask(QStringLiteral("a1"))),
+              std::vector<QString>({"a1", "a2", "a3"}));
+    meetings.service.sent.clear();
+    meetings.model.moveMeetingTask(QStringLiteral("a3"), 0);
+    EXPECT_EQ(meetings.service.sent, QStringList({"reorder list a3,a1,a2"}));
+    meetings.service.sent.clear();
+    meetings.model.triggerToastAction();
+    EXPECT_EQ(meetings.service.sent, QStringList({"reorder list a1,a2,a3"}));
+    meetings.service.sent.clear();
+    EXPECT_FALSE(meetings.model.dropTaskOnRow(QStringLiteral("a1"), QStringLiteral("b1"), TasksPageModel::RowDropPlace::before))
+        << "another meeting's group";
+    EXPECT_TRUE(meetings.service.sent.isEmpty());
 }
 
 TEST(TaskTreeMoves, PlannerRefusalsAndPlaces)

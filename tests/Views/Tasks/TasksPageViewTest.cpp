@@ -459,6 +459,31 @@ TEST(TasksPageWidget, RowDraggedOverASidebarList)
     ASSERT_FALSE(service.sent.isEmpty());
     EXPECT_TRUE(service.sent[0].startsWith(QStringLiteral("patch b {\"list_id\":2"))) << service.sent[0].toStdString();
     EXPECT_FALSE(page.model().dropListID());
+
+    // Within the list: the second row released over the upper half of the first goes before it.
+    service.sent.clear();
+    page.model().dismissToast();
+    settle();
+    ASSERT_NE(rowPoint(QStringLiteral("b")), QPoint(-1, -1));
+    const QPoint start = rowPoint(QStringLiteral("b"));
+    QTest::mousePress(rows->viewport(), Qt::LeftButton, {}, start);
+    QTest::mouseMove(rows->viewport(), start + QPoint(4, 0));
+    bool ran = false;
+    QTimer::singleShot(50, &page, [&] {
+        ran = true;
+        const QPoint over = rowPoint(QStringLiteral("a")) - QPoint(0, 4);
+        QTest::mouseMove(rows->viewport(), over);
+        QTest::qWait(50);
+        QTest::mouseMove(rows->viewport(), over + QPoint(1, 0));
+        QTest::qWait(50);
+        QTest::mouseRelease(rows->viewport(), Qt::LeftButton, {}, over + QPoint(1, 0));
+    });
+    QTest::mouseMove(rows->viewport(), start + QPoint(4, QApplication::startDragDistance() * 4));
+    QTest::qWait(200);
+    settle();
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(service.sent, QStringList({"reorder list b,a"}));
+    EXPECT_FALSE(page.model().draggedTaskID());
 }
 
 // The summary's tokens (tags in order, then the due window) and the menus' presence.

@@ -7,6 +7,7 @@
 #include "Ostrel/Tasks/ListEditorSheet.h"
 #include "Ostrel/Tasks/TaskDetailPane.h"
 #include "Ostrel/Tasks/TaskInlineCapture.h"
+#include "Ostrel/Tasks/TaskSelectionSummary.h"
 #include "OstrelKit/Strings/Strings.h"
 #include "OstrelKit/Tasks/TaskTagName.h"
 
@@ -31,6 +32,7 @@
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QSplitter>
+#include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
@@ -430,7 +432,27 @@ TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults
     m_empty->setObjectName(QStringLiteral("tasks.empty"));
     m_empty->setAlignment(Qt::AlignCenter);
     v->addWidget(m_empty, 1);
-    m_detail = new TaskDetailPane(m_model.get(), split);
+    // One column of the split: the open task's detail, or the summary of picked rows.
+    m_detailColumn = new QStackedWidget(split);
+    m_detail = new TaskDetailPane(m_model.get(), m_detailColumn);
+    m_selectionSummary = new TaskSelectionSummary(m_detailColumn);
+    m_detailColumn->addWidget(m_detail);
+    m_detailColumn->addWidget(m_selectionSummary);
+    connect(m_selectionSummary, &TaskSelectionSummary::cleared, this, [this] {
+        const QSignalBlocker block(m_rows);
+        m_rows->clearSelection();
+        m_model->setRowSelection({}, false);
+    });
+    // Ctrl- and Shift-clicks pick several rows; the detail column then sums them up.
+    connect(m_rows, &QListWidget::itemSelectionChanged, this, [this] {
+        QSet<QString> ids;
+        for (QListWidgetItem *item : m_rows->selectedItems()) {
+            if (item->data(kindRole).toInt() == int(TaskColumnRow::Kind::task))
+                ids.insert(item->data(taskRole).toString());
+        }
+        const bool engaged = ids.size() > 1;
+        m_model->setRowSelection(std::move(ids), engaged);
+    });
     calendar::TasksCalendarPane::Host calendarHost;
     calendarHost.selectTask = [this](const QString &id) { m_model->setSelectedTaskID(id); };
     calendarHost.reschedule = [this](const TaskOut &task, Date due) {
@@ -636,7 +658,7 @@ void TasksPage::render()
         m_reschedule->setVisible(overdue > 0);
         m_reschedule->setEnabled(!m_model->reschedulingOverdue());
     }
-    m_detail->render();
+    renderSelectionSummary();
     renderListEditor();
     scheduleRevealScroll();
     {
@@ -648,6 +670,24 @@ void TasksPage::render()
         m_calendar->setVisible(calendarChosen);
     }
     m_rendering = false;
+}
+
+void TasksPage::renderSelectionSummary()
+{
+    const auto &selection = m_model->selection();
+    const bool calendar = selection && selection->kind == TasksPageModel::ListSelection::Kind::calendar;
+    const bool summing = m_model->rowSelectionEngaged() && !m_model->rowSelection().isEmpty() && !calendar;
+    if (summing) {
+        const QSet<QString> ids = m_model->rowSelection();
+        m_selectionSummary->setContent(
+            Strings::App::tasksSelectedText(ids.size()),
+            TaskSelectionCommands::summaryActions(
+                TaskSelectionCommands::commands(*m_model, ids, [this](std::vector<TaskOut> tasks) { copyChecklist(tasks); })),
+            m_model->selectionBusy());
+    } else {
+        m_detail->render();
+    }
+    m_detailColumn->setCurrentWidget(summing ? static_cast<QWidget *>(m_selectionSummary) : m_detail);
 }
 
 void TasksPage::renderListEditor()
@@ -1085,6 +1125,16 @@ void TasksPage::showRowMenu(const QPoint &globalAt)
     const TaskOut first = tasks.front();
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("tasks.row.menu"));
+    if (tasks.size() > 1) {
+        QSet<QString> ids;
+        for (const TaskOut &task : tasks)
+            ids.insert(task.id);
+        TaskSelectionCommands::fill(&menu, TaskSelectionCommands::commands(*m_model, ids, [this](std::vector<TaskOut> picked) {
+            copyChecklist(picked);
+        }));
+        menu.exec(globalAt);
+        return;
+    }
     const bool allDone = std::all_of(tasks.begin(), tasks.end(), [](const TaskOut &t) { return t.done; });
     menu.addAction(allDone ? Strings::App::markAsIncomplete() : Strings::App::markAsComplete(), this,
                    [this, tasks, allDone] { m_model->setSelectionDone(tasks, !allDone); });

@@ -19,6 +19,7 @@ class QHBoxLayout;
 class QToolButton;
 class QPushButton;
 class QUndoStack;
+class QStackedWidget;
 
 namespace ostrel {
 
@@ -26,6 +27,7 @@ class MeetingsWindowState;
 
 class QuickAddField;
 class TaskDetailPane;
+class TaskSelectionSummary;
 class TaskInlineCapture;
 namespace calendar {
 class TasksCalendarPane;
@@ -60,6 +62,8 @@ private:
     void renderSidebar();
     // Opens the list editor while the model has a draft for it.
     void renderListEditor();
+    // The detail of the open task, or the summary of several picked rows.
+    void renderSelectionSummary();
     // Follows the window's requests to show a task, once the page sits in the window.
     void followWindow();
     void scheduleRevealScroll();
@@ -85,6 +89,8 @@ private:
     bool m_renderScheduled = false;
     bool m_rendering = false;
     QPointer<QDialog> m_listEditor;
+    TaskSelectionSummary *m_selectionSummary = nullptr;
+    QStackedWidget *m_detailColumn = nullptr;
     QPointer<MeetingsWindowState> m_window;
     bool m_sidebarEditing = false;
     QListWidget *m_sidebar = nullptr;

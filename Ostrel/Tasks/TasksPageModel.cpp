@@ -58,6 +58,8 @@ void TasksPageModel::select(const std::optional<ListSelection> &selection)
         return;
     m_selection = selection;
     m_filter = {};
+    m_rowSelection.clear();
+    m_rowSelectionEngaged = false;
     m_quickAddImpliedTagDisabled = false;
     m_searchText.clear();
     m_draggedTaskID.reset();
@@ -156,6 +158,8 @@ void TasksPageModel::setSelectedTaskID(const std::optional<QString> &id)
 
 void TasksPageModel::setRowSelection(QSet<QString> ids, bool engaged)
 {
+    if (m_rowSelection == ids && m_rowSelectionEngaged == engaged)
+        return;
     m_rowSelection = std::move(ids);
     m_rowSelectionEngaged = engaged;
     Q_EMIT changed();

@@ -243,6 +243,8 @@ public:
     void setDraftIDs(QSet<QString> ids) { m_draftIDs = std::move(ids); }
     // Multi-selection of rows (engaged while it holds more than the detail's task).
     void setRowSelection(QSet<QString> ids, bool engaged);
+    const QSet<QString> &rowSelection() const { return m_rowSelection; }
+    bool rowSelectionEngaged() const { return m_rowSelectionEngaged; }
     TaskScheduleDisplay &scheduleDisplay() { return m_scheduleDisplay; }
     bool appActive() const { return m_appActive; }
     void setAppActive(bool active);

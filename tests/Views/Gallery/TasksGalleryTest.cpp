@@ -12,6 +12,7 @@
 #include <QtCore/QDir>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QListWidget>
 #include <gtest/gtest.h>
 
 namespace ostrel::test {
@@ -129,6 +130,14 @@ TEST(Gallery, RendersTheTasksSectionInEveryAppearance)
         const QImage error = renderTasks(failing, defaults, Selection::today());
         ASSERT_TRUE(error.save(dir.filePath(QStringLiteral("tasks-empty-error-%1.png").arg(name))));
         EXPECT_NE(list, error);
+        // Four rows picked: the detail column sums them up.
+        const QImage picked = renderTasks(crowded, defaults, Selection::list(3), {}, [](TasksPage &page) {
+            QTest::qWait(50);
+            auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
+            for (int i = 0; rows && i < std::min(4, rows->count()); ++i)
+                rows->item(i)->setSelected(true);
+        });
+        ASSERT_TRUE(picked.save(dir.filePath(QStringLiteral("tasks-selection-summary-%1.png").arg(name))));
         // The list editor: a new list, and the Inbox (a system list) in red with a long name.
         ListEditorSheet fresh(ListDraft{});
         fresh.show();

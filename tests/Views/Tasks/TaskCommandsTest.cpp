@@ -3,6 +3,7 @@
 // failure.
 
 #include "Ostrel/Shell/ListSorts.h"
+#include "Ostrel/Tasks/TaskSelectionCommands.h"
 #include "Ostrel/Tasks/TaskTreeMove.h"
 #include "Ostrel/Tasks/TasksPageModel.h"
 #include "OstrelKit/Base/Coro.h"
@@ -547,4 +548,51 @@ TEST(TaskOverdue, RescheduleCountsFailuresAndUndoesWhatMoved)
     bed.service.sent.clear();
     bed.model.triggerToastAction();
     EXPECT_EQ(bed.service.sent, QStringList({"patch l {\"due_at\":\"2026-03-08T08:00:00Z\"}"})) << "only what moved goes back";
+}
+
+TEST(TaskSelectionCommandsTable, CommandsAndSummaryButtons)
+{
+    const auto ids = [](const std::vector<SelectionCommand> &commands) {
+        QStringList out;
+        for (const SelectionCommand &c : commands)
+            out << (c.separator ? QStringLiteral("-") : c.id);
+        return out;
+    };
+    const auto find = [](const std::vector<SelectionCommand> &commands, const char *id) {
+        return *std::find_if(commands.begin(), commands.end(), [&](const SelectionCommand &c) { return c.id == QLatin1String(id); });
+    };
+    TaskOut a = task("a");
+    TaskOut b = task("b");
+    a.done = true;
+    b.done = true;
+    CommandBed bed({a, b, task("c")});
+    bed.service.lists.push_back(list(3, QStringLiteral("From meetings"), QStringLiteral("from_meetings")));
+    runTask(bed.model.readLists(true));
+    std::vector<TaskOut> copied;
+    const auto copy = [&copied](std::vector<TaskOut> tasks) { copied = std::move(tasks); };
+
+    const std::vector<SelectionCommand> both = TaskSelectionCommands::commands(bed.model, {"a", "b", "gone"}, copy);
+    EXPECT_EQ(ids(both), QStringList({"complete", "schedule", "priority", "move", "tags", "-", "copy", "duplicate", "-", "delete"}));
+    EXPECT_EQ(both[0].title, QStringLiteral("Mark as incomplete")) << "every picked task is done";
+    EXPECT_EQ(find(both, "copy").title, QStringLiteral("Copy tasks"));
+    // Both sit in list 1: only Home is a target; the meetings list never is. No tags anywhere.
+    const SelectionCommand move = find(both, "move");
+    ASSERT_EQ(move.children.size(), 1u);
+    EXPECT_EQ(move.children[0].title, QStringLiteral("Home"));
+    EXPECT_FALSE(find(both, "tags").enabled);
+    EXPECT_EQ(find(both, "schedule").children.size(), 3u);
+    EXPECT_EQ(find(both, "priority").children.size(), 4u);
+    find(both, "copy").action();
+    EXPECT_EQ(copied.size(), 2u);
+    both[0].action();
+    EXPECT_EQ(bed.service.sent.size(), 2) << "both reopened";
+
+    const std::vector<SelectionCommand> one = TaskSelectionCommands::commands(bed.model, {"c"}, copy);
+    EXPECT_EQ(one[0].title, QStringLiteral("Mark as complete"));
+    EXPECT_EQ(find(one, "copy").title, QStringLiteral("Copy"));
+
+    EXPECT_EQ(ids(TaskSelectionCommands::summaryActions(both)), QStringList({"complete", "schedule", "move", "More actions", "-", "delete"}));
+    EXPECT_EQ(TaskSelectionCommands::summaryActions(both)[3].children.size(), both.size());
+    EXPECT_TRUE(TaskSelectionCommands::commands(bed.model, {"gone"}, copy).empty());
+    EXPECT_EQ(ids(TaskSelectionCommands::summaryActions({})), QStringList({"More actions", "-"}));
 }

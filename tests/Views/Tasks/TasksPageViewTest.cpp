@@ -21,6 +21,7 @@
 #include <QtWidgets/QApplication>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
 #include <QtGui/QUndoStack>
@@ -707,4 +708,39 @@ TEST(ListEditor, SavesThroughTheOutboxAndOffersAFailedDraftAgain)
     EXPECT_FALSE(runTask(page.model().saveList(ListDraft{})));
     EXPECT_EQ(page.model().loadError(), before);
     EXPECT_FALSE(page.model().editingList().has_value());
+}
+
+TEST(TasksPageWidget, PickedRowsAreSummedUpInTheDetailColumn)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Work"))};
+    service.rows[QStringLiteral("1")] = {task("a", "Alpha"), task("b", "Beta"), task("c", "Gamma")};
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(900, 600);
+    page.model().select(TasksPageModel::ListSelection::list(1));
+    page.show();
+    settle();
+    runTask(page.model().readRows(true));
+    settle();
+    auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
+    auto *summary = page.findChild<QWidget *>(QStringLiteral("tasks.selection-summary"));
+    ASSERT_TRUE(rows && summary);
+    EXPECT_FALSE(summary->isVisible());
+
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualItemRect(rows->item(0)).center());
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, Qt::ShiftModifier, rows->visualItemRect(rows->item(2)).center());
+    settle();
+    ASSERT_TRUE(summary->isVisible());
+    EXPECT_EQ(summary->findChild<QLabel *>(QStringLiteral("tasks.selection-summary.title"))->text(), QStringLiteral("3 tasks selected"));
+    ASSERT_TRUE(summary->findChild<QToolButton *>(QStringLiteral("tasks.selection-summary.delete")));
+    summary->findChild<QToolButton *>(QStringLiteral("tasks.selection-summary.complete"))->click();
+    settle();
+    EXPECT_EQ(service.sent.size(), 3) << service.sent.join('\n').toStdString();
+
+    summary->findChild<QPushButton *>(QStringLiteral("tasks.selection-summary.clear"))->click();
+    settle();
+    EXPECT_FALSE(summary->isVisible());
+    EXPECT_FALSE(page.model().rowSelectionEngaged());
 }

@@ -180,6 +180,7 @@ void MeetingsWindowState::setTasksSelectedTaskID(std::optional<QString> id)
 
 void MeetingsWindowState::revealTask(const QString &taskID, std::optional<std::int64_t> listID)
 {
+    m_taskReveal = TaskRevealRequest{taskID, listID};
     switchSection(AppSection::tasks);
     setTaskListSelection(listID ? TaskListSelection::list(*listID) : TaskListSelection::today());
     setTasksSelectedTaskID(taskID);

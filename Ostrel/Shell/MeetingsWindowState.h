@@ -19,7 +19,9 @@
 #include <QtCore/QVariantMap>
 
 #include <functional>
+#include <optional>
 #include <set>
+#include <utility>
 
 namespace ostrel {
 
@@ -108,6 +110,12 @@ public:
     const std::optional<QString> &tasksSelectedTaskID() const { return m_tasksSelectedTaskID; }
     // Shows one task: the tasks section, its list (the Today list when it names none), the task.
     void revealTask(const QString &taskID, std::optional<std::int64_t> listID);
+    // The last reveal asked for, once: the tasks page takes it when it follows the window.
+    struct TaskRevealRequest {
+        QString taskID;
+        std::optional<std::int64_t> listID;
+    };
+    std::optional<TaskRevealRequest> takeTaskReveal() { return std::exchange(m_taskReveal, std::nullopt); }
     // What the tasks page's meeting and note links open.
     void openMeetingFromTasks(const QString &meetingID);
     void openNoteFromTasks(const QString &noteID);
@@ -247,6 +255,7 @@ private:
     std::optional<TaskListSelection> m_taskList = TaskListSelection::today();
     bool m_tasksShowsCalendar = false;
     std::optional<QString> m_tasksSelectedTaskID;
+    std::optional<TaskRevealRequest> m_taskReveal;
 
     std::optional<QString> m_notesSelection;
     bool m_notesFocusMode = false;

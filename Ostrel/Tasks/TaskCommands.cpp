@@ -650,7 +650,7 @@ void TasksPageModel::moveTask(const QString &taskID, const std::optional<QString
         return;
     if (plan->changes.empty() && TaskTreeMove::openSequence(plan->arranged) == TaskTreeMove::openSequence(current))
         return;
-    const TaskTreeMove::Snapshot snapshot = TaskTreeMove::snapshot(current, plan->changes);
+    const TaskArrangement snapshot = TaskArrangement::of(current, plan->arranged);
     std::vector<TaskTreeMove::Change> changes = plan->changes;
     if (changes.size() > 1) {
         const TaskTree before(current);
@@ -678,6 +678,185 @@ void TasksPageModel::moveTask(const QString &taskID, const std::optional<QString
     Q_EMIT changed();
     if (m_selection && m_selection->kind == ListSelection::Kind::list)
         sendTreeMove(std::move(changes), taskID, ids, snapshot);
+}
+
+namespace {
+
+// The candidates with the task moved to `index` among the others, clamped; none when it is not
+// one of them.
+std::optional<std::vector<QString>> reorderedCandidates(std::vector<QString> candidates, const QString &taskID, int index)
+{
+    const auto it = std::find(candidates.begin(), candidates.end(), taskID);
+    if (it == candidates.end())
+        return std::nullopt;
+    candidates.erase(it);
+    const auto at = std::clamp<std::ptrdiff_t>(index, 0, std::ptrdiff_t(candidates.size()));
+    candidates.insert(candidates.begin() + at, taskID);
+    return candidates;
+}
+
+} // namespace
+
+bool TasksPageModel::acceptsRowDrops() const
+{
+    if (!m_selection || isSearching() || effectiveFilter())
+        return false;
+    return m_selection->kind == ListSelection::Kind::list || m_selection->kind == ListSelection::Kind::today;
+}
+
+bool TasksPageModel::dropTaskOnRow(const QString &taskID, const QString &targetID, RowDropPlace place)
+{
+    if (!acceptsRowDrops() || taskID == targetID)
+        return false;
+    const std::uint64_t before = m_tasks.revision();
+    const std::optional<TaskListOut> list = selectedList();
+    const bool today = m_selection->kind == ListSelection::Kind::today;
+    if (today || (list && list->systemKey == kFromMeetingsKey)) {
+        // A flat order: no nesting, the place among the others.
+        std::vector<QString> candidates;
+        if (today) {
+            for (const auto &rows : {capturedRows(), mainRows(), overdueRows()}) {
+                for (const VisibleRow &row : rows)
+                    candidates.push_back(row.task.id);
+            }
+        } else if (const std::optional<TaskOut> task = loadedTask(taskID)) {
+            candidates = meetingGroupRootIDs(*task);
+        }
+        std::erase(candidates, taskID);
+        const auto it = std::find(candidates.begin(), candidates.end(), targetID);
+        if (it == candidates.end())
+            return false;
+        const int index = int(it - candidates.begin()) + (place == RowDropPlace::before ? 0 : 1);
+        if (today)
+            moveTodayTask(taskID, index);
+        else
+            moveMeetingTask(taskID, index);
+        return m_tasks.revision() != before;
+    }
+    const TaskTree tree(listTasks());
+    const TaskOut *target = tree.task(targetID);
+    if (!target || target->done || !tree.task(taskID))
+        return false;
+    std::optional<QString> parent;
+    int index = 0;
+    if (place == RowDropPlace::inside) {
+        parent = targetID;
+    } else {
+        if (target->parentID && tree.task(*target->parentID))
+            parent = target->parentID;
+        // Counted as a drag shows them: the open siblings, without the dragged task.
+        std::vector<QString> siblings;
+        for (const TaskOut &t : parent ? tree.children(*parent) : tree.openTopLevelTasks()) {
+            if (!t.done && t.id != taskID)
+                siblings.push_back(t.id);
+        }
+        const auto it = std::find(siblings.begin(), siblings.end(), targetID);
+        if (it == siblings.end())
+            return false;
+        index = int(it - siblings.begin()) + (place == RowDropPlace::after ? 1 : 0);
+    }
+    moveTask(taskID, parent, index, true);
+    return m_tasks.revision() != before;
+}
+
+std::vector<QString> TasksPageModel::meetingGroupRootIDs(const TaskOut &task)
+{
+    const QString groupID = task.meetingID.value_or(QString());
+    for (const MeetingGroup &group : meetingGroups()) {
+        if (group.id != groupID)
+            continue;
+        std::vector<QString> ids;
+        for (const VisibleRow &row : group.rows) {
+            if (row.depth == 0)
+                ids.push_back(row.task.id);
+        }
+        return ids;
+    }
+    return {};
+}
+
+void TasksPageModel::moveTodayTask(const QString &taskID, int index)
+{
+    std::vector<TaskOut> order;
+    for (const auto &rows : {capturedRows(), mainRows(), overdueRows()}) {
+        for (const VisibleRow &row : rows)
+            order.push_back(row.task);
+    }
+    std::vector<QString> candidates;
+    for (const TaskOut &task : order)
+        candidates.push_back(task.id);
+    const std::optional<std::vector<QString>> newIDs = reorderedCandidates(candidates, taskID, index);
+    if (!newIDs || *newIDs == candidates)
+        return;
+    std::vector<TaskOut> arranged;
+    for (const QString &id : *newIDs) {
+        const auto it = std::find_if(m_tasks.begin(), m_tasks.end(), [&](const TaskOut &t) { return t.id == id; });
+        if (it != m_tasks.end())
+            arranged.push_back(*it);
+    }
+    const TaskArrangement undo = TaskArrangement::of(order, arranged);
+    QStringList sent;
+    for (const TaskOut &task : arranged)
+        sent << task.id;
+    m_capturedTodayIDs.clear();
+    for (const TaskOut &task : m_tasks) {
+        if (task.done)
+            arranged.push_back(task);
+    }
+    m_tasks = TaskListOrdering::renumbered(std::move(arranged), *newIDs, true);
+    const std::optional<TaskListOut> list = selectedList();
+    if (!(list && list->systemKey == kFromMeetingsKey)) {
+        const std::optional<TaskListSort> sort = ListSorts::taskSort(taskSortRaw());
+        if (sort && *sort != TaskListSort::manual)
+            setSort(TaskListSort::manual);
+    }
+    Q_EMIT changed();
+    sendReorder(sent, true, undo);
+}
+
+void TasksPageModel::moveMeetingTask(const QString &taskID, int index)
+{
+    const std::optional<TaskOut> task = loadedTask(taskID);
+    if (!task)
+        return;
+    const std::vector<QString> candidates = meetingGroupRootIDs(*task);
+    const std::optional<std::vector<QString>> newIDs = reorderedCandidates(candidates, taskID, index);
+    if (!newIDs || *newIDs == candidates)
+        return;
+    std::optional<std::vector<TaskOut>> permuted = TaskTree::reorderedInPlace(m_tasks, *newIDs);
+    if (!permuted)
+        return;
+    const QSet<QString> group(candidates.begin(), candidates.end());
+    std::vector<TaskOut> before;
+    std::vector<TaskOut> after;
+    for (const TaskOut &t : m_tasks) {
+        if (group.contains(t.id))
+            before.push_back(t);
+    }
+    for (const TaskOut &t : *permuted) {
+        if (group.contains(t.id))
+            after.push_back(t);
+    }
+    const TaskArrangement undo = TaskArrangement::of(before, after);
+    m_tasks = TaskListOrdering::renumbered(std::move(*permuted), *newIDs, false);
+    Q_EMIT changed();
+    sendReorder(QStringList(newIDs->begin(), newIDs->end()), false, undo);
+}
+
+QCoro::Task<> TasksPageModel::sendReorder(QStringList ids, bool today, TaskArrangement undo)
+{
+    QPointer<TasksPageModel> self(this);
+    if (m_workspace.reorderTasks)
+        co_await m_workspace.reorderTasks(ids, today);
+    if (!self)
+        co_return;
+    co_await readRows(true);
+    if (!self)
+        co_return;
+    showUndoToast(Strings::App::taskMoved(), [self, undo, today]() -> QCoro::Task<> {
+        if (self)
+            co_await self->applyArrangement(undo.ids, undo.parents, today);
+    });
 }
 
 void TasksPageModel::indentTask(const QString &taskID)
@@ -725,7 +904,7 @@ void TasksPageModel::outdentTask(const QString &taskID)
 }
 
 QCoro::Task<> TasksPageModel::sendTreeMove(std::vector<TaskTreeMove::Change> changes, QString movedID, QStringList order,
-                                           TaskTreeMove::Snapshot snapshot)
+                                           TaskArrangement snapshot)
 {
     QPointer<TasksPageModel> self(this);
     std::vector<TaskTreeMove::Change> sequence;
@@ -755,23 +934,24 @@ QCoro::Task<> TasksPageModel::sendTreeMove(std::vector<TaskTreeMove::Change> cha
         co_return;
     showUndoToast(Strings::App::taskMoved(), [self, snapshot]() -> QCoro::Task<> {
         if (self)
-            co_await self->restoreTaskArrangement(snapshot);
+            co_await self->applyArrangement(snapshot.ids, snapshot.parents, false);
     });
     co_await readRows(true);
 }
 
-QCoro::Task<> TasksPageModel::restoreTaskArrangement(TaskTreeMove::Snapshot snapshot)
+QCoro::Task<> TasksPageModel::applyArrangement(std::vector<QString> ids, std::vector<TaskParentChange> parents, bool today)
 {
     QPointer<TasksPageModel> self(this);
-    // Detach first, so that no step of the way back builds a cycle on the service.
-    for (const TaskTreeMove::Change &change : snapshot.parents) {
+    // Every moved task is made top level first, and only then given its parent, so that no step
+    // of the way back builds a cycle on the service. A failed patch ends it here (it throws).
+    for (const TaskParentChange &change : parents) {
         nlohmann::ordered_json fields = nlohmann::ordered_json::object();
         fields["parent_id"] = nullptr;
         co_await m_workspace.patchTask(change.taskID, fields);
         if (!self)
             co_return;
     }
-    for (const TaskTreeMove::Change &change : snapshot.parents) {
+    for (const TaskParentChange &change : parents) {
         if (!change.parentID)
             continue;
         nlohmann::ordered_json fields = nlohmann::ordered_json::object();
@@ -780,26 +960,24 @@ QCoro::Task<> TasksPageModel::restoreTaskArrangement(TaskTreeMove::Snapshot snap
         if (!self)
             co_return;
     }
-    std::vector<TaskOut> restored;
-    for (const QString &id : snapshot.order) {
-        const auto it = std::find_if(m_tasks.begin(), m_tasks.end(), [&](const TaskOut &t) { return t.id == id; });
-        if (it == m_tasks.end())
-            continue;
-        TaskOut task = *it;
-        for (const TaskTreeMove::Change &change : snapshot.parents) {
-            if (change.taskID == id)
-                task.parentID = change.parentID;
+    std::vector<TaskOut> restored = TaskArrangement::applyingParents(m_tasks.get(), parents);
+    {
+        QSet<QString> present;
+        for (const TaskOut &task : restored)
+            present.insert(task.id);
+        std::vector<QString> kept;
+        for (const QString &id : ids) {
+            if (present.contains(id))
+                kept.push_back(id);
         }
-        restored.push_back(std::move(task));
+        if (std::optional<std::vector<TaskOut>> arranged = TaskTree::reorderedInPlace(restored, kept))
+            restored = std::move(*arranged);
     }
-    for (const TaskOut &task : m_tasks) {
-        if (std::find(snapshot.order.begin(), snapshot.order.end(), task.id) == snapshot.order.end())
-            restored.push_back(task);
-    }
-    m_tasks = TaskListOrdering::renumbered(std::move(restored), snapshot.order, false);
+    // Positions come from the ids as given, the missing ones included.
+    m_tasks = TaskListOrdering::renumbered(std::move(restored), ids, today);
     Q_EMIT changed();
-    if (m_workspace.reorderTasks && !snapshot.order.empty())
-        co_await m_workspace.reorderTasks(QStringList(snapshot.order.begin(), snapshot.order.end()), false);
+    if (m_workspace.reorderTasks && !ids.empty())
+        co_await m_workspace.reorderTasks(QStringList(ids.begin(), ids.end()), today);
 }
 
 // --- titles -------------------------------------------------------------------------------------------
@@ -860,8 +1038,27 @@ void TasksPageModel::patchTaskFields(const QString &taskID, nlohmann::ordered_js
             }
         }
     }
+    // A title (or a priority the order does not follow) changes what one row shows, not which
+    // rows show or where, unless a search may now match differently.
+    bool contentOnly = !revision && !isSearching();
+    for (const auto &item : fields.items())
+        contentOnly = contentOnly && (item.key() == "title" || (item.key() == "priority" && taskSort() != TaskListSort::priority));
+    if (contentOnly) {
+        ++m_rowPatchesSinceTake;
+        m_patchedRowIDs.insert(taskID);
+    }
     Q_EMIT changed();
     sendFieldPatch(*before, std::move(fields), revision, wasInView);
+}
+
+std::optional<QSet<QString>> TasksPageModel::takeRowPatch()
+{
+    const bool onlyRowPatches = m_changesSinceTake > 0 && m_changesSinceTake == m_rowPatchesSinceTake;
+    std::optional<QSet<QString>> out = onlyRowPatches ? std::optional<QSet<QString>>(std::move(m_patchedRowIDs)) : std::nullopt;
+    m_changesSinceTake = 0;
+    m_rowPatchesSinceTake = 0;
+    m_patchedRowIDs.clear();
+    return out;
 }
 
 QCoro::Task<> TasksPageModel::sendFieldPatch(TaskOut before, nlohmann::ordered_json fields, std::optional<std::int64_t> revision,

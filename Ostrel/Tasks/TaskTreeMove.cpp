@@ -133,17 +133,4 @@ QStringList openSequence(const std::vector<TaskOut> &tasks)
     return out;
 }
 
-Snapshot snapshot(const std::vector<TaskOut> &before, const std::vector<Change> &changes)
-{
-    Snapshot out;
-    for (const TaskOut &task : before)
-        out.order.push_back(task.id);
-    for (const Change &change : changes) {
-        const auto it = std::find_if(before.begin(), before.end(), [&](const TaskOut &t) { return t.id == change.taskID; });
-        if (it != before.end())
-            out.parents.push_back({change.taskID, it->parentID});
-    }
-    return out;
-}
-
 } // namespace ostrel::TaskTreeMove

@@ -34,11 +34,4 @@ std::optional<Plan> plan(const std::vector<TaskOut> &tasks, const QString &taskI
 // The ids of the open rows, depth first from the open top-level tasks, as a list shows them.
 QStringList openSequence(const std::vector<TaskOut> &tasks);
 
-// The ids of the tasks in order, and the parent before the move of every task the plan changes.
-struct Snapshot {
-    std::vector<QString> order;
-    std::vector<Change> parents;
-};
-Snapshot snapshot(const std::vector<TaskOut> &before, const std::vector<Change> &changes);
-
 } // namespace ostrel::TaskTreeMove

@@ -3,8 +3,11 @@
 #include "Ostrel/Calendar/TasksCalendarPane.h"
 
 #include "Ostrel/Shell/ListSorts.h"
+#include "Ostrel/Shell/MeetingsWindowView.h"
+#include "Ostrel/Tasks/ListEditorSheet.h"
 #include "Ostrel/Tasks/TaskDetailPane.h"
 #include "Ostrel/Tasks/TaskInlineCapture.h"
+#include "Ostrel/Tasks/TaskSelectionSummary.h"
 #include "OstrelKit/Strings/Strings.h"
 #include "OstrelKit/Tasks/TaskTagName.h"
 
@@ -14,6 +17,7 @@
 #include <QtGui/QClipboard>
 #include <QtGui/QCursor>
 #include <QtGui/QDrag>
+#include <QtGui/QPainter>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QUndoStack>
@@ -28,6 +32,7 @@
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QSplitter>
+#include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
@@ -35,7 +40,7 @@ namespace ostrel {
 
 namespace {
 
-enum Role { kindRole = Qt::UserRole + 1, listRole, tagRole, taskRole, titleRole, dropTargetRole = Qt::UserRole + 11 };
+enum Role { kindRole = Qt::UserRole + 1, listRole, tagRole, taskRole, titleRole, dropTargetRole = Qt::UserRole + 11, depthRole };
 
 // Edits a row's title alone (the row shows indent and details around it) and hands the typed
 // title to the page instead of writing it into the item.
@@ -101,7 +106,114 @@ class TaskRowList : public QListWidget {
 public:
     TaskRowList(TasksPageModel *model, QWidget *parent) : QListWidget(parent), m_model(model) {}
 
+    // Refills one item. The list lays every row out again on any change of an item's data; when
+    // the item keeps its size, it is only repainted.
+    void refreshItem(QListWidgetItem *item, const std::function<void()> &fill)
+    {
+        const QModelIndex index = indexFromItem(item);
+        const QSize before = sizeHintForIndex(index);
+        m_keepingLayout = true;
+        fill();
+        m_keepingLayout = false;
+        if (sizeHintForIndex(index) != before)
+            scheduleDelayedItemsLayout();
+    }
+
 protected:
+    // A row of this list dragged onto another of its rows: where it would land, or none.
+    std::optional<std::pair<QString, TasksPageModel::RowDropPlace>> dropPlace(const QDropEvent *event) const
+    {
+        if (event->source() != this || !event->mimeData()->hasFormat(kTaskDragType) || !m_model->draggedTaskID()
+            || !m_model->acceptsRowDrops())
+            return std::nullopt;
+        const QPoint at = event->position().toPoint();
+        QListWidgetItem *item = itemAt(at);
+        if (!item || item->data(kindRole).toInt() != int(TaskColumnRow::Kind::task))
+            return std::nullopt;
+        const QString target = item->data(taskRole).toString();
+        if (target == *m_model->draggedTaskID())
+            return std::nullopt;
+        const QRect rect = visualItemRect(item);
+        if (at.y() < rect.center().y())
+            return std::make_pair(target, TasksPageModel::RowDropPlace::before);
+        // The lower half nests when the row's children show below it, or when the pointer is
+        // pushed to the right.
+        const int depth = item->data(depthRole).toInt();
+        QListWidgetItem *next = this->item(row(item) + 1);
+        const bool childrenShown = next && next->data(kindRole).toInt() == int(TaskColumnRow::Kind::task)
+            && next->data(depthRole).toInt() > depth;
+        const bool pushedRight = at.x() - rect.left() > rect.width() * 3 / 5;
+        return std::make_pair(target, childrenShown || pushedRight ? TasksPageModel::RowDropPlace::inside
+                                                                   : TasksPageModel::RowDropPlace::after);
+    }
+    void showDropPlace(const std::optional<std::pair<QString, TasksPageModel::RowDropPlace>> &place)
+    {
+        if (place == m_dropPlace)
+            return;
+        m_dropPlace = place;
+        viewport()->update();
+    }
+    void dragEnterEvent(QDragEnterEvent *event) override
+    {
+        // Entering is accepted for a drag of ours, so the moves over the rows are heard.
+        if (event->source() == this && event->mimeData()->hasFormat(kTaskDragType) && m_model->draggedTaskID()) {
+            event->setDropAction(Qt::MoveAction);
+            event->accept();
+        } else {
+            event->ignore();
+        }
+    }
+    void dragMoveEvent(QDragMoveEvent *event) override
+    {
+        const auto place = dropPlace(event);
+        showDropPlace(place);
+        if (place) {
+            event->setDropAction(Qt::MoveAction);
+            event->accept();
+        } else {
+            event->ignore();
+        }
+    }
+    void dragLeaveEvent(QDragLeaveEvent *) override { showDropPlace(std::nullopt); }
+    void dropEvent(QDropEvent *event) override
+    {
+        const auto place = dropPlace(event);
+        showDropPlace(std::nullopt);
+        if (place && m_model->dropTaskOnRow(*m_model->draggedTaskID(), place->first, place->second)) {
+            event->setDropAction(Qt::MoveAction);
+            event->accept();
+        } else {
+            event->ignore();
+        }
+    }
+    void paintEvent(QPaintEvent *event) override
+    {
+        QListWidget::paintEvent(event);
+        if (!m_dropPlace)
+            return;
+        for (int i = 0; i < count(); ++i) {
+            if (item(i)->data(taskRole).toString() != m_dropPlace->first)
+                continue;
+            const QRect rect = visualItemRect(item(i));
+            QPainter painter(viewport());
+            painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+            switch (m_dropPlace->second) {
+            case TasksPageModel::RowDropPlace::before: painter.drawLine(rect.topLeft(), rect.topRight()); break;
+            case TasksPageModel::RowDropPlace::after: painter.drawLine(rect.bottomLeft(), rect.bottomRight()); break;
+            case TasksPageModel::RowDropPlace::inside: painter.drawRect(rect.adjusted(1, 1, -1, -1)); break;
+            }
+            break;
+        }
+    }
+    void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles) override
+    {
+        if (m_keepingLayout && topLeft == bottomRight) {
+            QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+            return;
+        }
+        QListWidget::dataChanged(topLeft, bottomRight, roles);
+    }
+
     void startDrag(Qt::DropActions) override
     {
         QListWidgetItem *item = currentItem();
@@ -123,6 +235,8 @@ protected:
 
 private:
     TasksPageModel *m_model;
+    bool m_keepingLayout = false;
+    std::optional<std::pair<QString, TasksPageModel::RowDropPlace>> m_dropPlace;
 };
 
 // An undo step of the page model on a QUndoStack: the first redo is the command itself.
@@ -268,6 +382,9 @@ TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults
     m_rows->setDragEnabled(true);
     m_rows->setDragDropMode(QAbstractItemView::DragOnly);
     m_rows->setDefaultDropAction(Qt::MoveAction);
+    // Its own rows only: the list's drop handlers refuse anything else.
+    m_rows->setAcceptDrops(true);
+    m_rows->viewport()->setAcceptDrops(true);
     m_rows->setObjectName(QStringLiteral("tasks.list"));
     m_rows->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_rows->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -315,7 +432,27 @@ TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults
     m_empty->setObjectName(QStringLiteral("tasks.empty"));
     m_empty->setAlignment(Qt::AlignCenter);
     v->addWidget(m_empty, 1);
-    m_detail = new TaskDetailPane(m_model.get(), split);
+    // One column of the split: the open task's detail, or the summary of picked rows.
+    m_detailColumn = new QStackedWidget(split);
+    m_detail = new TaskDetailPane(m_model.get(), m_detailColumn);
+    m_selectionSummary = new TaskSelectionSummary(m_detailColumn);
+    m_detailColumn->addWidget(m_detail);
+    m_detailColumn->addWidget(m_selectionSummary);
+    connect(m_selectionSummary, &TaskSelectionSummary::cleared, this, [this] {
+        const QSignalBlocker block(m_rows);
+        m_rows->clearSelection();
+        m_model->setRowSelection({}, false);
+    });
+    // Ctrl- and Shift-clicks pick several rows; the detail column then sums them up.
+    connect(m_rows, &QListWidget::itemSelectionChanged, this, [this] {
+        QSet<QString> ids;
+        for (QListWidgetItem *item : m_rows->selectedItems()) {
+            if (item->data(kindRole).toInt() == int(TaskColumnRow::Kind::task))
+                ids.insert(item->data(taskRole).toString());
+        }
+        const bool engaged = ids.size() > 1;
+        m_model->setRowSelection(std::move(ids), engaged);
+    });
     calendar::TasksCalendarPane::Host calendarHost;
     calendarHost.selectTask = [this](const QString &id) { m_model->setSelectedTaskID(id); };
     calendarHost.reschedule = [this](const TaskOut &task, Date due) {
@@ -380,6 +517,48 @@ void TasksPage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     m_model->setShown(true);
+    followWindow();
+}
+
+void TasksPage::followWindow()
+{
+    if (m_window)
+        return;
+    for (QWidget *w = parentWidget(); w; w = w->parentWidget()) {
+        if (auto *view = qobject_cast<MeetingsWindowView *>(w)) {
+            m_window = &view->state();
+            break;
+        }
+    }
+    if (!m_window)
+        return;
+    // A task the window was asked to show (from a notification, say) opens here.
+    const auto follow = [this] {
+        if (!m_window || m_window->displayedAppSection() != AppSection::tasks)
+            return;
+        if (const auto reveal = m_window->takeTaskReveal())
+            m_model->revealTaskByID(reveal->taskID, reveal->listID);
+    };
+    connect(m_window, &MeetingsWindowState::changed, this, follow);
+    follow();
+}
+
+void TasksPage::scheduleRevealScroll()
+{
+    const std::optional<QString> rowID = m_model->revealPendingTask();
+    if (!rowID || !m_model->revealTask())
+        return;
+    // On the next turn, after the rows the reveal unfolded are shown.
+    QTimer::singleShot(0, this, [this, request = *m_model->revealTask(), id = *rowID] {
+        if (!m_model->finishReveal(request))
+            return;
+        for (int i = 0; i < m_rows->count(); ++i) {
+            if (m_rows->item(i)->data(taskRole).toString() == id) {
+                m_rows->scrollToItem(m_rows->item(i), QAbstractItemView::PositionAtCenter);
+                break;
+            }
+        }
+    });
 }
 
 void TasksPage::hideEvent(QHideEvent *event)
@@ -395,12 +574,44 @@ void TasksPage::scheduleRender()
     m_renderScheduled = true;
     QTimer::singleShot(0, this, [this] {
         m_renderScheduled = false;
+        if (const std::optional<QSet<QString>> patched = m_model->takeRowPatch(); patched && patchRows(*patched))
+            return;
         render();
     });
 }
 
+bool TasksPage::patchRows(const QSet<QString> &ids)
+{
+    const auto &selection = m_model->selection();
+    if (!selection || selection->kind == TasksPageModel::ListSelection::Kind::calendar
+        || static_cast<RowTitleDelegate *>(m_rows->itemDelegate())->editing() || m_rows->count() != int(m_shownRows.size())
+        || m_shownRows.size() != m_spec.rows.size())
+        return false;
+    const TasksPageSpecs::TaskRowMaker maker(*m_model, Date::now(), GregorianCalendar::current());
+    const QSignalBlocker block(m_rows);
+    for (std::size_t i = 0; i < m_spec.rows.size(); ++i) {
+        TaskColumnRow &row = m_spec.rows[i];
+        if (row.kind != TaskColumnRow::Kind::task || !ids.contains(row.taskID))
+            continue;
+        const std::optional<TaskOut> task = m_model->loadedTask(row.taskID);
+        if (!task)
+            return false;
+        TaskColumnRow fresh = maker.make({*task, row.depth}, row.separator);
+        if (fresh == row)
+            continue;
+        row = std::move(fresh);
+        QListWidgetItem *item = m_rows->item(int(i));
+        static_cast<TaskRowList *>(m_rows)->refreshItem(item, [&] { fillRowItem(item, row); });
+        m_shownRows[i] = row;
+    }
+    m_detail->render();
+    return true;
+}
+
 void TasksPage::render()
 {
+    // A full render covers whatever row patches were pending.
+    m_model->takeRowPatch();
     m_spec = TasksPageSpecs::make(*m_model, Date::now(), GregorianCalendar::current());
     m_rendering = true;
     m_title->setText(m_spec.title);
@@ -447,7 +658,9 @@ void TasksPage::render()
         m_reschedule->setVisible(overdue > 0);
         m_reschedule->setEnabled(!m_model->reschedulingOverdue());
     }
-    m_detail->render();
+    renderSelectionSummary();
+    renderListEditor();
+    scheduleRevealScroll();
     {
         const bool calendarChosen = m_model->selection() && m_model->selection()->kind == TasksPageModel::ListSelection::Kind::calendar;
         if (calendarChosen) {
@@ -457,6 +670,44 @@ void TasksPage::render()
         m_calendar->setVisible(calendarChosen);
     }
     m_rendering = false;
+}
+
+void TasksPage::renderSelectionSummary()
+{
+    const auto &selection = m_model->selection();
+    const bool calendar = selection && selection->kind == TasksPageModel::ListSelection::Kind::calendar;
+    const bool summing = m_model->rowSelectionEngaged() && !m_model->rowSelection().isEmpty() && !calendar;
+    if (summing) {
+        const QSet<QString> ids = m_model->rowSelection();
+        m_selectionSummary->setContent(
+            Strings::App::tasksSelectedText(ids.size()),
+            TaskSelectionCommands::summaryActions(
+                TaskSelectionCommands::commands(*m_model, ids, [this](std::vector<TaskOut> tasks) { copyChecklist(tasks); })),
+            m_model->selectionBusy());
+    } else {
+        m_detail->render();
+    }
+    m_detailColumn->setCurrentWidget(summing ? static_cast<QWidget *>(m_selectionSummary) : m_detail);
+}
+
+void TasksPage::renderListEditor()
+{
+    const std::optional<ListDraft> &draft = m_model->editingList();
+    if (!draft || m_listEditor)
+        return;
+    auto *sheet = new ListEditorSheet(*draft, this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    m_listEditor = sheet;
+    auto confirmed = std::make_shared<std::optional<ListDraft>>();
+    connect(sheet, &ListEditorSheet::saved, this, [confirmed](const ListDraft &edited) { *confirmed = edited; });
+    // Closed either way: the editor's draft goes first, so a failed save can offer it again.
+    connect(sheet, &QDialog::finished, this, [this, confirmed] {
+        m_listEditor = nullptr;
+        m_model->setEditingList(std::nullopt);
+        if (*confirmed)
+            m_model->saveList(**confirmed);
+    });
+    sheet->open();
 }
 
 void TasksPage::renderSidebar()
@@ -615,6 +866,7 @@ void TasksPage::fillRowItem(QListWidgetItem *item, const TaskColumnRow &row)
     const QString indent(row.depth * 4, QChar(' '));
     item->setText(indent + row.title + (row.meta.isEmpty() ? QString() : QStringLiteral("\n") + indent + row.meta));
     item->setData(titleRole, row.title);
+    item->setData(depthRole, row.depth);
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEditable
                    | Qt::ItemIsDragEnabled);
     item->setCheckState(row.done ? Qt::Checked : Qt::Unchecked);
@@ -705,18 +957,9 @@ void TasksPage::sidebarActivated(QListWidgetItem *item)
     case TasksSidebarRow::Kind::tag:
         m_model->select(TasksPageModel::ListSelection::forTag(item->data(tagRole).toString()));
         break;
-    case TasksSidebarRow::Kind::newList: {
-        // A new row edited in place; its name makes the list.
-        const QSignalBlocker block(m_sidebar);
-        auto *draft = new QListWidgetItem(QString());
-        m_sidebar->insertItem(m_sidebar->row(item), draft);
-        draft->setData(kindRole, -1);
-        draft->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable);
-        m_sidebar->setCurrentItem(draft);
-        m_sidebarEditing = true;
-        m_sidebar->editItem(draft);
+    case TasksSidebarRow::Kind::newList:
+        m_model->beginNewList();
         break;
-    }
     case TasksSidebarRow::Kind::header:
         break;
     }
@@ -729,10 +972,7 @@ void TasksPage::sidebarEdited(QListWidgetItem *item)
     const int kind = item->data(kindRole).toInt();
     const QString text = item->text().trimmed();
     m_sidebar->setProperty("signature", QString());
-    if (kind == -1) {
-        m_model->createList(text);
-        scheduleRender();
-    } else if (kind == int(TasksSidebarRow::Kind::list)) {
+    if (kind == int(TasksSidebarRow::Kind::list)) {
         m_model->renameList(item->data(listRole).toLongLong(), text);
     } else if (kind == int(TasksSidebarRow::Kind::tag)) {
         const QString from = item->data(tagRole).toString();
@@ -771,17 +1011,23 @@ void TasksPage::sidebarMenu(const QPoint &at)
     const auto kind = TasksSidebarRow::Kind(item->data(kindRole).toInt());
     if (kind != TasksSidebarRow::Kind::list && kind != TasksSidebarRow::Kind::tag)
         return;
-    if (!(item->flags() & Qt::ItemIsEditable))
+    // A system list is edited in the editor only, and never deleted.
+    const bool userEntry = item->flags() & Qt::ItemIsEditable;
+    if (!userEntry && kind != TasksSidebarRow::Kind::list)
         return;
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("tasks.sidebar.menu"));
-    menu.addAction(Strings::Common::rename(), this, [this, item] {
-        m_sidebarEditing = true;
-        m_sidebar->editItem(item);
-    });
+    if (userEntry) {
+        menu.addAction(Strings::Common::rename(), this, [this, item] {
+            m_sidebarEditing = true;
+            m_sidebar->editItem(item);
+        });
+    }
     if (kind == TasksSidebarRow::Kind::list) {
         const std::int64_t id = item->data(listRole).toLongLong();
-        menu.addAction(Strings::Tasks::deleteList(), this, [this, id] { confirmDeleteList(id); });
+        menu.addAction(Strings::App::edit(), this, [this, id] { m_model->editList(id); });
+        if (userEntry)
+            menu.addAction(Strings::Tasks::deleteList(), this, [this, id] { confirmDeleteList(id); });
     } else {
         const QString tag = item->data(tagRole).toString();
         menu.addAction(Strings::App::deleteText(), this, [this, tag] {
@@ -879,6 +1125,16 @@ void TasksPage::showRowMenu(const QPoint &globalAt)
     const TaskOut first = tasks.front();
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("tasks.row.menu"));
+    if (tasks.size() > 1) {
+        QSet<QString> ids;
+        for (const TaskOut &task : tasks)
+            ids.insert(task.id);
+        TaskSelectionCommands::fill(&menu, TaskSelectionCommands::commands(*m_model, ids, [this](std::vector<TaskOut> picked) {
+            copyChecklist(picked);
+        }));
+        menu.exec(globalAt);
+        return;
+    }
     const bool allDone = std::all_of(tasks.begin(), tasks.end(), [](const TaskOut &t) { return t.done; });
     menu.addAction(allDone ? Strings::App::markAsIncomplete() : Strings::App::markAsComplete(), this,
                    [this, tasks, allDone] { m_model->setSelectionDone(tasks, !allDone); });

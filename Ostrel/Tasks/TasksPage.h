@@ -7,6 +7,8 @@
 #include "Ostrel/Tasks/TasksPageModel.h"
 #include "Ostrel/Tasks/TasksPageSpec.h"
 
+#include <QtCore/QPointer>
+#include <QtWidgets/QDialog>
 #include <QtWidgets/QWidget>
 
 class QLabel;
@@ -17,11 +19,15 @@ class QHBoxLayout;
 class QToolButton;
 class QPushButton;
 class QUndoStack;
+class QStackedWidget;
 
 namespace ostrel {
 
+class MeetingsWindowState;
+
 class QuickAddField;
 class TaskDetailPane;
+class TaskSelectionSummary;
 class TaskInlineCapture;
 namespace calendar {
 class TasksCalendarPane;
@@ -51,7 +57,16 @@ protected:
 private:
     void scheduleRender();
     void render();
+    // Refreshes only the rows of these tasks; false when the column must be rendered whole.
+    bool patchRows(const QSet<QString> &ids);
     void renderSidebar();
+    // Opens the list editor while the model has a draft for it.
+    void renderListEditor();
+    // The detail of the open task, or the summary of several picked rows.
+    void renderSelectionSummary();
+    // Follows the window's requests to show a task, once the page sits in the window.
+    void followWindow();
+    void scheduleRevealScroll();
     void renderRows();
     static void fillRowItem(QListWidgetItem *item, const TaskColumnRow &row);
     void renderChips();
@@ -73,6 +88,10 @@ private:
     TasksPageSpec m_spec;
     bool m_renderScheduled = false;
     bool m_rendering = false;
+    QPointer<QDialog> m_listEditor;
+    TaskSelectionSummary *m_selectionSummary = nullptr;
+    QStackedWidget *m_detailColumn = nullptr;
+    QPointer<MeetingsWindowState> m_window;
     bool m_sidebarEditing = false;
     QListWidget *m_sidebar = nullptr;
     QLabel *m_title = nullptr;

@@ -237,7 +237,7 @@ QCoro::Task<bool> TasksPageModel::createList(QString name)
         co_return false;
     QPointer<TasksPageModel> self(this);
     try {
-        const TaskListOut list = co_await m_workspace.createList(name);
+        const TaskListOut list = co_await m_workspace.createList(name, ListDraft().icon, std::nullopt);
         if (!self)
             co_return false;
         if (std::none_of(m_lists.begin(), m_lists.end(), [&](const TaskListOut &l) { return l.id == list.id; })) {
@@ -248,6 +248,138 @@ QCoro::Task<bool> TasksPageModel::createList(QString name)
     } catch (const std::exception &error) {
         if (self)
             setLoadError(FriendlyError::message(error));
+        co_return false;
+    }
+    co_await readLists(true);
+    co_return true;
+}
+
+// --- revealing a task ------------------------------------------------------------------------
+
+void TasksPageModel::setRevealTask(std::optional<RevealTaskRequest> request)
+{
+    if (m_revealTask == request)
+        return;
+    m_revealTask = std::move(request);
+    Q_EMIT changed();
+}
+
+void TasksPageModel::revealTaskByID(const QString &taskID, std::optional<std::int64_t> listID)
+{
+    std::optional<TaskOut> task = loadedTask(taskID);
+    if (!task && m_workspace.cachedTask)
+        task = m_workspace.cachedTask(taskID);
+    if (task && !listID)
+        listID = task->listID;
+    select(listID ? ListSelection::list(*listID) : ListSelection::today());
+    setSelectedTaskID(taskID);
+    if (task && listID && task->listID == *listID)
+        setRevealTask(RevealTaskRequest{std::move(*task)});
+}
+
+std::optional<QString> TasksPageModel::revealPendingTask()
+{
+    if (!m_appActive || !m_revealTask)
+        return std::nullopt;
+    const std::int64_t listID = m_revealTask->task.listID;
+    if (m_selection != ListSelection::list(listID)) {
+        setRevealTask(std::nullopt);
+        return std::nullopt;
+    }
+    // Not yet loaded: a later read of the list runs this again.
+    if (m_loadedListID != QString::number(listID) || !selectedList())
+        return std::nullopt;
+    const QString id = m_revealTask->task.id;
+    bool changedAny = false;
+    if (std::none_of(m_tasks.begin(), m_tasks.end(), [&](const TaskOut &t) { return t.id == id; })) {
+        m_tasks.edit().push_back(m_revealTask->task);
+        if (m_workspace.adoptBaseVersions)
+            m_workspace.adoptBaseVersions({m_revealTask->task});
+        changedAny = true;
+    }
+    const auto it = std::find_if(m_tasks.begin(), m_tasks.end(), [&](const TaskOut &t) { return t.id == id; });
+    if (it == m_tasks.end())
+        return std::nullopt;
+    const TaskOut task = *it;
+    if (m_filter != TaskFilter{} || !m_searchText.isEmpty()) {
+        m_filter = {};
+        m_searchText.clear();
+        changedAny = true;
+    }
+    changedAny = m_collapsedMeetings.remove(task.meetingID.value_or(QString())) || changedAny;
+    if (task.parentID)
+        changedAny = m_collapsed.remove(*task.parentID) || changedAny;
+    if (task.done && !showCompleted())
+        setShowCompleted(true);
+    if (m_selectedTaskID != id) {
+        m_selectedTaskID = id;
+        changedAny = true;
+    }
+    if (changedAny)
+        Q_EMIT changed();
+    return id;
+}
+
+bool TasksPageModel::finishReveal(const RevealTaskRequest &request)
+{
+    if (!m_appActive || m_revealTask != request)
+        return false;
+    if (m_selection != ListSelection::list(request.task.listID))
+        return false;
+    m_revealTask.reset();
+    return true;
+}
+
+void TasksPageModel::beginNewList()
+{
+    setEditingList(ListDraft());
+}
+
+void TasksPageModel::editList(std::int64_t id)
+{
+    const auto it = std::find_if(m_lists.begin(), m_lists.end(), [id](const TaskListOut &l) { return l.id == id; });
+    if (it != m_lists.end())
+        setEditingList(ListDraft::forList(*it));
+}
+
+void TasksPageModel::setEditingList(std::optional<ListDraft> draft)
+{
+    if (m_editingList == draft)
+        return;
+    m_editingList = std::move(draft);
+    Q_EMIT changed();
+}
+
+QCoro::Task<bool> TasksPageModel::saveList(ListDraft draft)
+{
+    QPointer<TasksPageModel> self(this);
+    std::exception_ptr failure;
+    try {
+        if (!draft.id) {
+            if (!m_workspace.createList)
+                co_return false;
+            co_await m_workspace.createList(draft.name, draft.icon, draft.color);
+        } else {
+            if (!m_workspace.patchList)
+                co_return false;
+            nlohmann::ordered_json fields = nlohmann::ordered_json::object();
+            fields["name"] = draft.name.toStdString();
+            fields["icon"] = draft.icon.toStdString();
+            fields["color"] = draft.color ? nlohmann::ordered_json(draft.color->toStdString()) : nlohmann::ordered_json(nullptr);
+            co_await m_workspace.patchList(*draft.id, std::move(fields));
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return false;
+    if (failure) {
+        if (!FriendlyError::isCancellation(failure)) {
+            setLoadError(FriendlyError::message(failure));
+            // The editor closed when Save was pressed: offer what was typed again.
+            if (!m_editingList)
+                setEditingList(std::move(draft));
+        }
         co_return false;
     }
     co_await readLists(true);

@@ -45,6 +45,7 @@ TasksPageModel::TasksPageModel(Workspace workspace, UserDefaults *defaults, Greg
     m_deletion = std::make_unique<app::UndoableDeletion>(
         [owner] { return owner ? owner() : std::nullopt; }, m_workspace.sleep);
     connect(m_deletion.get(), &app::UndoableDeletion::changed, this, &TasksPageModel::changed);
+    connect(this, &TasksPageModel::changed, this, [this] { ++m_changesSinceTake; });
 }
 
 TasksPageModel::~TasksPageModel() = default;
@@ -57,6 +58,8 @@ void TasksPageModel::select(const std::optional<ListSelection> &selection)
         return;
     m_selection = selection;
     m_filter = {};
+    m_rowSelection.clear();
+    m_rowSelectionEngaged = false;
     m_quickAddImpliedTagDisabled = false;
     m_searchText.clear();
     m_draggedTaskID.reset();
@@ -155,6 +158,8 @@ void TasksPageModel::setSelectedTaskID(const std::optional<QString> &id)
 
 void TasksPageModel::setRowSelection(QSet<QString> ids, bool engaged)
 {
+    if (m_rowSelection == ids && m_rowSelectionEngaged == engaged)
+        return;
     m_rowSelection = std::move(ids);
     m_rowSelectionEngaged = engaged;
     Q_EMIT changed();
@@ -166,6 +171,7 @@ void TasksPageModel::setAppActive(bool active)
         return;
     m_appActive = active;
     if (!active) {
+        m_revealTask.reset();
         m_draggedTaskID.reset();
         m_dropListID.reset();
     }

@@ -6,6 +6,7 @@
 // the editing of lists and tags. All input and output goes through the Workspace port, so the
 // model runs in tests against fakes. Main thread only.
 
+#include "Ostrel/Tasks/ListDraft.h"
 #include "Ostrel/Tasks/TaskScheduleDisplay.h"
 #include "Ostrel/Tasks/TaskSearchProjection.h"
 #include "Ostrel/Tasks/TaskTodaySectionsCache.h"
@@ -17,6 +18,7 @@
 #include "OstrelKit/Models/TaskListOut.h"
 #include "OstrelKit/Models/TaskOut.h"
 #include "OstrelKit/Tasks/QuickAddParser.h"
+#include "OstrelKit/Tasks/TaskArrangement.h"
 #include "OstrelKit/Tasks/TaskDueRules.h"
 #include "OstrelKit/Tasks/TaskListOrdering.h"
 #include "OstrelKit/Tasks/TaskTree.h"
@@ -126,7 +128,8 @@ public:
         std::function<std::vector<TaskOut>()> todayFromOutbox;
         std::function<void(const std::vector<TaskOut> &)> adoptBaseVersions;
         std::function<QCoro::Task<TaskOut>(NewTask)> createTask;
-        std::function<QCoro::Task<TaskListOut>(QString name)> createList;
+        std::function<QCoro::Task<TaskListOut>(QString name, QString icon, std::optional<QString> color)> createList;
+        std::function<QCoro::Task<>(std::int64_t id, nlohmann::ordered_json fields)> patchList;
         std::function<QCoro::Task<>(std::int64_t id, QString name)> renameList;
         std::function<QCoro::Task<>(std::int64_t id)> deleteList;
         std::function<QCoro::Task<>(QString from, std::optional<QString> to)> changeTag;
@@ -177,6 +180,12 @@ public:
         std::function<void()> redo;
     };
     enum class DueChoice { today, tomorrow, none };
+    // Another part of the window asks for one task to be shown; it lives while the task's list
+    // is the selection.
+    struct RevealTaskRequest {
+        TaskOut task;
+        friend bool operator==(const RevealTaskRequest &, const RevealTaskRequest &) = default;
+    };
 
     static constexpr int kRefreshSeconds = 30;
     static constexpr int kCompletedPage = 100;
@@ -234,6 +243,8 @@ public:
     void setDraftIDs(QSet<QString> ids) { m_draftIDs = std::move(ids); }
     // Multi-selection of rows (engaged while it holds more than the detail's task).
     void setRowSelection(QSet<QString> ids, bool engaged);
+    const QSet<QString> &rowSelection() const { return m_rowSelection; }
+    bool rowSelectionEngaged() const { return m_rowSelectionEngaged; }
     TaskScheduleDisplay &scheduleDisplay() { return m_scheduleDisplay; }
     bool appActive() const { return m_appActive; }
     void setAppActive(bool active);
@@ -301,10 +312,31 @@ public:
 
     // --- lists and tags ---
     QCoro::Task<bool> createList(QString name);
+    // The list editor: a new list's draft, or an existing list's; closing the editor clears it.
+    const std::optional<ListDraft> &editingList() const { return m_editingList; }
+    void beginNewList();
+    void editList(std::int64_t id);
+    void setEditingList(std::optional<ListDraft> draft);
+    // Creates or patches the list of the editor's draft, then reads the lists again. A failure
+    // shows on the error line and offers the draft again, so nothing typed is lost.
+    QCoro::Task<bool> saveList(ListDraft draft);
     QCoro::Task<bool> renameList(std::int64_t id, QString name);
     QCoro::Task<bool> deleteList(std::int64_t id);
     // Throws TaskTagName::ValidationError for an invalid or taken name.
     QCoro::Task<> changeTag(QString from, std::optional<QString> to);
+
+    // --- revealing a task ---
+    const std::optional<RevealTaskRequest> &revealTask() const { return m_revealTask; }
+    void setRevealTask(std::optional<RevealTaskRequest> request);
+    // A reveal of a task known by id: its list is selected (Today without one) and the task
+    // opened; the request waits there for the list's rows.
+    void revealTaskByID(const QString &taskID, std::optional<std::int64_t> listID);
+    // Once the task's list has loaded: puts the task among the rows, clears what would hide it and
+    // opens it. Gives the task's id when its row should now be scrolled to.
+    std::optional<QString> revealPendingTask();
+    // The scroll step: true when the request still stands and its list is shown (the caller then
+    // scrolls), which ends the request.
+    bool finishReveal(const RevealTaskRequest &request);
 
     // The account changed: toasts and captured ids belong to the old one.
     void accountChanged();
@@ -331,7 +363,22 @@ public:
     void moveTaskToList(const TaskOut &task, std::int64_t listID, bool announce);
     void moveTask(const QString &taskID, const std::optional<QString> &parentID, int index, bool fromDrop);
     void indentTask(const QString &taskID);
+    // A row dragged within the list and dropped on another row: above it, below it, or below
+    // and nested as its first child. Only a task list without search or filter takes such drops.
+    enum class RowDropPlace { before, after, inside };
+    bool acceptsRowDrops() const;
+    bool dropTaskOnRow(const QString &taskID, const QString &targetID, RowDropPlace place);
+    // The manual order of Today, and of the top-level rows of one meeting group in the meetings
+    // list: the task takes `index` among the others (clamped), then one reorder and "Task moved".
+    void moveTodayTask(const QString &taskID, int index);
+    void moveMeetingTask(const QString &taskID, int index);
+    // The ids of the top-level rows of the task's meeting group, in display order.
+    std::vector<QString> meetingGroupRootIDs(const TaskOut &task);
     void outdentTask(const QString &taskID);
+    // Writes an arrangement back: the parents (all cleared first, then set), the order of the
+    // loaded tasks and their positions, then the order to the service. Throws the first failed
+    // send, leaving the loaded tasks as they were.
+    QCoro::Task<> applyArrangement(std::vector<QString> ids, std::vector<TaskParentChange> parents, bool today);
     // A title typed in a row; an empty one leaves the title as it is.
     void renameTask(const QString &taskID, const QString &title);
     // The end of a row's title edit: a draft is created, an existing task renamed, and an
@@ -350,6 +397,9 @@ public:
     void patchTaskFields(const QString &taskID, nlohmann::ordered_json fields);
     // The notes typed in the detail pane; false when they could not be kept.
     bool saveTaskNotes(const QString &taskID, const QString &notes);
+    // Whether every change since the last call only changed what these rows show (a title, say),
+    // not which rows show or where: then a view may refresh just them. Resets the count.
+    std::optional<QSet<QString>> takeRowPatch();
     // Loaded tasks without those whose deletion waits for undo.
     std::vector<TaskOut> visibleTasks() const;
 
@@ -403,9 +453,9 @@ private:
     QCoro::Task<> sendMoveToList(TaskOut task, std::int64_t listID, bool announce, std::optional<QStringList> restoreOrder);
     QCoro::Task<> undoMoveToList(TaskOut task, std::optional<QStringList> restoreOrder);
     QCoro::Task<> sendTreeMove(std::vector<TaskTreeMove::Change> changes, QString movedID, QStringList order,
-                               TaskTreeMove::Snapshot snapshot);
-    QCoro::Task<> restoreTaskArrangement(TaskTreeMove::Snapshot snapshot);
+                               TaskArrangement snapshot);
     QCoro::Task<> sendTitle(QString taskID, QString title);
+    QCoro::Task<> sendReorder(QStringList ids, bool today, TaskArrangement undo);
     // Re-reads the rows after a failed send and says why, unless it was cancelled.
     QCoro::Task<> reloadAndSay(std::exception_ptr failure);
     QCoro::Task<> createDraftTask(QString draftID, QString anchorID);
@@ -470,6 +520,8 @@ private:
     bool m_appActive = true;
     bool m_shown = false;
     bool m_changingTag = false;
+    std::optional<ListDraft> m_editingList;
+    std::optional<RevealTaskRequest> m_revealTask;
 
     QString m_newTaskTitle;
     std::set<QuickAddParser::Category> m_quickAddDisabled;
@@ -493,6 +545,10 @@ private:
     bool m_reschedulingOverdue = false;
     QHash<QString, QString> m_drafts;   // draft id -> the task it was added below
     std::vector<ScopedObserver> m_observers;
+    // Changes since the last takeRowPatch(), and how many of them only changed rows' content.
+    int m_changesSinceTake = 0;
+    int m_rowPatchesSinceTake = 0;
+    QSet<QString> m_patchedRowIDs;
     // Moves with every selection change; a row read whose selection moved drops its answer.
     std::int64_t m_readEpoch = 0;
 };

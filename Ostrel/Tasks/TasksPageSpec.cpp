@@ -25,6 +25,41 @@ TaskColumnRow header(const QString &title, const QString &id)
 
 } // namespace
 
+TaskRowMaker::TaskRowMaker(const TasksPageModel &model, Date now, const GregorianCalendar &calendar)
+    : m_now(now)
+    , m_calendar(calendar)
+    , m_selectedTaskID(model.selectedTaskID())
+{
+    const std::optional<Selection> &selection = model.selection();
+    m_showListName = !selection || selection->kind != Selection::Kind::list;
+    for (const TaskListOut &list : model.lists())
+        m_listNames.insert(list.id, list.name);
+}
+
+TaskColumnRow TaskRowMaker::make(const VisibleRow &visible, bool separator) const
+{
+    const TaskOut &task = visible.task;
+    TaskColumnRow row;
+    row.taskID = task.id;
+    row.title = task.title;
+    row.depth = visible.depth;
+    row.done = task.done;
+    QStringList meta;
+    if (task.dueAt) {
+        meta << TaskDueBadge::text(*task.dueAt, !TaskDueBadge::isDateOnly(*task.dueAt, m_calendar), m_now, m_calendar);
+        row.overdue = taskDueUrgency(task.dueAt, task.done, m_now, m_calendar) == TaskDueUrgency::overdue;
+    }
+    if (m_showListName && m_listNames.contains(task.listID))
+        meta << m_listNames.value(task.listID);
+    for (const QString &tag : task.tags)
+        meta << QStringLiteral("@") + tag;
+    row.meta = meta.join(QStringLiteral(" · "));
+    row.selected = m_selectedTaskID == task.id;
+    row.separator = separator;
+    row.objectName = QStringLiteral("tasks.row.") + task.id;
+    return row;
+}
+
 TasksPageSpec make(TasksPageModel &model, Date now, const GregorianCalendar &calendar)
 {
     TasksPageSpec spec;
@@ -150,34 +185,9 @@ TasksPageSpec make(TasksPageModel &model, Date now, const GregorianCalendar &cal
     }
 
     // Task column, in the visible row order.
-    QHash<std::int64_t, QString> listNames;
-    for (const TaskListOut &list : model.lists())
-        listNames.insert(list.id, list.name);
-    const bool showListName = !selection || selection->kind != Selection::Kind::list;
     const QSet<QString> noSeparator = model.noSeparatorIDs();
-    const std::optional<QString> &selectedTask = model.selectedTaskID();
-    auto taskRow = [&](const VisibleRow &visible) {
-        const TaskOut &task = visible.task;
-        TaskColumnRow row;
-        row.taskID = task.id;
-        row.title = task.title;
-        row.depth = visible.depth;
-        row.done = task.done;
-        QStringList meta;
-        if (task.dueAt) {
-            meta << TaskDueBadge::text(*task.dueAt, !TaskDueBadge::isDateOnly(*task.dueAt, calendar), now, calendar);
-            row.overdue = taskDueUrgency(task.dueAt, task.done, now, calendar) == TaskDueUrgency::overdue;
-        }
-        if (showListName && listNames.contains(task.listID))
-            meta << listNames.value(task.listID);
-        for (const QString &tag : task.tags)
-            meta << QStringLiteral("@") + tag;
-        row.meta = meta.join(QStringLiteral(" · "));
-        row.selected = selectedTask == task.id;
-        row.separator = !noSeparator.contains(task.id);
-        row.objectName = QStringLiteral("tasks.row.") + task.id;
-        return row;
-    };
+    const TaskRowMaker maker(model, now, calendar);
+    auto taskRow = [&](const VisibleRow &visible) { return maker.make(visible, !noSeparator.contains(visible.task.id)); };
     auto addRows = [&](const std::vector<VisibleRow> &rows) {
         for (const VisibleRow &row : rows)
             spec.rows.push_back(taskRow(row));

@@ -6,6 +6,7 @@
 
 #include "Ostrel/Tasks/TasksPageModel.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QString>
 
 #include <optional>
@@ -85,6 +86,20 @@ struct TasksPageSpec {
 };
 
 namespace TasksPageSpecs {
+// One task row of the column, from what the model shows around it.
+class TaskRowMaker {
+public:
+    TaskRowMaker(const TasksPageModel &model, Date now, const GregorianCalendar &calendar);
+    TaskColumnRow make(const VisibleRow &visible, bool separator) const;
+
+private:
+    Date m_now;
+    GregorianCalendar m_calendar;
+    std::optional<QString> m_selectedTaskID;
+    bool m_showListName = true;
+    QHash<std::int64_t, QString> m_listNames;
+};
+
 TasksPageSpec make(TasksPageModel &model, Date now, const GregorianCalendar &calendar);
 // The confirmation of a list's deletion: title and message.
 std::pair<QString, QString> deleteListConfirmation(const TaskListOut &list);

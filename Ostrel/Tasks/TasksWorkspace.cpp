@@ -118,8 +118,11 @@ TasksPageModel::Workspace live(TaskReminderRefresh *reminders)
                                                              task.priority, task.recurrence, tags, std::nullopt, id, std::nullopt);
         co_return created;
     };
-    w.createList = [](QString name) -> QCoro::Task<TaskListOut> {
-        co_return co_await OpHub::shared().createTaskList(name, QString(), std::nullopt);
+    w.createList = [](QString name, QString icon, std::optional<QString> color) -> QCoro::Task<TaskListOut> {
+        co_return co_await OpHub::shared().createTaskList(name, icon, color);
+    };
+    w.patchList = [](std::int64_t id, nlohmann::ordered_json fields) -> QCoro::Task<> {
+        co_await OpHub::shared().patchTaskList(id, std::move(fields));
     };
     w.renameList = [](std::int64_t id, QString name) -> QCoro::Task<> {
         OpFields fields = OpFields::object();

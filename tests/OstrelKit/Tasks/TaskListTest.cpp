@@ -1,4 +1,5 @@
 #include "OstrelKit/Navigation/ListPages.h"
+#include "OstrelKit/Tasks/TaskArrangement.h"
 #include "OstrelKit/Tasks/TaskDraft.h"
 #include "OstrelKit/Tasks/TaskDueRules.h"
 #include "OstrelKit/Tasks/TaskListColor.h"
@@ -455,4 +456,53 @@ TEST(TaskListColor, PaletteAndColourTexts)
     };
     for (const Row &r : rows)
         EXPECT_EQ(TaskListColors::rgb(QString::fromLatin1(r.text)), r.rgb) << r.text;
+}
+
+TEST(TaskArrangement, DescribesOrderAndChangedParents)
+{
+    const auto changes = [](const TaskArrangement &a) {
+        QStringList out;
+        for (const TaskParentChange &c : a.parents)
+            out << c.taskID + QLatin1Char('>') + c.parentID.value_or(QStringLiteral("-"));
+        return out.join(QLatin1Char(' '));
+    };
+    struct Case {
+        const char *name;
+        std::vector<TaskOut> target;
+        std::vector<TaskOut> current;
+        const char *ids;
+        const char *parents;
+    };
+    const QString A = QStringLiteral("a"), B = QStringLiteral("b"), C = QStringLiteral("c"), D = QStringLiteral("d"),
+                  E = QStringLiteral("e"), F = QStringLiteral("f");
+    const std::vector<Case> cases = {
+        {"identical", {task(A), task(B, A)}, {task(A), task(B, A)}, "a b", ""},
+        // c went under b, b came out to the top: both listed, the shallower (b, depth 0) first.
+        {"both ways", {task(A), task(C, B), task(B)}, {task(A), task(C), task(B, A)}, "a c b", "b>- c>b"},
+        {"other parent", {task(A), task(B), task(C, B)}, {task(A), task(B), task(C, A)}, "a b c", "c>b"},
+        // Only in the target: listed when it has a parent.
+        {"new tasks", {task(A), task(D), task(E, A)}, {task(A)}, "a d e", "e>a"},
+        // Depth stops at 4: e (4 links) and f (5 links, counted 4) keep their order; d (3) first.
+        {"deep", {task(F, E), task(E, D), task(D, C), task(C, B), task(B, A), task(A)},
+         {task(F), task(E), task(D), task(C, B), task(B, A), task(A)}, "f e d c b a", "d>c f>e e>d"},
+        // A parent missing from the target counts one link.
+        {"missing parent", {task(B, QStringLiteral("gone")), task(A, B)}, {task(B), task(A)}, "b a", "b>gone a>b"},
+        // A cycle ends the walk without counting the link back.
+        {"cycle", {task(A, B), task(B, A)}, {task(A), task(B)}, "a b", "a>b b>a"},
+    };
+    for (const Case &c : cases) {
+        const TaskArrangement got = TaskArrangement::of(c.target, c.current);
+        QStringList order;
+        for (const QString &id : got.ids)
+            order << id;
+        EXPECT_EQ(order.join(QLatin1Char(' ')), QString::fromUtf8(c.ids)) << c.name;
+        EXPECT_EQ(changes(got), QString::fromUtf8(c.parents)) << c.name;
+    }
+
+    // Applying parents touches the first task of an id only; unknown ids change nothing.
+    std::vector<TaskOut> twice = {task(A), task(A), task(B)};
+    twice = TaskArrangement::applyingParents(std::move(twice), {{A, B}, {QStringLiteral("x"), A}});
+    EXPECT_EQ(twice[0].parentID, std::optional<QString>(B));
+    EXPECT_FALSE(twice[1].parentID.has_value());
+    EXPECT_FALSE(twice[2].parentID.has_value());
 }

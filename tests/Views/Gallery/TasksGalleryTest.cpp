@@ -1,5 +1,6 @@
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/DesignSystem.h"
+#include "Ostrel/Tasks/ListEditorSheet.h"
 #include "Ostrel/Tasks/TaskInlineCapture.h"
 #include "Ostrel/Tasks/TasksPage.h"
 #include "OstrelKit/Base/Coro.h"
@@ -11,6 +12,7 @@
 #include <QtCore/QDir>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QListWidget>
 #include <gtest/gtest.h>
 
 namespace ostrel::test {
@@ -128,6 +130,24 @@ TEST(Gallery, RendersTheTasksSectionInEveryAppearance)
         const QImage error = renderTasks(failing, defaults, Selection::today());
         ASSERT_TRUE(error.save(dir.filePath(QStringLiteral("tasks-empty-error-%1.png").arg(name))));
         EXPECT_NE(list, error);
+        // Four rows picked: the detail column sums them up.
+        const QImage picked = renderTasks(crowded, defaults, Selection::list(3), {}, [](TasksPage &page) {
+            QTest::qWait(50);
+            auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
+            for (int i = 0; rows && i < std::min(4, rows->count()); ++i)
+                rows->item(i)->setSelected(true);
+        });
+        ASSERT_TRUE(picked.save(dir.filePath(QStringLiteral("tasks-selection-summary-%1.png").arg(name))));
+        // The list editor: a new list, and the Inbox (a system list) in red with a long name.
+        ListEditorSheet fresh(ListDraft{});
+        fresh.show();
+        QTest::qWait(50);
+        ASSERT_TRUE(fresh.grab().toImage().save(dir.filePath(QStringLiteral("tasks-list-editor-new-%1.png").arg(name))));
+        ListEditorSheet system(ListDraft{1, QStringLiteral("Inbox with a name long enough to fill the field"),
+                                         QStringLiteral("briefcase"), QStringLiteral("#B0453A"), true});
+        system.show();
+        QTest::qWait(50);
+        ASSERT_TRUE(system.grab().toImage().save(dir.filePath(QStringLiteral("tasks-list-editor-system-%1.png").arg(name))));
     }
 }
 

@@ -2,6 +2,8 @@
 // order, what the page shows meanwhile, the notices with their Undo, and the way back after a
 // failure.
 
+#include "Ostrel/Shell/ListSorts.h"
+#include "Ostrel/Tasks/TaskSelectionCommands.h"
 #include "Ostrel/Tasks/TaskTreeMove.h"
 #include "Ostrel/Tasks/TasksPageModel.h"
 #include "OstrelKit/Base/Coro.h"
@@ -235,6 +237,127 @@ TEST(TaskTreeMoves, IndentOutdentAndTheirSends)
     EXPECT_TRUE(today.service.sent.isEmpty());
 }
 
+TEST(TaskTreeMoves, ApplyingAnArrangement)
+{
+    const auto ids = [](const TasksPageModel &model) {
+        QStringList out;
+        for (const TaskOut &t : model.tasks())
+            out << t.id + (t.parentID ? QLatin1Char('>') + *t.parentID : QString()) + QLatin1Char('#') + QString::number(t.sortOrder);
+        return out.join(QLatin1Char(' '));
+    };
+    CommandBed bed({task("a"), task("b"), task("c"), task("d")});
+    // Every null patch goes before every parent patch; the order is sent as given, "x" (not
+    // loaded) included, and still counts for the others' positions.
+    runTask(bed.model.applyArrangement({QStringLiteral("c"), QStringLiteral("x"), QStringLiteral("a"), QStringLiteral("b"),
+                                        QStringLiteral("d")},
+                                       {{QStringLiteral("a"), QStringLiteral("c")}, {QStringLiteral("d"), std::nullopt},
+                                        {QStringLiteral("b"), QStringLiteral("a")}},
+                                       false));
+    EXPECT_EQ(bed.service.sent, QStringList({"patch a {\"parent_id\":null}", "patch d {\"parent_id\":null}",
+                                             "patch b {\"parent_id\":null}", "patch a {\"parent_id\":\"c\"}",
+                                             "patch b {\"parent_id\":\"a\"}", "reorder list c,x,a,b,d"}));
+    EXPECT_EQ(ids(bed.model), QStringLiteral("c#1 a>c#3 b>a#4 d#5"));
+
+    // A repeated id keeps the array's order; the reorder still goes out unchanged.
+    bed.service.sent.clear();
+    runTask(bed.model.applyArrangement({QStringLiteral("d"), QStringLiteral("d"), QStringLiteral("c")}, {}, true));
+    EXPECT_EQ(bed.service.sent, QStringList({"reorder today d,d,c"}));
+    EXPECT_EQ(ids(bed.model), QStringLiteral("c#1 a>c#3 b>a#4 d#5")) << "Today's positions are another field";
+
+    // A failed patch stops there: no further patch, no reorder, the loaded tasks untouched.
+    bed.service.sent.clear();
+    bed.service.failPatchAt = bed.service.patches + 1;
+    bed.service.patchFailure = serviceOffline();
+    EXPECT_ANY_THROW(runTask(bed.model.applyArrangement({QStringLiteral("a"), QStringLiteral("b")},
+                                                        {{QStringLiteral("a"), std::nullopt}, {QStringLiteral("b"), std::nullopt}},
+                                                        false)));
+    EXPECT_EQ(bed.service.sent, QStringList({"patch a {\"parent_id\":null}"}));
+    EXPECT_EQ(ids(bed.model), QStringLiteral("c#1 a>c#3 b>a#4 d#5"));
+}
+
+TEST(TaskTreeMoves, RowsDroppedOnRows)
+{
+    using Place = TasksPageModel::RowDropPlace;
+    struct Case {
+        const char *name;
+        const char *dragged;
+        const char *target;
+        Place place;
+        bool moves;
+        QStringList sent;
+    };
+    // What reaches the outbox: the parent change first, then the whole new order.
+    const std::vector<Case> cases = {
+        {"above the first row", "c", "a", Place::before, true, {"reorder list c,a,b,b1"}},
+        {"below a parent, as its sibling", "a", "b", Place::after, true, {"reorder list b,b1,a,c"}},
+        {"nested under a row", "c", "a", Place::inside, true, {"patch c {\"parent_id\":\"a\"}", "reorder list a,c,b,b1"}},
+        {"beside a child", "a", "b1", Place::before, true, {"patch a {\"parent_id\":\"b\"}", "reorder list b,a,b1,c"}},
+        {"into its own subtree", "b", "b1", Place::inside, false, {}},
+        {"onto itself", "b", "b", Place::after, false, {}},
+        {"where it already is", "a", "b", Place::before, false, {}},
+    };
+    for (const Case &c : cases) {
+        CommandBed bed({task("a"), task("b"), task("b1", {}, QStringLiteral("b")), task("c")});
+        EXPECT_EQ(bed.model.dropTaskOnRow(QString::fromUtf8(c.dragged), QString::fromUtf8(c.target), c.place), c.moves) << c.name;
+        EXPECT_EQ(bed.service.sent, c.sent) << c.name;
+    }
+
+    // A search, a filter or a tag view take no drop within the list.
+    CommandBed searching({task("a"), task("b")});
+    searching.model.setSearchText(QStringLiteral("a"));
+    EXPECT_FALSE(searching.model.dropTaskOnRow(QStringLiteral("b"), QStringLiteral("a"), Place::before));
+    CommandBed filtered({task("a"), task("b")});
+    filtered.model.setDueWindow(TaskDueWindow::today);
+    EXPECT_FALSE(filtered.model.acceptsRowDrops());
+    CommandBed tagged({task("a"), task("b")}, Selection::forTag(QStringLiteral("x")));
+    EXPECT_FALSE(tagged.model.acceptsRowDrops());
+}
+
+TEST(TaskTreeMoves, TodayAndMeetingGroupOrders)
+{
+    // Today: flat, renumbered in Today's own positions, the sort back to manual, Undo sends the
+    // order before.
+    CommandBed today({task("t1"), task("t2"), task("t3"), task("t4")}, Selection::today());
+    today.model.setSort(TaskListSort::priority);
+    today.service.sent.clear();
+    today.model.moveTodayTask(QStringLiteral("t2"), 1);
+    EXPECT_TRUE(today.service.sent.isEmpty()) << "its own place: nothing";
+    today.model.moveTodayTask(QStringLiteral("t1"), 10);
+    EXPECT_EQ(today.service.sent, QStringList({"reorder today t2,t3,t4,t1"})) << "clamped to the end";
+    EXPECT_EQ(today.model.taskSortRaw(), QStringLiteral("manual"));
+    EXPECT_EQ(today.toast(), QStringLiteral("Task moved"));
+    today.service.sent.clear();
+    today.model.triggerToastAction();
+    EXPECT_EQ(today.service.sent, QStringList({"reorder today t1,t2,t3,t4"}));
+    // A drop on Today's rows lands there too.
+    CommandBed dropped({task("d1"), task("d2"), task("d3")}, Selection::today());
+    EXPECT_TRUE(dropped.model.dropTaskOnRow(QStringLiteral("d3"), QStringLiteral("d1"), TasksPageModel::RowDropPlace::inside));
+    EXPECT_EQ(dropped.service.sent, QStringList({"reorder today d1,d3,d2"})) << "no nesting in Today";
+
+    // The meetings list: only the top-level rows of the task's own group move.
+    auto fromMeeting = [](const char *id, const char *meeting) {
+        TaskOut t = task(id);
+        t.meetingID = QString::fromUtf8(meeting);
+        return t;
+    };
+    CommandBed meetings({fromMeeting("a1", "m1"), fromMeeting("b1", "m2"), fromMeeting("a2", "m1"), fromMeeting("a3", "m1")},
+                        Selection::list(1));
+    meetings.service.lists[0] = list(1, QStringLiteral("From meetings"), QStringLiteral("from_meetings"));
+    runTask(meetings.model.readLists(true));
+    ASSERT_EQ(meetings.model.meetingGroupRootIDs(*meetings.model.loadedTask(QStringLiteral("a1"))),
+              std::vector<QString>({"a1", "a2", "a3"}));
+    meetings.service.sent.clear();
+    meetings.model.moveMeetingTask(QStringLiteral("a3"), 0);
+    EXPECT_EQ(meetings.service.sent, QStringList({"reorder list a3,a1,a2"}));
+    meetings.service.sent.clear();
+    meetings.model.triggerToastAction();
+    EXPECT_EQ(meetings.service.sent, QStringList({"reorder list a1,a2,a3"}));
+    meetings.service.sent.clear();
+    EXPECT_FALSE(meetings.model.dropTaskOnRow(QStringLiteral("a1"), QStringLiteral("b1"), TasksPageModel::RowDropPlace::before))
+        << "another meeting's group";
+    EXPECT_TRUE(meetings.service.sent.isEmpty());
+}
+
 TEST(TaskTreeMoves, PlannerRefusalsAndPlaces)
 {
     const std::vector<TaskOut> tasks = {task("r1"), task("k1", {}, QStringLiteral("r1")), task("k2", {}, QStringLiteral("k1")),
@@ -425,4 +548,51 @@ TEST(TaskOverdue, RescheduleCountsFailuresAndUndoesWhatMoved)
     bed.service.sent.clear();
     bed.model.triggerToastAction();
     EXPECT_EQ(bed.service.sent, QStringList({"patch l {\"due_at\":\"2026-03-08T08:00:00Z\"}"})) << "only what moved goes back";
+}
+
+TEST(TaskSelectionCommandsTable, CommandsAndSummaryButtons)
+{
+    const auto ids = [](const std::vector<SelectionCommand> &commands) {
+        QStringList out;
+        for (const SelectionCommand &c : commands)
+            out << (c.separator ? QStringLiteral("-") : c.id);
+        return out;
+    };
+    const auto find = [](const std::vector<SelectionCommand> &commands, const char *id) {
+        return *std::find_if(commands.begin(), commands.end(), [&](const SelectionCommand &c) { return c.id == QLatin1String(id); });
+    };
+    TaskOut a = task("a");
+    TaskOut b = task("b");
+    a.done = true;
+    b.done = true;
+    CommandBed bed({a, b, task("c")});
+    bed.service.lists.push_back(list(3, QStringLiteral("From meetings"), QStringLiteral("from_meetings")));
+    runTask(bed.model.readLists(true));
+    std::vector<TaskOut> copied;
+    const auto copy = [&copied](std::vector<TaskOut> tasks) { copied = std::move(tasks); };
+
+    const std::vector<SelectionCommand> both = TaskSelectionCommands::commands(bed.model, {"a", "b", "gone"}, copy);
+    EXPECT_EQ(ids(both), QStringList({"complete", "schedule", "priority", "move", "tags", "-", "copy", "duplicate", "-", "delete"}));
+    EXPECT_EQ(both[0].title, QStringLiteral("Mark as incomplete")) << "every picked task is done";
+    EXPECT_EQ(find(both, "copy").title, QStringLiteral("Copy tasks"));
+    // Both sit in list 1: only Home is a target; the meetings list never is. No tags anywhere.
+    const SelectionCommand move = find(both, "move");
+    ASSERT_EQ(move.children.size(), 1u);
+    EXPECT_EQ(move.children[0].title, QStringLiteral("Home"));
+    EXPECT_FALSE(find(both, "tags").enabled);
+    EXPECT_EQ(find(both, "schedule").children.size(), 3u);
+    EXPECT_EQ(find(both, "priority").children.size(), 4u);
+    find(both, "copy").action();
+    EXPECT_EQ(copied.size(), 2u);
+    both[0].action();
+    EXPECT_EQ(bed.service.sent.size(), 2) << "both reopened";
+
+    const std::vector<SelectionCommand> one = TaskSelectionCommands::commands(bed.model, {"c"}, copy);
+    EXPECT_EQ(one[0].title, QStringLiteral("Mark as complete"));
+    EXPECT_EQ(find(one, "copy").title, QStringLiteral("Copy"));
+
+    EXPECT_EQ(ids(TaskSelectionCommands::summaryActions(both)), QStringList({"complete", "schedule", "move", "More actions", "-", "delete"}));
+    EXPECT_EQ(TaskSelectionCommands::summaryActions(both)[3].children.size(), both.size());
+    EXPECT_TRUE(TaskSelectionCommands::commands(bed.model, {"gone"}, copy).empty());
+    EXPECT_EQ(ids(TaskSelectionCommands::summaryActions({})), QStringList({"More actions", "-"}));
 }

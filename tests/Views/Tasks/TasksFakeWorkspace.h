@@ -79,10 +79,20 @@ struct FakeService {
             out.dueAt = t.dueAt;
             co_return out;
         };
-        w.createList = [this](QString name) -> QCoro::Task<TaskListOut> {
+        w.createList = [this](QString name, QString icon, std::optional<QString> color) -> QCoro::Task<TaskListOut> {
+            if (failure)
+                std::rethrow_exception(*failure);
             TaskListOut l = list(nextListID++, name);
+            l.icon = icon;
+            l.color = color;
             lists.push_back(l);
             co_return l;
+        };
+        w.patchList = [this](std::int64_t id, nlohmann::ordered_json fields) -> QCoro::Task<> {
+            if (failure)
+                std::rethrow_exception(*failure);
+            sent << QStringLiteral("patch list %1 %2").arg(id).arg(QString::fromStdString(fields.dump()));
+            co_return;
         };
         w.renameList = [this](std::int64_t id, QString name) -> QCoro::Task<> {
             for (TaskListOut &l : lists)

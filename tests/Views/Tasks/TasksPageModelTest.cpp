@@ -450,3 +450,65 @@ TEST(TasksPageReactions, QuickAddOverridesLapseWhenTheirWordsChange)
     bed.model.setNewTaskTitle(QStringLiteral("Oat milk #Errand"));
     EXPECT_FALSE(bed.model.quickAddDisabled().contains(QuickAddParser::Category::list));
 }
+
+TEST(TasksPageReveal, WaitsForTheListThenUnhidesAndOpensTheTask)
+{
+    PageBed bed;
+    bed.service.lists = {list(1, QStringLiteral("Work")), list(7, QStringLiteral("Home"))};
+    TaskOut parent = task("p");
+    parent.listID = 7;
+    TaskOut child = task("c", QStringLiteral("Child"), QStringLiteral("p"));
+    child.listID = 7;
+    TaskOut done = task("d");
+    done.listID = 7;
+    done.done = true;
+    bed.service.rows[QStringLiteral("7")] = {parent, child, done};
+    runTask(bed.model.readLists(true));
+    bed.model.select(Selection::list(1));
+    runTask(bed.model.readRows(true));
+
+    // List 7 chosen, but list 1's rows are still the loaded ones: the request waits.
+    bed.service.cachedTasks[QStringLiteral("c")] = child;
+    bed.model.setCollapsed(QStringLiteral("p"), true);
+    bed.model.revealTaskByID(QStringLiteral("c"), 7);
+    EXPECT_EQ(bed.model.selection(), Selection::list(7));
+    ASSERT_TRUE(bed.model.revealTask().has_value()) << "the outbox's copy of the task";
+    bed.model.setSearchText(QStringLiteral("nothing"));
+    EXPECT_FALSE(bed.model.revealPendingTask().has_value());
+    EXPECT_TRUE(bed.model.revealTask().has_value());
+
+    runTask(bed.model.readRows(true));
+    EXPECT_EQ(bed.model.revealPendingTask(), std::optional<QString>(QStringLiteral("c")));
+    EXPECT_TRUE(bed.model.searchText().isEmpty());
+    EXPECT_FALSE(bed.model.collapsed().contains(QStringLiteral("p"))) << "its parent unfolds";
+    EXPECT_EQ(bed.model.selectedTaskID(), std::optional<QString>(QStringLiteral("c")));
+    EXPECT_EQ(rowIDs(bed.model.openRows()), QStringList({"p", "c@1"}));
+    // The scroll step ends it; a second one finds nothing.
+    const auto request = *bed.model.revealTask();
+    EXPECT_TRUE(bed.model.finishReveal(request));
+    EXPECT_FALSE(bed.model.revealTask().has_value());
+    EXPECT_FALSE(bed.model.finishReveal(request));
+
+    // A completed task the rows lack (the outbox knows it): added and the completed part shown.
+    TaskOut old = task("old");
+    old.listID = 7;
+    old.done = true;
+    bed.service.cachedTasks[QStringLiteral("old")] = old;
+    bed.model.setShowCompleted(false);
+    bed.model.revealTaskByID(QStringLiteral("old"), std::nullopt);
+    EXPECT_EQ(bed.model.revealPendingTask(), std::optional<QString>(QStringLiteral("old")));
+    EXPECT_TRUE(bed.model.showCompleted());
+    EXPECT_TRUE(bed.model.loadedTask(QStringLiteral("old")).has_value());
+
+    // A scroll step after the selection moved on keeps the request; once another list is the
+    // selection, the next step drops it; an inactive application drops it too.
+    const auto pending = *bed.model.revealTask();
+    bed.model.select(Selection::today());
+    EXPECT_FALSE(bed.model.finishReveal(pending));
+    EXPECT_TRUE(bed.model.revealTask().has_value());
+    EXPECT_FALSE(bed.model.revealPendingTask().has_value());
+    EXPECT_FALSE(bed.model.revealTask().has_value());
+    bed.model.revealTaskByID(QStringLiteral("c"), 7);
+    bed.model.setAppActive(false);
+    EXPECT_FALSE(bed.model.revealTask().has_value());
+}

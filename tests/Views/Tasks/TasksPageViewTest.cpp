@@ -1,12 +1,16 @@
 // The page spec (sidebar, chips, empty states, the deletion question) and the widgets' wiring:
 // typing and Return in the quick-add field, clicks in the sidebar, editing a list in place.
 
+#include "Ostrel/Tasks/ListEditorSheet.h"
 #include "Ostrel/Tasks/TaskCalendarDrawer.h"
 #include "Ostrel/Tasks/TaskInlineCapture.h"
 #include "Ostrel/Tasks/TasksPage.h"
 #include "Ostrel/Tasks/TasksPageSpec.h"
+#include "OstrelKit/Base/Cancellation.h"
 #include "OstrelKit/Base/Coro.h"
+#include "OstrelKit/Base/URLError.h"
 #include "OstrelKit/Base/UserDefaults.h"
+#include "OstrelKit/Server/ServerError.h"
 #include "TasksFakeWorkspace.h"
 
 #include <QtCore/QProcess>
@@ -17,6 +21,7 @@
 #include <QtWidgets/QApplication>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
 #include <QtGui/QUndoStack>
@@ -46,6 +51,11 @@ QStringList objectNames(const std::vector<TasksSidebarRow> &rows)
     for (const TasksSidebarRow &row : rows)
         out << row.objectName;
     return out;
+}
+
+std::exception_ptr serviceOffline()
+{
+    return std::make_exception_ptr(ServerError::connectivity(std::make_exception_ptr(URLError(URLError::timedOut))));
 }
 
 void settle()
@@ -450,6 +460,31 @@ TEST(TasksPageWidget, RowDraggedOverASidebarList)
     ASSERT_FALSE(service.sent.isEmpty());
     EXPECT_TRUE(service.sent[0].startsWith(QStringLiteral("patch b {\"list_id\":2"))) << service.sent[0].toStdString();
     EXPECT_FALSE(page.model().dropListID());
+
+    // Within the list: the second row released over the upper half of the first goes before it.
+    service.sent.clear();
+    page.model().dismissToast();
+    settle();
+    ASSERT_NE(rowPoint(QStringLiteral("b")), QPoint(-1, -1));
+    const QPoint start = rowPoint(QStringLiteral("b"));
+    QTest::mousePress(rows->viewport(), Qt::LeftButton, {}, start);
+    QTest::mouseMove(rows->viewport(), start + QPoint(4, 0));
+    bool ran = false;
+    QTimer::singleShot(50, &page, [&] {
+        ran = true;
+        const QPoint over = rowPoint(QStringLiteral("a")) - QPoint(0, 4);
+        QTest::mouseMove(rows->viewport(), over);
+        QTest::qWait(50);
+        QTest::mouseMove(rows->viewport(), over + QPoint(1, 0));
+        QTest::qWait(50);
+        QTest::mouseRelease(rows->viewport(), Qt::LeftButton, {}, over + QPoint(1, 0));
+    });
+    QTest::mouseMove(rows->viewport(), start + QPoint(4, QApplication::startDragDistance() * 4));
+    QTest::qWait(200);
+    settle();
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(service.sent, QStringList({"reorder list b,a"}));
+    EXPECT_FALSE(page.model().draggedTaskID());
 }
 
 // The summary's tokens (tags in order, then the due window) and the menus' presence.
@@ -501,4 +536,211 @@ TEST(TaskCalendarDrawerWidget, ShowsTheChosenTaskAndSendsItsEdits)
     EXPECT_EQ(closed.count(), 1);
     drawer.showTask(std::nullopt);
     EXPECT_FALSE(title->isVisible());
+}
+
+TEST(TasksPageWidget, ATitlePatchRefreshesOnlyItsRow)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Work"))};
+    service.rows[QStringLiteral("1")] = {task("a", "Alpha"), task("b", "Beta"), task("c", "Gamma")};
+    // The sends stay in flight: only what the page shows at once is looked at.
+    QTimer gate;
+    gate.setSingleShot(true);
+    gate.start(3600 * 1000);
+    TasksPageModel::Workspace workspace = service.workspace();
+    workspace.patchTask = [&gate](QString, nlohmann::ordered_json) -> QCoro::Task<std::optional<TaskOut>> {
+        co_await &gate;
+        co_return std::nullopt;
+    };
+    TasksPage page(std::move(workspace), &defaults);
+    page.resize(900, 600);
+    page.model().select(TasksPageModel::ListSelection::list(1));
+    page.show();
+    settle();
+    runTask(page.model().readRows(true));
+    settle();
+    auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->count(), 3);
+    const QListWidgetItem *first = rows->item(0);
+    const QListWidgetItem *second = rows->item(1);
+
+    page.model().patchTaskFields(QStringLiteral("b"), {{"title", "Beta renamed"}});
+    settle();
+    EXPECT_EQ(rows->item(0), first);
+    EXPECT_EQ(rows->item(1), second) << "the row's item is refreshed, not replaced";
+    EXPECT_EQ(rows->item(1)->data(Qt::UserRole + 5).toString(), QStringLiteral("Beta renamed"));
+    // What the patched column shows is what a whole render would show.
+    EXPECT_EQ(page.spec().rows, TasksPageSpecs::make(page.model(), Date::now(), GregorianCalendar::current()).rows);
+
+    // Anything besides content patches since the last render asks for a whole render; so does a
+    // title change while searching (the matches may change), which here hides the row.
+    page.model().patchTaskFields(QStringLiteral("a"), {{"title", "Alpha 2"}});
+    page.model().setCollapsed(QStringLiteral("a"), true);
+    EXPECT_FALSE(page.model().takeRowPatch().has_value());
+    page.model().setSearchText(QStringLiteral("Gamma"));
+    settle();
+    ASSERT_EQ(rows->count(), 1);
+    page.model().patchTaskFields(QStringLiteral("c"), {{"title", "Delta"}});
+    EXPECT_FALSE(page.model().takeRowPatch().has_value());
+    page.model().patchTaskFields(QStringLiteral("c"), {{"title", "Gamma again"}});
+    settle();
+    EXPECT_EQ(rows->count(), 1);
+    EXPECT_EQ(rows->item(0)->data(Qt::UserRole + 5).toString(), QStringLiteral("Gamma again"));
+    page.model().clearSearch();
+    settle();
+    gate.start(0);
+    settle();
+}
+
+TEST(ListEditor, SheetEditsItsDraftOnly)
+{
+    ListEditorSheet sheet(ListDraft{});
+    sheet.show();
+    settle();
+    auto *name = sheet.findChild<QLineEdit *>(QStringLiteral("tasks.list-editor.name"));
+    auto *save = sheet.findChild<QPushButton *>(QStringLiteral("tasks.list-editor.save"));
+    ASSERT_TRUE(name && save);
+    EXPECT_EQ(save->text(), QStringLiteral("Create"));
+    EXPECT_TRUE(name->hasFocus()) << "the name can be typed at once";
+    EXPECT_TRUE(sheet.findChild<QToolButton *>(QStringLiteral("tasks.list-editor.color.0"))->isChecked())
+        << "no colour is the accent";
+
+    QSignalSpy saved(&sheet, &ListEditorSheet::saved);
+    QTest::keyClicks(name, QStringLiteral("   "));
+    EXPECT_FALSE(save->isEnabled());
+    QTest::keyClick(name, Qt::Key_Return);
+    EXPECT_EQ(saved.count(), 0);
+    QTest::keyClicks(name, QStringLiteral("Home "));
+    EXPECT_TRUE(save->isEnabled());
+    sheet.findChild<QToolButton *>(QStringLiteral("tasks.list-editor.icon.house"))->click();
+    sheet.findChild<QToolButton *>(QStringLiteral("tasks.list-editor.color.3"))->click();
+    EXPECT_TRUE(sheet.findChild<QToolButton *>(QStringLiteral("tasks.list-editor.color.3"))->isChecked());
+    EXPECT_FALSE(sheet.findChild<QToolButton *>(QStringLiteral("tasks.list-editor.color.0"))->isChecked());
+    QTest::keyClick(name, Qt::Key_Return);
+    ASSERT_EQ(saved.count(), 1);
+    const ListDraft out = saved[0][0].value<ListDraft>();
+    EXPECT_EQ(out.name, QStringLiteral("   Home ")) << "passed on as typed";
+    EXPECT_EQ(out.icon, QStringLiteral("house"));
+    EXPECT_EQ(out.color, std::optional<QString>(QStringLiteral("#2F7A4E")));
+    EXPECT_FALSE(sheet.isVisible());
+
+    // An existing list with an icon not among the twelve: none of them is chosen; Escape closes
+    // without saving.
+    TaskListOut shop = list(4, QStringLiteral("Shop"));
+    shop.icon = QStringLiteral("tram");
+    ListEditorSheet edit(ListDraft::forList(shop));
+    edit.show();
+    settle();
+    EXPECT_EQ(edit.findChild<QPushButton *>(QStringLiteral("tasks.list-editor.save"))->text(), QStringLiteral("Save"));
+    for (QToolButton *icon : edit.findChildren<QToolButton *>()) {
+        if (icon->objectName().startsWith(QStringLiteral("tasks.list-editor.icon."))) {
+            EXPECT_FALSE(icon->isChecked()) << icon->objectName().toStdString();
+        }
+    }
+    QSignalSpy editSaved(&edit, &ListEditorSheet::saved);
+    QTest::keyClick(edit.findChild<QLineEdit *>(QStringLiteral("tasks.list-editor.name")), Qt::Key_Escape);
+    EXPECT_FALSE(edit.isVisible());
+    EXPECT_EQ(editSaved.count(), 0);
+}
+
+TEST(ListEditor, SavesThroughTheOutboxAndOffersAFailedDraftAgain)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    TaskListOut inbox = list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"));
+    inbox.color = QStringLiteral("#B0453A");
+    service.lists = {inbox};
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(900, 600);
+    page.show();
+    settle();
+    runTask(page.model().readLists(true));
+
+    const auto sheet = [&page] { return page.findChild<ListEditorSheet *>(QStringLiteral("tasks.list-editor")); };
+    page.model().beginNewList();
+    settle();
+    ASSERT_TRUE(sheet() && sheet()->isVisible());
+    QTest::keyClicks(sheet()->findChild<QLineEdit *>(QStringLiteral("tasks.list-editor.name")), QStringLiteral("Errands"));
+    sheet()->findChild<QPushButton *>(QStringLiteral("tasks.list-editor.save"))->click();
+    settle();
+    ASSERT_EQ(service.lists.size(), 2u);
+    EXPECT_EQ(service.lists[1].name, QStringLiteral("Errands"));
+    EXPECT_EQ(service.lists[1].icon, QStringLiteral("list.bullet"));
+    EXPECT_FALSE(page.model().editingList().has_value());
+
+    // An existing list is patched with exactly its three fields, a system list too; no colour is
+    // sent as null.
+    page.model().editList(1);
+    ASSERT_EQ(page.model().editingList()->isSystem, true);
+    ListDraft recoloured = *page.model().editingList();
+    recoloured.color.reset();
+    EXPECT_TRUE(runTask(page.model().saveList(recoloured)));
+    EXPECT_EQ(service.sent, QStringList({"patch list 1 {\"name\":\"Inbox\",\"icon\":\"\",\"color\":null}"}));
+    page.model().setEditingList(std::nullopt);
+    settle();
+
+    // A failed save: the error line, and the editor again with what was typed.
+    service.failure = serviceOffline();
+    page.model().beginNewList();
+    settle();
+    ASSERT_TRUE(sheet());
+    QTest::keyClicks(sheet()->findChild<QLineEdit *>(QStringLiteral("tasks.list-editor.name")), QStringLiteral("Garden"));
+    sheet()->findChild<QToolButton *>(QStringLiteral("tasks.list-editor.icon.leaf"))->click();
+    sheet()->findChild<QPushButton *>(QStringLiteral("tasks.list-editor.save"))->click();
+    settle();
+    EXPECT_TRUE(page.model().loadError().has_value());
+    ASSERT_TRUE(page.model().editingList().has_value());
+    EXPECT_EQ(page.model().editingList()->name, QStringLiteral("Garden"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet() && sheet()->isVisible(); }, 2000));
+    EXPECT_EQ(sheet()->findChild<QLineEdit *>(QStringLiteral("tasks.list-editor.name"))->text(), QStringLiteral("Garden"));
+    EXPECT_EQ(sheet()->draft().icon, QStringLiteral("leaf"));
+
+    // A cancelled save says nothing and offers nothing.
+    sheet()->reject();
+    settle();
+    page.model().setEditingList(std::nullopt);
+    service.failure = std::make_exception_ptr(CancelledError());
+    const std::optional<QString> before = page.model().loadError();
+    EXPECT_FALSE(runTask(page.model().saveList(ListDraft{})));
+    EXPECT_EQ(page.model().loadError(), before);
+    EXPECT_FALSE(page.model().editingList().has_value());
+}
+
+TEST(TasksPageWidget, PickedRowsAreSummedUpInTheDetailColumn)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Work"))};
+    service.rows[QStringLiteral("1")] = {task("a", "Alpha"), task("b", "Beta"), task("c", "Gamma")};
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(900, 600);
+    page.model().select(TasksPageModel::ListSelection::list(1));
+    page.show();
+    settle();
+    runTask(page.model().readRows(true));
+    settle();
+    auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
+    auto *summary = page.findChild<QWidget *>(QStringLiteral("tasks.selection-summary"));
+    ASSERT_TRUE(rows && summary);
+    EXPECT_FALSE(summary->isVisible());
+
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualItemRect(rows->item(0)).center());
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, Qt::ShiftModifier, rows->visualItemRect(rows->item(2)).center());
+    settle();
+    ASSERT_TRUE(summary->isVisible());
+    EXPECT_EQ(summary->findChild<QLabel *>(QStringLiteral("tasks.selection-summary.title"))->text(), QStringLiteral("3 tasks selected"));
+    ASSERT_TRUE(summary->findChild<QToolButton *>(QStringLiteral("tasks.selection-summary.delete")));
+    summary->findChild<QToolButton *>(QStringLiteral("tasks.selection-summary.complete"))->click();
+    settle();
+    EXPECT_EQ(service.sent.size(), 3) << service.sent.join('\n').toStdString();
+
+    summary->findChild<QPushButton *>(QStringLiteral("tasks.selection-summary.clear"))->click();
+    settle();
+    EXPECT_FALSE(summary->isVisible());
+    EXPECT_FALSE(page.model().rowSelectionEngaged());
 }

@@ -1,0 +1,227 @@
+#include "Ostrel/Tasks/ListEditorSheet.h"
+
+#include "Ostrel/Design/AppPrimaryColor.h"
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/SmallViews.h"
+#include "OstrelKit/Strings/Strings.h"
+#include "OstrelKit/Tasks/TaskListColor.h"
+
+#include <QtCore/QTimer>
+#include <QtGui/QPainter>
+#include <QtWidgets/QGridLayout>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QToolButton>
+#include <QtWidgets/QVBoxLayout>
+
+namespace ostrel {
+
+namespace {
+
+QLabel *sectionLabel(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    QFont font = label->font();
+    font.setWeight(QFont::Medium);
+    label->setFont(font);
+    return label;
+}
+
+// A filled circle of 22 points in a 36-point square, with the chosen one's ring.
+QPixmap swatch(const QColor &fill, bool chosen, bool increasedContrast, const QColor &ring)
+{
+    QPixmap pixmap(36, 36);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill);
+    painter.drawEllipse(QRectF(7, 7, 22, 22));
+    if (chosen) {
+        const double width = increasedContrast ? 3 : 2;
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(ring, width));
+        painter.drawEllipse(QRectF(width / 2, width / 2, 36 - width, 36 - width));
+    }
+    return pixmap;
+}
+
+} // namespace
+
+const std::vector<QString> &ListEditorSheet::iconChoices()
+{
+    static const std::vector<QString> icons = {
+        QStringLiteral("list.bullet"), QStringLiteral("star"),  QStringLiteral("flag"), QStringLiteral("briefcase"),
+        QStringLiteral("house"),       QStringLiteral("person"), QStringLiteral("book"), QStringLiteral("cart"),
+        QStringLiteral("heart"),       QStringLiteral("graduationcap"), QStringLiteral("hammer"), QStringLiteral("leaf"),
+    };
+    return icons;
+}
+
+std::vector<std::optional<QString>> ListEditorSheet::colorChoices()
+{
+    return TaskListColors::choices();
+}
+
+bool ListEditorSheet::canSave(const ListDraft &draft)
+{
+    return !draft.name.trimmed().isEmpty();
+}
+
+ListEditorSheet::ListEditorSheet(ListDraft draft, QWidget *parent)
+    : QDialog(parent)
+    , m_draft(std::move(draft))
+    , m_appearance(AppearanceMonitor::shared().current())
+{
+    setObjectName(QStringLiteral("tasks.list-editor"));
+    setWindowTitle(m_draft.id ? Strings::Tasks::editList() : Strings::Tasks::newList());
+    setFixedWidth(380);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(20);
+
+    auto *header = new QHBoxLayout;
+    header->setSpacing(12);
+    m_tile = new QLabel(this);
+    m_tile->setFixedSize(40, 40);
+    m_tile->setAlignment(Qt::AlignCenter);
+    m_tile->setAccessibleName(QString());
+    header->addWidget(m_tile);
+    auto *title = new QLabel(windowTitle(), this);
+    title->setObjectName(QStringLiteral("tasks.list-editor.title"));
+    QFont titleFont = title->font();
+    titleFont.setPointSizeF(19);
+    titleFont.setBold(true);
+    title->setFont(titleFont);
+    header->addWidget(title, 1);
+    column->addLayout(header);
+
+    auto *nameBox = new QVBoxLayout;
+    nameBox->addWidget(sectionLabel(Strings::App::name(), this));
+    m_name = new QLineEdit(m_draft.name, this);
+    m_name->setObjectName(QStringLiteral("tasks.list-editor.name"));
+    m_name->setPlaceholderText(Strings::App::listName());
+    m_name->setAccessibleName(Strings::App::listName());
+    connect(m_name, &QLineEdit::textEdited, this, [this](const QString &text) {
+        m_draft.name = text;
+        refresh();
+    });
+    nameBox->addWidget(m_name);
+    column->addLayout(nameBox);
+
+    auto *iconBox = new QVBoxLayout;
+    iconBox->addWidget(sectionLabel(Strings::App::icon(), this));
+    auto *grid = new QGridLayout;
+    grid->setSpacing(8);
+    for (std::size_t i = 0; i < iconChoices().size(); ++i) {
+        const QString symbol = iconChoices()[i];
+        auto *button = new QToolButton(this);
+        button->setObjectName(QStringLiteral("tasks.list-editor.icon.") + symbol);
+        button->setToolTip(Strings::App::listIconLabel(symbol));
+        button->setAccessibleName(Strings::App::listIconLabel(symbol));
+        button->setCheckable(true);
+        button->setAutoRaise(true);
+        button->setMinimumHeight(40);
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        connect(button, &QToolButton::clicked, this, [this, symbol] {
+            m_draft.icon = symbol;
+            refresh();
+        });
+        grid->addWidget(button, int(i / 6), int(i % 6));
+        m_icons.push_back(button);
+    }
+    iconBox->addLayout(grid);
+    column->addLayout(iconBox);
+
+    auto *colorBox = new QVBoxLayout;
+    colorBox->addWidget(sectionLabel(Strings::App::color(), this));
+    auto *swatches = new QHBoxLayout;
+    swatches->setSpacing(12);
+    const std::vector<std::optional<QString>> colors = colorChoices();
+    for (std::size_t i = 0; i < colors.size(); ++i) {
+        const std::optional<QString> value = colors[i];
+        auto *button = new QToolButton(this);
+        button->setObjectName(QStringLiteral("tasks.list-editor.color.%1").arg(i));
+        button->setToolTip(Strings::App::listColorName(int(i)));
+        button->setAccessibleName(Strings::App::listColorName(int(i)));
+        button->setCheckable(true);
+        button->setAutoRaise(true);
+        button->setFixedSize(36, 36);
+        button->setIconSize(QSize(36, 36));
+        connect(button, &QToolButton::clicked, this, [this, value] {
+            m_draft.color = value;
+            refresh();
+        });
+        swatches->addWidget(button);
+        m_colors.push_back(button);
+    }
+    swatches->addStretch(1);
+    colorBox->addLayout(swatches);
+    column->addLayout(colorBox);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(10);
+    buttons->addStretch(1);
+    auto *cancel = new QPushButton(Strings::Common::cancel(), this);
+    cancel->setObjectName(QStringLiteral("tasks.list-editor.cancel"));
+    cancel->setAutoDefault(false);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    buttons->addWidget(cancel);
+    m_save = new QPushButton(m_draft.id ? Strings::Common::save() : Strings::Tasks::create(), this);
+    m_save->setObjectName(QStringLiteral("tasks.list-editor.save"));
+    m_save->setDefault(true);
+    connect(m_save, &QPushButton::clicked, this, [this] {
+        if (!canSave(m_draft))
+            return;
+        Q_EMIT saved(m_draft);
+        accept();
+    });
+    buttons->addWidget(m_save);
+    column->addLayout(buttons);
+    refresh();
+}
+
+void ListEditorSheet::setAppearance(const Appearance &appearance)
+{
+    m_appearance = appearance;
+    refresh();
+}
+
+void ListEditorSheet::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // On the next turn, so the name can be typed at once.
+    QTimer::singleShot(0, m_name, [name = m_name] { name->setFocus(Qt::OtherFocusReason); });
+}
+
+void ListEditorSheet::refresh()
+{
+    const QColor tint = ListColorPaint::color(m_draft.color).resolve(m_appearance);
+    const QColor label = m_appearance.dark ? QColor(Qt::white) : QColor(Qt::black);
+    QColor wash = tint;
+    wash.setAlphaF(0.1f);
+    m_tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px;").arg(wash.name(QColor::HexArgb)));
+    m_tile->setPixmap(Icons::pixmap(m_draft.icon, 16, tint, false, devicePixelRatioF()));
+
+    QColor secondary = label;
+    secondary.setAlphaF(m_appearance.highContrast ? 0.85f : 0.65f);
+    for (std::size_t i = 0; i < m_icons.size(); ++i) {
+        const bool chosen = iconChoices()[i] == m_draft.icon;
+        m_icons[i]->setChecked(chosen);
+        m_icons[i]->setIcon(QIcon(Icons::pixmap(iconChoices()[i], 16, chosen ? tint : secondary, false, devicePixelRatioF())));
+        m_icons[i]->setIconSize(QSize(16, 16));
+    }
+    const std::vector<std::optional<QString>> colors = colorChoices();
+    for (std::size_t i = 0; i < m_colors.size(); ++i) {
+        const bool chosen = colors[i] == m_draft.color;
+        m_colors[i]->setChecked(chosen);
+        m_colors[i]->setIcon(QIcon(swatch(ListColorPaint::color(colors[i]).resolve(m_appearance), chosen,
+                                          m_appearance.increasedContrast, label)));
+    }
+    m_save->setEnabled(canSave(m_draft));
+}
+
+} // namespace ostrel

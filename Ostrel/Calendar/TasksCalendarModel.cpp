@@ -74,6 +74,7 @@ void TasksCalendarModel::setStandalone(bool standalone)
     if (m_standalone == standalone)
         return;
     m_standalone = standalone;
+    refreshDayHighlight();
     emitChanged();
 }
 
@@ -83,6 +84,7 @@ void TasksCalendarModel::setViewMode(CalendarViewMode mode)
         return;
     m_viewMode = mode;
     periodChanged();
+    refreshDayHighlight();
     emitChanged();
 }
 
@@ -90,6 +92,7 @@ void TasksCalendarModel::setAnchorDate(Date date)
 {
     m_anchorDate = date;
     periodChanged();
+    refreshDayHighlight();
     emitChanged();
 }
 
@@ -120,8 +123,21 @@ void TasksCalendarModel::setAppActive(bool active)
     activityChanged();
 }
 
+void TasksCalendarModel::requestDayHighlight()
+{
+    m_dayHighlightRequest = QUuid::createUuid();
+    refreshDayHighlight();
+}
+
+void TasksCalendarModel::refreshDayHighlight()
+{
+    m_dayHighlight.update(CalendarDayHighlight::Key{calendar().startOfDay(m_anchorDate), m_viewMode, m_dayHighlightRequest,
+                                                    m_standalone && isActive()});
+}
+
 void TasksCalendarModel::activityChanged()
 {
+    refreshDayHighlight();
     if (!isActive()) {
         resetDragState();
         m_creationDraft.reset();

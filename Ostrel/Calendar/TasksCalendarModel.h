@@ -6,6 +6,7 @@
 // back through the host's callbacks. The widgets only draw its snapshots and forward pointer
 // input. Main thread only.
 
+#include "Ostrel/Calendar/CalendarDayHighlight.h"
 #include "Ostrel/Calendar/CalendarDragStates.h"
 #include "Ostrel/Calendar/CalendarEventGathering.h"
 #include "Ostrel/Calendar/CalendarLoadStatus.h"
@@ -100,6 +101,9 @@ public:
     void setHostActive(bool active);
     void setAppActive(bool active);
     bool isActive() const { return m_hostActive && m_appActive; }
+    // The anchor day's flash: a new request flashes it again.
+    void requestDayHighlight();
+    CalendarDayHighlight &dayHighlight() { return m_dayHighlight; }
     void setCreatingTask(bool creating);
     bool creatingTask() const { return m_creatingTask; }
     void setPreferences(std::optional<CalendarWorkspacePreferences> preferences);
@@ -109,6 +113,7 @@ public:
     void setSources(CalendarEventStore *store, CalendarService *service, CalendarPlanningModel *planning);
     CalendarPlanningModel *planning() const { return m_planning; }
     void setSearchSnapshot(std::optional<CalendarSearchSelection> snapshot);
+    bool hasSearchSnapshot() const { return m_searchSnapshot.has_value(); }
     // The account scope the shown work sessions belong to; a change ends every drag.
     void setSessionScope(std::optional<QString> scope);
     const std::optional<QString> &sessionScope() const { return m_sessionScope; }
@@ -238,6 +243,7 @@ private:
     void clearSlotHover();
     void periodChanged();
     void activityChanged();
+    void refreshDayHighlight();
     std::optional<CalendarEventScope> serverScope() const;
     void freshLocalCache();
 
@@ -295,6 +301,8 @@ private:
     CalendarEventDragState m_eventDrag;
     std::optional<CalendarEventTimeProposal> m_eventTimeProposal;
 
+    CalendarDayHighlight m_dayHighlight;
+    std::optional<QUuid> m_dayHighlightRequest;
     QTimer m_minuteTimer;
     std::vector<ScopedObserver> m_observers;
 };

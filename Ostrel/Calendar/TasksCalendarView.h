@@ -16,6 +16,10 @@ class QPushButton;
 class QScrollArea;
 class QStackedWidget;
 
+namespace ostrel {
+class SessionScrollMarker;
+}
+
 namespace ostrel::calendar {
 
 class MonthGridWidget;
@@ -53,6 +57,7 @@ private:
     void scrollOnce();
     void syncTimeReview();
     void fitDayHeader();
+    void updateScrollMemory();
 
     TasksCalendarModel &m_model;
     QWidget *m_navigation = nullptr;
@@ -72,6 +77,9 @@ private:
     TimeGridHeader *m_dayHeader = nullptr;
     TimeGridCanvas *m_canvas = nullptr;
     bool m_gridHasScrolled = false;
+    SessionScrollMarker *m_yearMemory = nullptr;
+    SessionScrollMarker *m_monthMemory = nullptr;
+    SessionScrollMarker *m_gridMemory = nullptr;
     CalendarEventTimeReview::Services m_reviewServices;
     QPointer<CalendarEventTimeReview> m_timeReview;
     QUuid m_timeReviewProposal;

@@ -4,6 +4,7 @@
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/Typography.h"
 
+#include <cmath>
 #include <QtGui/QContextMenuEvent>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
@@ -43,6 +44,7 @@ TimeGridCanvas::TimeGridCanvas(TasksCalendarModel &model, QWidget *parent) : QWi
     setMouseTracking(true);
     setFocusPolicy(Qt::ClickFocus);
     appearance = [] { return AppearanceMonitor::shared().current(); };
+    connect(&m_model.dayHighlight(), &CalendarDayHighlight::opacityChanged, this, qOverload<>(&QWidget::update));
 
     m_card = new QFrame(this);
     m_card->setObjectName(QStringLiteral("calendar.quickCreateCard"));
@@ -133,8 +135,9 @@ void TimeGridCanvas::paintEvent(QPaintEvent *event)
     p.fillRect(rect(), s.background);
     for (int column : s.weekendColumns)
         p.fillRect(QRectF(grid::gutter + column * dw, 0, dw, s.height), QColor(s.label.red(), s.label.green(), s.label.blue(), 8));
-    if (s.selectedColumn)
-        p.fillRect(QRectF(grid::gutter + *s.selectedColumn * dw, 0, dw, s.height), QColor(s.contrastAccent.red(), s.contrastAccent.green(), s.contrastAccent.blue(), 18));
+    // The requested day's flash is read as it fades, without rebuilding the grid.
+    if (const int flash = int(std::lround(18 * m_model.dayHighlight().opacity())); s.selectedColumn && flash > 0)
+        p.fillRect(QRectF(grid::gutter + *s.selectedColumn * dw, 0, dw, s.height), QColor(s.contrastAccent.red(), s.contrastAccent.green(), s.contrastAccent.blue(), flash));
     if (s.todayTint) {
         QColor tint = s.accent;
         tint.setAlphaF(0.05f);

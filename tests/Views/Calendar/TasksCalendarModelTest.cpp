@@ -5,6 +5,7 @@
 #include "Ostrel/Calendar/TasksCalendarModel.h"
 
 #include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
@@ -372,6 +373,49 @@ TEST_F(Fixture, AllDayChipDragMovesTheDueDate)
     model.allDayDragEnded(chip, -40);
     ASSERT_EQ(rescheduled.size(), 1u);
     EXPECT_EQ(rescheduled[0], at(cal, 2026, 6, 8, 23, 59));
+}
+
+TEST_F(Fixture, TheRequestedDayFlashesOnTheCalendarPageAndFades)
+{
+    CalendarDayHighlight &flash = model.dayHighlight();
+    flash.setTiming(80, 40);
+    model.setStandalone(true);
+    model.setViewMode(CalendarViewMode::week);
+    model.setHostActive(true);
+    model.setAppActive(true);
+    EXPECT_EQ(flash.opacity(), 1) << "shown at once";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return flash.isFading(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return flash.opacity() == 0 && !flash.isFading(); }, 2000));
+
+    // A second move while the first flash holds starts the hold again.
+    model.setAnchorDate(at(cal, 2026, 6, 17, 12));
+    QTest::qWait(50);
+    model.setAnchorDate(at(cal, 2026, 6, 24, 12));
+    QTest::qWait(50);
+    EXPECT_EQ(flash.opacity(), 1) << "the first move's hold no longer counts";
+    // The same day at another time of day is the same request: nothing restarts.
+    QSignalSpy changes(&flash, &CalendarDayHighlight::opacityChanged);
+    model.setAnchorDate(at(cal, 2026, 6, 24, 15));
+    EXPECT_EQ(changes.count(), 0);
+
+    // Day and year mode, the tasks page, or the program in the background: off at once.
+    model.setViewMode(CalendarViewMode::day);
+    EXPECT_EQ(flash.opacity(), 0);
+    model.setViewMode(CalendarViewMode::month);
+    EXPECT_EQ(flash.opacity(), 1);
+    model.setAppActive(false);
+    EXPECT_EQ(flash.opacity(), 0);
+    model.setAppActive(true);
+    model.setStandalone(false);
+    EXPECT_EQ(flash.opacity(), 0);
+
+    // With reduced motion the flash ends after its hold in one step.
+    model.setStandalone(true);
+    flash.reduceMotion = [] { return true; };
+    QSignalSpy steps(&flash, &CalendarDayHighlight::opacityChanged);
+    model.requestDayHighlight();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return flash.opacity() == 0; }, 2000));
+    EXPECT_EQ(steps.count(), 1) << "from full straight to none";
 }
 
 } // namespace model_test

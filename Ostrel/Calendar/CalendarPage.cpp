@@ -5,6 +5,7 @@
 #include "Ostrel/Calendar/CalendarEventChanges.h"
 #include "Ostrel/Calendar/CalendarEventEditor.h"
 #include "Ostrel/Calendar/CalendarNavigationState.h"
+#include "Ostrel/Calendar/CalendarSearchRequests.h"
 #include "Ostrel/Calendar/CalendarEventTimeReview.h"
 #include "Ostrel/Calendar/CalendarSessionPlanner.h"
 #include "Ostrel/Calendar/CalendarTaskDragContext.h"
@@ -41,6 +42,7 @@
 #include <QtGui/QDesktopServices>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QShortcut>
+#include <QtCore/QTimer>
 #include <QtWidgets/QButtonGroup>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -106,6 +108,13 @@ CalendarPage::CalendarPage(TasksCalendarModel::Environment environment, QWidget 
     m_model->setStandalone(true);
     // The mode is the window's one choice: a change on the tasks page's calendar shows here too.
     m_model->setViewMode(CalendarNavigationState::shared().mode());
+    // An event picked in search before or after the page was made is revealed here.
+    const auto takeSearch = [this] {
+        if (std::optional<CalendarSearchSelection> selection = CalendarSearchRequests::shared().take())
+            m_model->setSearchSelection(std::move(selection));
+    };
+    connect(&CalendarSearchRequests::shared(), &CalendarSearchRequests::requested, this, takeSearch);
+    QTimer::singleShot(0, this, takeSearch);
     connect(&CalendarNavigationState::shared(), &CalendarNavigationState::rawModeChanged, this, [this] {
         m_model->setViewMode(CalendarNavigationState::shared().mode());
         refreshBar();

@@ -114,6 +114,17 @@ public:
     CalendarPlanningModel *planning() const { return m_planning; }
     void setSearchSnapshot(std::optional<CalendarSearchSelection> snapshot);
     bool hasSearchSnapshot() const { return m_searchSnapshot.has_value(); }
+    // An event picked in search: the calendar moves to it, shows it before the stores have
+    // read it, scrolls the grid to its hour and then clears the request. A selection made under
+    // another account, or while signed out, waits untouched.
+    void setSearchSelection(std::optional<CalendarSearchSelection> selection);
+    const std::optional<CalendarSearchSelection> &searchSelection() const { return m_searchSelection; }
+    // Where the time grid is asked to scroll, once per id.
+    struct GridScrollRequest {
+        QUuid id;
+        double offset = 0;
+    };
+    const std::optional<GridScrollRequest> &gridScrollRequest() const { return m_gridScrollRequest; }
     // The account scope the shown work sessions belong to; a change ends every drag.
     void setSessionScope(std::optional<QString> scope);
     const std::optional<QString> &sessionScope() const { return m_sessionScope; }
@@ -244,6 +255,10 @@ private:
     void periodChanged();
     void activityChanged();
     void refreshDayHighlight();
+    void revealSearchSelection();
+    void finishSearchReveal(std::uint64_t run);
+    bool searchSelectionIsOurs() const;
+    bool searchEventVisible(const TaskCalendarEvent &event) const;
     std::optional<CalendarEventScope> serverScope() const;
     void freshLocalCache();
 
@@ -281,6 +296,9 @@ private:
     std::optional<QString> m_localCacheCalendar;
     std::optional<QString> m_sessionLoadError;
     std::optional<CalendarSearchSelection> m_searchSnapshot;
+    std::optional<CalendarSearchSelection> m_searchSelection;
+    std::optional<GridScrollRequest> m_gridScrollRequest;
+    std::uint64_t m_revealRun = 0;
     std::optional<QString> m_selectedEventID;
     bool m_forceRefresh = false;
 

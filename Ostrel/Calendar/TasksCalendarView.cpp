@@ -149,6 +149,7 @@ TasksCalendarView::TasksCalendarView(TasksCalendarModel &model, QWidget *parent)
     m_yearMemory = new SessionScrollMarker(m_yearScroll, SessionScrollMemory::shared());
     m_monthMemory = new SessionScrollMarker(m_monthScroll, SessionScrollMemory::shared());
     m_gridMemory = new SessionScrollMarker(m_gridScroll, SessionScrollMemory::shared());
+    connect(m_gridScroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, &TasksCalendarView::applyPendingScroll);
     connect(&m_model, &TasksCalendarModel::changed, this, &TasksCalendarView::refreshChrome);
     refreshChrome();
 }
@@ -207,6 +208,12 @@ void TasksCalendarView::refreshChrome()
     m_accessRow->setVisible(m_model.showsCalendarAccessRow());
     syncTimeReview();
     updateScrollMemory();
+    if (const auto &request = m_model.gridScrollRequest(); request && request->id != m_appliedScroll) {
+        m_appliedScroll = request->id;
+        m_gridHasScrolled = true;
+        m_pendingScroll = request->offset;
+        applyPendingScroll();
+    }
     switch (m_model.viewMode()) {
     case CalendarViewMode::year:
         m_stack->setCurrentIndex(0);
@@ -239,6 +246,16 @@ void TasksCalendarView::updateScrollMemory()
     const bool timed = mode == CalendarViewMode::week || mode == CalendarViewMode::day;
     m_gridMemory->update({timed ? timeGridScrollKey(standalone, mode, start) : QString(), true, !m_model.hasSearchSnapshot(), std::nullopt},
                          timed);
+}
+
+void TasksCalendarView::applyPendingScroll()
+{
+    // A grid just switched to may not have its height yet: the offset waits for the range.
+    QScrollBar *bar = m_gridScroll->verticalScrollBar();
+    if (!m_pendingScroll || (bar->maximum() < *m_pendingScroll && m_canvas->height() < 24 * m_model.hourHeight()))
+        return;
+    bar->setValue(int(*m_pendingScroll));
+    m_pendingScroll.reset();
 }
 
 void TasksCalendarView::fitDayHeader()

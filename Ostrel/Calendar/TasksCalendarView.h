@@ -58,6 +58,7 @@ private:
     void syncTimeReview();
     void fitDayHeader();
     void updateScrollMemory();
+    void applyPendingScroll();
 
     TasksCalendarModel &m_model;
     QWidget *m_navigation = nullptr;
@@ -77,6 +78,8 @@ private:
     TimeGridHeader *m_dayHeader = nullptr;
     TimeGridCanvas *m_canvas = nullptr;
     bool m_gridHasScrolled = false;
+    QUuid m_appliedScroll;
+    std::optional<double> m_pendingScroll;
     SessionScrollMarker *m_yearMemory = nullptr;
     SessionScrollMarker *m_monthMemory = nullptr;
     SessionScrollMarker *m_gridMemory = nullptr;

@@ -9,6 +9,7 @@
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPaintEvent>
+#include <QtGui/QFontMetricsF>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtWidgets/QFrame>
@@ -93,7 +94,8 @@ QSize TimeGridCanvas::sizeHint() const
 
 void TimeGridCanvas::rebuild()
 {
-    m_spec = timeGridSpec(m_model, width(), appearance(), now());
+    const QFontMetricsF hint(badgeFont(QFont::DemiBold));
+    m_spec = timeGridSpec(m_model, width(), appearance(), now(), visibleRegion().boundingRect().top(), hint.height());
     setMinimumHeight(int(m_spec.height));
     setMaximumHeight(int(m_spec.height));
     m_model.setLaneWidth(std::max(0.0, width() - grid::gutter));
@@ -270,6 +272,32 @@ void TimeGridCanvas::paintEvent(QPaintEvent *event)
             p.setFont(badgeFont(QFont::DemiBold));
             p.drawText(frame.adjusted(6, 3, -6, 0), Qt::AlignLeft | Qt::AlignTop, s.dragPreviewLabel);
         }
+    }
+    // A dragged session where it would land; its hint floats above it or inside it.
+    for (const SessionDropBlock &block : s.sessionDrop) {
+        QPainterPath shape;
+        shape.addRoundedRect(block.frame, 6, 6);
+        QColor fill = s.accent;
+        fill.setAlphaF(0.18f);
+        p.fillPath(shape, fill);
+        QColor stroke = s.accent;
+        stroke.setAlphaF(0.7f);
+        QPen pen(stroke, 1.5, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
+        pen.setDashPattern({5 / 1.5, 3 / 1.5});
+        p.setPen(pen);
+        p.drawPath(shape);
+        p.setPen(s.label);
+        p.setFont(Typography::font(11, QFont::Medium));
+        p.drawText(block.frame.adjusted(6, 3, -6, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                   p.fontMetrics().elidedText(block.title, Qt::ElideRight, int(std::max(0.0, block.frame.width() - 12))));
+        QPainterPath hintShape;
+        hintShape.addRoundedRect(block.hintFrame, 5, 5);
+        p.fillPath(hintShape, s.background);
+        p.setFont(badgeFont(QFont::DemiBold));
+        const double line = QFontMetricsF(p.font()).height();
+        for (int i = 0; i < block.hintLines.size(); ++i)
+            p.drawText(QRectF(block.hintFrame.left() + 6, block.hintFrame.top() + 3 + i * (line + 2), block.hintFrame.width() - 12, line),
+                       Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, block.hintLines.at(i));
     }
     for (const auto &placeholder : {s.capturePlaceholder, s.placeholder}) {
         if (!placeholder)

@@ -3,6 +3,7 @@
 #include "Ostrel/App/MainWindow.h"
 #include "Ostrel/App/ToolbarSearchAnchor.h"
 #include "Ostrel/App/UpdateReadiness.h"
+#include "Ostrel/Calendar/CalendarSearchRequests.h"
 #include "Ostrel/Calendar/CalendarSearchSnapshotReader.h"
 #include "Ostrel/QuickOpen/QuickOpenPaletteView.h"
 #include "Ostrel/Shell/MeetingsWindowView.h"
@@ -92,8 +93,14 @@ void openItem(MeetingsWindowState &state, const QuickOpenItem &item)
         target.kind = Target::Kind::note;
     } else {
         // A calendar event: the calendar, or the calendar beside the tasks.
-        if (!OpHub::currentAccountScope())
+        const std::optional<QString> scope = OpHub::currentAccountScope();
+        if (!scope)
             return;
+        if (const auto *found = std::get_if<QuickOpenItem::Calendar>(&item.kind); found && state.calendarAppEnabled()) {
+            calendar::CalendarSearchRequests::shared().request({QUuid::createUuid(), found->event, scope});
+            state.switchSection(AppSection::calendar);
+            return;
+        }
         NotificationCenter::defaultCenter().post(QString::fromLatin1(kOpenRouteNotification), nullptr,
                                                  {{QStringLiteral("url"), QStringLiteral("ostrel://app/tasks/calendar")}});
         return;

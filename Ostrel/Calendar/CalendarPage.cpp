@@ -4,10 +4,17 @@
 #include "Ostrel/Calendar/CalendarEventCancellation.h"
 #include "Ostrel/Calendar/CalendarEventChanges.h"
 #include "Ostrel/Calendar/CalendarEventEditor.h"
+#include "Ostrel/Calendar/CalendarNavigationState.h"
+#include "Ostrel/Calendar/CalendarSearchRequests.h"
 #include "Ostrel/Calendar/CalendarEventTimeReview.h"
 #include "Ostrel/Calendar/CalendarSessionPlanner.h"
 #include "Ostrel/Calendar/CalendarTaskDragContext.h"
 #include "Ostrel/Calendar/CalendarTaskPanel.h"
+#include "Ostrel/Calendar/WorkSessionPlanningModel.h"
+#include "OstrelKit/Calendar/WorkSessionCommands.h"
+#include "OstrelKit/Calendar/WorkSessionScope.h"
+#include "OstrelKit/Calendar/WorkSessionStore.h"
+#include "OstrelKit/Sync/OpHubDispatch.h"
 #include "Ostrel/Calendar/TaskCalendarEventDetails.h"
 #include "OstrelKit/Calendar/CalendarEventEditingPolicy.h"
 #include "Ostrel/Calendar/CalendarDrawerGeometry.h"
@@ -35,6 +42,7 @@
 #include <QtGui/QDesktopServices>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QShortcut>
+#include <QtCore/QTimer>
 #include <QtWidgets/QButtonGroup>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -45,14 +53,7 @@ namespace ostrel::calendar {
 
 namespace {
 
-constexpr auto kModeKey = "calendarAppView";
 constexpr auto kAnchorKey = "calendarAppAnchorDate";
-
-CalendarViewMode storedMode()
-{
-    const std::optional<QString> raw = UserDefaults::standard().string(QString::fromLatin1(kModeKey));
-    return raw ? viewModeFromRaw(*raw).value_or(CalendarViewMode::week) : CalendarViewMode::week;
-}
 
 QCoro::Task<> loadTasks(QPointer<CalendarPage> page, int generation)
 {
@@ -105,7 +106,19 @@ CalendarPage::CalendarPage(TasksCalendarModel::Environment environment, QWidget 
     // The days follow the system's zone when it changes under the running program.
     TimeZoneWatcher::shared();
     m_model->setStandalone(true);
-    m_model->setViewMode(storedMode());
+    // The mode is the window's one choice: a change on the tasks page's calendar shows here too.
+    m_model->setViewMode(CalendarNavigationState::shared().mode());
+    // An event picked in search before or after the page was made is revealed here.
+    const auto takeSearch = [this] {
+        if (std::optional<CalendarSearchSelection> selection = CalendarSearchRequests::shared().take())
+            m_model->setSearchSelection(std::move(selection));
+    };
+    connect(&CalendarSearchRequests::shared(), &CalendarSearchRequests::requested, this, takeSearch);
+    QTimer::singleShot(0, this, takeSearch);
+    connect(&CalendarNavigationState::shared(), &CalendarNavigationState::rawModeChanged, this, [this] {
+        m_model->setViewMode(CalendarNavigationState::shared().mode());
+        refreshBar();
+    });
     m_storedAnchor = storedCalendarAnchor(UserDefaults::standard(), Date::now());
     m_model->setAnchorDate(m_storedAnchor);
 
@@ -216,6 +229,11 @@ void CalendarPage::setPlanning(CalendarPlanningServices services, std::shared_pt
         return;
     m_planningKeep = std::move(keep);
     m_planning = services.planning;
+    // The grid's sessions can be dragged only under the account they belong to.
+    m_sessionScope = services.editing.scope;
+    followSessionScope();
+    m_authObserver = ScopedObserver(NotificationCenter::defaultCenter(), QStringLiteral("ostrel.authChanged"),
+                                    [this](const Notification &) { followSessionScope(); });
     m_planner = new CalendarSessionPlanner(*m_model, std::move(services), this);
     layout()->addWidget(m_planner);
     TasksCalendarModel::Callbacks callbacks = m_model->callbacks();
@@ -248,6 +266,11 @@ void CalendarPage::setPlanning(CalendarPlanningServices services, std::shared_pt
         m_planning->reload();
     }
     feed();
+}
+
+void CalendarPage::followSessionScope()
+{
+    m_model->setSessionScope(m_sessionScope ? m_sessionScope() : std::nullopt);
 }
 
 void CalendarPage::showEventPanel(QWidget *panel)
@@ -462,7 +485,7 @@ void CalendarPage::reviewTask(const TaskOut &task, bool continueTomorrow)
 
 void CalendarPage::setMode(CalendarViewMode mode)
 {
-    UserDefaults::standard().set(QString::fromLatin1(kModeKey), rawName(mode));
+    CalendarNavigationState::shared().setMode(mode);
     m_model->setViewMode(mode);
     refreshBar();
 }
@@ -488,6 +511,8 @@ void CalendarPage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     m_model->setHostActive(true);
+    if (m_planner)
+        followSessionScope();
     reloadTasks();
 }
 
@@ -513,9 +538,47 @@ void storeCalendarAnchor(UserDefaults &defaults, Date anchor)
     defaults.set(QString::fromLatin1(kAnchorKey), anchor.unixSeconds());
 }
 
+namespace {
+
+// What the page's work-session services read and write through, kept as long as the page.
+struct LivePlanning {
+    ServerClient client;
+    WorkSessionStore store{OpHub::shared(), OpHubDispatch::shared(), [] { return WorkSessionScope::current(); },
+                           [](DateInterval range) -> QCoro::Task<QByteArray> {
+                               co_return co_await ServerClient().workSessionData(range.start, range.end);
+                           }};
+    WorkSessionCommands commands{OpHubDispatch::shared()};
+};
+
+} // namespace
+
 QWidget *makeCalendarPage()
 {
-    return new CalendarPage(TasksCalendarModel::Environment::live());
+    auto *page = new CalendarPage(TasksCalendarModel::Environment::live());
+    auto live = std::make_shared<LivePlanning>();
+    CalendarPlanningServices services;
+    services.planning = new WorkSessionPlanningModel(
+        WorkSessionPlanningModel::storeDependencies(live->store, ReadCache::shared(), live->client), page);
+    LivePlanning *parts = live.get();
+    services.editing.scope = [] { return WorkSessionScope::current(); };
+    services.editing.read = [parts](const QString &id) -> std::optional<WorkSessionOut> {
+        const std::optional<QString> scope = WorkSessionScope::current();
+        return scope ? parts->commands.workSession(*scope, id) : std::nullopt;
+    };
+    services.editing.state = [parts](const QString &id) { return parts->store.syncState(id); };
+    services.editing.write = [parts](const QString &id, const WorkSessionDraft &timing) {
+        WorkSessionEdit edit;
+        edit.timing = timing;
+        return parts->commands.editWorkSession(id, edit);
+    };
+    services.editing.writeState = [parts](const QString &id, const WorkSessionEdit &edit) {
+        return parts->commands.editWorkSession(id, edit);
+    };
+    services.create = [parts](const QString &taskID, const WorkSessionDraft &timing) {
+        return parts->commands.createWorkSession(taskID, timing, QUuid::createUuid().toString(QUuid::WithoutBraces).toLower());
+    };
+    page->setPlanning(std::move(services), std::move(live));
+    return page;
 }
 
 } // namespace ostrel::calendar

@@ -6,6 +6,7 @@
 
 #include "Ostrel/Calendar/TasksCalendarModel.h"
 #include "OstrelKit/Base/DateInterval.h"
+#include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Models/CalendarEventEditContext.h"
 
 #include <QtWidgets/QWidget>
@@ -91,6 +92,7 @@ private:
     void reviewTask(const TaskOut &task, bool continueTomorrow);
     void showEventPanel(QWidget *panel);
     void followEventSelection();
+    void followSessionScope();
 
     TasksCalendarModel *m_model = nullptr;
     TasksCalendarView *m_view = nullptr;
@@ -115,6 +117,8 @@ private:
     CalendarTaskDragContext *m_taskDrag = nullptr;
     CalendarPlanningModel *m_planning = nullptr;
     std::shared_ptr<void> m_planningKeep;
+    std::function<std::optional<QString>()> m_sessionScope;
+    ScopedObserver m_authObserver;
     Date m_storedAnchor;
 };
 

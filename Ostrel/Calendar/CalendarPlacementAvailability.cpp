@@ -141,9 +141,8 @@ std::vector<TaskCalendarEvent> eventsExcludingPlannedSessionCopies(std::vector<T
     if (copies.isEmpty())
         return events;
     std::erase_if(events, [&](const TaskCalendarEvent &event) {
-        const auto &identity = event.meetingIdentity;
-        return identity && identity->resolution == CalendarMeetingIdentity::Resolution::resolved && identity->occurrenceID
-               && copies.contains(identity->occurrenceID->toString(QUuid::WithoutBraces).toLower());
+        const std::optional<QUuid> occurrence = event.resolvedOccurrence();
+        return occurrence && copies.contains(occurrence->toString(QUuid::WithoutBraces).toLower());
     });
     return events;
 }

@@ -40,6 +40,18 @@ CalendarSessionPlanner::CalendarSessionPlanner(TasksCalendarModel &model, Calend
     row->addWidget(dismiss);
     m_notice->hide();
     m_layout->addWidget(m_notice);
+    // A bar opened before the service said whether sessions can be planned, or before the
+    // sessions were read, follows what arrives.
+    if (m_services.planning)
+        connect(m_services.planning, &CalendarPlanningModel::changed, this, &CalendarSessionPlanner::refreshBarInputs);
+}
+
+void CalendarSessionPlanner::refreshBarInputs()
+{
+    if (!m_barModel)
+        return;
+    if (const std::optional<TaskOut> task = taskOf(m_barModel->draft().taskID))
+        m_barModel->setInputs(inputsFor(*task, canSchedule()));
 }
 
 void CalendarSessionPlanner::install(TasksCalendarModel::Callbacks &callbacks)

@@ -57,6 +57,7 @@ public:
 private:
     void openBar(CalendarPlacementDraft draft, const TaskOut &task);
     void closeBar();
+    void refreshBarInputs();
     void submitBar();
     CalendarPlacementInputs inputsFor(const TaskOut &task, bool canSchedule);
     std::optional<TaskOut> taskOf(const QString &taskID) const;

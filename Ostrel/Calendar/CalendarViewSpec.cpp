@@ -55,7 +55,8 @@ const TaskOut *findTask(const std::vector<TaskOut> &tasks, const QString &id)
 
 } // namespace
 
-TimeGridSpec timeGridSpec(TasksCalendarModel &model, double canvasWidth, const Appearance &appearance, Date now)
+TimeGridSpec timeGridSpec(TasksCalendarModel &model, double canvasWidth, const Appearance &appearance, Date now,
+                          double visibleTop, double hintLineHeight)
 {
     const GregorianCalendar cal = model.calendar();
     const Period &period = model.currentPeriod();
@@ -297,11 +298,23 @@ TimeGridSpec timeGridSpec(TasksCalendarModel &model, double canvasWidth, const A
         spec.card = creationCardFrame(*draft, period.days.size(), dw, hh);
         spec.cardDateText = formatDate(cal, model.creationDate(*draft), QStringLiteral("EEEMMMdjmm"));
     }
-    // The new time of a dragged session or event, in each day column it reaches.
+    // The new time of a dragged session, in each day column it reaches, with its hints.
+    if (model.sessionDrag().preview()) {
+        SessionDropPreviewInputs drop;
+        drop.days = period.days;
+        drop.dayWidth = dw;
+        drop.hourHeight = hh;
+        drop.gutter = grid::gutter;
+        drop.tasks = &model.tasks();
+        const std::vector<WorkSessionOut> planned = planning ? model.planning()->sessions() : std::vector<WorkSessionOut>{};
+        drop.sessions = &planned;
+        drop.visibleTop = visibleTop;
+        drop.hintLineHeight = hintLineHeight;
+        spec.sessionDrop = sessionDropPreview(model.sessionDrag().preview(), drop, cal);
+    }
+    // The new time of a dragged event, in each day column it reaches.
     std::optional<DateInterval> moved;
-    if (const auto &preview = model.sessionDrag().preview())
-        moved = DateInterval{preview->timing.startsAt, preview->timing.endsAt};
-    else if (model.eventDrag().range())
+    if (model.eventDrag().range())
         moved = model.eventDrag().range();
     if (moved) {
         for (std::size_t i = 0; i < period.days.size(); ++i) {

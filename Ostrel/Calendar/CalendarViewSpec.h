@@ -5,6 +5,7 @@
 // the current-time line, drop marker, slot ghost, quick-create placeholder and card), the day
 // header and all-day lane, and the month and year overviews.
 
+#include "Ostrel/Calendar/CalendarSessionDropPreview.h"
 #include "Ostrel/Calendar/TasksCalendarModel.h"
 #include "Ostrel/Design/Appearance.h"
 
@@ -100,8 +101,9 @@ struct TimeGridSpec {
     std::optional<QRectF> card;
     QString cardDateText;
     std::optional<QRectF> allDayTarget;     // lane column under a chip drag
-    std::vector<QRectF> dragPreview;        // a moved session or event at its new time, per day
+    std::vector<QRectF> dragPreview;        // a moved event at its new time, per day
     QString dragPreviewLabel;
+    std::vector<SessionDropBlock> sessionDrop;   // a dragged session at its new time
     QColor accent;
     QColor contrastAccent;
     QColor label;
@@ -111,7 +113,10 @@ struct TimeGridSpec {
 };
 
 // `canvasWidth` is the whole grid's width including the gutter.
-TimeGridSpec timeGridSpec(TasksCalendarModel &model, double canvasWidth, const Appearance &appearance, Date now);
+// `visibleTop` is the top of the part of the grid in view; `hintLineHeight` the line height of
+// the drag hints' font.
+TimeGridSpec timeGridSpec(TasksCalendarModel &model, double canvasWidth, const Appearance &appearance, Date now,
+                          double visibleTop = 0, double hintLineHeight = 14);
 
 struct MonthChipSpec {
     enum class Kind { event, task, session };

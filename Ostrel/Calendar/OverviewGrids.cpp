@@ -23,6 +23,7 @@ MonthGridWidget::MonthGridWidget(TasksCalendarModel &model, QWidget *parent) : Q
     setObjectName(QStringLiteral("calendar.monthGrid"));
     appearance = [] { return AppearanceMonitor::shared().current(); };
     connect(&m_model, &TasksCalendarModel::changed, this, &MonthGridWidget::rebuild);
+    connect(&m_model.dayHighlight(), &CalendarDayHighlight::opacityChanged, this, qOverload<>(&QWidget::update));
 }
 
 void MonthGridWidget::setAvailableHeight(double height)
@@ -68,9 +69,14 @@ void MonthGridWidget::paintEvent(QPaintEvent *)
         p.drawText(QRectF(i * columnWidth, 0, columnWidth, 36), Qt::AlignCenter, s.weekdays.at(i));
     QColor border = s.separator;
     border.setAlphaF(border.alphaF() * 0.5f);
+    // The requested day's flash is read as it fades, without rebuilding the cells.
+    QColor flash = s.accent;
+    flash.setAlphaF(float(0.07 * m_model.dayHighlight().opacity()));
     for (const MonthCellSpec &cell : s.cells) {
         if (cell.weekend)
             p.fillRect(cell.frame, s.weekendShade);
+        if (cell.selected && flash.alpha() > 0)
+            p.fillRect(cell.frame, flash);
         if (cell.today) {
             QColor tint = s.accent;
             tint.setAlphaF(0.035f);

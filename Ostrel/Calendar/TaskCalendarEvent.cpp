@@ -12,9 +12,7 @@ namespace ostrel::calendar {
 
 std::optional<QUuid> TaskCalendarEvent::resolvedOccurrence() const
 {
-    if (!meetingIdentity || meetingIdentity->resolution != CalendarMeetingIdentity::Resolution::resolved)
-        return std::nullopt;
-    return meetingIdentity->occurrenceID;
+    return meetingIdentity ? meetingIdentity->resolvedOccurrenceID() : std::nullopt;
 }
 
 std::optional<UpcomingEvent> TaskCalendarEvent::upcomingEvent() const
@@ -25,7 +23,7 @@ std::optional<UpcomingEvent> TaskCalendarEvent::upcomingEvent() const
     UpcomingEvent e;
     e.cacheID = serverID;
     e.occurrenceID = occurrence;
-    e.seriesID = meetingIdentity->seriesID;
+    e.seriesID = meetingIdentity->resolvedSeriesID();
     e.sourceID = sourceID;
     e.identityResolution = QStringLiteral("resolved");
     e.uid = providerEventID ? *providerEventID : externalUID ? *externalUID : id;

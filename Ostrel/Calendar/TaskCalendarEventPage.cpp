@@ -5,6 +5,7 @@
 #include "Ostrel/Calendar/CalendarEventText.h"
 #include "OstrelKit/Base/JsonReader.h"
 #include "OstrelKit/Models/APIDate.h"
+#include "OstrelKit/Models/WireRead.h"
 
 namespace ostrel::calendar {
 
@@ -18,35 +19,40 @@ JsonNode required(const JsonNode &object, std::string_view key)
     return node;
 }
 
-QString requiredText(const JsonNode &object, std::string_view key)
+// The readers below take a member's value (a missing node when the key is absent).
+const JsonNode &present(const JsonNode &node)
 {
-    const JsonNode node = required(object, key);
-    if (!node.isString())
-        node.fail(QStringLiteral("expected text"));
-    return node.string();
+    if (node.isNull())
+        node.fail(QStringLiteral("a required value is missing"));
+    return node;
 }
 
-Date requiredDate(const JsonNode &object, std::string_view key)
+QString requiredText(const JsonNode &value)
 {
-    const JsonNode node = required(object, key);
-    if (!node.isString())
-        node.fail(QStringLiteral("expected a date text"));
-    const std::optional<Date> date = APIDate::parse(node.stringView());
+    if (!present(value).isString())
+        value.fail(QStringLiteral("expected text"));
+    return value.string();
+}
+
+Date requiredDate(const JsonNode &value)
+{
+    if (!present(value).isString())
+        value.fail(QStringLiteral("expected a date text"));
+    const std::optional<Date> date = APIDate::parse(value.stringView());
     if (!date)
-        node.fail(Strings::App::invalidCalendarDate());
+        value.fail(Strings::App::invalidCalendarDate());
     return *date;
 }
 
-std::optional<QUuid> optionalUuid(const JsonNode &object, std::string_view key)
+std::optional<QUuid> optionalUuid(const JsonNode &value)
 {
-    const JsonNode node = object[key];
-    const std::optional<QString> text = node.optionalString();
+    const std::optional<QString> text = value.optionalString();
     if (!text)
         return std::nullopt;
     // Only the plain 36-character form, as the service writes it.
     const QUuid uuid = QUuid::fromString(*text);
     if (text->size() != 36 || text->startsWith(QLatin1Char('{')) || (uuid.isNull() && *text != QLatin1String("00000000-0000-0000-0000-000000000000")))
-        node.fail(QStringLiteral("expected a UUID text"));
+        value.fail(QStringLiteral("expected a UUID text"));
     return uuid;
 }
 
@@ -68,48 +74,60 @@ TaskCalendarEventPage::Item readItem(const JsonNode &node)
     if (!node.isObject())
         node.fail(QStringLiteral("expected an item object"));
     TaskCalendarEventPage::Item item;
-    item.id = required(node, "id").integer();
-    item.uid = requiredText(node, "uid");
-    item.title = requiredText(node, "title");
-    item.color = node["color"].optionalString();
-    item.location = node["location"].optionalString();
-    item.description = node["description"].optionalString();
-    if (const JsonNode organizer = node["organizer"]; !organizer.isNull()) {
-        if (!organizer.isObject())
-            organizer.fail(QStringLiteral("expected a person object"));
-        item.organizer = TaskCalendarEventPage::Person{organizer["name"].optionalString(), organizer["email"].optionalString()};
-    }
-    if (const JsonNode attendees = node["attendees"]; !attendees.isNull()) {
-        std::vector<QString> names;
-        attendees.forEach([&](const JsonNode &entry) {
-            if (!entry.isString())
-                entry.fail(QStringLiteral("expected text"));
-            names.push_back(entry.string());
-        });
-        item.attendees = std::move(names);
-    }
-    item.availability = node["availability"].optionalString();
-    if (const JsonNode details = node["attendees_detail"]; !details.isNull()) {
-        std::vector<CalendarEventAttendee> list;
-        details.forEach([&](const JsonNode &entry) { list.push_back(readAttendee(entry)); });
-        item.attendeeDetails = std::move(list);
-    }
-    item.linkedMeetingID = node["linked_meeting_id"].optionalString();
-    item.joinURL = node["join_url"].optionalString();
-    item.providerURL = node["provider_url"].optionalString();
-    item.canEdit = node["can_edit"].optionalBoolean();
-    item.providerID = node["provider_event_id"].optionalString();
-    item.occurrenceID = optionalUuid(node, "occurrence_id");
-    item.seriesID = optionalUuid(node, "series_id");
-    item.identityResolution = node["identity_resolution"].optionalString();
-    item.sourceID = required(node, "source_id").integer();
-    item.sourceName = requiredText(node, "source_name");
-    item.sourceKind = requiredText(node, "source_kind");
-    item.icalUID = node["ical_uid"].optionalString();
-    item.startsAt = requiredDate(node, "starts_at");
-    item.endsAt = requiredDate(node, "ends_at");
-    const JsonNode allDay = required(node, "is_all_day");
-    item.isAllDay = allDay.boolean();
+    const auto text = [](std::optional<QString> &out) { return [&out](const JsonNode &value) { out = value.optionalString(); }; };
+    // One pass over the item's members; of several faults the first in this order is reported.
+    wire::readObject(
+        node,
+        wire::custom("id", [&](const JsonNode &value) { item.id = present(value).integer(); }),
+        wire::custom("uid", [&](const JsonNode &value) { item.uid = requiredText(value); }),
+        wire::custom("title", [&](const JsonNode &value) { item.title = requiredText(value); }),
+        wire::custom("color", text(item.color)),
+        wire::custom("location", text(item.location)),
+        wire::custom("description", text(item.description)),
+        wire::custom("organizer",
+                     [&](const JsonNode &organizer) {
+                         if (organizer.isNull())
+                             return;
+                         if (!organizer.isObject())
+                             organizer.fail(QStringLiteral("expected a person object"));
+                         item.organizer = TaskCalendarEventPage::Person{organizer["name"].optionalString(), organizer["email"].optionalString()};
+                     }),
+        wire::custom("attendees",
+                     [&](const JsonNode &attendees) {
+                         if (attendees.isNull())
+                             return;
+                         std::vector<QString> names;
+                         attendees.forEach([&](const JsonNode &entry) {
+                             if (!entry.isString())
+                                 entry.fail(QStringLiteral("expected text"));
+                             names.push_back(entry.string());
+                         });
+                         item.attendees = std::move(names);
+                     }),
+        wire::custom("availability", text(item.availability)),
+        wire::custom("attendees_detail",
+                     [&](const JsonNode &details) {
+                         if (details.isNull())
+                             return;
+                         std::vector<CalendarEventAttendee> list;
+                         details.forEach([&](const JsonNode &entry) { list.push_back(readAttendee(entry)); });
+                         item.attendeeDetails = std::move(list);
+                     }),
+        wire::custom("linked_meeting_id", text(item.linkedMeetingID)),
+        wire::custom("join_url", text(item.joinURL)),
+        wire::custom("provider_url", text(item.providerURL)),
+        wire::custom("can_edit", [&](const JsonNode &value) { item.canEdit = value.optionalBoolean(); }),
+        wire::custom("provider_event_id", text(item.providerID)),
+        wire::custom("occurrence_id", [&](const JsonNode &value) { item.occurrenceID = optionalUuid(value); }),
+        wire::custom("series_id", [&](const JsonNode &value) { item.seriesID = optionalUuid(value); }),
+        wire::custom("identity_resolution", text(item.identityResolution)),
+        wire::custom("source_id", [&](const JsonNode &value) { item.sourceID = present(value).integer(); }),
+        wire::custom("source_name", [&](const JsonNode &value) { item.sourceName = requiredText(value); }),
+        wire::custom("source_kind", [&](const JsonNode &value) { item.sourceKind = requiredText(value); }),
+        wire::custom("ical_uid", text(item.icalUID)),
+        wire::custom("starts_at", [&](const JsonNode &value) { item.startsAt = requiredDate(value); }),
+        wire::custom("ends_at", [&](const JsonNode &value) { item.endsAt = requiredDate(value); }),
+        wire::custom("is_all_day", [&](const JsonNode &value) { item.isAllDay = present(value).boolean(); }));
     return item;
 }
 
@@ -176,10 +194,7 @@ TaskCalendarEvent calendarEvent(const TaskCalendarEventPage::Item &item, const G
     event.attendees = item.attendees.value_or(std::vector<QString>{});
     event.attendeeDetails = item.attendeeDetails.value_or(std::vector<CalendarEventAttendee>{});
     event.rawJoinURL = item.joinURL;
-    event.meetingIdentity = CalendarMeetingIdentity{
-        item.occurrenceID, item.seriesID,
-        CalendarMeetingIdentity::resolutionFromRaw(item.identityResolution.value_or(QString()))
-            .value_or(CalendarMeetingIdentity::Resolution::unknown)};
+    event.meetingIdentity = CalendarMeetingIdentity::fromService(item.occurrenceID, item.seriesID, item.identityResolution);
     event.providerEventID = item.providerID;
     event.sourceID = item.sourceID;
     event.canEditTime = item.canEdit.value_or(false);

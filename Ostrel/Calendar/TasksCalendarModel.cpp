@@ -74,6 +74,7 @@ void TasksCalendarModel::setStandalone(bool standalone)
     if (m_standalone == standalone)
         return;
     m_standalone = standalone;
+    refreshDayHighlight();
     emitChanged();
 }
 
@@ -83,13 +84,17 @@ void TasksCalendarModel::setViewMode(CalendarViewMode mode)
         return;
     m_viewMode = mode;
     periodChanged();
+    refreshDayHighlight();
     emitChanged();
+    if (m_searchSelection)
+        revealSearchSelection();
 }
 
 void TasksCalendarModel::setAnchorDate(Date date)
 {
     m_anchorDate = date;
     periodChanged();
+    refreshDayHighlight();
     emitChanged();
 }
 
@@ -120,8 +125,22 @@ void TasksCalendarModel::setAppActive(bool active)
     activityChanged();
 }
 
+void TasksCalendarModel::requestDayHighlight()
+{
+    m_dayHighlightRequest = QUuid::createUuid();
+    refreshDayHighlight();
+}
+
+void TasksCalendarModel::refreshDayHighlight()
+{
+    m_dayHighlight.update(CalendarDayHighlight::Key{calendar().startOfDay(m_anchorDate), m_viewMode, m_dayHighlightRequest,
+                                                    m_standalone && isActive()});
+}
+
 void TasksCalendarModel::activityChanged()
 {
+    refreshDayHighlight();
+    revealSearchSelection();
     if (!isActive()) {
         resetDragState();
         m_creationDraft.reset();
@@ -199,6 +218,68 @@ void TasksCalendarModel::setSessionScope(std::optional<QString> scope)
 void TasksCalendarModel::setSearchSnapshot(std::optional<CalendarSearchSelection> snapshot)
 {
     m_searchSnapshot = std::move(snapshot);
+    emitChanged();
+}
+
+void TasksCalendarModel::setSearchSelection(std::optional<CalendarSearchSelection> selection)
+{
+    m_searchSelection = std::move(selection);
+    revealSearchSelection();
+}
+
+bool TasksCalendarModel::searchSelectionIsOurs() const
+{
+    const std::optional<QString> owner = m_env.owner ? m_env.owner() : std::nullopt;
+    return m_searchSelection && owner && m_searchSelection->owner == owner;
+}
+
+bool TasksCalendarModel::searchEventVisible(const TaskCalendarEvent &event) const
+{
+    if (event.macCalendarID)
+        return m_service && m_service->watchedCalendarIDs().contains(*event.macCalendarID);
+    return !event.id.startsWith(QLatin1String("mac:"));
+}
+
+void TasksCalendarModel::revealSearchSelection()
+{
+    // A new selection or a change of activity overtakes a reveal waiting for its second step.
+    const std::uint64_t run = ++m_revealRun;
+    if (!isActive() || !m_searchSelection || !searchSelectionIsOurs())
+        return;
+    if (!searchEventVisible(m_searchSelection->event)) {
+        m_searchSelection.reset();
+        emitChanged();
+        return;
+    }
+    const CalendarSearchSelection selection = *m_searchSelection;
+    setAnchorDate(selection.event.startDate);
+    if (run != m_revealRun)
+        return;
+    if (m_standalone && m_viewMode != CalendarViewMode::day) {
+        // The day opens first; the mode change reveals it.
+        if (m_callbacks.onChangeViewMode)
+            m_callbacks.onChangeViewMode(CalendarViewMode::day);
+        else
+            setViewMode(CalendarViewMode::day);
+        return;
+    }
+    m_searchSnapshot = selection;
+    emitChanged();
+    QTimer::singleShot(0, this, [this, run] { finishSearchReveal(run); });
+}
+
+void TasksCalendarModel::finishSearchReveal(std::uint64_t run)
+{
+    if (run != m_revealRun || !m_searchSelection || !searchSelectionIsOurs() || !searchEventVisible(m_searchSelection->event))
+        return;
+    const TaskCalendarEvent &event = m_searchSelection->event;
+    if (!event.isAllDay) {
+        // The event's hour lands one hour below the top.
+        const auto parts = calendar().components(event.startDate);
+        const int hour = parts ? parts->hour : 0;
+        m_gridScrollRequest = GridScrollRequest{QUuid::createUuid(), std::max(0.0, hourHeight() * (hour - 1))};
+    }
+    m_searchSelection.reset();
     emitChanged();
 }
 
@@ -1021,6 +1102,9 @@ void TasksCalendarModel::authChanged()
         m_planning->reset();
     requestRefresh();
     emitChanged();
+    // A selection that waited for its account is shown once that account is back.
+    if (m_searchSelection)
+        revealSearchSelection();
 }
 
 void TasksCalendarModel::calendarEventsChanged()

@@ -6,6 +6,7 @@
 // back through the host's callbacks. The widgets only draw its snapshots and forward pointer
 // input. Main thread only.
 
+#include "Ostrel/Calendar/CalendarDayHighlight.h"
 #include "Ostrel/Calendar/CalendarDragStates.h"
 #include "Ostrel/Calendar/CalendarEventGathering.h"
 #include "Ostrel/Calendar/CalendarLoadStatus.h"
@@ -100,6 +101,9 @@ public:
     void setHostActive(bool active);
     void setAppActive(bool active);
     bool isActive() const { return m_hostActive && m_appActive; }
+    // The anchor day's flash: a new request flashes it again.
+    void requestDayHighlight();
+    CalendarDayHighlight &dayHighlight() { return m_dayHighlight; }
     void setCreatingTask(bool creating);
     bool creatingTask() const { return m_creatingTask; }
     void setPreferences(std::optional<CalendarWorkspacePreferences> preferences);
@@ -109,6 +113,18 @@ public:
     void setSources(CalendarEventStore *store, CalendarService *service, CalendarPlanningModel *planning);
     CalendarPlanningModel *planning() const { return m_planning; }
     void setSearchSnapshot(std::optional<CalendarSearchSelection> snapshot);
+    bool hasSearchSnapshot() const { return m_searchSnapshot.has_value(); }
+    // An event picked in search: the calendar moves to it, shows it before the stores have
+    // read it, scrolls the grid to its hour and then clears the request. A selection made under
+    // another account, or while signed out, waits untouched.
+    void setSearchSelection(std::optional<CalendarSearchSelection> selection);
+    const std::optional<CalendarSearchSelection> &searchSelection() const { return m_searchSelection; }
+    // Where the time grid is asked to scroll, once per id.
+    struct GridScrollRequest {
+        QUuid id;
+        double offset = 0;
+    };
+    const std::optional<GridScrollRequest> &gridScrollRequest() const { return m_gridScrollRequest; }
     // The account scope the shown work sessions belong to; a change ends every drag.
     void setSessionScope(std::optional<QString> scope);
     const std::optional<QString> &sessionScope() const { return m_sessionScope; }
@@ -238,6 +254,11 @@ private:
     void clearSlotHover();
     void periodChanged();
     void activityChanged();
+    void refreshDayHighlight();
+    void revealSearchSelection();
+    void finishSearchReveal(std::uint64_t run);
+    bool searchSelectionIsOurs() const;
+    bool searchEventVisible(const TaskCalendarEvent &event) const;
     std::optional<CalendarEventScope> serverScope() const;
     void freshLocalCache();
 
@@ -275,6 +296,9 @@ private:
     std::optional<QString> m_localCacheCalendar;
     std::optional<QString> m_sessionLoadError;
     std::optional<CalendarSearchSelection> m_searchSnapshot;
+    std::optional<CalendarSearchSelection> m_searchSelection;
+    std::optional<GridScrollRequest> m_gridScrollRequest;
+    std::uint64_t m_revealRun = 0;
     std::optional<QString> m_selectedEventID;
     bool m_forceRefresh = false;
 
@@ -295,6 +319,8 @@ private:
     CalendarEventDragState m_eventDrag;
     std::optional<CalendarEventTimeProposal> m_eventTimeProposal;
 
+    CalendarDayHighlight m_dayHighlight;
+    std::optional<QUuid> m_dayHighlightRequest;
     QTimer m_minuteTimer;
     std::vector<ScopedObserver> m_observers;
 };

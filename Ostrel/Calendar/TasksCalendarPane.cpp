@@ -2,7 +2,7 @@
 
 #include "Ostrel/Calendar/ServiceCalendarEventStore.h"
 #include "Ostrel/Calendar/TasksCalendarView.h"
-#include "OstrelKit/Base/UserDefaults.h"
+#include "Ostrel/Calendar/CalendarNavigationState.h"
 #include "Platform/TimeZone/TimeZoneWatcher.h"
 #include "OstrelKit/Cache/ReadCache.h"
 #include "OstrelKit/Models/TaskListOut.h"
@@ -17,7 +17,6 @@
 namespace ostrel::calendar {
 
 namespace {
-constexpr auto kModeKey = "calendarAppView";
 
 QCoro::Task<> createAndShow(QPointer<TasksCalendarPane> pane, std::function<void(const TaskOut &)> created, QString title, Date due)
 {
@@ -61,8 +60,9 @@ TasksCalendarPane::TasksCalendarPane(TasksCalendarModel::Environment environment
     // The days follow the system's zone when it changes under the running program.
     TimeZoneWatcher::shared();
     m_model->setStandalone(false);
-    const std::optional<QString> raw = UserDefaults::standard().string(QString::fromLatin1(kModeKey));
-    m_model->setViewMode(raw ? viewModeFromRaw(*raw).value_or(CalendarViewMode::week) : CalendarViewMode::week);
+    m_model->setViewMode(CalendarNavigationState::shared().mode());
+    connect(&CalendarNavigationState::shared(), &CalendarNavigationState::rawModeChanged, this,
+            [this] { m_model->setViewMode(CalendarNavigationState::shared().mode()); });
     TasksCalendarModel::Callbacks callbacks;
     callbacks.onSelectTask = host.selectTask;
     callbacks.onReschedule = host.reschedule;
@@ -70,7 +70,7 @@ TasksCalendarPane::TasksCalendarPane(TasksCalendarModel::Environment environment
         createAndShow(QPointer<TasksCalendarPane>(this), created, title, due);
     };
     callbacks.onChangeViewMode = [this](CalendarViewMode mode) {
-        UserDefaults::standard().set(QString::fromLatin1(kModeKey), rawName(mode));
+        CalendarNavigationState::shared().setMode(mode);
         m_model->setViewMode(mode);
     };
     m_model->setCallbacks(callbacks);

@@ -1,6 +1,8 @@
 #include "Ostrel/Calendar/TasksCalendarView.h"
 
 #include "OstrelKit/Strings/Strings.h"
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/SessionScroll.h"
 
 #include "Ostrel/Calendar/OverviewGrids.h"
 #include "Ostrel/Calendar/TimeGridCanvas.h"
@@ -33,6 +35,7 @@ QScrollArea *scroller(QWidget *content, QWidget *parent)
 TasksCalendarView::TasksCalendarView(TasksCalendarModel &model, QWidget *parent) : QWidget(parent), m_model(model)
 {
     setObjectName(QStringLiteral("calendar.view"));
+    m_model.dayHighlight().reduceMotion = [] { return AppearanceMonitor::shared().current().reduceMotion; };
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -143,6 +146,11 @@ TasksCalendarView::TasksCalendarView(TasksCalendarModel &model, QWidget *parent)
     m_stack->addWidget(week);
     layout->addWidget(m_stack, 1);
 
+    // Each year, month, week and day keeps where it was scrolled for the session.
+    m_yearMemory = new SessionScrollMarker(m_yearScroll, SessionScrollMemory::shared());
+    m_monthMemory = new SessionScrollMarker(m_monthScroll, SessionScrollMemory::shared());
+    m_gridMemory = new SessionScrollMarker(m_gridScroll, SessionScrollMemory::shared());
+    connect(m_gridScroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, &TasksCalendarView::applyPendingScroll);
     connect(&m_model, &TasksCalendarModel::changed, this, &TasksCalendarView::refreshChrome);
     refreshChrome();
 }
@@ -200,6 +208,13 @@ void TasksCalendarView::refreshChrome()
     m_hint->setVisible(m_model.showsNothingPlannedHint());
     m_accessRow->setVisible(m_model.showsCalendarAccessRow());
     syncTimeReview();
+    updateScrollMemory();
+    if (const auto &request = m_model.gridScrollRequest(); request && request->id != m_appliedScroll) {
+        m_appliedScroll = request->id;
+        m_gridHasScrolled = true;
+        m_pendingScroll = request->offset;
+        applyPendingScroll();
+    }
     switch (m_model.viewMode()) {
     case CalendarViewMode::year:
         m_stack->setCurrentIndex(0);
@@ -216,6 +231,32 @@ void TasksCalendarView::refreshChrome()
         fitDayHeader();
         break;
     }
+}
+
+void TasksCalendarView::updateScrollMemory()
+{
+    const bool standalone = m_model.standalone();
+    const CalendarViewMode mode = m_model.viewMode();
+    const Date start = m_model.currentPeriod().range.start;
+    const QPointF top(0, 0);
+    m_yearMemory->update({yearScrollKey(standalone, yearInterval(m_model.anchorDate(), m_model.calendar()).start), true, true, top},
+                         mode == CalendarViewMode::year);
+    m_monthMemory->update({monthScrollKey(standalone, start), true, true, top}, mode == CalendarViewMode::month);
+    // A search reveal waiting to scroll wins over the remembered place; the grid picks its own
+    // first place.
+    const bool timed = mode == CalendarViewMode::week || mode == CalendarViewMode::day;
+    m_gridMemory->update({timed ? timeGridScrollKey(standalone, mode, start) : QString(), true, !m_model.hasSearchSnapshot(), std::nullopt},
+                         timed);
+}
+
+void TasksCalendarView::applyPendingScroll()
+{
+    // A grid just switched to may not have its height yet: the offset waits for the range.
+    QScrollBar *bar = m_gridScroll->verticalScrollBar();
+    if (!m_pendingScroll || (bar->maximum() < *m_pendingScroll && m_canvas->height() < 24 * m_model.hourHeight()))
+        return;
+    bar->setValue(int(*m_pendingScroll));
+    m_pendingScroll.reset();
 }
 
 void TasksCalendarView::fitDayHeader()

@@ -16,6 +16,10 @@ class QPushButton;
 class QScrollArea;
 class QStackedWidget;
 
+namespace ostrel {
+class SessionScrollMarker;
+}
+
 namespace ostrel::calendar {
 
 class MonthGridWidget;
@@ -53,6 +57,8 @@ private:
     void scrollOnce();
     void syncTimeReview();
     void fitDayHeader();
+    void updateScrollMemory();
+    void applyPendingScroll();
 
     TasksCalendarModel &m_model;
     QWidget *m_navigation = nullptr;
@@ -72,6 +78,11 @@ private:
     TimeGridHeader *m_dayHeader = nullptr;
     TimeGridCanvas *m_canvas = nullptr;
     bool m_gridHasScrolled = false;
+    QUuid m_appliedScroll;
+    std::optional<double> m_pendingScroll;
+    SessionScrollMarker *m_yearMemory = nullptr;
+    SessionScrollMarker *m_monthMemory = nullptr;
+    SessionScrollMarker *m_gridMemory = nullptr;
     CalendarEventTimeReview::Services m_reviewServices;
     QPointer<CalendarEventTimeReview> m_timeReview;
     QUuid m_timeReviewProposal;

@@ -6,10 +6,12 @@
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/Typography.h"
 
+#include <cmath>
 #include <QtGui/QContextMenuEvent>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPaintEvent>
+#include <QtGui/QFontMetricsF>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtWidgets/QFrame>
@@ -45,6 +47,7 @@ TimeGridCanvas::TimeGridCanvas(TasksCalendarModel &model, QWidget *parent) : QWi
     setMouseTracking(true);
     setFocusPolicy(Qt::ClickFocus);
     appearance = [] { return AppearanceMonitor::shared().current(); };
+    connect(&m_model.dayHighlight(), &CalendarDayHighlight::opacityChanged, this, qOverload<>(&QWidget::update));
 
     m_card = new QFrame(this);
     m_card->setObjectName(QStringLiteral("calendar.quickCreateCard"));
@@ -93,7 +96,8 @@ QSize TimeGridCanvas::sizeHint() const
 
 void TimeGridCanvas::rebuild()
 {
-    m_spec = timeGridSpec(m_model, width(), appearance(), now());
+    const QFontMetricsF hint(badgeFont(QFont::DemiBold));
+    m_spec = timeGridSpec(m_model, width(), appearance(), now(), visibleRegion().boundingRect().top(), hint.height());
     setMinimumHeight(int(m_spec.height));
     setMaximumHeight(int(m_spec.height));
     m_model.setLaneWidth(std::max(0.0, width() - grid::gutter));
@@ -135,8 +139,9 @@ void TimeGridCanvas::paintEvent(QPaintEvent *event)
     p.fillRect(rect(), s.background);
     for (int column : s.weekendColumns)
         p.fillRect(QRectF(grid::gutter + column * dw, 0, dw, s.height), QColor(s.label.red(), s.label.green(), s.label.blue(), 8));
-    if (s.selectedColumn)
-        p.fillRect(QRectF(grid::gutter + *s.selectedColumn * dw, 0, dw, s.height), QColor(s.contrastAccent.red(), s.contrastAccent.green(), s.contrastAccent.blue(), 18));
+    // The requested day's flash is read as it fades, without rebuilding the grid.
+    if (const int flash = int(std::lround(18 * m_model.dayHighlight().opacity())); s.selectedColumn && flash > 0)
+        p.fillRect(QRectF(grid::gutter + *s.selectedColumn * dw, 0, dw, s.height), QColor(s.contrastAccent.red(), s.contrastAccent.green(), s.contrastAccent.blue(), flash));
     if (s.todayTint) {
         QColor tint = s.accent;
         tint.setAlphaF(0.05f);
@@ -269,6 +274,32 @@ void TimeGridCanvas::paintEvent(QPaintEvent *event)
             p.setFont(badgeFont(QFont::DemiBold));
             p.drawText(frame.adjusted(6, 3, -6, 0), Qt::AlignLeft | Qt::AlignTop, s.dragPreviewLabel);
         }
+    }
+    // A dragged session where it would land; its hint floats above it or inside it.
+    for (const SessionDropBlock &block : s.sessionDrop) {
+        QPainterPath shape;
+        shape.addRoundedRect(block.frame, 6, 6);
+        QColor fill = s.accent;
+        fill.setAlphaF(0.18f);
+        p.fillPath(shape, fill);
+        QColor stroke = s.accent;
+        stroke.setAlphaF(0.7f);
+        QPen pen(stroke, 1.5, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
+        pen.setDashPattern({5 / 1.5, 3 / 1.5});
+        p.setPen(pen);
+        p.drawPath(shape);
+        p.setPen(s.label);
+        p.setFont(Typography::font(11, QFont::Medium));
+        p.drawText(block.frame.adjusted(6, 3, -6, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                   p.fontMetrics().elidedText(block.title, Qt::ElideRight, int(std::max(0.0, block.frame.width() - 12))));
+        QPainterPath hintShape;
+        hintShape.addRoundedRect(block.hintFrame, 5, 5);
+        p.fillPath(hintShape, s.background);
+        p.setFont(badgeFont(QFont::DemiBold));
+        const double line = QFontMetricsF(p.font()).height();
+        for (int i = 0; i < block.hintLines.size(); ++i)
+            p.drawText(QRectF(block.hintFrame.left() + 6, block.hintFrame.top() + 3 + i * (line + 2), block.hintFrame.width() - 12, line),
+                       Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, block.hintLines.at(i));
     }
     for (const auto &placeholder : {s.capturePlaceholder, s.placeholder}) {
         if (!placeholder)

@@ -30,11 +30,7 @@ constexpr auto kKind = ReadCache::Kind::calendarBrowser;
 
 std::optional<QUuid> resolvedOccurrence(const UpcomingEvent &event)
 {
-    const auto resolution =
-        event.identityResolution ? CalendarMeetingIdentity::resolutionFromRaw(*event.identityResolution) : std::nullopt;
-    if (resolution != CalendarMeetingIdentity::Resolution::resolved)
-        return std::nullopt;
-    return event.occurrenceID;
+    return CalendarMeetingIdentity::fromService(event.occurrenceID, event.seriesID, event.identityResolution).resolvedOccurrenceID();
 }
 
 // The positions of the first event of each identity key, ordered by start, then key in plain

@@ -81,11 +81,9 @@ MeetingRecurringTimeline::MeetingRecurringTimeline(const Key &key)
         const UpcomingEvent &event = key.events[i];
         if (!linked.isEmpty() && linked.contains(event.id()))
             continue;
-        const auto resolution = event.identityResolution
-                                    ? CalendarMeetingIdentity::resolutionFromRaw(*event.identityResolution)
-                                    : std::nullopt;
-        if (resolution == CalendarMeetingIdentity::Resolution::resolved && event.occurrenceID &&
-            captured.contains(*event.occurrenceID))
+        const std::optional<QUuid> occurrence =
+            CalendarMeetingIdentity::fromService(event.occurrenceID, event.seriesID, event.identityResolution).resolvedOccurrenceID();
+        if (occurrence && captured.contains(*occurrence))
             continue;
         const Pick pick{event.startsAt, true, i};
         if (event.startsAt > key.now)

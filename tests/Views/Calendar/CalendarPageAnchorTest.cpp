@@ -1,7 +1,9 @@
+#include "Ostrel/Calendar/CalendarNavigationState.h"
 #include "Ostrel/Calendar/CalendarPage.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "tests/support/TempFolder.h"
 
+#include <QtTest/QSignalSpy>
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -27,4 +29,29 @@ TEST(CalendarPageAnchorTest, StoredAnchorIsUsedOnlyWhenItIsAnInstant)
     }
     defaults.set(key, QStringLiteral("yesterday"));
     EXPECT_EQ(storedCalendarAnchor(defaults, now), now);
+}
+
+TEST(CalendarPageAnchorTest, TheSharedModeKeepsItsRawTextAndWritesOnlyChanges)
+{
+    ostrel::test::TempFolder folder;
+    const QString key = QStringLiteral("calendarAppView");
+    {
+        UserDefaults defaults(folder.file(QStringLiteral("empty.json")));
+        EXPECT_EQ(CalendarNavigationState(defaults).rawMode(), QStringLiteral("week"));
+    }
+    UserDefaults defaults(folder.file(QStringLiteral("defaults.json")));
+    defaults.set(key, QStringLiteral("fortnight"));
+    CalendarNavigationState state(defaults);
+    EXPECT_EQ(state.rawMode(), QStringLiteral("fortnight")) << "kept as stored";
+    EXPECT_EQ(state.mode(), CalendarViewMode::week);
+
+    QSignalSpy changed(&state, &CalendarNavigationState::rawModeChanged);
+    state.setMode(CalendarViewMode::month);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(UserDefaults(defaults.filePath()).string(key), QStringLiteral("month"));
+    // The same mode again neither notifies nor writes over what the defaults now hold.
+    defaults.set(key, QStringLiteral("day"));
+    state.setMode(CalendarViewMode::month);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(defaults.string(key), QStringLiteral("day"));
 }

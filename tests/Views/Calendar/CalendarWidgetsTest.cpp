@@ -7,13 +7,17 @@
 #include "Ostrel/Calendar/TasksCalendarView.h"
 #include "Ostrel/Calendar/TimeGridCanvas.h"
 #include "Ostrel/Calendar/TimeGridHeader.h"
+#include "Ostrel/Design/SessionScroll.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 
 #include <QtGui/QAccessible>
 #include <QtTest/QTest>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
+#include <QtGui/QKeyEvent>
 
 #include <gtest/gtest.h>
 
@@ -201,6 +205,30 @@ TEST_F(WidgetFixture, AccessRowShowsBesideTheTasksWhileDesktopCalendarsCannotBeR
     desktop.readable = true;
     Q_EMIT desktop.authorizationChanged();
     EXPECT_FALSE(view->accessRow()->isVisible());
+}
+
+TEST_F(WidgetFixture, EachWeekComesBackWhereItWasScrolledForTheSession)
+{
+    SessionScrollMemory::setSharedOwner([] { return std::optional<QString>(QStringLiteral("scope")); });
+    model.setAnchorDate(model.anchorDate());
+    QScrollBar *grid = view->gridScroller()->verticalScrollBar();
+    // The user scrolls this week, then the next one elsewhere; a key pressed in the grid is
+    // where the place is taken.
+    const auto scrollTo = [&](int value) {
+        QTest::qWait(0);
+        grid->setValue(value);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Shift, {});
+        QApplication::sendEvent(view->gridScroller(), &press);
+    };
+    ASSERT_GT(grid->maximum(), 400);
+    scrollTo(400);
+    model.shiftPeriod(1);
+    scrollTo(100);
+    model.shiftPeriod(-1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid->value() == 400; }, 2000)) << grid->value();
+    model.shiftPeriod(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid->value() == 100; }, 2000)) << grid->value();
+    SessionScrollMemory::setSharedOwner([] { return std::optional<QString>(); });
 }
 
 } // namespace widgets_test

@@ -5,6 +5,7 @@
 #include "Ostrel/Calendar/TasksCalendarModel.h"
 
 #include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
@@ -372,6 +373,127 @@ TEST_F(Fixture, AllDayChipDragMovesTheDueDate)
     model.allDayDragEnded(chip, -40);
     ASSERT_EQ(rescheduled.size(), 1u);
     EXPECT_EQ(rescheduled[0], at(cal, 2026, 6, 8, 23, 59));
+}
+
+TEST_F(Fixture, TheRequestedDayFlashesOnTheCalendarPageAndFades)
+{
+    CalendarDayHighlight &flash = model.dayHighlight();
+    flash.setTiming(80, 40);
+    model.setStandalone(true);
+    model.setViewMode(CalendarViewMode::week);
+    model.setHostActive(true);
+    model.setAppActive(true);
+    EXPECT_EQ(flash.opacity(), 1) << "shown at once";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return flash.isFading(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return flash.opacity() == 0 && !flash.isFading(); }, 2000));
+
+    // A second move while the first flash holds starts the hold again.
+    model.setAnchorDate(at(cal, 2026, 6, 17, 12));
+    QTest::qWait(50);
+    model.setAnchorDate(at(cal, 2026, 6, 24, 12));
+    QTest::qWait(50);
+    EXPECT_EQ(flash.opacity(), 1) << "the first move's hold no longer counts";
+    // The same day at another time of day is the same request: nothing restarts.
+    QSignalSpy changes(&flash, &CalendarDayHighlight::opacityChanged);
+    model.setAnchorDate(at(cal, 2026, 6, 24, 15));
+    EXPECT_EQ(changes.count(), 0);
+
+    // Day and year mode, the tasks page, or the program in the background: off at once.
+    model.setViewMode(CalendarViewMode::day);
+    EXPECT_EQ(flash.opacity(), 0);
+    model.setViewMode(CalendarViewMode::month);
+    EXPECT_EQ(flash.opacity(), 1);
+    model.setAppActive(false);
+    EXPECT_EQ(flash.opacity(), 0);
+    model.setAppActive(true);
+    model.setStandalone(false);
+    EXPECT_EQ(flash.opacity(), 0);
+
+    // With reduced motion the flash ends after its hold in one step.
+    model.setStandalone(true);
+    flash.reduceMotion = [] { return true; };
+    QSignalSpy steps(&flash, &CalendarDayHighlight::opacityChanged);
+    model.requestDayHighlight();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return flash.opacity() == 0; }, 2000));
+    EXPECT_EQ(steps.count(), 1) << "from full straight to none";
+}
+
+TEST_F(Fixture, ASearchedEventIsShownInItsPeriodAndScrolledTo)
+{
+    struct Case {
+        const char *name;
+        bool standalone;
+        int hour, minute;
+        bool allDay;
+        std::optional<double> offset;
+    };
+    const Case cases[] = {
+        {"beside the tasks at 14:10", false, 14, 10, false, 48 * 13},
+        {"on the Calendar page at 14:10", true, 14, 10, false, 64 * 13},
+        {"at 00:30, never above the top", false, 0, 30, false, 0},
+        {"all day: no scroll", false, 0, 0, true, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        TasksCalendarModel m{world.environment()};
+        m.setSources(&store, &desktop, nullptr);
+        m.setStandalone(c.standalone);
+        m.setViewMode(CalendarViewMode::week);
+        std::vector<CalendarViewMode> asked;
+        TasksCalendarModel::Callbacks callbacks;
+        callbacks.onChangeViewMode = [&](CalendarViewMode mode) {
+            asked.push_back(mode);
+            m.setViewMode(mode);
+        };
+        m.setCallbacks(callbacks);
+        const Date start = at(cal, 2026, 7, 2, c.hour, c.minute);
+        const TaskCalendarEvent e = serverEvent(QStringLiteral("server:7:1"), start, start.addingSeconds(c.allDay ? 86400 : 1800));
+        TaskCalendarEvent picked = e;
+        picked.isAllDay = c.allDay;
+        m.setSearchSelection(CalendarSearchSelection{QUuid::createUuid(), picked, QStringLiteral("scope")});
+        EXPECT_TRUE(cal.isSameDay(m.anchorDate(), start)) << c.name;
+        EXPECT_EQ(asked, c.standalone ? std::vector<CalendarViewMode>{CalendarViewMode::day} : std::vector<CalendarViewMode>{}) << c.name;
+        EXPECT_TRUE(m.hasSearchSnapshot()) << c.name << ": shown before the stores read it";
+        EXPECT_TRUE(m.searchSelection()) << c.name << ": cleared only after the yield";
+        QTest::qWait(0);
+        EXPECT_FALSE(m.searchSelection()) << c.name;
+        ASSERT_EQ(m.gridScrollRequest().has_value(), c.offset.has_value()) << c.name;
+        if (c.offset) {
+            EXPECT_EQ(m.gridScrollRequest()->offset, *c.offset) << c.name;
+        }
+    }
+}
+
+TEST_F(Fixture, ASearchedEventWaitsForItsAccountAndDropsWhatCannotBeShown)
+{
+    const Date anchor = model.anchorDate();
+    const Date start = at(cal, 2026, 7, 2, 9);
+    const TaskCalendarEvent e = serverEvent(QStringLiteral("server:7:1"), start, start.addingSeconds(1800));
+    // Picked under another account: neither shown nor cleared, until that account is back.
+    world.owner = QStringLiteral("other");
+    model.setSearchSelection(CalendarSearchSelection{QUuid::createUuid(), e, QStringLiteral("scope")});
+    EXPECT_EQ(model.anchorDate(), anchor);
+    EXPECT_TRUE(model.searchSelection());
+    world.owner = QStringLiteral("scope");
+    model.authChanged();
+    EXPECT_TRUE(cal.isSameDay(model.anchorDate(), start));
+
+    // Waiting while the program is in the background, then shown.
+    model.setAnchorDate(anchor);
+    model.setAppActive(false);
+    model.setSearchSelection(CalendarSearchSelection{QUuid::createUuid(), e, QStringLiteral("scope")});
+    EXPECT_EQ(model.anchorDate(), anchor);
+    model.setAppActive(true);
+    EXPECT_TRUE(cal.isSameDay(model.anchorDate(), start));
+    QTest::qWait(0);
+
+    // A desktop event of an unwatched calendar, or a desktop id without its calendar: dropped.
+    model.setAnchorDate(anchor);
+    for (TaskCalendarEvent hidden : {desktopEvent(QStringLiteral("mac:x"), start, start.addingSeconds(600), QStringLiteral("cal-b")),
+                                     serverEvent(QStringLiteral("mac:y"), start, start.addingSeconds(600))}) {
+        model.setSearchSelection(CalendarSearchSelection{QUuid::createUuid(), hidden, QStringLiteral("scope")});
+        EXPECT_FALSE(model.searchSelection()) << hidden.id.toStdString();
+        EXPECT_EQ(model.anchorDate(), anchor) << hidden.id.toStdString();
+    }
 }
 
 } // namespace model_test

@@ -2,6 +2,7 @@
 // the quick-create card's place, the all-day lane and overlapping plans.
 
 #include "CalendarFakes.h"
+#include "Ostrel/Calendar/CalendarSessionDropPreview.h"
 #include "Ostrel/Calendar/TimeGridLayout.h"
 
 #include <gtest/gtest.h>
@@ -204,3 +205,92 @@ TEST(TimeGridLayout, AllDayLaneDueRowAndOverlaps)
 }
 
 } // namespace layout_test
+
+namespace drop_preview_test {
+
+const GregorianCalendar utc(QStringLiteral("UTC"), 2, QStringLiteral("en_US"));
+
+CalendarSessionEditIntent moved(const WorkSessionOut &baseline, Date start, Date end)
+{
+    return CalendarSessionEditIntent{baseline, WorkSessionDraft{start, end, QStringLiteral("UTC"), {}}, QStringLiteral("scope")};
+}
+
+TEST(SessionDropPreview, BlocksPerDayWithTheirHints)
+{
+    // Mon Jun 8 .. Sun Jun 14, 100-point columns beside a 54-point gutter.
+    SessionDropPreviewInputs in;
+    for (int d = 8; d <= 14; ++d)
+        in.days.push_back(at(utc, 2026, 6, d));
+    in.dayWidth = 100;
+    in.hourHeight = 64;
+    std::vector<TaskOut> tasks{task(QStringLiteral("t"), at(utc, 2026, 6, 20, 17))};
+    tasks[0].title = QStringLiteral("Write");
+    const WorkSessionOut dragged = session(QStringLiteral("s1"), QStringLiteral("t"), at(utc, 2026, 6, 8, 9), at(utc, 2026, 6, 8, 10));
+    const std::vector<WorkSessionOut> sessions{dragged, session(QStringLiteral("s2"), QStringLiteral("t"), at(utc, 2026, 6, 10, 9), at(utc, 2026, 6, 10, 10))};
+    in.tasks = &tasks;
+    in.sessions = &sessions;
+
+    EXPECT_TRUE(sessionDropPreview(std::nullopt, in, utc).empty()) << "no new time, nothing drawn";
+
+    // Across midnight: one block a day, each with the whole range and length.
+    const auto night = sessionDropPreview(moved(dragged, at(utc, 2026, 6, 8, 23), at(utc, 2026, 6, 9, 1)), in, utc);
+    ASSERT_EQ(night.size(), 2u);
+    EXPECT_EQ(night[0].frame, QRectF(57, 23 * 64, 94, 64));
+    EXPECT_EQ(night[1].frame, QRectF(157, 0, 94, 64));
+    for (const SessionDropBlock &block : night) {
+        EXPECT_EQ(block.title, QStringLiteral("Write"));
+        EXPECT_EQ(block.hintLines, (QStringList{QStringLiteral("Mon 11:00\u202fPM \u2013 Tue 1:00\u202fAM"), QStringLiteral("120 min")}))
+            << block.hintLines.join(QLatin1Char('|')).toStdString();
+        EXPECT_FALSE(block.conflict);
+    }
+
+    // Ten minutes still draw 18 points; over another session the hint asks for a review.
+    const auto over = sessionDropPreview(moved(dragged, at(utc, 2026, 6, 10, 9, 30), at(utc, 2026, 6, 10, 9, 40)), in, utc);
+    ASSERT_EQ(over.size(), 1u);
+    EXPECT_EQ(over[0].frame.height(), 18);
+    EXPECT_TRUE(over[0].conflict);
+    EXPECT_EQ(over[0].hintLines.last(), QStringLiteral("Review conflict"));
+
+    // A session whose task is not on the page: titled as a work session, no task-date conflict.
+    WorkSessionOut orphan = dragged;
+    orphan.taskID = QStringLiteral("gone");
+    const auto untitled = sessionDropPreview(moved(orphan, at(utc, 2026, 6, 30, 9), at(utc, 2026, 6, 30, 10)), in, utc);
+    EXPECT_TRUE(untitled.empty()) << "not on a shown day";
+    const auto shown = sessionDropPreview(moved(orphan, at(utc, 2026, 6, 12, 9), at(utc, 2026, 6, 12, 10)), in, utc);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].title, QStringLiteral("Work session"));
+    EXPECT_FALSE(shown[0].conflict);
+}
+
+TEST(SessionDropPreview, HintStaysWithinTheColumnsAndAboveWhileThereIsRoom)
+{
+    struct Case {
+        const char *name;
+        int dayIndex, dayCount;
+        double dayWidth, slotTop, visibleTop;
+        QRectF expected;
+    } cases[] = {
+        {"first of seven", 0, 7, 100, 600, 0, QRectF(57, 600 - 6 - 40, 220, 40)},
+        {"last of seven, pulled in", 6, 7, 100, 600, 0, QRectF(531, 554, 220, 40)},
+        {"one narrow column", 0, 1, 150, 600, 0, QRectF(57, 554, 144, 40)},
+        {"too close to the visible top: inside", 0, 7, 100, 600, 580, QRectF(57, 620, 220, 40)},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(sessionDropHintFrame(c.dayIndex, c.dayCount, c.dayWidth, 54, c.slotTop, c.visibleTop, 40), c.expected) << c.name;
+}
+
+TEST(SessionDropPreview, ZoneNamesOnlyWhenTheOffsetChanges)
+{
+    const GregorianCalendar york(QStringLiteral("America/New_York"), 1, QStringLiteral("en_US"));
+    // 1 November 2026: the clocks go back at 02:00.
+    const Date start = *york.date(2026, 11, 1, 0, 30);
+    const Date end = start.addingSeconds(3.5 * 3600);   // 03:00 EST
+    const QString across = sessionDropTimeText(start, end, york);
+    EXPECT_TRUE(across.contains(QStringLiteral("EDT")) && across.contains(QStringLiteral("EST"))) << across.toStdString();
+    const QString within = sessionDropTimeText(start, start.addingSeconds(3600), york);
+    EXPECT_FALSE(within.contains(QStringLiteral("EDT"))) << within.toStdString();
+    // The day's span reads the clocks: 00:30 to 03:00.
+    EXPECT_EQ(dayMinuteSpan(start, end, start, york), (std::pair(30, 180)));
+}
+
+} // namespace drop_preview_test

@@ -1,13 +1,17 @@
 // The Calendar page in the program's own window (offscreen), against the stand-in: a task read
-// from the service, the modes switched from the page's header and a day header, the task's block
-// dragged to another time, a task created by clicking an empty slot and typing, each change
-// found on the service afterwards; and, with the service's calendar reads failing, the page's
-// status line.
+// from the service, the modes switched from the page's header and a day header, the task dragged
+// from the planning panel onto the week grid and onto a month day, each placement submitted, the
+// first session dragged to another time, the second removed and put back, every change found on
+// the service afterwards; and, with the service's calendar reads failing, the page's status line.
 
 #include "Ostrel/App/AppDelegate.h"
 #include "Ostrel/App/MainWindow.h"
 #include "Ostrel/App/OstrelApp.h"
 #include "Ostrel/Calendar/CalendarPage.h"
+#include "Ostrel/Calendar/CalendarPlanningEditor.h"
+#include "Ostrel/Calendar/CalendarSessionPlanner.h"
+#include "Ostrel/Calendar/CalendarTaskPanel.h"
+#include "Ostrel/Calendar/OverviewGrids.h"
 #include "Ostrel/Calendar/ServiceCalendarEventStore.h"
 #include "Ostrel/Calendar/TasksCalendarView.h"
 #include "Ostrel/Calendar/TimeGridCanvas.h"
@@ -36,12 +40,20 @@
 #include <QtCore/QProcess>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
+#include <QtGui/QAccessible>
 #include <QtTest/QTest>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QStyle>
+#include <QtWidgets/QStyleOptionButton>
 #include <QtWidgets/QApplication>
-#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QListWidget>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iostream>
 
 namespace ostrel::test {
@@ -104,35 +116,156 @@ TEST(CalendarLife, Run)
         click(page, "calendar.mode.week");
         ASSERT_EQ(model.viewMode(), calendar::CalendarViewMode::week);
 
-        // The seeded task's block, dragged to 14:00 of its day.
+        // Planning: the seeded task waits in the panel beside the grid. Next week lies wholly
+        // ahead, so every time in it can take a session.
+        calendar::CalendarTaskPanel *panel = page->taskPanel();
+        ASSERT_NE(panel, nullptr);
+        ASSERT_NE(page->planner(), nullptr);
+        auto *rows = panel->findChild<QListWidget *>(QStringLiteral("calendar.tasks.rows"));
+        ASSERT_NE(rows, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return panel->visibleTaskIDs().contains(seeded); }, 30000)) << "the panel never listed the task";
+        click(page, "calendar.next");
+        const GregorianCalendar cal = model.calendar();
+        const Date target = *cal.addingDays(cal.startOfDay(now), 7);
+        int column = -1;
+        for (std::size_t i = 0; i < model.currentPeriod().days.size(); ++i)
+            if (cal.isSameDay(model.currentPeriod().days[i], target))
+                column = int(i);
+        ASSERT_GE(column, 0);
+        const auto at = [&](int hour) { return *cal.dateOnDay(target, hour, 0, 0); };
+
+        // The task's row, pressed and dragged with the mouse onto a point of another widget.
+        const auto dragRow = [&](QWidget *onto, QPoint point) {
+            QListWidgetItem *row = nullptr;
+            for (int i = 0; i < rows->count(); ++i)
+                if (rows->item(i)->data(Qt::UserRole).toString() == seeded)
+                    row = rows->item(i);
+            ASSERT_NE(row, nullptr);
+            QWidget *viewport = rows->viewport();
+            const QPoint from = rows->visualItemRect(row).center();
+            const QPoint to = viewport->mapFromGlobal(onto->mapToGlobal(point));
+            QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+            QTest::mouseMove(viewport, from + QPoint(10, 0));
+            QTest::mouseMove(viewport, to);
+            QTest::mouseRelease(viewport, Qt::LeftButton, {}, to);
+        };
+        // A placement that conflicts shows why and is submitted only once that is accepted.
+        const auto submitPlacement = [&](bool conflicting) {
+            calendar::CalendarPlacementBar *bar = page->planner()->bar();
+            ASSERT_NE(bar, nullptr) << "the drop opened no placement bar";
+            auto *accept = bar->findChild<QCheckBox *>(QStringLiteral("calendar.placement.accept"));
+            auto *submit = bar->findChild<QAbstractButton *>(QStringLiteral("calendar.placement.submit"));
+            ASSERT_TRUE(accept && submit);
+            if (conflicting) {
+                ASSERT_TRUE(QTest::qWaitFor([&] { return accept->isVisible(); }, 20000)) << "the conflict is not shown";
+                EXPECT_FALSE(submit->isEnabled()) << "a conflict is submitted only once accepted";
+                QStyleOptionButton box;
+                box.initFrom(accept);
+                QTest::mouseClick(accept, Qt::LeftButton, {}, accept->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &box, accept).center());
+                EXPECT_TRUE(accept->isChecked());
+            }
+            ASSERT_TRUE(QTest::qWaitFor([&] { return submit->isEnabled(); }, 20000))
+                << "the placement could never be submitted; can schedule " << (model.planning() && model.planning()->canSchedule())
+                << ", conflicts " << page->planner()->barModel()->conflictCodes().size();
+            EXPECT_EQ(accept->isVisible(), conflicting);
+            QTest::mouseClick(submit, Qt::LeftButton);
+            EXPECT_EQ(page->planner()->bar(), nullptr);
+            ASSERT_TRUE(QTest::qWaitFor([] { return OpHub::shared().queue().empty(); }, 30000));
+        };
         calendar::TimeGridCanvas *canvas = view->canvas();
-        const calendar::GridItemSpec *block = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] {
-            canvas->rebuild();
-            block = nullptr;
+        const auto sessionItem = [&](Date start) -> const calendar::GridItemSpec * {
+            const calendar::GridItemSpec *found = nullptr;
+            // None found within the wait is the caller's failure.
+            (void)QTest::qWaitFor([&] {
+                canvas->rebuild();
+                found = nullptr;
+                for (const calendar::GridItemSpec &item : canvas->spec().items)
+                    if (item.session && item.session->taskID == seeded && item.session->startsAt == start && item.movable)
+                        found = &item;
+                return found != nullptr;
+            }, 30000);
+            return found;
+        };
+
+        // Dropped on next week's day at 10:00: the bar offers that time, its submit plans it.
+        const double hour = canvas->spec().hourHeight;
+        view->gridScroller()->verticalScrollBar()->setValue(int(8 * hour));
+        QTest::qWait(0);
+        const double dw = canvas->spec().dayWidth;
+        dragRow(canvas, QPoint(int(54 + column * dw + dw / 2), int(10 * hour + 2)));
+        ASSERT_NE(page->planner()->barModel(), nullptr) << "the grid took no drop";
+        EXPECT_EQ(page->planner()->barModel()->draft().start, at(10));
+        ASSERT_NO_FATAL_FAILURE(submitPlacement(false));
+
+        // The session's block, dragged an hour earlier.
+        const calendar::GridItemSpec *block = sessionItem(at(10));
+        if (!block) {
             for (const calendar::GridItemSpec &item : canvas->spec().items)
-                if (item.task && item.task->id == seeded)
-                    block = &item;
-            return block != nullptr;
-        }, 30000)) << "the seeded task never showed";
+                if (item.session)
+                    std::cout << "session item " << item.session->id.toStdString() << " at " << item.session->startsAt.unixSeconds()
+                              << " movable " << item.movable << " state " << item.session->state.rawValue().toStdString() << std::endl;
+            std::cout << "wanted " << at(10).unixSeconds() << " planning sessions " << model.planning()->sessions().size() << std::endl;
+        }
+        ASSERT_NE(block, nullptr) << "the planned session never showed as a movable block";
         const QPoint from = block->frame.center().toPoint();
-        const QPoint to(from.x(), int(14 * canvas->spec().hourHeight + 2));
+        const QPoint to = from - QPoint(0, int(hour));
         QTest::mousePress(canvas, Qt::LeftButton, {}, from);
-        QTest::mouseMove(canvas, from + QPoint(0, 8));
+        QTest::mouseMove(canvas, from - QPoint(0, 8));
         QTest::mouseMove(canvas, to);
         QTest::mouseRelease(canvas, Qt::LeftButton, {}, to);
-
-        // An empty slot at 18:00 of today: type, Return.
-        const double dw = canvas->spec().dayWidth;
-        const QPoint slot(int(54 + today * dw + dw / 2), int(18 * canvas->spec().hourHeight + 4));
-        QTest::mouseClick(canvas, Qt::LeftButton, {}, slot);
-        ASSERT_TRUE(model.creationDraft());
-        QLineEdit *field = canvas->creationField();
-        QTest::keyClicks(field, QStringLiteral("Made in the grid"));
-        QTest::keyClick(field, Qt::Key_Return);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !model.creatingTask(); }, 20000));
-        QTest::qWait(300);
+        EXPECT_TRUE(page->planner()->offersUndo()) << "the move offers no undo; notice: "
+                                                    << page->planner()->noticeText().value_or(QStringLiteral("none")).toStdString();
         ASSERT_TRUE(QTest::qWaitFor([] { return OpHub::shared().queue().empty(); }, 30000));
+        block = sessionItem(at(9));
+        ASSERT_NE(block, nullptr) << "the moved session never showed at 09:00";
+        const Date firstEnd = block->session->endsAt;
+
+        // Dropped on the same day of the month: the first free time from 09:00 is where the
+        // moved session ends.
+        click(page, "calendar.mode.month");
+        const calendar::MonthCellSpec *cell = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            cell = nullptr;
+            for (const calendar::MonthCellSpec &c : view->monthGrid()->spec().cells)
+                if (c.day == target && !c.frame.isEmpty())
+                    cell = &c;
+            return cell != nullptr && view->monthGrid()->isVisible();
+        }, 10000)) << "the month never showed the day";
+        dragRow(view->monthGrid(), cell->frame.center().toPoint());
+        ASSERT_NE(page->planner()->barModel(), nullptr) << "the month day took no drop";
+        EXPECT_EQ(page->planner()->barModel()->draft().start, firstEnd);
+        ASSERT_NO_FATAL_FAILURE(submitPlacement(false));
+
+        // That second session removed from the calendar through its accessible action, then
+        // put back from the notice.
+        // Dropped on the grid over the moved session: the overlap is shown and accepted.
+        click(page, "calendar.mode.week");
+        ASSERT_NE(sessionItem(firstEnd), nullptr) << "the second session never showed";
+        view->gridScroller()->verticalScrollBar()->setValue(int(8 * hour));
+        QTest::qWait(0);
+        dragRow(canvas, QPoint(int(54 + column * dw + dw / 2), int(9 * hour + 2)));
+        ASSERT_NE(page->planner()->barModel(), nullptr) << "the grid took no drop";
+        ASSERT_NO_FATAL_FAILURE(submitPlacement(true));
+        QAccessibleInterface *grid = QAccessible::queryAccessibleInterface(canvas);
+        ASSERT_NE(grid, nullptr);
+        bool removed = false;
+        for (int i = 0; i < grid->childCount() && !removed; ++i) {
+            QAccessibleInterface *child = grid->child(i);
+            QAccessibleActionInterface *actions = child ? child->actionInterface() : nullptr;
+            const std::size_t item = std::size_t(i - (grid->childCount() - int(canvas->spec().items.size())));
+            if (!actions || item >= canvas->spec().items.size())
+                continue;
+            const calendar::GridItemSpec &spec = canvas->spec().items[item];
+            if (spec.session && spec.session->startsAt == firstEnd && actions->actionNames().contains(QStringLiteral("Remove from calendar"))) {
+                actions->doAction(QStringLiteral("Remove from calendar"));
+                removed = true;
+            }
+        }
+        ASSERT_TRUE(removed) << "the session offers no removal";
+        ASSERT_TRUE(page->planner()->offersUndo());
+        click(page->planner(), "calendar.planner.undo");
+        ASSERT_TRUE(QTest::qWaitFor([] { return OpHub::shared().queue().empty(); }, 30000));
+        std::cout << "planned-day: " << QString::number(target.unixSeconds(), 'f', 0).toStdString() << std::endl;
     }
     life.quit();
 }
@@ -144,7 +277,7 @@ QString wire(const QDateTime &time)
     return time.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'"));
 }
 
-TEST(CalendarEndToEnd, MovesAndCreatesReachTheServiceAndFailingReadsAreSaid)
+TEST(CalendarEndToEnd, PlannedSessionsReachTheServiceAndFailingReadsAreSaid)
 {
     TempFolder home{false};
     makeLifeHome(home);
@@ -156,9 +289,9 @@ TEST(CalendarEndToEnd, MovesAndCreatesReachTheServiceAndFailingReadsAreSaid)
     const QString base = service->baseUrl().toString();
     const auto api = [&](const QString &path) { return QUrl(base + path); };
 
-    // A task due today at 10:00 (UTC, the child's zone).
+    // A task due in two weeks at 10:00 (UTC, the child's zone): next week's sessions keep to it.
     const QDate today = QDateTime::currentDateTimeUtc().date();
-    const QDateTime ten(today, QTime(10, 0), Qt::UTC);
+    const QDateTime ten(today.addDays(14), QTime(10, 0), Qt::UTC);
     std::int64_t inbox = 0;
     for (const QJsonValue &list : callService("GET", api(QStringLiteral("/api/task-lists")), account.accessToken).toArray())
         if (list.toObject().value(QStringLiteral("system_key")).toString() == QStringLiteral("inbox"))
@@ -182,20 +315,37 @@ TEST(CalendarEndToEnd, MovesAndCreatesReachTheServiceAndFailingReadsAreSaid)
         return runLife(env, QStringLiteral("CalendarLife.Run"), step);
     };
 
-    life(QStringLiteral("plan"));
-    std::optional<QString> movedDue;
-    std::optional<QString> createdDue;
-    for (const QJsonValue &value : callService("GET", api(QStringLiteral("/api/tasks")), account.accessToken).toArray()) {
-        const QJsonObject task = value.toObject();
-        if (task.value(QStringLiteral("id")).toVariant().toString() == seeded)
-            movedDue = task.value(QStringLiteral("due_at")).toString();
-        if (task.value(QStringLiteral("title")).toString() == QStringLiteral("Made in the grid"))
-            createdDue = task.value(QStringLiteral("due_at")).toString();
+    const QString planned = life(QStringLiteral("plan"));
+    // Next week's day the child planned on, in the zone both run in (UTC).
+    const QDateTime day = QDateTime(today.addDays(7), QTime(0, 0), Qt::UTC);
+    EXPECT_TRUE(planned.contains(QStringLiteral("planned-day: ") + QString::number(day.toSecsSinceEpoch()))) << planned.toStdString();
+    QUrl range = api(QStringLiteral("/api/work-sessions"));
+    range.setQuery(QStringLiteral("start=%1&end=%2&include_cancelled=true").arg(wire(day), wire(day.addDays(1))));
+    std::vector<QJsonObject> sessions;
+    for (const QJsonValue &value : callService("GET", range, account.accessToken).toArray())
+        if (value.toObject().value(QStringLiteral("task_id")).toVariant().toString() == seeded)
+            sessions.push_back(value.toObject());
+    std::sort(sessions.begin(), sessions.end(), [](const QJsonObject &a, const QJsonObject &b) {
+        return QDateTime::fromString(a.value(QStringLiteral("starts_at")).toString(), Qt::ISODateWithMs)
+               < QDateTime::fromString(b.value(QStringLiteral("starts_at")).toString(), Qt::ISODateWithMs);
+    });
+    ASSERT_EQ(sessions.size(), 3u) << "the three planned sessions never reached the service";
+    const auto instantOf = [](const QJsonObject &session, const char *key) {
+        return QDateTime::fromString(session.value(QLatin1String(key)).toString(), Qt::ISODateWithMs);
+    };
+    // The first was dropped at 10:00 and moved to 09:00; the one dropped over it at 09:00 carries
+    // the accepted overlap; the month's starts where the first ends and was removed and put back.
+    const QDateTime nine = day.addSecs(9 * 3600);
+    EXPECT_EQ(instantOf(sessions[0], "starts_at"), nine);
+    EXPECT_EQ(instantOf(sessions[1], "starts_at"), nine);
+    EXPECT_EQ(instantOf(sessions[2], "starts_at"), instantOf(sessions[0], "ends_at"));
+    int overridden = 0;
+    for (const QJsonObject &session : sessions) {
+        EXPECT_EQ(session.value(QStringLiteral("state")).toString(), QStringLiteral("planned"));
+        overridden += !session.value(QStringLiteral("conflict_overrides")).toArray().isEmpty();
     }
-    ASSERT_TRUE(movedDue);
-    EXPECT_EQ(QDateTime::fromString(*movedDue, Qt::ISODateWithMs), QDateTime(today, QTime(14, 0), Qt::UTC)) << movedDue->toStdString();
-    ASSERT_TRUE(createdDue) << "the task typed into the grid never reached the service";
-    EXPECT_EQ(QDateTime::fromString(*createdDue, Qt::ISODateWithMs), QDateTime(today, QTime(18, 0), Qt::UTC)) << createdDue->toStdString();
+    EXPECT_EQ(overridden, 1) << "only the drop over the moved session was accepted as a conflict";
+    EXPECT_GE(sessions[2].value(QStringLiteral("version")).toInteger(), 2) << "the removal and its undo never reached the service";
 
     // The service's calendar reads fail from now on (the account itself still answers).
     service->injectFault("GET", QStringLiteral("/api/calendar*"), QJsonObject{{"status", 503}}, 10000);

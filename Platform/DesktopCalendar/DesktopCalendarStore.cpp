@@ -130,7 +130,8 @@ QCoro::Task<std::vector<DesktopCalendarEvent>> DesktopCalendarStore::events(QStr
         promise->addResult(*backend ? (*backend)->events(calendarIDs, start, end) : std::vector<DesktopCalendarEvent>());
         promise->finish();
     });
-    co_return co_await future;
+    std::vector<DesktopCalendarEvent> events = co_await future;
+    co_return events;
 }
 
 } // namespace ostrel::platform

@@ -210,6 +210,12 @@ CalendarPage::~CalendarPage()
         delete m_planning;
 }
 
+void CalendarPage::setDesktopCalendars(CalendarService *desktop)
+{
+    m_desktop = desktop;
+    m_model->setSources(m_events, m_desktop, m_planning);
+}
+
 void CalendarPage::setPlanning(CalendarPlanningServices services, std::shared_ptr<void> keep)
 {
     if (m_planner)
@@ -221,7 +227,7 @@ void CalendarPage::setPlanning(CalendarPlanningServices services, std::shared_pt
     TasksCalendarModel::Callbacks callbacks = m_model->callbacks();
     m_planner->install(callbacks);
     m_model->setCallbacks(callbacks);
-    m_model->setSources(m_events, nullptr, m_planning);
+    m_model->setSources(m_events, m_desktop, m_planning);
 
     m_taskDrag = new CalendarTaskDragContext(this);
     CalendarTaskPanel::Environment panel;
@@ -513,9 +519,11 @@ void storeCalendarAnchor(UserDefaults &defaults, Date anchor)
     defaults.set(QString::fromLatin1(kAnchorKey), anchor.unixSeconds());
 }
 
-QWidget *makeCalendarPage()
+QWidget *makeCalendarPage(CalendarService *desktop)
 {
-    return new CalendarPage(TasksCalendarModel::Environment::live());
+    auto *page = new CalendarPage(TasksCalendarModel::Environment::live());
+    page->setDesktopCalendars(desktop);
+    return page;
 }
 
 } // namespace ostrel::calendar

@@ -10,6 +10,8 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
 # The desktop's address books for the vocabulary's name import (Platform/Contacts).
 pkg_check_modules(EBOOK REQUIRED IMPORTED_TARGET libebook-1.2)
+# The desktop's calendars and task lists: Evolution Data Server's client and libical.
+pkg_check_modules(LIBECAL REQUIRED IMPORTED_TARGET libecal-2.0 libedataserver-1.2)
 # Markdown for the read-only text views (Ostrel/Design).
 find_package(md4c REQUIRED)
 # Text recognition of attachments (Platform/TextRecognition): Tesseract and poppler's Qt 6 API.

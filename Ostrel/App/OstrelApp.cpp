@@ -53,6 +53,9 @@
 #include "Ostrel/Design/LoginItem.h"
 #include "Ostrel/Design/SmallViews.h"
 #include "Ostrel/Shell/MeetingsWindowView.h"
+#include "Ostrel/App/DesktopCalendarWiring.h"
+#include "Ostrel/Calendar/DesktopCalendarService.h"
+#include "Platform/DesktopCalendar/DesktopCalendarStore.h"
 #include "Ostrel/SignIn/OnboardingAuthentication.h"
 #include "Ostrel/SignIn/OnboardingFlow.h"
 #include "Ostrel/SignIn/OnboardingFlowView.h"
@@ -274,8 +277,12 @@ void OstrelApp::start()
         co_return std::nullopt;
     };
     n.purgeLocalAccountData = purgeLocalAccountData;
-    // The calendars behind the other meeting sources are not in this program yet; the chooser
-    // is the window's.
+    // The desktop's own calendars, read from the store its calendar programs share.
+    m_desktopStore = std::make_unique<platform::DesktopCalendarStore>();
+    m_desktopCalendars = std::make_unique<calendar::DesktopCalendarService>(*m_desktopStore, SettingsStore::shared(),
+                                                                             UserDefaults::standard(), [] { return Date::now(); });
+    installDesktopCalendarSources(n.meetings, *m_desktopCalendars);
+    // The chooser is the window's.
     // A chosen meeting's preparation document becomes the capture's, from the cache (with unsent
     // edits) or the service.
     n.meetings.loadPreparation = [](UpcomingEvent event) -> QCoro::Task<std::optional<CapturePreparation>> {
@@ -325,8 +332,13 @@ void OstrelApp::start()
     // Processing, reprocessing, discards and linked notes reach the service through its client.
     m_state = std::make_unique<AppState>(std::move(backend), std::move(n), std::make_shared<ServerMeetingService>(),
                                          std::make_shared<SaveHubDocuments>(SaveHub::shared()));
+    QPointer<calendar::DesktopCalendarService> desktop(m_desktopCalendars.get());
     m_upcomingMeetings = std::make_unique<UpcomingMeetingStore>(
-        ReadCache::shared(), [] { return AppIdentity::serverURLString(); }, [] { return Date::now(); });
+        ReadCache::shared(), [] { return AppIdentity::serverURLString(); }, [] { return Date::now(); },
+        [desktop] { return desktop ? desktop->upcomingSnapshot() : std::vector<UpcomingEvent>(); },
+        [desktop] { return desktop ? desktop->recurringSnapshot() : std::vector<UpcomingEvent>(); });
+    connect(m_desktopCalendars.get(), &calendar::DesktopCalendarService::snapshotsChanged, m_upcomingMeetings.get(),
+            [store = m_upcomingMeetings.get()] { Q_EMIT store->changed(); });
     // A selection is confirmed against the calendar's own reading of the pages around it.
     m_upcomingMeetings->setSelectionPages([](const std::vector<QByteArray> &pages) {
         std::vector<UpcomingEvent> events;
@@ -468,6 +480,7 @@ void OstrelApp::start()
             NotificationManager::shared().nudgeMeetingStarting(title, time, nudgeID, std::nullopt);
         };
         (new ServerCalendarNudger(std::move(nudger), this))->start();
+        m_desktopCalendars->start();
         SoftwareUpdater::shared().start();
         BackendConnectionMonitor::shared().check(AppIdentity::serverURLString());
     });
@@ -760,7 +773,7 @@ MeetingsWindowView *OstrelApp::makeShell()
             return SettingsSectionInstall::make(m_state.get(), [] () -> bool & { return sidebarCollapsed; });
         }
         if (section == AppSection::calendar) {
-            QWidget *made = calendar::makeCalendarPage();
+            QWidget *made = calendar::makeCalendarPage(m_desktopCalendars.get());
             // The board's tasks open in a drawer that edits them as the Tasks section does.
             if (auto *page = qobject_cast<calendar::CalendarPage *>(made)) {
                 auto *drawer = new TaskCalendarDrawer(TasksWorkspace::live(TaskReminderRefresh::shared()), &UserDefaults::standard());

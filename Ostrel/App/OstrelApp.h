@@ -19,6 +19,14 @@ class QuickCapture;
 class ShareIntake;
 }
 
+namespace ostrel::platform {
+class DesktopCalendarStore;
+}
+
+namespace ostrel::calendar {
+class DesktopCalendarService;
+}
+
 namespace ostrel::capture {
 class CallDetector;
 class MeetingCompletionCenter;
@@ -73,6 +81,10 @@ private:
     void installUploads();
     void installQuickCapture();
 
+    // The desktop's calendars: read by the capture's meeting lookup, the upcoming meetings and the
+    // calendar page, so they outlive all of them.
+    std::unique_ptr<platform::DesktopCalendarStore> m_desktopStore;
+    std::unique_ptr<calendar::DesktopCalendarService> m_desktopCalendars;
     std::unique_ptr<capture::CallDetector> m_callDetector;
     std::unique_ptr<capture::MeetingCompletionCenter> m_completions;
     std::unique_ptr<capture::MeetingConsentGate> m_consent;

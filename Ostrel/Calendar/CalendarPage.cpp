@@ -223,6 +223,12 @@ CalendarPage::~CalendarPage()
         delete m_planning;
 }
 
+void CalendarPage::setDesktopCalendars(CalendarService *desktop)
+{
+    m_desktop = desktop;
+    m_model->setSources(m_events, m_desktop, m_planning);
+}
+
 void CalendarPage::setPlanning(CalendarPlanningServices services, std::shared_ptr<void> keep)
 {
     if (m_planner)
@@ -239,7 +245,7 @@ void CalendarPage::setPlanning(CalendarPlanningServices services, std::shared_pt
     TasksCalendarModel::Callbacks callbacks = m_model->callbacks();
     m_planner->install(callbacks);
     m_model->setCallbacks(callbacks);
-    m_model->setSources(m_events, nullptr, m_planning);
+    m_model->setSources(m_events, m_desktop, m_planning);
 
     m_taskDrag = new CalendarTaskDragContext(this);
     CalendarTaskPanel::Environment panel;
@@ -552,9 +558,10 @@ struct LivePlanning {
 
 } // namespace
 
-QWidget *makeCalendarPage()
+QWidget *makeCalendarPage(CalendarService *desktop)
 {
     auto *page = new CalendarPage(TasksCalendarModel::Environment::live());
+    page->setDesktopCalendars(desktop);
     auto live = std::make_shared<LivePlanning>();
     CalendarPlanningServices services;
     services.planning = new WorkSessionPlanningModel(

@@ -9,6 +9,7 @@
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Models/CalendarEventEditContext.h"
 
+#include <QtCore/QPointer>
 #include <QtWidgets/QWidget>
 
 #include <functional>
@@ -76,6 +77,8 @@ public:
     // from which tasks are dragged onto it, and the placement bar with its session edits.
     // `keep` holds what the services use for the page's lifetime.
     void setPlanning(CalendarPlanningServices services, std::shared_ptr<void> keep = {});
+    // The desktop's own calendars beside the connected ones; none hides them.
+    void setDesktopCalendars(CalendarService *desktop);
     CalendarSessionPlanner *planner() const { return m_planner; }
     CalendarTaskPanel *taskPanel() const { return m_taskPanel; }
     CalendarTaskDragContext *taskDrag() const { return m_taskDrag; }
@@ -116,6 +119,7 @@ private:
     CalendarTaskPanel *m_taskPanel = nullptr;
     CalendarTaskDragContext *m_taskDrag = nullptr;
     CalendarPlanningModel *m_planning = nullptr;
+    QPointer<CalendarService> m_desktop;
     std::shared_ptr<void> m_planningKeep;
     std::function<std::optional<QString>()> m_sessionScope;
     ScopedObserver m_authObserver;
@@ -128,6 +132,6 @@ Date storedCalendarAnchor(const UserDefaults &defaults, Date now);
 void storeCalendarAnchor(UserDefaults &defaults, Date anchor);
 
 // The page the window shows for the calendar section.
-QWidget *makeCalendarPage();
+QWidget *makeCalendarPage(CalendarService *desktop = nullptr);
 
 } // namespace ostrel::calendar

@@ -9,6 +9,7 @@
 #include <QtCore/QUrl>
 #include <QtGui/QDragEnterEvent>
 #include <QtGui/QDropEvent>
+#include <QtWidgets/QCheckBox>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -102,6 +103,9 @@ ImportPage::ImportPage(ImportViewModel &model, Chooser chooser, QWidget *parent)
     sourceActions->add(folder);
     sourceActions->add(vault);
     sourceActions->add(desktopNotes);
+    auto *desktopTasks = new SettingsButton(TextLookup::localizedText("Task Lists\u2026"), false, 0, true, sourceActions);
+    desktopTasks->setObjectName(QStringLiteral("import.choose-desktop-tasks"));
+    sourceActions->add(desktopTasks);
     sourceContent->layout()->addWidget(sourceActions);
     source->add(sourceGroup);
     add(source);
@@ -115,6 +119,13 @@ ImportPage::ImportPage(ImportViewModel &model, Chooser chooser, QWidget *parent)
     m_notebooks->setObjectName(QStringLiteral("import.scope.list"));
     m_notebooks->setMinimumHeight(160);
     scopeContent->layout()->addWidget(m_notebooks);
+    m_includeCompleted = new QCheckBox(TextLookup::localizedText("Include completed tasks"), scopeContent);
+    m_includeCompleted->setObjectName(QStringLiteral("import.scope.include-completed"));
+    scopeContent->layout()->addWidget(m_includeCompleted);
+    connect(m_includeCompleted, &QCheckBox::toggled, this, [this](bool on) {
+        if (!m_filling && m_model)
+            m_model->setIncludeCompleted(on);
+    });
     auto *scopeActions = new SettingsActions(scopeContent);
     m_scopeReview = new SettingsButton(TextLookup::localizedText("Review"), false, 0, true, scopeActions);
     m_scopeReview->setObjectName(QStringLiteral("import.scope.review"));
@@ -128,6 +139,10 @@ ImportPage::ImportPage(ImportViewModel &model, Chooser chooser, QWidget *parent)
     connect(desktopNotes, &QPushButton::clicked, this, [this] {
         if (m_model)
             m_model->openDesktopNotes();
+    });
+    connect(desktopTasks, &QPushButton::clicked, this, [this] {
+        if (m_model)
+            m_model->openDesktopTaskLists();
     });
     connect(m_scopeReview, &QPushButton::clicked, this, [this] {
         if (m_model)
@@ -351,6 +366,8 @@ void ImportPage::refreshNotebooks()
         QListWidgetItem *item = m_notebooks->item(row);
         item->setCheckState(m_model->chosenNotebooks().contains(item->data(idRole).toString()) ? Qt::Checked : Qt::Unchecked);
     }
+    m_includeCompleted->setVisible(m_model->source() == GuidedImportSource::reminders);
+    m_includeCompleted->setChecked(m_model->includeCompleted());
     m_filling = false;
 }
 

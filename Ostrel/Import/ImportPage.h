@@ -11,6 +11,7 @@
 
 class QLabel;
 class QLineEdit;
+class QCheckBox;
 class QListWidget;
 class QListWidgetItem;
 
@@ -46,6 +47,7 @@ private:
     QWidget *m_sourceSection;
     QWidget *m_scopeSection;
     QListWidget *m_notebooks;
+    QCheckBox *m_includeCompleted = nullptr;
     QPushButton *m_scopeReview;
     QWidget *m_reviewSection;
     QWidget *m_completionSection;

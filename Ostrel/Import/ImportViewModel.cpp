@@ -3,6 +3,8 @@
 #include "OstrelKit/Strings/Strings.h"
 
 #include "Ostrel/Import/DesktopNotesReader.h"
+#include "Ostrel/Import/DesktopTaskListsReader.h"
+#include "Platform/DesktopCalendar/DesktopCalendarBackend.h"
 #include "Ostrel/Import/ImportFileReader.h"
 #include "OstrelKit/Base/Uuid.h"
 #include "OstrelKit/Cache/ReadCache.h"
@@ -79,6 +81,20 @@ ImportViewModel::Environment ImportViewModel::hubEnvironment(OpHub &hub, ReadCac
     env.discardStaging = [](const QString &draftID) { ImportAssetStore::discardStaging(draftID); };
     env.desktopNotebooks = [] { return DesktopNotesReader::notebooks(); };
     env.readDesktopNotes = [](const QSet<QString> &ids) { return DesktopNotesReader::read(ids); };
+    env.desktopTaskLists = [] {
+        const DesktopTaskListsReader::Backend store = DesktopTaskListsReader::open();
+        std::vector<DesktopNotebook> scope;
+        for (const DesktopTaskListsReader::TaskList &list : DesktopTaskListsReader::lists(*store))
+            scope.push_back({list.id, list.path.isEmpty() ? list.title : list.title + QStringLiteral(" \u2014 ") + list.path});
+        return scope;
+    };
+    env.readDesktopTaskLists = [](const QSet<QString> &ids, bool includeCompleted) {
+        const DesktopTaskListsReader::Backend store = DesktopTaskListsReader::open();
+        std::vector<DesktopTaskListsReader::TaskList> chosen;
+        for (const QString &id : ids)
+            chosen.push_back({id, {}, {}});
+        return DesktopTaskListsReader::read(*store, chosen, includeCompleted);
+    };
     env.cache = &cache;
     return env;
 }
@@ -154,16 +170,35 @@ void ImportViewModel::readFiles(const QStringList &paths, bool replacing)
 
 void ImportViewModel::openDesktopNotes()
 {
-    if (m_busy || !pendingEntries().empty() || !m_env.desktopNotebooks)
+    openDesktopScope(GuidedImportSource::notes, m_env.desktopNotebooks, TextLookup::localizedText("Gnote holds no notes to import."));
+}
+
+void ImportViewModel::openDesktopTaskLists()
+{
+    openDesktopScope(GuidedImportSource::reminders, m_env.desktopTaskLists,
+                     TextLookup::localizedText("No items were found in this selection. Choose other folders or lists, or include completed reminders."));
+}
+
+void ImportViewModel::setIncludeCompleted(bool include)
+{
+    if (m_includeCompleted == include)
         return;
-    chooseSource(GuidedImportSource::notes);
+    m_includeCompleted = include;
+    emit changed();
+}
+
+void ImportViewModel::openDesktopScope(GuidedImportSource source, std::function<std::vector<DesktopNotebook>()> list,
+                                       const QString &emptyText)
+{
+    if (m_busy || !pendingEntries().empty() || !list)
+        return;
+    chooseSource(source);
     m_busy = true;
     m_message.reset();
     emit changed();
     const std::uint64_t generation = m_generation;
     QPointer<ImportViewModel> self(this);
-    auto list = m_env.desktopNotebooks;
-    QThreadPool::globalInstance()->start([self, list, generation] {
+    QThreadPool::globalInstance()->start([self, list, generation, emptyText] {
         std::vector<DesktopNotebook> notebooks;
         QString failure;
         try {
@@ -173,7 +208,7 @@ void ImportViewModel::openDesktopNotes()
         }
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [self, notebooks = std::move(notebooks), failure, generation]() mutable {
+            [self, notebooks = std::move(notebooks), failure, generation, emptyText]() mutable {
                 if (!self || self->m_generation != generation)
                     return;
                 ImportViewModel &m = *self;
@@ -181,7 +216,7 @@ void ImportViewModel::openDesktopNotes()
                 if (!failure.isEmpty()) {
                     m.m_message = failure;
                 } else if (notebooks.empty()) {
-                    m.m_message = TextLookup::localizedText("Gnote holds no notes to import.");
+                    m.m_message = emptyText;
                 } else {
                     m.m_notebooks = std::move(notebooks);
                     m.m_chosenNotebooks.clear();
@@ -210,10 +245,20 @@ void ImportViewModel::setNotebookChosen(const QString &id, bool chosen)
 
 void ImportViewModel::readDesktopNotes()
 {
-    if (m_busy || m_step != GuidedImportStep::scope || m_chosenNotebooks.isEmpty() || !m_env.readDesktopNotes)
+    if (m_busy || m_step != GuidedImportStep::scope || m_chosenNotebooks.isEmpty())
         return;
     const std::optional<QString> scope = m_env.scopeProvider ? m_env.scopeProvider() : std::nullopt;
     if (!scope)
+        return;
+    if (m_source == GuidedImportSource::reminders) {
+        if (!m_env.readDesktopTaskLists)
+            return;
+        startReading([reader = m_env.readDesktopTaskLists, ids = m_chosenNotebooks, completed = m_includeCompleted](
+                         const QString &) { return reader(ids, completed); },
+                     GuidedImportSource::reminders);
+        return;
+    }
+    if (!m_env.readDesktopNotes)
         return;
     startReading([reader = m_env.readDesktopNotes, ids = m_chosenNotebooks](const QString &) { return reader(ids); },
                  GuidedImportSource::notes);

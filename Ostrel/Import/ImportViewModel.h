@@ -45,6 +45,9 @@ public:
         // The desktop's notes app (pool thread): its notebooks, and the notes of some of them.
         std::function<std::vector<DesktopNotebook>()> desktopNotebooks;
         std::function<ImportDraft(const QSet<QString> &notebookIDs)> readDesktopNotes;
+        // The desktop's task lists (pool thread), as scope items; then the tasks of some of them.
+        std::function<std::vector<DesktopNotebook>()> desktopTaskLists;
+        std::function<ImportDraft(const QSet<QString> &listIDs, bool includeCompleted)> readDesktopTaskLists;
         ReadCache *cache = nullptr;
         // Whether the service takes an import in more than one part.
         bool supportsBatching = true;
@@ -71,6 +74,10 @@ public:
     void chooseSource(GuidedImportSource source);
     // The desktop's notes app: lists its notebooks (the scope step), then reads the chosen ones.
     void openDesktopNotes();
+    // The desktop's task lists: lists them (the scope step); readDesktopNotes() then reads them.
+    void openDesktopTaskLists();
+    bool includeCompleted() const { return m_includeCompleted; }
+    void setIncludeCompleted(bool include);
     const std::vector<DesktopNotebook> &notebooks() const { return m_notebooks; }
     const QSet<QString> &chosenNotebooks() const { return m_chosenNotebooks; }
     void setNotebookChosen(const QString &id, bool chosen);
@@ -136,6 +143,8 @@ private:
     std::optional<QString> m_observedScope;
     std::vector<DesktopNotebook> m_notebooks;
     QSet<QString> m_chosenNotebooks;
+    bool m_includeCompleted = false;
+    void openDesktopScope(GuidedImportSource source, std::function<std::vector<DesktopNotebook>()> list, const QString &emptyText);
     bool m_busy = false;
     std::uint64_t m_generation = 1;
 };

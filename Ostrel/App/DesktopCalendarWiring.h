@@ -1,0 +1,15 @@
+#pragma once
+
+// The desktop's calendars as the capture's meeting sources and as meeting-starting nudges.
+
+#include "Ostrel/App/CapturePorts.h"
+
+namespace ostrel::calendar {
+class DesktopCalendarService;
+}
+
+namespace ostrel::app {
+
+void installDesktopCalendarSources(MeetingSources &sources, calendar::DesktopCalendarService &service);
+
+} // namespace ostrel::app

@@ -1,0 +1,308 @@
+#include "Ostrel/Calendar/DesktopCalendarService.h"
+
+#include "OstrelKit/Base/NotificationCenter.h"
+#include "OstrelKit/Base/UserDefaults.h"
+#include "OstrelKit/Support/Log.h"
+#include "OstrelKit/Support/MeetingNudgeRecords.h"
+#include "OstrelKit/Support/SettingsStore.h"
+
+#include "OstrelKit/Calendar/MeetingLink.h"
+
+#include <QtCore/QDateTime>
+
+#include <cmath>
+
+#include <QCoro/QCoroTask>
+
+#include <algorithm>
+
+namespace ostrel::calendar {
+
+using platform::DesktopCalendar;
+using platform::DesktopCalendarEvent;
+using platform::DesktopCalendarStore;
+
+namespace {
+
+constexpr double kDay = 86400.0;
+
+bool overlaps(const DesktopCalendarEvent &e, Date start, Date end)
+{
+    return e.start && e.end && *e.start < end && *e.end > start;
+}
+
+} // namespace
+
+DesktopCalendarService::DesktopCalendarService(DesktopCalendarStore &store, SettingsStore &settings, UserDefaults &defaults,
+                                               std::function<Date()> now, QObject *parent)
+    : CalendarService(parent), m_store(&store), m_settings(settings), m_defaults(defaults), m_now(std::move(now))
+{
+    const Date t = m_now();
+    m_spanStart = t.addingSeconds(-180 * kDay);
+    m_spanEnd = t.addingSeconds(366 * kDay);
+    m_refresh.setInterval(30000);
+    connect(&m_refresh, &QTimer::timeout, this, &DesktopCalendarService::refreshCurrentEvents);
+    connect(&store, &DesktopCalendarStore::stateChanged, this, [this] {
+        Q_EMIT authorizationChanged();
+        NotificationCenter::defaultCenter().post(calendarsChangedNotification);
+        reload();
+    });
+    connect(&store, &DesktopCalendarStore::entriesChanged, this, [this] {
+        ++m_recurringRevision;
+        reload();
+    });
+    connect(&store, &DesktopCalendarStore::calendarsChanged, this, [this] { reload(); });
+    connect(&settings, &SettingsStore::watchedCalendarIDsChanged, this, [this] { reload(); });
+    connect(&settings, &SettingsStore::macCalendarsEnabledChanged, this, [this] {
+        ++m_recurringRevision;
+        reload();
+    });
+}
+
+void DesktopCalendarService::start()
+{
+    if (m_store)
+        m_store->start();
+    m_refresh.start();
+    refreshCurrentEvents();
+}
+
+bool DesktopCalendarService::authorized() const { return m_store && m_store->state() == DesktopCalendarStore::State::open; }
+
+bool DesktopCalendarService::canReadCalendars() const { return m_settings.macCalendarsEnabled() && authorized(); }
+
+std::vector<DesktopCalendar> DesktopCalendarService::catalog() const
+{
+    if (!canReadCalendars())
+        return {};
+    std::vector<DesktopCalendar> calendars = m_store->calendars();
+    std::stable_sort(calendars.begin(), calendars.end(), [](const DesktopCalendar &a, const DesktopCalendar &b) {
+        return a.title.normalized(QString::NormalizationForm_C).toUcs4() < b.title.normalized(QString::NormalizationForm_C).toUcs4();
+    });
+    return calendars;
+}
+
+QSet<QString> DesktopCalendarService::watchedCalendarIDs() const
+{
+    QSet<QString> ids;
+    const std::vector<DesktopCalendar> calendars = catalog();
+    const QStringList &watched = m_settings.watchedCalendarIDs();
+    for (const DesktopCalendar &c : calendars)
+        if (watched.isEmpty() || watched.contains(c.id))
+            ids.insert(c.id);
+    return ids;
+}
+
+// The watched calendars in the store's order. When every watched calendar is gone the list is
+// empty, and nothing is read: an empty list must not read as "all calendars".
+QStringList DesktopCalendarService::watchedList() const
+{
+    QStringList ids;
+    if (!canReadCalendars())
+        return ids;
+    const QStringList &watched = m_settings.watchedCalendarIDs();
+    for (const DesktopCalendar &c : m_store->calendars())
+        if (watched.isEmpty() || watched.contains(c.id))
+            ids << c.id;
+    return ids;
+}
+
+void DesktopCalendarService::widen(Date start, Date end) const
+{
+    if (start >= m_spanStart && end <= m_spanEnd)
+        return;
+    m_spanStart = std::min(m_spanStart, start);
+    m_spanEnd = std::max(m_spanEnd, end);
+    m_reloadWanted = true;
+    QMetaObject::invokeMethod(const_cast<DesktopCalendarService *>(this), &DesktopCalendarService::reload, Qt::QueuedConnection);
+}
+
+void DesktopCalendarService::reload()
+{
+    if (m_reading) {
+        m_reloadWanted = true;
+        return;
+    }
+    m_reloadWanted = false;
+    const QStringList ids = watchedList();
+    if (ids.isEmpty() || !m_store) {
+        const bool had = !m_held.empty();
+        m_held.clear();
+        refreshCurrentEvents();
+        if (had)
+            Q_EMIT storeChanged();
+        return;
+    }
+    m_reading = true;
+    const Date start = m_spanStart, end = m_spanEnd;
+    QPointer<DesktopCalendarService> self(this);
+    auto reading = [](QPointer<DesktopCalendarService> self, QPointer<DesktopCalendarStore> store, QStringList ids, Date start,
+                      Date end) -> QCoro::Task<> {
+        // Awaited into a named value: QCoro 0.8 frees a conditional expression's temporaries early.
+        std::vector<DesktopCalendarEvent> events;
+        if (store)
+            events = co_await store->events(ids, start, end);
+        if (!self)
+            co_return;
+        self->m_reading = false;
+        // Watched calendars may have changed while the read ran: keep only what is still watched.
+        const QStringList now = self->watchedList();
+        std::erase_if(events, [&](const DesktopCalendarEvent &e) { return !now.contains(e.calendarID); });
+        std::stable_sort(events.begin(), events.end(), [](const DesktopCalendarEvent &a, const DesktopCalendarEvent &b) {
+            return a.start.value_or(Date::distantPast()) < b.start.value_or(Date::distantPast());
+        });
+        const bool changed = events != self->m_held;
+        self->m_held = std::move(events);
+        self->m_heldStart = start;
+        self->m_heldEnd = end;
+        self->refreshCurrentEvents();
+        if (changed)
+            Q_EMIT self->storeChanged();
+        if (self->m_reloadWanted)
+            self->reload();
+    };
+    reading(self, m_store, ids, start, end);
+}
+
+std::vector<DesktopCalendarEvent> DesktopCalendarService::occurrences(Date start, Date end) const
+{
+    if (!canReadCalendars())
+        return {};
+    widen(start, end);
+    std::vector<DesktopCalendarEvent> result;
+    const QStringList ids = watchedList();
+    for (const DesktopCalendarEvent &e : m_held)
+        if (overlaps(e, start, end) && ids.contains(e.calendarID))
+            result.push_back(e);
+    return result;
+}
+
+std::vector<TaskCalendarEvent> DesktopCalendarService::events(Date start, Date end) const
+{
+    std::vector<TaskCalendarEvent> result;
+    const std::vector<DesktopCalendar> calendars = m_store ? m_store->calendars() : std::vector<DesktopCalendar>();
+    for (const DesktopCalendarEvent &e : occurrences(start, end)) {
+        auto calendar = std::find_if(calendars.begin(), calendars.end(), [&](const DesktopCalendar &c) { return c.id == e.calendarID; });
+        if (std::optional<TaskCalendarEvent> event = DesktopCalendarConversion::calendarEvent(e, calendar == calendars.end() ? nullptr : &*calendar))
+            result.push_back(std::move(*event));
+    }
+    return result;
+}
+
+std::optional<UpcomingEvent> DesktopCalendarService::upcomingEvent(const DesktopCalendarEvent &event)
+{
+    if (!event.start || !event.end)
+        return std::nullopt;
+    const std::vector<std::optional<QString>> texts = DesktopCalendarConversion::joinTexts(event);
+    std::optional<QUrl> link;
+    auto cached = std::find_if(m_links.begin(), m_links.end(), [&](const auto &entry) { return entry.first == texts; });
+    if (cached != m_links.end()) {
+        link = cached->second;
+    } else {
+        link = MeetingLink::firstConferenceURL(texts);
+        qsizetype bytes = 0;
+        for (const auto &t : texts)
+            bytes += t ? t->toUtf8().size() : 0;
+        if (bytes <= 65536) {
+            if (m_links.size() >= 128)
+                m_links.erase(m_links.begin());
+            m_links.emplace_back(texts, link);
+        }
+    }
+    return DesktopCalendarConversion::upcomingEvent(event, link);
+}
+
+std::vector<UpcomingEvent> DesktopCalendarService::recurringEvents(Date from, Date to, const std::optional<QString> &seriesKey)
+{
+    std::vector<UpcomingEvent> result;
+    for (const DesktopCalendarEvent &e : occurrences(from, to)) {
+        const std::optional<QString> key = DesktopCalendarConversion::localSeriesKey(e);
+        if (!key || (seriesKey && *key != *seriesKey))
+            continue;
+        if (std::optional<UpcomingEvent> u = upcomingEvent(e))
+            result.push_back(std::move(*u));
+    }
+    return result;
+}
+
+QString DesktopCalendarService::recurringSnapshotKey() const
+{
+    QStringList watched = m_settings.watchedCalendarIDs();
+    std::sort(watched.begin(), watched.end());
+    return QString::number(m_recurringRevision) + QLatin1Char(':')
+         + (m_settings.macCalendarsEnabled() ? QStringLiteral("true") : QStringLiteral("false")) + QLatin1Char(':')
+         + watched.join(QLatin1Char(','));
+}
+
+QStringList DesktopCalendarService::attendeeNames(int daysBack, int daysAhead) const
+{
+    QStringList names;
+    const Date base = Date::now();
+    for (const DesktopCalendarEvent &e : occurrences(base.addingSeconds(-daysBack * kDay), base.addingSeconds(daysAhead * kDay)))
+        names << DesktopCalendarConversion::meetingContext(e).attendees;
+    return names;
+}
+
+void DesktopCalendarService::refreshCurrentEvents()
+{
+    if (!canReadCalendars())
+        m_links.clear();
+    const Date t = m_now();
+    // Upcoming: the next seven days; recurring: about six months back to a year ahead.
+    std::vector<UpcomingEvent> upcoming;
+    const Date horizon = t.addingSeconds(7 * kDay);
+    for (const DesktopCalendarEvent &e : occurrences(t, horizon))
+        if (std::optional<UpcomingEvent> u = upcomingEvent(e); u && u->endsAt > t && u->startsAt < horizon)
+            upcoming.push_back(std::move(*u));
+    std::vector<UpcomingEvent> recurring = recurringEvents(t.addingSeconds(-180 * kDay), t.addingSeconds(366 * kDay), std::nullopt);
+    const bool snapshots = upcoming != m_upcoming || recurring != m_recurring;
+    m_upcoming = std::move(upcoming);
+    m_recurring = std::move(recurring);
+
+    std::optional<DesktopCalendarEvent> current, next;
+    std::vector<DesktopCalendarEvent> today;
+    if (canReadCalendars()) {
+        const QDateTime local = QDateTime::fromSecsSinceEpoch(static_cast<qint64>(std::floor(t.unixSeconds())));
+        const Date dayEnd = Date::fromQDateTime(local.date().startOfDay()).addingSeconds(kDay);
+        for (const DesktopCalendarEvent &e : occurrences(t.addingSeconds(-14400), dayEnd))
+            if (!e.isAllDay)
+                today.push_back(e);
+        for (const DesktopCalendarEvent &e : today) {
+            if (!current && *e.start <= t && *e.end > t)
+                current = e;
+            if (!next && *e.start > t)
+                next = e;
+        }
+    }
+    const bool moved = current != m_current || next != m_next;
+    m_current = std::move(current);
+    m_next = std::move(next);
+    if (snapshots || moved)
+        Q_EMIT snapshotsChanged();
+
+    if (!m_settings.meetingNudgeEnabled())
+        return;
+    auto due = std::find_if(today.begin(), today.end(), [&](const DesktopCalendarEvent &e) {
+        return e.start->addingSeconds(-75) <= t && t < e.start->addingSeconds(60);
+    });
+    if (due == today.end() || due->itemID.isEmpty() || m_nudged.contains(due->itemID))
+        return;
+    const QString record = meetingNudgeKey(due->itemID, *due->start);
+    if (const auto stored = m_defaults.array(QStringLiteral("nudgedMeetingOccurrences"))) {
+        for (const DefaultsValue &value : *stored)
+            if (const QString *text = value.get<QString>(); text && *text == record)
+                return;
+    }
+    m_nudged.insert(due->itemID);
+    const bool near = meetingNudgedNear(*due->start, m_defaults);
+    recordMeetingNudge(due->itemID, *due->start, m_defaults);
+    if (!near) {
+        if (onMeetingStarting)
+            onMeetingStarting(*due);
+    } else {
+        qCInfo(Log::calendar()) << "skipping desktop calendar nudge for" << due->title.value_or(QStringLiteral("meeting"))
+                                << "; another source covers it";
+    }
+}
+
+} // namespace ostrel::calendar

@@ -1,0 +1,89 @@
+#pragma once
+
+// The desktop's own calendars as the program reads them: whether they may be read, the catalogue
+// of calendars, the watched ones, their events of a range, the event happening now and the next,
+// the meeting-starting nudge, and two ready lists of upcoming and recurring meetings. Reads are
+// answered from occurrences held in memory; the store is read again in the background whenever
+// it changes, the watched calendars change or a range outside the held span is asked for.
+
+#include "Ostrel/Calendar/CalendarSources.h"
+#include "Ostrel/Calendar/DesktopCalendarConversion.h"
+#include "Platform/DesktopCalendar/DesktopCalendarStore.h"
+
+#include <QtCore/QPointer>
+#include <QtCore/QTimer>
+
+#include <functional>
+
+namespace ostrel {
+class SettingsStore;
+class UserDefaults;
+}
+
+namespace ostrel::calendar {
+
+class DesktopCalendarService : public CalendarService {
+    Q_OBJECT
+public:
+    DesktopCalendarService(platform::DesktopCalendarStore &store, SettingsStore &settings, UserDefaults &defaults,
+                           std::function<Date()> now, QObject *parent = nullptr);
+
+    // Opens the store and starts the 30-second refresh.
+    void start();
+
+    bool canReadCalendars() const override;
+    QSet<QString> watchedCalendarIDs() const override;
+    bool authorized() const override;
+    std::vector<TaskCalendarEvent> events(Date start, Date end) const override;
+
+    // The calendars sorted by title (by code points); empty when they may not be read.
+    std::vector<platform::DesktopCalendar> catalog() const;
+    // The held occurrences of the watched calendars overlapping the interval, by start.
+    std::vector<platform::DesktopCalendarEvent> occurrences(Date start, Date end) const;
+    std::optional<UpcomingEvent> upcomingEvent(const platform::DesktopCalendarEvent &event);
+
+    const std::optional<platform::DesktopCalendarEvent> &currentEvent() const { return m_current; }
+    const std::optional<platform::DesktopCalendarEvent> &nextEvent() const { return m_next; }
+    const std::vector<UpcomingEvent> &upcomingSnapshot() const { return m_upcoming; }
+    const std::vector<UpcomingEvent> &recurringSnapshot() const { return m_recurring; }
+    std::vector<UpcomingEvent> recurringEvents(Date from, Date to, const std::optional<QString> &seriesKey);
+    QString recurringSnapshotKey() const;
+    QStringList attendeeNames(int daysBack, int daysAhead) const;
+
+    void refreshCurrentEvents();
+
+    // Called with a meeting about to start, unless a nudge near its start was given already.
+    std::function<void(const platform::DesktopCalendarEvent &)> onMeetingStarting;
+
+Q_SIGNALS:
+    void snapshotsChanged();
+
+private:
+    void reload();
+    void widen(Date start, Date end) const;
+    QStringList watchedList() const;
+
+    QPointer<platform::DesktopCalendarStore> m_store;
+    SettingsStore &m_settings;
+    UserDefaults &m_defaults;
+    std::function<Date()> m_now;
+    QTimer m_refresh;
+    // Held occurrences and the span they cover; the span only grows.
+    std::vector<platform::DesktopCalendarEvent> m_held;
+    mutable Date m_spanStart;
+    mutable Date m_spanEnd;
+    Date m_heldStart;
+    Date m_heldEnd;
+    mutable bool m_reloadWanted = false;
+    bool m_reading = false;
+    qint64 m_recurringRevision = 0;
+    std::optional<platform::DesktopCalendarEvent> m_current;
+    std::optional<platform::DesktopCalendarEvent> m_next;
+    std::vector<UpcomingEvent> m_upcoming;
+    std::vector<UpcomingEvent> m_recurring;
+    QSet<QString> m_nudged;
+    // Join links found in event texts, by those texts; at most 128.
+    std::vector<std::pair<std::vector<std::optional<QString>>, std::optional<QUrl>>> m_links;
+};
+
+} // namespace ostrel::calendar

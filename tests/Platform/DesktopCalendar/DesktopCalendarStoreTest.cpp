@@ -1,0 +1,201 @@
+#include "Platform/DesktopCalendar/DesktopCalendarStore.h"
+#include "tests/Platform/DesktopCalendar/DesktopCalendarSession.h"
+#include "tests/support/TaskFailure.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QTimeZone>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+
+#include <QCoro/QCoroSignal>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace ostrel;
+using namespace ostrel::platform;
+using ostrel::test::DesktopCalendarSession;
+
+namespace {
+
+template <typename T>
+T await(QCoro::Task<T> task)
+{
+    std::optional<T> result;
+    auto runner = [](QCoro::Task<T> t, std::optional<T> &out) -> QCoro::Task<> { out = co_await std::move(t); };
+    auto running = runner(std::move(task), result);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 30000));
+    return result.value_or(T{});
+}
+
+std::unique_ptr<DesktopCalendarStore> openStore()
+{
+    auto store = std::make_unique<DesktopCalendarStore>();
+    store->start();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return store->state() != DesktopCalendarStore::State::opening; }, 30000));
+    return store;
+}
+
+Date utc(int y, int mo, int d, int h = 0, int mi = 0)
+{
+    return Date::fromQDateTime(QDateTime(QDate(y, mo, d), QTime(h, mi), Qt::UTC));
+}
+
+const DesktopCalendar *calendarNamed(const std::vector<DesktopCalendar> &calendars, const QString &id)
+{
+    auto found = std::find_if(calendars.begin(), calendars.end(), [&](const DesktopCalendar &c) { return c.id == id; });
+    return found == calendars.end() ? nullptr : &*found;
+}
+
+} // namespace
+
+// One calendar holds a weekly meeting with guests, an all-day event and a free block: the read gives occurrences, each with its own identity and fields.
+TEST(DesktopCalendarStore, ReadsOccurrencesOfSeriesAllDayEventsAndGuests)
+{
+    auto &session = DesktopCalendarSession::shared();
+    const QString id = session.addCalendar(QStringLiteral("Work"), QStringLiteral("#3366ff"));
+    session.add(id, false, QStringLiteral(
+        "BEGIN:VEVENT\r\nUID:weekly-1\r\nDTSTART:20250303T090000Z\r\nDTEND:20250303T093000Z\r\n"
+        "RRULE:FREQ=WEEKLY;COUNT=4\r\nSUMMARY:Standup\r\nLOCATION:https://meet.example.com/abc\r\n"
+        "ORGANIZER;CN=Ann:mailto:ann@example.com\r\n"
+        "ATTENDEE;CN=Bob;PARTSTAT=ACCEPTED:mailto:bob@example.com\r\n"
+        "ATTENDEE;PARTSTAT=DECLINED:mailto:cy@example.com\r\n"
+        "ATTENDEE;PARTSTAT=DELEGATED:mailto:dee@example.com\r\nEND:VEVENT\r\n"));
+    session.add(id, false, QStringLiteral(
+        "BEGIN:VEVENT\r\nUID:holiday-1\r\nDTSTART;VALUE=DATE:20250305\r\nDTEND;VALUE=DATE:20250306\r\n"
+        "SUMMARY:Offsite\r\nEND:VEVENT\r\n"));
+    session.add(id, false, QStringLiteral(
+        "BEGIN:VEVENT\r\nUID:free-1\r\nDTSTART:20250304T150000Z\r\nDTEND:20250304T160000Z\r\nTRANSP:TRANSPARENT\r\n"
+        "END:VEVENT\r\n"));
+
+    auto store = openStore();
+    ASSERT_EQ(store->state(), DesktopCalendarStore::State::open) << store->failure().toStdString();
+    const DesktopCalendar *work = calendarNamed(store->calendars(), id);
+    ASSERT_NE(work, nullptr);
+    EXPECT_EQ(work->title, QStringLiteral("Work"));
+    EXPECT_EQ(work->color, QStringLiteral("#3366ff"));
+
+    const auto events = await(store->events({id}, utc(2025, 3, 1), utc(2025, 3, 20)));
+    std::vector<const DesktopCalendarEvent *> standups;
+    for (const DesktopCalendarEvent &e : events)
+        if (e.externalID == QLatin1String("weekly-1"))
+            standups.push_back(&e);
+    ASSERT_EQ(standups.size(), 3u); // 3, 10 and 17 March; the 24th is outside
+    EXPECT_EQ(standups[0]->start, utc(2025, 3, 3, 9));
+    EXPECT_EQ(standups[0]->end, utc(2025, 3, 3, 9, 30));
+    EXPECT_TRUE(standups[0]->hasRecurrenceRules);
+    EXPECT_FALSE(standups[0]->isDetached);
+    EXPECT_EQ(standups[1]->start, utc(2025, 3, 10, 9));
+    EXPECT_NE(standups[0]->itemID, standups[2]->itemID);
+    EXPECT_TRUE(standups[0]->itemID.startsWith(QLatin1String("weekly-1#")));
+
+    const DesktopCalendarEvent &first = *standups[0];
+    EXPECT_EQ(first.title, QStringLiteral("Standup"));
+    EXPECT_EQ(first.location, QStringLiteral("https://meet.example.com/abc"));
+    ASSERT_TRUE(first.organizer.has_value());
+    EXPECT_EQ(first.organizer->name, QStringLiteral("Ann"));
+    ASSERT_EQ(first.attendees.size(), 3u);
+    EXPECT_EQ(first.attendees[0].name, QStringLiteral("Bob"));
+    EXPECT_EQ(first.attendees[0].url, QStringLiteral("mailto:bob@example.com"));
+    EXPECT_EQ(first.attendees[0].status, DesktopParticipantStatus::accepted);
+    EXPECT_FALSE(first.attendees[1].name.has_value());
+    EXPECT_EQ(first.attendees[1].status, DesktopParticipantStatus::declined);
+    EXPECT_EQ(first.attendees[2].status, DesktopParticipantStatus::delegated);
+
+    auto allDay = std::find_if(events.begin(), events.end(), [](const auto &e) { return e.externalID == QLatin1String("holiday-1"); });
+    ASSERT_NE(allDay, events.end());
+    EXPECT_TRUE(allDay->isAllDay);
+    EXPECT_EQ(allDay->itemID, QStringLiteral("holiday-1"));
+    EXPECT_EQ(allDay->start, Date::fromQDateTime(QDate(2025, 3, 5).startOfDay()));
+    auto free = std::find_if(events.begin(), events.end(), [](const auto &e) { return e.externalID == QLatin1String("free-1"); });
+    ASSERT_NE(free, events.end());
+    EXPECT_EQ(free->availability, DesktopAvailability::free);
+    EXPECT_FALSE(free->title.has_value());
+    EXPECT_EQ(allDay->availability, DesktopAvailability::busy);
+}
+
+// Another program's edit reaches the store's readers as a change; so does a removed calendar.
+TEST(DesktopCalendarStore, EditsOfOtherProgramsAreAnnounced)
+{
+    auto &session = DesktopCalendarSession::shared();
+    const QString id = session.addCalendar(QStringLiteral("Home"));
+    auto store = openStore();
+    ASSERT_EQ(store->state(), DesktopCalendarStore::State::open);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return calendarNamed(store->calendars(), id) != nullptr; }, 10000));
+    QTest::qWait(300); // the views' first answers are not changes of interest
+    QSignalSpy changed(store.get(), &DesktopCalendarStore::entriesChanged);
+    session.add(id, false, QStringLiteral("BEGIN:VEVENT\r\nUID:late-1\r\nDTSTART:20250401T090000Z\r\n"
+                                          "DTEND:20250401T100000Z\r\nSUMMARY:Dentist\r\nEND:VEVENT\r\n"));
+    ASSERT_TRUE(changed.wait(10000));
+    const auto events = await(store->events({id}, utc(2025, 4, 1), utc(2025, 4, 2)));
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].title, QStringLiteral("Dentist"));
+
+    QSignalSpy calendars(store.get(), &DesktopCalendarStore::calendarsChanged);
+    session.removeCollection(id);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return calendarNamed(store->calendars(), id) == nullptr; }, 10000));
+    EXPECT_TRUE(await(store->events({id}, utc(2025, 4, 1), utc(2025, 4, 2))).empty());
+}
+
+TEST(DesktopCalendarBackend, ReadsTasksWithDueDatesPrioritiesAndPlaceAlarms)
+{
+    auto &session = DesktopCalendarSession::shared();
+    const QString list = session.addTaskList(QStringLiteral("Errands"));
+    session.add(list, true, QStringLiteral(
+        "BEGIN:VTODO\r\nUID:t-1\r\nSUMMARY:Buy milk\r\nDESCRIPTION:2 litres\r\nURL:https://shop.example.com/\r\n"
+        "DUE;VALUE=DATE:20250304\r\nPRIORITY:1\r\nRRULE:FREQ=WEEKLY\r\nCREATED:20250101T100000Z\r\n"
+        "BEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER:-PT15M\r\nEND:VALARM\r\n"
+        "BEGIN:VALARM\r\nACTION:DISPLAY\r\nX-APPLE-PROXIMITY:ARRIVE\r\nTRIGGER;VALUE=DATE-TIME:19760401T005545Z\r\nEND:VALARM\r\n"
+        "END:VTODO\r\n"));
+    session.add(list, true, QStringLiteral(
+        "BEGIN:VTODO\r\nUID:t-2\r\nSUMMARY:Call\r\nDUE;TZID=Europe/Berlin:20250304T170000\r\n"
+        "STATUS:COMPLETED\r\nCOMPLETED:20250305T080000Z\r\nEND:VTODO\r\n"));
+
+    QString error;
+    auto backend = DesktopCalendarModule::create(&error);
+    ASSERT_TRUE(backend) << error.toStdString();
+    ASSERT_TRUE(backend->open(&error)) << error.toStdString();
+    bool ok = false;
+    auto tasks = backend->tasks({list}, &ok);
+    ASSERT_TRUE(ok);
+    std::sort(tasks.begin(), tasks.end(), [](const auto &a, const auto &b) { return a.id < b.id; });
+    ASSERT_EQ(tasks.size(), 2u);
+    EXPECT_EQ(tasks[0].title, QStringLiteral("Buy milk"));
+    EXPECT_EQ(tasks[0].url, QStringLiteral("https://shop.example.com/"));
+    ASSERT_TRUE(tasks[0].due.has_value());
+    EXPECT_EQ(tasks[0].due->day, 4);
+    EXPECT_FALSE(tasks[0].due->hour.has_value());
+    EXPECT_EQ(tasks[0].priority, 1);
+    EXPECT_TRUE(tasks[0].recurring);
+    EXPECT_TRUE(tasks[0].locationAlarm);
+    EXPECT_EQ(tasks[0].created, utc(2025, 1, 1, 10));
+    EXPECT_FALSE(tasks[0].completed);
+    EXPECT_EQ(tasks[0].listID, list);
+    EXPECT_TRUE(tasks[1].completed);
+    EXPECT_EQ(tasks[1].completionDate, utc(2025, 3, 5, 8));
+    ASSERT_TRUE(tasks[1].due.has_value());
+    EXPECT_EQ(tasks[1].due->hour, 17);
+    EXPECT_EQ(tasks[1].due->timeZone, QStringLiteral("Europe/Berlin"));
+    EXPECT_FALSE(tasks[1].locationAlarm);
+
+    EXPECT_EQ(backend->listOfTask(QStringLiteral("t-2")), list);
+    EXPECT_FALSE(backend->listOfTask(QStringLiteral("gone")).has_value());
+    backend->tasks({QStringLiteral("no-such-list")}, &ok);
+    EXPECT_FALSE(ok);
+}
+
+// Without a session bus the store is unavailable at once, and starts no bus of its own.
+TEST(DesktopCalendarBackend, NoSessionBusMeansNoStore)
+{
+    const QByteArray bus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    qputenv("XDG_RUNTIME_DIR", "/nonexistent");
+    auto backend = DesktopCalendarModule::create();
+    QString error;
+    const bool opened = backend && backend->open(&error);
+    qputenv("DBUS_SESSION_BUS_ADDRESS", bus);
+    qputenv("XDG_RUNTIME_DIR", runtime);
+    EXPECT_FALSE(opened);
+    EXPECT_FALSE(error.isEmpty());
+}

@@ -1,0 +1,269 @@
+#include "Ostrel/Calendar/DesktopCalendarConversion.h"
+#include "Ostrel/Calendar/DesktopCalendarService.h"
+#include "OstrelKit/Base/UserDefaults.h"
+#include "OstrelKit/Support/MeetingNudgeRecords.h"
+#include "OstrelKit/Support/SettingsStore.h"
+#include "tests/support/TempFolder.h"
+
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+using namespace ostrel;
+using namespace ostrel::calendar;
+using namespace ostrel::platform;
+namespace Conversion = ostrel::calendar::DesktopCalendarConversion;
+
+namespace {
+
+DesktopParticipant person(std::optional<QString> name, std::optional<QString> url, bool me = false,
+                          DesktopParticipantStatus status = DesktopParticipantStatus::accepted)
+{
+    DesktopParticipant p;
+    p.name = std::move(name);
+    p.url = std::move(url);
+    p.isCurrentUser = me;
+    p.status = status;
+    return p;
+}
+
+DesktopCalendarEvent occurrence(const QString &id, Date start, double minutes, const QString &calendar = QStringLiteral("work"))
+{
+    DesktopCalendarEvent e;
+    e.itemID = id;
+    e.externalID = id;
+    e.title = id;
+    e.start = start;
+    e.end = start.addingSeconds(minutes * 60);
+    e.calendarID = calendar;
+    return e;
+}
+
+// The store's side of the desktop calendars, in memory, counting what it is asked.
+class FakeBackend : public DesktopCalendarBackend {
+public:
+    struct Shared {
+        std::vector<DesktopCalendar> calendars;
+        std::vector<DesktopCalendarEvent> events;
+        std::vector<QStringList> reads;
+    };
+    explicit FakeBackend(std::shared_ptr<Shared> shared) : m_shared(std::move(shared)) {}
+    bool open(QString *) override { return true; }
+    std::vector<DesktopCalendar> collections(DesktopCollectionKind kind) override
+    {
+        return kind == DesktopCollectionKind::events ? m_shared->calendars : std::vector<DesktopCalendar>();
+    }
+    std::vector<DesktopCalendarEvent> events(const QStringList &ids, Date start, Date end) override
+    {
+        m_shared->reads.push_back(ids);
+        std::vector<DesktopCalendarEvent> out;
+        for (const auto &e : m_shared->events)
+            if (ids.contains(e.calendarID) && *e.start < end && *e.end > start)
+                out.push_back(e);
+        return out;
+    }
+    std::vector<DesktopTask> tasks(const QStringList &, bool *ok) override
+    {
+        *ok = true;
+        return {};
+    }
+    std::optional<QString> listOfTask(const QString &) override { return std::nullopt; }
+    void watch(std::function<void()>) override {}
+    void dispatch() override {}
+
+private:
+    std::shared_ptr<Shared> m_shared;
+};
+
+struct Desk {
+    test::TempFolder folder;
+    UserDefaults defaults{folder.file(QStringLiteral("defaults.json"))};
+    SettingsStore settings{defaults};
+    std::shared_ptr<FakeBackend::Shared> shared = std::make_shared<FakeBackend::Shared>();
+    Date clock = Date(7.6e8);
+    std::unique_ptr<DesktopCalendarStore> store;
+    std::unique_ptr<DesktopCalendarService> service;
+    std::vector<QString> nudges;
+
+    Desk() { shared->calendars = {{QStringLiteral("work"), QStringLiteral("Work"), QString(), QStringLiteral("#112233")},
+                                  {QStringLiteral("home"), QStringLiteral("Home"), QString(), std::nullopt}}; }
+    void start()
+    {
+        service.reset();
+        store = std::make_unique<DesktopCalendarStore>([s = shared] { return std::make_unique<FakeBackend>(s); });
+        service = std::make_unique<DesktopCalendarService>(*store, settings, defaults, [this] { return clock; });
+        service->onMeetingStarting = [this](const DesktopCalendarEvent &e) { nudges.push_back(e.itemID); };
+        QSignalSpy held(service.get(), &CalendarService::storeChanged);
+        service->start();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return service->authorized(); }, 5000));
+        if (!shared->events.empty()) {
+            ASSERT_TRUE(held.wait(5000));
+        }
+    }
+};
+
+} // namespace
+
+TEST(DesktopCalendarConversion, EventFieldsAttendeesAndMeetingContext)
+{
+    DesktopCalendarEvent e = occurrence(QStringLiteral("ABC"), Date::fromUnixSeconds(2), 30);
+    e.title.reset();
+    e.attendees = {person(QString(), QStringLiteral("mailto:empty@example.com")),
+                   person(std::nullopt, QStringLiteral("MAILTO:caps@example.com")),
+                   person(std::nullopt, std::nullopt),
+                   person(QStringLiteral("  "), std::nullopt),
+                   person(QStringLiteral("Me"), QStringLiteral("mailto:me@example.com"), true),
+                   person(QStringLiteral("Del"), std::nullopt, false, DesktopParticipantStatus::delegated)};
+    DesktopCalendar work{QStringLiteral("work"), QStringLiteral("Work"), QString(), QStringLiteral("#112233")};
+    const TaskCalendarEvent event = *Conversion::calendarEvent(e, &work);
+    EXPECT_EQ(event.id, QStringLiteral("mac:ABC:2.0"));
+    e.start = Date::fromUnixSeconds(2.5);
+    EXPECT_EQ(Conversion::calendarEvent(e, &work)->id, QStringLiteral("mac:ABC:2.5"));
+    EXPECT_EQ(event.title, QStringLiteral("Busy"));
+    EXPECT_EQ(event.sourceName, QStringLiteral("Work"));
+    EXPECT_EQ(event.color, 0xFF112233u);
+    EXPECT_EQ(event.attendees, (std::vector<QString>{QString(), QStringLiteral("caps@example.com"), QStringLiteral("  "),
+                                                     QStringLiteral("Me"), QStringLiteral("Del")}));
+    ASSERT_EQ(event.attendeeDetails.size(), 5u);
+    EXPECT_EQ(event.attendeeDetails[0].email, QStringLiteral("empty@example.com"));
+    EXPECT_EQ(event.attendeeDetails[4].response, CalendarEventAttendee::Response::unknown);
+    EXPECT_EQ(event.macCalendarID, QStringLiteral("work"));
+    EXPECT_EQ(event.macEventID, QStringLiteral("ABC"));
+    EXPECT_FALSE(event.canEditTime);
+    EXPECT_TRUE(event.joinDetectionDeferred);
+
+    const auto context = Conversion::meetingContext(e);
+    EXPECT_EQ(context.title, QStringLiteral("Meeting"));
+    EXPECT_EQ(context.attendees, (QStringList{QStringLiteral("empty@example.com"), QStringLiteral("  "), QStringLiteral("Del")}));
+    EXPECT_EQ(Conversion::upcomingEvent(e, std::nullopt)->title, QStringLiteral("Meeting"));
+
+    e.end.reset();
+    EXPECT_FALSE(Conversion::calendarEvent(e, &work).has_value());
+    EXPECT_FALSE(Conversion::upcomingEvent(e, std::nullopt).has_value());
+}
+
+TEST(DesktopCalendarConversion, SeriesKeys)
+{
+    auto decoded = [](const std::optional<QString> &key) { return QByteArray::fromBase64(key.value_or(QString()).toLatin1()); };
+    struct Case {
+        std::optional<QString> external;
+        bool detached;
+        QByteArray json;
+    };
+    const Case cases[] = {
+        {QStringLiteral("X/RID=123"), true, R"(["A1","uid:X"])"},
+        {QStringLiteral("X/RID=123"), false, R"(["A1","uid:X\/RID=123"])"},
+        {QStringLiteral("/RID=123"), true, R"(["A1","uid:\/RID=123"])"},
+        {QStringLiteral("X/RID="), true, R"(["A1","uid:X\/RID="])"},
+        {QStringLiteral("X/RID=12a"), true, R"(["A1","uid:X\/RID=12a"])"},
+        {QStringLiteral("   "), false, R"(["A1","item"])"},
+        {std::nullopt, false, R"(["A1","item"])"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(decoded(Conversion::seriesKey(QStringLiteral("A1"), c.external, QStringLiteral("item"), c.detached)), c.json)
+            << c.external.value_or(QStringLiteral("(none)")).toStdString();
+    EXPECT_FALSE(Conversion::seriesKey(QStringLiteral("A1"), QStringLiteral("X"), QStringLiteral("i"), false)->endsWith(QLatin1Char('=')));
+
+    DesktopCalendarEvent series = occurrence(QStringLiteral("S"), Date(1000), 30);
+    series.hasRecurrenceRules = true;
+    EXPECT_TRUE(Conversion::localSeriesKey(series).has_value());
+    DesktopCalendarEvent single = occurrence(QStringLiteral("one"), Date(1000), 30);
+    DesktopCalendarEvent allDay = series;
+    allDay.isAllDay = true;
+    DesktopCalendarEvent pto = series;
+    pto.title = QStringLiteral("PTO - Sam");
+    DesktopCalendarEvent away = series;
+    away.title = QStringLiteral("Out of office");
+    for (const auto &e : {single, allDay, pto, away})
+        EXPECT_FALSE(Conversion::localSeriesKey(e).has_value()) << e.title->toStdString();
+}
+
+// Reads are answered from held occurrences of the watched calendars; a watched list whose
+// calendars are all gone reads nothing at all rather than every calendar.
+TEST(DesktopCalendarService, WatchedCalendarsDecideWhatIsRead)
+{
+    Desk desk;
+    desk.shared->events = {occurrence(QStringLiteral("w"), desk.clock.addingSeconds(3600), 30),
+                           occurrence(QStringLiteral("h"), desk.clock.addingSeconds(7200), 30, QStringLiteral("home"))};
+    desk.start();
+    auto ids = [&] {
+        std::vector<QString> out;
+        for (const auto &e : desk.service->events(desk.clock, desk.clock.addingSeconds(86400)))
+            out.push_back(*e.macEventID);
+        return out;
+    };
+    EXPECT_EQ(ids(), (std::vector<QString>{QStringLiteral("w"), QStringLiteral("h")}));
+    EXPECT_EQ(desk.service->watchedCalendarIDs(), (QSet<QString>{QStringLiteral("work"), QStringLiteral("home")}));
+
+    desk.settings.setWatchedCalendarIDs({QStringLiteral("home")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ids() == std::vector<QString>{QStringLiteral("h")}; }, 5000));
+
+    const std::size_t reads = desk.shared->reads.size();
+    desk.settings.setWatchedCalendarIDs({QStringLiteral("gone")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ids().empty(); }, 5000));
+    QTest::qWait(50);
+    EXPECT_EQ(desk.shared->reads.size(), reads);
+    EXPECT_TRUE(desk.service->watchedCalendarIDs().isEmpty());
+
+    desk.settings.setWatchedCalendarIDs({});
+    desk.settings.setMacCalendarsEnabled(false);
+    EXPECT_TRUE(ids().empty());
+    EXPECT_FALSE(desk.service->canReadCalendars());
+    EXPECT_TRUE(desk.service->catalog().empty());
+}
+
+TEST(DesktopCalendarService, CurrentNextAndSnapshots)
+{
+    Desk desk;
+    const Date t = desk.clock;
+    DesktopCalendarEvent endsNow = occurrence(QStringLiteral("ended"), t.addingSeconds(-3600), 60);
+    DesktopCalendarEvent startsNow = occurrence(QStringLiteral("now"), t, 30);
+    DesktopCalendarEvent later = occurrence(QStringLiteral("later"), t.addingSeconds(600), 30);
+    later.hasRecurrenceRules = true;
+    DesktopCalendarEvent atHorizon = occurrence(QStringLiteral("horizon"), t.addingSeconds(7 * 86400), 30);
+    desk.settings.setMeetingNudgeEnabled(false);
+    desk.shared->events = {endsNow, startsNow, later, atHorizon};
+    desk.start();
+    ASSERT_TRUE(desk.service->currentEvent().has_value());
+    EXPECT_EQ(desk.service->currentEvent()->itemID, QStringLiteral("now"));
+    EXPECT_EQ(desk.service->nextEvent()->itemID, QStringLiteral("later"));
+    std::vector<QString> upcoming;
+    for (const UpcomingEvent &e : desk.service->upcomingSnapshot())
+        upcoming.push_back(*e.localEventID);
+    EXPECT_EQ(upcoming, (std::vector<QString>{QStringLiteral("now"), QStringLiteral("later")}));
+    ASSERT_EQ(desk.service->recurringSnapshot().size(), 1u);
+    EXPECT_EQ(desk.service->recurringSnapshot()[0].localEventID, QStringLiteral("later"));
+
+    desk.settings.setMacCalendarsEnabled(false);
+    desk.settings.setWatchedCalendarIDs({QStringLiteral("b"), QStringLiteral("a")});
+    desk.service->refreshCurrentEvents();
+    EXPECT_FALSE(desk.service->currentEvent().has_value());
+    EXPECT_TRUE(desk.service->upcomingSnapshot().empty());
+    EXPECT_TRUE(desk.service->recurringSnapshotKey().endsWith(QLatin1String(":false:a,b")));
+}
+
+// A meeting is nudged once inside the window around its start; a second meeting two minutes
+// later is recorded without a nudge; a restart does not nudge a recorded meeting again.
+TEST(DesktopCalendarService, MeetingStartingNudgesOnceAcrossRestarts)
+{
+    Desk desk;
+    const Date ten = desk.clock;
+    desk.shared->events = {occurrence(QStringLiteral("first"), ten, 30), occurrence(QStringLiteral("second"), ten.addingSeconds(120), 30)};
+    desk.clock = ten.addingSeconds(-76);
+    desk.start();
+    EXPECT_TRUE(desk.nudges.empty());
+    desk.clock = ten.addingSeconds(-75);
+    desk.service->refreshCurrentEvents();
+    EXPECT_EQ(desk.nudges, (std::vector<QString>{QStringLiteral("first")}));
+    desk.service->refreshCurrentEvents();
+    EXPECT_EQ(desk.nudges.size(), 1u);
+
+    desk.clock = ten.addingSeconds(60); // the first is out of its window, the second in its own
+    desk.service->refreshCurrentEvents();
+    EXPECT_EQ(desk.nudges.size(), 1u);
+    EXPECT_TRUE(meetingNudgedNear(ten.addingSeconds(120), desk.defaults));
+
+    desk.clock = ten.addingSeconds(-10);
+    desk.start(); // a new process: the record in the defaults holds
+    EXPECT_TRUE(desk.nudges.size() == 1u);
+}

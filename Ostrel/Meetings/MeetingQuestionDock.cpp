@@ -1,5 +1,7 @@
 #include "Ostrel/Meetings/MeetingQuestionDock.h"
 
+#include "Ostrel/Meetings/MeetingQuoteCard.h"
+
 #include "OstrelKit/Strings/TextLookup.h"
 
 #include <QtCore/QUrl>
@@ -21,9 +23,9 @@ QString dockText(const char *key)
     return Strings::TextLookup::localizedText(key);
 }
 
-// Links inside the conversation: "turn:<index>" for a quote chip, "source:<message>/<n>" for a
-// series source. Only these two forms are acted on.
-const QString kTurnScheme = QStringLiteral("turn");
+// Links inside the conversation: "quote:<message>/<n>" for a quote chip, "source:<message>/<n>"
+// for a series source. Only these two forms are acted on.
+const QString kQuoteScheme = QStringLiteral("quote");
 const QString kSourceScheme = QStringLiteral("source");
 
 } // namespace
@@ -86,11 +88,8 @@ MeetingQuestionDock::MeetingQuestionDock(MeetingChatStore &store, Actions action
     m_conversation->setOpenLinks(false);
     m_conversation->setMinimumHeight(160);
     connect(m_conversation, &QTextBrowser::anchorClicked, this, [this](const QUrl &url) {
-        if (url.scheme() == kTurnScheme) {
-            bool ok = false;
-            const qlonglong index = url.path().toLongLong(&ok);
-            if (ok && index >= 0 && m_actions.jump)
-                m_actions.jump(index);
+        if (url.scheme() == kQuoteScheme) {
+            openQuote(url.path());
             return;
         }
         if (url.scheme() != kSourceScheme || !m_target || !m_actions.openSeriesSource)
@@ -115,6 +114,8 @@ MeetingQuestionDock::MeetingQuestionDock(MeetingChatStore &store, Actions action
         }
     });
     pv->addWidget(m_conversation, 1);
+    m_quoteCard = new MeetingQuoteCard(m_panel);
+    pv->addWidget(m_quoteCard);
     m_error = new QLabel(m_panel);
     m_error->setObjectName(QStringLiteral("meetings.dock.error"));
     m_error->setWordWrap(true);
@@ -173,27 +174,73 @@ MeetingQuestionDock::MeetingQuestionDock(MeetingChatStore &store, Actions action
     render();
 }
 
+QuestionDockScope MeetingQuestionDock::Target::scope() const
+{
+    return QuestionDockScope{meetingID, transcript, seriesID, seriesScope, liveTranscript, liveTextAvailable};
+}
+
 std::optional<QString> MeetingQuestionDock::key() const
 {
     if (!m_target)
         return std::nullopt;
-    if (m_target->seriesID && (m_target->seriesScope || m_target->meetingID.isEmpty()))
-        return MeetingChatStore::seriesScopeKey(*m_target->seriesID);
-    if (m_target->meetingID.isEmpty())
+    const QString key = m_target->scope().chatScopeKey();
+    if (key.isEmpty())
         return std::nullopt;
-    return m_target->meetingID;
+    return key;
+}
+
+bool MeetingQuestionDock::canAsk() const
+{
+    return m_target && m_target->scope().canAsk();
 }
 
 void MeetingQuestionDock::setTarget(std::optional<Target> target)
 {
+    const bool sameMeeting = target && m_target && target->meetingID == m_target->meetingID;
     m_target = std::move(target);
+    if (!sameMeeting) {
+        m_quoteCard->present(nullptr);
+        m_quotes.clear();
+    }
+    for (auto &[path, quote] : m_quotes)
+        quote->setContext(m_target ? m_target->transcript.value_or(QString()) : QString(), m_target ? m_target->liveSourceIDs : QSet<QUuid>());
     render();
+}
+
+void MeetingQuestionDock::openQuote(const QString &path)
+{
+    const auto k = key();
+    const QStringList parts = path.split(QLatin1Char('/'));
+    if (!k || !m_target || parts.size() != 2)
+        return;
+    bool ok = false;
+    const int n = parts[1].toInt(&ok);
+    const auto message = Uuid::parse(parts[0]);
+    if (!ok || !message || n < 0)
+        return;
+    std::shared_ptr<MeetingQuote> &quote = m_quotes[path];
+    if (!quote) {
+        for (const MeetingChatMessage &m : m_store.conversation(*k).messages) {
+            if (m.id == *message && m.result && n < int(m.result->citations.size())) {
+                MeetingQuote::Jumps jumps{m_actions.jump, m_actions.liveJump};
+                quote = std::make_shared<MeetingQuote>(m.result->citations[std::size_t(n)], m_target->meetingID,
+                                                       m_actions.resolveLiveSource, jumps);
+            }
+        }
+    }
+    if (!quote) {
+        m_quotes.erase(path);
+        return;
+    }
+    quote->setContext(m_target->transcript.value_or(QString()), m_target->liveSourceIDs);
+    m_quoteCard->present(quote);
+    quote->show();
 }
 
 void MeetingQuestionDock::send()
 {
     const auto k = key();
-    if (!k)
+    if (!k || !canAsk())
         return;
     const QString question = m_composer->toPlainText().trimmed();
     m_store.ask(*k, question, true, MeetingAskMode::question);
@@ -207,6 +254,9 @@ void MeetingQuestionDock::render()
         return;
     m_rendering = true;
     const MeetingChatStore::Conversation c = m_store.conversation(*k);
+    if (!c.isPresented)
+        for (auto &[path, quote] : m_quotes)
+            quote->setPresentationActive(false);
     m_launcher->setVisible(!c.isPresented);
     m_panel->setVisible(c.isPresented);
     m_title->setText(m_target->title);
@@ -223,10 +273,13 @@ void MeetingQuestionDock::render()
             continue;
         }
         html += QStringLiteral("<p>") + m.result->answer.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")) + QStringLiteral("</p>");
-        for (const MeetingCitation &citation : m.result->citations) {
-            html += QStringLiteral("<p>&nbsp;&nbsp;<a href=\"turn:%1\">“%2” — %3 %4</a></p>")
-                        .arg(citation.turnIndex)
-                        .arg(citation.text.toHtmlEscaped(), citation.speaker.toHtmlEscaped(), citation.timestamp.toHtmlEscaped());
+        for (std::size_t n = 0; n < m.result->citations.size(); ++n) {
+            const MeetingCitation &citation = m.result->citations[n];
+            const QString label = citation.timestamp.isEmpty() ? citation.speaker : citation.speaker + QStringLiteral(" · ") + citation.timestamp;
+            html += QStringLiteral("<p>&nbsp;&nbsp;<a href=\"quote:%1/%2\">“%3” — %4</a></p>")
+                        .arg(m.id.uuidString())
+                        .arg(n)
+                        .arg(citation.text.toHtmlEscaped(), label.toHtmlEscaped());
         }
         if (m.seriesResult) {
             for (std::size_t n = 0; n < m.seriesResult->citations.size(); ++n) {
@@ -249,10 +302,12 @@ void MeetingQuestionDock::render()
         m_composer->setPlainText(c.draft);
     const auto thread = m_store.activeThread(*k);
     m_retry->setVisible(!c.busy && thread && thread->failedQuestion);
-    m_send->setEnabled(!c.busy);
+    const bool askable = canAsk();
+    m_composer->setEnabled(askable);
+    m_send->setEnabled(!c.busy && askable);
     m_stop->setVisible(c.busy);
-    m_catchUp->setEnabled(!c.busy);
-    m_suggest->setEnabled(!c.busy);
+    m_catchUp->setEnabled(!c.busy && askable);
+    m_suggest->setEnabled(!c.busy && askable);
     m_rendering = false;
 }
 

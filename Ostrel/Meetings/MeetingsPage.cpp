@@ -440,6 +440,7 @@ QWidget *MeetingsPage::makeDetailColumn()
     dockActions.jump = [this](std::int64_t turn) { jumpToTurn(turn); };
     dockActions.openSeriesSource = [this](const SeriesSource &source) { openSeriesSource(source); };
     dockActions.returnToAnswer = [this] { returnToAnswer(); };
+    dockActions.resolveLiveSource = m_services.resolveLiveSource;
     m_dock = new MeetingQuestionDock(*m_chat, std::move(dockActions), m_body);
     v->addWidget(m_dock);
     m_detailStack->addWidget(m_body);
@@ -447,6 +448,10 @@ QWidget *MeetingsPage::makeDetailColumn()
     upcoming.takeNotes = m_services.takeNotesFor;
     upcoming.canTakeNotes = m_services.canTakeNotes;
     upcoming.join = m_services.openURL;
+    if (const auto preparation = m_services.preparation)
+        upcoming.preparationDraft = [preparation](const UpcomingEvent &event) { return preparation->draft(event); };
+    upcoming.accountUserID = m_services.accountUserID;
+    upcoming.now = m_services.now;
     m_upcomingDetail = new UpcomingMeetingDetail(std::move(upcoming), m_detailStack);
     m_detailStack->addWidget(m_upcomingDetail);
     return m_detailStack;
@@ -974,12 +979,15 @@ void MeetingsPage::renderDock()
             t.seriesID = origin->seriesID;
             t.title = origin->title;
             t.canReturnToAnswer = true;
+            if (content && content->id == t.meetingID)
+                t.transcript = content->transcript;
             target = t;
         } else if (content) {
             t.meetingID = content->id;
             if (const auto meeting = meetingOut(content->id))
                 t.seriesID = meeting->seriesID;
             t.title = content->title;
+            t.transcript = content->transcript;
             target = t;
         }
     }

@@ -10,6 +10,7 @@
 #include "Ostrel/Meetings/MeetingQuestionDock.h"
 #include "Ostrel/Meetings/UpcomingMeetingRows.h"
 #include "OstrelKit/Base/GregorianCalendar.h"
+#include "OstrelKit/Meetings/MeetingPreparationDrafts.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
@@ -59,6 +60,11 @@ public:
         // Starts a capture for the event.
         std::function<void(const UpcomingEvent &event)> takeNotesFor;
         std::function<void(const QUrl &url)> openURL;
+        // Preparation notes of upcoming events; none leaves the upcoming detail without them.
+        std::shared_ptr<MeetingPreparationDrafts> preparation;
+        std::function<std::optional<QString>()> accountUserID;
+        // Where a quoted live-transcript segment lies now.
+        MeetingQuote::Resolver resolveLiveSource;
     };
 
     MeetingsPage(MeetingsSection &section, Services services, QWidget *parent = nullptr);

@@ -11,6 +11,7 @@
 #include "OstrelKit/Base/Uuid.h"
 #include "OstrelKit/Cache/ReadCache.h"
 #include "OstrelKit/Models/MeetingSourceResolution.h"
+#include "OstrelKit/Models/SeriesSource.h"
 #include "OstrelKit/Models/TaskListOut.h"
 #include "OstrelKit/Saves/PreparationStore.h"
 #include "OstrelKit/Saves/SaveHub.h"
@@ -249,6 +250,11 @@ MeetingsPage::Services meetingsPageServices(AppState *state)
         const ServerClient client;
         co_return co_await client.resolveLiveSource(std::move(meetingID), std::move(snapshotID), std::move(sourceID));
     };
+    s.verifySeriesSource = [](QString seriesID, SeriesSource source) -> QCoro::Task<SeriesSource> {
+        const ServerClient client;
+        co_return co_await client.resolveSeriesSource(std::move(seriesID), std::move(source));
+    };
+    s.isSignedIn = [] { return AuthClient::shared().isSignedIn(); };
     const auto account = [] { return AuthClient::shared().accountUserID(); };
     s.accountUserID = account;
     auto store = std::make_shared<PreparationStore>(ReadCache::shared(), SaveHub::shared(), OpHub::shared(), account, [](QString occurrenceID) {

@@ -1,6 +1,7 @@
 #include "Ostrel/Meetings/MeetingQuestionDock.h"
 
 #include "Ostrel/Meetings/MeetingQuoteCard.h"
+#include "Ostrel/Meetings/SeriesSourceCard.h"
 
 #include "OstrelKit/Strings/TextLookup.h"
 
@@ -92,30 +93,14 @@ MeetingQuestionDock::MeetingQuestionDock(MeetingChatStore &store, Actions action
             openQuote(url.path());
             return;
         }
-        if (url.scheme() != kSourceScheme || !m_target || !m_actions.openSeriesSource)
-            return;
-        const QStringList parts = url.path().split(QLatin1Char('/'));
-        const auto k = key();
-        if (parts.size() != 2 || !k)
-            return;
-        bool ok = false;
-        const int n = parts[1].toInt(&ok);
-        const auto message = Uuid::parse(parts[0]);
-        if (!ok || !message)
-            return;
-        const MeetingChatStore::Conversation shown = m_store.conversation(*k);
-        for (const MeetingChatMessage &m : shown.messages) {
-            if (m.id == *message && m.seriesResult && n >= 0 && n < int(m.seriesResult->citations.size())) {
-                const SeriesSource &source = m.seriesResult->citations[std::size_t(n)];
-                // Only a well-formed meeting id leaves the dock.
-                if (Uuid::parse(source.meetingID))
-                    m_actions.openSeriesSource(source);
-            }
-        }
+        if (url.scheme() == kSourceScheme)
+            openSource(url.path());
     });
     pv->addWidget(m_conversation, 1);
     m_quoteCard = new MeetingQuoteCard(m_panel);
     pv->addWidget(m_quoteCard);
+    m_sourceCard = new SeriesSourceCard(m_panel);
+    pv->addWidget(m_sourceCard);
     m_error = new QLabel(m_panel);
     m_error->setObjectName(QStringLiteral("meetings.dock.error"));
     m_error->setWordWrap(true);
@@ -201,10 +186,51 @@ void MeetingQuestionDock::setTarget(std::optional<Target> target)
     if (!sameMeeting) {
         m_quoteCard->present(nullptr);
         m_quotes.clear();
+        m_sourceCard->present(nullptr);
+        m_sources.clear();
     }
     for (auto &[path, quote] : m_quotes)
         quote->setContext(m_target ? m_target->transcript.value_or(QString()) : QString(), m_target ? m_target->liveSourceIDs : QSet<QUuid>());
     render();
+}
+
+void MeetingQuestionDock::openSource(const QString &path)
+{
+    const auto k = key();
+    const QStringList parts = path.split(QLatin1Char('/'));
+    if (!k || !m_target || parts.size() != 2)
+        return;
+    bool ok = false;
+    const int n = parts[1].toInt(&ok);
+    const auto message = Uuid::parse(parts[0]);
+    if (!ok || !message || n < 0)
+        return;
+    std::shared_ptr<SeriesSourceOpening> &opening = m_sources[path];
+    if (!opening) {
+        for (const MeetingChatMessage &m : m_store.conversation(*k).messages) {
+            if (m.id != *message || !m.seriesResult || n >= int(m.seriesResult->citations.size()))
+                continue;
+            SeriesSourceOpening::Ports ports;
+            const auto verify = m_actions.verifySeriesSource;
+            ports.verify = [verify](QString seriesID, SeriesSource source) -> QCoro::Task<SeriesSource> {
+                // Only a well-formed meeting id leaves the dock.
+                if (!verify || !Uuid::parse(source.meetingID))
+                    throw std::invalid_argument("series source without a meeting id");
+                co_return co_await verify(std::move(seriesID), std::move(source));
+            };
+            ports.accountUserID = m_actions.accountUserID;
+            ports.isSignedIn = m_actions.isSignedIn;
+            ports.open = m_actions.openSeriesSource;
+            const QString seriesID = m.seriesResult->seriesID.isEmpty() ? m_target->seriesID.value_or(QString()) : m.seriesResult->seriesID;
+            opening = std::make_shared<SeriesSourceOpening>(seriesID, m.seriesResult->citations[std::size_t(n)], std::move(ports));
+        }
+    }
+    if (!opening) {
+        m_sources.erase(path);
+        return;
+    }
+    m_sourceCard->present(opening);
+    opening->show();
 }
 
 void MeetingQuestionDock::openQuote(const QString &path)
@@ -254,9 +280,12 @@ void MeetingQuestionDock::render()
         return;
     m_rendering = true;
     const MeetingChatStore::Conversation c = m_store.conversation(*k);
-    if (!c.isPresented)
+    if (!c.isPresented) {
         for (auto &[path, quote] : m_quotes)
             quote->setPresentationActive(false);
+        for (auto &[path, opening] : m_sources)
+            opening->setPresentationActive(false);
+    }
     m_launcher->setVisible(!c.isPresented);
     m_panel->setVisible(c.isPresented);
     m_title->setText(m_target->title);
@@ -281,13 +310,16 @@ void MeetingQuestionDock::render()
                         .arg(n)
                         .arg(citation.text.toHtmlEscaped(), label.toHtmlEscaped());
         }
-        if (m.seriesResult) {
+        if (m.seriesResult && !m.seriesResult->citations.empty()) {
+            html += QStringLiteral("<p><b>") + dockText("Sources").toHtmlEscaped() + QStringLiteral("</b></p>");
             for (std::size_t n = 0; n < m.seriesResult->citations.size(); ++n) {
                 const SeriesSource &source = m.seriesResult->citations[n];
-                html += QStringLiteral("<p>&nbsp;&nbsp;<a href=\"source:%1/%2\">%3</a></p>")
+                const QString date = SeriesSourceCard::dateText(source);
+                html += QStringLiteral("<p>&nbsp;&nbsp;<a href=\"source:%1/%2\">%3%4 ›</a></p>")
                             .arg(m.id.uuidString())
                             .arg(n)
-                            .arg(source.meetingTitle.toHtmlEscaped());
+                            .arg(date.isEmpty() ? QString() : date.toHtmlEscaped() + QStringLiteral(" · "),
+                                 SeriesSourceOpening::kindTitle(source.sourceKind).toHtmlEscaped());
             }
         }
     }

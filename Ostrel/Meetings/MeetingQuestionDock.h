@@ -8,6 +8,7 @@
 #include "OstrelKit/Meetings/MeetingChatStore.h"
 #include "OstrelKit/Meetings/MeetingQuote.h"
 #include "OstrelKit/Meetings/QuestionDockScope.h"
+#include "OstrelKit/Meetings/SeriesSourceOpening.h"
 
 #include <QtWidgets/QWidget>
 
@@ -28,6 +29,7 @@ class QTextBrowser;
 namespace ostrel {
 
 class MeetingQuoteCard;
+class SeriesSourceCard;
 
 class MeetingQuestionDock : public QWidget {
     Q_OBJECT
@@ -55,6 +57,10 @@ public:
         // Where a quoted live segment lies now, and the way to a live segment still shown.
         MeetingQuote::Resolver resolveLiveSource;
         std::function<void(const QUuid &segment)> liveJump;
+        // Checks a cited series source with the service and answers its current copy.
+        std::function<QCoro::Task<SeriesSource>(QString seriesID, SeriesSource source)> verifySeriesSource;
+        std::function<std::optional<QString>()> accountUserID;
+        std::function<bool()> isSignedIn;
     };
 
     MeetingQuestionDock(MeetingChatStore &store, Actions actions, QWidget *parent = nullptr);
@@ -69,10 +75,12 @@ public:
     QPlainTextEdit *composer() const { return m_composer; }
     QTextBrowser *conversationView() const { return m_conversation; }
     MeetingQuoteCard *quoteCard() const { return m_quoteCard; }
+    SeriesSourceCard *sourceCard() const { return m_sourceCard; }
 
 private:
     void send();
     void openQuote(const QString &path);
+    void openSource(const QString &path);
 
     MeetingChatStore &m_store;
     Actions m_actions;
@@ -96,6 +104,8 @@ private:
     MeetingQuoteCard *m_quoteCard = nullptr;
     // The chips' state outlives a redraw of the conversation: "<message>/<n>".
     std::map<QString, std::shared_ptr<MeetingQuote>> m_quotes;
+    SeriesSourceCard *m_sourceCard = nullptr;
+    std::map<QString, std::shared_ptr<SeriesSourceOpening>> m_sources;
     QString m_html;
     bool m_rendering = false;
 };

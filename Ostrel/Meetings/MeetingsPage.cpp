@@ -441,6 +441,9 @@ QWidget *MeetingsPage::makeDetailColumn()
     dockActions.openSeriesSource = [this](const SeriesSource &source) { openSeriesSource(source); };
     dockActions.returnToAnswer = [this] { returnToAnswer(); };
     dockActions.resolveLiveSource = m_services.resolveLiveSource;
+    dockActions.verifySeriesSource = m_services.verifySeriesSource;
+    dockActions.accountUserID = m_services.accountUserID;
+    dockActions.isSignedIn = m_services.isSignedIn;
     m_dock = new MeetingQuestionDock(*m_chat, std::move(dockActions), m_body);
     v->addWidget(m_dock);
     m_detailStack->addWidget(m_body);

@@ -65,6 +65,9 @@ public:
         std::function<std::optional<QString>()> accountUserID;
         // Where a quoted live-transcript segment lies now.
         MeetingQuote::Resolver resolveLiveSource;
+        // Checks a cited series source with the service; the answer is its current copy.
+        std::function<QCoro::Task<SeriesSource>(QString seriesID, SeriesSource source)> verifySeriesSource;
+        std::function<bool()> isSignedIn;
     };
 
     MeetingsPage(MeetingsSection &section, Services services, QWidget *parent = nullptr);

@@ -1,5 +1,6 @@
 #include "Ostrel/Meetings/MeetingQuestionDock.h"
 #include "Ostrel/Meetings/MeetingQuoteCard.h"
+#include "Ostrel/Meetings/SeriesSourceCard.h"
 
 #include <QtCore/QTemporaryDir>
 #include <QtWidgets/QLabel>
@@ -37,7 +38,9 @@ struct DockBed {
     std::deque<MeetingChatStore::Reply<SeriesAnswer>> seriesReplies;
     std::vector<std::int64_t> jumps;
     std::vector<QString> opened;
+    std::vector<QString> openedTitles;
     std::vector<bool> scopes;
+    int verifications = 0;
     std::unique_ptr<MeetingChatStore> store;
     std::unique_ptr<MeetingQuestionDock> dock;
 
@@ -55,8 +58,18 @@ struct DockBed {
         store = std::make_unique<MeetingChatStore>(archive, runs);
         MeetingQuestionDock::Actions actions;
         actions.jump = [this](std::int64_t turn) { jumps.push_back(turn); };
-        actions.openSeriesSource = [this](const SeriesSource &source) { opened.push_back(source.meetingID); };
+        actions.openSeriesSource = [this](const SeriesSource &source) {
+            opened.push_back(source.meetingID);
+            openedTitles.push_back(source.meetingTitle);
+        };
         actions.setSeriesScope = [this](bool on) { scopes.push_back(on); };
+        actions.verifySeriesSource = [this](QString, SeriesSource source) -> QCoro::Task<SeriesSource> {
+            ++verifications;
+            source.meetingTitle += QStringLiteral(" (current)");
+            co_return source;
+        };
+        actions.accountUserID = [] { return std::optional<QString>(QStringLiteral("user-1")); };
+        actions.isSignedIn = [] { return true; };
         dock = std::make_unique<MeetingQuestionDock>(*store, actions);
     }
     void type(const QString &text)
@@ -130,12 +143,23 @@ TEST(MeetingQuestionDock, OnlyWellFormedSeriesSourcesOpen)
     const auto messages = b.store->conversation(key).messages;
     ASSERT_EQ(messages.size(), 1u);
     const QString id = messages.front().id.uuidString();
+    // A source whose meeting id is not well formed sends nothing and opens nothing.
     b.click(QStringLiteral("source:") + id + QStringLiteral("/1"));
+    ASSERT_TRUE(b.dock->sourceCard()->isVisibleTo(b.dock.get()));
+    b.dock->sourceCard()->openButton()->click();
+    EXPECT_EQ(b.verifications, 0);
+    EXPECT_EQ(b.dock->sourceCard()->error()->text(), QStringLiteral("Connect to the internet to verify this source, then try again."));
     b.click(QStringLiteral("source:") + id + QStringLiteral("/7"));
     b.click(QStringLiteral("source:not-a-uuid/0"));
     EXPECT_TRUE(b.opened.empty());
+
+    // A good one is checked first and the service's copy opens.
     b.click(QStringLiteral("source:") + id + QStringLiteral("/0"));
+    b.dock->sourceCard()->openButton()->click();
+    EXPECT_EQ(b.verifications, 1);
     EXPECT_EQ(b.opened, (std::vector<QString>{kCited}));
+    EXPECT_EQ(b.openedTitles, (std::vector<QString>{QStringLiteral("Week 2 (current)")}));
+    EXPECT_FALSE(b.dock->sourceCard()->isVisibleTo(b.dock.get()));
 }
 
 TEST(MeetingQuestionDock, AFailedAnswerOffersRetryAndTheStorageWarningShows)

@@ -287,6 +287,11 @@ void MeetingQuestionDock::render()
             opening->setPresentationActive(false);
     }
     m_launcher->setVisible(!c.isPresented);
+    const QString prompt = m_target->scope().prompt(m_target->canReturnToAnswer, !c.messages.empty());
+    m_launcher->setText(prompt);
+    m_launcher->setAccessibleName(prompt);
+    m_composer->setPlaceholderText(prompt);
+    m_composer->setAccessibleName(prompt);
     m_panel->setVisible(c.isPresented);
     m_title->setText(m_target->title);
     m_series->setVisible(m_target->seriesID.has_value() && !m_target->meetingID.isEmpty());

@@ -22,6 +22,11 @@ struct QuestionDockScope {
     QString chatScopeKey() const;
     bool canAsk() const;
     bool hasTranscriptText() const;
+
+    // The launcher's label and the question field's placeholder.
+    QString prompt(bool canReturnToAnswer, bool conversationHasMessages) const;
+    // An archived conversation's title from its first question (or unsent draft).
+    static QString conversationTitle(const QString &text);
 };
 
 } // namespace ostrel

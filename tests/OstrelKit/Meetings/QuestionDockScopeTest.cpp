@@ -70,3 +70,19 @@ TEST(QuestionDockScope, WhenAQuestionMayBeAsked)
         EXPECT_EQ(scope.hasTranscriptText(), c.hasText) << c.name;
     }
 }
+
+TEST(QuestionDockScope, PromptsAndConversationTitles)
+{
+    QuestionDockScope meeting;
+    meeting.meetingID = QStringLiteral("m1");
+    QuestionDockScope series;
+    series.seriesID = QStringLiteral("s1");
+    EXPECT_EQ(meeting.prompt(true, false), QStringLiteral("Back to answer")) << "even with an empty conversation";
+    EXPECT_EQ(meeting.prompt(false, true), QStringLiteral("Ask a follow-up…"));
+    EXPECT_EQ(series.prompt(false, false), QStringLiteral("Ask about this series"));
+    EXPECT_EQ(meeting.prompt(false, false), QStringLiteral("Ask about this meeting"));
+
+    EXPECT_EQ(QuestionDockScope::conversationTitle(QStringLiteral(" \n\t ")), QStringLiteral("New conversation"));
+    EXPECT_EQ(QuestionDockScope::conversationTitle(QString()), QStringLiteral("New conversation"));
+    EXPECT_EQ(QuestionDockScope::conversationTitle(QStringLiteral("  Who owns it? ")), QStringLiteral("  Who owns it? "));
+}

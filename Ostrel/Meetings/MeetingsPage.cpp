@@ -1,5 +1,7 @@
 #include "Ostrel/Meetings/MeetingsPage.h"
 
+#include "OstrelKit/Meetings/MeetingProcessingLabel.h"
+
 #include "Ostrel/Meetings/TranscriptMessagesModel.h"
 #include "Ostrel/Meetings/UpcomingMeetingDetail.h"
 #include "Ostrel/Meetings/UpcomingMeetingRows.h"
@@ -526,7 +528,9 @@ void MeetingsPage::renderList()
         QString line = title + QLatin1Char('\n') + detailsLine(details);
         if (meeting.matchSnippet && !meeting.matchSnippet->isEmpty())
             line += QLatin1Char('\n') + *meeting.matchSnippet;
-        if (MeetingsSection::inProgress(meeting))
+        if (const auto step = meetingProcessingLabel(meeting.status, meeting.stages))
+            line += QLatin1Char('\n') + *step;
+        else if (MeetingsSection::inProgress(meeting))
             line += QLatin1Char('\n') + pageText("Processing…");
         auto *item = new QListWidgetItem(line, m_list);
         item->setData(kRowIDRole, row.id);

@@ -13,7 +13,7 @@ using namespace ostrel;
 
 namespace {
 
-SeriesSource archived()
+SeriesSource archivedSource()
 {
     SeriesSource s;
     s.meetingID = QStringLiteral("1b5e0f4a-1c2d-4e5f-8a9b-0c1d2e3f4a5b");
@@ -25,19 +25,19 @@ SeriesSource archived()
     return s;
 }
 
-struct Bed {
+struct SourceBed {
     std::optional<QString> account = QStringLiteral("user-1");
     bool signedIn = true;
     std::exception_ptr failure;
     int calls = 0;
     std::vector<SeriesSource> opened;
-    SeriesSourceOpening opening{QStringLiteral("series-1"), archived(), ports()};
+    SeriesSourceOpening opening{QStringLiteral("series-1"), archivedSource(), ports()};
 
     SeriesSourceOpening::Ports ports()
     {
         SeriesSourceOpening::Ports p;
         p.verify = [this](QString, SeriesSource sent) -> QCoro::Task<SeriesSource> {
-            Bed *self = this;
+            SourceBed *self = this;
             ++self->calls;
             co_await QCoro::sleepFor(std::chrono::milliseconds(3));
             if (self->failure)
@@ -63,7 +63,7 @@ struct Bed {
 
 TEST(SeriesSourceOpening, OpensTheServicesCopyOnce)
 {
-    Bed b;
+    SourceBed b;
     b.opening.show();
     b.opening.open();
     b.opening.open();   // a second click while the first runs
@@ -76,7 +76,7 @@ TEST(SeriesSourceOpening, OpensTheServicesCopyOnce)
 
     EXPECT_EQ(b.opening.accessibilityID(), QStringLiteral("meeting.chat.series-source.sum-1"));
     EXPECT_EQ(b.opening.accessibilityLabel(QStringLiteral("Mar 4, 2027")), QStringLiteral("Week 2, Mar 4, 2027, Meeting summary"));
-    SeriesSource undated = archived();
+    SeriesSource undated = archivedSource();
     undated.startedAt = QStringLiteral("last week");
     SeriesSourceOpening noDate(QStringLiteral("series-1"), undated, {});
     EXPECT_FALSE(noDate.date());
@@ -99,7 +99,7 @@ TEST(SeriesSourceOpening, FailuresAndDroppedReplies)
         {"malformed reply", std::make_exception_ptr(std::runtime_error("bad")), offline},
     };
     for (const Case &c : cases) {
-        Bed b;
+        SourceBed b;
         b.failure = c.error;
         b.opening.show();
         b.opening.open();
@@ -110,7 +110,7 @@ TEST(SeriesSourceOpening, FailuresAndDroppedReplies)
     }
 
     // Another account by the time the reply comes: nothing opens, nothing is said.
-    Bed switched;
+    SourceBed switched;
     switched.opening.open();
     switched.account = QStringLiteral("user-2");
     switched.settle();
@@ -119,7 +119,7 @@ TEST(SeriesSourceOpening, FailuresAndDroppedReplies)
     EXPECT_FALSE(switched.opening.busy());
 
     // The conversation closes while the request runs: idle at once, the reply ignored.
-    Bed closed;
+    SourceBed closed;
     closed.opening.show();
     closed.opening.open();
     closed.opening.setPresentationActive(false);

@@ -255,6 +255,8 @@ MeetingsPage::Services meetingsPageServices(AppState *state)
         co_return co_await client.resolveSeriesSource(std::move(seriesID), std::move(source));
     };
     s.isSignedIn = [] { return AuthClient::shared().isSignedIn(); };
+    s.seriesTasks = MeetingSeriesStore::Environment::production();
+    s.pendingTaskCreates = [](const QSet<QString> &meetingIDs) { return OpHub::shared().tasks(meetingIDs); };
     const auto account = [] { return AuthClient::shared().accountUserID(); };
     s.accountUserID = account;
     auto store = std::make_shared<PreparationStore>(ReadCache::shared(), SaveHub::shared(), OpHub::shared(), account, [](QString occurrenceID) {

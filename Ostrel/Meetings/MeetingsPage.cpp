@@ -1,5 +1,6 @@
 #include "Ostrel/Meetings/MeetingsPage.h"
 
+#include "Ostrel/Meetings/MeetingSeriesOverview.h"
 #include "OstrelKit/Meetings/MeetingProcessingLabel.h"
 
 #include "Ostrel/Meetings/TranscriptMessagesModel.h"
@@ -459,6 +460,11 @@ QWidget *MeetingsPage::makeDetailColumn()
     upcoming.now = m_services.now;
     m_upcomingDetail = new UpcomingMeetingDetail(std::move(upcoming), m_detailStack);
     m_detailStack->addWidget(m_upcomingDetail);
+    if (m_services.seriesTasks) {
+        m_seriesStore = std::make_unique<MeetingSeriesStore>(*m_services.seriesTasks);
+        m_seriesOverview = new MeetingSeriesOverview(*m_seriesStore, m_detailStack);
+        m_detailStack->addWidget(m_seriesOverview);
+    }
     return m_detailStack;
 }
 
@@ -843,6 +849,54 @@ void MeetingsPage::showMoreMenu()
     menu.exec(m_more->mapToGlobal(QPoint(0, m_more->height())));
 }
 
+bool MeetingsPage::showSeriesOverview()
+{
+    const auto place = m_section.state().meetingsPlace();
+    if (!m_seriesOverview || place.archived || place.meeting || place.collection.kind != MeetingsCollection::Kind::series) {
+        if (m_seriesStore)
+            m_seriesStore->reset();
+        m_seriesRefreshedEpoch.reset();
+        return false;
+    }
+    const QString seriesID = place.collection.id;
+    m_seriesStore->setScope(m_services.accountUserID ? m_services.accountUserID() : std::nullopt, seriesID);
+    if (m_seriesRefreshedEpoch != m_seriesStore->epoch()) {
+        m_seriesRefreshedEpoch = m_seriesStore->epoch();
+        m_seriesStore->refresh();
+    }
+    MeetingSeriesOverview::Inputs in;
+    in.title = pageText("Untitled series");
+    if (QListWidgetItem *item = m_collections->currentItem(); item && item->data(kCollectionRole).toString() == place.collection.key())
+        in.title = item->text();
+    for (const MeetingOut &meeting : m_section.meetings())
+        if (meeting.seriesID && meeting.seriesID->compare(seriesID, Qt::CaseInsensitive) == 0)
+            in.meetings.push_back(meeting);
+    std::sort(in.meetings.begin(), in.meetings.end(), [](const MeetingOut &a, const MeetingOut &b) { return a.startedAt > b.startedAt; });
+    in.openMeeting = [this](const QString &meetingID) { m_section.showMeeting(meetingID); };
+    in.pendingTaskIDs = m_seriesPendingTasks;
+    in.pendingCreates = m_services.pendingTaskCreates;
+    in.now = m_services.now;
+    in.toggleTask = [this](const TaskOut &task) {
+        if (!m_services.detail.setTaskDone || m_seriesPendingTasks.contains(task.id))
+            return;
+        m_seriesPendingTasks.insert(task.id);
+        QPointer<MeetingsPage> self(this);
+        const QString id = task.id;
+        m_services.detail.setTaskDone(task, !task.done, [self, id](std::exception_ptr) {
+            if (!self)
+                return;
+            self->m_seriesPendingTasks.remove(id);
+            if (self->m_seriesStore)
+                self->m_seriesStore->restoreCached();
+            self->renderDetail();
+        });
+        renderDetail();
+    };
+    m_seriesOverview->setInputs(std::move(in));
+    m_detailStack->setCurrentWidget(m_seriesOverview);
+    return true;
+}
+
 QWidget *MeetingsPage::shownDetail() const
 {
     return m_detailStack->currentWidget();
@@ -867,6 +921,8 @@ void MeetingsPage::renderDetail()
             return;
         }
     }
+    if (showSeriesOverview())
+        return;
     const MeetingDetailModel &d = *m_detail;
     const auto &content = d.content();
     if (!content) {

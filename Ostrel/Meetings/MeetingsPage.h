@@ -11,6 +11,7 @@
 #include "Ostrel/Meetings/UpcomingMeetingRows.h"
 #include "OstrelKit/Base/GregorianCalendar.h"
 #include "OstrelKit/Meetings/MeetingPreparationDrafts.h"
+#include "OstrelKit/Meetings/MeetingSeriesStore.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
@@ -32,6 +33,7 @@ class QToolButton;
 namespace ostrel {
 
 class MeetingsSection;
+class MeetingSeriesOverview;
 class QuietStateView;
 class UpcomingMeetingDetail;
 class UpcomingMeetingStore;
@@ -68,6 +70,9 @@ public:
         // Checks a cited series source with the service; the answer is its current copy.
         std::function<QCoro::Task<SeriesSource>(QString seriesID, SeriesSource source)> verifySeriesSource;
         std::function<bool()> isSignedIn;
+        // The series page's action items; none leaves a series without its own page.
+        std::optional<MeetingSeriesStore::Environment> seriesTasks;
+        std::function<std::vector<TaskOut>(const QSet<QString> &meetingIDs)> pendingTaskCreates;
     };
 
     MeetingsPage(MeetingsSection &section, Services services, QWidget *parent = nullptr);
@@ -80,6 +85,7 @@ public:
     MeetingQuestionDock *dock() const { return m_dock; }
     MeetingChatStore &chat() { return *m_chat; }
     QWidget *shownDetail() const;
+    MeetingSeriesStore *seriesStore() const { return m_seriesStore.get(); }
 
     // The row commands on one meeting.
     void copyMeeting(const QString &meetingID);
@@ -164,6 +170,11 @@ private:
     int m_swipe = 0;
     QString m_swipeRow;
     UpcomingMeetingDetail *m_upcomingDetail = nullptr;
+    std::unique_ptr<MeetingSeriesStore> m_seriesStore;
+    MeetingSeriesOverview *m_seriesOverview = nullptr;
+    std::optional<QUuid> m_seriesRefreshedEpoch;
+    QSet<QString> m_seriesPendingTasks;
+    bool showSeriesOverview();
     // Rows of a series' coming and past sections shown; each "more" adds a page.
     std::size_t m_upcomingShown = kOccurrencePage;
     std::size_t m_pastShown = kOccurrencePage;

@@ -52,6 +52,7 @@ MeetingSeriesOverview::MeetingSeriesOverview(MeetingSeriesStore &store, QWidget 
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     outer->addWidget(scroll);
     auto *page = new QWidget(scroll);
     scroll->setWidget(page);
@@ -162,10 +163,9 @@ void MeetingSeriesOverview::render()
         h->addWidget(check, 0, Qt::AlignTop);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(5);
-        auto *title = new QPushButton(task.title, row);
-        title->setFlat(true);
-        title->setStyleSheet(QStringLiteral("text-align: left"));
-        connect(title, &QPushButton::clicked, this, [this, task] {
+        auto *title = new QLabel(QStringLiteral("<a href=\"open\" style=\"text-decoration:none; color:palette(text)\">%1</a>").arg(task.title.toHtmlEscaped()), row);
+        title->setWordWrap(true);
+        connect(title, &QLabel::linkActivated, this, [this, task] {
             if (m_inputs.openTask)
                 m_inputs.openTask(task);
         });
@@ -175,17 +175,18 @@ void MeetingSeriesOverview::render()
         if (const auto due = Content::dueText(task, now, calendar))
             detail->addWidget(new QLabel(*due, row));
         if (const auto link = Content::meetingLinkText(task, m_inputs.title)) {
-            auto *open = new QPushButton(Icons::symbolIcon(QStringLiteral("arrow.up.right")), *link, row);
-            open->setFlat(true);
+            // A link label wraps where a button could not, so a long series title never widens the page.
+            auto *open = new QLabel(QStringLiteral("<a href=\"open\">↗ %1</a>").arg(link->toHtmlEscaped()), row);
+            open->setObjectName(QStringLiteral("ostrel.meeting.series.task-meeting"));
+            open->setWordWrap(true);
             open->setToolTip(overviewText("Open meeting"));
             const QString meetingID = *task.meetingID;
-            connect(open, &QPushButton::clicked, this, [this, meetingID] {
+            connect(open, &QLabel::linkActivated, this, [this, meetingID] {
                 if (m_inputs.openMeeting)
                     m_inputs.openMeeting(meetingID);
             });
-            detail->addWidget(open);
+            detail->addWidget(open, 1);
         }
-        detail->addStretch(1);
         texts->addLayout(detail);
         h->addLayout(texts, 1);
         m_itemsLayout->addWidget(row);

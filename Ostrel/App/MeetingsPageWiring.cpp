@@ -256,6 +256,9 @@ MeetingsPage::Services meetingsPageServices(AppState *state)
     };
     s.isSignedIn = [] { return AuthClient::shared().isSignedIn(); };
     s.seriesTasks = MeetingSeriesStore::Environment::production();
+    s.captureJobs = [] { return capture::JobStore().loadAll(); };
+    s.serverIdentity = [] { return AppIdentity::serverURLString(); };
+    s.accountEmail = [] { return AuthClient::shared().accountEmail(); };
     s.pendingTaskCreates = [](const QSet<QString> &meetingIDs) { return OpHub::shared().tasks(meetingIDs); };
     const auto account = [] { return AuthClient::shared().accountUserID(); };
     s.accountUserID = account;

@@ -613,14 +613,23 @@ bool MeetingsPage::renderUpcomingRows()
             rows = UpcomingMeetingRows::upcoming(store->events(), now, m_calendar);
         empty = pageText("No meetings in the next seven days");
     } else {
+        const bool local = kind == MeetingsCollection::Kind::localSeries;
         if (m_shownSeries != place.collection.key()) {
             m_shownSeries = place.collection.key();
             m_upcomingShown = m_pastShown = kOccurrencePage;
+            m_localMemberships.clear();
+            if (local && store && m_services.captureJobs) {
+                std::vector<UpcomingEvent> known = store->events();
+                for (const UpcomingEvent &e : store->recurringEvents())
+                    known.push_back(e);
+                m_localMemberships = MeetingLocalCaptureMembership::memberships(
+                    m_services.captureJobs(), known, m_services.serverIdentity ? m_services.serverIdentity() : QString(),
+                    m_services.accountEmail ? m_services.accountEmail() : std::nullopt);
+            }
         }
         MeetingRecurringTimeline::Key key;
         key.now = now;
         if (store) {
-            const bool local = kind == MeetingsCollection::Kind::localSeries;
             for (const UpcomingEvent &e : local ? store->recurringEvents() : store->events()) {
                 const bool member = local ? e.localSeriesKey == place.collection.id
                                           : e.identityResolution == QLatin1String("resolved") && e.seriesID &&
@@ -631,6 +640,16 @@ bool MeetingsPage::renderUpcomingRows()
         }
         if (kind == MeetingsCollection::Kind::series)
             key.sessions = m_section.meetings();
+        if (local) {
+            for (const MeetingOut &meeting : m_section.meetings()) {
+                const auto member = m_localMemberships.constFind(meeting.id);
+                if (member == m_localMemberships.cend() || member->seriesKey != place.collection.id)
+                    continue;
+                key.sessions.push_back(meeting);
+                if (member->eventID)
+                    key.links[meeting.id] = *member->eventID;
+            }
+        }
         rows = UpcomingMeetingRows::series(MeetingRecurringTimeline(key), m_upcomingShown, m_pastShown, now, m_calendar);
         empty = pageText("No meetings in this series yet");
     }

@@ -7,6 +7,7 @@
 
 #include "Ostrel/Meetings/MeetingCaptureDocument.h"
 #include "Ostrel/Meetings/MeetingDetailModel.h"
+#include "Ostrel/Meetings/MeetingLocalCaptureMembership.h"
 #include "Ostrel/Meetings/MeetingQuestionDock.h"
 #include "Ostrel/Meetings/UpcomingMeetingRows.h"
 #include "OstrelKit/Base/GregorianCalendar.h"
@@ -73,6 +74,11 @@ public:
         // The series page's action items; none leaves a series without its own page.
         std::optional<MeetingSeriesStore::Environment> seriesTasks;
         std::function<std::vector<TaskOut>(const QSet<QString> &meetingIDs)> pendingTaskCreates;
+        // The captures stored here, the server they were sent to and the signed-in e-mail:
+        // what ties recorded meetings to a series of the desktop's calendars.
+        std::function<std::vector<app::Job>()> captureJobs;
+        std::function<QString()> serverIdentity;
+        std::function<std::optional<QString>()> accountEmail;
     };
 
     MeetingsPage(MeetingsSection &section, Services services, QWidget *parent = nullptr);
@@ -174,6 +180,8 @@ private:
     MeetingSeriesOverview *m_seriesOverview = nullptr;
     std::optional<QUuid> m_seriesRefreshedEpoch;
     QSet<QString> m_seriesPendingTasks;
+    // Server meeting id to the desktop series (and occurrence) it was captured for.
+    QHash<QString, MeetingLocalCaptureMembership::Membership> m_localMemberships;
     bool showSeriesOverview();
     // Rows of a series' coming and past sections shown; each "more" adds a page.
     std::size_t m_upcomingShown = kOccurrencePage;

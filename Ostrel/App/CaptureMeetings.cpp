@@ -43,6 +43,10 @@ CaptureSelection forUpcomingEvent(const UpcomingEvent &event, const std::optiona
     selection.title = event.title;
     selection.attendees = event.attendees;
     selection.calendarEventID = event.localEventID ? *event.localEventID : QStringLiteral("server:") + event.id();
+    // A desktop occurrence is remembered, so its recorded meeting can later join the series.
+    if (event.localEventID)
+        selection.localEventOccurrenceID = event.id();
+    selection.localSeriesKey = event.localSeriesKey;
     if (!event.isAllDay)
         selection.scheduledEndAt = event.endsAt;
     selection.preparation = preparation;

@@ -10,8 +10,12 @@
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Base/Uuid.h"
 #include "OstrelKit/Cache/ReadCache.h"
+#include "OstrelKit/Models/MeetingSourceResolution.h"
+#include "OstrelKit/Models/SeriesSource.h"
 #include "OstrelKit/Models/TaskListOut.h"
+#include "OstrelKit/Saves/PreparationStore.h"
 #include "OstrelKit/Saves/SaveHub.h"
+#include "OstrelKit/Support/AppIdentity.h"
 #include "OstrelKit/Server/ServerClient.h"
 #include "OstrelKit/Strings/TextLookup.h"
 #include "OstrelKit/Sync/OpHub.h"
@@ -242,20 +246,51 @@ MeetingsPage::Services meetingsPageServices(AppState *state)
             alive->requestCaptureStart(std::nullopt, false, event.joinURL(), event);
     };
     s.openURL = [](const QUrl &url) { QDesktopServices::openUrl(url); };
+    s.resolveLiveSource = [](QString meetingID, QString snapshotID, QString sourceID) -> QCoro::Task<MeetingSourceResolution> {
+        const ServerClient client;
+        co_return co_await client.resolveLiveSource(std::move(meetingID), std::move(snapshotID), std::move(sourceID));
+    };
+    s.verifySeriesSource = [](QString seriesID, SeriesSource source) -> QCoro::Task<SeriesSource> {
+        const ServerClient client;
+        co_return co_await client.resolveSeriesSource(std::move(seriesID), std::move(source));
+    };
+    s.isSignedIn = [] { return AuthClient::shared().isSignedIn(); };
+    s.seriesTasks = MeetingSeriesStore::Environment::production();
+    s.captureJobs = [] { return capture::JobStore().loadAll(); };
+    s.serverIdentity = [] { return AppIdentity::serverURLString(); };
+    s.accountEmail = [] { return AuthClient::shared().accountEmail(); };
+    s.pendingTaskCreates = [](const QSet<QString> &meetingIDs) { return OpHub::shared().tasks(meetingIDs); };
+    const auto account = [] { return AuthClient::shared().accountUserID(); };
+    s.accountUserID = account;
+    auto store = std::make_shared<PreparationStore>(ReadCache::shared(), SaveHub::shared(), OpHub::shared(), account, [](QString occurrenceID) {
+        return ServerClient().preparationData(std::move(occurrenceID), 2);
+    });
+    // The repository's functions refer to the store: each keeps it alive.
+    auto repository = MeetingPreparationDrafts::Repository::over(*store);
+    s.preparation = std::make_shared<MeetingPreparationDrafts>(
+        MeetingPreparationDrafts::Repository{
+            [store, cached = repository.cachedBody](const QString &key) { return cached(key); },
+            [store, load = repository.loadBody](QString key) { return load(std::move(key)); },
+            [store, save = repository.save](const QString &key, const QString &body) { save(key, body); }},
+        LocalMeetingPreparationStore::standard(std::nullopt, AppIdentity::serverURLString()), account);
     return s;
 }
 
 QWidget *makeMeetingsPage(MeetingsSection &section, AppState *state)
 {
-    auto *page = new MeetingsPage(section, meetingsPageServices(state));
+    MeetingsPage::Services services = meetingsPageServices(state);
+    auto *page = new MeetingsPage(section, services);
     NotificationCenter &center = NotificationCenter::defaultCenter();
     QPointer<MeetingsPage> alive(page);
     // The page's chat forgets every conversation of an account that signed out or changed, and
     // a notes save that ended in a conflicted copy reads the meeting again.
     auto observers = std::make_shared<std::vector<ScopedObserver>>();
-    observers->emplace_back(center, AuthClient::kAuthChanged, [alive](const Notification &) {
+    std::shared_ptr<MeetingPreparationDrafts> preparation = services.preparation;
+    observers->emplace_back(center, AuthClient::kAuthChanged, [alive, preparation](const Notification &) {
         if (alive)
             alive->chat().resetAll();
+        if (preparation)
+            preparation->invalidateAll();
     });
     observers->emplace_back(center, QString::fromLatin1(MeetingsSection::kDocumentConflictedNotification), [alive](const Notification &n) {
         const QVariant kind = n.userInfo.value(QStringLiteral("kind"));

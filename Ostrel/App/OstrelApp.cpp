@@ -84,6 +84,7 @@
 #include "OstrelKit/Media/RemoteImageCache.h"
 #include "OstrelKit/Media/UploadHub.h"
 #include "OstrelKit/Saves/PreparationStore.h"
+#include "OstrelKit/Meetings/LocalMeetingPreparationStore.h"
 #include "OstrelKit/Saves/SaveHub.h"
 #include "OstrelKit/Models/TaskOut.h"
 #include "OstrelKit/Sync/OpHub.h"
@@ -289,6 +290,11 @@ void OstrelApp::start()
         PreparationStore store(ReadCache::shared(), SaveHub::shared(), OpHub::shared(), [] { return OpHub::currentAccountScope(); },
                                [](QString occurrenceID) { return ServerClient().preparationData(std::move(occurrenceID), 30); });
         co_return co_await CaptureMeetings::loadPreparation(store, std::move(event));
+    };
+    // A desktop event's own preparation notes go with its capture.
+    n.meetings.localNotes = [](UpcomingEvent event, QString account) -> QCoro::Task<QString> {
+        const LocalMeetingPreparationStore local = LocalMeetingPreparationStore::standard(std::nullopt, AppIdentity::serverURLString());
+        co_return co_await local.readAsync(std::move(event), std::move(account));
     };
     n.meetings.chooseMeeting = [](const std::vector<UpcomingEvent> &meetings) {
         return MeetingChooser::choose(meetings, WindowPolicy::mainMeetingsWindow());

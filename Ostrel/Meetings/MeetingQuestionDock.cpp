@@ -1,5 +1,8 @@
 #include "Ostrel/Meetings/MeetingQuestionDock.h"
 
+#include "Ostrel/Meetings/MeetingQuoteCard.h"
+#include "Ostrel/Meetings/SeriesSourceCard.h"
+
 #include "OstrelKit/Strings/TextLookup.h"
 
 #include <QtCore/QUrl>
@@ -21,9 +24,9 @@ QString dockText(const char *key)
     return Strings::TextLookup::localizedText(key);
 }
 
-// Links inside the conversation: "turn:<index>" for a quote chip, "source:<message>/<n>" for a
-// series source. Only these two forms are acted on.
-const QString kTurnScheme = QStringLiteral("turn");
+// Links inside the conversation: "quote:<message>/<n>" for a quote chip, "source:<message>/<n>"
+// for a series source. Only these two forms are acted on.
+const QString kQuoteScheme = QStringLiteral("quote");
 const QString kSourceScheme = QStringLiteral("source");
 
 } // namespace
@@ -86,35 +89,18 @@ MeetingQuestionDock::MeetingQuestionDock(MeetingChatStore &store, Actions action
     m_conversation->setOpenLinks(false);
     m_conversation->setMinimumHeight(160);
     connect(m_conversation, &QTextBrowser::anchorClicked, this, [this](const QUrl &url) {
-        if (url.scheme() == kTurnScheme) {
-            bool ok = false;
-            const qlonglong index = url.path().toLongLong(&ok);
-            if (ok && index >= 0 && m_actions.jump)
-                m_actions.jump(index);
+        if (url.scheme() == kQuoteScheme) {
+            openQuote(url.path());
             return;
         }
-        if (url.scheme() != kSourceScheme || !m_target || !m_actions.openSeriesSource)
-            return;
-        const QStringList parts = url.path().split(QLatin1Char('/'));
-        const auto k = key();
-        if (parts.size() != 2 || !k)
-            return;
-        bool ok = false;
-        const int n = parts[1].toInt(&ok);
-        const auto message = Uuid::parse(parts[0]);
-        if (!ok || !message)
-            return;
-        const MeetingChatStore::Conversation shown = m_store.conversation(*k);
-        for (const MeetingChatMessage &m : shown.messages) {
-            if (m.id == *message && m.seriesResult && n >= 0 && n < int(m.seriesResult->citations.size())) {
-                const SeriesSource &source = m.seriesResult->citations[std::size_t(n)];
-                // Only a well-formed meeting id leaves the dock.
-                if (Uuid::parse(source.meetingID))
-                    m_actions.openSeriesSource(source);
-            }
-        }
+        if (url.scheme() == kSourceScheme)
+            openSource(url.path());
     });
     pv->addWidget(m_conversation, 1);
+    m_quoteCard = new MeetingQuoteCard(m_panel);
+    pv->addWidget(m_quoteCard);
+    m_sourceCard = new SeriesSourceCard(m_panel);
+    pv->addWidget(m_sourceCard);
     m_error = new QLabel(m_panel);
     m_error->setObjectName(QStringLiteral("meetings.dock.error"));
     m_error->setWordWrap(true);
@@ -173,27 +159,114 @@ MeetingQuestionDock::MeetingQuestionDock(MeetingChatStore &store, Actions action
     render();
 }
 
+QuestionDockScope MeetingQuestionDock::Target::scope() const
+{
+    return QuestionDockScope{meetingID, transcript, seriesID, seriesScope, liveTranscript, liveTextAvailable};
+}
+
 std::optional<QString> MeetingQuestionDock::key() const
 {
     if (!m_target)
         return std::nullopt;
-    if (m_target->seriesID && (m_target->seriesScope || m_target->meetingID.isEmpty()))
-        return MeetingChatStore::seriesScopeKey(*m_target->seriesID);
-    if (m_target->meetingID.isEmpty())
+    const QString key = m_target->scope().chatScopeKey();
+    if (key.isEmpty())
         return std::nullopt;
-    return m_target->meetingID;
+    return key;
+}
+
+bool MeetingQuestionDock::canAsk() const
+{
+    return m_target && m_target->scope().canAsk();
 }
 
 void MeetingQuestionDock::setTarget(std::optional<Target> target)
 {
+    const bool sameMeeting = target && m_target && target->meetingID == m_target->meetingID;
     m_target = std::move(target);
+    if (!sameMeeting) {
+        m_quoteCard->present(nullptr);
+        m_quotes.clear();
+        m_sourceCard->present(nullptr);
+        m_sources.clear();
+    }
+    for (auto &[path, quote] : m_quotes)
+        quote->setContext(m_target ? m_target->transcript.value_or(QString()) : QString(), m_target ? m_target->liveSourceIDs : QSet<QUuid>());
     render();
+}
+
+void MeetingQuestionDock::openSource(const QString &path)
+{
+    const auto k = key();
+    const QStringList parts = path.split(QLatin1Char('/'));
+    if (!k || !m_target || parts.size() != 2)
+        return;
+    bool ok = false;
+    const int n = parts[1].toInt(&ok);
+    const auto message = Uuid::parse(parts[0]);
+    if (!ok || !message || n < 0)
+        return;
+    std::shared_ptr<SeriesSourceOpening> &opening = m_sources[path];
+    if (!opening) {
+        for (const MeetingChatMessage &m : m_store.conversation(*k).messages) {
+            if (m.id != *message || !m.seriesResult || n >= int(m.seriesResult->citations.size()))
+                continue;
+            SeriesSourceOpening::Ports ports;
+            const auto verify = m_actions.verifySeriesSource;
+            ports.verify = [verify](QString seriesID, SeriesSource source) -> QCoro::Task<SeriesSource> {
+                // Only a well-formed meeting id leaves the dock.
+                if (!verify || !Uuid::parse(source.meetingID))
+                    throw std::invalid_argument("series source without a meeting id");
+                co_return co_await verify(std::move(seriesID), std::move(source));
+            };
+            ports.accountUserID = m_actions.accountUserID;
+            ports.isSignedIn = m_actions.isSignedIn;
+            ports.open = m_actions.openSeriesSource;
+            const QString seriesID = m.seriesResult->seriesID.isEmpty() ? m_target->seriesID.value_or(QString()) : m.seriesResult->seriesID;
+            opening = std::make_shared<SeriesSourceOpening>(seriesID, m.seriesResult->citations[std::size_t(n)], std::move(ports));
+        }
+    }
+    if (!opening) {
+        m_sources.erase(path);
+        return;
+    }
+    m_sourceCard->present(opening);
+    opening->show();
+}
+
+void MeetingQuestionDock::openQuote(const QString &path)
+{
+    const auto k = key();
+    const QStringList parts = path.split(QLatin1Char('/'));
+    if (!k || !m_target || parts.size() != 2)
+        return;
+    bool ok = false;
+    const int n = parts[1].toInt(&ok);
+    const auto message = Uuid::parse(parts[0]);
+    if (!ok || !message || n < 0)
+        return;
+    std::shared_ptr<MeetingQuote> &quote = m_quotes[path];
+    if (!quote) {
+        for (const MeetingChatMessage &m : m_store.conversation(*k).messages) {
+            if (m.id == *message && m.result && n < int(m.result->citations.size())) {
+                MeetingQuote::Jumps jumps{m_actions.jump, m_actions.liveJump};
+                quote = std::make_shared<MeetingQuote>(m.result->citations[std::size_t(n)], m_target->meetingID,
+                                                       m_actions.resolveLiveSource, jumps);
+            }
+        }
+    }
+    if (!quote) {
+        m_quotes.erase(path);
+        return;
+    }
+    quote->setContext(m_target->transcript.value_or(QString()), m_target->liveSourceIDs);
+    m_quoteCard->present(quote);
+    quote->show();
 }
 
 void MeetingQuestionDock::send()
 {
     const auto k = key();
-    if (!k)
+    if (!k || !canAsk())
         return;
     const QString question = m_composer->toPlainText().trimmed();
     m_store.ask(*k, question, true, MeetingAskMode::question);
@@ -207,7 +280,18 @@ void MeetingQuestionDock::render()
         return;
     m_rendering = true;
     const MeetingChatStore::Conversation c = m_store.conversation(*k);
+    if (!c.isPresented) {
+        for (auto &[path, quote] : m_quotes)
+            quote->setPresentationActive(false);
+        for (auto &[path, opening] : m_sources)
+            opening->setPresentationActive(false);
+    }
     m_launcher->setVisible(!c.isPresented);
+    const QString prompt = m_target->scope().prompt(m_target->canReturnToAnswer, !c.messages.empty());
+    m_launcher->setText(prompt);
+    m_launcher->setAccessibleName(prompt);
+    m_composer->setPlaceholderText(prompt);
+    m_composer->setAccessibleName(prompt);
     m_panel->setVisible(c.isPresented);
     m_title->setText(m_target->title);
     m_series->setVisible(m_target->seriesID.has_value() && !m_target->meetingID.isEmpty());
@@ -223,18 +307,24 @@ void MeetingQuestionDock::render()
             continue;
         }
         html += QStringLiteral("<p>") + m.result->answer.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")) + QStringLiteral("</p>");
-        for (const MeetingCitation &citation : m.result->citations) {
-            html += QStringLiteral("<p>&nbsp;&nbsp;<a href=\"turn:%1\">“%2” — %3 %4</a></p>")
-                        .arg(citation.turnIndex)
-                        .arg(citation.text.toHtmlEscaped(), citation.speaker.toHtmlEscaped(), citation.timestamp.toHtmlEscaped());
+        for (std::size_t n = 0; n < m.result->citations.size(); ++n) {
+            const MeetingCitation &citation = m.result->citations[n];
+            const QString label = citation.timestamp.isEmpty() ? citation.speaker : citation.speaker + QStringLiteral(" · ") + citation.timestamp;
+            html += QStringLiteral("<p>&nbsp;&nbsp;<a href=\"quote:%1/%2\">“%3” — %4</a></p>")
+                        .arg(m.id.uuidString())
+                        .arg(n)
+                        .arg(citation.text.toHtmlEscaped(), label.toHtmlEscaped());
         }
-        if (m.seriesResult) {
+        if (m.seriesResult && !m.seriesResult->citations.empty()) {
+            html += QStringLiteral("<p><b>") + dockText("Sources").toHtmlEscaped() + QStringLiteral("</b></p>");
             for (std::size_t n = 0; n < m.seriesResult->citations.size(); ++n) {
                 const SeriesSource &source = m.seriesResult->citations[n];
-                html += QStringLiteral("<p>&nbsp;&nbsp;<a href=\"source:%1/%2\">%3</a></p>")
+                const QString date = SeriesSourceCard::dateText(source);
+                html += QStringLiteral("<p>&nbsp;&nbsp;<a href=\"source:%1/%2\">%3%4 ›</a></p>")
                             .arg(m.id.uuidString())
                             .arg(n)
-                            .arg(source.meetingTitle.toHtmlEscaped());
+                            .arg(date.isEmpty() ? QString() : date.toHtmlEscaped() + QStringLiteral(" · "),
+                                 SeriesSourceOpening::kindTitle(source.sourceKind).toHtmlEscaped());
             }
         }
     }
@@ -249,10 +339,12 @@ void MeetingQuestionDock::render()
         m_composer->setPlainText(c.draft);
     const auto thread = m_store.activeThread(*k);
     m_retry->setVisible(!c.busy && thread && thread->failedQuestion);
-    m_send->setEnabled(!c.busy);
+    const bool askable = canAsk();
+    m_composer->setEnabled(askable);
+    m_send->setEnabled(!c.busy && askable);
     m_stop->setVisible(c.busy);
-    m_catchUp->setEnabled(!c.busy);
-    m_suggest->setEnabled(!c.busy);
+    m_catchUp->setEnabled(!c.busy && askable);
+    m_suggest->setEnabled(!c.busy && askable);
     m_rendering = false;
 }
 

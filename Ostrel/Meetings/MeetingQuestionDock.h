@@ -6,10 +6,18 @@
 // keeps no copy of the chat: every render reads the store.
 
 #include "OstrelKit/Meetings/MeetingChatStore.h"
+#include "OstrelKit/Meetings/MeetingQuote.h"
+#include "OstrelKit/Meetings/QuestionDockScope.h"
+#include "OstrelKit/Meetings/SeriesSourceOpening.h"
 
 #include <QtWidgets/QWidget>
 
+#include <QtCore/QSet>
+#include <QtCore/QUuid>
+
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 
 class QCheckBox;
@@ -20,6 +28,9 @@ class QTextBrowser;
 
 namespace ostrel {
 
+class MeetingQuoteCard;
+class SeriesSourceCard;
+
 class MeetingQuestionDock : public QWidget {
     Q_OBJECT
 public:
@@ -29,6 +40,12 @@ public:
         QString title;
         bool seriesScope = false;
         bool canReturnToAnswer = false;
+        std::optional<QString> transcript;
+        bool liveTranscript = false;
+        bool liveTextAvailable = false;
+        QSet<QUuid> liveSourceIDs;
+
+        QuestionDockScope scope() const;
     };
     struct Actions {
         std::function<void(bool)> setSeriesScope;
@@ -37,6 +54,13 @@ public:
         // A meeting cited by a series answer.
         std::function<void(const SeriesSource &source)> openSeriesSource;
         std::function<void()> returnToAnswer;
+        // Where a quoted live segment lies now, and the way to a live segment still shown.
+        MeetingQuote::Resolver resolveLiveSource;
+        std::function<void(const QUuid &segment)> liveJump;
+        // Checks a cited series source with the service and answers its current copy.
+        std::function<QCoro::Task<SeriesSource>(QString seriesID, SeriesSource source)> verifySeriesSource;
+        std::function<std::optional<QString>()> accountUserID;
+        std::function<bool()> isSignedIn;
     };
 
     MeetingQuestionDock(MeetingChatStore &store, Actions actions, QWidget *parent = nullptr);
@@ -44,13 +68,19 @@ public:
     void setTarget(std::optional<Target> target);
     // The conversation key of the target: the series scope key, else the meeting's id.
     std::optional<QString> key() const;
+    // Whether the composer may be used for the target.
+    bool canAsk() const;
     void render();
 
     QPlainTextEdit *composer() const { return m_composer; }
     QTextBrowser *conversationView() const { return m_conversation; }
+    MeetingQuoteCard *quoteCard() const { return m_quoteCard; }
+    SeriesSourceCard *sourceCard() const { return m_sourceCard; }
 
 private:
     void send();
+    void openQuote(const QString &path);
+    void openSource(const QString &path);
 
     MeetingChatStore &m_store;
     Actions m_actions;
@@ -71,6 +101,11 @@ private:
     QPlainTextEdit *m_composer = nullptr;
     QPushButton *m_send = nullptr;
     QPushButton *m_stop = nullptr;
+    MeetingQuoteCard *m_quoteCard = nullptr;
+    // The chips' state outlives a redraw of the conversation: "<message>/<n>".
+    std::map<QString, std::shared_ptr<MeetingQuote>> m_quotes;
+    SeriesSourceCard *m_sourceCard = nullptr;
+    std::map<QString, std::shared_ptr<SeriesSourceOpening>> m_sources;
     QString m_html;
     bool m_rendering = false;
 };

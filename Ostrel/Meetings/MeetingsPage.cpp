@@ -1,5 +1,8 @@
 #include "Ostrel/Meetings/MeetingsPage.h"
 
+#include "Ostrel/Meetings/MeetingSeriesOverview.h"
+#include "OstrelKit/Meetings/MeetingProcessingLabel.h"
+
 #include "Ostrel/Meetings/TranscriptMessagesModel.h"
 #include "Ostrel/Meetings/UpcomingMeetingDetail.h"
 #include "Ostrel/Meetings/UpcomingMeetingRows.h"
@@ -440,6 +443,10 @@ QWidget *MeetingsPage::makeDetailColumn()
     dockActions.jump = [this](std::int64_t turn) { jumpToTurn(turn); };
     dockActions.openSeriesSource = [this](const SeriesSource &source) { openSeriesSource(source); };
     dockActions.returnToAnswer = [this] { returnToAnswer(); };
+    dockActions.resolveLiveSource = m_services.resolveLiveSource;
+    dockActions.verifySeriesSource = m_services.verifySeriesSource;
+    dockActions.accountUserID = m_services.accountUserID;
+    dockActions.isSignedIn = m_services.isSignedIn;
     m_dock = new MeetingQuestionDock(*m_chat, std::move(dockActions), m_body);
     v->addWidget(m_dock);
     m_detailStack->addWidget(m_body);
@@ -447,8 +454,17 @@ QWidget *MeetingsPage::makeDetailColumn()
     upcoming.takeNotes = m_services.takeNotesFor;
     upcoming.canTakeNotes = m_services.canTakeNotes;
     upcoming.join = m_services.openURL;
+    if (const auto preparation = m_services.preparation)
+        upcoming.preparationDraft = [preparation](const UpcomingEvent &event) { return preparation->draft(event); };
+    upcoming.accountUserID = m_services.accountUserID;
+    upcoming.now = m_services.now;
     m_upcomingDetail = new UpcomingMeetingDetail(std::move(upcoming), m_detailStack);
     m_detailStack->addWidget(m_upcomingDetail);
+    if (m_services.seriesTasks) {
+        m_seriesStore = std::make_unique<MeetingSeriesStore>(*m_services.seriesTasks);
+        m_seriesOverview = new MeetingSeriesOverview(*m_seriesStore, m_detailStack);
+        m_detailStack->addWidget(m_seriesOverview);
+    }
     return m_detailStack;
 }
 
@@ -518,7 +534,9 @@ void MeetingsPage::renderList()
         QString line = title + QLatin1Char('\n') + detailsLine(details);
         if (meeting.matchSnippet && !meeting.matchSnippet->isEmpty())
             line += QLatin1Char('\n') + *meeting.matchSnippet;
-        if (MeetingsSection::inProgress(meeting))
+        if (const auto step = meetingProcessingLabel(meeting.status, meeting.stages))
+            line += QLatin1Char('\n') + *step;
+        else if (MeetingsSection::inProgress(meeting))
             line += QLatin1Char('\n') + pageText("Processing…");
         auto *item = new QListWidgetItem(line, m_list);
         item->setData(kRowIDRole, row.id);
@@ -595,14 +613,23 @@ bool MeetingsPage::renderUpcomingRows()
             rows = UpcomingMeetingRows::upcoming(store->events(), now, m_calendar);
         empty = pageText("No meetings in the next seven days");
     } else {
+        const bool local = kind == MeetingsCollection::Kind::localSeries;
         if (m_shownSeries != place.collection.key()) {
             m_shownSeries = place.collection.key();
             m_upcomingShown = m_pastShown = kOccurrencePage;
+            m_localMemberships.clear();
+            if (local && store && m_services.captureJobs) {
+                std::vector<UpcomingEvent> known = store->events();
+                for (const UpcomingEvent &e : store->recurringEvents())
+                    known.push_back(e);
+                m_localMemberships = MeetingLocalCaptureMembership::memberships(
+                    m_services.captureJobs(), known, m_services.serverIdentity ? m_services.serverIdentity() : QString(),
+                    m_services.accountEmail ? m_services.accountEmail() : std::nullopt);
+            }
         }
         MeetingRecurringTimeline::Key key;
         key.now = now;
         if (store) {
-            const bool local = kind == MeetingsCollection::Kind::localSeries;
             for (const UpcomingEvent &e : local ? store->recurringEvents() : store->events()) {
                 const bool member = local ? e.localSeriesKey == place.collection.id
                                           : e.identityResolution == QLatin1String("resolved") && e.seriesID &&
@@ -613,6 +640,16 @@ bool MeetingsPage::renderUpcomingRows()
         }
         if (kind == MeetingsCollection::Kind::series)
             key.sessions = m_section.meetings();
+        if (local) {
+            for (const MeetingOut &meeting : m_section.meetings()) {
+                const auto member = m_localMemberships.constFind(meeting.id);
+                if (member == m_localMemberships.cend() || member->seriesKey != place.collection.id)
+                    continue;
+                key.sessions.push_back(meeting);
+                if (member->eventID)
+                    key.links[meeting.id] = *member->eventID;
+            }
+        }
         rows = UpcomingMeetingRows::series(MeetingRecurringTimeline(key), m_upcomingShown, m_pastShown, now, m_calendar);
         empty = pageText("No meetings in this series yet");
     }
@@ -831,6 +868,54 @@ void MeetingsPage::showMoreMenu()
     menu.exec(m_more->mapToGlobal(QPoint(0, m_more->height())));
 }
 
+bool MeetingsPage::showSeriesOverview()
+{
+    const auto place = m_section.state().meetingsPlace();
+    if (!m_seriesOverview || place.archived || place.meeting || place.collection.kind != MeetingsCollection::Kind::series) {
+        if (m_seriesStore)
+            m_seriesStore->reset();
+        m_seriesRefreshedEpoch.reset();
+        return false;
+    }
+    const QString seriesID = place.collection.id;
+    m_seriesStore->setScope(m_services.accountUserID ? m_services.accountUserID() : std::nullopt, seriesID);
+    if (m_seriesRefreshedEpoch != m_seriesStore->epoch()) {
+        m_seriesRefreshedEpoch = m_seriesStore->epoch();
+        m_seriesStore->refresh();
+    }
+    MeetingSeriesOverview::Inputs in;
+    in.title = pageText("Untitled series");
+    if (QListWidgetItem *item = m_collections->currentItem(); item && item->data(kCollectionRole).toString() == place.collection.key())
+        in.title = item->text();
+    for (const MeetingOut &meeting : m_section.meetings())
+        if (meeting.seriesID && meeting.seriesID->compare(seriesID, Qt::CaseInsensitive) == 0)
+            in.meetings.push_back(meeting);
+    std::sort(in.meetings.begin(), in.meetings.end(), [](const MeetingOut &a, const MeetingOut &b) { return a.startedAt > b.startedAt; });
+    in.openMeeting = [this](const QString &meetingID) { m_section.showMeeting(meetingID); };
+    in.pendingTaskIDs = m_seriesPendingTasks;
+    in.pendingCreates = m_services.pendingTaskCreates;
+    in.now = m_services.now;
+    in.toggleTask = [this](const TaskOut &task) {
+        if (!m_services.detail.setTaskDone || m_seriesPendingTasks.contains(task.id))
+            return;
+        m_seriesPendingTasks.insert(task.id);
+        QPointer<MeetingsPage> self(this);
+        const QString id = task.id;
+        m_services.detail.setTaskDone(task, !task.done, [self, id](std::exception_ptr) {
+            if (!self)
+                return;
+            self->m_seriesPendingTasks.remove(id);
+            if (self->m_seriesStore)
+                self->m_seriesStore->restoreCached();
+            self->renderDetail();
+        });
+        renderDetail();
+    };
+    m_seriesOverview->setInputs(std::move(in));
+    m_detailStack->setCurrentWidget(m_seriesOverview);
+    return true;
+}
+
 QWidget *MeetingsPage::shownDetail() const
 {
     return m_detailStack->currentWidget();
@@ -855,6 +940,8 @@ void MeetingsPage::renderDetail()
             return;
         }
     }
+    if (showSeriesOverview())
+        return;
     const MeetingDetailModel &d = *m_detail;
     const auto &content = d.content();
     if (!content) {
@@ -974,12 +1061,15 @@ void MeetingsPage::renderDock()
             t.seriesID = origin->seriesID;
             t.title = origin->title;
             t.canReturnToAnswer = true;
+            if (content && content->id == t.meetingID)
+                t.transcript = content->transcript;
             target = t;
         } else if (content) {
             t.meetingID = content->id;
             if (const auto meeting = meetingOut(content->id))
                 t.seriesID = meeting->seriesID;
             t.title = content->title;
+            t.transcript = content->transcript;
             target = t;
         }
     }

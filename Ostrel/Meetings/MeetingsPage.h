@@ -7,9 +7,12 @@
 
 #include "Ostrel/Meetings/MeetingCaptureDocument.h"
 #include "Ostrel/Meetings/MeetingDetailModel.h"
+#include "Ostrel/Meetings/MeetingLocalCaptureMembership.h"
 #include "Ostrel/Meetings/MeetingQuestionDock.h"
 #include "Ostrel/Meetings/UpcomingMeetingRows.h"
 #include "OstrelKit/Base/GregorianCalendar.h"
+#include "OstrelKit/Meetings/MeetingPreparationDrafts.h"
+#include "OstrelKit/Meetings/MeetingSeriesStore.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
@@ -31,6 +34,7 @@ class QToolButton;
 namespace ostrel {
 
 class MeetingsSection;
+class MeetingSeriesOverview;
 class QuietStateView;
 class UpcomingMeetingDetail;
 class UpcomingMeetingStore;
@@ -59,6 +63,22 @@ public:
         // Starts a capture for the event.
         std::function<void(const UpcomingEvent &event)> takeNotesFor;
         std::function<void(const QUrl &url)> openURL;
+        // Preparation notes of upcoming events; none leaves the upcoming detail without them.
+        std::shared_ptr<MeetingPreparationDrafts> preparation;
+        std::function<std::optional<QString>()> accountUserID;
+        // Where a quoted live-transcript segment lies now.
+        MeetingQuote::Resolver resolveLiveSource;
+        // Checks a cited series source with the service; the answer is its current copy.
+        std::function<QCoro::Task<SeriesSource>(QString seriesID, SeriesSource source)> verifySeriesSource;
+        std::function<bool()> isSignedIn;
+        // The series page's action items; none leaves a series without its own page.
+        std::optional<MeetingSeriesStore::Environment> seriesTasks;
+        std::function<std::vector<TaskOut>(const QSet<QString> &meetingIDs)> pendingTaskCreates;
+        // The captures stored here, the server they were sent to and the signed-in e-mail:
+        // what ties recorded meetings to a series of the desktop's calendars.
+        std::function<std::vector<app::Job>()> captureJobs;
+        std::function<QString()> serverIdentity;
+        std::function<std::optional<QString>()> accountEmail;
     };
 
     MeetingsPage(MeetingsSection &section, Services services, QWidget *parent = nullptr);
@@ -71,6 +91,7 @@ public:
     MeetingQuestionDock *dock() const { return m_dock; }
     MeetingChatStore &chat() { return *m_chat; }
     QWidget *shownDetail() const;
+    MeetingSeriesStore *seriesStore() const { return m_seriesStore.get(); }
 
     // The row commands on one meeting.
     void copyMeeting(const QString &meetingID);
@@ -155,6 +176,13 @@ private:
     int m_swipe = 0;
     QString m_swipeRow;
     UpcomingMeetingDetail *m_upcomingDetail = nullptr;
+    std::unique_ptr<MeetingSeriesStore> m_seriesStore;
+    MeetingSeriesOverview *m_seriesOverview = nullptr;
+    std::optional<QUuid> m_seriesRefreshedEpoch;
+    QSet<QString> m_seriesPendingTasks;
+    // Server meeting id to the desktop series (and occurrence) it was captured for.
+    QHash<QString, MeetingLocalCaptureMembership::Membership> m_localMemberships;
+    bool showSeriesOverview();
     // Rows of a series' coming and past sections shown; each "more" adds a page.
     std::size_t m_upcomingShown = kOccurrencePage;
     std::size_t m_pastShown = kOccurrencePage;

@@ -1,10 +1,13 @@
 #include "Ostrel/Meetings/UpcomingMeetingDetail.h"
 
+#include "Ostrel/Design/Icons.h"
 #include "Ostrel/Meetings/UpcomingMeetingRows.h"
 #include "OstrelKit/Strings/TextLookup.h"
 
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
 
@@ -17,11 +20,45 @@ QString upcomingDetailText(const char *key)
     return Strings::TextLookup::localizedText(key);
 }
 
+// A caption with a "Try again" button.
+QWidget *failureRow(const char *text, QWidget *parent, std::function<void()> retry)
+{
+    auto *row = new QWidget(parent);
+    auto *h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    auto *label = new QLabel(upcomingDetailText(text), row);
+    label->setWordWrap(true);
+    h->addWidget(label, 1);
+    auto *button = new QPushButton(Icons::symbolIcon(QStringLiteral("arrow.clockwise")), upcomingDetailText("Try again"), row);
+    button->setToolTip(button->text());
+    QObject::connect(button, &QPushButton::clicked, row, std::move(retry));
+    h->addWidget(button);
+    return row;
+}
+
 } // namespace
 
 UpcomingMeetingDetail::UpcomingMeetingDetail(Actions actions, QWidget *parent)
     : QWidget(parent), m_actions(std::move(actions))
 {
+    UpcomingPreparationNotes::Ports ports;
+    // Every keystroke reaches the draft as it is typed; the hand-over only catches what the
+    // editor shows and the draft does not hold yet.
+    ports.flushEditor = [this]() -> QCoro::Task<bool> {
+        const auto &draft = m_notes->draft();
+        if (!m_editor || !m_editor->isVisible() || !draft)
+            co_return false;
+        if (m_editor->toPlainText() != draft->body())
+            m_notes->commit(draft->occurrenceID(), m_editor->toPlainText());
+        co_return true;
+    };
+    ports.accountUserID = m_actions.accountUserID;
+    ports.captureAvailable = [this] { return !m_actions.canTakeNotes || m_actions.canTakeNotes(); };
+    ports.now = [this] { return m_actions.now ? m_actions.now() : Date::now(); };
+    ports.takeNotes = m_actions.takeNotes;
+    m_notes = std::make_unique<UpcomingPreparationNotes>(std::move(ports));
+    connect(m_notes.get(), &UpcomingPreparationNotes::changed, this, &UpcomingMeetingDetail::render);
+
     setObjectName(QStringLiteral("ostrel.meeting.upcoming"));
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(24, 20, 24, 20);
@@ -47,10 +84,7 @@ UpcomingMeetingDetail::UpcomingMeetingDetail(Actions actions, QWidget *parent)
     m_takeNotes = new QPushButton(upcomingDetailText("Take notes"), this);
     m_takeNotes->setObjectName(QStringLiteral("ostrel.meeting.upcoming.take-notes"));
     m_takeNotes->setDefault(true);
-    connect(m_takeNotes, &QPushButton::clicked, this, [this] {
-        if (m_event && m_actions.takeNotes && (!m_actions.canTakeNotes || m_actions.canTakeNotes()))
-            m_actions.takeNotes(*m_event);
-    });
+    connect(m_takeNotes, &QPushButton::clicked, this, [this] { m_notes->beginTakingNotes(); });
     header->addWidget(m_takeNotes);
     v->addLayout(header);
     for (QLabel **label : {&m_when, &m_where, &m_people, &m_saved}) {
@@ -64,7 +98,85 @@ UpcomingMeetingDetail::UpcomingMeetingDetail(Actions actions, QWidget *parent)
     m_people->setObjectName(QStringLiteral("ostrel.meeting.upcoming.people"));
     m_saved->setObjectName(QStringLiteral("ostrel.meeting.upcoming.saved"));
     m_saved->setText(upcomingDetailText("Showing saved event details."));
-    v->addStretch(1);
+
+    m_notesSection = new QWidget(this);
+    auto *notes = new QVBoxLayout(m_notesSection);
+    notes->setContentsMargins(0, 12, 0, 0);
+    notes->setSpacing(12);
+    auto *titleRow = new QHBoxLayout;
+    auto *notesTitle = new QLabel(upcomingDetailText("My notes"), m_notesSection);
+    QFont titleFont = notesTitle->font();
+    titleFont.setPointSizeF(16);
+    titleFont.setWeight(QFont::DemiBold);
+    notesTitle->setFont(titleFont);
+    titleRow->addWidget(notesTitle);
+    titleRow->addStretch(1);
+    m_agenda = new QPushButton(upcomingDetailText("Add agenda template"), m_notesSection);
+    m_agenda->setIcon(Icons::symbolIcon(QStringLiteral("list.bullet")));
+    m_agenda->setToolTip(m_agenda->text());
+    m_agenda->setAccessibleName(m_agenda->text());
+    m_agenda->setObjectName(QStringLiteral("ostrel.meeting.my-notes.agenda"));
+    connect(m_agenda, &QPushButton::clicked, this, [this] { m_notes->insertAgenda(); });
+    titleRow->addWidget(m_agenda);
+    notes->addLayout(titleRow);
+    m_loading = new QProgressBar(m_notesSection);
+    m_loading->setRange(0, 0);
+    m_loading->setMaximumHeight(4);
+    m_loading->setTextVisible(false);
+    notes->addWidget(m_loading);
+    m_editor = new QPlainTextEdit(m_notesSection);
+    m_editor->setObjectName(QStringLiteral("ostrel.meeting.my-notes.editor"));
+    connect(m_editor, &QPlainTextEdit::textChanged, this, [this] {
+        if (m_rendering || !m_notes->draft())
+            return;
+        m_notes->commit(m_notes->draft()->occurrenceID(), m_editor->toPlainText());
+    });
+    notes->addWidget(m_editor, 1);
+    m_loadFailure = failureRow("Couldn't load your notes. Try again, or write here.", m_notesSection, [this] { m_notes->retryLoad(); });
+    m_saveFailure = failureRow("Couldn't save your notes. Keep this window open and try again.", m_notesSection,
+                               [this] { m_notes->retrySave(); });
+    notes->addWidget(m_loadFailure);
+    notes->addWidget(m_saveFailure);
+    v->addWidget(m_notesSection, 1);
+    render();
+}
+
+void UpcomingMeetingDetail::render()
+{
+    m_rendering = true;
+    const UpcomingPreparationNotes &n = *m_notes;
+    m_takeNotes->setText(n.takeNotesTitle());
+    m_takeNotes->setIcon(Icons::symbolIcon(n.takeNotesIcon()));
+    m_takeNotes->setToolTip(n.takeNotesTitle());
+    m_takeNotes->setEnabled(n.takeNotesEnabled());
+    const auto &draft = n.draft();
+    m_notesSection->setVisible(draft != nullptr);
+    if (draft) {
+        m_agenda->setVisible(n.liesAhead());
+        m_agenda->setEnabled(n.agendaEnabled());
+        m_loading->setVisible(draft->isLoading());
+        m_editor->setPlaceholderText(n.placeholder());
+        if (m_editor->toPlainText() != draft->body())
+            m_editor->setPlainText(draft->body());
+        m_loadFailure->setVisible(n.showsLoadFailure());
+        m_saveFailure->setVisible(n.showsSaveFailure());
+    }
+    m_rendering = false;
+    applyAgendaInsert();
+}
+
+void UpcomingMeetingDetail::applyAgendaInsert()
+{
+    const auto &insert = m_notes->agendaInsert();
+    if (!insert || insert->id == m_appliedInsert || !m_notes->draft())
+        return;
+    m_appliedInsert = insert->id;
+    QTextCursor cursor = m_editor->textCursor();
+    cursor.movePosition(QTextCursor::End);
+    if (!m_editor->toPlainText().isEmpty() && !m_editor->toPlainText().endsWith(QLatin1Char('\n')))
+        cursor.insertText(QStringLiteral("\n"));
+    cursor.insertText(insert->markdown);
+    m_editor->setTextCursor(cursor);
 }
 
 void UpcomingMeetingDetail::show(const UpcomingEvent &event, bool saved, Date now)
@@ -83,7 +195,10 @@ void UpcomingMeetingDetail::show(const UpcomingEvent &event, bool saved, Date no
     m_people->setVisible(!people.isEmpty());
     m_saved->setVisible(saved);
     m_join->setVisible(event.joinURL().has_value());
-    m_takeNotes->setEnabled(!m_actions.canTakeNotes || m_actions.canTakeNotes());
+    const bool sameEvent = m_notes->event() && m_notes->event()->id() == event.id();
+    std::shared_ptr<MeetingPreparationDraft> draft =
+        sameEvent ? m_notes->draft() : (m_actions.preparationDraft ? m_actions.preparationDraft(event) : nullptr);
+    m_notes->show(event, std::move(draft), m_actions.accountUserID ? m_actions.accountUserID() : std::nullopt);
 }
 
 } // namespace ostrel

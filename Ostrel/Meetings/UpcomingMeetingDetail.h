@@ -1,18 +1,23 @@
 #pragma once
 
 // The detail column for one upcoming calendar event: its title, day and times, place, people,
-// a note when the details come from a saved copy, the join link and "Take notes", which starts
-// a capture for this event. A thin widget over an UpcomingEvent value.
+// a note when the details come from a saved copy, the join link, "Take notes", which starts
+// a capture for this event, and the preparation notes written before it. A thin widget over an
+// UpcomingEvent value and the notes section's model.
 
+#include "Ostrel/Meetings/UpcomingPreparationNotes.h"
 #include "OstrelKit/Base/GregorianCalendar.h"
 #include "OstrelKit/Calendar/UpcomingEvent.h"
 
 #include <QtWidgets/QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QLabel;
+class QPlainTextEdit;
+class QProgressBar;
 class QPushButton;
 
 namespace ostrel {
@@ -22,19 +27,30 @@ class UpcomingMeetingDetail : public QWidget {
 public:
     struct Actions {
         std::function<void(const UpcomingEvent &)> takeNotes;
+        // Capture can start now (nothing running, capture possible, allowed by the policy).
         std::function<bool()> canTakeNotes;
         std::function<void(const QUrl &)> join;
+        // The event's preparation draft; none for an event that can hold no notes.
+        std::function<std::shared_ptr<MeetingPreparationDraft>(const UpcomingEvent &)> preparationDraft;
+        std::function<std::optional<QString>()> accountUserID;
+        std::function<Date()> now;
     };
     explicit UpcomingMeetingDetail(Actions actions, QWidget *parent = nullptr);
 
     // `saved`: the event was not confirmed by the service since it was restored.
     void show(const UpcomingEvent &event, bool saved, Date now);
     const std::optional<UpcomingEvent> &event() const { return m_event; }
+    UpcomingPreparationNotes &notes() { return *m_notes; }
+    QPlainTextEdit *notesEditor() const { return m_editor; }
 
 private:
+    void render();
+    void applyAgendaInsert();
+
     Actions m_actions;
     GregorianCalendar m_calendar = GregorianCalendar::current();
     std::optional<UpcomingEvent> m_event;
+    std::unique_ptr<UpcomingPreparationNotes> m_notes;
     QLabel *m_title = nullptr;
     QLabel *m_when = nullptr;
     QLabel *m_where = nullptr;
@@ -42,6 +58,14 @@ private:
     QLabel *m_saved = nullptr;
     QPushButton *m_takeNotes = nullptr;
     QPushButton *m_join = nullptr;
+    QWidget *m_notesSection = nullptr;
+    QPushButton *m_agenda = nullptr;
+    QProgressBar *m_loading = nullptr;
+    QPlainTextEdit *m_editor = nullptr;
+    QWidget *m_loadFailure = nullptr;
+    QWidget *m_saveFailure = nullptr;
+    QUuid m_appliedInsert;
+    bool m_rendering = false;
 };
 
 } // namespace ostrel

@@ -106,4 +106,25 @@ TEST(CapturePreparation, TheCachedCopyWithItsEditElseTheServicesElseNone)
 }
 
 } // namespace
+TEST(CapturePreparation, ADesktopOccurrenceIsRememberedWithItsSeries)
+{
+    UpcomingEvent desktop;
+    desktop.localEventID = QStringLiteral("cal-1:event-7");
+    desktop.localSeriesKey = QStringLiteral("cal-1:series-3");
+    desktop.startsAt = Date::fromUnixSeconds(1'800'000'000);
+    desktop.endsAt = desktop.startsAt.addingSeconds(1800);
+    const auto local = CaptureMeetings::forUpcomingEvent(desktop, std::nullopt);
+    EXPECT_EQ(local.calendarEventID, desktop.localEventID);
+    EXPECT_EQ(local.localEventOccurrenceID, desktop.id());
+    EXPECT_EQ(local.localSeriesKey, desktop.localSeriesKey);
+
+    UpcomingEvent service;
+    service.occurrenceID = QUuid::createUuid();
+    service.identityResolution = QStringLiteral("resolved");
+    const auto remote = CaptureMeetings::forUpcomingEvent(service, std::nullopt);
+    EXPECT_EQ(remote.calendarEventID, QStringLiteral("server:") + service.id());
+    EXPECT_FALSE(remote.localEventOccurrenceID);
+    EXPECT_FALSE(remote.localSeriesKey);
+}
+
 } // namespace ostrel::app

@@ -60,6 +60,8 @@ struct Scene {
     UpcomingMeetingStore store{cache, [] { return QStringLiteral("https://gallery.example"); }, [] { return Date(kNow); },
                                {}, {},
                                [](Date, Date, std::optional<QString>) -> QCoro::Task<QByteArray> { co_return browsePage(); }};
+    int seriesTaskCount = 200;
+    bool seriesTasksFail = false;
     std::unique_ptr<MeetingsWindowState> state;
     std::unique_ptr<MeetingsSection> section;
     std::unique_ptr<MeetingsPage> page;
@@ -83,6 +85,31 @@ struct Scene {
         p.chatArchive = &chats;
         p.upcoming = &store;
         p.takeNotesFor = [](const UpcomingEvent &) {};
+        p.accountUserID = [] { return std::optional<QString>(QStringLiteral("U1")); };
+        MeetingPreparationDrafts::Repository repository;
+        repository.cachedBody = [](const QString &) { return std::optional<QString>(QStringLiteral("## Agenda\n\n- Budget\n- Hiring plan\n")); };
+        repository.loadBody = [](QString) -> QCoro::Task<std::optional<QString>> {
+            co_return std::optional<QString>(QStringLiteral("## Agenda\n\n- Budget\n- Hiring plan\n"));
+        };
+        repository.save = [](const QString &, const QString &) {};
+        p.preparation = std::make_shared<MeetingPreparationDrafts>(
+            repository, LocalMeetingPreparationStore::standard(folder.file(QStringLiteral("prep")), QStringLiteral("https://gallery.example")),
+            p.accountUserID);
+        MeetingSeriesStore::Environment tasks;
+        tasks.server = [] { return QStringLiteral("https://gallery.example"); };
+        tasks.cache = &cache;
+        tasks.fetch = [this](QString, std::optional<QString>) -> QCoro::Task<QByteArray> {
+            if (seriesTasksFail)
+                throw std::runtime_error("unavailable");
+            QByteArray out = "[";
+            for (int i = 0; i < seriesTaskCount; ++i)
+                out += (i ? "," : "") + QStringLiteral(R"({"id":"t%1","title":"Follow up on item %1 from the planning review","meeting_id":"M1","due_at":"%2"})")
+                                            .arg(i, 3, 10, QLatin1Char('0'))
+                                            .arg(UpcomingEvent::wireDate(Date(kNow + 86400.0 * (i % 9))))
+                                            .toUtf8();
+            co_return out + "]";
+        };
+        p.seriesTasks = tasks;
         page = std::make_unique<MeetingsPage>(*section, p);
         page->resize(1200, 760);
         page->show();
@@ -117,6 +144,7 @@ TEST(Gallery, RendersUpcomingMeetingsAndSeriesInEveryAppearance)
         series.kind = MeetingsCollection::Kind::series;
         series.id = QStringLiteral("00000000-0000-4000-8000-000000000000");
         scene.section->setMeetingCollection(series, false);
+        ASSERT_TRUE(scene.grab().save(dir.filePath(QStringLiteral("meetings-series-overview-%1.png").arg(name))));
         MeetingOut past;
         past.id = QStringLiteral("M1");
         past.title = QStringLiteral("Quarterly cross-team planning and roadmap alignment review 0");
@@ -124,6 +152,7 @@ TEST(Gallery, RendersUpcomingMeetingsAndSeriesInEveryAppearance)
         past.startedAt = Date(kNow - 7 * 86400);
         scene.section->setMeetings({past});
         ASSERT_TRUE(scene.grab().save(dir.filePath(QStringLiteral("meetings-series-timeline-%1.png").arg(name))));
+
 
         MeetingsCollection empty;
         empty.kind = MeetingsCollection::Kind::series;

@@ -1,0 +1,61 @@
+#include "Ostrel/Meetings/MeetingLocalCaptureMembership.h"
+
+#include "OstrelKit/Meetings/MeetingRecurringTimeline.h"
+
+#include <QtCore/QHashFunctions>
+
+namespace ostrel::MeetingLocalCaptureMembership {
+
+std::size_t qHash(const LegacyKey &key, std::size_t seed)
+{
+    return qHashMulti(seed, key.eventID, key.end.unixSeconds());
+}
+
+QHash<LegacyKey, std::vector<UpcomingEvent>> legacyIndex(const std::vector<UpcomingEvent> &events)
+{
+    QHash<LegacyKey, std::vector<UpcomingEvent>> index;
+    for (const UpcomingEvent &event : events)
+        if (event.localEventID)
+            index[LegacyKey{*event.localEventID, event.endsAt}].push_back(event);
+    return index;
+}
+
+QHash<QString, Membership> memberships(const std::vector<app::Job> &jobs, const std::vector<UpcomingEvent> &events,
+                                       const QString &serverIdentity, const std::optional<QString> &accountIdentity)
+{
+    QHash<QString, Membership> result;
+    const QString account = accountIdentity.value_or(QString()).toLower();
+    if (account.isEmpty())
+        return result;
+    const auto legacy = legacyIndex(events);
+    const auto byID = MeetingRecurringTimeline::indexUpcomingEventsByID(events);
+    for (const app::Job &job : jobs) {
+        if (!job.audioAccountIdentity || job.audioAccountIdentity->toLower() != account)
+            continue;
+        if (!job.audioServerIdentity || *job.audioServerIdentity != serverIdentity)
+            continue;
+        if (!job.serverMeetingID || !job.captureSelection || job.captureSelection->selection != QLatin1String("selected"))
+            continue;
+        const app::CaptureSelection &selection = *job.captureSelection;
+        if (selection.localSeriesKey) {
+            Membership membership{*selection.localSeriesKey, selection.localEventOccurrenceID};
+            if (membership.eventID) {
+                // The calendar's current series wins over the one stored when the capture began.
+                const auto found = byID.constFind(*membership.eventID);
+                if (found != byID.cend() && found->size() == 1 && found->front().localSeriesKey)
+                    membership.seriesKey = *found->front().localSeriesKey;
+            }
+            result.insert(*job.serverMeetingID, membership);
+            continue;
+        }
+        if (!selection.calendarEventID || !selection.scheduledEndAt)
+            continue;
+        const auto found = legacy.constFind(LegacyKey{*selection.calendarEventID, *selection.scheduledEndAt});
+        if (found == legacy.cend() || found->size() != 1 || !found->front().localSeriesKey)
+            continue;
+        result.insert(*job.serverMeetingID, Membership{*found->front().localSeriesKey, found->front().id()});
+    }
+    return result;
+}
+
+} // namespace ostrel::MeetingLocalCaptureMembership

@@ -1,0 +1,102 @@
+#include "Ostrel/Meetings/MeetingQuoteCard.h"
+
+#include "OstrelKit/Meetings/MeetingQuote.h"
+#include "OstrelKit/Strings/TextLookup.h"
+
+#include <QtCore/QTimer>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QVBoxLayout>
+
+namespace ostrel {
+
+namespace {
+
+QString cardText(const char *key)
+{
+    return Strings::TextLookup::localizedText(key);
+}
+
+} // namespace
+
+MeetingQuoteCard::MeetingQuoteCard(QWidget *parent)
+    : QFrame(parent)
+{
+    setObjectName(QStringLiteral("meetings.dock.quote-card"));
+    setFrameShape(QFrame::StyledPanel);
+    setFixedWidth(320);
+    auto *v = new QVBoxLayout(this);
+    v->setContentsMargins(16, 16, 16, 16);
+    v->setSpacing(10);
+    m_header = new QLabel(this);
+    QFont header = m_header->font();
+    header.setPointSizeF(header.pointSizeF() * 0.9);
+    header.setWeight(QFont::Medium);
+    m_header->setFont(header);
+    v->addWidget(m_header);
+    m_text = new QLabel(this);
+    m_text->setWordWrap(true);
+    m_text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    v->addWidget(m_text);
+    m_jump = new QPushButton(cardText("Transcript"), this);
+    m_jump->setObjectName(QStringLiteral("meetings.dock.quote-card.jump"));
+    m_jump->setFlat(true);
+    connect(m_jump, &QPushButton::clicked, this, [this] {
+        if (m_quote)
+            m_quote->jump();
+    });
+    v->addWidget(m_jump, 0, Qt::AlignLeft);
+    m_waiting = new QLabel(QStringLiteral("…"), this);
+    v->addWidget(m_waiting);
+    m_message = new QLabel(this);
+    m_message->setObjectName(QStringLiteral("meetings.dock.quote-card.message"));
+    m_message->setWordWrap(true);
+    v->addWidget(m_message);
+    m_retry = new QPushButton(cardText("Try again"), this);
+    m_retry->setObjectName(QStringLiteral("meetings.dock.quote-card.retry"));
+    connect(m_retry, &QPushButton::clicked, this, [this] {
+        if (m_quote)
+            m_quote->retry();
+    });
+    v->addWidget(m_retry, 0, Qt::AlignLeft);
+    hide();
+}
+
+void MeetingQuoteCard::present(std::shared_ptr<MeetingQuote> quote)
+{
+    disconnect(m_changed);
+    m_quote = std::move(quote);
+    if (m_quote)
+        m_changed = connect(m_quote.get(), &MeetingQuote::changed, this, &MeetingQuoteCard::render);
+    render();
+}
+
+void MeetingQuoteCard::render()
+{
+    if (!m_quote || !m_quote->showing()) {
+        hide();
+        return;
+    }
+    m_header->setText(m_quote->headerText());
+    m_text->setText(m_quote->quote().text);
+    const MeetingQuote::Footer footer = m_quote->footer();
+    m_jump->setVisible(footer == MeetingQuote::Footer::jump);
+    m_retry->setVisible(footer == MeetingQuote::Footer::failed);
+    m_message->setVisible(footer == MeetingQuote::Footer::failed || footer == MeetingQuote::Footer::changed);
+    if (footer == MeetingQuote::Footer::failed)
+        m_message->setText(cardText("Couldn't get an answer. Your question is kept here. Check your connection and try again."));
+    else if (footer == MeetingQuote::Footer::changed)
+        m_message->setText(cardText("The transcript has changed since this answer. Ask again for current sources."));
+    // The wait shows only when it lasts past a quarter second.
+    m_waiting->setVisible(false);
+    if (footer == MeetingQuote::Footer::resolving) {
+        QTimer::singleShot(250, this, [this] {
+            if (m_quote && m_quote->footer() == MeetingQuote::Footer::resolving)
+                m_waiting->setVisible(true);
+        });
+    }
+    show();
+    raise();
+}
+
+} // namespace ostrel

@@ -1,0 +1,44 @@
+#pragma once
+
+// The small card a quote chip opens: who spoke and when, the quoted passage, and either the way
+// to the quoted place, a short wait while the service is asked, a failure with "Try again", or
+// the note that the transcript has changed. A thin widget over one MeetingQuote.
+
+#include <QtWidgets/QFrame>
+
+#include <memory>
+
+class QLabel;
+class QPushButton;
+
+namespace ostrel {
+
+class MeetingQuote;
+
+class MeetingQuoteCard : public QFrame {
+    Q_OBJECT
+public:
+    explicit MeetingQuoteCard(QWidget *parent = nullptr);
+
+    // Shows the quote's card (the card follows the quote's changes while it is shown).
+    void present(std::shared_ptr<MeetingQuote> quote);
+    const std::shared_ptr<MeetingQuote> &quote() const { return m_quote; }
+
+    QPushButton *jumpButton() const { return m_jump; }
+    QPushButton *retryButton() const { return m_retry; }
+    QLabel *message() const { return m_message; }
+
+private:
+    void render();
+
+    std::shared_ptr<MeetingQuote> m_quote;
+    QMetaObject::Connection m_changed;
+    QLabel *m_header = nullptr;
+    QLabel *m_text = nullptr;
+    QLabel *m_message = nullptr;
+    QLabel *m_waiting = nullptr;
+    QPushButton *m_jump = nullptr;
+    QPushButton *m_retry = nullptr;
+};
+
+} // namespace ostrel

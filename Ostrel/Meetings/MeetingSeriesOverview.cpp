@@ -1,0 +1,254 @@
+#include "Ostrel/Meetings/MeetingSeriesOverview.h"
+
+#include "Ostrel/Design/Icons.h"
+#include "OstrelKit/Meetings/SeriesOverviewContent.h"
+#include "OstrelKit/Strings/TextLookup.h"
+
+#include <QtCore/QLocale>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QVBoxLayout>
+
+namespace ostrel {
+
+namespace {
+
+QString overviewText(const char *key)
+{
+    return Strings::TextLookup::localizedText(key);
+}
+
+QLabel *heading(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    QFont font = label->font();
+    font.setPointSizeF(16);
+    font.setWeight(QFont::DemiBold);
+    label->setFont(font);
+    return label;
+}
+
+void clear(QVBoxLayout *layout)
+{
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *w = item->widget())
+            w->deleteLater();
+        delete item;
+    }
+}
+
+} // namespace
+
+MeetingSeriesOverview::MeetingSeriesOverview(MeetingSeriesStore &store, QWidget *parent)
+    : QWidget(parent), m_store(store)
+{
+    setObjectName(QStringLiteral("ostrel.meeting.series"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    outer->addWidget(scroll);
+    auto *page = new QWidget(scroll);
+    scroll->setWidget(page);
+    auto *v = new QVBoxLayout(page);
+    v->setContentsMargins(24, 20, 24, 20);
+    v->setSpacing(28);
+
+    m_title = new QLabel(page);
+    m_title->setObjectName(QStringLiteral("ostrel.meeting.series.title"));
+    QFont titleFont = m_title->font();
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.6);
+    titleFont.setBold(true);
+    m_title->setFont(titleFont);
+    m_title->setWordWrap(true);
+    v->addWidget(m_title);
+
+    auto *card = new QFrame(page);
+    card->setObjectName(QStringLiteral("ostrel.meeting.series.action-items"));
+    card->setFrameShape(QFrame::StyledPanel);
+    auto *cv = new QVBoxLayout(card);
+    cv->setContentsMargins(26, 20, 26, 15);
+    cv->setSpacing(12);
+    auto *header = new QHBoxLayout;
+    header->addWidget(heading(overviewText("Open action items"), card));
+    header->addStretch(1);
+    m_plan = new QPushButton(Icons::symbolIcon(QStringLiteral("calendar")), overviewText("Plan follow-ups"), card);
+    m_plan->setObjectName(QStringLiteral("ostrel.meeting.series.plan-followups"));
+    m_plan->setToolTip(m_plan->text());
+    connect(m_plan, &QPushButton::clicked, this, [this] {
+        if (m_inputs.planFollowUps)
+            m_inputs.planFollowUps();
+    });
+    header->addWidget(m_plan);
+    m_refresh = new QPushButton(Icons::symbolIcon(QStringLiteral("arrow.clockwise")), QString(), card);
+    m_refresh->setObjectName(QStringLiteral("ostrel.meeting.series.refresh"));
+    connect(m_refresh, &QPushButton::clicked, this, [this] { m_store.refresh(); });
+    header->addWidget(m_refresh);
+    cv->addLayout(header);
+    m_placeholder = new QLabel(card);
+    cv->addWidget(m_placeholder);
+    m_items = new QWidget(card);
+    m_itemsLayout = new QVBoxLayout(m_items);
+    m_itemsLayout->setContentsMargins(0, 0, 0, 0);
+    m_itemsLayout->setSpacing(0);
+    cv->addWidget(m_items);
+    m_error = new QLabel(card);
+    m_error->setObjectName(QStringLiteral("ostrel.meeting.series.error"));
+    m_error->setWordWrap(true);
+    cv->addWidget(m_error);
+    m_retry = new QPushButton(overviewText("Try again"), card);
+    m_retry->setObjectName(QStringLiteral("ostrel.meeting.series.retry"));
+    connect(m_retry, &QPushButton::clicked, this, [this] { m_store.refresh(); });
+    cv->addWidget(m_retry, 0, Qt::AlignLeft);
+    v->addWidget(card);
+
+    m_previous = new QWidget(page);
+    m_previous->setObjectName(QStringLiteral("ostrel.meeting.series.previous"));
+    m_previousLayout = new QVBoxLayout(m_previous);
+    m_previousLayout->setContentsMargins(0, 0, 0, 0);
+    m_previousLayout->setSpacing(18);
+    v->addWidget(m_previous);
+    v->addStretch(1);
+
+    connect(&m_store, &MeetingSeriesStore::tasksChanged, this, &MeetingSeriesOverview::render);
+    connect(&m_store, &MeetingSeriesStore::isLoadingChanged, this, &MeetingSeriesOverview::render);
+    connect(&m_store, &MeetingSeriesStore::errorChanged, this, &MeetingSeriesOverview::render);
+}
+
+void MeetingSeriesOverview::setInputs(Inputs inputs)
+{
+    m_inputs = std::move(inputs);
+    render();
+}
+
+void MeetingSeriesOverview::render()
+{
+    namespace Content = SeriesOverviewContent;
+    const Date now = m_inputs.now ? m_inputs.now() : Date::now();
+    const GregorianCalendar calendar = GregorianCalendar::current();
+    m_title->setText(m_inputs.title);
+    m_plan->setVisible(static_cast<bool>(m_inputs.planFollowUps));
+    const bool loading = m_store.isLoading();
+    m_refresh->setToolTip(loading ? overviewText("Refreshing action items…") : overviewText("Refresh action items"));
+    m_refresh->setEnabled(true);
+
+    const std::vector<MeetingOut> completed = Content::completedMeetings(m_inputs.meetings, now);
+    const std::vector<TaskOut> open =
+        Content::openActionItems(Content::allActionItems(m_store.tasks(), m_store.meetingIDs(), completed, m_inputs.pendingCreates));
+    const auto placeholder = Content::placeholder(!open.empty(), loading, static_cast<bool>(m_store.error()));
+    m_placeholder->setText(placeholder.value_or(QString()));
+    m_placeholder->setVisible(placeholder.has_value());
+
+    clear(m_itemsLayout);
+    for (const TaskOut &task : open) {
+        auto *row = new QWidget(m_items);
+        row->setObjectName(QStringLiteral("ostrel.meeting.series.task.") + task.id);
+        auto *h = new QHBoxLayout(row);
+        h->setContentsMargins(0, 5, 0, 5);
+        h->setSpacing(10);
+        auto *check = new QCheckBox(row);
+        check->setChecked(task.done);
+        check->setEnabled(!m_inputs.pendingTaskIDs.contains(task.id));
+        check->setAccessibleName(overviewText("Done") + QStringLiteral(": ") + task.title);
+        connect(check, &QCheckBox::clicked, this, [this, task] {
+            if (m_inputs.toggleTask)
+                m_inputs.toggleTask(task);
+        });
+        h->addWidget(check, 0, Qt::AlignTop);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(5);
+        auto *title = new QLabel(QStringLiteral("<a href=\"open\" style=\"text-decoration:none; color:palette(text)\">%1</a>").arg(task.title.toHtmlEscaped()), row);
+        title->setWordWrap(true);
+        connect(title, &QLabel::linkActivated, this, [this, task] {
+            if (m_inputs.openTask)
+                m_inputs.openTask(task);
+        });
+        texts->addWidget(title);
+        auto *detail = new QHBoxLayout;
+        detail->setSpacing(12);
+        if (const auto due = Content::dueText(task, now, calendar))
+            detail->addWidget(new QLabel(*due, row));
+        if (const auto link = Content::meetingLinkText(task, m_inputs.title)) {
+            // A link label wraps where a button could not, so a long series title never widens the page.
+            auto *open = new QLabel(QStringLiteral("<a href=\"open\">↗ %1</a>").arg(link->toHtmlEscaped()), row);
+            open->setObjectName(QStringLiteral("ostrel.meeting.series.task-meeting"));
+            open->setWordWrap(true);
+            open->setToolTip(overviewText("Open meeting"));
+            const QString meetingID = *task.meetingID;
+            connect(open, &QLabel::linkActivated, this, [this, meetingID] {
+                if (m_inputs.openMeeting)
+                    m_inputs.openMeeting(meetingID);
+            });
+            detail->addWidget(open, 1);
+        }
+        texts->addLayout(detail);
+        h->addLayout(texts, 1);
+        m_itemsLayout->addWidget(row);
+    }
+    m_error->setVisible(static_cast<bool>(m_store.error()));
+    m_retry->setVisible(static_cast<bool>(m_store.error()));
+    if (m_store.error())
+        m_error->setText(Content::errorText(m_store.error()));
+
+    clear(m_previousLayout);
+    m_previousLayout->addWidget(heading(overviewText("Previous meetings"), m_previous));
+    if (completed.empty()) {
+        m_previousLayout->addWidget(new QLabel(overviewText("No completed meetings yet"), m_previous));
+        m_previousLayout->addWidget(new QLabel(overviewText("Completed notes linked to this series will appear here."), m_previous));
+    }
+    for (const MeetingOut &meeting : completed) {
+        auto *row = new QPushButton(m_previous);
+        row->setObjectName(QStringLiteral("ostrel.meeting.series.meeting.") + meeting.id);
+        row->setFlat(true);
+        row->setToolTip(overviewText("Open meeting"));
+        const QString id = meeting.id;
+        connect(row, &QPushButton::clicked, this, [this, id] {
+            if (m_inputs.openMeeting)
+                m_inputs.openMeeting(id);
+        });
+        auto *rv = new QVBoxLayout(row);
+        rv->setContentsMargins(0, 8, 0, 8);
+        rv->setSpacing(8);
+        auto *when = new QLabel(QLocale().toString(meeting.startedAt.toQDateTime().toLocalTime(), QStringLiteral("dddd, MMM d, yyyy h:mm AP")), row);
+        QFont bold = when->font();
+        bold.setWeight(QFont::Medium);
+        when->setFont(bold);
+        rv->addWidget(when);
+        auto *summary = new QLabel(meeting.preview.isEmpty() ? overviewText("No summary saved. Open the meeting to view its notes.")
+                                                             : meeting.preview,
+                                   row);
+        summary->setWordWrap(true);
+        summary->setMaximumHeight(summary->fontMetrics().lineSpacing() * 4 + 2);
+        rv->addWidget(summary);
+        if (!meeting.personalPreview.isEmpty()) {
+            rv->addWidget(new QLabel(overviewText("My notes"), row));
+            auto *mine = new QLabel(meeting.personalPreview, row);
+            mine->setWordWrap(true);
+            mine->setMaximumHeight(mine->fontMetrics().lineSpacing() * 3 + 2);
+            rv->addWidget(mine);
+        }
+        row->setMinimumHeight(rv->sizeHint().height());
+        m_previousLayout->addWidget(row);
+        auto *divider = new QFrame(m_previous);
+        divider->setFrameShape(QFrame::HLine);
+        m_previousLayout->addWidget(divider);
+    }
+    if (m_inputs.hasMore) {
+        auto *more = new QPushButton(m_inputs.loadingMore ? overviewText("Loading…") : overviewText("Load more"), m_previous);
+        more->setObjectName(QStringLiteral("ostrel.meeting.series.load-more"));
+        more->setEnabled(!m_inputs.loadingMore);
+        connect(more, &QPushButton::clicked, this, [this] {
+            if (m_inputs.loadMore)
+                m_inputs.loadMore();
+        });
+        m_previousLayout->addWidget(more);
+    }
+}
+
+} // namespace ostrel

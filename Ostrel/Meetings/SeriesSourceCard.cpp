@@ -1,0 +1,95 @@
+#include "Ostrel/Meetings/SeriesSourceCard.h"
+
+#include "Ostrel/Design/Icons.h"
+#include "OstrelKit/Meetings/SeriesSourceOpening.h"
+#include "OstrelKit/Strings/TextLookup.h"
+
+#include <QtCore/QLocale>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QTextBrowser>
+#include <QtWidgets/QVBoxLayout>
+
+namespace ostrel {
+
+SeriesSourceCard::SeriesSourceCard(QWidget *parent)
+    : QFrame(parent)
+{
+    setObjectName(QStringLiteral("meetings.dock.source-card"));
+    setFrameShape(QFrame::StyledPanel);
+    setFixedWidth(320);
+    auto *v = new QVBoxLayout(this);
+    v->setContentsMargins(16, 16, 16, 16);
+    v->setSpacing(12);
+    m_title = new QLabel(this);
+    QFont title = m_title->font();
+    title.setPointSizeF(16);
+    title.setWeight(QFont::DemiBold);
+    m_title->setFont(title);
+    m_title->setWordWrap(true);
+    v->addWidget(m_title);
+    m_line = new QLabel(this);
+    v->addWidget(m_line);
+    m_passage = new QTextBrowser(this);
+    m_passage->setMaximumHeight(240);
+    m_passage->setOpenLinks(false);
+    v->addWidget(m_passage);
+    m_error = new QLabel(this);
+    m_error->setObjectName(QStringLiteral("meetings.dock.source-card.error"));
+    m_error->setWordWrap(true);
+    v->addWidget(m_error);
+    m_open = new QPushButton(Icons::symbolIcon(QStringLiteral("arrow.up.right")), Strings::TextLookup::localizedText("Open source"), this);
+    m_open->setObjectName(QStringLiteral("meetings.dock.source-card.open"));
+    m_open->setToolTip(m_open->text());
+    connect(m_open, &QPushButton::clicked, this, [this] {
+        if (m_opening)
+            m_opening->open();
+    });
+    v->addWidget(m_open, 0, Qt::AlignLeft);
+    hide();
+}
+
+QString SeriesSourceCard::dateText(const SeriesSource &source)
+{
+    const auto date = parseISODate(source.startedAt);
+    if (!date)
+        return {};
+    return QLocale().toString(date->toQDateTime().toLocalTime().date(), QStringLiteral("MMM d, yyyy"));
+}
+
+void SeriesSourceCard::present(std::shared_ptr<SeriesSourceOpening> opening)
+{
+    disconnect(m_changed);
+    m_opening = std::move(opening);
+    if (m_opening) {
+        m_changed = connect(m_opening.get(), &SeriesSourceOpening::changed, this, &SeriesSourceCard::render);
+        const SeriesSource &source = m_opening->source();
+        m_title->setText(source.meetingTitle);
+        QStringList line;
+        if (const QString date = dateText(m_opening->source()); !date.isEmpty())
+            line << date;
+        line << SeriesSourceOpening::kindTitle(source.sourceKind);
+        m_line->setText(line.join(QStringLiteral("  ")));
+        if (source.sourceKind == SeriesSource::Kind::summary || source.sourceKind == SeriesSource::Kind::personalNote)
+            m_passage->setMarkdown(source.text);
+        else
+            m_passage->setPlainText(source.text);
+        setAccessibleName(m_opening->accessibilityLabel(dateText(m_opening->source())));
+    }
+    render();
+}
+
+void SeriesSourceCard::render()
+{
+    if (!m_opening || !m_opening->showing()) {
+        hide();
+        return;
+    }
+    m_error->setText(m_opening->error().value_or(QString()));
+    m_error->setVisible(m_opening->error().has_value());
+    m_open->setEnabled(!m_opening->busy());
+    show();
+    raise();
+}
+
+} // namespace ostrel

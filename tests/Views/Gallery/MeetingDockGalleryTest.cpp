@@ -1,0 +1,141 @@
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/DesignSystem.h"
+#include "Ostrel/Meetings/MeetingQuestionDock.h"
+#include "Ostrel/Meetings/MeetingQuoteCard.h"
+#include "Ostrel/Meetings/SeriesSourceCard.h"
+#include "OstrelKit/Server/ServerError.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QTemporaryDir>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QTextBrowser>
+#include <gtest/gtest.h>
+
+#include <deque>
+
+namespace ostrel::test {
+
+namespace {
+
+QString dockGalleryDir()
+{
+    const QByteArray overridden = qgetenv("OSTREL_GALLERY_DIR");
+    return overridden.isEmpty() ? QStringLiteral(OSTREL_GALLERY_DIR) : QString::fromUtf8(overridden);
+}
+
+const QString kDockSeries = QStringLiteral("0B5E0F4A-1C2D-4E5F-8A9B-0C1D2E3F4A5B");
+
+// The dock over its own archive, with answers the scene hands in.
+struct DockScene {
+    QTemporaryDir root;
+    MeetingChatArchive archive{root.path() + QStringLiteral("/chat"),
+                               [] { return MeetingChatArchive::scopeFor(true, QStringLiteral("https://gallery.example"), QStringLiteral("a@b.c")); }};
+    std::deque<MeetingChatStore::Reply<MeetingChatResult>> meetingReplies;
+    std::deque<MeetingChatStore::Reply<SeriesAnswer>> seriesReplies;
+    std::unique_ptr<MeetingChatStore> store;
+    std::unique_ptr<MeetingQuestionDock> dock;
+
+    explicit DockScene(bool series)
+    {
+        MeetingChatStore::Runs runs;
+        runs.meeting = [this](QString, QString, MeetingChatStore::History, MeetingAskMode, auto reply) {
+            meetingReplies.push_back(std::move(reply));
+            return MeetingChatStore::Cancel();
+        };
+        runs.series = [this](QString, QString, MeetingChatStore::History, auto reply) {
+            seriesReplies.push_back(std::move(reply));
+            return MeetingChatStore::Cancel();
+        };
+        store = std::make_unique<MeetingChatStore>(archive, runs);
+        MeetingQuestionDock::Actions actions;
+        actions.verifySeriesSource = [](QString, SeriesSource) -> QCoro::Task<SeriesSource> { throw ServerError::http(409, {}); };
+        actions.accountUserID = [] { return std::optional<QString>(QStringLiteral("U1")); };
+        actions.isSignedIn = [] { return true; };
+        dock = std::make_unique<MeetingQuestionDock>(*store, actions);
+        MeetingQuestionDock::Target target;
+        target.meetingID = QStringLiteral("M1");
+        target.title = QStringLiteral("Quarterly planning with the design and research teams");
+        target.transcript = QStringLiteral("**Ana** [0:05]: We ship the beta on Friday.\n\n**Ben** [1:10]: Agreed, with the new onboarding.\n");
+        if (series) {
+            target.seriesID = kDockSeries;
+            target.seriesScope = true;
+        }
+        dock->setTarget(target);
+        dock->resize(420, 620);
+        store->present(*dock->key());
+        dock->show();
+    }
+    void ask(const QString &question)
+    {
+        dock->composer()->setPlainText(question);
+        dock->findChild<QPushButton *>(QStringLiteral("meetings.dock.send"))->click();
+    }
+    QImage grab()
+    {
+        QTest::qWait(50);
+        return dock->grab().toImage();
+    }
+};
+
+} // namespace
+
+TEST(Gallery, RendersTheQuestionDockInEveryAppearance)
+{
+    QDir dir(dockGalleryDir());
+    ASSERT_TRUE(dir.mkpath(QStringLiteral(".")));
+    AppearanceMonitor &monitor = AppearanceMonitor::shared();
+    for (const Appearance &appearance : Appearance::all()) {
+        monitor.setOverride(appearance);
+        qApp->setPalette(DesignSystem::palette(appearance));
+        const QString name = appearance.name();
+        {
+            DockScene scene(false);
+            scene.ask(QStringLiteral("When does the beta ship?"));
+            ASSERT_TRUE(scene.grab().save(dir.filePath(QStringLiteral("meetings-dock-busy-%1.png").arg(name))));
+            scene.meetingReplies.front()(MeetingChatResult(QStringLiteral("On Friday, with the new onboarding."),
+                                                           {MeetingCitation(0, QStringLiteral("Ana"), QStringLiteral("0:05"),
+                                                                            QStringLiteral("We ship the beta on Friday.")),
+                                                            MeetingCitation(1, QStringLiteral("Ben"), QStringLiteral("1:10"),
+                                                                            QStringLiteral("Agreed."))},
+                                                           true),
+                                         nullptr);
+            const QString message = scene.store->conversation(QStringLiteral("M1")).messages.front().id.uuidString();
+            Q_EMIT scene.dock->conversationView()->anchorClicked(QUrl(QStringLiteral("quote:") + message + QStringLiteral("/1")));
+            ASSERT_TRUE(scene.grab().save(dir.filePath(QStringLiteral("meetings-dock-quote-changed-%1.png").arg(name))));
+            scene.ask(QStringLiteral("Who owns onboarding?"));
+            scene.meetingReplies.back()(std::nullopt, std::make_exception_ptr(std::runtime_error("offline")));
+            scene.archive.setStorageFailed(true);
+            ASSERT_TRUE(scene.grab().save(dir.filePath(QStringLiteral("meetings-dock-failed-warning-%1.png").arg(name))));
+        }
+        {
+            DockScene scene(true);
+            scene.ask(QStringLiteral("What changed across the series?"));
+            SeriesAnswer answer;
+            answer.seriesID = kDockSeries;
+            answer.answer = QStringLiteral("The launch moved twice; onboarding was added in week 3.");
+            SeriesSource source;
+            source.meetingID = QStringLiteral("1b5e0f4a-1c2d-4e5f-8a9b-0c1d2e3f4a5b");
+            source.meetingTitle = QStringLiteral("Week 3 planning");
+            source.startedAt = QStringLiteral("2027-03-04T10:00:00Z");
+            source.sourceKind = SeriesSource::Kind::summary;
+            source.text = QStringLiteral("**Decision:** add the onboarding flow before the beta.");
+            SeriesSource task = source;
+            task.sourceKind = SeriesSource::Kind::task;
+            task.startedAt = QStringLiteral("not a date");
+            task.text = QStringLiteral("Ben drafts the onboarding copy");
+            answer.citations = {source, task};
+            scene.seriesReplies.front()(answer, nullptr);
+            const QString key = *scene.dock->key();
+            const QString message = scene.store->conversation(key).messages.front().id.uuidString();
+            Q_EMIT scene.dock->conversationView()->anchorClicked(QUrl(QStringLiteral("source:") + message + QStringLiteral("/0")));
+            scene.dock->sourceCard()->openButton()->click();
+            ASSERT_TRUE(scene.grab().save(dir.filePath(QStringLiteral("meetings-dock-sources-%1.png").arg(name))));
+        }
+    }
+    monitor.setOverride(std::nullopt);
+}
+
+} // namespace ostrel::test

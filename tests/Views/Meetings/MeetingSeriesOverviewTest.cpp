@@ -1,0 +1,112 @@
+// The series page: the action-item card follows its store (loading, items, failure with
+// "Try again"), checkboxes of tasks in flight are off, and previous meetings open.
+
+#include "Ostrel/Meetings/MeetingSeriesOverview.h"
+#include "OstrelKit/Base/Coro.h"
+#include "OstrelKit/Server/ServerError.h"
+
+#include "tests/support/TempFolder.h"
+
+#include <QCoro/QCoroTimer>
+#include <QtCore/QElapsedTimer>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <gtest/gtest.h>
+
+using namespace ostrel;
+
+namespace {
+
+struct OverviewBed {
+    test::TempFolder folder{false};
+    ReadCache cache{folder.file(QStringLiteral("cache"))};
+    QByteArray answer = R"([{"id":"t1","title":"Send the deck","meeting_id":"m1"},{"id":"t2","title":"Book room","done":true}])";
+    bool offline = false;
+    int fetches = 0;
+    std::unique_ptr<MeetingSeriesStore> store;
+    std::unique_ptr<MeetingSeriesOverview> page;
+    std::vector<QString> opened;
+
+    OverviewBed()
+    {
+        MeetingSeriesStore::Environment env;
+        env.server = [] { return QStringLiteral("https://ostrel.example"); };
+        env.cache = &cache;
+        env.fetch = [this](QString, std::optional<QString>) -> QCoro::Task<QByteArray> {
+            OverviewBed *self = this;
+            ++self->fetches;
+            co_await QCoro::sleepFor(std::chrono::milliseconds(2));
+            if (self->offline)
+                throw ServerError::connectivity(nullptr);
+            co_return QByteArray(self->answer);
+        };
+        store = std::make_unique<MeetingSeriesStore>(env);
+        page = std::make_unique<MeetingSeriesOverview>(*store);
+    }
+    QStringList rows() const
+    {
+        QStringList out;
+        for (QWidget *w : page->actionItems()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+            if (w->objectName().startsWith(QLatin1String("ostrel.meeting.series.task.")))
+                out << w->objectName().mid(27);
+        return out;
+    }
+};
+
+void whileLoading(const MeetingSeriesStore &store)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (store.isLoading() && clock.elapsed() < 2000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+}
+
+} // namespace
+
+TEST(MeetingSeriesOverview, TheCardFollowsItsStore)
+{
+    OverviewBed b;
+    b.store->setScope(QStringLiteral("user-1"), QStringLiteral("series-A"));
+    MeetingSeriesOverview::Inputs in;
+    in.title = QStringLiteral("Weekly sync");
+    MeetingOut past;
+    past.id = QStringLiteral("m1");
+    past.status = MeetingStatus::complete;
+    past.startedAt = Date::now().addingSeconds(-86400);
+    in.meetings = {past};
+    in.pendingTaskIDs = {QStringLiteral("t1")};
+    in.openMeeting = [&b](const QString &id) { b.opened.push_back(id); };
+    b.page->setInputs(in);
+    EXPECT_EQ(b.page->placeholder()->text(), QStringLiteral("No open action items"));
+
+    auto loading = b.store->refresh();
+    EXPECT_EQ(b.page->placeholder()->text(), QStringLiteral("Loading action items…"));
+    EXPECT_EQ(b.page->refreshButton()->toolTip(), QStringLiteral("Refreshing action items…"));
+    runTask(std::move(loading));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(b.rows(), QStringList{QStringLiteral("t1")}) << "done tasks never show";
+    EXPECT_TRUE(b.page->placeholder()->isHidden());
+    auto *check = b.page->actionItems()->findChild<QCheckBox *>();
+    ASSERT_TRUE(check);
+    EXPECT_FALSE(check->isEnabled()) << "its change is in flight";
+
+    b.offline = true;
+    b.page->refreshButton()->click();
+    whileLoading(*b.store);
+    EXPECT_FALSE(b.page->errorLabel()->isHidden());
+    EXPECT_EQ(b.page->errorLabel()->text(), QStringLiteral("Showing saved action items. Changes sync when you're online."));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(b.rows(), QStringList{QStringLiteral("t1")}) << "the saved items stay";
+    auto *retry = b.page->findChild<QPushButton *>(QStringLiteral("ostrel.meeting.series.retry"));
+    b.offline = false;
+    retry->click();
+    whileLoading(*b.store);
+    EXPECT_EQ(b.fetches, 3);
+    EXPECT_TRUE(b.page->errorLabel()->isHidden());
+
+    auto *meetingRow = b.page->previousMeetings()->findChild<QPushButton *>(QStringLiteral("ostrel.meeting.series.meeting.m1"));
+    ASSERT_TRUE(meetingRow);
+    meetingRow->click();
+    EXPECT_EQ(b.opened, std::vector<QString>{QStringLiteral("m1")});
+}

@@ -1,0 +1,189 @@
+// The upcoming meeting's notes section and take-notes button: notes reach the draft before a
+// capture starts, a press with unsaved notes or after an account change does nothing, and the
+// agenda goes in only while the meeting lies ahead.
+
+#include "Ostrel/Meetings/UpcomingPreparationNotes.h"
+#include "OstrelKit/Base/Coro.h"
+
+#include <QCoro/QCoroTimer>
+#include <QtCore/QElapsedTimer>
+#include <gtest/gtest.h>
+
+using namespace ostrel;
+
+namespace {
+
+const Date kNow = Date::fromUnixSeconds(1'800'000'000);
+
+struct Harness {
+    std::optional<QString> account = QStringLiteral("user-1");
+    bool editorOnScreen = true;
+    bool editorHandsOver = true;
+    bool busy = false;
+    std::vector<QString> written;
+    bool writeFails = false;
+    int captures = 0;
+    QString storedBody = QStringLiteral("stored");
+    std::unique_ptr<UpcomingPreparationNotes> notes;
+
+    Harness()
+    {
+        UpcomingPreparationNotes::Ports ports;
+        ports.flushEditor = [this]() -> QCoro::Task<bool> {
+            Harness *self = this;
+            co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+            co_return self->editorHandsOver;
+        };
+        ports.accountUserID = [this] { return account; };
+        ports.captureBusy = [this] { return busy; };
+        ports.captureAvailable = [] { return true; };
+        ports.policyAllows = [] { return true; };
+        ports.now = [] { return kNow; };
+        ports.takeNotes = [this](const UpcomingEvent &) { ++captures; };
+        notes = std::make_unique<UpcomingPreparationNotes>(std::move(ports));
+    }
+
+    std::shared_ptr<MeetingPreparationDraft> makeDraft()
+    {
+        return std::make_shared<MeetingPreparationDraft>(
+            QStringLiteral("occ-1"), [this] { return account; },
+            [this]() -> QCoro::Task<QString> {
+                Harness *self = this;
+                co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+                co_return QString(self->storedBody);
+            },
+            [this](const QString &body) {
+                if (writeFails)
+                    throw std::runtime_error("disk full");
+                written.push_back(body);
+            },
+            QString(), false);
+    }
+
+    UpcomingEvent event(double startsIn, bool joinLink = false)
+    {
+        UpcomingEvent e;
+        e.occurrenceID = QUuid::createUuid();
+        e.title = QStringLiteral("Planning");
+        e.startsAt = kNow.addingSeconds(startsIn);
+        e.endsAt = e.startsAt.addingSeconds(1800);
+        if (joinLink)
+            e.rawJoinURL = QStringLiteral("https://zoom.us/j/123456789");
+        return e;
+    }
+};
+
+// Lets a draft's read finish, two seconds at most.
+void settle(const std::shared_ptr<MeetingPreparationDraft> &draft)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (draft && draft->isLoading() && clock.elapsed() < 2000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+}
+
+} // namespace
+
+TEST(UpcomingPreparationNotes, TakeNotesWaitsForTheNotesAndTheAccount)
+{
+    Harness h;
+    auto draft = h.makeDraft();
+    h.notes->show(h.event(600), draft, h.account);
+    EXPECT_TRUE(draft->isLoading());
+    EXPECT_FALSE(h.notes->takeNotesEnabled()) << "disabled while the draft loads";
+    EXPECT_FALSE(h.notes->agendaEnabled());
+    settle(draft);
+    EXPECT_EQ(draft->body(), QStringLiteral("stored"));
+    EXPECT_TRUE(h.notes->takeNotesEnabled());
+
+    // The editor fails to hand over its text: the save failure row, and no capture.
+    h.editorHandsOver = false;
+    runTask(h.notes->beginTakingNotes());
+    EXPECT_EQ(h.captures, 0);
+    EXPECT_TRUE(h.notes->showsSaveFailure());
+    EXPECT_FALSE(h.notes->actionPending());
+
+    h.editorHandsOver = true;
+    runTask(h.notes->beginTakingNotes());
+    EXPECT_EQ(h.captures, 1);
+    EXPECT_FALSE(h.notes->showsSaveFailure());
+
+    // Another account signed in since the page showed the event.
+    h.account = QStringLiteral("user-2");
+    runTask(h.notes->beginTakingNotes());
+    EXPECT_EQ(h.captures, 1);
+
+    // No draft at all (identity in conflict): the button still works; two absent accounts match.
+    Harness none;
+    none.account.reset();
+    none.notes->show(none.event(600), nullptr, std::nullopt);
+    runTask(none.notes->beginTakingNotes());
+    EXPECT_EQ(none.captures, 1);
+}
+
+TEST(UpcomingPreparationNotes, FailureRowsAndCommits)
+{
+    Harness h;
+    auto draft = h.makeDraft();
+    h.notes->show(h.event(600), draft, h.account);
+    settle(draft);
+
+    h.notes->commit(QStringLiteral("another-document"), QStringLiteral("lost?"));
+    EXPECT_EQ(draft->body(), QStringLiteral("stored")) << "a commit for another document is dropped";
+    h.notes->commit(QStringLiteral("occ-1"), QStringLiteral("typed"));
+    EXPECT_EQ(h.written, (std::vector<QString>{QStringLiteral("typed")}));
+
+    h.writeFails = true;
+    h.notes->commit(QStringLiteral("occ-1"), QStringLiteral("typed more"));
+    EXPECT_TRUE(h.notes->showsSaveFailure());
+    EXPECT_FALSE(h.notes->showsLoadFailure()) << "the draft holds text";
+    h.writeFails = false;
+    runTask(h.notes->retrySave());
+    EXPECT_FALSE(h.notes->showsSaveFailure());
+    EXPECT_EQ(h.written.back(), QStringLiteral("typed more"));
+
+    // A failed read of a blank draft shows the load row; retry reads again.
+    Harness failing;
+    auto blank = std::make_shared<MeetingPreparationDraft>(
+        QStringLiteral("occ-2"), [&failing] { return failing.account; },
+        []() -> QCoro::Task<QString> {
+            co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+            throw std::runtime_error("offline");
+        },
+        [](const QString &) {}, QString(), false);
+    failing.notes->show(failing.event(600), blank, failing.account);
+    settle(blank);
+    EXPECT_TRUE(failing.notes->showsLoadFailure());
+}
+
+TEST(UpcomingPreparationNotes, AgendaOnlyAheadAndButtonTexts)
+{
+    Harness h;
+    auto draft = h.makeDraft();
+    h.notes->show(h.event(600, true), draft, h.account);
+    settle(draft);
+    EXPECT_EQ(h.notes->placeholder(), QStringLiteral("Prep for your meeting"));
+    EXPECT_EQ(h.notes->takeNotesTitle(), QStringLiteral("Join and take notes"));
+    EXPECT_EQ(h.notes->takeNotesIcon(), QStringLiteral("video"));
+    runTask(h.notes->insertAgenda());
+    ASSERT_TRUE(h.notes->agendaInsert());
+    EXPECT_EQ(h.notes->agendaInsert()->markdown, QStringLiteral("## Agenda\n\n- \n\n## Questions\n\n- \n"));
+    const QUuid first = h.notes->agendaInsert()->id;
+    runTask(h.notes->insertAgenda());
+    EXPECT_NE(h.notes->agendaInsert()->id, first) << "each insert is a new request";
+
+    // Started already: no agenda, the other placeholder.
+    h.notes->show(h.event(0), draft, h.account);
+    EXPECT_FALSE(h.notes->liesAhead());
+    EXPECT_FALSE(h.notes->agendaEnabled());
+    EXPECT_EQ(h.notes->placeholder(), QStringLiteral("Add your notes…"));
+    EXPECT_EQ(h.notes->takeNotesTitle(), QStringLiteral("Take notes"));
+    EXPECT_EQ(h.notes->takeNotesIcon(), QStringLiteral("pencil.line"));
+    const QUuid kept = h.notes->agendaInsert() ? h.notes->agendaInsert()->id : QUuid();
+    runTask(h.notes->insertAgenda());
+    EXPECT_EQ(h.notes->agendaInsert() ? h.notes->agendaInsert()->id : QUuid(), kept);
+
+    // A capture already running keeps the button off.
+    h.busy = true;
+    EXPECT_FALSE(h.notes->takeNotesEnabled());
+}

@@ -708,7 +708,7 @@ TEST(NotesOrganizeWidgets, FilterSelectionAndRenameThroughTheWidgets)
     // Deleting asks first; the answer decides.
     int asked = 0;
     bool answer = false;
-    sidebar->setPrompts({{}, [&](QWidget *, const NoteCategoryOut &) {
+    sidebar->setPrompts({[&](QWidget *, const NoteCategoryOut &) {
                              ++asked;
                              return answer;
                          }});

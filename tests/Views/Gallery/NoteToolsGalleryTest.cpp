@@ -6,6 +6,7 @@
 #include "Ostrel/Notes/AIActionsButton.h"
 #include "Ostrel/Notes/NoteCategoryNameSheet.h"
 #include "Ostrel/Notes/NoteCategoryPicker.h"
+#include "Ostrel/Notes/NoteTagPicker.h"
 #include "Ostrel/Shell/SearchFields.h"
 #include "Ostrel/Notes/NoteToolbar.h"
 #include "Ostrel/Notes/TemplateGenerateSheet.h"
@@ -145,6 +146,22 @@ TEST(Gallery, RendersTheNoteToolsInEveryAppearance)
         picker.search()->setText(QStringLiteral("Project 01"));
         QTest::qWait(50);
         ASSERT_TRUE(picker.grab().toImage().save(dir.filePath(QStringLiteral("note-category-picker-search-%1.png").arg(name))));
+
+        // The notes filter over 300 categories: two chosen, a date window, the match switch.
+        NoteTagPicker::Input tags;
+        tags.title = QStringLiteral("Filter notes");
+        tags.searchPrompt = QStringLiteral("Search categories");
+        for (const NoteCategoryOut &c : many) {
+            tags.tags << c.key;
+            tags.labels.insert(c.key, c.name);
+        }
+        tags.selection = {many[0].key, many[3].key};
+        tags.matchAny = true;
+        tags.updatedDate = NoteDateWindow::week;
+        NoteTagPicker filter(tags, {[](const QString &) {}, {}, {}, [] {}, [] {}, [](bool) {}, [](NoteDateWindow) {}});
+        filter.show();
+        QTest::qWait(100);
+        ASSERT_TRUE(filter.grab().toImage().save(dir.filePath(QStringLiteral("note-filter-picker-%1.png").arg(name))));
     }
     monitor.setOverride(std::nullopt);
     std::cout << "note tools gallery: " << dir.absolutePath().toStdString() << '\n';

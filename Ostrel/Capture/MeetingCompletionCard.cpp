@@ -3,6 +3,8 @@
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/Typography.h"
+#include "Ostrel/Editor/ActionFeedbackHost.h"
+#include "Ostrel/Editor/ActionFeedbackRegistration.h"
 #include "OstrelKit/Strings/Strings.h"
 
 #include <QtGui/QGuiApplication>
@@ -23,6 +25,17 @@ double completionProgress(Date shownAt, Date now)
 {
     const double seconds = MeetingCompletionCenter::kNoticeMilliseconds / 1000.0;
     return std::max(0.0, 1.0 - now.secondsSince(shownAt) / seconds);
+}
+
+NotificationCardContent completionCardContent(const MeetingCompletionCenter::Notice &notice)
+{
+    NotificationCardContent content;
+    content.headline = S::App::yourNotesAreReady();
+    content.context = notice.title;
+    content.primaryLabel = S::App::openNotes();
+    content.symbol = QStringLiteral("checkmark.circle");
+    content.tone = ActionTone::success;
+    return content;
 }
 
 MeetingCompletionCard::MeetingCompletionCard(MeetingCompletionCenter &center, MeetingCompletionCenter::Notice notice,
@@ -137,7 +150,32 @@ MeetingCompletionOverlay::MeetingCompletionOverlay(MeetingCompletionCenter &cent
     layout->setContentsMargins(16, 16, 16, 16);
     host->installEventFilter(this);
     connect(&center, &MeetingCompletionCenter::changed, this, &MeetingCompletionOverlay::refresh);
+    connect(&m_ticker, &QTimer::timeout, this, &MeetingCompletionOverlay::publish);
     refresh();
+}
+
+MeetingCompletionOverlay::~MeetingCompletionOverlay() = default;
+
+void MeetingCompletionOverlay::publish()
+{
+    const auto &current = m_center ? m_center->current() : std::optional<MeetingCompletionCenter::Notice>();
+    if (!m_registration || !current)
+        return;
+    ActionFeedbackRegistration::Card card;
+    card.content = completionCardContent(*current);
+    card.progress = completionProgress(current->shownAt, m_center->now());
+    card.accessibilityID = QStringLiteral("ostrel.meeting.completion.notice");
+    QPointer<MeetingCompletionCenter> center = m_center;
+    const MeetingCompletionCenter::Notice notice = *current;
+    card.activate = [center, notice](const QString &) {
+        if (center)
+            center->open(notice);
+    };
+    card.dismiss = [center, id = notice.id] {
+        if (center)
+            center->dismiss(id);
+    };
+    m_registration->update(std::move(card));
 }
 
 void MeetingCompletionOverlay::refresh()
@@ -152,10 +190,23 @@ void MeetingCompletionOverlay::refresh()
             m_card->deleteLater();
         }
         m_shown = id;
-        if (shows) {
+        m_registration.reset();
+        m_ticker.stop();
+        ActionFeedbackStore *store = ActionFeedbackHost::storeFor(parentWidget());
+        // Signed out, the stack shows nothing: the card then draws itself.
+        if (shows && store && store->owner && store->owner()) {
+            // One registration per notice: a new notice is a new card in the stack.
+            m_registration = std::make_unique<ActionFeedbackRegistration>(*store);
+            m_ticker.start(100);
+            publish();
+        } else if (shows) {
             m_card = new MeetingCompletionCard(*m_center, *current, false, this);
             layout()->addWidget(m_card);
         }
+    }
+    if (m_registration) {
+        hide();
+        return;
     }
     setVisible(shows);
     if (shows) {

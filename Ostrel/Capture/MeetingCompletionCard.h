@@ -5,16 +5,22 @@
 // down and draws nothing once its notice has ended.
 
 #include "Ostrel/Capture/MeetingCompletionCenter.h"
+#include "Ostrel/Design/NotificationCardContent.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
 #include <QtWidgets/QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QLabel;
 class QProgressBar;
+
+namespace ostrel {
+class ActionFeedbackRegistration;
+}
 
 namespace ostrel::capture {
 
@@ -42,13 +48,20 @@ private:
 // Installs the center's panel: a card of each notice delivered away from the main window.
 void installCompletionPanel(MeetingCompletionCenter &center);
 
+// What the card of a notice says.
+NotificationCardContent completionCardContent(const MeetingCompletionCenter::Notice &notice);
+
 // The card of the current in-app notice, over the bottom trailing corner of the widget it is
-// placed in (the main window's content); nothing otherwise.
+// placed in (the main window's content); nothing otherwise. Under a window's feedback cards it
+// joins their stack instead of drawing itself.
 class MeetingCompletionOverlay : public QWidget {
     Q_OBJECT
 public:
     MeetingCompletionOverlay(MeetingCompletionCenter &center, QWidget *host);
+    ~MeetingCompletionOverlay() override;
     MeetingCompletionCard *card() const { return m_card; }
+    // The published card, while the notice stands in the window's feedback stack.
+    const ActionFeedbackRegistration *registration() const { return m_registration.get(); }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -57,9 +70,13 @@ private:
     void refresh();
     void place();
 
+    void publish();
+
     QPointer<MeetingCompletionCenter> m_center;
     QPointer<MeetingCompletionCard> m_card;
     std::optional<Uuid> m_shown;
+    std::unique_ptr<ActionFeedbackRegistration> m_registration;
+    QTimer m_ticker;
 };
 
 // What the main window keeps in step with the center: the account it announces for, the meeting

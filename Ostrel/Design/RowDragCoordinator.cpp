@@ -58,6 +58,7 @@ void RowDragCoordinator::begin(const QString &draggingID, const std::vector<QStr
     plan.allowNesting = allowNesting;
     plan.maxDepth = 3;
     m_plan = std::move(plan);
+    m_layout = m_plan->layout();
 
     if (const auto *offset = std::get_if<RowDragAnchor::RowOffset>(&anchor.value))
         m_startY = dragged.top() + offset->offset;
@@ -83,7 +84,7 @@ void RowDragCoordinator::translate(QSizeF translation, std::optional<double> con
 
 void RowDragCoordinator::refreshPreview()
 {
-    const auto preview = m_plan ? m_plan->preview(m_startY + m_dy, m_dx, m_dy) : std::nullopt;
+    const auto preview = m_plan ? m_plan->preview(*m_layout, m_startY + m_dy, m_dx, m_dy) : std::nullopt;
     if (preview) {
         publish(m_slot, std::optional<RowDropSlot>(preview->slot));
         publish(m_shifts, preview->shifts);
@@ -98,6 +99,7 @@ void RowDragCoordinator::refreshPreview()
 void RowDragCoordinator::reset()
 {
     m_plan.reset();
+    m_layout.reset();
     m_startY = 0;
     publish(m_draggingID, std::optional<QString>());
     publish(m_subtree, std::set<QString>());

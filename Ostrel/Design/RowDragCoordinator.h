@@ -61,6 +61,7 @@ private:
     template <typename T> void publish(T &field, T value);
 
     std::optional<RowDragPlan> m_plan;
+    std::optional<RowDragPlan::Layout> m_layout;
     double m_startY = 0;
     std::optional<QString> m_draggingID;
     std::set<QString> m_subtree;

@@ -53,7 +53,30 @@ struct RowDragPlan {
         QRectF frame;
     };
 
+    // The plan's rows as the drag sees them, walked once: a drag asks for a preview on every
+    // pointer move, and nothing here depends on the pointer.
+    struct Layout {
+        struct Row {
+            QString id;
+            std::optional<QString> parentID;
+            int depth = 0;
+            QRectF frame;
+            // Its place among its parent's children (or the top-level rows), dragged rows not counted.
+            int siblingIndex = 0;
+            bool dragged = false;
+        };
+        std::vector<Row> rows;
+        std::vector<std::size_t> others;   // rows the drag can land among, in display order
+        std::vector<std::size_t> othersByID;   // the same rows in id order: shifts fill in key order
+        std::optional<std::size_t> draggedRow;
+        QRectF block;
+        int topLevelCount = 0;   // top-level rows outside the dragged block
+    };
+    Layout layout() const;
+
     std::optional<Preview> preview(double pointerY, double dx, double dy) const;
+    // The same preview over a layout of this plan.
+    std::optional<Preview> preview(const Layout &layout, double pointerY, double dx, double dy) const;
     std::vector<QString> reorderedCandidates(int index) const;
     std::vector<FlatRow> visibleRows() const;
     int siblingIndex(const QString &id, const std::optional<QString> &parentID, const std::set<QString> &excluded) const;

@@ -48,9 +48,29 @@ bool ActionFeedbackHost::eventFilter(QObject *watched, QEvent *event)
     return false;
 }
 
+bool ActionFeedbackHost::updateInPlace()
+{
+    const std::vector<ActionFeedbackStore::Entry> &entries = m_store.entries();
+    if (entries.size() != m_shown.size() || entries.empty())
+        return false;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const Shown &shown = m_shown[i];
+        if (shown.id != entries[i].id || shown.content != entries[i].content ||
+            shown.activating != m_store.isActivating(entries[i].id))
+            return false;
+    }
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (entries[i].remaining || entries[i].progress)
+            m_shown[i].card->setCountdown(entries[i].remaining, entries[i].progress);
+    return true;
+}
+
 void ActionFeedbackHost::rebuild()
 {
-    QLayout *column = layout();
+    if (updateInPlace())
+        return;
+    m_shown.clear();
+    auto *column = static_cast<QVBoxLayout *>(layout());
     while (QLayoutItem *item = column->takeAt(0)) {
         if (QWidget *w = item->widget()) {
             // A button of the card may still be on the stack: out of sight now, freed later.
@@ -63,18 +83,29 @@ void ActionFeedbackHost::rebuild()
     QPointer<ActionFeedbackStore> store(&m_store);
     for (const ActionFeedbackStore::Entry &entry : m_store.entries()) {
         auto *card = new NotificationCard(entry.content, this);
+        if (entry.accessibilityID)
+            card->setObjectName(*entry.accessibilityID);
+        if (entry.remaining || entry.progress)
+            card->setCountdown(entry.remaining, entry.progress);
+        // A card at work on its button shows it cannot be pressed again.
+        card->setEnabled(!m_store.isActivating(entry.id));
         const QUuid id = entry.id;
         connect(card, &NotificationCard::closeRequested, this, [store, id] {
             if (store)
                 store->dismiss(id);
         });
-        // A card's button runs its undo; a card without one has nothing to run.
-        connect(card, &NotificationCard::activated, this, [store, id] {
-            if (store)
-                store->activateUndo(id);
+        const NotificationCardContent content = entry.content;
+        connect(card, &NotificationCard::activated, this, [store, id, content](const QString &label) {
+            if (!store)
+                return;
+            // The card names its buttons; the page that published it knows them by identifier.
+            const QString actionID = label == content.primaryLabel ? content.primaryActionID.value_or(label)
+                                                                    : content.secondaryActionIDs.value(label, label);
+            store->activate(id, actionID);
         });
-        column->addWidget(card);
+        column->addWidget(card, 0, Qt::AlignRight);
         card->show();
+        m_shown.push_back({id, entry.content, m_store.isActivating(id), card});
     }
     setVisible(!m_store.entries().empty());
     place();
@@ -86,9 +117,9 @@ void ActionFeedbackHost::place()
     if (!host || m_store.entries().empty())
         return;
     const QSize size = sizeHint().boundedTo(host->size());
-    const int x = (host->width() - size.width()) / 2;
-    const QRect bottom(x, host->height() - kInset - size.height(), size.width(), size.height());
-    const QRect top(x, kInset, size.width(), size.height());
+    const int x = host->width() - kTrailingInset - size.width();
+    const QRect bottom(x, host->height() - kEdgeInset - size.height(), size.width(), size.height());
+    const QRect top(x, kEdgeInset, size.width(), size.height());
     // A card over a page's buttons keeps them out of reach for its seconds (the sign-in column's
     // lower links): it goes to the top edge then, unless buttons stand there too.
     const auto coversButton = [&](const QRect &area) {

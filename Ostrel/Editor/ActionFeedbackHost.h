@@ -1,21 +1,26 @@
 #pragma once
 
+#include "Ostrel/Design/NotificationCardContent.h"
+
 #include <QtCore/QString>
+#include <QtCore/QUuid>
 #include <QtWidgets/QWidget>
 
 #include <optional>
+#include <vector>
 
 namespace ostrel {
 
 class ActionFeedbackStore;
 
-// Shows the cards of a feedback store over the bottom of the widget it is placed on, newest
-// last; takes no room and no clicks while the store is empty. The pages under it find the store
+// Shows the cards of a feedback store in the bottom trailing corner of the widget it is placed
+// on, newest last; takes no room and no clicks while the store is empty. The pages under it find the store
 // with storeFor().
 class ActionFeedbackHost : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kInset = 16;
+    static constexpr int kEdgeInset = 18;
+    static constexpr int kTrailingInset = 20;
 
     ActionFeedbackHost(QWidget *host, ActionFeedbackStore &store);
 
@@ -33,8 +38,19 @@ private:
     void rebuild();
     void place();
 
+    // What each card on screen was drawn from: a countdown that only ticks is set in place, so
+    // a card published ten times a second does not rebuild the stack under the pointer.
+    struct Shown {
+        QUuid id;
+        NotificationCardContent content;
+        bool activating = false;
+        class NotificationCard *card = nullptr;
+    };
+    bool updateInPlace();
+
     ActionFeedbackStore &m_store;
     std::optional<QString> m_owner;
+    std::vector<Shown> m_shown;
 };
 
 } // namespace ostrel

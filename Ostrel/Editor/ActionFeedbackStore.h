@@ -5,6 +5,7 @@
 #include <QCoro/QCoroTask>
 #include <QtCore/QHash>
 #include <QtCore/QObject>
+#include <QtCore/QSet>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtCore/QTimer>
@@ -32,8 +33,10 @@ struct WritingChangeError : std::runtime_error {
     }
 };
 
-// The transient feedback cards of the window (an action applied, with its Undo; a failure).
-// Cards belong to an owner (the page that showed them); a caller key finds a caller's card again.
+// The transient feedback cards of the window (an action applied, with its Undo; a failure, with
+// Try again) and the in-page notice cards published into the window's corner. Every card belongs
+// to an owner (the signed-in account and the sync queue's generation when the work started); a
+// caller key finds a caller's card again.
 class ActionFeedbackStore : public QObject {
     Q_OBJECT
 public:
@@ -41,10 +44,20 @@ public:
         QUuid id;
         QString owner;
         NotificationCardContent content;
+        // False for a card that a page publishes (ActionFeedbackRegistration); it runs its own
+        // functions below instead of `undo`.
         bool managed = true;
-        // The card's Undo, when it has one.
+        // A managed card's button: an undo, or the work to try again.
         std::function<QCoro::Task<>()> undo;
+        std::optional<int> remaining = std::nullopt;
+        std::optional<double> progress = std::nullopt;
+        std::optional<QString> accessibilityID = std::nullopt;
+        // A published card's own button (by its action identifier) and close button.
+        std::function<void(const QString &)> activate = nullptr;
+        std::function<void()> onDismiss = nullptr;
     };
+
+    static constexpr std::chrono::seconds kAutoDismiss{5};
 
     explicit ActionFeedbackStore(QObject *parent = nullptr) : QObject(parent) {}
     ~ActionFeedbackStore() override;
@@ -53,19 +66,29 @@ public:
     // generation); none shows nothing. Callers capture it when an action starts.
     std::function<std::optional<QString>()> owner = [] { return std::optional<QString>(); };
     const std::vector<Entry> &entries() const { return m_entries; }
+    const Entry *entry(const QUuid &id) const;
     bool ownerMatches(const QString &entryOwner) const;
+    // The card's button is at work: a second press waits for it.
+    bool isActivating(const QUuid &id) const { return m_activating.contains(id); }
 
     // Shows a card unless its owner is no longer the current one; a card held under the same key
     // goes first. With a lifetime the card leaves by itself after it.
     void add(Entry entry, const std::optional<QString> &key = std::nullopt,
              std::optional<std::chrono::milliseconds> lifetime = std::nullopt);
-    void dismiss(const QUuid &id);
+    // A page's card, new or again: an unchanged card only takes the new functions, unredrawn.
+    void upsert(Entry entry);
+    void removeEntry(const QUuid &id);
     void dismissByKey(const QString &key);
     std::optional<QUuid> entryForKey(const QString &key) const;
     void clear();
-    // The card's primary button: runs its Undo when the owner still matches; a failure shows a
-    // card of its own.
-    QCoro::Task<> activateUndo(QUuid id);
+
+    // A card's controls, from the window's stack: its button (by action identifier) and its close.
+    void activate(const QUuid &id, const QString &actionID);
+    void dismiss(const QUuid &id);
+    // A managed card's button: runs its action once at a time; the card stays while it runs and
+    // goes when it succeeds; a failure takes its place with the error (and Try again unless the
+    // item itself refused); a cancellation leaves the card as it was.
+    QCoro::Task<> runAction(QUuid id);
 
 signals:
     void changed();
@@ -74,6 +97,7 @@ private:
     std::vector<Entry> m_entries;
     QHash<QString, QUuid> m_keys;
     QHash<QUuid, QTimer *> m_timers;
+    QSet<QUuid> m_activating;
 };
 
 } // namespace ostrel

@@ -1,5 +1,6 @@
 #include "Ostrel/Editor/WritingUndoGuard.h"
 
+#include "Ostrel/Editor/EditorPageView.h"
 #include "Ostrel/Editor/VeskEditorCoordinator.h"
 #include "OstrelKit/Base/Cancellation.h"
 #include "OstrelKit/Sync/OpHub.h"

@@ -13,6 +13,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
+#include <QtWidgets/QFrame>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QStackedWidget>
@@ -122,12 +123,11 @@ NotesListColumn::NotesListColumn(NotesPageModel &model, QWidget *parent)
     m_filter->setToolTip(Strings::App::filterNotes());
     m_filter->setAccessibleName(Strings::App::filterNotes());
     m_filter->setCheckable(true);
-    m_filter->setPopupMode(QToolButton::InstantPopup);
-    auto *filterMenu = new QMenu(m_filter);
-    filterMenu->setObjectName(QStringLiteral("ostrel.notes.filterMenu"));
-    filterMenu->setTitle(Strings::App::filterNotes());
-    connect(filterMenu, &QMenu::aboutToShow, this, [this, filterMenu] { fillFilterMenu(filterMenu); });
-    m_filter->setMenu(filterMenu);
+    connect(m_filter, &QToolButton::clicked, this, [this] {
+        // The button shows whether a filter is on, not whether it was pressed.
+        m_filter->setChecked(m_model.filterInForce());
+        showFilterPicker();
+    });
     header->addWidget(m_filter);
     header->addWidget(m_options);
     header->addWidget(m_newNote);
@@ -353,52 +353,57 @@ void NotesListColumn::renderFilter()
     m_tokens->setVisible(!tokens.empty());
 }
 
-void NotesListColumn::fillFilterMenu(QMenu *menu)
+NoteTagPicker::Input NotesListColumn::filterPickerInput() const
 {
-    menu->clear();
-    menu->addSection(Strings::App::filterNotes());
-    const auto counts = m_model.tagCounts();
-    const auto &chosen = m_model.filter().tags;
+    NoteTagPicker::Input input;
+    input.title = Strings::App::filterNotes();
+    input.searchPrompt = Strings::Categories::searchCategories();
     for (const NoteCategoryOut &c : m_model.categories()) {
         if (c.deleted)
             continue;
-        const auto count = counts.find(c.key);
-        QAction *a = menu->addAction(QStringLiteral("%1 (%2)").arg(c.name).arg(count == counts.end() ? 0 : count->second));
-        a->setObjectName(QStringLiteral("category:") + c.key);
-        a->setCheckable(true);
-        a->setChecked(std::find(chosen.begin(), chosen.end(), c.key) != chosen.end());
-        connect(a, &QAction::triggered, this, [this, key = c.key] { m_model.toggleFilterTag(key); });
+        input.tags << c.key;
+        input.labels.insert(c.key, c.name);
     }
-    if (m_model.offersMatchAny()) {
-        menu->addSeparator();
-        QAction *any = menu->addAction(Strings::App::matchAnyCategory());
-        any->setObjectName(QStringLiteral("matchAny"));
-        any->setCheckable(true);
-        any->setChecked(m_model.filter().matchAny);
-        connect(any, &QAction::triggered, this, [this](bool on) {
-            NoteFilter f = m_model.filter();
-            f.matchAny = on;
-            m_model.setFilter(f);
-        });
-    }
-    menu->addSection(QStringLiteral("Updated"));
-    auto *group = new QActionGroup(menu);
-    for (NoteDateWindow window : NoteDateWindows::allCases()) {
-        QAction *a = menu->addAction(NoteDateWindows::title(window));
-        a->setObjectName(QStringLiteral("date:") + NoteDateWindows::rawValue(window));
-        a->setCheckable(true);
-        a->setActionGroup(group);
-        a->setChecked(m_model.filter().date == window);
-        connect(a, &QAction::triggered, this, [this, window] {
-            NoteFilter f = m_model.filter();
-            f.date = window;
-            m_model.setFilter(f);
-        });
-    }
-    menu->addSeparator();
-    QAction *clear = menu->addAction(Strings::Notes::clear(), this, [this] { m_model.clearFilter(); });
-    clear->setObjectName(QStringLiteral("clear"));
-    clear->setEnabled(!m_model.filter().isEmpty());
+    input.counts = m_model.tagCounts();
+    const NoteFilter &filter = m_model.filter();
+    input.selection = QSet<QString>(filter.tags.begin(), filter.tags.end());
+    if (m_model.offersMatchAny())
+        input.matchAny = filter.matchAny;
+    input.updatedDate = filter.date;
+    return input;
+}
+
+void NotesListColumn::showFilterPicker()
+{
+    auto *popup = new QFrame(this, Qt::Popup);
+    popup->setObjectName(QStringLiteral("ostrel.notes.filterPopover"));
+    popup->setAttribute(Qt::WA_DeleteOnClose);
+    auto *layout = new QVBoxLayout(popup);
+    layout->setContentsMargins(0, 0, 0, 0);
+    const QPointer<QFrame> guard(popup);
+    NoteTagPicker::Actions actions;
+    actions.onToggle = [this](const QString &tag) { m_model.toggleFilterTag(tag); };
+    actions.onClear = [this] { m_model.clearFilter(); };
+    actions.onDone = [guard] {
+        if (guard)
+            guard->close();
+    };
+    actions.setMatchAny = [this](bool any) {
+        NoteFilter f = m_model.filter();
+        f.matchAny = any;
+        m_model.setFilter(f);
+    };
+    actions.setUpdatedDate = [this](NoteDateWindow window) {
+        NoteFilter f = m_model.filter();
+        f.date = window;
+        m_model.setFilter(f);
+    };
+    m_picker = new NoteTagPicker(filterPickerInput(), std::move(actions), popup);
+    layout->addWidget(m_picker);
+    connect(&m_model, &NotesPageModel::listChanged, m_picker, [this] { m_picker->setInput(filterPickerInput()); });
+    popup->adjustSize();
+    popup->move(m_filter->mapToGlobal(QPoint(m_filter->width() - popup->width(), m_filter->height())));
+    popup->show();
 }
 
 void NotesListColumn::selectionEdited()

@@ -4,6 +4,9 @@
 // the rows of the place (pinned first) with their previews, "Load more", and the empty, loading
 // and failed states. It renders the page model and hands intents back to it.
 
+#include "Ostrel/Notes/NoteTagPicker.h"
+
+#include <QtCore/QPointer>
 #include <QtWidgets/QWidget>
 
 class QLabel;
@@ -34,8 +37,9 @@ public:
     QToolButton *filterButton() const { return m_filter; }
     // The filter's tokens as shown, each a button that removes its part.
     QWidget *filterTokens() const { return m_tokens; }
-    // The filter popover's content, built from the page state each time it opens.
-    void fillFilterMenu(QMenu *menu);
+    // The filter popover: the categories as tags, the date window and the match switch.
+    void showFilterPicker();
+    NoteTagPicker *filterPicker() const { return m_picker; }
     // Rows as shown: note ids in list order.
     QStringList rowIDs() const;
     // The row of a note; none when it is not listed.
@@ -48,6 +52,7 @@ private:
     void render();
     void renderSelection();
     void renderFilter();
+    NoteTagPicker::Input filterPickerInput() const;
     void selectionEdited();
 
     NotesPageModel &m_model;
@@ -56,6 +61,7 @@ private:
     QToolButton *m_newNote = nullptr;
     QToolButton *m_options = nullptr;
     QToolButton *m_filter = nullptr;
+    QPointer<NoteTagPicker> m_picker;
     QWidget *m_tokens = nullptr;
     QLineEdit *m_search = nullptr;
     QStackedWidget *m_stack = nullptr;

@@ -4,6 +4,7 @@
 #include "Ostrel/Design/ColorTokens.h"
 #include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/Design/Icons.h"
+#include "Ostrel/Notes/NoteCategoryNameSheet.h"
 #include "Ostrel/Notes/NotesPageModel.h"
 #include "OstrelKit/Notes/NoteCategoryStore.h"
 #include "OstrelKit/Strings/Strings.h"
@@ -16,7 +17,6 @@
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
 #include <QtWidgets/QHBoxLayout>
-#include <QtWidgets/QInputDialog>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QMenu>
@@ -240,12 +240,6 @@ NotesSidebar::NotesSidebar(NotesPageModel &model, std::function<std::vector<Note
     m_create->setAutoRaise(true);
     layout->addWidget(m_create);
 
-    m_prompts.categoryName = [](QWidget *parent) -> std::optional<QString> {
-        bool ok = false;
-        const QString name = QInputDialog::getText(parent, Strings::Categories::createCategory(), QStringLiteral("Name"),
-                                                   QLineEdit::Normal, QString(), &ok);
-        return ok ? std::optional<QString>(name) : std::nullopt;
-    };
     m_prompts.confirmDeletion = [](QWidget *parent, const NoteCategoryOut &) {
         QMessageBox box(QMessageBox::Warning, Strings::Categories::deleteCategoryQuestion(),
                         Strings::Categories::allNotesWillBeKept(), QMessageBox::NoButton, parent);
@@ -406,27 +400,17 @@ void NotesSidebar::renamed(QListWidgetItem *item)
 
 void NotesSidebar::createCategory()
 {
-    const auto name = m_prompts.categoryName ? m_prompts.categoryName(this) : std::nullopt;
-    if (!name)
-        return;
-    QPointer<NotesSidebar> self(this);
-    [](QPointer<NotesSidebar> self, NotesPageModel *model, QString name) -> QCoro::Task<> {
-        try {
-            co_await model->createCategory(name);
-            if (self)
-                self->m_error->hide();
-        } catch (const NoteCategoryStore::CategoryError &e) {
-            if (self) {
-                self->m_error->setText(e.errorDescription());
-                self->m_error->show();
-            }
-        } catch (const std::exception &e) {
-            if (self) {
-                self->m_error->setText(QString::fromUtf8(e.what()));
-                self->m_error->show();
-            }
-        }
-    }(self, &m_model, *name);
+    // The sheet checks the name and shows the failure itself; it closes once the category exists.
+    QPointer<NotesPageModel> model(&m_model);
+    auto *sheet = new NoteCategoryNameSheet(std::nullopt, m_categories ? m_categories() : m_model.categories(),
+                                            [model](QString name) -> QCoro::Task<> {
+                                                if (model)
+                                                    co_await model->createCategory(name);
+                                            },
+                                            this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->open();
 }
 
 void NotesSidebar::confirmDeletion(const NoteCategoryOut &category)

@@ -31,7 +31,6 @@ class NotesSidebar : public QWidget {
 public:
     // What the sidebar asks of the person: a name for a new category, consent to delete one.
     struct Prompts {
-        std::function<std::optional<QString>(QWidget *parent)> categoryName;
         std::function<bool(QWidget *parent, const NoteCategoryOut &category)> confirmDeletion;
     };
     static constexpr auto kOrganizerList = "note-categories";

@@ -5,6 +5,7 @@
 #include "Ostrel/Editor/EditorPageView.h"
 #include "Ostrel/EditorWeb/VeskEditor.h"
 #include "Ostrel/Notes/NoteCategoryAssignSheet.h"
+#include "Ostrel/Notes/NoteCategoryPicker.h"
 #include "Ostrel/Notes/NoteCategorySuggester.h"
 #include "Ostrel/Notes/NoteChecklistTasks.h"
 #include "Ostrel/Notes/NoteEditingTools.h"
@@ -32,7 +33,6 @@
 #include <QtGui/QGuiApplication>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QHBoxLayout>
-#include <QtWidgets/QInputDialog>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMessageBox>
@@ -40,6 +40,7 @@
 #include <QtWidgets/QSplitter>
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QToolButton>
+#include <QtWidgets/QFrame>
 #include <QtWidgets/QVBoxLayout>
 
 namespace ostrel {
@@ -504,43 +505,55 @@ void NotesPage::showActions()
 
 void NotesPage::showCategoryPicker(const QString &noteID, const QRectF &anchor)
 {
-    QMenu menu(this);
-    menu.setObjectName(QStringLiteral("ostrel.notes.categoryPicker"));
-    const auto &note = m_model->currentNote();
-    for (const NoteCategoryOut &c : m_model->categories()) {
-        if (c.deleted)
-            continue;
-        QAction *a = menu.addAction(c.name);
-        a->setCheckable(true);
-        a->setChecked(note && std::find(note->categoryIds.begin(), note->categoryIds.end(), c.id) != note->categoryIds.end());
-        connect(a, &QAction::triggered, this, [this, c, noteID] { m_model->toggleCategory(c, noteID); });
-    }
+    auto *popup = new QFrame(this, Qt::Popup);
+    popup->setObjectName(QStringLiteral("ostrel.notes.categoryPicker"));
+    popup->setAttribute(Qt::WA_DeleteOnClose);
+    auto *layout = new QVBoxLayout(popup);
+    layout->setContentsMargins(0, 0, 0, 0);
+    const QPointer<QFrame> guard(popup);
+    NoteCategoryPicker::Actions actions;
     if (NoteCategoryStore *store = m_options.backend.categoryStore) {
-        menu.addSeparator();
-        // A category made here is given to the note at once.
-        menu.addAction(Strings::Categories::createCategory() + QStringLiteral("…"), this, [this, store, noteID] {
-            bool ok = false;
-            const QString name = QInputDialog::getText(this, Strings::Categories::createCategory(), QStringLiteral("Name"),
-                                                       QLineEdit::Normal, QString(), &ok);
-            if (!ok)
-                return;
-            [](QPointer<NotesPage> self, NoteCategoryStore *store, QString name, QString noteID) -> QCoro::Task<> {
-                try {
-                    const NoteCategoryOut created = co_await store->create(name);
-                    if (self)
-                        self->m_model->setCategory(created, noteID, true);
-                } catch (const NoteCategoryStore::CategoryError &e) {
-                    if (self)
-                        QMessageBox::warning(self, Strings::Categories::createCategory(), e.errorDescription());
-                } catch (const std::exception &e) {
-                    if (self)
-                        QMessageBox::warning(self, Strings::Categories::createCategory(), FriendlyError::message(e));
-                }
-            }(QPointer<NotesPage>(this), store, name, noteID);
-        });
+        const QPointer<NoteCategoryStore> weakStore(store);
+        actions.create = [weakStore](QString name) -> QCoro::Task<NoteCategoryOut> {
+            if (!weakStore)
+                throw NoteCategoryStore::CategoryError(NoteCategoryStore::CategoryError::invalidName);
+            const NoteCategoryOut created = co_await weakStore->create(name);
+            co_return created;
+        };
     }
+    const QPointer<NotesPageModel> model(m_model.get());
+    actions.toggle = [model, noteID](const NoteCategoryOut &category) {
+        if (model)
+            model->toggleCategory(category, noteID);
+    };
+    actions.done = [guard] {
+        if (guard)
+            guard->close();
+    };
+    auto *picker = new NoteCategoryPicker(std::move(actions), popup);
+    layout->addWidget(picker);
+    // The picker shows what the page has: the categories and the open note's own.
+    const auto refresh = [this, picker, noteID] {
+        std::vector<NoteCategoryOut> categories;
+        for (const NoteCategoryOut &c : m_model->categories())
+            if (!c.deleted)
+                categories.push_back(c);
+        picker->setCategories(std::move(categories));
+        QSet<QString> selected;
+        const auto &note = m_model->currentNote();
+        if (note && note->id == noteID)
+            selected = QSet<QString>(note->categoryIds.begin(), note->categoryIds.end());
+        picker->setSelected(std::move(selected));
+    };
+    refresh();
+    connect(m_model.get(), &NotesPageModel::detailChanged, picker, refresh);
+    connect(m_model.get(), &NotesPageModel::listChanged, picker, refresh);
+    if (NoteCategoryStore *store = m_options.backend.categoryStore)
+        connect(store, &NoteCategoryStore::categoriesChanged, picker, refresh);
     const QPoint at = m_editor ? m_editor->mapToGlobal(anchor.bottomLeft().toPoint()) : QCursor::pos();
-    menu.exec(at);
+    popup->adjustSize();
+    popup->move(at);
+    popup->show();
 }
 
 void NotesPage::exportNote(bool asPlainText)

@@ -337,8 +337,9 @@ TEST(ActionFeedbackHost, ShowsTheStoreCardsAndRunsTheirUndo)
     store.add(entry("Saved.", nullptr), std::nullopt, std::chrono::milliseconds(60));
     EXPECT_TRUE(host->isVisible());
     EXPECT_EQ(shown(), (QStringList{QStringLiteral("Moved."), QStringLiteral("Saved.")}));
-    EXPECT_EQ(host->geometry().bottom(), window.height() - ActionFeedbackHost::kInset - 1);
-    EXPECT_EQ(host->geometry().center().x(), window.rect().center().x());
+    // The window's bottom trailing corner.
+    EXPECT_EQ(host->geometry().bottom(), window.height() - ActionFeedbackHost::kEdgeInset - 1);
+    EXPECT_EQ(host->geometry().right(), window.width() - ActionFeedbackHost::kTrailingInset - 1);
 
     // A card without an undo does nothing when pressed; the timed card leaves by itself.
     cards().at(1)->activated(QStringLiteral("Undo"));
@@ -387,8 +388,8 @@ TEST(ActionFeedbackHost, CardKeepsClearOfThePageButtonsAtTheBottom)
         NotificationCardContent content;
         content.headline = QStringLiteral("Couldn't sync.");
         store.add(ActionFeedbackStore::Entry{QUuid::createUuid(), QStringLiteral("page"), content, true, nullptr});
-        EXPECT_EQ(host->geometry().top() == ActionFeedbackHost::kInset, c.atTop) << c.name;
-        EXPECT_EQ(host->geometry().center().x(), window.rect().center().x()) << c.name;
+        EXPECT_EQ(host->geometry().top() == ActionFeedbackHost::kEdgeInset, c.atTop) << c.name;
+        EXPECT_EQ(host->geometry().right(), window.width() - ActionFeedbackHost::kTrailingInset - 1) << c.name;
     }
 }
 
@@ -444,7 +445,7 @@ TEST(MainWindow, ResultCardsBelongToTheSignedInAccountAndTheQueueGeneration)
     post(*store->owner());
     ASSERT_EQ(store->entries().size(), 1u);
     scope = QStringLiteral("acct-2");
-    store->activateUndo(store->entries().front().id);
+    store->runAction(store->entries().front().id);
     EXPECT_EQ(undone, 1);
 
     // Signed out: nothing is shown, whatever the page captured.

@@ -109,8 +109,12 @@ TEST_F(Completions, KeepsOnlyTheLastAnnouncedAndNothingUnreadBeyondThem)
 } // namespace ostrel::capture
 
 #include "Ostrel/Capture/MeetingCompletionCard.h"
+#include "Ostrel/Design/NotificationCard.h"
+#include "Ostrel/Editor/ActionFeedbackHost.h"
+#include "Ostrel/Editor/ActionFeedbackStore.h"
 
 #include <QtGui/QGuiApplication>
+#include <QtWidgets/QAbstractButton>
 
 namespace ostrel::capture {
 namespace {
@@ -169,6 +173,55 @@ TEST_F(Completions, TheOverlayShowsOnlyInAppNoticesAndObserversMarkTheOpenMeetin
     observers.setRevealID(QStringLiteral("m9"));
     observers.appear();
     EXPECT_EQ(revealed, (QStringList{"m9", "m9"}));
+}
+
+TEST_F(Completions, UnderTheWindowsFeedbackCardsTheNoticeJoinsTheirStack)
+{
+    auto center = make();
+    center->noticeMilliseconds = 60000;
+    front = true;
+    QWidget window;
+    window.resize(800, 600);
+    ActionFeedbackStore store;
+    store.owner = [] { return std::optional<QString>(QStringLiteral("acct:1")); };
+    auto *host = new ActionFeedbackHost(&window, store);
+    MeetingCompletionOverlay overlay(*center, &window);
+    window.show();
+
+    center->deliver("m1", "Design review");
+    runEventsFor(30);
+    EXPECT_FALSE(overlay.isVisible());
+    EXPECT_FALSE(overlay.card());
+    ASSERT_EQ(store.entries().size(), 1u);
+    const ActionFeedbackStore::Entry entry = store.entries().front();
+    EXPECT_EQ(entry.content, completionCardContent(*center->current()));
+    EXPECT_EQ(entry.content.context, QStringLiteral("Design review"));
+    ASSERT_TRUE(entry.progress);
+    EXPECT_GT(*entry.progress, 0.9);
+    auto *card = host->findChild<NotificationCard *>(QStringLiteral("ostrel.meeting.completion.notice"));
+    ASSERT_NE(card, nullptr);
+
+    // The countdown ticks in place; the card's button opens the meeting and the card leaves.
+    runEventsFor(250);
+    ASSERT_EQ(store.entries().size(), 1u);
+    EXPECT_LT(*store.entries().front().progress, *entry.progress);
+    EXPECT_EQ(host->findChild<NotificationCard *>(QStringLiteral("ostrel.meeting.completion.notice")), card);
+    auto *open = card->findChild<QAbstractButton *>(QStringLiteral("notificationCardPrimary"));
+    ASSERT_NE(open, nullptr);
+    open->click();
+    runEventsFor(30);
+    EXPECT_EQ(opened, QStringList{"m1"});
+    EXPECT_FALSE(center->current());
+    EXPECT_TRUE(store.entries().empty());
+
+    // Closed from the stack: the notice ends with it.
+    center->deliver("m2", "Retro");
+    runEventsFor(30);
+    ASSERT_EQ(store.entries().size(), 1u);
+    store.dismiss(store.entries().front().id);
+    EXPECT_FALSE(center->current());
+    runEventsFor(30);
+    EXPECT_TRUE(store.entries().empty());
 }
 
 } // namespace

@@ -4,6 +4,10 @@
 #include "Ostrel/Editor/ActionFeedbackHost.h"
 #include "Ostrel/Editor/ActionFeedbackStore.h"
 #include "Ostrel/Notes/AIActionsButton.h"
+#include "Ostrel/Notes/NoteCategoryNameSheet.h"
+#include "Ostrel/Notes/NoteCategoryPicker.h"
+#include "Ostrel/Notes/NoteTagPicker.h"
+#include "Ostrel/Shell/SearchFields.h"
 #include "Ostrel/Notes/NoteToolbar.h"
 #include "Ostrel/Notes/TemplateGenerateSheet.h"
 
@@ -11,6 +15,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
@@ -103,6 +108,60 @@ TEST(Gallery, RendersTheNoteToolsInEveryAppearance)
         templates.show();
         QTest::qWait(150);
         ASSERT_TRUE(templates.grab().toImage().save(dir.filePath(QStringLiteral("note-template-%1.png").arg(name))));
+
+        // Naming a category: a name another category has, then a rename.
+        NoteCategoryOut work;
+        work.id = QStringLiteral("c1");
+        work.name = QStringLiteral("Work");
+        work.key = QStringLiteral("work");
+        NoteCategoryNameSheet create(std::nullopt, {work}, [](QString) -> QCoro::Task<> { co_return; });
+        create.nameField()->setText(QStringLiteral("#work"));
+        create.show();
+        QTest::qWait(100);
+        ASSERT_TRUE(create.grab().toImage().save(dir.filePath(QStringLiteral("note-category-new-%1.png").arg(name))));
+        NoteCategoryNameSheet rename(work, {work}, [](QString) -> QCoro::Task<> { co_return; });
+        rename.show();
+        QTest::qWait(100);
+        ASSERT_TRUE(rename.grab().toImage().save(dir.filePath(QStringLiteral("note-category-rename-%1.png").arg(name))));
+
+        // A note's categories out of 300, then a search that offers a new one.
+        std::vector<NoteCategoryOut> many;
+        QSet<QString> chosen;
+        for (int i = 0; i < 300; ++i) {
+            NoteCategoryOut c;
+            c.id = QStringLiteral("c%1").arg(i);
+            c.name = i == 1 ? QStringLiteral("A category whose name runs on past the width of the popover")
+                            : QStringLiteral("Project %1").arg(i, 3, 10, QLatin1Char('0'));
+            c.key = c.name.toLower();
+            many.push_back(c);
+            if (i % 3 == 0)
+                chosen.insert(c.id);
+        }
+        NoteCategoryPicker picker({[](QString) -> QCoro::Task<NoteCategoryOut> { co_return NoteCategoryOut{}; }, {}, {}});
+        picker.setCategories(many);
+        picker.setSelected(chosen);
+        picker.show();
+        QTest::qWait(100);
+        ASSERT_TRUE(picker.grab().toImage().save(dir.filePath(QStringLiteral("note-category-picker-%1.png").arg(name))));
+        picker.search()->setText(QStringLiteral("Project 01"));
+        QTest::qWait(50);
+        ASSERT_TRUE(picker.grab().toImage().save(dir.filePath(QStringLiteral("note-category-picker-search-%1.png").arg(name))));
+
+        // The notes filter over 300 categories: two chosen, a date window, the match switch.
+        NoteTagPicker::Input tags;
+        tags.title = QStringLiteral("Filter notes");
+        tags.searchPrompt = QStringLiteral("Search categories");
+        for (const NoteCategoryOut &c : many) {
+            tags.tags << c.key;
+            tags.labels.insert(c.key, c.name);
+        }
+        tags.selection = {many[0].key, many[3].key};
+        tags.matchAny = true;
+        tags.updatedDate = NoteDateWindow::week;
+        NoteTagPicker filter(tags, {[](const QString &) {}, {}, {}, [] {}, [] {}, [](bool) {}, [](NoteDateWindow) {}});
+        filter.show();
+        QTest::qWait(100);
+        ASSERT_TRUE(filter.grab().toImage().save(dir.filePath(QStringLiteral("note-filter-picker-%1.png").arg(name))));
     }
     monitor.setOverride(std::nullopt);
     std::cout << "note tools gallery: " << dir.absolutePath().toStdString() << '\n';

@@ -665,7 +665,7 @@ TEST(NoteCategorySuggestions, AppliedSuggestionsAndTakingThemBackFromEveryPlace)
     ASSERT_EQ(bed.steps.size(), 1u);
 
     // The card's Undo removes exactly those, closes the card and tells the editor.
-    runTask(bed.feedback.activateUndo(card->id));
+    runTask(bed.feedback.runAction(card->id));
     EXPECT_EQ(bed.fakeCategories->removed, filed);
     EXPECT_FALSE(bed.card(QStringLiteral("notes.category-suggestions:") + change));
     EXPECT_EQ(bed.tools->editorCommand()->name, QStringLiteral("undoCategoryChange"));

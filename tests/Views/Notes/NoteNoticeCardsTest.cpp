@@ -96,7 +96,7 @@ TEST(NoteNoticeCards, DeletedCategoryCardUndoesTheDeletion)
     EXPECT_EQ(bed.feedback.entryForKey(NoteNoticeCards::kCategoryKey), card.id);
     EXPECT_TRUE(bed.store->categories().empty() || bed.store->categories().front().deleted);
 
-    runTask(bed.feedback.activateUndo(card.id));
+    runTask(bed.feedback.runAction(card.id));
     ASSERT_EQ(bed.store->categories().size(), 1u);
     EXPECT_FALSE(bed.store->categories().front().deleted);
     EXPECT_EQ(bed.store->categories().front().name, QStringLiteral("Work"));

@@ -6,6 +6,8 @@
 #include "Ostrel/Notes/NotesListColumn.h"
 #include "Ostrel/Notes/NotesSelectionSummary.h"
 #include "Ostrel/Notes/NotesSidebar.h"
+#include "Ostrel/Design/CommandMenu.h"
+#include "Ostrel/Notes/NoteTagPicker.h"
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Strings/Strings.h"
 
@@ -626,15 +628,26 @@ TEST(NotesOrganizeWidgets, FilterSelectionAndRenameThroughTheWidgets)
     page.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
 
-    // The filter menu lists the categories with their counts; choosing one narrows the list.
-    QMenu menu;
-    list->fillFilterMenu(&menu);
-    auto *work = menu.findChild<QAction *>(QStringLiteral("category:work"));
+    // The filter popover lists the categories by name; choosing one narrows the list.
+    list->filterButton()->click();
+    NoteTagPicker *picker = list->filterPicker();
+    ASSERT_TRUE(picker);
+    auto *work = picker->findChild<QWidget *>(QStringLiteral("ostrel.note-filter.tag.work"));
     ASSERT_TRUE(work);
-    EXPECT_EQ(work->text(), QStringLiteral("Work (2)"));
-    EXPECT_TRUE(menu.findChild<QAction *>(QStringLiteral("matchAny")));
-    work->trigger();
-    menu.findChild<QAction *>(QStringLiteral("date:month"))->trigger();
+    auto *workRow = work->findChild<QAbstractButton *>();
+    ASSERT_TRUE(workRow);
+    EXPECT_EQ(workRow->accessibleName(), QStringLiteral("Work"));
+    workRow->click();
+    auto *dates = picker->findChild<DetailCommandMenu *>(QStringLiteral("ostrel.note-filter.updated"));
+    ASSERT_TRUE(dates);
+    for (const Command &c : dates->commands())
+        if (c.id == QLatin1String("month"))
+            c.action();
+    // The popover follows the page: the chosen category is ticked now.
+    work = picker->findChild<QWidget *>(QStringLiteral("ostrel.note-filter.tag.work"));
+    ASSERT_TRUE(work);
+    EXPECT_TRUE(work->findChild<QAbstractButton *>()->isChecked());
+    picker->window()->close();
     EXPECT_EQ(model.filter().tags, std::vector<QString>{"work"});
     EXPECT_EQ(model.filter().date, NoteDateWindow::month);
     EXPECT_TRUE(list->filterButton()->isChecked());
@@ -708,7 +721,7 @@ TEST(NotesOrganizeWidgets, FilterSelectionAndRenameThroughTheWidgets)
     // Deleting asks first; the answer decides.
     int asked = 0;
     bool answer = false;
-    sidebar->setPrompts({{}, [&](QWidget *, const NoteCategoryOut &) {
+    sidebar->setPrompts({[&](QWidget *, const NoteCategoryOut &) {
                              ++asked;
                              return answer;
                          }});

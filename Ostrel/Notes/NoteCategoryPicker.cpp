@@ -1,0 +1,265 @@
+#include "Ostrel/Notes/NoteCategoryPicker.h"
+
+#include "Ostrel/Design/ActionButtons.h"
+#include "Ostrel/Design/AppPrimaryColor.h"
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/QuietControls.h"
+#include "Ostrel/Design/SmallViews.h"
+#include "Ostrel/Design/SystemColors.h"
+#include "Ostrel/Design/Typography.h"
+#include "Ostrel/Shell/SearchFields.h"
+#include "OstrelKit/Notes/NoteCategoryName.h"
+#include "OstrelKit/Strings/Strings.h"
+#include "OstrelKit/Support/FriendlyError.h"
+
+#include <QtCore/QPointer>
+#include <QtCore/QTimer>
+#include <QtGui/QKeyEvent>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
+#include <QtWidgets/QVBoxLayout>
+
+namespace ostrel {
+
+namespace {
+
+QLabel *pickerLine(const QString &text, int pointSize, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setFont(Typography::font(pointSize));
+    label->setWordWrap(true);
+    label->setContentsMargins(8, 0, 8, 0);
+    return label;
+}
+
+} // namespace
+
+NoteCategoryPicker::NoteCategoryPicker(Actions actions, QWidget *parent)
+    : QFrame(parent)
+    , m_actions(std::move(actions))
+{
+    setObjectName(QStringLiteral("ostrel.note-categories.picker"));
+    setFixedWidth(kWidth);
+    setFont(Typography::font(13));
+    auto *stack = new QVBoxLayout(this);
+    stack->setContentsMargins(16, 16, 16, 16);
+    stack->setSpacing(12);
+
+    auto *header = new QHBoxLayout;
+    auto *title = new QLabel(Strings::Categories::categories(), this);
+    title->setFont(Typography::font(15, QFont::DemiBold));
+    header->addWidget(title);
+    header->addStretch(1);
+    auto *close = new RowActionButton(QStringLiteral("xmark"), Strings::Common::close(), this);
+    close->setObjectName(QStringLiteral("ostrel.note-categories.close"));
+    close->setTone(ActionTone::active);
+    close->setSide(22);
+    connect(close, &QAbstractButton::clicked, this, [this] {
+        if (m_actions.done)
+            m_actions.done();
+    });
+    header->addWidget(close);
+    stack->addLayout(header);
+
+    m_search = new AppSearchField(Strings::Categories::findOrCreateACategory(), QStringLiteral("ostrel.note-categories.search"),
+                                  Typography::font(13), [this] { submitSearch(); }, this);
+    connect(m_search, &AppSearchField::textChanged, this, [this] {
+        m_error.reset();
+        render();
+    });
+    stack->addWidget(m_search);
+
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("ostrel.note-categories.list"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_rows = new QWidget(m_scroll);
+    m_rowsLayout = new QVBoxLayout(m_rows);
+    m_rowsLayout->setContentsMargins(0, 0, 0, 0);
+    m_rowsLayout->setSpacing(2);
+    m_scroll->setWidget(m_rows);
+    stack->addWidget(m_scroll);
+    render();
+}
+
+std::vector<NoteCategoryOut> NoteCategoryPicker::filtered(const std::vector<NoteCategoryOut> &categories, const QString &query)
+{
+    const QString q = NoteCategoryName::normalized(query);
+    if (q.isEmpty())
+        return categories;
+    std::vector<NoteCategoryOut> out;
+    for (const NoteCategoryOut &c : categories)
+        if (c.name.contains(q, Qt::CaseInsensitive))
+            out.push_back(c);
+    return out;
+}
+
+bool NoteCategoryPicker::canCreate(const std::vector<NoteCategoryOut> &categories, const QString &query)
+{
+    const QString name = NoteCategoryName::normalized(query);
+    if (!NoteCategoryName::isValid(name))
+        return false;
+    const QString key = NoteCategoryName::key(name);
+    return std::none_of(categories.begin(), categories.end(), [&](const NoteCategoryOut &c) { return c.key == key; });
+}
+
+int NoteCategoryPicker::listHeight(std::size_t categoryCount)
+{
+    return std::clamp(int(categoryCount + 1) * 36, 144, 300);
+}
+
+void NoteCategoryPicker::setCategories(std::vector<NoteCategoryOut> categories)
+{
+    m_categories = std::move(categories);
+    render();
+}
+
+void NoteCategoryPicker::setSelected(QSet<QString> selected)
+{
+    m_selected = std::move(selected);
+    render();
+}
+
+QString NoteCategoryPicker::query() const
+{
+    return m_search->text();
+}
+
+void NoteCategoryPicker::submitSearch()
+{
+    if (filtered(m_categories, query()).empty() && canCreate(m_categories, query()))
+        createCategory();
+}
+
+void NoteCategoryPicker::createCategory()
+{
+    if (!canCreate(m_categories, query()) || m_creating || !m_actions.create)
+        return;
+    const QString name = NoteCategoryName::normalized(query());
+    m_creating = true;
+    m_error.reset();
+    render();
+    runCreate(name);
+}
+
+QCoro::Task<> NoteCategoryPicker::runCreate(QString name)
+{
+    QPointer<NoteCategoryPicker> self(this);
+    // Copies: the picker may close while the category is made; the note still gets it.
+    const auto create = m_actions.create;
+    const auto toggle = m_actions.toggle;
+    try {
+        const NoteCategoryOut created = co_await create(name);
+        if (toggle)
+            toggle(created);
+        if (!self)
+            co_return;
+        // Text typed meanwhile stays.
+        if (NoteCategoryName::normalized(query()) == name)
+            m_search->setText(QString());
+        m_search->focusInput();
+        m_creating = false;
+    } catch (...) {
+        if (!self)
+            co_return;
+        m_error = FriendlyError::message(std::current_exception());
+        m_creating = false;
+    }
+    render();
+}
+
+void NoteCategoryPicker::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        if (m_actions.done)
+            m_actions.done();
+        return;
+    }
+    QFrame::keyPressEvent(event);
+}
+
+void NoteCategoryPicker::showEvent(QShowEvent *event)
+{
+    QFrame::showEvent(event);
+    QTimer::singleShot(0, this, [self = QPointer<NoteCategoryPicker>(this)] {
+        if (self)
+            self->m_search->focusInput();
+    });
+}
+
+void NoteCategoryPicker::render()
+{
+    while (QLayoutItem *item = m_rowsLayout->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            // A row's own click may still be on the stack: out of sight now, freed later.
+            w->hide();
+            w->setParent(nullptr);
+            w->deleteLater();
+        }
+        delete item;
+    }
+    m_create = nullptr;
+    const Appearance appearance = AppearanceMonitor::shared().current();
+    QColor tint = AppPrimaryColor::shared().accentColor().resolve(appearance);
+    tint.setAlphaF(0.1f);
+    const QString q = NoteCategoryName::normalized(query());
+    const std::vector<NoteCategoryOut> shown = filtered(m_categories, query());
+    for (const NoteCategoryOut &category : shown) {
+        const bool checked = m_selected.contains(category.id);
+        auto *plate = new QFrame(m_rows);
+        plate->setObjectName(QStringLiteral("ostrel.note-categories.choice.") + category.id);
+        if (checked)
+            plate->setStyleSheet(QStringLiteral("QFrame { background: %1; border-radius: 6px; }").arg(tint.name(QColor::HexArgb)));
+        auto *plateLayout = new QVBoxLayout(plate);
+        plateLayout->setContentsMargins(0, 0, 0, 0);
+        // The popover is narrow: a long name ends in an ellipsis and shows whole in its tip.
+        const int room = kWidth - 2 * 16 - 2 * 8 - 30 - m_scroll->verticalScrollBar()->sizeHint().width();
+        auto *row = new CheckboxChoiceRow(QFontMetrics(font()).elidedText(category.name, Qt::ElideRight, room), 34, 8, plate);
+        row->setAccessibleName(category.name);
+        row->setToolTip(category.name);
+        row->setChecked(checked);
+        // The row shows what the host passes: a click asks, the host's new set answers.
+        connect(row, &QAbstractButton::clicked, this, [this, category] {
+            if (m_actions.toggle)
+                m_actions.toggle(category);
+            render();
+        });
+        plateLayout->addWidget(row);
+        m_rowsLayout->addWidget(plate);
+    }
+    if (m_actions.create && canCreate(m_categories, query())) {
+        m_create = new PopoverRowButton(Strings::Categories::createCategoryText(q), [this] { createCategory(); }, nullptr, false, m_rows);
+        m_create->setObjectName(QStringLiteral("ostrel.note-categories.create"));
+        m_create->setIconName(m_creating ? QStringLiteral("hourglass") : QStringLiteral("plus"));
+        m_create->setEnabled(!m_creating);
+        m_create->setMinimumHeight(24);
+        m_rowsLayout->addWidget(m_create);
+    } else if (shown.empty()) {
+        auto *none = pickerLine(m_categories.empty() ? Strings::Categories::noCategoriesYet() : Strings::Categories::noCategoriesMatch(), 13, m_rows);
+        none->setObjectName(QStringLiteral("ostrel.note-categories.empty"));
+        none->setMinimumHeight(44);
+        m_rowsLayout->addWidget(none);
+    }
+    if (!q.isEmpty() && !NoteCategoryName::isValid(q)) {
+        auto *hint = pickerLine(Strings::Categories::enterACategoryNameWith(), 11, m_rows);
+        hint->setObjectName(QStringLiteral("ostrel.note-categories.hint"));
+        m_rowsLayout->addWidget(hint);
+    }
+    if (m_error) {
+        auto *error = pickerLine(*m_error, 11, m_rows);
+        error->setObjectName(QStringLiteral("ostrel.note-categories.error"));
+        QPalette palette = error->palette();
+        palette.setColor(QPalette::WindowText, SystemColors::color(SystemColor::red, appearance));
+        error->setPalette(palette);
+        m_rowsLayout->addWidget(error);
+    }
+    m_rowsLayout->addStretch(1);
+    m_scroll->setFixedHeight(listHeight(m_categories.size()));
+}
+
+} // namespace ostrel

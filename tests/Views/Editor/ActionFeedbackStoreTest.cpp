@@ -1,0 +1,265 @@
+// The window's feedback cards: a card's button runs its action once at a time and the card keeps
+// its place until the action is done; failures take its place; pages publish their own cards
+// through a registration, one turn of the event loop later.
+
+#include "FakePageView.h"
+
+#include "Ostrel/Design/NotificationCard.h"
+#include "Ostrel/Editor/ActionFeedbackHost.h"
+#include "Ostrel/Editor/ActionFeedbackRegistration.h"
+#include "Ostrel/Editor/ActionFeedbackStore.h"
+#include "OstrelKit/Base/Cancellation.h"
+#include "OstrelKit/Base/Coro.h"
+#include "OstrelKit/Support/FriendlyError.h"
+
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+#include <QtWidgets/QAbstractButton>
+#include <gtest/gtest.h>
+
+namespace ostrel::test {
+namespace {
+
+// Opens when told to; an action awaiting it is "running" until then.
+class Gate : public QObject {
+    Q_OBJECT
+public:
+    void open() { Q_EMIT opened(); }
+Q_SIGNALS:
+    void opened();
+};
+
+struct StoreBed {
+    ActionFeedbackStore store;
+    std::optional<QString> owner = QStringLiteral("acct:1");
+    StoreBed()
+    {
+        store.owner = [this] { return owner; };
+    }
+    QUuid show(const char *headline, std::function<QCoro::Task<>()> action, const QString &key = QStringLiteral("k"),
+               std::optional<std::chrono::milliseconds> lifetime = std::nullopt)
+    {
+        NotificationCardContent content;
+        content.headline = QString::fromLatin1(headline);
+        content.primaryLabel = QStringLiteral("Undo");
+        const QUuid id = QUuid::createUuid();
+        store.add({id, QStringLiteral("acct:1"), content, true, std::move(action)}, key, lifetime);
+        return id;
+    }
+    QStringList headlines() const
+    {
+        QStringList out;
+        for (const auto &e : store.entries())
+            out << e.content.headline;
+        return out;
+    }
+};
+
+TEST(ActionFeedbackStore, ACardStaysWhileItsActionRunsAndRunsItOnce)
+{
+    StoreBed bed;
+    Gate gate;
+    int runs = 0;
+    const auto action = [&]() -> QCoro::Task<> {
+        ++runs;
+        co_await qCoro(&gate, &Gate::opened);
+    };
+    // A timed card that is pressed loses its timer for good.
+    const QUuid id = bed.show("Shortened.", action, QStringLiteral("k"), std::chrono::milliseconds(40));
+    bed.store.activate(id, QStringLiteral("undo"));
+    bed.store.activate(id, QStringLiteral("undo"));
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(bed.store.isActivating(id));
+    QTest::qWait(120);
+    EXPECT_EQ(bed.headlines(), QStringList{QStringLiteral("Shortened.")});
+
+    gate.open();
+    drainEvents();
+    EXPECT_TRUE(bed.store.entries().empty());
+    EXPECT_FALSE(bed.store.entryForKey(QStringLiteral("k")));
+    EXPECT_FALSE(bed.store.isActivating(id));
+}
+
+TEST(ActionFeedbackStore, AFailedActionIsReplacedByItsErrorAndOnlyOtherErrorsOfferTryAgain)
+{
+    struct Case {
+        const char *name;
+        std::function<void()> fail;
+        std::optional<QString> headline;   // none: the card stays as it was
+        bool tryAgain;
+    };
+    const std::vector<Case> cases{
+        {"the item changed", [] { throw WritingChangeError(WritingChangeError::Kind::changed); },
+         QStringLiteral("This item changed after the action. Your latest changes were kept."), false},
+        {"no connection", [] { throw std::runtime_error("connection refused"); },
+         FriendlyError::message(std::runtime_error("connection refused")), true},
+        {"cancelled", [] { throw CancelledError(); }, std::nullopt, true},
+    };
+    for (const Case &c : cases) {
+        StoreBed bed;
+        int runs = 0;
+        const auto action = [&]() -> QCoro::Task<> {
+            ++runs;
+            c.fail();
+            co_return;
+        };
+        const QUuid first = bed.show("Archived.", action);
+        runTask(bed.store.runAction(first));
+        ASSERT_EQ(bed.store.entries().size(), 1u) << c.name;
+        const ActionFeedbackStore::Entry card = bed.store.entries().front();
+        if (!c.headline) {
+            EXPECT_EQ(card.id, first) << c.name;
+            EXPECT_EQ(card.content.headline, QStringLiteral("Archived.")) << c.name;
+        } else {
+            EXPECT_NE(card.id, first) << c.name;
+            EXPECT_EQ(card.content.headline, *c.headline) << c.name;
+            EXPECT_EQ(card.content.tone, ActionTone::destructive) << c.name;
+            EXPECT_EQ(card.content.symbol, QStringLiteral("exclamationmark.triangle")) << c.name;
+            // The failure takes over the caller's key, so the caller's next card replaces it.
+            EXPECT_EQ(bed.store.entryForKey(QStringLiteral("k")), card.id) << c.name;
+        }
+        EXPECT_EQ(card.content.primaryLabel.has_value(), c.tryAgain) << c.name;
+        if (c.tryAgain) {
+            EXPECT_EQ(card.content.primaryLabel, QStringLiteral("Undo")) << c.name;
+        }
+        runTask(bed.store.runAction(card.id));
+        EXPECT_EQ(runs, c.tryAgain ? 2 : 1) << c.name;
+    }
+}
+
+TEST(ActionFeedbackStore, ResultsOfAnotherOwnerAreDroppedAtEveryStep)
+{
+    StoreBed bed;
+    Gate gate;
+    const auto failing = [&]() -> QCoro::Task<> {
+        co_await qCoro(&gate, &Gate::opened);
+        throw std::runtime_error("down");
+    };
+    const QUuid id = bed.show("Moved.", failing);
+    bed.store.activate(id, {});
+    // Signed out while the undo ran: no failure card for the next sign-in.
+    bed.owner.reset();
+    gate.open();
+    drainEvents();
+    EXPECT_EQ(bed.headlines(), QStringList{QStringLiteral("Moved.")});
+    EXPECT_FALSE(bed.store.isActivating(id));
+    bed.show("Saved.", nullptr, QStringLiteral("other"));
+    EXPECT_EQ(bed.store.entries().size(), 1u);
+    bed.store.activate(id, {});
+    EXPECT_FALSE(bed.store.isActivating(id));
+}
+
+TEST(ActionFeedbackRegistration, PublishesTheLastUpdateOfATurnAndLeavesWithItsPage)
+{
+    StoreBed bed;
+    QSignalSpy changes(&bed.store, &ActionFeedbackStore::changed);
+    std::vector<QString> pageCalls;
+    const auto card = [&](const char *headline, std::optional<int> remaining = std::nullopt) {
+        ActionFeedbackRegistration::Card c;
+        c.content.headline = QString::fromLatin1(headline);
+        c.content.primaryLabel = QStringLiteral("Open notes");
+        c.remaining = remaining;
+        c.activate = [&](const QString &action) { pageCalls.push_back(QStringLiteral("activate:") + action); };
+        c.dismiss = [&] { pageCalls.push_back(QStringLiteral("dismiss")); };
+        return c;
+    };
+    auto registration = std::make_unique<ActionFeedbackRegistration>(bed.store);
+    registration->update(card("one"));
+    registration->update(card("two"));
+    registration->update(card("three", 7));
+    EXPECT_TRUE(bed.store.entries().empty());   // never while the page is being updated
+    drainEvents();
+    ASSERT_EQ(bed.headlines(), QStringList{QStringLiteral("three")});
+    EXPECT_EQ(changes.size(), 1);
+    const ActionFeedbackStore::Entry published = bed.store.entries().front();
+    EXPECT_EQ(published.id, registration->id());
+    EXPECT_FALSE(published.managed);
+    EXPECT_EQ(published.remaining, 7);
+
+    // The same card again only takes its new functions; a new headline redraws it in place.
+    bed.show("Shortened.", nullptr);
+    registration->update(card("three", 7));
+    drainEvents();
+    EXPECT_EQ(changes.size(), 2);
+    registration->update(card("four", 6));
+    drainEvents();
+    EXPECT_EQ(bed.headlines(), (QStringList{QStringLiteral("four"), QStringLiteral("Shortened.")}));
+
+    // The stack's controls reach the page; closing removes the card until the page shows it again.
+    bed.store.activate(registration->id(), QStringLiteral("open"));
+    bed.store.dismiss(registration->id());
+    EXPECT_EQ(pageCalls, (std::vector<QString>{QStringLiteral("activate:open"), QStringLiteral("dismiss")}));
+    EXPECT_EQ(bed.headlines(), QStringList{QStringLiteral("Shortened.")});
+    registration->update(card("four", 5));
+    drainEvents();
+    ASSERT_EQ(bed.store.entries().size(), 2u);
+    EXPECT_EQ(bed.store.entries().back().id, registration->id());
+
+    // The page goes: a publish still pending is dropped and the card leaves on the next turn.
+    registration->update(card("five"));
+    const QUuid id = registration->id();
+    registration.reset();
+    EXPECT_TRUE(bed.store.entry(id));
+    drainEvents();
+    EXPECT_FALSE(bed.store.entry(id));
+    EXPECT_EQ(bed.headlines(), QStringList{QStringLiteral("Shortened.")});
+}
+
+TEST(ActionFeedbackRegistration, ACardOfAnEarlierOwnerNeverComesBack)
+{
+    StoreBed bed;
+    bed.owner.reset();
+    ActionFeedbackRegistration signedOut(bed.store);
+    bed.owner = QStringLiteral("acct:1");
+    ActionFeedbackRegistration before(bed.store);
+    ActionFeedbackRegistration::Card card;
+    card.content.headline = QStringLiteral("Your notes are ready");
+    signedOut.update(card);
+    before.update(card);
+    drainEvents();
+    ASSERT_EQ(bed.store.entries().size(), 1u);
+    EXPECT_EQ(bed.store.entries().front().id, before.id());
+
+    // Another sign-in: the host empties the store, and the old registration stays out of it.
+    bed.owner = QStringLiteral("acct:2");
+    bed.store.clear();
+    ActionFeedbackRegistration after(bed.store);
+    before.update(card);
+    after.update(card);
+    drainEvents();
+    ASSERT_EQ(bed.store.entries().size(), 1u);
+    EXPECT_EQ(bed.store.entries().front().id, after.id());
+}
+
+TEST(ActionFeedbackHost, DrawsPublishedCardsWithTheirCountdownAndHandsTheirButtonsBack)
+{
+    QWidget window;
+    window.resize(800, 600);
+    StoreBed bed;
+    auto *host = new ActionFeedbackHost(&window, bed.store);
+    window.show();
+    std::vector<QString> actions;
+    ActionFeedbackRegistration registration(bed.store);
+    ActionFeedbackRegistration::Card card;
+    card.content.headline = QStringLiteral("Your notes are ready");
+    card.content.primaryLabel = QStringLiteral("Open notes");
+    card.content.primaryActionID = QStringLiteral("open");
+    card.remaining = 4;
+    card.progress = 0.4;
+    card.accessibilityID = QStringLiteral("ostrel.meeting.completion.notice");
+    card.activate = [&](const QString &action) { actions.push_back(action); };
+    registration.update(card);
+    drainEvents();
+    auto *shown = host->findChild<NotificationCard *>(QStringLiteral("ostrel.meeting.completion.notice"));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(shown->isVisibleTo(host));
+    auto *primary = shown->findChild<QAbstractButton *>(QStringLiteral("notificationCardPrimary"));
+    ASSERT_NE(primary, nullptr);
+    primary->click();
+    EXPECT_EQ(actions, std::vector<QString>{QStringLiteral("open")});
+}
+
+} // namespace
+} // namespace ostrel::test
+
+#include "ActionFeedbackStoreTest.moc"

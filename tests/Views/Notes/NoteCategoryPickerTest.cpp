@@ -1,0 +1,178 @@
+// The popover that chooses a note's categories: what the search lists and offers to create, and
+// one create at a time whose category goes to the note at once.
+
+#include "Ostrel/Design/SmallViews.h"
+#include "Ostrel/Notes/NoteCategoryPicker.h"
+#include "Ostrel/Shell/SearchFields.h"
+#include "OstrelKit/Support/FriendlyError.h"
+
+#include <QCoro/QCoroSignal>
+#include <QtTest/QTest>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QScrollArea>
+#include <gtest/gtest.h>
+
+namespace ostrel::test {
+namespace {
+
+NoteCategoryOut pickerCategory(const char *id, const char *name)
+{
+    NoteCategoryOut c;
+    c.id = QString::fromLatin1(id);
+    c.name = QString::fromLatin1(name);
+    c.key = c.name.toLower();
+    return c;
+}
+
+QStringList names(const std::vector<NoteCategoryOut> &categories)
+{
+    QStringList out;
+    for (const auto &c : categories)
+        out << c.name;
+    return out;
+}
+
+class PickerGate : public QObject {
+    Q_OBJECT
+public:
+    void open() { Q_EMIT opened(); }
+Q_SIGNALS:
+    void opened();
+};
+
+void drainPicker()
+{
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}
+
+TEST(NoteCategoryPicker, ListsWhatTheSearchHoldsAndOffersOnlyNewValidNames)
+{
+    const std::vector<NoteCategoryOut> categories{pickerCategory("c1", "Work"), pickerCategory("c2", "Homework")};
+    struct Case {
+        QString query;
+        QStringList listed;
+        bool create;
+    };
+    const std::vector<Case> cases{
+        {QStringLiteral("  ## "), {QStringLiteral("Work"), QStringLiteral("Homework")}, false},
+        {QStringLiteral("work"), {QStringLiteral("Work"), QStringLiteral("Homework")}, false},
+        {QStringLiteral("#WORK"), {QStringLiteral("Work"), QStringLiteral("Homework")}, false},
+        {QStringLiteral("wor"), {QStringLiteral("Work"), QStringLiteral("Homework")}, true},
+        {QStringLiteral("work notes"), {}, true},
+        {QString(41, QLatin1Char('x')), {}, false},
+        {QString(40, QLatin1Char('x')), {}, true},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(names(NoteCategoryPicker::filtered(categories, c.query)), c.listed) << c.query.toStdString();
+        EXPECT_EQ(NoteCategoryPicker::canCreate(categories, c.query), c.create) << c.query.toStdString();
+    }
+    // The list keeps its height by the number of all categories.
+    const std::vector<std::pair<std::size_t, int>> heights{{0, 144}, {3, 144}, {4, 180}, {7, 288}, {8, 300}, {50, 300}};
+    for (const auto &[count, height] : heights)
+        EXPECT_EQ(NoteCategoryPicker::listHeight(count), height) << count;
+
+    // Too long a name: no create row, the hint and the empty list's line.
+    NoteCategoryPicker picker({[](QString) -> QCoro::Task<NoteCategoryOut> { co_return NoteCategoryOut{}; }, {}, {}});
+    picker.setCategories(categories);
+    picker.search()->setText(QString(41, QLatin1Char('x')));
+    EXPECT_FALSE(picker.createButton());
+    ASSERT_TRUE(picker.findChild<QLabel *>(QStringLiteral("ostrel.note-categories.hint")));
+    auto *empty = picker.findChild<QLabel *>(QStringLiteral("ostrel.note-categories.empty"));
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->text(), QStringLiteral("No categories match"));
+    EXPECT_EQ(picker.list()->height(), 144);
+}
+
+TEST(NoteCategoryPicker, CreatesOnceGivesTheNoteTheNewCategoryAndKeepsTextTypedMeanwhile)
+{
+    PickerGate gate;
+    std::vector<QString> created;
+    std::vector<QString> toggled;
+    bool fail = false;
+    int done = 0;
+    NoteCategoryPicker picker({[&](QString name) -> QCoro::Task<NoteCategoryOut> {
+                                   created.push_back(name);
+                                   co_await qCoro(&gate, &PickerGate::opened);
+                                   if (fail)
+                                       throw std::runtime_error("connection refused");
+                                   co_return pickerCategory("new", "x");
+                               },
+                               [&](const NoteCategoryOut &c) { toggled.push_back(c.id); }, [&] { ++done; }});
+    picker.setCategories({pickerCategory("c1", "Work"), pickerCategory("c2", "Homework")});
+    picker.show();
+    QLineEdit *input = picker.search()->input();
+
+    // Return creates only when nothing is listed; twice quickly, once.
+    picker.search()->setText(QStringLiteral("wor"));
+    QTest::keyClick(input, Qt::Key_Return);
+    EXPECT_TRUE(created.empty());
+    picker.search()->setText(QStringLiteral(" #Work notes "));
+    QTest::keyClick(input, Qt::Key_Return);
+    QTest::keyClick(input, Qt::Key_Return);
+    EXPECT_TRUE(picker.creating());
+    ASSERT_TRUE(picker.createButton());
+    EXPECT_FALSE(picker.createButton()->isEnabled());
+    gate.open();
+    drainPicker();
+    EXPECT_EQ(created, std::vector<QString>{QStringLiteral("Work notes")});
+    EXPECT_EQ(toggled, std::vector<QString>{QStringLiteral("new")});
+    EXPECT_EQ(picker.search()->text(), QString());
+
+    // The create button still creates a name that matches listed categories; typed on
+    // meanwhile, the text stays.
+    picker.search()->setText(QStringLiteral("wor"));
+    ASSERT_TRUE(picker.createButton());
+    picker.createButton()->click();
+    picker.search()->setText(QStringLiteral("word"));
+    gate.open();
+    drainPicker();
+    EXPECT_EQ(created.back(), QStringLiteral("wor"));
+    EXPECT_EQ(picker.search()->text(), QStringLiteral("word"));
+
+    // A failure shows its message and keeps the query until the next keystroke.
+    fail = true;
+    picker.createCategory();
+    gate.open();
+    drainPicker();
+    EXPECT_EQ(picker.error(), FriendlyError::message(std::runtime_error("connection refused")));
+    EXPECT_TRUE(picker.findChild<QLabel *>(QStringLiteral("ostrel.note-categories.error")));
+    EXPECT_EQ(picker.search()->text(), QStringLiteral("word"));
+    picker.search()->setText(QStringLiteral("words"));
+    EXPECT_FALSE(picker.error());
+    EXPECT_EQ(toggled.size(), 2u);
+
+    QTest::keyClick(&picker, Qt::Key_Escape);
+    EXPECT_EQ(done, 1);
+}
+
+TEST(NoteCategoryPicker, RowsShowTheHostsSetAndAskTheHostToChangeIt)
+{
+    std::vector<QString> toggled;
+    NoteCategoryPicker picker({{}, [&](const NoteCategoryOut &c) { toggled.push_back(c.id); }, {}});
+    picker.setCategories({pickerCategory("c1", "Work"), pickerCategory("c2", "Ideas")});
+    picker.setSelected({QStringLiteral("c2")});
+    const auto row = [&](const char *id) {
+        auto *plate = picker.findChild<QWidget *>(QStringLiteral("ostrel.note-categories.choice.") + QString::fromLatin1(id));
+        return plate ? plate->findChild<QAbstractButton *>() : nullptr;
+    };
+    ASSERT_TRUE(row("c1") && row("c2"));
+    EXPECT_FALSE(row("c1")->isChecked());
+    EXPECT_TRUE(row("c2")->isChecked());
+    row("c1")->click();
+    EXPECT_EQ(toggled, std::vector<QString>{QStringLiteral("c1")});
+    // Until the host passes its new set, the row shows the old one.
+    EXPECT_FALSE(row("c1")->isChecked());
+    picker.setSelected({QStringLiteral("c1"), QStringLiteral("c2")});
+    EXPECT_TRUE(row("c1")->isChecked());
+    // Without a way to create, no create row.
+    picker.search()->setText(QStringLiteral("Plans"));
+    EXPECT_FALSE(picker.createButton());
+}
+
+} // namespace
+} // namespace ostrel::test
+
+#include "NoteCategoryPickerTest.moc"

@@ -1,0 +1,88 @@
+// The tag panel: which tags it lists and in what order, the tag a search would create, and the
+// optional parts that show only when the host gives what they need.
+
+#include "Ostrel/Notes/NoteTagPicker.h"
+#include "Ostrel/Shell/SearchFields.h"
+
+#include <QtTest/QTest>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QScrollArea>
+#include <gtest/gtest.h>
+
+namespace ostrel::test {
+namespace {
+
+TEST(NoteTagPicker, ListsEveryTagOnceAndNamesTheTagASearchWouldCreate)
+{
+    // A selected tag the host no longer lists stays listed, in code point order (upper case first).
+    EXPECT_EQ(NoteTagPicker::allTags({"work", "Zeta", "alpha", "work"}, {"gone", "alpha"}),
+              (QStringList{"Zeta", "alpha", "gone", "work"}));
+    const QMap<QString, QString> labels{{"c1", "Household"}};
+    EXPECT_EQ(NoteTagPicker::visibleTags({"c1", "house"}, labels, "HOLD"), QStringList{"c1"});   // by label
+    EXPECT_EQ(NoteTagPicker::visibleTags({"c1", "house"}, labels, "hou"), (QStringList{"c1", "house"}));
+    EXPECT_EQ(NoteTagPicker::visibleTags({"c1", "house"}, labels, " hou"), QStringList{});   // as typed
+
+    const std::vector<std::pair<QString, QString>> names{
+        {"  #Sprint Plan@ ", "sprint plan"}, {"##@@", ""}, {"  ", ""}, {"a#b", "a#b"}, {"@@Q3#", "q3"}};
+    for (const auto &[typed, name] : names)
+        EXPECT_EQ(NoteTagPicker::newTagName(typed), name) << typed.toStdString();
+
+    EXPECT_FALSE(NoteTagPicker::hasActiveFilters({}, NoteDateWindow::any));
+    EXPECT_FALSE(NoteTagPicker::hasActiveFilters({}, std::nullopt));
+    EXPECT_TRUE(NoteTagPicker::hasActiveFilters({}, NoteDateWindow::week));
+    EXPECT_TRUE(NoteTagPicker::hasActiveFilters({"a"}, std::nullopt));
+    const std::vector<std::pair<int, int>> heights{{0, 144}, {3, 144}, {5, 180}, {40, 300}};
+    for (const auto &[count, height] : heights)
+        EXPECT_EQ(NoteTagPicker::listHeight(count), height) << count;
+}
+
+TEST(NoteTagPicker, ShowsItsOptionalPartsOnlyWhenTheHostGivesThem)
+{
+    std::vector<QString> added;
+    std::vector<QString> toggled;
+    NoteTagPicker::Input input;
+    input.title = "Tags";
+    input.tags = {"work", "home"};
+    input.selection = {"work"};
+    input.matchAny = false;
+    NoteTagPicker::Actions actions;
+    actions.onToggle = [&](const QString &tag) { toggled.push_back(tag); };
+    actions.onAdd = [&](const QString &name) { added.push_back(name); };
+    NoteTagPicker picker(input, actions);
+    const auto visible = [&](const char *name) {
+        auto *w = picker.findChild<QWidget *>(QString::fromLatin1(name));
+        return w && w->isVisibleTo(&picker);
+    };
+    // One selected tag: no match switch, no date menu, so no filter row; no clear without onClear.
+    EXPECT_FALSE(visible("ostrel.note-filter.match"));
+    EXPECT_FALSE(visible("ostrel.note-filter.updated"));
+    EXPECT_FALSE(visible("ostrel.note-filter.clear"));
+    input.selection = {"work", "home"};
+    picker.setInput(input);
+    EXPECT_TRUE(visible("ostrel.note-filter.match"));
+
+    // A new name offers its create row, which empties the search; a listed one does not.
+    picker.search()->setText(" #Errands ");
+    auto *create = picker.findChild<QAbstractButton *>("ostrel.note-filter.create");
+    ASSERT_TRUE(create);
+    create->click();
+    EXPECT_EQ(added, std::vector<QString>{"errands"});
+    EXPECT_EQ(picker.search()->text(), QString());
+    picker.search()->setText("#HOME");
+    EXPECT_FALSE(picker.findChild<QAbstractButton *>("ostrel.note-filter.create"));
+    auto *none = picker.findChild<QLabel *>("ostrel.note-filter.empty");
+    ASSERT_TRUE(none);
+    EXPECT_EQ(none->text(), QStringLiteral("No categories match"));
+
+    // Rows tick what the host selected and ask the host to change it.
+    picker.search()->setText(QString());
+    auto *home = picker.findChild<QWidget *>("ostrel.note-filter.tag.home");
+    ASSERT_TRUE(home);
+    home->findChild<QAbstractButton *>()->click();
+    EXPECT_EQ(toggled, std::vector<QString>{"home"});
+    EXPECT_EQ(picker.list()->height(), 144);
+}
+
+} // namespace
+} // namespace ostrel::test

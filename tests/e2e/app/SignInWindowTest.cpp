@@ -425,7 +425,8 @@ TEST_F(SignInWindow, ANewcomerSignsUpWithACodeConfirmsByTheMailedLinkAndSignsIn)
     waitFor(QStringLiteral("Your account"), QStringLiteral("label"));
     waitFor(email, QStringLiteral("label"));
     click(waitFor(QStringLiteral("Continue"), QStringLiteral("push button")));
-    click(waitFor(QStringLiteral("Continue to calendar"), QStringLiteral("push button")));
+    // Nothing to import: the setup goes on without.
+    click(waitFor(QStringLiteral("Start fresh"), QStringLiteral("push button")));
     waitFor(QStringLiteral("Connect your calendar"), QStringLiteral("label"));
     click(waitFor(QStringLiteral("Continue"), QStringLiteral("push button")));
     waitFor(QStringLiteral("Set up permissions"), QStringLiteral("label"));

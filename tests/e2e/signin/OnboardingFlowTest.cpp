@@ -177,18 +177,26 @@ TEST(OnboardingFlow, TheImportStepStepsBackInsideTheImportFirst)
     std::unique_ptr<QWidget> page(OnboardingStepPages::importStep(*flow, model, [](QWidget *, bool) { return QStringList{QStringLiteral("a.md")}; }));
     page->show();
     auto *next = page->findChild<QPushButton *>(QStringLiteral("onboarding.import.continue"));
-    ASSERT_TRUE(next);
+    auto *fresh = page->findChild<QPushButton *>(QStringLiteral("onboarding.import.start-fresh"));
+    ASSERT_TRUE(next && fresh);
     EXPECT_FALSE(next->isVisible());  // offered once an import has completed
+    EXPECT_TRUE(fresh->isVisible());   // without importing anything the setup goes on
 
     model.readFiles({QStringLiteral("a.md")}, true);
     for (int i = 0; i < 500 && model.busy(); ++i)
         QTest::qWait(10);
     ASSERT_NE(model.step(), GuidedImportStep::source);
+    EXPECT_FALSE(fresh->isVisible());
+    fresh->click();
+    EXPECT_EQ(flow->step(), 1);
     flow->goBack();
     EXPECT_EQ(flow->step(), 1);
     EXPECT_EQ(model.step(), GuidedImportStep::source);
     flow->goBack();
     EXPECT_EQ(flow->step(), 0);
+    flow->goTo(1);
+    fresh->click();
+    EXPECT_EQ(flow->step(), 2);
 }
 
 } // namespace

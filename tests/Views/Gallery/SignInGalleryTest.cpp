@@ -7,6 +7,7 @@
 #include "Ostrel/App/OnboardingStepPages.h"
 #include "Ostrel/Import/ImportViewModel.h"
 #include "Ostrel/SignIn/OnboardingFlowView.h"
+#include "Ostrel/SignIn/OnboardingLayout.h"
 #include "Ostrel/SignIn/OnboardingStore.h"
 #include "Ostrel/SignIn/PasswordResetView.h"
 #include "Ostrel/SignIn/SignOutFlowOverlay.h"
@@ -104,6 +105,17 @@ TEST(Gallery, RendersTheSignInResetSetupAndSignOutPagesInEveryAppearance)
             steps.importPage = [&importModel](OnboardingFlow &flow) { return OnboardingStepPages::importStep(flow, importModel); };
             OnboardingFlowView view(setup, steps);
             save(grab(view), QStringLiteral("setup-1-import-page"));
+        }
+        {
+            // In a large window the pages stand beside the hero pane.
+            OnboardingAuthentication::Options options;
+            options.preview = true;
+            OnboardingLayout framed(0, new OnboardingAuthentication(auth, shared, store, options));
+            save(grab(framed, {1200, 900}), QStringLiteral("framed-sign-in"));
+            OnboardingFlow setup(store, *account, 3, true, [] {});
+            OnboardingFlowView::Steps steps;
+            OnboardingLayout framedSetup(3, new OnboardingFlowView(setup, steps));
+            save(grab(framedSetup, {1200, 900}), QStringLiteral("framed-setup-3"));
         }
         {
             OnboardingFlow other(store, QStringLiteral("https://s|other"), 3, true, [] {});

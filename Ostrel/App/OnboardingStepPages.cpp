@@ -26,21 +26,47 @@ QWidget *importStep(OnboardingFlow &flow, ImportViewModel &model, ImportPage::Ch
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(18);
     column->addWidget(new ImportPage(model, std::move(chooser), holder), 1);
-    auto *hint = new QLabel(Strings::TextLookup::localizedText("You can import notes later in Settings."), holder);
-    hint->setWordWrap(true);
-    hint->setAlignment(Qt::AlignHCenter);
-    column->addWidget(hint);
+    QPointer<OnboardingFlow> guard(&flow);
+    const auto toCalendar = [guard] {
+        if (guard)
+            guard->goTo(OnboardingFlow::kCalendar);
+    };
+    // At the source choice the setup goes on without importing; after an import, on to the
+    // calendar or to another source.
+    auto *fresh = new AuthenticationButton(AuthenticationButtonStyle::Emphasis::primary, holder);
+    fresh->setObjectName(QStringLiteral("onboarding.import.start-fresh"));
+    fresh->setText(Strings::TextLookup::localizedText("Start fresh"));
+    column->addWidget(fresh);
+    auto *another = new AuthenticationButton(AuthenticationButtonStyle::Emphasis::secondary, holder);
+    another->setObjectName(QStringLiteral("onboarding.import.another"));
+    another->setText(Strings::TextLookup::localizedText("Import from another app"));
+    column->addWidget(another);
     auto *next = new AuthenticationButton(AuthenticationButtonStyle::Emphasis::primary, holder);
     next->setObjectName(QStringLiteral("onboarding.import.continue"));
     next->setText(Strings::TextLookup::localizedText("Continue to calendar"));
     column->addWidget(next);
-    QPointer<OnboardingFlow> guard(&flow);
-    QObject::connect(next, &QPushButton::clicked, holder, [guard] {
-        if (guard)
-            guard->goTo(OnboardingFlow::kCalendar);
+    auto *hint = new QLabel(Strings::TextLookup::localizedText("You can import notes later in Settings."), holder);
+    hint->setWordWrap(true);
+    hint->setAlignment(Qt::AlignHCenter);
+    column->addWidget(hint);
+    QObject::connect(fresh, &QPushButton::clicked, holder, [toCalendar, &model] {
+        if (!model.busy() && !model.running() && (!model.source() || model.step() == GuidedImportStep::source))
+            toCalendar();
     });
-    const auto refresh = [next, &model] { next->setVisible(model.step() == GuidedImportStep::completed); };
-    QObject::connect(&model, &ImportViewModel::changed, next, refresh);
+    QObject::connect(another, &QPushButton::clicked, holder, [&model] { model.resetAfterCompletion(); });
+    QObject::connect(next, &QPushButton::clicked, holder, [toCalendar, &model] {
+        if (model.step() == GuidedImportStep::completed)
+            toCalendar();
+    });
+    const auto refresh = [fresh, another, next, &model] {
+        const bool choosing = !model.source() || model.step() == GuidedImportStep::source;
+        const bool completed = model.step() == GuidedImportStep::completed;
+        fresh->setVisible(choosing && !completed);
+        fresh->setEnabled(!model.busy() && !model.running());
+        another->setVisible(completed);
+        next->setVisible(completed);
+    };
+    QObject::connect(&model, &ImportViewModel::changed, holder, refresh);
     refresh();
     QObject::connect(&flow, &OnboardingFlow::importBackRequested, holder, [guard, &model] {
         if (!guard || model.busy() || model.running())

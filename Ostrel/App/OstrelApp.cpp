@@ -59,6 +59,7 @@
 #include "Ostrel/SignIn/OnboardingAuthentication.h"
 #include "Ostrel/SignIn/OnboardingFlow.h"
 #include "Ostrel/SignIn/OnboardingFlowView.h"
+#include "Ostrel/SignIn/OnboardingLayout.h"
 #include "Ostrel/SignIn/OnboardingStore.h"
 #include "Ostrel/SignIn/SignOutFlowOverlay.h"
 #include "Ostrel/Shell/MenuBarExtra.h"
@@ -845,7 +846,8 @@ MeetingsWindowView *OstrelApp::makeShell()
     options.makeSignInScreen = [] {
         OnboardingAuthentication::Options screen;
         screen.notice = AuthClient::shared().sessionNotice();
-        return new OnboardingAuthentication(AuthClient::shared(), PasswordResetFlow::shared(), OnboardingStore::shared(), std::move(screen));
+        return new OnboardingLayout(0, new OnboardingAuthentication(AuthClient::shared(), PasswordResetFlow::shared(), OnboardingStore::shared(),
+                                                                    std::move(screen)));
     };
     // A first-run setup shows while the signed-in account's saved step is 5 or less.
     options.onboardingOwner = []() -> std::optional<QString> {
@@ -870,10 +872,13 @@ MeetingsWindowView *OstrelApp::makeShell()
             return OnboardingStepPages::importStep(flow, model);
         };
         steps.calendarAccounts = &OnboardingStepPages::calendarStep;
-        auto *view = new OnboardingFlowView(*flow, std::move(steps), holder);
+        auto *frame = new OnboardingLayout(flow->step(), nullptr, holder);
+        auto *view = new OnboardingFlowView(*flow, std::move(steps), frame);
+        frame->setContent(view);
+        QObject::connect(flow, &OnboardingFlow::changed, frame, [frame, flow] { frame->setStep(flow->step()); });
         auto *layout = new QVBoxLayout(holder);
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(view);
+        layout->addWidget(frame);
         return holder;
     };
     auto *shell = new MeetingsWindowView(std::move(options));

@@ -4,13 +4,17 @@
 #include "Ostrel/Design/DesignSystem.h"
 #include "Ostrel/SignIn/OnboardingAuthentication.h"
 #include "Ostrel/SignIn/OnboardingFlow.h"
+#include "Ostrel/App/OnboardingStepPages.h"
+#include "Ostrel/Import/ImportViewModel.h"
 #include "Ostrel/SignIn/OnboardingFlowView.h"
+#include "Ostrel/SignIn/OnboardingLayout.h"
 #include "Ostrel/SignIn/OnboardingStore.h"
 #include "Ostrel/SignIn/PasswordResetView.h"
 #include "Ostrel/SignIn/SignOutFlowOverlay.h"
 #include "OstrelKit/Auth/AuthClient.h"
 #include "OstrelKit/Auth/PasswordResetFlow.h"
 #include "OstrelKit/Base/UserDefaults.h"
+#include "OstrelKit/Cache/ReadCache.h"
 #include "tests/support/TempFolder.h"
 
 #include <QtCore/QDir>
@@ -85,6 +89,33 @@ TEST(Gallery, RendersTheSignInResetSetupAndSignOutPagesInEveryAppearance)
             steps.accountEmail = [] { return QStringLiteral("nova@example.com"); };
             OnboardingFlowView view(setup, steps);
             save(grab(view), QStringLiteral("setup-%1").arg(step));
+        }
+        {
+            // The import step as the program shows it: the import page at its source choice.
+            ImportViewModel::Environment env;
+            env.scopeProvider = [] { return std::optional<QString>(QStringLiteral("scope")); };
+            env.pendingRead = [] { return std::vector<SyncOp::ImportMutation>(); };
+            env.activityRead = [] { return ImportViewModel::Activity(); };
+            env.failureRead = [](const SyncOp::ImportMutation &) { return std::optional<QString>(); };
+            ReadCache cache(folder.file(QStringLiteral("cache")));
+            env.cache = &cache;
+            ImportViewModel importModel(env);
+            OnboardingFlow setup(store, *account, 1, true, [] {});
+            OnboardingFlowView::Steps steps;
+            steps.importPage = [&importModel](OnboardingFlow &flow) { return OnboardingStepPages::importStep(flow, importModel); };
+            OnboardingFlowView view(setup, steps);
+            save(grab(view), QStringLiteral("setup-1-import-page"));
+        }
+        {
+            // In a large window the pages stand beside the hero pane.
+            OnboardingAuthentication::Options options;
+            options.preview = true;
+            OnboardingLayout framed(0, new OnboardingAuthentication(auth, shared, store, options));
+            save(grab(framed, {1200, 900}), QStringLiteral("framed-sign-in"));
+            OnboardingFlow setup(store, *account, 3, true, [] {});
+            OnboardingFlowView::Steps steps;
+            OnboardingLayout framedSetup(3, new OnboardingFlowView(setup, steps));
+            save(grab(framedSetup, {1200, 900}), QStringLiteral("framed-setup-3"));
         }
         {
             OnboardingFlow other(store, QStringLiteral("https://s|other"), 3, true, [] {});

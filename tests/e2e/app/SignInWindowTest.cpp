@@ -421,11 +421,12 @@ TEST_F(SignInWindow, ANewcomerSignsUpWithACodeConfirmsByTheMailedLinkAndSignsIn)
     EXPECT_TRUE(gone(QStringLiteral("Sign in to Ostrel")));
 
     // The first sign-in starts the setup at the import; Back from its first screen is the account.
-    click(waitFor(QStringLiteral("Back"), QStringLiteral("push button")));
-    waitFor(QStringLiteral("Your account"), QStringLiteral("label"));
+    // (The page moves aside for the hero pane once the window has its size: clicked until it goes.)
+    clickUntilShown(QStringLiteral("Back"), QStringLiteral("Your account"));
     waitFor(email, QStringLiteral("label"));
     click(waitFor(QStringLiteral("Continue"), QStringLiteral("push button")));
-    click(waitFor(QStringLiteral("Continue to calendar"), QStringLiteral("push button")));
+    // Nothing to import: the setup goes on without.
+    click(waitFor(QStringLiteral("Start fresh"), QStringLiteral("push button")));
     waitFor(QStringLiteral("Connect your calendar"), QStringLiteral("label"));
     click(waitFor(QStringLiteral("Continue"), QStringLiteral("push button")));
     waitFor(QStringLiteral("Set up permissions"), QStringLiteral("label"));

@@ -4,6 +4,7 @@
 #include "Ostrel/Import/ImportViewModel.h"
 #include "Ostrel/SignIn/OnboardingFlow.h"
 #include "Ostrel/SignIn/OnboardingFlowView.h"
+#include "Ostrel/SignIn/OnboardingLayout.h"
 #include "Ostrel/SignIn/OnboardingNavigation.h"
 #include "Ostrel/SignIn/OnboardingStore.h"
 #include "OstrelKit/Base/UserDefaults.h"
@@ -177,18 +178,64 @@ TEST(OnboardingFlow, TheImportStepStepsBackInsideTheImportFirst)
     std::unique_ptr<QWidget> page(OnboardingStepPages::importStep(*flow, model, [](QWidget *, bool) { return QStringList{QStringLiteral("a.md")}; }));
     page->show();
     auto *next = page->findChild<QPushButton *>(QStringLiteral("onboarding.import.continue"));
-    ASSERT_TRUE(next);
+    auto *fresh = page->findChild<QPushButton *>(QStringLiteral("onboarding.import.start-fresh"));
+    ASSERT_TRUE(next && fresh);
     EXPECT_FALSE(next->isVisible());  // offered once an import has completed
+    EXPECT_TRUE(fresh->isVisible());   // without importing anything the setup goes on
 
     model.readFiles({QStringLiteral("a.md")}, true);
     for (int i = 0; i < 500 && model.busy(); ++i)
         QTest::qWait(10);
     ASSERT_NE(model.step(), GuidedImportStep::source);
+    EXPECT_FALSE(fresh->isVisible());
+    fresh->click();
+    EXPECT_EQ(flow->step(), 1);
     flow->goBack();
     EXPECT_EQ(flow->step(), 1);
     EXPECT_EQ(model.step(), GuidedImportStep::source);
     flow->goBack();
     EXPECT_EQ(flow->step(), 0);
+    flow->goTo(1);
+    fresh->click();
+    EXPECT_EQ(flow->step(), 2);
+}
+
+// The hero pane stands beside the page only in a large window; its width and the page's margins
+// follow the window.
+TEST(OnboardingLayout, TheHeroPaneFollowsTheWindowSize)
+{
+    struct Case {
+        QSize window;
+        bool spacious;
+        int heroWidth;
+        int sideMargin;
+        int navigationTop;
+    };
+    const Case cases[] = {
+        {{939, 800}, false, 0, 62, 44}, {{940, 779}, false, 0, 62, 44}, {{940, 780}, true, 404, 62, 63},
+        {{1000, 900}, true, 430, 62, 63}, {{1200, 900}, true, 480, 62, 63}, {{759, 900}, false, 0, 28, 44}, {{760, 900}, false, 0, 62, 44},
+    };
+    for (const Case &c : cases) {
+        const OnboardingLayoutSpec s = OnboardingLayoutSpec::make(2, c.window);
+        EXPECT_EQ(s.spacious, c.spacious) << c.window.width() << "x" << c.window.height();
+        EXPECT_EQ(s.heroWidth, c.heroWidth) << c.window.width();
+        EXPECT_EQ(s.sideMargin, c.sideMargin) << c.window.width();
+        EXPECT_EQ(s.navigationTop, c.navigationTop) << c.window.width();
+    }
+    EXPECT_EQ(OnboardingLayoutSpec::make(0, {}).title, QStringLiteral("Notes, tasks,\nmeetings and calendar."));
+    EXPECT_EQ(OnboardingLayoutSpec::make(9, {}).title, OnboardingLayoutSpec::make(0, {}).title);
+
+    OnboardingLayout layout(1, new QWidget);
+    layout.resize(1200, 900);
+    layout.show();
+    QTest::qWait(20);
+    EXPECT_TRUE(layout.hero()->isVisible());
+    EXPECT_EQ(layout.hero()->width(), 480);
+    layout.setStep(5);
+    EXPECT_EQ(layout.shownSpec().subtitle, QStringLiteral("Start using Ostrel."));
+    layout.resize(900, 900);
+    QTest::qWait(20);
+    EXPECT_FALSE(layout.hero()->isVisible());
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "OstrelKit/Auth/AuthClient.h"
 #include "OstrelKit/Base/Coro.h"
 #include "bench/startup/BenchAccount.h"
+#include "tests/support/SecretServiceSession.h"
 #include "tests/support/StandInService.h"
 #include "tests/support/TempFolder.h"
 
@@ -16,6 +17,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
@@ -29,6 +31,7 @@
 
 namespace {
 
+using ostrel::test::SecretServiceSession;
 using ostrel::test::StandInService;
 using ostrel::test::TempFolder;
 
@@ -95,8 +98,9 @@ double idleCost(const QString &binary, const QStringList &args, const QProcessEn
 {
     QProcess process;
     process.setProcessEnvironment(env);
+    // One log a program: the baseline's run must not overwrite the program's.
     if (qEnvironmentVariableIsSet("OSTREL_IDLE_BENCH_LOG"))
-        process.setStandardErrorFile(qEnvironmentVariable("OSTREL_IDLE_BENCH_LOG"));
+        process.setStandardErrorFile(qEnvironmentVariable("OSTREL_IDLE_BENCH_LOG") + QLatin1Char('.') + QFileInfo(binary).fileName());
     process.start(binary, {});
     if (!process.waitForStarted(10000) || !waitForOutput(process, "main window shown", 60000))
         return -1;
@@ -107,12 +111,22 @@ double idleCost(const QString &binary, const QStringList &args, const QProcessEn
             second.setProcessEnvironment(env);
             second.start(binary, {link});
             second.waitForFinished(30000);
+            if (second.exitCode() != 0)
+                std::fprintf(stderr, "idle bench: handing over %s ended with %d: %s\n", qPrintable(link), second.exitCode(),
+                             second.readAllStandardError().right(400).constData());
         }
         // The editor's page runs in a process of its own.
         QElapsedTimer waited;
         waited.start();
         while (processTree(process.processId()).size() < 3 && waited.elapsed() < 60000)
             QThread::msleep(100);
+        // Without the page's processes there is no editor to measure: no figure rather than a wrong one.
+        if (processTree(process.processId()).size() < 3) {
+            std::fprintf(stderr, "idle bench: the editor's page never started\n");
+            ::kill(pid_t(process.processId()), SIGTERM);
+            process.waitForFinished(10000);
+            return -1;
+        }
     }
     QThread::sleep(settle);
     const std::set<qint64> tree = processTree(process.processId());
@@ -143,6 +157,8 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QCoreApplication app(argc, argv);
+    // The session is kept in a keyring the program can reach: a private one, as a desktop's.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", SecretServiceSession::shared().busAddress());
     const int seconds = argc > 1 ? std::max(1, atoi(argv[1])) : 10;
 
     StandInService service(home.file(QStringLiteral("service")));

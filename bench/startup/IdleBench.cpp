@@ -2,14 +2,14 @@
 // alone for ten seconds, against the minimal Qt Widgets window left alone as long, in the same
 // run. The CPU time counts the program and every process it started (the web engine's).
 //
-// The program starts signed in against a local stand-in service with a note made here. Run it
+// The program starts with a stored session (as after an earlier sign-in) against a local stand-in
+// service with a note made here; the note's link opens it in the editor. Run it
 // from a Release build: ostrel-idle-bench [seconds]. The program's figure should stay at most
 // 0.1 CPU seconds for 10 seconds (1% of a core).
 
-#include "OstrelKit/Auth/AuthClient.h"
-#include "OstrelKit/Base/Coro.h"
-#include "bench/startup/BenchAccount.h"
+#include "OstrelKit/Auth/TokenStore.h"
 #include "tests/support/SecretServiceSession.h"
+#include "tests/support/StandInAccount.h"
 #include "tests/support/StandInService.h"
 #include "tests/support/TempFolder.h"
 
@@ -32,6 +32,7 @@
 namespace {
 
 using ostrel::test::SecretServiceSession;
+using ostrel::test::StandInAccount;
 using ostrel::test::StandInService;
 using ostrel::test::TempFolder;
 
@@ -115,6 +116,13 @@ double idleCost(const QString &binary, const QStringList &args, const QProcessEn
                 std::fprintf(stderr, "idle bench: handing over %s ended with %d: %s\n", qPrintable(link), second.exitCode(),
                              second.readAllStandardError().right(400).constData());
         }
+        // The note's link reached the window.
+        if (!waitForOutput(process, "routed ostrel://note/", 30000)) {
+            std::fprintf(stderr, "idle bench: the note's link never reached the window\n");
+            ::kill(pid_t(process.processId()), SIGTERM);
+            process.waitForFinished(10000);
+            return -1;
+        }
         // The editor's page runs in a process of its own.
         QElapsedTimer waited;
         waited.start();
@@ -167,22 +175,27 @@ int main(int argc, char **argv)
         return 1;
     }
     qputenv("OSTREL_INFO_QSTServerURL", service.baseUrl().toString().toUtf8());
-    try {
-        auto &auth = ostrel::AuthClient::shared();
-        signUpConfirmedAndSignIn(service, QStringLiteral("idle@example.com"), QStringLiteral("a long idle password"),
-                                 QStringLiteral("Idle"));
-        service.seed(QStringLiteral("notes"),
-                     QJsonArray{QJsonObject{{QStringLiteral("id"), kNoteID},
-                                            {QStringLiteral("title"), QStringLiteral("Left open")},
-                                            {QStringLiteral("body_md"), QStringLiteral("# Left open\n\nTwo sentences here. And another.\n\n- one\n- two\n")}}},
-                     auth.accountUserID().value_or(QString()));
-    } catch (const std::exception &e) {
-        std::fprintf(stderr, "idle bench: signing in failed: %s\n", e.what());
+    // The program starts with a stored session of its own, as after an earlier sign-in.
+    const StandInAccount account = StandInAccount::signUp(service, QStringLiteral("idle@example.com"), QStringLiteral("a long idle password"));
+    if (account.refreshToken.isEmpty()) {
+        std::fprintf(stderr, "idle bench: signing up failed\n");
         return 1;
     }
+    const QString support = home.file(QStringLiteral("support"));
+    QDir().mkpath(support);
+    ostrel::TokenStore::Stored session;
+    session.refreshToken = account.refreshToken;
+    session.userID = account.userID;
+    ostrel::TokenStore::FileStorage(support + QStringLiteral("/auth.json")).save(session);
+    service.seed(QStringLiteral("notes"),
+                 QJsonArray{QJsonObject{{QStringLiteral("id"), kNoteID},
+                                        {QStringLiteral("title"), QStringLiteral("Left open")},
+                                        {QStringLiteral("body_md"), QStringLiteral("# Left open\n\nTwo sentences here. And another.\n\n- one\n- two\n")}}},
+                 account.userID);
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("OSTREL_REPORT_STARTUP"), QStringLiteral("1"));
+    env.insert(QStringLiteral("OSTREL_SUPPORT_DIR"), support);
     const double program = idleCost(QStringLiteral(OSTREL_APP_BINARY),
                                     {QStringLiteral("ostrel://app/notes"), QStringLiteral("ostrel://note/") + kNoteID}, env, true, 5, seconds);
     const double baseline = idleCost(QStringLiteral(OSTREL_MINIMAL_WINDOW_BINARY), {}, env, false, 1, seconds);

@@ -88,7 +88,7 @@ void NoteNoticeCards::postCategoryDeletedCard()
         return;
     NotificationCardContent content;
     content.headline = Strings::Categories::categoryDeletedAllNotesKept();
-    content.primaryLabel = QStringLiteral("Undo");
+    content.primaryLabel = Strings::Common::undo();
     content.symbol = QStringLiteral("trash");
     content.tone = ActionTone::success;
     QPointer<NotesPageModel> model(&m_model);

@@ -2,13 +2,14 @@
 // alone for ten seconds, against the minimal Qt Widgets window left alone as long, in the same
 // run. The CPU time counts the program and every process it started (the web engine's).
 //
-// The program starts signed in against a local stand-in service with a note made here. Run it
+// The program starts with a stored session (as after an earlier sign-in) against a local stand-in
+// service with a note made here; the note's link opens it in the editor. Run it
 // from a Release build: ostrel-idle-bench [seconds]. The program's figure should stay at most
 // 0.1 CPU seconds for 10 seconds (1% of a core).
 
-#include "OstrelKit/Auth/AuthClient.h"
-#include "OstrelKit/Base/Coro.h"
-#include "bench/startup/BenchAccount.h"
+#include "OstrelKit/Auth/TokenStore.h"
+#include "tests/support/SecretServiceSession.h"
+#include "tests/support/StandInAccount.h"
 #include "tests/support/StandInService.h"
 #include "tests/support/TempFolder.h"
 
@@ -16,6 +17,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
@@ -29,6 +31,8 @@
 
 namespace {
 
+using ostrel::test::SecretServiceSession;
+using ostrel::test::StandInAccount;
 using ostrel::test::StandInService;
 using ostrel::test::TempFolder;
 
@@ -95,8 +99,9 @@ double idleCost(const QString &binary, const QStringList &args, const QProcessEn
 {
     QProcess process;
     process.setProcessEnvironment(env);
+    // One log a program: the baseline's run must not overwrite the program's.
     if (qEnvironmentVariableIsSet("OSTREL_IDLE_BENCH_LOG"))
-        process.setStandardErrorFile(qEnvironmentVariable("OSTREL_IDLE_BENCH_LOG"));
+        process.setStandardErrorFile(qEnvironmentVariable("OSTREL_IDLE_BENCH_LOG") + QLatin1Char('.') + QFileInfo(binary).fileName());
     process.start(binary, {});
     if (!process.waitForStarted(10000) || !waitForOutput(process, "main window shown", 60000))
         return -1;
@@ -107,12 +112,29 @@ double idleCost(const QString &binary, const QStringList &args, const QProcessEn
             second.setProcessEnvironment(env);
             second.start(binary, {link});
             second.waitForFinished(30000);
+            if (second.exitCode() != 0)
+                std::fprintf(stderr, "idle bench: handing over %s ended with %d: %s\n", qPrintable(link), second.exitCode(),
+                             second.readAllStandardError().right(400).constData());
+        }
+        // The note's link reached the window.
+        if (!waitForOutput(process, "routed ostrel://note/", 30000)) {
+            std::fprintf(stderr, "idle bench: the note's link never reached the window\n");
+            ::kill(pid_t(process.processId()), SIGTERM);
+            process.waitForFinished(10000);
+            return -1;
         }
         // The editor's page runs in a process of its own.
         QElapsedTimer waited;
         waited.start();
         while (processTree(process.processId()).size() < 3 && waited.elapsed() < 60000)
             QThread::msleep(100);
+        // Without the page's processes there is no editor to measure: no figure rather than a wrong one.
+        if (processTree(process.processId()).size() < 3) {
+            std::fprintf(stderr, "idle bench: the editor's page never started\n");
+            ::kill(pid_t(process.processId()), SIGTERM);
+            process.waitForFinished(10000);
+            return -1;
+        }
     }
     QThread::sleep(settle);
     const std::set<qint64> tree = processTree(process.processId());
@@ -143,6 +165,8 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QCoreApplication app(argc, argv);
+    // The session is kept in a keyring the program can reach: a private one, as a desktop's.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", SecretServiceSession::shared().busAddress());
     const int seconds = argc > 1 ? std::max(1, atoi(argv[1])) : 10;
 
     StandInService service(home.file(QStringLiteral("service")));
@@ -151,22 +175,27 @@ int main(int argc, char **argv)
         return 1;
     }
     qputenv("OSTREL_INFO_QSTServerURL", service.baseUrl().toString().toUtf8());
-    try {
-        auto &auth = ostrel::AuthClient::shared();
-        signUpConfirmedAndSignIn(service, QStringLiteral("idle@example.com"), QStringLiteral("a long idle password"),
-                                 QStringLiteral("Idle"));
-        service.seed(QStringLiteral("notes"),
-                     QJsonArray{QJsonObject{{QStringLiteral("id"), kNoteID},
-                                            {QStringLiteral("title"), QStringLiteral("Left open")},
-                                            {QStringLiteral("body_md"), QStringLiteral("# Left open\n\nTwo sentences here. And another.\n\n- one\n- two\n")}}},
-                     auth.accountUserID().value_or(QString()));
-    } catch (const std::exception &e) {
-        std::fprintf(stderr, "idle bench: signing in failed: %s\n", e.what());
+    // The program starts with a stored session of its own, as after an earlier sign-in.
+    const StandInAccount account = StandInAccount::signUp(service, QStringLiteral("idle@example.com"), QStringLiteral("a long idle password"));
+    if (account.refreshToken.isEmpty()) {
+        std::fprintf(stderr, "idle bench: signing up failed\n");
         return 1;
     }
+    const QString support = home.file(QStringLiteral("support"));
+    QDir().mkpath(support);
+    ostrel::TokenStore::Stored session;
+    session.refreshToken = account.refreshToken;
+    session.userID = account.userID;
+    ostrel::TokenStore::FileStorage(support + QStringLiteral("/auth.json")).save(session);
+    service.seed(QStringLiteral("notes"),
+                 QJsonArray{QJsonObject{{QStringLiteral("id"), kNoteID},
+                                        {QStringLiteral("title"), QStringLiteral("Left open")},
+                                        {QStringLiteral("body_md"), QStringLiteral("# Left open\n\nTwo sentences here. And another.\n\n- one\n- two\n")}}},
+                 account.userID);
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("OSTREL_REPORT_STARTUP"), QStringLiteral("1"));
+    env.insert(QStringLiteral("OSTREL_SUPPORT_DIR"), support);
     const double program = idleCost(QStringLiteral(OSTREL_APP_BINARY),
                                     {QStringLiteral("ostrel://app/notes"), QStringLiteral("ostrel://note/") + kNoteID}, env, true, 5, seconds);
     const double baseline = idleCost(QStringLiteral(OSTREL_MINIMAL_WINDOW_BINARY), {}, env, false, 1, seconds);

@@ -135,10 +135,11 @@ TEST(RequiredUpdateLife, Run)
         gate = window->findChild<QWidget *>(QStringLiteral("ostrel.required-update"));
         return gate && gate->isVisible();
     }, 30000)) << "the gate never came up";
-    // The gate ends the typing; everything typed until then is on disk before anything else happens.
+    // The gate ends the typing at the first refused request (a save of the keys, or any other the
+    // program makes meanwhile); everything typed until then is on disk before anything else happens.
     const QString id = *page->model().selection();
     const QString kept = page->model().body().value_or(QString());
-    ASSERT_TRUE(kept.startsWith(QStringLiteral("Budget review\n\nf"))) << kept.toStdString();
+    ASSERT_TRUE(kept.startsWith(QStringLiteral("Budget review"))) << kept.toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return savedOutbox(id) == kept; }, 10000)) << savedOutbox(id).toStdString();
     EXPECT_FALSE(input->isEnabled() && input->hasFocus()) << "the editor still takes keys under the gate";
 

@@ -486,7 +486,10 @@ void OstrelApp::start()
         nudger.raise = [](const QString &title, const std::optional<QString> &time, const QString &nudgeID) {
             NotificationManager::shared().nudgeMeetingStarting(title, time, nudgeID, std::nullopt);
         };
-        (new ServerCalendarNudger(std::move(nudger), this))->start();
+        m_serviceNudger = new ServerCalendarNudger(std::move(nudger), this);
+        if (m_tray)
+            connect(m_serviceNudger, &ServerCalendarNudger::changed, m_tray, [this] { m_tray->refresh(); });
+        m_serviceNudger->start();
         m_desktopCalendars->start();
         SoftwareUpdater::shared().start();
         BackendConnectionMonitor::shared().check(AppIdentity::serverURLString());
@@ -691,6 +694,10 @@ void OstrelApp::installMenuBarExtra()
         in.updaterConfigured = updaterIsConfigured();
         in.captureBusy = m_state->isCaptureBusy();
         in.updateInstalling = SoftwareUpdater::shared().readiness().isInstalling();
+        // The next meeting of the service's calendars, for when the desktop's have none.
+        if (m_serviceNudger)
+            if (const auto next = m_serviceNudger->nextUpcomingEvent())
+                in.serviceNextEvent = next->title;
         return in;
     };
     actions.perform = [this](MenuBarExtraItem::Action action) {
@@ -737,7 +744,12 @@ void OstrelApp::installMenuBarExtra()
         case A::quit: m_delegate->requestQuit(); return;
         }
     };
-    actions.opened = [] { capture::PermissionsService::shared().refreshMicrophoneStatus(); };
+    actions.opened = [this] {
+        capture::PermissionsService::shared().refreshMicrophoneStatus();
+        // Opening the menu reads the service's upcoming meetings afresh (at most every 30 seconds).
+        if (m_serviceNudger)
+            [](QCoro::Task<> read) -> QCoro::Task<> { co_await std::move(read); }(m_serviceNudger->refresh(true));
+    };
     m_tray = new MenuBarExtra(std::move(actions), this);
     connect(m_state.get(), &AppState::stateChanged, m_tray, [this] { m_tray->refresh(); });
     connect(&capture::PermissionsService::shared(), &capture::PermissionsService::changed, m_tray, [this] { m_tray->refresh(); });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtCore/QObject>
+#include <QtCore/QPointer>
 #include <QtCore/QStringList>
 #include <QtCore/QUrl>
 
@@ -34,6 +35,7 @@ class MeetingConsentGate;
 }
 
 namespace ostrel::app {
+class ServerCalendarNudger;
 
 class AppDelegate;
 class AppState;
@@ -95,6 +97,8 @@ private:
     std::unique_ptr<UploadHub> m_uploads;
     std::unique_ptr<ShareIntake> m_shareIntake;
     std::unique_ptr<QuickCapture> m_quickCapture;
+    // The service calendars' upcoming meetings: the tray menu shows the next one.
+    QPointer<ServerCalendarNudger> m_serviceNudger;
     MainWindow *m_window = nullptr;
     MenuBarExtra *m_tray = nullptr;
     bool m_announcedShown = false;

@@ -1,12 +1,16 @@
 #include "Ostrel/Design/NotificationCard.h"
 
 #include <QtCore/QTimer>
+
+#include <algorithm>
 #include <QtGui/QWheelEvent>
 
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/ButtonStyles.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/QuietControls.h"
+#include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/Typography.h"
 
@@ -14,107 +18,216 @@
 #include <QtGui/QPainterPath>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
-#include <QtWidgets/QProgressBar>
 #include <QtWidgets/QVBoxLayout>
 #include "OstrelKit/Strings/TextLookup.h"
 
 namespace ostrel {
 
+QString NotificationCardContent::shownTitle(const QString &title, std::optional<int> remaining) const
+{
+    if (!isTimedDefault || !primaryLabel || title != *primaryLabel)
+        return title;
+    return title + QStringLiteral(" \u00B7 ") + QString::number(remaining.value_or(defaultSeconds.value_or(0))) + QLatin1Char('s');
+}
+
+std::vector<NotificationCardContent::Button> NotificationCardContent::buttons() const
+{
+    std::vector<Button> out;
+    for (const QString &title : secondary)
+        out.push_back({title, primaryLabel && title == *primaryLabel});
+    if (primaryLabel)
+        out.push_back({*primaryLabel, true});
+    return out;
+}
+
+namespace {
+
+// The thin bar of a card's countdown: a faint track, the accent filling it from the leading edge.
+class CardProgressBar : public QWidget {
+public:
+    explicit CardProgressBar(QWidget *parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("notification.progress"));
+        setFixedHeight(2);
+        setAccessibleName(QString());
+    }
+    void setFraction(double fraction)
+    {
+        m_fraction = std::clamp(fraction, 0.0, 1.0);
+        update();
+    }
+    double fraction() const { return m_fraction; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        const Appearance a = Environment::appearance(this);
+        QColor track = SystemColors::color(SystemColor::label, a);
+        track.setAlphaF(0.055f);
+        p.fillRect(rect(), track);
+        p.fillRect(QRectF(0, 0, width() * m_fraction, height()), SystemAppearance::readableColor(a, AppPrimaryColor::shared().pairColor()));
+    }
+
+private:
+    double m_fraction = 0;
+};
+
+QLabel *cardLine(const QString &text, const QString &name, QWidget *parent)
+{
+    auto *line = new QLabel(text, parent);
+    line->setObjectName(name);
+    line->setWordWrap(true);
+    line->setFont(Typography::font(13));
+    return line;
+}
+
+} // namespace
+
 NotificationCard::NotificationCard(const NotificationCardContent &content, QWidget *parent)
     : QWidget(parent), m_content(content)
 {
-    setObjectName(QStringLiteral("notificationCard"));
+    setObjectName(QStringLiteral("notification.card"));
     setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::NoFocus);
     setFixedWidth(kWidth);
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 14, 16, 14);
+    column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(8);
     const Appearance a = Environment::appearance(this);
-    const QColor label = compositeOver(SystemColors::color(SystemColor::label, a), SystemColors::color(SystemColor::windowBackground, a));
+    const QColor background = SystemColors::color(SystemColor::windowBackground, a);
+    const QColor label = compositeOver(SystemColors::color(SystemColor::label, a), background);
+    QColor muted = SystemColors::color(SystemColor::label, a);
+    muted.setAlphaF(muted.alphaF() * 0.84f);
+    muted = compositeOver(muted, background);
 
-    auto *top = new QHBoxLayout;
+    QLabel *symbol = nullptr;
     if (!content.symbol.isEmpty()) {
-        auto *symbol = new QLabel(this);
-        symbol->setObjectName(QStringLiteral("notificationCardSymbol"));
+        symbol = new QLabel(this);
+        symbol->setObjectName(QStringLiteral("notification.icon"));
+        symbol->setFixedSize(30, 30);
+        symbol->setAlignment(Qt::AlignCenter);
         const DynamicColor tint = content.tone == ActionTone::neutral ? AppPrimaryColor::shared().pairColor()
                                                                       : actionToneColor(content.tone, true, false);
-        symbol->setPixmap(Icons::pixmap(content.symbol, 20, tint.resolve(a), false, devicePixelRatioF()));
-        top->addWidget(symbol, 0, Qt::AlignTop);
+        symbol->setPixmap(Icons::pixmap(content.symbol, 16, tint.resolve(a), false, devicePixelRatioF()));
     }
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(2);
     auto *headline = new QLabel(content.headline, this);
-    headline->setObjectName(QStringLiteral("notificationCardHeadline"));
-    headline->setFont(Typography::font(13, QFont::DemiBold));
-    headline->setWordWrap(true);
-    texts->addWidget(headline);
-    if (!content.context.isEmpty()) {
-        auto *context = new QLabel(content.context, this);
-        context->setObjectName(QStringLiteral("notificationCardContext"));
-        context->setWordWrap(true);
-        texts->addWidget(context);
-    }
-    if (content.timing) {
-        auto *timing = new QLabel(*content.timing, this);
-        timing->setObjectName(QStringLiteral("notificationCardTiming"));
-        texts->addWidget(timing);
-    }
-    if (content.detail) {
-        auto *detail = new QLabel(*content.detail, this);
-        detail->setObjectName(QStringLiteral("notificationCardDetail"));
-        detail->setFont(Typography::font(11));
-        detail->setWordWrap(true);
-        texts->addWidget(detail);
-    }
-    top->addLayout(texts, 1);
-    auto *close = new RowActionButton(QStringLiteral("xmark"), Strings::TextLookup::localizedText("Dismiss"), this);
-    close->setObjectName(QStringLiteral("notificationCardClose"));
+    headline->setObjectName(QStringLiteral("notification.headline"));
+    headline->setFont(Typography::font(13, QFont::Medium));
+    headline->setStyleSheet(QStringLiteral("color: %1;").arg(label.name()));
+    auto *close = new RowActionButton(QStringLiteral("xmark"), Strings::TextLookup::localizedText("Dismiss notification"), this);
+    close->setObjectName(QStringLiteral("notification.dismiss"));
     connect(close, &QAbstractButton::clicked, this, &NotificationCard::closeRequested);
-    top->addWidget(close, 0, Qt::AlignTop);
-    column->addLayout(top);
 
-    m_countdown = new QProgressBar(this);
-    m_countdown->setObjectName(QStringLiteral("notificationCardCountdown"));
-    m_countdown->setRange(0, 1000);
-    m_countdown->setTextVisible(true);
-    m_countdown->setFixedHeight(14);
-    m_countdown->hide();
-    column->addWidget(m_countdown);
-
-    if (content.primaryLabel || !content.secondary.isEmpty()) {
-        auto *buttons = new QHBoxLayout;
-        buttons->addStretch();
-        const auto addButton = [&](const QString &text, bool primary) {
-            auto *b = new StyledButton(this);
-            b->setTitle(text);
-            b->setAccessibleName(text);
-            SubtleSolidButtonStyle look;
-            look.primary = primary;
-            b->setLook(look);
-            b->setFocusPolicy(Qt::NoFocus);
-            if (primary)
-                b->setObjectName(QStringLiteral("notificationCardPrimary"));
-            connect(b, &QAbstractButton::clicked, this, [this, text] { Q_EMIT activated(text); });
-            buttons->addWidget(b);
-        };
-        for (const QString &text : content.secondary)
-            addButton(text, false);
-        if (content.primaryLabel)
-            addButton(*content.primaryLabel, true);
-        column->addLayout(buttons);
+    for (const NotificationCardContent::Button &button : content.buttons()) {
+        const QString shown = content.shownTitle(button.title, std::nullopt);
+        StyledButton *b = nullptr;
+        if (button.primary) {
+            b = new StyledButton(this);
+            b->setTitle(shown);
+            b->setLook(AppPrimaryButtonStyle{true});
+            // The primary look pads its title a little more, as in an empty state.
+            Environment::set(b, Environment::quietStateAction, true);
+            b->setObjectName(QStringLiteral("notification.primary"));
+        } else {
+            b = new QuietActionButton(shown, std::nullopt, ActionTone::neutral, this);
+            b->setObjectName(QStringLiteral("notification.secondary"));
+        }
+        b->setAccessibleName(shown);
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setProperty("notificationTitle", button.title);
+        const QString title = button.title;
+        connect(b, &QAbstractButton::clicked, this, [this, title] {
+            if (!m_staticPreview)
+                Q_EMIT activated(title);
+        });
+        m_buttons.push_back(b);
     }
-    for (QLabel *l : findChildren<QLabel *>())
-        l->setStyleSheet(QStringLiteral("color: %1;").arg(label.name()));
+
+    // A headline alone goes on one row with its action when that fits; anything more, or a
+    // headline too long for the row, takes the expanded layout.
+    const int inner = kWidth - 24;
+    int rowWidth = (symbol ? 38 : 0) + QFontMetrics(headline->font()).horizontalAdvance(content.headline) + 8 + 22;
+    for (StyledButton *b : m_buttons)
+        rowWidth += 8 + b->sizeHint().width();
+    m_singleRow = content.compact() && rowWidth <= inner;
+    if (m_singleRow) {
+        auto *row = new QHBoxLayout;
+        row->setSpacing(8);
+        if (symbol)
+            row->addWidget(symbol, 0, Qt::AlignVCenter);
+        row->addWidget(headline, 0, Qt::AlignVCenter);
+        row->addStretch(1);
+        for (StyledButton *b : m_buttons)
+            row->addWidget(b, 0, Qt::AlignVCenter);
+        row->addWidget(close, 0, Qt::AlignVCenter);
+        column->addLayout(row);
+    } else {
+        headline->setWordWrap(true);
+        auto *top = new QHBoxLayout;
+        top->setSpacing(8);
+        if (symbol)
+            top->addWidget(symbol, 0, Qt::AlignTop);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(4);
+        texts->addWidget(headline);
+        const NotificationCardContent::Lines lines = content.lines();
+        if (lines.context)
+            texts->addWidget(cardLine(content.context, QStringLiteral("notification.context"), this));
+        if (lines.timing) {
+            QLabel *timing = cardLine(*content.timing, QStringLiteral("notification.timing"), this);
+            timing->setWordWrap(false);
+            texts->addWidget(timing);
+        }
+        if (lines.repeating)
+            texts->addWidget(cardLine(Strings::TextLookup::localizedText("Repeats until done"), QStringLiteral("notification.repeats"), this));
+        if (lines.detail)
+            texts->addWidget(cardLine(*content.detail, QStringLiteral("notification.detail"), this));
+        for (QLabel *l : findChildren<QLabel *>())
+            if (l != headline && l != symbol)
+                l->setStyleSheet(QStringLiteral("color: %1;").arg(muted.name()));
+        top->addLayout(texts, 1);
+        top->addWidget(close, 0, Qt::AlignTop);
+        column->addLayout(top);
+        if (!m_buttons.empty()) {
+            auto *buttons = new QHBoxLayout;
+            buttons->setSpacing(8);
+            buttons->addStretch(1);
+            for (StyledButton *b : m_buttons)
+                buttons->addWidget(b);
+            column->addLayout(buttons);
+        }
+    }
+    m_progress = new CardProgressBar(this);
+    m_progress->hide();
+    column->addWidget(m_progress);
 }
 
 void NotificationCard::setCountdown(std::optional<int> remaining, std::optional<double> progress)
 {
-    m_countdown->setVisible(remaining.has_value());
-    if (!remaining)
-        return;
-    m_countdown->setValue(int(1000 * (1 - progress.value_or(0))));
-    m_countdown->setFormat(Strings::TextLookup::localizedText("%1 s").arg(*remaining));
+    for (StyledButton *b : m_buttons) {
+        const QString shown = m_content.shownTitle(b->property("notificationTitle").toString(), remaining);
+        b->setTitle(shown);
+        b->setAccessibleName(shown);
+    }
+    m_progress->setVisible(progress.has_value());
+    if (progress)
+        static_cast<CardProgressBar *>(m_progress)->setFraction(*progress);
+}
+
+double NotificationCard::progressFraction() const
+{
+    return m_progress->isVisible() ? static_cast<CardProgressBar *>(m_progress)->fraction() : -1;
+}
+
+void NotificationCard::setStaticPreview(bool preview)
+{
+    m_staticPreview = preview;
+    for (StyledButton *b : m_buttons) {
+        b->setAttribute(Qt::WA_TransparentForMouseEvents, preview);
+        if (b->look().index() == 3)
+            b->setLook(AppPrimaryButtonStyle{!preview});
+    }
 }
 
 void NotificationCard::paintEvent(QPaintEvent *)
@@ -156,6 +269,10 @@ void NotificationCard::applySwipe(NotificationSwipeDismissGesture::Answer answer
 
 void NotificationCard::wheelEvent(QWheelEvent *event)
 {
+    if (m_staticPreview) {
+        event->ignore();
+        return;
+    }
     using Phase = NotificationSwipeDismissGesture::Phase;
     const bool precise = !event->pixelDelta().isNull() || event->phase() != Qt::NoScrollPhase;
     const double dx = -event->pixelDelta().x();

@@ -6,7 +6,6 @@
 #include <QtWidgets/QWidget>
 #include <optional>
 
-class QProgressBar;
 
 namespace ostrel {
 
@@ -16,13 +15,20 @@ namespace ostrel {
 class NotificationCard : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kWidth = 340;
+    static constexpr int kWidth = 380;
 
     explicit NotificationCard(const NotificationCardContent &content, QWidget *parent = nullptr);
 
     const NotificationCardContent &content() const { return m_content; }
-    // A countdown bar under the texts: seconds left and the fraction gone; none hides it.
+    // The host's countdown: the seconds left (a timed default's primary title shows them) and the
+    // progress bar's fraction (none hides the bar).
     void setCountdown(std::optional<int> remaining, std::optional<double> progress);
+    // An inert picture of a card: its actions take no clicks and no swipe is followed; the
+    // close button still works.
+    void setStaticPreview(bool preview);
+    bool singleRow() const { return m_singleRow; }
+    // The bar's fill, 0 to 1; -1 while it is hidden.
+    double progressFraction() const;
     // How far a sideways swipe has moved the card.
     double swipeOffset() const { return m_swipeOffset; }
 
@@ -41,7 +47,10 @@ protected:
 
 private:
     NotificationCardContent m_content;
-    QProgressBar *m_countdown = nullptr;
+    QWidget *m_progress = nullptr;
+    std::vector<class StyledButton *> m_buttons;
+    bool m_singleRow = false;
+    bool m_staticPreview = false;
     NotificationSwipeDismissGesture m_swipe;
     double m_swipeOffset = 0;
     std::optional<QPoint> m_restingPos;

@@ -4,6 +4,7 @@
 #include "Ostrel/Design/ContactSupportSheet.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/QuietControls.h"
+#include "Ostrel/Design/SessionScroll.h"
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Help/HelpHeadingMarker.h"
@@ -318,12 +319,28 @@ HelpArticleView::HelpArticleView(HelpArticle article, std::optional<QString> anc
     m_footer = new HelpContactFooter(m_article.title, {}, this);
     column->addWidget(m_footer);
     m_text->update(m_article, true, m_anchor, m_outlineRevision);
+    // A second visit in the same run comes back to where the reader was, unless it asks for a section.
+    m_scrollMarker = new SessionScrollMarker(m_text, SessionScrollMemory::shared());
+    m_scrollMarker->update(SessionScrollContext{scrollMemoryKey(m_article.id), true, !m_anchor.has_value(), QPointF(0, 0)});
+}
+
+HelpArticleView::~HelpArticleView()
+{
+    // Every history entry has a view of its own: leaving the entry ends this one.
+    m_scrollMarker->save();
+}
+
+void HelpArticleView::hideEvent(QHideEvent *event)
+{
+    m_scrollMarker->save();
+    QWidget::hideEvent(event);
 }
 
 void HelpArticleView::chooseOutline(const QString &anchor)
 {
     m_anchor = anchor;
     ++m_outlineRevision;
+    m_scrollMarker->update(SessionScrollContext{scrollMemoryKey(m_article.id), true, false, QPointF(0, 0)});
     m_text->update(m_article, true, m_anchor, m_outlineRevision);
 }
 

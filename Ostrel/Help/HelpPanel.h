@@ -21,6 +21,7 @@ namespace ostrel {
 class ContactSupportSheet;
 class HelpHeadingMarker;
 class QuietActionButton;
+class SessionScrollMarker;
 
 class HelpDocumentTextView : public QTextBrowser {
     Q_OBJECT
@@ -101,6 +102,9 @@ class HelpArticleView : public QWidget {
 public:
     HelpArticleView(HelpArticle article, std::optional<QString> anchor, std::function<void(const QString &)> onLink,
                     QWidget *parent = nullptr);
+    ~HelpArticleView() override;
+    // Where a visit to the article scrolled is remembered for the run under this key.
+    static QString scrollMemoryKey(const QString &articleID) { return QStringLiteral("help:article:") + articleID; }
 
     const HelpArticle &article() const { return m_article; }
     HelpDocumentTextView *textView() const { return m_text; }
@@ -109,9 +113,13 @@ public:
     // What choosing an outline entry does: the anchor, and a raised revision so it scrolls again.
     void chooseOutline(const QString &anchor);
 
+protected:
+    void hideEvent(QHideEvent *event) override;
+
 private:
     HelpArticle m_article;
     std::optional<QString> m_anchor;
+    SessionScrollMarker *m_scrollMarker = nullptr;
     std::int64_t m_outlineRevision = 0;
     HelpDocumentTextView *m_text = nullptr;
     HelpContactFooter *m_footer = nullptr;

@@ -23,6 +23,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
@@ -284,7 +285,7 @@ TEST(RecordNudge, OnePanelTopRightThatRunsTheChosenAction)
     EXPECT_EQ(log, (std::vector<QString>{QStringLiteral("hold 1"), QStringLiteral("hold 0"), QStringLiteral("hold 1"),
                                          QStringLiteral("hold 0")}));
     log.clear();
-    auto *primary = panel->findChild<QAbstractButton *>(QStringLiteral("notificationCardPrimary"));
+    auto *primary = panel->findChild<QAbstractButton *>(QStringLiteral("notification.primary"));
     ASSERT_NE(primary, nullptr);
     primary->click();
     EXPECT_EQ(log, std::vector<QString>{QStringLiteral("record")});
@@ -348,7 +349,7 @@ TEST(ActionFeedbackHost, ShowsTheStoreCardsAndRunsTheirUndo)
         QTest::qWait(20);
     EXPECT_EQ(shown(), QStringList{QStringLiteral("Moved.")});
 
-    auto *primary = cards().at(0)->findChild<QAbstractButton *>(QStringLiteral("notificationCardPrimary"));
+    auto *primary = cards().at(0)->findChild<QAbstractButton *>(QStringLiteral("notification.primary"));
     ASSERT_NE(primary, nullptr);
     primary->click();
     EXPECT_EQ(undone, 1);
@@ -357,7 +358,7 @@ TEST(ActionFeedbackHost, ShowsTheStoreCardsAndRunsTheirUndo)
 
     // Closing a card drops it without its undo.
     store.add(entry("Deleted.", undo));
-    auto *close = cards().at(0)->findChild<QAbstractButton *>(QStringLiteral("notificationCardClose"));
+    auto *close = cards().at(0)->findChild<QAbstractButton *>(QStringLiteral("notification.dismiss"));
     ASSERT_NE(close, nullptr);
     close->click();
     EXPECT_TRUE(store.entries().empty());
@@ -427,7 +428,7 @@ TEST(MainWindow, ResultCardsBelongToTheSignedInAccountAndTheQueueGeneration)
     post(started);
     ASSERT_EQ(store->entries().size(), 1u);
     EXPECT_TRUE(host->isVisible());
-    auto *undo = host->findChild<QAbstractButton *>(QStringLiteral("notificationCardPrimary"));
+    auto *undo = host->findChild<QAbstractButton *>(QStringLiteral("notification.primary"));
     ASSERT_NE(undo, nullptr);
     undo->click();
     EXPECT_EQ(undone, 1);
@@ -693,6 +694,89 @@ TEST(NotificationCard, SidewaysWheelSwipeWithoutPhasesDismissesAfterAPause)
     EXPECT_EQ(card->pos().x(), 100);
     EXPECT_FALSE(wheel(0, -40));
     QTest::qWait(300);
+}
+
+TEST(NotificationCard, LinesButtonsAndCountdownTitlesFollowTheNotice)
+{
+    NotificationCardContent n;
+    n.headline = QStringLiteral("Saved");
+    n.primaryLabel = QStringLiteral("Undo");
+    EXPECT_TRUE(n.compact());
+    for (const auto &change : std::vector<std::function<void(NotificationCardContent &)>>{
+             [](NotificationCardContent &c) { c.context = QStringLiteral("Budget"); },
+             [](NotificationCardContent &c) { c.timing = QStringLiteral("9:00"); },
+             [](NotificationCardContent &c) { c.detail = QStringLiteral("x"); },
+             [](NotificationCardContent &c) { c.secondary = {QStringLiteral("Later")}; },
+             [](NotificationCardContent &c) { c.repeating = true; }}) {
+        NotificationCardContent c = n;
+        change(c);
+        EXPECT_FALSE(c.compact());
+    }
+    // Timing wins over detail.
+    NotificationCardContent timed = n;
+    timed.timing = QStringLiteral("Due 9:00");
+    timed.detail = QStringLiteral("Overdue");
+    EXPECT_TRUE(timed.lines().timing);
+    EXPECT_FALSE(timed.lines().detail);
+    // The timed default's primary title carries the seconds: remaining, else the default, else 0.
+    n.isTimedDefault = true;
+    EXPECT_EQ(n.shownTitle(QStringLiteral("Undo"), std::nullopt), QStringLiteral("Undo \u00B7 0s"));
+    n.defaultSeconds = 10;
+    EXPECT_EQ(n.shownTitle(QStringLiteral("Undo"), 8), QStringLiteral("Undo \u00B7 8s"));
+    EXPECT_EQ(n.shownTitle(QStringLiteral("Undo"), std::nullopt), QStringLiteral("Undo \u00B7 10s"));
+    EXPECT_EQ(n.shownTitle(QStringLiteral("Later"), 8), QStringLiteral("Later"));
+    // A secondary title equal to the primary one is a primary button too.
+    n.secondary = {QStringLiteral("Later"), QStringLiteral("Undo")};
+    EXPECT_EQ(n.buttons(), (std::vector<NotificationCardContent::Button>{
+                               {QStringLiteral("Later"), false}, {QStringLiteral("Undo"), true}, {QStringLiteral("Undo"), true}}));
+}
+
+TEST(NotificationCard, OneRowWhenItFitsInertAsAPreviewAndTheBarClamped)
+{
+    QWidget window;
+    window.resize(600, 400);
+    NotificationCardContent content;
+    content.headline = QStringLiteral("Task added");
+    content.primaryLabel = QStringLiteral("Undo");
+    content.isTimedDefault = true;
+    content.symbol = QStringLiteral("checkmark");
+    auto *card = new NotificationCard(content, &window);
+    window.show();
+    EXPECT_TRUE(card->singleRow());
+    EXPECT_EQ(card->objectName(), QStringLiteral("notification.card"));
+    auto *primary = card->findChild<QAbstractButton *>(QStringLiteral("notification.primary"));
+    ASSERT_TRUE(primary);
+    QStringList activated;
+    QObject::connect(card, &NotificationCard::activated, [&](const QString &title) { activated << title; });
+    card->setCountdown(8, 1.7);
+    EXPECT_EQ(primary->accessibleName(), QStringLiteral("Undo \u00B7 8s"));
+    EXPECT_DOUBLE_EQ(card->progressFraction(), 1.0);
+    card->setCountdown(3, -0.2);
+    EXPECT_DOUBLE_EQ(card->progressFraction(), 0.0);
+    card->setCountdown(3, std::nullopt);
+    EXPECT_DOUBLE_EQ(card->progressFraction(), -1);
+    primary->click();
+    EXPECT_EQ(activated, QStringList{QStringLiteral("Undo")}) << "the bare title, not the countdown";
+
+    // A preview's actions do nothing; its close button still asks to close.
+    card->setStaticPreview(true);
+    primary->click();
+    EXPECT_EQ(activated.size(), 1);
+    int closed = 0;
+    QObject::connect(card, &NotificationCard::closeRequested, [&] { ++closed; });
+    card->findChild<QAbstractButton *>(QStringLiteral("notification.dismiss"))->click();
+    EXPECT_EQ(closed, 1);
+
+    // A headline too long for the row, or any second line, takes the expanded layout.
+    content.headline = QString(80, QLatin1Char('w'));
+    EXPECT_FALSE(NotificationCard(content).singleRow());
+    content.headline = QStringLiteral("Reminder");
+    content.repeating = true;
+    NotificationCard repeating(content);
+    EXPECT_FALSE(repeating.singleRow());
+    auto *repeats = repeating.findChild<QLabel *>(QStringLiteral("notification.repeats"));
+    ASSERT_TRUE(repeats);
+    EXPECT_EQ(repeats->text(), QStringLiteral("Repeats until done"));
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "Ostrel/Help/HelpPanel.h"
 #include "Ostrel/Help/HelpWorkspace.h"
 #include "Ostrel/Design/QuietControls.h"
+#include "Ostrel/Design/SessionScroll.h"
 #include "Ostrel/Shell/QuietStateView.h"
 #include "Ostrel/Shell/SearchFields.h"
 #include "OstrelKit/Help/HelpInventory.h"
@@ -320,6 +321,46 @@ TEST(HelpWorkspace, EveryHeadingIsAHeadingElementOverItsLineForAssistiveTechnolo
     text->update(*HelpContent::article(QStringLiteral("task-reminders")), false, std::nullopt, 0);
     EXPECT_EQ(text->headingMarkers().size(), text->headings().size());
     EXPECT_EQ(text->headingMarkers().front()->title(), HelpContent::article(QStringLiteral("task-reminders"))->title);
+}
+
+} // namespace ostrel::test
+
+namespace ostrel::test {
+
+TEST(HelpWorkspace, ASecondVisitReturnsToWhereTheReaderWasUnlessASectionIsAsked)
+{
+    SessionScrollMemory::setSharedOwner([] { return std::optional<QString>(QStringLiteral("reader")); });
+    const HelpArticle article = *HelpContent::article(QStringLiteral("edit-calendar-event"));
+    const auto visit = [&](std::optional<QString> anchor) {
+        auto view = std::make_unique<HelpArticleView>(article, anchor, [](const QString &) {});
+        view->resize(520, 240);
+        view->show();
+        QTest::qWait(20);
+        return view;
+    };
+    int scrolled = 0;
+    {
+        auto first = visit(std::nullopt);
+        QScrollBar *bar = first->textView()->verticalScrollBar();
+        ASSERT_GT(bar->maximum(), 60);
+        bar->triggerAction(QAbstractSlider::SliderPageStepAdd);   // the reader scrolls
+        QTest::qWait(20);
+        scrolled = bar->value();
+        ASSERT_GT(scrolled, 0);
+    }
+    {
+        auto again = visit(std::nullopt);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return again->textView()->verticalScrollBar()->value() == scrolled; }, 2000))
+            << again->textView()->verticalScrollBar()->value();
+    }
+    // A link to a section scrolls to the section, not to the remembered place.
+    const QString section = article.sections.back().anchor;
+    auto linked = visit(section);
+    QTest::qWait(50);
+    const int at = linked->textView()->verticalScrollBar()->value();
+    EXPECT_NE(at, scrolled);
+    EXPECT_GT(at, 0);
+    SessionScrollMemory::setSharedOwner([] { return std::optional<QString>(); });
 }
 
 } // namespace ostrel::test

@@ -82,7 +82,7 @@ protected:
         second.start(QStringLiteral(OSTREL_APP_BINARY), {QStringLiteral("ostrel://meeting/abc?x=secret")});
         ASSERT_TRUE(second.waitForFinished(20000));
         EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(second.exitCode(), 0);
+        EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().right(3000).constData();
         EXPECT_FALSE(second.readAllStandardOutput().contains("main window shown"));
         EXPECT_TRUE(waitForLine(first, out, "ostrel: routed ostrel://meeting/abc openRoute")) << out.constData();
         EXPECT_FALSE(out.contains("secret"));

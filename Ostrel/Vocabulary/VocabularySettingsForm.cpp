@@ -504,7 +504,11 @@ QCoro::Task<void> VocabularySettingsForm::importFromContacts()
         names = co_await m_sources.contactNames();
         if (self && !names && m_sources.chooseVCardFile && m_sources.vCardNames) {
             // No address-book service here: the user's own vCard file stands in for it.
-            if (const std::optional<QString> path = m_sources.chooseVCardFile(window()))
+            // The dialog runs its own loop: the page may be gone when it returns.
+            const std::optional<QString> path = m_sources.chooseVCardFile(window());
+            if (!self)
+                co_return;
+            if (path)
                 names = co_await m_sources.vCardNames(*path);
             else
                 chosen = false;

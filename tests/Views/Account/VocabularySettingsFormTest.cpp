@@ -7,6 +7,7 @@
 #include "OstrelKit/Vocabulary/VocabCorrections.h"
 #include "OstrelKit/Vocabulary/VocabStore.h"
 
+#include <QCoro/QCoroTimer>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
@@ -88,6 +89,8 @@ struct PageFixture {
     bool offline = false;
     std::vector<VocabTermOut> service = {termOf("a", "Ann Lee", "person")};
     int next = 0;
+    // How long the service takes to answer an add.
+    int createMs = 0;
     VocabCorrectionStore ledger{dir.path()};
     std::unique_ptr<VocabStore> store;
     std::unique_ptr<VocabularySettingsForm> page;
@@ -102,6 +105,8 @@ struct PageFixture {
         };
         s.create = [this](QString term, QString kind, QString source) -> QCoro::Task<VocabTermOut> {
             sent << QStringLiteral("create ") + term + QLatin1Char('|') + source;
+            if (createMs > 0)
+                co_await QCoro::sleepFor(std::chrono::milliseconds(createMs));
             co_return termOf(QString::number(++next), term, kind);
         };
         s.patch = [this](QString id, QString term, QString) -> QCoro::Task<void> {
@@ -161,6 +166,24 @@ TEST(VocabularySettingsForm, AddRenameDeleteThroughTheFields)
     f.settle();
     EXPECT_EQ(f.sent.last(), QStringLiteral("delete a"));
     EXPECT_EQ(f.termFields().size(), 1);
+}
+
+// Text typed while an add is on its way is the next term: the add's answer does not wipe it.
+TEST(VocabularySettingsForm, TextTypedDuringAnAddIsKept)
+{
+    PageFixture f;
+    f.settle();
+    f.createMs = 200;
+    QTest::keyClicks(f.page->addField(), QStringLiteral("Kubernetes"));
+    QTest::keyClick(f.page->addField(), Qt::Key_Return);
+    f.settle();
+    ASSERT_TRUE(f.page->adding());
+    f.page->addField()->clear();
+    QTest::keyClicks(f.page->addField(), QStringLiteral("Helm"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.page->adding(); }, 5000));
+    f.settle();
+    EXPECT_EQ(f.sent, QStringList{QStringLiteral("create Kubernetes|manual")});
+    EXPECT_EQ(f.page->addField()->text(), QStringLiteral("Helm"));
 }
 
 TEST(VocabularySettingsForm, SuggestionsAndLoadFailure)

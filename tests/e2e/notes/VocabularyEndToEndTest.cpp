@@ -24,6 +24,8 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QTemporaryDir>
 #include <QtCore/QProcess>
 #include <QtCore/QTimer>
 #include <QtTest/QTest>
@@ -32,6 +34,8 @@
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLineEdit>
 #include <gtest/gtest.h>
+#include <memory>
+#include <optional>
 
 namespace ostrel::test {
 namespace {
@@ -64,7 +68,7 @@ QLineEdit *termField(VocabularySettingsForm *page, const QString &text)
 TEST(VocabularyLife, Run)
 {
     const QString cards = qEnvironmentVariable("OSTREL_VOCABULARY_CARDS");
-    if (cards.isEmpty())
+    if (cards.isEmpty() && qEnvironmentVariableIsEmpty("OSTREL_VOCABULARY_DESKTOP_BOOK"))
         GTEST_SKIP() << "started by VocabularyEndToEnd only";
     DesignSystem::install(*qApp);
     app::OstrelApp program;
@@ -89,6 +93,36 @@ TEST(VocabularyLife, Run)
     VocabularySettingsForm *page = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (page = settings->findChild<VocabularySettingsForm *>()) && page->isVisible() && page->addField(); }, 5000));
     ASSERT_TRUE(QTest::qWaitFor([] { return !VocabStore::shared().loading(); }, 10000));
+
+    if (!qEnvironmentVariableIsEmpty("OSTREL_VOCABULARY_DESKTOP_BOOK")) {
+        // The desktop's address-book service answers: its cards, no file asked for.
+        VocabularySettingsForm::ImportSources sources = VocabularySettingsForm::desktopSources();
+        bool asked = false;
+        sources.chooseVCardFile = [&asked](QWidget *) -> std::optional<QString> {
+            asked = true;
+            return std::nullopt;
+        };
+        page->setImportSources(std::move(sources));
+        QTest::qWait(50);
+        auto *contacts = page->findChild<QAbstractButton *>(QStringLiteral("ostrel.vocabulary.import-contacts"));
+        ASSERT_TRUE(contacts);
+        QTest::mouseClick(contacts, Qt::LeftButton, {}, contacts->rect().center());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page->importSheet() && page->importSheet()->isVisible(); }, 30000));
+        EXPECT_FALSE(asked);
+        std::vector<QString> offered;
+        for (const VocabImportSheetSpec::Row &r : page->importSheet()->shownSpec().rows)
+            offered.push_back(r.term);
+        EXPECT_EQ(offered, (std::vector<QString>{QStringLiteral("Chidi Okafor"), QStringLiteral("Priya Natarajan")}));
+        auto *add = page->importSheet()->findChild<QAbstractButton *>(QStringLiteral("ostrel.vocabulary.import-add"));
+        ASSERT_TRUE(add);
+        QTest::mouseClick(add, Qt::LeftButton, {}, add->rect().center());
+        ASSERT_TRUE(QTest::qWaitFor([] { return storeTerms().size() == 2; }, 10000));
+        runTask(VocabStore::shared().load());
+        EXPECT_EQ(storeTerms(), (QStringList{QStringLiteral("Chidi Okafor|contacts"), QStringLiteral("Priya Natarajan|contacts")}));
+        program.delegate().requestQuit();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 20000));
+        return;
+    }
 
     // A double Return gives one term.
     page->addField()->setFocus();
@@ -207,6 +241,87 @@ TEST(VocabularyEndToEnd, TermsTypedRenamedDeletedAndNamesImportedFromAVCardFile)
     const QString err = QString::fromUtf8(child.readAllStandardError());
     EXPECT_EQ(child.exitCode(), 0) << out.toStdString() << "\n" << err.right(6000).toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("[  PASSED  ] 1 test"))) << out.toStdString();
+}
+
+// The same page with the desktop's address-book service started by D-Bus activation on a private
+// bus whose services see only temp folders, its cards made through the address-book library.
+TEST(VocabularyEndToEnd, NamesFromTheDesktopAddressBook)
+{
+    TempFolder home{false};
+    for (const char *name : {"data", "config", "cache", "state", "runtime", "service"})
+        QDir().mkpath(home.file(QString::fromLatin1(name)));
+    QFile::setPermissions(home.file(QStringLiteral("runtime")), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    StandInService service(home.file(QStringLiteral("service")));
+    ASSERT_TRUE(service.isRunning());
+    const StandInAccount account = StandInAccount::signUp(service, QStringLiteral("desktop-book@example.com"), QStringLiteral("desktop book password 1"));
+
+    // The bus hands its environment to the services it starts.
+    const std::pair<const char *, QString> folders[] = {
+        {"XDG_DATA_HOME", home.file(QStringLiteral("data"))},     {"XDG_CONFIG_HOME", home.file(QStringLiteral("config"))},
+        {"XDG_CACHE_HOME", home.file(QStringLiteral("cache"))},   {"XDG_STATE_HOME", home.file(QStringLiteral("state"))},
+        {"XDG_RUNTIME_DIR", home.file(QStringLiteral("runtime"))}, {"HOME", home.path()},
+        {"GSETTINGS_BACKEND", QStringLiteral("memory")},
+    };
+    std::vector<std::pair<const char *, std::optional<QByteArray>>> saved;
+    for (const auto &[name, value] : folders) {
+        saved.emplace_back(name, qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name)) : std::nullopt);
+        qputenv(name, value.toUtf8());
+    }
+    // A bus that starts only the address-book services: no keyring answers on it.
+    QTemporaryDir busFolder;
+    QDir().mkpath(busFolder.filePath(QStringLiteral("services")));
+    for (const QFileInfo &file : QDir(QStringLiteral("/usr/share/dbus-1/services")).entryInfoList({QStringLiteral("org.gnome.evolution.dataserver.*")}))
+        QFile::copy(file.filePath(), busFolder.filePath(QStringLiteral("services/") + file.fileName()));
+    QFile config(busFolder.filePath(QStringLiteral("bus.conf")));
+    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+    config.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                 " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                 "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen><auth>EXTERNAL</auth><servicedir>");
+    config.write(busFolder.filePath(QStringLiteral("services")).toUtf8());
+    config.write("</servicedir><policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                 "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
+    config.close();
+    QProcess bus;
+    bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=") + config.fileName(), QStringLiteral("--nofork"),
+                                              QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")});
+    ASSERT_TRUE(bus.waitForStarted(10000));
+    QByteArray address;
+    while (!address.contains('\n') && bus.waitForReadyRead(10000))
+        address += bus.readAllStandardOutput();
+    address = address.trimmed();
+    ASSERT_FALSE(address.isEmpty());
+    for (const auto &[name, value] : saved) {
+        if (value)
+            qputenv(name, *value);
+        else
+            qunsetenv(name);
+    }
+
+    QProcessEnvironment env = childTestEnvironment();
+    for (const auto &[name, value] : folders)
+        env.insert(QString::fromLatin1(name), value);
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromUtf8(address));
+    env.remove(QStringLiteral("OSTREL_TEST_RUN"));
+    const auto runChild = [&](const char *filter, QProcessEnvironment childEnv) {
+        QProcess child;
+        child.setProcessEnvironment(childEnv);
+        child.setProcessChannelMode(QProcess::SeparateChannels);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + QString::fromLatin1(filter)});
+        EXPECT_TRUE(child.waitForFinished(240000));
+        const QString out = QString::fromUtf8(child.readAllStandardOutput());
+        EXPECT_TRUE(out.contains(QStringLiteral("[  PASSED  ] 1 test"))) << out.toStdString() << "\n"
+                                                                         << QString::fromUtf8(child.readAllStandardError()).right(6000).toStdString();
+    };
+    QProcessEnvironment seed = env;
+    seed.insert(QStringLiteral("OSTREL_VOCABULARY_SEED"), QStringLiteral("1"));
+    runChild("VocabularySeed.Run", seed);
+    env.insert(QStringLiteral("OSTREL_INFO_QSTServerURL"), service.baseUrl().toString());
+    env.insert(QStringLiteral("OSTREL_VOCABULARY_DESKTOP_BOOK"), QStringLiteral("1"));
+    env.insert(QStringLiteral("OSTREL_VOCABULARY_EMAIL"), account.email);
+    env.insert(QStringLiteral("OSTREL_VOCABULARY_PASSWORD"), account.password);
+    runChild("VocabularyLife.Run", env);
+    bus.terminate();
+    bus.waitForFinished(5000);
 }
 
 } // namespace

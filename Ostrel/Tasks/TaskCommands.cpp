@@ -1031,7 +1031,9 @@ void TasksPageModel::patchTaskFields(const QString &taskID, nlohmann::ordered_js
                 task.title = QString::fromStdString(fields["title"].get<std::string>());
             if (fields.contains("priority") && fields["priority"].is_number_integer())
                 task.priority = fields["priority"].get<std::int64_t>();
-            if (fields.contains("tags") && fields["tags"].is_array()) {
+            // Only an array of texts is shown; anything else is still sent, for the service to judge.
+            if (fields.contains("tags") && fields["tags"].is_array()
+                && std::all_of(fields["tags"].begin(), fields["tags"].end(), [](const auto &tag) { return tag.is_string(); })) {
                 task.tags.clear();
                 for (const auto &tag : fields["tags"])
                     task.tags.push_back(QString::fromStdString(tag.get<std::string>()));

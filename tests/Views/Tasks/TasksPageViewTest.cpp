@@ -829,4 +829,6 @@ TEST(TaskDetailActions, RepeatOnlyWhereATaskMayRepeatAndDelete)
     settle();
     EXPECT_EQ(page.model().toast() ? page.model().toast()->text : QString(), QStringLiteral("3 tasks deleted"))
         << "the parent goes with its subtasks, through the undo window";
+    service.endDeletionWindow();
+    EXPECT_TRUE(service.sent.contains(QStringLiteral("delete p")));
 }

@@ -1,12 +1,15 @@
 #include "Ostrel/Tasks/TaskDetailPane.h"
 
+#include "Ostrel/Design/Icons.h"
 #include "OstrelKit/Strings/Strings.h"
+#include "OstrelKit/Tasks/QuickAddParser.h"
 #include "OstrelKit/Tasks/TaskDueRules.h"
 #include "OstrelKit/Tasks/TaskTagName.h"
 
 #include <QtCore/QDateTime>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QFormLayout>
+#include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
@@ -39,6 +42,62 @@ const std::vector<std::pair<QString, std::optional<QString>>> &TaskDetailPane::r
     return presets;
 }
 
+std::optional<QString> TaskDetailPane::repeatBlocker(const TaskOut &task, const std::vector<TaskListOut> &lists)
+{
+    if (task.parentID)
+        return Strings::App::subtasksDontRepeatRepeatThe();
+    const auto list = std::find_if(lists.begin(), lists.end(), [&](const TaskListOut &l) { return l.id == task.listID; });
+    if (list != lists.end() && list->systemKey == QStringLiteral("from_meetings"))
+        return Strings::App::moveThisTaskToAnother();
+    return std::nullopt;
+}
+
+void TaskDetailPane::applyRecurrence(const std::optional<QString> &rule)
+{
+    const std::optional<TaskOut> task = m_taskID ? m_model->loadedTask(*m_taskID) : std::nullopt;
+    // Asked again at the choice: a rule can always be removed, never set where it may not be.
+    if (!task || (rule && repeatBlocker(*task, m_model->lists())))
+        return;
+    nlohmann::ordered_json fields = nlohmann::ordered_json::object();
+    fields["recurrence"] = rule ? nlohmann::ordered_json(rule->toStdString()) : nlohmann::ordered_json(nullptr);
+    m_model->patchTaskFields(*m_taskID, std::move(fields));
+}
+
+void TaskDetailPane::fillActionsMenu(QMenu *menu)
+{
+    menu->clear();
+    const std::optional<TaskOut> task = m_taskID ? m_model->loadedTask(*m_taskID) : std::nullopt;
+    if (!task)
+        return;
+    const std::optional<QString> blocker = repeatBlocker(*task, m_model->lists());
+    QMenu *repeat = menu->addMenu(Icons::symbolIcon(QStringLiteral("repeat")), Strings::App::repeatTask());
+    repeat->menuAction()->setEnabled(!blocker || task->recurrence);
+    repeat->menuAction()->setToolTip(blocker.value_or(QString()));
+    menu->setToolTipsVisible(true);
+    if (task->recurrence) {
+        QAction *current = repeat->addAction(QuickAddParser::describe(*task->recurrence));
+        current->setCheckable(true);
+        current->setChecked(true);
+        current->setEnabled(false);
+        repeat->addSeparator();
+    }
+    for (const auto &[title, rule] : repeatPresets()) {
+        if (!rule)
+            continue;
+        QAction *preset = repeat->addAction(title, this, [this, rule = *rule] { applyRecurrence(rule); });
+        preset->setEnabled(!blocker);
+    }
+    if (task->recurrence) {
+        repeat->addSeparator();
+        repeat->addAction(Icons::symbolIcon(QStringLiteral("xmark")), Strings::Tasks::removeRepeat(), this,
+                          [this] { applyRecurrence(std::nullopt); });
+    }
+    menu->addSeparator();
+    menu->addAction(Icons::symbolIcon(QStringLiteral("trash")), Strings::App::deleteText(), this, [this, task = *task] {
+        m_model->deleteTasks({task});
+    });
+}
+
 TaskDetailPane::TaskDetailPane(TasksPageModel *model, QWidget *parent) : QWidget(parent), m_model(model)
 {
     setObjectName(QStringLiteral("tasks.detail"));
@@ -52,6 +111,20 @@ TaskDetailPane::TaskDetailPane(TasksPageModel *model, QWidget *parent) : QWidget
     m_body = new QWidget(this);
     auto *body = new QVBoxLayout(m_body);
     body->setContentsMargins(0, 0, 0, 0);
+    auto *header = new QHBoxLayout;
+    header->addStretch(1);
+    m_actions = new QToolButton(m_body);
+    m_actions->setObjectName(QStringLiteral("tasks.detail.actions"));
+    m_actions->setIcon(Icons::symbolIcon(QStringLiteral("ellipsis")));
+    m_actions->setToolTip(Strings::App::taskActions());
+    m_actions->setAccessibleName(Strings::App::taskActions());
+    m_actions->setPopupMode(QToolButton::InstantPopup);
+    auto *actions = new QMenu(m_actions);
+    actions->setObjectName(QStringLiteral("tasks.detail.actions.menu"));
+    m_actions->setMenu(actions);
+    connect(actions, &QMenu::aboutToShow, this, [this, actions] { fillActionsMenu(actions); });
+    header->addWidget(m_actions);
+    body->addLayout(header);
     m_title = new QLineEdit(m_body);
     m_title->setObjectName(QStringLiteral("tasks.detail.title"));
     m_title->setPlaceholderText(Strings::Tasks::taskTitle());
@@ -109,10 +182,7 @@ TaskDetailPane::TaskDetailPane(TasksPageModel *model, QWidget *parent) : QWidget
     connect(m_repeat, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (m_rendering || !m_taskID || index < 0 || index >= int(repeatPresets().size()))
             return;
-        const std::optional<QString> &rule = repeatPresets()[size_t(index)].second;
-        nlohmann::ordered_json fields = nlohmann::ordered_json::object();
-        fields["recurrence"] = rule ? nlohmann::ordered_json(rule->toStdString()) : nlohmann::ordered_json(nullptr);
-        m_model->patchTaskFields(*m_taskID, std::move(fields));
+        applyRecurrence(repeatPresets()[size_t(index)].second);
     });
 
     m_tags = new QLineEdit(m_body);
@@ -211,6 +281,10 @@ void TaskDetailPane::render()
             repeat = int(i);
     }
     m_repeat->setCurrentIndex(repeat);
+    // Where a task may not repeat, its rule can only be removed.
+    const std::optional<QString> blocker = repeatBlocker(*task, m_model->lists());
+    m_repeat->setEnabled(!blocker || task->recurrence);
+    m_repeat->setToolTip(blocker.value_or(QString()));
     if (changedTask || !m_tags->hasFocus())
         m_tags->setText(QStringList(task->tags.begin(), task->tags.end()).join(QStringLiteral(", ")));
     QString origin;

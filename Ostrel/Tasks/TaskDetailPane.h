@@ -11,6 +11,7 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPlainTextEdit;
 class QToolButton;
 
@@ -29,8 +30,14 @@ public:
 
     // The repeat presets: title and rule (none clears the repeat).
     static const std::vector<std::pair<QString, std::optional<QString>>> &repeatPresets();
+    // Why the task may not repeat (the help text), or none: a subtask, or a task of the meetings
+    // list.
+    static std::optional<QString> repeatBlocker(const TaskOut &task, const std::vector<TaskListOut> &lists);
+    // The task actions menu: "Repeat task" with its presets, then Delete.
+    void fillActionsMenu(QMenu *menu);
 
 private:
+    void applyRecurrence(const std::optional<QString> &rule);
     void commitTitle();
     void commitNotes();
 
@@ -43,6 +50,7 @@ private:
     QToolButton *m_due = nullptr;
     QComboBox *m_priority = nullptr;
     QComboBox *m_repeat = nullptr;
+    QToolButton *m_actions = nullptr;
     QLineEdit *m_tags = nullptr;
     QPlainTextEdit *m_notes = nullptr;
     QLabel *m_origin = nullptr;

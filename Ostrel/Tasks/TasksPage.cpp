@@ -1248,6 +1248,11 @@ bool TasksPage::eventFilter(QObject *watched, QEvent *event)
     const std::vector<TaskOut> tasks = selectedTasks();
     if (tasks.empty())
         return QWidget::eventFilter(watched, event);
+    // Escape lets go of several picked rows; with one or none it goes on to whoever else wants it.
+    if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier && m_model->rowSelectionEngaged()) {
+        m_rows->clearSelection();
+        return true;
+    }
     if (key->key() == Qt::Key_Tab && tasks.size() == 1) {
         m_model->indentTask(tasks.front().id);
         return true;

@@ -596,3 +596,23 @@ TEST(TaskSelectionCommandsTable, CommandsAndSummaryButtons)
     EXPECT_TRUE(TaskSelectionCommands::commands(bed.model, {"gone"}, copy).empty());
     EXPECT_EQ(ids(TaskSelectionCommands::summaryActions({})), QStringList({"More actions", "-"}));
 }
+
+TEST(TaskFieldPatches, TagsShowAtOnceAndOddValuesAreOnlySent)
+{
+    TaskOut a = task("a");
+    a.tags = {QStringLiteral("old")};
+    CommandBed bed({a});
+    nlohmann::ordered_json tags = nlohmann::ordered_json::object();
+    tags["tags"] = nlohmann::ordered_json::array({"home", "work"});
+    bed.model.patchTaskFields(QStringLiteral("a"), tags);
+    EXPECT_EQ(bed.model.loadedTask(QStringLiteral("a"))->tags, std::vector<QString>({"home", "work"}));
+    EXPECT_EQ(bed.service.sent, QStringList({"patch a {\"tags\":[\"home\",\"work\"]}"}));
+
+    // Not an array of texts: the page keeps its tags (and does not throw); the patch still goes.
+    bed.service.sent.clear();
+    nlohmann::ordered_json odd = nlohmann::ordered_json::object();
+    odd["tags"] = nlohmann::ordered_json::array({"ok", 7});
+    EXPECT_NO_THROW(bed.model.patchTaskFields(QStringLiteral("a"), odd));
+    EXPECT_EQ(bed.model.loadedTask(QStringLiteral("a"))->tags, std::vector<QString>({"home", "work"}));
+    EXPECT_EQ(bed.service.sent, QStringList({"patch a {\"tags\":[\"ok\",7]}"}));
+}

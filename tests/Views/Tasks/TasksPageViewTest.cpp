@@ -3,6 +3,7 @@
 
 #include "Ostrel/Tasks/ListEditorSheet.h"
 #include "Ostrel/Tasks/TaskCalendarDrawer.h"
+#include "Ostrel/Tasks/TaskDetailPane.h"
 #include "Ostrel/Tasks/TaskInlineCapture.h"
 #include "Ostrel/Tasks/TasksPage.h"
 #include "Ostrel/Tasks/TasksPageSpec.h"
@@ -23,6 +24,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QListWidget>
 #include <QtGui/QUndoStack>
 #include <QtWidgets/QComboBox>
@@ -729,18 +731,104 @@ TEST(TasksPageWidget, PickedRowsAreSummedUpInTheDetailColumn)
     ASSERT_TRUE(rows && summary);
     EXPECT_FALSE(summary->isVisible());
 
+    // Ctrl+A picks every row; Escape lets go of them.
+    rows->setFocus();
+    QTest::keyClick(rows, Qt::Key_A, Qt::ControlModifier);
+    settle();
+    EXPECT_TRUE(summary->isVisible());
+    QTest::keyClick(rows, Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(summary->isVisible());
+    EXPECT_TRUE(rows->selectedItems().isEmpty());
     QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualItemRect(rows->item(0)).center());
     QTest::mouseClick(rows->viewport(), Qt::LeftButton, Qt::ShiftModifier, rows->visualItemRect(rows->item(2)).center());
     settle();
     ASSERT_TRUE(summary->isVisible());
     EXPECT_EQ(summary->findChild<QLabel *>(QStringLiteral("tasks.selection-summary.title"))->text(), QStringLiteral("3 tasks selected"));
     ASSERT_TRUE(summary->findChild<QToolButton *>(QStringLiteral("tasks.selection-summary.delete")));
-    summary->findChild<QToolButton *>(QStringLiteral("tasks.selection-summary.complete"))->click();
-    settle();
-    EXPECT_EQ(service.sent.size(), 3) << service.sent.join('\n').toStdString();
-
     summary->findChild<QPushButton *>(QStringLiteral("tasks.selection-summary.clear"))->click();
     settle();
     EXPECT_FALSE(summary->isVisible());
     EXPECT_FALSE(page.model().rowSelectionEngaged());
+    EXPECT_TRUE(rows->selectedItems().isEmpty());
+
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualItemRect(rows->item(0)).center());
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, Qt::ControlModifier, rows->visualItemRect(rows->item(1)).center());
+    settle();
+    ASSERT_TRUE(summary->isVisible());
+    summary->findChild<QToolButton *>(QStringLiteral("tasks.selection-summary.complete"))->click();
+    settle();
+    EXPECT_EQ(service.sent.size(), 2) << service.sent.join('\n').toStdString();
+}
+
+TEST(TaskDetailActions, RepeatOnlyWhereATaskMayRepeatAndDelete)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Work")), list(2, QStringLiteral("From meetings"), QStringLiteral("from_meetings"))};
+    TaskOut parent = task("p", QStringLiteral("Parent"));
+    TaskOut child = task("c", QStringLiteral("Child"), QStringLiteral("p"));
+    TaskOut repeatingChild = task("r", QStringLiteral("Repeating child"), QStringLiteral("p"));
+    repeatingChild.recurrence = QStringLiteral("FREQ=DAILY");
+    TaskOut meeting = task("m", QStringLiteral("From a call"));
+    meeting.listID = 2;
+    TaskOut elsewhere = task("x", QStringLiteral("Unknown list"));
+    elsewhere.listID = 99;
+    EXPECT_EQ(TaskDetailPane::repeatBlocker(parent, service.lists), std::nullopt);
+    EXPECT_EQ(TaskDetailPane::repeatBlocker(child, service.lists),
+              std::optional<QString>(QStringLiteral("Subtasks don't repeat. Repeat the parent task instead.")));
+    EXPECT_EQ(TaskDetailPane::repeatBlocker(meeting, service.lists),
+              std::optional<QString>(QStringLiteral("Move this task to another list to repeat it.")));
+    EXPECT_EQ(TaskDetailPane::repeatBlocker(elsewhere, service.lists), std::nullopt);
+
+    service.rows[QStringLiteral("1")] = {parent, child, repeatingChild};
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(1100, 600);
+    page.show();
+    page.model().select(TasksPageModel::ListSelection::list(1));
+    runTask(page.model().reloadAll(true));
+    settle();
+    auto *detail = page.findChild<TaskDetailPane *>(QStringLiteral("tasks.detail"));
+    ASSERT_TRUE(detail);
+    // The menu's entries: "Repeat task" (enabled?), then what its submenu holds.
+    const auto entries = [&](const QString &taskID, QMenu &menu) {
+        page.model().setSelectedTaskID(taskID);
+        settle();
+        detail->fillActionsMenu(&menu);
+        QStringList out;
+        const QList<QAction *> top = menu.actions();
+        out << top[0]->text() + (top[0]->isEnabled() ? QString() : QStringLiteral(" (off)"));
+        for (QAction *action : top[0]->menu()->actions()) {
+            if (!action->isSeparator())
+                out << action->text() + (action->isEnabled() ? QString() : QStringLiteral(" (off)"));
+        }
+        out << top.last()->text();
+        return out;
+    };
+    QMenu forChild, forRepeating, forParent;
+    EXPECT_EQ(entries(QStringLiteral("c"), forChild),
+              QStringList({"Repeat task (off)", "Daily (off)", "Weekly (off)", "Every 2 weeks (off)", "Monthly (off)", "Delete"}));
+    EXPECT_EQ(entries(QStringLiteral("r"), forRepeating),
+              QStringList({"Repeat task", "daily (off)", "Daily (off)", "Weekly (off)", "Every 2 weeks (off)", "Monthly (off)",
+                           "Remove repeat", "Delete"}))
+        << "a subtask's rule can still be removed";
+    forRepeating.actions()[0]->menu()->actions().at(forRepeating.actions()[0]->menu()->actions().size() - 1)->trigger();
+    settle();
+    EXPECT_TRUE(service.sent.contains(QStringLiteral("patch r {\"recurrence\":null}"))) << service.sent.join('\n').toStdString();
+
+    EXPECT_EQ(entries(QStringLiteral("p"), forParent).at(0), QStringLiteral("Repeat task"));
+    for (QAction *action : forParent.actions()[0]->menu()->actions()) {
+        if (action->text() == QStringLiteral("Every 2 weeks"))
+            action->trigger();
+    }
+    settle();
+    EXPECT_TRUE(service.sent.contains(QStringLiteral("patch p {\"recurrence\":\"FREQ=WEEKLY;INTERVAL=2\"}")))
+        << service.sent.join('\n').toStdString();
+    forParent.actions().last()->trigger();
+    settle();
+    EXPECT_EQ(page.model().toast() ? page.model().toast()->text : QString(), QStringLiteral("3 tasks deleted"))
+        << "the parent goes with its subtasks, through the undo window";
+    service.endDeletionWindow();
+    EXPECT_TRUE(service.sent.contains(QStringLiteral("delete p")));
 }

@@ -24,6 +24,8 @@ public:
 
     explicit AccountsSettingsForm(AccountsSettingsModel *model, QWidget *parent = nullptr);
     void setConfirm(Confirm confirm) { m_confirm = std::move(confirm); }
+    // The desktop's own calendars, shown above the connected accounts.
+    void addDesktopSection(QWidget *section);
 
 protected:
     void showEvent(QShowEvent *event) override;

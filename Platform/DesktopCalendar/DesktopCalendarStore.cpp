@@ -60,6 +60,20 @@ void DesktopCalendarStore::start()
     m_thread.start();
     m_context = new QObject;
     m_context->moveToThread(&m_thread);
+    open();
+}
+
+void DesktopCalendarStore::reopen()
+{
+    if (m_state != State::unavailable)
+        return;
+    m_state = State::opening;
+    Q_EMIT stateChanged();
+    open();
+}
+
+void DesktopCalendarStore::open()
+{
     QPointer<DesktopCalendarStore> self(this);
     QMetaObject::invokeMethod(m_context, [self, context = m_context, factory = m_factory, backend = m_backend] {
         QString error;

@@ -29,6 +29,8 @@ public:
 
     // Opens the store without waiting; stateChanged follows. Once only.
     void start();
+    // After the store was unavailable (not installed, no session bus): tries again.
+    void reopen();
     State state() const { return m_state; }
     QString failure() const { return m_failure; }
     // The enabled event calendars and task lists, as last read.
@@ -45,6 +47,7 @@ Q_SIGNALS:
     void entriesChanged();
 
 private:
+    void open();
     void refreshCollections();
 
     Factory m_factory;

@@ -27,6 +27,12 @@ namespace {
 
 constexpr double kDay = 86400.0;
 
+QPointer<DesktopCalendarService> &runningService()
+{
+    static QPointer<DesktopCalendarService> service;
+    return service;
+}
+
 bool overlaps(const DesktopCalendarEvent &e, Date start, Date end)
 {
     return e.start && e.end && *e.start < end && *e.end > start;
@@ -68,8 +74,13 @@ DesktopCalendarService::DesktopCalendarService(DesktopCalendarStore &store, Sett
     });
 }
 
+DesktopCalendarService::~DesktopCalendarService() = default;
+
+DesktopCalendarService *DesktopCalendarService::running() { return runningService(); }
+
 void DesktopCalendarService::start()
 {
+    runningService() = this;
     if (m_store)
         m_store->start();
     m_refresh.start();

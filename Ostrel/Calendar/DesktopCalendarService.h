@@ -28,8 +28,11 @@ public:
     DesktopCalendarService(platform::DesktopCalendarStore &store, SettingsStore &settings, UserDefaults &defaults,
                            std::function<Date()> now, QObject *parent = nullptr);
 
-    // Opens the store and starts the 30-second refresh.
+    ~DesktopCalendarService() override;
+    // Opens the store and starts the 30-second refresh; from then on it is the running one.
     void start();
+    // The program's started service, for the calendar views made without a handle on it.
+    static DesktopCalendarService *running();
     // Asks for the desktop's calendars: opens the store again when it was unavailable; once it
     // answers, switches them on for the program. `done` runs with the outcome.
     void requestAccess(std::function<void(bool granted)> done = {});

@@ -1,6 +1,7 @@
 #include "Ostrel/Settings/DesktopCalendarSettingsSource.h"
 
 #include "Ostrel/Calendar/DesktopCalendarService.h"
+#include "Ostrel/Design/Typography.h"
 #include "Ostrel/Settings/CalendarSettingsSource.h"
 #include "Ostrel/Settings/SettingsControls.h"
 #include "OstrelKit/Base/NotificationCenter.h"
@@ -9,6 +10,7 @@
 #include "OstrelKit/Strings/TextLookup.h"
 
 #include <QtCore/QProcess>
+#include <QtGui/QPainter>
 #include <QtCore/QStandardPaths>
 #include <QtWidgets/QButtonGroup>
 #include <QtWidgets/QCheckBox>
@@ -28,10 +30,23 @@ QLabel *caption(const QString &value, QWidget *parent)
 {
     auto *label = new QLabel(value, parent);
     label->setWordWrap(true);
-    QFont font = label->font();
-    font.setPointSizeF(font.pointSizeF() - 1);
-    label->setFont(font);
+    label->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)));
     return label;
+}
+
+// The calendar's colour as an 8-point dot, the muted label colour without one.
+QIcon colorDot(const std::optional<QString> &color, const QColor &muted)
+{
+    QPixmap dot(16, 16);
+    dot.setDevicePixelRatio(2);
+    dot.fill(Qt::transparent);
+    QPainter painter(&dot);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor fill = color ? QColor(*color) : muted;
+    painter.setBrush(fill.isValid() ? fill : muted);
+    painter.setPen(QPen(QColor(0, 0, 0, 40), 0.5));
+    painter.drawEllipse(QRectF(0.25, 0.25, 7.5, 7.5));
+    return QIcon(dot);
 }
 
 } // namespace
@@ -191,8 +206,8 @@ QWidget *DesktopCalendarSettingsSource::content()
             auto *box = new QCheckBox(row.calendar.title, body);
             box->setObjectName(QStringLiteral("calendarSettings.desktop.calendar.") + row.calendar.id);
             box->setChecked(row.ticked);
-            if (row.calendar.color)
-                box->setStyleSheet(QStringLiteral("QCheckBox::indicator:checked { background: %1; }").arg(*row.calendar.color));
+            box->setIcon(colorDot(row.calendar.color, box->palette().color(QPalette::PlaceholderText)));
+            box->setIconSize(QSize(8, 8));
             connect(box, &QCheckBox::toggled, this, [this, id = row.calendar.id](bool on) { tick(id, on); });
             layout->addWidget(box);
         }
@@ -219,10 +234,7 @@ void DesktopCalendarSettingsSource::render()
         auto *texts = new QVBoxLayout;
         texts->setSpacing(4);
         auto *title = new QLabel(m_view.title, inner);
-        QFont font = title->font();
-        font.setPointSizeF(14);
-        font.setWeight(QFont::Medium);
-        title->setFont(font);
+        title->setFont(Typography::font(14, QFont::Medium));
         texts->addWidget(title);
         texts->addWidget(caption(m_view.subtitle, inner));
         line->addLayout(texts, 1);

@@ -6,6 +6,7 @@
 #include "tests/support/FakeDesktopCalendar.h"
 #include "tests/support/TempFolder.h"
 
+#include <QtCore/QDir>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
@@ -118,4 +119,38 @@ TEST(DesktopCalendarSettingsSource, EnableTurnsTheCalendarsOnWhenTheStoreAnswers
     section.setEnabled(false);
     EXPECT_FALSE(settings.macCalendarsEnabled());
     EXPECT_EQ(section.view().content, View::Content::off);
+}
+
+// The section's states for a person to look at: the setup row, the chosen calendars, switched off.
+TEST(DesktopCalendarSettingsSource, Gallery)
+{
+    test::TempFolder folder;
+    UserDefaults defaults(folder.file(QStringLiteral("d.json")));
+    SettingsStore settings(defaults);
+    auto shared = std::make_shared<test::FakeDesktopCalendar::Shared>();
+    for (int i = 1; i <= 5; ++i)
+        shared->calendars.push_back({QStringLiteral("c%1").arg(i), QStringLiteral("Calendar %1").arg(i), QStringLiteral("Personal"),
+                                     QStringLiteral("#3366ff")});
+    shared->opens = false;
+    platform::DesktopCalendarStore store([shared] { return std::make_unique<test::FakeDesktopCalendar>(shared); });
+    calendar::DesktopCalendarService service(store, settings, defaults, [] { return Date::now(); });
+    service.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store.state() == platform::DesktopCalendarStore::State::unavailable; }, 5000));
+    const QString dir = QStringLiteral(OSTREL_GALLERY_DIR) + QStringLiteral("/settings");
+    QDir().mkpath(dir);
+    auto shoot = [&](const QString &name) {
+        DesktopCalendarSettingsSource section(&service, defaults);
+        section.resize(560, section.sizeHint().height());
+        section.show();
+        QTest::qWait(20);
+        EXPECT_TRUE(section.grab().save(dir + QStringLiteral("/desktop-calendars-") + name + QStringLiteral(".png")));
+    };
+    shoot(QStringLiteral("setup"));
+    shared->opens = true;
+    store.reopen();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service.authorized(); }, 5000));
+    settings.setWatchedCalendarIDs({QStringLiteral("c2"), QStringLiteral("c4")});
+    shoot(QStringLiteral("selected"));
+    settings.setMacCalendarsEnabled(false);
+    shoot(QStringLiteral("off"));
 }

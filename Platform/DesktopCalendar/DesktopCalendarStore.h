@@ -51,7 +51,7 @@ private:
     void refreshCollections();
 
     Factory m_factory;
-    QThread m_thread;
+    QThread *m_thread = nullptr; // kept past this object when a read outlasts the program
     QObject *m_context = nullptr; // lives on m_thread
     // Created, used and destroyed on m_thread only.
     std::shared_ptr<std::unique_ptr<DesktopCalendarBackend>> m_backend;

@@ -15,6 +15,10 @@ namespace ostrel {
 class UpcomingMeetingStore;
 }
 
+namespace ostrel::calendar {
+class DesktopCalendarService;
+}
+
 namespace ostrel::app {
 
 // The phase of the current or last capture, as the status views show it.
@@ -173,6 +177,9 @@ public:
     // The store of the week's calendar events, made by the program once (none in tests that
     // need none); not owned.
     UpcomingMeetingStore *upcomingMeetings() const { return m_upcomingMeetings; }
+    // The desktop's own calendars; none in programs that do not read them.
+    calendar::DesktopCalendarService *desktopCalendars() const { return m_desktopCalendars; }
+    void setDesktopCalendars(calendar::DesktopCalendarService *service) { m_desktopCalendars = service; }
     void setUpcomingMeetings(UpcomingMeetingStore *store) { m_upcomingMeetings = store; }
     // Scopes the store to the signed-in account and loads it; a failure to identify the account
     // is recorded as the store's failure.
@@ -284,6 +291,7 @@ private:
     // next capture.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     UpcomingMeetingStore *m_upcomingMeetings = nullptr;
+    calendar::DesktopCalendarService *m_desktopCalendars = nullptr;
 };
 
 template <typename T> inline void AppState::assign(T &member, const T &value, const char *name)

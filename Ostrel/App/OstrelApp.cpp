@@ -355,6 +355,7 @@ void OstrelApp::start()
         return events;
     });
     m_state->setUpcomingMeetings(m_upcomingMeetings.get());
+    m_state->setDesktopCalendars(m_desktopCalendars.get());
     capture::connectCallDetector(*m_callDetector, *m_state);
     installNotificationHooks(NotificationManager::shared(), *m_state, *m_callDetector, *m_completions);
     NotificationManager::shared().onNoticeRefused = [app = QPointer<OstrelApp>(this)](const QString &title, const QString &body) {

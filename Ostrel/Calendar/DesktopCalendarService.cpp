@@ -15,6 +15,7 @@
 #include <QCoro/QCoroTask>
 
 #include <algorithm>
+#include <utility>
 
 namespace ostrel::calendar {
 
@@ -25,6 +26,12 @@ using platform::DesktopCalendarStore;
 namespace {
 
 constexpr double kDay = 86400.0;
+
+QPointer<DesktopCalendarService> &runningService()
+{
+    static QPointer<DesktopCalendarService> service;
+    return service;
+}
 
 bool overlaps(const DesktopCalendarEvent &e, Date start, Date end)
 {
@@ -43,6 +50,14 @@ DesktopCalendarService::DesktopCalendarService(DesktopCalendarStore &store, Sett
     m_refresh.setInterval(30000);
     connect(&m_refresh, &QTimer::timeout, this, &DesktopCalendarService::refreshCurrentEvents);
     connect(&store, &DesktopCalendarStore::stateChanged, this, [this] {
+        if (m_store && m_store->state() != DesktopCalendarStore::State::opening && !m_accessWaiters.empty()) {
+            const bool granted = authorized();
+            if (granted)
+                m_settings.setMacCalendarsEnabled(true);
+            for (auto &done : std::exchange(m_accessWaiters, {}))
+                if (done)
+                    done(granted);
+        }
         Q_EMIT authorizationChanged();
         NotificationCenter::defaultCenter().post(calendarsChangedNotification);
         reload();
@@ -59,12 +74,46 @@ DesktopCalendarService::DesktopCalendarService(DesktopCalendarStore &store, Sett
     });
 }
 
+DesktopCalendarService::~DesktopCalendarService() = default;
+
+DesktopCalendarService *DesktopCalendarService::running() { return runningService(); }
+
 void DesktopCalendarService::start()
 {
+    runningService() = this;
     if (m_store)
         m_store->start();
     m_refresh.start();
     refreshCurrentEvents();
+}
+
+void DesktopCalendarService::requestAccess(std::function<void(bool)> done)
+{
+    if (!m_store) {
+        if (done)
+            done(false);
+        return;
+    }
+    switch (m_store->state()) {
+    case DesktopCalendarStore::State::open:
+        m_settings.setMacCalendarsEnabled(true);
+        refreshCurrentEvents();
+        NotificationCenter::defaultCenter().post(calendarsChangedNotification);
+        if (done)
+            done(true);
+        return;
+    case DesktopCalendarStore::State::idle:
+        m_accessWaiters.push_back(std::move(done));
+        m_store->start();
+        return;
+    case DesktopCalendarStore::State::opening:
+        m_accessWaiters.push_back(std::move(done));
+        return;
+    case DesktopCalendarStore::State::unavailable:
+        m_accessWaiters.push_back(std::move(done));
+        m_store->reopen();
+        return;
+    }
 }
 
 bool DesktopCalendarService::authorized() const { return m_store && m_store->state() == DesktopCalendarStore::State::open; }

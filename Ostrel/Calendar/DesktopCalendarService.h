@@ -28,8 +28,16 @@ public:
     DesktopCalendarService(platform::DesktopCalendarStore &store, SettingsStore &settings, UserDefaults &defaults,
                            std::function<Date()> now, QObject *parent = nullptr);
 
-    // Opens the store and starts the 30-second refresh.
+    ~DesktopCalendarService() override;
+    // Opens the store and starts the 30-second refresh; from then on it is the running one.
     void start();
+    // The program's started service, for the calendar views made without a handle on it.
+    static DesktopCalendarService *running();
+    // Asks for the desktop's calendars: opens the store again when it was unavailable; once it
+    // answers, switches them on for the program. `done` runs with the outcome.
+    void requestAccess(std::function<void(bool granted)> done = {});
+    bool accessPending() const { return m_store && m_store->state() == platform::DesktopCalendarStore::State::opening; }
+    SettingsStore &settings() { return m_settings; }
 
     bool canReadCalendars() const override;
     QSet<QString> watchedCalendarIDs() const override;
@@ -84,6 +92,7 @@ private:
     QSet<QString> m_nudged;
     // Join links found in event texts, by those texts; at most 128.
     std::vector<std::pair<std::vector<std::optional<QString>>, std::optional<QUrl>>> m_links;
+    std::vector<std::function<void(bool)>> m_accessWaiters;
 };
 
 } // namespace ostrel::calendar

@@ -1,5 +1,7 @@
 #include "Ostrel/Calendar/TasksCalendarPane.h"
 
+#include "Ostrel/Calendar/DesktopCalendarService.h"
+
 #include "Ostrel/Calendar/ServiceCalendarEventStore.h"
 #include "Ostrel/Calendar/TasksCalendarView.h"
 #include "Ostrel/Calendar/CalendarNavigationState.h"
@@ -75,7 +77,7 @@ TasksCalendarPane::TasksCalendarPane(TasksCalendarModel::Environment environment
     };
     m_model->setCallbacks(callbacks);
     m_events = new ServiceCalendarEventStore(ReadCache::shared(), {}, this);
-    m_model->setSources(m_events, nullptr, nullptr);
+    m_model->setSources(m_events, DesktopCalendarService::running(), nullptr);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_view = new TasksCalendarView(*m_model, this);

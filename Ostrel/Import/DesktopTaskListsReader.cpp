@@ -16,7 +16,8 @@ using platform::DesktopTask;
 [[noreturn]] void unavailable()
 {
     throw ImportCSV::Failure(
-        Strings::TextLookup::localizedText("Reminders couldn’t be read. Open Reminders, let it finish syncing, then try again."));
+        Strings::TextLookup::localizedText(
+            "The desktop’s task lists couldn’t be read. Check that Evolution Data Server is installed, then try again."));
 }
 
 QString plain(const QString &text) { return text.normalized(QString::NormalizationForm_C); }
@@ -111,7 +112,12 @@ ImportDraft read(platform::DesktopCalendarBackend &store, const std::vector<Task
     std::vector<ImportCandidate> candidates;
     for (const DesktopReminderSnapshot &s : snapshots)
         candidates.push_back(DesktopReminderConversion::candidate(s, zone));
-    return ImportDraft::make(Strings::TextLookup::localizedText("Apple Reminders"), std::move(candidates));
+    // Named by its lists, as the desktop's own task program shows them.
+    QStringList labels;
+    for (const DesktopCalendar &list : kept)
+        if (!labels.contains(list.title))
+            labels << list.title;
+    return ImportDraft::make(labels.join(QStringLiteral(", ")), std::move(candidates));
 }
 
 } // namespace ostrel::DesktopTaskListsReader

@@ -180,6 +180,13 @@ void AccountsSettingsForm::addCalendarCopies(CalendarCopyPreferences::Environmen
     render();
 }
 
+void AccountsSettingsForm::addDesktopSection(QWidget *section)
+{
+    section->setParent(this);
+    // Below the title and the page's status lines, above the providers.
+    static_cast<QVBoxLayout *>(layout())->insertWidget(5, section);
+}
+
 void AccountsSettingsForm::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);

@@ -28,6 +28,8 @@ public:
     // The "Calendar copies" card under the connected calendars, reading the desktop's calendars.
     void addCalendarCopies(CalendarCopyPreferences::Environment environment);
     class CalendarCopyPreferencesCard *calendarCopies() const { return m_copies; }
+    // The desktop's own calendars, shown above the connected accounts.
+    void addDesktopSection(QWidget *section);
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -1,8 +1,10 @@
 #include "Ostrel/Settings/SettingsSection.h"
 
+#include "Ostrel/App/AppState.h"
 #include "Ostrel/App/UpdateReadiness.h"
 #include "Ostrel/Design/LoginItem.h"
 #include "Ostrel/Settings/AccountsSettingsForm.h"
+#include "Ostrel/Settings/DesktopCalendarSettingsSource.h"
 #include "Ostrel/Settings/AppearanceSettingsForm.h"
 #include "Ostrel/Settings/SettingsWindowModel.h"
 #include "Ostrel/Settings/AudioTestWindow.h"
@@ -97,6 +99,9 @@ void registerBuiltInPages()
         }
         auto *form = new settings::AccountsSettingsForm(model);
         model->setParent(form);
+        form->addDesktopSection(new settings::DesktopCalendarSettingsSource(
+            context.appState ? context.appState->desktopCalendars() : nullptr,
+            context.defaults ? *context.defaults : UserDefaults::standard()));
         form->addCalendarCopies({desktopCalendars(), &calendar::CalendarSourceChoice::shared(), [] { return OpHub::currentAccountScope(); }});
         auto observer = std::make_shared<ScopedObserver>(NotificationCenter::defaultCenter(), AuthClient::kAuthChanged,
                                                          [model](const Notification &) { model->resetForAccountChange(); });

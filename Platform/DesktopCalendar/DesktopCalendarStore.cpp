@@ -41,13 +41,21 @@ DesktopCalendarStore::DesktopCalendarStore(Factory factory, QObject *parent)
 
 DesktopCalendarStore::~DesktopCalendarStore()
 {
-    if (m_context) {
-        // The backend goes on its own thread, where its GLib objects live.
-        QMetaObject::invokeMethod(m_context, [backend = m_backend] { backend->reset(); }, Qt::BlockingQueuedConnection);
-        m_context->deleteLater();
-        m_thread.quit();
-        m_thread.wait();
-    }
+    if (!m_context)
+        return;
+    // The backend goes on its own thread, where its GLib objects live, after any read queued there;
+    // then that thread ends.
+    QMetaObject::invokeMethod(m_context, [backend = m_backend, context = m_context] {
+        backend->reset();
+        context->deleteLater();
+        QThread::currentThread()->quit();
+    });
+    // A store that does not answer holds a read for up to D-Bus's timeout: the program does not
+    // wait for it to quit, and leaves the thread to end with the process.
+    if (m_thread->wait(3000))
+        delete m_thread;
+    else
+        qWarning("The desktop calendar store did not answer in time; leaving its reader behind");
 }
 
 void DesktopCalendarStore::start()
@@ -56,10 +64,25 @@ void DesktopCalendarStore::start()
         return;
     m_state = State::opening;
     Q_EMIT stateChanged();
-    m_thread.setObjectName(QStringLiteral("ostrel.desktop-calendar"));
-    m_thread.start();
+    m_thread = new QThread;
+    m_thread->setObjectName(QStringLiteral("ostrel.desktop-calendar"));
+    m_thread->start();
     m_context = new QObject;
-    m_context->moveToThread(&m_thread);
+    m_context->moveToThread(m_thread);
+    open();
+}
+
+void DesktopCalendarStore::reopen()
+{
+    if (m_state != State::unavailable)
+        return;
+    m_state = State::opening;
+    Q_EMIT stateChanged();
+    open();
+}
+
+void DesktopCalendarStore::open()
+{
     QPointer<DesktopCalendarStore> self(this);
     QMetaObject::invokeMethod(m_context, [self, context = m_context, factory = m_factory, backend = m_backend] {
         QString error;

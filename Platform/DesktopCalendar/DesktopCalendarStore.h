@@ -29,6 +29,8 @@ public:
 
     // Opens the store without waiting; stateChanged follows. Once only.
     void start();
+    // After the store was unavailable (not installed, no session bus): tries again.
+    void reopen();
     State state() const { return m_state; }
     QString failure() const { return m_failure; }
     // The enabled event calendars and task lists, as last read.
@@ -45,10 +47,11 @@ Q_SIGNALS:
     void entriesChanged();
 
 private:
+    void open();
     void refreshCollections();
 
     Factory m_factory;
-    QThread m_thread;
+    QThread *m_thread = nullptr; // kept past this object when a read outlasts the program
     QObject *m_context = nullptr; // lives on m_thread
     // Created, used and destroyed on m_thread only.
     std::shared_ptr<std::unique_ptr<DesktopCalendarBackend>> m_backend;

@@ -3,6 +3,7 @@
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Support/MeetingNudgeRecords.h"
 #include "OstrelKit/Support/SettingsStore.h"
+#include "tests/support/FakeDesktopCalendar.h"
 #include "tests/support/TempFolder.h"
 
 #include <QtTest/QSignalSpy>
@@ -39,41 +40,7 @@ DesktopCalendarEvent occurrence(const QString &id, Date start, double minutes, c
     return e;
 }
 
-// The store's side of the desktop calendars, in memory, counting what it is asked.
-class FakeBackend : public DesktopCalendarBackend {
-public:
-    struct Shared {
-        std::vector<DesktopCalendar> calendars;
-        std::vector<DesktopCalendarEvent> events;
-        std::vector<QStringList> reads;
-    };
-    explicit FakeBackend(std::shared_ptr<Shared> shared) : m_shared(std::move(shared)) {}
-    bool open(QString *) override { return true; }
-    std::vector<DesktopCalendar> collections(DesktopCollectionKind kind) override
-    {
-        return kind == DesktopCollectionKind::events ? m_shared->calendars : std::vector<DesktopCalendar>();
-    }
-    std::vector<DesktopCalendarEvent> events(const QStringList &ids, Date start, Date end) override
-    {
-        m_shared->reads.push_back(ids);
-        std::vector<DesktopCalendarEvent> out;
-        for (const auto &e : m_shared->events)
-            if (ids.contains(e.calendarID) && *e.start < end && *e.end > start)
-                out.push_back(e);
-        return out;
-    }
-    std::vector<DesktopTask> tasks(const QStringList &, bool *ok) override
-    {
-        *ok = true;
-        return {};
-    }
-    std::optional<QString> listOfTask(const QString &) override { return std::nullopt; }
-    void watch(std::function<void()>) override {}
-    void dispatch() override {}
-
-private:
-    std::shared_ptr<Shared> m_shared;
-};
+using FakeBackend = test::FakeDesktopCalendar;
 
 struct Desk {
     test::TempFolder folder;

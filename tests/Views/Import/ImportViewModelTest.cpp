@@ -149,6 +149,36 @@ TEST_F(ImportViewModelTest, ReadsChosenFilesIntoAReviewAndQueuesOnePartStampedWi
     EXPECT_EQ(fakes->queue.size(), 1u);
 }
 
+// The desktop's task lists: listed as the scope (every list chosen), then the chosen ones read
+// as tasks, with the completed ones only when asked.
+TEST_F(ImportViewModelTest, DesktopTaskListsAreChosenThenReadAsTasks)
+{
+    ImportViewModel::Environment env = environment();
+    env.desktopTaskLists = [] {
+        return std::vector<DesktopNotebook>{{QStringLiteral("l1"), QStringLiteral("Errands")}, {QStringLiteral("l2"), QStringLiteral("Work")}};
+    };
+    auto asked = std::make_shared<std::pair<QSet<QString>, bool>>();
+    env.readDesktopTaskLists = [asked](const QSet<QString> &ids, bool completed) {
+        *asked = {ids, completed};
+        return ImportDraft::make(QStringLiteral("Errands"), {candidate(QStringLiteral("apple-reminders:t1"), QStringLiteral("task"))});
+    };
+    ImportViewModel model(std::move(env));
+    model.openDesktopTaskLists();
+    waitIdle(model);
+    ASSERT_EQ(model.step(), GuidedImportStep::scope);
+    EXPECT_EQ(model.source(), GuidedImportSource::reminders);
+    EXPECT_EQ(model.chosenNotebooks(), (QSet<QString>{QStringLiteral("l1"), QStringLiteral("l2")}));
+    model.setNotebookChosen(QStringLiteral("l2"), false);
+    model.setIncludeCompleted(true);
+    model.readDesktopNotes();
+    waitIdle(model);
+    EXPECT_EQ(model.step(), GuidedImportStep::review);
+    EXPECT_EQ(asked->first, QSet<QString>{QStringLiteral("l1")});
+    EXPECT_TRUE(asked->second);
+    ASSERT_TRUE(model.draft().has_value());
+    EXPECT_EQ(model.draft()->candidates.size(), 1u);
+}
+
 TEST_F(ImportViewModelTest, StatusFollowsTheOutboxInItsOrderOfRules)
 {
     useCandidates({candidate("a.md", "note")});

@@ -1,0 +1,85 @@
+#include "Ostrel/Settings/DesktopCalendarSettingsModel.h"
+
+#include "OstrelKit/Strings/TextLookup.h"
+
+#include <algorithm>
+
+namespace ostrel::settings::DesktopCalendarSettings {
+namespace {
+
+QString text(const char *key) { return Strings::TextLookup::localizedText(key); }
+
+} // namespace
+
+DesktopCalendarSettingsView describe(bool enabled, bool authorized, bool enabling, const std::vector<DesktopCalendarOption> &calendars,
+                                     const QStringList &watched)
+{
+    DesktopCalendarSettingsView view;
+    view.title = text("On this computer");
+    if (!authorized && enabled) {
+        // A first start: the switch is on by default while the store has not answered yet.
+        view.form = DesktopCalendarSettingsView::Form::setupRow;
+        view.subtitle = text("Use calendars already set up on this computer.");
+        view.enableLabel = enabling ? text("Enabling\u2026") : text("Enable");
+        view.enableDisabled = enabling;
+        view.content = DesktopCalendarSettingsView::Content::accessOff;
+        return view;
+    }
+    view.stateText = enabled ? text("On") : text("Off");
+    int selected = 0;
+    for (const DesktopCalendarOption &c : calendars)
+        selected += watched.contains(c.id) ? 1 : 0;
+    if (!enabled)
+        view.subtitle = text("Not used by Ostrel");
+    else if (!authorized)
+        view.subtitle = text("Calendar access is off");
+    else if (calendars.empty())
+        view.subtitle = text("No calendars available");
+    else if (watched.isEmpty())
+        view.subtitle = text("All calendars on this computer");
+    else
+        view.subtitle = QStringLiteral("%1 of %2 calendars selected").arg(selected).arg(calendars.size());
+
+    if (!enabled)
+        view.content = DesktopCalendarSettingsView::Content::off;
+    else if (!authorized)
+        view.content = DesktopCalendarSettingsView::Content::accessOff;
+    else if (calendars.empty())
+        view.content = DesktopCalendarSettingsView::Content::noCalendars;
+    else
+        view.content = DesktopCalendarSettingsView::Content::selection;
+    view.selectedMode = !watched.isEmpty();
+    if (view.content == DesktopCalendarSettingsView::Content::selection && view.selectedMode)
+        for (const DesktopCalendarOption &c : calendars)
+            view.rows.push_back({c, watched.contains(c.id)});
+    return view;
+}
+
+QStringList chooseMode(bool selected, const std::vector<DesktopCalendarOption> &calendars)
+{
+    if (!selected || calendars.empty())
+        return {};
+    return {calendars.front().id};
+}
+
+QStringList tick(const QStringList &watched, const QString &id, bool ticked, const std::vector<DesktopCalendarOption> &calendars)
+{
+    QStringList next;
+    // Chosen calendars that are gone are kept, never shown and never counted.
+    for (const QString &w : watched) {
+        const bool known = std::any_of(calendars.begin(), calendars.end(), [&](const auto &c) { return c.id == w; });
+        if (!known)
+            next << w;
+    }
+    bool any = false;
+    for (const DesktopCalendarOption &c : calendars) {
+        const bool on = c.id == id ? ticked : watched.contains(c.id);
+        if (on)
+            next << c.id;
+        any = any || on;
+    }
+    // Clearing the last ticked box means every calendar again.
+    return any ? next : QStringList();
+}
+
+} // namespace ostrel::settings::DesktopCalendarSettings

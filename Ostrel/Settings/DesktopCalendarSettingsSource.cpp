@@ -1,0 +1,269 @@
+#include "Ostrel/Settings/DesktopCalendarSettingsSource.h"
+
+#include "Ostrel/Calendar/DesktopCalendarService.h"
+#include "Ostrel/Design/Typography.h"
+#include "Ostrel/Settings/CalendarSettingsSource.h"
+#include "Ostrel/Settings/SettingsControls.h"
+#include "OstrelKit/Base/NotificationCenter.h"
+#include "OstrelKit/Base/UserDefaults.h"
+#include "OstrelKit/Support/SettingsStore.h"
+#include "OstrelKit/Strings/TextLookup.h"
+
+#include <QtCore/QProcess>
+#include <QtGui/QPainter>
+#include <QtCore/QStandardPaths>
+#include <QtWidgets/QButtonGroup>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QRadioButton>
+#include <QtWidgets/QVBoxLayout>
+
+namespace ostrel::settings {
+namespace {
+
+constexpr auto kExpandedKey = "calendarSettings.macExpanded";
+
+QString text(const char *key) { return Strings::TextLookup::localizedText(key); }
+
+QLabel *caption(const QString &value, QWidget *parent)
+{
+    auto *label = new QLabel(value, parent);
+    label->setWordWrap(true);
+    label->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)));
+    return label;
+}
+
+// The calendar's colour as an 8-point dot, the muted label colour without one.
+QIcon colorDot(const std::optional<QString> &color, const QColor &muted)
+{
+    QPixmap dot(16, 16);
+    dot.setDevicePixelRatio(2);
+    dot.fill(Qt::transparent);
+    QPainter painter(&dot);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor fill = color ? QColor(*color) : muted;
+    painter.setBrush(fill.isValid() ? fill : muted);
+    painter.setPen(QPen(QColor(0, 0, 0, 40), 0.5));
+    painter.drawEllipse(QRectF(0.25, 0.25, 7.5, 7.5));
+    return QIcon(dot);
+}
+
+} // namespace
+
+DesktopCalendarSettingsSource::DesktopCalendarSettingsSource(calendar::DesktopCalendarService *service, UserDefaults &defaults,
+                                                             QWidget *parent)
+    : QWidget(parent), m_service(service), m_defaults(defaults)
+{
+    setObjectName(QStringLiteral("calendarSettings.desktop"));
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    if (service) {
+        connect(service, &calendar::CalendarService::authorizationChanged, this, &DesktopCalendarSettingsSource::render);
+        connect(service, &calendar::CalendarService::storeChanged, this, &DesktopCalendarSettingsSource::render);
+        SettingsStore &settings = service->settings();
+        connect(&settings, &SettingsStore::macCalendarsEnabledChanged, this, &DesktopCalendarSettingsSource::render);
+        // Every change of the choice, from here or elsewhere, reloads the calendar views once.
+        connect(&settings, &SettingsStore::watchedCalendarIDsChanged, this, [this] {
+            if (m_service)
+                m_service->refreshCurrentEvents();
+            NotificationCenter::defaultCenter().post(calendar::calendarsChangedNotification);
+            render();
+        });
+    }
+    render();
+}
+
+std::vector<DesktopCalendarOption> DesktopCalendarSettingsSource::calendars() const
+{
+    std::vector<DesktopCalendarOption> out;
+    if (!m_service)
+        return out;
+    for (const platform::DesktopCalendar &c : m_service->catalog())
+        out.push_back({c.id, c.title, c.account, c.color});
+    return out;
+}
+
+bool DesktopCalendarSettingsSource::expanded() const
+{
+    return m_defaults.boolValue(QString::fromLatin1(kExpandedKey)).value_or(true);
+}
+
+void DesktopCalendarSettingsSource::setExpanded(bool expanded)
+{
+    m_defaults.set(QString::fromLatin1(kExpandedKey), expanded);
+    render();
+}
+
+void DesktopCalendarSettingsSource::requestEnable()
+{
+    if (!m_service || m_enabling)
+        return;
+    m_enabling = true;
+    render();
+    QPointer<DesktopCalendarSettingsSource> self(this);
+    m_service->requestAccess([self](bool) {
+        if (!self)
+            return;
+        self->m_enabling = false;
+        self->setExpanded(true);
+    });
+}
+
+void DesktopCalendarSettingsSource::setEnabled(bool enabled)
+{
+    if (!m_service)
+        return;
+    if (enabled && !m_service->authorized()) {
+        requestEnable();
+        return;
+    }
+    m_service->settings().setMacCalendarsEnabled(enabled);
+    m_service->refreshCurrentEvents();
+    NotificationCenter::defaultCenter().post(calendar::calendarsChangedNotification);
+}
+
+void DesktopCalendarSettingsSource::chooseMode(bool selected)
+{
+    if (m_service)
+        m_service->settings().setWatchedCalendarIDs(DesktopCalendarSettings::chooseMode(selected, calendars()));
+}
+
+void DesktopCalendarSettingsSource::tick(const QString &id, bool ticked)
+{
+    if (m_service)
+        m_service->settings().setWatchedCalendarIDs(
+            DesktopCalendarSettings::tick(m_service->settings().watchedCalendarIDs(), id, ticked, calendars()));
+}
+
+void DesktopCalendarSettingsSource::openCalendarProgram()
+{
+    // The desktop's calendar programs by their fixed names; none installed, nothing happens.
+    for (const QString &program : {QStringLiteral("gnome-calendar"), QStringLiteral("evolution")}) {
+        const QString path = QStandardPaths::findExecutable(program);
+        if (path.isEmpty())
+            continue;
+        QStringList arguments;
+        if (program == QLatin1String("evolution"))
+            arguments << QStringLiteral("--component=calendar");
+        QProcess::startDetached(path, arguments);
+        return;
+    }
+}
+
+QWidget *DesktopCalendarSettingsSource::content()
+{
+    using Content = DesktopCalendarSettingsView::Content;
+    auto *body = new QWidget;
+    auto *layout = new QVBoxLayout(body);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    auto notice = [&](const QString &title, const QString &message, const QString &action, std::function<void()> run) {
+        auto *heading = new QLabel(title, body);
+        QFont font = heading->font();
+        font.setWeight(QFont::Medium);
+        heading->setFont(font);
+        layout->addWidget(heading);
+        layout->addWidget(caption(message, body));
+        auto *button = new SettingsButton(action + QStringLiteral(" \u2197"), false, 0, true, body);
+        button->setObjectName(QStringLiteral("calendarSettings.desktop.notice"));
+        connect(button, &QPushButton::clicked, this, std::move(run));
+        layout->addWidget(button, 0, Qt::AlignLeft);
+    };
+    switch (m_view.content) {
+    case Content::off:
+        layout->addWidget(caption(text("These calendars are off for your schedule and meeting reminders. Your calendar selection is kept."), body));
+        break;
+    case Content::accessOff:
+        notice(text("Calendar access is off"),
+               text("Ostrel reads this computer’s calendars through Evolution Data Server. Install it, then try again."),
+               text("Try Again"), [this] { requestEnable(); });
+        break;
+    case Content::noCalendars:
+        notice(text("No calendars on this computer"), text("Add an account or calendar in your calendar program, then return here."),
+               text("Open Calendar"), [this] { openCalendarProgram(); });
+        break;
+    case Content::selection: {
+        auto *modes = new QWidget(body);
+        modes->setAccessibleName(text("Meeting calendars"));
+        auto *modeRow = new QHBoxLayout(modes);
+        modeRow->setContentsMargins(0, 0, 0, 0);
+        auto *all = new QRadioButton(text("All calendars"), modes);
+        all->setObjectName(QStringLiteral("calendarSettings.desktop.all"));
+        auto *some = new QRadioButton(text("Selected calendars"), modes);
+        some->setObjectName(QStringLiteral("calendarSettings.desktop.selected"));
+        auto *group = new QButtonGroup(modes);
+        group->addButton(all);
+        group->addButton(some);
+        (m_view.selectedMode ? some : all)->setChecked(true);
+        modeRow->addWidget(all);
+        modeRow->addWidget(some);
+        modeRow->addStretch(1);
+        connect(all, &QRadioButton::clicked, this, [this] { chooseMode(false); });
+        connect(some, &QRadioButton::clicked, this, [this] { chooseMode(true); });
+        layout->addWidget(modes);
+        for (const DesktopCalendarSettingsView::Row &row : m_view.rows) {
+            auto *box = new QCheckBox(row.calendar.title, body);
+            box->setObjectName(QStringLiteral("calendarSettings.desktop.calendar.") + row.calendar.id);
+            box->setChecked(row.ticked);
+            box->setIcon(colorDot(row.calendar.color, box->palette().color(QPalette::PlaceholderText)));
+            box->setIconSize(QSize(8, 8));
+            connect(box, &QCheckBox::toggled, this, [this, id = row.calendar.id](bool on) { tick(id, on); });
+            layout->addWidget(box);
+        }
+        break;
+    }
+    }
+    return body;
+}
+
+void DesktopCalendarSettingsSource::render()
+{
+    const bool enabled = m_service && m_service->settings().macCalendarsEnabled();
+    const bool authorized = m_service && m_service->authorized();
+    const QStringList watched = m_service ? m_service->settings().watchedCalendarIDs() : QStringList();
+    m_view = DesktopCalendarSettings::describe(enabled, authorized, m_enabling, calendars(), watched);
+    if (m_shown)
+        m_shown->deleteLater();
+    if (m_view.form == DesktopCalendarSettingsView::Form::setupRow) {
+        auto *row = new SettingsGroup(this);
+        QWidget *inner = row->addContent();
+        auto *line = new QHBoxLayout;
+        line->setSpacing(12);
+        line->addWidget(new CalendarProviderMark(QStringLiteral("calendar"), inner));
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(4);
+        auto *title = new QLabel(m_view.title, inner);
+        title->setFont(Typography::font(14, QFont::Medium));
+        texts->addWidget(title);
+        texts->addWidget(caption(m_view.subtitle, inner));
+        line->addLayout(texts, 1);
+        auto *enable = new SettingsButton(m_view.enableLabel, false, 78, true, inner);
+        enable->setObjectName(QStringLiteral("calendarSettings.desktop.enable"));
+        enable->setAccessibleName(text("Enable calendars on this computer"));
+        enable->setEnabled(!m_view.enableDisabled);
+        connect(enable, &QPushButton::clicked, this, &DesktopCalendarSettingsSource::requestEnable);
+        line->addWidget(enable);
+        static_cast<QVBoxLayout *>(inner->layout())->addLayout(line);
+        m_shown = row;
+    } else {
+        auto *actions = new QWidget;
+        auto *actionRow = new QHBoxLayout(actions);
+        actionRow->setContentsMargins(0, 0, 0, 0);
+        actionRow->addWidget(caption(m_view.stateText, actions));
+        auto *toggle = new SettingsSwitch(enabled, actions);
+        toggle->setObjectName(QStringLiteral("calendarSettings.desktop.toggle"));
+        toggle->setAccessibleName(text("Use calendars on this computer"));
+        toggle->setEnabled(!m_enabling);
+        connect(toggle, &SettingsSwitch::toggled, this, &DesktopCalendarSettingsSource::setEnabled);
+        actionRow->addWidget(toggle);
+        auto *card = new CalendarSettingsSource({m_view.title, m_view.subtitle, QStringLiteral("calendar"), false, std::nullopt},
+                                                actions, content(), this);
+        card->setExpanded(expanded());
+        connect(card, &CalendarSettingsSource::expansionRequested, this, &DesktopCalendarSettingsSource::setExpanded);
+        m_shown = card;
+    }
+    m_layout->addWidget(m_shown);
+}
+
+} // namespace ostrel::settings

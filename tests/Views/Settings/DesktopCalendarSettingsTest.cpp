@@ -1,0 +1,156 @@
+#include "Ostrel/Calendar/DesktopCalendarService.h"
+#include "Ostrel/Settings/DesktopCalendarSettingsSource.h"
+#include "OstrelKit/Base/NotificationCenter.h"
+#include "OstrelKit/Base/UserDefaults.h"
+#include "OstrelKit/Support/SettingsStore.h"
+#include "tests/support/FakeDesktopCalendar.h"
+#include "tests/support/TempFolder.h"
+
+#include <QtCore/QDir>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+using namespace ostrel;
+using namespace ostrel::settings;
+using View = DesktopCalendarSettingsView;
+
+namespace {
+
+std::vector<DesktopCalendarOption> five()
+{
+    std::vector<DesktopCalendarOption> out;
+    for (int i = 1; i <= 5; ++i)
+        out.push_back({QStringLiteral("c%1").arg(i), QStringLiteral("Calendar %1").arg(i), QString(), std::nullopt});
+    return out;
+}
+
+} // namespace
+
+TEST(DesktopCalendarSettings, WhatTheSectionShows)
+{
+    const auto calendars = five();
+    struct Case {
+        const char *name;
+        bool enabled, authorized, enabling;
+        std::vector<DesktopCalendarOption> calendars;
+        QStringList watched;
+        View::Form form;
+        QString subtitle;
+        View::Content content;
+        bool selected;
+        std::size_t rows;
+    };
+    const Case cases[] = {
+        {"fresh start", true, false, false, calendars, {}, View::Form::setupRow, "Use calendars already set up on this computer.",
+         View::Content::accessOff, false, 0},
+        {"switched off", false, true, false, calendars, {"c1"}, View::Form::card, "Not used by Ostrel", View::Content::off, true, 0},
+        {"off, no store", false, false, false, {}, {}, View::Form::card, "Not used by Ostrel", View::Content::off, false, 0},
+        {"no calendars", true, true, false, {}, {}, View::Form::card, "No calendars available", View::Content::noCalendars, false, 0},
+        {"all", true, true, false, calendars, {}, View::Form::card, "All calendars on this computer", View::Content::selection, false, 0},
+        {"two of five", true, true, false, calendars, {"c2", "c4"}, View::Form::card, "2 of 5 calendars selected",
+         View::Content::selection, true, 5},
+        {"only deleted ones", true, true, false, calendars, {"gone"}, View::Form::card, "0 of 5 calendars selected",
+         View::Content::selection, true, 5},
+    };
+    for (const Case &c : cases) {
+        const View view = DesktopCalendarSettings::describe(c.enabled, c.authorized, c.enabling, c.calendars, c.watched);
+        EXPECT_EQ(view.form, c.form) << c.name;
+        EXPECT_EQ(view.subtitle, c.subtitle) << c.name;
+        EXPECT_EQ(view.content, c.content) << c.name;
+        EXPECT_EQ(view.selectedMode, c.selected) << c.name;
+        EXPECT_EQ(view.rows.size(), c.rows) << c.name;
+    }
+    EXPECT_EQ(DesktopCalendarSettings::describe(true, false, true, calendars, {}).enableLabel, QStringLiteral("Enabling\u2026"));
+    EXPECT_TRUE(DesktopCalendarSettings::describe(true, false, true, calendars, {}).enableDisabled);
+    const View deleted = DesktopCalendarSettings::describe(true, true, false, calendars, {"gone"});
+    EXPECT_TRUE(std::none_of(deleted.rows.begin(), deleted.rows.end(), [](const View::Row &r) { return r.ticked; }));
+}
+
+TEST(DesktopCalendarSettings, ChoosingCalendars)
+{
+    const auto calendars = five();
+    EXPECT_EQ(DesktopCalendarSettings::chooseMode(true, calendars), QStringList{"c1"});
+    EXPECT_TRUE(DesktopCalendarSettings::chooseMode(false, calendars).isEmpty());
+    EXPECT_EQ(DesktopCalendarSettings::tick({"c3"}, "c1", true, calendars), (QStringList{"c1", "c3"}));
+    EXPECT_EQ(DesktopCalendarSettings::tick({"gone", "c3"}, "c1", true, calendars), (QStringList{"gone", "c1", "c3"}));
+    // Clearing the last ticked box is every calendar again.
+    EXPECT_TRUE(DesktopCalendarSettings::tick({"gone", "c3"}, "c3", false, calendars).isEmpty());
+}
+
+// With no store answering, the section offers Enable; once the store answers, Enable switches
+// the calendars on, expands the section and each later change of the choice is announced once.
+TEST(DesktopCalendarSettingsSource, EnableTurnsTheCalendarsOnWhenTheStoreAnswers)
+{
+    test::TempFolder folder;
+    UserDefaults defaults(folder.file(QStringLiteral("d.json")));
+    SettingsStore settings(defaults);
+    auto shared = std::make_shared<test::FakeDesktopCalendar::Shared>();
+    shared->calendars = {{QStringLiteral("b"), QStringLiteral("Work"), QString(), std::nullopt},
+                         {QStringLiteral("a"), QStringLiteral("Home"), QString(), std::nullopt}};
+    shared->opens = false;
+    platform::DesktopCalendarStore store([shared] { return std::make_unique<test::FakeDesktopCalendar>(shared); });
+    calendar::DesktopCalendarService service(store, settings, defaults, [] { return Date::now(); });
+    service.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store.state() == platform::DesktopCalendarStore::State::unavailable; }, 5000));
+    defaults.set(QStringLiteral("calendarSettings.macExpanded"), false);
+
+    DesktopCalendarSettingsSource section(&service, defaults);
+    EXPECT_EQ(section.view().form, View::Form::setupRow);
+    shared->opens = true;
+    section.requestEnable();
+    EXPECT_EQ(section.view().enableLabel, QStringLiteral("Enabling\u2026"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return section.view().form == View::Form::card && section.expanded(); }, 5000));
+    EXPECT_TRUE(settings.macCalendarsEnabled());
+    EXPECT_EQ(section.view().subtitle, QStringLiteral("All calendars on this computer"));
+    ASSERT_EQ(section.calendars().size(), 2u);
+    EXPECT_EQ(section.calendars()[0].title, QStringLiteral("Home")); // by title
+
+    int announced = 0;
+    const auto token = NotificationCenter::defaultCenter().addObserver(calendar::calendarsChangedNotification,
+                                                                       [&](const Notification &) { ++announced; });
+    section.chooseMode(true);
+    EXPECT_EQ(settings.watchedCalendarIDs(), QStringList{QStringLiteral("a")});
+    EXPECT_EQ(announced, 1);
+    section.tick(QStringLiteral("a"), false);
+    EXPECT_TRUE(settings.watchedCalendarIDs().isEmpty());
+    EXPECT_EQ(announced, 2);
+    NotificationCenter::defaultCenter().removeObserver(token);
+
+    section.setEnabled(false);
+    EXPECT_FALSE(settings.macCalendarsEnabled());
+    EXPECT_EQ(section.view().content, View::Content::off);
+}
+
+// The section's states for a person to look at: the setup row, the chosen calendars, switched off.
+TEST(DesktopCalendarSettingsSource, Gallery)
+{
+    test::TempFolder folder;
+    UserDefaults defaults(folder.file(QStringLiteral("d.json")));
+    SettingsStore settings(defaults);
+    auto shared = std::make_shared<test::FakeDesktopCalendar::Shared>();
+    for (int i = 1; i <= 5; ++i)
+        shared->calendars.push_back({QStringLiteral("c%1").arg(i), QStringLiteral("Calendar %1").arg(i), QStringLiteral("Personal"),
+                                     QStringLiteral("#3366ff")});
+    shared->opens = false;
+    platform::DesktopCalendarStore store([shared] { return std::make_unique<test::FakeDesktopCalendar>(shared); });
+    calendar::DesktopCalendarService service(store, settings, defaults, [] { return Date::now(); });
+    service.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store.state() == platform::DesktopCalendarStore::State::unavailable; }, 5000));
+    const QString dir = QStringLiteral(OSTREL_GALLERY_DIR) + QStringLiteral("/settings");
+    QDir().mkpath(dir);
+    auto shoot = [&](const QString &name) {
+        DesktopCalendarSettingsSource section(&service, defaults);
+        section.resize(560, section.sizeHint().height());
+        section.show();
+        QTest::qWait(20);
+        EXPECT_TRUE(section.grab().save(dir + QStringLiteral("/desktop-calendars-") + name + QStringLiteral(".png")));
+    };
+    shoot(QStringLiteral("setup"));
+    shared->opens = true;
+    store.reopen();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service.authorized(); }, 5000));
+    settings.setWatchedCalendarIDs({QStringLiteral("c2"), QStringLiteral("c4")});
+    shoot(QStringLiteral("selected"));
+    settings.setMacCalendarsEnabled(false);
+    shoot(QStringLiteral("off"));
+}

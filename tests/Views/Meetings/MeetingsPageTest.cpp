@@ -277,7 +277,8 @@ TEST(MeetingsPage, UpcomingEventsAndSeriesTimeline)
     EXPECT_TRUE(shown.contains(QStringLiteral("Past")));
     EXPECT_EQ(shown.back(), QStringLiteral("Meeting M1"));
     const int nowHeader = int(shown.indexOf(QStringLiteral("Now")));
-    EXPECT_EQ(shown[nowHeader + 1], QStringLiteral("Planning 1"));
+    // Each day of a section opens with its heading.
+    EXPECT_EQ(shown[nowHeader + 2], QStringLiteral("Planning 1"));
 
     // 20 coming occurrences, 15 shown: a wheel turn up at the top shows the other 5, once; a
     // second turn finds nothing more to add.

@@ -1,5 +1,6 @@
 #include "Ostrel/Meetings/MeetingsPage.h"
 
+#include "Ostrel/Meetings/MeetingDocumentHeader.h"
 #include "Ostrel/Meetings/MeetingSeriesOverview.h"
 #include "OstrelKit/Meetings/MeetingProcessingLabel.h"
 
@@ -281,15 +282,8 @@ QWidget *MeetingsPage::makeDetailColumn()
     toolbar->addWidget(m_more);
     v->addLayout(toolbar);
 
-    m_title = new QLabel(m_body);
-    m_title->setObjectName(QStringLiteral("meetings.detail.title"));
-    m_title->setWordWrap(true);
-    m_title->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    QFont font = m_title->font();
-    font.setBold(true);
-    font.setPointSizeF(font.pointSizeF() * 1.5);
-    m_title->setFont(font);
-    v->addWidget(m_title);
+    m_header = new MeetingDocumentHeader(m_body);
+    v->addWidget(m_header);
     m_details = new QLabel(m_body);
     m_details->setObjectName(QStringLiteral("meetings.detail.details"));
     m_details->setWordWrap(true);
@@ -974,14 +968,16 @@ void MeetingsPage::renderDetail()
     m_rendering = true;
     m_detailStack->setCurrentWidget(m_body);
     const auto meeting = meetingOut(content->id);
-    m_title->setText(content->title.trimmed().isEmpty() ? pageText("Untitled meeting") : content->title);
+    MeetingDocumentHeader::Content header;
+    header.title = content->title.trimmed().isEmpty() ? pageText("Untitled meeting") : content->title;
+    header.attendees = QStringList(content->attendees.begin(), content->attendees.end());
+    m_header->setContent(std::move(header));
+    // The date, markers and duration stay on the row's details line below the header.
     QString details;
     if (meeting)
         details = detailsLine(MeetingRowDetails::of(*meeting, m_services.now ? m_services.now() : Date::now(), m_calendar));
     if (content->durationSeconds && *content->durationSeconds >= 1 && (!meeting || !details.contains(QLatin1String("min"))))
         details += (details.isEmpty() ? QString() : QStringLiteral(" · ")) + MeetingDetailModel::durationText(*content->durationSeconds);
-    if (!content->attendees.empty())
-        details += (details.isEmpty() ? QString() : QStringLiteral("\n")) + QStringList(content->attendees.begin(), content->attendees.end()).join(QStringLiteral(", "));
     m_details->setText(details);
 
     QString notice;

@@ -35,6 +35,7 @@ namespace ostrel {
 
 class MeetingsSection;
 class MeetingSeriesOverview;
+class MeetingDocumentHeader;
 class QuietStateView;
 class UpcomingMeetingDetail;
 class UpcomingMeetingStore;
@@ -152,7 +153,7 @@ private:
     MeetingChatStore *m_chat = nullptr;
     MeetingQuestionDock *m_dock = nullptr;
     QWidget *m_body = nullptr;
-    QLabel *m_title = nullptr;
+    MeetingDocumentHeader *m_header = nullptr;
     QLabel *m_details = nullptr;
     QLabel *m_notice = nullptr;
     QPushButton *m_retry = nullptr;

@@ -220,6 +220,20 @@ QWidget *MeetingsPage::makeListColumn()
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     m_list->setWordWrap(true);
     connect(m_list, &QListWidget::itemClicked, this, &MeetingsPage::rowActivated);
+    // A section's edge reached with the scroll bar pages as the wheel does (once per revision);
+    // only what the person did counts, not the page's own scrolling.
+    connect(m_list->verticalScrollBar(), &QAbstractSlider::actionTriggered, this, [this](int action) {
+        if (action != QAbstractSlider::SliderNoAction)
+            m_scrolledByPerson = true;
+    });
+    connect(m_list->verticalScrollBar(), &QAbstractSlider::valueChanged, this, [this](int value) {
+        if (!m_scrolledByPerson)
+            return;
+        m_scrolledByPerson = false;
+        QScrollBar *bar = m_list->verticalScrollBar();
+        if (value <= bar->minimum() || value >= bar->maximum())
+            QTimer::singleShot(0, this, [this, top = value <= bar->minimum()] { pageAtEdge(top); });
+    });
     connect(m_list, &QListWidget::currentItemChanged, this, [this](QListWidgetItem *item) {
         if (!m_rendering && item)
             rowActivated(item);
@@ -603,6 +617,7 @@ bool MeetingsPage::renderUpcomingRows()
     std::vector<UpcomingMeetingRows::Row> rows;
     QString empty;
     if (kind == MeetingsCollection::Kind::upcoming) {
+        m_shownSeries.clear();   // a series shown again starts from its first page
         if (store)
             rows = UpcomingMeetingRows::upcoming(store->events(), now, m_calendar);
         empty = pageText("No meetings in the next seven days");

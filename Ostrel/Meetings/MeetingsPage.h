@@ -191,6 +191,7 @@ private:
     std::vector<UpcomingMeetingRows::Row> m_shownRows;
     int m_listRevision = 0;
     int m_pagedRevision = -1;
+    bool m_scrolledByPerson = false;
     static constexpr std::size_t kOccurrencePage = 15;
 };
 

@@ -301,4 +301,17 @@ TEST(MeetingsPage, UpcomingEventsAndSeriesTimeline)
     EXPECT_FALSE(b.rowTexts().contains(QStringLiteral("Show later meetings")));
     wheelUp();
     EXPECT_EQ(coming(), 21);
+
+    // The scroll bar dragged to the top pages too, once.
+    MeetingsCollection upcomingOnly;
+    upcomingOnly.kind = MeetingsCollection::Kind::upcoming;
+    b.section->setMeetingCollection(upcomingOnly, false);
+    b.section->setMeetingCollection(weekly, false);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(coming(), 16);
+    QScrollBar *bar = b.page->list()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    bar->triggerAction(QAbstractSlider::SliderToMinimum);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(coming(), 21);
 }

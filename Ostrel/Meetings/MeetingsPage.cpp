@@ -1,5 +1,6 @@
 #include "Ostrel/Meetings/MeetingsPage.h"
 
+#include "Ostrel/Meetings/MeetingDocumentHeader.h"
 #include "Ostrel/Meetings/MeetingSeriesOverview.h"
 #include "OstrelKit/Meetings/MeetingProcessingLabel.h"
 
@@ -219,6 +220,20 @@ QWidget *MeetingsPage::makeListColumn()
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     m_list->setWordWrap(true);
     connect(m_list, &QListWidget::itemClicked, this, &MeetingsPage::rowActivated);
+    // A section's edge reached with the scroll bar pages as the wheel does (once per revision);
+    // only what the person did counts, not the page's own scrolling.
+    connect(m_list->verticalScrollBar(), &QAbstractSlider::actionTriggered, this, [this](int action) {
+        if (action != QAbstractSlider::SliderNoAction)
+            m_scrolledByPerson = true;
+    });
+    connect(m_list->verticalScrollBar(), &QAbstractSlider::valueChanged, this, [this](int value) {
+        if (!m_scrolledByPerson)
+            return;
+        m_scrolledByPerson = false;
+        QScrollBar *bar = m_list->verticalScrollBar();
+        if (value <= bar->minimum() || value >= bar->maximum())
+            QTimer::singleShot(0, this, [this, top = value <= bar->minimum()] { pageAtEdge(top); });
+    });
     connect(m_list, &QListWidget::currentItemChanged, this, [this](QListWidgetItem *item) {
         if (!m_rendering && item)
             rowActivated(item);
@@ -281,15 +296,8 @@ QWidget *MeetingsPage::makeDetailColumn()
     toolbar->addWidget(m_more);
     v->addLayout(toolbar);
 
-    m_title = new QLabel(m_body);
-    m_title->setObjectName(QStringLiteral("meetings.detail.title"));
-    m_title->setWordWrap(true);
-    m_title->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    QFont font = m_title->font();
-    font.setBold(true);
-    font.setPointSizeF(font.pointSizeF() * 1.5);
-    m_title->setFont(font);
-    v->addWidget(m_title);
+    m_header = new MeetingDocumentHeader(m_body);
+    v->addWidget(m_header);
     m_details = new QLabel(m_body);
     m_details->setObjectName(QStringLiteral("meetings.detail.details"));
     m_details->setWordWrap(true);
@@ -609,6 +617,7 @@ bool MeetingsPage::renderUpcomingRows()
     std::vector<UpcomingMeetingRows::Row> rows;
     QString empty;
     if (kind == MeetingsCollection::Kind::upcoming) {
+        m_shownSeries.clear();   // a series shown again starts from its first page
         if (store)
             rows = UpcomingMeetingRows::upcoming(store->events(), now, m_calendar);
         empty = pageText("No meetings in the next seven days");
@@ -974,14 +983,16 @@ void MeetingsPage::renderDetail()
     m_rendering = true;
     m_detailStack->setCurrentWidget(m_body);
     const auto meeting = meetingOut(content->id);
-    m_title->setText(content->title.trimmed().isEmpty() ? pageText("Untitled meeting") : content->title);
+    MeetingDocumentHeader::Content header;
+    header.title = content->title.trimmed().isEmpty() ? pageText("Untitled meeting") : content->title;
+    header.attendees = QStringList(content->attendees.begin(), content->attendees.end());
+    m_header->setContent(std::move(header));
+    // The date, markers and duration stay on the row's details line below the header.
     QString details;
     if (meeting)
         details = detailsLine(MeetingRowDetails::of(*meeting, m_services.now ? m_services.now() : Date::now(), m_calendar));
     if (content->durationSeconds && *content->durationSeconds >= 1 && (!meeting || !details.contains(QLatin1String("min"))))
         details += (details.isEmpty() ? QString() : QStringLiteral(" · ")) + MeetingDetailModel::durationText(*content->durationSeconds);
-    if (!content->attendees.empty())
-        details += (details.isEmpty() ? QString() : QStringLiteral("\n")) + QStringList(content->attendees.begin(), content->attendees.end()).join(QStringLiteral(", "));
     m_details->setText(details);
 
     QString notice;

@@ -35,6 +35,7 @@ namespace ostrel {
 
 class MeetingsSection;
 class MeetingSeriesOverview;
+class MeetingDocumentHeader;
 class QuietStateView;
 class UpcomingMeetingDetail;
 class UpcomingMeetingStore;
@@ -152,7 +153,7 @@ private:
     MeetingChatStore *m_chat = nullptr;
     MeetingQuestionDock *m_dock = nullptr;
     QWidget *m_body = nullptr;
-    QLabel *m_title = nullptr;
+    MeetingDocumentHeader *m_header = nullptr;
     QLabel *m_details = nullptr;
     QLabel *m_notice = nullptr;
     QPushButton *m_retry = nullptr;
@@ -190,6 +191,7 @@ private:
     std::vector<UpcomingMeetingRows::Row> m_shownRows;
     int m_listRevision = 0;
     int m_pagedRevision = -1;
+    bool m_scrolledByPerson = false;
     static constexpr std::size_t kOccurrencePage = 15;
 };
 

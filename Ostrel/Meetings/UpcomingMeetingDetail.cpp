@@ -137,7 +137,9 @@ UpcomingMeetingDetail::UpcomingMeetingDetail(Actions actions, QWidget *parent)
                                [this] { m_notes->retrySave(); });
     notes->addWidget(m_loadFailure);
     notes->addWidget(m_saveFailure);
-    v->addWidget(m_notesSection, 1);
+    // The notes take the height; without them the details stay at the top.
+    v->addWidget(m_notesSection, 100);
+    v->addStretch(1);
     render();
 }
 

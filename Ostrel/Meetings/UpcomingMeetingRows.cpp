@@ -1,5 +1,6 @@
 #include "Ostrel/Meetings/UpcomingMeetingRows.h"
 
+#include "OstrelKit/Calendar/MeetingListSection.h"
 #include "OstrelKit/Strings/TextLookup.h"
 
 namespace ostrel {
@@ -20,15 +21,22 @@ QString rowTitleOf(const QString &title)
 void addTimelineRows(std::vector<UpcomingMeetingRows::Row> &out, const std::vector<MeetingRecurringTimeline::Row> &rows, Date now,
              const GregorianCalendar &calendar)
 {
+    const QSet<QString> dayStarts = MeetingRecurringTimeline::dayStartRowIDs(rows, calendar);
     for (const MeetingRecurringTimeline::Row &row : rows) {
-        const QString day = UpcomingMeetingRows::dayTitle(row.start(), now, calendar);
+        if (dayStarts.contains(row.id())) {
+            const QString day = UpcomingMeetingRows::dayHeader(row.start(), now, calendar);
+            out.push_back({UpcomingMeetingRows::Row::Kind::header, QStringLiteral("day:") + row.id(), day, {}});
+        }
         if (row.isEvent()) {
             const UpcomingEvent &e = row.event();
-            out.push_back({UpcomingMeetingRows::Row::Kind::event, row.id(), rowTitleOf(e.title),
-                           day + QStringLiteral(" · ") + UpcomingMeetingRows::timeRange(e, calendar)});
+            QString detail = UpcomingMeetingRows::listTime(e.startsAt, e.isAllDay, calendar);
+            if (const auto duration = UpcomingMeetingRows::listDuration(e.isAllDay ? std::nullopt
+                                                                                   : std::optional<double>(e.endsAt.secondsSince(e.startsAt))))
+                detail += QStringLiteral(" · ") + *duration;
+            out.push_back({UpcomingMeetingRows::Row::Kind::event, row.id(), rowTitleOf(e.title), detail});
         } else {
             const MeetingOut &m = row.session();
-            QString detail = day + QStringLiteral(" · ") + calendar.format(m.startedAt, QStringLiteral("jmm"));
+            QString detail = UpcomingMeetingRows::listTime(m.startedAt, false, calendar);
             if (m.status.rawValue() == QLatin1String("live"))
                 detail += QStringLiteral(" · ") + rowsText("Recording");
             out.push_back({UpcomingMeetingRows::Row::Kind::meeting, row.id(), rowTitleOf(m.title), detail});
@@ -44,6 +52,26 @@ QString UpcomingMeetingRows::timeRange(const UpcomingEvent &event, const Gregori
         return rowsText("All-day");
     return calendar.format(event.startsAt, QStringLiteral("jmm")) + QStringLiteral(" – ") +
            calendar.format(event.endsAt, QStringLiteral("jmm"));
+}
+
+QString UpcomingMeetingRows::listTime(Date date, bool allDay, const GregorianCalendar &calendar)
+{
+    return allDay ? rowsText("All day") : calendar.format(date, QStringLiteral("jmm"));
+}
+
+std::optional<QString> UpcomingMeetingRows::listDuration(std::optional<double> seconds)
+{
+    if (!seconds || !(*seconds > 0))
+        return std::nullopt;
+    return MeetingDuration::text(*seconds);
+}
+
+QString UpcomingMeetingRows::dayHeader(Date date, Date now, const GregorianCalendar &calendar)
+{
+    const auto day = calendar.components(date);
+    const auto today = calendar.components(now);
+    const bool thisYear = day && today && day->year == today->year;
+    return calendar.format(date, thisYear ? QStringLiteral("EEEMMMd") : QStringLiteral("yEEEMMMd"));
 }
 
 QString UpcomingMeetingRows::dayTitle(Date day, Date now, const GregorianCalendar &calendar)

@@ -11,6 +11,7 @@
 
 #include <QtCore/QString>
 
+#include <optional>
 #include <vector>
 
 namespace ostrel {
@@ -33,6 +34,12 @@ struct UpcomingMeetingRows {
                                    std::size_t pastShown, Date now, const GregorianCalendar &calendar);
 
     static QString timeRange(const UpcomingEvent &event, const GregorianCalendar &calendar);
+    // A timeline row's start: "All day", else the locale's hour and minute.
+    static QString listTime(Date date, bool allDay, const GregorianCalendar &calendar);
+    // A timeline row's second line: the short duration, none for none, zero or less.
+    static std::optional<QString> listDuration(std::optional<double> seconds);
+    // The heading of a day in a timeline: "Tue, Mar 4", with the year outside the current one.
+    static QString dayHeader(Date date, Date now, const GregorianCalendar &calendar);
     static QString dayTitle(Date day, Date now, const GregorianCalendar &calendar);
 };
 

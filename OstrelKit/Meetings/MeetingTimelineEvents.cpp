@@ -44,6 +44,13 @@ bool codePointLess(const QString &a, const QString &b)
 
 } // namespace
 
+bool timelineOrder(const UpcomingEvent &a, const UpcomingEvent &b, MeetingTimelineSection section)
+{
+    if (a.startsAt == b.startsAt)
+        return codePointLess(a.id(), b.id());
+    return section == MeetingTimelineSection::past ? a.startsAt > b.startsAt : a.startsAt < b.startsAt;
+}
+
 std::vector<UpcomingEvent> timelineEvents(const std::vector<UpcomingEvent> &events, Date now, std::optional<std::size_t> limit,
                                           std::optional<DateInterval> window, MeetingTimelineSection section,
                                           const GregorianCalendar &calendar)

@@ -25,6 +25,10 @@ std::optional<MeetingTimelineSection> meetingTimelineSectionFromText(QStringView
 DateInterval timelineDefaultWindow(Date now, MeetingTimelineSection section,
                                    const GregorianCalendar &calendar = GregorianCalendar::current());
 
+// Whether `a` goes before `b`: soonest first (upcoming) or latest first (past); equal starts by
+// identity text.
+bool timelineOrder(const UpcomingEvent &a, const UpcomingEvent &b, MeetingTimelineSection section);
+
 // No limit: 20 past or 5 upcoming. No window: timelineDefaultWindow.
 std::vector<UpcomingEvent> timelineEvents(const std::vector<UpcomingEvent> &events, Date now, std::optional<std::size_t> limit,
                                           std::optional<DateInterval> window, MeetingTimelineSection section,

@@ -78,6 +78,10 @@ TEST(MeetingTimelineEvents, OneEventPerIdentityAndTiesByIdentity)
               (std::vector<std::int64_t>{2, 3}));
     EXPECT_EQ(ids(timelineEvents({at(3, 500, 900), at(2, 500, 900)}, kNow, std::nullopt, kWindow, MeetingTimelineSection::upcoming)),
               (std::vector<std::int64_t>{2, 3}));
+    EXPECT_TRUE(timelineOrder(at(2, 500, 900), at(3, 500, 900), MeetingTimelineSection::past));
+    EXPECT_FALSE(timelineOrder(at(2, 500, 900), at(2, 500, 900), MeetingTimelineSection::past)) << "identical: neither first";
+    EXPECT_TRUE(timelineOrder(at(9, 900, 1000), at(1, 500, 900), MeetingTimelineSection::past));
+    EXPECT_TRUE(timelineOrder(at(9, 500, 900), at(1, 900, 1000), MeetingTimelineSection::upcoming));
 }
 
 TEST(MeetingTimelineEvents, DefaultWindowsAndLimits)

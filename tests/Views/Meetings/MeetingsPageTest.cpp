@@ -123,7 +123,7 @@ TEST(MeetingsPage, ListsMeetingsUnderDayHeadersAndOpensTheClickedOne)
     content.personalNotes = QStringLiteral("mine");
     content.transcript = QStringLiteral("**Ana** [0:01]: Hello\n\n**Ben** [0:05]: Hi");
     b.fetches.front().second(content, nullptr);
-    EXPECT_EQ(b.page->findChild<QLabel *>(QStringLiteral("meetings.detail.title"))->text(), QStringLiteral("Budget review"));
+    EXPECT_EQ(b.page->findChild<QLabel *>(QStringLiteral("ostrel.meeting.title"))->text(), QStringLiteral("Budget review"));
     EXPECT_EQ(b.page->findChild<QPlainTextEdit *>(QStringLiteral("meetings.detail.summary"))->toPlainText(), QStringLiteral("Summary text"));
     EXPECT_EQ(b.page->findChild<QPlainTextEdit *>(QStringLiteral("meetings.detail.personalNotes"))->toPlainText(), QStringLiteral("mine"));
     EXPECT_EQ(b.page->findChild<QListWidget *>(QStringLiteral("meetings.transcript"))->count(), 2);
@@ -277,7 +277,8 @@ TEST(MeetingsPage, UpcomingEventsAndSeriesTimeline)
     EXPECT_TRUE(shown.contains(QStringLiteral("Past")));
     EXPECT_EQ(shown.back(), QStringLiteral("Meeting M1"));
     const int nowHeader = int(shown.indexOf(QStringLiteral("Now")));
-    EXPECT_EQ(shown[nowHeader + 1], QStringLiteral("Planning 1"));
+    // Each day of a section opens with its heading.
+    EXPECT_EQ(shown[nowHeader + 2], QStringLiteral("Planning 1"));
 
     // 20 coming occurrences, 15 shown: a wheel turn up at the top shows the other 5, once; a
     // second turn finds nothing more to add.
@@ -299,5 +300,18 @@ TEST(MeetingsPage, UpcomingEventsAndSeriesTimeline)
     EXPECT_EQ(coming(), 21);
     EXPECT_FALSE(b.rowTexts().contains(QStringLiteral("Show later meetings")));
     wheelUp();
+    EXPECT_EQ(coming(), 21);
+
+    // The scroll bar dragged to the top pages too, once.
+    MeetingsCollection upcomingOnly;
+    upcomingOnly.kind = MeetingsCollection::Kind::upcoming;
+    b.section->setMeetingCollection(upcomingOnly, false);
+    b.section->setMeetingCollection(weekly, false);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(coming(), 16);
+    QScrollBar *bar = b.page->list()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    bar->triggerAction(QAbstractSlider::SliderToMinimum);
+    QCoreApplication::processEvents();
     EXPECT_EQ(coming(), 21);
 }

@@ -2,11 +2,20 @@
 // capture starts, a press with unsaved notes or after an account change does nothing, and the
 // agenda goes in only while the meeting lies ahead.
 
+#include "Ostrel/Meetings/UpcomingMeetingDetail.h"
 #include "Ostrel/Meetings/UpcomingPreparationNotes.h"
+#include "OstrelKit/Meetings/MeetingPreparationDrafts.h"
+#include "tests/support/TempFolder.h"
 #include "OstrelKit/Base/Coro.h"
 
 #include <QCoro/QCoroTimer>
+#include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtTest/QTest>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QPushButton>
 #include <gtest/gtest.h>
 
 using namespace ostrel;
@@ -186,4 +195,53 @@ TEST(UpcomingPreparationNotes, AgendaOnlyAheadAndButtonTexts)
     // A capture already running keeps the button off.
     h.busy = true;
     EXPECT_FALSE(h.notes->takeNotesEnabled());
+}
+
+TEST(UpcomingPreparationNotes, TheDetailShowsAFailedReadAndTheFirstKeystrokeKeepsTheOldFile)
+{
+    test::TempFolder folder;
+    const LocalMeetingPreparationStore local{folder.file(QStringLiteral("local-meeting-preparation")), QStringLiteral("https://ostrel.example")};
+    const std::optional<QString> account = QStringLiteral("user-1");
+    MeetingPreparationDrafts::Repository none;
+    auto drafts = std::make_shared<MeetingPreparationDrafts>(none, local, [account] { return account; });
+
+    UpcomingEvent event;
+    event.localEventID = QStringLiteral("cal-1:event-9");
+    event.title = QStringLiteral("Design review");
+    event.startsAt = kNow.addingSeconds(3600);
+    event.endsAt = event.startsAt.addingSeconds(1800);
+    QDir().mkpath(local.directory);
+    const QString path = local.filePath(event, *account);
+    {
+        QFile damaged(path);
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+        damaged.write("old notes \xc3\x28 broken");
+    }
+
+    UpcomingMeetingDetail::Actions actions;
+    actions.preparationDraft = [drafts](const UpcomingEvent &e) { return drafts->draft(e); };
+    actions.accountUserID = [account] { return account; };
+    actions.now = [] { return kNow; };
+    actions.canTakeNotes = [] { return true; };
+    UpcomingMeetingDetail detail(actions);
+    detail.QWidget::show();
+    detail.show(event, false, kNow);
+    QElapsedTimer clock;
+    clock.start();
+    while (!detail.notes().draft()->loaded() && clock.elapsed() < 2000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_TRUE(detail.notes().showsLoadFailure());
+    EXPECT_EQ(detail.notesEditor()->placeholderText(), QStringLiteral("Prep for your meeting"));
+    auto *agenda = detail.findChild<QPushButton *>(QStringLiteral("ostrel.meeting.my-notes.agenda"));
+    ASSERT_TRUE(agenda);
+    EXPECT_FALSE(agenda->isHidden());
+
+    // Still writable: the first keystroke saves, and what the file held is kept aside.
+    QTest::keyClicks(detail.notesEditor(), QStringLiteral("a"));
+    QFile saved(path);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), QByteArray("a"));
+    const QStringList aside = QDir(local.directory).entryList({QFileInfo(path).fileName() + QStringLiteral(".corrupt-*")}, QDir::Files);
+    EXPECT_EQ(aside.size(), 1);
+    EXPECT_FALSE(detail.notes().showsLoadFailure()) << "the draft now holds text";
 }

@@ -1,0 +1,165 @@
+#include "Ostrel/Meetings/MeetingDocumentHeader.h"
+
+#include "OstrelKit/Strings/TextLookup.h"
+
+#include <QtCore/QCollator>
+#include <QtGui/QKeyEvent>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QListWidget>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QVBoxLayout>
+
+#include <algorithm>
+
+namespace ostrel {
+
+namespace {
+
+constexpr int kMaxInline = 4;
+
+} // namespace
+
+QStringList MeetingDocumentHeader::displayAttendeeNames(const QStringList &names)
+{
+    QStringList out;
+    for (const QString &name : names) {
+        const QString trimmed = name.trimmed();
+        if (!trimmed.isEmpty())
+            out << trimmed;
+    }
+    // The C locale has no collation of its own; names then sort as the root collation does.
+    const QLocale locale = QLocale().language() == QLocale::C ? QLocale(QLocale::English) : QLocale();
+    QCollator collator(locale);
+    std::stable_sort(out.begin(), out.end(), [&](const QString &a, const QString &b) { return collator.compare(a, b) < 0; });
+    return out;
+}
+
+QString MeetingDocumentHeader::dateText(Date date, bool allDay, const GregorianCalendar &calendar)
+{
+    if (allDay)
+        return calendar.format(date, QStringLiteral("EEEEMMMd")) + QStringLiteral(" · ") + Strings::TextLookup::localizedText("All day");
+    return calendar.format(date, QStringLiteral("EEEEMMMdjmm"));
+}
+
+int MeetingDocumentHeader::fittedCount(const QStringList &names, int available, const std::function<int(int)> &candidateWidth)
+{
+    for (int k = std::min<int>(int(names.size()), kMaxInline); k > 0; --k)
+        if (candidateWidth(k) <= available)
+            return k;
+    return 0;
+}
+
+QString MeetingDocumentHeader::inlineText(const QStringList &names, int count)
+{
+    if (count <= 0)
+        return {};
+    QString text = names.mid(0, count).join(QStringLiteral(", "));
+    if (count < names.size())
+        text += QLatin1Char(',');
+    return text;
+}
+
+int MeetingDocumentHeader::overflowListHeight(int names)
+{
+    return std::min(24 * names + 24, 320);
+}
+
+MeetingDocumentHeader::MeetingDocumentHeader(QWidget *parent)
+    : QWidget(parent)
+{
+    auto *v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(8);
+    m_title = new QLabel(this);
+    m_title->setObjectName(QStringLiteral("ostrel.meeting.title"));
+    QFont font = m_title->font();
+    font.setPointSizeF(25);
+    font.setWeight(QFont::Medium);
+    m_title->setFont(font);
+    m_title->setWordWrap(true);
+    m_title->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    v->addWidget(m_title);
+    m_dateLine = new QLabel(this);
+    m_dateLine->setObjectName(QStringLiteral("ostrel.meeting.date"));
+    v->addWidget(m_dateLine);
+    m_attendeeLine = new QWidget(this);
+    m_attendeeLine->setObjectName(QStringLiteral("ostrel.meeting.attendees"));
+    auto *h = new QHBoxLayout(m_attendeeLine);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(0);
+    m_attendees = new QLabel(m_attendeeLine);
+    m_attendees->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_attendees->setMinimumHeight(22);
+    h->addWidget(m_attendees);
+    m_more = new QPushButton(m_attendeeLine);
+    m_more->setObjectName(QStringLiteral("ostrel.meeting.attendees.more"));
+    m_more->setFlat(true);
+    h->addWidget(m_more);
+    h->addStretch(1);
+    v->addWidget(m_attendeeLine);
+
+    // The names left over, in a list that opens below the control and closes on Escape.
+    m_list = new QListWidget(this);
+    m_list->setWindowFlags(Qt::Popup);
+    m_list->setFixedWidth(280);
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    connect(m_more, &QPushButton::clicked, this, [this] {
+        m_list->setFixedHeight(overflowListHeight(int(m_list->count())));
+        m_list->move(m_more->mapToGlobal(QPoint(0, m_more->height())));
+        m_list->show();
+    });
+}
+
+void MeetingDocumentHeader::setContent(Content content)
+{
+    m_content = std::move(content);
+    const GregorianCalendar calendar = GregorianCalendar::current();
+    m_title->setText(m_content.title);
+    QStringList parts;
+    if (m_content.date)
+        parts << dateText(*m_content.date, m_content.allDay, calendar);
+    if (m_content.duration)
+        parts << *m_content.duration;
+    m_dateLine->setText(parts.join(QStringLiteral("   ")));
+    m_dateLine->setVisible(!parts.isEmpty());
+    const QStringList names = displayAttendeeNames(m_content.attendees);
+    if (names != m_names)
+        m_list->hide();   // a changed list closes what was open
+    m_names = names;
+    m_attendeeLine->setVisible(!m_names.isEmpty());
+    fitAttendees();
+}
+
+void MeetingDocumentHeader::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitAttendees();
+}
+
+void MeetingDocumentHeader::fitAttendees()
+{
+    if (m_names.isEmpty())
+        return;
+    const QFontMetrics metrics(m_attendees->font());
+    const QFontMetrics buttonMetrics(m_more->font());
+    const int n = int(m_names.size());
+    const auto width = [&](int k) {
+        int w = metrics.horizontalAdvance(inlineText(m_names, k));
+        if (k < n)
+            w += buttonMetrics.horizontalAdvance(Strings::TextLookup::format("%lld more", {qint64(n - k)})) + 24;
+        return w;
+    };
+    const int k = fittedCount(m_names, this->width(), width);
+    m_attendees->setText(inlineText(m_names, k));
+    m_attendees->setVisible(k > 0);
+    const int rest = n - k;
+    m_more->setVisible(rest > 0);
+    m_more->setText(Strings::TextLookup::format("%lld more", {qint64(rest)}));
+    m_more->setAccessibleName(Strings::TextLookup::format("Show %lld more participants", {qint64(rest)}));
+    m_list->clear();
+    for (int i = k; i < n; ++i)
+        m_list->addItem(m_names[i]);
+}
+
+} // namespace ostrel

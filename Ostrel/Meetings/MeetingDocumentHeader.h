@@ -1,0 +1,66 @@
+#pragma once
+
+// The block at the top of a meeting document: the title, one line with the date, time and
+// duration, and one line of attendees that always fits its width, the names that do not fit
+// collected behind a "N more" control that opens a scrolling list.
+
+#include "OstrelKit/Base/Date.h"
+#include "OstrelKit/Base/GregorianCalendar.h"
+
+#include <QtCore/QStringList>
+#include <QtWidgets/QWidget>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QListWidget;
+class QPushButton;
+
+namespace ostrel {
+
+class MeetingDocumentHeader : public QWidget {
+    Q_OBJECT
+public:
+    struct Content {
+        QString title;
+        std::optional<Date> date;
+        std::optional<QString> duration;
+        QStringList attendees;
+        bool allDay = false;
+    };
+
+    // Trimmed, blanks dropped, in the locale's order (equal names keep theirs).
+    static QStringList displayAttendeeNames(const QStringList &names);
+    static QString dateText(Date date, bool allDay, const GregorianCalendar &calendar);
+    // How many names go inline (at most four): the widest candidate whose width fits.
+    static int fittedCount(const QStringList &names, int available, const std::function<int(int count)> &candidateWidth);
+    // The inline text of `count` names: a trailing comma when some are left for the control.
+    static QString inlineText(const QStringList &names, int count);
+    static int overflowListHeight(int names);
+
+    explicit MeetingDocumentHeader(QWidget *parent = nullptr);
+
+    void setContent(Content content);
+    const Content &content() const { return m_content; }
+    QLabel *attendeeText() const { return m_attendees; }
+    QPushButton *moreButton() const { return m_more; }
+    QListWidget *overflowList() const { return m_list; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void fitAttendees();
+
+    Content m_content;
+    QStringList m_names;
+    QLabel *m_title = nullptr;
+    QLabel *m_dateLine = nullptr;
+    QWidget *m_attendeeLine = nullptr;
+    QLabel *m_attendees = nullptr;
+    QPushButton *m_more = nullptr;
+    QListWidget *m_list = nullptr;
+};
+
+} // namespace ostrel

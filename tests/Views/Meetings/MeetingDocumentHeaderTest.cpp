@@ -1,0 +1,61 @@
+// The meeting header's attendee line: cleaned names, at most four inline, the rest behind the
+// "N more" control, and the list's height.
+
+#include "Ostrel/Meetings/MeetingDocumentHeader.h"
+
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QListWidget>
+#include <QtWidgets/QPushButton>
+#include <gtest/gtest.h>
+
+using namespace ostrel;
+
+TEST(MeetingDocumentHeader, AttendeeNamesAndFitting)
+{
+    EXPECT_EQ(MeetingDocumentHeader::displayAttendeeNames({QStringLiteral("  "), QStringLiteral("\n")}), QStringList());
+    EXPECT_EQ(MeetingDocumentHeader::displayAttendeeNames({QStringLiteral(" Cy\n"), QStringLiteral("ana"), QStringLiteral("Ben"), QStringLiteral("Ben")}),
+              (QStringList{"ana", "Ben", "Ben", "Cy"}));
+
+    const QStringList five{"A", "B", "C", "D", "E"};
+    const auto widthOf = [](int k) { return 10 * k + 5; };
+    struct Case {
+        QStringList names;
+        int available;
+        int count;
+        QString text;
+    };
+    const Case cases[] = {
+        {{"A"}, 100, 1, QStringLiteral("A")},
+        {{"A", "B", "C", "D"}, 100, 4, QStringLiteral("A, B, C, D")},
+        {five, 1000, 4, QStringLiteral("A, B, C, D,")},
+        {five, 26, 2, QStringLiteral("A, B,")},
+        {five, 3, 0, QString()},
+    };
+    for (const Case &c : cases) {
+        const int k = MeetingDocumentHeader::fittedCount(c.names, c.available, widthOf);
+        EXPECT_EQ(k, c.count) << c.available;
+        EXPECT_EQ(MeetingDocumentHeader::inlineText(c.names, k), c.text) << c.available;
+    }
+    EXPECT_EQ(MeetingDocumentHeader::overflowListHeight(1), 48);
+    EXPECT_EQ(MeetingDocumentHeader::overflowListHeight(10), 264);
+    EXPECT_EQ(MeetingDocumentHeader::overflowListHeight(20), 320);
+
+    const GregorianCalendar utc(QStringLiteral("UTC"), 1, QStringLiteral("en_US"));
+    EXPECT_TRUE(MeetingDocumentHeader::dateText(*utc.date(2027, 3, 4, 9), true, utc).endsWith(QStringLiteral(" · All day")));
+}
+
+TEST(MeetingDocumentHeader, FortyAttendeesInANarrowHeader)
+{
+    MeetingDocumentHeader header;
+    header.resize(360, 200);
+    MeetingDocumentHeader::Content content;
+    content.title = QStringLiteral("All hands");
+    for (int i = 0; i < 40; ++i)
+        content.attendees << QStringLiteral("Participant %1").arg(i, 2, 10, QLatin1Char('0'));
+    header.setContent(content);
+    const int inlineNames = int(header.attendeeText()->text().count(QLatin1Char(','))) ;
+    EXPECT_LE(inlineNames, 4);
+    EXPECT_FALSE(header.moreButton()->isHidden());
+    EXPECT_EQ(header.overflowList()->count() + (header.attendeeText()->text().isEmpty() ? 0 : inlineNames), 40);
+    EXPECT_EQ(header.moreButton()->text(), QStringLiteral("%1 more").arg(header.overflowList()->count()));
+}

@@ -1,4 +1,4 @@
-// The pieces a list puts around a row drag: the handle's gesture, the placeholder's place, the
+// What a list puts around a row drag: the handle's gesture, the placeholder's place, the
 // frames the rows report and Escape during a drag.
 
 #include "Ostrel/Design/RowDragCancellation.h"

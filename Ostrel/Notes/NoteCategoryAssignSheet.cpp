@@ -1,5 +1,7 @@
 #include "Ostrel/Notes/NoteCategoryAssignSheet.h"
 
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/SystemColors.h"
 #include "OstrelKit/Strings/Strings.h"
 #include "OstrelKit/Support/FriendlyError.h"
 
@@ -213,7 +215,9 @@ NoteCategoryAssignSheet::NoteCategoryAssignSheet(NoteCategoryOut category, Actio
     m_error = new QLabel(this);
     m_error->setObjectName(QStringLiteral("ostrel.notes.assignSheet.error"));
     m_error->setWordWrap(true);
-    m_error->setStyleSheet(QStringLiteral("color: #c62828;"));
+    // The red of the appearance the sheet opens in: a fixed dark red is unreadable on dark.
+    m_error->setStyleSheet(QStringLiteral("color: %1;").arg(
+        SystemColors::color(SystemColor::red, AppearanceMonitor::shared().current()).name()));
     layout->addWidget(m_error);
     auto *divider = new QFrame(this);
     divider->setFrameShape(QFrame::HLine);

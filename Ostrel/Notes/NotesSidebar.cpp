@@ -4,6 +4,7 @@
 #include "Ostrel/Design/ColorTokens.h"
 #include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/OrganizerSortMenu.h"
 #include "Ostrel/Notes/NoteCategoryNameSheet.h"
 #include "Ostrel/Notes/NotesPageModel.h"
 #include "OstrelKit/Notes/NoteCategoryStore.h"
@@ -514,31 +515,7 @@ QWidget *NotesSidebar::categoriesHeader()
         return nullptr;
     const QString list = QString::fromLatin1(kOrganizerList);
     auto *header = new OrganizerSectionHeader(QStringLiteral("Categories"));
-    auto *sort = new QToolButton(header);
-    sort->setObjectName(QStringLiteral("organizer.sort.") + list);
-    sort->setAutoRaise(true);
-    sort->setPopupMode(QToolButton::InstantPopup);
-    const OrganizerSort current = m_organizer->order(list).sort;
-    QColor tint = sort->palette().color(QPalette::WindowText);
-    tint.setAlphaF(0.85f);
-    sort->setIcon(QIcon(Icons::pixmap(QStringLiteral("organizer.sort"), 12, tint, false, devicePixelRatioF())));
-    sort->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    sort->setFixedSize(30, 30);
-    sort->setAccessibleName(Strings::App::sort());
-    sort->setToolTip(Strings::App::sort() + QStringLiteral(" · ") + OrganizerSorts::title(current));
-    auto *menu = new QMenu(sort);
-    const QString key = m_organizer->storageKey(list);
-    for (OrganizerSort choice : OrganizerSorts::all) {
-        QAction *action = menu->addAction(OrganizerSorts::title(choice));
-        action->setObjectName(OrganizerSorts::stored(choice));
-        action->setCheckable(true);
-        action->setChecked(choice == current);
-        connect(action, &QAction::triggered, this, [this, choice, list, key] {
-            if (m_organizer)
-                m_organizer->chooseSort(choice, list, key, m_undo);
-        });
-    }
-    sort->setMenu(menu);
+    auto *sort = new OrganizerSortMenu(*m_organizer, list, m_undo, header);
     header->addTrailing(sort);
     return header;
 }

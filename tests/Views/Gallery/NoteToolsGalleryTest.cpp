@@ -10,6 +10,9 @@
 #include "Ostrel/Shell/SearchFields.h"
 #include "Ostrel/Notes/NoteToolbar.h"
 #include "Ostrel/Notes/TemplateGenerateSheet.h"
+#include "Ostrel/Design/RowDragCoordinator.h"
+#include "Ostrel/Design/RowDragHandle.h"
+#include "Ostrel/Design/RowDropGhostSlot.h"
 
 #include <QtCore/QDir>
 #include <QtTest/QTest>
@@ -68,6 +71,48 @@ QImage renderNoteToolbar(int width)
     return page.grab().toImage();
 }
 
+// A list of six rows with the second dragged below the fourth: the rows between slide up, the
+// dragged row follows the pointer and the placeholder shows where it lands.
+QImage renderRowDrag()
+{
+    QWidget list;
+    list.resize(360, 6 * 34 + 16);
+    list.setAutoFillBackground(true);
+    RowDragCoordinator coordinator;
+    const QStringList titles{"Book flights", "Draft the budget", "Call the venue", "Send invitations", "Order badges", "Plan the agenda"};
+    std::vector<QString> ids;
+    std::vector<QWidget *> rows;
+    for (int i = 0; i < titles.size(); ++i) {
+        auto *row = new QWidget(&list);
+        row->setAutoFillBackground(true);
+        row->setGeometry(8, 8 + 34 * i, 344, 30);
+        auto *handle = new RowDragHandle(&list, row);
+        handle->move(0, 0);
+        auto *label = new QLabel(titles[i], row);
+        label->move(24, 7);
+        ids.push_back(QStringLiteral("t%1").arg(i));
+        coordinator.liveFrames[ids.back()] = QRectF(row->geometry());
+        rows.push_back(row);
+    }
+    coordinator.begin(ids[1], ids, {}, {}, {}, false, RowDragAnchor{RowDragAnchor::Coordinate{8 + 34 + 15}});
+    coordinator.translate(QSizeF(6, 80), std::nullopt);
+    coordinator.refreshPreview();
+    auto *slot = new RowDropGhostSlot(8, 0, 2, &list);
+    slot->setGeometry(RowDropGhostSlot::slotRect(*coordinator.ghost(), list.width(), 8, 0, 2).toAlignedRect());
+    slot->show();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        rows[i]->move(rows[i]->x(), rows[i]->y() + int(coordinator.rowOffset(ids[i])));
+        if (i == 1) {
+            rows[i]->setObjectName(QStringLiteral("draggedRow"));
+            rows[i]->setStyleSheet(QStringLiteral("QWidget#draggedRow { background: palette(base); border: 1px solid palette(mid); border-radius: 6px; }"));
+            rows[i]->raise();
+        }
+    }
+    list.show();
+    QTest::qWait(50);
+    return list.grab().toImage();
+}
+
 } // namespace
 
 TEST(Gallery, RendersTheNoteToolsInEveryAppearance)
@@ -81,6 +126,7 @@ TEST(Gallery, RendersTheNoteToolsInEveryAppearance)
         const QString name = appearance.name();
         ASSERT_TRUE(renderNoteToolbar(720).save(dir.filePath(QStringLiteral("note-toolbar-%1.png").arg(name))));
         ASSERT_TRUE(renderNoteToolbar(400).save(dir.filePath(QStringLiteral("note-toolbar-narrow-%1.png").arg(name))));
+        ASSERT_TRUE(renderRowDrag().save(dir.filePath(QStringLiteral("row-drag-%1.png").arg(name))));
 
         NoteToolbar bar(AIActionsModel::Services{});
         bar.resize(720, 50);

@@ -129,20 +129,32 @@ TEST(NotesLife, Run)
         NoteToolbar *toolbar = page->toolbar();
         ASSERT_TRUE(toolbar->isVisible());
         WritingToolsMenu *writing = toolbar->aiButton()->menu();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return writing->isVisible() && writing->isEnabled(); }, 20000));
-        QTest::mouseClick(writing, Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return writing->openMenu() != nullptr; }, 5000));
-        QAction *next = nullptr;
-        for (QAction *action : writing->openMenu()->actions())
-            if (action->text().startsWith(QStringLiteral("Continue writing")))
-                next = action;
-        ASSERT_NE(next, nullptr);
-        next->trigger();
-        writing->openMenu()->close();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return toolbar->aiButton()->sheet() != nullptr; }, 20000));
-        QTest::mouseClick(toolbar->aiButton()->sheet()->confirmButton(), Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return page->model().body()->contains(QStringLiteral("## Next steps")); }, 20000))
-            << page->model().body()->toStdString();
+        const auto continueWriting = [&] {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return writing->isVisible() && writing->isEnabled(); }, 20000));
+            QTest::mouseClick(writing, Qt::LeftButton);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return writing->openMenu() != nullptr; }, 5000));
+            QAction *next = nullptr;
+            for (QAction *action : writing->openMenu()->actions())
+                if (action->text().startsWith(QStringLiteral("Continue writing")))
+                    next = action;
+            ASSERT_NE(next, nullptr);
+            next->trigger();
+            writing->openMenu()->close();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return toolbar->aiButton()->sheet() != nullptr; }, 20000));
+            QTest::mouseClick(toolbar->aiButton()->sheet()->confirmButton(), Qt::LeftButton);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return page->model().body()->contains(QStringLiteral("## Next steps")); }, 20000))
+                << page->model().body()->toStdString();
+        };
+        const QString written = *page->model().body();
+        continueWriting();
+        // The window's card offers Undo, which gives the body back exactly; then once more.
+        ActionFeedbackStore &feedback = window->feedback();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !feedback.entries().empty() && feedback.entries().back().content.primaryLabel; }, 20000));
+        EXPECT_EQ(feedback.entries().back().content.headline, QStringLiteral("Continue writing applied."));
+        runTask(feedback.runAction(feedback.entries().back().id));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page->model().body() == written; }, 20000)) << page->model().body()->toStdString();
+        EXPECT_TRUE(feedback.entries().empty());
+        continueWriting();
         // The editor shows what the page wrote.
         ASSERT_TRUE(QTest::qWaitFor([&] {
             return runTask(editor->webView()->pageView()->evaluateAwaited(QStringLiteral("window.vesk.editor.getText()")))

@@ -55,6 +55,7 @@
 #include "Ostrel/Shell/MeetingsWindowView.h"
 #include "Ostrel/App/DesktopCalendarWiring.h"
 #include "Ostrel/Calendar/DesktopCalendarService.h"
+#include "Ostrel/Calendar/MacCalendarOption.h"
 #include "Platform/DesktopCalendar/DesktopCalendarStore.h"
 #include "Ostrel/SignIn/OnboardingAuthentication.h"
 #include "Ostrel/SignIn/OnboardingFlow.h"
@@ -356,6 +357,25 @@ void OstrelApp::start()
     });
     m_state->setUpcomingMeetings(m_upcomingMeetings.get());
     m_state->setDesktopCalendars(m_desktopCalendars.get());
+    // The calendar settings' copies card reads the same desktop calendars.
+    const QPointer<calendar::DesktopCalendarService> desktopCalendars(m_desktopCalendars.get());
+    SettingsSectionInstall::setDesktopCalendars(
+        {[desktop = desktopCalendars] { return desktop && desktop->authorized(); },
+         [desktop = desktopCalendars]() -> std::optional<std::vector<calendar::MacCalendarOption>> {
+             if (!desktop || !desktop->canReadCalendars())
+                 return std::nullopt;
+             std::vector<calendar::MacCalendarOption> options;
+             for (const platform::DesktopCalendar &entry : desktop->catalog())
+                 options.push_back({entry.id, entry.title, entry.account,
+                                    entry.color ? std::optional<QColor>(QColor(*entry.color)) : std::nullopt});
+             return options;
+         },
+         [desktop = desktopCalendars](QObject *receiver, std::function<void()> changed) {
+             if (!desktop)
+                 return;
+             QObject::connect(desktop, &calendar::CalendarService::storeChanged, receiver, changed);
+             QObject::connect(desktop, &calendar::CalendarService::authorizationChanged, receiver, changed);
+         }});
     capture::connectCallDetector(*m_callDetector, *m_state);
     installNotificationHooks(NotificationManager::shared(), *m_state, *m_callDetector, *m_completions);
     NotificationManager::shared().onNoticeRefused = [app = QPointer<OstrelApp>(this)](const QString &title, const QString &body) {

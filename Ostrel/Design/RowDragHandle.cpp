@@ -7,6 +7,8 @@
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 
+#include "OstrelKit/Strings/TextLookup.h"
+
 #include <cmath>
 
 namespace ostrel {
@@ -16,7 +18,7 @@ RowDragHandle::RowDragHandle(QWidget *space, QWidget *parent)
     , m_space(space)
 {
     setObjectName(QStringLiteral("ostrel.row.dragHandle"));
-    setAccessibleName(QStringLiteral("Drag to reorder"));
+    setAccessibleName(TextLookup::localizedText("Drag to reorder"));
     setCursor(Qt::OpenHandCursor);
     setFixedSize(sizeHint());
 }

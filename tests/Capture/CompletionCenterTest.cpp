@@ -206,7 +206,7 @@ TEST_F(Completions, UnderTheWindowsFeedbackCardsTheNoticeJoinsTheirStack)
     ASSERT_EQ(store.entries().size(), 1u);
     EXPECT_LT(*store.entries().front().progress, *entry.progress);
     EXPECT_EQ(host->findChild<NotificationCard *>(QStringLiteral("ostrel.meeting.completion.notice")), card);
-    auto *open = card->findChild<QAbstractButton *>(QStringLiteral("notificationCardPrimary"));
+    auto *open = card->findChild<QAbstractButton *>(QStringLiteral("notification.primary"));
     ASSERT_NE(open, nullptr);
     open->click();
     runEventsFor(30);

@@ -253,7 +253,7 @@ TEST(ActionFeedbackHost, DrawsPublishedCardsWithTheirCountdownAndHandsTheirButto
     auto *shown = host->findChild<NotificationCard *>(QStringLiteral("ostrel.meeting.completion.notice"));
     ASSERT_NE(shown, nullptr);
     EXPECT_TRUE(shown->isVisibleTo(host));
-    auto *primary = shown->findChild<QAbstractButton *>(QStringLiteral("notificationCardPrimary"));
+    auto *primary = shown->findChild<QAbstractButton *>(QStringLiteral("notification.primary"));
     ASSERT_NE(primary, nullptr);
     primary->click();
     EXPECT_EQ(actions, std::vector<QString>{QStringLiteral("open")});

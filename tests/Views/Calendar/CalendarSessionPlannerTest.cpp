@@ -310,4 +310,17 @@ TEST_F(PlannerFixture, AnUndoOfferedForAnotherChangeRunsOnce)
     EXPECT_FALSE(planner->offersUndo());
 }
 
+TEST_F(PlannerFixture, ABarOpenedBeforeSchedulingIsKnownFollowsTheAnswer)
+{
+    planning.schedulable = false;
+    ASSERT_TRUE(planner->placeTask(transfer, t(12, 9)));
+    auto *submit = planner->bar()->findChild<QAbstractButton *>(QStringLiteral("calendar.placement.submit"));
+    ASSERT_TRUE(submit);
+    EXPECT_FALSE(submit->isEnabled());
+    // The service's answer arrives while the bar is open.
+    planning.schedulable = true;
+    Q_EMIT planning.changed();
+    EXPECT_TRUE(submit->isEnabled());
+}
+
 } // namespace session_planner_test

@@ -583,7 +583,8 @@ struct LivePlanning {
     ServerClient client;
     WorkSessionStore store{OpHub::shared(), OpHubDispatch::shared(), [] { return WorkSessionScope::current(); },
                            [](DateInterval range) -> QCoro::Task<QByteArray> {
-                               co_return co_await ServerClient().workSessionData(range.start, range.end);
+                               const ServerClient client;
+                               co_return co_await client.workSessionData(range.start, range.end);
                            }};
     WorkSessionCommands commands{OpHubDispatch::shared()};
 };

@@ -179,6 +179,7 @@ CalendarPage::CalendarPage(TasksCalendarModel::Environment environment, QWidget 
     CalendarDayReview::Callbacks reviewCallbacks;
     reviewCallbacks.onDay = [this](Date day) { reviewDay(day); };
     reviewCallbacks.onReview = [this](const TaskOut &task, bool continueTomorrow) { reviewTask(task, continueTomorrow); };
+    reviewCallbacks.onSchedule = [this](const QString &taskID) { scheduleFromReview(taskID); };
     m_review = new CalendarDayReview(*m_reviewModel, reviewCallbacks, this);
     m_review->hide();
     // Escape leaves the panel, as in the drawer's other pages.
@@ -269,6 +270,7 @@ void CalendarPage::setPlanning(CalendarPlanningServices services, std::shared_pt
     connect(m_model, &TasksCalendarModel::changed, m_taskPanel, feed);
     if (m_planning) {
         connect(m_planning, &CalendarPlanningModel::changed, m_taskPanel, feed);
+        connect(m_planning, &CalendarPlanningModel::changed, this, &CalendarPage::refreshReview);
         m_planning->reload();
     }
     feed();
@@ -466,7 +468,12 @@ void CalendarPage::refreshReview()
                 events.push_back(event);
     m_reviewModel->setEvents(std::move(events));
     m_reviewModel->setRange(day);
-    m_review->setInputs(m_model->tasks(), {}, AuthClient::shared().isSignedIn());
+    // With planning, its sessions and its word on scheduling; without it the review's commands
+    // still go through the queue while signed in.
+    if (m_planning)
+        m_review->setInputs(m_model->tasks(), m_planning->taskSessions(), m_planning->canSchedule());
+    else
+        m_review->setInputs(m_model->tasks(), {}, AuthClient::shared().isSignedIn());
 }
 
 void CalendarPage::reviewTask(const TaskOut &task, bool continueTomorrow)
@@ -480,13 +487,44 @@ void CalendarPage::reviewTask(const TaskOut &task, bool continueTomorrow)
     const std::optional<Date> next = continueTomorrow ? calendar.addingDays(day->start, 1) : std::nullopt;
     if (continueTomorrow && !next)
         return;
+    if (m_planning && !m_planning->canSchedule())
+        return;
     try {
-        SyncEngine::planning().applyDayReview(task.id, *day, next, Date::now());
+        const CalendarDayReviewUndo undo = SyncEngine::planning().applyDayReview(task.id, *day, next, Date::now());
         m_reviewModel->setError(std::nullopt);
         reloadTasks();
+        if (m_planning)
+            m_planning->reload();
+        if (m_planner) {
+            QPointer<CalendarPage> self(this);
+            m_planner->offerUndo(continueTomorrow ? Strings::App::taskPlannedForTomorrow() : Strings::App::dayPlanCleared(), [self, undo] {
+                if (!self)
+                    return;
+                try {
+                    SyncEngine::planning().undoDayReview(undo, Date::now());
+                    self->reloadTasks();
+                } catch (const std::exception &) {
+                    self->m_reviewModel->setError(Strings::App::thePlanChangedReviewIts());
+                }
+            });
+        }
     } catch (const std::exception &) {
         m_reviewModel->setError(Strings::App::thisPlanChangedOrHas());
     }
+}
+
+void CalendarPage::scheduleFromReview(const QString &taskID)
+{
+    if (!m_planner || !m_reviewModel->date())
+        return;
+    const std::optional<DateInterval> day = WorkPlanning::dayInterval(*m_reviewModel->date(), GregorianCalendar::current());
+    if (!day)
+        return;
+    std::vector<TaskCalendarEvent> events;
+    for (const TaskCalendarEvent &event : m_model->periodEvents())
+        if (event.startDate < day->end && event.endDate > day->start)
+            events.push_back(event);
+    m_planner->scheduleTask(taskID, day->start, events);
 }
 
 void CalendarPage::setMode(CalendarViewMode mode)
@@ -551,7 +589,8 @@ struct LivePlanning {
     ServerClient client;
     WorkSessionStore store{OpHub::shared(), OpHubDispatch::shared(), [] { return WorkSessionScope::current(); },
                            [](DateInterval range) -> QCoro::Task<QByteArray> {
-                               co_return co_await ServerClient().workSessionData(range.start, range.end);
+                               const ServerClient client;
+                               co_return co_await client.workSessionData(range.start, range.end);
                            }};
     WorkSessionCommands commands{OpHubDispatch::shared()};
 };

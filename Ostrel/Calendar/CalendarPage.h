@@ -93,6 +93,7 @@ private:
     void refreshReview();
     void applyDrawer();
     void reviewTask(const TaskOut &task, bool continueTomorrow);
+    void scheduleFromReview(const QString &taskID);
     void showEventPanel(QWidget *panel);
     void followEventSelection();
     void followSessionScope();

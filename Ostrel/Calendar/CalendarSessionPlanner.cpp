@@ -254,6 +254,8 @@ void CalendarSessionPlanner::undo()
             m_services.editing.submit(back, taskOf(back.baseline.taskID), sessions(), canSchedule(), accepted);
         } else if (const auto *removal = std::get_if<CalendarSessionRemoval>(&offered)) {
             m_services.editing.restore(*removal, taskOf(removal->before.taskID), sessions(), canSchedule());
+        } else if (const auto *other = std::get_if<std::function<void()>>(&offered)) {
+            (*other)();
         } else {
             return;
         }
@@ -262,6 +264,29 @@ void CalendarSessionPlanner::undo()
         return;
     }
     reload();
+}
+
+void CalendarSessionPlanner::offerUndo(const QString &text, std::function<void()> undo)
+{
+    m_undo = std::move(undo);
+    showNotice(text, true);
+}
+
+bool CalendarSessionPlanner::scheduleTask(const QString &taskID, Date day, const std::vector<TaskCalendarEvent> &dayEvents)
+{
+    const std::optional<TaskOut> task = taskOf(taskID);
+    if (!canSchedule() || !m_model.sessionScope() || !task || task->done)
+        return false;
+    if (const std::optional<WorkSessionOut> planned = nextPlannedSession(taskID, sessions(), m_services.now())) {
+        openSessionEditor(*planned);
+        return true;
+    }
+    CalendarPlacementDraft draft;
+    draft.taskID = taskID;
+    draft.minutes = 30;
+    draft.start = firstFreeSessionStart(day, draft.minutes, dayEvents, sessions(), m_services.calendar());
+    openBar(std::move(draft), *task);
+    return true;
 }
 
 void CalendarSessionPlanner::showNotice(const QString &text, bool undoable)

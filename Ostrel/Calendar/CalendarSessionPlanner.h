@@ -46,6 +46,11 @@ public:
     void editSession(const CalendarSessionEditIntent &intent);
     void openSessionEditor(const WorkSessionOut &session);
     void removeSession(const QString &sessionID);
+    // The placement bar for a task of the day review: a move of its next planned session keeping
+    // its length, else a new 30-minute placement at the day's first free time from 09:00.
+    bool scheduleTask(const QString &taskID, Date day, const std::vector<TaskCalendarEvent> &dayEvents);
+    // A change made elsewhere that the notice offers to put back.
+    void offerUndo(const QString &text, std::function<void()> undo);
     // Puts back the last edit or removal offered in the notice.
     void undo();
 
@@ -75,7 +80,7 @@ private:
     QWidget *m_notice;
     QLabel *m_noticeText;
     QPushButton *m_undoButton;
-    std::variant<std::monostate, CalendarSessionUndo, CalendarSessionRemoval> m_undo;
+    std::variant<std::monostate, CalendarSessionUndo, CalendarSessionRemoval, std::function<void()>> m_undo;
 };
 
 } // namespace ostrel::calendar

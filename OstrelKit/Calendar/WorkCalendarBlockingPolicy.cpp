@@ -61,7 +61,8 @@ QCoro::Task<LegacyMirrorPreview> preview(QString sessionID, ScopeReader scope, c
 
 QCoro::Task<LegacyMirrorPreview> preview(QString sessionID)
 {
-    co_return co_await preview(std::move(sessionID), [] { return WorkSessionScope::current(); }, ServerClient());
+    const ServerClient client;
+    co_return co_await preview(std::move(sessionID), [] { return WorkSessionScope::current(); }, client);
 }
 
 } // namespace ostrel::WorkCalendarBlockingPolicy

@@ -271,4 +271,56 @@ TEST_F(PlannerFixture, CalendarPageShowsThePanelAndHandsItsDropsToTheGrid)
     EXPECT_EQ(page.planner()->barModel()->draft().start, t(12, 9));
 }
 
+TEST_F(PlannerFixture, ScheduleFromTheDayReviewMovesThePlannedSessionOrPlacesHalfAnHour)
+{
+    // A task with a planned session: its move, keeping the session's hour.
+    ASSERT_TRUE(planner->scheduleTask(QStringLiteral("write"), t(12, 0), {}));
+    ASSERT_TRUE(planner->barModel());
+    ASSERT_TRUE(planner->barModel()->draft().sessionEdit);
+    EXPECT_EQ(planner->barModel()->draft().sessionEdit->baseline.id, QStringLiteral("s1"));
+    EXPECT_EQ(planner->barModel()->draft().minutes, 60);
+
+    // A task without one: 30 minutes at the reviewed day's first free time from 09:00.
+    model->setTasks({task(QStringLiteral("write"), t(26, 17)), task(QStringLiteral("read"), t(26, 17)),
+                     task(QStringLiteral("done"), t(26, 17), true)});
+    const std::vector<TaskCalendarEvent> busy{event(QStringLiteral("standup"), t(12, 9), t(12, 9, 45))};
+    ASSERT_TRUE(planner->scheduleTask(QStringLiteral("read"), t(12, 0), busy));
+    EXPECT_FALSE(planner->barModel()->draft().sessionEdit);
+    EXPECT_EQ(planner->barModel()->draft().minutes, 30);
+    EXPECT_EQ(planner->barModel()->draft().start, t(12, 9, 45));
+
+    // A finished or unknown task opens nothing; nothing is written either way.
+    EXPECT_FALSE(planner->scheduleTask(QStringLiteral("done"), t(12, 0), {}));
+    EXPECT_FALSE(planner->scheduleTask(QStringLiteral("gone"), t(12, 0), {}));
+    EXPECT_TRUE(created.empty());
+    EXPECT_EQ(writes, 0);
+}
+
+TEST_F(PlannerFixture, AnUndoOfferedForAnotherChangeRunsOnce)
+{
+    int undone = 0;
+    planner->offerUndo(QStringLiteral("Day plan cleared"), [&] { ++undone; });
+    EXPECT_EQ(planner->noticeText(), QStringLiteral("Day plan cleared"));
+    ASSERT_TRUE(planner->offersUndo());
+    auto *undo = planner->findChild<QAbstractButton *>(QStringLiteral("calendar.planner.undo"));
+    ASSERT_TRUE(undo);
+    undo->click();
+    planner->undo();
+    EXPECT_EQ(undone, 1);
+    EXPECT_FALSE(planner->offersUndo());
+}
+
+TEST_F(PlannerFixture, ABarOpenedBeforeSchedulingIsKnownFollowsTheAnswer)
+{
+    planning.schedulable = false;
+    ASSERT_TRUE(planner->placeTask(transfer, t(12, 9)));
+    auto *submit = planner->bar()->findChild<QAbstractButton *>(QStringLiteral("calendar.placement.submit"));
+    ASSERT_TRUE(submit);
+    EXPECT_FALSE(submit->isEnabled());
+    // The service's answer arrives while the bar is open.
+    planning.schedulable = true;
+    Q_EMIT planning.changed();
+    EXPECT_TRUE(submit->isEnabled());
+}
+
 } // namespace session_planner_test

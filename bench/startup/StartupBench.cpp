@@ -2,12 +2,13 @@
 // started several times under the offscreen platform until its main window is shown; the
 // medians, their ratio and the program's resident memory after start are printed last.
 //
-// The program starts signed in against a local stand-in service with an account made here.
-// Run it from a Release build: ostrel-startup-bench [runs]
+// The program starts with a stored session (as after an earlier sign-in) against a local stand-in
+// service with an account made here; no figure is printed unless every start of the program was
+// signed in. Run it from a Release build: ostrel-startup-bench [runs]
 
-#include "OstrelKit/Auth/AuthClient.h"
-#include "OstrelKit/Base/Coro.h"
-#include "bench/startup/BenchAccount.h"
+#include "OstrelKit/Auth/TokenStore.h"
+#include "tests/support/SecretServiceSession.h"
+#include "tests/support/StandInAccount.h"
 #include "tests/support/StandInService.h"
 #include "tests/support/TempFolder.h"
 
@@ -29,13 +30,30 @@
 
 namespace {
 
+using ostrel::test::SecretServiceSession;
+using ostrel::test::StandInAccount;
 using ostrel::test::StandInService;
 using ostrel::test::TempFolder;
 
 struct Run {
     double ms = -1;
     long rssKiB = -1;
+    bool signedIn = false;
 };
+
+// Whether the stand-in has been sent a request with an access token since its log was cleared:
+// only a program that found its session and refreshed it has one.
+bool sawSignedInRequest(StandInService &service)
+{
+    for (const auto &value : service.receivedRequests()) {
+        const QJsonObject headers = value.toObject().value(QStringLiteral("headers")).toObject();
+        for (auto it = headers.begin(); it != headers.end(); ++it)
+            if (it.key().compare(QLatin1String("authorization"), Qt::CaseInsensitive) == 0
+                && it.value().toString().startsWith(QLatin1String("Bearer ")))
+                return true;
+    }
+    return false;
+}
 
 long residentKiB(qint64 pid)
 {
@@ -48,8 +66,12 @@ long residentKiB(qint64 pid)
     return -1;
 }
 
-Run launch(const QString &binary, const QProcessEnvironment &env)
+// With a service, the run also says whether the program was signed in: it waits (after the
+// figures are taken) for the program's first request with an access token.
+Run launch(const QString &binary, const QProcessEnvironment &env, StandInService *service = nullptr)
 {
+    if (service)
+        service->request("DELETE", QStringLiteral("/__test__/requests"));
     QProcess process;
     process.setProcessEnvironment(env);
     QElapsedTimer timer;
@@ -68,6 +90,15 @@ Run launch(const QString &binary, const QProcessEnvironment &env)
         // Let the start-up tasks scheduled right after the window settle before reading memory.
         QThread::msleep(300);
         run.rssKiB = residentKiB(process.processId());
+        if (service) {
+            QElapsedTimer waited;
+            waited.start();
+            run.signedIn = sawSignedInRequest(*service);
+            while (!run.signedIn && process.state() == QProcess::Running && waited.elapsed() < 15000) {
+                QThread::msleep(50);
+                run.signedIn = sawSignedInRequest(*service);
+            }
+        }
     }
     ::kill(pid_t(process.processId()), SIGTERM);
     if (!process.waitForFinished(5000))
@@ -96,6 +127,8 @@ int main(int argc, char **argv)
     qputenv("HOME", home.path().toUtf8());
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QCoreApplication app(argc, argv);
+    // The session's secrets are kept in a keyring the program can reach: a private one, as a desktop's.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", SecretServiceSession::shared().busAddress());
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 7;
 
     StandInService service(home.file(QStringLiteral("service")));
@@ -106,19 +139,22 @@ int main(int argc, char **argv)
     const QString server = service.baseUrl().toString();
     qputenv("OSTREL_INFO_QSTServerURL", server.toUtf8());
 
-    // A signed-in account, stored where the program will look for it.
-    bool signedIn = false;
-    try {
-        auto &auth = ostrel::AuthClient::shared();
-        signUpConfirmedAndSignIn(service, QStringLiteral("bench@example.com"), QStringLiteral("a long bench password"),
-                                 QStringLiteral("Bench"));
-        signedIn = auth.isSignedIn();
-    } catch (const std::exception &e) {
-        std::fprintf(stderr, "startup bench: signing in failed: %s\n", e.what());
+    // The program starts with a stored session of its own, as after an earlier sign-in.
+    const StandInAccount account = StandInAccount::signUp(service, QStringLiteral("bench@example.com"), QStringLiteral("a long bench password"));
+    if (account.refreshToken.isEmpty()) {
+        std::fprintf(stderr, "startup bench: signing up failed\n");
+        return 1;
     }
+    const QString support = home.file(QStringLiteral("support"));
+    QDir().mkpath(support);
+    ostrel::TokenStore::Stored session;
+    session.refreshToken = account.refreshToken;
+    session.userID = account.userID;
+    ostrel::TokenStore::FileStorage(support + QStringLiteral("/auth.json")).save(session);
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("OSTREL_REPORT_STARTUP"), QStringLiteral("1"));
+    env.insert(QStringLiteral("OSTREL_SUPPORT_DIR"), support);
 
     std::vector<double> program;
     std::vector<double> baseline;
@@ -126,10 +162,15 @@ int main(int argc, char **argv)
     long baselineRss = -1;
     // Alternate the two, so a busy machine slows both alike.
     for (int i = 0; i < runs; ++i) {
-        const Run a = launch(QStringLiteral(OSTREL_APP_BINARY), env);
+        const Run a = launch(QStringLiteral(OSTREL_APP_BINARY), env, &service);
         const Run b = launch(QStringLiteral(OSTREL_MINIMAL_WINDOW_BINARY), env);
         if (a.ms < 0 || b.ms < 0) {
             std::fprintf(stderr, "startup bench: a window never showed\n");
+            return 1;
+        }
+        // A signed-out start shows the sign-in screen: its time is not the figure asked for.
+        if (!a.signedIn) {
+            std::fprintf(stderr, "startup bench: start %d of the program was not signed in\n", i + 1);
             return 1;
         }
         program.push_back(a.ms);
@@ -139,7 +180,6 @@ int main(int argc, char **argv)
     }
     const double p = median(program);
     const double b = median(baseline);
-    std::printf("signed_in %s\n", signedIn ? "yes" : "no");
     std::printf("runs %d\n", runs);
     std::printf("rss_kib %ld\n", rss);
     std::printf("baseline_rss_kib %ld\n", baselineRss);

@@ -18,7 +18,7 @@ RowDragHandle::RowDragHandle(QWidget *space, QWidget *parent)
     , m_space(space)
 {
     setObjectName(QStringLiteral("ostrel.row.dragHandle"));
-    setAccessibleName(TextLookup::localizedText("Drag to reorder"));
+    setAccessibleName(Strings::TextLookup::localizedText("Drag to reorder"));
     setCursor(Qt::OpenHandCursor);
     setFixedSize(sizeHint());
 }

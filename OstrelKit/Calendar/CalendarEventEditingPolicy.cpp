@@ -13,7 +13,9 @@ struct EditingMemo {
 
 EditingMemo &editingMemo()
 {
-    static EditingMemo memo;
+    // Never destroyed: other objects that outlive the program's end still hold copies of its
+    // scope text, and the order in which statics end is not ours to choose.
+    static EditingMemo &memo = *new EditingMemo;
     return memo;
 }
 

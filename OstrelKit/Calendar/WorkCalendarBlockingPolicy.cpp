@@ -18,7 +18,9 @@ struct BlockingMemo {
 
 BlockingMemo &blockingMemo()
 {
-    static BlockingMemo memo;
+    // Never destroyed: other objects that outlive the program's end still hold copies of its
+    // scope text, and the order in which statics end is not ours to choose.
+    static BlockingMemo &memo = *new BlockingMemo;
     return memo;
 }
 

@@ -13,6 +13,7 @@
 #include "OstrelKit/Auth/AuthClient.h"
 #include "OstrelKit/Base/Coro.h"
 
+#include "tests/e2e/notes/ProgramLife.h"
 #include "tests/support/ChildTest.h"
 #include "tests/support/SecretServiceSession.h"
 #include "tests/support/StandInAccount.h"
@@ -256,15 +257,7 @@ TEST(QuickCaptureEndToEnd, TheHotKeyCapturesATaskAndANoteFromAnywhere)
     ASSERT_TRUE(display.isRunning());
 
     QProcess child;
-    QProcessEnvironment env = childTestEnvironment();
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home.file(QStringLiteral("data")));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.file(QStringLiteral("config")));
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), home.file(QStringLiteral("cache")));
-    env.insert(QStringLiteral("XDG_STATE_HOME"), home.file(QStringLiteral("state")));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.file(QStringLiteral("runtime")));
-    env.insert(QStringLiteral("HOME"), home.path());
-    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromUtf8(SecretServiceSession::shared().busAddress()));
-    env.insert(QStringLiteral("OSTREL_INFO_QSTServerURL"), server);
+    QProcessEnvironment env = lifeEnvironment(home, server);
     env.remove(QStringLiteral("OSTREL_TEST_RUN"));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.insert(QStringLiteral("DISPLAY"), display.name());

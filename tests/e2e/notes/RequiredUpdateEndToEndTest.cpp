@@ -18,6 +18,7 @@
 #include "OstrelKit/Auth/AuthClient.h"
 #include "OstrelKit/Base/Coro.h"
 
+#include "tests/e2e/notes/ProgramLife.h"
 #include "tests/support/ChildTest.h"
 #include "tests/support/SecretServiceSession.h"
 #include "tests/support/StandInAccount.h"
@@ -195,15 +196,7 @@ TEST(RequiredUpdateEndToEnd, TheGateComesUpWhileTypingKeepsTheTextAndCheckAgainC
     ASSERT_FALSE(account.accessToken.isEmpty());
 
     QProcess child;
-    QProcessEnvironment env = childTestEnvironment();
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home.file(QStringLiteral("data")));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.file(QStringLiteral("config")));
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), home.file(QStringLiteral("cache")));
-    env.insert(QStringLiteral("XDG_STATE_HOME"), home.file(QStringLiteral("state")));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.file(QStringLiteral("runtime")));
-    env.insert(QStringLiteral("HOME"), home.path());
-    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromUtf8(SecretServiceSession::shared().busAddress()));
-    env.insert(QStringLiteral("OSTREL_INFO_QSTServerURL"), service.baseUrl().toString());
+    QProcessEnvironment env = lifeEnvironment(home, service.baseUrl().toString());
     env.remove(QStringLiteral("OSTREL_TEST_RUN"));
     env.insert(QStringLiteral("OSTREL_GATE_SERVER"), service.baseUrl().toString());
     env.insert(QStringLiteral("OSTREL_GATE_EMAIL"), account.email);

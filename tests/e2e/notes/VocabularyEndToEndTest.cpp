@@ -16,6 +16,7 @@
 #include "OstrelKit/Auth/AuthClient.h"
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Vocabulary/VocabStore.h"
+#include "tests/e2e/notes/ProgramLife.h"
 #include "tests/support/ChildTest.h"
 #include "tests/support/SecretServiceSession.h"
 #include "tests/support/StandInAccount.h"
@@ -219,16 +220,8 @@ TEST(VocabularyEndToEnd, TermsTypedRenamedDeletedAndNamesImportedFromAVCardFile)
     file.close();
 
     QProcess child;
-    QProcessEnvironment env = childTestEnvironment();
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home.file(QStringLiteral("data")));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.file(QStringLiteral("config")));
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), home.file(QStringLiteral("cache")));
-    env.insert(QStringLiteral("XDG_STATE_HOME"), home.file(QStringLiteral("state")));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.file(QStringLiteral("runtime")));
-    env.insert(QStringLiteral("HOME"), home.path());
     // The keyring's bus, which starts no services: no address-book service answers on it.
-    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromUtf8(SecretServiceSession::shared().busAddress()));
-    env.insert(QStringLiteral("OSTREL_INFO_QSTServerURL"), service.baseUrl().toString());
+    QProcessEnvironment env = lifeEnvironment(home, service.baseUrl().toString());
     env.remove(QStringLiteral("OSTREL_TEST_RUN"));
     env.insert(QStringLiteral("OSTREL_VOCABULARY_CARDS"), cards);
     env.insert(QStringLiteral("OSTREL_VOCABULARY_EMAIL"), account.email);

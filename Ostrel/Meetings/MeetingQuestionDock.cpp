@@ -3,6 +3,7 @@
 #include "Ostrel/Meetings/MeetingQuoteCard.h"
 #include "Ostrel/Meetings/SeriesSourceCard.h"
 
+#include "OstrelKit/Base/Uuid.h"
 #include "OstrelKit/Strings/TextLookup.h"
 
 #include <QtCore/QUrl>
@@ -28,6 +29,25 @@ QString dockText(const char *key)
 // for a series source. Only these two forms are acted on.
 const QString kQuoteScheme = QStringLiteral("quote");
 const QString kSourceScheme = QStringLiteral("source");
+
+struct CitationLink {
+    Uuid message;
+    int index = 0;
+};
+
+// "<message>/<n>" of a conversation link; nothing for any other form.
+std::optional<CitationLink> citationLink(const QString &path)
+{
+    const QStringList parts = path.split(QLatin1Char('/'));
+    if (parts.size() != 2)
+        return std::nullopt;
+    bool ok = false;
+    const int n = parts[1].toInt(&ok);
+    const auto message = Uuid::parse(parts[0]);
+    if (!ok || !message || n < 0)
+        return std::nullopt;
+    return CitationLink{*message, n};
+}
 
 } // namespace
 
@@ -197,18 +217,15 @@ void MeetingQuestionDock::setTarget(std::optional<Target> target)
 void MeetingQuestionDock::openSource(const QString &path)
 {
     const auto k = key();
-    const QStringList parts = path.split(QLatin1Char('/'));
-    if (!k || !m_target || parts.size() != 2)
+    const std::optional<CitationLink> link = citationLink(path);
+    if (!k || !m_target || !link)
         return;
-    bool ok = false;
-    const int n = parts[1].toInt(&ok);
-    const auto message = Uuid::parse(parts[0]);
-    if (!ok || !message || n < 0)
-        return;
+    const Uuid message = link->message;
+    const int n = link->index;
     std::shared_ptr<SeriesSourceOpening> &opening = m_sources[path];
     if (!opening) {
         for (const MeetingChatMessage &m : m_store.conversation(*k).messages) {
-            if (m.id != *message || !m.seriesResult || n >= int(m.seriesResult->citations.size()))
+            if (m.id != message || !m.seriesResult || n >= int(m.seriesResult->citations.size()))
                 continue;
             SeriesSourceOpening::Ports ports;
             const auto verify = m_actions.verifySeriesSource;
@@ -236,18 +253,15 @@ void MeetingQuestionDock::openSource(const QString &path)
 void MeetingQuestionDock::openQuote(const QString &path)
 {
     const auto k = key();
-    const QStringList parts = path.split(QLatin1Char('/'));
-    if (!k || !m_target || parts.size() != 2)
+    const std::optional<CitationLink> link = citationLink(path);
+    if (!k || !m_target || !link)
         return;
-    bool ok = false;
-    const int n = parts[1].toInt(&ok);
-    const auto message = Uuid::parse(parts[0]);
-    if (!ok || !message || n < 0)
-        return;
+    const Uuid message = link->message;
+    const int n = link->index;
     std::shared_ptr<MeetingQuote> &quote = m_quotes[path];
     if (!quote) {
         for (const MeetingChatMessage &m : m_store.conversation(*k).messages) {
-            if (m.id == *message && m.result && n < int(m.result->citations.size())) {
+            if (m.id == message && m.result && n < int(m.result->citations.size())) {
                 MeetingQuote::Jumps jumps{m_actions.jump, m_actions.liveJump};
                 quote = std::make_shared<MeetingQuote>(m.result->citations[std::size_t(n)], m_target->meetingID,
                                                        m_actions.resolveLiveSource, jumps);

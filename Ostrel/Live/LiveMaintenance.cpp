@@ -234,6 +234,12 @@ QCoro::Task<bool> LiveMeetingTranscriber::postSpeakers()
     co_return false;
 }
 
+bool LiveMeetingTranscriber::pieceStartLetGo(std::int64_t pieceStart) const
+{
+    const auto held = m_ring->nextRange(pieceStart, kCatchupPiece, uptime());
+    return !held || held->start > pieceStart;
+}
+
 QCoro::Task<> LiveMeetingTranscriber::catchUp(std::int64_t from, std::int64_t to, LiveTask task)
 {
     if (!m_api || !m_job.liveCaptureID || m_cancelled)
@@ -274,10 +280,21 @@ QCoro::Task<> LiveMeetingTranscriber::catchUp(std::int64_t from, std::int64_t to
                 co_return;
             if (grant.generation != generation || m_generation != generation)
                 co_return;
-            const LiveRecoveryReceipt receipt = co_await LiveRecoveryUpload::upload(m_ring, {pieceStart, pieceEnd}, grant,
-                                                                                  m_environment.extraCertificates, task);
+            std::optional<LiveRecoveryReceipt> uploaded;
+            try {
+                uploaded = co_await LiveRecoveryUpload::upload(m_ring, {pieceStart, pieceEnd}, grant, m_environment.extraCertificates,
+                                                               task);
+            } catch (const LiveMeetingError &error) {
+                // The live stream's coverage can reach the ring while the grant is asked for and let
+                // the piece's first frames go: they were heard, so only the rest still needs sending.
+                if (error.kind != LiveMeetingErrorKind::expired || !pieceStartLetGo(pieceStart))
+                    throw;
+            }
             if (task->cancelled || m_generation != generation)
                 co_return;
+            if (!uploaded)
+                continue;
+            const LiveRecoveryReceipt &receipt = *uploaded;
             for (int channel = 0; channel < 2; ++channel) {
                 for (const LiveCoverageRange &range : receipt.coverage[std::size_t(channel)]) {
                     m_ring->confirm(channel, range.firstSample, range.endSample, uptime());

@@ -97,10 +97,28 @@ public:
             run->end = std::min(run->end, run->start + maximum);
         return run;
     }
+    // Once a reader has asked at the live edge, the next read of the oldest frame first confirms
+    // it, as coverage that the live stream brings while a catch-up waits for its grant would.
+    void confirmOldestOnCatchupRead() { m_confirmOldestOnCatchupRead = true; }
+    bool confirmedOldestOnCatchupRead() const
+    {
+        std::lock_guard guard(m_lock);
+        return m_confirmedOldestOnCatchupRead;
+    }
+
     std::optional<audio::LiveAudioFrame> frameAfter(std::int64_t cursor, double now) override
     {
         std::lock_guard guard(m_lock);
         prune(now);
+        if (cursor >= m_next) {
+            m_readAtLiveEdge = true;
+        } else if (m_confirmOldestOnCatchupRead && m_readAtLiveEdge && !m_frames.empty() && cursor == m_frames.front().range.start) {
+            m_confirmOldestOnCatchupRead = false;
+            m_confirmedOldestOnCatchupRead = true;
+            for (auto &confirmed : m_confirmed)
+                insert(confirmed, m_frames.front().range);
+            prune(now);
+        }
         for (const auto &f : m_frames) {
             if (f.range.end > cursor)
                 return f;
@@ -178,6 +196,9 @@ private:
     std::uint64_t m_sequence = 0;
     std::array<std::vector<audio::LiveSampleRange>, 2> m_confirmed;
     std::vector<audio::LiveSampleRange> m_expired;
+    bool m_confirmOldestOnCatchupRead = false;
+    bool m_confirmedOldestOnCatchupRead = false;
+    bool m_readAtLiveEdge = false;
 };
 
 } // namespace ostrel::test

@@ -106,6 +106,8 @@ protected:
         return env;
     }
 
+    void catchUpAfterADrop(bool earlyCoverage);
+
     std::shared_ptr<live::LiveMeetingTranscriber> transcriber()
     {
         return std::make_shared<live::LiveMeetingTranscriber>(job(), &state, [this] { ++stopRequests; }, ring, environment());
@@ -223,12 +225,16 @@ TEST_F(LiveSessionFixture, ADroppedRelayIsRejoinedWithANewEpochAndNoWordIsHeardT
     EXPECT_TRUE(live->pendingGaps().empty());
 }
 
-TEST_F(LiveSessionFixture, TenSecondsHeldAtADropAreCaughtUpBesideTheLiveEdge)
+// Over ten seconds held when the relay drops: the new epoch starts at the live edge and the
+// held audio goes up through catch-up uploads, all of it before the session completes. With
+// `earlyCoverage`, the live stream's coverage lets the oldest held frame go while the catch-up
+// waits for its grant.
+void LiveSessionFixture::catchUpAfterADrop(bool earlyCoverage)
 {
     auto live = transcriber();
     runTask(live->start());
-    // Over ten seconds held when the relay drops: the new epoch starts at the live edge and the
-    // held audio goes up through catch-up uploads, all of it before the session completes.
+    if (earlyCoverage)
+        ring->confirmOldestOnCatchupRead();
     const QString twoSentences = kSentence + QStringLiteral(" The second item is the budget for the new office in spring.");
     ring->appendMono(spoken(twoSentences, 4.0), live::LiveMeetingTranscriber::uptime());
     ASSERT_GE(ring->nextSample(), 10 * 16000 + 16000);
@@ -236,6 +242,9 @@ TEST_F(LiveSessionFixture, TenSecondsHeldAtADropAreCaughtUpBesideTheLiveEdge)
     EXPECT_EQ(bed.service.request("POST", QStringLiteral("/__test__/relay/drop")).status, 202);
     EXPECT_TRUE(runTask(live->finish()));
 
+    if (earlyCoverage) {
+        EXPECT_TRUE(ring->confirmedOldestOnCatchupRead());
+    }
     EXPECT_GE(live->epochsOpened(), 2);
     EXPECT_EQ(state.status(), transcript::LiveTranscriptStatus::complete);
     EXPECT_TRUE(live->pendingGaps().empty());
@@ -246,6 +255,16 @@ TEST_F(LiveSessionFixture, TenSecondsHeldAtADropAreCaughtUpBesideTheLiveEdge)
     const QString text = transcriptText(state);
     EXPECT_GE(wordsHeard(text, kContentWords + QStringList{QStringLiteral("budget"), QStringLiteral("office"), QStringLiteral("spring")}), 2)
         << text.toStdString();
+}
+
+TEST_F(LiveSessionFixture, TenSecondsHeldAtADropAreCaughtUpBesideTheLiveEdge)
+{
+    catchUpAfterADrop(false);
+}
+
+TEST_F(LiveSessionFixture, ACatchupWhoseFirstFramesWereHeardMeanwhileSendsTheRest)
+{
+    catchUpAfterADrop(true);
 }
 
 } // namespace

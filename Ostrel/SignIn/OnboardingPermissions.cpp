@@ -119,7 +119,8 @@ std::vector<std::int16_t> OnboardingPermissions::chimeSamples()
 QCoro::Task<bool> OnboardingPermissions::playChimeThroughServer(std::shared_ptr<std::atomic_bool> stop)
 {
     // The simple API blocks: it runs on a worker thread and writes in slices so that a stop lands soon.
-    co_return co_await QtConcurrent::run([stop] {
+    // Named before the await: GCC 12 destroys a closure made inside a co_await expression twice.
+    auto play = [stop] {
         // The sound server's client is loaded only when the chime plays: the program itself does
         // not link it (the audio module does).
         QLibrary library(QStringLiteral("pulse-simple"), 0);
@@ -153,7 +154,8 @@ QCoro::Task<bool> OnboardingPermissions::playChimeThroughServer(std::shared_ptr<
             flush(stream, &error);
         release(stream);
         return ok;
-    });
+    };
+    co_return co_await QtConcurrent::run(std::move(play));
 }
 
 OnboardingPermissions::OnboardingPermissions(Services services, QWidget *parent) : QWidget(parent), m_services(std::move(services))
@@ -425,10 +427,11 @@ QCoro::Task<void> OnboardingPermissions::runAudioTest()
     QPointer<capture::PermissionsService> permissions = m_services.permissions;
     auto stop = std::make_shared<std::atomic_bool>(false);
     m_stopChime = stop;
-    const std::optional<Uuid> probe = co_await permissions->startLiveProbe(true, [self](Uuid id) {
+    auto noteProbe = [self](Uuid id) {
         if (self)
             self->m_audioTestProbeID = id;
-    });
+    };
+    const std::optional<Uuid> probe = co_await permissions->startLiveProbe(true, std::move(noteProbe));
     if (!self)
         co_return;
     if (!probe) {

@@ -250,7 +250,10 @@ QCoro::Task<Sessions> WorkSessionStore::load(DateInterval range, bool force)
     };
     Sessions result;
     try {
-        result = co_await flight->run([=, this] { return fetch(range, owner, generation, operations); });
+        // Named before the await: GCC 12 destroys a closure made inside a co_await expression
+        // twice, and this one owns a copy of the account's scope text.
+        auto read = [=, this] { return fetch(range, owner, generation, operations); };
+        result = co_await flight->run(std::move(read));
     } catch (...) {
         forget();
         throw;

@@ -19,8 +19,9 @@ QString ServerClient::accountOverviewKey()
 QCoro::Task<AccountOverview> ServerClient::accountOverview() const
 {
     const ServerClient self = *this;
-    co_return co_await AccountOverviewReads::shared().read(accountOverviewKey(),
-                                                           [self] { return self.fetchAccountOverview(); });
+    // Named before the await: GCC 12 destroys a closure made inside a co_await expression twice.
+    auto fetch = [self] { return self.fetchAccountOverview(); };
+    co_return co_await AccountOverviewReads::shared().read(accountOverviewKey(), std::move(fetch));
 }
 
 QCoro::Task<AccountOverview> ServerClient::fetchAccountOverview() const

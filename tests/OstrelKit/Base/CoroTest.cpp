@@ -2,8 +2,13 @@
 #include "OstrelKit/Base/Coro.h"
 
 #include <QCoro/QCoroTimer>
+#include <QtCore/QDir>
+#include <QtCore/QDirIterator>
+#include <QtCore/QFile>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QTimer>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 
@@ -109,4 +114,120 @@ TEST(Cancellation, TokensCallbacksAndDefaults)
     EXPECT_THROW(token.throwIfCancelled(), CancelledError);
     token.onCancel([&] { fired += 100; });   // already cancelled: runs at once
     EXPECT_EQ(fired, 110);
+}
+
+namespace {
+
+// The source with its comments and string literals blanked, so that neither can end or start a
+// statement.
+QString codeOnly(const QString &source)
+{
+    QString out = source;
+    enum { code, line, block, text, character } state = code;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        const QChar c = out[i];
+        const QChar next = i + 1 < out.size() ? out[i + 1] : QChar();
+        switch (state) {
+        case code:
+            if (c == u'/' && next == u'/')
+                state = line;
+            else if (c == u'/' && next == u'*')
+                state = block;
+            else if (c == u'R' && next == u'"' && (i == 0 || !out[i - 1].isLetterOrNumber())) {
+                // A raw string runs to its own closing delimiter.
+                const qsizetype open = out.indexOf(u'(', i + 2);
+                if (open < 0)
+                    break;
+                const QString close = u')' + out.mid(i + 2, open - i - 2) + u'"';
+                const qsizetype last = out.indexOf(close, open);
+                const qsizetype stop = last < 0 ? out.size() : last + close.size();
+                for (qsizetype j = i + 1; j < stop; ++j) {
+                    if (out[j] != u'\n')
+                        out[j] = u' ';
+                }
+                i = stop - 1;
+            } else if (c == u'"') {
+                state = text;
+            } else if (c == u'\'' && (i == 0 || !out[i - 1].isLetterOrNumber())) {
+                // Not a digit separator (1'000).
+                state = character;
+            }
+            break;
+        case line:
+            if (c == u'\n')
+                state = code;
+            else
+                out[i] = u' ';
+            break;
+        case block:
+            if (c == u'*' && next == u'/') {
+                out[i] = out[i + 1] = u' ';
+                ++i;
+                state = code;
+            } else if (c != u'\n') {
+                out[i] = u' ';
+            }
+            break;
+        case text:
+        case character:
+            if (c == u'\\') {
+                out[i] = u' ';
+                if (i + 1 < out.size())
+                    out[++i] = u' ';
+            } else if (c == (state == text ? u'"' : u'\'')) {
+                state = code;
+            } else {
+                out[i] = u' ';
+            }
+            break;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+// GCC 12 destroys a lambda's closure twice when the lambda is made inside a co_await expression:
+// a closure that copies a string or a shared pointer then frees what others still use. Such
+// closures are named before the await.
+TEST(CoroutineSources, NoClosureThatCopiesIsMadeInsideAnAwait)
+{
+    const QString root = QDir::cleanPath(QStringLiteral(OSTREL_FIXTURES_DIR "/../.."));
+    static const QRegularExpression introducer(QStringLiteral(R"re(\[([^\[\]]*)\]\s*(\(|\{|mutable|->))re"));
+    QStringList found;
+    for (const char *folder : {"Ostrel", "OstrelKit", "OstrelShare", "Platform"}) {
+        QDirIterator it(root + QLatin1Char('/') + QLatin1String(folder), {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile file(it.next());
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+            const QString code = codeOnly(QString::fromUtf8(file.readAll()));
+            for (qsizetype at = code.indexOf(QLatin1String("co_await")); at >= 0; at = code.indexOf(QLatin1String("co_await"), at + 8)) {
+                // The awaited statement: up to the first ';' outside brackets.
+                qsizetype end = at + 8;
+                for (int depth = 0; end < code.size(); ++end) {
+                    const QChar c = code[end];
+                    if (c == u'(' || c == u'{' || c == u'[')
+                        ++depth;
+                    else if (c == u')' || c == u'}' || c == u']')
+                        --depth;
+                    else if (c == u';' && depth <= 0)
+                        break;
+                }
+                const QString statement = code.mid(at, end - at);
+                for (auto match = introducer.globalMatch(statement); match.hasNext();) {
+                    const QStringList captures = match.next().captured(1).split(u',', Qt::SkipEmptyParts);
+                    const bool copies = std::any_of(captures.begin(), captures.end(), [](const QString &capture) {
+                        const QString c = capture.trimmed();
+                        return c != u"this" && !c.startsWith(u'&');
+                    });
+                    if (copies) {
+                        found << QStringLiteral("%1:%2").arg(QDir(root).relativeFilePath(file.fileName())).arg(code.left(at).count(u'\n') + 1);
+                        break;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_TRUE(found.isEmpty()) << found.join(QLatin1Char('\n')).toStdString();
 }

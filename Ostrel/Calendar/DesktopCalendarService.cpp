@@ -286,7 +286,7 @@ QString DesktopCalendarService::recurringSnapshotKey() const
 QStringList DesktopCalendarService::attendeeNames(int daysBack, int daysAhead) const
 {
     QStringList names;
-    const Date base = Date::now();
+    const Date base = m_now();
     for (const DesktopCalendarEvent &e : occurrences(base.addingSeconds(-daysBack * kDay), base.addingSeconds(daysAhead * kDay)))
         names << DesktopCalendarConversion::meetingContext(e).attendees;
     return names;

@@ -3,6 +3,7 @@
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/LoginWelcomeWordmark.h"
 #include "Ostrel/Design/Typography.h"
+#include "Ostrel/SignIn/OnboardingHero.h"
 
 #include <QtGui/QResizeEvent>
 #include <QtWidgets/QBoxLayout>
@@ -11,7 +12,8 @@
 namespace ostrel {
 
 OnboardingLayout::OnboardingLayout(int step, QWidget *content, QWidget *parent)
-    : QWidget(parent), m_step(step), m_hero(new QWidget(this)), m_title(new QLabel(m_hero)), m_subtitle(new QLabel(m_hero))
+    : QWidget(parent), m_step(step), m_hero(new QWidget(this)), m_title(new QLabel(m_hero)), m_subtitle(new QLabel(m_hero)),
+      m_artSlot(new QWidget(m_hero)), m_art(new OnboardingHero(step, m_hero))
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -35,6 +37,14 @@ OnboardingLayout::OnboardingLayout(int step, QWidget *content, QWidget *parent)
     column->addSpacing(14);
     column->addWidget(m_subtitle);
     column->addStretch(1);
+    column->addSpacing(15);
+    // The slot keeps the illustration's place; the illustration itself is laid over it with room
+    // around, so turned cards and shadows are cut only by the pane.
+    m_artSlot->setFixedHeight(220);
+    m_artSlot->setMaximumWidth(354);
+    column->addWidget(m_artSlot);
+    m_artSlot->installEventFilter(this);
+    column->addItem(new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding));
     column->addSpacing(33);
     // For assistive technology the pane is one element: its title and subtitle.
     m_hero->setAccessibleName(QString());
@@ -44,6 +54,16 @@ OnboardingLayout::OnboardingLayout(int step, QWidget *content, QWidget *parent)
     connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, &OnboardingLayout::recolour);
     apply();
     recolour();
+}
+
+bool OnboardingLayout::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_artSlot && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
+        const int b = OnboardingHero::bleed;
+        m_art->setGeometry(m_artSlot->geometry().adjusted(-b, -b, b, b));
+        m_art->raise();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void OnboardingLayout::setContent(QWidget *content)
@@ -74,12 +94,19 @@ void OnboardingLayout::apply()
         m_title->setText(spec.title);
         m_subtitle->setText(spec.subtitle);
         m_hero->setAccessibleName(QString(spec.title).replace(QLatin1Char('\n'), QLatin1Char(' ')) + QLatin1Char(' ') + spec.subtitle);
-        // The permissions step packs its texts from the top; the others float them in the middle.
+        // The permissions step packs its texts from the top and gathers the free height below its
+        // illustration; the others float the texts between the wordmark and the illustration.
         auto *column = static_cast<QVBoxLayout *>(m_hero->layout());
         const bool packed = m_step == 3;
         column->setStretch(1, packed ? 0 : 1);
+        column->setStretch(6, packed ? 0 : 1);
         if (QSpacerItem *gap = column->itemAt(2)->spacerItem())
             gap->changeSize(0, packed ? 60 : 25, QSizePolicy::Minimum, QSizePolicy::Fixed);
+        if (QSpacerItem *gap = column->itemAt(7)->spacerItem())
+            gap->changeSize(0, packed ? 55 : 15, QSizePolicy::Minimum, QSizePolicy::Fixed);
+        if (QSpacerItem *below = column->itemAt(9)->spacerItem())
+            below->changeSize(0, packed ? 15 : 0, QSizePolicy::Minimum, QSizePolicy::Expanding);
+        m_art->setStep(m_step);
         column->invalidate();
         m_appliedStep = m_step;
     }

@@ -1,8 +1,8 @@
 #pragma once
 
 // Lays a sign-in or first-run page beside the tinted hero pane (wordmark, the step's two-line
-// title and subtitle) while the window is large enough; below that size the page has the window
-// to itself.
+// title and subtitle, its illustration) while the window is large enough; below that size the
+// page has the window to itself.
 
 #include "Ostrel/SignIn/OnboardingLayoutSpec.h"
 
@@ -11,6 +11,8 @@
 class QLabel;
 
 namespace ostrel {
+
+class OnboardingHero;
 
 class OnboardingLayout : public QWidget {
     Q_OBJECT
@@ -22,10 +24,12 @@ public:
     void setStep(int step);
     int step() const { return m_step; }
     QWidget *hero() const { return m_hero; }
+    OnboardingHero *art() const { return m_art; }
     const OnboardingLayoutSpec &shownSpec() const { return m_spec; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void apply();
@@ -37,6 +41,8 @@ private:
     QWidget *m_hero;
     QLabel *m_title;
     QLabel *m_subtitle;
+    QWidget *m_artSlot;
+    OnboardingHero *m_art;
 };
 
 } // namespace ostrel

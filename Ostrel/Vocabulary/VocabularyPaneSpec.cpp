@@ -1,10 +1,10 @@
 #include "Ostrel/Vocabulary/VocabularyPaneSpec.h"
 
 #include "OstrelKit/Strings/TextLookup.h"
-
-#include <QtCore/QCollator>
+#include "OstrelKit/Support/TextOrder.h"
 
 #include <algorithm>
+#include <numeric>
 
 namespace ostrel::VocabularyPane {
 
@@ -81,26 +81,32 @@ VocabularyPaneSpec spec(const VocabularyPaneInput &input)
     if (!terms.empty()) {
         s.termsForm = VocabularyPaneSpec::TermsForm::kinds;
         // One stable sort by name, then split by kind: each kind keeps the name order and, for equal
-        // names, the store's order.
-        QCollator collator;
-        collator.setCaseSensitivity(Qt::CaseInsensitive);
-        std::vector<const VocabTermOut *> sorted;
-        sorted.reserve(terms.size());
-        for (const VocabTermOut &t : terms)
-            sorted.push_back(&t);
-        std::stable_sort(sorted.begin(), sorted.end(), [&](const VocabTermOut *a, const VocabTermOut *b) { return collator.compare(a->term, b->term) < 0; });
-        for (VocabTerms::Kind kind : {VocabTerms::Kind::person, VocabTerms::Kind::acronym, VocabTerms::Kind::term}) {
-            VocabularyPaneSpec::KindSection section{kind, kindTitle(kind), kindSymbol(kind), {}};
-            for (const VocabTermOut *t : sorted) {
-                if (t->resolvedKind() != kind)
-                    continue;
-                const auto edit = input.edits ? input.edits->constFind(t->id) : QHash<QString, QString>::const_iterator();
-                const bool edited = input.edits && edit != input.edits->constEnd();
-                section.rows.push_back({t->id, edited ? *edit : t->term, *t});
-            }
-            if (!section.rows.empty())
-                s.sections.push_back(std::move(section));
+        // names, the store's order. Keyed once per term: the page is drawn again on every change.
+        const TextOrder order;
+        std::vector<TextOrderKey> keys;
+        keys.reserve(terms.size());
+        std::size_t counts[3] = {0, 0, 0};
+        std::vector<std::size_t> kindOf(terms.size());
+        for (std::size_t i = 0; i < terms.size(); ++i) {
+            keys.push_back(order.key(terms[i].term));
+            kindOf[i] = std::size_t(terms[i].resolvedKind());
+            ++counts[kindOf[i]];
         }
+        std::vector<std::size_t> byName(terms.size());
+        std::iota(byName.begin(), byName.end(), std::size_t(0));
+        std::stable_sort(byName.begin(), byName.end(), [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+        std::vector<VocabularyPaneSpec::TermRow> rows[3];
+        for (std::size_t k = 0; k < 3; ++k)
+            rows[k].reserve(counts[k]);
+        for (std::size_t i : byName) {
+            const VocabTermOut &t = terms[i];
+            const auto edit = input.edits ? input.edits->constFind(t.id) : QHash<QString, QString>::const_iterator();
+            const bool edited = input.edits && edit != input.edits->constEnd();
+            rows[kindOf[i]].push_back({t.id, edited ? *edit : t.term, t});
+        }
+        for (VocabTerms::Kind kind : {VocabTerms::Kind::person, VocabTerms::Kind::acronym, VocabTerms::Kind::term})
+            if (std::vector<VocabularyPaneSpec::TermRow> &section = rows[std::size_t(kind)]; !section.empty())
+                s.sections.push_back({kind, kindTitle(kind), kindSymbol(kind), std::move(section)});
     } else if (input.loadFailure) {
         s.termsForm = VocabularyPaneSpec::TermsForm::nothing;
     } else {

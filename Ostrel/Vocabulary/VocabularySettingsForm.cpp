@@ -1,5 +1,6 @@
 #include "Ostrel/Vocabulary/VocabularySettingsForm.h"
 
+#include "Ostrel/Calendar/DesktopCalendarService.h"
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/Icons.h"
@@ -95,6 +96,10 @@ VocabularySettingsForm::VocabularySettingsForm(VocabStore *store, VocabCorrectio
 void VocabularySettingsForm::showEvent(QShowEvent *event)
 {
     SettingsForm::showEvent(event);
+    // The calendars may have been switched on or off while the page was away.
+    const bool calendars = m_sources.canReadCalendars && m_sources.canReadCalendars();
+    if (calendars != m_spec.import.inviteesEnabled)
+        queueBuild();
     if (!m_store)
         return;
     // No message from an earlier visit.
@@ -455,6 +460,15 @@ VocabularySettingsForm::ImportSources VocabularySettingsForm::desktopSources()
         return path;
     };
     s.vCardNames = [](QString path) { return ContactsImport::readVCardFile(std::move(path)); };
+    // The program's calendar service, looked up at each use: it starts after the settings pages.
+    s.canReadCalendars = [] {
+        const calendar::DesktopCalendarService *service = calendar::DesktopCalendarService::running();
+        return service && service->canReadCalendars();
+    };
+    s.attendeeNames = [](int daysBack, int daysAhead) {
+        const calendar::DesktopCalendarService *service = calendar::DesktopCalendarService::running();
+        return service ? service->attendeeNames(daysBack, daysAhead) : QStringList();
+    };
     return s;
 }
 

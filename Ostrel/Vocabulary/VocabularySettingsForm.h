@@ -42,7 +42,7 @@ public:
         std::function<QStringList(int daysBack, int daysAhead)> attendeeNames;
         std::function<void()> openCalendarSettings;
     };
-    // The address books and vCard files of this desktop; no calendars until they are wired.
+    // The address books and vCard files of this desktop, and its calendars.
     static ImportSources desktopSources();
     void setImportSources(ImportSources sources);
 

@@ -4,6 +4,7 @@
 #include "OstrelKit/Base/Paths.h"
 #include "OstrelKit/Support/FailureReporting.h"
 #include "OstrelKit/Support/Log.h"
+#include "OstrelKit/Support/TextOrder.h"
 #include "OstrelKit/Vocabulary/VocabTerms.h"
 
 #include <QtCore/QCollator>
@@ -15,6 +16,8 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <map>
+#include <numeric>
 #include <stdexcept>
 
 namespace ostrel::VocabCorrections {
@@ -232,21 +235,31 @@ void Ledger::remove(const QString &term) { entries.erase(normalizedVocabTerm(ter
 std::vector<Suggestion> Ledger::suggestions(std::int64_t minimumCount, const QSet<QString> &excluding) const
 {
     std::vector<std::pair<const QString *, const Entry *>> kept;
+    kept.reserve(entries.size());
     for (const auto &[key, entry] : entries)
         if (entry.count >= minimumCount && !entry.dismissed && !excluding.contains(key))
             kept.emplace_back(&key, &entry);
-    // Compared, not sort-keyed: without a locale's collation data the keys ignore the case setting.
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::stable_sort(kept.begin(), kept.end(), [&](const auto &x, const auto &y) {
-        if (x.second->count != y.second->count)
-            return x.second->count > y.second->count;
-        return collator.compare(x.second->term, y.second->term) < 0;
-    });
+    // Keyed once per term and sorted by position, then grouped by count from the highest: the
+    // order of count then term, found with one comparison per step. The pane asks on every change.
+    const TextOrder order;
+    std::vector<TextOrderKey> keys;
+    keys.reserve(kept.size());
+    for (const auto &k : kept)
+        keys.push_back(order.key(k.second->term));
+    std::vector<std::size_t> byTerm(kept.size());
+    std::iota(byTerm.begin(), byTerm.end(), std::size_t(0));
+    std::stable_sort(byTerm.begin(), byTerm.end(), [&keys](std::size_t x, std::size_t y) { return keys[x] < keys[y]; });
+    std::map<std::int64_t, std::vector<std::size_t>, std::greater<>> byCount;
+    for (std::size_t i : byTerm)
+        byCount[kept[i].second->count].push_back(i);
+    std::vector<std::size_t> byRank;
+    byRank.reserve(kept.size());
+    for (const auto &[count, group] : byCount)
+        byRank.insert(byRank.end(), group.begin(), group.end());
     std::vector<Suggestion> out;
     out.reserve(kept.size());
-    for (const auto &[key, entry] : kept)
-        out.push_back({entry->term, entry->count, entry->heardAs, *key});
+    for (std::size_t i : byRank)
+        out.push_back({kept[i].second->term, kept[i].second->count, kept[i].second->heardAs, *kept[i].first});
     return out;
 }
 

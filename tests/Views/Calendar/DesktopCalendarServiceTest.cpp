@@ -1,5 +1,6 @@
 #include "Ostrel/Calendar/DesktopCalendarConversion.h"
 #include "Ostrel/Calendar/DesktopCalendarService.h"
+#include "Ostrel/Vocabulary/VocabularySettingsForm.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Support/MeetingNudgeRecords.h"
 #include "OstrelKit/Support/SettingsStore.h"
@@ -233,4 +234,30 @@ TEST(DesktopCalendarService, MeetingStartingNudgesOnceAcrossRestarts)
     desk.clock = ten.addingSeconds(-10);
     desk.start(); // a new process: the record in the defaults holds
     EXPECT_TRUE(desk.nudges.size() == 1u);
+}
+
+// The vocabulary's invitee import reads the running service: everyone but the user, from a month
+// back to a month ahead, and nothing once the calendars are switched off.
+TEST(DesktopCalendarService, MeetingInviteesFeedTheVocabularyImport)
+{
+    Desk desk;
+    const Date t = desk.clock;
+    DesktopCalendarEvent past = occurrence(QStringLiteral("past"), t.addingSeconds(-29 * 86400), 30);
+    past.attendees = {person(QStringLiteral("Ann Lee"), std::nullopt), person(QStringLiteral("Me"), QStringLiteral("mailto:me@example.com"), true)};
+    DesktopCalendarEvent soon = occurrence(QStringLiteral("soon"), t.addingSeconds(20 * 86400), 30, QStringLiteral("home"));
+    soon.attendees = {person(std::nullopt, QStringLiteral("mailto:bo@example.com")), person(QStringLiteral("Ann Lee"), std::nullopt)};
+    DesktopCalendarEvent far = occurrence(QStringLiteral("far"), t.addingSeconds(31 * 86400), 30);
+    far.attendees = {person(QStringLiteral("Far Away"), std::nullopt)};
+    desk.shared->events = {past, soon, far};
+    desk.start();
+
+    const VocabularySettingsForm::ImportSources sources = VocabularySettingsForm::desktopSources();
+    ASSERT_TRUE(sources.canReadCalendars && sources.attendeeNames);
+    EXPECT_TRUE(sources.canReadCalendars());
+    EXPECT_EQ(sources.attendeeNames(30, 30), (QStringList{QStringLiteral("Ann Lee"), QStringLiteral("bo@example.com"), QStringLiteral("Ann Lee")}));
+    EXPECT_EQ(sources.attendeeNames(30, 40).size(), 4);
+
+    desk.settings.setMacCalendarsEnabled(false);
+    EXPECT_FALSE(sources.canReadCalendars());
+    EXPECT_TRUE(sources.attendeeNames(30, 30).isEmpty());
 }

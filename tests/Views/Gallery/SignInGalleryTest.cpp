@@ -7,6 +7,7 @@
 #include "Ostrel/App/OnboardingStepPages.h"
 #include "Ostrel/Import/ImportViewModel.h"
 #include "Ostrel/SignIn/OnboardingFlowView.h"
+#include "Ostrel/SignIn/OnboardingHero.h"
 #include "Ostrel/SignIn/OnboardingLayout.h"
 #include "Ostrel/SignIn/OnboardingStore.h"
 #include "Ostrel/SignIn/PasswordResetView.h"
@@ -35,6 +36,16 @@ QImage grab(QWidget &w, QSize size = {760, 820})
 {
     w.resize(size);
     w.show();
+    QTest::qWait(30);
+    return w.grab().toImage();
+}
+
+// Once the illustration's pieces have all come to rest.
+QImage grabFramed(OnboardingLayout &w, QSize size = {1200, 900})
+{
+    w.resize(size);
+    w.show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.art()->resting(); }, 3000));
     QTest::qWait(30);
     return w.grab().toImage();
 }
@@ -111,11 +122,15 @@ TEST(Gallery, RendersTheSignInResetSetupAndSignOutPagesInEveryAppearance)
             OnboardingAuthentication::Options options;
             options.preview = true;
             OnboardingLayout framed(0, new OnboardingAuthentication(auth, shared, store, options));
-            save(grab(framed, {1200, 900}), QStringLiteral("framed-sign-in"));
+            save(grabFramed(framed), QStringLiteral("framed-sign-in"));
             OnboardingFlow setup(store, *account, 3, true, [] {});
             OnboardingFlowView::Steps steps;
             OnboardingLayout framedSetup(3, new OnboardingFlowView(setup, steps));
-            save(grab(framedSetup, {1200, 900}), QStringLiteral("framed-setup-3"));
+            save(grabFramed(framedSetup), QStringLiteral("framed-setup-3"));
+            for (int step = 1; step <= 5; ++step) {
+                OnboardingLayout hero(step, new QWidget);
+                save(grabFramed(hero, {1000, 800}), QStringLiteral("hero-step-%1").arg(step));
+            }
         }
         {
             OnboardingFlow other(store, QStringLiteral("https://s|other"), 3, true, [] {});

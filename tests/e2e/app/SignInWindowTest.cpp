@@ -181,9 +181,12 @@ protected:
         m_session = std::make_unique<DBusSession>(false);
         m_launcher.start(kBusLauncher, {QStringLiteral("--launch-immediately")});
         ASSERT_TRUE(m_launcher.waitForStarted(10000));
-        ASSERT_TRUE(QTest::qWaitFor([] { return QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("org.a11y.Bus")); },
-                                    15000));
-        const QDBusMessage address = QDBusConnection::sessionBus().call(
+        // A connection of this test's own: the process-wide session connection stays on the bus
+        // of the first test run in this process.
+        QDBusConnection bus = QDBusConnection::connectToBus(QString::fromUtf8(m_session->address()), kSessionConnection);
+        ASSERT_TRUE(bus.isConnected());
+        ASSERT_TRUE(QTest::qWaitFor([&bus] { return bus.interface()->isServiceRegistered(QStringLiteral("org.a11y.Bus")); }, 15000));
+        const QDBusMessage address = bus.call(
             QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"), QStringLiteral("org.a11y.Bus"),
                                            QStringLiteral("GetAddress")));
         ASSERT_EQ(address.type(), QDBusMessage::ReplyMessage);
@@ -208,10 +211,11 @@ protected:
         stop(m_server);
         m_reader.reset();
         stop(m_launcher);
+        QDBusConnection::disconnectFromBus(kSessionConnection);
         m_session.reset();
     }
 
-    void launch()
+    QProcessEnvironment programEnvironment()
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const char *name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
@@ -230,7 +234,14 @@ protected:
         env.insert(QStringLiteral("OSTREL_REPORT_STARTUP"), QStringLiteral("1"));
         env.insert(QStringLiteral("OSTREL_INFO_QSTServerURL"), m_service.baseUrl().toString());
         env.insert(QStringLiteral("OSTREL_SUPPORT_DIR"), supportFolder());
+        env.insert(QStringLiteral("OSTREL_INFO_QSTWebURL"), kWebURL);
         QDir().mkpath(supportFolder());
+        return env;
+    }
+
+    void launch()
+    {
+        const QProcessEnvironment env = programEnvironment();
         m_program.setProcessEnvironment(env);
         m_program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_program.start(QStringLiteral(OSTREL_APP_BINARY), {});
@@ -245,6 +256,19 @@ protected:
     }
 
     QString supportFolder() const { return m_temp.file(QStringLiteral("support")); }
+
+    // A link opened on the desktop: the program started again with it hands it to the running one.
+    void openLink(const QString &link)
+    {
+        QProcess second;
+        second.setProcessEnvironment(programEnvironment());
+        second.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        second.start(QStringLiteral(OSTREL_APP_BINARY), {link});
+        ASSERT_TRUE(second.waitForFinished(30000));
+        EXPECT_EQ(second.exitCode(), 0);
+    }
+
+    static inline const QString kWebURL = QStringLiteral("https://web.ostrel.test");
 
     // The control on screen whose name and role match, once it shows. One that does not show
     // ends the test: every later step would only wait in vain.
@@ -279,6 +303,7 @@ protected:
     }
 
     static constexpr int kWait = 15000;
+    static inline const QString kSessionConnection = QStringLiteral("signin-window-session");
 
     void xdotool(const QStringList &args)
     {
@@ -448,6 +473,65 @@ TEST_F(SignInWindow, ANewcomerSignsUpWithACodeConfirmsByTheMailedLinkAndSignsIn)
     QTest::qWait(1500);
     EXPECT_FALSE(m_reader->find([](const ScreenReader::Control &c) { return c.name == QStringLiteral("Welcome to Ostrel") || c.name == QStringLiteral("Set up permissions"); }));
     EXPECT_FALSE(m_reader->find([](const ScreenReader::Control &c) { return c.name == QStringLiteral("Sign in to Ostrel"); }));
+}
+
+// A forgotten password: the reset pages send a link, the mailed link opened on the desktop brings
+// up the new-password page, and the new password signs in.
+TEST_F(SignInWindow, AForgottenPasswordIsResetByTheMailedLink)
+{
+    ASSERT_TRUE(m_service.isRunning());
+    launch();
+    const QString email = QStringLiteral("forgetful@example.com");
+    const QString oldPassword = QStringLiteral("the first password");
+    const QString newPassword = QStringLiteral("the second password");
+    waitFor(QStringLiteral("Create an account"), QStringLiteral("label"));
+    fill(QStringLiteral("Name"), QStringLiteral("Fay Forgetful"));
+    fill(QStringLiteral("Email"), email);
+    fill(QStringLiteral("Password"), oldPassword);
+    fill(QStringLiteral("Invite code"), newInvite());
+    click(waitFor(QStringLiteral("I agree to the beta terms. See our privacy notice."), QStringLiteral("check box")));
+    click(waitFor(QStringLiteral("Create account"), QStringLiteral("push button")));
+    waitFor(QStringLiteral("Check your inbox"), QStringLiteral("label"));
+    QString verify;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !(verify = mailedLink(email, QStringLiteral("verify"))).isEmpty(); }, 10000));
+    ASSERT_EQ(m_service.request("GET", QUrl(verify).path() + QStringLiteral("?") + QUrl(verify).query()).status, 200);
+    clickUntilShown(QStringLiteral("Back to sign in"), QStringLiteral("Sign in to Ostrel"));
+
+    // The reset pages take the address the form holds.
+    clickUntilShown(QStringLiteral("Forgot password?"), QStringLiteral("Reset password"));
+    click(waitFor(QStringLiteral("Email"), QStringLiteral("text")));
+    key(QStringLiteral("ctrl+a"));
+    type(email);
+    click(waitFor(QStringLiteral("Send reset link"), QStringLiteral("push button")));
+    waitFor(QStringLiteral("Check your email"), QStringLiteral("label"));
+    QString mailed;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !(mailed = mailedLink(email, QStringLiteral("password_reset"))).isEmpty(); }, 10000));
+    const QString token = QUrlQuery(QUrl(mailed)).queryItemValue(QStringLiteral("token"), QUrl::FullyDecoded);
+    ASSERT_FALSE(token.isEmpty());
+
+    // The web page hands the link to the program.
+    openLink(kWebURL + QStringLiteral("/reset?token=") + token);
+    waitFor(QStringLiteral("Set a new password"), QStringLiteral("label"));
+    fill(QStringLiteral("New password"), newPassword);
+    fill(QStringLiteral("Confirm password"), newPassword);
+    click(waitFor(QStringLiteral("Update password"), QStringLiteral("push button")));
+    waitFor(QStringLiteral("Password updated"), QStringLiteral("label"));
+    EXPECT_FALSE(signedInOnDisk());
+
+    // The old password is refused; the new one signs in.
+    clickUntilShown(QStringLiteral("Sign in"), QStringLiteral("Sign in to Ostrel"));
+    click(waitFor(QStringLiteral("Email"), QStringLiteral("text")));
+    key(QStringLiteral("ctrl+a"));
+    type(email);
+    fill(QStringLiteral("Password"), oldPassword);
+    key(QStringLiteral("Return"));
+    QTest::qWait(2000);
+    EXPECT_FALSE(signedInOnDisk()) << "the old password still signs in";
+    click(waitFor(QStringLiteral("Password"), QStringLiteral("text")));
+    key(QStringLiteral("ctrl+a"));
+    type(newPassword);
+    key(QStringLiteral("Return"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return signedInOnDisk(); }, kWait)) << shownNames().toStdString();
 }
 
 } // namespace

@@ -10,6 +10,9 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtCore/QUuid>
 
 namespace ostrel::test {
 namespace {
@@ -96,6 +99,104 @@ TEST_F(AuthE2E, SignOutPurgesEveryListedItemAndTheSecretItems)
     // The session was revoked on the service.
     QJsonObject body{{QStringLiteral("refresh_token"), refresh}};
     EXPECT_EQ(service.request("POST", QStringLiteral("/api/auth/refresh"), QJsonDocument(body).toJson()).status, 401);
+}
+
+// Two terms typed while the service drops every vocabulary request: signing out waits for them,
+// then asks; "Cancel" keeps the account and its files, "Sign out anyway" purges them from disk.
+// Once the service answers again, a sign-out sends them first and asks nothing.
+TEST_F(AuthE2E, SignOutWithUnsentChangesAsksKeepsOnCancelAndPurgesWhenTold)
+{
+    signUpAndIn(QStringLiteral("ada@example.com"), QStringLiteral("analytical engine 1843"));
+    const QString root = Paths::supportFolder();
+    for (const QString &folder : PurgeManifest::accountFolders())
+        writeFile(root + QLatin1Char('/') + folder + QStringLiteral("/inside/item.bin"));
+
+    QStringList unsent{QStringLiteral("Babbage"), QStringLiteral("Menabrea")};
+    int sendRounds = 0;
+    bool sending = false;
+    const auto send = [&]() -> QCoro::Task<void> {
+        sending = true;
+        const QStringList terms = unsent;
+        for (const QString &term : terms) {
+            TransferRequest request;
+            request.url = QUrl(serverURL() + QStringLiteral("/api/vocabulary"));
+            request.method = "POST";
+            const QString token = co_await client->validAccessToken();
+            request.setHeader("Authorization", "Bearer " + token.toUtf8());
+            request.setHeader("Content-Type", "application/json");
+            request.body = QJsonDocument(QJsonObject{{QStringLiteral("id"), QUuid::createUuid().toString(QUuid::WithoutBraces)},
+                                                     {QStringLiteral("term"), term},
+                                                     {QStringLiteral("kind"), QStringLiteral("person")},
+                                                     {QStringLiteral("source"), QStringLiteral("manual")}})
+                               .toJson(QJsonDocument::Compact);
+            // A dropped connection leaves the term unsent.
+            int status = 0;
+            try {
+                const TransferReply reply = co_await transferHandle->send(request);
+                status = reply.status;
+            } catch (const std::exception &) {
+            }
+            if (status >= 200 && status < 300)
+                unsent.removeAll(term);
+        }
+        sending = false;
+    };
+    SignOutCoordinator::Operations ops;
+    SignOutCoordinator::wireAuthClient(ops, *client);
+    ops.pendingCount = [&] { return int(unsent.size()); };
+    ops.startSenders = [&] {
+        ++sendRounds;
+        if (!sending)
+            send();
+    };
+    ops.performPurge = [this]() -> QCoro::Task<void> {
+        return PurgeExecutor::execute(PurgeManifest::current(), *accountDefaults, Keychain::appService());
+    };
+    SignOutCoordinator coordinator(std::chrono::seconds(2), ops);
+    using Case = SignOutCoordinator::Phase::Case;
+
+    service.injectFault("", QStringLiteral("/api/vocabulary*"), QJsonObject{{QStringLiteral("drop"), true}}, 1000);
+    coordinator.request(SignOutCoordinator::Kind::SignOut);
+    coordinator.confirmIntent();
+    ASSERT_TRUE(waitFor([&] { return coordinator.phase().value == Case::Confirming; }));
+    EXPECT_EQ(coordinator.phase().count, 2);
+    EXPECT_GE(sendRounds, 1);
+    coordinator.cancel();
+    EXPECT_EQ(coordinator.phase(), SignOutCoordinator::Phase::idle());
+    EXPECT_TRUE(client->isSignedIn());
+    for (const QString &folder : PurgeManifest::accountFolders())
+        EXPECT_TRUE(QFileInfo::exists(root + QLatin1Char('/') + folder + QStringLiteral("/inside/item.bin"))) << folder.toStdString();
+
+    // Back online: the terms go first, and the sign-out needs no question.
+    ASSERT_TRUE(waitFor([&] { return !sending; }));
+    service.clearFaults();
+    unsent = {QStringLiteral("Babbage")};
+    coordinator.request(SignOutCoordinator::Kind::SignOut);
+    coordinator.confirmIntent();
+    ASSERT_TRUE(waitFor([&] { return coordinator.phase() == SignOutCoordinator::Phase::idle(); }));
+    EXPECT_TRUE(unsent.isEmpty());
+    EXPECT_FALSE(client->isSignedIn());
+    for (const QString &folder : PurgeManifest::accountFolders())
+        EXPECT_FALSE(QFileInfo::exists(root + QLatin1Char('/') + folder)) << folder.toStdString();
+
+    // Signed in again with work the service will not take: "Sign out anyway" loses it and purges.
+    runTask(client->login(QStringLiteral("ada@example.com"), QStringLiteral("analytical engine 1843")));
+    rememberSessionSecrets();
+    for (const QString &folder : PurgeManifest::accountFolders())
+        writeFile(root + QLatin1Char('/') + folder + QStringLiteral("/inside/item.bin"));
+    service.injectFault("", QStringLiteral("/api/vocabulary*"), QJsonObject{{QStringLiteral("drop"), true}}, 1000);
+    unsent = {QStringLiteral("Menabrea")};
+    coordinator.request(SignOutCoordinator::Kind::SignOut);
+    coordinator.confirmIntent();
+    ASSERT_TRUE(waitFor([&] { return coordinator.phase().value == Case::Confirming; }));
+    EXPECT_EQ(coordinator.phase().count, 1);
+    coordinator.signOutAnyway();
+    ASSERT_TRUE(waitFor([&] { return coordinator.phase() == SignOutCoordinator::Phase::idle(); }));
+    EXPECT_FALSE(client->isSignedIn());
+    for (const QString &folder : PurgeManifest::accountFolders())
+        EXPECT_FALSE(QFileInfo::exists(root + QLatin1Char('/') + folder)) << folder.toStdString();
+    ASSERT_TRUE(waitFor([&] { return !sending; }));
+    service.clearFaults();
 }
 
 TEST_F(AuthE2E, ChangesTheEmailWithAMailedCodeAndResetsThePasswordByLink)

@@ -1,7 +1,7 @@
 // The vocabulary page end to end: the program's own window (offscreen) against the stand-in,
 // terms added with the keyboard, renamed and deleted in place, names imported from a vCard file
-// (the desktop here runs no address-book service) through Qt's own file dialog, and the service's
-// list read back at the end.
+// (the desktop here runs no address-book service) through Qt's own file dialog, the service's
+// list read back, and edits made while the connection drops reaching the service once it is back.
 
 #include "Ostrel/App/AppDelegate.h"
 #include "Ostrel/App/MainWindow.h"
@@ -15,6 +15,7 @@
 #include "Ostrel/Vocabulary/VocabularySettingsForm.h"
 #include "OstrelKit/Auth/AuthClient.h"
 #include "OstrelKit/Base/Coro.h"
+#include "OstrelKit/Sync/OpHub.h"
 #include "OstrelKit/Vocabulary/VocabStore.h"
 #include "tests/e2e/notes/ProgramLife.h"
 #include "tests/support/ChildTest.h"
@@ -29,6 +30,8 @@
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QProcess>
 #include <QtCore/QTimer>
+#include <QtNetwork/QNetworkAccessManager>
+#include <QtNetwork/QNetworkReply>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
@@ -56,6 +59,25 @@ QStringList storeTerms()
         terms << t.term + QLatin1Char('|') + t.source.rawValue();
     terms.sort();
     return terms;
+}
+
+// A control call to the stand-in, from the program's side of the test.
+int control(const QByteArray &method, const QString &path, const QByteArray &body = {})
+{
+    QNetworkAccessManager network;
+    QUrl url(qEnvironmentVariable("OSTREL_VOCABULARY_SERVICE"));
+    url.setPath(path);
+    QNetworkRequest request(url);
+    if (!body.isEmpty())
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    QNetworkReply *reply = network.sendCustomRequest(request, method, body);
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+    loop.exec();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    reply->deleteLater();
+    return status;
 }
 
 QLineEdit *termField(VocabularySettingsForm *page, const QString &text)
@@ -196,6 +218,41 @@ TEST(VocabularyLife, Run)
     EXPECT_FALSE(VocabStore::shared().loadFailure());
     EXPECT_EQ(storeTerms(), (QStringList{QStringLiteral("Ann Lee|manual"), QStringLiteral("Maria Garc\u00eda|contacts")}));
 
+    // Offline: the connection drops on every vocabulary request. An add, a rename and a delete
+    // show at once and wait in the queue; back online they reach the service.
+    ASSERT_EQ(control("POST", QStringLiteral("/__test__/faults"), R"({"path":"/api/vocabulary*","drop":true,"count":200})"), 204);
+    QTest::keyClicks(page->addField(), QStringLiteral("Kubernetes"));
+    QTest::keyClick(page->addField(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([] { return storeTerms().contains(QStringLiteral("Kubernetes|manual")); }, 20000));
+    QLineEdit *ann = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (ann = termField(page, QStringLiteral("Ann Lee"))); }, 5000));
+    ann->setFocus();
+    ann->selectAll();
+    QTest::keyClicks(ann, QStringLiteral("Ann Leigh"));
+    QTest::keyClick(ann, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([] { return storeTerms().contains(QStringLiteral("Ann Leigh|manual")); }, 20000));
+    QLineEdit *maria = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (maria = termField(page, QStringLiteral("Maria Garc\u00eda"))); }, 5000));
+    auto *bin = maria->parentWidget()->findChild<QAbstractButton *>(QStringLiteral("ostrel.vocabulary.delete"));
+    ASSERT_TRUE(bin);
+    QTest::mouseClick(bin, Qt::LeftButton, {}, bin->rect().center());
+    ASSERT_TRUE(QTest::qWaitFor([] { return !storeTerms().contains(QStringLiteral("Maria Garc\u00eda|contacts")); }, 20000));
+    QTest::qWait(500);
+    EXPECT_EQ(storeTerms(), (QStringList{QStringLiteral("Ann Leigh|manual"), QStringLiteral("Kubernetes|manual")}));
+    EXPECT_FALSE(OpHub::shared().pendingTermIDs().isEmpty());
+    EXPECT_FALSE(page->shownSpec().status.has_value()) << page->shownSpec().status.value_or(QString()).toStdString();
+
+    ASSERT_EQ(control("DELETE", QStringLiteral("/__test__/faults")), 204);
+    OpHub::shared().startDrain();
+    ASSERT_TRUE(QTest::qWaitFor([] {
+        if (!OpHub::shared().pendingTermIDs().isEmpty() && !OpHub::shared().isDraining())
+            OpHub::shared().startDrain();
+        return OpHub::shared().pendingTermIDs().isEmpty();
+    }, 60000));
+    runTask(VocabStore::shared().load());
+    EXPECT_FALSE(VocabStore::shared().loadFailure());
+    EXPECT_EQ(storeTerms(), (QStringList{QStringLiteral("Ann Leigh|manual"), QStringLiteral("Kubernetes|manual")}));
+
     program.delegate().requestQuit();
     ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 20000));
 }
@@ -224,6 +281,7 @@ TEST(VocabularyEndToEnd, TermsTypedRenamedDeletedAndNamesImportedFromAVCardFile)
     QProcessEnvironment env = lifeEnvironment(home, service.baseUrl().toString());
     env.remove(QStringLiteral("OSTREL_TEST_RUN"));
     env.insert(QStringLiteral("OSTREL_VOCABULARY_CARDS"), cards);
+    env.insert(QStringLiteral("OSTREL_VOCABULARY_SERVICE"), service.baseUrl().toString());
     env.insert(QStringLiteral("OSTREL_VOCABULARY_EMAIL"), account.email);
     env.insert(QStringLiteral("OSTREL_VOCABULARY_PASSWORD"), account.password);
     child.setProcessEnvironment(env);

@@ -27,6 +27,9 @@ public:
     ProviderPageBrowser(HttpTransfer &transfer) : m_transfer(transfer) {}
     QString email;
     bool deny = false;
+    // A callback whose state is not the one handed out, as a page of someone else's would send.
+    bool forgeState = false;
+    QStringList handoffs;
     bool open(const QUrl &url) override
     {
         follow(url);
@@ -45,7 +48,15 @@ private:
         TransferRequest request;
         request.url = url;
         const TransferReply reply = co_await m_transfer.send(request);
-        SystemBrowserSession::deliverCallback(QUrl::fromEncoded(reply.header("Location")));
+        QUrl callback = QUrl::fromEncoded(reply.header("Location"));
+        QUrlQuery back(callback);
+        handoffs << back.queryItemValue(QStringLiteral("handoff"));
+        if (forgeState) {
+            back.removeAllQueryItems(QStringLiteral("state"));
+            back.addQueryItem(QStringLiteral("state"), QStringLiteral("forged"));
+            callback.setQuery(back);
+        }
+        SystemBrowserSession::deliverCallback(callback);
     }
     HttpTransfer &m_transfer;
 };
@@ -242,6 +253,30 @@ TEST_F(SignInForm, ProviderSignInAsksForAnInviteAndCancelsQuietly)
     EXPECT_FALSE(again->errorMessage());
     EXPECT_FALSE(again->pendingSSO());
     EXPECT_EQ(signedIn, 1);
+}
+
+TEST_F(SignInForm, AForgedProviderCallbackSignsNobodyInAndAFreshAttemptStillWorks)
+{
+    browser->email = QStringLiteral("grace@example.com");
+    browser->forgeState = true;
+    auto form = makeForm(Mode::signUp);
+    const QString code = newInvite();
+    form->startProviderSignIn(QStringLiteral("google"), code);
+    waitUntil([&] { return !form->ssoWorking(); });
+    secrets << browser->handoffs;
+    EXPECT_FALSE(client->isSignedIn());
+    EXPECT_EQ(signedIn, 0);
+    EXPECT_TRUE(form->errorMessage());
+    EXPECT_FALSE(form->pendingSSO());
+
+    browser->forgeState = false;
+    form->startProviderSignIn(QStringLiteral("google"), code);
+    waitUntil([&] { return !form->ssoWorking(); });
+    secrets << browser->handoffs;
+    rememberSessionSecrets();
+    EXPECT_TRUE(client->isSignedIn());
+    EXPECT_EQ(signedIn, 1);
+    EXPECT_EQ(client->accountEmail(), QStringLiteral("grace@example.com"));
 }
 
 TEST_F(SignInForm, AProviderAttemptGivenUpInTheWindowEndsWithoutAMessage)

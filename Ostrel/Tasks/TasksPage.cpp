@@ -5,6 +5,7 @@
 #include "Ostrel/Shell/ListSorts.h"
 #include "Ostrel/Shell/MeetingsWindowView.h"
 #include "Ostrel/Tasks/ListEditorSheet.h"
+#include "Ostrel/Tasks/TaskCalendarColumn.h"
 #include "Ostrel/Tasks/TaskDetailPane.h"
 #include "Ostrel/Tasks/TaskInlineCapture.h"
 #include "Ostrel/Tasks/TaskSelectionSummary.h"
@@ -464,6 +465,22 @@ TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults
     m_calendar = new calendar::TasksCalendarPane(calendar::TasksCalendarModel::Environment::live(), calendarHost, split);
     m_calendar->setMinimumWidth(420);
     m_calendar->hide();
+    TaskCalendarColumn::Page planningPage;
+    planningPage.rows = m_rows;
+    planningPage.dragType = kTaskDragType;
+    planningPage.draggedTaskID = [this] { return m_model->draggedTaskID(); };
+    planningPage.notify = [this](TaskCalendarPlanning::Notice notice) {
+        TasksPageModel::TaskToast toast;
+        toast.text = notice.text;
+        toast.taskID = notice.taskID;
+        toast.symbol = notice.symbol;
+        if (notice.undo) {
+            toast.actionLabel = Strings::Common::undo();
+            toast.action = std::move(notice.undo);
+        }
+        m_model->showToast(std::move(toast));
+    };
+    m_calendarPlanning = TaskCalendarColumn::live(m_calendar, std::move(planningPage));
     split->setStretchFactor(1, 1);
 
     connect(m_model.get(), &TasksPageModel::changed, this, &TasksPage::scheduleRender);

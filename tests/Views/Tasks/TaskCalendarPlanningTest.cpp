@@ -4,8 +4,15 @@
 
 #include "../Calendar/CalendarFakes.h"
 #include "Ostrel/Calendar/CalendarPlacementAvailability.h"
+#include "Ostrel/Calendar/CalendarPlanningEditor.h"
+#include "Ostrel/Calendar/TasksCalendarPane.h"
+#include "Ostrel/Tasks/TaskCalendarColumn.h"
 #include "Ostrel/Tasks/TaskCalendarPlanning.h"
 #include "OstrelKit/Strings/Strings.h"
+
+#include <QtTest/QTest>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QCheckBox>
 
 #include <gtest/gtest.h>
 
@@ -316,6 +323,76 @@ TEST_F(PlanningFixture, SubmitWaitsForItsAvailabilityAndAClosedBarStaysClosed)
     commands->cancelPlacement();
     commands->writePlacementDraft(draft);
     EXPECT_FALSE(commands->placement());
+}
+
+// The bar over the calendar beside the list follows the placement: it opens on a conflict, its
+// acceptance and submit write the session with the code, and its cancel closes it.
+TEST(TaskCalendarColumn, TheBarOverTheCalendarFollowsThePlacement)
+{
+    TasksCalendarModel::Environment env;
+    env.now = [] { return t(8, 8); };
+    env.calendar = [] { return cal; };
+    env.owner = [] { return std::optional<QString>(QStringLiteral("scope")); };
+    env.signedIn = [] { return true; };
+    env.accountID = [] { return std::optional<QString>(QStringLiteral("acct")); };
+    env.serverURL = [] { return kServer; };
+    env.demo = [] { return false; };
+    env.desktopCalendarsEnabled = [] { return false; };
+    env.watchedSettingIDs = [] { return QStringList(); };
+    env.outboxCounters = [] { return std::array<std::int64_t, 3>{0, 0, 0}; };
+    env.sourceChoices = [](const std::optional<QString> &) { return std::map<QString, std::int64_t>{}; };
+    env.allowsRefresh = [] { return false; };
+    env.eventEditingEnabled = [] { return false; };
+    calendar::TasksCalendarPane pane(env, {});
+    pane.model().setAnchorDate(t(10, 12));
+    TaskOut write = task(QStringLiteral("write"), t(10, 11));
+    pane.setTasks({write});
+    pane.resize(900, 700);
+    pane.show();
+
+    FakePlanning planning;
+    std::vector<WorkSessionDraft> created;
+    TaskCalendarPlanning::Services services;
+    services.editing.scope = [] { return std::optional<QString>(QStringLiteral("scope")); };
+    services.create = [&](const QString &taskID, const WorkSessionDraft &timing, const QString &clientID) {
+        created.push_back(timing);
+        return session(clientID, taskID, timing.startsAt, timing.endsAt);
+    };
+    services.mode = [] { return CalendarViewMode::week; };
+    services.serverURL = [] { return kServer; };
+    services.accountID = [] { return std::optional<QString>(QStringLiteral("acct")); };
+    services.calendar = [] { return cal; };
+    services.now = [] { return t(8, 8); };
+    std::vector<QString> notices;
+    TaskCalendarColumn::Page page;
+    page.notify = [&](TaskCalendarPlanning::Notice notice) { notices.push_back(notice.text); };
+    auto *column = new TaskCalendarColumn(&pane, &planning, std::move(services), std::move(page));
+
+    // Ends past the deadline: the bar opens instead of writing.
+    column->commands().placeTask(QStringLiteral("write"), t(10, 10, 45), 30, false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return column->bar() && column->bar()->isVisible(); }, 2000));
+    EXPECT_TRUE(created.empty());
+    auto *accept = column->bar()->findChild<QCheckBox *>(QStringLiteral("calendar.placement.accept"));
+    auto *submit = column->bar()->findChild<QAbstractButton *>(QStringLiteral("calendar.placement.submit"));
+    ASSERT_TRUE(accept && submit);
+    EXPECT_FALSE(submit->isEnabled());
+    QTest::mouseClick(accept, Qt::LeftButton, {}, QPoint(4, accept->height() / 2));
+    ASSERT_TRUE(column->commands().placement());
+    EXPECT_TRUE(column->commands().placement()->acceptedConflicts) << "the bar's edits reach the placement";
+    ASSERT_TRUE(submit->isEnabled());
+    QTest::mouseClick(submit, Qt::LeftButton);
+    ASSERT_EQ(created.size(), 1u);
+    EXPECT_EQ(created[0].conflictOverrides, std::set<QString>{kConflictAfterTaskDeadline});
+    EXPECT_EQ(notices, std::vector<QString>{Strings::App::taskScheduled()});
+    EXPECT_FALSE(column->commands().placement());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !column->bar(); }, 2000));
+
+    column->commands().placeTask(QStringLiteral("write"), t(10, 10, 45), 30, false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return column->bar() && column->bar()->isVisible(); }, 2000));
+    QTest::mouseClick(column->bar()->findChild<QAbstractButton *>(QStringLiteral("calendar.placement.cancel")), Qt::LeftButton);
+    EXPECT_FALSE(column->commands().placement());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !column->bar(); }, 2000));
+    EXPECT_EQ(created.size(), 1u);
 }
 
 } // namespace task_calendar_planning_test

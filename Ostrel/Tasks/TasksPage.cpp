@@ -2,6 +2,7 @@
 
 #include "Ostrel/Calendar/TasksCalendarPane.h"
 
+#include "Ostrel/Design/Icons.h"
 #include "Ostrel/Shell/ListSorts.h"
 #include "Ostrel/Shell/MeetingsWindowView.h"
 #include "Ostrel/Tasks/ListEditorSheet.h"
@@ -331,6 +332,16 @@ TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults
     m_completed->setCheckable(true);
     header->addWidget(m_title, 1);
     header->addWidget(m_search);
+    // The week as a calendar beside the list, where the window has no calendar section of its own.
+    m_weekCalendar = new QToolButton(column);
+    m_weekCalendar->setObjectName(QStringLiteral("tasks.week-calendar"));
+    m_weekCalendar->setIcon(Icons::symbolIcon(QStringLiteral("calendar.day.timeline.left")));
+    m_weekCalendar->setToolTip(Strings::Tasks::showTheWeekAsA());
+    m_weekCalendar->setAccessibleName(Strings::Tasks::showTheWeekAsA());
+    connect(m_weekCalendar, &QToolButton::clicked, this, [this] {
+        m_model->select(TasksPageModel::ListSelection{TasksPageModel::ListSelection::Kind::calendar, 0, {}});
+    });
+    header->addWidget(m_weekCalendar);
     header->addWidget(m_sort);
     header->addWidget(m_filterButton);
     header->addWidget(m_completed);
@@ -551,6 +562,8 @@ void TasksPage::followWindow()
         return;
     // A task the window was asked to show (from a notification, say) opens here.
     const auto follow = [this] {
+        if (m_window)
+            m_weekCalendar->setVisible(!m_window->calendarAppEnabled());
         if (!m_window || m_window->displayedAppSection() != AppSection::tasks)
             return;
         if (const auto reveal = m_window->takeTaskReveal())
@@ -685,6 +698,7 @@ void TasksPage::render()
             m_calendar->setSelectedTaskID(m_model->selectedTaskID());
         }
         m_calendar->setVisible(calendarChosen);
+        m_weekCalendar->setVisible(!(m_window && m_window->calendarAppEnabled()));
     }
     m_rendering = false;
 }

@@ -99,6 +99,7 @@ private:
     QLabel *m_title = nullptr;
     QLineEdit *m_search = nullptr;
     QToolButton *m_sort = nullptr;
+    QToolButton *m_weekCalendar = nullptr;
     QToolButton *m_completed = nullptr;
     QToolButton *m_filterButton = nullptr;
     QWidget *m_summary = nullptr;

@@ -492,6 +492,14 @@ TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults
         m_model->showToast(std::move(toast));
     };
     m_calendarPlanning = TaskCalendarColumn::live(m_calendar, std::move(planningPage));
+    {
+        calendar::TasksCalendarModel::Callbacks callbacks = m_calendar->model().callbacks();
+        callbacks.onExit = [this] { m_model->select(TasksPageModel::ListSelection::today()); };
+        callbacks.onDeselect = [this] { m_model->setSelectedTaskID(std::nullopt); };
+        // Completed with the open tasks below it; a task already done is left alone.
+        callbacks.onCompleteTask = [this](const QString &id) { m_model->completeTask(id, true); };
+        m_calendar->model().setCallbacks(std::move(callbacks));
+    }
     split->setStretchFactor(1, 1);
 
     connect(m_model.get(), &TasksPageModel::changed, this, &TasksPage::scheduleRender);

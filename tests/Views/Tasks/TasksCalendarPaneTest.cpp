@@ -9,6 +9,7 @@
 
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
+#include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QToolButton>
 #include <gtest/gtest.h>
 
@@ -45,6 +46,16 @@ TEST(TasksCalendarPane, ShowsBesideTheListWhileCalendarIsChosen)
     EXPECT_EQ(page.calendarPane()->model().tasks().front().id, QStringLiteral("t1"));
     EXPECT_FALSE(page.calendarPane()->model().standalone());
 
+    // Its back button returns to Today.
+    auto *back = page.calendarPane()->findChild<QAbstractButton *>(QStringLiteral("calendar.backToLists"));
+    ASSERT_TRUE(back);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return back->isVisible(); }, 5000));
+    QTest::mouseClick(back, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page.calendarPane()->isVisible(); }, 5000));
+    EXPECT_EQ(page.model().selection(), TasksPageModel::ListSelection::today());
+
+    QTest::mouseClick(week, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.calendarPane()->isVisible(); }, 5000));
     page.model().select(TasksPageModel::ListSelection::list(1));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !page.calendarPane()->isVisible(); }, 5000));
 }

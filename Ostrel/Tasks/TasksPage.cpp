@@ -498,6 +498,16 @@ TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults
         callbacks.onDeselect = [this] { m_model->setSelectedTaskID(std::nullopt); };
         // Completed with the open tasks below it; a task already done is left alone.
         callbacks.onCompleteTask = [this](const QString &id) { m_model->completeTask(id, true); };
+        // One creation at a time, queued through the outbox so that it also works offline.
+        callbacks.onCreateTask = [this](const QString &title, Date due) {
+            if (m_calendar->model().creatingTask())
+                return;
+            QPointer<calendar::TasksCalendarPane> pane(m_calendar);
+            m_model->createTaskAtCalendarTime(title, due, [pane](bool running) {
+                if (pane)
+                    pane->model().setCreatingTask(running);
+            });
+        };
         m_calendar->model().setCallbacks(std::move(callbacks));
     }
     split->setStretchFactor(1, 1);

@@ -79,9 +79,16 @@ TaskCalendarColumn::TaskCalendarColumn(TasksCalendarPane *pane, CalendarPlanning
     if (!services.events)
         services.events = [this] { return shownEvents(); };
     services.notify = m_page.notify;
+    m_scope = services.editing.scope ? services.editing.scope : [] { return std::optional<QString>(); };
     m_commands = new TaskCalendarPlanning(std::move(services), this);
     pane->setPlanning(planning);
-    pane->model().setSessionScope(WorkSessionScope::current());
+    pane->model().setSessionScope(m_scope());
+    // Another account's sessions are never dragged or placed under this one: a change of account
+    // ends every drag and closes an open placement.
+    m_authObserver = ScopedObserver(NotificationCenter::defaultCenter(), QStringLiteral("ostrel.authChanged"), [this](const Notification &) {
+        m_pane->model().setSessionScope(m_scope());
+        m_commands->cancelPlacement();
+    });
     TasksCalendarModel::Callbacks callbacks = pane->model().callbacks();
     m_commands->install(callbacks);
     pane->model().setCallbacks(callbacks);
@@ -184,7 +191,7 @@ bool TaskCalendarColumn::eventFilter(QObject *watched, QEvent *event)
     if (watched != m_pane)
         return QObject::eventFilter(watched, event);
     if (event->type() == QEvent::Show)
-        m_pane->model().setSessionScope(WorkSessionScope::current());
+        m_pane->model().setSessionScope(m_scope());
     if (event->type() != QEvent::DragEnter && event->type() != QEvent::DragMove && event->type() != QEvent::Drop)
         return QObject::eventFilter(watched, event);
     auto *drop = static_cast<QDropEvent *>(event);

@@ -5,6 +5,7 @@
 // and task rows of the page's own list taken when they are let go on the time grid.
 
 #include "Ostrel/Tasks/TaskCalendarPlanning.h"
+#include "OstrelKit/Base/NotificationCenter.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
@@ -58,6 +59,8 @@ private:
     QPointer<calendar::CalendarPlacementBarModel> m_barModel;
     QPointer<calendar::CalendarPlacementBar> m_bar;
     bool m_writingFromBar = false;
+    std::function<std::optional<QString>()> m_scope;
+    ScopedObserver m_authObserver;
 };
 
 } // namespace ostrel

@@ -393,6 +393,13 @@ TEST(TaskCalendarColumn, TheBarOverTheCalendarFollowsThePlacement)
     EXPECT_FALSE(column->commands().placement());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !column->bar(); }, 2000));
     EXPECT_EQ(created.size(), 1u);
+
+    // Another account signs in: the open placement closes.
+    column->commands().placeTask(QStringLiteral("write"), t(10, 10, 45), 30, false);
+    ASSERT_TRUE(column->commands().placement());
+    NotificationCenter::defaultCenter().post(QStringLiteral("ostrel.authChanged"), nullptr, {});
+    EXPECT_FALSE(column->commands().placement());
+    EXPECT_EQ(created.size(), 1u);
 }
 
 } // namespace task_calendar_planning_test

@@ -93,6 +93,11 @@ void TasksCalendarPane::setTasks(std::vector<TaskOut> tasks)
     m_model->setTasks(std::move(tasks));
 }
 
+void TasksCalendarPane::setPlanning(CalendarPlanningModel *planning)
+{
+    m_model->setSources(m_events, DesktopCalendarService::running(), planning);
+}
+
 void TasksCalendarPane::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);

@@ -30,6 +30,8 @@ public:
     TasksCalendarView *view() const { return m_view; }
     void setTasks(std::vector<TaskOut> tasks);
     void setSelectedTaskID(std::optional<QString> id) { m_model->setSelectedTaskID(std::move(id)); }
+    // The work sessions shown on the grid, read through the page's planning model.
+    void setPlanning(CalendarPlanningModel *planning);
 
 protected:
     void showEvent(QShowEvent *event) override;

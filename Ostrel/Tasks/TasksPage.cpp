@@ -2,9 +2,11 @@
 
 #include "Ostrel/Calendar/TasksCalendarPane.h"
 
+#include "Ostrel/Design/Icons.h"
 #include "Ostrel/Shell/ListSorts.h"
 #include "Ostrel/Shell/MeetingsWindowView.h"
 #include "Ostrel/Tasks/ListEditorSheet.h"
+#include "Ostrel/Tasks/TaskCalendarColumn.h"
 #include "Ostrel/Tasks/TaskDetailPane.h"
 #include "Ostrel/Tasks/TaskInlineCapture.h"
 #include "Ostrel/Tasks/TaskSelectionSummary.h"
@@ -330,6 +332,16 @@ TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults
     m_completed->setCheckable(true);
     header->addWidget(m_title, 1);
     header->addWidget(m_search);
+    // The week as a calendar beside the list, where the window has no calendar section of its own.
+    m_weekCalendar = new QToolButton(column);
+    m_weekCalendar->setObjectName(QStringLiteral("tasks.week-calendar"));
+    m_weekCalendar->setIcon(Icons::symbolIcon(QStringLiteral("calendar.day.timeline.left")));
+    m_weekCalendar->setToolTip(Strings::Tasks::showTheWeekAsA());
+    m_weekCalendar->setAccessibleName(Strings::Tasks::showTheWeekAsA());
+    connect(m_weekCalendar, &QToolButton::clicked, this, [this] {
+        m_model->select(TasksPageModel::ListSelection{TasksPageModel::ListSelection::Kind::calendar, 0, {}});
+    });
+    header->addWidget(m_weekCalendar);
     header->addWidget(m_sort);
     header->addWidget(m_filterButton);
     header->addWidget(m_completed);
@@ -464,6 +476,40 @@ TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults
     m_calendar = new calendar::TasksCalendarPane(calendar::TasksCalendarModel::Environment::live(), calendarHost, split);
     m_calendar->setMinimumWidth(420);
     m_calendar->hide();
+    TaskCalendarColumn::Page planningPage;
+    planningPage.rows = m_rows;
+    planningPage.dragType = kTaskDragType;
+    planningPage.draggedTaskID = [this] { return m_model->draggedTaskID(); };
+    planningPage.notify = [this](TaskCalendarPlanning::Notice notice) {
+        TasksPageModel::TaskToast toast;
+        toast.text = notice.text;
+        toast.taskID = notice.taskID;
+        toast.symbol = notice.symbol;
+        if (notice.undo) {
+            toast.actionLabel = Strings::Common::undo();
+            toast.action = std::move(notice.undo);
+        }
+        m_model->showToast(std::move(toast));
+    };
+    m_calendarPlanning = TaskCalendarColumn::live(m_calendar, std::move(planningPage));
+    {
+        calendar::TasksCalendarModel::Callbacks callbacks = m_calendar->model().callbacks();
+        callbacks.onExit = [this] { m_model->select(TasksPageModel::ListSelection::today()); };
+        callbacks.onDeselect = [this] { m_model->setSelectedTaskID(std::nullopt); };
+        // Completed with the open tasks below it; a task already done is left alone.
+        callbacks.onCompleteTask = [this](const QString &id) { m_model->completeTask(id, true); };
+        // One creation at a time, queued through the outbox so that it also works offline.
+        callbacks.onCreateTask = [this](const QString &title, Date due) {
+            if (m_calendar->model().creatingTask())
+                return;
+            QPointer<calendar::TasksCalendarPane> pane(m_calendar);
+            m_model->createTaskAtCalendarTime(title, due, [pane](bool running) {
+                if (pane)
+                    pane->model().setCreatingTask(running);
+            });
+        };
+        m_calendar->model().setCallbacks(std::move(callbacks));
+    }
     split->setStretchFactor(1, 1);
 
     connect(m_model.get(), &TasksPageModel::changed, this, &TasksPage::scheduleRender);
@@ -534,6 +580,8 @@ void TasksPage::followWindow()
         return;
     // A task the window was asked to show (from a notification, say) opens here.
     const auto follow = [this] {
+        if (m_window)
+            m_weekCalendar->setVisible(!m_window->calendarAppEnabled());
         if (!m_window || m_window->displayedAppSection() != AppSection::tasks)
             return;
         if (const auto reveal = m_window->takeTaskReveal())
@@ -668,6 +716,7 @@ void TasksPage::render()
             m_calendar->setSelectedTaskID(m_model->selectedTaskID());
         }
         m_calendar->setVisible(calendarChosen);
+        m_weekCalendar->setVisible(!(m_window && m_window->calendarAppEnabled()));
     }
     m_rendering = false;
 }

@@ -28,6 +28,7 @@ class MeetingsWindowState;
 class QuickAddField;
 class TaskDetailPane;
 class TaskSelectionSummary;
+class TaskCalendarColumn;
 class TaskInlineCapture;
 namespace calendar {
 class TasksCalendarPane;
@@ -45,6 +46,7 @@ public:
     // Completion steps, for the window's Edit menu; Ctrl+Z and Ctrl+Shift+Z reach it on the page.
     QUndoStack *undoStack() const { return m_undo; }
     calendar::TasksCalendarPane *calendarPane() const { return m_calendar; }
+    TaskCalendarColumn *calendarPlanning() const { return m_calendarPlanning; }
     // The tasks of the selected rows, in row order.
     std::vector<TaskOut> selectedTasks() const;
     // The row actions, as the context menu offers them.
@@ -97,6 +99,7 @@ private:
     QLabel *m_title = nullptr;
     QLineEdit *m_search = nullptr;
     QToolButton *m_sort = nullptr;
+    QToolButton *m_weekCalendar = nullptr;
     QToolButton *m_completed = nullptr;
     QToolButton *m_filterButton = nullptr;
     QWidget *m_summary = nullptr;
@@ -119,6 +122,7 @@ private:
     TaskDetailPane *m_detail = nullptr;
     // The calendar beside the list while the sidebar's Calendar is chosen.
     calendar::TasksCalendarPane *m_calendar = nullptr;
+    TaskCalendarColumn *m_calendarPlanning = nullptr;
     QPushButton *m_reschedule = nullptr;
 };
 

@@ -499,4 +499,63 @@ QCoro::Task<> TasksPageModel::changeTag(QString from, std::optional<QString> to)
         m_changingTag = false;
 }
 
+QCoro::Task<> TasksPageModel::createTaskAtCalendarTime(QString title, Date date, std::function<void(bool)> inFlight)
+{
+    QPointer<TasksPageModel> self(this);
+    const std::optional<QString> owner = m_workspace.owner();
+    // A result that arrives for another account changes nothing but the progress.
+    const auto sameAccount = [self, owner] { return self && owner && self->m_workspace.owner() == owner; };
+    inFlight(true);
+    if (!quickAddTargetListID()) {
+        co_await readLists(true);
+        if (!self) {
+            inFlight(false);
+            co_return;
+        }
+    }
+    if (!sameAccount()) {
+        inFlight(false);
+        co_return;
+    }
+    const std::optional<std::int64_t> list = quickAddTargetListID();
+    if (!list) {
+        m_failedCalendarCreate = FailedCalendarCreate{title, date};
+        inFlight(false);
+        co_return;
+    }
+    NewTask task;
+    task.title = title;
+    task.listID = *list;
+    task.dueAt = date;
+    task.priority = 0;
+    bool created = false;
+    try {
+        co_await m_workspace.createTask(task);
+        created = true;
+    } catch (const std::exception &) {
+    }
+    if (!self) {
+        inFlight(false);
+        co_return;
+    }
+    const bool current = sameAccount();
+    if (!created) {
+        if (current)
+            m_failedCalendarCreate = FailedCalendarCreate{title, date};
+        inFlight(false);
+        co_return;
+    }
+    if (current)
+        m_failedCalendarCreate.reset();
+    inFlight(false);
+    if (!current)
+        co_return;
+    co_await readRows(true);
+    if (!self)
+        co_return;
+    co_await readAllTasks();
+    if (self && m_workspace.refreshReminders)
+        m_workspace.refreshReminders(true);
+}
+
 } // namespace ostrel

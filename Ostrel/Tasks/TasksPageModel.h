@@ -274,6 +274,15 @@ public:
     std::vector<std::pair<QString, int>> tagCounts() const;
     std::vector<QuickAddParser::ListRef> quickAddLists() const;
     std::optional<std::int64_t> quickAddTargetListID() const;
+    // A task typed into an empty calendar slot, due then, in the quick-add target list (the
+    // lists are read first when there is none yet). `inFlight` is told while it runs. A creation
+    // that did not go through is kept for the account that started it until the next succeeds.
+    QCoro::Task<> createTaskAtCalendarTime(QString title, Date date, std::function<void(bool)> inFlight);
+    struct FailedCalendarCreate {
+        QString title;
+        Date date;
+    };
+    const std::optional<FailedCalendarCreate> &failedCalendarCreate() const { return m_failedCalendarCreate; }
     std::optional<QString> impliedQuickAddTag() const;
 
     // --- reads ---
@@ -476,6 +485,7 @@ private:
     void setTasksArranged(std::vector<TaskOut> tasks);
 
     Workspace m_workspace;
+    std::optional<FailedCalendarCreate> m_failedCalendarCreate;
     UserDefaults *m_defaults = nullptr;
     GregorianCalendar m_calendar;
 

@@ -9,6 +9,8 @@
 
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QToolButton>
 #include <gtest/gtest.h>
 
 using namespace ostrel;
@@ -34,12 +36,26 @@ TEST(TasksCalendarPane, ShowsBesideTheListWhileCalendarIsChosen)
     ASSERT_TRUE(page.calendarPane());
     EXPECT_FALSE(page.calendarPane()->isVisible());
 
-    page.model().select(TasksPageModel::ListSelection{TasksPageModel::ListSelection::Kind::calendar, 0, {}});
+    // The header's week-calendar button shows it, in a window without a calendar section.
+    auto *week = page.findChild<QToolButton *>(QStringLiteral("tasks.week-calendar"));
+    ASSERT_TRUE(week);
+    ASSERT_TRUE(week->isVisible());
+    QTest::mouseClick(week, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return page.calendarPane()->isVisible(); }, 5000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !page.calendarPane()->model().tasks().empty(); }, 5000));
     EXPECT_EQ(page.calendarPane()->model().tasks().front().id, QStringLiteral("t1"));
     EXPECT_FALSE(page.calendarPane()->model().standalone());
 
+    // Its back button returns to Today.
+    auto *back = page.calendarPane()->findChild<QAbstractButton *>(QStringLiteral("calendar.backToLists"));
+    ASSERT_TRUE(back);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return back->isVisible(); }, 5000));
+    QTest::mouseClick(back, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page.calendarPane()->isVisible(); }, 5000));
+    EXPECT_EQ(page.model().selection(), TasksPageModel::ListSelection::today());
+
+    QTest::mouseClick(week, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.calendarPane()->isVisible(); }, 5000));
     page.model().select(TasksPageModel::ListSelection::list(1));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !page.calendarPane()->isVisible(); }, 5000));
 }

@@ -214,6 +214,45 @@ TEST(TasksPageReads, CacheFirstThenServiceAndOfflineFallbacks)
     EXPECT_GE(bed.service.reminderRefreshes, 1);
 }
 
+// A task typed into a calendar slot: the lists are read first when the page has none, the task
+// goes to the Inbox due at the slot with priority 0, and a failure is kept until a success.
+TEST(TasksPageCommands, ATaskCreatedAtACalendarTime)
+{
+    PageBed bed;
+    bed.service.lists = {list(1, QStringLiteral("Work")), list(2, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    bed.model.select(Selection{Selection::Kind::calendar, 0, {}});
+    std::vector<bool> progress;
+    const auto inFlight = [&](bool running) { progress.push_back(running); };
+    const Date slot = at(2026, 3, 11, 10);
+    runTask(bed.model.createTaskAtCalendarTime(QStringLiteral("Plan sprint"), slot, inFlight));
+    ASSERT_EQ(bed.service.created.size(), 1u);
+    EXPECT_EQ(bed.service.created[0].listID, 2);
+    EXPECT_EQ(bed.service.created[0].dueAt, slot);
+    EXPECT_EQ(bed.service.created[0].priority, 0);
+    EXPECT_FALSE(bed.service.created[0].deferUntil);
+    EXPECT_EQ(progress, (std::vector<bool>{true, false}));
+    EXPECT_FALSE(bed.model.failedCalendarCreate());
+
+    bed.service.failure = offline();
+    runTask(bed.model.createTaskAtCalendarTime(QStringLiteral("Review"), slot, inFlight));
+    ASSERT_TRUE(bed.model.failedCalendarCreate());
+    EXPECT_EQ(bed.model.failedCalendarCreate()->title, QStringLiteral("Review"));
+    EXPECT_EQ(bed.model.failedCalendarCreate()->date, slot);
+    EXPECT_EQ(progress.back(), false);
+
+    bed.service.failure.reset();
+    runTask(bed.model.createTaskAtCalendarTime(QStringLiteral("Review"), slot, inFlight));
+    EXPECT_FALSE(bed.model.failedCalendarCreate());
+    EXPECT_EQ(bed.service.created.size(), 2u);
+
+    // Signed out: nothing is created and only the progress ends.
+    bed.service.account.reset();
+    runTask(bed.model.createTaskAtCalendarTime(QStringLiteral("Later"), slot, inFlight));
+    EXPECT_EQ(bed.service.created.size(), 2u);
+    EXPECT_FALSE(bed.model.failedCalendarCreate());
+    EXPECT_EQ(progress.back(), false);
+}
+
 TEST(TasksPageReads, KeepsOnlyOlderCompletedTasksThanAFullPage)
 {
     PageBed bed;

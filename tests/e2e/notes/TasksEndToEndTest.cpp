@@ -3,6 +3,11 @@
 // events. The parent seeds the service, stops and starts it between lives and reads it at the end.
 
 #include "Ostrel/App/AppDelegate.h"
+#include "Ostrel/Calendar/CalendarNavigationState.h"
+#include "Ostrel/Calendar/CalendarSources.h"
+#include "Ostrel/Calendar/TasksCalendarPane.h"
+#include "Ostrel/Calendar/TimeGridCanvas.h"
+#include "Ostrel/Calendar/TimeGridLayout.h"
 #include "Ostrel/App/MainWindow.h"
 #include "Ostrel/App/OstrelApp.h"
 #include "Ostrel/Design/DesignSystem.h"
@@ -21,6 +26,7 @@
 #include "tests/support/StandInAccount.h"
 #include "tests/support/StandInService.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/XvfbDisplay.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QEventLoop>
@@ -28,6 +34,7 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QProcess>
+#include <QtCore/QStandardPaths>
 #include <QtCore/QTimer>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
@@ -39,6 +46,9 @@
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QToolButton>
 #include <gtest/gtest.h>
 
@@ -46,6 +56,9 @@ namespace ostrel::test {
 namespace {
 
 // ---- one life of the program (the child) ----
+
+// Sessions name their task by its UUID.
+const char kReportID[] = "6f1c2a4e-8b3d-4c5e-9a7f-1b2c3d4e5f60";
 
 QListWidgetItem *itemNamed(QListWidget *list, const QString &name)
 {
@@ -120,6 +133,35 @@ void renameInSidebar(QListWidget *sidebar, QListWidgetItem *item, const QString 
 bool outboxSent()
 {
     return OpHub::shared().queue().empty();
+}
+
+// Pointer input through the X server, the way a person's comes; the event loop runs meanwhile so
+// that a drag started by it is carried on.
+void xdotool(const QStringList &arguments)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("xdotool"), arguments);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tool.state() == QProcess::NotRunning; }, 20000)) << arguments.join(' ').toStdString();
+    ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+}
+
+// Presses at `from`, moves in small steps to `to` and lets go there (global coordinates).
+void dragOnScreen(QPoint from, QPoint to)
+{
+    QStringList steps{QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()), QStringLiteral("sleep"),
+                      QStringLiteral("0.3"), QStringLiteral("mousedown"), QStringLiteral("1")};
+    for (int i = 1; i <= 8; ++i) {
+        const QPoint at = from + (to - from) * i / 8;
+        steps << QStringLiteral("sleep") << QStringLiteral("0.1") << QStringLiteral("mousemove") << QString::number(at.x())
+              << QString::number(at.y());
+    }
+    steps << QStringLiteral("sleep") << QStringLiteral("0.3") << QStringLiteral("mouseup") << QStringLiteral("1");
+    xdotool(steps);
+}
+
+QPoint onScreen(QWidget *widget, QPoint at)
+{
+    return widget->mapToGlobal(at);
 }
 
 TEST(TasksLife, Run)
@@ -223,6 +265,67 @@ TEST(TasksLife, Run)
         typeTask(QStringLiteral("Offline idea #Work"));
         QTest::keyClick(field, Qt::Key_Return);
         ASSERT_TRUE(QTest::qWaitFor([&] { return field->text().isEmpty() && !OpHub::shared().queue().empty(); }, 20000));
+    } else if (step == QLatin1String("calendar")) {
+        // A row dragged onto Tuesday 10:00 of the calendar beside the list becomes a session of
+        // 30 minutes; its block dragged to 14:00 moves it, and the notice's Undo puts it back.
+        const Date slot = Date::fromUnixSeconds(lifeValue("OSTREL_TASKS_SLOT").toDouble());
+        QListWidgetItem *workRow = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (workRow = itemNamed(sidebar, QStringLiteral("tasks.sidebar.list.%1").arg(work))) != nullptr; }, 20000));
+        QTest::mouseClick(sidebar->viewport(), Qt::LeftButton, {}, sidebar->visualItemRect(workRow).center());
+        auto *week = page->findChild<QToolButton *>(QStringLiteral("tasks.week-calendar"));
+        ASSERT_TRUE(week && week->isVisible()) << "the window has no calendar section of its own";
+        QTest::mouseClick(week, Qt::LeftButton);
+        calendar::TasksCalendarPane *pane = page->calendarPane();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pane->isVisible(); }, 5000));
+        calendar::CalendarNavigationState::shared().setMode(calendar::CalendarViewMode::week);
+        pane->model().setAnchorDate(slot);
+        calendar::CalendarPlanningModel *planning = pane->model().planning();
+        ASSERT_TRUE(planning);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return planning->canSchedule(); }, 20000)) << "the service plans sessions";
+        QListWidgetItem *report = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (report = itemTitled(rows, QStringLiteral("Write report"))) != nullptr; }, 20000));
+        const QString taskID = QString::fromLatin1(kReportID);
+
+        auto *canvas = pane->findChild<calendar::TimeGridCanvas *>(QStringLiteral("calendar.timeGrid"));
+        ASSERT_TRUE(canvas);
+        QScrollArea *scroller = nullptr;
+        for (QWidget *w = canvas->parentWidget(); w && !scroller; w = w->parentWidget())
+            scroller = qobject_cast<QScrollArea *>(w);
+        ASSERT_TRUE(scroller);
+        const double hour = pane->model().hourHeight();
+        scroller->verticalScrollBar()->setValue(int(9 * hour));
+        QTest::qWait(300);
+        const std::vector<Date> &days = pane->model().currentPeriod().days;
+        const auto day = std::find(days.begin(), days.end(), pane->model().calendar().startOfDay(slot));
+        ASSERT_NE(day, days.end());
+        const double dayWidth = (canvas->width() - calendar::grid::gutter) / double(days.size());
+        const int x = int(calendar::grid::gutter + (double(day - days.begin()) + 0.5) * dayWidth);
+        const auto gridPoint = [&](double hours) { return onScreen(canvas, QPoint(x, int(hours * hour))); };
+
+        const QRect rowRect = rows->visualItemRect(report);
+        ASSERT_NO_FATAL_FAILURE(dragOnScreen(onScreen(rows->viewport(), rowRect.center()), gridPoint(10.05)));
+        const auto sessionStart = [&]() -> std::optional<Date> {
+            for (const WorkSessionOut &s : planning->sessionsForTask(taskID))
+                if (s.state.rawValue() == QLatin1String("planned"))
+                    return s.startsAt;
+            return std::nullopt;
+        };
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sessionStart() == slot; }, 20000))
+            << "toast: " << page->findChild<QLabel *>(QStringLiteral("tasks.toast.text"))->text().toStdString();
+        ASSERT_TRUE(QTest::qWaitFor(outboxSent, 20000));
+
+        // The block, grabbed in its middle, moved four hours later.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->isVisible(); }, 5000));
+        QTest::qWait(500);
+        ASSERT_NO_FATAL_FAILURE(dragOnScreen(gridPoint(10.25), gridPoint(14.25)));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sessionStart() == slot.addingSeconds(4 * 3600); }, 20000));
+        auto *undo = page->findChild<QPushButton *>(QStringLiteral("tasks.toast.action"));
+        ASSERT_TRUE(undo);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return undo->isVisible(); }, 5000));
+        const QPoint undoAt = onScreen(undo, undo->rect().center());
+        ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("mousemove"), QString::number(undoAt.x()), QString::number(undoAt.y()),
+                                         QStringLiteral("click"), QStringLiteral("1")}));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sessionStart() == slot; }, 20000));
     } else if (step == QLatin1String("sync")) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return listIDNamed(model, QStringLiteral("Work")).has_value(); }, 20000));
     }
@@ -246,9 +349,12 @@ protected:
         ASSERT_FALSE(account.accessToken.isEmpty());
     }
 
-    void life(const QString &step)
+    void life(const QString &step, QProcessEnvironment env = {})
     {
-        QProcessEnvironment env = lifeEnvironment(home, serverURL);
+        const QProcessEnvironment base = lifeEnvironment(home, serverURL);
+        for (const QString &key : base.keys())
+            if (!env.contains(key))
+                env.insert(key, base.value(key));
         env.insert(QStringLiteral("OSTREL_TASKS_LIFE"), step);
         env.insert(QStringLiteral("OSTREL_TASKS_EMAIL"), account.email);
         env.insert(QStringLiteral("OSTREL_TASKS_PASSWORD"), account.password);
@@ -319,6 +425,42 @@ TEST_F(TasksEndToEnd, QuickAddListsTagsSearchAndAnOfflineTaskAcrossRestarts)
     const QJsonObject offline = taskTitled(QStringLiteral("Offline idea"));
     ASSERT_FALSE(offline.isEmpty());
     EXPECT_EQ(offline.value(QStringLiteral("list_id")).toInteger(), workID);
+}
+
+TEST_F(TasksEndToEnd, ARowDroppedOnTheCalendarPlansASessionThatMovesAndComesBack)
+{
+    if (!XvfbDisplay::available() || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "needs Xvfb and xdotool";
+    const QJsonObject work = callService("POST", api(QStringLiteral("/api/task-lists")), account.accessToken,
+                                       {{"name", "Work"}, {"icon", "briefcase"}}).toObject();
+    const qint64 workID = work.value(QStringLiteral("id")).toInteger();
+    ASSERT_GT(workID, 0);
+    callService("POST", api(QStringLiteral("/api/tasks")), account.accessToken,
+              {{"id", kReportID}, {"title", "Write report"}, {"list_id", workID}});
+    // Tuesday of next week, 10:00 UTC.
+    QDateTime tuesday(QDate::currentDate().addDays(7), QTime(10, 0), Qt::UTC);
+    while (tuesday.date().dayOfWeek() != Qt::Tuesday)
+        tuesday = tuesday.addDays(1);
+
+    XvfbDisplay display;
+    ASSERT_TRUE(display.isRunning());
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("DISPLAY"), display.name());
+    env.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
+    env.insert(QStringLiteral("OSTREL_TASKS_SLOT"), QString::number(tuesday.toSecsSinceEpoch()));
+    life(QStringLiteral("calendar"), env);
+
+    const QString range = QStringLiteral("/api/work-sessions?start=%1&end=%2")
+                              .arg(tuesday.addDays(-1).toString(Qt::ISODate), tuesday.addDays(1).toString(Qt::ISODate));
+    const QJsonArray sessions = callService("GET", api(range), account.accessToken).toArray();
+    ASSERT_EQ(sessions.size(), 1);
+    const QJsonObject session = sessions.first().toObject();
+    EXPECT_EQ(session.value(QStringLiteral("task_id")).toString(), QString::fromLatin1(kReportID));
+    EXPECT_EQ(session.value(QStringLiteral("state")).toString(), QStringLiteral("planned"));
+    const QString stamp = QStringLiteral("yyyy-MM-ddTHH:mm:ss");
+    EXPECT_EQ(session.value(QStringLiteral("starts_at")).toString().left(19), tuesday.toString(stamp));
+    EXPECT_EQ(session.value(QStringLiteral("ends_at")).toString().left(19), tuesday.addSecs(1800).toString(stamp));
 }
 
 } // namespace

@@ -1,0 +1,217 @@
+#include "Ostrel/Tasks/TaskCalendarColumn.h"
+
+#include "Ostrel/Calendar/CalendarNavigationState.h"
+#include "Ostrel/Calendar/CalendarPlanningEditor.h"
+#include "Ostrel/Calendar/TasksCalendarPane.h"
+#include "Ostrel/Calendar/TasksCalendarView.h"
+#include "Ostrel/Calendar/WorkSessionPlanningModel.h"
+#include "OstrelKit/Auth/AuthClient.h"
+#include "OstrelKit/Support/AppIdentity.h"
+#include "OstrelKit/Cache/ReadCache.h"
+#include "OstrelKit/Calendar/WorkSessionCommands.h"
+#include "OstrelKit/Calendar/WorkSessionScope.h"
+#include "OstrelKit/Calendar/WorkSessionStore.h"
+#include "OstrelKit/Server/ServerClient.h"
+#include "OstrelKit/Sync/OpHub.h"
+#include "OstrelKit/Sync/OpHubDispatch.h"
+
+#include <QtCore/QMimeData>
+#include <QtGui/QDropEvent>
+#include <QtWidgets/QBoxLayout>
+
+namespace ostrel {
+
+using namespace ostrel::calendar;
+
+namespace {
+
+// What the live services read and write through, kept as long as the pane.
+struct LiveSessions {
+    ServerClient client;
+    WorkSessionStore store{OpHub::shared(), OpHubDispatch::shared(), [] { return WorkSessionScope::current(); },
+                           [](DateInterval range) -> QCoro::Task<QByteArray> {
+                               const ServerClient client;
+                               co_return co_await client.workSessionData(range.start, range.end);
+                           }};
+    WorkSessionCommands commands{OpHubDispatch::shared()};
+};
+
+} // namespace
+
+TaskCalendarColumn *TaskCalendarColumn::live(TasksCalendarPane *pane, Page page)
+{
+    auto live = std::make_shared<LiveSessions>();
+    LiveSessions *parts = live.get();
+    auto *planning = new WorkSessionPlanningModel(
+        WorkSessionPlanningModel::storeDependencies(live->store, ReadCache::shared(), live->client), pane);
+    TaskCalendarPlanning::Services services;
+    services.planning = planning;
+    services.editing.scope = [] { return WorkSessionScope::current(); };
+    services.editing.read = [parts](const QString &id) -> std::optional<WorkSessionOut> {
+        const std::optional<QString> scope = WorkSessionScope::current();
+        return scope ? parts->commands.workSession(*scope, id) : std::nullopt;
+    };
+    services.editing.state = [parts](const QString &id) { return parts->store.syncState(id); };
+    services.editing.write = [parts](const QString &id, const WorkSessionDraft &timing) {
+        WorkSessionEdit edit;
+        edit.timing = timing;
+        return parts->commands.editWorkSession(id, edit);
+    };
+    services.editing.writeState = [parts](const QString &id, const WorkSessionEdit &edit) {
+        return parts->commands.editWorkSession(id, edit);
+    };
+    services.create = [parts](const QString &taskID, const WorkSessionDraft &timing, const QString &clientID) {
+        return parts->commands.createWorkSession(taskID, timing, clientID);
+    };
+    services.mode = [] { return CalendarNavigationState::shared().mode(); };
+    services.serverURL = [] { return AppIdentity::serverURLString(); };
+    services.accountID = [] { return AuthClient::shared().accountUserID(); };
+    return new TaskCalendarColumn(pane, planning, std::move(services), std::move(page), std::move(live));
+}
+
+TaskCalendarColumn::TaskCalendarColumn(TasksCalendarPane *pane, CalendarPlanningModel *planning,
+                                       TaskCalendarPlanning::Services services, Page page, std::shared_ptr<void> keep)
+    : QObject(pane), m_pane(pane), m_planning(planning), m_page(std::move(page)), m_keep(std::move(keep))
+{
+    services.planning = planning;
+    if (!services.tasks)
+        services.tasks = [pane] { return pane->model().tasks(); };
+    if (!services.events)
+        services.events = [this] { return shownEvents(); };
+    services.notify = m_page.notify;
+    m_scope = services.editing.scope ? services.editing.scope : [] { return std::optional<QString>(); };
+    m_commands = new TaskCalendarPlanning(std::move(services), this);
+    pane->setPlanning(planning);
+    pane->model().setSessionScope(m_scope());
+    // Another account's sessions are never dragged or placed under this one: a change of account
+    // ends every drag and closes an open placement.
+    m_authObserver = ScopedObserver(NotificationCenter::defaultCenter(), QStringLiteral("ostrel.authChanged"), [this](const Notification &) {
+        m_pane->model().setSessionScope(m_scope());
+        m_commands->cancelPlacement();
+    });
+    TasksCalendarModel::Callbacks callbacks = pane->model().callbacks();
+    m_commands->install(callbacks);
+    pane->model().setCallbacks(callbacks);
+    connect(m_commands, &TaskCalendarPlanning::placementChanged, this, &TaskCalendarColumn::followPlacement);
+    if (planning)
+        connect(planning, &CalendarPlanningModel::changed, this, &TaskCalendarColumn::refreshBarInputs);
+    connect(&pane->model(), &TasksCalendarModel::changed, this, &TaskCalendarColumn::refreshBarInputs);
+    // Rows of the page's list are taken on the grid; the drop names the task through the page's
+    // drag state, never through the payload.
+    pane->setAcceptDrops(true);
+    pane->installEventFilter(this);
+}
+
+CalendarPlacementBar *TaskCalendarColumn::bar() const
+{
+    return m_bar;
+}
+
+std::vector<TaskCalendarEvent> TaskCalendarColumn::shownEvents() const
+{
+    std::vector<TaskCalendarEvent> events = m_pane->model().periodEvents();
+    return m_planning ? m_planning->eventsExcludingPlannedSessionCopies(std::move(events)) : events;
+}
+
+TaskCalendarPlanning::Availability TaskCalendarColumn::availability(const CalendarPlacementDraft &draft) const
+{
+    const GregorianCalendar calendar = m_pane->model().calendar();
+    const WorkSessionDraft timing = draft.workSessionDraft(calendar.timeZoneID());
+    const DateInterval shown = m_pane->model().currentPeriod().range;
+    if (!shown.contains(timing.startsAt) || timing.endsAt > shown.end)
+        return {};
+    return {shownEvents(), !m_pane->model().isLoading() && !m_pane->model().loadErrorMessage()};
+}
+
+void TaskCalendarColumn::followPlacement()
+{
+    if (m_writingFromBar)
+        return;
+    const std::optional<CalendarPlacementDraft> &draft = m_commands->placement();
+    if (!draft) {
+        if (m_bar) {
+            m_bar->hide();
+            m_bar->deleteLater();
+        }
+        if (m_barModel)
+            m_barModel->deleteLater();
+        m_bar = nullptr;
+        m_barModel = nullptr;
+        return;
+    }
+    if (m_barModel) {
+        m_barModel->setDraft(*draft);
+        refreshBarInputs();
+        return;
+    }
+    auto *model = new CalendarPlacementBarModel(*draft, {}, m_pane->model().calendar(), [] { return Date::now(); }, this);
+    m_barModel = model;
+    refreshBarInputs();
+    connect(model, &CalendarPlacementBarModel::changed, this, [this, model] {
+        m_writingFromBar = true;
+        m_commands->writePlacementDraft(model->draft());
+        m_writingFromBar = false;
+    });
+    connect(model, &CalendarPlacementBarModel::submitRequested, this, [this, model] {
+        const CalendarPlacementDraft current = m_commands->placement().value_or(model->draft());
+        m_commands->submitPlacement(current, m_pane->model().isLoading() ? std::nullopt : std::optional(availability(current)));
+    });
+    connect(model, &CalendarPlacementBarModel::cancelRequested, m_commands, &TaskCalendarPlanning::cancelPlacement);
+    m_bar = new CalendarPlacementBar(model, m_pane);
+    if (auto *layout = qobject_cast<QBoxLayout *>(m_pane->layout()))
+        layout->insertWidget(0, m_bar);
+    m_bar->show();
+    m_bar->setFocus();
+}
+
+void TaskCalendarColumn::refreshBarInputs()
+{
+    if (!m_barModel)
+        return;
+    const CalendarPlacementDraft &draft = m_barModel->draft();
+    std::optional<TaskOut> task;
+    for (const TaskOut &candidate : m_pane->model().tasks())
+        if (candidate.id == draft.taskID)
+            task = candidate;
+    if (!task)
+        return;
+    const TaskCalendarPlanning::Availability events = availability(draft);
+    CalendarPlacementInputs inputs;
+    inputs.task = *task;
+    inputs.sessions = m_planning ? m_planning->taskSessions() : std::vector<WorkSessionOut>{};
+    inputs.canSchedule = m_planning && m_planning->canSchedule();
+    inputs.events = events.events;
+    inputs.eventsLoading = m_pane->model().isLoading();
+    inputs.eventsUnavailable = !inputs.eventsLoading && !events.complete;
+    m_barModel->setInputs(std::move(inputs));
+}
+
+bool TaskCalendarColumn::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_pane)
+        return QObject::eventFilter(watched, event);
+    if (event->type() == QEvent::Show)
+        m_pane->model().setSessionScope(m_scope());
+    if (event->type() != QEvent::DragEnter && event->type() != QEvent::DragMove && event->type() != QEvent::Drop)
+        return QObject::eventFilter(watched, event);
+    auto *drop = static_cast<QDropEvent *>(event);
+    const std::optional<QString> dragged = m_page.draggedTaskID ? m_page.draggedTaskID() : std::nullopt;
+    const bool ours = m_page.rows && drop->source() == m_page.rows && drop->mimeData()->hasFormat(m_page.dragType) && dragged;
+    if (!ours) {
+        drop->ignore();
+        return true;
+    }
+    if (event->type() == QEvent::Drop) {
+        const std::optional<QString> account = AuthClient::shared().accountUserID();
+        const CalendarTaskTransfer transfer{*dragged, AppIdentity::serverURLString(), account.value_or(QString())};
+        if (!m_pane->view()->dropTask(transfer, m_pane->mapToGlobal(drop->position().toPoint()))) {
+            drop->ignore();
+            return true;
+        }
+    }
+    drop->setDropAction(Qt::MoveAction);
+    drop->accept();
+    return true;
+}
+
+} // namespace ostrel

@@ -1,0 +1,66 @@
+#pragma once
+
+// Work sessions on the calendar beside the task list: the program's session store behind the
+// page's work-session commands, the placement bar over the calendar while a placement is open,
+// and task rows of the page's own list taken when they are let go on the time grid.
+
+#include "Ostrel/Tasks/TaskCalendarPlanning.h"
+#include "OstrelKit/Base/NotificationCenter.h"
+
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+
+#include <functional>
+#include <memory>
+
+namespace ostrel {
+
+namespace calendar {
+class CalendarPlacementBar;
+class CalendarPlacementBarModel;
+class TasksCalendarPane;
+} // namespace calendar
+
+class TaskCalendarColumn : public QObject {
+    Q_OBJECT
+public:
+    struct Page {
+        // The task rows whose drags the calendar takes, and the task each names.
+        QWidget *rows = nullptr;
+        QString dragType;
+        std::function<std::optional<QString>()> draggedTaskID;
+        std::function<void(TaskCalendarPlanning::Notice)> notify;
+    };
+    // The program's planning: the shared outbox and session store.
+    static TaskCalendarColumn *live(calendar::TasksCalendarPane *pane, Page page);
+    // `keep` holds what the services use for the pane's lifetime.
+    TaskCalendarColumn(calendar::TasksCalendarPane *pane, calendar::CalendarPlanningModel *planning,
+                       TaskCalendarPlanning::Services services, Page page, std::shared_ptr<void> keep = {});
+
+    TaskCalendarPlanning &commands() { return *m_commands; }
+    calendar::CalendarPlacementBar *bar() const;
+    // The events the bar and the submit use for the draft's days: those of the shown period while
+    // the draft lies in it, else none and marked incomplete.
+    TaskCalendarPlanning::Availability availability(const calendar::CalendarPlacementDraft &draft) const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void followPlacement();
+    void refreshBarInputs();
+    std::vector<calendar::TaskCalendarEvent> shownEvents() const;
+
+    calendar::TasksCalendarPane *m_pane;
+    calendar::CalendarPlanningModel *m_planning;
+    Page m_page;
+    std::shared_ptr<void> m_keep;
+    TaskCalendarPlanning *m_commands = nullptr;
+    QPointer<calendar::CalendarPlacementBarModel> m_barModel;
+    QPointer<calendar::CalendarPlacementBar> m_bar;
+    bool m_writingFromBar = false;
+    std::function<std::optional<QString>()> m_scope;
+    ScopedObserver m_authObserver;
+};
+
+} // namespace ostrel

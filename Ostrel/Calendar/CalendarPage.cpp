@@ -341,6 +341,15 @@ void CalendarPage::openEvent(const TaskCalendarEvent &event)
         self->closeEventPanel();
         self->m_model->clearEventSelection();
     };
+    // The calendar view hosts the editor and the cancellation in its own sheets.
+    owner.onEdit = [self](const CalendarEventEditContext &context) {
+        if (self)
+            self->m_model->setEventEditorContext(context);
+    };
+    owner.onCancelEvent = [self](const CalendarEventEditContext &context) {
+        if (self)
+            self->m_model->setEventCancellationContext(context);
+    };
     TaskCalendarEventDetails::Actions actions;
     actions.openURL = [](const QUrl &url) { QDesktopServices::openUrl(url); };
     showEventPanel(new TaskCalendarEventDetails(event, {}, std::move(owner), std::move(actions), this));

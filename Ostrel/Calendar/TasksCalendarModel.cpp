@@ -968,6 +968,36 @@ void TasksCalendarModel::clearEventSelection()
     emitChanged();
 }
 
+void TasksCalendarModel::setEventEditorContext(std::optional<CalendarEventEditContext> context)
+{
+    if (!context && !m_eventEditorContext)
+        return;
+    m_eventEditorContext = std::move(context);
+    ++m_eventEditorRevision;
+    emitChanged();
+}
+
+void TasksCalendarModel::setEventCancellationContext(std::optional<CalendarEventEditContext> context)
+{
+    if (!context && !m_eventCancellationContext)
+        return;
+    m_eventCancellationContext = std::move(context);
+    ++m_eventCancellationRevision;
+    emitChanged();
+}
+
+void TasksCalendarModel::setEventEditorPresented(bool presented)
+{
+    if (!presented)
+        setEventEditorContext(std::nullopt);
+}
+
+void TasksCalendarModel::setEventCancellationPresented(bool presented)
+{
+    if (!presented)
+        setEventCancellationContext(std::nullopt);
+}
+
 // Refresh and reactions ------------------------------------------------------------------------
 
 void TasksCalendarModel::freshLocalCache()
@@ -1096,6 +1126,15 @@ void TasksCalendarModel::authChanged()
 {
     m_selectedEventID.reset();
     m_searchSnapshot.reset();
+    // A sheet opened for the former account closes; the emit below tells the view.
+    if (m_eventEditorContext) {
+        m_eventEditorContext.reset();
+        ++m_eventEditorRevision;
+    }
+    if (m_eventCancellationContext) {
+        m_eventCancellationContext.reset();
+        ++m_eventCancellationRevision;
+    }
     if (m_store)
         m_store->reset();
     if (m_planning)

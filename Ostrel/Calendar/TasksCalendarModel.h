@@ -16,6 +16,7 @@
 #include "Ostrel/Calendar/CalendarSources.h"
 #include "Ostrel/Calendar/TimeGridLayout.h"
 #include "OstrelKit/Base/NotificationCenter.h"
+#include "OstrelKit/Models/CalendarEventEditContext.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
@@ -231,6 +232,20 @@ public:
     void selectEvent(const TaskCalendarEvent &event, Date day);
     void clearEventSelection();
 
+    // Events: the editor and the cancellation sheet, each open exactly while its context is set.
+    // Each store counts, so storing a context again opens a fresh sheet from its draft.
+    const std::optional<CalendarEventEditContext> &eventEditorContext() const { return m_eventEditorContext; }
+    const std::optional<CalendarEventEditContext> &eventCancellationContext() const { return m_eventCancellationContext; }
+    std::uint64_t eventEditorRevision() const { return m_eventEditorRevision; }
+    std::uint64_t eventCancellationRevision() const { return m_eventCancellationRevision; }
+    void setEventEditorContext(std::optional<CalendarEventEditContext> context);
+    void setEventCancellationContext(std::optional<CalendarEventEditContext> context);
+    bool eventEditorPresented() const { return m_eventEditorContext.has_value(); }
+    bool eventCancellationPresented() const { return m_eventCancellationContext.has_value(); }
+    // A dismissed sheet writes false, which clears its context; true changes nothing.
+    void setEventEditorPresented(bool presented);
+    void setEventCancellationPresented(bool presented);
+
     // Refresh and reactions ------------------------------------------------------------------
     void requestRefresh(bool force = false);
     void refreshCalendar();
@@ -300,6 +315,10 @@ private:
     std::optional<GridScrollRequest> m_gridScrollRequest;
     std::uint64_t m_revealRun = 0;
     std::optional<QString> m_selectedEventID;
+    std::optional<CalendarEventEditContext> m_eventEditorContext;
+    std::optional<CalendarEventEditContext> m_eventCancellationContext;
+    std::uint64_t m_eventEditorRevision = 0;
+    std::uint64_t m_eventCancellationRevision = 0;
     bool m_forceRefresh = false;
 
     std::optional<GridSlot> m_slot;

@@ -4,7 +4,10 @@
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/SessionScroll.h"
 
+#include "Ostrel/Calendar/CalendarEventCancellation.h"
+#include "Ostrel/Calendar/CalendarEventEditor.h"
 #include "Ostrel/Calendar/OverviewGrids.h"
+#include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Calendar/TimeGridCanvas.h"
 #include "Ostrel/Calendar/TimeGridHeader.h"
 #include "Ostrel/Design/Typography.h"
@@ -208,6 +211,7 @@ void TasksCalendarView::refreshChrome()
     m_hint->setVisible(m_model.showsNothingPlannedHint());
     m_accessRow->setVisible(m_model.showsCalendarAccessRow());
     syncTimeReview();
+    syncEventSheets();
     updateScrollMemory();
     if (const auto &request = m_model.gridScrollRequest(); request && request->id != m_appliedScroll) {
         m_appliedScroll = request->id;
@@ -287,6 +291,76 @@ void TasksCalendarView::syncTimeReview()
     m_timeReview->show();
     m_timeReview->raise();
     m_timeReview->setFocus();
+}
+
+QDialog *TasksCalendarView::eventEditorSheet() const
+{
+    return m_editorSheet;
+}
+
+QDialog *TasksCalendarView::eventCancellationSheet() const
+{
+    return m_cancelSheet;
+}
+
+void TasksCalendarView::syncEventSheets()
+{
+    auto drop = [](QPointer<QDialog> &sheet) {
+        if (!sheet)
+            return;
+        // Its own close action may be on the stack; its dismissal no longer speaks for the model.
+        QDialog *gone = sheet;
+        sheet = nullptr;
+        gone->disconnect();
+        gone->hide();
+        gone->deleteLater();
+    };
+    auto present = [this](QWidget *content, QPointer<QDialog> &sheet, bool cancelling) {
+        auto *dialog = new AppDialogSheet(content, this);
+        const std::uint64_t revision = cancelling ? m_model.eventCancellationRevision() : m_model.eventEditorRevision();
+        // Escape or the window's close dismisses the sheet: that clears its context, unless a
+        // newer one has been stored since.
+        connect(dialog, &QDialog::finished, this, [this, cancelling, revision] {
+            if (cancelling ? m_model.eventCancellationRevision() != revision : m_model.eventEditorRevision() != revision)
+                return;
+            if (cancelling)
+                m_model.setEventCancellationPresented(false);
+            else
+                m_model.setEventEditorPresented(false);
+        });
+        sheet = dialog;
+        dialog->open();
+    };
+    // The editor first, the cancellation second, each rebuilt when a new context is stored.
+    if (m_editorSheet && m_editorSheetRevision != m_model.eventEditorRevision())
+        drop(m_editorSheet);
+    if (m_model.eventEditorContext() && !m_editorSheet) {
+        m_editorSheetRevision = m_model.eventEditorRevision();
+        CalendarEventEditorModel::Inputs inputs;
+        inputs.context = m_model.eventEditorContext();
+        inputs.initialDraft = m_model.eventEditorContext()->draft;
+        QPointer<TasksCalendarView> self(this);
+        const std::uint64_t revision = m_editorSheetRevision;
+        inputs.onClose = [self, revision] {
+            if (self && self->m_model.eventEditorRevision() == revision)
+                self->m_model.setEventEditorContext(std::nullopt);
+        };
+        present(new CalendarEventEditor(std::move(inputs)), m_editorSheet, false);
+    }
+    if (m_cancelSheet && m_cancelSheetRevision != m_model.eventCancellationRevision())
+        drop(m_cancelSheet);
+    if (m_model.eventCancellationContext() && !m_cancelSheet) {
+        m_cancelSheetRevision = m_model.eventCancellationRevision();
+        CalendarEventCancellationModel::Inputs inputs;
+        inputs.context = *m_model.eventCancellationContext();
+        QPointer<TasksCalendarView> self(this);
+        const std::uint64_t revision = m_cancelSheetRevision;
+        inputs.onClose = [self, revision] {
+            if (self && self->m_model.eventCancellationRevision() == revision)
+                self->m_model.setEventCancellationContext(std::nullopt);
+        };
+        present(new CalendarEventCancellation(std::move(inputs)), m_cancelSheet, true);
+    }
 }
 
 void TasksCalendarView::scrollOnce()

@@ -11,6 +11,7 @@
 
 #include <QtWidgets/QWidget>
 
+class QDialog;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -44,6 +45,9 @@ public:
     // Where the review of a dragged event reads and writes (tests give their own).
     void setTimeReviewServices(CalendarEventTimeReview::Services services) { m_reviewServices = std::move(services); }
     CalendarEventTimeReview *timeReview() const { return m_timeReview; }
+    // The open editor and cancellation sheets, if any.
+    QDialog *eventEditorSheet() const;
+    QDialog *eventCancellationSheet() const;
     // A task from the panel let go at a screen point: on the time grid it lands at the time under
     // the pointer, on a month day at that day's first free time. False when it lands nowhere.
     bool dropTask(const CalendarTaskTransfer &transfer, QPoint global);
@@ -56,6 +60,7 @@ private:
     void refreshChrome();
     void scrollOnce();
     void syncTimeReview();
+    void syncEventSheets();
     void fitDayHeader();
     void updateScrollMemory();
     void applyPendingScroll();
@@ -86,6 +91,10 @@ private:
     CalendarEventTimeReview::Services m_reviewServices;
     QPointer<CalendarEventTimeReview> m_timeReview;
     QUuid m_timeReviewProposal;
+    QPointer<QDialog> m_editorSheet;
+    QPointer<QDialog> m_cancelSheet;
+    std::uint64_t m_editorSheetRevision = 0;
+    std::uint64_t m_cancelSheetRevision = 0;
 };
 
 } // namespace ostrel::calendar

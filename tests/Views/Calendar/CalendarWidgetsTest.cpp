@@ -12,6 +12,7 @@
 
 #include <QtGui/QAccessible>
 #include <QtTest/QTest>
+#include <QtWidgets/QDialog>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QApplication>
@@ -229,6 +230,63 @@ TEST_F(WidgetFixture, EachWeekComesBackWhereItWasScrolledForTheSession)
     model.shiftPeriod(1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return grid->value() == 100; }, 2000)) << grid->value();
     SessionScrollMemory::setSharedOwner([] { return std::optional<QString>(); });
+}
+
+TEST_F(WidgetFixture, EventSheetsAreOpenExactlyWhileTheirContextIsSet)
+{
+    CalendarEventEditContext context;
+    context.id = 41;
+    context.sourceID = 7;
+    context.editingEnabled = true;
+    context.draft = CalendarEventDraft::defaultDraft(QStringLiteral("Design review"), now, std::nullopt, QString());
+    const auto titleIn = [](QDialog *sheet) {
+        auto *field = sheet ? sheet->findChild<QLineEdit *>(QStringLiteral("calendar.event.title")) : nullptr;
+        return field ? field->text() : QString();
+    };
+
+    model.setEventEditorPresented(true);
+    EXPECT_FALSE(view->eventEditorSheet()) << "nothing to show without a context";
+
+    model.setEventEditorContext(context);
+    ASSERT_TRUE(view->eventEditorSheet());
+    EXPECT_TRUE(view->eventEditorSheet()->isVisible());
+    EXPECT_EQ(titleIn(view->eventEditorSheet()), QStringLiteral("Design review"));
+    // Dismissed without saving: the context goes; stored again, a fresh editor opens from its draft.
+    view->eventEditorSheet()->findChild<QLineEdit *>(QStringLiteral("calendar.event.title"))->setText(QStringLiteral("Draft"));
+    view->eventEditorSheet()->reject();
+    EXPECT_FALSE(model.eventEditorContext());
+    EXPECT_FALSE(view->eventEditorSheet());
+    model.setEventEditorContext(context);
+    ASSERT_TRUE(view->eventEditorSheet());
+    EXPECT_EQ(titleIn(view->eventEditorSheet()), QStringLiteral("Design review"));
+
+    // The editor's own close button clears it as well.
+    auto *close = view->eventEditorSheet()->findChild<QAbstractButton *>(QStringLiteral("calendar.event.close"));
+    ASSERT_TRUE(close);
+    QTest::mouseClick(close, Qt::LeftButton);
+    EXPECT_FALSE(model.eventEditorContext());
+    QTest::qWait(0);
+    EXPECT_FALSE(view->eventEditorSheet());
+
+    // A newer context replaces the open sheet, and the old sheet's dismissal no longer clears it.
+    model.setEventCancellationContext(context);
+    QPointer<QDialog> first = view->eventCancellationSheet();
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->findChild<QWidget *>(QStringLiteral("calendar.event.cancellation")));
+    CalendarEventEditContext other = context;
+    other.id = 42;
+    model.setEventCancellationContext(other);
+    ASSERT_TRUE(view->eventCancellationSheet());
+    EXPECT_NE(view->eventCancellationSheet(), first.data());
+    EXPECT_EQ(model.eventCancellationContext()->id, 42);
+
+    // Cleared elsewhere (a sign-in change) while open: both sheets close.
+    model.setEventEditorContext(context);
+    model.authChanged();
+    EXPECT_FALSE(model.eventEditorContext());
+    EXPECT_FALSE(model.eventCancellationContext());
+    EXPECT_FALSE(view->eventEditorSheet());
+    EXPECT_FALSE(view->eventCancellationSheet());
 }
 
 } // namespace widgets_test

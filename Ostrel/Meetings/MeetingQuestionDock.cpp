@@ -1,5 +1,7 @@
 #include "Ostrel/Meetings/MeetingQuestionDock.h"
 
+#include "Ostrel/Design/Icons.h"
+#include "Ostrel/Meetings/MeetingChatClickBoundary.h"
 #include "Ostrel/Meetings/MeetingQuoteCard.h"
 #include "Ostrel/Meetings/SeriesSourceCard.h"
 
@@ -7,6 +9,7 @@
 #include "OstrelKit/Strings/TextLookup.h"
 
 #include <QtCore/QUrl>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QTextCursor>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QHBoxLayout>
@@ -63,6 +66,19 @@ MeetingQuestionDock::MeetingQuestionDock(MeetingChatStore &store, Actions action
         if (const auto k = key())
             m_store.present(*k);
     });
+    m_launcher->setIcon(Icons::symbolIcon(QStringLiteral("bubble.left")));
+    auto *launcherRow = new QHBoxLayout(m_launcher);
+    launcherRow->setContentsMargins(0, 0, 14, 0);
+    launcherRow->addStretch(1);
+    // The hint is drawn over the launcher and takes none of its clicks.
+    m_resume = new QLabel(dockText("Resume chat"), m_launcher);
+    m_resume->setObjectName(QStringLiteral("meetings.dock.resume"));
+    m_resume->setAttribute(Qt::WA_TransparentForMouseEvents);
+    launcherRow->addWidget(m_resume);
+    auto *chevron = new QLabel(m_launcher);
+    chevron->setPixmap(Icons::symbolIcon(QStringLiteral("chevron.up")).pixmap(11, 11));
+    chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
+    launcherRow->addWidget(chevron);
     v->addWidget(m_launcher);
 
     m_panel = new QWidget(this);
@@ -153,6 +169,7 @@ MeetingQuestionDock::MeetingQuestionDock(MeetingChatStore &store, Actions action
     m_composer->setObjectName(QStringLiteral("meetings.dock.composer"));
     m_composer->setPlaceholderText(dockText("Ask a question"));
     m_composer->setMaximumHeight(80);
+    m_composer->installEventFilter(this);
     connect(m_composer, &QPlainTextEdit::textChanged, this, [this] {
         if (m_rendering)
             return;
@@ -160,11 +177,15 @@ MeetingQuestionDock::MeetingQuestionDock(MeetingChatStore &store, Actions action
             m_store.setDraft(m_composer->toPlainText(), *k);
     });
     composerRow->addWidget(m_composer, 1);
-    m_send = new QPushButton(dockText("Ask"), m_panel);
+    m_send = new QPushButton(Icons::symbolIcon(QStringLiteral("arrow.up")), QString(), m_panel);
     m_send->setObjectName(QStringLiteral("meetings.dock.send"));
+    m_send->setToolTip(dockText("Ask question (⏎)"));
+    m_send->setAccessibleName(m_send->toolTip());
     connect(m_send, &QPushButton::clicked, this, &MeetingQuestionDock::send);
-    m_stop = new QPushButton(dockText("Stop"), m_panel);
+    m_stop = new QPushButton(Icons::symbolIcon(QStringLiteral("stop")), QString(), m_panel);
     m_stop->setObjectName(QStringLiteral("meetings.dock.stop"));
+    m_stop->setToolTip(dockText("Cancel answer"));
+    m_stop->setAccessibleName(m_stop->toolTip());
     connect(m_stop, &QPushButton::clicked, this, [this] {
         if (const auto k = key())
             m_store.stop(*k);
@@ -172,7 +193,16 @@ MeetingQuestionDock::MeetingQuestionDock(MeetingChatStore &store, Actions action
     composerRow->addWidget(m_send);
     composerRow->addWidget(m_stop);
     pv->addLayout(composerRow);
+    m_tooLong = new QLabel(dockText("Keep your question under 2,000 characters."), m_panel);
+    m_tooLong->setObjectName(QStringLiteral("meetings.dock.tooLong"));
+    pv->addWidget(m_tooLong);
     v->addWidget(m_panel);
+
+    // A press elsewhere in the window closes the open dock; the press still goes where it was aimed.
+    m_boundary = new MeetingChatClickBoundary(this, [this] {
+        if (const auto k = key())
+            m_store.dismiss(*k);
+    });
 
     connect(&m_store, &MeetingChatStore::changed, this, &MeetingQuestionDock::render);
     connect(&m_store.archive(), &MeetingChatArchive::storageFailedChanged, this, &MeetingQuestionDock::render);
@@ -277,13 +307,37 @@ void MeetingQuestionDock::openQuote(const QString &path)
     quote->show();
 }
 
-void MeetingQuestionDock::send()
+bool MeetingQuestionDock::canSend() const
 {
     const auto k = key();
     if (!k || !canAsk())
+        return false;
+    const MeetingChatStore::Conversation c = m_store.conversation(*k);
+    const QString question = c.draft.trimmed();
+    return !c.busy && !question.isEmpty() && MeetingChatStore::questionLength(question) <= MeetingChatStore::kMaxQuestionLength;
+}
+
+void MeetingQuestionDock::send()
+{
+    const auto k = key();
+    if (!k || !canSend())
         return;
-    const QString question = m_composer->toPlainText().trimmed();
+    const QString question = m_store.conversation(*k).draft.trimmed();
     m_store.ask(*k, question, true, MeetingAskMode::question);
+    m_composer->setFocus(Qt::OtherFocusReason);
+}
+
+bool MeetingQuestionDock::eventFilter(QObject *watched, QEvent *event)
+{
+    // Return sends; Shift+Return keeps its new line.
+    if (watched == m_composer && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !(key->modifiers() & Qt::ShiftModifier)) {
+            send();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void MeetingQuestionDock::render()
@@ -301,6 +355,8 @@ void MeetingQuestionDock::render()
             opening->setPresentationActive(false);
     }
     m_launcher->setVisible(!c.isPresented);
+    m_resume->setVisible(!c.messages.empty() || c.error.has_value());
+    m_boundary->setActive(c.isPresented);
     const QString prompt = m_target->scope().prompt(m_target->canReturnToAnswer, !c.messages.empty());
     m_launcher->setText(prompt);
     m_launcher->setAccessibleName(prompt);
@@ -355,8 +411,10 @@ void MeetingQuestionDock::render()
     m_retry->setVisible(!c.busy && thread && thread->failedQuestion);
     const bool askable = canAsk();
     m_composer->setEnabled(askable);
-    m_send->setEnabled(!c.busy && askable);
+    m_send->setEnabled(canSend());
+    m_send->setVisible(!c.busy);
     m_stop->setVisible(c.busy);
+    m_tooLong->setVisible(c.isPresented && MeetingChatStore::questionLength(c.draft) > MeetingChatStore::kMaxQuestionLength);
     m_catchUp->setEnabled(!c.busy && askable);
     m_suggest->setEnabled(!c.busy && askable);
     m_rendering = false;

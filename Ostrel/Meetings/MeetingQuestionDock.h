@@ -28,6 +28,7 @@ class QTextBrowser;
 
 namespace ostrel {
 
+class MeetingChatClickBoundary;
 class MeetingQuoteCard;
 class SeriesSourceCard;
 
@@ -70,12 +71,17 @@ public:
     std::optional<QString> key() const;
     // Whether the composer may be used for the target.
     bool canAsk() const;
+    // Whether the draft may be sent now: askable, not busy, not blank, at most 2,000 characters.
+    bool canSend() const;
     void render();
 
     QPlainTextEdit *composer() const { return m_composer; }
     QTextBrowser *conversationView() const { return m_conversation; }
     MeetingQuoteCard *quoteCard() const { return m_quoteCard; }
     SeriesSourceCard *sourceCard() const { return m_sourceCard; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void send();
@@ -86,6 +92,9 @@ private:
     Actions m_actions;
     std::optional<Target> m_target;
     QPushButton *m_launcher = nullptr;
+    QLabel *m_resume = nullptr;
+    QLabel *m_tooLong = nullptr;
+    MeetingChatClickBoundary *m_boundary = nullptr;
     QWidget *m_panel = nullptr;
     QLabel *m_title = nullptr;
     QCheckBox *m_series = nullptr;

@@ -3,6 +3,8 @@
 #include "Ostrel/Meetings/SeriesSourceCard.h"
 
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QWindow>
+#include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
@@ -183,4 +185,123 @@ TEST(MeetingQuestionDock, AFailedAnswerOffersRetryAndTheStorageWarningShows)
     EXPECT_TRUE(warning->isHidden());
     b.archive.setStorageFailed(true);
     EXPECT_FALSE(warning->isHidden());
+}
+
+TEST(MeetingQuestionDock, TheComposerSendsQuestionsOfAtMostTwoThousandCharacters)
+{
+    DockBed b;
+    MeetingQuestionDock::Target target = dockTarget(QStringLiteral("M1"), std::nullopt, false);
+    target.transcript = QStringLiteral("**Ana** [0:01]: Hi.\n");
+    b.dock->setTarget(target);
+    b.store->present(QStringLiteral("M1"));
+    auto *send = b.dock->findChild<QPushButton *>(QStringLiteral("meetings.dock.send"));
+    auto *stop = b.dock->findChild<QPushButton *>(QStringLiteral("meetings.dock.stop"));
+    auto *tooLong = b.dock->findChild<QLabel *>(QStringLiteral("meetings.dock.tooLong"));
+    const QString family = QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467");  // one character, five code points
+    struct Case {
+        QString draft;
+        bool sendable;
+        bool warned;
+    };
+    const Case cases[] = {
+        {QString(2000, QLatin1Char('a')), true, false},
+        {QString(2001, QLatin1Char('a')), false, true},
+        {family.repeated(2000), true, false},
+        {family.repeated(2001), false, true},
+        {QStringLiteral("  \n\t "), false, false},
+    };
+    for (const Case &c : cases) {
+        b.dock->composer()->setPlainText(c.draft);
+        EXPECT_EQ(b.dock->canSend(), c.sendable) << c.draft.size();
+        EXPECT_EQ(send->isEnabled(), c.sendable) << c.draft.size();
+        EXPECT_EQ(tooLong->isVisibleTo(b.dock.get()), c.warned) << c.draft.size();
+        if (!c.sendable) {
+            QTest::keyClick(b.dock->composer(), Qt::Key_Return);
+            EXPECT_EQ(b.meetingReplies.size(), 0u) << "Return sends nothing that cannot be sent";
+        }
+    }
+    EXPECT_EQ(send->toolTip(), QStringLiteral("Ask question (⏎)"));
+
+    // Return sends the trimmed draft and empties the field; Shift+Return is a new line.
+    b.dock->composer()->setPlainText(QStringLiteral(" Who spoke? "));
+    QTest::keyClick(b.dock->composer(), Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_TRUE(b.meetingReplies.empty());
+    b.dock->composer()->setPlainText(QStringLiteral(" Who spoke? "));
+    QTest::keyClick(b.dock->composer(), Qt::Key_Return);
+    ASSERT_EQ(b.meetingReplies.size(), 1u);
+    EXPECT_EQ(b.store->conversation(QStringLiteral("M1")).messages.front().question, QStringLiteral("Who spoke?"));
+    EXPECT_TRUE(b.dock->composer()->toPlainText().isEmpty());
+    // While the answer runs the stop button stands in for send.
+    EXPECT_FALSE(send->isVisibleTo(b.dock.get()));
+    ASSERT_TRUE(stop->isVisibleTo(b.dock.get()));
+    EXPECT_EQ(stop->toolTip(), QStringLiteral("Cancel answer"));
+}
+
+TEST(MeetingQuestionDock, TheClosedBarOffersResumingOnlyAConversationThatHasSomething)
+{
+    DockBed b;
+    MeetingQuestionDock::Target target = dockTarget(QStringLiteral("M1"), std::nullopt, false);
+    target.transcript = QStringLiteral("**Ana** [0:01]: Hi.\n");
+    b.dock->setTarget(target);
+    auto *resume = b.dock->findChild<QLabel *>(QStringLiteral("meetings.dock.resume"));
+    EXPECT_FALSE(resume->isVisibleTo(b.dock.get()));
+    b.store->present(QStringLiteral("M1"));
+    b.type(QStringLiteral("What now?"));
+    ASSERT_EQ(b.meetingReplies.size(), 1u);
+    b.meetingReplies.front()(std::nullopt, std::make_exception_ptr(std::runtime_error("no")));
+    b.store->dismiss(QStringLiteral("M1"));
+    ASSERT_TRUE(b.store->conversation(QStringLiteral("M1")).error.has_value());
+    EXPECT_TRUE(b.store->conversation(QStringLiteral("M1")).messages.empty());
+    EXPECT_TRUE(resume->isVisibleTo(b.dock.get())) << "a failed first question can be resumed";
+    EXPECT_EQ(resume->text(), QStringLiteral("Resume chat"));
+}
+
+TEST(MeetingQuestionDock, APressElsewhereInTheWindowClosesTheOpenDockAndStillLands)
+{
+    QWidget window;  // outlives the bed, whose dock it holds
+    DockBed b;
+    window.resize(600, 500);
+    auto *outside = new QPushButton(QStringLiteral("Elsewhere"), &window);
+    outside->setGeometry(10, 10, 120, 30);
+    int outsideClicks = 0;
+    QObject::connect(outside, &QPushButton::clicked, [&] { ++outsideClicks; });
+    b.dock->setParent(&window);
+    b.dock->setGeometry(150, 60, 420, 420);
+    MeetingQuestionDock::Target target = dockTarget(QStringLiteral("M1"), std::nullopt, false);
+    target.transcript = QStringLiteral("**Ana** [0:01]: Hi.\n");
+    b.dock->setTarget(target);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QWindow *handle = window.windowHandle();
+    const QString key = QStringLiteral("M1");
+    auto press = [&](QWidget *w, Qt::MouseButton button, QPoint at) {
+        QTest::mouseClick(handle, button, {}, w->mapTo(&window, at));
+    };
+
+    // Closed: nothing is watched and an outside click only does its own work.
+    press(outside, Qt::LeftButton, outside->rect().center());
+    EXPECT_EQ(outsideClicks, 1);
+
+    b.store->present(key);
+    press(b.dock.get(), Qt::LeftButton, QPoint(5, 5));
+    press(b.dock.get(), Qt::RightButton, QPoint(400, 400));
+    EXPECT_TRUE(b.store->conversation(key).isPresented) << "presses inside keep it open";
+
+    press(outside, Qt::LeftButton, outside->rect().center());
+    EXPECT_FALSE(b.store->conversation(key).isPresented);
+    EXPECT_EQ(outsideClicks, 2) << "the press still reaches its button";
+
+    for (const Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton}) {
+        b.store->present(key);
+        press(&window, button, QPoint(20, 480));
+        EXPECT_FALSE(b.store->conversation(key).isPresented) << int(button);
+    }
+
+    // Key presses and wheel turns are not presses; a hidden dock reports nothing.
+    b.store->present(key);
+    QTest::keyClick(outside, Qt::Key_Space);
+    EXPECT_TRUE(b.store->conversation(key).isPresented);
+    b.dock->hide();
+    press(outside, Qt::LeftButton, outside->rect().center());
+    EXPECT_TRUE(b.store->conversation(key).isPresented);
 }

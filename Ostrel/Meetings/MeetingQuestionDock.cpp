@@ -1,19 +1,22 @@
 #include "Ostrel/Meetings/MeetingQuestionDock.h"
 
+#include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Meetings/MeetingChatClickBoundary.h"
 #include "Ostrel/Meetings/MeetingQuoteCard.h"
+#include "Ostrel/Meetings/MeetingTextTabs.h"
 #include "Ostrel/Meetings/SeriesSourceCard.h"
 
 #include "OstrelKit/Base/Uuid.h"
+#include "OstrelKit/Strings/CatalogueDates.h"
 #include "OstrelKit/Strings/TextLookup.h"
 
 #include <QtCore/QUrl>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QTextCursor>
-#include <QtWidgets/QCheckBox>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTextBrowser>
@@ -84,36 +87,63 @@ MeetingQuestionDock::MeetingQuestionDock(MeetingChatStore &store, Actions action
     m_panel = new QWidget(this);
     auto *pv = new QVBoxLayout(m_panel);
     auto *header = new QHBoxLayout;
+    header->setContentsMargins(22, 0, 22, 12);
+    header->setSpacing(10);
+    auto *chatIcon = new QLabel(m_panel);
+    chatIcon->setPixmap(Icons::symbolIcon(QStringLiteral("bubble.left")).pixmap(16, 16));
+    header->addWidget(chatIcon);
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(3);
+    m_heading = new QLabel(m_panel);
+    m_heading->setObjectName(QStringLiteral("meeting.chat.heading"));
+    QFont headingFont = m_heading->font();
+    headingFont.setWeight(QFont::Medium);
+    m_heading->setFont(headingFont);
+    titles->addWidget(m_heading);
     m_title = new QLabel(m_panel);
-    header->addWidget(m_title, 1);
-    m_back = new QPushButton(dockText("Back to answer"), m_panel);
-    m_back->setObjectName(QStringLiteral("meetings.dock.back"));
-    connect(m_back, &QPushButton::clicked, this, [this] {
-        if (m_actions.returnToAnswer)
-            m_actions.returnToAnswer();
-    });
-    header->addWidget(m_back);
-    m_series = new QCheckBox(dockText("Whole series"), m_panel);
-    m_series->setObjectName(QStringLiteral("meetings.dock.series"));
-    connect(m_series, &QCheckBox::toggled, this, [this](bool on) {
-        if (!m_rendering && m_actions.setSeriesScope)
-            m_actions.setSeriesScope(on);
-    });
-    header->addWidget(m_series);
-    m_newThread = new QPushButton(dockText("New chat"), m_panel);
-    m_newThread->setObjectName(QStringLiteral("meetings.dock.new"));
-    connect(m_newThread, &QPushButton::clicked, this, [this] {
-        if (const auto k = key())
-            m_store.startNewThread(*k);
-    });
-    header->addWidget(m_newThread);
-    m_close = new QPushButton(dockText("Close"), m_panel);
-    connect(m_close, &QPushButton::clicked, this, [this] {
+    titles->addWidget(m_title);
+    header->addLayout(titles, 1);
+    m_options = new DetailCommandMenu(QStringLiteral("ellipsis"), dockText("Conversation options"), m_panel);
+    m_options->setAccessibilityID(QStringLiteral("meeting.chat.options"));
+    header->addWidget(m_options);
+    m_close = new DetailActionButton(QStringLiteral("chevron.down"), dockText("Close chat (⎋)"), m_panel);
+    m_close->setObjectName(QStringLiteral("meeting.chat.close"));
+    m_close->setIconPointSize(13.5);
+    m_close->setTitleInset(9);
+    connect(m_close, &QAbstractButton::clicked, this, [this] {
         if (const auto k = key())
             m_store.dismiss(*k);
+        m_launcher->setFocus(Qt::OtherFocusReason);
     });
     header->addWidget(m_close);
     pv->addLayout(header);
+
+    m_scope = new MeetingTextTabs({dockText("This meeting"), dockText("Entire series")},
+                                  MeetingTextTabs::Binding{[this] { return m_target && m_target->seriesScope ? 1 : 0; },
+                                                           [this](int index) {
+                                                               if (!m_rendering && m_actions.setSeriesScope)
+                                                                   m_actions.setSeriesScope(index == 1);
+                                                           }},
+                                  dockText("Question scope"), m_panel);
+    auto *scopeRow = new QHBoxLayout;
+    scopeRow->setContentsMargins(22, 0, 22, 12);
+    scopeRow->addWidget(m_scope);
+    pv->addLayout(scopeRow);
+
+    m_back = new DetailActionButton(QStringLiteral("arrow.uturn.backward"), dockText("Back to answer"), m_panel);
+    m_back->setText(dockText("Back to answer"));
+    m_back->setObjectName(QStringLiteral("meetings.dock.back"));
+    m_back->setIconPointSize(13.5);
+    m_back->setTitleInset(9);
+    connect(m_back, &QAbstractButton::clicked, this, [this] {
+        if (m_actions.returnToAnswer)
+            m_actions.returnToAnswer();
+    });
+    auto *backRow = new QHBoxLayout;
+    backRow->setContentsMargins(22, 0, 22, 8);
+    backRow->addWidget(m_back);
+    backRow->addStretch(1);
+    pv->addLayout(backRow);
 
     m_warning = new QLabel(dockText("Chat history can't be saved on this computer. New answers are kept only until you quit."), m_panel);
     m_warning->setObjectName(QStringLiteral("meetings.dock.warning"));
@@ -307,6 +337,99 @@ void MeetingQuestionDock::openQuote(const QString &path)
     quote->show();
 }
 
+QString MeetingQuestionDock::threadSummary(const MeetingChatArchive::Thread &thread)
+{
+    return QuestionDockScope::conversationTitle(thread.messages.empty() ? thread.draft : thread.messages.front().question);
+}
+
+std::vector<Command> MeetingQuestionDock::conversationCommands(MeetingChatStore &store, const QString &key, std::function<void()> afterNew,
+                                                               std::function<void()> askDelete)
+{
+    std::vector<Command> commands;
+    MeetingChatStore *chat = &store;
+    Command fresh;
+    fresh.title = fresh.id = dockText("New conversation");
+    fresh.icon = QStringLiteral("plus");
+    fresh.action = [chat, key, afterNew] {
+        chat->startNewThread(key);
+        if (afterNew)
+            afterNew();
+    };
+    commands.push_back(std::move(fresh));
+    const auto help = [](const MeetingChatArchive::Thread &t) {
+        return threadSummary(t) + QLatin1Char('\n') + Strings::CatalogueDates::abbreviatedDateShortTime(t.createdAt);
+    };
+    const std::vector<MeetingChatArchive::Thread> visible = store.visibleThreads(key);
+    if (!visible.empty()) {
+        commands.push_back(Command::separatorLine());
+        Command list;
+        list.title = list.id = dockText("Conversations");
+        list.icon = QStringLiteral("clock.arrow.circlepath");
+        const auto active = store.activeThread(key);
+        for (const MeetingChatArchive::Thread &t : visible) {
+            Command entry;
+            entry.title = threadSummary(t);
+            entry.id = t.id.uuidString();
+            entry.help = help(t);
+            entry.icon = QStringLiteral("app.meetings");
+            entry.checked = active && active->id == t.id;
+            entry.action = [chat, key, id = t.id] { chat->openThread(id, key); };
+            list.children.push_back(std::move(entry));
+        }
+        commands.push_back(std::move(list));
+    }
+    const std::vector<MeetingChatArchive::Thread> deleted = store.deletedThreads(key);
+    if (!deleted.empty()) {
+        Command list;
+        list.title = list.id = dockText("Recently deleted conversations");
+        list.icon = QStringLiteral("trash");
+        for (const MeetingChatArchive::Thread &t : deleted) {
+            Command entry;
+            entry.title = Strings::TextLookup::format("Restore: %@", {threadSummary(t)});
+            entry.id = t.id.uuidString();
+            entry.help = help(t);
+            entry.icon = QStringLiteral("arrow.uturn.backward");
+            entry.action = [chat, key, id = t.id] { chat->restoreThread(id, key); };
+            list.children.push_back(std::move(entry));
+        }
+        commands.push_back(std::move(list));
+    }
+    if (!visible.empty()) {
+        commands.push_back(Command::separatorLine());
+        Command remove;
+        remove.title = remove.id = dockText("Delete");
+        remove.icon = QStringLiteral("trash");
+        remove.action = [askDelete] {
+            if (askDelete)
+                askDelete();
+        };
+        commands.push_back(std::move(remove));
+    }
+    return commands;
+}
+
+void MeetingQuestionDock::confirmDelete()
+{
+    const auto k = key();
+    if (!k)
+        return;
+    bool confirmed = false;
+    if (m_actions.confirmDelete) {
+        confirmed = m_actions.confirmDelete(this);
+    } else {
+        QMessageBox box(QMessageBox::NoIcon, dockText("Delete conversation"),
+                        dockText("Move this conversation to Recently deleted conversations? You can restore it from conversation options."),
+                        QMessageBox::NoButton, this);
+        box.addButton(dockText("Cancel"), QMessageBox::RejectRole);
+        QPushButton *remove = box.addButton(dockText("Delete conversation"), QMessageBox::DestructiveRole);
+        box.exec();
+        confirmed = box.clickedButton() == remove;
+    }
+    // The key may have changed while the question was open: delete in the current one.
+    if (const auto now = key(); confirmed && now)
+        m_store.deleteActiveThread(*now);
+}
+
 bool MeetingQuestionDock::canSend() const
 {
     const auto k = key();
@@ -363,10 +486,16 @@ void MeetingQuestionDock::render()
     m_composer->setPlaceholderText(prompt);
     m_composer->setAccessibleName(prompt);
     m_panel->setVisible(c.isPresented);
+    m_heading->setText(m_target->scope().seriesScoped() ? dockText("Series chat") : dockText("Meeting chat"));
     m_title->setText(m_target->title);
-    m_series->setVisible(m_target->seriesID.has_value() && !m_target->meetingID.isEmpty());
-    m_series->setChecked(m_target->seriesScope);
+    m_title->setVisible(!m_target->title.isEmpty());
+    const bool scopeTabs = m_target->seriesID.has_value() && !m_target->meetingID.isEmpty();
+    m_scope->setVisible(scopeTabs);
+    if (scopeTabs)
+        m_scope->setObjectName(QStringLiteral("meeting.chat.scope.") + *m_target->seriesID);
+    m_scope->refresh();
     m_back->setVisible(m_target->canReturnToAnswer);
+    m_options->setCommands(conversationCommands(m_store, *k, [this] { m_composer->setFocus(Qt::OtherFocusReason); }, [this] { confirmDelete(); }));
     m_warning->setVisible(m_store.archive().storageFailed());
 
     QString html;

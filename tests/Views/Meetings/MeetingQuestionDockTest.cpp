@@ -1,6 +1,10 @@
 #include "Ostrel/Meetings/MeetingQuestionDock.h"
 #include "Ostrel/Meetings/MeetingQuoteCard.h"
 #include "Ostrel/Meetings/SeriesSourceCard.h"
+#include "Ostrel/Design/CommandMenu.h"
+#include "Ostrel/Meetings/MeetingTextTabs.h"
+
+#include <QtWidgets/QAbstractButton>
 
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QWindow>
@@ -304,4 +308,101 @@ TEST(MeetingQuestionDock, APressElsewhereInTheWindowClosesTheOpenDockAndStillLan
     b.dock->hide();
     press(outside, Qt::LeftButton, outside->rect().center());
     EXPECT_TRUE(b.store->conversation(key).isPresented);
+}
+
+TEST(MeetingQuestionDock, TheConversationMenuListsThreadsRestoresAndDeletes)
+{
+    DockBed b;
+    const QString key = QStringLiteral("M1");
+    auto titles = [&](const std::vector<Command> &commands) {
+        QStringList out;
+        for (const Command &c : commands)
+            out << (c.separator ? QStringLiteral("|") : c.title);
+        return out;
+    };
+    auto commands = [&] { return MeetingQuestionDock::conversationCommands(*b.store, key, {}, {}); };
+    EXPECT_EQ(titles(commands()), QStringList{QStringLiteral("New conversation")}) << "no threads: nothing else";
+
+    // A thread whose draft is only spaces is listed, under the blank title.
+    b.store->setDraft(QStringLiteral("   "), key);
+    auto listed = commands();
+    ASSERT_EQ(titles(listed), (QStringList{QStringLiteral("New conversation"), QStringLiteral("|"), QStringLiteral("Conversations"),
+                                           QStringLiteral("|"), QStringLiteral("Delete")}));
+    ASSERT_EQ(listed[2].children.size(), 1u);
+    EXPECT_EQ(listed[2].children[0].title, QStringLiteral("New conversation"));
+    EXPECT_TRUE(listed[2].children[0].checked);
+
+    // A second thread with a question: newest first, the check on the active one only.
+    MeetingQuestionDock::Target target = dockTarget(key, std::nullopt, false);
+    target.transcript = QStringLiteral("**Ana** [0:01]: Hi.\n");
+    b.dock->setTarget(target);
+    b.store->startNewThread(key);
+    b.store->present(key);
+    b.type(QStringLiteral("What did we decide?"));
+    b.meetingReplies.front()(MeetingChatResult(QStringLiteral("Friday."), {}, true), nullptr);
+    b.type(QStringLiteral("Anything else?"));
+    listed = commands();
+    ASSERT_EQ(listed[2].children.size(), 2u);
+    EXPECT_EQ(listed[2].children[0].title, QStringLiteral("What did we decide?"));
+    EXPECT_TRUE(listed[2].children[0].checked);
+    EXPECT_FALSE(listed[2].children[1].checked);
+    EXPECT_TRUE(listed[2].children[0].help->startsWith(QStringLiteral("What did we decide?\n")));
+
+    // Delete asks first; cancelling keeps the thread, confirming moves it to the deleted list.
+    int asked = 0;
+    bool answer = false;
+    auto deleting = MeetingQuestionDock::conversationCommands(*b.store, key, {}, [&] {
+        ++asked;
+        if (answer)
+            b.store->deleteActiveThread(key);
+    });
+    deleting.back().action();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(b.store->visibleThreads(key).size(), 2u);
+    answer = true;
+    deleting.back().action();
+    listed = commands();
+    ASSERT_EQ(titles(listed), (QStringList{QStringLiteral("New conversation"), QStringLiteral("|"), QStringLiteral("Conversations"),
+                                           QStringLiteral("Recently deleted conversations"), QStringLiteral("|"), QStringLiteral("Delete")}));
+    ASSERT_EQ(listed[3].children.size(), 1u);
+    EXPECT_EQ(listed[3].children[0].title, QStringLiteral("Restore: What did we decide?"));
+    // The check sits on the store's active thread, whichever that is now, and nowhere else.
+    const auto active = b.store->activeThread(key);
+    ASSERT_TRUE(active.has_value());
+    for (const Command &c : listed[2].children)
+        EXPECT_EQ(c.checked, c.id == active->id.uuidString()) << c.title.toStdString();
+    listed[3].children[0].action();
+    EXPECT_TRUE(b.store->deletedThreads(key).empty());
+    EXPECT_EQ(b.store->visibleThreads(key).size(), 2u);
+}
+
+TEST(MeetingQuestionDock, TheHeaderNamesTheScopeAndOffersSeriesTabsOnlyBesideAMeeting)
+{
+    DockBed b;
+    struct Case {
+        QString meetingID;
+        std::optional<QString> seriesID;
+        bool seriesScope;
+        QString heading;
+        bool tabs;
+    };
+    const Case cases[] = {
+        {QStringLiteral("M1"), std::nullopt, false, QStringLiteral("Meeting chat"), false},
+        {QStringLiteral("M1"), kSeries, false, QStringLiteral("Meeting chat"), true},
+        {QStringLiteral("M1"), kSeries, true, QStringLiteral("Series chat"), true},
+        {QString(), kSeries, false, QStringLiteral("Series chat"), false},
+    };
+    for (const Case &c : cases) {
+        MeetingQuestionDock::Target target = dockTarget(c.meetingID, c.seriesID, c.seriesScope);
+        b.dock->setTarget(target);
+        b.store->present(*b.dock->key());
+        EXPECT_EQ(b.dock->heading()->text(), c.heading) << c.meetingID.toStdString() << c.seriesScope;
+        EXPECT_EQ(b.dock->scopeTabs()->isVisibleTo(b.dock.get()), c.tabs);
+    }
+    // The tabs write the dock's scope: "Entire series" is the second.
+    b.dock->setTarget(dockTarget(QStringLiteral("M1"), kSeries, false));
+    EXPECT_EQ(b.dock->scopeTabs()->objectName(), QStringLiteral("meeting.chat.scope.") + kSeries);
+    b.dock->scopeTabs()->tab(1)->click();
+    b.dock->scopeTabs()->tab(0)->click();
+    EXPECT_EQ(b.scopes, (std::vector<bool>{true, false}));
 }

@@ -10,6 +10,7 @@
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Base/Uuid.h"
 #include "OstrelKit/Cache/ReadCache.h"
+#include "OstrelKit/Models/MeetingChatRequest.h"
 #include "OstrelKit/Models/MeetingSourceResolution.h"
 #include "OstrelKit/Models/SeriesSource.h"
 #include "OstrelKit/Models/TaskListOut.h"
@@ -255,6 +256,12 @@ MeetingsPage::Services meetingsPageServices(AppState *state)
         co_return co_await client.resolveSeriesSource(std::move(seriesID), std::move(source));
     };
     s.isSignedIn = [] { return AuthClient::shared().isSignedIn(); };
+    s.askContext = [](QString meetingID, QString question) -> QCoro::Task<MeetingChatResult> {
+        const ServerClient client;
+        const std::vector<MeetingChatHistoryItem> history;
+        QCoro::Task<MeetingChatResult> asking = client.askMeeting(std::move(meetingID), std::move(question), history, MeetingAskMode::question);
+        co_return co_await asking;
+    };
     s.seriesTasks = MeetingSeriesStore::Environment::production();
     s.captureJobs = [] { return capture::JobStore().loadAll(); };
     s.serverIdentity = [] { return AppIdentity::serverURLString(); };

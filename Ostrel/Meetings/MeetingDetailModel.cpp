@@ -1,4 +1,5 @@
 #include "Ostrel/Meetings/MeetingDetailModel.h"
+#include "OstrelKit/Meetings/MeetingContextRequest.h"
 
 #include "OstrelKit/Server/ServerError.h"
 #include "OstrelKit/Strings/TextLookup.h"
@@ -109,7 +110,7 @@ void MeetingDetailModel::load(int generation, QString id)
             self->m_loadError.reset();
             if (notesChanged)
                 ++self->m_notesRevision;
-        } else if (error && !FriendlyError::isCancellation(error) && !keepsCachedContent(error, hadContent)) {
+        } else if (error && !FriendlyError::isCancellation(error) && !shouldKeepCachedContent(error, hadContent)) {
             self->m_content.reset();
             self->m_offline = FriendlyError::isConnectivityFailure(error);
             self->m_loadError = FriendlyError::message(error);
@@ -127,23 +128,6 @@ void MeetingDetailModel::documentConflicted(const QString &kind, const QString &
         return;
     ++m_notesRevision;
     reload();
-}
-
-bool MeetingDetailModel::keepsCachedContent(const std::exception_ptr &error, bool hadContent)
-{
-    if (!hadContent || !error)
-        return false;
-    if (FriendlyError::isConnectivityFailure(error))
-        return true;
-    try {
-        std::rethrow_exception(error);
-    } catch (const ServerError &e) {
-        const int status = e.status();
-        return e.kind() == ServerError::Kind::http && (status == 500 || status == 502 || status == 503 || status == 504)
-               && !e.body().contains(QLatin1String("feature_disabled"));
-    } catch (...) {
-    }
-    return false;
 }
 
 void MeetingDetailModel::clearTranscriptError()

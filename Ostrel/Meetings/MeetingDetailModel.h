@@ -87,9 +87,6 @@ public:
     void addTask(const QString &title);
     void deleteTask(const QString &taskID);
 
-    // Whether a failure keeps the cached copy on screen: only with one, and only for lost
-    // connectivity or a 500/502/503/504 that is not "feature_disabled".
-    static bool keepsCachedContent(const std::exception_ptr &error, bool hadContent);
     // "59 sec", "1 min", "1 hr 30 min".
     static QString durationText(std::int64_t seconds);
     // The retry button's label for a failed stage.

@@ -1,16 +1,22 @@
 #include "Ostrel/Meetings/MeetingQuestionDock.h"
 
+#include "Ostrel/Design/CommandMenu.h"
+#include "Ostrel/Design/Icons.h"
+#include "Ostrel/Meetings/MeetingChatClickBoundary.h"
 #include "Ostrel/Meetings/MeetingQuoteCard.h"
+#include "Ostrel/Meetings/MeetingTextTabs.h"
 #include "Ostrel/Meetings/SeriesSourceCard.h"
 
 #include "OstrelKit/Base/Uuid.h"
+#include "OstrelKit/Strings/CatalogueDates.h"
 #include "OstrelKit/Strings/TextLookup.h"
 
 #include <QtCore/QUrl>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QTextCursor>
-#include <QtWidgets/QCheckBox>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTextBrowser>
@@ -63,41 +69,81 @@ MeetingQuestionDock::MeetingQuestionDock(MeetingChatStore &store, Actions action
         if (const auto k = key())
             m_store.present(*k);
     });
+    m_launcher->setIcon(Icons::symbolIcon(QStringLiteral("bubble.left")));
+    auto *launcherRow = new QHBoxLayout(m_launcher);
+    launcherRow->setContentsMargins(0, 0, 14, 0);
+    launcherRow->addStretch(1);
+    // The hint is drawn over the launcher and takes none of its clicks.
+    m_resume = new QLabel(dockText("Resume chat"), m_launcher);
+    m_resume->setObjectName(QStringLiteral("meetings.dock.resume"));
+    m_resume->setAttribute(Qt::WA_TransparentForMouseEvents);
+    launcherRow->addWidget(m_resume);
+    auto *chevron = new QLabel(m_launcher);
+    chevron->setPixmap(Icons::symbolIcon(QStringLiteral("chevron.up")).pixmap(11, 11));
+    chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
+    launcherRow->addWidget(chevron);
     v->addWidget(m_launcher);
 
     m_panel = new QWidget(this);
     auto *pv = new QVBoxLayout(m_panel);
     auto *header = new QHBoxLayout;
+    header->setContentsMargins(22, 0, 22, 12);
+    header->setSpacing(10);
+    auto *chatIcon = new QLabel(m_panel);
+    chatIcon->setPixmap(Icons::symbolIcon(QStringLiteral("bubble.left")).pixmap(16, 16));
+    header->addWidget(chatIcon);
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(3);
+    m_heading = new QLabel(m_panel);
+    m_heading->setObjectName(QStringLiteral("meeting.chat.heading"));
+    QFont headingFont = m_heading->font();
+    headingFont.setWeight(QFont::Medium);
+    m_heading->setFont(headingFont);
+    titles->addWidget(m_heading);
     m_title = new QLabel(m_panel);
-    header->addWidget(m_title, 1);
-    m_back = new QPushButton(dockText("Back to answer"), m_panel);
-    m_back->setObjectName(QStringLiteral("meetings.dock.back"));
-    connect(m_back, &QPushButton::clicked, this, [this] {
-        if (m_actions.returnToAnswer)
-            m_actions.returnToAnswer();
-    });
-    header->addWidget(m_back);
-    m_series = new QCheckBox(dockText("Whole series"), m_panel);
-    m_series->setObjectName(QStringLiteral("meetings.dock.series"));
-    connect(m_series, &QCheckBox::toggled, this, [this](bool on) {
-        if (!m_rendering && m_actions.setSeriesScope)
-            m_actions.setSeriesScope(on);
-    });
-    header->addWidget(m_series);
-    m_newThread = new QPushButton(dockText("New chat"), m_panel);
-    m_newThread->setObjectName(QStringLiteral("meetings.dock.new"));
-    connect(m_newThread, &QPushButton::clicked, this, [this] {
-        if (const auto k = key())
-            m_store.startNewThread(*k);
-    });
-    header->addWidget(m_newThread);
-    m_close = new QPushButton(dockText("Close"), m_panel);
-    connect(m_close, &QPushButton::clicked, this, [this] {
+    titles->addWidget(m_title);
+    header->addLayout(titles, 1);
+    m_options = new DetailCommandMenu(QStringLiteral("ellipsis"), dockText("Conversation options"), m_panel);
+    m_options->setAccessibilityID(QStringLiteral("meeting.chat.options"));
+    header->addWidget(m_options);
+    m_close = new DetailActionButton(QStringLiteral("chevron.down"), dockText("Close chat (⎋)"), m_panel);
+    m_close->setObjectName(QStringLiteral("meeting.chat.close"));
+    m_close->setIconPointSize(13.5);
+    m_close->setTitleInset(9);
+    connect(m_close, &QAbstractButton::clicked, this, [this] {
         if (const auto k = key())
             m_store.dismiss(*k);
+        m_launcher->setFocus(Qt::OtherFocusReason);
     });
     header->addWidget(m_close);
     pv->addLayout(header);
+
+    m_scope = new MeetingTextTabs({dockText("This meeting"), dockText("Entire series")},
+                                  MeetingTextTabs::Binding{[this] { return m_target && m_target->seriesScope ? 1 : 0; },
+                                                           [this](int index) {
+                                                               if (!m_rendering && m_actions.setSeriesScope)
+                                                                   m_actions.setSeriesScope(index == 1);
+                                                           }},
+                                  dockText("Question scope"), m_panel);
+    auto *scopeRow = new QHBoxLayout;
+    scopeRow->setContentsMargins(22, 0, 22, 12);
+    scopeRow->addWidget(m_scope);
+    pv->addLayout(scopeRow);
+
+    m_back = new DetailActionButton(QStringLiteral("arrow.uturn.backward"), dockText("Back to answer"), m_panel);
+    m_back->setText(dockText("Back to answer"));
+    m_back->setObjectName(QStringLiteral("meetings.dock.back"));
+    m_back->setIconPointSize(13.5);
+    m_back->setTitleInset(9);
+    connect(m_back, &QAbstractButton::clicked, this, [this] {
+        if (m_actions.returnToAnswer)
+            m_actions.returnToAnswer();
+    });
+    auto *backRow = new QHBoxLayout;
+    backRow->setContentsMargins(22, 0, 22, 8);
+    backRow->addWidget(m_back);
+    backRow->addStretch(1);
+    pv->addLayout(backRow);
 
     m_warning = new QLabel(dockText("Chat history can't be saved on this computer. New answers are kept only until you quit."), m_panel);
     m_warning->setObjectName(QStringLiteral("meetings.dock.warning"));
@@ -153,6 +199,7 @@ MeetingQuestionDock::MeetingQuestionDock(MeetingChatStore &store, Actions action
     m_composer->setObjectName(QStringLiteral("meetings.dock.composer"));
     m_composer->setPlaceholderText(dockText("Ask a question"));
     m_composer->setMaximumHeight(80);
+    m_composer->installEventFilter(this);
     connect(m_composer, &QPlainTextEdit::textChanged, this, [this] {
         if (m_rendering)
             return;
@@ -160,11 +207,15 @@ MeetingQuestionDock::MeetingQuestionDock(MeetingChatStore &store, Actions action
             m_store.setDraft(m_composer->toPlainText(), *k);
     });
     composerRow->addWidget(m_composer, 1);
-    m_send = new QPushButton(dockText("Ask"), m_panel);
+    m_send = new QPushButton(Icons::symbolIcon(QStringLiteral("arrow.up")), QString(), m_panel);
     m_send->setObjectName(QStringLiteral("meetings.dock.send"));
+    m_send->setToolTip(dockText("Ask question (⏎)"));
+    m_send->setAccessibleName(m_send->toolTip());
     connect(m_send, &QPushButton::clicked, this, &MeetingQuestionDock::send);
-    m_stop = new QPushButton(dockText("Stop"), m_panel);
+    m_stop = new QPushButton(Icons::symbolIcon(QStringLiteral("stop")), QString(), m_panel);
     m_stop->setObjectName(QStringLiteral("meetings.dock.stop"));
+    m_stop->setToolTip(dockText("Cancel answer"));
+    m_stop->setAccessibleName(m_stop->toolTip());
     connect(m_stop, &QPushButton::clicked, this, [this] {
         if (const auto k = key())
             m_store.stop(*k);
@@ -172,7 +223,16 @@ MeetingQuestionDock::MeetingQuestionDock(MeetingChatStore &store, Actions action
     composerRow->addWidget(m_send);
     composerRow->addWidget(m_stop);
     pv->addLayout(composerRow);
+    m_tooLong = new QLabel(dockText("Keep your question under 2,000 characters."), m_panel);
+    m_tooLong->setObjectName(QStringLiteral("meetings.dock.tooLong"));
+    pv->addWidget(m_tooLong);
     v->addWidget(m_panel);
+
+    // A press elsewhere in the window closes the open dock; the press still goes where it was aimed.
+    m_boundary = new MeetingChatClickBoundary(this, [this] {
+        if (const auto k = key())
+            m_store.dismiss(*k);
+    });
 
     connect(&m_store, &MeetingChatStore::changed, this, &MeetingQuestionDock::render);
     connect(&m_store.archive(), &MeetingChatArchive::storageFailedChanged, this, &MeetingQuestionDock::render);
@@ -277,13 +337,130 @@ void MeetingQuestionDock::openQuote(const QString &path)
     quote->show();
 }
 
-void MeetingQuestionDock::send()
+QString MeetingQuestionDock::threadSummary(const MeetingChatArchive::Thread &thread)
+{
+    return QuestionDockScope::conversationTitle(thread.messages.empty() ? thread.draft : thread.messages.front().question);
+}
+
+std::vector<Command> MeetingQuestionDock::conversationCommands(MeetingChatStore &store, const QString &key, std::function<void()> afterNew,
+                                                               std::function<void()> askDelete)
+{
+    std::vector<Command> commands;
+    MeetingChatStore *chat = &store;
+    Command fresh;
+    fresh.title = fresh.id = dockText("New conversation");
+    fresh.icon = QStringLiteral("plus");
+    fresh.action = [chat, key, afterNew] {
+        chat->startNewThread(key);
+        if (afterNew)
+            afterNew();
+    };
+    commands.push_back(std::move(fresh));
+    const auto help = [](const MeetingChatArchive::Thread &t) {
+        return threadSummary(t) + QLatin1Char('\n') + Strings::CatalogueDates::abbreviatedDateShortTime(t.createdAt);
+    };
+    const std::vector<MeetingChatArchive::Thread> visible = store.visibleThreads(key);
+    if (!visible.empty()) {
+        commands.push_back(Command::separatorLine());
+        Command list;
+        list.title = list.id = dockText("Conversations");
+        list.icon = QStringLiteral("clock.arrow.circlepath");
+        const auto active = store.activeThread(key);
+        for (const MeetingChatArchive::Thread &t : visible) {
+            Command entry;
+            entry.title = threadSummary(t);
+            entry.id = t.id.uuidString();
+            entry.help = help(t);
+            entry.icon = QStringLiteral("app.meetings");
+            entry.checked = active && active->id == t.id;
+            entry.action = [chat, key, id = t.id] { chat->openThread(id, key); };
+            list.children.push_back(std::move(entry));
+        }
+        commands.push_back(std::move(list));
+    }
+    const std::vector<MeetingChatArchive::Thread> deleted = store.deletedThreads(key);
+    if (!deleted.empty()) {
+        Command list;
+        list.title = list.id = dockText("Recently deleted conversations");
+        list.icon = QStringLiteral("trash");
+        for (const MeetingChatArchive::Thread &t : deleted) {
+            Command entry;
+            entry.title = Strings::TextLookup::format("Restore: %@", {threadSummary(t)});
+            entry.id = t.id.uuidString();
+            entry.help = help(t);
+            entry.icon = QStringLiteral("arrow.uturn.backward");
+            entry.action = [chat, key, id = t.id] { chat->restoreThread(id, key); };
+            list.children.push_back(std::move(entry));
+        }
+        commands.push_back(std::move(list));
+    }
+    if (!visible.empty()) {
+        commands.push_back(Command::separatorLine());
+        Command remove;
+        remove.title = remove.id = dockText("Delete");
+        remove.icon = QStringLiteral("trash");
+        remove.action = [askDelete] {
+            if (askDelete)
+                askDelete();
+        };
+        commands.push_back(std::move(remove));
+    }
+    return commands;
+}
+
+void MeetingQuestionDock::confirmDelete()
+{
+    const auto k = key();
+    if (!k)
+        return;
+    bool confirmed = false;
+    if (m_actions.confirmDelete) {
+        confirmed = m_actions.confirmDelete(this);
+    } else {
+        QMessageBox box(QMessageBox::NoIcon, dockText("Delete conversation"),
+                        dockText("Move this conversation to Recently deleted conversations? You can restore it from conversation options."),
+                        QMessageBox::NoButton, this);
+        box.addButton(dockText("Cancel"), QMessageBox::RejectRole);
+        QPushButton *remove = box.addButton(dockText("Delete conversation"), QMessageBox::DestructiveRole);
+        box.exec();
+        confirmed = box.clickedButton() == remove;
+    }
+    // The key may have changed while the question was open: delete in the current one.
+    if (const auto now = key(); confirmed && now)
+        m_store.deleteActiveThread(*now);
+}
+
+bool MeetingQuestionDock::canSend() const
 {
     const auto k = key();
     if (!k || !canAsk())
+        return false;
+    const MeetingChatStore::Conversation c = m_store.conversation(*k);
+    const QString question = c.draft.trimmed();
+    return !c.busy && !question.isEmpty() && MeetingChatStore::questionLength(question) <= MeetingChatStore::kMaxQuestionLength;
+}
+
+void MeetingQuestionDock::send()
+{
+    const auto k = key();
+    if (!k || !canSend())
         return;
-    const QString question = m_composer->toPlainText().trimmed();
+    const QString question = m_store.conversation(*k).draft.trimmed();
     m_store.ask(*k, question, true, MeetingAskMode::question);
+    m_composer->setFocus(Qt::OtherFocusReason);
+}
+
+bool MeetingQuestionDock::eventFilter(QObject *watched, QEvent *event)
+{
+    // Return sends; Shift+Return keeps its new line.
+    if (watched == m_composer && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !(key->modifiers() & Qt::ShiftModifier)) {
+            send();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void MeetingQuestionDock::render()
@@ -301,16 +478,24 @@ void MeetingQuestionDock::render()
             opening->setPresentationActive(false);
     }
     m_launcher->setVisible(!c.isPresented);
+    m_resume->setVisible(!c.messages.empty() || c.error.has_value());
+    m_boundary->setActive(c.isPresented);
     const QString prompt = m_target->scope().prompt(m_target->canReturnToAnswer, !c.messages.empty());
     m_launcher->setText(prompt);
     m_launcher->setAccessibleName(prompt);
     m_composer->setPlaceholderText(prompt);
     m_composer->setAccessibleName(prompt);
     m_panel->setVisible(c.isPresented);
+    m_heading->setText(m_target->scope().seriesScoped() ? dockText("Series chat") : dockText("Meeting chat"));
     m_title->setText(m_target->title);
-    m_series->setVisible(m_target->seriesID.has_value() && !m_target->meetingID.isEmpty());
-    m_series->setChecked(m_target->seriesScope);
+    m_title->setVisible(!m_target->title.isEmpty());
+    const bool scopeTabs = m_target->seriesID.has_value() && !m_target->meetingID.isEmpty();
+    m_scope->setVisible(scopeTabs);
+    if (scopeTabs)
+        m_scope->setObjectName(QStringLiteral("meeting.chat.scope.") + *m_target->seriesID);
+    m_scope->refresh();
     m_back->setVisible(m_target->canReturnToAnswer);
+    m_options->setCommands(conversationCommands(m_store, *k, [this] { m_composer->setFocus(Qt::OtherFocusReason); }, [this] { confirmDelete(); }));
     m_warning->setVisible(m_store.archive().storageFailed());
 
     QString html;
@@ -355,8 +540,10 @@ void MeetingQuestionDock::render()
     m_retry->setVisible(!c.busy && thread && thread->failedQuestion);
     const bool askable = canAsk();
     m_composer->setEnabled(askable);
-    m_send->setEnabled(!c.busy && askable);
+    m_send->setEnabled(canSend());
+    m_send->setVisible(!c.busy);
     m_stop->setVisible(c.busy);
+    m_tooLong->setVisible(c.isPresented && MeetingChatStore::questionLength(c.draft) > MeetingChatStore::kMaxQuestionLength);
     m_catchUp->setEnabled(!c.busy && askable);
     m_suggest->setEnabled(!c.busy && askable);
     m_rendering = false;

@@ -20,7 +20,6 @@
 #include <memory>
 #include <optional>
 
-class QCheckBox;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -28,6 +27,11 @@ class QTextBrowser;
 
 namespace ostrel {
 
+class DetailActionButton;
+class DetailCommandMenu;
+class MeetingChatClickBoundary;
+class MeetingTextTabs;
+struct Command;
 class MeetingQuoteCard;
 class SeriesSourceCard;
 
@@ -61,6 +65,8 @@ public:
         std::function<QCoro::Task<SeriesSource>(QString seriesID, SeriesSource source)> verifySeriesSource;
         std::function<std::optional<QString>()> accountUserID;
         std::function<bool()> isSignedIn;
+        // Asks before the active conversation is deleted; none shows the standard question.
+        std::function<bool(QWidget *parent)> confirmDelete;
     };
 
     MeetingQuestionDock(MeetingChatStore &store, Actions actions, QWidget *parent = nullptr);
@@ -70,15 +76,30 @@ public:
     std::optional<QString> key() const;
     // Whether the composer may be used for the target.
     bool canAsk() const;
+    // Whether the draft may be sent now: askable, not busy, not blank, at most 2,000 characters.
+    bool canSend() const;
     void render();
+
+    // The conversation options: a new conversation, the listed and the deleted threads, delete.
+    static std::vector<Command> conversationCommands(MeetingChatStore &store, const QString &key, std::function<void()> afterNew,
+                                                     std::function<void()> askDelete);
+    // A thread's menu title: its first question, else its draft; "New conversation" when blank.
+    static QString threadSummary(const MeetingChatArchive::Thread &thread);
+    DetailCommandMenu *optionsMenu() const { return m_options; }
+    MeetingTextTabs *scopeTabs() const { return m_scope; }
+    QLabel *heading() const { return m_heading; }
 
     QPlainTextEdit *composer() const { return m_composer; }
     QTextBrowser *conversationView() const { return m_conversation; }
     MeetingQuoteCard *quoteCard() const { return m_quoteCard; }
     SeriesSourceCard *sourceCard() const { return m_sourceCard; }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void send();
+    void confirmDelete();
     void openQuote(const QString &path);
     void openSource(const QString &path);
 
@@ -86,12 +107,16 @@ private:
     Actions m_actions;
     std::optional<Target> m_target;
     QPushButton *m_launcher = nullptr;
+    QLabel *m_resume = nullptr;
+    QLabel *m_tooLong = nullptr;
+    MeetingChatClickBoundary *m_boundary = nullptr;
     QWidget *m_panel = nullptr;
+    QLabel *m_heading = nullptr;
     QLabel *m_title = nullptr;
-    QCheckBox *m_series = nullptr;
-    QPushButton *m_back = nullptr;
-    QPushButton *m_newThread = nullptr;
-    QPushButton *m_close = nullptr;
+    MeetingTextTabs *m_scope = nullptr;
+    DetailActionButton *m_back = nullptr;
+    DetailCommandMenu *m_options = nullptr;
+    DetailActionButton *m_close = nullptr;
     QTextBrowser *m_conversation = nullptr;
     QLabel *m_error = nullptr;
     QLabel *m_warning = nullptr;

@@ -1,4 +1,6 @@
 #include "Ostrel/Meetings/MeetingsPage.h"
+#include "Ostrel/Meetings/MeetingContextPopover.h"
+#include "Ostrel/Meetings/MeetingTextTabs.h"
 
 #include "Ostrel/Meetings/MeetingDocumentHeader.h"
 #include "Ostrel/Meetings/MeetingSeriesOverview.h"
@@ -277,17 +279,13 @@ QWidget *MeetingsPage::makeDetailColumn()
     m_body->setObjectName(QStringLiteral("meetings.detail"));
     auto *v = new QVBoxLayout(m_body);
     auto *toolbar = new QHBoxLayout;
-    m_notesTab = new QPushButton(pageText("Notes"), m_body);
-    m_notesTab->setObjectName(QStringLiteral("meetings.detail.notesTab"));
-    m_transcriptTab = new QPushButton(pageText("Transcript"), m_body);
-    m_transcriptTab->setObjectName(QStringLiteral("meetings.detail.transcriptTab"));
-    for (QPushButton *tab : {m_notesTab, m_transcriptTab}) {
-        tab->setCheckable(true);
-        toolbar->addWidget(tab);
-    }
-    connect(m_notesTab, &QPushButton::clicked, this, [this] { m_detail->setPane(MeetingDetailModel::Pane::notes); });
-    connect(m_transcriptTab, &QPushButton::clicked, this, [this] { m_detail->setPane(MeetingDetailModel::Pane::transcript); });
-    toolbar->addStretch(1);
+    m_tabs = new MeetingDocumentTabs(
+        {[this] { return m_detail->pane() == MeetingDetailModel::Pane::transcript ? MeetingDetailPane::transcript : MeetingDetailPane::notes; },
+         [this](MeetingDetailPane pane) {
+             m_detail->setPane(pane == MeetingDetailPane::transcript ? MeetingDetailModel::Pane::transcript : MeetingDetailModel::Pane::notes);
+         }},
+        m_body);
+    toolbar->addWidget(m_tabs, 1);
     m_more = new QToolButton(m_body);
     m_more->setObjectName(QStringLiteral("meetings.detail.more"));
     m_more->setText(QStringLiteral("…"));
@@ -341,11 +339,24 @@ QWidget *MeetingsPage::makeDetailColumn()
     m_personal->setObjectName(QStringLiteral("meetings.detail.personalNotes"));
     m_personal->setPlaceholderText(pageText("Write notes here"));
     nv->addWidget(m_personal, 1);
-    for (QPlainTextEdit *editor : {m_summary, m_personal})
+    for (QPlainTextEdit *editor : {m_summary, m_personal}) {
         connect(editor, &QPlainTextEdit::textChanged, this, [this] {
             if (!m_rendering)
                 m_notesDelay.start();
         });
+        // A selected passage can be explained from the meeting.
+        editor->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(editor, &QWidget::customContextMenuRequested, this, [this, editor](const QPoint &at) {
+            std::unique_ptr<QMenu> menu(editor->createStandardContextMenu());
+            const QString passage = editor->textCursor().selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+            if (m_services.askContext && m_detail->selection() && !passage.trimmed().isEmpty()) {
+                menu->addSeparator();
+                menu->addAction(pageText("More context"), this,
+                                [this, passage, origin = editor->mapToGlobal(at)] { openContext(passage, origin); });
+            }
+            menu->exec(editor->mapToGlobal(at));
+        });
+    }
     nv->addWidget(new QLabel(pageText("Action items"), notes));
     m_tasks = new QListWidget(notes);
     m_tasks->setObjectName(QStringLiteral("meetings.detail.tasks"));
@@ -1013,8 +1024,7 @@ void MeetingsPage::renderDetail()
     m_notice->setVisible(!notice.isEmpty());
 
     const bool transcriptPane = d.pane() == MeetingDetailModel::Pane::transcript;
-    m_notesTab->setChecked(!transcriptPane);
-    m_transcriptTab->setChecked(transcriptPane);
+    m_tabs->refresh();
     m_panes->setCurrentIndex(transcriptPane ? 1 : 0);
 
     // Editors take the content only for another meeting or after the notes were rewritten, so
@@ -1085,6 +1095,33 @@ void MeetingsPage::renderDock()
         }
     }
     m_dock->setTarget(target);
+}
+
+void MeetingsPage::openContext(const QString &passage, const QPoint &globalAt)
+{
+    const auto meetingID = m_detail->selection();
+    if (!meetingID || !m_services.askContext)
+        return;
+    if (m_context)
+        m_context->deleteLater();
+    const std::optional<MeetingContent> &content = m_detail->content();
+    MeetingContextRequest request{QUuid::createUuid(), *meetingID, passage};
+    QPointer<MeetingsPage> self(this);
+    auto close = [self] {
+        if (self && self->m_context)
+            self->m_context->close();
+    };
+    m_context = new MeetingContextPopover(request, content ? content->transcript.value_or(QString()) : QString(), m_services.askContext, close,
+                                          [self, close](std::int64_t turn) {
+                                              close();
+                                              if (self)
+                                                  self->jumpToTurn(turn);
+                                          },
+                                          this);
+    m_context->setWindowFlag(Qt::Popup);
+    m_context->setAttribute(Qt::WA_DeleteOnClose);
+    m_context->move(globalAt);
+    m_context->show();
 }
 
 void MeetingsPage::jumpToTurn(std::int64_t turnIndex)

@@ -36,6 +36,8 @@ namespace ostrel {
 class MeetingsSection;
 class MeetingSeriesOverview;
 class MeetingDocumentHeader;
+class MeetingDocumentTabs;
+class MeetingContextPopover;
 class QuietStateView;
 class UpcomingMeetingDetail;
 class UpcomingMeetingStore;
@@ -72,6 +74,8 @@ public:
         // Checks a cited series source with the service; the answer is its current copy.
         std::function<QCoro::Task<SeriesSource>(QString seriesID, SeriesSource source)> verifySeriesSource;
         std::function<bool()> isSignedIn;
+        // The meeting's chat for one fixed question about a passage of its notes.
+        std::function<QCoro::Task<MeetingChatResult>(QString meetingID, QString question)> askContext;
         // The series page's action items; none leaves a series without its own page.
         std::optional<MeetingSeriesStore::Environment> seriesTasks;
         std::function<std::vector<TaskOut>(const QSet<QString> &meetingIDs)> pendingTaskCreates;
@@ -127,6 +131,7 @@ private:
     void flushNotes();
     void renderDock();
     void jumpToTurn(std::int64_t turnIndex);
+    void openContext(const QString &passage, const QPoint &globalAt);
     void openSeriesSource(const SeriesSource &source);
     void returnToAnswer();
 
@@ -152,13 +157,13 @@ private:
     MeetingCaptureDocument *m_capture = nullptr;
     MeetingChatStore *m_chat = nullptr;
     MeetingQuestionDock *m_dock = nullptr;
+    QPointer<MeetingContextPopover> m_context;
     QWidget *m_body = nullptr;
     MeetingDocumentHeader *m_header = nullptr;
     QLabel *m_details = nullptr;
     QLabel *m_notice = nullptr;
     QPushButton *m_retry = nullptr;
-    QPushButton *m_notesTab = nullptr;
-    QPushButton *m_transcriptTab = nullptr;
+    MeetingDocumentTabs *m_tabs = nullptr;
     QToolButton *m_more = nullptr;
     QStackedWidget *m_panes = nullptr;
     QPlainTextEdit *m_summary = nullptr;

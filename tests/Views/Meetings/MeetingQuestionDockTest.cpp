@@ -1,8 +1,14 @@
 #include "Ostrel/Meetings/MeetingQuestionDock.h"
 #include "Ostrel/Meetings/MeetingQuoteCard.h"
 #include "Ostrel/Meetings/SeriesSourceCard.h"
+#include "Ostrel/Design/CommandMenu.h"
+#include "Ostrel/Meetings/MeetingTextTabs.h"
+
+#include <QtWidgets/QAbstractButton>
 
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QWindow>
+#include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
@@ -183,4 +189,220 @@ TEST(MeetingQuestionDock, AFailedAnswerOffersRetryAndTheStorageWarningShows)
     EXPECT_TRUE(warning->isHidden());
     b.archive.setStorageFailed(true);
     EXPECT_FALSE(warning->isHidden());
+}
+
+TEST(MeetingQuestionDock, TheComposerSendsQuestionsOfAtMostTwoThousandCharacters)
+{
+    DockBed b;
+    MeetingQuestionDock::Target target = dockTarget(QStringLiteral("M1"), std::nullopt, false);
+    target.transcript = QStringLiteral("**Ana** [0:01]: Hi.\n");
+    b.dock->setTarget(target);
+    b.store->present(QStringLiteral("M1"));
+    auto *send = b.dock->findChild<QPushButton *>(QStringLiteral("meetings.dock.send"));
+    auto *stop = b.dock->findChild<QPushButton *>(QStringLiteral("meetings.dock.stop"));
+    auto *tooLong = b.dock->findChild<QLabel *>(QStringLiteral("meetings.dock.tooLong"));
+    const QString family = QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467");  // one character, five code points
+    struct Case {
+        QString draft;
+        bool sendable;
+        bool warned;
+    };
+    const Case cases[] = {
+        {QString(2000, QLatin1Char('a')), true, false},
+        {QString(2001, QLatin1Char('a')), false, true},
+        {family.repeated(2000), true, false},
+        {family.repeated(2001), false, true},
+        {QStringLiteral("  \n\t "), false, false},
+    };
+    for (const Case &c : cases) {
+        b.dock->composer()->setPlainText(c.draft);
+        EXPECT_EQ(b.dock->canSend(), c.sendable) << c.draft.size();
+        EXPECT_EQ(send->isEnabled(), c.sendable) << c.draft.size();
+        EXPECT_EQ(tooLong->isVisibleTo(b.dock.get()), c.warned) << c.draft.size();
+        if (!c.sendable) {
+            QTest::keyClick(b.dock->composer(), Qt::Key_Return);
+            EXPECT_EQ(b.meetingReplies.size(), 0u) << "Return sends nothing that cannot be sent";
+        }
+    }
+    EXPECT_EQ(send->toolTip(), QStringLiteral("Ask question (⏎)"));
+
+    // Return sends the trimmed draft and empties the field; Shift+Return is a new line.
+    b.dock->composer()->setPlainText(QStringLiteral(" Who spoke? "));
+    QTest::keyClick(b.dock->composer(), Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_TRUE(b.meetingReplies.empty());
+    b.dock->composer()->setPlainText(QStringLiteral(" Who spoke? "));
+    QTest::keyClick(b.dock->composer(), Qt::Key_Return);
+    ASSERT_EQ(b.meetingReplies.size(), 1u);
+    EXPECT_EQ(b.store->conversation(QStringLiteral("M1")).messages.front().question, QStringLiteral("Who spoke?"));
+    EXPECT_TRUE(b.dock->composer()->toPlainText().isEmpty());
+    // While the answer runs the stop button stands in for send.
+    EXPECT_FALSE(send->isVisibleTo(b.dock.get()));
+    ASSERT_TRUE(stop->isVisibleTo(b.dock.get()));
+    EXPECT_EQ(stop->toolTip(), QStringLiteral("Cancel answer"));
+}
+
+TEST(MeetingQuestionDock, TheClosedBarOffersResumingOnlyAConversationThatHasSomething)
+{
+    DockBed b;
+    MeetingQuestionDock::Target target = dockTarget(QStringLiteral("M1"), std::nullopt, false);
+    target.transcript = QStringLiteral("**Ana** [0:01]: Hi.\n");
+    b.dock->setTarget(target);
+    auto *resume = b.dock->findChild<QLabel *>(QStringLiteral("meetings.dock.resume"));
+    EXPECT_FALSE(resume->isVisibleTo(b.dock.get()));
+    b.store->present(QStringLiteral("M1"));
+    b.type(QStringLiteral("What now?"));
+    ASSERT_EQ(b.meetingReplies.size(), 1u);
+    b.meetingReplies.front()(std::nullopt, std::make_exception_ptr(std::runtime_error("no")));
+    b.store->dismiss(QStringLiteral("M1"));
+    ASSERT_TRUE(b.store->conversation(QStringLiteral("M1")).error.has_value());
+    EXPECT_TRUE(b.store->conversation(QStringLiteral("M1")).messages.empty());
+    EXPECT_TRUE(resume->isVisibleTo(b.dock.get())) << "a failed first question can be resumed";
+    EXPECT_EQ(resume->text(), QStringLiteral("Resume chat"));
+}
+
+TEST(MeetingQuestionDock, APressElsewhereInTheWindowClosesTheOpenDockAndStillLands)
+{
+    QWidget window;  // outlives the bed, whose dock it holds
+    DockBed b;
+    window.resize(600, 500);
+    auto *outside = new QPushButton(QStringLiteral("Elsewhere"), &window);
+    outside->setGeometry(10, 10, 120, 30);
+    int outsideClicks = 0;
+    QObject::connect(outside, &QPushButton::clicked, [&] { ++outsideClicks; });
+    b.dock->setParent(&window);
+    b.dock->setGeometry(150, 60, 420, 420);
+    MeetingQuestionDock::Target target = dockTarget(QStringLiteral("M1"), std::nullopt, false);
+    target.transcript = QStringLiteral("**Ana** [0:01]: Hi.\n");
+    b.dock->setTarget(target);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QWindow *handle = window.windowHandle();
+    const QString key = QStringLiteral("M1");
+    auto press = [&](QWidget *w, Qt::MouseButton button, QPoint at) {
+        QTest::mouseClick(handle, button, {}, w->mapTo(&window, at));
+    };
+
+    // Closed: nothing is watched and an outside click only does its own work.
+    press(outside, Qt::LeftButton, outside->rect().center());
+    EXPECT_EQ(outsideClicks, 1);
+
+    b.store->present(key);
+    press(b.dock.get(), Qt::LeftButton, QPoint(5, 5));
+    press(b.dock.get(), Qt::RightButton, QPoint(400, 400));
+    EXPECT_TRUE(b.store->conversation(key).isPresented) << "presses inside keep it open";
+
+    press(outside, Qt::LeftButton, outside->rect().center());
+    EXPECT_FALSE(b.store->conversation(key).isPresented);
+    EXPECT_EQ(outsideClicks, 2) << "the press still reaches its button";
+
+    for (const Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton}) {
+        b.store->present(key);
+        press(&window, button, QPoint(20, 480));
+        EXPECT_FALSE(b.store->conversation(key).isPresented) << int(button);
+    }
+
+    // Key presses and wheel turns are not presses; a hidden dock reports nothing.
+    b.store->present(key);
+    QTest::keyClick(outside, Qt::Key_Space);
+    EXPECT_TRUE(b.store->conversation(key).isPresented);
+    b.dock->hide();
+    press(outside, Qt::LeftButton, outside->rect().center());
+    EXPECT_TRUE(b.store->conversation(key).isPresented);
+}
+
+TEST(MeetingQuestionDock, TheConversationMenuListsThreadsRestoresAndDeletes)
+{
+    DockBed b;
+    const QString key = QStringLiteral("M1");
+    auto titles = [&](const std::vector<Command> &commands) {
+        QStringList out;
+        for (const Command &c : commands)
+            out << (c.separator ? QStringLiteral("|") : c.title);
+        return out;
+    };
+    auto commands = [&] { return MeetingQuestionDock::conversationCommands(*b.store, key, {}, {}); };
+    EXPECT_EQ(titles(commands()), QStringList{QStringLiteral("New conversation")}) << "no threads: nothing else";
+
+    // A thread whose draft is only spaces is listed, under the blank title.
+    b.store->setDraft(QStringLiteral("   "), key);
+    auto listed = commands();
+    ASSERT_EQ(titles(listed), (QStringList{QStringLiteral("New conversation"), QStringLiteral("|"), QStringLiteral("Conversations"),
+                                           QStringLiteral("|"), QStringLiteral("Delete")}));
+    ASSERT_EQ(listed[2].children.size(), 1u);
+    EXPECT_EQ(listed[2].children[0].title, QStringLiteral("New conversation"));
+    EXPECT_TRUE(listed[2].children[0].checked);
+
+    // A second thread with a question: newest first, the check on the active one only.
+    MeetingQuestionDock::Target target = dockTarget(key, std::nullopt, false);
+    target.transcript = QStringLiteral("**Ana** [0:01]: Hi.\n");
+    b.dock->setTarget(target);
+    b.store->startNewThread(key);
+    b.store->present(key);
+    b.type(QStringLiteral("What did we decide?"));
+    b.meetingReplies.front()(MeetingChatResult(QStringLiteral("Friday."), {}, true), nullptr);
+    b.type(QStringLiteral("Anything else?"));
+    listed = commands();
+    ASSERT_EQ(listed[2].children.size(), 2u);
+    EXPECT_EQ(listed[2].children[0].title, QStringLiteral("What did we decide?"));
+    EXPECT_TRUE(listed[2].children[0].checked);
+    EXPECT_FALSE(listed[2].children[1].checked);
+    EXPECT_TRUE(listed[2].children[0].help->startsWith(QStringLiteral("What did we decide?\n")));
+
+    // Delete asks first; cancelling keeps the thread, confirming moves it to the deleted list.
+    int asked = 0;
+    bool answer = false;
+    auto deleting = MeetingQuestionDock::conversationCommands(*b.store, key, {}, [&] {
+        ++asked;
+        if (answer)
+            b.store->deleteActiveThread(key);
+    });
+    deleting.back().action();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(b.store->visibleThreads(key).size(), 2u);
+    answer = true;
+    deleting.back().action();
+    listed = commands();
+    ASSERT_EQ(titles(listed), (QStringList{QStringLiteral("New conversation"), QStringLiteral("|"), QStringLiteral("Conversations"),
+                                           QStringLiteral("Recently deleted conversations"), QStringLiteral("|"), QStringLiteral("Delete")}));
+    ASSERT_EQ(listed[3].children.size(), 1u);
+    EXPECT_EQ(listed[3].children[0].title, QStringLiteral("Restore: What did we decide?"));
+    // The check sits on the store's active thread, whichever that is now, and nowhere else.
+    const auto active = b.store->activeThread(key);
+    ASSERT_TRUE(active.has_value());
+    for (const Command &c : listed[2].children)
+        EXPECT_EQ(c.checked, c.id == active->id.uuidString()) << c.title.toStdString();
+    listed[3].children[0].action();
+    EXPECT_TRUE(b.store->deletedThreads(key).empty());
+    EXPECT_EQ(b.store->visibleThreads(key).size(), 2u);
+}
+
+TEST(MeetingQuestionDock, TheHeaderNamesTheScopeAndOffersSeriesTabsOnlyBesideAMeeting)
+{
+    DockBed b;
+    struct Case {
+        QString meetingID;
+        std::optional<QString> seriesID;
+        bool seriesScope;
+        QString heading;
+        bool tabs;
+    };
+    const Case cases[] = {
+        {QStringLiteral("M1"), std::nullopt, false, QStringLiteral("Meeting chat"), false},
+        {QStringLiteral("M1"), kSeries, false, QStringLiteral("Meeting chat"), true},
+        {QStringLiteral("M1"), kSeries, true, QStringLiteral("Series chat"), true},
+        {QString(), kSeries, false, QStringLiteral("Series chat"), false},
+    };
+    for (const Case &c : cases) {
+        MeetingQuestionDock::Target target = dockTarget(c.meetingID, c.seriesID, c.seriesScope);
+        b.dock->setTarget(target);
+        b.store->present(*b.dock->key());
+        EXPECT_EQ(b.dock->heading()->text(), c.heading) << c.meetingID.toStdString() << c.seriesScope;
+        EXPECT_EQ(b.dock->scopeTabs()->isVisibleTo(b.dock.get()), c.tabs);
+    }
+    // The tabs write the dock's scope: "Entire series" is the second.
+    b.dock->setTarget(dockTarget(QStringLiteral("M1"), kSeries, false));
+    EXPECT_EQ(b.dock->scopeTabs()->objectName(), QStringLiteral("meeting.chat.scope.") + kSeries);
+    b.dock->scopeTabs()->tab(1)->click();
+    b.dock->scopeTabs()->tab(0)->click();
+    EXPECT_EQ(b.scopes, (std::vector<bool>{true, false}));
 }

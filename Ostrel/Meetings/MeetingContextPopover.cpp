@@ -1,0 +1,175 @@
+#include "Ostrel/Meetings/MeetingContextPopover.h"
+
+#include "Ostrel/Design/DelayedProgressView.h"
+#include "Ostrel/Design/QuietControls.h"
+#include "Ostrel/Shell/QuietStateView.h"
+#include "OstrelKit/Meetings/MeetingQuote.h"
+#include "OstrelKit/Strings/TextLookup.h"
+
+#include <QtCore/QPointer>
+#include <QtCore/QScopeGuard>
+#include <QtGui/QKeyEvent>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QVBoxLayout>
+
+namespace ostrel {
+
+namespace {
+
+QString popoverText(const char *key)
+{
+    return Strings::TextLookup::localizedText(key);
+}
+
+} // namespace
+
+MeetingContextPopover::MeetingContextPopover(MeetingContextRequest request, QString transcript, Ask ask, std::function<void()> onClose,
+                                             std::function<void(std::int64_t)> onJump, QWidget *parent)
+    : QFrame(parent), m_request(std::move(request)), m_transcript(std::move(transcript)), m_ask(std::move(ask)),
+      m_onClose(std::move(onClose)), m_onJump(std::move(onJump))
+{
+    setObjectName(QStringLiteral("meetings.context"));
+    setFixedWidth(kWidth);
+    setAutoFillBackground(true);
+    auto *v = new QVBoxLayout(this);
+    v->setContentsMargins(18, 18, 18, 18);
+    v->setSpacing(14);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Minimum);
+
+    auto *heading = new QLabel(popoverText("More context"), this);
+    QFont headingFont = heading->font();
+    headingFont.setWeight(QFont::Medium);
+    heading->setFont(headingFont);
+    v->addWidget(heading);
+
+    m_answer = new QLabel(this);
+    m_answer->setObjectName(QStringLiteral("meetings.context.answer"));
+    m_answer->setWordWrap(true);
+    m_answer->setTextFormat(Qt::PlainText);
+    m_answer->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    v->addWidget(m_answer);
+    m_citations = new QWidget(this);
+    auto *cv = new QVBoxLayout(m_citations);
+    cv->setContentsMargins(0, 0, 0, 0);
+    cv->setSpacing(14);
+    v->addWidget(m_citations);
+
+    m_failure = new QuietStateView(Strings::TextLookup::record("Couldn't find more context", "Try checking this passage again."),
+                                   QStringLiteral("text.magnifyingglass"), QuietStateView::Placement::compact, false, this);
+    m_retry = new QuietActionButton(popoverText("Try again"), std::nullopt, ActionTone::neutral, m_failure);
+    m_retry->setObjectName(QStringLiteral("meetings.context.tryAgain"));
+    connect(m_retry, &QAbstractButton::clicked, this, &MeetingContextPopover::retry);
+    m_failure->addAction(m_retry);
+    v->addWidget(m_failure);
+
+    m_waiting = new QWidget(this);
+    auto *wh = new QHBoxLayout(m_waiting);
+    wh->setContentsMargins(0, 0, 0, 0);
+    wh->setSpacing(8);
+    wh->addWidget(new DelayedProgressView(std::chrono::milliseconds(250), false, m_waiting));
+    wh->addWidget(new QLabel(popoverText("Checking the meeting…"), m_waiting), 1);
+    v->addWidget(m_waiting);
+    render();
+}
+
+MeetingContextPopover::~MeetingContextPopover() = default;
+
+void MeetingContextPopover::showEvent(QShowEvent *event)
+{
+    QFrame::showEvent(event);
+    if (m_started)
+        return;
+    m_started = true;
+    run(m_attempt);
+}
+
+void MeetingContextPopover::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        if (m_onClose)
+            m_onClose();
+        return;
+    }
+    QFrame::keyPressEvent(event);
+}
+
+void MeetingContextPopover::retry()
+{
+    ++m_attempt;
+    run(m_attempt);
+}
+
+QCoro::Task<void> MeetingContextPopover::run(int attempt)
+{
+    QPointer<MeetingContextPopover> self(this);
+    m_failed = false;
+    render();
+    const QString meetingID = m_request.meetingID;
+    const QString question = meetingContextQuestion(m_request.passage);
+    const Ask ask = m_ask;
+    std::optional<MeetingChatResult> answer;
+    try {
+        if (!ask)
+            throw std::runtime_error("no chat");
+        QCoro::Task<MeetingChatResult> asking = ask(meetingID, question);
+        answer = co_await asking;
+    } catch (...) {
+    }
+    // A closed popover or a newer attempt drops this reply.
+    if (!self || attempt != self->m_attempt)
+        co_return;
+    if (answer)
+        self->m_result = std::move(answer);
+    else
+        self->m_failed = true;
+    self->render();
+}
+
+void MeetingContextPopover::render()
+{
+    const bool answered = m_result.has_value();
+    m_answer->setVisible(answered);
+    m_citations->setVisible(answered);
+    m_failure->setVisible(!answered && m_failed);
+    m_waiting->setVisible(!answered && !m_failed);
+    const auto natural = qScopeGuard([this] { adjustSize(); });
+    if (!answered || m_answerShown)
+        return;
+    m_answerShown = true;
+    m_answer->setText(m_result->answer);
+    const std::size_t shown = std::min<std::size_t>(m_result->citations.size(), kShownCitations);
+    for (std::size_t i = 0; i < shown; ++i) {
+        const MeetingCitation &citation = m_result->citations[i];
+        auto quote = std::make_shared<MeetingQuote>(citation, std::nullopt, MeetingQuote::Resolver(),
+                                                    MeetingQuote::Jumps{m_onJump, [](const QUuid &) {}});
+        quote->setContext(m_transcript, {});
+        quote->setPresentationActive(true);
+        auto *block = new QWidget(m_citations);
+        block->setObjectName(QStringLiteral("meetings.context.citation"));
+        auto *bv = new QVBoxLayout(block);
+        bv->setContentsMargins(12, 0, 0, 0);
+        bv->setSpacing(7);
+        auto *text = new QLabel(citation.text, block);
+        text->setWordWrap(true);
+        text->setTextFormat(Qt::PlainText);
+        text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        bv->addWidget(text);
+        auto *chip = new QPushButton(quote->chipLabel(), block);
+        chip->setObjectName(QStringLiteral("meetings.context.chip"));
+        chip->setFlat(true);
+        // Only a turn that still reads as quoted can be reached.
+        chip->setEnabled(quote->canJump());
+        MeetingQuote *raw = quote.get();
+        connect(chip, &QPushButton::clicked, this, [raw] {
+            if (raw->canJump())
+                raw->jump();
+        });
+        bv->addWidget(chip, 0, Qt::AlignLeft);
+        m_citations->layout()->addWidget(block);
+        m_quotes.push_back(std::move(quote));
+    }
+}
+
+} // namespace ostrel

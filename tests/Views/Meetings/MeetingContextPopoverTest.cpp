@@ -1,0 +1,149 @@
+#include "Ostrel/Meetings/MeetingContextPopover.h"
+#include "Ostrel/Shell/QuietStateView.h"
+
+#include <QCoro/QCoroSignal>
+#include <QtCore/QCoreApplication>
+#include <QtTest/QTest>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+
+using namespace ostrel;
+
+namespace {
+
+// Each question waits until the test answers it, or fails it.
+struct ContextCall {
+    QString meetingID;
+    QString question;
+    QObject gate;
+    std::optional<MeetingChatResult> answer;
+
+    void reply(std::optional<MeetingChatResult> result)
+    {
+        answer = std::move(result);
+        gate.setObjectName(QStringLiteral("answered"));
+        QCoreApplication::processEvents();
+    }
+};
+
+struct PopoverBed {
+    std::vector<std::shared_ptr<ContextCall>> calls;
+    int closes = 0;
+    std::vector<std::int64_t> jumps;
+    std::unique_ptr<MeetingContextPopover> popover;
+
+    explicit PopoverBed(QString passage = QStringLiteral("Ship on Friday"))
+    {
+        MeetingContextPopover::Ask ask = [this](QString meetingID, QString question) -> QCoro::Task<MeetingChatResult> {
+            auto call = std::make_shared<ContextCall>();
+            call->meetingID = std::move(meetingID);
+            call->question = std::move(question);
+            calls.push_back(call);
+            co_await qCoro(&call->gate, &QObject::objectNameChanged);
+            if (!call->answer)
+                throw std::runtime_error("no answer");
+            co_return *call->answer;
+        };
+        MeetingContextRequest request{QUuid::createUuid(), QStringLiteral("M1"), std::move(passage)};
+        popover = std::make_unique<MeetingContextPopover>(
+            request, QStringLiteral("**Ana** [0:01]: Hi.\n\n**Ben** [1:05]: Friday works.\n"), ask, [this] { ++closes; },
+            [this](std::int64_t turn) { jumps.push_back(turn); });
+    }
+    bool waiting() const { return popover->waitingRow()->isVisibleTo(popover.get()); }
+    bool failing() const { return popover->failureView()->isVisibleTo(popover.get()); }
+    bool answered() const { return popover->answerLabel()->isVisibleTo(popover.get()); }
+};
+
+MeetingChatResult answerWith(int citations)
+{
+    std::vector<MeetingCitation> quotes;
+    for (int i = 0; i < citations; ++i)
+        quotes.emplace_back(i == 0 ? 1 : 0, i == 0 ? QStringLiteral("Ben") : QStringLiteral("Ana"), i == 0 ? QStringLiteral("1:05") : QStringLiteral("0:01"),
+                            i == 0 ? QStringLiteral("Friday works.") : QStringLiteral("Quote %1").arg(i));
+    return MeetingChatResult(QStringLiteral("They agreed to ship on Friday."), quotes, true);
+}
+
+} // namespace
+
+TEST(MeetingContextPopover, AsksOnceWhenShownAndShowsAtMostThreeQuotes)
+{
+    PopoverBed b;
+    EXPECT_TRUE(b.calls.empty()) << "nothing is asked before the popover is shown";
+    b.popover->show();
+    ASSERT_EQ(b.calls.size(), 1u);
+    EXPECT_EQ(b.calls[0]->meetingID, QStringLiteral("M1"));
+    EXPECT_TRUE(b.calls[0]->question.endsWith(QStringLiteral("supporting quotes: Ship on Friday")));
+    EXPECT_TRUE(b.waiting());
+    EXPECT_FALSE(b.failing());
+    EXPECT_EQ(b.popover->width(), MeetingContextPopover::kWidth);
+
+    b.calls[0]->reply(answerWith(5));
+    ASSERT_TRUE(b.answered());
+    EXPECT_FALSE(b.waiting());
+    EXPECT_EQ(b.popover->answerLabel()->text(), QStringLiteral("They agreed to ship on Friday."));
+    const auto chips = b.popover->citationsBox()->findChildren<QPushButton *>(QStringLiteral("meetings.context.chip"));
+    ASSERT_EQ(chips.size(), 3);
+    EXPECT_EQ(chips[0]->text(), QStringLiteral("Ben · 1:05"));
+    // The first quote matches its turn and jumps there; the others do not read in the transcript.
+    ASSERT_TRUE(chips[0]->isEnabled());
+    EXPECT_FALSE(chips[1]->isEnabled());
+    chips[0]->click();
+    chips[1]->click();
+    EXPECT_EQ(b.jumps, (std::vector<std::int64_t>{1}));
+
+    // Hidden and shown again, it does not ask again.
+    b.popover->hide();
+    b.popover->show();
+    EXPECT_EQ(b.calls.size(), 1u);
+}
+
+TEST(MeetingContextPopover, AnAnswerWithoutQuotesShowsTheAnswerAlone)
+{
+    PopoverBed b;
+    b.popover->show();
+    b.calls[0]->reply(answerWith(0));
+    EXPECT_TRUE(b.answered());
+    EXPECT_TRUE(b.popover->citationsBox()->findChildren<QPushButton *>().isEmpty());
+}
+
+TEST(MeetingContextPopover, AFailureOffersOneRetryAndALateReplyIsDropped)
+{
+    PopoverBed b;
+    b.popover->show();
+    b.calls[0]->reply(std::nullopt);
+    ASSERT_TRUE(b.failing());
+    EXPECT_FALSE(b.waiting());
+    EXPECT_EQ(b.popover->failureView()->titleLabel()->text(), QStringLiteral("Couldn't find more context"));
+    QAbstractButton *again = b.popover->retryButton();
+    ASSERT_NE(again, nullptr);
+    again->click();
+    EXPECT_FALSE(b.failing()) << "the failure goes at once";
+    EXPECT_TRUE(b.waiting());
+    ASSERT_EQ(b.calls.size(), 2u);
+    EXPECT_EQ(b.popover->attempt(), 1);
+
+    // A retry while the second question runs: the second's reply is dropped, the third's is shown.
+    b.popover->retry();
+    ASSERT_EQ(b.calls.size(), 3u);
+    b.calls[1]->reply(std::nullopt);
+    EXPECT_FALSE(b.failing());
+    EXPECT_TRUE(b.waiting());
+    b.calls[2]->reply(answerWith(1));
+    EXPECT_TRUE(b.answered());
+}
+
+TEST(MeetingContextPopover, EscapeClosesAndAnAnswerAfterClosingIsNeverShown)
+{
+    PopoverBed b;
+    b.popover->show();
+    QTest::keyClick(b.popover.get(), Qt::Key_Escape);
+    EXPECT_EQ(b.closes, 1);
+    const std::shared_ptr<ContextCall> pending = b.calls[0];
+    b.popover.reset();
+    pending->reply(answerWith(2));  // resumes a question whose popover is gone
+}

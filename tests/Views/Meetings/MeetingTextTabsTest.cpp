@@ -1,0 +1,66 @@
+#include "Ostrel/Meetings/MeetingTextTabs.h"
+#include "Ostrel/Design/SystemColors.h"
+
+#include <QtWidgets/QAbstractButton>
+
+#include <gtest/gtest.h>
+
+using namespace ostrel;
+
+TEST(MeetingTextTabs, TheSelectedTabIsMediumInTheLabelColourWithABarUnderItsTitleOnly)
+{
+    const std::vector<QString> titles{QStringLiteral("Notes"), QStringLiteral("Transcript")};
+    const QFont base;
+    for (const Appearance &appearance : Appearance::all()) {
+        const auto look = MeetingTextTabs::look(titles, 1, appearance, 400, base);
+        ASSERT_EQ(look.tabs.size(), 2u);
+        const auto &notes = look.tabs[0];
+        const auto &transcript = look.tabs[1];
+        EXPECT_TRUE(transcript.selected);
+        EXPECT_EQ(transcript.font.weight(), QFont::Medium);
+        EXPECT_EQ(transcript.color, SystemColors::color(SystemColor::label, appearance));
+        // The bar is as wide as the title and lies at the bottom of the padded text.
+        EXPECT_EQ(transcript.bar.width(), transcript.text.width());
+        EXPECT_EQ(transcript.bar.left(), transcript.text.left());
+        EXPECT_EQ(transcript.bar.height(), 2);
+        EXPECT_EQ(transcript.bar.bottom(), transcript.text.bottom() + MeetingTextTabs::kVerticalPadding);
+        EXPECT_FALSE(notes.selected);
+        EXPECT_EQ(notes.font.weight(), QFont::Normal);
+        EXPECT_TRUE(notes.bar.isEmpty());
+        EXPECT_NEAR(notes.color.alphaF(), appearance.highContrast ? 0.85 : 0.65, 0.01) << appearance.name().toStdString();
+        // The first title starts at the frame's edge; its hit area reaches 11 further out.
+        EXPECT_EQ(notes.hit.left(), 0);
+        EXPECT_EQ(notes.text.left(), MeetingTextTabs::kSidePadding);
+        EXPECT_EQ(transcript.hit.left(), notes.hit.right());
+        EXPECT_EQ(look.rule.left(), MeetingTextTabs::kSidePadding);
+        EXPECT_EQ(look.rule.width(), 400 - 2 * MeetingTextTabs::kSidePadding);
+        EXPECT_EQ(look.rule.height(), 0.5);
+    }
+    // A value outside the options selects nothing; no options leave only the rule.
+    for (const auto &tab : MeetingTextTabs::look(titles, 7, Appearance::light(), 400, base).tabs)
+        EXPECT_FALSE(tab.selected);
+    const auto empty = MeetingTextTabs::look({}, 0, Appearance::light(), 200, base);
+    EXPECT_TRUE(empty.tabs.empty());
+    EXPECT_EQ(empty.rule.width(), 178);
+}
+
+TEST(MeetingTextTabs, AClickWritesTheCallersPane)
+{
+    MeetingDetailPane pane = MeetingDetailPane::transcript;
+    std::vector<MeetingDetailPane> writes;
+    MeetingDocumentTabs tabs({[&] { return pane; },
+                              [&](MeetingDetailPane p) {
+                                  writes.push_back(p);
+                                  pane = p;
+                              }});
+    tabs.resize(400, tabs.sizeHint().height());
+    EXPECT_EQ(tabs.accessibleName(), QStringLiteral("Content view"));
+    EXPECT_EQ(tabs.tab(0)->text(), QStringLiteral("Notes"));
+    EXPECT_TRUE(tabs.tab(1)->isChecked());
+    tabs.tab(1)->click();  // the tab already chosen writes the same value
+    tabs.tab(0)->click();
+    EXPECT_EQ(writes, (std::vector<MeetingDetailPane>{MeetingDetailPane::transcript, MeetingDetailPane::notes}));
+    EXPECT_TRUE(tabs.tab(0)->isChecked());
+    EXPECT_FALSE(tabs.tab(1)->isChecked());
+    EXPECT_TRUE(tabs.look().tabs[0].selected);
+}

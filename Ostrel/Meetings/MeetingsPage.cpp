@@ -128,6 +128,18 @@ MeetingsPage::MeetingsPage(MeetingsSection &section, Services services, QWidget 
             renderList();
             renderDetail();
         });
+    if (m_services.seriesCalendar) {
+        m_upcomingOccurrences = std::make_unique<MeetingSeriesCalendarStore>(MeetingTimelineSection::upcoming, 5);
+        m_pastOccurrences = std::make_unique<MeetingSeriesCalendarStore>(MeetingTimelineSection::past, 20);
+        m_services.seriesCalendar(*m_upcomingOccurrences);
+        m_services.seriesCalendar(*m_pastOccurrences);
+        // A load publishes several values at once: the list is made again once for them.
+        m_occurrencesChanged.setSingleShot(true);
+        m_occurrencesChanged.setInterval(0);
+        connect(&m_occurrencesChanged, &QTimer::timeout, this, &MeetingsPage::renderList);
+        for (MeetingSeriesCalendarStore *store : {m_upcomingOccurrences.get(), m_pastOccurrences.get()})
+            connect(store, &MeetingSeriesCalendarStore::changed, &m_occurrencesChanged, qOverload<>(&QTimer::start));
+    }
     renderCollections();
     syncSelection();
     renderList();
@@ -144,6 +156,10 @@ void MeetingsPage::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (!m_section.hasLoadedMeetings())
         m_section.reloadMeetings();
+    // A result older than a minute is read again.
+    if (m_pastOccurrences && !m_shownSeries.isEmpty())
+        for (MeetingSeriesCalendarStore *store : {m_upcomingOccurrences.get(), m_pastOccurrences.get()})
+            store->load(false);
 }
 
 // --- columns ---------------------------------------------------------------------------------
@@ -635,10 +651,19 @@ bool MeetingsPage::renderUpcomingRows()
                     m_services.captureJobs(), known, m_services.serverIdentity ? m_services.serverIdentity() : QString(),
                     m_services.accountEmail ? m_services.accountEmail() : std::nullopt);
             }
+            prepareSeriesCalendars(place.collection);
         }
         MeetingRecurringTimeline::Key key;
         key.now = now;
-        if (store) {
+        const bool fromStores = m_pastOccurrences && (m_upcomingOccurrences->hasLoaded() || m_pastOccurrences->hasLoaded());
+        if (fromStores) {
+            const std::optional<QString> owner = m_services.accountUserID ? m_services.accountUserID() : std::nullopt;
+            const std::optional<QUuid> series = local ? std::nullopt : std::optional<QUuid>(QUuid::fromString(place.collection.id));
+            const std::optional<QString> localSeries = local ? std::optional<QString>(place.collection.id) : std::nullopt;
+            for (MeetingSeriesCalendarStore *calendar : {m_upcomingOccurrences.get(), m_pastOccurrences.get()})
+                for (UpcomingEvent &e : calendar->events(owner, series, localSeries))
+                    key.events.push_back(std::move(e));
+        } else if (store) {
             for (const UpcomingEvent &e : local ? store->recurringEvents() : store->events()) {
                 const bool member = local ? e.localSeriesKey == place.collection.id
                                           : e.identityResolution == QLatin1String("resolved") && e.seriesID &&
@@ -659,7 +684,12 @@ bool MeetingsPage::renderUpcomingRows()
                     key.links[meeting.id] = *member->eventID;
             }
         }
-        rows = UpcomingMeetingRows::series(MeetingRecurringTimeline(key), m_upcomingShown, m_pastShown, now, m_calendar);
+        // The service may hold occurrences beyond those read, and the history older meetings.
+        const bool moreUpcoming = m_upcomingOccurrences && m_upcomingOccurrences->hasSeries();
+        const bool morePast = (m_pastOccurrences && m_pastOccurrences->hasSeries()) ||
+                              (kind == MeetingsCollection::Kind::series && m_section.canLoadMore());
+        rows = UpcomingMeetingRows::series(MeetingRecurringTimeline(key), m_upcomingShown, m_pastShown, now, m_calendar,
+                                           moreUpcoming, morePast);
         empty = pageText("No meetings in this series yet");
     }
     const int scrolled = m_list->verticalScrollBar()->value();
@@ -695,6 +725,7 @@ void MeetingsPage::rowActivated(QListWidgetItem *item)
     const QString rowID = item->data(kRowIDRole).toString();
     if (rowID == QLatin1String("more:upcoming") || rowID == QLatin1String("more:past")) {
         (rowID == QLatin1String("more:upcoming") ? m_upcomingShown : m_pastShown) += kOccurrencePage;
+        requestMoreOccurrences(rowID == QLatin1String("more:upcoming"));
         QTimer::singleShot(0, this, &MeetingsPage::renderList);
         return;
     }
@@ -832,11 +863,40 @@ bool MeetingsPage::pageAtEdge(bool top)
     const int before = m_list->count();
     const int firstHeight = before ? m_list->visualItemRect(m_list->item(0)).height() : 0;
     (top ? m_upcomingShown : m_pastShown) += kOccurrencePage;
+    requestMoreOccurrences(top);
     renderList();
     // Above the reader's place: the shown rows stay where they were.
     if (top && firstHeight > 0)
         bar->setValue(bar->value() + (m_list->count() - before) * firstHeight);
     return true;
+}
+
+void MeetingsPage::prepareSeriesCalendars(const MeetingsCollection &collection)
+{
+    if (!m_pastOccurrences)
+        return;
+    const bool local = collection.kind == MeetingsCollection::Kind::localSeries;
+    std::optional<QUuid> series;
+    std::optional<QString> localSeries;
+    if (local)
+        localSeries = collection.id;
+    else if (const QUuid id = QUuid::fromString(collection.id); collection.kind == MeetingsCollection::Kind::series && !id.isNull())
+        series = id;
+    const std::optional<QString> owner = m_services.accountUserID ? m_services.accountUserID() : std::nullopt;
+    for (MeetingSeriesCalendarStore *store : {m_upcomingOccurrences.get(), m_pastOccurrences.get()}) {
+        store->setLocal(local && m_services.seriesLocalReader ? m_services.seriesLocalReader(collection.id) : std::nullopt);
+        store->setScope(owner, series, localSeries);
+        store->load(false);
+    }
+}
+
+void MeetingsPage::requestMoreOccurrences(bool upcoming)
+{
+    MeetingSeriesCalendarStore *store = upcoming ? m_upcomingOccurrences.get() : m_pastOccurrences.get();
+    if (store && store->hasSeries() && !store->loading())
+        store->load(true);
+    if (!upcoming && m_section.state().meetingsPlace().collection.kind == MeetingsCollection::Kind::series)
+        m_section.loadMoreHistory();
 }
 
 // --- detail ----------------------------------------------------------------------------------

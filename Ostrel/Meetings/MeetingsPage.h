@@ -10,8 +10,10 @@
 #include "Ostrel/Meetings/MeetingLocalCaptureMembership.h"
 #include "Ostrel/Meetings/MeetingQuestionDock.h"
 #include "Ostrel/Meetings/UpcomingMeetingRows.h"
+#include "Ostrel/Shell/ShellPlaces.h"
 #include "OstrelKit/Base/GregorianCalendar.h"
 #include "OstrelKit/Meetings/MeetingPreparationDrafts.h"
+#include "OstrelKit/Meetings/MeetingSeriesCalendarStore.h"
 #include "OstrelKit/Meetings/MeetingSeriesStore.h"
 
 #include <QtCore/QPointer>
@@ -80,6 +82,11 @@ public:
         std::function<std::vector<app::Job>()> captureJobs;
         std::function<QString()> serverIdentity;
         std::function<std::optional<QString>()> accountEmail;
+        // Sets up the stores of a series' coming and past occurrences (cache, service, clock);
+        // none leaves a series with the week's events only.
+        std::function<void(MeetingSeriesCalendarStore &store)> seriesCalendar;
+        // The desktop's calendars for a desktop series' occurrences; none when they are not read.
+        std::function<std::optional<MeetingSeriesCalendarStore::LocalReader>(const QString &seriesKey)> seriesLocalReader;
     };
 
     MeetingsPage(MeetingsSection &section, Services services, QWidget *parent = nullptr);
@@ -93,6 +100,8 @@ public:
     MeetingChatStore &chat() { return *m_chat; }
     QWidget *shownDetail() const;
     MeetingSeriesStore *seriesStore() const { return m_seriesStore.get(); }
+    MeetingSeriesCalendarStore *upcomingOccurrences() const { return m_upcomingOccurrences.get(); }
+    MeetingSeriesCalendarStore *pastOccurrences() const { return m_pastOccurrences.get(); }
 
     // The row commands on one meeting.
     void copyMeeting(const QString &meetingID);
@@ -116,6 +125,10 @@ private:
     // Adds a page of later occurrences (top) or earlier meetings (bottom) when the list stands at
     // that edge and offers more; once per list revision.
     bool pageAtEdge(bool top);
+    // Points both occurrence stores at the shown series and loads them.
+    void prepareSeriesCalendars(const MeetingsCollection &collection);
+    // Asks the service (and the history) for the next page of a section.
+    void requestMoreOccurrences(bool upcoming);
     int firstSelectableRow() const;
     void renderDetail();
     void renderTranscript();
@@ -192,6 +205,9 @@ private:
     int m_listRevision = 0;
     int m_pagedRevision = -1;
     bool m_scrolledByPerson = false;
+    std::unique_ptr<MeetingSeriesCalendarStore> m_upcomingOccurrences;
+    std::unique_ptr<MeetingSeriesCalendarStore> m_pastOccurrences;
+    QTimer m_occurrencesChanged;
     static constexpr std::size_t kOccurrencePage = 15;
 };
 

@@ -108,14 +108,15 @@ std::vector<UpcomingMeetingRows::Row> UpcomingMeetingRows::upcoming(const std::v
 }
 
 std::vector<UpcomingMeetingRows::Row> UpcomingMeetingRows::series(const MeetingRecurringTimeline &timeline, std::size_t upcomingShown,
-                                             std::size_t pastShown, Date now, const GregorianCalendar &calendar)
+                                             std::size_t pastShown, Date now, const GregorianCalendar &calendar,
+                                             bool moreUpcoming, bool morePast)
 {
     const MeetingRecurringTimeline shown = timeline.limited(upcomingShown, pastShown);
     std::vector<UpcomingMeetingRows::Row> out;
     const auto header = [&](const char *key) { out.push_back({UpcomingMeetingRows::Row::Kind::header, rowsText(key), rowsText(key), {}}); };
     if (!shown.upcoming.empty()) {
         header("Upcoming");
-        if (timeline.upcoming.size() > shown.upcoming.size())
+        if (moreUpcoming || timeline.upcoming.size() > shown.upcoming.size())
             out.push_back({UpcomingMeetingRows::Row::Kind::more, QStringLiteral("more:upcoming"), rowsText("Show later meetings"), {}});
         addTimelineRows(out, shown.upcoming, now, calendar);
     }
@@ -126,7 +127,7 @@ std::vector<UpcomingMeetingRows::Row> UpcomingMeetingRows::series(const MeetingR
     if (!shown.past.empty()) {
         header("Past");
         addTimelineRows(out, shown.past, now, calendar);
-        if (timeline.past.size() > shown.past.size())
+        if (morePast || timeline.past.size() > shown.past.size())
             out.push_back({UpcomingMeetingRows::Row::Kind::more, QStringLiteral("more:past"), rowsText("Show earlier meetings"), {}});
     }
     return out;

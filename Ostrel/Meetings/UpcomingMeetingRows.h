@@ -29,9 +29,11 @@ struct UpcomingMeetingRows {
 
     // The week's events, one header per day.
     static std::vector<Row> upcoming(const std::vector<UpcomingEvent> &events, Date now, const GregorianCalendar &calendar);
-    // A series: its section headers, rows and a "more" row where a section holds more than shown.
+    // A series: its section headers, rows and a "more" row where a section holds more than shown
+    // or more can be asked for.
     static std::vector<Row> series(const MeetingRecurringTimeline &timeline, std::size_t upcomingShown,
-                                   std::size_t pastShown, Date now, const GregorianCalendar &calendar);
+                                   std::size_t pastShown, Date now, const GregorianCalendar &calendar,
+                                   bool moreUpcoming = false, bool morePast = false);
 
     static QString timeRange(const UpcomingEvent &event, const GregorianCalendar &calendar);
     // A timeline row's start: "All day", else the locale's hour and minute.

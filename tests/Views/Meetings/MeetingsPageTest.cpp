@@ -315,3 +315,86 @@ TEST(MeetingsPage, UpcomingEventsAndSeriesTimeline)
     QCoreApplication::processEvents();
     EXPECT_EQ(coming(), 21);
 }
+
+// A series' timeline from its occurrence stores: months of the service's calendar beyond the
+// week, read in chunks; a wheel turn at the bottom shows 15 more past rows and asks the service
+// for 15 more, and the past section keeps its order, newest first.
+TEST(MeetingsPage, ASeriesTimelineReadsItsOccurrencesFromTheServiceAndPagesThePast)
+{
+    PageBed b;
+    ReadCache cache(b.folder.file(QStringLiteral("cache")));
+    const double now = 800000000;
+    const char *series = "11111111-2222-3333-4444-555555555555";
+    // Weekly, 30 weeks back and 12 ahead.
+    std::vector<std::pair<double, QByteArray>> occurrences;
+    for (int w = -30; w <= 12; ++w) {
+        const QByteArray extra = QStringLiteral(R"(,"occurrence_id":"00000000-0000-4000-8000-%1","series_id":"%2","identity_resolution":"resolved")")
+                                     .arg(w + 100, 12, 10, QLatin1Char('0'))
+                                     .arg(QString::fromLatin1(series))
+                                     .toUtf8();
+        const double start = now - 3600 + 604800.0 * w;
+        occurrences.emplace_back(start, browseItem(w + 100, start, extra.constData()));
+    }
+    std::vector<std::pair<Date, Date>> reads;
+    MeetingsPage::Services p;
+    p.now = [now] { return Date(now); };
+    p.chatArchive = &b.chats;
+    p.accountUserID = [] { return std::optional<QString>(QStringLiteral("U1")); };
+    p.seriesCalendar = [&](MeetingSeriesCalendarStore &store) {
+        store.setCache(&cache);
+        store.setNow([now] { return Date(now); });
+        store.setServer([] { return QStringLiteral("https://one.example"); });
+        store.setCalendar(GregorianCalendar(QStringLiteral("UTC")));
+        store.setFetch([&](Date start, Date end, std::optional<QString>) -> QCoro::Task<QByteArray> {
+            reads.emplace_back(start, end);
+            QByteArray items;
+            for (const auto &[at, item] : occurrences)
+                if (Date(at) >= start && Date(at) < end)
+                    items += (items.isEmpty() ? "" : ",") + item;
+            co_return R"({"items":[)" + items +
+                R"(],"sources":[{"id":1,"name":"Work","enabled":true,"availability":"available","sync_state":"ok"}],"connections":[]})";
+        });
+    };
+    b.page = std::make_unique<MeetingsPage>(*b.section, p);
+    MeetingsCollection weekly;
+    weekly.kind = MeetingsCollection::Kind::series;
+    weekly.id = QString::fromLatin1(series).toUpper();
+    b.section->setMeetingCollection(weekly, false);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+
+    MeetingSeriesCalendarStore *past = b.page->pastOccurrences();
+    ASSERT_TRUE(past);
+    EXPECT_TRUE(past->hasLoaded());
+    EXPECT_FALSE(reads.empty());
+    const auto pastRows = [&] {
+        QStringList titles;
+        bool inPast = false;
+        for (int i = 0; i < b.page->list()->count(); ++i) {
+            const QListWidgetItem *item = b.page->list()->item(i);
+            inPast = inPast || item->text() == QStringLiteral("Past");
+            if (inPast && item->data(Qt::UserRole + 1).toString().startsWith(QLatin1String("event:")))
+                titles << item->text().section(QLatin1Char('\n'), 0, 0);
+        }
+        return titles;
+    };
+    QStringList shown = pastRows();
+    ASSERT_EQ(shown.size(), 15);
+    EXPECT_EQ(shown.front(), QStringLiteral("Planning 100"));   // ended half an hour ago
+    EXPECT_EQ(shown.back(), QStringLiteral("Planning 86"));
+    EXPECT_TRUE(b.rowTexts().contains(QStringLiteral("Show earlier meetings")));
+    EXPECT_EQ(b.page->upcomingOccurrences()->visibleEvents().size(), 5u);
+
+    b.page->show();
+    QScrollBar *bar = b.page->list()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    QWheelEvent wheel(QPointF(20, 20), QPointF(20, 20), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(b.page->list()->viewport(), &wheel);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(past->countLimit(), 35u);
+    shown = pastRows();
+    ASSERT_EQ(shown.size(), 30);
+    EXPECT_EQ(shown.back(), QStringLiteral("Planning 71"));
+}

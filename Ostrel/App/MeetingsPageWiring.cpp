@@ -9,6 +9,7 @@
 #include "Ostrel/Shell/MeetingsSection.h"
 #include "OstrelKit/Auth/AuthClient.h"
 #include "OstrelKit/Base/NotificationCenter.h"
+#include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Base/Uuid.h"
 #include "OstrelKit/Cache/ReadCache.h"
 #include "OstrelKit/Models/MeetingSourceResolution.h"
@@ -262,6 +263,8 @@ MeetingsPage::Services meetingsPageServices(AppState *state)
     s.serverIdentity = [] { return AppIdentity::serverURLString(); };
     s.accountEmail = [] { return AuthClient::shared().accountEmail(); };
     s.pendingTaskCreates = [](const QSet<QString> &meetingIDs) { return OpHub::shared().tasks(meetingIDs); };
+    s.organizerDefaults = &UserDefaults::standard();
+    s.organizerScope = [] { return OpHub::currentAccountScope(); };
     // The stores' own defaults are the program's: the shared cache, the service, the clock.
     s.seriesCalendar = [](MeetingSeriesCalendarStore &) {};
     if (calendar::DesktopCalendarService *service = state ? state->desktopCalendars() : nullptr) {

@@ -1,5 +1,7 @@
 #include "Ostrel/Meetings/MeetingsPage.h"
 
+#include "Ostrel/Design/OrganizerSortMenu.h"
+#include "Ostrel/Meetings/MeetingCollectionsList.h"
 #include "Ostrel/Meetings/MeetingDocumentHeader.h"
 #include "Ostrel/Meetings/MeetingSeriesOverview.h"
 #include "OstrelKit/Meetings/MeetingProcessingLabel.h"
@@ -15,7 +17,9 @@
 
 #include <QtCore/QLocale>
 #include <QtCore/QSignalBlocker>
+#include <QtGui/QAction>
 #include <QtGui/QKeyEvent>
+#include <QtGui/QUndoStack>
 #include <QtGui/QWheelEvent>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QInputDialog>
@@ -175,8 +179,45 @@ QWidget *MeetingsPage::makeSidebar()
     QFont font = title->font();
     font.setBold(true);
     title->setFont(font);
-    v->addWidget(title);
-    m_collections = new QListWidget(column);
+    auto *heading = new QHBoxLayout;
+    heading->addWidget(title, 1);
+    v->addLayout(heading);
+    // Reorders of the series are undone with the page's Undo.
+    m_undo = new QUndoStack(this);
+    QAction *undo = m_undo->createUndoAction(this);
+    undo->setShortcut(QKeySequence::Undo);
+    undo->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(undo);
+    QAction *redo = m_undo->createRedoAction(this);
+    redo->setShortcut(QKeySequence::Redo);
+    redo->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(redo);
+    if (m_services.organizerDefaults) {
+        m_seriesOrder = new OrganizerPreferences(*m_services.organizerDefaults,
+                                                 m_services.organizerScope ? m_services.organizerScope
+                                                                           : [] { return std::optional<QString>(); },
+                                                 this);
+        m_seriesOrder->undoManager = m_undo;
+        m_seriesSort = new OrganizerSortMenu(*m_seriesOrder, QString::fromLatin1(kSeriesList), m_undo, column);
+        m_seriesSort->setObjectName(QStringLiteral("meetings.series.sort"));
+        heading->addWidget(m_seriesSort);
+        connect(m_seriesOrder, &OrganizerPreferences::changed, this, [this] {
+            m_seriesSort->refresh();
+            renderCollections();
+        });
+    }
+    m_collections = new MeetingCollectionsList(column);
+    if (m_seriesOrder) {
+        m_collections->orderKey = [this] { return m_seriesOrder->storageKey(QString::fromLatin1(kSeriesList)); };
+        m_collections->dropSeries = [this](const QString &key, const QString &moved, const QString &target, bool after) {
+            if (key != m_seriesOrder->storageKey(QString::fromLatin1(kSeriesList)) || moved == target)
+                return false;
+            m_seriesOrder->moveDropped(moved, after, QString::fromLatin1(kSeriesList), key, m_undo, target, m_seriesItems);
+            return true;
+        };
+    } else {
+        m_collections->setDragEnabled(false);
+    }
     m_collections->setObjectName(QStringLiteral("meetings.collections"));
     // Long series titles end in an ellipsis (the whole title is the row's tooltip).
     m_collections->setTextElideMode(Qt::ElideRight);
@@ -584,16 +625,33 @@ void MeetingsPage::renderCollections()
                                                          : QString();
     QStringList keys{QStringLiteral("upcoming"), QStringLiteral("all"), QStringLiteral("archived")};
     QStringList labels{pageText("Upcoming"), pageText("Past meetings"), pageText("Archived")};
+    QStringList itemIDs;
     if (UpcomingMeetingStore *store = m_services.upcoming) {
-        for (const CalendarBrowsePage::Series &series : store->series()) {
-            keys << QStringLiteral("series:") + series.id.toString(QUuid::WithoutBraces).toUpper();
-            labels << (series.title.trimmed().isEmpty() ? pageText("Untitled series") : series.title);
-        }
-        for (const UpcomingMeetingStore::LocalSeries &series : store->localSeries()) {
-            keys << QStringLiteral("mac-series:") + series.id;
-            labels << (series.title.trimmed().isEmpty() ? pageText("Untitled series") : series.title);
+        // The service's series first, then the desktop's; an id seen before keeps its first row.
+        QHash<QString, std::pair<QString, QString>> entries;
+        std::vector<OrganizerItem> items;
+        const auto add = [&](const QString &id, const QString &key, const QString &title) {
+            if (entries.contains(id))
+                return;
+            const QString label = title.trimmed().isEmpty() ? pageText("Untitled series") : title;
+            entries.insert(id, {key, label});
+            items.push_back({id, label});
+        };
+        for (const CalendarBrowsePage::Series &series : store->series())
+            add(QStringLiteral("remote:") + series.id.toString(QUuid::WithoutBraces).toLower(),
+                QStringLiteral("series:") + series.id.toString(QUuid::WithoutBraces).toUpper(), series.title);
+        for (const UpcomingMeetingStore::LocalSeries &series : store->localSeries())
+            add(QStringLiteral("local:") + series.id, QStringLiteral("mac-series:") + series.id, series.title);
+        m_seriesItems = items;
+        for (const OrganizerItem &item : m_seriesOrder ? m_seriesOrder->orderedItems(items, QString::fromLatin1(kSeriesList)) : items) {
+            const auto &[key, label] = entries.value(item.id);
+            keys << key;
+            labels << label;
+            itemIDs << item.id;
         }
     }
+    if (m_seriesSort)
+        m_seriesSort->setVisible(!itemIDs.isEmpty());
     // Made again only when the rows change, so a click in progress keeps its item.
     bool same = m_collections->count() == keys.size() + (keys.size() > 3 ? 1 : 0);
     for (int i = 0, row = 0; same && i < keys.size(); ++i, ++row) {
@@ -616,6 +674,8 @@ void MeetingsPage::renderCollections()
         }
         auto *item = new QListWidgetItem(labels[i], m_collections);
         item->setData(kCollectionRole, keys[i]);
+        if (i >= 3)
+            item->setData(MeetingCollectionsList::kItemRole, itemIDs[i - 3]);
         item->setToolTip(labels[i]);
         if (keys[i] == current)
             m_collections->setCurrentItem(item);

@@ -14,6 +14,7 @@
 #include "OstrelKit/Base/GregorianCalendar.h"
 #include "OstrelKit/Meetings/MeetingPreparationDrafts.h"
 #include "OstrelKit/Meetings/MeetingSeriesCalendarStore.h"
+#include "Ostrel/Design/OrganizerOrdering.h"
 #include "OstrelKit/Meetings/MeetingSeriesStore.h"
 
 #include <QtCore/QPointer>
@@ -32,10 +33,15 @@ class QPlainTextEdit;
 class QPushButton;
 class QStackedWidget;
 class QToolButton;
+class QUndoStack;
 
 namespace ostrel {
 
+class MeetingCollectionsList;
 class MeetingsSection;
+class OrganizerPreferences;
+class OrganizerSortMenu;
+class UserDefaults;
 class MeetingSeriesOverview;
 class MeetingDocumentHeader;
 class QuietStateView;
@@ -87,6 +93,9 @@ public:
         std::function<void(MeetingSeriesCalendarStore &store)> seriesCalendar;
         // The desktop's calendars for a desktop series' occurrences; none when they are not read.
         std::function<std::optional<MeetingSeriesCalendarStore::LocalReader>(const QString &seriesKey)> seriesLocalReader;
+        // Where the person's order of the series is kept, per account; none keeps the calendars' order.
+        UserDefaults *organizerDefaults = nullptr;
+        std::function<std::optional<QString>()> organizerScope;
     };
 
     MeetingsPage(MeetingsSection &section, Services services, QWidget *parent = nullptr);
@@ -102,6 +111,10 @@ public:
     MeetingSeriesStore *seriesStore() const { return m_seriesStore.get(); }
     MeetingSeriesCalendarStore *upcomingOccurrences() const { return m_upcomingOccurrences.get(); }
     MeetingSeriesCalendarStore *pastOccurrences() const { return m_pastOccurrences.get(); }
+    MeetingCollectionsList *collections() const { return m_collections; }
+    QUndoStack *undoStack() const { return m_undo; }
+    // The organizer list id of the series in the sidebar.
+    static constexpr auto kSeriesList = "meeting-series";
 
     // The row commands on one meeting.
     void copyMeeting(const QString &meetingID);
@@ -151,7 +164,12 @@ private:
     GregorianCalendar m_calendar = GregorianCalendar::current();
 
     QWidget *m_sidebar = nullptr;
-    QListWidget *m_collections = nullptr;
+    MeetingCollectionsList *m_collections = nullptr;
+    OrganizerPreferences *m_seriesOrder = nullptr;
+    OrganizerSortMenu *m_seriesSort = nullptr;
+    QUndoStack *m_undo = nullptr;
+    // The series in the calendars' order, as the order is applied to them.
+    std::vector<OrganizerItem> m_seriesItems;
     QLabel *m_listTitle = nullptr;
     QLineEdit *m_search = nullptr;
     QPushButton *m_takeNotes = nullptr;

@@ -744,12 +744,20 @@ bool MeetingsPage::renderUpcomingRows()
                     key.links[meeting.id] = *member->eventID;
             }
         }
-        // The service may hold occurrences beyond those read, and the history older meetings.
-        const bool moreUpcoming = m_upcomingOccurrences && m_upcomingOccurrences->hasSeries();
-        const bool morePast = (m_pastOccurrences && m_pastOccurrences->hasSeries()) ||
-                              (kind == MeetingsCollection::Kind::series && m_section.canLoadMore());
-        rows = UpcomingMeetingRows::series(MeetingRecurringTimeline(key), m_upcomingShown, m_pastShown, now, m_calendar,
-                                           moreUpcoming, morePast);
+        UpcomingMeetingRows::SeriesStatus status;
+        if (m_pastOccurrences && m_pastOccurrences->hasSeries()) {
+            status.known = true;
+            status.upcomingLoading = m_upcomingOccurrences->loading() && !m_upcomingOccurrences->hasLoaded();
+            status.upcomingFailed = m_upcomingOccurrences->failed();
+            status.pastLoading = m_pastOccurrences->loading() && !m_pastOccurrences->hasLoaded();
+            status.pastFailed = m_pastOccurrences->failed();
+            status.incomplete = m_upcomingOccurrences->incomplete() || m_pastOccurrences->incomplete();
+            // The service may hold occurrences beyond those read.
+            status.moreUpcoming = status.morePast = true;
+        }
+        // And the history older meetings.
+        status.morePast = status.morePast || (kind == MeetingsCollection::Kind::series && m_section.canLoadMore());
+        rows = UpcomingMeetingRows::series(MeetingRecurringTimeline(key), m_upcomingShown, m_pastShown, now, m_calendar, status);
         empty = pageText("No meetings in this series yet");
     }
     const int scrolled = m_list->verticalScrollBar()->value();
@@ -761,6 +769,11 @@ bool MeetingsPage::renderUpcomingRows()
     QListWidgetItem *selected = nullptr;
     for (const UpcomingMeetingRows::Row &row : rows) {
         auto *item = new QListWidgetItem(row.detail.isEmpty() ? row.title : row.title + QLatin1Char('\n') + row.detail, m_list);
+        if (row.kind == UpcomingMeetingRows::Row::Kind::status) {
+            item->setFlags(Qt::NoItemFlags);
+            item->setData(kRowIDRole, row.id);
+            continue;
+        }
         if (row.kind == UpcomingMeetingRows::Row::Kind::header) {
             item->setFlags(Qt::NoItemFlags);
             QFont font = item->font();
@@ -787,6 +800,16 @@ void MeetingsPage::rowActivated(QListWidgetItem *item)
         (rowID == QLatin1String("more:upcoming") ? m_upcomingShown : m_pastShown) += kOccurrencePage;
         requestMoreOccurrences(rowID == QLatin1String("more:upcoming"));
         QTimer::singleShot(0, this, &MeetingsPage::renderList);
+        return;
+    }
+    if (rowID == QLatin1String("retry:upcoming") || rowID == QLatin1String("retry:past")) {
+        // A failed read is tried again at once.
+        QTimer::singleShot(0, this, [this, past = rowID == QLatin1String("retry:past")] {
+            if (MeetingSeriesCalendarStore *store = past ? m_pastOccurrences.get() : m_upcomingOccurrences.get())
+                store->load(false);
+            if (past)
+                m_section.reloadMeetings();
+        });
         return;
     }
     if (rowID.startsWith(QLatin1String("event:"))) {

@@ -13,6 +13,7 @@
 
 namespace ostrel {
 class UpcomingMeetingStore;
+class MeetingHistoryStore;
 }
 
 namespace ostrel::calendar {
@@ -181,6 +182,9 @@ public:
     calendar::DesktopCalendarService *desktopCalendars() const { return m_desktopCalendars; }
     void setDesktopCalendars(calendar::DesktopCalendarService *service) { m_desktopCalendars = service; }
     void setUpcomingMeetings(UpcomingMeetingStore *store) { m_upcomingMeetings = store; }
+    // The account's past meetings, made by the program once; not owned.
+    MeetingHistoryStore *meetingHistory() const { return m_meetingHistory; }
+    void setMeetingHistory(MeetingHistoryStore *store) { m_meetingHistory = store; }
     // Scopes the store to the signed-in account and loads it; a failure to identify the account
     // is recorded as the store's failure.
     QCoro::Task<> reloadUpcomingMeetings();
@@ -291,6 +295,7 @@ private:
     // next capture.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     UpcomingMeetingStore *m_upcomingMeetings = nullptr;
+    MeetingHistoryStore *m_meetingHistory = nullptr;
     calendar::DesktopCalendarService *m_desktopCalendars = nullptr;
 };
 

@@ -4,6 +4,7 @@
 #include "Ostrel/App/AppState.h"
 
 #include "OstrelKit/Calendar/UpcomingMeetingStore.h"
+#include "OstrelKit/Meetings/MeetingHistoryStore.h"
 
 #include "OstrelKit/Meetings/CaptureNotesMerge.h"
 #include "OstrelKit/Server/ServerError.h"
@@ -342,6 +343,8 @@ QCoro::Task<> AppState::resetForAccountChange()
         m_n.resetStoreOwners();
     if (m_upcomingMeetings)
         m_upcomingMeetings->setOwner(std::nullopt);
+    if (m_meetingHistory)
+        m_meetingHistory->show(std::nullopt, std::nullopt, std::nullopt);
     assign(m_captureDiscardRequest, std::optional<Uuid>(), "captureDiscardRequest");
     if (m_captureDiscardTask) {
         m_captureDiscardTask->cancel();

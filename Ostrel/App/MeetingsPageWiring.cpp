@@ -3,11 +3,13 @@
 #include <QtGui/QDesktopServices>
 
 #include "Ostrel/App/AppState.h"
+#include "Ostrel/Calendar/DesktopCalendarService.h"
 #include "Ostrel/Capture/JobStore.h"
 #include "Ostrel/Capture/MeetingSessionStatus.h"
 #include "Ostrel/Shell/MeetingsSection.h"
 #include "OstrelKit/Auth/AuthClient.h"
 #include "OstrelKit/Base/NotificationCenter.h"
+#include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Base/Uuid.h"
 #include "OstrelKit/Cache/ReadCache.h"
 #include "OstrelKit/Models/MeetingChatRequest.h"
@@ -26,6 +28,7 @@
 #include <QtGui/QGuiApplication>
 #include <QtWidgets/QMessageBox>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace ostrel::app {
@@ -267,6 +270,32 @@ MeetingsPage::Services meetingsPageServices(AppState *state)
     s.serverIdentity = [] { return AppIdentity::serverURLString(); };
     s.accountEmail = [] { return AuthClient::shared().accountEmail(); };
     s.pendingTaskCreates = [](const QSet<QString> &meetingIDs) { return OpHub::shared().tasks(meetingIDs); };
+    s.organizerDefaults = &UserDefaults::standard();
+    s.organizerScope = [] { return OpHub::currentAccountScope(); };
+    // The stores' own defaults are the program's: the shared cache, the service, the clock.
+    s.seriesCalendar = [](MeetingSeriesCalendarStore &) {};
+    if (calendar::DesktopCalendarService *service = state ? state->desktopCalendars() : nullptr) {
+        const QPointer<calendar::DesktopCalendarService> desktop(service);
+        s.seriesLocalReader = [desktop](const QString &seriesKey) -> std::optional<MeetingSeriesCalendarStore::LocalReader> {
+            if (!desktop)
+                return std::nullopt;
+            MeetingSeriesCalendarStore::LocalReader reader;
+            reader.read = [desktop, seriesKey](Date start, Date end) {
+                return desktop ? desktop->recurringEvents(start, end, seriesKey) : std::vector<UpcomingEvent>();
+            };
+            reader.available = [desktop] { return desktop && desktop->canReadCalendars(); };
+            // The calendars chosen: another choice makes what was read of them stale.
+            reader.scope = [desktop]() -> std::optional<QString> {
+                if (!desktop)
+                    return std::nullopt;
+                QStringList watched = desktop->watchedCalendarIDs().values();
+                std::sort(watched.begin(), watched.end());
+                return watched.join(QLatin1Char(','));
+            };
+            reader.snapshot = [desktop] { return desktop ? desktop->recurringSnapshot() : std::vector<UpcomingEvent>(); };
+            return reader;
+        };
+    }
     const auto account = [] { return AuthClient::shared().accountUserID(); };
     s.accountUserID = account;
     auto store = std::make_shared<PreparationStore>(ReadCache::shared(), SaveHub::shared(), OpHub::shared(), account, [](QString occurrenceID) {

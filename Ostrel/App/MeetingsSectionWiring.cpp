@@ -13,6 +13,7 @@
 #include "OstrelKit/Cache/ReadCache.h"
 #include "Ostrel/Design/ListSelection.h"
 #include "OstrelKit/Meetings/MeetingChatArchive.h"
+#include "OstrelKit/Meetings/MeetingHistoryStore.h"
 #include "OstrelKit/Meetings/MeetingsMarkdown.h"
 #include "OstrelKit/Models/MeetingContent.h"
 #include "OstrelKit/Saves/SaveHub.h"
@@ -37,57 +38,25 @@ namespace ostrel::app {
 
 namespace {
 
-// The past meetings of an owner (one series or occurrence, or all), one page from the service.
-class ServiceMeetingPages {
-public:
-    void show(std::optional<QString> owner, std::optional<QString> series, std::optional<QString> occurrence)
-    {
-        if (owner == m_owner && series == m_series && occurrence == m_occurrence)
-            return;
-        // Nothing of another owner or series stays on show.
-        ++m_generation;
-        m_owner = std::move(owner);
-        m_series = std::move(series);
-        m_occurrence = std::move(occurrence);
-        m_snapshot = {};
-    }
+// The history store's list as the section reads it.
+MeetingsSection::HistorySnapshot historySnapshot(const MeetingHistoryStore *store)
+{
+    if (!store)
+        return {};
+    return {store->meetings(), store->hasMore(), store->error()};
+}
 
-    void refresh(const std::shared_ptr<ServiceMeetingPages> &self, std::function<void()> done)
-    {
-        if (!m_owner) {
-            done();
-            return;
+// Runs one of the store's loads and then `done`, also when the store went away meanwhile.
+void afterHistory(QPointer<MeetingHistoryStore> store, bool more, std::function<void()> done)
+{
+    [](QPointer<MeetingHistoryStore> history, bool next, std::function<void()> finished) -> QCoro::Task<> {
+        if (history) {
+            QCoro::Task<void> loading = next ? history->loadMore() : history->refresh();
+            co_await loading;
         }
-        [](std::weak_ptr<ServiceMeetingPages> pages, int generation, std::optional<QString> series,
-           std::optional<QString> occurrence, std::function<void()> finished) -> QCoro::Task<> {
-            MeetingsSection::HistorySnapshot snapshot;
-            try {
-                const ServerClient client;
-                snapshot.meetings = co_await client.listMeetings(std::nullopt, false, std::nullopt, series, occurrence);
-                snapshot.hasMore = snapshot.meetings.size() >= kPage;
-            } catch (...) {
-                snapshot.error = std::current_exception();
-            }
-            const auto alive = pages.lock();
-            if (alive && alive->m_generation == generation) {
-                // A failure keeps the meetings already shown.
-                if (snapshot.error)
-                    alive->m_snapshot.error = snapshot.error;
-                else
-                    alive->m_snapshot = std::move(snapshot);
-            }
-            finished();
-        }(self, m_generation, m_series, m_occurrence, std::move(done));
-    }
-
-    const MeetingsSection::HistorySnapshot &snapshot() const { return m_snapshot; }
-
-private:
-    static constexpr std::size_t kPage = 100;
-    int m_generation = 0;
-    std::optional<QString> m_owner, m_series, m_occurrence;
-    MeetingsSection::HistorySnapshot m_snapshot;
-};
+        finished();
+    }(std::move(store), more, std::move(done));
+}
 
 // The section's change of a meeting as the sync queue's fields: texts, flags, whole numbers and
 // nulls, key by key.
@@ -233,14 +202,25 @@ MeetingsSection::Services meetingsSectionServices(MeetingsSectionSources sources
         }(query, std::move(reply));
     };
 
-    auto pages = std::make_shared<ServiceMeetingPages>();
-    s.showHistory = [pages](std::optional<QString> owner, std::optional<QString> series, std::optional<QString> occurrence) {
-        pages->show(std::move(owner), std::move(series), std::move(occurrence));
+    // The program's history store, or one of these services' own.
+    std::shared_ptr<MeetingHistoryStore> ownHistory;
+    MeetingHistoryStore *historyStore = sources.state ? sources.state->meetingHistory() : nullptr;
+    if (!historyStore) {
+        ownHistory = std::make_shared<MeetingHistoryStore>(MeetingHistoryStore::Environment::production());
+        historyStore = ownHistory.get();
+    }
+    const QPointer<MeetingHistoryStore> history(historyStore);
+    s.showHistory = [history, ownHistory](std::optional<QString> owner, std::optional<QString> series, std::optional<QString> occurrence) {
+        if (history)
+            history->show(owner, series, occurrence);
     };
-    s.refreshHistory = [pages](std::function<void()> done) { pages->refresh(pages, std::move(done)); };
-    s.history = [pages] { return pages->snapshot(); };
-    s.meetingComplete = [pages](const QString &meetingID) {
-        const auto &meetings = pages->snapshot().meetings;
+    s.refreshHistory = [history, ownHistory](std::function<void()> done) { afterHistory(history, false, std::move(done)); };
+    s.loadMoreHistory = [history, ownHistory](std::function<void()> done) { afterHistory(history, true, std::move(done)); };
+    s.history = [history, ownHistory] { return historySnapshot(history.data()); };
+    s.meetingComplete = [history, ownHistory](const QString &meetingID) {
+        if (!history)
+            return false;
+        const auto &meetings = history->meetings();
         return std::any_of(meetings.begin(), meetings.end(), [&](const MeetingOut &m) {
             return m.id == meetingID && m.status.rawValue() == QLatin1String("complete");
         });

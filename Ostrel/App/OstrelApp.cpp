@@ -48,6 +48,7 @@
 #include "Ostrel/Transcript/LiveTranscriptState.h"
 #include "OstrelKit/Cache/ReadCache.h"
 #include "OstrelKit/Calendar/UpcomingMeetingStore.h"
+#include "OstrelKit/Meetings/MeetingHistoryStore.h"
 #include "Ostrel/Design/ContactSupportSheet.h"
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/LoginItem.h"
@@ -356,6 +357,8 @@ void OstrelApp::start()
         return events;
     });
     m_state->setUpcomingMeetings(m_upcomingMeetings.get());
+    m_meetingHistory = std::make_unique<MeetingHistoryStore>(MeetingHistoryStore::Environment::production());
+    m_state->setMeetingHistory(m_meetingHistory.get());
     m_state->setDesktopCalendars(m_desktopCalendars.get());
     // The calendar settings' copies card reads the same desktop calendars.
     const QPointer<calendar::DesktopCalendarService> desktopCalendars(m_desktopCalendars.get());

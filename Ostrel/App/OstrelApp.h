@@ -14,6 +14,7 @@ namespace ostrel {
 enum class AppSection;
 class UploadHub;
 class UpcomingMeetingStore;
+class MeetingHistoryStore;
 class MeetingsWindowView;
 class MenuBarExtra;
 class QuickCapture;
@@ -91,6 +92,7 @@ private:
     std::unique_ptr<capture::MeetingCompletionCenter> m_completions;
     std::unique_ptr<capture::MeetingConsentGate> m_consent;
     std::unique_ptr<UpcomingMeetingStore> m_upcomingMeetings;
+    std::unique_ptr<MeetingHistoryStore> m_meetingHistory;
     std::unique_ptr<AppState> m_state;
     std::unique_ptr<AppDelegate> m_delegate;
     std::unique_ptr<UrlRouter> m_router;

@@ -2,6 +2,8 @@
 #include "Ostrel/Meetings/MeetingContextPopover.h"
 #include "Ostrel/Meetings/MeetingTextTabs.h"
 
+#include "Ostrel/Design/OrganizerSortMenu.h"
+#include "Ostrel/Meetings/MeetingCollectionsList.h"
 #include "Ostrel/Meetings/MeetingDocumentHeader.h"
 #include "Ostrel/Meetings/MeetingSeriesOverview.h"
 #include "OstrelKit/Meetings/MeetingProcessingLabel.h"
@@ -17,7 +19,9 @@
 
 #include <QtCore/QLocale>
 #include <QtCore/QSignalBlocker>
+#include <QtGui/QAction>
 #include <QtGui/QKeyEvent>
+#include <QtGui/QUndoStack>
 #include <QtGui/QWheelEvent>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QInputDialog>
@@ -130,6 +134,18 @@ MeetingsPage::MeetingsPage(MeetingsSection &section, Services services, QWidget 
             renderList();
             renderDetail();
         });
+    if (m_services.seriesCalendar) {
+        m_upcomingOccurrences = std::make_unique<MeetingSeriesCalendarStore>(MeetingTimelineSection::upcoming, 5);
+        m_pastOccurrences = std::make_unique<MeetingSeriesCalendarStore>(MeetingTimelineSection::past, 20);
+        m_services.seriesCalendar(*m_upcomingOccurrences);
+        m_services.seriesCalendar(*m_pastOccurrences);
+        // A load publishes several values at once: the list is made again once for them.
+        m_occurrencesChanged.setSingleShot(true);
+        m_occurrencesChanged.setInterval(0);
+        connect(&m_occurrencesChanged, &QTimer::timeout, this, &MeetingsPage::renderList);
+        for (MeetingSeriesCalendarStore *store : {m_upcomingOccurrences.get(), m_pastOccurrences.get()})
+            connect(store, &MeetingSeriesCalendarStore::changed, &m_occurrencesChanged, qOverload<>(&QTimer::start));
+    }
     renderCollections();
     syncSelection();
     renderList();
@@ -146,6 +162,10 @@ void MeetingsPage::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (!m_section.hasLoadedMeetings())
         m_section.reloadMeetings();
+    // A result older than a minute is read again.
+    if (m_pastOccurrences && !m_shownSeries.isEmpty())
+        for (MeetingSeriesCalendarStore *store : {m_upcomingOccurrences.get(), m_pastOccurrences.get()})
+            store->load(false);
 }
 
 // --- columns ---------------------------------------------------------------------------------
@@ -161,8 +181,45 @@ QWidget *MeetingsPage::makeSidebar()
     QFont font = title->font();
     font.setBold(true);
     title->setFont(font);
-    v->addWidget(title);
-    m_collections = new QListWidget(column);
+    auto *heading = new QHBoxLayout;
+    heading->addWidget(title, 1);
+    v->addLayout(heading);
+    // Reorders of the series are undone with the page's Undo.
+    m_undo = new QUndoStack(this);
+    QAction *undo = m_undo->createUndoAction(this);
+    undo->setShortcut(QKeySequence::Undo);
+    undo->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(undo);
+    QAction *redo = m_undo->createRedoAction(this);
+    redo->setShortcut(QKeySequence::Redo);
+    redo->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(redo);
+    if (m_services.organizerDefaults) {
+        m_seriesOrder = new OrganizerPreferences(*m_services.organizerDefaults,
+                                                 m_services.organizerScope ? m_services.organizerScope
+                                                                           : [] { return std::optional<QString>(); },
+                                                 this);
+        m_seriesOrder->undoManager = m_undo;
+        m_seriesSort = new OrganizerSortMenu(*m_seriesOrder, QString::fromLatin1(kSeriesList), m_undo, column);
+        m_seriesSort->setObjectName(QStringLiteral("meetings.series.sort"));
+        heading->addWidget(m_seriesSort);
+        connect(m_seriesOrder, &OrganizerPreferences::changed, this, [this] {
+            m_seriesSort->refresh();
+            renderCollections();
+        });
+    }
+    m_collections = new MeetingCollectionsList(column);
+    if (m_seriesOrder) {
+        m_collections->orderKey = [this] { return m_seriesOrder->storageKey(QString::fromLatin1(kSeriesList)); };
+        m_collections->dropSeries = [this](const QString &key, const QString &moved, const QString &target, bool after) {
+            if (key != m_seriesOrder->storageKey(QString::fromLatin1(kSeriesList)) || moved == target)
+                return false;
+            m_seriesOrder->moveDropped(moved, after, QString::fromLatin1(kSeriesList), key, m_undo, target, m_seriesItems);
+            return true;
+        };
+    } else {
+        m_collections->setDragEnabled(false);
+    }
     m_collections->setObjectName(QStringLiteral("meetings.collections"));
     // Long series titles end in an ellipsis (the whole title is the row's tooltip).
     m_collections->setTextElideMode(Qt::ElideRight);
@@ -579,16 +636,33 @@ void MeetingsPage::renderCollections()
                                                          : QString();
     QStringList keys{QStringLiteral("upcoming"), QStringLiteral("all"), QStringLiteral("archived")};
     QStringList labels{pageText("Upcoming"), pageText("Past meetings"), pageText("Archived")};
+    QStringList itemIDs;
     if (UpcomingMeetingStore *store = m_services.upcoming) {
-        for (const CalendarBrowsePage::Series &series : store->series()) {
-            keys << QStringLiteral("series:") + series.id.toString(QUuid::WithoutBraces).toUpper();
-            labels << (series.title.trimmed().isEmpty() ? pageText("Untitled series") : series.title);
-        }
-        for (const UpcomingMeetingStore::LocalSeries &series : store->localSeries()) {
-            keys << QStringLiteral("mac-series:") + series.id;
-            labels << (series.title.trimmed().isEmpty() ? pageText("Untitled series") : series.title);
+        // The service's series first, then the desktop's; an id seen before keeps its first row.
+        QHash<QString, std::pair<QString, QString>> entries;
+        std::vector<OrganizerItem> items;
+        const auto add = [&](const QString &id, const QString &key, const QString &title) {
+            if (entries.contains(id))
+                return;
+            const QString label = title.trimmed().isEmpty() ? pageText("Untitled series") : title;
+            entries.insert(id, {key, label});
+            items.push_back({id, label});
+        };
+        for (const CalendarBrowsePage::Series &series : store->series())
+            add(QStringLiteral("remote:") + series.id.toString(QUuid::WithoutBraces).toLower(),
+                QStringLiteral("series:") + series.id.toString(QUuid::WithoutBraces).toUpper(), series.title);
+        for (const UpcomingMeetingStore::LocalSeries &series : store->localSeries())
+            add(QStringLiteral("local:") + series.id, QStringLiteral("mac-series:") + series.id, series.title);
+        m_seriesItems = items;
+        for (const OrganizerItem &item : m_seriesOrder ? m_seriesOrder->orderedItems(items, QString::fromLatin1(kSeriesList)) : items) {
+            const auto &[key, label] = entries.value(item.id);
+            keys << key;
+            labels << label;
+            itemIDs << item.id;
         }
     }
+    if (m_seriesSort)
+        m_seriesSort->setVisible(!itemIDs.isEmpty());
     // Made again only when the rows change, so a click in progress keeps its item.
     bool same = m_collections->count() == keys.size() + (keys.size() > 3 ? 1 : 0);
     for (int i = 0, row = 0; same && i < keys.size(); ++i, ++row) {
@@ -611,6 +685,8 @@ void MeetingsPage::renderCollections()
         }
         auto *item = new QListWidgetItem(labels[i], m_collections);
         item->setData(kCollectionRole, keys[i]);
+        if (i >= 3)
+            item->setData(MeetingCollectionsList::kItemRole, itemIDs[i - 3]);
         item->setToolTip(labels[i]);
         if (keys[i] == current)
             m_collections->setCurrentItem(item);
@@ -646,10 +722,19 @@ bool MeetingsPage::renderUpcomingRows()
                     m_services.captureJobs(), known, m_services.serverIdentity ? m_services.serverIdentity() : QString(),
                     m_services.accountEmail ? m_services.accountEmail() : std::nullopt);
             }
+            prepareSeriesCalendars(place.collection);
         }
         MeetingRecurringTimeline::Key key;
         key.now = now;
-        if (store) {
+        const bool fromStores = m_pastOccurrences && (m_upcomingOccurrences->hasLoaded() || m_pastOccurrences->hasLoaded());
+        if (fromStores) {
+            const std::optional<QString> owner = m_services.accountUserID ? m_services.accountUserID() : std::nullopt;
+            const std::optional<QUuid> series = local ? std::nullopt : std::optional<QUuid>(QUuid::fromString(place.collection.id));
+            const std::optional<QString> localSeries = local ? std::optional<QString>(place.collection.id) : std::nullopt;
+            for (MeetingSeriesCalendarStore *calendar : {m_upcomingOccurrences.get(), m_pastOccurrences.get()})
+                for (UpcomingEvent &e : calendar->events(owner, series, localSeries))
+                    key.events.push_back(std::move(e));
+        } else if (store) {
             for (const UpcomingEvent &e : local ? store->recurringEvents() : store->events()) {
                 const bool member = local ? e.localSeriesKey == place.collection.id
                                           : e.identityResolution == QLatin1String("resolved") && e.seriesID &&
@@ -670,7 +755,20 @@ bool MeetingsPage::renderUpcomingRows()
                     key.links[meeting.id] = *member->eventID;
             }
         }
-        rows = UpcomingMeetingRows::series(MeetingRecurringTimeline(key), m_upcomingShown, m_pastShown, now, m_calendar);
+        UpcomingMeetingRows::SeriesStatus status;
+        if (m_pastOccurrences && m_pastOccurrences->hasSeries()) {
+            status.known = true;
+            status.upcomingLoading = m_upcomingOccurrences->loading() && !m_upcomingOccurrences->hasLoaded();
+            status.upcomingFailed = m_upcomingOccurrences->failed();
+            status.pastLoading = m_pastOccurrences->loading() && !m_pastOccurrences->hasLoaded();
+            status.pastFailed = m_pastOccurrences->failed();
+            status.incomplete = m_upcomingOccurrences->incomplete() || m_pastOccurrences->incomplete();
+            // The service may hold occurrences beyond those read.
+            status.moreUpcoming = status.morePast = true;
+        }
+        // And the history older meetings.
+        status.morePast = status.morePast || (kind == MeetingsCollection::Kind::series && m_section.canLoadMore());
+        rows = UpcomingMeetingRows::series(MeetingRecurringTimeline(key), m_upcomingShown, m_pastShown, now, m_calendar, status);
         empty = pageText("No meetings in this series yet");
     }
     const int scrolled = m_list->verticalScrollBar()->value();
@@ -682,6 +780,11 @@ bool MeetingsPage::renderUpcomingRows()
     QListWidgetItem *selected = nullptr;
     for (const UpcomingMeetingRows::Row &row : rows) {
         auto *item = new QListWidgetItem(row.detail.isEmpty() ? row.title : row.title + QLatin1Char('\n') + row.detail, m_list);
+        if (row.kind == UpcomingMeetingRows::Row::Kind::status) {
+            item->setFlags(Qt::NoItemFlags);
+            item->setData(kRowIDRole, row.id);
+            continue;
+        }
         if (row.kind == UpcomingMeetingRows::Row::Kind::header) {
             item->setFlags(Qt::NoItemFlags);
             QFont font = item->font();
@@ -706,7 +809,18 @@ void MeetingsPage::rowActivated(QListWidgetItem *item)
     const QString rowID = item->data(kRowIDRole).toString();
     if (rowID == QLatin1String("more:upcoming") || rowID == QLatin1String("more:past")) {
         (rowID == QLatin1String("more:upcoming") ? m_upcomingShown : m_pastShown) += kOccurrencePage;
+        requestMoreOccurrences(rowID == QLatin1String("more:upcoming"));
         QTimer::singleShot(0, this, &MeetingsPage::renderList);
+        return;
+    }
+    if (rowID == QLatin1String("retry:upcoming") || rowID == QLatin1String("retry:past")) {
+        // A failed read is tried again at once.
+        QTimer::singleShot(0, this, [this, past = rowID == QLatin1String("retry:past")] {
+            if (MeetingSeriesCalendarStore *store = past ? m_pastOccurrences.get() : m_upcomingOccurrences.get())
+                store->load(false);
+            if (past)
+                m_section.reloadMeetings();
+        });
         return;
     }
     if (rowID.startsWith(QLatin1String("event:"))) {
@@ -843,11 +957,40 @@ bool MeetingsPage::pageAtEdge(bool top)
     const int before = m_list->count();
     const int firstHeight = before ? m_list->visualItemRect(m_list->item(0)).height() : 0;
     (top ? m_upcomingShown : m_pastShown) += kOccurrencePage;
+    requestMoreOccurrences(top);
     renderList();
     // Above the reader's place: the shown rows stay where they were.
     if (top && firstHeight > 0)
         bar->setValue(bar->value() + (m_list->count() - before) * firstHeight);
     return true;
+}
+
+void MeetingsPage::prepareSeriesCalendars(const MeetingsCollection &collection)
+{
+    if (!m_pastOccurrences)
+        return;
+    const bool local = collection.kind == MeetingsCollection::Kind::localSeries;
+    std::optional<QUuid> series;
+    std::optional<QString> localSeries;
+    if (local)
+        localSeries = collection.id;
+    else if (const QUuid id = QUuid::fromString(collection.id); collection.kind == MeetingsCollection::Kind::series && !id.isNull())
+        series = id;
+    const std::optional<QString> owner = m_services.accountUserID ? m_services.accountUserID() : std::nullopt;
+    for (MeetingSeriesCalendarStore *store : {m_upcomingOccurrences.get(), m_pastOccurrences.get()}) {
+        store->setLocal(local && m_services.seriesLocalReader ? m_services.seriesLocalReader(collection.id) : std::nullopt);
+        store->setScope(owner, series, localSeries);
+        store->load(false);
+    }
+}
+
+void MeetingsPage::requestMoreOccurrences(bool upcoming)
+{
+    MeetingSeriesCalendarStore *store = upcoming ? m_upcomingOccurrences.get() : m_pastOccurrences.get();
+    if (store && store->hasSeries() && !store->loading())
+        store->load(true);
+    if (!upcoming && m_section.state().meetingsPlace().collection.kind == MeetingsCollection::Kind::series)
+        m_section.loadMoreHistory();
 }
 
 // --- detail ----------------------------------------------------------------------------------

@@ -10,8 +10,11 @@
 #include "Ostrel/Meetings/MeetingLocalCaptureMembership.h"
 #include "Ostrel/Meetings/MeetingQuestionDock.h"
 #include "Ostrel/Meetings/UpcomingMeetingRows.h"
+#include "Ostrel/Shell/ShellPlaces.h"
 #include "OstrelKit/Base/GregorianCalendar.h"
 #include "OstrelKit/Meetings/MeetingPreparationDrafts.h"
+#include "OstrelKit/Meetings/MeetingSeriesCalendarStore.h"
+#include "Ostrel/Design/OrganizerOrdering.h"
 #include "OstrelKit/Meetings/MeetingSeriesStore.h"
 
 #include <QtCore/QPointer>
@@ -30,10 +33,15 @@ class QPlainTextEdit;
 class QPushButton;
 class QStackedWidget;
 class QToolButton;
+class QUndoStack;
 
 namespace ostrel {
 
+class MeetingCollectionsList;
 class MeetingsSection;
+class OrganizerPreferences;
+class OrganizerSortMenu;
+class UserDefaults;
 class MeetingSeriesOverview;
 class MeetingDocumentHeader;
 class MeetingDocumentTabs;
@@ -84,6 +92,14 @@ public:
         std::function<std::vector<app::Job>()> captureJobs;
         std::function<QString()> serverIdentity;
         std::function<std::optional<QString>()> accountEmail;
+        // Sets up the stores of a series' coming and past occurrences (cache, service, clock);
+        // none leaves a series with the week's events only.
+        std::function<void(MeetingSeriesCalendarStore &store)> seriesCalendar;
+        // The desktop's calendars for a desktop series' occurrences; none when they are not read.
+        std::function<std::optional<MeetingSeriesCalendarStore::LocalReader>(const QString &seriesKey)> seriesLocalReader;
+        // Where the person's order of the series is kept, per account; none keeps the calendars' order.
+        UserDefaults *organizerDefaults = nullptr;
+        std::function<std::optional<QString>()> organizerScope;
     };
 
     MeetingsPage(MeetingsSection &section, Services services, QWidget *parent = nullptr);
@@ -97,6 +113,12 @@ public:
     MeetingChatStore &chat() { return *m_chat; }
     QWidget *shownDetail() const;
     MeetingSeriesStore *seriesStore() const { return m_seriesStore.get(); }
+    MeetingSeriesCalendarStore *upcomingOccurrences() const { return m_upcomingOccurrences.get(); }
+    MeetingSeriesCalendarStore *pastOccurrences() const { return m_pastOccurrences.get(); }
+    MeetingCollectionsList *collections() const { return m_collections; }
+    QUndoStack *undoStack() const { return m_undo; }
+    // The organizer list id of the series in the sidebar.
+    static constexpr auto kSeriesList = "meeting-series";
 
     // The row commands on one meeting.
     void copyMeeting(const QString &meetingID);
@@ -120,6 +142,10 @@ private:
     // Adds a page of later occurrences (top) or earlier meetings (bottom) when the list stands at
     // that edge and offers more; once per list revision.
     bool pageAtEdge(bool top);
+    // Points both occurrence stores at the shown series and loads them.
+    void prepareSeriesCalendars(const MeetingsCollection &collection);
+    // Asks the service (and the history) for the next page of a section.
+    void requestMoreOccurrences(bool upcoming);
     int firstSelectableRow() const;
     void renderDetail();
     void renderTranscript();
@@ -143,7 +169,12 @@ private:
     GregorianCalendar m_calendar = GregorianCalendar::current();
 
     QWidget *m_sidebar = nullptr;
-    QListWidget *m_collections = nullptr;
+    MeetingCollectionsList *m_collections = nullptr;
+    OrganizerPreferences *m_seriesOrder = nullptr;
+    OrganizerSortMenu *m_seriesSort = nullptr;
+    QUndoStack *m_undo = nullptr;
+    // The series in the calendars' order, as the order is applied to them.
+    std::vector<OrganizerItem> m_seriesItems;
     QLabel *m_listTitle = nullptr;
     QLineEdit *m_search = nullptr;
     QPushButton *m_takeNotes = nullptr;
@@ -197,6 +228,9 @@ private:
     int m_listRevision = 0;
     int m_pagedRevision = -1;
     bool m_scrolledByPerson = false;
+    std::unique_ptr<MeetingSeriesCalendarStore> m_upcomingOccurrences;
+    std::unique_ptr<MeetingSeriesCalendarStore> m_pastOccurrences;
+    QTimer m_occurrencesChanged;
     static constexpr std::size_t kOccurrencePage = 15;
 };
 

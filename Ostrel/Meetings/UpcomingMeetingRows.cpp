@@ -108,27 +108,46 @@ std::vector<UpcomingMeetingRows::Row> UpcomingMeetingRows::upcoming(const std::v
 }
 
 std::vector<UpcomingMeetingRows::Row> UpcomingMeetingRows::series(const MeetingRecurringTimeline &timeline, std::size_t upcomingShown,
-                                             std::size_t pastShown, Date now, const GregorianCalendar &calendar)
+                                             std::size_t pastShown, Date now, const GregorianCalendar &calendar,
+                                             const SeriesStatus &status)
 {
+    using Kind = UpcomingMeetingRows::Row::Kind;
     const MeetingRecurringTimeline shown = timeline.limited(upcomingShown, pastShown);
     std::vector<UpcomingMeetingRows::Row> out;
-    const auto header = [&](const char *key) { out.push_back({UpcomingMeetingRows::Row::Kind::header, rowsText(key), rowsText(key), {}}); };
-    if (!shown.upcoming.empty()) {
+    const auto header = [&](const char *key) { out.push_back({Kind::header, rowsText(key), rowsText(key), {}}); };
+    // Loading, or the failure with its retry, or (for an empty section) the empty text.
+    const auto state = [&](const char *section, bool empty, bool loading, bool failed, const char *none) {
+        const QString name = QString::fromLatin1(section);
+        if (loading)
+            out.push_back({Kind::status, QStringLiteral("status:") + name, rowsText("Loading more meetings…"), {}});
+        else if (failed || empty)
+            out.push_back({Kind::status, QStringLiteral("status:") + name,
+                           rowsText(failed ? "Couldn't load calendar meetings. Try again." : none), {}});
+        if (failed)
+            out.push_back({Kind::retry, QStringLiteral("retry:") + name, rowsText("Try again"), {}});
+    };
+    if (!shown.upcoming.empty() || status.known) {
         header("Upcoming");
-        if (timeline.upcoming.size() > shown.upcoming.size())
-            out.push_back({UpcomingMeetingRows::Row::Kind::more, QStringLiteral("more:upcoming"), rowsText("Show later meetings"), {}});
+        if (!shown.upcoming.empty() && (status.moreUpcoming || timeline.upcoming.size() > shown.upcoming.size()))
+            out.push_back({Kind::more, QStringLiteral("more:upcoming"), rowsText("Show later meetings"), {}});
+        if (status.known)
+            state("upcoming", shown.upcoming.empty(), status.upcomingLoading, status.upcomingFailed, "No upcoming meetings");
         addTimelineRows(out, shown.upcoming, now, calendar);
     }
     if (!shown.inProgress.empty()) {
         header("Now");
         addTimelineRows(out, shown.inProgress, now, calendar);
     }
-    if (!shown.past.empty()) {
+    if (!shown.past.empty() || status.known) {
         header("Past");
         addTimelineRows(out, shown.past, now, calendar);
-        if (timeline.past.size() > shown.past.size())
-            out.push_back({UpcomingMeetingRows::Row::Kind::more, QStringLiteral("more:past"), rowsText("Show earlier meetings"), {}});
+        if (status.known)
+            state("past", shown.past.empty(), status.pastLoading, status.pastFailed, "No past meetings");
+        if (!shown.past.empty() && (status.morePast || timeline.past.size() > shown.past.size()))
+            out.push_back({Kind::more, QStringLiteral("more:past"), rowsText("Show earlier meetings"), {}});
     }
+    if (status.incomplete)
+        out.push_back({Kind::status, QStringLiteral("status:incomplete"), rowsText("Some calendar dates haven’t synced yet."), {}});
     return out;
 }
 

@@ -18,9 +18,10 @@ namespace ostrel {
 
 struct UpcomingMeetingRows {
     struct Row {
-        enum class Kind { header, event, meeting, more };
+        enum class Kind { header, event, meeting, more, status, retry };
         Kind kind = Kind::header;
-        // "event:<event id>", "meeting:<meeting id>", "more:upcoming", "more:past", or the header text.
+        // "event:<event id>", "meeting:<meeting id>", "more:upcoming", "more:past",
+        // "retry:upcoming", "retry:past", "status:<section>", or the header text.
         QString id;
         QString title;
         QString detail;
@@ -29,9 +30,29 @@ struct UpcomingMeetingRows {
 
     // The week's events, one header per day.
     static std::vector<Row> upcoming(const std::vector<UpcomingEvent> &events, Date now, const GregorianCalendar &calendar);
-    // A series: its section headers, rows and a "more" row where a section holds more than shown.
+    // How the reads of a series' occurrences stand. Unknown leaves empty sections out.
+    struct SeriesStatus {
+        bool known = false;
+        bool upcomingLoading = false;
+        bool upcomingFailed = false;
+        bool pastLoading = false;
+        bool pastFailed = false;
+        bool incomplete = false;
+        // More can be asked for beyond the rows read.
+        bool moreUpcoming = false;
+        bool morePast = false;
+    };
+    // A series: its section headers, rows and a "more" row where a section holds more than shown
+    // or more can be asked for; with a known status also each section's loading, failure (with
+    // "Try again") and empty rows, and the note on calendars not yet synced.
     static std::vector<Row> series(const MeetingRecurringTimeline &timeline, std::size_t upcomingShown,
-                                   std::size_t pastShown, Date now, const GregorianCalendar &calendar);
+                                   std::size_t pastShown, Date now, const GregorianCalendar &calendar,
+                                   const SeriesStatus &status);
+    static std::vector<Row> series(const MeetingRecurringTimeline &timeline, std::size_t upcomingShown,
+                                   std::size_t pastShown, Date now, const GregorianCalendar &calendar)
+    {
+        return series(timeline, upcomingShown, pastShown, now, calendar, SeriesStatus());
+    }
 
     static QString timeRange(const UpcomingEvent &event, const GregorianCalendar &calendar);
     // A timeline row's start: "All day", else the locale's hour and minute.

@@ -824,6 +824,38 @@ void MeetingsSection::reloadFromHistory(const Stamp &stamp, std::function<void()
     });
 }
 
+void MeetingsSection::loadMoreHistory(std::function<void()> done)
+{
+    const auto place = m_state.meetingsPlace();
+    if (!m_services.loadMoreHistory || !m_services.history || !m_canLoadMore || m_loadingMoreHistory || place.archived ||
+        !m_searchText.isEmpty()) {
+        if (done)
+            done();
+        return;
+    }
+    m_loadingMoreHistory = true;
+    const Stamp stamp{m_reloadGeneration, m_state.authEpoch(), collectionKey(), m_searchText};
+    QPointer<MeetingsSection> self(this);
+    m_services.loadMoreHistory([self, stamp, done] {
+        if (self) {
+            self->m_loadingMoreHistory = false;
+            if (self->currentResult(stamp)) {
+                HistorySnapshot history = self->m_services.history();
+                if (history.error) {
+                    self->reloadFailed(stamp, history.error);
+                } else {
+                    self->m_meetings = std::move(history.meetings);
+                    self->m_canLoadMore = history.hasMore;
+                    self->m_loadError.reset();
+                }
+                self->notify();
+            }
+        }
+        if (done)
+            done();
+    });
+}
+
 void MeetingsSection::reloadFailed(const Stamp &stamp, const std::exception_ptr &error)
 {
     if (!currentFailure(stamp))

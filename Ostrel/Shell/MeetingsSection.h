@@ -93,6 +93,8 @@ public:
         std::function<void(std::optional<QString> owner, std::optional<QString> series, std::optional<QString> occurrence)>
             showHistory;
         std::function<void(std::function<void()>)> refreshHistory;
+        // Adds the next older page to the history.
+        std::function<void(std::function<void()>)> loadMoreHistory;
         std::function<HistorySnapshot()> history;
 
         // The series store: its scope, its cached open action items, a refresh.
@@ -232,6 +234,8 @@ public:
 
     // The list: reload (`done` once it has finished, stale or not) and the first meeting.
     void reloadMeetings(std::function<void()> done = {});
+    // The next older page of the past meetings, when the history offers one.
+    void loadMoreHistory(std::function<void()> done = {});
     void selectFirstMeetingIfNeeded();
 
     // Selection actions.
@@ -318,6 +322,7 @@ private:
     std::map<QString, QString> m_rememberedMeetings;
     std::map<QString, QString> m_rememberedUpcoming;
     bool m_recurringHistoryLoading = false;
+    bool m_loadingMoreHistory = false;
     int m_upcomingLimit = 20;
     QString m_searchText;
     std::vector<MeetingOut> m_meetings;

@@ -1,3 +1,4 @@
+#include "Ostrel/Meetings/MeetingCollectionsList.h"
 #include "Ostrel/Meetings/MeetingsPage.h"
 #include "Ostrel/Meetings/TranscriptMessagesModel.h"
 #include "Ostrel/Shell/MeetingsSection.h"
@@ -8,6 +9,9 @@
 
 #include "tests/support/TempFolder.h"
 
+#include <QtCore/QMimeData>
+#include <QtGui/QAction>
+#include <QtGui/QUndoStack>
 #include <QtGui/QWheelEvent>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QListWidget>
@@ -314,4 +318,181 @@ TEST(MeetingsPage, UpcomingEventsAndSeriesTimeline)
     bar->triggerAction(QAbstractSlider::SliderToMinimum);
     QCoreApplication::processEvents();
     EXPECT_EQ(coming(), 21);
+}
+
+// A series' timeline from its occurrence stores: months of the service's calendar beyond the
+// week, read in chunks; a wheel turn at the bottom shows 15 more past rows and asks the service
+// for 15 more, and the past section keeps its order, newest first.
+TEST(MeetingsPage, ASeriesTimelineReadsItsOccurrencesFromTheServiceAndPagesThePast)
+{
+    PageBed b;
+    ReadCache cache(b.folder.file(QStringLiteral("cache")));
+    const double now = 800000000;
+    const char *series = "11111111-2222-3333-4444-555555555555";
+    // Weekly, 30 weeks back and 12 ahead.
+    std::vector<std::pair<double, QByteArray>> occurrences;
+    for (int w = -30; w <= 12; ++w) {
+        const QByteArray extra = QStringLiteral(R"(,"occurrence_id":"00000000-0000-4000-8000-%1","series_id":"%2","identity_resolution":"resolved")")
+                                     .arg(w + 100, 12, 10, QLatin1Char('0'))
+                                     .arg(QString::fromLatin1(series))
+                                     .toUtf8();
+        const double start = now - 3600 + 604800.0 * w;
+        occurrences.emplace_back(start, browseItem(w + 100, start, extra.constData()));
+    }
+    std::vector<std::pair<Date, Date>> reads;
+    MeetingsPage::Services p;
+    p.now = [now] { return Date(now); };
+    p.chatArchive = &b.chats;
+    p.accountUserID = [] { return std::optional<QString>(QStringLiteral("U1")); };
+    p.seriesCalendar = [&](MeetingSeriesCalendarStore &store) {
+        store.setCache(&cache);
+        store.setNow([now] { return Date(now); });
+        store.setServer([] { return QStringLiteral("https://one.example"); });
+        store.setCalendar(GregorianCalendar(QStringLiteral("UTC")));
+        store.setFetch([&](Date start, Date end, std::optional<QString>) -> QCoro::Task<QByteArray> {
+            reads.emplace_back(start, end);
+            QByteArray items;
+            for (const auto &[at, item] : occurrences)
+                if (Date(at) >= start && Date(at) < end)
+                    items += (items.isEmpty() ? "" : ",") + item;
+            co_return R"({"items":[)" + items +
+                R"(],"sources":[{"id":1,"name":"Work","enabled":true,"availability":"available","sync_state":"ok"}],"connections":[]})";
+        });
+    };
+    b.page = std::make_unique<MeetingsPage>(*b.section, p);
+    MeetingsCollection weekly;
+    weekly.kind = MeetingsCollection::Kind::series;
+    weekly.id = QString::fromLatin1(series).toUpper();
+    b.section->setMeetingCollection(weekly, false);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+
+    MeetingSeriesCalendarStore *past = b.page->pastOccurrences();
+    ASSERT_TRUE(past);
+    EXPECT_TRUE(past->hasLoaded());
+    EXPECT_FALSE(reads.empty());
+    const auto pastRows = [&] {
+        QStringList titles;
+        bool inPast = false;
+        for (int i = 0; i < b.page->list()->count(); ++i) {
+            const QListWidgetItem *item = b.page->list()->item(i);
+            inPast = inPast || item->text() == QStringLiteral("Past");
+            if (inPast && item->data(Qt::UserRole + 1).toString().startsWith(QLatin1String("event:")))
+                titles << item->text().section(QLatin1Char('\n'), 0, 0);
+        }
+        return titles;
+    };
+    QStringList shown = pastRows();
+    ASSERT_EQ(shown.size(), 15);
+    EXPECT_EQ(shown.front(), QStringLiteral("Planning 100"));   // ended half an hour ago
+    EXPECT_EQ(shown.back(), QStringLiteral("Planning 86"));
+    EXPECT_TRUE(b.rowTexts().contains(QStringLiteral("Show earlier meetings")));
+    EXPECT_EQ(b.page->upcomingOccurrences()->visibleEvents().size(), 5u);
+
+    b.page->show();
+    QScrollBar *bar = b.page->list()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    QWheelEvent wheel(QPointF(20, 20), QPointF(20, 20), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(b.page->list()->viewport(), &wheel);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(past->countLimit(), 35u);
+    shown = pastRows();
+    ASSERT_EQ(shown.size(), 30);
+    EXPECT_EQ(shown.back(), QStringLiteral("Planning 71"));
+}
+
+// The series rows are ordered by dragging one onto another; Undo puts the order back, the next
+// start shows the order kept, and another account neither sees it nor takes a drop made for it.
+TEST(MeetingsPage, SeriesRowsAreOrderedByDragWithUndoAndTheOrderIsKeptPerAccount)
+{
+    PageBed b;
+    ReadCache cache(b.folder.file(QStringLiteral("cache")));
+    const double now = 800000000;
+    const QByteArray body = R"({"items":[],"series":[{"id":"aaaaaaaa-0000-4000-8000-000000000001","title":"Alpha"},)"
+                            R"({"id":"bbbbbbbb-0000-4000-8000-000000000002","title":"Beta"},)"
+                            R"({"id":"cccccccc-0000-4000-8000-000000000003","title":"Gamma"}],"sources":[],"connections":[]})";
+    UpcomingMeetingStore store(
+        cache, [] { return QStringLiteral("https://one.example"); }, [now] { return Date(now); }, {}, {},
+        [body](Date, Date, std::optional<QString>) -> QCoro::Task<QByteArray> { co_return body; });
+    store.setOwner(QStringLiteral("U1"));
+    runTask(store.load());
+    QString account = QStringLiteral("scope-1");
+    const auto makePage = [&] {
+        MeetingsPage::Services p;
+        p.now = [now] { return Date(now); };
+        p.chatArchive = &b.chats;
+        p.upcoming = &store;
+        p.organizerDefaults = &b.defaults;
+        p.organizerScope = [&account] { return std::optional<QString>(account); };
+        b.page = std::make_unique<MeetingsPage>(*b.section, p);
+        b.page->resize(1200, 800);
+        b.page->show();
+    };
+    makePage();
+    MeetingCollectionsList *list = b.page->collections();
+    const auto series = [&] {
+        QStringList names;
+        for (int i = 0; i < list->count(); ++i)
+            if (!list->item(i)->data(MeetingCollectionsList::kItemRole).toString().isEmpty())
+                names << list->item(i)->text();
+        return names;
+    };
+    const auto row = [&](const QString &name) {
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->text() == name)
+                return list->item(i);
+        return static_cast<QListWidgetItem *>(nullptr);
+    };
+    // Drops the named row on the upper (before) or lower (after) half of another.
+    const auto drop = [&](const QString &key, const QString &moved, const QString &onto, bool after) {
+        auto *data = new QMimeData;
+        data->setData(QStringLiteral("application/x-ostrel-organizer-row"),
+                      (key + QLatin1Char('\n') + row(moved)->data(MeetingCollectionsList::kItemRole).toString()).toUtf8());
+        const QRect rect = list->visualItemRect(row(onto));
+        const QPointF at(rect.center().x(), after ? rect.bottom() - 1 : rect.top() + 1);
+        QDragEnterEvent enter(at.toPoint(), Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(list->viewport(), &enter);
+        QDropEvent dropped(at, Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(list->viewport(), &dropped);
+        QCoreApplication::processEvents();
+        delete data;
+    };
+    const QString key1 = QStringLiteral("organizerOrder.v1.scope-1.meeting-series");
+    EXPECT_EQ(series(), QStringList({"Alpha", "Beta", "Gamma"}));
+    EXPECT_EQ(row(QStringLiteral("Alpha"))->data(MeetingCollectionsList::kItemRole).toString(),
+              QStringLiteral("remote:aaaaaaaa-0000-4000-8000-000000000001"));
+
+    drop(key1, QStringLiteral("Gamma"), QStringLiteral("Alpha"), false);
+    EXPECT_EQ(series(), QStringList({"Gamma", "Alpha", "Beta"}));
+    drop(key1, QStringLiteral("Gamma"), QStringLiteral("Beta"), true);
+    EXPECT_EQ(series(), QStringList({"Alpha", "Beta", "Gamma"}));
+    drop(key1, QStringLiteral("Alpha"), QStringLiteral("Beta"), true);
+    EXPECT_EQ(series(), QStringList({"Beta", "Alpha", "Gamma"}));
+
+    // The page's Undo (Ctrl+Z) takes back the last drop.
+    QAction *undo = nullptr;
+    for (QAction *action : b.page->actions())
+        if (action->shortcut() == QKeySequence(QKeySequence::Undo))
+            undo = action;
+    ASSERT_TRUE(undo);
+    undo->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(series(), QStringList({"Alpha", "Beta", "Gamma"}));
+    b.page->undoStack()->redo();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(series(), QStringList({"Beta", "Alpha", "Gamma"}));
+
+    makePage();
+    list = b.page->collections();
+    EXPECT_EQ(series(), QStringList({"Beta", "Alpha", "Gamma"}));
+
+    // Another account: its own (default) order, and a drop carrying the first account's key is refused.
+    account = QStringLiteral("scope-2");
+    makePage();
+    list = b.page->collections();
+    EXPECT_EQ(series(), QStringList({"Alpha", "Beta", "Gamma"}));
+    drop(key1, QStringLiteral("Gamma"), QStringLiteral("Alpha"), false);
+    EXPECT_EQ(series(), QStringList({"Alpha", "Beta", "Gamma"}));
 }

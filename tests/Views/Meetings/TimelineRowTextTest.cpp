@@ -63,3 +63,43 @@ TEST(TimelineRowText, SeriesRowsOpenEachDayWithAHeading)
                                QStringLiteral("Thu, Mar 11"), QStringLiteral("Sync | 10:00 AM · 30m"), QStringLiteral("Sync | 9:00 AM · 30m")};
     EXPECT_EQ(texts, expected);
 }
+
+// With the reads' status known, each section says it loads, failed (with "Try again") or is
+// empty, rows already shown stay beside a failure, and a note follows when calendars lag.
+TEST(TimelineRowText, SectionsShowLoadingFailureEmptyAndIncompleteRows)
+{
+    const GregorianCalendar utc(QStringLiteral("UTC"), 1, QStringLiteral("en_US"));
+    const Date now = *utc.date(2027, 3, 10, 12);
+    MeetingRecurringTimeline::Key key;
+    key.now = now;
+    UpcomingEvent past;
+    past.cacheID = 1;
+    past.sourceID = 1;
+    past.title = QStringLiteral("Sync");
+    past.startsAt = *utc.date(2027, 3, 9, 9);
+    past.endsAt = past.startsAt.addingSeconds(1800);
+    key.events.push_back(past);
+    const MeetingRecurringTimeline timeline(key);
+    const auto ids = [&](const UpcomingMeetingRows::SeriesStatus &status) {
+        QStringList out;
+        for (const auto &row : UpcomingMeetingRows::series(timeline, 10, 10, now, utc, status))
+            out << (row.kind == UpcomingMeetingRows::Row::Kind::status ? row.title : row.id.section(QLatin1Char(':'), 0, 0));
+        return out;
+    };
+    struct Case {
+        UpcomingMeetingRows::SeriesStatus status;
+        QStringList rows;
+    };
+    const Case cases[] = {
+        {{}, {"Past", "day", "event"}},
+        {{true}, {"Upcoming", "No upcoming meetings", "Past", "day", "event"}},
+        {{true, true}, {"Upcoming", "Loading more meetings…", "Past", "day", "event"}},
+        {{true, false, true, false, true},
+         {"Upcoming", "Couldn't load calendar meetings. Try again.", "retry", "Past", "day", "event",
+          "Couldn't load calendar meetings. Try again.", "retry"}},
+        {{true, false, false, false, false, true, false, true},
+         {"Upcoming", "No upcoming meetings", "Past", "day", "event", "more", "Some calendar dates haven’t synced yet."}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ids(c.status), c.rows) << c.rows.join(QLatin1Char('|')).toStdString();
+}

@@ -8,6 +8,7 @@
 #include "Ostrel/Shell/MeetingsSection.h"
 #include "OstrelKit/Auth/AuthClient.h"
 #include "OstrelKit/Base/NotificationCenter.h"
+#include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Base/Uuid.h"
 #include "OstrelKit/Cache/ReadCache.h"
 #include "OstrelKit/Models/MeetingSourceResolution.h"
@@ -259,6 +260,9 @@ MeetingsPage::Services meetingsPageServices(AppState *state)
     s.captureJobs = [] { return capture::JobStore().loadAll(); };
     s.serverIdentity = [] { return AppIdentity::serverURLString(); };
     s.accountEmail = [] { return AuthClient::shared().accountEmail(); };
+    s.defaults = &UserDefaults::standard();
+    s.accountScope = [] { return OpHub::currentAccountScope(); };
+    s.organizerActivity = MeetingOrganizerActivity::Environment::production();
     s.pendingTaskCreates = [](const QSet<QString> &meetingIDs) { return OpHub::shared().tasks(meetingIDs); };
     const auto account = [] { return AuthClient::shared().accountUserID(); };
     s.accountUserID = account;

@@ -1,5 +1,7 @@
 #include "Ostrel/Meetings/MeetingsPage.h"
 
+#include "Ostrel/Design/CommandMenu.h"
+#include "Ostrel/Design/OrganizerSortMenu.h"
 #include "Ostrel/Meetings/MeetingDocumentHeader.h"
 #include "Ostrel/Meetings/MeetingSeriesOverview.h"
 #include "OstrelKit/Meetings/MeetingProcessingLabel.h"
@@ -15,7 +17,9 @@
 
 #include <QtCore/QLocale>
 #include <QtCore/QSignalBlocker>
+#include <QtGui/QAction>
 #include <QtGui/QKeyEvent>
+#include <QtGui/QUndoStack>
 #include <QtGui/QWheelEvent>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QInputDialog>
@@ -128,6 +132,30 @@ MeetingsPage::MeetingsPage(MeetingsSection &section, Services services, QWidget 
             renderList();
             renderDetail();
         });
+    if (m_services.defaults) {
+        auto scope = m_services.accountScope ? m_services.accountScope : [] { return std::optional<QString>(); };
+        m_organizer = new OrganizerPreferences(*m_services.defaults, std::move(scope), this);
+        connect(m_organizer, &OrganizerPreferences::changed, this, [this] {
+            updateSeriesActivity();
+            renderCollections();
+        });
+        m_undo = new QUndoStack(this);
+        auto *undo = m_undo->createUndoAction(m_sidebar);
+        undo->setShortcut(QKeySequence::Undo);
+        undo->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        m_sidebar->addAction(undo);
+        auto *redo = m_undo->createRedoAction(m_sidebar);
+        redo->setShortcut(QKeySequence::Redo);
+        redo->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        m_sidebar->addAction(redo);
+        m_collections->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(m_collections, &QWidget::customContextMenuRequested, this, &MeetingsPage::seriesMenu);
+        if (m_services.organizerActivity) {
+            m_activity = new MeetingOrganizerActivity(*m_services.organizerActivity, std::nullopt, this);
+            connect(m_activity, &MeetingOrganizerActivity::datesChanged, this, &MeetingsPage::renderCollections);
+        }
+        connect(&m_section, &MeetingsSection::changed, this, &MeetingsPage::updateSeriesActivity);
+    }
     renderCollections();
     syncSelection();
     renderList();
@@ -139,9 +167,17 @@ MeetingsPage::~MeetingsPage()
     flushNotes();
 }
 
+void MeetingsPage::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    if (m_activity)
+        m_activity->stop();
+}
+
 void MeetingsPage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    updateSeriesActivity();
     if (!m_section.hasLoadedMeetings())
         m_section.reloadMeetings();
 }
@@ -566,18 +602,19 @@ void MeetingsPage::renderCollections()
 {
     const QString current = m_collections->currentItem() ? m_collections->currentItem()->data(kCollectionRole).toString()
                                                          : QString();
+    updateSeriesActivity();
     QStringList keys{QStringLiteral("upcoming"), QStringLiteral("all"), QStringLiteral("archived")};
     QStringList labels{pageText("Upcoming"), pageText("Past meetings"), pageText("Archived")};
-    if (UpcomingMeetingStore *store = m_services.upcoming) {
-        for (const CalendarBrowsePage::Series &series : store->series()) {
-            keys << QStringLiteral("series:") + series.id.toString(QUuid::WithoutBraces).toUpper();
-            labels << (series.title.trimmed().isEmpty() ? pageText("Untitled series") : series.title);
-        }
-        for (const UpcomingMeetingStore::LocalSeries &series : store->localSeries()) {
-            keys << QStringLiteral("mac-series:") + series.id;
-            labels << (series.title.trimmed().isEmpty() ? pageText("Untitled series") : series.title);
-        }
+    std::map<QString, std::pair<QString, QString>> rows;
+    std::vector<OrganizerItem> items = seriesItems(&rows);
+    if (m_organizer)
+        items = m_organizer->orderedItems(items, QString::fromLatin1(kSeriesOrganizerList));
+    for (const OrganizerItem &item : items) {
+        keys << rows[item.id].first;
+        labels << rows[item.id].second;
     }
+    if (m_seriesSort)
+        m_seriesSort->refresh();
     // Made again only when the rows change, so a click in progress keeps its item.
     bool same = m_collections->count() == keys.size() + (keys.size() > 3 ? 1 : 0);
     for (int i = 0, row = 0; same && i < keys.size(); ++i, ++row) {
@@ -592,11 +629,20 @@ void MeetingsPage::renderCollections()
     m_collections->clear();
     for (int i = 0; i < keys.size(); ++i) {
         if (i == 3) {
-            auto *heading = new QListWidgetItem(pageText("Series"), m_collections);
+            auto *heading = new QListWidgetItem(m_organizer ? QString() : pageText("Series"), m_collections);
             heading->setFlags(Qt::NoItemFlags);
             QFont font = heading->font();
             font.setBold(true);
             heading->setFont(font);
+            if (m_organizer) {
+                // The header carries the series' sort button.
+                auto *header = new OrganizerSectionHeader(pageText("Series"));
+                header->setObjectName(QStringLiteral("meetings.collections.seriesHeader"));
+                m_seriesSort = new OrganizerSortMenu(*m_organizer, QString::fromLatin1(kSeriesOrganizerList), m_undo, header);
+                header->addTrailing(m_seriesSort);
+                heading->setSizeHint(header->sizeHint());
+                m_collections->setItemWidget(heading, header);
+            }
         }
         auto *item = new QListWidgetItem(labels[i], m_collections);
         item->setData(kCollectionRole, keys[i]);
@@ -604,6 +650,82 @@ void MeetingsPage::renderCollections()
         if (keys[i] == current)
             m_collections->setCurrentItem(item);
     }
+}
+
+std::vector<OrganizerItem> MeetingsPage::seriesItems(std::map<QString, std::pair<QString, QString>> *rows) const
+{
+    std::vector<OrganizerItem> items;
+    UpcomingMeetingStore *store = m_services.upcoming;
+    if (!store)
+        return items;
+    const auto add = [&](const QString &id, const QString &key, const QString &title) {
+        OrganizerItem item{id, title.trimmed().isEmpty() ? pageText("Untitled series") : title};
+        if (m_activity) {
+            const auto &dates = m_activity->dates();
+            if (const auto it = dates.find(id); it != dates.end()) {
+                item.created = it->second.created;
+                item.updated = it->second.updated;
+            }
+        }
+        if (rows)
+            (*rows)[id] = {key, item.name};
+        items.push_back(std::move(item));
+    };
+    for (const CalendarBrowsePage::Series &series : store->series())
+        add(MeetingOrganizerActivity::remoteKey(series.id.toString(QUuid::WithoutBraces)),
+            QStringLiteral("series:") + series.id.toString(QUuid::WithoutBraces).toUpper(), series.title);
+    for (const UpcomingMeetingStore::LocalSeries &series : store->localSeries())
+        add(MeetingOrganizerActivity::localKey(series.id), QStringLiteral("mac-series:") + series.id, series.title);
+    return items;
+}
+
+void MeetingsPage::updateSeriesActivity()
+{
+    if (!m_activity || !m_organizer || !isVisible())
+        return;
+    MeetingOrganizerActivity::Input input;
+    input.scope = m_services.accountScope ? m_services.accountScope() : std::nullopt;
+    if (ReadCache *cache = m_services.organizerActivity->cache) {
+        input.revision = cache->revision(ReadCache::Kind::meetings);
+        input.contentRevision = cache->revision(ReadCache::Kind::meetingContent);
+    }
+    input.meetings = m_section.meetings();
+    if (UpcomingMeetingStore *store = m_services.upcoming) {
+        input.events = store->events();
+        for (const UpcomingEvent &event : store->recurringEvents())
+            input.events.push_back(event);
+    }
+    input.sort = m_organizer->order(QString::fromLatin1(kSeriesOrganizerList)).sort;
+    m_activity->update(std::move(input));
+}
+
+std::vector<OrganizerMoveCommand> MeetingsPage::seriesMoveCommands(const QString &collectionKey)
+{
+    if (!m_organizer)
+        return {};
+    std::map<QString, std::pair<QString, QString>> rows;
+    const std::vector<OrganizerItem> items = seriesItems(&rows);
+    for (const auto &[id, row] : rows)
+        if (row.first == collectionKey)
+            return m_organizer->moveCommands(id, QString::fromLatin1(kSeriesOrganizerList), items, m_undo);
+    return {};
+}
+
+void MeetingsPage::seriesMenu(const QPoint &at)
+{
+    QListWidgetItem *item = m_collections->itemAt(at);
+    if (!item)
+        return;
+    const auto commands = seriesMoveCommands(item->data(kCollectionRole).toString());
+    if (commands.empty())
+        return;
+    QMenu menu(this);
+    for (const OrganizerMoveCommand &command : commands) {
+        QAction *action = menu.addAction(command.title);
+        action->setEnabled(command.enabled);
+        connect(action, &QAction::triggered, this, command.run);
+    }
+    menu.exec(m_collections->viewport()->mapToGlobal(at));
 }
 
 bool MeetingsPage::renderUpcomingRows()

@@ -8,6 +8,7 @@
 #include "Ostrel/Meetings/MeetingCaptureDocument.h"
 #include "Ostrel/Meetings/MeetingDetailModel.h"
 #include "Ostrel/Meetings/MeetingLocalCaptureMembership.h"
+#include "Ostrel/Meetings/MeetingOrganizerActivity.h"
 #include "Ostrel/Meetings/MeetingQuestionDock.h"
 #include "Ostrel/Meetings/UpcomingMeetingRows.h"
 #include "OstrelKit/Base/GregorianCalendar.h"
@@ -30,9 +31,13 @@ class QPlainTextEdit;
 class QPushButton;
 class QStackedWidget;
 class QToolButton;
+class QUndoStack;
 
 namespace ostrel {
 
+class OrganizerPreferences;
+class OrganizerSortMenu;
+class UserDefaults;
 class MeetingsSection;
 class MeetingSeriesOverview;
 class MeetingDocumentHeader;
@@ -80,7 +85,14 @@ public:
         std::function<std::vector<app::Job>()> captureJobs;
         std::function<QString()> serverIdentity;
         std::function<std::optional<QString>()> accountEmail;
+        // Where the person's order of the series is kept, per account; none leaves the series
+        // in the calendar's order without a sort button.
+        UserDefaults *defaults = nullptr;
+        std::function<std::optional<QString>()> accountScope;
+        // What dates the series for the date sorts; none leaves them undated.
+        std::optional<MeetingOrganizerActivity::Environment> organizerActivity;
     };
+    static constexpr auto kSeriesOrganizerList = "meeting-series";
 
     MeetingsPage(MeetingsSection &section, Services services, QWidget *parent = nullptr);
     ~MeetingsPage() override;
@@ -93,6 +105,11 @@ public:
     MeetingChatStore &chat() { return *m_chat; }
     QWidget *shownDetail() const;
     MeetingSeriesStore *seriesStore() const { return m_seriesStore.get(); }
+    OrganizerPreferences *organizer() const { return m_organizer; }
+    MeetingOrganizerActivity *organizerActivity() const { return m_activity; }
+    QUndoStack *organizerUndo() const { return m_undo; }
+    // "Move up" and "Move down" of one series row (its collection key), as its menu offers them.
+    std::vector<OrganizerMoveCommand> seriesMoveCommands(const QString &collectionKey);
 
     // The row commands on one meeting.
     void copyMeeting(const QString &meetingID);
@@ -102,6 +119,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     // Touchpad swipes on a row arrive as horizontal wheel events: far enough, they archive it.
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -110,6 +128,10 @@ private:
     QWidget *makeListColumn();
     QWidget *makeDetailColumn();
     void renderCollections();
+    // The series as organizer items, dated by the activity pass, and the keys of their rows.
+    std::vector<OrganizerItem> seriesItems(std::map<QString, std::pair<QString, QString>> *rows = nullptr) const;
+    void updateSeriesActivity();
+    void seriesMenu(const QPoint &at);
     void renderList();
     // The timeline rows of the shown series or the week's events; false when neither is shown.
     bool renderUpcomingRows();
@@ -139,6 +161,10 @@ private:
 
     QWidget *m_sidebar = nullptr;
     QListWidget *m_collections = nullptr;
+    OrganizerPreferences *m_organizer = nullptr;
+    MeetingOrganizerActivity *m_activity = nullptr;
+    QUndoStack *m_undo = nullptr;
+    QPointer<OrganizerSortMenu> m_seriesSort;
     QLabel *m_listTitle = nullptr;
     QLineEdit *m_search = nullptr;
     QPushButton *m_takeNotes = nullptr;

@@ -6,6 +6,7 @@
 #include "Ostrel/Shell/QuietStateView.h"
 #include "OstrelKit/Base/Coro.h"
 
+#include <QtCore/QPointer>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
@@ -288,6 +289,26 @@ TEST(ArchivePage, AnEmptyTabShowsItsStateAndAFailedOneOffersTryAgain)
         state = shownState();
         return state && state->titleLabel()->text() == QStringLiteral("No recently deleted notes");
     }, 2000));
+}
+
+// Rows are built again only when what they show changed: a refresh that brings the same rows
+// (the loading flag going on and off) keeps them, which matters for a long list.
+TEST(ArchivePage, ARefreshWithTheSameRowsKeepsThem)
+{
+    FakeArchive fake;
+    ArchivePage page(std::make_unique<ArchiveModel>(fake.ports()));
+    page.resize(900, 600);
+    page.show();
+    runTask(page.model().load());
+    page.model().setShelfTab(ArchiveModel::ShelfTab::deleted);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);   // the other tab's rows
+    const auto rows = page.findChildren<QPushButton *>(QStringLiteral("ostrel.archive.row"));
+    ASSERT_FALSE(rows.isEmpty());
+    const QPointer<QPushButton> row(rows.front());
+    runTask(page.model().refresh());
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(row);
 }
 
 } // namespace

@@ -269,9 +269,10 @@ MeetingsPage::Services meetingsPageServices(AppState *state)
     s.captureJobs = [] { return capture::JobStore().loadAll(); };
     s.serverIdentity = [] { return AppIdentity::serverURLString(); };
     s.accountEmail = [] { return AuthClient::shared().accountEmail(); };
+    s.defaults = &UserDefaults::standard();
+    s.accountScope = [] { return OpHub::currentAccountScope(); };
+    s.organizerActivity = MeetingOrganizerActivity::Environment::production();
     s.pendingTaskCreates = [](const QSet<QString> &meetingIDs) { return OpHub::shared().tasks(meetingIDs); };
-    s.organizerDefaults = &UserDefaults::standard();
-    s.organizerScope = [] { return OpHub::currentAccountScope(); };
     // The stores' own defaults are the program's: the shared cache, the service, the clock.
     s.seriesCalendar = [](MeetingSeriesCalendarStore &) {};
     if (calendar::DesktopCalendarService *service = state ? state->desktopCalendars() : nullptr) {

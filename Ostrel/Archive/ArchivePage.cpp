@@ -163,8 +163,10 @@ void ArchivePage::renderList()
     const auto rows = m_model->rows();
     const auto tab = m_model->shelfTab();
     // A long list is rebuilt only when what it shows changed, not for every preview or restore step.
-    QStringList signature{ArchiveModel::rawValue(tab), m_model->selectionID().value_or(QString()),
-                          QString::number(m_model->loading()), QString::number(m_model->loadFailures().count(tab))};
+    // The loading and failure flags matter only to the empty list's state row.
+    QStringList signature{ArchiveModel::rawValue(tab), m_model->selectionID().value_or(QString())};
+    if (rows.empty())
+        signature << QString::number(m_model->loading()) << QString::number(m_model->loadFailures().count(tab));
     for (const ArchiveItem &item : rows)
         signature << item.id() << item.title << item.snippet;
     if (signature == m_listSignature)

@@ -3,6 +3,7 @@
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/ColorTokens.h"
+#include "Ostrel/Design/RowPointerTrackingView.h"
 #include "Ostrel/Design/SystemAppearance.h"
 
 #include <QtGui/QKeyEvent>
@@ -109,6 +110,12 @@ RowPillWidget::RowPillWidget(Kind kind, QWidget *parent) : QWidget(parent), m_ki
         update();
     });
     connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, qOverload<>(&QWidget::update));
+    // A card's hover follows the pointer through scrolling and popups too.
+    if (m_kind == Kind::listCard)
+        new RowHoverRegion(this, [this](bool hovered) {
+            m_ownHover = hovered;
+            update();
+        });
     relayout();
 }
 
@@ -195,18 +202,6 @@ void RowPillWidget::relayout()
 bool RowPillWidget::event(QEvent *event)
 {
     switch (event->type()) {
-    case QEvent::HoverEnter:
-        if (m_kind == Kind::listCard) {
-            m_ownHover = true;
-            update();
-        }
-        break;
-    case QEvent::HoverLeave:
-        if (m_kind == Kind::listCard) {
-            m_ownHover = false;
-            update();
-        }
-        break;
     case QEvent::LayoutRequest:
     case QEvent::ChildAdded:
         relayout();

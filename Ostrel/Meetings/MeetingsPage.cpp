@@ -2,6 +2,7 @@
 #include "Ostrel/Meetings/MeetingContextPopover.h"
 #include "Ostrel/Meetings/MeetingTextTabs.h"
 
+#include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/Design/OrganizerSortMenu.h"
 #include "Ostrel/Meetings/MeetingCollectionsList.h"
 #include "Ostrel/Meetings/MeetingDocumentHeader.h"
@@ -146,6 +147,30 @@ MeetingsPage::MeetingsPage(MeetingsSection &section, Services services, QWidget 
         for (MeetingSeriesCalendarStore *store : {m_upcomingOccurrences.get(), m_pastOccurrences.get()})
             connect(store, &MeetingSeriesCalendarStore::changed, &m_occurrencesChanged, qOverload<>(&QTimer::start));
     }
+    if (m_services.defaults) {
+        auto scope = m_services.accountScope ? m_services.accountScope : [] { return std::optional<QString>(); };
+        m_organizer = new OrganizerPreferences(*m_services.defaults, std::move(scope), this);
+        connect(m_organizer, &OrganizerPreferences::changed, this, [this] {
+            updateSeriesActivity();
+            renderCollections();
+        });
+        m_undo = new QUndoStack(this);
+        auto *undo = m_undo->createUndoAction(m_sidebar);
+        undo->setShortcut(QKeySequence::Undo);
+        undo->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        m_sidebar->addAction(undo);
+        auto *redo = m_undo->createRedoAction(m_sidebar);
+        redo->setShortcut(QKeySequence::Redo);
+        redo->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        m_sidebar->addAction(redo);
+        m_collections->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(m_collections, &QWidget::customContextMenuRequested, this, &MeetingsPage::seriesMenu);
+        if (m_services.organizerActivity) {
+            m_activity = new MeetingOrganizerActivity(*m_services.organizerActivity, std::nullopt, this);
+            connect(m_activity, &MeetingOrganizerActivity::datesChanged, this, &MeetingsPage::renderCollections);
+        }
+        connect(&m_section, &MeetingsSection::changed, this, &MeetingsPage::updateSeriesActivity);
+    }
     renderCollections();
     syncSelection();
     renderList();
@@ -157,9 +182,17 @@ MeetingsPage::~MeetingsPage()
     flushNotes();
 }
 
+void MeetingsPage::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    if (m_activity)
+        m_activity->stop();
+}
+
 void MeetingsPage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    updateSeriesActivity();
     if (!m_section.hasLoadedMeetings())
         m_section.reloadMeetings();
     // A result older than a minute is read again.
@@ -184,42 +217,16 @@ QWidget *MeetingsPage::makeSidebar()
     auto *heading = new QHBoxLayout;
     heading->addWidget(title, 1);
     v->addLayout(heading);
-    // Reorders of the series are undone with the page's Undo.
-    m_undo = new QUndoStack(this);
-    QAction *undo = m_undo->createUndoAction(this);
-    undo->setShortcut(QKeySequence::Undo);
-    undo->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    addAction(undo);
-    QAction *redo = m_undo->createRedoAction(this);
-    redo->setShortcut(QKeySequence::Redo);
-    redo->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    addAction(redo);
-    if (m_services.organizerDefaults) {
-        m_seriesOrder = new OrganizerPreferences(*m_services.organizerDefaults,
-                                                 m_services.organizerScope ? m_services.organizerScope
-                                                                           : [] { return std::optional<QString>(); },
-                                                 this);
-        m_seriesOrder->undoManager = m_undo;
-        m_seriesSort = new OrganizerSortMenu(*m_seriesOrder, QString::fromLatin1(kSeriesList), m_undo, column);
-        m_seriesSort->setObjectName(QStringLiteral("meetings.series.sort"));
-        heading->addWidget(m_seriesSort);
-        connect(m_seriesOrder, &OrganizerPreferences::changed, this, [this] {
-            m_seriesSort->refresh();
-            renderCollections();
-        });
-    }
     m_collections = new MeetingCollectionsList(column);
-    if (m_seriesOrder) {
-        m_collections->orderKey = [this] { return m_seriesOrder->storageKey(QString::fromLatin1(kSeriesList)); };
-        m_collections->dropSeries = [this](const QString &key, const QString &moved, const QString &target, bool after) {
-            if (key != m_seriesOrder->storageKey(QString::fromLatin1(kSeriesList)) || moved == target)
-                return false;
-            m_seriesOrder->moveDropped(moved, after, QString::fromLatin1(kSeriesList), key, m_undo, target, m_seriesItems);
-            return true;
-        };
-    } else {
-        m_collections->setDragEnabled(false);
-    }
+    // A series row dropped on another one moves it in the person's order.
+    m_collections->orderKey = [this] { return m_organizer ? m_organizer->storageKey(QString::fromLatin1(kSeriesOrganizerList)) : QString(); };
+    m_collections->dropSeries = [this](const QString &key, const QString &moved, const QString &target, bool after) {
+        if (!m_organizer || key != m_organizer->storageKey(QString::fromLatin1(kSeriesOrganizerList)) || moved == target)
+            return false;
+        m_organizer->moveDropped(moved, after, QString::fromLatin1(kSeriesOrganizerList), key, m_undo, target, seriesItems(nullptr));
+        return true;
+    };
+    m_collections->setDragEnabled(m_services.defaults != nullptr);
     m_collections->setObjectName(QStringLiteral("meetings.collections"));
     // Long series titles end in an ellipsis (the whole title is the row's tooltip).
     m_collections->setTextElideMode(Qt::ElideRight);
@@ -634,35 +641,21 @@ void MeetingsPage::renderCollections()
 {
     const QString current = m_collections->currentItem() ? m_collections->currentItem()->data(kCollectionRole).toString()
                                                          : QString();
+    updateSeriesActivity();
     QStringList keys{QStringLiteral("upcoming"), QStringLiteral("all"), QStringLiteral("archived")};
     QStringList labels{pageText("Upcoming"), pageText("Past meetings"), pageText("Archived")};
+    std::map<QString, std::pair<QString, QString>> rows;
+    std::vector<OrganizerItem> items = seriesItems(&rows);
+    if (m_organizer)
+        items = m_organizer->orderedItems(items, QString::fromLatin1(kSeriesOrganizerList));
     QStringList itemIDs;
-    if (UpcomingMeetingStore *store = m_services.upcoming) {
-        // The service's series first, then the desktop's; an id seen before keeps its first row.
-        QHash<QString, std::pair<QString, QString>> entries;
-        std::vector<OrganizerItem> items;
-        const auto add = [&](const QString &id, const QString &key, const QString &title) {
-            if (entries.contains(id))
-                return;
-            const QString label = title.trimmed().isEmpty() ? pageText("Untitled series") : title;
-            entries.insert(id, {key, label});
-            items.push_back({id, label});
-        };
-        for (const CalendarBrowsePage::Series &series : store->series())
-            add(QStringLiteral("remote:") + series.id.toString(QUuid::WithoutBraces).toLower(),
-                QStringLiteral("series:") + series.id.toString(QUuid::WithoutBraces).toUpper(), series.title);
-        for (const UpcomingMeetingStore::LocalSeries &series : store->localSeries())
-            add(QStringLiteral("local:") + series.id, QStringLiteral("mac-series:") + series.id, series.title);
-        m_seriesItems = items;
-        for (const OrganizerItem &item : m_seriesOrder ? m_seriesOrder->orderedItems(items, QString::fromLatin1(kSeriesList)) : items) {
-            const auto &[key, label] = entries.value(item.id);
-            keys << key;
-            labels << label;
-            itemIDs << item.id;
-        }
+    for (const OrganizerItem &item : items) {
+        keys << rows[item.id].first;
+        labels << rows[item.id].second;
+        itemIDs << item.id;
     }
     if (m_seriesSort)
-        m_seriesSort->setVisible(!itemIDs.isEmpty());
+        m_seriesSort->refresh();
     // Made again only when the rows change, so a click in progress keeps its item.
     bool same = m_collections->count() == keys.size() + (keys.size() > 3 ? 1 : 0);
     for (int i = 0, row = 0; same && i < keys.size(); ++i, ++row) {
@@ -677,11 +670,20 @@ void MeetingsPage::renderCollections()
     m_collections->clear();
     for (int i = 0; i < keys.size(); ++i) {
         if (i == 3) {
-            auto *heading = new QListWidgetItem(pageText("Series"), m_collections);
+            auto *heading = new QListWidgetItem(m_organizer ? QString() : pageText("Series"), m_collections);
             heading->setFlags(Qt::NoItemFlags);
             QFont font = heading->font();
             font.setBold(true);
             heading->setFont(font);
+            if (m_organizer) {
+                // The header carries the series' sort button.
+                auto *header = new OrganizerSectionHeader(pageText("Series"));
+                header->setObjectName(QStringLiteral("meetings.collections.seriesHeader"));
+                m_seriesSort = new OrganizerSortMenu(*m_organizer, QString::fromLatin1(kSeriesOrganizerList), m_undo, header);
+                header->addTrailing(m_seriesSort);
+                heading->setSizeHint(header->sizeHint());
+                m_collections->setItemWidget(heading, header);
+            }
         }
         auto *item = new QListWidgetItem(labels[i], m_collections);
         item->setData(kCollectionRole, keys[i]);
@@ -691,6 +693,82 @@ void MeetingsPage::renderCollections()
         if (keys[i] == current)
             m_collections->setCurrentItem(item);
     }
+}
+
+std::vector<OrganizerItem> MeetingsPage::seriesItems(std::map<QString, std::pair<QString, QString>> *rows) const
+{
+    std::vector<OrganizerItem> items;
+    UpcomingMeetingStore *store = m_services.upcoming;
+    if (!store)
+        return items;
+    const auto add = [&](const QString &id, const QString &key, const QString &title) {
+        OrganizerItem item{id, title.trimmed().isEmpty() ? pageText("Untitled series") : title};
+        if (m_activity) {
+            const auto &dates = m_activity->dates();
+            if (const auto it = dates.find(id); it != dates.end()) {
+                item.created = it->second.created;
+                item.updated = it->second.updated;
+            }
+        }
+        if (rows)
+            (*rows)[id] = {key, item.name};
+        items.push_back(std::move(item));
+    };
+    for (const CalendarBrowsePage::Series &series : store->series())
+        add(MeetingOrganizerActivity::remoteKey(series.id.toString(QUuid::WithoutBraces)),
+            QStringLiteral("series:") + series.id.toString(QUuid::WithoutBraces).toUpper(), series.title);
+    for (const UpcomingMeetingStore::LocalSeries &series : store->localSeries())
+        add(MeetingOrganizerActivity::localKey(series.id), QStringLiteral("mac-series:") + series.id, series.title);
+    return items;
+}
+
+void MeetingsPage::updateSeriesActivity()
+{
+    if (!m_activity || !m_organizer || !isVisible())
+        return;
+    MeetingOrganizerActivity::Input input;
+    input.scope = m_services.accountScope ? m_services.accountScope() : std::nullopt;
+    if (ReadCache *cache = m_services.organizerActivity->cache) {
+        input.revision = cache->revision(ReadCache::Kind::meetings);
+        input.contentRevision = cache->revision(ReadCache::Kind::meetingContent);
+    }
+    input.meetings = m_section.meetings();
+    if (UpcomingMeetingStore *store = m_services.upcoming) {
+        input.events = store->events();
+        for (const UpcomingEvent &event : store->recurringEvents())
+            input.events.push_back(event);
+    }
+    input.sort = m_organizer->order(QString::fromLatin1(kSeriesOrganizerList)).sort;
+    m_activity->update(std::move(input));
+}
+
+std::vector<OrganizerMoveCommand> MeetingsPage::seriesMoveCommands(const QString &collectionKey)
+{
+    if (!m_organizer)
+        return {};
+    std::map<QString, std::pair<QString, QString>> rows;
+    const std::vector<OrganizerItem> items = seriesItems(&rows);
+    for (const auto &[id, row] : rows)
+        if (row.first == collectionKey)
+            return m_organizer->moveCommands(id, QString::fromLatin1(kSeriesOrganizerList), items, m_undo);
+    return {};
+}
+
+void MeetingsPage::seriesMenu(const QPoint &at)
+{
+    QListWidgetItem *item = m_collections->itemAt(at);
+    if (!item)
+        return;
+    const auto commands = seriesMoveCommands(item->data(kCollectionRole).toString());
+    if (commands.empty())
+        return;
+    QMenu menu(this);
+    for (const OrganizerMoveCommand &command : commands) {
+        QAction *action = menu.addAction(command.title);
+        action->setEnabled(command.enabled);
+        connect(action, &QAction::triggered, this, command.run);
+    }
+    menu.exec(m_collections->viewport()->mapToGlobal(at));
 }
 
 bool MeetingsPage::renderUpcomingRows()

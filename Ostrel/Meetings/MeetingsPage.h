@@ -8,6 +8,7 @@
 #include "Ostrel/Meetings/MeetingCaptureDocument.h"
 #include "Ostrel/Meetings/MeetingDetailModel.h"
 #include "Ostrel/Meetings/MeetingLocalCaptureMembership.h"
+#include "Ostrel/Meetings/MeetingOrganizerActivity.h"
 #include "Ostrel/Meetings/MeetingQuestionDock.h"
 #include "Ostrel/Meetings/UpcomingMeetingRows.h"
 #include "Ostrel/Shell/ShellPlaces.h"
@@ -97,10 +98,14 @@ public:
         std::function<void(MeetingSeriesCalendarStore &store)> seriesCalendar;
         // The desktop's calendars for a desktop series' occurrences; none when they are not read.
         std::function<std::optional<MeetingSeriesCalendarStore::LocalReader>(const QString &seriesKey)> seriesLocalReader;
-        // Where the person's order of the series is kept, per account; none keeps the calendars' order.
-        UserDefaults *organizerDefaults = nullptr;
-        std::function<std::optional<QString>()> organizerScope;
+        // Where the person's order of the series is kept, per account; none leaves the series
+        // in the calendar's order without a sort button.
+        UserDefaults *defaults = nullptr;
+        std::function<std::optional<QString>()> accountScope;
+        // What dates the series for the date sorts; none leaves them undated.
+        std::optional<MeetingOrganizerActivity::Environment> organizerActivity;
     };
+    static constexpr auto kSeriesOrganizerList = "meeting-series";
 
     MeetingsPage(MeetingsSection &section, Services services, QWidget *parent = nullptr);
     ~MeetingsPage() override;
@@ -116,9 +121,11 @@ public:
     MeetingSeriesCalendarStore *upcomingOccurrences() const { return m_upcomingOccurrences.get(); }
     MeetingSeriesCalendarStore *pastOccurrences() const { return m_pastOccurrences.get(); }
     MeetingCollectionsList *collections() const { return m_collections; }
-    QUndoStack *undoStack() const { return m_undo; }
-    // The organizer list id of the series in the sidebar.
-    static constexpr auto kSeriesList = "meeting-series";
+    OrganizerPreferences *organizer() const { return m_organizer; }
+    MeetingOrganizerActivity *organizerActivity() const { return m_activity; }
+    QUndoStack *organizerUndo() const { return m_undo; }
+    // "Move up" and "Move down" of one series row (its collection key), as its menu offers them.
+    std::vector<OrganizerMoveCommand> seriesMoveCommands(const QString &collectionKey);
 
     // The row commands on one meeting.
     void copyMeeting(const QString &meetingID);
@@ -128,6 +135,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     // Touchpad swipes on a row arrive as horizontal wheel events: far enough, they archive it.
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -136,6 +144,10 @@ private:
     QWidget *makeListColumn();
     QWidget *makeDetailColumn();
     void renderCollections();
+    // The series as organizer items, dated by the activity pass, and the keys of their rows.
+    std::vector<OrganizerItem> seriesItems(std::map<QString, std::pair<QString, QString>> *rows = nullptr) const;
+    void updateSeriesActivity();
+    void seriesMenu(const QPoint &at);
     void renderList();
     // The timeline rows of the shown series or the week's events; false when neither is shown.
     bool renderUpcomingRows();
@@ -170,11 +182,10 @@ private:
 
     QWidget *m_sidebar = nullptr;
     MeetingCollectionsList *m_collections = nullptr;
-    OrganizerPreferences *m_seriesOrder = nullptr;
-    OrganizerSortMenu *m_seriesSort = nullptr;
+    OrganizerPreferences *m_organizer = nullptr;
+    MeetingOrganizerActivity *m_activity = nullptr;
     QUndoStack *m_undo = nullptr;
-    // The series in the calendars' order, as the order is applied to them.
-    std::vector<OrganizerItem> m_seriesItems;
+    QPointer<OrganizerSortMenu> m_seriesSort;
     QLabel *m_listTitle = nullptr;
     QLineEdit *m_search = nullptr;
     QPushButton *m_takeNotes = nullptr;

@@ -1,5 +1,8 @@
 #include "Ostrel/Notes/NoteHistorySheet.h"
 
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/SystemColors.h"
+
 #include "Ostrel/Design/SelectableMarkdownText.h"
 #include "Ostrel/Shell/QuietStateView.h"
 #include "OstrelKit/Server/ServerClient.h"
@@ -122,7 +125,9 @@ NoteHistorySheet::NoteHistorySheet(QString noteID, std::function<void()> onResto
     auto *footer = new QHBoxLayout;
     m_footerError = new QLabel(this);
     m_footerError->setObjectName(QStringLiteral("ostrel.history.error"));
-    m_footerError->setStyleSheet(QStringLiteral("color: #c62828;"));
+    // The red of the appearance the sheet opens in: a fixed dark red is unreadable on dark.
+    m_footerError->setStyleSheet(QStringLiteral("color: %1;").arg(
+        SystemColors::color(SystemColor::red, AppearanceMonitor::shared().current()).name()));
     auto *close = new QPushButton(Strings::Common::close(), this);
     m_restore = new QPushButton(Strings::Notes::restoreThisVersion(), this);
     m_restore->setObjectName(QStringLiteral("ostrel.history.restore"));

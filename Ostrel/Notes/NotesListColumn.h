@@ -4,7 +4,7 @@
 // the rows of the place (pinned first) with their previews, "Load more", and the empty, loading
 // and failed states. It renders the page model and hands intents back to it.
 
-#include "Ostrel/Notes/NoteTagPicker.h"
+#include "Ostrel/Shell/NoteTagPicker.h"
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QWidget>

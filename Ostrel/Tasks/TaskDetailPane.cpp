@@ -187,30 +187,29 @@ TaskDetailPane::TaskDetailPane(TasksPageModel *model, QWidget *parent) : QWidget
 
     m_tags = new QLineEdit(m_body);
     m_tags->setObjectName(QStringLiteral("tasks.detail.tags"));
-    form->addRow(Strings::Tasks::tags(), m_tags);
+    m_tagButton = new QToolButton(m_body);
+    m_tagButton->setObjectName(QStringLiteral("tasks.detail.tagPicker"));
+    m_tagButton->setIcon(Icons::symbolIcon(QStringLiteral("tag")));
+    m_tagButton->setToolTip(Strings::Tasks::tags());
+    m_tagButton->setAccessibleName(Strings::Tasks::tags());
+    connect(m_tagButton, &QToolButton::clicked, this, &TaskDetailPane::showTagPicker);
+    auto *tagRow = new QHBoxLayout;
+    tagRow->addWidget(m_tags, 1);
+    tagRow->addWidget(m_tagButton);
+    form->addRow(Strings::Tasks::tags(), tagRow);
     connect(m_tags, &QLineEdit::editingFinished, this, [this] {
         if (m_rendering || !m_taskID)
             return;
         QStringList tags;
         for (const QString &part : m_tags->text().split(QLatin1Char(','), Qt::SkipEmptyParts)) {
             try {
-                const QString name = TaskTagName::validated(part.trimmed());
-                if (!tags.contains(name))
-                    tags << name;
+                tags << TaskTagName::validated(part.trimmed());
             } catch (const TaskTagName::ValidationError &) {
                 // A name that is not a tag stays in the field for the user to mend.
                 return;
             }
         }
-        std::sort(tags.begin(), tags.end());
-        const std::optional<TaskOut> task = m_model->loadedTask(*m_taskID);
-        if (task && QStringList(task->tags.begin(), task->tags.end()) == tags)
-            return;
-        nlohmann::ordered_json fields = nlohmann::ordered_json::object();
-        fields["tags"] = nlohmann::ordered_json::array();
-        for (const QString &tag : tags)
-            fields["tags"].push_back(tag.toStdString());
-        m_model->patchTaskFields(*m_taskID, std::move(fields));
+        setTaskTags(*m_taskID, tags);
     });
     body->addLayout(form);
 
@@ -254,6 +253,70 @@ void TaskDetailPane::commit()
 {
     commitTitle();
     commitNotes();
+}
+
+void TaskDetailPane::setTaskTags(const QString &taskID, QStringList tags)
+{
+    tags.removeDuplicates();
+    std::sort(tags.begin(), tags.end());
+    const std::optional<TaskOut> task = m_model->loadedTask(taskID);
+    if (!task || QStringList(task->tags.begin(), task->tags.end()) == tags)
+        return;
+    nlohmann::ordered_json fields = nlohmann::ordered_json::object();
+    fields["tags"] = nlohmann::ordered_json::array();
+    for (const QString &tag : tags)
+        fields["tags"].push_back(tag.toStdString());
+    m_model->patchTaskFields(taskID, std::move(fields));
+}
+
+NoteTagPicker::Input TaskDetailPane::tagPickerInput(const QString &taskID) const
+{
+    NoteTagPicker::Input input;
+    input.title = Strings::Tasks::tags();
+    input.searchPrompt = Strings::App::searchTags();
+    for (const auto &[tag, count] : m_model->tagCounts()) {
+        input.tags << tag;
+        input.counts[tag] = count;
+    }
+    if (const std::optional<TaskOut> task = m_model->loadedTask(taskID))
+        input.selection = QSet<QString>(task->tags.begin(), task->tags.end());
+    return input;
+}
+
+void TaskDetailPane::showTagPicker()
+{
+    if (!m_taskID || m_tagPicker)
+        return;
+    // The picker edits the task it was opened for, even when another is chosen meanwhile.
+    const QString taskID = *m_taskID;
+    NoteTagPicker::Actions actions;
+    actions.onToggle = [this, taskID](const QString &tag) {
+        const std::optional<TaskOut> task = m_model->loadedTask(taskID);
+        if (!task)
+            return;
+        QStringList tags(task->tags.begin(), task->tags.end());
+        if (!tags.removeAll(tag))
+            tags << tag;
+        setTaskTags(taskID, tags);
+    };
+    actions.onAdd = [this, taskID](const QString &name) {
+        const std::optional<TaskOut> task = m_model->loadedTask(taskID);
+        if (!task)
+            return;
+        try {
+            QStringList tags(task->tags.begin(), task->tags.end());
+            tags << TaskTagName::validated(name);
+            setTaskTags(taskID, tags);
+        } catch (const TaskTagName::ValidationError &) {
+            // Too long or with control characters: nothing to create.
+        }
+    };
+    m_tagPicker = NoteTagPicker::popUp(m_tagButton, QStringLiteral("tasks.detail.tagPopover"), tagPickerInput(taskID),
+                                       std::move(actions));
+    connect(m_model, &TasksPageModel::changed, m_tagPicker, [this, taskID] {
+        if (m_tagPicker)
+            m_tagPicker->setInput(tagPickerInput(taskID));
+    });
 }
 
 void TaskDetailPane::render()

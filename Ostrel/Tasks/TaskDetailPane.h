@@ -4,8 +4,10 @@
 // and tags, each edited in place through the page model. Typed text is committed to the task
 // it was typed for before another task is shown.
 
+#include "Ostrel/Shell/NoteTagPicker.h"
 #include "Ostrel/Tasks/TasksPageModel.h"
 
+#include <QtCore/QPointer>
 #include <QtWidgets/QWidget>
 
 class QComboBox;
@@ -35,11 +37,17 @@ public:
     static std::optional<QString> repeatBlocker(const TaskOut &task, const std::vector<TaskListOut> &lists);
     // The task actions menu: "Repeat task" with its presets, then Delete.
     void fillActionsMenu(QMenu *menu);
+    // The tag picker over the shown task's tags: ticking adds or removes one, the typed name creates one.
+    void showTagPicker();
+    NoteTagPicker *tagPicker() const { return m_tagPicker; }
+    NoteTagPicker::Input tagPickerInput(const QString &taskID) const;
 
 private:
     void applyRecurrence(const std::optional<QString> &rule);
     void commitTitle();
     void commitNotes();
+    // Stores the tags (normal form, each once, sorted) when they differ from the task's.
+    void setTaskTags(const QString &taskID, QStringList tags);
 
     TasksPageModel *m_model = nullptr;
     std::optional<QString> m_taskID;
@@ -52,6 +60,8 @@ private:
     QComboBox *m_repeat = nullptr;
     QToolButton *m_actions = nullptr;
     QLineEdit *m_tags = nullptr;
+    QToolButton *m_tagButton = nullptr;
+    QPointer<NoteTagPicker> m_tagPicker;
     QPlainTextEdit *m_notes = nullptr;
     QLabel *m_origin = nullptr;
 };

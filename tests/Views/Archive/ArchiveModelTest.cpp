@@ -2,6 +2,14 @@
 // arrive late, restore rules, and a permanent delete that also leaves the cached list.
 
 #include "Ostrel/Archive/ArchiveModel.h"
+#include "Ostrel/Archive/ArchivePage.h"
+#include "Ostrel/Shell/QuietStateView.h"
+#include "OstrelKit/Base/Coro.h"
+
+#include <QtCore/QPointer>
+#include <QtTest/QTest>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
 
 #include <QCoro/QCoroSignal>
 #include <QtCore/QCoreApplication>
@@ -49,7 +57,7 @@ MeetingOut meeting(const QString &id, double started)
 struct FakeArchive {
     std::vector<MeetingOut> meetings{meeting("m1", 300)};
     std::vector<NoteOut> archived{note("a1", 200)}, deleted{note("d1", 100), note("d2", 50)};
-    bool meetingsFail = false, restoreFails = false;
+    bool meetingsFail = false, restoreFails = false, deletedFails = false;
     std::map<QString, QString> bodies;
     Gate *bodyGate = nullptr;
     Gate *restoreGate = nullptr;
@@ -69,7 +77,11 @@ struct FakeArchive {
             co_return std::vector<MeetingOut>(meetings); // a copy: the fake keeps its list
         };
         p.archivedNotes = [this]() -> QCoro::Task<std::vector<NoteOut>> { co_return std::vector<NoteOut>(archived); };
-        p.deletedNotes = [this]() -> QCoro::Task<std::vector<NoteOut>> { co_return std::vector<NoteOut>(deleted); };
+        p.deletedNotes = [this]() -> QCoro::Task<std::vector<NoteOut>> {
+            if (deletedFails)
+                throw std::runtime_error("offline");
+            co_return std::vector<NoteOut>(deleted);
+        };
         p.noteBody = [this](QString id) -> QCoro::Task<std::optional<QString>> {
             if (bodyGate)
                 co_await qCoro(bodyGate, &Gate::opened);
@@ -239,6 +251,64 @@ TEST(ArchiveModel, PermanentDeleteLeavesListAndCacheAndQueuesTheDeletion)
         EXPECT_EQ(ArchiveModel::removeNote(QStringLiteral("a"), json), c.changed) << c.json;
         EXPECT_EQ(json.dump(), c.after) << c.json;
     }
+}
+
+// The list column says what it holds when it has no rows: a failed read offers Try again, an
+// empty tab says so; the person sees it, not a blank column.
+TEST(ArchivePage, AnEmptyTabShowsItsStateAndAFailedOneOffersTryAgain)
+{
+    FakeArchive fake;
+    fake.deletedFails = true;
+    fake.deleted.clear();
+    // Loaded before it is first shown, as the window does.
+    ArchivePage page(std::make_unique<ArchiveModel>(fake.ports()));
+    page.resize(900, 600);
+    runTask(page.model().load());
+    page.model().setShelfTab(ArchiveModel::ShelfTab::deleted);
+    page.show();
+    const auto shownState = [&]() -> QuietStateView * {
+        for (auto *state : page.findChildren<QuietStateView *>(QStringLiteral("ostrel.archive.state")))
+            if (state->isVisible() && state->height() > 0)
+                return state;
+        return nullptr;
+    };
+    QuietStateView *state = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        state = shownState();
+        return state && state->titleLabel()->text() == QStringLiteral("Couldn't load the archive");
+    }, 2000)) << (state ? state->titleLabel()->text().toStdString() : std::string("no state shown"));
+    auto *again = state->findChild<QPushButton *>();
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(again->isVisible());
+    EXPECT_TRUE(page.findChild<QPushButton *>(QStringLiteral("ostrel.archive.tab.deleted"))->isChecked());
+    EXPECT_FALSE(page.findChild<QPushButton *>(QStringLiteral("ostrel.archive.tab.archived"))->isChecked());
+
+    fake.deletedFails = false;
+    again->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        state = shownState();
+        return state && state->titleLabel()->text() == QStringLiteral("No recently deleted notes");
+    }, 2000));
+}
+
+// Rows are built again only when what they show changed: a refresh that brings the same rows
+// (the loading flag going on and off) keeps them, which matters for a long list.
+TEST(ArchivePage, ARefreshWithTheSameRowsKeepsThem)
+{
+    FakeArchive fake;
+    ArchivePage page(std::make_unique<ArchiveModel>(fake.ports()));
+    page.resize(900, 600);
+    page.show();
+    runTask(page.model().load());
+    page.model().setShelfTab(ArchiveModel::ShelfTab::deleted);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);   // the other tab's rows
+    const auto rows = page.findChildren<QPushButton *>(QStringLiteral("ostrel.archive.row"));
+    ASSERT_FALSE(rows.isEmpty());
+    const QPointer<QPushButton> row(rows.front());
+    runTask(page.model().refresh());
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(row);
 }
 
 } // namespace

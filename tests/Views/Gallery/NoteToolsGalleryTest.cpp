@@ -6,7 +6,7 @@
 #include "Ostrel/Notes/AIActionsButton.h"
 #include "Ostrel/Notes/NoteCategoryNameSheet.h"
 #include "Ostrel/Notes/NoteCategoryPicker.h"
-#include "Ostrel/Notes/NoteTagPicker.h"
+#include "Ostrel/Shell/NoteTagPicker.h"
 #include "Ostrel/Shell/SearchFields.h"
 #include "Ostrel/Notes/NoteToolbar.h"
 #include "Ostrel/Notes/TemplateGenerateSheet.h"

@@ -87,7 +87,7 @@ QImage palette(UserDefaults &defaults, const QString &query, bool online, QuickO
     return view.grab().toImage();
 }
 
-QImage archive(int rows, bool locked)
+QImage archive(int rows, bool locked, bool failed = false)
 {
     ArchiveModel::Ports p;
     std::vector<NoteOut> deleted;
@@ -96,9 +96,21 @@ QImage archive(int rows, bool locked)
     p.cachedArchivedMeetings = [] { return std::vector<MeetingOut>{}; };
     p.cachedArchivedNotes = [] { return std::vector<NoteOut>{}; };
     p.cachedDeletedNotes = [deleted] { return deleted; };
-    p.archivedMeetings = []() -> QCoro::Task<std::vector<MeetingOut>> { co_return std::vector<MeetingOut>{}; };
-    p.archivedNotes = []() -> QCoro::Task<std::vector<NoteOut>> { throw std::runtime_error("offline"); };
-    p.deletedNotes = [deleted]() -> QCoro::Task<std::vector<NoteOut>> { co_return std::vector<NoteOut>(deleted); };
+    p.archivedMeetings = [failed]() -> QCoro::Task<std::vector<MeetingOut>> {
+        if (failed)
+            throw ServerError::connectivity(nullptr, QStringLiteral("offline"));
+        co_return std::vector<MeetingOut>{};
+    };
+    // A coroutine, as the service calls are: it fails when awaited, not when called.
+    p.archivedNotes = []() -> QCoro::Task<std::vector<NoteOut>> {
+        throw ServerError::connectivity(nullptr, QStringLiteral("offline"));
+        co_return std::vector<NoteOut>{};
+    };
+    p.deletedNotes = [deleted, failed]() -> QCoro::Task<std::vector<NoteOut>> {
+        if (failed)
+            throw ServerError::connectivity(nullptr, QStringLiteral("offline"));
+        co_return std::vector<NoteOut>(deleted);
+    };
     p.noteBody = [](QString) -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("# Heading\n\nBody text"); };
     p.meetingNotes = [](QString) -> QCoro::Task<QString> { co_return QString(); };
     ArchivePage page(std::make_unique<ArchiveModel>(std::move(p)));
@@ -108,6 +120,8 @@ QImage archive(int rows, bool locked)
         page.model().select(QStringLiteral("note-d0"));
     page.resize(900, 620);
     page.show();
+    // Until the list column shows its rows or its state.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !page.model().loading(); }, 2000));
     QTest::qWait(150);
     return page.grab().toImage();
 }
@@ -163,6 +177,7 @@ TEST(Gallery, RendersQuickOpenArchiveAndBacklinksInEveryAppearance)
         ASSERT_TRUE(quickopen_gallery::palette(defaults, QString(), true, QuickOpenTypeFilter{})
                         .save(dir.filePath(QStringLiteral("quickopen-no-type-%1.png").arg(name))));
         ASSERT_TRUE(quickopen_gallery::archive(0, false).save(dir.filePath(QStringLiteral("archive-empty-%1.png").arg(name))));
+        ASSERT_TRUE(quickopen_gallery::archive(0, false, true).save(dir.filePath(QStringLiteral("archive-failed-%1.png").arg(name))));
         ASSERT_TRUE(quickopen_gallery::archive(3, true).save(dir.filePath(QStringLiteral("archive-locked-%1.png").arg(name))));
         ASSERT_TRUE(quickopen_gallery::archive(2000, false).save(dir.filePath(QStringLiteral("archive-2000-%1.png").arg(name))));
         ASSERT_TRUE(quickopen_gallery::backlinks(defaults, false).save(dir.filePath(QStringLiteral("backlinks-%1.png").arg(name))));

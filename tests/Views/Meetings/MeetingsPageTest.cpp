@@ -1,5 +1,6 @@
 #include "Ostrel/Meetings/MeetingCollectionsList.h"
 #include "Ostrel/Meetings/MeetingsPage.h"
+#include "Ostrel/Design/OrganizerOrdering.h"
 #include "Ostrel/Meetings/TranscriptMessagesModel.h"
 #include "Ostrel/Shell/MeetingsSection.h"
 #include "OstrelKit/Base/Coro.h"
@@ -13,6 +14,7 @@
 #include <QtGui/QAction>
 #include <QtGui/QUndoStack>
 #include <QtGui/QWheelEvent>
+#include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QPlainTextEdit>
@@ -424,8 +426,8 @@ TEST(MeetingsPage, SeriesRowsAreOrderedByDragWithUndoAndTheOrderIsKeptPerAccount
         p.now = [now] { return Date(now); };
         p.chatArchive = &b.chats;
         p.upcoming = &store;
-        p.organizerDefaults = &b.defaults;
-        p.organizerScope = [&account] { return std::optional<QString>(account); };
+        p.defaults = &b.defaults;
+        p.accountScope = [&account] { return std::optional<QString>(account); };
         b.page = std::make_unique<MeetingsPage>(*b.section, p);
         b.page->resize(1200, 800);
         b.page->show();
@@ -473,14 +475,14 @@ TEST(MeetingsPage, SeriesRowsAreOrderedByDragWithUndoAndTheOrderIsKeptPerAccount
 
     // The page's Undo (Ctrl+Z) takes back the last drop.
     QAction *undo = nullptr;
-    for (QAction *action : b.page->actions())
+    for (QAction *action : b.page->findChildren<QAction *>())
         if (action->shortcut() == QKeySequence(QKeySequence::Undo))
             undo = action;
     ASSERT_TRUE(undo);
     undo->trigger();
     QCoreApplication::processEvents();
     EXPECT_EQ(series(), QStringList({"Alpha", "Beta", "Gamma"}));
-    b.page->undoStack()->redo();
+    b.page->organizerUndo()->redo();
     QCoreApplication::processEvents();
     EXPECT_EQ(series(), QStringList({"Beta", "Alpha", "Gamma"}));
 
@@ -495,4 +497,84 @@ TEST(MeetingsPage, SeriesRowsAreOrderedByDragWithUndoAndTheOrderIsKeptPerAccount
     EXPECT_EQ(series(), QStringList({"Alpha", "Beta", "Gamma"}));
     drop(key1, QStringLiteral("Gamma"), QStringLiteral("Alpha"), false);
     EXPECT_EQ(series(), QStringList({"Alpha", "Beta", "Gamma"}));
+}
+
+// The sidebar's series are an organizer list: by name at first, by the activity of their
+// meetings once a date sort is chosen, moved by the row menu with undo, kept per account.
+TEST(MeetingsPage, SeriesRowsFollowTheirSortTheirMovesAndTheirActivity)
+{
+    PageBed b;
+    ReadCache cache(b.folder.file(QStringLiteral("cache")));
+    const double now = 800000000;
+    const QString planning = QStringLiteral("11111111-2222-3333-4444-555555555555");
+    const QString alpha = QStringLiteral("aaaaaaaa-2222-3333-4444-555555555555");
+    const QByteArray body = "{\"items\":[" + browseItem(1, now + 600, "") + "],\"series\":[{\"id\":\"" + planning.toUtf8() +
+                            "\",\"title\":\"Weekly planning\"},{\"id\":\"" + alpha.toUpper().toUtf8() +
+                            "\",\"title\":\"Alpha sync\"}],\"sources\":[],\"connections\":[]}";
+    UpcomingMeetingStore store(
+        cache, [] { return QStringLiteral("https://one.example"); }, [now] { return Date(now); }, {}, {},
+        [body](Date, Date, std::optional<QString>) -> QCoro::Task<QByteArray> { co_return body; });
+    store.setOwner(QStringLiteral("U1"));
+    runTask(store.load());
+
+    std::optional<QString> scope = QStringLiteral("acct-1");
+    const auto makePage = [&] {
+        MeetingsPage::Services p;
+        p.now = [now] { return Date(now); };
+        p.chatArchive = &b.chats;
+        p.upcoming = &store;
+        p.defaults = &b.defaults;
+        p.accountScope = [&] { return scope; };
+        MeetingOrganizerActivity::Environment activity;
+        activity.cache = &cache;
+        activity.accountUserID = [] { return std::optional<QString>(QStringLiteral("U1")); };
+        activity.currentScope = [&] { return scope; };
+        p.organizerActivity = activity;
+        b.page = std::make_unique<MeetingsPage>(*b.section, p);
+        b.page->resize(1200, 800);
+        b.page->show();
+    };
+    MeetingOut planned = meeting(QStringLiteral("M1"), now - 86400);
+    planned.seriesID = planning;
+    b.section->setMeetings({planned});
+    makePage();
+    QListWidget *collections = b.page->findChild<QListWidget *>(QStringLiteral("meetings.collections"));
+    ASSERT_TRUE(collections);
+    const auto seriesRows = [&] {
+        QStringList out;
+        for (int i = 0; i < collections->count(); ++i)
+            if (collections->item(i)->data(Qt::UserRole + 3).toString().startsWith(QStringLiteral("series:")))
+                out << collections->item(i)->text();
+        return out;
+    };
+    EXPECT_EQ(seriesRows(), QStringList({"Alpha sync", "Weekly planning"}));
+    ASSERT_TRUE(b.page->findChild<QWidget *>(QStringLiteral("meetings.collections.seriesHeader")));
+
+    // Created date: the series with a meeting leads, the undated one follows.
+    const QString list = QString::fromLatin1(MeetingsPage::kSeriesOrganizerList);
+    OrganizerPreferences &organizer = *b.page->organizer();
+    organizer.chooseSort(OrganizerSort::created, list, organizer.storageKey(list), b.page->organizerUndo());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return seriesRows() == QStringList({"Weekly planning", "Alpha sync"}); }, 5000));
+    EXPECT_EQ(b.page->organizerActivity()->dates().count(MeetingOrganizerActivity::remoteKey(planning)), 1u);
+
+    // "Move up" on the second row puts it first and makes the order the person's own.
+    auto moves = b.page->seriesMoveCommands(QStringLiteral("series:") + alpha.toUpper());
+    ASSERT_EQ(moves.size(), 2u);
+    EXPECT_TRUE(moves[0].enabled);
+    EXPECT_FALSE(moves[1].enabled);
+    moves[0].run();
+    EXPECT_EQ(seriesRows(), QStringList({"Alpha sync", "Weekly planning"}));
+    EXPECT_EQ(organizer.order(list).sort, OrganizerSort::custom);
+    b.page->organizerUndo()->undo();
+    EXPECT_EQ(seriesRows(), QStringList({"Weekly planning", "Alpha sync"}));
+    b.page->organizerUndo()->redo();
+
+    // Made again, the page keeps the order; another account has its own.
+    makePage();
+    collections = b.page->findChild<QListWidget *>(QStringLiteral("meetings.collections"));
+    EXPECT_EQ(seriesRows(), QStringList({"Alpha sync", "Weekly planning"}));
+    scope = QStringLiteral("acct-2");
+    makePage();
+    collections = b.page->findChild<QListWidget *>(QStringLiteral("meetings.collections"));
+    EXPECT_EQ(b.page->organizer()->order(list).sort, OrganizerSort::alphabetical);
 }

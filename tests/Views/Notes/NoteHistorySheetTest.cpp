@@ -1,4 +1,6 @@
 #include "Ostrel/Notes/NoteHistorySheet.h"
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Shell/QuietStateView.h"
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Server/ServerError.h"
@@ -113,6 +115,28 @@ TEST(NoteHistorySheet, AFailedLoadOffersTryAgainAndAnEmptyHistorySaysSo)
     ASSERT_NE(empty, nullptr);
     EXPECT_EQ(empty->titleLabel()->text(), QStringLiteral("No versions yet"));
     EXPECT_FALSE(sheet.restoreButton()->isEnabled());
+}
+
+TEST(NoteHistorySheet, TheFailureLineTakesTheRedOfADarkAppearance)
+{
+    AppearanceMonitor &monitor = AppearanceMonitor::shared();
+    monitor.setOverride(Appearance::darkAppearance());
+    HistoryService service;
+    service.revisions = {revision(7, QStringLiteral("Plan"), 40, false)};
+    service.failRestore = true;
+    NoteHistorySheet sheet(QStringLiteral("n1"), {}, service.backend());
+    monitor.setOverride(std::nullopt);
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet.loading(); }));
+    sheet.list()->setCurrentRow(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.previewBody().has_value(); }));
+    QTest::mouseClick(sheet.restoreButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.errorMessage().has_value(); }));
+    auto *line = sheet.findChild<QLabel *>(QStringLiteral("ostrel.history.error"));
+    ASSERT_NE(line, nullptr);
+    const QColor dark = SystemColors::color(SystemColor::red, Appearance::darkAppearance());
+    EXPECT_NE(dark, QColor(QStringLiteral("#c62828")));
+    EXPECT_EQ(line->palette().color(QPalette::WindowText), dark);
 }
 
 } // namespace

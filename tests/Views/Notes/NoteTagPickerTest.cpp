@@ -1,7 +1,7 @@
 // The tag panel: which tags it lists and in what order, the tag a search would create, and the
 // optional parts that show only when the host gives what they need.
 
-#include "Ostrel/Notes/NoteTagPicker.h"
+#include "Ostrel/Shell/NoteTagPicker.h"
 #include "Ostrel/Shell/SearchFields.h"
 
 #include <QtTest/QTest>

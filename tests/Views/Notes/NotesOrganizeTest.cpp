@@ -7,7 +7,7 @@
 #include "Ostrel/Notes/NotesSelectionSummary.h"
 #include "Ostrel/Notes/NotesSidebar.h"
 #include "Ostrel/Design/CommandMenu.h"
-#include "Ostrel/Notes/NoteTagPicker.h"
+#include "Ostrel/Shell/NoteTagPicker.h"
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Strings/Strings.h"
 

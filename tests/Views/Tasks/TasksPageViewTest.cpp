@@ -1,6 +1,7 @@
 // The page spec (sidebar, chips, empty states, the deletion question) and the widgets' wiring:
 // typing and Return in the quick-add field, clicks in the sidebar, editing a list in place.
 
+#include "Ostrel/Shell/SearchFields.h"
 #include "Ostrel/Tasks/ListEditorSheet.h"
 #include "Ostrel/Tasks/TaskCalendarDrawer.h"
 #include "Ostrel/Tasks/TaskDetailPane.h"
@@ -831,4 +832,63 @@ TEST(TaskDetailActions, RepeatOnlyWhereATaskMayRepeatAndDelete)
         << "the parent goes with its subtasks, through the undo window";
     service.endDeletionWindow();
     EXPECT_TRUE(service.sent.contains(QStringLiteral("delete p")));
+}
+
+// The detail's tag picker lists the tags in use, ticks the task's own, adds or removes one per
+// click and creates a typed tag in its normal form.
+TEST(TaskDetailActions, TheTagPickerEditsTheShownTasksTags)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Work"))};
+    TaskOut first = task("a", QStringLiteral("Alpha"));
+    first.tags = {QStringLiteral("work")};
+    TaskOut second = task("b", QStringLiteral("Beta"));
+    second.tags = {QStringLiteral("home")};
+    service.rows[QStringLiteral("1")] = {first, second};
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(1100, 600);
+    page.show();
+    page.model().select(TasksPageModel::ListSelection::list(1));
+    runTask(page.model().reloadAll(true));
+    page.model().setSelectedTaskID(QStringLiteral("a"));
+    settle();
+    auto *detail = page.findChild<TaskDetailPane *>(QStringLiteral("tasks.detail"));
+    ASSERT_TRUE(detail);
+    auto *button = detail->findChild<QToolButton *>(QStringLiteral("tasks.detail.tagPicker"));
+    ASSERT_TRUE(button);
+    button->click();
+    settle();
+    NoteTagPicker *picker = detail->tagPicker();
+    ASSERT_TRUE(picker);
+    const NoteTagPicker::Input input = detail->tagPickerInput(QStringLiteral("a"));
+    EXPECT_EQ(input.tags, QStringList({"home", "work"}));
+    EXPECT_EQ(input.selection, QSet<QString>({"work"}));
+    EXPECT_FALSE(input.favorites);   // no pins, no counts, no filters
+    EXPECT_FALSE(input.updatedDate);
+
+    auto rowFor = [&](const QString &tag) {
+        QFrame *plate = picker->findChild<QFrame *>(QStringLiteral("ostrel.note-filter.tag.") + tag);
+        return plate ? plate->findChild<QAbstractButton *>() : nullptr;
+    };
+    ASSERT_TRUE(rowFor(QStringLiteral("home")));
+    rowFor(QStringLiteral("home"))->click();
+    settle();
+    ASSERT_FALSE(service.sent.isEmpty());
+    EXPECT_EQ(service.sent.last(), QStringLiteral("patch a {\"tags\":[\"home\",\"work\"]}"));
+
+    picker->search()->setText(QStringLiteral("  #Errands@ "));
+    settle();
+    auto *create = picker->findChild<QAbstractButton *>(QStringLiteral("ostrel.note-filter.create"));
+    ASSERT_TRUE(create);
+    EXPECT_EQ(create->text(), QStringLiteral("Create #errands"));
+    create->click();
+    settle();
+    EXPECT_EQ(service.sent.last(), QStringLiteral("patch a {\"tags\":[\"errands\",\"home\",\"work\"]}"));
+
+    ASSERT_TRUE(rowFor(QStringLiteral("work")));
+    rowFor(QStringLiteral("work"))->click();
+    settle();
+    EXPECT_EQ(service.sent.last(), QStringLiteral("patch a {\"tags\":[\"errands\",\"home\"]}"));
 }

@@ -1,4 +1,4 @@
-#include "Ostrel/Notes/NoteTagPicker.h"
+#include "Ostrel/Shell/NoteTagPicker.h"
 
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/AppPrimaryColor.h"
@@ -290,6 +290,28 @@ void NoteTagPicker::render()
     }
     m_rowsLayout->addStretch(1);
     m_scroll->setFixedHeight(listHeight(all.size()));
+}
+
+NoteTagPicker *NoteTagPicker::popUp(QWidget *anchor, const QString &objectName, Input input, Actions actions)
+{
+    auto *popup = new QFrame(anchor, Qt::Popup);
+    popup->setObjectName(objectName);
+    popup->setAttribute(Qt::WA_DeleteOnClose);
+    auto *layout = new QVBoxLayout(popup);
+    layout->setContentsMargins(0, 0, 0, 0);
+    const QPointer<QFrame> guard(popup);
+    actions.onDone = [guard, done = std::move(actions.onDone)] {
+        if (done)
+            done();
+        if (guard)
+            guard->close();
+    };
+    auto *picker = new NoteTagPicker(std::move(input), std::move(actions), popup);
+    layout->addWidget(picker);
+    popup->adjustSize();
+    popup->move(anchor->mapToGlobal(QPoint(anchor->width() - popup->width(), anchor->height())));
+    popup->show();
+    return picker;
 }
 
 } // namespace ostrel

@@ -3,7 +3,8 @@
 // The panel in which the person picks tags: a search, an optional row of extra filters (the
 // updated-date window and match any or all) and a checklist of tags, with an optional row that
 // creates the typed tag and optional pin buttons. It holds nothing but the search text: the host
-// passes the tags and the selection, and applies every change it is asked for.
+// passes the tags and the selection, and applies every change it is asked for. The notes list
+// filters by it; a task's detail edits the task's tags with it.
 
 #include "OstrelKit/Notes/NoteFilters.h"
 
@@ -53,6 +54,9 @@ public:
     static constexpr int kWidth = 340;
 
     NoteTagPicker(Input input, Actions actions, QWidget *parent = nullptr);
+    // The picker in a popup below `anchor`, its trailing edges aligned; Done and Escape close it
+    // after calling the host's onDone. The host keeps the returned picker's input current.
+    static NoteTagPicker *popUp(QWidget *anchor, const QString &objectName, Input input, Actions actions);
     // The host's new values (after a change it applied); the search text stays.
     void setInput(Input input);
 

@@ -4,6 +4,7 @@
 
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
+#include <QtWidgets/QGraphicsDropShadowEffect>
 #include <QtWidgets/QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -107,7 +108,8 @@ void RecordNudge::show(const NotificationCardContent &notice, std::function<void
         m_panel->setAttribute(Qt::WA_TranslucentBackground);
         m_panel->setFocusPolicy(Qt::NoFocus);
         new QVBoxLayout(m_panel);
-        m_panel->layout()->setContentsMargins(0, 0, 0, 0);
+        // Room for the card's shadow, which falls a little downwards.
+        m_panel->layout()->setContentsMargins(8, 5, 8, 11);
     }
     if (countdown)
         m_clock.start(*countdown, false);
@@ -162,7 +164,12 @@ void RecordNudge::buildCard()
         }
         delete item;
     }
-    auto *card = new NotificationCard(*m_notice);
+    auto *card = new NotificationCard(*m_notice, NotificationCardPresentation::screenLevel);
+    auto *shadow = new QGraphicsDropShadowEffect(card);
+    shadow->setColor(QColor(0, 0, 0, 31));
+    shadow->setBlurRadius(16);
+    shadow->setOffset(0, 3);
+    card->setGraphicsEffect(shadow);
     // Pointing at the card holds the countdown.
     connect(card, &NotificationCard::hovered, this, &RecordNudge::hold);
     connect(card, &NotificationCard::closeRequested, this, &RecordNudge::dismiss);

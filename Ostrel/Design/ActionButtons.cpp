@@ -66,6 +66,7 @@ ButtonState StyledButton::currentState() const
     s.pressed = isDown();
     s.hovered = underMouse();
     s.windowInactive = window() && window()->isVisible() && !window()->isActiveWindow() &&
+                       !Environment::flag(this, Environment::controlAlwaysActive) &&
                        QApplication::platformName() != QStringLiteral("offscreen");
     s.inheritedDisabledOpacity = Environment::inheritedDisabledOpacity(this);
     s.headerPresented = Environment::flag(this, Environment::headerActionPresented);

@@ -18,6 +18,7 @@ const char *const appActive = "ostrel.appActive";
 const char *const contrastRole = "ostrel.contrastRole";
 const char *const quietStateAction = "ostrel.quietStateAction";
 const char *const forcedDark = "ostrel.forcedDark";
+const char *const controlAlwaysActive = "ostrel.controlAlwaysActive";
 
 namespace {
 const char *const kDimming = "ostrel.dimmingControl";

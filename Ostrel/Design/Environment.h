@@ -37,6 +37,8 @@ extern const char *const quietStateAction;
 // Bool: the content is drawn in the dark appearance whatever the desktop asks (overlays on a
 // dimmed backdrop).
 extern const char *const forcedDark;
+// Bool: controls inside look as in the key window also when theirs is not (floating panels).
+extern const char *const controlAlwaysActive;
 
 using Action = std::function<void()>;
 

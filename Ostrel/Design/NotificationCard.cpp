@@ -1,11 +1,13 @@
 #include "Ostrel/Design/NotificationCard.h"
 
 #include <QtCore/QTimer>
+#include <QtCore/QVariantAnimation>
 
 #include <algorithm>
 #include <QtGui/QWheelEvent>
 
 #include "Ostrel/Design/ActionButtons.h"
+#include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/ButtonStyles.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/Icons.h"
@@ -14,6 +16,7 @@
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/Typography.h"
 
+#include <QtGui/QGuiApplication>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtWidgets/QHBoxLayout>
@@ -85,8 +88,18 @@ QLabel *cardLine(const QString &text, const QString &name, QWidget *parent)
 } // namespace
 
 NotificationCard::NotificationCard(const NotificationCardContent &content, QWidget *parent)
-    : QWidget(parent), m_content(content)
+    : NotificationCard(content, NotificationCardPresentation::inApp, QIcon(), parent)
 {
+}
+
+NotificationCard::NotificationCard(const NotificationCardContent &content, NotificationCardPresentation presentation,
+                                   const QIcon &icon, QWidget *parent)
+    : QWidget(parent), m_content(content), m_presentation(presentation)
+{
+    const bool screenLevel = presentation == NotificationCardPresentation::screenLevel;
+    // A floating panel is never the key window; its buttons still look ready to take a click.
+    if (screenLevel)
+        Environment::set(this, Environment::controlAlwaysActive, true);
     setObjectName(QStringLiteral("notification.card"));
     setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::NoFocus);
@@ -102,7 +115,14 @@ NotificationCard::NotificationCard(const NotificationCardContent &content, QWidg
     muted = compositeOver(muted, background);
 
     QLabel *symbol = nullptr;
-    if (!content.symbol.isEmpty()) {
+    const QIcon picture = icon.isNull() ? QGuiApplication::windowIcon() : icon;
+    if (screenLevel && !picture.isNull()) {
+        symbol = new QLabel(this);
+        symbol->setObjectName(QStringLiteral("notification.icon"));
+        symbol->setFixedSize(32, 32);
+        symbol->setAlignment(Qt::AlignCenter);
+        symbol->setPixmap(picture.pixmap(QSize(32, 32), devicePixelRatioF()));
+    } else if (!content.symbol.isEmpty()) {
         symbol = new QLabel(this);
         symbol->setObjectName(QStringLiteral("notification.icon"));
         symbol->setFixedSize(30, 30);
@@ -147,7 +167,7 @@ NotificationCard::NotificationCard(const NotificationCardContent &content, QWidg
     // A headline alone goes on one row with its action when that fits; anything more, or a
     // headline too long for the row, takes the expanded layout.
     const int inner = kWidth - 24;
-    int rowWidth = (symbol ? 38 : 0) + QFontMetrics(headline->font()).horizontalAdvance(content.headline) + 8 + 22;
+    int rowWidth = (symbol ? symbol->width() + 8 : 0) + QFontMetrics(headline->font()).horizontalAdvance(content.headline) + 8 + 22;
     for (StyledButton *b : m_buttons)
         rowWidth += 8 + b->sizeHint().width();
     m_singleRow = content.compact() && rowWidth <= inner;
@@ -235,7 +255,7 @@ void NotificationCard::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath plate;
-    plate.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+    plate.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius(), cornerRadius());
     const Appearance a = Environment::appearance(this);
     painter.fillPath(plate, SystemColors::color(SystemColor::windowBackground, a));
     painter.setPen(QPen(compositeOver(SystemColors::color(SystemColor::separator, a), SystemColors::color(SystemColor::windowBackground, a)), 1));
@@ -252,19 +272,67 @@ void NotificationCard::leaveEvent(QEvent *)
     Q_EMIT hovered(false);
 }
 
+QWidget *NotificationCard::swipeTarget()
+{
+    if (m_presentation == NotificationCardPresentation::screenLevel && window() != this)
+        return window();
+    return this;
+}
+
+void NotificationCard::placeAt(double offset)
+{
+    if (m_restingPos)
+        swipeTarget()->move(*m_restingPos + QPoint(int(offset), 0));
+}
+
 void NotificationCard::applySwipe(NotificationSwipeDismissGesture::Answer answer)
 {
     using Kind = NotificationSwipeDismissGesture::Answer::Kind;
     if (answer.kind == Kind::ignore)
         return;
+    const bool reduceMotion = AppearanceMonitor::shared().current().reduceMotion;
+    if (m_slideBack)
+        m_slideBack->stop();
     if (!m_restingPos)
-        m_restingPos = pos();
-    m_swipeOffset = answer.kind == Kind::follow ? answer.offset : 0;
-    move(*m_restingPos + QPoint(int(m_swipeOffset), 0));
-    if (answer.kind != Kind::follow)
+        m_restingPos = swipeTarget()->pos();
+    switch (answer.kind) {
+    case Kind::follow:
+        m_swipeOffset = answer.offset;
+        // With reduced motion the card stays put while the fingers move; the outcome is the same.
+        if (!reduceMotion)
+            placeAt(m_swipeOffset);
+        return;
+    case Kind::cancel: {
+        const double from = m_swipeOffset;
+        m_swipeOffset = 0;
+        if (reduceMotion || from == 0) {
+            placeAt(0);
+            m_restingPos.reset();
+            return;
+        }
+        if (!m_slideBack) {
+            m_slideBack = new QVariantAnimation(this);
+            m_slideBack->setDuration(160);
+            m_slideBack->setEasingCurve(QEasingCurve::OutCubic);
+            connect(m_slideBack, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) { placeAt(v.toDouble()); });
+            connect(m_slideBack, &QVariantAnimation::finished, this, [this] {
+                placeAt(0);
+                m_restingPos.reset();
+            });
+        }
+        m_slideBack->setStartValue(from);
+        m_slideBack->setEndValue(0.0);
+        m_slideBack->start();
+        return;
+    }
+    case Kind::dismiss:
+        // Left where the swipe ended; the host removes the card.
         m_restingPos.reset();
-    if (answer.kind == Kind::dismiss)
         Q_EMIT closeRequested();
+        return;
+    case Kind::ignore:
+        return;
+    }
 }
 
 void NotificationCard::wheelEvent(QWheelEvent *event)

@@ -3,11 +3,16 @@
 #include "Ostrel/Design/NotificationCardContent.h"
 #include "Ostrel/Design/NotificationSwipe.h"
 
+#include <QtGui/QIcon>
 #include <QtWidgets/QWidget>
 #include <optional>
 
+class QVariantAnimation;
+
 
 namespace ostrel {
+
+enum class NotificationCardPresentation { inApp, screenLevel };
 
 // One notice card: a rounded plate with the symbol, headline, context, timing and detail lines,
 // a close button and the card's buttons (secondary ones first, the primary one last). The card
@@ -18,6 +23,14 @@ public:
     static constexpr int kWidth = 380;
 
     explicit NotificationCard(const NotificationCardContent &content, QWidget *parent = nullptr);
+    // A screen-level card is the content of a floating panel: it shows the given picture (the
+    // program's icon when none), has larger corners, looks active though the panel never is,
+    // and a swipe moves the panel.
+    NotificationCard(const NotificationCardContent &content, NotificationCardPresentation presentation,
+                     const QIcon &icon = {}, QWidget *parent = nullptr);
+
+    NotificationCardPresentation presentation() const { return m_presentation; }
+    int cornerRadius() const { return m_presentation == NotificationCardPresentation::inApp ? 12 : 16; }
 
     const NotificationCardContent &content() const { return m_content; }
     // The host's countdown: the seconds left (a timed default's primary title shows them) and the
@@ -51,11 +64,16 @@ private:
     std::vector<class StyledButton *> m_buttons;
     bool m_singleRow = false;
     bool m_staticPreview = false;
+    NotificationCardPresentation m_presentation = NotificationCardPresentation::inApp;
     NotificationSwipeDismissGesture m_swipe;
     double m_swipeOffset = 0;
     std::optional<QPoint> m_restingPos;
     class QTimer *m_swipePause = nullptr;
+    QVariantAnimation *m_slideBack = nullptr;
     void applySwipe(NotificationSwipeDismissGesture::Answer answer);
+    // What a swipe moves: the card in a window, the panel of a screen-level card.
+    QWidget *swipeTarget();
+    void placeAt(double offset);
 };
 
 } // namespace ostrel

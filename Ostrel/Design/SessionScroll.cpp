@@ -103,7 +103,8 @@ void SessionScrollMarker::save()
     p.offset = QPointF(std::max(0.0, origin.x()), std::max(0.0, origin.y()));
     if (auto *view = qobject_cast<QAbstractItemView *>(m_area.data())) {
         const QModelIndex top = view->indexAt(QPoint(1, 1));
-        if (top.isValid()) {
+        // Only a top-level row can be found again by its number; a tree's nested rows use the offset.
+        if (top.isValid() && top.parent() == view->rootIndex()) {
             p.row = top.row();
             p.inset = -view->visualRect(top).top();
         }
@@ -118,7 +119,8 @@ void SessionScrollMarker::restoreIfPending()
     const std::optional<SessionScrollMemory::Key> k = m_memory->key(m_key->context);
     if (!k || !(*k == *m_key))
         return;
-    if (m_area->viewport()->width() <= 0 || m_area->viewport()->height() <= 0)
+    // Before it shows, a view has neither its size nor its rows laid out: wait for the show.
+    if (!m_area->isVisible() || m_area->viewport()->width() <= 0 || m_area->viewport()->height() <= 0)
         return;
     const std::optional<SessionScrollMemory::Position> saved = m_memory->position(*m_key);
     QPointF target;

@@ -2,6 +2,7 @@
 
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/QuietControls.h"
+#include "Ostrel/Design/SessionScroll.h"
 #include "Ostrel/Design/SplitViewAutosave.h"
 #include "Ostrel/Help/HelpContent.h"
 #include "Ostrel/Help/HelpPanel.h"
@@ -19,6 +20,7 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QSplitter>
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QTreeWidget>
@@ -113,6 +115,8 @@ HelpWorkspace::HelpWorkspace(HelpWorkspaceModel *model, OnRoute onRoute, OpenURL
     });
     m_empty->addAction(browse);
     m_sidebarContent->addWidget(m_topics);
+    // The page is made afresh on every showing; the topic list comes back where the user left it.
+    m_topicsScroll = new SessionScrollMarker(m_topics, SessionScrollMemory::shared());
     m_sidebarContent->addWidget(m_results);
     m_sidebarContent->addWidget(m_empty);
     side->addWidget(m_sidebarContent, 1);
@@ -164,6 +168,18 @@ HelpWorkspace::HelpWorkspace(HelpWorkspaceModel *model, OnRoute onRoute, OpenURL
     }
     followCurrentEntry();
     renderSidebar();
+    m_topicsScroll->update(SessionScrollContext{QStringLiteral("help:workspace:topics"), true, true, QPointF(0, 0)});
+}
+
+HelpWorkspace::~HelpWorkspace()
+{
+    m_topicsScroll->save();
+}
+
+void HelpWorkspace::hideEvent(QHideEvent *event)
+{
+    m_topicsScroll->save();
+    QWidget::hideEvent(event);
 }
 
 QString HelpWorkspace::currentArticleID() const
@@ -291,6 +307,8 @@ void HelpWorkspace::renderResults()
 void HelpWorkspace::renderTopics()
 {
     m_rendering = true;
+    // Rebuilding the rows must not move the list under the user.
+    const int scrolled = m_topics->verticalScrollBar()->value();
     m_topics->clear();
     const QString currentArticle = currentArticleID();
     const QString currentTopic = currentTopicID();
@@ -323,6 +341,10 @@ void HelpWorkspace::renderTopics()
             if (const auto article = HelpContent::article(id))
                 addArticle(topicItem, id, article->title);
         topicItem->setExpanded(m_expandedTopics.contains(topic.id));
+    }
+    if (!m_topicsScroll || !m_topicsScroll->pending()) {
+        m_topics->doItemsLayout();   // the range of the new rows, now rather than after the event loop
+        m_topics->verticalScrollBar()->setValue(scrolled);
     }
     m_rendering = false;
 }

@@ -28,6 +28,7 @@ namespace ostrel {
 class AppSearchField;
 class HelpArticleView;
 class QuietStateView;
+class SessionScrollMarker;
 
 class HelpWorkspace : public QWidget {
     Q_OBJECT
@@ -36,6 +37,7 @@ public:
     using OpenURL = std::function<void(const QUrl &)>;
 
     HelpWorkspace(HelpWorkspaceModel *model, OnRoute onRoute, OpenURL openURL = {}, QWidget *parent = nullptr);
+    ~HelpWorkspace() override;
 
     HelpWorkspaceModel *model() const { return m_model; }
     QString currentArticleID() const;
@@ -60,6 +62,7 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void followCurrentEntry();
@@ -83,6 +86,7 @@ private:
     QListWidget *m_results = nullptr;
     QuietStateView *m_empty = nullptr;
     QTreeWidget *m_topics = nullptr;
+    SessionScrollMarker *m_topicsScroll = nullptr;
     QWidget *m_pane = nullptr;
     QVBoxLayout *m_paneLayout = nullptr;
     QPushButton *m_crumb = nullptr;

@@ -10,6 +10,9 @@
 #include "Ostrel/App/UpdateReadiness.h"
 #include "Ostrel/App/ViewFocusRequest.h"
 #include "Ostrel/App/WindowEscapeDismissal.h"
+#include "Ostrel/Design/ActionButtons.h"
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/NotificationCard.h"
 #include "Ostrel/Editor/ActionFeedbackHost.h"
 #include "Ostrel/Editor/ActionFeedbackStore.h"
@@ -684,16 +687,81 @@ TEST(NotificationCard, SidewaysWheelSwipeWithoutPhasesDismissesAfterAPause)
     EXPECT_EQ(card->swipeOffset(), 60);
     EXPECT_EQ(card->pos().x(), 160);
     EXPECT_TRUE(wheel(-30, 0));
-    QTest::qWait(300);
-    EXPECT_EQ(closed, 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return closed == 1; }, 2000));
+    EXPECT_EQ(card->pos().x(), 190) << "a dismissed card stays where the swipe left it";
 
     // A short swipe slides back; a vertical one passes on to the page.
+    card->move(100, 50);
     EXPECT_TRUE(wheel(-20, 0));
-    QTest::qWait(300);
+    EXPECT_EQ(card->pos().x(), 120);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return card->pos().x() == 100; }, 2000));
     EXPECT_EQ(closed, 1);
-    EXPECT_EQ(card->pos().x(), 100);
     EXPECT_FALSE(wheel(0, -40));
     QTest::qWait(300);
+}
+
+TEST(NotificationCard, ReducedMotionKeepsTheCardStillYetASwipeStillDismisses)
+{
+    Appearance calm;
+    calm.reduceMotion = true;
+    AppearanceMonitor::shared().setOverride(calm);
+    QWidget window;
+    window.resize(600, 300);
+    NotificationCardContent content;
+    content.headline = QStringLiteral("Reminder");
+    auto *card = new NotificationCard(content, &window);
+    card->move(100, 50);
+    window.show();
+    int closed = 0;
+    QObject::connect(card, &NotificationCard::closeRequested, [&] { ++closed; });
+    const auto wheel = [&](int dx) {
+        QWheelEvent e(QPointF(20, 20), card->mapToGlobal(QPointF(20, 20)), QPoint(dx, 0), QPoint(dx, 0) * 2, Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(card, &e);
+    };
+    wheel(-40);
+    EXPECT_EQ(card->swipeOffset(), 40);
+    EXPECT_EQ(card->pos().x(), 100);
+    QTest::qWait(200);   // released short of the distance: nothing to slide back
+    EXPECT_EQ(card->pos().x(), 100);
+    EXPECT_EQ(closed, 0);
+    for (int i = 0; i < 3; ++i)
+        wheel(30);
+    EXPECT_EQ(card->pos().x(), 100);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return closed == 1; }, 2000));
+    AppearanceMonitor::shared().setOverride(std::nullopt);
+}
+
+TEST(NotificationCard, AScreenLevelCardShowsThePictureAndItsSwipeMovesThePanel)
+{
+    QWidget panel(nullptr, Qt::Tool | Qt::FramelessWindowHint);
+    auto *layout = new QVBoxLayout(&panel);
+    NotificationCardContent content;
+    content.headline = QStringLiteral("Meeting ended");
+    content.primaryLabel = QStringLiteral("Stop");
+    content.symbol = QStringLiteral("hourglass");
+    QPixmap picture(64, 64);
+    picture.fill(Qt::red);
+    auto *card = new NotificationCard(content, NotificationCardPresentation::screenLevel, QIcon(picture));
+    layout->addWidget(card);
+    panel.move(300, 200);
+    panel.show();
+    EXPECT_EQ(card->cornerRadius(), 16);
+    EXPECT_EQ(NotificationCard(content).cornerRadius(), 12);
+    auto *icon = card->findChild<QLabel *>(QStringLiteral("notification.icon"));
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(icon->size(), QSize(32, 32));
+    EXPECT_EQ(icon->pixmap().toImage().pixelColor(16, 16), QColor(Qt::red)) << "the host's picture, not the symbol";
+    auto *primary = card->findChild<StyledButton *>(QStringLiteral("notification.primary"));
+    ASSERT_TRUE(primary);
+    EXPECT_TRUE(Environment::flag(primary, Environment::controlAlwaysActive));
+    const QPoint cardAt = card->pos();
+    QWheelEvent e(QPointF(20, 20), card->mapToGlobal(QPointF(20, 20)), QPoint(-30, 0), QPoint(-60, 0), Qt::NoButton,
+                  Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(card, &e);
+    EXPECT_EQ(panel.pos().x(), 330);
+    EXPECT_EQ(card->pos(), cardAt);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panel.pos().x() == 300; }, 2000));
 }
 
 TEST(NotificationCard, LinesButtonsAndCountdownTitlesFollowTheNotice)

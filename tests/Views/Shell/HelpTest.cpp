@@ -363,4 +363,53 @@ TEST(HelpWorkspace, ASecondVisitReturnsToWhereTheReaderWasUnlessASectionIsAsked)
     SessionScrollMemory::setSharedOwner([] { return std::optional<QString>(); });
 }
 
+TEST(HelpWorkspace, TheTopicListKeepsItsPlaceAcrossRebuildsAndComesBackOnTheNextShowing)
+{
+    SessionScrollMemory::setSharedOwner([] { return std::optional<QString>(QStringLiteral("reader")); });
+    HelpWorkspaceModel m(HelpContent::articles());
+    const auto show = [&] {
+        auto help = std::make_unique<HelpWorkspace>(&m, [](const HelpRoute &) {});
+        help->resize(900, 200);
+        help->show();
+        QTest::qWait(30);
+        return help;
+    };
+    int scrolled = 0;
+    {
+        auto help = show();
+        QScrollBar *bar = help->topicList()->verticalScrollBar();
+        ASSERT_GT(bar->maximum(), 0);
+        bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);   // the user scrolls
+        bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        QTest::qWait(30);
+        scrolled = bar->value();
+        ASSERT_GT(scrolled, 0);
+        // Opening an article of the open topic rebuilds the rows; the list stays where it was.
+        QTreeWidgetItem *row = nullptr;
+        for (int y = 2; y < help->topicList()->viewport()->height() && !row; y += 4)
+            if (QTreeWidgetItem *at = help->topicList()->itemAt(QPoint(30, y)); at && at->parent())
+                row = at;
+        ASSERT_NE(row, nullptr);
+        const QString opened = row->data(0, Qt::AccessibleDescriptionRole).toString();
+        QTest::mouseClick(help->topicList()->viewport(), Qt::LeftButton, {}, help->topicList()->visualItemRect(row).center());
+        QTest::qWait(30);
+        ASSERT_EQ(QStringLiteral("ostrel.help.article.") + currentArticle(m), opened);
+        EXPECT_EQ(bar->value(), scrolled);
+    }
+    {
+        // Leaving help ends the page; the next showing is a new one that comes back to the place.
+        auto help = show();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return help->topicList()->verticalScrollBar()->value() == scrolled; }, 2000))
+            << help->topicList()->verticalScrollBar()->value() << " vs " << scrolled;
+    }
+    // Another account starts at the top.
+    SessionScrollMemory::setSharedOwner([] { return std::optional<QString>(QStringLiteral("someone else")); });
+    {
+        auto help = show();
+        QTest::qWait(50);
+        EXPECT_EQ(help->topicList()->verticalScrollBar()->value(), 0);
+    }
+    SessionScrollMemory::setSharedOwner([] { return std::optional<QString>(); });
+}
+
 } // namespace ostrel::test

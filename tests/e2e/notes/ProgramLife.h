@@ -52,6 +52,8 @@ public:
     void start(const QString &email, const QString &password, QSize size, bool notes = true);
     // Asks the program to quit and waits until it has ended.
     void quit();
+    // The program asked to end itself (after a quit however asked for).
+    bool ended() const { return m_ended; }
 
     app::OstrelApp &program() { return *m_program; }
     app::MainWindow *window() const { return m_window; }

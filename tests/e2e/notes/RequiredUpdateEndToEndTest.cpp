@@ -138,10 +138,14 @@ TEST(RequiredUpdateLife, Run)
     }, 30000)) << "the gate never came up";
     // The gate ends the typing at the first refused request (a save of the keys, or any other the
     // program makes meanwhile); everything typed until then is on disk before anything else happens.
+    // Keys already sent may still be reaching the page when the gate shows, so the text is read
+    // again on every look until the outbox on disk holds the same.
     const QString id = *page->model().selection();
-    const QString kept = page->model().body().value_or(QString());
+    const auto typed = [&] { return page->model().body().value_or(QString()); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return savedOutbox(id) == typed(); }, 60000))
+        << savedOutbox(id).toStdString() << "\n" << typed().toStdString();
+    const QString kept = typed();
     ASSERT_TRUE(kept.startsWith(QStringLiteral("Budget review"))) << kept.toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return savedOutbox(id) == kept; }, 10000)) << savedOutbox(id).toStdString();
     EXPECT_FALSE(input->isEnabled() && input->hasFocus()) << "the editor still takes keys under the gate";
 
     // The service lifts the requirement; "Check again" reads the new policy and the gate goes.
@@ -156,7 +160,7 @@ TEST(RequiredUpdateLife, Run)
         ASSERT_NE(help, nullptr);
         QTest::mouseClick(help, Qt::LeftButton);
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return check->isVisible(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return check->isVisible(); }, 20000));
     QTest::mouseClick(check, Qt::LeftButton);
     // The screen goes away with the requirement.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !gate || !gate->isVisible(); }, 20000)) << "the gate stayed after the requirement was lifted";

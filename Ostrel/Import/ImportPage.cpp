@@ -3,6 +3,8 @@
 #include "Ostrel/Design/Typography.h"
 #include "Ostrel/Import/ImportViewModel.h"
 #include "Ostrel/Settings/SettingsPages.h"
+#include "OstrelKit/Import/ImportReceiptReport.h"
+#include "OstrelKit/Strings/AppTexts.h"
 #include "OstrelKit/Strings/TextLookup.h"
 
 #include <QtCore/QMimeData>
@@ -60,18 +62,6 @@ QStringList defaultChooser(QWidget *parent, bool folders)
     return QFileDialog::getOpenFileNames(parent, TextLookup::localizedText("Choose files to import"));
 }
 
-QString headline(const ImportReceipt &receipt)
-{
-    if (receipt.state == QLatin1String("cancelled"))
-        return TextLookup::localizedText("Import cancelled");
-    if (receipt.count(QStringLiteral("imported")) < 1) {
-        const bool allDuplicates = !receipt.items.empty() &&
-            std::all_of(receipt.items.begin(), receipt.items.end(), [](const auto &e) { return e.state == QLatin1String("duplicate"); });
-        return allDuplicates ? TextLookup::localizedText("Nothing new to import") : TextLookup::localizedText("No items imported");
-    }
-    return TextLookup::localizedText("Import complete");
-}
-
 } // namespace
 
 ImportPage::ImportPage(ImportViewModel &model, Chooser chooser, QWidget *parent)
@@ -106,6 +96,17 @@ ImportPage::ImportPage(ImportViewModel &model, Chooser chooser, QWidget *parent)
     auto *desktopTasks = new SettingsButton(TextLookup::localizedText("Task Lists\u2026"), false, 0, true, sourceActions);
     desktopTasks->setObjectName(QStringLiteral("import.choose-desktop-tasks"));
     sourceActions->add(desktopTasks);
+    // The sources the service reads on the user's behalf, after consent in the browser.
+    for (const GuidedImportSource connected : {GuidedImportSource::notion, GuidedImportSource::todoist}) {
+        auto *button = new SettingsButton(Strings::App::importSourceTitle(connected), false, 0, true, sourceActions);
+        button->setObjectName(connected == GuidedImportSource::notion ? QStringLiteral("import.connect-notion")
+                                                                      : QStringLiteral("import.connect-todoist"));
+        sourceActions->add(button);
+        connect(button, &QPushButton::clicked, this, [this, connected] {
+            if (m_model)
+                m_model->connectSource(connected);
+        });
+    }
     sourceContent->layout()->addWidget(sourceActions);
     source->add(sourceGroup);
     add(source);
@@ -456,14 +457,8 @@ void ImportPage::refresh()
     }
 
     if (const auto &receipt = m.completion()) {
-        m_completionHeadline->setText(headline(*receipt));
-        QStringList parts;
-        const std::int64_t imported = receipt->count(QStringLiteral("imported"));
-        const std::int64_t duplicates = receipt->count(QStringLiteral("duplicate"));
-        parts << TextLookup::localizedText("%1 imported").arg(imported);
-        if (duplicates > 0)
-            parts << TextLookup::localizedText("%1 already in your library").arg(duplicates);
-        m_completionSummary->setText(receipt->label + QStringLiteral(": ") + parts.join(QStringLiteral(", ")));
+        m_completionHeadline->setText(ImportReceiptReport::headline(*receipt));
+        m_completionSummary->setText(ImportReceiptReport::summary(*receipt));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "OstrelKit/Strings/Strings.h"
 
+#include "Ostrel/Import/ConnectedImportSession.h"
 #include "Ostrel/Import/DesktopNotesReader.h"
 #include "Ostrel/Import/DesktopTaskListsReader.h"
 #include "Platform/DesktopCalendar/DesktopCalendarBackend.h"
@@ -11,8 +12,11 @@
 #include "OstrelKit/Import/ImportAssetStore.h"
 #include "OstrelKit/Import/ImportBatching.h"
 #include "OstrelKit/Import/ImportCSV.h"
+#include "OstrelKit/Server/ServerError.h"
 #include "OstrelKit/Strings/TextLookup.h"
+#include "OstrelKit/Support/FailureReporting.h"
 #include "OstrelKit/Support/FriendlyError.h"
+#include "Platform/WebAuth/OAuthSession.h"
 #include "OstrelKit/Sync/OpHub.h"
 
 #include <QtCore/QCoreApplication>
@@ -102,7 +106,13 @@ ImportViewModel::Environment ImportViewModel::hubEnvironment(OpHub &hub, ReadCac
 ImportViewModel &ImportViewModel::shared()
 {
     static auto *model = [] {
-        auto *m = new ImportViewModel(hubEnvironment(OpHub::shared(), ReadCache::shared()));
+        Environment env = hubEnvironment(OpHub::shared(), ReadCache::shared());
+        // The browser attempt and the connection live as long as the program's model.
+        auto *browser = new OAuthSession();
+        auto *connected = new ConnectedImportSession(*browser, std::make_shared<ServerImportSourceTransport>());
+        env.connected = connected;
+        auto *m = new ImportViewModel(std::move(env));
+        QObject::connect(connected, &ConnectedImportSession::changed, m, &ImportViewModel::changed);
         OpHub &hub = OpHub::shared();
         // Each settled part raises the hub's import revision and changes its queue.
         QObject::connect(&hub, &OpHub::revisionsChanged, m, &ImportViewModel::finishImportIfComplete);
@@ -239,8 +249,11 @@ void ImportViewModel::setNotebookChosen(const QString &id, bool chosen)
         m_chosenNotebooks.insert(id);
     else
         m_chosenNotebooks.remove(id);
-    if (m_chosenNotebooks.size() != before)
-        emit changed();
+    if (m_chosenNotebooks.size() == before)
+        return;
+    if (m_env.connected && (m_source == GuidedImportSource::notion || m_source == GuidedImportSource::todoist))
+        m_env.connected->setSelected(m_chosenNotebooks);
+    emit changed();
 }
 
 void ImportViewModel::readDesktopNotes()
@@ -250,6 +263,11 @@ void ImportViewModel::readDesktopNotes()
     const std::optional<QString> scope = m_env.scopeProvider ? m_env.scopeProvider() : std::nullopt;
     if (!scope)
         return;
+    if (m_source == GuidedImportSource::notion || m_source == GuidedImportSource::todoist) {
+        if (m_env.connected && !m_connectionRecoveryRequired)
+            readConnected();
+        return;
+    }
     if (m_source == GuidedImportSource::reminders) {
         if (!m_env.readDesktopTaskLists)
             return;
@@ -262,6 +280,118 @@ void ImportViewModel::readDesktopNotes()
         return;
     startReading([reader = m_env.readDesktopNotes, ids = m_chosenNotebooks](const QString &) { return reader(ids); },
                  GuidedImportSource::notes);
+}
+
+QString ImportViewModel::connectedFailureMessage(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const ServerError &server) {
+        if (server.kind() == ServerError::Kind::http && server.status() == 429)
+            return TextLookup::localizedText("The source is limiting requests. Wait a moment, then try again.");
+        if (server.isGone()) {
+            m_connectionRecoveryRequired = true;
+            return TextLookup::localizedText("The source connection expired. Connect again to continue.");
+        }
+    } catch (...) {
+    }
+    return TextLookup::localizedText("The source couldn\u2019t be read. Your selection is kept. Try again or connect again.");
+}
+
+void ImportViewModel::connectSource(GuidedImportSource source)
+{
+    if ((source != GuidedImportSource::notion && source != GuidedImportSource::todoist) || !m_env.connected || m_busy
+        || !pendingEntries().empty())
+        return;
+    if (m_source != source)
+        chooseSource(source);
+    runConnection(source);
+}
+
+QCoro::Task<> ImportViewModel::runConnection(GuidedImportSource source)
+{
+    QPointer<ImportViewModel> self(this);
+    QPointer<ConnectedImportSession> session(m_env.connected);
+    const std::uint64_t generation = m_generation;
+    const std::optional<QString> scope = m_env.scopeProvider ? m_env.scopeProvider() : std::nullopt;
+    const bool recovering = m_connectionRecoveryRequired;
+    m_busy = true;
+    m_message.reset();
+    emit changed();
+    std::exception_ptr failure;
+    try {
+        co_await session->connect(source, recovering);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    const std::optional<QString> now = m_env.scopeProvider ? m_env.scopeProvider() : std::nullopt;
+    const bool current = m_generation == generation && now == scope && m_source == source;
+    if (m_generation == generation)
+        m_busy = false;
+    if (failure) {
+        FailureScope::shared().report(FailureOperation::importWrite, failure);
+        bool cancelled = false;
+        try {
+            std::rethrow_exception(failure);
+        } catch (const OAuthSession::Failure &oauth) {
+            cancelled = oauth.kind() == OAuthSession::Failure::Kind::cancelled;
+        } catch (...) {
+        }
+        if (current && !cancelled)
+            m_message = connectedFailureMessage(failure);
+        emit changed();
+        co_return;
+    }
+    if (!current || !session || !session->loaded()) {
+        emit changed();
+        co_return;
+    }
+    m_connectionRecoveryRequired = false;
+    m_notebooks.clear();
+    for (const ImportSourceContainer &container : session->containers())
+        m_notebooks.push_back({container.id, container.context.isEmpty() ? container.title
+                                                                       : container.title + QStringLiteral(" \u2014 ") + container.context});
+    m_chosenNotebooks = session->selected();
+    m_step = GuidedImportStep::scope;
+    m_message.reset();
+    emit changed();
+}
+
+QCoro::Task<> ImportViewModel::readConnected()
+{
+    QPointer<ImportViewModel> self(this);
+    QPointer<ConnectedImportSession> session(m_env.connected);
+    const std::uint64_t generation = m_generation;
+    const std::optional<QString> scope = m_env.scopeProvider ? m_env.scopeProvider() : std::nullopt;
+    const GuidedImportSource source = *m_source;
+    const std::optional<QString> replacedDraft = m_draft ? std::optional<QString>(m_draft->id) : std::nullopt;
+    session->setSelected(m_chosenNotebooks);
+    m_busy = true;
+    m_message.reset();
+    emit changed();
+    std::optional<ImportDraft> draft;
+    QString failure;
+    try {
+        draft = co_await session->makeDraft();
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        FailureScope::shared().report(FailureOperation::importWrite, error);
+        if (self)
+            failure = self->connectedFailureMessage(error);
+    }
+    if (!self)
+        co_return;
+    if (!draft && failure.isEmpty()) {
+        // Superseded, or nothing to read: the scope step stays.
+        if (m_generation == generation)
+            m_busy = false;
+        emit changed();
+        co_return;
+    }
+    const QString draftID = draft ? draft->id : QString();
+    adoptRead(std::move(draft), failure, draftID, generation, scope, source, replacedDraft);
 }
 
 void ImportViewModel::startReading(Reading reading, GuidedImportSource readFor)
@@ -294,52 +424,60 @@ void ImportViewModel::startReading(Reading reading, GuidedImportSource readFor)
                     ImportAssetStore::discardStaging(draftID);
                     return;
                 }
-                ImportViewModel &m = *self;
-                auto discard = [&](const QString &id) {
-                    if (m.m_env.discardStaging)
-                        m.m_env.discardStaging(id);
-                };
-                const std::optional<QString> now = m.m_env.scopeProvider ? m.m_env.scopeProvider() : std::nullopt;
-                const bool current = m.m_generation == generation;
-                if (!draft) {
-                    discard(draftID);
-                    if (current && now == scope)
-                        m.m_message = failure;
-                    if (current)
-                        m.m_busy = false;
-                    emit m.changed();
-                    return;
-                }
-                if (!current || now != scope || m.m_source != readFor) {
-                    discard(draftID);
-                    if (current)
-                        m.m_busy = false;
-                    emit m.changed();
-                    return;
-                }
-                GuidedImportPlan plan;
-                plan.source = readFor;
-                try {
-                    m.saveSnapshot(*draft, plan);
-                } catch (const std::exception &error) {
-                    discard(draftID);
-                    m.m_message = errorText(error);
-                    m.m_busy = false;
-                    emit m.changed();
-                    return;
-                }
-                m.m_draft = std::move(draft);
-                m.m_plan = std::move(plan);
-                m.m_step = GuidedImportStep::review;
-                m.m_completion.reset();
-                m.m_selectionNotice.reset();
-                if (replacedDraft)
-                    discard(*replacedDraft);
-                m.m_busy = false;
-                emit m.changed();
+                self->adoptRead(std::move(draft), failure, draftID, generation, scope, readFor, replacedDraft);
             },
             Qt::QueuedConnection);
     });
+}
+
+void ImportViewModel::adoptRead(std::optional<ImportDraft> draft, const QString &failure, const QString &draftID,
+                                std::uint64_t generation, const std::optional<QString> &scope, GuidedImportSource readFor,
+                                const std::optional<QString> &replacedDraft)
+{
+    ImportViewModel &m = *this;
+
+    auto discard = [&](const QString &id) {
+        if (m.m_env.discardStaging)
+            m.m_env.discardStaging(id);
+    };
+    const std::optional<QString> now = m.m_env.scopeProvider ? m.m_env.scopeProvider() : std::nullopt;
+    const bool current = m.m_generation == generation;
+    if (!draft) {
+        discard(draftID);
+        if (current && now == scope)
+            m.m_message = failure;
+        if (current)
+            m.m_busy = false;
+        emit m.changed();
+        return;
+    }
+    if (!current || now != scope || m.m_source != readFor) {
+        discard(draftID);
+        if (current)
+            m.m_busy = false;
+        emit m.changed();
+        return;
+    }
+    GuidedImportPlan plan;
+    plan.source = readFor;
+    try {
+        m.saveSnapshot(*draft, plan);
+    } catch (const std::exception &error) {
+        discard(draftID);
+        m.m_message = errorText(error);
+        m.m_busy = false;
+        emit m.changed();
+        return;
+    }
+    m.m_draft = std::move(draft);
+    m.m_plan = std::move(plan);
+    m.m_step = GuidedImportStep::review;
+    m.m_completion.reset();
+    m.m_selectionNotice.reset();
+    if (replacedDraft)
+        discard(*replacedDraft);
+    m.m_busy = false;
+    emit m.changed();
 }
 
 void ImportViewModel::startOver()
@@ -347,6 +485,9 @@ void ImportViewModel::startOver()
     if (m_busy || !pendingEntries().empty())
         return;
     ++m_generation;
+    if (m_env.connected)
+        m_env.connected->reset();
+    m_connectionRecoveryRequired = false;
     if (m_draft && m_env.discardStaging)
         m_env.discardStaging(m_draft->id);
     if (const auto scope = m_env.scopeProvider ? m_env.scopeProvider() : std::nullopt)
@@ -363,6 +504,12 @@ void ImportViewModel::startOver()
 
 void ImportViewModel::cancelWork()
 {
+    if (m_env.connected) {
+        // Stopping a reconnection of listed content leaves a connection that must be made again.
+        if (m_env.connected->connecting() && m_env.connected->loaded())
+            m_connectionRecoveryRequired = true;
+        m_env.connected->cancelWork();
+    }
     ++m_generation;
     m_busy = false;
     m_message.reset();

@@ -10,6 +10,7 @@
 #include "OstrelKit/Import/ImportReceipt.h"
 #include "OstrelKit/Sync/SyncOp.h"
 
+#include <QCoro/QCoroTask>
 #include <QtCore/QObject>
 #include <QtCore/QRegularExpression>
 
@@ -18,6 +19,7 @@
 
 namespace ostrel {
 
+class ConnectedImportSession;
 class OpHub;
 class ReadCache;
 
@@ -48,6 +50,8 @@ public:
         // The desktop's task lists (pool thread), as scope items; then the tasks of some of them.
         std::function<std::vector<DesktopNotebook>()> desktopTaskLists;
         std::function<ImportDraft(const QSet<QString> &listIDs, bool includeCompleted)> readDesktopTaskLists;
+        // Notion and Todoist, read by the service (the model does not own it).
+        ConnectedImportSession *connected = nullptr;
         ReadCache *cache = nullptr;
         // Whether the service takes an import in more than one part.
         bool supportsBatching = true;
@@ -82,6 +86,13 @@ public:
     const QSet<QString> &chosenNotebooks() const { return m_chosenNotebooks; }
     void setNotebookChosen(const QString &id, bool chosen);
     void readDesktopNotes();
+    // Notion or Todoist: connects through the service and the browser, then lists the account's
+    // containers (the scope step); readDesktopNotes() then reads the chosen ones.
+    void connectSource(GuidedImportSource source);
+    // The last read of a connected source found its connection expired: connect again first.
+    bool connectionRecoveryRequired() const { return m_connectionRecoveryRequired; }
+    // The text for a failed read of a connected source (an expired connection asks for recovery).
+    QString connectedFailureMessage(const std::exception_ptr &error);
     void setMessage(std::optional<QString> message);
     // Drops the draft and its staged files (not while busy or while an import of it runs).
     void startOver();
@@ -127,6 +138,11 @@ signals:
 private:
     using Reading = std::function<ImportDraft(const QString &draftID)>;
     void startReading(Reading reading, GuidedImportSource readFor);
+    // Takes a finished reading's draft (on the main thread) unless the import moved on.
+    void adoptRead(std::optional<ImportDraft> draft, const QString &failure, const QString &draftID, std::uint64_t generation,
+                   const std::optional<QString> &scope, GuidedImportSource readFor, const std::optional<QString> &replacedDraft);
+    QCoro::Task<> runConnection(GuidedImportSource source);
+    QCoro::Task<> readConnected();
     void saveSnapshot(const ImportDraft &draft, const std::optional<GuidedImportPlan> &plan);
     void removeSnapshot(const QString &scope);
     std::optional<ImportReceipt> receipt(const QString &scope, const QString &batchID) const;
@@ -144,6 +160,7 @@ private:
     std::vector<DesktopNotebook> m_notebooks;
     QSet<QString> m_chosenNotebooks;
     bool m_includeCompleted = false;
+    bool m_connectionRecoveryRequired = false;
     void openDesktopScope(GuidedImportSource source, std::function<std::vector<DesktopNotebook>()> list, const QString &emptyText);
     bool m_busy = false;
     std::uint64_t m_generation = 1;

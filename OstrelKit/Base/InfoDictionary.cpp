@@ -31,6 +31,8 @@ const QHash<QString, QString> &builtIn()
         {QString::fromLatin1(kWebsiteHost), QStringLiteral(OSTREL_WEBSITE_HOST)},
         {QString::fromLatin1(kTestFlightHost), QStringLiteral("testflight.apple.com")},
         {QString::fromLatin1(kAppStoreHost), QStringLiteral("apps.apple.com")},
+        {QString::fromLatin1(kNotionAuthorizeHost), QStringLiteral("api.notion.com")},
+        {QString::fromLatin1(kTodoistAuthorizeHost), QStringLiteral("app.todoist.com")},
     };
     return values;
 }

@@ -25,6 +25,9 @@ inline constexpr auto kFeatureFlagsProjectToken = "OSTREL_FEATURE_FLAGS_PROJECT_
 inline constexpr auto kWebsiteHost = "OSTREL_WEBSITE_HOST";
 inline constexpr auto kTestFlightHost = "OSTREL_TESTFLIGHT_HOST";
 inline constexpr auto kAppStoreHost = "OSTREL_APP_STORE_HOST";
+// The host of each connected import source's consent page ("host" or "host:port").
+inline constexpr auto kNotionAuthorizeHost = "OSTREL_NOTION_AUTHORIZE_HOST";
+inline constexpr auto kTodoistAuthorizeHost = "OSTREL_TODOIST_AUTHORIZE_HOST";
 
 // The value as stored (text, or whatever a test put there); nullopt when absent.
 std::optional<QVariant> value(const QString &key);

@@ -1,5 +1,6 @@
 #include "routes/RouteSupport.h"
 
+#include <QtCore/QUrlQuery>
 #include <QtCore/QUuid>
 #include <algorithm>
 #include <set>
@@ -85,17 +86,41 @@ HttpResponse authorize(RouteContext &ctx)
         if (connection["state"] == Doc(text(state)) && !connection["connected"].get<bool>()) {
             connection["connected"] = true;
             importConnectionTable().put(ctx.store, q.value(0).toString(), q.value(1).toString(), connection);
-            return HttpResponse::text(200, "<!doctype html><title>Connected</title><p>Connected. You can return to Ostrel.</p>",
-                                      "text/html; charset=utf-8");
+            // Back to the program, as the hosted service's provider callback does.
+            QUrlQuery back;
+            back.addQueryItem(QStringLiteral("state"), state);
+            back.addQueryItem(QStringLiteral("status"), QStringLiteral("connected"));
+            QUrl target;
+            target.setScheme(QStringLiteral("ostrel"));
+            target.setHost(QStringLiteral("oauth"));
+            target.setPath(QStringLiteral("/callback"));
+            target.setQuery(back);
+            HttpResponse r = HttpResponse::empty(302);
+            r.setHeader("location", target.toEncoded());
+            return r;
         }
     }
     return errorResponse(404, QStringLiteral("unknown_state"));
 }
 
+// The source a path names: by its own name, or by the id of the caller's connection to it.
+const Source *sourceOfPath(RouteContext &ctx, const QString &owner)
+{
+    const QString id = ctx.param(QStringLiteral("id"));
+    if (const Source *source = sourceNamed(id))
+        return source;
+    for (const Source &source : sources()) {
+        const auto connection = importConnectionTable().get(ctx.store, owner, QString::fromLatin1(source.id));
+        if (connection && (*connection)["id"] == Doc(text(id)))
+            return &source;
+    }
+    return nullptr;
+}
+
 // The connected source, or the answer that says why there is none.
 std::variant<const Source *, HttpResponse> connectedSource(RouteContext &ctx, const QString &owner)
 {
-    const Source *source = sourceNamed(ctx.param(QStringLiteral("id")));
+    const Source *source = sourceOfPath(ctx, owner);
     if (!source)
         return errorResponse(404, QStringLiteral("import_source_not_found"));
     const auto connection = importConnectionTable().get(ctx.store, owner, QString::fromLatin1(source->id));
@@ -151,7 +176,7 @@ HttpResponse preview(RouteContext &ctx, const QString &owner)
 
 HttpResponse disconnect(RouteContext &ctx, const QString &owner)
 {
-    const Source *source = sourceNamed(ctx.param(QStringLiteral("id")));
+    const Source *source = sourceOfPath(ctx, owner);
     if (!source || !importConnectionTable().remove(ctx.store, owner, QString::fromLatin1(source->id)))
         return errorResponse(404, QStringLiteral("not_connected"));
     return jsonReply(200, Doc{{"disconnected", true}});

@@ -2,6 +2,8 @@
 
 #include "tests/support/StandInService.h"
 
+#include <QtCore/QUrlQuery>
+
 #include <QtCore/QEventLoop>
 #include <QtCore/QTimer>
 #include <QtNetwork/QNetworkAccessManager>
@@ -17,6 +19,7 @@ using Json = nlohmann::ordered_json;
 struct DataReply {
     int status = 0;
     QByteArray body;
+    QByteArray location; // of a redirect, which is not followed
     Json json() const { return Json::parse(body.toStdString(), nullptr, false); }
 };
 
@@ -61,6 +64,7 @@ public:
         if (q >= 0)
             url.setQuery(path.mid(q + 1));
         QNetworkRequest request(url);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
         if (authorised)
             request.setRawHeader("Authorization", "Bearer " + m_token);
         if (!body.isEmpty())
@@ -70,7 +74,7 @@ public:
         QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
         QTimer::singleShot(20000, &loop, &QEventLoop::quit);
         loop.exec();
-        DataReply out{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll()};
+        DataReply out{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll(), reply->rawHeader("Location")};
         reply->deleteLater();
         return out;
     }

@@ -123,7 +123,14 @@ TEST_F(SmallFamilies, ImportSourcesNeedConsentBeforeTheyShowContent)
     const Json start = alice.send("POST", QStringLiteral("/api/import-sources/notion/connect")).json();
     const QUrl consent(QString::fromStdString(start["authorize_url"]));
     DataRoutes browser(service, "unused");
-    ASSERT_EQ(browser.send("GET", consent.path() + QLatin1Char('?') + consent.query(), QByteArray(), false).status, 200);
+    const auto consented = browser.send("GET", consent.path() + QLatin1Char('?') + consent.query(), QByteArray(), false);
+    ASSERT_EQ(consented.status, 302);
+    const QUrlQuery back(QUrl::fromEncoded(consented.location));
+    EXPECT_EQ(back.queryItemValue(QStringLiteral("status")), QStringLiteral("connected"));
+    EXPECT_EQ(back.queryItemValue(QStringLiteral("state")), QString::fromStdString(start["state"]));
+    // After consent the connection's own id names it as well as the source's name.
+    const QString connection = QString::fromStdString(start["id"]);
+    EXPECT_EQ(alice.send("POST", QStringLiteral("/api/import-sources/%1/containers").arg(connection)).json()["containers"].size(), 2u);
 
     const Json containers = alice.send("POST", QStringLiteral("/api/import-sources/notion/containers")).json()["containers"];
     ASSERT_EQ(containers.size(), 2u);

@@ -36,9 +36,14 @@ int main(int argc, char **argv)
     QApplication::setQuitOnLastWindowClosed(false);
 
     ostrel::app::SingleInstance instance(ostrel::app::SingleInstance::defaultFolder());
-    const auto role = instance.claim(QApplication::arguments());
+    // A running program busy at its start can take a while to answer a later launch.
+    const auto role = instance.claim(QApplication::arguments(), 30000);
     if (role == ostrel::app::SingleInstance::Role::forwarded)
         return 0;
+    if (role == ostrel::app::SingleInstance::Role::busy) {
+        std::fputs("ostrel: Ostrel is already running but did not answer; try again\n", stderr);
+        return 1;
+    }
 
     // Fonts, style, palette and the appearance mode before the first window.
     ostrel::DesignSystem::install(app);

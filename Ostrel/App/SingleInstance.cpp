@@ -59,7 +59,7 @@ SingleInstance::Role SingleInstance::claim(const QStringList &arguments, int tim
                 return Role::forwarded;
             QThread::msleep(100);
         }
-        return Role::failed;
+        return Role::busy;
     }
     if (QFile::exists(socketPath()) && forward(arguments, timeoutMs)) {
         m_lock->unlock();

@@ -16,7 +16,10 @@ namespace ostrel::app {
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
-    enum class Role { primary, forwarded, failed };
+    // `busy`: another launch holds the instance and did not take the arguments in time; starting
+    // beside it would have two programs writing the same files. `failed`: no instance check could
+    // be made, and nothing else is known to run.
+    enum class Role { primary, forwarded, busy, failed };
 
     // `folder` is the private folder for the socket and its lock (created 0700).
     explicit SingleInstance(QString folder, QObject *parent = nullptr);

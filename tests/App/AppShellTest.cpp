@@ -345,6 +345,20 @@ TEST(SingleInstance, ALaterLaunchHandsItsArgumentsToTheFirst)
     EXPECT_EQ(received, (QStringList{"ostrel", "ostrel://note/abc"}));
 }
 
+// A first launch that holds the instance but does not answer (busy, its event loop not running):
+// the later one must not start beside it.
+TEST(SingleInstance, ALaterLaunchThatIsNotAnsweredDoesNotRunBesideTheFirst)
+{
+    ::ostrel::test::TempFolder temp;
+    const QString folder = temp.file(QStringLiteral("runtime"));
+    SingleInstance first(folder);
+    ASSERT_EQ(first.claim({QStringLiteral("ostrel")}), SingleInstance::Role::primary);
+    SingleInstance::Role secondRole = SingleInstance::Role::primary;
+    std::thread second([&] { secondRole = SingleInstance(folder).claim({QStringLiteral("ostrel")}, 300); });
+    second.join();
+    EXPECT_EQ(secondRole, SingleInstance::Role::busy);
+}
+
 TEST(WindowPolicy, FindsRestoresAndOpensTheMainWindow)
 {
     WindowPolicy::resetForTesting();

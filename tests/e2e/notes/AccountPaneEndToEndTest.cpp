@@ -1,0 +1,107 @@
+// The account pane's model end to end in the program, in a process of its own, against the
+// stand-in: another device signed out, the name changed, the e-mail address changed with the
+// mailed code, each read back from the service; the other device's session is refused afterwards.
+
+#include "Ostrel/Account/AccountSettingsModel.h"
+#include "OstrelKit/Auth/AuthClient.h"
+#include "OstrelKit/Base/Coro.h"
+#include "tests/e2e/notes/ProgramLife.h"
+#include "tests/support/StandInAccount.h"
+#include "tests/support/StandInService.h"
+#include "tests/support/TempFolder.h"
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtCore/QUrlQuery>
+#include <gtest/gtest.h>
+
+namespace ostrel::test {
+namespace {
+
+std::optional<AccountDevice> deviceWhere(const AccountSettingsModel &model, bool current)
+{
+    if (model.account())
+        for (const AccountDevice &d : model.account()->sessions)
+            if (d.isCurrent == current)
+                return d;
+    return std::nullopt;
+}
+
+TEST(AccountLife, Run)
+{
+    const QString email = lifeValue("OSTREL_ACCOUNT_EMAIL");
+    if (email.isEmpty())
+        GTEST_SKIP() << "started by AccountPaneEndToEnd only";
+    const QString password = lifeValue("OSTREL_ACCOUNT_PASSWORD");
+    const QString service = lifeValue("OSTREL_INFO_QSTServerURL");
+    // The program, so that the server client has its session as in the window.
+    ProgramLife life;
+    ASSERT_NO_FATAL_FAILURE(life.start(email, password, {1100, 800}, false));
+    ASSERT_TRUE(AuthClient::shared().isSignedIn());
+
+    AccountSettingsModel model;
+    runTask(model.load());
+    ASSERT_TRUE(model.account()) << model.failure().value_or(QString()).toStdString();
+    ASSERT_EQ(model.account()->sessions.size(), 2u);
+    const std::optional<AccountDevice> current = deviceWhere(model, true);
+    const std::optional<AccountDevice> other = deviceWhere(model, false);
+    ASSERT_TRUE(current && other);
+    EXPECT_FALSE(AccountSettingsModel::canSignOut(*current));
+    ASSERT_TRUE(AccountSettingsModel::canSignOut(*other));
+
+    // The other device is signed out; this one stays.
+    runTask(model.signOut(*other));
+    EXPECT_FALSE(model.failure()) << model.failure().value_or(QString()).toStdString();
+    ASSERT_EQ(model.account()->sessions.size(), 1u);
+    EXPECT_TRUE(model.account()->sessions[0].isCurrent);
+
+    EXPECT_TRUE(runTask(model.rename(QStringLiteral("  Grace "), QStringLiteral("Hopper"))));
+    EXPECT_EQ(model.account()->profile.displayName, QStringLiteral("Grace Hopper"));
+
+    // A new address, confirmed with the code mailed to it.
+    const QString newEmail = QStringLiteral("grace.hopper@example.com");
+    const AuthClient::EmailChangeRequest change = runTask(model.requestEmailChange(newEmail, password));
+    QString code;
+    for (const QJsonValue &mail :
+         callService("GET", QUrl(service + QStringLiteral("/__test__/mail?to=") + QString::fromLatin1(QUrl::toPercentEncoding(newEmail))), QString())
+             .toArray())
+        if (mail.toObject().value(QStringLiteral("kind")).toString() == QLatin1String("email_change"))
+            code = mail.toObject().value(QStringLiteral("code")).toString();
+    ASSERT_EQ(code.size(), 6);
+    runTask(model.confirmEmailChange(change, code));
+    EXPECT_EQ(model.account()->profile.email, newEmail);
+
+    // What the service holds now, read afresh.
+    AccountSettingsModel again;
+    runTask(again.load());
+    ASSERT_TRUE(again.account());
+    EXPECT_EQ(again.account()->profile.displayName, QStringLiteral("Grace Hopper"));
+    EXPECT_EQ(again.account()->profile.firstName, QStringLiteral("Grace"));
+    EXPECT_EQ(again.account()->profile.email, newEmail);
+    ASSERT_EQ(again.account()->sessions.size(), 1u);
+    EXPECT_EQ(again.account()->sessions[0].id, current->id);
+    life.quit();
+}
+
+TEST(AccountPaneEndToEnd, AnotherDeviceSignedOutNameAndAddressChanged)
+{
+    TempFolder home{false};
+    makeLifeHome(home);
+    StandInService service(home.file(QStringLiteral("service")));
+    ASSERT_TRUE(service.isRunning());
+    // The other device: a session of the same account made before the program signs in.
+    const StandInAccount other = StandInAccount::signUp(service, QStringLiteral("grace@example.com"), QStringLiteral("compiler password 1"));
+    ASSERT_FALSE(other.refreshToken.isEmpty());
+
+    QProcessEnvironment env = lifeEnvironment(home, service.baseUrl().toString());
+    env.insert(QStringLiteral("OSTREL_ACCOUNT_EMAIL"), other.email);
+    env.insert(QStringLiteral("OSTREL_ACCOUNT_PASSWORD"), other.password);
+    runLife(env, QStringLiteral("AccountLife.Run"), QStringLiteral("account"));
+
+    const QJsonObject refresh{{QStringLiteral("refresh_token"), other.refreshToken}};
+    EXPECT_EQ(service.request("POST", QStringLiteral("/api/auth/refresh"), QJsonDocument(refresh).toJson()).status, 401);
+}
+
+} // namespace
+} // namespace ostrel::test

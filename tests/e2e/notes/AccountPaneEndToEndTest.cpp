@@ -1,8 +1,11 @@
 // The account pane's model end to end in the program, in a process of its own, against the
 // stand-in: another device signed out, the name changed, the e-mail address changed with the
-// mailed code, each read back from the service; the other device's session is refused afterwards.
+// mailed code and the password changed in its sheet, each read back from the service; afterwards the
+// other device's session and the old password are refused.
 
 #include "Ostrel/Account/AccountSettingsModel.h"
+#include "Ostrel/Account/AccountSettingsSheets.h"
+#include "Ostrel/Design/FieldChrome.h"
 #include "OstrelKit/Auth/AuthClient.h"
 #include "OstrelKit/Base/Coro.h"
 #include "tests/e2e/notes/ProgramLife.h"
@@ -14,6 +17,8 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QUrlQuery>
+#include <QtTest/QTest>
+#include <QtWidgets/QLineEdit>
 #include <gtest/gtest.h>
 
 namespace ostrel::test {
@@ -81,10 +86,25 @@ TEST(AccountLife, Run)
     EXPECT_EQ(again.account()->profile.email, newEmail);
     ASSERT_EQ(again.account()->sessions.size(), 1u);
     EXPECT_EQ(again.account()->sessions[0].id, current->id);
+
+    // The password sheet, typed into: the change goes through and this device stays signed in.
+    const QString newPassword = lifeValue("OSTREL_ACCOUNT_NEW_PASSWORD");
+    AccountPasswordSheet sheet(&again);
+    sheet.show();
+    QTest::keyClicks(sheet.currentField()->lineEdit(), password);
+    QTest::keyClicks(sheet.newField()->lineEdit(), newPassword);
+    QTest::keyClicks(sheet.confirmationField()->lineEdit(), newPassword);
+    ASSERT_TRUE(sheet.canSubmit());
+    sheet.submit();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.result() == QDialog::Accepted; }, 20000))
+        << (sheet.failureMessage() ? sheet.failureMessage()->text().toStdString() : std::string());
+    EXPECT_TRUE(AuthClient::shared().isSignedIn());
+    runTask(again.load());
+    EXPECT_FALSE(again.failure()) << again.failure().value_or(QString()).toStdString();
     life.quit();
 }
 
-TEST(AccountPaneEndToEnd, AnotherDeviceSignedOutNameAndAddressChanged)
+TEST(AccountPaneEndToEnd, AnotherDeviceSignedOutNameAddressAndPasswordChanged)
 {
     TempFolder home{false};
     makeLifeHome(home);
@@ -97,10 +117,21 @@ TEST(AccountPaneEndToEnd, AnotherDeviceSignedOutNameAndAddressChanged)
     QProcessEnvironment env = lifeEnvironment(home, service.baseUrl().toString());
     env.insert(QStringLiteral("OSTREL_ACCOUNT_EMAIL"), other.email);
     env.insert(QStringLiteral("OSTREL_ACCOUNT_PASSWORD"), other.password);
+    const QString newPassword = QStringLiteral("compiler password 2");
+    env.insert(QStringLiteral("OSTREL_ACCOUNT_NEW_PASSWORD"), newPassword);
     runLife(env, QStringLiteral("AccountLife.Run"), QStringLiteral("account"));
 
     const QJsonObject refresh{{QStringLiteral("refresh_token"), other.refreshToken}};
     EXPECT_EQ(service.request("POST", QStringLiteral("/api/auth/refresh"), QJsonDocument(refresh).toJson()).status, 401);
+    // The new address and password sign in; the old password is refused.
+    const QString newEmail = QStringLiteral("grace.hopper@example.com");
+    const auto login = [&](const QString &password) {
+        const QJsonObject body{{QStringLiteral("email"), newEmail}, {QStringLiteral("password"), password},
+                               {QStringLiteral("device_name"), QStringLiteral("test")}};
+        return service.request("POST", QStringLiteral("/api/auth/login"), QJsonDocument(body).toJson()).status;
+    };
+    EXPECT_EQ(login(other.password), 401);
+    EXPECT_EQ(login(newPassword), 200);
 }
 
 } // namespace

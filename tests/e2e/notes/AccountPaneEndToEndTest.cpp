@@ -1,10 +1,13 @@
 // The account pane's model end to end in the program, in a process of its own, against the
 // stand-in: another device signed out, the name changed, the e-mail address changed with the
-// mailed code and the password changed in its sheet, each read back from the service; afterwards the
-// other device's session and the old password are refused.
+// mailed code, the password changed in its sheet, Google linked through the provider's page and
+// unlinked, each read back from the service; afterwards the other device's session and the old
+// password are refused.
 
 #include "Ostrel/Account/AccountSettingsModel.h"
 #include "Ostrel/Account/AccountSettingsSheets.h"
+#include "Ostrel/Account/ProfileSettingsForm.h"
+#include "Platform/WebAuth/SystemBrowserSession.h"
 #include "Ostrel/Design/FieldChrome.h"
 #include "OstrelKit/Auth/AuthClient.h"
 #include "OstrelKit/Base/Coro.h"
@@ -17,12 +20,40 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QUrlQuery>
+#include <QtNetwork/QNetworkAccessManager>
+#include <QtNetwork/QNetworkReply>
 #include <QtTest/QTest>
 #include <QtWidgets/QLineEdit>
 #include <gtest/gtest.h>
 
 namespace ostrel::test {
 namespace {
+
+// The browser, played by the test: it fills in the stand-in's provider page with an address and
+// hands the page's callback back as the desktop would.
+class ProviderPage final : public UrlOpener {
+public:
+    explicit ProviderPage(QString email) : m_email(std::move(email)) {}
+    bool open(const QUrl &url) override
+    {
+        QUrl page = url;
+        QUrlQuery query(page);
+        query.addQueryItem(QStringLiteral("email"), m_email);
+        page.setQuery(query);
+        QNetworkRequest request(page);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        QNetworkReply *reply = m_network.get(request);
+        QObject::connect(reply, &QNetworkReply::finished, reply, [reply] {
+            SystemBrowserSession::deliverCallback(QUrl::fromEncoded(reply->rawHeader("Location")));
+            reply->deleteLater();
+        });
+        return true;
+    }
+
+private:
+    QString m_email;
+    QNetworkAccessManager m_network;
+};
 
 std::optional<AccountDevice> deviceWhere(const AccountSettingsModel &model, bool current)
 {
@@ -101,6 +132,29 @@ TEST(AccountLife, Run)
     EXPECT_TRUE(AuthClient::shared().isSignedIn());
     runTask(again.load());
     EXPECT_FALSE(again.failure()) << again.failure().value_or(QString()).toStdString();
+
+    // Google linked through the provider's page, then unlinked.
+    const auto google = [](const AccountSettingsModel &m) {
+        return m.account() && std::any_of(m.account()->methods.begin(), m.account()->methods.end(),
+                                          [](const AccountMethod &method) { return method.provider == QLatin1String("google"); });
+    };
+    auto browser = std::make_shared<ProviderPage>(newEmail);
+    ProfileSettingsForm::Options options;
+    options.browser = [browser](const QUrl &url, OAuthBrowserCompletion done) -> std::unique_ptr<OAuthBrowserSession> {
+        return std::make_unique<SystemBrowserSession>(url, std::move(done), browser);
+    };
+    ProfileSettingsForm pane(options);
+    runTask(pane.model().load());
+    ASSERT_FALSE(google(pane.model()));
+    pane.linkGoogle();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pane.linking(); }, 20000));
+    EXPECT_FALSE(pane.model().methodFailure()) << pane.model().methodFailure().value_or(QString()).toStdString();
+    EXPECT_TRUE(google(pane.model()));
+    runTask(pane.model().removeGoogle());
+    EXPECT_FALSE(google(pane.model()));
+    AccountSettingsModel last;
+    runTask(last.load());
+    EXPECT_FALSE(google(last));
     life.quit();
 }
 

@@ -17,7 +17,7 @@ namespace ostrel {
 
 namespace {
 
-using Kind = OnboardingHeroPiece::Kind;
+using Kind = OnboardingArtItem::Kind;
 
 const QColor kWhite(255, 255, 255);
 const QColor kInk(56, 52, 71);
@@ -32,7 +32,7 @@ constexpr double kNotesHeight = 125;
 constexpr double kAgendaHeight = 231;
 constexpr double kBetaHeight = 143;
 
-OnboardingHeroPiece card(Kind kind, QRectF frame, double rotation, QColor fill, double radius, ArtEntrance entrance)
+OnboardingArtItem card(Kind kind, QRectF frame, double rotation, QColor fill, double radius, ArtEntrance entrance)
 {
     return {kind, frame, rotation, fill, radius, true, entrance};
 }
@@ -221,38 +221,38 @@ ArtEntrance::State ArtEntrance::at(double elapsed, bool reduceMotion) const
     return s;
 }
 
-std::vector<OnboardingHeroPiece> onboardingHeroScene(int step, double w)
+std::vector<OnboardingArtItem> onboardingHeroScene(int step, double w)
 {
-    std::vector<OnboardingHeroPiece> pieces;
+    std::vector<OnboardingArtItem> items;
     const double c = (w - 16) / 2;
     switch (step) {
     case 2: {
         const double width = std::min(w - 24, 280.0);
-        pieces.push_back(card(Kind::agenda, QRectF(12, 0, width, kAgendaHeight), -4, kWhite, 14, {0.65, 0, 1, 0, 16, 4, 0}));
+        items.push_back(card(Kind::agenda, QRectF(12, 0, width, kAgendaHeight), -4, kWhite, 14, {0.65, 0, 1, 0, 16, 4, 0}));
         // The event rows sit in the card, in its own coordinates.
-        pieces.push_back({Kind::eventRow, QRectF(18, 114, width - 36, 33), 0, kRowFill, 7, false, ArtEntrance{0.45, 0.15, 1, 0, 6, 0, 0}});
-        pieces.push_back({Kind::eventRow, QRectF(18, 155, width - 36, 33), 0, kRowFill, 7, false, ArtEntrance{0.45, 0.23, 1, 0, 6, 0, 0}});
+        items.push_back({Kind::eventRow, QRectF(18, 114, width - 36, 33), 0, kRowFill, 7, false, ArtEntrance{0.45, 0.15, 1, 0, 6, 0, 0}});
+        items.push_back({Kind::eventRow, QRectF(18, 155, width - 36, 33), 0, kRowFill, 7, false, ArtEntrance{0.45, 0.23, 1, 0, 6, 0, 0}});
         break;
     }
     case 3:
-        pieces.push_back(card(Kind::voice, QRectF(0, 15, c, 146), -5, kWhite, 13, {0.6, 0, 1, 0, 18, -5, 0}));
-        pieces.push_back(card(Kind::speaker, QRectF(c + 16, 41, c, 120), 5, kWhite, 13, {0.6, 0.08, 1, 0, 18, -5, 0}));
-        pieces.push_back({Kind::badge, QRectF(w / 2 - 15.5, 95.5 - 15.5, 31, 31), 0, QColor(169, 183, 223), 15.5, false, std::nullopt});
-        pieces.push_back({Kind::caption, QRectF(0, 194, w, 16), 0, std::nullopt, 0, false, std::nullopt});
+        items.push_back(card(Kind::voice, QRectF(0, 15, c, 146), -5, kWhite, 13, {0.6, 0, 1, 0, 18, -5, 0}));
+        items.push_back(card(Kind::speaker, QRectF(c + 16, 41, c, 120), 5, kWhite, 13, {0.6, 0.08, 1, 0, 18, -5, 0}));
+        items.push_back({Kind::badge, QRectF(w / 2 - 15.5, 95.5 - 15.5, 31, 31), 0, QColor(169, 183, 223), 15.5, false, std::nullopt});
+        items.push_back({Kind::caption, QRectF(0, 194, w, 16), 0, std::nullopt, 0, false, std::nullopt});
         break;
     case 4:
-        pieces.push_back(card(Kind::beta, QRectF(22, 35, w - 32, kBetaHeight), -4, kWhite, 15, {0.6, 0, 1, 0, 18, -5, 0}));
+        items.push_back(card(Kind::beta, QRectF(22, 35, w - 32, kBetaHeight), -4, kWhite, 15, {0.6, 0, 1, 0, 18, -5, 0}));
         break;
     case 5:
-        pieces.push_back({Kind::brand, QRectF(70, 35, 115, 135), 0, std::nullopt, 0, false, ArtEntrance{0.7, 0, 0.85, 0, 0, 0, 0.4}});
+        items.push_back({Kind::brand, QRectF(70, 35, 115, 135), 0, std::nullopt, 0, false, ArtEntrance{0.7, 0, 0.85, 0, 0, 0, 0.4}});
         break;
     default:
-        pieces.push_back(card(Kind::tasks, QRectF(62, 53, 205, kTasksHeight), 7, QColor(247, 246, 251), 12, {0.65, 0.07, 1, 0, 18, -5, 0}));
-        pieces.push_back(card(Kind::notes, QRectF(11, 25, 205, kNotesHeight), -7, kWhite, 12, {0.65, 0, 1, 0, 18, -5, 0}));
-        pieces.push_back(card(Kind::date, QRectF(w - 140, 89, 140, 126), 7, kWhite, 12, {0.65, 0.1, 1, 15, 15, 8, 0}));
+        items.push_back(card(Kind::tasks, QRectF(62, 53, 205, kTasksHeight), 7, QColor(247, 246, 251), 12, {0.65, 0.07, 1, 0, 18, -5, 0}));
+        items.push_back(card(Kind::notes, QRectF(11, 25, 205, kNotesHeight), -7, kWhite, 12, {0.65, 0, 1, 0, 18, -5, 0}));
+        items.push_back(card(Kind::date, QRectF(w - 140, 89, 140, 126), 7, kWhite, 12, {0.65, 0.1, 1, 15, 15, 8, 0}));
         break;
     }
-    return pieces;
+    return items;
 }
 
 OnboardingHero::OnboardingHero(int step, QWidget *parent) : QWidget(parent), m_step(step)
@@ -303,9 +303,9 @@ bool OnboardingHero::resting() const
     if (reduceMotion())
         return true;
     double end = 0;
-    for (const OnboardingHeroPiece &piece : onboardingHeroScene(m_step, canvas().width()))
-        if (piece.entrance)
-            end = std::max(end, piece.entrance->end());
+    for (const OnboardingArtItem &item : onboardingHeroScene(m_step, canvas().width()))
+        if (item.entrance)
+            end = std::max(end, item.entrance->end());
     return elapsed() >= end;
 }
 
@@ -322,11 +322,11 @@ void OnboardingHero::paintEvent(QPaintEvent *)
     QTransform cardTransform;
     double cardOpacity = 1;
     bool first = true;
-    for (const OnboardingHeroPiece &piece : onboardingHeroScene(m_step, w)) {
-        const ArtEntrance::State s = piece.entrance ? piece.entrance->at(t, still) : ArtEntrance::State{};
-        const QRectF r = piece.frame;
+    for (const OnboardingArtItem &item : onboardingHeroScene(m_step, w)) {
+        const ArtEntrance::State s = item.entrance ? item.entrance->at(t, still) : ArtEntrance::State{};
+        const QRectF r = item.frame;
         p.save();
-        if (piece.kind == Kind::eventRow) {
+        if (item.kind == Kind::eventRow) {
             // Inside the agenda card: its turn and place, then the row's own entrance.
             p.setTransform(cardTransform);
             p.setOpacity(cardOpacity * s.opacity);
@@ -334,21 +334,21 @@ void OnboardingHero::paintEvent(QPaintEvent *)
         } else {
             p.setOpacity(s.opacity);
             p.translate(r.center() + QPointF(s.dx, s.dy));
-            p.rotate(piece.rotation + s.angle);
+            p.rotate(item.rotation + s.angle);
             p.scale(s.scale, s.scale);
             p.translate(-r.width() / 2, -r.height() / 2);
             cardTransform = p.transform();
             cardOpacity = s.opacity;
         }
         const QRectF local(0, 0, r.width(), r.height());
-        if (piece.shadow)
-            drawShadow(p, local, piece.radius);
-        if (piece.fill) {
+        if (item.shadow)
+            drawShadow(p, local, item.radius);
+        if (item.fill) {
             p.setPen(Qt::NoPen);
-            p.setBrush(*piece.fill);
-            p.drawRoundedRect(local, piece.radius, piece.radius);
+            p.setBrush(*item.fill);
+            p.drawRoundedRect(local, item.radius, item.radius);
         }
-        switch (piece.kind) {
+        switch (item.kind) {
         case Kind::tasks:
             drawTasks(p);
             break;

@@ -15,7 +15,7 @@
 
 namespace ostrel {
 
-// How a piece arrives: from its starting scale, offset, turn and opacity to rest, along one curve.
+// How an item arrives: from its starting scale, offset, turn and opacity to rest, along one curve.
 struct ArtEntrance {
     double duration = 0;
     double delay = 0;
@@ -33,12 +33,12 @@ struct ArtEntrance {
         double dy = 0;
         friend bool operator==(const State &, const State &) = default;
     };
-    // The piece `elapsed` seconds after it came on screen; at rest throughout with reduced motion.
+    // The item `elapsed` seconds after it came on screen; at rest throughout with reduced motion.
     State at(double elapsed, bool reduceMotion) const;
     double end() const { return delay + duration; }
 };
 
-struct OnboardingHeroPiece {
+struct OnboardingArtItem {
     enum class Kind { tasks, notes, date, agenda, eventRow, voice, speaker, badge, caption, beta, brand };
     Kind kind;
     // Placed at rest on the canvas, before its own turn; a zero height is the content's own.
@@ -50,18 +50,18 @@ struct OnboardingHeroPiece {
     std::optional<ArtEntrance> entrance;
 };
 
-// The pieces of a step's scene on a canvas `width` wide, in drawing order. Steps other than 2-5
+// The items of a step's scene on a canvas `width` wide, in drawing order. Steps other than 2-5
 // show the tasks-and-notes collage.
-std::vector<OnboardingHeroPiece> onboardingHeroScene(int step, double width);
+std::vector<OnboardingArtItem> onboardingHeroScene(int step, double width);
 
 class OnboardingHero : public QWidget {
     Q_OBJECT
 public:
     explicit OnboardingHero(int step, QWidget *parent = nullptr);
-    // A new step is a new scene: its pieces enter again.
+    // A new step is a new scene: its items enter again.
     void setStep(int step);
     int step() const { return m_step; }
-    // Seconds since the scene came on screen, as its pieces are drawn.
+    // Seconds since the scene came on screen, as its items are drawn.
     double elapsed() const;
     bool resting() const;
     // Room drawn around the canvas on every side, for turned cards and shadows that reach past it.

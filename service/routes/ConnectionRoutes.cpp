@@ -1,5 +1,6 @@
 // Connected outside accounts and the start of a browser connection.
 
+#include "routes/AuthSupport.h"
 #include "routes/ConnectionStart.h"
 #include "routes/RouteSupport.h"
 
@@ -133,6 +134,19 @@ HttpResponse connectAuthorize(RouteContext &ctx)
         back.addQueryItem(QStringLiteral("status"), QStringLiteral("denied"));
     } else if (!error.isEmpty()) {
         back.addQueryItem(QStringLiteral("status"), error);
+    } else if (start->contains("sign_in_only") && (*start)["sign_in_only"].is_boolean() && (*start)["sign_in_only"].get<bool>()) {
+        // A sign-in-only link adds the provider as a way into this account, and only for its own
+        // address; no calendars come with it.
+        const QString prefix = QStringLiteral("user:");
+        const auto user = owner.startsWith(prefix) ? auth::userById(ctx.store, owner.mid(prefix.size())) : std::nullopt;
+        if (!user) {
+            back.addQueryItem(QStringLiteral("status"), QStringLiteral("failed"));
+        } else if (user->email.compare(email, Qt::CaseInsensitive) != 0) {
+            back.addQueryItem(QStringLiteral("status"), QStringLiteral("email_mismatch"));
+        } else {
+            ctx.store.exec(QStringLiteral("UPDATE auth_users SET provider = ? WHERE id = ?"), {provider, user->id});
+            back.addQueryItem(QStringLiteral("status"), QStringLiteral("connected"));
+        }
     } else if (start->contains("connection_id") && (*start)["connection_id"].is_number_integer()) {
         const QString id = QString::number((*start)["connection_id"].get<qint64>());
         auto connection = connectionTable().get(ctx.store, owner, id);

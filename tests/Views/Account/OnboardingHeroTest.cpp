@@ -8,12 +8,12 @@
 namespace ostrel::test {
 namespace {
 
-using Kind = OnboardingHeroPiece::Kind;
+using Kind = OnboardingArtItem::Kind;
 
 std::vector<Kind> kinds(int step, double w = 354)
 {
     std::vector<Kind> out;
-    for (const OnboardingHeroPiece &p : onboardingHeroScene(step, w))
+    for (const OnboardingArtItem &p : onboardingHeroScene(step, w))
         out.push_back(p.kind);
     return out;
 }
@@ -32,7 +32,7 @@ TEST(OnboardingHero, ScenesByStepAndCanvasWidth)
     EXPECT_EQ(onboardingHeroScene(2, 300)[0].frame.width(), 276);
     EXPECT_EQ(onboardingHeroScene(0, 354)[2].frame.left(), 354 - 140);
 
-    const std::vector<OnboardingHeroPiece> tiles = onboardingHeroScene(3, 354);
+    const std::vector<OnboardingArtItem> tiles = onboardingHeroScene(3, 354);
     ASSERT_EQ(tiles.size(), 4u);
     EXPECT_EQ(tiles[0].frame.width(), 169);
     EXPECT_EQ(tiles[1].frame.left(), 185);
@@ -41,7 +41,7 @@ TEST(OnboardingHero, ScenesByStepAndCanvasWidth)
     EXPECT_TRUE(tiles[0].shadow && tiles[1].shadow);
 }
 
-TEST(OnboardingHero, PiecesEnterFromTheirStartAndRestWithReducedMotion)
+TEST(OnboardingHero, ItemsEnterFromTheirStartAndRestWithReducedMotion)
 {
     const ArtEntrance brand = *onboardingHeroScene(5, 354)[0].entrance;
     const ArtEntrance::State start = brand.at(0, false);
@@ -52,7 +52,7 @@ TEST(OnboardingHero, PiecesEnterFromTheirStartAndRestWithReducedMotion)
     EXPECT_EQ(brand.at(0.7, false), ArtEntrance::State{});
     EXPECT_EQ(brand.at(0, true), ArtEntrance::State{});
 
-    const std::vector<OnboardingHeroPiece> agenda = onboardingHeroScene(2, 354);
+    const std::vector<OnboardingArtItem> agenda = onboardingHeroScene(2, 354);
     ASSERT_EQ(agenda.size(), 3u);
     EXPECT_EQ(agenda[0].entrance->delay, 0);
     EXPECT_EQ(agenda[1].entrance->delay, 0.15);

@@ -40,7 +40,7 @@ QImage grab(QWidget &w, QSize size = {760, 820})
     return w.grab().toImage();
 }
 
-// Once the illustration's pieces have all come to rest.
+// Once the illustration's items have all come to rest.
 QImage grabFramed(OnboardingLayout &w, QSize size = {1200, 900})
 {
     w.resize(size);

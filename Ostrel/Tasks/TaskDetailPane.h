@@ -4,6 +4,7 @@
 // and tags, each edited in place through the page model. Typed text is committed to the task
 // it was typed for before another task is shown.
 
+#include "Ostrel/Tasks/TaskWriting.h"
 #include "Ostrel/Tasks/TasksPageModel.h"
 
 #include <QtWidgets/QWidget>
@@ -17,10 +18,16 @@ class QToolButton;
 
 namespace ostrel {
 
+class AIActionsButton;
+
 class TaskDetailPane : public QWidget {
     Q_OBJECT
 public:
     explicit TaskDetailPane(TasksPageModel *model, QWidget *parent = nullptr);
+    // The AI menu of the shown task, reading and writing through `detail`'s defaults (the page
+    // and the service) unless a test hands its own.
+    AIActionsButton *aiButton() const { return m_ai; }
+    TaskWriting::Detail &writing() { return *m_writing; }
 
     // Shows the model's selected task; commits what was typed for the one shown before.
     void render();
@@ -51,6 +58,8 @@ private:
     QComboBox *m_priority = nullptr;
     QComboBox *m_repeat = nullptr;
     QToolButton *m_actions = nullptr;
+    AIActionsButton *m_ai = nullptr;
+    std::shared_ptr<TaskWriting::Detail> m_writing;
     QLineEdit *m_tags = nullptr;
     QPlainTextEdit *m_notes = nullptr;
     QLabel *m_origin = nullptr;

@@ -393,6 +393,9 @@ QCoro::Task<bool> TasksPageModel::renameList(std::int64_t id, QString name)
     name = name.trimmed();
     if (name.isEmpty() || !m_workspace.renameList)
         co_return false;
+    // Its own name again ends the rename without a call.
+    if (std::any_of(m_lists.begin(), m_lists.end(), [&](const TaskListOut &l) { return l.id == id && l.name == name; }))
+        co_return true;
     QPointer<TasksPageModel> self(this);
     try {
         co_await m_workspace.renameList(id, name);

@@ -36,11 +36,19 @@ AIActionsModel::Inputs TaskWriting::inputs(const QString &taskID, std::shared_pt
     AIActionsModel::Inputs inputs;
     const QString notes = detail->notes();
     inputs.noteBody = QStringLiteral("# ") + detail->titleField() + QStringLiteral("\n\n") + notes;
-    inputs.actionIDs = QStringList{QStringLiteral("organize"), QStringLiteral("cleanup"), QStringLiteral("concise"),
-                                   QStringLiteral("summarize"), QStringLiteral("title"), QStringLiteral("elaborate")};
-    // The writing actions work on the notes alone.
-    for (const char *action : {"organize", "cleanup", "concise", "summarize"})
-        inputs.inputOverrides.insert(QString::fromLatin1(action), notes);
+    // The writing actions need notes and work on them alone; a title needs notes with content;
+    // an elaboration is always offered.
+    QStringList offered;
+    if (!notes.trimmed().isEmpty())
+        offered << QStringLiteral("organize") << QStringLiteral("cleanup") << QStringLiteral("concise") << QStringLiteral("summarize");
+    if (hasContentForTitle(notes))
+        offered << QStringLiteral("title");
+    offered << QStringLiteral("elaborate");
+    inputs.actionIDs = offered;
+    if (!notes.isEmpty()) {
+        for (const char *action : {"organize", "cleanup", "concise", "summarize"})
+            inputs.inputOverrides.insert(QString::fromLatin1(action), notes);
+    }
     inputs.feedbackKey = QStringLiteral("task:") + taskID;
     inputs.runTransform = [taskID, detail](QString action, QString input) -> QCoro::Task<QString> {
         if (action == QLatin1String("elaborate"))

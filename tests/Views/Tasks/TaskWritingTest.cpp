@@ -57,6 +57,13 @@ TEST_F(WritingBed, AWritingActionRewritesTheNotesAndItsUndoPutsThemBack)
     EXPECT_EQ(inputs.noteBody, QStringLiteral("# Plan offsite\n\nvenue, food"));
     EXPECT_EQ(inputs.inputOverrides.value(QStringLiteral("concise")), notes);
     EXPECT_EQ(inputs.feedbackKey, QStringLiteral("task:t1"));
+    EXPECT_EQ(inputs.actionIDs, (QStringList{"organize", "cleanup", "concise", "summarize", "title", "elaborate"}));
+    // Notes of empty list items: nothing to rewrite or title; an elaboration still.
+    notes = QStringLiteral("- \n- [ ] ");
+    EXPECT_EQ(TaskWriting::inputs(QStringLiteral("t1"), detail).actionIDs, (QStringList{"organize", "cleanup", "concise", "summarize", "elaborate"}));
+    notes.clear();
+    EXPECT_EQ(TaskWriting::inputs(QStringLiteral("t1"), detail).actionIDs, QStringList{"elaborate"});
+    notes = QStringLiteral("venue, food");
 
     const std::optional<WritingUndo> undo = inputs.onApply(QStringLiteral("organize"), QStringLiteral("- venue\n- food"), notes);
     ASSERT_EQ(patches.size(), 1u);

@@ -380,6 +380,39 @@ TEST(TasksLife, Run)
             return outboxSent() && !doneOnService(QStringLiteral("Trip")) && !doneOnService(QStringLiteral("Tickets"))
                 && !doneOnService(QStringLiteral("Hotel"));
         }, 20000)) << "Ctrl+Z reopens all three";
+
+        // Deleted with its subtasks and undone within the window: nothing reaches the service;
+        // deleted again: the whole subtree is gone from it.
+        const auto onService = [&](const QString &title) {
+            const QString token = runTask(AuthClient::shared().validAccessToken());
+            for (const QJsonValue &v : callService("GET", QUrl(lifeValue("OSTREL_TASKS_SERVER") + QStringLiteral("/api/tasks")), token).toArray())
+                if (v.toObject().value(QStringLiteral("title")).toString() == title)
+                    return true;
+            return false;
+        };
+        const auto pressDeleteOnTrip = [&] {
+            QListWidgetItem *row = nullptr;
+            ASSERT_TRUE(QTest::qWaitFor([&] { return (row = itemTitled(rows, QStringLiteral("Trip"))) != nullptr; }, 10000));
+            const QPoint at = rowPoint(row);
+            ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
+                                             QStringLiteral("1"), QStringLiteral("sleep"), QStringLiteral("0.3"), QStringLiteral("key"),
+                                             QStringLiteral("Delete")}));
+        };
+        ASSERT_NO_FATAL_FAILURE(pressDeleteOnTrip());
+        auto *undo = page->findChild<QPushButton *>(QStringLiteral("tasks.toast.action"));
+        ASSERT_TRUE(undo);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return undo->isVisible() && !itemTitled(rows, QStringLiteral("Trip")); }, 5000));
+        const QPoint undoAt = onScreen(undo, undo->rect().center());
+        ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("mousemove"), QString::number(undoAt.x()), QString::number(undoAt.y()),
+                                         QStringLiteral("click"), QStringLiteral("1")}));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return itemTitled(rows, QStringLiteral("Trip")) != nullptr; }, 5000));
+        QTest::qWait(6000);
+        EXPECT_TRUE(outboxSent());
+        EXPECT_TRUE(onService(QStringLiteral("Trip")) && onService(QStringLiteral("Tickets")) && onService(QStringLiteral("Hotel")));
+        ASSERT_NO_FATAL_FAILURE(pressDeleteOnTrip());
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return outboxSent() && !onService(QStringLiteral("Trip")) && !onService(QStringLiteral("Tickets")) && !onService(QStringLiteral("Hotel"));
+        }, 20000)) << "the subtree goes after the undo window";
     } else if (step == QLatin1String("sync")) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return listIDNamed(model, QStringLiteral("Work")).has_value(); }, 20000));
     }
@@ -517,7 +550,7 @@ TEST_F(TasksEndToEnd, ARowDroppedOnTheCalendarPlansASessionThatMovesAndComesBack
     EXPECT_EQ(session.value(QStringLiteral("ends_at")).toString().left(19), tuesday.addSecs(1800).toString(stamp));
 }
 
-TEST_F(TasksEndToEnd, PickedRowsCopyAsAChecklistAndAParentTickedWithItsSubtasksComesBackWithCtrlZ)
+TEST_F(TasksEndToEnd, PickedRowsCopyAsAChecklistAParentWithSubtasksIsCompletedUndoneAndDeleted)
 {
     if (!XvfbDisplay::available() || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()
         || QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty())
@@ -544,8 +577,11 @@ TEST_F(TasksEndToEnd, PickedRowsCopyAsAChecklistAndAParentTickedWithItsSubtasksC
     env.insert(QStringLiteral("DISPLAY"), display.name());
     env.insert(QStringLiteral("OSTREL_TASKS_SERVER"), service->baseUrl().toString());
     life(QStringLiteral("commands"), env);
+    QStringList left;
     for (const QJsonValue &v : tasks())
-        EXPECT_FALSE(v.toObject().value(QStringLiteral("done")).toBool()) << v.toObject().value(QStringLiteral("title")).toString().toStdString();
+        left << v.toObject().value(QStringLiteral("title")).toString();
+    left.sort();
+    EXPECT_EQ(left, (QStringList{QStringLiteral("Alpha"), QStringLiteral("Beta")}));
 }
 
 } // namespace

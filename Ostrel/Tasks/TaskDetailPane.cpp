@@ -1,12 +1,16 @@
 #include "Ostrel/Tasks/TaskDetailPane.h"
 
 #include "Ostrel/Design/Icons.h"
+#include "Ostrel/Editor/ActionFeedbackStore.h"
+#include "Ostrel/Notes/AIActionsButton.h"
+#include "OstrelKit/Server/ServerClient.h"
 #include "OstrelKit/Strings/Strings.h"
 #include "OstrelKit/Tasks/QuickAddParser.h"
 #include "OstrelKit/Tasks/TaskDueRules.h"
 #include "OstrelKit/Tasks/TaskTagName.h"
 
 #include <QtCore/QDateTime>
+#include <QtCore/QPointer>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QFormLayout>
 #include <QtWidgets/QHBoxLayout>
@@ -113,6 +117,43 @@ TaskDetailPane::TaskDetailPane(TasksPageModel *model, QWidget *parent) : QWidget
     body->setContentsMargins(0, 0, 0, 0);
     auto *header = new QHBoxLayout;
     header->addStretch(1);
+    m_ai = new AIActionsButton(AIActionsModel::Services::live(), m_body);
+    m_ai->setObjectName(QStringLiteral("tasks.detail.ai"));
+    header->addWidget(m_ai);
+    m_writing = std::make_shared<TaskWriting::Detail>();
+    {
+        QPointer<TaskDetailPane> self(this);
+        TaskWriting::Detail &w = *m_writing;
+        w.shownTaskID = [self] { return self ? self->m_taskID : std::nullopt; };
+        w.titleField = [self] { return self ? self->m_title->text() : QString(); };
+        w.setTitleField = [self](const QString &title) {
+            if (self)
+                self->m_title->setText(title);
+        };
+        w.notes = [self] { return self ? self->m_notes->toPlainText() : QString(); };
+        w.patch = [self](const QString &taskID, const QMap<QString, QString> &fields, const QMap<QString, QString> &expected) {
+            if (!self)
+                throw WritingChangeError(WritingChangeError::Kind::unavailable);
+            self->m_model->applyWritingPatch(taskID, fields, expected);
+        };
+        w.notesRewritten = [self] {
+            if (!self || !self->m_taskID)
+                return;
+            if (const std::optional<TaskOut> task = self->m_model->loadedTask(*self->m_taskID)) {
+                self->m_rendering = true;
+                self->m_notes->setPlainText(task->detailMD);
+                self->m_rendering = false;
+            }
+        };
+        w.transform = [](QString action, QString text) -> QCoro::Task<QString> {
+            co_return co_await serviceAITransform(action, text, std::nullopt);
+        };
+        w.elaborate = [](QString taskID) -> QCoro::Task<QString> {
+            const ServerClient client;
+            co_return co_await client.elaborateTask(taskID);
+        };
+        w.probe = AccountScopeProbe::live();
+    }
     m_actions = new QToolButton(m_body);
     m_actions->setObjectName(QStringLiteral("tasks.detail.actions"));
     m_actions->setIcon(Icons::symbolIcon(QStringLiteral("ellipsis")));
@@ -360,6 +401,11 @@ void TaskDetailPane::render()
     if (changedTask || !m_notes->hasFocus())
         m_notes->setPlainText(task->detailMD);
     m_rendering = false;
+    // The menu works on what the detail shows; another task closes its review and banner.
+    AIActionsModel::Inputs inputs = TaskWriting::inputs(task->id, m_writing);
+    const AIActionsModel::Inputs &shown = m_ai->model().inputs();
+    if (changedTask || inputs.noteBody != shown.noteBody || inputs.feedbackKey != shown.feedbackKey)
+        m_ai->model().setInputs(std::move(inputs));
 }
 
 } // namespace ostrel

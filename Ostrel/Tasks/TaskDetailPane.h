@@ -5,6 +5,7 @@
 // it was typed for before another task is shown.
 
 #include "Ostrel/Shell/NoteTagPicker.h"
+#include "Ostrel/Tasks/TaskWriting.h"
 #include "Ostrel/Tasks/TasksPageModel.h"
 
 #include <QtCore/QPointer>
@@ -19,10 +20,16 @@ class QToolButton;
 
 namespace ostrel {
 
+class AIActionsButton;
+
 class TaskDetailPane : public QWidget {
     Q_OBJECT
 public:
     explicit TaskDetailPane(TasksPageModel *model, QWidget *parent = nullptr);
+    // The AI menu of the shown task, reading and writing through `detail`'s defaults (the page
+    // and the service) unless a test hands its own.
+    AIActionsButton *aiButton() const { return m_ai; }
+    TaskWriting::Detail &writing() { return *m_writing; }
 
     // Shows the model's selected task; commits what was typed for the one shown before.
     void render();
@@ -59,6 +66,8 @@ private:
     QComboBox *m_priority = nullptr;
     QComboBox *m_repeat = nullptr;
     QToolButton *m_actions = nullptr;
+    AIActionsButton *m_ai = nullptr;
+    std::shared_ptr<TaskWriting::Detail> m_writing;
     QLineEdit *m_tags = nullptr;
     QToolButton *m_tagButton = nullptr;
     QPointer<NoteTagPicker> m_tagPicker;

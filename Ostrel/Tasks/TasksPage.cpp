@@ -953,7 +953,9 @@ void TasksPage::renderRows()
         if (m_shownRows[oldIndex] == rows[newIndex])
             return;
         QListWidgetItem *item = m_rows->item(int(newIndex));
-        if (m_shownRows[oldIndex].selected && !rows[newIndex].selected)
+        // The open task's highlight moves with it, but rows picked together stay picked: the
+        // first row clicked before a Ctrl-click is open, and must not drop out of the pick.
+        if (m_shownRows[oldIndex].selected && !rows[newIndex].selected && !m_model->rowSelectionEngaged())
             item->setSelected(false);
         fillRowItem(item, rows[newIndex]);
     };

@@ -6,6 +6,8 @@
 #include "OstrelKit/Base/Cancellation.h"
 #include "OstrelKit/Server/ServerError.h"
 #include "OstrelKit/Support/FriendlyError.h"
+#include "Ostrel/Editor/ActionFeedbackStore.h"
+#include "OstrelKit/Strings/Strings.h"
 #include "OstrelKit/Tasks/TaskTagName.h"
 
 #include <QtCore/QTimeZone>
@@ -391,6 +393,9 @@ QCoro::Task<bool> TasksPageModel::renameList(std::int64_t id, QString name)
     name = name.trimmed();
     if (name.isEmpty() || !m_workspace.renameList)
         co_return false;
+    // Its own name again ends the rename without a call.
+    if (std::any_of(m_lists.begin(), m_lists.end(), [&](const TaskListOut &l) { return l.id == id && l.name == name; }))
+        co_return true;
     QPointer<TasksPageModel> self(this);
     try {
         co_await m_workspace.renameList(id, name);
@@ -556,6 +561,26 @@ QCoro::Task<> TasksPageModel::createTaskAtCalendarTime(QString title, Date date,
     co_await readAllTasks();
     if (self && m_workspace.refreshReminders)
         m_workspace.refreshReminders(true);
+}
+
+void TasksPageModel::applyWritingPatch(const QString &taskID, const QMap<QString, QString> &fields,
+                                       const QMap<QString, QString> &expected)
+{
+    const std::optional<TaskOut> task = loadedTask(taskID);
+    if (!task || m_selectedTaskID != taskID)
+        throw WritingChangeError(WritingChangeError::Kind::unavailable);
+    const auto current = [&](const QString &key) { return key == QLatin1String("title") ? task->title : task->detailMD; };
+    for (auto it = expected.begin(); it != expected.end(); ++it) {
+        if (current(it.key()) != it.value())
+            throw WritingChangeError(WritingChangeError::Kind::changed);
+    }
+    if (fields.contains(QStringLiteral("detail_md")) && !saveTaskNotes(taskID, fields.value(QStringLiteral("detail_md"))))
+        throw std::runtime_error(Strings::App::couldntSaveThisChangeKeep().toStdString());
+    if (fields.contains(QStringLiteral("title"))) {
+        nlohmann::ordered_json patch = nlohmann::ordered_json::object();
+        patch["title"] = fields.value(QStringLiteral("title")).toStdString();
+        patchTaskFields(taskID, std::move(patch));
+    }
 }
 
 } // namespace ostrel

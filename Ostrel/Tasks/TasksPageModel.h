@@ -25,6 +25,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QHash>
+#include <QtCore/QMap>
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtCore/QSet>
@@ -406,6 +407,10 @@ public:
     void patchTaskFields(const QString &taskID, nlohmann::ordered_json fields);
     // The notes typed in the detail pane; false when they could not be kept.
     bool saveTaskNotes(const QString &taskID, const QString &notes);
+    // A writing change of the open task's "title" and "detail_md", made only while each expected
+    // value is still the task's; throws WritingChangeError (another task open, the task gone, or
+    // its text changed since). The notes go the way typed notes go, so one writer keeps them.
+    void applyWritingPatch(const QString &taskID, const QMap<QString, QString> &fields, const QMap<QString, QString> &expected);
     // Whether every change since the last call only changed what these rows show (a title, say),
     // not which rows show or where: then a view may refresh just them. Resets the count.
     std::optional<QSet<QString>> takeRowPatch();

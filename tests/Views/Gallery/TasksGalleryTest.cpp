@@ -2,6 +2,7 @@
 #include "Ostrel/Design/DesignSystem.h"
 #include "Ostrel/Tasks/ListEditorSheet.h"
 #include "Ostrel/Tasks/TaskInlineCapture.h"
+#include "Ostrel/Tasks/TaskCalendarColumn.h"
 #include "Ostrel/Tasks/TasksPage.h"
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Base/UserDefaults.h"
@@ -138,6 +139,28 @@ TEST(Gallery, RendersTheTasksSectionInEveryAppearance)
                 rows->item(i)->setSelected(true);
         });
         ASSERT_TRUE(picked.save(dir.filePath(QStringLiteral("tasks-selection-summary-%1.png").arg(name))));
+        // One task open: its detail with the AI menu beside the task actions.
+        const QImage detail = renderTasks(crowded, defaults, Selection::list(3), {}, [](TasksPage &page) {
+            if (!page.model().openRows().empty())
+                page.model().setSelectedTaskID(page.model().openRows().front().task.id);
+        });
+        ASSERT_TRUE(detail.save(dir.filePath(QStringLiteral("tasks-detail-%1.png").arg(name))));
+        // The week beside the list with a placement waiting in the bar over it.
+        const QImage planning = renderTasks(crowded, defaults, Selection{Selection::Kind::calendar, 0, {}}, {}, [](TasksPage &page) {
+            QTest::qWait(50);
+            if (TaskCalendarColumn *column = page.calendarPlanning(); column && !page.model().tasks().empty()) {
+                WorkSessionOut session;
+                session.id = QStringLiteral("session");
+                session.taskID = page.model().tasks().front().id;
+                session.startsAt = Date::now();
+                session.endsAt = session.startsAt.addingSeconds(2700);
+                session.timeZone = QStringLiteral("UTC");
+                const WorkSessionDraft timing{session.startsAt, session.endsAt, session.timeZone, {}};
+                // Marked failed, so the bar shows its failure line too.
+                column->commands().openPlacementEditor(calendar::CalendarSessionEditIntent{session, timing, QStringLiteral("scope")}, true);
+            }
+        });
+        ASSERT_TRUE(planning.save(dir.filePath(QStringLiteral("tasks-calendar-placement-%1.png").arg(name))));
         // The list editor: a new list, and the Inbox (a system list) in red with a long name.
         ListEditorSheet fresh(ListDraft{});
         fresh.show();

@@ -371,6 +371,10 @@ TEST(TasksPageLists, RenameAndDeleteInPlace)
     EXPECT_TRUE(runTask(bed.model.renameList(2, QStringLiteral("  Job "))));
     EXPECT_EQ(bed.model.selectionTitle(), QStringLiteral("Job"));
     EXPECT_FALSE(runTask(bed.model.renameList(2, QStringLiteral("  ")))) << "a blank name is refused";
+    // Its own name again: nothing is sent (the fake would take the next rename as another name).
+    bed.service.lists[1].name = QStringLiteral("Moved on");
+    EXPECT_TRUE(runTask(bed.model.renameList(2, QStringLiteral("Job "))));
+    EXPECT_EQ(bed.service.lists[1].name, QStringLiteral("Moved on"));
     EXPECT_TRUE(runTask(bed.model.deleteList(2)));
     EXPECT_EQ(bed.model.selection(), Selection::today());
     EXPECT_EQ(bed.model.lists().size(), 1u);

@@ -753,10 +753,13 @@ TEST(TasksPageWidget, PickedRowsAreSummedUpInTheDetailColumn)
     EXPECT_FALSE(page.model().rowSelectionEngaged());
     EXPECT_TRUE(rows->selectedItems().isEmpty());
 
+    // The page draws the first row as the open task before the Ctrl-click, which keeps it picked.
     QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualItemRect(rows->item(0)).center());
+    settle();
     QTest::mouseClick(rows->viewport(), Qt::LeftButton, Qt::ControlModifier, rows->visualItemRect(rows->item(1)).center());
     settle();
     ASSERT_TRUE(summary->isVisible());
+    EXPECT_EQ(rows->selectedItems().size(), 2);
     summary->findChild<QToolButton *>(QStringLiteral("tasks.selection-summary.complete"))->click();
     settle();
     EXPECT_EQ(service.sent.size(), 2) << service.sent.join('\n').toStdString();

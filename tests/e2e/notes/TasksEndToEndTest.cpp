@@ -326,6 +326,93 @@ TEST(TasksLife, Run)
         ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("mousemove"), QString::number(undoAt.x()), QString::number(undoAt.y()),
                                          QStringLiteral("click"), QStringLiteral("1")}));
         ASSERT_TRUE(QTest::qWaitFor([&] { return sessionStart() == slot; }, 20000));
+    } else if (step == QLatin1String("commands")) {
+        // Two picked rows copied as a checklist that another program reads; a parent ticked with
+        // its two open subtasks, all done on the service, and Ctrl+Z reopens them.
+        QListWidgetItem *workRow = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (workRow = itemNamed(sidebar, QStringLiteral("tasks.sidebar.list.%1").arg(work))) != nullptr; }, 20000));
+        QTest::mouseClick(sidebar->viewport(), Qt::LeftButton, {}, sidebar->visualItemRect(workRow).center());
+        QListWidgetItem *alpha = nullptr;
+        QListWidgetItem *beta = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            alpha = itemTitled(rows, QStringLiteral("Alpha"));
+            beta = itemTitled(rows, QStringLiteral("Beta"));
+            return alpha && beta && itemTitled(rows, QStringLiteral("Trip")) && itemTitled(rows, QStringLiteral("Tickets"));
+        }, 20000));
+        const auto rowPoint = [&](QListWidgetItem *item) {
+            const QRect r = rows->visualItemRect(item);
+            return onScreen(rows->viewport(), QPoint(r.left() + r.width() * 3 / 4, r.center().y()));
+        };
+        const QPoint a = rowPoint(alpha);
+        const QPoint b = rowPoint(beta);
+        ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("mousemove"), QString::number(a.x()), QString::number(a.y()), QStringLiteral("click"),
+                                         QStringLiteral("1"), QStringLiteral("sleep"), QStringLiteral("0.3"), QStringLiteral("mousemove"),
+                                         QString::number(b.x()), QString::number(b.y()), QStringLiteral("keydown"), QStringLiteral("Control_L"),
+                                         QStringLiteral("sleep"), QStringLiteral("0.2"), QStringLiteral("click"), QStringLiteral("1"),
+                                         QStringLiteral("sleep"), QStringLiteral("0.2"), QStringLiteral("keyup"), QStringLiteral("Control_L"),
+                                         QStringLiteral("sleep"), QStringLiteral("0.3"), QStringLiteral("key"), QStringLiteral("ctrl+c")}));
+        QProcess reader;
+        reader.start(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return reader.state() == QProcess::NotRunning; }, 10000));
+        const QString pasted = QString::fromUtf8(reader.readAllStandardOutput());
+        EXPECT_EQ(pasted, QStringLiteral("- [ ] Alpha\n- [ ] Beta")) << reader.readAllStandardError().toStdString();
+
+        // The parent's checkbox, at the row's leading edge.
+        QListWidgetItem *trip = itemTitled(rows, QStringLiteral("Trip"));
+        const QRect tripRect = rows->visualItemRect(trip);
+        const QPoint box = onScreen(rows->viewport(), QPoint(tripRect.left() + 10, tripRect.top() + 8));
+        ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("mousemove"), QString::number(box.x()), QString::number(box.y()),
+                                         QStringLiteral("click"), QStringLiteral("1")}));
+        const auto doneOnService = [&](const QString &title) {
+            const QString token = runTask(AuthClient::shared().validAccessToken());
+            for (const QJsonValue &v : callService("GET", QUrl(lifeValue("OSTREL_TASKS_SERVER") + QStringLiteral("/api/tasks")), token).toArray())
+                if (v.toObject().value(QStringLiteral("title")).toString() == title)
+                    return v.toObject().value(QStringLiteral("done")).toBool();
+            return false;
+        };
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return outboxSent() && doneOnService(QStringLiteral("Trip")) && doneOnService(QStringLiteral("Tickets"))
+                && doneOnService(QStringLiteral("Hotel"));
+        }, 20000)) << "the parent and its two open subtasks are done";
+        rows->setFocus();
+        ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+z")}));
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return outboxSent() && !doneOnService(QStringLiteral("Trip")) && !doneOnService(QStringLiteral("Tickets"))
+                && !doneOnService(QStringLiteral("Hotel"));
+        }, 20000)) << "Ctrl+Z reopens all three";
+
+        // Deleted with its subtasks and undone within the window: nothing reaches the service;
+        // deleted again: the whole subtree is gone from it.
+        const auto onService = [&](const QString &title) {
+            const QString token = runTask(AuthClient::shared().validAccessToken());
+            for (const QJsonValue &v : callService("GET", QUrl(lifeValue("OSTREL_TASKS_SERVER") + QStringLiteral("/api/tasks")), token).toArray())
+                if (v.toObject().value(QStringLiteral("title")).toString() == title)
+                    return true;
+            return false;
+        };
+        const auto pressDeleteOnTrip = [&] {
+            QListWidgetItem *row = nullptr;
+            ASSERT_TRUE(QTest::qWaitFor([&] { return (row = itemTitled(rows, QStringLiteral("Trip"))) != nullptr; }, 10000));
+            const QPoint at = rowPoint(row);
+            ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
+                                             QStringLiteral("1"), QStringLiteral("sleep"), QStringLiteral("0.3"), QStringLiteral("key"),
+                                             QStringLiteral("Delete")}));
+        };
+        ASSERT_NO_FATAL_FAILURE(pressDeleteOnTrip());
+        auto *undo = page->findChild<QPushButton *>(QStringLiteral("tasks.toast.action"));
+        ASSERT_TRUE(undo);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return undo->isVisible() && !itemTitled(rows, QStringLiteral("Trip")); }, 5000));
+        const QPoint undoAt = onScreen(undo, undo->rect().center());
+        ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("mousemove"), QString::number(undoAt.x()), QString::number(undoAt.y()),
+                                         QStringLiteral("click"), QStringLiteral("1")}));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return itemTitled(rows, QStringLiteral("Trip")) != nullptr; }, 5000));
+        QTest::qWait(6000);
+        EXPECT_TRUE(outboxSent());
+        EXPECT_TRUE(onService(QStringLiteral("Trip")) && onService(QStringLiteral("Tickets")) && onService(QStringLiteral("Hotel")));
+        ASSERT_NO_FATAL_FAILURE(pressDeleteOnTrip());
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return outboxSent() && !onService(QStringLiteral("Trip")) && !onService(QStringLiteral("Tickets")) && !onService(QStringLiteral("Hotel"));
+        }, 20000)) << "the subtree goes after the undo window";
     } else if (step == QLatin1String("sync")) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return listIDNamed(model, QStringLiteral("Work")).has_value(); }, 20000));
     }
@@ -461,6 +548,40 @@ TEST_F(TasksEndToEnd, ARowDroppedOnTheCalendarPlansASessionThatMovesAndComesBack
     const QString stamp = QStringLiteral("yyyy-MM-ddTHH:mm:ss");
     EXPECT_EQ(session.value(QStringLiteral("starts_at")).toString().left(19), tuesday.toString(stamp));
     EXPECT_EQ(session.value(QStringLiteral("ends_at")).toString().left(19), tuesday.addSecs(1800).toString(stamp));
+}
+
+TEST_F(TasksEndToEnd, PickedRowsCopyAsAChecklistAParentWithSubtasksIsCompletedUndoneAndDeleted)
+{
+    if (!XvfbDisplay::available() || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()
+        || QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty())
+        GTEST_SKIP() << "needs Xvfb, xdotool and xclip";
+    const QJsonObject work = callService("POST", api(QStringLiteral("/api/task-lists")), account.accessToken,
+                                       {{"name", "Work"}, {"icon", "briefcase"}}).toObject();
+    const qint64 workID = work.value(QStringLiteral("id")).toInteger();
+    ASSERT_GT(workID, 0);
+    for (const auto &[id, title, parent] : std::vector<std::tuple<const char *, const char *, const char *>>{
+             {"11111111-1111-4111-8111-111111111111", "Alpha", nullptr},
+             {"22222222-2222-4222-8222-222222222222", "Beta", nullptr},
+             {"33333333-3333-4333-8333-333333333333", "Trip", nullptr},
+             {"44444444-4444-4444-8444-444444444444", "Tickets", "33333333-3333-4333-8333-333333333333"},
+             {"55555555-5555-4555-8555-555555555555", "Hotel", "33333333-3333-4333-8333-333333333333"}}) {
+        QJsonObject body{{"id", id}, {"title", title}, {"list_id", workID}};
+        if (parent)
+            body.insert(QStringLiteral("parent_id"), parent);
+        callService("POST", api(QStringLiteral("/api/tasks")), account.accessToken, body);
+    }
+    XvfbDisplay display;
+    ASSERT_TRUE(display.isRunning());
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("DISPLAY"), display.name());
+    env.insert(QStringLiteral("OSTREL_TASKS_SERVER"), service->baseUrl().toString());
+    life(QStringLiteral("commands"), env);
+    QStringList left;
+    for (const QJsonValue &v : tasks())
+        left << v.toObject().value(QStringLiteral("title")).toString();
+    left.sort();
+    EXPECT_EQ(left, (QStringList{QStringLiteral("Alpha"), QStringLiteral("Beta")}));
 }
 
 } // namespace

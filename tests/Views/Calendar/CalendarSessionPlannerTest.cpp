@@ -5,6 +5,9 @@
 #include "CalendarFakes.h"
 #include "Ostrel/Calendar/CalendarDragStates.h"
 #include "Ostrel/Calendar/CalendarPage.h"
+#include "OstrelKit/Base/UserDefaults.h"
+#include "Ostrel/Design/ActionButtons.h"
+#include "Ostrel/Calendar/CalendarAppHeader.h"
 #include "Ostrel/Calendar/CalendarTaskDragContext.h"
 #include "Ostrel/Calendar/CalendarTaskPanel.h"
 #include "Ostrel/Calendar/CalendarSessionPlanner.h"
@@ -247,6 +250,7 @@ TEST_F(PlannerFixture, EditTimeOpensTheBarOnTheSession)
 
 TEST_F(PlannerFixture, CalendarPageShowsThePanelAndHandsItsDropsToTheGrid)
 {
+    UserDefaults::standard().remove(QStringLiteral("calendarPlanTasksVisible"));
     CalendarPage page(environment());
     page.setPlanning(services());
     page.model().setAnchorDate(t(10, 12));
@@ -256,7 +260,13 @@ TEST_F(PlannerFixture, CalendarPageShowsThePanelAndHandsItsDropsToTheGrid)
     page.show();
     QTest::qWait(0);
     ASSERT_TRUE(page.taskPanel());
+    // Hidden until "Plan tasks" opens it; the choice is kept for the next page.
+    EXPECT_FALSE(page.taskPanel()->isVisible());
+    EXPECT_FALSE(page.header()->drawerToggle()->spec().headerPresented);
+    QTest::mouseClick(page.header()->drawerToggle(), Qt::LeftButton);
     EXPECT_TRUE(page.taskPanel()->isVisible());
+    EXPECT_TRUE(page.header()->drawerToggle()->spec().headerPresented);
+    EXPECT_EQ(UserDefaults::standard().boolValue(QStringLiteral("calendarPlanTasksVisible")), std::optional(true));
     EXPECT_EQ(page.taskPanel()->visibleTaskIDs(), QStringList{QStringLiteral("write")});
     EXPECT_EQ(page.model().visibleSessions().size(), 1u) << "the planned session is on the grid";
 

@@ -2,6 +2,7 @@
 
 #include "Ostrel/Calendar/CalendarAppHeader.h"
 #include "Ostrel/Calendar/CalendarDayReview.h"
+#include "Ostrel/Calendar/CalendarDrawerResizeGrip.h"
 #include "Ostrel/Calendar/CalendarEventCancellation.h"
 #include "Ostrel/Calendar/CalendarEventChanges.h"
 #include "Ostrel/Calendar/CalendarEventEditor.h"
@@ -56,6 +57,12 @@ namespace {
 
 constexpr auto kAnchorKey = "calendarAppAnchorDate";
 constexpr auto kPlanTasksKey = "calendarPlanTasksVisible";
+constexpr auto kDrawerWidthKey = "calendarDrawerWidth";
+
+double storedDrawerWidth()
+{
+    return clampDrawerWidth(UserDefaults::standard().doubleValue(QString::fromLatin1(kDrawerWidthKey)).value_or(kDrawerDefaultWidth));
+}
 
 bool planTasksVisible()
 {
@@ -431,12 +438,35 @@ void CalendarPage::applyDrawer()
 {
     QWidget *panel = m_eventPanel ? m_eventPanel : m_taskDrawer && m_taskDrawer->isVisibleTo(this) ? m_taskDrawer : m_review;
     const bool shown = m_eventPanel || panel->isVisibleTo(this);
-    const CalendarDrawerLayout layout = calendarDrawerLayout(width(), shown, kDrawerDefaultWidth, false, false);
+    const CalendarDrawerLayout layout = calendarDrawerLayout(width(), shown, storedDrawerWidth(), false, false);
     // The event pages keep their own width; the review and the task drawer take the drawer's.
     if (layout.panelAttached && panel != m_eventPanel)
         panel->setFixedWidth(int(layout.panelWidth));
+    // The grip lies on the leading edge of a panel at its own width; over the whole window
+    // there is nothing to resize.
+    const bool resizable = layout.panelAttached && panel != m_eventPanel && shown && layout.panelWidth <= kDrawerWidest;
+    if (!m_drawerGrip) {
+        m_drawerGrip = new CalendarDrawerResizeGrip(this);
+        connect(m_drawerGrip, &CalendarDrawerResizeGrip::widthChanged, this, [this](double width) {
+            UserDefaults::standard().set(QString::fromLatin1(kDrawerWidthKey), width);
+            applyDrawer();
+        });
+    }
+    if (resizable && m_drawerGrip->parentWidget() != panel)
+        m_drawerGrip->setParent(panel);
+    m_drawerGrip->setVisible(resizable);
+    if (resizable) {
+        m_drawerGrip->setWidth(storedDrawerWidth());
+        m_drawerGrip->setGeometry(0, 0, CalendarDrawerResizeGrip::kWidth, std::max(panel->height(), height()));
+        m_drawerGrip->raise();
+    }
     // Too narrow for both: the review covers the board until it is closed.
     m_view->setVisible(layout.boardVisible || !layout.panelAttached);
+}
+
+CalendarDrawerResizeGrip *CalendarPage::drawerGrip() const
+{
+    return m_drawerGrip;
 }
 
 void CalendarPage::resizeEvent(QResizeEvent *event)

@@ -28,6 +28,7 @@ namespace ostrel::calendar {
 
 class CalendarAppHeader;
 class CalendarDayReview;
+class CalendarDrawerResizeGrip;
 class CalendarDayReviewModel;
 class CalendarSessionPlanner;
 class CalendarTaskDragContext;
@@ -84,6 +85,7 @@ public:
     CalendarTaskPanel *taskPanel() const { return m_taskPanel; }
     CalendarTaskDragContext *taskDrag() const { return m_taskDrag; }
     CalendarAppHeader *header() const { return m_header; }
+    CalendarDrawerResizeGrip *drawerGrip() const;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -115,6 +117,7 @@ private:
     QWidget *m_eventPanel = nullptr;
     std::optional<QString> m_openedSelection;
     CalendarAppHeader *m_header = nullptr;
+    QPointer<CalendarDrawerResizeGrip> m_drawerGrip;
     int m_loads = 0;
     std::function<std::optional<QString>()> m_accountID;
     std::function<QString()> m_serverURL;

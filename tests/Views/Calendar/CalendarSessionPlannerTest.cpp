@@ -8,6 +8,8 @@
 #include "OstrelKit/Base/UserDefaults.h"
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Calendar/CalendarAppHeader.h"
+#include "Ostrel/Calendar/CalendarDayReview.h"
+#include "Ostrel/Calendar/CalendarDrawerResizeGrip.h"
 #include "Ostrel/Calendar/CalendarTaskDragContext.h"
 #include "Ostrel/Calendar/CalendarTaskPanel.h"
 #include "Ostrel/Calendar/CalendarSessionPlanner.h"
@@ -279,6 +281,34 @@ TEST_F(PlannerFixture, CalendarPageShowsThePanelAndHandsItsDropsToTheGrid)
     page.taskDrag()->finishDrag();
     ASSERT_TRUE(page.planner()->barModel());
     EXPECT_EQ(page.planner()->barModel()->draft().start, t(12, 9));
+}
+
+TEST_F(PlannerFixture, TheDayReviewTakesTheWidthItsGripChoosesAndTheWidthIsKept)
+{
+    UserDefaults::standard().remove(QStringLiteral("calendarDrawerWidth"));
+    CalendarPage page(environment());
+    page.resize(1300, 800);
+    page.show();
+    page.reviewDay(t(12, 0));
+    QTest::qWait(0);
+    QWidget *review = page.dayReview();
+    ASSERT_TRUE(review->isVisible());
+    EXPECT_EQ(review->width(), 420);
+    CalendarDrawerResizeGrip *grip = page.drawerGrip();
+    ASSERT_TRUE(grip);
+    ASSERT_TRUE(grip->isVisible());
+    EXPECT_EQ(grip->parentWidget(), review);
+    grip->step(1);
+    grip->step(1);
+    QTest::qWait(0);
+    EXPECT_EQ(review->width(), 460);
+    EXPECT_EQ(UserDefaults::standard().doubleValue(QStringLiteral("calendarDrawerWidth")), std::optional(460.0));
+
+    // Over the whole of a narrow window there is nothing to resize.
+    page.resize(700, 800);
+    QTest::qWait(0);
+    EXPECT_FALSE(grip->isVisible());
+    UserDefaults::standard().remove(QStringLiteral("calendarDrawerWidth"));
 }
 
 TEST_F(PlannerFixture, ScheduleFromTheDayReviewMovesThePlannedSessionOrPlacesHalfAnHour)

@@ -1,6 +1,8 @@
 #include "Ostrel/Calendar/CalendarPage.h"
 
+#include "Ostrel/Calendar/CalendarAppHeader.h"
 #include "Ostrel/Calendar/CalendarDayReview.h"
+#include "Ostrel/Calendar/CalendarDrawerResizeGrip.h"
 #include "Ostrel/Calendar/CalendarEventCancellation.h"
 #include "Ostrel/Calendar/CalendarEventChanges.h"
 #include "Ostrel/Calendar/CalendarEventEditor.h"
@@ -54,6 +56,18 @@ namespace ostrel::calendar {
 namespace {
 
 constexpr auto kAnchorKey = "calendarAppAnchorDate";
+constexpr auto kPlanTasksKey = "calendarPlanTasksVisible";
+constexpr auto kDrawerWidthKey = "calendarDrawerWidth";
+
+double storedDrawerWidth()
+{
+    return clampDrawerWidth(UserDefaults::standard().doubleValue(QString::fromLatin1(kDrawerWidthKey)).value_or(kDrawerDefaultWidth));
+}
+
+bool planTasksVisible()
+{
+    return UserDefaults::standard().boolValue(QString::fromLatin1(kPlanTasksKey)).value_or(false);
+}
 
 QCoro::Task<> loadTasks(QPointer<CalendarPage> page, int generation)
 {
@@ -127,47 +141,19 @@ CalendarPage::CalendarPage(TasksCalendarModel::Environment environment, QWidget 
     layout->setSpacing(0);
     auto *bar = new QWidget(this);
     auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(18, 12, 18, 8);
+    row->setContentsMargins(0, 0, 18, 0);
     row->setSpacing(8);
-    m_title = new QLabel(bar);
-    m_title->setObjectName(QStringLiteral("calendar.pageTitle"));
-    m_title->setFont(Typography::font(19, QFont::Bold));
-    row->addWidget(m_title, 1);
-    m_modes = new QButtonGroup(this);
-    m_modes->setExclusive(true);
-    for (CalendarViewMode mode : {CalendarViewMode::day, CalendarViewMode::week, CalendarViewMode::month, CalendarViewMode::year}) {
-        QString name = rawName(mode);
-        name[0] = name[0].toUpper();
-        auto *button = new QPushButton(name, bar);
-        button->setObjectName(QStringLiteral("calendar.mode.") + rawName(mode));
-        button->setCheckable(true);
-        m_modes->addButton(button, int(mode));
-        row->addWidget(button);
-    }
-    connect(m_modes, &QButtonGroup::idClicked, this, [this](int id) { setMode(CalendarViewMode(id)); });
-    row->addSpacing(12);
-    const auto navButton = [&](const QString &text, const QString &name, const QString &help, int step) {
-        auto *button = new QPushButton(text, bar);
-        button->setObjectName(name);
-        button->setToolTip(help);
-        button->setAccessibleName(help);
-        connect(button, &QPushButton::clicked, this, [this, step] {
-            if (step == 0)
-                m_model->showToday();
-            else
-                m_model->shiftPeriod(step);
-        });
-        row->addWidget(button);
-    };
-    navButton(QStringLiteral("\u2039"), QStringLiteral("calendar.previous"), QStringLiteral("Previous"), -1);
-    navButton(QStringLiteral("Today"), QStringLiteral("calendar.today"), QStringLiteral("Today"), 0);
-    navButton(QStringLiteral("\u203A"), QStringLiteral("calendar.next"), QStringLiteral("Next"), 1);
-    row->addSpacing(12);
+    m_header = new CalendarAppHeader(bar);
+    row->addWidget(m_header, 1);
     auto *changes = new QPushButton(Strings::App::calendarChanges(), bar);
     changes->setObjectName(QStringLiteral("calendar.changes.open"));
     connect(changes, &QPushButton::clicked, this, &CalendarPage::showCalendarChanges);
     row->addWidget(changes);
     layout->addWidget(bar);
+    connect(m_header, &CalendarAppHeader::anchorChosen, this, [this](Date anchor) { m_model->setAnchorDate(anchor); });
+    connect(m_header, &CalendarAppHeader::viewChosen, this, [this](const QString &raw) { setMode(headerViewMode(raw)); });
+    connect(m_header, &CalendarAppHeader::drawerToggleRequested, this, &CalendarPage::togglePlanTasks);
+    connect(m_header, &CalendarAppHeader::newEventRequested, this, [this] { openNewEvent(Date::now()); });
 
     auto *body = new QHBoxLayout;
     m_body = body;
@@ -260,6 +246,7 @@ void CalendarPage::setPlanning(CalendarPlanningServices services, std::shared_pt
     m_taskPanel = new CalendarTaskPanel(std::move(panel), m_taskDrag, this);
     m_taskPanel->setFixedWidth(260);
     m_body->insertWidget(0, m_taskPanel);
+    applyPlanTasks();
     // The grid owns every drop of this page's panel; it finds the time or day under the pointer.
     m_taskDrag->claimDrop(QUuid::createUuid(), [this](const CalendarTaskTransfer &transfer, QPointF point) {
         m_view->dropTask(transfer, point.toPoint());
@@ -451,12 +438,35 @@ void CalendarPage::applyDrawer()
 {
     QWidget *panel = m_eventPanel ? m_eventPanel : m_taskDrawer && m_taskDrawer->isVisibleTo(this) ? m_taskDrawer : m_review;
     const bool shown = m_eventPanel || panel->isVisibleTo(this);
-    const CalendarDrawerLayout layout = calendarDrawerLayout(width(), shown, kDrawerDefaultWidth, false, false);
+    const CalendarDrawerLayout layout = calendarDrawerLayout(width(), shown, storedDrawerWidth(), false, false);
     // The event pages keep their own width; the review and the task drawer take the drawer's.
     if (layout.panelAttached && panel != m_eventPanel)
         panel->setFixedWidth(int(layout.panelWidth));
+    // The grip lies on the leading edge of a panel at its own width; over the whole window
+    // there is nothing to resize.
+    const bool resizable = layout.panelAttached && panel != m_eventPanel && shown && layout.panelWidth <= kDrawerWidest;
+    if (!m_drawerGrip) {
+        m_drawerGrip = new CalendarDrawerResizeGrip(this);
+        connect(m_drawerGrip, &CalendarDrawerResizeGrip::widthChanged, this, [this](double width) {
+            UserDefaults::standard().set(QString::fromLatin1(kDrawerWidthKey), width);
+            applyDrawer();
+        });
+    }
+    if (resizable && m_drawerGrip->parentWidget() != panel)
+        m_drawerGrip->setParent(panel);
+    m_drawerGrip->setVisible(resizable);
+    if (resizable) {
+        m_drawerGrip->setWidth(storedDrawerWidth());
+        m_drawerGrip->setGeometry(0, 0, CalendarDrawerResizeGrip::kWidth, std::max(panel->height(), height()));
+        m_drawerGrip->raise();
+    }
     // Too narrow for both: the review covers the board until it is closed.
     m_view->setVisible(layout.boardVisible || !layout.panelAttached);
+}
+
+CalendarDrawerResizeGrip *CalendarPage::drawerGrip() const
+{
+    return m_drawerGrip;
 }
 
 void CalendarPage::resizeEvent(QResizeEvent *event)
@@ -550,9 +560,23 @@ void CalendarPage::refreshBar()
         m_storedAnchor = m_model->anchorDate();
         storeCalendarAnchor(UserDefaults::standard(), m_storedAnchor);
     }
-    m_title->setText(m_model->title());
-    if (QAbstractButton *button = m_modes->button(int(m_model->viewMode())))
-        button->setChecked(true);
+    m_header->setState(m_model->anchorDate(), CalendarNavigationState::shared().rawMode(), planTasksVisible(), m_model->calendar());
+}
+
+void CalendarPage::togglePlanTasks()
+{
+    UserDefaults::standard().set(QString::fromLatin1(kPlanTasksKey), !planTasksVisible());
+    // A drag under way belonged to the panel as it was.
+    if (m_taskDrag)
+        m_taskDrag->reset();
+    applyPlanTasks();
+    refreshBar();
+}
+
+void CalendarPage::applyPlanTasks()
+{
+    if (m_taskPanel)
+        m_taskPanel->setVisible(planTasksVisible());
 }
 
 void CalendarPage::reloadTasks()

@@ -26,7 +26,9 @@ class UserDefaults;
 
 namespace ostrel::calendar {
 
+class CalendarAppHeader;
 class CalendarDayReview;
+class CalendarDrawerResizeGrip;
 class CalendarDayReviewModel;
 class CalendarSessionPlanner;
 class CalendarTaskDragContext;
@@ -82,6 +84,8 @@ public:
     CalendarSessionPlanner *planner() const { return m_planner; }
     CalendarTaskPanel *taskPanel() const { return m_taskPanel; }
     CalendarTaskDragContext *taskDrag() const { return m_taskDrag; }
+    CalendarAppHeader *header() const { return m_header; }
+    CalendarDrawerResizeGrip *drawerGrip() const;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -90,6 +94,9 @@ protected:
 
 private:
     void refreshBar();
+    // "Plan tasks": the task panel beside the calendar, shown as the stored choice says.
+    void togglePlanTasks();
+    void applyPlanTasks();
     void refreshReview();
     void applyDrawer();
     void reviewTask(const TaskOut &task, bool continueTomorrow);
@@ -109,8 +116,8 @@ private:
     std::optional<QString> m_drawerTaskID;
     QWidget *m_eventPanel = nullptr;
     std::optional<QString> m_openedSelection;
-    QLabel *m_title = nullptr;
-    QButtonGroup *m_modes = nullptr;
+    CalendarAppHeader *m_header = nullptr;
+    QPointer<CalendarDrawerResizeGrip> m_drawerGrip;
     int m_loads = 0;
     std::function<std::optional<QString>()> m_accountID;
     std::function<QString()> m_serverURL;

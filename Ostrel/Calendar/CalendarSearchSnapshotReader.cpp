@@ -60,7 +60,7 @@ std::vector<TaskCalendarEvent> CalendarSearchSnapshotReader::Snapshot::events(co
         for (const auto &item : window.items)
             if (visible.contains(item.sourceID))
                 events.push_back(calendarEvent(item, calendar));
-        cache.store(events, window.range, window.loadedAt);
+        cache.store(std::move(events), window.range, window.loadedAt);
     }
     return cache.events({Date::distantPast(), Date::distantFuture()});
 }

@@ -85,41 +85,58 @@ std::vector<TaskCalendarEvent> CalendarEventCache::events(const DateInterval &ra
     return mergeCalendarEvents({}, inRange);
 }
 
+void CalendarEventCache::widenHeldSpan(const TaskCalendarEvent &event)
+{
+    if (!m_heldSpan)
+        m_heldSpan = DateInterval{event.startDate, event.endDate};
+    m_heldSpan->start = std::min(m_heldSpan->start, event.startDate);
+    m_heldSpan->end = std::max(m_heldSpan->end, event.endDate);
+}
+
 void CalendarEventCache::reindex()
 {
     m_index.clear();
     m_index.reserve(qsizetype(m_items.size()));
-    for (std::size_t i = 0; i < m_items.size(); ++i)
+    m_heldSpan.reset();
+    for (std::size_t i = 0; i < m_items.size(); ++i) {
         m_index.insert(m_items[i].id, i);
+        widenHeldSpan(m_items[i]);
+    }
 }
 
-void CalendarEventCache::store(const std::vector<TaskCalendarEvent> &events, const DateInterval &window, Date loadedAt)
+void CalendarEventCache::store(std::vector<TaskCalendarEvent> events, const DateInterval &window, Date loadedAt)
 {
     m_revision = QUuid::createUuid();
     m_byStartValid = false;
-    QSet<QString> ids;
-    ids.reserve(qsizetype(events.size()));
-    for (const TaskCalendarEvent &event : events)
-        ids.insert(event.id);
     // What the window's read no longer has is gone, also where another window held it.
-    const auto dropped = std::remove_if(m_items.begin(), m_items.end(), [&](const TaskCalendarEvent &event) {
-        return overlapsSpan(event, window.start, window.end) && !ids.contains(event.id);
-    });
-    const bool removed = dropped != m_items.end();
-    m_items.erase(dropped, m_items.end());
-    if (removed)
-        reindex();
+    if (m_heldSpan && m_heldSpan->start < window.end && m_heldSpan->end > window.start) {
+        QSet<QString> ids;
+        ids.reserve(qsizetype(events.size()));
+        for (const TaskCalendarEvent &event : events)
+            ids.insert(event.id);
+        const auto dropped = std::remove_if(m_items.begin(), m_items.end(), [&](const TaskCalendarEvent &event) {
+            return overlapsSpan(event, window.start, window.end) && !ids.contains(event.id);
+        });
+        const bool removed = dropped != m_items.end();
+        m_items.erase(dropped, m_items.end());
+        if (removed)
+            reindex();
+    }
     std::vector<QString> outside;   // stored events that lie outside their own window
-    for (const TaskCalendarEvent &event : events) {
-        const auto held = m_index.constFind(event.id);
-        if (held != m_index.constEnd()) {
-            m_items[*held] = event;
-        } else {
-            m_index.insert(event.id, m_items.size());
-            m_items.push_back(event);
-        }
+    // Grown by doubling, so that many windows stored one after another move the held ones rarely.
+    if (const std::size_t wanted = m_items.size() + events.size(); wanted > m_items.capacity())
+        m_items.reserve(std::max(wanted, 2 * m_items.capacity()));
+    for (TaskCalendarEvent &event : events) {
         if (!overlapsSpan(event, window.start, window.end))
             outside.push_back(event.id);
+        widenHeldSpan(event);
+        const auto held = m_index.constFind(event.id);
+        if (held != m_index.constEnd()) {
+            m_items[*held] = std::move(event);
+        } else {
+            m_index.insert(event.id, m_items.size());
+            m_items.push_back(std::move(event));
+        }
     }
     m_coverage[window.start] = {window.end, loadedAt};
     bool evicted = false;

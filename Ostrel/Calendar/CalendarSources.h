@@ -53,7 +53,7 @@ public:
     std::vector<TaskCalendarEvent> events(const DateInterval &range) const;
     // The window's events replace every held event overlapping it; the load time replaces the
     // window's earlier one, whichever is later.
-    void store(const std::vector<TaskCalendarEvent> &events, const DateInterval &window, Date loadedAt);
+    void store(std::vector<TaskCalendarEvent> events, const DateInterval &window, Date loadedAt);
 
     int capacity() const { return m_capacity; }
     const QUuid &revision() const { return m_revision; }
@@ -71,6 +71,9 @@ private:
     // Held events in one contiguous list (a lookup walks them all), with their places by id.
     std::vector<TaskCalendarEvent> m_items;
     QHash<QString, std::size_t> m_index;
+    // A span that holds every held event (it may be wider): a window outside it replaces nothing.
+    std::optional<DateInterval> m_heldSpan;
+    void widenHeldSpan(const TaskCalendarEvent &event);
     // Places of the held events by start, and the longest event, rebuilt on the first lookup
     // after a change: a lookup visits only events that can reach into its range.
     mutable std::vector<std::pair<Date, std::uint32_t>> m_byStart;

@@ -123,26 +123,25 @@ void ServiceCalendarEventStore::setScope(const CalendarEventScope &scope)
         if (snapshot.pages.empty())
             continue;
         try {
-            // Each page is parsed once: its items, and for the last one the envelope too.
-            std::vector<TaskCalendarEventPage::Item> items;
+            // Each page is parsed once: its items become events at once, and the last page's
+            // envelope says whether the read was whole.
+            std::vector<TaskCalendarEvent> events;
             std::optional<CalendarRangeReader::Envelope> envelope;
             for (std::size_t i = 0; i < snapshot.pages.size(); ++i) {
                 const JsonDocument document(snapshot.pages[i]);
-                TaskCalendarEventPage page = TaskCalendarEventPage::decode(document.root());
-                items.insert(items.end(), std::make_move_iterator(page.items.begin()), std::make_move_iterator(page.items.end()));
+                const TaskCalendarEventPage page = TaskCalendarEventPage::decode(document.root());
+                events.reserve(events.size() + page.items.size());
+                for (const TaskCalendarEventPage::Item &item : page.items) {
+                    TaskCalendarEvent event = calendarEvent(item, calendar);
+                    if (overlapsRange(event, snapshot.window))
+                        events.push_back(std::move(event));
+                }
                 if (i + 1 == snapshot.pages.size())
                     envelope = CalendarRangeReader::Envelope::decode(document.root());
             }
             if (!envelope || envelope->nextCursor)
                 continue;   // not read to its last page
-            std::vector<TaskCalendarEvent> events;
-            events.reserve(items.size());
-            for (const TaskCalendarEventPage::Item &item : items) {
-                TaskCalendarEvent event = calendarEvent(item, calendar);
-                if (overlapsRange(event, snapshot.window))
-                    events.push_back(std::move(event));
-            }
-            m_cache.store(events, snapshot.window, snapshot.loadedAt);
+            m_cache.store(std::move(events), snapshot.window, snapshot.loadedAt);
             m_envelope = std::move(*envelope);
         } catch (const std::exception &) {
             // A saved read that no longer decodes is skipped; the others still show.
@@ -186,7 +185,7 @@ QCoro::Task<> ServiceCalendarEventStore::loadRange(DateInterval range, CalendarE
             try {
                 std::vector<TaskCalendarEvent> events = co_await fetchWindow(window, generation, scope, calendar);
                 if (*alive && m_generation == generation) {
-                    m_cache.store(events, window, m_env.now());
+                    m_cache.store(std::move(events), window, m_env.now());
                     m_projectionRevision = QUuid::createUuid();
                 }
             } catch (const CancelledError &) {

@@ -152,6 +152,7 @@ TaskCalendarEventPage TaskCalendarEventPage::decode(const JsonNode &root)
     if (!items.isArray())
         items.fail(QStringLiteral("expected an array"));
     TaskCalendarEventPage page;
+    page.items.reserve(simdjson::dom::array(items.element()).size());
     items.forEach([&](const JsonNode &entry) { page.items.push_back(readItem(entry)); });
     page.nextAfter = root["next_after"].optionalInteger();
     return page;

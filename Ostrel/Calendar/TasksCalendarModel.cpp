@@ -1037,7 +1037,7 @@ void TasksCalendarModel::reloadLocalEvents(bool force)
         std::vector<TaskCalendarEvent> events;
         if (m_service && m_service->canReadCalendars())
             events = m_service->events(window, end);
-        m_localCache.store(events, DateInterval{window, end}, now);
+        m_localCache.store(std::move(events), DateInterval{window, end}, now);
     }
 }
 

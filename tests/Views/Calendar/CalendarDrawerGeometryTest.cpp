@@ -1,4 +1,10 @@
 #include "Ostrel/Calendar/CalendarDrawerGeometry.h"
+#include "Ostrel/Calendar/CalendarDrawerResizeGrip.h"
+
+#include <QtGui/QAccessible>
+#include <QtGui/QMouseEvent>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 
 #include <gtest/gtest.h>
 
@@ -37,4 +43,48 @@ TEST(CalendarDrawerGeometryTest, WidthsFollowTheWindow)
         EXPECT_EQ(layout.sidebarFits, c.sidebarFits) << c.width;
     }
     EXPECT_EQ(calendarDrawerLayout(1000, true, 420, false, true).panelWidth, 420) << "transparent at its own width";
+}
+
+// The grip: dragged towards the leading edge it widens the panel, within the drawer's bounds; a
+// new drag starts from the width of that moment; the accessibility actions step by 20.
+TEST(CalendarDrawerResizeGripTest, DragAndAccessibleStepsStayInBounds)
+{
+    QWidget panel;
+    panel.resize(420, 300);
+    auto *grip = new CalendarDrawerResizeGrip(&panel);
+    grip->setGeometry(0, 0, CalendarDrawerResizeGrip::kWidth, 300);
+    panel.show();
+    QTest::qWait(0);
+    std::vector<double> widths;
+    QObject::connect(grip, &CalendarDrawerResizeGrip::widthChanged, [&](double width) { widths.push_back(width); });
+    grip->setWidth(420);
+
+    const auto drag = [&](int dx) {
+        const QPoint from(6, 150);
+        QTest::mousePress(grip, Qt::LeftButton, {}, from);
+        QMouseEvent move(QEvent::MouseMove, QPointF(from + QPoint(dx, 0)), grip->mapToGlobal(QPointF(from + QPoint(dx, 0))), Qt::NoButton,
+                         Qt::LeftButton, {});
+        QApplication::sendEvent(grip, &move);
+        QTest::mouseRelease(grip, Qt::LeftButton, {}, from + QPoint(dx, 0));
+    };
+    drag(-30);
+    ASSERT_EQ(widths.size(), 1u);
+    EXPECT_EQ(widths.back(), 450);
+    drag(-200);
+    EXPECT_EQ(grip->width(), 480) << "no wider than the drawer's widest";
+    drag(40);
+    EXPECT_EQ(grip->width(), 440) << "the second drag starts from 480";
+
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(grip);
+    ASSERT_TRUE(accessible);
+    EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("Resize task drawer"));
+    QAccessibleActionInterface *actions = accessible->actionInterface();
+    ASSERT_TRUE(actions);
+    actions->doAction(QAccessibleActionInterface::increaseAction());
+    EXPECT_EQ(grip->width(), 460);
+    for (int i = 0; i < 10; ++i)
+        actions->doAction(QAccessibleActionInterface::decreaseAction());
+    EXPECT_EQ(grip->width(), 360) << "no narrower than the drawer's narrowest";
+    ASSERT_TRUE(accessible->valueInterface());
+    EXPECT_EQ(accessible->valueInterface()->currentValue().toDouble(), 360);
 }

@@ -5,6 +5,11 @@
 #include "CalendarFakes.h"
 #include "Ostrel/Calendar/CalendarDragStates.h"
 #include "Ostrel/Calendar/CalendarPage.h"
+#include "OstrelKit/Base/UserDefaults.h"
+#include "Ostrel/Design/ActionButtons.h"
+#include "Ostrel/Calendar/CalendarAppHeader.h"
+#include "Ostrel/Calendar/CalendarDayReview.h"
+#include "Ostrel/Calendar/CalendarDrawerResizeGrip.h"
 #include "Ostrel/Calendar/CalendarTaskDragContext.h"
 #include "Ostrel/Calendar/CalendarTaskPanel.h"
 #include "Ostrel/Calendar/CalendarSessionPlanner.h"
@@ -247,6 +252,7 @@ TEST_F(PlannerFixture, EditTimeOpensTheBarOnTheSession)
 
 TEST_F(PlannerFixture, CalendarPageShowsThePanelAndHandsItsDropsToTheGrid)
 {
+    UserDefaults::standard().remove(QStringLiteral("calendarPlanTasksVisible"));
     CalendarPage page(environment());
     page.setPlanning(services());
     page.model().setAnchorDate(t(10, 12));
@@ -256,7 +262,13 @@ TEST_F(PlannerFixture, CalendarPageShowsThePanelAndHandsItsDropsToTheGrid)
     page.show();
     QTest::qWait(0);
     ASSERT_TRUE(page.taskPanel());
+    // Hidden until "Plan tasks" opens it; the choice is kept for the next page.
+    EXPECT_FALSE(page.taskPanel()->isVisible());
+    EXPECT_FALSE(page.header()->drawerToggle()->spec().headerPresented);
+    QTest::mouseClick(page.header()->drawerToggle(), Qt::LeftButton);
     EXPECT_TRUE(page.taskPanel()->isVisible());
+    EXPECT_TRUE(page.header()->drawerToggle()->spec().headerPresented);
+    EXPECT_EQ(UserDefaults::standard().boolValue(QStringLiteral("calendarPlanTasksVisible")), std::optional(true));
     EXPECT_EQ(page.taskPanel()->visibleTaskIDs(), QStringList{QStringLiteral("write")});
     EXPECT_EQ(page.model().visibleSessions().size(), 1u) << "the planned session is on the grid";
 
@@ -269,6 +281,34 @@ TEST_F(PlannerFixture, CalendarPageShowsThePanelAndHandsItsDropsToTheGrid)
     page.taskDrag()->finishDrag();
     ASSERT_TRUE(page.planner()->barModel());
     EXPECT_EQ(page.planner()->barModel()->draft().start, t(12, 9));
+}
+
+TEST_F(PlannerFixture, TheDayReviewTakesTheWidthItsGripChoosesAndTheWidthIsKept)
+{
+    UserDefaults::standard().remove(QStringLiteral("calendarDrawerWidth"));
+    CalendarPage page(environment());
+    page.resize(1300, 800);
+    page.show();
+    page.reviewDay(t(12, 0));
+    QTest::qWait(0);
+    QWidget *review = page.dayReview();
+    ASSERT_TRUE(review->isVisible());
+    EXPECT_EQ(review->width(), 420);
+    CalendarDrawerResizeGrip *grip = page.drawerGrip();
+    ASSERT_TRUE(grip);
+    ASSERT_TRUE(grip->isVisible());
+    EXPECT_EQ(grip->parentWidget(), review);
+    grip->step(1);
+    grip->step(1);
+    QTest::qWait(0);
+    EXPECT_EQ(review->width(), 460);
+    EXPECT_EQ(UserDefaults::standard().doubleValue(QStringLiteral("calendarDrawerWidth")), std::optional(460.0));
+
+    // Over the whole of a narrow window there is nothing to resize.
+    page.resize(700, 800);
+    QTest::qWait(0);
+    EXPECT_FALSE(grip->isVisible());
+    UserDefaults::standard().remove(QStringLiteral("calendarDrawerWidth"));
 }
 
 TEST_F(PlannerFixture, ScheduleFromTheDayReviewMovesThePlannedSessionOrPlacesHalfAnHour)

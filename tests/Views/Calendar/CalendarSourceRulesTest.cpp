@@ -2,6 +2,7 @@
 // of desktop and connected copies, the sync status table, and the settings form's small rules.
 
 #include "CalendarFakes.h"
+#include "Ostrel/Calendar/CalendarEventAccessStatus.h"
 #include "Ostrel/Calendar/CalendarPlanningRules.h"
 #include "Ostrel/Calendar/CalendarSettingsRules.h"
 #include "Ostrel/Calendar/CalendarSourceChoice.h"
@@ -294,6 +295,48 @@ TEST(CalendarWorkspacePreferences, PagesShareOneObjectPerAccountAndChangesSurviv
     restarted->load();
     EXPECT_TRUE(restarted->hiddenSources().isEmpty());
     EXPECT_TRUE(restarted->showsPlannedTasks());
+}
+
+TEST(CalendarEventAccessStatus, SentenceAndCheckByStateAndRole)
+{
+    const QString checking = QStringLiteral("Calendar permissions need checking. Sync calendars, then review event access again.");
+    const QString viewOnly = QStringLiteral("This calendar is view-only. Change its sharing permissions in Google Calendar to allow event changes.");
+    struct Case {
+        std::optional<QString> state;   // none: no record
+        std::optional<QString> role;
+        QString sentence;
+        bool needsCheck;
+    };
+    const Case cases[] = {
+        {std::nullopt, std::nullopt, checking, true},
+        {QStringLiteral("ready"), std::nullopt, QStringLiteral("This calendar allows event changes."), false},
+        {QStringLiteral("calendar_read_only"), std::nullopt, viewOnly, false},
+        {QStringLiteral("calendar_disabled"), std::nullopt, QStringLiteral("This calendar is turned off in Ostrel. Its selection stays unchanged."), false},
+        {QStringLiteral("unavailable"), std::nullopt, QStringLiteral("This calendar is unavailable. Check it in Google Calendar, then sync calendars again."), false},
+        {QStringLiteral("reconnect_required"), std::nullopt, QStringLiteral("Reconnect this account to check its permissions again."), false},
+        {QStringLiteral("app_calendar"), std::nullopt,
+         QStringLiteral("Event management is unavailable for this calendar. You can manage events in your calendar provider."), false},
+        {QStringLiteral("consent_required"), std::nullopt, checking, true},
+        {QStringLiteral("consent_required"), QStringLiteral("reader"), viewOnly, false},
+        {QStringLiteral("consent_required"), QStringLiteral("freeBusyReader"), viewOnly, false},
+        {QStringLiteral("consent_required"), QStringLiteral("writer"), QStringLiteral("Event access is off"), false},
+        {QStringLiteral("permissions_stale"), std::nullopt, checking, true},
+        {QStringLiteral("permissions_unknown"), QStringLiteral("owner"), checking, true},
+        // Not a listed state: the same sentence, nothing to check; letter case counts.
+        {QStringLiteral("brand_new"), std::nullopt, checking, false},
+        {QStringLiteral("Ready"), std::nullopt, checking, false},
+    };
+    for (const Case &c : cases) {
+        std::optional<CalendarEventAccessOut> access;
+        if (c.state) {
+            access.emplace();
+            access->state = *c.state;
+            access->calendarRole = c.role;
+        }
+        const std::string name = c.state.value_or(QStringLiteral("none")).toStdString() + "/" + c.role.value_or(QString()).toStdString();
+        EXPECT_EQ(eventAccessStatusText(access), c.sentence) << name;
+        EXPECT_EQ(eventAccessNeedsCheck(access), c.needsCheck) << name;
+    }
 }
 
 } // namespace source_rules_test

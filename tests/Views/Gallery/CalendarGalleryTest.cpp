@@ -3,6 +3,7 @@
 // being dragged, planned sessions with one being moved, an event moved and under review, and the
 // quick-create card.
 
+#include "Ostrel/Calendar/CalendarAppHeader.h"
 #include "Ostrel/Calendar/CalendarEventTimeReview.h"
 #include "Ostrel/Calendar/OverviewGrids.h"
 #include "Ostrel/Calendar/TasksCalendarView.h"
@@ -205,6 +206,31 @@ TEST(Gallery, RendersTheCalendarInEveryModeAndAppearance)
             const QImage image = calendar_gallery::render(shot.mode, shot.standalone, shot.crowded, shot.empty, shot.dragging, shot.card, shot.extra);
             ASSERT_FALSE(image.isNull()) << shot.name;
             ASSERT_TRUE(image.save(dir.filePath(QStringLiteral("%1-%2.png").arg(QLatin1String(shot.name), appearance.name()))));
+        }
+    }
+    monitor.setOverride(std::nullopt);
+}
+
+TEST(Gallery, RendersTheCalendarPageHeaderWideAndCompact)
+{
+    QDir dir(calendar_gallery::calendarGalleryDir());
+    ASSERT_TRUE(dir.mkpath(QStringLiteral(".")));
+    AppearanceMonitor &monitor = AppearanceMonitor::shared();
+    const GregorianCalendar us(QStringLiteral("UTC"), 0, QStringLiteral("en_US"));
+    for (const Appearance &appearance : Appearance::all()) {
+        monitor.setOverride(appearance);
+        qApp->setPalette(DesignSystem::palette(appearance));
+        for (const auto &[name, width, drawer] : {std::tuple("wide", 1120, true), std::tuple("compact", 640, false)}) {
+            calendar::CalendarAppHeader header;
+            header.setState(*us.date(2025, 3, 31, 15), QStringLiteral("week"), drawer, us);
+            header.resize(width, header.sizeHint().height());
+            header.show();
+            QTest::qWait(10);
+            header.resize(width, header.sizeHint().height());
+            QTest::qWait(10);
+            const QImage image = header.grab().toImage();
+            ASSERT_FALSE(image.isNull());
+            ASSERT_TRUE(image.save(dir.filePath(QStringLiteral("calendar-header-%1-%2.png").arg(QLatin1String(name), appearance.name()))));
         }
     }
     monitor.setOverride(std::nullopt);

@@ -66,7 +66,7 @@ namespace {
 
 void click(QWidget *parent, const char *name)
 {
-    auto *button = parent->findChild<QPushButton *>(QString::fromLatin1(name));
+    auto *button = parent->findChild<QAbstractButton *>(QString::fromLatin1(name));
     ASSERT_NE(button, nullptr) << name;
     QTest::mouseClick(button, Qt::LeftButton);
 }
@@ -123,8 +123,12 @@ TEST(CalendarLife, Run)
 
         // Planning: the seeded task waits in the panel beside the grid. Next week lies wholly
         // ahead, so every time in it can take a session.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page->taskPanel() != nullptr; }, 30000));
+        // The panel opens from "Plan tasks" in the header.
+        if (!page->taskPanel()->isVisible())
+            click(page, "calendar.drawer.toggle");
         calendar::CalendarTaskPanel *panel = page->taskPanel();
-        ASSERT_NE(panel, nullptr);
+        ASSERT_TRUE(panel->isVisible());
         ASSERT_NE(page->planner(), nullptr);
         auto *rows = panel->findChild<QListWidget *>(QStringLiteral("calendar.tasks.rows"));
         ASSERT_NE(rows, nullptr);

@@ -12,6 +12,8 @@
 #include "OstrelKit/Strings/TextLookup.h"
 
 #include <QtCore/QUrl>
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QTextCursor>
 #include <QtWidgets/QHBoxLayout>
@@ -35,6 +37,18 @@ QString dockText(const char *key)
 // for a series source. Only these two forms are acted on.
 const QString kQuoteScheme = QStringLiteral("quote");
 const QString kSourceScheme = QStringLiteral("source");
+// "copy:<message>" copies an answer's Markdown; "follow:<message>" puts the keyboard in the field.
+const QString kCopyScheme = QStringLiteral("copy");
+const QString kFollowScheme = QStringLiteral("follow");
+
+// Samples at 16 kHz as "m:ss".
+QString coverageText(std::int64_t coveredUntil)
+{
+    const std::int64_t minutes = coveredUntil / 960000;
+    const std::int64_t seconds = (coveredUntil / 16000) % 60;
+    return Strings::TextLookup::format("Based on the transcript through %lld:%@.",
+                                       {qint64(minutes), QStringLiteral("%1").arg(seconds, 2, 10, QLatin1Char('0'))});
+}
 
 struct CitationLink {
     Uuid message;
@@ -159,14 +173,36 @@ MeetingQuestionDock::MeetingQuestionDock(MeetingChatStore &store, Actions action
             openQuote(url.path());
             return;
         }
-        if (url.scheme() == kSourceScheme)
+        if (url.scheme() == kSourceScheme) {
             openSource(url.path());
+            return;
+        }
+        if (url.scheme() == kFollowScheme) {
+            m_composer->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+        if (url.scheme() == kCopyScheme)
+            copyAnswer(url.path());
     });
     pv->addWidget(m_conversation, 1);
     m_quoteCard = new MeetingQuoteCard(m_panel);
     pv->addWidget(m_quoteCard);
     m_sourceCard = new SeriesSourceCard(m_panel);
     pv->addWidget(m_sourceCard);
+    m_deleted = new QWidget(m_panel);
+    m_deleted->setObjectName(QStringLiteral("meetings.dock.deleted"));
+    auto *deletedRow = new QHBoxLayout(m_deleted);
+    deletedRow->setContentsMargins(0, 0, 0, 0);
+    deletedRow->addWidget(new QLabel(dockText("Conversation deleted"), m_deleted));
+    auto *undo = new QPushButton(dockText("Undo"), m_deleted);
+    undo->setObjectName(QStringLiteral("meetings.dock.undo"));
+    connect(undo, &QPushButton::clicked, this, [this] {
+        if (const auto k = key())
+            m_store.undoDelete(*k);
+    });
+    deletedRow->addWidget(undo);
+    deletedRow->addStretch(1);
+    pv->addWidget(m_deleted);
     m_error = new QLabel(m_panel);
     m_error->setObjectName(QStringLiteral("meetings.dock.error"));
     m_error->setWordWrap(true);
@@ -308,6 +344,25 @@ void MeetingQuestionDock::openSource(const QString &path)
     }
     m_sourceCard->present(opening);
     opening->show();
+}
+
+void MeetingQuestionDock::copyAnswer(const QString &path)
+{
+    const auto k = key();
+    const auto message = Uuid::parse(path);
+    if (!k || !message)
+        return;
+    for (const MeetingChatMessage &m : m_store.conversation(*k).messages) {
+        if (m.id != *message || !m.result)
+            continue;
+        if (m_actions.copyText) {
+            m_actions.copyText(m.result->answer);
+        } else if (QClipboard *clipboard = QGuiApplication::clipboard()) {
+            clipboard->clear();
+            clipboard->setText(m.result->answer);
+        }
+        return;
+    }
 }
 
 void MeetingQuestionDock::openQuote(const QString &path)
@@ -506,6 +561,8 @@ void MeetingQuestionDock::render()
             continue;
         }
         html += QStringLiteral("<p>") + m.result->answer.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")) + QStringLiteral("</p>");
+        if (m.result->coveredUntil)
+            html += QStringLiteral("<p><small>") + coverageText(*m.result->coveredUntil).toHtmlEscaped() + QStringLiteral("</small></p>");
         for (std::size_t n = 0; n < m.result->citations.size(); ++n) {
             const MeetingCitation &citation = m.result->citations[n];
             const QString label = citation.timestamp.isEmpty() ? citation.speaker : citation.speaker + QStringLiteral(" · ") + citation.timestamp;
@@ -526,12 +583,15 @@ void MeetingQuestionDock::render()
                                  SeriesSourceOpening::kindTitle(source.sourceKind).toHtmlEscaped());
             }
         }
+        html += QStringLiteral("<p><small><a href=\"copy:%1\">%2</a> &nbsp; <a href=\"follow:%1\">%3</a></small></p>")
+                    .arg(m.id.uuidString(), dockText("Copy answer").toHtmlEscaped(), dockText("Follow up").toHtmlEscaped());
     }
     if (html != m_html) {
         m_html = html;
         m_conversation->setHtml(html);
         m_conversation->moveCursor(QTextCursor::End);
     }
+    m_deleted->setVisible(m_store.canUndoDelete(*k));
     m_error->setText(c.error.value_or(QString()));
     m_error->setVisible(c.error.has_value());
     if (m_composer->toPlainText() != c.draft)

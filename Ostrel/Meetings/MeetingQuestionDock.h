@@ -67,6 +67,8 @@ public:
         std::function<bool()> isSignedIn;
         // Asks before the active conversation is deleted; none shows the standard question.
         std::function<bool(QWidget *parent)> confirmDelete;
+        // Where "Copy answer" puts the answer's Markdown; none: the clipboard.
+        std::function<void(const QString &text)> copyText;
     };
 
     MeetingQuestionDock(MeetingChatStore &store, Actions actions, QWidget *parent = nullptr);
@@ -100,6 +102,7 @@ protected:
 private:
     void send();
     void confirmDelete();
+    void copyAnswer(const QString &path);
     void openQuote(const QString &path);
     void openSource(const QString &path);
 
@@ -119,6 +122,7 @@ private:
     DetailActionButton *m_close = nullptr;
     QTextBrowser *m_conversation = nullptr;
     QLabel *m_error = nullptr;
+    QWidget *m_deleted = nullptr;
     QLabel *m_warning = nullptr;
     QPushButton *m_retry = nullptr;
     QPushButton *m_catchUp = nullptr;

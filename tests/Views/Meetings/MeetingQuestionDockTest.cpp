@@ -46,6 +46,7 @@ struct DockBed {
     std::vector<QString> opened;
     std::vector<QString> openedTitles;
     std::vector<bool> scopes;
+    std::vector<QString> copied;
     int verifications = 0;
     std::unique_ptr<MeetingChatStore> store;
     std::unique_ptr<MeetingQuestionDock> dock;
@@ -76,6 +77,7 @@ struct DockBed {
         };
         actions.accountUserID = [] { return std::optional<QString>(QStringLiteral("user-1")); };
         actions.isSignedIn = [] { return true; };
+        actions.copyText = [this](const QString &text) { copied.push_back(text); };
         dock = std::make_unique<MeetingQuestionDock>(*store, actions);
     }
     void type(const QString &text)
@@ -405,4 +407,31 @@ TEST(MeetingQuestionDock, TheHeaderNamesTheScopeAndOffersSeriesTabsOnlyBesideAMe
     b.dock->scopeTabs()->tab(1)->click();
     b.dock->scopeTabs()->tab(0)->click();
     EXPECT_EQ(b.scopes, (std::vector<bool>{true, false}));
+}
+
+TEST(MeetingQuestionDock, AnAnswerCopiesItsMarkdownAndADeletedConversationCanBeUndone)
+{
+    DockBed b;
+    const QString key = QStringLiteral("M1");
+    MeetingQuestionDock::Target target = dockTarget(key, std::nullopt, false);
+    target.transcript = QStringLiteral("**Ana** [0:01]: Hi.\n");
+    b.dock->setTarget(target);
+    b.store->present(key);
+    b.type(QStringLiteral("When?"));
+    MeetingChatResult result(QStringLiteral("On **Friday**."), {}, true);
+    result.coveredUntil = 1968000;
+    b.meetingReplies.front()(result, nullptr);
+    const QString message = b.store->conversation(key).messages.front().id.uuidString();
+    EXPECT_TRUE(b.dock->conversationView()->toPlainText().contains(QStringLiteral("Based on the transcript through 2:03.")));
+    b.click(QStringLiteral("copy:") + message);
+    b.click(QStringLiteral("copy:not-a-message"));
+    EXPECT_EQ(b.copied, (std::vector<QString>{QStringLiteral("On **Friday**.")})) << "the Markdown as received";
+
+    auto *deleted = b.dock->findChild<QWidget *>(QStringLiteral("meetings.dock.deleted"));
+    EXPECT_FALSE(deleted->isVisibleTo(b.dock.get()));
+    b.store->deleteActiveThread(key);
+    ASSERT_TRUE(deleted->isVisibleTo(b.dock.get()));
+    b.dock->findChild<QPushButton *>(QStringLiteral("meetings.dock.undo"))->click();
+    EXPECT_FALSE(deleted->isVisibleTo(b.dock.get()));
+    EXPECT_EQ(b.store->conversation(key).messages.size(), 1u);
 }

@@ -216,19 +216,32 @@ MeetingQuestionDock::MeetingQuestionDock(MeetingChatStore &store, Actions action
             m_store.retry(*k);
     });
     m_catchUp = new QPushButton(dockText("Catch me up"), m_panel);
+    m_catchUp->setObjectName(QStringLiteral("meetings.dock.catchUp"));
     connect(m_catchUp, &QPushButton::clicked, this, [this] {
         if (const auto k = key())
-            m_store.ask(*k, dockText("Catch me up"), false, MeetingAskMode::catchUp);
+            m_store.ask(*k, dockText("Catch me up on this meeting so far."), false, MeetingAskMode::catchUp);
     });
     m_suggest = new QPushButton(dockText("Suggest questions"), m_panel);
     connect(m_suggest, &QPushButton::clicked, this, [this] {
         if (const auto k = key())
-            m_store.ask(*k, dockText("Suggest questions"), false, MeetingAskMode::suggestQuestions);
+            m_store.ask(*k, dockText("Suggest useful questions I could ask next, with reasons from this discussion."), false,
+                        MeetingAskMode::suggestQuestions);
     });
     for (QPushButton *b : {m_retry, m_catchUp, m_suggest})
         prompts->addWidget(b);
     prompts->addStretch(1);
     pv->addLayout(prompts);
+    m_readiness = new QLabel(dockText("Ask will be ready when finalized speech appears in the transcript."), m_panel);
+    m_readiness->setObjectName(QStringLiteral("meetings.dock.readiness"));
+    m_readiness->setWordWrap(true);
+    pv->addWidget(m_readiness);
+    m_suggestions = new QWidget(m_panel);
+    m_suggestions->setObjectName(QStringLiteral("meetings.dock.suggestions"));
+    auto *sv = new QVBoxLayout(m_suggestions);
+    sv->setContentsMargins(0, 0, 0, 0);
+    sv->setSpacing(4);
+    sv->addWidget(new QLabel(dockText("Suggested questions"), m_suggestions));
+    pv->addWidget(m_suggestions);
 
     auto *composerRow = new QHBoxLayout;
     m_composer = new QPlainTextEdit(m_panel);
@@ -344,6 +357,37 @@ void MeetingQuestionDock::openSource(const QString &path)
     }
     m_sourceCard->present(opening);
     opening->show();
+}
+
+std::vector<QString> MeetingQuestionDock::suggestedQuestions(bool series)
+{
+    if (series)
+        return {dockText("How have our decisions changed?"), dockText("What work is still open?")};
+    return {dockText("What did we decide?"), dockText("What are the next steps, and who owns them?"),
+            dockText("What questions are still unresolved?"), dockText("Give me a short recap of this meeting.")};
+}
+
+void MeetingQuestionDock::renderSuggestions(bool series)
+{
+    const std::vector<QString> questions = suggestedQuestions(series);
+    if (questions == m_suggested)
+        return;
+    m_suggested = questions;
+    for (QPushButton *b : m_suggestions->findChildren<QPushButton *>(Qt::FindDirectChildrenOnly))
+        delete b;
+    for (const QString &question : questions) {
+        auto *button = new QPushButton(question, m_suggestions);
+        button->setObjectName(QStringLiteral("meetings.dock.suggestion"));
+        button->setFlat(true);
+        connect(button, &QPushButton::clicked, this, [this, question] {
+            // The suggestion becomes the draft; it is sent when it may be.
+            if (const auto k = key()) {
+                m_store.setDraft(question, *k);
+                send();
+            }
+        });
+        m_suggestions->layout()->addWidget(button);
+    }
 }
 
 void MeetingQuestionDock::copyAnswer(const QString &path)
@@ -604,8 +648,17 @@ void MeetingQuestionDock::render()
     m_send->setVisible(!c.busy);
     m_stop->setVisible(c.busy);
     m_tooLong->setVisible(c.isPresented && MeetingChatStore::questionLength(c.draft) > MeetingChatStore::kMaxQuestionLength);
-    m_catchUp->setEnabled(!c.busy && askable);
-    m_suggest->setEnabled(!c.busy && askable);
+    // Ready to answer: a series, or transcript text to ask about.
+    const QuestionDockScope scope = m_target->scope();
+    const bool askReady = askable && (scope.seriesScoped() || scope.hasTranscriptText());
+    m_catchUp->setEnabled(!c.busy && askReady);
+    m_suggest->setEnabled(!c.busy && askReady);
+    const bool live = m_target->liveTranscript;
+    m_catchUp->setVisible(live);
+    m_suggest->setVisible(live);
+    m_readiness->setVisible(live && !askReady);
+    m_suggestions->setVisible(!(live && !askReady) && c.messages.empty() && !c.error);
+    renderSuggestions(m_target->scope().seriesScoped());
     m_rendering = false;
 }
 

@@ -85,6 +85,8 @@ public:
     // The conversation options: a new conversation, the listed and the deleted threads, delete.
     static std::vector<Command> conversationCommands(MeetingChatStore &store, const QString &key, std::function<void()> afterNew,
                                                      std::function<void()> askDelete);
+    // The questions offered on an empty conversation.
+    static std::vector<QString> suggestedQuestions(bool series);
     // A thread's menu title: its first question, else its draft; "New conversation" when blank.
     static QString threadSummary(const MeetingChatArchive::Thread &thread);
     DetailCommandMenu *optionsMenu() const { return m_options; }
@@ -103,6 +105,7 @@ private:
     void send();
     void confirmDelete();
     void copyAnswer(const QString &path);
+    void renderSuggestions(bool series);
     void openQuote(const QString &path);
     void openSource(const QString &path);
 
@@ -123,6 +126,9 @@ private:
     QTextBrowser *m_conversation = nullptr;
     QLabel *m_error = nullptr;
     QWidget *m_deleted = nullptr;
+    QLabel *m_readiness = nullptr;
+    QWidget *m_suggestions = nullptr;
+    std::vector<QString> m_suggested;
     QLabel *m_warning = nullptr;
     QPushButton *m_retry = nullptr;
     QPushButton *m_catchUp = nullptr;

@@ -27,6 +27,7 @@
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 #include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPushButton>
 
 #include <algorithm>
 #include <stdexcept>
@@ -234,11 +235,16 @@ MeetingsPage::Services meetingsPageServices(AppState *state)
         if (QClipboard *clipboard = QGuiApplication::clipboard())
             clipboard->setText(text);
     };
-    s.confirmDelete = [](QWidget *parent, int) {
-        const auto answer = QMessageBox::question(parent, Strings::TextLookup::localizedText("Delete"),
-                                                  Strings::TextLookup::localizedText("Delete this meeting? This can't be undone."),
-                                                  QMessageBox::Cancel | QMessageBox::Yes, QMessageBox::Cancel);
-        return answer == QMessageBox::Yes;
+    s.confirmDelete = [](QWidget *parent, int count) {
+        const QString message = count == 1 ? Strings::TextLookup::localizedText(
+                                                 "This permanently deletes this meeting and its notes, transcript, and audio. This can’t be undone.")
+                                           : Strings::TextLookup::localizedText("This permanently deletes the selected meetings and their notes, "
+                                                                                "transcripts, and audio. This can’t be undone.");
+        QMessageBox box(QMessageBox::NoIcon, Strings::TextLookup::localizedText("Delete"), message, QMessageBox::NoButton, parent);
+        box.addButton(Strings::TextLookup::localizedText("Cancel"), QMessageBox::RejectRole);
+        QPushButton *remove = box.addButton(Strings::TextLookup::localizedText("Delete"), QMessageBox::DestructiveRole);
+        box.exec();
+        return box.clickedButton() == remove;
     };
     s.capture = meetingCaptureServices(state);
     s.capture.takeNotes = s.takeNotes;

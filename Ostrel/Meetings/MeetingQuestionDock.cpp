@@ -12,6 +12,8 @@
 #include "OstrelKit/Strings/TextLookup.h"
 
 #include <QtCore/QUrl>
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QTextCursor>
 #include <QtWidgets/QHBoxLayout>
@@ -35,6 +37,18 @@ QString dockText(const char *key)
 // for a series source. Only these two forms are acted on.
 const QString kQuoteScheme = QStringLiteral("quote");
 const QString kSourceScheme = QStringLiteral("source");
+// "copy:<message>" copies an answer's Markdown; "follow:<message>" puts the keyboard in the field.
+const QString kCopyScheme = QStringLiteral("copy");
+const QString kFollowScheme = QStringLiteral("follow");
+
+// Samples at 16 kHz as "m:ss".
+QString coverageText(std::int64_t coveredUntil)
+{
+    const std::int64_t minutes = coveredUntil / 960000;
+    const std::int64_t seconds = (coveredUntil / 16000) % 60;
+    return Strings::TextLookup::format("Based on the transcript through %lld:%@.",
+                                       {qint64(minutes), QStringLiteral("%1").arg(seconds, 2, 10, QLatin1Char('0'))});
+}
 
 struct CitationLink {
     Uuid message;
@@ -159,14 +173,36 @@ MeetingQuestionDock::MeetingQuestionDock(MeetingChatStore &store, Actions action
             openQuote(url.path());
             return;
         }
-        if (url.scheme() == kSourceScheme)
+        if (url.scheme() == kSourceScheme) {
             openSource(url.path());
+            return;
+        }
+        if (url.scheme() == kFollowScheme) {
+            m_composer->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+        if (url.scheme() == kCopyScheme)
+            copyAnswer(url.path());
     });
     pv->addWidget(m_conversation, 1);
     m_quoteCard = new MeetingQuoteCard(m_panel);
     pv->addWidget(m_quoteCard);
     m_sourceCard = new SeriesSourceCard(m_panel);
     pv->addWidget(m_sourceCard);
+    m_deleted = new QWidget(m_panel);
+    m_deleted->setObjectName(QStringLiteral("meetings.dock.deleted"));
+    auto *deletedRow = new QHBoxLayout(m_deleted);
+    deletedRow->setContentsMargins(0, 0, 0, 0);
+    deletedRow->addWidget(new QLabel(dockText("Conversation deleted"), m_deleted));
+    auto *undo = new QPushButton(dockText("Undo"), m_deleted);
+    undo->setObjectName(QStringLiteral("meetings.dock.undo"));
+    connect(undo, &QPushButton::clicked, this, [this] {
+        if (const auto k = key())
+            m_store.undoDelete(*k);
+    });
+    deletedRow->addWidget(undo);
+    deletedRow->addStretch(1);
+    pv->addWidget(m_deleted);
     m_error = new QLabel(m_panel);
     m_error->setObjectName(QStringLiteral("meetings.dock.error"));
     m_error->setWordWrap(true);
@@ -180,19 +216,32 @@ MeetingQuestionDock::MeetingQuestionDock(MeetingChatStore &store, Actions action
             m_store.retry(*k);
     });
     m_catchUp = new QPushButton(dockText("Catch me up"), m_panel);
+    m_catchUp->setObjectName(QStringLiteral("meetings.dock.catchUp"));
     connect(m_catchUp, &QPushButton::clicked, this, [this] {
         if (const auto k = key())
-            m_store.ask(*k, dockText("Catch me up"), false, MeetingAskMode::catchUp);
+            m_store.ask(*k, dockText("Catch me up on this meeting so far."), false, MeetingAskMode::catchUp);
     });
     m_suggest = new QPushButton(dockText("Suggest questions"), m_panel);
     connect(m_suggest, &QPushButton::clicked, this, [this] {
         if (const auto k = key())
-            m_store.ask(*k, dockText("Suggest questions"), false, MeetingAskMode::suggestQuestions);
+            m_store.ask(*k, dockText("Suggest useful questions I could ask next, with reasons from this discussion."), false,
+                        MeetingAskMode::suggestQuestions);
     });
     for (QPushButton *b : {m_retry, m_catchUp, m_suggest})
         prompts->addWidget(b);
     prompts->addStretch(1);
     pv->addLayout(prompts);
+    m_readiness = new QLabel(dockText("Ask will be ready when finalized speech appears in the transcript."), m_panel);
+    m_readiness->setObjectName(QStringLiteral("meetings.dock.readiness"));
+    m_readiness->setWordWrap(true);
+    pv->addWidget(m_readiness);
+    m_suggestions = new QWidget(m_panel);
+    m_suggestions->setObjectName(QStringLiteral("meetings.dock.suggestions"));
+    auto *sv = new QVBoxLayout(m_suggestions);
+    sv->setContentsMargins(0, 0, 0, 0);
+    sv->setSpacing(4);
+    sv->addWidget(new QLabel(dockText("Suggested questions"), m_suggestions));
+    pv->addWidget(m_suggestions);
 
     auto *composerRow = new QHBoxLayout;
     m_composer = new QPlainTextEdit(m_panel);
@@ -308,6 +357,56 @@ void MeetingQuestionDock::openSource(const QString &path)
     }
     m_sourceCard->present(opening);
     opening->show();
+}
+
+std::vector<QString> MeetingQuestionDock::suggestedQuestions(bool series)
+{
+    if (series)
+        return {dockText("How have our decisions changed?"), dockText("What work is still open?")};
+    return {dockText("What did we decide?"), dockText("What are the next steps, and who owns them?"),
+            dockText("What questions are still unresolved?"), dockText("Give me a short recap of this meeting.")};
+}
+
+void MeetingQuestionDock::renderSuggestions(bool series)
+{
+    const std::vector<QString> questions = suggestedQuestions(series);
+    if (questions == m_suggested)
+        return;
+    m_suggested = questions;
+    for (QPushButton *b : m_suggestions->findChildren<QPushButton *>(Qt::FindDirectChildrenOnly))
+        delete b;
+    for (const QString &question : questions) {
+        auto *button = new QPushButton(question, m_suggestions);
+        button->setObjectName(QStringLiteral("meetings.dock.suggestion"));
+        button->setFlat(true);
+        connect(button, &QPushButton::clicked, this, [this, question] {
+            // The suggestion becomes the draft; it is sent when it may be.
+            if (const auto k = key()) {
+                m_store.setDraft(question, *k);
+                send();
+            }
+        });
+        m_suggestions->layout()->addWidget(button);
+    }
+}
+
+void MeetingQuestionDock::copyAnswer(const QString &path)
+{
+    const auto k = key();
+    const auto message = Uuid::parse(path);
+    if (!k || !message)
+        return;
+    for (const MeetingChatMessage &m : m_store.conversation(*k).messages) {
+        if (m.id != *message || !m.result)
+            continue;
+        if (m_actions.copyText) {
+            m_actions.copyText(m.result->answer);
+        } else if (QClipboard *clipboard = QGuiApplication::clipboard()) {
+            clipboard->clear();
+            clipboard->setText(m.result->answer);
+        }
+        return;
+    }
 }
 
 void MeetingQuestionDock::openQuote(const QString &path)
@@ -506,6 +605,8 @@ void MeetingQuestionDock::render()
             continue;
         }
         html += QStringLiteral("<p>") + m.result->answer.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")) + QStringLiteral("</p>");
+        if (m.result->coveredUntil)
+            html += QStringLiteral("<p><small>") + coverageText(*m.result->coveredUntil).toHtmlEscaped() + QStringLiteral("</small></p>");
         for (std::size_t n = 0; n < m.result->citations.size(); ++n) {
             const MeetingCitation &citation = m.result->citations[n];
             const QString label = citation.timestamp.isEmpty() ? citation.speaker : citation.speaker + QStringLiteral(" · ") + citation.timestamp;
@@ -526,12 +627,15 @@ void MeetingQuestionDock::render()
                                  SeriesSourceOpening::kindTitle(source.sourceKind).toHtmlEscaped());
             }
         }
+        html += QStringLiteral("<p><small><a href=\"copy:%1\">%2</a> &nbsp; <a href=\"follow:%1\">%3</a></small></p>")
+                    .arg(m.id.uuidString(), dockText("Copy answer").toHtmlEscaped(), dockText("Follow up").toHtmlEscaped());
     }
     if (html != m_html) {
         m_html = html;
         m_conversation->setHtml(html);
         m_conversation->moveCursor(QTextCursor::End);
     }
+    m_deleted->setVisible(m_store.canUndoDelete(*k));
     m_error->setText(c.error.value_or(QString()));
     m_error->setVisible(c.error.has_value());
     if (m_composer->toPlainText() != c.draft)
@@ -544,8 +648,17 @@ void MeetingQuestionDock::render()
     m_send->setVisible(!c.busy);
     m_stop->setVisible(c.busy);
     m_tooLong->setVisible(c.isPresented && MeetingChatStore::questionLength(c.draft) > MeetingChatStore::kMaxQuestionLength);
-    m_catchUp->setEnabled(!c.busy && askable);
-    m_suggest->setEnabled(!c.busy && askable);
+    // Ready to answer: a series, or transcript text to ask about.
+    const QuestionDockScope scope = m_target->scope();
+    const bool askReady = askable && (scope.seriesScoped() || scope.hasTranscriptText());
+    m_catchUp->setEnabled(!c.busy && askReady);
+    m_suggest->setEnabled(!c.busy && askReady);
+    const bool live = m_target->liveTranscript;
+    m_catchUp->setVisible(live);
+    m_suggest->setVisible(live);
+    m_readiness->setVisible(live && !askReady);
+    m_suggestions->setVisible(!(live && !askReady) && c.messages.empty() && !c.error);
+    renderSuggestions(m_target->scope().seriesScoped());
     m_rendering = false;
 }
 

@@ -67,6 +67,8 @@ public:
         std::function<bool()> isSignedIn;
         // Asks before the active conversation is deleted; none shows the standard question.
         std::function<bool(QWidget *parent)> confirmDelete;
+        // Where "Copy answer" puts the answer's Markdown; none: the clipboard.
+        std::function<void(const QString &text)> copyText;
     };
 
     MeetingQuestionDock(MeetingChatStore &store, Actions actions, QWidget *parent = nullptr);
@@ -83,6 +85,8 @@ public:
     // The conversation options: a new conversation, the listed and the deleted threads, delete.
     static std::vector<Command> conversationCommands(MeetingChatStore &store, const QString &key, std::function<void()> afterNew,
                                                      std::function<void()> askDelete);
+    // The questions offered on an empty conversation.
+    static std::vector<QString> suggestedQuestions(bool series);
     // A thread's menu title: its first question, else its draft; "New conversation" when blank.
     static QString threadSummary(const MeetingChatArchive::Thread &thread);
     DetailCommandMenu *optionsMenu() const { return m_options; }
@@ -100,6 +104,8 @@ protected:
 private:
     void send();
     void confirmDelete();
+    void copyAnswer(const QString &path);
+    void renderSuggestions(bool series);
     void openQuote(const QString &path);
     void openSource(const QString &path);
 
@@ -119,6 +125,10 @@ private:
     DetailActionButton *m_close = nullptr;
     QTextBrowser *m_conversation = nullptr;
     QLabel *m_error = nullptr;
+    QWidget *m_deleted = nullptr;
+    QLabel *m_readiness = nullptr;
+    QWidget *m_suggestions = nullptr;
+    std::vector<QString> m_suggested;
     QLabel *m_warning = nullptr;
     QPushButton *m_retry = nullptr;
     QPushButton *m_catchUp = nullptr;

@@ -3,6 +3,7 @@
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/SystemColors.h"
+#include "Ostrel/Design/Typography.h"
 #include "OstrelKit/Strings/TextLookup.h"
 
 #include <QtGui/QFontMetricsF>
@@ -23,12 +24,9 @@ protected:
     void paintEvent(QPaintEvent *) override {}
 };
 
-QFont tabFont(const QFont &base, bool selected)
+QFont tabFont(const QFont &, bool selected)
 {
-    QFont font = base;
-    font.setPointSizeF(MeetingTextTabs::kFontSize);
-    font.setWeight(selected ? QFont::Medium : QFont::Normal);
-    return font;
+    return Typography::font(MeetingTextTabs::kFontSize, selected ? QFont::Medium : QFont::Normal);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "Ostrel/Meetings/MeetingsPage.h"
 #include "Ostrel/Meetings/MeetingContextPopover.h"
 #include "Ostrel/Meetings/MeetingTextTabs.h"
+#include "Ostrel/Design/ListSelection.h"
 
 #include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/Design/OrganizerSortMenu.h"
@@ -305,6 +306,10 @@ QWidget *MeetingsPage::makeListColumn()
             rowActivated(item);
     });
     connect(m_list, &QListWidget::customContextMenuRequested, this, &MeetingsPage::rowMenu);
+    // Ctrl+A selects every row for the bulk commands; Escape clears that selection.
+    m_selectionKeys = new ListSelectionKeys(m_list);
+    m_selectionKeys->selectAll = [this] { selectAllRows(); };
+    m_selectionKeys->clear = [this] { return clearRowSelection(); };
     m_list->setSpacing(3);
     m_list->viewport()->installEventFilter(this);
     m_list->installEventFilter(this);
@@ -321,6 +326,10 @@ QWidget *MeetingsPage::makeDetailColumn()
 {
     m_detailStack = new QStackedWidget(this);
     m_detailStack->setMinimumWidth(360);
+    m_selectionSummary = new ListSelectionSummary(m_detailStack);
+    m_selectionSummary->setObjectName(QStringLiteral("meetings.selection.summary"));
+    m_selectionSummary->clear = [this] { clearRowSelection(); };
+    m_detailStack->addWidget(m_selectionSummary);
     m_placeholder = new QuietStateView({}, QStringLiteral("waveform"), QuietStateView::Placement::detail, false, m_detailStack);
     m_placeholder->setObjectName(QStringLiteral("meetings.detail.placeholder"));
     m_tryAgain = new QPushButton(pageText("Try again"), m_placeholder);
@@ -567,6 +576,7 @@ void MeetingsPage::renderList()
 {
     m_rendering = true;
     const auto place = m_section.state().meetingsPlace();
+    m_selectionKeys->active = !m_services.isSignedIn || m_services.isSignedIn();
     m_listTitle->setText(place.archived ? pageText("Archived") : pageText("Past meetings"));
     m_sidebar->setVisible(!m_section.state().sectionSidebarCollapsed(AppSection::meetings));
     const QString shownKey = place.archived ? QStringLiteral("archived") : place.collection.key();
@@ -578,6 +588,7 @@ void MeetingsPage::renderList()
             m_listTitle->setText(current->text());
     }
     if (renderUpcomingRows()) {
+        pruneRowSelection();
         m_rendering = false;
         return;
     }
@@ -634,6 +645,7 @@ void MeetingsPage::renderList()
     } else {
         m_listEmpty->hide();
     }
+    pruneRowSelection();
     m_rendering = false;
 }
 
@@ -884,6 +896,7 @@ bool MeetingsPage::renderUpcomingRows()
 
 void MeetingsPage::rowActivated(QListWidgetItem *item)
 {
+    clearRowSelection();
     const QString rowID = item->data(kRowIDRole).toString();
     if (rowID == QLatin1String("more:upcoming") || rowID == QLatin1String("more:past")) {
         (rowID == QLatin1String("more:upcoming") ? m_upcomingShown : m_pastShown) += kOccurrencePage;
@@ -1164,6 +1177,10 @@ QWidget *MeetingsPage::shownDetail() const
 
 void MeetingsPage::renderDetail()
 {
+    if (m_listSelection.engaged && !m_listSelection.ids.empty()) {
+        renderSelectionSummary();
+        return;
+    }
     if (m_section.mode() == MeetingsSection::DetailMode::recording) {
         m_capture->setJobID(m_section.recoveryJobID());
         m_capture->refresh();
@@ -1316,6 +1333,103 @@ void MeetingsPage::renderDock()
         }
     }
     m_dock->setTarget(target);
+}
+
+QStringList MeetingsPage::listRowIDs() const
+{
+    QStringList ids;
+    for (int i = 0; i < m_list->count(); ++i) {
+        const QString id = m_list->item(i)->data(kRowIDRole).toString();
+        if (id.startsWith(QLatin1String("meeting:")) || id.startsWith(QLatin1String("event:")))
+            ids << id;
+    }
+    return ids;
+}
+
+void MeetingsPage::setRowSelection(CollectionSelectionState selection)
+{
+    if (selection == m_listSelection)
+        return;
+    m_listSelection = std::move(selection);
+    const bool engaged = m_listSelection.engaged && !m_listSelection.ids.empty();
+    const bool wasRendering = m_rendering;
+    m_rendering = true;
+    m_list->setSelectionMode(engaged ? QAbstractItemView::MultiSelection : QAbstractItemView::SingleSelection);
+    if (engaged) {
+        for (int i = 0; i < m_list->count(); ++i)
+            m_list->item(i)->setSelected(m_listSelection.ids.contains(m_list->item(i)->data(kRowIDRole).toString()));
+    }
+    m_rendering = wasRendering;
+    renderDetail();
+}
+
+void MeetingsPage::selectAllRows()
+{
+    const QStringList ids = listRowIDs();
+    CollectionSelectionState all = m_listSelection;
+    ++all.revision;
+    all.ids = QSet<QString>(ids.begin(), ids.end());
+    all.anchor = ids.isEmpty() ? std::nullopt : std::optional<QString>(ids.front());
+    all.engaged = !ids.isEmpty();
+    m_list->setFocus(Qt::ShortcutFocusReason);
+    setRowSelection(std::move(all));
+}
+
+bool MeetingsPage::clearRowSelection()
+{
+    if (!m_listSelection.engaged || m_listSelection.ids.empty())
+        return false;
+    CollectionSelectionState cleared;
+    cleared.revision = m_listSelection.revision + 1;
+    setRowSelection(std::move(cleared));
+    return true;
+}
+
+void MeetingsPage::pruneRowSelection()
+{
+    CollectionSelectionState pruned = m_listSelection;
+    pruned.prune(listRowIDs());
+    setRowSelection(std::move(pruned));
+}
+
+std::vector<MeetingOut> MeetingsPage::selectedMeetings() const
+{
+    std::vector<MeetingOut> meetings;
+    for (const QString &rowID : listRowIDs()) {
+        if (!m_listSelection.ids.contains(rowID))
+            continue;
+        if (const auto meeting = meetingOut(meetingOfRow(rowID)))
+            meetings.push_back(*meeting);
+    }
+    return meetings;
+}
+
+void MeetingsPage::renderSelectionSummary()
+{
+    const qsizetype count = m_listSelection.ids.size();
+    const QString title = count == 1 ? Strings::TextLookup::localizedText("1 meeting selected")
+                                     : QString::number(count) + Strings::TextLookup::localizedText(" meetings selected");
+    const bool archived = m_section.state().meetingsPlace().archived;
+    std::vector<Command> actions;
+    if (!selectedMeetings().empty()) {
+        Command archive;
+        archive.title = archive.id = archived ? pageText("Unarchive") : pageText("Archive");
+        archive.icon = archived ? QStringLiteral("tray.and.arrow.up") : QStringLiteral("archivebox");
+        archive.action = [this] { m_section.toggleArchived(selectedMeetings()); };
+        actions.push_back(std::move(archive));
+        Command remove;
+        remove.title = remove.id = pageText("Delete");
+        remove.icon = QStringLiteral("trash");
+        remove.action = [this] {
+            const std::vector<MeetingOut> meetings = selectedMeetings();
+            if (meetings.empty() || (m_services.confirmDelete && !m_services.confirmDelete(this, int(meetings.size()))))
+                return;
+            m_section.changeMeetings(meetings, QStringLiteral("delete"), std::nullopt);
+        };
+        actions.push_back(std::move(remove));
+    }
+    m_selectionSummary->setContent(title, QStringLiteral("bubble.left.and.bubble.right"), std::move(actions), {}, m_section.selectionBusy());
+    m_detailStack->setCurrentWidget(m_selectionSummary);
 }
 
 void MeetingsPage::openContext(const QString &passage, const QPoint &globalAt)

@@ -5,6 +5,7 @@
 // header, actions, summary, own notes, action items and transcript). A thin widget over the
 // section's state (MeetingsSection), the list's rows (MeetingsPlainList) and the detail model.
 
+#include "Ostrel/Design/ListSelection.h"
 #include "Ostrel/Meetings/MeetingCaptureDocument.h"
 #include "Ostrel/Meetings/MeetingDetailModel.h"
 #include "Ostrel/Meetings/MeetingLocalCaptureMembership.h"
@@ -127,6 +128,13 @@ public:
     // "Move up" and "Move down" of one series row (its collection key), as its menu offers them.
     std::vector<OrganizerMoveCommand> seriesMoveCommands(const QString &collectionKey);
 
+    // The rows chosen for the bulk commands: every listed meeting and event by Ctrl+A; Escape,
+    // a click on a row or a change of the list's rows clears or prunes it.
+    const CollectionSelectionState &rowSelection() const { return m_listSelection; }
+    void selectAllRows();
+    bool clearRowSelection();
+    ListSelectionKeys *selectionKeys() const { return m_selectionKeys; }
+
     // The row commands on one meeting.
     void copyMeeting(const QString &meetingID);
     void exportMeeting(const QString &meetingID);
@@ -170,6 +178,11 @@ private:
     void renderDock();
     void jumpToTurn(std::int64_t turnIndex);
     void openContext(const QString &passage, const QPoint &globalAt);
+    QStringList listRowIDs() const;
+    void setRowSelection(CollectionSelectionState selection);
+    void pruneRowSelection();
+    std::vector<MeetingOut> selectedMeetings() const;
+    void renderSelectionSummary();
     void openSeriesSource(const SeriesSource &source);
     void returnToAnswer();
 
@@ -200,6 +213,9 @@ private:
     MeetingChatStore *m_chat = nullptr;
     MeetingQuestionDock *m_dock = nullptr;
     QPointer<MeetingContextPopover> m_context;
+    CollectionSelectionState m_listSelection;
+    ListSelectionKeys *m_selectionKeys = nullptr;
+    ListSelectionSummary *m_selectionSummary = nullptr;
     QWidget *m_body = nullptr;
     MeetingDocumentHeader *m_header = nullptr;
     QLabel *m_details = nullptr;

@@ -1,10 +1,12 @@
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/DesignSystem.h"
+#include "Ostrel/Meetings/MeetingContextPopover.h"
 #include "Ostrel/Meetings/MeetingQuestionDock.h"
 #include "Ostrel/Meetings/MeetingQuoteCard.h"
 #include "Ostrel/Meetings/SeriesSourceCard.h"
 #include "OstrelKit/Server/ServerError.h"
 
+#include <QCoro/QCoroSignal>
 #include <QtCore/QDir>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
@@ -134,6 +136,51 @@ TEST(Gallery, RendersTheQuestionDockInEveryAppearance)
             scene.dock->sourceCard()->openButton()->click();
             ASSERT_TRUE(scene.grab().save(dir.filePath(QStringLiteral("meetings-dock-sources-%1.png").arg(name))));
         }
+    }
+    monitor.setOverride(std::nullopt);
+}
+
+TEST(Gallery, RendersTheContextPopoverInEveryAppearance)
+{
+    QDir dir(dockGalleryDir());
+    ASSERT_TRUE(dir.mkpath(QStringLiteral(".")));
+    AppearanceMonitor &monitor = AppearanceMonitor::shared();
+    const QString transcript = QStringLiteral("**Ana** [0:05]: We ship the beta on Friday.\n\n**Ben** [1:10]: Agreed, with the new onboarding.\n");
+    for (const Appearance &appearance : Appearance::all()) {
+        monitor.setOverride(appearance);
+        qApp->setPalette(DesignSystem::palette(appearance));
+        const QString name = appearance.name();
+        // Each question waits until the scene answers it; no answer fails it.
+        QObject gate;
+        std::optional<MeetingChatResult> answer;
+        MeetingContextPopover::Ask ask = [&](QString, QString) -> QCoro::Task<MeetingChatResult> {
+            co_await qCoro(&gate, &QObject::objectNameChanged);
+            if (!answer)
+                throw std::runtime_error("offline");
+            co_return *answer;
+        };
+        const auto reply = [&](std::optional<MeetingChatResult> result) {
+            answer = std::move(result);
+            gate.setObjectName(gate.objectName() + QLatin1Char('.'));
+            QCoreApplication::processEvents();
+        };
+        MeetingContextPopover popover(MeetingContextRequest{QUuid::createUuid(), QStringLiteral("M1"), QStringLiteral("Ship the beta")},
+                                      transcript, ask, [] {}, [](std::int64_t) {});
+        popover.show();
+        QTest::qWait(300);  // past the progress indicator's grace period
+        ASSERT_TRUE(popover.grab().toImage().save(dir.filePath(QStringLiteral("meetings-context-waiting-%1.png").arg(name))));
+        reply(std::nullopt);
+        QTest::qWait(50);
+        ASSERT_TRUE(popover.grab().toImage().save(dir.filePath(QStringLiteral("meetings-context-failed-%1.png").arg(name))));
+        popover.retry();
+        reply(MeetingChatResult(QStringLiteral("The team agreed to ship the beta on Friday once the new onboarding flow is in, so the date "
+                                               "depends on the onboarding copy being ready."),
+                                {MeetingCitation(0, QStringLiteral("Ana"), QStringLiteral("0:05"), QStringLiteral("We ship the beta on Friday.")),
+                                 MeetingCitation(1, QStringLiteral("Ben"), QStringLiteral("1:10"), QStringLiteral("Agreed, with the new onboarding.")),
+                                 MeetingCitation(4, QStringLiteral("Cy"), QStringLiteral("9:00"), QStringLiteral("Not in this transcript."))},
+                                true));
+        QTest::qWait(50);
+        ASSERT_TRUE(popover.grab().toImage().save(dir.filePath(QStringLiteral("meetings-context-answered-%1.png").arg(name))));
     }
     monitor.setOverride(std::nullopt);
 }

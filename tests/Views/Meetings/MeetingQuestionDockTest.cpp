@@ -46,6 +46,7 @@ struct DockBed {
     std::vector<QString> opened;
     std::vector<QString> openedTitles;
     std::vector<bool> scopes;
+    std::vector<QString> copied;
     int verifications = 0;
     std::unique_ptr<MeetingChatStore> store;
     std::unique_ptr<MeetingQuestionDock> dock;
@@ -76,6 +77,7 @@ struct DockBed {
         };
         actions.accountUserID = [] { return std::optional<QString>(QStringLiteral("user-1")); };
         actions.isSignedIn = [] { return true; };
+        actions.copyText = [this](const QString &text) { copied.push_back(text); };
         dock = std::make_unique<MeetingQuestionDock>(*store, actions);
     }
     void type(const QString &text)
@@ -405,4 +407,84 @@ TEST(MeetingQuestionDock, TheHeaderNamesTheScopeAndOffersSeriesTabsOnlyBesideAMe
     b.dock->scopeTabs()->tab(1)->click();
     b.dock->scopeTabs()->tab(0)->click();
     EXPECT_EQ(b.scopes, (std::vector<bool>{true, false}));
+}
+
+TEST(MeetingQuestionDock, AnAnswerCopiesItsMarkdownAndADeletedConversationCanBeUndone)
+{
+    DockBed b;
+    const QString key = QStringLiteral("M1");
+    MeetingQuestionDock::Target target = dockTarget(key, std::nullopt, false);
+    target.transcript = QStringLiteral("**Ana** [0:01]: Hi.\n");
+    b.dock->setTarget(target);
+    b.store->present(key);
+    b.type(QStringLiteral("When?"));
+    MeetingChatResult result(QStringLiteral("On **Friday**."), {}, true);
+    result.coveredUntil = 1968000;
+    b.meetingReplies.front()(result, nullptr);
+    const QString message = b.store->conversation(key).messages.front().id.uuidString();
+    EXPECT_TRUE(b.dock->conversationView()->toPlainText().contains(QStringLiteral("Based on the transcript through 2:03.")));
+    b.click(QStringLiteral("copy:") + message);
+    b.click(QStringLiteral("copy:not-a-message"));
+    EXPECT_EQ(b.copied, (std::vector<QString>{QStringLiteral("On **Friday**.")})) << "the Markdown as received";
+
+    auto *deleted = b.dock->findChild<QWidget *>(QStringLiteral("meetings.dock.deleted"));
+    EXPECT_FALSE(deleted->isVisibleTo(b.dock.get()));
+    b.store->deleteActiveThread(key);
+    ASSERT_TRUE(deleted->isVisibleTo(b.dock.get()));
+    b.dock->findChild<QPushButton *>(QStringLiteral("meetings.dock.undo"))->click();
+    EXPECT_FALSE(deleted->isVisibleTo(b.dock.get()));
+    EXPECT_EQ(b.store->conversation(key).messages.size(), 1u);
+}
+
+TEST(MeetingQuestionDock, AnEmptyConversationOffersQuickActionsWhileLiveAndSuggestionsOnceAskable)
+{
+    DockBed b;
+    const QString key = QStringLiteral("M1");
+    auto *catchUp = b.dock->findChild<QPushButton *>(QStringLiteral("meetings.dock.catchUp"));
+    auto *readiness = b.dock->findChild<QLabel *>(QStringLiteral("meetings.dock.readiness"));
+    auto *suggestions = b.dock->findChild<QWidget *>(QStringLiteral("meetings.dock.suggestions"));
+    ASSERT_TRUE(catchUp && readiness && suggestions);
+
+    // Live, no final words yet: the quick actions, disabled, and the readiness note.
+    MeetingQuestionDock::Target live = dockTarget(key, std::nullopt, false);
+    live.liveTranscript = true;
+    b.dock->setTarget(live);
+    b.store->present(key);
+    EXPECT_TRUE(catchUp->isVisibleTo(b.dock.get()));
+    EXPECT_FALSE(catchUp->isEnabled());
+    EXPECT_TRUE(readiness->isVisibleTo(b.dock.get()));
+    EXPECT_FALSE(suggestions->isVisibleTo(b.dock.get()));
+
+    // Words are final: the quick action sends its own prompt and leaves a typed draft alone.
+    live.liveTextAvailable = true;
+    b.dock->setTarget(live);
+    EXPECT_TRUE(catchUp->isEnabled());
+    EXPECT_FALSE(readiness->isVisibleTo(b.dock.get()));
+    EXPECT_TRUE(suggestions->isVisibleTo(b.dock.get()));
+    b.dock->composer()->setPlainText(QStringLiteral("half typed"));
+    catchUp->click();
+    ASSERT_EQ(b.meetingReplies.size(), 1u);
+    EXPECT_EQ(b.store->conversation(key).messages.front().question, QStringLiteral("Catch me up on this meeting so far."));
+    EXPECT_EQ(b.store->conversation(key).draft, QStringLiteral("half typed"));
+    EXPECT_FALSE(suggestions->isVisibleTo(b.dock.get())) << "a pending question counts";
+
+    // A finished meeting: no quick actions, the meeting's four suggestions; one is sent at once.
+    DockBed done;
+    MeetingQuestionDock::Target finished = dockTarget(key, std::nullopt, false);
+    finished.transcript = QStringLiteral("**Ana** [0:01]: Hi.\n");
+    done.dock->setTarget(finished);
+    done.store->present(key);
+    auto *doneSuggestions = done.dock->findChild<QWidget *>(QStringLiteral("meetings.dock.suggestions"));
+    EXPECT_FALSE(done.dock->findChild<QPushButton *>(QStringLiteral("meetings.dock.catchUp"))->isVisibleTo(done.dock.get()));
+    const auto buttons = doneSuggestions->findChildren<QPushButton *>();
+    ASSERT_EQ(buttons.size(), 4);
+    EXPECT_EQ(buttons[0]->text(), QStringLiteral("What did we decide?"));
+    buttons[0]->click();
+    ASSERT_EQ(done.meetingReplies.size(), 1u);
+    EXPECT_EQ(done.store->conversation(key).messages.front().question, QStringLiteral("What did we decide?"));
+    EXPECT_TRUE(done.store->conversation(key).draft.isEmpty());
+
+    // The series scope has its own two.
+    EXPECT_EQ(MeetingQuestionDock::suggestedQuestions(true),
+              (std::vector<QString>{QStringLiteral("How have our decisions changed?"), QStringLiteral("What work is still open?")}));
 }

@@ -15,6 +15,7 @@
 #include <QtGui/QUndoStack>
 #include <QtGui/QWheelEvent>
 #include <QtTest/QTest>
+#include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QPlainTextEdit>
@@ -53,6 +54,7 @@ struct PageBed {
     std::deque<std::tuple<QString, QVariantMap, MeetingsSection::Done>> changes;
     std::vector<std::pair<QString, QString>> transcripts;
     std::vector<std::pair<QString, bool>> delivered;
+    std::vector<int> confirmations;
     std::unique_ptr<MeetingsPage> page;
 
     PageBed()
@@ -80,6 +82,10 @@ struct PageBed {
         p.detail.saveTranscript = [this](const QString &id, const QString &md, MeetingDetailModel::Reply) { transcripts.emplace_back(id, md); };
         p.now = [] { return Date(800000000); };
         p.chatArchive = &chats;
+        p.confirmDelete = [this](QWidget *, int count) {
+            confirmations.push_back(count);
+            return true;
+        };
         page = std::make_unique<MeetingsPage>(*section, p);
         page->resize(1200, 800);
     }
@@ -577,4 +583,48 @@ TEST(MeetingsPage, SeriesRowsFollowTheirSortTheirMovesAndTheirActivity)
     makePage();
     collections = b.page->findChild<QListWidget *>(QStringLiteral("meetings.collections"));
     EXPECT_EQ(b.page->organizer()->order(list).sort, OrganizerSort::alphabetical);
+}
+
+TEST(MeetingsPage, SelectAllGathersTheRowsForBulkCommandsAndEscapeOrAClickClearsThem)
+{
+    PageBed b;
+    b.section->setMeetings({meeting(QStringLiteral("M1"), 800000000 - 60), meeting(QStringLiteral("M2"), 800000000 - 120),
+                            meeting(QStringLiteral("M3"), 800000000 - 180)});
+    EXPECT_FALSE(b.page->clearRowSelection()) << "nothing engaged: Escape stays with the window";
+    b.page->selectAllRows();
+    const CollectionSelectionState &all = b.page->rowSelection();
+    EXPECT_TRUE(all.engaged);
+    EXPECT_EQ(all.ids, (QSet<QString>{QStringLiteral("meeting:M1"), QStringLiteral("meeting:M2"), QStringLiteral("meeting:M3")}));
+    // The anchor is the first row shown.
+    const QString firstShown = b.rowTexts().filter(QStringLiteral("Meeting M")).value(0);
+    EXPECT_EQ(all.anchor, QStringLiteral("meeting:") + firstShown.mid(8));
+    auto *summary = b.page->findChild<ListSelectionSummary *>(QStringLiteral("meetings.selection.summary"));
+    ASSERT_NE(summary, nullptr);
+    EXPECT_EQ(b.page->shownDetail(), summary);
+    EXPECT_EQ(summary->title(), QStringLiteral("3 meetings selected"));
+
+    // A meeting leaving the list leaves the selection too.
+    b.section->setMeetings({meeting(QStringLiteral("M1"), 800000000 - 60), meeting(QStringLiteral("M2"), 800000000 - 120)});
+    EXPECT_EQ(b.page->rowSelection().ids.size(), 2u);
+    EXPECT_EQ(summary->title(), QStringLiteral("2 meetings selected"));
+
+    EXPECT_TRUE(b.page->clearRowSelection());
+    EXPECT_FALSE(b.page->rowSelection().engaged);
+    EXPECT_NE(b.page->shownDetail(), summary);
+
+    // Delete asks once for all of them, then sends one delete at a time.
+    b.page->selectAllRows();
+    QAbstractButton *remove = nullptr;
+    for (QAbstractButton *button : summary->findChildren<QAbstractButton *>())
+        if (button->text() == QStringLiteral("Delete") || button->accessibleName() == QStringLiteral("Delete"))
+            remove = button;
+    ASSERT_NE(remove, nullptr);
+    remove->click();
+    EXPECT_EQ(b.confirmations, (std::vector<int>{2}));
+    ASSERT_EQ(b.changes.size(), 1u);
+    EXPECT_EQ(std::get<1>(b.changes.front()), (QVariantMap{{QStringLiteral("action"), QStringLiteral("delete")}}));
+
+    // A click on a row ends the multiple selection.
+    b.page->list()->setCurrentItem(b.row(QStringLiteral("Meeting M2")));
+    EXPECT_FALSE(b.page->rowSelection().engaged);
 }

@@ -263,6 +263,7 @@ MeetingsPage::Services meetingsPageServices(AppState *state)
     s.serverIdentity = [] { return AppIdentity::serverURLString(); };
     s.accountEmail = [] { return AuthClient::shared().accountEmail(); };
     s.pendingTaskCreates = [](const QSet<QString> &meetingIDs) { return OpHub::shared().tasks(meetingIDs); };
+    s.upcomingHistory = MeetingHistoryStore::Environment::production();
     s.organizerDefaults = &UserDefaults::standard();
     s.organizerScope = [] { return OpHub::currentAccountScope(); };
     // The stores' own defaults are the program's: the shared cache, the service, the clock.

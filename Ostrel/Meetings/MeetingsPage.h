@@ -13,6 +13,7 @@
 #include "Ostrel/Shell/ShellPlaces.h"
 #include "OstrelKit/Base/GregorianCalendar.h"
 #include "OstrelKit/Meetings/MeetingPreparationDrafts.h"
+#include "OstrelKit/Meetings/MeetingHistoryStore.h"
 #include "OstrelKit/Meetings/MeetingSeriesCalendarStore.h"
 #include "Ostrel/Design/OrganizerOrdering.h"
 #include "OstrelKit/Meetings/MeetingSeriesStore.h"
@@ -94,6 +95,8 @@ public:
         // The desktop's calendars for a desktop series' occurrences; none when they are not read.
         std::function<std::optional<MeetingSeriesCalendarStore::LocalReader>(const QString &seriesKey)> seriesLocalReader;
         // Where the person's order of the series is kept, per account; none keeps the calendars' order.
+        // The meetings recorded for an upcoming event's occurrence; none leaves them out.
+        std::optional<MeetingHistoryStore::Environment> upcomingHistory;
         UserDefaults *organizerDefaults = nullptr;
         std::function<std::optional<QString>()> organizerScope;
     };
@@ -226,6 +229,7 @@ private:
     std::unique_ptr<MeetingSeriesCalendarStore> m_upcomingOccurrences;
     std::unique_ptr<MeetingSeriesCalendarStore> m_pastOccurrences;
     QTimer m_occurrencesChanged;
+    QString m_confirmedSelection;
     static constexpr std::size_t kOccurrencePage = 15;
 };
 

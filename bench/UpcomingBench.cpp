@@ -2,10 +2,12 @@
 #include "OstrelKit/Base/JsonReader.h"
 #include "OstrelKit/Calendar/UpcomingMeetingStore.h"
 #include "OstrelKit/Meetings/MeetingRecurringTimeline.h"
+#include "OstrelKit/Meetings/MeetingTimelineEvents.h"
 
 #include <QtCore/QUuid>
 #include <benchmark/benchmark.h>
 
+#include <limits>
 #include <random>
 
 // A series' timeline (2,000 occurrences, 1,000 recorded meetings: both sections trimmed and
@@ -81,6 +83,10 @@ static void BM_RecurringTimeline(benchmark::State &state)
     key.now = kNow;
     const GregorianCalendar calendar(QStringLiteral("Europe/Berlin"), 2, QStringLiteral("en_US"));
     const auto build = [&] {
+        // Both sections' occurrences, as the series stores publish them, then the timeline.
+        for (const MeetingTimelineSection section : {MeetingTimelineSection::upcoming, MeetingTimelineSection::past})
+            benchmark::DoNotOptimize(
+                timelineEvents(key.events, kNow, std::numeric_limits<std::size_t>::max(), std::nullopt, section, calendar).size());
         const MeetingRecurringTimeline timeline(key);
         const MeetingRecurringTimeline shown = timeline.limited(15, 15);
         for (const auto *rows : {&shown.upcoming, &shown.inProgress, &shown.past}) {

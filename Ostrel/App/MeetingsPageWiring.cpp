@@ -279,6 +279,7 @@ MeetingsPage::Services meetingsPageServices(AppState *state)
     s.accountScope = [] { return OpHub::currentAccountScope(); };
     s.organizerActivity = MeetingOrganizerActivity::Environment::production();
     s.pendingTaskCreates = [](const QSet<QString> &meetingIDs) { return OpHub::shared().tasks(meetingIDs); };
+    s.upcomingHistory = MeetingHistoryStore::Environment::production();
     // The stores' own defaults are the program's: the shared cache, the service, the clock.
     s.seriesCalendar = [](MeetingSeriesCalendarStore &) {};
     if (calendar::DesktopCalendarService *service = state ? state->desktopCalendars() : nullptr) {

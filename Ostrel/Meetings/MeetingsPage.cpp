@@ -549,6 +549,12 @@ QWidget *MeetingsPage::makeDetailColumn()
     if (const auto preparation = m_services.preparation)
         upcoming.preparationDraft = [preparation](const UpcomingEvent &event) { return preparation->draft(event); };
     upcoming.accountUserID = m_services.accountUserID;
+    upcoming.history = m_services.upcomingHistory;
+    // A meeting recorded for the event opens in the past meetings.
+    upcoming.openMeeting = [this](const MeetingOut &meeting) {
+        const QString id = meeting.id;
+        QTimer::singleShot(0, this, [this, id] { m_section.revealMeeting(id); });
+    };
     upcoming.now = m_services.now;
     m_upcomingDetail = new UpcomingMeetingDetail(std::move(upcoming), m_detailStack);
     m_detailStack->addWidget(m_upcomingDetail);
@@ -1194,6 +1200,11 @@ void MeetingsPage::renderDetail()
                                m_services.upcoming->retainedSelection()->id() == *upcoming &&
                                m_services.upcoming->selectionIsStale();
             m_upcomingDetail->show(*event, saved, m_services.now ? m_services.now() : Date::now());
+            // The shown selection is checked with the service once per event shown.
+            if (m_confirmedSelection != *upcoming) {
+                m_confirmedSelection = *upcoming;
+                m_services.upcoming->refreshSelection(*upcoming);
+            }
             m_detailStack->setCurrentWidget(m_upcomingDetail);
             return;
         }

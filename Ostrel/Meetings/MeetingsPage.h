@@ -15,6 +15,7 @@
 #include "Ostrel/Shell/ShellPlaces.h"
 #include "OstrelKit/Base/GregorianCalendar.h"
 #include "OstrelKit/Meetings/MeetingPreparationDrafts.h"
+#include "OstrelKit/Meetings/MeetingHistoryStore.h"
 #include "OstrelKit/Meetings/MeetingSeriesCalendarStore.h"
 #include "Ostrel/Design/OrganizerOrdering.h"
 #include "OstrelKit/Meetings/MeetingSeriesStore.h"
@@ -105,6 +106,8 @@ public:
         std::function<std::optional<QString>()> accountScope;
         // What dates the series for the date sorts; none leaves them undated.
         std::optional<MeetingOrganizerActivity::Environment> organizerActivity;
+        // The meetings recorded for an upcoming event's occurrence; none leaves them out.
+        std::optional<MeetingHistoryStore::Environment> upcomingHistory;
     };
     static constexpr auto kSeriesOrganizerList = "meeting-series";
 
@@ -258,6 +261,7 @@ private:
     std::unique_ptr<MeetingSeriesCalendarStore> m_upcomingOccurrences;
     std::unique_ptr<MeetingSeriesCalendarStore> m_pastOccurrences;
     QTimer m_occurrencesChanged;
+    QString m_confirmedSelection;
     static constexpr std::size_t kOccurrencePage = 15;
 };
 

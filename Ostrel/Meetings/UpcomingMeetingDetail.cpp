@@ -4,6 +4,8 @@
 #include "Ostrel/Meetings/UpcomingMeetingRows.h"
 #include "OstrelKit/Strings/TextLookup.h"
 
+#include <QtWidgets/QListWidget>
+
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPlainTextEdit>
@@ -139,8 +141,75 @@ UpcomingMeetingDetail::UpcomingMeetingDetail(Actions actions, QWidget *parent)
     notes->addWidget(m_saveFailure);
     // The notes take the height; without them the details stay at the top.
     v->addWidget(m_notesSection, 100);
+
+    m_historySection = new QWidget(this);
+    m_historySection->setObjectName(QStringLiteral("ostrel.meeting.upcoming.history"));
+    auto *history = new QVBoxLayout(m_historySection);
+    history->setContentsMargins(0, 12, 0, 0);
+    history->setSpacing(12);
+    auto *historyTitle = new QLabel(upcomingDetailText("Notes from this event"), m_historySection);
+    historyTitle->setFont(titleFont);
+    history->addWidget(historyTitle);
+    m_historyList = new QListWidget(m_historySection);
+    m_historyList->setObjectName(QStringLiteral("ostrel.meeting.upcoming.history.rows"));
+    m_historyList->setWordWrap(true);
+    connect(m_historyList, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
+        const QString id = item->data(Qt::UserRole).toString();
+        if (!m_history || !m_actions.openMeeting)
+            return;
+        for (const MeetingOut &meeting : m_history->meetings())
+            if (meeting.id == id) {
+                const MeetingOut chosen = meeting;
+                m_actions.openMeeting(chosen);
+                return;
+            }
+    });
+    history->addWidget(m_historyList);
+    m_historyFailure = failureRow("Couldn’t refresh this event’s notes. Try again.", m_historySection, [this] {
+        if (m_history)
+            m_history->refresh();
+    });
+    history->addWidget(m_historyFailure);
+    m_historyMore = new QPushButton(upcomingDetailText("Load more"), m_historySection);
+    m_historyMore->setObjectName(QStringLiteral("ostrel.meeting.upcoming.history.more"));
+    connect(m_historyMore, &QPushButton::clicked, this, [this] {
+        if (m_history)
+            m_history->loadMore();
+    });
+    history->addWidget(m_historyMore);
+    v->addWidget(m_historySection);
+    if (m_actions.history) {
+        m_history = std::make_unique<MeetingHistoryStore>(*m_actions.history);
+        for (auto signal : {&MeetingHistoryStore::meetingsChanged, &MeetingHistoryStore::errorChanged,
+                            &MeetingHistoryStore::hasMoreChanged, &MeetingHistoryStore::isLoadingChanged})
+            connect(m_history.get(), signal, this, &UpcomingMeetingDetail::renderHistory);
+    }
     v->addStretch(1);
     render();
+    renderHistory();
+}
+
+void UpcomingMeetingDetail::renderHistory()
+{
+    const bool resolved = m_event && m_event->identityResolution == QLatin1String("resolved") && m_event->occurrenceID;
+    const bool shown = m_history && m_actions.openMeeting && resolved && (!m_history->meetings().empty() || m_history->error());
+    m_historySection->setVisible(shown);
+    if (!shown)
+        return;
+    m_historyList->clear();
+    for (const MeetingOut &meeting : m_history->meetings()) {
+        QString text = meeting.title.trimmed().isEmpty() ? upcomingDetailText("Untitled meeting") : meeting.title;
+        text += QLatin1Char('\n') + UpcomingMeetingRows::dayTitle(meeting.startedAt, m_actions.now ? m_actions.now() : Date::now(), m_calendar) +
+                QStringLiteral(" · ") + UpcomingMeetingRows::listTime(meeting.startedAt, false, m_calendar);
+        if (!meeting.personalPreview.trimmed().isEmpty())
+            text += QLatin1Char('\n') + meeting.personalPreview;
+        auto *item = new QListWidgetItem(text, m_historyList);
+        item->setData(Qt::UserRole, meeting.id);
+        item->setToolTip(upcomingDetailText("Open meeting"));
+    }
+    m_historyFailure->setVisible(m_history->error() != nullptr);
+    m_historyMore->setVisible(m_history->hasMore());
+    m_historyMore->setEnabled(!m_history->isLoading());
 }
 
 void UpcomingMeetingDetail::render()
@@ -200,7 +269,20 @@ void UpcomingMeetingDetail::show(const UpcomingEvent &event, bool saved, Date no
     const bool sameEvent = m_notes->event() && m_notes->event()->id() == event.id();
     std::shared_ptr<MeetingPreparationDraft> draft =
         sameEvent ? m_notes->draft() : (m_actions.preparationDraft ? m_actions.preparationDraft(event) : nullptr);
-    m_notes->show(event, std::move(draft), m_actions.accountUserID ? m_actions.accountUserID() : std::nullopt);
+    const std::optional<QString> owner = m_actions.accountUserID ? m_actions.accountUserID() : std::nullopt;
+    m_notes->show(event, std::move(draft), owner);
+    // The meetings of this occurrence, for this account: pointed again when either changes, or
+    // when the service ties the event to its occurrence surely only now.
+    const bool resolved = event.identityResolution == QLatin1String("resolved") && event.occurrenceID;
+    const QString historyKey = owner.value_or(QString()) + QLatin1Char(':') + event.id() +
+                               (resolved ? QStringLiteral(":resolved") : QString());
+    if (m_history && historyKey != m_historyKey) {
+        m_historyKey = historyKey;
+        m_history->showEvent(event, owner);
+        if (m_history->owner() && m_actions.openMeeting)
+            m_history->refresh();
+    }
+    renderHistory();
 }
 
 } // namespace ostrel

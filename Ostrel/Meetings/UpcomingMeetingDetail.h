@@ -8,6 +8,7 @@
 #include "Ostrel/Meetings/UpcomingPreparationNotes.h"
 #include "OstrelKit/Base/GregorianCalendar.h"
 #include "OstrelKit/Calendar/UpcomingEvent.h"
+#include "OstrelKit/Meetings/MeetingHistoryStore.h"
 
 #include <QtWidgets/QWidget>
 
@@ -16,6 +17,7 @@
 #include <optional>
 
 class QLabel;
+class QListWidget;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
@@ -34,6 +36,9 @@ public:
         std::function<std::shared_ptr<MeetingPreparationDraft>(const UpcomingEvent &)> preparationDraft;
         std::function<std::optional<QString>()> accountUserID;
         std::function<Date()> now;
+        // The meetings recorded for the event's occurrence; none leaves them out.
+        std::optional<MeetingHistoryStore::Environment> history;
+        std::function<void(const MeetingOut &)> openMeeting;
     };
     explicit UpcomingMeetingDetail(Actions actions, QWidget *parent = nullptr);
 
@@ -42,10 +47,13 @@ public:
     const std::optional<UpcomingEvent> &event() const { return m_event; }
     UpcomingPreparationNotes &notes() { return *m_notes; }
     QPlainTextEdit *notesEditor() const { return m_editor; }
+    MeetingHistoryStore *history() const { return m_history.get(); }
+    QListWidget *historyList() const { return m_historyList; }
 
 private:
     void render();
     void applyAgendaInsert();
+    void renderHistory();
 
     Actions m_actions;
     GregorianCalendar m_calendar = GregorianCalendar::current();
@@ -64,6 +72,12 @@ private:
     QPlainTextEdit *m_editor = nullptr;
     QWidget *m_loadFailure = nullptr;
     QWidget *m_saveFailure = nullptr;
+    std::unique_ptr<MeetingHistoryStore> m_history;
+    QString m_historyKey;
+    QWidget *m_historySection = nullptr;
+    QListWidget *m_historyList = nullptr;
+    QWidget *m_historyFailure = nullptr;
+    QPushButton *m_historyMore = nullptr;
     QUuid m_appliedInsert;
     bool m_rendering = false;
 };

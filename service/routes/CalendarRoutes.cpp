@@ -172,9 +172,21 @@ const ControlRouteRegistrar recurringSeed([](Router &router, Store &) {
         const QString owner = QStringLiteral("user:") + qtext((*body)["owner"]);
         const QString seriesID = body->contains("series_id") && isText(*body, "series_id")
             ? qtext((*body)["series_id"]) : QUuid::createUuid().toString(QUuid::WithoutBraces);
-        const Json sourceID = (*body)["source_id"].is_number_integer() ? (*body)["source_id"] : Json();
+        Json sourceID = (*body)["source_id"].is_number_integer() ? (*body)["source_id"] : Json();
         Json occurrences = Json::array();
         ctx.store.writeTransaction([&] {
+            // A calendar of the account's own that the series stands in, when one is named.
+            if (sourceID.is_null() && isText(*body, "source_name")) {
+                const qint64 id = ctx.store.nextNumber(QStringLiteral("calendar_sources"));
+                Json source;
+                source["id"] = id;
+                source["name"] = (*body)["source_name"];
+                source["kind"] = "google";
+                source["enabled"] = true;
+                source["last_error"] = nullptr;
+                sourceTable().put(ctx.store, owner, QString::number(id), source);
+                sourceID = id;
+            }
             const qint64 firstID = ctx.store.nextNumber(QStringLiteral("calendar_events"), count);
             for (qint64 i = 0; i < count; ++i) {
                 const QDateTime start = first.addDays(i * every);
@@ -195,7 +207,7 @@ const ControlRouteRegistrar recurringSeed([](Router &router, Store &) {
                 occurrences.push_back({{"id", firstID + i}, {"occurrence_id", text(occurrence)}, {"starts_at", event["starts_at"]}});
             }
         });
-        return jsonReply(200, Json{{"series_id", text(seriesID)}, {"occurrences", occurrences}});
+        return jsonReply(200, Json{{"series_id", text(seriesID)}, {"source_id", sourceID}, {"occurrences", occurrences}});
     });
 });
 
@@ -244,17 +256,23 @@ const RouteRegistrar calendarRoutes([](Router &router, Store &store) {
         if (!numeric || offset < 0)
             return unprocessable(QStringLiteral("unknown cursor"));
         Json sources = Json::array();
+        // A synced source covers the window asked for, whole seconds outward: the client's
+        // window has fractions the query text drops.
+        const QString coveredFrom = start.addSecs(-1).toString(Qt::ISODate), coveredTo = end.addSecs(1).toString(Qt::ISODate);
         for (const Json &stored : sourceTable().all(ctx.store, ctx.owner)) {
             const bool synced = stored.value("last_error", Json()).is_null();
             sources.push_back({{"id", stored.value("id", Json())}, {"name", stored.value("name", Json(""))}, {"enabled", stored.value("enabled", true)},
                                {"availability", "available"}, {"sync_state", synced ? "ok" : "error"},
                                {"last_synced_at", nullptr}, {"connection_id", nullptr},
-                               {"coverage_start", synced ? Json(text(start.toString(Qt::ISODate))) : Json()},
-                               {"coverage_end", synced ? Json(text(end.toString(Qt::ISODate))) : Json()}});
+                               {"coverage_start", synced ? Json(text(coveredFrom)) : Json()},
+                               {"coverage_end", synced ? Json(text(coveredTo)) : Json()}});
         }
         std::map<qint64, Json> sourcesByID;
-        for (Json &stored : sourceTable().all(ctx.store, ctx.owner))
-            sourcesByID[stored.value("id", qint64(0))] = std::move(stored);
+        // The key is read before the document moves: the assignment's right side goes first.
+        for (Json &stored : sourceTable().all(ctx.store, ctx.owner)) {
+            const qint64 id = stored.value("id", qint64(0));
+            sourcesByID[id] = std::move(stored);
+        }
         // The events that overlap the window, in a fixed order so that cursors stay meaningful.
         std::vector<Json> events;
         for (const Json &stored : calendarEventTable().all(ctx.store, ctx.owner)) {

@@ -16,7 +16,8 @@ const DocumentTable &seriesTable() { return seriesTable_; }
 
 const DocumentTable liveSourceTable_{QStringLiteral("live_sources")};
 const DocumentTable &liveSourceTable() { return liveSourceTable_; }
-constexpr std::size_t kPageSize = 50;
+// A full page, as the client counts one: an older page may follow.
+constexpr std::size_t kPageSize = 100;
 
 // Keys the stand-in keeps beside a meeting that only its content shows.
 const char *const kContentOnly[] = {"notes", "personal_notes", "personal_notes_updated_at", "transcript"};

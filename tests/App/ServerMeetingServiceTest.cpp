@@ -2,10 +2,14 @@
 
 #include "Ostrel/App/ServerMeetingService.h"
 #include "OstrelKit/Base/Coro.h"
+#include "OstrelKit/Cache/ReadCache.h"
+#include "OstrelKit/Meetings/MeetingHistoryStore.h"
 #include "OstrelKit/Server/ServerError.h"
 #include "tests/support/ServerTestBed.h"
+#include "tests/support/TempFolder.h"
 
 #include <QtCore/QJsonArray>
+#include <QtCore/QDateTime>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QJsonObject>
 #include <QtCore/QThread>
@@ -100,3 +104,46 @@ TEST(ServerMeetingService, AMeetingTheServiceProcessesCompletesAfterItsProcessin
 
 } // namespace
 } // namespace ostrel::app
+
+namespace ostrel {
+
+// The account's past meetings of one series from the stand-in, as the history store pages
+// them: a full page of 100, then the older rest, merged; the next start shows them at once.
+TEST(MeetingHistoryStoreService, PagesASeriesPastMeetingsAndRestoresThem)
+{
+    ostrel::test::ServerTestBed bed;
+    const QString series = QStringLiteral("5e000000-0000-4000-8000-00000000000a");
+    QJsonArray rows;
+    for (int i = 0; i < 150; ++i)
+        rows.append(QJsonObject{{QStringLiteral("id"), QStringLiteral("h%1").arg(i, 3, 10, QLatin1Char('0'))},
+                                {QStringLiteral("title"), QStringLiteral("Weekly %1").arg(i)},
+                                {QStringLiteral("status"), QStringLiteral("complete")},
+                                {QStringLiteral("series_id"), i % 10 == 9 ? QString() : series},
+                                {QStringLiteral("started_at"),
+                                 QDateTime::fromSecsSinceEpoch(1790000000 - i * 604800, Qt::UTC).toString(Qt::ISODate)}});
+    bed.seed(QStringLiteral("meetings"), rows);
+    test::TempFolder folder;
+    ReadCache cache(folder.file(QStringLiteral("cache")));
+    MeetingHistoryStore::Environment env = MeetingHistoryStore::Environment::production();
+    env.cache = &cache;
+    env.overlay = {};
+    const QString owner = QStringLiteral("U1");
+    auto store = std::make_unique<MeetingHistoryStore>(env);
+    store->show(owner, series, std::nullopt);
+    runTask(store->refresh());
+    ASSERT_FALSE(store->error());
+    EXPECT_EQ(store->meetings().size(), 100u);
+    EXPECT_TRUE(store->hasMore());
+    runTask(store->loadMore());
+    ASSERT_FALSE(store->error());
+    EXPECT_EQ(store->meetings().size(), 135u);   // every tenth meeting is of no series
+    EXPECT_FALSE(store->hasMore());
+    for (std::size_t i = 1; i < store->meetings().size(); ++i)
+        EXPECT_GT(store->meetings()[i - 1].startedAtRaw, store->meetings()[i].startedAtRaw);
+
+    store = std::make_unique<MeetingHistoryStore>(env);
+    store->show(owner, series, std::nullopt);
+    EXPECT_EQ(store->meetings().size(), 135u);
+}
+
+} // namespace ostrel

@@ -317,3 +317,28 @@ TEST(MeetingSeriesCalendarStore, ADesktopSeriesIsRememberedInMemoryOnlyForItsAcc
     EXPECT_TRUE(store->memory().isEmpty());
     EXPECT_FALSE(store->hasLoaded());
 }
+
+// Pages the reader must refuse: a cursor handed out twice, and a page without "items". Each
+// fails the load; what was shown and what the disk holds stay.
+TEST(MeetingSeriesCalendarStore, ARefusedPageFailsTheLoadAndKeepsWhatWasShownAndCached)
+{
+    for (const QByteArray &bad : {calBrowsePage({}, true, "p2"), QByteArray(R"({"events":[],"sources":[],"connections":[]})")}) {
+        SeriesBed b;
+        b.weekly(10, 0);
+        auto store = b.make(MeetingTimelineSection::past);
+        store->setScope(QStringLiteral("user-1"), kCalSeries, std::nullopt);
+        runTask(store->load(false));
+        const QStringList shown = calTitles(store->visibleEvents());
+        ASSERT_FALSE(shown.isEmpty());
+        const std::optional<QByteArray> cached = b.cache.data(ReadCache::Kind::calendarBrowser, store->cacheKey());
+        ASSERT_TRUE(cached);
+
+        store->setFetch([bad](Date, Date, std::optional<QString>) -> QCoro::Task<QByteArray> { co_return bad; });
+        b.now = kCalNow.addingSeconds(120);
+        runTask(store->load(false));
+        EXPECT_TRUE(store->failed());
+        EXPECT_FALSE(store->loading());
+        EXPECT_EQ(calTitles(store->visibleEvents()), shown);
+        EXPECT_EQ(b.cache.data(ReadCache::Kind::calendarBrowser, store->cacheKey()), cached);
+    }
+}

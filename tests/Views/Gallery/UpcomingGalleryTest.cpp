@@ -51,6 +51,26 @@ QByteArray browsePage()
     return "{\"items\":[" + items + "],\"series\":[" + series + "],\"sources\":[],\"connections\":[]}";
 }
 
+// Series 0 meets weekly, months back and ahead, in a calendar the service reads.
+QByteArray seriesPage(Date start, Date end)
+{
+    QByteArray items;
+    for (int w = -30; w <= 12; ++w) {
+        const double at = kNow - 1800 + 604800.0 * w;
+        if (Date(at) < start || !(Date(at) < end))
+            continue;
+        items += (items.isEmpty() ? "" : ",") +
+                 QStringLiteral(R"({"source_id":1,"uid":"weekly","title":"Weekly sync 0","starts_at":"%1","ends_at":"%2",)"
+                                R"("occurrence_id":"00000000-0000-4000-9000-%3","series_id":"00000000-0000-4000-8000-000000000000",)"
+                                R"("identity_resolution":"resolved"})")
+                     .arg(UpcomingEvent::wireDate(Date(at)), UpcomingEvent::wireDate(Date(at + 3600)))
+                     .arg(w + 100, 12, 10, QLatin1Char('0'))
+                     .toUtf8();
+    }
+    return R"({"items":[)" + items +
+           R"(],"sources":[{"id":1,"name":"Work","enabled":true,"availability":"available","sync_state":"ok"}],"connections":[]})";
+}
+
 struct Scene {
     TempFolder folder;
     UserDefaults defaults{folder.file(QStringLiteral("defaults.json"))};
@@ -62,6 +82,7 @@ struct Scene {
                                [](Date, Date, std::optional<QString>) -> QCoro::Task<QByteArray> { co_return browsePage(); }};
     int seriesTaskCount = 200;
     bool seriesTasksFail = false;
+    bool occurrencesFail = false;
     std::unique_ptr<MeetingsWindowState> state;
     std::unique_ptr<MeetingsSection> section;
     std::unique_ptr<MeetingsPage> page;
@@ -110,6 +131,16 @@ struct Scene {
             co_return out + "]";
         };
         p.seriesTasks = tasks;
+        p.seriesCalendar = [this](MeetingSeriesCalendarStore &calendar) {
+            calendar.setCache(&cache);
+            calendar.setNow([] { return Date(kNow); });
+            calendar.setServer([] { return QStringLiteral("https://gallery.example"); });
+            calendar.setFetch([this](Date start, Date end, std::optional<QString>) -> QCoro::Task<QByteArray> {
+                if (occurrencesFail)
+                    throw std::runtime_error("unavailable");
+                co_return seriesPage(start, end);
+            });
+        };
         page = std::make_unique<MeetingsPage>(*section, p);
         page->resize(1200, 760);
         page->show();
@@ -160,6 +191,14 @@ TEST(Gallery, RendersUpcomingMeetingsAndSeriesInEveryAppearance)
         scene.section->setMeetingCollection(empty, false);
         scene.section->setMeetings({});
         ASSERT_TRUE(scene.grab().save(dir.filePath(QStringLiteral("meetings-series-empty-%1.png").arg(name))));
+
+        // The calendar cannot be read: each section says so and offers "Try again".
+        scene.occurrencesFail = true;
+        MeetingsCollection failing;
+        failing.kind = MeetingsCollection::Kind::series;
+        failing.id = QStringLiteral("00000000-0000-4000-8000-000000000001");
+        scene.section->setMeetingCollection(failing, false);
+        ASSERT_TRUE(scene.grab().save(dir.filePath(QStringLiteral("meetings-series-failed-%1.png").arg(name))));
     }
     monitor.setOverride(std::nullopt);
 }

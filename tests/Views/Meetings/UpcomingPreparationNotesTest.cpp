@@ -7,6 +7,7 @@
 #include "OstrelKit/Meetings/MeetingPreparationDrafts.h"
 #include "tests/support/TempFolder.h"
 #include "OstrelKit/Base/Coro.h"
+#include "OstrelKit/Cache/ReadCache.h"
 
 #include <QCoro/QCoroTimer>
 #include <QtCore/QDir>
@@ -14,6 +15,8 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtTest/QTest>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QListWidget>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
 #include <gtest/gtest.h>
@@ -244,4 +247,71 @@ TEST(UpcomingPreparationNotes, TheDetailShowsAFailedReadAndTheFirstKeystrokeKeep
     const QStringList aside = QDir(local.directory).entryList({QFileInfo(path).fileName() + QStringLiteral(".corrupt-*")}, QDir::Files);
     EXPECT_EQ(aside.size(), 1);
     EXPECT_FALSE(detail.notes().showsLoadFailure()) << "the draft now holds text";
+}
+
+// The meetings recorded for the event's occurrence: asked for that occurrence only, each opens
+// its meeting, a failed refresh keeps them with "Try again", and an event the service has not
+// tied surely to an occurrence shows and asks nothing.
+TEST(UpcomingMeetingDetail, NotesFromThisEventListTheOccurrencesMeetings)
+{
+    test::TempFolder folder;
+    ReadCache cache(folder.file(QStringLiteral("cache")));
+    std::vector<std::optional<QString>> asked;
+    bool failing = false;
+    MeetingHistoryStore::Environment history;
+    history.cache = &cache;
+    history.fetch = [&](std::optional<MeetingHistoryStore::Cursor>, std::optional<QString>,
+                        std::optional<QString> occurrence) -> QCoro::Task<QByteArray> {
+        asked.push_back(occurrence);
+        if (failing)
+            throw std::runtime_error("offline");
+        co_return QByteArray(R"([{"id":"m1","title":"Design review","started_at":"2026-12-01T10:00:00Z",)"
+                             R"("occurrence_id":"6f1c2a4e-0000-4000-8000-00000000abcd","personal_preview":"Ship it"}])");
+    };
+    std::vector<QString> opened;
+    UpcomingMeetingDetail::Actions actions;
+    actions.accountUserID = [] { return std::optional<QString>(QStringLiteral("U1")); };
+    actions.now = [] { return kNow; };
+    actions.history = history;
+    actions.openMeeting = [&](const MeetingOut &m) { opened.push_back(m.id); };
+    UpcomingMeetingDetail detail(actions);
+    detail.QWidget::show();
+    auto *section = detail.findChild<QWidget *>(QStringLiteral("ostrel.meeting.upcoming.history"));
+    ASSERT_TRUE(section);
+
+    UpcomingEvent event;
+    event.title = QStringLiteral("Design review");
+    event.startsAt = kNow.addingSeconds(3600);
+    event.endsAt = event.startsAt.addingSeconds(1800);
+    event.occurrenceID = QUuid(QStringLiteral("{6F1C2A4E-0000-4000-8000-00000000ABCD}"));
+    event.identityResolution = QStringLiteral("provisional");
+    detail.show(event, false, kNow);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(asked.empty());
+    EXPECT_TRUE(section->isHidden());
+
+    event.identityResolution = QStringLiteral("resolved");
+    event.sourceID = 1;
+    detail.show(event, false, kNow);
+    QElapsedTimer clock;
+    clock.start();
+    while (detail.history()->isLoading() && clock.elapsed() < 2000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], QStringLiteral("6f1c2a4e-0000-4000-8000-00000000abcd"));
+    EXPECT_FALSE(section->isHidden());
+    ASSERT_EQ(detail.historyList()->count(), 1);
+    EXPECT_TRUE(detail.historyList()->item(0)->text().contains(QStringLiteral("Ship it")));
+    Q_EMIT detail.historyList()->itemClicked(detail.historyList()->item(0));
+    EXPECT_EQ(opened, std::vector<QString>{QStringLiteral("m1")});
+
+    failing = true;
+    runTask(detail.history()->refresh());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(detail.historyList()->count(), 1);
+    bool failureShown = false;
+    for (QLabel *label : section->findChildren<QLabel *>())
+        failureShown = failureShown || (label->text() == QStringLiteral("Couldn’t refresh this event’s notes. Try again.") &&
+                                         label->isVisibleTo(&detail));
+    EXPECT_TRUE(failureShown);
 }

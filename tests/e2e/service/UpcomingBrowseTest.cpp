@@ -10,6 +10,7 @@
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Cache/ReadCache.h"
 #include "OstrelKit/Calendar/UpcomingMeetingStore.h"
+#include "OstrelKit/Meetings/MeetingSeriesCalendarStore.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
@@ -101,4 +102,62 @@ TEST(UpcomingBrowse, SeededSeriesInTheWeekForItsAccountOnly)
     EXPECT_TRUE(other.events().empty());
     EXPECT_TRUE(other.series().empty());
     EXPECT_EQ(pagesB, 1);
+}
+
+// A series' timeline sections read from the stand-in the way the series stores read it: chunks
+// of 30 days away from the present, twenty past occurrences newest first, the next five soonest
+// first, fifteen more on request; another account reading the same series finds nothing.
+TEST(UpcomingBrowse, SeriesSectionsReadTheSeededSeriesInChunks)
+{
+    StandInService service;
+    ASSERT_TRUE(service.isRunning());
+    const StandInAccount a = StandInAccount::signUp(service, QStringLiteral("a@example.com"));
+    const StandInAccount b = StandInAccount::signUp(service, QStringLiteral("b@example.com"));
+    const QDateTime first = QDateTime::currentDateTimeUtc().addDays(-26 * 7).addSecs(1800);
+    const QJsonObject seed{{"owner", a.userID}, {"title", "Weekly planning"}, {"first_start", first.toString(Qt::ISODate)},
+                           {"count", 40}, {"every_days", 7}, {"source_name", "Work"}};
+    const ControlReply seeded = service.request("POST", QStringLiteral("/__test__/calendar/recurring"),
+                                                QJsonDocument(seed).toJson(QJsonDocument::Compact));
+    ASSERT_EQ(seeded.status, 200) << seeded.body.toStdString();
+    const QUuid series(QJsonDocument::fromJson(seeded.body).object().value(QLatin1String("series_id")).toString());
+
+    TempFolder folder;
+    ReadCache cache(folder.path());
+    int pages = 0;
+    const auto section = [&](MeetingTimelineSection side, const StandInAccount &account) {
+        auto store = std::make_unique<MeetingSeriesCalendarStore>(side, side == MeetingTimelineSection::past ? 20 : 5);
+        store->setCache(&cache);
+        store->setServer([] { return QStringLiteral("stand-in"); });
+        store->setFetch(fetchAs(service, account.accessToken, &pages));
+        store->setScope(account.userID, series, std::nullopt);
+        return store;
+    };
+    auto past = section(MeetingTimelineSection::past, a);
+    runTask(past->load(false));
+    ASSERT_FALSE(past->failed());
+    EXPECT_FALSE(past->incomplete());
+    std::vector<UpcomingEvent> shown = past->visibleEvents();
+    ASSERT_EQ(shown.size(), 20u);
+    for (std::size_t i = 1; i < shown.size(); ++i)
+        EXPECT_GT(shown[i - 1].startsAt, shown[i].startsAt);
+    EXPECT_LE(shown.front().endsAt, Date::now());
+    EXPECT_GE(pages, 5);   // 20 weeks back is five chunks
+    runTask(past->load(true));
+    EXPECT_GT(past->visibleEvents().size(), 20u);
+    EXPECT_LE(past->visibleEvents().size(), 26u);
+
+    auto upcoming = section(MeetingTimelineSection::upcoming, a);
+    runTask(upcoming->load(false));
+    shown = upcoming->visibleEvents();
+    ASSERT_EQ(shown.size(), 5u);
+    EXPECT_LT(shown.front().startsAt, Date::now().addingSeconds(7 * 86400));
+    for (std::size_t i = 1; i < shown.size(); ++i)
+        EXPECT_LT(shown[i - 1].startsAt, shown[i].startsAt);
+    for (const UpcomingEvent &e : shown)
+        EXPECT_EQ(e.seriesID, series);
+
+    auto stranger = section(MeetingTimelineSection::past, b);
+    runTask(stranger->load(false));
+    EXPECT_FALSE(stranger->failed());
+    EXPECT_TRUE(stranger->visibleEvents().empty());
 }

@@ -137,16 +137,19 @@ ArchivePage::ArchivePage(std::unique_ptr<ArchiveModel> model, QWidget *parent) :
 
     connect(m_model.get(), &ArchiveModel::changed, this, &ArchivePage::render);
     render();
-    if (QApplication::applicationState() == Qt::ApplicationActive)
-        m_model->load();
+    // Coming back to the program reloads while the page is shown: cache first, then the service.
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive && isVisible())
+            m_model->load();
+    });
 }
 
-void ArchivePage::changeEvent(QEvent *event)
+void ArchivePage::showEvent(QShowEvent *event)
 {
-    // Coming back to the program reloads: cache first, then the service.
-    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+    // Shown while the program is active: the page reads, whenever it was made.
+    QWidget::showEvent(event);
+    if (QGuiApplication::applicationState() == Qt::ApplicationActive)
         m_model->load();
-    QWidget::changeEvent(event);
 }
 
 void ArchivePage::render()

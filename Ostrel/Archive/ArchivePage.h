@@ -31,7 +31,7 @@ public:
     QWidget *detail() const { return m_detail; }
 
 protected:
-    void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void render();

@@ -201,8 +201,10 @@ bool forward(const QUrl &url, const QString &socketPath, int timeoutMs)
     socket.connectToServer(socketPath);
     if (!socket.waitForConnected(std::min(timeoutMs, 1000)))
         return false;
-    // The single-instance message: one JSON array of texts on one line, answered "ok".
-    QByteArray message = QJsonDocument(QJsonArray{QString::fromUtf8(url.toEncoded())}).toJson(QJsonDocument::Compact);
+    // The single-instance message: a launch's arguments as one JSON array on one line, answered
+    // "ok". The app reads them as a command line, so the first is the program's name.
+    QByteArray message = QJsonDocument(QJsonArray{QStringLiteral("ostrel-share"), QString::fromUtf8(url.toEncoded())})
+                             .toJson(QJsonDocument::Compact);
     message.append('\n');
     socket.write(message);
     if (!socket.waitForBytesWritten(timeoutMs))

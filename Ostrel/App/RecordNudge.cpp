@@ -164,7 +164,8 @@ void RecordNudge::buildCard()
         }
         delete item;
     }
-    auto *card = new NotificationCard(*m_notice, NotificationCardPresentation::screenLevel);
+    // The program's icon from the desktop's theme, where it is installed; else the card's symbol.
+    auto *card = new NotificationCard(*m_notice, NotificationCardPresentation::screenLevel, QIcon::fromTheme(QStringLiteral("ostrel")));
     auto *shadow = new QGraphicsDropShadowEffect(card);
     shadow->setColor(QColor(0, 0, 0, 31));
     shadow->setBlurRadius(16);

@@ -170,5 +170,6 @@ TEST(ShareHandOff, DeliversOverTheAppSocketStartingTheAppWhenNeeded)
     client.join();
     EXPECT_TRUE(started);
     EXPECT_TRUE(delivered);
-    EXPECT_EQ(received, QStringList{QString::fromUtf8(url.toEncoded())});
+    // A launch's command line: the app skips the first argument, the program's name.
+    EXPECT_EQ(received, (QStringList{QStringLiteral("ostrel-share"), QString::fromUtf8(url.toEncoded())}));
 }

@@ -1,6 +1,7 @@
 // Quitting loses no text: a person writes offline and quits at once, once with Ctrl+Q and once
 // with SIGTERM (as a desktop's log-out sends it). Each time what was typed is in the save outbox
-// on disk when the program ends, and the next start with the service back sends all of it.
+// on disk when the program ends; a start still offline shows the waiting note in the window's
+// rail, and the next start with the service back sends all of it and the rail has nothing left.
 
 #include "Ostrel/App/AppDelegate.h"
 #include "Ostrel/App/MainWindow.h"
@@ -11,6 +12,7 @@
 #include "Ostrel/Notes/NotesListColumn.h"
 #include "Ostrel/NotesWeb/NotesPage.h"
 #include "Ostrel/Shell/MeetingsWindowView.h"
+#include "Ostrel/Shell/SyncStatusViews.h"
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Saves/SaveHub.h"
 #include "OstrelKit/Sync/OpHub.h"
@@ -26,6 +28,7 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QProcess>
 #include <QtTest/QTest>
+#include <QtWidgets/QFrame>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QToolButton>
 #include <gtest/gtest.h>
@@ -75,6 +78,26 @@ TEST(QuitLife, Run)
         return OpHub::shared().queue().empty() && !SaveHub::shared().isSaving() && SaveHub::shared().pendingIDs(SaveHub::Kind::note).isEmpty();
     };
 
+    const auto rail = [&] { return window->findChild<SyncStatusRailItem *>(); };
+    if (step == QLatin1String("rail")) {
+        // Offline with a note waiting: the rail shows it, and its popover names what waits.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return SyncPendingSummary::current().notes >= 1; }, 30000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return rail() && rail()->isVisible(); }, 60000)) << "no sync item in the rail while offline";
+        const auto state = [&] { return rail()->button()->presentation().state; };
+        ASSERT_TRUE(QTest::qWaitFor([&] { return state() == SyncStatusPresentation::State::unreachable; }, 60000)) << int(state());
+        QTest::mouseClick(rail()->button(), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([] { return SyncStatusRailItem::popover() && SyncStatusRailItem::popover()->isVisible(); }, 10000));
+        auto *content = SyncStatusRailItem::popover()->findChild<SyncStatusPopoverContent *>();
+        ASSERT_NE(content, nullptr);
+        const QStringList texts = content->texts();
+        const auto rows = SyncStatusTexts::pendingRows(SyncPendingSummary::current());
+        ASSERT_FALSE(rows.empty());
+        for (const auto &row : rows)
+            EXPECT_TRUE(texts.contains(row.text)) << row.text.toStdString() << " not in " << texts.join(" | ").toStdString();
+        SyncStatusRailItem::closePopover();
+        life.quit();
+        return;
+    }
     if (step == QLatin1String("create") || step == QLatin1String("online")) {
         if (step == QLatin1String("create")) {
             QTest::mouseClick(list->newNoteButton(), Qt::LeftButton);
@@ -87,6 +110,9 @@ TEST(QuitLife, Run)
         // What waited reaches the service before this life ends.
         QTest::qWait(500);
         ASSERT_TRUE(QTest::qWaitFor(sent, 60000));
+        // Synced: the rail keeps no sync item in view.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !rail() || !rail()->isVisible(); }, 60000))
+            << int(rail()->button()->presentation().state);
         life.quit();
         return;
     }
@@ -162,6 +188,7 @@ TEST(QuitEndToEnd, TextTypedOfflineSurvivesCtrlQAndSigterm)
     const QString kept = outboxText(data, id);
     EXPECT_TRUE(kept.contains(QStringLiteral("typed just before Ctrl Q")) && kept.contains(QStringLiteral("and just before the signal")))
         << kept.toStdString();
+    runLife(environment(QStringLiteral("rail")), QStringLiteral("QuitLife.Run"), QStringLiteral("rail"));
 
     // Back online at the same address: the next start sends everything that waited.
     service = std::make_unique<StandInService>(home.file(QStringLiteral("service")),

@@ -1,0 +1,141 @@
+// A task reminder from end to end: the desktop's notification service (a stand-in on the
+// session bus) shows the reminder of a task due in the coming minute, the person presses its
+// "Mark done" button, and the service has the task done.
+
+#include "Ostrel/App/MainWindow.h"
+#include "Ostrel/App/OstrelApp.h"
+#include "OstrelKit/Sync/OpHub.h"
+
+#include "tests/e2e/notes/ProgramLife.h"
+#include "tests/support/StandInAccount.h"
+#include "tests/support/StandInService.h"
+#include "tests/support/TempFolder.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QJsonArray>
+#include <QtDBus/QDBusConnection>
+#include <QtDBus/QDBusMessage>
+#include <QtDBus/QDBusVirtualObject>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+namespace ostrel::test {
+namespace {
+
+const char *const kNotifications = "org.freedesktop.Notifications";
+const char *const kNotificationsPath = "/org/freedesktop/Notifications";
+
+// The desktop's notification service: keeps what it was asked to show.
+class NotificationDesk : public QDBusVirtualObject {
+public:
+    struct Shown {
+        uint id;
+        QString summary;
+        QStringList actions;
+    };
+    std::vector<Shown> shown;
+
+    QString introspect(const QString &) const override { return {}; }
+    bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
+    {
+        const QList<QVariant> args = message.arguments();
+        if (message.member() == QLatin1String("Notify") && args.size() == 8) {
+            const uint id = args[1].toUInt() ? args[1].toUInt() : ++m_next;
+            shown.push_back({id, args[3].toString(), args[5].toStringList()});
+            connection.send(message.createReply(QVariant::fromValue(id)));
+            return true;
+        }
+        if (message.member() == QLatin1String("GetServerInformation")) {
+            connection.send(message.createReply({QStringLiteral("desk"), QStringLiteral("test"), QStringLiteral("1"), QStringLiteral("1.2")}));
+            return true;
+        }
+        if (message.member() == QLatin1String("GetCapabilities")) {
+            connection.send(message.createReply(QStringList{QStringLiteral("actions"), QStringLiteral("body")}));
+            return true;
+        }
+        if (message.member() == QLatin1String("CloseNotification")) {
+            connection.send(message.createReply());
+            return true;
+        }
+        return false;
+    }
+
+private:
+    uint m_next = 0;
+};
+
+TEST(ReminderLife, Run)
+{
+    if (lifeValue("OSTREL_REMINDER_LIFE").isEmpty())
+        GTEST_SKIP() << "started by ReminderEndToEnd only";
+    QDBusConnection desk = QDBusConnection::connectToBus(qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("reminder-desk"));
+    ASSERT_TRUE(desk.isConnected());
+    NotificationDesk service;
+    ASSERT_TRUE(desk.registerVirtualObject(QString::fromLatin1(kNotificationsPath), &service));
+    ASSERT_TRUE(desk.registerService(QString::fromLatin1(kNotifications)));
+
+    ProgramLife life;
+    ASSERT_NO_FATAL_FAILURE(life.start(lifeValue("OSTREL_REMINDER_EMAIL"), lifeValue("OSTREL_REMINDER_PASSWORD"), QSize(1300, 800), false));
+    const QString title = lifeValue("OSTREL_REMINDER_TITLE");
+    const NotificationDesk::Shown *reminder = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (const auto &s : service.shown)
+            if (s.summary.contains(title) && s.actions.contains(QStringLiteral("MARK_TASK_DONE")))
+                reminder = &s;
+        return reminder != nullptr;
+    }, 150000)) << "the reminder of the task due now was never shown";
+    // The person presses "Mark done" on it: the desktop says so on the bus.
+    QDBusMessage pressed = QDBusMessage::createSignal(QString::fromLatin1(kNotificationsPath), QString::fromLatin1(kNotifications),
+                                                      QStringLiteral("ActionInvoked"));
+    pressed << reminder->id << QStringLiteral("MARK_TASK_DONE");
+    const auto revision = OpHub::shared().mutationRevision();
+    ASSERT_TRUE(desk.send(pressed));
+    // The completion goes through the outbox: it is queued, then sent.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return OpHub::shared().mutationRevision() != revision; }, 30000)) << "Mark done changed nothing";
+    ASSERT_TRUE(QTest::qWaitFor([] { return OpHub::shared().allPending().empty(); }, 60000));
+    life.quit();
+    desk.unregisterService(QString::fromLatin1(kNotifications));
+    desk.unregisterObject(QString::fromLatin1(kNotificationsPath));
+    QDBusConnection::disconnectFromBus(QStringLiteral("reminder-desk"));
+}
+
+// ---- the parent ----
+
+TEST(ReminderEndToEnd, MarkDoneOnTheReminderMarksTheTaskOnTheService)
+{
+    TempFolder home{false};
+    makeLifeHome(home);
+    StandInService service(home.file(QStringLiteral("service")));
+    ASSERT_TRUE(service.isRunning());
+    const StandInAccount account = StandInAccount::signUp(service, QStringLiteral("remind@example.com"), QStringLiteral("remind password 1"));
+    ASSERT_FALSE(account.accessToken.isEmpty());
+    const QString base = service.baseUrl().toString();
+    const QJsonObject list = callService("POST", QUrl(base + QStringLiteral("/api/task-lists")), account.accessToken, {{"name", "Errands"}}).toObject();
+    ASSERT_TRUE(list.contains(QStringLiteral("id"))) << QJsonDocument(list).toJson().constData();
+    // Due at the start of the next minute but one: reminders fire on whole minutes.
+    QDateTime due = QDateTime::currentDateTimeUtc().addSecs(60);
+    due.setTime(QTime(due.time().hour(), due.time().minute()));
+    if (QDateTime::currentDateTimeUtc().secsTo(due) < 20)
+        due = due.addSecs(60);
+    const QJsonObject task = callService("POST", QUrl(base + QStringLiteral("/api/tasks")), account.accessToken,
+                                         {{"title", "Pick up the parcel"}, {"list_id", list.value(QStringLiteral("id"))},
+                                          {"due_at", due.toString(Qt::ISODate)}})
+                                 .toObject();
+    const QString id = task.value(QStringLiteral("id")).toVariant().toString();
+    ASSERT_FALSE(id.isEmpty()) << QJsonDocument(task).toJson().constData();
+
+    QProcessEnvironment env = lifeEnvironment(home, base);
+    env.insert(QStringLiteral("OSTREL_REMINDER_LIFE"), QStringLiteral("1"));
+    env.insert(QStringLiteral("OSTREL_REMINDER_EMAIL"), account.email);
+    env.insert(QStringLiteral("OSTREL_REMINDER_PASSWORD"), account.password);
+    env.insert(QStringLiteral("OSTREL_REMINDER_TITLE"), QStringLiteral("Pick up the parcel"));
+    runLife(env, QStringLiteral("ReminderLife.Run"), QStringLiteral("reminder"));
+    QJsonObject after;
+    for (const QJsonValue &v : callService("GET", QUrl(base + QStringLiteral("/api/tasks")), account.accessToken).toArray())
+        if (v.toObject().value(QStringLiteral("id")).toVariant().toString() == id)
+            after = v.toObject();
+    EXPECT_TRUE(after.value(QStringLiteral("done")).toBool()) << QJsonDocument(after).toJson().constData();
+}
+
+} // namespace
+} // namespace ostrel::test

@@ -9,6 +9,7 @@
 #include "Ostrel/Import/ImportFileReader.h"
 #include "OstrelKit/Base/Uuid.h"
 #include "OstrelKit/Cache/ReadCache.h"
+#include "OstrelKit/Import/ImportActivityStore.h"
 #include "OstrelKit/Import/ImportAssetStore.h"
 #include "OstrelKit/Import/ImportBatching.h"
 #include "OstrelKit/Import/ImportCSV.h"
@@ -98,6 +99,9 @@ ImportViewModel::Environment ImportViewModel::hubEnvironment(OpHub &hub, ReadCac
         for (const QString &id : ids)
             chosen.push_back({id, {}, {}});
         return DesktopTaskListsReader::read(*store, chosen, includeCompleted);
+    };
+    env.watchImport = [](const QString &batchID, const std::vector<ImportItem> &items) {
+        ImportActivityStore::shared().watch(batchID, items);
     };
     env.cache = &cache;
     return env;
@@ -200,7 +204,9 @@ void ImportViewModel::setIncludeCompleted(bool include)
 void ImportViewModel::openDesktopScope(GuidedImportSource source, std::function<std::vector<DesktopNotebook>()> list,
                                        const QString &emptyText)
 {
-    if (m_busy || !pendingEntries().empty() || !list)
+    // The desktop's stores are read for the signed-in account only.
+    const std::optional<QString> scope = m_env.scopeProvider ? m_env.scopeProvider() : std::nullopt;
+    if (m_busy || !pendingEntries().empty() || !list || !scope)
         return;
     chooseSource(source);
     m_busy = true;
@@ -208,21 +214,27 @@ void ImportViewModel::openDesktopScope(GuidedImportSource source, std::function<
     emit changed();
     const std::uint64_t generation = m_generation;
     QPointer<ImportViewModel> self(this);
-    QThreadPool::globalInstance()->start([self, list, generation, emptyText] {
+    QThreadPool::globalInstance()->start([self, list, generation, emptyText, scope] {
         std::vector<DesktopNotebook> notebooks;
         QString failure;
         try {
             notebooks = list();
         } catch (const std::exception &error) {
+            FailureScope::shared().report(FailureOperation::importRead, error);
             failure = errorText(error);
         }
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [self, notebooks = std::move(notebooks), failure, generation, emptyText]() mutable {
+            [self, notebooks = std::move(notebooks), failure, generation, emptyText, scope]() mutable {
                 if (!self || self->m_generation != generation)
                     return;
                 ImportViewModel &m = *self;
                 m.m_busy = false;
+                // An answer for an account that is no longer signed in changes nothing else.
+                if ((m.m_env.scopeProvider ? m.m_env.scopeProvider() : std::nullopt) != scope) {
+                    emit m.changed();
+                    return;
+                }
                 if (!failure.isEmpty()) {
                     m.m_message = failure;
                 } else if (notebooks.empty()) {
@@ -768,6 +780,10 @@ void ImportViewModel::startImport()
         if (!m_env.enqueueImports)
             throw std::runtime_error("no outbox");
         m_env.enqueueImports(mutations);
+        // Each part is followed until its receipt says where its items went.
+        if (m_env.watchImport)
+            for (const ImportPart &part : parts)
+                m_env.watchImport(part.id, part.command.items);
     } catch (const std::exception &error) {
         fail(errorText(error));
         return;

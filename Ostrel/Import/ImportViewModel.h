@@ -50,6 +50,8 @@ public:
         // The desktop's task lists (pool thread), as scope items; then the tasks of some of them.
         std::function<std::vector<DesktopNotebook>()> desktopTaskLists;
         std::function<ImportDraft(const QSet<QString> &listIDs, bool includeCompleted)> readDesktopTaskLists;
+        // A part was queued: its items, kept until its receipt arrives (the completion notice).
+        std::function<void(const QString &batchID, const std::vector<ImportItem> &items)> watchImport;
         // Notion and Todoist, read by the service (the model does not own it).
         ConnectedImportSession *connected = nullptr;
         ReadCache *cache = nullptr;

@@ -179,6 +179,30 @@ TEST_F(ImportViewModelTest, DesktopTaskListsAreChosenThenReadAsTasks)
     EXPECT_EQ(model.draft()->candidates.size(), 1u);
 }
 
+// Lists read for one account are not offered to the next one; signed out, nothing is read.
+TEST_F(ImportViewModelTest, DesktopListsAnsweredAfterAnAccountChangeAreDropped)
+{
+    ImportViewModel::Environment env = environment();
+    auto f = fakes;
+    auto listings = std::make_shared<int>(0);
+    env.desktopTaskLists = [f, listings] {
+        ++*listings;
+        f->scope = QStringLiteral("account-2");
+        return std::vector<DesktopNotebook>{{QStringLiteral("l1"), QStringLiteral("Errands")}};
+    };
+    ImportViewModel model(std::move(env));
+    model.openDesktopTaskLists();
+    waitIdle(model);
+    EXPECT_EQ(*listings, 1);
+    EXPECT_EQ(model.step(), GuidedImportStep::source);
+    EXPECT_TRUE(model.notebooks().empty());
+
+    fakes->scope.reset();
+    model.openDesktopTaskLists();
+    waitIdle(model);
+    EXPECT_EQ(*listings, 1);
+}
+
 TEST_F(ImportViewModelTest, StatusFollowsTheOutboxInItsOrderOfRules)
 {
     useCandidates({candidate("a.md", "note")});

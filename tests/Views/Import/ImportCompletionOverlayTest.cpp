@@ -1,3 +1,5 @@
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/DesignSystem.h"
 #include "Ostrel/Design/NotificationCard.h"
 #include "Ostrel/Import/ImportCompletionOverlay.h"
 #include "OstrelKit/Base/Coro.h"
@@ -5,7 +7,9 @@
 #include "OstrelKit/Cache/ReadCache.h"
 #include "tests/support/TempFolder.h"
 
+#include <QtCore/QDir>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QAbstractButton>
 #include <gtest/gtest.h>
 
@@ -99,6 +103,32 @@ TEST(ImportCompletionOverlay, ShowsTheNoticeOpensItsDestinationAndFollowsTheQueu
     for (const Case &c : cases)
         EXPECT_EQ(ImportCompletionOverlay::content({QStringLiteral("r"), QStringLiteral("s"), QStringLiteral("h"), c.destination}).primaryLabel,
                   QString::fromLatin1(c.label));
+}
+
+// The card in every appearance, for a person to look at (scripts/gallery).
+TEST(ImportCompletionOverlay, Gallery)
+{
+    const QByteArray overridden = qgetenv("OSTREL_GALLERY_DIR");
+    QDir dir((overridden.isEmpty() ? QStringLiteral(OSTREL_GALLERY_DIR) : QString::fromUtf8(overridden)) + QStringLiteral("/import"));
+    ASSERT_TRUE(dir.mkpath(QStringLiteral(".")));
+    test::TempFolder temp;
+    ReadCache cache{temp.file(QStringLiteral("cache"))};
+    UserDefaults defaults{temp.file(QStringLiteral("defaults.json"))};
+    ImportActivityStore store(&cache, defaults, std::make_shared<NoService>(), [] { return std::optional<QString>(QStringLiteral("a")); },
+                              [] { return Date::now(); });
+    runTask(store.record(finished("r1", {{"note", std::nullopt}, {"note", std::nullopt}, {"task", 2}}), {}, QStringLiteral("a")));
+    for (const Appearance &appearance : Appearance::all()) {
+        AppearanceMonitor::shared().setOverride(appearance);
+        qApp->setPalette(DesignSystem::palette(appearance));
+        QWidget host;
+        host.resize(640, 300);
+        ImportCompletionOverlay overlay(store, &host, [](const QString &, const ImportActivityStore::Destination &) {});
+        host.show();
+        QApplication::processEvents();
+        ASSERT_TRUE(overlay.isVisible());
+        ASSERT_TRUE(host.grab().save(dir.filePath(QStringLiteral("import-completion-%1.png").arg(appearance.name()))));
+    }
+    AppearanceMonitor::shared().setOverride(std::nullopt);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "OstrelKit/Strings/Strings.h"
 
 #include "Ostrel/Import/ConnectedImportSession.h"
+#include "Ostrel/Import/GuidedImportHistory.h"
 #include "Ostrel/Import/DesktopNotesReader.h"
 #include "Ostrel/Import/DesktopTaskListsReader.h"
 #include "Platform/DesktopCalendar/DesktopCalendarBackend.h"
@@ -13,6 +14,7 @@
 #include "OstrelKit/Import/ImportAssetStore.h"
 #include "OstrelKit/Import/ImportBatching.h"
 #include "OstrelKit/Import/ImportCSV.h"
+#include "OstrelKit/Server/ServerClient.h"
 #include "OstrelKit/Server/ServerError.h"
 #include "OstrelKit/Strings/TextLookup.h"
 #include "OstrelKit/Support/FailureReporting.h"
@@ -99,6 +101,10 @@ ImportViewModel::Environment ImportViewModel::hubEnvironment(OpHub &hub, ReadCac
         for (const QString &id : ids)
             chosen.push_back({id, {}, {}});
         return DesktopTaskListsReader::read(*store, chosen, includeCompleted);
+    };
+    env.readImport = [](QString id) -> QCoro::Task<ImportReceipt> {
+        const ServerClient client;
+        co_return co_await client.importReport(id);
     };
     env.watchImport = [](const QString &batchID, const std::vector<ImportItem> &items) {
         ImportActivityStore::shared().watch(batchID, items);
@@ -1002,6 +1008,54 @@ void ImportViewModel::restoreSnapshot()
     m_step = GuidedImportStep::review;
     emit changed();
     finishImportIfComplete();
+}
+
+} // namespace ostrel
+
+namespace ostrel {
+
+std::vector<ImportReceipt> ImportViewModel::historyReceipts() const
+{
+    std::vector<ImportReceipt> out;
+    const std::optional<QString> scope = m_env.scopeProvider ? m_env.scopeProvider() : std::nullopt;
+    if (!scope || !m_env.cache)
+        return out;
+    for (const QString &id : m_env.cache->ids(ReadCache::Kind::importReceipt))
+        if (id.startsWith(*scope))
+            if (std::optional<ImportReceipt> receipt = m_env.cache->read<ImportReceipt>(ReadCache::Kind::importReceipt, id))
+                out.push_back(std::move(*receipt));
+    return out;
+}
+
+GuidedImportHistory *ImportViewModel::historyDetails(const QString &dayID) const
+{
+    if (!m_expandedHistoryDays.contains(dayID))
+        return nullptr;
+    const auto found = m_historyDetails.find(dayID);
+    return found == m_historyDetails.end() ? nullptr : found->second;
+}
+
+void ImportViewModel::toggleHistoryDay(const QString &dayID, const QStringList &receiptIDs)
+{
+    if (m_expandedHistoryDays.remove(dayID)) {
+        emit changed();
+        return;
+    }
+    m_expandedHistoryDays.insert(dayID);
+    loadHistoryDay(dayID, receiptIDs);
+    emit changed();
+}
+
+void ImportViewModel::loadHistoryDay(const QString &dayID, const QStringList &receiptIDs)
+{
+    if (receiptIDs.isEmpty() || !m_env.readImport)
+        return;
+    GuidedImportHistory *&history = m_historyDetails[dayID];
+    if (!history) {
+        history = new GuidedImportHistory(m_env.scopeProvider, m_env.cache, m_env.readImport, this);
+        connect(history, &GuidedImportHistory::changed, this, &ImportViewModel::changed);
+    }
+    history->load(receiptIDs, receiptIDs.front());
 }
 
 } // namespace ostrel

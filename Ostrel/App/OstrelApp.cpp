@@ -6,6 +6,7 @@
 #include "Ostrel/App/AppDelegate.h"
 #include "Ostrel/App/OnboardingStepPages.h"
 #include "Ostrel/Import/ImportViewModel.h"
+#include "Ostrel/Import/ImportCompletionOverlay.h"
 #include "Ostrel/Import/ImportPage.h"
 #include "OstrelKit/Support/SettingsStore.h"
 #include "Ostrel/App/ServerCalendarNudger.h"
@@ -593,6 +594,18 @@ void installCompletionViews(capture::MeetingCompletionCenter &center, MainWindow
                             const std::function<void()> &showMeetings)
 {
     new capture::MeetingCompletionOverlay(center, window.centralWidget());
+    // A finished import's card, beside the meetings' one; each settled part refreshes the store.
+    new ImportCompletionOverlay(ImportActivityStore::shared(), window.centralWidget());
+    auto refreshImports = [last = std::make_shared<QString>()] {
+        OpHub &hub = OpHub::shared();
+        QString key = hub.sessionScope().value_or(QString()) + QLatin1Char(':') + QString::number(hub.importRevision());
+        if (key == *last)
+            return;
+        *last = std::move(key);
+        ImportActivityStore::shared().refresh();
+    };
+    QObject::connect(&OpHub::shared(), &OpHub::revisionsChanged, &ImportActivityStore::shared(), refreshImports);
+    refreshImports();
     const QPointer<AppState> weakState(&state);
     auto *observers = new capture::MeetingCompletionObservers(
         center,

@@ -1,7 +1,10 @@
 #include "Ostrel/Import/ImportPage.h"
 
 #include "Ostrel/Design/Typography.h"
+#include "Ostrel/Import/GuidedImportHistory.h"
 #include "Ostrel/Import/ImportViewModel.h"
+#include "OstrelKit/Base/GregorianCalendar.h"
+#include "OstrelKit/Strings/CatalogueDates.h"
 #include "Ostrel/Settings/SettingsPages.h"
 #include "OstrelKit/Import/ImportReceiptReport.h"
 #include "OstrelKit/Strings/AppTexts.h"
@@ -16,6 +19,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
+#include <QtWidgets/QTreeWidget>
 #include <QtWidgets/QVBoxLayout>
 
 namespace ostrel {
@@ -234,6 +238,20 @@ ImportPage::ImportPage(ImportViewModel &model, Chooser chooser, QWidget *parent)
     for (QWidget *fixed : {m_sourceSection, m_scopeSection, m_completionSection, static_cast<QWidget *>(m_busy),
                            static_cast<QWidget *>(m_message)})
         fixed->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    auto *history = new SettingsSection(Strings::App::importHistory(), this);
+    m_historySection = history;
+    auto *historyGroup = new SettingsGroup(history);
+    QWidget *historyContent = historyGroup->addContent();
+    m_history = new QTreeWidget(historyContent);
+    m_history->setObjectName(QStringLiteral("import.history"));
+    m_history->setHeaderHidden(true);
+    m_history->setColumnCount(2);
+    m_history->setMinimumHeight(200);
+    m_history->setExpandsOnDoubleClick(false);
+    historyContent->layout()->addWidget(m_history);
+    history->add(historyGroup);
+    add(history);
+    connect(m_history, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) { historyActivated(item); });
     m_rest = new QWidget(this);
     m_rest->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     add(m_rest);
@@ -389,6 +407,9 @@ void ImportPage::refresh()
     const bool running = m.running();
 
     m_sourceSection->setVisible(step == GuidedImportStep::source);
+    m_historySection->setVisible(step == GuidedImportStep::source || step == GuidedImportStep::completed);
+    if (m_historySection->isVisibleTo(this))
+        rebuildHistory();
     m_scopeSection->setVisible(step == GuidedImportStep::scope);
     if (step == GuidedImportStep::scope)
         refreshNotebooks();
@@ -460,6 +481,83 @@ void ImportPage::refresh()
         m_completionHeadline->setText(ImportReceiptReport::headline(*receipt));
         m_completionSummary->setText(ImportReceiptReport::summary(*receipt));
     }
+}
+
+namespace {
+constexpr int dayRole = Qt::UserRole + 2;
+constexpr int receiptsRole = Qt::UserRole + 3;
+constexpr int retryRole = Qt::UserRole + 4;
+} // namespace
+
+void ImportPage::rebuildHistory()
+{
+    if (!m_model)
+        return;
+    const std::vector<ImportReceiptReport::HistoryDay> days =
+        ImportReceiptReport::days(m_model->historyReceipts(), GregorianCalendar::current());
+    // One text of everything shown: the list is rebuilt only when it changed.
+    QStringList shown;
+    for (const ImportReceiptReport::HistoryDay &day : days) {
+        shown << day.id;
+        if (GuidedImportHistory *details = m_model->historyDetails(day.id)) {
+            shown << QString::number(details->loading()) << details->error().value_or(QString());
+            if (details->receipt())
+                shown << QString::fromUtf8(details->receipt()->encode());
+        }
+        for (const ImportReceipt &receipt : day.receipts)
+            shown << receipt.id << receipt.state;
+    }
+    const QString key = shown.join(QLatin1Char('\n'));
+    if (key == m_historyShown)
+        return;
+    m_historyShown = key;
+    m_history->clear();
+    for (const ImportReceiptReport::HistoryDay &day : days) {
+        auto *row = new QTreeWidgetItem(m_history);
+        row->setText(0, ImportReceiptReport::dayTitle(day));
+        row->setText(1, ImportReceiptReport::daySummary(day.receipts)
+                            + (day.date ? QStringLiteral(" \u00b7 ") + Strings::CatalogueDates::abbreviatedDate(*day.date) : QString()));
+        row->setData(0, dayRole, day.id);
+        QStringList ids;
+        for (const ImportReceipt &receipt : day.receipts)
+            ids << receipt.id;
+        row->setData(0, receiptsRole, ids);
+        GuidedImportHistory *details = m_model->historyDetails(day.id);
+        if (!details)
+            continue;
+        if (details->loading() && !details->receipt())
+            new QTreeWidgetItem(row, QStringList{Strings::App::loadingEllipsis()});
+        if (details->error()) {
+            new QTreeWidgetItem(row, QStringList{*details->error()});
+            auto *retry = new QTreeWidgetItem(row, QStringList{Strings::App::tryAgain()});
+            retry->setData(0, retryRole, true);
+        }
+        if (const auto &receipt = details->receipt()) {
+            for (const ImportReceiptReport::ReportGroup &group : ImportReceiptReport::groups(*receipt)) {
+                auto *groupRow = new QTreeWidgetItem(row, QStringList{group.title, Strings::App::importItemCountText(qint64(group.entries.size()), group.kind)});
+                for (const ImportReceipt::Entry &entry : group.entries)
+                    new QTreeWidgetItem(groupRow, QStringList{entry.currentTitle.value_or(entry.title.value_or(entry.key)), entry.state});
+                groupRow->setExpanded(!details->collapsedGroups().contains(group.id));
+            }
+        }
+        row->setExpanded(true);
+    }
+    m_history->resizeColumnToContents(0);
+}
+
+void ImportPage::historyActivated(QTreeWidgetItem *item)
+{
+    if (!m_model || !item)
+        return;
+    QTreeWidgetItem *day = item;
+    while (day->parent())
+        day = day->parent();
+    const QString dayID = day->data(0, dayRole).toString();
+    const QStringList ids = day->data(0, receiptsRole).toStringList();
+    if (item == day)
+        m_model->toggleHistoryDay(dayID, ids);
+    else if (item->data(0, retryRole).toBool())
+        m_model->loadHistoryDay(dayID, ids);
 }
 
 } // namespace ostrel

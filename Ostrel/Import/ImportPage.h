@@ -14,6 +14,8 @@ class QLineEdit;
 class QCheckBox;
 class QListWidget;
 class QListWidgetItem;
+class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace ostrel {
 
@@ -41,6 +43,9 @@ private:
     void rebuildList();
     void refreshNotebooks();
     void itemToggled(QListWidgetItem *item);
+    // The account's past imports by day; an open day shows its report by destination.
+    void rebuildHistory();
+    void historyActivated(QTreeWidgetItem *item);
 
     QPointer<ImportViewModel> m_model;
     Chooser m_chooser;
@@ -67,6 +72,9 @@ private:
     QLabel *m_completionHeadline;
     QLabel *m_completionSummary;
     QWidget *m_rest;
+    QWidget *m_historySection;
+    QTreeWidget *m_history;
+    QString m_historyShown;
     QString m_listedDraft;
     QString m_listedQuery;
     bool m_filling = false;

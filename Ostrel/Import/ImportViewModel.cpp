@@ -3,15 +3,18 @@
 #include "OstrelKit/Strings/Strings.h"
 
 #include "Ostrel/Import/ConnectedImportSession.h"
+#include "Ostrel/Import/GuidedImportHistory.h"
 #include "Ostrel/Import/DesktopNotesReader.h"
 #include "Ostrel/Import/DesktopTaskListsReader.h"
 #include "Platform/DesktopCalendar/DesktopCalendarBackend.h"
 #include "Ostrel/Import/ImportFileReader.h"
 #include "OstrelKit/Base/Uuid.h"
 #include "OstrelKit/Cache/ReadCache.h"
+#include "OstrelKit/Import/ImportActivityStore.h"
 #include "OstrelKit/Import/ImportAssetStore.h"
 #include "OstrelKit/Import/ImportBatching.h"
 #include "OstrelKit/Import/ImportCSV.h"
+#include "OstrelKit/Server/ServerClient.h"
 #include "OstrelKit/Server/ServerError.h"
 #include "OstrelKit/Strings/TextLookup.h"
 #include "OstrelKit/Support/FailureReporting.h"
@@ -98,6 +101,13 @@ ImportViewModel::Environment ImportViewModel::hubEnvironment(OpHub &hub, ReadCac
         for (const QString &id : ids)
             chosen.push_back({id, {}, {}});
         return DesktopTaskListsReader::read(*store, chosen, includeCompleted);
+    };
+    env.readImport = [](QString id) -> QCoro::Task<ImportReceipt> {
+        const ServerClient client;
+        co_return co_await client.importReport(id);
+    };
+    env.watchImport = [](const QString &batchID, const std::vector<ImportItem> &items) {
+        ImportActivityStore::shared().watch(batchID, items);
     };
     env.cache = &cache;
     return env;
@@ -200,7 +210,9 @@ void ImportViewModel::setIncludeCompleted(bool include)
 void ImportViewModel::openDesktopScope(GuidedImportSource source, std::function<std::vector<DesktopNotebook>()> list,
                                        const QString &emptyText)
 {
-    if (m_busy || !pendingEntries().empty() || !list)
+    // The desktop's stores are read for the signed-in account only.
+    const std::optional<QString> scope = m_env.scopeProvider ? m_env.scopeProvider() : std::nullopt;
+    if (m_busy || !pendingEntries().empty() || !list || !scope)
         return;
     chooseSource(source);
     m_busy = true;
@@ -208,21 +220,27 @@ void ImportViewModel::openDesktopScope(GuidedImportSource source, std::function<
     emit changed();
     const std::uint64_t generation = m_generation;
     QPointer<ImportViewModel> self(this);
-    QThreadPool::globalInstance()->start([self, list, generation, emptyText] {
+    QThreadPool::globalInstance()->start([self, list, generation, emptyText, scope] {
         std::vector<DesktopNotebook> notebooks;
         QString failure;
         try {
             notebooks = list();
         } catch (const std::exception &error) {
+            FailureScope::shared().report(FailureOperation::importRead, error);
             failure = errorText(error);
         }
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [self, notebooks = std::move(notebooks), failure, generation, emptyText]() mutable {
+            [self, notebooks = std::move(notebooks), failure, generation, emptyText, scope]() mutable {
                 if (!self || self->m_generation != generation)
                     return;
                 ImportViewModel &m = *self;
                 m.m_busy = false;
+                // An answer for an account that is no longer signed in changes nothing else.
+                if ((m.m_env.scopeProvider ? m.m_env.scopeProvider() : std::nullopt) != scope) {
+                    emit m.changed();
+                    return;
+                }
                 if (!failure.isEmpty()) {
                     m.m_message = failure;
                 } else if (notebooks.empty()) {
@@ -768,6 +786,10 @@ void ImportViewModel::startImport()
         if (!m_env.enqueueImports)
             throw std::runtime_error("no outbox");
         m_env.enqueueImports(mutations);
+        // Each part is followed until its receipt says where its items went.
+        if (m_env.watchImport)
+            for (const ImportPart &part : parts)
+                m_env.watchImport(part.id, part.command.items);
     } catch (const std::exception &error) {
         fail(errorText(error));
         return;
@@ -986,6 +1008,54 @@ void ImportViewModel::restoreSnapshot()
     m_step = GuidedImportStep::review;
     emit changed();
     finishImportIfComplete();
+}
+
+} // namespace ostrel
+
+namespace ostrel {
+
+std::vector<ImportReceipt> ImportViewModel::historyReceipts() const
+{
+    std::vector<ImportReceipt> out;
+    const std::optional<QString> scope = m_env.scopeProvider ? m_env.scopeProvider() : std::nullopt;
+    if (!scope || !m_env.cache)
+        return out;
+    for (const QString &id : m_env.cache->ids(ReadCache::Kind::importReceipt))
+        if (id.startsWith(*scope))
+            if (std::optional<ImportReceipt> receipt = m_env.cache->read<ImportReceipt>(ReadCache::Kind::importReceipt, id))
+                out.push_back(std::move(*receipt));
+    return out;
+}
+
+GuidedImportHistory *ImportViewModel::historyDetails(const QString &dayID) const
+{
+    if (!m_expandedHistoryDays.contains(dayID))
+        return nullptr;
+    const auto found = m_historyDetails.find(dayID);
+    return found == m_historyDetails.end() ? nullptr : found->second;
+}
+
+void ImportViewModel::toggleHistoryDay(const QString &dayID, const QStringList &receiptIDs)
+{
+    if (m_expandedHistoryDays.remove(dayID)) {
+        emit changed();
+        return;
+    }
+    m_expandedHistoryDays.insert(dayID);
+    loadHistoryDay(dayID, receiptIDs);
+    emit changed();
+}
+
+void ImportViewModel::loadHistoryDay(const QString &dayID, const QStringList &receiptIDs)
+{
+    if (receiptIDs.isEmpty() || !m_env.readImport)
+        return;
+    GuidedImportHistory *&history = m_historyDetails[dayID];
+    if (!history) {
+        history = new GuidedImportHistory(m_env.scopeProvider, m_env.cache, m_env.readImport, this);
+        connect(history, &GuidedImportHistory::changed, this, &ImportViewModel::changed);
+    }
+    history->load(receiptIDs, receiptIDs.front());
 }
 
 } // namespace ostrel

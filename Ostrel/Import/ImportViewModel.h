@@ -20,6 +20,7 @@
 namespace ostrel {
 
 class ConnectedImportSession;
+class GuidedImportHistory;
 class OpHub;
 class ReadCache;
 
@@ -50,6 +51,10 @@ public:
         // The desktop's task lists (pool thread), as scope items; then the tasks of some of them.
         std::function<std::vector<DesktopNotebook>()> desktopTaskLists;
         std::function<ImportDraft(const QSet<QString> &listIDs, bool includeCompleted)> readDesktopTaskLists;
+        // A part was queued: its items, kept until its receipt arrives (the completion notice).
+        std::function<void(const QString &batchID, const std::vector<ImportItem> &items)> watchImport;
+        // One past import of the service, for the history's reports.
+        std::function<QCoro::Task<ImportReceipt>(QString id)> readImport;
         // Notion and Todoist, read by the service (the model does not own it).
         ConnectedImportSession *connected = nullptr;
         ReadCache *cache = nullptr;
@@ -132,6 +137,17 @@ public:
 
     static QString statusText(GuidedImportStatus status);
 
+    // --- history ---
+    // The account's past imports as the read cache holds them (kept in step with the service by
+    // the import activity's refresh).
+    std::vector<ImportReceipt> historyReceipts() const;
+    const QSet<QString> &expandedHistoryDays() const { return m_expandedHistoryDays; }
+    // The report of an open day; none for a closed one.
+    GuidedImportHistory *historyDetails(const QString &dayID) const;
+    // Opens a closed day (loading its report) or closes an open one.
+    void toggleHistoryDay(const QString &dayID, const QStringList &receiptIDs);
+    void loadHistoryDay(const QString &dayID, const QStringList &receiptIDs);
+
 signals:
     void changed();
 
@@ -164,6 +180,8 @@ private:
     void openDesktopScope(GuidedImportSource source, std::function<std::vector<DesktopNotebook>()> list, const QString &emptyText);
     bool m_busy = false;
     std::uint64_t m_generation = 1;
+    QSet<QString> m_expandedHistoryDays;
+    std::map<QString, GuidedImportHistory *> m_historyDetails;
 };
 
 } // namespace ostrel

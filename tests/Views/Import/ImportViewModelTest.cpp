@@ -16,6 +16,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QTreeWidget>
 #include <gtest/gtest.h>
 
 namespace ostrel {
@@ -177,6 +178,30 @@ TEST_F(ImportViewModelTest, DesktopTaskListsAreChosenThenReadAsTasks)
     EXPECT_TRUE(asked->second);
     ASSERT_TRUE(model.draft().has_value());
     EXPECT_EQ(model.draft()->candidates.size(), 1u);
+}
+
+// Lists read for one account are not offered to the next one; signed out, nothing is read.
+TEST_F(ImportViewModelTest, DesktopListsAnsweredAfterAnAccountChangeAreDropped)
+{
+    ImportViewModel::Environment env = environment();
+    auto f = fakes;
+    auto listings = std::make_shared<int>(0);
+    env.desktopTaskLists = [f, listings] {
+        ++*listings;
+        f->scope = QStringLiteral("account-2");
+        return std::vector<DesktopNotebook>{{QStringLiteral("l1"), QStringLiteral("Errands")}};
+    };
+    ImportViewModel model(std::move(env));
+    model.openDesktopTaskLists();
+    waitIdle(model);
+    EXPECT_EQ(*listings, 1);
+    EXPECT_EQ(model.step(), GuidedImportStep::source);
+    EXPECT_TRUE(model.notebooks().empty());
+
+    fakes->scope.reset();
+    model.openDesktopTaskLists();
+    waitIdle(model);
+    EXPECT_EQ(*listings, 1);
 }
 
 TEST_F(ImportViewModelTest, StatusFollowsTheOutboxInItsOrderOfRules)
@@ -460,6 +485,67 @@ TEST_F(ImportViewModelTest, PageReadsChosenFilesAndStartsTheImport)
     QTest::mouseClick(cancel, Qt::LeftButton);
     EXPECT_EQ(fakes->cancels.size(), 1u);
     EXPECT_TRUE(status->text().startsWith(QStringLiteral("Stopping import")));
+}
+
+// Past imports by day from the cache; opening a day reads its report and groups it by destination.
+TEST_F(ImportViewModelTest, HistoryListsDaysAndOpensAReport)
+{
+    auto receiptOf = [](const char *id, const char *label, const char *createdAt, std::vector<const char *> notes) {
+        ImportReceipt r;
+        r.id = QString::fromLatin1(id);
+        r.label = QString::fromLatin1(label);
+        r.state = QStringLiteral("completed");
+        r.createdAt = QString::fromLatin1(createdAt);
+        for (const char *title : notes) {
+            ImportReceipt::Entry e;
+            e.id = QString::fromLatin1(title);
+            e.key = e.id;
+            e.kind = QStringLiteral("note");
+            e.state = QStringLiteral("imported");
+            e.title = e.id;
+            e.sourceMetadata = std::map<QString, QString>{{QStringLiteral("category"), QStringLiteral("Work")}};
+            r.items.push_back(e);
+        }
+        return r;
+    };
+    const ImportReceipt summary = receiptOf("r1", "notes.zip", "2024-12-15T09:00:00Z", {});
+    cache.replace(summary.encode(), ReadCache::Kind::importReceipt, scope + QStringLiteral("r1"));
+    cache.replace(receiptOf("r2", "Other account", "2024-12-15T09:00:00Z", {}).encode(), ReadCache::Kind::importReceipt,
+                  QStringLiteral("account-9r2"));
+    ImportViewModel::Environment env = environment();
+    auto reads = std::make_shared<QStringList>();
+    const ImportReceipt full = receiptOf("r1", "notes.zip", "2024-12-15T09:00:00Z", {"Plan", "Budget"});
+    env.readImport = [reads, full](QString id) -> QCoro::Task<ImportReceipt> {
+        *reads << id;
+        if (reads->size() == 1)
+            throw std::runtime_error("offline");
+        ImportReceipt answer = full;
+        co_return answer;
+    };
+    ImportViewModel model(std::move(env));
+    ImportPage page(model, [](QWidget *, bool) { return QStringList{}; });
+    page.show();
+    auto *tree = page.findChild<QTreeWidget *>(QStringLiteral("import.history"));
+    ASSERT_TRUE(tree);
+    ASSERT_EQ(tree->topLevelItemCount(), 1) << "only this account's imports";
+    QTreeWidgetItem *day = tree->topLevelItem(0);
+    EXPECT_EQ(day->text(0), QStringLiteral("notes.zip"));
+    EXPECT_TRUE(day->text(1).startsWith(QStringLiteral("0 items imported"))) << "a summary without entries or counts";
+
+    emit tree->itemClicked(day, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tree->topLevelItem(0)->childCount() == 2; }, 3000));
+    day = tree->topLevelItem(0);
+    EXPECT_EQ(day->child(0)->text(0), QStringLiteral("Couldn\u2019t refresh imported items."));
+    emit tree->itemClicked(day->child(1), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tree->topLevelItem(0)->childCount() == 1; }, 3000));
+    QTreeWidgetItem *group = tree->topLevelItem(0)->child(0);
+    EXPECT_EQ(group->text(0), QStringLiteral("Work"));
+    EXPECT_EQ(group->text(1), QStringLiteral("2 notes"));
+    ASSERT_EQ(group->childCount(), 2);
+    EXPECT_EQ(*reads, (QStringList{QStringLiteral("r1"), QStringLiteral("r1")}));
+
+    emit tree->itemClicked(tree->topLevelItem(0), 0);
+    EXPECT_EQ(tree->topLevelItem(0)->childCount(), 0) << "closed again";
 }
 
 // Every state of the page in every appearance, for a person to look at (scripts/gallery).

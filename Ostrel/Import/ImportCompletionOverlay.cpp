@@ -1,0 +1,127 @@
+#include "Ostrel/Import/ImportCompletionOverlay.h"
+
+#include "Ostrel/Design/NotificationCard.h"
+#include "Ostrel/Shell/MeetingsSection.h"
+#include "OstrelKit/Base/NotificationCenter.h"
+#include "OstrelKit/Strings/Catalogue.h"
+
+#include <QtCore/QEvent>
+#include <QtWidgets/QVBoxLayout>
+
+namespace ostrel {
+
+namespace {
+
+// The window's own form of a destination.
+MeetingsWindowState::ImportDestination windowDestination(const ImportActivityStore::Destination &destination)
+{
+    using Kind = MeetingsWindowState::ImportDestination::Kind;
+    MeetingsWindowState::ImportDestination out;
+    if (const auto *category = std::get_if<ImportActivityStore::CategoryDestination>(&destination)) {
+        out.kind = Kind::category;
+        out.name = category->id;
+    } else if (const auto *list = std::get_if<ImportActivityStore::TaskListDestination>(&destination)) {
+        out.kind = Kind::taskList;
+        out.listID = list->id;
+    } else if (const auto *history = std::get_if<ImportActivityStore::HistoryDestination>(&destination)) {
+        out.kind = Kind::history;
+        out.name = history->id;
+    } else {
+        out.kind = Kind::notes;
+    }
+    return out;
+}
+
+void postToWindow(const QString &scope, const ImportActivityStore::Destination &destination)
+{
+    NotificationCenter::defaultCenter().post(QString::fromLatin1(MeetingsSection::kOpenImportedItemNotification), nullptr,
+                                             {{QStringLiteral("scope"), scope},
+                                              {QStringLiteral("destination"), QVariant::fromValue(windowDestination(destination))}});
+}
+
+} // namespace
+
+NotificationCardContent ImportCompletionOverlay::content(const ImportActivityStore::Notice &notice)
+{
+    NotificationCardContent content;
+    content.headline = notice.headline;
+    if (std::holds_alternative<ImportActivityStore::CategoryDestination>(notice.destination))
+        content.primaryLabel = Strings::App::openCategory();
+    else if (std::holds_alternative<ImportActivityStore::TaskListDestination>(notice.destination))
+        content.primaryLabel = Strings::App::openTaskList();
+    else if (std::holds_alternative<ImportActivityStore::NotesDestination>(notice.destination))
+        content.primaryLabel = Strings::App::openNotes();
+    else
+        content.primaryLabel = Strings::App::reviewImport();
+    content.primaryActionID = QStringLiteral("review-import");
+    content.symbol = QStringLiteral("checkmark.circle");
+    content.tone = ActionTone::success;
+    return content;
+}
+
+ImportCompletionOverlay::ImportCompletionOverlay(ImportActivityStore &store, QWidget *host, Open open)
+    : QWidget(host), m_store(&store), m_open(open ? std::move(open) : Open(postToWindow))
+{
+    setObjectName(QStringLiteral("import.completion"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 20, 20, 20);
+    host->installEventFilter(this);
+    connect(&store, &ImportActivityStore::changed, this, &ImportCompletionOverlay::refresh);
+    refresh();
+}
+
+NotificationCard *ImportCompletionOverlay::card() const
+{
+    return m_card;
+}
+
+void ImportCompletionOverlay::refresh()
+{
+    const std::optional<ImportActivityStore::Notice> notice = m_store ? m_store->notice() : std::nullopt;
+    if (notice != m_shown) {
+        if (m_card) {
+            // Ended from the card's own button: it goes once the click has returned.
+            m_card->hide();
+            m_card->deleteLater();
+        }
+        m_shown = notice;
+        if (notice) {
+            m_card = new NotificationCard(content(*notice), this);
+            m_card->setObjectName(QStringLiteral("import.completion.card"));
+            layout()->addWidget(m_card);
+            connect(m_card, &NotificationCard::activated, this, [this](const QString &) {
+                if (!m_store)
+                    return;
+                const std::optional<QString> scope = m_shown ? std::optional<QString>(m_shown->scope) : std::nullopt;
+                const std::optional<ImportActivityStore::Destination> destination = m_store->openNotice();
+                if (destination && scope && m_open)
+                    m_open(*scope, *destination);
+            });
+            connect(m_card, &NotificationCard::closeRequested, this, [this] {
+                if (m_store)
+                    m_store->dismissNotice();
+            });
+        }
+    }
+    setVisible(notice.has_value());
+    if (notice) {
+        place();
+        raise();
+    }
+}
+
+void ImportCompletionOverlay::place()
+{
+    adjustSize();
+    const QWidget *host = parentWidget();
+    move(host->width() - width(), host->height() - height());
+}
+
+bool ImportCompletionOverlay::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize && isVisible())
+        place();
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace ostrel

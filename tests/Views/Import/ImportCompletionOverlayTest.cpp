@@ -1,0 +1,135 @@
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/DesignSystem.h"
+#include "Ostrel/Design/NotificationCard.h"
+#include "Ostrel/Import/ImportCompletionOverlay.h"
+#include "OstrelKit/Base/Coro.h"
+#include "OstrelKit/Base/UserDefaults.h"
+#include "OstrelKit/Cache/ReadCache.h"
+#include "tests/support/TempFolder.h"
+
+#include <QtCore/QDir>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QAbstractButton>
+#include <gtest/gtest.h>
+
+namespace ostrel {
+namespace {
+
+struct NoService final : ImportActivityReading {
+    QCoro::Task<std::vector<ImportReceipt>> imports() override { throw std::runtime_error("offline"); co_return {}; }
+    QCoro::Task<ImportReceipt> importJob(QString) override { throw std::runtime_error("offline"); co_return {}; }
+    QCoro::Task<std::vector<NoteCategoryOut>> noteCategories() override { throw std::runtime_error("offline"); co_return {}; }
+};
+
+ImportReceipt finished(const char *id, std::vector<std::pair<const char *, std::optional<std::int64_t>>> entries)
+{
+    ImportReceipt r;
+    r.id = QString::fromLatin1(id);
+    r.state = QStringLiteral("completed");
+    r.createdAt = QStringLiteral("2024-12-15T09:00:00Z");
+    int n = 0;
+    for (const auto &[kind, list] : entries) {
+        ImportReceipt::Entry e;
+        e.id = QStringLiteral("e%1").arg(++n);
+        e.key = e.id;
+        e.kind = QString::fromLatin1(kind);
+        e.state = QStringLiteral("imported");
+        e.currentListID = list;
+        r.items.push_back(e);
+    }
+    return r;
+}
+
+QAbstractButton *buttonTitled(QWidget *root, const QString &title)
+{
+    for (QAbstractButton *button : root->findChildren<QAbstractButton *>())
+        if (button->text() == title && button->isVisible())
+            return button;
+    return nullptr;
+}
+
+TEST(ImportCompletionOverlay, ShowsTheNoticeOpensItsDestinationAndFollowsTheQueue)
+{
+    test::TempFolder temp;
+    ReadCache cache{temp.file(QStringLiteral("cache"))};
+    UserDefaults defaults{temp.file(QStringLiteral("defaults.json"))};
+    std::optional<QString> scope = QStringLiteral("acct-1");
+    ImportActivityStore store(&cache, defaults, std::make_shared<NoService>(), [&] { return scope; }, [] { return Date::now(); });
+    QWidget host;
+    host.resize(900, 600);
+    std::vector<std::pair<QString, ImportActivityStore::Destination>> opened;
+    ImportCompletionOverlay overlay(store, &host, [&](const QString &s, const ImportActivityStore::Destination &d) { opened.push_back({s, d}); });
+    host.show();
+    EXPECT_FALSE(overlay.isVisible()) << "nothing takes the corner without a notice";
+
+    runTask(store.record(finished("r1", {{"task", 4}, {"task", 4}}), {}, QStringLiteral("acct-1")));
+    runTask(store.record(finished("r2", {{"note", std::nullopt}, {"task", 4}}), {}, QStringLiteral("acct-1")));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(overlay.isVisible());
+    ASSERT_TRUE(overlay.card());
+    EXPECT_EQ(overlay.card()->content().headline, QStringLiteral("Imported 2 tasks"));
+    EXPECT_EQ(overlay.geometry().bottomRight(), host.rect().bottomRight());
+    QAbstractButton *open = buttonTitled(&overlay, QStringLiteral("Open task list"));
+    ASSERT_TRUE(open);
+    QTest::mouseClick(open, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].first, QStringLiteral("acct-1"));
+    EXPECT_EQ(opened[0].second, ImportActivityStore::Destination(ImportActivityStore::TaskListDestination{4}));
+
+    // The next notice follows at once; a mixed import leads to its history entry.
+    ASSERT_TRUE(overlay.card());
+    EXPECT_EQ(overlay.card()->content().headline, QStringLiteral("Imported 2 items"));
+    EXPECT_EQ(overlay.card()->content().primaryLabel, QStringLiteral("Review import"));
+
+    // Signed into another account: opening leads nowhere and the card goes.
+    scope = QStringLiteral("acct-2");
+    QAbstractButton *review = buttonTitled(&overlay, QStringLiteral("Review import"));
+    ASSERT_TRUE(review);
+    QTest::mouseClick(review, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(opened.size(), 1u);
+    EXPECT_FALSE(overlay.isVisible());
+
+    struct Case {
+        ImportActivityStore::Destination destination;
+        const char *label;
+    };
+    const Case cases[] = {{ImportActivityStore::CategoryDestination{QStringLiteral("c")}, "Open category"},
+                          {ImportActivityStore::NotesDestination{}, "Open notes"},
+                          {ImportActivityStore::HistoryDestination{QStringLiteral("r")}, "Review import"},
+                          {ImportActivityStore::TaskListDestination{1}, "Open task list"}};
+    for (const Case &c : cases)
+        EXPECT_EQ(ImportCompletionOverlay::content({QStringLiteral("r"), QStringLiteral("s"), QStringLiteral("h"), c.destination}).primaryLabel,
+                  QString::fromLatin1(c.label));
+}
+
+// The card in every appearance, for a person to look at (scripts/gallery).
+TEST(ImportCompletionOverlay, Gallery)
+{
+    const QByteArray overridden = qgetenv("OSTREL_GALLERY_DIR");
+    QDir dir((overridden.isEmpty() ? QStringLiteral(OSTREL_GALLERY_DIR) : QString::fromUtf8(overridden)) + QStringLiteral("/import"));
+    ASSERT_TRUE(dir.mkpath(QStringLiteral(".")));
+    test::TempFolder temp;
+    ReadCache cache{temp.file(QStringLiteral("cache"))};
+    UserDefaults defaults{temp.file(QStringLiteral("defaults.json"))};
+    ImportActivityStore store(&cache, defaults, std::make_shared<NoService>(), [] { return std::optional<QString>(QStringLiteral("a")); },
+                              [] { return Date::now(); });
+    runTask(store.record(finished("r1", {{"note", std::nullopt}, {"note", std::nullopt}, {"task", 2}}), {}, QStringLiteral("a")));
+    for (const Appearance &appearance : Appearance::all()) {
+        AppearanceMonitor::shared().setOverride(appearance);
+        qApp->setPalette(DesignSystem::palette(appearance));
+        QWidget host;
+        host.resize(640, 300);
+        ImportCompletionOverlay overlay(store, &host, [](const QString &, const ImportActivityStore::Destination &) {});
+        host.show();
+        QApplication::processEvents();
+        ASSERT_TRUE(overlay.isVisible());
+        ASSERT_TRUE(host.grab().save(dir.filePath(QStringLiteral("import-completion-%1.png").arg(appearance.name()))));
+    }
+    AppearanceMonitor::shared().setOverride(std::nullopt);
+}
+
+} // namespace
+} // namespace ostrel

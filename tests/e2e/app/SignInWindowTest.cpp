@@ -77,6 +77,14 @@ public:
         return out;
     }
 
+    // Whether the registry answers: it starts on the first call, and a program that finds none
+    // while it starts is never listed.
+    bool registryAnswers()
+    {
+        const Node root{QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/accessible/root")};
+        return call(root, QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetChildren")).type() == QDBusMessage::ReplyMessage;
+    }
+
     std::optional<Control> find(const std::function<bool(const Control &)> &match)
     {
         for (const Control &c : controls())
@@ -192,6 +200,7 @@ protected:
         ASSERT_EQ(address.type(), QDBusMessage::ReplyMessage);
         m_reader = std::make_unique<ScreenReader>(address.arguments().at(0).toString());
         ASSERT_TRUE(m_reader->connected());
+        ASSERT_TRUE(QTest::qWaitFor([this] { return m_reader->registryAnswers(); }, 30000));
 
         m_server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
                               QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1400x1100x24")});

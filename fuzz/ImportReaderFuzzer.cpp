@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the import readers (CSV, HTML, ENEX, RTF, ZIP archives and the Word
 // packages read from them): each must read or refuse with its message, never crash or hang.
-// The first byte picks the reader.
+// The first byte picks the reader; OSTREL_FUZZ_READER=0..5 pins one, so a run stays on it.
 
 #include "OstrelKit/Import/ImportArchive.h"
 #include "OstrelKit/Import/ImportCSV.h"
@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
@@ -24,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return QStringLiteral("![](x)");
     };
     try {
-        switch (data[0] % 6) {
+        static const char *const pinned = std::getenv("OSTREL_FUZZ_READER");
+        switch ((pinned ? std::atoi(pinned) : data[0]) % 6) {
         case 0:
             ImportCSV::candidates(QString::fromUtf8(bytes), QStringLiteral("f.csv"), QTimeZone::utc());
             break;

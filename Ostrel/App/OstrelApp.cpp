@@ -672,7 +672,7 @@ void OstrelApp::openMainWindow()
         connect(&AuthClient::shared(), &AuthClient::sessionGenerationChanged, m_window, &MainWindow::followFeedbackOwner);
         connect(&OpHub::shared(), &OpHub::generationChanged, m_window, &MainWindow::followFeedbackOwner);
         m_window->setShell(makeShell());
-        installQuickOpen(*m_window, *m_window->shell());
+        installQuickOpen(*m_window, *m_window->shell(), [state = m_state.get()]() -> calendar::CalendarService * { return state->desktopCalendars(); });
         installCompletionViews(*m_completions, *m_window, *m_state, showMeetings);
         installWorkspaceGate(*m_window, *m_state);
         ShellMenuCommands::Sender sender;

@@ -5,6 +5,8 @@
 #include "Ostrel/App/UpdateReadiness.h"
 #include "Ostrel/Calendar/CalendarSearchRequests.h"
 #include "Ostrel/Calendar/CalendarSearchSnapshotReader.h"
+#include "Ostrel/Calendar/CalendarSourceChoice.h"
+#include "Ostrel/Calendar/CalendarSources.h"
 #include "Ostrel/QuickOpen/QuickOpenPaletteView.h"
 #include "Ostrel/Shell/MeetingsWindowView.h"
 #include "Ostrel/Shell/ShellCommand.h"
@@ -21,7 +23,7 @@ namespace ostrel::app {
 
 namespace {
 
-QuickOpenPalette::Ports programPorts()
+QuickOpenPalette::Ports programPorts(std::function<calendar::CalendarService *()> desktop)
 {
     QuickOpenPalette::Ports p;
     p.scope = [] { return OpHub::currentAccountScope(); };
@@ -38,19 +40,24 @@ QuickOpenPalette::Ports programPorts()
     p.searchNotes = [](QString q) { return ServerClient().listNotes(q, false, false, std::nullopt, std::nullopt, false); };
     p.searchMeetings = [](QString q) { return ServerClient().listMeetings(q, false, std::nullopt, std::nullopt, std::nullopt); };
     p.searchTasks = [](QString q) { return ServerClient().listTasks(std::nullopt, std::nullopt, q, std::nullopt, false); };
-    // The connected calendars' events as last read and saved, so events are found offline.
-    p.calendarEvents = []() -> QCoro::Task<std::vector<calendar::TaskCalendarEvent>> {
+    // The watched desktop calendars' events and the connected calendars' as last read and saved,
+    // so events are found offline; a calendar the user has both ways shows once.
+    p.calendarEvents = [desktop]() -> QCoro::Task<std::vector<calendar::TaskCalendarEvent>> {
         const auto snapshot = co_await calendar::CalendarSearchSnapshotReader::shared().snapshot();
-        std::vector<calendar::TaskCalendarEvent> events;
         if (!snapshot)
-            co_return events;
+            co_return std::vector<calendar::TaskCalendarEvent>{};
+        const GregorianCalendar cal = GregorianCalendar::current();
         const Date now = Date::now();
-        const Date from = now.addingSeconds(-366 * 86400.0);
-        const Date to = now.addingSeconds(366 * 86400.0);
-        for (calendar::TaskCalendarEvent &event : snapshot->events())
-            if (event.startDate < to && event.endDate > from)
-                events.push_back(std::move(event));
-        co_return events;
+        const DateInterval window{cal.addingMonths(now, -12).value_or(now.addingSeconds(-366 * 86400.0)),
+                                  cal.addingMonths(now, 12).value_or(now.addingSeconds(366 * 86400.0))};
+        std::vector<calendar::TaskCalendarEvent> desktopEvents;
+        QSet<QString> desktopIDs;
+        if (calendar::CalendarService *service = desktop ? desktop() : nullptr; service && service->canReadCalendars()) {
+            desktopEvents = service->events(window.start, window.end);
+            desktopIDs = service->watchedCalendarIDs();
+        }
+        const auto choices = calendar::CalendarSourceChoice::shared().choices(OpHub::currentAccountScope());
+        co_return calendar::calendarSearchEvents(desktopEvents, desktopIDs, *snapshot, choices, window, cal);
     };
     p.watchedCalendarIDs = [] {
         const QStringList ids = SettingsStore::shared().watchedCalendarIDs();
@@ -110,9 +117,9 @@ void openItem(MeetingsWindowState &state, const QuickOpenItem &item)
 
 } // namespace
 
-void installQuickOpen(MainWindow &window, MeetingsWindowView &shell)
+void installQuickOpen(MainWindow &window, MeetingsWindowView &shell, std::function<calendar::CalendarService *()> desktop)
 {
-    auto *palette = new QuickOpenPalette(programPorts(), UserDefaults::standard(), &window);
+    auto *palette = new QuickOpenPalette(programPorts(std::move(desktop)), UserDefaults::standard(), &window);
     MeetingsWindowState &state = shell.state();
     auto anchorRef = std::make_shared<QPointer<ToolbarSearchAnchor>>();
     auto *anchor = new ToolbarSearchAnchor([palette, anchorRef](int resting, int expanded, int available) -> QWidget * {

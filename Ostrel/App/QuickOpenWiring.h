@@ -4,12 +4,19 @@ namespace ostrel {
 class MeetingsWindowView;
 }
 
+#include <functional>
+
+namespace ostrel::calendar {
+class CalendarService;
+}
+
 namespace ostrel::app {
 
 class MainWindow;
 
 // Puts the quick-open palette in the window's top bar, fed by the service, the read cache and
 // the signed-in account, and opens what it hands back in the window's sections.
-void installQuickOpen(MainWindow &window, MeetingsWindowView &shell);
+// `desktop` gives the desktop calendars once they are open (none before or without them).
+void installQuickOpen(MainWindow &window, MeetingsWindowView &shell, std::function<calendar::CalendarService *()> desktop = {});
 
 } // namespace ostrel::app

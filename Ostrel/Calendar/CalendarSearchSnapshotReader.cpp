@@ -1,5 +1,6 @@
 #include "Ostrel/Calendar/CalendarSearchSnapshotReader.h"
 
+#include "Ostrel/Calendar/CalendarPlanningRules.h"
 #include "Ostrel/Calendar/CalendarSources.h"
 #include "OstrelKit/Support/AppIdentity.h"
 #include "OstrelKit/Auth/AuthClient.h"
@@ -133,6 +134,30 @@ QSet<std::int64_t> CalendarSearchSnapshotReader::coveredSourceIDs(const DateInte
     if (!envelope)
         return {};
     return CalendarRangeReader::coveredSourceIDs(*envelope, interval);
+}
+
+std::vector<TaskCalendarEvent> calendarSearchEvents(const std::vector<TaskCalendarEvent> &desktopEvents, const QSet<QString> &desktopCalendarIDs,
+                                                    const CalendarSearchSnapshotReader::Snapshot &snapshot,
+                                                    const std::map<QString, std::int64_t> &choices, const DateInterval &window,
+                                                    const GregorianCalendar &calendar)
+{
+    const auto inWindow = [&](const TaskCalendarEvent &event) { return event.startDate < window.end && event.endDate > window.start; };
+    std::vector<TaskCalendarEvent> service;
+    for (TaskCalendarEvent &event : snapshot.events(calendar))
+        if (inWindow(event))
+            service.push_back(std::move(event));
+    std::vector<TaskCalendarEvent> desktop;
+    for (const TaskCalendarEvent &event : desktopEvents)
+        if (inWindow(event) && event.macCalendarID && desktopCalendarIDs.contains(*event.macCalendarID))
+            desktop.push_back(event);
+    std::vector<DateInterval> loaded;
+    loaded.reserve(snapshot.windows.size());
+    for (const auto &read : snapshot.windows)
+        loaded.push_back(read.range);
+    const auto covered = [&](const DateInterval &interval) {
+        return CalendarSearchSnapshotReader::coveredSourceIDs(interval, loaded, snapshot.envelope, calendar);
+    };
+    return calendarEventsInChosenSources(desktop, service, choices, desktopCalendarIDs, covered);
 }
 
 } // namespace ostrel::calendar

@@ -78,4 +78,12 @@ private:
     int m_decodes = 0;
 };
 
+// The events quick open searches offline: the watched desktop calendars' events and the saved
+// service events inside `window`, each calendar that has both copies once, by the copy the
+// source choices pick (the service's only where its saved reads cover the event).
+std::vector<TaskCalendarEvent> calendarSearchEvents(const std::vector<TaskCalendarEvent> &desktopEvents, const QSet<QString> &desktopCalendarIDs,
+                                                    const CalendarSearchSnapshotReader::Snapshot &snapshot,
+                                                    const std::map<QString, std::int64_t> &choices, const DateInterval &window,
+                                                    const GregorianCalendar &calendar = GregorianCalendar::current());
+
 } // namespace ostrel::calendar

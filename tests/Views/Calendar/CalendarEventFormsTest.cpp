@@ -437,3 +437,39 @@ TEST(CalendarSearchSnapshotReader, DecodesSavedReadsOnceAndNewestReadWins)
     ASSERT_TRUE(out.has_value());
     EXPECT_FALSE(out->has_value());
 }
+
+TEST(CalendarSearchSnapshotReader, SearchEventsHoldTheWatchedDesktopCalendarsEachCalendarOnce)
+{
+    const CalendarRangeReader::Scope scope{QStringLiteral("https://ostrel.test"), QStringLiteral("acct")};
+    const GregorianCalendar utc(QStringLiteral("UTC"), 2, QStringLiteral("en_US"));
+    const auto windows = CalendarEventCache::windowIntervals({*utc.date(2025, 3, 7), *utc.date(2025, 3, 8)}, utc);
+    ASSERT_EQ(windows.size(), 1u);
+    const auto snapshot = CalendarSearchSnapshotReader::Snapshot::decode({{scope, windows[0], Date(100), {searchPage({{1, "Budget"}, {2, "Standup"}})}}});
+    const auto desktop = [&](const char *id, const char *calendar, Date start) {
+        TaskCalendarEvent e;
+        e.id = QString::fromLatin1(id);
+        e.title = e.id;
+        e.startDate = start;
+        e.endDate = start.addingSeconds(3600);
+        e.macCalendarID = QString::fromLatin1(calendar);
+        return e;
+    };
+    const Date ten = *utc.date(2025, 3, 7, 10);
+    const std::vector<TaskCalendarEvent> desktopEvents{desktop("mac:standup", "cal-a", ten), desktop("mac:dentist", "cal-b", ten),
+                                                       desktop("mac:hidden", "cal-c", ten),
+                                                       desktop("mac:far", "cal-b", *utc.date(2027, 3, 7, 10))};
+    const QSet<QString> watched{QStringLiteral("cal-a"), QStringLiteral("cal-b")};
+    const DateInterval window{*utc.date(2025, 3, 1), *utc.date(2025, 4, 1)};
+    const auto ids = [](const std::vector<TaskCalendarEvent> &events) {
+        QSet<QString> out;
+        for (const TaskCalendarEvent &e : events)
+            out.insert(e.id);
+        return out;
+    };
+    // cal-a is the desktop copy of source 1, whose saved read covers the day: the service's copy.
+    EXPECT_EQ(ids(calendarSearchEvents(desktopEvents, watched, snapshot, {{QStringLiteral("cal-a"), 1}}, window, utc)),
+              (QSet<QString>{QStringLiteral("server:1:1"), QStringLiteral("server:1:2"), QStringLiteral("mac:dentist")}));
+    // Without that choice the two are different calendars.
+    EXPECT_EQ(ids(calendarSearchEvents(desktopEvents, watched, snapshot, {}, window, utc)),
+              (QSet<QString>{QStringLiteral("server:1:1"), QStringLiteral("server:1:2"), QStringLiteral("mac:dentist"), QStringLiteral("mac:standup")}));
+}

@@ -1,5 +1,6 @@
 #include "Ostrel/Calendar/CalendarPage.h"
 
+#include "Ostrel/Calendar/LiveWorkSessions.h"
 #include "Ostrel/Calendar/CalendarAppHeader.h"
 #include "Ostrel/Calendar/CalendarDayReview.h"
 #include "Ostrel/Calendar/CalendarDrawerResizeGrip.h"
@@ -615,30 +616,15 @@ void storeCalendarAnchor(UserDefaults &defaults, Date anchor)
     defaults.set(QString::fromLatin1(kAnchorKey), anchor.unixSeconds());
 }
 
-namespace {
-
-// What the page's work-session services read and write through, kept as long as the page.
-struct LivePlanning {
-    ServerClient client;
-    WorkSessionStore store{OpHub::shared(), OpHubDispatch::shared(), [] { return WorkSessionScope::current(); },
-                           [](DateInterval range) -> QCoro::Task<QByteArray> {
-                               const ServerClient client;
-                               co_return co_await client.workSessionData(range.start, range.end);
-                           }};
-    WorkSessionCommands commands{OpHubDispatch::shared()};
-};
-
-} // namespace
-
 QWidget *makeCalendarPage(CalendarService *desktop)
 {
     auto *page = new CalendarPage(TasksCalendarModel::Environment::live());
     page->setDesktopCalendars(desktop);
-    auto live = std::make_shared<LivePlanning>();
+    auto live = std::make_shared<LiveWorkSessions>();
     CalendarPlanningServices services;
     services.planning = new WorkSessionPlanningModel(
         WorkSessionPlanningModel::storeDependencies(live->store, ReadCache::shared(), live->client), page);
-    LivePlanning *parts = live.get();
+    LiveWorkSessions *parts = live.get();
     services.editing.scope = [] { return WorkSessionScope::current(); };
     services.editing.read = [parts](const QString &id) -> std::optional<WorkSessionOut> {
         const std::optional<QString> scope = WorkSessionScope::current();

@@ -1,5 +1,6 @@
 #include "Ostrel/Tasks/TaskCalendarColumn.h"
 
+#include "Ostrel/Calendar/LiveWorkSessions.h"
 #include "Ostrel/Calendar/CalendarNavigationState.h"
 #include "Ostrel/Calendar/CalendarPlanningEditor.h"
 #include "Ostrel/Calendar/TasksCalendarPane.h"
@@ -23,25 +24,10 @@ namespace ostrel {
 
 using namespace ostrel::calendar;
 
-namespace {
-
-// What the live services read and write through, kept as long as the pane.
-struct LiveSessions {
-    ServerClient client;
-    WorkSessionStore store{OpHub::shared(), OpHubDispatch::shared(), [] { return WorkSessionScope::current(); },
-                           [](DateInterval range) -> QCoro::Task<QByteArray> {
-                               const ServerClient client;
-                               co_return co_await client.workSessionData(range.start, range.end);
-                           }};
-    WorkSessionCommands commands{OpHubDispatch::shared()};
-};
-
-} // namespace
-
 TaskCalendarColumn *TaskCalendarColumn::live(TasksCalendarPane *pane, Page page)
 {
-    auto live = std::make_shared<LiveSessions>();
-    LiveSessions *parts = live.get();
+    auto live = std::make_shared<LiveWorkSessions>();
+    LiveWorkSessions *parts = live.get();
     auto *planning = new WorkSessionPlanningModel(
         WorkSessionPlanningModel::storeDependencies(live->store, ReadCache::shared(), live->client), pane);
     TaskCalendarPlanning::Services services;

@@ -107,8 +107,8 @@ struct Scene {
         p.upcoming = &store;
         p.takeNotesFor = [](const UpcomingEvent &) {};
         p.accountUserID = [] { return std::optional<QString>(QStringLiteral("U1")); };
-        p.organizerDefaults = &defaults;
-        p.organizerScope = [] { return std::optional<QString>(QStringLiteral("gallery-scope")); };
+        p.defaults = &defaults;
+        p.accountScope = [] { return std::optional<QString>(QStringLiteral("gallery-scope")); };
         MeetingPreparationDrafts::Repository repository;
         repository.cachedBody = [](const QString &) { return std::optional<QString>(QStringLiteral("## Agenda\n\n- Budget\n- Hiring plan\n")); };
         repository.loadBody = [](QString) -> QCoro::Task<std::optional<QString>> {

@@ -187,6 +187,14 @@ protected:
         if (xvfb.isEmpty() || m_xdotool.isEmpty() || !QFile::exists(kBusLauncher))
             GTEST_SKIP() << "Xvfb, xdotool or at-spi2-core is not installed";
         m_session = std::make_unique<DBusSession>(false);
+        // The accessibility bus's socket goes in the runtime folder: one of this test's own, or
+        // another test's launcher on this machine takes over the shared one.
+        QProcessEnvironment launcherEnv = QProcessEnvironment::systemEnvironment();
+        const QString a11yRuntime = m_temp.file(QStringLiteral("a11y-runtime"));
+        QDir().mkpath(a11yRuntime);
+        QFile::setPermissions(a11yRuntime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        launcherEnv.insert(QStringLiteral("XDG_RUNTIME_DIR"), a11yRuntime);
+        m_launcher.setProcessEnvironment(launcherEnv);
         m_launcher.start(kBusLauncher, {QStringLiteral("--launch-immediately")});
         ASSERT_TRUE(m_launcher.waitForStarted(10000));
         // A connection of this test's own: the process-wide session connection stays on the bus

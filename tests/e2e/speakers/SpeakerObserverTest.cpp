@@ -9,6 +9,7 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QThread>
 #include <QtDBus/QDBusConnection>
@@ -67,6 +68,9 @@ void stopProcess(QProcess &process)
 // process keeps its first session bus connection, so a second bus would not be seen.
 struct Desktop {
     std::unique_ptr<test::DBusSession> session;
+    // The accessibility bus's socket goes in a runtime folder of its own: another test's launcher
+    // on this machine would take over the shared one.
+    QTemporaryDir runtime;
     QProcess launcher;
     QProcess server;
     QString displayName;
@@ -81,6 +85,9 @@ struct Desktop {
             return;
         }
         session = std::make_unique<test::DBusSession>(false);
+        QProcessEnvironment launcherEnv = QProcessEnvironment::systemEnvironment();
+        launcherEnv.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        launcher.setProcessEnvironment(launcherEnv);
         launcher.start(kBusLauncher, {QStringLiteral("--launch-immediately")});
         if (!launcher.waitForStarted(10000) ||
             !waitUntil([] { return QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("org.a11y.Bus")); }, 15000)) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Ostrel/Calendar/CalendarSessionEditing.h"
 #include "OstrelKit/Calendar/WorkSessionCommands.h"
 #include "OstrelKit/Calendar/WorkSessionScope.h"
 #include "OstrelKit/Calendar/WorkSessionStore.h"
@@ -21,6 +22,26 @@ struct LiveWorkSessions {
                                co_return co_await client.workSessionData(range.start, range.end);
                            }};
     WorkSessionCommands commands{OpHubDispatch::shared()};
+
+    // Reads and edits of the signed-in account's sessions through these services, which must
+    // outlive what is returned.
+    CalendarSessionEditing editing()
+    {
+        CalendarSessionEditing e;
+        e.scope = [] { return WorkSessionScope::current(); };
+        e.read = [this](const QString &id) -> std::optional<WorkSessionOut> {
+            const std::optional<QString> scope = WorkSessionScope::current();
+            return scope ? commands.workSession(*scope, id) : std::nullopt;
+        };
+        e.state = [this](const QString &id) { return store.syncState(id); };
+        e.write = [this](const QString &id, const WorkSessionDraft &timing) {
+            WorkSessionEdit edit;
+            edit.timing = timing;
+            return commands.editWorkSession(id, edit);
+        };
+        e.writeState = [this](const QString &id, const WorkSessionEdit &edit) { return commands.editWorkSession(id, edit); };
+        return e;
+    }
 };
 
 } // namespace ostrel::calendar

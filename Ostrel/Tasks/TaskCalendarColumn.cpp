@@ -32,20 +32,7 @@ TaskCalendarColumn *TaskCalendarColumn::live(TasksCalendarPane *pane, Page page)
         WorkSessionPlanningModel::storeDependencies(live->store, ReadCache::shared(), live->client), pane);
     TaskCalendarPlanning::Services services;
     services.planning = planning;
-    services.editing.scope = [] { return WorkSessionScope::current(); };
-    services.editing.read = [parts](const QString &id) -> std::optional<WorkSessionOut> {
-        const std::optional<QString> scope = WorkSessionScope::current();
-        return scope ? parts->commands.workSession(*scope, id) : std::nullopt;
-    };
-    services.editing.state = [parts](const QString &id) { return parts->store.syncState(id); };
-    services.editing.write = [parts](const QString &id, const WorkSessionDraft &timing) {
-        WorkSessionEdit edit;
-        edit.timing = timing;
-        return parts->commands.editWorkSession(id, edit);
-    };
-    services.editing.writeState = [parts](const QString &id, const WorkSessionEdit &edit) {
-        return parts->commands.editWorkSession(id, edit);
-    };
+    services.editing = parts->editing();
     services.create = [parts](const QString &taskID, const WorkSessionDraft &timing, const QString &clientID) {
         return parts->commands.createWorkSession(taskID, timing, clientID);
     };

@@ -4,6 +4,8 @@
 #include "OstrelKit/Support/TextOrder.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstring>
 #include <numeric>
 
 namespace ostrel::VocabularyPane {
@@ -63,18 +65,45 @@ VocabularyPaneSpec spec(const VocabularyPaneInput &input)
         const QStringView head = QStringView(detail).left(simple ? text : 0);
         const QStringView middle = simple ? QStringView(detail).mid(text + 2, number - text - 2) : QStringView();
         const QStringView tail = simple ? QStringView(detail).mid(number + 4) : QStringView();
-        std::vector<VocabCorrections::Suggestion> suggestions = input.ledger->suggestions(2, known);
-        s.suggestions.reserve(suggestions.size());
-        for (VocabCorrections::Suggestion &suggestion : suggestions) {
-            const QString heard = suggestion.heardAs.join(QStringLiteral(", "));
+        // The ledger's own entries, read in place: a row copies only what it shows.
+        const auto ranked = input.ledger->rankedEntries(2, known);
+        s.suggestions.reserve(ranked.size());
+        for (const auto &[key, entry] : ranked) {
             QString line;
             if (simple) {
-                line.reserve(head.size() + heard.size() + middle.size() + 20 + tail.size());
-                line.append(head).append(heard).append(middle).append(QString::number(suggestion.count)).append(tail);
+                // One text of the final size, written by plain copies: no joined or number text
+                // of its own per row, and no growth.
+                char digits[24];
+                const auto written = std::to_chars(digits, digits + sizeof digits, entry->count);
+                const qsizetype digitCount = written.ptr - digits;
+                const QStringList &heardAs = entry->heardAs;
+                qsizetype size = head.size() + middle.size() + digitCount + tail.size();
+                for (const QString &h : heardAs)
+                    size += h.size() + 2;
+                if (!heardAs.isEmpty())
+                    size -= 2;
+                line = QString(size, Qt::Uninitialized);
+                char16_t *to = reinterpret_cast<char16_t *>(line.data());
+                const auto put = [&to](QStringView piece) {
+                    std::memcpy(to, piece.utf16(), std::size_t(piece.size()) * sizeof(char16_t));
+                    to += piece.size();
+                };
+                put(head);
+                for (qsizetype i = 0; i < heardAs.size(); ++i) {
+                    if (i > 0) {
+                        *to++ = u',';
+                        *to++ = u' ';
+                    }
+                    put(heardAs[i]);
+                }
+                put(middle);
+                for (qsizetype i = 0; i < digitCount; ++i)
+                    *to++ = char16_t(digits[i]);
+                put(tail);
             } else {
-                line = TextLookup::fill(detail, {heard, qint64(suggestion.count)});
+                line = TextLookup::fill(detail, {entry->heardAs.join(QStringLiteral(", ")), qint64(entry->count)});
             }
-            s.suggestions.push_back({std::move(suggestion.id), std::move(suggestion.term), std::move(line)});
+            s.suggestions.emplace_back(*key, entry->term, std::move(line));
         }
     }
 
@@ -92,17 +121,19 @@ VocabularyPaneSpec spec(const VocabularyPaneInput &input)
             kindOf[i] = std::size_t(terms[i].resolvedKind());
             ++counts[kindOf[i]];
         }
-        std::vector<std::size_t> byName(terms.size());
-        std::iota(byName.begin(), byName.end(), std::size_t(0));
-        std::stable_sort(byName.begin(), byName.end(), [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+        std::vector<std::pair<const TextOrderKey *, std::size_t>> byName;
+        byName.reserve(terms.size());
+        for (std::size_t i = 0; i < terms.size(); ++i)
+            byName.emplace_back(&keys[i], i);
+        std::stable_sort(byName.begin(), byName.end(), [](const auto &a, const auto &b) { return *a.first < *b.first; });
         std::vector<VocabularyPaneSpec::TermRow> rows[3];
         for (std::size_t k = 0; k < 3; ++k)
             rows[k].reserve(counts[k]);
-        for (std::size_t i : byName) {
+        for (const auto &[key, i] : byName) {
             const VocabTermOut &t = terms[i];
             const auto edit = input.edits ? input.edits->constFind(t.id) : QHash<QString, QString>::const_iterator();
             const bool edited = input.edits && edit != input.edits->constEnd();
-            rows[kindOf[i]].push_back({t.id, edited ? *edit : t.term, t});
+            rows[kindOf[i]].emplace_back(edited ? *edit : t.term, t);
         }
         for (VocabTerms::Kind kind : {VocabTerms::Kind::person, VocabTerms::Kind::acronym, VocabTerms::Kind::term})
             if (std::vector<VocabularyPaneSpec::TermRow> &section = rows[std::size_t(kind)]; !section.empty())

@@ -42,9 +42,9 @@ struct VocabularyPaneSpec {
         QString detail;  // "Heard as …, … · fixed N times"
     };
     struct TermRow {
-        QString id;
         QString text;  // what the field shows: the pending edit, else the term
         VocabTermOut term;
+        const QString &id() const { return term.id; }
     };
     struct KindSection {
         VocabTerms::Kind kind;

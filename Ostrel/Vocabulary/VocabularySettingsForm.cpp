@@ -307,7 +307,7 @@ QWidget *VocabularySettingsForm::buildTerms()
             h->addWidget(vocabIcon(kind.symbol, 12, line));
             QLineEdit *field = vocabPlainField(vocabText("Term"), line);
             field->setObjectName(QStringLiteral("ostrel.vocabulary.term-field"));
-            field->setProperty("termID", row.id);
+            field->setProperty("termID", row.id());
             field->setText(row.text);
             field->setToolTip(vocabText("Edit term"));
             field->setAccessibleName(vocabText("Edit term"));

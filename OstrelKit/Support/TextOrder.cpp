@@ -9,15 +9,14 @@ TextOrder::TextOrder(const QLocale &locale)
     m_collator.setCaseSensitivity(Qt::CaseInsensitive);
 }
 
-TextOrderKey TextOrder::key(QStringView text) const
+TextOrderKey TextOrder::key(const QString &text) const
 {
     TextOrderKey k;
     if (!m_c) {
-        k.m_collated = m_collator.sortKey(text.toString());
+        k.m_collated = m_collator.sortKey(text);
         return k;
     }
-    // Folded in one call: QString's case-insensitive comparison folds the same way.
-    k.m_folded = text.toString().toCaseFolded();
+    k.m_text = text;
     return k;
 }
 

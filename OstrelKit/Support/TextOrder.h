@@ -2,8 +2,8 @@
 
 // Case-insensitive collation keys, for sorting many texts: one key per text, then cheap
 // comparisons, in the order a case-insensitive QCollator's compare gives. QCollator's own sort
-// keys ignore the case setting in the C locale, so there the key is the text folded as QString's
-// case-insensitive comparison folds it.
+// keys ignore the case setting in the C locale; there the key is the text itself, shared rather
+// than copied, compared case-insensitively as the C collator compares.
 
 #include <QtCore/QCollator>
 #include <QtCore/QLocale>
@@ -18,21 +18,22 @@ public:
     {
         if (m_collated)
             return m_collated->compare(*other.m_collated);
-        return QString::compare(m_folded, other.m_folded, Qt::CaseSensitive);
+        return QString::compare(m_text, other.m_text, Qt::CaseInsensitive);
     }
     bool operator<(const TextOrderKey &other) const { return compare(other) < 0; }
 
 private:
     friend class TextOrder;
     std::optional<QCollatorSortKey> m_collated;
-    QString m_folded;
+    QString m_text;
 };
 
 class TextOrder {
 public:
     explicit TextOrder(const QLocale &locale = QLocale());
     // Keys of one TextOrder compare with each other only.
-    TextOrderKey key(QStringView text) const;
+    TextOrderKey key(const QString &text) const;
+    TextOrderKey key(QStringView text) const { return key(text.toString()); }
 
 private:
     QCollator m_collator;

@@ -232,34 +232,44 @@ void Ledger::dismiss(const QString &term)
 
 void Ledger::remove(const QString &term) { entries.erase(normalizedVocabTerm(term)); }
 
-std::vector<Suggestion> Ledger::suggestions(std::int64_t minimumCount, const QSet<QString> &excluding) const
+std::vector<std::pair<const QString *, const Entry *>> Ledger::rankedEntries(std::int64_t minimumCount, const QSet<QString> &excluding) const
 {
     std::vector<std::pair<const QString *, const Entry *>> kept;
     kept.reserve(entries.size());
     for (const auto &[key, entry] : entries)
         if (entry.count >= minimumCount && !entry.dismissed && !excluding.contains(key))
             kept.emplace_back(&key, &entry);
-    // Keyed once per term and sorted by position, then grouped by count from the highest: the
-    // order of count then term, found with one comparison per step. The pane asks on every change.
+    // Keyed once per term, then one sort of positions: the higher count first, equal counts by
+    // term, equal terms in the ledger's order. The pane asks on every change.
     const TextOrder order;
     std::vector<TextOrderKey> keys;
     keys.reserve(kept.size());
     for (const auto &k : kept)
         keys.push_back(order.key(k.second->term));
-    std::vector<std::size_t> byTerm(kept.size());
-    std::iota(byTerm.begin(), byTerm.end(), std::size_t(0));
-    std::stable_sort(byTerm.begin(), byTerm.end(), [&keys](std::size_t x, std::size_t y) { return keys[x] < keys[y]; });
-    std::map<std::int64_t, std::vector<std::size_t>, std::greater<>> byCount;
-    for (std::size_t i : byTerm)
-        byCount[kept[i].second->count].push_back(i);
-    std::vector<std::size_t> byRank;
+    // The sorted records carry what the comparison reads, so a step reads no other array.
+    struct Ranked {
+        std::int64_t count;
+        const TextOrderKey *key;
+        std::size_t index;
+    };
+    std::vector<Ranked> byRank;
     byRank.reserve(kept.size());
-    for (const auto &[count, group] : byCount)
-        byRank.insert(byRank.end(), group.begin(), group.end());
-    std::vector<Suggestion> out;
+    for (std::size_t i = 0; i < kept.size(); ++i)
+        byRank.push_back({kept[i].second->count, &keys[i], i});
+    std::stable_sort(byRank.begin(), byRank.end(),
+                     [](const Ranked &x, const Ranked &y) { return x.count != y.count ? x.count > y.count : *x.key < *y.key; });
+    std::vector<std::pair<const QString *, const Entry *>> out;
     out.reserve(kept.size());
-    for (std::size_t i : byRank)
-        out.push_back({kept[i].second->term, kept[i].second->count, kept[i].second->heardAs, *kept[i].first});
+    for (const Ranked &r : byRank)
+        out.push_back(kept[r.index]);
+    return out;
+}
+
+std::vector<Suggestion> Ledger::suggestions(std::int64_t minimumCount, const QSet<QString> &excluding) const
+{
+    std::vector<Suggestion> out;
+    for (const auto &[key, entry] : rankedEntries(minimumCount, excluding))
+        out.push_back({entry->term, entry->count, entry->heardAs, *key});
     return out;
 }
 

@@ -50,6 +50,9 @@ struct Ledger {
     void remove(const QString &term);
     // Most corrected first, then by term (case-insensitive, locale order).
     std::vector<Suggestion> suggestions(std::int64_t minimumCount, const QSet<QString> &excluding) const;
+    // The same entries in the same order, as the ledger's own keys and entries: nothing copied.
+    // Valid until the ledger changes.
+    std::vector<std::pair<const QString *, const Entry *>> rankedEntries(std::int64_t minimumCount, const QSet<QString> &excluding) const;
     friend bool operator==(const Ledger &, const Ledger &) = default;
 };
 

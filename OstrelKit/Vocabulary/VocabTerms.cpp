@@ -12,6 +12,39 @@ namespace ostrel::VocabTerms {
 
 QString normalizedVocabTerm(const QString &term)
 {
+    // Most terms are plain ASCII: lowered while read, with no lowered copy of the whole text.
+    if (const qsizetype n = term.size(); std::all_of(term.cbegin(), term.cend(), [](QChar c) { return c.unicode() < 0x80; })) {
+        QString out(n, Qt::Uninitialized);
+        QChar *write = out.data();
+        const QChar *const begin = write;
+        const char16_t *read = reinterpret_cast<const char16_t *>(term.constData());
+        int pieces = 0;
+        int pieceLength = 0;
+        bool allSingle = true;
+        for (qsizetype i = 0; i < n; ++i) {
+            char16_t c = read[i];
+            if (c >= u'A' && c <= u'Z')
+                c = char16_t(c + (u'a' - u'A'));
+            if ((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9')) {
+                if (pieceLength == 0) {
+                    if (pieces > 0)
+                        *write++ = QLatin1Char(' ');
+                    ++pieces;
+                }
+                *write++ = QChar(c);
+                ++pieceLength;
+            } else if (pieceLength > 0) {
+                allSingle = allSingle && pieceLength == 1;
+                pieceLength = 0;
+            }
+        }
+        if (pieceLength > 0)
+            allSingle = allSingle && pieceLength == 1;
+        out.truncate(write - begin);
+        if (pieces >= 2 && allSingle)
+            out.remove(QLatin1Char(' '));
+        return out;
+    }
     // One pass: letters, marks and numbers in pieces joined by single blanks, noting whether every
     // piece is a single character (an initialism, joined with nothing between).
     const QString lower = term.toLower();

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include <stdexcept>
 
 namespace ostrel::test {
@@ -73,6 +75,16 @@ TEST(VocabTermsRules, CleaningAndKinds)
     EXPECT_EQ(VocabTerms::normalizedVocabTerm(QStringLiteral("Dr. O'Neil")), QStringLiteral("dr o neil"));
     // A combining mark belongs to its letter.
     EXPECT_EQ(VocabTerms::normalizedVocabTerm(QStringLiteral("Cafe\u0301 Noir")), QStringLiteral("cafe\u0301 noir"));
+    // Plain ASCII takes its own path: it must end where the general one does. A trailing dash
+    // (no letter, not ASCII) sends the same text down the general path and changes nothing.
+    std::mt19937 rng(7);
+    const QString alphabet = QStringLiteral("aZ9 .-'_\tqQ0&/");
+    for (int i = 0; i < 2000; ++i) {
+        QString text;
+        for (int n = int(rng() % 12); n > 0; --n)
+            text += alphabet.at(qsizetype(rng() % alphabet.size()));
+        EXPECT_EQ(VocabTerms::normalizedVocabTerm(text), VocabTerms::normalizedVocabTerm(text + QChar(0x2014))) << text.toStdString();
+    }
     const std::pair<const char *, VocabTerms::Kind> kinds[] = {
         {"NASA", VocabTerms::Kind::acronym},   {"AT&T", VocabTerms::Kind::acronym},     {"GPT-4", VocabTerms::Kind::acronym},
         {"A1", VocabTerms::Kind::term},        {"iOS", VocabTerms::Kind::term},         {"ABCDEFGHI", VocabTerms::Kind::term},

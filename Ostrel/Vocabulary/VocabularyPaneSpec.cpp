@@ -117,7 +117,7 @@ VocabularyPaneSpec spec(const VocabularyPaneInput &input)
         std::size_t counts[3] = {0, 0, 0};
         std::vector<std::size_t> kindOf(terms.size());
         for (std::size_t i = 0; i < terms.size(); ++i) {
-            keys.push_back(order.key(terms[i].term));
+            keys.push_back(order.borrowedKey(terms[i].term));
             kindOf[i] = std::size_t(terms[i].resolvedKind());
             ++counts[kindOf[i]];
         }

@@ -20,4 +20,13 @@ TextOrderKey TextOrder::key(const QString &text) const
     return k;
 }
 
+TextOrderKey TextOrder::borrowedKey(const QString &text) const
+{
+    if (!m_c)
+        return key(text);
+    TextOrderKey k;
+    k.m_text = QString::fromRawData(text.constData(), text.size());
+    return k;
+}
+
 } // namespace ostrel

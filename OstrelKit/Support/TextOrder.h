@@ -34,6 +34,9 @@ public:
     // Keys of one TextOrder compare with each other only.
     TextOrderKey key(const QString &text) const;
     TextOrderKey key(QStringView text) const { return key(text.toString()); }
+    // The same order from a key that may read `text` in place: for sorting texts that outlive
+    // their keys, with nothing copied or counted per text where the locale allows.
+    TextOrderKey borrowedKey(const QString &text) const;
 
 private:
     QCollator m_collator;

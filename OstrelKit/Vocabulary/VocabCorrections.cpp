@@ -245,7 +245,7 @@ std::vector<std::pair<const QString *, const Entry *>> Ledger::rankedEntries(std
     std::vector<TextOrderKey> keys;
     keys.reserve(kept.size());
     for (const auto &k : kept)
-        keys.push_back(order.key(k.second->term));
+        keys.push_back(order.borrowedKey(k.second->term));
     // The sorted records carry what the comparison reads, so a step reads no other array.
     struct Ranked {
         std::int64_t count;

@@ -35,6 +35,14 @@ TEST(TextOrder, KeysSortAsTheCaseInsensitiveCollatorCompares)
             keys.push_back(order.key(t));
         std::stable_sort(keyed.begin(), keyed.end(), [&](int a, int b) { return keys[a] < keys[b]; });
         EXPECT_EQ(keyed, compared);
+        std::vector<TextOrderKey> borrowed;
+        for (const QString &t : texts)
+            borrowed.push_back(order.borrowedKey(t));
+        std::vector<int> byBorrowed(texts.size());
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            byBorrowed[i] = int(i);
+        std::stable_sort(byBorrowed.begin(), byBorrowed.end(), [&](int a, int b) { return borrowed[a] < borrowed[b]; });
+        EXPECT_EQ(byBorrowed, compared);
     }
 }
 

@@ -7,6 +7,10 @@
 
 #include <QtCore/QMimeData>
 #include <QtCore/QTimer>
+#include <QtCore/QLineF>
+#include <QtGui/QCursor>
+#include <QtGui/QDrag>
+#include <QtGui/QMouseEvent>
 #include <QtGui/QActionGroup>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QHBoxLayout>
@@ -33,10 +37,66 @@ public:
     using QListWidget::QListWidget;
 
 protected:
+    // A plain press only arms: released, it chooses the row; moved 12 points first, it drags the
+    // note and chooses nothing (choosing would open the note, and its loading would clear what
+    // the drop reports). Presses with modifiers select as the list always does.
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        const QModelIndex index = indexAt(event->position().toPoint());
+        if (event->button() == Qt::LeftButton && event->modifiers() == Qt::NoModifier && index.isValid()) {
+            m_down = event->position();
+            m_downIndex = index;
+            setFocus(Qt::MouseFocusReason);
+            event->accept();
+            return;
+        }
+        m_down.reset();
+        QListWidget::mousePressEvent(event);
+    }
+    void mouseMoveEvent(QMouseEvent *event) override
+    {
+        if (!m_down) {
+            QListWidget::mouseMoveEvent(event);
+            return;
+        }
+        if ((event->buttons() & Qt::LeftButton) && QLineF(*m_down, event->position()).length() >= 12) {
+            m_down.reset();
+            if (m_downIndex.isValid())
+                beginDrag(itemFromIndex(m_downIndex));
+        }
+        event->accept();
+    }
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (!m_down) {
+            QListWidget::mouseReleaseEvent(event);
+            return;
+        }
+        m_down.reset();
+        if (m_downIndex.isValid()) {
+            selectionModel()->setCurrentIndex(m_downIndex, QItemSelectionModel::ClearAndSelect);
+            Q_EMIT clicked(m_downIndex);
+        }
+        event->accept();
+    }
+    void beginDrag(QListWidgetItem *item)
+    {
+        QMimeData *data = item ? mimeData({item}) : nullptr;
+        if (!data)
+            return;
+        auto *drag = new QDrag(this);
+        drag->setMimeData(data);
+        const QRect rect = visualItemRect(item);
+        drag->setPixmap(viewport()->grab(rect));
+        drag->setHotSpot(viewport()->mapFromGlobal(QCursor::pos()) - rect.topLeft());
+        drag->exec(Qt::CopyAction);
+    }
+
     QStringList mimeTypes() const override { return {QString::fromLatin1(NoteListRules::kNoteReferenceMimeType)}; }
     QMimeData *mimeData(const QList<QListWidgetItem *> &items) const override
     {
-        const QListWidgetItem *item = currentItem() && items.contains(currentItem()) ? currentItem() : items.value(0);
+        const QListWidgetItem *item = items.size() == 1 ? items.first()
+            : currentItem() && items.contains(currentItem()) ? currentItem() : items.value(0);
         const QString id = item ? item->data(kNoteIDRole).toString() : QString();
         if (id.isEmpty())
             return nullptr;
@@ -44,6 +104,10 @@ protected:
         data->setData(QString::fromLatin1(NoteListRules::kNoteReferenceMimeType), NoteListRules::encodedNoteReference(id));
         return data;
     }
+
+private:
+    std::optional<QPointF> m_down;
+    QPersistentModelIndex m_downIndex;
 };
 
 // The marks are words: the program's fonts carry no pictographs.

@@ -323,6 +323,12 @@ void NotesSidebar::render()
     // An open rename keeps its row until it ends.
     if (static_cast<PlacesDropList *>(m_list)->editing())
         return;
+    // So does the open sort menu: drawn again now, its button and the menu under the pointer
+    // would go. The list is drawn once the menu closes.
+    if (QToolButton *sort = sortButton(); sort && sort->menu() && sort->menu()->isVisible()) {
+        connect(sort->menu(), &QMenu::aboutToHide, this, &NotesSidebar::queueRender, Qt::UniqueConnection);
+        return;
+    }
     m_rendering = true;
     m_list->clear();
     const auto add = [this](const QString &title, NoteScope::Kind kind, SmartScope smart, const QString &tag) {

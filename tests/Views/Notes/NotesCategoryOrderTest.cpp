@@ -19,6 +19,7 @@
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QToolButton>
+#include <QtCore/QPointer>
 #include <gtest/gtest.h>
 
 namespace ostrel::test {
@@ -304,6 +305,19 @@ TEST(NotesCategoryOrderWidgets, SortDragMenuAndUndo)
     NotesSidebar again(model, [&bed] { return bed.store->categories(); });
     again.setOrganizer(bed.defaults, [] { return std::optional<QString>(QStringLiteral("acct:1")); });
     EXPECT_EQ(categoryRows(&again), (QStringList{"Work", "Errands", "Home"}));
+    // A redraw while the sort menu is open keeps the menu; the list is drawn once it closes.
+    {
+        QPointer<QMenu> open = sidebar.sortButton()->menu();
+        open->popup(sidebar.sortButton()->mapToGlobal(QPoint(0, 0)));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return open && open->isVisible(); }));
+        runTask(bed.store->create("Zoo"));
+        sidebar.render();
+        ASSERT_TRUE(open && open->isVisible());
+        EXPECT_FALSE(categoryRows(&sidebar).contains("Zoo"));
+        open->close();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return categoryRows(&sidebar).contains("Zoo"); }));
+        EXPECT_TRUE(open.isNull());
+    }
 }
 
 // A category name wider than the sidebar is cut; it does not widen the rows, so the header's sort

@@ -325,10 +325,12 @@ void NotesSidebar::render()
         return;
     // So does the open sort menu: drawn again now, its button and the menu under the pointer
     // would go. The list is drawn once the menu closes.
-    if (QToolButton *sort = sortButton(); sort && sort->menu() && sort->menu()->isVisible()) {
-        connect(sort->menu(), &QMenu::aboutToHide, this, &NotesSidebar::queueRender, Qt::UniqueConnection);
-        return;
-    }
+    // (Buttons of earlier drawings may still wait for their deletion: any of them counts.)
+    for (QToolButton *sort : m_list->findChildren<QToolButton *>(QStringLiteral("organizer.sort.") + QString::fromLatin1(kOrganizerList)))
+        if (sort->menu() && sort->menu()->isVisible()) {
+            connect(sort->menu(), &QMenu::aboutToHide, this, &NotesSidebar::queueRender, Qt::UniqueConnection);
+            return;
+        }
     m_rendering = true;
     m_list->clear();
     const auto add = [this](const QString &title, NoteScope::Kind kind, SmartScope smart, const QString &tag) {
@@ -512,7 +514,8 @@ std::optional<QRect> NotesSidebar::insertionLine() const
 
 QToolButton *NotesSidebar::sortButton() const
 {
-    return m_list->findChild<QToolButton *>(QStringLiteral("organizer.sort.") + QString::fromLatin1(kOrganizerList));
+    // The latest drawing's: buttons of earlier ones may still wait for their deletion.
+    return m_sortButton;
 }
 
 QWidget *NotesSidebar::categoriesHeader()
@@ -523,6 +526,7 @@ QWidget *NotesSidebar::categoriesHeader()
     auto *header = new OrganizerSectionHeader(QStringLiteral("Categories"));
     auto *sort = new OrganizerSortMenu(*m_organizer, list, m_undo, header);
     header->addTrailing(sort);
+    m_sortButton = sort;
     return header;
 }
 

@@ -9,6 +9,8 @@
 #include "Ostrel/Notes/NoteListRules.h"
 #include "Ostrel/Design/OrganizerOrdering.h"
 
+#include <QtCore/QPointer>
+#include <QtWidgets/QToolButton>
 #include <QtWidgets/QWidget>
 
 #include <functional>
@@ -92,6 +94,7 @@ private:
     OrganizerActivityCache m_activity;
     std::function<std::optional<QString>()> m_scope;
     QUndoStack *m_undo = nullptr;
+    QPointer<QToolButton> m_sortButton;
     bool m_keyChoosing = false;
     bool m_rendering = false;
     bool m_renderQueued = false;

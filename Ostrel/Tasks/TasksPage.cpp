@@ -9,6 +9,7 @@
 #include "Ostrel/Tasks/TaskCalendarColumn.h"
 #include "Ostrel/Tasks/TaskDetailPane.h"
 #include "Ostrel/Tasks/TaskInlineCapture.h"
+#include "Ostrel/Tasks/TaskRowRoom.h"
 #include "Ostrel/Tasks/TaskSelectionSummary.h"
 #include "OstrelKit/Strings/Strings.h"
 #include "OstrelKit/Tasks/TaskTagName.h"
@@ -100,6 +101,24 @@ private:
     mutable QString m_editing;
 };
 
+// The column's title gives way to the column's width: a long list name ends in an ellipsis
+// rather than widening the page.
+class ColumnTitle : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize minimumSizeHint() const override { return {fontMetrics().horizontalAdvance(QStringLiteral("W…")), QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        const QRect area = contentsRect();
+        painter.setFont(font());
+        painter.setPen(palette().color(foregroundRole()));
+        painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter, fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
+    }
+};
+
 // Task rows leave the list as a move-only drag of a private type. The payload names the task
 // for other programs' sake only: a target learns which task moves from the page's drag state.
 const QString kTaskDragType = QStringLiteral("application/x-ostrel-task-reference");
@@ -153,7 +172,30 @@ protected:
         if (place == m_dropPlace)
             return;
         m_dropPlace = place;
+        m_room = roomFor(place);
         viewport()->update();
+    }
+    // Before or after a row, the rows make room for the dragged one; nesting only outlines the
+    // new parent.
+    std::optional<TaskRowRoom> roomFor(const std::optional<std::pair<QString, TasksPageModel::RowDropPlace>> &place) const
+    {
+        if (!place || place->second == TasksPageModel::RowDropPlace::inside || !m_model->draggedTaskID())
+            return std::nullopt;
+        std::vector<TaskRowRoom::Row> rows;
+        rows.reserve(std::size_t(count()));
+        int target = -1;
+        for (int i = 0; i < count(); ++i) {
+            const QListWidgetItem *it = item(i);
+            const bool task = it->data(kindRole).toInt() == int(TaskColumnRow::Kind::task);
+            const QRect rect = visualItemRect(it);
+            rows.push_back({task ? it->data(taskRole).toString() : QString(), it->data(depthRole).toInt(), rect.top(), rect.height()});
+            if (task && rows.back().taskID == place->first)
+                target = i;
+        }
+        if (target < 0)
+            return std::nullopt;
+        const int insertAt = place->second == TasksPageModel::RowDropPlace::before ? target : target + 1;
+        return TaskRowRoom::make(rows, *m_model->draggedTaskID(), insertAt);
     }
     void dragEnterEvent(QDragEnterEvent *event) override
     {
@@ -190,6 +232,10 @@ protected:
     }
     void paintEvent(QPaintEvent *event) override
     {
+        if (m_room) {
+            paintWithRoom(*m_room);
+            return;
+        }
         QListWidget::paintEvent(event);
         if (!m_dropPlace)
             return;
@@ -206,6 +252,35 @@ protected:
             }
             break;
         }
+    }
+    // The rows at their offsets, the dragged block lifted out and an empty slot where it lands.
+    void paintWithRoom(const TaskRowRoom &room)
+    {
+        QPainter painter(viewport());
+        const QRect visible = viewport()->rect();
+        for (int i = 0; i < count() && std::size_t(i) < room.offsets.size(); ++i) {
+            if (room.lifted[std::size_t(i)])
+                continue;
+            const QModelIndex index = indexFromItem(item(i));
+            const QRect rect = visualRect(index).translated(0, room.offsets[std::size_t(i)]);
+            if (!rect.intersects(visible))
+                continue;
+            QStyleOptionViewItem option;
+            initViewItemOption(&option);
+            option.rect = rect;
+            if (selectionModel() && selectionModel()->isSelected(index))
+                option.state |= QStyle::State_Selected;
+            if (!(model()->flags(index) & Qt::ItemIsEnabled))
+                option.state &= ~QStyle::State_Enabled;
+            itemDelegateForIndex(index)->paint(&painter, option, index);
+        }
+        const QRect slot(visible.left() + 4, room.slotTop + 2, visible.width() - 8, std::max(0, room.slotHeight - 4));
+        QColor fill = palette().color(QPalette::Highlight);
+        fill.setAlphaF(0.12);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(fill);
+        painter.drawRoundedRect(slot, 6, 6);
     }
     void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles) override
     {
@@ -233,12 +308,14 @@ protected:
         drag->exec(Qt::MoveAction);
         // Dropped, refused or cancelled with Escape: the drag state ends either way.
         m_model->setDraggedTaskID(std::nullopt);
+        showDropPlace(std::nullopt);
     }
 
 private:
     TasksPageModel *m_model;
     bool m_keepingLayout = false;
     std::optional<std::pair<QString, TasksPageModel::RowDropPlace>> m_dropPlace;
+    std::optional<TaskRowRoom> m_room;
 };
 
 // An undo step of the page model on a QUndoStack: the first redo is the command itself.
@@ -282,7 +359,7 @@ TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults
     auto *column = new QWidget(split);
     auto *v = new QVBoxLayout(column);
     auto *header = new QHBoxLayout;
-    m_title = new QLabel(column);
+    m_title = new ColumnTitle(column);
     m_title->setObjectName(QStringLiteral("tasks.title"));
     QFont titleFont = m_title->font();
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.4);
@@ -294,6 +371,7 @@ TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults
     m_sort = new QToolButton(column);
     m_sort->setObjectName(QStringLiteral("tasks.sort"));
     m_sort->setText(Strings::App::sortTasks());
+    m_sort->setIcon(Icons::symbolIcon(QStringLiteral("organizer.sort")));
     m_sort->setPopupMode(QToolButton::InstantPopup);
     auto *sortMenu = new QMenu(m_sort);
     m_sort->setMenu(sortMenu);
@@ -310,6 +388,7 @@ TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults
     m_filterButton->setObjectName(QStringLiteral("tasks.filter"));
     m_filterButton->setText(Strings::App::filterTasks());
     m_filterButton->setToolTip(Strings::App::filterTasks());
+    m_filterButton->setIcon(Icons::symbolIcon(QStringLiteral("line.3.horizontal.decrease")));
     m_filterButton->setPopupMode(QToolButton::InstantPopup);
     auto *filterMenu = new QMenu(m_filterButton);
     m_filterButton->setMenu(filterMenu);
@@ -330,8 +409,16 @@ TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults
     m_completed->setObjectName(QStringLiteral("tasks.show-completed"));
     m_completed->setText(Strings::App::includeCompletedTasks());
     m_completed->setCheckable(true);
-    header->addWidget(m_title, 1);
-    header->addWidget(m_search);
+    m_completed->setIcon(Icons::symbolIcon(QStringLiteral("checkmark.circle")));
+    // Icons with their names as tips: beside the calendar the column is narrow.
+    for (QToolButton *button : {m_sort, m_filterButton, m_completed}) {
+        button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        button->setToolTip(button->text());
+        button->setAccessibleName(button->text());
+    }
+    // The title above the search and the tools, so that neither squeezes the other.
+    v->addWidget(m_title);
+    header->addWidget(m_search, 1);
     // The week as a calendar beside the list, where the window has no calendar section of its own.
     m_weekCalendar = new QToolButton(column);
     m_weekCalendar->setObjectName(QStringLiteral("tasks.week-calendar"));
@@ -717,6 +804,11 @@ void TasksPage::render()
         }
         m_calendar->setVisible(calendarChosen);
         m_weekCalendar->setVisible(!(m_window && m_window->calendarAppEnabled()));
+        // Beside the calendar the detail column shows only an open task, and the sidebar steps
+        // aside meanwhile, so that list, week and detail fit the window.
+        const bool taskOpen = m_model->selectedTaskID().has_value();
+        m_detailColumn->setVisible(!calendarChosen || taskOpen);
+        m_sidebar->setVisible(!(calendarChosen && taskOpen));
     }
     m_rendering = false;
 }

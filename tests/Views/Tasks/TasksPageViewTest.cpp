@@ -1,11 +1,13 @@
 // The page spec (sidebar, chips, empty states, the deletion question) and the widgets' wiring:
 // typing and Return in the quick-add field, clicks in the sidebar, editing a list in place.
 
+#include "Ostrel/Calendar/TasksCalendarPane.h"
 #include "Ostrel/Shell/SearchFields.h"
 #include "Ostrel/Tasks/ListEditorSheet.h"
 #include "Ostrel/Tasks/TaskCalendarDrawer.h"
 #include "Ostrel/Tasks/TaskDetailPane.h"
 #include "Ostrel/Tasks/TaskInlineCapture.h"
+#include "Ostrel/Tasks/TaskRowRoom.h"
 #include "Ostrel/Tasks/TasksPage.h"
 #include "Ostrel/Tasks/TasksPageSpec.h"
 #include "OstrelKit/Base/Cancellation.h"
@@ -473,6 +475,25 @@ TEST(TasksPageWidget, RowDraggedOverASidebarList)
     QTest::mousePress(rows->viewport(), Qt::LeftButton, {}, start);
     QTest::mouseMove(rows->viewport(), start + QPoint(4, 0));
     bool ran = false;
+    // How many colours a row's rectangle shows: a row with its title has many, an empty slot few.
+    const auto colours = [rows](const QRect &rect) {
+        const QImage image = rows->viewport()->grab(rect).toImage();
+        QSet<QRgb> seen;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                seen.insert(image.pixel(x, y));
+        return seen.size();
+    };
+    const auto rowRect = [rows](const QString &id) {
+        for (int i = 0; i < rows->count(); ++i)
+            if (rows->item(i)->data(Qt::UserRole + 4).toString() == id)
+                return rows->visualItemRect(rows->item(i));
+        return QRect();
+    };
+    // Inside the slot's rounded edges.
+    const QRect alphaRect = rowRect(QStringLiteral("a")).adjusted(10, 4, -10, -4);
+    const qsizetype alphaColours = colours(alphaRect);
+    qsizetype slotColours = 0;
     QTimer::singleShot(50, &page, [&] {
         ran = true;
         const QPoint over = rowPoint(QStringLiteral("a")) - QPoint(0, 4);
@@ -480,12 +501,16 @@ TEST(TasksPageWidget, RowDraggedOverASidebarList)
         QTest::qWait(50);
         QTest::mouseMove(rows->viewport(), over + QPoint(1, 0));
         QTest::qWait(50);
+        // The first row has slid down to make room: its old place is the empty slot.
+        slotColours = colours(alphaRect);
         QTest::mouseRelease(rows->viewport(), Qt::LeftButton, {}, over + QPoint(1, 0));
     });
     QTest::mouseMove(rows->viewport(), start + QPoint(4, QApplication::startDragDistance() * 4));
     QTest::qWait(200);
     settle();
     EXPECT_TRUE(ran);
+    EXPECT_GT(alphaColours, 4) << "a row with its title";
+    EXPECT_LE(slotColours, 2) << "the slot the dragged row would land in";
     EXPECT_EQ(service.sent, QStringList({"reorder list b,a"}));
     EXPECT_FALSE(page.model().draggedTaskID());
 }
@@ -894,4 +919,82 @@ TEST(TaskDetailActions, TheTagPickerEditsTheShownTasksTags)
     rowFor(QStringLiteral("work"))->click();
     settle();
     EXPECT_EQ(service.sent.last(), QStringLiteral("patch a {\"tags\":[\"errands\",\"home\"]}"));
+}
+
+// While a row is dragged the rows between its place and the drop place slide by the height of the
+// dragged block (the row and the subtree below it), and the slot opens where it lands.
+TEST(TaskRowRoom, RowsSlideByTheDraggedBlock)
+{
+    // a, b (with its child b1), heading, c; 20 pixels a row, the heading 30.
+    const std::vector<TaskRowRoom::Row> rows = {
+        {QStringLiteral("a"), 0, 0, 20},  {QStringLiteral("b"), 0, 20, 20}, {QStringLiteral("b1"), 1, 40, 20},
+        {QString(), 0, 60, 30},           {QStringLiteral("c"), 0, 90, 20}, {QStringLiteral("d"), 0, 110, 20},
+    };
+    struct Case {
+        const char *name;
+        QString dragged;
+        int insertAt;
+        std::vector<int> offsets;
+        std::vector<bool> lifted;
+        int slotTop;
+        int slotHeight;
+    };
+    const std::vector<Case> cases = {
+        {"b with its child above a", QStringLiteral("b"), 0, {40, 0, 0, 0, 0, 0}, {false, true, true, false, false, false}, 0, 40},
+        {"b below c", QStringLiteral("b"), 5, {0, 0, 0, -40, -40, 0}, {false, true, true, false, false, false}, 70, 40},
+        {"b to the end", QStringLiteral("b"), 6, {0, 0, 0, -40, -40, -40}, {false, true, true, false, false, false}, 90, 40},
+        {"b in its own place", QStringLiteral("b"), 3, {0, 0, 0, 0, 0, 0}, {false, true, true, false, false, false}, 20, 40},
+        {"a child alone", QStringLiteral("b1"), 1, {0, 20, 0, 0, 0, 0}, {false, false, true, false, false, false}, 20, 20},
+        {"d above the heading", QStringLiteral("d"), 3, {0, 0, 0, 20, 20, 0}, {false, false, false, false, false, true}, 60, 20},
+        {"a past the end is clamped", QStringLiteral("a"), 99, {0, -20, -20, -20, -20, -20}, {true, false, false, false, false, false}, 110, 20},
+    };
+    for (const Case &c : cases) {
+        const std::optional<TaskRowRoom> room = TaskRowRoom::make(rows, c.dragged, c.insertAt);
+        ASSERT_TRUE(room) << c.name;
+        EXPECT_EQ(room->offsets, c.offsets) << c.name;
+        EXPECT_EQ(room->lifted, c.lifted) << c.name;
+        EXPECT_EQ(room->slotTop, c.slotTop) << c.name;
+        EXPECT_EQ(room->slotHeight, c.slotHeight) << c.name;
+    }
+    EXPECT_FALSE(TaskRowRoom::make(rows, QStringLiteral("gone"), 0)) << "a task not shown makes no room";
+    EXPECT_FALSE(TaskRowRoom::make(rows, QString(), 0)) << "the heading is no task";
+}
+
+// With the week beside the list the page still fits a window of 1,100 pixels, with a task open
+// too, and the calendar gets at least the width its own contents need, so nothing of it is cut.
+TEST(TasksPageWidget, TheCalendarBesideTheListFitsTheWindow)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox")), list(2, QStringLiteral("Work"))};
+    const std::vector<TaskOut> tasks = {task("a", QStringLiteral("Alpha")), task("b", QStringLiteral("Beta"))};
+    service.rows[QStringLiteral("1")] = tasks;
+    service.rows[QStringLiteral("all")] = tasks;
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(1100, 720);
+    page.show();
+    page.model().select(TasksPageModel::ListSelection{TasksPageModel::ListSelection::Kind::calendar, 0, {}});
+    runTask(page.model().reloadAll(true));
+    settle();
+    QWidget *calendar = page.calendarPane();
+    auto *detail = page.findChild<TaskDetailPane *>();
+    ASSERT_TRUE(calendar && detail);
+    const auto fits = [&](const char *when) {
+        settle();
+        EXPECT_LE(page.minimumSizeHint().width(), 1100) << when;
+        EXPECT_LE(page.width(), 1100) << when;
+        EXPECT_TRUE(calendar->isVisible()) << when;
+        EXPECT_GE(calendar->width(), calendar->minimumSizeHint().width()) << when;
+        EXPECT_LE(calendar->mapTo(&page, QPoint(calendar->width(), 0)).x(), page.width()) << when;
+    };
+    fits("no task open");
+    EXPECT_FALSE(detail->isVisible()) << "no empty detail column beside the calendar";
+    page.model().setSelectedTaskID(QStringLiteral("a"));
+    fits("a task open");
+    EXPECT_TRUE(detail->isVisible());
+    page.model().select(TasksPageModel::ListSelection::list(1));
+    settle();
+    EXPECT_TRUE(detail->isVisible()) << "the list's detail column is always there";
+    EXPECT_FALSE(calendar->isVisible());
 }

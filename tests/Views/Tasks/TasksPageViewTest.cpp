@@ -21,6 +21,7 @@
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
+#include <QtGui/QAccessible>
 #include <QtGui/QGuiApplication>
 #include <QtWidgets/QApplication>
 #include <QtTest/QSignalSpy>
@@ -997,4 +998,57 @@ TEST(TasksPageWidget, TheCalendarBesideTheListFitsTheWindow)
     settle();
     EXPECT_TRUE(detail->isVisible()) << "the list's detail column is always there";
     EXPECT_FALSE(calendar->isVisible());
+}
+
+// Assistive technology reaches the sidebar's rows by name: "Press" picks one, and a task list
+// that can be renamed offers "Rename", which opens the editor in place; the Inbox and tags do not.
+TEST(TasksPageWidget, ASidebarListRenamesThroughItsAccessibleAction)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox")), list(2, QStringLiteral("Work"))};
+    TaskOut tagged = task("a", QStringLiteral("Alpha"));
+    tagged.tags = {QStringLiteral("ops")};
+    service.rows[QStringLiteral("1")] = {tagged};
+    service.rows[QStringLiteral("all")] = {tagged};
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(900, 600);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    runTask(page.model().reloadAll(true));
+    settle();
+    auto *sidebar = page.findChild<QListWidget *>(QStringLiteral("tasks.sidebar"));
+    ASSERT_TRUE(sidebar);
+    QAccessibleInterface *tree = QAccessible::queryAccessibleInterface(sidebar);
+    ASSERT_TRUE(tree);
+    const auto row = [tree](const QString &name) -> QAccessibleInterface * {
+        for (int i = 0; i < tree->childCount(); ++i)
+            if (QAccessibleInterface *child = tree->child(i); child && child->text(QAccessible::Name) == name)
+                return child;
+        return nullptr;
+    };
+    const auto actions = [&](const QString &name) {
+        QAccessibleInterface *r = row(name);
+        return r && r->actionInterface() ? r->actionInterface()->actionNames() : QStringList{QStringLiteral("missing")};
+    };
+    const QString press = QAccessibleActionInterface::pressAction();
+    EXPECT_EQ(actions(QStringLiteral("Work")), QStringList({press, QStringLiteral("Rename")}));
+    EXPECT_EQ(actions(QStringLiteral("Inbox")), QStringList({press})) << "a system list keeps its name";
+    EXPECT_EQ(actions(QStringLiteral("ops")), QStringList({press})) << "tags rename from their menu";
+
+    row(QStringLiteral("Work"))->actionInterface()->doAction(press);
+    settle();
+    EXPECT_EQ(page.model().selection(), TasksPageModel::ListSelection::list(2));
+
+    row(QStringLiteral("Work"))->actionInterface()->doAction(QStringLiteral("Rename"));
+    settle();
+    auto *editor = sidebar->viewport()->findChild<QLineEdit *>();
+    ASSERT_TRUE(editor && editor->isVisible()) << "the name is edited in place";
+    EXPECT_EQ(editor->text(), QStringLiteral("Work"));
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("Job"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(service.lists[1].name, QStringLiteral("Job"));
 }

@@ -352,13 +352,14 @@ TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults
     m_sidebar->setObjectName(QStringLiteral("tasks.sidebar"));
     m_sidebar->setContextMenuPolicy(Qt::CustomContextMenu);
     m_sidebar->setEditTriggers(QAbstractItemView::EditKeyPressed);
-    m_sidebar->setMinimumWidth(200);
+    m_sidebar->setMinimumWidth(188);
     m_sidebar->setAcceptDrops(true);
     m_sidebar->viewport()->setAcceptDrops(true);
     m_sidebar->viewport()->installEventFilter(this);
     TaskSidebarAccessibility::attach(m_sidebar, kindRole, int(TasksSidebarRow::Kind::list));
 
     auto *column = new QWidget(split);
+    column->setMinimumWidth(240);
     auto *v = new QVBoxLayout(column);
     auto *header = new QHBoxLayout;
     m_title = new ColumnTitle(column);
@@ -563,6 +564,7 @@ TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults
     };
     calendarHost.taskCreated = [this](const TaskOut &) { m_model->reloadAll(true); };
     m_calendar = new calendar::TasksCalendarPane(calendar::TasksCalendarModel::Environment::live(), calendarHost, split);
+    // Room for the placement bar over it.
     m_calendar->setMinimumWidth(420);
     m_calendar->hide();
     TaskCalendarColumn::Page planningPage;
@@ -749,6 +751,7 @@ void TasksPage::render()
 {
     // A full render covers whatever row patches were pending.
     m_model->takeRowPatch();
+    m_model->pruneRowSelection();
     m_spec = TasksPageSpecs::make(*m_model, Date::now(), GregorianCalendar::current());
     m_rendering = true;
     m_title->setText(m_spec.title);
@@ -811,6 +814,7 @@ void TasksPage::render()
         const bool taskOpen = m_model->selectedTaskID().has_value();
         m_detailColumn->setVisible(!calendarChosen || taskOpen);
         m_sidebar->setVisible(!(calendarChosen && taskOpen));
+        m_sidebar->setMinimumWidth(calendarChosen ? 220 : 188);
     }
     m_rendering = false;
 }

@@ -165,6 +165,19 @@ void TasksPageModel::setRowSelection(QSet<QString> ids, bool engaged)
     Q_EMIT changed();
 }
 
+void TasksPageModel::pruneRowSelection()
+{
+    if (m_rowSelection.isEmpty())
+        return;
+    const std::vector<QString> visible = visibleRowIDs();
+    const QSet<QString> shown(visible.begin(), visible.end());
+    QSet<QString> kept = m_rowSelection & shown;
+    if (kept.size() == m_rowSelection.size())
+        return;
+    const bool engaged = m_rowSelectionEngaged && !kept.isEmpty();
+    setRowSelection(std::move(kept), engaged);
+}
+
 void TasksPageModel::setAppActive(bool active)
 {
     if (m_appActive == active)

@@ -962,7 +962,7 @@ TEST(TaskRowRoom, RowsSlideByTheDraggedBlock)
 }
 
 // With the week beside the list the page still fits a window of 1,100 pixels, with a task open
-// too, and the calendar gets at least the width its own contents need, so nothing of it is cut.
+// too; the calendar gets at least the width its own contents need, so nothing of it is cut.
 TEST(TasksPageWidget, TheCalendarBesideTheListFitsTheWindow)
 {
     QTemporaryDir dir;
@@ -989,14 +989,22 @@ TEST(TasksPageWidget, TheCalendarBesideTheListFitsTheWindow)
         EXPECT_GE(calendar->width(), calendar->minimumSizeHint().width()) << when;
         EXPECT_LE(calendar->mapTo(&page, QPoint(calendar->width(), 0)).x(), page.width()) << when;
     };
+    auto *sidebar = page.findChild<QListWidget *>(QStringLiteral("tasks.sidebar"));
+    ASSERT_TRUE(sidebar);
     fits("no task open");
     EXPECT_FALSE(detail->isVisible()) << "no empty detail column beside the calendar";
+    EXPECT_TRUE(sidebar->isVisible());
     page.model().setSelectedTaskID(QStringLiteral("a"));
     fits("a task open");
     EXPECT_TRUE(detail->isVisible());
+    EXPECT_FALSE(sidebar->isVisible()) << "the sidebar steps aside for the detail";
+    page.model().setSelectedTaskID(std::nullopt);
+    settle();
+    EXPECT_TRUE(sidebar->isVisible());
+    EXPECT_FALSE(detail->isVisible());
     page.model().select(TasksPageModel::ListSelection::list(1));
     settle();
-    EXPECT_TRUE(detail->isVisible()) << "the list's detail column is always there";
+    EXPECT_TRUE(detail->isVisible()) << "beside a list the detail column is always there";
     EXPECT_FALSE(calendar->isVisible());
 }
 
@@ -1051,4 +1059,36 @@ TEST(TasksPageWidget, ASidebarListRenamesThroughItsAccessibleAction)
     QTest::keyClick(editor, Qt::Key_Return);
     settle();
     EXPECT_EQ(service.lists[1].name, QStringLiteral("Job"));
+}
+
+// Picked rows that a search hides leave the pick; when none is left the pick lets go.
+TEST(TasksPageWidget, PickedRowsThatLeaveTheListLeaveThePick)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Work"))};
+    service.rows[QStringLiteral("1")] = {task("a", "Alpha"), task("b", "Beta"), task("c", "Gamma")};
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(900, 600);
+    page.model().select(TasksPageModel::ListSelection::list(1));
+    page.show();
+    settle();
+    runTask(page.model().readRows(true));
+    settle();
+    auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
+    ASSERT_TRUE(rows && rows->count() >= 3);
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualItemRect(rows->item(0)).center());
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, Qt::ControlModifier, rows->visualItemRect(rows->item(1)).center());
+    settle();
+    ASSERT_EQ(page.model().rowSelection(), QSet<QString>({"a", "b"}));
+    ASSERT_TRUE(page.model().rowSelectionEngaged());
+
+    page.model().setSearchText(QStringLiteral("Alpha"));
+    settle();
+    EXPECT_EQ(page.model().rowSelection(), QSet<QString>({"a"}));
+    page.model().setSearchText(QStringLiteral("Gamma"));
+    settle();
+    EXPECT_TRUE(page.model().rowSelection().isEmpty());
+    EXPECT_FALSE(page.model().rowSelectionEngaged());
 }

@@ -563,10 +563,44 @@ TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults
         m_model->patchTaskFields(task.id, std::move(fields));
     };
     calendarHost.taskCreated = [this](const TaskOut &) { m_model->reloadAll(true); };
-    m_calendar = new calendar::TasksCalendarPane(calendar::TasksCalendarModel::Environment::live(), calendarHost, split);
+    // The calendar column: a banner for a task the calendar could not add, one for tasks that
+    // could not load, and the week under them.
+    m_calendarColumn = new QWidget(split);
+    auto *calendarStack = new QVBoxLayout(m_calendarColumn);
+    calendarStack->setContentsMargins(0, 0, 0, 0);
+    calendarStack->setSpacing(0);
+    const auto banner = [this, calendarStack](const QString &name, const QString &text, QPushButton *&retry) {
+        auto *row = new QWidget(m_calendarColumn);
+        row->setObjectName(name);
+        auto *h = new QHBoxLayout(row);
+        h->setContentsMargins(12, 12, 12, 12);
+        h->setSpacing(8);
+        auto *label = new QLabel(text, row);
+        QFont font = label->font();
+        font.setWeight(QFont::Medium);
+        font.setPointSizeF(font.pointSizeF() * 0.9);
+        label->setFont(font);
+        label->setWordWrap(true);
+        retry = new QPushButton(Strings::Common::tryAgain(), row);
+        retry->setObjectName(name + QStringLiteral(".retry"));
+        h->addWidget(label, 1);
+        h->addWidget(retry);
+        calendarStack->addWidget(row);
+        row->hide();
+        return row;
+    };
+    m_createFailedBanner = banner(QStringLiteral("tasks.calendar.create-failed"), Strings::App::taskCouldntBeAddedTry(), m_retryCreate);
+    m_loadFailedBanner = banner(QStringLiteral("tasks.calendar.load-failed"), Strings::App::tasksCouldntLoadTryAgain(), m_retryLoad);
+    connect(m_retryCreate, &QPushButton::clicked, this, [this] {
+        if (const auto &failed = m_model->failedCalendarCreate())
+            createCalendarTask(failed->title, failed->date);
+    });
+    connect(m_retryLoad, &QPushButton::clicked, this, [this] { m_model->readLists(true); });
+    m_calendar = new calendar::TasksCalendarPane(calendar::TasksCalendarModel::Environment::live(), calendarHost, m_calendarColumn);
+    calendarStack->addWidget(m_calendar, 1);
     // Room for the placement bar over it.
     m_calendar->setMinimumWidth(420);
-    m_calendar->hide();
+    m_calendarColumn->hide();
     TaskCalendarColumn::Page planningPage;
     planningPage.rows = m_rows;
     planningPage.dragType = kTaskDragType;
@@ -589,16 +623,7 @@ TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults
         callbacks.onDeselect = [this] { m_model->setSelectedTaskID(std::nullopt); };
         // Completed with the open tasks below it; a task already done is left alone.
         callbacks.onCompleteTask = [this](const QString &id) { m_model->completeTask(id, true); };
-        // One creation at a time, queued through the outbox so that it also works offline.
-        callbacks.onCreateTask = [this](const QString &title, Date due) {
-            if (m_calendar->model().creatingTask())
-                return;
-            QPointer<calendar::TasksCalendarPane> pane(m_calendar);
-            m_model->createTaskAtCalendarTime(title, due, [pane](bool running) {
-                if (pane)
-                    pane->model().setCreatingTask(running);
-            });
-        };
+        callbacks.onCreateTask = [this](const QString &title, Date due) { createCalendarTask(title, due); };
         m_calendar->model().setCallbacks(std::move(callbacks));
     }
     split->setStretchFactor(1, 1);
@@ -790,6 +815,14 @@ void TasksPage::render()
     renderChips();
     renderSummary();
     renderRows();
+    // A pick the model let go of leaves the list too; the open task stays marked.
+    if (!m_model->rowSelectionEngaged() && m_rows->selectedItems().size() > 1) {
+        const QSignalBlocker block(m_rows);
+        for (QListWidgetItem *item : m_rows->selectedItems()) {
+            if (!m_model->selectedTaskID() || item->data(taskRole).toString() != *m_model->selectedTaskID())
+                item->setSelected(false);
+        }
+    }
     renderToast();
     {
         const bool today = m_model->selection() && m_model->selection()->kind == TasksPageModel::ListSelection::Kind::today;
@@ -807,7 +840,10 @@ void TasksPage::render()
             m_calendar->setTasks(m_model->tasks());
             m_calendar->setSelectedTaskID(m_model->selectedTaskID());
         }
-        m_calendar->setVisible(calendarChosen);
+        m_calendarColumn->setVisible(calendarChosen);
+        m_createFailedBanner->setVisible(m_model->failedCalendarCreate().has_value());
+        m_retryCreate->setEnabled(!m_calendar->model().creatingTask());
+        m_loadFailedBanner->setVisible(m_model->loadError().has_value());
         m_weekCalendar->setVisible(!(m_window && m_window->calendarAppEnabled()));
         // Beside the calendar the detail column shows only an open task, and the sidebar steps
         // aside meanwhile, so that list, week and detail fit the window.
@@ -817,6 +853,20 @@ void TasksPage::render()
         m_sidebar->setMinimumWidth(calendarChosen ? 220 : 188);
     }
     m_rendering = false;
+}
+
+void TasksPage::createCalendarTask(const QString &title, Date due)
+{
+    // One creation at a time, queued through the outbox so that it also works offline.
+    if (m_calendar->model().creatingTask())
+        return;
+    QPointer<TasksPage> self(this);
+    m_model->createTaskAtCalendarTime(title, due, [self](bool running) {
+        if (!self)
+            return;
+        self->m_calendar->model().setCreatingTask(running);
+        self->scheduleRender();
+    });
 }
 
 void TasksPage::renderSelectionSummary()
@@ -1226,7 +1276,9 @@ void TasksPage::rowActivated(QListWidgetItem *item)
         return;
     const auto kind = TaskColumnRow::Kind(item->data(kindRole).toInt());
     if (kind == TaskColumnRow::Kind::task) {
-        m_model->setSelectedTaskID(item->data(taskRole).toString());
+        // Ctrl- and Shift-clicks pick rows; only a plain click opens one.
+        if (!(QGuiApplication::keyboardModifiers() & (Qt::ControlModifier | Qt::ShiftModifier)))
+            m_model->setSelectedTaskID(item->data(taskRole).toString());
         return;
     }
     if (kind == TaskColumnRow::Kind::loadMore) {

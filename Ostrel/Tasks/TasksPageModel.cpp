@@ -153,6 +153,10 @@ void TasksPageModel::setSelectedTaskID(const std::optional<QString> &id)
     if (m_selectedTaskID == id)
         return;
     m_selectedTaskID = id;
+    // Another open task (from the calendar, a reveal, the keys) lets go of the rows picked
+    // together.
+    m_rowSelection.clear();
+    m_rowSelectionEngaged = false;
     Q_EMIT changed();
 }
 

@@ -777,7 +777,10 @@ TEST(TasksPageWidget, PickedRowsAreSummedUpInTheDetailColumn)
     settle();
     EXPECT_FALSE(summary->isVisible());
     EXPECT_FALSE(page.model().rowSelectionEngaged());
-    EXPECT_TRUE(rows->selectedItems().isEmpty());
+    // Letting go of the pick keeps the open task (the plain click's; a Shift-click only picks).
+    EXPECT_EQ(page.model().selectedTaskID(), std::optional<QString>("a"));
+    ASSERT_EQ(rows->selectedItems().size(), 1);
+    EXPECT_EQ(rows->selectedItems().front()->data(Qt::UserRole + 4).toString(), QStringLiteral("a"));
 
     // The page draws the first row as the open task before the Ctrl-click, which keeps it picked.
     QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualItemRect(rows->item(0)).center());
@@ -1061,7 +1064,8 @@ TEST(TasksPageWidget, ASidebarListRenamesThroughItsAccessibleAction)
     EXPECT_EQ(service.lists[1].name, QStringLiteral("Job"));
 }
 
-// Picked rows that a search hides leave the pick; when none is left the pick lets go.
+// Picked rows that a search hides leave the pick; when none is left the pick lets go. A Ctrl-click
+// picks without opening, and another task opened from elsewhere lets go of the pick.
 TEST(TasksPageWidget, PickedRowsThatLeaveTheListLeaveThePick)
 {
     QTemporaryDir dir;
@@ -1083,7 +1087,24 @@ TEST(TasksPageWidget, PickedRowsThatLeaveTheListLeaveThePick)
     settle();
     ASSERT_EQ(page.model().rowSelection(), QSet<QString>({"a", "b"}));
     ASSERT_TRUE(page.model().rowSelectionEngaged());
+    EXPECT_EQ(page.model().selectedTaskID(), std::optional<QString>("a")) << "the Ctrl-click only picks";
+    auto *summary = page.findChild<QWidget *>(QStringLiteral("tasks.selection-summary"));
+    ASSERT_TRUE(summary && summary->isVisible());
 
+    // The calendar (or a reveal) opens another task: the pick goes, the detail shows that task.
+    page.model().setSelectedTaskID(QStringLiteral("c"));
+    settle();
+    EXPECT_TRUE(page.model().rowSelection().isEmpty());
+    EXPECT_FALSE(summary->isVisible());
+    QStringList marked;
+    for (QListWidgetItem *item : rows->selectedItems())
+        marked << item->data(Qt::UserRole + 4).toString();
+    EXPECT_EQ(marked, QStringList({"c"}));
+
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualItemRect(rows->item(0)).center());
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, Qt::ControlModifier, rows->visualItemRect(rows->item(1)).center());
+    settle();
+    ASSERT_EQ(page.model().rowSelection(), QSet<QString>({"a", "b"}));
     page.model().setSearchText(QStringLiteral("Alpha"));
     settle();
     EXPECT_EQ(page.model().rowSelection(), QSet<QString>({"a"}));
@@ -1091,4 +1112,50 @@ TEST(TasksPageWidget, PickedRowsThatLeaveTheListLeaveThePick)
     settle();
     EXPECT_TRUE(page.model().rowSelection().isEmpty());
     EXPECT_FALSE(page.model().rowSelectionEngaged());
+}
+
+// Over the week: a banner for a task the calendar could not add, whose Try again adds it (one
+// creation at a time), and one for tasks that could not load, whose Try again reads the lists.
+TEST(TasksPageWidget, CalendarBannersTryAgain)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(1100, 720);
+    page.show();
+    page.model().select(TasksPageModel::ListSelection{TasksPageModel::ListSelection::Kind::calendar, 0, {}});
+    runTask(page.model().reloadAll(true));
+    settle();
+    auto *createFailed = page.findChild<QWidget *>(QStringLiteral("tasks.calendar.create-failed"));
+    auto *loadFailed = page.findChild<QWidget *>(QStringLiteral("tasks.calendar.load-failed"));
+    ASSERT_TRUE(createFailed && loadFailed);
+    EXPECT_FALSE(createFailed->isVisible());
+    EXPECT_FALSE(loadFailed->isVisible());
+
+    // The service refuses the new task: the banner offers it again.
+    service.failure = std::make_exception_ptr(ServerError::http(500, {}));
+    runTask(page.model().createTaskAtCalendarTime(QStringLiteral("Dentist"), service.now, [](bool) {}));
+    settle();
+    EXPECT_TRUE(createFailed->isVisible());
+    EXPECT_TRUE(service.created.empty());
+    // Meanwhile the lists fail to load too: both banners, the failed task's on top.
+    runTask(page.model().readLists(true));
+    settle();
+    EXPECT_TRUE(loadFailed->isVisible());
+    EXPECT_LT(createFailed->y(), loadFailed->y());
+
+    service.failure.reset();
+    auto *retry = createFailed->findChild<QPushButton *>(QStringLiteral("tasks.calendar.create-failed.retry"));
+    ASSERT_TRUE(retry && retry->isEnabled());
+    retry->click();
+    retry->click();  // a second press while the first runs starts nothing
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !createFailed->isVisible(); }, 2000));
+    ASSERT_EQ(service.created.size(), 1u);
+    EXPECT_EQ(service.created[0].title, QStringLiteral("Dentist"));
+
+    loadFailed->findChild<QPushButton *>(QStringLiteral("tasks.calendar.load-failed.retry"))->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !loadFailed->isVisible(); }, 2000));
+    EXPECT_FALSE(page.model().loadError());
 }

@@ -1276,9 +1276,11 @@ void TasksPage::rowActivated(QListWidgetItem *item)
         return;
     const auto kind = TaskColumnRow::Kind(item->data(kindRole).toInt());
     if (kind == TaskColumnRow::Kind::task) {
-        // Ctrl- and Shift-clicks pick rows; only a plain click opens one.
-        if (!(QGuiApplication::keyboardModifiers() & (Qt::ControlModifier | Qt::ShiftModifier)))
+        // Ctrl- and Shift-clicks pick rows; only a plain click opens one, and lets go of a pick.
+        if (!(QGuiApplication::keyboardModifiers() & (Qt::ControlModifier | Qt::ShiftModifier))) {
+            m_model->setRowSelection({}, false);
             m_model->setSelectedTaskID(item->data(taskRole).toString());
+        }
         return;
     }
     if (kind == TaskColumnRow::Kind::loadMore) {
@@ -1446,6 +1448,21 @@ bool TasksPage::eventFilter(QObject *watched, QEvent *event)
         || static_cast<RowTitleDelegate *>(m_rows->itemDelegate())->editing())
         return QWidget::eventFilter(watched, event);
     auto *key = static_cast<QKeyEvent *>(event);
+    // Ctrl+A picks every shown task, one alone included; the open task stays open.
+    if (key->matches(QKeySequence::SelectAll)) {
+        {
+            const QSignalBlocker block(m_rows);
+            m_rows->selectAll();
+        }
+        QSet<QString> ids;
+        for (QListWidgetItem *item : m_rows->selectedItems()) {
+            if (item->data(kindRole).toInt() == int(TaskColumnRow::Kind::task))
+                ids.insert(item->data(taskRole).toString());
+        }
+        const bool engaged = !ids.isEmpty();
+        m_model->setRowSelection(std::move(ids), engaged);
+        return true;
+    }
     const std::vector<TaskOut> tasks = selectedTasks();
     if (tasks.empty())
         return QWidget::eventFilter(watched, event);

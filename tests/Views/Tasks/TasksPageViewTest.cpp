@@ -1108,6 +1108,16 @@ TEST(TasksPageWidget, PickedRowsThatLeaveTheListLeaveThePick)
     page.model().setSearchText(QStringLiteral("Alpha"));
     settle();
     EXPECT_EQ(page.model().rowSelection(), QSet<QString>({"a"}));
+    // Ctrl+A over the one row left picks it, open task or not.
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualItemRect(rows->item(0)).center());
+    settle();
+    ASSERT_FALSE(page.model().rowSelectionEngaged());
+    rows->setFocus();
+    QTest::keyClick(rows, Qt::Key_A, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(page.model().rowSelection(), QSet<QString>({"a"}));
+    EXPECT_TRUE(page.model().rowSelectionEngaged());
+    EXPECT_TRUE(summary->isVisible());
     page.model().setSearchText(QStringLiteral("Gamma"));
     settle();
     EXPECT_TRUE(page.model().rowSelection().isEmpty());

@@ -67,6 +67,11 @@ TasksCalendarView::TasksCalendarView(TasksCalendarModel &model, QWidget *parent)
     next->setObjectName(QStringLiteral("calendar.next"));
     next->setToolTip(Strings::Tasks::nextWeek());
     next->setAccessibleName(Strings::Tasks::nextWeek());
+    // Glyph-wide week buttons and a title that may shrink: beside the task list the week has
+    // little room.
+    for (QPushButton *button : {previous, today, next})
+        button->setFixedWidth(button->fontMetrics().height() * 2 + 8);
+    m_title->setMinimumWidth(1);
     nav->addWidget(m_back);
     nav->addWidget(m_title, 1);
     nav->addWidget(previous);

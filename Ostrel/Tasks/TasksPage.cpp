@@ -9,7 +9,9 @@
 #include "Ostrel/Tasks/TaskCalendarColumn.h"
 #include "Ostrel/Tasks/TaskDetailPane.h"
 #include "Ostrel/Tasks/TaskInlineCapture.h"
+#include "Ostrel/Tasks/TaskRowRoom.h"
 #include "Ostrel/Tasks/TaskSelectionSummary.h"
+#include "Ostrel/Tasks/TaskSidebarAccessibility.h"
 #include "OstrelKit/Strings/Strings.h"
 #include "OstrelKit/Tasks/TaskTagName.h"
 
@@ -100,6 +102,24 @@ private:
     mutable QString m_editing;
 };
 
+// The column's title gives way to the column's width: a long list name ends in an ellipsis
+// rather than widening the page.
+class ColumnTitle : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize minimumSizeHint() const override { return {fontMetrics().horizontalAdvance(QStringLiteral("W…")), QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        const QRect area = contentsRect();
+        painter.setFont(font());
+        painter.setPen(palette().color(foregroundRole()));
+        painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter, fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
+    }
+};
+
 // Task rows leave the list as a move-only drag of a private type. The payload names the task
 // for other programs' sake only: a target learns which task moves from the page's drag state.
 const QString kTaskDragType = QStringLiteral("application/x-ostrel-task-reference");
@@ -153,7 +173,30 @@ protected:
         if (place == m_dropPlace)
             return;
         m_dropPlace = place;
+        m_room = roomFor(place);
         viewport()->update();
+    }
+    // Before or after a row, the rows make room for the dragged one; nesting only outlines the
+    // new parent.
+    std::optional<TaskRowRoom> roomFor(const std::optional<std::pair<QString, TasksPageModel::RowDropPlace>> &place) const
+    {
+        if (!place || place->second == TasksPageModel::RowDropPlace::inside || !m_model->draggedTaskID())
+            return std::nullopt;
+        std::vector<TaskRowRoom::Row> rows;
+        rows.reserve(std::size_t(count()));
+        int target = -1;
+        for (int i = 0; i < count(); ++i) {
+            const QListWidgetItem *it = item(i);
+            const bool task = it->data(kindRole).toInt() == int(TaskColumnRow::Kind::task);
+            const QRect rect = visualItemRect(it);
+            rows.push_back({task ? it->data(taskRole).toString() : QString(), it->data(depthRole).toInt(), rect.top(), rect.height()});
+            if (task && rows.back().taskID == place->first)
+                target = i;
+        }
+        if (target < 0)
+            return std::nullopt;
+        const int insertAt = place->second == TasksPageModel::RowDropPlace::before ? target : target + 1;
+        return TaskRowRoom::make(rows, *m_model->draggedTaskID(), insertAt);
     }
     void dragEnterEvent(QDragEnterEvent *event) override
     {
@@ -190,6 +233,10 @@ protected:
     }
     void paintEvent(QPaintEvent *event) override
     {
+        if (m_room) {
+            paintWithRoom(*m_room);
+            return;
+        }
         QListWidget::paintEvent(event);
         if (!m_dropPlace)
             return;
@@ -206,6 +253,35 @@ protected:
             }
             break;
         }
+    }
+    // The rows at their offsets, the dragged block lifted out and an empty slot where it lands.
+    void paintWithRoom(const TaskRowRoom &room)
+    {
+        QPainter painter(viewport());
+        const QRect visible = viewport()->rect();
+        for (int i = 0; i < count() && std::size_t(i) < room.offsets.size(); ++i) {
+            if (room.lifted[std::size_t(i)])
+                continue;
+            const QModelIndex index = indexFromItem(item(i));
+            const QRect rect = visualRect(index).translated(0, room.offsets[std::size_t(i)]);
+            if (!rect.intersects(visible))
+                continue;
+            QStyleOptionViewItem option;
+            initViewItemOption(&option);
+            option.rect = rect;
+            if (selectionModel() && selectionModel()->isSelected(index))
+                option.state |= QStyle::State_Selected;
+            if (!(model()->flags(index) & Qt::ItemIsEnabled))
+                option.state &= ~QStyle::State_Enabled;
+            itemDelegateForIndex(index)->paint(&painter, option, index);
+        }
+        const QRect slot(visible.left() + 4, room.slotTop + 2, visible.width() - 8, std::max(0, room.slotHeight - 4));
+        QColor fill = palette().color(QPalette::Highlight);
+        fill.setAlphaF(0.12);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(fill);
+        painter.drawRoundedRect(slot, 6, 6);
     }
     void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles) override
     {
@@ -233,12 +309,14 @@ protected:
         drag->exec(Qt::MoveAction);
         // Dropped, refused or cancelled with Escape: the drag state ends either way.
         m_model->setDraggedTaskID(std::nullopt);
+        showDropPlace(std::nullopt);
     }
 
 private:
     TasksPageModel *m_model;
     bool m_keepingLayout = false;
     std::optional<std::pair<QString, TasksPageModel::RowDropPlace>> m_dropPlace;
+    std::optional<TaskRowRoom> m_room;
 };
 
 // An undo step of the page model on a QUndoStack: the first redo is the command itself.
@@ -274,15 +352,17 @@ TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults
     m_sidebar->setObjectName(QStringLiteral("tasks.sidebar"));
     m_sidebar->setContextMenuPolicy(Qt::CustomContextMenu);
     m_sidebar->setEditTriggers(QAbstractItemView::EditKeyPressed);
-    m_sidebar->setMinimumWidth(200);
+    m_sidebar->setMinimumWidth(188);
     m_sidebar->setAcceptDrops(true);
     m_sidebar->viewport()->setAcceptDrops(true);
     m_sidebar->viewport()->installEventFilter(this);
+    TaskSidebarAccessibility::attach(m_sidebar, kindRole, int(TasksSidebarRow::Kind::list));
 
     auto *column = new QWidget(split);
+    column->setMinimumWidth(240);
     auto *v = new QVBoxLayout(column);
     auto *header = new QHBoxLayout;
-    m_title = new QLabel(column);
+    m_title = new ColumnTitle(column);
     m_title->setObjectName(QStringLiteral("tasks.title"));
     QFont titleFont = m_title->font();
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.4);
@@ -294,6 +374,7 @@ TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults
     m_sort = new QToolButton(column);
     m_sort->setObjectName(QStringLiteral("tasks.sort"));
     m_sort->setText(Strings::App::sortTasks());
+    m_sort->setIcon(Icons::symbolIcon(QStringLiteral("organizer.sort")));
     m_sort->setPopupMode(QToolButton::InstantPopup);
     auto *sortMenu = new QMenu(m_sort);
     m_sort->setMenu(sortMenu);
@@ -310,6 +391,7 @@ TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults
     m_filterButton->setObjectName(QStringLiteral("tasks.filter"));
     m_filterButton->setText(Strings::App::filterTasks());
     m_filterButton->setToolTip(Strings::App::filterTasks());
+    m_filterButton->setIcon(Icons::symbolIcon(QStringLiteral("line.3.horizontal.decrease")));
     m_filterButton->setPopupMode(QToolButton::InstantPopup);
     auto *filterMenu = new QMenu(m_filterButton);
     m_filterButton->setMenu(filterMenu);
@@ -330,8 +412,16 @@ TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults
     m_completed->setObjectName(QStringLiteral("tasks.show-completed"));
     m_completed->setText(Strings::App::includeCompletedTasks());
     m_completed->setCheckable(true);
-    header->addWidget(m_title, 1);
-    header->addWidget(m_search);
+    m_completed->setIcon(Icons::symbolIcon(QStringLiteral("checkmark.circle")));
+    // Icons with their names as tips: beside the calendar the column is narrow.
+    for (QToolButton *button : {m_sort, m_filterButton, m_completed}) {
+        button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        button->setToolTip(button->text());
+        button->setAccessibleName(button->text());
+    }
+    // The title above the search and the tools, so that neither squeezes the other.
+    v->addWidget(m_title);
+    header->addWidget(m_search, 1);
     // The week as a calendar beside the list, where the window has no calendar section of its own.
     m_weekCalendar = new QToolButton(column);
     m_weekCalendar->setObjectName(QStringLiteral("tasks.week-calendar"));
@@ -473,9 +563,44 @@ TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults
         m_model->patchTaskFields(task.id, std::move(fields));
     };
     calendarHost.taskCreated = [this](const TaskOut &) { m_model->reloadAll(true); };
-    m_calendar = new calendar::TasksCalendarPane(calendar::TasksCalendarModel::Environment::live(), calendarHost, split);
+    // The calendar column: a banner for a task the calendar could not add, one for tasks that
+    // could not load, and the week under them.
+    m_calendarColumn = new QWidget(split);
+    auto *calendarStack = new QVBoxLayout(m_calendarColumn);
+    calendarStack->setContentsMargins(0, 0, 0, 0);
+    calendarStack->setSpacing(0);
+    const auto banner = [this, calendarStack](const QString &name, const QString &text, QPushButton *&retry) {
+        auto *row = new QWidget(m_calendarColumn);
+        row->setObjectName(name);
+        auto *h = new QHBoxLayout(row);
+        h->setContentsMargins(12, 12, 12, 12);
+        h->setSpacing(8);
+        auto *label = new QLabel(text, row);
+        QFont font = label->font();
+        font.setWeight(QFont::Medium);
+        font.setPointSizeF(font.pointSizeF() * 0.9);
+        label->setFont(font);
+        label->setWordWrap(true);
+        retry = new QPushButton(Strings::Common::tryAgain(), row);
+        retry->setObjectName(name + QStringLiteral(".retry"));
+        h->addWidget(label, 1);
+        h->addWidget(retry);
+        calendarStack->addWidget(row);
+        row->hide();
+        return row;
+    };
+    m_createFailedBanner = banner(QStringLiteral("tasks.calendar.create-failed"), Strings::App::taskCouldntBeAddedTry(), m_retryCreate);
+    m_loadFailedBanner = banner(QStringLiteral("tasks.calendar.load-failed"), Strings::App::tasksCouldntLoadTryAgain(), m_retryLoad);
+    connect(m_retryCreate, &QPushButton::clicked, this, [this] {
+        if (const auto &failed = m_model->failedCalendarCreate())
+            createCalendarTask(failed->title, failed->date);
+    });
+    connect(m_retryLoad, &QPushButton::clicked, this, [this] { m_model->readLists(true); });
+    m_calendar = new calendar::TasksCalendarPane(calendar::TasksCalendarModel::Environment::live(), calendarHost, m_calendarColumn);
+    calendarStack->addWidget(m_calendar, 1);
+    // Room for the placement bar over it.
     m_calendar->setMinimumWidth(420);
-    m_calendar->hide();
+    m_calendarColumn->hide();
     TaskCalendarColumn::Page planningPage;
     planningPage.rows = m_rows;
     planningPage.dragType = kTaskDragType;
@@ -498,16 +623,7 @@ TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults
         callbacks.onDeselect = [this] { m_model->setSelectedTaskID(std::nullopt); };
         // Completed with the open tasks below it; a task already done is left alone.
         callbacks.onCompleteTask = [this](const QString &id) { m_model->completeTask(id, true); };
-        // One creation at a time, queued through the outbox so that it also works offline.
-        callbacks.onCreateTask = [this](const QString &title, Date due) {
-            if (m_calendar->model().creatingTask())
-                return;
-            QPointer<calendar::TasksCalendarPane> pane(m_calendar);
-            m_model->createTaskAtCalendarTime(title, due, [pane](bool running) {
-                if (pane)
-                    pane->model().setCreatingTask(running);
-            });
-        };
+        callbacks.onCreateTask = [this](const QString &title, Date due) { createCalendarTask(title, due); };
         m_calendar->model().setCallbacks(std::move(callbacks));
     }
     split->setStretchFactor(1, 1);
@@ -660,6 +776,7 @@ void TasksPage::render()
 {
     // A full render covers whatever row patches were pending.
     m_model->takeRowPatch();
+    m_model->pruneRowSelection();
     m_spec = TasksPageSpecs::make(*m_model, Date::now(), GregorianCalendar::current());
     m_rendering = true;
     m_title->setText(m_spec.title);
@@ -698,6 +815,14 @@ void TasksPage::render()
     renderChips();
     renderSummary();
     renderRows();
+    // A pick the model let go of leaves the list too; the open task stays marked.
+    if (!m_model->rowSelectionEngaged() && m_rows->selectedItems().size() > 1) {
+        const QSignalBlocker block(m_rows);
+        for (QListWidgetItem *item : m_rows->selectedItems()) {
+            if (!m_model->selectedTaskID() || item->data(taskRole).toString() != *m_model->selectedTaskID())
+                item->setSelected(false);
+        }
+    }
     renderToast();
     {
         const bool today = m_model->selection() && m_model->selection()->kind == TasksPageModel::ListSelection::Kind::today;
@@ -715,10 +840,33 @@ void TasksPage::render()
             m_calendar->setTasks(m_model->tasks());
             m_calendar->setSelectedTaskID(m_model->selectedTaskID());
         }
-        m_calendar->setVisible(calendarChosen);
+        m_calendarColumn->setVisible(calendarChosen);
+        m_createFailedBanner->setVisible(m_model->failedCalendarCreate().has_value());
+        m_retryCreate->setEnabled(!m_calendar->model().creatingTask());
+        m_loadFailedBanner->setVisible(m_model->loadError().has_value());
         m_weekCalendar->setVisible(!(m_window && m_window->calendarAppEnabled()));
+        // Beside the calendar the detail column shows only an open task, and the sidebar steps
+        // aside meanwhile, so that list, week and detail fit the window.
+        const bool taskOpen = m_model->selectedTaskID().has_value();
+        m_detailColumn->setVisible(!calendarChosen || taskOpen);
+        m_sidebar->setVisible(!(calendarChosen && taskOpen));
+        m_sidebar->setMinimumWidth(calendarChosen ? 220 : 188);
     }
     m_rendering = false;
+}
+
+void TasksPage::createCalendarTask(const QString &title, Date due)
+{
+    // One creation at a time, queued through the outbox so that it also works offline.
+    if (m_calendar->model().creatingTask())
+        return;
+    QPointer<TasksPage> self(this);
+    m_model->createTaskAtCalendarTime(title, due, [self](bool running) {
+        if (!self)
+            return;
+        self->m_calendar->model().setCreatingTask(running);
+        self->scheduleRender();
+    });
 }
 
 void TasksPage::renderSelectionSummary()
@@ -1128,7 +1276,11 @@ void TasksPage::rowActivated(QListWidgetItem *item)
         return;
     const auto kind = TaskColumnRow::Kind(item->data(kindRole).toInt());
     if (kind == TaskColumnRow::Kind::task) {
-        m_model->setSelectedTaskID(item->data(taskRole).toString());
+        // Ctrl- and Shift-clicks pick rows; only a plain click opens one, and lets go of a pick.
+        if (!(QGuiApplication::keyboardModifiers() & (Qt::ControlModifier | Qt::ShiftModifier))) {
+            m_model->setRowSelection({}, false);
+            m_model->setSelectedTaskID(item->data(taskRole).toString());
+        }
         return;
     }
     if (kind == TaskColumnRow::Kind::loadMore) {
@@ -1296,6 +1448,21 @@ bool TasksPage::eventFilter(QObject *watched, QEvent *event)
         || static_cast<RowTitleDelegate *>(m_rows->itemDelegate())->editing())
         return QWidget::eventFilter(watched, event);
     auto *key = static_cast<QKeyEvent *>(event);
+    // Ctrl+A picks every shown task, one alone included; the open task stays open.
+    if (key->matches(QKeySequence::SelectAll)) {
+        {
+            const QSignalBlocker block(m_rows);
+            m_rows->selectAll();
+        }
+        QSet<QString> ids;
+        for (QListWidgetItem *item : m_rows->selectedItems()) {
+            if (item->data(kindRole).toInt() == int(TaskColumnRow::Kind::task))
+                ids.insert(item->data(taskRole).toString());
+        }
+        const bool engaged = !ids.isEmpty();
+        m_model->setRowSelection(std::move(ids), engaged);
+        return true;
+    }
     const std::vector<TaskOut> tasks = selectedTasks();
     if (tasks.empty())
         return QWidget::eventFilter(watched, event);

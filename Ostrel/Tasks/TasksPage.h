@@ -85,6 +85,8 @@ private:
     bool sidebarDragEvent(QEvent *event);
     void renderToast();
     void copyChecklist(const std::vector<TaskOut> &tasks);
+    // A task typed into a slot of the calendar, or the failed one tried again.
+    void createCalendarTask(const QString &title, Date due);
 
     std::unique_ptr<TasksPageModel> m_model;
     TasksPageSpec m_spec;
@@ -121,6 +123,11 @@ private:
     QUndoStack *m_undo = nullptr;
     TaskDetailPane *m_detail = nullptr;
     // The calendar beside the list while the sidebar's Calendar is chosen.
+    QWidget *m_calendarColumn = nullptr;
+    QWidget *m_createFailedBanner = nullptr;
+    QPushButton *m_retryCreate = nullptr;
+    QWidget *m_loadFailedBanner = nullptr;
+    QPushButton *m_retryLoad = nullptr;
     calendar::TasksCalendarPane *m_calendar = nullptr;
     TaskCalendarColumn *m_calendarPlanning = nullptr;
     QPushButton *m_reschedule = nullptr;

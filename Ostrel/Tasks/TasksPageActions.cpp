@@ -526,6 +526,7 @@ QCoro::Task<> TasksPageModel::createTaskAtCalendarTime(QString title, Date date,
     if (!list) {
         m_failedCalendarCreate = FailedCalendarCreate{title, date};
         inFlight(false);
+        Q_EMIT changed();
         co_return;
     }
     NewTask task;
@@ -545,8 +546,10 @@ QCoro::Task<> TasksPageModel::createTaskAtCalendarTime(QString title, Date date,
     }
     const bool current = sameAccount();
     if (!created) {
-        if (current)
+        if (current) {
             m_failedCalendarCreate = FailedCalendarCreate{title, date};
+            Q_EMIT changed();
+        }
         inFlight(false);
         co_return;
     }

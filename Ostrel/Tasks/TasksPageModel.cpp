@@ -153,6 +153,10 @@ void TasksPageModel::setSelectedTaskID(const std::optional<QString> &id)
     if (m_selectedTaskID == id)
         return;
     m_selectedTaskID = id;
+    // Another open task (from the calendar, a reveal, the keys) lets go of the rows picked
+    // together.
+    m_rowSelection.clear();
+    m_rowSelectionEngaged = false;
     Q_EMIT changed();
 }
 
@@ -163,6 +167,19 @@ void TasksPageModel::setRowSelection(QSet<QString> ids, bool engaged)
     m_rowSelection = std::move(ids);
     m_rowSelectionEngaged = engaged;
     Q_EMIT changed();
+}
+
+void TasksPageModel::pruneRowSelection()
+{
+    if (m_rowSelection.isEmpty())
+        return;
+    const std::vector<QString> visible = visibleRowIDs();
+    const QSet<QString> shown(visible.begin(), visible.end());
+    QSet<QString> kept = m_rowSelection & shown;
+    if (kept.size() == m_rowSelection.size())
+        return;
+    const bool engaged = m_rowSelectionEngaged && !kept.isEmpty();
+    setRowSelection(std::move(kept), engaged);
 }
 
 void TasksPageModel::setAppActive(bool active)

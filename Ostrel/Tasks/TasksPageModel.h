@@ -246,6 +246,9 @@ public:
     void setRowSelection(QSet<QString> ids, bool engaged);
     const QSet<QString> &rowSelection() const { return m_rowSelection; }
     bool rowSelectionEngaged() const { return m_rowSelectionEngaged; }
+    // Picked rows that are no longer shown (a search, a filter, a move) leave the pick; an empty
+    // pick is no longer engaged.
+    void pruneRowSelection();
     TaskScheduleDisplay &scheduleDisplay() { return m_scheduleDisplay; }
     bool appActive() const { return m_appActive; }
     void setAppActive(bool active);

@@ -130,6 +130,11 @@ TEST(Gallery, RendersTheTasksSectionInEveryAppearance)
         ASSERT_TRUE(newList.save(dir.filePath(QStringLiteral("tasks-tag-new-list-chip-%1.png").arg(name))));
         const QImage error = renderTasks(failing, defaults, Selection::today());
         ASSERT_TRUE(error.save(dir.filePath(QStringLiteral("tasks-empty-error-%1.png").arg(name))));
+        // The week's two banners: a task the calendar could not add, over tasks that could not load.
+        const QImage banners = renderTasks(failing, defaults, Selection{Selection::Kind::calendar, 0, {}}, {}, [](TasksPage &page) {
+            runTask(page.model().createTaskAtCalendarTime(QStringLiteral("Dentist"), Date::now(), [](bool) {}));
+        });
+        ASSERT_TRUE(banners.save(dir.filePath(QStringLiteral("tasks-calendar-banners-%1.png").arg(name))));
         EXPECT_NE(list, error);
         // Four rows picked: the detail column sums them up.
         const QImage picked = renderTasks(crowded, defaults, Selection::list(3), {}, [](TasksPage &page) {

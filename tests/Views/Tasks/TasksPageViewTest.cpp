@@ -1,11 +1,13 @@
 // The page spec (sidebar, chips, empty states, the deletion question) and the widgets' wiring:
 // typing and Return in the quick-add field, clicks in the sidebar, editing a list in place.
 
+#include "Ostrel/Calendar/TasksCalendarPane.h"
 #include "Ostrel/Shell/SearchFields.h"
 #include "Ostrel/Tasks/ListEditorSheet.h"
 #include "Ostrel/Tasks/TaskCalendarDrawer.h"
 #include "Ostrel/Tasks/TaskDetailPane.h"
 #include "Ostrel/Tasks/TaskInlineCapture.h"
+#include "Ostrel/Tasks/TaskRowRoom.h"
 #include "Ostrel/Tasks/TasksPage.h"
 #include "Ostrel/Tasks/TasksPageSpec.h"
 #include "OstrelKit/Base/Cancellation.h"
@@ -19,6 +21,7 @@
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
+#include <QtGui/QAccessible>
 #include <QtGui/QGuiApplication>
 #include <QtWidgets/QApplication>
 #include <QtTest/QSignalSpy>
@@ -473,6 +476,25 @@ TEST(TasksPageWidget, RowDraggedOverASidebarList)
     QTest::mousePress(rows->viewport(), Qt::LeftButton, {}, start);
     QTest::mouseMove(rows->viewport(), start + QPoint(4, 0));
     bool ran = false;
+    // How many colours a row's rectangle shows: a row with its title has many, an empty slot few.
+    const auto colours = [rows](const QRect &rect) {
+        const QImage image = rows->viewport()->grab(rect).toImage();
+        QSet<QRgb> seen;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                seen.insert(image.pixel(x, y));
+        return seen.size();
+    };
+    const auto rowRect = [rows](const QString &id) {
+        for (int i = 0; i < rows->count(); ++i)
+            if (rows->item(i)->data(Qt::UserRole + 4).toString() == id)
+                return rows->visualItemRect(rows->item(i));
+        return QRect();
+    };
+    // Inside the slot's rounded edges.
+    const QRect alphaRect = rowRect(QStringLiteral("a")).adjusted(10, 4, -10, -4);
+    const qsizetype alphaColours = colours(alphaRect);
+    qsizetype slotColours = 0;
     QTimer::singleShot(50, &page, [&] {
         ran = true;
         const QPoint over = rowPoint(QStringLiteral("a")) - QPoint(0, 4);
@@ -480,12 +502,16 @@ TEST(TasksPageWidget, RowDraggedOverASidebarList)
         QTest::qWait(50);
         QTest::mouseMove(rows->viewport(), over + QPoint(1, 0));
         QTest::qWait(50);
+        // The first row has slid down to make room: its old place is the empty slot.
+        slotColours = colours(alphaRect);
         QTest::mouseRelease(rows->viewport(), Qt::LeftButton, {}, over + QPoint(1, 0));
     });
     QTest::mouseMove(rows->viewport(), start + QPoint(4, QApplication::startDragDistance() * 4));
     QTest::qWait(200);
     settle();
     EXPECT_TRUE(ran);
+    EXPECT_GT(alphaColours, 4) << "a row with its title";
+    EXPECT_LE(slotColours, 2) << "the slot the dragged row would land in";
     EXPECT_EQ(service.sent, QStringList({"reorder list b,a"}));
     EXPECT_FALSE(page.model().draggedTaskID());
 }
@@ -751,7 +777,10 @@ TEST(TasksPageWidget, PickedRowsAreSummedUpInTheDetailColumn)
     settle();
     EXPECT_FALSE(summary->isVisible());
     EXPECT_FALSE(page.model().rowSelectionEngaged());
-    EXPECT_TRUE(rows->selectedItems().isEmpty());
+    // Letting go of the pick keeps the open task (the plain click's; a Shift-click only picks).
+    EXPECT_EQ(page.model().selectedTaskID(), std::optional<QString>("a"));
+    ASSERT_EQ(rows->selectedItems().size(), 1);
+    EXPECT_EQ(rows->selectedItems().front()->data(Qt::UserRole + 4).toString(), QStringLiteral("a"));
 
     // The page draws the first row as the open task before the Ctrl-click, which keeps it picked.
     QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualItemRect(rows->item(0)).center());
@@ -894,4 +923,249 @@ TEST(TaskDetailActions, TheTagPickerEditsTheShownTasksTags)
     rowFor(QStringLiteral("work"))->click();
     settle();
     EXPECT_EQ(service.sent.last(), QStringLiteral("patch a {\"tags\":[\"errands\",\"home\"]}"));
+}
+
+// While a row is dragged the rows between its place and the drop place slide by the height of the
+// dragged block (the row and the subtree below it), and the slot opens where it lands.
+TEST(TaskRowRoom, RowsSlideByTheDraggedBlock)
+{
+    // a, b (with its child b1), heading, c; 20 pixels a row, the heading 30.
+    const std::vector<TaskRowRoom::Row> rows = {
+        {QStringLiteral("a"), 0, 0, 20},  {QStringLiteral("b"), 0, 20, 20}, {QStringLiteral("b1"), 1, 40, 20},
+        {QString(), 0, 60, 30},           {QStringLiteral("c"), 0, 90, 20}, {QStringLiteral("d"), 0, 110, 20},
+    };
+    struct Case {
+        const char *name;
+        QString dragged;
+        int insertAt;
+        std::vector<int> offsets;
+        std::vector<bool> lifted;
+        int slotTop;
+        int slotHeight;
+    };
+    const std::vector<Case> cases = {
+        {"b with its child above a", QStringLiteral("b"), 0, {40, 0, 0, 0, 0, 0}, {false, true, true, false, false, false}, 0, 40},
+        {"b below c", QStringLiteral("b"), 5, {0, 0, 0, -40, -40, 0}, {false, true, true, false, false, false}, 70, 40},
+        {"b to the end", QStringLiteral("b"), 6, {0, 0, 0, -40, -40, -40}, {false, true, true, false, false, false}, 90, 40},
+        {"b in its own place", QStringLiteral("b"), 3, {0, 0, 0, 0, 0, 0}, {false, true, true, false, false, false}, 20, 40},
+        {"a child alone", QStringLiteral("b1"), 1, {0, 20, 0, 0, 0, 0}, {false, false, true, false, false, false}, 20, 20},
+        {"d above the heading", QStringLiteral("d"), 3, {0, 0, 0, 20, 20, 0}, {false, false, false, false, false, true}, 60, 20},
+        {"a past the end is clamped", QStringLiteral("a"), 99, {0, -20, -20, -20, -20, -20}, {true, false, false, false, false, false}, 110, 20},
+    };
+    for (const Case &c : cases) {
+        const std::optional<TaskRowRoom> room = TaskRowRoom::make(rows, c.dragged, c.insertAt);
+        ASSERT_TRUE(room) << c.name;
+        EXPECT_EQ(room->offsets, c.offsets) << c.name;
+        EXPECT_EQ(room->lifted, c.lifted) << c.name;
+        EXPECT_EQ(room->slotTop, c.slotTop) << c.name;
+        EXPECT_EQ(room->slotHeight, c.slotHeight) << c.name;
+    }
+    EXPECT_FALSE(TaskRowRoom::make(rows, QStringLiteral("gone"), 0)) << "a task not shown makes no room";
+    EXPECT_FALSE(TaskRowRoom::make(rows, QString(), 0)) << "the heading is no task";
+}
+
+// With the week beside the list the page still fits a window of 1,100 pixels, with a task open
+// too; the calendar gets at least the width its own contents need, so nothing of it is cut.
+TEST(TasksPageWidget, TheCalendarBesideTheListFitsTheWindow)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox")), list(2, QStringLiteral("Work"))};
+    const std::vector<TaskOut> tasks = {task("a", QStringLiteral("Alpha")), task("b", QStringLiteral("Beta"))};
+    service.rows[QStringLiteral("1")] = tasks;
+    service.rows[QStringLiteral("all")] = tasks;
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(1100, 720);
+    page.show();
+    page.model().select(TasksPageModel::ListSelection{TasksPageModel::ListSelection::Kind::calendar, 0, {}});
+    runTask(page.model().reloadAll(true));
+    settle();
+    QWidget *calendar = page.calendarPane();
+    auto *detail = page.findChild<TaskDetailPane *>();
+    ASSERT_TRUE(calendar && detail);
+    const auto fits = [&](const char *when) {
+        settle();
+        EXPECT_LE(page.minimumSizeHint().width(), 1100) << when;
+        EXPECT_LE(page.width(), 1100) << when;
+        EXPECT_TRUE(calendar->isVisible()) << when;
+        EXPECT_GE(calendar->width(), calendar->minimumSizeHint().width()) << when;
+        EXPECT_LE(calendar->mapTo(&page, QPoint(calendar->width(), 0)).x(), page.width()) << when;
+    };
+    auto *sidebar = page.findChild<QListWidget *>(QStringLiteral("tasks.sidebar"));
+    ASSERT_TRUE(sidebar);
+    fits("no task open");
+    EXPECT_FALSE(detail->isVisible()) << "no empty detail column beside the calendar";
+    EXPECT_TRUE(sidebar->isVisible());
+    page.model().setSelectedTaskID(QStringLiteral("a"));
+    fits("a task open");
+    EXPECT_TRUE(detail->isVisible());
+    EXPECT_FALSE(sidebar->isVisible()) << "the sidebar steps aside for the detail";
+    page.model().setSelectedTaskID(std::nullopt);
+    settle();
+    EXPECT_TRUE(sidebar->isVisible());
+    EXPECT_FALSE(detail->isVisible());
+    page.model().select(TasksPageModel::ListSelection::list(1));
+    settle();
+    EXPECT_TRUE(detail->isVisible()) << "beside a list the detail column is always there";
+    EXPECT_FALSE(calendar->isVisible());
+}
+
+// Assistive technology reaches the sidebar's rows by name: "Press" picks one, and a task list
+// that can be renamed offers "Rename", which opens the editor in place; the Inbox and tags do not.
+TEST(TasksPageWidget, ASidebarListRenamesThroughItsAccessibleAction)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox")), list(2, QStringLiteral("Work"))};
+    TaskOut tagged = task("a", QStringLiteral("Alpha"));
+    tagged.tags = {QStringLiteral("ops")};
+    service.rows[QStringLiteral("1")] = {tagged};
+    service.rows[QStringLiteral("all")] = {tagged};
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(900, 600);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    runTask(page.model().reloadAll(true));
+    settle();
+    auto *sidebar = page.findChild<QListWidget *>(QStringLiteral("tasks.sidebar"));
+    ASSERT_TRUE(sidebar);
+    QAccessibleInterface *tree = QAccessible::queryAccessibleInterface(sidebar);
+    ASSERT_TRUE(tree);
+    const auto row = [tree](const QString &name) -> QAccessibleInterface * {
+        for (int i = 0; i < tree->childCount(); ++i)
+            if (QAccessibleInterface *child = tree->child(i); child && child->text(QAccessible::Name) == name)
+                return child;
+        return nullptr;
+    };
+    const auto actions = [&](const QString &name) {
+        QAccessibleInterface *r = row(name);
+        return r && r->actionInterface() ? r->actionInterface()->actionNames() : QStringList{QStringLiteral("missing")};
+    };
+    const QString press = QAccessibleActionInterface::pressAction();
+    EXPECT_EQ(actions(QStringLiteral("Work")), QStringList({press, QStringLiteral("Rename")}));
+    EXPECT_EQ(actions(QStringLiteral("Inbox")), QStringList({press})) << "a system list keeps its name";
+    EXPECT_EQ(actions(QStringLiteral("ops")), QStringList({press})) << "tags rename from their menu";
+
+    row(QStringLiteral("Work"))->actionInterface()->doAction(press);
+    settle();
+    EXPECT_EQ(page.model().selection(), TasksPageModel::ListSelection::list(2));
+
+    row(QStringLiteral("Work"))->actionInterface()->doAction(QStringLiteral("Rename"));
+    settle();
+    auto *editor = sidebar->viewport()->findChild<QLineEdit *>();
+    ASSERT_TRUE(editor && editor->isVisible()) << "the name is edited in place";
+    EXPECT_EQ(editor->text(), QStringLiteral("Work"));
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("Job"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(service.lists[1].name, QStringLiteral("Job"));
+}
+
+// Picked rows that a search hides leave the pick; when none is left the pick lets go. A Ctrl-click
+// picks without opening, and another task opened from elsewhere lets go of the pick.
+TEST(TasksPageWidget, PickedRowsThatLeaveTheListLeaveThePick)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Work"))};
+    service.rows[QStringLiteral("1")] = {task("a", "Alpha"), task("b", "Beta"), task("c", "Gamma")};
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(900, 600);
+    page.model().select(TasksPageModel::ListSelection::list(1));
+    page.show();
+    settle();
+    runTask(page.model().readRows(true));
+    settle();
+    auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
+    ASSERT_TRUE(rows && rows->count() >= 3);
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualItemRect(rows->item(0)).center());
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, Qt::ControlModifier, rows->visualItemRect(rows->item(1)).center());
+    settle();
+    ASSERT_EQ(page.model().rowSelection(), QSet<QString>({"a", "b"}));
+    ASSERT_TRUE(page.model().rowSelectionEngaged());
+    EXPECT_EQ(page.model().selectedTaskID(), std::optional<QString>("a")) << "the Ctrl-click only picks";
+    auto *summary = page.findChild<QWidget *>(QStringLiteral("tasks.selection-summary"));
+    ASSERT_TRUE(summary && summary->isVisible());
+
+    // The calendar (or a reveal) opens another task: the pick goes, the detail shows that task.
+    page.model().setSelectedTaskID(QStringLiteral("c"));
+    settle();
+    EXPECT_TRUE(page.model().rowSelection().isEmpty());
+    EXPECT_FALSE(summary->isVisible());
+    QStringList marked;
+    for (QListWidgetItem *item : rows->selectedItems())
+        marked << item->data(Qt::UserRole + 4).toString();
+    EXPECT_EQ(marked, QStringList({"c"}));
+
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualItemRect(rows->item(0)).center());
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, Qt::ControlModifier, rows->visualItemRect(rows->item(1)).center());
+    settle();
+    ASSERT_EQ(page.model().rowSelection(), QSet<QString>({"a", "b"}));
+    page.model().setSearchText(QStringLiteral("Alpha"));
+    settle();
+    EXPECT_EQ(page.model().rowSelection(), QSet<QString>({"a"}));
+    // Ctrl+A over the one row left picks it, open task or not.
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualItemRect(rows->item(0)).center());
+    settle();
+    ASSERT_FALSE(page.model().rowSelectionEngaged());
+    rows->setFocus();
+    QTest::keyClick(rows, Qt::Key_A, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(page.model().rowSelection(), QSet<QString>({"a"}));
+    EXPECT_TRUE(page.model().rowSelectionEngaged());
+    EXPECT_TRUE(summary->isVisible());
+    page.model().setSearchText(QStringLiteral("Gamma"));
+    settle();
+    EXPECT_TRUE(page.model().rowSelection().isEmpty());
+    EXPECT_FALSE(page.model().rowSelectionEngaged());
+}
+
+// Over the week: a banner for a task the calendar could not add, whose Try again adds it (one
+// creation at a time), and one for tasks that could not load, whose Try again reads the lists.
+TEST(TasksPageWidget, CalendarBannersTryAgain)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(1100, 720);
+    page.show();
+    page.model().select(TasksPageModel::ListSelection{TasksPageModel::ListSelection::Kind::calendar, 0, {}});
+    runTask(page.model().reloadAll(true));
+    settle();
+    auto *createFailed = page.findChild<QWidget *>(QStringLiteral("tasks.calendar.create-failed"));
+    auto *loadFailed = page.findChild<QWidget *>(QStringLiteral("tasks.calendar.load-failed"));
+    ASSERT_TRUE(createFailed && loadFailed);
+    EXPECT_FALSE(createFailed->isVisible());
+    EXPECT_FALSE(loadFailed->isVisible());
+
+    // The service refuses the new task: the banner offers it again.
+    service.failure = std::make_exception_ptr(ServerError::http(500, {}));
+    runTask(page.model().createTaskAtCalendarTime(QStringLiteral("Dentist"), service.now, [](bool) {}));
+    settle();
+    EXPECT_TRUE(createFailed->isVisible());
+    EXPECT_TRUE(service.created.empty());
+    // Meanwhile the lists fail to load too: both banners, the failed task's on top.
+    runTask(page.model().readLists(true));
+    settle();
+    EXPECT_TRUE(loadFailed->isVisible());
+    EXPECT_LT(createFailed->y(), loadFailed->y());
+
+    service.failure.reset();
+    auto *retry = createFailed->findChild<QPushButton *>(QStringLiteral("tasks.calendar.create-failed.retry"));
+    ASSERT_TRUE(retry && retry->isEnabled());
+    retry->click();
+    retry->click();  // a second press while the first runs starts nothing
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !createFailed->isVisible(); }, 2000));
+    ASSERT_EQ(service.created.size(), 1u);
+    EXPECT_EQ(service.created[0].title, QStringLiteral("Dentist"));
+
+    loadFailed->findChild<QPushButton *>(QStringLiteral("tasks.calendar.load-failed.retry"))->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !loadFailed->isVisible(); }, 2000));
+    EXPECT_FALSE(page.model().loadError());
 }

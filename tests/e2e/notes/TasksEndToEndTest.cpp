@@ -272,6 +272,49 @@ TEST(TasksLife, Run)
         QListWidgetItem *workRow = nullptr;
         ASSERT_TRUE(QTest::qWaitFor([&] { return (workRow = itemNamed(sidebar, QStringLiteral("tasks.sidebar.list.%1").arg(work))) != nullptr; }, 20000));
         QTest::mouseClick(sidebar->viewport(), Qt::LeftButton, {}, sidebar->visualItemRect(workRow).center());
+
+        // A row held over another list of the sidebar lights it up; Escape ends the drag there
+        // and nothing moves.
+        {
+            QListWidgetItem *held = nullptr;
+            ASSERT_TRUE(QTest::qWaitFor([&] { return (held = itemTitled(rows, QStringLiteral("Write report"))) != nullptr; }, 20000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return listIDNamed(model, QStringLiteral("Home")).has_value(); }, 20000));
+            const std::int64_t home = *listIDNamed(model, QStringLiteral("Home"));
+            const QString homeName = QStringLiteral("tasks.sidebar.list.%1").arg(home);
+            QListWidgetItem *homeRow = itemNamed(sidebar, homeName);
+            ASSERT_TRUE(homeRow);
+            const QPoint from = onScreen(rows->viewport(), rows->visualItemRect(held).center());
+            const QPoint to = onScreen(sidebar->viewport(), sidebar->visualItemRect(homeRow).center());
+            // Seen from inside the drag's own loop, where the timer still runs.
+            bool lit = false;
+            QTimer watch;
+            watch.setInterval(30);
+            QObject::connect(&watch, &QTimer::timeout, [&] {
+                QListWidgetItem *row = itemNamed(sidebar, homeName);
+                if (model.dropListID() == home && row && row->data(Qt::UserRole + 11).toBool())
+                    lit = true;
+            });
+            watch.start();
+            QStringList steps{QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()), QStringLiteral("sleep"),
+                              QStringLiteral("0.3"), QStringLiteral("mousedown"), QStringLiteral("1")};
+            for (int i = 1; i <= 8; ++i) {
+                const QPoint at = from + (to - from) * i / 8;
+                steps << QStringLiteral("sleep") << QStringLiteral("0.1") << QStringLiteral("mousemove") << QString::number(at.x())
+                      << QString::number(at.y());
+            }
+            steps << QStringLiteral("sleep") << QStringLiteral("0.5") << QStringLiteral("key") << QStringLiteral("Escape")
+                  << QStringLiteral("sleep") << QStringLiteral("0.3") << QStringLiteral("mouseup") << QStringLiteral("1");
+            ASSERT_NO_FATAL_FAILURE(xdotool(steps));
+            watch.stop();
+            QTest::qWait(300);
+            EXPECT_TRUE(lit) << "the list under the held row lights up";
+            EXPECT_FALSE(model.dropListID());
+            EXPECT_FALSE(model.draggedTaskID());
+            const std::optional<TaskOut> still = model.loadedTask(QString::fromLatin1(kReportID));
+            ASSERT_TRUE(still);
+            EXPECT_EQ(still->listID, work) << "Escape moves nothing";
+            EXPECT_TRUE(outboxSent());
+        }
         auto *week = page->findChild<QToolButton *>(QStringLiteral("tasks.week-calendar"));
         ASSERT_TRUE(week && week->isVisible()) << "the window has no calendar section of its own";
         QTest::mouseClick(week, Qt::LeftButton);
@@ -524,6 +567,7 @@ TEST_F(TasksEndToEnd, ARowDroppedOnTheCalendarPlansASessionThatMovesAndComesBack
     ASSERT_GT(workID, 0);
     callService("POST", api(QStringLiteral("/api/tasks")), account.accessToken,
               {{"id", kReportID}, {"title", "Write report"}, {"list_id", workID}});
+    callService("POST", api(QStringLiteral("/api/task-lists")), account.accessToken, {{"name", "Home"}, {"icon", "house"}});
     // Tuesday of next week, 10:00 UTC.
     QDateTime tuesday(QDate::currentDate().addDays(7), QTime(10, 0), Qt::UTC);
     while (tuesday.date().dayOfWeek() != Qt::Tuesday)
@@ -548,6 +592,8 @@ TEST_F(TasksEndToEnd, ARowDroppedOnTheCalendarPlansASessionThatMovesAndComesBack
     const QString stamp = QStringLiteral("yyyy-MM-ddTHH:mm:ss");
     EXPECT_EQ(session.value(QStringLiteral("starts_at")).toString().left(19), tuesday.toString(stamp));
     EXPECT_EQ(session.value(QStringLiteral("ends_at")).toString().left(19), tuesday.addSecs(1800).toString(stamp));
+    EXPECT_EQ(taskTitled(QStringLiteral("Write report")).value(QStringLiteral("list_id")).toInteger(), workID)
+        << "the drag given up with Escape moved nothing";
 }
 
 TEST_F(TasksEndToEnd, PickedRowsCopyAsAChecklistAParentWithSubtasksIsCompletedUndoneAndDeleted)

@@ -3,6 +3,10 @@
 // events. The parent seeds the service, stops and starts it between lives and reads it at the end.
 
 #include "Ostrel/App/AppDelegate.h"
+#include "Ostrel/Editor/EditorPageView.h"
+#include "Ostrel/Editor/VeskEditorCoordinator.h"
+#include "Ostrel/EditorWeb/EditorWebView.h"
+#include "Ostrel/EditorWeb/VeskEditor.h"
 #include "Ostrel/Calendar/CalendarNavigationState.h"
 #include "Ostrel/Calendar/CalendarSources.h"
 #include "Ostrel/Calendar/TasksCalendarPane.h"
@@ -18,6 +22,7 @@
 #include "Ostrel/Tasks/TasksPage.h"
 #include "OstrelKit/Auth/AuthClient.h"
 #include "OstrelKit/Base/Coro.h"
+#include "OstrelKit/Saves/SaveHub.h"
 #include "OstrelKit/Sync/OpHub.h"
 
 #include "tests/e2e/notes/ProgramLife.h"
@@ -413,10 +418,62 @@ TEST(TasksLife, Run)
         ASSERT_TRUE(QTest::qWaitFor([&] {
             return outboxSent() && !onService(QStringLiteral("Trip")) && !onService(QStringLiteral("Tickets")) && !onService(QStringLiteral("Hotel"));
         }, 20000)) << "the subtree goes after the undo window";
+    } else if (step == QLatin1String("notes") || step == QLatin1String("notes-again")) {
+        // Offline: notes typed in the detail's editor for one task, then at once another task
+        // opened and typed into; the next start, still offline, shows them again.
+        QListWidgetItem *workRow = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (workRow = itemNamed(sidebar, QStringLiteral("tasks.sidebar.list.%1").arg(work))) != nullptr; }, 20000));
+        QTest::mouseClick(sidebar->viewport(), Qt::LeftButton, {}, sidebar->visualItemRect(workRow).center());
+        const auto open = [&](const QString &title) {
+            QListWidgetItem *row = nullptr;
+            ASSERT_TRUE(QTest::qWaitFor([&] { return (row = itemTitled(rows, title)) != nullptr; }, 20000)) << title.toStdString();
+            // The row's task id (its role after the kind, list, tag roles).
+            const QString id = row->data(Qt::UserRole + 4).toString();
+            const QRect r = rows->visualItemRect(row);
+            QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, QPoint(r.left() + r.width() * 3 / 4, r.center().y()));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return model.selectedTaskID() == id; }, 5000)) << title.toStdString();
+        };
+        VeskEditor *editor = nullptr;
+        ASSERT_NO_FATAL_FAILURE(open(QStringLiteral("Alpha")));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (editor = page->findChild<VeskEditor *>(QStringLiteral("tasks.detail.notes"))) && editor->isVisible(); }, 20000))
+            << "the detail's notes are the editor";
+        VeskEditorCoordinator *coordinator = editor->coordinator();
+        const auto pageText = [&] { return runTask(editor->webView()->pageView()->evaluateAwaited(QStringLiteral("window.vesk.markdown()"))).toString(); };
+        ASSERT_TRUE(QTest::qWaitFor([&] { return coordinator->ready() && coordinator->contentDocID() == QLatin1String("A1"); }, 30000));
+        if (step == QLatin1String("notes-again")) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return pageText() == QStringLiteral("Alpha plan"); }, 10000)) << pageText().toStdString();
+            ASSERT_NO_FATAL_FAILURE(open(QStringLiteral("Beta")));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return coordinator->contentDocID() == QLatin1String("B1") && pageText() == QStringLiteral("Beta budget"); }, 10000))
+                << pageText().toStdString();
+        } else {
+            const auto type = [&](const QString &text) {
+                // The caret at the end of the text, as after a click below it.
+                runTask(editor->webView()->pageView()->evaluateAwaited(QStringLiteral("window.vesk.editor.commands.focus('end')")));
+                QTest::qWait(200);
+                QTest::keyClicks(editor->webView()->focusProxy(), text, Qt::NoModifier, 15);
+            };
+            ASSERT_NO_FATAL_FAILURE(type(QStringLiteral("Alpha plan")));
+            ASSERT_NO_FATAL_FAILURE(open(QStringLiteral("Beta")));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return coordinator->contentDocID() == QLatin1String("B1") && !coordinator->swapInFlight(); }, 10000));
+            ASSERT_NO_FATAL_FAILURE(type(QStringLiteral("Beta budget")));
+            ASSERT_TRUE(QTest::qWaitFor([&] {
+                return SaveHub::shared().pendingContent(SaveHub::Kind::taskDetail, QStringLiteral("A1")) == QStringLiteral("Alpha plan")
+                    && SaveHub::shared().pendingContent(SaveHub::Kind::taskDetail, QStringLiteral("B1")) == QStringLiteral("Beta budget");
+            }, 20000)) << "both are kept, each for its own task";
+        }
+    } else if (step == QLatin1String("open-work")) {
+        // The list read once while the service answers, so that an offline start has its rows.
+        QListWidgetItem *workRow = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (workRow = itemNamed(sidebar, QStringLiteral("tasks.sidebar.list.%1").arg(work))) != nullptr; }, 20000));
+        QTest::mouseClick(sidebar->viewport(), Qt::LeftButton, {}, sidebar->visualItemRect(workRow).center());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return itemTitled(rows, QStringLiteral("Alpha")) && itemTitled(rows, QStringLiteral("Beta")); }, 20000));
     } else if (step == QLatin1String("sync")) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return listIDNamed(model, QStringLiteral("Work")).has_value(); }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([] {
+            return !SaveHub::shared().isSaving() && SaveHub::shared().pendingIDs(SaveHub::Kind::taskDetail).isEmpty();
+        }, 30000)) << "the task notes were sent";
     }
-    if (step != QLatin1String("offline")) {
+    if (step != QLatin1String("offline") && !step.startsWith(QLatin1String("notes"))) {
         ASSERT_TRUE(QTest::qWaitFor(outboxSent, 30000));
     }
     life.quit();
@@ -512,6 +569,24 @@ TEST_F(TasksEndToEnd, QuickAddListsTagsSearchAndAnOfflineTaskAcrossRestarts)
     const QJsonObject offline = taskTitled(QStringLiteral("Offline idea"));
     ASSERT_FALSE(offline.isEmpty());
     EXPECT_EQ(offline.value(QStringLiteral("list_id")).toInteger(), workID);
+}
+
+TEST_F(TasksEndToEnd, NotesTypedOfflineForTwoTasksReachTheServiceAfterRestarts)
+{
+    const QJsonObject work = callService("POST", api(QStringLiteral("/api/task-lists")), account.accessToken,
+                                       {{"name", "Work"}, {"icon", "briefcase"}}).toObject();
+    const qint64 workID = work.value(QStringLiteral("id")).toInteger();
+    ASSERT_GT(workID, 0);
+    callService("POST", api(QStringLiteral("/api/tasks")), account.accessToken, {{"id", "A1"}, {"title", "Alpha"}, {"list_id", workID}});
+    callService("POST", api(QStringLiteral("/api/tasks")), account.accessToken, {{"id", "B1"}, {"title", "Beta"}, {"list_id", workID}});
+    life(QStringLiteral("open-work"));
+    stopService();
+    life(QStringLiteral("notes"));
+    life(QStringLiteral("notes-again"));
+    startService();
+    life(QStringLiteral("sync"));
+    EXPECT_EQ(taskTitled(QStringLiteral("Alpha")).value(QStringLiteral("detail_md")).toString(), QStringLiteral("Alpha plan"));
+    EXPECT_EQ(taskTitled(QStringLiteral("Beta")).value(QStringLiteral("detail_md")).toString(), QStringLiteral("Beta budget"));
 }
 
 TEST_F(TasksEndToEnd, ARowDroppedOnTheCalendarPlansASessionThatMovesAndComesBack)

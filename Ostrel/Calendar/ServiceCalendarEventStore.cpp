@@ -200,8 +200,11 @@ QCoro::Task<> ServiceCalendarEventStore::loadRange(DateInterval range, CalendarE
             continue;
         if (m_loading.count(window.start)) {
             // Another load reads this window: wait for it rather than reading it twice.
-            while (*alive && m_generation == generation && m_loading.count(window.start))
-                co_await NextSettle{QPointer<ServiceCalendarEventStore>(this)};
+            while (*alive && m_generation == generation && m_loading.count(window.start)) {
+                // Named first: GCC 12 destroys a temporary made inside a co_await twice.
+                NextSettle settle{QPointer<ServiceCalendarEventStore>(this)};
+                co_await settle;
+            }
         } else {
             m_loading[window.start] = window.end;
             m_failed.erase(window.start);

@@ -23,6 +23,7 @@
 #include "OstrelKit/Auth/AuthClient.h"
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Saves/SaveHub.h"
+#include "OstrelKit/Tasks/TaskReminder.h"
 #include "OstrelKit/Sync/OpHub.h"
 
 #include "tests/e2e/notes/ProgramLife.h"
@@ -54,6 +55,8 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
+#include <QtWidgets/QStyle>
+#include <QtWidgets/QStyleOptionViewItem>
 #include <QtWidgets/QToolButton>
 #include <gtest/gtest.h>
 
@@ -461,6 +464,37 @@ TEST(TasksLife, Run)
                     && SaveHub::shared().pendingContent(SaveHub::Kind::taskDetail, QStringLiteral("B1")) == QStringLiteral("Beta budget");
             }, 20000)) << "both are kept, each for its own task";
         }
+    } else if (step == QLatin1String("daily")) {
+        // A daily task with a reminder ticked: its next occurrence shows, and the reminder moved to it.
+        QListWidgetItem *workRow = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (workRow = itemNamed(sidebar, QStringLiteral("tasks.sidebar.list.%1").arg(work))) != nullptr; }, 20000));
+        QTest::mouseClick(sidebar->viewport(), Qt::LeftButton, {}, sidebar->visualItemRect(workRow).center());
+        QListWidgetItem *standUp = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (standUp = itemTitled(rows, QStringLiteral("Stand-up"))) != nullptr; }, 20000));
+        const QString daily = QStringLiteral("D1");
+        TaskReminder reminder;
+        reminder.leadMinutes = 15;
+        ReminderStore::shared().setReminder(reminder, daily);
+        // The row's done box, where the style draws it.
+        QStyleOptionViewItem option;
+        option.initFrom(rows->viewport());
+        option.rect = rows->visualItemRect(standUp);
+        option.features |= QStyleOptionViewItem::HasCheckIndicator;
+        const QRect box = rows->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, rows);
+        QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, box.center());
+        const auto nextOccurrence = [&]() -> std::optional<QString> {
+            for (const TaskOut &t : model.tasks())
+                if (t.title == QLatin1String("Stand-up") && t.id != daily && !t.done)
+                    return t.id;
+            return std::nullopt;
+        };
+        ASSERT_TRUE(QTest::qWaitFor([&] { return nextOccurrence() && outboxSent(); }, 20000)) << "the next occurrence shows";
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            QListWidgetItem *row = itemTitled(rows, QStringLiteral("Stand-up"));
+            return row && row->data(Qt::UserRole + 4).toString() == *nextOccurrence();
+        }, 10000)) << "its row is the next occurrence's";
+        EXPECT_TRUE(ReminderStore::shared().reminder(*nextOccurrence()).has_value()) << "the reminder moved";
+        EXPECT_FALSE(ReminderStore::shared().reminder(daily).has_value());
     } else if (step == QLatin1String("open-work")) {
         // The list read once while the service answers, so that an offline start has its rows.
         QListWidgetItem *workRow = nullptr;
@@ -569,6 +603,26 @@ TEST_F(TasksEndToEnd, QuickAddListsTagsSearchAndAnOfflineTaskAcrossRestarts)
     const QJsonObject offline = taskTitled(QStringLiteral("Offline idea"));
     ASSERT_FALSE(offline.isEmpty());
     EXPECT_EQ(offline.value(QStringLiteral("list_id")).toInteger(), workID);
+}
+
+TEST_F(TasksEndToEnd, ADailyTaskTickedShowsItsNextOccurrenceWithTheReminder)
+{
+    const QJsonObject work = callService("POST", api(QStringLiteral("/api/task-lists")), account.accessToken,
+                                       {{"name", "Work"}, {"icon", "briefcase"}}).toObject();
+    const qint64 workID = work.value(QStringLiteral("id")).toInteger();
+    ASSERT_GT(workID, 0);
+    const QString due = QDateTime::currentDateTimeUtc().addSecs(3600).toString(Qt::ISODate);
+    callService("POST", api(QStringLiteral("/api/tasks")), account.accessToken,
+              {{"id", "D1"}, {"title", "Stand-up"}, {"list_id", workID}, {"recurrence", "FREQ=DAILY"}, {"due_at", due}});
+    life(QStringLiteral("daily"));
+    int open = 0, done = 0;
+    for (const QJsonValue &v : tasks()) {
+        const QJsonObject t = v.toObject();
+        if (t.value(QStringLiteral("title")).toString() == QLatin1String("Stand-up"))
+            (t.value(QStringLiteral("done")).toBool() ? done : open) += 1;
+    }
+    EXPECT_EQ(done, 1);
+    EXPECT_EQ(open, 1) << "the next occurrence";
 }
 
 TEST_F(TasksEndToEnd, NotesTypedOfflineForTwoTasksReachTheServiceAfterRestarts)

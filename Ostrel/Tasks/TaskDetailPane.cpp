@@ -130,8 +130,10 @@ TaskDetailPane::TaskDetailPane(TasksPageModel *model, QWidget *parent) : QWidget
         w.shownTaskID = [self] { return self ? self->m_taskID : std::nullopt; };
         w.titleField = [self] { return self ? self->m_title->text() : QString(); };
         w.setTitleField = [self](const QString &title) {
-            if (self)
-                self->m_title->setText(title);
+            if (!self)
+                return;
+            self->m_title->setText(title);
+            self->m_shownTitle = title;
         };
         w.notes = [self] {
             if (!self || !self->m_taskID)
@@ -282,7 +284,9 @@ TaskDetailPane::TaskDetailPane(TasksPageModel *model, QWidget *parent) : QWidget
 
 void TaskDetailPane::commitTitle()
 {
-    if (m_rendering || !m_taskID)
+    // Only what was typed here: a title left as it was shown is no edit, though the task may
+    // have been renamed elsewhere (in its row) since.
+    if (m_rendering || !m_taskID || m_title->text() == m_shownTitle)
         return;
     const std::optional<TaskOut> task = m_model->loadedTask(*m_taskID);
     const QString title = m_title->text().trimmed();
@@ -485,8 +489,10 @@ void TaskDetailPane::render()
     if (!task)
         return;
     m_rendering = true;
-    if (changedTask || !m_title->hasFocus())
+    if (changedTask || !m_title->hasFocus()) {
         m_title->setText(task->title);
+        m_shownTitle = task->title;
+    }
     const GregorianCalendar calendar = GregorianCalendar::current();
     m_due->setText(task->dueAt ? TaskDueBadge::text(*task->dueAt, true, Date::now(), calendar) : Strings::Tasks::setADueDate());
     m_priority->setCurrentIndex(int(std::clamp<std::int64_t>(task->priority, 0, 3)));

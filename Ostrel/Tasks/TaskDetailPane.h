@@ -75,6 +75,8 @@ private:
     QLabel *m_placeholder = nullptr;
     QWidget *m_body = nullptr;
     QLineEdit *m_title = nullptr;
+    // The title as the field last showed it; the field commits only a change from it.
+    QString m_shownTitle;
     QToolButton *m_due = nullptr;
     QComboBox *m_priority = nullptr;
     QComboBox *m_repeat = nullptr;

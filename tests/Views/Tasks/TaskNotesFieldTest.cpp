@@ -11,7 +11,10 @@
 
 #include <QtCore/QTemporaryDir>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QListWidget>
 #include <QtWidgets/QPlainTextEdit>
+#include <QtTest/QTest>
 #include <gtest/gtest.h>
 
 using namespace ostrel;
@@ -152,4 +155,44 @@ TEST(TaskNotesDetail, NotesGoToTheirOwnTaskAndTheOriginFooterShowsOnlyForMeeting
     EXPECT_EQ(notes.value(notes.size() - 1), QStringLiteral("m: agenda and minutes, sent"));
     EXPECT_EQ(page.model().loadedTask(QStringLiteral("m"))->detailMD, QStringLiteral("agenda and minutes, sent"));
     EXPECT_EQ(page.model().loadedTask(QStringLiteral("p"))->detailMD, QString());
+}
+
+// A row renamed in place with F2 and Return: the new row below takes the selection, and the
+// detail, which still showed the old title, must not send that title back.
+TEST(TaskRowEditing, ARenameInPlaceEndedWithReturnIsNotTakenBackByTheDetail)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    service.rows[QStringLiteral("1")] = {task("a", QStringLiteral("Alpha")), task("b", QStringLiteral("Beta"))};
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(1100, 600);
+    page.show();
+    page.model().select(TasksPageModel::ListSelection::list(1));
+    runTask(page.model().reloadAll(true));
+    settle();
+    auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
+    ASSERT_TRUE(rows);
+    QListWidgetItem *alpha = nullptr;
+    for (int i = 0; i < rows->count(); ++i)
+        if (rows->item(i)->text().startsWith(QStringLiteral("Alpha")) || rows->item(i)->data(Qt::UserRole + 5).toString() == QLatin1String("Alpha"))
+            alpha = rows->item(i);
+    ASSERT_TRUE(alpha);
+    const QRect r = rows->visualItemRect(alpha);
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, QPoint(r.left() + r.width() * 3 / 4, r.center().y()));
+    settle();
+    rows->setFocus();
+    QTest::keyClick(rows, Qt::Key_F2);
+    settle();
+    auto *editor = rows->viewport()->findChild<QLineEdit *>();
+    ASSERT_TRUE(editor && editor->isVisible());
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("Alpha renamed"));
+    service.sent.clear();
+    QTest::keyClick(editor, Qt::Key_Return);
+    for (int i = 0; i < 20; ++i)
+        settle();
+    EXPECT_TRUE(service.sent.contains(QStringLiteral("patch a {\"title\":\"Alpha renamed\"}"))) << service.sent.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(page.model().loadedTask(QStringLiteral("a"))->title, QStringLiteral("Alpha renamed"));
 }

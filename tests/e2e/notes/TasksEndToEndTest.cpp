@@ -495,6 +495,41 @@ TEST(TasksLife, Run)
         }, 10000)) << "its row is the next occurrence's";
         EXPECT_TRUE(ReminderStore::shared().reminder(*nextOccurrence()).has_value()) << "the reminder moved";
         EXPECT_FALSE(ReminderStore::shared().reminder(daily).has_value());
+
+        // A row renamed in place: F2, the new title, Return, which opens a new row below for the
+        // next task; the row after that is left empty and goes.
+        QListWidgetItem *alpha = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (alpha = itemTitled(rows, QStringLiteral("Alpha"))) != nullptr; }, 10000));
+        const QRect alphaRect = rows->visualItemRect(alpha);
+        QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, QPoint(alphaRect.left() + alphaRect.width() * 3 / 4, alphaRect.center().y()));
+        rows->setFocus();
+        QTest::keyClick(rows, Qt::Key_F2);
+        QLineEdit *editor = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (editor = rows->viewport()->findChild<QLineEdit *>()) != nullptr && editor->isVisible(); }, 5000));
+        editor->selectAll();
+        QTest::keyClicks(editor, QStringLiteral("Alpha renamed"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        const auto emptyEditor = [&](std::initializer_list<QLineEdit *> besides) -> QLineEdit * {
+            for (QLineEdit *e : rows->viewport()->findChildren<QLineEdit *>())
+                if (std::find(besides.begin(), besides.end(), e) == besides.end() && e->isVisible() && e->text().isEmpty())
+                    return e;
+            return nullptr;
+        };
+        QLineEdit *next = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (next = emptyEditor({editor})) != nullptr; }, 5000)) << "Return opens a new row below";
+        QTest::keyClicks(next, QStringLiteral("Gamma"));
+        QTest::keyClick(next, Qt::Key_Return);
+        QLineEdit *third = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (third = emptyEditor({editor, next})) != nullptr; }, 5000));
+        QTest::keyClick(third, Qt::Key_Escape);
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            bool renamed = false, gamma = false;
+            for (const TaskOut &t : model.tasks()) {
+                renamed = renamed || t.title == QLatin1String("Alpha renamed");
+                gamma = gamma || t.title == QLatin1String("Gamma");
+            }
+            return renamed && gamma && outboxSent();
+        }, 20000));
     } else if (step == QLatin1String("open-work")) {
         // The list read once while the service answers, so that an offline start has its rows.
         QListWidgetItem *workRow = nullptr;
@@ -605,7 +640,7 @@ TEST_F(TasksEndToEnd, QuickAddListsTagsSearchAndAnOfflineTaskAcrossRestarts)
     EXPECT_EQ(offline.value(QStringLiteral("list_id")).toInteger(), workID);
 }
 
-TEST_F(TasksEndToEnd, ADailyTaskTickedShowsItsNextOccurrenceWithTheReminder)
+TEST_F(TasksEndToEnd, ADailyTaskTickedShowsItsNextOccurrenceAndARenameInPlaceAddsTheNextRow)
 {
     const QJsonObject work = callService("POST", api(QStringLiteral("/api/task-lists")), account.accessToken,
                                        {{"name", "Work"}, {"icon", "briefcase"}}).toObject();
@@ -614,7 +649,12 @@ TEST_F(TasksEndToEnd, ADailyTaskTickedShowsItsNextOccurrenceWithTheReminder)
     const QString due = QDateTime::currentDateTimeUtc().addSecs(3600).toString(Qt::ISODate);
     callService("POST", api(QStringLiteral("/api/tasks")), account.accessToken,
               {{"id", "D1"}, {"title", "Stand-up"}, {"list_id", workID}, {"recurrence", "FREQ=DAILY"}, {"due_at", due}});
+    callService("POST", api(QStringLiteral("/api/tasks")), account.accessToken, {{"id", "A1"}, {"title", "Alpha"}, {"list_id", workID}});
     life(QStringLiteral("daily"));
+    EXPECT_FALSE(taskTitled(QStringLiteral("Alpha renamed")).isEmpty());
+    const QJsonObject gamma = taskTitled(QStringLiteral("Gamma"));
+    ASSERT_FALSE(gamma.isEmpty());
+    EXPECT_EQ(gamma.value(QStringLiteral("list_id")).toInteger(), workID);
     int open = 0, done = 0;
     for (const QJsonValue &v : tasks()) {
         const QJsonObject t = v.toObject();

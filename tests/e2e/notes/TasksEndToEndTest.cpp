@@ -530,6 +530,63 @@ TEST(TasksLife, Run)
             }
             return renamed && gamma && outboxSent();
         }, 20000));
+    } else if (step == QLatin1String("drag")) {
+        // A row dragged onto the right of another's lower half goes under it; a row dragged onto
+        // a sidebar list moves there with a notice, whose Undo brings it back where it was.
+        QListWidgetItem *workRow = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (workRow = itemNamed(sidebar, QStringLiteral("tasks.sidebar.list.%1").arg(work))) != nullptr; }, 20000));
+        QTest::mouseClick(sidebar->viewport(), Qt::LeftButton, {}, sidebar->visualItemRect(workRow).center());
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return itemTitled(rows, QStringLiteral("Alpha")) && itemTitled(rows, QStringLiteral("Beta")) && itemTitled(rows, QStringLiteral("Gamma"));
+        }, 20000));
+        const auto taskNamed = [&](const QString &title) -> std::optional<TaskOut> {
+            // The rows of the list in view first: the index of all tasks catches up later.
+            for (const TaskOut &t : model.tasks())
+                if (t.title == title)
+                    return t;
+            for (const TaskOut &t : model.allTasksIndex())
+                if (t.title == title)
+                    return t;
+            return std::nullopt;
+        };
+        const auto shownOrder = [&] {
+            QStringList titles;
+            for (int i = 0; i < rows->count(); ++i)
+                if (const QString title = rows->item(i)->data(Qt::UserRole + 5).toString(); !title.isEmpty())
+                    titles << title;
+            return titles;
+        };
+        const QRect gammaRect = rows->visualItemRect(itemTitled(rows, QStringLiteral("Gamma")));
+        const QRect alphaRect = rows->visualItemRect(itemTitled(rows, QStringLiteral("Alpha")));
+        ASSERT_NO_FATAL_FAILURE(dragOnScreen(onScreen(rows->viewport(), QPoint(gammaRect.left() + gammaRect.width() / 2, gammaRect.center().y())),
+                                             onScreen(rows->viewport(), QPoint(alphaRect.left() + alphaRect.width() * 9 / 10,
+                                                                               alphaRect.center().y() + alphaRect.height() / 4))));
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            const std::optional<TaskOut> gamma = taskNamed(QStringLiteral("Gamma"));
+            return gamma && gamma->parentID == QStringLiteral("A1") && outboxSent();
+        }, 20000)) << shownOrder().join(',').toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shownOrder() == QStringList({"Alpha", "Gamma", "Beta"}); }, 5000))
+            << shownOrder().join(',').toStdString();
+
+        const std::int64_t home = *listIDNamed(model, QStringLiteral("Home"));
+        QListWidgetItem *homeRow = itemNamed(sidebar, QStringLiteral("tasks.sidebar.list.%1").arg(home));
+        ASSERT_TRUE(homeRow);
+        const QRect betaRect = rows->visualItemRect(itemTitled(rows, QStringLiteral("Beta")));
+        ASSERT_NO_FATAL_FAILURE(dragOnScreen(onScreen(rows->viewport(), QPoint(betaRect.left() + betaRect.width() / 2, betaRect.center().y())),
+                                             onScreen(sidebar->viewport(), sidebar->visualItemRect(homeRow).center())));
+        auto *toastText = page->findChild<QLabel *>(QStringLiteral("tasks.toast.text"));
+        auto *undo = page->findChild<QPushButton *>(QStringLiteral("tasks.toast.action"));
+        ASSERT_TRUE(toastText && undo);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return undo->isVisible() && toastText->text() == QStringLiteral("Moved to Home"); }, 10000))
+            << toastText->text().toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !itemTitled(rows, QStringLiteral("Beta")) && outboxSent(); }, 20000));
+        const QPoint undoAt = onScreen(undo, undo->rect().center());
+        ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("mousemove"), QString::number(undoAt.x()), QString::number(undoAt.y()),
+                                         QStringLiteral("click"), QStringLiteral("1")}));
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            const std::optional<TaskOut> beta = taskNamed(QStringLiteral("Beta"));
+            return beta && beta->listID == work && shownOrder() == QStringList({"Alpha", "Gamma", "Beta"}) && outboxSent();
+        }, 20000)) << shownOrder().join(',').toStdString();
     } else if (step == QLatin1String("open-work")) {
         // The list read once while the service answers, so that an offline start has its rows.
         QListWidgetItem *workRow = nullptr;
@@ -663,6 +720,28 @@ TEST_F(TasksEndToEnd, ADailyTaskTickedShowsItsNextOccurrenceAndARenameInPlaceAdd
     }
     EXPECT_EQ(done, 1);
     EXPECT_EQ(open, 1) << "the next occurrence";
+}
+
+TEST_F(TasksEndToEnd, RowsDraggedUnderAnotherAndOntoAListWithUndo)
+{
+    if (!XvfbDisplay::available() || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "needs Xvfb and xdotool";
+    const qint64 workID = callService("POST", api(QStringLiteral("/api/task-lists")), account.accessToken,
+                                      {{"name", "Work"}, {"icon", "briefcase"}}).toObject().value(QStringLiteral("id")).toInteger();
+    const qint64 homeID = callService("POST", api(QStringLiteral("/api/task-lists")), account.accessToken,
+                                      {{"name", "Home"}, {"icon", "house"}}).toObject().value(QStringLiteral("id")).toInteger();
+    ASSERT_GT(workID, 0);
+    ASSERT_GT(homeID, 0);
+    for (const auto &[id, title] : std::vector<std::pair<const char *, const char *>>{{"A1", "Alpha"}, {"B1", "Beta"}, {"G1", "Gamma"}})
+        callService("POST", api(QStringLiteral("/api/tasks")), account.accessToken, {{"id", id}, {"title", title}, {"list_id", workID}});
+    XvfbDisplay display;
+    ASSERT_TRUE(display.isRunning());
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("DISPLAY"), display.name());
+    life(QStringLiteral("drag"), env);
+    EXPECT_EQ(taskTitled(QStringLiteral("Gamma")).value(QStringLiteral("parent_id")).toString(), QStringLiteral("A1"));
+    EXPECT_EQ(taskTitled(QStringLiteral("Beta")).value(QStringLiteral("list_id")).toInteger(), workID) << "the undo brought it back";
 }
 
 TEST_F(TasksEndToEnd, NotesTypedOfflineForTwoTasksReachTheServiceAfterRestarts)

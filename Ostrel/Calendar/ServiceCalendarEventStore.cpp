@@ -25,6 +25,31 @@ namespace ostrel::calendar {
 
 namespace {
 
+// The next windowSettled of a store (or its end). QCoro's signal awaiter takes the signal through a
+// queued call: two settles posted at once reach it after the first has resumed the waiter and freed
+// it. Here the second finds the wait already taken.
+struct NextSettle {
+    QPointer<ServiceCalendarEventStore> store;
+    bool await_ready() const noexcept { return !store; }
+    void await_suspend(std::coroutine_handle<> waiter)
+    {
+        auto taken = std::make_shared<bool>(false);
+        auto settled = std::make_shared<QMetaObject::Connection>();
+        auto gone = std::make_shared<QMetaObject::Connection>();
+        const auto resume = [waiter, taken, settled, gone] {
+            if (*taken)
+                return;
+            *taken = true;
+            QObject::disconnect(*settled);
+            QObject::disconnect(*gone);
+            waiter.resume();
+        };
+        *settled = QObject::connect(store.data(), &ServiceCalendarEventStore::windowSettled, store.data(), resume, Qt::QueuedConnection);
+        *gone = QObject::connect(store.data(), &QObject::destroyed, resume);
+    }
+    void await_resume() const noexcept {}
+};
+
 CalendarRangeReader::Scope diskScope(const CalendarEventScope &scope)
 {
     return {scope.server, scope.account};
@@ -175,8 +200,11 @@ QCoro::Task<> ServiceCalendarEventStore::loadRange(DateInterval range, CalendarE
             continue;
         if (m_loading.count(window.start)) {
             // Another load reads this window: wait for it rather than reading it twice.
-            while (*alive && m_generation == generation && m_loading.count(window.start))
-                co_await qCoro(this, &ServiceCalendarEventStore::windowSettled);
+            while (*alive && m_generation == generation && m_loading.count(window.start)) {
+                // Named first: GCC 12 destroys a temporary made inside a co_await twice.
+                NextSettle settle{QPointer<ServiceCalendarEventStore>(this)};
+                co_await settle;
+            }
         } else {
             m_loading[window.start] = window.end;
             m_failed.erase(window.start);

@@ -4,6 +4,7 @@
 #include "Ostrel/NotesWeb/NotesPage.h"
 #include "Ostrel/Shell/AppSection.h"
 #include "Ostrel/TasksWeb/TasksSection.h"
+#include "Ostrel/TasksWeb/WebTaskNotesEditor.h"
 #include "OstrelKit/Notes/NoteCategoryStore.h"
 #include "OstrelKit/Sync/OpHub.h"
 
@@ -45,5 +46,7 @@ void installNotesSection()
 
 extern "C" void ostrelWebSectionPages(ostrel::app::OstrelApp::SectionPages *pages)
 {
+    // Task details made from now on, on any page, edit their notes in the editor.
+    ostrel::WebTaskNotesEditor::install();
     *pages = ostrel::notesSectionPages();
 }

@@ -4,6 +4,7 @@
 // with its chips, or a plain note field) and a line of key hints. It only shows the capture
 // model and forwards the user's actions to it.
 
+#include "Ostrel/Tasks/DuePickerPopover.h"
 #include "Ostrel/Tasks/CaptureModel.h"
 
 #include <QtCore/QPointer>
@@ -17,7 +18,6 @@ class QStackedWidget;
 namespace ostrel {
 
 class AppSegmentedControl;
-class DuePickerPopover;
 class QuickAddField;
 
 // A plain text view whose Return, Tab and Escape go to the owner; Shift+Return breaks the line.

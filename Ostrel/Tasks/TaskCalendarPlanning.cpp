@@ -293,4 +293,33 @@ void TaskCalendarPlanning::submitPlacement(const CalendarPlacementDraft &draft, 
     applySessionEdit(intent, accepted, true, draft.acceptedConflicts, availability->events);
 }
 
+std::optional<WorkSessionDraft> TaskCalendarPlanning::newTaskBlock(Date start, int minutes, bool acceptingConflicts,
+                                                                   std::optional<Date> due) const
+{
+    if (!canSchedule() || minutes <= 0)
+        return std::nullopt;
+    WorkSessionDraft draft;
+    draft.startsAt = start;
+    draft.endsAt = start.addingSeconds(double(minutes) * 60);
+    draft.timeZone = systemZone();
+    std::set<QString> conflicts;
+    for (const WorkSessionOut &session : sessions()) {
+        if (session.state.rawValue() == QLatin1String("planned") && session.startsAt < draft.endsAt && session.endsAt > draft.startsAt) {
+            conflicts.insert(kConflictSessionOverlap);
+            break;
+        }
+    }
+    if (due && draft.endsAt > *due)
+        conflicts.insert(kConflictAfterTaskDeadline);
+    if (conflicts.empty()) {
+        const std::vector<TaskCalendarEvent> events = m_services.events ? m_services.events() : std::vector<TaskCalendarEvent>{};
+        if (!overlappingEvents(draft, events).empty() && !acceptingConflicts)
+            return std::nullopt;
+    } else if (!acceptingConflicts) {
+        return std::nullopt;
+    }
+    draft.conflictOverrides = std::move(conflicts);
+    return draft;
+}
+
 } // namespace ostrel

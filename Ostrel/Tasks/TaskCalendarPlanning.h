@@ -84,6 +84,14 @@ public:
     };
     void submitPlacement(const calendar::CalendarPlacementDraft &draft, const std::optional<Availability> &availability);
 
+    // A new task's time block captured on the calendar: its planned session, with the conflicts
+    // the user accepted as overrides; none when scheduling is unavailable, or when a planned
+    // session overlaps it, it ends after `due` or a busy event overlaps it and the user did not
+    // accept that. Nothing is checked against the task's start: the task does not exist yet.
+    std::optional<WorkSessionDraft> newTaskBlock(Date start, int minutes, bool acceptingConflicts, std::optional<Date> due) const;
+    // After a task was queued with a block: planning is read again so that the session shows.
+    void reloadPlanning() { reload(); }
+
 Q_SIGNALS:
     void placementChanged();
 

@@ -2,7 +2,11 @@
 
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Editor/ActionFeedbackStore.h"
+#include "Ostrel/Editor/ImageDropProxy.h"
 #include "Ostrel/Notes/AIActionsButton.h"
+#include "Ostrel/Notes/TemplateGenerateSheet.h"
+#include "Ostrel/Tasks/MarkdownDetailField.h"
+#include "Ostrel/Tasks/TaskNotesEditor.h"
 #include "OstrelKit/Server/ServerClient.h"
 #include "OstrelKit/Strings/Strings.h"
 #include "OstrelKit/Tasks/QuickAddParser.h"
@@ -17,7 +21,6 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
-#include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
@@ -127,10 +130,17 @@ TaskDetailPane::TaskDetailPane(TasksPageModel *model, QWidget *parent) : QWidget
         w.shownTaskID = [self] { return self ? self->m_taskID : std::nullopt; };
         w.titleField = [self] { return self ? self->m_title->text() : QString(); };
         w.setTitleField = [self](const QString &title) {
-            if (self)
-                self->m_title->setText(title);
+            if (!self)
+                return;
+            self->m_title->setText(title);
+            self->m_shownTitle = title;
         };
-        w.notes = [self] { return self ? self->m_notes->toPlainText() : QString(); };
+        w.notes = [self] {
+            if (!self || !self->m_taskID)
+                return QString();
+            const std::optional<TaskOut> task = self->m_model->loadedTask(*self->m_taskID);
+            return task ? task->detailMD : QString();
+        };
         w.patch = [self](const QString &taskID, const QMap<QString, QString> &fields, const QMap<QString, QString> &expected) {
             if (!self)
                 throw WritingChangeError(WritingChangeError::Kind::unavailable);
@@ -139,11 +149,9 @@ TaskDetailPane::TaskDetailPane(TasksPageModel *model, QWidget *parent) : QWidget
         w.notesRewritten = [self] {
             if (!self || !self->m_taskID)
                 return;
-            if (const std::optional<TaskOut> task = self->m_model->loadedTask(*self->m_taskID)) {
-                self->m_rendering = true;
-                self->m_notes->setPlainText(task->detailMD);
-                self->m_rendering = false;
-            }
+            ++self->m_detailsRevision;
+            if (const std::optional<TaskOut> task = self->m_model->loadedTask(*self->m_taskID))
+                self->refreshNotesField(*task);
         };
         w.transform = [](QString action, QString text) -> QCoro::Task<QString> {
             co_return co_await serviceAITransform(action, text, std::nullopt);
@@ -254,25 +262,31 @@ TaskDetailPane::TaskDetailPane(TasksPageModel *model, QWidget *parent) : QWidget
     });
     body->addLayout(form);
 
-    m_origin = new QLabel(m_body);
-    m_origin->setObjectName(QStringLiteral("tasks.detail.origin"));
-    body->addWidget(m_origin);
-
-    m_notes = new QPlainTextEdit(m_body);
-    m_notes->setObjectName(QStringLiteral("tasks.detail.notes"));
-    m_notes->setPlaceholderText(Strings::Tasks::addTaskDetailsTypeFor());
+    m_editorDrop = new ImageDropProxy(this);
+    m_notes = TaskNotesEditor::make(m_body);
     body->addWidget(m_notes, 1);
+
+    // Where the task came from, under its notes.
+    m_contextFooter = new QWidget(m_body);
+    m_contextFooter->setObjectName(QStringLiteral("ostrel.task.context.footer"));
+    auto *footer = new QVBoxLayout(m_contextFooter);
+    footer->setContentsMargins(0, 24, 0, 0);
+    footer->setSpacing(12);
+    m_origin = new QLabel(m_contextFooter);
+    m_origin->setObjectName(QStringLiteral("tasks.detail.origin"));
+    footer->addWidget(m_origin);
+    body->addWidget(m_contextFooter);
     v->addWidget(m_body, 1);
 
     connect(m_title, &QLineEdit::editingFinished, this, &TaskDetailPane::commitTitle);
-    // Notes are kept as they are typed; the save hub writes them to disk and sends them.
-    connect(m_notes, &QPlainTextEdit::textChanged, this, &TaskDetailPane::commitNotes);
     render();
 }
 
 void TaskDetailPane::commitTitle()
 {
-    if (m_rendering || !m_taskID)
+    // Only what was typed here: a title left as it was shown is no edit, though the task may
+    // have been renamed elsewhere (in its row) since.
+    if (m_rendering || !m_taskID || m_title->text() == m_shownTitle)
         return;
     const std::optional<TaskOut> task = m_model->loadedTask(*m_taskID);
     const QString title = m_title->text().trimmed();
@@ -285,9 +299,110 @@ void TaskDetailPane::commitTitle()
 
 void TaskDetailPane::commitNotes()
 {
-    if (m_rendering || !m_taskID)
+    // Notes are kept as they are reported; this asks the editor for what it has not reported yet.
+    if (m_taskID)
+        m_notes->reportNow();
+}
+
+void TaskDetailPane::saveNotes(const QString &taskID, const QString &text)
+{
+    // The save hub writes them to disk and sends them; the page shows them at once.
+    m_model->saveTaskNotes(taskID, text);
+}
+
+void TaskDetailPane::removeTag(const QString &taskID, const QString &tag)
+{
+    const std::optional<TaskOut> task = m_model->loadedTask(taskID);
+    if (!task)
         return;
-    m_model->saveTaskNotes(*m_taskID, m_notes->toPlainText());
+    QStringList tags(task->tags.begin(), task->tags.end());
+    if (tags.removeAll(tag))
+        setTaskTags(taskID, tags);
+}
+
+MarkdownDetailField TaskDetailPane::notesField(const TaskOut &task)
+{
+    MarkdownDetailField field;
+    field.markdown = task.detailMD;
+    field.documentID = task.id;
+    field.contentVersion = m_detailsRevision;
+    field.aiActionIDs = QStringList{QStringLiteral("template")};
+    if (const std::optional<QStringList> &offered = m_ai->model().inputs().actionIDs)
+        field.aiActionIDs << *offered;
+    QPointer<TaskDetailPane> self(this);
+    field.onAIAction = [self](QString id) {
+        if (self)
+            self->handleEditorAction(id);
+    };
+    field.imageDrop = m_editorDrop;
+    field.focusRequest = m_detailsFocusRequest;
+    field.insertRequest = m_editorInsert;
+    field.tags = QStringList(task.tags.begin(), task.tags.end());
+    field.onEditTags = [self](QRectF) {
+        if (self)
+            self->showTagPicker();
+    };
+    field.onOpenTag = [self](QString tag) {
+        if (self)
+            self->m_model->select(TasksPageModel::ListSelection::forTag(tag));
+    };
+    const QString taskID = task.id;
+    field.onRemoveTag = [self, taskID](QString tag) {
+        if (self)
+            self->removeTag(taskID, tag);
+    };
+    field.onSave = [self, taskID](QString text) {
+        if (self)
+            self->saveNotes(taskID, text);
+    };
+    // The editor finishes the task it showed before it reports the next one: that text belongs to
+    // its own task, by the same rule.
+    field.onSaveElsewhere = [self](QString otherID, QString text) {
+        if (!self)
+            return;
+        const std::optional<TaskOut> other = self->m_model->loadedTask(otherID);
+        if (!other)
+            return;
+        if (const std::optional<QString> changed = MarkdownDetailField::changedText(other->detailMD, text))
+            self->saveNotes(otherID, *changed);
+    };
+    return field;
+}
+
+void TaskDetailPane::refreshNotesField(const TaskOut &task)
+{
+    m_notes->setField(notesField(task));
+}
+
+void TaskDetailPane::handleEditorAction(const QString &actionID)
+{
+    if (!m_taskID)
+        return;
+    if (actionID == QLatin1String("template")) {
+        QPointer<TaskDetailPane> self(this);
+        const QString taskID = *m_taskID;
+        auto *sheet = new TemplateGenerateSheet([self, taskID](const QString &markdown) {
+            if (!self || self->m_taskID != taskID)
+                return;
+            self->m_editorInsert = EditorInsert{QUuid::createUuid(), markdown};
+            if (const std::optional<TaskOut> task = self->m_model->loadedTask(taskID))
+                self->refreshNotesField(*task);
+        }, {}, this);
+        sheet->setObjectName(QStringLiteral("tasks.detail.template"));
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        sheet->open();
+        return;
+    }
+    m_ai->model().handleTrigger(actionID, [] {});
+}
+
+void TaskDetailPane::focusNotes()
+{
+    ++m_detailsFocusRequest;
+    if (m_taskID)
+        if (const std::optional<TaskOut> task = m_model->loadedTask(*m_taskID))
+            refreshNotesField(*task);
+    m_notes->setFocus();
 }
 
 void TaskDetailPane::commit()
@@ -374,8 +489,10 @@ void TaskDetailPane::render()
     if (!task)
         return;
     m_rendering = true;
-    if (changedTask || !m_title->hasFocus())
+    if (changedTask || !m_title->hasFocus()) {
         m_title->setText(task->title);
+        m_shownTitle = task->title;
+    }
     const GregorianCalendar calendar = GregorianCalendar::current();
     m_due->setText(task->dueAt ? TaskDueBadge::text(*task->dueAt, true, Date::now(), calendar) : Strings::Tasks::setADueDate());
     m_priority->setCurrentIndex(int(std::clamp<std::int64_t>(task->priority, 0, 3)));
@@ -392,20 +509,24 @@ void TaskDetailPane::render()
     if (changedTask || !m_tags->hasFocus())
         m_tags->setText(QStringList(task->tags.begin(), task->tags.end()).join(QStringLiteral(", ")));
     QString origin;
-    if (task->meetingTitle)
-        origin = Strings::Tasks::sourceMeeting() + QStringLiteral(": ") + *task->meetingTitle;
-    else if (task->noteTitle)
-        origin = Strings::Tasks::sourceNote() + QStringLiteral(": ") + *task->noteTitle;
+    if (task->meetingID || task->meetingTitle)
+        origin = Strings::Tasks::sourceMeeting() + (task->meetingTitle ? QStringLiteral(": ") + *task->meetingTitle : QString());
+    else if (task->noteID || task->noteTitle)
+        origin = Strings::Tasks::sourceNote() + (task->noteTitle ? QStringLiteral(": ") + *task->noteTitle : QString());
     m_origin->setText(origin);
-    m_origin->setVisible(!origin.isEmpty());
-    if (changedTask || !m_notes->hasFocus())
-        m_notes->setPlainText(task->detailMD);
+    m_contextFooter->setVisible(!origin.isEmpty());
     m_rendering = false;
     // The menu works on what the detail shows; another task closes its review and banner.
     AIActionsModel::Inputs inputs = TaskWriting::inputs(task->id, m_writing);
     const AIActionsModel::Inputs &shown = m_ai->model().inputs();
     if (changedTask || inputs.noteBody != shown.noteBody || inputs.feedbackKey != shown.feedbackKey)
         m_ai->model().setInputs(std::move(inputs));
+    if (changedTask) {
+        // Another task's notes are loaded afresh; what was pending for the last one is dropped.
+        ++m_detailsRevision;
+        m_editorInsert.reset();
+    }
+    refreshNotesField(*task);
 }
 
 } // namespace ostrel

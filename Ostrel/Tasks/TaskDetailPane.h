@@ -4,6 +4,7 @@
 // and tags, each edited in place through the page model. Typed text is committed to the task
 // it was typed for before another task is shown.
 
+#include "Ostrel/Editor/EditorState.h"
 #include "Ostrel/Shell/NoteTagPicker.h"
 #include "Ostrel/Tasks/TaskWriting.h"
 #include "Ostrel/Tasks/TasksPageModel.h"
@@ -15,12 +16,14 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
-class QPlainTextEdit;
 class QToolButton;
 
 namespace ostrel {
 
 class AIActionsButton;
+class ImageDropProxy;
+class TaskNotesEditor;
+struct MarkdownDetailField;
 
 class TaskDetailPane : public QWidget {
     Q_OBJECT
@@ -48,11 +51,21 @@ public:
     void showTagPicker();
     NoteTagPicker *tagPicker() const { return m_tagPicker; }
     NoteTagPicker::Input tagPickerInput(const QString &taskID) const;
+    TaskNotesEditor *notesEditor() const { return m_notes; }
+    // What the notes editor is handed for the shown task.
+    MarkdownDetailField notesField(const TaskOut &task);
+    // The editor's "/" menu: "template" opens the template sheet, the others run in the AI menu.
+    void handleEditorAction(const QString &actionID);
+    // The page's request to focus the notes.
+    void focusNotes();
 
 private:
     void applyRecurrence(const std::optional<QString> &rule);
     void commitTitle();
     void commitNotes();
+    void saveNotes(const QString &taskID, const QString &text);
+    void removeTag(const QString &taskID, const QString &tag);
+    void refreshNotesField(const TaskOut &task);
     // Stores the tags (normal form, each once, sorted) when they differ from the task's.
     void setTaskTags(const QString &taskID, QStringList tags);
 
@@ -62,6 +75,8 @@ private:
     QLabel *m_placeholder = nullptr;
     QWidget *m_body = nullptr;
     QLineEdit *m_title = nullptr;
+    // The title as the field last showed it; the field commits only a change from it.
+    QString m_shownTitle;
     QToolButton *m_due = nullptr;
     QComboBox *m_priority = nullptr;
     QComboBox *m_repeat = nullptr;
@@ -71,7 +86,13 @@ private:
     QLineEdit *m_tags = nullptr;
     QToolButton *m_tagButton = nullptr;
     QPointer<NoteTagPicker> m_tagPicker;
-    QPlainTextEdit *m_notes = nullptr;
+    TaskNotesEditor *m_notes = nullptr;
+    // Raised when the notes must be loaded afresh (another task, a rewrite).
+    qint64 m_detailsRevision = 0;
+    qint64 m_detailsFocusRequest = 0;
+    std::optional<EditorInsert> m_editorInsert;
+    ImageDropProxy *m_editorDrop = nullptr;
+    QWidget *m_contextFooter = nullptr;
     QLabel *m_origin = nullptr;
 };
 

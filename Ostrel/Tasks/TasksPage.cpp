@@ -624,6 +624,29 @@ TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults
         // Completed with the open tasks below it; a task already done is left alone.
         callbacks.onCompleteTask = [this](const QString &id) { m_model->completeTask(id, true); };
         callbacks.onCreateTask = [this](const QString &title, Date due) { createCalendarTask(title, due); };
+        // An empty time picked on the grid: the next quick add makes a task with a session there.
+        callbacks.onStartCapture = [this](Date date) {
+            constexpr int minutes = 30;
+            m_calendar->model().setCapture(date, minutes);
+            QPointer<TaskCalendarColumn> planning(m_calendarPlanning);
+            QPointer<calendar::TasksCalendarPane> pane(m_calendar);
+            TasksPageModel::CaptureBlock block;
+            block.start = date;
+            block.minutes = minutes;
+            block.plan = [planning](const TasksPageModel::CaptureBlock &b, std::optional<Date> due) -> std::optional<WorkSessionDraft> {
+                if (!planning)
+                    return std::nullopt;
+                return planning->commands().newTaskBlock(b.start, b.minutes, b.acceptingConflicts, due);
+            };
+            block.created = [planning, pane] {
+                if (planning)
+                    planning->commands().reloadPlanning();
+                if (pane)
+                    pane->model().setCapture(std::nullopt, minutes);
+            };
+            m_model->setCaptureBlock(std::move(block));
+            m_quickAdd->setFocus(Qt::OtherFocusReason);
+        };
         m_calendar->model().setCallbacks(std::move(callbacks));
     }
     split->setStretchFactor(1, 1);

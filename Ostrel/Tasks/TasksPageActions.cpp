@@ -190,15 +190,38 @@ QCoro::Task<> TasksPageModel::submitQuickAdd()
 
     QPointer<TasksPageModel> self(this);
     TaskOut created;
-    try {
-        created = co_await m_workspace.createTask(task);
-    } catch (const std::exception &error) {
-        if (self)
-            setLoadError(FriendlyError::message(error));
-        co_return;
+    std::function<void()> blockCreated;
+    if (m_captureBlock) {
+        // A block goes with the task into the outbox, or nothing is made and the text stays for
+        // the user to mend (accept the conflicts, pick another time).
+        const auto target = std::find_if(m_lists.begin(), m_lists.end(), [&](const TaskListOut &l) { return l.id == task.listID; });
+        if (target == m_lists.end() || target->systemKey == QStringLiteral("from_meetings") || !m_workspace.queueTaskWithSession
+            || !m_captureBlock->plan)
+            co_return;
+        const std::optional<WorkSessionDraft> session = m_captureBlock->plan(*m_captureBlock, task.dueAt);
+        if (!session)
+            co_return;
+        try {
+            created = m_workspace.queueTaskWithSession(task, *session);
+        } catch (const std::exception &) {
+            co_return;
+        }
+        blockCreated = m_captureBlock->created;
+        m_captureBlock.reset();
+        NotificationCenter::defaultCenter().post(QStringLiteral("ostrel.taskCreated"), nullptr, {{QStringLiteral("id"), created.id}});
+    } else {
+        try {
+            created = co_await m_workspace.createTask(task);
+        } catch (const std::exception &error) {
+            if (self)
+                setLoadError(FriendlyError::message(error));
+            co_return;
+        }
     }
     if (!self)
         co_return;
+    if (blockCreated)
+        blockCreated();
     m_newTaskTitle.clear();
     resetQuickAddOverrides();
     // The new row shows at once, where the list's order puts it.
@@ -220,6 +243,12 @@ QCoro::Task<> TasksPageModel::submitQuickAdd()
     if (m_workspace.refreshReminders)
         m_workspace.refreshReminders(true);
     co_await reloadAll(true);
+}
+
+void TasksPageModel::setCaptureBlock(std::optional<CaptureBlock> block)
+{
+    m_captureBlock = std::move(block);
+    Q_EMIT changed();
 }
 
 QCoro::Task<> TasksPageModel::createQuickAddList(QString name)

@@ -15,6 +15,7 @@
 #include "OstrelKit/Base/GregorianCalendar.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Base/Uuid.h"
+#include "OstrelKit/Calendar/WorkSessionDraft.h"
 #include "OstrelKit/Models/TaskListOut.h"
 #include "OstrelKit/Models/TaskOut.h"
 #include "OstrelKit/Tasks/QuickAddParser.h"
@@ -154,6 +155,18 @@ public:
         std::function<bool(QString taskID, QString notes)> saveNotes;
         // The deletion window's wait (a timer unless a test hands its own).
         std::function<QCoro::Task<>(double seconds)> sleep;
+        // Queues a new task with its first planned session through the outbox; throws when it
+        // cannot (an empty title, an invalid block, an unwritable outbox).
+        std::function<TaskOut(NewTask task, WorkSessionDraft session)> queueTaskWithSession;
+    };
+    // A time picked on the calendar for the next quick add: the task is created with a planned
+    // session there. `plan` gives the session, or none where it may not be made.
+    struct CaptureBlock {
+        Date start;
+        int minutes = 30;
+        bool acceptingConflicts = false;
+        std::function<std::optional<WorkSessionDraft>(const CaptureBlock &, std::optional<Date> due)> plan;
+        std::function<void()> created;
     };
     // The page's one notice; an action (Undo) when `actionLabel` is set.
     struct TaskToast {
@@ -320,6 +333,8 @@ public:
     std::int64_t quickAddPriority() const;
     void resetQuickAddOverrides();
     QCoro::Task<> submitQuickAdd();
+    void setCaptureBlock(std::optional<CaptureBlock> block);
+    const std::optional<CaptureBlock> &captureBlock() const { return m_captureBlock; }
     // The new-list chip: makes the list the text names and parses again.
     QCoro::Task<> createQuickAddList(QString name);
 
@@ -542,6 +557,7 @@ private:
     std::optional<RevealTaskRequest> m_revealTask;
 
     QString m_newTaskTitle;
+    std::optional<CaptureBlock> m_captureBlock;
     std::set<QuickAddParser::Category> m_quickAddDisabled;
     std::map<QuickAddParser::Category, QString> m_quickAddDisabledText;
     std::optional<Date> m_quickAddDueOverride;

@@ -6,7 +6,9 @@
 #include "OstrelKit/Cache/ReadCache.h"
 #include "OstrelKit/Saves/SaveHub.h"
 #include "OstrelKit/Server/ServerClient.h"
+#include "OstrelKit/Calendar/TaskPlanningCommands.h"
 #include "OstrelKit/Sync/OpHub.h"
+#include "OstrelKit/Sync/SyncEngine.h"
 #include "OstrelKit/Tasks/TaskReminder.h"
 
 namespace ostrel::TasksWorkspace {
@@ -153,6 +155,10 @@ TasksPageModel::Workspace live(TaskReminderRefresh *reminders)
         if (!saves)
             return false;
         return saves->save(notes, SaveHub::Kind::taskDetail, taskID, std::nullopt, notesWriter(taskID));
+    };
+    w.queueTaskWithSession = [](TasksPageModel::NewTask task, WorkSessionDraft session) {
+        return SyncEngine::planning().createTask(task.title, task.listID, task.dueAt, session, task.priority, task.tags,
+                                                 task.recurrence);
     };
     w.createDraft = [](TaskOut draft, std::optional<QString> insertAfter) -> QCoro::Task<TaskOut> {
         co_return co_await OpHub::shared().createTask(draft.title, draft.listID, draft.dueAt, draft.deferUntil, draft.parentID,

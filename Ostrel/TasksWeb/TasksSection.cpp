@@ -3,12 +3,14 @@
 #include "Ostrel/Tasks/TaskReminderRefresh.h"
 #include "Ostrel/Tasks/TasksPage.h"
 #include "Ostrel/Tasks/TasksWorkspace.h"
+#include "Ostrel/TasksWeb/WebTaskNotesEditor.h"
 #include "OstrelKit/Base/UserDefaults.h"
 
 namespace ostrel {
 
 QWidget *makeTasksSectionPage()
 {
+    WebTaskNotesEditor::install();
     return new TasksPage(TasksWorkspace::live(TaskReminderRefresh::shared()), &UserDefaults::standard());
 }
 

@@ -178,6 +178,40 @@ TEST(ServiceCalendarEventStoreTest, OverlappingLoadsShareOneReadPerWindow)
     EXPECT_FALSE(bed.store->hasFailed(range));
 }
 
+// A load waiting for a window that another load reads: settles that arrive together while the
+// window is still being read wake it once, it waits on, and it ends with the read.
+TEST(ServiceCalendarEventStoreTest, AWaitingLoadSurvivesSettlesThatArriveTogether)
+{
+    Bed bed;
+    Gate gate;
+    bed.gate = &gate;
+    const Date day = at(bed.cal, 2025, 1, 15);
+    const DateInterval range{day, day.addingSeconds(86400)};
+    bed.store->setScope(bed.scope);
+    const auto settle = [] {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    };
+    bed.store->load(range, bed.scope, false);
+    bool waitedDone = false;
+    [](ServiceCalendarEventStore *store, DateInterval range, CalendarEventScope scope, bool *done) -> QCoro::Task<> {
+        co_await store->loadRange(range, scope, false);
+        *done = true;
+    }(bed.store.get(), range, bed.scope, &waitedDone);
+    Q_EMIT bed.store->windowSettled();
+    Q_EMIT bed.store->windowSettled();
+    settle();
+    EXPECT_FALSE(waitedDone) << "the window is still being read";
+    EXPECT_TRUE(bed.store->isLoading(range));
+    Q_EMIT gate.opened();
+    settle();
+    Q_EMIT gate.opened();
+    settle();
+    EXPECT_TRUE(waitedDone);
+    EXPECT_EQ(bed.reads.size(), 1u);
+    EXPECT_TRUE(bed.store->isFresh(range));
+}
+
 TEST(ServiceCalendarEventStoreTest, SavedReadsShowAtOnceAfterARestart)
 {
     Bed bed;

@@ -402,4 +402,49 @@ TEST(TaskCalendarColumn, TheBarOverTheCalendarFollowsThePlacement)
     EXPECT_EQ(created.size(), 1u);
 }
 
+// A new task's block captured on the calendar: sessions and the due date decide its conflicts, a
+// busy event alone holds it until accepted, accepted conflicts travel as overrides.
+TEST_F(PlanningFixture, ANewTasksBlockCarriesTheConflictsTheUserAccepted)
+{
+    plan(QStringLiteral("busy"), t(9, 10), t(9, 11));
+    WorkSessionOut cancelled = plan(QStringLiteral("gone"), t(9, 14), t(9, 15));
+    stored[QStringLiteral("gone")].state = WorkSessionState(QStringLiteral("cancelled"));
+    sync();
+    events = {event(QStringLiteral("meeting"), t(9, 16), t(9, 17))};
+    using Codes = std::set<QString>;
+    struct Case {
+        const char *what;
+        Date start;
+        std::optional<Date> due;
+        bool accepting;
+        std::optional<Codes> overrides;   // none: refused
+    };
+    const std::vector<Case> cases = {
+        {"free time", t(9, 12), std::nullopt, false, Codes{}},
+        {"touches the planned session", t(9, 11), std::nullopt, false, Codes{}},
+        {"overlaps a cancelled session only", t(9, 14), std::nullopt, false, Codes{}},
+        {"ends exactly at the due date", t(9, 12), t(9, 12, 30), false, Codes{}},
+        {"ends a minute after the due date", t(9, 12), t(9, 12, 29), false, std::nullopt},
+        {"after the due date, accepted", t(9, 12), t(9, 12, 29), true, Codes{kConflictAfterTaskDeadline}},
+        {"over the planned session", t(9, 10, 15), std::nullopt, false, std::nullopt},
+        {"over the session and past due, accepted", t(9, 10, 15), t(9, 10), true,
+         Codes{kConflictSessionOverlap, kConflictAfterTaskDeadline}},
+        {"over a busy event", t(9, 16, 15), std::nullopt, false, std::nullopt},
+        {"over a busy event, accepted", t(9, 16, 15), std::nullopt, true, Codes{}},
+    };
+    for (const Case &c : cases) {
+        const std::optional<WorkSessionDraft> draft = commands->newTaskBlock(c.start, 30, c.accepting, c.due);
+        ASSERT_EQ(draft.has_value(), c.overrides.has_value()) << c.what;
+        if (!draft)
+            continue;
+        EXPECT_EQ(draft->conflictOverrides, *c.overrides) << c.what;
+        EXPECT_EQ(draft->startsAt, c.start) << c.what;
+        EXPECT_EQ(draft->endsAt, c.start.addingSeconds(1800)) << c.what;
+        EXPECT_EQ(draft->timeZone, QStringLiteral("UTC")) << c.what;
+    }
+    // Without the service's planning no block is made.
+    planning.schedulable = false;
+    EXPECT_FALSE(commands->newTaskBlock(t(9, 12), 30, true, std::nullopt));
+}
+
 } // namespace task_calendar_planning_test

@@ -555,3 +555,98 @@ TEST(TasksPageReveal, WaitsForTheListThenUnhidesAndOpensTheTask)
     bed.model.setAppActive(false);
     EXPECT_FALSE(bed.model.revealTask().has_value());
 }
+
+// A time picked on the calendar: the quick add queues the task with its session, or makes nothing
+// and keeps the text where the block may not be made; the meetings list takes no new tasks.
+TEST(TasksPageQuickAdd, ACapturedBlockQueuesTheTaskWithItsSession)
+{
+    struct Bed {
+        QTemporaryDir dir;
+        UserDefaults defaults{dir.filePath(QStringLiteral("defaults.json"))};
+        FakeService service;
+        std::function<TaskOut(TasksPageModel::NewTask, WorkSessionDraft)> queueTaskWithSession;
+        TasksPageModel::Workspace workspace()
+        {
+            TasksPageModel::Workspace w = service.workspace();
+            w.queueTaskWithSession = [this](TasksPageModel::NewTask task, WorkSessionDraft session) {
+                return queueTaskWithSession(std::move(task), std::move(session));
+            };
+            return w;
+        }
+        TasksPageModel model{workspace(), &defaults, berlin()};
+    } bed;
+    bed.service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox")), list(2, QStringLiteral("From meetings"), QStringLiteral("from_meetings"))};
+    runTask(bed.model.readLists(true));
+    std::vector<std::pair<TasksPageModel::NewTask, WorkSessionDraft>> queued;
+    bool queueFails = false;
+    std::optional<WorkSessionDraft> planned;
+    std::vector<std::optional<Date>> dues;
+    int created = 0;
+    const auto capture = [&] {
+        TasksPageModel::CaptureBlock block;
+        block.start = at(2026, 3, 12, 10);
+        block.plan = [&](const TasksPageModel::CaptureBlock &b, std::optional<Date> due) {
+            EXPECT_EQ(b.start, at(2026, 3, 12, 10));
+            dues.push_back(due);
+            return planned;
+        };
+        block.created = [&] { ++created; };
+        bed.model.setCaptureBlock(std::move(block));
+    };
+    bed.queueTaskWithSession = [&](TasksPageModel::NewTask task, WorkSessionDraft session) {
+        if (queueFails)
+            throw std::runtime_error("outbox unwritable");
+        queued.emplace_back(task, session);
+        TaskOut out = ostrel::test::task(QStringLiteral("queued-%1").arg(queued.size()), task.title);
+        out.listID = task.listID;
+        return out;
+    };
+
+    // Refused by the planning rule: nothing made, the text and the block stay.
+    bed.model.setSelectedTaskID(std::nullopt);
+    capture();
+    bed.model.setNewTaskTitle(QStringLiteral("Write the memo tomorrow 9am"));
+    runTask(bed.model.submitQuickAdd());
+    EXPECT_TRUE(queued.empty());
+    EXPECT_TRUE(bed.service.created.empty());
+    EXPECT_EQ(bed.model.newTaskTitle(), QStringLiteral("Write the memo tomorrow 9am"));
+    EXPECT_TRUE(bed.model.captureBlock());
+    ASSERT_EQ(dues.size(), 1u);
+    EXPECT_EQ(dues[0], at(2026, 3, 11, 9)) << "the rule sees the parsed due date";
+
+    // Allowed: queued with the session, selected, the block used up.
+    WorkSessionDraft session;
+    session.startsAt = at(2026, 3, 12, 10);
+    session.endsAt = at(2026, 3, 12, 10, 30);
+    session.timeZone = QStringLiteral("Europe/Berlin");
+    planned = session;
+    runTask(bed.model.submitQuickAdd());
+    ASSERT_EQ(queued.size(), 1u);
+    EXPECT_EQ(queued[0].first.title, QStringLiteral("Write the memo"));
+    EXPECT_EQ(queued[0].first.listID, 1);
+    EXPECT_EQ(queued[0].second.startsAt, session.startsAt);
+    EXPECT_TRUE(bed.service.created.empty()) << "not the live create";
+    EXPECT_EQ(created, 1);
+    EXPECT_FALSE(bed.model.captureBlock());
+    EXPECT_EQ(bed.model.selectedTaskID(), QStringLiteral("queued-1"));
+    EXPECT_TRUE(bed.model.newTaskTitle().isEmpty());
+
+    // An outbox that cannot be written: nothing lost, nothing said.
+    capture();
+    queueFails = true;
+    bed.model.setNewTaskTitle(QStringLiteral("Second"));
+    runTask(bed.model.submitQuickAdd());
+    EXPECT_EQ(bed.model.newTaskTitle(), QStringLiteral("Second"));
+    EXPECT_EQ(created, 1);
+
+    // The meetings list is no target.
+    queueFails = false;
+    bed.model.select(Selection::list(2));
+    bed.model.setNewTaskTitle(QStringLiteral("Third"));
+    runTask(bed.model.submitQuickAdd());
+    EXPECT_EQ(queued.size(), 1u);
+    bed.model.select(Selection::list(1));
+    runTask(bed.model.submitQuickAdd());
+    EXPECT_EQ(queued.size(), 2u);
+    EXPECT_EQ(queued[1].first.title, QStringLiteral("Third"));
+}

@@ -3,6 +3,10 @@
 // events. The parent seeds the service, stops and starts it between lives and reads it at the end.
 
 #include "Ostrel/App/AppDelegate.h"
+#include "Ostrel/Editor/EditorPageView.h"
+#include "Ostrel/Editor/VeskEditorCoordinator.h"
+#include "Ostrel/EditorWeb/EditorWebView.h"
+#include "Ostrel/EditorWeb/VeskEditor.h"
 #include "Ostrel/Calendar/CalendarNavigationState.h"
 #include "Ostrel/Calendar/CalendarSources.h"
 #include "Ostrel/Calendar/TasksCalendarPane.h"
@@ -18,6 +22,8 @@
 #include "Ostrel/Tasks/TasksPage.h"
 #include "OstrelKit/Auth/AuthClient.h"
 #include "OstrelKit/Base/Coro.h"
+#include "OstrelKit/Saves/SaveHub.h"
+#include "OstrelKit/Tasks/TaskReminder.h"
 #include "OstrelKit/Sync/OpHub.h"
 
 #include "tests/e2e/notes/ProgramLife.h"
@@ -49,6 +55,8 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
+#include <QtWidgets/QStyle>
+#include <QtWidgets/QStyleOptionViewItem>
 #include <QtWidgets/QToolButton>
 #include <gtest/gtest.h>
 
@@ -456,10 +464,185 @@ TEST(TasksLife, Run)
         ASSERT_TRUE(QTest::qWaitFor([&] {
             return outboxSent() && !onService(QStringLiteral("Trip")) && !onService(QStringLiteral("Tickets")) && !onService(QStringLiteral("Hotel"));
         }, 20000)) << "the subtree goes after the undo window";
+    } else if (step == QLatin1String("notes") || step == QLatin1String("notes-again")) {
+        // Offline: notes typed in the detail's editor for one task, then at once another task
+        // opened and typed into; the next start, still offline, shows them again.
+        QListWidgetItem *workRow = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (workRow = itemNamed(sidebar, QStringLiteral("tasks.sidebar.list.%1").arg(work))) != nullptr; }, 20000));
+        QTest::mouseClick(sidebar->viewport(), Qt::LeftButton, {}, sidebar->visualItemRect(workRow).center());
+        const auto open = [&](const QString &title) {
+            QListWidgetItem *row = nullptr;
+            ASSERT_TRUE(QTest::qWaitFor([&] { return (row = itemTitled(rows, title)) != nullptr; }, 20000)) << title.toStdString();
+            // The row's task id (its role after the kind, list, tag roles).
+            const QString id = row->data(Qt::UserRole + 4).toString();
+            const QRect r = rows->visualItemRect(row);
+            QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, QPoint(r.left() + r.width() * 3 / 4, r.center().y()));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return model.selectedTaskID() == id; }, 5000)) << title.toStdString();
+        };
+        VeskEditor *editor = nullptr;
+        ASSERT_NO_FATAL_FAILURE(open(QStringLiteral("Alpha")));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (editor = page->findChild<VeskEditor *>(QStringLiteral("tasks.detail.notes"))) && editor->isVisible(); }, 20000))
+            << "the detail's notes are the editor";
+        VeskEditorCoordinator *coordinator = editor->coordinator();
+        const auto pageText = [&] { return runTask(editor->webView()->pageView()->evaluateAwaited(QStringLiteral("window.vesk.markdown()"))).toString(); };
+        ASSERT_TRUE(QTest::qWaitFor([&] { return coordinator->ready() && coordinator->contentDocID() == QLatin1String("A1"); }, 30000));
+        if (step == QLatin1String("notes-again")) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return pageText() == QStringLiteral("Alpha plan"); }, 10000)) << pageText().toStdString();
+            ASSERT_NO_FATAL_FAILURE(open(QStringLiteral("Beta")));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return coordinator->contentDocID() == QLatin1String("B1") && pageText() == QStringLiteral("Beta budget"); }, 10000))
+                << pageText().toStdString();
+        } else {
+            const auto type = [&](const QString &text) {
+                // The caret at the end of the text, as after a click below it.
+                runTask(editor->webView()->pageView()->evaluateAwaited(QStringLiteral("window.vesk.editor.commands.focus('end')")));
+                QTest::qWait(200);
+                QTest::keyClicks(editor->webView()->focusProxy(), text, Qt::NoModifier, 15);
+            };
+            ASSERT_NO_FATAL_FAILURE(type(QStringLiteral("Alpha plan")));
+            ASSERT_NO_FATAL_FAILURE(open(QStringLiteral("Beta")));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return coordinator->contentDocID() == QLatin1String("B1") && !coordinator->swapInFlight(); }, 10000));
+            ASSERT_NO_FATAL_FAILURE(type(QStringLiteral("Beta budget")));
+            ASSERT_TRUE(QTest::qWaitFor([&] {
+                return SaveHub::shared().pendingContent(SaveHub::Kind::taskDetail, QStringLiteral("A1")) == QStringLiteral("Alpha plan")
+                    && SaveHub::shared().pendingContent(SaveHub::Kind::taskDetail, QStringLiteral("B1")) == QStringLiteral("Beta budget");
+            }, 20000)) << "both are kept, each for its own task";
+        }
+    } else if (step == QLatin1String("daily")) {
+        // A daily task with a reminder ticked: its next occurrence shows, and the reminder moved to it.
+        QListWidgetItem *workRow = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (workRow = itemNamed(sidebar, QStringLiteral("tasks.sidebar.list.%1").arg(work))) != nullptr; }, 20000));
+        QTest::mouseClick(sidebar->viewport(), Qt::LeftButton, {}, sidebar->visualItemRect(workRow).center());
+        QListWidgetItem *standUp = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (standUp = itemTitled(rows, QStringLiteral("Stand-up"))) != nullptr; }, 20000));
+        const QString daily = QStringLiteral("D1");
+        TaskReminder reminder;
+        reminder.leadMinutes = 15;
+        ReminderStore::shared().setReminder(reminder, daily);
+        // The row's done box, where the style draws it.
+        QStyleOptionViewItem option;
+        option.initFrom(rows->viewport());
+        option.rect = rows->visualItemRect(standUp);
+        option.features |= QStyleOptionViewItem::HasCheckIndicator;
+        const QRect box = rows->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, rows);
+        QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, box.center());
+        const auto nextOccurrence = [&]() -> std::optional<QString> {
+            for (const TaskOut &t : model.tasks())
+                if (t.title == QLatin1String("Stand-up") && t.id != daily && !t.done)
+                    return t.id;
+            return std::nullopt;
+        };
+        ASSERT_TRUE(QTest::qWaitFor([&] { return nextOccurrence() && outboxSent(); }, 20000)) << "the next occurrence shows";
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            QListWidgetItem *row = itemTitled(rows, QStringLiteral("Stand-up"));
+            return row && row->data(Qt::UserRole + 4).toString() == *nextOccurrence();
+        }, 10000)) << "its row is the next occurrence's";
+        EXPECT_TRUE(ReminderStore::shared().reminder(*nextOccurrence()).has_value()) << "the reminder moved";
+        EXPECT_FALSE(ReminderStore::shared().reminder(daily).has_value());
+
+        // A row renamed in place: F2, the new title, Return, which opens a new row below for the
+        // next task; the row after that is left empty and goes.
+        QListWidgetItem *alpha = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (alpha = itemTitled(rows, QStringLiteral("Alpha"))) != nullptr; }, 10000));
+        const QRect alphaRect = rows->visualItemRect(alpha);
+        QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, QPoint(alphaRect.left() + alphaRect.width() * 3 / 4, alphaRect.center().y()));
+        rows->setFocus();
+        QTest::keyClick(rows, Qt::Key_F2);
+        QLineEdit *editor = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (editor = rows->viewport()->findChild<QLineEdit *>()) != nullptr && editor->isVisible(); }, 5000));
+        editor->selectAll();
+        QTest::keyClicks(editor, QStringLiteral("Alpha renamed"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        const auto emptyEditor = [&](std::initializer_list<QLineEdit *> besides) -> QLineEdit * {
+            for (QLineEdit *e : rows->viewport()->findChildren<QLineEdit *>())
+                if (std::find(besides.begin(), besides.end(), e) == besides.end() && e->isVisible() && e->text().isEmpty())
+                    return e;
+            return nullptr;
+        };
+        QLineEdit *next = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (next = emptyEditor({editor})) != nullptr; }, 5000)) << "Return opens a new row below";
+        QTest::keyClicks(next, QStringLiteral("Gamma"));
+        QTest::keyClick(next, Qt::Key_Return);
+        QLineEdit *third = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (third = emptyEditor({editor, next})) != nullptr; }, 5000));
+        QTest::keyClick(third, Qt::Key_Escape);
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            bool renamed = false, gamma = false;
+            for (const TaskOut &t : model.tasks()) {
+                renamed = renamed || t.title == QLatin1String("Alpha renamed");
+                gamma = gamma || t.title == QLatin1String("Gamma");
+            }
+            return renamed && gamma && outboxSent();
+        }, 20000));
+    } else if (step == QLatin1String("drag")) {
+        // A row dragged onto the right of another's lower half goes under it; a row dragged onto
+        // a sidebar list moves there with a notice, whose Undo brings it back where it was.
+        QListWidgetItem *workRow = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (workRow = itemNamed(sidebar, QStringLiteral("tasks.sidebar.list.%1").arg(work))) != nullptr; }, 20000));
+        QTest::mouseClick(sidebar->viewport(), Qt::LeftButton, {}, sidebar->visualItemRect(workRow).center());
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return itemTitled(rows, QStringLiteral("Alpha")) && itemTitled(rows, QStringLiteral("Beta")) && itemTitled(rows, QStringLiteral("Gamma"));
+        }, 20000));
+        const auto taskNamed = [&](const QString &title) -> std::optional<TaskOut> {
+            // The rows of the list in view first: the index of all tasks catches up later.
+            for (const TaskOut &t : model.tasks())
+                if (t.title == title)
+                    return t;
+            for (const TaskOut &t : model.allTasksIndex())
+                if (t.title == title)
+                    return t;
+            return std::nullopt;
+        };
+        const auto shownOrder = [&] {
+            QStringList titles;
+            for (int i = 0; i < rows->count(); ++i)
+                if (const QString title = rows->item(i)->data(Qt::UserRole + 5).toString(); !title.isEmpty())
+                    titles << title;
+            return titles;
+        };
+        const QRect gammaRect = rows->visualItemRect(itemTitled(rows, QStringLiteral("Gamma")));
+        const QRect alphaRect = rows->visualItemRect(itemTitled(rows, QStringLiteral("Alpha")));
+        ASSERT_NO_FATAL_FAILURE(dragOnScreen(onScreen(rows->viewport(), QPoint(gammaRect.left() + gammaRect.width() / 2, gammaRect.center().y())),
+                                             onScreen(rows->viewport(), QPoint(alphaRect.left() + alphaRect.width() * 9 / 10,
+                                                                               alphaRect.center().y() + alphaRect.height() / 4))));
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            const std::optional<TaskOut> gamma = taskNamed(QStringLiteral("Gamma"));
+            return gamma && gamma->parentID == QStringLiteral("A1") && outboxSent();
+        }, 20000)) << shownOrder().join(',').toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shownOrder() == QStringList({"Alpha", "Gamma", "Beta"}); }, 5000))
+            << shownOrder().join(',').toStdString();
+
+        const std::int64_t home = *listIDNamed(model, QStringLiteral("Home"));
+        QListWidgetItem *homeRow = itemNamed(sidebar, QStringLiteral("tasks.sidebar.list.%1").arg(home));
+        ASSERT_TRUE(homeRow);
+        const QRect betaRect = rows->visualItemRect(itemTitled(rows, QStringLiteral("Beta")));
+        ASSERT_NO_FATAL_FAILURE(dragOnScreen(onScreen(rows->viewport(), QPoint(betaRect.left() + betaRect.width() / 2, betaRect.center().y())),
+                                             onScreen(sidebar->viewport(), sidebar->visualItemRect(homeRow).center())));
+        auto *toastText = page->findChild<QLabel *>(QStringLiteral("tasks.toast.text"));
+        auto *undo = page->findChild<QPushButton *>(QStringLiteral("tasks.toast.action"));
+        ASSERT_TRUE(toastText && undo);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return undo->isVisible() && toastText->text() == QStringLiteral("Moved to Home"); }, 10000))
+            << toastText->text().toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !itemTitled(rows, QStringLiteral("Beta")) && outboxSent(); }, 20000));
+        const QPoint undoAt = onScreen(undo, undo->rect().center());
+        ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("mousemove"), QString::number(undoAt.x()), QString::number(undoAt.y()),
+                                         QStringLiteral("click"), QStringLiteral("1")}));
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            const std::optional<TaskOut> beta = taskNamed(QStringLiteral("Beta"));
+            return beta && beta->listID == work && shownOrder() == QStringList({"Alpha", "Gamma", "Beta"}) && outboxSent();
+        }, 20000)) << shownOrder().join(',').toStdString();
+    } else if (step == QLatin1String("open-work")) {
+        // The list read once while the service answers, so that an offline start has its rows.
+        QListWidgetItem *workRow = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (workRow = itemNamed(sidebar, QStringLiteral("tasks.sidebar.list.%1").arg(work))) != nullptr; }, 20000));
+        QTest::mouseClick(sidebar->viewport(), Qt::LeftButton, {}, sidebar->visualItemRect(workRow).center());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return itemTitled(rows, QStringLiteral("Alpha")) && itemTitled(rows, QStringLiteral("Beta")); }, 20000));
     } else if (step == QLatin1String("sync")) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return listIDNamed(model, QStringLiteral("Work")).has_value(); }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([] {
+            return !SaveHub::shared().isSaving() && SaveHub::shared().pendingIDs(SaveHub::Kind::taskDetail).isEmpty();
+        }, 30000)) << "the task notes were sent";
     }
-    if (step != QLatin1String("offline")) {
+    if (step != QLatin1String("offline") && !step.startsWith(QLatin1String("notes"))) {
         ASSERT_TRUE(QTest::qWaitFor(outboxSent, 30000));
     }
     life.quit();
@@ -555,6 +738,71 @@ TEST_F(TasksEndToEnd, QuickAddListsTagsSearchAndAnOfflineTaskAcrossRestarts)
     const QJsonObject offline = taskTitled(QStringLiteral("Offline idea"));
     ASSERT_FALSE(offline.isEmpty());
     EXPECT_EQ(offline.value(QStringLiteral("list_id")).toInteger(), workID);
+}
+
+TEST_F(TasksEndToEnd, ADailyTaskTickedShowsItsNextOccurrenceAndARenameInPlaceAddsTheNextRow)
+{
+    const QJsonObject work = callService("POST", api(QStringLiteral("/api/task-lists")), account.accessToken,
+                                       {{"name", "Work"}, {"icon", "briefcase"}}).toObject();
+    const qint64 workID = work.value(QStringLiteral("id")).toInteger();
+    ASSERT_GT(workID, 0);
+    const QString due = QDateTime::currentDateTimeUtc().addSecs(3600).toString(Qt::ISODate);
+    callService("POST", api(QStringLiteral("/api/tasks")), account.accessToken,
+              {{"id", "D1"}, {"title", "Stand-up"}, {"list_id", workID}, {"recurrence", "FREQ=DAILY"}, {"due_at", due}});
+    callService("POST", api(QStringLiteral("/api/tasks")), account.accessToken, {{"id", "A1"}, {"title", "Alpha"}, {"list_id", workID}});
+    life(QStringLiteral("daily"));
+    EXPECT_FALSE(taskTitled(QStringLiteral("Alpha renamed")).isEmpty());
+    const QJsonObject gamma = taskTitled(QStringLiteral("Gamma"));
+    ASSERT_FALSE(gamma.isEmpty());
+    EXPECT_EQ(gamma.value(QStringLiteral("list_id")).toInteger(), workID);
+    int open = 0, done = 0;
+    for (const QJsonValue &v : tasks()) {
+        const QJsonObject t = v.toObject();
+        if (t.value(QStringLiteral("title")).toString() == QLatin1String("Stand-up"))
+            (t.value(QStringLiteral("done")).toBool() ? done : open) += 1;
+    }
+    EXPECT_EQ(done, 1);
+    EXPECT_EQ(open, 1) << "the next occurrence";
+}
+
+TEST_F(TasksEndToEnd, RowsDraggedUnderAnotherAndOntoAListWithUndo)
+{
+    if (!XvfbDisplay::available() || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "needs Xvfb and xdotool";
+    const qint64 workID = callService("POST", api(QStringLiteral("/api/task-lists")), account.accessToken,
+                                      {{"name", "Work"}, {"icon", "briefcase"}}).toObject().value(QStringLiteral("id")).toInteger();
+    const qint64 homeID = callService("POST", api(QStringLiteral("/api/task-lists")), account.accessToken,
+                                      {{"name", "Home"}, {"icon", "house"}}).toObject().value(QStringLiteral("id")).toInteger();
+    ASSERT_GT(workID, 0);
+    ASSERT_GT(homeID, 0);
+    for (const auto &[id, title] : std::vector<std::pair<const char *, const char *>>{{"A1", "Alpha"}, {"B1", "Beta"}, {"G1", "Gamma"}})
+        callService("POST", api(QStringLiteral("/api/tasks")), account.accessToken, {{"id", id}, {"title", title}, {"list_id", workID}});
+    XvfbDisplay display;
+    ASSERT_TRUE(display.isRunning());
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("DISPLAY"), display.name());
+    life(QStringLiteral("drag"), env);
+    EXPECT_EQ(taskTitled(QStringLiteral("Gamma")).value(QStringLiteral("parent_id")).toString(), QStringLiteral("A1"));
+    EXPECT_EQ(taskTitled(QStringLiteral("Beta")).value(QStringLiteral("list_id")).toInteger(), workID) << "the undo brought it back";
+}
+
+TEST_F(TasksEndToEnd, NotesTypedOfflineForTwoTasksReachTheServiceAfterRestarts)
+{
+    const QJsonObject work = callService("POST", api(QStringLiteral("/api/task-lists")), account.accessToken,
+                                       {{"name", "Work"}, {"icon", "briefcase"}}).toObject();
+    const qint64 workID = work.value(QStringLiteral("id")).toInteger();
+    ASSERT_GT(workID, 0);
+    callService("POST", api(QStringLiteral("/api/tasks")), account.accessToken, {{"id", "A1"}, {"title", "Alpha"}, {"list_id", workID}});
+    callService("POST", api(QStringLiteral("/api/tasks")), account.accessToken, {{"id", "B1"}, {"title", "Beta"}, {"list_id", workID}});
+    life(QStringLiteral("open-work"));
+    stopService();
+    life(QStringLiteral("notes"));
+    life(QStringLiteral("notes-again"));
+    startService();
+    life(QStringLiteral("sync"));
+    EXPECT_EQ(taskTitled(QStringLiteral("Alpha")).value(QStringLiteral("detail_md")).toString(), QStringLiteral("Alpha plan"));
+    EXPECT_EQ(taskTitled(QStringLiteral("Beta")).value(QStringLiteral("detail_md")).toString(), QStringLiteral("Beta budget"));
 }
 
 TEST_F(TasksEndToEnd, ARowDroppedOnTheCalendarPlansASessionThatMovesAndComesBack)

@@ -1,0 +1,198 @@
+// The task detail's notes: the editor set up for a task, the rule that decides which reports are
+// saved, and the detail around it (the text goes to its own task, the footer of a task's origin).
+
+#include "Ostrel/Tasks/MarkdownDetailField.h"
+#include "Ostrel/Tasks/TaskDetailPane.h"
+#include "Ostrel/Tasks/TaskNotesEditor.h"
+#include "Ostrel/Tasks/TasksPage.h"
+#include "OstrelKit/Base/Coro.h"
+#include "OstrelKit/Base/UserDefaults.h"
+#include "TasksFakeWorkspace.h"
+
+#include <QtCore/QTemporaryDir>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QListWidget>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+using namespace ostrel;
+using namespace ostrel::test;
+
+namespace {
+
+void settle()
+{
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}
+
+} // namespace
+
+TEST(MarkdownDetailField, SavesOnlyAChangedTrimmedTextOfItsOwnDocument)
+{
+    struct Case {
+        const char *stored;
+        const char *reported;
+        std::optional<QString> saved;
+    };
+    const std::vector<Case> cases = {
+        {"Call Ann", "Call Ann\n", std::nullopt},           // a trailing line break is no change
+        {"Call Ann\n", "Call Ann", QStringLiteral("Call Ann")},  // stored untrimmed: saved once, trimmed
+        {"  Call Ann  ", "  Call Ann  ", QStringLiteral("Call Ann")},
+        {"Call Ann", "", QStringLiteral("")},               // emptied: the empty text is saved
+        {"Call Ann", "Call Bob \n", QStringLiteral("Call Bob")},
+        {"", " \n", std::nullopt},
+    };
+    for (const Case &c : cases) {
+        MarkdownDetailField field;
+        field.documentID = QStringLiteral("t1");
+        field.markdown = QString::fromUtf8(c.stored);
+        std::optional<QString> saved;
+        field.onSave = [&](QString text) { saved = text; };
+        field.commit(QStringLiteral("t1"), QString::fromUtf8(c.reported));
+        EXPECT_EQ(saved, c.saved) << c.stored << " / " << c.reported;
+    }
+
+    // A report about another document is not this task's text.
+    MarkdownDetailField field;
+    field.documentID = QStringLiteral("t2");
+    field.markdown = QStringLiteral("two");
+    QStringList log;
+    field.onSave = [&](QString text) { log << QStringLiteral("save ") + text; };
+    field.commit(QStringLiteral("t1"), QStringLiteral("late"));
+    EXPECT_TRUE(log.isEmpty());
+    field.onSaveElsewhere = [&](QString id, QString text) { log << id + QStringLiteral(" ") + text; };
+    field.commit(QStringLiteral("t1"), QStringLiteral("late"));
+    EXPECT_EQ(log, QStringList{QStringLiteral("t1 late")});
+}
+
+TEST(MarkdownDetailField, SetsUpTheInlineEditorForTaskNotes)
+{
+    MarkdownDetailField field;
+    field.markdown = QStringLiteral("notes");
+    field.documentID = QStringLiteral("t1");
+    field.contentVersion = 4;
+    field.focusRequest = 2;
+    field.tags = {QStringLiteral("ops")};
+    field.aiActionIDs = {QStringLiteral("template"), QStringLiteral("elaborate")};
+    EditorInputs inputs = field.editorInputs();
+    EXPECT_EQ(inputs.mode, EditorMode::inline_);
+    EXPECT_EQ(inputs.placeholder, QStringLiteral("Add task details. Type / for commands."));
+    EXPECT_TRUE(inputs.bodyPlaceholder.isEmpty());
+    EXPECT_FALSE(inputs.bodyTextSize.has_value());
+    EXPECT_EQ(inputs.saveKind, server::SaveKind::taskDetail);
+    EXPECT_EQ(inputs.tagContext, EditorTagContext::task);
+    EXPECT_EQ(inputs.noteTags, QStringList{QStringLiteral("ops")});
+    EXPECT_EQ(inputs.contentVersion, 4);
+    EXPECT_EQ(inputs.focusRequest, 2);
+    EXPECT_FALSE(inputs.blockTools || inputs.autofocus || inputs.titleFirst || inputs.isSecure);
+    EXPECT_TRUE(inputs.editable && inputs.allowsRemoteRequests);
+    EXPECT_FALSE(inputs.onPromoteChecklist);
+    EXPECT_EQ(inputs.aiActionIDs, field.aiActionIDs);
+    field.compactBody = true;
+    EXPECT_EQ(field.editorInputs().bodyTextSize, 14);
+
+    // The editor's commit runs the field's rule.
+    QStringList saved;
+    field.onSave = [&](QString text) { saved << text; };
+    inputs = field.editorInputs();
+    inputs.onCommit(QStringLiteral("t1"), QStringLiteral("notes\n"));
+    inputs.onCommit(QStringLiteral("t1"), QStringLiteral("more notes"));
+    EXPECT_EQ(saved, QStringList{QStringLiteral("more notes")});
+}
+
+TEST(TaskNotesDetail, NotesGoToTheirOwnTaskAndTheOriginFooterShowsOnlyForMeetingTasks)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    TaskOut fromMeeting = task("m", QStringLiteral("Follow up"));
+    fromMeeting.meetingID = QStringLiteral("meeting-1");
+    fromMeeting.meetingTitle = QStringLiteral("Standup");
+    fromMeeting.detailMD = QStringLiteral("agenda\n");
+    service.rows[QStringLiteral("1")] = {fromMeeting, task("p", QStringLiteral("Plain"))};
+    QStringList notes;
+    TasksPageModel::Workspace workspace = service.workspace();
+    workspace.saveNotes = [&notes](QString id, QString text) {
+        notes << id + QStringLiteral(": ") + text;
+        return true;
+    };
+    TasksPage page(workspace, &defaults);
+    page.resize(1100, 600);
+    page.show();
+    page.model().select(TasksPageModel::ListSelection::list(1));
+    runTask(page.model().reloadAll(true));
+    page.model().setSelectedTaskID(QStringLiteral("m"));
+    settle();
+
+    auto *detail = page.findChild<TaskDetailPane *>(QStringLiteral("tasks.detail"));
+    ASSERT_TRUE(detail);
+    auto *footer = detail->findChild<QWidget *>(QStringLiteral("ostrel.task.context.footer"));
+    ASSERT_TRUE(footer);
+    EXPECT_TRUE(footer->isVisibleTo(detail));
+    const MarkdownDetailField field = detail->notesField(*page.model().loadedTask(QStringLiteral("m")));
+    EXPECT_EQ(field.documentID, QStringLiteral("m"));
+    ASSERT_FALSE(field.aiActionIDs.isEmpty());
+    EXPECT_EQ(field.aiActionIDs.first(), QStringLiteral("template"));
+    EXPECT_TRUE(field.aiActionIDs.contains(QStringLiteral("elaborate")));
+    EXPECT_TRUE(notes.isEmpty()) << "notes shown are not a change";
+
+    // Typed for the meeting task, then another task is opened: the text stays with its task, and
+    // the editor's late report of it is still saved there.
+    auto *text = detail->findChild<QPlainTextEdit *>(QStringLiteral("tasks.detail.notes"));
+    ASSERT_TRUE(text);
+    text->setPlainText(QStringLiteral("agenda and minutes"));
+    EXPECT_EQ(notes.value(notes.size() - 1), QStringLiteral("m: agenda and minutes"));
+    page.model().setSelectedTaskID(QStringLiteral("p"));
+    settle();
+    EXPECT_FALSE(footer->isVisibleTo(detail));
+    EXPECT_EQ(text->toPlainText(), QString());
+    const MarkdownDetailField plain = detail->notesField(*page.model().loadedTask(QStringLiteral("p")));
+    plain.commit(QStringLiteral("m"), QStringLiteral("agenda and minutes, sent"));
+    EXPECT_EQ(notes.value(notes.size() - 1), QStringLiteral("m: agenda and minutes, sent"));
+    EXPECT_EQ(page.model().loadedTask(QStringLiteral("m"))->detailMD, QStringLiteral("agenda and minutes, sent"));
+    EXPECT_EQ(page.model().loadedTask(QStringLiteral("p"))->detailMD, QString());
+}
+
+// A row renamed in place with F2 and Return: the new row below takes the selection, and the
+// detail, which still showed the old title, must not send that title back.
+TEST(TaskRowEditing, ARenameInPlaceEndedWithReturnIsNotTakenBackByTheDetail)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    service.rows[QStringLiteral("1")] = {task("a", QStringLiteral("Alpha")), task("b", QStringLiteral("Beta"))};
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(1100, 600);
+    page.show();
+    page.model().select(TasksPageModel::ListSelection::list(1));
+    runTask(page.model().reloadAll(true));
+    settle();
+    auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
+    ASSERT_TRUE(rows);
+    QListWidgetItem *alpha = nullptr;
+    for (int i = 0; i < rows->count(); ++i)
+        if (rows->item(i)->text().startsWith(QStringLiteral("Alpha")) || rows->item(i)->data(Qt::UserRole + 5).toString() == QLatin1String("Alpha"))
+            alpha = rows->item(i);
+    ASSERT_TRUE(alpha);
+    const QRect r = rows->visualItemRect(alpha);
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, QPoint(r.left() + r.width() * 3 / 4, r.center().y()));
+    settle();
+    rows->setFocus();
+    QTest::keyClick(rows, Qt::Key_F2);
+    settle();
+    auto *editor = rows->viewport()->findChild<QLineEdit *>();
+    ASSERT_TRUE(editor && editor->isVisible());
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("Alpha renamed"));
+    service.sent.clear();
+    QTest::keyClick(editor, Qt::Key_Return);
+    for (int i = 0; i < 20; ++i)
+        settle();
+    EXPECT_TRUE(service.sent.contains(QStringLiteral("patch a {\"title\":\"Alpha renamed\"}"))) << service.sent.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(page.model().loadedTask(QStringLiteral("a"))->title, QStringLiteral("Alpha renamed"));
+}

@@ -74,15 +74,33 @@ std::vector<TaskCalendarEvent> CalendarEventCache::events(const DateInterval &ra
     const Date earliest = range.start.addingSeconds(-m_longest);
     auto it = std::lower_bound(m_byStart.begin(), m_byStart.end(), earliest,
                                [](const std::pair<Date, std::uint32_t> &entry, Date date) { return entry.first < date; });
-    std::vector<TaskCalendarEvent> inRange;
+    // Chosen and ordered through pointers, so each returned event is copied once.
+    std::vector<const TaskCalendarEvent *> inRange;
     for (; it != m_byStart.end() && it->first < range.end; ++it) {
         const TaskCalendarEvent &event = m_items[it->second];
         if (overlapsSpan(event, range.start, range.end))
-            inRange.push_back(event);
+            inRange.push_back(&event);
     }
-    // In id order, so which of two events of one occurrence stays never depends on load order.
-    std::sort(inRange.begin(), inRange.end(), [](const TaskCalendarEvent &a, const TaskCalendarEvent &b) { return a.id < b.id; });
-    return mergeCalendarEvents({}, inRange);
+    // Held ids are unique; of two events of one resolved occurrence the lower id stays, so the
+    // choice never depends on load order.
+    std::sort(inRange.begin(), inRange.end(), [](const TaskCalendarEvent *a, const TaskCalendarEvent *b) { return a->id < b->id; });
+    QSet<QUuid> occurrences;
+    const auto repeated = std::remove_if(inRange.begin(), inRange.end(), [&](const TaskCalendarEvent *event) {
+        const std::optional<QUuid> occurrence = event->resolvedOccurrence();
+        if (!occurrence)
+            return false;
+        if (occurrences.contains(*occurrence))
+            return true;
+        occurrences.insert(*occurrence);
+        return false;
+    });
+    inRange.erase(repeated, inRange.end());
+    std::sort(inRange.begin(), inRange.end(), [](const TaskCalendarEvent *a, const TaskCalendarEvent *b) { return calendarEventOrder(*a, *b); });
+    std::vector<TaskCalendarEvent> result;
+    result.reserve(inRange.size());
+    for (const TaskCalendarEvent *event : inRange)
+        result.push_back(*event);
+    return result;
 }
 
 void CalendarEventCache::widenHeldSpan(const TaskCalendarEvent &event)

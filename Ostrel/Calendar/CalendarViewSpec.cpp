@@ -131,7 +131,7 @@ TimeGridSpec timeGridSpec(TasksCalendarModel &model, double canvasWidth, const A
             lane.push_back(std::move(chip));
         }
         const bool deadlines = true;
-        const auto taskChip = [&](const TaskOut &task) {
+        const auto taskChip = [&](TaskOut task) {
             LaneChipSpec chip;
             const bool selected = model.selectedTaskID() == task.id;
             chip.title = untitled(task.title);
@@ -140,7 +140,6 @@ TimeGridSpec timeGridSpec(TasksCalendarModel &model, double canvasWidth, const A
             if (selected)
                 chip.outline = withAlpha(spec.accent, 0.7);
             chip.opacity = model.draggingAllDayID() == task.id ? 0.4 : 1;
-            chip.task = task;
             chip.toolTip = task.title;
             chip.accessibleName = untitled(task.title);
             if (planning) {
@@ -150,16 +149,23 @@ TimeGridSpec timeGridSpec(TasksCalendarModel &model, double canvasWidth, const A
             } else {
                 chip.accessibleValue = QStringLiteral("All-day");
             }
+            chip.task = std::move(task);
             return chip;
         };
-        if (!planning)
-            for (const TaskOut &task : dueTasks(tasks, false, deadlines, day, cal))
-                lane.push_back(taskChip(task));
+        if (!planning) {
+            std::vector<TaskOut> dated = dueTasks(tasks, false, deadlines, day, cal);
+            lane.reserve(lane.size() + dated.size());
+            for (TaskOut &task : dated)
+                lane.push_back(taskChip(std::move(task)));
+        }
         spec.allDay.push_back(std::move(lane));
         std::vector<LaneChipSpec> due;
-        if (planning)
-            for (const TaskOut &task : dueTasks(tasks, true, deadlines, day, cal))
-                due.push_back(taskChip(task));
+        if (planning) {
+            std::vector<TaskOut> dated = dueTasks(tasks, true, deadlines, day, cal);
+            due.reserve(dated.size());
+            for (TaskOut &task : dated)
+                due.push_back(taskChip(std::move(task)));
+        }
         if (!due.empty())
             spec.showsDueRow = true;
         spec.dueRow.push_back(std::move(due));

@@ -154,13 +154,11 @@ void ServiceCalendarEventStore::setScope(const CalendarEventScope &scope)
             std::optional<CalendarRangeReader::Envelope> envelope;
             for (std::size_t i = 0; i < snapshot.pages.size(); ++i) {
                 const JsonDocument document(snapshot.pages[i]);
-                const TaskCalendarEventPage page = TaskCalendarEventPage::decode(document.root());
-                events.reserve(events.size() + page.items.size());
-                for (const TaskCalendarEventPage::Item &item : page.items) {
-                    TaskCalendarEvent event = calendarEvent(item, calendar);
+                TaskCalendarEventPage::readItems(document.root(), [&](TaskCalendarEventPage::Item &&item) {
+                    TaskCalendarEvent event = calendarEvent(std::move(item), calendar);
                     if (overlapsRange(event, snapshot.window))
                         events.push_back(std::move(event));
-                }
+                });
                 if (i + 1 == snapshot.pages.size())
                     envelope = CalendarRangeReader::Envelope::decode(document.root());
             }

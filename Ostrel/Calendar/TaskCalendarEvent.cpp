@@ -98,8 +98,9 @@ bool calendarEventOrder(const TaskCalendarEvent &a, const TaskCalendarEvent &b)
 std::vector<TaskCalendarEvent> mergeCalendarEvents(const std::vector<TaskCalendarEvent> &added,
                                                    const std::vector<TaskCalendarEvent> &preferred)
 {
-    std::vector<TaskCalendarEvent> result;
-    result.reserve(added.size() + preferred.size());
+    // Chosen and ordered by reference: the events are large, and each kept one is copied once.
+    std::vector<const TaskCalendarEvent *> kept;
+    kept.reserve(added.size() + preferred.size());
     QSet<QString> ids;
     QSet<QUuid> occurrences;
     ids.reserve(qsizetype(added.size() + preferred.size()));
@@ -114,12 +115,16 @@ std::vector<TaskCalendarEvent> mergeCalendarEvents(const std::vector<TaskCalenda
                     continue;
                 occurrences.insert(*occurrence);
             }
-            result.push_back(event);
+            kept.push_back(&event);
         }
     };
     take(preferred);
     take(added);
-    std::stable_sort(result.begin(), result.end(), calendarEventOrder);
+    std::stable_sort(kept.begin(), kept.end(), [](const TaskCalendarEvent *a, const TaskCalendarEvent *b) { return calendarEventOrder(*a, *b); });
+    std::vector<TaskCalendarEvent> result;
+    result.reserve(kept.size());
+    for (const TaskCalendarEvent *event : kept)
+        result.push_back(*event);
     return result;
 }
 

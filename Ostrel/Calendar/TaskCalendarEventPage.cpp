@@ -7,6 +7,8 @@
 #include "OstrelKit/Models/APIDate.h"
 #include "OstrelKit/Models/WireRead.h"
 
+#include <cstdio>
+
 namespace ostrel::calendar {
 
 namespace {
@@ -69,7 +71,42 @@ CalendarEventAttendee readAttendee(const JsonNode &node)
                                  CalendarEventAttendee::responseFromProvider(status ? status : response));
 }
 
-TaskCalendarEventPage::Item readItem(const JsonNode &node)
+// Texts that most items of a page repeat (their calendar's name and kind, the colour): each is
+// made once per page and shared by the items, not decoded and allocated for every item.
+class RepeatedTexts {
+public:
+    QString text(const JsonNode &value)
+    {
+        const std::string_view bytes = value.stringView();
+        for (const auto &[seen, text] : m_texts)
+            if (seen == bytes)
+                return text;
+        QString text = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+        if (m_texts.size() < kHeld)
+            m_texts.emplace_back(bytes, text);
+        return text;
+    }
+    std::optional<QString> optionalText(const JsonNode &value)
+    {
+        if (value.isNull())
+            return std::nullopt;
+        return text(value);
+    }
+
+private:
+    static constexpr std::size_t kHeld = 16;
+    // The bytes point into the page's document, which outlives the memo.
+    std::vector<std::pair<std::string_view, QString>> m_texts;
+};
+
+QString repeatedText(const JsonNode &value, RepeatedTexts &repeated)
+{
+    if (!present(value).isString())
+        value.fail(QStringLiteral("expected text"));
+    return repeated.text(value);
+}
+
+TaskCalendarEventPage::Item readItem(const JsonNode &node, RepeatedTexts &repeated)
 {
     if (!node.isObject())
         node.fail(QStringLiteral("expected an item object"));
@@ -81,7 +118,7 @@ TaskCalendarEventPage::Item readItem(const JsonNode &node)
         wire::custom("id", [&](const JsonNode &value) { item.id = present(value).integer(); }),
         wire::custom("uid", [&](const JsonNode &value) { item.uid = requiredText(value); }),
         wire::custom("title", [&](const JsonNode &value) { item.title = requiredText(value); }),
-        wire::custom("color", text(item.color)),
+        wire::custom("color", [&](const JsonNode &value) { item.color = repeated.optionalText(value); }),
         wire::custom("location", text(item.location)),
         wire::custom("description", text(item.description)),
         wire::custom("organizer",
@@ -104,7 +141,7 @@ TaskCalendarEventPage::Item readItem(const JsonNode &node)
                          });
                          item.attendees = std::move(names);
                      }),
-        wire::custom("availability", text(item.availability)),
+        wire::custom("availability", [&](const JsonNode &value) { item.availability = repeated.optionalText(value); }),
         wire::custom("attendees_detail",
                      [&](const JsonNode &details) {
                          if (details.isNull())
@@ -120,10 +157,10 @@ TaskCalendarEventPage::Item readItem(const JsonNode &node)
         wire::custom("provider_event_id", text(item.providerID)),
         wire::custom("occurrence_id", [&](const JsonNode &value) { item.occurrenceID = optionalUuid(value); }),
         wire::custom("series_id", [&](const JsonNode &value) { item.seriesID = optionalUuid(value); }),
-        wire::custom("identity_resolution", text(item.identityResolution)),
+        wire::custom("identity_resolution", [&](const JsonNode &value) { item.identityResolution = repeated.optionalText(value); }),
         wire::custom("source_id", [&](const JsonNode &value) { item.sourceID = present(value).integer(); }),
-        wire::custom("source_name", [&](const JsonNode &value) { item.sourceName = requiredText(value); }),
-        wire::custom("source_kind", [&](const JsonNode &value) { item.sourceKind = requiredText(value); }),
+        wire::custom("source_name", [&](const JsonNode &value) { item.sourceName = repeatedText(value, repeated); }),
+        wire::custom("source_kind", [&](const JsonNode &value) { item.sourceKind = repeatedText(value, repeated); }),
         wire::custom("ical_uid", text(item.icalUID)),
         wire::custom("starts_at", [&](const JsonNode &value) { item.startsAt = requiredDate(value); }),
         wire::custom("ends_at", [&](const JsonNode &value) { item.endsAt = requiredDate(value); }),
@@ -153,9 +190,23 @@ TaskCalendarEventPage TaskCalendarEventPage::decode(const JsonNode &root)
         items.fail(QStringLiteral("expected an array"));
     TaskCalendarEventPage page;
     page.items.reserve(simdjson::dom::array(items.element()).size());
-    items.forEach([&](const JsonNode &entry) { page.items.push_back(readItem(entry)); });
+    RepeatedTexts repeated;
+    items.forEach([&](const JsonNode &entry) { page.items.push_back(readItem(entry, repeated)); });
     page.nextAfter = root["next_after"].optionalInteger();
     return page;
+}
+
+void TaskCalendarEventPage::readItems(const JsonNode &root, const std::function<void(Item &&)> &take)
+{
+    if (!root.isObject())
+        root.fail(QStringLiteral("expected a page object"));
+    const JsonNode items = required(root, "items");
+    if (!items.isArray())
+        items.fail(QStringLiteral("expected an array"));
+    RepeatedTexts repeated;
+    items.forEach([&](const JsonNode &entry) { take(readItem(entry, repeated)); });
+    // Read as `decode` reads it, so that a page one refuses the other refuses too.
+    (void)root["next_after"].optionalInteger();
 }
 
 Date TaskCalendarEventPage::Item::displayDate(Date wire, const GregorianCalendar &calendar) const
@@ -169,34 +220,48 @@ Date TaskCalendarEventPage::Item::displayDate(Date wire, const GregorianCalendar
     return calendar.date(parts->year, parts->month, parts->day).value_or(wire);
 }
 
-TaskCalendarEvent calendarEvent(const TaskCalendarEventPage::Item &item, const GregorianCalendar &calendar)
+namespace {
+
+// "server:<source>:<id>", formatted in place: made for every item of every read.
+QString serverEventID(std::int64_t source, std::int64_t id)
+{
+    char text[64];
+    const int length = std::snprintf(text, sizeof text, "server:%lld:%lld", static_cast<long long>(source), static_cast<long long>(id));
+    return QString::fromLatin1(text, length);
+}
+
+// Shared by the copying and the moving form: `take` copies or moves a member out of the item.
+template <typename ItemRef, typename Take>
+TaskCalendarEvent convert(ItemRef &item, const GregorianCalendar &calendar, Take take)
 {
     TaskCalendarEvent event;
     if (!item.occurrenceID || item.identityResolution == QLatin1String("conflict"))
-        event.id = QStringLiteral("server:%1:%2").arg(item.sourceID).arg(item.id);
+        event.id = serverEventID(item.sourceID, item.id);
     else
         event.id = QStringLiteral("occurrence:") + canonical(*item.occurrenceID);
-    event.title = item.title;
+    event.title = take(item.title);
     event.startDate = item.displayDate(item.startsAt, calendar);
     event.endDate = item.displayDate(item.endsAt, calendar);
     event.isAllDay = item.isAllDay;
-    event.sourceName = item.sourceName;
+    event.sourceName = take(item.sourceName);
     if (item.icalUID)
         event.externalUID = item.icalUID;
     else if (item.sourceKind == QLatin1String("ics"))
         event.externalUID = item.uid;
     event.color = calendarColor(item.color);
-    event.location = item.location;
-    event.eventDescription = item.description;
+    event.location = take(item.location);
+    event.eventDescription = take(item.description);
     if (item.organizer) {
         event.organizerEmail = item.organizer->email;
         event.organizer = item.organizer->name && !item.organizer->name->isEmpty() ? item.organizer->name : item.organizer->email;
     }
-    event.attendees = item.attendees.value_or(std::vector<QString>{});
-    event.attendeeDetails = item.attendeeDetails.value_or(std::vector<CalendarEventAttendee>{});
-    event.rawJoinURL = item.joinURL;
+    if (item.attendees)
+        event.attendees = take(*item.attendees);
+    if (item.attendeeDetails)
+        event.attendeeDetails = take(*item.attendeeDetails);
+    event.rawJoinURL = take(item.joinURL);
     event.meetingIdentity = CalendarMeetingIdentity::fromService(item.occurrenceID, item.seriesID, item.identityResolution);
-    event.providerEventID = item.providerID;
+    event.providerEventID = take(item.providerID);
     event.sourceID = item.sourceID;
     event.canEditTime = item.canEdit.value_or(false);
     if (item.sourceKind == QLatin1String("google"))
@@ -215,6 +280,18 @@ TaskCalendarEvent calendarEvent(const TaskCalendarEventPage::Item &item, const G
     return event;
 }
 
+} // namespace
+
+TaskCalendarEvent calendarEvent(const TaskCalendarEventPage::Item &item, const GregorianCalendar &calendar)
+{
+    return convert(item, calendar, [](const auto &member) { return member; });
+}
+
+TaskCalendarEvent calendarEvent(TaskCalendarEventPage::Item &&item, const GregorianCalendar &calendar)
+{
+    return convert(item, calendar, [](auto &member) { return std::move(member); });
+}
+
 std::vector<TaskCalendarEvent> calendarEvents(const std::vector<QByteArray> &pages, const GregorianCalendar &calendar)
 {
     std::vector<TaskCalendarEventPage::Item> items;
@@ -224,8 +301,8 @@ std::vector<TaskCalendarEvent> calendarEvents(const std::vector<QByteArray> &pag
     }
     std::vector<TaskCalendarEvent> events;
     events.reserve(items.size());
-    for (const auto &item : items)
-        events.push_back(calendarEvent(item, calendar));
+    for (auto &item : items)
+        events.push_back(calendarEvent(std::move(item), calendar));
     return events;
 }
 

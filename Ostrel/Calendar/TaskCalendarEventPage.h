@@ -9,6 +9,8 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QUuid>
 
+#include <functional>
+
 namespace ostrel {
 class JsonNode;
 }
@@ -61,12 +63,15 @@ struct TaskCalendarEventPage {
     // Throws JsonError (a date that does not read: "Invalid calendar date").
     static TaskCalendarEventPage decode(const QByteArray &body);
     static TaskCalendarEventPage decode(const JsonNode &root);
+    // Each item of the page in turn, without holding them all; throws as `decode` does.
+    static void readItems(const JsonNode &root, const std::function<void(Item &&)> &take);
 
     friend bool operator==(const TaskCalendarEventPage &, const TaskCalendarEventPage &) = default;
 };
 
 // The event of one page item; never fails.
 TaskCalendarEvent calendarEvent(const TaskCalendarEventPage::Item &item, const GregorianCalendar &calendar);
+TaskCalendarEvent calendarEvent(TaskCalendarEventPage::Item &&item, const GregorianCalendar &calendar);
 
 // The events of a window's stored pages, in page order; throws at the first page that fails.
 std::vector<TaskCalendarEvent> calendarEvents(const std::vector<QByteArray> &pages, const GregorianCalendar &calendar);

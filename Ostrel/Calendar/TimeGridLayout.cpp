@@ -40,9 +40,14 @@ std::vector<TimedSegment> timedSegments(const std::vector<TaskCalendarEvent> &ev
     const std::optional<Date> dayEnd = calendar.addingDays(dayStart, 1);
     if (!dayEnd)
         return segments;
+    // The day's ranges first, so that the large segments are made in place, never moved.
+    std::vector<std::pair<const TaskCalendarEvent *, std::pair<int, int>>> ranges;
     for (const TaskCalendarEvent &event : events)
         if (const auto range = event.dayMinuteRange(dayStart, *dayEnd, calendar))
-            segments.push_back({event, range->first, range->second});
+            ranges.emplace_back(&event, *range);
+    segments.reserve(ranges.size());
+    for (const auto &[event, range] : ranges)
+        segments.push_back({*event, range.first, range.second});
     return segments;
 }
 

@@ -10,10 +10,9 @@ namespace ostrel {
 
 std::optional<std::uint32_t> calendarColor(const std::optional<QString> &hex)
 {
-    if (!hex || graphemeCount(*hex) != 7 || !hex->startsWith(QLatin1Char('#')))
-        return std::nullopt;
-    // Seven user-perceived characters may still be more code units; each digit must be one.
-    if (hex->size() != 7)
+    // Seven code units, each '#' or a hex digit, are also seven user-perceived characters: no
+    // grapheme count is needed.
+    if (!hex || hex->size() != 7 || !hex->startsWith(QLatin1Char('#')))
         return std::nullopt;
     std::uint32_t value = 0;
     for (qsizetype i = 1; i < 7; ++i) {

@@ -23,7 +23,7 @@ TEST(CalendarSourceStatus, ColoursNeedHashAndSixAsciiHexDigits)
     EXPECT_EQ(calendarColor(QStringLiteral("#FFFFFF")), 0xFFFFFFFFu);
     EXPECT_EQ(calendarColor(QStringLiteral("#000000")), 0xFF000000u);
     for (const QString &bad : {QStringLiteral("1A2B3C"), QStringLiteral("#1A2B3"), QStringLiteral("#1A2B3C4"), QStringLiteral(" #1A2B3"),
-                              QStringLiteral("#1A2B3G"), QStringLiteral("#\uFF11A2B3C"), QString()})
+                              QStringLiteral("#1A2B3G"), QStringLiteral("#\uFF11A2B3C"), QStringLiteral("#1A2B3\u0301"), QString()})
         EXPECT_FALSE(calendarColor(bad)) << bad.toStdString();
     EXPECT_FALSE(calendarColor(std::nullopt));
 }

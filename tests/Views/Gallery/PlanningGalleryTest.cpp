@@ -5,6 +5,8 @@
 #include "Ostrel/Calendar/CalendarPlanningEditor.h"
 #include "Ostrel/Calendar/CalendarTaskPanel.h"
 #include "Ostrel/Settings/AccountsSettingsForm.h"
+#include "Ostrel/Settings/CalendarEventAccessSheet.h"
+#include "Ostrel/Design/Dialogs.h"
 #include "OstrelKit/Models/CalendarSourceOut.h"
 #include "OstrelKit/Models/ConnectionOut.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
@@ -123,6 +125,9 @@ QImage renderAccounts(const char *scene)
         c.id = 1;
         c.provider = OAuthProvider::google;
         c.email = QStringLiteral("ada@example.com");
+        c.providerLabel = QStringLiteral("Google Calendar");
+        c.capabilities = {Capability::calendarRead};
+        c.eventManagementSupported = true;
         c.loginEnabled = true;
         if (name == QLatin1String("syncing"))
             c.discoveryState = CalendarDiscoveryState(QStringLiteral("running"));
@@ -139,6 +144,8 @@ QImage renderAccounts(const char *scene)
             c.name = QStringLiteral("Calendar %1").arg(i + 1);
             c.kind = CalendarKind::google;
             c.enabled = i % 4 != 3;
+            static const char *colors[] = {"#3366ff", "#e0533d", "#2fa36b", "not-a-colour"};
+            c.color = QString::fromLatin1(colors[i % 4]);
             c.syncState = name == QLatin1String("syncing") ? CalendarSyncState::pending : CalendarSyncState::ok;
             if (name == QLatin1String("errors") && i == 1)
                 c.lastError = QStringLiteral("failed");
@@ -169,6 +176,34 @@ QImage renderAccounts(const char *scene)
     AccountsSettingsForm form(&model);
     form.resize(620, name == QLatin1String("many") ? 1500 : 760);
     return form.grab().toImage();
+}
+
+// The event-access sheet in its four kinds of next step.
+QImage renderEventAccess(const char *scene)
+{
+    const QString name = QString::fromLatin1(scene);
+    ConnectionOut c;
+    c.id = 1;
+    c.provider = OAuthProvider::google;
+    c.email = QStringLiteral("ada@example.com");
+    c.capabilities = {Capability::calendarRead};
+    if (name == QLatin1String("enabled"))
+        c.capabilities.push_back(Capability::calendarManageEvents);
+    if (name == QLatin1String("reconnect"))
+        c.status = ConnectionState::needsReconsent;
+    std::optional<CalendarSourceOut> source;
+    if (name != QLatin1String("check")) {
+        source = CalendarSourceOut{};
+        source->id = 10;
+        source->name = QStringLiteral("Team planning");
+        CalendarEventAccessOut access;
+        access.state = name == QLatin1String("allow") ? QStringLiteral("consent_required") : QStringLiteral("ready");
+        access.calendarRole = QStringLiteral("owner");
+        source->eventAccess = access;
+    }
+    AppDialogSheet sheet(new settings::CalendarEventAccessSheet(c, source, true, {}));
+    sheet.adjustSize();
+    return sheet.grab().toImage();
 }
 
 } // namespace planning_gallery
@@ -208,6 +243,11 @@ TEST(Gallery, RendersTheTaskPanelAndCalendarAccountsInEveryAppearance)
             const QImage image = planning_gallery::renderAccounts(scene);
             ASSERT_FALSE(image.isNull()) << scene;
             ASSERT_TRUE(image.save(dir.filePath(QStringLiteral("calendar-accounts-%1-%2.png").arg(QLatin1String(scene), appearance.name()))));
+        }
+        for (const char *scene : {"enabled", "allow", "check", "reconnect"}) {
+            const QImage image = planning_gallery::renderEventAccess(scene);
+            ASSERT_FALSE(image.isNull()) << scene;
+            ASSERT_TRUE(image.save(dir.filePath(QStringLiteral("event-access-%1-%2.png").arg(QLatin1String(scene), appearance.name()))));
         }
     }
     monitor.setOverride(std::nullopt);

@@ -7,6 +7,10 @@
 #include "Ostrel/Settings/AccountsSettingsForm.h"
 #include "Ostrel/Settings/CalendarEventAccessSheet.h"
 #include "Ostrel/Design/Dialogs.h"
+#include "Ostrel/Calendar/CalendarWorkspaceSidebar.h"
+#include "Ostrel/Calendar/ServiceCalendarEventStore.h"
+#include "OstrelKit/Cache/ReadCache.h"
+#include "tests/support/TempFolder.h"
 #include "OstrelKit/Models/CalendarSourceOut.h"
 #include "OstrelKit/Models/ConnectionOut.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
@@ -178,6 +182,49 @@ QImage renderAccounts(const char *scene)
     return form.grab().toImage();
 }
 
+// The sidebar beside the tasks calendar: grouped sources with one hidden, and while updating.
+QImage renderSidebar(const char *scene)
+{
+    const QString name = QString::fromLatin1(scene);
+    test::TempFolder folder;
+    UserDefaults defaults(folder.file(QStringLiteral("d.json")));
+    ReadCache disk(folder.file(QStringLiteral("read-cache")));
+    ServiceCalendarEventStore store(disk);
+    CalendarRangeReader::Envelope envelope;
+    const char *names[] = {"Work", "Team planning", "Holidays in Germany", "Birthdays", "A calendar with a rather long name to wrap"};
+    for (int i = 0; i < 5; ++i) {
+        CalendarRangeReader::Source s;
+        s.id = i + 1;
+        s.name = QString::fromLatin1(names[i]);
+        s.enabled = true;
+        s.availability = QStringLiteral("available");
+        s.syncState = name == QLatin1String("updating") && i == 0 ? QStringLiteral("pending") : QStringLiteral("ok");
+        s.lastSyncedAt = QStringLiteral("2025-01-15T10:00:00Z");
+        if (i != 2)
+            s.connectionID = 1;
+        envelope.sources.push_back(s);
+    }
+    store.setSourceEnvelope(envelope);
+    auto preferences = std::make_shared<CalendarWorkspacePreferenceStore>(defaults, std::optional<QString>(QStringLiteral("gallery")));
+    preferences->setSourceVisible(QStringLiteral("server:4"), false);
+    const GregorianCalendar calendar(QStringLiteral("Europe/Berlin"), 2);
+    CalendarWorkspaceSidebar::Inputs in;
+    in.anchorDate = [calendar] { return *calendar.date(2025, 1, 17, 12); };
+    in.now = [calendar] { return *calendar.date(2025, 1, 15, 9); };
+    in.preferences = preferences;
+    in.eventStore = &store;
+    in.sourceColors = [] { return QHash<std::int64_t, QColor>{{1, QColor(0x3366ff)}, {2, QColor(0xe0533d)}, {3, QColor(0x2fa36b)}}; };
+    in.sourceAccounts = [] {
+        return QHash<std::int64_t, QString>{{1, QStringLiteral("google")}, {2, QStringLiteral("google")}, {4, QStringLiteral("google")},
+                                            {5, QStringLiteral("microsoft")}};
+    };
+    in.calendar = calendar;
+    CalendarWorkspaceSidebar sidebar(in);
+    sidebar.resize(232, 720);
+    sidebar.setAutoFillBackground(true);
+    return sidebar.grab().toImage();
+}
+
 // The event-access sheet in its four kinds of next step.
 QImage renderEventAccess(const char *scene)
 {
@@ -243,6 +290,11 @@ TEST(Gallery, RendersTheTaskPanelAndCalendarAccountsInEveryAppearance)
             const QImage image = planning_gallery::renderAccounts(scene);
             ASSERT_FALSE(image.isNull()) << scene;
             ASSERT_TRUE(image.save(dir.filePath(QStringLiteral("calendar-accounts-%1-%2.png").arg(QLatin1String(scene), appearance.name()))));
+        }
+        for (const char *scene : {"sources", "updating"}) {
+            const QImage image = planning_gallery::renderSidebar(scene);
+            ASSERT_FALSE(image.isNull()) << scene;
+            ASSERT_TRUE(image.save(dir.filePath(QStringLiteral("calendar-sidebar-%1-%2.png").arg(QLatin1String(scene), appearance.name()))));
         }
         for (const char *scene : {"enabled", "allow", "check", "reconnect"}) {
             const QImage image = planning_gallery::renderEventAccess(scene);

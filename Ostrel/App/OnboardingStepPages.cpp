@@ -3,6 +3,8 @@
 #include "Ostrel/Import/ImportViewModel.h"
 #include "Ostrel/Settings/AccountsSettingsForm.h"
 #include "Ostrel/Settings/AccountsSettingsModel.h"
+#include "Ostrel/Settings/DesktopCalendarSettingsSource.h"
+#include "OstrelKit/Base/UserDefaults.h"
 #include "Ostrel/SignIn/AuthenticationControls.h"
 #include "Ostrel/SignIn/OnboardingFlow.h"
 #include "OstrelKit/Auth/AuthClient.h"
@@ -81,12 +83,13 @@ QWidget *importStep(OnboardingFlow &flow, ImportViewModel &model, ImportPage::Ch
     return holder;
 }
 
-QWidget *calendarStep()
+QWidget *calendarStep(calendar::DesktopCalendarService *desktop)
 {
     static ServerClient client;
     auto *model = new settings::AccountsSettingsModel(settings::AccountsSettingsModel::appServices(client), false);
     auto *form = new settings::AccountsSettingsForm(model);
     model->setParent(form);
+    form->addDesktopSection(new settings::DesktopCalendarSettingsSource(desktop, UserDefaults::standard(), true));
     auto observer = std::make_shared<ScopedObserver>(NotificationCenter::defaultCenter(), AuthClient::kAuthChanged,
                                                      [model](const Notification &) { model->resetForAccountChange(); });
     QObject::connect(form, &QObject::destroyed, [observer]() mutable { observer.reset(); });

@@ -11,6 +11,9 @@ namespace ostrel {
 
 class ImportViewModel;
 class OnboardingFlow;
+namespace calendar {
+class DesktopCalendarService;
+}
 
 namespace OnboardingStepPages {
 
@@ -19,8 +22,9 @@ namespace OnboardingStepPages {
 // step; later it goes back to the source choice inside the import; while an import is busy
 // nothing happens.
 QWidget *importStep(OnboardingFlow &flow, ImportViewModel &model, ImportPage::Chooser chooser = {});
-// The calendar accounts form without its preferences.
-QWidget *calendarStep();
+// The calendar accounts form without its preferences, with the desktop's calendars (none without
+// a service).
+QWidget *calendarStep(calendar::DesktopCalendarService *desktop = nullptr);
 
 } // namespace OnboardingStepPages
 } // namespace ostrel

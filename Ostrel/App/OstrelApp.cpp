@@ -906,7 +906,7 @@ MeetingsWindowView *OstrelApp::makeShell()
             return std::nullopt;
         return store.currentAccount();
     };
-    options.makeOnboarding = [](const QString &owner) -> QWidget * {
+    options.makeOnboarding = [this](const QString &owner) -> QWidget * {
         auto *holder = new QWidget;
         const int step = int(std::clamp<std::int64_t>(OnboardingStore::shared().storedStep().value_or(1), 1, 5));
         auto *flow = new OnboardingFlow(OnboardingStore::shared(), owner, step, false, [] {}, holder);
@@ -920,7 +920,7 @@ MeetingsWindowView *OstrelApp::makeShell()
             model.finishImportIfComplete();
             return OnboardingStepPages::importStep(flow, model);
         };
-        steps.calendarAccounts = &OnboardingStepPages::calendarStep;
+        steps.calendarAccounts = [this] { return OnboardingStepPages::calendarStep(m_desktopCalendars.get()); };
         auto *frame = new OnboardingLayout(flow->step(), nullptr, holder);
         auto *view = new OnboardingFlowView(*flow, std::move(steps), frame);
         frame->setContent(view);

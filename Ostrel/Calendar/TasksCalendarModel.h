@@ -108,6 +108,7 @@ public:
     void setCreatingTask(bool creating);
     bool creatingTask() const { return m_creatingTask; }
     void setPreferences(std::optional<CalendarWorkspacePreferences> preferences);
+    const std::optional<CalendarWorkspacePreferences> &preferences() const { return m_preferences; }
     void setCapture(std::optional<Date> date, int minutes);
     std::optional<Date> captureDate() const { return m_captureDate; }
     int captureMinutes() const { return m_captureMinutes; }

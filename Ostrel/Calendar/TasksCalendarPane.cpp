@@ -5,6 +5,10 @@
 #include "Ostrel/Calendar/ServiceCalendarEventStore.h"
 #include "Ostrel/Calendar/TasksCalendarView.h"
 #include "Ostrel/Calendar/CalendarNavigationState.h"
+#include "Ostrel/Calendar/CalendarWorkspacePreferenceStore.h"
+#include "Ostrel/Calendar/CalendarWorkspaceSidebar.h"
+#include "OstrelKit/Auth/AuthClient.h"
+#include "OstrelKit/Base/UserDefaults.h"
 #include "Platform/TimeZone/TimeZoneWatcher.h"
 #include "OstrelKit/Cache/ReadCache.h"
 #include "OstrelKit/Models/TaskListOut.h"
@@ -14,7 +18,7 @@
 #include <QtCore/QPointer>
 
 #include <QtGui/QGuiApplication>
-#include <QtWidgets/QVBoxLayout>
+#include <QtWidgets/QHBoxLayout>
 
 namespace ostrel::calendar {
 
@@ -78,12 +82,55 @@ TasksCalendarPane::TasksCalendarPane(TasksCalendarModel::Environment environment
     m_model->setCallbacks(callbacks);
     m_events = new ServiceCalendarEventStore(ReadCache::shared(), {}, this);
     m_model->setSources(m_events, DesktopCalendarService::running(), nullptr);
-    auto *layout = new QVBoxLayout(this);
+    auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
     m_view = new TasksCalendarView(*m_model, this);
-    layout->addWidget(m_view);
+    followAccount();
+    CalendarWorkspaceSidebar::Inputs inputs;
+    inputs.anchorDate = [this] { return m_model->anchorDate(); };
+    inputs.setAnchorDate = [this](Date day) { m_model->setAnchorDate(day); };
+    inputs.savedView = [] { return CalendarNavigationState::shared().rawMode(); };
+    inputs.setSavedView = [](const QString &raw) { CalendarNavigationState::shared().setRawMode(raw); };
+    inputs.preferences = m_preferences;
+    inputs.eventStore = m_events;
+    inputs.calendarService = DesktopCalendarService::running();
+    inputs.sourceColors = [this] { return m_sourceColors; };
+    inputs.onConnectCalendar = [] { NotificationCenter::defaultCenter().post(QStringLiteral("ostrel.openConnections")); };
+    inputs.calendar = m_model->calendar();
+    m_sidebar = new CalendarWorkspaceSidebar(std::move(inputs), this);
+    m_sidebar->setFixedWidth(232);
+    m_sidebarAnchor = m_model->anchorDate();
+    connect(m_model, &TasksCalendarModel::changed, this, [this] {
+        // Colours seen once stay known, also while their calendar is hidden.
+        for (const TaskCalendarEvent &event : m_model->periodEvents())
+            if (event.sourceID && event.color && !m_sourceColors.contains(*event.sourceID))
+                m_sourceColors.insert(*event.sourceID, QColor::fromRgba(*event.color));
+        if (m_model->anchorDate() != m_sidebarAnchor) {
+            m_sidebarAnchor = m_model->anchorDate();
+            m_sidebar->anchorChanged();
+        }
+    });
+    layout->addWidget(m_sidebar);
+    layout->addWidget(m_view, 1);
+    m_authObserver = ScopedObserver(NotificationCenter::defaultCenter(), AuthClient::kAuthChanged, [this](const Notification &) { followAccount(); });
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState state) { m_model->setAppActive(state == Qt::ApplicationActive); });
+}
+
+void TasksCalendarPane::followAccount()
+{
+    std::shared_ptr<CalendarWorkspacePreferenceStore> store =
+        CalendarWorkspacePreferenceStore::forAccount(UserDefaults::standard(), OpHub::currentAccountScope());
+    if (store == m_preferences)
+        return;
+    if (m_preferences)
+        disconnect(m_preferences.get(), nullptr, this, nullptr);
+    m_preferences = store;
+    m_model->setPreferences(m_preferences->values());
+    connect(m_preferences.get(), &CalendarWorkspacePreferenceStore::changed, this, [this] { m_model->setPreferences(m_preferences->values()); });
+    if (m_sidebar)
+        m_sidebar->setPreferences(m_preferences);
 }
 
 void TasksCalendarPane::setTasks(std::vector<TaskOut> tasks)

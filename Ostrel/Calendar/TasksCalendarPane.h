@@ -5,13 +5,19 @@
 // to the page: a selected task, a moved due date, a task created at a clicked time.
 
 #include "Ostrel/Calendar/TasksCalendarModel.h"
+#include "OstrelKit/Base/NotificationCenter.h"
 
+#include <QtCore/QHash>
 #include <QtWidgets/QWidget>
+
+#include <memory>
 
 #include <QCoro/QCoroTask>
 
 namespace ostrel::calendar {
 
+class CalendarWorkspacePreferenceStore;
+class CalendarWorkspaceSidebar;
 class ServiceCalendarEventStore;
 class TasksCalendarView;
 
@@ -32,6 +38,8 @@ public:
     void setSelectedTaskID(std::optional<QString> id) { m_model->setSelectedTaskID(std::move(id)); }
     // The work sessions shown on the grid, read through the page's planning model.
     void setPlanning(CalendarPlanningModel *planning);
+    CalendarWorkspaceSidebar *sidebar() const { return m_sidebar; }
+    CalendarWorkspacePreferenceStore *preferences() const { return m_preferences.get(); }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -41,6 +49,13 @@ private:
     TasksCalendarModel *m_model = nullptr;
     TasksCalendarView *m_view = nullptr;
     ServiceCalendarEventStore *m_events = nullptr;
+    // What the workspace shows for the account, shared with the Calendar page.
+    void followAccount();
+    std::shared_ptr<CalendarWorkspacePreferenceStore> m_preferences;
+    CalendarWorkspaceSidebar *m_sidebar = nullptr;
+    QHash<std::int64_t, QColor> m_sourceColors;
+    Date m_sidebarAnchor;
+    ScopedObserver m_authObserver;
 };
 
 // Queues a new task due at `due` in the inbox (else the first list); none when no list can be

@@ -1,135 +1,127 @@
 #include "Ostrel/Settings/AccountsSettingsForm.h"
 
-#include "OstrelKit/Strings/Strings.h"
-
+#include "Ostrel/Design/ColorTokens.h"
+#include "Ostrel/Design/Dialogs.h"
+#include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/QuietControls.h"
+#include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/Typography.h"
 #include "Ostrel/Settings/CalendarCopyPreferencesCard.h"
+#include "Ostrel/Settings/CalendarEventAccessSheet.h"
+#include "Ostrel/Settings/CalendarProviderRows.h"
+#include "Ostrel/Settings/CalendarSettingsSource.h"
+#include "Ostrel/Settings/CalendarSetupRow.h"
+#include "OstrelKit/Calendar/CalendarSourceStatus.h"
 #include "OstrelKit/Models/CalendarSourceOut.h"
 #include "OstrelKit/Models/ConnectionOut.h"
+#include "OstrelKit/Strings/Strings.h"
+#include "OstrelKit/Strings/TextLookup.h"
 
-#include <QtWidgets/QCheckBox>
+#include <QtCore/QTimer>
+#include <QtGui/QDesktopServices>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
-#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
 
 namespace ostrel::settings {
 
+using Strings::TextLookup;
+
 namespace {
 
-QLabel *accountsLabel(QWidget *parent, const QString &name, bool caption = false)
+QLabel *formCaption(QWidget *parent, const QString &name)
 {
     auto *label = new QLabel(parent);
     label->setObjectName(name);
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    if (caption)
-        label->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)));
+    label->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)));
     return label;
 }
 
-QPushButton *accountsButton(QWidget *parent, const QString &name, const QString &title)
+// Red kept legible for the appearance, or the muted label colour.
+void paintFormText(QLabel *label, bool failed)
 {
-    auto *button = new QPushButton(title, parent);
-    button->setObjectName(name);
-    button->setAccessibleName(title);
-    return button;
+    const Appearance a = Environment::appearance(label);
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, failed ? ColorTokens::readableSystemRed().resolve(a)
+                                            : SystemAppearance::resolvedColor(SystemAppearance::secondaryLabel(), a));
+    label->setPalette(p);
 }
 
 void clearLayout(QVBoxLayout *layout)
 {
     while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *widget = item->widget())
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
             widget->deleteLater();
+        }
         delete item;
     }
 }
 
-bool askInMessageBox(QWidget *parent, const QString &title, const QString &message, const QString &action)
+bool askInAppDialog(QWidget *parent, const QString &title, const QString &message, const QString &action)
 {
-    QMessageBox box(QMessageBox::Warning, title, message, QMessageBox::Cancel, parent);
-    QPushButton *confirm = box.addButton(action, QMessageBox::DestructiveRole);
-    box.exec();
-    return box.clickedButton() == confirm;
+    AppDialogPresentation dialog(title, false, false, parent);
+    dialog.setMessageText(message);
+    bool confirmed = false;
+    dialog.addAction(Strings::Common::cancel(), ButtonRole::cancel, [] {});
+    dialog.addAction(action, ButtonRole::destructive, [&confirmed] { confirmed = true; });
+    dialog.exec();
+    return confirmed;
 }
+
+std::optional<QColor> accountsSourceColor(const std::optional<QString> &hex)
+{
+    if (const std::optional<std::uint32_t> rgb = calendarColor(hex))
+        return QColor::fromRgba(*rgb);
+    return std::nullopt;
+}
+
+QString accountsProviderName(const ConnectionOut &c) { return c.provider.rawValue() == QLatin1String("msgraph") ? QStringLiteral("microsoft") : QStringLiteral("google"); }
 
 } // namespace
 
 AccountsSettingsForm::AccountsSettingsForm(AccountsSettingsModel *model, QWidget *parent)
-    : QWidget(parent), m_model(model), m_confirm(askInMessageBox)
+    : QWidget(parent), m_model(model), m_confirm(askInAppDialog), m_openURL([](const QUrl &url) { QDesktopServices::openUrl(url); })
 {
     setObjectName(QStringLiteral("accounts.form"));
-    auto *root = new QVBoxLayout(this);
-    root->setContentsMargins(24, 20, 24, 20);
-    root->setSpacing(14);
+    m_root = new QVBoxLayout(this);
+    m_root->setContentsMargins(24, 20, 24, 20);
+    m_root->setSpacing(0);
 
-    auto *title = new QLabel(Strings::App::calendarSources(), this);
-    title->setFont(Typography::font(16, QFont::DemiBold));
-    root->addWidget(title);
-    m_signedOut = accountsLabel(this, QStringLiteral("accounts.signedOut"));
-    m_signedOut->setText(Strings::App::yourConnectedAccountsAndCalendars());
-    root->addWidget(m_signedOut);
-    m_loadError = accountsLabel(this, QStringLiteral("accounts.loadError"));
-    root->addWidget(m_loadError);
-    m_status = accountsLabel(this, QStringLiteral("accounts.status"));
-    root->addWidget(m_status);
-    m_error = accountsLabel(this, QStringLiteral("accounts.error"));
-    m_error->setStyleSheet(QStringLiteral("color: #C0392B;"));
-    root->addWidget(m_error);
+    if (m_model->showsPreferences()) {
+        auto *title = new QLabel(Strings::App::calendarSources(), this);
+        title->setObjectName(QStringLiteral("accounts.header"));
+        title->setFont(Typography::font(15, QFont::Medium));
+        title->setAccessibleDescription(QStringLiteral("heading"));
+        title->setMinimumHeight(34);
+        m_root->addWidget(title);
+        m_root->addSpacing(10);
+    }
 
-    auto *google = new QHBoxLayout;
-    auto *googleText = new QVBoxLayout;
-    googleText->addWidget(new QLabel(Strings::App::google(), this));
-    QLabel *googleSub = accountsLabel(this, QString(), true);
-    googleSub->setText(Strings::App::connectYourGoogleCalendarAccount());
-    googleText->addWidget(googleSub);
-    google->addLayout(googleText, 1);
-    m_connectGoogle = accountsButton(this, QStringLiteral("accounts.connect.google"), QStringLiteral("Connect"));
-    connect(m_connectGoogle, &QPushButton::clicked, m_model, [this] { m_model->connectAccount(QStringLiteral("google")); });
-    google->addWidget(m_connectGoogle);
-    root->addLayout(google);
+    auto *sources = new QWidget(this);
+    m_sourcesLayout = new QVBoxLayout(sources);
+    m_sourcesLayout->setContentsMargins(0, 0, 0, 0);
+    m_sourcesLayout->setSpacing(0);
+    m_dynamic = new QWidget(sources);
+    m_dynamicLayout = new QVBoxLayout(m_dynamic);
+    m_dynamicLayout->setContentsMargins(0, 0, 0, 0);
+    m_dynamicLayout->setSpacing(0);
+    m_sourcesLayout->addWidget(m_dynamic);
 
-    auto *microsoft = new QHBoxLayout;
-    auto *microsoftText = new QVBoxLayout;
-    microsoftText->addWidget(new QLabel(Strings::App::microsoft(), this));
-    QLabel *microsoftSub = accountsLabel(this, QString(), true);
-    microsoftSub->setText(Strings::App::outlookAndMicrosoft365Calendars());
-    microsoftText->addWidget(microsoftSub);
-    microsoft->addLayout(microsoftText, 1);
-    auto *soon = new QLabel(Strings::App::comingSoon(), this);
-    soon->setObjectName(QStringLiteral("accounts.microsoft.soon"));
-    soon->setAccessibleName(Strings::App::microsoftCalendarsComingSoon());
-    microsoft->addWidget(soon);
-    root->addLayout(microsoft);
-
-    m_accounts = new QWidget(this);
-    m_accountsLayout = new QVBoxLayout(m_accounts);
-    m_accountsLayout->setContentsMargins(0, 0, 0, 0);
-    m_accountsLayout->setSpacing(12);
-    root->addWidget(m_accounts);
-
-    m_links = new QWidget(this);
-    m_linksLayout = new QVBoxLayout(m_links);
-    m_linksLayout->setContentsMargins(0, 0, 0, 0);
-    m_linksLayout->setSpacing(8);
-    root->addWidget(m_links);
-
-    auto *linkRow = new QHBoxLayout;
-    auto *linkText = new QVBoxLayout;
-    linkText->addWidget(new QLabel(Strings::App::calendarLink(), this));
-    QLabel *linkSub = accountsLabel(this, QString(), true);
-    linkSub->setText(Strings::App::subscribeUsingACalendarsSharing());
-    linkText->addWidget(linkSub);
-    linkRow->addLayout(linkText, 1);
-    m_addLink = accountsButton(this, QStringLiteral("accounts.link.add"), Strings::App::addLink());
-    m_addLink->setMinimumWidth(78);
+    m_addLink = new SettingsButton(Strings::App::addLink(), false, CalendarSetupRow::kControlMinimumWidth, true);
+    m_addLink->setObjectName(QStringLiteral("accounts.link.add"));
     connect(m_addLink, &QPushButton::clicked, m_model, &AccountsSettingsModel::showLinkEditor);
-    linkRow->addWidget(m_addLink);
-    root->addLayout(linkRow);
+    auto *linkRow = new CalendarSetupRow(Strings::App::calendarLink(), Strings::App::subscribeUsingACalendarsSharing(), QStringLiteral("link"),
+                                         false, !m_model->showsPreferences(), m_addLink, sources);
+    linkRow->setObjectName(QStringLiteral("accounts.link.row"));
+    m_sourcesLayout->addWidget(linkRow);
 
-    m_editor = new QWidget(this);
+    m_editor = new QWidget(sources);
     auto *editor = new QVBoxLayout(m_editor);
     editor->setContentsMargins(44, 0, 0, 22);
     editor->setSpacing(10);
@@ -145,26 +137,47 @@ AccountsSettingsForm::AccountsSettingsForm(AccountsSettingsModel *model, QWidget
     m_linkURL->setPlaceholderText(QStringLiteral("https://example.com/calendar.ics"));
     m_linkURL->setAccessibleName(Strings::App::calendarLink());
     editor->addWidget(m_linkURL);
-    m_linkError = accountsLabel(m_editor, QStringLiteral("accounts.link.error"));
-    m_linkError->setStyleSheet(QStringLiteral("color: #C0392B;"));
+    m_linkError = formCaption(m_editor, QStringLiteral("accounts.link.error"));
     editor->addWidget(m_linkError);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    QPushButton *cancel = accountsButton(m_editor, QStringLiteral("accounts.link.cancel"), Strings::Common::cancel());
+    auto *cancel = new SettingsButton(Strings::Common::cancel(), false, 0, true, m_editor);
+    cancel->setObjectName(QStringLiteral("accounts.link.cancel"));
     connect(cancel, &QPushButton::clicked, m_model, &AccountsSettingsModel::cancelLinkEditor);
     buttons->addWidget(cancel);
-    m_subscribe = accountsButton(m_editor, QStringLiteral("accounts.link.submit"), QStringLiteral("Subscribe"));
+    m_subscribe = new SettingsButton(Strings::App::subscribe(), false, 0, true, m_editor);
+    m_subscribe->setObjectName(QStringLiteral("accounts.link.submit"));
     m_subscribe->setDefault(true);
     connect(m_subscribe, &QPushButton::clicked, m_model, &AccountsSettingsModel::submitLink);
     buttons->addWidget(m_subscribe);
     editor->addLayout(buttons);
-    root->addWidget(m_editor);
+    m_sourcesLayout->addWidget(m_editor);
     const auto edited = [this] { m_model->setLinkDraft(m_linkName->text(), m_linkURL->text()); };
     connect(m_linkName, &QLineEdit::textEdited, this, edited);
     connect(m_linkURL, &QLineEdit::textEdited, this, edited);
     connect(m_linkName, &QLineEdit::returnPressed, m_model, &AccountsSettingsModel::submitLink);
     connect(m_linkURL, &QLineEdit::returnPressed, m_model, &AccountsSettingsModel::submitLink);
-    root->addStretch(1);
+    m_root->addWidget(sources);
+
+    m_signedOut = formCaption(this, QStringLiteral("accounts.signedOut"));
+    m_signedOut->setText(Strings::App::yourConnectedAccountsAndCalendars());
+    m_loadErrorRow = new QWidget(this);
+    auto *loadError = new QVBoxLayout(m_loadErrorRow);
+    loadError->setContentsMargins(0, 0, 0, 0);
+    loadError->setSpacing(8);
+    m_loadError = formCaption(m_loadErrorRow, QStringLiteral("accounts.loadError"));
+    loadError->addWidget(m_loadError);
+    auto *retry = new QuietActionButton(Strings::App::tryAgain(), std::nullopt, ActionTone::neutral, m_loadErrorRow);
+    retry->setObjectName(QStringLiteral("accounts.loadError.retry"));
+    connect(retry, &QPushButton::clicked, m_model, &AccountsSettingsModel::startReload);
+    loadError->addWidget(retry, 0, Qt::AlignLeft);
+    m_error = formCaption(this, QStringLiteral("accounts.error"));
+    m_status = formCaption(this, QStringLiteral("accounts.status"));
+    for (QWidget *message : {static_cast<QWidget *>(m_signedOut), m_loadErrorRow, static_cast<QWidget *>(m_error), static_cast<QWidget *>(m_status)}) {
+        m_root->addSpacing(12);
+        m_root->addWidget(message);
+    }
+    m_root->addStretch(1);
 
     connect(m_model, &AccountsSettingsModel::changed, this, &AccountsSettingsForm::render);
     render();
@@ -172,19 +185,22 @@ AccountsSettingsForm::AccountsSettingsForm(AccountsSettingsModel *model, QWidget
 
 void AccountsSettingsForm::addCalendarCopies(CalendarCopyPreferences::Environment environment)
 {
-    if (m_copies)
+    if (m_copies || !m_model->showsPreferences())
         return;
     m_copies = new CalendarCopyPreferencesCard(std::move(environment), [model = m_model] { model->startReload(); }, this);
-    auto *root = static_cast<QVBoxLayout *>(layout());
-    root->insertWidget(root->indexOf(m_accounts) + 1, m_copies);
+    // Under the messages, 16 points below them, above the stretch.
+    const int at = m_root->count() - 1;
+    m_root->insertSpacing(at, 16);
+    m_root->insertWidget(at + 1, m_copies);
     render();
 }
 
 void AccountsSettingsForm::addDesktopSection(QWidget *section)
 {
     section->setParent(this);
-    // Below the title and the page's status lines, above the providers.
-    static_cast<QVBoxLayout *>(layout())->insertWidget(5, section);
+    m_desktop = section;
+    m_sourcesLayout->insertWidget(0, section);
+    render();
 }
 
 void AccountsSettingsForm::showEvent(QShowEvent *event)
@@ -199,146 +215,260 @@ void AccountsSettingsForm::hideEvent(QHideEvent *event)
     m_model->disappear();
 }
 
-QWidget *AccountsSettingsForm::sourceRow(const CalendarSourceOut &source, bool link)
+QWidget *AccountsSettingsForm::providerSection(const QString &kind, const QString &provider, const QString &title, const QString &subtitle,
+                                               bool offered)
 {
-    const QString prefix = QStringLiteral("accounts.source.%1").arg(source.id);
-    auto *row = new QWidget;
-    row->setObjectName(prefix);
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(link ? 0 : 20, 0, 0, 0);
-    auto *text = new QVBoxLayout;
-    auto *name = new QLabel(source.name, row);
-    name->setObjectName(prefix + QStringLiteral(".name"));
-    text->addWidget(name);
-    QLabel *status = accountsLabel(row, prefix + QStringLiteral(".status"), true);
-    status->setText(link ? QStringLiteral("Calendar link \u00B7 Read only \u00B7 ") + m_model->sourceStatusText(source)
-                         : m_model->sourceStatusText(source));
-    text->addWidget(status);
-    layout->addLayout(text, 1);
-    if (link) {
-        QPushButton *sync = accountsButton(row, prefix + QStringLiteral(".sync"), Strings::App::syncNow());
-        sync->setEnabled(!m_model->syncing().contains(source.id));
-        connect(sync, &QPushButton::clicked, m_model, [this, source] { m_model->syncSource(source); });
-        layout->addWidget(sync);
-        QPushButton *remove = accountsButton(row, prefix + QStringLiteral(".remove"), Strings::App::remove());
-        remove->setEnabled(!m_model->busy());
-        connect(remove, &QPushButton::clicked, this, [this, source] {
-            if (m_confirm(this, Strings::App::removeCalendarLink(),
-                          Strings::App::thisStopsSyncingThisCalendar(), QStringLiteral("Remove")))
-                m_model->removeSource(source);
-        });
-        layout->addWidget(remove);
-    } else {
-        auto *enabled = new QCheckBox(row);
-        enabled->setObjectName(prefix + QStringLiteral(".enabled"));
-        enabled->setAccessibleName(Strings::App::syncSourceText(source.name));
-        enabled->setChecked(source.enabled);
-        enabled->setEnabled(!m_model->busy());
-        connect(enabled, &QCheckBox::clicked, m_model, [this, source](bool on) {
-            m_model->setSourceEnabled(source, on);
-            render();   // the switch shows the stored value until the reload
-        });
-        layout->addWidget(enabled);
+    const std::vector<ConnectionOut> accounts = m_model->providerAccounts(kind);
+    if (!accounts.empty()) {
+        auto *holder = new QWidget;
+        auto *column = new QVBoxLayout(holder);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        for (const ConnectionOut &c : accounts) {
+            column->addWidget(accountGroup(c));
+            column->addSpacing(CalendarSetupRow::metrics(!m_model->showsPreferences()).bottomMargin);
+        }
+        return holder;
     }
+    const FeatureFlags &f = m_model->features();
+    const bool available = offered && f.oauth && f.providerCalendar;
+    const bool comingSoon = provider == QLatin1String("microsoft");
+    const bool loading = m_model->loading();
+    const QString shownSubtitle = !comingSoon && !available && !loading ? Strings::App::thisConnectionIsUnavailableRight() : subtitle;
+    const QString label = comingSoon                                       ? Strings::App::comingSoon()
+                          : m_model->connecting() == std::optional(provider) ? Strings::App::connecting()
+                                                                              : Strings::App::connect();
+    auto *button = new SettingsButton(label, false, CalendarSetupRow::kControlMinimumWidth, true);
+    button->setObjectName(QStringLiteral("accounts.connect.") + provider);
+    button->setEnabled(!(comingSoon || !(available && !loading) || m_model->connecting() || m_model->busy() || m_model->linkSubmitting()
+                         || m_model->offline()));
+    button->setAccessibleName(comingSoon ? Strings::App::microsoftCalendarsComingSoon()
+                                         : TextLookup::format("Connect %@ Calendar", {title}));
+    connect(button, &QPushButton::clicked, m_model, [model = m_model, provider] { model->connectAccount(provider); });
+    auto *row = new CalendarSetupRow(title, shownSubtitle, provider, true, !m_model->showsPreferences(), button);
+    row->setObjectName(QStringLiteral("accounts.provider.") + provider);
     return row;
 }
 
-QWidget *AccountsSettingsForm::accountCard(const ConnectionOut &connection)
+QWidget *AccountsSettingsForm::accountGroup(const ConnectionOut &c)
 {
-    const QString prefix = QStringLiteral("accounts.account.%1").arg(connection.id);
-    auto *card = new QWidget;
-    card->setObjectName(prefix);
-    auto *layout = new QVBoxLayout(card);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(6);
-    auto *head = new QHBoxLayout;
-    auto *email = new QLabel(connection.email.isEmpty() ? connection.providerLabel : connection.email, card);
-    email->setObjectName(prefix + QStringLiteral(".email"));
-    email->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::rowTitle, QFont::Medium)));
-    head->addWidget(email, 1);
-    const bool refreshing = m_model->refreshingConnections().contains(connection.id);
-    if (connection.needsReconsent()) {
-        QLabel *needed = accountsLabel(card, prefix + QStringLiteral(".reconnectNeeded"), true);
-        needed->setText(Strings::App::reconnectNeeded());
-        head->addWidget(needed);
-    }
-    QPushButton *sync = accountsButton(card, prefix + QStringLiteral(".sync"), refreshing ? QStringLiteral("Syncing\u2026") : Strings::App::syncNow());
-    sync->setEnabled(!refreshing && !connection.needsReconsent());
-    connect(sync, &QPushButton::clicked, m_model, [this, connection] { m_model->syncAccount(connection); });
-    head->addWidget(sync);
-    QPushButton *reconnect = accountsButton(card, prefix + QStringLiteral(".reconnect"), QStringLiteral("Reconnect"));
-    reconnect->setEnabled(!m_model->connecting());
-    connect(reconnect, &QPushButton::clicked, m_model, [this, connection] {
-        m_model->connect(QStringLiteral("google"), connection, false);
-    });
-    head->addWidget(reconnect);
-    QPushButton *access = accountsButton(card, prefix + QStringLiteral(".eventAccess"),
-                                       connection.canManageEvents() ? Strings::App::turnOffEventAccess() : Strings::App::allowEventAccess());
-    access->setEnabled(!m_model->busy() && !m_model->connecting() && (connection.canManageEvents() || m_model->calendarAppEnabled()));
-    connect(access, &QPushButton::clicked, m_model, [this, connection] {
-        if (connection.canManageEvents())
-            m_model->turnOffEventAccess(connection);
-        else
-            m_model->connect(QStringLiteral("google"), connection, true);
-    });
-    head->addWidget(access);
-    QPushButton *disconnect = accountsButton(card, prefix + QStringLiteral(".disconnect"), QStringLiteral("Disconnect"));
-    disconnect->setEnabled(!m_model->busy());
-    connect(disconnect, &QPushButton::clicked, this, [this, connection] {
-        const QString who = connection.email.isEmpty() ? connection.providerLabel : connection.email;
-        if (m_confirm(this, QStringLiteral("Disconnect ") + who + QLatin1Char('?'),
-                      Strings::App::thisAccountWillBeDisconnected(),
-                      QStringLiteral("Disconnect")))
-            m_model->disconnect(connection);
-    });
-    head->addWidget(disconnect);
-    layout->addLayout(head);
+    using HeaderAction = AccountsSettingsModel::AccountView::HeaderAction;
+    const QString prefix = QStringLiteral("accounts.account.%1").arg(c.id);
+    const AccountsSettingsModel::AccountView v = m_model->accountView(c);
+    const FeatureFlags &f = m_model->features();
+    const bool offline = m_model->offline();
+    const bool busy = m_model->busy();
+    const bool connecting = m_model->connecting().has_value();
 
-    if (connection.isDiscovering() || refreshing) {
-        QLabel *progress = accountsLabel(card, prefix + QStringLiteral(".progress"), true);
-        progress->setText(refreshing ? QStringLiteral("Syncing\u2026") : QStringLiteral("Checking calendars\u2026"));
-        layout->addWidget(progress);
+    QWidget *actions = nullptr;
+    if (v.headerAction != HeaderAction::none) {
+        const QString title = connecting ? Strings::App::connecting()
+                              : v.headerAction == HeaderAction::connect ? Strings::App::connect()
+                                                                        : Strings::Accounts::reconnect();
+        auto *button = new SettingsButton(title, false, 0, true);
+        button->setObjectName(prefix + QStringLiteral(".reconnect"));
+        button->setEnabled(!busy && !connecting && !offline);
+        connect(button, &QPushButton::clicked, m_model, [model = m_model, c] { model->connect(accountsProviderName(c), c, false); });
+        actions = button;
     }
-    int calendars = 0;
-    for (const CalendarSourceOut &source : m_model->sources())
-        if (source.connectionID() == connection.id) {
-            layout->addWidget(sourceRow(source, false));
-            ++calendars;
+
+    auto *body = new QWidget;
+    auto *content = new QVBoxLayout(body);
+    content->setContentsMargins(0, 0, 0, 0);
+    content->setSpacing(6);
+    content->addWidget(formCaption(body, QString()));
+    static_cast<QLabel *>(content->itemAt(0)->widget())->setText(Strings::App::syncCalendarsToOstrel());
+    if (!v.sources.empty()) {
+        auto *rows = new QWidget(body);
+        auto *rowsLayout = new QVBoxLayout(rows);
+        rowsLayout->setContentsMargins(0, 0, 0, 0);
+        rowsLayout->setSpacing(0);
+        for (std::size_t i = 0; i < v.sources.size(); ++i) {
+            const CalendarSourceOut &s = v.sources[i];
+            if (i > 0)
+                rowsLayout->addWidget(new SettingsGroupDivider(rows));
+            const bool available = s.isAvailable();
+            auto *row = new CalendarProviderRow(s.name, accountsSourceColor(s.color), s.enabled, busy || !available,
+                                                available ? std::nullopt : std::optional(Strings::App::unavailableInYourAccountYour()), rows);
+            row->setObjectName(QStringLiteral("accounts.source.%1").arg(s.id));
+            row->setEnabled(!v.needsReconnect && !offline);
+            connect(row, &CalendarProviderRow::enabledEdited, m_model, [model = m_model, s](bool on) { model->setSourceEnabled(s, on); });
+            rowsLayout->addWidget(row);
         }
-    if (calendars == 0 && !connection.isDiscovering()) {
-        QLabel *none = accountsLabel(card, prefix + QStringLiteral(".empty"), true);
-        none->setText(Strings::App::noCalendarsFoundForThis());
-        layout->addWidget(none);
+        content->addWidget(rows);
+    } else if (c.canReadCalendars() && f.providerCalendar && !c.needsReconsent()) {
+        QLabel *empty = formCaption(body, prefix + QStringLiteral(".empty"));
+        if (c.isDiscovering() || m_model->refreshingConnections().contains(c.id))
+            empty->setText(c.isDiscovering() ? Strings::App::checkingCalendars() : Strings::Settings::syncing());
+        else if (c.discoveryFailed())
+            empty->setText(Strings::App::couldntLoadCalendarsYourCalendar());
+        else if (c.discoveryState && c.discoveryState->rawValue() == QLatin1String("ok") && c.calendarSources == 0)
+            empty->setText(Strings::App::noCalendarsFoundForThis());
+        if (!empty->text().isEmpty())
+            content->addWidget(empty);
+        else
+            delete empty;
     }
-    return card;
+
+    auto *actionRow = new QHBoxLayout;
+    actionRow->setSpacing(8);
+    if (f.providerCalendar && c.canReadCalendars()) {
+        auto *sync = new CalendarSyncAction(Strings::App::syncNow(),
+                                            TextLookup::format("Sync calendars for %@", {c.email.isEmpty() ? c.providerLabel : c.email}), v.busy,
+                                            busy || connecting || v.needsReconnect || offline, [model = m_model, c] { model->syncAccount(c); }, body);
+        sync->setObjectName(prefix + QStringLiteral(".sync"));
+        actionRow->addWidget(sync);
+    }
+    auto *disconnect = new CalendarTextAction(Strings::Accounts::disconnect(), [model = m_model, c] { model->askToDisconnect(c); }, body);
+    disconnect->setObjectName(prefix + QStringLiteral(".disconnect"));
+    disconnect->setEnabled(!busy && !connecting && !v.busy && !offline);
+    actionRow->addWidget(disconnect);
+    actionRow->addStretch(1);
+    content->addLayout(actionRow);
+    QLabel *line = formCaption(body, prefix + QStringLiteral(".statusLine"));
+    line->setText(v.statusLine);
+    paintFormText(line, v.statusLineFailed);
+    content->addWidget(line);
+
+    const CalendarSettingsSource::Content card{c.providerLabel, c.email, c.provider.rawValue() == QLatin1String("google") ? QStringLiteral("google")
+                                                                                                                          : QStringLiteral("microsoft"),
+                                               v.needsReconnect || v.syncFailed, v.status};
+    auto *group = new CalendarSettingsSource(card, actions, body);
+    group->setObjectName(prefix);
+    const QString key = QStringLiteral("connection:%1").arg(c.id);
+    group->setExpanded(m_model->sourceExpanded(key, m_model->showsPreferences()));
+    connect(group, &CalendarSettingsSource::expansionRequested, m_model, [model = m_model, key](bool on) { model->setSourceExpanded(key, on); });
+
+    // The event-access entry is the group's context menu.
+    const bool offersAccess = f.oauth && f.providerCalendar && c.eventManagementSupported && (m_model->calendarAppEnabled() || c.canManageEvents());
+    if (offersAccess) {
+        group->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(group, &QWidget::customContextMenuRequested, group, [this, group, c](const QPoint &at) {
+            // Owned by the form: choosing the entry rebuilds the groups, this one among them.
+            auto *menu = new QMenu(this);
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            QAction *access = menu->addAction(Strings::App::eventAccess());
+            connect(access, &QAction::triggered, m_model, [model = m_model, c] { model->openEventAccess(c); });
+            menu->popup(group->mapToGlobal(at));
+        });
+        group->setProperty("eventAccessOffered", true);
+    }
+    return group;
+}
+
+bool AccountsSettingsForm::onboardingDisabled() const
+{
+    const FeatureFlags &f = m_model->features();
+    return m_model->loading() || !f.oauth || !f.providerCalendar || !m_model->providers().first || m_model->connecting() || m_model->busy()
+        || m_model->linkSubmitting() || m_model->offline();
+}
+
+QWidget *AccountsSettingsForm::onboardingAccountRow(const ConnectionOut &c)
+{
+    const auto &sources = m_model->sources();
+    const bool named = std::any_of(sources.begin(), sources.end(), [&](const CalendarSourceOut &s) { return s.connection && s.connection->id == c.id; });
+    if (c.canReadCalendars() || named)
+        return accountGroup(c);
+    CalendarSetupRow *row = makeOnboardingGoogleCalendarAccount(c.displayName, c.email, m_model->connecting() == std::optional(QStringLiteral("google")),
+                                                                onboardingDisabled(),
+                                                                [model = m_model, c] { model->connect(QStringLiteral("google"), c, false); });
+    row->setObjectName(QStringLiteral("accounts.onboarding.account.%1").arg(c.id));
+    return row;
+}
+
+QWidget *AccountsSettingsForm::linkGroup(const CalendarSourceOut &s)
+{
+    const QString prefix = QStringLiteral("accounts.source.%1").arg(s.id);
+    const bool failed = s.lastError.has_value() && s.syncState.rawValue() != QLatin1String("pending");
+    auto *body = new QWidget;
+    auto *content = new QVBoxLayout(body);
+    content->setContentsMargins(0, 0, 0, 0);
+    content->setSpacing(8);
+    QLabel *about = formCaption(body, QString());
+    about->setText(Strings::App::subscribedByCalendarLinkChanges());
+    content->addWidget(about);
+    auto *actions = new QHBoxLayout;
+    actions->setSpacing(8);
+    const bool busy = m_model->busy();
+    const bool offline = m_model->offline();
+    auto *sync = new CalendarSyncAction(Strings::App::syncNow(), std::nullopt, m_model->linkBusy(s), busy || offline,
+                                        [model = m_model, s] { model->syncSource(s); }, body);
+    sync->setObjectName(prefix + QStringLiteral(".sync"));
+    actions->addWidget(sync);
+    auto *remove = new CalendarTextAction(Strings::App::remove(), [model = m_model, s] { model->confirmRemoval(s); }, body);
+    remove->setObjectName(prefix + QStringLiteral(".remove"));
+    remove->setEnabled(!busy && !m_model->syncing().contains(s.id) && !offline);
+    actions->addWidget(remove);
+    actions->addStretch(1);
+    content->addLayout(actions);
+    QLabel *status = formCaption(body, prefix + QStringLiteral(".status"));
+    status->setText(offline ? Strings::App::offlineShowingSavedCalendars() : m_model->sourceStatusText(s));
+    content->addWidget(status);
+
+    auto *group = new CalendarSettingsSource({s.name, Strings::App::calendarLinkReadOnly(), QStringLiteral("link"), failed,
+                                              failed ? std::optional(Strings::App::syncFailed()) : std::nullopt},
+                                             nullptr, body);
+    group->setObjectName(prefix);
+    const QString key = QStringLiteral("link:%1").arg(s.id);
+    group->setExpanded(m_model->sourceExpanded(key, false));
+    connect(group, &CalendarSettingsSource::expansionRequested, m_model, [model = m_model, key](bool on) { model->setSourceExpanded(key, on); });
+    return group;
 }
 
 void AccountsSettingsForm::render()
 {
-    const bool signedIn = !m_model->loading() || m_model->loadError();
-    m_signedOut->setVisible(m_model->loading() && !m_model->loadError());
-    m_loadError->setVisible(m_model->loadError().has_value());
-    m_loadError->setText(m_model->offline() ? Strings::App::offlineShowingSavedCalendars() : m_model->loadError().value_or(QString()));
-    m_status->setVisible(m_model->statusMessage().has_value());
-    m_status->setText(m_model->statusMessage().value_or(QString()));
+    const bool signedIn = m_model->signedIn();
+    const bool offline = m_model->offline();
+
+    if (m_desktop)
+        m_desktop->setEnabled(!m_model->linkSubmitting());
+    clearLayout(m_dynamicLayout);
+    const auto [google, microsoft] = m_model->providers();
+    if (m_model->showsPreferences()) {
+        m_dynamicLayout->addWidget(providerSection(QStringLiteral("google"), QStringLiteral("google"), Strings::App::google(),
+                                                   Strings::App::connectYourGoogleCalendarAccount(), google));
+    } else {
+        const std::vector<ConnectionOut> shown = m_model->shownAccounts();
+        if (!shown.empty()) {
+            for (const ConnectionOut &c : shown) {
+                QWidget *row = onboardingAccountRow(c);
+                m_dynamicLayout->addWidget(row);
+                if (!qobject_cast<CalendarSetupRow *>(row))
+                    m_dynamicLayout->addSpacing(CalendarSetupRow::metrics(true).bottomMargin);
+            }
+            CalendarSetupRow *add = makeOnboardingAddGoogleAccount(
+                onboardingDisabled(), [model = m_model] { model->connect(QStringLiteral("google"), std::nullopt, false); });
+            m_dynamicLayout->addWidget(add);
+        } else {
+            m_dynamicLayout->addWidget(providerSection(QStringLiteral("google"), QStringLiteral("google"), Strings::App::google(),
+                                                       Strings::App::connectYourGoogleCalendarAccount(), google));
+        }
+    }
+    m_dynamicLayout->addWidget(providerSection(QStringLiteral("msgraph"), QStringLiteral("microsoft"), Strings::App::microsoft(),
+                                               Strings::App::outlookAndMicrosoft365Calendars(), microsoft));
+    for (const CalendarSourceOut &s : m_model->linkSources()) {
+        m_dynamicLayout->addWidget(linkGroup(s));
+        m_dynamicLayout->addSpacing(CalendarSetupRow::metrics(!m_model->showsPreferences()).bottomMargin);
+    }
+
+    m_signedOut->setVisible(!signedIn);
+    paintFormText(m_signedOut, false);
+    const bool emptyData = m_model->sources().empty() && m_model->connections().empty();
+    const bool showLoadError = m_model->loadError() && (!offline || emptyData);
+    m_loadErrorRow->setVisible(showLoadError);
+    m_loadError->setText(m_model->loadError().value_or(QString()));
+    paintFormText(m_loadError, true);
     m_error->setVisible(m_model->errorMessage().has_value());
     m_error->setText(m_model->errorMessage().value_or(QString()));
-    const bool connecting = m_model->connecting() == QLatin1String("google");
-    m_connectGoogle->setText(connecting ? QStringLiteral("Connecting\u2026") : QStringLiteral("Connect"));
-    m_connectGoogle->setEnabled(signedIn && !m_model->connecting() && m_model->features().oauth && !m_model->offline());
-
-    clearLayout(m_accountsLayout);
-    for (const ConnectionOut &connection : m_model->shownAccounts())
-        m_accountsLayout->addWidget(accountCard(connection));
+    paintFormText(m_error, true);
+    m_status->setVisible(m_model->statusMessage().has_value());
+    m_status->setText(m_model->statusMessage().value_or(QString()));
+    paintFormText(m_status, false);
     if (m_copies)
         m_copies->setSources(m_model->sources(), m_model->loading(), m_model->loadError().has_value());
-    clearLayout(m_linksLayout);
-    for (const CalendarSourceOut &source : m_model->sources())
-        if (source.kind.rawValue() == QLatin1String("ics"))
-            m_linksLayout->addWidget(sourceRow(source, true));
 
     m_addLink->setVisible(!m_model->showingLinkEditor());
-    m_addLink->setEnabled(!m_model->loading() && !m_model->offline());
+    m_addLink->setEnabled(!m_model->loading() && signedIn && !offline);
     m_editor->setVisible(m_model->showingLinkEditor());
     if (m_linkName->text() != m_model->linkDraft().name)
         m_linkName->setText(m_model->linkDraft().name);
@@ -348,9 +478,93 @@ void AccountsSettingsForm::render()
     m_linkURL->setEnabled(!m_model->linkSubmitting());
     m_linkError->setVisible(m_model->linkDraft().error.has_value());
     m_linkError->setText(m_model->linkDraft().error.value_or(QString()));
-    m_subscribe->setText(m_model->linkSubmitting() ? QStringLiteral("Subscribing\u2026") : QStringLiteral("Subscribe"));
+    paintFormText(m_linkError, true);
+    m_subscribe->setText(m_model->linkSubmitting() ? Strings::App::subscribing() : Strings::App::subscribe());
     m_subscribe->setEnabled(!m_model->linkSubmitting() && !m_model->linkDraft().name.trimmed().isEmpty()
                             && !m_model->linkDraft().url.trimmed().isEmpty());
+
+    renderSheet();
+    if ((m_model->pendingDisconnect() || m_model->pendingRemoval()) && !m_asking) {
+        m_asking = true;
+        // Asked after this turn: the question runs its own event loop.
+        QTimer::singleShot(0, this, &AccountsSettingsForm::askPending);
+    }
+}
+
+void AccountsSettingsForm::askPending()
+{
+    m_asking = false;
+    if (const std::optional<ConnectionOut> pending = m_model->pendingDisconnect()) {
+        const QString message = pending->canReadCalendars() ? Strings::App::thisAccountWillBeDisconnected()
+                                                            : Strings::App::thisAccountWillBeDisconnectedFrom();
+        const bool confirmed = m_confirm(this, Strings::Accounts::disconnectAccountQuestionText(pending->providerLabel), message,
+                                         Strings::Accounts::disconnect());
+        m_model->answerDisconnect(confirmed);
+        return;
+    }
+    if (const std::optional<CalendarSourceOut> pending = m_model->pendingRemoval()) {
+        const bool confirmed = m_confirm(this, TextLookup::format("Remove %@?", {pending->name}), Strings::App::thisStopsSyncingThisCalendar(),
+                                         Strings::App::removeCalendarLink());
+        m_model->answerRemoval(confirmed);
+    }
+}
+
+void AccountsSettingsForm::renderSheet()
+{
+    const std::optional<CalendarEventAccessSelection> &selection = m_model->eventAccessSelection();
+    if (!selection) {
+        m_sheetFor.reset();
+        if (m_sheet) {
+            AppDialogSheet *sheet = m_sheet;
+            m_sheet = nullptr;
+            sheet->hide();
+            sheet->deleteLater();
+        }
+        return;
+    }
+    const auto &connections = m_model->connections();
+    const auto found = std::find_if(connections.begin(), connections.end(), [&](const ConnectionOut &c) { return c.id == selection->connectionID; });
+    std::optional<CalendarSourceOut> source;
+    if (selection->sourceID)
+        for (const CalendarSourceOut &s : m_model->sources())
+            if (s.id == *selection->sourceID) {
+                source = s;
+                break;
+            }
+    if (!m_sheet) {
+        m_sheet = new AppDialogSheet(new QWidget, this);
+        m_sheet->setObjectName(QStringLiteral("calendar.eventAccess"));
+        m_sheet->setWindowTitle(Strings::App::eventAccess());
+        // Every way the sheet closes clears the selection.
+        connect(m_sheet, &QDialog::finished, m_model, &AccountsSettingsModel::closeEventAccess);
+    }
+    // Rebuilt in place from the current account and calendar while it is shown.
+    auto *layout = static_cast<QVBoxLayout *>(m_sheet->layout());
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    m_sheetFor = selection;
+    if (found == connections.end()) {
+        // The account is gone: the sheet has nothing to show.
+        layout->addWidget(new QWidget(m_sheet));
+    } else {
+        const ConnectionOut c = *found;
+        CalendarEventAccessSheet::Actions actions;
+        AccountsSettingsModel *model = m_model;
+        actions.onContinue = [model, c] { model->continueEventAccess(c, true); };
+        actions.onReconnect = [model, c] { model->continueEventAccess(c, false); };
+        actions.onDisable = [model, c] { model->disableEventAccessFromSheet(c); };
+        actions.onRefresh = [model, c] { model->refreshFromSheet(c); };
+        actions.dismiss = [model] { model->closeEventAccess(); };
+        actions.openURL = m_openURL;
+        layout->addWidget(new CalendarEventAccessSheet(c, source, m_model->calendarAppEnabled(), std::move(actions), m_sheet));
+    }
+    if (!m_sheet->isVisible())
+        m_sheet->open();
 }
 
 } // namespace ostrel::settings

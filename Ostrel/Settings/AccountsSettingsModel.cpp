@@ -3,6 +3,9 @@
 #include "OstrelKit/Strings/Strings.h"
 
 #include "OstrelKit/Auth/AuthClient.h"
+#include "OstrelKit/Base/UserDefaults.h"
+#include "OstrelKit/Strings/TextLookup.h"
+#include "OstrelKit/Support/AppIdentity.h"
 #include "OstrelKit/Models/APIDate.h"
 #include "OstrelKit/Support/Log.h"
 #include "OstrelKit/Base/NotificationCenter.h"
@@ -86,6 +89,9 @@ AccountsSettingsModel::Services AccountsSettingsModel::appServices(ServerClient 
     s.signedIn = [] { return AuthClient::shared().isSignedIn(); };
     s.scope = [] { return WorkSessionScope::current(); };
     s.sleep = [](std::chrono::milliseconds duration) -> QCoro::Task<void> { co_await QCoro::sleepFor(duration); };
+    s.defaults = &UserDefaults::standard();
+    s.serverURL = [] { return AppIdentity::serverURLString(); };
+    s.accountUserID = [] { return AuthClient::shared().accountUserID(); };
     return s;
 }
 
@@ -315,6 +321,7 @@ void AccountsSettingsModel::disappear()
     m_gate = std::make_unique<calendar::CalendarSettingsReadGate>();
     cancelAccountWork();
     m_pollingDiscovery = m_pollingSync = false;
+    m_eventAccessSelection.reset();
     emitChanged();
 }
 
@@ -334,6 +341,9 @@ void AccountsSettingsModel::resetForAccountChange()
     m_loadError.reset();
     m_offline = false;
     m_linkSubmitting = false;
+    m_eventAccessSelection.reset();
+    m_pendingDisconnect.reset();
+    m_pendingRemoval.reset();
     emitChanged();
     if (m_services.signedIn())
         startReload();
@@ -875,6 +885,177 @@ QCoro::Task<void> AccountsSettingsModel::addCalendarLink(QString name, QString u
     m_linkDraft = {};
     m_showingLinkEditor = false;
     done();
+}
+
+} // namespace ostrel::settings
+
+namespace ostrel::settings {
+
+namespace {
+
+bool accountsLinkSource(const CalendarSourceOut &source) { return source.kind.rawValue() == QLatin1String("ics"); }
+bool accountsSourcePending(const CalendarSourceOut &source) { return source.syncState.rawValue() == QLatin1String("pending"); }
+bool accountsSourceOf(const CalendarSourceOut &source, std::int64_t connection) { return source.connection && source.connection->id == connection; }
+
+} // namespace
+
+AccountsSettingsModel::AccountView AccountsSettingsModel::accountView(const ConnectionOut &c) const
+{
+    AccountView v;
+    for (const CalendarSourceOut &s : m_sources)
+        if (accountsSourceOf(s, c.id) && !s.writable)
+            v.sources.push_back(s);
+    v.busy = m_refreshing.contains(c.id) || c.isDiscovering();
+    v.needsReconnect = c.needsReconsent();
+    v.syncFailed = c.discoveryFailed();
+    for (const CalendarSourceOut &s : v.sources) {
+        if (s.isAvailable() && s.enabled && (m_syncing.contains(s.id) || accountsSourcePending(s)))
+            v.busy = true;
+        if (s.needsReconsent())
+            v.needsReconnect = true;
+        // A calendar still being synced has not failed yet, whatever its last error says.
+        if (s.enabled && s.lastError && !accountsSourcePending(s))
+            v.syncFailed = true;
+    }
+    v.headerAction = v.needsReconnect       ? AccountView::HeaderAction::reconnect
+                     : c.canReadCalendars() ? AccountView::HeaderAction::none
+                                            : AccountView::HeaderAction::connect;
+    if (v.needsReconnect)
+        v.status = Strings::App::reconnectNeeded();
+    else if (v.syncFailed)
+        v.status = v.busy ? Strings::Settings::syncing() : Strings::App::syncFailed();
+    else if (v.busy)
+        v.status = Strings::Settings::syncing();
+    if (m_offline)
+        v.statusLine = Strings::App::offlineShowingSavedCalendars();
+    else if (v.needsReconnect)
+        v.statusLine = Strings::TextLookup::format("Reconnect %@ to resume calendar sync.", {c.providerLabel});
+    else if (v.busy)
+        v.statusLine = Strings::Settings::syncing();
+    else if (v.syncFailed)
+        v.statusLine = Strings::App::couldntSyncCalendarsTryAgain();
+    else
+        v.statusLine = calendarSyncSummary(v.sources, m_services.now());
+    v.statusLineFailed = v.needsReconnect || v.syncFailed;
+    return v;
+}
+
+std::vector<ConnectionOut> AccountsSettingsModel::providerAccounts(const QString &kind) const
+{
+    std::vector<ConnectionOut> out;
+    for (const ConnectionOut &c : m_connections) {
+        if (c.provider.rawValue() != kind)
+            continue;
+        const bool named = std::any_of(m_sources.begin(), m_sources.end(), [&](const CalendarSourceOut &s) { return accountsSourceOf(s, c.id); });
+        if (c.canReadCalendars() || named)
+            out.push_back(c);
+    }
+    return out;
+}
+
+std::vector<CalendarSourceOut> AccountsSettingsModel::linkSources() const
+{
+    std::vector<CalendarSourceOut> out;
+    for (const CalendarSourceOut &s : m_sources)
+        if (!s.writable && accountsLinkSource(s))
+            out.push_back(s);
+    return out;
+}
+
+bool AccountsSettingsModel::linkBusy(const CalendarSourceOut &s) const
+{
+    return s.isAvailable() && s.enabled && (m_syncing.contains(s.id) || accountsSourcePending(s));
+}
+
+bool AccountsSettingsModel::sourceExpanded(const QString &group, bool fallback) const
+{
+    const QString key = calendar::expansionStorageKey(m_services.serverURL(), m_services.accountUserID().value_or(QString()), group);
+    if (m_showsPreferences && m_services.defaults)
+        return calendar::expansionFlag(m_services.defaults->data(calendar::kCalendarSourceExpansionKey).value_or(QByteArray()), key, fallback);
+    return calendar::expansionFlag(m_expansion, key, fallback);
+}
+
+void AccountsSettingsModel::setSourceExpanded(const QString &group, bool expanded)
+{
+    const QString key = calendar::expansionStorageKey(m_services.serverURL(), m_services.accountUserID().value_or(QString()), group);
+    if (m_showsPreferences && m_services.defaults) {
+        UserDefaults &defaults = *m_services.defaults;
+        defaults.set(calendar::kCalendarSourceExpansionKey,
+                     calendar::settingExpansionFlag(expanded, key, defaults.data(calendar::kCalendarSourceExpansionKey).value_or(QByteArray())));
+    } else {
+        m_expansion = calendar::settingExpansionFlag(expanded, key, m_expansion);
+    }
+    emitChanged();
+}
+
+void AccountsSettingsModel::askToDisconnect(const ConnectionOut &connection)
+{
+    m_pendingDisconnect = connection;
+    emitChanged();
+}
+
+void AccountsSettingsModel::answerDisconnect(bool confirmed)
+{
+    std::optional<ConnectionOut> pending = std::exchange(m_pendingDisconnect, std::nullopt);
+    if (confirmed && pending)
+        disconnect(*pending);
+    else
+        emitChanged();
+}
+
+void AccountsSettingsModel::confirmRemoval(const CalendarSourceOut &source)
+{
+    m_pendingRemoval = source;
+    emitChanged();
+}
+
+void AccountsSettingsModel::answerRemoval(bool confirmed)
+{
+    std::optional<CalendarSourceOut> pending = std::exchange(m_pendingRemoval, std::nullopt);
+    if (confirmed && pending)
+        removeSource(*pending);
+    else
+        emitChanged();
+}
+
+void AccountsSettingsModel::openEventAccess(const ConnectionOut &connection)
+{
+    const std::vector<CalendarSourceOut> sources = accountView(connection).sources;
+    CalendarEventAccessSelection selection;
+    selection.connectionID = connection.id;
+    const auto usable = std::find_if(sources.begin(), sources.end(), [](const CalendarSourceOut &s) { return s.enabled && s.isAvailable(); });
+    if (usable != sources.end())
+        selection.sourceID = usable->id;
+    else if (!sources.empty())
+        selection.sourceID = sources.front().id;
+    m_eventAccessSelection = selection;
+    emitChanged();
+}
+
+void AccountsSettingsModel::closeEventAccess()
+{
+    if (!m_eventAccessSelection)
+        return;
+    m_eventAccessSelection.reset();
+    emitChanged();
+}
+
+void AccountsSettingsModel::continueEventAccess(const ConnectionOut &connection, bool manageEvents)
+{
+    closeEventAccess();
+    connect(QStringLiteral("google"), connection, manageEvents);
+}
+
+void AccountsSettingsModel::disableEventAccessFromSheet(const ConnectionOut &connection)
+{
+    closeEventAccess();
+    turnOffEventAccess(connection);
+}
+
+void AccountsSettingsModel::refreshFromSheet(const ConnectionOut &connection)
+{
+    closeEventAccess();
+    syncAccount(connection);
 }
 
 } // namespace ostrel::settings

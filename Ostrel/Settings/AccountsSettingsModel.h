@@ -7,6 +7,7 @@
 // account epoch it started in and changes nothing once that has moved on. Main thread only.
 
 #include "Ostrel/Calendar/CalendarSettingsRules.h"
+#include "Ostrel/Settings/CalendarEventAccessSheet.h"
 #include "OstrelKit/Server/ServerClient.h"
 #include "OstrelKit/Support/FeatureFlags.h"
 
@@ -23,6 +24,10 @@
 #include <functional>
 #include <map>
 #include <memory>
+
+namespace ostrel {
+class UserDefaults;
+}
 
 namespace ostrel::settings {
 
@@ -57,6 +62,11 @@ public:
         std::function<std::optional<QString>()> scope;
         std::function<Date()> now = [] { return Date::now(); };
         std::function<QCoro::Task<void>(std::chrono::milliseconds)> sleep;
+        // Where the settings window keeps the cards' expansion, per server and account; without
+        // defaults (and always in onboarding) it lives as long as the model.
+        UserDefaults *defaults = nullptr;
+        std::function<QString()> serverURL = [] { return QString(); };
+        std::function<std::optional<QString>()> accountUserID = [] { return std::optional<QString>(); };
     };
     // The application's: the server and auth clients, the system browser for the consent page.
     static Services appServices(ServerClient &client);
@@ -89,6 +99,48 @@ public:
     const CalendarLinkDraft &linkDraft() const { return m_linkDraft; }
     bool linkSubmitting() const { return m_linkSubmitting; }
     QString sourceStatusText(const CalendarSourceOut &source) const;
+    bool showsPreferences() const { return m_showsPreferences; }
+    bool signedIn() const { return m_services.signedIn && m_services.signedIn(); }
+    Date now() const { return m_services.now(); }
+
+    // One connected account as its group shows it.
+    struct AccountView {
+        enum class HeaderAction { none, connect, reconnect };
+        std::vector<CalendarSourceOut> sources;   // its calendars, writable ones left out
+        bool busy = false;
+        bool needsReconnect = false;
+        bool syncFailed = false;
+        HeaderAction headerAction = HeaderAction::none;
+        std::optional<QString> status;            // beside the title
+        QString statusLine;
+        bool statusLineFailed = false;
+    };
+    AccountView accountView(const ConnectionOut &connection) const;
+    // The accounts a provider section lists: those that read calendars or that a calendar names.
+    std::vector<ConnectionOut> providerAccounts(const QString &kind) const;
+    // Subscribed calendar links, in list order.
+    std::vector<CalendarSourceOut> linkSources() const;
+    bool linkBusy(const CalendarSourceOut &source) const;
+
+    // Expansion of a card ("connection:<id>", "link:<id>"), per server and account.
+    bool sourceExpanded(const QString &group, bool fallback) const;
+    void setSourceExpanded(const QString &group, bool expanded);
+
+    // The two confirmations and the event-access sheet: each is shown exactly while set.
+    const std::optional<ConnectionOut> &pendingDisconnect() const { return m_pendingDisconnect; }
+    const std::optional<CalendarSourceOut> &pendingRemoval() const { return m_pendingRemoval; }
+    const std::optional<CalendarEventAccessSelection> &eventAccessSelection() const { return m_eventAccessSelection; }
+    void askToDisconnect(const ConnectionOut &connection);
+    // The answer to the disconnect question; every way out of it ends here.
+    void answerDisconnect(bool confirmed);
+    void confirmRemoval(const CalendarSourceOut &source);
+    void answerRemoval(bool confirmed);
+    void openEventAccess(const ConnectionOut &connection);
+    void closeEventAccess();
+    // The sheet's steps: each closes the sheet first.
+    void continueEventAccess(const ConnectionOut &connection, bool manageEvents);
+    void disableEventAccessFromSheet(const ConnectionOut &connection);
+    void refreshFromSheet(const ConnectionOut &connection);
     std::vector<CalendarSourceOut> pendingSyncSources() const;
     bool needsDiscoveryAttention(const ConnectionOut &connection) const;
 
@@ -173,6 +225,10 @@ private:
     bool m_shown = false;
     bool m_pollingDiscovery = false;
     bool m_pollingSync = false;
+    std::optional<ConnectionOut> m_pendingDisconnect;
+    std::optional<CalendarSourceOut> m_pendingRemoval;
+    std::optional<CalendarEventAccessSelection> m_eventAccessSelection;
+    QByteArray m_expansion;   // onboarding, or no defaults
 };
 
 } // namespace ostrel::settings

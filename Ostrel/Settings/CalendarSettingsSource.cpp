@@ -6,6 +6,7 @@
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/Typography.h"
 #include "OstrelKit/Strings/Strings.h"
+#include "OstrelKit/Strings/TextLookup.h"
 
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>

@@ -3,6 +3,7 @@
 #include "Ostrel/Calendar/DesktopCalendarService.h"
 #include "Ostrel/Design/Typography.h"
 #include "Ostrel/Settings/CalendarSettingsSource.h"
+#include "Ostrel/Settings/CalendarSetupRow.h"
 #include "Ostrel/Settings/SettingsControls.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Base/UserDefaults.h"
@@ -12,6 +13,7 @@
 #include <QtCore/QProcess>
 #include <QtGui/QPainter>
 #include <QtCore/QStandardPaths>
+#include <QtCore/QTimer>
 #include <QtWidgets/QButtonGroup>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QHBoxLayout>
@@ -52,15 +54,23 @@ QIcon colorDot(const std::optional<QString> &color, const QColor &muted)
 } // namespace
 
 DesktopCalendarSettingsSource::DesktopCalendarSettingsSource(calendar::DesktopCalendarService *service, UserDefaults &defaults,
-                                                             QWidget *parent)
-    : QWidget(parent), m_service(service), m_defaults(defaults)
+                                                             bool onboarding, QWidget *parent)
+    : QWidget(parent), m_service(service), m_defaults(defaults), m_onboarding(onboarding)
 {
     setObjectName(QStringLiteral("calendarSettings.desktop"));
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     if (service) {
-        connect(service, &calendar::CalendarService::authorizationChanged, this, &DesktopCalendarSettingsSource::render);
-        connect(service, &calendar::CalendarService::storeChanged, this, &DesktopCalendarSettingsSource::render);
+        connect(service, &calendar::CalendarService::authorizationChanged, this, [this] {
+            if (m_onboarding)
+                loadLater();
+            render();
+        });
+        connect(service, &calendar::CalendarService::storeChanged, this, [this] {
+            if (m_onboarding && m_service)
+                m_loaded = catalogOptions();
+            render();
+        });
         SettingsStore &settings = service->settings();
         connect(&settings, &SettingsStore::macCalendarsEnabledChanged, this, &DesktopCalendarSettingsSource::render);
         // Every change of the choice, from here or elsewhere, reloads the calendar views once.
@@ -76,6 +86,34 @@ DesktopCalendarSettingsSource::DesktopCalendarSettingsSource(calendar::DesktopCa
 
 std::vector<DesktopCalendarOption> DesktopCalendarSettingsSource::calendars() const
 {
+    if (m_onboarding)
+        return m_loaded.value_or(std::vector<DesktopCalendarOption>());
+    return catalogOptions();
+}
+
+void DesktopCalendarSettingsSource::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_onboarding)
+        loadLater();
+}
+
+void DesktopCalendarSettingsSource::loadLater()
+{
+    // Not during the first drawing: the list is read once the event loop comes round, and a
+    // newer request (access changed meanwhile) supersedes this one.
+    m_loaded.reset();
+    const int ticket = ++m_loadTicket;
+    QTimer::singleShot(0, this, [this, ticket] {
+        if (ticket != m_loadTicket || !m_service)
+            return;
+        m_loaded = catalogOptions();
+        render();
+    });
+}
+
+std::vector<DesktopCalendarOption> DesktopCalendarSettingsSource::catalogOptions() const
+{
     std::vector<DesktopCalendarOption> out;
     if (!m_service)
         return out;
@@ -86,11 +124,18 @@ std::vector<DesktopCalendarOption> DesktopCalendarSettingsSource::calendars() co
 
 bool DesktopCalendarSettingsSource::expanded() const
 {
+    if (m_onboarding)
+        return m_onboardingExpanded;
     return m_defaults.boolValue(QString::fromLatin1(kExpandedKey)).value_or(true);
 }
 
 void DesktopCalendarSettingsSource::setExpanded(bool expanded)
 {
+    if (m_onboarding) {
+        m_onboardingExpanded = expanded;
+        render();
+        return;
+    }
     m_defaults.set(QString::fromLatin1(kExpandedKey), expanded);
     render();
 }
@@ -225,27 +270,16 @@ void DesktopCalendarSettingsSource::render()
     m_view = DesktopCalendarSettings::describe(enabled, authorized, m_enabling, calendars(), watched);
     if (m_shown)
         m_shown->deleteLater();
-    if (m_view.form == DesktopCalendarSettingsView::Form::setupRow) {
-        auto *row = new SettingsGroup(this);
-        QWidget *inner = row->addContent();
-        auto *line = new QHBoxLayout;
-        line->setSpacing(12);
-        line->addWidget(new CalendarProviderMark(QStringLiteral("calendar"), inner));
-        auto *texts = new QVBoxLayout;
-        texts->setSpacing(4);
-        auto *title = new QLabel(m_view.title, inner);
-        title->setFont(Typography::font(14, QFont::Medium));
-        texts->addWidget(title);
-        texts->addWidget(caption(m_view.subtitle, inner));
-        line->addLayout(texts, 1);
-        auto *enable = new SettingsButton(m_view.enableLabel, false, 78, true, inner);
+    if (m_onboarding && authorized && !m_loaded) {
+        // Access granted, the calendars not read yet: nothing until they are.
+        m_shown = new QWidget(this);
+    } else if (m_view.form == DesktopCalendarSettingsView::Form::setupRow) {
+        auto *enable = new SettingsButton(m_view.enableLabel, false, CalendarSetupRow::kControlMinimumWidth, true);
         enable->setObjectName(QStringLiteral("calendarSettings.desktop.enable"));
         enable->setAccessibleName(text("Enable calendars on this computer"));
         enable->setEnabled(!m_view.enableDisabled);
         connect(enable, &QPushButton::clicked, this, &DesktopCalendarSettingsSource::requestEnable);
-        line->addWidget(enable);
-        static_cast<QVBoxLayout *>(inner->layout())->addLayout(line);
-        m_shown = row;
+        m_shown = new CalendarSetupRow(m_view.title, m_view.subtitle, QStringLiteral("calendar"), true, m_onboarding, enable, this);
     } else {
         auto *actions = new QWidget;
         auto *actionRow = new QHBoxLayout(actions);
@@ -263,6 +297,9 @@ void DesktopCalendarSettingsSource::render()
         connect(card, &CalendarSettingsSource::expansionRequested, this, &DesktopCalendarSettingsSource::setExpanded);
         m_shown = card;
     }
+    // The card keeps the same distance to the next source as a setup row does.
+    const bool card = qobject_cast<CalendarSettingsSource *>(m_shown.data()) != nullptr;
+    m_layout->setContentsMargins(0, 0, 0, card ? CalendarSetupRow::metrics(m_onboarding).bottomMargin : 0);
     m_layout->addWidget(m_shown);
 }
 

@@ -24,11 +24,18 @@ namespace ostrel::settings {
 class DesktopCalendarSettingsSource : public QWidget {
     Q_OBJECT
 public:
-    DesktopCalendarSettingsSource(calendar::DesktopCalendarService *service, UserDefaults &defaults, QWidget *parent = nullptr);
+    // In onboarding (`onboarding`) the section starts collapsed every time, keeps that in memory
+    // only, and reads the calendars once after it shows (and on each store change).
+    DesktopCalendarSettingsSource(calendar::DesktopCalendarService *service, UserDefaults &defaults, bool onboarding = false,
+                                  QWidget *parent = nullptr);
+    bool onboarding() const { return m_onboarding; }
 
     const DesktopCalendarSettingsView &view() const { return m_view; }
     std::vector<DesktopCalendarOption> calendars() const;
     bool expanded() const;
+    // What the section shows now: the setup row, the card, or (onboarding, calendars not read
+    // yet) an empty widget.
+    QWidget *shown() const { return m_shown; }
 
     // The user's actions, also used by the tests.
     void requestEnable();
@@ -38,8 +45,13 @@ public:
     void setExpanded(bool expanded);
     void openCalendarProgram();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void render();
+    void loadLater();
+    std::vector<DesktopCalendarOption> catalogOptions() const;
     QWidget *content();
 
     QPointer<calendar::DesktopCalendarService> m_service;
@@ -48,6 +60,10 @@ private:
     DesktopCalendarSettingsView m_view;
     QVBoxLayout *m_layout = nullptr;
     QPointer<QWidget> m_shown;
+    bool m_onboarding;
+    bool m_onboardingExpanded = false;
+    std::optional<std::vector<DesktopCalendarOption>> m_loaded;
+    int m_loadTicket = 0;
 };
 
 } // namespace ostrel::settings

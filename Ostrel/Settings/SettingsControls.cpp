@@ -234,10 +234,20 @@ SettingsButton::SettingsButton(const QString &title, bool destructive, double mi
     setCursor(Qt::ArrowCursor);
 }
 
+void SettingsButton::setLeadingSymbol(const QString &symbol)
+{
+    if (m_symbol == symbol)
+        return;
+    m_symbol = symbol;
+    updateGeometry();
+    update();
+}
+
 QSize SettingsButton::sizeHint() const
 {
     const QFontMetrics fm(font());
-    const int w = std::max(int(std::ceil(m_minimumWidth)), fm.horizontalAdvance(text()) + 20);
+    const int symbol = m_symbol.isEmpty() ? 0 : 11 + 6;
+    const int w = std::max(int(std::ceil(m_minimumWidth)), fm.horizontalAdvance(text()) + symbol + 20);
     return {w, std::max(30, fm.height() + 12)};
 }
 
@@ -291,7 +301,14 @@ void SettingsButton::paintEvent(QPaintEvent *)
     ink.setAlphaF(ink.alphaF() * spec.labelOpacity);
     p.setPen(ink);
     p.setFont(font());
-    p.drawText(rect(), Qt::AlignCenter, text());
+    if (m_symbol.isEmpty()) {
+        p.drawText(rect(), Qt::AlignCenter, text());
+    } else {
+        const int textWidth = QFontMetrics(font()).horizontalAdvance(text());
+        const int left = (width() - (11 + 6 + textWidth)) / 2;
+        p.drawPixmap(QPoint(left, (height() - 11) / 2), Icons::pixmap(m_symbol, 11, ink, false, devicePixelRatioF()));
+        p.drawText(QRect(left + 11 + 6, 0, textWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+    }
     if (hasFocus()) {
         p.setPen(QPen(SystemColors::color(SystemColor::controlAccent, state.appearance), 2));
         p.setBrush(Qt::NoBrush);

@@ -118,6 +118,9 @@ public:
     SettingsButton(const QString &title, bool destructive = false, double minimumWidth = 0, bool focusable = false,
                    QWidget *parent = nullptr);
     bool destructive() const { return m_destructive; }
+    // A symbol drawn 11 points high before the title, 6 points apart; empty draws none.
+    void setLeadingSymbol(const QString &symbol);
+    QString leadingSymbol() const { return m_symbol; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -130,6 +133,7 @@ private:
     bool m_destructive;
     double m_minimumWidth;
     bool m_hovered = false;
+    QString m_symbol;
 };
 
 // A switch as the settings rows use it.

@@ -211,6 +211,30 @@ const ControlRouteRegistrar recurringSeed([](Router &router, Store &) {
     });
 });
 
+// What a connected calendar lets the program do with its events, as the service works it out:
+// ready once its account granted event management, else its owner or writer may still grant it.
+void addEventAccess(RouteContext &ctx, Json &source)
+{
+    const auto connection = source.find("connection");
+    if (source.value("kind", Json("")) == "ics" || connection == source.end() || !connection->is_object())
+        return;
+    static const DocumentTable connections{QStringLiteral("connections")};
+    const auto account = connections.get(ctx.store, ctx.owner, QString::number(connection->value("id", qint64(0))));
+    bool manages = false;
+    if (account)
+        for (const Json &capability : account->value("capabilities", Json::array()))
+            manages = manages || capability == "calendar_manage_events";
+    Json access;
+    access["state"] = manages ? "ready" : "consent_required";
+    access["calendar_role"] = source.value("is_primary", false) ? "owner" : "writer";
+    access["can_edit"] = manages;
+    access["can_cancel"] = manages;
+    access["can_create"] = manages;
+    access["can_respond"] = manages;
+    access["conference_types"] = Json::array();
+    source["event_access"] = access;
+}
+
 const RouteRegistrar calendarRoutes([](Router &router, Store &store) {
     sourceTable().ensure(store);
     calendarEventTable().ensure(store);
@@ -237,6 +261,7 @@ const RouteRegistrar calendarRoutes([](Router &router, Store &store) {
                 sourceTable().put(ctx.store, ctx.owner, QString::number(source.value("id", qint64(0))), source);
             }
             source.erase("pending_reads");
+            addEventAccess(ctx, source);
             list.push_back(std::move(source));
         }
         return jsonReply(200, list);

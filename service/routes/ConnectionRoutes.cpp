@@ -102,6 +102,19 @@ void addConnectionCalendars(Store &store, const QString &owner, const Doc &conne
     }
 }
 
+// A reconnected account's calendars are read again: each is queued as a sync is.
+void queueConnectionCalendars(Store &store, const QString &owner, qint64 connection)
+{
+    for (Doc &source : connectionSourceTable().all(store, owner)) {
+        const auto ref = source.find("connection");
+        if (ref == source.end() || !ref->is_object() || ref->value("id", qint64(0)) != connection)
+            continue;
+        source["sync_state"] = "pending";
+        source["pending_reads"] = 0;
+        connectionSourceTable().put(store, owner, QString::number(source.value("id", qint64(0))), source);
+    }
+}
+
 // The provider's consent page of a connection. Without "email" it shows a form; with it (or with
 // "deny=1", or "error=<code>") it decides and sends the browser back with the start's state.
 HttpResponse connectAuthorize(RouteContext &ctx)
@@ -156,6 +169,7 @@ HttpResponse connectAuthorize(RouteContext &ctx)
             (*connection)["capabilities"] = capabilities;
             (*connection)["status"] = "active";
             connectionTable().put(ctx.store, owner, id, *connection);
+            queueConnectionCalendars(ctx.store, owner, connection->value("id", qint64(0)));
             back.addQueryItem(QStringLiteral("status"), QStringLiteral("connected"));
             back.addQueryItem(QStringLiteral("connection_id"), id);
         }
@@ -167,6 +181,7 @@ HttpResponse connectAuthorize(RouteContext &ctx)
         if (existing) {
             (*existing)["capabilities"] = capabilities;
             connectionTable().put(ctx.store, owner, QString::number(existing->value("id", qint64(0))), *existing);
+            queueConnectionCalendars(ctx.store, owner, existing->value("id", qint64(0)));
         } else {
             const qint64 id = ctx.store.nextNumber(QStringLiteral("connections"));
             existing = newConnection(id, provider, email, capabilities);

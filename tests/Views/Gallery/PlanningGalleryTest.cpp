@@ -5,6 +5,12 @@
 #include "Ostrel/Calendar/CalendarPlanningEditor.h"
 #include "Ostrel/Calendar/CalendarTaskPanel.h"
 #include "Ostrel/Settings/AccountsSettingsForm.h"
+#include "Ostrel/Settings/CalendarEventAccessSheet.h"
+#include "Ostrel/Design/Dialogs.h"
+#include "Ostrel/Calendar/CalendarWorkspaceSidebar.h"
+#include "Ostrel/Calendar/ServiceCalendarEventStore.h"
+#include "OstrelKit/Cache/ReadCache.h"
+#include "tests/support/TempFolder.h"
 #include "OstrelKit/Models/CalendarSourceOut.h"
 #include "OstrelKit/Models/ConnectionOut.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
@@ -123,6 +129,9 @@ QImage renderAccounts(const char *scene)
         c.id = 1;
         c.provider = OAuthProvider::google;
         c.email = QStringLiteral("ada@example.com");
+        c.providerLabel = QStringLiteral("Google Calendar");
+        c.capabilities = {Capability::calendarRead};
+        c.eventManagementSupported = true;
         c.loginEnabled = true;
         if (name == QLatin1String("syncing"))
             c.discoveryState = CalendarDiscoveryState(QStringLiteral("running"));
@@ -139,6 +148,8 @@ QImage renderAccounts(const char *scene)
             c.name = QStringLiteral("Calendar %1").arg(i + 1);
             c.kind = CalendarKind::google;
             c.enabled = i % 4 != 3;
+            static const char *colors[] = {"#3366ff", "#e0533d", "#2fa36b", "not-a-colour"};
+            c.color = QString::fromLatin1(colors[i % 4]);
             c.syncState = name == QLatin1String("syncing") ? CalendarSyncState::pending : CalendarSyncState::ok;
             if (name == QLatin1String("errors") && i == 1)
                 c.lastError = QStringLiteral("failed");
@@ -169,6 +180,77 @@ QImage renderAccounts(const char *scene)
     AccountsSettingsForm form(&model);
     form.resize(620, name == QLatin1String("many") ? 1500 : 760);
     return form.grab().toImage();
+}
+
+// The sidebar beside the tasks calendar: grouped sources with one hidden, and while updating.
+QImage renderSidebar(const char *scene)
+{
+    const QString name = QString::fromLatin1(scene);
+    test::TempFolder folder;
+    UserDefaults defaults(folder.file(QStringLiteral("d.json")));
+    ReadCache disk(folder.file(QStringLiteral("read-cache")));
+    ServiceCalendarEventStore store(disk);
+    CalendarRangeReader::Envelope envelope;
+    const char *names[] = {"Work", "Team planning", "Holidays in Germany", "Birthdays", "A calendar with a rather long name to wrap"};
+    for (int i = 0; i < 5; ++i) {
+        CalendarRangeReader::Source s;
+        s.id = i + 1;
+        s.name = QString::fromLatin1(names[i]);
+        s.enabled = true;
+        s.availability = QStringLiteral("available");
+        s.syncState = name == QLatin1String("updating") && i == 0 ? QStringLiteral("pending") : QStringLiteral("ok");
+        s.lastSyncedAt = QStringLiteral("2025-01-15T10:00:00Z");
+        if (i != 2)
+            s.connectionID = 1;
+        envelope.sources.push_back(s);
+    }
+    store.setSourceEnvelope(envelope);
+    auto preferences = std::make_shared<CalendarWorkspacePreferenceStore>(defaults, std::optional<QString>(QStringLiteral("gallery")));
+    preferences->setSourceVisible(QStringLiteral("server:4"), false);
+    const GregorianCalendar calendar(QStringLiteral("Europe/Berlin"), 2);
+    CalendarWorkspaceSidebar::Inputs in;
+    in.anchorDate = [calendar] { return *calendar.date(2025, 1, 17, 12); };
+    in.now = [calendar] { return *calendar.date(2025, 1, 15, 9); };
+    in.preferences = preferences;
+    in.eventStore = &store;
+    in.sourceColors = [] { return QHash<std::int64_t, QColor>{{1, QColor(0x3366ff)}, {2, QColor(0xe0533d)}, {3, QColor(0x2fa36b)}}; };
+    in.sourceAccounts = [] {
+        return QHash<std::int64_t, QString>{{1, QStringLiteral("google")}, {2, QStringLiteral("google")}, {4, QStringLiteral("google")},
+                                            {5, QStringLiteral("microsoft")}};
+    };
+    in.calendar = calendar;
+    CalendarWorkspaceSidebar sidebar(in);
+    sidebar.resize(232, 720);
+    sidebar.setAutoFillBackground(true);
+    return sidebar.grab().toImage();
+}
+
+// The event-access sheet in its four kinds of next step.
+QImage renderEventAccess(const char *scene)
+{
+    const QString name = QString::fromLatin1(scene);
+    ConnectionOut c;
+    c.id = 1;
+    c.provider = OAuthProvider::google;
+    c.email = QStringLiteral("ada@example.com");
+    c.capabilities = {Capability::calendarRead};
+    if (name == QLatin1String("enabled"))
+        c.capabilities.push_back(Capability::calendarManageEvents);
+    if (name == QLatin1String("reconnect"))
+        c.status = ConnectionState::needsReconsent;
+    std::optional<CalendarSourceOut> source;
+    if (name != QLatin1String("check")) {
+        source = CalendarSourceOut{};
+        source->id = 10;
+        source->name = QStringLiteral("Team planning");
+        CalendarEventAccessOut access;
+        access.state = name == QLatin1String("allow") ? QStringLiteral("consent_required") : QStringLiteral("ready");
+        access.calendarRole = QStringLiteral("owner");
+        source->eventAccess = access;
+    }
+    AppDialogSheet sheet(new settings::CalendarEventAccessSheet(c, source, true, {}));
+    sheet.adjustSize();
+    return sheet.grab().toImage();
 }
 
 } // namespace planning_gallery
@@ -208,6 +290,16 @@ TEST(Gallery, RendersTheTaskPanelAndCalendarAccountsInEveryAppearance)
             const QImage image = planning_gallery::renderAccounts(scene);
             ASSERT_FALSE(image.isNull()) << scene;
             ASSERT_TRUE(image.save(dir.filePath(QStringLiteral("calendar-accounts-%1-%2.png").arg(QLatin1String(scene), appearance.name()))));
+        }
+        for (const char *scene : {"sources", "updating"}) {
+            const QImage image = planning_gallery::renderSidebar(scene);
+            ASSERT_FALSE(image.isNull()) << scene;
+            ASSERT_TRUE(image.save(dir.filePath(QStringLiteral("calendar-sidebar-%1-%2.png").arg(QLatin1String(scene), appearance.name()))));
+        }
+        for (const char *scene : {"enabled", "allow", "check", "reconnect"}) {
+            const QImage image = planning_gallery::renderEventAccess(scene);
+            ASSERT_FALSE(image.isNull()) << scene;
+            ASSERT_TRUE(image.save(dir.filePath(QStringLiteral("event-access-%1-%2.png").arg(QLatin1String(scene), appearance.name()))));
         }
     }
     monitor.setOverride(std::nullopt);

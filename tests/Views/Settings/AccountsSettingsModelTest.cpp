@@ -4,6 +4,12 @@
 
 #include "Ostrel/Settings/AccountsSettingsForm.h"
 #include "Ostrel/Settings/AccountsSettingsModel.h"
+#include "Ostrel/Settings/CalendarEventAccessSheet.h"
+#include "Ostrel/Settings/CalendarProviderRows.h"
+#include "Ostrel/Settings/CalendarSettingsSource.h"
+#include "Ostrel/Settings/CalendarSetupRow.h"
+#include "OstrelKit/Base/UserDefaults.h"
+#include "tests/support/TempFolder.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Models/CalendarSourceOut.h"
 #include "OstrelKit/Models/ConnectionOut.h"
@@ -275,10 +281,19 @@ TEST(AccountsSettingsModel, DisconnectAndCalendarLinks)
     EXPECT_FALSE(model.showingLinkEditor());
 }
 
+ConnectionOut reading(std::int64_t id, const char *email)
+{
+    ConnectionOut c = google(id, email);
+    c.providerLabel = QStringLiteral("Google Calendar");
+    c.capabilities = {Capability::calendarRead};
+    c.discoveryState = CalendarDiscoveryState::ok;
+    return c;
+}
+
 TEST(AccountsSettingsForm, ShowsAccountsAndForwardsTheLinkEditor)
 {
     Service service;
-    service.connections = {google(3, "me@example.com")};
+    service.connections = {reading(3, "me@example.com")};
     service.sources = {calendarOf(30, 3, "ok")};
     AccountsSettingsModel model(service.services(), true);
     AccountsSettingsForm form(&model);
@@ -286,10 +301,12 @@ TEST(AccountsSettingsForm, ShowsAccountsAndForwardsTheLinkEditor)
     form.show();
     settle([&] { return !model.loading(); });
     QTest::qWait(20);
-    auto *email = form.findChild<QLabel *>(QStringLiteral("accounts.account.3.email"));
-    ASSERT_TRUE(email);
-    EXPECT_EQ(email->text(), QStringLiteral("me@example.com"));
-    ASSERT_TRUE(form.findChild<QWidget *>(QStringLiteral("accounts.source.30")));
+    auto *group = form.findChild<CalendarSettingsSource *>(QStringLiteral("accounts.account.3"));
+    ASSERT_TRUE(group);
+    EXPECT_EQ(group->content().title, QStringLiteral("Google Calendar"));
+    EXPECT_EQ(group->content().subtitle, QStringLiteral("me@example.com"));
+    EXPECT_TRUE(group->expanded());   // expanded by default in the settings window
+    ASSERT_TRUE(form.findChild<CalendarProviderRow *>(QStringLiteral("accounts.source.30")));
     form.findChild<QPushButton *>(QStringLiteral("accounts.link.add"))->click();
     auto *url = form.findChild<QLineEdit *>(QStringLiteral("accounts.link.url"));
     ASSERT_TRUE(url->isVisible());
@@ -298,6 +315,278 @@ TEST(AccountsSettingsForm, ShowsAccountsAndForwardsTheLinkEditor)
     form.findChild<QPushButton *>(QStringLiteral("accounts.link.submit"))->click();
     EXPECT_TRUE(form.findChild<QLabel *>(QStringLiteral("accounts.link.error"))->isVisible());
     EXPECT_TRUE(service.added.empty());
+}
+
+// How one account's group reads: its header status, the line under its calendars and the
+// header button, by the account's and its calendars' states.
+TEST(AccountsSettingsModel, AccountGroupStates)
+{
+    using HeaderAction = AccountsSettingsModel::AccountView::HeaderAction;
+    const auto failing = [](std::int64_t id, const char *state, bool enabled) {
+        CalendarSourceOut s = calendarOf(id, 3, state);
+        s.lastError = QStringLiteral("boom");
+        s.enabled = enabled;
+        return s;
+    };
+    CalendarSourceOut writable = calendarOf(32, 3, "ok");
+    writable.writable = true;
+    ConnectionOut discoveryFailed = reading(3, "me@example.com");
+    discoveryFailed.discoveryState = CalendarDiscoveryState::error;
+    ConnectionOut reconsent = reading(3, "me@example.com");
+    reconsent.status = ConnectionState::needsReconsent;
+    ConnectionOut notReading = google(3, "me@example.com");
+    struct Case {
+        const char *name;
+        ConnectionOut connection;
+        std::vector<CalendarSourceOut> sources;
+        std::optional<QString> status;
+        QString line;
+        bool failed;
+        HeaderAction action;
+        std::size_t rows;
+    };
+    const Case cases[] = {
+        {"synced never", reading(3, "me@example.com"), {calendarOf(30, 3, "ok")}, std::nullopt, "Not synced yet", false, HeaderAction::none, 1},
+        {"error while pending is no failure", reading(3, "me@example.com"), {failing(30, "pending", true)}, "Syncing\u2026", "Syncing\u2026",
+         false, HeaderAction::none, 1},
+        {"a switched-off calendar's error is no failure", reading(3, "me@example.com"), {failing(30, "error", false)}, std::nullopt,
+         "No calendars selected for sync", false, HeaderAction::none, 1},
+        {"failed", reading(3, "me@example.com"), {failing(30, "error", true)}, "Sync failed", "Couldn\u2019t sync calendars. Try again.", true,
+         HeaderAction::none, 1},
+        {"discovery failed while a sync is pending", discoveryFailed, {calendarOf(30, 3, "pending")}, "Syncing\u2026", "Syncing\u2026", true,
+         HeaderAction::none, 1},
+        {"reconsent", reconsent, {calendarOf(30, 3, "ok")}, "Reconnect needed", "Reconnect Google Calendar to resume calendar sync.", true,
+         HeaderAction::reconnect, 1},
+        {"a calendar needs reconsent", reading(3, "me@example.com"), {calendarOf(30, 3, "needs_reconsent")}, "Reconnect needed",
+         "Reconnect Google Calendar to resume calendar sync.", true, HeaderAction::reconnect, 1},
+        {"only writable calendars", reading(3, "me@example.com"), {writable}, std::nullopt, "No calendars found for this account.", false,
+         HeaderAction::none, 0},
+        {"cannot read", notReading, {}, std::nullopt, "No calendars found for this account.", false, HeaderAction::connect, 0},
+    };
+    for (const Case &c : cases) {
+        Service service;
+        service.connections = {c.connection};
+        service.sources = c.sources;
+        AccountsSettingsModel model(service.services(), true);
+        QCoro::waitFor(model.reload(false));
+        const AccountsSettingsModel::AccountView v = model.accountView(c.connection);
+        EXPECT_EQ(v.status, c.status) << c.name;
+        EXPECT_EQ(v.statusLine, c.line) << c.name;
+        EXPECT_EQ(v.statusLineFailed, c.failed) << c.name;
+        EXPECT_EQ(v.headerAction, c.action) << c.name;
+        EXPECT_EQ(v.sources.size(), c.rows) << c.name;
+    }
+}
+
+QPushButton *namedButton(QWidget &form, const QString &name)
+{
+    auto *button = form.findChild<QPushButton *>(name);
+    EXPECT_TRUE(button) << name.toStdString();
+    return button;
+}
+
+// The settings window signed out, and the provider rows' states after a load.
+TEST(AccountsSettingsForm, ProviderSectionsAndMessages)
+{
+    Service service;
+    service.signedIn = false;
+    AccountsSettingsModel signedOut(service.services(), true);
+    AccountsSettingsForm form(&signedOut);
+    EXPECT_TRUE(form.findChild<QLabel *>(QStringLiteral("accounts.header")));
+    EXPECT_FALSE(form.findChild<QLabel *>(QStringLiteral("accounts.signedOut"))->isHidden());
+    auto *googleRow = form.findChild<CalendarSetupRow *>(QStringLiteral("accounts.provider.google"));
+    ASSERT_TRUE(googleRow);
+    EXPECT_EQ(googleRow->subtitleLabel()->text(), QStringLiteral("Connect your Google Calendar account."));
+    EXPECT_EQ(namedButton(form, QStringLiteral("accounts.connect.google"))->text(), QStringLiteral("Connect"));
+    EXPECT_FALSE(namedButton(form, QStringLiteral("accounts.connect.google"))->isEnabled());
+    EXPECT_EQ(namedButton(form, QStringLiteral("accounts.connect.google"))->accessibleName(), QStringLiteral("Connect Google Calendar"));
+    EXPECT_EQ(namedButton(form, QStringLiteral("accounts.connect.microsoft"))->text(), QStringLiteral("Coming soon"));
+    EXPECT_FALSE(namedButton(form, QStringLiteral("accounts.connect.microsoft"))->isEnabled());
+    EXPECT_FALSE(namedButton(form, QStringLiteral("accounts.link.add"))->isEnabled());
+
+    // Signed in, but the service does not offer provider calendars; an account that reads no
+    // calendar and is named by none shows as the setup row; a writable link is no link card.
+    Service off;
+    off.flags.providerCalendar = false;
+    off.connections = {google(4, "other@example.com")};
+    CalendarSourceOut writableLink = calendarOf(40, 0, "ok");
+    writableLink.connection.reset();
+    writableLink.kind = CalendarKind::ics;
+    writableLink.writable = true;
+    CalendarSourceOut link = writableLink;
+    link.id = 41;
+    link.name = QStringLiteral("Holidays");
+    link.writable = false;
+    off.sources = {writableLink, link};
+    AccountsSettingsModel model(off.services(), true);
+    QCoro::waitFor(model.reload(false));
+    AccountsSettingsForm loaded(&model);
+    EXPECT_TRUE(loaded.findChild<QLabel *>(QStringLiteral("accounts.signedOut"))->isHidden());
+    googleRow = loaded.findChild<CalendarSetupRow *>(QStringLiteral("accounts.provider.google"));
+    ASSERT_TRUE(googleRow);
+    EXPECT_EQ(googleRow->subtitleLabel()->text(), QStringLiteral("This connection is unavailable right now. Try again later."));
+    EXPECT_FALSE(namedButton(loaded, QStringLiteral("accounts.connect.google"))->isEnabled());
+    EXPECT_FALSE(loaded.findChild<QWidget *>(QStringLiteral("accounts.account.4")));
+    EXPECT_FALSE(loaded.findChild<QWidget *>(QStringLiteral("accounts.source.40")));
+    EXPECT_TRUE(loaded.findChild<CalendarSettingsSource *>(QStringLiteral("accounts.source.41")));
+}
+
+// Onboarding: no header; an account that has not given calendar access is offered "Allow
+// permission", followed by the row for another account; without accounts, the Google section.
+TEST(AccountsSettingsForm, OnboardingListsAccountsAsRows)
+{
+    Service service;
+    service.connections = {google(5, "new@example.com"), reading(6, "read@example.com")};
+    AccountsSettingsModel model(service.services(), false);
+    QCoro::waitFor(model.reload(false));
+    AccountsSettingsForm form(&model);
+    EXPECT_FALSE(form.findChild<QLabel *>(QStringLiteral("accounts.header")));
+    auto *row = form.findChild<CalendarSetupRow *>(QStringLiteral("accounts.onboarding.account.5"));
+    ASSERT_TRUE(row);
+    EXPECT_TRUE(row->compact());
+    EXPECT_EQ(row->subtitleLabel()->text(), QStringLiteral("new@example.com"));
+    auto *group = form.findChild<CalendarSettingsSource *>(QStringLiteral("accounts.account.6"));
+    ASSERT_TRUE(group);
+    EXPECT_FALSE(group->expanded());   // collapsed by default in onboarding
+    ASSERT_TRUE(form.findChild<QPushButton *>(QStringLiteral("onboarding.calendar.addGoogleAccount")));
+    namedButton(form, QStringLiteral("onboarding.calendar.connectGoogle"))->click();
+    settle([&] { return !service.starts.empty(); });
+    ASSERT_EQ(service.starts.size(), 1u);
+    EXPECT_EQ(service.starts[0].second, std::optional<std::int64_t>(5));
+    settle([&] { return !model.connecting(); });
+    ASSERT_FALSE(model.connecting());
+
+    Service none;
+    AccountsSettingsModel empty(none.services(), false);
+    QCoro::waitFor(empty.reload(false));
+    AccountsSettingsForm start(&empty);
+    EXPECT_TRUE(start.findChild<CalendarSetupRow *>(QStringLiteral("accounts.provider.google")));
+    EXPECT_FALSE(start.findChild<QPushButton *>(QStringLiteral("onboarding.calendar.addGoogleAccount")));
+}
+
+// Disconnect and removal ask first, with the account's and the calendar's names; a "No" sends
+// nothing and clears the question.
+TEST(AccountsSettingsForm, DisconnectAndRemovalAskFirst)
+{
+    Service service;
+    service.connections = {reading(3, "me@example.com")};
+    CalendarSourceOut link = calendarOf(50, 0, "ok");
+    link.connection.reset();
+    link.kind = CalendarKind::ics;
+    link.name = QStringLiteral("Team");
+    service.sources = {calendarOf(30, 3, "ok"), link};
+    std::vector<CalendarSourceOut> removed;
+    AccountsSettingsModel::Services services = service.services();
+    services.deleteSource = [&removed, &service](std::int64_t id) -> QCoro::Task<void> {
+        for (const CalendarSourceOut &s : service.sources)
+            if (s.id == id)
+                removed.push_back(s);
+        co_return;
+    };
+    AccountsSettingsModel model(services, true);
+    QCoro::waitFor(model.reload(false));
+    AccountsSettingsForm form(&model);
+    std::vector<QStringList> asked;
+    bool answer = false;
+    form.setConfirm([&](QWidget *, const QString &title, const QString &message, const QString &action) {
+        asked.push_back({title, message, action});
+        return answer;
+    });
+    namedButton(form, QStringLiteral("accounts.account.3.disconnect"))->click();
+    settle([&] { return !asked.empty(); });
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], (QStringList{QStringLiteral("Disconnect Google Calendar?"),
+                                     QStringLiteral("This account will be disconnected from Ostrel. Its calendars stop syncing. Your meetings and notes stay."),
+                                     QStringLiteral("Disconnect")}));
+    EXPECT_FALSE(model.pendingDisconnect());
+    EXPECT_TRUE(service.deleted.empty());
+
+    answer = true;
+    namedButton(form, QStringLiteral("accounts.source.50.remove"))->click();
+    settle([&] { return asked.size() == 2 && !removed.empty(); });
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[1][0], QStringLiteral("Remove Team?"));
+    EXPECT_EQ(asked[1][2], QStringLiteral("Remove calendar link"));
+    ASSERT_EQ(removed.size(), 1u);
+    EXPECT_EQ(removed[0].id, 50);
+    settle([&] { return !model.busy(); });
+    ASSERT_FALSE(model.busy());
+}
+
+// "Event access" points the sheet at the account's first usable calendar; its step closes the
+// sheet before the work starts.
+TEST(AccountsSettingsForm, EventAccessSheetFollowsTheSelection)
+{
+    Service service;
+    ConnectionOut c = reading(3, "me@example.com");
+    c.eventManagementSupported = true;
+    service.connections = {c};
+    CalendarSourceOut off = calendarOf(30, 3, "ok");
+    off.enabled = false;
+    CalendarSourceOut on = calendarOf(31, 3, "ok");
+    service.sources = {off, on};
+    AccountsSettingsModel::Services services = service.services();
+    int refreshes = 0;
+    // The refresh is refused: the sync ends at once with its message.
+    services.refreshConnection = [&refreshes](std::int64_t) -> QCoro::Task<void> {
+        ++refreshes;
+        co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+        throw ServerError::http(500, QString());
+    };
+    AccountsSettingsModel model(services, true);
+    QCoro::waitFor(model.reload(false));
+    AccountsSettingsForm form(&model);
+    form.show();
+    model.openEventAccess(c);
+    ASSERT_TRUE(model.eventAccessSelection());
+    EXPECT_EQ(model.eventAccessSelection()->sourceID, std::optional<std::int64_t>(31));
+    ASSERT_TRUE(form.eventAccessSheet());
+    auto *sheet = form.eventAccessSheet()->findChild<CalendarEventAccessSheet *>();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->content().calendar, QStringLiteral("Calendar 31"));
+    EXPECT_EQ(sheet->content().action, CalendarEventAccessContent::Action::checkAccess);
+    sheet->findChild<QAbstractButton *>(QStringLiteral("calendar.eventAccess.action"))->click();
+    EXPECT_FALSE(model.eventAccessSelection());
+    EXPECT_TRUE(model.refreshingConnections().contains(3));
+    QTest::qWait(10);
+    EXPECT_FALSE(form.eventAccessSheet());
+    settle([&] { return model.refreshingConnections().isEmpty(); });
+    ASSERT_TRUE(model.refreshingConnections().isEmpty());
+    EXPECT_EQ(refreshes, 1);
+
+    service.sources = {off};
+    QCoro::waitFor(model.reload(false));
+    model.openEventAccess(c);
+    EXPECT_EQ(model.eventAccessSelection()->sourceID, std::optional<std::int64_t>(30));
+    model.resetForAccountChange();
+    EXPECT_FALSE(model.eventAccessSelection());
+    settle([&] { return !model.loading(); });
+}
+
+// The settings window keeps a card's expansion per server and account; onboarding forgets it.
+TEST(AccountsSettingsModel, ExpansionIsKeptPerServerAndAccount)
+{
+    test::TempFolder folder;
+    UserDefaults defaults(folder.file(QStringLiteral("d.json")));
+    Service service;
+    QString user = QStringLiteral("u1");
+    AccountsSettingsModel::Services services = service.services();
+    services.defaults = &defaults;
+    services.serverURL = [] { return QStringLiteral("https://a.example"); };
+    services.accountUserID = [&user] { return std::optional<QString>(user); };
+    {
+        AccountsSettingsModel model(services, true);
+        model.setSourceExpanded(QStringLiteral("connection:3"), false);
+    }
+    AccountsSettingsModel again(services, true);
+    EXPECT_FALSE(again.sourceExpanded(QStringLiteral("connection:3"), true));
+    user = QStringLiteral("u2");
+    EXPECT_TRUE(again.sourceExpanded(QStringLiteral("connection:3"), true));
+    AccountsSettingsModel onboarding(services, false);
+    onboarding.setSourceExpanded(QStringLiteral("link:9"), true);
+    EXPECT_TRUE(onboarding.sourceExpanded(QStringLiteral("link:9"), false));
+    EXPECT_FALSE(AccountsSettingsModel(services, false).sourceExpanded(QStringLiteral("link:9"), false));
+    EXPECT_FALSE(defaults.data(QStringLiteral("calendarSettings.sourceExpansion")).value_or(QByteArray()).contains("link"));
 }
 
 } // namespace accounts_model_test

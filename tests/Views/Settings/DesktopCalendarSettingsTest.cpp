@@ -1,4 +1,5 @@
 #include "Ostrel/Calendar/DesktopCalendarService.h"
+#include "Ostrel/Settings/CalendarSettingsSource.h"
 #include "Ostrel/Settings/DesktopCalendarSettingsSource.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Base/UserDefaults.h"
@@ -153,4 +154,31 @@ TEST(DesktopCalendarSettingsSource, Gallery)
     shoot(QStringLiteral("selected"));
     settings.setMacCalendarsEnabled(false);
     shoot(QStringLiteral("off"));
+}
+
+// In the first-run step the section shows nothing until the calendars are read after it shows,
+// starts collapsed every time and keeps its expansion out of the stored settings.
+TEST(DesktopCalendarSettingsSource, OnboardingReadsTheCalendarsAfterShowingAndStartsCollapsed)
+{
+    test::TempFolder folder;
+    UserDefaults defaults(folder.file(QStringLiteral("d.json")));
+    SettingsStore settings(defaults);
+    auto shared = std::make_shared<test::FakeDesktopCalendar::Shared>();
+    shared->calendars = {{QStringLiteral("a"), QStringLiteral("Home"), QString(), std::nullopt}};
+    platform::DesktopCalendarStore store([shared] { return std::make_unique<test::FakeDesktopCalendar>(shared); });
+    calendar::DesktopCalendarService service(store, settings, defaults, [] { return Date::now(); });
+    service.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service.authorized(); }, 5000));
+
+    DesktopCalendarSettingsSource section(&service, defaults, true);
+    EXPECT_FALSE(qobject_cast<CalendarSettingsSource *>(section.shown()));
+    EXPECT_TRUE(section.calendars().empty());
+    section.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return qobject_cast<CalendarSettingsSource *>(section.shown()) != nullptr; }, 2000));
+    ASSERT_EQ(section.calendars().size(), 1u);
+    EXPECT_FALSE(section.expanded());
+    section.setExpanded(true);
+    EXPECT_TRUE(section.expanded());
+    EXPECT_FALSE(defaults.boolValue(QStringLiteral("calendarSettings.macExpanded")).has_value());
+    EXPECT_TRUE(DesktopCalendarSettingsSource(&service, defaults, true).expanded() == false);
 }

@@ -1,6 +1,8 @@
 // The calendar beside the task list: shown while the sidebar's Calendar is chosen, with the
 // page's tasks, and gone again with another list.
 
+#include "Ostrel/Calendar/CalendarWorkspacePreferenceStore.h"
+#include "Ostrel/Calendar/CalendarWorkspaceSidebar.h"
 #include "Ostrel/Calendar/TasksCalendarPane.h"
 #include "Ostrel/Tasks/TasksPage.h"
 #include "OstrelKit/Base/UserDefaults.h"
@@ -58,4 +60,37 @@ TEST(TasksCalendarPane, ShowsBesideTheListWhileCalendarIsChosen)
     ASSERT_TRUE(QTest::qWaitFor([&] { return page.calendarPane()->isVisible(); }, 5000));
     page.model().select(TasksPageModel::ListSelection::list(1));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !page.calendarPane()->isVisible(); }, 5000));
+}
+
+// The sidebar beside the calendar writes the account's workspace preferences, which the calendar
+// reads at once.
+TEST(TasksCalendarPane, SidebarBoxesReachTheCalendar)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    {
+        TasksPage page(service.workspace(), &defaults);
+        page.resize(1300, 700);
+        page.show();
+        QTest::qWait(0);
+        ASSERT_TRUE(page.calendarPane());
+        ASSERT_TRUE(page.calendarPane()->sidebar());
+        auto *deadlines = page.calendarPane()->sidebar()->findChild<QAbstractButton *>(QStringLiteral("calendar.sidebar.deadlines"));
+        ASSERT_TRUE(deadlines);
+        ASSERT_TRUE(deadlines->isChecked());
+        deadlines->click();
+        ASSERT_TRUE(page.calendarPane()->model().preferences());
+        EXPECT_FALSE(page.calendarPane()->model().preferences()->showsDeadlines);
+        EXPECT_TRUE(page.calendarPane()->model().preferences()->showsPlannedTasks);
+        page.calendarPane()->sidebar()->setSourceVisible(QStringLiteral("server:7"), false);
+        EXPECT_TRUE(page.calendarPane()->model().preferences()->hiddenSources.contains(QStringLiteral("server:7")));
+    }
+    // Signed out, the choices are shown but kept nowhere: a later calendar starts from the defaults.
+    TasksPage again(service.workspace(), &defaults);
+    ASSERT_TRUE(again.calendarPane());
+    ASSERT_TRUE(again.calendarPane()->model().preferences());
+    EXPECT_TRUE(again.calendarPane()->model().preferences()->showsDeadlines);
+    EXPECT_TRUE(again.calendarPane()->model().preferences()->hiddenSources.isEmpty());
 }

@@ -4,6 +4,8 @@
 
 #include "Ostrel/Settings/AccountsSettingsForm.h"
 #include "Ostrel/Settings/AccountsSettingsModel.h"
+#include "Ostrel/Settings/CalendarProviderRows.h"
+#include "Ostrel/Settings/CalendarSettingsSource.h"
 #include "Platform/WebAuth/OAuthSession.h"
 #include "tests/support/ServerTestBed.h"
 
@@ -14,7 +16,12 @@
 #include <QtCore/QUrlQuery>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
+#include <QtCore/QPointer>
+#include <QtCore/QTimer>
+#include <QtGui/QContextMenuEvent>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
@@ -46,10 +53,33 @@ QByteArray request(QNetworkAccessManager &network, const QByteArray &method, con
 
 void clickNamed(QWidget &form, const QString &name)
 {
-    auto *button = form.findChild<QPushButton *>(name);
-    ASSERT_TRUE(button) << name.toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([button] { return button->isEnabled() && button->isVisible(); }, 10000)) << name.toStdString();
+    // The page redraws its rows on every change: look the button up again each time.
+    QPointer<QAbstractButton> button;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        button = form.findChild<QAbstractButton *>(name);
+        return button && button->isEnabled() && button->isVisible();
+    }, 10000)) << name.toStdString();
     QTest::mouseClick(button, Qt::LeftButton);
+}
+
+// The account card's context menu, opened as a right click does, and its "Event access" chosen by
+// keys; then the sheet it opens.
+QWidget *openEventAccess(AccountsSettingsForm &form, const QString &account)
+{
+    auto *card = form.findChild<QWidget *>(account);
+    if (!card)
+        return nullptr;
+    QTimer::singleShot(100, [] {
+        if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+            QTest::keyClick(menu, Qt::Key_Down);
+            QTest::keyClick(menu, Qt::Key_Return);
+        }
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 10), card->mapToGlobal(QPoint(20, 10)));
+    QCoreApplication::sendEvent(card, &event);
+    if (!QTest::qWaitFor([&form] { return form.eventAccessSheet() && form.eventAccessSheet()->isVisible(); }, 5000))
+        return nullptr;
+    return form.eventAccessSheet();
 }
 
 QString labelText(QWidget &form, const QString &name)
@@ -100,20 +130,35 @@ TEST(CalendarAccountsFlow, ConnectSyncEventAccessDisconnectAndSubscribe)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model.connecting() && model.syncing().isEmpty() && synced.size() >= 2; }, 20000));
     ASSERT_EQ(model.connections().size(), 1u);
     const QString account = QStringLiteral("accounts.account.%1").arg(model.connections()[0].id);
-    EXPECT_EQ(labelText(form, account + QStringLiteral(".email")), QStringLiteral("ada@example.com"));
+    auto *card = form.findChild<CalendarSettingsSource *>(account);
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->content().subtitle, QStringLiteral("ada@example.com"));
     ASSERT_EQ(model.sources().size(), 2u);
     for (const CalendarSourceOut &source : model.sources())
-        EXPECT_TRUE(labelText(form, QStringLiteral("accounts.source.%1.status").arg(source.id)).startsWith(QStringLiteral("Synced")))
-            << labelText(form, QStringLiteral("accounts.source.%1.status").arg(source.id)).toStdString();
+        EXPECT_TRUE(form.findChild<CalendarProviderRow *>(QStringLiteral("accounts.source.%1").arg(source.id))) << source.id;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return labelText(form, account + QStringLiteral(".statusLine")).startsWith(QStringLiteral("Synced")); }, 5000))
+        << labelText(form, account + QStringLiteral(".statusLine")).toStdString();
 
-    // Reconnect with event management, then turn event access off.
-    clickNamed(form, account + QStringLiteral(".eventAccess"));
+    // Reconnect with event management from the event-access sheet, then turn event access off there.
+    QWidget *sheet = openEventAccess(form, account);
+    ASSERT_TRUE(sheet);
+    auto *step = sheet->findChild<QAbstractButton *>(QStringLiteral("calendar.eventAccess.action"));
+    ASSERT_TRUE(step);
+    EXPECT_EQ(step->accessibleName(), QStringLiteral("Continue to Google"));
+    QTest::mouseClick(step, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model.connecting() && model.connections().size() == 1 && model.connections()[0].canManageEvents(); }, 10000));
     EXPECT_FALSE(model.errorMessage());
-    clickNamed(form, account + QStringLiteral(".eventAccess"));
+    sheet = openEventAccess(form, account);
+    ASSERT_TRUE(sheet);
+    step = sheet->findChild<QAbstractButton *>(QStringLiteral("calendar.eventAccess.action"));
+    ASSERT_TRUE(step);
+    EXPECT_EQ(step->accessibleName(), QStringLiteral("Turn off event access"));
+    QTest::mouseClick(step, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model.busy() && !model.connections()[0].canManageEvents(); }, 10000));
 
     // Disconnect.
+    // The reconnected account's calendars are read again first; Disconnect waits for that.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.accountView(model.connections()[0]).busy; }, 20000));
     clickNamed(form, account + QStringLiteral(".disconnect"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model.busy() && model.connections().empty(); }, 10000));
     EXPECT_FALSE(form.findChild<QWidget *>(account));

@@ -1,0 +1,208 @@
+// The calendar sidebar beside the tasks calendar: its source groups and their order, the
+// six-week day grid and the month buttons, a click on a day, the boxes that hide sources and task
+// kinds, and the status block with the settings buttons.
+
+#include "Ostrel/Calendar/CalendarWorkspaceSidebar.h"
+#include "Ostrel/Calendar/ServiceCalendarEventStore.h"
+#include "OstrelKit/Base/UserDefaults.h"
+#include "Ostrel/Design/AppDisclosureGroup.h"
+#include "OstrelKit/Cache/ReadCache.h"
+#include "tests/support/TempFolder.h"
+
+#include <QtTest/QTest>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QLabel>
+
+#include <gtest/gtest.h>
+
+using namespace ostrel;
+using namespace ostrel::calendar;
+
+namespace workspace_sidebar_test {
+
+CalendarRangeReader::Source source(std::int64_t id, const char *name, std::optional<std::int64_t> connection, bool enabled = true)
+{
+    CalendarRangeReader::Source s;
+    s.id = id;
+    s.name = QString::fromUtf8(name);
+    s.enabled = enabled;
+    s.availability = QStringLiteral("available");
+    s.syncState = QStringLiteral("ok");
+    s.lastSyncedAt = QStringLiteral("2025-01-15T10:00:00Z");
+    s.connectionID = connection;
+    return s;
+}
+
+QStringList titles(const std::vector<SidebarServerGroup> &groups)
+{
+    QStringList out;
+    for (const SidebarServerGroup &g : groups)
+        out << g.id + QLatin1Char('=') + g.title;
+    return out;
+}
+
+TEST(CalendarWorkspaceSidebar, SourceGroupsAndTheirOrder)
+{
+    CalendarRangeReader::Envelope envelope;
+    envelope.sources = {source(1, "Holidays", std::nullopt), source(2, "Work", 5), source(3, "Other", 6), source(4, "Team 10", 5),
+                        source(5, "team 9", 5), source(6, "Alpha", 5), source(7, "Off", 5, false), source(8, "Family", 9)};
+    // Providers by source; "Google" is lower-cased; "apple" is unlisted and sorts before "connected".
+    const QHash<std::int64_t, QString> providers{{2, QStringLiteral("Google")}, {4, QStringLiteral("google")}, {5, QStringLiteral("google")},
+                                                 {6, QStringLiteral("google")}, {7, QStringLiteral("google")}, {8, QStringLiteral("apple")}};
+    const auto groups = sidebarServerGroups(envelope, providers);
+    EXPECT_EQ(titles(groups), (QStringList{"apple=Connected calendars", "connected=Connected calendars", "google=Google Calendar",
+                                           "subscribed=Subscribed"}));
+    QStringList google;
+    for (const auto &s : groups[2].sources)
+        google << s.name;
+    EXPECT_EQ(google, (QStringList{"Alpha", "team 9", "Team 10", "Work"}));   // the disabled one is absent
+    CalendarRangeReader::Envelope numbered;
+    numbered.sources = {source(1, "Room 010", 5), source(2, "room 9", 5), source(3, "Room 9b", 5), source(4, "Room", 5)};
+    QStringList rooms;
+    const auto numberedGroups = sidebarServerGroups(numbered, {});
+    for (const auto &s : numberedGroups.front().sources)
+        rooms << s.name;
+    EXPECT_EQ(rooms, (QStringList{"Room", "room 9", "Room 9b", "Room 010"}));
+    EXPECT_TRUE(sidebarServerGroups(std::nullopt, providers).empty());
+
+    const std::vector<platform::DesktopCalendar> catalog{{QStringLiteral("b"), QStringLiteral("Work"), QString(), std::nullopt},
+                                                         {QStringLiteral("a"), QStringLiteral("Birthdays"), QString(), std::nullopt},
+                                                         {QStringLiteral("c"), QStringLiteral("Unwatched"), QString(), std::nullopt}};
+    const auto desktop = sidebarDesktopCalendars(catalog, {QStringLiteral("a"), QStringLiteral("b")});
+    ASSERT_EQ(desktop.size(), 2u);
+    EXPECT_EQ(desktop[0].title, QStringLiteral("Birthdays"));
+}
+
+TEST(CalendarWorkspaceSidebar, SixWeekGridFromTheFirstWeekday)
+{
+    // June 2025 starts on a Sunday; September 2025 on a Monday.
+    const GregorianCalendar sunday(QStringLiteral("Europe/Berlin"), 1);
+    const GregorianCalendar monday(QStringLiteral("Europe/Berlin"), 2);
+    const Date june = *sunday.date(2025, 6, 15);
+    auto days = sidebarMonthDays(june, sunday);
+    ASSERT_EQ(days.size(), 42u);
+    EXPECT_TRUE(sunday.isSameDay(days.front(), *sunday.date(2025, 6, 1)));
+    EXPECT_TRUE(sunday.isSameDay(days.back(), *sunday.date(2025, 7, 12)));
+    days = sidebarMonthDays(june, monday);
+    ASSERT_EQ(days.size(), 42u);
+    EXPECT_TRUE(monday.isSameDay(days.front(), *monday.date(2025, 5, 26)));
+    EXPECT_EQ(monday.weekday(days.front()), 2);
+    days = sidebarMonthDays(*monday.date(2025, 9, 3), monday);
+    EXPECT_TRUE(monday.isSameDay(days.front(), *monday.date(2025, 9, 1)));
+}
+
+struct Host {
+    test::TempFolder folder;
+    UserDefaults defaults{folder.file(QStringLiteral("d.json"))};
+    ReadCache disk{folder.file(QStringLiteral("read-cache"))};
+    ServiceCalendarEventStore store{disk};
+    std::shared_ptr<CalendarWorkspacePreferenceStore> preferences =
+        std::make_shared<CalendarWorkspacePreferenceStore>(defaults, std::optional<QString>(QStringLiteral("acct")));
+    GregorianCalendar calendar{QStringLiteral("Europe/Berlin"), 2};
+    Date anchor = *calendar.date(2025, 1, 31, 12);
+    QString view = QStringLiteral("year");
+    int selects = 0;
+    int connects = 0;
+
+    CalendarWorkspaceSidebar::Inputs inputs()
+    {
+        CalendarWorkspaceSidebar::Inputs in;
+        in.anchorDate = [this] { return anchor; };
+        in.setAnchorDate = [this](Date d) { anchor = d; };
+        in.savedView = [this] { return view; };
+        in.setSavedView = [this](const QString &v) { view = v; };
+        in.preferences = preferences;
+        in.eventStore = &store;
+        in.sourceColors = [] { return QHash<std::int64_t, QColor>{{7, QColor(Qt::red)}}; };
+        in.refreshing = [] { return false; };
+        in.onConnectCalendar = [this] { ++connects; };
+        in.onSelectDay = [this] { ++selects; };
+        in.calendar = calendar;
+        in.now = [this] { return *calendar.date(2025, 1, 15, 9); };
+        return in;
+    }
+};
+
+TEST(CalendarWorkspaceSidebar, MonthButtonsAndADayClick)
+{
+    Host host;
+    CalendarWorkspaceSidebar sidebar(host.inputs());
+    sidebar.moveMonth(1);   // from 31 January: February, the anchor untouched
+    EXPECT_EQ(host.calendar.components(sidebar.month())->month, 2);
+    EXPECT_TRUE(host.calendar.isSameDay(host.anchor, *host.calendar.date(2025, 1, 31)));
+    EXPECT_EQ(host.calendar.components(host.anchor)->month, 1);
+    // A trailing day of the grid selects it, the grid follows, and the year view becomes the day.
+    const Date trailing = sidebar.days().back();
+    sidebar.selectDay(trailing);
+    EXPECT_TRUE(host.calendar.isSameDay(host.anchor, trailing));
+    EXPECT_EQ(host.calendar.components(sidebar.month())->month, host.calendar.components(trailing)->month);
+    EXPECT_EQ(host.selects, 1);
+    EXPECT_EQ(host.view, QStringLiteral("day"));
+    host.view = QStringLiteral("week");
+    sidebar.selectDay(sidebar.days().front());
+    EXPECT_EQ(host.view, QStringLiteral("week"));
+}
+
+TEST(CalendarWorkspaceSidebar, BoxesWriteTheWorkspacePreferences)
+{
+    Host host;
+    CalendarRangeReader::Envelope envelope;
+    envelope.sources = {source(7, "Team", std::nullopt)};
+    host.store.setSourceEnvelope(envelope);
+    CalendarWorkspaceSidebar sidebar(host.inputs());
+    auto *box = sidebar.findChild<QAbstractButton *>(QStringLiteral("calendar.sidebar.source.server:7"));
+    ASSERT_TRUE(box);
+    EXPECT_TRUE(box->isChecked());
+    box->click();
+    EXPECT_TRUE(host.preferences->hiddenSources().contains(QStringLiteral("server:7")));
+    // Saved at once: a fresh object for the account reads it back.
+    CalendarWorkspacePreferenceStore reread(host.defaults, QStringLiteral("acct"));
+    EXPECT_TRUE(reread.hiddenSources().contains(QStringLiteral("server:7")));
+    QTest::qWait(5);
+    box = sidebar.findChild<QAbstractButton *>(QStringLiteral("calendar.sidebar.source.server:7"));
+    ASSERT_TRUE(box);
+    EXPECT_FALSE(box->isChecked());
+    box->click();
+    EXPECT_FALSE(host.preferences->hiddenSources().contains(QStringLiteral("server:7")));
+
+    sidebar.findChild<QAbstractButton *>(QStringLiteral("calendar.sidebar.deadlines"))->click();
+    EXPECT_FALSE(host.preferences->showsDeadlines());
+    EXPECT_TRUE(host.preferences->showsPlannedTasks());
+
+    sidebar.setGroupExpanded(QStringLiteral("subscribed"), false);
+    EXPECT_TRUE(sidebar.collapsedGroups().contains(QStringLiteral("subscribed")));
+    sidebar.refresh();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(sidebar.findChild<AppDisclosureGroup *>(QStringLiteral("calendar.sidebar.group.subscribed"))->expanded());
+    EXPECT_EQ(sidebar.findChild<QAbstractButton *>(QStringLiteral("calendar.sidebar.connect"))->accessibleName(), QStringLiteral("Manage calendars"));
+}
+
+TEST(CalendarWorkspaceSidebar, StatusBlockAndSettingsButtons)
+{
+    Host host;
+    CalendarWorkspaceSidebar empty(host.inputs());
+    EXPECT_EQ(empty.findChild<QAbstractButton *>(QStringLiteral("calendar.sidebar.connect"))->accessibleName(), QStringLiteral("Connect your calendar"));
+
+    // Every source switched off: the empty state and its one button, no bottom button.
+    CalendarRangeReader::Envelope envelope;
+    envelope.sources = {source(7, "Team", std::nullopt, false)};
+    host.store.setSourceEnvelope(envelope);
+    CalendarWorkspaceSidebar none(host.inputs());
+    EXPECT_EQ(none.status(), kNoCalendarsSelectedStatus);
+    EXPECT_FALSE(none.findChild<QAbstractButton *>(QStringLiteral("calendar.sidebar.connect")));
+    none.findChild<QAbstractButton *>(QStringLiteral("calendar.sidebar.emptySettings"))->click();
+    EXPECT_EQ(host.connects, 1);
+
+    // Updating: no status block, the indicator, the bottom button.
+    envelope.sources = {source(7, "Team", std::nullopt)};
+    envelope.sources[0].syncState = QStringLiteral("pending");
+    host.store.setSourceEnvelope(envelope);
+    CalendarWorkspaceSidebar updating(host.inputs());
+    EXPECT_EQ(updating.status(), kCalendarUpdatesStatus);
+    EXPECT_TRUE(updating.isUpdating());
+    EXPECT_TRUE(updating.findChild<QLabel *>(QStringLiteral("calendar.sidebar.updating")));
+    EXPECT_FALSE(updating.findChild<QLabel *>(QStringLiteral("calendar.sidebar.status")));
+    EXPECT_TRUE(updating.findChild<QAbstractButton *>(QStringLiteral("calendar.sidebar.connect")));
+}
+
+} // namespace workspace_sidebar_test

@@ -1,0 +1,166 @@
+// The small views of the calendar accounts page: the event-access sheet's texts and its one next
+// step, the provider calendar row, the sync button and the onboarding Google rows.
+
+#include "Ostrel/Design/Appearance.h"
+#include "Ostrel/Settings/CalendarEventAccessSheet.h"
+#include "Ostrel/Settings/CalendarProviderRows.h"
+#include "Ostrel/Settings/CalendarSetupRow.h"
+#include "OstrelKit/Models/CalendarSourceOut.h"
+#include "OstrelKit/Models/ConnectionOut.h"
+
+#include <QtTest/QTest>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+
+#include <gtest/gtest.h>
+
+using namespace ostrel;
+using namespace ostrel::settings;
+
+namespace accounts_rows_test {
+
+using Action = CalendarEventAccessContent::Action;
+
+ConnectionOut account(const char *provider, bool manages, bool reconsent)
+{
+    ConnectionOut c;
+    c.id = 7;
+    c.provider = OAuthProvider(QString::fromLatin1(provider));
+    c.email = QStringLiteral("me@example.com");
+    c.capabilities = {Capability::calendarRead};
+    if (manages)
+        c.capabilities.push_back(Capability::calendarManageEvents);
+    if (reconsent)
+        c.status = ConnectionState::needsReconsent;
+    return c;
+}
+
+std::optional<CalendarSourceOut> calendar(std::optional<const char *> state, std::optional<const char *> role = std::nullopt)
+{
+    CalendarSourceOut s;
+    s.id = 70;
+    s.name = QStringLiteral("Team");
+    if (state) {
+        CalendarEventAccessOut access;
+        access.state = QString::fromLatin1(*state);
+        if (role)
+            access.calendarRole = QString::fromLatin1(*role);
+        s.eventAccess = access;
+    }
+    return s;
+}
+
+TEST(CalendarEventAccessSheet, TextsAndTheOneNextStep)
+{
+    const QString allows = QStringLiteral("This calendar allows event changes.");
+    const QString checking = QStringLiteral("Calendar permissions need checking. Sync calendars, then review event access again.");
+    const QString viewOnly = QStringLiteral("This calendar is view-only. Change its sharing permissions in Google Calendar to allow event changes.");
+    struct Case {
+        const char *name;
+        ConnectionOut connection;
+        std::optional<CalendarSourceOut> source;
+        bool allowRequest;
+        bool enabled;         // status "Event access is enabled"
+        int explanation;      // 0 none, 1 turning off, 2 allow
+        std::optional<QString> line;
+        Action action;
+    };
+    const Case cases[] = {
+        {"manages, view-only calendar", account("google", true, false), calendar("calendar_read_only"), true, true, 1, viewOnly, Action::turnOff},
+        {"reconsent, ready calendar", account("google", false, true), calendar("ready"), true, false, 0, allows, Action::reconnect},
+        {"no calendar", account("google", false, false), std::nullopt, true, false, 0, std::nullopt, Action::checkAccess},
+        {"no access record", account("google", false, false), calendar(std::nullopt), true, false, 0, checking, Action::checkAccess},
+        {"stale", account("google", false, false), calendar("permissions_stale"), true, false, 0, checking, Action::checkAccess},
+        {"consent without role", account("google", false, false), calendar("consent_required"), true, false, 0, checking, Action::checkAccess},
+        {"writer, may ask", account("google", false, false), calendar("consent_required", "writer"), true, false, 2, std::nullopt,
+         Action::continueToGoogle},
+        {"writer, may not ask", account("google", false, false), calendar("consent_required", "writer"), false, false, 0, std::nullopt,
+         Action::none},
+        {"reader", account("google", false, false), calendar("consent_required", "reader"), true, false, 0, viewOnly, Action::none},
+        {"unknown role", account("google", false, false), calendar("consent_required", "boss"), true, false, 0, std::nullopt, Action::none},
+        {"unknown state", account("google", false, false), calendar("brand_new"), true, false, 0, checking, Action::none},
+        {"microsoft owner", account("msgraph", false, false), calendar("consent_required", "owner"), true, false, 0, std::nullopt, Action::none},
+    };
+    for (const Case &c : cases) {
+        const auto content = CalendarEventAccessContent::describe(c.connection, c.source, c.allowRequest);
+        EXPECT_EQ(content.status, c.enabled ? QStringLiteral("Event access is enabled") : QStringLiteral("Event access is off")) << c.name;
+        EXPECT_EQ(content.explanation.has_value(), c.explanation != 0) << c.name;
+        if (c.explanation == 1) {
+            EXPECT_TRUE(content.explanation->startsWith(QStringLiteral("Turning this off"))) << c.name;
+        }
+        if (c.explanation == 2) {
+            EXPECT_TRUE(content.explanation->startsWith(QStringLiteral("Allow Ostrel"))) << c.name;
+        }
+        EXPECT_EQ(content.calendarLine, c.line) << c.name;
+        EXPECT_EQ(content.action, c.action) << c.name;
+        EXPECT_EQ(content.opensGoogleCalendar, c.connection.provider.rawValue() == QLatin1String("google")) << c.name;
+    }
+    EXPECT_EQ(CalendarEventAccessContent::describe(account("google", false, false), std::nullopt, true).calendar,
+              QStringLiteral("Calendars this account can edit"));
+}
+
+// The sheet's buttons reach the form's steps, and the Google page opens without closing it.
+TEST(CalendarEventAccessSheet, ButtonsCallTheirSteps)
+{
+    std::vector<QString> calls;
+    CalendarEventAccessSheet::Actions actions;
+    actions.onContinue = [&] { calls.push_back(QStringLiteral("continue")); };
+    actions.onRefresh = [&] { calls.push_back(QStringLiteral("refresh")); };
+    actions.dismiss = [&] { calls.push_back(QStringLiteral("dismiss")); };
+    actions.openURL = [&](const QUrl &url) { calls.push_back(url.host()); };
+    CalendarEventAccessSheet sheet(account("google", false, false), calendar("consent_required", "owner"), true, actions);
+    sheet.findChild<QAbstractButton *>(QStringLiteral("calendar.eventAccess.openGoogle"))->click();
+    sheet.findChild<QAbstractButton *>(QStringLiteral("calendar.eventAccess.action"))->click();
+    QTest::keyClick(&sheet, Qt::Key_Escape);
+    EXPECT_EQ(calls, (std::vector<QString>{QStringLiteral("calendar.google.com"), QStringLiteral("continue"), QStringLiteral("dismiss")}));
+
+    CalendarEventAccessSheet microsoft(account("msgraph", false, false), std::nullopt, true, actions);
+    EXPECT_FALSE(microsoft.findChild<QAbstractButton *>(QStringLiteral("calendar.eventAccess.openGoogle")));
+    EXPECT_EQ(microsoft.findChild<QLabel *>(QStringLiteral("calendar.eventAccess.calendar"))->text(), QStringLiteral("Calendars this account can edit"));
+}
+
+TEST(CalendarProviderRows, RowsButtonsAndOnboardingRows)
+{
+    // The detail follows the switch unless a detail is given; a disabled row disables only its switch.
+    CalendarProviderRow plain(QStringLiteral("Work"), std::nullopt, true, false, std::nullopt);
+    EXPECT_EQ(plain.detailLabel()->text(), QStringLiteral("Sync on"));
+    plain.setEnabledValue(false);
+    EXPECT_EQ(plain.detailLabel()->text(), QStringLiteral("Sync off"));
+    CalendarProviderRow detailed(QStringLiteral("Gone"), QColor(Qt::red), false, true, QStringLiteral("Unavailable"));
+    detailed.setEnabledValue(true);
+    EXPECT_EQ(detailed.detailLabel()->text(), QStringLiteral("Unavailable"));
+    EXPECT_FALSE(detailed.toggle()->isEnabled());
+    EXPECT_TRUE(detailed.isEnabled());
+
+    // No colour: the muted label colour, more opaque in high contrast.
+    EXPECT_NEAR(CalendarColorDot::fill(std::nullopt, Appearance::light()).alphaF(), 0.65, 0.01);
+    EXPECT_NEAR(CalendarColorDot::fill(std::nullopt, Appearance::named(false, true)).alphaF(), 0.85, 0.01);
+    EXPECT_EQ(CalendarColorDot::fill(QColor(Qt::blue), Appearance::light()), QColor(Qt::blue));
+
+    int runs = 0;
+    CalendarSyncAction busy(QStringLiteral("Sync now"), std::nullopt, true, false, [&] { ++runs; });
+    busy.click();
+    EXPECT_EQ(runs, 0);
+    EXPECT_EQ(busy.text(), QStringLiteral("Syncing\u2026"));
+    EXPECT_EQ(busy.accessibleName(), QStringLiteral("Sync now"));
+    CalendarSyncAction idle(QStringLiteral("Sync now"), QStringLiteral("Sync calendars for me@example.com"), false, false, [&] { ++runs; });
+    idle.click();
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(idle.accessibleName(), QStringLiteral("Sync calendars for me@example.com"));
+
+    EXPECT_EQ(onboardingGoogleAccountTitle(QStringLiteral(" \n ")), QStringLiteral("Google"));
+    EXPECT_EQ(onboardingGoogleAccountTitle(QStringLiteral(" Ann ")), QStringLiteral("Ann"));
+    std::unique_ptr<CalendarSetupRow> connecting(makeOnboardingGoogleCalendarAccount(QString(), QStringLiteral("a@b.c"), true, false, [] {}));
+    auto *button = connecting->findChild<QPushButton *>(QStringLiteral("onboarding.calendar.connectGoogle"));
+    EXPECT_EQ(button->text(), QStringLiteral("Connecting\u2026"));
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_TRUE(connecting->compact());
+    EXPECT_EQ(connecting->titleLabel()->text(), QStringLiteral("Google"));
+    std::unique_ptr<CalendarSetupRow> add(makeOnboardingAddGoogleAccount(false, [] {}));
+    EXPECT_EQ(add->findChild<QPushButton *>(QStringLiteral("onboarding.calendar.addGoogleAccount"))->accessibleName(),
+              QStringLiteral("Add another Google account"));
+    // A narrow control is widened to the settings action's 78 points.
+    EXPECT_GE(add->control()->minimumWidth(), 78);
+}
+
+} // namespace accounts_rows_test

@@ -27,6 +27,7 @@
 #include "Ostrel/App/RecordNudge.h"
 #include "Ostrel/App/ServerMeetingService.h"
 #include "Ostrel/App/UpdateRailItem.h"
+#include "Ostrel/Shell/UpcomingMeetingStatus.h"
 #include "Ostrel/App/UpdateReadiness.h"
 #include "Ostrel/App/UrlRouter.h"
 #include "Ostrel/App/WindowPolicy.h"
@@ -890,7 +891,35 @@ MeetingsWindowView *OstrelApp::makeShell()
         if (SignOutCoordinator *coordinator = SharedSignOut::shared())
             coordinator->request(SignOutCoordinator::Kind::SignOut);
     };
-    options.syncStatus = &SyncStatusRailItem::Sources::program;
+    options.syncStatus = [weak = QPointer<AppState>(m_state.get())](NotificationCenter &center) {
+        SyncStatusRailItem::Sources sources = SyncStatusRailItem::Sources::program(center);
+        // The calendars' status comes from the upcoming meetings' reads.
+        sources.calendarDetail = [weak]() -> std::optional<calendar::CalendarSyncStatus> {
+            UpcomingMeetingStore *store = weak ? weak->upcomingMeetings() : nullptr;
+            if (!store)
+                return std::nullopt;
+            return upcomingCalendarStatus(store->status(), !store->sources().empty() || !store->connections().empty());
+        };
+        sources.calendar = [detail = sources.calendarDetail]() -> std::optional<CalendarSyncStatus> {
+            const auto status = detail();
+            return status ? std::optional<CalendarSyncStatus>(railCalendarStatus(*status)) : std::nullopt;
+        };
+        sources.calendarLoading = [weak] { return weak && weak->upcomingMeetings() && weak->upcomingMeetings()->isLoading(); };
+        sources.observe = [weak, inner = sources.observe](QObject *context, std::function<void()> changed) {
+            if (inner)
+                inner(context, changed);
+            if (UpcomingMeetingStore *store = weak ? weak->upcomingMeetings() : nullptr)
+                QObject::connect(store, &UpcomingMeetingStore::changed, context, changed);
+        };
+        // "Try again" also reads the upcoming meetings again.
+        sources.retry = [weak, inner = sources.retry] {
+            if (inner)
+                inner();
+            if (UpcomingMeetingStore *store = weak ? weak->upcomingMeetings() : nullptr)
+                store->load();
+        };
+        return sources;
+    };
     options.invites = &InvitesModel::Services::program;
     options.makeSignInScreen = [] {
         OnboardingAuthentication::Options screen;

@@ -1,4 +1,7 @@
 #include "Ostrel/Meetings/MeetingsPage.h"
+
+#include "Ostrel/Meetings/MeetingRecurringTimelineList.h"
+#include "Ostrel/Design/RowChrome.h"
 #include "Ostrel/Meetings/MeetingContextPopover.h"
 #include "Ostrel/Meetings/MeetingTextTabs.h"
 #include "Ostrel/Design/ListSelection.h"
@@ -314,6 +317,9 @@ QWidget *MeetingsPage::makeListColumn()
     m_list->viewport()->installEventFilter(this);
     m_list->installEventFilter(this);
     v->addWidget(m_list, 1);
+    m_timeline = new MeetingRecurringTimelineList(m_calendar, column);
+    m_timeline->hide();
+    v->addWidget(m_timeline, 1);
     m_listEmpty = new QLabel(column);
     m_listEmpty->setObjectName(QStringLiteral("meetings.list.empty"));
     m_listEmpty->setWordWrap(true);
@@ -793,8 +799,11 @@ bool MeetingsPage::renderUpcomingRows()
 {
     const auto place = m_section.state().meetingsPlace();
     const auto kind = place.collection.kind;
-    if (place.archived || kind == MeetingsCollection::Kind::all)
+    if (place.archived || kind == MeetingsCollection::Kind::all) {
+        m_timeline->hide();
+        m_list->show();
         return false;
+    }
     const Date now = m_services.now ? m_services.now() : Date::now();
     UpcomingMeetingStore *store = m_services.upcoming;
     std::vector<UpcomingMeetingRows::Row> rows;
@@ -864,9 +873,11 @@ bool MeetingsPage::renderUpcomingRows()
         }
         // And the history older meetings.
         status.morePast = status.morePast || (kind == MeetingsCollection::Kind::series && m_section.canLoadMore());
-        rows = UpcomingMeetingRows::series(MeetingRecurringTimeline(key), m_upcomingShown, m_pastShown, now, m_calendar, status);
-        empty = pageText("No meetings in this series yet");
+        renderSeriesTimeline(key, status);
+        return true;
     }
+    m_timeline->hide();
+    m_list->show();
     const int scrolled = m_list->verticalScrollBar()->value();
     if (rows != m_shownRows) {
         m_shownRows = rows;
@@ -952,6 +963,11 @@ void MeetingsPage::rowMenu(const QPoint &at)
 {
     QListWidgetItem *item = m_list->itemAt(at);
     const QString id = item ? meetingOfRow(item->data(kRowIDRole).toString()) : QString();
+    meetingMenu(id, m_list->viewport()->mapToGlobal(at));
+}
+
+void MeetingsPage::meetingMenu(const QString &id, const QPoint &globalAt)
+{
     const auto meeting = id.isEmpty() ? std::nullopt : meetingOut(id);
     if (!meeting)
         return;
@@ -965,7 +981,119 @@ void MeetingsPage::rowMenu(const QPoint &at)
     menu.addAction(archived ? pageText("Unarchive") : pageText("Archive"), this, [this, id] { toggleArchived(id); })
         ->setEnabled(!busy && !processing);
     menu.addAction(pageText("Delete"), this, [this, id] { deleteMeeting(id); })->setEnabled(!busy && !processing);
-    menu.exec(m_list->viewport()->mapToGlobal(at));
+    menu.exec(globalAt);
+}
+
+QWidget *MeetingsPage::timelineMeetingRow(const MeetingOut &meeting, bool divider, QWidget *parent)
+{
+    auto *card = new RowPillWidget(RowPillWidget::Kind::listCard, parent);
+    card->setObjectName(QStringLiteral("meeting:") + meeting.id);
+    auto *v = new QVBoxLayout(card);
+    v->setContentsMargins(8, 6, 8, 6);
+    v->setSpacing(2);
+    auto *title = new QLabel(meeting.title.trimmed().isEmpty() ? pageText("Untitled meeting") : meeting.title, card);
+    title->setWordWrap(true);
+    title->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QString detail = UpcomingMeetingRows::listTime(meeting.startedAt, false, m_calendar);
+    if (meeting.status.rawValue() == QLatin1String("live"))
+        detail += QStringLiteral(" · ") + pageText("Recording");
+    auto *when = new QLabel(detail, card);
+    when->setAttribute(Qt::WA_TransparentForMouseEvents);
+    v->addWidget(title);
+    v->addWidget(when);
+    const auto place = m_section.state().meetingsPlace();
+    card->setSelected(place.meeting == meeting.id);
+    card->setDivider(divider);
+    card->setFocusPolicy(Qt::NoFocus);
+    const QString id = meeting.id;
+    card->setOnTap([this, id] {
+        // The rows are made again by the change: not inside the row's own click.
+        QTimer::singleShot(0, this, [this, id] {
+            if (m_section.state().meetingsPlace().meeting != id)
+                m_section.showMeeting(id);
+        });
+    });
+    card->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(card, &QWidget::customContextMenuRequested, this,
+            [this, card, id](const QPoint &at) { meetingMenu(id, card->mapToGlobal(at)); });
+    return card;
+}
+
+void MeetingsPage::renderSeriesTimeline(const MeetingRecurringTimeline::Key &key, const UpcomingMeetingRows::SeriesStatus &status)
+{
+    const auto place = m_section.state().meetingsPlace();
+    const MeetingRecurringTimeline timeline(key);
+    const std::size_t pastCount = timeline.past.size();
+    MeetingRecurringTimelineList::Input input;
+    // The list keeps its own window of the coming rows; the past is paged here.
+    input.timeline = timeline.limited(timeline.upcoming.size(), m_pastShown);
+    input.contextID = place.collection.key();
+    if (place.upcoming)
+        input.selection = QStringLiteral("event:") + *place.upcoming;
+    else if (place.meeting)
+        input.selection = *place.meeting;
+    input.select = [this](const std::optional<QString> &id) {
+        if (!id)
+            return;
+        QTimer::singleShot(0, this, [this, id = *id] {
+            if (id.startsWith(QLatin1String("event:"))) {
+                if (m_section.state().meetingsPlace().upcoming != id.mid(6))
+                    m_section.selectUpcoming(id.mid(6));
+            } else if (m_section.state().meetingsPlace().meeting != id) {
+                m_section.showMeeting(id);
+            }
+        });
+    };
+    input.onEvent = [this](const UpcomingEvent &event) {
+        if (m_section.state().meetingsPlace().upcoming != event.id())
+            m_section.selectUpcoming(event.id());
+    };
+    input.savedRow = [this](const MeetingOut &meeting, bool divider, QWidget *parent) {
+        return timelineMeetingRow(meeting, divider, parent);
+    };
+    input.upcomingLoading = status.upcomingLoading;
+    input.upcomingFailed = status.upcomingFailed;
+    input.pastLoading = status.pastLoading;
+    input.pastFailed = status.pastFailed;
+    input.incomplete = status.incomplete;
+    input.pastReady = (m_pastOccurrences && m_pastOccurrences->hasLoaded()) || m_section.hasLoadedMeetings();
+    const QPointer<MeetingSeriesCalendarStore> upcoming(m_upcomingOccurrences.get());
+    const QPointer<MeetingSeriesCalendarStore> past(m_pastOccurrences.get());
+    const QPointer<MeetingsPage> self(this);
+    const bool known = status.known;
+    if (known) {
+        input.onLoadUpcoming = [upcoming]() -> QCoro::Task<void> {
+            if (upcoming)
+                co_await upcoming->load(false);
+        };
+        input.onMoreUpcoming = [upcoming]() -> QCoro::Task<void> {
+            if (upcoming && !upcoming->loading())
+                co_await upcoming->load(true);
+        };
+    }
+    input.onLoadPast = [past, self, known]() -> QCoro::Task<void> {
+        if (self)
+            self->m_section.reloadMeetings();
+        if (known && past)
+            co_await past->load(false);
+    };
+    input.hasMoreUpcoming = status.moreUpcoming;
+    input.hasMorePast = pastCount > m_pastShown || status.morePast;
+    input.onMorePast = [past, self, known]() -> QCoro::Task<void> {
+        if (!self)
+            co_return;
+        self->m_pastShown += kOccurrencePage;
+        if (self->m_section.state().meetingsPlace().collection.kind == MeetingsCollection::Kind::series)
+            self->m_section.loadMoreHistory();
+        self->renderList();
+        if (known && past && !past->loading())
+            co_await past->load(true);
+    };
+    m_list->hide();
+    m_listEmpty->hide();
+    m_timeline->setNow(key.now);
+    m_timeline->setInput(std::move(input));
+    m_timeline->show();
 }
 
 void MeetingsPage::copyMeeting(const QString &meetingID)

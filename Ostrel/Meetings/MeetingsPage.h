@@ -51,6 +51,7 @@ class MeetingDocumentTabs;
 class MeetingContextPopover;
 class QuietStateView;
 class UpcomingMeetingDetail;
+class MeetingRecurringTimelineList;
 class UpcomingMeetingStore;
 class TranscriptMessagesModel;
 
@@ -116,6 +117,8 @@ public:
 
     MeetingDetailModel &detail() { return *m_detail; }
     QListWidget *list() const { return m_list; }
+    // A series' timeline, shown in place of the list while a series is.
+    MeetingRecurringTimelineList *timeline() const { return m_timeline; }
     TranscriptMessagesModel *transcript() const { return m_transcript.get(); }
     MeetingCaptureDocument *captureDocument() const { return m_capture; }
     MeetingQuestionDock *dock() const { return m_dock; }
@@ -175,6 +178,10 @@ private:
     void syncSelection();
     void rowActivated(QListWidgetItem *item);
     void rowMenu(const QPoint &at);
+    void meetingMenu(const QString &id, const QPoint &globalAt);
+    // A series' timeline from its key and the reads' status.
+    void renderSeriesTimeline(const MeetingRecurringTimeline::Key &key, const UpcomingMeetingRows::SeriesStatus &status);
+    QWidget *timelineMeetingRow(const MeetingOut &meeting, bool divider, QWidget *parent);
     void showMoreMenu();
     std::optional<MeetingOut> meetingOut(const QString &id) const;
     void flushNotes();
@@ -258,6 +265,7 @@ private:
     int m_listRevision = 0;
     int m_pagedRevision = -1;
     bool m_scrolledByPerson = false;
+    MeetingRecurringTimelineList *m_timeline = nullptr;
     std::unique_ptr<MeetingSeriesCalendarStore> m_upcomingOccurrences;
     std::unique_ptr<MeetingSeriesCalendarStore> m_pastOccurrences;
     QTimer m_occurrencesChanged;

@@ -9,6 +9,7 @@
 #include "Ostrel/Design/Typography.h"
 #include "Ostrel/Shell/RailChrome.h"
 #include "Ostrel/Shell/ShellCommand.h"
+#include "Ostrel/Shell/UpcomingMeetingStatus.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Media/UploadHub.h"
 #include "OstrelKit/Saves/SaveHub.h"
@@ -271,6 +272,24 @@ void SyncStatusPopoverContent::setInputs(const Inputs &in, Date now)
         auto *line = new QFrame(this);
         line->setFrameShape(QFrame::HLine);
         column->addWidget(line);
+        if (in.calendarDetail) {
+            auto *section = new UpcomingMeetingStatus(
+                *in.calendarDetail, in.calendarLoading,
+                [this] {
+                    if (m_retry)
+                        m_retry();
+                },
+                [this] {
+                    if (m_connections)
+                        m_connections();
+                },
+                this);
+            column->addWidget(section);
+            if (in.calendarDetail->action == calendar::CalendarSyncStatus::Action::connections)
+                m_connectionsButton = section->actionButton();
+            adjustSize();
+            return;
+        }
         column->addWidget(syncLabel(in.calendarLoading ? TextLookup::localizedText("Updating calendars…")
                                                        : TextLookup::localizedText("Calendar updates need attention."),
                                     ContrastTextStyle::caption, QFont::Normal, this));
@@ -438,6 +457,7 @@ SyncStatusPopoverContent::Inputs SyncStatusRailItem::popoverInputs() const
         in.checking = m_sources.connection->isChecking();
     }
     in.calendarLoading = m_sources.calendarLoading && m_sources.calendarLoading();
+    in.calendarDetail = m_sources.calendarDetail ? m_sources.calendarDetail() : std::nullopt;
     return in;
 }
 

@@ -6,6 +6,7 @@
 
 #include "Ostrel/Design/Appearance.h"
 #include "Ostrel/Shell/AppRail.h"
+#include "Ostrel/Calendar/CalendarSourceChoice.h"
 #include "Ostrel/Shell/SyncStatus.h"
 
 #include <QtCore/QPointer>
@@ -58,13 +59,15 @@ public:
         bool checking = false;
         std::optional<CalendarSyncStatus> calendar;
         bool calendarLoading = false;
+        // What the calendars' status is in full, for the section that tells it.
+        std::optional<calendar::CalendarSyncStatus> calendarDetail;
     };
     SyncStatusPopoverContent(std::function<void()> retry, std::function<void()> connections, QWidget *parent = nullptr);
     void setInputs(const Inputs &inputs, Date now);
     // The texts shown, top to bottom (for tests and accessibility checks).
     QStringList texts() const;
     QPushButton *retryButton() const { return m_retryButton; }
-    QPushButton *connectionsButton() const { return m_connectionsButton; }
+    QAbstractButton *connectionsButton() const { return m_connectionsButton; }
 
     static constexpr int kWidth = 288;
 
@@ -72,7 +75,7 @@ private:
     std::function<void()> m_retry;
     std::function<void()> m_connections;
     QPointer<QPushButton> m_retryButton;
-    QPointer<QPushButton> m_connectionsButton;
+    QPointer<QAbstractButton> m_connectionsButton;
 };
 
 class SyncStatusRailItem : public QWidget {
@@ -84,6 +87,7 @@ public:
         std::function<std::optional<QString>()> scope;
         app::BackendConnectionMonitor *connection = nullptr;
         std::function<std::optional<CalendarSyncStatus>()> calendar;
+        std::function<std::optional<calendar::CalendarSyncStatus>()> calendarDetail;
         std::function<bool()> calendarLoading;
         SyncRailAttention *attention = nullptr;
         ForegroundReadActivity *foreground = nullptr;

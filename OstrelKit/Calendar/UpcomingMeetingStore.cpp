@@ -1,5 +1,7 @@
 #include "OstrelKit/Calendar/UpcomingMeetingStore.h"
 
+#include "OstrelKit/Base/ParallelChunks.h"
+
 #include "OstrelKit/Base/Json.h"
 #include "OstrelKit/Base/JsonReader.h"
 #include "OstrelKit/Base/JsonWriter.h"
@@ -36,35 +38,60 @@ std::optional<QUuid> resolvedOccurrence(const UpcomingEvent &event)
 // The positions of the first event of each identity key, ordered by start, then key in plain
 // text order; `keys` gets every event's key. Each key is made once: making them is most of the
 // cost of a long list.
+constexpr std::size_t kParallelChunk = 256;
+
 std::vector<std::size_t> uniqueOrder(const std::vector<UpcomingEvent> &events, std::vector<QString> &keys)
 {
-    keys.clear();
-    keys.reserve(events.size());
-    for (const UpcomingEvent &e : events)
-        keys.push_back(e.id());
-    QSet<QString> seen;
+    // Building the keys is most of the work: it is spread over the pool as the decoding is.
+    keys.assign(events.size(), QString());
+    forEachChunk(events.size(), kParallelChunk, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i)
+            keys[i] = events[i].id();
+    });
+    // Views of the keys, which outlive the set: no reference counting per entry.
+    QSet<QStringView> seen;
     seen.reserve(qsizetype(events.size()));
-    std::vector<std::size_t> kept;
+    // The start is read once per event, not at every comparison of the sort.
+    struct Entry {
+        double start;
+        std::size_t index;
+    };
+    std::vector<Entry> kept;
     kept.reserve(events.size());
     for (std::size_t i = 0; i < events.size(); ++i) {
         const qsizetype before = seen.size();
-        seen.insert(keys[i]);
+        seen.insert(QStringView(keys[i]));
         if (seen.size() != before)
-            kept.push_back(i);
+            kept.push_back({events[i].startsAt.timeIntervalSinceReferenceDate(), i});
     }
-    std::sort(kept.begin(), kept.end(), [&](std::size_t a, std::size_t b) {
-        const Date sa = events[a].startsAt, sb = events[b].startsAt;
-        if (sa != sb)
-            return sa < sb;
-        return keys[a] < keys[b];
-    });
-    return kept;
+    const auto before = [&](const Entry &a, const Entry &b) {
+        if (a.start != b.start)
+            return a.start < b.start;
+        return keys[a.index] < keys[b.index];
+    };
+    // A service page comes ordered already: no sort is needed then.
+    if (!std::is_sorted(kept.begin(), kept.end(), before))
+        std::sort(kept.begin(), kept.end(), before);
+    std::vector<std::size_t> out;
+    out.reserve(kept.size());
+    for (const Entry &e : kept)
+        out.push_back(e.index);
+    return out;
 }
 
 std::vector<UpcomingEvent> orderedUnique(std::vector<UpcomingEvent> events, std::vector<QString> *keysOut = nullptr)
 {
     std::vector<QString> keys;
     const std::vector<std::size_t> kept = uniqueOrder(events, keys);
+    // Ordered and unique as it came: the list is taken over whole.
+    bool same = kept.size() == events.size();
+    for (std::size_t i = 0; same && i < kept.size(); ++i)
+        same = kept[i] == i;
+    if (same) {
+        if (keysOut)
+            *keysOut = std::move(keys);
+        return events;
+    }
     std::vector<UpcomingEvent> out;
     out.reserve(kept.size());
     if (keysOut) {
@@ -417,8 +444,9 @@ std::vector<UpcomingEvent> UpcomingMeetingStore::mergedEvents(const std::vector<
         for (const QString &key : remoteKeys)
             held.insert(key);
     }
-    std::vector<UpcomingEvent> out;
-    out.reserve(remote.size() + desktop.size());
+    // The order is settled first; the copies, the other half of the cost, are made over the pool.
+    std::vector<const UpcomingEvent *> picks;
+    picks.reserve(remote.size() + desktop.size());
     std::size_t r = 0, d = 0;
     while (r < remote.size() || d < desktop.size()) {
         const std::size_t l = d < desktop.size() ? desktop[d] : 0;
@@ -431,12 +459,17 @@ std::vector<UpcomingEvent> UpcomingMeetingStore::mergedEvents(const std::vector<
             (r < remote.size() && (remote[r].startsAt < local[l].startsAt ||
                                    (remote[r].startsAt == local[l].startsAt && remoteKeys[r] < localKeys[l])));
         if (takeRemote) {
-            out.push_back(remote[r++]);
+            picks.push_back(&remote[r++]);
         } else {
-            out.push_back(local[l]);
+            picks.push_back(&local[l]);
             ++d;
         }
     }
+    std::vector<UpcomingEvent> out(picks.size());
+    forEachChunk(picks.size(), kParallelChunk, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i)
+            out[i] = *picks[i];
+    });
     return out;
 }
 

@@ -1,6 +1,7 @@
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/DesignSystem.h"
 #include "Ostrel/Meetings/MeetingsPage.h"
+#include "Ostrel/Shell/UpcomingMeetingStatus.h"
 #include "Ostrel/Meetings/UpcomingMeetingDetail.h"
 #include "Ostrel/Shell/MeetingsSection.h"
 #include "OstrelKit/Base/Coro.h"
@@ -13,6 +14,7 @@
 #include <QtCore/QDir>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QVBoxLayout>
 #include <gtest/gtest.h>
 
 namespace ostrel::test {
@@ -201,6 +203,36 @@ TEST(Gallery, RendersUpcomingMeetingsAndSeriesInEveryAppearance)
         failing.id = QStringLiteral("00000000-0000-4000-8000-000000000001");
         scene.section->setMeetingCollection(failing, false);
         ASSERT_TRUE(scene.grab().save(dir.filePath(QStringLiteral("meetings-series-failed-%1.png").arg(name))));
+
+        // The overview of series with no action items, and of one whose read fails.
+        scene.occurrencesFail = false;
+        for (const bool failingTasks : {false, true}) {
+            scene.seriesTaskCount = 0;
+            scene.seriesTasksFail = failingTasks;
+            MeetingsCollection other;
+            other.kind = MeetingsCollection::Kind::series;
+            other.id = failingTasks ? QStringLiteral("00000000-0000-4000-8000-000000000003") : QStringLiteral("00000000-0000-4000-8000-000000000002");
+            scene.section->setMeetingCollection(other, false);
+            ASSERT_TRUE(scene.grab().save(dir.filePath(
+                QStringLiteral("meetings-series-overview-%1-%2.png").arg(failingTasks ? QStringLiteral("error") : QStringLiteral("none"), name))));
+        }
+
+        // Every kind of the calendars' status section, as the sync popover shows it.
+        QWidget statuses;
+        statuses.setAutoFillBackground(true);
+        auto *column = new QVBoxLayout(&statuses);
+        for (const UpcomingCalendarState state :
+             {UpcomingCalendarState::ready, UpcomingCalendarState::checking, UpcomingCalendarState::stale, UpcomingCalendarState::offline,
+              UpcomingCalendarState::failed, UpcomingCalendarState::reconnect, UpcomingCalendarState::disconnected,
+              UpcomingCalendarState::partial, UpcomingCalendarState::unselected, UpcomingCalendarState::syncing}) {
+            const auto status = upcomingCalendarStatus(state, true);
+            ASSERT_TRUE(status);
+            column->addWidget(new UpcomingMeetingStatus(*status, false, [] {}, [] {}, &statuses));
+        }
+        statuses.resize(320, statuses.sizeHint().height());
+        statuses.show();
+        QTest::qWait(50);
+        ASSERT_TRUE(statuses.grab().toImage().save(dir.filePath(QStringLiteral("calendar-status-kinds-%1.png").arg(name))));
     }
     monitor.setOverride(std::nullopt);
 }

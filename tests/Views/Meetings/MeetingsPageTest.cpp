@@ -1,5 +1,7 @@
 #include "Ostrel/Meetings/MeetingCollectionsList.h"
 #include "Ostrel/Meetings/MeetingsPage.h"
+#include "Ostrel/Meetings/MeetingRecurringTimelineList.h"
+#include "Ostrel/Design/RowChrome.h"
 #include "Ostrel/Design/OrganizerOrdering.h"
 #include "Ostrel/Meetings/TranscriptMessagesModel.h"
 #include "Ostrel/Shell/MeetingsSection.h"
@@ -20,6 +22,7 @@
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QStackedWidget>
 
@@ -282,50 +285,56 @@ TEST(MeetingsPage, UpcomingEventsAndSeriesTimeline)
     b.section->setMeetingCollection(weekly, false);
     b.section->setMeetings({meeting(QStringLiteral("M1"), now - 7 * 86400)});
     QCoreApplication::processEvents();
-    QStringList shown = b.rowTexts();
-    // Only the store's week is known: 1 running + the coming ones in the week.
-    EXPECT_EQ(shown.front(), QStringLiteral("Upcoming"));
-    EXPECT_TRUE(shown.contains(QStringLiteral("Now")));
-    EXPECT_TRUE(shown.contains(QStringLiteral("Past")));
-    EXPECT_EQ(shown.back(), QStringLiteral("Meeting M1"));
-    const int nowHeader = int(shown.indexOf(QStringLiteral("Now")));
-    // Each day of a section opens with its heading.
-    EXPECT_EQ(shown[nowHeader + 2], QStringLiteral("Planning 1"));
-
-    // 20 coming occurrences, 15 shown: a wheel turn up at the top shows the other 5, once; a
-    // second turn finds nothing more to add.
-    const auto coming = [&] {
-        int n = 0;
-        for (int i = 0; i < b.page->list()->count(); ++i)
-            n += b.page->list()->item(i)->data(Qt::UserRole + 1).toString().startsWith(QLatin1String("event:")) ? 1 : 0;
-        return n;
+    // The series shows in its timeline: the soonest coming occurrences, the running one, the past.
+    MeetingRecurringTimelineList *timeline = b.page->timeline();
+    ASSERT_TRUE(timeline);
+    EXPECT_FALSE(b.page->list()->isVisibleTo(b.page.get()));
+    EXPECT_TRUE(timeline->isVisibleTo(b.page.get()));
+    const auto titles = [](const std::vector<MeetingRecurringTimeline::Row> &rows) {
+        QStringList out;
+        for (const auto &row : rows)
+            out << (row.isEvent() ? row.event().title : row.session().title);
+        return out;
     };
-    EXPECT_EQ(coming(), 16);   // 15 coming and the running one
+    EXPECT_EQ(titles(timeline->inProgressRows()), QStringList({"Planning 1"}));
+    EXPECT_EQ(titles(timeline->pastRows()), QStringList({"Meeting M1"}));
+    // Five shown: days newest first, each day earliest first, so the soonest day is at the bottom.
+    EXPECT_EQ(titles(timeline->upcomingRows()), QStringList({"Planning 4", "Planning 5", "Planning 6", "Planning 2", "Planning 3"}));
+    const std::size_t coming = timeline->input().timeline.upcoming.size();
+    ASSERT_GT(coming, 5u);
+
+    // A wheel turn up at the top of the coming rows shows those already read, once a turn.
     b.page->show();
-    b.page->list()->verticalScrollBar()->setValue(0);
+    QScrollArea *area = timeline->upcomingScrollArea();
     const auto wheelUp = [&] {
+        area->verticalScrollBar()->setValue(0);
         QWheelEvent wheel(QPointF(20, 20), QPointF(20, 20), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
                           Qt::NoScrollPhase, false);
-        QCoreApplication::sendEvent(b.page->list()->viewport(), &wheel);
+        QCoreApplication::sendEvent(area->viewport(), &wheel);
+        QCoreApplication::processEvents();
     };
     wheelUp();
-    EXPECT_EQ(coming(), 21);
-    EXPECT_FALSE(b.rowTexts().contains(QStringLiteral("Show later meetings")));
+    EXPECT_EQ(timeline->upcomingRows().size(), std::min<std::size_t>(coming, 20));
     wheelUp();
-    EXPECT_EQ(coming(), 21);
+    EXPECT_EQ(timeline->upcomingRows().size(), std::min<std::size_t>(coming, 20));
 
-    // The scroll bar dragged to the top pages too, once.
+    // A clicked occurrence of the series shows its detail.
+    QWidget *row = area->widget()->findChild<QWidget *>(timeline->upcomingRows().back().id());
+    ASSERT_TRUE(row);
+    auto *pill = row->findChild<RowPillWidget *>();
+    ASSERT_TRUE(pill);
+    QTest::mouseClick(pill, Qt::LeftButton, Qt::NoModifier, pill->rect().center());
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(b.state->meetingsPlace().upcoming, timeline->upcomingRows().back().event().id());
+
+    // Back to the week's list: the plain list shows again.
     MeetingsCollection upcomingOnly;
     upcomingOnly.kind = MeetingsCollection::Kind::upcoming;
     b.section->setMeetingCollection(upcomingOnly, false);
-    b.section->setMeetingCollection(weekly, false);
     QCoreApplication::processEvents();
-    ASSERT_EQ(coming(), 16);
-    QScrollBar *bar = b.page->list()->verticalScrollBar();
-    bar->setValue(bar->maximum());
-    bar->triggerAction(QAbstractSlider::SliderToMinimum);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(coming(), 21);
+    EXPECT_TRUE(b.page->list()->isVisibleTo(b.page.get()));
+    EXPECT_FALSE(timeline->isVisibleTo(b.page.get()));
 }
 
 // A series' timeline from its occurrence stores: months of the service's calendar beyond the
@@ -379,36 +388,37 @@ TEST(MeetingsPage, ASeriesTimelineReadsItsOccurrencesFromTheServiceAndPagesThePa
     ASSERT_TRUE(past);
     EXPECT_TRUE(past->hasLoaded());
     EXPECT_FALSE(reads.empty());
+    MeetingRecurringTimelineList *timeline = b.page->timeline();
     const auto pastRows = [&] {
         QStringList titles;
-        bool inPast = false;
-        for (int i = 0; i < b.page->list()->count(); ++i) {
-            const QListWidgetItem *item = b.page->list()->item(i);
-            inPast = inPast || item->text() == QStringLiteral("Past");
-            if (inPast && item->data(Qt::UserRole + 1).toString().startsWith(QLatin1String("event:")))
-                titles << item->text().section(QLatin1Char('\n'), 0, 0);
-        }
+        for (const auto &row : timeline->pastRows())
+            if (row.isEvent())
+                titles << row.event().title;
         return titles;
     };
     QStringList shown = pastRows();
     ASSERT_EQ(shown.size(), 15);
     EXPECT_EQ(shown.front(), QStringLiteral("Planning 100"));   // ended half an hour ago
     EXPECT_EQ(shown.back(), QStringLiteral("Planning 86"));
-    EXPECT_TRUE(b.rowTexts().contains(QStringLiteral("Show earlier meetings")));
+    EXPECT_TRUE(timeline->input().hasMorePast);
     EXPECT_EQ(b.page->upcomingOccurrences()->visibleEvents().size(), 5u);
 
+    // A wheel turn at the bottom of the past rows shows 15 more and asks the service for more.
     b.page->show();
-    QScrollBar *bar = b.page->list()->verticalScrollBar();
+    QCoreApplication::processEvents();
+    QScrollArea *pastArea = timeline->pastScrollArea();
+    QScrollBar *bar = pastArea->verticalScrollBar();
     bar->setValue(bar->maximum());
     QWheelEvent wheel(QPointF(20, 20), QPointF(20, 20), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
                       Qt::NoScrollPhase, false);
-    QCoreApplication::sendEvent(b.page->list()->viewport(), &wheel);
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
+    QCoreApplication::sendEvent(pastArea->viewport(), &wheel);
+    for (int i = 0; i < 4; ++i)
+        QCoreApplication::processEvents();
     EXPECT_EQ(past->countLimit(), 35u);
     shown = pastRows();
     ASSERT_EQ(shown.size(), 30);
     EXPECT_EQ(shown.back(), QStringLiteral("Planning 71"));
+    EXPECT_FALSE(timeline->pastPageInFlight());
 }
 
 // The series rows are ordered by dragging one onto another; Undo puts the order back, the next

@@ -1,12 +1,14 @@
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Shell/RailChrome.h"
 #include "Ostrel/Shell/SyncStatusViews.h"
+#include "Ostrel/Shell/UpcomingMeetingStatus.h"
 #include "OstrelKit/Base/UserDefaults.h"
 
 #include "tests/support/TempFolder.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QPushButton>
 #include <gtest/gtest.h>
 
@@ -435,6 +437,84 @@ TEST(RailChrome, ArtworkTooltipAndInnerCorner)
     EXPECT_EQ(qAlpha(corner.pixel(0, 0)), 255);
     EXPECT_EQ(qAlpha(corner.pixel(13, 13)), 0);
     EXPECT_EQ(qAlpha(corner.pixel(7, 7)), 0);
+}
+
+} // namespace ostrel::test
+
+namespace ostrel::test {
+
+// The upcoming meetings' calendar state as the popover tells it: the conversion by state (with
+// and without calendars), the rail glyph's part, and the section's message and action.
+TEST(UpcomingMeetingStatus, StatesMessagesAndActions)
+{
+    using S = UpcomingCalendarState;
+    using K = calendar::CalendarSyncStatus::Kind;
+    using A = calendar::CalendarSyncStatus::Action;
+    struct Case {
+        S state;
+        std::optional<K> kind;   // with calendars
+        A action;
+        bool attention;
+        bool withoutCalendars;   // still a status with neither sources nor connections
+        const char *message;
+    };
+    const Case cases[] = {
+        {S::checking, K::checking, A::none, false, false, "Checking calendar updates…"},
+        {S::noEvents, K::ready, A::none, false, false, "Calendar events are up to date."},
+        {S::ready, K::ready, A::none, false, false, "Calendar events are up to date."},
+        {S::offlineWithData, K::offline, A::retry, true, true, "Calendar updates are offline."},
+        {S::offline, K::offline, A::retry, true, true, "Calendar updates are offline."},
+        {S::failed, K::failed, A::retry, true, true, "Couldn't check calendar updates. Try again when you're connected."},
+        {S::stale, K::saved, A::connections, false, true, "Using saved calendar events."},
+        {S::partial, K::partial, A::connections, true, true, "Some calendars couldn't update. Review their status in Calendar settings."},
+        {S::reconnect, K::reconnect, A::connections, true, true, "Sign in again in Calendar settings to resume calendar updates."},
+        {S::disconnected, K::disconnected, A::connections, true, false, "A calendar account is disconnected."},
+        {S::unselected, K::unselected, A::connections, false, true, "No calendars are selected. Choose calendars in Calendar settings."},
+        {S::syncing, K::syncing, A::none, false, true, "Calendar updates are in progress…"},
+    };
+    for (const Case &c : cases) {
+        const auto status = upcomingCalendarStatus(c.state, true);
+        ASSERT_TRUE(status) << int(c.state);
+        EXPECT_EQ(status->kind, *c.kind) << int(c.state);
+        EXPECT_EQ(status->action, c.action) << int(c.state);
+        EXPECT_EQ(status->needsAttention, c.attention) << int(c.state);
+        EXPECT_EQ(upcomingCalendarStatus(c.state, false).has_value(), c.withoutCalendars) << int(c.state);
+        EXPECT_EQ(UpcomingMeetingStatus::message(status->kind), QString::fromUtf8(c.message));
+    }
+    EXPECT_EQ(railCalendarStatus(*upcomingCalendarStatus(S::failed, true)).kind, CalendarSyncStatus::Kind::failed);
+    EXPECT_EQ(railCalendarStatus(*upcomingCalendarStatus(S::syncing, true)).kind, CalendarSyncStatus::Kind::loading);
+    EXPECT_TRUE(railCalendarStatus(*upcomingCalendarStatus(S::partial, true)).needsAttention);
+
+    // In the popover: the section replaces the plain calendar line; retry is off while a reload runs.
+    int retries = 0;
+    int connections = 0;
+    SyncStatusPopoverContent content([&] { ++retries; }, [&] { ++connections; });
+    SyncStatusPopoverContent::Inputs in;
+    in.presentation = SyncStatusPresentation(P::calendarFailure);
+    in.calendar = railCalendarStatus(*upcomingCalendarStatus(S::offline, true));
+    in.calendarDetail = upcomingCalendarStatus(S::offline, true);
+    in.calendarLoading = true;
+    content.setInputs(in, Date::fromUnixSeconds(1'800'000'000));
+    EXPECT_TRUE(content.texts().contains(QStringLiteral("Calendar updates are offline.")));
+    EXPECT_FALSE(content.texts().contains(QStringLiteral("Calendar updates need attention.")));
+    auto *retry = content.findChild<QAbstractButton *>(QStringLiteral("ostrel.sync.calendarRetry"));
+    ASSERT_TRUE(retry);
+    EXPECT_FALSE(retry->isEnabled());
+    in.calendarLoading = false;
+    content.setInputs(in, Date::fromUnixSeconds(1'800'000'000));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);   // the last section's controls go
+    retry = content.findChild<QAbstractButton *>(QStringLiteral("ostrel.sync.calendarRetry"));
+    ASSERT_TRUE(retry && retry->isEnabled());
+    retry->click();
+    EXPECT_EQ(retries, 1);
+
+    in.presentation = SyncStatusPresentation(P::calendarWarning);
+    in.calendarDetail = upcomingCalendarStatus(S::reconnect, true);
+    content.setInputs(in, Date::fromUnixSeconds(1'800'000'000));
+    ASSERT_TRUE(content.connectionsButton());
+    EXPECT_EQ(content.connectionsButton()->text(), QStringLiteral("Manage calendars"));
+    content.connectionsButton()->click();
+    EXPECT_EQ(connections, 1);
 }
 
 } // namespace ostrel::test

@@ -101,7 +101,13 @@ void ProgramLife::start(const QString &email, const QString &password, QSize siz
         installNotesSection();
     m_program = std::make_unique<app::OstrelApp>();
     m_program->start();
-    m_program->delegate().hooks().terminate = [this] { m_ended = true; };
+    // The program's own end (an installed update's relaunch among it) runs only where a life asks.
+    m_programEnd = m_program->delegate().hooks().terminate;
+    m_program->delegate().hooks().terminate = [this] {
+        m_ended = true;
+        if (m_keepProgramEnd && m_programEnd)
+            m_programEnd();
+    };
     if (!AuthClient::shared().isSignedIn())
         runTask(AuthClient::shared().login(email, password));
     ASSERT_TRUE(AuthClient::shared().isSignedIn());

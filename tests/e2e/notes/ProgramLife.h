@@ -12,6 +12,7 @@
 #include <QtCore/QString>
 #include <QtCore/QUrl>
 
+#include <functional>
 #include <memory>
 
 namespace ostrel::app {
@@ -55,6 +56,8 @@ public:
     // The program asked to end itself (after a quit however asked for).
     bool ended() const { return m_ended; }
 
+    // The program's own end runs too when it ends (it starts an installed update).
+    void keepProgramEnd() { m_keepProgramEnd = true; }
     app::OstrelApp &program() { return *m_program; }
     app::MainWindow *window() const { return m_window; }
 
@@ -62,6 +65,8 @@ private:
     std::unique_ptr<app::OstrelApp> m_program;
     app::MainWindow *m_window = nullptr;
     bool m_ended = false;
+    bool m_keepProgramEnd = false;
+    std::function<void()> m_programEnd;
 };
 
 } // namespace ostrel::test

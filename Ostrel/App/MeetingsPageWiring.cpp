@@ -280,6 +280,9 @@ MeetingsPage::Services meetingsPageServices(AppState *state)
     s.organizerActivity = MeetingOrganizerActivity::Environment::production();
     s.pendingTaskCreates = [](const QSet<QString> &meetingIDs) { return OpHub::shared().tasks(meetingIDs); };
     s.upcomingHistory = MeetingHistoryStore::Environment::production();
+    s.titleWriting = AIActionsModel::Services::live();
+    s.changeMeeting = [](QString id, OpFields fields) { return OpHub::shared().changeMeeting(std::move(id), std::move(fields)); };
+    s.retitleProbe = AccountScopeProbe::live();
     // The stores' own defaults are the program's: the shared cache, the service, the clock.
     s.seriesCalendar = [](MeetingSeriesCalendarStore &) {};
     if (calendar::DesktopCalendarService *service = state ? state->desktopCalendars() : nullptr) {

@@ -226,6 +226,22 @@ MeetingsSection::Services meetingsSectionServices(MeetingsSectionSources sources
         });
     };
 
+    // Whether the service takes new meeting titles; a failed ask reads as no.
+    s.checkRetitle = [](std::function<void(bool)> answer) -> MeetingsSection::Cancel {
+        auto cancelled = std::make_shared<bool>(false);
+        [](std::function<void(bool)> reply, std::shared_ptr<bool> stop) -> QCoro::Task<> {
+            bool supported = false;
+            try {
+                supported = co_await ServerClient().supportsMeetingRetitle();
+            } catch (...) {
+                supported = false;
+            }
+            if (!*stop)
+                reply(supported);
+        }(std::move(answer), cancelled);
+        return [cancelled] { *cancelled = true; };
+    };
+
     // One change at a time through the sync queue: sent now, or kept in the outbox while offline.
     OpHub *hub = sources.hub;
     if (hub) {

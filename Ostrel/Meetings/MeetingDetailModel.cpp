@@ -330,3 +330,15 @@ QString MeetingDetailModel::retryLabel(const std::optional<QString> &failedStage
 }
 
 } // namespace ostrel
+
+namespace ostrel {
+
+void MeetingDetailModel::applyTitle(const QString &meetingID, const QString &expected, const QString &title)
+{
+    if (!m_content || m_content->id != meetingID || m_content->title != expected)
+        return;
+    m_content->title = title;
+    Q_EMIT changed();
+}
+
+} // namespace ostrel

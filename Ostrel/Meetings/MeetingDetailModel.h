@@ -83,6 +83,8 @@ public:
     bool saveNotes(const QString &markdown);
     bool savePersonalNotes(const QString &markdown);
     void saveTranscript(const QString &markdown);
+    // A new title reached the service: the shown content takes it while it still reads `expected`.
+    void applyTitle(const QString &meetingID, const QString &expected, const QString &title);
     void toggleTask(const QString &taskID);
     void addTask(const QString &title);
     void deleteTask(const QString &taskID);

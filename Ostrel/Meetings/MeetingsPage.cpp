@@ -1,6 +1,9 @@
 #include "Ostrel/Meetings/MeetingsPage.h"
 #include "Ostrel/Meetings/MeetingContextPopover.h"
 #include "Ostrel/Meetings/MeetingTextTabs.h"
+#include "Ostrel/Design/SmallViews.h"
+#include "Ostrel/Editor/ActionFeedbackHost.h"
+#include "Ostrel/Notes/AIActionsButton.h"
 #include "Ostrel/Design/ListSelection.h"
 
 #include "Ostrel/Design/CommandMenu.h"
@@ -97,6 +100,19 @@ MeetingsPage::MeetingsPage(MeetingsSection &section, Services services, QWidget 
     m_detail = new MeetingDetailModel(m_services.detail, this);
     m_chat = new MeetingChatStore(m_services.chatArchive ? *m_services.chatArchive : MeetingChatArchive::shared(), m_services.chatRuns,
                                   this);
+    MeetingRetitle::Ports retitle;
+    retitle.content = [this] { return m_detail->content(); };
+    retitle.applyTitle = [this](const QString &id, const QString &expected, const QString &title) {
+        m_section.applyMeetingTitle(id, expected, title);
+        m_detail->applyTitle(id, expected, title);
+    };
+    retitle.meetingOut = [this](const QString &id) { return meetingOut(id); };
+    retitle.supported = [this] { return m_section.retitleSupported(); };
+    retitle.authEpoch = [this] { return std::int64_t(m_section.state().authEpoch()); };
+    retitle.changeMeeting = m_services.changeMeeting;
+    retitle.probe = m_services.retitleProbe;
+    m_retitle = new MeetingRetitle(std::move(retitle), this);
+    m_retitleGeneration = m_section.retitleGeneration();
 
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -121,6 +137,12 @@ MeetingsPage::MeetingsPage(MeetingsSection &section, Services services, QWidget 
     connect(&m_notesDelay, &QTimer::timeout, this, &MeetingsPage::flushNotes);
 
     connect(&m_section, &MeetingsSection::changed, this, [this] {
+        // A new ask of the service's title support forgets any retitle under way.
+        if (m_section.retitleGeneration() != m_retitleGeneration) {
+            m_retitleGeneration = m_section.retitleGeneration();
+            const QSignalBlocker quiet(m_retitle);
+            m_retitle->reset();
+        }
         syncSelection();
         renderList();
         renderDetail();
@@ -130,6 +152,7 @@ MeetingsPage::MeetingsPage(MeetingsSection &section, Services services, QWidget 
         renderList();
     });
     connect(m_detail, &MeetingDetailModel::changed, this, &MeetingsPage::renderDetail);
+    connect(m_retitle, &MeetingRetitle::changed, this, &MeetingsPage::renderDetail);
     if (m_services.upcoming)
         connect(m_services.upcoming, &UpcomingMeetingStore::changed, this, [this] {
             renderCollections();
@@ -1246,7 +1269,14 @@ void MeetingsPage::renderDetail()
     MeetingDocumentHeader::Content header;
     header.title = content->title.trimmed().isEmpty() ? pageText("Untitled meeting") : content->title;
     header.attendees = QStringList(content->attendees.begin(), content->attendees.end());
+    header.retitleID = content->id;
+    if (retitleAllowed(*content, meeting))
+        header.onRetitle = [this](const QString &) {
+            if (const auto &shown = m_detail->content())
+                m_retitle->begin(*shown);
+        };
     m_header->setContent(std::move(header));
+    renderTitleHost(*content, meeting);
     // The date, markers and duration stay on the row's details line below the header.
     QString details;
     if (meeting)
@@ -1317,6 +1347,53 @@ void MeetingsPage::renderDetail()
     }
     renderTranscript();
     renderDock();
+}
+
+bool MeetingsPage::retitleAllowed(const MeetingContent &content, const std::optional<MeetingOut> &meeting) const
+{
+    if (!m_services.titleWriting || !m_services.changeMeeting || !m_section.retitleSupported() || m_retitle->pending())
+        return false;
+    const bool summary = MeetingDetailModel::hasSummary(content, meeting);
+    if (!retitleText(summary ? content.notes : content.personalNotes, false, false))
+        return false;
+    return !meeting || !MeetingsSection::inProgress(*meeting);
+}
+
+void MeetingsPage::renderTitleHost(const MeetingContent &content, const std::optional<MeetingOut> &meeting)
+{
+    if (!m_services.titleWriting)
+        return;
+    // A host of its own for each meeting: nothing of another meeting's retitle carries over.
+    if (!m_titleHost || m_titleHostID != content.id) {
+        delete m_titleHost;
+        m_titleHost = new AIActionsButton(*m_services.titleWriting, m_body);
+        m_titleHost->setObjectName(QStringLiteral("meetings.detail.titleHost"));
+        m_titleHost->setFixedSize(0, 0);
+        m_titleHost->setAccessibleName({});
+        m_titleHost->model().setFeedback(ActionFeedbackHost::storeFor(this));
+        m_titleHostID = content.id;
+    }
+    AIActionsModel::Inputs inputs;
+    inputs.noteBody = MeetingRetitle::noteBody(content, MeetingDetailModel::hasSummary(content, meeting));
+    inputs.actionIDs = retitleAllowed(content, meeting) ? QStringList{QStringLiteral("title")} : QStringList{};
+    inputs.feedbackKey = QStringLiteral("meeting:") + content.id;
+    const QPointer<MeetingRetitle> retitle(m_retitle);
+    inputs.onRetitle = [retitle, id = content.id](QString title, QString) {
+        if (!retitle)
+            throw WritingChangeError(WritingChangeError::Kind::unavailable);
+        return retitle->propose(id, title);
+    };
+    inputs.onApply = [](QString, QString, QString) -> std::optional<WritingUndo> { return std::nullopt; };
+    AIActionsModel &model = m_titleHost->model();
+    model.setInputs(std::move(inputs));
+    if (const auto trigger = m_retitle->trigger()) {
+        // Taken on the next turn: the model's run starts outside this render.
+        QTimer::singleShot(0, m_titleHost, [host = QPointer<AIActionsButton>(m_titleHost), retitle, trigger] {
+            if (!host || !retitle || retitle->trigger() != trigger)
+                return;
+            host->model().handleTrigger(trigger, [retitle] { retitle->consumeTrigger(); });
+        });
+    }
 }
 
 void MeetingsPage::renderDock()

@@ -11,6 +11,8 @@
 #include "Ostrel/Meetings/MeetingLocalCaptureMembership.h"
 #include "Ostrel/Meetings/MeetingOrganizerActivity.h"
 #include "Ostrel/Meetings/MeetingQuestionDock.h"
+#include "Ostrel/Meetings/MeetingRetitle.h"
+#include "Ostrel/Notes/AIActions.h"
 #include "Ostrel/Meetings/UpcomingMeetingRows.h"
 #include "Ostrel/Shell/ShellPlaces.h"
 #include "OstrelKit/Base/GregorianCalendar.h"
@@ -40,6 +42,7 @@ class QUndoStack;
 
 namespace ostrel {
 
+class AIActionsButton;
 class MeetingCollectionsList;
 class MeetingsSection;
 class OrganizerPreferences;
@@ -108,6 +111,11 @@ public:
         std::optional<MeetingOrganizerActivity::Environment> organizerActivity;
         // The meetings recorded for an upcoming event's occurrence; none leaves them out.
         std::optional<MeetingHistoryStore::Environment> upcomingHistory;
+        // The writing service that proposes a meeting's title and the queue that sends the new
+        // one; without both no title is offered for retitling.
+        std::optional<AIActionsModel::Services> titleWriting;
+        std::function<QCoro::Task<>(QString id, OpFields fields)> changeMeeting;
+        AccountScopeProbe retitleProbe;
     };
     static constexpr auto kSeriesOrganizerList = "meeting-series";
 
@@ -120,6 +128,10 @@ public:
     MeetingCaptureDocument *captureDocument() const { return m_capture; }
     MeetingQuestionDock *dock() const { return m_dock; }
     MeetingChatStore &chat() { return *m_chat; }
+    MeetingRetitle &retitle() { return *m_retitle; }
+    // The invisible writing host that proposes the shown meeting's title; none without one.
+    AIActionsButton *titleHost() const { return m_titleHost; }
+    MeetingDocumentHeader *header() const { return m_header; }
     QWidget *shownDetail() const;
     MeetingSeriesStore *seriesStore() const { return m_seriesStore.get(); }
     MeetingSeriesCalendarStore *upcomingOccurrences() const { return m_upcomingOccurrences.get(); }
@@ -179,6 +191,9 @@ private:
     std::optional<MeetingOut> meetingOut(const QString &id) const;
     void flushNotes();
     void renderDock();
+    // Whether the shown meeting's title can be retitled now, and the hidden host that asks for one.
+    bool retitleAllowed(const MeetingContent &content, const std::optional<MeetingOut> &meeting) const;
+    void renderTitleHost(const MeetingContent &content, const std::optional<MeetingOut> &meeting);
     void jumpToTurn(std::int64_t turnIndex);
     void openContext(const QString &passage, const QPoint &globalAt);
     QStringList listRowIDs() const;
@@ -221,6 +236,10 @@ private:
     ListSelectionSummary *m_selectionSummary = nullptr;
     QWidget *m_body = nullptr;
     MeetingDocumentHeader *m_header = nullptr;
+    MeetingRetitle *m_retitle = nullptr;
+    AIActionsButton *m_titleHost = nullptr;
+    QString m_titleHostID;
+    int m_retitleGeneration = 0;
     QLabel *m_details = nullptr;
     QLabel *m_notice = nullptr;
     QPushButton *m_retry = nullptr;

@@ -126,6 +126,32 @@ void MeetingsSection::setMeetings(std::vector<MeetingOut> meetings)
     notify();
 }
 
+int MeetingsSection::beginRetitleCheck()
+{
+    m_retitleSupported = false;
+    m_retitleEpoch = m_state.authEpoch();
+    ++m_retitleGeneration;
+    notify();
+    return m_retitleGeneration;
+}
+
+void MeetingsSection::finishRetitleCheck(int generation, bool supported)
+{
+    if (generation != m_retitleGeneration || m_retitleEpoch != m_state.authEpoch() || m_retitleSupported == supported)
+        return;
+    m_retitleSupported = supported;
+    notify();
+}
+
+void MeetingsSection::applyMeetingTitle(const QString &meetingID, const QString &expected, const QString &title)
+{
+    const auto it = std::find_if(m_meetings.begin(), m_meetings.end(), [&](const MeetingOut &m) { return m.id == meetingID; });
+    if (it == m_meetings.end() || it->title != expected)
+        return;
+    it->title = title;
+    notify();
+}
+
 void MeetingsSection::setRecoveryJobID(std::optional<QString> jobID)
 {
     m_recoveryJobID = std::move(jobID);
@@ -643,7 +669,15 @@ void MeetingsSection::evaluateWork()
     });
     const QString key = collectionKey();
     restart(m_seriesTask, key, [this, key] { return m_services.focusSeries ? m_services.focusSeries(key) : Cancel(); });
-    restart(m_retitleTask, epoch, [this] { return m_services.checkRetitle ? m_services.checkRetitle() : Cancel(); });
+    restart(m_retitleTask, epoch, [this] {
+        const int generation = beginRetitleCheck();
+        if (!m_services.checkRetitle)
+            return Cancel();
+        return m_services.checkRetitle([self = QPointer<MeetingsSection>(this), generation](bool supported) {
+            if (self)
+                self->finishRetitleCheck(generation, supported);
+        });
+    });
     restart(m_restoreTask, epoch, [this] {
         m_state.restoreLastLocation();
         if (m_services.prepareUpcoming)

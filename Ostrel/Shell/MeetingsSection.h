@@ -120,7 +120,8 @@ public:
         std::function<Cancel(std::optional<QString> meetingID)> loadContent;
         std::function<Cancel(const QStringList &seriesIDs)> loadSeriesChoices;
         std::function<Cancel(const QString &collectionKey)> focusSeries;
-        std::function<Cancel()> checkRetitle;
+        // Asks whether the service takes new meeting titles; `answer` gets false for a failure.
+        std::function<Cancel(std::function<void(bool supported)> answer)> checkRetitle;
         std::function<Cancel()> reloadUpcomingPeriodically;
         std::function<Cancel()> watchProcessing;
         std::function<void(const QString &meetingID)> reloadContent;
@@ -199,6 +200,16 @@ public:
     void setKeepRestoredPane(bool keep) { m_keepRestoredPane = keep; }
     void setMeetingControlsPresented(bool shown);
     void setHeaderMeetingControlsPresented(bool shown);
+
+    // Whether the service takes new meeting titles, asked once per signed-in session. A new ask
+    // forgets the last answer and raises the generation, so a retitle started before it ends.
+    bool retitleSupported() const { return m_retitleSupported; }
+    int retitleGeneration() const { return m_retitleGeneration; }
+    int beginRetitleCheck();
+    // The answer of the ask of that generation; a later ask or another session drops it.
+    void finishRetitleCheck(int generation, bool supported);
+    // A title change reached the service: the listed meeting takes it while it still reads `expected`.
+    void applyMeetingTitle(const QString &meetingID, const QString &expected, const QString &title);
 
     // Opening meetings.
     void showMeeting(const QString &meetingID);
@@ -353,6 +364,9 @@ private:
 
     bool m_onScreen = false;
     bool m_working = false;
+    bool m_retitleSupported = false;
+    int m_retitleGeneration = 0;
+    int m_retitleEpoch = 0;
     Keyed m_contentTask, m_choicesTask, m_seriesTask, m_retitleTask, m_restoreTask, m_upcomingTask, m_processingTask;
     std::vector<ScopedObserver> m_receivers;
 };

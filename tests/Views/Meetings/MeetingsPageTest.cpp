@@ -1,4 +1,7 @@
 #include "Ostrel/Meetings/MeetingCollectionsList.h"
+#include "Ostrel/Meetings/MeetingDocumentHeader.h"
+#include "Ostrel/Design/ActionButtons.h"
+#include "Ostrel/Design/TitleRetitle.h"
 #include "Ostrel/Meetings/MeetingsPage.h"
 #include "Ostrel/Design/OrganizerOrdering.h"
 #include "Ostrel/Meetings/TranscriptMessagesModel.h"
@@ -17,6 +20,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
@@ -57,7 +61,7 @@ struct PageBed {
     std::vector<int> confirmations;
     std::unique_ptr<MeetingsPage> page;
 
-    PageBed()
+    explicit PageBed(std::function<void(MeetingsPage::Services &)> adjust = {})
     {
         MeetingsWindowState::Environment env;
         env.signedIn = [] { return true; };
@@ -86,6 +90,8 @@ struct PageBed {
             confirmations.push_back(count);
             return true;
         };
+        if (adjust)
+            adjust(p);
         page = std::make_unique<MeetingsPage>(*section, p);
         page->resize(1200, 800);
     }
@@ -627,4 +633,74 @@ TEST(MeetingsPage, SelectAllGathersTheRowsForBulkCommandsAndEscapeOrAClickClears
     // A click on a row ends the multiple selection.
     b.page->list()->setCurrentItem(b.row(QStringLiteral("Meeting M2")));
     EXPECT_FALSE(b.page->rowSelection().engaged);
+}
+
+TEST(MeetingsPage, RetitleAsksTheWritingServiceAndSendsTheTitleOnlyWhereItIsAllowed)
+{
+    std::vector<QString> inputs;
+    std::vector<std::pair<QString, OpFields>> sent;
+    PageBed b([&](MeetingsPage::Services &p) {
+        AIActionsModel::Services writing;
+        writing.transform = [&inputs](QString action, QString text, std::optional<QString>) -> QCoro::Task<QString> {
+            inputs.push_back(action + QLatin1Char('|') + text);
+            co_return QStringLiteral("Q3 budget review");
+        };
+        p.titleWriting = writing;
+        p.changeMeeting = [&sent](QString id, OpFields fields) -> QCoro::Task<> {
+            sent.emplace_back(id, fields);
+            co_return;
+        };
+    });
+    MeetingOut listed = meeting(QStringLiteral("M1"), 800000000 - 3600);
+    b.section->setMeetings({listed});
+    b.state->setMeetingSelection(QStringLiteral("M1"));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(b.fetches.size(), 1u);
+    MeetingContent content;
+    content.id = QStringLiteral("M1");
+    content.title = listed.title;
+    content.notes = QStringLiteral("Budget numbers for the quarter");
+    b.fetches.front().second(content, nullptr);
+    MeetingDocumentHeader *header = b.page->header();
+
+    // The service has not said it takes titles: the title is plain text.
+    EXPECT_TRUE(header->retitleTitle()->isHidden());
+    b.section->finishRetitleCheck(b.section->beginRetitleCheck(), true);
+    ASSERT_FALSE(header->retitleTitle()->isHidden());
+
+    b.page->show();
+    QApplication::setActiveWindow(b.page.get());
+    QTest::qWait(30);
+    header->retitleTitle()->setFocus();
+    header->retitleTitle()->setSelection(0, 7);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(header->retitle()->panelVisible());
+    auto *button = header->retitle()->panel()->findChild<DetailActionButton *>();
+    ASSERT_TRUE(button);
+    button->click();
+    QTest::qWait(10);
+
+    ASSERT_EQ(inputs.size(), 1u);
+    EXPECT_EQ(inputs[0], QStringLiteral("title|# Meeting M1\n\nBudget numbers for the quarter"));
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].first, QStringLiteral("M1"));
+    EXPECT_EQ(sent[0].second["action"], "title");
+    EXPECT_EQ(sent[0].second["title"], "Q3 budget review");
+    EXPECT_EQ(sent[0].second["expected_title"], "Meeting M1");
+    // Both the header and the listed row show the new title.
+    EXPECT_EQ(header->content().title, QStringLiteral("Q3 budget review"));
+    EXPECT_EQ(b.section->meetings()[0].title, QStringLiteral("Q3 budget review"));
+    EXPECT_FALSE(b.page->retitle().pending());
+
+    // A meeting still being processed, or one without notes to title from, offers nothing.
+    listed.title = QStringLiteral("Q3 budget review");
+    listed.status = MeetingStatus(QStringLiteral("processing"));
+    b.section->setMeetings({listed});
+    EXPECT_TRUE(header->retitleTitle()->isHidden());
+    listed.status = MeetingStatus(QStringLiteral("complete"));
+    b.section->setMeetings({listed});
+    EXPECT_FALSE(header->retitleTitle()->isHidden());
+    // A new ask of the service forgets the answer until it comes.
+    b.section->beginRetitleCheck();
+    EXPECT_TRUE(header->retitleTitle()->isHidden());
 }

@@ -88,6 +88,7 @@ struct Fakes {
     std::map<QString, int> stops;
     std::vector<QString> contentReloads;
     int localReads = 0;
+    std::vector<std::function<void(bool)>> retitleAnswers;
     QStringList recoveries;
 
     MeetingsSection::Cancel started(const QString &what)
@@ -130,7 +131,10 @@ struct Fakes {
         s.loadContent = [this](std::optional<QString>) { return started(QStringLiteral("content")); };
         s.loadSeriesChoices = [this](const QStringList &) { return started(QStringLiteral("choices")); };
         s.focusSeries = [this](const QString &) { return started(QStringLiteral("series")); };
-        s.checkRetitle = [this] { return started(QStringLiteral("retitle")); };
+        s.checkRetitle = [this](std::function<void(bool)> answer) {
+            retitleAnswers.push_back(std::move(answer));
+            return started(QStringLiteral("retitle"));
+        };
         s.reloadUpcomingPeriodically = [this] { return started(QStringLiteral("upcoming")); };
         s.watchProcessing = [this] { return started(QStringLiteral("processing")); };
         s.reloadContent = [this](const QString &id) { contentReloads.push_back(id); };
@@ -750,6 +754,35 @@ TEST(MeetingsSection, TheLocalReaderReadsOnlyALocalSeries)
     const auto events = s->readLocalSeries(Date(), Date());
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events.front().id, QStringLiteral("cal-7-e1"));
+}
+
+TEST(MeetingsSection, RetitleCapabilityIsAskedPerSessionAndALateAnswerIsDropped)
+{
+    Section s(false);
+    s->setOnScreen(true);
+    ASSERT_EQ(s.fakes.retitleAnswers.size(), 1u);
+    EXPECT_FALSE(s->retitleSupported());
+    s.fakes.retitleAnswers[0](true);
+    EXPECT_TRUE(s->retitleSupported());
+
+    // Another session asks again and forgets the answer; the first ask's late answer changes nothing.
+    const int generation = s->retitleGeneration();
+    s.state->accountChanged();
+    ASSERT_EQ(s.fakes.retitleAnswers.size(), 2u);
+    EXPECT_GT(s->retitleGeneration(), generation);
+    EXPECT_FALSE(s->retitleSupported());
+    s.fakes.retitleAnswers[0](true);
+    EXPECT_FALSE(s->retitleSupported());
+    s.fakes.retitleAnswers[1](false);
+    EXPECT_FALSE(s->retitleSupported());
+
+    // A title change lands on the listed meeting only while it still reads the replaced title.
+    s.settleFirstLoad(meetings({"M1", "M2"}));
+    const QString before = s->meetings()[0].title;
+    s->applyMeetingTitle(QStringLiteral("M1"), QStringLiteral("not the title"), QStringLiteral("Renamed"));
+    EXPECT_EQ(s->meetings()[0].title, before);
+    s->applyMeetingTitle(QStringLiteral("M1"), before, QStringLiteral("Renamed"));
+    EXPECT_EQ(s->meetings()[0].title, QStringLiteral("Renamed"));
 }
 
 TEST(MeetingsSection, WorkRunsWhileShownAndSignedInAndRestartsByItsKeys)

@@ -6,6 +6,7 @@
 #include "OstrelKit/Support/FriendlyError.h"
 
 #include <QtCore/QPointer>
+#include <QtCore/QSet>
 
 #include <algorithm>
 
@@ -230,6 +231,8 @@ void MeetingDetailModel::toggleTask(const QString &taskID)
     const bool done = !it->done;
     it->done = done;
     const TaskOut task = *it;
+    // Open items first, then the done ones, each in its order.
+    std::stable_partition(m_tasks.begin(), m_tasks.end(), [](const TaskOut &t) { return !t.done; });
     Q_EMIT changed();
     QPointer<MeetingDetailModel> self(this);
     const int generation = m_generation;
@@ -239,6 +242,7 @@ void MeetingDetailModel::toggleTask(const QString &taskID)
         for (TaskOut &t : self->m_tasks)
             if (t.id == taskID && t.done == done)
                 t.done = !done;
+        std::stable_partition(self->m_tasks.begin(), self->m_tasks.end(), [](const TaskOut &t) { return !t.done; });
         self->m_actionError = FriendlyError::message(error);
         Q_EMIT self->changed();
     });
@@ -339,6 +343,69 @@ void MeetingDetailModel::applyTitle(const QString &meetingID, const QString &exp
         return;
     m_content->title = title;
     Q_EMIT changed();
+}
+
+} // namespace ostrel
+
+namespace ostrel {
+
+bool MeetingDetailModel::saveDocumentFor(Kind kind, const QString &meetingID, const QString &markdown)
+{
+    if (m_content && m_content->id == meetingID)
+        return saveDocument(kind, markdown);
+    return m_services.saveDocument && m_services.saveDocument(kind, meetingID, markdown);
+}
+
+} // namespace ostrel
+
+namespace ostrel {
+
+std::optional<std::vector<TaskOut>> MeetingDetailModel::reordered(const std::vector<TaskOut> &tasks, const QStringList &ids)
+{
+    std::vector<std::size_t> places;
+    std::vector<TaskOut> moved;
+    QSet<QString> seen;
+    for (const QString &id : ids) {
+        if (seen.contains(id))
+            return std::nullopt;
+        seen.insert(id);
+        const auto it = std::find_if(tasks.begin(), tasks.end(), [&](const TaskOut &t) { return t.id == id; });
+        if (it == tasks.end() || std::count_if(tasks.begin(), tasks.end(), [&](const TaskOut &t) { return t.id == id; }) != 1)
+            return std::nullopt;
+        places.push_back(std::size_t(it - tasks.begin()));
+        moved.push_back(*it);
+    }
+    std::sort(places.begin(), places.end());
+    std::vector<TaskOut> out = tasks;
+    for (std::size_t i = 0; i < places.size(); ++i)
+        out[places[i]] = moved[i];
+    return out;
+}
+
+void MeetingDetailModel::reorderTasks(const QStringList &taskIDs)
+{
+    if (!m_selection || !m_services.reorderTasks)
+        return;
+    auto next = reordered(m_tasks, taskIDs);
+    if (!next)
+        return;
+    const bool same = std::equal(next->begin(), next->end(), m_tasks.begin(), m_tasks.end(),
+                                 [](const TaskOut &a, const TaskOut &b) { return a.id == b.id; });
+    if (same)
+        return;
+    m_tasks = std::move(*next);
+    Q_EMIT changed();
+    QPointer<MeetingDetailModel> self(this);
+    const int generation = m_generation;
+    const QString id = *m_selection;
+    m_services.reorderTasks(taskIDs, [self, generation, id](std::exception_ptr error) {
+        if (!self || !error || !self->current(generation, id))
+            return;
+        self->m_actionError = FriendlyError::message(error);
+        if (self->m_services.cachedTasks)
+            self->m_tasks = self->m_services.cachedTasks(id);
+        Q_EMIT self->changed();
+    });
 }
 
 } // namespace ostrel

@@ -476,6 +476,17 @@ QWidget *MeetingsPage::makeDetailColumn()
         menu.addAction(pageText("Delete"), this, [this, id] { m_detail->deleteTask(id); });
         menu.exec(m_tasks->viewport()->mapToGlobal(at));
     });
+    // A dragged row: the list's new order goes to the model once the drop is over.
+    connect(m_tasks->model(), &QAbstractItemModel::rowsMoved, this, [this] {
+        if (m_rendering)
+            return;
+        QTimer::singleShot(0, this, [this] {
+            QStringList ids;
+            for (int i = 0; i < m_tasks->count(); ++i)
+                ids << m_tasks->item(i)->data(kRowIDRole).toString();
+            m_detail->reorderTasks(ids);
+        });
+    });
     nv->addWidget(m_tasks, 1);
     m_newTask = new QLineEdit(notes);
     m_newTask->setObjectName(QStringLiteral("meetings.detail.newTask"));
@@ -1118,6 +1129,12 @@ void MeetingsPage::requestMoreOccurrences(bool upcoming)
 void MeetingsPage::flushNotes()
 {
     m_notesDelay.stop();
+    // The rich editors hand in their text by document themselves; the plain fields are stale then.
+    if (m_richSummary) {
+        m_richSummary->flush();
+        m_richPersonal->flush();
+        return;
+    }
     const auto &content = m_detail->content();
     if (!content || !m_shownContentID || content->id != *m_shownContentID)
         return;
@@ -1309,7 +1326,12 @@ void MeetingsPage::renderDetail()
     // Editors take the content only for another meeting or after the notes were rewritten, so
     // typing is never overwritten by its own echo.
     const bool fresh = m_shownContentID != content->id || m_shownRevision != d.notesRevision();
-    if (fresh) {
+    ensureRichEditors();
+    if (m_richSummary) {
+        renderRichEditors(*content, MeetingDetailModel::hasSummary(*content, meeting));
+        m_shownContentID = content->id;
+        m_shownRevision = d.notesRevision();
+    } else if (fresh) {
         const bool summary = MeetingDetailModel::hasSummary(*content, meeting);
         m_summaryLabel->setVisible(summary);
         m_summary->setVisible(summary);
@@ -1347,6 +1369,67 @@ void MeetingsPage::renderDetail()
     }
     renderTranscript();
     renderDock();
+}
+
+void MeetingsPage::ensureRichEditors()
+{
+    if (m_richTried || !m_services.notesEditor)
+        return;
+    m_richTried = true;
+    QWidget *notes = m_summary->parentWidget();
+    auto *column = qobject_cast<QVBoxLayout *>(notes->layout());
+    m_richSummary = m_services.notesEditor(notes);
+    m_richPersonal = m_richSummary ? m_services.notesEditor(notes) : nullptr;
+    if (!m_richPersonal || !column) {
+        delete m_richSummary;
+        delete m_richPersonal;
+        m_richSummary = m_richPersonal = nullptr;
+        return;
+    }
+    m_richSummary->setObjectName(QStringLiteral("meetings.detail.summary.editor"));
+    m_richPersonal->setObjectName(QStringLiteral("meetings.detail.personalNotes.editor"));
+    column->insertWidget(column->indexOf(m_summary) + 1, m_richSummary, 2);
+    column->insertWidget(column->indexOf(m_personal) + 1, m_richPersonal, 1);
+    m_summary->hide();
+    m_personal->hide();
+}
+
+void MeetingsPage::renderRichEditors(const MeetingContent &content, bool summary)
+{
+    m_summaryLabel->setVisible(summary);
+    m_summary->hide();
+    m_personal->hide();
+    m_richSummary->setVisible(summary);
+    const QPointer<MeetingDetailModel> detail(m_detail);
+    const QPointer<MeetingsPage> self(this);
+    MeetingNotesEditor::Inputs notes;
+    notes.markdown = content.notes;
+    notes.documentID = content.id;
+    notes.placeholder = pageText("Edit meeting notes…");
+    notes.contentVersion = m_detail->notesRevision();
+    notes.saveKind = server::SaveKind::meetingNotes;
+    // Commits may come after the page is gone (the editor's last flush): nothing is kept then
+    // but what the editor's own save already holds.
+    notes.onCommit = [detail](QString id, QString markdown) {
+        if (detail)
+            detail->saveDocumentFor(server::SaveKind::meetingNotes, id, markdown);
+    };
+    if (m_services.askContext && content.transcript)
+        notes.onMeetingContext = [self](QString passage, QPoint at) {
+            if (self && !passage.trimmed().isEmpty())
+                self->openContext(passage, at);
+        };
+    MeetingNotesEditor::Inputs mine = notes;
+    mine.markdown = content.personalNotes;
+    mine.placeholder = pageText("Add your notes…");
+    mine.saveKind = server::SaveKind::meetingPersonalNotes;
+    mine.onCommit = [detail](QString id, QString markdown) {
+        if (detail)
+            detail->saveDocumentFor(server::SaveKind::meetingPersonalNotes, id, markdown);
+    };
+    mine.onMeetingContext = {};
+    m_richSummary->setInputs(notes);
+    m_richPersonal->setInputs(mine);
 }
 
 bool MeetingsPage::retitleAllowed(const MeetingContent &content, const std::optional<MeetingOut> &meeting) const

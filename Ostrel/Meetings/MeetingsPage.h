@@ -11,6 +11,7 @@
 #include "Ostrel/Meetings/MeetingLocalCaptureMembership.h"
 #include "Ostrel/Meetings/MeetingOrganizerActivity.h"
 #include "Ostrel/Meetings/MeetingQuestionDock.h"
+#include "Ostrel/Meetings/MeetingNotesEditor.h"
 #include "Ostrel/Meetings/MeetingRetitle.h"
 #include "Ostrel/Notes/AIActions.h"
 #include "Ostrel/Meetings/UpcomingMeetingRows.h"
@@ -116,6 +117,9 @@ public:
         std::optional<AIActionsModel::Services> titleWriting;
         std::function<QCoro::Task<>(QString id, OpFields fields)> changeMeeting;
         AccountScopeProbe retitleProbe;
+        // The rich editor of the notes, asked for once a meeting shows; the plain text fields
+        // stay when there is none or it makes none.
+        MeetingNotesEditor::Factory notesEditor;
     };
     static constexpr auto kSeriesOrganizerList = "meeting-series";
 
@@ -132,6 +136,9 @@ public:
     // The invisible writing host that proposes the shown meeting's title; none without one.
     AIActionsButton *titleHost() const { return m_titleHost; }
     MeetingDocumentHeader *header() const { return m_header; }
+    // The rich editors of the summary and the person's notes; none while the plain fields show.
+    MeetingNotesEditor *summaryEditor() const { return m_richSummary; }
+    MeetingNotesEditor *personalNotesEditor() const { return m_richPersonal; }
     QWidget *shownDetail() const;
     MeetingSeriesStore *seriesStore() const { return m_seriesStore.get(); }
     MeetingSeriesCalendarStore *upcomingOccurrences() const { return m_upcomingOccurrences.get(); }
@@ -191,6 +198,8 @@ private:
     std::optional<MeetingOut> meetingOut(const QString &id) const;
     void flushNotes();
     void renderDock();
+    void ensureRichEditors();
+    void renderRichEditors(const MeetingContent &content, bool summary);
     // Whether the shown meeting's title can be retitled now, and the hidden host that asks for one.
     bool retitleAllowed(const MeetingContent &content, const std::optional<MeetingOut> &meeting) const;
     void renderTitleHost(const MeetingContent &content, const std::optional<MeetingOut> &meeting);
@@ -249,6 +258,9 @@ private:
     QPlainTextEdit *m_summary = nullptr;
     QLabel *m_summaryLabel = nullptr;
     QPlainTextEdit *m_personal = nullptr;
+    MeetingNotesEditor *m_richSummary = nullptr;
+    MeetingNotesEditor *m_richPersonal = nullptr;
+    bool m_richTried = false;
     QListWidget *m_tasks = nullptr;
     QLineEdit *m_newTask = nullptr;
     QLineEdit *m_transcriptFilter = nullptr;

@@ -704,3 +704,114 @@ TEST(MeetingsPage, RetitleAsksTheWritingServiceAndSendsTheTitleOnlyWhereItIsAllo
     b.section->beginRetitleCheck();
     EXPECT_TRUE(header->retitleTitle()->isHidden());
 }
+
+namespace {
+
+// Stands in for the rich editor: keeps what it was last given.
+class RecordingNotesEditor : public MeetingNotesEditor {
+public:
+    using MeetingNotesEditor::MeetingNotesEditor;
+    void setInputs(const Inputs &in) override { inputs = in; }
+    void flush() override { ++flushes; }
+    Inputs inputs;
+    int flushes = 0;
+};
+
+} // namespace
+
+TEST(MeetingsPage, TheRichEditorsAreMadeOnceAMeetingShowsAndSaveByTheirDocument)
+{
+    int made = 0;
+    std::vector<std::tuple<server::SaveKind, QString, QString>> saved;
+    PageBed b([&](MeetingsPage::Services &p) {
+        p.notesEditor = [&made](QWidget *parent) -> MeetingNotesEditor * {
+            ++made;
+            return new RecordingNotesEditor(parent);
+        };
+        p.detail.saveDocument = [&saved](server::SaveKind kind, const QString &id, const QString &text) {
+            saved.emplace_back(kind, id, text);
+            return true;
+        };
+        p.askContext = [](QString, QString) -> QCoro::Task<MeetingChatResult> { co_return MeetingChatResult{}; };
+    });
+    const auto open = [&](const QString &id, const QString &notes, const QString &mine) {
+        b.state->setMeetingSelection(id);
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(b.fetches.empty());
+        MeetingContent content;
+        content.id = id;
+        content.title = QStringLiteral("Meeting ") + id;
+        content.notes = notes;
+        content.personalNotes = mine;
+        content.transcript = QStringLiteral("**Ana** [0:01]: Hello");
+        auto reply = std::move(b.fetches.back().second);
+        b.fetches.clear();
+        reply(content, nullptr);
+    };
+    b.section->setMeetings({meeting(QStringLiteral("M1"), 800000000 - 3600), meeting(QStringLiteral("M2"), 800000000 - 7200)});
+    EXPECT_EQ(made, 0) << "no editor before a meeting shows";
+    open(QStringLiteral("M1"), QStringLiteral("Summary one"), QStringLiteral("mine one"));
+    ASSERT_EQ(made, 2);
+    auto *summary = static_cast<RecordingNotesEditor *>(b.page->summaryEditor());
+    auto *mine = static_cast<RecordingNotesEditor *>(b.page->personalNotesEditor());
+    EXPECT_EQ(summary->inputs.markdown, QStringLiteral("Summary one"));
+    EXPECT_EQ(summary->inputs.documentID, QStringLiteral("M1"));
+    EXPECT_EQ(summary->inputs.saveKind, server::SaveKind::meetingNotes);
+    EXPECT_TRUE(summary->inputs.onMeetingContext) << "a meeting with a transcript explains passages";
+    EXPECT_EQ(mine->inputs.markdown, QStringLiteral("mine one"));
+    EXPECT_EQ(mine->inputs.saveKind, server::SaveKind::meetingPersonalNotes);
+    EXPECT_FALSE(mine->inputs.onMeetingContext);
+    EXPECT_TRUE(b.page->findChild<QPlainTextEdit *>(QStringLiteral("meetings.detail.summary"))->isHidden());
+
+    // An edit of the shown meeting goes to it.
+    summary->inputs.onCommit(QStringLiteral("M1"), QStringLiteral("Summary one, edited"));
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0], std::make_tuple(server::SaveKind::meetingNotes, QStringLiteral("M1"), QStringLiteral("Summary one, edited")));
+    EXPECT_EQ(b.page->detail().content()->notes, QStringLiteral("Summary one, edited"));
+
+    // After a switch the editor hands back the meeting it showed before: that one keeps the text,
+    // the one shown now is untouched, and no stale plain field is saved over either.
+    const auto onCommitOfM1 = mine->inputs.onCommit;
+    open(QStringLiteral("M2"), QStringLiteral("Summary two"), QStringLiteral("mine two"));
+    EXPECT_EQ(made, 2) << "the editors stay and take the next meeting";
+    EXPECT_EQ(mine->inputs.documentID, QStringLiteral("M2"));
+    onCommitOfM1(QStringLiteral("M1"), QStringLiteral("mine one, late"));
+    ASSERT_EQ(saved.size(), 2u);
+    EXPECT_EQ(saved[1], std::make_tuple(server::SaveKind::meetingPersonalNotes, QStringLiteral("M1"), QStringLiteral("mine one, late")));
+    EXPECT_EQ(b.page->detail().content()->personalNotes, QStringLiteral("mine two"));
+    EXPECT_GE(summary->flushes, 1) << "leaving a meeting asks the editors for their text";
+    EXPECT_EQ(saved.size(), 2u);
+}
+
+TEST(MeetingsPage, AnActionItemMovedInTheListSendsTheNewOrder)
+{
+    std::vector<QStringList> orders;
+    PageBed b([&](MeetingsPage::Services &p) {
+        p.detail.cachedTasks = [](const QString &) {
+            std::vector<TaskOut> tasks(3);
+            for (int i = 0; i < 3; ++i) {
+                tasks[i].id = QStringLiteral("T%1").arg(i + 1);
+                tasks[i].title = tasks[i].id;
+            }
+            return tasks;
+        };
+        p.detail.reorderTasks = [&orders](const QStringList &ids, MeetingDetailModel::Reply) { orders.push_back(ids); };
+    });
+    b.section->setMeetings({meeting(QStringLiteral("M1"), 800000000 - 3600)});
+    b.state->setMeetingSelection(QStringLiteral("M1"));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(b.fetches.size(), 1u);
+    MeetingContent content;
+    content.id = QStringLiteral("M1");
+    content.notes = QStringLiteral("Summary");
+    b.fetches.front().second(content, nullptr);
+    auto *tasks = b.page->findChild<QListWidget *>(QStringLiteral("meetings.detail.tasks"));
+    ASSERT_EQ(tasks->count(), 3);
+    // What a drop of the last row onto the first does to the list.
+    ASSERT_TRUE(tasks->model()->moveRow(QModelIndex(), 2, QModelIndex(), 0));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(orders.size(), 1u);
+    EXPECT_EQ(orders[0], (QStringList{QStringLiteral("T3"), QStringLiteral("T1"), QStringLiteral("T2")}));
+    EXPECT_EQ(b.page->detail().meetingTasks().front().id, QStringLiteral("T3"));
+    EXPECT_EQ(tasks->item(0)->text(), QStringLiteral("T3"));
+}

@@ -1146,13 +1146,45 @@ void MeetingsPage::flushNotes()
 
 void MeetingsPage::showMoreMenu()
 {
+    if (const std::unique_ptr<QMenu> menu = moreMenu())
+        menu->exec(m_more->mapToGlobal(QPoint(0, m_more->height())));
+}
+
+std::unique_ptr<QMenu> MeetingsPage::moreMenu()
+{
     const auto &content = m_detail->content();
     if (!content)
-        return;
+        return nullptr;
     const QString id = content->id;
     const auto meeting = meetingOut(id);
     const bool archived = meeting ? meeting->archived : m_section.state().meetingsPlace().archived;
-    QMenu menu(this);
+    auto owned = std::make_unique<QMenu>(this);
+    QMenu &menu = *owned;
+    // "Link to series": the service's series, the meeting's own checked; only for a listed meeting.
+    QMenu *link = menu.addMenu(pageText("Link to series"));
+    link->menuAction()->setObjectName(QStringLiteral("meetings.detail.linkSeries"));
+    const bool pending = m_section.seriesLinkPending();
+    const auto &choices = m_section.seriesChoices();
+    if (choices.empty())
+        link->menuAction()->setToolTip(pageText("Series from On this Mac can't be linked here."));
+    if (meeting) {
+        if (!meeting->seriesID)
+            link->addAction(pageText("Not linked to a series"))->setEnabled(false);
+        for (const MeetingSeriesChoice &choice : choices) {
+            const bool linked = meeting->seriesID && meeting->seriesID->compare(choice.id, Qt::CaseInsensitive) == 0;
+            QAction *entry = link->addAction(choice.title.isEmpty() ? pageText("Untitled meeting") : choice.title, this,
+                                             [this, id, series = choice.id] { m_section.setMeetingSeries(id, series); });
+            entry->setCheckable(true);
+            entry->setChecked(linked);
+            entry->setEnabled(!pending && !linked);
+        }
+        if (meeting->seriesID) {
+            link->addSeparator();
+            link->addAction(pageText("Remove from series"), this, [this, id] { m_section.setMeetingSeries(id, std::nullopt); })
+                ->setEnabled(!pending);
+        }
+    }
+    link->menuAction()->setEnabled(!pending && !link->isEmpty());
     QAction *archive = menu.addAction(archived ? pageText("Unarchive") : pageText("Archive"), this, [this, id] { toggleArchived(id); });
     archive->setEnabled(archived || !meeting || !MeetingsSection::inProgress(*meeting));
     const auto active = m_detail->activeText(meeting);
@@ -1165,7 +1197,7 @@ void MeetingsPage::showMoreMenu()
     menu.addAction(pageText("Export note…"), this, [this, id] { exportMeeting(id); });
     menu.addSeparator();
     menu.addAction(pageText("Delete"), this, [this, id] { deleteMeeting(id); })->setEnabled(!meeting || !MeetingsSection::inProgress(*meeting));
-    menu.exec(m_more->mapToGlobal(QPoint(0, m_more->height())));
+    return owned;
 }
 
 bool MeetingsPage::showSeriesOverview()

@@ -35,6 +35,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
+class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QStackedWidget;
@@ -159,6 +160,8 @@ public:
 
     // The row commands on one meeting.
     void copyMeeting(const QString &meetingID);
+    // The detail's "More options" menu for the shown meeting; none without one.
+    std::unique_ptr<QMenu> moreMenu();
     void exportMeeting(const QString &meetingID);
     void toggleArchived(const QString &meetingID);
     void deleteMeeting(const QString &meetingID);

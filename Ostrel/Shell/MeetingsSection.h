@@ -6,6 +6,7 @@
 // the stores, the cache and the service are reached through Services, each of which may be
 // left empty, so the section runs before and without its page. QtCore only, main thread only.
 
+#include "OstrelKit/Calendar/UpcomingEvent.h"
 #include "Ostrel/Shell/MeetingsWindowState.h"
 #include "OstrelKit/Base/Date.h"
 #include "OstrelKit/Base/NotificationCenter.h"
@@ -118,7 +119,15 @@ public:
 
         // The list's work while the window shows; each returns how to stop it.
         std::function<Cancel(std::optional<QString> meetingID)> loadContent;
-        std::function<Cancel(const QStringList &seriesIDs)> loadSeriesChoices;
+        // The series a meeting can be linked to; `answer` is not called for a failed read.
+        std::function<Cancel(const QStringList &seriesIDs, std::function<void(std::vector<MeetingSeriesChoice>)> answer)>
+            loadSeriesChoices;
+        // Links a meeting to a series (none removes it) at the meeting's series version; the
+        // answer is the meeting as the service now has it.
+        std::function<void(const QString &meetingID, std::optional<QString> seriesID, std::int64_t baseVersion,
+                           std::function<void(std::optional<MeetingOut>, std::exception_ptr)>)>
+            linkMeetingSeries;
+        std::function<void()> reloadUpcoming;
         std::function<Cancel(const QString &collectionKey)> focusSeries;
         // Asks whether the service takes new meeting titles; `answer` gets false for a failure.
         std::function<Cancel(std::function<void(bool supported)> answer)> checkRetitle;
@@ -200,6 +209,12 @@ public:
     void setKeepRestoredPane(bool keep) { m_keepRestoredPane = keep; }
     void setMeetingControlsPresented(bool shown);
     void setHeaderMeetingControlsPresented(bool shown);
+
+    // The series the detail offers to link a meeting to, and the one change of a meeting's series
+    // under way (a second waits for it to end).
+    const std::vector<MeetingSeriesChoice> &seriesChoices() const { return m_seriesChoices; }
+    bool seriesLinkPending() const { return m_seriesLinkPending; }
+    void setMeetingSeries(const QString &meetingID, std::optional<QString> seriesID);
 
     // Whether the service takes new meeting titles, asked once per signed-in session. A new ask
     // forgets the last answer and raises the generation, so a retitle started before it ends.
@@ -365,6 +380,9 @@ private:
     bool m_onScreen = false;
     bool m_working = false;
     bool m_retitleSupported = false;
+    std::vector<MeetingSeriesChoice> m_seriesChoices;
+    int m_seriesChoicesGeneration = 0;
+    bool m_seriesLinkPending = false;
     int m_retitleGeneration = 0;
     int m_retitleEpoch = 0;
     Keyed m_contentTask, m_choicesTask, m_seriesTask, m_retitleTask, m_restoreTask, m_upcomingTask, m_processingTask;

@@ -59,6 +59,9 @@ struct PageBed {
     std::vector<std::pair<QString, QString>> transcripts;
     std::vector<std::pair<QString, bool>> delivered;
     std::vector<int> confirmations;
+    std::vector<std::function<void(std::vector<MeetingSeriesChoice>)>> choiceAnswers;
+    std::vector<std::pair<QString, std::optional<QString>>> seriesLinks;
+    std::vector<std::function<void(std::optional<MeetingOut>, std::exception_ptr)>> linkReplies;
     std::unique_ptr<MeetingsPage> page;
 
     explicit PageBed(std::function<void(MeetingsPage::Services &)> adjust = {})
@@ -79,6 +82,14 @@ struct PageBed {
             reply(QStringLiteral("# ") + m.title + QStringLiteral("\n\n"), nullptr);
         };
         s.deliverMarkdown = [this](const QString &text, bool toFile) { delivered.emplace_back(text, toFile); };
+        s.loadSeriesChoices = [this](const QStringList &, std::function<void(std::vector<MeetingSeriesChoice>)> answer) {
+            choiceAnswers.push_back(std::move(answer));
+            return MeetingsSection::Cancel();
+        };
+        s.linkMeetingSeries = [this](const QString &id, std::optional<QString> series, std::int64_t, auto reply) {
+            seriesLinks.emplace_back(id, series);
+            linkReplies.push_back(std::move(reply));
+        };
         section->setServices(s);
 
         MeetingsPage::Services p;
@@ -814,4 +825,57 @@ TEST(MeetingsPage, AnActionItemMovedInTheListSendsTheNewOrder)
     EXPECT_EQ(orders[0], (QStringList{QStringLiteral("T3"), QStringLiteral("T1"), QStringLiteral("T2")}));
     EXPECT_EQ(b.page->detail().meetingTasks().front().id, QStringLiteral("T3"));
     EXPECT_EQ(tasks->item(0)->text(), QStringLiteral("T3"));
+}
+
+TEST(MeetingsPage, TheDetailLinksItsMeetingToOneOfTheServicesSeries)
+{
+    PageBed b;
+    b.section->setOnScreen(true);
+    MeetingOut listed = meeting(QStringLiteral("M1"), 800000000 - 3600);
+    b.section->setMeetings({listed});
+    b.state->setMeetingSelection(QStringLiteral("M1"));
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(b.fetches.empty());
+    MeetingContent content;
+    content.id = QStringLiteral("M1");
+    content.notes = QStringLiteral("Summary");
+    b.fetches.back().second(content, nullptr);
+    ASSERT_FALSE(b.choiceAnswers.empty());
+    MeetingSeriesChoice weekly, retro;
+    weekly.id = QStringLiteral("S1");
+    weekly.title = QStringLiteral("Weekly");
+    retro.id = QStringLiteral("S2");
+    b.choiceAnswers.back()({weekly, retro});
+
+    const auto entries = [&](QMenu &menu) {
+        QStringList out;
+        QMenu *link = nullptr;
+        for (QAction *a : menu.actions())
+            if (a->objectName() == QLatin1String("meetings.detail.linkSeries"))
+                link = a->menu();
+        if (!link)
+            return out;
+        for (QAction *a : link->actions())
+            out << (a->isSeparator() ? QStringLiteral("--")
+                                     : a->text() + (a->isChecked() ? QStringLiteral(" [x]") : QString()) +
+                                           (a->isEnabled() ? QString() : QStringLiteral(" (off)")));
+        return out;
+    };
+    auto menu = b.page->moreMenu();
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(entries(*menu), (QStringList{"Not linked to a series (off)", "Weekly", "Untitled meeting"}));
+    // Choosing a series sends it; while it is under way every entry is off.
+    for (QAction *a : menu->actions())
+        if (a->menu())
+            a->menu()->actions()[1]->trigger();
+    ASSERT_EQ(b.seriesLinks.size(), 1u);
+    EXPECT_EQ(b.seriesLinks[0], std::make_pair(QStringLiteral("M1"), std::optional<QString>(QStringLiteral("S1"))));
+    EXPECT_EQ(entries(*b.page->moreMenu()), (QStringList{"Not linked to a series (off)", "Weekly (off)", "Untitled meeting (off)"}));
+
+    // Linked: its series checked and off, then "Remove from series".
+    listed.seriesID = QStringLiteral("s1");
+    b.linkReplies[0](listed, nullptr);
+    // (This bed's list is read again at once, which ends the change.)
+    EXPECT_FALSE(b.section->seriesLinkPending());
+    EXPECT_EQ(entries(*b.page->moreMenu()), (QStringList{"Weekly [x] (off)", "Untitled meeting", "--", "Remove from series"}));
 }

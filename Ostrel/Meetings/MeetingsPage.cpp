@@ -969,6 +969,13 @@ void MeetingsPage::rowActivated(QListWidgetItem *item)
     QTimer::singleShot(0, this, [this, id] {
         if (m_section.state().meetingsPlace().meeting != id)
             m_section.showMeeting(id);
+        // A search hit inside the transcript opens it at the match.
+        const auto listed = meetingOut(id);
+        if (listed && listed->matchAt) {
+            m_pendingJump = std::make_pair(id, *listed->matchAt);
+            m_detail->setPane(MeetingDetailModel::Pane::transcript);
+            renderDetail();
+        }
     });
 }
 
@@ -1400,6 +1407,12 @@ void MeetingsPage::renderDetail()
         m_transcript->setQuery(m_transcriptFilter->text());
     }
     renderTranscript();
+    if (m_pendingJump && m_pendingJump->first == content->id && m_transcript && !m_transcript->turns().empty()) {
+        const QString at = m_pendingJump->second;
+        m_pendingJump.reset();
+        m_transcriptFilter->clear();
+        m_transcript->jump(at, std::nullopt);
+    }
     renderDock();
 }
 
@@ -1721,6 +1734,10 @@ void MeetingsPage::returnToAnswer()
 
 void MeetingsPage::renderTranscript()
 {
+    // The chosen turn stays chosen when the rows are made again; a jump's turn takes its place.
+    std::optional<qlonglong> chosen;
+    if (QListWidgetItem *current = m_turns->currentItem())
+        chosen = current->data(kTurnRole).toLongLong();
     m_turns->clear();
     if (!m_transcript)
         return;
@@ -1741,6 +1758,12 @@ void MeetingsPage::renderTranscript()
                                              + m_transcript->readableText(index),
                                          m_turns);
         item->setData(kTurnRole, QVariant::fromValue<qlonglong>(turn.id));
+        const bool flashing = m_transcript->flashID() == turn.id;
+        if (flashing || (!m_transcript->flashID() && chosen == turn.id)) {
+            m_turns->setCurrentItem(item);
+            if (flashing)
+                m_turns->scrollToItem(item, QAbstractItemView::PositionAtTop);
+        }
     }
     m_transcriptEmpty->setText(pageText("No matches"));
     m_transcriptEmpty->setVisible(m_transcript->showsNoMatches());

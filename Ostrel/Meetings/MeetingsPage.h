@@ -252,6 +252,8 @@ private:
     AIActionsButton *m_titleHost = nullptr;
     QString m_titleHostID;
     int m_retitleGeneration = 0;
+    // A search hit's meeting and the transcript time it matched at, until its transcript shows.
+    std::optional<std::pair<QString, QString>> m_pendingJump;
     QLabel *m_details = nullptr;
     QLabel *m_notice = nullptr;
     QPushButton *m_retry = nullptr;

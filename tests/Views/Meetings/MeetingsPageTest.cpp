@@ -879,3 +879,33 @@ TEST(MeetingsPage, TheDetailLinksItsMeetingToOneOfTheServicesSeries)
     EXPECT_FALSE(b.section->seriesLinkPending());
     EXPECT_EQ(entries(*b.page->moreMenu()), (QStringList{"Weekly [x] (off)", "Untitled meeting", "--", "Remove from series"}));
 }
+
+TEST(MeetingsPage, ASearchHitInTheTranscriptOpensItAtTheMatch)
+{
+    PageBed b;
+    MeetingOut hit = meeting(QStringLiteral("M1"), 800000000 - 3600);
+    hit.matchAt = QStringLiteral("0:05");
+    b.section->setMeetings({meeting(QStringLiteral("M0"), 800000000 - 1800), hit});
+    b.page->list()->setCurrentItem(b.row(QStringLiteral("Meeting M1")));
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(b.fetches.empty());
+    MeetingContent content;
+    content.id = QStringLiteral("M1");
+    content.notes = QStringLiteral("Summary");
+    content.transcript = QStringLiteral("**Ana** [0:01]: Hello\n\n**Ben** [0:05]: The budget\n\n**Ana** [0:09]: Thanks");
+    b.fetches.back().second(content, nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(b.page->detail().pane(), MeetingDetailModel::Pane::transcript);
+    auto *turns = b.page->findChild<QListWidget *>(QStringLiteral("meetings.transcript"));
+    ASSERT_EQ(turns->count(), 3);
+    EXPECT_EQ(turns->currentRow(), 1);
+
+    // A plain row opens on the notes.
+    b.page->list()->setCurrentItem(b.row(QStringLiteral("Meeting M0")));
+    QCoreApplication::processEvents();
+    b.page->detail().setPane(MeetingDetailModel::Pane::notes);
+    content.id = QStringLiteral("M0");
+    b.fetches.back().second(content, nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(b.page->detail().pane(), MeetingDetailModel::Pane::notes);
+}

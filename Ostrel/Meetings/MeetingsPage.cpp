@@ -7,6 +7,8 @@
 #include "Ostrel/Design/ListSelection.h"
 
 #include "Ostrel/Design/CommandMenu.h"
+#include "Ostrel/Shell/SortCommands.h"
+#include "OstrelKit/Base/UserDefaults.h"
 #include "Ostrel/Design/OrganizerSortMenu.h"
 #include "Ostrel/Meetings/MeetingCollectionsList.h"
 #include "Ostrel/Meetings/MeetingDocumentHeader.h"
@@ -296,6 +298,10 @@ QWidget *MeetingsPage::makeListColumn()
             m_services.takeNotes();
     });
     header->addWidget(m_takeNotes);
+    // The list's order, kept between runs: newest or oldest day first, or by title.
+    m_sort = new DetailCommandMenu(QStringLiteral("arrow.up.arrow.down"), pageText("Sort"), column);
+    m_sort->setAccessibilityID(QStringLiteral("meetings.list.sort"));
+    header->addWidget(m_sort);
     v->addLayout(header);
 
     m_search = new QLineEdit(column);
@@ -612,6 +618,22 @@ void MeetingsPage::syncSelection()
     }
 }
 
+QString MeetingsPage::sortRaw() const
+{
+    const std::optional<QString> stored = m_services.defaults ? m_services.defaults->string(QString::fromLatin1(kSortKey)) : m_sortRaw;
+    // Anything else that was stored reads as newest first.
+    return stored && ListSorts::meetingSort(*stored) ? *stored : QStringLiteral("newest");
+}
+
+void MeetingsPage::setSortRaw(const QString &raw)
+{
+    if (m_services.defaults)
+        m_services.defaults->set(QString::fromLatin1(kSortKey), raw);
+    else
+        m_sortRaw = raw;
+    renderList();
+}
+
 void MeetingsPage::renderList()
 {
     m_rendering = true;
@@ -642,6 +664,9 @@ void MeetingsPage::renderList()
     input.collection = MeetingsPlainList::Collection::all;
     input.showingArchived = place.archived;
     input.searchText = m_section.searchText();
+    input.sortRaw = sortRaw();
+    m_sort->setCommands(SortCommands::meetingListSort(ListSorts::meetingSort(input.sortRaw).value_or(MeetingListSort::newest),
+                                                      [this](MeetingListSort sort) { setSortRaw(ListSorts::rawValue(sort)); }));
     input.hasLoadedMeetings = m_section.hasLoadedMeetings();
     input.loadError = m_section.loadError();
     input.canLoadMore = false;

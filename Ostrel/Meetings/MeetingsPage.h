@@ -45,6 +45,7 @@ class QUndoStack;
 namespace ostrel {
 
 class AIActionsButton;
+class DetailCommandMenu;
 class MeetingCollectionsList;
 class MeetingsSection;
 class OrganizerPreferences;
@@ -123,6 +124,7 @@ public:
         MeetingNotesEditor::Factory notesEditor;
     };
     static constexpr auto kSeriesOrganizerList = "meeting-series";
+    static constexpr auto kSortKey = "meetingsSort";
 
     MeetingsPage(MeetingsSection &section, Services services, QWidget *parent = nullptr);
     ~MeetingsPage() override;
@@ -182,6 +184,9 @@ private:
     void updateSeriesActivity();
     void seriesMenu(const QPoint &at);
     void renderList();
+    // The stored order of the list: "newest", "oldest" or "title".
+    QString sortRaw() const;
+    void setSortRaw(const QString &raw);
     // The timeline rows of the shown series or the week's events; false when neither is shown.
     bool renderUpcomingRows();
     // Adds a page of later occurrences (top) or earlier meetings (bottom) when the list stands at
@@ -232,6 +237,8 @@ private:
     QLabel *m_listTitle = nullptr;
     QLineEdit *m_search = nullptr;
     QPushButton *m_takeNotes = nullptr;
+    DetailCommandMenu *m_sort = nullptr;
+    std::optional<QString> m_sortRaw;
     QListWidget *m_list = nullptr;
     QLabel *m_listEmpty = nullptr;
     QTimer m_searchDelay;

@@ -909,3 +909,33 @@ TEST(MeetingsPage, ASearchHitInTheTranscriptOpensItAtTheMatch)
     QCoreApplication::processEvents();
     EXPECT_EQ(b.page->detail().pane(), MeetingDetailModel::Pane::notes);
 }
+
+TEST(MeetingsPage, TheListSortIsKeptAndAnUnknownStoredSortReadsAsNewest)
+{
+    test::TempFolder folder;
+    UserDefaults defaults{folder.file(QStringLiteral("sort.json"))};
+    defaults.set(QStringLiteral("meetingsSort"), QStringLiteral("sideways"));
+    PageBed b([&](MeetingsPage::Services &p) { p.defaults = &defaults; });
+    MeetingOut beta = meeting(QStringLiteral("M1"), 800000000 - 3600);
+    beta.title = QStringLiteral("Beta");
+    MeetingOut alpha = meeting(QStringLiteral("M2"), 800000000 - 3 * 86400);
+    alpha.title = QStringLiteral("alpha");
+    b.section->setMeetings({beta, alpha});
+    EXPECT_EQ(b.rowTexts().filter(QRegularExpression(QStringLiteral("^(alpha|Beta)$"))), (QStringList{"Beta", "alpha"}));
+
+    auto *sort = b.page->findChild<DetailCommandMenu *>(QStringLiteral("meetings.list.sort"));
+    ASSERT_TRUE(sort);
+    const auto command = [&](const QString &id) -> const Command * {
+        for (const Command &c : sort->commands())
+            if (c.id == id)
+                return &c;
+        return nullptr;
+    };
+    ASSERT_TRUE(command(QStringLiteral("newest")));
+    EXPECT_TRUE(command(QStringLiteral("newest"))->checked);
+    ASSERT_TRUE(command(QStringLiteral("title")));
+    command(QStringLiteral("title"))->action();
+    EXPECT_EQ(defaults.string(QStringLiteral("meetingsSort")), QStringLiteral("title"));
+    EXPECT_EQ(b.rowTexts(), (QStringList{"alpha", "Beta"})) << "case is ignored and no day headers";
+    EXPECT_TRUE(command(QStringLiteral("title"))->checked);
+}

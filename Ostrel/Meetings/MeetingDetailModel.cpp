@@ -2,11 +2,11 @@
 #include "OstrelKit/Meetings/MeetingContextRequest.h"
 
 #include "OstrelKit/Server/ServerError.h"
+#include "OstrelKit/Tasks/TaskTree.h"
 #include "OstrelKit/Strings/TextLookup.h"
 #include "OstrelKit/Support/FriendlyError.h"
 
 #include <QtCore/QPointer>
-#include <QtCore/QSet>
 
 #include <algorithm>
 
@@ -360,33 +360,11 @@ bool MeetingDetailModel::saveDocumentFor(Kind kind, const QString &meetingID, co
 
 namespace ostrel {
 
-std::optional<std::vector<TaskOut>> MeetingDetailModel::reordered(const std::vector<TaskOut> &tasks, const QStringList &ids)
-{
-    std::vector<std::size_t> places;
-    std::vector<TaskOut> moved;
-    QSet<QString> seen;
-    for (const QString &id : ids) {
-        if (seen.contains(id))
-            return std::nullopt;
-        seen.insert(id);
-        const auto it = std::find_if(tasks.begin(), tasks.end(), [&](const TaskOut &t) { return t.id == id; });
-        if (it == tasks.end() || std::count_if(tasks.begin(), tasks.end(), [&](const TaskOut &t) { return t.id == id; }) != 1)
-            return std::nullopt;
-        places.push_back(std::size_t(it - tasks.begin()));
-        moved.push_back(*it);
-    }
-    std::sort(places.begin(), places.end());
-    std::vector<TaskOut> out = tasks;
-    for (std::size_t i = 0; i < places.size(); ++i)
-        out[places[i]] = moved[i];
-    return out;
-}
-
 void MeetingDetailModel::reorderTasks(const QStringList &taskIDs)
 {
     if (!m_selection || !m_services.reorderTasks)
         return;
-    auto next = reordered(m_tasks, taskIDs);
+    auto next = TaskTree::reorderedInPlace(m_tasks, std::vector<QString>(taskIDs.begin(), taskIDs.end()));
     if (!next)
         return;
     const bool same = std::equal(next->begin(), next->end(), m_tasks.begin(), m_tasks.end(),

@@ -96,9 +96,6 @@ public:
     // Puts the named tasks, in this order, into the places they hold; an id that repeats or names
     // no task changes and sends nothing. A failed send puts back the kept order.
     void reorderTasks(const QStringList &taskIDs);
-    // The tasks named by `ids` in that order, in the places they hold among `tasks`; none when an
-    // id repeats or names no task.
-    static std::optional<std::vector<TaskOut>> reordered(const std::vector<TaskOut> &tasks, const QStringList &ids);
 
     // "59 sec", "1 min", "1 hr 30 min".
     static QString durationText(std::int64_t seconds);

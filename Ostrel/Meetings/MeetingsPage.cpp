@@ -9,6 +9,7 @@
 #include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/Shell/SortCommands.h"
 #include "OstrelKit/Base/UserDefaults.h"
+#include "OstrelKit/Tasks/TaskTree.h"
 #include "Ostrel/Design/OrganizerSortMenu.h"
 #include "Ostrel/Meetings/MeetingCollectionsList.h"
 #include "Ostrel/Meetings/MeetingDocumentHeader.h"
@@ -479,6 +480,7 @@ QWidget *MeetingsPage::makeDetailColumn()
             return;
         QMenu menu(this);
         const QString id = item->data(kRowIDRole).toString();
+        menu.addAction(pageText("Open"), this, [this, id] { openTask(id); });
         menu.addAction(pageText("Delete"), this, [this, id] { m_detail->deleteTask(id); });
         menu.exec(m_tasks->viewport()->mapToGlobal(at));
     });
@@ -502,6 +504,12 @@ QWidget *MeetingsPage::makeDetailColumn()
         m_newTask->clear();
     });
     nv->addWidget(m_newTask);
+    m_showTasks = new QPushButton(pageText("Show tasks"), notes);
+    m_showTasks->setObjectName(QStringLiteral("meetings.detail.showTasks"));
+    m_showTasks->setFlat(true);
+    connect(m_showTasks, &QPushButton::clicked, this, &MeetingsPage::showTasks);
+    nv->addWidget(m_showTasks, 0, Qt::AlignLeft);
+    connect(m_tasks, &QListWidget::itemActivated, this, [this](QListWidgetItem *item) { openTask(item->data(kRowIDRole).toString()); });
     m_panes->addWidget(notes);
 
     // The transcript pane.
@@ -1409,6 +1417,7 @@ void MeetingsPage::renderDetail()
     }
 
     m_tasks->clear();
+    m_showTasks->setVisible(!d.meetingTasks().empty());
     for (const TaskOut &task : d.meetingTasks()) {
         auto *item = new QListWidgetItem(task.title, m_tasks);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable | Qt::ItemIsDragEnabled);
@@ -1439,6 +1448,30 @@ void MeetingsPage::renderDetail()
         m_transcript->jump(at, std::nullopt);
     }
     renderDock();
+}
+
+void MeetingsPage::openTask(const QString &taskID)
+{
+    const auto &tasks = m_detail->meetingTasks();
+    const auto it = std::find_if(tasks.begin(), tasks.end(), [&](const TaskOut &t) { return t.id == taskID; });
+    if (it == tasks.end())
+        return;
+    const TaskOut task = *it;
+    // Not inside the list's own signal: the section switch makes pages.
+    QTimer::singleShot(0, this, [this, task] {
+        m_section.state().revealTask(task.id, task.listID ? std::optional<std::int64_t>(task.listID) : std::nullopt);
+    });
+}
+
+void MeetingsPage::showTasks()
+{
+    // The first open top-level item and its subtasks first; else the first finished one.
+    const TaskTree tree(m_detail->meetingTasks());
+    std::vector<VisibleRow> rows = tree.visibleRows(tree.openTopLevelTasks(), {}, false);
+    if (rows.empty())
+        rows = tree.visibleRows(tree.completedRoots(), {}, false);
+    if (!rows.empty())
+        openTask(rows.front().id());
 }
 
 void MeetingsPage::ensureRichEditors()

@@ -207,6 +207,9 @@ private:
     void flushNotes();
     void renderDock();
     void ensureRichEditors();
+    // Shows an action item in the tasks section; "Show tasks" shows the first open one.
+    void openTask(const QString &taskID);
+    void showTasks();
     void renderRichEditors(const MeetingContent &content, bool summary);
     // Whether the shown meeting's title can be retitled now, and the hidden host that asks for one.
     bool retitleAllowed(const MeetingContent &content, const std::optional<MeetingOut> &meeting) const;
@@ -275,6 +278,7 @@ private:
     bool m_richTried = false;
     QListWidget *m_tasks = nullptr;
     QLineEdit *m_newTask = nullptr;
+    QPushButton *m_showTasks = nullptr;
     QLineEdit *m_transcriptFilter = nullptr;
     QListWidget *m_turns = nullptr;
     QLabel *m_transcriptEmpty = nullptr;

@@ -269,7 +269,7 @@ TEST(MeetingDetailModel, ARetryRunsTheFailedStageOnceAtATime)
     EXPECT_EQ(reloaded, 1);
 }
 
-TEST(MeetingDetailModel, ActionItemsReorderInTheirOwnPlacesAndATickMovesBehindTheOpenOnes)
+TEST(MeetingDetailModel, ActionItemsReorderWithTheirPersonAndATickMovesBehindTheOpenOnes)
 {
     const auto ids = [](const std::vector<TaskOut> &tasks) {
         QStringList out;
@@ -277,23 +277,6 @@ TEST(MeetingDetailModel, ActionItemsReorderInTheirOwnPlacesAndATickMovesBehindTh
             out << t.id;
         return out.join(QLatin1Char(','));
     };
-    const std::vector<TaskOut> tasks = {task("A"), task("B"), task("C"), task("D")};
-    struct Case {
-        QStringList order;
-        const char *expected;   // none: refused
-    };
-    for (const Case &c : std::vector<Case>{{{"C", "A"}, "C,B,A,D"},
-                                           {{"D", "C", "B", "A"}, "D,C,B,A"},
-                                           {{"A", "A"}, nullptr},
-                                           {{"A", "X"}, nullptr},
-                                           {{}, "A,B,C,D"}}) {
-        const auto got = MeetingDetailModel::reordered(tasks, c.order);
-        if (!c.expected)
-            EXPECT_FALSE(got) << c.order.join(',').toStdString();
-        else
-            EXPECT_EQ(got ? ids(*got) : QString(), QString::fromLatin1(c.expected)) << c.order.join(',').toStdString();
-    }
-
     DetailBed b;
     std::vector<std::pair<QStringList, MeetingDetailModel::Reply>> sent;
     MeetingDetailModel::Services s;

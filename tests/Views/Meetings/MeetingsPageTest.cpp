@@ -939,3 +939,44 @@ TEST(MeetingsPage, TheListSortIsKeptAndAnUnknownStoredSortReadsAsNewest)
     EXPECT_EQ(b.rowTexts(), (QStringList{"alpha", "Beta"})) << "case is ignored and no day headers";
     EXPECT_TRUE(command(QStringLiteral("title"))->checked);
 }
+
+TEST(MeetingsPage, ShowTasksRevealsTheFirstOpenActionItemElseTheFirstDoneOne)
+{
+    std::vector<TaskOut> tasks(3);
+    for (int i = 0; i < 3; ++i) {
+        tasks[i].id = QStringLiteral("T%1").arg(i + 1);
+        tasks[i].title = tasks[i].id;
+        tasks[i].listID = 5;
+    }
+    tasks[0].done = true;
+    PageBed b([&](MeetingsPage::Services &p) { p.detail.cachedTasks = [&tasks](const QString &) { return tasks; }; });
+    const auto open = [&] {
+        b.section->setMeetings({meeting(QStringLiteral("M1"), 800000000 - 3600)});
+        b.state->setMeetingSelection(QStringLiteral("M1"));
+        QCoreApplication::processEvents();
+        MeetingContent content;
+        content.id = QStringLiteral("M1");
+        content.notes = QStringLiteral("Summary");
+        auto reply = std::move(b.fetches.back().second);
+        b.fetches.clear();
+        reply(content, nullptr);
+    };
+    open();
+    auto *show = b.page->findChild<QPushButton *>(QStringLiteral("meetings.detail.showTasks"));
+    ASSERT_TRUE(show);
+    show->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(b.state->displayedAppSection(), AppSection::tasks);
+    EXPECT_EQ(b.state->tasksSelectedTaskID(), QStringLiteral("T2")) << "a done item before it is passed";
+
+    for (TaskOut &t : tasks)
+        t.done = true;
+    b.state->switchSection(AppSection::meetings);
+    b.page->detail().reload();
+    QCoreApplication::processEvents();
+    if (!b.fetches.empty())
+        b.fetches.front().second(b.page->detail().content(), nullptr);
+    show->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(b.state->tasksSelectedTaskID(), QStringLiteral("T1"));
+}

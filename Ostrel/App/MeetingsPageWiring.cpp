@@ -296,6 +296,10 @@ MeetingsPage::Services meetingsPageServices(AppState *state)
     s.changeMeeting = [](QString id, OpFields fields) { return OpHub::shared().changeMeeting(std::move(id), std::move(fields)); };
     s.retitleProbe = AccountScopeProbe::live();
     s.notesEditor = OstrelApp::meetingNotesEditor();
+    s.createNote = []() -> QCoro::Task<QString> {
+        const NoteOut note = co_await OpHub::shared().createNote();
+        co_return note.id;
+    };
     // The stores' own defaults are the program's: the shared cache, the service, the clock.
     s.seriesCalendar = [](MeetingSeriesCalendarStore &) {};
     if (calendar::DesktopCalendarService *service = state ? state->desktopCalendars() : nullptr) {

@@ -10,6 +10,7 @@
 #include "Ostrel/Shell/SortCommands.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Tasks/TaskTree.h"
+#include "OstrelKit/Support/FriendlyError.h"
 #include "Ostrel/Design/OrganizerSortMenu.h"
 #include "Ostrel/Meetings/MeetingCollectionsList.h"
 #include "Ostrel/Meetings/MeetingDocumentHeader.h"
@@ -371,6 +372,37 @@ QWidget *MeetingsPage::makeDetailColumn()
         });
     });
     m_placeholder->addAction(m_tryAgain);
+    // Without any meeting: start one, or write a note instead.
+    m_firstTakeNotes = new QPushButton(pageText("Take notes"), m_placeholder);
+    m_firstTakeNotes->setObjectName(QStringLiteral("meetings.detail.first.takeNotes"));
+    connect(m_firstTakeNotes, &QPushButton::clicked, this, [this] {
+        if (m_services.takeNotes && (!m_services.canTakeNotes || m_services.canTakeNotes()))
+            m_services.takeNotes();
+    });
+    m_placeholder->addAction(m_firstTakeNotes);
+    m_writtenNote = new QPushButton(pageText("Start a written note"), m_placeholder);
+    m_writtenNote->setObjectName(QStringLiteral("meetings.detail.first.writtenNote"));
+    m_writtenNote->setFlat(true);
+    connect(m_writtenNote, &QPushButton::clicked, this, [this] {
+        if (!m_services.createNote)
+            return;
+        [](QPointer<MeetingsPage> self, std::function<QCoro::Task<QString>()> create) -> QCoro::Task<> {
+            QString id;
+            try {
+                id = co_await create();
+            } catch (...) {
+                if (self)
+                    self->m_section.setLoadErrorText(FriendlyError::message(std::current_exception()));
+                co_return;
+            }
+            if (!self)
+                co_return;
+            MeetingsWindowState &state = self->m_section.state();
+            state.setNotesPlace(NoteScope{});
+            state.openNoteFromTasks(id);
+        }(QPointer<MeetingsPage>(this), m_services.createNote);
+    });
+    m_placeholder->addAction(m_writtenNote);
     m_detailStack->addWidget(m_placeholder);
     auto capture = m_services.capture;
     // A finished capture's meeting opens in the detail.
@@ -1344,6 +1376,9 @@ void MeetingsPage::renderDetail()
             key = QStringLiteral("first");
         }
         m_tryAgain->setVisible(key == QLatin1String("error"));
+        m_firstTakeNotes->setVisible(key == QLatin1String("first"));
+        m_firstTakeNotes->setEnabled(!m_services.canTakeNotes || m_services.canTakeNotes());
+        m_writtenNote->setVisible(key == QLatin1String("first") && bool(m_services.createNote));
         m_placeholder->setContent(quiet);
         m_placeholder->setLoading(key == QLatin1String("loading"));
         m_detailStack->setCurrentWidget(m_placeholder);

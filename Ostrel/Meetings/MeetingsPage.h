@@ -122,6 +122,8 @@ public:
         // The rich editor of the notes, asked for once a meeting shows; the plain text fields
         // stay when there is none or it makes none.
         MeetingNotesEditor::Factory notesEditor;
+        // A new empty note, for the empty section's "Start a written note"; none leaves it out.
+        std::function<QCoro::Task<QString>()> createNote;
     };
     static constexpr auto kSeriesOrganizerList = "meeting-series";
     static constexpr auto kSortKey = "meetingsSort";
@@ -249,6 +251,8 @@ private:
     QStackedWidget *m_detailStack = nullptr;
     QuietStateView *m_placeholder = nullptr;
     QPushButton *m_tryAgain = nullptr;
+    QPushButton *m_firstTakeNotes = nullptr;
+    QPushButton *m_writtenNote = nullptr;
     MeetingCaptureDocument *m_capture = nullptr;
     MeetingChatStore *m_chat = nullptr;
     MeetingQuestionDock *m_dock = nullptr;

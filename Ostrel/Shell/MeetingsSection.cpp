@@ -173,6 +173,12 @@ void MeetingsSection::setMeetingSeries(const QString &meetingID, std::optional<Q
     });
 }
 
+void MeetingsSection::setLoadErrorText(const QString &text)
+{
+    m_loadError = text;
+    notify();
+}
+
 int MeetingsSection::beginRetitleCheck()
 {
     m_retitleSupported = false;

@@ -202,6 +202,8 @@ public:
     void setSearchText(const QString &text);
     void setContent(std::optional<QString> meetingID, bool fresh);
     void setMeetings(std::vector<MeetingOut> meetings);
+    // A failure of the section's own work that the list shows as its load error.
+    void setLoadErrorText(const QString &text);
     void setRecoveryJobID(std::optional<QString> jobID);
     void setMode(DetailMode mode);
     void setQuestionScopeSeries(bool on);

@@ -980,3 +980,47 @@ TEST(MeetingsPage, ShowTasksRevealsTheFirstOpenActionItemElseTheFirstDoneOne)
     QCoreApplication::processEvents();
     EXPECT_EQ(b.state->tasksSelectedTaskID(), QStringLiteral("T1"));
 }
+
+TEST(MeetingsPage, WithoutMeetingsTheDetailOffersTakeNotesAndAWrittenNote)
+{
+    int takes = 0;
+    bool available = true;
+    bool fails = false;
+    PageBed b([&](MeetingsPage::Services &p) {
+        p.takeNotes = [&takes] { ++takes; };
+        p.canTakeNotes = [&available] { return available; };
+        p.createNote = [&fails]() -> QCoro::Task<QString> {
+            if (fails)
+                throw std::runtime_error("The outbox is full");
+            co_return QStringLiteral("N1");
+        };
+    });
+    b.section->setMeetings({});
+    auto *take = b.page->findChild<QPushButton *>(QStringLiteral("meetings.detail.first.takeNotes"));
+    auto *note = b.page->findChild<QPushButton *>(QStringLiteral("meetings.detail.first.writtenNote"));
+    ASSERT_TRUE(take && note);
+    EXPECT_FALSE(take->isHidden());
+    EXPECT_FALSE(note->isHidden());
+    take->click();
+    EXPECT_EQ(takes, 1);
+    available = false;
+    b.section->setMeetings({});
+    EXPECT_FALSE(take->isEnabled()) << "while a capture is busy";
+
+    fails = true;
+    note->click();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(b.section->loadError());
+    EXPECT_EQ(b.state->displayedAppSection(), AppSection::meetings);
+    fails = false;
+    note->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(b.state->displayedAppSection(), AppSection::notes);
+    EXPECT_EQ(b.state->notesSelection(), QStringLiteral("N1"));
+
+    // With meetings listed there is nothing to offer.
+    b.state->switchSection(AppSection::meetings);
+    b.section->setMeetings({meeting(QStringLiteral("M1"), 800000000 - 3600)});
+    EXPECT_TRUE(take->isHidden());
+    EXPECT_TRUE(note->isHidden());
+}

@@ -272,9 +272,13 @@ TEST(EditorPage, MeetingNotesEditorHandsBackTypedTextByMeeting)
     ASSERT_TRUE(QTest::qWaitFor([&] { return coordinator->ready() && coordinator->generation() >= 1; }, 30000));
     const auto eval = [&](const QString &script) { return runTask(notes.editor()->webView()->pageView()->evaluateAwaited(script)); };
     EXPECT_EQ(eval(QStringLiteral("window.vesk.markdown()")).toString(), QStringLiteral("Agenda"));
+    // As for the note editor: the keys go in once the page holds the focus, and reach it on the
+    // web engine's schedule.
     eval(QStringLiteral("window.vesk.editor.commands.focus('end')"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return eval(QStringLiteral("window.vesk.editor.isFocused")).toBool(); }, 10000));
     QTest::keyClicks(notes.editor()->webView()->focusProxy(), QStringLiteral(" ok"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !commits->empty() && commits->back().second == "Agenda ok"; }, 15000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return eval(QStringLiteral("window.vesk.markdown()")).toString() == "Agenda ok"; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !commits->empty() && commits->back().second == "Agenda ok"; }, 30000))
         << (commits->empty() ? "" : commits->back().second.toStdString());
     EXPECT_EQ(commits->back().first, QStringLiteral("M1"));
 }

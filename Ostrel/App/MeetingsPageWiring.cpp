@@ -3,6 +3,7 @@
 #include <QtGui/QDesktopServices>
 
 #include "Ostrel/App/AppState.h"
+#include "Ostrel/App/OstrelApp.h"
 #include "Ostrel/Calendar/DesktopCalendarService.h"
 #include "Ostrel/Capture/JobStore.h"
 #include "Ostrel/Capture/MeetingSessionStatus.h"
@@ -151,6 +152,17 @@ MeetingDetailModel::Services meetingDetailServices()
             finished(error);
         }(task.id, std::move(reply));
     };
+    s.reorderTasks = [](const QStringList &taskIDs, DetailReply reply) {
+        [](QStringList ids, DetailReply finished) -> QCoro::Task<> {
+            std::exception_ptr error;
+            try {
+                co_await OpHub::shared().reorderTasks(ids, false);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            finished(error);
+        }(taskIDs, std::move(reply));
+    };
     s.retryStage = [](const QString &meetingID, const QString &stage, DetailReply reply) {
         [](QString id, QString name, DetailReply finished) -> QCoro::Task<> {
             std::exception_ptr error;
@@ -280,6 +292,14 @@ MeetingsPage::Services meetingsPageServices(AppState *state)
     s.organizerActivity = MeetingOrganizerActivity::Environment::production();
     s.pendingTaskCreates = [](const QSet<QString> &meetingIDs) { return OpHub::shared().tasks(meetingIDs); };
     s.upcomingHistory = MeetingHistoryStore::Environment::production();
+    s.titleWriting = AIActionsModel::Services::live();
+    s.changeMeeting = [](QString id, OpFields fields) { return OpHub::shared().changeMeeting(std::move(id), std::move(fields)); };
+    s.retitleProbe = AccountScopeProbe::live();
+    s.notesEditor = OstrelApp::meetingNotesEditor();
+    s.createNote = []() -> QCoro::Task<QString> {
+        const NoteOut note = co_await OpHub::shared().createNote();
+        co_return note.id;
+    };
     // The stores' own defaults are the program's: the shared cache, the service, the clock.
     s.seriesCalendar = [](MeetingSeriesCalendarStore &) {};
     if (calendar::DesktopCalendarService *service = state ? state->desktopCalendars() : nullptr) {

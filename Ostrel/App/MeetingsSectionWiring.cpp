@@ -18,6 +18,7 @@
 #include "OstrelKit/Models/MeetingContent.h"
 #include "OstrelKit/Saves/SaveHub.h"
 #include "OstrelKit/Server/ServerClient.h"
+#include "OstrelKit/Support/Log.h"
 #include "OstrelKit/Support/ProductTelemetry.h"
 #include "OstrelKit/Sync/OpHub.h"
 
@@ -226,6 +227,54 @@ MeetingsSection::Services meetingsSectionServices(MeetingsSectionSources sources
         });
     };
 
+    // The series a meeting can be linked to; a failed read or one that will not decode keeps the
+    // last choices.
+    s.loadSeriesChoices = [](const QStringList &, std::function<void(std::vector<MeetingSeriesChoice>)> answer) -> MeetingsSection::Cancel {
+        auto cancelled = std::make_shared<bool>(false);
+        [](std::function<void(std::vector<MeetingSeriesChoice>)> reply, std::shared_ptr<bool> stop) -> QCoro::Task<> {
+            std::optional<std::vector<MeetingSeriesChoice>> choices;
+            try {
+                const QByteArray data = co_await ServerClient().meetingSeriesChoicesData();
+                choices = MeetingSeriesChoice::meetingChoices(data);
+            } catch (...) {
+                qCWarning(Log::app()).noquote() << "couldn't read the meeting series";
+            }
+            if (choices && !*stop)
+                reply(std::move(*choices));
+        }(std::move(answer), cancelled);
+        return [cancelled] { *cancelled = true; };
+    };
+    s.linkMeetingSeries = [](const QString &meetingID, std::optional<QString> seriesID, std::int64_t baseVersion,
+                             std::function<void(std::optional<MeetingOut>, std::exception_ptr)> reply) {
+        [](QString id, std::optional<QString> series, std::int64_t version,
+           std::function<void(std::optional<MeetingOut>, std::exception_ptr)> done) -> QCoro::Task<> {
+            std::optional<MeetingOut> meeting;
+            std::exception_ptr error;
+            try {
+                meeting = co_await ServerClient().linkMeetingSeries(id, series, version);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            done(std::move(meeting), error);
+        }(meetingID, std::move(seriesID), baseVersion, std::move(reply));
+    };
+
+    // Whether the service takes new meeting titles; a failed ask reads as no.
+    s.checkRetitle = [](std::function<void(bool)> answer) -> MeetingsSection::Cancel {
+        auto cancelled = std::make_shared<bool>(false);
+        [](std::function<void(bool)> reply, std::shared_ptr<bool> stop) -> QCoro::Task<> {
+            bool supported = false;
+            try {
+                supported = co_await ServerClient().supportsMeetingRetitle();
+            } catch (...) {
+                supported = false;
+            }
+            if (!*stop)
+                reply(supported);
+        }(std::move(answer), cancelled);
+        return [cancelled] { *cancelled = true; };
+    };
+
     // One change at a time through the sync queue: sent now, or kept in the outbox while offline.
     OpHub *hub = sources.hub;
     if (hub) {
@@ -301,6 +350,10 @@ MeetingsSection::Services meetingsSectionServices(MeetingsSectionSources sources
     if (AppState *state = sources.state) {
         QPointer<AppState> alive(state);
         s.capture = [alive] { return alive ? captureOf(*alive) : MeetingsSection::CaptureSnapshot{}; };
+        s.reloadUpcoming = [alive] {
+            if (alive)
+                alive->reloadUpcomingMeetings();
+        };
         s.clearRevealMeetingID = [alive] {
             if (alive)
                 alive->setRevealMeetingID(std::nullopt);

@@ -637,6 +637,11 @@ void installCompletionViews(capture::MeetingCompletionCenter &center, MainWindow
 }
 } // namespace
 
+MeetingNotesEditor::Factory OstrelApp::meetingNotesEditor()
+{
+    return installedSectionPages().makeMeetingNotesEditor;
+}
+
 void OstrelApp::setSectionPages(SectionPages pages)
 {
     installedSectionPages() = std::move(pages);

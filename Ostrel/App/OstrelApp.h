@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Ostrel/Meetings/MeetingNotesEditor.h"
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtCore/QStringList>
@@ -58,7 +59,11 @@ public:
         std::function<QWidget *(AppSection)> make;
         // "Export All Notes": Markdown (false) or plain text (true).
         std::function<void(bool asPlainText, QWidget *window)> exportAllNotes;
+        // The rich editor of a meeting's notes; none leaves the meetings page its plain fields.
+        MeetingNotesEditor::Factory makeMeetingNotesEditor;
     };
+    // The installed pages' editor of meeting notes (none when they have none).
+    static MeetingNotesEditor::Factory meetingNotesEditor();
     static void setSectionPages(SectionPages pages);
 
     // Start-up: the shared services, the window, the activation rule and the app state's hooks.

@@ -93,6 +93,11 @@ OstrelApp::SectionPages WebPagesModule::deferred(const QString &path)
         if (module && module->exportAllNotes)
             module->exportAllNotes(asPlainText, window);
     };
+    // Asked for once a meeting shows, so the module still stays out of a start on the meetings.
+    pages.makeMeetingNotesEditor = [path](QWidget *parent) -> MeetingNotesEditor * {
+        OstrelApp::SectionPages *module = webModulePages(path);
+        return module && module->makeMeetingNotesEditor ? module->makeMeetingNotesEditor(parent) : nullptr;
+    };
     return pages;
 }
 

@@ -2,6 +2,7 @@
 #include "OstrelKit/Meetings/MeetingContextRequest.h"
 
 #include "OstrelKit/Server/ServerError.h"
+#include "OstrelKit/Tasks/TaskTree.h"
 #include "OstrelKit/Strings/TextLookup.h"
 #include "OstrelKit/Support/FriendlyError.h"
 
@@ -230,6 +231,8 @@ void MeetingDetailModel::toggleTask(const QString &taskID)
     const bool done = !it->done;
     it->done = done;
     const TaskOut task = *it;
+    // Open items first, then the done ones, each in its order.
+    std::stable_partition(m_tasks.begin(), m_tasks.end(), [](const TaskOut &t) { return !t.done; });
     Q_EMIT changed();
     QPointer<MeetingDetailModel> self(this);
     const int generation = m_generation;
@@ -239,6 +242,7 @@ void MeetingDetailModel::toggleTask(const QString &taskID)
         for (TaskOut &t : self->m_tasks)
             if (t.id == taskID && t.done == done)
                 t.done = !done;
+        std::stable_partition(self->m_tasks.begin(), self->m_tasks.end(), [](const TaskOut &t) { return !t.done; });
         self->m_actionError = FriendlyError::message(error);
         Q_EMIT self->changed();
     });
@@ -327,6 +331,59 @@ QString MeetingDetailModel::retryLabel(const std::optional<QString> &failedStage
     if (!word)
         return detailText("Try again");
     return detailText("Retry from %1").arg(detailText(word));
+}
+
+} // namespace ostrel
+
+namespace ostrel {
+
+void MeetingDetailModel::applyTitle(const QString &meetingID, const QString &expected, const QString &title)
+{
+    if (!m_content || m_content->id != meetingID || m_content->title != expected)
+        return;
+    m_content->title = title;
+    Q_EMIT changed();
+}
+
+} // namespace ostrel
+
+namespace ostrel {
+
+bool MeetingDetailModel::saveDocumentFor(Kind kind, const QString &meetingID, const QString &markdown)
+{
+    if (m_content && m_content->id == meetingID)
+        return saveDocument(kind, markdown);
+    return m_services.saveDocument && m_services.saveDocument(kind, meetingID, markdown);
+}
+
+} // namespace ostrel
+
+namespace ostrel {
+
+void MeetingDetailModel::reorderTasks(const QStringList &taskIDs)
+{
+    if (!m_selection || !m_services.reorderTasks)
+        return;
+    auto next = TaskTree::reorderedInPlace(m_tasks, std::vector<QString>(taskIDs.begin(), taskIDs.end()));
+    if (!next)
+        return;
+    const bool same = std::equal(next->begin(), next->end(), m_tasks.begin(), m_tasks.end(),
+                                 [](const TaskOut &a, const TaskOut &b) { return a.id == b.id; });
+    if (same)
+        return;
+    m_tasks = std::move(*next);
+    Q_EMIT changed();
+    QPointer<MeetingDetailModel> self(this);
+    const int generation = m_generation;
+    const QString id = *m_selection;
+    m_services.reorderTasks(taskIDs, [self, generation, id](std::exception_ptr error) {
+        if (!self || !error || !self->current(generation, id))
+            return;
+        self->m_actionError = FriendlyError::message(error);
+        if (self->m_services.cachedTasks)
+            self->m_tasks = self->m_services.cachedTasks(id);
+        Q_EMIT self->changed();
+    });
 }
 
 } // namespace ostrel

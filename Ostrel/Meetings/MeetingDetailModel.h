@@ -44,6 +44,8 @@ public:
         std::function<void(const TaskOut &task, bool done, Reply)> setTaskDone;
         std::function<void(const QString &meetingID, const QString &title, Reply)> addTask;
         std::function<void(const TaskOut &task, Reply)> deleteTask;
+        // The person's order of the meeting's action items, by their ids.
+        std::function<void(const QStringList &taskIDs, Reply)> reorderTasks;
         // Runs a failed processing stage of a meeting again.
         std::function<void(const QString &meetingID, const QString &stage, Reply)> retryStage;
     };
@@ -82,10 +84,18 @@ public:
     // Edits of the selected meeting; each is kept at once and sent through the save queue.
     bool saveNotes(const QString &markdown);
     bool savePersonalNotes(const QString &markdown);
+    // An edit of a meeting's document by its id: the shown meeting's goes through the edits
+    // above, another's (an editor hands back the one it showed before) is kept and sent as is.
+    bool saveDocumentFor(Kind kind, const QString &meetingID, const QString &markdown);
     void saveTranscript(const QString &markdown);
+    // A new title reached the service: the shown content takes it while it still reads `expected`.
+    void applyTitle(const QString &meetingID, const QString &expected, const QString &title);
     void toggleTask(const QString &taskID);
     void addTask(const QString &title);
     void deleteTask(const QString &taskID);
+    // Puts the named tasks, in this order, into the places they hold; an id that repeats or names
+    // no task changes and sends nothing. A failed send puts back the kept order.
+    void reorderTasks(const QStringList &taskIDs);
 
     // "59 sec", "1 min", "1 hr 30 min".
     static QString durationText(std::int64_t seconds);

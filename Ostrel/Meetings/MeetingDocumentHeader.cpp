@@ -1,11 +1,13 @@
 #include "Ostrel/Meetings/MeetingDocumentHeader.h"
 
+#include "Ostrel/Design/TitleRetitle.h"
 #include "OstrelKit/Strings/TextLookup.h"
 
 #include <QtCore/QCollator>
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
@@ -80,6 +82,16 @@ MeetingDocumentHeader::MeetingDocumentHeader(QWidget *parent)
     m_title->setWordWrap(true);
     m_title->setTextInteractionFlags(Qt::TextSelectableByMouse);
     v->addWidget(m_title);
+    // Selecting text in it offers "Retitle"; shown instead of the label while retitling is allowed.
+    m_titleField = new QLineEdit(this);
+    m_titleField->setObjectName(QStringLiteral("ostrel.meeting.title.retitle"));
+    m_titleField->setFont(font);
+    m_titleField->setReadOnly(true);
+    m_titleField->setFrame(false);
+    m_titleField->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
+    m_titleField->hide();
+    v->addWidget(m_titleField);
+    m_retitle = new TitleRetitleSelection(m_titleField);
     m_dateLine = new QLabel(this);
     m_dateLine->setObjectName(QStringLiteral("ostrel.meeting.date"));
     v->addWidget(m_dateLine);
@@ -116,6 +128,16 @@ void MeetingDocumentHeader::setContent(Content content)
     m_content = std::move(content);
     const GregorianCalendar calendar = GregorianCalendar::current();
     m_title->setText(m_content.title);
+    const bool retitles = bool(m_content.onRetitle);
+    if (m_titleField->text() != m_content.title)
+        m_titleField->setText(m_content.title);
+    m_title->setVisible(!retitles);
+    m_titleField->setVisible(retitles);
+    // The header hands the new title on as it comes; the caller keeps it.
+    m_retitle->update(m_content.retitleID, m_content.title, retitles, [action = m_content.onRetitle](const QString &title) {
+        if (action)
+            action(title);
+    });
     QStringList parts;
     if (m_content.date)
         parts << dateText(*m_content.date, m_content.allDay, calendar);

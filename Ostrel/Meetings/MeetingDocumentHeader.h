@@ -14,10 +14,13 @@
 #include <optional>
 
 class QLabel;
+class QLineEdit;
 class QListWidget;
 class QPushButton;
 
 namespace ostrel {
+
+class TitleRetitleSelection;
 
 class MeetingDocumentHeader : public QWidget {
     Q_OBJECT
@@ -28,6 +31,10 @@ public:
         std::optional<QString> duration;
         QStringList attendees;
         bool allDay = false;
+        // The document whose title can be changed, and the action that takes a new title; without
+        // it the title is read only.
+        QString retitleID;
+        std::function<void(const QString &title)> onRetitle;
     };
 
     // Trimmed, blanks dropped, in the locale's order (equal names keep theirs).
@@ -44,6 +51,9 @@ public:
     void setContent(Content content);
     const Content &content() const { return m_content; }
     QLabel *attendeeText() const { return m_attendees; }
+    // The title while it offers "Retitle" beside a selection in it.
+    QLineEdit *retitleTitle() const { return m_titleField; }
+    TitleRetitleSelection *retitle() const { return m_retitle; }
     QPushButton *moreButton() const { return m_more; }
     QListWidget *overflowList() const { return m_list; }
 
@@ -56,6 +66,8 @@ private:
     Content m_content;
     QStringList m_names;
     QLabel *m_title = nullptr;
+    QLineEdit *m_titleField = nullptr;
+    TitleRetitleSelection *m_retitle = nullptr;
     QLabel *m_dateLine = nullptr;
     QWidget *m_attendeeLine = nullptr;
     QLabel *m_attendees = nullptr;

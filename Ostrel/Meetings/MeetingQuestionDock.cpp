@@ -21,8 +21,11 @@
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QTextBrowser>
 #include <QtWidgets/QVBoxLayout>
+
+#include <utility>
 
 namespace ostrel {
 
@@ -185,6 +188,23 @@ MeetingQuestionDock::MeetingQuestionDock(MeetingChatStore &store, Actions action
             copyAnswer(url.path());
     });
     pv->addWidget(m_conversation, 1);
+    connect(m_conversation->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        const bool nearEnd = m_conversation->verticalScrollBar()->maximum() - value <= 48;
+        if (nearEnd)
+            m_showLatest->hide();
+        // Only the reader's own scrolling leaves or rejoins the end.
+        if (!m_scrollingItself)
+            m_followingLatest = nearEnd;
+    });
+    m_showLatest = new QPushButton(dockText("Show latest answer"), m_panel);
+    m_showLatest->setObjectName(QStringLiteral("meetings.dock.showLatest"));
+    m_showLatest->hide();
+    connect(m_showLatest, &QPushButton::clicked, this, [this] {
+        m_followingLatest = true;
+        scrollToLatest();
+        m_showLatest->hide();
+    });
+    pv->addWidget(m_showLatest, 0, Qt::AlignHCenter);
     m_quoteCard = new MeetingQuoteCard(m_panel);
     pv->addWidget(m_quoteCard);
     m_sourceCard = new SeriesSourceCard(m_panel);
@@ -212,6 +232,7 @@ MeetingQuestionDock::MeetingQuestionDock(MeetingChatStore &store, Actions action
     m_retry = new QPushButton(dockText("Retry"), m_panel);
     m_retry->setObjectName(QStringLiteral("meetings.dock.retry"));
     connect(m_retry, &QPushButton::clicked, this, [this] {
+        m_followingLatest = true;
         if (const auto k = key())
             m_store.retry(*k);
     });
@@ -545,6 +566,7 @@ void MeetingQuestionDock::send()
     if (!k || !canSend())
         return;
     const QString question = m_store.conversation(*k).draft.trimmed();
+    m_followingLatest = true;
     m_store.ask(*k, question, true, MeetingAskMode::question);
     m_composer->setFocus(Qt::OtherFocusReason);
 }
@@ -631,9 +653,21 @@ void MeetingQuestionDock::render()
                     .arg(m.id.uuidString(), dockText("Copy answer").toHtmlEscaped(), dockText("Follow up").toHtmlEscaped());
     }
     if (html != m_html) {
+        const bool grew = html.size() > m_html.size();
         m_html = html;
+        QScrollBar *bar = m_conversation->verticalScrollBar();
+        const int kept = bar->value();
+        m_scrollingItself = true;
         m_conversation->setHtml(html);
-        m_conversation->moveCursor(QTextCursor::End);
+        if (m_followingLatest) {
+            scrollToLatest();
+        } else {
+            // The reader keeps their place; new text below says so.
+            bar->setValue(kept);
+            if (grew && c.isPresented)
+                m_showLatest->show();
+        }
+        m_scrollingItself = false;
     }
     m_deleted->setVisible(m_store.canUndoDelete(*k));
     m_error->setText(c.error.value_or(QString()));
@@ -660,6 +694,18 @@ void MeetingQuestionDock::render()
     m_suggestions->setVisible(!(live && !askReady) && c.messages.empty() && !c.error);
     renderSuggestions(m_target->scope().seriesScoped());
     m_rendering = false;
+}
+
+} // namespace ostrel
+
+namespace ostrel {
+
+void MeetingQuestionDock::scrollToLatest()
+{
+    const bool was = std::exchange(m_scrollingItself, true);
+    m_conversation->moveCursor(QTextCursor::End);
+    m_conversation->verticalScrollBar()->setValue(m_conversation->verticalScrollBar()->maximum());
+    m_scrollingItself = was;
 }
 
 } // namespace ostrel

@@ -95,6 +95,9 @@ public:
 
     QPlainTextEdit *composer() const { return m_composer; }
     QTextBrowser *conversationView() const { return m_conversation; }
+    // Shown when an answer arrives while the reader is scrolled away from the end.
+    QPushButton *showLatestButton() const { return m_showLatest; }
+    bool followingLatest() const { return m_followingLatest; }
     MeetingQuoteCard *quoteCard() const { return m_quoteCard; }
     SeriesSourceCard *sourceCard() const { return m_sourceCard; }
 
@@ -124,6 +127,11 @@ private:
     DetailCommandMenu *m_options = nullptr;
     DetailActionButton *m_close = nullptr;
     QTextBrowser *m_conversation = nullptr;
+    QPushButton *m_showLatest = nullptr;
+    // The view stays at the newest answer while the reader is within 48 points of the end.
+    bool m_followingLatest = true;
+    bool m_scrollingItself = false;
+    void scrollToLatest();
     QLabel *m_error = nullptr;
     QWidget *m_deleted = nullptr;
     QLabel *m_readiness = nullptr;

@@ -4,9 +4,16 @@
 #include "Ostrel/Design/RowChrome.h"
 #include "Ostrel/Meetings/MeetingContextPopover.h"
 #include "Ostrel/Meetings/MeetingTextTabs.h"
+#include "Ostrel/Design/SmallViews.h"
+#include "Ostrel/Editor/ActionFeedbackHost.h"
+#include "Ostrel/Notes/AIActionsButton.h"
 #include "Ostrel/Design/ListSelection.h"
 
 #include "Ostrel/Design/CommandMenu.h"
+#include "Ostrel/Shell/SortCommands.h"
+#include "OstrelKit/Base/UserDefaults.h"
+#include "OstrelKit/Tasks/TaskTree.h"
+#include "OstrelKit/Support/FriendlyError.h"
 #include "Ostrel/Design/OrganizerSortMenu.h"
 #include "Ostrel/Meetings/MeetingCollectionsList.h"
 #include "Ostrel/Meetings/MeetingDocumentHeader.h"
@@ -100,6 +107,19 @@ MeetingsPage::MeetingsPage(MeetingsSection &section, Services services, QWidget 
     m_detail = new MeetingDetailModel(m_services.detail, this);
     m_chat = new MeetingChatStore(m_services.chatArchive ? *m_services.chatArchive : MeetingChatArchive::shared(), m_services.chatRuns,
                                   this);
+    MeetingRetitle::Ports retitle;
+    retitle.content = [this] { return m_detail->content(); };
+    retitle.applyTitle = [this](const QString &id, const QString &expected, const QString &title) {
+        m_section.applyMeetingTitle(id, expected, title);
+        m_detail->applyTitle(id, expected, title);
+    };
+    retitle.meetingOut = [this](const QString &id) { return meetingOut(id); };
+    retitle.supported = [this] { return m_section.retitleSupported(); };
+    retitle.authEpoch = [this] { return std::int64_t(m_section.state().authEpoch()); };
+    retitle.changeMeeting = m_services.changeMeeting;
+    retitle.probe = m_services.retitleProbe;
+    m_retitle = new MeetingRetitle(std::move(retitle), this);
+    m_retitleGeneration = m_section.retitleGeneration();
 
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -124,6 +144,12 @@ MeetingsPage::MeetingsPage(MeetingsSection &section, Services services, QWidget 
     connect(&m_notesDelay, &QTimer::timeout, this, &MeetingsPage::flushNotes);
 
     connect(&m_section, &MeetingsSection::changed, this, [this] {
+        // A new ask of the service's title support forgets any retitle under way.
+        if (m_section.retitleGeneration() != m_retitleGeneration) {
+            m_retitleGeneration = m_section.retitleGeneration();
+            const QSignalBlocker quiet(m_retitle);
+            m_retitle->reset();
+        }
         syncSelection();
         renderList();
         renderDetail();
@@ -133,6 +159,7 @@ MeetingsPage::MeetingsPage(MeetingsSection &section, Services services, QWidget 
         renderList();
     });
     connect(m_detail, &MeetingDetailModel::changed, this, &MeetingsPage::renderDetail);
+    connect(m_retitle, &MeetingRetitle::changed, this, &MeetingsPage::renderDetail);
     if (m_services.upcoming)
         connect(m_services.upcoming, &UpcomingMeetingStore::changed, this, [this] {
             renderCollections();
@@ -276,6 +303,10 @@ QWidget *MeetingsPage::makeListColumn()
             m_services.takeNotes();
     });
     header->addWidget(m_takeNotes);
+    // The list's order, kept between runs: newest or oldest day first, or by title.
+    m_sort = new DetailCommandMenu(QStringLiteral("arrow.up.arrow.down"), pageText("Sort"), column);
+    m_sort->setAccessibilityID(QStringLiteral("meetings.list.sort"));
+    header->addWidget(m_sort);
     v->addLayout(header);
 
     m_search = new QLineEdit(column);
@@ -347,6 +378,37 @@ QWidget *MeetingsPage::makeDetailColumn()
         });
     });
     m_placeholder->addAction(m_tryAgain);
+    // Without any meeting: start one, or write a note instead.
+    m_firstTakeNotes = new QPushButton(pageText("Take notes"), m_placeholder);
+    m_firstTakeNotes->setObjectName(QStringLiteral("meetings.detail.first.takeNotes"));
+    connect(m_firstTakeNotes, &QPushButton::clicked, this, [this] {
+        if (m_services.takeNotes && (!m_services.canTakeNotes || m_services.canTakeNotes()))
+            m_services.takeNotes();
+    });
+    m_placeholder->addAction(m_firstTakeNotes);
+    m_writtenNote = new QPushButton(pageText("Start a written note"), m_placeholder);
+    m_writtenNote->setObjectName(QStringLiteral("meetings.detail.first.writtenNote"));
+    m_writtenNote->setFlat(true);
+    connect(m_writtenNote, &QPushButton::clicked, this, [this] {
+        if (!m_services.createNote)
+            return;
+        [](QPointer<MeetingsPage> self, std::function<QCoro::Task<QString>()> create) -> QCoro::Task<> {
+            QString id;
+            try {
+                id = co_await create();
+            } catch (...) {
+                if (self)
+                    self->m_section.setLoadErrorText(FriendlyError::message(std::current_exception()));
+                co_return;
+            }
+            if (!self)
+                co_return;
+            MeetingsWindowState &state = self->m_section.state();
+            state.setNotesPlace(NoteScope{});
+            state.openNoteFromTasks(id);
+        }(QPointer<MeetingsPage>(this), m_services.createNote);
+    });
+    m_placeholder->addAction(m_writtenNote);
     m_detailStack->addWidget(m_placeholder);
     auto capture = m_services.capture;
     // A finished capture's meeting opens in the detail.
@@ -456,8 +518,20 @@ QWidget *MeetingsPage::makeDetailColumn()
             return;
         QMenu menu(this);
         const QString id = item->data(kRowIDRole).toString();
+        menu.addAction(pageText("Open"), this, [this, id] { openTask(id); });
         menu.addAction(pageText("Delete"), this, [this, id] { m_detail->deleteTask(id); });
         menu.exec(m_tasks->viewport()->mapToGlobal(at));
+    });
+    // A dragged row: the list's new order goes to the model once the drop is over.
+    connect(m_tasks->model(), &QAbstractItemModel::rowsMoved, this, [this] {
+        if (m_rendering)
+            return;
+        QTimer::singleShot(0, this, [this] {
+            QStringList ids;
+            for (int i = 0; i < m_tasks->count(); ++i)
+                ids << m_tasks->item(i)->data(kRowIDRole).toString();
+            m_detail->reorderTasks(ids);
+        });
     });
     nv->addWidget(m_tasks, 1);
     m_newTask = new QLineEdit(notes);
@@ -468,6 +542,12 @@ QWidget *MeetingsPage::makeDetailColumn()
         m_newTask->clear();
     });
     nv->addWidget(m_newTask);
+    m_showTasks = new QPushButton(pageText("Show tasks"), notes);
+    m_showTasks->setObjectName(QStringLiteral("meetings.detail.showTasks"));
+    m_showTasks->setFlat(true);
+    connect(m_showTasks, &QPushButton::clicked, this, &MeetingsPage::showTasks);
+    nv->addWidget(m_showTasks, 0, Qt::AlignLeft);
+    connect(m_tasks, &QListWidget::itemActivated, this, [this](QListWidgetItem *item) { openTask(item->data(kRowIDRole).toString()); });
     m_panes->addWidget(notes);
 
     // The transcript pane.
@@ -584,6 +664,22 @@ void MeetingsPage::syncSelection()
     }
 }
 
+QString MeetingsPage::sortRaw() const
+{
+    const std::optional<QString> stored = m_services.defaults ? m_services.defaults->string(QString::fromLatin1(kSortKey)) : m_sortRaw;
+    // Anything else that was stored reads as newest first.
+    return stored && ListSorts::meetingSort(*stored) ? *stored : QStringLiteral("newest");
+}
+
+void MeetingsPage::setSortRaw(const QString &raw)
+{
+    if (m_services.defaults)
+        m_services.defaults->set(QString::fromLatin1(kSortKey), raw);
+    else
+        m_sortRaw = raw;
+    renderList();
+}
+
 void MeetingsPage::renderList()
 {
     m_rendering = true;
@@ -614,6 +710,9 @@ void MeetingsPage::renderList()
     input.collection = MeetingsPlainList::Collection::all;
     input.showingArchived = place.archived;
     input.searchText = m_section.searchText();
+    input.sortRaw = sortRaw();
+    m_sort->setCommands(SortCommands::meetingListSort(ListSorts::meetingSort(input.sortRaw).value_or(MeetingListSort::newest),
+                                                      [this](MeetingListSort sort) { setSortRaw(ListSorts::rawValue(sort)); }));
     input.hasLoadedMeetings = m_section.hasLoadedMeetings();
     input.loadError = m_section.loadError();
     input.canLoadMore = false;
@@ -946,6 +1045,13 @@ void MeetingsPage::rowActivated(QListWidgetItem *item)
     QTimer::singleShot(0, this, [this, id] {
         if (m_section.state().meetingsPlace().meeting != id)
             m_section.showMeeting(id);
+        // A search hit inside the transcript opens it at the match.
+        const auto listed = meetingOut(id);
+        if (listed && listed->matchAt) {
+            m_pendingJump = std::make_pair(id, *listed->matchAt);
+            m_detail->setPane(MeetingDetailModel::Pane::transcript);
+            renderDetail();
+        }
     });
 }
 
@@ -1223,6 +1329,12 @@ void MeetingsPage::requestMoreOccurrences(bool upcoming)
 void MeetingsPage::flushNotes()
 {
     m_notesDelay.stop();
+    // The rich editors hand in their text by document themselves; the plain fields are stale then.
+    if (m_richSummary) {
+        m_richSummary->flush();
+        m_richPersonal->flush();
+        return;
+    }
     const auto &content = m_detail->content();
     if (!content || !m_shownContentID || content->id != *m_shownContentID)
         return;
@@ -1234,13 +1346,45 @@ void MeetingsPage::flushNotes()
 
 void MeetingsPage::showMoreMenu()
 {
+    if (const std::unique_ptr<QMenu> menu = moreMenu())
+        menu->exec(m_more->mapToGlobal(QPoint(0, m_more->height())));
+}
+
+std::unique_ptr<QMenu> MeetingsPage::moreMenu()
+{
     const auto &content = m_detail->content();
     if (!content)
-        return;
+        return nullptr;
     const QString id = content->id;
     const auto meeting = meetingOut(id);
     const bool archived = meeting ? meeting->archived : m_section.state().meetingsPlace().archived;
-    QMenu menu(this);
+    auto owned = std::make_unique<QMenu>(this);
+    QMenu &menu = *owned;
+    // "Link to series": the service's series, the meeting's own checked; only for a listed meeting.
+    QMenu *link = menu.addMenu(pageText("Link to series"));
+    link->menuAction()->setObjectName(QStringLiteral("meetings.detail.linkSeries"));
+    const bool pending = m_section.seriesLinkPending();
+    const auto &choices = m_section.seriesChoices();
+    if (choices.empty())
+        link->menuAction()->setToolTip(pageText("Series from On this Mac can't be linked here."));
+    if (meeting) {
+        if (!meeting->seriesID)
+            link->addAction(pageText("Not linked to a series"))->setEnabled(false);
+        for (const MeetingSeriesChoice &choice : choices) {
+            const bool linked = meeting->seriesID && meeting->seriesID->compare(choice.id, Qt::CaseInsensitive) == 0;
+            QAction *entry = link->addAction(choice.title.isEmpty() ? pageText("Untitled meeting") : choice.title, this,
+                                             [this, id, series = choice.id] { m_section.setMeetingSeries(id, series); });
+            entry->setCheckable(true);
+            entry->setChecked(linked);
+            entry->setEnabled(!pending && !linked);
+        }
+        if (meeting->seriesID) {
+            link->addSeparator();
+            link->addAction(pageText("Remove from series"), this, [this, id] { m_section.setMeetingSeries(id, std::nullopt); })
+                ->setEnabled(!pending);
+        }
+    }
+    link->menuAction()->setEnabled(!pending && !link->isEmpty());
     QAction *archive = menu.addAction(archived ? pageText("Unarchive") : pageText("Archive"), this, [this, id] { toggleArchived(id); });
     archive->setEnabled(archived || !meeting || !MeetingsSection::inProgress(*meeting));
     const auto active = m_detail->activeText(meeting);
@@ -1253,7 +1397,7 @@ void MeetingsPage::showMoreMenu()
     menu.addAction(pageText("Export note…"), this, [this, id] { exportMeeting(id); });
     menu.addSeparator();
     menu.addAction(pageText("Delete"), this, [this, id] { deleteMeeting(id); })->setEnabled(!meeting || !MeetingsSection::inProgress(*meeting));
-    menu.exec(m_more->mapToGlobal(QPoint(0, m_more->height())));
+    return owned;
 }
 
 bool MeetingsPage::showSeriesOverview()
@@ -1360,6 +1504,9 @@ void MeetingsPage::renderDetail()
             key = QStringLiteral("first");
         }
         m_tryAgain->setVisible(key == QLatin1String("error"));
+        m_firstTakeNotes->setVisible(key == QLatin1String("first"));
+        m_firstTakeNotes->setEnabled(!m_services.canTakeNotes || m_services.canTakeNotes());
+        m_writtenNote->setVisible(key == QLatin1String("first") && bool(m_services.createNote));
         m_placeholder->setContent(quiet);
         m_placeholder->setLoading(key == QLatin1String("loading"));
         m_detailStack->setCurrentWidget(m_placeholder);
@@ -1374,7 +1521,14 @@ void MeetingsPage::renderDetail()
     MeetingDocumentHeader::Content header;
     header.title = content->title.trimmed().isEmpty() ? pageText("Untitled meeting") : content->title;
     header.attendees = QStringList(content->attendees.begin(), content->attendees.end());
+    header.retitleID = content->id;
+    if (retitleAllowed(*content, meeting))
+        header.onRetitle = [this](const QString &) {
+            if (const auto &shown = m_detail->content())
+                m_retitle->begin(*shown);
+        };
     m_header->setContent(std::move(header));
+    renderTitleHost(*content, meeting);
     // The date, markers and duration stay on the row's details line below the header.
     QString details;
     if (meeting)
@@ -1407,7 +1561,12 @@ void MeetingsPage::renderDetail()
     // Editors take the content only for another meeting or after the notes were rewritten, so
     // typing is never overwritten by its own echo.
     const bool fresh = m_shownContentID != content->id || m_shownRevision != d.notesRevision();
-    if (fresh) {
+    ensureRichEditors();
+    if (m_richSummary) {
+        renderRichEditors(*content, MeetingDetailModel::hasSummary(*content, meeting));
+        m_shownContentID = content->id;
+        m_shownRevision = d.notesRevision();
+    } else if (fresh) {
         const bool summary = MeetingDetailModel::hasSummary(*content, meeting);
         m_summaryLabel->setVisible(summary);
         m_summary->setVisible(summary);
@@ -1421,6 +1580,7 @@ void MeetingsPage::renderDetail()
     }
 
     m_tasks->clear();
+    m_showTasks->setVisible(!d.meetingTasks().empty());
     for (const TaskOut &task : d.meetingTasks()) {
         auto *item = new QListWidgetItem(task.title, m_tasks);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable | Qt::ItemIsDragEnabled);
@@ -1444,7 +1604,145 @@ void MeetingsPage::renderDetail()
         m_transcript->setQuery(m_transcriptFilter->text());
     }
     renderTranscript();
+    if (m_pendingJump && m_pendingJump->first == content->id && m_transcript && !m_transcript->turns().empty()) {
+        const QString at = m_pendingJump->second;
+        m_pendingJump.reset();
+        m_transcriptFilter->clear();
+        m_transcript->jump(at, std::nullopt);
+    }
     renderDock();
+}
+
+void MeetingsPage::openTask(const QString &taskID)
+{
+    const auto &tasks = m_detail->meetingTasks();
+    const auto it = std::find_if(tasks.begin(), tasks.end(), [&](const TaskOut &t) { return t.id == taskID; });
+    if (it == tasks.end())
+        return;
+    const TaskOut task = *it;
+    // Not inside the list's own signal: the section switch makes pages.
+    QTimer::singleShot(0, this, [this, task] {
+        m_section.state().revealTask(task.id, task.listID ? std::optional<std::int64_t>(task.listID) : std::nullopt);
+    });
+}
+
+void MeetingsPage::showTasks()
+{
+    // The first open top-level item and its subtasks first; else the first finished one.
+    const TaskTree tree(m_detail->meetingTasks());
+    std::vector<VisibleRow> rows = tree.visibleRows(tree.openTopLevelTasks(), {}, false);
+    if (rows.empty())
+        rows = tree.visibleRows(tree.completedRoots(), {}, false);
+    if (!rows.empty())
+        openTask(rows.front().id());
+}
+
+void MeetingsPage::ensureRichEditors()
+{
+    if (m_richTried || !m_services.notesEditor)
+        return;
+    m_richTried = true;
+    QWidget *notes = m_summary->parentWidget();
+    auto *column = qobject_cast<QVBoxLayout *>(notes->layout());
+    m_richSummary = m_services.notesEditor(notes);
+    m_richPersonal = m_richSummary ? m_services.notesEditor(notes) : nullptr;
+    if (!m_richPersonal || !column) {
+        delete m_richSummary;
+        delete m_richPersonal;
+        m_richSummary = m_richPersonal = nullptr;
+        return;
+    }
+    m_richSummary->setObjectName(QStringLiteral("meetings.detail.summary.editor"));
+    m_richPersonal->setObjectName(QStringLiteral("meetings.detail.personalNotes.editor"));
+    column->insertWidget(column->indexOf(m_summary) + 1, m_richSummary, 2);
+    column->insertWidget(column->indexOf(m_personal) + 1, m_richPersonal, 1);
+    m_summary->hide();
+    m_personal->hide();
+}
+
+void MeetingsPage::renderRichEditors(const MeetingContent &content, bool summary)
+{
+    m_summaryLabel->setVisible(summary);
+    m_summary->hide();
+    m_personal->hide();
+    m_richSummary->setVisible(summary);
+    const QPointer<MeetingDetailModel> detail(m_detail);
+    const QPointer<MeetingsPage> self(this);
+    MeetingNotesEditor::Inputs notes;
+    notes.markdown = content.notes;
+    notes.documentID = content.id;
+    notes.placeholder = pageText("Edit meeting notes…");
+    notes.contentVersion = m_detail->notesRevision();
+    notes.saveKind = server::SaveKind::meetingNotes;
+    // Commits may come after the page is gone (the editor's last flush): nothing is kept then
+    // but what the editor's own save already holds.
+    notes.onCommit = [detail](QString id, QString markdown) {
+        if (detail)
+            detail->saveDocumentFor(server::SaveKind::meetingNotes, id, markdown);
+    };
+    if (m_services.askContext && content.transcript)
+        notes.onMeetingContext = [self](QString passage, QPoint at) {
+            if (self && !passage.trimmed().isEmpty())
+                self->openContext(passage, at);
+        };
+    MeetingNotesEditor::Inputs mine = notes;
+    mine.markdown = content.personalNotes;
+    mine.placeholder = pageText("Add your notes…");
+    mine.saveKind = server::SaveKind::meetingPersonalNotes;
+    mine.onCommit = [detail](QString id, QString markdown) {
+        if (detail)
+            detail->saveDocumentFor(server::SaveKind::meetingPersonalNotes, id, markdown);
+    };
+    mine.onMeetingContext = {};
+    m_richSummary->setInputs(notes);
+    m_richPersonal->setInputs(mine);
+}
+
+bool MeetingsPage::retitleAllowed(const MeetingContent &content, const std::optional<MeetingOut> &meeting) const
+{
+    if (!m_services.titleWriting || !m_services.changeMeeting || !m_section.retitleSupported() || m_retitle->pending())
+        return false;
+    const bool summary = MeetingDetailModel::hasSummary(content, meeting);
+    if (!retitleText(summary ? content.notes : content.personalNotes, false, false))
+        return false;
+    return !meeting || !MeetingsSection::inProgress(*meeting);
+}
+
+void MeetingsPage::renderTitleHost(const MeetingContent &content, const std::optional<MeetingOut> &meeting)
+{
+    if (!m_services.titleWriting)
+        return;
+    // A host of its own for each meeting: nothing of another meeting's retitle carries over.
+    if (!m_titleHost || m_titleHostID != content.id) {
+        delete m_titleHost;
+        m_titleHost = new AIActionsButton(*m_services.titleWriting, m_body);
+        m_titleHost->setObjectName(QStringLiteral("meetings.detail.titleHost"));
+        m_titleHost->setFixedSize(0, 0);
+        m_titleHost->setAccessibleName({});
+        m_titleHost->model().setFeedback(ActionFeedbackHost::storeFor(this));
+        m_titleHostID = content.id;
+    }
+    AIActionsModel::Inputs inputs;
+    inputs.noteBody = MeetingRetitle::noteBody(content, MeetingDetailModel::hasSummary(content, meeting));
+    inputs.actionIDs = retitleAllowed(content, meeting) ? QStringList{QStringLiteral("title")} : QStringList{};
+    inputs.feedbackKey = QStringLiteral("meeting:") + content.id;
+    const QPointer<MeetingRetitle> retitle(m_retitle);
+    inputs.onRetitle = [retitle, id = content.id](QString title, QString) {
+        if (!retitle)
+            throw WritingChangeError(WritingChangeError::Kind::unavailable);
+        return retitle->propose(id, title);
+    };
+    inputs.onApply = [](QString, QString, QString) -> std::optional<WritingUndo> { return std::nullopt; };
+    AIActionsModel &model = m_titleHost->model();
+    model.setInputs(std::move(inputs));
+    if (const auto trigger = m_retitle->trigger()) {
+        // Taken on the next turn: the model's run starts outside this render.
+        QTimer::singleShot(0, m_titleHost, [host = QPointer<AIActionsButton>(m_titleHost), retitle, trigger] {
+            if (!host || !retitle || retitle->trigger() != trigger)
+                return;
+            host->model().handleTrigger(trigger, [retitle] { retitle->consumeTrigger(); });
+        });
+    }
 }
 
 void MeetingsPage::renderDock()
@@ -1657,6 +1955,10 @@ void MeetingsPage::returnToAnswer()
 
 void MeetingsPage::renderTranscript()
 {
+    // The chosen turn stays chosen when the rows are made again; a jump's turn takes its place.
+    std::optional<qlonglong> chosen;
+    if (QListWidgetItem *current = m_turns->currentItem())
+        chosen = current->data(kTurnRole).toLongLong();
     m_turns->clear();
     if (!m_transcript)
         return;
@@ -1677,6 +1979,12 @@ void MeetingsPage::renderTranscript()
                                              + m_transcript->readableText(index),
                                          m_turns);
         item->setData(kTurnRole, QVariant::fromValue<qlonglong>(turn.id));
+        const bool flashing = m_transcript->flashID() == turn.id;
+        if (flashing || (!m_transcript->flashID() && chosen == turn.id)) {
+            m_turns->setCurrentItem(item);
+            if (flashing)
+                m_turns->scrollToItem(item, QAbstractItemView::PositionAtTop);
+        }
     }
     m_transcriptEmpty->setText(pageText("No matches"));
     m_transcriptEmpty->setVisible(m_transcript->showsNoMatches());

@@ -11,6 +11,9 @@
 #include "Ostrel/Meetings/MeetingLocalCaptureMembership.h"
 #include "Ostrel/Meetings/MeetingOrganizerActivity.h"
 #include "Ostrel/Meetings/MeetingQuestionDock.h"
+#include "Ostrel/Meetings/MeetingNotesEditor.h"
+#include "Ostrel/Meetings/MeetingRetitle.h"
+#include "Ostrel/Notes/AIActions.h"
 #include "Ostrel/Meetings/UpcomingMeetingRows.h"
 #include "Ostrel/Shell/ShellPlaces.h"
 #include "OstrelKit/Base/GregorianCalendar.h"
@@ -32,6 +35,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
+class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QStackedWidget;
@@ -40,6 +44,8 @@ class QUndoStack;
 
 namespace ostrel {
 
+class AIActionsButton;
+class DetailCommandMenu;
 class MeetingCollectionsList;
 class MeetingsSection;
 class OrganizerPreferences;
@@ -109,8 +115,19 @@ public:
         std::optional<MeetingOrganizerActivity::Environment> organizerActivity;
         // The meetings recorded for an upcoming event's occurrence; none leaves them out.
         std::optional<MeetingHistoryStore::Environment> upcomingHistory;
+        // The writing service that proposes a meeting's title and the queue that sends the new
+        // one; without both no title is offered for retitling.
+        std::optional<AIActionsModel::Services> titleWriting;
+        std::function<QCoro::Task<>(QString id, OpFields fields)> changeMeeting;
+        AccountScopeProbe retitleProbe;
+        // The rich editor of the notes, asked for once a meeting shows; the plain text fields
+        // stay when there is none or it makes none.
+        MeetingNotesEditor::Factory notesEditor;
+        // A new empty note, for the empty section's "Start a written note"; none leaves it out.
+        std::function<QCoro::Task<QString>()> createNote;
     };
     static constexpr auto kSeriesOrganizerList = "meeting-series";
+    static constexpr auto kSortKey = "meetingsSort";
 
     MeetingsPage(MeetingsSection &section, Services services, QWidget *parent = nullptr);
     ~MeetingsPage() override;
@@ -123,6 +140,13 @@ public:
     MeetingCaptureDocument *captureDocument() const { return m_capture; }
     MeetingQuestionDock *dock() const { return m_dock; }
     MeetingChatStore &chat() { return *m_chat; }
+    MeetingRetitle &retitle() { return *m_retitle; }
+    // The invisible writing host that proposes the shown meeting's title; none without one.
+    AIActionsButton *titleHost() const { return m_titleHost; }
+    MeetingDocumentHeader *header() const { return m_header; }
+    // The rich editors of the summary and the person's notes; none while the plain fields show.
+    MeetingNotesEditor *summaryEditor() const { return m_richSummary; }
+    MeetingNotesEditor *personalNotesEditor() const { return m_richPersonal; }
     QWidget *shownDetail() const;
     MeetingSeriesStore *seriesStore() const { return m_seriesStore.get(); }
     MeetingSeriesCalendarStore *upcomingOccurrences() const { return m_upcomingOccurrences.get(); }
@@ -143,6 +167,8 @@ public:
 
     // The row commands on one meeting.
     void copyMeeting(const QString &meetingID);
+    // The detail's "More options" menu for the shown meeting; none without one.
+    std::unique_ptr<QMenu> moreMenu();
     void exportMeeting(const QString &meetingID);
     void toggleArchived(const QString &meetingID);
     void deleteMeeting(const QString &meetingID);
@@ -163,6 +189,9 @@ private:
     void updateSeriesActivity();
     void seriesMenu(const QPoint &at);
     void renderList();
+    // The stored order of the list: "newest", "oldest" or "title".
+    QString sortRaw() const;
+    void setSortRaw(const QString &raw);
     // The timeline rows of the shown series or the week's events; false when neither is shown.
     bool renderUpcomingRows();
     // Adds a page of later occurrences (top) or earlier meetings (bottom) when the list stands at
@@ -186,6 +215,14 @@ private:
     std::optional<MeetingOut> meetingOut(const QString &id) const;
     void flushNotes();
     void renderDock();
+    void ensureRichEditors();
+    // Shows an action item in the tasks section; "Show tasks" shows the first open one.
+    void openTask(const QString &taskID);
+    void showTasks();
+    void renderRichEditors(const MeetingContent &content, bool summary);
+    // Whether the shown meeting's title can be retitled now, and the hidden host that asks for one.
+    bool retitleAllowed(const MeetingContent &content, const std::optional<MeetingOut> &meeting) const;
+    void renderTitleHost(const MeetingContent &content, const std::optional<MeetingOut> &meeting);
     void jumpToTurn(std::int64_t turnIndex);
     void openContext(const QString &passage, const QPoint &globalAt);
     QStringList listRowIDs() const;
@@ -212,6 +249,8 @@ private:
     QLabel *m_listTitle = nullptr;
     QLineEdit *m_search = nullptr;
     QPushButton *m_takeNotes = nullptr;
+    DetailCommandMenu *m_sort = nullptr;
+    std::optional<QString> m_sortRaw;
     QListWidget *m_list = nullptr;
     QLabel *m_listEmpty = nullptr;
     QTimer m_searchDelay;
@@ -219,6 +258,8 @@ private:
     QStackedWidget *m_detailStack = nullptr;
     QuietStateView *m_placeholder = nullptr;
     QPushButton *m_tryAgain = nullptr;
+    QPushButton *m_firstTakeNotes = nullptr;
+    QPushButton *m_writtenNote = nullptr;
     MeetingCaptureDocument *m_capture = nullptr;
     MeetingChatStore *m_chat = nullptr;
     MeetingQuestionDock *m_dock = nullptr;
@@ -228,6 +269,12 @@ private:
     ListSelectionSummary *m_selectionSummary = nullptr;
     QWidget *m_body = nullptr;
     MeetingDocumentHeader *m_header = nullptr;
+    MeetingRetitle *m_retitle = nullptr;
+    AIActionsButton *m_titleHost = nullptr;
+    QString m_titleHostID;
+    int m_retitleGeneration = 0;
+    // A search hit's meeting and the transcript time it matched at, until its transcript shows.
+    std::optional<std::pair<QString, QString>> m_pendingJump;
     QLabel *m_details = nullptr;
     QLabel *m_notice = nullptr;
     QPushButton *m_retry = nullptr;
@@ -237,8 +284,12 @@ private:
     QPlainTextEdit *m_summary = nullptr;
     QLabel *m_summaryLabel = nullptr;
     QPlainTextEdit *m_personal = nullptr;
+    MeetingNotesEditor *m_richSummary = nullptr;
+    MeetingNotesEditor *m_richPersonal = nullptr;
+    bool m_richTried = false;
     QListWidget *m_tasks = nullptr;
     QLineEdit *m_newTask = nullptr;
+    QPushButton *m_showTasks = nullptr;
     QLineEdit *m_transcriptFilter = nullptr;
     QListWidget *m_turns = nullptr;
     QLabel *m_transcriptEmpty = nullptr;

@@ -1,6 +1,7 @@
 #include "Ostrel/NotesWeb/NotesSection.h"
 
 #include "Ostrel/App/OstrelApp.h"
+#include "Ostrel/NotesWeb/MeetingNotesWebEditor.h"
 #include "Ostrel/NotesWeb/NotesPage.h"
 #include "Ostrel/Shell/AppSection.h"
 #include "Ostrel/TasksWeb/TasksSection.h"
@@ -34,6 +35,7 @@ app::OstrelApp::SectionPages notesSectionPages()
     pages.exportAllNotes = [](bool asPlainText, QWidget *window) {
         NotesPage::exportAll(window, asPlainText, notesPageOptions());
     };
+    pages.makeMeetingNotesEditor = [](QWidget *parent) -> MeetingNotesEditor * { return new MeetingNotesWebEditor(parent); };
     return pages;
 }
 

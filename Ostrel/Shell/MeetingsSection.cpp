@@ -126,6 +126,85 @@ void MeetingsSection::setMeetings(std::vector<MeetingOut> meetings)
     notify();
 }
 
+void MeetingsSection::setMeetingSeries(const QString &meetingID, std::optional<QString> seriesID)
+{
+    if (m_seriesLinkPending || !m_services.linkMeetingSeries)
+        return;
+    const auto it = std::find_if(m_meetings.begin(), m_meetings.end(), [&](const MeetingOut &m) { return m.id == meetingID; });
+    if (it == m_meetings.end())
+        return;
+    m_seriesLinkPending = true;
+    notify();
+    const int epoch = m_state.authEpoch();
+    QPointer<MeetingsSection> self(this);
+    m_services.linkMeetingSeries(meetingID, std::move(seriesID), it->seriesVersion,
+                                 [self, epoch](std::optional<MeetingOut> answer, std::exception_ptr error) {
+        // An answer for the account that was signed in before touches nothing.
+        if (!self || self->m_state.authEpoch() != epoch)
+            return;
+        const auto finish = [self, epoch] {
+            if (self && self->m_state.authEpoch() == epoch) {
+                self->m_seriesLinkPending = false;
+                self->notify();
+            }
+        };
+        if (error || !answer) {
+            self->showSeriesDialog(SeriesDialog::linkError);
+            self->reloadMeetings(finish);
+            return;
+        }
+        const auto listed = std::find_if(self->m_meetings.begin(), self->m_meetings.end(),
+                                         [&](const MeetingOut &m) { return m.id == answer->id; });
+        if (listed != self->m_meetings.end())
+            *listed = *answer;
+        const MeetingsCollection &collection = self->m_state.meetingsPlace().collection;
+        if (collection.kind == MeetingsCollection::Kind::series &&
+            (!answer->seriesID || *answer->seriesID != collection.id.toUpper()) && self->m_services.clearMultiSelection)
+            self->m_services.clearMultiSelection();
+        self->notify();
+        if (self->m_services.reloadUpcoming)
+            self->m_services.reloadUpcoming();
+        self->reloadMeetings([self, finish] {
+            if (self && self->m_services.refreshSeries)
+                self->m_services.refreshSeries(finish);
+            else
+                finish();
+        });
+    });
+}
+
+void MeetingsSection::setLoadErrorText(const QString &text)
+{
+    m_loadError = text;
+    notify();
+}
+
+int MeetingsSection::beginRetitleCheck()
+{
+    m_retitleSupported = false;
+    m_retitleEpoch = m_state.authEpoch();
+    ++m_retitleGeneration;
+    notify();
+    return m_retitleGeneration;
+}
+
+void MeetingsSection::finishRetitleCheck(int generation, bool supported)
+{
+    if (generation != m_retitleGeneration || m_retitleEpoch != m_state.authEpoch() || m_retitleSupported == supported)
+        return;
+    m_retitleSupported = supported;
+    notify();
+}
+
+void MeetingsSection::applyMeetingTitle(const QString &meetingID, const QString &expected, const QString &title)
+{
+    const auto it = std::find_if(m_meetings.begin(), m_meetings.end(), [&](const MeetingOut &m) { return m.id == meetingID; });
+    if (it == m_meetings.end() || it->title != expected)
+        return;
+    it->title = title;
+    notify();
+}
+
 void MeetingsSection::setRecoveryJobID(std::optional<QString> jobID)
 {
     m_recoveryJobID = std::move(jobID);
@@ -467,6 +546,9 @@ void MeetingsSection::openImportedDestination(const QString &scope, const Meetin
 void MeetingsSection::resetForAccount()
 {
     m_mode = DetailMode::meeting;
+    // Another account's series and its change under way are not this one's.
+    m_seriesChoices.clear();
+    m_seriesLinkPending = false;
     m_contentID.reset();
     m_freshContentMeetingID.reset();
     m_sourceMeeting.reset();
@@ -639,11 +721,29 @@ void MeetingsSection::evaluateWork()
     });
     const QStringList series = m_services.upcomingSeriesIDs ? m_services.upcomingSeriesIDs() : QStringList();
     restart(m_choicesTask, series.join(QLatin1Char(',')), [this, series] {
-        return m_services.loadSeriesChoices ? m_services.loadSeriesChoices(series) : Cancel();
+        if (!m_services.loadSeriesChoices)
+            return Cancel();
+        // Only the answer of the latest read for this session is kept.
+        const int generation = ++m_seriesChoicesGeneration;
+        const int epoch = m_state.authEpoch();
+        return m_services.loadSeriesChoices(series, [self = QPointer<MeetingsSection>(this), generation, epoch](std::vector<MeetingSeriesChoice> choices) {
+            if (!self || self->m_seriesChoicesGeneration != generation || self->m_state.authEpoch() != epoch)
+                return;
+            self->m_seriesChoices = std::move(choices);
+            self->notify();
+        });
     });
     const QString key = collectionKey();
     restart(m_seriesTask, key, [this, key] { return m_services.focusSeries ? m_services.focusSeries(key) : Cancel(); });
-    restart(m_retitleTask, epoch, [this] { return m_services.checkRetitle ? m_services.checkRetitle() : Cancel(); });
+    restart(m_retitleTask, epoch, [this] {
+        const int generation = beginRetitleCheck();
+        if (!m_services.checkRetitle)
+            return Cancel();
+        return m_services.checkRetitle([self = QPointer<MeetingsSection>(this), generation](bool supported) {
+            if (self)
+                self->finishRetitleCheck(generation, supported);
+        });
+    });
     restart(m_restoreTask, epoch, [this] {
         m_state.restoreLastLocation();
         if (m_services.prepareUpcoming)

@@ -6,6 +6,7 @@
 // the stores, the cache and the service are reached through Services, each of which may be
 // left empty, so the section runs before and without its page. QtCore only, main thread only.
 
+#include "OstrelKit/Calendar/UpcomingEvent.h"
 #include "Ostrel/Shell/MeetingsWindowState.h"
 #include "OstrelKit/Base/Date.h"
 #include "OstrelKit/Base/NotificationCenter.h"
@@ -118,9 +119,18 @@ public:
 
         // The list's work while the window shows; each returns how to stop it.
         std::function<Cancel(std::optional<QString> meetingID)> loadContent;
-        std::function<Cancel(const QStringList &seriesIDs)> loadSeriesChoices;
+        // The series a meeting can be linked to; `answer` is not called for a failed read.
+        std::function<Cancel(const QStringList &seriesIDs, std::function<void(std::vector<MeetingSeriesChoice>)> answer)>
+            loadSeriesChoices;
+        // Links a meeting to a series (none removes it) at the meeting's series version; the
+        // answer is the meeting as the service now has it.
+        std::function<void(const QString &meetingID, std::optional<QString> seriesID, std::int64_t baseVersion,
+                           std::function<void(std::optional<MeetingOut>, std::exception_ptr)>)>
+            linkMeetingSeries;
+        std::function<void()> reloadUpcoming;
         std::function<Cancel(const QString &collectionKey)> focusSeries;
-        std::function<Cancel()> checkRetitle;
+        // Asks whether the service takes new meeting titles; `answer` gets false for a failure.
+        std::function<Cancel(std::function<void(bool supported)> answer)> checkRetitle;
         std::function<Cancel()> reloadUpcomingPeriodically;
         std::function<Cancel()> watchProcessing;
         std::function<void(const QString &meetingID)> reloadContent;
@@ -192,6 +202,8 @@ public:
     void setSearchText(const QString &text);
     void setContent(std::optional<QString> meetingID, bool fresh);
     void setMeetings(std::vector<MeetingOut> meetings);
+    // A failure of the section's own work that the list shows as its load error.
+    void setLoadErrorText(const QString &text);
     void setRecoveryJobID(std::optional<QString> jobID);
     void setMode(DetailMode mode);
     void setQuestionScopeSeries(bool on);
@@ -199,6 +211,22 @@ public:
     void setKeepRestoredPane(bool keep) { m_keepRestoredPane = keep; }
     void setMeetingControlsPresented(bool shown);
     void setHeaderMeetingControlsPresented(bool shown);
+
+    // The series the detail offers to link a meeting to, and the one change of a meeting's series
+    // under way (a second waits for it to end).
+    const std::vector<MeetingSeriesChoice> &seriesChoices() const { return m_seriesChoices; }
+    bool seriesLinkPending() const { return m_seriesLinkPending; }
+    void setMeetingSeries(const QString &meetingID, std::optional<QString> seriesID);
+
+    // Whether the service takes new meeting titles, asked once per signed-in session. A new ask
+    // forgets the last answer and raises the generation, so a retitle started before it ends.
+    bool retitleSupported() const { return m_retitleSupported; }
+    int retitleGeneration() const { return m_retitleGeneration; }
+    int beginRetitleCheck();
+    // The answer of the ask of that generation; a later ask or another session drops it.
+    void finishRetitleCheck(int generation, bool supported);
+    // A title change reached the service: the listed meeting takes it while it still reads `expected`.
+    void applyMeetingTitle(const QString &meetingID, const QString &expected, const QString &title);
 
     // Opening meetings.
     void showMeeting(const QString &meetingID);
@@ -353,6 +381,12 @@ private:
 
     bool m_onScreen = false;
     bool m_working = false;
+    bool m_retitleSupported = false;
+    std::vector<MeetingSeriesChoice> m_seriesChoices;
+    int m_seriesChoicesGeneration = 0;
+    bool m_seriesLinkPending = false;
+    int m_retitleGeneration = 0;
+    int m_retitleEpoch = 0;
     Keyed m_contentTask, m_choicesTask, m_seriesTask, m_retitleTask, m_restoreTask, m_upcomingTask, m_processingTask;
     std::vector<ScopedObserver> m_receivers;
 };

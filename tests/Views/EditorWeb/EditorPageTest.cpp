@@ -3,6 +3,7 @@
 #include "Ostrel/EditorWeb/EditorProfile.h"
 #include "Ostrel/EditorWeb/EditorWebView.h"
 #include "Ostrel/EditorWeb/VeskEditor.h"
+#include "Ostrel/NotesWeb/MeetingNotesWebEditor.h"
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Media/ImageStore.h"
 #include "OstrelKit/Support/QuitFlushPass.h"
@@ -251,6 +252,35 @@ TEST(EditorPage, TypedTextReachesTheHost)
     host.editor->setInputs(host.inputs, host.env);
     ASSERT_TRUE(QTest::qWaitFor([&] { return host.pageText() == "Second"; }, 10000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !host.editor->coordinator()->swapInFlight(); }, 5000));
+}
+
+// The meetings page's notes in the same editor: inline, and typing comes back by meeting.
+TEST(EditorPage, MeetingNotesEditorHandsBackTypedTextByMeeting)
+{
+    auto commits = std::make_shared<std::vector<std::pair<QString, QString>>>();
+    MeetingNotesWebEditor notes;
+    notes.resize(720, 480);
+    MeetingNotesEditor::Inputs in;
+    in.markdown = QStringLiteral("Agenda");
+    in.documentID = QStringLiteral("M1");
+    in.placeholder = QStringLiteral("Edit meeting notes…");
+    in.saveKind = server::SaveKind::meetingNotes;
+    in.onCommit = [commits](QString id, QString text) { commits->emplace_back(id, text); };
+    notes.setInputs(in);
+    notes.show();
+    VeskEditorCoordinator *coordinator = notes.editor()->coordinator();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return coordinator->ready() && coordinator->generation() >= 1; }, 30000));
+    const auto eval = [&](const QString &script) { return runTask(notes.editor()->webView()->pageView()->evaluateAwaited(script)); };
+    EXPECT_EQ(eval(QStringLiteral("window.vesk.markdown()")).toString(), QStringLiteral("Agenda"));
+    // As for the note editor: the keys go in once the page holds the focus, and reach it on the
+    // web engine's schedule.
+    eval(QStringLiteral("window.vesk.editor.commands.focus('end')"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return eval(QStringLiteral("window.vesk.editor.isFocused")).toBool(); }, 10000));
+    QTest::keyClicks(notes.editor()->webView()->focusProxy(), QStringLiteral(" ok"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return eval(QStringLiteral("window.vesk.markdown()")).toString() == "Agenda ok"; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !commits->empty() && commits->back().second == "Agenda ok"; }, 30000))
+        << (commits->empty() ? "" : commits->back().second.toStdString());
+    EXPECT_EQ(commits->back().first, QStringLiteral("M1"));
 }
 
 // Quitting right after typing keeps every character: real key events, then at once the quit

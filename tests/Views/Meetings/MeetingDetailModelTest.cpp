@@ -268,3 +268,38 @@ TEST(MeetingDetailModel, ARetryRunsTheFailedStageOnceAtATime)
     b.retries.front().second(nullptr);
     EXPECT_EQ(reloaded, 1);
 }
+
+TEST(MeetingDetailModel, ActionItemsReorderWithTheirPersonAndATickMovesBehindTheOpenOnes)
+{
+    const auto ids = [](const std::vector<TaskOut> &tasks) {
+        QStringList out;
+        for (const TaskOut &t : tasks)
+            out << t.id;
+        return out.join(QLatin1Char(','));
+    };
+    DetailBed b;
+    std::vector<std::pair<QStringList, MeetingDetailModel::Reply>> sent;
+    MeetingDetailModel::Services s;
+    s.cachedTasks = [&b](const QString &id) { return b.tasks[id]; };
+    s.reorderTasks = [&sent](const QStringList &order, MeetingDetailModel::Reply reply) { sent.emplace_back(order, std::move(reply)); };
+    s.setTaskDone = [&b](const TaskOut &t, bool, MeetingDetailModel::Reply reply) { b.taskChanges.emplace_back(t.id, std::move(reply)); };
+    MeetingDetailModel model(s);
+    b.tasks[QStringLiteral("M")] = {task("A"), task("B"), task("C", true)};
+    model.select(QStringLiteral("M"));
+    model.reorderTasks({QStringLiteral("B"), QStringLiteral("B")});
+    EXPECT_TRUE(sent.empty()) << "a repeated id sends nothing";
+    model.reorderTasks({QStringLiteral("B"), QStringLiteral("A")});
+    EXPECT_EQ(ids(model.meetingTasks()), QStringLiteral("B,A,C"));
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].first, (QStringList{QStringLiteral("B"), QStringLiteral("A")}));
+    // A refused order comes back as kept.
+    sent[0].second(std::make_exception_ptr(std::runtime_error("offline and full")));
+    EXPECT_EQ(ids(model.meetingTasks()), QStringLiteral("A,B,C"));
+    EXPECT_TRUE(model.actionError());
+
+    // Ticking an open item puts it behind the open ones; unticking brings it before the done ones.
+    model.toggleTask(QStringLiteral("A"));
+    EXPECT_EQ(ids(model.meetingTasks()), QStringLiteral("B,A,C"));
+    model.toggleTask(QStringLiteral("C"));
+    EXPECT_EQ(ids(model.meetingTasks()), QStringLiteral("B,C,A"));
+}

@@ -12,6 +12,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QTextBrowser>
 
 #include <gtest/gtest.h>
@@ -487,4 +488,45 @@ TEST(MeetingQuestionDock, AnEmptyConversationOffersQuickActionsWhileLiveAndSugge
     // The series scope has its own two.
     EXPECT_EQ(MeetingQuestionDock::suggestedQuestions(true),
               (std::vector<QString>{QStringLiteral("How have our decisions changed?"), QStringLiteral("What work is still open?")}));
+}
+
+TEST(MeetingQuestionDock, AnAnswerBelowTheReadersPlaceOffersShowLatestInsteadOfScrolling)
+{
+    DockBed b;
+    const QString key = QStringLiteral("M1");
+    MeetingQuestionDock::Target target = dockTarget(key, std::nullopt, false);
+    target.transcript = QStringLiteral("**Ana** [0:01]: Hi.\n");
+    b.dock->setTarget(target);
+    b.store->present(key);
+    b.dock->resize(420, 520);
+    b.dock->show();
+    const QString longAnswer = QStringLiteral("A long answer line.\n").repeated(40);
+    QScrollBar *bar = b.dock->conversationView()->verticalScrollBar();
+    b.type(QStringLiteral("First?"));
+    b.meetingReplies.front()(MeetingChatResult(longAnswer, {}, true), nullptr);
+    QCoreApplication::processEvents();
+    ASSERT_GT(bar->maximum(), 48);
+    EXPECT_EQ(bar->value(), bar->maximum()) << "following the newest answer";
+
+    // The reader scrolls up; the next answer leaves them there and offers the way down.
+    bar->setValue(0);
+    EXPECT_FALSE(b.dock->followingLatest());
+    b.store->ask(key, QStringLiteral("Second?"), false, MeetingAskMode::question);
+    b.meetingReplies.back()(MeetingChatResult(longAnswer, {}, true), nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->value(), 0);
+    ASSERT_FALSE(b.dock->showLatestButton()->isHidden());
+    b.dock->showLatestButton()->click();
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_TRUE(b.dock->showLatestButton()->isHidden());
+    EXPECT_TRUE(b.dock->followingLatest());
+
+    // Scrolling back near the end by hand puts the offer away too.
+    bar->setValue(0);
+    b.store->ask(key, QStringLiteral("Third?"), false, MeetingAskMode::question);
+    b.meetingReplies.back()(MeetingChatResult(longAnswer, {}, true), nullptr);
+    ASSERT_FALSE(b.dock->showLatestButton()->isHidden());
+    bar->setValue(bar->maximum() - 10);
+    EXPECT_TRUE(b.dock->showLatestButton()->isHidden());
+    EXPECT_TRUE(b.dock->followingLatest());
 }

@@ -1,4 +1,7 @@
 #include "Ostrel/Meetings/MeetingCollectionsList.h"
+#include "Ostrel/Meetings/MeetingDocumentHeader.h"
+#include "Ostrel/Design/ActionButtons.h"
+#include "Ostrel/Design/TitleRetitle.h"
 #include "Ostrel/Meetings/MeetingsPage.h"
 #include "Ostrel/Meetings/MeetingRecurringTimelineList.h"
 #include "Ostrel/Design/RowChrome.h"
@@ -19,6 +22,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
@@ -58,9 +62,12 @@ struct PageBed {
     std::vector<std::pair<QString, QString>> transcripts;
     std::vector<std::pair<QString, bool>> delivered;
     std::vector<int> confirmations;
+    std::vector<std::function<void(std::vector<MeetingSeriesChoice>)>> choiceAnswers;
+    std::vector<std::pair<QString, std::optional<QString>>> seriesLinks;
+    std::vector<std::function<void(std::optional<MeetingOut>, std::exception_ptr)>> linkReplies;
     std::unique_ptr<MeetingsPage> page;
 
-    PageBed()
+    explicit PageBed(std::function<void(MeetingsPage::Services &)> adjust = {})
     {
         MeetingsWindowState::Environment env;
         env.signedIn = [] { return true; };
@@ -78,6 +85,14 @@ struct PageBed {
             reply(QStringLiteral("# ") + m.title + QStringLiteral("\n\n"), nullptr);
         };
         s.deliverMarkdown = [this](const QString &text, bool toFile) { delivered.emplace_back(text, toFile); };
+        s.loadSeriesChoices = [this](const QStringList &, std::function<void(std::vector<MeetingSeriesChoice>)> answer) {
+            choiceAnswers.push_back(std::move(answer));
+            return MeetingsSection::Cancel();
+        };
+        s.linkMeetingSeries = [this](const QString &id, std::optional<QString> series, std::int64_t, auto reply) {
+            seriesLinks.emplace_back(id, series);
+            linkReplies.push_back(std::move(reply));
+        };
         section->setServices(s);
 
         MeetingsPage::Services p;
@@ -89,6 +104,8 @@ struct PageBed {
             confirmations.push_back(count);
             return true;
         };
+        if (adjust)
+            adjust(p);
         page = std::make_unique<MeetingsPage>(*section, p);
         page->resize(1200, 800);
     }
@@ -637,4 +654,383 @@ TEST(MeetingsPage, SelectAllGathersTheRowsForBulkCommandsAndEscapeOrAClickClears
     // A click on a row ends the multiple selection.
     b.page->list()->setCurrentItem(b.row(QStringLiteral("Meeting M2")));
     EXPECT_FALSE(b.page->rowSelection().engaged);
+}
+
+TEST(MeetingsPage, RetitleAsksTheWritingServiceAndSendsTheTitleOnlyWhereItIsAllowed)
+{
+    std::vector<QString> inputs;
+    std::vector<std::pair<QString, OpFields>> sent;
+    PageBed b([&](MeetingsPage::Services &p) {
+        AIActionsModel::Services writing;
+        writing.transform = [&inputs](QString action, QString text, std::optional<QString>) -> QCoro::Task<QString> {
+            inputs.push_back(action + QLatin1Char('|') + text);
+            co_return QStringLiteral("Q3 budget review");
+        };
+        p.titleWriting = writing;
+        p.changeMeeting = [&sent](QString id, OpFields fields) -> QCoro::Task<> {
+            sent.emplace_back(id, fields);
+            co_return;
+        };
+    });
+    MeetingOut listed = meeting(QStringLiteral("M1"), 800000000 - 3600);
+    b.section->setMeetings({listed});
+    b.state->setMeetingSelection(QStringLiteral("M1"));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(b.fetches.size(), 1u);
+    MeetingContent content;
+    content.id = QStringLiteral("M1");
+    content.title = listed.title;
+    content.notes = QStringLiteral("Budget numbers for the quarter");
+    b.fetches.front().second(content, nullptr);
+    MeetingDocumentHeader *header = b.page->header();
+
+    // The service has not said it takes titles: the title is plain text.
+    EXPECT_TRUE(header->retitleTitle()->isHidden());
+    b.section->finishRetitleCheck(b.section->beginRetitleCheck(), true);
+    ASSERT_FALSE(header->retitleTitle()->isHidden());
+
+    b.page->show();
+    QApplication::setActiveWindow(b.page.get());
+    QTest::qWait(30);
+    header->retitleTitle()->setFocus();
+    header->retitleTitle()->setSelection(0, 7);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(header->retitle()->panelVisible());
+    auto *button = header->retitle()->panel()->findChild<DetailActionButton *>();
+    ASSERT_TRUE(button);
+    button->click();
+    QTest::qWait(10);
+
+    ASSERT_EQ(inputs.size(), 1u);
+    EXPECT_EQ(inputs[0], QStringLiteral("title|# Meeting M1\n\nBudget numbers for the quarter"));
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].first, QStringLiteral("M1"));
+    EXPECT_EQ(sent[0].second["action"], "title");
+    EXPECT_EQ(sent[0].second["title"], "Q3 budget review");
+    EXPECT_EQ(sent[0].second["expected_title"], "Meeting M1");
+    // Both the header and the listed row show the new title.
+    EXPECT_EQ(header->content().title, QStringLiteral("Q3 budget review"));
+    EXPECT_EQ(b.section->meetings()[0].title, QStringLiteral("Q3 budget review"));
+    EXPECT_FALSE(b.page->retitle().pending());
+
+    // A meeting still being processed, or one without notes to title from, offers nothing.
+    listed.title = QStringLiteral("Q3 budget review");
+    listed.status = MeetingStatus(QStringLiteral("processing"));
+    b.section->setMeetings({listed});
+    EXPECT_TRUE(header->retitleTitle()->isHidden());
+    listed.status = MeetingStatus(QStringLiteral("complete"));
+    b.section->setMeetings({listed});
+    EXPECT_FALSE(header->retitleTitle()->isHidden());
+    // A new ask of the service forgets the answer until it comes.
+    b.section->beginRetitleCheck();
+    EXPECT_TRUE(header->retitleTitle()->isHidden());
+}
+
+namespace {
+
+// Stands in for the rich editor: keeps what it was last given.
+class RecordingNotesEditor : public MeetingNotesEditor {
+public:
+    using MeetingNotesEditor::MeetingNotesEditor;
+    void setInputs(const Inputs &in) override { inputs = in; }
+    void flush() override { ++flushes; }
+    Inputs inputs;
+    int flushes = 0;
+};
+
+} // namespace
+
+TEST(MeetingsPage, TheRichEditorsAreMadeOnceAMeetingShowsAndSaveByTheirDocument)
+{
+    int made = 0;
+    std::vector<std::tuple<server::SaveKind, QString, QString>> saved;
+    PageBed b([&](MeetingsPage::Services &p) {
+        p.notesEditor = [&made](QWidget *parent) -> MeetingNotesEditor * {
+            ++made;
+            return new RecordingNotesEditor(parent);
+        };
+        p.detail.saveDocument = [&saved](server::SaveKind kind, const QString &id, const QString &text) {
+            saved.emplace_back(kind, id, text);
+            return true;
+        };
+        p.askContext = [](QString, QString) -> QCoro::Task<MeetingChatResult> { co_return MeetingChatResult{}; };
+    });
+    const auto open = [&](const QString &id, const QString &notes, const QString &mine) {
+        b.state->setMeetingSelection(id);
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(b.fetches.empty());
+        MeetingContent content;
+        content.id = id;
+        content.title = QStringLiteral("Meeting ") + id;
+        content.notes = notes;
+        content.personalNotes = mine;
+        content.transcript = QStringLiteral("**Ana** [0:01]: Hello");
+        auto reply = std::move(b.fetches.back().second);
+        b.fetches.clear();
+        reply(content, nullptr);
+    };
+    b.section->setMeetings({meeting(QStringLiteral("M1"), 800000000 - 3600), meeting(QStringLiteral("M2"), 800000000 - 7200)});
+    EXPECT_EQ(made, 0) << "no editor before a meeting shows";
+    open(QStringLiteral("M1"), QStringLiteral("Summary one"), QStringLiteral("mine one"));
+    ASSERT_EQ(made, 2);
+    auto *summary = static_cast<RecordingNotesEditor *>(b.page->summaryEditor());
+    auto *mine = static_cast<RecordingNotesEditor *>(b.page->personalNotesEditor());
+    EXPECT_EQ(summary->inputs.markdown, QStringLiteral("Summary one"));
+    EXPECT_EQ(summary->inputs.documentID, QStringLiteral("M1"));
+    EXPECT_EQ(summary->inputs.saveKind, server::SaveKind::meetingNotes);
+    EXPECT_TRUE(summary->inputs.onMeetingContext) << "a meeting with a transcript explains passages";
+    EXPECT_EQ(mine->inputs.markdown, QStringLiteral("mine one"));
+    EXPECT_EQ(mine->inputs.saveKind, server::SaveKind::meetingPersonalNotes);
+    EXPECT_FALSE(mine->inputs.onMeetingContext);
+    EXPECT_TRUE(b.page->findChild<QPlainTextEdit *>(QStringLiteral("meetings.detail.summary"))->isHidden());
+
+    // An edit of the shown meeting goes to it.
+    summary->inputs.onCommit(QStringLiteral("M1"), QStringLiteral("Summary one, edited"));
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0], std::make_tuple(server::SaveKind::meetingNotes, QStringLiteral("M1"), QStringLiteral("Summary one, edited")));
+    EXPECT_EQ(b.page->detail().content()->notes, QStringLiteral("Summary one, edited"));
+
+    // After a switch the editor hands back the meeting it showed before: that one keeps the text,
+    // the one shown now is untouched, and no stale plain field is saved over either.
+    const auto onCommitOfM1 = mine->inputs.onCommit;
+    open(QStringLiteral("M2"), QStringLiteral("Summary two"), QStringLiteral("mine two"));
+    EXPECT_EQ(made, 2) << "the editors stay and take the next meeting";
+    EXPECT_EQ(mine->inputs.documentID, QStringLiteral("M2"));
+    onCommitOfM1(QStringLiteral("M1"), QStringLiteral("mine one, late"));
+    ASSERT_EQ(saved.size(), 2u);
+    EXPECT_EQ(saved[1], std::make_tuple(server::SaveKind::meetingPersonalNotes, QStringLiteral("M1"), QStringLiteral("mine one, late")));
+    EXPECT_EQ(b.page->detail().content()->personalNotes, QStringLiteral("mine two"));
+    EXPECT_GE(summary->flushes, 1) << "leaving a meeting asks the editors for their text";
+    EXPECT_EQ(saved.size(), 2u);
+}
+
+TEST(MeetingsPage, AnActionItemMovedInTheListSendsTheNewOrder)
+{
+    std::vector<QStringList> orders;
+    PageBed b([&](MeetingsPage::Services &p) {
+        p.detail.cachedTasks = [](const QString &) {
+            std::vector<TaskOut> tasks(3);
+            for (int i = 0; i < 3; ++i) {
+                tasks[i].id = QStringLiteral("T%1").arg(i + 1);
+                tasks[i].title = tasks[i].id;
+            }
+            return tasks;
+        };
+        p.detail.reorderTasks = [&orders](const QStringList &ids, MeetingDetailModel::Reply) { orders.push_back(ids); };
+    });
+    b.section->setMeetings({meeting(QStringLiteral("M1"), 800000000 - 3600)});
+    b.state->setMeetingSelection(QStringLiteral("M1"));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(b.fetches.size(), 1u);
+    MeetingContent content;
+    content.id = QStringLiteral("M1");
+    content.notes = QStringLiteral("Summary");
+    b.fetches.front().second(content, nullptr);
+    auto *tasks = b.page->findChild<QListWidget *>(QStringLiteral("meetings.detail.tasks"));
+    ASSERT_EQ(tasks->count(), 3);
+    // What a drop of the last row onto the first does to the list.
+    ASSERT_TRUE(tasks->model()->moveRow(QModelIndex(), 2, QModelIndex(), 0));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(orders.size(), 1u);
+    EXPECT_EQ(orders[0], (QStringList{QStringLiteral("T3"), QStringLiteral("T1"), QStringLiteral("T2")}));
+    EXPECT_EQ(b.page->detail().meetingTasks().front().id, QStringLiteral("T3"));
+    EXPECT_EQ(tasks->item(0)->text(), QStringLiteral("T3"));
+}
+
+TEST(MeetingsPage, TheDetailLinksItsMeetingToOneOfTheServicesSeries)
+{
+    PageBed b;
+    b.section->setOnScreen(true);
+    MeetingOut listed = meeting(QStringLiteral("M1"), 800000000 - 3600);
+    b.section->setMeetings({listed});
+    b.state->setMeetingSelection(QStringLiteral("M1"));
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(b.fetches.empty());
+    MeetingContent content;
+    content.id = QStringLiteral("M1");
+    content.notes = QStringLiteral("Summary");
+    b.fetches.back().second(content, nullptr);
+    ASSERT_FALSE(b.choiceAnswers.empty());
+    MeetingSeriesChoice weekly, retro;
+    weekly.id = QStringLiteral("S1");
+    weekly.title = QStringLiteral("Weekly");
+    retro.id = QStringLiteral("S2");
+    b.choiceAnswers.back()({weekly, retro});
+
+    const auto entries = [&](QMenu &menu) {
+        QStringList out;
+        QMenu *link = nullptr;
+        for (QAction *a : menu.actions())
+            if (a->objectName() == QLatin1String("meetings.detail.linkSeries"))
+                link = a->menu();
+        if (!link)
+            return out;
+        for (QAction *a : link->actions())
+            out << (a->isSeparator() ? QStringLiteral("--")
+                                     : a->text() + (a->isChecked() ? QStringLiteral(" [x]") : QString()) +
+                                           (a->isEnabled() ? QString() : QStringLiteral(" (off)")));
+        return out;
+    };
+    auto menu = b.page->moreMenu();
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(entries(*menu), (QStringList{"Not linked to a series (off)", "Weekly", "Untitled meeting"}));
+    // Choosing a series sends it; while it is under way every entry is off.
+    for (QAction *a : menu->actions())
+        if (a->menu())
+            a->menu()->actions()[1]->trigger();
+    ASSERT_EQ(b.seriesLinks.size(), 1u);
+    EXPECT_EQ(b.seriesLinks[0], std::make_pair(QStringLiteral("M1"), std::optional<QString>(QStringLiteral("S1"))));
+    EXPECT_EQ(entries(*b.page->moreMenu()), (QStringList{"Not linked to a series (off)", "Weekly (off)", "Untitled meeting (off)"}));
+
+    // Linked: its series checked and off, then "Remove from series".
+    listed.seriesID = QStringLiteral("s1");
+    b.linkReplies[0](listed, nullptr);
+    // (This bed's list is read again at once, which ends the change.)
+    EXPECT_FALSE(b.section->seriesLinkPending());
+    EXPECT_EQ(entries(*b.page->moreMenu()), (QStringList{"Weekly [x] (off)", "Untitled meeting", "--", "Remove from series"}));
+}
+
+TEST(MeetingsPage, ASearchHitInTheTranscriptOpensItAtTheMatch)
+{
+    PageBed b;
+    MeetingOut hit = meeting(QStringLiteral("M1"), 800000000 - 3600);
+    hit.matchAt = QStringLiteral("0:05");
+    b.section->setMeetings({meeting(QStringLiteral("M0"), 800000000 - 1800), hit});
+    b.page->list()->setCurrentItem(b.row(QStringLiteral("Meeting M1")));
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(b.fetches.empty());
+    MeetingContent content;
+    content.id = QStringLiteral("M1");
+    content.notes = QStringLiteral("Summary");
+    content.transcript = QStringLiteral("**Ana** [0:01]: Hello\n\n**Ben** [0:05]: The budget\n\n**Ana** [0:09]: Thanks");
+    b.fetches.back().second(content, nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(b.page->detail().pane(), MeetingDetailModel::Pane::transcript);
+    auto *turns = b.page->findChild<QListWidget *>(QStringLiteral("meetings.transcript"));
+    ASSERT_EQ(turns->count(), 3);
+    EXPECT_EQ(turns->currentRow(), 1);
+
+    // A plain row opens on the notes.
+    b.page->list()->setCurrentItem(b.row(QStringLiteral("Meeting M0")));
+    QCoreApplication::processEvents();
+    b.page->detail().setPane(MeetingDetailModel::Pane::notes);
+    content.id = QStringLiteral("M0");
+    b.fetches.back().second(content, nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(b.page->detail().pane(), MeetingDetailModel::Pane::notes);
+}
+
+TEST(MeetingsPage, TheListSortIsKeptAndAnUnknownStoredSortReadsAsNewest)
+{
+    test::TempFolder folder;
+    UserDefaults defaults{folder.file(QStringLiteral("sort.json"))};
+    defaults.set(QStringLiteral("meetingsSort"), QStringLiteral("sideways"));
+    PageBed b([&](MeetingsPage::Services &p) { p.defaults = &defaults; });
+    MeetingOut beta = meeting(QStringLiteral("M1"), 800000000 - 3600);
+    beta.title = QStringLiteral("Beta");
+    MeetingOut alpha = meeting(QStringLiteral("M2"), 800000000 - 3 * 86400);
+    alpha.title = QStringLiteral("alpha");
+    b.section->setMeetings({beta, alpha});
+    EXPECT_EQ(b.rowTexts().filter(QRegularExpression(QStringLiteral("^(alpha|Beta)$"))), (QStringList{"Beta", "alpha"}));
+
+    auto *sort = b.page->findChild<DetailCommandMenu *>(QStringLiteral("meetings.list.sort"));
+    ASSERT_TRUE(sort);
+    const auto command = [&](const QString &id) -> const Command * {
+        for (const Command &c : sort->commands())
+            if (c.id == id)
+                return &c;
+        return nullptr;
+    };
+    ASSERT_TRUE(command(QStringLiteral("newest")));
+    EXPECT_TRUE(command(QStringLiteral("newest"))->checked);
+    ASSERT_TRUE(command(QStringLiteral("title")));
+    command(QStringLiteral("title"))->action();
+    EXPECT_EQ(defaults.string(QStringLiteral("meetingsSort")), QStringLiteral("title"));
+    EXPECT_EQ(b.rowTexts(), (QStringList{"alpha", "Beta"})) << "case is ignored and no day headers";
+    EXPECT_TRUE(command(QStringLiteral("title"))->checked);
+}
+
+TEST(MeetingsPage, ShowTasksRevealsTheFirstOpenActionItemElseTheFirstDoneOne)
+{
+    std::vector<TaskOut> tasks(3);
+    for (int i = 0; i < 3; ++i) {
+        tasks[i].id = QStringLiteral("T%1").arg(i + 1);
+        tasks[i].title = tasks[i].id;
+        tasks[i].listID = 5;
+    }
+    tasks[0].done = true;
+    PageBed b([&](MeetingsPage::Services &p) { p.detail.cachedTasks = [&tasks](const QString &) { return tasks; }; });
+    const auto open = [&] {
+        b.section->setMeetings({meeting(QStringLiteral("M1"), 800000000 - 3600)});
+        b.state->setMeetingSelection(QStringLiteral("M1"));
+        QCoreApplication::processEvents();
+        MeetingContent content;
+        content.id = QStringLiteral("M1");
+        content.notes = QStringLiteral("Summary");
+        auto reply = std::move(b.fetches.back().second);
+        b.fetches.clear();
+        reply(content, nullptr);
+    };
+    open();
+    auto *show = b.page->findChild<QPushButton *>(QStringLiteral("meetings.detail.showTasks"));
+    ASSERT_TRUE(show);
+    show->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(b.state->displayedAppSection(), AppSection::tasks);
+    EXPECT_EQ(b.state->tasksSelectedTaskID(), QStringLiteral("T2")) << "a done item before it is passed";
+
+    for (TaskOut &t : tasks)
+        t.done = true;
+    b.state->switchSection(AppSection::meetings);
+    b.page->detail().reload();
+    QCoreApplication::processEvents();
+    if (!b.fetches.empty())
+        b.fetches.front().second(b.page->detail().content(), nullptr);
+    show->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(b.state->tasksSelectedTaskID(), QStringLiteral("T1"));
+}
+
+TEST(MeetingsPage, WithoutMeetingsTheDetailOffersTakeNotesAndAWrittenNote)
+{
+    int takes = 0;
+    bool available = true;
+    bool fails = false;
+    PageBed b([&](MeetingsPage::Services &p) {
+        p.takeNotes = [&takes] { ++takes; };
+        p.canTakeNotes = [&available] { return available; };
+        p.createNote = [&fails]() -> QCoro::Task<QString> {
+            if (fails)
+                throw std::runtime_error("The outbox is full");
+            co_return QStringLiteral("N1");
+        };
+    });
+    b.section->setMeetings({});
+    auto *take = b.page->findChild<QPushButton *>(QStringLiteral("meetings.detail.first.takeNotes"));
+    auto *note = b.page->findChild<QPushButton *>(QStringLiteral("meetings.detail.first.writtenNote"));
+    ASSERT_TRUE(take && note);
+    EXPECT_FALSE(take->isHidden());
+    EXPECT_FALSE(note->isHidden());
+    take->click();
+    EXPECT_EQ(takes, 1);
+    available = false;
+    b.section->setMeetings({});
+    EXPECT_FALSE(take->isEnabled()) << "while a capture is busy";
+
+    fails = true;
+    note->click();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(b.section->loadError());
+    EXPECT_EQ(b.state->displayedAppSection(), AppSection::meetings);
+    fails = false;
+    note->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(b.state->displayedAppSection(), AppSection::notes);
+    EXPECT_EQ(b.state->notesSelection(), QStringLiteral("N1"));
+
+    // With meetings listed there is nothing to offer.
+    b.state->switchSection(AppSection::meetings);
+    b.section->setMeetings({meeting(QStringLiteral("M1"), 800000000 - 3600)});
+    EXPECT_TRUE(take->isHidden());
+    EXPECT_TRUE(note->isHidden());
 }

@@ -88,6 +88,9 @@ struct Fakes {
     std::map<QString, int> stops;
     std::vector<QString> contentReloads;
     int localReads = 0;
+    std::vector<std::function<void(bool)>> retitleAnswers;
+    std::vector<std::function<void(std::vector<MeetingSeriesChoice>)>> choiceAnswers;
+    std::vector<std::pair<QString, std::function<void(std::optional<MeetingOut>, std::exception_ptr)>>> seriesLinks;
     QStringList recoveries;
 
     MeetingsSection::Cancel started(const QString &what)
@@ -128,9 +131,20 @@ struct Fakes {
         s.allowsRefresh = [this] { return allowsRefresh; };
         s.clearMultiSelection = [this] { ++multiSelectionCleared; };
         s.loadContent = [this](std::optional<QString>) { return started(QStringLiteral("content")); };
-        s.loadSeriesChoices = [this](const QStringList &) { return started(QStringLiteral("choices")); };
+        s.loadSeriesChoices = [this](const QStringList &, std::function<void(std::vector<MeetingSeriesChoice>)> answer) {
+            choiceAnswers.push_back(std::move(answer));
+            return started(QStringLiteral("choices"));
+        };
+        s.linkMeetingSeries = [this](const QString &id, std::optional<QString> series, std::int64_t version,
+                                     std::function<void(std::optional<MeetingOut>, std::exception_ptr)> reply) {
+            seriesLinks.emplace_back(id + QLatin1Char('|') + series.value_or(QStringLiteral("-")) + QLatin1Char('|') + QString::number(version),
+                                     std::move(reply));
+        };
         s.focusSeries = [this](const QString &) { return started(QStringLiteral("series")); };
-        s.checkRetitle = [this] { return started(QStringLiteral("retitle")); };
+        s.checkRetitle = [this](std::function<void(bool)> answer) {
+            retitleAnswers.push_back(std::move(answer));
+            return started(QStringLiteral("retitle"));
+        };
         s.reloadUpcomingPeriodically = [this] { return started(QStringLiteral("upcoming")); };
         s.watchProcessing = [this] { return started(QStringLiteral("processing")); };
         s.reloadContent = [this](const QString &id) { contentReloads.push_back(id); };
@@ -750,6 +764,84 @@ TEST(MeetingsSection, TheLocalReaderReadsOnlyALocalSeries)
     const auto events = s->readLocalSeries(Date(), Date());
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events.front().id, QStringLiteral("cal-7-e1"));
+}
+
+TEST(MeetingsSection, RetitleCapabilityIsAskedPerSessionAndALateAnswerIsDropped)
+{
+    Section s(false);
+    s->setOnScreen(true);
+    ASSERT_EQ(s.fakes.retitleAnswers.size(), 1u);
+    EXPECT_FALSE(s->retitleSupported());
+    s.fakes.retitleAnswers[0](true);
+    EXPECT_TRUE(s->retitleSupported());
+
+    // Another session asks again and forgets the answer; the first ask's late answer changes nothing.
+    const int generation = s->retitleGeneration();
+    s.state->accountChanged();
+    ASSERT_EQ(s.fakes.retitleAnswers.size(), 2u);
+    EXPECT_GT(s->retitleGeneration(), generation);
+    EXPECT_FALSE(s->retitleSupported());
+    s.fakes.retitleAnswers[0](true);
+    EXPECT_FALSE(s->retitleSupported());
+    s.fakes.retitleAnswers[1](false);
+    EXPECT_FALSE(s->retitleSupported());
+
+    // A title change lands on the listed meeting only while it still reads the replaced title.
+    s.settleFirstLoad(meetings({"M1", "M2"}));
+    const QString before = s->meetings()[0].title;
+    s->applyMeetingTitle(QStringLiteral("M1"), QStringLiteral("not the title"), QStringLiteral("Renamed"));
+    EXPECT_EQ(s->meetings()[0].title, before);
+    s->applyMeetingTitle(QStringLiteral("M1"), before, QStringLiteral("Renamed"));
+    EXPECT_EQ(s->meetings()[0].title, QStringLiteral("Renamed"));
+}
+
+TEST(MeetingsSection, OneSeriesChangeAtATimeAndItsAnswerOnlyForTheSameAccount)
+{
+    Section s;
+    s.settleFirstLoad(meetings({"M1", "M2"}));
+    // The choices: only the latest read's answer is kept.
+    ASSERT_FALSE(s.fakes.choiceAnswers.empty());
+    MeetingSeriesChoice weekly;
+    weekly.id = QStringLiteral("S1");
+    weekly.title = QStringLiteral("Weekly");
+    s.fakes.choiceAnswers.back()({weekly});
+    ASSERT_EQ(s->seriesChoices().size(), 1u);
+
+    s->setMeetingSeries(QStringLiteral("M9"), QStringLiteral("S1"));
+    EXPECT_TRUE(s.fakes.seriesLinks.empty()) << "a meeting that is not listed";
+    s->setMeetingSeries(QStringLiteral("M1"), QStringLiteral("S1"));
+    s->setMeetingSeries(QStringLiteral("M2"), QStringLiteral("S1"));
+    ASSERT_EQ(s.fakes.seriesLinks.size(), 1u) << "the second waits for the first";
+    EXPECT_EQ(s.fakes.seriesLinks[0].first, QStringLiteral("M1|S1|7"));
+    EXPECT_TRUE(s->seriesLinkPending());
+
+    MeetingOut answered = s->meetings()[0];
+    answered.seriesID = QStringLiteral("S1");
+    answered.seriesVersion = 4;
+    s.fakes.seriesLinks[0].second(answered, nullptr);
+    EXPECT_EQ(s->meetings()[0].seriesVersion, 4);
+    EXPECT_TRUE(s->seriesLinkPending()) << "until the list is read again";
+    s.settleFirstLoad(s->meetings());
+    EXPECT_FALSE(s->seriesLinkPending());
+
+    // A failure says so and frees the next change; a removal sends no series.
+    s->setMeetingSeries(QStringLiteral("M2"), std::nullopt);
+    ASSERT_EQ(s.fakes.seriesLinks.size(), 2u);
+    EXPECT_EQ(s.fakes.seriesLinks[1].first, QStringLiteral("M2|-|7"));
+    s.fakes.seriesLinks[1].second(std::nullopt, std::make_exception_ptr(std::runtime_error("conflict")));
+    EXPECT_TRUE(s->seriesDialogShown(MeetingsSection::SeriesDialog::linkError));
+    s.settleFirstLoad(s->meetings());
+    EXPECT_FALSE(s->seriesLinkPending());
+
+    // Another account signed in meanwhile: the answer changes nothing.
+    s->setMeetingSeries(QStringLiteral("M2"), QStringLiteral("S1"));
+    ASSERT_EQ(s.fakes.seriesLinks.size(), 3u);
+    s.state->accountChanged();
+    s.settleFirstLoad(meetings({"M2"}));
+    MeetingOut late = s->meetings()[0];
+    late.seriesVersion = 9;
+    s.fakes.seriesLinks[2].second(late, nullptr);
+    EXPECT_EQ(s->meetings()[0].seriesVersion, 7);
 }
 
 TEST(MeetingsSection, WorkRunsWhileShownAndSignedInAndRestartsByItsKeys)

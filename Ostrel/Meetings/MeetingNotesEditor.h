@@ -1,0 +1,39 @@
+#pragma once
+
+// An editor of one of a meeting's notes (the summary or the person's own) as the meetings page
+// places it. The rich editor needs the web engine, so the program's web module makes it; the page
+// asks for one only once a meeting shows and keeps its plain text fields when there is none.
+
+#include "OstrelKit/Server/Neighbours/SaveHub.h"
+
+#include <QtCore/QPoint>
+#include <QtWidgets/QWidget>
+
+#include <functional>
+
+namespace ostrel {
+
+class MeetingNotesEditor : public QWidget {
+    Q_OBJECT
+public:
+    struct Inputs {
+        QString markdown;
+        QString documentID;
+        QString placeholder;
+        // Raised when the text was rewritten from outside: the editor then takes `markdown`.
+        qint64 contentVersion = 0;
+        server::SaveKind saveKind = server::SaveKind::meetingNotes;
+        // The edited text of a document, by its id: it may be the one shown before a switch.
+        std::function<void(QString documentID, QString markdown)> onCommit;
+        // A selected passage to explain from the meeting; none offers nothing.
+        std::function<void(QString passage, QPoint globalAt)> onMeetingContext;
+    };
+    using Factory = std::function<MeetingNotesEditor *(QWidget *parent)>;
+
+    using QWidget::QWidget;
+    virtual void setInputs(const Inputs &inputs) = 0;
+    // Hands what was typed to onCommit, also when the editor goes away right after.
+    virtual void flush() = 0;
+};
+
+} // namespace ostrel

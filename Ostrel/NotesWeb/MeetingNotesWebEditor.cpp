@@ -1,0 +1,46 @@
+#include "Ostrel/NotesWeb/MeetingNotesWebEditor.h"
+
+#include "Ostrel/EditorWeb/VeskEditor.h"
+
+#include <QtWidgets/QVBoxLayout>
+
+namespace ostrel {
+
+MeetingNotesWebEditor::MeetingNotesWebEditor(QWidget *parent) : MeetingNotesEditor(parent)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_editor = new VeskEditor(this);
+    layout->addWidget(m_editor);
+    setFocusProxy(m_editor);
+}
+
+void MeetingNotesWebEditor::setInputs(const Inputs &inputs)
+{
+    EditorInputs in;
+    in.markdown = inputs.markdown;
+    in.documentID = inputs.documentID;
+    in.mode = EditorMode::inline_;
+    in.placeholder = inputs.placeholder;
+    in.editable = true;
+    in.contentVersion = inputs.contentVersion;
+    in.saveKind = inputs.saveKind;
+    in.allowsRemoteRequests = true;
+    in.onCommit = inputs.onCommit;
+    if (const auto context = inputs.onMeetingContext) {
+        // The page reports the passage's rectangle in the editor's own coordinates.
+        in.onMeetingContext = [context, view = QPointer<VeskEditor>(m_editor)](QString passage, QRectF rect) {
+            const QPoint at = view ? view->mapToGlobal(rect.bottomLeft().toPoint()) : QPoint();
+            context(std::move(passage), at);
+        };
+    }
+    m_editor->setInputs(in);
+}
+
+void MeetingNotesWebEditor::flush()
+{
+    if (m_editor->coordinator())
+        m_editor->coordinator()->flushBeforeTeardown();
+}
+
+} // namespace ostrel

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "Ostrel/Meetings/MeetingNotesEditor.h"
+
+namespace ostrel {
+
+class VeskEditor;
+
+// The meeting notes in the note editor, inline, saving as the meeting's documents.
+class MeetingNotesWebEditor : public MeetingNotesEditor {
+    Q_OBJECT
+public:
+    explicit MeetingNotesWebEditor(QWidget *parent = nullptr);
+
+    void setInputs(const Inputs &inputs) override;
+    void flush() override;
+    VeskEditor *editor() const { return m_editor; }
+
+private:
+    VeskEditor *m_editor = nullptr;
+};
+
+} // namespace ostrel

@@ -109,6 +109,10 @@ ImportViewModel::Environment ImportViewModel::hubEnvironment(OpHub &hub, ReadCac
     env.watchImport = [](const QString &batchID, const std::vector<ImportItem> &items) {
         ImportActivityStore::shared().watch(batchID, items);
     };
+    env.recordImport = [](const ImportReceipt &receipt, const std::vector<ImportItem> &items, const QString &scope) {
+        // The store's own task; nobody waits for it.
+        ImportActivityStore::shared().record(receipt, items, scope);
+    };
     env.cache = &cache;
     return env;
 }
@@ -786,10 +790,10 @@ void ImportViewModel::startImport()
         if (!m_env.enqueueImports)
             throw std::runtime_error("no outbox");
         m_env.enqueueImports(mutations);
-        // Each part is followed until its receipt says where its items went.
-        if (m_env.watchImport)
-            for (const ImportPart &part : parts)
-                m_env.watchImport(part.id, part.command.items);
+        // A single part is followed until its receipt says where its items went; an import of
+        // several parts is told once, whole, when its last part is in.
+        if (m_env.watchImport && parts.size() == 1)
+            m_env.watchImport(parts.front().id, parts.front().command.items);
     } catch (const std::exception &error) {
         fail(errorText(error));
         return;
@@ -940,6 +944,13 @@ void ImportViewModel::finishImportIfComplete()
     }
     combined.counts = std::move(counts);
     combined.state = cancelled ? QStringLiteral("cancelled") : QStringLiteral("imported");
+    if (found.size() >= 2 && m_env.recordImport) {
+        std::vector<ImportItem> sent;
+        for (const ImportCandidate &c : m_draft->candidates)
+            if (m_draft->selected.contains(c.item.id))
+                sent.push_back(c.item);
+        m_env.recordImport(combined, sent, *scope);
+    }
     if (m_env.discardStaging)
         m_env.discardStaging(m_draft->id);
     m_completion = std::move(combined);

@@ -53,6 +53,8 @@ public:
         std::function<ImportDraft(const QSet<QString> &listIDs, bool includeCompleted)> readDesktopTaskLists;
         // A part was queued: its items, kept until its receipt arrives (the completion notice).
         std::function<void(const QString &batchID, const std::vector<ImportItem> &items)> watchImport;
+        // A finished import of several parts, with the items sent, for its one completion notice.
+        std::function<void(const ImportReceipt &receipt, const std::vector<ImportItem> &items, const QString &scope)> recordImport;
         // One past import of the service, for the history's reports.
         std::function<QCoro::Task<ImportReceipt>(QString id)> readImport;
         // Notion and Todoist, read by the service (the model does not own it).

@@ -480,8 +480,8 @@ void ImportViewModel::adoptRead(std::optional<ImportDraft> draft, const QString 
         emit m.changed();
         return;
     }
-    GuidedImportPlan plan;
-    plan.source = readFor;
+    GuidedImportPlan plan = GuidedImportPlan::make(readFor, *draft, true);
+    plan.step = GuidedImportStep::review;
     try {
         m.saveSnapshot(*draft, plan);
     } catch (const std::exception &error) {
@@ -1014,9 +1014,10 @@ void ImportViewModel::restoreSnapshot()
     if (!snapshot)
         return;
     m_draft = snapshot->draft;
-    m_plan = snapshot->plan.value_or(GuidedImportPlan{});
+    m_plan = snapshot->plan.value_or(GuidedImportPlan::make(GuidedImportSource::files, m_draft.value(), true));
     m_source = m_plan->source;
-    m_step = GuidedImportStep::review;
+    // This page reviews a draft on its review step; a plan saved at an earlier step comes back there.
+    m_step = m_plan->step == GuidedImportStep::completed ? GuidedImportStep::completed : GuidedImportStep::review;
     emit changed();
     finishImportIfComplete();
 }

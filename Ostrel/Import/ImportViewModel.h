@@ -24,7 +24,6 @@ class GuidedImportHistory;
 class OpHub;
 class ReadCache;
 
-enum class GuidedImportStep { source, scope, review, completed };
 enum class GuidedImportStatus { preparing, queued, waitingForConnection, importing, needsAttention, stopping };
 
 class ImportViewModel : public QObject {

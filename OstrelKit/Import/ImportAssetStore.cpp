@@ -53,7 +53,7 @@ QString ImportAssetStore::filePath(const QString &draftID, const QString &assetI
     // Both ids become path parts: only the two shapes can, so no id can leave the folder.
     if (QUuid::fromString(draftID).isNull() || !isAssetID(assetID))
         throw URLError(URLError::badURL);
-    return root.value_or(stagingDirectory()) + QLatin1Char('/') + draftID.toLower() + QLatin1Char('/') + assetID;
+    return (root ? *root : stagingDirectory()) + QLatin1Char('/') + draftID.toLower() + QLatin1Char('/') + assetID;
 }
 
 QString ImportAssetStore::stage(const QByteArray &data, const QString &draftID, const std::optional<QString> &root)
@@ -95,7 +95,7 @@ void ImportAssetStore::persist(const QString &draftID, const std::optional<QStri
 {
     if (QUuid::fromString(draftID).isNull())
         throw URLError(URLError::badURL);
-    const QString folder = root.value_or(stagingDirectory()) + QLatin1Char('/') + draftID.toLower();
+    const QString folder = (root ? *root : stagingDirectory()) + QLatin1Char('/') + draftID.toLower();
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT)

@@ -113,6 +113,7 @@ ImportViewModel::Environment ImportViewModel::hubEnvironment(OpHub &hub, ReadCac
         // The store's own task; nobody waits for it.
         ImportActivityStore::shared().record(receipt, items, scope);
     };
+    env.destinations = std::make_shared<ImportActivityReader>();
     env.cache = &cache;
     return env;
 }
@@ -1037,6 +1038,18 @@ std::vector<ImportReceipt> ImportViewModel::historyReceipts() const
             if (std::optional<ImportReceipt> receipt = m_env.cache->read<ImportReceipt>(ReadCache::Kind::importReceipt, id))
                 out.push_back(std::move(*receipt));
     return out;
+}
+
+bool ImportViewModel::receiptOnScreen(const QString &receiptID) const
+{
+    if (m_completion && m_completion->id == receiptID)
+        return true;
+    for (const QString &day : m_expandedHistoryDays) {
+        const auto found = m_historyDetails.find(day);
+        if (found != m_historyDetails.end() && found->second && found->second->receipt() && found->second->receipt()->id == receiptID)
+            return true;
+    }
+    return false;
 }
 
 GuidedImportHistory *ImportViewModel::historyDetails(const QString &dayID) const

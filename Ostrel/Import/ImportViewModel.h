@@ -7,6 +7,7 @@
 
 #include "OstrelKit/Import/DesktopNoteConversion.h"
 #include "OstrelKit/Import/GuidedImportPlan.h"
+#include "OstrelKit/Import/ImportActivityStore.h"
 #include "OstrelKit/Import/ImportReceipt.h"
 #include "OstrelKit/Sync/SyncOp.h"
 
@@ -15,6 +16,7 @@
 #include <QtCore/QRegularExpression>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace ostrel {
@@ -59,6 +61,8 @@ public:
         // Notion and Todoist, read by the service (the model does not own it).
         ConnectedImportSession *connected = nullptr;
         ReadCache *cache = nullptr;
+        // The service's imports and note categories, for opening where an import went.
+        std::shared_ptr<ImportActivityReading> destinations;
         // Whether the service takes an import in more than one part.
         bool supportsBatching = true;
     };
@@ -76,6 +80,10 @@ public:
     const std::optional<QString> &message() const { return m_message; }
     bool busy() const { return m_busy; }
     std::uint64_t generation() const { return m_generation; }
+    const Environment &environment() const { return m_env; }
+    std::optional<QString> scope() const { return m_env.scopeProvider ? m_env.scopeProvider() : std::nullopt; }
+    // The receipt is shown: the finished import, or the loaded report of an open history day.
+    bool receiptOnScreen(const QString &receiptID) const;
 
     // --- reading ---
     // Reads the paths into a new draft (for Files, or Obsidian with a vault); with `replacing`

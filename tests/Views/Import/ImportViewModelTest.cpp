@@ -3,6 +3,8 @@
 #include "Ostrel/Import/ImportFileReader.h"
 #include "Ostrel/Import/ImportPage.h"
 #include "Ostrel/Import/ImportViewModel.h"
+#include "Ostrel/Shell/MeetingsSection.h"
+#include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Cache/ReadCache.h"
 #include "OstrelKit/Import/ImportCommand.h"
 #include "OstrelKit/Import/ImportCSV.h"
@@ -599,6 +601,26 @@ TEST_F(ImportViewModelTest, HistoryListsDaysAndOpensAReport)
     EXPECT_EQ(group->text(1), QStringLiteral("2 notes"));
     ASSERT_EQ(group->childCount(), 2);
     EXPECT_EQ(*reads, (QStringList{QStringLiteral("r1"), QStringLiteral("r1")}));
+
+    // A group opens its category in the main window once a live one of that name is known; until
+    // then the page says so. An item that is gone opens nothing.
+    std::vector<QVariantMap> posted;
+    ScopedObserver observer(NotificationCenter::defaultCenter(), QStringLiteral("ostrelOpenImportedItem"),
+                            [&](const Notification &n) { posted.push_back(n.userInfo); });
+    emit tree->itemClicked(tree->topLevelItem(0)->child(0), 0);
+    ASSERT_TRUE(model.message());
+    EXPECT_EQ(*model.message(), QStringLiteral("This destination isn\u2019t available. Open the import in History to review its items."));
+    EXPECT_TRUE(posted.empty());
+    cache.write(QByteArray(R"([{"id":"c-work","key":"work","name":"Work","note_count":2,"created_at":"2024-01-01T00:00:00Z","updated_at":"2024-01-01T00:00:00Z"}])"),
+                ReadCache::Kind::noteCategories, QStringLiteral("all"));
+    emit tree->itemClicked(tree->topLevelItem(0)->child(0), 0);
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].value(QStringLiteral("scope")).toString(), scope);
+    const auto destination = posted[0].value(QStringLiteral("destination")).value<MeetingsWindowState::ImportDestination>();
+    EXPECT_EQ(destination.kind, MeetingsWindowState::ImportDestination::Kind::category);
+    EXPECT_EQ(destination.name, QStringLiteral("c-work"));
+    emit tree->itemClicked(tree->topLevelItem(0)->child(0)->child(0), 0);
+    EXPECT_EQ(posted.size(), 1u);
 
     emit tree->itemClicked(tree->topLevelItem(0), 0);
     EXPECT_EQ(tree->topLevelItem(0)->childCount(), 0) << "closed again";

@@ -23,6 +23,9 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QMimeDatabase>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QStringDecoder>
 #include <QtCore/QTimeZone>
@@ -80,11 +83,10 @@ bool isText(const QString &ext)
     return ext == QLatin1String("md") || ext == QLatin1String("markdown") || ext == QLatin1String("txt");
 }
 
-QString internetDate(const QDateTime &moment)
+QString internetDate(qint64 seconds)
 {
-    // From the instant itself, by the civil calendar: converting and formatting through
-    // QDateTime cost more than reading the file does.
-    const qint64 seconds = moment.toSecsSinceEpoch();
+    // By the civil calendar: converting and formatting through QDateTime cost more than reading
+    // the file does.
     qint64 days = seconds / 86400;
     qint64 rest = seconds % 86400;
     if (rest < 0) {
@@ -196,10 +198,15 @@ private:
         m_files[key] = bytes;
         std::map<QString, QString> &dates = m_dates[key];
         dates.clear();
-        if (const QDateTime created = info.birthTime(); created.isValid())
-            dates[QStringLiteral("created")] = internetDate(created);
-        if (const QDateTime updated = info.lastModified(); updated.isValid())
-            dates[QStringLiteral("updated")] = internetDate(updated);
+        // The times of the open file, as instants: QFileInfo's times are local ones, and each
+        // conversion makes the C library look at the zone file again.
+        struct statx times {};
+        if (::statx(file.handle(), "", AT_EMPTY_PATH, STATX_BTIME | STATX_MTIME, &times) == 0) {
+            if (times.stx_mask & STATX_BTIME)
+                dates[QStringLiteral("created")] = internetDate(times.stx_btime.tv_sec);
+            if (times.stx_mask & STATX_MTIME)
+                dates[QStringLiteral("updated")] = internetDate(times.stx_mtime.tv_sec);
+        }
     }
 
     void failure(const QString &key, const QString &message)

@@ -1,45 +1,13 @@
 #include "Ostrel/Import/ImportCompletionOverlay.h"
 
 #include "Ostrel/Design/NotificationCard.h"
-#include "Ostrel/Shell/MeetingsSection.h"
-#include "OstrelKit/Base/NotificationCenter.h"
+#include "Ostrel/Import/ImportNavigation.h"
 #include "OstrelKit/Strings/Catalogue.h"
 
 #include <QtCore/QEvent>
 #include <QtWidgets/QVBoxLayout>
 
 namespace ostrel {
-
-namespace {
-
-// The window's own form of a destination.
-MeetingsWindowState::ImportDestination windowDestination(const ImportActivityStore::Destination &destination)
-{
-    using Kind = MeetingsWindowState::ImportDestination::Kind;
-    MeetingsWindowState::ImportDestination out;
-    if (const auto *category = std::get_if<ImportActivityStore::CategoryDestination>(&destination)) {
-        out.kind = Kind::category;
-        out.name = category->id;
-    } else if (const auto *list = std::get_if<ImportActivityStore::TaskListDestination>(&destination)) {
-        out.kind = Kind::taskList;
-        out.listID = list->id;
-    } else if (const auto *history = std::get_if<ImportActivityStore::HistoryDestination>(&destination)) {
-        out.kind = Kind::history;
-        out.name = history->id;
-    } else {
-        out.kind = Kind::notes;
-    }
-    return out;
-}
-
-void postToWindow(const QString &scope, const ImportActivityStore::Destination &destination)
-{
-    NotificationCenter::defaultCenter().post(QString::fromLatin1(MeetingsSection::kOpenImportedItemNotification), nullptr,
-                                             {{QStringLiteral("scope"), scope},
-                                              {QStringLiteral("destination"), QVariant::fromValue(windowDestination(destination))}});
-}
-
-} // namespace
 
 NotificationCardContent ImportCompletionOverlay::content(const ImportActivityStore::Notice &notice)
 {
@@ -60,7 +28,7 @@ NotificationCardContent ImportCompletionOverlay::content(const ImportActivitySto
 }
 
 ImportCompletionOverlay::ImportCompletionOverlay(ImportActivityStore &store, QWidget *host, Open open)
-    : QWidget(host), m_store(&store), m_open(open ? std::move(open) : Open(postToWindow))
+    : QWidget(host), m_store(&store), m_open(open ? std::move(open) : Open(ImportNavigation::postDestination))
 {
     setObjectName(QStringLiteral("import.completion"));
     auto *layout = new QVBoxLayout(this);

@@ -23,6 +23,9 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QMimeDatabase>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QStringDecoder>
 #include <QtCore/QTimeZone>
@@ -80,9 +83,27 @@ bool isText(const QString &ext)
     return ext == QLatin1String("md") || ext == QLatin1String("markdown") || ext == QLatin1String("txt");
 }
 
-QString internetDate(const QDateTime &moment)
+QString internetDate(qint64 seconds)
 {
-    return moment.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'"));
+    // By the civil calendar: converting and formatting through QDateTime cost more than reading
+    // the file does.
+    qint64 days = seconds / 86400;
+    qint64 rest = seconds % 86400;
+    if (rest < 0) {
+        rest += 86400;
+        --days;
+    }
+    days += 719468;
+    const qint64 era = (days >= 0 ? days : days - 146096) / 146097;
+    const qint64 dayOfEra = days - era * 146097;
+    const qint64 yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const qint64 dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const qint64 shifted = (5 * dayOfYear + 2) / 153;
+    const qint64 day = dayOfYear - (153 * shifted + 2) / 5 + 1;
+    const qint64 month = shifted < 10 ? shifted + 3 : shifted - 9;
+    const qint64 year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+    return QString::asprintf("%04lld-%02lld-%02lldT%02lld:%02lld:%02lldZ", year, month, day, rest / 3600, rest / 60 % 60,
+                             rest % 60);
 }
 
 QString decodeText(const QByteArray &bytes)
@@ -177,10 +198,15 @@ private:
         m_files[key] = bytes;
         std::map<QString, QString> &dates = m_dates[key];
         dates.clear();
-        if (const QDateTime created = info.birthTime(); created.isValid())
-            dates[QStringLiteral("created")] = internetDate(created);
-        if (const QDateTime updated = info.lastModified(); updated.isValid())
-            dates[QStringLiteral("updated")] = internetDate(updated);
+        // The times of the open file, as instants: QFileInfo's times are local ones, and each
+        // conversion makes the C library look at the zone file again.
+        struct statx times {};
+        if (::statx(file.handle(), "", AT_EMPTY_PATH, STATX_BTIME | STATX_MTIME, &times) == 0) {
+            if (times.stx_mask & STATX_BTIME)
+                dates[QStringLiteral("created")] = internetDate(times.stx_btime.tv_sec);
+            if (times.stx_mask & STATX_MTIME)
+                dates[QStringLiteral("updated")] = internetDate(times.stx_mtime.tv_sec);
+        }
     }
 
     void failure(const QString &key, const QString &message)

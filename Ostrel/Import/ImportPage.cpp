@@ -2,6 +2,7 @@
 
 #include "Ostrel/Design/Typography.h"
 #include "Ostrel/Import/GuidedImportHistory.h"
+#include "Ostrel/Import/ImportNavigation.h"
 #include "Ostrel/Import/ImportViewModel.h"
 #include "OstrelKit/Base/GregorianCalendar.h"
 #include "OstrelKit/Strings/CatalogueDates.h"
@@ -228,6 +229,12 @@ ImportPage::ImportPage(ImportViewModel &model, Chooser chooser, QWidget *parent)
     completionContent->layout()->addWidget(m_completionHeadline);
     m_completionSummary = wrapped(completionContent, QStringLiteral("import.completion.summary"));
     completionContent->layout()->addWidget(m_completionSummary);
+    m_destinations = new QWidget(completionContent);
+    m_destinations->setObjectName(QStringLiteral("import.completion.destinations"));
+    auto *destinationList = new QVBoxLayout(m_destinations);
+    destinationList->setContentsMargins(0, 0, 0, 0);
+    destinationList->setSpacing(0);
+    completionContent->layout()->addWidget(m_destinations);
     auto *another = new SettingsButton(TextLookup::localizedText("Import More"), false, 0, true, completionContent);
     another->setObjectName(QStringLiteral("import.another"));
     completionContent->layout()->addWidget(another);
@@ -252,6 +259,19 @@ ImportPage::ImportPage(ImportViewModel &model, Chooser chooser, QWidget *parent)
     history->add(historyGroup);
     add(history);
     connect(m_history, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) { historyActivated(item); });
+
+    QPointer<ImportViewModel> owner(&model);
+    ImportDestinationOpener::Ports ports;
+    ports.scope = [owner] { return owner ? owner->scope() : std::nullopt; };
+    ports.reader = model.environment().destinations;
+    ports.cache = model.environment().cache;
+    ports.onScreen = [owner](const QString &id) { return owner && owner->receiptOnScreen(id); };
+    ports.open = ImportNavigation::postDestination;
+    ports.unavailable = [owner](const QString &) {
+        if (owner)
+            owner->setMessage(Strings::App::thisDestinationIsntAvailableOpen());
+    };
+    m_opener = new ImportDestinationOpener(std::move(ports), this);
     m_rest = new QWidget(this);
     m_rest->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     add(m_rest);
@@ -480,6 +500,7 @@ void ImportPage::refresh()
     if (const auto &receipt = m.completion()) {
         m_completionHeadline->setText(ImportReceiptReport::headline(*receipt));
         m_completionSummary->setText(ImportReceiptReport::summary(*receipt));
+        rebuildDestinations(*receipt);
     }
 }
 
@@ -487,7 +508,39 @@ namespace {
 constexpr int dayRole = Qt::UserRole + 2;
 constexpr int receiptsRole = Qt::UserRole + 3;
 constexpr int retryRole = Qt::UserRole + 4;
+constexpr int targetRole = Qt::UserRole + 5;
 } // namespace
+
+void ImportPage::hideEvent(QHideEvent *event)
+{
+    // An opening still waiting for the service acts on nothing once the page is gone.
+    m_opener->renew();
+    SettingsForm::hideEvent(event);
+}
+
+void ImportPage::rebuildDestinations(const ImportReceipt &receipt)
+{
+    const QString key = QString::fromUtf8(receipt.encode());
+    if (key == m_destinationsShown)
+        return;
+    m_destinationsShown = key;
+    for (QWidget *old : m_destinations->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        delete old;
+    if (receipt.count(QStringLiteral("imported")) < 1)
+        return;
+    for (const ImportReceiptReport::Destination &destination : ImportReceiptReport::destinations(receipt)) {
+        auto *button = new QPushButton(destination.title + QStringLiteral("  \u00b7  ") +
+                                           Strings::App::importItemCountText(qint64(destination.entryIDs.size()), destination.kind) +
+                                           QStringLiteral("  \u2197"),
+                                       m_destinations);
+        button->setObjectName(QStringLiteral("import.destination.") + destination.id);
+        button->setFlat(true);
+        button->setIcon(QIcon::fromTheme(destination.kind == QLatin1String("task") ? QStringLiteral("view-list-details")
+                                                                                   : QStringLiteral("folder")));
+        connect(button, &QPushButton::clicked, this, [this, destination, receipt] { m_opener->open(destination, receipt); });
+        m_destinations->layout()->addWidget(button);
+    }
+}
 
 void ImportPage::rebuildHistory()
 {
@@ -512,6 +565,7 @@ void ImportPage::rebuildHistory()
         return;
     m_historyShown = key;
     m_history->clear();
+    m_historyTargets.clear();
     for (const ImportReceiptReport::HistoryDay &day : days) {
         auto *row = new QTreeWidgetItem(m_history);
         row->setText(0, ImportReceiptReport::dayTitle(day));
@@ -535,8 +589,13 @@ void ImportPage::rebuildHistory()
         if (const auto &receipt = details->receipt()) {
             for (const ImportReceiptReport::ReportGroup &group : ImportReceiptReport::groups(*receipt)) {
                 auto *groupRow = new QTreeWidgetItem(row, QStringList{group.title, Strings::App::importItemCountText(qint64(group.entries.size()), group.kind)});
-                for (const ImportReceipt::Entry &entry : group.entries)
-                    new QTreeWidgetItem(groupRow, QStringList{entry.currentTitle.value_or(entry.title.value_or(entry.key)), entry.state});
+                groupRow->setData(0, targetRole, qulonglong(m_historyTargets.size()));
+                m_historyTargets.push_back({ImportReceiptReport::Destination::of(group), std::nullopt, *receipt});
+                for (const ImportReceipt::Entry &entry : group.entries) {
+                    auto *entryRow = new QTreeWidgetItem(groupRow, QStringList{entry.currentTitle.value_or(entry.title.value_or(entry.key)), entry.state});
+                    entryRow->setData(0, targetRole, qulonglong(m_historyTargets.size()));
+                    m_historyTargets.push_back({std::nullopt, entry, *receipt});
+                }
                 groupRow->setExpanded(!details->collapsedGroups().contains(group.id));
             }
         }
@@ -554,10 +613,19 @@ void ImportPage::historyActivated(QTreeWidgetItem *item)
         day = day->parent();
     const QString dayID = day->data(0, dayRole).toString();
     const QStringList ids = day->data(0, receiptsRole).toStringList();
-    if (item == day)
+    if (item == day) {
         m_model->toggleHistoryDay(dayID, ids);
-    else if (item->data(0, retryRole).toBool())
+    } else if (item->data(0, retryRole).toBool()) {
         m_model->loadHistoryDay(dayID, ids);
+    } else if (const QVariant target = item->data(0, targetRole); target.isValid() && target.toULongLong() < m_historyTargets.size()) {
+        const HistoryTarget chosen = m_historyTargets[target.toULongLong()];
+        if (chosen.destination) {
+            m_opener->open(*chosen.destination, chosen.receipt);
+        } else if (chosen.entry) {
+            if (const std::optional<QString> scope = m_model->scope())
+                ImportNavigation::postItem(*scope, *chosen.entry);
+        }
+    }
 }
 
 } // namespace ostrel

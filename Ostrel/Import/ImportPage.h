@@ -5,6 +5,7 @@
 // on the shared import model; the onboarding flow can show the same page.
 
 #include "Ostrel/Import/ImportViewModel.h"
+#include "OstrelKit/Import/ImportReceiptReport.h"
 #include "Ostrel/Settings/SettingsControls.h"
 
 #include <QtCore/QPointer>
@@ -18,6 +19,8 @@ class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace ostrel {
+
+class ImportDestinationOpener;
 
 class ImportPage : public SettingsForm {
     Q_OBJECT
@@ -36,6 +39,7 @@ public:
 protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void choose(bool folders, bool vault);
@@ -46,6 +50,19 @@ private:
     // The account's past imports by day; an open day shows its report by destination.
     void rebuildHistory();
     void historyActivated(QTreeWidgetItem *item);
+    // One button per place the finished import's items went.
+    void rebuildDestinations(const ImportReceipt &receipt);
+
+    // What a row of an open day's report opens: a group's destination, or one imported item.
+    struct HistoryTarget {
+        std::optional<ImportReceiptReport::Destination> destination;
+        std::optional<ImportReceipt::Entry> entry;
+        ImportReceipt receipt;
+    };
+    std::vector<HistoryTarget> m_historyTargets;
+    ImportDestinationOpener *m_opener;
+    QWidget *m_destinations;
+    QString m_destinationsShown;
 
     QPointer<ImportViewModel> m_model;
     Chooser m_chooser;

@@ -109,6 +109,11 @@ ImportViewModel::Environment ImportViewModel::hubEnvironment(OpHub &hub, ReadCac
     env.watchImport = [](const QString &batchID, const std::vector<ImportItem> &items) {
         ImportActivityStore::shared().watch(batchID, items);
     };
+    env.recordImport = [](const ImportReceipt &receipt, const std::vector<ImportItem> &items, const QString &scope) {
+        // The store's own task; nobody waits for it.
+        ImportActivityStore::shared().record(receipt, items, scope);
+    };
+    env.destinations = std::make_shared<ImportActivityReader>();
     env.cache = &cache;
     return env;
 }
@@ -476,8 +481,8 @@ void ImportViewModel::adoptRead(std::optional<ImportDraft> draft, const QString 
         emit m.changed();
         return;
     }
-    GuidedImportPlan plan;
-    plan.source = readFor;
+    GuidedImportPlan plan = GuidedImportPlan::make(readFor, *draft, true);
+    plan.step = GuidedImportStep::review;
     try {
         m.saveSnapshot(*draft, plan);
     } catch (const std::exception &error) {
@@ -786,10 +791,10 @@ void ImportViewModel::startImport()
         if (!m_env.enqueueImports)
             throw std::runtime_error("no outbox");
         m_env.enqueueImports(mutations);
-        // Each part is followed until its receipt says where its items went.
-        if (m_env.watchImport)
-            for (const ImportPart &part : parts)
-                m_env.watchImport(part.id, part.command.items);
+        // A single part is followed until its receipt says where its items went; an import of
+        // several parts is told once, whole, when its last part is in.
+        if (m_env.watchImport && parts.size() == 1)
+            m_env.watchImport(parts.front().id, parts.front().command.items);
     } catch (const std::exception &error) {
         fail(errorText(error));
         return;
@@ -940,6 +945,13 @@ void ImportViewModel::finishImportIfComplete()
     }
     combined.counts = std::move(counts);
     combined.state = cancelled ? QStringLiteral("cancelled") : QStringLiteral("imported");
+    if (found.size() >= 2 && m_env.recordImport) {
+        std::vector<ImportItem> sent;
+        for (const ImportCandidate &c : m_draft->candidates)
+            if (m_draft->selected.contains(c.item.id))
+                sent.push_back(c.item);
+        m_env.recordImport(combined, sent, *scope);
+    }
     if (m_env.discardStaging)
         m_env.discardStaging(m_draft->id);
     m_completion = std::move(combined);
@@ -1003,9 +1015,10 @@ void ImportViewModel::restoreSnapshot()
     if (!snapshot)
         return;
     m_draft = snapshot->draft;
-    m_plan = snapshot->plan.value_or(GuidedImportPlan{});
+    m_plan = snapshot->plan.value_or(GuidedImportPlan::make(GuidedImportSource::files, m_draft.value(), true));
     m_source = m_plan->source;
-    m_step = GuidedImportStep::review;
+    // This page reviews a draft on its review step; a plan saved at an earlier step comes back there.
+    m_step = m_plan->step == GuidedImportStep::completed ? GuidedImportStep::completed : GuidedImportStep::review;
     emit changed();
     finishImportIfComplete();
 }
@@ -1025,6 +1038,18 @@ std::vector<ImportReceipt> ImportViewModel::historyReceipts() const
             if (std::optional<ImportReceipt> receipt = m_env.cache->read<ImportReceipt>(ReadCache::Kind::importReceipt, id))
                 out.push_back(std::move(*receipt));
     return out;
+}
+
+bool ImportViewModel::receiptOnScreen(const QString &receiptID) const
+{
+    if (m_completion && m_completion->id == receiptID)
+        return true;
+    for (const QString &day : m_expandedHistoryDays) {
+        const auto found = m_historyDetails.find(day);
+        if (found != m_historyDetails.end() && found->second && found->second->receipt() && found->second->receipt()->id == receiptID)
+            return true;
+    }
+    return false;
 }
 
 GuidedImportHistory *ImportViewModel::historyDetails(const QString &dayID) const

@@ -7,6 +7,7 @@
 
 #include "OstrelKit/Import/DesktopNoteConversion.h"
 #include "OstrelKit/Import/GuidedImportPlan.h"
+#include "OstrelKit/Import/ImportActivityStore.h"
 #include "OstrelKit/Import/ImportReceipt.h"
 #include "OstrelKit/Sync/SyncOp.h"
 
@@ -15,6 +16,7 @@
 #include <QtCore/QRegularExpression>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace ostrel {
@@ -24,7 +26,6 @@ class GuidedImportHistory;
 class OpHub;
 class ReadCache;
 
-enum class GuidedImportStep { source, scope, review, completed };
 enum class GuidedImportStatus { preparing, queued, waitingForConnection, importing, needsAttention, stopping };
 
 class ImportViewModel : public QObject {
@@ -53,11 +54,15 @@ public:
         std::function<ImportDraft(const QSet<QString> &listIDs, bool includeCompleted)> readDesktopTaskLists;
         // A part was queued: its items, kept until its receipt arrives (the completion notice).
         std::function<void(const QString &batchID, const std::vector<ImportItem> &items)> watchImport;
+        // A finished import of several parts, with the items sent, for its one completion notice.
+        std::function<void(const ImportReceipt &receipt, const std::vector<ImportItem> &items, const QString &scope)> recordImport;
         // One past import of the service, for the history's reports.
         std::function<QCoro::Task<ImportReceipt>(QString id)> readImport;
         // Notion and Todoist, read by the service (the model does not own it).
         ConnectedImportSession *connected = nullptr;
         ReadCache *cache = nullptr;
+        // The service's imports and note categories, for opening where an import went.
+        std::shared_ptr<ImportActivityReading> destinations;
         // Whether the service takes an import in more than one part.
         bool supportsBatching = true;
     };
@@ -75,6 +80,10 @@ public:
     const std::optional<QString> &message() const { return m_message; }
     bool busy() const { return m_busy; }
     std::uint64_t generation() const { return m_generation; }
+    const Environment &environment() const { return m_env; }
+    std::optional<QString> scope() const { return m_env.scopeProvider ? m_env.scopeProvider() : std::nullopt; }
+    // The receipt is shown: the finished import, or the loaded report of an open history day.
+    bool receiptOnScreen(const QString &receiptID) const;
 
     // --- reading ---
     // Reads the paths into a new draft (for Files, or Obsidian with a vault); with `replacing`

@@ -49,7 +49,7 @@ void AtomicFileFaults::clear()
     set({});
 }
 
-void writeFileAtomically(const QString &path, const QByteArray &data, mode_t mode)
+void writeFileAtomically(const QString &path, const QByteArray &data, mode_t mode, WriteDurability durability)
 {
     const QFileInfo target(path);
     const QString dir = target.absolutePath();
@@ -88,7 +88,7 @@ void writeFileAtomically(const QString &path, const QByteArray &data, mode_t mod
     }
     if (injectedFailure("sync", tempPath))
         fail(QStringLiteral("injected sync failure"));
-    if (::fsync(fd) != 0)
+    if (durability == WriteDurability::synced && ::fsync(fd) != 0)
         fail(errnoText(errno));
     if (::close(fd) != 0) {
         const int err = errno;
@@ -104,6 +104,8 @@ void writeFileAtomically(const QString &path, const QByteArray &data, mode_t mod
         ::unlink(tempNative.constData());
         throw FileWriteError(path, errnoText(err));
     }
+    if (durability == WriteDurability::deferred)
+        return;
     // Make the rename itself durable.
     const int dirFd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {

@@ -15,10 +15,16 @@ public:
     QString reason;
 };
 
+// Whether a write waits for the disk. `deferred` still replaces the file atomically (no reader sees
+// half of it), but a crash may lose it until the caller flushes the file system itself.
+enum class WriteDurability { synced, deferred };
+
 // Writes `data` as the whole content of `path`: a temporary file in the same folder, created with
-// `mode` from its first byte, written, fsynced, renamed over the target, folder fsynced.
-// On any failure the temporary file is removed and the old file stays as it was.
-void writeFileAtomically(const QString &path, const QByteArray &data, mode_t mode = 0600);
+// `mode` from its first byte, written, fsynced, renamed over the target, folder fsynced (the two
+// fsyncs only when synced). On any failure the temporary file is removed and the old file stays as
+// it was.
+void writeFileAtomically(const QString &path, const QByteArray &data, mode_t mode = 0600,
+                         WriteDurability durability = WriteDurability::synced);
 
 // Reads a whole file; nullopt-like empty result is told apart by the return value.
 bool readWholeFile(const QString &path, QByteArray &out);

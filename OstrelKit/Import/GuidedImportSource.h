@@ -14,4 +14,7 @@ enum class GuidedImportSource {
     files, // files and folders of this computer
 };
 
+// Where a guided import stands, in the order the user goes through the steps.
+enum class GuidedImportStep { source, access, scope, review, completed };
+
 } // namespace ostrel

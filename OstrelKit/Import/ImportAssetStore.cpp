@@ -8,7 +8,13 @@
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
+#include <QtCore/QFile>
 #include <QtCore/QUuid>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace ostrel {
 
@@ -47,7 +53,7 @@ QString ImportAssetStore::filePath(const QString &draftID, const QString &assetI
     // Both ids become path parts: only the two shapes can, so no id can leave the folder.
     if (QUuid::fromString(draftID).isNull() || !isAssetID(assetID))
         throw URLError(URLError::badURL);
-    return root.value_or(stagingDirectory()) + QLatin1Char('/') + draftID.toLower() + QLatin1Char('/') + assetID;
+    return (root ? *root : stagingDirectory()) + QLatin1Char('/') + draftID.toLower() + QLatin1Char('/') + assetID;
 }
 
 QString ImportAssetStore::stage(const QByteArray &data, const QString &draftID, const std::optional<QString> &root)
@@ -60,7 +66,7 @@ QString ImportAssetStore::stage(const QByteArray &data, const QString &draftID, 
         // Named by its content and written whole: a file already there holds these bytes (a
         // picture linked from many notes is written once).
         if (const QFileInfo existing(path); !existing.exists() || existing.size() != data.size())
-            writeFileAtomically(path, data);
+            writeFileAtomically(path, data, 0600, WriteDurability::deferred);
     } catch (const std::exception &error) {
         FailureScope::shared().report(FailureOperation::importWrite, error);
         throw;
@@ -83,6 +89,30 @@ QByteArray ImportAssetStore::load(const QString &draftID, const QString &assetID
         throw error;
     }
     return data;
+}
+
+void ImportAssetStore::persist(const QString &draftID, const std::optional<QString> &root)
+{
+    if (QUuid::fromString(draftID).isNull())
+        throw URLError(URLError::badURL);
+    const QString folder = (root ? *root : stagingDirectory()) + QLatin1Char('/') + draftID.toLower();
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return;
+        const FileWriteError error(folder, QString::fromLocal8Bit(std::strerror(errno)));
+        FailureScope::shared().report(FailureOperation::importWrite, error);
+        throw error;
+    }
+    // One flush for the whole draft: a thousand fsyncs cost a journal commit each.
+    const int result = ::syncfs(fd);
+    const int err = errno;
+    ::close(fd);
+    if (result != 0) {
+        const FileWriteError error(folder, QString::fromLocal8Bit(std::strerror(err)));
+        FailureScope::shared().report(FailureOperation::importWrite, error);
+        throw error;
+    }
 }
 
 void ImportAssetStore::discardStaging(const QString &draftID)

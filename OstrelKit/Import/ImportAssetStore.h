@@ -2,7 +2,9 @@
 
 // The attachments of an import wait on disk until the import is sent: one folder per import
 // draft under "ImportStaging" in the support folder, one file per asset named by the lower-case
-// hexadecimal SHA-256 of its bytes. Any thread; writes are atomic.
+// hexadecimal SHA-256 of its bytes. Any thread; writes are atomic. Staging does not wait for the
+// disk (a draft stages thousands of files while the user waits); `persist` flushes a draft's
+// files once, before an outbox entry names them.
 
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
@@ -29,6 +31,9 @@ QString stage(const QByteArray &data, const QString &draftID, const std::optiona
 // The staged bytes, checked against their name: URLError::cannotDecodeContentData when they no
 // longer match, StagedFileError when unreadable (both reported).
 QByteArray load(const QString &draftID, const QString &assetID);
+// Makes everything staged for the draft durable (one flush of the file system that holds it); a
+// draft with nothing staged has nothing to flush. Failures are reported and thrown.
+void persist(const QString &draftID, const std::optional<QString> &root = std::nullopt);
 void discardStaging(const QString &draftID);
 
 } // namespace ImportAssetStore

@@ -76,7 +76,7 @@ ImportedFile importedFile(const QString &markdown, const QString &title, const s
             fenced = !fenced;
             continue;
         }
-        if (fenced)
+        if (fenced || !line.contains(QLatin1Char('#')))
             continue;
         for (auto it = hashtag.globalMatch(line); it.hasNext();)
             raw.append(it.next().captured(1));

@@ -33,20 +33,24 @@ int graphemeCount(const QString &text)
     return count;
 }
 
-// The non-empty plain-text lines of a body, fences kept literally.
-QStringList plainLines(const QString &markdown)
+// The non-empty plain-text lines of a body, fences kept literally; at most `limit` of them.
+QStringList plainLines(const QString &markdown, qsizetype limit = -1)
 {
     QStringList out;
     bool fenced = false;
-    for (const QString &line : markdown.split(QLatin1Char('\n'))) {
-        const QString trimmed = trimSpacesAndTabs(line);
+    for (const QStringView line : QStringView(markdown).split(QLatin1Char('\n'))) {
+        const QString whole = line.toString();
+        const QString trimmed = trimSpacesAndTabs(whole);
         if (trimmed.startsWith(QLatin1String("```")) || trimmed.startsWith(QLatin1String("~~~"))) {
             fenced = !fenced;
             continue;
         }
-        const QString text = trimSpacesAndTabs(fenced ? line : NoteExport::plainTextLine(line, trimmed));
-        if (!text.isEmpty())
+        const QString text = trimSpacesAndTabs(fenced ? whole : NoteExport::plainTextLine(whole, trimmed));
+        if (!text.isEmpty()) {
             out.append(text);
+            if (out.size() == limit)
+                break;
+        }
     }
     return out;
 }
@@ -117,7 +121,8 @@ QString NoteExport::plainTextLine(const QString &line, const QString &trimmed)
 
 QString NoteTitle::from(const QString &markdown)
 {
-    const QStringList lines = plainLines(markdown);
+    // Only the first line counts: a long body is not converted for its title.
+    const QStringList lines = plainLines(markdown, 1);
     return lines.isEmpty() ? QString() : leftGraphemes(lines.first(), 120);
 }
 

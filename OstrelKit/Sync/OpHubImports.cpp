@@ -5,6 +5,7 @@
 
 #include "OstrelKit/Base/Uuid.h"
 #include "OstrelKit/Cache/ReadCache.h"
+#include "OstrelKit/Import/ImportAssetStore.h"
 #include "OstrelKit/Server/Neighbours/WorkPlanning.h"
 
 #include <QtCore/QFile>
@@ -88,6 +89,18 @@ void OpHub::enqueueImports(const std::vector<SyncOp::ImportMutation> &mutations)
     for (const auto &pending : pendingImports()) {
         if (batches.count(pending.batchID))
             refuseImport();
+    }
+    // The staged files were written without waiting for the disk; once the outbox names them
+    // they must outlive a crash.
+    std::set<QString> staged;
+    for (const auto &m : mutations)
+        if (m.assetBatchID && !m.assets.empty())
+            staged.insert(*m.assetBatchID);
+    try {
+        for (const QString &draftID : staged)
+            ImportAssetStore::persist(draftID);
+    } catch (const std::exception &) {
+        refuseImport(ImportRefusal::Kind::persistence);
     }
     const std::vector<SyncOp> before = m_queue;
     std::vector<SyncOp> after = before;

@@ -87,10 +87,14 @@ static void BM_ImportRead(benchmark::State &state)
     const double plain = bench::fastestSeconds(3, [&] { plainReadAndDecode(v.root); });
     double fastest = 1e9;
     std::size_t candidates = 0;
+    int round = 0;
     for (auto _ : state) {
-        fastest = std::min(fastest, bench::fastestSeconds(1, [&] {
+        // The fastest of three, as the plain reading; each into a staging folder of its own, so that
+        // every round writes every picture.
+        fastest = std::min(fastest, bench::fastestSeconds(3, [&] {
+            const QString root = staging.path() + QStringLiteral("/round%1").arg(++round);
             const ImportDraft draft = ImportFileReader::read({v.root}, QStringLiteral("6f9619ff-8b86-d011-b42d-00c04fc964ff"),
-                                                             staging.path(), false);
+                                                             root, false);
             candidates = draft.candidates.size();
         }));
     }

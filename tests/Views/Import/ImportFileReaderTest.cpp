@@ -107,6 +107,19 @@ TEST_F(ImportFileReaderTest, ReadsAFolderOfNotesAttachmentsAndLists)
     EXPECT_EQ(find(draft, "Vault/export.zip/In/inner.zip")->warnings,
               QStringList{"Nested archives aren't imported. Extract this file and choose its folder."});
 
+    // A file's times go as internet date-times in UTC, whatever the local zone.
+    for (const auto &[instant, text] : {std::pair{Q_INT64_C(1709251198), "2024-02-29T23:59:58Z"},
+                                        std::pair{Q_INT64_C(-86401), "1969-12-30T23:59:59Z"}}) {
+        const QString path = write("Dated.md", "dated");
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime::fromSecsSinceEpoch(instant, Qt::UTC), QFileDevice::FileModificationTime));
+        file.close();
+        const ImportDraft dated = read({path});
+        ASSERT_EQ(dated.candidates.size(), 1u);
+        EXPECT_EQ(dated.candidates[0].item.sourceMetadata.at("updated"), text);
+    }
+
     // One image record however often it is linked; every staged file lies in the draft's folder.
     EXPECT_EQ(std::count_if(draft.assets.begin(), draft.assets.end(), [](const auto &a) { return a.kind == "image"; }), 1);
     for (const SyncOp::ImportAsset &asset : draft.assets)

@@ -3,6 +3,8 @@
 #include "Ostrel/Import/ImportFileReader.h"
 #include "Ostrel/Import/ImportPage.h"
 #include "Ostrel/Import/ImportViewModel.h"
+#include "Ostrel/Shell/MeetingsSection.h"
+#include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Cache/ReadCache.h"
 #include "OstrelKit/Import/ImportCommand.h"
 #include "OstrelKit/Import/ImportCSV.h"
@@ -18,6 +20,8 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTreeWidget>
 #include <gtest/gtest.h>
+
+#include <tuple>
 
 namespace ostrel {
 namespace {
@@ -47,6 +51,8 @@ struct Fakes {
     std::function<ImportDraft(const QStringList &, const QString &, bool)> reader;
     QStringList readPaths;
     bool readVault = false;
+    std::vector<std::pair<QString, std::size_t>> watched;       // batch, items
+    std::vector<std::tuple<QString, std::size_t, QString>> recorded; // receipt, items, scope
 };
 
 class ImportViewModelTest : public ::testing::Test {
@@ -85,6 +91,12 @@ protected:
             return draft;
         };
         env.discardStaging = [f](const QString &id) { f->discarded << id; };
+        env.watchImport = [f](const QString &batchID, const std::vector<ImportItem> &items) {
+            f->watched.emplace_back(batchID, items.size());
+        };
+        env.recordImport = [f](const ImportReceipt &receipt, const std::vector<ImportItem> &items, const QString &scope) {
+            f->recorded.emplace_back(receipt.id, items.size(), scope);
+        };
         env.cache = &cache;
         return env;
     }
@@ -375,6 +387,52 @@ TEST_F(ImportViewModelTest, CompletesOnceEveryPartHasItsReceiptAndTheOutboxIsEmp
     EXPECT_EQ(model.step(), GuidedImportStep::source);
 }
 
+// One completion notice per import: a single part is watched when queued, an import of several
+// parts is recorded once, whole, when its last part is in.
+TEST_F(ImportViewModelTest, TheActivityStoreHearsOfEachImportOnceWhateverItsParts)
+{
+    for (const int notes : {3, 1500}) {
+        SCOPED_TRACE(notes);
+        fakes->watched.clear();
+        fakes->recorded.clear();
+        std::vector<ImportCandidate> list;
+        for (int i = 0; i < notes; ++i)
+            list.push_back(candidate(QStringLiteral("n%1.md").arg(i), "note"));
+        // One left out: it is not among the items told.
+        list.push_back(candidate(QStringLiteral("left-out.md"), "note"));
+        useCandidates(list);
+        ImportViewModel model(environment());
+        model.readFiles({QStringLiteral("/x")}, false);
+        waitIdle(model);
+        model.setSelected({model.draft()->candidates.back().item.id}, false);
+        model.startImport();
+        const auto batches = *model.plan()->batches;
+        const QString draftID = model.draft()->id;
+        ASSERT_EQ(batches.size(), notes > 1000 ? 2u : 1u);
+        if (batches.size() == 1) {
+            ASSERT_EQ(fakes->watched.size(), 1u);
+            EXPECT_EQ(fakes->watched[0], std::make_pair(batches[0].id, std::size_t(notes)));
+        } else {
+            EXPECT_TRUE(fakes->watched.empty());
+        }
+        for (const auto &batch : batches)
+            cacheReceipt(batch.id, QStringLiteral(R"({"id":"%1","label":"x","state":"done","created_at":"2026-01-01T00:00:00Z","items":[],"counts":{"imported":1}})")
+                                       .arg(batch.id).toUtf8());
+        fakes->queue.clear();
+        model.finishImportIfComplete();
+        ASSERT_EQ(model.step(), GuidedImportStep::completed);
+        if (batches.size() == 1) {
+            EXPECT_TRUE(fakes->recorded.empty());
+        } else {
+            ASSERT_EQ(fakes->recorded.size(), 1u);
+            EXPECT_EQ(fakes->recorded[0], std::make_tuple(draftID, std::size_t(notes), scope));
+        }
+        // A later check of the finished import tells nobody again.
+        model.finishImportIfComplete();
+        EXPECT_LE(fakes->recorded.size(), 1u);
+    }
+}
+
 TEST_F(ImportViewModelTest, ARestartTakesUpTheRunningImport)
 {
     useCandidates({candidate("a.md", "note")});
@@ -543,6 +601,26 @@ TEST_F(ImportViewModelTest, HistoryListsDaysAndOpensAReport)
     EXPECT_EQ(group->text(1), QStringLiteral("2 notes"));
     ASSERT_EQ(group->childCount(), 2);
     EXPECT_EQ(*reads, (QStringList{QStringLiteral("r1"), QStringLiteral("r1")}));
+
+    // A group opens its category in the main window once a live one of that name is known; until
+    // then the page says so. An item that is gone opens nothing.
+    std::vector<QVariantMap> posted;
+    ScopedObserver observer(NotificationCenter::defaultCenter(), QStringLiteral("ostrelOpenImportedItem"),
+                            [&](const Notification &n) { posted.push_back(n.userInfo); });
+    emit tree->itemClicked(tree->topLevelItem(0)->child(0), 0);
+    ASSERT_TRUE(model.message());
+    EXPECT_EQ(*model.message(), QStringLiteral("This destination isn\u2019t available. Open the import in History to review its items."));
+    EXPECT_TRUE(posted.empty());
+    cache.write(QByteArray(R"([{"id":"c-work","key":"work","name":"Work","note_count":2,"created_at":"2024-01-01T00:00:00Z","updated_at":"2024-01-01T00:00:00Z"}])"),
+                ReadCache::Kind::noteCategories, QStringLiteral("all"));
+    emit tree->itemClicked(tree->topLevelItem(0)->child(0), 0);
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].value(QStringLiteral("scope")).toString(), scope);
+    const auto destination = posted[0].value(QStringLiteral("destination")).value<MeetingsWindowState::ImportDestination>();
+    EXPECT_EQ(destination.kind, MeetingsWindowState::ImportDestination::Kind::category);
+    EXPECT_EQ(destination.name, QStringLiteral("c-work"));
+    emit tree->itemClicked(tree->topLevelItem(0)->child(0)->child(0), 0);
+    EXPECT_EQ(posted.size(), 1u);
 
     emit tree->itemClicked(tree->topLevelItem(0), 0);
     EXPECT_EQ(tree->topLevelItem(0)->childCount(), 0) << "closed again";

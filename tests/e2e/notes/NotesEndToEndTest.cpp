@@ -22,6 +22,7 @@
 #include "OstrelKit/Auth/AuthClient.h"
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Saves/SaveHub.h"
+#include "OstrelKit/Strings/Strings.h"
 #include "OstrelKit/Sync/OpHub.h"
 
 #include "tests/e2e/notes/ProgramLife.h"
@@ -182,6 +183,44 @@ TEST(NotesLife, Run)
         ASSERT_TRUE(QTest::qWaitFor([&] { return page->model().selection() == id; }, 20000));
         window->shell()->state().goForward();
         ASSERT_TRUE(QTest::qWaitFor([&] { return page->model().selection() == other; }, 20000));
+    } else if (step == QLatin1String("shorten")) {
+        // The writing menu's Shorten, reviewed and applied; Undo gives the body back exactly.
+        openNote(lifeValue("OSTREL_NOTES_ID"));
+        const QString original = *page->model().body();
+        NoteToolbar *toolbar = page->toolbar();
+        WritingToolsMenu *writing = toolbar->aiButton()->menu();
+        const auto runAction = [&](const QString &title) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return writing->isVisible() && writing->isEnabled(); }, 20000));
+            QTest::mouseClick(writing, Qt::LeftButton);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return writing->openMenu() != nullptr; }, 5000));
+            QAction *chosen = nullptr;
+            for (QAction *action : writing->openMenu()->actions())
+                if (action->text().startsWith(title))
+                    chosen = action;
+            ASSERT_NE(chosen, nullptr) << title.toStdString();
+            chosen->trigger();
+            writing->openMenu()->close();
+        };
+        ASSERT_NO_FATAL_FAILURE(runAction(Strings::Notes::shorten()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return toolbar->aiButton()->sheet() != nullptr; }, 20000));
+        QTest::mouseClick(toolbar->aiButton()->sheet()->confirmButton(), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page->model().body() != original; }, 20000));
+        const QString shortened = *page->model().body();
+        EXPECT_FALSE(shortened.contains(QStringLiteral("  "))) << shortened.toStdString();
+        EXPECT_TRUE(shortened.startsWith(QStringLiteral("#work #q3\n"))) << shortened.toStdString();
+        ActionFeedbackStore &feedback = window->feedback();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !feedback.entries().empty() && feedback.entries().back().content.primaryLabel; }, 20000));
+        runTask(feedback.runAction(feedback.entries().back().id));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page->model().body() == original; }, 20000)) << page->model().body()->toStdString();
+        // Retitled: the hashtag line on top is no heading and stays.
+        // (A title is applied at once, with no review.)
+        ASSERT_NO_FATAL_FAILURE(runAction(Strings::Notes::retitle()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page->model().body() != original; }, 20000));
+        const QStringList lines = page->model().body()->split(QLatin1Char('\n'));
+        EXPECT_TRUE(lines.first().startsWith(QStringLiteral("# "))) << page->model().body()->toStdString();
+        EXPECT_TRUE(lines.contains(QStringLiteral("#work #q3"))) << page->model().body()->toStdString();
+        EXPECT_TRUE(page->model().body()->contains(QStringLiteral("The  plan   for the   quarter."))) << page->model().body()->toStdString();
+        std::cout << "retitled: " << page->model().body()->toStdString() << std::endl;
     } else if (step == QLatin1String("edit")) {
         openNote(lifeValue("OSTREL_NOTES_ID"));
         typeInEditor(editor, lifeValue("OSTREL_NOTES_TYPE"));
@@ -334,6 +373,20 @@ TEST_F(NotesEndToEnd, WrittenOfflineAcrossRestartsEverythingReachesTheServiceAnd
         }
     }
     EXPECT_GT(files, 0);
+}
+
+TEST_F(NotesEndToEnd, ShortenAppliedAndUndoneGivesTheBodyBackAndARetitleKeepsTheHashtagLine)
+{
+    serverURL = service->baseUrl().toString();
+    const QString id = QStringLiteral("55555555-5555-4555-8555-555555555555");
+    const QString body = QStringLiteral("#work #q3\n\nThe  plan   for the   quarter.\n\nShip the  report  first.");
+    callService("POST", api(QStringLiteral("/api/notes")), account.accessToken, {{"id", id}});
+    callService("PATCH", api(QStringLiteral("/api/notes/") + id), account.accessToken, {{"title", "Quarter"}, {"body_md", body}});
+    const QString out = life(QStringLiteral("shorten"), {{QStringLiteral("OSTREL_NOTES_ID"), id}});
+    EXPECT_TRUE(out.contains(QStringLiteral("retitled:"))) << out.toStdString();
+    // On the service: the retitled body, the hashtag line still one of its lines.
+    const QString stored = note(id).value(QStringLiteral("body_md")).toString();
+    EXPECT_TRUE(stored.split(QLatin1Char('\n')).contains(QStringLiteral("#work #q3"))) << stored.toStdString();
 }
 
 } // namespace

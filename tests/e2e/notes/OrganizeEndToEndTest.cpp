@@ -27,6 +27,8 @@
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTimer>
+#include <QtCore/QPointer>
+#include <QtCore/QTimer>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QListWidget>
@@ -179,6 +181,51 @@ TEST(OrganizeLife, Run)
     ASSERT_NO_FATAL_FAILURE(pointer({QStringLiteral("key"), QStringLiteral("ctrl+z")}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return order() == first; }, 10000)) << order().toStdString();
     ASSERT_NO_FATAL_FAILURE(pointer({QStringLiteral("key"), QStringLiteral("ctrl+shift+z")}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return order() == dragged; }, 10000)) << order().toStdString();
+
+    // The header's sort menu: alphabetical, then Ctrl+Z gives the dragged order back.
+    QTest::qWait(500);
+    QPointer<QToolButton> sort = sidebar->sortButton();
+    ASSERT_TRUE(sort && sort->isVisible());
+    const QPoint sortAt = sort->mapToGlobal(sort->rect().center());
+    // The menu runs its own event loop: what happens while it is open is done from a timer.
+    QPointer<QMenu> menu;
+    bool keptOpen = false;
+    bool offered = false;
+    QProcess menuClick;
+    QTimer watch;
+    watch.setInterval(100);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto *open = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!open || !open->isVisible())
+            return;
+        watch.stop();
+        menu = open;
+        // Drawn again while open (the service's answers keep coming), the sidebar keeps the menu.
+        sidebar->render();
+        keptOpen = menu && menu->isVisible();
+        QAction *alphabetical = menu ? menu->findChild<QAction *>(QStringLiteral("alphabetical")) : nullptr;
+        offered = alphabetical != nullptr;
+        if (!keptOpen || !offered) {
+            if (menu)
+                menu->close();
+            return;
+        }
+        const QPoint at = menu->mapToGlobal(menu->actionGeometry(alphabetical).center());
+        menuClick.start(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                                                    QStringLiteral("sleep"), QStringLiteral("0.2"), QStringLiteral("click"), QStringLiteral("1")});
+    });
+    watch.start();
+    ASSERT_NO_FATAL_FAILURE(clickOnScreen(sortAt));
+    // (Once chosen, the sidebar is drawn again and the old menu goes: what was seen is kept apart.)
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !watch.isActive() && menuClick.state() == QProcess::NotRunning; }, 20000));
+    EXPECT_TRUE(keptOpen);
+    ASSERT_TRUE(offered);
+    QStringList sorted = kCategoryNames;
+    sorted.sort(Qt::CaseInsensitive);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownOrder(sidebar) == sorted; }, 10000)) << order().toStdString();
+    ASSERT_NO_FATAL_FAILURE(clickOnScreen(rowCentre(places, places->item(0))));
+    ASSERT_NO_FATAL_FAILURE(pointer({QStringLiteral("key"), QStringLiteral("ctrl+z")}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return order() == dragged; }, 10000)) << order().toStdString();
 
     ASSERT_TRUE(QTest::qWaitFor([] { return OpHub::shared().queue().empty(); }, 30000));

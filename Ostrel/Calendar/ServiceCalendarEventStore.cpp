@@ -154,6 +154,7 @@ void ServiceCalendarEventStore::setScope(const CalendarEventScope &scope)
             std::optional<CalendarRangeReader::Envelope> envelope;
             for (std::size_t i = 0; i < snapshot.pages.size(); ++i) {
                 const JsonDocument document(snapshot.pages[i]);
+                events.reserve(events.size() + TaskCalendarEventPage::itemCount(document.root()));
                 TaskCalendarEventPage::readItems(document.root(), [&](TaskCalendarEventPage::Item &&item) {
                     TaskCalendarEvent event = calendarEvent(std::move(item), calendar);
                     if (overlapsRange(event, snapshot.window))

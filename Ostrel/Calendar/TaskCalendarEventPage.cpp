@@ -196,6 +196,14 @@ TaskCalendarEventPage TaskCalendarEventPage::decode(const JsonNode &root)
     return page;
 }
 
+std::size_t TaskCalendarEventPage::itemCount(const JsonNode &root)
+{
+    if (!root.isObject())
+        return 0;
+    const JsonNode items = root["items"];
+    return items.isArray() ? simdjson::dom::array(items.element()).size() : 0;
+}
+
 void TaskCalendarEventPage::readItems(const JsonNode &root, const std::function<void(Item &&)> &take)
 {
     if (!root.isObject())

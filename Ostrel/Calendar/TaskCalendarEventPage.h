@@ -65,6 +65,8 @@ struct TaskCalendarEventPage {
     static TaskCalendarEventPage decode(const JsonNode &root);
     // Each item of the page in turn, without holding them all; throws as `decode` does.
     static void readItems(const JsonNode &root, const std::function<void(Item &&)> &take);
+    // How many items the page holds, for reserving room; 0 when it has no list of items.
+    static std::size_t itemCount(const JsonNode &root);
 
     friend bool operator==(const TaskCalendarEventPage &, const TaskCalendarEventPage &) = default;
 };

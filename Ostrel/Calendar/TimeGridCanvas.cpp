@@ -137,19 +137,55 @@ void TimeGridCanvas::paintEvent(QPaintEvent *event)
     const TimeGridSpec &s = m_spec;
     const double dw = s.dayWidth;
     p.fillRect(rect(), s.background);
-    for (int column : s.weekendColumns)
-        p.fillRect(QRectF(grid::gutter + column * dw, 0, dw, s.height), QColor(s.label.red(), s.label.green(), s.label.blue(), 8));
+    const QColor weekend(s.label.red(), s.label.green(), s.label.blue(), 8);
     // The requested day's flash is read as it fades, without rebuilding the grid.
-    if (const int flash = int(std::lround(18 * m_model.dayHighlight().opacity())); s.selectedColumn && flash > 0)
-        p.fillRect(QRectF(grid::gutter + *s.selectedColumn * dw, 0, dw, s.height), QColor(s.contrastAccent.red(), s.contrastAccent.green(), s.contrastAccent.blue(), flash));
-    if (s.todayTint) {
-        QColor tint = s.accent;
-        tint.setAlphaF(0.05f);
-        p.fillRect(*s.todayTint, tint);
-    }
-    // Hour rows and day separators.
+    const int flash = int(std::lround(18 * m_model.dayHighlight().opacity()));
+    const QColor flashColor(s.contrastAccent.red(), s.contrastAccent.green(), s.contrastAccent.blue(), std::max(flash, 0));
+    QColor tint = s.accent;
+    tint.setAlphaF(0.05f);
+    const std::optional<int> todayColumn = s.todayTint && dw > 0 ? std::optional(int(std::lround((s.todayTint->left() - grid::gutter) / dw))) : std::nullopt;
     QColor rule = s.separator;
     rule.setAlphaF(rule.alphaF() * 0.6f);
+    QColor separator = s.separator;
+    separator.setAlphaF(separator.alphaF() * 0.5f);
+    const auto columnX = [&](std::size_t i) { return int(std::lround(grid::gutter + double(i) * dw)); };
+    const bool opaqueBackground = s.background.alpha() == 255;
+    if (opaqueBackground) {
+        // Over the opaque background each column's tints make one opaque colour, filled on whole
+        // pixels: a translucent fill as tall as the grid is handed to the raster engine's worker
+        // threads on every paint, and waiting for them costs more than the fill itself.
+        const auto over = [](const QColor &base, const QColor &top) {
+            const double a = top.alphaF();
+            return QColor::fromRgbF(float(top.redF() * a + base.redF() * (1 - a)), float(top.greenF() * a + base.greenF() * (1 - a)),
+                                    float(top.blueF() * a + base.blueF() * (1 - a)));
+        };
+        p.save();
+        p.setRenderHint(QPainter::Antialiasing, false);
+        const int bottom = int(std::lround(s.height));
+        for (std::size_t i = 0; i < s.days.size(); ++i) {
+            QColor color = s.background;
+            if (std::find(s.weekendColumns.begin(), s.weekendColumns.end(), int(i)) != s.weekendColumns.end())
+                color = over(color, weekend);
+            if (s.selectedColumn && *s.selectedColumn == int(i) && flash > 0)
+                color = over(color, flashColor);
+            if (todayColumn && *todayColumn == int(i))
+                color = over(color, tint);
+            const int left = columnX(i);
+            if (color != s.background)
+                p.fillRect(QRect(left, 0, columnX(i + 1) - left, bottom), color);
+            // The day separator, laid over its column's colour the same way.
+            p.fillRect(QRect(left, 0, 1, bottom), over(color, separator));
+        }
+        p.restore();
+    } else {
+        for (int column : s.weekendColumns)
+            p.fillRect(QRectF(grid::gutter + column * dw, 0, dw, s.height), weekend);
+        if (s.selectedColumn && flash > 0)
+            p.fillRect(QRectF(grid::gutter + *s.selectedColumn * dw, 0, dw, s.height), flashColor);
+        if (s.todayTint)
+            p.fillRect(*s.todayTint, tint);
+    }
+    // Hour rows.
     p.setFont(badgeFont(QFont::Normal));
     for (int hour = 0; hour < 24; ++hour) {
         const double y = hour * s.hourHeight;
@@ -160,10 +196,9 @@ void TimeGridCanvas::paintEvent(QPaintEvent *event)
             p.drawText(QRectF(0, y - 8, 44, 16), Qt::AlignRight | Qt::AlignVCenter, s.hourLabels[std::size_t(hour)]);
         }
     }
-    QColor separator = s.separator;
-    separator.setAlphaF(separator.alphaF() * 0.5f);
-    for (std::size_t i = 0; i < s.days.size(); ++i)
-        p.fillRect(QRectF(grid::gutter + double(i) * dw, 0, 1, s.height), separator);
+    if (!opaqueBackground)
+        for (std::size_t i = 0; i < s.days.size(); ++i)
+            p.fillRect(QRectF(grid::gutter + double(i) * dw, 0, 1, s.height), separator);
 
     // Items.
     const QFont taskTitle = captionFont(QFont::DemiBold);

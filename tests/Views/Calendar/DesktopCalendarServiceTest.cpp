@@ -64,8 +64,9 @@ struct Desk {
         QSignalSpy held(service.get(), &CalendarService::storeChanged);
         service->start();
         ASSERT_TRUE(QTest::qWaitFor([&] { return service->authorized(); }, 5000));
+        // The read may already have settled while access was being granted.
         if (!shared->events.empty()) {
-            ASSERT_TRUE(held.wait(5000));
+            ASSERT_TRUE(!held.isEmpty() || held.wait(5000));
         }
     }
 };

@@ -1,9 +1,10 @@
 // The calendar in every mode, on the Calendar page and beside the tasks, in every appearance:
 // long titles, an empty period, 200 all-day events on one day, a week of 2,000 events, a task
 // being dragged, planned sessions with one being moved, an event moved and under review, and the
-// quick-create card.
+// quick-create card. The time-block control in each of its states.
 
 #include "Ostrel/Calendar/CalendarAppHeader.h"
+#include "Ostrel/Calendar/CalendarBlockControl.h"
 #include "Ostrel/Calendar/CalendarEventTimeReview.h"
 #include "Ostrel/Calendar/OverviewGrids.h"
 #include "Ostrel/Calendar/TasksCalendarView.h"
@@ -231,6 +232,82 @@ TEST(Gallery, RendersTheCalendarPageHeaderWideAndCompact)
             const QImage image = header.grab().toImage();
             ASSERT_FALSE(image.isNull());
             ASSERT_TRUE(image.save(dir.filePath(QStringLiteral("calendar-header-%1-%2.png").arg(QLatin1String(name), appearance.name()))));
+        }
+    }
+    monitor.setOverride(std::nullopt);
+}
+
+TEST(Gallery, RendersTheTimeBlockControlInEachState)
+{
+    using namespace ostrel::calendar;
+    QDir dir(calendar_gallery::calendarGalleryDir());
+    ASSERT_TRUE(dir.mkpath(QStringLiteral(".")));
+    AppearanceMonitor &monitor = AppearanceMonitor::shared();
+    const auto withBlock = [](const char *state, bool enabled, const char *reason) {
+        WorkSessionOut s;
+        s.id = QStringLiteral("2C1B0F7E-6B0E-4C53-9F36-0D6A8E5B2A11");
+        WorkSessionBlockOut block;
+        block.state = QString::fromLatin1(state);
+        block.enabled = enabled;
+        block.reason = QString::fromLatin1(reason);
+        block.sourceID = 7;
+        block.title = QStringLiteral("Write the quarterly planning report for the whole team");
+        block.availability = QStringLiteral("busy");
+        block.visibility = QStringLiteral("private");
+        s.calendarBlock = block;
+        return s;
+    };
+    CalendarSourceOut google;
+    google.id = 7;
+    google.name = QStringLiteral("Work");
+    google.kind = CalendarKind::google;
+    google.enabled = true;
+    google.eventAccess = CalendarEventAccessOut{};
+    google.eventAccess->canCreate = true;
+    google.connection = CalendarConnectionRef{};
+    google.connection->email = QStringLiteral("me@example.com");
+    LegacyMirrorPreview mirrors;
+    mirrors.mirrors.push_back(LegacyMirrorPreviewItem{QStringLiteral("Deadlines"), true, false, 3, QStringLiteral("synced")});
+    struct Scene {
+        const char *name;
+        WorkSessionOut session;
+        bool open;
+        std::vector<CalendarSourceOut> sources;
+        LegacyMirrorPreview preview;
+    };
+    const Scene scenes[] = {
+        {"none", WorkSessionOut{}, false, {}, {}},
+        {"synced", withBlock("synced", true, ""), false, {}, {}},
+        {"conflict", withBlock("conflict", true, ""), false, {}, {}},
+        {"paused", withBlock("paused", true, "legacy_mirror_pending"), false, {}, {}},
+        {"editor", withBlock("synced", true, ""), true, {google}, {}},
+        {"editor-mirrors", withBlock("pending", false, ""), true, {google}, mirrors},
+        {"editor-empty", WorkSessionOut{}, true, {}, {}},
+    };
+    for (const Appearance &appearance : Appearance::all()) {
+        monitor.setOverride(appearance);
+        qApp->setPalette(DesignSystem::palette(appearance));
+        for (const Scene &scene : scenes) {
+            CalendarBlockControl::Services services;
+            services.reduceMotion = [] { return true; };
+            services.accountScope = [] { return std::optional<QString>(QStringLiteral("scope")); };
+            CalendarBlockControl control(scene.session, QStringLiteral("Write report"), [](const WorkCalendarBlockIntent &) {}, services);
+            const auto sources = scene.sources;
+            const auto preview = scene.preview;
+            control.setRead([sources, preview]() -> QCoro::Task<CalendarBlockControl::Reading> {
+                co_return CalendarBlockControl::Reading{sources, preview};
+            });
+            control.setCanEnable(true);
+            if (scene.open)
+                control.expand();
+            control.resize(360, 10);
+            control.show();
+            QTest::qWait(10);
+            control.resize(360, control.sizeHint().height());
+            QTest::qWait(10);
+            const QImage image = control.grab().toImage();
+            ASSERT_FALSE(image.isNull());
+            ASSERT_TRUE(image.save(dir.filePath(QStringLiteral("calendar-time-block-%1-%2.png").arg(QLatin1String(scene.name), appearance.name()))));
         }
     }
     monitor.setOverride(std::nullopt);

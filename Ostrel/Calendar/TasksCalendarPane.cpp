@@ -7,7 +7,6 @@
 #include "Ostrel/Calendar/CalendarNavigationState.h"
 #include "Ostrel/Calendar/CalendarWorkspacePreferenceStore.h"
 #include "Ostrel/Calendar/CalendarWorkspaceSidebar.h"
-#include "OstrelKit/Auth/AuthClient.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "Platform/TimeZone/TimeZoneWatcher.h"
 #include "OstrelKit/Cache/ReadCache.h"
@@ -86,13 +85,13 @@ TasksCalendarPane::TasksCalendarPane(TasksCalendarModel::Environment environment
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     m_view = new TasksCalendarView(*m_model, this);
-    followAccount();
+    m_preferences = new CalendarWorkspacePreferenceFollower(m_model, UserDefaults::standard(), [] { return OpHub::currentAccountScope(); }, this);
     CalendarWorkspaceSidebar::Inputs inputs;
     inputs.anchorDate = [this] { return m_model->anchorDate(); };
     inputs.setAnchorDate = [this](Date day) { m_model->setAnchorDate(day); };
     inputs.savedView = [] { return CalendarNavigationState::shared().rawMode(); };
     inputs.setSavedView = [](const QString &raw) { CalendarNavigationState::shared().setRawMode(raw); };
-    inputs.preferences = m_preferences;
+    inputs.preferences = m_preferences->store();
     inputs.eventStore = m_events;
     inputs.calendarService = DesktopCalendarService::running();
     inputs.sourceColors = [this] { return m_sourceColors; };
@@ -113,24 +112,14 @@ TasksCalendarPane::TasksCalendarPane(TasksCalendarModel::Environment environment
     });
     layout->addWidget(m_sidebar);
     layout->addWidget(m_view, 1);
-    m_authObserver = ScopedObserver(NotificationCenter::defaultCenter(), AuthClient::kAuthChanged, [this](const Notification &) { followAccount(); });
+    connect(m_preferences, &CalendarWorkspacePreferenceFollower::storeReplaced, this, [this] { m_sidebar->setPreferences(m_preferences->store()); });
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState state) { m_model->setAppActive(state == Qt::ApplicationActive); });
 }
 
-void TasksCalendarPane::followAccount()
+CalendarWorkspacePreferenceStore *TasksCalendarPane::preferences() const
 {
-    std::shared_ptr<CalendarWorkspacePreferenceStore> store =
-        CalendarWorkspacePreferenceStore::forAccount(UserDefaults::standard(), OpHub::currentAccountScope());
-    if (store == m_preferences)
-        return;
-    if (m_preferences)
-        disconnect(m_preferences.get(), nullptr, this, nullptr);
-    m_preferences = store;
-    m_model->setPreferences(m_preferences->values());
-    connect(m_preferences.get(), &CalendarWorkspacePreferenceStore::changed, this, [this] { m_model->setPreferences(m_preferences->values()); });
-    if (m_sidebar)
-        m_sidebar->setPreferences(m_preferences);
+    return m_preferences->store().get();
 }
 
 void TasksCalendarPane::setTasks(std::vector<TaskOut> tasks)

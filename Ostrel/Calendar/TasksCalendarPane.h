@@ -5,7 +5,6 @@
 // to the page: a selected task, a moved due date, a task created at a clicked time.
 
 #include "Ostrel/Calendar/TasksCalendarModel.h"
-#include "OstrelKit/Base/NotificationCenter.h"
 
 #include <QtCore/QHash>
 #include <QtWidgets/QWidget>
@@ -16,6 +15,7 @@
 
 namespace ostrel::calendar {
 
+class CalendarWorkspacePreferenceFollower;
 class CalendarWorkspacePreferenceStore;
 class CalendarWorkspaceSidebar;
 class ServiceCalendarEventStore;
@@ -39,7 +39,7 @@ public:
     // The work sessions shown on the grid, read through the page's planning model.
     void setPlanning(CalendarPlanningModel *planning);
     CalendarWorkspaceSidebar *sidebar() const { return m_sidebar; }
-    CalendarWorkspacePreferenceStore *preferences() const { return m_preferences.get(); }
+    CalendarWorkspacePreferenceStore *preferences() const;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -50,12 +50,10 @@ private:
     TasksCalendarView *m_view = nullptr;
     ServiceCalendarEventStore *m_events = nullptr;
     // What the workspace shows for the account, shared with the Calendar page.
-    void followAccount();
-    std::shared_ptr<CalendarWorkspacePreferenceStore> m_preferences;
+    CalendarWorkspacePreferenceFollower *m_preferences = nullptr;
     CalendarWorkspaceSidebar *m_sidebar = nullptr;
     QHash<std::int64_t, QColor> m_sourceColors;
     Date m_sidebarAnchor;
-    ScopedObserver m_authObserver;
 };
 
 // Queues a new task due at `due` in the inbox (else the first list); none when no list can be

@@ -7,7 +7,9 @@
 #include "Ostrel/Calendar/CalendarNavigationState.h"
 #include "Ostrel/Calendar/CalendarWorkspacePreferenceStore.h"
 #include "Ostrel/Calendar/CalendarWorkspaceSidebar.h"
+#include "OstrelKit/Auth/AuthClient.h"
 #include "OstrelKit/Base/UserDefaults.h"
+#include "OstrelKit/Models/CalendarSourceOut.h"
 #include "Platform/TimeZone/TimeZoneWatcher.h"
 #include "OstrelKit/Cache/ReadCache.h"
 #include "OstrelKit/Models/TaskListOut.h"
@@ -37,6 +39,25 @@ QCoro::Task<> createAndShow(QPointer<TasksCalendarPane> pane, std::function<void
     pane->model().setTasks(std::move(tasks));
     if (created)
         created(*task);
+}
+// Which account each connected calendar comes from; nothing changes when it cannot be read.
+QCoro::Task<> readSourceAccounts(QPointer<TasksCalendarPane> pane)
+{
+    if (!AuthClient::shared().isSignedIn())
+        co_return;
+    std::vector<CalendarSourceOut> sources;
+    try {
+        sources = co_await ServerClient().listCalendarSources();
+    } catch (const std::exception &) {
+        co_return;
+    }
+    if (!pane)
+        co_return;
+    QHash<std::int64_t, QString> accounts;
+    for (const CalendarSourceOut &source : sources)
+        if (source.connection)
+            accounts.insert(source.id, source.connection->provider.rawValue());
+    pane->setSourceAccounts(std::move(accounts));
 }
 } // namespace
 
@@ -95,6 +116,7 @@ TasksCalendarPane::TasksCalendarPane(TasksCalendarModel::Environment environment
     inputs.eventStore = m_events;
     inputs.calendarService = DesktopCalendarService::running();
     inputs.sourceColors = [this] { return m_sourceColors; };
+    inputs.sourceAccounts = [this] { return m_sourceAccounts; };
     inputs.onConnectCalendar = [] { NotificationCenter::defaultCenter().post(QStringLiteral("ostrel.openConnections")); };
     inputs.calendar = m_model->calendar();
     m_sidebar = new CalendarWorkspaceSidebar(std::move(inputs), this);
@@ -113,8 +135,23 @@ TasksCalendarPane::TasksCalendarPane(TasksCalendarModel::Environment environment
     layout->addWidget(m_sidebar);
     layout->addWidget(m_view, 1);
     connect(m_preferences, &CalendarWorkspacePreferenceFollower::storeReplaced, this, [this] { m_sidebar->setPreferences(m_preferences->store()); });
+    m_calendarsObserver = ScopedObserver(NotificationCenter::defaultCenter(), QString::fromLatin1(calendarsChangedNotification),
+                                         [this](const Notification &) { readSourceAccounts(QPointer<TasksCalendarPane>(this)); });
+    m_accountObserver = ScopedObserver(NotificationCenter::defaultCenter(), AuthClient::kAuthChanged, [this](const Notification &) {
+        setSourceAccounts({});
+        readSourceAccounts(QPointer<TasksCalendarPane>(this));
+    });
+    readSourceAccounts(QPointer<TasksCalendarPane>(this));
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState state) { m_model->setAppActive(state == Qt::ApplicationActive); });
+}
+
+void TasksCalendarPane::setSourceAccounts(QHash<std::int64_t, QString> accounts)
+{
+    if (accounts == m_sourceAccounts)
+        return;
+    m_sourceAccounts = std::move(accounts);
+    m_sidebar->refresh();
 }
 
 CalendarWorkspacePreferenceStore *TasksCalendarPane::preferences() const

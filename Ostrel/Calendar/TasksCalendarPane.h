@@ -5,6 +5,7 @@
 // to the page: a selected task, a moved due date, a task created at a clicked time.
 
 #include "Ostrel/Calendar/TasksCalendarModel.h"
+#include "OstrelKit/Base/NotificationCenter.h"
 
 #include <QtCore/QHash>
 #include <QtWidgets/QWidget>
@@ -40,6 +41,8 @@ public:
     void setPlanning(CalendarPlanningModel *planning);
     CalendarWorkspaceSidebar *sidebar() const { return m_sidebar; }
     CalendarWorkspacePreferenceStore *preferences() const;
+    // The account's provider of each connected calendar (the sidebar groups by it).
+    void setSourceAccounts(QHash<std::int64_t, QString> accounts);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -53,6 +56,9 @@ private:
     CalendarWorkspacePreferenceFollower *m_preferences = nullptr;
     CalendarWorkspaceSidebar *m_sidebar = nullptr;
     QHash<std::int64_t, QColor> m_sourceColors;
+    QHash<std::int64_t, QString> m_sourceAccounts;
+    ScopedObserver m_calendarsObserver;
+    ScopedObserver m_accountObserver;
     Date m_sidebarAnchor;
 };
 

@@ -1,5 +1,7 @@
 #include "Ostrel/Calendar/CalendarPage.h"
 
+#include "Ostrel/Calendar/CalendarWorkspacePreferenceStore.h"
+
 #include "Ostrel/Calendar/LiveWorkSessions.h"
 #include "Ostrel/Calendar/CalendarAppHeader.h"
 #include "Ostrel/Calendar/CalendarDayReview.h"
@@ -121,6 +123,8 @@ CalendarPage::CalendarPage(TasksCalendarModel::Environment environment, QWidget 
     // The days follow the system's zone when it changes under the running program.
     TimeZoneWatcher::shared();
     m_model->setStandalone(true);
+    // Hidden calendars, planned tasks and deadlines as the tasks page's sidebar sets them.
+    new CalendarWorkspacePreferenceFollower(m_model, UserDefaults::standard(), [] { return OpHub::currentAccountScope(); }, this);
     // The mode is the window's one choice: a change on the tasks page's calendar shows here too.
     m_model->setViewMode(CalendarNavigationState::shared().mode());
     // An event picked in search before or after the page was made is revealed here.

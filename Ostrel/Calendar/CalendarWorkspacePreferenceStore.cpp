@@ -1,5 +1,7 @@
 #include "Ostrel/Calendar/CalendarWorkspacePreferenceStore.h"
 
+#include "OstrelKit/Auth/AuthClient.h"
+
 #include <map>
 
 namespace ostrel::calendar {
@@ -99,6 +101,27 @@ void CalendarWorkspacePreferenceStore::setSourceVisible(const QString &sourceID,
         m_values.hiddenSources.insert(sourceID);
     save();
     Q_EMIT changed();
+}
+
+CalendarWorkspacePreferenceFollower::CalendarWorkspacePreferenceFollower(TasksCalendarModel *model, UserDefaults &defaults,
+                                                                         std::function<std::optional<QString>()> scope, QObject *parent)
+    : QObject(parent), m_model(model), m_defaults(defaults), m_scope(std::move(scope))
+{
+    m_authObserver = ScopedObserver(NotificationCenter::defaultCenter(), AuthClient::kAuthChanged, [this](const Notification &) { follow(); });
+    follow();
+}
+
+void CalendarWorkspacePreferenceFollower::follow()
+{
+    std::shared_ptr<CalendarWorkspacePreferenceStore> store = CalendarWorkspacePreferenceStore::forAccount(m_defaults, m_scope());
+    if (store == m_store)
+        return;
+    if (m_store)
+        disconnect(m_store.get(), nullptr, this, nullptr);
+    m_store = std::move(store);
+    m_model->setPreferences(m_store->values());
+    connect(m_store.get(), &CalendarWorkspacePreferenceStore::changed, this, [this] { m_model->setPreferences(m_store->values()); });
+    Q_EMIT storeReplaced();
 }
 
 } // namespace ostrel::calendar

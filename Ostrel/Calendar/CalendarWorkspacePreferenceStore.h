@@ -6,6 +6,7 @@
 // undone by the other's next write. Main thread only.
 
 #include "Ostrel/Calendar/TasksCalendarModel.h"
+#include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Base/UserDefaults.h"
 
 #include <QtCore/QObject>
@@ -51,6 +52,28 @@ private:
     std::optional<QString> m_owner;   // the storage key last loaded
     CalendarWorkspacePreferences m_values;
     bool m_loading = false;
+};
+
+// Keeps a calendar model on the signed-in account's preferences: at once, on every change and
+// after each change of account. Both pages' calendars follow the one object of the account.
+class CalendarWorkspacePreferenceFollower : public QObject {
+    Q_OBJECT
+public:
+    CalendarWorkspacePreferenceFollower(TasksCalendarModel *model, UserDefaults &defaults, std::function<std::optional<QString>()> scope,
+                                        QObject *parent = nullptr);
+    const std::shared_ptr<CalendarWorkspacePreferenceStore> &store() const { return m_store; }
+    // Takes the preferences of the account signed in now.
+    void follow();
+
+Q_SIGNALS:
+    void storeReplaced();
+
+private:
+    TasksCalendarModel *m_model;
+    UserDefaults &m_defaults;
+    std::function<std::optional<QString>()> m_scope;
+    std::shared_ptr<CalendarWorkspacePreferenceStore> m_store;
+    ScopedObserver m_authObserver;
 };
 
 } // namespace ostrel::calendar

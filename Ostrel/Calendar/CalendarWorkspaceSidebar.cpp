@@ -6,6 +6,7 @@
 #include "Ostrel/Design/AppDisclosureGroup.h"
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/OrganizerOrdering.h"
 #include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/SystemColors.h"
@@ -43,46 +44,13 @@ QString groupTitle(const QString &key)
     return sidebarText("Connected calendars");
 }
 
-// Runs of digits compare by value, the text between them by the locale's case-insensitive order
-// (the collator's numeric mode is not there in every locale).
-int standardCompare(const QString &a, const QString &b, const QCollator &collator)
-{
-    qsizetype i = 0, j = 0;
-    while (i < a.size() && j < b.size()) {
-        const bool da = a[i].isDigit(), db = b[j].isDigit();
-        qsizetype ei = i, ej = j;
-        while (ei < a.size() && a[ei].isDigit() == da)
-            ++ei;
-        while (ej < b.size() && b[ej].isDigit() == db)
-            ++ej;
-        const QStringView ra = QStringView(a).mid(i, ei - i), rb = QStringView(b).mid(j, ej - j);
-        int order = 0;
-        if (da && db) {
-            qsizetype za = 0, zb = 0;
-            while (za < ra.size() - 1 && ra[za] == u'0')
-                ++za;
-            while (zb < rb.size() - 1 && rb[zb] == u'0')
-                ++zb;
-            const QStringView na = ra.mid(za), nb = rb.mid(zb);
-            order = na.size() != nb.size() ? (na.size() < nb.size() ? -1 : 1) : na.compare(nb);
-        } else {
-            order = collator.compare(ra, rb);
-        }
-        if (order != 0)
-            return order;
-        i = ei;
-        j = ej;
-    }
-    return (a.size() - i > 0) - (b.size() - j > 0);
-}
-
 // Equal titles keep their order.
 template <typename T, typename Title>
 void sortByTitle(std::vector<T> &rows, Title title)
 {
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::stable_sort(rows.begin(), rows.end(), [&](const T &a, const T &b) { return standardCompare(title(a), title(b), collator) < 0; });
+    std::stable_sort(rows.begin(), rows.end(), [&](const T &a, const T &b) { return organizerNameCompare(collator, title(a), title(b)) < 0; });
 }
 
 // A day of the grid: its number in a 24-point circle, today filled with the accent.

@@ -9,6 +9,7 @@
 #include "Ostrel/Calendar/CalendarWorkspaceSidebar.h"
 #include "OstrelKit/Auth/AuthClient.h"
 #include "OstrelKit/Base/UserDefaults.h"
+#include "OstrelKit/Models/CalendarSourceOut.h"
 #include "Platform/TimeZone/TimeZoneWatcher.h"
 #include "OstrelKit/Cache/ReadCache.h"
 #include "OstrelKit/Models/TaskListOut.h"
@@ -38,6 +39,25 @@ QCoro::Task<> createAndShow(QPointer<TasksCalendarPane> pane, std::function<void
     pane->model().setTasks(std::move(tasks));
     if (created)
         created(*task);
+}
+// Which account each connected calendar comes from; nothing changes when it cannot be read.
+QCoro::Task<> readSourceAccounts(QPointer<TasksCalendarPane> pane)
+{
+    if (!AuthClient::shared().isSignedIn())
+        co_return;
+    std::vector<CalendarSourceOut> sources;
+    try {
+        sources = co_await ServerClient().listCalendarSources();
+    } catch (const std::exception &) {
+        co_return;
+    }
+    if (!pane)
+        co_return;
+    QHash<std::int64_t, QString> accounts;
+    for (const CalendarSourceOut &source : sources)
+        if (source.connection)
+            accounts.insert(source.id, source.connection->provider.rawValue());
+    pane->setSourceAccounts(std::move(accounts));
 }
 } // namespace
 
@@ -86,16 +106,17 @@ TasksCalendarPane::TasksCalendarPane(TasksCalendarModel::Environment environment
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     m_view = new TasksCalendarView(*m_model, this);
-    followAccount();
+    m_preferences = new CalendarWorkspacePreferenceFollower(m_model, UserDefaults::standard(), [] { return OpHub::currentAccountScope(); }, this);
     CalendarWorkspaceSidebar::Inputs inputs;
     inputs.anchorDate = [this] { return m_model->anchorDate(); };
     inputs.setAnchorDate = [this](Date day) { m_model->setAnchorDate(day); };
     inputs.savedView = [] { return CalendarNavigationState::shared().rawMode(); };
     inputs.setSavedView = [](const QString &raw) { CalendarNavigationState::shared().setRawMode(raw); };
-    inputs.preferences = m_preferences;
+    inputs.preferences = m_preferences->store();
     inputs.eventStore = m_events;
     inputs.calendarService = DesktopCalendarService::running();
     inputs.sourceColors = [this] { return m_sourceColors; };
+    inputs.sourceAccounts = [this] { return m_sourceAccounts; };
     inputs.onConnectCalendar = [] { NotificationCenter::defaultCenter().post(QStringLiteral("ostrel.openConnections")); };
     inputs.calendar = m_model->calendar();
     m_sidebar = new CalendarWorkspaceSidebar(std::move(inputs), this);
@@ -113,24 +134,29 @@ TasksCalendarPane::TasksCalendarPane(TasksCalendarModel::Environment environment
     });
     layout->addWidget(m_sidebar);
     layout->addWidget(m_view, 1);
-    m_authObserver = ScopedObserver(NotificationCenter::defaultCenter(), AuthClient::kAuthChanged, [this](const Notification &) { followAccount(); });
+    connect(m_preferences, &CalendarWorkspacePreferenceFollower::storeReplaced, this, [this] { m_sidebar->setPreferences(m_preferences->store()); });
+    m_calendarsObserver = ScopedObserver(NotificationCenter::defaultCenter(), QString::fromLatin1(calendarsChangedNotification),
+                                         [this](const Notification &) { readSourceAccounts(QPointer<TasksCalendarPane>(this)); });
+    m_accountObserver = ScopedObserver(NotificationCenter::defaultCenter(), AuthClient::kAuthChanged, [this](const Notification &) {
+        setSourceAccounts({});
+        readSourceAccounts(QPointer<TasksCalendarPane>(this));
+    });
+    readSourceAccounts(QPointer<TasksCalendarPane>(this));
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState state) { m_model->setAppActive(state == Qt::ApplicationActive); });
 }
 
-void TasksCalendarPane::followAccount()
+void TasksCalendarPane::setSourceAccounts(QHash<std::int64_t, QString> accounts)
 {
-    std::shared_ptr<CalendarWorkspacePreferenceStore> store =
-        CalendarWorkspacePreferenceStore::forAccount(UserDefaults::standard(), OpHub::currentAccountScope());
-    if (store == m_preferences)
+    if (accounts == m_sourceAccounts)
         return;
-    if (m_preferences)
-        disconnect(m_preferences.get(), nullptr, this, nullptr);
-    m_preferences = store;
-    m_model->setPreferences(m_preferences->values());
-    connect(m_preferences.get(), &CalendarWorkspacePreferenceStore::changed, this, [this] { m_model->setPreferences(m_preferences->values()); });
-    if (m_sidebar)
-        m_sidebar->setPreferences(m_preferences);
+    m_sourceAccounts = std::move(accounts);
+    m_sidebar->refresh();
+}
+
+CalendarWorkspacePreferenceStore *TasksCalendarPane::preferences() const
+{
+    return m_preferences->store().get();
 }
 
 void TasksCalendarPane::setTasks(std::vector<TaskOut> tasks)

@@ -16,6 +16,7 @@
 
 namespace ostrel::calendar {
 
+class CalendarWorkspacePreferenceFollower;
 class CalendarWorkspacePreferenceStore;
 class CalendarWorkspaceSidebar;
 class ServiceCalendarEventStore;
@@ -39,7 +40,9 @@ public:
     // The work sessions shown on the grid, read through the page's planning model.
     void setPlanning(CalendarPlanningModel *planning);
     CalendarWorkspaceSidebar *sidebar() const { return m_sidebar; }
-    CalendarWorkspacePreferenceStore *preferences() const { return m_preferences.get(); }
+    CalendarWorkspacePreferenceStore *preferences() const;
+    // The account's provider of each connected calendar (the sidebar groups by it).
+    void setSourceAccounts(QHash<std::int64_t, QString> accounts);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -50,12 +53,13 @@ private:
     TasksCalendarView *m_view = nullptr;
     ServiceCalendarEventStore *m_events = nullptr;
     // What the workspace shows for the account, shared with the Calendar page.
-    void followAccount();
-    std::shared_ptr<CalendarWorkspacePreferenceStore> m_preferences;
+    CalendarWorkspacePreferenceFollower *m_preferences = nullptr;
     CalendarWorkspaceSidebar *m_sidebar = nullptr;
     QHash<std::int64_t, QColor> m_sourceColors;
+    QHash<std::int64_t, QString> m_sourceAccounts;
+    ScopedObserver m_calendarsObserver;
+    ScopedObserver m_accountObserver;
     Date m_sidebarAnchor;
-    ScopedObserver m_authObserver;
 };
 
 // Queues a new task due at `due` in the inbox (else the first list); none when no list can be

@@ -16,8 +16,6 @@
 
 namespace ostrel {
 
-namespace {
-
 // Runs of digits compare by value, the text between them through the collator (case ignored).
 int organizerNameCompare(const QCollator &collator, const QString &a, const QString &b)
 {
@@ -50,6 +48,8 @@ int organizerNameCompare(const QCollator &collator, const QString &a, const QStr
     }
     return (i < a.size()) - (j < b.size());
 }
+
+namespace {
 
 // Case-insensitive, digits by value, then the ids: a total order for a stable sort.
 bool organizerNameBefore(const QCollator &collator, const OrganizerItem &a, const OrganizerItem &b)

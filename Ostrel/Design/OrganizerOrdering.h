@@ -16,6 +16,7 @@
 #include <optional>
 #include <vector>
 
+class QCollator;
 class QUndoStack;
 
 namespace ostrel {
@@ -23,6 +24,10 @@ namespace ostrel {
 class UserDefaults;
 
 enum class OrganizerSort { custom, alphabetical, created, updated };
+
+// The order of names people read: runs of digits by value (leading zeros not counted), the text
+// between them through the collator.
+int organizerNameCompare(const QCollator &collator, const QString &a, const QString &b);
 
 namespace OrganizerSorts {
 QString stored(OrganizerSort sort);

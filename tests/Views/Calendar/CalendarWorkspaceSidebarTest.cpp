@@ -4,6 +4,8 @@
 
 #include "Ostrel/Calendar/CalendarWorkspaceSidebar.h"
 #include "Ostrel/Calendar/ServiceCalendarEventStore.h"
+#include "OstrelKit/Auth/AuthClient.h"
+#include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "Ostrel/Design/AppDisclosureGroup.h"
 #include "OstrelKit/Cache/ReadCache.h"
@@ -203,6 +205,57 @@ TEST(CalendarWorkspaceSidebar, StatusBlockAndSettingsButtons)
     EXPECT_TRUE(updating.findChild<QLabel *>(QStringLiteral("calendar.sidebar.updating")));
     EXPECT_FALSE(updating.findChild<QLabel *>(QStringLiteral("calendar.sidebar.status")));
     EXPECT_TRUE(updating.findChild<QAbstractButton *>(QStringLiteral("calendar.sidebar.connect")));
+}
+
+} // namespace workspace_sidebar_test
+
+namespace workspace_sidebar_test {
+
+TasksCalendarModel::Environment quietEnvironment()
+{
+    TasksCalendarModel::Environment env;
+    env.now = [] { return Date(800000000); };
+    env.calendar = [] { return GregorianCalendar(QStringLiteral("Europe/Berlin")); };
+    env.owner = [] { return std::optional<QString>(); };
+    env.signedIn = [] { return false; };
+    env.accountID = [] { return std::optional<QString>(); };
+    env.serverURL = [] { return QStringLiteral("http://127.0.0.1:8443"); };
+    env.demo = [] { return false; };
+    env.desktopCalendarsEnabled = [] { return false; };
+    env.watchedSettingIDs = [] { return QStringList(); };
+    env.outboxCounters = [] { return std::array<std::int64_t, 3>{0, 0, 0}; };
+    env.sourceChoices = [](const std::optional<QString> &) { return std::map<QString, std::int64_t>(); };
+    env.allowsRefresh = [] { return false; };
+    return env;
+}
+
+// The tasks page's calendar and the Calendar page follow one object per account: a source hidden
+// in one and deadlines switched off in the other are both kept, and an account change moves both
+// to the new account's choices.
+TEST(CalendarWorkspacePreferenceFollower, BothCalendarsFollowTheAccountsOneObject)
+{
+    test::TempFolder folder;
+    UserDefaults defaults(folder.file(QStringLiteral("d.json")));
+    std::optional<QString> scope = QStringLiteral("acct-a");
+    TasksCalendarModel tasksCalendar(quietEnvironment());
+    TasksCalendarModel calendarPage(quietEnvironment());
+    CalendarWorkspacePreferenceFollower first(&tasksCalendar, defaults, [&] { return scope; });
+    CalendarWorkspacePreferenceFollower second(&calendarPage, defaults, [&] { return scope; });
+    ASSERT_EQ(first.store(), second.store());
+    first.store()->setSourceVisible(QStringLiteral("server:7"), false);
+    second.store()->setShowsDeadlines(false);
+    for (const TasksCalendarModel *model : {&tasksCalendar, &calendarPage}) {
+        ASSERT_TRUE(model->preferences());
+        EXPECT_TRUE(model->preferences()->hiddenSources.contains(QStringLiteral("server:7")));
+        EXPECT_FALSE(model->preferences()->showsDeadlines);
+    }
+    EXPECT_FALSE(CalendarWorkspacePreferenceStore(defaults, QStringLiteral("acct-a")).showsDeadlines());
+
+    scope = QStringLiteral("acct-b");
+    NotificationCenter::defaultCenter().post(AuthClient::kAuthChanged);
+    EXPECT_TRUE(tasksCalendar.preferences()->hiddenSources.isEmpty());
+    EXPECT_TRUE(calendarPage.preferences()->showsDeadlines);
+    EXPECT_EQ(first.store(), second.store());
 }
 
 } // namespace workspace_sidebar_test

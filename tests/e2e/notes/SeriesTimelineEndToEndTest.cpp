@@ -99,18 +99,20 @@ TEST(SeriesTimelineLife, Run)
     EXPECT_LT(timeline->pastRows().front().start(), now);
     EXPECT_GT(timeline->pastRows().front().start(), timeline->pastRows().back().start());
 
-    // A wheel turn up at the top of the coming rows widens them.
+    // Wheel turns up: once the coming rows stand at their top, one more widens them.
     QScrollArea *coming = timeline->upcomingScrollArea();
-    coming->verticalScrollBar()->setValue(0);
-    wheelOver(coming, 120);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return timeline->upcomingRows().size() > 5; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        wheelOver(coming, 120);
+        return timeline->upcomingRows().size() > 5;
+    }, 30000)) << "at " << coming->verticalScrollBar()->value() << " of " << coming->verticalScrollBar()->maximum();
     EXPECT_GE(timeline->upcomingRows().size(), 12u);
     // One at the bottom of the past pages it.
     const std::size_t pastBefore = timeline->pastRows().size();
     QScrollArea *past = timeline->pastScrollArea();
-    past->verticalScrollBar()->setValue(past->verticalScrollBar()->maximum());
-    wheelOver(past, -120);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return timeline->pastRows().size() > pastBefore; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        wheelOver(past, -120);
+        return timeline->pastRows().size() > pastBefore;
+    }, 30000));
 
     // The soonest occurrence opens.
     const QString soonest = timeline->upcomingRows().back().event().id();

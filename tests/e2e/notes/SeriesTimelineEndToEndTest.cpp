@@ -89,7 +89,8 @@ TEST(SeriesTimelineLife, Run)
         << "the sidebar never listed the series";
     QTest::mouseClick(collections->viewport(), Qt::LeftButton, Qt::NoModifier, collections->visualItemRect(row).center());
     ASSERT_TRUE(QTest::qWaitFor([&] {
-        return timeline->isVisible() && timeline->upcomingRows().size() == 5 && timeline->pastRows().size() >= 15;
+        return timeline->isVisible() && timeline->upcomingRows().size() == 5 && timeline->pastRows().size() >= 15 &&
+               !timeline->input().upcomingLoading && !timeline->input().pastLoading;
     }, 60000)) << "upcoming " << timeline->upcomingRows().size() << " past " << timeline->pastRows().size();
     // In order: the soonest occurrence at the bottom of the coming rows, the latest past one on top.
     const auto upcoming = timeline->upcomingRows();
@@ -101,7 +102,10 @@ TEST(SeriesTimelineLife, Run)
 
     // Wheel turns up: once the coming rows stand at their top, one more widens them.
     QScrollArea *coming = timeline->upcomingScrollArea();
+    // (A request that a read going on meanwhile dropped is asked again only after scrolling off the
+    // edge a little, as a person would.)
     ASSERT_TRUE(QTest::qWaitFor([&] {
+        wheelOver(coming, -20);
         wheelOver(coming, 120);
         return timeline->upcomingRows().size() > 5;
     }, 30000)) << "at " << coming->verticalScrollBar()->value() << " of " << coming->verticalScrollBar()->maximum();
@@ -110,6 +114,7 @@ TEST(SeriesTimelineLife, Run)
     const std::size_t pastBefore = timeline->pastRows().size();
     QScrollArea *past = timeline->pastScrollArea();
     ASSERT_TRUE(QTest::qWaitFor([&] {
+        wheelOver(past, 20);
         wheelOver(past, -120);
         return timeline->pastRows().size() > pastBefore;
     }, 30000));

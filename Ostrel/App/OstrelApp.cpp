@@ -966,6 +966,9 @@ MeetingsWindowView *OstrelApp::makeShell()
     };
     auto *shell = new MeetingsWindowView(std::move(options));
     *meetingsWindow = shell;
+    // The window showed the meetings section while it was being made, before the page's maker
+    // could reach the window's section: that page is made now.
+    shell->remakeFallbackPage(AppSection::meetings);
     connect(&OnboardingStore::shared(), &OnboardingStore::revisionChanged, shell, &MeetingsWindowView::refreshGate);
     // A reset link opened at any time brings the reset pages up, signed in or not.
     connect(&PasswordResetFlow::shared(), &PasswordResetFlow::changed, shell, &MeetingsWindowView::refreshGate);

@@ -22,6 +22,8 @@
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QVBoxLayout>
 
+#include <utility>
+
 namespace ostrel {
 
 namespace recurringlist {
@@ -264,7 +266,15 @@ MeetingRecurringTimelineList::MeetingRecurringTimelineList(const GregorianCalend
 
     QScrollBar *bar = m_upcomingScroll->verticalScrollBar();
     connect(bar, &QAbstractSlider::rangeChanged, this, [this] { restoreUpcomingScroll(false); });
-    connect(bar, &QAbstractSlider::valueChanged, this, [this] { rememberUpcomingTop(); });
+    // Only the person's scrolling is remembered, never a move of the range or of the list's own.
+    connect(bar, &QAbstractSlider::actionTriggered, this, [this](int action) {
+        if (action != QAbstractSlider::SliderNoAction)
+            m_upcomingScrolledByPerson = true;
+    });
+    connect(bar, &QAbstractSlider::valueChanged, this, [this] {
+        if (std::exchange(m_upcomingScrolledByPerson, false))
+            rememberUpcomingTop();
+    });
 
     auto *navigation = new ListKeyboardNavigation(
         this,

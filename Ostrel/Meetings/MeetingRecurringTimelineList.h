@@ -183,6 +183,7 @@ private:
     int m_shownUpcomingRows = -1;
     QString m_shownUpcomingContext;
     bool m_restoringUpcoming = false;
+    bool m_upcomingScrolledByPerson = false;
 
     QVBoxLayout *m_layout;
     AppDisclosureGroup *m_upcomingGroup;

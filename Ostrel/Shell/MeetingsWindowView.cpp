@@ -225,6 +225,7 @@ QWidget *MeetingsWindowView::pageFor(AppSection section)
         auto *quiet = new QuietStateView({AppSections::menuTitle(section), Strings::Shell::sectionNotInThisVersion()},
                                          AppSections::symbol(section), QuietStateView::Placement::detail, false);
         page = quiet;
+        m_fallbackPages.insert(section);
     }
     page->setObjectName(QStringLiteral("ostrel.section.") + AppSections::rawValue(section));
     if (const auto identity = SectionHost::pageIdentity(section))
@@ -232,6 +233,19 @@ QWidget *MeetingsWindowView::pageFor(AppSection section)
     m_pages[section] = page;
     m_stack->addWidget(page);
     return page;
+}
+
+void MeetingsWindowView::remakeFallbackPage(AppSection section)
+{
+    const auto it = m_pages.find(section);
+    if (it == m_pages.end() || !m_fallbackPages.contains(section))
+        return;
+    QWidget *quiet = it->second;
+    m_pages.erase(it);
+    m_fallbackPages.erase(section);
+    m_stack->removeWidget(quiet);
+    quiet->deleteLater();
+    render();
 }
 
 QWidget *MeetingsWindowView::sectionWidget(AppSection section) const

@@ -74,6 +74,8 @@ public:
     QWidget *helpWidget() const { return m_help; }
     QWidget *currentWidget() const;
     SyncStatusRailItem *syncStatusItem() const { return m_sync; }
+    // A section shown before its page could be made (its maker needs this window): made again now.
+    void remakeFallbackPage(AppSection section);
     // The invitations sheet while it is open.
     QDialog *invitesSheet() const { return m_invites; }
     // The sign-in screen or the first-run setup while it shows.
@@ -120,6 +122,7 @@ private:
     bool m_helpShown = false;
     QWidget *m_signedOutNotes = nullptr;
     std::map<AppSection, QWidget *> m_pages;
+    std::set<AppSection> m_fallbackPages;
     std::set<AppSection> m_splitsKept;
     std::vector<ScopedObserver> m_observers;
     WindowFrameRestorer *m_restorer = nullptr;

@@ -323,6 +323,10 @@ TEST(MeetingsPage, UpcomingEventsAndSeriesTimeline)
     // A wheel turn up at the top of the coming rows shows those already read, once a turn.
     b.page->show();
     QScrollArea *area = timeline->upcomingScrollArea();
+    QCoreApplication::processEvents();
+    // Shown scrolled to the bottom, where the soonest are.
+    EXPECT_EQ(area->verticalScrollBar()->value(), area->verticalScrollBar()->maximum());
+    EXPECT_GT(area->verticalScrollBar()->maximum(), 0);
     const auto wheelUp = [&] {
         area->verticalScrollBar()->setValue(0);
         QWheelEvent wheel(QPointF(20, 20), QPointF(20, 20), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,

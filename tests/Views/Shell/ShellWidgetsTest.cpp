@@ -832,3 +832,37 @@ TEST(SidebarFooter, ActiveButtonsTakeTheAccentInkAndRowsTheirTint)
 }
 
 } // namespace ostrel::test
+
+namespace ostrel::test {
+
+// A page whose maker needs the window itself is not there while the window is being made: the
+// notice shown meanwhile gives way to the page once it is asked for again (the meetings page).
+TEST(ShellWindow, APageMadeBeforeItsMakerCouldGiveItIsMadeAgainOnRequest)
+{
+    TempFolder folder;
+    UserDefaults defaults(folder.file(QStringLiteral("defaults.json")));
+    NotificationCenter center;
+    MeetingsWindowView::Options options = signedInShellOptions(defaults, center);
+    bool ready = false;
+    int made = 0;
+    options.makePage = [&](AppSection) -> QWidget * {
+        ++made;
+        return ready ? new QWidget : nullptr;
+    };
+    MeetingsWindowView shell(options);
+    const AppSection first = shell.state().displayedAppSection();
+    ASSERT_NE(qobject_cast<QuietStateView *>(shell.sectionWidget(first)), nullptr);
+    ready = true;
+    shell.remakeFallbackPage(first);
+    QWidget *page = shell.sectionWidget(first);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(qobject_cast<QuietStateView *>(page), nullptr);
+    EXPECT_EQ(shell.currentWidget(), page);
+    // A real page is kept: asking again changes nothing.
+    const int before = made;
+    shell.remakeFallbackPage(first);
+    EXPECT_EQ(shell.sectionWidget(first), page);
+    EXPECT_EQ(made, before);
+}
+
+} // namespace ostrel::test

@@ -4,7 +4,9 @@
 
 #include "Ostrel/App/MainWindow.h"
 #include "Ostrel/App/OstrelApp.h"
+#include "Ostrel/Notifications/NotificationManager.h"
 #include "OstrelKit/Sync/OpHub.h"
+#include "OstrelKit/Tasks/ReminderSchedule.h"
 
 #include "tests/e2e/notes/ProgramLife.h"
 #include "tests/support/StandInAccount.h"
@@ -18,6 +20,8 @@
 #include <QtDBus/QDBusVirtualObject>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
+
+#include <iostream>
 
 namespace ostrel::test {
 namespace {
@@ -99,6 +103,64 @@ TEST(ReminderLife, Run)
     QDBusConnection::disconnectFromBus(QStringLiteral("reminder-desk"));
 }
 
+// Snoozed, quit, started again: the snooze is still pending from the table on disk and, once
+// its ten minutes are up, shows the reminder again.
+TEST(SnoozeLife, Run)
+{
+    const QString step = lifeValue("OSTREL_SNOOZE_LIFE");
+    if (step.isEmpty())
+        GTEST_SKIP() << "started by ReminderEndToEnd only";
+    QDBusConnection desk = QDBusConnection::connectToBus(qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("snooze-desk"));
+    ASSERT_TRUE(desk.isConnected());
+    NotificationDesk service;
+    ASSERT_TRUE(desk.registerVirtualObject(QString::fromLatin1(kNotificationsPath), &service));
+    ASSERT_TRUE(desk.registerService(QString::fromLatin1(kNotifications)));
+    const QString title = lifeValue("OSTREL_REMINDER_TITLE");
+    const QString snooze = QString::fromLatin1(kTaskSnoozePrefix) + lifeValue("OSTREL_SNOOZE_TASK");
+    NotificationManager &notices = NotificationManager::shared();
+    const auto pendingSnooze = [&]() -> std::optional<Date> {
+        for (const PendingNotice &n : notices.schedule().pending())
+            if (n.identifier == snooze)
+                return n.fireAt;
+        return std::nullopt;
+    };
+    const auto shownReminder = [&]() -> const NotificationDesk::Shown * {
+        for (const auto &s : service.shown)
+            if (s.summary.contains(title) && s.actions.contains(QStringLiteral("SNOOZE_TASK")))
+                return &s;
+        return nullptr;
+    };
+    if (step == QLatin1String("again")) {
+        // Ten minutes and a little later by the schedule's clock.
+        notices.now = [] { return Date::now().addingSeconds(kTaskSnoozeSeconds + 30); };
+    }
+
+    ProgramLife life;
+    ASSERT_NO_FATAL_FAILURE(life.start(lifeValue("OSTREL_REMINDER_EMAIL"), lifeValue("OSTREL_REMINDER_PASSWORD"), QSize(1300, 800), false));
+    if (step == QLatin1String("snooze")) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shownReminder() != nullptr; }, 150000)) << "the reminder was never shown";
+        QDBusMessage pressed = QDBusMessage::createSignal(QString::fromLatin1(kNotificationsPath), QString::fromLatin1(kNotifications),
+                                                          QStringLiteral("ActionInvoked"));
+        pressed << shownReminder()->id << QStringLiteral("SNOOZE_TASK");
+        ASSERT_TRUE(desk.send(pressed));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pendingSnooze().has_value(); }, 20000)) << "the snooze was not scheduled";
+        std::cout << "snooze-at: " << qint64(pendingSnooze()->unixSeconds()) << std::endl;
+    } else if (step == QLatin1String("restart")) {
+        // Read back from the table: the same snooze, not yet due, and nothing shown for it yet.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pendingSnooze().has_value(); }, 20000)) << "the snooze was lost in the restart";
+        EXPECT_EQ(qint64(pendingSnooze()->unixSeconds()), lifeValue("OSTREL_SNOOZE_AT").toLongLong());
+        QTest::qWait(1500);
+        EXPECT_EQ(shownReminder(), nullptr);
+    } else {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shownReminder() != nullptr; }, 90000)) << "the snoozed reminder never came back";
+        EXPECT_FALSE(pendingSnooze().has_value());
+    }
+    life.quit();
+    desk.unregisterService(QString::fromLatin1(kNotifications));
+    desk.unregisterObject(QString::fromLatin1(kNotificationsPath));
+    QDBusConnection::disconnectFromBus(QStringLiteral("snooze-desk"));
+}
+
 // ---- the parent ----
 
 TEST(ReminderEndToEnd, MarkDoneOnTheReminderMarksTheTaskOnTheService)
@@ -135,6 +197,44 @@ TEST(ReminderEndToEnd, MarkDoneOnTheReminderMarksTheTaskOnTheService)
         if (v.toObject().value(QStringLiteral("id")).toVariant().toString() == id)
             after = v.toObject();
     EXPECT_TRUE(after.value(QStringLiteral("done")).toBool()) << QJsonDocument(after).toJson().constData();
+}
+
+TEST(ReminderEndToEnd, ASnoozeSurvivesARestartAndShowsTheReminderAgainWhenItsTimeComes)
+{
+    TempFolder home{false};
+    makeLifeHome(home);
+    StandInService service(home.file(QStringLiteral("service")));
+    ASSERT_TRUE(service.isRunning());
+    const StandInAccount account = StandInAccount::signUp(service, QStringLiteral("snooze@example.com"), QStringLiteral("snooze password 1"));
+    ASSERT_FALSE(account.accessToken.isEmpty());
+    const QString base = service.baseUrl().toString();
+    const QJsonObject list = callService("POST", QUrl(base + QStringLiteral("/api/task-lists")), account.accessToken, {{"name", "Errands"}}).toObject();
+    QDateTime due = QDateTime::currentDateTimeUtc().addSecs(60);
+    due.setTime(QTime(due.time().hour(), due.time().minute()));
+    if (QDateTime::currentDateTimeUtc().secsTo(due) < 20)
+        due = due.addSecs(60);
+    const QJsonObject task = callService("POST", QUrl(base + QStringLiteral("/api/tasks")), account.accessToken,
+                                         {{"title", "Water the plants"}, {"list_id", list.value(QStringLiteral("id"))},
+                                          {"due_at", due.toString(Qt::ISODate)}})
+                                 .toObject();
+    const QString id = task.value(QStringLiteral("id")).toVariant().toString();
+    ASSERT_FALSE(id.isEmpty()) << QJsonDocument(task).toJson().constData();
+    const auto environment = [&](const QString &step) {
+        QProcessEnvironment env = lifeEnvironment(home, base);
+        env.insert(QStringLiteral("OSTREL_SNOOZE_LIFE"), step);
+        env.insert(QStringLiteral("OSTREL_SNOOZE_TASK"), id);
+        env.insert(QStringLiteral("OSTREL_REMINDER_EMAIL"), account.email);
+        env.insert(QStringLiteral("OSTREL_REMINDER_PASSWORD"), account.password);
+        env.insert(QStringLiteral("OSTREL_REMINDER_TITLE"), QStringLiteral("Water the plants"));
+        return env;
+    };
+    const QString out = runLife(environment(QStringLiteral("snooze")), QStringLiteral("SnoozeLife.Run"), QStringLiteral("snooze"));
+    const qsizetype at = out.indexOf(QStringLiteral("snooze-at: "));
+    ASSERT_GE(at, 0) << out.toStdString();
+    QProcessEnvironment restart = environment(QStringLiteral("restart"));
+    restart.insert(QStringLiteral("OSTREL_SNOOZE_AT"), out.mid(at + 11).section(QLatin1Char('\n'), 0, 0).trimmed());
+    runLife(restart, QStringLiteral("SnoozeLife.Run"), QStringLiteral("restart"));
+    runLife(environment(QStringLiteral("again")), QStringLiteral("SnoozeLife.Run"), QStringLiteral("again"));
 }
 
 } // namespace

@@ -1,0 +1,186 @@
+// A recurring series in the real window against the stand-in: a weekly meeting of the service's
+// calendar, six months back and three ahead. The sidebar lists it; its timeline shows the next
+// occurrences with the soonest at the bottom and the past below; a wheel turn at the top of the
+// coming rows widens them, one at the bottom of the past pages it; an occurrence opens. A restart
+// brings the series and the occurrence back; another account sees nothing of it.
+
+#include "Ostrel/App/MainWindow.h"
+#include "Ostrel/App/OstrelApp.h"
+#include "Ostrel/Design/RowChrome.h"
+#include "Ostrel/Meetings/MeetingRecurringTimelineList.h"
+#include "Ostrel/Meetings/MeetingsPage.h"
+#include "Ostrel/Shell/MeetingsWindowView.h"
+
+#include "tests/e2e/notes/ProgramLife.h"
+#include "tests/support/StandInAccount.h"
+#include "tests/support/StandInService.h"
+#include "tests/support/TempFolder.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QJsonDocument>
+#include <QtGui/QWheelEvent>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QListWidget>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
+#include <gtest/gtest.h>
+
+#include <iostream>
+
+namespace ostrel::test {
+namespace {
+
+void wheelOver(QAbstractScrollArea *area, int deltaY)
+{
+    QWidget *viewport = area->viewport();
+    const QPointF at(viewport->width() / 2.0, viewport->height() / 2.0);
+    QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(0, deltaY), QPoint(0, deltaY), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewport, &wheel);
+}
+
+QListWidgetItem *collectionRow(QListWidget *collections, const QString &title)
+{
+    for (int i = 0; i < collections->count(); ++i)
+        if (collections->item(i)->text() == title)
+            return collections->item(i);
+    return nullptr;
+}
+
+TEST(SeriesTimelineLife, Run)
+{
+    const QString step = lifeValue("OSTREL_SERIES_LIFE");
+    if (step.isEmpty())
+        GTEST_SKIP() << "started by SeriesTimelineEndToEnd only";
+    ProgramLife life;
+    ASSERT_NO_FATAL_FAILURE(life.start(lifeValue("OSTREL_SERIES_EMAIL"), lifeValue("OSTREL_SERIES_PASSWORD"), QSize(1300, 820), false));
+    life.window()->shell()->state().switchSection(AppSection::meetings);
+    MeetingsPage *page = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (page = life.window()->findChild<MeetingsPage *>()) != nullptr && page->isVisible(); }, 30000))
+        << [&] {
+               QWidget *shown = life.window()->findChild<QWidget *>(QStringLiteral("ostrel.section.meetings"));
+               return std::string(shown ? shown->metaObject()->className() : "no page") + (shown && shown->isVisible() ? " shown" : " hidden") +
+                      " section " + std::to_string(int(life.window()->shell()->state().displayedAppSection()));
+           }();
+    auto *collections = page->findChild<QListWidget *>(QStringLiteral("meetings.collections"));
+    ASSERT_NE(collections, nullptr);
+    MeetingRecurringTimelineList *timeline = page->timeline();
+
+    if (step == QLatin1String("other")) {
+        // Another account's sidebar lists no series of the first one.
+        QTest::qWait(1500);
+        EXPECT_EQ(collectionRow(collections, QStringLiteral("Weekly planning")), nullptr);
+        life.quit();
+        return;
+    }
+    if (step == QLatin1String("restart")) {
+        // The series and its occurrence come back as they were left.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return timeline->isVisible() && !timeline->upcomingRows().empty(); }, 30000));
+        const auto place = life.window()->shell()->state().meetingsPlace();
+        EXPECT_EQ(place.collection.key(), lifeValue("OSTREL_SERIES_KEY"));
+        EXPECT_EQ(place.upcoming.value_or(QString()), lifeValue("OSTREL_SERIES_UPCOMING"));
+        life.quit();
+        return;
+    }
+
+    QListWidgetItem *row = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (row = collectionRow(collections, QStringLiteral("Weekly planning"))) != nullptr; }, 30000))
+        << "the sidebar never listed the series";
+    QTest::mouseClick(collections->viewport(), Qt::LeftButton, Qt::NoModifier, collections->visualItemRect(row).center());
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return timeline->isVisible() && timeline->upcomingRows().size() == 5 && timeline->pastRows().size() >= 15 &&
+               !timeline->input().upcomingLoading && !timeline->input().pastLoading;
+    }, 60000)) << "upcoming " << timeline->upcomingRows().size() << " past " << timeline->pastRows().size();
+    // In order: the soonest occurrence at the bottom of the coming rows, the latest past one on top.
+    const auto upcoming = timeline->upcomingRows();
+    const Date now = Date::now();
+    EXPECT_GT(upcoming.front().start(), upcoming.back().start());
+    EXPECT_GT(upcoming.back().start(), now);
+    EXPECT_LT(timeline->pastRows().front().start(), now);
+    EXPECT_GT(timeline->pastRows().front().start(), timeline->pastRows().back().start());
+
+    // Wheel turns up: once the coming rows stand at their top, one more widens them.
+    QScrollArea *coming = timeline->upcomingScrollArea();
+    // (A request that a read going on meanwhile dropped is asked again only after scrolling off the
+    // edge a little, as a person would.)
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        wheelOver(coming, -20);
+        wheelOver(coming, 120);
+        return timeline->upcomingRows().size() > 5;
+    }, 30000)) << "at " << coming->verticalScrollBar()->value() << " of " << coming->verticalScrollBar()->maximum();
+    EXPECT_GE(timeline->upcomingRows().size(), 12u);
+    // One at the bottom of the past pages it.
+    const std::size_t pastBefore = timeline->pastRows().size();
+    QScrollArea *past = timeline->pastScrollArea();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        wheelOver(past, 20);
+        wheelOver(past, -120);
+        return timeline->pastRows().size() > pastBefore;
+    }, 30000));
+
+    // The soonest occurrence opens.
+    const QString soonest = timeline->upcomingRows().back().event().id();
+    QWidget *button = coming->widget()->findChild<QWidget *>(timeline->upcomingRows().back().id());
+    ASSERT_NE(button, nullptr);
+    auto *pill = button->findChild<RowPillWidget *>();
+    ASSERT_NE(pill, nullptr);
+    coming->ensureWidgetVisible(pill);
+    QTest::qWait(100);
+    QTest::mouseClick(pill, Qt::LeftButton, Qt::NoModifier, pill->rect().center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return life.window()->shell()->state().meetingsPlace().upcoming == soonest; }, 20000));
+    std::cout << "series-key: " << life.window()->shell()->state().meetingsPlace().collection.key().toStdString() << "\n"
+              << "upcoming-id: " << soonest.toStdString() << std::endl;
+    life.quit();
+}
+
+// ---- the parent ----
+
+QString printed(const QString &out, const QString &label)
+{
+    const qsizetype at = out.indexOf(label);
+    return at < 0 ? QString() : out.mid(at + label.size()).section(QLatin1Char('\n'), 0, 0).trimmed();
+}
+
+TEST(SeriesTimelineEndToEnd, TheSeriesShowsPagesOpensAndComesBackAfterARestartForItsAccountOnly)
+{
+    TempFolder home{false};
+    makeLifeHome(home);
+    StandInService service(home.file(QStringLiteral("service")));
+    ASSERT_TRUE(service.isRunning());
+    const StandInAccount account = StandInAccount::signUp(service, QStringLiteral("series@example.com"), QStringLiteral("series password 1"));
+    ASSERT_FALSE(account.accessToken.isEmpty());
+    // Weekly from 26 weeks back to 13 weeks ahead, at the current minute plus 30 minutes.
+    const QDateTime first = QDateTime::currentDateTimeUtc().addDays(-26 * 7).addSecs(1800);
+    const QJsonObject seed{{"owner", account.userID}, {"title", "Weekly planning"}, {"first_start", first.toString(Qt::ISODate)},
+                           {"count", 40}, {"every_days", 7}, {"source_name", "Work"}};
+    ASSERT_EQ(service.request("POST", QStringLiteral("/__test__/calendar/recurring"), QJsonDocument(seed).toJson(QJsonDocument::Compact)).status,
+              200);
+
+    const auto environment = [&](const TempFolder &where, const StandInAccount &who, const QString &step) {
+        QProcessEnvironment env = lifeEnvironment(where, service.baseUrl().toString());
+        env.insert(QStringLiteral("OSTREL_SERIES_LIFE"), step);
+        env.insert(QStringLiteral("OSTREL_SERIES_EMAIL"), who.email);
+        env.insert(QStringLiteral("OSTREL_SERIES_PASSWORD"), who.password);
+        return env;
+    };
+    const QString out = runLife(environment(home, account, QStringLiteral("browse")), QStringLiteral("SeriesTimelineLife.Run"),
+                                QStringLiteral("browse"));
+    const QString key = printed(out, QStringLiteral("series-key: "));
+    const QString upcoming = printed(out, QStringLiteral("upcoming-id: "));
+    ASSERT_TRUE(key.startsWith(QStringLiteral("series:"))) << out.toStdString();
+    ASSERT_FALSE(upcoming.isEmpty());
+
+    QProcessEnvironment again = environment(home, account, QStringLiteral("restart"));
+    again.insert(QStringLiteral("OSTREL_SERIES_KEY"), key);
+    again.insert(QStringLiteral("OSTREL_SERIES_UPCOMING"), upcoming);
+    runLife(again, QStringLiteral("SeriesTimelineLife.Run"), QStringLiteral("restart"));
+
+    TempFolder otherHome{false};
+    makeLifeHome(otherHome);
+    const StandInAccount other = StandInAccount::signUp(service, QStringLiteral("other@example.com"), QStringLiteral("other password 1"));
+    runLife(environment(otherHome, other, QStringLiteral("other")), QStringLiteral("SeriesTimelineLife.Run"), QStringLiteral("other"));
+}
+
+} // namespace
+} // namespace ostrel::test

@@ -1,6 +1,7 @@
 #include "Ostrel/Meetings/MeetingCollectionsList.h"
 #include "Ostrel/Meetings/MeetingDocumentHeader.h"
 #include "Ostrel/Design/ActionButtons.h"
+#include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/Design/TitleRetitle.h"
 #include "Ostrel/Meetings/MeetingsPage.h"
 #include "Ostrel/Design/OrganizerOrdering.h"
@@ -773,6 +774,21 @@ TEST(MeetingsPage, TheRichEditorsAreMadeOnceAMeetingShowsAndSaveByTheirDocument)
     EXPECT_EQ(mine->inputs.saveKind, server::SaveKind::meetingPersonalNotes);
     EXPECT_FALSE(mine->inputs.onMeetingContext);
     EXPECT_TRUE(b.page->findChild<QPlainTextEdit *>(QStringLiteral("meetings.detail.summary"))->isHidden());
+
+    // Insert asks the summary's editor for the block, each choice under a new id.
+    ASSERT_FALSE(b.page->insertMenu()->isHidden());
+    const auto choose = [&](const QString &id) {
+        for (const Command &c : b.page->insertMenu()->commands())
+            if (c.id == id)
+                c.action();
+    };
+    choose(QStringLiteral("table"));
+    ASSERT_TRUE(summary->inputs.commandID);
+    EXPECT_EQ(summary->inputs.commandName, QStringLiteral("table"));
+    EXPECT_FALSE(mine->inputs.commandID);
+    const QUuid first = *summary->inputs.commandID;
+    choose(QStringLiteral("table"));
+    EXPECT_NE(*summary->inputs.commandID, first);
 
     // An edit of the shown meeting goes to it.
     summary->inputs.onCommit(QStringLiteral("M1"), QStringLiteral("Summary one, edited"));

@@ -1286,10 +1286,16 @@ std::unique_ptr<QMenu> MeetingsPage::moreMenu()
     QAction *archive = menu.addAction(archived ? pageText("Unarchive") : pageText("Archive"), this, [this, id] { toggleArchived(id); });
     archive->setEnabled(archived || !meeting || !MeetingsSection::inProgress(*meeting));
     const auto active = m_detail->activeText(meeting);
-    const QString copyTitle = m_detail->pane() == MeetingDetailModel::Pane::transcript ? pageText("Copy transcript") : pageText("Copy notes");
+    const QString copyTitle = m_copied ? pageText("Copied")
+                              : m_detail->pane() == MeetingDetailModel::Pane::transcript ? pageText("Copy transcript")
+                                                                                          : pageText("Copy notes");
     QAction *copy = menu.addAction(copyTitle, this, [this, active] {
-        if (active && m_services.copyText)
-            m_services.copyText(*active);
+        if (!active || !m_services.copyText)
+            return;
+        m_services.copyText(*active);
+        // "Copied" for a second and a half; each copy's own reset ends it.
+        m_copied = true;
+        QTimer::singleShot(1500, this, [this] { m_copied = false; });
     });
     copy->setEnabled(active.has_value());
     menu.addAction(pageText("Export note…"), this, [this, id] { exportMeeting(id); });

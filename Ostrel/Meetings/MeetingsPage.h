@@ -275,6 +275,7 @@ private:
     QPushButton *m_retry = nullptr;
     MeetingDocumentTabs *m_tabs = nullptr;
     QToolButton *m_more = nullptr;
+    bool m_copied = false;
     DetailCommandMenu *m_insert = nullptr;
     // The last block asked for from the Insert menu; the notes editor carries it out.
     std::optional<std::pair<QUuid, QString>> m_editorCommand;

@@ -1040,3 +1040,30 @@ TEST(MeetingsPage, WithoutMeetingsTheDetailOffersTakeNotesAndAWrittenNote)
     EXPECT_TRUE(take->isHidden());
     EXPECT_TRUE(note->isHidden());
 }
+
+TEST(MeetingsPage, CopyingTheNotesSaysCopiedForAMoment)
+{
+    std::vector<QString> copied;
+    PageBed b([&](MeetingsPage::Services &p) { p.copyText = [&copied](const QString &text) { copied.push_back(text); }; });
+    b.section->setMeetings({meeting(QStringLiteral("M1"), 800000000 - 3600)});
+    b.state->setMeetingSelection(QStringLiteral("M1"));
+    QCoreApplication::processEvents();
+    MeetingContent content;
+    content.id = QStringLiteral("M1");
+    content.notes = QStringLiteral("Summary text");
+    b.fetches.back().second(content, nullptr);
+    const auto copyAction = [&](QMenu &menu) -> QAction * {
+        for (QAction *a : menu.actions())
+            if (a->text() == QLatin1String("Copy notes") || a->text() == QLatin1String("Copied"))
+                return a;
+        return nullptr;
+    };
+    auto menu = b.page->moreMenu();
+    QAction *copy = copyAction(*menu);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->text(), QStringLiteral("Copy notes"));
+    copy->trigger();
+    EXPECT_EQ(copied, std::vector<QString>{QStringLiteral("Summary text")});
+    EXPECT_EQ(copyAction(*b.page->moreMenu())->text(), QStringLiteral("Copied"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return copyAction(*b.page->moreMenu())->text() == QLatin1String("Copy notes"); }, 3000));
+}

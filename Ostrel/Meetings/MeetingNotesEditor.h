@@ -7,9 +7,11 @@
 #include "OstrelKit/Server/Neighbours/SaveHub.h"
 
 #include <QtCore/QPoint>
+#include <QtCore/QUuid>
 #include <QtWidgets/QWidget>
 
 #include <functional>
+#include <optional>
 
 namespace ostrel {
 
@@ -27,6 +29,9 @@ public:
         std::function<void(QString documentID, QString markdown)> onCommit;
         // A selected passage to explain from the meeting; none offers nothing.
         std::function<void(QString passage, QPoint globalAt)> onMeetingContext;
+        // A block to insert, by its name ("table", "checklist", ...); a new id asks again.
+        std::optional<QUuid> commandID;
+        QString commandName;
     };
     using Factory = std::function<MeetingNotesEditor *(QWidget *parent)>;
 

@@ -427,6 +427,32 @@ QWidget *MeetingsPage::makeDetailColumn()
          }},
         m_body);
     toolbar->addWidget(m_tabs, 1);
+    m_insert = new DetailCommandMenu(QStringLiteral("plus"), pageText("Insert"), m_body);
+    m_insert->setAccessibilityID(QStringLiteral("meetings.detail.insert"));
+    {
+        static const std::tuple<const char *, const char *, const char *> blocks[] = {
+            {"Heading", "heading", "textformat.size"},   {"Bullet list", "bulletList", "list.bullet"},
+            {"Numbered list", "numberedList", "list.number"}, {"Checklist", "checklist", "checklist"},
+            {"Quote", "quote", "text.quote"},             {"Code block", "code", "chevron.left.forwardslash.chevron.right"},
+            {"Divider", "divider", "minus"},              {"Table", "table", "tablecells"},
+            {"Image", "image", "photo"},                  {"PDF", "pdf", "doc"},
+            {"Audio", "audio", "waveform"}};
+        std::vector<Command> commands;
+        for (const auto &[title, block, icon] : blocks) {
+            Command c;
+            c.title = QString::fromLatin1(title);
+            c.id = QString::fromLatin1(block);
+            c.icon = QString::fromLatin1(icon);
+            c.action = [this, name = c.id] {
+                m_editorCommand = std::make_pair(QUuid::createUuid(), name);
+                renderDetail();
+            };
+            commands.push_back(std::move(c));
+        }
+        m_insert->setCommands(std::move(commands));
+    }
+    m_insert->hide();
+    toolbar->addWidget(m_insert);
     m_more = new QToolButton(m_body);
     m_more->setObjectName(QStringLiteral("meetings.detail.more"));
     m_more->setText(QStringLiteral("…"));
@@ -1388,10 +1414,16 @@ std::unique_ptr<QMenu> MeetingsPage::moreMenu()
     QAction *archive = menu.addAction(archived ? pageText("Unarchive") : pageText("Archive"), this, [this, id] { toggleArchived(id); });
     archive->setEnabled(archived || !meeting || !MeetingsSection::inProgress(*meeting));
     const auto active = m_detail->activeText(meeting);
-    const QString copyTitle = m_detail->pane() == MeetingDetailModel::Pane::transcript ? pageText("Copy transcript") : pageText("Copy notes");
+    const QString copyTitle = m_copied ? pageText("Copied")
+                              : m_detail->pane() == MeetingDetailModel::Pane::transcript ? pageText("Copy transcript")
+                                                                                          : pageText("Copy notes");
     QAction *copy = menu.addAction(copyTitle, this, [this, active] {
-        if (active && m_services.copyText)
-            m_services.copyText(*active);
+        if (!active || !m_services.copyText)
+            return;
+        m_services.copyText(*active);
+        // "Copied" for a second and a half; each copy's own reset ends it.
+        m_copied = true;
+        QTimer::singleShot(1500, this, [this] { m_copied = false; });
     });
     copy->setEnabled(active.has_value());
     menu.addAction(pageText("Export note…"), this, [this, id] { exportMeeting(id); });
@@ -1555,6 +1587,8 @@ void MeetingsPage::renderDetail()
     m_notice->setVisible(!notice.isEmpty());
 
     const bool transcriptPane = d.pane() == MeetingDetailModel::Pane::transcript;
+    ensureRichEditors();
+    m_insert->setVisible(!transcriptPane && m_richSummary);
     m_tabs->refresh();
     m_panes->setCurrentIndex(transcriptPane ? 1 : 0);
 
@@ -1694,6 +1728,12 @@ void MeetingsPage::renderRichEditors(const MeetingContent &content, bool summary
             detail->saveDocumentFor(server::SaveKind::meetingPersonalNotes, id, markdown);
     };
     mine.onMeetingContext = {};
+    // An inserted block goes to the summary when there is one, else to the person's notes.
+    if (m_editorCommand) {
+        MeetingNotesEditor::Inputs &target = summary ? notes : mine;
+        target.commandID = m_editorCommand->first;
+        target.commandName = m_editorCommand->second;
+    }
     m_richSummary->setInputs(notes);
     m_richPersonal->setInputs(mine);
 }

@@ -147,6 +147,8 @@ public:
     // The rich editors of the summary and the person's notes; none while the plain fields show.
     MeetingNotesEditor *summaryEditor() const { return m_richSummary; }
     MeetingNotesEditor *personalNotesEditor() const { return m_richPersonal; }
+    // The notes pane's Insert menu; shown only with the rich editors.
+    DetailCommandMenu *insertMenu() const { return m_insert; }
     QWidget *shownDetail() const;
     MeetingSeriesStore *seriesStore() const { return m_seriesStore.get(); }
     MeetingSeriesCalendarStore *upcomingOccurrences() const { return m_upcomingOccurrences.get(); }
@@ -280,6 +282,10 @@ private:
     QPushButton *m_retry = nullptr;
     MeetingDocumentTabs *m_tabs = nullptr;
     QToolButton *m_more = nullptr;
+    bool m_copied = false;
+    DetailCommandMenu *m_insert = nullptr;
+    // The last block asked for from the Insert menu; the notes editor carries it out.
+    std::optional<std::pair<QUuid, QString>> m_editorCommand;
     QStackedWidget *m_panes = nullptr;
     QPlainTextEdit *m_summary = nullptr;
     QLabel *m_summaryLabel = nullptr;

@@ -27,6 +27,8 @@ void MeetingNotesWebEditor::setInputs(const Inputs &inputs)
     in.saveKind = inputs.saveKind;
     in.allowsRemoteRequests = true;
     in.onCommit = inputs.onCommit;
+    if (inputs.commandID)
+        in.commandRequest = EditorCommand{*inputs.commandID, inputs.commandName, std::nullopt};
     if (const auto context = inputs.onMeetingContext) {
         // The page reports the passage's rectangle in the editor's own coordinates.
         in.onMeetingContext = [context, view = QPointer<VeskEditor>(m_editor)](QString passage, QRectF rect) {

@@ -126,6 +126,19 @@ void MeetingsSection::setMeetings(std::vector<MeetingOut> meetings)
     notify();
 }
 
+void MeetingsSection::resetMeetingSelection()
+{
+    auto place = m_state.meetingsPlace();
+    place.meeting.reset();
+    place.upcoming.reset();
+    m_contentID.reset();
+    m_mode = DetailMode::meeting;
+    if (m_services.restoreSeriesCached)
+        m_services.restoreSeriesCached();
+    m_state.setMeetingsPlace(place);
+    notify();
+}
+
 void MeetingsSection::setMeetingSeries(const QString &meetingID, std::optional<QString> seriesID)
 {
     if (m_seriesLinkPending || !m_services.linkMeetingSeries)
@@ -158,9 +171,9 @@ void MeetingsSection::setMeetingSeries(const QString &meetingID, std::optional<Q
         if (listed != self->m_meetings.end())
             *listed = *answer;
         const MeetingsCollection &collection = self->m_state.meetingsPlace().collection;
-        if (collection.kind == MeetingsCollection::Kind::series &&
-            (!answer->seriesID || *answer->seriesID != collection.id.toUpper()) && self->m_services.clearMultiSelection)
-            self->m_services.clearMultiSelection();
+        // A meeting that left the shown series leaves the detail too.
+        if (collection.kind == MeetingsCollection::Kind::series && (!answer->seriesID || *answer->seriesID != collection.id.toUpper()))
+            self->resetMeetingSelection();
         self->notify();
         if (self->m_services.reloadUpcoming)
             self->m_services.reloadUpcoming();
@@ -285,14 +298,7 @@ void MeetingsSection::setMeetingCollection(const MeetingsCollection &collection,
     const bool isSeries = collection.kind == MeetingsCollection::Kind::series;
     if (!archived && isSeries && collection == place.collection && !place.archived) {
         // The shown series again: back to its overview.
-        place.meeting.reset();
-        place.upcoming.reset();
-        m_contentID.reset();
-        m_mode = DetailMode::meeting;
-        if (m_services.restoreSeriesCached)
-            m_services.restoreSeriesCached();
-        m_state.setMeetingsPlace(place);
-        notify();
+        resetMeetingSelection();
         return;
     }
     if (collection == place.collection && archived == place.archived)

@@ -318,6 +318,8 @@ private:
 
     bool react();
     void resetForAccount();
+    // No meeting or event chosen, the detail back to its meeting mode, the series' cached items.
+    void resetMeetingSelection();
     void afterChange();
     void selectionChanged(const std::optional<QString> &selection);
     void evaluateWork();

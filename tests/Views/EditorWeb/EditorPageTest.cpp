@@ -281,6 +281,13 @@ TEST(EditorPage, MeetingNotesEditorHandsBackTypedTextByMeeting)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !commits->empty() && commits->back().second == "Agenda ok"; }, 30000))
         << (commits->empty() ? "" : commits->back().second.toStdString());
     EXPECT_EQ(commits->back().first, QStringLiteral("M1"));
+    // The Insert menu's block is carried out in the page.
+    in.markdown = QStringLiteral("Agenda ok");
+    in.commandID = QUuid::createUuid();
+    in.commandName = QStringLiteral("divider");
+    notes.setInputs(in);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return eval(QStringLiteral("window.vesk.markdown()")).toString().contains(QStringLiteral("---")); }, 15000))
+        << eval(QStringLiteral("window.vesk.markdown()")).toString().toStdString();
 }
 
 // Quitting right after typing keeps every character: real key events, then at once the quit

@@ -1,6 +1,7 @@
 #include "Ostrel/Meetings/MeetingCollectionsList.h"
 #include "Ostrel/Meetings/MeetingDocumentHeader.h"
 #include "Ostrel/Design/ActionButtons.h"
+#include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/Design/TitleRetitle.h"
 #include "Ostrel/Meetings/MeetingsPage.h"
 #include "Ostrel/Meetings/MeetingRecurringTimelineList.h"
@@ -788,6 +789,21 @@ TEST(MeetingsPage, TheRichEditorsAreMadeOnceAMeetingShowsAndSaveByTheirDocument)
     EXPECT_FALSE(mine->inputs.onMeetingContext);
     EXPECT_TRUE(b.page->findChild<QPlainTextEdit *>(QStringLiteral("meetings.detail.summary"))->isHidden());
 
+    // Insert asks the summary's editor for the block, each choice under a new id.
+    ASSERT_FALSE(b.page->insertMenu()->isHidden());
+    const auto choose = [&](const QString &id) {
+        for (const Command &c : b.page->insertMenu()->commands())
+            if (c.id == id)
+                c.action();
+    };
+    choose(QStringLiteral("table"));
+    ASSERT_TRUE(summary->inputs.commandID);
+    EXPECT_EQ(summary->inputs.commandName, QStringLiteral("table"));
+    EXPECT_FALSE(mine->inputs.commandID);
+    const QUuid first = *summary->inputs.commandID;
+    choose(QStringLiteral("table"));
+    EXPECT_NE(*summary->inputs.commandID, first);
+
     // An edit of the shown meeting goes to it.
     summary->inputs.onCommit(QStringLiteral("M1"), QStringLiteral("Summary one, edited"));
     ASSERT_EQ(saved.size(), 1u);
@@ -1037,4 +1053,31 @@ TEST(MeetingsPage, WithoutMeetingsTheDetailOffersTakeNotesAndAWrittenNote)
     b.section->setMeetings({meeting(QStringLiteral("M1"), 800000000 - 3600)});
     EXPECT_TRUE(take->isHidden());
     EXPECT_TRUE(note->isHidden());
+}
+
+TEST(MeetingsPage, CopyingTheNotesSaysCopiedForAMoment)
+{
+    std::vector<QString> copied;
+    PageBed b([&](MeetingsPage::Services &p) { p.copyText = [&copied](const QString &text) { copied.push_back(text); }; });
+    b.section->setMeetings({meeting(QStringLiteral("M1"), 800000000 - 3600)});
+    b.state->setMeetingSelection(QStringLiteral("M1"));
+    QCoreApplication::processEvents();
+    MeetingContent content;
+    content.id = QStringLiteral("M1");
+    content.notes = QStringLiteral("Summary text");
+    b.fetches.back().second(content, nullptr);
+    const auto copyAction = [&](QMenu &menu) -> QAction * {
+        for (QAction *a : menu.actions())
+            if (a->text() == QLatin1String("Copy notes") || a->text() == QLatin1String("Copied"))
+                return a;
+        return nullptr;
+    };
+    auto menu = b.page->moreMenu();
+    QAction *copy = copyAction(*menu);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->text(), QStringLiteral("Copy notes"));
+    copy->trigger();
+    EXPECT_EQ(copied, std::vector<QString>{QStringLiteral("Summary text")});
+    EXPECT_EQ(copyAction(*b.page->moreMenu())->text(), QStringLiteral("Copied"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return copyAction(*b.page->moreMenu())->text() == QLatin1String("Copy notes"); }, 3000));
 }

@@ -833,14 +833,29 @@ TEST(MeetingsSection, OneSeriesChangeAtATimeAndItsAnswerOnlyForTheSameAccount)
     s.settleFirstLoad(s->meetings());
     EXPECT_FALSE(s->seriesLinkPending());
 
+    // Removing a meeting of the shown series from it leaves the detail.
+    s->setMeetingCollection(series(QStringLiteral("S1")), false);
+    s.settleFirstLoad(meetings({"M2"}));
+    s.state->setMeetingSelection(QStringLiteral("M2"));
+    ASSERT_EQ(s.selection(), QStringLiteral("M2"));
+    s->setMeetingSeries(QStringLiteral("M2"), std::nullopt);
+    ASSERT_EQ(s.fakes.seriesLinks.size(), 3u);
+    MeetingOut removed = s->meetings()[0];
+    removed.seriesID.reset();
+    s.fakes.seriesLinks[2].second(removed, nullptr);
+    EXPECT_FALSE(s.selection());
+    s.settleFirstLoad(s->meetings());
+    s->setMeetingCollection(kAll, false);
+    s.settleFirstLoad(meetings({"M1", "M2"}));
+
     // Another account signed in meanwhile: the answer changes nothing.
     s->setMeetingSeries(QStringLiteral("M2"), QStringLiteral("S1"));
-    ASSERT_EQ(s.fakes.seriesLinks.size(), 3u);
+    ASSERT_EQ(s.fakes.seriesLinks.size(), 4u);
     s.state->accountChanged();
     s.settleFirstLoad(meetings({"M2"}));
     MeetingOut late = s->meetings()[0];
     late.seriesVersion = 9;
-    s.fakes.seriesLinks[2].second(late, nullptr);
+    s.fakes.seriesLinks[3].second(late, nullptr);
     EXPECT_EQ(s->meetings()[0].seriesVersion, 7);
 }
 

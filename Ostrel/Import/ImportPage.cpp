@@ -69,6 +69,14 @@ QStringList defaultChooser(QWidget *parent, bool folders)
 
 } // namespace
 
+namespace {
+// The history rows' own data.
+constexpr int dayRole = Qt::UserRole + 2;
+constexpr int receiptsRole = Qt::UserRole + 3;
+constexpr int retryRole = Qt::UserRole + 4;
+constexpr int targetRole = Qt::UserRole + 5;
+} // namespace
+
 ImportPage::ImportPage(ImportViewModel &model, Chooser chooser, QWidget *parent)
     : SettingsForm(parent), m_model(&model), m_chooser(chooser ? std::move(chooser) : Chooser(defaultChooser))
 {
@@ -428,8 +436,24 @@ void ImportPage::refresh()
 
     m_sourceSection->setVisible(step == GuidedImportStep::source);
     m_historySection->setVisible(step == GuidedImportStep::source || step == GuidedImportStep::completed);
+    std::optional<QString> revealed;
+    if (const std::optional<QString> requested = m.requestedHistoryBatchID(); requested && m_historySection->isVisibleTo(this)) {
+        // Asked by another window: the import's day opens and comes into view.
+        m.setRequestedHistoryBatchID(std::nullopt);
+        revealed = m.openHistoryDay(*requested);
+    }
     if (m_historySection->isVisibleTo(this))
         rebuildHistory();
+    if (revealed) {
+        for (int i = 0; i < m_history->topLevelItemCount(); ++i) {
+            QTreeWidgetItem *row = m_history->topLevelItem(i);
+            if (row->data(0, dayRole).toString() == *revealed) {
+                m_history->setCurrentItem(row);
+                m_history->scrollToItem(row, QAbstractItemView::PositionAtTop);
+                m_history->setFocus(Qt::OtherFocusReason);
+            }
+        }
+    }
     m_scopeSection->setVisible(step == GuidedImportStep::scope);
     if (step == GuidedImportStep::scope)
         refreshNotebooks();
@@ -503,13 +527,6 @@ void ImportPage::refresh()
         rebuildDestinations(*receipt);
     }
 }
-
-namespace {
-constexpr int dayRole = Qt::UserRole + 2;
-constexpr int receiptsRole = Qt::UserRole + 3;
-constexpr int retryRole = Qt::UserRole + 4;
-constexpr int targetRole = Qt::UserRole + 5;
-} // namespace
 
 void ImportPage::hideEvent(QHideEvent *event)
 {

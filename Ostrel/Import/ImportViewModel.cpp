@@ -13,6 +13,8 @@
 #include "OstrelKit/Import/ImportActivityStore.h"
 #include "OstrelKit/Import/ImportAssetStore.h"
 #include "OstrelKit/Import/ImportBatching.h"
+#include "OstrelKit/Import/ImportReceiptReport.h"
+#include "OstrelKit/Base/GregorianCalendar.h"
 #include "OstrelKit/Import/ImportCSV.h"
 #include "OstrelKit/Server/ServerClient.h"
 #include "OstrelKit/Server/ServerError.h"
@@ -1069,6 +1071,32 @@ void ImportViewModel::toggleHistoryDay(const QString &dayID, const QStringList &
     m_expandedHistoryDays.insert(dayID);
     loadHistoryDay(dayID, receiptIDs);
     emit changed();
+}
+
+void ImportViewModel::setRequestedHistoryBatchID(std::optional<QString> id)
+{
+    if (m_requestedHistoryBatchID == id)
+        return;
+    m_requestedHistoryBatchID = std::move(id);
+    emit changed();
+}
+
+std::optional<QString> ImportViewModel::openHistoryDay(const QString &importID)
+{
+    for (const ImportReceiptReport::HistoryDay &day : ImportReceiptReport::days(historyReceipts(), GregorianCalendar::current())) {
+        QStringList ids;
+        for (const ImportReceipt &receipt : day.receipts)
+            ids << receipt.id;
+        if (!ids.contains(importID))
+            continue;
+        if (!m_expandedHistoryDays.contains(day.id)) {
+            m_expandedHistoryDays.insert(day.id);
+            loadHistoryDay(day.id, ids);
+            emit changed();
+        }
+        return day.id;
+    }
+    return std::nullopt;
 }
 
 void ImportViewModel::loadHistoryDay(const QString &dayID, const QStringList &receiptIDs)

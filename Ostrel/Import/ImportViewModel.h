@@ -156,6 +156,12 @@ public:
     // Opens a closed day (loading its report) or closes an open one.
     void toggleHistoryDay(const QString &dayID, const QStringList &receiptIDs);
     void loadHistoryDay(const QString &dayID, const QStringList &receiptIDs);
+    // Another window asks the page to show one import of the history; the page answers with
+    // openHistoryDay() and clears the request.
+    const std::optional<QString> &requestedHistoryBatchID() const { return m_requestedHistoryBatchID; }
+    void setRequestedHistoryBatchID(std::optional<QString> id);
+    // Opens (and loads) the day that holds the import; its id, none when no day holds it.
+    std::optional<QString> openHistoryDay(const QString &importID);
 
 signals:
     void changed();
@@ -190,6 +196,7 @@ private:
     bool m_busy = false;
     std::uint64_t m_generation = 1;
     QSet<QString> m_expandedHistoryDays;
+    std::optional<QString> m_requestedHistoryBatchID;
     std::map<QString, GuidedImportHistory *> m_historyDetails;
 };
 

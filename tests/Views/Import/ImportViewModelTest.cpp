@@ -624,6 +624,18 @@ TEST_F(ImportViewModelTest, HistoryListsDaysAndOpensAReport)
 
     emit tree->itemClicked(tree->topLevelItem(0), 0);
     EXPECT_EQ(tree->topLevelItem(0)->childCount(), 0) << "closed again";
+
+    // Asked by the window to show the import: its day opens and is the current row; the request
+    // is answered once.
+    model.setRequestedHistoryBatchID(QStringLiteral("r1"));
+    QApplication::processEvents();
+    EXPECT_FALSE(model.requestedHistoryBatchID());
+    EXPECT_EQ(model.expandedHistoryDays().size(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tree->topLevelItem(0)->childCount() == 1; }, 3000));
+    EXPECT_EQ(tree->currentItem(), tree->topLevelItem(0));
+    model.setRequestedHistoryBatchID(QStringLiteral("unknown"));
+    EXPECT_FALSE(model.requestedHistoryBatchID());
+    EXPECT_EQ(model.expandedHistoryDays().size(), 1);
 }
 
 // Every state of the page in every appearance, for a person to look at (scripts/gallery).

@@ -113,6 +113,27 @@ public:
     // Stops waiting for a reading or listing: its result is dropped when it comes.
     void cancelWork();
 
+    // --- scope: the groups of a read draft and where they go ---
+    struct ScopeChoice {
+        QString id;
+        QString title;
+        QString context;
+        QString kind;
+        int count = 0; // items behind the group (completed tasks only while they come along)
+    };
+    std::vector<ScopeChoice> scopeChoices() const;
+    // Chooses or drops whole groups; their items leave or rejoin the selection as they were.
+    void setGroupsSelected(const QSet<QString> &groupIDs, bool selected);
+    // Completed tasks of a read draft: left out unless asked for, then back as they were chosen.
+    bool completedTasksIncluded() const { return m_plan && m_plan->includeCompleted; }
+    void setCompletedTasksIncluded(bool include);
+    bool singleDestination() const { return m_plan && m_plan->singleDestination; }
+    QString destinationName() const { return m_plan ? m_plan->destination : QString(); }
+    void setSingleDestination(bool single);
+    void setDestinationName(const QString &name);
+    // Tasks sent to one list need a name that can be a list's.
+    bool destinationNameIsValid() const;
+
     // --- review ---
     // Includes or leaves out items; including a subtask includes its parents, leaving out a task
     // leaves out its subtasks. Blocked items never join.

@@ -155,7 +155,8 @@ TEST_F(ImportViewModelTest, ReadsChosenFilesIntoAReviewAndQueuesOnePartStampedWi
         EXPECT_EQ(item.sourceMetadata.at("_ostrel_job"), model.draft()->id);
         EXPECT_EQ(item.sourceMetadata.count("_ostrel_list"), item.kind == "task" ? 1u : 0u);
     }
-    EXPECT_EQ(sent.items[1].sourceMetadata.at("_ostrel_list"), "Imported tasks");
+    // A task read without a list goes to its group's list.
+    EXPECT_EQ(sent.items[1].sourceMetadata.at("_ostrel_list"), "Tasks");
     EXPECT_TRUE(model.running());
     EXPECT_FALSE(model.canStartImport());
     model.startImport();
@@ -310,6 +311,107 @@ TEST_F(ImportViewModelTest, SelectionKeepsTasksWithTheirParents)
     EXPECT_EQ(model.selectionNotice(), "Parent tasks were included too.");
     model.setSelected({id(3)}, true);
     EXPECT_FALSE(model.draft()->selected.contains(id(3)));
+}
+
+// The scope: groups leave and rejoin with what was chosen inside them, completed tasks count
+// only while they come along, and one destination sends every task to the list typed.
+TEST_F(ImportViewModelTest, GroupsAndOneDestinationDecideWhatIsSentAndWhere)
+{
+    auto task = [](const QString &key, const QString &list, bool completed = false) {
+        ImportCandidate c = candidate(key, "task");
+        c.item.list = list;
+        c.item.completed = completed;
+        return c;
+    };
+    useCandidates({task("h1", "Home"), task("h2", "Home"), task("w1", "Work"), task("w2", "Work", true)});
+    ImportViewModel model(environment());
+    model.readFiles({QStringLiteral("/x")}, false);
+    waitIdle(model);
+    ASSERT_TRUE(model.plan());
+    auto id = [&](int i) { return model.draft()->candidates[std::size_t(i)].item.id; };
+    const auto choices = model.scopeChoices();
+    ASSERT_EQ(choices.size(), 2u);
+    EXPECT_EQ(choices[0].title, "Home");
+    EXPECT_EQ(choices[0].count, 2);
+    EXPECT_EQ(choices[1].title, "Work");
+    EXPECT_EQ(choices[1].count, 1); // the completed one stays out
+    const QString home = choices[0].id;
+
+    model.setSelected({id(1)}, false);
+    model.setGroupsSelected({home}, false);
+    EXPECT_FALSE(model.draft()->selected.contains(id(0)));
+    EXPECT_FALSE(model.plan()->selectedGroups.count(home));
+    model.setGroupsSelected({home}, true);
+    EXPECT_TRUE(model.draft()->selected.contains(id(0)));
+    EXPECT_FALSE(model.draft()->selected.contains(id(1))) << "the item left out inside the group stays out";
+    model.setGroupsSelected({QStringLiteral("no such group")}, false);
+    EXPECT_TRUE(model.draft()->selected.contains(id(0)));
+
+    // Without one destination each group's title is the list.
+    auto sentLists = [&] {
+        QStringList lists;
+        for (const ImportItem &item : model.itemsToImport())
+            lists << item.list.value_or(QString());
+        return lists;
+    };
+    EXPECT_EQ(sentLists(), (QStringList{"Home", "Work"}));
+
+    model.setSingleDestination(true);
+    struct NameCase {
+        const char *name;
+        bool valid;
+    };
+    for (const NameCase &c : {NameCase{"   ", false}, NameCase{"###", false}, NameCase{"a\tb", false},
+                              NameCase{"", false}, NameCase{"Errands", true}}) {
+        model.setDestinationName(QString::fromUtf8(c.name));
+        EXPECT_EQ(model.destinationNameIsValid(), c.valid) << c.name;
+        EXPECT_EQ(model.canStartImport(), c.valid) << c.name;
+    }
+    model.setDestinationName(QString(41, QLatin1Char('x')));
+    EXPECT_FALSE(model.destinationNameIsValid());
+    model.setDestinationName(QString(40, QLatin1Char('x')));
+    EXPECT_TRUE(model.destinationNameIsValid());
+
+    model.setDestinationName(QStringLiteral("  Errands "));
+    EXPECT_EQ(sentLists(), (QStringList{"Errands", "Errands"}));
+    model.setCompletedTasksIncluded(true);
+    EXPECT_EQ(model.scopeChoices()[1].count, 2);
+    EXPECT_EQ(sentLists(), (QStringList{"Errands", "Errands", "Errands"}));
+    model.setCompletedTasksIncluded(false);
+    // The choice is saved with the import.
+    ImportViewModel restored(environment());
+    restored.restoreSnapshot();
+    ASSERT_TRUE(restored.plan());
+    EXPECT_TRUE(restored.singleDestination());
+    EXPECT_EQ(restored.destinationName(), "  Errands ");
+    EXPECT_FALSE(restored.plan()->selectedGroups.empty());
+
+    model.startImport();
+    ASSERT_EQ(fakes->queue.size(), 1u);
+    const ImportCommand sent = command(fakes->queue.front());
+    ASSERT_EQ(sent.items.size(), 2u);
+    for (const ImportItem &item : sent.items) {
+        EXPECT_EQ(item.sourceMetadata.at("_ostrel_list"), "Errands");
+        EXPECT_EQ(item.sourceMetadata.at("_ostrel_merge_lists"), "true");
+    }
+}
+
+// Notes never go to one destination, whatever was chosen while the draft held tasks.
+TEST_F(ImportViewModelTest, OneDestinationAppliesOnlyToTasks)
+{
+    ImportCandidate note = candidate("Work/a.md", "note");
+    note.item.sourceMetadata["file"] = QStringLiteral("Work/a.md");
+    useCandidates({note});
+    ImportViewModel model(environment());
+    model.readFiles({QStringLiteral("/x")}, false);
+    waitIdle(model);
+    model.setSingleDestination(true);
+    model.setDestinationName(QString());
+    EXPECT_TRUE(model.destinationNameIsValid());
+    EXPECT_TRUE(model.canStartImport());
+    const auto items = model.itemsToImport();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].sourceMetadata.at("destination"), "Work");
 }
 
 TEST_F(ImportViewModelTest, ASubtaskWithoutItsParentIsRefused)

@@ -15,7 +15,9 @@
 #include <QtCore/QFileInfo>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTreeWidget>
@@ -645,6 +647,58 @@ TEST_F(ImportViewModelTest, PageReadsChosenFilesAndStartsTheImport)
     QTest::mouseClick(cancel, Qt::LeftButton);
     EXPECT_EQ(fakes->cancels.size(), 1u);
     EXPECT_TRUE(status->text().startsWith(QStringLiteral("Stopping import")));
+}
+
+// The review's groups and list choice act on the model, and a bad list name holds the import.
+TEST_F(ImportViewModelTest, PageChoosesGroupsAndOneList)
+{
+    auto task = [](const QString &key, const QString &list) {
+        ImportCandidate c = candidate(key, "task");
+        c.item.list = list;
+        return c;
+    };
+    useCandidates({task("h1", "Home"), task("w1", "Work")});
+    ImportViewModel model(environment());
+    ImportPage page(model, [](QWidget *, bool) { return QStringList{QStringLiteral("/x/list.csv")}; });
+    page.resize(640, 900);
+    page.show();
+    model.readFiles({QStringLiteral("/x/list.csv")}, false);
+    waitIdle(model);
+    QApplication::processEvents();
+    auto *groups = page.findChild<QListWidget *>(QStringLiteral("import.review.groups"));
+    auto *all = page.findChild<QPushButton *>(QStringLiteral("import.review.groups.all"));
+    auto *choice = page.findChild<QComboBox *>(QStringLiteral("import.review.destination-choice"));
+    auto *name = page.findChild<QLineEdit *>(QStringLiteral("ostrel.import.destination"));
+    auto *warning = page.findChild<QLabel *>(QStringLiteral("import.review.destination-warning"));
+    auto *start = page.findChild<QPushButton *>(QStringLiteral("import.start"));
+    ASSERT_TRUE(groups && all && choice && name && warning && start);
+    ASSERT_TRUE(groups->isVisible());
+    ASSERT_EQ(groups->count(), 2);
+    EXPECT_TRUE(groups->item(0)->text().startsWith(QStringLiteral("Home")));
+    EXPECT_EQ(all->text(), QStringLiteral("Deselect all"));
+    groups->item(0)->setCheckState(Qt::Unchecked);
+    EXPECT_EQ(model.draft()->selected.size(), 1);
+    EXPECT_EQ(all->text(), QStringLiteral("Select all"));
+    QTest::mouseClick(all, Qt::LeftButton);
+    EXPECT_EQ(model.draft()->selected.size(), 2);
+    QTest::mouseClick(all, Qt::LeftButton);
+    EXPECT_TRUE(model.draft()->selected.isEmpty());
+    QTest::mouseClick(all, Qt::LeftButton);
+
+    EXPECT_FALSE(name->isVisible());
+    choice->setCurrentIndex(1);
+    EXPECT_TRUE(model.singleDestination());
+    ASSERT_TRUE(name->isVisible());
+    EXPECT_TRUE(warning->isVisible());
+    EXPECT_FALSE(start->isEnabled());
+    QTest::keyClicks(name, QStringLiteral("Errands"));
+    EXPECT_EQ(model.destinationName(), "Errands");
+    EXPECT_FALSE(warning->isVisible());
+    ASSERT_TRUE(start->isEnabled());
+    QTest::mouseClick(start, Qt::LeftButton);
+    ASSERT_EQ(fakes->queue.size(), 1u);
+    for (const ImportItem &item : command(fakes->queue.front()).items)
+        EXPECT_EQ(item.sourceMetadata.at("_ostrel_list"), "Errands");
 }
 
 // Past imports by day from the cache; opening a day reads its report and groups it by destination.

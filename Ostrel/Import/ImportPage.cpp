@@ -351,9 +351,11 @@ ImportPage::ImportPage(ImportViewModel &model, Chooser chooser, QWidget *parent)
     ports.cache = model.environment().cache;
     ports.onScreen = [owner](const QString &id) { return owner && owner->receiptOnScreen(id); };
     ports.open = ImportNavigation::postDestination;
-    ports.unavailable = [owner](const QString &) {
-        if (owner)
-            owner->setMessage(Strings::App::thisDestinationIsntAvailableOpen());
+    ports.unavailable = [owner](const QString &receiptID) {
+        if (!owner)
+            return;
+        owner->setMessage(Strings::App::thisDestinationIsntAvailableOpen());
+        owner->setSelectedHistoryID(receiptID);
     };
     m_opener = new ImportDestinationOpener(std::move(ports), this);
     m_rest = new QWidget(this);
@@ -579,6 +581,12 @@ void ImportPage::refresh()
         // Asked by another window: the import's day opens and comes into view.
         m.setRequestedHistoryBatchID(std::nullopt);
         revealed = m.openHistoryDay(*requested);
+    }
+    if (m.selectedHistoryID() != m_seenSelectedHistoryID) {
+        // A newly pointed-at import: its day opens (once per change, so the user can close it).
+        m_seenSelectedHistoryID = m.selectedHistoryID();
+        if (m_seenSelectedHistoryID)
+            m.openHistoryDay(*m_seenSelectedHistoryID);
     }
     if (m_historySection->isVisibleTo(this))
         rebuildHistory();

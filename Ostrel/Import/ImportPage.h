@@ -106,6 +106,7 @@ private:
     QString m_listedDraft;
     QString m_listedQuery;
     bool m_filling = false;
+    std::optional<QString> m_seenSelectedHistoryID;
 };
 
 } // namespace ostrel

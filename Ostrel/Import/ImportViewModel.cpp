@@ -1236,6 +1236,14 @@ void ImportViewModel::toggleHistoryDay(const QString &dayID, const QStringList &
     emit changed();
 }
 
+void ImportViewModel::setSelectedHistoryID(std::optional<QString> id)
+{
+    if (m_selectedHistoryID == id)
+        return;
+    m_selectedHistoryID = std::move(id);
+    emit changed();
+}
+
 void ImportViewModel::setRequestedHistoryBatchID(std::optional<QString> id)
 {
     if (m_requestedHistoryBatchID == id)

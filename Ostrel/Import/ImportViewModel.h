@@ -179,6 +179,10 @@ public:
     void loadHistoryDay(const QString &dayID, const QStringList &receiptIDs);
     // Another window asks the page to show one import of the history; the page answers with
     // openHistoryDay() and clears the request.
+    // The import the history points at (a destination of it was not available): the page opens
+    // its day whenever a new one is set.
+    const std::optional<QString> &selectedHistoryID() const { return m_selectedHistoryID; }
+    void setSelectedHistoryID(std::optional<QString> id);
     const std::optional<QString> &requestedHistoryBatchID() const { return m_requestedHistoryBatchID; }
     void setRequestedHistoryBatchID(std::optional<QString> id);
     // Opens (and loads) the day that holds the import; its id, none when no day holds it.
@@ -218,6 +222,7 @@ private:
     std::uint64_t m_generation = 1;
     QSet<QString> m_expandedHistoryDays;
     std::optional<QString> m_requestedHistoryBatchID;
+    std::optional<QString> m_selectedHistoryID;
     std::map<QString, GuidedImportHistory *> m_historyDetails;
 };
 

@@ -767,6 +767,7 @@ TEST_F(ImportViewModelTest, HistoryListsDaysAndOpensAReport)
     ASSERT_TRUE(model.message());
     EXPECT_EQ(*model.message(), QStringLiteral("This destination isn\u2019t available. Open the import in History to review its items."));
     EXPECT_TRUE(posted.empty());
+    EXPECT_EQ(model.selectedHistoryID(), QStringLiteral("r1")) << "the history points at the import";
     cache.write(QByteArray(R"([{"id":"c-work","key":"work","name":"Work","note_count":2,"created_at":"2024-01-01T00:00:00Z","updated_at":"2024-01-01T00:00:00Z"}])"),
                 ReadCache::Kind::noteCategories, QStringLiteral("all"));
     emit tree->itemClicked(tree->topLevelItem(0)->child(0), 0);
@@ -780,6 +781,13 @@ TEST_F(ImportViewModelTest, HistoryListsDaysAndOpensAReport)
 
     emit tree->itemClicked(tree->topLevelItem(0), 0);
     EXPECT_EQ(tree->topLevelItem(0)->childCount(), 0) << "closed again";
+    // Pointing the history at the import again opens its day; the same value again does nothing.
+    model.setSelectedHistoryID(std::nullopt);
+    model.setSelectedHistoryID(QStringLiteral("r1"));
+    EXPECT_EQ(model.expandedHistoryDays().size(), 1);
+    emit tree->itemClicked(tree->topLevelItem(0), 0);
+    model.setSelectedHistoryID(QStringLiteral("r1"));
+    EXPECT_TRUE(model.expandedHistoryDays().isEmpty());
 
     // Asked by the window to show the import: its day opens and is the current row; the request
     // is answered once.

@@ -319,6 +319,14 @@ ImportPage::ImportPage(ImportViewModel &model, Chooser chooser, QWidget *parent)
     destinationList->setContentsMargins(0, 0, 0, 0);
     destinationList->setSpacing(0);
     completionContent->layout()->addWidget(m_destinations);
+    auto *details = new SettingsButton(TextLookup::localizedText("View details"), false, 0, true, completionContent);
+    details->setObjectName(QStringLiteral("import.completion.details"));
+    completionContent->layout()->addWidget(details);
+    connect(details, &QPushButton::clicked, this, [this] {
+        // The page answers the request by opening the import's day in its history.
+        if (m_model && m_model->completion())
+            m_model->setRequestedHistoryBatchID(m_model->completion()->id);
+    });
     auto *another = new SettingsButton(TextLookup::localizedText("Import More"), false, 0, true, completionContent);
     another->setObjectName(QStringLiteral("import.another"));
     completionContent->layout()->addWidget(another);

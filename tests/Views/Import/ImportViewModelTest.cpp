@@ -491,6 +491,35 @@ TEST_F(ImportViewModelTest, CompletesOnceEveryPartHasItsReceiptAndTheOutboxIsEmp
     EXPECT_EQ(model.step(), GuidedImportStep::source);
 }
 
+// The finished import's "View details" asks the page to open that import in its history.
+TEST_F(ImportViewModelTest, CompletionDetailsOpenTheImportInTheHistory)
+{
+    useCandidates({candidate("a.md", "note")});
+    ImportViewModel model(environment());
+    // Heard before the page, which answers (and clears) the request at once.
+    QStringList requested;
+    QObject::connect(&model, &ImportViewModel::changed, &model, [&] {
+        if (model.requestedHistoryBatchID())
+            requested << *model.requestedHistoryBatchID();
+    });
+    ImportPage page(model, [](QWidget *, bool) { return QStringList{}; });
+    page.show();
+    model.readFiles({QStringLiteral("/x")}, false);
+    waitIdle(model);
+    model.startImport();
+    const QString batch = model.plan()->batches->front().id;
+    cacheReceipt(batch, R"({"id":"r1","label":"notes.zip","state":"done","created_at":"2026-01-01T00:00:00Z","items":[],"counts":{"imported":1}})");
+    fakes->queue.clear();
+    model.finishImportIfComplete();
+    ASSERT_EQ(model.step(), GuidedImportStep::completed);
+    QApplication::processEvents();
+    auto *details = page.findChild<QPushButton *>(QStringLiteral("import.completion.details"));
+    ASSERT_TRUE(details && details->isVisible());
+    QTest::mouseClick(details, Qt::LeftButton);
+    EXPECT_EQ(requested, QStringList{model.completion()->id});
+    EXPECT_FALSE(model.requestedHistoryBatchID()) << "the page answered the request";
+}
+
 // One completion notice per import: a single part is watched when queued, an import of several
 // parts is recorded once, whole, when its last part is in.
 TEST_F(ImportViewModelTest, TheActivityStoreHearsOfEachImportOnceWhateverItsParts)

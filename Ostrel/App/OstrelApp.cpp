@@ -823,6 +823,7 @@ MeetingsWindowView *OstrelApp::makeShell()
             if (raw == QLatin1String(name))
                 m_state->setSettingsCategory(category);
     };
+    env.requestImportHistory = [](const QString &id) { ImportViewModel::shared().setRequestedHistoryBatchID(id); };
     env.defaults = &UserDefaults::standard();
     // The settings and calendar pages are the program's own; the others come from the installed set.
     // The meetings page works on the window's meetings section, made with the window below.

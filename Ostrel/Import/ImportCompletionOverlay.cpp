@@ -1,6 +1,9 @@
 #include "Ostrel/Import/ImportCompletionOverlay.h"
 
 #include "Ostrel/Design/NotificationCard.h"
+#include "Ostrel/Editor/ActionFeedbackHost.h"
+#include "Ostrel/Editor/ActionFeedbackRegistration.h"
+#include "Ostrel/Editor/ActionFeedbackStore.h"
 #include "Ostrel/Import/ImportNavigation.h"
 #include "OstrelKit/Strings/Catalogue.h"
 
@@ -43,6 +46,18 @@ NotificationCard *ImportCompletionOverlay::card() const
     return m_card;
 }
 
+ImportCompletionOverlay::~ImportCompletionOverlay() = default;
+
+void ImportCompletionOverlay::activate()
+{
+    if (!m_store)
+        return;
+    const std::optional<QString> scope = m_shown ? std::optional<QString>(m_shown->scope) : std::nullopt;
+    const std::optional<ImportActivityStore::Destination> destination = m_store->openNotice();
+    if (destination && scope && m_open)
+        m_open(*scope, *destination);
+}
+
 void ImportCompletionOverlay::refresh()
 {
     const std::optional<ImportActivityStore::Notice> notice = m_store ? m_store->notice() : std::nullopt;
@@ -53,23 +68,39 @@ void ImportCompletionOverlay::refresh()
             m_card->deleteLater();
         }
         m_shown = notice;
-        if (notice) {
+        m_registration.reset();
+        ActionFeedbackStore *stack = ActionFeedbackHost::storeFor(parentWidget());
+        // Signed out, the stack shows nothing: the card then draws itself.
+        if (notice && stack && stack->owner && stack->owner()) {
+            // One registration per notice: the next notice is a new card in the stack.
+            m_registration = std::make_unique<ActionFeedbackRegistration>(*stack);
+            ActionFeedbackRegistration::Card card;
+            card.content = content(*notice);
+            card.accessibilityID = QStringLiteral("import.completion.notice");
+            QPointer<ImportCompletionOverlay> self(this);
+            card.activate = [self](const QString &) {
+                if (self)
+                    self->activate();
+            };
+            card.dismiss = [self] {
+                if (self && self->m_store)
+                    self->m_store->dismissNotice();
+            };
+            m_registration->update(std::move(card));
+        } else if (notice) {
             m_card = new NotificationCard(content(*notice), this);
             m_card->setObjectName(QStringLiteral("import.completion.card"));
             layout()->addWidget(m_card);
-            connect(m_card, &NotificationCard::activated, this, [this](const QString &) {
-                if (!m_store)
-                    return;
-                const std::optional<QString> scope = m_shown ? std::optional<QString>(m_shown->scope) : std::nullopt;
-                const std::optional<ImportActivityStore::Destination> destination = m_store->openNotice();
-                if (destination && scope && m_open)
-                    m_open(*scope, *destination);
-            });
+            connect(m_card, &NotificationCard::activated, this, [this](const QString &) { activate(); });
             connect(m_card, &NotificationCard::closeRequested, this, [this] {
                 if (m_store)
                     m_store->dismissNotice();
             });
         }
+    }
+    if (m_registration) {
+        hide();
+        return;
     }
     setVisible(notice.has_value());
     if (notice) {

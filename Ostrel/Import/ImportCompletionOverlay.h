@@ -2,7 +2,8 @@
 
 // The card of a finished import over the main window's bottom trailing corner: its headline and
 // one action that opens where the items landed; nothing while the activity store shows no
-// notice. The store's own timer ends each notice.
+// notice. The store's own timer ends each notice. Under a window's feedback cards it joins their
+// stack instead of drawing itself.
 
 #include "OstrelKit/Import/ImportActivityStore.h"
 
@@ -10,9 +11,11 @@
 #include <QtWidgets/QWidget>
 
 #include <functional>
+#include <memory>
 
 namespace ostrel {
 
+class ActionFeedbackRegistration;
 class NotificationCard;
 struct NotificationCardContent;
 
@@ -23,9 +26,12 @@ public:
 
     // Without `open`, the destination goes to the window through the imported-item notification.
     ImportCompletionOverlay(ImportActivityStore &store, QWidget *host, Open open = {});
+    ~ImportCompletionOverlay() override;
 
     static NotificationCardContent content(const ImportActivityStore::Notice &notice);
     NotificationCard *card() const;
+    // The published card, while the notice stands in the window's feedback stack.
+    const ActionFeedbackRegistration *registration() const { return m_registration.get(); }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -33,11 +39,13 @@ protected:
 private:
     void refresh();
     void place();
+    void activate();
 
     QPointer<ImportActivityStore> m_store;
     Open m_open;
     QPointer<NotificationCard> m_card;
     std::optional<ImportActivityStore::Notice> m_shown;
+    std::unique_ptr<ActionFeedbackRegistration> m_registration;
 };
 
 } // namespace ostrel

@@ -106,7 +106,8 @@ QCoro::Task<> ImportDestinationOpener::open(ImportReceiptReport::Destination des
         if (unplaced && reader) {
             try {
                 const ImportReceipt fetched = co_await reader->importJob(receipt.id);
-                if (cache) {
+                // The cache is the page's; a page gone meanwhile takes nothing more.
+                if (self && cache) {
                     try {
                         ImportActivityStore::cacheImportReceipt(fetched, *scope, *cache);
                     } catch (...) {

@@ -16,6 +16,8 @@
 #include <QtGui/QDragEnterEvent>
 #include <QtGui/QDropEvent>
 #include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -67,6 +69,14 @@ QStringList defaultChooser(QWidget *parent, bool folders)
     return QFileDialog::getOpenFileNames(parent, TextLookup::localizedText("Choose files to import"));
 }
 
+} // namespace
+
+namespace {
+// The history rows' own data.
+constexpr int dayRole = Qt::UserRole + 2;
+constexpr int receiptsRole = Qt::UserRole + 3;
+constexpr int retryRole = Qt::UserRole + 4;
+constexpr int targetRole = Qt::UserRole + 5;
 } // namespace
 
 ImportPage::ImportPage(ImportViewModel &model, Chooser chooser, QWidget *parent)
@@ -182,6 +192,80 @@ ImportPage::ImportPage(ImportViewModel &model, Chooser chooser, QWidget *parent)
     m_reviewSection = review;
     auto *reviewGroup = new SettingsGroup(review);
     QWidget *reviewContent = reviewGroup->addContent();
+    m_groups = new QListWidget(reviewContent);
+    m_groups->setObjectName(QStringLiteral("import.review.groups"));
+    m_groups->setUniformItemSizes(true);
+    m_groups->setMaximumHeight(160);
+    reviewContent->layout()->addWidget(m_groups);
+    auto *groupBar = new QWidget(reviewContent);
+    auto *groupBarLayout = new QHBoxLayout(groupBar);
+    groupBarLayout->setContentsMargins(0, 0, 0, 0);
+    m_groupsAll = new SettingsButton(QString(), false, 0, true, groupBar);
+    m_groupsAll->setObjectName(QStringLiteral("import.review.groups.all"));
+    groupBarLayout->addWidget(m_groupsAll);
+    m_groupsCompleted = new QCheckBox(TextLookup::localizedText("Include completed tasks"), groupBar);
+    m_groupsCompleted->setObjectName(QStringLiteral("import.review.include-completed"));
+    groupBarLayout->addWidget(m_groupsCompleted);
+    groupBarLayout->addStretch(1);
+    reviewContent->layout()->addWidget(groupBar);
+    connect(m_groups, &QListWidget::itemChanged, this, [this](QListWidgetItem *item) {
+        if (!m_filling && m_model && item)
+            m_model->setGroupsSelected({item->data(idRole).toString()}, item->checkState() == Qt::Checked);
+    });
+    connect(m_groupsAll, &QPushButton::clicked, this, [this] {
+        if (!m_model || !m_model->plan())
+            return;
+        QSet<QString> ids;
+        for (const auto &choice : m_model->scopeChoices())
+            ids.insert(choice.id);
+        bool all = !ids.isEmpty();
+        for (const QString &id : ids)
+            all = all && m_model->plan()->selectedGroups.count(id);
+        // The whole set is always passed: every group on, or every group off when all were on.
+        m_model->setGroupsSelected(ids, !all);
+    });
+    connect(m_groupsCompleted, &QCheckBox::toggled, this, [this](bool on) {
+        if (!m_filling && m_model)
+            m_model->setCompletedTasksIncluded(on);
+    });
+
+    m_organization = new QWidget(reviewContent);
+    m_organization->setObjectName(QStringLiteral("import.review.organization"));
+    auto *organization = new QVBoxLayout(m_organization);
+    organization->setContentsMargins(0, 0, 0, 0);
+    organization->setSpacing(8);
+    auto *choiceRow = new QHBoxLayout;
+    choiceRow->setSpacing(12);
+    auto *choiceLabel = new QLabel(TextLookup::localizedText("List"), m_organization);
+    choiceLabel->setFont(Typography::font(13, QFont::Medium));
+    choiceRow->addWidget(choiceLabel);
+    choiceRow->addStretch(1);
+    m_destinationChoice = new QComboBox(m_organization);
+    m_destinationChoice->setObjectName(QStringLiteral("import.review.destination-choice"));
+    m_destinationChoice->addItem(TextLookup::localizedText("Keep lists"), false);
+    m_destinationChoice->addItem(TextLookup::localizedText("Use one list"), true);
+    m_destinationChoice->setAccessibleName(TextLookup::localizedText("List"));
+    choiceRow->addWidget(m_destinationChoice);
+    organization->addLayout(choiceRow);
+    m_destinationName = new QLineEdit(m_organization);
+    m_destinationName->setObjectName(QStringLiteral("ostrel.import.destination"));
+    m_destinationName->setPlaceholderText(TextLookup::localizedText("List name"));
+    organization->addWidget(m_destinationName);
+    m_destinationWarning = wrapped(m_organization, QStringLiteral("import.review.destination-warning"), 11);
+    m_destinationWarning->setText(TextLookup::localizedText("Enter a name up to 40 characters."));
+    organization->addWidget(m_destinationWarning);
+    m_destinationHint = wrapped(m_organization, QStringLiteral("import.review.destination-hint"), 11);
+    organization->addWidget(m_destinationHint);
+    reviewContent->layout()->addWidget(m_organization);
+    connect(m_destinationChoice, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (!m_filling && m_model && index >= 0)
+            m_model->setSingleDestination(m_destinationChoice->itemData(index).toBool());
+    });
+    connect(m_destinationName, &QLineEdit::textEdited, this, [this](const QString &text) {
+        if (!m_filling && m_model)
+            m_model->setDestinationName(text);
+    });
+
     m_reviewSummary = wrapped(reviewContent, QStringLiteral("import.review.summary"));
     reviewContent->layout()->addWidget(m_reviewSummary);
     m_search = new QLineEdit(reviewContent);
@@ -235,6 +319,14 @@ ImportPage::ImportPage(ImportViewModel &model, Chooser chooser, QWidget *parent)
     destinationList->setContentsMargins(0, 0, 0, 0);
     destinationList->setSpacing(0);
     completionContent->layout()->addWidget(m_destinations);
+    auto *details = new SettingsButton(TextLookup::localizedText("View details"), false, 0, true, completionContent);
+    details->setObjectName(QStringLiteral("import.completion.details"));
+    completionContent->layout()->addWidget(details);
+    connect(details, &QPushButton::clicked, this, [this] {
+        // The page answers the request by opening the import's day in its history.
+        if (m_model && m_model->completion())
+            m_model->setRequestedHistoryBatchID(m_model->completion()->id);
+    });
     auto *another = new SettingsButton(TextLookup::localizedText("Import More"), false, 0, true, completionContent);
     another->setObjectName(QStringLiteral("import.another"));
     completionContent->layout()->addWidget(another);
@@ -267,9 +359,11 @@ ImportPage::ImportPage(ImportViewModel &model, Chooser chooser, QWidget *parent)
     ports.cache = model.environment().cache;
     ports.onScreen = [owner](const QString &id) { return owner && owner->receiptOnScreen(id); };
     ports.open = ImportNavigation::postDestination;
-    ports.unavailable = [owner](const QString &) {
-        if (owner)
-            owner->setMessage(Strings::App::thisDestinationIsntAvailableOpen());
+    ports.unavailable = [owner](const QString &receiptID) {
+        if (!owner)
+            return;
+        owner->setMessage(Strings::App::thisDestinationIsntAvailableOpen());
+        owner->setSelectedHistoryID(receiptID);
     };
     m_opener = new ImportDestinationOpener(std::move(ports), this);
     m_rest = new QWidget(this);
@@ -410,6 +504,68 @@ void ImportPage::refreshNotebooks()
     m_filling = false;
 }
 
+void ImportPage::refreshGroups()
+{
+    ImportViewModel &m = *m_model;
+    const auto choices = m.scopeChoices();
+    const bool locked = m.running() || m.busy();
+    m_filling = true;
+    bool same = m_groups->count() == int(choices.size());
+    for (int row = 0; same && row < m_groups->count(); ++row)
+        same = m_groups->item(row)->data(idRole).toString() == choices[std::size_t(row)].id;
+    if (!same) {
+        m_groups->clear();
+        for (const auto &choice : choices) {
+            QString text = choice.title;
+            if (!choice.context.isEmpty() && choice.context != choice.title)
+                text += QStringLiteral("  \u2014 ") + choice.context;
+            auto *item = new QListWidgetItem(m_groups);
+            item->setData(idRole, choice.id);
+            item->setData(Qt::UserRole + 2, text);
+        }
+    }
+    int chosen = 0;
+    for (int row = 0; row < m_groups->count(); ++row) {
+        QListWidgetItem *item = m_groups->item(row);
+        const auto &choice = choices[std::size_t(row)];
+        const bool on = m.plan() && m.plan()->selectedGroups.count(choice.id);
+        chosen += on ? 1 : 0;
+        const QString count = Strings::App::importItemCountText(choice.count, QStringLiteral("item"));
+        item->setText(item->data(Qt::UserRole + 2).toString() + QStringLiteral("  (") + count + QLatin1Char(')'));
+        item->setFlags(locked ? Qt::ItemIsEnabled : Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+        item->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+    }
+    const bool many = choices.size() > 1;
+    m_groups->setVisible(many);
+    m_groupsAll->setVisible(many);
+    m_groupsAll->setEnabled(!locked && !choices.empty());
+    const bool all = !choices.empty() && chosen == int(choices.size());
+    m_groupsAll->setText(TextLookup::localizedText(all ? "Deselect all" : "Select all"));
+    bool tasks = false;
+    if (const auto &draft = m.draft())
+        tasks = std::any_of(draft->candidates.cbegin(), draft->candidates.cend(),
+                            [](const ImportCandidate &c) { return c.item.kind == QLatin1String("task"); });
+    // Task lists and connected accounts were read with or without their completed tasks.
+    const GuidedImportSource source = m.source().value_or(GuidedImportSource::files);
+    m_groupsCompleted->setVisible(tasks && (source == GuidedImportSource::files || source == GuidedImportSource::obsidian));
+    m_groupsCompleted->setEnabled(!locked);
+    m_groupsCompleted->setChecked(m.completedTasksIncluded());
+    m_groupsAll->parentWidget()->setVisible(m_groupsAll->isVisibleTo(m_groupsAll->parentWidget()) ||
+                                            m_groupsCompleted->isVisibleTo(m_groupsCompleted->parentWidget()));
+
+    m_organization->setVisible(!choices.empty() && m.itemKind() == QLatin1String("task"));
+    m_organization->setEnabled(!locked);
+    const bool single = m.singleDestination();
+    m_destinationChoice->setCurrentIndex(single ? 1 : 0);
+    m_destinationName->setVisible(single);
+    if (m_destinationName->text() != m.destinationName())
+        m_destinationName->setText(m.destinationName());
+    m_destinationWarning->setVisible(single && !m.destinationNameIsValid());
+    m_destinationHint->setText(single ? Strings::App::oneDestinationHint(QStringLiteral("task"))
+                                      : Strings::App::keepSourceNamesHint(QStringLiteral("task")));
+    m_filling = false;
+}
+
 void ImportPage::itemToggled(QListWidgetItem *item)
 {
     if (m_filling || !m_model || !item)
@@ -428,8 +584,30 @@ void ImportPage::refresh()
 
     m_sourceSection->setVisible(step == GuidedImportStep::source);
     m_historySection->setVisible(step == GuidedImportStep::source || step == GuidedImportStep::completed);
+    std::optional<QString> revealed;
+    if (const std::optional<QString> requested = m.requestedHistoryBatchID(); requested && m_historySection->isVisibleTo(this)) {
+        // Asked by another window: the import's day opens and comes into view.
+        m.setRequestedHistoryBatchID(std::nullopt);
+        revealed = m.openHistoryDay(*requested);
+    }
+    if (m.selectedHistoryID() != m_seenSelectedHistoryID) {
+        // A newly pointed-at import: its day opens (once per change, so the user can close it).
+        m_seenSelectedHistoryID = m.selectedHistoryID();
+        if (m_seenSelectedHistoryID)
+            m.openHistoryDay(*m_seenSelectedHistoryID);
+    }
     if (m_historySection->isVisibleTo(this))
         rebuildHistory();
+    if (revealed) {
+        for (int i = 0; i < m_history->topLevelItemCount(); ++i) {
+            QTreeWidgetItem *row = m_history->topLevelItem(i);
+            if (row->data(0, dayRole).toString() == *revealed) {
+                m_history->setCurrentItem(row);
+                m_history->scrollToItem(row, QAbstractItemView::PositionAtTop);
+                m_history->setFocus(Qt::OtherFocusReason);
+            }
+        }
+    }
     m_scopeSection->setVisible(step == GuidedImportStep::scope);
     if (step == GuidedImportStep::scope)
         refreshNotebooks();
@@ -458,6 +636,7 @@ void ImportPage::refresh()
             }
             m_filling = false;
         }
+        refreshGroups();
         const QString kind = m.itemKind();
         const qsizetype selected = draft->selected.size();
         m_reviewSummary->setText(TextLookup::localizedText("%1 \u2014 %2 of %3 selected")
@@ -503,13 +682,6 @@ void ImportPage::refresh()
         rebuildDestinations(*receipt);
     }
 }
-
-namespace {
-constexpr int dayRole = Qt::UserRole + 2;
-constexpr int receiptsRole = Qt::UserRole + 3;
-constexpr int retryRole = Qt::UserRole + 4;
-constexpr int targetRole = Qt::UserRole + 5;
-} // namespace
 
 void ImportPage::hideEvent(QHideEvent *event)
 {

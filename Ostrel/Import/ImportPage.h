@@ -13,6 +13,7 @@
 class QLabel;
 class QLineEdit;
 class QCheckBox;
+class QComboBox;
 class QListWidget;
 class QListWidgetItem;
 class QTreeWidget;
@@ -45,6 +46,7 @@ private:
     void choose(bool folders, bool vault);
     void refresh();
     void rebuildList();
+    void refreshGroups();
     void refreshNotebooks();
     void itemToggled(QListWidgetItem *item);
     // The account's past imports by day; an open day shows its report by destination.
@@ -77,6 +79,15 @@ private:
     QPushButton *m_stopReading;
     QLabel *m_message;
     QLabel *m_reviewSummary;
+    // The groups the read items fall into, and where tasks go.
+    QListWidget *m_groups;
+    QPushButton *m_groupsAll;
+    QCheckBox *m_groupsCompleted;
+    QWidget *m_organization;
+    QComboBox *m_destinationChoice;
+    QLineEdit *m_destinationName;
+    QLabel *m_destinationWarning;
+    QLabel *m_destinationHint;
     QLabel *m_notice;
     QLineEdit *m_search;
     QListWidget *m_list;
@@ -95,6 +106,7 @@ private:
     QString m_listedDraft;
     QString m_listedQuery;
     bool m_filling = false;
+    std::optional<QString> m_seenSelectedHistoryID;
 };
 
 } // namespace ostrel

@@ -13,7 +13,10 @@
 #include "OstrelKit/Import/ImportActivityStore.h"
 #include "OstrelKit/Import/ImportAssetStore.h"
 #include "OstrelKit/Import/ImportBatching.h"
+#include "OstrelKit/Import/ImportReceiptReport.h"
+#include "OstrelKit/Base/GregorianCalendar.h"
 #include "OstrelKit/Import/ImportCSV.h"
+#include "OstrelKit/Notes/NoteCategoryName.h"
 #include "OstrelKit/Server/ServerClient.h"
 #include "OstrelKit/Server/ServerError.h"
 #include "OstrelKit/Strings/TextLookup.h"
@@ -483,6 +486,13 @@ void ImportViewModel::adoptRead(std::optional<ImportDraft> draft, const QString 
     }
     GuidedImportPlan plan = GuidedImportPlan::make(readFor, *draft, true);
     plan.step = GuidedImportStep::review;
+    // Task lists and connected sources were read with or without their completed tasks already;
+    // from files they come only when asked for.
+    plan.includeCompleted = readFor != GuidedImportSource::files && readFor != GuidedImportSource::obsidian;
+    if (!plan.includeCompleted)
+        for (const ImportCandidate &c : draft->candidates)
+            if (c.item.kind == QLatin1String("task") && c.item.completed)
+                draft->selected.remove(c.item.id);
     try {
         m.saveSnapshot(*draft, plan);
     } catch (const std::exception &error) {
@@ -640,6 +650,149 @@ QString ImportViewModel::itemKind() const
     return QStringLiteral("item");
 }
 
+// --- scope ---
+
+namespace {
+
+bool leftOutAsCompleted(const GuidedImportPlan &plan, const ImportItem &item)
+{
+    return !plan.includeCompleted && item.kind == QLatin1String("task") && item.completed;
+}
+
+} // namespace
+
+std::vector<ImportViewModel::ScopeChoice> ImportViewModel::scopeChoices() const
+{
+    std::vector<ScopeChoice> out;
+    if (!m_plan || !m_draft)
+        return out;
+    std::map<QString, int> counts;
+    for (const ImportCandidate &c : m_draft->candidates) {
+        const auto origin = m_plan->origins.find(c.item.key);
+        if (origin != m_plan->origins.end() && !leftOutAsCompleted(*m_plan, c.item))
+            ++counts[origin->second.group];
+    }
+    out.reserve(m_plan->groups.size());
+    for (const GuidedImportPlan::Group &group : m_plan->groups) {
+        const auto count = counts.find(group.id);
+        out.push_back({group.id, group.title, group.context, group.kind, count == counts.end() ? 0 : count->second});
+    }
+    return out;
+}
+
+void ImportViewModel::setGroupsSelected(const QSet<QString> &groupIDs, bool selected)
+{
+    if (!m_draft || !m_plan || running() || m_busy || !pendingEntries().empty())
+        return;
+    GuidedImportPlan plan = *m_plan;
+    ImportDraft draft = *m_draft;
+    // What was chosen inside a group is remembered for when the group comes back.
+    plan.refreshChoices(draft);
+    std::set<QString> touched;
+    for (const QString &id : groupIDs) {
+        const bool known = std::any_of(plan.groups.cbegin(), plan.groups.cend(), [&](const auto &g) { return g.id == id; });
+        if (!known)
+            continue;
+        if (selected ? plan.selectedGroups.insert(id).second : plan.selectedGroups.erase(id) > 0)
+            touched.insert(id);
+    }
+    if (touched.empty())
+        return;
+    for (const ImportCandidate &c : draft.candidates) {
+        const auto origin = plan.origins.find(c.item.key);
+        if (origin == plan.origins.end() || !touched.count(origin->second.group))
+            continue;
+        if (!selected) {
+            draft.selected.remove(c.item.id);
+            continue;
+        }
+        const auto choice = plan.choices.find(c.item.key);
+        if (!c.blocked && !leftOutAsCompleted(plan, c.item) && choice != plan.choices.end() && choice->second)
+            draft.selected.insert(c.item.id);
+    }
+    // A subtask whose parent stayed out stays out too.
+    const ImportDraft planned = plan.plannedDraft(draft, {});
+    for (const ImportCandidate &c : draft.candidates)
+        if (c.item.parentKey && draft.selected.contains(c.item.id) && !planned.selected.contains(c.item.id))
+            draft.selected.remove(c.item.id);
+    try {
+        saveSnapshot(draft, plan);
+    } catch (const std::exception &error) {
+        m_message = errorText(error);
+        emit changed();
+        return;
+    }
+    m_draft = std::move(draft);
+    m_plan = std::move(plan);
+    m_selectionNotice.reset();
+    emit changed();
+}
+
+void ImportViewModel::setCompletedTasksIncluded(bool include)
+{
+    if (!m_draft || !m_plan || running() || m_busy || m_plan->includeCompleted == include)
+        return;
+    GuidedImportPlan plan = *m_plan;
+    ImportDraft draft = *m_draft;
+    plan.refreshChoices(draft);
+    plan.includeCompleted = include;
+    for (const ImportCandidate &c : draft.candidates) {
+        if (c.item.kind != QLatin1String("task") || !c.item.completed)
+            continue;
+        const auto origin = plan.origins.find(c.item.key);
+        const auto choice = plan.choices.find(c.item.key);
+        if (!include)
+            draft.selected.remove(c.item.id);
+        else if (!c.blocked && origin != plan.origins.end() && plan.selectedGroups.count(origin->second.group) &&
+                 choice != plan.choices.end() && choice->second)
+            draft.selected.insert(c.item.id);
+    }
+    try {
+        saveSnapshot(draft, plan);
+    } catch (const std::exception &error) {
+        m_message = errorText(error);
+        emit changed();
+        return;
+    }
+    m_draft = std::move(draft);
+    m_plan = std::move(plan);
+    emit changed();
+}
+
+void ImportViewModel::setSingleDestination(bool single)
+{
+    if (!m_draft || !m_plan || running() || m_busy || m_plan->singleDestination == single)
+        return;
+    m_plan->singleDestination = single;
+    try {
+        saveSnapshot(*m_draft, m_plan);
+    } catch (const std::exception &error) {
+        m_message = errorText(error);
+    }
+    emit changed();
+}
+
+void ImportViewModel::setDestinationName(const QString &name)
+{
+    if (!m_draft || !m_plan || running() || m_busy || m_plan->destination == name)
+        return;
+    m_plan->destination = name;
+    try {
+        saveSnapshot(*m_draft, m_plan);
+    } catch (const std::exception &error) {
+        m_message = errorText(error);
+    }
+    emit changed();
+}
+
+bool ImportViewModel::destinationNameIsValid() const
+{
+    if (!singleDestination() || itemKind() != QLatin1String("task"))
+        return true;
+    const QString name = m_plan->destination.trimmed();
+    return !name.isEmpty() && NoteCategoryName::isValid(name);
+}
+
 // --- run ---
 
 QSet<QString> ImportViewModel::draftBatchIDs() const
@@ -675,7 +828,7 @@ bool ImportViewModel::canStartImport() const
         return false;
     if (m_plan && m_plan->cancelling())
         return false;
-    if (m_step != GuidedImportStep::review || !m_draft || m_draft->selected.isEmpty())
+    if (m_step != GuidedImportStep::review || !m_draft || m_draft->selected.isEmpty() || !destinationNameIsValid())
         return false;
     const std::optional<QString> scope = m_env.scopeProvider ? m_env.scopeProvider() : std::nullopt;
     return scope.has_value();
@@ -700,13 +853,25 @@ std::vector<ImportItem> ImportViewModel::itemsToImport() const
     std::vector<ImportItem> out;
     if (!m_draft)
         return out;
+    // Each item as the plan places it (its group's list or category, or the one destination);
+    // the review's selection decides what goes.
+    std::optional<ImportDraft> planned;
+    if (m_plan) {
+        GuidedImportPlan plan = *m_plan;
+        if (itemKind() != QLatin1String("task")) {
+            plan.singleDestination = false;
+            plan.destination.clear();
+        }
+        planned = plan.plannedDraft(*m_draft, {});
+    }
+    const std::vector<ImportCandidate> &placed = planned ? planned->candidates : m_draft->candidates;
     QHash<QString, QString> replacements;
     for (const ImportCandidate &c : m_draft->candidates) {
         if (c.item.kind == QLatin1String("note") && !m_draft->selected.contains(c.item.id) && !replacements.contains(c.item.id))
             replacements.insert(c.item.id, QStringLiteral("]"));
     }
     static const QRegularExpression pattern(QString::fromLatin1(noteLinkPattern));
-    for (const ImportCandidate &c : m_draft->candidates) {
+    for (const ImportCandidate &c : placed) {
         if (m_draft->selected.contains(c.item.id) && !c.blocked)
             out.push_back(rewriteNoteLinks(c.item, pattern, replacements));
     }
@@ -1069,6 +1234,40 @@ void ImportViewModel::toggleHistoryDay(const QString &dayID, const QStringList &
     m_expandedHistoryDays.insert(dayID);
     loadHistoryDay(dayID, receiptIDs);
     emit changed();
+}
+
+void ImportViewModel::setSelectedHistoryID(std::optional<QString> id)
+{
+    if (m_selectedHistoryID == id)
+        return;
+    m_selectedHistoryID = std::move(id);
+    emit changed();
+}
+
+void ImportViewModel::setRequestedHistoryBatchID(std::optional<QString> id)
+{
+    if (m_requestedHistoryBatchID == id)
+        return;
+    m_requestedHistoryBatchID = std::move(id);
+    emit changed();
+}
+
+std::optional<QString> ImportViewModel::openHistoryDay(const QString &importID)
+{
+    for (const ImportReceiptReport::HistoryDay &day : ImportReceiptReport::days(historyReceipts(), GregorianCalendar::current())) {
+        QStringList ids;
+        for (const ImportReceipt &receipt : day.receipts)
+            ids << receipt.id;
+        if (!ids.contains(importID))
+            continue;
+        if (!m_expandedHistoryDays.contains(day.id)) {
+            m_expandedHistoryDays.insert(day.id);
+            loadHistoryDay(day.id, ids);
+            emit changed();
+        }
+        return day.id;
+    }
+    return std::nullopt;
 }
 
 void ImportViewModel::loadHistoryDay(const QString &dayID, const QStringList &receiptIDs)

@@ -113,6 +113,27 @@ public:
     // Stops waiting for a reading or listing: its result is dropped when it comes.
     void cancelWork();
 
+    // --- scope: the groups of a read draft and where they go ---
+    struct ScopeChoice {
+        QString id;
+        QString title;
+        QString context;
+        QString kind;
+        int count = 0; // items behind the group (completed tasks only while they come along)
+    };
+    std::vector<ScopeChoice> scopeChoices() const;
+    // Chooses or drops whole groups; their items leave or rejoin the selection as they were.
+    void setGroupsSelected(const QSet<QString> &groupIDs, bool selected);
+    // Completed tasks of a read draft: left out unless asked for, then back as they were chosen.
+    bool completedTasksIncluded() const { return m_plan && m_plan->includeCompleted; }
+    void setCompletedTasksIncluded(bool include);
+    bool singleDestination() const { return m_plan && m_plan->singleDestination; }
+    QString destinationName() const { return m_plan ? m_plan->destination : QString(); }
+    void setSingleDestination(bool single);
+    void setDestinationName(const QString &name);
+    // Tasks sent to one list need a name that can be a list's.
+    bool destinationNameIsValid() const;
+
     // --- review ---
     // Includes or leaves out items; including a subtask includes its parents, leaving out a task
     // leaves out its subtasks. Blocked items never join.
@@ -156,6 +177,16 @@ public:
     // Opens a closed day (loading its report) or closes an open one.
     void toggleHistoryDay(const QString &dayID, const QStringList &receiptIDs);
     void loadHistoryDay(const QString &dayID, const QStringList &receiptIDs);
+    // Another window asks the page to show one import of the history; the page answers with
+    // openHistoryDay() and clears the request.
+    // The import the history points at (a destination of it was not available): the page opens
+    // its day whenever a new one is set.
+    const std::optional<QString> &selectedHistoryID() const { return m_selectedHistoryID; }
+    void setSelectedHistoryID(std::optional<QString> id);
+    const std::optional<QString> &requestedHistoryBatchID() const { return m_requestedHistoryBatchID; }
+    void setRequestedHistoryBatchID(std::optional<QString> id);
+    // Opens (and loads) the day that holds the import; its id, none when no day holds it.
+    std::optional<QString> openHistoryDay(const QString &importID);
 
 signals:
     void changed();
@@ -190,6 +221,8 @@ private:
     bool m_busy = false;
     std::uint64_t m_generation = 1;
     QSet<QString> m_expandedHistoryDays;
+    std::optional<QString> m_requestedHistoryBatchID;
+    std::optional<QString> m_selectedHistoryID;
     std::map<QString, GuidedImportHistory *> m_historyDetails;
 };
 

@@ -589,6 +589,8 @@ void MeetingsWindowState::openImportDestination(const ImportDestination &destina
         switchSection(AppSection::tasks);
         return;
     case ImportDestination::Kind::history:
+        if (m_env.requestImportHistory)
+            m_env.requestImportHistory(destination.name);
         if (m_env.setSettingsCategory)
             m_env.setSettingsCategory(QStringLiteral("imports"));
         switchSection(AppSection::settings);

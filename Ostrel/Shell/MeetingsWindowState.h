@@ -38,6 +38,8 @@ public:
         std::function<bool()> passwordResetActive;
         // The settings category to show ("profile", "imports", ...), for the settings page.
         std::function<void(const QString &category)> setSettingsCategory;
+        // The import page is asked to show one import of its history.
+        std::function<void(const QString &importID)> requestImportHistory;
         std::function<void(SettingsDestination)> openSettings;
         std::function<void()> toggleQuickCapture;
         std::function<void()> showInvites;

@@ -1,6 +1,8 @@
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/DesignSystem.h"
 #include "Ostrel/Design/NotificationCard.h"
+#include "Ostrel/Editor/ActionFeedbackHost.h"
+#include "Ostrel/Editor/ActionFeedbackStore.h"
 #include "Ostrel/Import/ImportCompletionOverlay.h"
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Base/UserDefaults.h"
@@ -103,6 +105,50 @@ TEST(ImportCompletionOverlay, ShowsTheNoticeOpensItsDestinationAndFollowsTheQueu
     for (const Case &c : cases)
         EXPECT_EQ(ImportCompletionOverlay::content({QStringLiteral("r"), QStringLiteral("s"), QStringLiteral("h"), c.destination}).primaryLabel,
                   QString::fromLatin1(c.label));
+}
+
+// Under the window's feedback cards the notice joins their stack: its button opens the
+// destination, closing it ends the notice, the next notice is a card of its own.
+TEST(ImportCompletionOverlay, JoinsTheWindowsFeedbackStack)
+{
+    test::TempFolder temp;
+    ReadCache cache{temp.file(QStringLiteral("cache"))};
+    UserDefaults defaults{temp.file(QStringLiteral("defaults.json"))};
+    ImportActivityStore store(&cache, defaults, std::make_shared<NoService>(), [] { return std::optional<QString>(QStringLiteral("acct-1")); },
+                              [] { return Date::now(); });
+    QWidget window;
+    window.resize(900, 600);
+    ActionFeedbackStore stack;
+    stack.owner = [] { return std::optional<QString>(QStringLiteral("acct-1")); };
+    auto *host = new ActionFeedbackHost(&window, stack);
+    std::vector<ImportActivityStore::Destination> opened;
+    ImportCompletionOverlay overlay(store, &window, [&](const QString &, const ImportActivityStore::Destination &d) { opened.push_back(d); });
+    window.show();
+
+    runTask(store.record(finished("r1", {{"task", 4}}), {}, QStringLiteral("acct-1")));
+    runTask(store.record(finished("r2", {{"task", 5}, {"task", 5}}), {}, QStringLiteral("acct-1")));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(overlay.isVisible());
+    EXPECT_FALSE(overlay.card());
+    ASSERT_EQ(stack.entries().size(), 1u);
+    EXPECT_EQ(stack.entries().front().content.headline, QStringLiteral("Imported 1 task"));
+    auto *card = host->findChild<NotificationCard *>(QStringLiteral("import.completion.notice"));
+    ASSERT_TRUE(card);
+    auto *open = card->findChild<QAbstractButton *>(QStringLiteral("notification.primary"));
+    ASSERT_TRUE(open);
+    open->click();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(opened, (std::vector<ImportActivityStore::Destination>{ImportActivityStore::TaskListDestination{4}}));
+    ASSERT_EQ(stack.entries().size(), 1u);
+    EXPECT_EQ(stack.entries().front().content.headline, QStringLiteral("Imported 2 tasks"));
+
+    stack.dismiss(stack.entries().front().id);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(store.notice());
+    EXPECT_TRUE(stack.entries().empty());
+    EXPECT_EQ(opened.size(), 1u);
 }
 
 // The card in every appearance, for a person to look at (scripts/gallery).

@@ -15,7 +15,9 @@
 #include <QtCore/QFileInfo>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTreeWidget>
@@ -155,7 +157,8 @@ TEST_F(ImportViewModelTest, ReadsChosenFilesIntoAReviewAndQueuesOnePartStampedWi
         EXPECT_EQ(item.sourceMetadata.at("_ostrel_job"), model.draft()->id);
         EXPECT_EQ(item.sourceMetadata.count("_ostrel_list"), item.kind == "task" ? 1u : 0u);
     }
-    EXPECT_EQ(sent.items[1].sourceMetadata.at("_ostrel_list"), "Imported tasks");
+    // A task read without a list goes to its group's list.
+    EXPECT_EQ(sent.items[1].sourceMetadata.at("_ostrel_list"), "Tasks");
     EXPECT_TRUE(model.running());
     EXPECT_FALSE(model.canStartImport());
     model.startImport();
@@ -312,6 +315,107 @@ TEST_F(ImportViewModelTest, SelectionKeepsTasksWithTheirParents)
     EXPECT_FALSE(model.draft()->selected.contains(id(3)));
 }
 
+// The scope: groups leave and rejoin with what was chosen inside them, completed tasks count
+// only while they come along, and one destination sends every task to the list typed.
+TEST_F(ImportViewModelTest, GroupsAndOneDestinationDecideWhatIsSentAndWhere)
+{
+    auto task = [](const QString &key, const QString &list, bool completed = false) {
+        ImportCandidate c = candidate(key, "task");
+        c.item.list = list;
+        c.item.completed = completed;
+        return c;
+    };
+    useCandidates({task("h1", "Home"), task("h2", "Home"), task("w1", "Work"), task("w2", "Work", true)});
+    ImportViewModel model(environment());
+    model.readFiles({QStringLiteral("/x")}, false);
+    waitIdle(model);
+    ASSERT_TRUE(model.plan());
+    auto id = [&](int i) { return model.draft()->candidates[std::size_t(i)].item.id; };
+    const auto choices = model.scopeChoices();
+    ASSERT_EQ(choices.size(), 2u);
+    EXPECT_EQ(choices[0].title, "Home");
+    EXPECT_EQ(choices[0].count, 2);
+    EXPECT_EQ(choices[1].title, "Work");
+    EXPECT_EQ(choices[1].count, 1); // the completed one stays out
+    const QString home = choices[0].id;
+
+    model.setSelected({id(1)}, false);
+    model.setGroupsSelected({home}, false);
+    EXPECT_FALSE(model.draft()->selected.contains(id(0)));
+    EXPECT_FALSE(model.plan()->selectedGroups.count(home));
+    model.setGroupsSelected({home}, true);
+    EXPECT_TRUE(model.draft()->selected.contains(id(0)));
+    EXPECT_FALSE(model.draft()->selected.contains(id(1))) << "the item left out inside the group stays out";
+    model.setGroupsSelected({QStringLiteral("no such group")}, false);
+    EXPECT_TRUE(model.draft()->selected.contains(id(0)));
+
+    // Without one destination each group's title is the list.
+    auto sentLists = [&] {
+        QStringList lists;
+        for (const ImportItem &item : model.itemsToImport())
+            lists << item.list.value_or(QString());
+        return lists;
+    };
+    EXPECT_EQ(sentLists(), (QStringList{"Home", "Work"}));
+
+    model.setSingleDestination(true);
+    struct NameCase {
+        const char *name;
+        bool valid;
+    };
+    for (const NameCase &c : {NameCase{"   ", false}, NameCase{"###", false}, NameCase{"a\tb", false},
+                              NameCase{"", false}, NameCase{"Errands", true}}) {
+        model.setDestinationName(QString::fromUtf8(c.name));
+        EXPECT_EQ(model.destinationNameIsValid(), c.valid) << c.name;
+        EXPECT_EQ(model.canStartImport(), c.valid) << c.name;
+    }
+    model.setDestinationName(QString(41, QLatin1Char('x')));
+    EXPECT_FALSE(model.destinationNameIsValid());
+    model.setDestinationName(QString(40, QLatin1Char('x')));
+    EXPECT_TRUE(model.destinationNameIsValid());
+
+    model.setDestinationName(QStringLiteral("  Errands "));
+    EXPECT_EQ(sentLists(), (QStringList{"Errands", "Errands"}));
+    model.setCompletedTasksIncluded(true);
+    EXPECT_EQ(model.scopeChoices()[1].count, 2);
+    EXPECT_EQ(sentLists(), (QStringList{"Errands", "Errands", "Errands"}));
+    model.setCompletedTasksIncluded(false);
+    // The choice is saved with the import.
+    ImportViewModel restored(environment());
+    restored.restoreSnapshot();
+    ASSERT_TRUE(restored.plan());
+    EXPECT_TRUE(restored.singleDestination());
+    EXPECT_EQ(restored.destinationName(), "  Errands ");
+    EXPECT_FALSE(restored.plan()->selectedGroups.empty());
+
+    model.startImport();
+    ASSERT_EQ(fakes->queue.size(), 1u);
+    const ImportCommand sent = command(fakes->queue.front());
+    ASSERT_EQ(sent.items.size(), 2u);
+    for (const ImportItem &item : sent.items) {
+        EXPECT_EQ(item.sourceMetadata.at("_ostrel_list"), "Errands");
+        EXPECT_EQ(item.sourceMetadata.at("_ostrel_merge_lists"), "true");
+    }
+}
+
+// Notes never go to one destination, whatever was chosen while the draft held tasks.
+TEST_F(ImportViewModelTest, OneDestinationAppliesOnlyToTasks)
+{
+    ImportCandidate note = candidate("Work/a.md", "note");
+    note.item.sourceMetadata["file"] = QStringLiteral("Work/a.md");
+    useCandidates({note});
+    ImportViewModel model(environment());
+    model.readFiles({QStringLiteral("/x")}, false);
+    waitIdle(model);
+    model.setSingleDestination(true);
+    model.setDestinationName(QString());
+    EXPECT_TRUE(model.destinationNameIsValid());
+    EXPECT_TRUE(model.canStartImport());
+    const auto items = model.itemsToImport();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].sourceMetadata.at("destination"), "Work");
+}
+
 TEST_F(ImportViewModelTest, ASubtaskWithoutItsParentIsRefused)
 {
     fakes->reader = [](const QStringList &, const QString &, bool) {
@@ -385,6 +489,35 @@ TEST_F(ImportViewModelTest, CompletesOnceEveryPartHasItsReceiptAndTheOutboxIsEmp
     EXPECT_FALSE(cache.data(ReadCache::Kind::importDraft, scope));
     model.resetAfterCompletion();
     EXPECT_EQ(model.step(), GuidedImportStep::source);
+}
+
+// The finished import's "View details" asks the page to open that import in its history.
+TEST_F(ImportViewModelTest, CompletionDetailsOpenTheImportInTheHistory)
+{
+    useCandidates({candidate("a.md", "note")});
+    ImportViewModel model(environment());
+    // Heard before the page, which answers (and clears) the request at once.
+    QStringList requested;
+    QObject::connect(&model, &ImportViewModel::changed, &model, [&] {
+        if (model.requestedHistoryBatchID())
+            requested << *model.requestedHistoryBatchID();
+    });
+    ImportPage page(model, [](QWidget *, bool) { return QStringList{}; });
+    page.show();
+    model.readFiles({QStringLiteral("/x")}, false);
+    waitIdle(model);
+    model.startImport();
+    const QString batch = model.plan()->batches->front().id;
+    cacheReceipt(batch, R"({"id":"r1","label":"notes.zip","state":"done","created_at":"2026-01-01T00:00:00Z","items":[],"counts":{"imported":1}})");
+    fakes->queue.clear();
+    model.finishImportIfComplete();
+    ASSERT_EQ(model.step(), GuidedImportStep::completed);
+    QApplication::processEvents();
+    auto *details = page.findChild<QPushButton *>(QStringLiteral("import.completion.details"));
+    ASSERT_TRUE(details && details->isVisible());
+    QTest::mouseClick(details, Qt::LeftButton);
+    EXPECT_EQ(requested, QStringList{model.completion()->id});
+    EXPECT_FALSE(model.requestedHistoryBatchID()) << "the page answered the request";
 }
 
 // One completion notice per import: a single part is watched when queued, an import of several
@@ -545,6 +678,58 @@ TEST_F(ImportViewModelTest, PageReadsChosenFilesAndStartsTheImport)
     EXPECT_TRUE(status->text().startsWith(QStringLiteral("Stopping import")));
 }
 
+// The review's groups and list choice act on the model, and a bad list name holds the import.
+TEST_F(ImportViewModelTest, PageChoosesGroupsAndOneList)
+{
+    auto task = [](const QString &key, const QString &list) {
+        ImportCandidate c = candidate(key, "task");
+        c.item.list = list;
+        return c;
+    };
+    useCandidates({task("h1", "Home"), task("w1", "Work")});
+    ImportViewModel model(environment());
+    ImportPage page(model, [](QWidget *, bool) { return QStringList{QStringLiteral("/x/list.csv")}; });
+    page.resize(640, 900);
+    page.show();
+    model.readFiles({QStringLiteral("/x/list.csv")}, false);
+    waitIdle(model);
+    QApplication::processEvents();
+    auto *groups = page.findChild<QListWidget *>(QStringLiteral("import.review.groups"));
+    auto *all = page.findChild<QPushButton *>(QStringLiteral("import.review.groups.all"));
+    auto *choice = page.findChild<QComboBox *>(QStringLiteral("import.review.destination-choice"));
+    auto *name = page.findChild<QLineEdit *>(QStringLiteral("ostrel.import.destination"));
+    auto *warning = page.findChild<QLabel *>(QStringLiteral("import.review.destination-warning"));
+    auto *start = page.findChild<QPushButton *>(QStringLiteral("import.start"));
+    ASSERT_TRUE(groups && all && choice && name && warning && start);
+    ASSERT_TRUE(groups->isVisible());
+    ASSERT_EQ(groups->count(), 2);
+    EXPECT_TRUE(groups->item(0)->text().startsWith(QStringLiteral("Home")));
+    EXPECT_EQ(all->text(), QStringLiteral("Deselect all"));
+    groups->item(0)->setCheckState(Qt::Unchecked);
+    EXPECT_EQ(model.draft()->selected.size(), 1);
+    EXPECT_EQ(all->text(), QStringLiteral("Select all"));
+    QTest::mouseClick(all, Qt::LeftButton);
+    EXPECT_EQ(model.draft()->selected.size(), 2);
+    QTest::mouseClick(all, Qt::LeftButton);
+    EXPECT_TRUE(model.draft()->selected.isEmpty());
+    QTest::mouseClick(all, Qt::LeftButton);
+
+    EXPECT_FALSE(name->isVisible());
+    choice->setCurrentIndex(1);
+    EXPECT_TRUE(model.singleDestination());
+    ASSERT_TRUE(name->isVisible());
+    EXPECT_TRUE(warning->isVisible());
+    EXPECT_FALSE(start->isEnabled());
+    QTest::keyClicks(name, QStringLiteral("Errands"));
+    EXPECT_EQ(model.destinationName(), "Errands");
+    EXPECT_FALSE(warning->isVisible());
+    ASSERT_TRUE(start->isEnabled());
+    QTest::mouseClick(start, Qt::LeftButton);
+    ASSERT_EQ(fakes->queue.size(), 1u);
+    for (const ImportItem &item : command(fakes->queue.front()).items)
+        EXPECT_EQ(item.sourceMetadata.at("_ostrel_list"), "Errands");
+}
+
 // Past imports by day from the cache; opening a day reads its report and groups it by destination.
 TEST_F(ImportViewModelTest, HistoryListsDaysAndOpensAReport)
 {
@@ -611,6 +796,7 @@ TEST_F(ImportViewModelTest, HistoryListsDaysAndOpensAReport)
     ASSERT_TRUE(model.message());
     EXPECT_EQ(*model.message(), QStringLiteral("This destination isn\u2019t available. Open the import in History to review its items."));
     EXPECT_TRUE(posted.empty());
+    EXPECT_EQ(model.selectedHistoryID(), QStringLiteral("r1")) << "the history points at the import";
     cache.write(QByteArray(R"([{"id":"c-work","key":"work","name":"Work","note_count":2,"created_at":"2024-01-01T00:00:00Z","updated_at":"2024-01-01T00:00:00Z"}])"),
                 ReadCache::Kind::noteCategories, QStringLiteral("all"));
     emit tree->itemClicked(tree->topLevelItem(0)->child(0), 0);
@@ -624,6 +810,25 @@ TEST_F(ImportViewModelTest, HistoryListsDaysAndOpensAReport)
 
     emit tree->itemClicked(tree->topLevelItem(0), 0);
     EXPECT_EQ(tree->topLevelItem(0)->childCount(), 0) << "closed again";
+    // Pointing the history at the import again opens its day; the same value again does nothing.
+    model.setSelectedHistoryID(std::nullopt);
+    model.setSelectedHistoryID(QStringLiteral("r1"));
+    EXPECT_EQ(model.expandedHistoryDays().size(), 1);
+    emit tree->itemClicked(tree->topLevelItem(0), 0);
+    model.setSelectedHistoryID(QStringLiteral("r1"));
+    EXPECT_TRUE(model.expandedHistoryDays().isEmpty());
+
+    // Asked by the window to show the import: its day opens and is the current row; the request
+    // is answered once.
+    model.setRequestedHistoryBatchID(QStringLiteral("r1"));
+    QApplication::processEvents();
+    EXPECT_FALSE(model.requestedHistoryBatchID());
+    EXPECT_EQ(model.expandedHistoryDays().size(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tree->topLevelItem(0)->childCount() == 1; }, 3000));
+    EXPECT_EQ(tree->currentItem(), tree->topLevelItem(0));
+    model.setRequestedHistoryBatchID(QStringLiteral("unknown"));
+    EXPECT_FALSE(model.requestedHistoryBatchID());
+    EXPECT_EQ(model.expandedHistoryDays().size(), 1);
 }
 
 // Every state of the page in every appearance, for a person to look at (scripts/gallery).

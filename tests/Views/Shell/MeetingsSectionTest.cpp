@@ -1008,6 +1008,8 @@ TEST(MeetingsSection, TheWindowReceivesDiscardsImportsAndThePreview)
     MeetingsWindowView::Options options;
     options.environment.signedIn = [&] { return fakes.signedIn; };
     options.environment.defaults = &defaults;
+    QStringList historyRequests;
+    options.environment.requestImportHistory = [&](const QString &id) { historyRequests << id; };
     options.center = &center;
     options.mediaPreview = &preview;
     MeetingsWindowView view(options);
@@ -1040,10 +1042,12 @@ TEST(MeetingsSection, TheWindowReceivesDiscardsImportsAndThePreview)
     EXPECT_EQ(view.state().notesPlace().kind, NoteScope::Kind::active);
     MeetingsWindowState::ImportDestination history;
     history.kind = MeetingsWindowState::ImportDestination::Kind::history;
+    history.name = QStringLiteral("import-7");
     center.post(imported, nullptr, {{QStringLiteral("scope"), QStringLiteral("scope-2")}, {QStringLiteral("destination"), QVariant::fromValue(history)}});
     EXPECT_EQ(view.state().displayedAppSection(), S::notes);
     center.post(imported, nullptr, {{QStringLiteral("scope"), QStringLiteral("scope-1")}, {QStringLiteral("destination"), QVariant::fromValue(history)}});
     EXPECT_EQ(view.state().displayedAppSection(), S::settings);
+    EXPECT_EQ(historyRequests, QStringList{"import-7"}) << "the import page is asked to show that import, once";
     // Anything else under the name is ignored.
     view.state().switchSection(S::meetings);
     center.post(imported, nullptr, {{QStringLiteral("item"), QStringLiteral("N5")}});

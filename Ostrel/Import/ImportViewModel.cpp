@@ -715,16 +715,8 @@ void ImportViewModel::setGroupsSelected(const QSet<QString> &groupIDs, bool sele
     for (const ImportCandidate &c : draft.candidates)
         if (c.item.parentKey && draft.selected.contains(c.item.id) && !planned.selected.contains(c.item.id))
             draft.selected.remove(c.item.id);
-    try {
-        saveSnapshot(draft, plan);
-    } catch (const std::exception &error) {
-        m_message = errorText(error);
-        emit changed();
-        return;
-    }
-    m_draft = std::move(draft);
-    m_plan = std::move(plan);
-    m_selectionNotice.reset();
+    if (adopt(std::move(draft), std::move(plan)))
+        m_selectionNotice.reset();
     emit changed();
 }
 
@@ -747,15 +739,7 @@ void ImportViewModel::setCompletedTasksIncluded(bool include)
                  choice != plan.choices.end() && choice->second)
             draft.selected.insert(c.item.id);
     }
-    try {
-        saveSnapshot(draft, plan);
-    } catch (const std::exception &error) {
-        m_message = errorText(error);
-        emit changed();
-        return;
-    }
-    m_draft = std::move(draft);
-    m_plan = std::move(plan);
+    adopt(std::move(draft), std::move(plan));
     emit changed();
 }
 
@@ -1143,6 +1127,20 @@ void ImportViewModel::resetAfterCompletion()
 }
 
 // --- saved import ---
+
+// The snapshot goes first: a choice that could not be kept is not shown as made.
+bool ImportViewModel::adopt(ImportDraft draft, GuidedImportPlan plan)
+{
+    try {
+        saveSnapshot(draft, plan);
+    } catch (const std::exception &error) {
+        m_message = errorText(error);
+        return false;
+    }
+    m_draft = std::move(draft);
+    m_plan = std::move(plan);
+    return true;
+}
 
 void ImportViewModel::saveSnapshot(const ImportDraft &draft, const std::optional<GuidedImportPlan> &plan)
 {

@@ -200,6 +200,7 @@ private:
     QCoro::Task<> runConnection(GuidedImportSource source);
     QCoro::Task<> readConnected();
     void saveSnapshot(const ImportDraft &draft, const std::optional<GuidedImportPlan> &plan);
+    bool adopt(ImportDraft draft, GuidedImportPlan plan);
     void removeSnapshot(const QString &scope);
     std::optional<ImportReceipt> receipt(const QString &scope, const QString &batchID) const;
     void fail(const QString &text);

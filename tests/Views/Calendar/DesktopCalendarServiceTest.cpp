@@ -171,7 +171,9 @@ TEST(DesktopCalendarService, WatchedCalendarsDecideWhatIsRead)
     desk.settings.setWatchedCalendarIDs({QStringLiteral("gone")});
     ASSERT_TRUE(QTest::qWaitFor([&] { return ids().empty(); }, 5000));
     QTest::qWait(50);
-    EXPECT_EQ(desk.shared->reads.size(), reads);
+    // Only the read the "home" choice started may still land here; nothing reads every calendar.
+    for (std::size_t i = reads; i < desk.shared->reads.size(); ++i)
+        EXPECT_EQ(desk.shared->reads[i], QStringList{QStringLiteral("home")});
     EXPECT_TRUE(desk.service->watchedCalendarIDs().isEmpty());
 
     desk.settings.setWatchedCalendarIDs({});

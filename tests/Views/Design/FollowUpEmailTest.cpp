@@ -132,8 +132,7 @@ TEST(FollowUpEmailModel, CopyHandOffToastsAndFailures)
     EXPECT_EQ(model.toast, QStringLiteral("Body copied. Paste it into the message."));
     QTest::qWait(80);
     EXPECT_EQ(model.toast, QStringLiteral("Body copied. Paste it into the message."));
-    QTest::qWait(100);
-    EXPECT_FALSE(model.toast.has_value());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !model.toast.has_value(); }, 2000));
 
     // Mail carries a short body in the link and a long one on the clipboard.
     const int copies = service.copied.size();

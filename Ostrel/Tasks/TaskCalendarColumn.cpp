@@ -7,6 +7,7 @@
 #include "Ostrel/Calendar/TasksCalendarView.h"
 #include "Ostrel/Calendar/WorkSessionPlanningModel.h"
 #include "OstrelKit/Auth/AuthClient.h"
+#include "OstrelKit/Calendar/WorkCalendarBlockingPolicy.h"
 #include "OstrelKit/Support/AppIdentity.h"
 #include "OstrelKit/Cache/ReadCache.h"
 #include "OstrelKit/Calendar/WorkSessionCommands.h"
@@ -19,6 +20,8 @@
 #include <QtCore/QMimeData>
 #include <QtGui/QDropEvent>
 #include <QtWidgets/QBoxLayout>
+
+#include <stdexcept>
 
 namespace ostrel {
 
@@ -53,6 +56,7 @@ TaskCalendarColumn::TaskCalendarColumn(TasksCalendarPane *pane, CalendarPlanning
         services.events = [this] { return shownEvents(); };
     services.notify = m_page.notify;
     m_scope = services.editing.scope ? services.editing.scope : [] { return std::optional<QString>(); };
+    m_editSession = services.editing.writeState;
     m_commands = new TaskCalendarPlanning(std::move(services), this);
     pane->setPlanning(planning);
     pane->model().setSessionScope(m_scope());
@@ -73,6 +77,30 @@ TaskCalendarColumn::TaskCalendarColumn(TasksCalendarPane *pane, CalendarPlanning
     // drag state, never through the payload.
     pane->setAcceptDrops(true);
     pane->installEventFilter(this);
+}
+
+CalendarTaskReservations::Environment TaskCalendarColumn::reservationsEnvironment() const
+{
+    CalendarTaskReservations::Environment env;
+    QPointer<CalendarPlanningModel> planning(m_planning);
+    env.sessionsForTask = [planning](const QString &taskID) {
+        return planning ? planning->sessionsForTask(taskID) : std::vector<WorkSessionOut>{};
+    };
+    // The edit runs through the live services this column keeps, so it goes with the column.
+    QPointer<const TaskCalendarColumn> self(this);
+    env.editWorkSession = [self](const QString &id, const WorkSessionEdit &change) {
+        if (!self || !self->m_editSession)
+            throw std::runtime_error("work sessions cannot be edited here");
+        return self->m_editSession(id, change);
+    };
+    env.reload = [planning] {
+        if (planning)
+            planning->reload();
+    };
+    env.startDrain = [] { OpHub::shared().startDrain(); };
+    env.canSchedule = [planning] { return planning && planning->canSchedule(); };
+    env.blockingAvailable = [] { return WorkCalendarBlockingPolicy::isAvailable(); };
+    return env;
 }
 
 CalendarPlacementBar *TaskCalendarColumn::bar() const

@@ -4,6 +4,7 @@
 // page's work-session commands, the placement bar over the calendar while a placement is open,
 // and task rows of the page's own list taken when they are let go on the time grid.
 
+#include "Ostrel/Calendar/CalendarTaskReservations.h"
 #include "Ostrel/Tasks/TaskCalendarPlanning.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 
@@ -38,6 +39,10 @@ public:
                        TaskCalendarPlanning::Services services, Page page, std::shared_ptr<void> keep = {});
 
     TaskCalendarPlanning &commands() { return *m_commands; }
+    calendar::CalendarPlanningModel *planning() const { return m_planning; }
+    // What a task's "Scheduled for" block reads and edits through: these sessions, the same
+    // session edits, then the outbox drain.
+    calendar::CalendarTaskReservations::Environment reservationsEnvironment() const;
     calendar::CalendarPlacementBar *bar() const;
     // The events the bar and the submit use for the draft's days: those of the shown period while
     // the draft lies in it, else none and marked incomplete.
@@ -60,6 +65,7 @@ private:
     QPointer<calendar::CalendarPlacementBar> m_bar;
     bool m_writingFromBar = false;
     std::function<std::optional<QString>()> m_scope;
+    std::function<WorkSessionOut(const QString &, const WorkSessionEdit &)> m_editSession;
     ScopedObserver m_authObserver;
 };
 

@@ -1,5 +1,6 @@
 #include "Ostrel/Tasks/TaskDetailPane.h"
 
+#include "Ostrel/Calendar/CalendarTaskReservations.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Editor/ActionFeedbackStore.h"
 #include "Ostrel/Editor/ImageDropProxy.h"
@@ -475,6 +476,20 @@ void TaskDetailPane::showTagPicker()
     });
 }
 
+void TaskDetailPane::setScheduleBlock(calendar::CalendarTaskReservations *block)
+{
+    auto *body = static_cast<QVBoxLayout *>(m_body->layout());
+    block->setParent(m_body);
+    body->insertWidget(body->indexOf(m_notes), block);
+    m_schedule = block;
+    render();
+}
+
+calendar::CalendarTaskReservations *TaskDetailPane::scheduleBlock() const
+{
+    return m_schedule;
+}
+
 void TaskDetailPane::render()
 {
     const std::optional<QString> selected = m_model->selectedTaskID();
@@ -515,6 +530,8 @@ void TaskDetailPane::render()
         origin = Strings::Tasks::sourceNote() + (task->noteTitle ? QStringLiteral(": ") + *task->noteTitle : QString());
     m_origin->setText(origin);
     m_contextFooter->setVisible(!origin.isEmpty());
+    if (m_schedule)
+        m_schedule->showTask({task->id, task->title, task->done});
     m_rendering = false;
     // The menu works on what the detail shows; another task closes its review and banner.
     AIActionsModel::Inputs inputs = TaskWriting::inputs(task->id, m_writing);

@@ -20,6 +20,10 @@ class QToolButton;
 
 namespace ostrel {
 
+namespace calendar {
+class CalendarTaskReservations;
+}
+
 class AIActionsButton;
 class ImageDropProxy;
 class TaskNotesEditor;
@@ -58,6 +62,9 @@ public:
     void handleEditorAction(const QString &actionID);
     // The page's request to focus the notes.
     void focusNotes();
+    // The page's "Scheduled for" block, shown above the notes for each task rendered.
+    void setScheduleBlock(calendar::CalendarTaskReservations *block);
+    calendar::CalendarTaskReservations *scheduleBlock() const;
 
 private:
     void applyRecurrence(const std::optional<QString> &rule);
@@ -94,6 +101,7 @@ private:
     ImageDropProxy *m_editorDrop = nullptr;
     QWidget *m_contextFooter = nullptr;
     QLabel *m_origin = nullptr;
+    QPointer<calendar::CalendarTaskReservations> m_schedule;
 };
 
 } // namespace ostrel

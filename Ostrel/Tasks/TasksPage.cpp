@@ -1,5 +1,6 @@
 #include "Ostrel/Tasks/TasksPage.h"
 
+#include "Ostrel/Calendar/CalendarSources.h"
 #include "Ostrel/Calendar/TasksCalendarPane.h"
 
 #include "Ostrel/Design/Icons.h"
@@ -617,6 +618,24 @@ TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults
         m_model->showToast(std::move(toast));
     };
     m_calendarPlanning = TaskCalendarColumn::live(m_calendar, std::move(planningPage));
+    {
+        // The detail's "Scheduled for" block works on the calendar column's sessions.
+        auto *schedule = new calendar::CalendarTaskReservations(m_calendarPlanning->reservationsEnvironment());
+        schedule->setObjectName(QStringLiteral("tasks.detail.schedule"));
+        QPointer<TaskCalendarColumn> planning(m_calendarPlanning);
+        QPointer<calendar::CalendarTaskReservations> block(schedule);
+        schedule->setOnSchedule([planning, block] {
+            if (planning && block && block->nextSession())
+                planning->commands().openSessionEditor(*block->nextSession());
+        });
+        schedule->setOnRemove([planning](const QString &sessionID) {
+            if (planning)
+                planning->commands().removeWorkSession(sessionID, true);
+        });
+        if (calendar::CalendarPlanningModel *model = m_calendarPlanning->planning())
+            connect(model, &calendar::CalendarPlanningModel::changed, schedule, &calendar::CalendarTaskReservations::refresh);
+        m_detail->setScheduleBlock(schedule);
+    }
     {
         calendar::TasksCalendarModel::Callbacks callbacks = m_calendar->model().callbacks();
         callbacks.onExit = [this] { m_model->select(TasksPageModel::ListSelection::today()); };

@@ -1,6 +1,7 @@
 // The task detail's notes: the editor set up for a task, the rule that decides which reports are
 // saved, and the detail around it (the text goes to its own task, the footer of a task's origin).
 
+#include "Ostrel/Calendar/CalendarTaskReservations.h"
 #include "Ostrel/Tasks/MarkdownDetailField.h"
 #include "Ostrel/Tasks/TaskDetailPane.h"
 #include "Ostrel/Tasks/TaskNotesEditor.h"
@@ -133,6 +134,10 @@ TEST(TaskNotesDetail, NotesGoToTheirOwnTaskAndTheOriginFooterShowsOnlyForMeeting
     auto *footer = detail->findChild<QWidget *>(QStringLiteral("ostrel.task.context.footer"));
     ASSERT_TRUE(footer);
     EXPECT_TRUE(footer->isVisibleTo(detail));
+    // The page hands the detail its "Scheduled for" block; this task has no planned session.
+    ASSERT_TRUE(detail->scheduleBlock());
+    EXPECT_EQ(detail->scheduleBlock()->parentWidget()->parentWidget(), detail);
+    EXPECT_FALSE(detail->scheduleBlock()->nextSession());
     const MarkdownDetailField field = detail->notesField(*page.model().loadedTask(QStringLiteral("m")));
     EXPECT_EQ(field.documentID, QStringLiteral("m"));
     ASSERT_FALSE(field.aiActionIDs.isEmpty());

@@ -1,0 +1,172 @@
+#include "Ostrel/Calendar/CalendarTaskReservations.h"
+
+#include "Ostrel/Calendar/CalendarFormat.h"
+#include "Ostrel/Calendar/CalendarPlanningRules.h"
+#include "OstrelKit/Strings/Strings.h"
+
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QToolButton>
+#include <QtWidgets/QVBoxLayout>
+
+namespace ostrel::calendar {
+
+namespace {
+QString sessionLabel(const WorkSessionOut &session)
+{
+    const GregorianCalendar cal = GregorianCalendar::current();
+    return formatDate(cal, session.startsAt, QStringLiteral("MMMdjmm")) + QStringLiteral(" \u2013 ") +
+           formatDate(cal, session.endsAt, QStringLiteral("jmm"));
+}
+} // namespace
+
+CalendarTaskReservations::CalendarTaskReservations(Environment environment, QWidget *parent)
+    : QWidget(parent), m_env(std::move(environment))
+{
+    m_stack = new QVBoxLayout(this);
+    m_stack->setContentsMargins(0, 0, 0, 0);
+    m_stack->setSpacing(10);
+    m_scheduled = new QWidget(this);
+    auto *scheduled = new QVBoxLayout(m_scheduled);
+    scheduled->setContentsMargins(0, 0, 0, 0);
+    scheduled->setSpacing(10);
+    auto *caption = new QLabel(Strings::App::scheduledFor(), m_scheduled);
+    scheduled->addWidget(caption);
+    auto *row = new QHBoxLayout;
+    row->setSpacing(8);
+    m_time = new QLabel(m_scheduled);
+    m_time->setWordWrap(true);
+    m_reschedule = new QToolButton(m_scheduled);
+    m_reschedule->setObjectName(QStringLiteral("reservations.reschedule"));
+    connect(m_reschedule, &QToolButton::clicked, this, [this] {
+        if (m_onSchedule)
+            m_onSchedule();
+    });
+    m_menuButton = new QToolButton(m_scheduled);
+    m_menuButton->setObjectName(QStringLiteral("reservations.menu"));
+    m_menuButton->setToolTip(Strings::App::schedulingActions());
+    m_menuButton->setPopupMode(QToolButton::InstantPopup);
+    m_menu = new QMenu(m_menuButton);
+    m_menuButton->setMenu(m_menu);
+    row->addWidget(m_time);
+    row->addWidget(m_reschedule);
+    row->addStretch(0);
+    row->addWidget(m_menuButton);
+    scheduled->addLayout(row);
+    m_stack->addWidget(m_scheduled);
+    m_scheduled->hide();
+}
+
+void CalendarTaskReservations::showTask(const Task &task)
+{
+    // Another task closes a control that was only requested.
+    if (task.id != m_task.id)
+        m_blockRequest.reset();
+    m_task = task;
+    refresh();
+}
+
+void CalendarTaskReservations::refresh()
+{
+    std::optional<WorkSessionOut> next;
+    if (!m_task.id.isEmpty() && m_env.sessionsForTask)
+        next = nextPlannedSession(m_task.id, m_env.sessionsForTask(m_task.id), m_env.now());
+    const bool sameSession = next.has_value() == m_next.has_value() && (!next || next->id == m_next->id);
+    if (!sameSession)
+        m_blockRequest.reset();
+    const auto blockFields = [](const std::optional<WorkSessionOut> &s) {
+        return s && s->calendarBlock ? std::optional(s->calendarBlock->wireFields()) : std::nullopt;
+    };
+    const bool blockChanged = !sameSession || blockFields(next) != blockFields(m_next);
+    m_next = std::move(next);
+
+    m_scheduled->setVisible(m_next.has_value());
+    if (m_next) {
+        m_time->setText(sessionLabel(*m_next));
+        m_time->setVisible(m_task.done);
+        m_reschedule->setText(sessionLabel(*m_next));
+        m_reschedule->setToolTip(Strings::App::reschedule() + QLatin1Char(' ') + m_task.title);
+        m_reschedule->setEnabled(canSchedule());
+        m_reschedule->setVisible(!m_task.done);
+        m_menuButton->setVisible(!m_task.done);
+        fillMenu();
+    }
+    // The control starts afresh for another session; one showing the same session keeps its state.
+    if (blockChanged || !m_control)
+        rebuildControl();
+}
+
+void CalendarTaskReservations::fillMenu()
+{
+    m_menu->clear();
+    const QString sessionID = m_next->id;
+    QAction *remove = m_menu->addAction(Strings::App::removeScheduledTime());
+    remove->setEnabled(canSchedule());
+    connect(remove, &QAction::triggered, this, [this, sessionID] {
+        if (m_onRemove)
+            m_onRemove(sessionID);
+    });
+    const bool hasBlock = m_next->calendarBlock.has_value();
+    const bool available = m_env.blockingAvailable && m_env.blockingAvailable();
+    if ((canSchedule() && available) || hasBlock) {
+        QAction *block = m_menu->addAction(CalendarBlockRules::blockEnabled(*m_next) ? Strings::App::calendarBlock() : Strings::App::blockInCalendar());
+        connect(block, &QAction::triggered, this, &CalendarTaskReservations::requestCalendarBlock);
+    }
+}
+
+void CalendarTaskReservations::requestCalendarBlock()
+{
+    if (!m_next)
+        return;
+    m_blockRequest = QUuid::createUuid();
+    if (!m_control)
+        rebuildControl();
+    else
+        m_control->setExpansionRequest(m_blockRequest);
+}
+
+void CalendarTaskReservations::rebuildControl()
+{
+    if (m_control)
+        m_control->deleteLater();
+    m_control = nullptr;
+    if (!m_next || (!m_blockRequest && !m_next->calendarBlock))
+        return;
+    QPointer<CalendarTaskReservations> self(this);
+    auto *control = new CalendarBlockControl(*m_next, m_task.title, [self](const WorkCalendarBlockIntent &intent) {
+        if (self)
+            self->commitCalendarBlock(intent);
+    }, m_env.blockServices, this);
+    control->setCanEnable(m_env.blockingAvailable && m_env.blockingAvailable());
+    control->setCompactEntry(true);
+    control->setOnDismiss([self] {
+        if (!self)
+            return;
+        self->m_blockRequest.reset();
+        // A requested control goes with its request; one of a session with a block stays.
+        if (self->m_next && !self->m_next->calendarBlock)
+            QMetaObject::invokeMethod(self, [self] {
+                if (self && !self->m_blockRequest)
+                    self->rebuildControl();
+            }, Qt::QueuedConnection);
+    });
+    control->setExpansionRequest(m_blockRequest);
+    m_stack->addWidget(control);
+    m_control = control;
+}
+
+void CalendarTaskReservations::commitCalendarBlock(const WorkCalendarBlockIntent &intent)
+{
+    if (!m_next || !m_env.editWorkSession)
+        return;
+    WorkSessionEdit edit;
+    edit.calendarBlock = intent;
+    m_env.editWorkSession(m_next->id, edit);
+    if (m_env.reload)
+        m_env.reload();
+    if (m_env.startDrain)
+        m_env.startDrain();
+}
+
+} // namespace ostrel::calendar

@@ -32,7 +32,6 @@
 #include <QtCore/QLocale>
 #include <QtCore/QSignalBlocker>
 #include <QtGui/QAction>
-#include <QtGui/QKeyEvent>
 #include <QtGui/QUndoStack>
 #include <QtGui/QWheelEvent>
 #include <QtWidgets/QHBoxLayout>
@@ -272,7 +271,7 @@ QWidget *MeetingsPage::makeSidebar()
             collection = MeetingsCollection{};
             collection->kind = MeetingsCollection::Kind::all;
         }
-        m_upcomingShown = m_pastShown = kOccurrencePage;
+        m_pastShown = kOccurrencePage;
         m_section.setMeetingCollection(*collection, archived);
         m_search->clear();
         if (collection->kind != MeetingsCollection::Kind::upcoming)
@@ -321,20 +320,6 @@ QWidget *MeetingsPage::makeListColumn()
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     m_list->setWordWrap(true);
     connect(m_list, &QListWidget::itemClicked, this, &MeetingsPage::rowActivated);
-    // A section's edge reached with the scroll bar pages as the wheel does (once per revision);
-    // only what the person did counts, not the page's own scrolling.
-    connect(m_list->verticalScrollBar(), &QAbstractSlider::actionTriggered, this, [this](int action) {
-        if (action != QAbstractSlider::SliderNoAction)
-            m_scrolledByPerson = true;
-    });
-    connect(m_list->verticalScrollBar(), &QAbstractSlider::valueChanged, this, [this](int value) {
-        if (!m_scrolledByPerson)
-            return;
-        m_scrolledByPerson = false;
-        QScrollBar *bar = m_list->verticalScrollBar();
-        if (value <= bar->minimum() || value >= bar->maximum())
-            QTimer::singleShot(0, this, [this, top = value <= bar->minimum()] { pageAtEdge(top); });
-    });
     connect(m_list, &QListWidget::currentItemChanged, this, [this](QListWidgetItem *item) {
         if (!m_rendering && item)
             rowActivated(item);
@@ -346,7 +331,6 @@ QWidget *MeetingsPage::makeListColumn()
     m_selectionKeys->clear = [this] { return clearRowSelection(); };
     m_list->setSpacing(3);
     m_list->viewport()->installEventFilter(this);
-    m_list->installEventFilter(this);
     v->addWidget(m_list, 1);
     m_timeline = new MeetingRecurringTimelineList(m_calendar, column);
     m_timeline->hide();
@@ -942,7 +926,7 @@ bool MeetingsPage::renderUpcomingRows()
         const bool local = kind == MeetingsCollection::Kind::localSeries;
         if (m_shownSeries != place.collection.key()) {
             m_shownSeries = place.collection.key();
-            m_upcomingShown = m_pastShown = kOccurrencePage;
+            m_pastShown = kOccurrencePage;
             m_localMemberships.clear();
             if (local && store && m_services.captureJobs) {
                 std::vector<UpcomingEvent> known = store->events();
@@ -1004,19 +988,10 @@ bool MeetingsPage::renderUpcomingRows()
     m_timeline->hide();
     m_list->show();
     const int scrolled = m_list->verticalScrollBar()->value();
-    if (rows != m_shownRows) {
-        m_shownRows = rows;
-        ++m_listRevision;
-    }
     m_list->clear();
     QListWidgetItem *selected = nullptr;
     for (const UpcomingMeetingRows::Row &row : rows) {
         auto *item = new QListWidgetItem(row.detail.isEmpty() ? row.title : row.title + QLatin1Char('\n') + row.detail, m_list);
-        if (row.kind == UpcomingMeetingRows::Row::Kind::status) {
-            item->setFlags(Qt::NoItemFlags);
-            item->setData(kRowIDRole, row.id);
-            continue;
-        }
         if (row.kind == UpcomingMeetingRows::Row::Kind::header) {
             item->setFlags(Qt::NoItemFlags);
             QFont font = item->font();
@@ -1025,8 +1000,7 @@ bool MeetingsPage::renderUpcomingRows()
             continue;
         }
         item->setData(kRowIDRole, row.id);
-        if ((place.upcoming && row.id == QStringLiteral("event:") + *place.upcoming) ||
-            (place.meeting && row.id == QStringLiteral("meeting:") + *place.meeting))
+        if (place.upcoming && row.id == QStringLiteral("event:") + *place.upcoming)
             selected = item;
     }
     m_list->setCurrentItem(selected);
@@ -1040,22 +1014,6 @@ void MeetingsPage::rowActivated(QListWidgetItem *item)
 {
     clearRowSelection();
     const QString rowID = item->data(kRowIDRole).toString();
-    if (rowID == QLatin1String("more:upcoming") || rowID == QLatin1String("more:past")) {
-        (rowID == QLatin1String("more:upcoming") ? m_upcomingShown : m_pastShown) += kOccurrencePage;
-        requestMoreOccurrences(rowID == QLatin1String("more:upcoming"));
-        QTimer::singleShot(0, this, &MeetingsPage::renderList);
-        return;
-    }
-    if (rowID == QLatin1String("retry:upcoming") || rowID == QLatin1String("retry:past")) {
-        // A failed read is tried again at once.
-        QTimer::singleShot(0, this, [this, past = rowID == QLatin1String("retry:past")] {
-            if (MeetingSeriesCalendarStore *store = past ? m_pastOccurrences.get() : m_upcomingOccurrences.get())
-                store->load(false);
-            if (past)
-                m_section.reloadMeetings();
-        });
-        return;
-    }
     if (rowID.startsWith(QLatin1String("event:"))) {
         const QString eventID = rowID.mid(6);
         QTimer::singleShot(0, this, [this, eventID] {
@@ -1277,49 +1235,8 @@ bool MeetingsPage::eventFilter(QObject *watched, QEvent *event)
             }
             return true;
         }
-        // A series pages at its edges: later occurrences above, earlier meetings below.
-        if (delta.y() != 0 && pageAtEdge(delta.y() > 0))
-            return true;
-    }
-    if (watched == m_list && event->type() == QEvent::KeyPress) {
-        // Arrow keys that reach a section's edge page too, as the wheel does.
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        const int row = m_list->currentRow();
-        if ((key == Qt::Key_Up && row <= firstSelectableRow()) || (key == Qt::Key_Down && row == m_list->count() - 1))
-            pageAtEdge(key == Qt::Key_Up);
     }
     return QWidget::eventFilter(watched, event);
-}
-
-int MeetingsPage::firstSelectableRow() const
-{
-    for (int i = 0; i < m_list->count(); ++i)
-        if (m_list->item(i)->flags() & Qt::ItemIsSelectable)
-            return i;
-    return -1;
-}
-
-bool MeetingsPage::pageAtEdge(bool top)
-{
-    const QString more = top ? QStringLiteral("more:upcoming") : QStringLiteral("more:past");
-    bool offered = false;
-    for (int i = 0; i < m_list->count() && !offered; ++i)
-        offered = m_list->item(i)->data(kRowIDRole).toString() == more;
-    QScrollBar *bar = m_list->verticalScrollBar();
-    const bool atEdge = top ? bar->value() <= bar->minimum() : bar->value() >= bar->maximum();
-    // One page per list revision: a gesture's burst of events adds one page, not many.
-    if (!offered || !atEdge || m_pagedRevision == m_listRevision)
-        return false;
-    m_pagedRevision = m_listRevision;
-    const int before = m_list->count();
-    const int firstHeight = before ? m_list->visualItemRect(m_list->item(0)).height() : 0;
-    (top ? m_upcomingShown : m_pastShown) += kOccurrencePage;
-    requestMoreOccurrences(top);
-    renderList();
-    // Above the reader's place: the shown rows stay where they were.
-    if (top && firstHeight > 0)
-        bar->setValue(bar->value() + (m_list->count() - before) * firstHeight);
-    return true;
 }
 
 void MeetingsPage::prepareSeriesCalendars(const MeetingsCollection &collection)
@@ -1339,15 +1256,6 @@ void MeetingsPage::prepareSeriesCalendars(const MeetingsCollection &collection)
         store->setScope(owner, series, localSeries);
         store->load(false);
     }
-}
-
-void MeetingsPage::requestMoreOccurrences(bool upcoming)
-{
-    MeetingSeriesCalendarStore *store = upcoming ? m_upcomingOccurrences.get() : m_pastOccurrences.get();
-    if (store && store->hasSeries() && !store->loading())
-        store->load(true);
-    if (!upcoming && m_section.state().meetingsPlace().collection.kind == MeetingsCollection::Kind::series)
-        m_section.loadMoreHistory();
 }
 
 // --- detail ----------------------------------------------------------------------------------

@@ -196,14 +196,8 @@ private:
     void setSortRaw(const QString &raw);
     // The timeline rows of the shown series or the week's events; false when neither is shown.
     bool renderUpcomingRows();
-    // Adds a page of later occurrences (top) or earlier meetings (bottom) when the list stands at
-    // that edge and offers more; once per list revision.
-    bool pageAtEdge(bool top);
     // Points both occurrence stores at the shown series and loads them.
     void prepareSeriesCalendars(const MeetingsCollection &collection);
-    // Asks the service (and the history) for the next page of a section.
-    void requestMoreOccurrences(bool upcoming);
-    int firstSelectableRow() const;
     void renderDetail();
     void renderTranscript();
     void syncSelection();
@@ -314,14 +308,9 @@ private:
     // Server meeting id to the desktop series (and occurrence) it was captured for.
     QHash<QString, MeetingLocalCaptureMembership::Membership> m_localMemberships;
     bool showSeriesOverview();
-    // Rows of a series' coming and past sections shown; each "more" adds a page.
-    std::size_t m_upcomingShown = kOccurrencePage;
+    // Rows of a series' past section shown; each page asked for adds kOccurrencePage.
     std::size_t m_pastShown = kOccurrencePage;
     QString m_shownSeries;
-    std::vector<UpcomingMeetingRows::Row> m_shownRows;
-    int m_listRevision = 0;
-    int m_pagedRevision = -1;
-    bool m_scrolledByPerson = false;
     MeetingRecurringTimelineList *m_timeline = nullptr;
     std::unique_ptr<MeetingSeriesCalendarStore> m_upcomingOccurrences;
     std::unique_ptr<MeetingSeriesCalendarStore> m_pastOccurrences;

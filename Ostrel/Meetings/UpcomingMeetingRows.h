@@ -1,8 +1,7 @@
 #pragma once
 
 // The rows of the meetings list for the upcoming collection (the week's events by day, markers
-// left out) and for one series (its timeline: coming, running, past, each latest first), as
-// plain values the page draws. Pure.
+// left out), as plain values the page draws, and the texts a series timeline's rows share. Pure.
 
 #include "OstrelKit/Base/GregorianCalendar.h"
 #include "OstrelKit/Calendar/UpcomingEvent.h"
@@ -18,10 +17,9 @@ namespace ostrel {
 
 struct UpcomingMeetingRows {
     struct Row {
-        enum class Kind { header, event, meeting, more, status, retry };
+        enum class Kind { header, event };
         Kind kind = Kind::header;
-        // "event:<event id>", "meeting:<meeting id>", "more:upcoming", "more:past",
-        // "retry:upcoming", "retry:past", "status:<section>", or the header text.
+        // "event:<event id>", or the header text.
         QString id;
         QString title;
         QString detail;
@@ -30,7 +28,7 @@ struct UpcomingMeetingRows {
 
     // The week's events, one header per day.
     static std::vector<Row> upcoming(const std::vector<UpcomingEvent> &events, Date now, const GregorianCalendar &calendar);
-    // How the reads of a series' occurrences stand. Unknown leaves empty sections out.
+    // How the reads of a series' occurrences stand; unknown when no occurrence store serves it.
     struct SeriesStatus {
         bool known = false;
         bool upcomingLoading = false;
@@ -42,17 +40,6 @@ struct UpcomingMeetingRows {
         bool moreUpcoming = false;
         bool morePast = false;
     };
-    // A series: its section headers, rows and a "more" row where a section holds more than shown
-    // or more can be asked for; with a known status also each section's loading, failure (with
-    // "Try again") and empty rows, and the note on calendars not yet synced.
-    static std::vector<Row> series(const MeetingRecurringTimeline &timeline, std::size_t upcomingShown,
-                                   std::size_t pastShown, Date now, const GregorianCalendar &calendar,
-                                   const SeriesStatus &status);
-    static std::vector<Row> series(const MeetingRecurringTimeline &timeline, std::size_t upcomingShown,
-                                   std::size_t pastShown, Date now, const GregorianCalendar &calendar)
-    {
-        return series(timeline, upcomingShown, pastShown, now, calendar, SeriesStatus());
-    }
 
     static QString timeRange(const UpcomingEvent &event, const GregorianCalendar &calendar);
     // A timeline row's start: "All day", else the locale's hour and minute.

@@ -1,6 +1,6 @@
 // A series' timeline list: the edge paging gate and boundary, the upcoming window (shown count,
-// paging from delivered rows then the host, viewport height), the past section's states and
-// paging, dividers, selection identity and the keyboard order.
+// paging from delivered rows then the host, viewport height), the past section's states, day
+// headings and paging, dividers, selection identity and the keyboard order.
 
 #include "Ostrel/Meetings/MeetingOccurrenceScrollBoundary.h"
 #include "Ostrel/Meetings/MeetingRecurringTimelineList.h"
@@ -432,6 +432,19 @@ TEST_F(ListFixture, PastSectionStatesAndPaging)
     input.timeline.past = weeklyPast(6);
     apply();
     EXPECT_EQ(list.pastBoundary()->revision(), QStringLiteral("series:A:6"));
+}
+
+// A heading opens each day, above that day's first row only (a day runs earliest first).
+TEST_F(ListFixture, EachDayOfASectionOpensWithItsHeading)
+{
+    input.timeline.past = {eventRow(1, -86400 - 3600), eventRow(2, -86400 - 7200), eventRow(3, -2 * 86400)};
+    apply();
+    QStringList headings;
+    for (QLabel *label : list.pastScrollArea()->widget()->findChildren<QLabel *>())
+        if (label->isVisibleTo(&list) && label->objectName().startsWith(QLatin1String("day:")))
+            headings << label->objectName().mid(4) + QLatin1Char('=') + label->text();
+    EXPECT_EQ(headings, QStringList({eventRow(2, -86400 - 7200).id() + QStringLiteral("=Thu, Jan 14"),
+                                     eventRow(3, -2 * 86400).id() + QStringLiteral("=Wed, Jan 13")}));
 }
 
 TEST_F(ListFixture, KeyboardOrderSectionsPerContextAndArrowsToTheLastPastRowPage)

@@ -40,6 +40,7 @@
 #include "OstrelKit/Sync/OpHub.h"
 
 #include <QCoro/QCoroTask>
+#include <algorithm>
 #include <cmath>
 #include <QtCore/QDateTime>
 #include <QtCore/QPointer>
@@ -119,6 +120,11 @@ CalendarPage::CalendarPage(TasksCalendarModel::Environment environment, QWidget 
     m_serverURL = environment.serverURL;
     m_signedIn = environment.signedIn;
     m_owner = environment.owner;
+    m_dayReview.apply = [](const QString &taskID, const DateInterval &day, std::optional<Date> next, Date now) {
+        return SyncEngine::planning().applyDayReview(taskID, day, next, now);
+    };
+    m_dayReview.undo = [](const CalendarDayReviewUndo &undo, Date now) { SyncEngine::planning().undoDayReview(undo, now); };
+    m_dayReview.cachedTasks = [] { return OpHub::shared().allTasks(); };
     m_model = new TasksCalendarModel(std::move(environment), this);
     // The days follow the system's zone when it changes under the running program.
     TimeZoneWatcher::shared();
@@ -514,27 +520,52 @@ void CalendarPage::reviewTask(const TaskOut &task, bool continueTomorrow)
     if (m_planning && !m_planning->canSchedule())
         return;
     try {
-        const CalendarDayReviewUndo undo = SyncEngine::planning().applyDayReview(task.id, *day, next, Date::now());
+        const CalendarDayReviewUndo undo = m_dayReview.apply(task.id, *day, next, Date::now());
         m_reviewModel->setError(std::nullopt);
-        reloadTasks();
-        if (m_planning)
-            m_planning->reload();
+        refreshTask(task.id);
         if (m_planner) {
             QPointer<CalendarPage> self(this);
-            m_planner->offerUndo(continueTomorrow ? Strings::App::taskPlannedForTomorrow() : Strings::App::dayPlanCleared(), [self, undo] {
-                if (!self)
-                    return;
-                try {
-                    SyncEngine::planning().undoDayReview(undo, Date::now());
-                    self->reloadTasks();
-                } catch (const std::exception &) {
-                    self->m_reviewModel->setError(Strings::App::thePlanChangedReviewIts());
-                }
+            m_planner->offerUndo(continueTomorrow ? Strings::App::taskPlannedForTomorrow() : Strings::App::dayPlanCleared(), [self, undo, task] {
+                if (self)
+                    self->undoDayPlanClear(undo, task);
             });
         }
     } catch (const std::exception &) {
         m_reviewModel->setError(Strings::App::thisPlanChangedOrHas());
     }
+}
+
+void CalendarPage::setDayReviewCommands(CalendarDayReviewCommands commands)
+{
+    m_dayReview = std::move(commands);
+}
+
+void CalendarPage::refreshTask(const QString &id)
+{
+    const std::vector<TaskOut> cached = m_dayReview.cachedTasks();
+    const auto fresh = std::find_if(cached.begin(), cached.end(), [&](const TaskOut &t) { return t.id == id; });
+    if (fresh != cached.end()) {
+        std::vector<TaskOut> tasks = m_model->tasks();
+        const auto shown = std::find_if(tasks.begin(), tasks.end(), [&](const TaskOut &t) { return t.id == id; });
+        if (shown != tasks.end()) {
+            *shown = *fresh;
+            m_model->setTasks(std::move(tasks));
+        }
+    }
+    // The task's sessions changed with it.
+    if (m_planning)
+        m_planning->reload();
+}
+
+void CalendarPage::undoDayPlanClear(const CalendarDayReviewUndo &undo, const TaskOut &task)
+{
+    try {
+        m_dayReview.undo(undo, Date::now());
+    } catch (const std::exception &) {
+        m_reviewModel->setError(Strings::App::thePlanChangedReviewIts());
+        return;
+    }
+    refreshTask(task.id);
 }
 
 void CalendarPage::scheduleFromReview(const QString &taskID)

@@ -7,6 +7,7 @@
 #include "Ostrel/Calendar/TasksCalendarModel.h"
 #include "OstrelKit/Base/DateInterval.h"
 #include "OstrelKit/Base/NotificationCenter.h"
+#include "OstrelKit/Calendar/TaskPlanningCommands.h"
 #include "OstrelKit/Models/CalendarEventEditContext.h"
 
 #include <QtCore/QPointer>
@@ -37,6 +38,14 @@ class CalendarTaskPanel;
 class ServiceCalendarEventStore;
 class TasksCalendarView;
 
+// The day review's commands on the outbox, and the cached tasks (pending changes folded in) a
+// reviewed task is read back from. By default the shared write engine's.
+struct CalendarDayReviewCommands {
+    std::function<CalendarDayReviewUndo(const QString &taskID, const DateInterval &day, std::optional<Date> next, Date now)> apply;
+    std::function<void(const CalendarDayReviewUndo &undo, Date now)> undo;
+    std::function<std::vector<TaskOut>()> cachedTasks;
+};
+
 class CalendarPage : public QWidget {
     Q_OBJECT
 public:
@@ -55,6 +64,12 @@ public:
     void closeReview();
     CalendarDayReview *dayReview() const { return m_review; }
     CalendarDayReviewModel *dayReviewModel() const { return m_reviewModel; }
+    void setDayReviewCommands(CalendarDayReviewCommands commands);
+    // The page's copy of one task replaced by the cached one, without a reload of the list; a
+    // task not on the page stays off it. Planning is read again either way.
+    void refreshTask(const QString &id);
+    // The Undo of a cleared day plan: when the plan changed since, the review says so instead.
+    void undoDayPlanClear(const CalendarDayReviewUndo &undo, const TaskOut &task);
     // The task drawer beside the board, made where the window is put together: a task chosen on
     // the board is shown in it (the day review steps aside), Escape and its close hide it.
     void setTaskDrawer(QWidget *drawer, std::function<void(const std::optional<QString> &)> showTask);
@@ -109,6 +124,7 @@ private:
     TasksCalendarView *m_view = nullptr;
     ServiceCalendarEventStore *m_events = nullptr;
     CalendarDayReviewModel *m_reviewModel = nullptr;
+    CalendarDayReviewCommands m_dayReview;
     CalendarDayReview *m_review = nullptr;
     QHBoxLayout *m_body = nullptr;
     QWidget *m_taskDrawer = nullptr;

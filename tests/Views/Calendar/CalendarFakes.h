@@ -144,7 +144,8 @@ public:
         return events;
     }
     void setRange(const DateInterval &) override {}
-    void reload() override {}
+    int reloads = 0;
+    void reload() override { ++reloads; }
     void loadSessions(bool) override {}
     void reset() override {}
 };

@@ -7,6 +7,7 @@
 #include "Ostrel/Calendar/CalendarPage.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "Ostrel/Design/ActionButtons.h"
+#include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/Calendar/CalendarAppHeader.h"
 #include "Ostrel/Calendar/CalendarDayReview.h"
 #include "Ostrel/Calendar/CalendarDrawerResizeGrip.h"
@@ -18,6 +19,7 @@
 #include "Ostrel/Calendar/TimeGridCanvas.h"
 
 #include <QtTest/QTest>
+#include <stdexcept>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
@@ -348,6 +350,96 @@ TEST_F(PlannerFixture, AnUndoOfferedForAnotherChangeRunsOnce)
     planner->undo();
     EXPECT_EQ(undone, 1);
     EXPECT_FALSE(planner->offersUndo());
+}
+
+TEST_F(PlannerFixture, ADayPlanUndoShowsTheCachedTaskAndReloadsPlanningOrSaysThePlanChanged)
+{
+    CalendarPage page(environment());
+    std::vector<TaskOut> cached{task(QStringLiteral("hidden"), t(20, 9)), task(QStringLiteral("write"), t(27, 9))};
+    std::vector<Date> undoneAt;
+    bool planChanged = false;
+    CalendarDayReviewCommands commands;
+    commands.apply = [](const QString &, const DateInterval &, std::optional<Date>, Date) { return CalendarDayReviewUndo{}; };
+    commands.undo = [&](const CalendarDayReviewUndo &, Date when) {
+        if (planChanged)
+            throw std::runtime_error("sessions changed");
+        undoneAt.push_back(when);
+    };
+    commands.cachedTasks = [&] { return cached; };
+    page.setDayReviewCommands(commands);
+    page.setPlanning(services());
+    page.model().setTasks({task(QStringLiteral("write"), t(26, 17)), task(QStringLiteral("read"), t(26, 17))});
+    const int reloads = planning.reloads;
+
+    // A task cached but not on the page stays off it; planning is read again all the same.
+    page.refreshTask(QStringLiteral("hidden"));
+    EXPECT_EQ(planning.reloads, reloads + 1);
+    ASSERT_EQ(page.model().tasks().size(), 2u);
+    EXPECT_EQ(page.model().tasks()[0].id, QStringLiteral("write"));
+    EXPECT_EQ(page.model().tasks()[1].id, QStringLiteral("read"));
+
+    // The undo: the page's copy becomes the cached one in place, and the sessions are read again.
+    page.undoDayPlanClear(CalendarDayReviewUndo{}, task(QStringLiteral("write"), t(26, 17)));
+    EXPECT_EQ(undoneAt.size(), 1u);
+    EXPECT_EQ(planning.reloads, reloads + 2);
+    ASSERT_EQ(page.model().tasks().size(), 2u);
+    EXPECT_EQ(page.model().tasks()[0].id, QStringLiteral("write"));
+    EXPECT_EQ(page.model().tasks()[0].dueAt, std::optional(t(27, 9)));
+    EXPECT_FALSE(page.dayReviewModel()->error());
+
+    // Changed elsewhere since: the plan's own words on the review, nothing refreshed.
+    planChanged = true;
+    cached[1].dueAt = t(28, 9);
+    page.undoDayPlanClear(CalendarDayReviewUndo{}, task(QStringLiteral("write"), t(26, 17)));
+    EXPECT_EQ(page.dayReviewModel()->error(),
+              std::optional(QStringLiteral("The plan changed. Review its current sessions before undoing.")));
+    EXPECT_EQ(planning.reloads, reloads + 2);
+    EXPECT_EQ(page.model().tasks()[0].dueAt, std::optional(t(27, 9)));
+}
+
+TEST_F(PlannerFixture, BackToBacklogFromTheDayReviewRefreshesTheTaskAndItsUndoDoesSoAgain)
+{
+    CalendarPage page(environment());
+    std::vector<TaskOut> cached{task(QStringLiteral("write"), std::nullopt)};
+    QStringList applied;
+    int undos = 0;
+    CalendarDayReviewCommands commands;
+    commands.apply = [&](const QString &taskID, const DateInterval &, std::optional<Date> next, Date) {
+        EXPECT_FALSE(next);
+        applied << taskID;
+        return CalendarDayReviewUndo{};
+    };
+    commands.undo = [&](const CalendarDayReviewUndo &, Date) { ++undos; };
+    commands.cachedTasks = [&] { return cached; };
+    page.setDayReviewCommands(commands);
+    page.setPlanning(services());
+    page.model().setTasks({task(QStringLiteral("write"), t(26, 17))});
+    page.resize(1300, 800);
+    page.show();
+    page.reviewDay(t(26, 0));
+    QTest::qWait(0);
+    const int reloads = planning.reloads;
+
+    const Command *backlog = nullptr;
+    for (DetailCommandMenu *menu : page.dayReview()->findChildren<DetailCommandMenu *>())
+        for (const Command &c : menu->commands())
+            if (c.title == QStringLiteral("Back to backlog"))
+                backlog = &c;
+    ASSERT_TRUE(backlog);
+    backlog->action();
+    EXPECT_EQ(applied, QStringList{QStringLiteral("write")});
+    ASSERT_EQ(page.model().tasks().size(), 1u);
+    EXPECT_FALSE(page.model().tasks()[0].dueAt) << "the cached copy, not a reload of the list";
+    EXPECT_EQ(planning.reloads, reloads + 1);
+    EXPECT_EQ(page.planner()->noticeText(), QStringLiteral("Day plan cleared"));
+
+    cached[0].dueAt = t(26, 17);
+    ASSERT_TRUE(page.planner()->offersUndo());
+    page.planner()->undo();
+    EXPECT_EQ(undos, 1);
+    EXPECT_EQ(page.model().tasks()[0].dueAt, std::optional(t(26, 17)));
+    // The refresh's read, then the notice's own after any undo.
+    EXPECT_EQ(planning.reloads, reloads + 3);
 }
 
 TEST_F(PlannerFixture, ABarOpenedBeforeSchedulingIsKnownFollowsTheAnswer)

@@ -1,5 +1,6 @@
 #include "Ostrel/Design/NotificationCard.h"
 
+#include <QtCore/QPointer>
 #include <QtCore/QTimer>
 #include <QtCore/QVariantAnimation>
 
@@ -15,6 +16,8 @@
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/Typography.h"
+#include "Ostrel/Editor/ActionFeedbackHost.h"
+#include "Ostrel/Editor/ActionFeedbackRegistration.h"
 
 #include <QtGui/QGuiApplication>
 #include <QtGui/QPainter>
@@ -225,6 +228,10 @@ NotificationCard::NotificationCard(const NotificationCardContent &content, Notif
 
 void NotificationCard::setCountdown(std::optional<int> remaining, std::optional<double> progress)
 {
+    m_remaining = remaining;
+    m_progressValue = progress;
+    if (m_registration)
+        publish();
     for (StyledButton *b : m_buttons) {
         const QString shown = m_content.shownTitle(b->property("notificationTitle").toString(), remaining);
         b->setTitle(shown);
@@ -250,8 +257,65 @@ void NotificationCard::setStaticPreview(bool preview)
     }
 }
 
+void NotificationCard::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    handOff();
+}
+
+void NotificationCard::handOff()
+{
+    if (m_registration || m_hosted || m_staticPreview || m_presentation != NotificationCardPresentation::inApp)
+        return;
+    ActionFeedbackStore *store = ActionFeedbackHost::storeFor(parentWidget());
+    // Signed out the stack shows nothing: the card then stays where it is.
+    if (!store || !store->owner || !store->owner())
+        return;
+    // A child: the notice leaves the stack when this card goes.
+    m_registration = new ActionFeedbackRegistration(*store, this);
+    for (QWidget *child : findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        child->hide();
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFixedSize(0, 0);
+    publish();
+}
+
+void NotificationCard::publish()
+{
+    ActionFeedbackRegistration::Card card;
+    card.content = m_content;
+    card.remaining = m_remaining;
+    card.progress = m_progressValue;
+    card.accessibilityID = objectName().isEmpty() ? QStringLiteral("notification.card") : objectName();
+    // The stack answers with action identifiers; this card's signals carry the button titles.
+    QPointer<NotificationCard> self(this);
+    card.activate = [self](const QString &actionID) {
+        if (!self)
+            return;
+        const NotificationCardContent &c = self->m_content;
+        QString title = actionID;
+        if (c.primaryLabel && c.primaryActionID.value_or(*c.primaryLabel) == actionID) {
+            title = *c.primaryLabel;
+        } else {
+            for (const QString &secondary : c.secondary)
+                if (c.secondaryActionIDs.value(secondary, secondary) == actionID) {
+                    title = secondary;
+                    break;
+                }
+        }
+        Q_EMIT self->activated(title);
+    };
+    card.dismiss = [self] {
+        if (self)
+            Q_EMIT self->closeRequested();
+    };
+    m_registration->update(std::move(card));
+}
+
 void NotificationCard::paintEvent(QPaintEvent *)
 {
+    if (m_registration)
+        return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath plate;

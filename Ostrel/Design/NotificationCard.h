@@ -39,6 +39,13 @@ public:
     // An inert picture of a card: its actions take no clicks and no swipe is followed; the
     // close button still works.
     void setStaticPreview(bool preview);
+    // A card the window's feedback stack draws itself; it must not hand itself over again.
+    void setHosted(bool hosted) { m_hosted = hosted; }
+    bool hosted() const { return m_hosted; }
+    // An in-app card shown under a window with a feedback stack (someone signed in) draws
+    // nothing in place: its notice goes to the stack, whose buttons come back as this card's
+    // signals, for as long as this card lives.
+    bool handedOff() const { return m_registration != nullptr; }
     bool singleRow() const { return m_singleRow; }
     // The bar's fill, 0 to 1; -1 while it is hidden.
     double progressFraction() const;
@@ -57,6 +64,7 @@ protected:
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     NotificationCardContent m_content;
@@ -64,6 +72,12 @@ private:
     std::vector<class StyledButton *> m_buttons;
     bool m_singleRow = false;
     bool m_staticPreview = false;
+    bool m_hosted = false;
+    std::optional<int> m_remaining;
+    std::optional<double> m_progressValue;
+    class ActionFeedbackRegistration *m_registration = nullptr;
+    void handOff();
+    void publish();
     NotificationCardPresentation m_presentation = NotificationCardPresentation::inApp;
     NotificationSwipeDismissGesture m_swipe;
     double m_swipeOffset = 0;

@@ -83,6 +83,7 @@ void ActionFeedbackHost::rebuild()
     QPointer<ActionFeedbackStore> store(&m_store);
     for (const ActionFeedbackStore::Entry &entry : m_store.entries()) {
         auto *card = new NotificationCard(entry.content, this);
+        card->setHosted(true);
         if (entry.accessibilityID)
             card->setObjectName(*entry.accessibilityID);
         if (entry.remaining || entry.progress)

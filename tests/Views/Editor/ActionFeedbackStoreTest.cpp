@@ -259,6 +259,112 @@ TEST(ActionFeedbackHost, DrawsPublishedCardsWithTheirCountdownAndHandsTheirButto
     EXPECT_EQ(actions, std::vector<QString>{QStringLiteral("open")});
 }
 
+NotificationCardContent pageNotice()
+{
+    NotificationCardContent c;
+    c.headline = QStringLiteral("Your notes are ready");
+    c.primaryLabel = QStringLiteral("Open notes");
+    c.primaryActionID = QStringLiteral("open");
+    c.isTimedDefault = true;
+    c.secondary = QStringList{QStringLiteral("Later")};
+    c.secondaryActionIDs = {{QStringLiteral("Later"), QStringLiteral("later")}};
+    return c;
+}
+
+TEST(NotificationCard, AnInAppCardUnderTheStackGoesToItAndItsButtonsComeBackAsItsOwn)
+{
+    QWidget window;
+    window.resize(800, 600);
+    StoreBed bed;
+    auto *host = new ActionFeedbackHost(&window, bed.store);
+    auto *page = new QWidget(&window);
+    page->resize(800, 600);
+    auto *card = new NotificationCard(pageNotice(), page);
+    card->setObjectName(QStringLiteral("notes.notice"));
+    card->setCountdown(4, 0.4);
+    QSignalSpy activated(card, &NotificationCard::activated);
+    QSignalSpy closed(card, &NotificationCard::closeRequested);
+    window.show();
+    drainEvents();
+
+    // Once in the stack, drawn there only: the stack's own card never registers again.
+    EXPECT_TRUE(card->handedOff());
+    EXPECT_EQ(card->size(), QSize(0, 0));
+    EXPECT_FALSE(card->findChild<QAbstractButton *>(QStringLiteral("notification.dismiss"))->isVisible());
+    ASSERT_EQ(bed.store.entries().size(), 1u);
+    const ActionFeedbackStore::Entry &entry = bed.store.entries().front();
+    EXPECT_EQ(entry.content, pageNotice());
+    EXPECT_EQ(entry.remaining, 4);
+    EXPECT_EQ(entry.progress, 0.4);
+    EXPECT_EQ(entry.accessibilityID, QStringLiteral("notes.notice"));
+    auto *shown = host->findChild<NotificationCard *>(QStringLiteral("notes.notice"));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(shown->hosted());
+
+    // The countdown follows; the buttons answer with their bare titles, not identifiers.
+    card->setCountdown(3, 0.3);
+    drainEvents();
+    ASSERT_EQ(bed.store.entries().size(), 1u);
+    EXPECT_EQ(bed.store.entries().front().remaining, 3);
+    auto *primary = shown->findChild<QAbstractButton *>(QStringLiteral("notification.primary"));
+    ASSERT_NE(primary, nullptr);
+    EXPECT_TRUE(primary->text().endsWith(QStringLiteral(" · 3s"))) << primary->text().toStdString();
+    primary->click();
+    shown->findChild<QAbstractButton *>(QStringLiteral("notification.secondary"))->click();
+    ASSERT_EQ(activated.size(), 2);
+    EXPECT_EQ(activated[0][0].toString(), QStringLiteral("Open notes"));
+    EXPECT_EQ(activated[1][0].toString(), QStringLiteral("Later"));
+    shown->findChild<QAbstractButton *>(QStringLiteral("notification.dismiss"))->click();
+    EXPECT_EQ(closed.size(), 1);
+    EXPECT_TRUE(bed.store.entries().empty());
+
+    // Shown again, the card leaves the stack with its page.
+    card->setCountdown(2, 0.2);
+    drainEvents();
+    ASSERT_EQ(bed.store.entries().size(), 1u);
+    delete page;
+    drainEvents();
+    EXPECT_TRUE(bed.store.entries().empty());
+}
+
+TEST(NotificationCard, DrawsInPlaceWhenNotForTheStack)
+{
+    struct Case {
+        const char *name;
+        bool withHost;
+        bool signedIn;
+        NotificationCardPresentation presentation;
+        bool preview;
+        bool hosted;
+    };
+    const Case cases[] = {
+        {"no stack", false, true, NotificationCardPresentation::inApp, false, false},
+        {"signed out", true, false, NotificationCardPresentation::inApp, false, false},
+        {"screen level", true, true, NotificationCardPresentation::screenLevel, false, false},
+        {"static preview", true, true, NotificationCardPresentation::inApp, true, false},
+        {"hosted", true, true, NotificationCardPresentation::inApp, false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        window.resize(800, 600);
+        StoreBed bed;
+        if (!c.signedIn)
+            bed.owner.reset();
+        if (c.withHost)
+            new ActionFeedbackHost(&window, bed.store);
+        auto *card = new NotificationCard(pageNotice(), c.presentation, {}, &window);
+        card->setStaticPreview(c.preview);
+        card->setHosted(c.hosted);
+        window.show();
+        drainEvents();
+        EXPECT_FALSE(card->handedOff());
+        EXPECT_TRUE(bed.store.entries().empty());
+        EXPECT_TRUE(card->findChild<QAbstractButton *>(QStringLiteral("notification.dismiss"))->isVisible());
+        EXPECT_GT(card->width(), 0);
+    }
+}
+
 } // namespace
 } // namespace ostrel::test
 

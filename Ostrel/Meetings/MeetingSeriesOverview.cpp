@@ -145,51 +145,17 @@ void MeetingSeriesOverview::render()
     m_placeholder->setText(placeholder.value_or(QString()));
     m_placeholder->setVisible(placeholder.has_value());
 
-    clear(m_itemsLayout);
-    for (const TaskOut &task : open) {
-        auto *row = new QWidget(m_items);
-        row->setObjectName(QStringLiteral("ostrel.meeting.series.task.") + task.id);
-        auto *h = new QHBoxLayout(row);
-        h->setContentsMargins(0, 5, 0, 5);
-        h->setSpacing(10);
-        auto *check = new QCheckBox(row);
-        check->setChecked(task.done);
-        check->setEnabled(!m_inputs.pendingTaskIDs.contains(task.id));
-        check->setAccessibleName(overviewText("Done") + QStringLiteral(": ") + task.title);
-        connect(check, &QCheckBox::clicked, this, [this, task] {
-            if (m_inputs.toggleTask)
-                m_inputs.toggleTask(task);
-        });
-        h->addWidget(check, 0, Qt::AlignTop);
-        auto *texts = new QVBoxLayout;
-        texts->setSpacing(5);
-        auto *title = new QLabel(QStringLiteral("<a href=\"open\" style=\"text-decoration:none; color:palette(text)\">%1</a>").arg(task.title.toHtmlEscaped()), row);
-        title->setWordWrap(true);
-        connect(title, &QLabel::linkActivated, this, [this, task] {
-            if (m_inputs.openTask)
-                m_inputs.openTask(task);
-        });
-        texts->addWidget(title);
-        auto *detail = new QHBoxLayout;
-        detail->setSpacing(12);
-        if (const auto due = Content::dueText(task, now, calendar))
-            detail->addWidget(new QLabel(*due, row));
-        if (const auto link = Content::meetingLinkText(task, m_inputs.title)) {
-            // A link label wraps where a button could not, so a long series title never widens the page.
-            auto *open = new QLabel(QStringLiteral("<a href=\"open\">↗ %1</a>").arg(link->toHtmlEscaped()), row);
-            open->setObjectName(QStringLiteral("ostrel.meeting.series.task-meeting"));
-            open->setWordWrap(true);
-            open->setToolTip(overviewText("Open meeting"));
-            const QString meetingID = *task.meetingID;
-            connect(open, &QLabel::linkActivated, this, [this, meetingID] {
-                if (m_inputs.openMeeting)
-                    m_inputs.openMeeting(meetingID);
-            });
-            detail->addWidget(open, 1);
-        }
-        texts->addLayout(detail);
-        h->addLayout(texts, 1);
-        m_itemsLayout->addWidget(row);
+    // Wrapped rows are costly to make and lay out, and loading or failure changes seldom change
+    // them: the rows are only made again when what they show changes.
+    std::vector<RowKey> keys;
+    keys.reserve(open.size());
+    for (const TaskOut &task : open)
+        keys.push_back({task.id, task.title, task.done, m_inputs.pendingTaskIDs.contains(task.id), Content::dueText(task, now, calendar),
+                        Content::meetingLinkText(task, m_inputs.title), task.meetingID});
+    m_rowTasks = open;
+    if (keys != m_rowKeys) {
+        m_rowKeys = std::move(keys);
+        renderRows();
     }
     m_error->setVisible(static_cast<bool>(m_store.error()));
     m_retry->setVisible(static_cast<bool>(m_store.error()));
@@ -249,6 +215,75 @@ void MeetingSeriesOverview::render()
         });
         m_previousLayout->addWidget(more);
     }
+}
+
+const TaskOut *MeetingSeriesOverview::rowTask(const QString &id) const
+{
+    for (const TaskOut &task : m_rowTasks)
+        if (task.id == id)
+            return &task;
+    return nullptr;
+}
+
+void MeetingSeriesOverview::renderRows()
+{
+    // Filled while hidden, the rows are shown in one pass when the list is shown again; added to a
+    // shown list, each row would lay out the whole page again as it appears.
+    m_items->hide();
+    while (QLayoutItem *item = m_itemsLayout->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    for (const RowKey &key : m_rowKeys) {
+        const QString id = key.id;
+        auto *row = new QWidget(m_items);
+        row->setObjectName(QStringLiteral("ostrel.meeting.series.task.") + key.id);
+        auto *h = new QHBoxLayout(row);
+        h->setContentsMargins(0, 5, 0, 5);
+        h->setSpacing(10);
+        auto *check = new QCheckBox(row);
+        check->setChecked(key.done);
+        check->setEnabled(!key.pending);
+        check->setAccessibleName(overviewText("Done") + QStringLiteral(": ") + key.title);
+        connect(check, &QCheckBox::clicked, this, [this, id] {
+            if (const TaskOut *task = rowTask(id); task && m_inputs.toggleTask)
+                m_inputs.toggleTask(TaskOut(*task));
+        });
+        h->addWidget(check, 0, Qt::AlignTop);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(5);
+        auto *title = new QLabel(QStringLiteral("<a href=\"open\" style=\"text-decoration:none; color:palette(text)\">%1</a>").arg(key.title.toHtmlEscaped()), row);
+        title->setWordWrap(true);
+        connect(title, &QLabel::linkActivated, this, [this, id] {
+            if (const TaskOut *task = rowTask(id); task && m_inputs.openTask)
+                m_inputs.openTask(TaskOut(*task));
+        });
+        texts->addWidget(title);
+        auto *detail = new QHBoxLayout;
+        detail->setSpacing(12);
+        if (key.due)
+            detail->addWidget(new QLabel(*key.due, row));
+        if (key.link) {
+            // A link label wraps where a button could not, so a long series title never widens the page.
+            auto *open = new QLabel(QStringLiteral("<a href=\"open\">↗ %1</a>").arg(key.link->toHtmlEscaped()), row);
+            open->setObjectName(QStringLiteral("ostrel.meeting.series.task-meeting"));
+            open->setWordWrap(true);
+            open->setToolTip(overviewText("Open meeting"));
+            const QString meetingID = key.meetingID.value_or(QString());
+            connect(open, &QLabel::linkActivated, this, [this, meetingID] {
+                if (m_inputs.openMeeting)
+                    m_inputs.openMeeting(meetingID);
+            });
+            detail->addWidget(open, 1);
+        }
+        texts->addLayout(detail);
+        h->addLayout(texts, 1);
+        m_itemsLayout->addWidget(row);
+    }
+    m_items->show();
 }
 
 } // namespace ostrel

@@ -49,7 +49,24 @@ public:
     QLabel *errorLabel() const { return m_error; }
 
 private:
+    // What one action-item row shows.
+    struct RowKey {
+        QString id;
+        QString title;
+        bool done = false;
+        bool pending = false;
+        std::optional<QString> due;
+        std::optional<QString> link;
+        std::optional<QString> meetingID;
+        bool operator==(const RowKey &) const = default;
+    };
+
+    void renderRows();
+    const TaskOut *rowTask(const QString &id) const;
+
     MeetingSeriesStore &m_store;
+    std::vector<RowKey> m_rowKeys;
+    std::vector<TaskOut> m_rowTasks;
     Inputs m_inputs;
     QLabel *m_title = nullptr;
     QPushButton *m_plan = nullptr;

@@ -1,4 +1,5 @@
 #include "Ostrel/SignIn/OnboardingAuthenticationForm.h"
+#include "OstrelKit/Base/TextMeasure.h"
 
 #include "Ostrel/SignIn/OnboardingStore.h"
 #include "OstrelKit/Auth/AuthError.h"
@@ -23,15 +24,6 @@ QString signInFailedText(const QString &provider)
 {
     return Strings::TextLookup::format("Couldn't finish signing in with %@. Try again.",
                                        {OnboardingAuthenticationForm::providerDisplayName(provider)});
-}
-
-qsizetype perceivedLength(const QString &s)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, s);
-    qsizetype count = 0;
-    while (finder.toNextBoundary() != -1)
-        ++count;
-    return count;
 }
 
 bool blank(const QString &s) { return s.trimmed().isEmpty(); }
@@ -77,7 +69,7 @@ void OnboardingAuthenticationForm::setFocused(std::optional<LoginField> v) { ass
 
 bool OnboardingAuthenticationForm::canSubmit() const
 {
-    if (m_email.isEmpty() || perceivedLength(m_password) < 8)
+    if (m_email.isEmpty() || graphemeCount(m_password) < 8)
         return false;
     if (m_mode == Mode::logIn)
         return true;

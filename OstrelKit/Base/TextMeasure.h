@@ -1,8 +1,8 @@
 #pragma once
 
 // Small text measures the domain rules share: blanks trimmed (the Unicode space separators and
-// the tab, never line breaks), the count of user-perceived characters, and the plain-text order of
-// Unicode scalar values.
+// the tab, never line breaks), the count and the leading run of user-perceived characters, and
+// the plain-text order of Unicode scalar values.
 
 #include <QtCore/QString>
 #include <QtCore/QTextBoundaryFinder>
@@ -30,6 +30,20 @@ inline int graphemeCount(const QString &text)
     while (finder.toNextBoundary() > 0)
         ++count;
     return count;
+}
+
+// The first `count` user-perceived characters; all of a shorter text.
+inline QString leadingGraphemes(const QString &text, int count)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype end = 0;
+    for (int seen = 0; seen < count; ++seen) {
+        const qsizetype next = finder.toNextBoundary();
+        if (next < 0)
+            return text;
+        end = next;
+    }
+    return text.left(end);
 }
 
 // A letter, mark or number of any script (by general category).

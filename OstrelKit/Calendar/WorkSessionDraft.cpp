@@ -1,4 +1,5 @@
 #include "OstrelKit/Calendar/WorkSessionDraft.h"
+#include "OstrelKit/Base/TextMeasure.h"
 
 #include "OstrelKit/Models/APIDate.h"
 #include "OstrelKit/Models/CalendarEventDraft.h"
@@ -63,7 +64,7 @@ void WorkCalendarBlockIntent::validate() const
 {
     if (!enabled)
         return;
-    if (!sourceID || *sourceID <= 0 || title.trimmed().isEmpty() || userCharacterCount(title) > 500
+    if (!sourceID || *sourceID <= 0 || title.trimmed().isEmpty() || graphemeCount(title) > 500
         || (availability != QLatin1String("busy") && availability != QLatin1String("free"))
         || (visibility != QLatin1String("private") && visibility != QLatin1String("default")) || keepExternal)
         invalid();

@@ -43,22 +43,6 @@ int points(const QString &haystack, const QString &term, int base, int equalBonu
     return starts ? base + startBonus : base;
 }
 
-// The first n user-perceived characters.
-QString leftCharacters(const QString &text, int n)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int count = 0;
-    qsizetype pos = 0;
-    while (count < n) {
-        const qsizetype next = finder.toNextBoundary();
-        if (next < 0)
-            return text;
-        pos = next;
-        ++count;
-    }
-    return text.left(pos);
-}
-
 } // namespace
 
 std::vector<QString> terms(const QString &query)
@@ -103,9 +87,9 @@ QString snippet(const std::vector<QString> &terms, const QString &body)
     for (const QString &line : kept) {
         const QString lowered = line.toLower();
         if (std::any_of(terms.begin(), terms.end(), [&](const QString &t) { return lowered.contains(t); }))
-            return leftCharacters(line, 160);
+            return leadingGraphemes(line, 160);
     }
-    return kept.isEmpty() ? QString() : leftCharacters(kept.first(), 160);
+    return kept.isEmpty() ? QString() : leadingGraphemes(kept.first(), 160);
 }
 
 std::vector<HelpSearchResult> search(const QString &query, const std::vector<HelpArticle> &articles, std::int64_t limit)

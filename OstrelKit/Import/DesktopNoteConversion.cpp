@@ -1,4 +1,5 @@
 #include "OstrelKit/Import/DesktopNoteConversion.h"
+#include "OstrelKit/Base/TextMeasure.h"
 
 #include "OstrelKit/Import/ImportCSV.h"
 #include "OstrelKit/Import/ImportCandidateLimits.h"
@@ -16,15 +17,6 @@ namespace {
 
 const QString notebookPrefix = QStringLiteral("system:notebook:");
 const QString untitledNote = QStringLiteral("Untitled note");
-
-QString firstCharacters(const QString &text, int count)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int seen = 0;
-    while (seen < count && finder.toNextBoundary() != -1)
-        ++seen;
-    return seen < count || finder.position() < 0 ? text : text.left(finder.position());
-}
 
 QString isoDate(const QDateTime &date)
 {
@@ -122,7 +114,7 @@ QString markdown(const QString &xml)
 ImportCandidate candidate(const DesktopNoteSnapshot &note, const DesktopNotebook &notebook)
 {
     const QString title = notebook.title;
-    const QString category = firstCharacters(title, 40);
+    const QString category = leadingGraphemes(title, 40);
     QString body;
     QStringList warnings;
     bool unreadable = note.unreadable || note.xml.isEmpty();

@@ -106,21 +106,6 @@ QString categoryKey(const QString &text)
     return NoteCategoryName::normalized(text).toLower();
 }
 
-QString firstCharacters(const QString &text, int count)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int seen = 0;
-    qsizetype at = 0;
-    while (seen < count) {
-        const qsizetype next = finder.toNextBoundary();
-        if (next < 0)
-            return text;
-        at = next;
-        ++seen;
-    }
-    return text.left(at);
-}
-
 } // namespace
 
 QString importFolderPath(const QString &path)
@@ -243,7 +228,7 @@ ImportDraft GuidedImportPlan::plannedDraft(const ImportDraft &draft, const QSet<
         item.tags = from.tags;
         item.list = from.list;
         item.sourceMetadata[QStringLiteral("import_app")] = GuidedImportSources::rawValue(source);
-        const QString name = singleDestination ? destination.trimmed() : firstCharacters(group->second->title, 40);
+        const QString name = singleDestination ? destination.trimmed() : leadingGraphemes(group->second->title, 40);
         if (item.kind == QLatin1String("task")) {
             if (singleDestination)
                 item.sourceMetadata[QStringLiteral("_ostrel_merge_lists")] = QStringLiteral("true");

@@ -1,4 +1,5 @@
 #include "OstrelKit/Meetings/MeetingChatStore.h"
+#include "OstrelKit/Base/TextMeasure.h"
 
 #include "OstrelKit/Auth/AuthError.h"
 #include "OstrelKit/Base/URLError.h"
@@ -99,11 +100,7 @@ QString MeetingChatStore::seriesScopeKey(const QString &identifier)
 
 int MeetingChatStore::questionLength(const QString &question)
 {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, question);
-    int count = 0;
-    while (finder.toNextBoundary() != -1)
-        ++count;
-    return count;
+    return graphemeCount(question);
 }
 
 MeetingChatStore::History MeetingChatStore::history(const std::vector<MeetingChatMessage> &messages)

@@ -1,4 +1,5 @@
 #include "OstrelKit/Models/CalendarEventDraft.h"
+#include "OstrelKit/Base/TextMeasure.h"
 
 #include "OstrelKit/Base/GregorianCalendar.h"
 #include "OstrelKit/Models/APIDate.h"
@@ -37,15 +38,6 @@ std::optional<QString> optionalText(const Json &o, const char *key)
 }
 
 } // namespace
-
-qsizetype userCharacterCount(const QString &text)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype count = 0;
-    while (finder.toNextBoundary() != -1)
-        ++count;
-    return count;
-}
 
 CalendarEventDraft CalendarEventDraft::defaultDraft(const QString &title, Date start, std::optional<Date> end,
                                                     const QString &timeZone)
@@ -105,7 +97,7 @@ bool isValidGuestAddress(const QString &text)
 
 bool CalendarEventDraft::isValid() const
 {
-    if (title.trimmed().isEmpty() || userCharacterCount(title) > 500)
+    if (title.trimmed().isEmpty() || graphemeCount(title) > 500)
         return false;
     const auto start = APIDate::parse(startsAt);
     const auto end = APIDate::parse(endsAt);
@@ -120,7 +112,7 @@ bool CalendarEventDraft::isValid() const
             && visibility != QLatin1String("public"))
         || (conference != QLatin1String("keep") && conference != QLatin1String("google_meet")))
         return false;
-    if (userCharacterCount(description) > 10000 || userCharacterCount(location) > 2000)
+    if (graphemeCount(description) > 10000 || graphemeCount(location) > 2000)
         return false;
     QSet<QString> lowered;
     for (const QString &guest : guests) {

@@ -50,7 +50,5 @@ bool isValidGuestAddress(const QString &text);
 QString calendarDayText(Date date, const GregorianCalendar &calendar);
 // Whole seconds in UTC ending in "Z" ("2024-05-01T22:00:00Z"): all-day bounds and range bounds.
 QString utcSecondsText(Date date);
-// User-perceived characters, the unit of the text limits of calendar drafts and blocks.
-qsizetype userCharacterCount(const QString &text);
 
 } // namespace ostrel

@@ -1,4 +1,5 @@
 #include "OstrelKit/Saves/NoteText.h"
+#include "OstrelKit/Base/TextMeasure.h"
 
 #include <QtCore/QRegularExpression>
 #include <QtCore/QStringList>
@@ -7,31 +8,6 @@
 namespace ostrel {
 
 namespace {
-
-// The first `count` user-perceived characters.
-QString leftGraphemes(const QString &text, int count)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int seen = 0;
-    qsizetype position = 0;
-    while (seen < count) {
-        const qsizetype next = finder.toNextBoundary();
-        if (next < 0)
-            return text;
-        position = next;
-        ++seen;
-    }
-    return text.left(position);
-}
-
-int graphemeCount(const QString &text)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int count = 0;
-    while (finder.toNextBoundary() >= 0)
-        ++count;
-    return count;
-}
 
 // The non-empty plain-text lines of a body, fences kept literally; at most `limit` of them.
 QStringList plainLines(const QString &markdown, qsizetype limit = -1)
@@ -123,7 +99,7 @@ QString NoteTitle::from(const QString &markdown)
 {
     // Only the first line counts: a long body is not converted for its title.
     const QStringList lines = plainLines(markdown, 1);
-    return lines.isEmpty() ? QString() : leftGraphemes(lines.first(), 120);
+    return lines.isEmpty() ? QString() : leadingGraphemes(lines.first(), 120);
 }
 
 QString NoteSnippet::from(const QString &markdown)
@@ -137,7 +113,7 @@ QString NoteSnippet::from(const QString &markdown)
         if (total > 239)
             break;
     }
-    return leftGraphemes(parts.join(QLatin1Char(' ')), maxLength);
+    return leadingGraphemes(parts.join(QLatin1Char(' ')), maxLength);
 }
 
 } // namespace ostrel

@@ -1,4 +1,5 @@
 #include "OstrelKit/Server/ServerClient.h"
+#include "OstrelKit/Base/TextMeasure.h"
 
 #include "OstrelKit/Models/CalendarSourceOut.h"
 #include "OstrelKit/Models/CalendarSyncReplies.h"
@@ -10,24 +11,6 @@
 #include <QtCore/QTextBoundaryFinder>
 
 namespace ostrel {
-
-namespace {
-
-// The first `limit` user-perceived characters.
-QString leadingCharacters(const QString &text, int limit)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype position = 0;
-    for (int count = 0; count < limit; ++count) {
-        const qsizetype next = finder.toNextBoundary();
-        if (next < 0)
-            return text;
-        position = next;
-    }
-    return text.left(position);
-}
-
-} // namespace
 
 QCoro::Task<std::vector<CalendarSourceOut>> ServerClient::listCalendarSources() const
 {
@@ -104,7 +87,7 @@ QCoro::Task<QByteArray> ServerClient::searchCalendarData(QString query) const
 {
     const ServerClient self = *this;
     QueryItems items;
-    items.append({QString::fromLatin1("q"), leadingCharacters(query, 200)});
+    items.append({QString::fromLatin1("q"), leadingGraphemes(query, 200)});
     ServerRequest request = co_await self.authedRequest(APIRoutes::calendarSearch, items);
     request.setTimeout(std::chrono::seconds(15));
     const TransferReply reply = co_await self.perform(std::move(request));

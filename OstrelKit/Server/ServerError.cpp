@@ -1,4 +1,5 @@
 #include "OstrelKit/Server/ServerError.h"
+#include "OstrelKit/Base/TextMeasure.h"
 
 #include "OstrelKit/Base/HttpTransfer.h"
 #include "OstrelKit/Base/JsonReader.h"
@@ -8,26 +9,6 @@
 #include <QtCore/QTextBoundaryFinder>
 
 namespace ostrel {
-
-namespace {
-
-// The first `limit` user-perceived characters.
-QString firstCharacters(const QString &text, int limit)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int count = 0;
-    qsizetype position = 0;
-    while (count < limit) {
-        const qsizetype next = finder.toNextBoundary();
-        if (next < 0)
-            return text;
-        position = next;
-        ++count;
-    }
-    return text.left(position);
-}
-
-} // namespace
 
 ServerError::ServerError(Kind kind) : KitError(std::string()), m_kind(kind) {}
 
@@ -80,7 +61,7 @@ QString ServerError::debugDescription() const
 {
     switch (m_kind) {
     case Kind::http:
-        return QStringLiteral("Server error %1: %2").arg(m_status).arg(firstCharacters(m_body, 150));
+        return QStringLiteral("Server error %1: %2").arg(m_status).arg(leadingGraphemes(m_body, 150));
     case Kind::connectivity:
         return QStringLiteral("Cannot reach server: ") + m_underlyingDescription;
     case Kind::conflict:

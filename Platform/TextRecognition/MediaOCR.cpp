@@ -1,5 +1,6 @@
 #include "Platform/TextRecognition/MediaOCR.h"
 
+#include "OstrelKit/Base/TextMeasure.h"
 #include "OstrelKit/Support/FailureReporting.h"
 #include "OstrelKit/Support/Log.h"
 #include "Platform/Imaging/CappedImageReader.h"
@@ -45,17 +46,6 @@ void reportFailure(const RecognitionError &error)
 }
 
 } // namespace
-
-QString firstCharacters(const QString &text, qsizetype count)
-{
-    if (text.size() <= count)
-        return text;   // never more characters than UTF-16 units
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype seen = 0;
-    while (seen < count && finder.toNextBoundary() >= 0)
-        ++seen;
-    return finder.position() >= 0 ? text.left(finder.position()) : text;
-}
 
 bool holdsAtLeast(const QString &text, qsizetype count)
 {
@@ -105,7 +95,7 @@ QString recognize(const QImage &image)
     }
     it.reset();
     api.End();
-    return firstCharacters(lines.join(QLatin1Char('\n')), kMaxCharacters);
+    return leadingGraphemes(lines.join(QLatin1Char('\n')), kMaxCharacters);
 }
 
 QString imageText(const QByteArray &data)
@@ -153,7 +143,7 @@ QString pdfText(const QByteArray &data)
         if (!recognised.isEmpty())
             text += recognised + QLatin1Char('\n');
     }
-    return firstCharacters(text, kMaxCharacters);
+    return leadingGraphemes(text, kMaxCharacters);
 }
 
 // Plain functions around one coroutine that only awaits: no lambda ever captures a coroutine's

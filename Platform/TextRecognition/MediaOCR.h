@@ -34,8 +34,7 @@ QString imageText(const QByteArray &data);
 // twice their size and recognised (at most 40 such pages, each under 40 million pixels).
 QString pdfText(const QByteArray &data);
 
-// The first `count` user-perceived characters of the text.
-QString firstCharacters(const QString &text, qsizetype count);
+// Whether the text has at least `count` user-perceived characters, stopping once it does.
 bool holdsAtLeast(const QString &text, qsizetype count);
 
 } // namespace ostrel::MediaOCR

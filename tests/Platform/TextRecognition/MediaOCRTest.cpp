@@ -1,4 +1,5 @@
 #include "OstrelKit/Base/Coro.h"
+#include "OstrelKit/Base/TextMeasure.h"
 #include "Platform/TextRecognition/MediaOCR.h"
 
 #include <QtCore/QBuffer>
@@ -123,8 +124,8 @@ TEST(MediaOCR, RefusesAPictureOverThePixelCap)
 TEST(MediaOCR, CountsUserPerceivedCharacters)
 {
     const QString flags = QString(3, QChar(0x0065)) + QStringLiteral("\u0301\u0301");   // "eee" with two accents on the last
-    EXPECT_EQ(MediaOCR::firstCharacters(flags, 2), QStringLiteral("ee"));
-    EXPECT_EQ(MediaOCR::firstCharacters(flags, 3), flags);
+    EXPECT_EQ(leadingGraphemes(flags, 2), QStringLiteral("ee"));
+    EXPECT_EQ(leadingGraphemes(flags, 3), flags);
     EXPECT_TRUE(MediaOCR::holdsAtLeast(flags, 3));
     EXPECT_FALSE(MediaOCR::holdsAtLeast(flags, 4));
 }

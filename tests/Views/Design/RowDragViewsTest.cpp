@@ -194,8 +194,9 @@ TEST(OrganizerDragList, TakesOnlyOtherRowsOfItsListOnTheHalfUnderThePointer)
         QCoreApplication::sendEvent(list.viewport(), &over);
         const bool lined = list.insertionLine().has_value();
         EXPECT_EQ(lined, over.isAccepted());
-        if (over.isAccepted())
+        if (over.isAccepted()) {
             EXPECT_EQ(over.dropAction(), Qt::MoveAction);   // a held modifier makes no copy
+        }
         QDropEvent dropped(at, Qt::MoveAction, &data, Qt::LeftButton, {});
         QCoreApplication::sendEvent(list.viewport(), &dropped);
         EXPECT_FALSE(list.insertionLine());

@@ -248,15 +248,20 @@ QWidget *MeetingsPage::makeSidebar()
     heading->addWidget(title, 1);
     v->addLayout(heading);
     m_collections = new MeetingCollectionsList(column);
-    // A series row dropped on another one moves it in the person's order.
-    m_collections->orderKey = [this] { return m_organizer ? m_organizer->storageKey(QString::fromLatin1(kSeriesOrganizerList)) : QString(); };
-    m_collections->dropSeries = [this](const QString &key, const QString &moved, const QString &target, bool after) {
-        if (!m_organizer || key != m_organizer->storageKey(QString::fromLatin1(kSeriesOrganizerList)) || moved == target)
-            return false;
-        m_organizer->moveDropped(moved, after, QString::fromLatin1(kSeriesOrganizerList), key, m_undo, target, seriesItems(nullptr));
-        return true;
+    // A series row is an organizer row of the account's series order; dropped on another one it
+    // moves there. The order's key is read as the row is asked for, so a drag begun under
+    // another account names another scope and is not taken.
+    m_collections->organizerRow = [this](QListWidgetItem *item) -> std::optional<OrganizerDragConfiguration> {
+        const QString target = item ? item->data(MeetingCollectionsList::kItemRole).toString() : QString();
+        if (!m_organizer || target.isEmpty())
+            return std::nullopt;
+        const QString list = QString::fromLatin1(kSeriesOrganizerList);
+        const QString key = m_organizer->storageKey(list);
+        return OrganizerDragConfiguration{key, list, target, item->text(), [this, key, list, target](const QString &moved, bool after) {
+            if (m_organizer)
+                m_organizer->moveDropped(moved, after, list, key, m_undo, target, seriesItems(nullptr));
+        }};
     };
-    m_collections->setDragEnabled(m_services.defaults != nullptr);
     m_collections->setObjectName(QStringLiteral("meetings.collections"));
     // Long series titles end in an ellipsis (the whole title is the row's tooltip).
     m_collections->setTextElideMode(Qt::ElideRight);

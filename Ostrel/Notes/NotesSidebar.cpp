@@ -4,6 +4,7 @@
 #include "Ostrel/Design/ColorTokens.h"
 #include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/OrganizerDrag.h"
 #include "Ostrel/Design/OrganizerSortMenu.h"
 #include "Ostrel/Notes/NoteCategoryNameSheet.h"
 #include "Ostrel/Notes/NotesPageModel.h"
@@ -12,7 +13,6 @@
 
 #include <QtCore/QMimeData>
 #include <QtGui/QAction>
-#include <QtGui/QDrag>
 #include <QtGui/QUndoStack>
 #include <QtGui/QDragMoveEvent>
 #include <QtGui/QKeyEvent>
@@ -72,134 +72,32 @@ public:
 };
 
 // The places; a category row takes notes dragged from the list, and category rows are dragged
-// onto each other to order them.
-class PlacesDropList : public QListWidget {
+// onto each other to order them (the organizer rows of the shared drag list).
+class PlacesDropList : public OrganizerDragList {
 public:
     std::function<bool(QListWidgetItem *, const QStringList &)> dropNotes;
-    // The dragged row's order key and id, the row under the drop, and whether it goes after it.
-    std::function<bool(const QString &key, const QString &id, QListWidgetItem *target, bool after)> dropRow;
-    std::function<QString()> rowKey;
-    using QListWidget::QListWidget;
+    using OrganizerDragList::OrganizerDragList;
     bool editing() const { return state() == QAbstractItemView::EditingState; }
 
 protected:
     static QString noteFormat() { return QString::fromLatin1(NoteListRules::kNoteReferenceMimeType); }
-    static QString rowFormat() { return QString::fromLatin1(NotesSidebar::kRowMimeType); }
-    static QStringList droppedIDs(const QMimeData *data)
-    {
-        const auto id = NoteListRules::decodedNoteReference(data->data(noteFormat()));
-        return id ? QStringList{*id} : QStringList{};
-    }
     QListWidgetItem *categoryAt(QDropEvent *event) const
     {
         QListWidgetItem *item = itemAt(event->position().toPoint());
         return item && NoteScope::Kind(item->data(kKindRole).toInt()) == NoteScope::Kind::tag ? item : nullptr;
     }
-    bool takes(QDropEvent *event) const
+    // Notes only from drags of this program: another program's data under our type is not taken.
+    bool takesOtherDrag(QDragMoveEvent *event) override
     {
-        // Notes only from drags of this program: another program's data under our type is not taken.
-        const QMimeData *data = event->mimeData();
-        return categoryAt(event) && (data->hasFormat(rowFormat()) || (event->source() && data->hasFormat(noteFormat())));
+        return event->source() && event->mimeData()->hasFormat(noteFormat())
+            && (event->type() == QEvent::DragEnter || categoryAt(event));
     }
-    void mousePressEvent(QMouseEvent *event) override
+    bool dropOther(QDropEvent *event) override
     {
-        const QListWidgetItem *item = itemAt(event->position().toPoint());
-        m_pressedCategory = item && NoteScope::Kind(item->data(kKindRole).toInt()) == NoteScope::Kind::tag
-            ? item->data(kTagRole).toString()
-            : QString();
-        QListWidget::mousePressEvent(event);
+        QListWidgetItem *item = event->source() && event->mimeData()->hasFormat(noteFormat()) ? categoryAt(event) : nullptr;
+        const auto id = NoteListRules::decodedNoteReference(event->mimeData()->data(noteFormat()));
+        return item && id && dropNotes && dropNotes(item, QStringList{*id});
     }
-    // Only a category row is dragged, and only to be ordered.
-    void startDrag(Qt::DropActions) override
-    {
-        if (m_pressedCategory.isEmpty() || !rowKey)
-            return;
-        auto *data = new QMimeData;
-        data->setData(rowFormat(), (rowKey() + QLatin1Char('\n') + m_pressedCategory).toUtf8());
-        auto *drag = new QDrag(this);
-        drag->setMimeData(data);
-        drag->exec(Qt::MoveAction);
-    }
-    void dragEnterEvent(QDragEnterEvent *event) override
-    {
-        const QMimeData *data = event->mimeData();
-        if (data->hasFormat(rowFormat()) || (event->source() && data->hasFormat(noteFormat())))
-            event->acceptProposedAction();
-        else
-            event->ignore();
-    }
-    void dragMoveEvent(QDragMoveEvent *event) override
-    {
-        QListWidgetItem *row = takes(event) && event->mimeData()->hasFormat(rowFormat()) ? categoryAt(event) : nullptr;
-        setInsertion(row ? std::optional<Insertion>({QPersistentModelIndex(indexFromItem(row)), droppedAfter(row, event)})
-                         : std::nullopt);
-        if (takes(event))
-            event->acceptProposedAction();
-        else
-            event->ignore();
-    }
-    void dragLeaveEvent(QDragLeaveEvent *event) override
-    {
-        setInsertion(std::nullopt);
-        QListWidget::dragLeaveEvent(event);
-    }
-    void dropEvent(QDropEvent *event) override
-    {
-        setInsertion(std::nullopt);
-        QListWidgetItem *item = takes(event) ? categoryAt(event) : nullptr;
-        bool taken = false;
-        if (item && event->mimeData()->hasFormat(rowFormat()) && dropRow) {
-            const QStringList parts = QString::fromUtf8(event->mimeData()->data(rowFormat())).split(QLatin1Char('\n'));
-            taken = parts.size() == 2 && dropRow(parts[0], parts[1], item, droppedAfter(item, event));
-        } else if (item && dropNotes) {
-            taken = dropNotes(item, droppedIDs(event->mimeData()));
-        }
-        if (taken)
-            event->acceptProposedAction();
-        else
-            event->ignore();
-    }
-    void paintEvent(QPaintEvent *event) override
-    {
-        QListWidget::paintEvent(event);
-        if (const auto line = insertionLine()) {
-            QPainter painter(viewport());
-            painter.fillRect(*line, ColorTokens::mutedForeground().resolve(AppearanceMonitor::shared().current()));
-        }
-    }
-
-public:
-    // The 2-point line at the top (before) or bottom (after) of the row a dragged row hovers over.
-    std::optional<QRect> insertionLine() const
-    {
-        if (!m_insertion || !m_insertion->row.isValid())
-            return std::nullopt;
-        const QRect rect = visualRect(m_insertion->row);
-        return QRect(rect.left(), m_insertion->after ? rect.bottom() - 1 : rect.top(), rect.width(), 2);
-    }
-
-private:
-    struct Insertion {
-        QPersistentModelIndex row;
-        bool after = false;
-    };
-    // The lower half of a row puts the dragged row after it.
-    bool droppedAfter(QListWidgetItem *item, const QDropEvent *event) const
-    {
-        return visualItemRect(item).center().y() <= event->position().y();
-    }
-    void setInsertion(std::optional<Insertion> insertion)
-    {
-        const bool same = insertion.has_value() == m_insertion.has_value()
-            && (!insertion || (insertion->row == m_insertion->row && insertion->after == m_insertion->after));
-        if (same)
-            return;
-        m_insertion = std::move(insertion);
-        viewport()->update();
-    }
-
-    QString m_pressedCategory;
-    std::optional<Insertion> m_insertion;
 };
 
 } // namespace
@@ -218,9 +116,6 @@ NotesSidebar::NotesSidebar(NotesPageModel &model, std::function<std::vector<Note
     m_list->setObjectName(QStringLiteral("ostrel.notes.places"));
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setAcceptDrops(true);
-    m_list->setDropIndicatorShown(true);
-    m_list->setDragEnabled(true);
-    m_list->setDragDropMode(QAbstractItemView::DragDrop);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     m_list->setTextElideMode(Qt::ElideRight);
@@ -254,10 +149,16 @@ NotesSidebar::NotesSidebar(NotesPageModel &model, std::function<std::vector<Note
         const auto category = categoryOf(item);
         return category && m_model.acceptDroppedNotes(ids, *category);
     };
-    list->rowKey = [this] { return m_organizer ? m_organizer->storageKey(QString::fromLatin1(kOrganizerList)) : QString(); };
-    list->dropRow = [this](const QString &key, const QString &id, QListWidgetItem *target, bool after) {
-        const auto category = categoryOf(target);
-        return category && moveCategory(key, id, category->id, after);
+    list->organizerRow = [this](QListWidgetItem *item) -> std::optional<OrganizerDragConfiguration> {
+        const auto category = m_organizer ? categoryOf(item) : std::nullopt;
+        if (!category)
+            return std::nullopt;
+        const QString list = QString::fromLatin1(kOrganizerList);
+        const QString key = m_organizer->storageKey(list);
+        const QString target = category->id;
+        return OrganizerDragConfiguration{key, list, target, category->name, [this, key, target](const QString &moved, bool after) {
+            moveCategory(key, moved, target, after);
+        }};
     };
     m_undo = new QUndoStack(this);
     auto *undo = m_undo->createUndoAction(this);

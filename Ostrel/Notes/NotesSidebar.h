@@ -36,8 +36,6 @@ public:
         std::function<bool(QWidget *parent, const NoteCategoryOut &category)> confirmDeletion;
     };
     static constexpr auto kOrganizerList = "note-categories";
-    // The drag of a category row: the account's order key, then the category id.
-    static constexpr auto kRowMimeType = "application/x-ostrel-organizer-row";
 
     NotesSidebar(NotesPageModel &model, std::function<std::vector<NoteCategoryOut>()> categories,
                  QWidget *parent = nullptr);

@@ -1,11 +1,14 @@
 // What a list puts around a row drag: the handle's gesture, the placeholder's place, the
 // frames the rows report and Escape during a drag.
 
+#include "Ostrel/Design/OrganizerDrag.h"
 #include "Ostrel/Design/RowDragCancellation.h"
 #include "Ostrel/Design/RowDragFrameReporter.h"
 #include "Ostrel/Design/RowDragHandle.h"
 #include "Ostrel/Design/RowDropGhostSlot.h"
 
+#include <QtCore/QMimeData>
+#include <QtGui/QDragMoveEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QLineEdit>
 #include <gtest/gtest.h>
@@ -132,6 +135,90 @@ TEST(RowDragCancellation, EscapeCancelsADragInItsWindowAndOtherwiseReachesTheFie
     QTest::keyClick(otherField, Qt::Key_Escape);
     EXPECT_EQ(otherField->escapes, 1);
     EXPECT_EQ(cancels, 1);
+}
+
+
+// The row payload: one JSON object of three strings; anything else is no row.
+TEST(OrganizerRowReference, ReadsOnlyAnObjectOfThreeStrings)
+{
+    const OrganizerRowReference row{QStringLiteral("organizerOrder.v1.a.note-categories"), QStringLiteral("note-categories"),
+                                    QStringLiteral("c\"1/é")};
+    EXPECT_EQ(OrganizerRowReference::decoded(row.encoded()), row);
+    EXPECT_EQ(row.encoded().count('\n'), 0);
+    const struct {
+        const char *data;
+        bool read;
+    } cases[] = {
+        {R"({"id":"b","section":"s","scope":"k"})", true},           // any member order
+        {R"({"scope":"k","section":"s","id":"b","x":1})", true},     // extra members are not ours to judge
+        {R"({"scope":"k","section":"s"})", false},
+        {R"({"scope":"k","section":"s","id":7})", false},
+        {R"({"scope":"k","section":null,"id":"b"})", false},
+        {R"(["k","s","b"])", false},
+        {"k\nb", false},
+        {"", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(OrganizerRowReference::decoded(c.data).has_value(), c.read) << c.data;
+}
+
+// Rows of one list take each other; never themselves, never a row of another list or organizer;
+// the lower half (its middle included) places the row after, the upper half before.
+TEST(OrganizerDragList, TakesOnlyOtherRowsOfItsListOnTheHalfUnderThePointer)
+{
+    OrganizerDragList list;
+    for (const char *name : {"a", "b", "c"})
+        new QListWidgetItem(QString::fromLatin1(name), &list);
+    new QListWidgetItem(QStringLiteral("not a row"), &list);
+    std::vector<std::tuple<QString, QString, bool>> moves;
+    list.organizerRow = [&moves](QListWidgetItem *item) -> std::optional<OrganizerDragConfiguration> {
+        if (item->text() == QStringLiteral("not a row"))
+            return std::nullopt;
+        const QString target = item->text();
+        return OrganizerDragConfiguration{QStringLiteral("k"), QStringLiteral("s"), target, target,
+                                          [&moves, target](const QString &moved, bool after) {
+                                              moves.emplace_back(moved, target, after);
+                                          }};
+    };
+    list.resize(200, 200);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    const auto drop = [&list](const OrganizerRowReference &row, int onto, double y) {
+        QMimeData data;
+        data.setData(QString::fromLatin1(organizerRowPasteboardType), row.encoded());
+        const QRect rect = list.visualItemRect(list.item(onto));
+        const QPointF at(rect.center().x(), rect.top() + y * rect.height());
+        QDragEnterEvent enter(at.toPoint(), Qt::MoveAction, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(list.viewport(), &enter);
+        QDragMoveEvent over(at.toPoint(), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::ControlModifier);
+        QCoreApplication::sendEvent(list.viewport(), &over);
+        const bool lined = list.insertionLine().has_value();
+        EXPECT_EQ(lined, over.isAccepted());
+        if (over.isAccepted()) {
+            EXPECT_EQ(over.dropAction(), Qt::MoveAction);   // a held modifier makes no copy
+        }
+        QDropEvent dropped(at, Qt::MoveAction, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(list.viewport(), &dropped);
+        EXPECT_FALSE(list.insertionLine());
+        return dropped.isAccepted();
+    };
+    const auto ref = [](const char *id, const char *scope = "k", const char *section = "s") {
+        return OrganizerRowReference{QString::fromLatin1(scope), QString::fromLatin1(section), QString::fromLatin1(id)};
+    };
+    EXPECT_TRUE(drop(ref("c"), 0, 0.2));
+    EXPECT_TRUE(drop(ref("a"), 1, 0.9));
+    EXPECT_FALSE(drop(ref("a"), 0, 0.5));           // itself
+    EXPECT_FALSE(drop(ref("a", "k", "t"), 1, 0.5));  // another list
+    EXPECT_FALSE(drop(ref("a", "j"), 1, 0.5));      // another organizer, or another account's order
+    EXPECT_FALSE(drop(ref("a"), 3, 0.5));           // a row that is not an organizer row
+    ASSERT_EQ(moves.size(), 2u);
+    EXPECT_EQ(moves[0], std::make_tuple(QStringLiteral("c"), QStringLiteral("a"), false));
+    EXPECT_EQ(moves[1], std::make_tuple(QStringLiteral("a"), QStringLiteral("b"), true));
+
+    // Exactly on the middle counts as the lower half.
+    const QRect row(0, 10, 100, 21);
+    EXPECT_TRUE(OrganizerDragList::dropsAfter(row, row.center().y()));
+    EXPECT_FALSE(OrganizerDragList::dropsAfter(row, row.center().y() - 1));
 }
 
 } // namespace

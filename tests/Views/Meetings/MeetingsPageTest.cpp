@@ -488,8 +488,10 @@ TEST(MeetingsPage, SeriesRowsAreOrderedByDragWithUndoAndTheOrderIsKeptPerAccount
     // Drops the named row on the upper (before) or lower (after) half of another.
     const auto drop = [&](const QString &key, const QString &moved, const QString &onto, bool after) {
         auto *data = new QMimeData;
-        data->setData(QStringLiteral("application/x-ostrel-organizer-row"),
-                      (key + QLatin1Char('\n') + row(moved)->data(MeetingCollectionsList::kItemRole).toString()).toUtf8());
+        data->setData(QString::fromLatin1(organizerRowPasteboardType),
+                      OrganizerRowReference{key, QStringLiteral("meeting-series"),
+                                            row(moved)->data(MeetingCollectionsList::kItemRole).toString()}
+                          .encoded());
         const QRect rect = list->visualItemRect(row(onto));
         const QPointF at(rect.center().x(), after ? rect.bottom() - 1 : rect.top() + 1);
         QDragEnterEvent enter(at.toPoint(), Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);

@@ -5,6 +5,7 @@
 
 #include "Ostrel/Notes/NoteCategoryAssignSheet.h"
 #include "Ostrel/Notes/NotesSidebar.h"
+#include "Ostrel/Design/OrganizerDrag.h"
 #include "Ostrel/Design/OrganizerOrdering.h"
 #include "OstrelKit/Base/Coro.h"
 
@@ -207,6 +208,14 @@ QStringList categoryRows(NotesSidebar *sidebar)
     return out;
 }
 
+// A category row as a drag of the sidebar carries it: the account's order key, the list, the id.
+QByteArray rowPayload(const QString &account, const QString &id)
+{
+    return OrganizerRowReference{QStringLiteral("organizerOrder.v1.") + account + QStringLiteral(".note-categories"),
+                                 QStringLiteral("note-categories"), id}
+        .encoded();
+}
+
 // Through the widgets: the sort menu, a row dragged onto another, the row menu's moves, Ctrl+Z,
 // and "Add existing notes" handed to its sheet.
 TEST(NotesCategoryOrderWidgets, SortDragMenuAndUndo)
@@ -231,7 +240,7 @@ TEST(NotesCategoryOrderWidgets, SortDragMenuAndUndo)
     std::optional<QRect> lineWhileOver;
     const auto dropRow = [list, &sidebar, &lineWhileOver](const QByteArray &payload, QPoint at) {
         QMimeData data;
-        data.setData(NotesSidebar::kRowMimeType, payload);
+        data.setData(QString::fromLatin1(organizerRowPasteboardType), payload);
         QDragEnterEvent enter(at, Qt::MoveAction, &data, Qt::LeftButton, {});
         QCoreApplication::sendEvent(list->viewport(), &enter);
         QDragMoveEvent over(at, Qt::MoveAction, &data, Qt::LeftButton, {});
@@ -246,7 +255,7 @@ TEST(NotesCategoryOrderWidgets, SortDragMenuAndUndo)
     // over a category draw no line.
     {
         QMimeData row;
-        row.setData(NotesSidebar::kRowMimeType, "organizerOrder.v1.acct:1.note-categories\nc1");
+        row.setData(QString::fromLatin1(organizerRowPasteboardType), rowPayload("acct:1", "c1"));
         const QPoint low(errands.center().x(), errands.bottom() - 2);
         QDragEnterEvent enter(low, Qt::MoveAction, &row, Qt::LeftButton, {});
         QCoreApplication::sendEvent(list->viewport(), &enter);
@@ -266,14 +275,14 @@ TEST(NotesCategoryOrderWidgets, SortDragMenuAndUndo)
         QCoreApplication::sendEvent(list->viewport(), &noteDrop);
         EXPECT_FALSE(noteDrop.isAccepted());
     }
-    EXPECT_TRUE(dropRow("organizerOrder.v1.acct:1.note-categories\nc1", QPoint(errands.center().x(), errands.top() + 2)));
+    EXPECT_TRUE(dropRow(rowPayload("acct:1", "c1"), QPoint(errands.center().x(), errands.top() + 2)));
     EXPECT_EQ(lineWhileOver, QRect(errands.left(), errands.top(), errands.width(), 2));
     ASSERT_TRUE(QTest::qWaitFor([&] { return categoryRows(&sidebar) == QStringList{"Work", "Errands", "Home"}; }));
     ASSERT_TRUE(QTest::qWaitFor([&] { return sidebar.sortButton() != nullptr; }));
     EXPECT_EQ(sidebar.sortButton()->toolTip(), QStringLiteral("Sort · Custom"));
     // A drag captured under another account is refused.
     const QRect homeRow = list->visualItemRect(sidebar.categoryItem("c2"));
-    EXPECT_FALSE(dropRow("organizerOrder.v1.acct:9.note-categories\nc2", homeRow.center()));
+    EXPECT_FALSE(dropRow(rowPayload("acct:9", "c2"), homeRow.center()));
 
     // The row's menu: moves first, then the category's commands.
     QMenu menu;

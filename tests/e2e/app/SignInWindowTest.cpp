@@ -252,6 +252,8 @@ protected:
         env.insert(QStringLiteral("OSTREL_INFO_QSTServerURL"), m_service.baseUrl().toString());
         env.insert(QStringLiteral("OSTREL_SUPPORT_DIR"), supportFolder());
         env.insert(QStringLiteral("OSTREL_INFO_QSTWebURL"), kWebURL);
+        if (!m_browser.isEmpty())
+            env.insert(QStringLiteral("BROWSER"), m_browser);
         QDir().mkpath(supportFolder());
         return env;
     }
@@ -428,6 +430,7 @@ protected:
     QProcess m_program;
     QString m_display;
     QString m_xdotool;
+    QString m_browser;
 };
 
 // The private desktop session has no Secret Service: a newcomer signs in all the same.
@@ -549,6 +552,78 @@ TEST_F(SignInWindow, AForgottenPasswordIsResetByTheMailedLink)
     type(newPassword);
     key(QStringLiteral("Return"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return signedInOnDisk(); }, kWait)) << shownNames().toStdString();
+}
+
+// Provider sign-in through the desktop's browser: `BROWSER` names a script that plays the person
+// on the stand-in's provider page and opens the page's callback with the program, as the desktop
+// does for an "ostrel:" link. A refusal, a callback of another attempt and a newcomer without an
+// invitation come first; the invitation then finishes the sign-in.
+TEST_F(SignInWindow, AProviderSignInThroughTheBrowserRefusesDeniedAndForgedCallbacksAndAsksANewcomerForAnInvite)
+{
+    ASSERT_TRUE(m_service.isRunning());
+    const QString mode = m_temp.file(QStringLiteral("browser-mode"));
+    const QString opened = m_temp.file(QStringLiteral("browser-opened"));
+    const QString script = m_temp.file(QStringLiteral("browser"));
+    const auto setMode = [&](const QByteArray &m) {
+        QFile file(mode);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(m);
+    };
+    const auto openings = [&] {
+        QFile file(opened);
+        return file.open(QIODevice::ReadOnly) ? int(file.readAll().count('\n')) : 0;
+    };
+    {
+        QFile file(script);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\n"
+                   "# The page asks for an address (or is cancelled); its answer is a redirect to the program.\n"
+                   "mode=$(cat '" + mode.toUtf8() + "')\n"
+                   "curl -sf \"$1\" > /dev/null || exit 1\n"
+                   "if [ \"$mode\" = deny ]; then set -- \"$1\" --data deny=1; else set -- \"$1\" --data-urlencode email=provider@example.com; fi\n"
+                   "back=$(curl -s -o /dev/null -D - --get \"$@\" | tr -d '\\r' | sed -n 's/^[Ll]ocation: //p')\n"
+                   "[ -n \"$back\" ] || exit 1\n"
+                   "if [ \"$mode\" = forge ]; then back=$(printf '%s' \"$back\" | sed 's/state=[^&]*/state=forged/'); fi\n"
+                   "echo \"$back\" >> '" + opened.toUtf8() + "'\n"
+                   "exec '" OSTREL_APP_BINARY "' \"$back\"\n");
+        file.close();
+        ASSERT_TRUE(QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    }
+    m_browser = script;
+    launch();
+    waitFor(QStringLiteral("Create an account"), QStringLiteral("label"));
+
+    // Cancelled on the provider's page: the form is as it was, nothing said.
+    setMode("deny");
+    click(waitFor(QStringLiteral("Continue with Google"), QStringLiteral("push button")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return openings() == 1; }, kWait));
+    waitFor(QStringLiteral("Continue with Google"), QStringLiteral("push button"));
+    EXPECT_TRUE(gone(QStringLiteral("Cancel")));
+    EXPECT_FALSE(m_reader->find([](const ScreenReader::Control &c) { return c.name.startsWith(QStringLiteral("Couldn't finish")); }));
+    EXPECT_FALSE(signedInOnDisk());
+
+    // A callback with another attempt's state signs nobody in.
+    setMode("forge");
+    click(waitFor(QStringLiteral("Continue with Google"), QStringLiteral("push button")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return openings() == 2; }, kWait));
+    waitFor(QStringLiteral("Couldn't finish signing in with Google. Try again."));
+    EXPECT_FALSE(signedInOnDisk());
+
+    // A newcomer: the provider vouches for the address, the service wants an invitation; with it
+    // the same provider sign-in finishes and the setup starts.
+    setMode("ok");
+    click(waitFor(QStringLiteral("Continue with Google"), QStringLiteral("push button")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return openings() == 3; }, kWait));
+    waitFor(QStringLiteral("You need an invite"), QStringLiteral("label"));
+    EXPECT_FALSE(signedInOnDisk());
+    fill(QStringLiteral("Invite code"), newInvite());
+    click(waitFor(QStringLiteral("Continue"), QStringLiteral("push button")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return openings() == 4; }, kWait));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return signedInOnDisk(); }, kWait)) << shownNames().toStdString();
+    EXPECT_TRUE(gone(QStringLiteral("You need an invite")));
+    // The setup's account screen names the provider's address.
+    clickUntilShown(QStringLiteral("Back"), QStringLiteral("Your account"));
+    waitFor(QStringLiteral("provider@example.com"), QStringLiteral("label"));
 }
 
 } // namespace

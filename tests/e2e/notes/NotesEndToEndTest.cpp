@@ -221,6 +221,34 @@ TEST(NotesLife, Run)
         EXPECT_TRUE(lines.contains(QStringLiteral("#work #q3"))) << page->model().body()->toStdString();
         EXPECT_TRUE(page->model().body()->contains(QStringLiteral("The  plan   for the   quarter."))) << page->model().body()->toStdString();
         std::cout << "retitled: " << page->model().body()->toStdString() << std::endl;
+    } else if (step == QLatin1String("shortenInterrupted")) {
+        // Typing while the service works on a Shorten: the late result is dropped, the typing stays.
+        openNote(lifeValue("OSTREL_NOTES_ID"));
+        NoteToolbar *toolbar = page->toolbar();
+        AIActionsButton *ai = toolbar->aiButton();
+        WritingToolsMenu *writing = ai->menu();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return writing->isVisible() && writing->isEnabled(); }, 20000));
+        QTest::mouseClick(writing, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return writing->openMenu() != nullptr; }, 5000));
+        QAction *shorten = nullptr;
+        for (QAction *action : writing->openMenu()->actions())
+            if (action->text().startsWith(Strings::Notes::shorten()))
+                shorten = action;
+        ASSERT_NE(shorten, nullptr);
+        shorten->trigger();
+        writing->openMenu()->close();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ai->busyButton()->isVisible(); }, 5000));
+        runTask(editor->webView()->pageView()->evaluateAwaited(QStringLiteral("window.vesk.editor.commands.focus('end')")));
+        typeInEditor(editor, QStringLiteral(" typed meanwhile"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page->model().body()->contains(QStringLiteral("typed meanwhile")); }, 20000));
+        // The menu is back at once; the answer comes later and changes nothing.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return writing->isVisible() && !ai->model().running(); }, 2000));
+        QTest::qWait(lifeValue("OSTREL_NOTES_WAIT").toInt());
+        EXPECT_EQ(ai->sheet(), nullptr);
+        EXPECT_FALSE(ai->model().preview());
+        EXPECT_TRUE(window->feedback().entries().empty());
+        EXPECT_TRUE(page->model().body()->contains(QStringLiteral("The  plan   for the   quarter. typed meanwhile")))
+            << page->model().body()->toStdString();
     } else if (step == QLatin1String("edit")) {
         openNote(lifeValue("OSTREL_NOTES_ID"));
         typeInEditor(editor, lifeValue("OSTREL_NOTES_TYPE"));
@@ -387,6 +415,25 @@ TEST_F(NotesEndToEnd, ShortenAppliedAndUndoneGivesTheBodyBackAndARetitleKeepsThe
     // On the service: the retitled body, the hashtag line still one of its lines.
     const QString stored = note(id).value(QStringLiteral("body_md")).toString();
     EXPECT_TRUE(stored.split(QLatin1Char('\n')).contains(QStringLiteral("#work #q3"))) << stored.toStdString();
+}
+
+TEST_F(NotesEndToEnd, AnEditWhileAShortenRunsKeepsTheEditAndDropsTheLateResult)
+{
+    serverURL = service->baseUrl().toString();
+    const QString id = QStringLiteral("56565656-5656-4565-8565-565656565656");
+    callService("POST", api(QStringLiteral("/api/notes")), account.accessToken, {{"id", id}});
+    callService("PATCH", api(QStringLiteral("/api/notes/") + id), account.accessToken,
+                {{"title", "Quarter"}, {"body_md", "# Quarter\n\nThe  plan   for the   quarter."}});
+    // The service answers the transform only after the typing is in.
+    constexpr int kLate = 6000;
+    service->injectFault("POST", QStringLiteral("/api/ai/transform"), QJsonObject{{QStringLiteral("delay_ms"), kLate}});
+    life(QStringLiteral("shortenInterrupted"), {{QStringLiteral("OSTREL_NOTES_ID"), id}, {QStringLiteral("OSTREL_NOTES_WAIT"), QString::number(kLate + 2000)}});
+    // The service asked for the transform, and keeps the typing, not a shortened text.
+    bool asked = false;
+    for (const QJsonValue &r : service->receivedRequests())
+        asked = asked || r.toObject().value(QStringLiteral("target")).toString().startsWith(QStringLiteral("/api/ai/transform"));
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(note(id).value(QStringLiteral("body_md")).toString(), QStringLiteral("# Quarter\n\nThe  plan   for the   quarter. typed meanwhile"));
 }
 
 } // namespace

@@ -1,0 +1,216 @@
+#include "Ostrel/Design/OrganizerDrag.h"
+
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/ColorTokens.h"
+#include "Ostrel/Design/RowTitle.h"
+
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtCore/QMimeData>
+#include <QtGui/QDrag>
+#include <QtGui/QDragMoveEvent>
+#include <QtGui/QMouseEvent>
+#include <QtGui/QPainter>
+
+#include <cmath>
+
+namespace ostrel {
+
+namespace {
+
+QString rowType() { return QString::fromLatin1(organizerRowPasteboardType); }
+
+} // namespace
+
+QByteArray OrganizerRowReference::encoded() const
+{
+    QJsonObject object;
+    object.insert(QStringLiteral("scope"), scope);
+    object.insert(QStringLiteral("section"), section);
+    object.insert(QStringLiteral("id"), id);
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+std::optional<OrganizerRowReference> OrganizerRowReference::decoded(const QByteArray &data)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(data, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    const QJsonObject object = document.object();
+    const QJsonValue scope = object.value(QStringLiteral("scope"));
+    const QJsonValue section = object.value(QStringLiteral("section"));
+    const QJsonValue id = object.value(QStringLiteral("id"));
+    if (!scope.isString() || !section.isString() || !id.isString())
+        return std::nullopt;
+    return OrganizerRowReference{scope.toString(), section.toString(), id.toString()};
+}
+
+bool draggingOffersOrganizerRow(const QMimeData *data)
+{
+    return data && data->hasFormat(rowType());
+}
+
+OrganizerDragList::OrganizerDragList(QWidget *parent) : QListWidget(parent)
+{
+    setAcceptDrops(true);
+    setDragDropMode(QAbstractItemView::DragDrop);
+    setDefaultDropAction(Qt::MoveAction);
+}
+
+std::optional<OrganizerRowReference> OrganizerDragList::draggedReference(const QMimeData *data, QListWidgetItem *target) const
+{
+    const auto configuration = target && organizerRow ? organizerRow(target) : std::nullopt;
+    if (!configuration || !draggingOffersOrganizerRow(data))
+        return std::nullopt;
+    auto reference = OrganizerRowReference::decoded(data->data(rowType()));
+    if (!reference || reference->scope != configuration->scope || reference->section != configuration->section
+        || reference->id == configuration->id)
+        return std::nullopt;
+    return reference;
+}
+
+void OrganizerDragList::mousePressEvent(QMouseEvent *event)
+{
+    m_down.reset();
+    QListWidgetItem *item = itemAt(event->position().toPoint());
+    if (event->button() == Qt::LeftButton && item && organizerRow && organizerRow(item))
+        m_down = Press{QPersistentModelIndex(indexFromItem(item)), event->position().toPoint()};
+    QListWidget::mousePressEvent(event);
+}
+
+void OrganizerDragList::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_down || !(event->buttons() & Qt::LeftButton)) {
+        QListWidget::mouseMoveEvent(event);
+        return;
+    }
+    // Short of the threshold the press stays pending (a release still clicks the row).
+    const QPoint now = event->position().toPoint();
+    const QPointF travel = QPointF(now - m_down->at);
+    if (std::hypot(travel.x(), travel.y()) < kDragThreshold)
+        return;
+    const Press press = *m_down;
+    m_down.reset();
+    QListWidgetItem *item = press.row.isValid() ? itemFromIndex(press.row) : nullptr;
+    const auto configuration = item && organizerRow ? organizerRow(item) : std::nullopt;
+    if (configuration)
+        beginDrag(*configuration, visualItemRect(item), press.at);
+}
+
+void OrganizerDragList::mouseReleaseEvent(QMouseEvent *event)
+{
+    m_down.reset();
+    QListWidget::mouseReleaseEvent(event);
+}
+
+void OrganizerDragList::beginDrag(const OrganizerDragConfiguration &configuration, const QRect &row, QPoint pressedAt)
+{
+    auto *data = new QMimeData;
+    data->setData(rowType(), OrganizerRowReference{configuration.scope, configuration.section, configuration.id}.encoded());
+    auto *drag = new QDrag(this);
+    drag->setMimeData(data);
+    // The image sits where the row would be had it followed the pointer from the press.
+    drag->setPixmap(QPixmap::fromImage(
+        renderAppearanceImage(configuration.title, AppearanceMonitor::shared().current(), row.width(), row.height())));
+    drag->setHotSpot(pressedAt - row.topLeft());
+    drag->exec(Qt::MoveAction, Qt::MoveAction);
+    setInsertion(nullptr, false);
+}
+
+void OrganizerDragList::dragEnterEvent(QDragEnterEvent *event)
+{
+    // Rows are judged over each row as the pointer moves; here only whether to follow the drag.
+    if (draggingOffersOrganizerRow(event->mimeData())) {
+        event->setDropAction(Qt::MoveAction);
+        event->accept();
+    } else if (takesOtherDrag(event)) {
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void OrganizerDragList::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (!draggingOffersOrganizerRow(event->mimeData())) {
+        setInsertion(nullptr, false);
+        if (takesOtherDrag(event))
+            event->accept();
+        else
+            event->ignore();
+        return;
+    }
+    QListWidgetItem *row = itemAt(event->position().toPoint());
+    if (!draggedReference(event->mimeData(), row)) {
+        setInsertion(nullptr, false);
+        event->ignore(visualItemRect(row));
+        return;
+    }
+    setInsertion(row, dropsAfter(visualItemRect(row), event->position().y()));
+    startAutoScroll();
+    // Modifier keys never make the move a copy.
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+}
+
+void OrganizerDragList::dragLeaveEvent(QDragLeaveEvent *event)
+{
+    setInsertion(nullptr, false);
+    stopAutoScroll();
+    event->accept();
+}
+
+void OrganizerDragList::dropEvent(QDropEvent *event)
+{
+    setInsertion(nullptr, false);
+    stopAutoScroll();
+    if (!draggingOffersOrganizerRow(event->mimeData())) {
+        if (dropOther(event))
+            event->accept();
+        else
+            event->ignore();
+        return;
+    }
+    QListWidgetItem *row = itemAt(event->position().toPoint());
+    const auto reference = draggedReference(event->mimeData(), row);
+    const auto configuration = reference ? organizerRow(row) : std::nullopt;
+    if (!configuration || !configuration->move) {
+        event->ignore();
+        return;
+    }
+    const bool after = dropsAfter(visualItemRect(row), event->position().y());
+    // The order shows the move; the list never moves its own rows.
+    configuration->move(reference->id, after);
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+}
+
+void OrganizerDragList::paintEvent(QPaintEvent *event)
+{
+    QListWidget::paintEvent(event);
+    if (const auto line = insertionLine()) {
+        QPainter painter(viewport());
+        painter.fillRect(*line, ColorTokens::mutedForeground().resolve(AppearanceMonitor::shared().current()));
+    }
+}
+
+std::optional<QRect> OrganizerDragList::insertionLine() const
+{
+    if (!m_insertionRow.isValid())
+        return std::nullopt;
+    const QRect rect = visualRect(m_insertionRow);
+    return QRect(rect.left(), m_insertionAfter ? rect.bottom() - 1 : rect.top(), rect.width(), 2);
+}
+
+void OrganizerDragList::setInsertion(QListWidgetItem *row, bool after)
+{
+    const QPersistentModelIndex index = row ? QPersistentModelIndex(indexFromItem(row)) : QPersistentModelIndex();
+    if (index == m_insertionRow && (!index.isValid() || after == m_insertionAfter))
+        return;
+    m_insertionRow = index;
+    m_insertionAfter = after;
+    viewport()->update();
+}
+
+} // namespace ostrel

@@ -720,13 +720,20 @@ TasksPage::~TasksPage()
 void TasksPage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    // The Calendar page's first showing: an earlier run's composer draft is dropped, and the
+    // account's follow-up planning comes back.
+    if (m_board && !m_claimedDraft) {
+        m_claimedDraft = true;
+        m_calendarState->claimComposerDraft();
+        m_calendarState->restoreFollowUp();
+    }
     m_model->setShown(true);
     followWindow();
 }
 
 void TasksPage::followWindow()
 {
-    if (m_window)
+    if (m_window || m_board)
         return;
     for (QWidget *w = parentWidget(); w; w = w->parentWidget()) {
         if (auto *view = qobject_cast<MeetingsWindowView *>(w)) {
@@ -780,6 +787,10 @@ void TasksPage::scheduleRender()
     m_renderScheduled = true;
     QTimer::singleShot(0, this, [this] {
         m_renderScheduled = false;
+        if (m_board) {
+            renderCalendarOnly();
+            return;
+        }
         if (const std::optional<QSet<QString>> patched = m_model->takeRowPatch(); patched && patchRows(*patched))
             return;
         render();
@@ -816,6 +827,10 @@ bool TasksPage::patchRows(const QSet<QString> &ids)
 
 void TasksPage::render()
 {
+    if (m_board) {
+        renderCalendarOnly();
+        return;
+    }
     // A full render covers whatever row patches were pending.
     m_model->takeRowPatch();
     m_model->pruneRowSelection();
@@ -900,13 +915,13 @@ void TasksPage::render()
 void TasksPage::createCalendarTask(const QString &title, Date due)
 {
     // One creation at a time, queued through the outbox so that it also works offline.
-    if (m_calendar->model().creatingTask())
+    if (calendarModel().creatingTask())
         return;
     QPointer<TasksPage> self(this);
     m_model->createTaskAtCalendarTime(title, due, [self](bool running) {
         if (!self)
             return;
-        self->m_calendar->model().setCreatingTask(running);
+        self->calendarModel().setCreatingTask(running);
         self->scheduleRender();
     });
 }
@@ -1341,6 +1356,8 @@ void TasksPage::rowActivated(QListWidgetItem *item)
 std::vector<TaskOut> TasksPage::selectedTasks() const
 {
     std::vector<TaskOut> tasks;
+    if (!m_rows)
+        return tasks;
     for (int i = 0; i < m_rows->count(); ++i) {
         QListWidgetItem *item = m_rows->item(i);
         if (!item->isSelected() || item->data(kindRole).toInt() != int(TaskColumnRow::Kind::task))

@@ -4,6 +4,7 @@
 // sort, quick-add field and chips; rows with their completion boxes. Renders the page spec and
 // hands every intent to the page model.
 
+#include "Ostrel/Tasks/CalendarPageState.h"
 #include "Ostrel/Tasks/TasksPageModel.h"
 #include "Ostrel/Tasks/TasksPageSpec.h"
 
@@ -30,7 +31,10 @@ class TaskDetailPane;
 class TaskSelectionSummary;
 class TaskCalendarColumn;
 class TaskInlineCapture;
+class TaskCalendarDrawer;
 namespace calendar {
+class CalendarPage;
+class TasksCalendarModel;
 class TasksCalendarPane;
 }
 
@@ -38,7 +42,18 @@ class TasksPage : public QWidget {
     Q_OBJECT
 public:
     explicit TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults, QWidget *parent = nullptr);
+    // The Calendar page: the same page in its calendar-only mode, around the calendar board
+    // (header, grid, task panel, day review and event pages), which it takes over.
+    TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults, calendar::CalendarPage *board,
+              CalendarPageState::Environment environment, QWidget *parent = nullptr);
     ~TasksPage() override;
+
+    bool calendarOnly() const { return m_board != nullptr; }
+    CalendarPageState *calendarState() const { return m_calendarState; }
+    calendar::CalendarPage *calendarBoard() const { return m_board; }
+    TaskCalendarDrawer *calendarDrawer() const { return m_calendarDrawer; }
+    // Opens a task of the Calendar page's drawer on the Tasks section.
+    void setOpenTask(std::function<void(const TaskOut &)> open);
 
     TasksPageModel &model() { return *m_model; }
     TaskInlineCapture *capture() const { return m_capture; }
@@ -87,6 +102,13 @@ private:
     void copyChecklist(const std::vector<TaskOut> &tasks);
     // A task typed into a slot of the calendar, or the failed one tried again.
     void createCalendarTask(const QString &title, Date due);
+    calendar::TasksCalendarModel &calendarModel() const;
+    // The calendar-only mode's own layout, render and reactions.
+    void buildCalendarOnly();
+    void renderCalendarOnly();
+    void applyCalendarState();
+    void openComposerFromState();
+    void calendarAccountChanged();
 
     std::unique_ptr<TasksPageModel> m_model;
     TasksPageSpec m_spec;
@@ -131,6 +153,14 @@ private:
     calendar::TasksCalendarPane *m_calendar = nullptr;
     TaskCalendarColumn *m_calendarPlanning = nullptr;
     QPushButton *m_reschedule = nullptr;
+    // The calendar-only mode.
+    calendar::CalendarPage *m_board = nullptr;
+    CalendarPageState *m_calendarState = nullptr;
+    TaskCalendarDrawer *m_calendarDrawer = nullptr;
+    QUuid m_shownComposerID;
+    bool m_composerShown = false;
+    bool m_claimedDraft = false;
+    std::vector<ScopedObserver> m_calendarObservers;
 };
 
 } // namespace ostrel

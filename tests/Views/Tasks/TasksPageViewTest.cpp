@@ -4,6 +4,7 @@
 #include "Ostrel/Calendar/TasksCalendarPane.h"
 #include "Ostrel/Shell/SearchFields.h"
 #include "Ostrel/Tasks/ListEditorSheet.h"
+#include "Ostrel/Tasks/CalendarPageState.h"
 #include "Ostrel/Tasks/TaskCalendarDrawer.h"
 #include "Ostrel/Tasks/TaskDetailPane.h"
 #include "Ostrel/Tasks/TaskInlineCapture.h"
@@ -547,7 +548,11 @@ TEST(TaskCalendarDrawerWidget, ShowsTheChosenTaskAndSendsItsEdits)
     FakeService service;
     service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
     service.rows[QStringLiteral("all")] = {task("a", QStringLiteral("Alpha")), task("b", QStringLiteral("Beta"))};
-    TaskCalendarDrawer drawer(service.workspace(), &defaults);
+    TasksPageModel model(service.workspace(), &defaults);
+    CalendarPageState::Environment environment;
+    environment.defaults = &defaults;
+    CalendarPageState state(std::move(environment));
+    TaskCalendarDrawer drawer(&model, &state);
     drawer.resize(420, 600);
     drawer.show();
     drawer.showTask(QStringLiteral("b"));
@@ -563,6 +568,19 @@ TEST(TaskCalendarDrawerWidget, ShowsTheChosenTaskAndSendsItsEdits)
     QSignalSpy closed(&drawer, &TaskCalendarDrawer::closeRequested);
     QTest::mouseClick(drawer.findChild<QToolButton *>(QStringLiteral("calendar.drawer.close")), Qt::LeftButton);
     EXPECT_EQ(closed.count(), 1);
+    // The way back names the summary while a day is under review; "Open in Tasks" needs a host.
+    auto *back = drawer.findChild<QToolButton *>(QStringLiteral("calendar.drawer.back"));
+    auto *open = drawer.findChild<QToolButton *>(QStringLiteral("calendar.task.open-in-tasks"));
+    EXPECT_EQ(back->text(), QStringLiteral("Back to tasks"));
+    EXPECT_FALSE(open->isVisible());
+    std::optional<QString> opened;
+    drawer.setOpenTask([&](const TaskOut &t) { opened = t.id; });
+    EXPECT_TRUE(open->isVisible());
+    QTest::mouseClick(open, Qt::LeftButton);
+    EXPECT_EQ(opened, QStringLiteral("b"));
+    state.showDaySummary(Date::now());
+    EXPECT_EQ(back->text(), QStringLiteral("Back to summary"));
+    EXPECT_EQ(back->toolTip(), QStringLiteral("Back to review"));
     drawer.showTask(std::nullopt);
     EXPECT_FALSE(title->isVisible());
 }

@@ -1499,6 +1499,14 @@ bool TasksPage::sidebarDragEvent(QEvent *event)
 
 bool TasksPage::eventFilter(QObject *watched, QEvent *event)
 {
+    if (m_board) {
+        // The sidebar's popover closed by a click outside it: the person dismissed it. Closed
+        // because the window went inactive or help opened, it keeps its place to come back.
+        if (watched == m_sidebarPopover && event->type() == QEvent::Hide && m_calendarState->appActive()
+            && !m_calendarState->helpPresented())
+            m_calendarState->setCompactCalendarSidebarPresented(false);
+        return QWidget::eventFilter(watched, event);
+    }
     if (watched == m_sidebar->viewport()
         && (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove || event->type() == QEvent::DragLeave
             || event->type() == QEvent::Drop))

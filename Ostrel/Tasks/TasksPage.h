@@ -8,7 +8,9 @@
 #include "Ostrel/Tasks/TasksPageModel.h"
 #include "Ostrel/Tasks/TasksPageSpec.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QPointer>
+#include <QtGui/QColor>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QWidget>
 
@@ -34,6 +36,8 @@ class TaskInlineCapture;
 class TaskCalendarDrawer;
 namespace calendar {
 class CalendarPage;
+class CalendarWorkspacePreferenceFollower;
+class CalendarWorkspaceSidebar;
 class TasksCalendarModel;
 class TasksCalendarPane;
 }
@@ -70,6 +74,7 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void scheduleRender();
@@ -109,6 +114,10 @@ private:
     void applyCalendarState();
     void openComposerFromState();
     void calendarAccountChanged();
+    // The calendar sidebar beside the board when it fits, else in its popover.
+    void buildCalendarSidebar(QHBoxLayout *row);
+    void placeCalendarSidebar();
+    QCoro::Task<> refreshCalendarSources();
 
     std::unique_ptr<TasksPageModel> m_model;
     TasksPageSpec m_spec;
@@ -161,6 +170,24 @@ private:
     bool m_composerShown = false;
     bool m_claimedDraft = false;
     std::vector<ScopedObserver> m_calendarObservers;
+    calendar::CalendarWorkspacePreferenceFollower *m_calendarPreferences = nullptr;
+    calendar::CalendarWorkspaceSidebar *m_calendarSidebar = nullptr;
+    QHBoxLayout *m_calendarRow = nullptr;
+    QWidget *m_sidebarStrip = nullptr;
+    QToolButton *m_sidebarButton = nullptr;
+    QWidget *m_sidebarPopover = nullptr;
+    QHash<std::int64_t, QString> m_sourceAccounts;
+    QHash<std::int64_t, QColor> m_sourceColors;
+
+public:
+    // The calendar sidebar's width beside the board, and the popover's size when it does not fit.
+    static constexpr int kCalendarSidebarWidth = 232;
+    static constexpr int kCalendarSidebarPopoverWidth = 280;
+    static constexpr int kCalendarSidebarPopoverHeight = 560;
+    static constexpr int kBoardMinimumWidth = 860;
+    calendar::CalendarWorkspaceSidebar *calendarSidebar() const { return m_calendarSidebar; }
+    QWidget *calendarSidebarPopover() const { return m_sidebarPopover; }
+    QToolButton *calendarSidebarButton() const { return m_sidebarButton; }
 };
 
 } // namespace ostrel

@@ -10,7 +10,17 @@
 #include "Ostrel/Calendar/CalendarPage.h"
 #include "Ostrel/Calendar/CalendarSources.h"
 #include "Ostrel/Calendar/CalendarTaskDragContext.h"
+#include "Ostrel/Calendar/CalendarNavigationState.h"
 #include "Ostrel/Calendar/CalendarTaskPanel.h"
+#include "Ostrel/Calendar/CalendarWorkspacePreferenceStore.h"
+#include "Ostrel/Calendar/CalendarWorkspaceSidebar.h"
+#include "Ostrel/Calendar/DesktopCalendarService.h"
+#include "Ostrel/Calendar/ServiceCalendarEventStore.h"
+#include "Ostrel/Calendar/TaskCalendarEvent.h"
+#include "Ostrel/Design/Icons.h"
+#include "OstrelKit/Base/UserDefaults.h"
+#include "OstrelKit/Server/ServerClient.h"
+#include "OstrelKit/Sync/OpHub.h"
 #include "Ostrel/Calendar/TasksCalendarModel.h"
 #include "Ostrel/Calendar/TasksCalendarPane.h"
 #include "Ostrel/Tasks/TaskCalendarDrawer.h"
@@ -24,6 +34,7 @@
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
 namespace ostrel {
@@ -110,8 +121,13 @@ void TasksPage::buildCalendarOnly()
         }
     });
 
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
     m_board->setParent(this);
-    layout->addWidget(m_board, 1);
+    buildCalendarSidebar(row);
+    row->addWidget(m_board, 1);
+    layout->addLayout(row, 1);
 
     m_toast = new QWidget(this);
     m_toast->setObjectName(QStringLiteral("tasks.toast"));
@@ -253,6 +269,7 @@ void TasksPage::applyCalendarState()
     if (m_calendarState->selectedTaskID() != m_model->selectedTaskID())
         m_model->setSelectedTaskID(m_calendarState->selectedTaskID());
     openComposerFromState();
+    placeCalendarSidebar();
 }
 
 void TasksPage::openComposerFromState()
@@ -289,12 +306,142 @@ void TasksPage::openComposerFromState()
     m_board->openComposer(std::move(inputs));
 }
 
+void TasksPage::buildCalendarSidebar(QHBoxLayout *row)
+{
+    // What the workspace shows follows the account's one preferences object, as on the Tasks
+    // section's calendar.
+    m_calendarPreferences = new calendar::CalendarWorkspacePreferenceFollower(&m_board->model(), UserDefaults::standard(),
+                                                                             [] { return OpHub::currentAccountScope(); }, this);
+    calendar::CalendarWorkspaceSidebar::Inputs inputs;
+    inputs.anchorDate = [this] { return m_board->model().anchorDate(); };
+    inputs.setAnchorDate = [this](Date day) { m_board->model().setAnchorDate(day); };
+    inputs.savedView = [] { return calendar::CalendarNavigationState::shared().rawMode(); };
+    inputs.setSavedView = [](const QString &raw) { calendar::CalendarNavigationState::shared().setRawMode(raw); };
+    inputs.preferences = m_calendarPreferences->store();
+    inputs.eventStore = m_board->events();
+    inputs.calendarService = calendar::DesktopCalendarService::running();
+    inputs.sourceColors = [this] { return m_sourceColors; };
+    inputs.sourceAccounts = [this] { return m_sourceAccounts; };
+    inputs.refreshing = [this] {
+        calendar::CalendarPlanningModel *planning = m_board->model().planning();
+        return m_board->model().isLoading() || (planning && planning->isLoading());
+    };
+    inputs.onConnectCalendar = [this] { m_calendarState->openCalendarSettings(); };
+    inputs.onSelectDay = [this] { m_calendarState->highlightSelectedDay(); };
+    inputs.calendar = m_board->model().calendar();
+    m_calendarSidebar = new calendar::CalendarWorkspaceSidebar(std::move(inputs), this);
+    m_calendarSidebar->setFixedWidth(kCalendarSidebarWidth);
+    connect(m_calendarPreferences, &calendar::CalendarWorkspacePreferenceFollower::storeReplaced, m_calendarSidebar,
+            [this] { m_calendarSidebar->setPreferences(m_calendarPreferences->store()); });
+
+    // Where the sidebar does not fit, a button opens it in its popover.
+    m_sidebarStrip = new QWidget(this);
+    m_sidebarStrip->setObjectName(QStringLiteral("calendar.sidebar.strip"));
+    auto *strip = new QVBoxLayout(m_sidebarStrip);
+    strip->setContentsMargins(4, 8, 4, 8);
+    m_sidebarButton = new QToolButton(m_sidebarStrip);
+    m_sidebarButton->setObjectName(QStringLiteral("calendar.sidebar.show"));
+    m_sidebarButton->setIcon(Icons::symbolIcon(QStringLiteral("sidebar.left")));
+    m_sidebarButton->setToolTip(Strings::Settings::calendars());
+    m_sidebarButton->setAccessibleName(Strings::Settings::calendars());
+    m_sidebarButton->setAutoRaise(true);
+    strip->addWidget(m_sidebarButton);
+    strip->addStretch(1);
+    connect(m_sidebarButton, &QToolButton::clicked, this,
+            [this] { m_calendarState->setCompactCalendarSidebarPresented(!m_calendarState->compactPresentedValue()); });
+    m_sidebarPopover = new QWidget(this, Qt::Popup);
+    m_sidebarPopover->setObjectName(QStringLiteral("calendar.sidebar.popover"));
+    m_sidebarPopover->setFixedSize(kCalendarSidebarPopoverWidth, kCalendarSidebarPopoverHeight);
+    auto *popoverLayout = new QVBoxLayout(m_sidebarPopover);
+    popoverLayout->setContentsMargins(0, 0, 0, 0);
+    m_sidebarPopover->installEventFilter(this);
+    m_calendarRow = row;
+    row->addWidget(m_sidebarStrip);
+    row->addWidget(m_calendarSidebar);
+
+    // The month's colours come from the events seen, the first of a source winning.
+    connect(&m_board->model(), &calendar::TasksCalendarModel::changed, m_calendarSidebar, [this] {
+        bool added = false;
+        for (const calendar::TaskCalendarEvent &event : m_board->model().periodEvents())
+            if (event.sourceID && event.color && !m_sourceColors.contains(*event.sourceID)) {
+                m_sourceColors.insert(*event.sourceID, QColor::fromRgba(*event.color));
+                added = true;
+            }
+        m_calendarSidebar->anchorChanged();
+        if (added)
+            m_calendarSidebar->refresh();
+    });
+    m_calendarObservers.emplace_back(NotificationCenter::defaultCenter(), QString::fromLatin1(calendar::calendarsChangedNotification),
+                                     [this](const Notification &) { refreshCalendarSources(); });
+}
+
+QCoro::Task<> TasksPage::refreshCalendarSources()
+{
+    QPointer<TasksPage> self(this);
+    if (!AuthClient::shared().isSignedIn())
+        co_return;
+    std::vector<CalendarSourceOut> sources;
+    try {
+        sources = co_await ServerClient().listCalendarSources();
+    } catch (const std::exception &) {
+        co_return;
+    }
+    if (!self)
+        co_return;
+    QHash<std::int64_t, QString> accounts;
+    for (const CalendarSourceOut &source : sources)
+        if (source.connection)
+            accounts.insert(source.id, source.connection->provider.rawValue());
+    if (accounts == m_sourceAccounts)
+        co_return;
+    m_sourceAccounts = std::move(accounts);
+    m_calendarSidebar->refresh();
+}
+
+void TasksPage::placeCalendarSidebar()
+{
+    const bool wanted = m_calendarState->sourcesSidebarVisible() && !m_calendarState->helpPresented();
+    const bool inline_ = m_calendarState->canInline();
+    const bool popover = m_calendarState->compactCalendarSidebarPresented();
+    QWidget *home = inline_ ? this : m_sidebarPopover;
+    if (m_calendarSidebar->parentWidget() != home) {
+        const bool shown = m_calendarSidebar->isVisibleTo(m_calendarSidebar->parentWidget());
+        if (inline_) {
+            m_calendarSidebar->setParent(this);
+            m_calendarRow->insertWidget(1, m_calendarSidebar);
+        } else {
+            m_calendarSidebar->setParent(m_sidebarPopover);
+            m_sidebarPopover->layout()->addWidget(m_calendarSidebar);
+        }
+        m_calendarSidebar->setVisible(shown || !inline_);
+    }
+    m_calendarSidebar->setVisible(inline_ ? wanted : true);
+    m_sidebarStrip->setVisible(!inline_ && !m_calendarState->helpPresented());
+    m_sidebarButton->setChecked(popover);
+    if (popover && !m_sidebarPopover->isVisible()) {
+        m_sidebarPopover->move(m_sidebarButton->mapToGlobal(QPoint(0, m_sidebarButton->height())));
+        m_sidebarPopover->show();
+        refreshCalendarSources();
+    } else if (!popover && m_sidebarPopover->isVisible()) {
+        m_sidebarPopover->hide();
+    }
+}
+
+void TasksPage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (m_calendarState)
+        m_calendarState->setCanInline(width() >= kCalendarSidebarWidth + kBoardMinimumWidth);
+}
+
 void TasksPage::calendarAccountChanged()
 {
     m_model->accountChanged();
     m_model->setNewTaskTitle(QString());
     m_calendarState->accountChanged();
     m_calendarState->restoreFollowUp();
+    m_sourceAccounts.clear();
+    refreshCalendarSources();
 }
 
 } // namespace ostrel

@@ -1,6 +1,8 @@
 #include "Ostrel/Tasks/TasksPage.h"
 
+#include "Ostrel/Calendar/CalendarPage.h"
 #include "Ostrel/Calendar/CalendarSources.h"
+#include "Ostrel/Calendar/TasksCalendarView.h"
 #include "Ostrel/Calendar/TasksCalendarPane.h"
 
 #include "Ostrel/Design/Icons.h"
@@ -713,6 +715,11 @@ TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults
 
 TasksPage::~TasksPage()
 {
+    // The calendar-only mode's filters look at the board, which goes first.
+    if (m_board) {
+        m_board->view()->removeEventFilter(this);
+        m_sidebarPopover->removeEventFilter(this);
+    }
     // The widgets go while the model lives: an editor losing focus on its way out commits to it.
     qDeleteAll(findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly));
 }
@@ -1500,6 +1507,8 @@ bool TasksPage::sidebarDragEvent(QEvent *event)
 bool TasksPage::eventFilter(QObject *watched, QEvent *event)
 {
     if (m_board) {
+        if (watched == m_board->view() && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+            m_calendarState->setBoardVisible(m_board->view()->isVisibleTo(m_board));
         // The sidebar's popover closed by a click outside it: the person dismissed it. Closed
         // because the window went inactive or help opened, it keeps its place to come back.
         if (watched == m_sidebarPopover && event->type() == QEvent::Hide && m_calendarState->appActive()

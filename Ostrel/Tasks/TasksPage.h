@@ -173,6 +173,9 @@ private:
     calendar::CalendarWorkspacePreferenceFollower *m_calendarPreferences = nullptr;
     calendar::CalendarWorkspaceSidebar *m_calendarSidebar = nullptr;
     QHBoxLayout *m_calendarRow = nullptr;
+    // The calendar plan's read over a hidden board: its key, and the token a reload renews.
+    QString m_calendarLoadKey;
+    QUuid m_calendarRefreshID = QUuid::createUuid();
     QWidget *m_sidebarStrip = nullptr;
     QToolButton *m_sidebarButton = nullptr;
     QWidget *m_sidebarPopover = nullptr;

@@ -20,9 +20,11 @@
 #include "Ostrel/Design/Icons.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Server/ServerClient.h"
+#include "OstrelKit/Support/SettingsStore.h"
 #include "OstrelKit/Sync/OpHub.h"
 #include "Ostrel/Calendar/TasksCalendarModel.h"
 #include "Ostrel/Calendar/TasksCalendarPane.h"
+#include "Ostrel/Calendar/TasksCalendarView.h"
 #include "Ostrel/Tasks/TaskCalendarDrawer.h"
 #include "OstrelKit/Auth/AuthClient.h"
 #include "OstrelKit/Strings/Strings.h"
@@ -219,6 +221,14 @@ void TasksPage::buildCalendarOnly()
         m_calendarState->setReviewDate(m_board->dayReview()->isVisibleTo(m_board) ? m_board->dayReviewModel()->date() : std::nullopt);
     });
 
+    // The board steps aside when the window is too narrow for it and the drawer.
+    m_board->view()->installEventFilter(this);
+    m_calendarObservers.emplace_back(NotificationCenter::defaultCenter(), QString::fromLatin1(calendar::calendarsChangedNotification),
+                                     [this](const Notification &) {
+                                         m_calendarRefreshID = QUuid::createUuid();
+                                         applyCalendarState();
+                                     });
+
     // The panel's scope is the page's: a follow-up opens its series, another scope ends it.
     if (calendar::CalendarTaskPanel *panel = m_board->taskPanel()) {
         connect(panel, &calendar::CalendarTaskPanel::scopeChanged, this, [this, panel] { m_calendarState->setTaskScope(panel->scope()); });
@@ -270,6 +280,17 @@ void TasksPage::applyCalendarState()
         m_model->setSelectedTaskID(m_calendarState->selectedTaskID());
     openComposerFromState();
     placeCalendarSidebar();
+    // With the board covered by the drawer, the plan the drawer shows is read again whenever
+    // what it depends on changes; the board reads its own period while it shows.
+    const QString key = m_calendarState->calendarLoadKey(calendar::CalendarNavigationState::shared().rawMode(),
+                                                         m_calendarRefreshID.toString(QUuid::WithoutBraces),
+                                                         SettingsStore::shared().macCalendarsEnabled(),
+                                                         SettingsStore::shared().watchedCalendarIDs());
+    if (key != m_calendarLoadKey) {
+        m_calendarLoadKey = key;
+        if (key != QLatin1String("inactive"))
+            m_board->model().requestRefresh(false);
+    }
 }
 
 void TasksPage::openComposerFromState()
@@ -438,6 +459,11 @@ void TasksPage::calendarAccountChanged()
 {
     m_model->accountChanged();
     m_model->setNewTaskTitle(QString());
+    // What was reviewed, placed or planned belonged to the old account.
+    m_board->closeReview();
+    m_board->closeEventPanel();
+    if (calendar::CalendarPlanningModel *planning = m_board->model().planning())
+        planning->reset();
     m_calendarState->accountChanged();
     m_calendarState->restoreFollowUp();
     m_sourceAccounts.clear();

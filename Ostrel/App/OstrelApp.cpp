@@ -71,7 +71,7 @@
 #include "Ostrel/Shell/ShellMenuCommands.h"
 #include "Ostrel/Tasks/QuickCapture.h"
 #include "Ostrel/Tasks/ShareIntake.h"
-#include "Ostrel/Tasks/TaskCalendarDrawer.h"
+#include "Ostrel/Tasks/TasksPage.h"
 #include "Ostrel/Tasks/TaskReminderRefresh.h"
 #include "Ostrel/Tasks/TasksWorkspace.h"
 #include "OstrelKit/Support/QuitFlushPass.h"
@@ -836,14 +836,28 @@ MeetingsWindowView *OstrelApp::makeShell()
             return SettingsSectionInstall::make(m_state.get(), [] () -> bool & { return sidebarCollapsed; });
         }
         if (section == AppSection::calendar) {
-            QWidget *made = calendar::makeCalendarPage(m_desktopCalendars.get());
-            // The board's tasks open in a drawer that edits them as the Tasks section does.
-            if (auto *page = qobject_cast<calendar::CalendarPage *>(made)) {
-                auto *drawer = new TaskCalendarDrawer(TasksWorkspace::live(TaskReminderRefresh::shared()), &UserDefaults::standard());
-                page->setTaskDrawer(drawer, [drawer](const std::optional<QString> &id) { drawer->showTask(id); });
-                QObject::connect(drawer, &TaskCalendarDrawer::closeRequested, page, &calendar::CalendarPage::closeTaskDrawer);
-            }
-            return made;
+            // The Calendar page is the tasks page in its calendar-only mode around the board.
+            auto *board = qobject_cast<calendar::CalendarPage *>(calendar::makeCalendarPage(m_desktopCalendars.get()));
+            CalendarPageState::Environment environment;
+            environment.defaults = &UserDefaults::standard();
+            environment.scope = [] { return OpHub::currentAccountScope(); };
+            environment.cache = &ReadCache::shared();
+            environment.openCalendarSettings = [weak = QPointer<AppState>(m_state.get())] {
+                if (!weak)
+                    return;
+                weak->setSettingsRevealRequest(std::nullopt);
+                weak->setSettingsCategory(SettingsCategory::calendars);
+                if (!weak->showSettings())
+                    weak->setShowSettings(true);
+                WindowPolicy::bringMainWindowForward();
+            };
+            auto *page = new TasksPage(TasksWorkspace::live(TaskReminderRefresh::shared()), &UserDefaults::standard(), board,
+                                       std::move(environment));
+            page->setOpenTask([weak = QPointer<AppState>(m_state.get())](const TaskOut &task) {
+                if (weak)
+                    weak->setRevealTask(AppState::TaskReveal{task.id, task.listID});
+            });
+            return page;
         }
         if (section == AppSection::archive) {
             // An item opens in its own section through the window's link handler.

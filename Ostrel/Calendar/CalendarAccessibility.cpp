@@ -1,31 +1,22 @@
 #include "Ostrel/Calendar/CalendarAccessibility.h"
 
 #include "Ostrel/Calendar/TimeGridCanvas.h"
+#include "Ostrel/Design/PaintedItemAccessible.h"
 
 #include <QtGui/QAccessible>
 #include <QtWidgets/QAccessibleWidget>
 #include <QtCore/QPointer>
-#include <QtGui/QWindow>
 
-#include <map>
 
 namespace ostrel::calendar {
 
 namespace {
 
-class GridItemAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+class GridItemAccessible : public PaintedItemAccessible {
 public:
-    GridItemAccessible(TimeGridCanvas *canvas, int index) : m_canvas(canvas), m_index(index) {}
+    GridItemAccessible(TimeGridCanvas *canvas, int index) : PaintedItemAccessible(canvas), m_canvas(canvas), m_index(index) {}
 
     bool isValid() const override { return m_canvas && item(); }
-    QObject *object() const override { return nullptr; }
-    QWindow *window() const override { return m_canvas ? m_canvas->window()->windowHandle() : nullptr; }
-    QAccessibleInterface *parent() const override { return m_canvas ? QAccessible::queryAccessibleInterface(m_canvas) : nullptr; }
-    QAccessibleInterface *child(int) const override { return nullptr; }
-    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
-    QAccessibleInterface *focusChild() const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
     QString text(QAccessible::Text t) const override
     {
         const GridItemSpec *spec = item();
@@ -38,7 +29,6 @@ public:
         default: return {};
         }
     }
-    void setText(QAccessible::Text, const QString &) override {}
     QRect rect() const override
     {
         const GridItemSpec *spec = item();
@@ -48,10 +38,6 @@ public:
     }
     QAccessible::Role role() const override { return QAccessible::Button; }
     QAccessible::State state() const override { return {}; }
-    void *interface_cast(QAccessible::InterfaceType type) override
-    {
-        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface *>(this) : nullptr;
-    }
     // A session's menu entries stand in for its drag handles.
     QStringList actionNames() const override
     {
@@ -83,7 +69,6 @@ public:
         else
             model.completeSessionTask(session);
     }
-    QStringList keyBindingsForAction(const QString &) const override { return {}; }
 
 private:
     const GridItemSpec *item() const
@@ -99,11 +84,6 @@ private:
 class TimeGridAccessible : public QAccessibleWidget {
 public:
     explicit TimeGridAccessible(QWidget *widget) : QAccessibleWidget(widget, QAccessible::Table) {}
-    ~TimeGridAccessible() override
-    {
-        for (const auto &[index, id] : m_children)
-            QAccessible::deleteAccessibleInterface(id);
-    }
     int childCount() const override { return QAccessibleWidget::childCount() + int(canvas()->spec().items.size()); }
     QAccessibleInterface *child(int index) const override
     {
@@ -113,19 +93,12 @@ public:
         const int item = index - widgets;
         if (std::size_t(item) >= canvas()->spec().items.size())
             return nullptr;
-        auto &children = const_cast<TimeGridAccessible *>(this)->m_children;
-        auto it = children.find(item);
-        if (it == children.end()) {
-            auto *iface = new GridItemAccessible(canvas(), item);
-            it = children.emplace(item, QAccessible::registerAccessibleInterface(iface)).first;
-        }
-        return QAccessible::accessibleInterface(it->second);
+        return m_children.child(item, [&] { return new GridItemAccessible(canvas(), item); });
     }
     int indexOfChild(const QAccessibleInterface *child) const override
     {
-        for (const auto &[index, id] : m_children)
-            if (QAccessible::accessibleInterface(id) == child)
-                return QAccessibleWidget::childCount() + index;
+        if (const int item = m_children.indexOf(child); item >= 0)
+            return QAccessibleWidget::childCount() + item;
         return QAccessibleWidget::indexOfChild(child);
     }
     QString text(QAccessible::Text t) const override
@@ -135,7 +108,7 @@ public:
 
 private:
     TimeGridCanvas *canvas() const { return static_cast<TimeGridCanvas *>(widget()); }
-    std::map<int, QAccessible::Id> m_children;
+    mutable PaintedItemChildren m_children;
 };
 
 QAccessibleInterface *factory(const QString &className, QObject *object)

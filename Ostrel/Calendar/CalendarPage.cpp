@@ -617,7 +617,27 @@ void CalendarPage::applyPlanTasks()
 
 void CalendarPage::reloadTasks()
 {
+    if (m_taskReader) {
+        m_taskReader();
+        return;
+    }
     loadTasks(QPointer<CalendarPage>(this), ++m_loads);
+}
+
+void CalendarPage::setTaskReader(std::function<void()> read)
+{
+    m_taskReader = std::move(read);
+}
+
+void CalendarPage::planTasksChanged()
+{
+    applyPlanTasks();
+    refreshBar();
+}
+
+void CalendarPage::openComposer(CalendarEventEditorModel::Inputs inputs)
+{
+    showEventPanel(new CalendarEventEditor(std::move(inputs), {}, this));
 }
 
 void CalendarPage::showEvent(QShowEvent *event)

@@ -4,6 +4,7 @@
 // The mode is kept under "calendarAppView". Tasks come from the service and leave through the
 // offline write queue: a quick-created task, a moved due date.
 
+#include "Ostrel/Calendar/CalendarEventEditorModel.h"
 #include "Ostrel/Calendar/TasksCalendarModel.h"
 #include "OstrelKit/Base/DateInterval.h"
 #include "OstrelKit/Base/NotificationCenter.h"
@@ -56,8 +57,15 @@ public:
     TasksCalendarView *view() const { return m_view; }
     ServiceCalendarEventStore *events() const { return m_events; }
     void setMode(CalendarViewMode mode);
-    // Reads the tasks from the service again.
+    // Reads the tasks from the service again, or asks the host that feeds them.
     void reloadTasks();
+    // The host feeds the board its tasks (through model().setTasks) and reads them when asked;
+    // the page then makes no task read of its own.
+    void setTaskReader(std::function<void()> read);
+    // The task panel follows "calendarPlanTasksVisible" again after the host changed it.
+    void planTasksChanged();
+    // A new event's editor in the drawer, with the host's handlers.
+    void openComposer(CalendarEventEditorModel::Inputs inputs);
     int loadGeneration() const { return m_loads; }
     // Opens the day review beside the calendar on the day.
     void reviewDay(Date day);
@@ -135,6 +143,7 @@ private:
     CalendarAppHeader *m_header = nullptr;
     QPointer<CalendarDrawerResizeGrip> m_drawerGrip;
     int m_loads = 0;
+    std::function<void()> m_taskReader;
     std::function<std::optional<QString>()> m_accountID;
     std::function<QString()> m_serverURL;
     std::function<bool()> m_signedIn;

@@ -1,31 +1,35 @@
 #pragma once
 
-// The detail of one task beside the calendar board: a header with Close and the task's detail
-// pane, over a tasks page model of its own that reads the task index and sends every edit
-// through the same commands as the Tasks section.
+// The detail of one task beside the calendar board: a header with the way back, "Open in Tasks"
+// and Close, over the task's detail pane. It works on the Calendar page's own tasks page model,
+// so an edit there goes out through the same commands as on the Tasks section.
 
 #include "Ostrel/Tasks/TasksPageModel.h"
 
 #include <QtWidgets/QWidget>
 
-class QLabel;
+#include <functional>
+
 class QToolButton;
 
 namespace ostrel {
 
+class CalendarPageState;
 class TaskDetailPane;
 
 class TaskCalendarDrawer : public QWidget {
     Q_OBJECT
 public:
-    TaskCalendarDrawer(TasksPageModel::Workspace workspace, UserDefaults *defaults, QWidget *parent = nullptr);
+    TaskCalendarDrawer(TasksPageModel *model, CalendarPageState *state, QWidget *parent = nullptr);
     ~TaskCalendarDrawer() override;
 
-    TasksPageModel &model() { return *m_model; }
     TaskDetailPane *detail() const { return m_detail; }
     // Shows the task (reading the task index first when it is not loaded yet); none shows the
     // pane's empty state.
     void showTask(const std::optional<QString> &taskID);
+    // Opens the task on the Tasks section; without it the header offers no "Open in Tasks".
+    void setOpenTask(std::function<void(const TaskOut &)> open);
+    void render();
 
 Q_SIGNALS:
     void closeRequested();
@@ -33,8 +37,12 @@ Q_SIGNALS:
 private:
     QCoro::Task<> load(QString taskID);
 
-    std::unique_ptr<TasksPageModel> m_model;
+    TasksPageModel *m_model;
+    CalendarPageState *m_state;
+    std::function<void(const TaskOut &)> m_openTask;
     TaskDetailPane *m_detail = nullptr;
+    QToolButton *m_back = nullptr;
+    QToolButton *m_openInTasks = nullptr;
     QToolButton *m_close = nullptr;
 };
 

@@ -1,12 +1,12 @@
 #include "Ostrel/Tasks/TaskSidebarAccessibility.h"
 
+#include "Ostrel/Design/PaintedItemAccessible.h"
+
 #include <QtCore/QPointer>
 #include <QtGui/QAccessible>
-#include <QtGui/QWindow>
 #include <QtWidgets/QAccessibleWidget>
 #include <QtWidgets/QListWidget>
 
-#include <map>
 
 namespace ostrel::TaskSidebarAccessibility {
 
@@ -17,19 +17,11 @@ const char *const kListKind = "ostrel.sidebarListKind";
 
 QString renameAction() { return QStringLiteral("Rename"); }
 
-class RowAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+class RowAccessible : public PaintedItemAccessible {
 public:
-    RowAccessible(QListWidget *list, int index) : m_list(list), m_index(index) {}
+    RowAccessible(QListWidget *list, int index) : PaintedItemAccessible(list), m_list(list), m_index(index) {}
 
     bool isValid() const override { return item() != nullptr; }
-    QObject *object() const override { return nullptr; }
-    QWindow *window() const override { return m_list ? m_list->window()->windowHandle() : nullptr; }
-    QAccessibleInterface *parent() const override { return m_list ? QAccessible::queryAccessibleInterface(m_list) : nullptr; }
-    QAccessibleInterface *child(int) const override { return nullptr; }
-    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
-    QAccessibleInterface *focusChild() const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
     QString text(QAccessible::Text t) const override
     {
         const QListWidgetItem *row = item();
@@ -38,7 +30,6 @@ public:
         const QString name = row->data(Qt::AccessibleTextRole).toString();
         return name.isEmpty() ? row->text() : name;
     }
-    void setText(QAccessible::Text, const QString &) override {}
     QRect rect() const override
     {
         const QListWidgetItem *row = item();
@@ -59,10 +50,6 @@ public:
         s.editable = renames(row);
         s.disabled = !(row->flags() & Qt::ItemIsEnabled);
         return s;
-    }
-    void *interface_cast(QAccessible::InterfaceType type) override
-    {
-        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface *>(this) : nullptr;
     }
     QStringList actionNames() const override
     {
@@ -108,29 +95,14 @@ private:
 class SidebarAccessible : public QAccessibleWidget {
 public:
     explicit SidebarAccessible(QListWidget *list) : QAccessibleWidget(list, QAccessible::List) {}
-    ~SidebarAccessible() override
-    {
-        for (const auto &[index, id] : m_rows)
-            QAccessible::deleteAccessibleInterface(id);
-    }
     int childCount() const override { return list()->count(); }
     QAccessibleInterface *child(int index) const override
     {
         if (index < 0 || index >= list()->count())
             return nullptr;
-        auto &rows = const_cast<SidebarAccessible *>(this)->m_rows;
-        auto it = rows.find(index);
-        if (it == rows.end())
-            it = rows.emplace(index, QAccessible::registerAccessibleInterface(new RowAccessible(list(), index))).first;
-        return QAccessible::accessibleInterface(it->second);
+        return m_rows.child(index, [&] { return new RowAccessible(list(), index); });
     }
-    int indexOfChild(const QAccessibleInterface *child) const override
-    {
-        for (const auto &[index, id] : m_rows)
-            if (QAccessible::accessibleInterface(id) == child)
-                return index;
-        return -1;
-    }
+    int indexOfChild(const QAccessibleInterface *child) const override { return m_rows.indexOf(child); }
     QAccessibleInterface *childAt(int x, int y) const override
     {
         const QPoint local = list()->viewport()->mapFromGlobal(QPoint(x, y));
@@ -140,7 +112,7 @@ public:
 
 private:
     QListWidget *list() const { return static_cast<QListWidget *>(widget()); }
-    std::map<int, QAccessible::Id> m_rows;
+    mutable PaintedItemChildren m_rows;
 };
 
 QAccessibleInterface *factory(const QString &className, QObject *object)

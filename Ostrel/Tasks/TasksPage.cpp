@@ -1,6 +1,8 @@
 #include "Ostrel/Tasks/TasksPage.h"
 
+#include "Ostrel/Calendar/CalendarPage.h"
 #include "Ostrel/Calendar/CalendarSources.h"
+#include "Ostrel/Calendar/TasksCalendarView.h"
 #include "Ostrel/Calendar/TasksCalendarPane.h"
 
 #include "Ostrel/Design/Icons.h"
@@ -713,6 +715,11 @@ TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults
 
 TasksPage::~TasksPage()
 {
+    // The calendar-only mode's filters look at the board, which goes first.
+    if (m_board) {
+        m_board->view()->removeEventFilter(this);
+        m_sidebarPopover->removeEventFilter(this);
+    }
     // The widgets go while the model lives: an editor losing focus on its way out commits to it.
     qDeleteAll(findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly));
 }
@@ -720,13 +727,20 @@ TasksPage::~TasksPage()
 void TasksPage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    // The Calendar page's first showing: an earlier run's composer draft is dropped, and the
+    // account's follow-up planning comes back.
+    if (m_board && !m_claimedDraft) {
+        m_claimedDraft = true;
+        m_calendarState->claimComposerDraft();
+        m_calendarState->restoreFollowUp();
+    }
     m_model->setShown(true);
     followWindow();
 }
 
 void TasksPage::followWindow()
 {
-    if (m_window)
+    if (m_window || m_board)
         return;
     for (QWidget *w = parentWidget(); w; w = w->parentWidget()) {
         if (auto *view = qobject_cast<MeetingsWindowView *>(w)) {
@@ -780,6 +794,10 @@ void TasksPage::scheduleRender()
     m_renderScheduled = true;
     QTimer::singleShot(0, this, [this] {
         m_renderScheduled = false;
+        if (m_board) {
+            renderCalendarOnly();
+            return;
+        }
         if (const std::optional<QSet<QString>> patched = m_model->takeRowPatch(); patched && patchRows(*patched))
             return;
         render();
@@ -816,6 +834,10 @@ bool TasksPage::patchRows(const QSet<QString> &ids)
 
 void TasksPage::render()
 {
+    if (m_board) {
+        renderCalendarOnly();
+        return;
+    }
     // A full render covers whatever row patches were pending.
     m_model->takeRowPatch();
     m_model->pruneRowSelection();
@@ -900,13 +922,13 @@ void TasksPage::render()
 void TasksPage::createCalendarTask(const QString &title, Date due)
 {
     // One creation at a time, queued through the outbox so that it also works offline.
-    if (m_calendar->model().creatingTask())
+    if (calendarModel().creatingTask())
         return;
     QPointer<TasksPage> self(this);
     m_model->createTaskAtCalendarTime(title, due, [self](bool running) {
         if (!self)
             return;
-        self->m_calendar->model().setCreatingTask(running);
+        self->calendarModel().setCreatingTask(running);
         self->scheduleRender();
     });
 }
@@ -1341,6 +1363,8 @@ void TasksPage::rowActivated(QListWidgetItem *item)
 std::vector<TaskOut> TasksPage::selectedTasks() const
 {
     std::vector<TaskOut> tasks;
+    if (!m_rows)
+        return tasks;
     for (int i = 0; i < m_rows->count(); ++i) {
         QListWidgetItem *item = m_rows->item(i);
         if (!item->isSelected() || item->data(kindRole).toInt() != int(TaskColumnRow::Kind::task))
@@ -1482,6 +1506,16 @@ bool TasksPage::sidebarDragEvent(QEvent *event)
 
 bool TasksPage::eventFilter(QObject *watched, QEvent *event)
 {
+    if (m_board) {
+        if (watched == m_board->view() && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+            m_calendarState->setBoardVisible(m_board->view()->isVisibleTo(m_board));
+        // The sidebar's popover closed by a click outside it: the person dismissed it. Closed
+        // because the window went inactive or help opened, it keeps its place to come back.
+        if (watched == m_sidebarPopover && event->type() == QEvent::Hide && m_calendarState->appActive()
+            && !m_calendarState->helpPresented())
+            m_calendarState->setCompactCalendarSidebarPresented(false);
+        return QWidget::eventFilter(watched, event);
+    }
     if (watched == m_sidebar->viewport()
         && (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove || event->type() == QEvent::DragLeave
             || event->type() == QEvent::Drop))

@@ -4,10 +4,13 @@
 // sort, quick-add field and chips; rows with their completion boxes. Renders the page spec and
 // hands every intent to the page model.
 
+#include "Ostrel/Tasks/CalendarPageState.h"
 #include "Ostrel/Tasks/TasksPageModel.h"
 #include "Ostrel/Tasks/TasksPageSpec.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QPointer>
+#include <QtGui/QColor>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QWidget>
 
@@ -30,7 +33,12 @@ class TaskDetailPane;
 class TaskSelectionSummary;
 class TaskCalendarColumn;
 class TaskInlineCapture;
+class TaskCalendarDrawer;
 namespace calendar {
+class CalendarPage;
+class CalendarWorkspacePreferenceFollower;
+class CalendarWorkspaceSidebar;
+class TasksCalendarModel;
 class TasksCalendarPane;
 }
 
@@ -38,7 +46,18 @@ class TasksPage : public QWidget {
     Q_OBJECT
 public:
     explicit TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults, QWidget *parent = nullptr);
+    // The Calendar page: the same page in its calendar-only mode, around the calendar board
+    // (header, grid, task panel, day review and event pages), which it takes over.
+    TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults, calendar::CalendarPage *board,
+              CalendarPageState::Environment environment, QWidget *parent = nullptr);
     ~TasksPage() override;
+
+    bool calendarOnly() const { return m_board != nullptr; }
+    CalendarPageState *calendarState() const { return m_calendarState; }
+    calendar::CalendarPage *calendarBoard() const { return m_board; }
+    TaskCalendarDrawer *calendarDrawer() const { return m_calendarDrawer; }
+    // Opens a task of the Calendar page's drawer on the Tasks section.
+    void setOpenTask(std::function<void(const TaskOut &)> open);
 
     TasksPageModel &model() { return *m_model; }
     TaskInlineCapture *capture() const { return m_capture; }
@@ -55,6 +74,7 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void scheduleRender();
@@ -87,6 +107,17 @@ private:
     void copyChecklist(const std::vector<TaskOut> &tasks);
     // A task typed into a slot of the calendar, or the failed one tried again.
     void createCalendarTask(const QString &title, Date due);
+    calendar::TasksCalendarModel &calendarModel() const;
+    // The calendar-only mode's own layout, render and reactions.
+    void buildCalendarOnly();
+    void renderCalendarOnly();
+    void applyCalendarState();
+    void openComposerFromState();
+    void calendarAccountChanged();
+    // The calendar sidebar beside the board when it fits, else in its popover.
+    void buildCalendarSidebar(QHBoxLayout *row);
+    void placeCalendarSidebar();
+    QCoro::Task<> refreshCalendarSources();
 
     std::unique_ptr<TasksPageModel> m_model;
     TasksPageSpec m_spec;
@@ -131,6 +162,35 @@ private:
     calendar::TasksCalendarPane *m_calendar = nullptr;
     TaskCalendarColumn *m_calendarPlanning = nullptr;
     QPushButton *m_reschedule = nullptr;
+    // The calendar-only mode.
+    calendar::CalendarPage *m_board = nullptr;
+    CalendarPageState *m_calendarState = nullptr;
+    TaskCalendarDrawer *m_calendarDrawer = nullptr;
+    QUuid m_shownComposerID;
+    bool m_composerShown = false;
+    bool m_claimedDraft = false;
+    std::vector<ScopedObserver> m_calendarObservers;
+    calendar::CalendarWorkspacePreferenceFollower *m_calendarPreferences = nullptr;
+    calendar::CalendarWorkspaceSidebar *m_calendarSidebar = nullptr;
+    QHBoxLayout *m_calendarRow = nullptr;
+    // The calendar plan's read over a hidden board: its key, and the token a reload renews.
+    QString m_calendarLoadKey;
+    QUuid m_calendarRefreshID = QUuid::createUuid();
+    QWidget *m_sidebarStrip = nullptr;
+    QToolButton *m_sidebarButton = nullptr;
+    QWidget *m_sidebarPopover = nullptr;
+    QHash<std::int64_t, QString> m_sourceAccounts;
+    QHash<std::int64_t, QColor> m_sourceColors;
+
+public:
+    // The calendar sidebar's width beside the board, and the popover's size when it does not fit.
+    static constexpr int kCalendarSidebarWidth = 232;
+    static constexpr int kCalendarSidebarPopoverWidth = 280;
+    static constexpr int kCalendarSidebarPopoverHeight = 560;
+    static constexpr int kBoardMinimumWidth = 860;
+    calendar::CalendarWorkspaceSidebar *calendarSidebar() const { return m_calendarSidebar; }
+    QWidget *calendarSidebarPopover() const { return m_sidebarPopover; }
+    QToolButton *calendarSidebarButton() const { return m_sidebarButton; }
 };
 
 } // namespace ostrel

@@ -3,6 +3,7 @@
 #include "Ostrel/App/UndoableDeletion.h"
 
 #include "Ostrel/Shell/ListSorts.h"
+#include "Ostrel/Tasks/CalendarPageState.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Strings/Strings.h"
 
@@ -187,6 +188,7 @@ void TasksPageModel::setAppActive(bool active)
     if (m_appActive == active)
         return;
     m_appActive = active;
+    m_lastDemand = readDemand();
     if (!active) {
         m_revealTask.reset();
         m_draggedTaskID.reset();
@@ -204,12 +206,34 @@ void TasksPageModel::accountChanged()
 
 // --- derived --------------------------------------------------------------------------------
 
+void TasksPageModel::setCalendarPage(CalendarPageState *state, std::function<bool()> workspaceShowsTasks)
+{
+    m_calendarPage = state;
+    m_workspaceShowsTasks = std::move(workspaceShowsTasks);
+    m_selection = ListSelection{ListSelection::Kind::calendar, 0, {}};
+    m_lastDemand = readDemand();
+    // Opening the drawer (or help closing over it) starts the reads it needs.
+    connect(state, &CalendarPageState::changed, this, [this] {
+        const TaskWorkspaceReadDemand demand = readDemand();
+        if (demand == m_lastDemand)
+            return;
+        m_lastDemand = demand;
+        restartReads();
+    });
+}
+
 TaskWorkspaceReadDemand TasksPageModel::readDemand() const
 {
-    // The Tasks section needs rows, lists and tags whenever the application is active.
     if (!m_appActive)
         return {};
-    return {true, true, true};
+    // The Tasks section needs rows, lists and tags whenever the application is active.
+    if (!m_calendarPage)
+        return {true, true, true};
+    // The Calendar page: the drawer lists tasks; the board alone shows them only when the
+    // workspace shows planned tasks or deadlines; tags are never shown there.
+    const bool drawer = m_calendarPage->drawerShown();
+    const bool board = m_workspaceShowsTasks && m_workspaceShowsTasks();
+    return {drawer || board, drawer, false};
 }
 
 std::optional<TaskListOut> TasksPageModel::selectedList() const

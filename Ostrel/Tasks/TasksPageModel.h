@@ -45,6 +45,7 @@ namespace ostrel {
 
 class UserDefaults;
 class TaskListSortCache;
+class CalendarPageState;
 namespace app {
 class UndoableDeletion;
 }
@@ -265,6 +266,13 @@ public:
     TaskScheduleDisplay &scheduleDisplay() { return m_scheduleDisplay; }
     bool appActive() const { return m_appActive; }
     void setAppActive(bool active);
+
+    // The page as the Calendar page: the drawer's state, and whether the calendar workspace shows
+    // planned tasks or deadlines (either needs the rows with the drawer closed). Set once, before
+    // the page is shown.
+    void setCalendarPage(CalendarPageState *state, std::function<bool()> workspaceShowsTasks);
+    bool calendarOnly() const { return m_calendarPage != nullptr; }
+    CalendarPageState *calendarPage() const { return m_calendarPage; }
 
     // --- derived ---
     TaskWorkspaceReadDemand readDemand() const;
@@ -508,6 +516,9 @@ private:
     void setTasksArranged(std::vector<TaskOut> tasks);
 
     Workspace m_workspace;
+    CalendarPageState *m_calendarPage = nullptr;
+    std::function<bool()> m_workspaceShowsTasks;
+    TaskWorkspaceReadDemand m_lastDemand;
     std::optional<FailedCalendarCreate> m_failedCalendarCreate;
     UserDefaults *m_defaults = nullptr;
     GregorianCalendar m_calendar;

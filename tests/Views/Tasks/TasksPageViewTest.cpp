@@ -1,9 +1,12 @@
 // The page spec (sidebar, chips, empty states, the deletion question) and the widgets' wiring:
 // typing and Return in the quick-add field, clicks in the sidebar, editing a list in place.
 
+#include "Ostrel/Calendar/CalendarPage.h"
+#include "Ostrel/Calendar/CalendarWorkspaceSidebar.h"
 #include "Ostrel/Calendar/TasksCalendarPane.h"
 #include "Ostrel/Shell/SearchFields.h"
 #include "Ostrel/Tasks/ListEditorSheet.h"
+#include "Ostrel/Tasks/CalendarPageState.h"
 #include "Ostrel/Tasks/TaskCalendarDrawer.h"
 #include "Ostrel/Tasks/TaskDetailPane.h"
 #include "Ostrel/Tasks/TaskInlineCapture.h"
@@ -547,7 +550,11 @@ TEST(TaskCalendarDrawerWidget, ShowsTheChosenTaskAndSendsItsEdits)
     FakeService service;
     service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
     service.rows[QStringLiteral("all")] = {task("a", QStringLiteral("Alpha")), task("b", QStringLiteral("Beta"))};
-    TaskCalendarDrawer drawer(service.workspace(), &defaults);
+    TasksPageModel model(service.workspace(), &defaults);
+    CalendarPageState::Environment environment;
+    environment.defaults = &defaults;
+    CalendarPageState state(std::move(environment));
+    TaskCalendarDrawer drawer(&model, &state);
     drawer.resize(420, 600);
     drawer.show();
     drawer.showTask(QStringLiteral("b"));
@@ -563,6 +570,19 @@ TEST(TaskCalendarDrawerWidget, ShowsTheChosenTaskAndSendsItsEdits)
     QSignalSpy closed(&drawer, &TaskCalendarDrawer::closeRequested);
     QTest::mouseClick(drawer.findChild<QToolButton *>(QStringLiteral("calendar.drawer.close")), Qt::LeftButton);
     EXPECT_EQ(closed.count(), 1);
+    // The way back names the summary while a day is under review; "Open in Tasks" needs a host.
+    auto *back = drawer.findChild<QToolButton *>(QStringLiteral("calendar.drawer.back"));
+    auto *open = drawer.findChild<QToolButton *>(QStringLiteral("calendar.task.open-in-tasks"));
+    EXPECT_EQ(back->text(), QStringLiteral("Back to tasks"));
+    EXPECT_FALSE(open->isVisible());
+    std::optional<QString> opened;
+    drawer.setOpenTask([&](const TaskOut &t) { opened = t.id; });
+    EXPECT_TRUE(open->isVisible());
+    QTest::mouseClick(open, Qt::LeftButton);
+    EXPECT_EQ(opened, QStringLiteral("b"));
+    state.showDaySummary(Date::now());
+    EXPECT_EQ(back->text(), QStringLiteral("Back to summary"));
+    EXPECT_EQ(back->toolTip(), QStringLiteral("Back to review"));
     drawer.showTask(std::nullopt);
     EXPECT_FALSE(title->isVisible());
 }
@@ -1168,4 +1188,101 @@ TEST(TasksPageWidget, CalendarBannersTryAgain)
     loadFailed->findChild<QPushButton *>(QStringLiteral("tasks.calendar.load-failed.retry"))->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !loadFailed->isVisible(); }, 2000));
     EXPECT_FALSE(page.model().loadError());
+}
+
+namespace {
+
+calendar::TasksCalendarModel::Environment boardEnvironment()
+{
+    calendar::TasksCalendarModel::Environment env;
+    env.now = [] { return Date::now(); };
+    env.calendar = [] { return berlin(); };
+    env.owner = [] { return std::optional<QString>(QStringLiteral("scope")); };
+    env.signedIn = [] { return true; };
+    env.accountID = [] { return std::optional<QString>(QStringLiteral("acct")); };
+    env.serverURL = [] { return QStringLiteral("http://127.0.0.1:9"); };
+    env.demo = [] { return false; };
+    env.desktopCalendarsEnabled = [] { return false; };
+    env.watchedSettingIDs = [] { return QStringList(); };
+    env.outboxCounters = [] { return std::array<std::int64_t, 3>{0, 0, 0}; };
+    env.sourceChoices = [](const std::optional<QString> &) { return std::map<QString, std::int64_t>{}; };
+    env.allowsRefresh = [] { return false; };
+    env.eventEditingEnabled = [] { return false; };
+    return env;
+}
+
+} // namespace
+
+// The Calendar page is the tasks page around the board: the board shows the page's tasks, a task
+// chosen there opens in the drawer on the page's model, "New event" opens the composer, and the
+// calendar sidebar moves into its popover where it does not fit.
+TEST(TasksPageCalendarOnly, TheBoardTheDrawerTheComposerAndTheSidebarPopover)
+{
+    UserDefaults &defaults = UserDefaults::standard();
+    defaults.set(QStringLiteral("calendarPlanTasksVisible"), false);
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    service.rows[QStringLiteral("all")] = {task("a", QStringLiteral("Alpha")), task("b", QStringLiteral("Beta"))};
+    auto *board = new calendar::CalendarPage(boardEnvironment());
+    CalendarPageState::Environment environment;
+    environment.defaults = &defaults;
+    environment.scope = [] { return std::optional<QString>(QStringLiteral("scope")); };
+    TasksPage page(service.workspace(), &defaults, board, std::move(environment));
+    page.resize(1300, 800);
+    page.show();
+    ASSERT_TRUE(page.calendarOnly());
+    EXPECT_EQ(page.model().selection()->kind, TasksPageModel::ListSelection::Kind::calendar);
+    // With the drawer closed the board still shows planned tasks and deadlines: the rows are read.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return board->model().tasks().size() == 2; }, 2000));
+    EXPECT_FALSE(page.model().readDemand().lists);
+
+    // "Plan tasks" in the header opens the drawer through the page.
+    board->findChild<QAbstractButton *>(QStringLiteral("calendar.drawer.toggle"))->click();
+    EXPECT_TRUE(page.calendarState()->panelPreferred());
+    EXPECT_TRUE(page.model().readDemand().lists);
+
+    // A task chosen on the board: its detail in the drawer, on the page's own model.
+    board->model().callbacks().onSelectTask(QStringLiteral("b"));
+    auto *title = page.calendarDrawer()->findChild<QLineEdit *>(QStringLiteral("tasks.detail.title"));
+    ASSERT_TRUE(title);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return title->isVisible() && title->text() == QStringLiteral("Beta"); }, 2000));
+    EXPECT_EQ(page.model().selectedTaskID(), QStringLiteral("b"));
+    EXPECT_TRUE(page.calendarState()->detailPresented());
+    page.calendarDrawer()->findChild<QToolButton *>(QStringLiteral("calendar.drawer.back"))->click();
+    settle();
+    EXPECT_FALSE(page.calendarDrawer()->isVisible());
+
+    // "New event": the composer beside the board; its close ends it.
+    board->findChild<QAbstractButton *>(QStringLiteral("calendar.new-event"))->click();
+    ASSERT_TRUE(page.calendarState()->composerPresented());
+    ASSERT_TRUE(board->eventPanel() && board->eventPanel()->isVisible());
+    page.calendarState()->closeEventComposer(page.calendarState()->composerID());
+    settle();
+    EXPECT_FALSE(board->eventPanel());
+
+    // Wide: the sidebar beside the board. Narrow: a button opens it in its popover, which
+    // steps aside while the application is inactive and comes back after.
+    EXPECT_TRUE(page.calendarSidebar()->isVisible());
+    EXPECT_FALSE(page.calendarSidebarButton()->isVisible());
+    page.resize(900, 800);
+    settle();
+    EXPECT_FALSE(page.calendarState()->canInline());
+    ASSERT_TRUE(page.calendarSidebarButton()->isVisible());
+    page.calendarSidebarButton()->click();
+    settle();
+    EXPECT_TRUE(page.calendarSidebarPopover()->isVisible());
+    EXPECT_EQ(page.calendarSidebar()->parentWidget(), page.calendarSidebarPopover());
+    EXPECT_EQ(page.calendarSidebarPopover()->size(), QSize(280, 560));
+    page.calendarState()->setAppActive(false);
+    settle();
+    EXPECT_FALSE(page.calendarSidebarPopover()->isVisible());
+    EXPECT_TRUE(page.calendarState()->compactPresentedValue());
+    page.calendarState()->setAppActive(true);
+    settle();
+    EXPECT_TRUE(page.calendarSidebarPopover()->isVisible());
+    page.resize(1300, 800);
+    settle();
+    EXPECT_FALSE(page.calendarSidebarPopover()->isVisible());
+    EXPECT_EQ(page.calendarSidebar()->parentWidget(), &page);
+    EXPECT_TRUE(page.calendarSidebar()->isVisible());
 }

@@ -20,6 +20,13 @@
 #include "Ostrel/Tasks/QuickAddField.h"
 #include "Ostrel/Tasks/TaskInlineCapture.h"
 #include "Ostrel/Tasks/TasksPage.h"
+#include "Ostrel/Tasks/TaskCalendarDrawer.h"
+#include "Ostrel/Tasks/TaskReminderRefresh.h"
+#include "Ostrel/Calendar/CalendarPage.h"
+#include "Ostrel/Calendar/CalendarTaskPanel.h"
+#include "tests/support/DBusSession.h"
+#include <QtDBus/QDBusConnection>
+#include <QtDBus/QDBusMessage>
 #include "OstrelKit/Auth/AuthClient.h"
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Saves/SaveHub.h"
@@ -182,7 +189,14 @@ TEST(TasksLife, Run)
     app::MainWindow *window = life.window();
     window->shell()->state().switchSection(AppSection::tasks);
     TasksPage *page = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (page = window->findChild<TasksPage *>()) != nullptr && page->isVisible(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        // The Tasks section's page, not the Calendar page's.
+        page = nullptr;
+        for (TasksPage *found : window->findChildren<TasksPage *>())
+            if (!found->calendarOnly())
+                page = found;
+        return page && page->isVisible();
+    }, 20000));
     TasksPageModel &model = page->model();
     auto *sidebar = page->findChild<QListWidget *>(QStringLiteral("tasks.sidebar"));
     auto *rows = page->findChild<QListWidget *>(QStringLiteral("tasks.list"));
@@ -630,6 +644,83 @@ TEST(TasksLife, Run)
             const std::optional<TaskOut> beta = taskNamed(QStringLiteral("Beta"));
             return beta && beta->listID == work && shownOrder() == QStringList({"Alpha", "Gamma", "Beta"}) && outboxSent();
         }, 20000)) << shownOrder().join(',').toStdString();
+    } else if (step == QLatin1String("wake")) {
+        // The machine sleeps and wakes (logind on the system bus): one reminder read, though the
+        // last one is recent.
+        TaskReminderRefresh *reminders = TaskReminderRefresh::shared();
+        ASSERT_TRUE(reminders);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return reminders->lastSuccessAt() && !reminders->readInFlight(); }, 30000));
+        const Date before = *reminders->lastSuccessAt();
+        QDBusConnection login1 = QDBusConnection::connectToBus(qEnvironmentVariable("DBUS_SYSTEM_BUS_ADDRESS"), QStringLiteral("fake-login1"));
+        ASSERT_TRUE(login1.isConnected());
+        ASSERT_TRUE(login1.registerService(QStringLiteral("org.freedesktop.login1")));
+        const auto prepare = [&](bool sleeping) {
+            QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/login1"),
+                                                             QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"));
+            signal << sleeping;
+            return login1.send(signal);
+        };
+        ASSERT_TRUE(prepare(true));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return reminders->sleeping(); }, 10000));
+        // Asleep: a change of the tasks reads nothing.
+        EXPECT_FALSE(reminders->refresh(true));
+        ASSERT_TRUE(prepare(false));
+        QSet<QString> reads;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            if (const std::optional<Uuid> read = reminders->readInFlight())
+                reads.insert(read->uuidString());
+            return !reminders->sleeping() && reminders->lastSuccessAt() > before && !reminders->readInFlight();
+        }, 10000)) << "no read after the wake";
+        QTest::qWait(1500);
+        if (const std::optional<Uuid> read = reminders->readInFlight())
+            reads.insert(read->uuidString());
+        EXPECT_LE(reads.size(), 1) << "one read for one wake";
+        EXPECT_GT(*reminders->lastSuccessAt(), before);
+        QDBusConnection::disconnectFromBus(QStringLiteral("fake-login1"));
+    } else if (step == QLatin1String("calendar-page")) {
+        // The Calendar section is this page in its calendar-only mode: the board's task opens in
+        // the drawer on the page's own tasks, and a title typed there reaches the service.
+        window->shell()->state().applyCalendarRollout(true);
+        window->shell()->state().switchSection(AppSection::calendar);
+        TasksPage *calendarPage = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            calendarPage = nullptr;
+            for (TasksPage *found : window->findChildren<TasksPage *>())
+                if (found->calendarOnly())
+                    calendarPage = found;
+            return calendarPage && calendarPage->isVisible();
+        }, 20000));
+        ASSERT_TRUE(calendarPage->calendarOnly());
+        calendar::CalendarPage *board = calendarPage->calendarBoard();
+        // The drawer opens from "Plan tasks": the page then reads its tasks and lists.
+        auto *toggle = board->findChild<QAbstractButton *>(QStringLiteral("calendar.drawer.toggle"));
+        ASSERT_TRUE(toggle);
+        if (!calendarPage->calendarState()->panelPreferred())
+            QTest::mouseClick(toggle, Qt::LeftButton);
+        ASSERT_TRUE(calendarPage->calendarState()->panelPreferred());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return board->taskPanel() && board->taskPanel()->isVisible(); }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            const auto &tasks = board->model().tasks();
+            return std::any_of(tasks.begin(), tasks.end(), [](const TaskOut &t) { return t.id == QLatin1String("A1"); });
+        }, 20000)) << "the board never had the page's tasks";
+        // A task chosen on the board.
+        board->model().callbacks().onSelectTask(QStringLiteral("A1"));
+        auto *drawer = calendarPage->calendarDrawer();
+        auto *title = drawer->findChild<QLineEdit *>(QStringLiteral("tasks.detail.title"));
+        ASSERT_TRUE(title);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return drawer->isVisible() && title->isVisible() && title->text() == QStringLiteral("Alpha"); }, 20000));
+        EXPECT_TRUE(calendarPage->calendarState()->detailPresented());
+        QTest::mouseClick(title, Qt::LeftButton);
+        title->selectAll();
+        QTest::keyClicks(title, QStringLiteral("Alpha from the calendar"));
+        QTest::keyClick(title, Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return outboxSent(); }, 20000));
+        // Its back button closes the detail; "New event" opens the composer beside the board.
+        QTest::mouseClick(drawer->findChild<QAbstractButton *>(QStringLiteral("calendar.drawer.back")), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !drawer->isVisible(); }, 5000));
+        QTest::mouseClick(board->findChild<QAbstractButton *>(QStringLiteral("calendar.new-event")), Qt::LeftButton);
+        ASSERT_TRUE(calendarPage->calendarState()->composerPresented());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return board->eventPanel() && board->eventPanel()->isVisible(); }, 5000));
     } else if (step == QLatin1String("open-work")) {
         // The list read once while the service answers, so that an offline start has its rows.
         QListWidgetItem *workRow = nullptr;
@@ -803,6 +894,27 @@ TEST_F(TasksEndToEnd, NotesTypedOfflineForTwoTasksReachTheServiceAfterRestarts)
     life(QStringLiteral("sync"));
     EXPECT_EQ(taskTitled(QStringLiteral("Alpha")).value(QStringLiteral("detail_md")).toString(), QStringLiteral("Alpha plan"));
     EXPECT_EQ(taskTitled(QStringLiteral("Beta")).value(QStringLiteral("detail_md")).toString(), QStringLiteral("Beta budget"));
+}
+
+TEST_F(TasksEndToEnd, AWakeFromLogindForcesOneReminderRead)
+{
+    // A private bus stands in for the system bus, where the program listens to logind.
+    DBusSession systemBus(false);
+    callService("POST", api(QStringLiteral("/api/task-lists")), account.accessToken, {{"name", "Work"}, {"icon", "briefcase"}});
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), QString::fromUtf8(systemBus.address()));
+    life(QStringLiteral("wake"), env);
+}
+
+TEST_F(TasksEndToEnd, TheCalendarPageIsTheTasksPageAroundTheBoard)
+{
+    const QJsonObject work = callService("POST", api(QStringLiteral("/api/task-lists")), account.accessToken,
+                                       {{"name", "Work"}, {"icon", "briefcase"}}).toObject();
+    const qint64 workID = work.value(QStringLiteral("id")).toInteger();
+    ASSERT_GT(workID, 0);
+    callService("POST", api(QStringLiteral("/api/tasks")), account.accessToken, {{"id", "A1"}, {"title", "Alpha"}, {"list_id", workID}});
+    life(QStringLiteral("calendar-page"));
+    EXPECT_EQ(taskTitled(QStringLiteral("Alpha from the calendar")).value(QStringLiteral("id")).toString(), QStringLiteral("A1"));
 }
 
 TEST_F(TasksEndToEnd, ARowDroppedOnTheCalendarPlansASessionThatMovesAndComesBack)

@@ -1,0 +1,473 @@
+// The tasks page as the Calendar page: the calendar board with its header, task panel, day
+// review and event pages, fed from this page's model; the task detail beside it works on the
+// same model, so every edit goes through the Tasks section's commands.
+
+#include "Ostrel/Tasks/TasksPage.h"
+
+#include "Ostrel/Calendar/CalendarAppHeader.h"
+#include "Ostrel/Calendar/CalendarDayReview.h"
+#include "Ostrel/Calendar/CalendarDayReviewModel.h"
+#include "Ostrel/Calendar/CalendarPage.h"
+#include "Ostrel/Calendar/CalendarSources.h"
+#include "Ostrel/Calendar/CalendarTaskDragContext.h"
+#include "Ostrel/Calendar/CalendarNavigationState.h"
+#include "Ostrel/Calendar/CalendarTaskPanel.h"
+#include "Ostrel/Calendar/CalendarWorkspacePreferenceStore.h"
+#include "Ostrel/Calendar/CalendarWorkspaceSidebar.h"
+#include "Ostrel/Calendar/DesktopCalendarService.h"
+#include "Ostrel/Calendar/ServiceCalendarEventStore.h"
+#include "Ostrel/Calendar/TaskCalendarEvent.h"
+#include "Ostrel/Design/Icons.h"
+#include "OstrelKit/Base/UserDefaults.h"
+#include "OstrelKit/Server/ServerClient.h"
+#include "OstrelKit/Support/SettingsStore.h"
+#include "OstrelKit/Sync/OpHub.h"
+#include "Ostrel/Calendar/TasksCalendarModel.h"
+#include "Ostrel/Calendar/TasksCalendarPane.h"
+#include "Ostrel/Calendar/TasksCalendarView.h"
+#include "Ostrel/Tasks/TaskCalendarDrawer.h"
+#include "OstrelKit/Auth/AuthClient.h"
+#include "OstrelKit/Strings/Strings.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QPointer>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QUndoStack>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QToolButton>
+#include <QtWidgets/QVBoxLayout>
+
+namespace ostrel {
+
+namespace {
+
+class CalendarPageUndoCommand : public QUndoCommand {
+public:
+    explicit CalendarPageUndoCommand(TasksPageModel::UndoStep step) : QUndoCommand(step.name), m_step(std::move(step)) {}
+    void undo() override { m_step.undo(); }
+    void redo() override
+    {
+        if (m_pushed)
+            m_step.redo();
+        m_pushed = true;
+    }
+
+private:
+    TasksPageModel::UndoStep m_step;
+    bool m_pushed = false;
+};
+
+} // namespace
+
+TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults, calendar::CalendarPage *board,
+                     CalendarPageState::Environment environment, QWidget *parent)
+    : QWidget(parent)
+    , m_model(std::make_unique<TasksPageModel>(std::move(workspace), defaults))
+    , m_board(board)
+{
+    setObjectName(QStringLiteral("calendar.tasks-page"));
+    m_calendarState = new CalendarPageState(std::move(environment), this);
+    // The board alone shows tasks only where the workspace shows planned tasks or deadlines.
+    m_model->setCalendarPage(m_calendarState, [this] {
+        const auto &preferences = m_board->model().preferences();
+        return !preferences || preferences->showsPlannedTasks || preferences->showsDeadlines;
+    });
+    buildCalendarOnly();
+}
+
+calendar::TasksCalendarModel &TasksPage::calendarModel() const
+{
+    return m_board ? m_board->model() : m_calendar->model();
+}
+
+void TasksPage::setOpenTask(std::function<void(const TaskOut &)> open)
+{
+    if (m_calendarDrawer)
+        m_calendarDrawer->setOpenTask(std::move(open));
+}
+
+void TasksPage::buildCalendarOnly()
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    // A task the calendar could not add, with its retry; the load-error banner is the Tasks
+    // section's alone.
+    m_createFailedBanner = new QWidget(this);
+    m_createFailedBanner->setObjectName(QStringLiteral("tasks.calendar.create-failed"));
+    {
+        auto *row = new QHBoxLayout(m_createFailedBanner);
+        row->setContentsMargins(12, 12, 12, 12);
+        row->setSpacing(8);
+        auto *label = new QLabel(Strings::App::taskCouldntBeAddedTry(), m_createFailedBanner);
+        QFont font = label->font();
+        font.setWeight(QFont::Medium);
+        font.setPointSizeF(font.pointSizeF() * 0.9);
+        label->setFont(font);
+        label->setWordWrap(true);
+        m_retryCreate = new QPushButton(Strings::Common::tryAgain(), m_createFailedBanner);
+        m_retryCreate->setObjectName(QStringLiteral("tasks.calendar.create-failed.retry"));
+        row->addWidget(label, 1);
+        row->addWidget(m_retryCreate);
+    }
+    m_createFailedBanner->hide();
+    layout->addWidget(m_createFailedBanner);
+    connect(m_retryCreate, &QPushButton::clicked, this, [this] {
+        if (const auto &failed = m_model->failedCalendarCreate()) {
+            // Signed out: the banner stays with the same task.
+            if (AuthClient::shared().accountUserID())
+                createCalendarTask(failed->title, failed->date);
+        }
+    });
+
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    m_board->setParent(this);
+    buildCalendarSidebar(row);
+    row->addWidget(m_board, 1);
+    layout->addLayout(row, 1);
+
+    m_toast = new QWidget(this);
+    m_toast->setObjectName(QStringLiteral("tasks.toast"));
+    auto *toastLayout = new QHBoxLayout(m_toast);
+    toastLayout->setContentsMargins(8, 4, 8, 4);
+    m_toastText = new QLabel(m_toast);
+    m_toastText->setObjectName(QStringLiteral("tasks.toast.text"));
+    m_toastAction = new QPushButton(m_toast);
+    m_toastAction->setObjectName(QStringLiteral("tasks.toast.action"));
+    toastLayout->addWidget(m_toastText, 1);
+    toastLayout->addWidget(m_toastAction);
+    layout->addWidget(m_toast);
+    m_toast->hide();
+    connect(m_toastAction, &QPushButton::clicked, this, [this] { m_model->triggerToastAction(); });
+
+    m_undo = new QUndoStack(this);
+    QAction *undo = m_undo->createUndoAction(this);
+    undo->setShortcut(QKeySequence::Undo);
+    undo->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(undo);
+    QAction *redo = m_undo->createRedoAction(this);
+    redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence::Redo});
+    redo->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(redo);
+    connect(m_model.get(), &TasksPageModel::undoStepAdded, this,
+            [this](const TasksPageModel::UndoStep &step) { m_undo->push(new CalendarPageUndoCommand(step)); });
+
+    // The board's tasks are this page's; its own read is this page's read.
+    QPointer<TasksPageModel> model(m_model.get());
+    m_board->setTaskReader([model] {
+        if (model)
+            model->readRows(false);
+    });
+    {
+        calendar::TasksCalendarModel::Callbacks callbacks = m_board->model().callbacks();
+        callbacks.onCreateTask = [this](const QString &title, Date due) { createCalendarTask(title, due); };
+        callbacks.onReschedule = [this](const TaskOut &task, Date due) {
+            nlohmann::ordered_json fields = nlohmann::ordered_json::object();
+            fields["due_at"] =
+                QDateTime::fromSecsSinceEpoch(qint64(due.unixSeconds()), Qt::UTC).toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'")).toStdString();
+            m_model->patchTaskFields(task.id, std::move(fields));
+        };
+        // Completed or reopened with the subtasks that share its state.
+        callbacks.onCompleteTask = [this](const QString &id) {
+            const std::vector<TaskOut> tasks = m_model->visibleTasks();
+            const auto task = std::find_if(tasks.begin(), tasks.end(), [&](const TaskOut &t) { return t.id == id; });
+            if (task == tasks.end())
+                return;
+            const QStringList ids = CalendarPageState::completionCandidates(*task, tasks);
+            m_model->setCompletion(ids, !task->done, *task, nullptr);
+        };
+        m_board->model().setCallbacks(std::move(callbacks));
+    }
+
+    // A task chosen on the board opens in the drawer, on this page's model.
+    m_calendarDrawer = new TaskCalendarDrawer(m_model.get(), m_calendarState);
+    m_board->setTaskDrawer(m_calendarDrawer, [this](const std::optional<QString> &id) {
+        if (id)
+            m_calendarState->openTaskInDrawer(*id);
+        m_calendarDrawer->showTask(id);
+    });
+    connect(m_calendarDrawer, &TaskCalendarDrawer::closeRequested, this, [this] {
+        m_calendarState->setDetailPresented(false);
+        Q_EMIT m_calendarState->dragReset();
+    });
+
+    // The header's drawer toggle and new event go through the page.
+    calendar::CalendarAppHeader *header = m_board->header();
+    disconnect(header, &calendar::CalendarAppHeader::drawerToggleRequested, m_board, nullptr);
+    disconnect(header, &calendar::CalendarAppHeader::newEventRequested, m_board, nullptr);
+    connect(header, &calendar::CalendarAppHeader::drawerToggleRequested, m_calendarState, &CalendarPageState::toggleTaskPanel);
+    connect(header, &calendar::CalendarAppHeader::newEventRequested, this, [this] { m_calendarState->beginNewEvent(std::nullopt); });
+    connect(m_calendarState, &CalendarPageState::dragReset, this, [this] {
+        if (calendar::CalendarTaskDragContext *drag = m_board->taskDrag())
+            drag->reset();
+    });
+    connect(m_calendarState, &CalendarPageState::dayHighlightRequested, this, [this] { m_board->model().requestDayHighlight(); });
+    connect(m_calendarState, &CalendarPageState::changed, this, &TasksPage::applyCalendarState);
+
+    // What the board shows flows back: its anchor and the day under review.
+    connect(&m_board->model(), &calendar::TasksCalendarModel::changed, this, [this] {
+        m_calendarState->setAnchorDate(m_board->model().anchorDate());
+        // The panel lists with the lists' names, which only this page reads.
+        if (calendar::CalendarTaskPanel *panel = m_board->taskPanel())
+            panel->setContent(m_model->visibleTasks(), m_model->lists(),
+                              m_board->model().planning() ? m_board->model().planning()->taskSessions() : std::vector<WorkSessionOut>{});
+    });
+    connect(m_board->dayReviewModel(), &calendar::CalendarDayReviewModel::changed, this, [this] {
+        m_calendarState->setReviewDate(m_board->dayReview()->isVisibleTo(m_board) ? m_board->dayReviewModel()->date() : std::nullopt);
+    });
+
+    // The board steps aside when the window is too narrow for it and the drawer.
+    m_board->view()->installEventFilter(this);
+    m_calendarObservers.emplace_back(NotificationCenter::defaultCenter(), QString::fromLatin1(calendar::calendarsChangedNotification),
+                                     [this](const Notification &) {
+                                         m_calendarRefreshID = QUuid::createUuid();
+                                         applyCalendarState();
+                                     });
+
+    // The panel's scope is the page's: a follow-up opens its series, another scope ends it.
+    if (calendar::CalendarTaskPanel *panel = m_board->taskPanel()) {
+        connect(panel, &calendar::CalendarTaskPanel::scopeChanged, this, [this, panel] { m_calendarState->setTaskScope(panel->scope()); });
+        connect(m_calendarState, &CalendarPageState::changed, panel, [this, panel] {
+            if (!(panel->scope() == m_calendarState->taskScope()))
+                panel->setScope(m_calendarState->taskScope());
+        });
+    }
+
+    connect(m_model.get(), &TasksPageModel::changed, this, &TasksPage::scheduleRender);
+    m_calendarObservers.emplace_back(NotificationCenter::defaultCenter(), AuthClient::kAuthChanged,
+                                     [this](const Notification &) { calendarAccountChanged(); });
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        const bool active = state == Qt::ApplicationActive;
+        m_model->setAppActive(active);
+        m_calendarState->setAppActive(active);
+        if (!active)
+            m_undo->clear();
+    });
+    renderCalendarOnly();
+}
+
+void TasksPage::renderCalendarOnly()
+{
+    m_rendering = true;
+    const std::vector<TaskOut> visible = m_model->visibleTasks();
+    if (visible != m_board->model().tasks())
+        m_board->model().setTasks(visible);
+    m_createFailedBanner->setVisible(m_model->failedCalendarCreate().has_value());
+    m_retryCreate->setEnabled(!m_board->model().creatingTask());
+    const std::optional<TasksPageModel::TaskToast> &toast = m_model->toast();
+    m_toast->setVisible(toast.has_value());
+    m_toastText->setText(toast ? toast->text : QString());
+    m_toastAction->setText(toast ? toast->actionLabel.value_or(QString()) : QString());
+    m_toastAction->setVisible(toast && toast->actionLabel.has_value());
+    m_calendarDrawer->render();
+    m_rendering = false;
+}
+
+void TasksPage::applyCalendarState()
+{
+    // The task panel beside the board follows the stored choice.
+    m_board->planTasksChanged();
+    if (!m_calendarState->detailPresented() && m_calendarDrawer->isVisibleTo(m_board))
+        m_board->closeTaskDrawer();
+    if (!m_calendarState->reviewDate() && m_board->dayReview()->isVisibleTo(m_board))
+        m_board->closeReview();
+    if (m_calendarState->selectedTaskID() != m_model->selectedTaskID())
+        m_model->setSelectedTaskID(m_calendarState->selectedTaskID());
+    openComposerFromState();
+    placeCalendarSidebar();
+    // With the board covered by the drawer, the plan the drawer shows is read again whenever
+    // what it depends on changes; the board reads its own period while it shows.
+    const QString key = m_calendarState->calendarLoadKey(calendar::CalendarNavigationState::shared().rawMode(),
+                                                         m_calendarRefreshID.toString(QUuid::WithoutBraces),
+                                                         SettingsStore::shared().macCalendarsEnabled(),
+                                                         SettingsStore::shared().watchedCalendarIDs());
+    if (key != m_calendarLoadKey) {
+        m_calendarLoadKey = key;
+        if (key != QLatin1String("inactive"))
+            m_board->model().requestRefresh(false);
+    }
+}
+
+void TasksPage::openComposerFromState()
+{
+    if (!m_calendarState->composerPresented()) {
+        if (m_composerShown) {
+            m_composerShown = false;
+            m_board->closeEventPanel();
+        }
+        return;
+    }
+    if (m_composerShown && m_shownComposerID == m_calendarState->composerID())
+        return;
+    m_composerShown = true;
+    m_shownComposerID = m_calendarState->composerID();
+    calendar::CalendarEventEditorModel::Inputs inputs;
+    inputs.initialDraft = m_calendarState->newEventDraft();
+    // The handlers belong to this composer and the account it was opened for.
+    const std::optional<QString> owner = m_calendarState->draftOwner();
+    const QUuid id = m_shownComposerID;
+    QPointer<CalendarPageState> state(m_calendarState);
+    inputs.onDiscard = [state, owner, id] {
+        if (state)
+            state->discardEventComposer(owner, id);
+    };
+    inputs.onQueued = [state, owner, id] {
+        if (state)
+            state->eventComposerQueued(owner, id);
+    };
+    inputs.onClose = [state, id] {
+        if (state)
+            state->closeEventComposer(id);
+    };
+    m_board->openComposer(std::move(inputs));
+}
+
+void TasksPage::buildCalendarSidebar(QHBoxLayout *row)
+{
+    // What the workspace shows follows the account's one preferences object, as on the Tasks
+    // section's calendar.
+    m_calendarPreferences = new calendar::CalendarWorkspacePreferenceFollower(&m_board->model(), UserDefaults::standard(),
+                                                                             [] { return OpHub::currentAccountScope(); }, this);
+    calendar::CalendarWorkspaceSidebar::Inputs inputs;
+    inputs.anchorDate = [this] { return m_board->model().anchorDate(); };
+    inputs.setAnchorDate = [this](Date day) { m_board->model().setAnchorDate(day); };
+    inputs.savedView = [] { return calendar::CalendarNavigationState::shared().rawMode(); };
+    inputs.setSavedView = [](const QString &raw) { calendar::CalendarNavigationState::shared().setRawMode(raw); };
+    inputs.preferences = m_calendarPreferences->store();
+    inputs.eventStore = m_board->events();
+    inputs.calendarService = calendar::DesktopCalendarService::running();
+    inputs.sourceColors = [this] { return m_sourceColors; };
+    inputs.sourceAccounts = [this] { return m_sourceAccounts; };
+    inputs.refreshing = [this] {
+        calendar::CalendarPlanningModel *planning = m_board->model().planning();
+        return m_board->model().isLoading() || (planning && planning->isLoading());
+    };
+    inputs.onConnectCalendar = [this] { m_calendarState->openCalendarSettings(); };
+    inputs.onSelectDay = [this] { m_calendarState->highlightSelectedDay(); };
+    inputs.calendar = m_board->model().calendar();
+    m_calendarSidebar = new calendar::CalendarWorkspaceSidebar(std::move(inputs), this);
+    m_calendarSidebar->setFixedWidth(kCalendarSidebarWidth);
+    connect(m_calendarPreferences, &calendar::CalendarWorkspacePreferenceFollower::storeReplaced, m_calendarSidebar,
+            [this] { m_calendarSidebar->setPreferences(m_calendarPreferences->store()); });
+
+    // Where the sidebar does not fit, a button opens it in its popover.
+    m_sidebarStrip = new QWidget(this);
+    m_sidebarStrip->setObjectName(QStringLiteral("calendar.sidebar.strip"));
+    auto *strip = new QVBoxLayout(m_sidebarStrip);
+    strip->setContentsMargins(4, 8, 4, 8);
+    m_sidebarButton = new QToolButton(m_sidebarStrip);
+    m_sidebarButton->setObjectName(QStringLiteral("calendar.sidebar.show"));
+    m_sidebarButton->setIcon(Icons::symbolIcon(QStringLiteral("sidebar.left")));
+    m_sidebarButton->setToolTip(Strings::Settings::calendars());
+    m_sidebarButton->setAccessibleName(Strings::Settings::calendars());
+    m_sidebarButton->setAutoRaise(true);
+    strip->addWidget(m_sidebarButton);
+    strip->addStretch(1);
+    connect(m_sidebarButton, &QToolButton::clicked, this,
+            [this] { m_calendarState->setCompactCalendarSidebarPresented(!m_calendarState->compactPresentedValue()); });
+    m_sidebarPopover = new QWidget(this, Qt::Popup);
+    m_sidebarPopover->setObjectName(QStringLiteral("calendar.sidebar.popover"));
+    m_sidebarPopover->setFixedSize(kCalendarSidebarPopoverWidth, kCalendarSidebarPopoverHeight);
+    auto *popoverLayout = new QVBoxLayout(m_sidebarPopover);
+    popoverLayout->setContentsMargins(0, 0, 0, 0);
+    m_sidebarPopover->installEventFilter(this);
+    m_calendarRow = row;
+    row->addWidget(m_sidebarStrip);
+    row->addWidget(m_calendarSidebar);
+
+    // The month's colours come from the events seen, the first of a source winning.
+    connect(&m_board->model(), &calendar::TasksCalendarModel::changed, m_calendarSidebar, [this] {
+        bool added = false;
+        for (const calendar::TaskCalendarEvent &event : m_board->model().periodEvents())
+            if (event.sourceID && event.color && !m_sourceColors.contains(*event.sourceID)) {
+                m_sourceColors.insert(*event.sourceID, QColor::fromRgba(*event.color));
+                added = true;
+            }
+        m_calendarSidebar->anchorChanged();
+        if (added)
+            m_calendarSidebar->refresh();
+    });
+    m_calendarObservers.emplace_back(NotificationCenter::defaultCenter(), QString::fromLatin1(calendar::calendarsChangedNotification),
+                                     [this](const Notification &) { refreshCalendarSources(); });
+}
+
+QCoro::Task<> TasksPage::refreshCalendarSources()
+{
+    QPointer<TasksPage> self(this);
+    if (!AuthClient::shared().isSignedIn())
+        co_return;
+    std::vector<CalendarSourceOut> sources;
+    try {
+        sources = co_await ServerClient().listCalendarSources();
+    } catch (const std::exception &) {
+        co_return;
+    }
+    if (!self)
+        co_return;
+    QHash<std::int64_t, QString> accounts;
+    for (const CalendarSourceOut &source : sources)
+        if (source.connection)
+            accounts.insert(source.id, source.connection->provider.rawValue());
+    if (accounts == m_sourceAccounts)
+        co_return;
+    m_sourceAccounts = std::move(accounts);
+    m_calendarSidebar->refresh();
+}
+
+void TasksPage::placeCalendarSidebar()
+{
+    const bool wanted = m_calendarState->sourcesSidebarVisible() && !m_calendarState->helpPresented();
+    const bool inline_ = m_calendarState->canInline();
+    const bool popover = m_calendarState->compactCalendarSidebarPresented();
+    QWidget *home = inline_ ? this : m_sidebarPopover;
+    if (m_calendarSidebar->parentWidget() != home) {
+        const bool shown = m_calendarSidebar->isVisibleTo(m_calendarSidebar->parentWidget());
+        if (inline_) {
+            m_calendarSidebar->setParent(this);
+            m_calendarRow->insertWidget(1, m_calendarSidebar);
+        } else {
+            m_calendarSidebar->setParent(m_sidebarPopover);
+            m_sidebarPopover->layout()->addWidget(m_calendarSidebar);
+        }
+        m_calendarSidebar->setVisible(shown || !inline_);
+    }
+    m_calendarSidebar->setVisible(inline_ ? wanted : true);
+    m_sidebarStrip->setVisible(!inline_ && !m_calendarState->helpPresented());
+    m_sidebarButton->setChecked(popover);
+    if (popover && !m_sidebarPopover->isVisible()) {
+        m_sidebarPopover->move(m_sidebarButton->mapToGlobal(QPoint(0, m_sidebarButton->height())));
+        m_sidebarPopover->show();
+        refreshCalendarSources();
+    } else if (!popover && m_sidebarPopover->isVisible()) {
+        m_sidebarPopover->hide();
+    }
+}
+
+void TasksPage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (m_calendarState)
+        m_calendarState->setCanInline(width() >= kCalendarSidebarWidth + kBoardMinimumWidth);
+}
+
+void TasksPage::calendarAccountChanged()
+{
+    m_model->accountChanged();
+    m_model->setNewTaskTitle(QString());
+    // What was reviewed, placed or planned belonged to the old account.
+    m_board->closeReview();
+    m_board->closeEventPanel();
+    if (calendar::CalendarPlanningModel *planning = m_board->model().planning())
+        planning->reset();
+    m_calendarState->accountChanged();
+    m_calendarState->restoreFollowUp();
+    m_sourceAccounts.clear();
+    refreshCalendarSources();
+}
+
+} // namespace ostrel

@@ -1,0 +1,423 @@
+#include "Ostrel/Tasks/CalendarPageState.h"
+
+#include "Ostrel/Calendar/CalendarEventDraftStore.h"
+#include "OstrelKit/Base/UserDefaults.h"
+#include "OstrelKit/Cache/ReadCache.h"
+
+#include <QtCore/QTemporaryDir>
+#include <QtTest/QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace ostrel {
+namespace {
+
+const GregorianCalendar kStateBerlin(QStringLiteral("Europe/Berlin"));
+
+Date berlinAt(int year, int month, int day, int hour, int minute, int second = 0)
+{
+    return *kStateBerlin.date(year, month, day, hour, minute, second);
+}
+
+TaskOut pageTask(const QString &id, bool done = false, std::optional<QString> parent = std::nullopt)
+{
+    TaskOut t;
+    t.id = id;
+    t.title = id;
+    t.done = done;
+    t.parentID = std::move(parent);
+    return t;
+}
+
+WorkSessionOut pageSession(const QString &taskID, Date start, Date end, const QString &state = QStringLiteral("planned"))
+{
+    WorkSessionOut s;
+    s.id = taskID + QStringLiteral("-session");
+    s.taskID = taskID;
+    s.startsAt = start;
+    s.endsAt = end;
+    s.timeZone = QStringLiteral("Europe/Berlin");
+    s.state = WorkSessionState(state);
+    return s;
+}
+
+struct StateBed {
+    QTemporaryDir dir;
+    UserDefaults defaults{dir.filePath(QStringLiteral("defaults.json"))};
+    ReadCache cache{dir.filePath(QStringLiteral("cache"))};
+    std::optional<QString> scope = QStringLiteral("http://127.0.0.1|user-1");
+    Date now = berlinAt(2026, 3, 10, 14, 7);
+    int settingsOpened = 0;
+    std::unique_ptr<CalendarPageState> state;
+
+    StateBed()
+    {
+        CalendarPageState::Environment environment;
+        environment.defaults = &defaults;
+        environment.scope = [this] { return scope; };
+        environment.now = [this] { return now; };
+        environment.calendar = [] { return kStateBerlin; };
+        environment.cache = &cache;
+        environment.openCalendarSettings = [this] { ++settingsOpened; };
+        state = std::make_unique<CalendarPageState>(std::move(environment));
+    }
+};
+
+TEST(CalendarPageState, FirstLaunchDefaultsAndStoredChoices)
+{
+    StateBed f;
+    EXPECT_FALSE(f.state->panelPreferred());
+    EXPECT_TRUE(f.state->sourcesSidebarVisible());
+    EXPECT_EQ(f.state->drawerWidth(), 420);
+    f.defaults.set(QStringLiteral("calendarDrawerWidth"), 512.0);
+    EXPECT_EQ(f.state->drawerWidth(), 512);
+    QSignalSpy drags(f.state.get(), &CalendarPageState::dragReset);
+    f.state->toggleTaskPanel();
+    EXPECT_TRUE(f.defaults.boolValue(QStringLiteral("calendarPlanTasksVisible")).value_or(false));
+    EXPECT_EQ(drags.count(), 1);
+    f.state->setHelpPresented(true);
+    EXPECT_FALSE(f.state->drawerShown());
+    EXPECT_TRUE(f.state->panelPreferred());
+}
+
+TEST(CalendarPageState, DefaultPlacementStart)
+{
+    const Date today = berlinAt(2026, 3, 10, 12, 0);
+    const struct {
+        const char *name;
+        Date anchor;
+        Date now;
+        Date expected;
+    } cases[] = {
+        {"before nine", today, berlinAt(2026, 3, 10, 8, 0), berlinAt(2026, 3, 10, 9, 0)},
+        {"next quarter", today, berlinAt(2026, 3, 10, 14, 7), berlinAt(2026, 3, 10, 14, 15)},
+        {"on a quarter", today, berlinAt(2026, 3, 10, 14, 15), berlinAt(2026, 3, 10, 14, 15)},
+        {"ends with the day", today, berlinAt(2026, 3, 10, 23, 30), berlinAt(2026, 3, 10, 23, 30)},
+        {"past the day", today, berlinAt(2026, 3, 10, 23, 45), berlinAt(2026, 3, 11, 9, 0)},
+        {"future day", berlinAt(2026, 3, 14, 18, 0), berlinAt(2026, 3, 10, 14, 7), berlinAt(2026, 3, 14, 9, 0)},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(CalendarPageState::defaultPlacementStart(c.anchor, c.now, kStateBerlin), c.expected) << c.name;
+}
+
+TEST(CalendarPageState, PlanTaskDraftsFromTheNextSessionOrTheDefaultStart)
+{
+    StateBed f;
+    f.state->setAnchorDate(f.now);
+    const std::vector<TaskOut> tasks{pageTask(QStringLiteral("a")), pageTask(QStringLiteral("b")), pageTask(QStringLiteral("done"), true)};
+    const Date tomorrow10 = berlinAt(2026, 3, 11, 10, 0);
+    const std::vector<WorkSessionOut> sessions{pageSession(QStringLiteral("b"), tomorrow10, tomorrow10.addingSeconds(45 * 60)),
+                                               pageSession(QStringLiteral("c"), tomorrow10, tomorrow10.addingSeconds(30))};
+
+    ASSERT_TRUE(f.state->planTask(QStringLiteral("a"), tasks, sessions, true));
+    EXPECT_EQ(f.state->placement()->start, berlinAt(2026, 3, 10, 14, 15));
+    EXPECT_EQ(f.state->placement()->minutes, 30);
+    EXPECT_FALSE(f.state->placement()->sessionEdit);
+    EXPECT_TRUE(f.state->panelPreferred());
+
+    ASSERT_TRUE(f.state->planTask(QStringLiteral("b"), tasks, sessions, true));
+    EXPECT_EQ(f.state->placement()->start, tomorrow10);
+    EXPECT_EQ(f.state->placement()->minutes, 45);
+    ASSERT_TRUE(f.state->placement()->sessionEdit);
+    EXPECT_EQ(f.state->placement()->sessionEdit->scope, *f.scope);
+
+    std::vector<TaskOut> withC = tasks;
+    withC.push_back(pageTask(QStringLiteral("c")));
+    ASSERT_TRUE(f.state->planTask(QStringLiteral("c"), withC, sessions, true));
+    EXPECT_EQ(f.state->placement()->minutes, 1);
+
+    // Nothing changes for a done task, without scheduling or signed out.
+    const auto before = f.state->placement()->taskID;
+    EXPECT_FALSE(f.state->planTask(QStringLiteral("done"), tasks, sessions, true));
+    EXPECT_FALSE(f.state->planTask(QStringLiteral("a"), tasks, sessions, false));
+    f.scope.reset();
+    EXPECT_FALSE(f.state->planTask(QStringLiteral("a"), tasks, sessions, true));
+    EXPECT_EQ(f.state->placement()->taskID, before);
+}
+
+TEST(CalendarPageState, EscapeClosesOneThingPerPress)
+{
+    StateBed f;
+    f.state->setAnchorDate(f.now);
+    f.state->showDaySummary(f.now);
+    f.state->openTaskInDrawer(QStringLiteral("a"));
+    ASSERT_TRUE(f.state->planTask(QStringLiteral("a"), {pageTask(QStringLiteral("a"))}, {}, true));
+    EXPECT_EQ(f.state->selectedTaskID(), QStringLiteral("a"));   // the open detail keeps its task
+
+    QSignalSpy drags(f.state.get(), &CalendarPageState::dragReset);
+    f.state->handleEscape();
+    EXPECT_FALSE(f.state->placement());
+    EXPECT_TRUE(f.state->detailPresented());
+    f.state->handleEscape();
+    EXPECT_FALSE(f.state->detailPresented());
+    EXPECT_TRUE(f.state->reviewDate());
+    f.state->handleEscape();
+    EXPECT_FALSE(f.state->reviewDate());
+    EXPECT_TRUE(f.state->panelPreferred());
+    f.state->handleEscape();
+    EXPECT_FALSE(f.state->panelPreferred());
+    EXPECT_EQ(drags.count(), 4);
+}
+
+TEST(CalendarPageState, AddTaskLeavesAMeetingScopeAndAsksForANewTask)
+{
+    StateBed f;
+    TaskListOut meetings;
+    meetings.id = 7;
+    meetings.systemKey = QStringLiteral("from_meetings");
+    TaskListOut work;
+    work.id = 8;
+    const std::vector<TaskListOut> lists{meetings, work};
+
+    f.state->setTaskScope({calendar::CalendarTaskScope::List{7}});
+    EXPECT_TRUE(f.state->isMeetingScope(lists));
+    f.state->setTaskScope({calendar::CalendarTaskScope::List{8}});
+    EXPECT_FALSE(f.state->isMeetingScope(lists));
+    f.state->setTaskScope({calendar::CalendarTaskScope::List{99}});
+    EXPECT_FALSE(f.state->isMeetingScope(lists));
+    f.state->setTaskScope({calendar::CalendarTaskScope::Series{QStringLiteral("5A1B7E4C-1111-4222-8333-944445555666")}});
+
+    f.state->showDaySummary(f.now);
+    f.state->setCaptureDate(f.now);
+    const QUuid request = f.state->newTaskRequest();
+    f.state->addTask(lists);
+    EXPECT_EQ(f.state->taskScope(), calendar::CalendarTaskScope{});
+    EXPECT_TRUE(f.state->capturePresented());
+    EXPECT_TRUE(f.state->quickAddFocusRequest());
+    EXPECT_FALSE(f.state->reviewDate());
+    EXPECT_FALSE(f.state->captureDate());
+    EXPECT_TRUE(f.state->panelPreferred());
+    EXPECT_NE(f.state->newTaskRequest(), request);
+}
+
+TEST(CalendarPageState, CompletionCandidatesShareTheTasksState)
+{
+    // A done parent with one done and one open child: the parent and the done child reopen.
+    const std::vector<TaskOut> tasks{pageTask(QStringLiteral("p"), true), pageTask(QStringLiteral("c1"), true, QStringLiteral("p")),
+                                     pageTask(QStringLiteral("c2"), false, QStringLiteral("p")),
+                                     pageTask(QStringLiteral("g"), true, QStringLiteral("c2"))};
+    EXPECT_EQ(CalendarPageState::completionCandidates(tasks[0], tasks), (QStringList{"p", "c1", "g"}));
+    EXPECT_EQ(CalendarPageState::completionCandidates(tasks[2], tasks), (QStringList{"c2"}));
+    EXPECT_TRUE(CalendarPageState::completionCandidates(pageTask(QStringLiteral("gone")), tasks).isEmpty());
+}
+
+TEST(CalendarPageState, CaptureConflicts)
+{
+    const Date ten = berlinAt(2026, 3, 10, 10, 0);
+    const std::vector<WorkSessionOut> planned{pageSession(QStringLiteral("x"), ten.addingSeconds(20 * 60), ten.addingSeconds(50 * 60))};
+    const std::vector<WorkSessionOut> cancelled{pageSession(QStringLiteral("x"), ten, ten.addingSeconds(1800), QStringLiteral("cancelled"))};
+    const Date nineToday = berlinAt(2026, 3, 10, 9, 0);
+    const std::vector<std::pair<Date, Date>> meeting{{ten.addingSeconds(1500), ten.addingSeconds(3600)}};
+    using Set = QSet<QString>;
+    EXPECT_EQ(CalendarPageState::captureConflicts(std::nullopt, 30, planned, nineToday, meeting), Set{});
+    EXPECT_EQ(CalendarPageState::captureConflicts(ten, 30, planned, std::nullopt, {}), Set{"session_overlap"});
+    EXPECT_EQ(CalendarPageState::captureConflicts(ten, 30, cancelled, std::nullopt, {}), Set{});
+    EXPECT_EQ(CalendarPageState::captureConflicts(ten, 30, {}, nineToday, {}), Set{"after_task_deadline"});
+    EXPECT_EQ(CalendarPageState::captureConflicts(ten, 20, {}, std::nullopt, meeting), Set{});
+    EXPECT_EQ(CalendarPageState::captureConflicts(ten, 30, {}, std::nullopt, meeting), Set{"calendar_overlap"});
+
+    StateBed f;
+    f.state->setCaptureDate(ten);
+    f.state->setCaptureAccepted(true);
+    f.state->setCaptureMinutes(45);
+    EXPECT_FALSE(f.state->captureAccepted());
+    f.state->setCaptureAccepted(true);
+    f.state->setCaptureDate(ten.addingSeconds(900));
+    EXPECT_FALSE(f.state->captureAccepted());
+}
+
+TEST(CalendarPageState, ComposerActionsBelongToTheirComposerAndAccount)
+{
+    StateBed f;
+    const QString entry = calendar::CalendarEventDraftStore::entryID(*f.scope);
+    const auto storeDraft = [&] { f.cache.write(QByteArray("{}"), ReadCache::Kind::calendarBrowser, entry); };
+    const auto draftStored = [&] { return f.cache.data(ReadCache::Kind::calendarBrowser, entry).has_value(); };
+
+    f.state->setAnchorDate(berlinAt(2026, 3, 12, 16, 0));
+    f.state->beginNewEvent(std::nullopt);
+    const QUuid first = f.state->composerID();
+    EXPECT_TRUE(f.state->composerPresented());
+    EXPECT_EQ(f.state->draftOwner(), f.scope);
+    EXPECT_EQ(f.state->newEventDraft().startsAt, CalendarEventDraft::defaultDraft({}, berlinAt(2026, 3, 12, 9, 0), std::nullopt, {}).startsAt);
+
+    f.state->openEventComposer(f.now);
+    const QUuid second = f.state->composerID();
+    EXPECT_NE(first, second);
+    f.state->discardEventComposer(f.scope, first);
+    EXPECT_TRUE(f.state->composerPresented());
+
+    storeDraft();
+    f.state->closeEventComposer(second);
+    EXPECT_FALSE(f.state->composerPresented());
+    EXPECT_TRUE(draftStored());
+
+    f.state->openEventComposer(f.now);
+    storeDraft();
+    f.state->eventComposerQueued(f.scope, f.state->composerID());
+    EXPECT_FALSE(draftStored());
+    EXPECT_TRUE(f.state->composerPresented());
+
+    // An action of a composer opened under another account is ignored.
+    const std::optional<QString> oldOwner = f.state->draftOwner();
+    f.scope = QStringLiteral("http://127.0.0.1|user-2");
+    f.state->discardEventComposer(oldOwner, f.state->composerID());
+    EXPECT_TRUE(f.state->composerPresented());
+    f.state->discardEventComposer(f.scope, f.state->composerID());
+    EXPECT_FALSE(f.state->composerPresented());
+
+    // No new event while a task is being placed.
+    ASSERT_TRUE(f.state->planTask(QStringLiteral("a"), {pageTask(QStringLiteral("a"))}, {}, true));
+    const QUuid beforePlacement = f.state->composerID();
+    f.state->beginNewEvent(f.now);
+    EXPECT_EQ(f.state->composerID(), beforePlacement);
+    EXPECT_FALSE(f.state->composerPresented());
+}
+
+TEST(CalendarPageState, CompactSidebarPopover)
+{
+    StateBed f;
+    f.state->setCompactCalendarSidebarPresented(true);
+    EXPECT_FALSE(f.state->compactCalendarSidebarPresented());   // the sidebar fits inline
+    f.state->setCanInline(false);
+    EXPECT_TRUE(f.state->compactCalendarSidebarPresented());
+    f.state->setAppActive(false);
+    EXPECT_FALSE(f.state->compactCalendarSidebarPresented());
+    EXPECT_TRUE(f.state->compactPresentedValue());
+    f.state->setAppActive(true);
+    f.state->setHelpPresented(true);
+    EXPECT_FALSE(f.state->compactCalendarSidebarPresented());
+    f.state->setHelpPresented(false);
+    EXPECT_TRUE(f.state->compactCalendarSidebarPresented());
+
+    QSignalSpy highlights(f.state.get(), &CalendarPageState::dayHighlightRequested);
+    const QUuid before = f.state->dayHighlightRequest();
+    f.state->highlightSelectedDay();
+    const QUuid once = f.state->dayHighlightRequest();
+    f.state->highlightSelectedDay();
+    EXPECT_NE(before, once);
+    EXPECT_NE(once, f.state->dayHighlightRequest());
+    EXPECT_EQ(highlights.count(), 2);
+    f.state->openCalendarSettings();
+    EXPECT_EQ(f.settingsOpened, 1);
+}
+
+TEST(CalendarPageState, FollowUpContextOpensFollowsAndSurvivesARestart)
+{
+    const QString series = QStringLiteral("5A1B7E4C-1111-4222-8333-944445555666");
+    StateBed f;
+    calendar::CalendarFollowUpContext context;
+    context.seriesID = series;
+    context.title = QStringLiteral("Weekly sync");
+    context.scope = *f.scope;
+    context.taskID = QStringLiteral("t1");
+
+    calendar::CalendarFollowUpContext other = context;
+    other.scope = QStringLiteral("http://127.0.0.1|user-9");
+    EXPECT_FALSE(f.state->openFollowUp(other));
+    calendar::CalendarFollowUpContext notUUID = context;
+    notUUID.seriesID = QStringLiteral("series-1");
+    EXPECT_FALSE(f.state->openFollowUp(notUUID));
+    EXPECT_FALSE(f.state->followUpContext());
+
+    ASSERT_TRUE(f.state->openFollowUp(context));
+    EXPECT_EQ(f.state->taskScope(), (calendar::CalendarTaskScope{calendar::CalendarTaskScope::Series{series}}));
+    EXPECT_TRUE(f.state->detailPresented());
+    EXPECT_EQ(f.state->selectedTaskID(), QStringLiteral("t1"));
+    EXPECT_TRUE(f.state->panelPreferred());
+
+    // Closing the detail stores the context without a task; reopening stores the task again.
+    f.state->setDetailPresented(false);
+    EXPECT_FALSE(calendar::CalendarFollowUpContext::load(f.scope, f.cache)->taskID);
+    f.state->setDetailPresented(true);
+    EXPECT_EQ(calendar::CalendarFollowUpContext::load(f.scope, f.cache)->taskID, QStringLiteral("t1"));
+
+    {
+        StateBed restarted;
+        restarted.dir.remove();
+        CalendarPageState::Environment environment;
+        environment.defaults = &f.defaults;
+        environment.scope = [&] { return f.scope; };
+        environment.cache = &f.cache;
+        CalendarPageState again(std::move(environment));
+        ASSERT_TRUE(again.restoreFollowUp());
+        EXPECT_EQ(again.followUpContext()->title, QStringLiteral("Weekly sync"));
+        EXPECT_EQ(again.selectedTaskID(), QStringLiteral("t1"));
+        EXPECT_FALSE(again.restoreFollowUp());   // one is open already
+    }
+
+    // Another scope than a series ends it, and the next start restores none.
+    f.state->setTaskScope({calendar::CalendarTaskScope::Today{}});
+    EXPECT_FALSE(f.state->followUpContext());
+    EXPECT_FALSE(calendar::CalendarFollowUpContext::load(f.scope, f.cache));
+}
+
+TEST(CalendarPageState, LoadKeyAndAccountReset)
+{
+    StateBed f;
+    EXPECT_EQ(f.state->calendarLoadKey(QStringLiteral("week"), QStringLiteral("r"), false, {}), QStringLiteral("inactive"));
+    f.state->setPanelPreferred(true);
+    f.state->setBoardVisible(false);
+    const QString key = f.state->calendarLoadKey(QStringLiteral("week"), QStringLiteral("r"), true, {"b", "a"});
+    EXPECT_TRUE(key.startsWith(QStringLiteral("false:true:true:") + *f.scope + QStringLiteral(":week:"))) << key.toStdString();
+    EXPECT_TRUE(key.endsWith(QStringLiteral(":r:true:[a,b]"))) << key.toStdString();
+    f.state->setAppActive(false);
+    EXPECT_EQ(f.state->calendarLoadKey(QStringLiteral("week"), QStringLiteral("r"), true, {}), QStringLiteral("inactive"));
+
+    f.state->setAppActive(true);
+    f.state->openEventComposer(f.now);
+    f.state->setTaskScope({calendar::CalendarTaskScope::Today{}});
+    f.state->setCapturePresented(true);
+    f.state->setCaptureDate(f.now);
+    f.state->openTaskInDrawer(QStringLiteral("a"));
+    f.scope = QStringLiteral("http://127.0.0.1|user-2");
+    f.state->accountChanged();
+    EXPECT_FALSE(f.state->composerPresented());
+    EXPECT_EQ(f.state->draftOwner(), f.scope);
+    EXPECT_EQ(f.state->taskScope(), calendar::CalendarTaskScope{});
+    EXPECT_FALSE(f.state->capturePresented());
+    EXPECT_FALSE(f.state->captureDate());
+    EXPECT_FALSE(f.state->detailPresented());
+    EXPECT_FALSE(f.state->selectedTaskID());
+}
+
+} // namespace
+} // namespace ostrel
+
+#include "Ostrel/Tasks/TasksPageModel.h"
+
+namespace ostrel {
+namespace {
+
+TEST(CalendarPageState, ReadDemandOnTheCalendarPage)
+{
+    StateBed f;
+    TasksPageModel tasksSection({}, &f.defaults);
+    EXPECT_EQ(tasksSection.readDemand(), (TaskWorkspaceReadDemand{true, true, true}));
+    EXPECT_FALSE(tasksSection.calendarOnly());
+
+    bool workspaceShowsTasks = false;
+    TasksPageModel page({}, &f.defaults);
+    page.setCalendarPage(f.state.get(), [&] { return workspaceShowsTasks; });
+    ASSERT_TRUE(page.calendarOnly());
+    EXPECT_EQ(page.selection()->kind, TasksPageModel::ListSelection::Kind::calendar);
+    const struct {
+        bool drawer, help, active, shows;
+        TaskWorkspaceReadDemand expected;
+    } cases[] = {
+        {false, false, true, false, {false, false, false}},
+        {false, false, true, true, {true, false, false}},
+        {true, false, true, false, {true, true, false}},
+        {true, true, true, false, {false, false, false}},   // help covers the drawer
+        {true, false, false, true, {false, false, false}},  // inactive: nothing at all
+    };
+    for (const auto &c : cases) {
+        f.state->setPanelPreferred(c.drawer);
+        f.state->setHelpPresented(c.help);
+        page.setAppActive(c.active);
+        workspaceShowsTasks = c.shows;
+        EXPECT_EQ(page.readDemand(), c.expected) << c.drawer << c.help << c.active << c.shows;
+    }
+}
+
+} // namespace
+} // namespace ostrel

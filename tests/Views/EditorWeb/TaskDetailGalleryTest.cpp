@@ -1,11 +1,13 @@
 // The task detail with its notes in the real editor page, in every appearance, to PNG files in the
 // gallery folder: a long title and notes, tags, links to the meeting and note it came from, an
-// overdue date; once more with the tag picker open over it.
+// overdue date; once more with the tag picker open over it. The page follows the appearance.
 
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/DesignSystem.h"
 #include "Ostrel/Editor/VeskEditorCoordinator.h"
 #include "Ostrel/EditorWeb/VeskEditor.h"
+#include "Ostrel/EditorWeb/EditorWebView.h"
+#include "Ostrel/Editor/EditorPageView.h"
 #include "Ostrel/Tasks/TaskDetailPane.h"
 #include "Ostrel/Tasks/TasksPage.h"
 #include "Ostrel/TasksWeb/WebTaskNotesEditor.h"
@@ -98,6 +100,14 @@ TEST(Gallery, TaskDetailWithTheWebEditorInEveryAppearance)
         ASSERT_TRUE(QTest::qWaitFor([&] { return coordinator->ready() && coordinator->generation() >= 1; }, 30000));
         // Once the engine has painted the page.
         QTest::qWait(600);
+        // The notes are drawn for the appearance: light text on dark, dark text on light.
+        const QString color = runTask(notes->editor()->webView()->pageView()->evaluateAwaited(
+                                          QStringLiteral("getComputedStyle(document.querySelector('.ProseMirror p')).color")))
+                                  .toString();
+        const QStringList rgb = QString(color).remove(QStringLiteral("rgba(")).remove(QStringLiteral("rgb(")).remove(QLatin1Char(')')).split(QLatin1Char(','));
+        ASSERT_GE(rgb.size(), 3) << color.toStdString();
+        const int level = rgb[0].trimmed().toInt() + rgb[1].trimmed().toInt() + rgb[2].trimmed().toInt();
+        EXPECT_EQ(level > 3 * 128, appearance.dark) << appearance.name().toStdString() << " " << color.toStdString();
         const QImage shown = withPopups(page);
         ASSERT_TRUE(shown.save(dir.filePath(QStringLiteral("tasks-detail-web-%1.png").arg(appearance.name()))));
 

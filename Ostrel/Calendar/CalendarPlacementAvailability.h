@@ -27,6 +27,8 @@ namespace ostrel::calendar {
 inline const QString kConflictBeforeTaskStart = QStringLiteral("before_task_start");
 inline const QString kConflictAfterTaskDeadline = QStringLiteral("after_task_deadline");
 inline const QString kConflictSessionOverlap = QStringLiteral("session_overlap");
+// Shown for a captured time over a busy event; never sent as an override.
+inline const QString kConflictCalendarOverlap = QStringLiteral("calendar_overlap");
 
 class CalendarPlacementAvailability : public QObject {
     Q_OBJECT

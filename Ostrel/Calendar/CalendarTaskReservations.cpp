@@ -56,6 +56,8 @@ CalendarTaskReservations::CalendarTaskReservations(Environment environment, QWid
     scheduled->addLayout(row);
     m_stack->addWidget(m_scheduled);
     m_scheduled->hide();
+    m_status = new CalendarSessionStatus(m_env.status, this);
+    m_stack->addWidget(m_status);
 }
 
 void CalendarTaskReservations::showTask(const Task &task)
@@ -64,6 +66,7 @@ void CalendarTaskReservations::showTask(const Task &task)
     if (task.id != m_task.id)
         m_blockRequest.reset();
     m_task = task;
+    m_status->showTask(task.id);
     refresh();
 }
 
@@ -95,6 +98,7 @@ void CalendarTaskReservations::refresh()
     // The control starts afresh for another session; one showing the same session keeps its state.
     if (blockChanged || !m_control)
         rebuildControl();
+    m_status->refresh();
 }
 
 void CalendarTaskReservations::fillMenu()
@@ -152,7 +156,7 @@ void CalendarTaskReservations::rebuildControl()
             }, Qt::QueuedConnection);
     });
     control->setExpansionRequest(m_blockRequest);
-    m_stack->addWidget(control);
+    m_stack->insertWidget(m_stack->indexOf(m_status), control);
     m_control = control;
 }
 

@@ -365,6 +365,38 @@ const std::vector<TaskCalendarEvent> &TasksCalendarModel::periodEvents()
     });
 }
 
+std::vector<TaskCalendarEvent> TasksCalendarModel::eventsIn(const DateInterval &range, const CalendarEventScope &scope)
+{
+    const GregorianCalendar cal = calendar();
+    const std::optional<QString> owner = m_env.owner ? m_env.owner() : std::nullopt;
+    GatherInputs in;
+    in.range = range;
+    in.calendar = cal;
+    in.owner = owner;
+    in.scope = scope;
+    in.canReadMac = m_service && m_service->canReadCalendars();
+    in.watched = m_service ? m_service->watchedCalendarIDs() : QSet<QString>();
+    in.localSettingsKey = localCalendarSettingsKey(cal, m_env.desktopCalendarsEnabled && m_env.desktopCalendarsEnabled(),
+                                                   m_env.watchedSettingIDs ? m_env.watchedSettingIDs() : QStringList());
+    bool cached = m_localCacheCalendar == in.localSettingsKey;
+    for (Date window : CalendarEventCache::windows(range, cal))
+        cached = cached && m_localCache.holds(window);
+    CalendarEventCache desktop{1};
+    if (cached) {
+        in.localCache = &m_localCache;
+    } else if (in.canReadMac) {
+        desktop.store(m_service->events(range.start, range.end), range, m_env.now());
+        in.localCache = &desktop;
+    }
+    in.localCacheCalendar = in.localSettingsKey;
+    in.store = m_store;
+    in.sourceChoices = m_env.sourceChoices ? m_env.sourceChoices(owner) : std::map<QString, std::int64_t>{};
+    in.planning = m_planning;
+    if (m_preferences)
+        in.hiddenSources = m_preferences->hiddenSources;
+    return gatherPeriodEvents(in);
+}
+
 const std::vector<WorkSessionOut> &TasksCalendarModel::visibleSessions()
 {
     static const std::vector<WorkSessionOut> none;

@@ -133,9 +133,14 @@ public:
 
     // Derived values ------------------------------------------------------------------------
     GregorianCalendar calendar() const { return m_env.calendar(); }
+    const Environment &environment() const { return m_env; }
     const Period &currentPeriod();
     const std::vector<Date> &monthGrid(Date dateInMonth);
     const std::vector<TaskCalendarEvent> &periodEvents();
+    // The events of any range gathered as the period's are (a placement's days may lie outside
+    // the period); the desktop's are read when the local cache does not hold the range.
+    std::vector<TaskCalendarEvent> eventsIn(const DateInterval &range, const CalendarEventScope &scope);
+    CalendarService *calendarService() const { return m_service; }
     const std::vector<WorkSessionOut> &visibleSessions();
     const DayContentMap &overviewContent();
     DayItems itemsOfDay(int dayIndex);

@@ -40,6 +40,8 @@ public:
     // The work sessions shown on the grid, read through the page's planning model.
     void setPlanning(CalendarPlanningModel *planning);
     CalendarWorkspaceSidebar *sidebar() const { return m_sidebar; }
+    // The service's events the pane reads and shows.
+    ServiceCalendarEventStore *events() const { return m_events; }
     CalendarWorkspacePreferenceStore *preferences() const;
     // The account's provider of each connected calendar (the sidebar groups by it).
     void setSourceAccounts(QHash<std::int64_t, QString> accounts);

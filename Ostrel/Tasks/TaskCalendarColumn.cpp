@@ -3,6 +3,7 @@
 #include "Ostrel/Calendar/LiveWorkSessions.h"
 #include "Ostrel/Calendar/CalendarNavigationState.h"
 #include "Ostrel/Calendar/CalendarPlanningEditor.h"
+#include "Ostrel/Calendar/ServiceCalendarEventStore.h"
 #include "Ostrel/Calendar/TasksCalendarPane.h"
 #include "Ostrel/Calendar/TasksCalendarView.h"
 #include "Ostrel/Calendar/WorkSessionPlanningModel.h"
@@ -42,7 +43,15 @@ TaskCalendarColumn *TaskCalendarColumn::live(TasksCalendarPane *pane, Page page)
     services.mode = [] { return CalendarNavigationState::shared().mode(); };
     services.serverURL = [] { return AppIdentity::serverURLString(); };
     services.accountID = [] { return AuthClient::shared().accountUserID(); };
-    return new TaskCalendarColumn(pane, planning, std::move(services), std::move(page), std::move(live));
+    auto *column = new TaskCalendarColumn(pane, planning, std::move(services), std::move(page), live);
+    QPointer<WorkSessionPlanningModel> model(planning);
+    column->m_status.state = [model](const QString &id) { return model ? model->storeSyncState(id) : std::nullopt; };
+    column->m_status.hasPendingCompletion = [parts](const QString &taskID) { return parts->commands.hasPendingCompletionChange(taskID); };
+    column->m_status.schedulingConflicts = [parts](const QString &id) { return parts->commands.schedulingConflicts(id); };
+    column->m_status.retry = [parts](const QString &id) { parts->commands.retryWorkSession(id); };
+    column->m_status.resolve = [parts](const QString &id, bool keepLocal) { parts->commands.resolveWorkSessionConflict(id, keepLocal); };
+    column->m_status.isDraining = [] { return OpHub::shared().isDraining(); };
+    return column;
 }
 
 TaskCalendarColumn::TaskCalendarColumn(TasksCalendarPane *pane, CalendarPlanningModel *planning,
@@ -58,6 +67,8 @@ TaskCalendarColumn::TaskCalendarColumn(TasksCalendarPane *pane, CalendarPlanning
     m_scope = services.editing.scope ? services.editing.scope : [] { return std::optional<QString>(); };
     m_editSession = services.editing.writeState;
     m_commands = new TaskCalendarPlanning(std::move(services), this);
+    m_availability = new TaskPlacementAvailability(availabilityServices(pane), this);
+    connect(m_availability, &TaskPlacementAvailability::changed, this, &TaskCalendarColumn::refreshBarInputs);
     pane->setPlanning(planning);
     pane->model().setSessionScope(m_scope());
     // Another account's sessions are never dragged or placed under this one: a change of account
@@ -100,6 +111,9 @@ CalendarTaskReservations::Environment TaskCalendarColumn::reservationsEnvironmen
     env.startDrain = [] { OpHub::shared().startDrain(); };
     env.canSchedule = [planning] { return planning && planning->canSchedule(); };
     env.blockingAvailable = [] { return WorkCalendarBlockingPolicy::isAvailable(); };
+    env.status = m_status;
+    env.status.sessionsForTask = env.sessionsForTask;
+    env.status.reload = env.reload;
     return env;
 }
 
@@ -114,21 +128,57 @@ std::vector<TaskCalendarEvent> TaskCalendarColumn::shownEvents() const
     return m_planning ? m_planning->eventsExcludingPlannedSessionCopies(std::move(events)) : events;
 }
 
-TaskCalendarPlanning::Availability TaskCalendarColumn::availability(const CalendarPlacementDraft &draft) const
+TaskPlacementAvailability::Services TaskCalendarColumn::availabilityServices(TasksCalendarPane *pane)
 {
-    const GregorianCalendar calendar = m_pane->model().calendar();
-    const WorkSessionDraft timing = draft.workSessionDraft(calendar.timeZoneID());
-    const DateInterval shown = m_pane->model().currentPeriod().range;
-    if (!shown.contains(timing.startsAt) || timing.endsAt > shown.end)
-        return {};
-    return {shownEvents(), !m_pane->model().isLoading() && !m_pane->model().loadErrorMessage()};
+    TaskPlacementAvailability::Services s;
+    QPointer<TasksCalendarPane> p(pane);
+    const TasksCalendarModel::Environment &env = pane->model().environment();
+    s.owner = env.owner;
+    s.accountID = env.accountID;
+    s.serverURL = env.serverURL;
+    s.calendar = env.calendar;
+    if (env.outboxCounters)
+        s.eventRevision = [counters = env.outboxCounters] { return counters()[2]; };
+    s.watchedCalendars = [p]() -> QStringList {
+        CalendarService *service = p ? p->model().calendarService() : nullptr;
+        return service ? QStringList(service->watchedCalendarIDs().values()) : QStringList();
+    };
+    s.hiddenSources = [p]() -> QStringList {
+        if (!p || !p->model().preferences())
+            return {};
+        return QStringList(p->model().preferences()->hiddenSources.values());
+    };
+    QPointer<ServiceCalendarEventStore> store(pane->events());
+    s.setScope = [store](const CalendarEventScope &scope) {
+        if (store)
+            store->setScope(scope);
+    };
+    s.isFresh = [store](const DateInterval &range) { return store && store->isFresh(range); };
+    s.load = [store](DateInterval range, CalendarEventScope scope, bool force) -> QCoro::Task<> {
+        if (store)
+            co_await store->loadRange(range, std::move(scope), force);
+    };
+    s.isComplete = [store](const DateInterval &range) { return store && store->isSettled(range); };
+    s.events = [p](const DateInterval &range, const CalendarEventScope &scope) {
+        return p ? p->model().eventsIn(range, scope) : std::vector<TaskCalendarEvent>{};
+    };
+    return s;
+}
+
+std::optional<TaskCalendarPlanning::Availability> TaskCalendarColumn::availability(const CalendarPlacementDraft &draft) const
+{
+    const std::optional<CalendarPlacementAvailability::Snapshot> snapshot = m_availability->ready(draft);
+    if (!snapshot)
+        return std::nullopt;
+    return TaskCalendarPlanning::Availability{snapshot->events, snapshot->complete};
 }
 
 void TaskCalendarColumn::followPlacement()
 {
+    const std::optional<CalendarPlacementDraft> &draft = m_commands->placement();
+    m_availability->follow(draft);
     if (m_writingFromBar)
         return;
-    const std::optional<CalendarPlacementDraft> &draft = m_commands->placement();
     if (!draft) {
         if (m_bar) {
             m_bar->hide();
@@ -155,7 +205,11 @@ void TaskCalendarColumn::followPlacement()
     });
     connect(model, &CalendarPlacementBarModel::submitRequested, this, [this, model] {
         const CalendarPlacementDraft current = m_commands->placement().value_or(model->draft());
-        m_commands->submitPlacement(current, m_pane->model().isLoading() ? std::nullopt : std::optional(availability(current)));
+        m_commands->submitPlacement(current, availability(current));
+    });
+    connect(model, &CalendarPlacementBarModel::retryRequested, this, [this] {
+        m_availability->refresh();
+        m_availability->follow(m_commands->placement());
     });
     connect(model, &CalendarPlacementBarModel::cancelRequested, m_commands, &TaskCalendarPlanning::cancelPlacement);
     m_bar = new CalendarPlacementBar(model, m_pane);
@@ -169,6 +223,8 @@ void TaskCalendarColumn::refreshBarInputs()
 {
     if (!m_barModel)
         return;
+    // A pending event write, a watched calendar or a hidden source changed: load again.
+    m_availability->follow(m_commands->placement());
     const CalendarPlacementDraft &draft = m_barModel->draft();
     std::optional<TaskOut> task;
     for (const TaskOut &candidate : m_pane->model().tasks())
@@ -176,14 +232,15 @@ void TaskCalendarColumn::refreshBarInputs()
             task = candidate;
     if (!task)
         return;
-    const TaskCalendarPlanning::Availability events = availability(draft);
+    const std::optional<TaskCalendarPlanning::Availability> events = availability(draft);
     CalendarPlacementInputs inputs;
     inputs.task = *task;
     inputs.sessions = m_planning ? m_planning->taskSessions() : std::vector<WorkSessionOut>{};
     inputs.canSchedule = m_planning && m_planning->canSchedule();
-    inputs.events = events.events;
-    inputs.eventsLoading = m_pane->model().isLoading();
-    inputs.eventsUnavailable = !inputs.eventsLoading && !events.complete;
+    if (events)
+        inputs.events = events->events;
+    inputs.eventsLoading = !events;
+    inputs.eventsUnavailable = events && !events->complete;
     m_barModel->setInputs(std::move(inputs));
 }
 

@@ -6,6 +6,7 @@
 
 #include "Ostrel/Calendar/CalendarTaskReservations.h"
 #include "Ostrel/Tasks/TaskCalendarPlanning.h"
+#include "Ostrel/Tasks/TaskPlacementAvailability.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 
 #include <QtCore/QObject>
@@ -44,9 +45,11 @@ public:
     // session edits, then the outbox drain.
     calendar::CalendarTaskReservations::Environment reservationsEnvironment() const;
     calendar::CalendarPlacementBar *bar() const;
-    // The events the bar and the submit use for the draft's days: those of the shown period while
-    // the draft lies in it, else none and marked incomplete.
-    TaskCalendarPlanning::Availability availability(const calendar::CalendarPlacementDraft &draft) const;
+    // The events the bar and the submit use for the draft's days, once loaded for that draft.
+    std::optional<TaskCalendarPlanning::Availability> availability(const calendar::CalendarPlacementDraft &draft) const;
+    TaskPlacementAvailability &placementAvailability() { return *m_availability; }
+    // What the placement's events are read through: the pane's event store and calendars.
+    static TaskPlacementAvailability::Services availabilityServices(calendar::TasksCalendarPane *pane);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -61,11 +64,14 @@ private:
     Page m_page;
     std::shared_ptr<void> m_keep;
     TaskCalendarPlanning *m_commands = nullptr;
+    TaskPlacementAvailability *m_availability = nullptr;
     QPointer<calendar::CalendarPlacementBarModel> m_barModel;
     QPointer<calendar::CalendarPlacementBar> m_bar;
     bool m_writingFromBar = false;
     std::function<std::optional<QString>()> m_scope;
     std::function<WorkSessionOut(const QString &, const WorkSessionEdit &)> m_editSession;
+    // The outbox side of the session status: pending completions, refusals, retry and resolve.
+    calendar::CalendarSessionStatus::Environment m_status;
     ScopedObserver m_authObserver;
 };
 

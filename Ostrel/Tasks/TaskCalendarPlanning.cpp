@@ -293,14 +293,11 @@ void TaskCalendarPlanning::submitPlacement(const CalendarPlacementDraft &draft, 
     applySessionEdit(intent, accepted, true, draft.acceptedConflicts, availability->events);
 }
 
-std::optional<WorkSessionDraft> TaskCalendarPlanning::newTaskBlock(Date start, int minutes, bool acceptingConflicts,
-                                                                   std::optional<Date> due) const
+std::set<QString> TaskCalendarPlanning::newTaskBlockConflicts(Date start, int minutes, std::optional<Date> due) const
 {
-    if (!canSchedule() || minutes <= 0)
-        return std::nullopt;
     WorkSessionDraft draft;
     draft.startsAt = start;
-    draft.endsAt = start.addingSeconds(double(minutes) * 60);
+    draft.endsAt = start.addingSeconds(double(std::max(minutes, 0)) * 60);
     draft.timeZone = systemZone();
     std::set<QString> conflicts;
     for (const WorkSessionOut &session : sessions()) {
@@ -311,13 +308,26 @@ std::optional<WorkSessionDraft> TaskCalendarPlanning::newTaskBlock(Date start, i
     }
     if (due && draft.endsAt > *due)
         conflicts.insert(kConflictAfterTaskDeadline);
-    if (conflicts.empty()) {
-        const std::vector<TaskCalendarEvent> events = m_services.events ? m_services.events() : std::vector<TaskCalendarEvent>{};
-        if (!overlappingEvents(draft, events).empty() && !acceptingConflicts)
-            return std::nullopt;
-    } else if (!acceptingConflicts) {
+    const std::vector<TaskCalendarEvent> events = m_services.events ? m_services.events() : std::vector<TaskCalendarEvent>{};
+    if (!overlappingEvents(draft, events).empty())
+        conflicts.insert(kConflictCalendarOverlap);
+    return conflicts;
+}
+
+std::optional<WorkSessionDraft> TaskCalendarPlanning::newTaskBlock(Date start, int minutes, bool acceptingConflicts,
+                                                                   std::optional<Date> due) const
+{
+    if (!canSchedule() || minutes <= 0)
         return std::nullopt;
-    }
+    std::set<QString> conflicts = newTaskBlockConflicts(start, minutes, due);
+    if (!conflicts.empty() && !acceptingConflicts)
+        return std::nullopt;
+    // A busy event is no session conflict: the service is not told of it.
+    conflicts.erase(kConflictCalendarOverlap);
+    WorkSessionDraft draft;
+    draft.startsAt = start;
+    draft.endsAt = start.addingSeconds(double(minutes) * 60);
+    draft.timeZone = systemZone();
     draft.conflictOverrides = std::move(conflicts);
     return draft;
 }

@@ -89,6 +89,9 @@ public:
     // session overlaps it, it ends after `due` or a busy event overlaps it and the user did not
     // accept that. Nothing is checked against the task's start: the task does not exist yet.
     std::optional<WorkSessionDraft> newTaskBlock(Date start, int minutes, bool acceptingConflicts, std::optional<Date> due) const;
+    // What such a block collides with, as the capture shows it: the session codes and
+    // "calendar_overlap" for a busy event.
+    std::set<QString> newTaskBlockConflicts(Date start, int minutes, std::optional<Date> due) const;
     // After a task was queued with a block: planning is read again so that the session shows.
     void reloadPlanning() { reload(); }
 

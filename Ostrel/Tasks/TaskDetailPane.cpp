@@ -6,11 +6,14 @@
 #include "Ostrel/Editor/ImageDropProxy.h"
 #include "Ostrel/Notes/AIActionsButton.h"
 #include "Ostrel/Notes/TemplateGenerateSheet.h"
+#include "Ostrel/Design/Environment.h"
 #include "Ostrel/Tasks/MarkdownDetailField.h"
+#include "Ostrel/Tasks/TaskDateColors.h"
 #include "Ostrel/Tasks/TaskNotesEditor.h"
 #include "OstrelKit/Server/ServerClient.h"
 #include "OstrelKit/Strings/Strings.h"
 #include "OstrelKit/Tasks/QuickAddParser.h"
+#include "OstrelKit/Tasks/TaskCaptureMetadata.h"
 #include "OstrelKit/Tasks/TaskDueRules.h"
 #include "OstrelKit/Tasks/TaskTagName.h"
 
@@ -183,6 +186,10 @@ TaskDetailPane::TaskDetailPane(TasksPageModel *model, QWidget *parent) : QWidget
     font.setBold(true);
     m_title->setFont(font);
     body->addWidget(m_title);
+    m_summary = new QLabel(m_body);
+    m_summary->setObjectName(QStringLiteral("ostrel.task.schedule.summary"));
+    m_summary->setWordWrap(true);
+    body->addWidget(m_summary);
 
     auto *form = new QFormLayout;
     m_due = new QToolButton(m_body);
@@ -490,6 +497,37 @@ calendar::CalendarTaskReservations *TaskDetailPane::scheduleBlock() const
     return m_schedule;
 }
 
+QString TaskDetailPane::scheduleSummary(const TaskOut &task, Date now, const GregorianCalendar &calendar)
+{
+    const auto hasTimeOfDay = [&](Date date) {
+        const std::optional<GregorianCalendar::Components> c = calendar.components(date);
+        return c && !(c->hour == 0 && c->minute == 0) && !(c->hour == 23 && c->minute == 59);
+    };
+    const auto startLabel = [&](Date start) { return taskDateLabel(start, hasTimeOfDay(start), now, calendar); };
+    if (!task.dueAt) {
+        if (!task.deferUntil)
+            return Strings::Tasks::dueDate();
+        return Strings::Tasks::startsText(startLabel(*task.deferUntil));
+    }
+    const Date due = *task.dueAt;
+    const std::optional<GregorianCalendar::Components> c = calendar.components(due);
+    // The end of a day stands for the day; any other time, midnight too, is shown.
+    const bool dueTime = !(c && c->hour == 23 && c->minute == 59);
+    const QString dueLabel = taskDateLabel(due, dueTime, now, calendar);
+    QString text = task.deferUntil ? Strings::App::Keys::dueAndStartText_key(dueLabel, startLabel(*task.deferUntil))
+                                   : Strings::App::Keys::dueDateTimeText_key(dueLabel);
+    if (!task.done && due < now) {
+        // Whole days elapsed, counted on the calendar: late last night is not a day overdue.
+        long days = calendar.daysBetween(due, now);
+        const std::optional<Date> mark = calendar.addingDays(due, days);
+        if (mark && *mark > now)
+            --days;
+        if (days >= 1)
+            text += Strings::Tasks::daysOverdueText(days);
+    }
+    return text;
+}
+
 void TaskDetailPane::render()
 {
     const std::optional<QString> selected = m_model->selectedTaskID();
@@ -506,10 +544,24 @@ void TaskDetailPane::render()
     m_rendering = true;
     if (changedTask || !m_title->hasFocus()) {
         m_title->setText(task->title);
+        // A long title reads from its start.
+        m_title->setCursorPosition(0);
         m_shownTitle = task->title;
     }
     const GregorianCalendar calendar = GregorianCalendar::current();
-    m_due->setText(task->dueAt ? TaskDueBadge::text(*task->dueAt, true, Date::now(), calendar) : Strings::Tasks::setADueDate());
+    const Date now = Date::now();
+    m_due->setText(task->dueAt ? TaskDueBadge::text(*task->dueAt, true, now, calendar) : Strings::Tasks::setADueDate());
+    const QString summary = scheduleSummary(*task, now, calendar);
+    const bool anyDate = task->dueAt || task->deferUntil;
+    m_due->setToolTip(anyDate ? Strings::Tasks::changeOrClearTheDue() + QLatin1Char('\n') + summary : Strings::Tasks::setADueDate());
+    m_due->setAccessibleDescription(anyDate ? summary : Strings::Tasks::notSet());
+    m_summary->setVisible(task->dueAt.has_value());
+    if (task->dueAt) {
+        m_summary->setText(summary);
+        QPalette palette = m_summary->palette();
+        palette.setColor(QPalette::WindowText, dueDateColor(*task->dueAt, task->done, now).resolve(Environment::appearance(this)));
+        m_summary->setPalette(palette);
+    }
     m_priority->setCurrentIndex(int(std::clamp<std::int64_t>(task->priority, 0, 3)));
     int repeat = 0;
     for (size_t i = 0; i < repeatPresets().size(); ++i) {
@@ -521,8 +573,10 @@ void TaskDetailPane::render()
     const std::optional<QString> blocker = repeatBlocker(*task, m_model->lists());
     m_repeat->setEnabled(!blocker || task->recurrence);
     m_repeat->setToolTip(blocker.value_or(QString()));
-    if (changedTask || !m_tags->hasFocus())
+    if (changedTask || !m_tags->hasFocus()) {
         m_tags->setText(QStringList(task->tags.begin(), task->tags.end()).join(QStringLiteral(", ")));
+        m_tags->setCursorPosition(0);
+    }
     QString origin;
     if (task->meetingID || task->meetingTitle)
         origin = Strings::Tasks::sourceMeeting() + (task->meetingTitle ? QStringLiteral(": ") + *task->meetingTitle : QString());

@@ -44,6 +44,10 @@ public:
     void commit();
     const std::optional<QString> &taskID() const { return m_taskID; }
 
+    // One line of the task's dates: "Due <date>", " · starts <date>", and how many whole days it
+    // is overdue while open; "Due date" without any date.
+    static QString scheduleSummary(const TaskOut &task, Date now, const GregorianCalendar &calendar);
+
     // The repeat presets: title and rule (none clears the repeat).
     static const std::vector<std::pair<QString, std::optional<QString>>> &repeatPresets();
     // Why the task may not repeat (the help text), or none: a subtask, or a task of the meetings
@@ -85,6 +89,7 @@ private:
     // The title as the field last showed it; the field commits only a change from it.
     QString m_shownTitle;
     QToolButton *m_due = nullptr;
+    QLabel *m_summary = nullptr;
     QComboBox *m_priority = nullptr;
     QComboBox *m_repeat = nullptr;
     QToolButton *m_actions = nullptr;

@@ -16,6 +16,7 @@
 #include "Ostrel/Tasks/TaskSelectionSummary.h"
 #include "Ostrel/Tasks/TaskSidebarAccessibility.h"
 #include "OstrelKit/Strings/Strings.h"
+#include "OstrelKit/Sync/OpHub.h"
 #include "OstrelKit/Tasks/TaskTagName.h"
 
 #include <QtCore/QDateTime>
@@ -30,6 +31,7 @@
 #include <QtGui/QUndoStack>
 #include <QtWidgets/QAbstractItemDelegate>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QCheckBox>
 #include <QtWidgets/QStyledItemDelegate>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -458,6 +460,17 @@ TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults
     captureRow->setContentsMargins(12, 0, 12, 12);
     captureRow->addWidget(m_capture);
     v->addLayout(captureRow);
+    // A time picked on the calendar that collides with something: the task is made there only
+    // once the user says so.
+    m_captureAccept = new QCheckBox(Strings::App::scheduleAtThisTime(), column);
+    m_captureAccept->setObjectName(QStringLiteral("tasks.capture.accept"));
+    m_captureAccept->hide();
+    v->addWidget(m_captureAccept, 0, Qt::AlignLeft);
+    v->setAlignment(m_captureAccept, Qt::AlignLeft);
+    connect(m_captureAccept, &QCheckBox::toggled, this, [this](bool on) {
+        if (!m_rendering)
+            m_model->setCaptureAccepted(on);
+    });
     m_error = new QLabel(column);
     m_error->setObjectName(QStringLiteral("tasks.error"));
     m_error->setWordWrap(true);
@@ -636,6 +649,9 @@ TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults
         });
         if (calendar::CalendarPlanningModel *model = m_calendarPlanning->planning())
             connect(model, &calendar::CalendarPlanningModel::changed, schedule, &calendar::CalendarTaskReservations::refresh);
+        // Waiting and refused sessions follow the outbox.
+        for (auto signal : {&OpHub::queueChanged, &OpHub::drainingChanged, &OpHub::failuresChanged})
+            connect(&OpHub::shared(), signal, schedule, &calendar::CalendarTaskReservations::refresh);
         m_detail->setScheduleBlock(schedule);
     }
     {
@@ -658,6 +674,9 @@ TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults
                 if (!planning)
                     return std::nullopt;
                 return planning->commands().newTaskBlock(b.start, b.minutes, b.acceptingConflicts, due);
+            };
+            block.conflicts = [planning](const TasksPageModel::CaptureBlock &b, std::optional<Date> due) -> std::set<QString> {
+                return planning ? planning->commands().newTaskBlockConflicts(b.start, b.minutes, due) : std::set<QString>{};
             };
             block.created = [planning, pane] {
                 if (planning)
@@ -869,6 +888,8 @@ void TasksPage::render()
     }
     if (m_quickAdd->text() != m_model->newTaskTitle())
         m_quickAdd->setText(m_model->newTaskTitle());
+    m_captureAccept->setVisible(m_spec.quickAddEnabled && m_model->captureBlock() && !m_model->captureConflicts().empty());
+    m_captureAccept->setChecked(m_model->captureAccepted());
     m_completed->setChecked(m_spec.showCompleted);
     if (m_search->text() != m_model->searchText())
         m_search->setText(m_model->searchText());

@@ -24,6 +24,8 @@ class QPushButton;
 class QUndoStack;
 class QStackedWidget;
 
+class QCheckBox;
+
 namespace ostrel {
 
 class MeetingsWindowState;
@@ -139,6 +141,7 @@ private:
     QHBoxLayout *m_summaryLayout = nullptr;
     std::vector<TaskFilterToken> m_shownTokens;
     TaskInlineCapture *m_capture = nullptr;
+    QCheckBox *m_captureAccept = nullptr;
     QuickAddField *m_quickAdd = nullptr;
     QWidget *m_chips = nullptr;
     QHBoxLayout *m_chipsLayout = nullptr;

@@ -198,7 +198,9 @@ QCoro::Task<> TasksPageModel::submitQuickAdd()
         if (target == m_lists.end() || target->systemKey == QStringLiteral("from_meetings") || !m_workspace.queueTaskWithSession
             || !m_captureBlock->plan)
             co_return;
-        const std::optional<WorkSessionDraft> session = m_captureBlock->plan(*m_captureBlock, task.dueAt);
+        CaptureBlock block = *m_captureBlock;
+        block.acceptingConflicts = captureAccepted();
+        const std::optional<WorkSessionDraft> session = block.plan(block, task.dueAt);
         if (!session)
             co_return;
         try {
@@ -248,6 +250,29 @@ QCoro::Task<> TasksPageModel::submitQuickAdd()
 void TasksPageModel::setCaptureBlock(std::optional<CaptureBlock> block)
 {
     m_captureBlock = std::move(block);
+    Q_EMIT changed();
+}
+
+std::set<QString> TasksPageModel::captureConflicts() const
+{
+    if (!m_captureBlock || !m_captureBlock->conflicts)
+        return {};
+    return m_captureBlock->conflicts(*m_captureBlock, quickAddDue());
+}
+
+bool TasksPageModel::captureAccepted() const
+{
+    if (!m_captureBlock || !m_captureBlock->acceptedConflicts)
+        return false;
+    const std::set<QString> now = captureConflicts();
+    return !now.empty() && *m_captureBlock->acceptedConflicts == now;
+}
+
+void TasksPageModel::setCaptureAccepted(bool accepted)
+{
+    if (!m_captureBlock)
+        return;
+    m_captureBlock->acceptedConflicts = accepted ? std::optional(captureConflicts()) : std::nullopt;
     Q_EMIT changed();
 }
 

@@ -167,6 +167,11 @@ public:
         int minutes = 30;
         bool acceptingConflicts = false;
         std::function<std::optional<WorkSessionDraft>(const CaptureBlock &, std::optional<Date> due)> plan;
+        // What the time collides with ("session_overlap", "after_task_deadline",
+        // "calendar_overlap"), and the set the user agreed to schedule over: the agreement holds
+        // only while the collisions are the ones they saw.
+        std::function<std::set<QString>(const CaptureBlock &, std::optional<Date> due)> conflicts;
+        std::optional<std::set<QString>> acceptedConflicts;
         std::function<void()> created;
     };
     // The page's one notice; an action (Undo) when `actionLabel` is set.
@@ -343,6 +348,9 @@ public:
     QCoro::Task<> submitQuickAdd();
     void setCaptureBlock(std::optional<CaptureBlock> block);
     const std::optional<CaptureBlock> &captureBlock() const { return m_captureBlock; }
+    std::set<QString> captureConflicts() const;
+    bool captureAccepted() const;
+    void setCaptureAccepted(bool accepted);
     // The new-list chip: makes the list the text names and parses again.
     QCoro::Task<> createQuickAddList(QString name);
 

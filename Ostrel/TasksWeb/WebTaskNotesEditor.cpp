@@ -1,6 +1,8 @@
 #include "Ostrel/TasksWeb/WebTaskNotesEditor.h"
 
 #include "Ostrel/Editor/EditorPageView.h"
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/EditorWeb/EditorWebView.h"
 #include "Ostrel/EditorWeb/VeskEditor.h"
 
 #include <QtCore/QPointer>
@@ -9,6 +11,17 @@
 namespace ostrel {
 
 namespace {
+
+// The page draws with the tokens of the appearance the window is drawn in.
+EditorEnvironment currentEnvironment(VeskEditor *editor)
+{
+    const Appearance appearance = AppearanceMonitor::shared().current();
+    editor->webView()->setProperty("ostrelHighContrast", appearance.highContrast);
+    EditorEnvironment environment;
+    environment.dark = appearance.dark;
+    environment.increasedContrast = appearance.highContrast || appearance.increasedContrast;
+    return environment;
+}
 
 QCoro::Task<> flush(QPointer<VeskEditorCoordinator> coordinator)
 {
@@ -27,6 +40,10 @@ WebTaskNotesEditor::WebTaskNotesEditor(QWidget *parent) : TaskNotesEditor(parent
     m_editor->setMinimumHeight(120);
     layout->addWidget(m_editor);
     setFocusProxy(m_editor);
+    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, [this] {
+        if (m_field)
+            m_editor->setInputs(m_field->editorInputs(), currentEnvironment(m_editor));
+    });
 }
 
 WebTaskNotesEditor::~WebTaskNotesEditor()
@@ -38,7 +55,8 @@ WebTaskNotesEditor::~WebTaskNotesEditor()
 
 void WebTaskNotesEditor::setField(const MarkdownDetailField &field)
 {
-    m_editor->setInputs(field.editorInputs());
+    m_field = field;
+    m_editor->setInputs(field.editorInputs(), currentEnvironment(m_editor));
 }
 
 void WebTaskNotesEditor::reportNow()

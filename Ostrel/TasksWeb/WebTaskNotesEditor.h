@@ -2,6 +2,8 @@
 
 #include "Ostrel/Tasks/TaskNotesEditor.h"
 
+#include <optional>
+
 namespace ostrel {
 
 class VeskEditor;
@@ -22,6 +24,7 @@ public:
 
 private:
     VeskEditor *m_editor = nullptr;
+    std::optional<MarkdownDetailField> m_field;
 };
 
 } // namespace ostrel

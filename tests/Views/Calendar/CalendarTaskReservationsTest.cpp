@@ -2,11 +2,14 @@
 // while the session has a block, and its commit goes out as an edit of that session.
 
 #include "Ostrel/Calendar/CalendarTaskReservations.h"
+#include "OstrelKit/Strings/Strings.h"
 #include "Ostrel/Design/ActionButtons.h"
 #include "tests/Views/Calendar/CalendarFakes.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QMenu>
 
 #include <gtest/gtest.h>
@@ -189,6 +192,123 @@ TEST(CalendarTaskReservations, ControlFollowsTheBlockTheSessionAndTheTask)
     QCoreApplication::processEvents();
     EXPECT_FALSE(view.nextSession()) << "the sessions are those of t1";
     EXPECT_FALSE(view.blockControl());
+}
+
+} // namespace reservations_test
+
+namespace reservations_test {
+
+// The status below the block: which sessions are listed, with which message and buttons, a
+// waiting completion said once, a failed resolution said at the bottom, buttons off while the
+// outbox drains.
+TEST(CalendarSessionStatus, ListsWaitingAndRefusedSessionsWithTheirButtons)
+{
+    using Kind = ostrel::WorkSessionSyncState::Kind;
+    using Reason = WorkSessionFailure::Reason;
+    using Action = CalendarSessionStatus::Action;
+    std::vector<WorkSessionOut> sessions = {session(QStringLiteral("synced"), QStringLiteral("t"), d(9, 9), d(9, 10)),
+                                            session(QStringLiteral("waiting"), QStringLiteral("t"), d(9, 11), d(9, 12)),
+                                            session(QStringLiteral("moved"), QStringLiteral("t"), d(9, 13), d(9, 14)),
+                                            session(QStringLiteral("clash"), QStringLiteral("t"), d(9, 15), d(9, 16)),
+                                            session(QStringLiteral("rejected"), QStringLiteral("t"), d(9, 17), d(9, 18)),
+                                            session(QStringLiteral("unknown"), QStringLiteral("t"), d(9, 19), d(9, 20))};
+    std::map<QString, ostrel::WorkSessionSyncState> states = {
+        {QStringLiteral("synced"), {Kind::synced, std::nullopt}},
+        {QStringLiteral("waiting"), {Kind::pending, std::nullopt}},
+        {QStringLiteral("moved"), {Kind::failed, Reason::conflict}},
+        {QStringLiteral("clash"), {Kind::failed, Reason::conflict}},
+        {QStringLiteral("rejected"), {Kind::failed, Reason::rejected}},
+    };
+    bool completionWaits = false;
+    bool draining = false;
+    bool resolveFails = false;
+    std::vector<std::pair<QString, std::optional<bool>>> calls;   // none: retry
+    int reloads = 0;
+    CalendarSessionStatus::Environment env;
+    env.sessionsForTask = [&](const QString &) { return sessions; };
+    env.state = [&](const QString &id) -> std::optional<ostrel::WorkSessionSyncState> {
+        const auto found = states.find(id);
+        return found == states.end() ? std::nullopt : std::optional(found->second);
+    };
+    env.hasPendingCompletion = [&](const QString &) { return completionWaits; };
+    env.schedulingConflicts = [](const QString &id) {
+        return id == QLatin1String("clash") || id == QLatin1String("rejected") ? std::set<QString>{QStringLiteral("session_overlap")}
+                                                                               : std::set<QString>{};
+    };
+    env.retry = [&](const QString &id) { calls.emplace_back(id, std::nullopt); };
+    env.resolve = [&](const QString &id, bool keepLocal) {
+        if (resolveFails)
+            throw std::runtime_error("signed out");
+        calls.emplace_back(id, keepLocal);
+    };
+    env.reload = [&] { ++reloads; };
+    env.isDraining = [&] { return draining; };
+
+    using Buttons = std::vector<CalendarSessionStatus::Button>;
+    const CalendarSessionStatus::Spec spec = CalendarSessionStatus::spec(QStringLiteral("t"), env, false);
+    ASSERT_EQ(spec.rows.size(), 4u) << "synced and unknown sessions are not listed";
+    EXPECT_FALSE(spec.waitingCompletion);
+    EXPECT_EQ(spec.rows[0].sessionID, QStringLiteral("waiting"));
+    EXPECT_EQ(spec.rows[0].message, Strings::App::waitingToSync());
+    EXPECT_TRUE(spec.rows[0].buttons.empty());
+    EXPECT_EQ(spec.rows[1].message, Strings::App::thisSessionChangedElsewhere());
+    EXPECT_EQ(spec.rows[1].buttons, (Buttons{{Strings::App::keepThisTime(), Action::keepLocal}, {Strings::App::useSyncedTime(), Action::dropLocal}}));
+    EXPECT_EQ(spec.rows[2].message, Strings::App::theScheduleChangedBeforeThis());
+    EXPECT_EQ(spec.rows[2].buttons, (Buttons{{Strings::App::scheduleAnyway(), Action::keepLocal}, {Strings::App::discardSchedule(), Action::dropLocal}}));
+    EXPECT_EQ(spec.rows[3].message, Strings::App::theScheduleChangedBeforeThis()) << "scheduling conflicts name the message";
+    EXPECT_EQ(spec.rows[3].buttons, (Buttons{{Strings::Common::tryAgain(), Action::retry}})) << "a refusal other than a conflict retries";
+
+    completionWaits = true;
+    const CalendarSessionStatus::Spec waiting = CalendarSessionStatus::spec(QStringLiteral("t"), env, false);
+    EXPECT_TRUE(waiting.waitingCompletion);
+    ASSERT_EQ(waiting.rows.size(), 3u) << "waiting rows step aside for the completion, refused ones stay";
+    EXPECT_EQ(waiting.rows[0].sessionID, QStringLiteral("moved"));
+
+    // The widget: nothing shown without anything to say; buttons act and the model is read again.
+    CalendarSessionStatus view(env);
+    view.showTask(QStringLiteral("t"));
+    EXPECT_FALSE(view.isHidden());
+    auto buttonNamed = [&](const QString &session, const QString &title) -> QPushButton * {
+        QWidget *row = view.findChild<QWidget *>(QStringLiteral("sessionStatus.row.") + session);
+        if (!row)
+            return nullptr;
+        for (QPushButton *b : row->findChildren<QPushButton *>())
+            if (b->text() == title)
+                return b;
+        return nullptr;
+    };
+    QPushButton *keep = buttonNamed(QStringLiteral("moved"), Strings::App::keepThisTime());
+    ASSERT_TRUE(keep);
+    QTest::mouseClick(keep, Qt::LeftButton);
+    EXPECT_EQ(calls.back(), (std::pair<QString, std::optional<bool>>{QStringLiteral("moved"), true}));
+    EXPECT_EQ(reloads, 1);
+    QTest::mouseClick(buttonNamed(QStringLiteral("rejected"), Strings::Common::tryAgain()), Qt::LeftButton);
+    EXPECT_EQ(calls.back(), (std::pair<QString, std::optional<bool>>{QStringLiteral("rejected"), std::nullopt}));
+
+    resolveFails = true;
+    view.perform(QStringLiteral("clash"), Action::dropLocal);
+    EXPECT_TRUE(view.failed());
+    EXPECT_TRUE(view.current().failed);
+    EXPECT_EQ(reloads, 2) << "a failed resolution reloads nothing";
+    QCoreApplication::processEvents();
+    bool saysSo = false;
+    for (QLabel *label : view.findChildren<QLabel *>())
+        saysSo = saysSo || label->text() == Strings::App::couldntSaveThisChangeKeep();
+    EXPECT_TRUE(saysSo);
+
+    draining = true;
+    view.refresh();
+    QCoreApplication::processEvents();
+    QPushButton *anyway = buttonNamed(QStringLiteral("clash"), Strings::App::scheduleAnyway());
+    ASSERT_TRUE(anyway);
+    EXPECT_FALSE(anyway->isEnabled()) << "no resolution while the outbox drains";
+
+    view.showTask(QStringLiteral("other"));
+    EXPECT_FALSE(view.failed()) << "another task starts without the message";
+    states.clear();
+    completionWaits = false;
+    view.refresh();
+    EXPECT_TRUE(view.isHidden()) << "nothing to say takes no room";
 }
 
 } // namespace reservations_test

@@ -8,8 +8,11 @@
 #include "Ostrel/Calendar/TasksCalendarPane.h"
 #include "Ostrel/Tasks/TaskCalendarColumn.h"
 #include "Ostrel/Tasks/TaskCalendarPlanning.h"
+#include "Ostrel/Tasks/TaskPlacementAvailability.h"
 #include "OstrelKit/Strings/Strings.h"
 
+#include <QCoro/QCoroTimer>
+#include <QtCore/QTimer>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QCheckBox>
@@ -445,6 +448,131 @@ TEST_F(PlanningFixture, ANewTasksBlockCarriesTheConflictsTheUserAccepted)
     // Without the service's planning no block is made.
     planning.schedulable = false;
     EXPECT_FALSE(commands->newTaskBlock(t(9, 12), 30, true, std::nullopt));
+}
+
+} // namespace task_calendar_planning_test
+
+namespace task_calendar_planning_test {
+
+// The events of a placement's days: the request names the account and whole days, a fresh cache
+// is read without the service, the refresh forces one read, and a read finished under another
+// account is dropped.
+struct AvailabilityFixture : ::testing::Test {
+    std::optional<QString> owner = QStringLiteral("scope");
+    std::optional<QString> account = QStringLiteral("acct");
+    QString server = kServer;
+    bool fresh = false;
+    bool complete = true;
+    std::vector<std::pair<DateInterval, bool>> loads;
+    std::vector<CalendarEventScope> scopes;
+    QTimer gate;
+    std::unique_ptr<TaskPlacementAvailability> loader;
+
+    void SetUp() override
+    {
+        gate.setSingleShot(true);
+        TaskPlacementAvailability::Services s;
+        s.owner = [this] { return owner; };
+        s.accountID = [this] { return account; };
+        s.serverURL = [this] { return server; };
+        s.calendar = [] { return cal; };
+        s.eventRevision = [] { return std::int64_t(3); };
+        s.watchedCalendars = [] { return QStringList{QStringLiteral("b"), QStringLiteral("a")}; };
+        s.hiddenSources = [] { return QStringList(); };
+        s.setScope = [this](const CalendarEventScope &scope) { scopes.push_back(scope); };
+        s.isFresh = [this](const DateInterval &) { return fresh; };
+        s.load = [this](DateInterval range, CalendarEventScope, bool force) -> QCoro::Task<> {
+            loads.emplace_back(range, force);
+            if (gate.isActive())
+                co_await &gate;
+        };
+        s.isComplete = [this](const DateInterval &) { return complete; };
+        s.events = [](const DateInterval &range, const CalendarEventScope &) {
+            return std::vector<TaskCalendarEvent>{event(QStringLiteral("standup"), range.start, range.start.addingSeconds(900))};
+        };
+        loader = std::make_unique<TaskPlacementAvailability>(std::move(s));
+    }
+
+    static CalendarPlacementDraft draft(Date start, int minutes)
+    {
+        CalendarPlacementDraft d;
+        d.taskID = QStringLiteral("write");
+        d.start = start;
+        d.minutes = minutes;
+        return d;
+    }
+};
+
+TEST_F(AvailabilityFixture, RequestsCoverTheBlocksWholeDaysAndChangeWithTheRefresh)
+{
+    const auto request = loader->request(draft(t(10, 23, 30), 60));
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->owner, QStringLiteral("scope"));
+    EXPECT_EQ(request->range, (DateInterval{t(10, 0), t(12, 0)})) << "23:30 to 00:30 covers both days";
+    EXPECT_TRUE(request->revision.endsWith(QStringLiteral(":3:[\"a\", \"b\"]:[]"))) << request->revision.toStdString();
+    EXPECT_EQ(loader->request(draft(t(10, 23), 60))->range, (DateInterval{t(10, 0), t(11, 0)})) << "ending at midnight stays in its day";
+
+    loader->refresh();
+    EXPECT_NE(loader->request(draft(t(10, 23, 30), 60))->revision, request->revision);
+    owner.reset();
+    EXPECT_EQ(loader->request(draft(t(10, 23, 30), 60))->owner, QString());
+}
+
+TEST_F(AvailabilityFixture, AFreshCacheIsReadWithoutTheServiceAndTheRefreshForcesOneRead)
+{
+    fresh = true;
+    const CalendarPlacementDraft d = draft(t(20, 10), 30);   // far from any shown week
+    loader->follow(d);
+    ASSERT_TRUE(loader->ready(d));
+    EXPECT_TRUE(loads.empty());
+    EXPECT_EQ(loader->ready(d)->events.size(), 1u);
+    EXPECT_TRUE(loader->ready(d)->complete);
+    ASSERT_FALSE(scopes.empty());
+    EXPECT_EQ(scopes.back(), (CalendarEventScope{kServer, QStringLiteral("acct"), QStringLiteral("gregorian:UTC")}));
+
+    loader->follow(d);
+    EXPECT_TRUE(loads.empty()) << "the same request is not loaded again";
+    loader->refresh();
+    EXPECT_FALSE(loader->ready(d)) << "the refreshed request is not loaded yet";
+    loader->follow(d);
+    ASSERT_EQ(loads.size(), 1u);
+    EXPECT_TRUE(loads[0].second) << "forced";
+    EXPECT_EQ(loads[0].first, (DateInterval{t(20, 0), t(21, 0)}));
+    loader->follow(draft(t(20, 11), 30));
+    EXPECT_EQ(loads.size(), 1u) << "a later request of the same day uses the freshness rule again";
+}
+
+TEST_F(AvailabilityFixture, SignedOutOrAnotherAccountGivesNothingAndAnIncompleteStoreStaysIncomplete)
+{
+    const CalendarPlacementDraft d = draft(t(20, 10), 30);
+    account.reset();
+    loader->follow(d);
+    ASSERT_TRUE(loader->ready(d));
+    EXPECT_TRUE(loader->ready(d)->events.empty());
+    EXPECT_FALSE(loader->ready(d)->complete);
+    EXPECT_TRUE(loads.empty());
+
+    // Another account signs in while the service is read: the read's result is dropped.
+    account = QStringLiteral("acct");
+    loader->refresh();
+    gate.start(50);
+    loader->follow(d);
+    EXPECT_FALSE(loader->ready(d)) << "loading";
+    owner = QStringLiteral("other");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !loader->availability().loading(); }, 2000));
+    EXPECT_TRUE(loader->availability().snapshot().events.empty());
+    EXPECT_FALSE(loader->availability().snapshot().complete);
+
+    owner = QStringLiteral("scope");
+    complete = false;
+    loader->refresh();
+    loader->follow(d);
+    ASSERT_TRUE(loader->ready(d));
+    EXPECT_EQ(loader->ready(d)->events.size(), 1u);
+    EXPECT_FALSE(loader->ready(d)->complete);
+
+    loader->follow(std::nullopt);
+    EXPECT_FALSE(loader->availability().request());
 }
 
 } // namespace task_calendar_planning_test

@@ -649,4 +649,38 @@ TEST(TasksPageQuickAdd, ACapturedBlockQueuesTheTaskWithItsSession)
     runTask(bed.model.submitQuickAdd());
     EXPECT_EQ(queued.size(), 2u);
     EXPECT_EQ(queued[1].first.title, QStringLiteral("Third"));
+
+    // A captured time over something: the agreement holds only for the collisions the user saw;
+    // a due phrase typed afterwards adds one and takes the agreement back.
+    std::vector<bool> accepting;
+    capture();
+    bed.model.setNewTaskTitle(QStringLiteral("Fourth"));
+    {
+        TasksPageModel::CaptureBlock block = *bed.model.captureBlock();
+        block.conflicts = [](const TasksPageModel::CaptureBlock &, std::optional<Date> due) {
+            std::set<QString> codes{QStringLiteral("session_overlap")};
+            if (due)
+                codes.insert(QStringLiteral("after_task_deadline"));
+            return codes;
+        };
+        block.plan = [&](const TasksPageModel::CaptureBlock &b, std::optional<Date>) -> std::optional<WorkSessionDraft> {
+            accepting.push_back(b.acceptingConflicts);
+            return b.acceptingConflicts ? planned : std::nullopt;
+        };
+        bed.model.setCaptureBlock(std::move(block));
+    }
+    EXPECT_FALSE(bed.model.captureAccepted());
+    bed.model.setCaptureAccepted(true);
+    EXPECT_TRUE(bed.model.captureAccepted());
+    bed.model.setNewTaskTitle(QStringLiteral("Fourth tomorrow 9am"));
+    EXPECT_EQ(bed.model.captureConflicts().size(), 2u);
+    EXPECT_FALSE(bed.model.captureAccepted()) << "a new collision needs a new agreement";
+    runTask(bed.model.submitQuickAdd());
+    EXPECT_EQ(queued.size(), 2u);
+    EXPECT_EQ(bed.model.newTaskTitle(), QStringLiteral("Fourth tomorrow 9am"));
+    bed.model.setCaptureAccepted(true);
+    runTask(bed.model.submitQuickAdd());
+    ASSERT_EQ(queued.size(), 3u);
+    EXPECT_EQ(accepting, (std::vector<bool>{false, true}));
+    EXPECT_FALSE(bed.model.captureBlock());
 }

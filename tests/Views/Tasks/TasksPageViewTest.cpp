@@ -18,6 +18,8 @@
 #include "OstrelKit/Base/URLError.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Server/ServerError.h"
+#include "OstrelKit/Strings/Strings.h"
+#include "OstrelKit/Tasks/TaskCaptureMetadata.h"
 #include "TasksFakeWorkspace.h"
 
 #include <QtCore/QProcess>
@@ -34,6 +36,7 @@
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QListWidget>
 #include <QtGui/QUndoStack>
+#include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
@@ -1285,4 +1288,85 @@ TEST(TasksPageCalendarOnly, TheBoardTheDrawerTheComposerAndTheSidebarPopover)
     EXPECT_FALSE(page.calendarSidebarPopover()->isVisible());
     EXPECT_EQ(page.calendarSidebar()->parentWidget(), &page);
     EXPECT_TRUE(page.calendarSidebar()->isVisible());
+
+// The detail's one line of dates: which labels carry a time, the start beside the due date, and
+// the overdue count of whole days that only an open task shows.
+TEST(TaskDetailSummary, DatesTimesAndWholeDaysOverdue)
+{
+    using ostrel::test::at;
+    const GregorianCalendar cal = ostrel::test::berlin();
+    const Date now = at(2026, 3, 12, 8);
+    const auto label = [&](Date d, bool time) { return taskDateLabel(d, time, now, cal); };
+    const QString dot = QStringLiteral(" \u00B7 ");
+    struct Case {
+        const char *what;
+        std::optional<Date> due;
+        std::optional<Date> start;
+        bool done;
+        QString expected;
+    };
+    const std::vector<Case> cases = {
+        {"no dates", std::nullopt, std::nullopt, false, Strings::Tasks::dueDate()},
+        {"start at 09:30 shows its time", std::nullopt, at(2026, 3, 14, 9, 30), false, QStringLiteral("Starts ") + label(at(2026, 3, 14, 9, 30), true)},
+        {"start at midnight shows none", std::nullopt, at(2026, 3, 14, 0), false, QStringLiteral("Starts ") + label(at(2026, 3, 14, 0), false)},
+        {"due at 23:59 is a day", at(2026, 3, 12, 23, 59), std::nullopt, false, QStringLiteral("Due ") + label(at(2026, 3, 12, 23, 59), false)},
+        {"due at midnight shows it", at(2026, 3, 13, 0), std::nullopt, false, QStringLiteral("Due ") + label(at(2026, 3, 13, 0), true)},
+        {"due with a start", at(2026, 3, 13, 17), at(2026, 3, 13, 9, 30), false,
+         QStringLiteral("Due ") + label(at(2026, 3, 13, 17), true) + dot + QStringLiteral("starts ") + label(at(2026, 3, 13, 9, 30), true)},
+        {"late last night is no day overdue", at(2026, 3, 11, 23, 59), std::nullopt, false, QStringLiteral("Due ") + label(at(2026, 3, 11, 23, 59), false)},
+        {"three days overdue", at(2026, 3, 9, 7), std::nullopt, false,
+         QStringLiteral("Due ") + label(at(2026, 3, 9, 7), true) + dot + QStringLiteral("3 days overdue")},
+        {"one day overdue", at(2026, 3, 11, 7), std::nullopt, false, QStringLiteral("Due ") + label(at(2026, 3, 11, 7), true) + dot + QStringLiteral("1 day overdue")},
+        {"done: no count", at(2026, 3, 9, 7), std::nullopt, true, QStringLiteral("Due ") + label(at(2026, 3, 9, 7), true)},
+    };
+    for (const Case &c : cases) {
+        TaskOut t = ostrel::test::task(QStringLiteral("t"));
+        t.dueAt = c.due;
+        t.deferUntil = c.start;
+        t.done = c.done;
+        EXPECT_EQ(TaskDetailPane::scheduleSummary(t, now, cal), c.expected) << c.what;
+    }
+}
+
+// A time picked on the calendar over something: "Schedule at this time" shows beside the quick
+// add only then, and ticking it is the agreement the next quick add carries.
+TEST(TasksPageWidget, ACapturedTimeOverACollisionAsksToScheduleAnyway)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(1100, 720);
+    page.show();
+    page.model().select(TasksPageModel::ListSelection::list(1));
+    runTask(page.model().reloadAll(true));
+    settle();
+    auto *accept = page.findChild<QCheckBox *>(QStringLiteral("tasks.capture.accept"));
+    ASSERT_TRUE(accept);
+    EXPECT_FALSE(accept->isVisible());
+
+    std::set<QString> collisions;
+    TasksPageModel::CaptureBlock block;
+    block.start = service.now;
+    block.conflicts = [&](const TasksPageModel::CaptureBlock &, std::optional<Date>) { return collisions; };
+    page.model().setCaptureBlock(block);
+    settle();
+    EXPECT_FALSE(accept->isVisible()) << "a free time asks nothing";
+
+    collisions = {QStringLiteral("calendar_overlap")};
+    page.model().setCaptureBlock(block);
+    settle();
+    ASSERT_TRUE(accept->isVisible());
+    EXPECT_EQ(accept->text(), Strings::App::scheduleAtThisTime());
+    EXPECT_FALSE(accept->isChecked());
+    QTest::mouseClick(accept, Qt::LeftButton, {}, QPoint(4, accept->height() / 2));
+    settle();
+    EXPECT_TRUE(page.model().captureAccepted());
+    EXPECT_TRUE(accept->isChecked());
+
+    collisions.insert(QStringLiteral("session_overlap"));
+    page.model().setNewTaskTitle(QStringLiteral("Dentist"));
+    settle();
+    EXPECT_FALSE(accept->isChecked()) << "another collision takes the agreement back";
 }

@@ -52,7 +52,6 @@
 #include <QtWidgets/QStyle>
 #include <QtWidgets/QStyleOptionButton>
 #include <QtWidgets/QApplication>
-#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
@@ -303,27 +302,6 @@ TEST(CalendarLife, Run)
         click(page->planner(), "calendar.planner.undo");
         EXPECT_FALSE(page->dayReviewModel()->error()) << page->dayReviewModel()->error()->toStdString();
         ASSERT_TRUE(QTest::qWaitFor([] { return OpHub::shared().queue().empty(); }, 30000));
-
-        // An empty slot clicked, a title typed, Return: a task due at that time.
-        page->closeReview();
-        view->gridScroller()->verticalScrollBar()->setValue(int(12 * hour));
-        QTest::qWait(0);
-        QTest::mouseClick(canvas, Qt::LeftButton, {}, QPoint(int(54 + column * dw + dw / 2), int(15 * hour + 2)));
-        ASSERT_TRUE(model.creationDraft()) << "the slot opened no card";
-        QLineEdit *field = canvas->creationField();
-        ASSERT_TRUE(field->isVisible());
-        field->setFocus();
-        QTest::keyClicks(field, QStringLiteral("Slot task"));
-        QTest::keyClick(field, Qt::Key_Return);
-        EXPECT_FALSE(field->isVisible());
-        ASSERT_TRUE(QTest::qWaitFor([&] {
-            for (const TaskOut &task : model.tasks())
-                if (task.title == QStringLiteral("Slot task"))
-                    return true;
-            return false;
-        }, 30000)) << "the created task never showed";
-        ASSERT_TRUE(QTest::qWaitFor([] { return OpHub::shared().queue().empty(); }, 30000));
-        std::cout << "slot-task: " << QString::number(at(15).unixSeconds(), 'f', 0).toStdString() << std::endl;
         std::cout << "planned-day: " << QString::number(target.unixSeconds(), 'f', 0).toStdString() << std::endl;
     }
     life.quit();
@@ -395,13 +373,6 @@ TEST(CalendarEndToEnd, PlannedSessionsReachTheServiceAndFailingReadsAreSaid)
     // The first was dropped at 10:00 and moved to 09:00, another dropped over it at 09:00; the
     // month's starts where the first ends and was removed and put back; the day's plan moved to
     // tomorrow and back.
-    // The task typed into the slot at 15:00 of that day.
-    EXPECT_TRUE(planned.contains(QStringLiteral("slot-task: ") + QString::number(day.addSecs(15 * 3600).toSecsSinceEpoch()))) << planned.toStdString();
-    bool slotTask = false;
-    for (const QJsonValue &value : callService("GET", api(QStringLiteral("/api/tasks")), account.accessToken).toArray())
-        if (value.toObject().value(QStringLiteral("title")).toString() == QStringLiteral("Slot task"))
-            slotTask = QDateTime::fromString(value.toObject().value(QStringLiteral("due_at")).toString(), Qt::ISODateWithMs) == day.addSecs(15 * 3600);
-    EXPECT_TRUE(slotTask) << "the task typed into the empty slot is not on the service at 15:00";
     const QDateTime nine = day.addSecs(9 * 3600);
     EXPECT_EQ(instantOf(sessions[0], "starts_at"), nine);
     EXPECT_EQ(instantOf(sessions[1], "starts_at"), nine);

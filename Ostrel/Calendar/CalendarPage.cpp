@@ -5,6 +5,7 @@
 #include "Ostrel/Calendar/LiveWorkSessions.h"
 #include "Ostrel/Calendar/CalendarAppHeader.h"
 #include "Ostrel/Calendar/CalendarDayReview.h"
+#include "Ostrel/Calendar/CalendarDrawer.h"
 #include "Ostrel/Calendar/CalendarDrawerResizeGrip.h"
 #include "Ostrel/Calendar/CalendarEventCancellation.h"
 #include "Ostrel/Calendar/CalendarEventChanges.h"
@@ -170,20 +171,32 @@ CalendarPage::CalendarPage(TasksCalendarModel::Environment environment, QWidget 
     m_body = body;
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(0);
+    m_drawer = new CalendarDrawer(this);
+    body->addWidget(m_drawer, 1);
     m_view = new TasksCalendarView(*m_model, this);
-    body->addWidget(m_view, 1);
+    m_drawer->setBoard(m_view);
+    m_drawer->onExit = [this] {
+        if (m_eventPanel)
+            closeEventPanel();
+        else if (m_detailOpen)
+            closeTaskDrawer();
+        else
+            closeReview();
+    };
+    m_drawer->onWidthChosen = [this](double width) {
+        UserDefaults::standard().set(QString::fromLatin1(kDrawerWidthKey), width);
+        applyDrawer();
+    };
     m_reviewModel = new CalendarDayReviewModel(this);
     CalendarDayReview::Callbacks reviewCallbacks;
     reviewCallbacks.onDay = [this](Date day) { reviewDay(day); };
     reviewCallbacks.onReview = [this](const TaskOut &task, bool continueTomorrow) { reviewTask(task, continueTomorrow); };
     reviewCallbacks.onSchedule = [this](const QString &taskID) { scheduleFromReview(taskID); };
     m_review = new CalendarDayReview(*m_reviewModel, reviewCallbacks, this);
-    m_review->hide();
-    // Escape leaves the panel, as in the drawer's other pages.
+    m_drawer->setPage(CalendarDrawer::Page::review, m_review);
     auto *exit = new QShortcut(QKeySequence(Qt::Key_Escape), m_review);
     exit->setContext(Qt::WidgetWithChildrenShortcut);
     connect(exit, &QShortcut::activated, this, &CalendarPage::closeReview);
-    body->addWidget(m_review);
     layout->addLayout(body, 1);
 
     TasksCalendarModel::Callbacks callbacks;
@@ -246,6 +259,7 @@ void CalendarPage::setPlanning(CalendarPlanningServices services, std::shared_pt
     m_model->setSources(m_events, m_desktop, m_planning);
 
     m_taskDrag = new CalendarTaskDragContext(this);
+    m_drawer->setTaskDrag(m_taskDrag);
     CalendarTaskPanel::Environment panel;
     panel.owner = m_owner;
     panel.transfer = [this](const QString &taskID) -> std::optional<CalendarTaskTransfer> {
@@ -281,14 +295,10 @@ void CalendarPage::followSessionScope()
 
 void CalendarPage::showEventPanel(QWidget *panel)
 {
-    closeEventPanel();
-    m_review->hide();
-    if (m_taskDrawer)
-        m_taskDrawer->hide();
+    // One event page at a time: the drawer lets the earlier one go. The review and the task
+    // underneath keep their state for when the event page closes.
     m_eventPanel = panel;
-    m_body->addWidget(panel);
-    panel->show();
-    panel->setFocus();
+    m_drawer->setPage(CalendarDrawer::Page::event, panel);
     applyDrawer();
 }
 
@@ -296,11 +306,9 @@ void CalendarPage::closeEventPanel()
 {
     if (!m_eventPanel)
         return;
-    QWidget *panel = m_eventPanel;
     m_eventPanel = nullptr;
-    // Its own callbacks may be on the stack.
-    panel->hide();
-    panel->deleteLater();
+    // Its own callbacks may be on the stack: the drawer deletes it later.
+    m_drawer->setPage(CalendarDrawer::Page::event, nullptr);
     applyDrawer();
 }
 
@@ -393,21 +401,20 @@ void CalendarPage::followEventSelection()
 
 void CalendarPage::reviewDay(Date day)
 {
-    if (m_taskDrawer)
-        m_taskDrawer->hide();
+    m_detailOpen = false;
     closeEventPanel();
     m_reviewModel->setDate(day);
     // The period follows the reviewed day, so its events are the ones read for the view.
     if (!m_model->currentPeriod().range.contains(day))
         m_model->setAnchorDate(day);
-    m_review->show();
+    m_reviewOpen = true;
     applyDrawer();
     refreshReview();
 }
 
 void CalendarPage::closeReview()
 {
-    m_review->hide();
+    m_reviewOpen = false;
     applyDrawer();
 }
 
@@ -415,9 +422,7 @@ void CalendarPage::setTaskDrawer(QWidget *drawer, std::function<void(const std::
 {
     m_taskDrawer = drawer;
     m_showTask = std::move(showTask);
-    drawer->setParent(this);
-    drawer->hide();
-    m_body->addWidget(drawer);
+    m_drawer->setPage(CalendarDrawer::Page::detail, drawer);
     auto *exit = new QShortcut(QKeySequence(Qt::Key_Escape), drawer);
     exit->setContext(Qt::WidgetWithChildrenShortcut);
     connect(exit, &QShortcut::activated, this, &CalendarPage::closeTaskDrawer);
@@ -429,8 +434,8 @@ void CalendarPage::setTaskDrawer(QWidget *drawer, std::function<void(const std::
         m_drawerTaskID = selected;
         m_showTask(selected);
         closeEventPanel();
-        m_review->hide();
-        m_taskDrawer->show();
+        m_reviewOpen = false;
+        m_detailOpen = true;
         applyDrawer();
     });
 }
@@ -439,7 +444,7 @@ void CalendarPage::closeTaskDrawer()
 {
     if (!m_taskDrawer)
         return;
-    m_taskDrawer->hide();
+    m_detailOpen = false;
     m_drawerTaskID.reset();
     m_model->setSelectedTaskID(std::nullopt);
     applyDrawer();
@@ -447,37 +452,20 @@ void CalendarPage::closeTaskDrawer()
 
 void CalendarPage::applyDrawer()
 {
-    QWidget *panel = m_eventPanel ? m_eventPanel : m_taskDrawer && m_taskDrawer->isVisibleTo(this) ? m_taskDrawer : m_review;
-    const bool shown = m_eventPanel || panel->isVisibleTo(this);
-    const CalendarDrawerLayout layout = calendarDrawerLayout(width(), shown, storedDrawerWidth(), false, false);
-    // The event pages keep their own width; the review and the task drawer take the drawer's.
-    if (layout.panelAttached && panel != m_eventPanel)
-        panel->setFixedWidth(int(layout.panelWidth));
-    // The grip lies on the leading edge of a panel at its own width; over the whole window
-    // there is nothing to resize.
-    const bool resizable = layout.panelAttached && panel != m_eventPanel && shown && layout.panelWidth <= kDrawerWidest;
-    if (!m_drawerGrip) {
-        m_drawerGrip = new CalendarDrawerResizeGrip(this);
-        connect(m_drawerGrip, &CalendarDrawerResizeGrip::widthChanged, this, [this](double width) {
-            UserDefaults::standard().set(QString::fromLatin1(kDrawerWidthKey), width);
-            applyDrawer();
-        });
-    }
-    if (resizable && m_drawerGrip->parentWidget() != panel)
-        m_drawerGrip->setParent(panel);
-    m_drawerGrip->setVisible(resizable);
-    if (resizable) {
-        m_drawerGrip->setWidth(storedDrawerWidth());
-        m_drawerGrip->setGeometry(0, 0, CalendarDrawerResizeGrip::kWidth, std::max(panel->height(), height()));
-        m_drawerGrip->raise();
-    }
-    // Too narrow for both: the review covers the board until it is closed.
-    m_view->setVisible(layout.boardVisible || !layout.panelAttached);
+    CalendarDrawer::State state;
+    state.eventPresented = m_eventPanel != nullptr;
+    state.detailPresented = m_detailOpen && m_taskDrawer;
+    state.reviewPresented = m_reviewOpen;
+    state.presented = state.eventPresented || state.detailPresented || state.reviewPresented;
+    // The event pages keep their own width; the review and the task take the drawer's.
+    state.resizable = !state.eventPresented;
+    state.width = state.eventPresented ? kDrawerDefaultWidth : storedDrawerWidth();
+    m_drawer->update(state);
 }
 
 CalendarDrawerResizeGrip *CalendarPage::drawerGrip() const
 {
-    return m_drawerGrip;
+    return m_drawer->grip();
 }
 
 void CalendarPage::resizeEvent(QResizeEvent *event)
@@ -488,7 +476,7 @@ void CalendarPage::resizeEvent(QResizeEvent *event)
 
 void CalendarPage::refreshReview()
 {
-    if (!m_review->isVisibleTo(this) || !m_reviewModel->date())
+    if (!m_reviewOpen || !m_reviewModel->date())
         return;
     const std::optional<DateInterval> day = WorkPlanning::dayInterval(*m_reviewModel->date(), GregorianCalendar::current());
     std::vector<TaskCalendarEvent> events;

@@ -30,6 +30,7 @@ namespace ostrel::calendar {
 
 class CalendarAppHeader;
 class CalendarDayReview;
+class CalendarDrawer;
 class CalendarDrawerResizeGrip;
 class CalendarDayReviewModel;
 class CalendarSessionPlanner;
@@ -109,6 +110,7 @@ public:
     CalendarTaskDragContext *taskDrag() const { return m_taskDrag; }
     CalendarAppHeader *header() const { return m_header; }
     CalendarDrawerResizeGrip *drawerGrip() const;
+    CalendarDrawer *drawer() const { return m_drawer; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -141,7 +143,9 @@ private:
     QWidget *m_eventPanel = nullptr;
     std::optional<QString> m_openedSelection;
     CalendarAppHeader *m_header = nullptr;
-    QPointer<CalendarDrawerResizeGrip> m_drawerGrip;
+    CalendarDrawer *m_drawer = nullptr;
+    bool m_reviewOpen = false;
+    bool m_detailOpen = false;
     int m_loads = 0;
     std::function<void()> m_taskReader;
     std::function<std::optional<QString>()> m_accountID;

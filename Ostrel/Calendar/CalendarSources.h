@@ -58,6 +58,8 @@ public:
     int capacity() const { return m_capacity; }
     const QUuid &revision() const { return m_revision; }
     std::size_t itemCount() const { return m_items.size(); }
+    // Room for `count` more events, so that many windows stored in a row move none of them.
+    void reserve(std::size_t count) { m_items.reserve(m_items.size() + count); }
     std::size_t windowCount() const { return m_coverage.size(); }
 
 private:

@@ -105,6 +105,7 @@ TimeGridSpec timeGridSpec(TasksCalendarModel &model, double canvasWidth, const A
         DayHeaderSpec header;
         header.day = day;
         header.weekday = formatDate(cal, day, QStringLiteral("EEE"));
+        header.narrowWeekday = formatDate(cal, day, QStringLiteral("EEEEE"));
         header.number = formatDate(cal, day, QStringLiteral("d"));
         header.today = cal.isSameDay(day, now);
         header.selected = spec.selectedColumn == int(i);

@@ -55,6 +55,8 @@ QString itemAccessibleValue(const GridItemSpec &item, const GregorianCalendar &c
 
 struct DayHeaderSpec {
     QString weekday;
+    // One letter, for a column too narrow for the short name.
+    QString narrowWeekday;
     QString number;
     bool today = false;
     bool selected = false;

@@ -144,6 +144,14 @@ void ServiceCalendarEventStore::setScope(const CalendarEventScope &scope)
     std::stable_sort(snapshots.begin(), snapshots.end(),
                      [](const auto &a, const auto &b) { return a.loadedAt < b.loadedAt; });
     const GregorianCalendar calendar = m_env.calendar();
+    struct Read {
+        std::vector<TaskCalendarEvent> events;
+        const CalendarRangeReader::Snapshot *snapshot;
+        CalendarRangeReader::Envelope envelope;
+    };
+    std::vector<Read> reads;
+    reads.reserve(snapshots.size());
+    std::size_t total = 0;
     for (const CalendarRangeReader::Snapshot &snapshot : snapshots) {
         if (snapshot.pages.empty())
             continue;
@@ -165,11 +173,17 @@ void ServiceCalendarEventStore::setScope(const CalendarEventScope &scope)
             }
             if (!envelope || envelope->nextCursor)
                 continue;   // not read to its last page
-            m_cache.store(std::move(events), snapshot.window, snapshot.loadedAt);
-            m_envelope = std::move(*envelope);
+            total += events.size();
+            reads.push_back({std::move(events), &snapshot, std::move(*envelope)});
         } catch (const std::exception &) {
             // A saved read that no longer decodes is skipped; the others still show.
         }
+    }
+    // Stored oldest first, into room made once.
+    m_cache.reserve(total);
+    for (Read &read : reads) {
+        m_cache.store(std::move(read.events), read.snapshot->window, read.snapshot->loadedAt);
+        m_envelope = std::move(read.envelope);
     }
     touchProjection();
 }

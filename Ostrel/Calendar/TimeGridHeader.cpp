@@ -19,11 +19,23 @@ QFont headerFont(ContrastTextStyle style, QFont::Weight weight)
 }
 } // namespace
 
+QString weekdayFitting(const DayHeaderSpec &header, const QFontMetricsF &metrics, double width)
+{
+    const double room = width - 4;
+    if (metrics.horizontalAdvance(header.weekday) <= room)
+        return header.weekday;
+    if (metrics.horizontalAdvance(header.narrowWeekday) <= room)
+        return header.narrowWeekday;
+    return QString();   // the number and the accessible name still say the day
+}
+
 TimeGridHeader::TimeGridHeader(TasksCalendarModel &model, TimeGridCanvas &canvas, QWidget *parent)
     : QWidget(parent), m_model(model), m_canvas(canvas)
 {
     setObjectName(QStringLiteral("calendar.dayHeader"));
     setMouseTracking(true);
+    // The cells follow the canvas's day width, which a resize of the canvas alone changes.
+    canvas.installEventFilter(this);
     connect(&m_model, &TasksCalendarModel::changed, this, [this] {
         updateGeometry();
         update();
@@ -61,6 +73,13 @@ double TimeGridHeader::dueHeight() const
     return std::max(24.0, double(tallest(m_canvas.spec().dueRow)) * (chipHeight + chipSpacing) + 2) + 4;
 }
 
+bool TimeGridHeader::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == &m_canvas && event->type() == QEvent::Resize)
+        update();
+    return QWidget::eventFilter(watched, event);
+}
+
 QSize TimeGridHeader::sizeHint() const
 {
     return QSize(600, int(headerHeight() + laneHeight() + dueHeight() + 1));
@@ -93,7 +112,7 @@ void TimeGridHeader::paintEvent(QPaintEvent *)
         const QRectF cell = headerCell(int(i));
         p.setPen(s.secondaryLabel);
         p.setFont(headerFont(ContrastTextStyle::caption, QFont::Medium));
-        p.drawText(QRectF(cell.left(), cell.top(), cell.width(), 14), Qt::AlignCenter, header.weekday);
+        p.drawText(QRectF(cell.left(), cell.top(), cell.width(), 14), Qt::AlignCenter, weekdayFitting(header, QFontMetricsF(p.font()), cell.width()));
         const QRectF badge(cell.center().x() - 16, cell.top() + 14, 32, 32);
         if (header.today) {
             p.setBrush(s.accent);

@@ -5,11 +5,16 @@
 
 #include "Ostrel/Calendar/CalendarViewSpec.h"
 
+#include <QtGui/QFontMetricsF>
 #include <QtWidgets/QWidget>
 
 namespace ostrel::calendar {
 
 class TimeGridCanvas;
+
+// The weekday name a header cell of `width` can hold with a gap to its neighbours: the short
+// name, else the one-letter one, else none, so names never run together.
+QString weekdayFitting(const DayHeaderSpec &header, const QFontMetricsF &metrics, double width);
 
 class TimeGridHeader : public QWidget {
     Q_OBJECT
@@ -23,6 +28,7 @@ public:
     QRectF chipRect(int day, int chip, bool dueRow = false) const;
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;

@@ -1,10 +1,17 @@
+#include "Ostrel/Calendar/CalendarDrawer.h"
 #include "Ostrel/Calendar/CalendarDrawerGeometry.h"
+#include "Ostrel/Calendar/CalendarTaskDragContext.h"
 #include "Ostrel/Calendar/CalendarDrawerResizeGrip.h"
 
 #include <QtGui/QAccessible>
 #include <QtGui/QMouseEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
+#include <QtWidgets/QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -87,4 +94,154 @@ TEST(CalendarDrawerResizeGripTest, DragAndAccessibleStepsStayInBounds)
     EXPECT_EQ(grip->width(), 360) << "no narrower than the drawer's narrowest";
     ASSERT_TRUE(accessible->valueInterface());
     EXPECT_EQ(accessible->valueInterface()->currentValue().toDouble(), 360);
+}
+
+namespace {
+
+struct DrawerFixture : ::testing::Test {
+    QWidget window;
+    CalendarDrawer *drawer = new CalendarDrawer(&window);
+    QPushButton *boardButton = new QPushButton(QStringLiteral("Board"));
+    QScrollArea *list = new QScrollArea;
+    QLineEdit *reviewField = new QLineEdit;
+    QPushButton *detailButton = new QPushButton(QStringLiteral("Detail"));
+    std::vector<bool> boardReports, sidebarReports;
+    int exits = 0;
+
+    void SetUp() override
+    {
+        auto *board = new QWidget;
+        (new QVBoxLayout(board))->addWidget(boardButton);
+        drawer->setBoard(board);
+        auto *tall = new QWidget;
+        tall->setMinimumSize(200, 3000);
+        list->setWidget(tall);
+        drawer->setPage(CalendarDrawer::Page::tasks, list);
+        auto *review = new QWidget;
+        auto *disabled = new QPushButton(QStringLiteral("Off"));
+        disabled->setEnabled(false);
+        auto *column = new QVBoxLayout(review);
+        column->addWidget(disabled);
+        column->addWidget(reviewField);
+        drawer->setPage(CalendarDrawer::Page::review, review);
+        drawer->setPage(CalendarDrawer::Page::detail, detailButton);
+        drawer->setSidebar(new QWidget);
+        drawer->onBoardVisibilityChange = [this](bool v) { boardReports.push_back(v); };
+        drawer->onSidebarInlineAvailabilityChange = [this](bool v) { sidebarReports.push_back(v); };
+        drawer->onExit = [this] { ++exits; };
+        window.resize(1300, 600);
+        drawer->resize(1300, 600);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+    void open(CalendarDrawer::State state)
+    {
+        state.hasSidebar = true;
+        drawer->update(state);
+        QTest::qWait(0);
+    }
+};
+
+} // namespace
+
+// Widths and what is attached follow the window; reports come later, once per change, and the
+// first one tells both.
+TEST_F(DrawerFixture, RegionsFollowTheWidthAndReportOncePerChange)
+{
+    open({});
+    EXPECT_EQ(drawer->allocation(), (CalendarWorkspaceGeometry{220, 1080, 0}));
+    EXPECT_FALSE(drawer->panelView()->isVisible());
+    EXPECT_EQ(boardReports, std::vector<bool>{true});
+    EXPECT_EQ(sidebarReports, std::vector<bool>{true});
+
+    CalendarDrawer::State review;
+    review.presented = review.reviewPresented = true;
+    open(review);
+    EXPECT_EQ(drawer->allocation(), (CalendarWorkspaceGeometry{220, 660, 420}));
+    EXPECT_EQ(drawer->panelView()->geometry(), QRect(880, 0, 420, 600));
+    EXPECT_TRUE(drawer->grip()->isVisible());
+    EXPECT_EQ(boardReports.size(), 1u) << "nothing changed that the owner is told";
+
+    // Two passes before the loop turns: one report, of the latest values.
+    drawer->resize(1259, 600);
+    drawer->resize(1000, 600);
+    QTest::qWait(0);
+    EXPECT_EQ(boardReports, (std::vector<bool>{true, false}));
+    EXPECT_EQ(sidebarReports, (std::vector<bool>{true, false}));
+    EXPECT_FALSE(drawer->board()->isVisible()) << "the panel covers the window";
+    EXPECT_EQ(drawer->panelView()->width(), 1000);
+    EXPECT_FALSE(drawer->grip()->isVisible()) << "nothing to resize over the whole window";
+
+    // A task dragged out of the panel reveals the board; the panel stays, transparent, at its width.
+    CalendarTaskDragContext drag;
+    drawer->setTaskDrag(&drag);
+    EXPECT_EQ(drag.occludingView, drawer->panelView());
+    drag.update(CalendarTaskTransfer{QStringLiteral("t"), QStringLiteral("s"), QStringLiteral("a")}, QPointF(-50, -50));
+    ASSERT_TRUE(drag.revealsBoard());
+    QTest::qWait(0);
+    EXPECT_TRUE(drawer->board()->isVisible());
+    EXPECT_TRUE(drawer->panelView()->isVisible());
+    EXPECT_EQ(drawer->panelView()->width(), 420);
+    EXPECT_TRUE(drawer->panelView()->graphicsEffect());
+    drag.finishDrag();
+    QTest::qWait(0);
+    EXPECT_FALSE(drawer->board()->isVisible());
+    EXPECT_FALSE(drawer->panelView()->graphicsEffect());
+}
+
+// A page keeps its content and scroll offsets while another is shown; focus moves into a page as
+// it opens and back to the board's control when the panel closes; the detail page focuses the
+// panel itself, where Tab enters the page, Shift-Tab its last view, Escape leaves.
+TEST_F(DrawerFixture, PagesKeepTheirScrollAndFocusMovesInAndBack)
+{
+    boardButton->setFocus();
+    ASSERT_TRUE(boardButton->hasFocus());
+    CalendarDrawer::State tasks;
+    tasks.presented = true;
+    open(tasks);
+    EXPECT_EQ(drawer->selectedPage(), CalendarDrawer::Page::tasks);
+    list->verticalScrollBar()->setValue(700);
+
+    CalendarDrawer::State review = tasks;
+    review.reviewPresented = true;
+    open(review);
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_TRUE(reviewField->hasFocus()) << "the first enabled focusable view";
+    list->verticalScrollBar()->setValue(0);   // as a relayout of the hidden page would
+
+    open(tasks);
+    EXPECT_EQ(list->verticalScrollBar()->value(), 700);
+
+    CalendarDrawer::State detail = tasks;
+    detail.detailPresented = true;
+    detail.eventPresented = false;
+    open(detail);
+    EXPECT_EQ(drawer->selectedPage(), CalendarDrawer::Page::detail);
+    EXPECT_TRUE(drawer->panelView()->hasFocus());
+    QTest::keyClick(drawer->panelView(), Qt::Key_Tab);
+    EXPECT_TRUE(detailButton->hasFocus());
+    drawer->panelView()->setFocus();
+    QTest::keyClick(drawer->panelView(), Qt::Key_Escape);
+    EXPECT_EQ(exits, 1);
+
+    open({});
+    EXPECT_TRUE(boardButton->hasFocus()) << "the board's control has its focus back";
+
+    // Event before detail: the event page shows, the detail keeps its content.
+    CalendarDrawer::State both = detail;
+    both.eventPresented = true;
+    EXPECT_EQ(CalendarDrawer::chosenPage(both), CalendarDrawer::Page::event);
+    EXPECT_EQ(detailButton->parentWidget(), drawer->page(CalendarDrawer::Page::detail));
+
+    QWidget column;
+    auto *first = new QPushButton(&column);
+    auto *hidden = new QPushButton(&column);
+    auto *last = new QLineEdit(&column);
+    hidden->hide();
+    auto *off = new QLineEdit(&column);
+    off->setEnabled(false);
+    column.show();
+    EXPECT_EQ(CalendarDrawer::firstFocusableView(&column, false), first);
+    EXPECT_EQ(CalendarDrawer::firstFocusableView(&column, true), last) << "disabled and hidden views are skipped";
 }

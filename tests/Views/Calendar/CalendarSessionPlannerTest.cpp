@@ -299,7 +299,7 @@ TEST_F(PlannerFixture, TheDayReviewTakesTheWidthItsGripChoosesAndTheWidthIsKept)
     CalendarDrawerResizeGrip *grip = page.drawerGrip();
     ASSERT_TRUE(grip);
     ASSERT_TRUE(grip->isVisible());
-    EXPECT_EQ(grip->parentWidget(), review);
+    EXPECT_TRUE(grip->parentWidget()->isAncestorOf(review)) << "on the panel that holds the review";
     grip->step(1);
     grip->step(1);
     QTest::qWait(0);

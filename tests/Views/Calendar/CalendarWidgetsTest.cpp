@@ -289,4 +289,20 @@ TEST_F(WidgetFixture, EventSheetsAreOpenExactlyWhileTheirContextIsSet)
     EXPECT_FALSE(view->eventCancellationSheet());
 }
 
+// A narrow calendar column (the placement sheet beside the board) still shows one name per day:
+// the short name while it fits, then one letter, never wider than the cell.
+TEST_F(WidgetFixture, WeekdayNamesShrinkToTheirColumns)
+{
+    const DayHeaderSpec &wed = canvas().spec().headers[2];
+    EXPECT_EQ(wed.weekday, QStringLiteral("Wed"));
+    EXPECT_EQ(wed.narrowWeekday, QStringLiteral("W"));
+    const QFontMetricsF metrics(QFont(QStringLiteral("Inter"), 12));
+    EXPECT_EQ(weekdayFitting(wed, metrics, 100), QStringLiteral("Wed"));
+    EXPECT_EQ(weekdayFitting(wed, metrics, metrics.horizontalAdvance(QStringLiteral("Wed")) + 2), QStringLiteral("W"));
+    for (double width : {100.0, 30.0, 20.0, 14.0, 8.0, 2.0})
+        EXPECT_LE(metrics.horizontalAdvance(weekdayFitting(wed, metrics, width)), std::max(0.0, width - 4)) << width;
+
+    EXPECT_TRUE(weekdayFitting(wed, metrics, 6).isEmpty());
+}
+
 } // namespace widgets_test

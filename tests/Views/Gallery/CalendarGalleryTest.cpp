@@ -6,6 +6,7 @@
 #include "Ostrel/Calendar/CalendarAppHeader.h"
 #include "Ostrel/Calendar/CalendarBlockControl.h"
 #include "Ostrel/Calendar/CalendarEventTimeReview.h"
+#include "Ostrel/Calendar/CalendarPage.h"
 #include "Ostrel/Calendar/OverviewGrids.h"
 #include "Ostrel/Calendar/TasksCalendarView.h"
 #include "Ostrel/Calendar/TimeGridCanvas.h"
@@ -232,6 +233,31 @@ TEST(Gallery, RendersTheCalendarPageHeaderWideAndCompact)
             const QImage image = header.grab().toImage();
             ASSERT_FALSE(image.isNull());
             ASSERT_TRUE(image.save(dir.filePath(QStringLiteral("calendar-header-%1-%2.png").arg(QLatin1String(name), appearance.name()))));
+        }
+    }
+    monitor.setOverride(std::nullopt);
+}
+
+// The Calendar page with the day review in its drawer: beside the board at the drawer's own
+// width, and over the whole of a window too narrow for both.
+TEST(Gallery, RendersTheCalendarDrawerAtItsWidths)
+{
+    QDir dir(calendar_gallery::calendarGalleryDir());
+    ASSERT_TRUE(dir.mkpath(QStringLiteral(".")));
+    AppearanceMonitor &monitor = AppearanceMonitor::shared();
+    const Date now = *calendar_gallery::galleryCalendar.date(2026, 6, 10, 10, 20);
+    for (const Appearance &appearance : Appearance::all()) {
+        monitor.setOverride(appearance);
+        qApp->setPalette(DesignSystem::palette(appearance));
+        for (const auto &[name, width] : {std::pair("beside", 1300), std::pair("covering", 900)}) {
+            calendar::CalendarPage page(calendar_gallery::galleryEnvironment(now));
+            page.resize(width, 720);
+            page.show();
+            page.reviewDay(now);
+            QTest::qWait(20);
+            const QImage image = page.grab().toImage();
+            ASSERT_FALSE(image.isNull());
+            ASSERT_TRUE(image.save(dir.filePath(QStringLiteral("calendar-drawer-%1-%2.png").arg(QLatin1String(name), appearance.name()))));
         }
     }
     monitor.setOverride(std::nullopt);

@@ -35,6 +35,23 @@ void DisclosureHeader::setExpanded(bool expanded)
     update();
 }
 
+void DisclosureHeader::setLabelIcon(const QString &icon, bool prominent)
+{
+    m_icon = icon;
+    m_prominent = prominent;
+    QFont f = font();
+    f.setWeight(icon.isEmpty() ? QFont::Normal : QFont::DemiBold);
+    setFont(f);
+    updateGeometry();
+    update();
+}
+
+void DisclosureHeader::setBackground(std::optional<DynamicColor> color)
+{
+    m_background = std::move(color);
+    update();
+}
+
 QMargins DisclosureHeader::labelPadding() const
 {
     // Vertical 6 everywhere; the settings card adds 16 on every side; the label treatment 8 across.
@@ -54,7 +71,8 @@ QSize DisclosureHeader::sizeHint() const
     const QMargins m = labelPadding();
     const QFontMetrics fm(font());
     const int height = std::max(32, fm.height() + 12) + (m.top() + m.bottom() - 12);
-    return {m.left() + 9 + 8 + fm.horizontalAdvance(text()) + m.right(), height};
+    const int icon = m_icon.isEmpty() ? 0 : 12 + 6;
+    return {m.left() + 9 + 8 + icon + fm.horizontalAdvance(text()) + m.right(), height};
 }
 
 QSize DisclosureHeader::minimumSizeHint() const
@@ -71,6 +89,9 @@ void DisclosureHeader::paintEvent(QPaintEvent *)
     const QColor label = SystemColors::color(SystemColor::label, a);
     const double radius = m_treatment == T::fullWidthRow ? 0 : m_treatment == T::label ? 6 : m_treatment == T::settings ? 10 : 9;
     const bool enabled = isEnabled();
+    if (m_background) {
+        p.fillRect(rect(), m_background->resolve(a));
+    }
     // The hover wash (6 %), and the same wash while focused (not for the selection layout, which
     // draws a ring instead).
     const bool focusWash = hasFocus() && enabled && m_treatment != T::selection;
@@ -99,11 +120,19 @@ void DisclosureHeader::paintEvent(QPaintEvent *)
                                        devicePixelRatioF());
     p.drawPixmap(QRectF(inner.left(), inner.center().y() - 4.5, 9, 9), icon, QRectF(icon.rect()));
     QColor ink = label;
+    if (!m_prominent)
+        ink.setAlphaF(a.increasedContrast ? 0.85f : 0.65f);
     if (!enabled)
-        ink.setAlphaF(0.5f);
+        ink.setAlphaF(ink.alphaF() * 0.5f);
+    double textLeft = inner.left() + 9 + 8;
+    if (!m_icon.isEmpty()) {
+        const QPixmap glyph = Icons::pixmap(m_icon, 12, ink, false, devicePixelRatioF());
+        p.drawPixmap(QRectF(textLeft, inner.center().y() - 6, 12, 12), glyph, QRectF(glyph.rect()));
+        textLeft += 12 + 6;
+    }
     p.setPen(ink);
     p.setFont(font());
-    const QRectF textRect(inner.left() + 9 + 8, inner.top(), inner.width() - 17, inner.height());
+    const QRectF textRect(textLeft, inner.top(), inner.right() - textLeft, inner.height());
     p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, fontMetrics().elidedText(text(), Qt::ElideRight, int(textRect.width())));
 }
 

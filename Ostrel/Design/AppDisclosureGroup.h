@@ -4,10 +4,13 @@
 // arrows or the keyboard focus reach, and content shown below it while expanded. One of five
 // header layouts; the look comes from the contrast colours and the hover wash.
 
+#include "Ostrel/Design/DynamicColor.h"
+
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QWidget>
 
 #include <functional>
+#include <optional>
 
 class QHBoxLayout;
 class QVBoxLayout;
@@ -24,6 +27,14 @@ public:
     void setExpanded(bool expanded);
     bool expanded() const { return m_expanded; }
     void setSelectionAction(std::function<void()> action) { m_selectionAction = std::move(action); }
+    // A section-header label: the icon before a semibold title, both in the label colour when
+    // prominent, else in the secondary one.
+    void setLabelIcon(const QString &icon, bool prominent);
+    const QString &labelIcon() const { return m_icon; }
+    bool prominent() const { return m_prominent; }
+    // A fill behind the whole header row.
+    void setBackground(std::optional<DynamicColor> color);
+    const std::optional<DynamicColor> &background() const { return m_background; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -44,6 +55,9 @@ private:
     bool m_expanded = false;
     bool m_hovered = false;
     std::function<void()> m_selectionAction;
+    QString m_icon;
+    bool m_prominent = true;
+    std::optional<DynamicColor> m_background;
 };
 
 class AppDisclosureGroup : public QWidget {

@@ -263,6 +263,12 @@ void NotificationCard::showEvent(QShowEvent *event)
     handOff();
 }
 
+void NotificationCard::handOffIfShown()
+{
+    if (isVisible())
+        handOff();
+}
+
 void NotificationCard::handOff()
 {
     if (m_registration || m_hosted || m_staticPreview || m_presentation != NotificationCardPresentation::inApp)

@@ -46,6 +46,9 @@ public:
     // nothing in place: its notice goes to the stack, whose buttons come back as this card's
     // signals, for as long as this card lives.
     bool handedOff() const { return m_registration != nullptr; }
+    // A card already on screen goes to the stack it has come under (the stack made after it, or
+    // someone signed in since it was shown).
+    void handOffIfShown();
     bool singleRow() const { return m_singleRow; }
     // The bar's fill, 0 to 1; -1 while it is hidden.
     double progressFraction() const;

@@ -21,6 +21,15 @@ ActionFeedbackHost::ActionFeedbackHost(QWidget *host, ActionFeedbackStore &store
     connect(&store, &ActionFeedbackStore::changed, this, &ActionFeedbackHost::rebuild);
     m_owner = store.owner ? store.owner() : std::nullopt;
     rebuild();
+    adoptShownCards();
+}
+
+void ActionFeedbackHost::adoptShownCards()
+{
+    // The stack's own cards are hosted and stay; a nearer stack below the host keeps its cards.
+    for (NotificationCard *card : parentWidget()->findChildren<NotificationCard *>())
+        if (!isAncestorOf(card) && storeFor(card->parentWidget()) == &m_store)
+            card->handOffIfShown();
 }
 
 void ActionFeedbackHost::followOwner()
@@ -30,6 +39,8 @@ void ActionFeedbackHost::followOwner()
         return;
     m_owner = std::move(owner);
     m_store.clear();
+    if (m_owner)
+        adoptShownCards();
 }
 
 ActionFeedbackStore *ActionFeedbackHost::storeFor(const QWidget *widget)

@@ -30,6 +30,8 @@ public:
     // Empties the store when its owner is no longer the one last seen (a sign-out, another
     // account, the sync queue reset): those cards belong to data that is gone.
     void followOwner();
+    // The in-app cards already on screen under the host widget come to the stack.
+    void adoptShownCards();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -1,6 +1,10 @@
 #include "Ostrel/Meetings/MeetingRecurringTimelineList.h"
 
 #include "Ostrel/Design/AppDisclosureGroup.h"
+#include "Ostrel/Design/AppPrimaryColor.h"
+#include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/ListNavigation.h"
 #include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Design/RowChrome.h"
@@ -15,6 +19,7 @@
 #include <QtGui/QContextMenuEvent>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
+#include <QtGui/QPainter>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QProgressBar>
@@ -72,6 +77,82 @@ QWidget *rowText(const QString &title, const QString &detail, QWidget *parent)
     v->addWidget(detailLabel);
     box->setAttribute(Qt::WA_TransparentForMouseEvents);
     return box;
+}
+
+// The section headers' wash: the person's accent, faint.
+DynamicColor headerBackground()
+{
+    return DynamicColor([](const Appearance &a) {
+        QColor c = AppPrimaryColor::shared().pairColor().resolve(a);
+        c.setAlphaF(0.055f);
+        return c;
+    });
+}
+
+void styleSectionHeader(AppDisclosureGroup *group, const QString &icon)
+{
+    group->header()->setLabelIcon(icon, true);
+    group->header()->setBackground(headerBackground());
+    QObject::connect(&AppPrimaryColor::shared(), &AppPrimaryColor::selectionChanged, group->header(),
+                     qOverload<>(&QWidget::update));
+}
+
+// The 1-point line over a section's top edge; it takes no clicks.
+class TopSeparator : public QWidget {
+public:
+    explicit TopSeparator(QWidget *section) : QWidget(section)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        section->installEventFilter(this);
+        place();
+        raise();
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize)
+            place();
+        return false;
+    }
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter(this).fillRect(rect(), SystemColors::color(SystemColor::separator, Environment::appearance(this)));
+    }
+
+private:
+    void place() { setGeometry(0, 0, parentWidget()->width(), 1); }
+};
+
+// A header without disclosure ("In progress"): the icon and a semibold title, at least 28 high,
+// one element for assistive technology.
+QWidget *sectionHeaderLabel(const QString &title, const QString &icon, bool prominent, QWidget *parent)
+{
+    auto *row = new QWidget(parent);
+    row->setMinimumHeight(28);
+    row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    row->setAccessibleName(title);
+    auto *h = new QHBoxLayout(row);
+    h->setContentsMargins(12, 0, 12, 0);
+    h->setSpacing(6);
+    const Appearance a = Environment::appearance(parent);
+    QColor ink = SystemColors::color(SystemColor::label, a);
+    if (!prominent)
+        ink.setAlphaF(a.increasedContrast ? 0.85f : 0.65f);
+    auto *glyph = new QLabel(row);
+    glyph->setObjectName(QStringLiteral("row.icon"));
+    glyph->setPixmap(Icons::pixmap(icon, 12, ink, false, row->devicePixelRatioF()));
+    glyph->setFixedSize(12, 12);
+    auto *text = new QLabel(title, row);
+    QFont font = text->font();
+    font.setWeight(QFont::DemiBold);
+    text->setFont(font);
+    QPalette palette = text->palette();
+    palette.setColor(QPalette::WindowText, ink);
+    text->setPalette(palette);
+    h->addWidget(glyph, 0, Qt::AlignVCenter);
+    h->addWidget(text, 1, Qt::AlignVCenter);
+    return row;
 }
 
 void clearLayout(QLayout *layout)
@@ -230,6 +311,8 @@ MeetingRecurringTimelineList::MeetingRecurringTimelineList(const GregorianCalend
     uv->addWidget(m_upcomingScroll);
     m_upcomingGroup = new AppDisclosureGroup(recurringlist::listText("Upcoming"), m_upcomingContent, DisclosureHoverTreatment::fullWidthRow, 12, this);
     m_upcomingGroup->setObjectName(QStringLiteral("ostrel.meetings.recurring.upcoming"));
+    recurringlist::styleSectionHeader(m_upcomingGroup, QStringLiteral("calendar"));
+    new recurringlist::TopSeparator(m_upcomingGroup);
     m_layout->addWidget(m_upcomingGroup);
 
     m_inProgress = new QWidget(this);
@@ -253,6 +336,8 @@ MeetingRecurringTimelineList::MeetingRecurringTimelineList(const GregorianCalend
     pv->addWidget(m_pastLoading);
     m_pastGroup = new AppDisclosureGroup(recurringlist::listText("Past meetings"), pastContent, DisclosureHoverTreatment::fullWidthRow, 12, this);
     m_pastGroup->setObjectName(QStringLiteral("ostrel.meetings.recurring.past"));
+    recurringlist::styleSectionHeader(m_pastGroup, QStringLiteral("clock"));
+    new recurringlist::TopSeparator(m_pastGroup);
     m_layout->addWidget(m_pastGroup, 1);
     m_spacer = new QWidget(this);
     m_layout->addWidget(m_spacer, 1);
@@ -296,7 +381,10 @@ MeetingRecurringTimelineList::MeetingRecurringTimelineList(const GregorianCalend
     rebuild();
 }
 
-MeetingRecurringTimelineList::~MeetingRecurringTimelineList() = default;
+MeetingRecurringTimelineList::~MeetingRecurringTimelineList()
+{
+    m_loads.cancel();
+}
 
 void MeetingRecurringTimelineList::setFocusRequest(ViewFocusRequest *request)
 {
@@ -487,7 +575,7 @@ QWidget *MeetingRecurringTimelineList::occurrenceRow(const MeetingRecurringTimel
     return out;
 }
 
-QWidget *MeetingRecurringTimelineList::statusRow(bool loading, bool failed, const QString &message, const Action &retry, bool compact,
+QWidget *MeetingRecurringTimelineList::statusRow(bool loading, bool failed, const QString &message, const LoadAction &retry, bool compact,
                                                  QWidget *parent)
 {
     auto *box = new QWidget(parent);
@@ -507,7 +595,7 @@ QWidget *MeetingRecurringTimelineList::statusRow(bool loading, bool failed, cons
     if (failed && retry) {
         auto *again = new QuietActionButton(recurringlist::listText("Try again"), std::nullopt, ActionTone::neutral, box);
         again->setObjectName(QStringLiteral("meetings.recurring.retry"));
-        connect(again, &QAbstractButton::clicked, this, [retry] { run(retry); });
+        connect(again, &QAbstractButton::clicked, this, [retry] { run(retry, {}); });
         v->addWidget(again, 0, Qt::AlignLeft);
     }
     return box;
@@ -635,10 +723,8 @@ void MeetingRecurringTimelineList::rebuildInProgress()
     m_inProgress->setVisible(!rows.empty());
     if (rows.empty())
         return;
-    auto *header = new QLabel(recurringlist::listText("In progress"), m_inProgress);
+    QWidget *header = recurringlist::sectionHeaderLabel(recurringlist::listText("In progress"), QStringLiteral("waveform"), false, m_inProgress);
     header->setObjectName(QStringLiteral("meetings.recurring.inProgress.header"));
-    header->setContentsMargins(12, 6, 12, 6);
-    header->setMinimumHeight(28);
     v->addWidget(header);
     const QSet<QString> dayStarts = MeetingRecurringTimeline::dayStartRowIDs(rows, m_calendar);
     for (const auto &row : rows) {
@@ -720,9 +806,9 @@ void MeetingRecurringTimelineList::updateBoundaries()
 
 // --- loads and paging --------------------------------------------------------------------------
 
-QCoro::Task<void> MeetingRecurringTimelineList::run(Action action)
+QCoro::Task<void> MeetingRecurringTimelineList::run(LoadAction action, CancellationToken cancel)
 {
-    co_await action();
+    co_await action(std::move(cancel));
 }
 
 QCoro::Task<void> MeetingRecurringTimelineList::runPage(QPointer<MeetingRecurringTimelineList> self, Action action, bool upcoming,
@@ -735,10 +821,12 @@ QCoro::Task<void> MeetingRecurringTimelineList::runPage(QPointer<MeetingRecurrin
 
 void MeetingRecurringTimelineList::startLoads()
 {
+    m_loads.cancel();
+    m_loads = CancellationSource();
     if (m_input.onLoadUpcoming)
-        run(m_input.onLoadUpcoming);
+        run(m_input.onLoadUpcoming, m_loads.token());
     if (m_input.onLoadPast)
-        run(m_input.onLoadPast);
+        run(m_input.onLoadPast, m_loads.token());
 }
 
 void MeetingRecurringTimelineList::loadMoreUpcoming()

@@ -7,6 +7,7 @@
 // states per section; one selection with the host; up and down arrows through the shown rows.
 
 #include "Ostrel/Design/CommandMenu.h"
+#include "OstrelKit/Base/Cancellation.h"
 #include "OstrelKit/Base/GregorianCalendar.h"
 #include "OstrelKit/Meetings/MeetingRecurringTimeline.h"
 
@@ -82,6 +83,8 @@ class MeetingRecurringTimelineList : public QWidget {
     Q_OBJECT
 public:
     using Action = std::function<QCoro::Task<void>()>;
+    // A section's load; the token is cancelled when the list moves to another context.
+    using LoadAction = std::function<QCoro::Task<void>(CancellationToken)>;
     struct Input {
         // Already trimmed by the host.
         MeetingRecurringTimeline timeline;
@@ -101,8 +104,8 @@ public:
         bool upcomingFailed = false;
         bool pastFailed = false;
         bool incomplete = false;
-        Action onLoadUpcoming;
-        Action onLoadPast;
+        LoadAction onLoadUpcoming;
+        LoadAction onLoadPast;
         bool hasMoreUpcoming = false;
         Action onMoreUpcoming;
         bool hasMorePast = false;
@@ -156,16 +159,18 @@ private:
     void afterKeyboardMove();
     QWidget *dayHeader(const MeetingRecurringTimeline::Row &row, bool inset, QWidget *parent) const;
     QWidget *occurrenceRow(const MeetingRecurringTimeline::Row &row, bool divider, bool past, QWidget *parent);
-    QWidget *statusRow(bool loading, bool failed, const QString &message, const Action &retry, bool compact, QWidget *parent);
+    QWidget *statusRow(bool loading, bool failed, const QString &message, const LoadAction &retry, bool compact, QWidget *parent);
     void withMenu(QWidget *row, const UpcomingEvent &event);
     void pageDone(bool upcoming, const QString &context);
-    static QCoro::Task<void> run(Action action);
+    static QCoro::Task<void> run(LoadAction action, CancellationToken cancel);
     static QCoro::Task<void> runPage(QPointer<MeetingRecurringTimelineList> self, Action action, bool upcoming, QString context);
 
     GregorianCalendar m_calendar;
     Date m_now = Date::now();
     Input m_input;
     std::optional<QString> m_loadedContext;
+    // The loads of the context shown; the next context's start cancels them.
+    CancellationSource m_loads;
     std::optional<QString> m_heightsContext;
     QStringList m_shownKeyboardRows;
     bool m_keyboardRowsSent = false;

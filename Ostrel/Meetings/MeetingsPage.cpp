@@ -1157,20 +1157,20 @@ void MeetingsPage::renderSeriesTimeline(const MeetingRecurringTimeline::Key &key
     const QPointer<MeetingsPage> self(this);
     const bool known = status.known;
     if (known) {
-        input.onLoadUpcoming = [upcoming]() -> QCoro::Task<void> {
+        input.onLoadUpcoming = [upcoming](CancellationToken cancel) -> QCoro::Task<void> {
             if (upcoming)
-                co_await upcoming->load(false);
+                co_await upcoming->load(false, std::move(cancel));
         };
         input.onMoreUpcoming = [upcoming]() -> QCoro::Task<void> {
             if (upcoming && !upcoming->loading())
                 co_await upcoming->load(true);
         };
     }
-    input.onLoadPast = [past, self, known]() -> QCoro::Task<void> {
+    input.onLoadPast = [past, self, known](CancellationToken cancel) -> QCoro::Task<void> {
         if (self)
             self->m_section.reloadMeetings();
         if (known && past)
-            co_await past->load(false);
+            co_await past->load(false, std::move(cancel));
     };
     input.hasMoreUpcoming = status.moreUpcoming;
     input.hasMorePast = pastCount > m_pastShown || status.morePast;

@@ -32,10 +32,10 @@ Date readDate(const JsonNode &node)
 
 // The service's page, fetched only while the load that asks still owns the store; a page that
 // comes back after the scope changed is dropped.
-QCoro::Task<QByteArray> guardedPage(QPointer<MeetingSeriesCalendarStore> store, QUuid epoch, CalendarRangeReader::PageFetch fetch,
-                                    Date start, Date end, std::optional<QString> cursor)
+QCoro::Task<QByteArray> guardedPage(QPointer<MeetingSeriesCalendarStore> store, QUuid epoch, CancellationToken cancel,
+                                    CalendarRangeReader::PageFetch fetch, Date start, Date end, std::optional<QString> cursor)
 {
-    const auto owns = [&] { return store && store->epoch() == epoch && store->isCurrent(); };
+    const auto owns = [&] { return store && store->epoch() == epoch && store->isCurrent() && !cancel.isCancelled(); };
     if (!owns() || !fetch)
         throw CancelledError();
     QCoro::Task<QByteArray> fetching = fetch(start, end, std::move(cursor));
@@ -320,17 +320,17 @@ void MeetingSeriesCalendarStore::setScope(const std::optional<QString> &owner, c
     assign(m_loadedPages, snapshot.pages);
 }
 
-CalendarRangeReader::PageFetch MeetingSeriesCalendarStore::guardedFetch(const QUuid &epoch)
+CalendarRangeReader::PageFetch MeetingSeriesCalendarStore::guardedFetch(const QUuid &epoch, CancellationToken cancel)
 {
-    return [store = QPointer<MeetingSeriesCalendarStore>(this), epoch, fetch = m_fetch](Date start, Date end,
-                                                                                         std::optional<QString> cursor) {
-        return guardedPage(store, epoch, fetch, start, end, std::move(cursor));
+    return [store = QPointer<MeetingSeriesCalendarStore>(this), epoch, cancel, fetch = m_fetch](Date start, Date end,
+                                                                                                 std::optional<QString> cursor) {
+        return guardedPage(store, epoch, cancel, fetch, start, end, std::move(cursor));
     };
 }
 
-QCoro::Task<void> MeetingSeriesCalendarStore::load(bool more)
+QCoro::Task<void> MeetingSeriesCalendarStore::load(bool more, CancellationToken cancel)
 {
-    if (!isCurrent() || (!m_series && !m_localSeries) || m_loading)
+    if (!isCurrent() || (!m_series && !m_localSeries) || m_loading || cancel.isCancelled())
         co_return;
     if (!more && !m_failed && m_hasLoaded && m_loadedAt && m_now().secondsSince(*m_loadedAt) < kFresh)
         co_return;
@@ -356,7 +356,7 @@ QCoro::Task<void> MeetingSeriesCalendarStore::load(bool more)
     const bool local = m_localSeries && m_local;
     const std::optional<QString> localSeries = m_localSeries;
     QPointer<MeetingSeriesCalendarStore> self(this);
-    const auto owns = [&] { return self && m_epoch == epoch && isCurrent(); };
+    const auto owns = [&] { return self && m_epoch == epoch && isCurrent() && !cancel.isCancelled(); };
     const auto enough = [&] { return timelineEvents(events, m_now(), limit, window, m_section, m_calendar).size() >= limit; };
     std::exception_ptr failure;
     bool publish = true;
@@ -393,7 +393,7 @@ QCoro::Task<void> MeetingSeriesCalendarStore::load(bool more)
                             events.push_back(std::move(event));
                 } else {
                     QCoro::Task<std::vector<QByteArray>> reading =
-                        CalendarRangeReader::readPages(range.start, range.end, guardedFetch(epoch), &validatePage);
+                        CalendarRangeReader::readPages(range.start, range.end, guardedFetch(epoch, cancel), &validatePage);
                     std::vector<QByteArray> fresh = co_await reading;
                     if (!self)
                         co_return;

@@ -6,6 +6,7 @@
 // loading then reads the calendar in chunks of at most 30 days away from the present until enough
 // occurrences are known. A scope change makes an older load's result stale. Main thread.
 
+#include "OstrelKit/Base/Cancellation.h"
 #include "OstrelKit/Base/DateInterval.h"
 #include "OstrelKit/Base/GregorianCalendar.h"
 #include "OstrelKit/Calendar/CalendarRangeReader.h"
@@ -94,7 +95,8 @@ public:
                   const std::optional<QString> &localSeries);
     // Without `more` refreshes the current count (unless the last result is under a minute old);
     // with it asks for 15 more, going on where the last load stopped.
-    QCoro::Task<void> load(bool more);
+    // A cancelled load ends silently at its next step, as a scope change does.
+    QCoro::Task<void> load(bool more, CancellationToken cancel = {});
 
     bool isCurrent() const;
     bool hasSeries() const;
@@ -120,7 +122,7 @@ signals:
     void changed();
 
 private:
-    CalendarRangeReader::PageFetch guardedFetch(const QUuid &epoch);
+    CalendarRangeReader::PageFetch guardedFetch(const QUuid &epoch, CancellationToken cancel);
     std::size_t sectionDefault() const;
     bool passes(const UpcomingEvent &event, Date now, const DateInterval &window) const;
     template <typename T> void assign(T &slot, T value)

@@ -233,6 +233,33 @@ TEST(MeetingSeriesCalendarStore, AScopeChangeDropsThePageInFlight)
     EXPECT_FALSE(b.cache.data(ReadCache::Kind::calendarBrowser, store->cacheKey()));
 }
 
+TEST(MeetingSeriesCalendarStore, ACancelledLoadEndsSilentlyAndTheNextLoadRuns)
+{
+    SeriesBed b;
+    b.weekly(10, 0);
+    b.slow = true;
+    auto store = b.make(MeetingTimelineSection::past);
+    store->setScope(QStringLiteral("user-1"), kCalSeries, std::nullopt);
+    CancellationSource loads;
+    QCoro::Task<void> running = store->load(false, loads.token());
+    EXPECT_TRUE(store->loading());
+    loads.cancel();
+    runTask(std::move(running));
+    // The page in flight is dropped: nothing published or cached, and no failure shown.
+    EXPECT_EQ(b.reads.size(), 1u);
+    EXPECT_FALSE(store->loading());
+    EXPECT_FALSE(store->hasLoaded());
+    EXPECT_FALSE(store->failed());
+    EXPECT_FALSE(b.cache.data(ReadCache::Kind::calendarBrowser, store->cacheKey()));
+    // Already cancelled: nothing is read.
+    runTask(store->load(false, loads.token()));
+    EXPECT_EQ(b.reads.size(), 1u);
+    b.slow = false;
+    runTask(store->load(false));
+    EXPECT_TRUE(store->hasLoaded());
+    EXPECT_FALSE(store->storedEvents().empty());
+}
+
 TEST(MeetingSeriesCalendarStore, OnlyResolvedTimedOccurrencesOfReadableSourcesCount)
 {
     SeriesBed b;

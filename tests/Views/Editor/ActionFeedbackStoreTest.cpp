@@ -365,6 +365,50 @@ TEST(NotificationCard, DrawsInPlaceWhenNotForTheStack)
     }
 }
 
+TEST(NotificationCard, ACardAlreadyOnScreenGoesToAStackItComesUnderLater)
+{
+    // A stack made after the card was shown.
+    {
+        QWidget window;
+        window.resize(800, 600);
+        StoreBed bed;
+        auto *card = new NotificationCard(pageNotice(), &window);
+        window.show();
+        drainEvents();
+        ASSERT_FALSE(card->handedOff());
+        new ActionFeedbackHost(&window, bed.store);
+        drainEvents();
+        EXPECT_TRUE(card->handedOff());
+        EXPECT_EQ(bed.store.entries().size(), 1u);
+    }
+    // Shown signed out (drawn in place), then someone signs in; a hidden card waits for its show.
+    {
+        QWidget window;
+        window.resize(800, 600);
+        StoreBed bed;
+        bed.owner.reset();
+        auto *host = new ActionFeedbackHost(&window, bed.store);
+        auto *card = new NotificationCard(pageNotice(), &window);
+        auto *later = new NotificationCard(pageNotice(), &window);
+        later->hide();
+        window.show();
+        drainEvents();
+        ASSERT_FALSE(card->handedOff());
+        bed.owner = QStringLiteral("acct:1");
+        host->followOwner();
+        drainEvents();
+        EXPECT_TRUE(card->handedOff());
+        EXPECT_FALSE(later->handedOff());
+        ASSERT_EQ(bed.store.entries().size(), 1u);
+        // The stack's own card is not taken for a page's.
+        EXPECT_EQ(host->findChildren<NotificationCard *>().size(), 1u);
+        later->show();
+        drainEvents();
+        EXPECT_TRUE(later->handedOff());
+        EXPECT_EQ(bed.store.entries().size(), 2u);
+    }
+}
+
 } // namespace
 } // namespace ostrel::test
 

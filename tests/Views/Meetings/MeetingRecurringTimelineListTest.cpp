@@ -5,6 +5,7 @@
 #include "Ostrel/Meetings/MeetingOccurrenceScrollBoundary.h"
 #include "Ostrel/Meetings/MeetingRecurringTimelineList.h"
 #include "Ostrel/Design/AppDisclosureGroup.h"
+#include "Ostrel/Design/AppPrimaryColor.h"
 
 #include <QtCore/QFuture>
 #include <QtCore/QPromise>
@@ -361,7 +362,7 @@ TEST_F(ListFixture, AnEmptyUpcomingSectionStillPagesOverItsNoticeAndShowsFailure
     input.hasMoreUpcoming = false;
     input.upcomingFailed = true;
     int retried = 0;
-    input.onLoadUpcoming = [&retried]() -> QCoro::Task<void> {
+    input.onLoadUpcoming = [&retried](CancellationToken) -> QCoro::Task<void> {
         ++retried;
         co_return;
     };
@@ -372,6 +373,46 @@ TEST_F(ListFixture, AnEmptyUpcomingSectionStillPagesOverItsNoticeAndShowsFailure
     const int before = retried;
     again->click();
     EXPECT_EQ(retried, before + 1);
+}
+
+TEST_F(ListFixture, AnotherContextCancelsTheLoadsOfTheOneBeforeAndHeadersCarryTheirIcons)
+{
+    std::vector<std::pair<QString, CancellationToken>> loads;
+    const auto recording = [&](const char *section) {
+        return [&loads, section](CancellationToken cancel) -> QCoro::Task<void> {
+            loads.emplace_back(QString::fromLatin1(section), std::move(cancel));
+            co_return;
+        };
+    };
+    input.onLoadUpcoming = recording("upcoming");
+    input.onLoadPast = recording("past");
+    input.timeline.upcoming = weeklyUpcoming(2);
+    apply();
+    ASSERT_EQ(loads.size(), 2u);
+    EXPECT_FALSE(loads[0].second.isCancelled());
+    // The same context again starts nothing; a new one cancels the first loads and starts its own.
+    apply();
+    ASSERT_EQ(loads.size(), 2u);
+    input.contextID = QStringLiteral("series:B");
+    apply();
+    ASSERT_EQ(loads.size(), 4u);
+    EXPECT_TRUE(loads[0].second.isCancelled());
+    EXPECT_TRUE(loads[1].second.isCancelled());
+    EXPECT_FALSE(loads[2].second.isCancelled());
+    EXPECT_FALSE(loads[3].second.isCancelled());
+
+    auto *upcoming = list.findChild<AppDisclosureGroup *>(QStringLiteral("ostrel.meetings.recurring.upcoming"));
+    auto *past = list.findChild<AppDisclosureGroup *>(QStringLiteral("ostrel.meetings.recurring.past"));
+    ASSERT_NE(upcoming, nullptr);
+    ASSERT_NE(past, nullptr);
+    EXPECT_EQ(upcoming->header()->labelIcon(), QStringLiteral("calendar"));
+    EXPECT_EQ(past->header()->labelIcon(), QStringLiteral("clock"));
+    ASSERT_TRUE(upcoming->header()->background().has_value());
+    // The accent of the person's choice, faint.
+    const QColor wash = upcoming->header()->background()->resolve(Appearance::light());
+    const QColor accent = AppPrimaryColor::shared().pairColor().resolve(Appearance::light());
+    EXPECT_EQ(wash.rgb(), accent.rgb());
+    EXPECT_NEAR(wash.alphaF(), 0.055, 0.005);
 }
 
 TEST_F(ListFixture, PastSectionStatesAndPaging)
@@ -392,7 +433,7 @@ TEST_F(ListFixture, PastSectionStatesAndPaging)
         {false, false, true, false, {failure}, {none}},
         {false, false, false, true, {none, unsynced}, {failure}},
     };
-    input.onLoadPast = []() -> QCoro::Task<void> { co_return; };
+    input.onLoadPast = [](CancellationToken) -> QCoro::Task<void> { co_return; };
     for (const Case &c : cases) {
         input.timeline.past = c.rows ? weeklyPast(3) : std::vector<Timeline::Row>{};
         input.pastLoading = c.loading;

@@ -124,9 +124,12 @@ TEST(RequiredUpdateLife, Run)
     QTest::keyClick(input, Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return page->model().body()->contains(QStringLiteral("Budget review")); }, 20000));
 
-    // From now on the service refuses this build everywhere.
+    // From now on the service refuses this build for the note's saves. Only the saves: were any
+    // other request refused first (the program's own polls come at any moment), the gate could
+    // rise before a new key reached the editor, with nothing unsent and so nothing in the outbox.
+    const QString id = *page->model().selection();
     ASSERT_EQ(gateControl("POST", QStringLiteral("/__test__/faults"),
-                          {{"path", "/api/*"}, {"count", 1000}, {"status", 426},
+                          {{"method", "PATCH"}, {"path", QStringLiteral("/api/notes/") + id}, {"count", 1000}, {"status", 426},
                            {"body", QJsonObject{{"detail", QJsonObject{{"policy", gatePolicy(5, 999999999)}}}}}}),
               204);
     // Still typing: the next save is refused and the gate comes up over the window.
@@ -136,11 +139,9 @@ TEST(RequiredUpdateLife, Run)
         gate = window->findChild<QWidget *>(QStringLiteral("ostrel.required-update"));
         return gate && gate->isVisible();
     }, 30000)) << "the gate never came up";
-    // The gate ends the typing at the first refused request (a save of the keys, or any other the
-    // program makes meanwhile); everything typed until then is on disk before anything else happens.
-    // Keys already sent may still be reaching the page when the gate shows, so the text is read
-    // again on every look until the outbox on disk holds the same.
-    const QString id = *page->model().selection();
+    // The gate ends the typing at the refused save; everything typed until then is on disk before
+    // anything else happens. Keys already sent may still be reaching the page when the gate shows,
+    // so the text is read again on every look until the outbox on disk holds the same.
     const auto typed = [&] { return page->model().body().value_or(QString()); };
     ASSERT_TRUE(QTest::qWaitFor([&] { return savedOutbox(id) == typed(); }, 60000))
         << savedOutbox(id).toStdString() << "\n" << typed().toStdString();

@@ -2,8 +2,9 @@
 // versions in a temp folder: an archive whose bytes do not match the feed's signature is refused
 // (said so, nothing unpacked, nothing offered); the sound one is unpacked, the rail offers it, a
 // click installs it, the program quits through its flush, and the new version's program starts
-// once the old process has gone.
+// once the old process has gone. While a meeting is being recorded the offer waits.
 
+#include "Ostrel/App/AppState.h"
 #include "Ostrel/App/MainWindow.h"
 #include "Ostrel/App/OstrelApp.h"
 #include "Ostrel/App/UpdateReadiness.h"
@@ -88,6 +89,23 @@ TEST(UpdateLife, Run)
     EXPECT_TRUE(QFileInfo(root + QStringLiteral("/versions/0.2.0/bin/ostrel")).isExecutable());
     EXPECT_EQ(QFileInfo(root + QStringLiteral("/current")).symLinkTarget(), QFileInfo(root + QStringLiteral("/versions/0.1.0")).absoluteFilePath())
         << "switched before the person asked";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item->isVisible() && item->isEnabled(); }, 10000));
+
+    // A meeting being recorded holds the install: the item says why and a click does nothing.
+    app::AppState &state = life.program().state();
+    state.setPhase(app::AppPhase::recording(Date::now()));
+    ASSERT_TRUE(state.isCaptureBusy());
+    EXPECT_FALSE(item->isEnabled());
+    EXPECT_TRUE(item->toolTip().contains(QStringLiteral("Available after your meeting finishes"))) << item->toolTip().toStdString();
+    item->click();
+    updater.installUpdate();
+    QTest::qWait(1500);
+    EXPECT_FALSE(life.ended()) << "the update quit the program during a meeting";
+    EXPECT_FALSE(updater.readiness().isInstalling());
+    EXPECT_EQ(QFileInfo(root + QStringLiteral("/current")).symLinkTarget(), QFileInfo(root + QStringLiteral("/versions/0.1.0")).absoluteFilePath())
+        << "switched during a meeting";
+    // The meeting ends: the offer comes back.
+    state.setPhase(app::AppPhase::idle());
     ASSERT_TRUE(QTest::qWaitFor([&] { return item->isVisible() && item->isEnabled(); }, 10000));
     QTest::mouseClick(item, Qt::LeftButton);
     // The install switches the link and quits through the flush; this process then ends and the

@@ -4,10 +4,12 @@
 
 #include "Ostrel/App/AppState.h"
 #include "Ostrel/App/OstrelApp.h"
+#include "Ostrel/App/WindowPolicy.h"
 #include "Ostrel/Calendar/DesktopCalendarService.h"
 #include "Ostrel/Capture/JobStore.h"
 #include "Ostrel/Capture/MeetingSessionStatus.h"
 #include "Ostrel/Shell/MeetingsSection.h"
+#include "Ostrel/Transcript/LiveTranscriptState.h"
 #include "OstrelKit/Auth/AuthClient.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Base/UserDefaults.h"
@@ -192,13 +194,56 @@ MeetingCaptureDocument::Services meetingCaptureServices(AppState *state)
         }
         return alive ? alive->currentJob() : std::nullopt;
     };
-    s.status = [alive]() -> std::optional<std::pair<MeetingStatusKind, QString>> {
+    s.status = [alive]() -> std::optional<capture::MeetingSessionStatus> {
         if (!alive)
             return std::nullopt;
-        const auto status = capture::MeetingSessionStatus::make(*alive, Date::now());
-        if (!status)
-            return std::nullopt;
-        return std::pair{status->kind, status->title};
+        return capture::MeetingSessionStatus::make(*alive, Date::now());
+    };
+    s.session = [alive](const std::optional<QString> &serverMeetingID) {
+        MeetingCaptureStatusInput in;
+        if (!alive)
+            return in;
+        in.isPaused = alive->isPaused();
+        in.phaseRecording = alive->phase().kind == AppPhase::Case::recording;
+        in.autoStopArmed = alive->autoStopArmed();
+        // The live transcript is this capture's when both name the same service meeting (or neither does).
+        if (const auto live = std::dynamic_pointer_cast<transcript::LiveTranscriptState>(alive->liveTranscriptState());
+            live && live->meetingID() == serverMeetingID)
+            in.liveTranscript = live->status();
+        return in;
+    };
+    s.sessionActions.pause = [alive] {
+        if (alive)
+            alive->pauseCapture();
+    };
+    s.sessionActions.resume = [alive] {
+        if (alive)
+            alive->resumeCapture();
+    };
+    s.sessionActions.stop = [alive] {
+        if (alive)
+            alive->stopCapture(false);
+    };
+    // Clears the consent gate, the starting request and the starting flag, in that order.
+    s.sessionActions.cancelStart = [alive] {
+        if (alive)
+            alive->cancelPendingStart();
+    };
+    s.sessionActions.audioSettings = [alive] {
+        if (!alive)
+            return;
+        alive->setSettingsRevealRequest(std::nullopt);
+        alive->setSettingsCategory(SettingsCategory::meetings);
+        alive->setShowSettings(true);
+        WindowPolicy::bringMainWindowForward();
+    };
+    s.sessionActions.keepRecording = [alive] {
+        if (alive)
+            alive->keepRecording();
+    };
+    s.observe = [alive](QObject *context, std::function<void()> changed) {
+        if (alive)
+            QObject::connect(alive.data(), &AppState::stateChanged, context, [changed = std::move(changed)](const char *) { changed(); });
     };
     s.processing = [alive] {
         MeetingProcessing::Input input;

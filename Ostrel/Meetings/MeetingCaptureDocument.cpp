@@ -36,6 +36,8 @@ MeetingCaptureDocument::MeetingCaptureDocument(Services services, QWidget *paren
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("meetings.capture.status"));
     v->addWidget(m_status);
+    m_session = new MeetingCaptureStatusBlock(m_services.sessionActions, this);
+    v->addWidget(m_session);
 
     m_processing = new QWidget(this);
     auto *pv = new QVBoxLayout(m_processing);
@@ -108,6 +110,8 @@ MeetingCaptureDocument::MeetingCaptureDocument(Services services, QWidget *paren
     m_clock.setInterval(1000);
     connect(&m_clock, &QTimer::timeout, this, &MeetingCaptureDocument::refresh);
     m_clock.start();
+    if (m_services.observe)
+        m_services.observe(this, [this] { refresh(); });
     refresh();
 }
 
@@ -181,27 +185,36 @@ void MeetingCaptureDocument::refresh()
     MeetingProcessing::Input input = m_services.processing ? m_services.processing() : MeetingProcessing::Input{};
     input.hasJob = job.has_value();
     input.isCurrentCapture = isCurrent;
-    input.status = status ? std::optional<app::MeetingStatusKind>(status->first) : std::nullopt;
+    input.status = status ? std::optional<app::MeetingStatusKind>(status->kind) : std::nullopt;
     if (job)
         input.outcome = job->outcome;
     const auto processing = MeetingProcessing::state(input);
 
     QString title = captureText("Untitled meeting");
-    if (status && !status->second.isEmpty())
-        title = status->second;
+    if (status && !status->title.isEmpty())
+        title = status->title;
     else if (job && job->title && !job->title->isEmpty())
         title = *job->title;
     m_title->setText(title);
 
+    // The live status of the current capture, else what became of an earlier one.
     QString statusText;
+    std::optional<MeetingCaptureStatusView> session;
     if (!processing) {
-        if (isCurrent && status)
-            statusText = status->second;
-        else if (job)
+        if (isCurrent) {
+            MeetingCaptureStatusInput in = m_services.session ? m_services.session(job ? job->serverMeetingID : std::nullopt)
+                                                              : MeetingCaptureStatusInput{};
+            in.status = status;
+            in.hasLiveCapture = job && job->hasLiveCapture();
+            in.notesPane = true;
+            session = MeetingCaptureStatusView::make(in);
+        } else if (job) {
             statusText = job->hasLiveCapture() ? captureText("Transcription interrupted") : captureText("Written notes");
+        }
     }
+    m_session->setView(session);
     m_status->setText(statusText);
-    m_status->setVisible(!statusText.isEmpty() && statusText != title);
+    m_status->setVisible(!statusText.isEmpty());
 
     const Date now = m_services.now ? m_services.now() : Date::now();
     if (processing) {

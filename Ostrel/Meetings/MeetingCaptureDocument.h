@@ -5,6 +5,7 @@
 // the ways on to the finished meeting. A thin widget; the capture and its files are reached
 // through Services.
 
+#include "Ostrel/Meetings/MeetingCaptureStatusBlock.h"
 #include "Ostrel/Meetings/MeetingProcessingState.h"
 
 #include <QtCore/QTimer>
@@ -26,8 +27,14 @@ public:
         // The capture to show: the one named, else the program's current (active, else last) one.
         std::function<std::optional<app::Job>(const std::optional<QString> &jobID)> job;
         std::function<std::optional<app::Job>()> currentJob;
-        // The session status of the current capture now: its kind and title.
-        std::function<std::optional<std::pair<app::MeetingStatusKind, QString>>()> status;
+        // The session status of the current capture now.
+        std::function<std::optional<capture::MeetingSessionStatus>()> status;
+        // The rest of what the status block reads: paused, phase, automatic stop and the live
+        // transcript's status when it belongs to the given service meeting.
+        std::function<MeetingCaptureStatusInput(const std::optional<QString> &serverMeetingID)> session;
+        MeetingCaptureStatusBlock::Actions sessionActions;
+        // Calls back whenever the program's capture state changes, while `context` lives.
+        std::function<void(QObject *context, std::function<void()> changed)> observe;
         // The program's processing phase (the status and the job are the document's own).
         std::function<MeetingProcessing::Input()> processing;
         std::function<bool()> captureBusy;
@@ -55,6 +62,7 @@ public:
 
     QPlainTextEdit *notesEditor() const { return m_notes; }
     QLabel *statusLabel() const { return m_status; }
+    MeetingCaptureStatusBlock *sessionBlock() const { return m_session; }
     QLabel *processingTitle() const { return m_processingTitle; }
 
 protected:
@@ -69,6 +77,7 @@ private:
     QString m_saved;
     QLabel *m_title = nullptr;
     QLabel *m_status = nullptr;
+    MeetingCaptureStatusBlock *m_session = nullptr;
     QWidget *m_processing = nullptr;
     QLabel *m_processingTitle = nullptr;
     QLabel *m_processingDetail = nullptr;

@@ -192,6 +192,15 @@ bool MeetingDetailModel::saveDocument(Kind kind, const QString &markdown)
     return true;
 }
 
+bool MeetingDetailModel::rewriteDocument(Kind kind, const QString &markdown)
+{
+    if (!saveDocument(kind, markdown))
+        return false;
+    ++m_notesRevision;
+    Q_EMIT changed();
+    return true;
+}
+
 bool MeetingDetailModel::saveNotes(const QString &markdown)
 {
     return saveDocument(Kind::meetingNotes, markdown);

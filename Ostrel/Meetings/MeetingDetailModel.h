@@ -88,6 +88,9 @@ public:
     // above, another's (an editor hands back the one it showed before) is kept and sent as is.
     bool saveDocumentFor(Kind kind, const QString &meetingID, const QString &markdown);
     void saveTranscript(const QString &markdown);
+    // A rewrite of the shown meeting's document from outside the editors (AI writing and its
+    // undo): kept and sent like an edit, and the editors take it.
+    bool rewriteDocument(Kind kind, const QString &markdown);
     // A new title reached the service: the shown content takes it while it still reads `expected`.
     void applyTitle(const QString &meetingID, const QString &expected, const QString &title);
     void toggleTask(const QString &taskID);

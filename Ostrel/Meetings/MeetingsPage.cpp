@@ -17,6 +17,8 @@
 #include "Ostrel/Design/OrganizerSortMenu.h"
 #include "Ostrel/Meetings/MeetingCollectionsList.h"
 #include "Ostrel/Meetings/MeetingDocumentHeader.h"
+#include "Ostrel/Meetings/MeetingNotesWriting.h"
+#include "Ostrel/Meetings/MeetingReviewLayout.h"
 #include "Ostrel/Meetings/MeetingSeriesOverview.h"
 #include "OstrelKit/Meetings/MeetingProcessingLabel.h"
 
@@ -407,8 +409,12 @@ QWidget *MeetingsPage::makeDetailColumn()
 
     m_body = new QWidget(m_detailStack);
     m_body->setObjectName(QStringLiteral("meetings.detail"));
-    auto *v = new QVBoxLayout(m_body);
-    auto *toolbar = new QHBoxLayout;
+    auto *toolbarRow = new QWidget(m_body);
+    auto *toolbar = new QHBoxLayout(toolbarRow);
+    auto *document = new QWidget(m_body);
+    document->setObjectName(QStringLiteral("meetings.detail.document"));
+    auto *v = new QVBoxLayout(document);
+    v->setContentsMargins(0, 0, 0, 0);
     m_tabs = new MeetingDocumentTabs(
         {[this] { return m_detail->pane() == MeetingDetailModel::Pane::transcript ? MeetingDetailPane::transcript : MeetingDetailPane::notes; },
          [this](MeetingDetailPane pane) {
@@ -442,13 +448,41 @@ QWidget *MeetingsPage::makeDetailColumn()
     }
     m_insert->hide();
     toolbar->addWidget(m_insert);
+    // The Insert menu names itself only where the toolbar has room.
+    m_body->installEventFilter(this);
+    if (m_services.titleWriting) {
+        m_writing = new AIActionsButton(*m_services.titleWriting, m_body);
+        m_writing->setObjectName(QStringLiteral("meetings.detail.writing"));
+        m_writing->model().setFeedback(ActionFeedbackHost::storeFor(this));
+        m_writing->hide();
+        toolbar->addWidget(m_writing);
+        m_writingDetail = std::make_shared<MeetingNotesWritingDetail>();
+        QPointer<MeetingsPage> self(this);
+        m_writingDetail->shownMeetingID = [self]() -> std::optional<QString> {
+            if (!self || !self->m_detail->content())
+                return std::nullopt;
+            return self->m_detail->content()->id;
+        };
+        m_writingDetail->currentText = [self](bool summary) {
+            if (!self || !self->m_detail->content())
+                return QString();
+            self->flushNotes();
+            const auto &content = self->m_detail->content();
+            return content ? (summary ? content->notes : content->personalNotes) : QString();
+        };
+        m_writingDetail->rewrite = [self](bool summary, const QString &text) {
+            return self && self->m_detail->rewriteDocument(summary ? MeetingDetailModel::Kind::meetingNotes
+                                                                   : MeetingDetailModel::Kind::meetingPersonalNotes,
+                                                           text);
+        };
+        m_writingDetail->probe = m_services.retitleProbe;
+    }
     m_more = new QToolButton(m_body);
     m_more->setObjectName(QStringLiteral("meetings.detail.more"));
     m_more->setText(QStringLiteral("…"));
     m_more->setToolTip(pageText("More options"));
     connect(m_more, &QToolButton::clicked, this, &MeetingsPage::showMoreMenu);
     toolbar->addWidget(m_more);
-    v->addLayout(toolbar);
 
     m_header = new MeetingDocumentHeader(m_body);
     v->addWidget(m_header);
@@ -641,7 +675,10 @@ QWidget *MeetingsPage::makeDetailColumn()
     dockActions.accountUserID = m_services.accountUserID;
     dockActions.isSignedIn = m_services.isSignedIn;
     m_dock = new MeetingQuestionDock(*m_chat, std::move(dockActions), m_body);
-    v->addWidget(m_dock);
+    m_review = new MeetingReviewLayout(toolbarRow, document, m_dock, m_body);
+    auto *frame = new QVBoxLayout(m_body);
+    frame->setContentsMargins(0, 0, 0, 0);
+    frame->addWidget(m_review);
     m_detailStack->addWidget(m_body);
     UpcomingMeetingDetail::Actions upcoming;
     upcoming.takeNotes = m_services.takeNotesFor;
@@ -699,7 +736,21 @@ void MeetingsPage::renderList()
 {
     m_rendering = true;
     const auto place = m_section.state().meetingsPlace();
-    m_selectionKeys->active = !m_services.isSignedIn || m_services.isSignedIn();
+    m_selectionKeys->active = (!m_services.isSignedIn || m_services.isSignedIn())
+                              && m_section.state().displayedAppSection() == AppSection::meetings;
+    // Another collection, meeting or account starts the bulk selection afresh, engaged or not.
+    const QString watchedKey = place.archived ? QStringLiteral("archived") : place.collection.key();
+    SelectionWatch watch{watchedKey, place.meeting, m_section.state().authEpoch()};
+    if (m_selectionWatch && *m_selectionWatch != watch) {
+        if (m_listSelection.engaged || !m_listSelection.ids.empty() || m_listSelection.anchor) {
+            CollectionSelectionState cleared;
+            cleared.revision = m_listSelection.revision + 1;
+            setRowSelection(std::move(cleared));
+        } else {
+            ++m_listSelection.revision;
+        }
+    }
+    m_selectionWatch = std::move(watch);
     m_listTitle->setText(place.archived ? pageText("Archived") : pageText("Past meetings"));
     m_sidebar->setVisible(!m_section.state().sectionSidebarCollapsed(AppSection::meetings));
     const QString shownKey = place.archived ? QStringLiteral("archived") : place.collection.key();
@@ -1221,6 +1272,8 @@ void MeetingsPage::deleteMeeting(const QString &meetingID)
 
 bool MeetingsPage::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_body && event->type() == QEvent::Resize)
+        m_insert->setTitle(m_body->width() >= 520 ? pageText("Insert") : QString());
     if (watched == m_list->viewport() && event->type() == QEvent::Wheel) {
         auto *wheel = static_cast<QWheelEvent *>(event);
         const QPoint delta = wheel->pixelDelta().isNull() ? wheel->angleDelta() : wheel->pixelDelta();
@@ -1502,6 +1555,15 @@ void MeetingsPage::renderDetail()
     const bool transcriptPane = d.pane() == MeetingDetailModel::Pane::transcript;
     ensureRichEditors();
     m_insert->setVisible(!transcriptPane && m_richSummary);
+    m_review->setNotesMode(!transcriptPane);
+    if (m_writing) {
+        m_writing->setVisible(!transcriptPane);
+        // A new meeting or new notes; the open review stays while the same text shows.
+        AIActionsModel::Inputs writing = meetingNotesWritingInputs(*content, MeetingDetailModel::hasSummary(*content, meeting), m_writingDetail);
+        const AIActionsModel::Inputs &shown = m_writing->model().inputs();
+        if (writing.noteBody != shown.noteBody || writing.feedbackKey != shown.feedbackKey)
+            m_writing->model().setInputs(std::move(writing));
+    }
     m_tabs->refresh();
     m_panes->setCurrentIndex(transcriptPane ? 1 : 0);
 
@@ -1761,6 +1823,8 @@ void MeetingsPage::selectAllRows()
     all.ids = QSet<QString>(ids.begin(), ids.end());
     all.anchor = ids.isEmpty() ? std::nullopt : std::optional<QString>(ids.front());
     all.engaged = !ids.isEmpty();
+    m_section.setMode(MeetingsSection::DetailMode::meeting);
+    // The list takes the keys, so Escape clears what was just selected.
     m_list->setFocus(Qt::ShortcutFocusReason);
     setRowSelection(std::move(all));
 }

@@ -45,6 +45,8 @@ class QUndoStack;
 namespace ostrel {
 
 class AIActionsButton;
+class MeetingReviewLayout;
+struct MeetingNotesWritingDetail;
 class DetailCommandMenu;
 class MeetingCollectionsList;
 class MeetingsSection;
@@ -149,6 +151,8 @@ public:
     MeetingNotesEditor *personalNotesEditor() const { return m_richPersonal; }
     // The notes pane's Insert menu; shown only with the rich editors.
     DetailCommandMenu *insertMenu() const { return m_insert; }
+    AIActionsButton *writingMenu() const { return m_writing; }
+    MeetingReviewLayout *reviewLayout() const { return m_review; }
     QWidget *shownDetail() const;
     MeetingSeriesStore *seriesStore() const { return m_seriesStore.get(); }
     MeetingSeriesCalendarStore *upcomingOccurrences() const { return m_upcomingOccurrences.get(); }
@@ -278,6 +282,18 @@ private:
     QToolButton *m_more = nullptr;
     bool m_copied = false;
     DetailCommandMenu *m_insert = nullptr;
+    // The AI writing menu over the meeting's notes; none without the writing service.
+    AIActionsButton *m_writing = nullptr;
+    MeetingReviewLayout *m_review = nullptr;
+    // What the bulk selection belongs to: the collection, the open meeting and the account.
+    struct SelectionWatch {
+        QString collection;
+        std::optional<QString> meeting;
+        int epoch = 0;
+        friend bool operator==(const SelectionWatch &, const SelectionWatch &) = default;
+    };
+    std::optional<SelectionWatch> m_selectionWatch;
+    std::shared_ptr<MeetingNotesWritingDetail> m_writingDetail;
     // The last block asked for from the Insert menu; the notes editor carries it out.
     std::optional<std::pair<QUuid, QString>> m_editorCommand;
     QStackedWidget *m_panes = nullptr;

@@ -644,9 +644,9 @@ void MeetingsSection::selectionChanged(const std::optional<QString> &selection)
         if (m_state.displayedAppSection() == AppSection::meetings && m_services.meetingViewed)
             m_services.meetingViewed();
     }
-    if (m_keepRestoredPane)
-        m_keepRestoredPane = false;
-    else if (!m_state.navigating() && m_state.pane() != MeetingDetailPane::notes)
+    // Both flags are used up here, whichever of them keeps the pane.
+    const bool keepPane = std::exchange(m_keepRestoredPane, false) | m_state.takeKeepRestoredPane();
+    if (!keepPane && !m_state.navigating() && m_state.pane() != MeetingDetailPane::notes)
         m_state.setPane(MeetingDetailPane::notes);
 
     if (!m_questionOrigin && selection) {

@@ -685,7 +685,11 @@ void MeetingsWindowState::restoreLastLocation()
     m_navigating = true;
     m_meeting = saved->meeting;
     m_showingArchived = saved->meetingArchived;
-    m_pane = saved->meetingPane == QLatin1String("Transcript") ? MeetingDetailPane::transcript : MeetingDetailPane::notes;
+    // Only the two pane names restore a pane; with a meeting it stays when the meeting opens.
+    if (saved->meetingPane == QLatin1String("Notes") || saved->meetingPane == QLatin1String("Transcript")) {
+        m_pane = saved->meetingPane == QLatin1String("Transcript") ? MeetingDetailPane::transcript : MeetingDetailPane::notes;
+        m_keepRestoredPane = saved->meeting.has_value();
+    }
     if (saved->meetingCollection)
         m_meetingCollection = MeetingsCollection::fromKey(*saved->meetingCollection).value_or(MeetingsCollection{});
     m_selectedUpcomingID = saved->upcomingMeeting;
@@ -701,14 +705,16 @@ void MeetingsWindowState::restoreLastLocation()
     for (const QString &raw : saved->collapsedSidebars)
         if (const auto s = AppSections::fromRaw(raw))
             m_collapsed.insert(*s);
-    AppSection target = AppSections::fromRaw(saved->section).value_or(AppSection::tasks);
+    // A section name this version does not know leaves the section as it is.
+    std::optional<AppSection> target = AppSections::fromRaw(saved->section);
     if (target == AppSection::calendar && !m_calendarAppEnabled) {
         m_calendarLaunchRestore.pending = !m_calendarRolloutEvaluated;
         target = AppSection::tasks;
     }
     if (m_meeting && m_env.selectMeeting)
         m_env.selectMeeting(*m_meeting);
-    switchSection(target);
+    if (target)
+        switchSection(*target);
     m_navigating = false;
     replaceCurrentNavigation();
     settle();

@@ -187,6 +187,8 @@ public:
     void restoreLastLocation();
     void saveLastLocation();
     bool didRestoreLocation() const { return m_didRestoreLocation; }
+    // Whether the restored pane is to stay when the restored meeting opens; asked once.
+    bool takeKeepRestoredPane() { return std::exchange(m_keepRestoredPane, false); }
 
     // Publishes what the menus show.
     void publishMenuState(ShellMenuState &menu) const;
@@ -231,6 +233,7 @@ private:
     bool m_replaceEntry = false;
     std::function<bool()> m_reactions;
     bool m_didRestoreLocation = false;
+    bool m_keepRestoredPane = false;
 
     int m_authEpoch = 0;
     bool m_calendarAppEnabled = false;

@@ -1,5 +1,7 @@
 #include "Ostrel/Meetings/MeetingCaptureDocument.h"
 
+#include <QtCore/QCoreApplication>
+#include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
@@ -13,11 +15,22 @@ using namespace ostrel;
 
 namespace {
 
+capture::MeetingSessionStatus sessionStatus(app::MeetingStatusKind kind, const QString &title)
+{
+    capture::MeetingSessionStatus status;
+    status.kind = kind;
+    status.title = title;
+    status.label = title;
+    return status;
+}
+
 // The capture document over one job whose notes live in a map; a job id listed in `broken`
 // refuses to save.
 struct CaptureBed {
     std::optional<app::Job> job;
-    std::optional<std::pair<app::MeetingStatusKind, QString>> status;
+    std::optional<capture::MeetingSessionStatus> status;
+    MeetingCaptureStatusInput session;
+    std::vector<QString> calls;
     MeetingProcessing::Input processing;
     std::map<QString, QString> notes;
     bool broken = false;
@@ -38,6 +51,12 @@ struct CaptureBed {
         s.currentJob = [this] { return job; };
         s.status = [this] { return status; };
         s.processing = [this] { return processing; };
+        s.session = [this](const std::optional<QString> &) { return session; };
+        s.sessionActions.pause = [this] { calls.push_back(QStringLiteral("pause")); };
+        s.sessionActions.resume = [this] { calls.push_back(QStringLiteral("resume")); };
+        s.sessionActions.stop = [this] { calls.push_back(QStringLiteral("stop")); };
+        s.sessionActions.cancelStart = [this] { calls.push_back(QStringLiteral("cancel")); };
+        s.sessionActions.audioSettings = [this] { calls.push_back(QStringLiteral("settings")); };
         s.loadNotes = [this](const QString &id) { return notes[id]; };
         s.saveNotes = [this](const QString &id, const QString &text) {
             if (broken)
@@ -57,7 +76,7 @@ struct CaptureBed {
 TEST(MeetingCaptureDocument, TypedNotesGoToTheCaptureAndAFailedSaveKeepsThem)
 {
     CaptureBed b;
-    b.status = std::pair{app::MeetingStatusKind::capture, QStringLiteral("Recording")};
+    b.status = sessionStatus(app::MeetingStatusKind::capture, QStringLiteral("Recording"));
     b.document->refresh();
     EXPECT_EQ(b.document->notesEditor()->toPlainText(), QStringLiteral("written before"));
     EXPECT_EQ(b.label("meetings.capture.title")->text(), QStringLiteral("Recording"));
@@ -80,7 +99,7 @@ TEST(MeetingCaptureDocument, TypedNotesGoToTheCaptureAndAFailedSaveKeepsThem)
 TEST(MeetingCaptureDocument, TheProcessingStageFollowsTheServiceToReady)
 {
     CaptureBed b;
-    b.status = std::pair{app::MeetingStatusKind::preparation, QStringLiteral("Weekly sync")};
+    b.status = sessionStatus(app::MeetingStatusKind::preparation, QStringLiteral("Weekly sync"));
     b.processing.processingStage = app::PipelineStage::transcribe;
     b.document->refresh();
     EXPECT_EQ(b.document->processingTitle()->text(), QStringLiteral("Preparing the transcript"));
@@ -88,7 +107,7 @@ TEST(MeetingCaptureDocument, TheProcessingStageFollowsTheServiceToReady)
     b.document->refresh();
     EXPECT_EQ(b.document->processingTitle()->text(), QStringLiteral("Preparing meeting notes"));
 
-    b.status = std::pair{app::MeetingStatusKind::ready, QStringLiteral("Weekly sync")};
+    b.status = sessionStatus(app::MeetingStatusKind::ready, QStringLiteral("Weekly sync"));
     b.job->outcome = app::CaptureOutcome::complete;
     b.job->serverMeetingID = QStringLiteral("M9");
     b.document->refresh();
@@ -97,4 +116,118 @@ TEST(MeetingCaptureDocument, TheProcessingStageFollowsTheServiceToReady)
     ASSERT_FALSE(view->isHidden());
     view->click();
     EXPECT_EQ(b.viewed, (std::vector<QString>{QStringLiteral("M9")}));
+}
+
+TEST(MeetingCaptureStatusView, WhatTheStatusBlockShowsFollowsTheStatusAndThePage)
+{
+    using Kind = app::MeetingStatusKind;
+    using Controls = MeetingCaptureStatusView::Controls;
+    struct Case {
+        const char *name;
+        Kind kind;
+        bool paused;
+        bool warning;
+        QString symbol;
+        bool red;
+        Controls controls;
+    };
+    const Case cases[] = {
+        {"recording", Kind::capture, false, false, QStringLiteral("waveform"), true, Controls::capture},
+        // The warning's icon replaces the waveform but keeps its red.
+        {"recording with a warning", Kind::capture, false, true, QStringLiteral("exclamationmark.triangle"), true, Controls::capture},
+        {"paused", Kind::capture, true, false, QStringLiteral("pause"), false, Controls::capture},
+        {"starting", Kind::starting, false, false, QStringLiteral("arrow.trianglehead.2.clockwise.rotate.90"), false, Controls::cancel},
+        {"preparing", Kind::preparation, false, false, QStringLiteral("arrow.trianglehead.2.clockwise.rotate.90"), false, Controls::none},
+        {"ready", Kind::ready, false, false, QStringLiteral("checkmark"), false, Controls::none},
+        {"discarded", Kind::discarded, false, false, QStringLiteral("info.circle"), false, Controls::none},
+        {"failed", Kind::failure, false, false, QStringLiteral("exclamationmark.triangle"), false, Controls::none},
+        {"no conversation", Kind::noConversation, false, true, QStringLiteral("exclamationmark.triangle"), false, Controls::none},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        MeetingCaptureStatusInput in;
+        in.status = sessionStatus(c.kind, QStringLiteral("Sync"));
+        in.status->paused = c.paused;
+        if (c.warning)
+            in.status->warning = QStringLiteral("The microphone is silent.");
+        const auto view = MeetingCaptureStatusView::make(in);
+        ASSERT_TRUE(view);
+        EXPECT_EQ(view->symbol, c.symbol);
+        EXPECT_EQ(view->redIcon, c.red);
+        EXPECT_EQ(view->controls, c.controls);
+        EXPECT_EQ(view->resume, c.paused);
+        EXPECT_EQ(view->warning.has_value(), c.warning);
+    }
+    EXPECT_FALSE(MeetingCaptureStatusView::make({}));
+
+    // The live transcript's line: only for a live capture, in the notes pane, and never while live.
+    MeetingCaptureStatusInput in;
+    in.status = sessionStatus(Kind::capture, QStringLiteral("Sync"));
+    in.liveTranscript = transcript::LiveTranscriptStatus::reconnecting;
+    EXPECT_FALSE(MeetingCaptureStatusView::make(in)->liveLine);
+    in.hasLiveCapture = true;
+    EXPECT_EQ(MeetingCaptureStatusView::make(in)->liveLine, QStringLiteral("Reconnecting the live transcript…"));
+    in.notesPane = false;
+    EXPECT_FALSE(MeetingCaptureStatusView::make(in)->liveLine);
+    in.notesPane = true;
+    in.liveTranscript = transcript::LiveTranscriptStatus::live;
+    EXPECT_FALSE(MeetingCaptureStatusView::make(in)->liveLine);
+
+    // The paused hint needs the notes pane, the paused flag and a recording phase.
+    in.isPaused = true;
+    EXPECT_FALSE(MeetingCaptureStatusView::make(in)->pausedHint);
+    in.phaseRecording = true;
+    EXPECT_TRUE(MeetingCaptureStatusView::make(in)->pausedHint);
+    in.notesPane = false;
+    EXPECT_FALSE(MeetingCaptureStatusView::make(in)->pausedHint);
+    EXPECT_FALSE(MeetingCaptureStatusView::make(in)->banner);
+    in.autoStopArmed = true;
+    EXPECT_TRUE(MeetingCaptureStatusView::make(in)->banner);
+}
+
+TEST(MeetingCaptureDocument, TheStatusBlockOffersTheCapturesControlsAndLeavesWithTheCapture)
+{
+    CaptureBed b;
+    b.job->liveCaptureID = Uuid::random();
+    auto status = sessionStatus(app::MeetingStatusKind::capture, QStringLiteral("Weekly sync"));
+    status.label = QStringLiteral("Taking notes");
+    status.elapsed = QStringLiteral("0:42");
+    b.status = status;
+    b.session.phaseRecording = true;
+    b.document->refresh();
+    const auto button = [&](const char *name) { return b.document->findChild<QAbstractButton *>(QString::fromLatin1(name)); };
+    ASSERT_TRUE(b.document->sessionBlock()->view());
+    EXPECT_EQ(b.label("meetings.capture.session.label")->text(), QStringLiteral("Taking notes"));
+    EXPECT_EQ(b.label("meetings.capture.session.elapsed")->text(), QStringLiteral("0:42"));
+    ASSERT_TRUE(button("meetings.capture.session.pause") && button("meetings.capture.session.stop"));
+    EXPECT_FALSE(button("meetings.capture.session.cancel"));
+    button("meetings.capture.session.pause")->click();
+    button("meetings.capture.session.stop")->click();
+
+    // Paused: the same button resumes, and the hint shows under the row.
+    status.paused = true;
+    status.label = QStringLiteral("Paused");
+    status.warning = QStringLiteral("No sound from the microphone.");
+    b.status = status;
+    b.session.isPaused = true;
+    b.document->refresh();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(b.document->sessionBlock()->view()->symbol, QStringLiteral("exclamationmark.triangle"));
+    ASSERT_TRUE(b.label("meetings.capture.session.pausedHint"));
+    button("meetings.capture.session.pause")->click();
+    button("meetings.capture.session.audioSettings")->click();
+
+    b.status = sessionStatus(app::MeetingStatusKind::starting, QStringLiteral("Weekly sync"));
+    b.document->refresh();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(button("meetings.capture.session.pause"));
+    button("meetings.capture.session.cancel")->click();
+    EXPECT_EQ(b.calls, (std::vector<QString>{QStringLiteral("pause"), QStringLiteral("stop"), QStringLiteral("resume"), QStringLiteral("settings"),
+                                             QStringLiteral("cancel")}));
+
+    // Without a status the block takes no space; an earlier capture shows what became of it instead.
+    b.status.reset();
+    b.document->refresh();
+    EXPECT_TRUE(b.document->sessionBlock()->isHidden());
+    EXPECT_TRUE(b.document->statusLabel()->isHidden());
 }

@@ -1,7 +1,11 @@
-// The meeting header's attendee line: cleaned names, at most four inline, the rest behind the
-// "N more" control, and the list's height.
+// The meeting header's attendee line (cleaned names, at most four inline, the rest behind the
+// "N more" control, and the list's height) and the review page's frame around the document.
 
 #include "Ostrel/Meetings/MeetingDocumentHeader.h"
+#include "Ostrel/Meetings/MeetingReviewLayout.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtWidgets/QScrollArea>
 
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QListWidget>
@@ -58,4 +62,30 @@ TEST(MeetingDocumentHeader, FortyAttendeesInANarrowHeader)
     EXPECT_FALSE(header.moreButton()->isHidden());
     EXPECT_EQ(header.overflowList()->count() + (header.attendeeText()->text().isEmpty() ? 0 : inlineNames), 40);
     EXPECT_EQ(header.moreButton()->text(), QStringLiteral("%1 more").arg(header.overflowList()->count()));
+}
+
+TEST(MeetingReviewLayout, TheDocumentReadsInACentredColumnUnderAFullWidthToolbarAndTheCompanionFloats)
+{
+    for (const auto &[available, width] : {std::pair{1000, 660}, {716, 660}, {715, 659}, {600, 544}, {40, 0}})
+        EXPECT_EQ(MeetingReviewLayout::documentWidth(available), width) << available;
+
+    auto *toolbar = new QWidget;
+    auto *document = new QWidget;
+    document->setMinimumHeight(200);
+    auto *companion = new QWidget;
+    companion->setFixedHeight(120);
+    MeetingReviewLayout layout(toolbar, document, companion);
+    layout.resize(1000, 700);
+    layout.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(toolbar->width(), 1000);
+    EXPECT_EQ(document->width(), 660);
+    EXPECT_NEAR(document->geometry().center().x(), layout.scrollArea()->viewport()->width() / 2, 1);
+    // The companion lies over the bottom of the page; the scroll area keeps the full height.
+    EXPECT_EQ(companion->geometry().bottom(), layout.height() - 1);
+    EXPECT_EQ(layout.scrollArea()->geometry().bottom(), layout.height() - 1);
+    EXPECT_EQ(layout.scrollArea()->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+    layout.setNotesMode(false);
+    EXPECT_EQ(layout.scrollArea()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_EQ(layout.scrollArea()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
 }

@@ -23,7 +23,7 @@ UpcomingEvent desktopOccurrence(const char *local, const char *series, Date end 
     return e;
 }
 
-app::Job capture(const char *meeting, app::CaptureSelection selection, const char *account = "ana@example.com",
+app::Job captureJob(const char *meeting, app::CaptureSelection selection, const char *account = "ana@example.com",
                  QString server = kServer)
 {
     app::Job job;
@@ -65,17 +65,17 @@ TEST(MeetingLocalCaptureMembership, CurrentAndLegacyCaptures)
     manual.selection = QStringLiteral("manual");
 
     const std::vector<app::Job> jobs{
-        capture("m1", current("series-old", moved.id())),                       // the calendar's series wins
-        capture("m2", current("series-kept", QStringLiteral("mac:gone:1.0"))),  // no such event: stored key
-        capture("m3", current("series-y", std::nullopt), "ANA@example.com"),    // no event: no link
-        capture("m4", legacy("cal:e1", kEnd)),                                  // legacy: the event's id
-        capture("m5", legacy("cal:e1", kEnd.addingSeconds(1))),                 // a second off: none
-        capture("m6", legacy("cal:twin", kEnd)),                                // duplicates: none
-        capture("m7", legacy("cal:bare", kEnd)),                                // no series key: none
-        capture(nullptr, current("series-z", std::nullopt)),                     // not uploaded
-        capture("m8", manual),                                                  // not a chosen meeting
-        capture("m9", current("series-w", std::nullopt), "ana@example.com", kServer + QLatin1Char('/')),
-        capture("m1", current("series-last", std::nullopt)),                    // the later job decides
+        captureJob("m1", current("series-old", moved.id())),                       // the calendar's series wins
+        captureJob("m2", current("series-kept", QStringLiteral("mac:gone:1.0"))),  // no such event: stored key
+        captureJob("m3", current("series-y", std::nullopt), "ANA@example.com"),    // no event: no link
+        captureJob("m4", legacy("cal:e1", kEnd)),                                  // legacy: the event's id
+        captureJob("m5", legacy("cal:e1", kEnd.addingSeconds(1))),                 // a second off: none
+        captureJob("m6", legacy("cal:twin", kEnd)),                                // duplicates: none
+        captureJob("m7", legacy("cal:bare", kEnd)),                                // no series key: none
+        captureJob(nullptr, current("series-z", std::nullopt)),                     // not uploaded
+        captureJob("m8", manual),                                                  // not a chosen meeting
+        captureJob("m9", current("series-w", std::nullopt), "ana@example.com", kServer + QLatin1Char('/')),
+        captureJob("m1", current("series-last", std::nullopt)),                    // the later job decides
     };
     const auto result = memberships(jobs, events, kServer, QStringLiteral("Ana@Example.com"));
     const QHash<QString, Membership> expected{
@@ -85,7 +85,7 @@ TEST(MeetingLocalCaptureMembership, CurrentAndLegacyCaptures)
         {QStringLiteral("m4"), {QStringLiteral("series-new"), moved.id()}},
     };
     EXPECT_EQ(result, expected);
-    EXPECT_EQ(memberships({capture("m1", current("series-old", moved.id()))}, events, kServer, QStringLiteral("Ana@Example.com"))
+    EXPECT_EQ(memberships({captureJob("m1", current("series-old", moved.id()))}, events, kServer, QStringLiteral("Ana@Example.com"))
                   .value(QStringLiteral("m1"))
                   .seriesKey,
               QStringLiteral("series-new"));

@@ -3,6 +3,8 @@
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/Design/TitleRetitle.h"
+#include "Ostrel/Editor/ActionFeedbackStore.h"
+#include "Ostrel/Notes/AIActionsButton.h"
 #include "Ostrel/Meetings/MeetingsPage.h"
 #include "Ostrel/Meetings/MeetingRecurringTimelineList.h"
 #include "Ostrel/Design/RowChrome.h"
@@ -1082,4 +1084,96 @@ TEST(MeetingsPage, CopyingTheNotesSaysCopiedForAMoment)
     EXPECT_EQ(copied, std::vector<QString>{QStringLiteral("Summary text")});
     EXPECT_EQ(copyAction(*b.page->moreMenu())->text(), QStringLiteral("Copied"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return copyAction(*b.page->moreMenu())->text() == QLatin1String("Copy notes"); }, 3000));
+}
+
+TEST(MeetingsPage, TheBulkSelectionEndsWithItsCollectionMeetingOrAccount)
+{
+    PageBed b;
+    const int before = b.page->rowSelection().revision;
+    b.page->selectAllRows();
+    EXPECT_FALSE(b.page->rowSelection().engaged) << "nothing listed: nothing engaged";
+    EXPECT_GT(b.page->rowSelection().revision, before);
+
+    b.section->setMeetings({meeting(QStringLiteral("M1"), 800000000 - 60), meeting(QStringLiteral("M2"), 800000000 - 120)});
+    b.page->selectAllRows();
+    ASSERT_TRUE(b.page->rowSelection().engaged);
+    b.state->setMeetingSelection(QStringLiteral("M2"));
+    EXPECT_FALSE(b.page->rowSelection().engaged);
+    EXPECT_TRUE(b.page->rowSelection().ids.empty());
+
+    b.page->selectAllRows();
+    ASSERT_TRUE(b.page->rowSelection().engaged);
+    auto place = b.state->meetingsPlace();
+    place.archived = true;
+    b.state->setMeetingsPlace(place);
+    EXPECT_FALSE(b.page->rowSelection().engaged);
+    EXPECT_TRUE(b.page->rowSelection().ids.empty());
+}
+
+TEST(MeetingsPage, TheWritingMenuRewritesTheShownNotesOnlyOverTheTextItWasMadeFrom)
+{
+    std::vector<std::tuple<server::SaveKind, QString, QString>> saved;
+    PageBed b([&](MeetingsPage::Services &p) {
+        p.titleWriting = AIActionsModel::Services{};
+        p.detail.saveDocument = [&saved](server::SaveKind kind, const QString &id, const QString &text) {
+            saved.emplace_back(kind, id, text);
+            return true;
+        };
+    });
+    b.section->setMeetings({meeting(QStringLiteral("M1"), 800000000 - 3600)});
+    b.state->setMeetingSelection(QStringLiteral("M1"));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(b.fetches.size(), 1u);
+    MeetingContent content;
+    content.id = QStringLiteral("M1");
+    content.title = QStringLiteral("Meeting M1");
+    content.personalNotes = QStringLiteral("ship it friday maybe");
+    b.fetches.front().second(content, nullptr);
+
+    AIActionsButton *menu = b.page->writingMenu();
+    ASSERT_TRUE(menu);
+    EXPECT_FALSE(menu->isHidden());
+    // Without a summary the menu works on the person's own notes.
+    const AIActionsModel::Inputs inputs = menu->model().inputs();
+    EXPECT_EQ(inputs.noteBody, QStringLiteral("ship it friday maybe"));
+    EXPECT_EQ(inputs.feedbackKey, QStringLiteral("meeting:M1"));
+    ASSERT_TRUE(inputs.onApply);
+    const auto personal = b.page->findChild<QPlainTextEdit *>(QStringLiteral("meetings.detail.personalNotes"));
+
+    // Notes typed after the action started are never overwritten.
+    personal->setPlainText(QStringLiteral("ship it friday maybe, ask Ann"));
+    EXPECT_THROW(inputs.onApply(QStringLiteral("concise"), QStringLiteral("Ship Friday."), QStringLiteral("ship it friday maybe")),
+                 WritingChangeError);
+    std::optional<WritingUndo> undo = inputs.onApply(QStringLiteral("concise"), QStringLiteral("Ship Friday; ask Ann."),
+                                                     QStringLiteral("ship it friday maybe, ask Ann"));
+    ASSERT_FALSE(saved.empty());
+    EXPECT_EQ(saved.back(), std::make_tuple(server::SaveKind::meetingPersonalNotes, QStringLiteral("M1"), QStringLiteral("Ship Friday; ask Ann.")));
+    EXPECT_EQ(personal->toPlainText(), QStringLiteral("Ship Friday; ask Ann."));
+    ASSERT_TRUE(undo);
+    runTask(undo->restore());
+    EXPECT_EQ(std::get<2>(saved.back()), QStringLiteral("ship it friday maybe, ask Ann"));
+    EXPECT_EQ(personal->toPlainText(), QStringLiteral("ship it friday maybe, ask Ann"));
+
+    // The transcript has no writing menu.
+    b.page->detail().setPane(MeetingDetailModel::Pane::transcript);
+    EXPECT_TRUE(menu->isHidden());
+}
+
+TEST(MeetingsPage, TheInsertMenuNamesItselfFrom520PointsOn)
+{
+    PageBed b([](MeetingsPage::Services &p) { p.notesEditor = [](QWidget *parent) { return new RecordingNotesEditor(parent); }; });
+    b.section->setMeetings({meeting(QStringLiteral("M1"), 800000000 - 3600)});
+    b.state->setMeetingSelection(QStringLiteral("M1"));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(b.fetches.size(), 1u);
+    MeetingContent content;
+    content.id = QStringLiteral("M1");
+    b.fetches.front().second(content, nullptr);
+    b.page->show();
+    auto *body = b.page->findChild<QWidget *>(QStringLiteral("meetings.detail"));
+    ASSERT_TRUE(body);
+    body->resize(519, 600);
+    EXPECT_EQ(b.page->insertMenu()->title(), QString());
+    body->resize(520, 600);
+    EXPECT_EQ(b.page->insertMenu()->title(), QStringLiteral("Insert"));
 }

@@ -420,4 +420,44 @@ TEST(ShellState, TheLastLocationIsSavedAndRestoredWithTheCalendarWaitingForItsRo
     EXPECT_EQ(second.history().stack().size(), entries) << "finishing the restore adds no place to go back to";
 }
 
+TEST(ShellState, ARestoredPlaceKeepsItsPaneOnlyWithAMeetingAndAnUnknownSectionChangesNoSection)
+{
+    struct Case {
+        const char *name;
+        QString section;
+        std::optional<QString> meeting;
+        std::optional<QString> pane;
+        AppSection shown;
+        MeetingDetailPane restoredPane;
+        bool keepsPane;
+    };
+    const Case cases[] = {
+        {"transcript of a meeting", QStringLiteral("meetings"), QStringLiteral("M1"), QStringLiteral("Transcript"), S::meetings,
+         MeetingDetailPane::transcript, true},
+        {"a pane without a meeting", QStringLiteral("meetings"), std::nullopt, QStringLiteral("Transcript"), S::meetings,
+         MeetingDetailPane::transcript, false},
+        {"no pane name", QStringLiteral("tasks"), QStringLiteral("M1"), QStringLiteral("Summary"), S::tasks, MeetingDetailPane::notes, false},
+        // The section the window opened on stays.
+        {"unknown section", QStringLiteral("timeline"), QStringLiteral("M1"), QStringLiteral("Notes"), S::meetings, MeetingDetailPane::notes, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Shell shell;
+        LastLocation location;
+        location.section = c.section;
+        location.meeting = c.meeting;
+        location.meetingPane = c.pane;
+        location.note = QStringLiteral("N3");
+        shell.defaults.set(QStringLiteral("lastLocation"), QString::fromUtf8(location.toJson()));
+        const AppSection before = shell->displayedAppSection();
+        ASSERT_EQ(before, S::meetings);
+        shell->restoreLastLocation();
+        EXPECT_EQ(shell->displayedAppSection(), c.shown);
+        EXPECT_EQ(shell->pane(), c.restoredPane);
+        EXPECT_EQ(shell->currentNavSnapshot().note, QStringLiteral("N3")) << "the rest is restored all the same";
+        EXPECT_EQ(shell->takeKeepRestoredPane(), c.keepsPane);
+        EXPECT_FALSE(shell->takeKeepRestoredPane()) << "asked once";
+    }
+}
+
 } // namespace ostrel::test

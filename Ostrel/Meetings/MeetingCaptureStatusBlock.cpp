@@ -1,0 +1,197 @@
+#include "Ostrel/Meetings/MeetingCaptureStatusBlock.h"
+
+#include "Ostrel/Capture/MeetingSessionButtons.h"
+#include "Ostrel/Design/AppPrimaryColor.h"
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/ColorTokens.h"
+#include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/SystemAppearance.h"
+#include "Ostrel/Design/Typography.h"
+#include "Ostrel/Shell/MeetingEndedBanner.h"
+#include "OstrelKit/Strings/TextLookup.h"
+
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QVBoxLayout>
+
+namespace ostrel {
+
+namespace {
+
+using Kind = capture::MeetingSessionStatus::Kind;
+
+QString blockText(const char *key)
+{
+    return Strings::TextLookup::localizedText(key);
+}
+
+QLabel *bodyText(const QString &text, const QString &name, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setWordWrap(true);
+    label->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Normal)));
+    return label;
+}
+
+} // namespace
+
+QString MeetingCaptureStatusView::symbolFor(const capture::MeetingSessionStatus &status)
+{
+    if (status.warning)
+        return QStringLiteral("exclamationmark.triangle");
+    switch (status.kind) {
+    case Kind::starting:
+    case Kind::preparation: return QStringLiteral("arrow.trianglehead.2.clockwise.rotate.90");
+    case Kind::capture: return status.paused ? QStringLiteral("pause") : QStringLiteral("waveform");
+    case Kind::ready: return QStringLiteral("checkmark");
+    case Kind::discarded: return QStringLiteral("info.circle");
+    case Kind::failure:
+    case Kind::noConversation: break;
+    }
+    return QStringLiteral("exclamationmark.triangle");
+}
+
+std::optional<MeetingCaptureStatusView> MeetingCaptureStatusView::make(const MeetingCaptureStatusInput &input)
+{
+    if (!input.status)
+        return std::nullopt;
+    const auto &status = *input.status;
+    MeetingCaptureStatusView view;
+    view.symbol = symbolFor(status);
+    view.redIcon = status.kind == Kind::capture && !status.paused;
+    view.label = status.label;
+    view.elapsed = status.elapsed;
+    view.warning = status.warning;
+    if (input.hasLiveCapture && input.notesPane && input.liveTranscript)
+        view.liveLine = transcript::statusMessage(*input.liveTranscript);
+    view.pausedHint = input.notesPane && input.isPaused && input.phaseRecording;
+    if (status.kind == Kind::starting)
+        view.controls = Controls::cancel;
+    else if (status.kind == Kind::capture)
+        view.controls = Controls::capture;
+    view.resume = status.paused;
+    view.banner = input.autoStopArmed;
+    return view;
+}
+
+MeetingCaptureStatusBlock::MeetingCaptureStatusBlock(Actions actions, QWidget *parent) : QWidget(parent), m_actions(std::move(actions))
+{
+    setObjectName(QStringLiteral("meetings.capture.session"));
+    auto *v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    hide();
+    // The icon and the accent follow the appearance and the accent choice.
+    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, &MeetingCaptureStatusBlock::rebuild);
+    connect(&AppPrimaryColor::shared(), &AppPrimaryColor::selectionChanged, this, &MeetingCaptureStatusBlock::rebuild);
+}
+
+void MeetingCaptureStatusBlock::setView(const std::optional<MeetingCaptureStatusView> &view)
+{
+    // Rebuilt only on a change, so a control keeps its hover and focus between clock ticks.
+    if (view == m_view && (m_content || !view))
+        return;
+    m_view = view;
+    rebuild();
+}
+
+void MeetingCaptureStatusBlock::rebuild()
+{
+    if (m_content) {
+        // Its button may be the one being clicked: out of the tree now, deleted once that is over.
+        m_content->hide();
+        m_content->setParent(nullptr);
+        m_content->deleteLater();
+        m_content = nullptr;
+    }
+    if (!m_view) {
+        hide();
+        return;
+    }
+    const MeetingCaptureStatusView &view = *m_view;
+    const Appearance appearance = Environment::appearance(this);
+    m_content = new QWidget(this);
+    auto *stack = new QVBoxLayout(m_content);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(10);
+
+    auto *row = new QHBoxLayout;
+    row->setSpacing(8);
+    auto *icon = new QLabel(m_content);
+    icon->setObjectName(QStringLiteral("meetings.capture.session.icon"));
+    icon->setProperty("symbol", view.symbol);
+    const QColor iconColor = view.redIcon ? ColorTokens::readableSystemRed().resolve(appearance)
+                                          : SystemAppearance::secondaryTextColor().resolve(appearance);
+    icon->setPixmap(Icons::pixmap(view.symbol, 16, iconColor, false, devicePixelRatioF()));
+    row->addWidget(icon);
+    row->addWidget(bodyText(view.label, QStringLiteral("meetings.capture.session.label"), m_content));
+    if (view.elapsed) {
+        auto *elapsed = bodyText(*view.elapsed, QStringLiteral("meetings.capture.session.elapsed"), m_content);
+        elapsed->setWordWrap(false);
+        // Digits of one width, so the running time does not jitter (Qt 6.4 has no tabular-figure switch).
+        elapsed->setFont(Typography::monospaced(Typography::pointSize(ContrastTextStyle::body)));
+        row->addWidget(elapsed);
+    }
+    row->addStretch(1);
+    stack->addLayout(row);
+
+    if (view.warning) {
+        stack->addWidget(bodyText(*view.warning, QStringLiteral("meetings.capture.session.warning"), m_content));
+        auto *settings = new QPushButton(blockText("Audio settings"), m_content);
+        settings->setObjectName(QStringLiteral("meetings.capture.session.audioSettings"));
+        settings->setFlat(true);
+        settings->setCursor(Qt::PointingHandCursor);
+        settings->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Normal)));
+        QPalette palette = settings->palette();
+        palette.setColor(QPalette::ButtonText, AppPrimaryColor::shared().pairColor().resolve(appearance));
+        settings->setPalette(palette);
+        connect(settings, &QPushButton::clicked, this, [this] {
+            if (m_actions.audioSettings)
+                m_actions.audioSettings();
+        });
+        stack->addWidget(settings, 0, Qt::AlignLeft);
+    }
+    if (view.liveLine)
+        stack->addWidget(bodyText(*view.liveLine, QStringLiteral("meetings.capture.session.live"), m_content));
+    if (view.pausedHint)
+        stack->addWidget(bodyText(blockText("Audio is paused. You can keep writing."), QStringLiteral("meetings.capture.session.pausedHint"),
+                                  m_content));
+
+    using Button = capture::MeetingSessionActionButton;
+    const auto run = [](const std::function<void()> &action) {
+        return [action] {
+            if (action)
+                action();
+        };
+    };
+    if (view.controls == MeetingCaptureStatusView::Controls::cancel) {
+        auto *cancel = new Button(blockText("Cancel"), QStringLiteral("xmark"), {}, run(m_actions.cancelStart), m_content);
+        cancel->setObjectName(QStringLiteral("meetings.capture.session.cancel"));
+        stack->addWidget(cancel, 0, Qt::AlignLeft);
+    } else if (view.controls == MeetingCaptureStatusView::Controls::capture) {
+        auto *controls = new QHBoxLayout;
+        controls->setSpacing(8);
+        // The title and the action come from the same status.
+        auto *pause = view.resume ? new Button(blockText("Resume"), QStringLiteral("play"), {}, run(m_actions.resume), m_content)
+                                  : new Button(blockText("Pause"), QStringLiteral("pause"), {}, run(m_actions.pause), m_content);
+        pause->setObjectName(QStringLiteral("meetings.capture.session.pause"));
+        controls->addWidget(pause);
+        Button::Options stopOptions;
+        stopOptions.intent = Button::Intent::stopCapture;
+        auto *stop = new Button(blockText("Stop and Summarize"), QStringLiteral("stop"), stopOptions, run(m_actions.stop), m_content);
+        stop->setObjectName(QStringLiteral("meetings.capture.session.stop"));
+        controls->addWidget(stop);
+        controls->addStretch(1);
+        stack->addLayout(controls);
+    }
+    if (view.banner) {
+        auto *banner = new MeetingEndedBanner(run(m_actions.keepRecording), m_content);
+        stack->addWidget(banner);
+    }
+    layout()->addWidget(m_content);
+    show();
+}
+
+} // namespace ostrel

@@ -1,0 +1,86 @@
+#include "Ostrel/Meetings/MeetingReviewLayout.h"
+
+#include <QtCore/QEvent>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QVBoxLayout>
+
+#include <algorithm>
+
+namespace ostrel {
+
+MeetingReviewLayout::MeetingReviewLayout(QWidget *toolbar, QWidget *document, QWidget *companion, QWidget *parent)
+    : QWidget(parent), m_toolbar(toolbar), m_document(document), m_companion(companion)
+{
+    auto *stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+    // The toolbar gets the page's full width, not the column's.
+    stack->addWidget(m_toolbar);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("meetings.review.scroll"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    auto *column = new QWidget(m_scroll);
+    column->setAutoFillBackground(false);
+    auto *centre = new QHBoxLayout(column);
+    centre->setContentsMargins(kHorizontalPadding, kTopPadding, kHorizontalPadding, kBottomPadding);
+    centre->setSpacing(0);
+    m_document->setParent(column);
+    centre->addWidget(m_document, 1, Qt::AlignHCenter);
+    m_scroll->setWidget(column);
+    // The column follows the viewport: 660 points at most, 28 in from each side below that.
+    m_scroll->viewport()->installEventFilter(this);
+    stack->addWidget(m_scroll, 1);
+    if (m_companion) {
+        m_companion->setParent(this);
+        m_companion->installEventFilter(this);
+        m_companion->raise();
+    }
+    setNotesMode(true);
+}
+
+int MeetingReviewLayout::documentWidth(int available)
+{
+    return std::clamp(available - 2 * kHorizontalPadding, 0, kMaxWidth);
+}
+
+void MeetingReviewLayout::setNotesMode(bool notesMode)
+{
+    m_notesMode = notesMode;
+    const Qt::ScrollBarPolicy policy = notesMode ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
+    m_scroll->setVerticalScrollBarPolicy(policy);
+    m_scroll->setHorizontalScrollBarPolicy(policy);
+}
+
+void MeetingReviewLayout::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeCompanion();
+}
+
+bool MeetingReviewLayout::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Resize)
+        m_document->setFixedWidth(documentWidth(m_scroll->viewport()->width()));
+    if (watched == m_companion
+        && (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show || event->type() == QEvent::Hide))
+        placeCompanion();
+    return QWidget::eventFilter(watched, event);
+}
+
+void MeetingReviewLayout::placeCompanion()
+{
+    if (!m_companion)
+        return;
+    // Over the bottom edge, centred: at least the reading column's width, at most the page's.
+    const int page = width();
+    const int width = std::min(std::max(m_companion->sizeHint().width(), documentWidth(page) + 2 * kHorizontalPadding), page);
+    int height = m_companion->hasHeightForWidth() ? m_companion->heightForWidth(width) : m_companion->sizeHint().height();
+    height = std::clamp(height, m_companion->minimumHeight(), std::min(m_companion->maximumHeight(), this->height()));
+    m_companion->setGeometry((page - width) / 2, this->height() - height, width, height);
+    m_companion->raise();
+}
+
+} // namespace ostrel

@@ -1,0 +1,140 @@
+// The capture page in each moment of a capture and the meeting detail with a long title, many
+// attendees and both panes, in every appearance.
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/DesignSystem.h"
+#include "Ostrel/Meetings/MeetingCaptureDocument.h"
+#include "Ostrel/Meetings/MeetingsPage.h"
+#include "Ostrel/Shell/MeetingsSection.h"
+#include "OstrelKit/Base/UserDefaults.h"
+#include "tests/support/TempFolder.h"
+
+#include <QtCore/QDir>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <gtest/gtest.h>
+
+namespace ostrel::test {
+
+namespace {
+
+QString meetingPagesGalleryDir()
+{
+    const QByteArray overridden = qgetenv("OSTREL_GALLERY_DIR");
+    return overridden.isEmpty() ? QStringLiteral(OSTREL_GALLERY_DIR) : QString::fromUtf8(overridden);
+}
+
+struct CaptureMoment {
+    const char *name;
+    app::MeetingStatusKind kind;
+    const char *label;
+    bool paused = false;
+    const char *warning = nullptr;
+    bool autoStop = false;
+};
+
+} // namespace
+
+TEST(Gallery, RendersTheCapturePageInEachMomentAndTheMeetingDetailInEveryAppearance)
+{
+    QDir dir(meetingPagesGalleryDir());
+    ASSERT_TRUE(dir.mkpath(QStringLiteral(".")));
+    const CaptureMoment moments[] = {
+        {"starting", app::MeetingStatusKind::starting, "Starting…"},
+        {"recording", app::MeetingStatusKind::capture, "Taking notes"},
+        {"paused-warning", app::MeetingStatusKind::capture, "Paused", true, "No sound is reaching the microphone."},
+        {"ending", app::MeetingStatusKind::capture, "Taking notes", false, nullptr, true},
+        {"ready", app::MeetingStatusKind::ready, "Notes are ready"},
+    };
+    AppearanceMonitor &monitor = AppearanceMonitor::shared();
+    for (const Appearance &appearance : Appearance::all()) {
+        monitor.setOverride(appearance);
+        qApp->setPalette(DesignSystem::palette(appearance));
+        for (const CaptureMoment &moment : moments) {
+            app::Job job;
+            job.id = QStringLiteral("20240501-143005-0A1B2C3D");
+            job.title = QStringLiteral("Quarterly planning with the design and research teams");
+            job.liveCaptureID = Uuid::random();
+            if (moment.kind == app::MeetingStatusKind::ready) {
+                job.outcome = app::CaptureOutcome::complete;
+                job.serverMeetingID = QStringLiteral("M1");
+            }
+            capture::MeetingSessionStatus status;
+            status.kind = moment.kind;
+            status.title = *job.title;
+            status.label = QString::fromUtf8(moment.label);
+            if (moment.kind == app::MeetingStatusKind::capture)
+                status.elapsed = QStringLiteral("12:42");
+            status.paused = moment.paused;
+            if (moment.warning)
+                status.warning = QString::fromUtf8(moment.warning);
+            MeetingCaptureDocument::Services s;
+            s.job = [job](const std::optional<QString> &) { return std::optional(job); };
+            s.currentJob = [job] { return std::optional(job); };
+            s.status = [status] { return std::optional(status); };
+            s.session = [moment](const std::optional<QString> &) {
+                MeetingCaptureStatusInput in;
+                in.isPaused = moment.paused;
+                in.phaseRecording = moment.kind == app::MeetingStatusKind::capture;
+                in.autoStopArmed = moment.autoStop;
+                in.liveTranscript = transcript::LiveTranscriptStatus::reconnecting;
+                return in;
+            };
+            s.loadNotes = [](const QString &) { return QStringLiteral("- Budget is approved\n- Hiring plan by Friday"); };
+            s.now = [] { return Date(800000000); };
+            MeetingCaptureDocument page(s);
+            page.setAutoFillBackground(true);
+            page.resize(760, 620);
+            page.show();
+            QTest::qWait(20);
+            ASSERT_TRUE(page.grab().save(dir.filePath(QStringLiteral("meetings-capture-%1-%2.png").arg(QString::fromLatin1(moment.name), appearance.name()))));
+        }
+
+        test::TempFolder folder;
+        UserDefaults defaults{folder.file(QStringLiteral("defaults.json"))};
+        NotificationCenter center;
+        MeetingChatArchive chats{QString(), [] { return std::optional<QString>(); }};
+        MeetingsWindowState::Environment env;
+        env.signedIn = [] { return true; };
+        env.defaults = &defaults;
+        MeetingsWindowState state(env);
+        state.contentShown();
+        MeetingsSection section(state, center);
+        MeetingsSection::Services ss;
+        ss.signedIn = [] { return true; };
+        section.setServices(ss);
+        std::vector<std::function<void(std::optional<MeetingContent>, std::exception_ptr)>> replies;
+        MeetingsPage::Services p;
+        p.detail.fetchContent = [&replies](const QString &, auto reply) { replies.push_back(std::move(reply)); };
+        p.now = [] { return Date(800000000); };
+        p.chatArchive = &chats;
+        p.defaults = &defaults;
+        MeetingsPage page(section, p);
+        page.resize(1300, 820);
+        page.show();
+        MeetingOut listed;
+        listed.id = QStringLiteral("M1");
+        listed.title = QStringLiteral("Quarterly cross-team planning, roadmap alignment and hiring review with design, research and engineering");
+        listed.status = MeetingStatus(QStringLiteral("complete"));
+        listed.startedAt = Date(800000000 - 3600);
+        section.setMeetings({listed});
+        state.setMeetingSelection(QStringLiteral("M1"));
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(replies.empty());
+        MeetingContent content;
+        content.id = listed.id;
+        content.title = listed.title;
+        for (int i = 0; i < 40; ++i)
+            content.attendees.push_back(QStringLiteral("Attendee %1").arg(i + 1));
+        content.notes = QStringLiteral("## Decisions\n\n- Ship the planning view in June\n- Hire two researchers");
+        content.personalNotes = QStringLiteral("Ask Ann about the budget");
+        replies.back()(content, nullptr);
+        QTest::qWait(50);
+        ASSERT_TRUE(page.grab().save(dir.filePath(QStringLiteral("meetings-detail-notes-%1.png").arg(appearance.name()))));
+        page.detail().setPane(MeetingDetailModel::Pane::transcript);
+        QTest::qWait(50);
+        ASSERT_TRUE(page.grab().save(dir.filePath(QStringLiteral("meetings-detail-transcript-empty-%1.png").arg(appearance.name()))));
+    }
+    monitor.setOverride(std::nullopt);
+}
+
+} // namespace ostrel::test

@@ -124,7 +124,8 @@ ImportPage::ImportPage(ImportViewModel &model, Chooser chooser, QWidget *parent)
     add(source);
 
     // How the chosen source is reached, and its one way in.
-    auto *access = new SettingsSection(std::nullopt, this);
+    // Headed by the chosen source's name.
+    auto *access = new SettingsSection(QString(), this);
     m_accessSection = access;
     access->setObjectName(QStringLiteral("import.access"));
     auto *accessGroup = new SettingsGroup(access);
@@ -236,6 +237,7 @@ ImportPage::ImportPage(ImportViewModel &model, Chooser chooser, QWidget *parent)
     m_scopeAll->setObjectName(QStringLiteral("import.scope.all"));
     scopeBarLayout->addWidget(m_scopeAll);
     m_scopeCount = wrapped(scopeBar, QStringLiteral("import.scope.count"), 11);
+    m_scopeCount->setWordWrap(false);
     scopeBarLayout->addWidget(m_scopeCount);
     scopeBarLayout->addStretch(1);
     scopeContent->layout()->addWidget(scopeBar);
@@ -767,6 +769,8 @@ void ImportPage::refreshAccess()
         label->setVisible(text.has_value());
         label->setText(text.value_or(QString()));
     };
+    if (QLabel *heading = static_cast<SettingsSection *>(m_accessSection)->heading())
+        heading->setText(sourceName(source));
     put(m_accessTitle, title);
     put(m_accessExplanation, explanation);
     put(m_accessNote, note);
@@ -907,6 +911,7 @@ void ImportPage::refresh()
     } else {
         m_seenAccessSource.reset();
     }
+    m_scopeSection->setVisible(step == GuidedImportStep::scope);
     if (step == GuidedImportStep::scope)
         refreshScope();
     m_scopeReview->setEnabled(!m.busy() && !m.chosenNotebooks().isEmpty());

@@ -881,6 +881,8 @@ TEST_F(ImportViewModelTest, AccessStepShowsEachSourcesWayIn)
         page.chooseSource(source);
         QApplication::processEvents();
         EXPECT_EQ(model.step(), GuidedImportStep::access);
+        EXPECT_FALSE(shown("import.scope.list")) << "only the access step shows";
+        EXPECT_FALSE(shown("import.source.files"));
     };
 
     struct Case {

@@ -13,6 +13,7 @@
 #include "Ostrel/Settings/SettingsWindow.h"
 #include "Ostrel/Shell/MeetingsWindowView.h"
 #include "OstrelKit/Import/ImportCandidate.h"
+#include "OstrelKit/Sync/OpHub.h"
 
 #include "tests/OstrelKit/Import/RawZip.h"
 #include "tests/e2e/notes/ProgramLife.h"
@@ -143,13 +144,21 @@ TEST(ImportLife, Run)
         ASSERT_TRUE(list && list->isVisible());
         EXPECT_EQ(list->count(), int(draft.candidates.size()));
 
+        // Entries with warnings wait for a look: each is taken after review.
+        for (int row = 0; row < list->count(); ++row) {
+            QListWidgetItem *item = list->item(row);
+            if ((item->flags() & Qt::ItemIsUserCheckable) && item->checkState() == Qt::Unchecked)
+                item->setCheckState(Qt::Checked);
+        }
+        EXPECT_EQ(model.draft()->selected.size(), qsizetype(draft.candidates.size())) << "nothing is blocked";
         auto *start = page->findChild<QPushButton *>(QStringLiteral("import.start"));
         ASSERT_TRUE(start && start->isEnabled());
         clickCentre(start);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return model.step() == GuidedImportStep::completed; }, 120000))
-            << ImportViewModel::statusText(model.importStatus()).toStdString();
+        ASSERT_TRUE(model.plan() && model.plan()->batches);
         for (const auto &batch : *model.plan()->batches)
             std::printf("batch: %s\n", qPrintable(batch.id));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model.step() == GuidedImportStep::completed; }, 120000))
+            << ImportViewModel::statusText(model.importStatus()).toStdString();
 
         // The completion card over the window leads to what arrived.
         NotificationCard *card = nullptr;
@@ -188,7 +197,8 @@ TEST(ImportLife, Run)
         ASSERT_TRUE(QTest::qWaitFor([&] {
             model.finishImportIfComplete();
             return model.step() == GuidedImportStep::completed;
-        }, 240000)) << ImportViewModel::statusText(model.importStatus()).toStdString();
+        }, 180000)) << ImportViewModel::statusText(model.importStatus()).toStdString() << " step " << int(model.step())
+                    << " queued " << OpHub::shared().pendingImports().size() << " parked " << OpHub::shared().parked();
     }
     std::fflush(stdout);
     life.quit();
@@ -278,6 +288,24 @@ protected:
         return out;
     }
 
+    // Every note of the account, page by page.
+    QStringList noteTitles()
+    {
+        QStringList titles;
+        QString after;
+        for (;;) {
+            const QJsonArray page = get(QStringLiteral("/api/notes") + after);
+            for (const QJsonValue &n : page)
+                titles << n.toObject().value(QStringLiteral("title")).toString();
+            if (page.size() < 50)
+                return titles;
+            const QJsonObject last = page.last().toObject();
+            after = QStringLiteral("?before=%1&before_id=%2")
+                        .arg(QString::fromLatin1(QUrl::toPercentEncoding(last.value(QStringLiteral("updated_at")).toString())),
+                             last.value(QStringLiteral("id")).toString());
+        }
+    }
+
     QJsonArray get(const QString &path)
     {
         const QJsonValue answer = callService("GET", QUrl(service->baseUrl().toString() + path), account.accessToken);
@@ -299,13 +327,13 @@ TEST_F(ImportEndToEnd, ADroppedFolderOfEveryKindArrivesAndALargeOneStartedOfflin
     const QStringList first = batchesOf(output);
     ASSERT_FALSE(first.isEmpty()) << output.toStdString();
 
-    std::set<QString> notes, tasks;
-    for (const QJsonValue &n : get(QStringLiteral("/api/notes")))
-        notes.insert(n.toObject().value(QStringLiteral("title")).toString());
+    std::set<QString> tasks;
+    const QStringList titles = noteTitles();
+    const std::set<QString> notes(titles.begin(), titles.end());
     for (const QJsonValue &t : get(QStringLiteral("/api/tasks")))
         tasks.insert(t.toObject().value(QStringLiteral("title")).toString());
-    for (const char *title : {"Trip", "Budget", "Ideas", "Zipped", "Quarterly report", "From Evernote", "Web page"})
-        EXPECT_TRUE(notes.count(QString::fromUtf8(title))) << title;
+    for (const char *title : {"Trip", "Budget", "Ideas", "Zipped", "Quarterly report", "From Evernote", "Web page", "Dear team,"})
+        EXPECT_TRUE(notes.count(QString::fromUtf8(title))) << title << "\n" << titles.join('\n').toStdString();
     for (const char *title : {"Buy milk", "Call plumber"})
         EXPECT_TRUE(tasks.count(QString::fromUtf8(title))) << title;
 
@@ -332,10 +360,17 @@ TEST_F(ImportEndToEnd, ADroppedFolderOfEveryKindArrivesAndALargeOneStartedOfflin
     for (const QString &id : queued)
         EXPECT_EQ(receipts[id], 1) << id.toStdString();
     EXPECT_EQ(receipts.size(), std::size_t(first.size() + 3));
-    int large_ = 0;
-    for (const QJsonValue &n : get(QStringLiteral("/api/notes")))
-        large_ += n.toObject().value(QStringLiteral("title")).toString().startsWith(QStringLiteral("Large ")) ? 1 : 0;
-    EXPECT_EQ(large_, 3000);
+    // Every note once.
+    std::set<QString> large_;
+    int largeNotes = 0;
+    for (const QString &title : noteTitles()) {
+        if (title.startsWith(QStringLiteral("Large "))) {
+            large_.insert(title);
+            ++largeNotes;
+        }
+    }
+    EXPECT_EQ(large_.size(), 3000u);
+    EXPECT_EQ(largeNotes, 3000);
 }
 
 } // namespace

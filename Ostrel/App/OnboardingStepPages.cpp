@@ -27,7 +27,9 @@ QWidget *importStep(OnboardingFlow &flow, ImportViewModel &model, ImportPage::Ch
     auto *column = new QVBoxLayout(holder);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(18);
-    column->addWidget(new ImportPage(model, std::move(chooser), holder), 1);
+    auto *page = new ImportPage(model, std::move(chooser), holder);
+    page->setInOnboarding(true);
+    column->addWidget(page, 1);
     QPointer<OnboardingFlow> guard(&flow);
     const auto toCalendar = [guard] {
         if (guard)

@@ -1,6 +1,8 @@
 #include "Ostrel/Import/ImportPage.h"
 
+#include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/Typography.h"
+#include "OstrelKit/Auth/AuthClient.h"
 #include "Ostrel/Import/GuidedImportHistory.h"
 #include "Ostrel/Import/ImportNavigation.h"
 #include "Ostrel/Import/ImportViewModel.h"
@@ -22,7 +24,10 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
+#include <QtWidgets/QToolButton>
 #include <QtWidgets/QTreeWidget>
+#include <QtWidgets/QApplication>
+#include <QtCore/QTimer>
 #include <QtWidgets/QVBoxLayout>
 
 namespace ostrel {
@@ -58,6 +63,16 @@ QLabel *wrapped(QWidget *parent, const QString &name, int size = 13)
     label->setFont(Typography::font(size, QFont::Normal));
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return label;
+}
+
+// The picker's names: this computer's notes app and task lists are the desktop's own.
+QString sourceName(GuidedImportSource source)
+{
+    if (source == GuidedImportSource::notes)
+        return TextLookup::localizedText("Gnote");
+    if (source == GuidedImportSource::reminders)
+        return TextLookup::localizedText("Task lists");
+    return Strings::App::importSourceTitle(source);
 }
 
 QStringList defaultChooser(QWidget *parent, bool folders)
@@ -96,45 +111,142 @@ ImportPage::ImportPage(ImportViewModel &model, Chooser chooser, QWidget *parent)
         "ZIP exports and Obsidian vaults. Images and PDFs become attachments. You can also drop files and folders here."));
     sourceContent->layout()->addWidget(intro);
     auto *sourceActions = new SettingsActions(sourceContent);
-    auto *files = new SettingsButton(TextLookup::localizedText("Choose Files\u2026"), false, 0, true, sourceActions);
-    files->setObjectName(QStringLiteral("import.choose-files"));
-    auto *folder = new SettingsButton(TextLookup::localizedText("Choose Folder\u2026"), false, 0, true, sourceActions);
-    folder->setObjectName(QStringLiteral("import.choose-folder"));
-    auto *vault = new SettingsButton(TextLookup::localizedText("Choose Obsidian Vault\u2026"), false, 0, true, sourceActions);
-    vault->setObjectName(QStringLiteral("import.choose-vault"));
-    auto *desktopNotes = new SettingsButton(TextLookup::localizedText("Gnote Notes\u2026"), false, 0, true, sourceActions);
-    desktopNotes->setObjectName(QStringLiteral("import.choose-desktop-notes"));
-    sourceActions->add(files);
-    sourceActions->add(folder);
-    sourceActions->add(vault);
-    sourceActions->add(desktopNotes);
-    auto *desktopTasks = new SettingsButton(TextLookup::localizedText("Task Lists\u2026"), false, 0, true, sourceActions);
-    desktopTasks->setObjectName(QStringLiteral("import.choose-desktop-tasks"));
-    sourceActions->add(desktopTasks);
-    // The sources the service reads on the user's behalf, after consent in the browser.
-    for (const GuidedImportSource connected : {GuidedImportSource::notion, GuidedImportSource::todoist}) {
-        auto *button = new SettingsButton(Strings::App::importSourceTitle(connected), false, 0, true, sourceActions);
-        button->setObjectName(connected == GuidedImportSource::notion ? QStringLiteral("import.connect-notion")
-                                                                      : QStringLiteral("import.connect-todoist"));
+    for (const GuidedImportSource each : {GuidedImportSource::notes, GuidedImportSource::reminders, GuidedImportSource::notion,
+                                          GuidedImportSource::bear, GuidedImportSource::obsidian, GuidedImportSource::evernote,
+                                          GuidedImportSource::todoist, GuidedImportSource::files}) {
+        auto *button = new SettingsButton(sourceName(each), false, 0, true, sourceActions);
+        button->setObjectName(QStringLiteral("import.source.") + GuidedImportSources::rawValue(each));
         sourceActions->add(button);
-        connect(button, &QPushButton::clicked, this, [this, connected] {
-            if (m_model)
-                m_model->connectSource(connected);
-        });
+        connect(button, &QPushButton::clicked, this, [this, each] { chooseSource(each); });
     }
     sourceContent->layout()->addWidget(sourceActions);
     source->add(sourceGroup);
     add(source);
 
-    // The notebooks of the desktop's notes app.
+    // How the chosen source is reached, and its one way in.
+    // Headed by the chosen source's name.
+    auto *access = new SettingsSection(QString(), this);
+    m_accessSection = access;
+    access->setObjectName(QStringLiteral("import.access"));
+    auto *accessGroup = new SettingsGroup(access);
+    QWidget *accessContent = accessGroup->addContent();
+    m_accessTitle = wrapped(accessContent, QStringLiteral("import.access.title"));
+    m_accessTitle->setFont(Typography::font(13, QFont::Medium));
+    m_accessExplanation = wrapped(accessContent, QStringLiteral("import.access.explanation"));
+    m_accessNote = wrapped(accessContent, QStringLiteral("import.access.note"), 11);
+    m_accessTrademark = wrapped(accessContent, QStringLiteral("import.access.trademark"), 11);
+    for (QWidget *w : {static_cast<QWidget *>(m_accessTitle), static_cast<QWidget *>(m_accessExplanation),
+                       static_cast<QWidget *>(m_accessNote), static_cast<QWidget *>(m_accessTrademark)})
+        accessContent->layout()->addWidget(w);
+    m_formatsToggle = new QToolButton(accessContent);
+    m_formatsToggle->setObjectName(QStringLiteral("import.access.formats"));
+    m_formatsToggle->setText(Strings::App::supportedFormats());
+    m_formatsToggle->setCheckable(true);
+    m_formatsToggle->setAutoRaise(true);
+    m_formatsToggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_formatsToggle->setArrowType(Qt::RightArrow);
+    m_formatsToggle->setFont(Typography::font(11, QFont::Medium));
+    accessContent->layout()->addWidget(m_formatsToggle);
+    m_formats = new QWidget(accessContent);
+    m_formats->setObjectName(QStringLiteral("import.access.formats.content"));
+    auto *formats = new QVBoxLayout(m_formats);
+    formats->setContentsMargins(0, 8, 0, 0);
+    formats->setSpacing(10);
+    for (const QString &line : {Strings::App::notesMarkdownTextPdfImages(), Strings::App::tasksOstrelOrTodoistCsv()}) {
+        QLabel *label = wrapped(m_formats, QString(), 11);
+        label->setFont(Typography::font(11, QFont::Medium));
+        label->setText(line);
+        formats->addWidget(label);
+    }
+    auto *templateButton = new SettingsButton(Strings::App::getCsvTemplate(), false, 0, true, m_formats);
+    templateButton->setObjectName(QStringLiteral("import.access.template"));
+    formats->addWidget(templateButton, 0, Qt::AlignLeft);
+    accessContent->layout()->addWidget(m_formats);
+    m_formats->setVisible(false);
+    connect(m_formatsToggle, &QToolButton::toggled, this, [this](bool open) {
+        m_formatsToggle->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
+        m_formats->setVisible(open);
+    });
+    connect(templateButton, &QPushButton::clicked, this, [this] {
+        if (!m_model)
+            return;
+        const QString path = m_saveChooser ? m_saveChooser(window(), QStringLiteral("notes-and-tasks.csv"))
+                                           : QFileDialog::getSaveFileName(window(), QString(), QStringLiteral("notes-and-tasks.csv"),
+                                                                          QStringLiteral("CSV (*.csv)"));
+        if (!path.isEmpty())
+            m_model->saveTemplate(path);
+    });
+    auto *accessActions = new SettingsActions(accessContent);
+    m_chooseFiles = new SettingsButton(TextLookup::localizedText("Choose Files\u2026"), false, 0, true, accessActions);
+    m_chooseFiles->setObjectName(QStringLiteral("import.choose-files"));
+    m_chooseFolder = new SettingsButton(TextLookup::localizedText("Choose Folder\u2026"), false, 0, true, accessActions);
+    m_chooseFolder->setObjectName(QStringLiteral("import.choose-folder"));
+    m_chooseVault = new SettingsButton(TextLookup::localizedText("Choose Vault\u2026"), false, 0, true, accessActions);
+    m_chooseVault->setObjectName(QStringLiteral("import.choose-vault"));
+    m_connect = new SettingsButton(TextLookup::localizedText("Connect"), false, 0, true, accessActions);
+    m_connect->setObjectName(QStringLiteral("import.connect"));
+    m_useExport = new SettingsButton(Strings::App::useAnExportFile(), false, 0, true, accessActions);
+    m_useExport->setObjectName(QStringLiteral("import.access.use-export"));
+    m_accessContinue = new SettingsButton(TextLookup::localizedText("Continue"), false, 0, true, accessActions);
+    m_accessContinue->setObjectName(QStringLiteral("import.access.continue"));
+    m_accessRetry = new SettingsButton(Strings::App::tryAgain(), false, 0, true, accessActions);
+    m_accessRetry->setObjectName(QStringLiteral("import.access.retry"));
+    auto *accessBack = new SettingsButton(TextLookup::localizedText("Change Source"), false, 0, true, accessActions);
+    accessBack->setObjectName(QStringLiteral("import.access.back"));
+    for (QPushButton *b : {m_chooseFiles, m_chooseFolder, m_chooseVault, m_connect, m_useExport, m_accessContinue, m_accessRetry,
+                           static_cast<QPushButton *>(accessBack)})
+        accessActions->add(b);
+    accessContent->layout()->addWidget(accessActions);
+    access->add(accessGroup);
+    add(access);
+    connect(m_chooseFiles, &QPushButton::clicked, this, [this] { choose(false, false); });
+    connect(m_useExport, &QPushButton::clicked, this, [this] { choose(false, false); });
+    connect(m_chooseFolder, &QPushButton::clicked, this, [this] { choose(true, false); });
+    connect(m_chooseVault, &QPushButton::clicked, this, [this] { choose(true, true); });
+    connect(m_connect, &QPushButton::clicked, this, [this] {
+        if (m_model && m_model->source())
+            m_model->connectSource(*m_model->source());
+    });
+    const auto openDesktop = [this] {
+        if (!m_model)
+            return;
+        if (m_model->source() == GuidedImportSource::reminders)
+            m_model->openDesktopTaskLists();
+        else
+            m_model->openDesktopNotes();
+    };
+    connect(m_accessContinue, &QPushButton::clicked, this, openDesktop);
+    connect(m_accessRetry, &QPushButton::clicked, this, openDesktop);
+    connect(accessBack, &QPushButton::clicked, this, &ImportPage::leave);
+
+    // The notebooks, lists or pages of the chosen source.
     auto *scope = new SettingsSection(TextLookup::localizedText("Choose what to import"), this);
     m_scopeSection = scope;
     auto *scopeGroup = new SettingsGroup(scope);
     QWidget *scopeContent = scopeGroup->addContent();
+    m_scopeSearch = new QLineEdit(scopeContent);
+    m_scopeSearch->setObjectName(QStringLiteral("ostrel.import.scope.search"));
+    m_scopeSearch->setPlaceholderText(Strings::App::search());
+    m_scopeSearch->setClearButtonEnabled(true);
+    scopeContent->layout()->addWidget(m_scopeSearch);
+    auto *scopeBar = new QWidget(scopeContent);
+    auto *scopeBarLayout = new QHBoxLayout(scopeBar);
+    scopeBarLayout->setContentsMargins(0, 0, 0, 0);
+    scopeBarLayout->setSpacing(12);
+    m_scopeAll = new SettingsButton(QString(), false, 0, true, scopeBar);
+    m_scopeAll->setObjectName(QStringLiteral("import.scope.all"));
+    scopeBarLayout->addWidget(m_scopeAll);
+    m_scopeCount = wrapped(scopeBar, QStringLiteral("import.scope.count"), 11);
+    m_scopeCount->setWordWrap(false);
+    scopeBarLayout->addWidget(m_scopeCount);
+    scopeBarLayout->addStretch(1);
+    scopeContent->layout()->addWidget(scopeBar);
     m_notebooks = new QListWidget(scopeContent);
     m_notebooks->setObjectName(QStringLiteral("import.scope.list"));
-    m_notebooks->setMinimumHeight(160);
     scopeContent->layout()->addWidget(m_notebooks);
+    m_scopeEmpty = new QLabel(m_notebooks);
+    m_scopeEmpty->setObjectName(QStringLiteral("import.scope.empty"));
+    m_scopeEmpty->setAlignment(Qt::AlignCenter);
     m_includeCompleted = new QCheckBox(TextLookup::localizedText("Include completed tasks"), scopeContent);
     m_includeCompleted->setObjectName(QStringLiteral("import.scope.include-completed"));
     scopeContent->layout()->addWidget(m_includeCompleted);
@@ -152,21 +264,24 @@ ImportPage::ImportPage(ImportViewModel &model, Chooser chooser, QWidget *parent)
     scopeContent->layout()->addWidget(scopeActions);
     scope->add(scopeGroup);
     add(scope);
-    connect(desktopNotes, &QPushButton::clicked, this, [this] {
-        if (m_model)
-            m_model->openDesktopNotes();
-    });
-    connect(desktopTasks, &QPushButton::clicked, this, [this] {
-        if (m_model)
-            m_model->openDesktopTaskLists();
-    });
     connect(m_scopeReview, &QPushButton::clicked, this, [this] {
         if (m_model)
             m_model->readDesktopNotes();
     });
-    connect(scopeBack, &QPushButton::clicked, this, [this] {
-        if (m_model)
-            m_model->startOver();
+    connect(scopeBack, &QPushButton::clicked, this, &ImportPage::leave);
+    connect(m_scopeSearch, &QLineEdit::textChanged, this, [this] { refreshScope(); });
+    connect(m_scopeAll, &QPushButton::clicked, this, [this] {
+        if (!m_model)
+            return;
+        // Select all and its undo act on the rows the search shows.
+        const auto choices = m_model->sessionChoices();
+        QSet<QString> shown;
+        for (int index : ImportViewModel::matchingChoices(choices, m_scopeSearch->text()))
+            shown.insert(choices[std::size_t(index)].id);
+        bool all = !shown.isEmpty();
+        for (const QString &id : shown)
+            all = all && m_model->chosenNotebooks().contains(id);
+        m_model->setNotebooksChosen(shown, !all);
     });
     connect(m_notebooks, &QListWidget::itemChanged, this, [this](QListWidgetItem *item) {
         if (!m_filling && m_model && item)
@@ -334,7 +449,7 @@ ImportPage::ImportPage(ImportViewModel &model, Chooser chooser, QWidget *parent)
     add(completion);
     // Takes the height the shown sections leave, so that they keep their own (the review's
     // list takes it instead).
-    for (QWidget *fixed : {m_sourceSection, m_scopeSection, m_completionSection, static_cast<QWidget *>(m_busy),
+    for (QWidget *fixed : {m_sourceSection, m_accessSection, m_scopeSection, m_completionSection, static_cast<QWidget *>(m_busy),
                            static_cast<QWidget *>(m_message)})
         fixed->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     auto *history = new SettingsSection(Strings::App::importHistory(), this);
@@ -370,9 +485,6 @@ ImportPage::ImportPage(ImportViewModel &model, Chooser chooser, QWidget *parent)
     m_rest->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     add(m_rest);
 
-    connect(files, &QPushButton::clicked, this, [this] { choose(false, false); });
-    connect(folder, &QPushButton::clicked, this, [this] { choose(true, false); });
-    connect(vault, &QPushButton::clicked, this, [this] { choose(true, true); });
     connect(m_replace, &QPushButton::clicked, this, [this] { choose(false, false); });
     connect(m_startOver, &QPushButton::clicked, this, [this] {
         if (m_model)
@@ -396,18 +508,103 @@ ImportPage::ImportPage(ImportViewModel &model, Chooser chooser, QWidget *parent)
     });
     connect(m_search, &QLineEdit::textChanged, this, [this] { rebuildList(); });
     connect(m_list, &QListWidget::itemChanged, this, &ImportPage::itemToggled);
+
+    // Leaving an import that holds choices asks first; nothing of the source's files is touched.
+    m_discardDialog = new AppDialogPresentation(TextLookup::localizedText("Discard this import?"), false, true, this);
+    m_discardDialog->setObjectName(QStringLiteral("import.discard"));
+    m_discardDialog->setMessageText(TextLookup::localizedText("Original files won\u2019t be deleted."));
+    m_discardDialog->addAction(TextLookup::localizedText("Discard"), ButtonRole::destructive, [this] { discard(); });
+    connect(m_discardDialog, &AppDialogPresentation::dismissed, this, [this] { m_confirmDiscard = false; });
+
+    // Another account: nothing of the last one's import or history stays on the page.
+    QPointer<ImportPage> self(this);
+    m_authObserver = ScopedObserver(NotificationCenter::defaultCenter(), AuthClient::kAuthChanged, [self](const Notification &) {
+        if (!self || !self->m_model)
+            return;
+        ImportViewModel &m = *self->m_model;
+        m.resetForAccountChange();
+        self->m_opener->renew();
+        m.setSelectedHistoryID(std::nullopt);
+        self->m_loadedDays.clear();
+        m.loadSourceAvailability();
+        self->refresh();
+    });
+    // Coming back to the program reloads the reports of open days.
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive && m_loadsData && isVisible())
+            reloadOpenDays(true);
+    });
     connect(&model, &ImportViewModel::changed, this, &ImportPage::refresh);
     refresh();
 }
 
 void ImportPage::install()
 {
-    SettingsPages::registerPage(SettingsCategory::imports, [](const SettingsPageContext &) -> QWidget * {
+    SettingsPages::registerPage(SettingsCategory::imports, [](const SettingsPageContext &context) -> QWidget * {
         ImportViewModel &model = ImportViewModel::shared();
         model.restoreSnapshot();
         model.finishImportIfComplete();
-        return new ImportPage(model);
+        auto *page = new ImportPage(model);
+        page->setRevealHistory(context.revealHistory);
+        return page;
     });
+}
+
+void ImportPage::showEvent(QShowEvent *event)
+{
+    SettingsForm::showEvent(event);
+    if (!m_loadsData || !m_model || event->spontaneous())
+        return;
+    m_model->loadSourceAvailability();
+    m_seenAccessSource.reset();
+    refresh();
+}
+
+void ImportPage::chooseSource(GuidedImportSource source)
+{
+    if (!m_model)
+        return;
+    if (m_model->draft() && m_model->source() != source) {
+        m_nextSource = source;
+        setConfirmDiscard(true);
+        return;
+    }
+    m_model->selectSource(source);
+}
+
+void ImportPage::leave()
+{
+    if (!m_model)
+        return;
+    if (m_model->hasPendingChoices()) {
+        m_nextSource.reset();
+        setConfirmDiscard(true);
+        return;
+    }
+    m_model->startOver();
+}
+
+void ImportPage::discard()
+{
+    if (!m_model)
+        return;
+    m_model->startOver();
+    if (m_nextSource) {
+        m_model->selectSource(*m_nextSource);
+        m_nextSource.reset();
+    }
+}
+
+void ImportPage::cancelDiscard()
+{
+    m_nextSource.reset();
+    setConfirmDiscard(false);
+}
+
+void ImportPage::setConfirmDiscard(bool shown)
+{
+    m_confirmDiscard = shown;
+    m_discardDialog->setPresented(shown);
 }
 
 void ImportPage::choose(bool folders, bool vault)
@@ -417,12 +614,10 @@ void ImportPage::choose(bool folders, bool vault)
     const QStringList paths = m_chooser(window(), folders);
     if (paths.isEmpty())
         return;
-    const GuidedImportSource wanted = vault ? GuidedImportSource::obsidian : GuidedImportSource::files;
-    if (m_model->source() && m_model->source() != wanted)
-        m_model->chooseSource(wanted);
-    else if (vault)
-        m_model->chooseSource(wanted);
-    m_model->readFiles(paths, true);
+    if (vault && m_model->source() != GuidedImportSource::obsidian)
+        m_model->selectSource(GuidedImportSource::obsidian);
+    // A new choice replaces the files of a draft; the first one adds them.
+    m_model->readFiles(paths, m_model->draft().has_value());
 }
 
 void ImportPage::dropFiles(const QStringList &paths)
@@ -483,25 +678,117 @@ void ImportPage::rebuildList()
     m_filling = false;
 }
 
-void ImportPage::refreshNotebooks()
+void ImportPage::refreshScope()
 {
-    const auto &notebooks = m_model->notebooks();
+    if (!m_model)
+        return;
+    ImportViewModel &m = *m_model;
+    const auto choices = m.sessionChoices();
+    const std::vector<int> shown = ImportViewModel::matchingChoices(choices, m_scopeSearch->text());
     m_filling = true;
-    if (m_notebooks->count() != int(notebooks.size())) {
+    bool same = m_notebooks->count() == int(shown.size());
+    for (int row = 0; same && row < m_notebooks->count(); ++row)
+        same = m_notebooks->item(row)->data(idRole).toString() == choices[std::size_t(shown[std::size_t(row)])].id;
+    if (!same) {
         m_notebooks->clear();
-        for (const DesktopNotebook &notebook : notebooks) {
-            auto *item = new QListWidgetItem(notebook.title, m_notebooks);
-            item->setData(idRole, notebook.id);
+        for (int index : shown) {
+            const ImportViewModel::ScopeChoice &choice = choices[std::size_t(index)];
+            const QString context = choice.context == choice.title ? QString() : choice.context;
+            auto *item = new QListWidgetItem(context.isEmpty() ? choice.title : choice.title + QLatin1Char('\n') + context, m_notebooks);
+            item->setData(idRole, choice.id);
             item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+            if (choice.kind == QLatin1String("task"))
+                item->setIcon(QIcon::fromTheme(QStringLiteral("view-list-details")));
+            QStringList spoken;
+            if (choice.kind == QLatin1String("task"))
+                spoken << TextLookup::localizedText("Task");
+            spoken << choice.title;
+            if (!context.isEmpty())
+                spoken << context;
+            item->setData(Qt::AccessibleTextRole, spoken.join(QStringLiteral(", ")));
         }
     }
+    const QSet<QString> &chosen = m.chosenNotebooks();
     for (int row = 0; row < m_notebooks->count(); ++row) {
         QListWidgetItem *item = m_notebooks->item(row);
-        item->setCheckState(m_model->chosenNotebooks().contains(item->data(idRole).toString()) ? Qt::Checked : Qt::Unchecked);
+        const bool on = chosen.contains(item->data(idRole).toString());
+        item->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+        item->setData(Qt::AccessibleDescriptionRole, TextLookup::localizedText(on ? "Selected" : "Not selected"));
     }
-    m_includeCompleted->setVisible(m_model->source() == GuidedImportSource::reminders);
-    m_includeCompleted->setChecked(m_model->includeCompleted());
+    // 88 points a choice, between 100 and 480, whatever the search hides.
+    m_notebooks->setFixedHeight(std::clamp(88 * int(choices.size()), 100, 480));
+    m_scopeEmpty->setText(choices.empty() ? Strings::App::noNotesOrTasksFound() : Strings::App::noMatchingItems());
+    m_scopeEmpty->setVisible(shown.empty());
+    m_scopeEmpty->setGeometry(m_notebooks->viewport()->geometry());
+    bool all = !shown.empty();
+    for (int index : shown)
+        all = all && chosen.contains(choices[std::size_t(index)].id);
+    m_scopeAll->setText(TextLookup::localizedText(all ? "Deselect all" : "Select all"));
+    m_scopeAll->setEnabled(!shown.empty());
+    m_scopeCount->setText(Strings::App::selectedOfTotalText(chosen.size(), qint64(choices.size())));
+    m_scopeSearch->parentWidget()->setEnabled(!m.busy() && !m.connectionRecoveryRequired());
+    m_includeCompleted->setVisible(m.source() == GuidedImportSource::reminders);
+    m_includeCompleted->setChecked(m.includeCompleted());
     m_filling = false;
+}
+
+void ImportPage::refreshAccess()
+{
+    ImportViewModel &m = *m_model;
+    const GuidedImportSource source = m.source().value_or(GuidedImportSource::files);
+    const bool desktop = source == GuidedImportSource::notes || source == GuidedImportSource::reminders;
+    const bool connected = (source == GuidedImportSource::notion || source == GuidedImportSource::todoist) && m.availability(source);
+    std::optional<QString> title, explanation, note, trademark;
+    if (desktop && m.accessDenied()) {
+        title = Strings::App::accessIsOff();
+        explanation = m.accessProblem();
+    } else if (source == GuidedImportSource::notes) {
+        title = TextLookup::localizedText("Read your Gnote notes");
+        explanation = TextLookup::localizedText(
+            "Ostrel asks Gnote for your notes over the desktop session. You choose which notebooks to import in the next step.");
+        note = Strings::App::nothingIsImportedUntilYou();
+    } else if (source == GuidedImportSource::reminders) {
+        title = TextLookup::localizedText("Read your task lists");
+        explanation = TextLookup::localizedText(
+            "Ostrel reads the task lists this computer\u2019s calendar store keeps. You choose which lists to import in the next step.");
+        note = Strings::App::nothingIsImportedUntilYou();
+    } else if (source == GuidedImportSource::obsidian) {
+        explanation = Strings::App::chooseYourObsidianVaultFolder();
+    } else if (source == GuidedImportSource::bear) {
+        // Bear's own connection needs its app; its TextBundle export comes in as files.
+        explanation = Strings::App::exportInstructionsText(source);
+        note = Strings::App::useATextBundleExportFrom();
+    } else if (connected) {
+        explanation = Strings::App::connectSourcePrompt(source);
+        note = source == GuidedImportSource::todoist ? Strings::App::activeTasksAreCopiedWith() : Strings::App::onlyPagesYouShareWith();
+    } else {
+        explanation = source == GuidedImportSource::files ? Strings::App::chooseAFileOrFolder() : Strings::App::exportInstructionsText(source);
+        trademark = Strings::App::sourceTrademarkNotice(source);
+    }
+    const auto put = [](QLabel *label, const std::optional<QString> &text) {
+        label->setVisible(text.has_value());
+        label->setText(text.value_or(QString()));
+    };
+    if (QLabel *heading = static_cast<SettingsSection *>(m_accessSection)->heading())
+        heading->setText(sourceName(source));
+    put(m_accessTitle, title);
+    put(m_accessExplanation, explanation);
+    put(m_accessNote, note);
+    put(m_accessTrademark, trademark);
+    const bool files = source == GuidedImportSource::files;
+    m_formatsToggle->setVisible(files);
+    m_formats->setVisible(files && m_formatsToggle->isChecked());
+    const bool exportFile = !desktop && !connected && source != GuidedImportSource::obsidian;
+    m_chooseFiles->setVisible(exportFile);
+    m_chooseFiles->setText(TextLookup::localizedText(files || source == GuidedImportSource::bear ? "Choose Files\u2026" : "Choose File\u2026"));
+    m_chooseFolder->setVisible(files || source == GuidedImportSource::bear);
+    m_chooseVault->setVisible(source == GuidedImportSource::obsidian);
+    m_connect->setVisible(connected);
+    m_useExport->setVisible(connected);
+    m_accessContinue->setVisible(desktop && !m.accessDenied());
+    m_accessRetry->setVisible(desktop && m.accessDenied());
+    for (QPushButton *b : {m_chooseFiles, m_chooseFolder, m_chooseVault, m_connect, m_useExport, m_accessContinue, m_accessRetry})
+        b->setEnabled(!m.busy());
 }
 
 void ImportPage::refreshGroups()
@@ -583,12 +870,12 @@ void ImportPage::refresh()
     const bool running = m.running();
 
     m_sourceSection->setVisible(step == GuidedImportStep::source);
-    m_historySection->setVisible(step == GuidedImportStep::source || step == GuidedImportStep::completed);
-    std::optional<QString> revealed;
-    if (const std::optional<QString> requested = m.requestedHistoryBatchID(); requested && m_historySection->isVisibleTo(this)) {
-        // Asked by another window: the import's day opens and comes into view.
-        m.setRequestedHistoryBatchID(std::nullopt);
-        revealed = m.openHistoryDay(*requested);
+    m_historySection->setVisible(!m_onboarding && (step == GuidedImportStep::source || step == GuidedImportStep::completed));
+    if (const std::optional<QString> requested = m.requestedHistoryBatchID();
+        requested && !m_onboarding && requested != m_revealing) {
+        m_revealing = requested;
+        // After this pass: the reveal changes the model, which draws the page again.
+        QTimer::singleShot(0, this, [this, id = *requested] { revealRequested(id); });
     }
     if (m.selectedHistoryID() != m_seenSelectedHistoryID) {
         // A newly pointed-at import: its day opens (once per change, so the user can close it).
@@ -596,21 +883,37 @@ void ImportPage::refresh()
         if (m_seenSelectedHistoryID)
             m.openHistoryDay(*m_seenSelectedHistoryID);
     }
-    if (m_historySection->isVisibleTo(this))
+    if (m_historySection->isVisibleTo(this)) {
         rebuildHistory();
-    if (revealed) {
-        for (int i = 0; i < m_history->topLevelItemCount(); ++i) {
-            QTreeWidgetItem *row = m_history->topLevelItem(i);
-            if (row->data(0, dayRole).toString() == *revealed) {
-                m_history->setCurrentItem(row);
-                m_history->scrollToItem(row, QAbstractItemView::PositionAtTop);
-                m_history->setFocus(Qt::OtherFocusReason);
-            }
+        if (m_loadsData)
+            reloadOpenDays(false);
+    }
+    if (m_seenStep != step) {
+        // Assistive technologies follow the step to its heading.
+        m_seenStep = step;
+        if (isVisible())
+            QTimer::singleShot(0, this, [this] {
+                for (QWidget *section : {m_sourceSection, m_accessSection, m_scopeSection, m_reviewSection, m_completionSection})
+                    if (section->isVisible()) {
+                        section->setFocus(Qt::OtherFocusReason);
+                        break;
+                    }
+            });
+    }
+    m_accessSection->setVisible(step == GuidedImportStep::access && m.source());
+    if (step == GuidedImportStep::access && m.source()) {
+        refreshAccess();
+        // The desktop's stores are asked once per access step whether they answer.
+        if (m_loadsData && m_seenAccessSource != m.source() && isVisible()) {
+            m_seenAccessSource = m.source();
+            m.checkDesktopAccess();
         }
+    } else {
+        m_seenAccessSource.reset();
     }
     m_scopeSection->setVisible(step == GuidedImportStep::scope);
     if (step == GuidedImportStep::scope)
-        refreshNotebooks();
+        refreshScope();
     m_scopeReview->setEnabled(!m.busy() && !m.chosenNotebooks().isEmpty());
     m_reviewSection->setVisible(step == GuidedImportStep::review && draft);
     m_rest->setVisible(!m_reviewSection->isVisibleTo(this));
@@ -683,6 +986,72 @@ void ImportPage::refresh()
     }
 }
 
+void ImportPage::setInOnboarding(bool onboarding)
+{
+    m_onboarding = onboarding;
+    refresh();
+}
+
+QCoro::Task<> ImportPage::revealRequested(QString id)
+{
+    QPointer<ImportPage> self(this);
+    QPointer<ImportViewModel> model(m_model);
+    const std::optional<QString> scope = model->scope();
+    model->setSelectedHistoryID(id);
+    if (m_loadsData && !model->hasHistoryReceipt(id)) {
+        // Not in the history yet: ask the service for it.
+        co_await model->fetchHistoryReceipt(id);
+    }
+    if (!self || !model)
+        co_return;
+    // A newer request, or another account, has the last word.
+    if (model->requestedHistoryBatchID() != id || model->scope() != scope) {
+        if (m_revealing == id)
+            m_revealing.reset();
+        co_return;
+    }
+    model->changeSource();
+    const std::optional<QString> day = model->openHistoryDay(id);
+    model->setRequestedHistoryBatchID(std::nullopt);
+    m_revealing.reset();
+    if (!day)
+        co_return;
+    rebuildHistory();
+    for (int i = 0; i < m_history->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *row = m_history->topLevelItem(i);
+        if (row->data(0, dayRole).toString() == *day) {
+            m_history->setCurrentItem(row);
+            m_history->scrollToItem(row, QAbstractItemView::PositionAtTop);
+            m_history->setFocus(Qt::OtherFocusReason);
+        }
+    }
+    if (m_revealHistory)
+        m_revealHistory(*day);
+}
+
+void ImportPage::reloadOpenDays(bool all)
+{
+    if (!m_model)
+        return;
+    ImportViewModel &m = *m_model;
+    std::map<QString, QStringList> open;
+    for (const ImportReceiptReport::HistoryDay &day : ImportReceiptReport::days(m.historyReceipts(), GregorianCalendar::current())) {
+        if (!m.historyDetails(day.id))
+            continue;
+        QStringList ids;
+        for (const ImportReceipt &receipt : day.receipts)
+            ids << receipt.id;
+        QStringList sorted = ids;
+        sorted.sort();
+        const auto seen = m_loadedDays.find(day.id);
+        // Opening a day loaded it already; later its imports may change.
+        if (all || (seen != m_loadedDays.end() && seen->second != sorted))
+            m.loadHistoryDay(day.id, ids);
+        open[day.id] = std::move(sorted);
+    }
+    m_loadedDays = std::move(open);
+}
+
 void ImportPage::hideEvent(QHideEvent *event)
 {
     // An opening still waiting for the service acts on nothing once the page is gone.
@@ -744,6 +1113,12 @@ void ImportPage::rebuildHistory()
         row->setText(1, ImportReceiptReport::daySummary(day.receipts)
                             + (day.date ? QStringLiteral(" \u00b7 ") + Strings::CatalogueDates::abbreviatedDate(*day.date) : QString()));
         row->setData(0, dayRole, day.id);
+        // The host scrolls to this anchor to show the day.
+        auto *anchor = new QWidget;
+        anchor->setObjectName(QStringLiteral("import.history.") + day.id);
+        anchor->setAttribute(Qt::WA_TransparentForMouseEvents);
+        anchor->setAttribute(Qt::WA_NoSystemBackground);
+        m_history->setItemWidget(row, 0, anchor);
         QStringList ids;
         for (const ImportReceipt &receipt : day.receipts)
             ids << receipt.id;

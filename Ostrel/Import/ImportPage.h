@@ -8,7 +8,10 @@
 #include "OstrelKit/Import/ImportReceiptReport.h"
 #include "Ostrel/Settings/SettingsControls.h"
 
+#include "OstrelKit/Base/NotificationCenter.h"
+
 #include <QtCore/QPointer>
+#include <QtCore/QUuid>
 
 class QLabel;
 class QLineEdit;
@@ -18,9 +21,11 @@ class QListWidget;
 class QListWidgetItem;
 class QTreeWidget;
 class QTreeWidgetItem;
+class QToolButton;
 
 namespace ostrel {
 
+class AppDialogPresentation;
 class ImportDestinationOpener;
 
 class ImportPage : public SettingsForm {
@@ -29,6 +34,8 @@ public:
     // Picks paths for the model; the program's default shows the file dialog (the desktop's
     // portal where there is one). `folders` asks for one folder; tests hand in their own.
     using Chooser = std::function<QStringList(QWidget *parent, bool folders)>;
+    // Where to save the CSV template; empty when the user cancelled.
+    using SaveChooser = std::function<QString(QWidget *parent, const QString &suggestedName)>;
 
     explicit ImportPage(ImportViewModel &model, Chooser chooser = {}, QWidget *parent = nullptr);
     // The settings window's page for the category "imports" on the shared model.
@@ -37,17 +44,40 @@ public:
     ImportViewModel &model() const { return *m_model; }
     void dropFiles(const QStringList &paths);
 
+    // The host's scroll to one history day (the settings window's "import.history." anchor).
+    void setRevealHistory(std::function<void(const QString &dayID)> reveal) { m_revealHistory = std::move(reveal); }
+    // Whether the page loads availability, access and reports by itself when shown.
+    void setLoadsData(bool loads) { m_loadsData = loads; }
+    void setSaveChooser(SaveChooser chooser) { m_saveChooser = std::move(chooser); }
+    // Inside the first-run setup: no history, and requests to show one import are ignored.
+    void setInOnboarding(bool onboarding);
+
+    // A source from the picker: asks first when a draft of another source would be dropped.
+    void chooseSource(GuidedImportSource source);
+    // Back to the sources: asks first when choices would be lost.
+    void leave();
+    bool confirmingDiscard() const { return m_confirmDiscard; }
+    void discard();
+    void cancelDiscard();
+
 protected:
+    void showEvent(QShowEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
 private:
     void choose(bool folders, bool vault);
+    void refreshAccess();
+    void refreshScope();
+    void setConfirmDiscard(bool shown);
+    // Answers a request to show one import of the history once its report is known.
+    QCoro::Task<> revealRequested(QString id);
+    // Open days load their report when their imports change, and when the program comes back.
+    void reloadOpenDays(bool all);
     void refresh();
     void rebuildList();
     void refreshGroups();
-    void refreshNotebooks();
     void itemToggled(QListWidgetItem *item);
     // The account's past imports by day; an open day shows its report by destination.
     void rebuildHistory();
@@ -68,6 +98,38 @@ private:
 
     QPointer<ImportViewModel> m_model;
     Chooser m_chooser;
+    SaveChooser m_saveChooser;
+    std::function<void(const QString &)> m_revealHistory;
+    bool m_loadsData = true;
+    bool m_onboarding = false;
+    bool m_confirmDiscard = false;
+    std::optional<GuidedImportSource> m_nextSource;
+    AppDialogPresentation *m_discardDialog = nullptr;
+    ScopedObserver m_authObserver;
+    std::optional<GuidedImportStep> m_seenStep;
+    std::optional<GuidedImportSource> m_seenAccessSource;
+    std::optional<QString> m_revealing;
+    std::map<QString, QStringList> m_loadedDays; // day -> sorted ids its report was loaded for
+
+    QWidget *m_accessSection;
+    QLabel *m_accessTitle;
+    QLabel *m_accessExplanation;
+    QLabel *m_accessNote;
+    QLabel *m_accessTrademark;
+    QToolButton *m_formatsToggle;
+    QWidget *m_formats;
+    QPushButton *m_chooseFiles;
+    QPushButton *m_chooseFolder;
+    QPushButton *m_chooseVault;
+    QPushButton *m_connect;
+    QPushButton *m_useExport;
+    QPushButton *m_accessContinue;
+    QPushButton *m_accessRetry;
+
+    QLineEdit *m_scopeSearch;
+    QPushButton *m_scopeAll;
+    QLabel *m_scopeCount;
+    QLabel *m_scopeEmpty;
     QWidget *m_sourceSection;
     QWidget *m_scopeSection;
     QListWidget *m_notebooks;

@@ -28,6 +28,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QHash>
 #include <QtCore/QPointer>
+#include <QtCore/QSaveFile>
 #include <QtCore/QThreadPool>
 
 #include <map>
@@ -108,6 +109,10 @@ ImportViewModel::Environment ImportViewModel::hubEnvironment(OpHub &hub, ReadCac
     env.readImport = [](QString id) -> QCoro::Task<ImportReceipt> {
         const ServerClient client;
         co_return co_await client.importReport(id);
+    };
+    env.sourceAvailability = []() -> QCoro::Task<std::map<QString, bool>> {
+        const ServerClient client;
+        co_return co_await client.importSourcesAvailable();
     };
     env.watchImport = [](const QString &batchID, const std::vector<ImportItem> &items) {
         ImportActivityStore::shared().watch(batchID, items);
@@ -222,7 +227,8 @@ void ImportViewModel::openDesktopScope(GuidedImportSource source, std::function<
     const std::optional<QString> scope = m_env.scopeProvider ? m_env.scopeProvider() : std::nullopt;
     if (m_busy || !pendingEntries().empty() || !list || !scope)
         return;
-    chooseSource(source);
+    if (m_source != source || m_draft)
+        chooseSource(source);
     m_busy = true;
     m_message.reset();
     emit changed();
@@ -250,7 +256,11 @@ void ImportViewModel::openDesktopScope(GuidedImportSource source, std::function<
                     return;
                 }
                 if (!failure.isEmpty()) {
-                    m.m_message = failure;
+                    // Not answering is shown where access is explained; elsewhere as a message.
+                    if (m.m_step == GuidedImportStep::access)
+                        m.m_accessProblem = failure;
+                    else
+                        m.m_message = failure;
                 } else if (notebooks.empty()) {
                     m.m_message = emptyText;
                 } else {
@@ -258,6 +268,7 @@ void ImportViewModel::openDesktopScope(GuidedImportSource source, std::function<
                     m.m_chosenNotebooks.clear();
                     for (const DesktopNotebook &notebook : m.m_notebooks)
                         m.m_chosenNotebooks.insert(notebook.id);
+                    m.m_accessProblem.reset();
                     m.m_step = GuidedImportStep::scope;
                 }
                 emit m.changed();
@@ -280,6 +291,227 @@ void ImportViewModel::setNotebookChosen(const QString &id, bool chosen)
     if (m_env.connected && (m_source == GuidedImportSource::notion || m_source == GuidedImportSource::todoist))
         m_env.connected->setSelected(m_chosenNotebooks);
     emit changed();
+}
+
+void ImportViewModel::setNotebooksChosen(const QSet<QString> &ids, bool chosen)
+{
+    if (m_step != GuidedImportStep::scope || m_busy)
+        return;
+    QSet<QString> next = m_chosenNotebooks;
+    for (const QString &id : ids) {
+        if (chosen)
+            next.insert(id);
+        else
+            next.remove(id);
+    }
+    if (next == m_chosenNotebooks)
+        return;
+    m_chosenNotebooks = std::move(next);
+    if (m_env.connected && (m_source == GuidedImportSource::notion || m_source == GuidedImportSource::todoist))
+        m_env.connected->setSelected(m_chosenNotebooks);
+    emit changed();
+}
+
+std::vector<ImportViewModel::ScopeChoice> ImportViewModel::sessionChoices() const
+{
+    std::vector<ScopeChoice> out;
+    if (m_step != GuidedImportStep::scope)
+        return out;
+    const bool tasks = m_source == GuidedImportSource::reminders || m_source == GuidedImportSource::todoist;
+    out.reserve(m_notebooks.size());
+    for (const DesktopNotebook &notebook : m_notebooks) {
+        // Listed as "title — context" where the source has one (the account of a list, a page's path).
+        const qsizetype cut = notebook.title.indexOf(QStringLiteral(" \u2014 "));
+        ScopeChoice choice;
+        choice.id = notebook.id;
+        choice.title = cut < 0 ? notebook.title : notebook.title.left(cut);
+        choice.context = cut < 0 ? QString() : notebook.title.mid(cut + 3);
+        choice.kind = tasks ? QStringLiteral("task") : QString();
+        out.push_back(std::move(choice));
+    }
+    return out;
+}
+
+namespace {
+
+// Case and accents folded away, for matching as people type.
+QString foldedForSearch(const QString &text)
+{
+    const QString decomposed = text.normalized(QString::NormalizationForm_KD);
+    QString out;
+    out.reserve(decomposed.size());
+    for (const QChar c : decomposed)
+        if (c.category() != QChar::Mark_NonSpacing)
+            out.append(c);
+    return out.toCaseFolded();
+}
+
+} // namespace
+
+std::vector<int> ImportViewModel::matchingChoices(const std::vector<ScopeChoice> &choices, const QString &query)
+{
+    std::vector<int> out;
+    out.reserve(choices.size());
+    const QString folded = query.isEmpty() ? QString() : foldedForSearch(query);
+    for (std::size_t i = 0; i < choices.size(); ++i)
+        if (folded.isEmpty() || foldedForSearch(choices[i].title + QLatin1Char(' ') + choices[i].context).contains(folded))
+            out.push_back(int(i));
+    return out;
+}
+
+void ImportViewModel::selectSource(GuidedImportSource source)
+{
+    if (!canChangeSource())
+        return;
+    if (m_draft && m_plan && m_plan->source == source) {
+        // The same source again keeps what was read.
+        m_source = source;
+        m_step = GuidedImportStep::review;
+        emit changed();
+        return;
+    }
+    chooseSource(source);
+    m_notebooks.clear();
+    m_chosenNotebooks.clear();
+    m_accessProblem.reset();
+    m_step = GuidedImportStep::access;
+    emit changed();
+}
+
+bool ImportViewModel::canChangeSource() const
+{
+    return !m_busy && !running() && pendingEntries().empty();
+}
+
+bool ImportViewModel::hasPendingChoices() const
+{
+    return m_draft.has_value() || (m_step == GuidedImportStep::scope && !m_notebooks.empty());
+}
+
+void ImportViewModel::changeSource()
+{
+    if (!canChangeSource() || m_draft || m_step == GuidedImportStep::source)
+        return;
+    if (m_step == GuidedImportStep::completed) {
+        resetAfterCompletion();
+        return;
+    }
+    ++m_generation;
+    m_source.reset();
+    m_notebooks.clear();
+    m_chosenNotebooks.clear();
+    m_accessProblem.reset();
+    m_step = GuidedImportStep::source;
+    emit changed();
+}
+
+void ImportViewModel::checkDesktopAccess()
+{
+    if (m_step != GuidedImportStep::access || m_busy || !m_source)
+        return;
+    const GuidedImportSource source = *m_source;
+    std::function<std::vector<DesktopNotebook>()> list;
+    if (source == GuidedImportSource::notes)
+        list = m_env.desktopNotebooks;
+    else if (source == GuidedImportSource::reminders)
+        list = m_env.desktopTaskLists;
+    if (!list)
+        return;
+    const std::uint64_t generation = m_generation;
+    const std::optional<QString> scope = this->scope();
+    QPointer<ImportViewModel> self(this);
+    QThreadPool::globalInstance()->start([self, list, generation, scope, source] {
+        std::optional<QString> problem;
+        try {
+            list();
+        } catch (const std::exception &error) {
+            problem = errorText(error);
+        }
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, problem, generation, scope, source] {
+                if (!self || self->m_generation != generation || self->scope() != scope || self->m_source != source
+                    || self->m_step != GuidedImportStep::access || self->m_accessProblem == problem)
+                    return;
+                self->m_accessProblem = problem;
+                emit self->changed();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+namespace {
+
+std::optional<QString> availabilityKey(GuidedImportSource source)
+{
+    if (source == GuidedImportSource::notion)
+        return QStringLiteral("notion");
+    if (source == GuidedImportSource::todoist)
+        return QStringLiteral("todoist");
+    return std::nullopt;
+}
+
+} // namespace
+
+bool ImportViewModel::availability(GuidedImportSource source) const
+{
+    const std::optional<QString> key = availabilityKey(source);
+    if (!key || !m_env.connected)
+        return false;
+    const auto found = m_availability.find(*key);
+    return found != m_availability.end() && found->second;
+}
+
+QCoro::Task<> ImportViewModel::loadSourceAvailability()
+{
+    if (!m_env.sourceAvailability)
+        co_return;
+    QPointer<ImportViewModel> self(this);
+    const std::optional<QString> scope = this->scope();
+    if (!scope)
+        co_return;
+    const auto read = m_env.sourceAvailability;
+    std::map<QString, bool> answer;
+    try {
+        answer = co_await read();
+    } catch (...) {
+        // Unknown: only the export road is offered.
+        answer.clear();
+    }
+    if (!self || self->scope() != scope || self->m_availability == answer)
+        co_return;
+    self->m_availability = std::move(answer);
+    emit self->changed();
+}
+
+void ImportViewModel::resetForAccountChange()
+{
+    // The last account's saved import and staged files stay for when it signs in again.
+    ++m_generation;
+    if (m_env.connected)
+        m_env.connected->reset();
+    m_connectionRecoveryRequired = false;
+    m_busy = false;
+    m_source.reset();
+    m_step = GuidedImportStep::source;
+    m_draft.reset();
+    m_plan.reset();
+    m_completion.reset();
+    m_message.reset();
+    m_selectionNotice.reset();
+    m_notebooks.clear();
+    m_chosenNotebooks.clear();
+    m_accessProblem.reset();
+    m_availability.clear();
+    m_expandedHistoryDays.clear();
+    for (auto &[day, history] : m_historyDetails)
+        if (history)
+            history->reset();
+    m_requestedHistoryBatchID.reset();
+    m_selectedHistoryID.reset();
+    m_observedScope = scope();
+    emit changed();
+    restoreSnapshot();
 }
 
 void ImportViewModel::readDesktopNotes()
@@ -527,6 +759,9 @@ void ImportViewModel::startOver()
         removeSnapshot(*scope);
     m_source.reset();
     m_step = GuidedImportStep::source;
+    m_notebooks.clear();
+    m_chosenNotebooks.clear();
+    m_accessProblem.reset();
     m_draft.reset();
     m_plan.reset();
     m_completion.reset();
@@ -1266,6 +1501,52 @@ std::optional<QString> ImportViewModel::openHistoryDay(const QString &importID)
         return day.id;
     }
     return std::nullopt;
+}
+
+bool ImportViewModel::hasHistoryReceipt(const QString &importID) const
+{
+    for (const ImportReceipt &receipt : historyReceipts())
+        if (receipt.id == importID)
+            return true;
+    return false;
+}
+
+QCoro::Task<> ImportViewModel::fetchHistoryReceipt(QString importID)
+{
+    QPointer<ImportViewModel> self(this);
+    const std::optional<QString> scope = this->scope();
+    if (!scope || !m_env.readImport || !m_env.cache)
+        co_return;
+    const auto read = m_env.readImport;
+    ReadCache *cache = m_env.cache;
+    std::optional<ImportReceipt> receipt;
+    try {
+        receipt = co_await read(importID);
+    } catch (const std::exception &error) {
+        FailureScope::shared().report(FailureOperation::importRead, error);
+    }
+    if (!self || !receipt || self->scope() != scope || receipt->id != importID)
+        co_return;
+    cache->replace(receipt->encode(), ReadCache::Kind::importReceipt, *scope + importID);
+    emit self->changed();
+}
+
+QByteArray ImportViewModel::csvTemplate()
+{
+    return QByteArrayLiteral("type,title,list,due,priority,completed,id,parent_id,description\n"
+                             "note,Service visit notes,,,,,note-1,,Access details and work completed\n"
+                             "task,Call customer,Follow up,2026-12-01,2,false,task-1,,Confirm the next visit\n");
+}
+
+void ImportViewModel::saveTemplate(const QString &path)
+{
+    QSaveFile file(path);
+    const QByteArray bytes = csvTemplate();
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        const std::runtime_error error(file.errorString().toStdString());
+        FailureScope::shared().report(FailureOperation::importWrite, error);
+        fail(errorText(error));
+    }
 }
 
 void ImportViewModel::loadHistoryDay(const QString &dayID, const QStringList &receiptIDs)

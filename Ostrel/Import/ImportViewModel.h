@@ -58,6 +58,8 @@ public:
         std::function<void(const ImportReceipt &receipt, const std::vector<ImportItem> &items, const QString &scope)> recordImport;
         // One past import of the service, for the history's reports.
         std::function<QCoro::Task<ImportReceipt>(QString id)> readImport;
+        // Which sources the service connects ("notion", "todoist"); throws when it cannot say.
+        std::function<QCoro::Task<std::map<QString, bool>>()> sourceAvailability;
         // Notion and Todoist, read by the service (the model does not own it).
         ConnectedImportSession *connected = nullptr;
         ReadCache *cache = nullptr;
@@ -85,6 +87,38 @@ public:
     // The receipt is shown: the finished import, or the loaded report of an open history day.
     bool receiptOnScreen(const QString &receiptID) const;
 
+    // One selectable entry of the scope step.
+    struct ScopeChoice {
+        QString id;
+        QString title;
+        QString context;
+        QString kind;
+        int count = 0; // items behind the group (completed tasks only while they come along)
+    };
+    // The choices whose title, a blank and context contain the query, case and accents ignored;
+    // the query is used as typed. Indices in order.
+    static std::vector<int> matchingChoices(const std::vector<ScopeChoice> &choices, const QString &query);
+
+    // --- source and access ---
+    // Picks the source and shows how it is reached; refused while busy or while parts of an
+    // import wait in the outbox. A draft of another source is dropped.
+    void selectSource(GuidedImportSource source);
+    bool canChangeSource() const;
+    // Leaving now would lose a draft or a listed choice.
+    bool hasPendingChoices() const;
+    // Back to choosing a source where nothing would be lost (a finished import is closed).
+    void changeSource();
+    // The desktop's notes app or task store did not answer: the text says what to install or
+    // start. Checked when their access step is shown.
+    bool accessDenied() const { return m_accessProblem.has_value(); }
+    const std::optional<QString> &accessProblem() const { return m_accessProblem; }
+    void checkDesktopAccess();
+    // Whether the service offers a connection for the source; none recorded means export only.
+    bool availability(GuidedImportSource source) const;
+    QCoro::Task<> loadSourceAvailability();
+    // The signed-in account changed: everything of the last one goes, its staged files too.
+    void resetForAccountChange();
+
     // --- reading ---
     // Reads the paths into a new draft (for Files, or Obsidian with a vault); with `replacing`
     // false only when there is no draft. Refused while busy or running.
@@ -97,6 +131,9 @@ public:
     bool includeCompleted() const { return m_includeCompleted; }
     void setIncludeCompleted(bool include);
     const std::vector<DesktopNotebook> &notebooks() const { return m_notebooks; }
+    // The listed notebooks, lists or containers as choices of the scope step.
+    std::vector<ScopeChoice> sessionChoices() const;
+    void setNotebooksChosen(const QSet<QString> &ids, bool chosen);
     const QSet<QString> &chosenNotebooks() const { return m_chosenNotebooks; }
     void setNotebookChosen(const QString &id, bool chosen);
     void readDesktopNotes();
@@ -114,13 +151,6 @@ public:
     void cancelWork();
 
     // --- scope: the groups of a read draft and where they go ---
-    struct ScopeChoice {
-        QString id;
-        QString title;
-        QString context;
-        QString kind;
-        int count = 0; // items behind the group (completed tasks only while they come along)
-    };
     std::vector<ScopeChoice> scopeChoices() const;
     // Chooses or drops whole groups; their items leave or rejoin the selection as they were.
     void setGroupsSelected(const QSet<QString> &groupIDs, bool selected);
@@ -185,6 +215,12 @@ public:
     void setSelectedHistoryID(std::optional<QString> id);
     const std::optional<QString> &requestedHistoryBatchID() const { return m_requestedHistoryBatchID; }
     void setRequestedHistoryBatchID(std::optional<QString> id);
+    bool hasHistoryReceipt(const QString &importID) const;
+    // Asks the service for one import and keeps it with the history (the read cache).
+    QCoro::Task<> fetchHistoryReceipt(QString importID);
+    // Writes the CSV template of notes and tasks; a failure shows as the message.
+    void saveTemplate(const QString &path);
+    static QByteArray csvTemplate();
     // Opens (and loads) the day that holds the import; its id, none when no day holds it.
     std::optional<QString> openHistoryDay(const QString &importID);
 
@@ -225,6 +261,8 @@ private:
     std::optional<QString> m_requestedHistoryBatchID;
     std::optional<QString> m_selectedHistoryID;
     std::map<QString, GuidedImportHistory *> m_historyDetails;
+    std::optional<QString> m_accessProblem;
+    std::map<QString, bool> m_availability;
 };
 
 } // namespace ostrel

@@ -1,4 +1,6 @@
+#include "routes/NoteTables.h"
 #include "routes/RouteSupport.h"
+#include "routes/TaskTables.h"
 
 #include <set>
 
@@ -40,6 +42,41 @@ Doc entryFor(const Doc &item, const std::string &state)
     entry["title"] = item["title"];
     entry["source_metadata"] = item["source_metadata"];
     return entry;
+}
+
+// An imported item becomes a note or a task of the account under the item's own id; the entry
+// then says what it is now.
+void materialize(RouteContext &ctx, const QString &owner, const Doc &item, Doc &entry)
+{
+    const QString id = qtext(item["id"].get<std::string>());
+    const std::string kind = item["kind"].get<std::string>();
+    if (kind == "task") {
+        Doc task;
+        task["id"] = item["id"];
+        task["title"] = item["title"];
+        task["detail_md"] = item["body"];
+        task["done"] = item["completed"];
+        task["priority"] = item["priority"];
+        task["tags"] = item["tags"];
+        task["list_id"] = inboxListId(ctx.store, owner);
+        if (item.contains("due_at") && item["due_at"].is_string())
+            task["due_at"] = item["due_at"];
+        const std::string now = nextStampText();
+        task["created_at"] = now;
+        task["updated_at"] = now;
+        taskTable().put(ctx.store, owner, id, task);
+    } else {
+        Doc note;
+        note["id"] = item["id"];
+        note["title"] = item["title"];
+        note["body_md"] = item["body"];
+        note["tags"] = item["tags"];
+        note["created_at"] = nextStampText();
+        storeNote(ctx.store, owner, note);
+    }
+    entry["current_title"] = item["title"];
+    entry["current_available"] = true;
+    entry["current_archived"] = false;
 }
 
 HttpResponse history(RouteContext &ctx, const QString &owner)
@@ -109,7 +146,10 @@ HttpResponse send(RouteContext &ctx, const QString &owner)
         if (action == "cancel")
             state = "cancelled";
         importedKeys.insert(key);
-        entries.push_back(entryFor(item, state));
+        Doc entry = entryFor(item, state);
+        if (state == "imported")
+            materialize(ctx, owner, item, entry);
+        entries.push_back(std::move(entry));
         for (const std::string &countKey : {state, item["kind"].get<std::string>() + "_" + state})
             counts[countKey] = counts.value(countKey, 0LL) + 1;
     }

@@ -9,6 +9,14 @@
 #include "OstrelKit/Import/ImportCommand.h"
 #include "OstrelKit/Import/ImportCSV.h"
 #include "tests/support/TempFolder.h"
+#include "Ostrel/Design/Dialogs.h"
+#include "Ostrel/Import/ConnectedImportSession.h"
+#include "OstrelKit/Base/GregorianCalendar.h"
+#include "OstrelKit/Import/ImportReceiptReport.h"
+#include "Platform/WebAuth/OAuthSession.h"
+
+#include <QCoro/QCoroTimer>
+#include <QtWidgets/QToolButton>
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -517,6 +525,7 @@ TEST_F(ImportViewModelTest, CompletionDetailsOpenTheImportInTheHistory)
     ASSERT_TRUE(details && details->isVisible());
     QTest::mouseClick(details, Qt::LeftButton);
     EXPECT_EQ(requested, QStringList{model.completion()->id});
+    QApplication::processEvents();
     EXPECT_FALSE(model.requestedHistoryBatchID()) << "the page answered the request";
 }
 
@@ -641,8 +650,12 @@ TEST_F(ImportViewModelTest, PageReadsChosenFilesAndStartsTheImport)
     ImportPage page(model, [chosen](QWidget *, bool) { return chosen; });
     page.resize(640, 800);
     page.show();
+    auto *files = page.findChild<QPushButton *>(QStringLiteral("import.source.files"));
     auto *choose = page.findChild<QPushButton *>(QStringLiteral("import.choose-files"));
-    ASSERT_TRUE(choose);
+    ASSERT_TRUE(files && choose);
+    EXPECT_FALSE(choose->isVisible()) << "files are chosen once the source is";
+    QTest::mouseClick(files, Qt::LeftButton);
+    EXPECT_EQ(model.step(), GuidedImportStep::access);
     EXPECT_TRUE(choose->isVisible());
     QTest::mouseClick(choose, Qt::LeftButton);
     waitIdle(model);
@@ -827,8 +840,338 @@ TEST_F(ImportViewModelTest, HistoryListsDaysAndOpensAReport)
     ASSERT_TRUE(QTest::qWaitFor([&] { return tree->topLevelItem(0)->childCount() == 1; }, 3000));
     EXPECT_EQ(tree->currentItem(), tree->topLevelItem(0));
     model.setRequestedHistoryBatchID(QStringLiteral("unknown"));
+    QApplication::processEvents();
     EXPECT_FALSE(model.requestedHistoryBatchID());
     EXPECT_EQ(model.expandedHistoryDays().size(), 1);
+}
+
+// What the access step says and offers for each source, and what its buttons start.
+TEST_F(ImportViewModelTest, AccessStepShowsEachSourcesWayIn)
+{
+    ImportViewModel::Environment env = environment();
+    auto gnoteAnswers = std::make_shared<bool>(false);
+    env.desktopNotebooks = [gnoteAnswers] {
+        if (!*gnoteAnswers)
+            throw ImportCSV::Failure(QStringLiteral("Gnote didn\u2019t answer. Install the gnote package, then try again."));
+        return std::vector<DesktopNotebook>{{QStringLiteral("Work"), QStringLiteral("Work")}};
+    };
+    auto available = std::make_shared<std::map<QString, bool>>();
+    env.sourceAvailability = [available]() -> QCoro::Task<std::map<QString, bool>> {
+        std::map<QString, bool> answer = *available;
+        co_return answer;
+    };
+    OAuthSession browser;
+    ConnectedImportSession connected(browser, nullptr);
+    env.connected = &connected;
+    ImportViewModel model(std::move(env));
+    QStringList chosen;
+    ImportPage page(model, [&chosen](QWidget *, bool folders) {
+        chosen << (folders ? QStringLiteral("folder") : QStringLiteral("files"));
+        return QStringList{};
+    });
+    page.resize(720, 900);
+    page.show();
+    auto label = [&](const char *name) { return page.findChild<QLabel *>(QString::fromLatin1(name)); };
+    auto shown = [&](const char *name) {
+        auto *w = page.findChild<QWidget *>(QString::fromLatin1(name));
+        return w && w->isVisible();
+    };
+    auto pick = [&](GuidedImportSource source) {
+        model.startOver();
+        page.chooseSource(source);
+        QApplication::processEvents();
+        EXPECT_EQ(model.step(), GuidedImportStep::access);
+        EXPECT_FALSE(shown("import.scope.list")) << "only the access step shows";
+        EXPECT_FALSE(shown("import.source.files"));
+    };
+
+    struct Case {
+        GuidedImportSource source;
+        QString explanation;
+        std::optional<QString> trademark;
+        std::vector<const char *> buttons;
+    };
+    const Case cases[] = {
+        {GuidedImportSource::files, QStringLiteral("Choose a file or folder. Review the contents and destinations before importing."),
+         std::nullopt, {"import.choose-files", "import.choose-folder", "import.access.formats"}},
+        {GuidedImportSource::evernote, QStringLiteral("In the Evernote desktop app, select your notes or notebook. Export as ENEX, then choose that file here."),
+         QStringLiteral("EVERNOTE and the Evernote Elephant logo are trademarks of Bending Spoons US Inc. and used under a license."),
+         {"import.choose-files"}},
+        {GuidedImportSource::notion, QStringLiteral("In Notion, open Settings and choose Export all workspace content. Choose Markdown & CSV and include subpages, then choose the ZIP here. Database CSV files need review."),
+         QStringLiteral("Notion and the Notion logo are trademarks of Notion Labs, Inc. Ostrel is independent of Notion."), {"import.choose-files"}},
+        {GuidedImportSource::obsidian, QStringLiteral("Choose your Obsidian vault folder. Ostrel reads its notes and linked files directly. You\u2019ll choose which folders to bring over next."),
+         std::nullopt, {"import.choose-vault"}},
+    };
+    const std::vector<const char *> all{"import.choose-files", "import.choose-folder", "import.choose-vault", "import.connect",
+                                        "import.access.use-export", "import.access.continue", "import.access.retry",
+                                        "import.access.formats"};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(int(c.source));
+        pick(c.source);
+        EXPECT_EQ(label("import.access.explanation")->text(), c.explanation);
+        EXPECT_EQ(shown("import.access.trademark"), c.trademark.has_value());
+        if (c.trademark) {
+            EXPECT_EQ(label("import.access.trademark")->text(), *c.trademark);
+        }
+        for (const char *button : all)
+            EXPECT_EQ(shown(button), std::find(c.buttons.begin(), c.buttons.end(), std::string_view(button)) != c.buttons.end()) << button;
+    }
+
+    // Files: the formats group opens and stays open while the page lives.
+    pick(GuidedImportSource::files);
+    EXPECT_FALSE(shown("import.access.formats.content"));
+    QTest::mouseClick(page.findChild<QToolButton *>(QStringLiteral("import.access.formats")), Qt::LeftButton);
+    EXPECT_TRUE(shown("import.access.formats.content"));
+    pick(GuidedImportSource::evernote);
+    pick(GuidedImportSource::files);
+    EXPECT_TRUE(shown("import.access.formats.content"));
+    QTest::mouseClick(page.findChild<QPushButton *>(QStringLiteral("import.choose-folder")), Qt::LeftButton);
+    EXPECT_EQ(chosen, QStringList{QStringLiteral("folder")});
+
+    // Notion once the service offers its connection: the prompt, its note, Connect and the export road.
+    (*available)[QStringLiteral("notion")] = true;
+    model.loadSourceAvailability();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.availability(GuidedImportSource::notion); }, 2000));
+    EXPECT_FALSE(model.availability(GuidedImportSource::todoist));
+    pick(GuidedImportSource::notion);
+    EXPECT_EQ(label("import.access.explanation")->text(),
+              QStringLiteral("Connect to Notion, then choose what to bring over. Nothing is imported until you review and confirm."));
+    EXPECT_EQ(label("import.access.note")->text(),
+              QStringLiteral("Only pages you share with Ostrel are available. Embedded files stay as links. Pages with missing content or formatting changes need review."));
+    EXPECT_TRUE(shown("import.connect"));
+    EXPECT_TRUE(shown("import.access.use-export"));
+    EXPECT_FALSE(shown("import.access.trademark"));
+
+    // Gnote not answering: access is off with what to do; once it answers, on to its notebooks.
+    pick(GuidedImportSource::notes);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.accessDenied(); }, 3000));
+    QApplication::processEvents();
+    EXPECT_EQ(label("import.access.title")->text(), QStringLiteral("Access is off"));
+    EXPECT_EQ(label("import.access.explanation")->text(), QStringLiteral("Gnote didn\u2019t answer. Install the gnote package, then try again."));
+    EXPECT_FALSE(shown("import.access.note"));
+    EXPECT_FALSE(shown("import.access.continue"));
+    ASSERT_TRUE(shown("import.access.retry"));
+    *gnoteAnswers = true;
+    QTest::mouseClick(page.findChild<QPushButton *>(QStringLiteral("import.access.retry")), Qt::LeftButton);
+    waitIdle(model);
+    EXPECT_EQ(model.step(), GuidedImportStep::scope);
+    EXPECT_FALSE(model.accessDenied());
+}
+
+// Leaving or switching away from a draft asks first; cancelling keeps everything.
+TEST_F(ImportViewModelTest, DiscardingADraftIsConfirmed)
+{
+    useCandidates({candidate("a", "note")});
+    ImportViewModel model(environment());
+    ImportPage page(model, [](QWidget *, bool) { return QStringList{QStringLiteral("/x/a.md")}; });
+    page.show();
+    page.chooseSource(GuidedImportSource::files);
+    QTest::mouseClick(page.findChild<QPushButton *>(QStringLiteral("import.choose-files")), Qt::LeftButton);
+    waitIdle(model);
+    ASSERT_TRUE(model.draft());
+    const QString draftID = model.draft()->id;
+
+    // The same source again: no question.
+    page.chooseSource(GuidedImportSource::files);
+    EXPECT_FALSE(page.confirmingDiscard());
+    EXPECT_EQ(model.draft()->id, draftID);
+
+    page.chooseSource(GuidedImportSource::evernote);
+    ASSERT_TRUE(page.confirmingDiscard());
+    auto *dialog = page.findChild<AppDialogPresentation *>(QStringLiteral("import.discard"));
+    ASSERT_TRUE(dialog && dialog->isVisible());
+    ASSERT_TRUE(dialog->cancelButton());
+    QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_FALSE(page.confirmingDiscard());
+    EXPECT_EQ(model.draft()->id, draftID);
+    EXPECT_EQ(model.source(), GuidedImportSource::files);
+
+    page.chooseSource(GuidedImportSource::evernote);
+    QAbstractButton *discard = nullptr;
+    for (auto *b : dialog->findChildren<QAbstractButton *>())
+        if (b->text() == QStringLiteral("Discard"))
+            discard = b;
+    ASSERT_TRUE(discard);
+    QTest::mouseClick(discard, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_FALSE(model.draft());
+    EXPECT_EQ(model.source(), GuidedImportSource::evernote);
+    EXPECT_EQ(model.step(), GuidedImportStep::access);
+    EXPECT_EQ(fakes->discarded, QStringList{draftID});
+
+    // Leaving an access step with nothing chosen goes straight back.
+    page.leave();
+    EXPECT_FALSE(page.confirmingDiscard());
+    EXPECT_EQ(model.step(), GuidedImportStep::source);
+}
+
+// The scope step of a listed source: search as typed with case and accents folded, select all on
+// what shows, the count over everything.
+TEST_F(ImportViewModelTest, ScopeStepSearchesSelectsAndCounts)
+{
+    using Choice = ImportViewModel::ScopeChoice;
+    const std::vector<Choice> choices{{"1", "Café plans", "", "", 0}, {"2", "Work", "Team notes", "", 0}, {"3", "cafe", "", "", 0}};
+    const auto match = [&](const QString &q) { return ImportViewModel::matchingChoices(choices, q); };
+    EXPECT_EQ(match(QString()), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(match(QStringLiteral("CAFE")), (std::vector<int>{0, 2}));
+    EXPECT_EQ(match(QStringLiteral("café")), (std::vector<int>{0, 2}));
+    EXPECT_EQ(match(QStringLiteral("café p")), (std::vector<int>{0}));
+    EXPECT_EQ(match(QStringLiteral("notes")), (std::vector<int>{1}));
+    EXPECT_TRUE(match(QStringLiteral("notes ")).empty()) << "the query is not trimmed";
+    EXPECT_EQ(match(QStringLiteral("work team")), (std::vector<int>{1})) << "title, a blank and context";
+
+    ImportViewModel::Environment env = environment();
+    std::vector<DesktopNotebook> lists;
+    for (int i = 0; i < 12; ++i)
+        lists.push_back({QStringLiteral("l%1").arg(i), (i % 2 ? QStringLiteral("Home %1") : QStringLiteral("Work %1")).arg(i)
+                                                           + QStringLiteral(" \u2014 Personal")});
+    env.desktopTaskLists = [lists] { return lists; };
+    ImportViewModel model(std::move(env));
+    ImportPage page(model);
+    page.resize(720, 1200);
+    page.show();
+    model.openDesktopTaskLists();
+    waitIdle(model);
+    QApplication::processEvents();
+    auto *list = page.findChild<QListWidget *>(QStringLiteral("import.scope.list"));
+    auto *search = page.findChild<QLineEdit *>(QStringLiteral("ostrel.import.scope.search"));
+    auto *all = page.findChild<QPushButton *>(QStringLiteral("import.scope.all"));
+    auto *count = page.findChild<QLabel *>(QStringLiteral("import.scope.count"));
+    auto *empty = page.findChild<QLabel *>(QStringLiteral("import.scope.empty"));
+    ASSERT_TRUE(list && search && all && count && empty);
+    EXPECT_EQ(search->placeholderText(), QStringLiteral("Search"));
+    ASSERT_EQ(list->count(), 12);
+    EXPECT_EQ(list->item(0)->text(), QStringLiteral("Work 0\nPersonal"));
+    EXPECT_EQ(list->item(0)->data(Qt::AccessibleTextRole).toString(), QStringLiteral("Task, Work 0, Personal"));
+    EXPECT_EQ(list->height(), 480);
+    EXPECT_EQ(count->text(), QStringLiteral("12 of 12 selected"));
+    EXPECT_EQ(all->text(), QStringLiteral("Deselect all"));
+
+    QTest::keyClicks(search, QStringLiteral("home"));
+    ASSERT_EQ(list->count(), 6);
+    EXPECT_EQ(list->height(), 480) << "the height stays while the search hides rows";
+    QTest::mouseClick(all, Qt::LeftButton);
+    EXPECT_EQ(model.chosenNotebooks().size(), 6) << "only what shows is deselected";
+    EXPECT_EQ(count->text(), QStringLiteral("6 of 12 selected"));
+    EXPECT_EQ(all->text(), QStringLiteral("Select all"));
+    QTest::mouseClick(all, Qt::LeftButton);
+    EXPECT_EQ(model.chosenNotebooks().size(), 12);
+
+    search->setText(QStringLiteral("nothing like it"));
+    EXPECT_EQ(list->count(), 0);
+    EXPECT_TRUE(empty->isVisible());
+    EXPECT_EQ(empty->text(), QStringLiteral("No matching items"));
+    search->clear();
+    list->item(3)->setCheckState(Qt::Unchecked);
+    EXPECT_FALSE(model.chosenNotebooks().contains(QStringLiteral("l3")));
+    EXPECT_EQ(count->text(), QStringLiteral("11 of 12 selected"));
+}
+
+// A request to show an import: fetched when the history lacks it, its day opened and handed to the
+// host; an account change meanwhile drops it.
+TEST_F(ImportViewModelTest, ARequestedImportIsRevealedOnceKnown)
+{
+    ImportViewModel::Environment env = environment();
+    auto gate = std::make_shared<bool>(false);
+    auto f = fakes;
+    env.readImport = [gate](QString id) -> QCoro::Task<ImportReceipt> {
+        while (!*gate)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+        ImportReceipt r;
+        r.id = id;
+        r.label = QStringLiteral("notes.zip");
+        r.state = QStringLiteral("completed");
+        r.createdAt = QStringLiteral("2024-12-15T09:00:00Z");
+        co_return r;
+    };
+    ImportViewModel model(std::move(env));
+    ImportPage page(model);
+    QStringList revealed;
+    page.setRevealHistory([&](const QString &day) { revealed << day; });
+    page.show();
+
+    model.setRequestedHistoryBatchID(QStringLiteral("r7"));
+    QApplication::processEvents();
+    EXPECT_EQ(model.selectedHistoryID(), QStringLiteral("r7"));
+    *gate = true;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !revealed.isEmpty(); }, 3000));
+    EXPECT_FALSE(model.requestedHistoryBatchID());
+    ASSERT_EQ(model.expandedHistoryDays().size(), 1);
+    EXPECT_EQ(revealed, QStringList{*model.expandedHistoryDays().begin()});
+    EXPECT_TRUE(model.hasHistoryReceipt(QStringLiteral("r7"))) << "kept with the history";
+    auto *tree = page.findChild<QTreeWidget *>(QStringLiteral("import.history"));
+    ASSERT_TRUE(tree);
+    EXPECT_TRUE(tree->findChild<QWidget *>(QStringLiteral("import.history.") + revealed.front())) << "the host's anchor";
+
+    // Another account while the import is fetched: nothing is revealed, the request is gone.
+    *gate = false;
+    revealed.clear();
+    model.setRequestedHistoryBatchID(QStringLiteral("r8"));
+    QApplication::processEvents();
+    f->scope = QStringLiteral("account-2");
+    NotificationCenter::defaultCenter().post(QStringLiteral("ostrel.authChanged"));
+    EXPECT_FALSE(model.requestedHistoryBatchID());
+    EXPECT_FALSE(model.selectedHistoryID());
+    *gate = true;
+    QTest::qWait(200);
+    EXPECT_TRUE(revealed.isEmpty());
+    EXPECT_FALSE(model.hasHistoryReceipt(QStringLiteral("r8")));
+}
+
+// An open day's report loads again when its imports change and when the program comes back.
+TEST_F(ImportViewModelTest, OpenDaysReloadWhenTheirImportsChangeOrTheProgramReturns)
+{
+    ImportViewModel::Environment env = environment();
+    auto reads = std::make_shared<QStringList>();
+    env.readImport = [reads](QString id) -> QCoro::Task<ImportReceipt> {
+        *reads << id;
+        ImportReceipt r;
+        r.id = id;
+        r.state = QStringLiteral("completed");
+        r.createdAt = QStringLiteral("2024-12-15T09:00:00Z");
+        co_return r;
+    };
+    cacheReceipt(QStringLiteral("r1"), R"({"id":"r1","label":"a.zip","state":"completed","created_at":"2024-12-15T09:00:00Z","items":[]})");
+    ImportViewModel model(std::move(env));
+    ImportPage page(model);
+    page.show();
+    const QString day = ImportReceiptReport::days(model.historyReceipts(), GregorianCalendar::current()).front().id;
+    model.toggleHistoryDay(day, {QStringLiteral("r1")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reads->size() == 1; }, 2000));
+    QApplication::processEvents();
+    EXPECT_EQ(reads->size(), 1) << "opening loads once";
+
+    cacheReceipt(QStringLiteral("r2"), R"({"id":"r2","label":"b.zip","state":"completed","created_at":"2024-12-15T10:00:00Z","items":[]})");
+    emit model.changed();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reads->size() >= 3; }, 2000)) << reads->join(',').toStdString();
+    QApplication::processEvents();
+    const qsizetype afterChange = reads->size();
+    emit model.changed();
+    QTest::qWait(50);
+    EXPECT_EQ(reads->size(), afterChange) << "the same imports load nothing more";
+
+    emit qApp->applicationStateChanged(Qt::ApplicationActive);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reads->size() > afterChange; }, 2000));
+}
+
+// The CSV template is the three lines, 214 bytes, and reads back as one note and one task.
+TEST_F(ImportViewModelTest, TheCsvTemplateReadsBackAsANoteAndATask)
+{
+    ImportViewModel model(environment());
+    const QString path = temp.file(QStringLiteral("notes-and-tasks.csv"));
+    model.saveTemplate(path);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_EQ(bytes.size(), 214);
+    EXPECT_TRUE(bytes.endsWith('\n'));
+    const auto read = ImportCSV::candidates(QString::fromUtf8(bytes), QStringLiteral("notes-and-tasks.csv"), QTimeZone::utc());
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(read[0].item.kind, "note");
+    EXPECT_EQ(read[1].item.kind, "task");
+    model.saveTemplate(temp.file(QStringLiteral("missing/folder/t.csv")));
+    EXPECT_TRUE(model.message().has_value()) << "a failed write says so";
 }
 
 // Every state of the page in every appearance, for a person to look at (scripts/gallery).
@@ -861,11 +1204,37 @@ TEST_F(ImportViewModelTest, Gallery)
         qApp->setPalette(DesignSystem::palette(appearance));
         const bool full = appearance.name() == Appearance::light().name();
         useCandidates(full ? list : shortList);
-        ImportViewModel model(environment());
+        ImportViewModel::Environment env = environment();
+        std::vector<DesktopNotebook> lists;
+        for (int i = 0; i < 500; ++i)
+            lists.push_back({QStringLiteral("l%1").arg(i), QStringLiteral("List %1 \u2014 Personal").arg(i)});
+        env.desktopTaskLists = [lists] { return lists; };
+        env.desktopNotebooks = []() -> std::vector<DesktopNotebook> {
+            throw ImportCSV::Failure(QStringLiteral("Gnote didn\u2019t answer. Install the gnote package, then try again."));
+        };
+        ImportViewModel model(std::move(env));
         ImportPage page(model, [](QWidget *, bool) { return QStringList{}; });
         page.resize(720, 900);
         page.show();
         grab(page, QStringLiteral("source"), appearance);
+        for (const GuidedImportSource source : {GuidedImportSource::files, GuidedImportSource::evernote, GuidedImportSource::bear,
+                                                GuidedImportSource::obsidian, GuidedImportSource::todoist}) {
+            page.chooseSource(source);
+            if (source == GuidedImportSource::files)
+                page.findChild<QToolButton *>(QStringLiteral("import.access.formats"))->setChecked(true);
+            grab(page, QStringLiteral("access-") + GuidedImportSources::rawValue(source), appearance);
+            model.startOver();
+        }
+        page.chooseSource(GuidedImportSource::notes);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return model.accessDenied(); }, 3000));
+        grab(page, QStringLiteral("access-notes-off"), appearance);
+        model.startOver();
+        page.chooseSource(GuidedImportSource::reminders);
+        grab(page, QStringLiteral("access-reminders"), appearance);
+        model.openDesktopTaskLists();
+        waitIdle(model);
+        grab(page, QStringLiteral("scope-500"), appearance);
+        model.startOver();
         model.setMessage(QStringLiteral("No supported notes or tasks were found in these files."));
         grab(page, QStringLiteral("error"), appearance);
         model.setMessage(std::nullopt);

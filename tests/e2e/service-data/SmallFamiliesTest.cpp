@@ -114,6 +114,23 @@ TEST_F(SmallFamilies, ImportBatchesAreStoredOnceAndCountDuplicates)
     EXPECT_EQ(history["batches"].size(), 2u);
     EXPECT_EQ(alice.send("GET", QStringLiteral("/api/imports/provenance")).json()["items"].size(), 2u);
     EXPECT_EQ(alice.send("GET", QStringLiteral("/api/imports/b1")).json(), first.json());
+
+    // The imported note is the account's under the item's id; a task goes to the Inbox.
+    EXPECT_EQ(first.json()["items"][0]["current_available"], true);
+    const Json note = alice.send("GET", QStringLiteral("/api/notes/i1")).json();
+    EXPECT_EQ(note["title"], "T");
+    EXPECT_EQ(note["body_md"], "B");
+    Json task = item;
+    task["id"] = "t1";
+    task["key"] = "k2";
+    task["kind"] = "task";
+    task["priority"] = 2;
+    Json tasks{{"operation_id", "op3"}, {"action", "import"}, {"label", "Files"}, {"items", Json::array({task})}};
+    ASSERT_EQ(alice.send("PUT", QStringLiteral("/api/imports/b3"), tasks).status, 200);
+    bool found = false;
+    for (const Json &each : alice.send("GET", QStringLiteral("/api/tasks")).json())
+        found = found || (each["id"] == "t1" && each["priority"] == 2 && each["title"] == "T");
+    EXPECT_TRUE(found);
 }
 
 TEST_F(SmallFamilies, ImportSourcesNeedConsentBeforeTheyShowContent)

@@ -1,0 +1,377 @@
+// A person brings notes and tasks in from files: the program's real window on a private X server
+// in a child of this test program, signed in against the stand-in. A folder of every kind of file
+// is dropped on the import page, reviewed, imported, and the completion card leads on; the
+// stand-in then holds the notes and tasks. A large folder started offline goes as three parts that
+// arrive once, with the ids they were queued with, after a restart with the stand-in back.
+
+#include "Ostrel/App/MainWindow.h"
+#include "Ostrel/App/OstrelApp.h"
+#include "Ostrel/Design/NotificationCard.h"
+#include "Ostrel/Import/ImportPage.h"
+#include "Ostrel/Import/ImportViewModel.h"
+#include "Ostrel/Settings/SettingsSidebar.h"
+#include "Ostrel/Settings/SettingsWindow.h"
+#include "Ostrel/Shell/MeetingsWindowView.h"
+#include "OstrelKit/Import/ImportCandidate.h"
+#include "OstrelKit/Sync/OpHub.h"
+
+#include "tests/OstrelKit/Import/RawZip.h"
+#include "tests/e2e/notes/ProgramLife.h"
+#include "tests/support/StandInAccount.h"
+#include "tests/support/StandInService.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/XvfbDisplay.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonObject>
+#include <QtCore/QMimeData>
+#include <QtGui/QDragEnterEvent>
+#include <QtGui/QDropEvent>
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
+#include <QtGui/QPdfWriter>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QListWidget>
+#include <QtWidgets/QPushButton>
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace ostrel::test {
+namespace {
+
+// ---- one life of the program (the child) ----
+
+void clickCentre(QWidget *w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
+
+ImportPage *openImportPage(app::MainWindow *window)
+{
+    MeetingsWindowState &shell = window->shell()->state();
+    shell.switchSection(AppSection::settings);
+    SettingsWindow *settings = nullptr;
+    if (!QTest::qWaitFor([&] { return (settings = window->findChild<SettingsWindow *>()) && settings->isVisible(); }, 10000))
+        return nullptr;
+    auto *row = settings->sidebar()->findChild<QWidget *>(QStringLiteral("ostrel.settings.category.imports"));
+    if (!row)
+        return nullptr;
+    clickCentre(row);
+    ImportPage *page = nullptr;
+    if (!QTest::qWaitFor([&] { return (page = qobject_cast<ImportPage *>(settings->page())) && page->isVisible(); }, 10000))
+        return nullptr;
+    return page;
+}
+
+// What a desktop's file manager hands over when a folder is let go over the page.
+void dropFolder(ImportPage *page, const QString &folder)
+{
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(folder)});
+    const QPointF at = QRectF(page->rect()).center();
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(page, &enter);
+    ASSERT_TRUE(enter.isAccepted()) << "the page takes the folder";
+    QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(page, &drop);
+}
+
+void chooseFilesAndDrop(ImportPage *page, const QString &folder)
+{
+    ImportViewModel &model = page->model();
+    auto *files = page->findChild<QPushButton *>(QStringLiteral("import.source.files"));
+    ASSERT_TRUE(files && files->isVisible());
+    clickCentre(files);
+    ASSERT_EQ(model.step(), GuidedImportStep::access);
+    ASSERT_NO_FATAL_FAILURE(dropFolder(page, folder));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.busy() && model.step() == GuidedImportStep::review; }, 120000))
+        << model.message().value_or(QString()).toStdString();
+}
+
+const ImportCandidate *titled(const ImportDraft &draft, const QString &title)
+{
+    for (const ImportCandidate &c : draft.candidates)
+        if (c.item.title == title)
+            return &c;
+    return nullptr;
+}
+
+TEST(ImportLife, Run)
+{
+    const QString step = lifeValue("OSTREL_IMPORT_LIFE");
+    if (step.isEmpty())
+        GTEST_SKIP() << "started by ImportEndToEnd only";
+    ProgramLife life;
+    ASSERT_NO_FATAL_FAILURE(life.start(lifeValue("OSTREL_IMPORT_EMAIL"), lifeValue("OSTREL_IMPORT_PASSWORD"), QSize(1300, 860), false));
+    app::MainWindow *window = life.window();
+    window->activateWindow();
+    ImportPage *page = openImportPage(window);
+    ASSERT_TRUE(page);
+    ImportViewModel &model = page->model();
+
+    if (step == QLatin1String("drop")) {
+        ASSERT_NO_FATAL_FAILURE(chooseFilesAndDrop(page, lifeValue("OSTREL_IMPORT_FOLDER")));
+        const ImportDraft &draft = *model.draft();
+        QStringList seen;
+        for (const ImportCandidate &c : draft.candidates)
+            seen << c.item.kind + QLatin1Char(':') + c.item.title + (c.warnings.isEmpty() ? QString() : QStringLiteral(" [") + c.warnings.join(';') + QLatin1Char(']'));
+        const std::string shown = seen.join(QStringLiteral("\n")).toStdString();
+        // Every file of the folder is an entry of the review, in its own reader's words.
+        for (const char *title : {"Trip", "Budget", "Ideas", "Zipped", "Quarterly report", "From Evernote", "Web page", "Buy milk",
+                                  "Call plumber"})
+            EXPECT_TRUE(titled(draft, QString::fromUtf8(title))) << title << "\n" << shown;
+        for (const char *file : {"Letter.rtf", "Scan.pdf"}) {
+            bool found = false;
+            for (const ImportCandidate &c : draft.candidates) {
+                const auto at = c.item.sourceMetadata.find(QStringLiteral("file"));
+                found = found || (at != c.item.sourceMetadata.end() && at->second.endsWith(QString::fromUtf8(file)) && !c.blocked);
+            }
+            EXPECT_TRUE(found) << file << "\n" << shown;
+        }
+        const ImportCandidate *trip = titled(draft, QStringLiteral("Trip"));
+        ASSERT_TRUE(trip) << shown;
+        EXPECT_FALSE(trip->warnings.isEmpty()) << "the missing image is named: " << shown;
+        EXPECT_TRUE(trip->item.body.contains(QStringLiteral("ostrel-import://"))) << trip->item.body.toStdString();
+        EXPECT_TRUE(trip->item.body.contains(QStringLiteral("ostrel://note/"))) << "the link to Budget: " << trip->item.body.toStdString();
+        EXPECT_GE(draft.assets.size(), 3u) << "the images and the PDF are staged";
+        const ImportCandidate *evernote = titled(draft, QStringLiteral("From Evernote"));
+        ASSERT_TRUE(evernote);
+        EXPECT_TRUE(evernote->item.body.contains(QStringLiteral("- [x] done"))) << evernote->item.body.toStdString();
+        EXPECT_FALSE(evernote->item.body.contains(QStringLiteral("- [ ]"))) << "one box per to-do";
+        // The list on screen shows as many rows as the draft has entries, warnings beside them.
+        auto *list = page->findChild<QListWidget *>(QStringLiteral("import.review.list"));
+        ASSERT_TRUE(list && list->isVisible());
+        EXPECT_EQ(list->count(), int(draft.candidates.size()));
+
+        // Entries with warnings wait for a look: each is taken after review.
+        for (int row = 0; row < list->count(); ++row) {
+            QListWidgetItem *item = list->item(row);
+            if ((item->flags() & Qt::ItemIsUserCheckable) && item->checkState() == Qt::Unchecked)
+                item->setCheckState(Qt::Checked);
+        }
+        EXPECT_EQ(model.draft()->selected.size(), qsizetype(draft.candidates.size())) << "nothing is blocked";
+        auto *start = page->findChild<QPushButton *>(QStringLiteral("import.start"));
+        ASSERT_TRUE(start && start->isEnabled());
+        clickCentre(start);
+        ASSERT_TRUE(model.plan() && model.plan()->batches);
+        for (const auto &batch : *model.plan()->batches)
+            std::printf("batch: %s\n", qPrintable(batch.id));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model.step() == GuidedImportStep::completed; }, 120000))
+            << ImportViewModel::statusText(model.importStatus()).toStdString();
+
+        // The completion card over the window leads to what arrived.
+        NotificationCard *card = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            for (NotificationCard *each : window->findChildren<NotificationCard *>())
+                if (each->isVisible() && each->content().headline.startsWith(QStringLiteral("Imported")))
+                    card = each;
+            return card != nullptr;
+        }, 30000));
+        const QString action = card->content().primaryLabel.value_or(QString());
+        auto *open = card->findChild<QAbstractButton *>(QStringLiteral("notification.primary"));
+        ASSERT_TRUE(open);
+        open->click();
+        if (action == QLatin1String("Review import")) {
+            // A mixed import opens its day in the history.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !model.expandedHistoryDays().isEmpty(); }, 10000));
+        } else {
+            MeetingsWindowState &shell = window->shell()->state();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return shell.displayedAppSection() != AppSection::settings; }, 10000)) << action.toStdString();
+        }
+    } else if (step == QLatin1String("offline")) {
+        ASSERT_NO_FATAL_FAILURE(chooseFilesAndDrop(page, lifeValue("OSTREL_IMPORT_FOLDER")));
+        EXPECT_EQ(model.draft()->candidates.size(), 3000u);
+        auto *start = page->findChild<QPushButton *>(QStringLiteral("import.start"));
+        ASSERT_TRUE(start && start->isEnabled());
+        clickCentre(start);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model.running(); }, 30000));
+        ASSERT_EQ(model.plan()->batches->size(), 3u) << "3,000 notes go as three parts";
+        for (const auto &batch : *model.plan()->batches)
+            std::printf("batch: %s\n", qPrintable(batch.id));
+        // Nobody answers: the parts wait in the outbox.
+        QTest::qWait(1500);
+        EXPECT_NE(model.step(), GuidedImportStep::completed);
+    } else if (step == QLatin1String("online")) {
+        // The import taken up after the restart finishes once the stand-in has every part.
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            model.finishImportIfComplete();
+            return model.step() == GuidedImportStep::completed;
+        }, 180000)) << ImportViewModel::statusText(model.importStatus()).toStdString() << " step " << int(model.step())
+                    << " queued " << OpHub::shared().pendingImports().size() << " parked " << OpHub::shared().parked();
+    }
+    std::fflush(stdout);
+    life.quit();
+}
+
+// ---- the parent ----
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    file.write(bytes);
+}
+
+void writeImage(const QString &path, QColor colour)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(colour);
+    ASSERT_TRUE(image.save(path));
+}
+
+// One folder with a file of each kind the reader takes.
+void makeDropFolder(const QString &root)
+{
+    writeFile(root + QStringLiteral("/Trip.md"),
+              "# Trip\n\nPack the tent. See [the budget](Budget.md).\n\n![map](img/map.png)\n\n![gone](img/gone.png)\n\n![[Budget]]\n");
+    writeFile(root + QStringLiteral("/Budget.md"), "# Budget\n\n- [ ] tickets\n");
+    writeImage(root + QStringLiteral("/img/map.png"), Qt::darkGreen);
+    writeFile(root + QStringLiteral("/Ideas.textbundle/info.json"), R"({"version":2,"type":"net.daringfireball.markdown"})");
+    writeFile(root + QStringLiteral("/Ideas.textbundle/text.md"), "# Ideas\n\n![](assets/pic.png)\n");
+    writeImage(root + QStringLiteral("/Ideas.textbundle/assets/pic.png"), Qt::darkBlue);
+    writeFile(root + QStringLiteral("/export.zip"), RawZip().file(QStringLiteral("Exported/Zipped.md"), "# Zipped\n\nfrom the archive\n").bytes());
+    writeFile(root + QStringLiteral("/Report.docx"),
+              RawZip()
+                  .file(QStringLiteral("[Content_Types].xml"), R"(<?xml version="1.0"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"/>)")
+                  .file(QStringLiteral("word/document.xml"),
+                        R"(<?xml version="1.0"?><w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"><w:body><w:p><w:r><w:t>Quarterly report</w:t></w:r></w:p><w:p><w:r><w:t>Sales grew.</w:t></w:r></w:p></w:body></w:document>)")
+                  .bytes());
+    writeFile(root + QStringLiteral("/Notebook.enex"),
+              R"(<?xml version="1.0" encoding="UTF-8"?><en-export><note><title>From Evernote</title><content><![CDATA[<?xml version="1.0"?><en-note><div><en-todo checked="true"></en-todo>done</div></en-note>]]></content><created>20240101T120000Z</created></note></en-export>)");
+    writeFile(root + QStringLiteral("/tasks.csv"),
+              "type,title,list,due,priority,completed,id,parent_id,description\ntask,Buy milk,Errands,2026-12-01,2,false,t1,,\n");
+    writeFile(root + QStringLiteral("/todoist.csv"),
+              "TYPE,CONTENT,DESCRIPTION,PRIORITY,INDENT,AUTHOR,RESPONSIBLE,DATE,DATE_LANG,TIMEZONE\ntask,Call plumber,,4,1,,,,en,UTC\n");
+    writeFile(root + QStringLiteral("/Page.html"),
+              "<html><head><title>Web page</title></head><body><h1>Web page</h1><p>Some <b>bold</b> text.</p></body></html>");
+    writeFile(root + QStringLiteral("/Letter.rtf"), R"rtf({\rtf1\ansi{\fonttbl{\f0 Helvetica;}}\f0 {\b Dear} team,\par see you})rtf");
+    QPdfWriter pdf(root + QStringLiteral("/Scan.pdf"));
+    QPainter painter(&pdf);
+    painter.drawText(QPointF(100, 100), QStringLiteral("A scanned page"));
+}
+
+class ImportEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        makeLifeHome(home);
+        service = std::make_unique<StandInService>(home.file(QStringLiteral("service")));
+        ASSERT_TRUE(service->isRunning());
+        serverURL = service->baseUrl().toString();
+        account = StandInAccount::signUp(*service, QStringLiteral("import@example.com"), QStringLiteral("import password 1"));
+        ASSERT_FALSE(account.accessToken.isEmpty());
+        ASSERT_TRUE(display.isRunning()) << "Xvfb did not start";
+    }
+
+    QString life(const QString &step, const QString &folder)
+    {
+        QProcessEnvironment env = lifeEnvironment(home, serverURL);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("DISPLAY"), display.name());
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.insert(QStringLiteral("OSTREL_IMPORT_LIFE"), step);
+        env.insert(QStringLiteral("OSTREL_IMPORT_EMAIL"), account.email);
+        env.insert(QStringLiteral("OSTREL_IMPORT_PASSWORD"), account.password);
+        env.insert(QStringLiteral("OSTREL_IMPORT_FOLDER"), folder);
+        return runLife(env, QStringLiteral("ImportLife.Run"), step);
+    }
+
+    static QStringList batchesOf(const QString &output)
+    {
+        QStringList out;
+        for (const QString &line : output.split(QLatin1Char('\n')))
+            if (line.startsWith(QStringLiteral("batch: ")))
+                out << line.mid(7).trimmed();
+        return out;
+    }
+
+    // Every note of the account, page by page.
+    QStringList noteTitles()
+    {
+        QStringList titles;
+        QString after;
+        for (;;) {
+            const QJsonArray page = get(QStringLiteral("/api/notes") + after);
+            for (const QJsonValue &n : page)
+                titles << n.toObject().value(QStringLiteral("title")).toString();
+            if (page.size() < 50)
+                return titles;
+            const QJsonObject last = page.last().toObject();
+            after = QStringLiteral("?before=%1&before_id=%2")
+                        .arg(QString::fromLatin1(QUrl::toPercentEncoding(last.value(QStringLiteral("updated_at")).toString())),
+                             last.value(QStringLiteral("id")).toString());
+        }
+    }
+
+    QJsonArray get(const QString &path)
+    {
+        const QJsonValue answer = callService("GET", QUrl(service->baseUrl().toString() + path), account.accessToken);
+        return answer.isArray() ? answer.toArray() : answer.toObject().value(QStringLiteral("batches")).toArray();
+    }
+
+    TempFolder home{false};
+    XvfbDisplay display;
+    std::unique_ptr<StandInService> service;
+    StandInAccount account;
+    QString serverURL;
+};
+
+TEST_F(ImportEndToEnd, ADroppedFolderOfEveryKindArrivesAndALargeOneStartedOfflineArrivesOnce)
+{
+    const QString drop = home.file(QStringLiteral("Drop"));
+    ASSERT_NO_FATAL_FAILURE(makeDropFolder(drop));
+    const QString output = life(QStringLiteral("drop"), drop);
+    const QStringList first = batchesOf(output);
+    ASSERT_FALSE(first.isEmpty()) << output.toStdString();
+
+    std::set<QString> tasks;
+    const QStringList titles = noteTitles();
+    const std::set<QString> notes(titles.begin(), titles.end());
+    for (const QJsonValue &t : get(QStringLiteral("/api/tasks")))
+        tasks.insert(t.toObject().value(QStringLiteral("title")).toString());
+    for (const char *title : {"Trip", "Budget", "Ideas", "Zipped", "Quarterly report", "From Evernote", "Web page", "Dear team,"})
+        EXPECT_TRUE(notes.count(QString::fromUtf8(title))) << title << "\n" << titles.join('\n').toStdString();
+    for (const char *title : {"Buy milk", "Call plumber"})
+        EXPECT_TRUE(tasks.count(QString::fromUtf8(title))) << title;
+
+    // 3,000 notes, started while the stand-in is away.
+    const QString large = home.file(QStringLiteral("Large"));
+    for (int i = 0; i < 3000; ++i)
+        ASSERT_NO_FATAL_FAILURE(writeFile(large + QStringLiteral("/n%1.md").arg(i, 4, 10, QLatin1Char('0')),
+                                          QStringLiteral("# Large %1\n\nbody\n").arg(i).toUtf8()));
+    const QUrl address(serverURL);
+    service->stop();
+    service.reset();
+    const QStringList queued = batchesOf(life(QStringLiteral("offline"), large));
+    ASSERT_EQ(queued.size(), 3);
+
+    service = std::make_unique<StandInService>(home.file(QStringLiteral("service")),
+                                               QStringList{QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(address.port())});
+    ASSERT_TRUE(service->isRunning());
+    life(QStringLiteral("online"), large);
+
+    // Each part once, under the id it was queued with.
+    std::map<QString, int> receipts;
+    for (const QJsonValue &batch : get(QStringLiteral("/api/imports")))
+        ++receipts[batch.toObject().value(QStringLiteral("id")).toString()];
+    for (const QString &id : queued)
+        EXPECT_EQ(receipts[id], 1) << id.toStdString();
+    EXPECT_EQ(receipts.size(), std::size_t(first.size() + 3));
+    // Every note once.
+    std::set<QString> large_;
+    int largeNotes = 0;
+    for (const QString &title : noteTitles()) {
+        if (title.startsWith(QStringLiteral("Large "))) {
+            large_.insert(title);
+            ++largeNotes;
+        }
+    }
+    EXPECT_EQ(large_.size(), 3000u);
+    EXPECT_EQ(largeNotes, 3000);
+}
+
+} // namespace
+} // namespace ostrel::test

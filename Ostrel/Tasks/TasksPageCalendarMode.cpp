@@ -421,6 +421,10 @@ QCoro::Task<> TasksPage::refreshCalendarSources()
 
 void TasksPage::placeCalendarSidebar()
 {
+    // Beside the board only while the board keeps its full header and, with the task panel
+    // open, room for it too.
+    const int board = calendar::CalendarAppHeader::kWideMinimum + (m_calendarState->panelPreferred() ? kTaskPanelWidth : 0);
+    m_calendarState->setCanInline(width() >= kCalendarSidebarWidth + board);
     const bool wanted = m_calendarState->sourcesSidebarVisible() && !m_calendarState->helpPresented();
     const bool inline_ = m_calendarState->canInline();
     const bool popover = m_calendarState->compactCalendarSidebarPresented();
@@ -452,18 +456,13 @@ void TasksPage::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     if (m_calendarState)
-        m_calendarState->setCanInline(width() >= kCalendarSidebarWidth + kBoardMinimumWidth);
+        applyCalendarState();
 }
 
 void TasksPage::calendarAccountChanged()
 {
     m_model->accountChanged();
     m_model->setNewTaskTitle(QString());
-    // What was reviewed, placed or planned belonged to the old account.
-    m_board->closeReview();
-    m_board->closeEventPanel();
-    if (calendar::CalendarPlanningModel *planning = m_board->model().planning())
-        planning->reset();
     m_calendarState->accountChanged();
     m_calendarState->restoreFollowUp();
     m_sourceAccounts.clear();

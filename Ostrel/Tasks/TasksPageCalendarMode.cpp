@@ -32,6 +32,7 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QPointer>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QUndoStack>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -457,6 +458,20 @@ void TasksPage::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     if (m_calendarState)
         applyCalendarState();
+}
+
+void TasksPage::keyPressEvent(QKeyEvent *event)
+{
+    // Escape that nothing on the Calendar page took: the drawer's next step back, one per press
+    // (the detail, then the day under review, then the drawer itself).
+    if (m_board && event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        m_calendarState->setDetailPresented(m_calendarDrawer->isVisibleTo(m_board) && m_calendarState->detailPresented());
+        m_calendarState->setReviewDate(m_board->dayReview()->isVisibleTo(m_board) ? m_board->dayReviewModel()->date() : std::nullopt);
+        m_calendarState->handleEscape();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void TasksPage::calendarAccountChanged()

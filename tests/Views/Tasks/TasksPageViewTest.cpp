@@ -1252,6 +1252,12 @@ TEST(TasksPageCalendarOnly, TheBoardTheDrawerTheComposerAndTheSidebarPopover)
     settle();
     EXPECT_FALSE(page.calendarDrawer()->isVisible());
 
+    // Escape that nothing else took steps the drawer back: here, with nothing open in it, it closes.
+    QTest::keyClick(&page, Qt::Key_Escape);
+    EXPECT_FALSE(page.calendarState()->panelPreferred());
+    board->findChild<QAbstractButton *>(QStringLiteral("calendar.drawer.toggle"))->click();
+    ASSERT_TRUE(page.calendarState()->panelPreferred());
+
     // "New event": the composer beside the board; its close ends it.
     board->findChild<QAbstractButton *>(QStringLiteral("calendar.new-event"))->click();
     ASSERT_TRUE(page.calendarState()->composerPresented());

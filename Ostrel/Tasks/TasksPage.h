@@ -77,6 +77,7 @@ protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void scheduleRender();
@@ -190,7 +191,7 @@ public:
     static constexpr int kCalendarSidebarWidth = 232;
     static constexpr int kCalendarSidebarPopoverWidth = 280;
     static constexpr int kCalendarSidebarPopoverHeight = 560;
-    static constexpr int kBoardMinimumWidth = 860;
+    static constexpr int kTaskPanelWidth = 260;
     calendar::CalendarWorkspaceSidebar *calendarSidebar() const { return m_calendarSidebar; }
     QWidget *calendarSidebarPopover() const { return m_sidebarPopover; }
     QToolButton *calendarSidebarButton() const { return m_sidebarButton; }

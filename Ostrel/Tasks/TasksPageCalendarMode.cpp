@@ -32,6 +32,7 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QPointer>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QUndoStack>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -421,6 +422,10 @@ QCoro::Task<> TasksPage::refreshCalendarSources()
 
 void TasksPage::placeCalendarSidebar()
 {
+    // Beside the board only while the board keeps its full header and, with the task panel
+    // open, room for it too.
+    const int board = calendar::CalendarAppHeader::kWideMinimum + (m_calendarState->panelPreferred() ? kTaskPanelWidth : 0);
+    m_calendarState->setCanInline(width() >= kCalendarSidebarWidth + board);
     const bool wanted = m_calendarState->sourcesSidebarVisible() && !m_calendarState->helpPresented();
     const bool inline_ = m_calendarState->canInline();
     const bool popover = m_calendarState->compactCalendarSidebarPresented();
@@ -452,18 +457,27 @@ void TasksPage::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     if (m_calendarState)
-        m_calendarState->setCanInline(width() >= kCalendarSidebarWidth + kBoardMinimumWidth);
+        applyCalendarState();
+}
+
+void TasksPage::keyPressEvent(QKeyEvent *event)
+{
+    // Escape that nothing on the Calendar page took: the drawer's next step back, one per press
+    // (the detail, then the day under review, then the drawer itself).
+    if (m_board && event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        m_calendarState->setDetailPresented(m_calendarDrawer->isVisibleTo(m_board) && m_calendarState->detailPresented());
+        m_calendarState->setReviewDate(m_board->dayReview()->isVisibleTo(m_board) ? m_board->dayReviewModel()->date() : std::nullopt);
+        m_calendarState->handleEscape();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void TasksPage::calendarAccountChanged()
 {
     m_model->accountChanged();
     m_model->setNewTaskTitle(QString());
-    // What was reviewed, placed or planned belonged to the old account.
-    m_board->closeReview();
-    m_board->closeEventPanel();
-    if (calendar::CalendarPlanningModel *planning = m_board->model().planning())
-        planning->reset();
     m_calendarState->accountChanged();
     m_calendarState->restoreFollowUp();
     m_sourceAccounts.clear();

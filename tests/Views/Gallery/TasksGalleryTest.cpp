@@ -1,3 +1,4 @@
+#include "Ostrel/Calendar/CalendarPage.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/DesignSystem.h"
 #include "Ostrel/Tasks/ListEditorSheet.h"
@@ -14,6 +15,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QListWidget>
+#include <QtWidgets/QToolButton>
 #include <gtest/gtest.h>
 
 namespace ostrel::test {
@@ -177,6 +179,43 @@ TEST(Gallery, RendersTheTasksSectionInEveryAppearance)
         QTest::qWait(50);
         ASSERT_TRUE(system.grab().toImage().save(dir.filePath(QStringLiteral("tasks-list-editor-system-%1.png").arg(name))));
     }
+}
+
+// The Calendar page as the tasks page around the board: wide with the sidebar beside it and a
+// task open in the drawer, and narrow with the sidebar in its popover.
+TEST(Gallery, RendersTheCalendarPageWithItsDrawerAndSidebar)
+{
+    QDir dir(tasksGalleryDir());
+    ASSERT_TRUE(dir.mkpath(QStringLiteral(".")));
+    FakeService crowded;
+    fillCrowdedService(crowded);
+    UserDefaults &defaults = UserDefaults::standard();
+    AppearanceMonitor &monitor = AppearanceMonitor::shared();
+    for (const Appearance &appearance : Appearance::all()) {
+        monitor.setOverride(appearance);
+        qApp->setPalette(DesignSystem::palette(appearance));
+        defaults.set(QStringLiteral("calendarPlanTasksVisible"), false);
+        auto *board = new calendar::CalendarPage(calendar::TasksCalendarModel::Environment::live());
+        CalendarPageState::Environment environment;
+        environment.defaults = &defaults;
+        environment.scope = [] { return std::optional<QString>(QStringLiteral("scope")); };
+        TasksPage page(crowded.workspace(), &defaults, board, std::move(environment));
+        page.resize(1400, 820);
+        page.show();
+        QTest::qWait(100);
+        if (!board->model().tasks().empty())
+            board->model().callbacks().onSelectTask(board->model().tasks().front().id);
+        QTest::qWait(100);
+        ASSERT_TRUE(page.grab().toImage().save(dir.filePath(QStringLiteral("calendar-page-drawer-%1.png").arg(appearance.name()))));
+        page.resize(1000, 820);
+        QTest::qWait(50);
+        page.calendarSidebarButton()->click();
+        QTest::qWait(100);
+        ASSERT_TRUE(page.grab().toImage().save(dir.filePath(QStringLiteral("calendar-page-narrow-%1.png").arg(appearance.name()))));
+        ASSERT_TRUE(page.calendarSidebarPopover()->grab().toImage().save(
+            dir.filePath(QStringLiteral("calendar-page-sidebar-popover-%1.png").arg(appearance.name()))));
+    }
+    monitor.setOverride(std::nullopt);
 }
 
 } // namespace ostrel::test

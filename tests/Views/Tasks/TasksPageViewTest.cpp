@@ -1231,7 +1231,7 @@ TEST(TasksPageCalendarOnly, TheBoardTheDrawerTheComposerAndTheSidebarPopover)
     environment.defaults = &defaults;
     environment.scope = [] { return std::optional<QString>(QStringLiteral("scope")); };
     TasksPage page(service.workspace(), &defaults, board, std::move(environment));
-    page.resize(1300, 800);
+    page.resize(1700, 800);
     page.show();
     ASSERT_TRUE(page.calendarOnly());
     EXPECT_EQ(page.model().selection()->kind, TasksPageModel::ListSelection::Kind::calendar);
@@ -1255,6 +1255,12 @@ TEST(TasksPageCalendarOnly, TheBoardTheDrawerTheComposerAndTheSidebarPopover)
     settle();
     EXPECT_FALSE(page.calendarDrawer()->isVisible());
 
+    // Escape that nothing else took steps the drawer back: here, with nothing open in it, it closes.
+    QTest::keyClick(&page, Qt::Key_Escape);
+    EXPECT_FALSE(page.calendarState()->panelPreferred());
+    board->findChild<QAbstractButton *>(QStringLiteral("calendar.drawer.toggle"))->click();
+    ASSERT_TRUE(page.calendarState()->panelPreferred());
+
     // "New event": the composer beside the board; its close ends it.
     board->findChild<QAbstractButton *>(QStringLiteral("calendar.new-event"))->click();
     ASSERT_TRUE(page.calendarState()->composerPresented());
@@ -1263,7 +1269,7 @@ TEST(TasksPageCalendarOnly, TheBoardTheDrawerTheComposerAndTheSidebarPopover)
     settle();
     EXPECT_FALSE(board->eventPanel());
 
-    // Wide: the sidebar beside the board. Narrow: a button opens it in its popover, which
+    // Wide: the sidebar beside the board (with room for the task panel). Narrow: a button opens it in its popover, which
     // steps aside while the application is inactive and comes back after.
     EXPECT_TRUE(page.calendarSidebar()->isVisible());
     EXPECT_FALSE(page.calendarSidebarButton()->isVisible());
@@ -1283,7 +1289,7 @@ TEST(TasksPageCalendarOnly, TheBoardTheDrawerTheComposerAndTheSidebarPopover)
     page.calendarState()->setAppActive(true);
     settle();
     EXPECT_TRUE(page.calendarSidebarPopover()->isVisible());
-    page.resize(1300, 800);
+    page.resize(1700, 800);
     settle();
     EXPECT_FALSE(page.calendarSidebarPopover()->isVisible());
     EXPECT_EQ(page.calendarSidebar()->parentWidget(), &page);

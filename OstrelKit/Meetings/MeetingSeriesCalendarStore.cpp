@@ -236,9 +236,9 @@ void MeetingSeriesCalendarStore::updateEvents(std::vector<UpcomingEvent> events)
     assign(m_storedEvents, std::move(events));
 }
 
-void MeetingSeriesCalendarStore::endLoading(const QUuid &epoch)
+void MeetingSeriesCalendarStore::endLoading(std::uint64_t load)
 {
-    if (epoch == m_epoch)
+    if (load == m_loadID)
         assign(m_loading, false);
 }
 
@@ -330,7 +330,7 @@ CalendarRangeReader::PageFetch MeetingSeriesCalendarStore::guardedFetch(const QU
 
 QCoro::Task<void> MeetingSeriesCalendarStore::load(bool more, CancellationToken cancel)
 {
-    if (!isCurrent() || (!m_series && !m_localSeries) || m_loading || cancel.isCancelled())
+    if (!isCurrent() || (!m_series && !m_localSeries) || (m_loading && !m_runningCancel.isCancelled()) || cancel.isCancelled())
         co_return;
     if (!more && !m_failed && m_hasLoaded && m_loadedAt && m_now().secondsSince(*m_loadedAt) < kFresh)
         co_return;
@@ -341,6 +341,8 @@ QCoro::Task<void> MeetingSeriesCalendarStore::load(bool more, CancellationToken 
     const std::size_t cap = past ? 6 : 3;
     assign(m_loading, true);
     assign(m_failed, false);
+    const std::uint64_t loadID = ++m_loadID;
+    m_runningCancel = cancel;
 
     std::vector<QByteArray> pages;
     std::vector<UpcomingEvent> events;
@@ -438,9 +440,9 @@ QCoro::Task<void> MeetingSeriesCalendarStore::load(bool more, CancellationToken 
     }
     if (!self)
         co_return;
-    if (failure && m_epoch == epoch && !FriendlyError::isCancellation(failure))
+    if (failure && m_epoch == epoch && loadID == m_loadID && !cancel.isCancelled() && !FriendlyError::isCancellation(failure))
         assign(m_failed, true);
-    endLoading(epoch);
+    endLoading(loadID);
 }
 
 } // namespace ostrel

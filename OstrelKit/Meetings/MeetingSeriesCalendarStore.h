@@ -111,7 +111,7 @@ public:
     // page wins), earliest first. Throws the first page's decoding error.
     std::vector<UpcomingEvent> decodePages(const std::vector<QByteArray> &pages) const;
     void updateEvents(std::vector<UpcomingEvent> events);
-    void endLoading(const QUuid &epoch);
+    void endLoading(std::uint64_t load);
     // Throws when the bytes are not a calendar browse page.
     static void validatePage(const QByteArray &page);
     // One browse page of the configured service.
@@ -140,6 +140,9 @@ private:
     std::optional<DateInterval> m_loadedWindow;
     std::vector<QByteArray> m_loadedPages;
     bool m_loading = false;
+    // The running load; a cancelled one gives way to the next at once.
+    std::uint64_t m_loadID = 0;
+    CancellationToken m_runningCancel;
     bool m_failed = false;
     bool m_hasLoaded = false;
     bool m_incomplete = false;

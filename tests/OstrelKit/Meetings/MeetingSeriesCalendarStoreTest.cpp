@@ -258,6 +258,23 @@ TEST(MeetingSeriesCalendarStore, ACancelledLoadEndsSilentlyAndTheNextLoadRuns)
     runTask(store->load(false));
     EXPECT_TRUE(store->hasLoaded());
     EXPECT_FALSE(store->storedEvents().empty());
+
+    // The next context's load starts while the cancelled one still waits for its page; the late
+    // end of the cancelled one does not end the new load.
+    // (Another series: the first one's result is on disk and still fresh.)
+    auto again = b.make(MeetingTimelineSection::past);
+    again->setScope(QStringLiteral("user-1"), kCalOther, std::nullopt);
+    b.slow = true;
+    CancellationSource first;
+    QCoro::Task<void> cancelled = again->load(false, first.token());
+    first.cancel();
+    QCoro::Task<void> next = again->load(false);
+    EXPECT_TRUE(again->loading());
+    runTask(std::move(cancelled));
+    EXPECT_TRUE(again->loading());
+    runTask(std::move(next));
+    EXPECT_FALSE(again->loading());
+    EXPECT_TRUE(again->hasLoaded());
 }
 
 TEST(MeetingSeriesCalendarStore, OnlyResolvedTimedOccurrencesOfReadableSourcesCount)

@@ -110,8 +110,12 @@ MeetingCaptureDocument::MeetingCaptureDocument(Services services, QWidget *paren
     m_clock.setInterval(1000);
     connect(&m_clock, &QTimer::timeout, this, &MeetingCaptureDocument::refresh);
     m_clock.start();
+    // A burst of changes of the program's state is one refresh.
+    m_changed.setSingleShot(true);
+    m_changed.setInterval(0);
+    connect(&m_changed, &QTimer::timeout, this, &MeetingCaptureDocument::refresh);
     if (m_services.observe)
-        m_services.observe(this, [this] { refresh(); });
+        m_services.observe(this, [this] { m_changed.start(); });
     refresh();
 }
 

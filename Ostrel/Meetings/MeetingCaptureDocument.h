@@ -90,6 +90,7 @@ private:
     QLabel *m_saveError = nullptr;
     QTimer m_clock;
     QTimer m_saveDelay;
+    QTimer m_changed;
     bool m_loading = false;
 };
 

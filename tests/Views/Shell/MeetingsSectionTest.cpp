@@ -4,6 +4,7 @@
 #include "Ostrel/Shell/SectionHost.h"
 #include "OstrelKit/Base/Cancellation.h"
 #include "OstrelKit/Base/UserDefaults.h"
+#include "OstrelKit/Navigation/LastLocation.h"
 #include "OstrelKit/Server/ServerError.h"
 
 #include "tests/support/TempFolder.h"
@@ -1075,6 +1076,22 @@ TEST(MeetingsSection, SeriesDialogsCloseWithTheirFlag)
     EXPECT_FALSE(s->seriesDialogShown(D::linkError));
     s->closeSeriesDialog(D::taskError);
     EXPECT_FALSE(s->seriesDialogShown(D::taskError));
+}
+
+TEST(MeetingsSection, ARestoredTranscriptPaneStaysWhenTheRestoredMeetingOpens)
+{
+    Section s(false);
+    LastLocation location;
+    location.meeting = QStringLiteral("M1");
+    location.meetingPane = QStringLiteral("Transcript");
+    s.defaults.set(QStringLiteral("lastLocation"), QString::fromUtf8(location.toJson()));
+    s->setOnScreen(true);
+    s.settleFirstLoad({meeting(QStringLiteral("M2")), meeting(QStringLiteral("M1"))});
+    EXPECT_EQ(s.selection(), QStringLiteral("M1"));
+    EXPECT_EQ(s.state->pane(), MeetingDetailPane::transcript);
+    // A meeting chosen afterwards opens on its notes.
+    s.state->setMeetingSelection(QStringLiteral("M2"));
+    EXPECT_EQ(s.state->pane(), MeetingDetailPane::notes);
 }
 
 } // namespace ostrel::test

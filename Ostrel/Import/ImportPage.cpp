@@ -22,6 +22,7 @@
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLayout>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QToolButton>
@@ -449,7 +450,7 @@ ImportPage::ImportPage(ImportViewModel &model, Chooser chooser, QWidget *parent)
     add(completion);
     // Takes the height the shown sections leave, so that they keep their own (the review's
     // list takes it instead).
-    for (QWidget *fixed : {m_sourceSection, m_accessSection, m_scopeSection, m_completionSection, static_cast<QWidget *>(m_busy),
+    for (QWidget *fixed : {m_sourceSection, m_accessSection, m_completionSection, static_cast<QWidget *>(m_busy),
                            static_cast<QWidget *>(m_message)})
         fixed->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     auto *history = new SettingsSection(Strings::App::importHistory(), this);
@@ -888,7 +889,8 @@ void ImportPage::refresh()
         if (m_loadsData)
             reloadOpenDays(false);
     }
-    if (m_seenStep != step) {
+    const bool stepChanged = m_seenStep != step;
+    if (stepChanged) {
         // Assistive technologies follow the step to its heading.
         m_seenStep = step;
         if (isVisible())
@@ -983,6 +985,17 @@ void ImportPage::refresh()
         m_completionHeadline->setText(ImportReceiptReport::headline(*receipt));
         m_completionSummary->setText(ImportReceiptReport::summary(*receipt));
         rebuildDestinations(*receipt);
+    }
+    if (stepChanged || step == GuidedImportStep::scope) {
+        // Sections shown and hidden in one pass, and the scope list's height: the page's layout
+        // otherwise keeps the section sizes of the step before.
+        QTimer::singleShot(0, this, [this] {
+            for (QWidget *w = m_notebooks; w && w != this; w = w->parentWidget())
+                if (w->layout())
+                    w->layout()->invalidate();
+            layout()->invalidate();
+            layout()->activate();
+        });
     }
 }
 

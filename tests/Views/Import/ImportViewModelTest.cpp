@@ -23,6 +23,8 @@
 #include <QtCore/QFileInfo>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QLayout>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -1029,8 +1031,15 @@ TEST_F(ImportViewModelTest, ScopeStepSearchesSelectsAndCounts)
     env.desktopTaskLists = [lists] { return lists; };
     ImportViewModel model(std::move(env));
     ImportPage page(model);
-    page.resize(720, 1200);
+    page.resize(720, 900);
     page.show();
+    // Another source's access step first, as a person looks around.
+    page.chooseSource(GuidedImportSource::files);
+    page.findChild<QToolButton *>(QStringLiteral("import.access.formats"))->setChecked(true);
+    QApplication::processEvents();
+    model.startOver();
+    page.chooseSource(GuidedImportSource::reminders);
+    QApplication::processEvents();
     model.openDesktopTaskLists();
     waitIdle(model);
     QApplication::processEvents();
@@ -1045,6 +1054,10 @@ TEST_F(ImportViewModelTest, ScopeStepSearchesSelectsAndCounts)
     EXPECT_EQ(list->item(0)->text(), QStringLiteral("Work 0\nPersonal"));
     EXPECT_EQ(list->item(0)->data(Qt::AccessibleTextRole).toString(), QStringLiteral("Task, Work 0, Personal"));
     EXPECT_EQ(list->height(), 480);
+    // The checkbox and buttons stand below the list, not over it.
+    auto *completed = page.findChild<QCheckBox *>(QStringLiteral("import.scope.include-completed"));
+    ASSERT_TRUE(completed && completed->isVisible());
+    EXPECT_GE(completed->mapTo(&page, QPoint(0, 0)).y(), list->mapTo(&page, QPoint(0, list->height())).y());
     EXPECT_EQ(count->text(), QStringLiteral("12 of 12 selected"));
     EXPECT_EQ(all->text(), QStringLiteral("Deselect all"));
 

@@ -58,12 +58,12 @@ private:
     std::function<void(bool)> m_onTab;
 };
 
-bool isInside(const QWidget *view, const QWidget *container)
+bool drawerHolds(const QWidget *view, const QWidget *container)
 {
     return view && container && (view == container || container->isAncestorOf(view));
 }
 
-void collectScrollViews(QWidget *view, std::vector<QAbstractScrollArea *> &into)
+void collectDrawerScrollViews(QWidget *view, std::vector<QAbstractScrollArea *> &into)
 {
     for (QObject *child : view->children()) {
         auto *widget = qobject_cast<QWidget *>(child);
@@ -72,11 +72,11 @@ void collectScrollViews(QWidget *view, std::vector<QAbstractScrollArea *> &into)
         if (auto *scroll = qobject_cast<QAbstractScrollArea *>(widget))
             into.push_back(scroll);   // its inside is not searched
         else
-            collectScrollViews(widget, into);
+            collectDrawerScrollViews(widget, into);
     }
 }
 
-QWidget *makeHost(QWidget *parent, const char *name)
+QWidget *makeDrawerHost(QWidget *parent, const char *name)
 {
     auto *host = new QWidget(parent);
     host->setObjectName(QString::fromLatin1(name));
@@ -87,7 +87,7 @@ QWidget *makeHost(QWidget *parent, const char *name)
 }
 
 // The host's one content widget replaced; the old one goes on a later turn.
-void replaceContent(QWidget *host, QWidget *content)
+void replaceDrawerContent(QWidget *host, QWidget *content)
 {
     QLayout *layout = host->layout();
     while (QLayoutItem *item = layout->takeAt(0)) {
@@ -109,8 +109,8 @@ void replaceContent(QWidget *host, QWidget *content)
 CalendarDrawer::CalendarDrawer(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("calendar.drawer"));
-    m_board = makeHost(this, "calendar.drawer.board");
-    m_sidebar = makeHost(this, "calendar.drawer.sidebar");
+    m_board = makeDrawerHost(this, "calendar.drawer.board");
+    m_sidebar = makeDrawerHost(this, "calendar.drawer.sidebar");
     QPointer<CalendarDrawer> self(this);
     m_panel = new CalendarDrawerPageView(
         [self] {
@@ -127,7 +127,7 @@ CalendarDrawer::CalendarDrawer(QWidget *parent) : QWidget(parent)
     pages->setContentsMargins(0, 0, 0, 0);
     pages->setSpacing(0);
     for (std::size_t i = 0; i < m_hosts.size(); ++i) {
-        m_hosts[i] = makeHost(m_panel, names[i]);
+        m_hosts[i] = makeDrawerHost(m_panel, names[i]);
         m_hosts[i]->hide();
         pages->addWidget(m_hosts[i]);
     }
@@ -146,17 +146,17 @@ CalendarDrawer::~CalendarDrawer() = default;
 
 void CalendarDrawer::setBoard(QWidget *board)
 {
-    replaceContent(m_board, board);
+    replaceDrawerContent(m_board, board);
 }
 
 void CalendarDrawer::setSidebar(QWidget *sidebar)
 {
-    replaceContent(m_sidebar, sidebar);
+    replaceDrawerContent(m_sidebar, sidebar);
 }
 
 void CalendarDrawer::setPage(Page page, QWidget *content)
 {
-    replaceContent(m_hosts[std::size_t(page)], content);
+    replaceDrawerContent(m_hosts[std::size_t(page)], content);
 }
 
 CalendarDrawer::Page CalendarDrawer::chosenPage(const State &state)
@@ -195,7 +195,7 @@ void CalendarDrawer::update(const State &state)
         recordPage(oldPage);
     const bool focusDue = state.presented && (!wasPresented || page != oldPage);
     const bool boardGetsFocus = wasPresented && !state.presented;
-    if (state.presented && !wasPresented && isInside(QApplication::focusWidget(), m_board))
+    if (state.presented && !wasPresented && drawerHolds(QApplication::focusWidget(), m_board))
         m_boardFocus = QApplication::focusWidget();
     m_state = state;
     m_selected = page;
@@ -217,12 +217,12 @@ void CalendarDrawer::recordPage(Page page)
 {
     QWidget *host = m_hosts[std::size_t(page)];
     std::vector<QAbstractScrollArea *> scrolls;
-    collectScrollViews(host, scrolls);
+    collectDrawerScrollViews(host, scrolls);
     auto &stored = m_positions[int(page)];
     stored.clear();
     for (QAbstractScrollArea *scroll : scrolls)
         stored.emplace_back(scroll, QPoint(scroll->horizontalScrollBar()->value(), scroll->verticalScrollBar()->value()));
-    if (QWidget *focus = QApplication::focusWidget(); isInside(focus, host))
+    if (QWidget *focus = QApplication::focusWidget(); drawerHolds(focus, host))
         focus->clearFocus();
 }
 

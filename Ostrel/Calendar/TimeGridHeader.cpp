@@ -7,6 +7,8 @@
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 
+#include <algorithm>
+
 namespace ostrel::calendar {
 
 namespace {
@@ -19,14 +21,20 @@ QFont headerFont(ContrastTextStyle style, QFont::Weight weight)
 }
 } // namespace
 
-QString weekdayFitting(const DayHeaderSpec &header, const QFontMetricsF &metrics, double width)
+QStringList weekdayNamesFitting(const std::vector<DayHeaderSpec> &headers, const QFontMetricsF &metrics, double width)
 {
+    // One form for the whole row: a row of short names with single letters among them reads badly.
     const double room = width - 4;
-    if (metrics.horizontalAdvance(header.weekday) <= room)
-        return header.weekday;
-    if (metrics.horizontalAdvance(header.narrowWeekday) <= room)
-        return header.narrowWeekday;
-    return QString();   // the number and the accessible name still say the day
+    const auto all = [&](QString DayHeaderSpec::*form) {
+        return std::all_of(headers.begin(), headers.end(), [&](const DayHeaderSpec &h) { return metrics.horizontalAdvance(h.*form) <= room; });
+    };
+    QString DayHeaderSpec::*form = all(&DayHeaderSpec::weekday) ? &DayHeaderSpec::weekday
+                                   : all(&DayHeaderSpec::narrowWeekday) ? &DayHeaderSpec::narrowWeekday
+                                                                         : nullptr;
+    QStringList names;
+    for (const DayHeaderSpec &header : headers)
+        names.append(form ? header.*form : QString());   // none: the number and the accessible name still say the day
+    return names;
 }
 
 TimeGridHeader::TimeGridHeader(TasksCalendarModel &model, TimeGridCanvas &canvas, QWidget *parent)
@@ -107,12 +115,14 @@ void TimeGridHeader::paintEvent(QPaintEvent *)
     const double dw = s.dayWidth;
     for (int column : s.weekendColumns)
         p.fillRect(QRectF(grid::gutter + column * dw, 0, dw, height()), QColor(s.label.red(), s.label.green(), s.label.blue(), 8));
+    p.setFont(headerFont(ContrastTextStyle::caption, QFont::Medium));
+    const QStringList weekdays = weekdayNamesFitting(s.headers, QFontMetricsF(p.font()), dw);
     for (std::size_t i = 0; i < s.headers.size(); ++i) {
         const DayHeaderSpec &header = s.headers[i];
         const QRectF cell = headerCell(int(i));
         p.setPen(s.secondaryLabel);
         p.setFont(headerFont(ContrastTextStyle::caption, QFont::Medium));
-        p.drawText(QRectF(cell.left(), cell.top(), cell.width(), 14), Qt::AlignCenter, weekdayFitting(header, QFontMetricsF(p.font()), cell.width()));
+        p.drawText(QRectF(cell.left(), cell.top(), cell.width(), 14), Qt::AlignCenter, weekdays.at(qsizetype(i)));
         const QRectF badge(cell.center().x() - 16, cell.top() + 14, 32, 32);
         if (header.today) {
             p.setBrush(s.accent);

@@ -12,9 +12,9 @@ namespace ostrel::calendar {
 
 class TimeGridCanvas;
 
-// The weekday name a header cell of `width` can hold with a gap to its neighbours: the short
-// name, else the one-letter one, else none, so names never run together.
-QString weekdayFitting(const DayHeaderSpec &header, const QFontMetricsF &metrics, double width);
+// The weekday names a row of header cells `width` wide can hold with a gap between them: every
+// short name, else every one-letter name, else none, so names never run together.
+QStringList weekdayNamesFitting(const std::vector<DayHeaderSpec> &headers, const QFontMetricsF &metrics, double width);
 
 class TimeGridHeader : public QWidget {
     Q_OBJECT

@@ -293,16 +293,22 @@ TEST_F(WidgetFixture, EventSheetsAreOpenExactlyWhileTheirContextIsSet)
 // the short name while it fits, then one letter, never wider than the cell.
 TEST_F(WidgetFixture, WeekdayNamesShrinkToTheirColumns)
 {
-    const DayHeaderSpec &wed = canvas().spec().headers[2];
-    EXPECT_EQ(wed.weekday, QStringLiteral("Wed"));
-    EXPECT_EQ(wed.narrowWeekday, QStringLiteral("W"));
+    const std::vector<DayHeaderSpec> &headers = canvas().spec().headers;
+    ASSERT_EQ(headers.size(), 7u);
+    EXPECT_EQ(headers[2].weekday, QStringLiteral("Wed"));
+    EXPECT_EQ(headers[2].narrowWeekday, QStringLiteral("W"));
     const QFontMetricsF metrics(QFont(QStringLiteral("Inter"), 12));
-    EXPECT_EQ(weekdayFitting(wed, metrics, 100), QStringLiteral("Wed"));
-    EXPECT_EQ(weekdayFitting(wed, metrics, metrics.horizontalAdvance(QStringLiteral("Wed")) + 2), QStringLiteral("W"));
+    EXPECT_EQ(weekdayNamesFitting(headers, metrics, 100).at(2), QStringLiteral("Wed"));
+    // Wide enough for "Fri" but not for "Wed": the whole row takes one letter.
+    const double between = (metrics.horizontalAdvance(QStringLiteral("Fri")) + metrics.horizontalAdvance(QStringLiteral("Wed"))) / 2 + 4;
+    ASSERT_LT(metrics.horizontalAdvance(QStringLiteral("Fri")), metrics.horizontalAdvance(QStringLiteral("Wed")));
+    const QStringList row = weekdayNamesFitting(headers, metrics, between);
+    for (qsizetype i = 0; i < row.size(); ++i)
+        EXPECT_EQ(row.at(i), headers[std::size_t(i)].narrowWeekday) << i;
     for (double width : {100.0, 30.0, 20.0, 14.0, 8.0, 2.0})
-        EXPECT_LE(metrics.horizontalAdvance(weekdayFitting(wed, metrics, width)), std::max(0.0, width - 4)) << width;
-
-    EXPECT_TRUE(weekdayFitting(wed, metrics, 6).isEmpty());
+        for (const QString &name : weekdayNamesFitting(headers, metrics, width))
+            EXPECT_LE(metrics.horizontalAdvance(name), std::max(0.0, width - 4)) << width;
+    EXPECT_TRUE(weekdayNamesFitting(headers, metrics, 6).at(0).isEmpty());
 }
 
 } // namespace widgets_test

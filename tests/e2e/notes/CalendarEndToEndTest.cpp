@@ -3,7 +3,8 @@
 // from the planning panel onto the week grid and onto a month day, each placement submitted, the
 // first session dragged to another time, the second removed and put back, the day's review moving
 // the plan to tomorrow and undoing it, every change found on the service afterwards; and, with the
-// service's calendar reads failing, the page's status line.
+// service's calendar reads failing, the page's status line and, after a restart, a connected
+// calendar's meeting from the windows saved on disk.
 
 #include "Ostrel/App/AppDelegate.h"
 #include "Ostrel/App/MainWindow.h"
@@ -99,6 +100,15 @@ TEST(CalendarLife, Run)
             << "loading " << model.isLoading() << " scope " << page->events()->scope().has_value() << " account "
             << AuthClient::shared().accountUserID().value_or(QStringLiteral("none")).toStdString() << " active " << model.isActive();
         std::cout << "status-line: " << model.statusLine()->toStdString() << std::endl;
+        // What the earlier run read is on disk: the connected calendar's meeting shows without
+        // the service.
+        const bool saved = QTest::qWaitFor([&] {
+            for (const calendar::TaskCalendarEvent &event : model.periodEvents())
+                if (event.title == QStringLiteral("Weekly sync"))
+                    return true;
+            return false;
+        }, 10000);
+        std::cout << "saved-event: " << (saved ? "shown" : "missing") << std::endl;
     } else {
         const QString seeded = lifeValue("OSTREL_CALENDAR_TASK");
         // Modes from the page's header, then a day header opens its day.
@@ -340,6 +350,14 @@ TEST(CalendarEndToEnd, PlannedSessionsReachTheServiceAndFailingReadsAreSaid)
     const QString seeded = created.value(QStringLiteral("id")).toVariant().toString();
     ASSERT_FALSE(seeded.isEmpty()) << QJsonDocument(created).toJson().toStdString();
 
+    // A weekly meeting on a connected calendar at 20:00, this week and the next two, far from
+    // the hours the sessions are planned at.
+    const QJsonObject series{{"owner", account.userID}, {"title", "Weekly sync"},
+                             {"first_start", wire(QDateTime(today, QTime(20, 0), Qt::UTC))}, {"count", 3}, {"every_days", 7},
+                             {"source_name", "Work"}};
+    ASSERT_EQ(service->request("POST", QStringLiteral("/__test__/calendar/recurring"), QJsonDocument(series).toJson(QJsonDocument::Compact)).status,
+              200);
+
     const auto life = [&](const QString &step) {
         QProcessEnvironment env = lifeEnvironment(home, base);
         env.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
@@ -393,6 +411,7 @@ TEST(CalendarEndToEnd, PlannedSessionsReachTheServiceAndFailingReadsAreSaid)
     EXPECT_TRUE(said.contains(QStringLiteral("status-line: Showing saved data. Updates are unavailable."))
                 || said.contains(QStringLiteral("status-line: Couldn\u2019t refresh connected calendars.")))
         << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("saved-event: shown"))) << "the saved window's meeting did not show after the restart";
 }
 
 } // namespace

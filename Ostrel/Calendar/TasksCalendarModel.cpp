@@ -1041,7 +1041,9 @@ void TasksCalendarModel::requestRefresh(bool force)
 {
     if (force)
         m_forceRefresh = true;
+    m_refreshID = QUuid::createUuid();
     refreshCalendar();
+    Q_EMIT refreshIDChanged();
 }
 
 void TasksCalendarModel::reloadLocalEvents(bool force)
@@ -1182,8 +1184,7 @@ void TasksCalendarModel::calendarEventsChanged()
 {
     if (!isActive())
         return;
-    m_forceRefresh = true;
-    refreshCalendar();
+    requestRefresh(true);
     if (m_store)
         m_store->refreshEventWrites(true, true);
 }

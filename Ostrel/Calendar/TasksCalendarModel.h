@@ -21,6 +21,7 @@
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
+#include <QtCore/QUuid>
 
 #include <array>
 #include <functional>
@@ -253,7 +254,11 @@ public:
     void setEventCancellationPresented(bool presented);
 
     // Refresh and reactions ------------------------------------------------------------------
+    // A new refresh token, then the reload; force reads past the freshness window.
     void requestRefresh(bool force = false);
+    // Renewed by every requested reload; what else is loaded for the calendar's days (an open
+    // placement's events) follows it.
+    const QUuid &refreshID() const { return m_refreshID; }
     void refreshCalendar();
     void reloadLocalEvents(bool force);
     const CalendarEventCache &localCache() const { return m_localCache; }
@@ -268,6 +273,7 @@ Q_SIGNALS:
     void changed();
     // Only the hovered slot changed.
     void slotChanged();
+    void refreshIDChanged();
 
 private:
     void emitChanged() { Q_EMIT changed(); }
@@ -326,6 +332,7 @@ private:
     std::uint64_t m_eventEditorRevision = 0;
     std::uint64_t m_eventCancellationRevision = 0;
     bool m_forceRefresh = false;
+    QUuid m_refreshID = QUuid::createUuid();
 
     std::optional<GridSlot> m_slot;
     std::optional<GridSlot> m_lastComputed;

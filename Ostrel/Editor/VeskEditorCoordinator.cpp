@@ -586,6 +586,15 @@ void VeskEditorCoordinator::refreshSystemColors()
     apply();
 }
 
+void VeskEditorCoordinator::restyle(const EditorInputs &inputs, const EditorEnvironment &environment)
+{
+    if (!m_desired)
+        return;
+    m_desired->dark = environment.dark;
+    m_desired->themeTokens = EditorTheme::themeTokens(inputs, environment);
+    apply();
+}
+
 void VeskEditorCoordinator::imageRewritten(const Notification &notification)
 {
     const QVariant from = notification.userInfo.value(QStringLiteral("from"));

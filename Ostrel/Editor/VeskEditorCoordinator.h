@@ -112,6 +112,8 @@ public:
 
     // Pushes what changed since the last push.
     void apply();
+    // The page drawn in another appearance; the content and everything else stay as they are.
+    void restyle(const EditorInputs &inputs, const EditorEnvironment &environment);
     // The system's colours or the accent choice changed: a fresh colour table, pushed at once.
     void refreshSystemColors();
 

@@ -3,6 +3,7 @@
 #include "OstrelKit/Strings/Strings.h"
 
 #include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/MediaModule.h"
 #include "Ostrel/EditorWeb/EditorWebView.h"
 
@@ -58,7 +59,7 @@ VeskEditor::VeskEditor(QWidget *parent, EditorServices services) : QWidget(paren
     m_coordinator = std::make_unique<VeskEditorCoordinator>(m_webView->pageView(), std::move(services));
     connect(m_webView, &EditorWebView::messagePosted, m_coordinator.get(), &VeskEditorCoordinator::receive);
     connect(m_webView->pageView(), &EditorPageView::intrinsicSizeChanged, this, &QWidget::updateGeometry);
-    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, m_coordinator.get(), &VeskEditorCoordinator::refreshSystemColors);
+    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, &VeskEditor::appearanceChanged);
     QPointer<VeskEditorCoordinator> coordinator(m_coordinator.get());
     m_webView->dragEntered = [coordinator](const QMimeData *mime) {
         if (coordinator)
@@ -76,15 +77,34 @@ VeskEditor::~VeskEditor()
         m_coordinator->teardown();
 }
 
+EditorEnvironment VeskEditor::inAppearance(EditorEnvironment environment) const
+{
+    const Appearance appearance = Environment::appearance(this);
+    // The coordinator's own colour refresh reads the high-contrast flag from the view.
+    m_webView->setProperty("ostrelHighContrast", appearance.highContrast);
+    environment.dark = appearance.dark;
+    environment.increasedContrast = appearance.highContrast || appearance.increasedContrast;
+    return environment;
+}
+
 void VeskEditor::setInputs(const EditorInputs &inputs, const EditorEnvironment &environment)
 {
+    m_inputs = inputs;
+    m_environment = environment;
     if (!m_created) {
         m_created = true;
-        m_coordinator->create(inputs, environment);
+        m_coordinator->create(inputs, inAppearance(environment));
         m_webView->loadEditorPage();
         return;
     }
-    m_coordinator->update(inputs, environment);
+    m_coordinator->update(inputs, inAppearance(environment));
+}
+
+void VeskEditor::appearanceChanged()
+{
+    // The whole theme is made again, the sizes that come with the inputs too.
+    if (m_created && m_inputs)
+        m_coordinator->restyle(*m_inputs, inAppearance(m_environment));
 }
 
 QSize VeskEditor::sizeHint() const

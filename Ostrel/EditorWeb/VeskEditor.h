@@ -5,13 +5,16 @@
 
 #include <QtWidgets/QWidget>
 #include <memory>
+#include <optional>
 
 namespace ostrel {
 
 class EditorWebView;
 
 // The note editor as a page places it: a web view with the editor page and the coordinator that
-// speaks to it. The host calls setInputs on every change of what it shows.
+// speaks to it. The host calls setInputs on every change of what it shows. The page is drawn in the
+// appearance of the window it sits in, whatever the environment handed in says of dark and
+// contrast, and follows a change of it at once.
 class VeskEditor : public QWidget {
     Q_OBJECT
 public:
@@ -30,9 +33,15 @@ public:
     QSize sizeHint() const override;
 
 private:
+    EditorEnvironment inAppearance(EditorEnvironment environment) const;
+    void appearanceChanged();
+
     EditorWebView *m_webView = nullptr;
     std::unique_ptr<VeskEditorCoordinator> m_coordinator;
     bool m_created = false;
+    // What the host last gave, shown again in a new appearance.
+    std::optional<EditorInputs> m_inputs;
+    EditorEnvironment m_environment;
 };
 
 } // namespace ostrel

@@ -84,6 +84,9 @@ TaskCalendarColumn::TaskCalendarColumn(TasksCalendarPane *pane, CalendarPlanning
     if (planning)
         connect(planning, &CalendarPlanningModel::changed, this, &TaskCalendarColumn::refreshBarInputs);
     connect(&pane->model(), &TasksCalendarModel::changed, this, &TaskCalendarColumn::refreshBarInputs);
+    // Every reload of the calendar, also one asked while the page is in the background, loads
+    // the placement's days again.
+    connect(&pane->model(), &TasksCalendarModel::refreshIDChanged, this, &TaskCalendarColumn::refreshBarInputs);
     // Rows of the page's list are taken on the grid; the drop names the task through the page's
     // drag state, never through the payload.
     pane->setAcceptDrops(true);
@@ -139,6 +142,11 @@ TaskPlacementAvailability::Services TaskCalendarColumn::availabilityServices(Tas
     s.calendar = env.calendar;
     if (env.outboxCounters)
         s.eventRevision = [counters = env.outboxCounters] { return counters()[2]; };
+    s.refreshID = [p] { return p ? p->model().refreshID() : QUuid(); };
+    s.renewRefreshID = [p] {
+        if (p)
+            p->model().requestRefresh(false);
+    };
     s.watchedCalendars = [p]() -> QStringList {
         CalendarService *service = p ? p->model().calendarService() : nullptr;
         return service ? QStringList(service->watchedCalendarIDs().values()) : QStringList();
@@ -207,6 +215,7 @@ void TaskCalendarColumn::followPlacement()
         const CalendarPlacementDraft current = m_commands->placement().value_or(model->draft());
         m_commands->submitPlacement(current, availability(current));
     });
+    // Renews the calendar's token too, so the calendar reloads and the placement loads again.
     connect(model, &CalendarPlacementBarModel::retryRequested, this, [this] {
         m_availability->refresh();
         m_availability->follow(m_commands->placement());

@@ -34,7 +34,8 @@ std::optional<TaskPlacementAvailability::Request> TaskPlacementAvailability::req
     std::sort(watched.begin(), watched.end());
     std::sort(hidden.begin(), hidden.end());
     const std::optional<QString> owner = m_services.owner ? m_services.owner() : std::nullopt;
-    return CalendarPlacementAvailability::requestFor(owner.value_or(QString()), timing.startsAt, timing.endsAt, calendar, m_refreshID,
+    return CalendarPlacementAvailability::requestFor(owner.value_or(QString()), timing.startsAt, timing.endsAt, calendar,
+                                                     m_services.refreshID ? m_services.refreshID() : QUuid(),
                                                      m_services.eventRevision ? m_services.eventRevision() : 0, watched, hidden);
 }
 
@@ -47,7 +48,12 @@ void TaskPlacementAvailability::follow(const std::optional<CalendarPlacementDraf
         if (m_running)
             m_running->cancel();
         m_running.reset();
+        // The reset tells the bar, which follows the closed placement again from inside it.
+        if (m_resetting)
+            return;
+        m_resetting = true;
         m_availability.reset();
+        m_resetting = false;
         return;
     }
     if (m_availability.request() == wanted)
@@ -74,7 +80,8 @@ void TaskPlacementAvailability::follow(const std::optional<CalendarPlacementDraf
 void TaskPlacementAvailability::refresh()
 {
     m_forceRefresh = true;
-    m_refreshID = QUuid::createUuid();
+    if (m_services.renewRefreshID)
+        m_services.renewRefreshID();
 }
 
 std::optional<CalendarPlacementAvailability::Snapshot> TaskPlacementAvailability::ready(const CalendarPlacementDraft &draft) const

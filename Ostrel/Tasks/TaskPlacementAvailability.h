@@ -30,6 +30,10 @@ public:
         std::function<QString()> serverURL;
         std::function<GregorianCalendar()> calendar = [] { return GregorianCalendar::current(); };
         std::function<std::int64_t()> eventRevision;
+        // The calendar's refresh token and the renewal of it: the placement loads again on every
+        // refresh of the calendar, and its own refresh reloads the calendar too.
+        std::function<QUuid()> refreshID;
+        std::function<void()> renewRefreshID;
         std::function<QStringList()> watchedCalendars;
         std::function<QStringList()> hiddenSources;
         // The service's event store: its scope, freshness, an awaited read and completeness.
@@ -52,7 +56,7 @@ public:
     // Loads for the draft's request unless that load is already held or running; none (a closed
     // placement) stops the load and forgets what it held.
     void follow(const std::optional<calendar::CalendarPlacementDraft> &draft);
-    // The bar's refresh: a new request whose load reads the service even from a fresh cache.
+    // The bar's refresh: a new refresh token, whose load reads the service even from a fresh cache.
     void refresh();
     // The loaded snapshot when it was loaded for this very draft and no load runs.
     std::optional<calendar::CalendarPlacementAvailability::Snapshot> ready(const calendar::CalendarPlacementDraft &draft) const;
@@ -70,8 +74,8 @@ private:
 
     Services m_services;
     calendar::CalendarPlacementAvailability m_availability;
-    QUuid m_refreshID = QUuid::createUuid();
     bool m_forceRefresh = false;
+    bool m_resetting = false;
     std::optional<CancellationSource> m_running;
 };
 

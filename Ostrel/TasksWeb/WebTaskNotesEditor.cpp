@@ -1,8 +1,6 @@
 #include "Ostrel/TasksWeb/WebTaskNotesEditor.h"
 
 #include "Ostrel/Editor/EditorPageView.h"
-#include "Ostrel/Design/AppearanceMonitor.h"
-#include "Ostrel/EditorWeb/EditorWebView.h"
 #include "Ostrel/EditorWeb/VeskEditor.h"
 
 #include <QtCore/QPointer>
@@ -11,17 +9,6 @@
 namespace ostrel {
 
 namespace {
-
-// The page draws with the tokens of the appearance the window is drawn in.
-EditorEnvironment currentEnvironment(VeskEditor *editor)
-{
-    const Appearance appearance = AppearanceMonitor::shared().current();
-    editor->webView()->setProperty("ostrelHighContrast", appearance.highContrast);
-    EditorEnvironment environment;
-    environment.dark = appearance.dark;
-    environment.increasedContrast = appearance.highContrast || appearance.increasedContrast;
-    return environment;
-}
 
 QCoro::Task<> flush(QPointer<VeskEditorCoordinator> coordinator)
 {
@@ -40,10 +27,6 @@ WebTaskNotesEditor::WebTaskNotesEditor(QWidget *parent) : TaskNotesEditor(parent
     m_editor->setMinimumHeight(120);
     layout->addWidget(m_editor);
     setFocusProxy(m_editor);
-    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, [this] {
-        if (m_field)
-            m_editor->setInputs(m_field->editorInputs(), currentEnvironment(m_editor));
-    });
 }
 
 WebTaskNotesEditor::~WebTaskNotesEditor()
@@ -55,8 +38,7 @@ WebTaskNotesEditor::~WebTaskNotesEditor()
 
 void WebTaskNotesEditor::setField(const MarkdownDetailField &field)
 {
-    m_field = field;
-    m_editor->setInputs(field.editorInputs(), currentEnvironment(m_editor));
+    m_editor->setInputs(field.editorInputs());
 }
 
 void WebTaskNotesEditor::reportNow()

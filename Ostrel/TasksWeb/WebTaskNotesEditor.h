@@ -2,8 +2,6 @@
 
 #include "Ostrel/Tasks/TaskNotesEditor.h"
 
-#include <optional>
-
 namespace ostrel {
 
 class VeskEditor;
@@ -24,7 +22,6 @@ public:
 
 private:
     VeskEditor *m_editor = nullptr;
-    std::optional<MarkdownDetailField> m_field;
 };
 
 } // namespace ostrel

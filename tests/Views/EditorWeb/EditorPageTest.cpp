@@ -1,3 +1,4 @@
+#include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Editor/EditorPageView.h"
 #include "Ostrel/Editor/VeskEditorCoordinator.h"
 #include "Ostrel/EditorWeb/EditorProfile.h"
@@ -336,6 +337,8 @@ TEST(EditorPage, GrabsInLightAndDark)
     const QString folder = qEnvironmentVariable("OSTREL_EDITOR_GRABS", QDir::temp().filePath("ostrel-editor-grabs"));
     QDir().mkpath(folder);
     for (bool dark : {false, true}) {
+        // The editor draws in the program's appearance.
+        AppearanceMonitor::shared().setOverride(dark ? Appearance::darkAppearance() : Appearance::light());
         Host host(QStringLiteral("# Weekly plan\n\nNotes from **Monday** with a [link](ostrel://note/1).\n\n- [ ] Send the draft\n- [x] Call Ana\n\n> Quoted line\n\n| a | b |\n| --- | --- |\n| 1 | 2 |"),
                   dark);
         ASSERT_TRUE(host.waitForReady());
@@ -367,6 +370,7 @@ TEST(EditorPage, GrabsInLightAndDark)
         image.save(QDir(folder).filePath(dark ? "editor-dark.png" : "editor-light.png"));
         EXPECT_GT(colors.size(), 2);
     }
+    AppearanceMonitor::shared().setOverride(std::nullopt);
 }
 
 } // namespace

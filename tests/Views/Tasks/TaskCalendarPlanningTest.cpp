@@ -392,6 +392,24 @@ TEST(TaskCalendarColumn, TheBarOverTheCalendarFollowsThePlacement)
 
     column->commands().placeTask(QStringLiteral("write"), t(10, 10, 45), 30, false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return column->bar() && column->bar()->isVisible(); }, 2000));
+    // The calendar's own refresh loads the placement's days again, and the bar's refresh is one
+    // of the calendar's too.
+    const auto loadedFor = [&] {
+        const auto &request = column->placementAvailability().availability().request();
+        return request ? request->revision : QString();
+    };
+    const auto token = [&] { return pane.model().refreshID().toString(QUuid::WithoutBraces).toUpper(); };
+    const QString first = loadedFor();
+    ASSERT_TRUE(first.startsWith(token())) << first.toStdString();
+    pane.model().requestRefresh();
+    EXPECT_NE(loadedFor(), first);
+    EXPECT_TRUE(loadedFor().startsWith(token())) << loadedFor().toStdString();
+    const QString calendarToken = token();
+    auto *retry = column->bar()->findChild<QAbstractButton *>(QStringLiteral("calendar.placement.retry"));
+    ASSERT_TRUE(retry);
+    retry->click();
+    EXPECT_NE(token(), calendarToken);
+    EXPECT_TRUE(loadedFor().startsWith(token())) << loadedFor().toStdString();
     QTest::mouseClick(column->bar()->findChild<QAbstractButton *>(QStringLiteral("calendar.placement.cancel")), Qt::LeftButton);
     EXPECT_FALSE(column->commands().placement());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !column->bar(); }, 2000));
@@ -466,6 +484,7 @@ struct AvailabilityFixture : ::testing::Test {
     std::vector<std::pair<DateInterval, bool>> loads;
     std::vector<CalendarEventScope> scopes;
     QTimer gate;
+    QUuid refreshID = QUuid::createUuid();
     std::unique_ptr<TaskPlacementAvailability> loader;
 
     void SetUp() override
@@ -477,6 +496,8 @@ struct AvailabilityFixture : ::testing::Test {
         s.serverURL = [this] { return server; };
         s.calendar = [] { return cal; };
         s.eventRevision = [] { return std::int64_t(3); };
+        s.refreshID = [this] { return refreshID; };
+        s.renewRefreshID = [this] { refreshID = QUuid::createUuid(); };
         s.watchedCalendars = [] { return QStringList{QStringLiteral("b"), QStringLiteral("a")}; };
         s.hiddenSources = [] { return QStringList(); };
         s.setScope = [this](const CalendarEventScope &scope) { scopes.push_back(scope); };

@@ -66,15 +66,8 @@ QLabel *wrapped(QWidget *parent, const QString &name, int size = 13)
     return label;
 }
 
-// The picker's names: this computer's notes app and task lists are the desktop's own.
-QString sourceName(GuidedImportSource source)
-{
-    if (source == GuidedImportSource::notes)
-        return TextLookup::localizedText("Gnote");
-    if (source == GuidedImportSource::reminders)
-        return TextLookup::localizedText("Task lists");
-    return Strings::App::importSourceTitle(source);
-}
+// One name per source for the picker, the access heading, receipts and the history.
+QString sourceName(GuidedImportSource source) { return Strings::App::importSourceTitle(source); }
 
 QStringList defaultChooser(QWidget *parent, bool folders)
 {

@@ -23,7 +23,7 @@ struct Name {
     const char *display;
 };
 constexpr Name names[] = {
-    {GuidedImportSource::notes, "notes", "Apple Notes"},   {GuidedImportSource::reminders, "reminders", "Reminders"},
+    {GuidedImportSource::notes, "notes", "Gnote"},         {GuidedImportSource::reminders, "reminders", "Task lists"},
     {GuidedImportSource::notion, "notion", "Notion"},      {GuidedImportSource::bear, "bear", "Bear"},
     {GuidedImportSource::obsidian, "obsidian", "Obsidian"}, {GuidedImportSource::evernote, "evernote", "Evernote"},
     {GuidedImportSource::todoist, "todoist", "Todoist"},   {GuidedImportSource::files, "files", "Files and folders"},

@@ -153,6 +153,14 @@ TEST(ImportReceiptReport, HistoryDaysBySourceAndLocalDay)
 
     R::HistoryDay files{QStringLiteral("files:1"), GuidedImportSource::files, std::nullopt, {receipts[4], receipts[4]}};
     EXPECT_EQ(R::dayTitle(files), QStringLiteral("Files and folders"));
+    // The desktop's own stores keep the names the source picker shows.
+    for (const auto &[app, title] : {std::pair{"notes", "Gnote"}, std::pair{"reminders", "Task lists"}}) {
+        const ImportReceipt desktop = from("d", "2024-12-15T12:00:00Z", "Work, Home",
+                                           {entry("1", "note", "imported", {{QStringLiteral("import_app"), QString::fromLatin1(app)}})});
+        const std::vector<R::HistoryDay> one = R::days({desktop}, berlin);
+        ASSERT_EQ(one.size(), 1u);
+        EXPECT_EQ(R::dayTitle(one[0]), QString::fromUtf8(title));
+    }
 
     EXPECT_EQ(R::daySummary({receipt("a", made(0, 0, 4, "imported"))}), QStringLiteral("4 items imported"));
     EXPECT_EQ(R::daySummary({receipt("a", made(2, 0, 0, "imported")), receipt("b", made(0, 1, 0, "protected"))}),

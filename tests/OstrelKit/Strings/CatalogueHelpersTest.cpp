@@ -103,8 +103,8 @@ TEST(ImportTexts, ResultsAndDestinations)
 TEST(ImportTexts, Sources)
 {
     using S = GuidedImportSource;
-    EXPECT_EQ(App::importSourceTitle(S::notes), text("Apple Notes"));
-    EXPECT_EQ(App::importSourceTitle(S::reminders), text("Reminders"));
+    EXPECT_EQ(App::importSourceTitle(S::notes), text("Gnote"));
+    EXPECT_EQ(App::importSourceTitle(S::reminders), text("Task lists"));
     EXPECT_EQ(App::importSourceTitle(S::files), text("Files and folders"));
     EXPECT_EQ(App::importSourceContentText(S::todoist), text("Tasks and projects"));
     EXPECT_EQ(App::connectSourcePrompt(S::notion),

@@ -193,12 +193,14 @@ TEST(ImportLife, Run)
         QTest::qWait(1500);
         EXPECT_NE(model.step(), GuidedImportStep::completed);
     } else if (step == QLatin1String("online")) {
-        // The import taken up after the restart finishes once the stand-in has every part.
-        ASSERT_TRUE(QTest::qWaitFor([&] {
-            model.finishImportIfComplete();
-            return model.step() == GuidedImportStep::completed;
-        }, 180000)) << ImportViewModel::statusText(model.importStatus()).toStdString() << " step " << int(model.step())
-                    << " queued " << OpHub::shared().pendingImports().size() << " parked " << OpHub::shared().parked();
+        // The import taken up after the restart finishes by itself once the stand-in has every
+        // part. Only looked at: asking the page to finish redraws it each time, and polling that
+        // starved the sends of the event loop on a loaded machine.
+        OpHub &hub = OpHub::shared();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model.step() == GuidedImportStep::completed; }, 180000))
+            << ImportViewModel::statusText(model.importStatus()).toStdString() << " step " << int(model.step()) << " queued "
+            << hub.pendingImports().size() << " deferred " << hub.deferred().size() << " draining " << hub.draining()
+            << " parked " << hub.parked();
     }
     std::fflush(stdout);
     life.quit();

@@ -54,9 +54,15 @@ QString runLife(const QProcessEnvironment &environment, const QString &testName,
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::SeparateChannels);
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + testName});
-    EXPECT_TRUE(child.waitForFinished(240000)) << step.toStdString();
+    const bool finished = child.waitForFinished(240000);
+    if (!finished) {
+        // A life that hangs is ended here so that what it said so far can be shown.
+        child.kill();
+        child.waitForFinished(10000);
+    }
     const QString out = QString::fromUtf8(child.readAllStandardOutput());
     const QString err = QString::fromUtf8(child.readAllStandardError());
+    EXPECT_TRUE(finished) << step.toStdString() << "\n" << out.toStdString() << "\n" << err.right(6000).toStdString();
     EXPECT_EQ(child.exitCode(), 0) << step.toStdString() << "\n" << out.toStdString() << "\n" << err.right(6000).toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("[  PASSED  ] 1 test"))) << step.toStdString() << "\n" << out.toStdString();
     return out;

@@ -141,7 +141,8 @@ TEST(UploadQueueService, SurvivesSIGKILLBetweenQueueingAndDeliveryAndDeliversOnc
                     announced.append(line.mid(7));
             }
         }
-        ASSERT_EQ(announced.size(), killAfter);
+        // Lines read together can run past the chosen point; every one announced was queued.
+        ASSERT_GE(announced.size(), killAfter);
         child.kill();   // SIGKILL
         ASSERT_TRUE(child.waitForFinished(10000));
         bed.service.clearFaults();

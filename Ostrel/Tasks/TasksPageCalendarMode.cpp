@@ -26,6 +26,7 @@
 #include "Ostrel/Calendar/TasksCalendarPane.h"
 #include "Ostrel/Calendar/TasksCalendarView.h"
 #include "Ostrel/Tasks/TaskCalendarDrawer.h"
+#include "Ostrel/Tasks/TaskCalendarPanelHeader.h"
 #include "OstrelKit/Auth/AuthClient.h"
 #include "OstrelKit/Strings/Strings.h"
 
@@ -232,6 +233,9 @@ void TasksPage::buildCalendarOnly()
 
     // The panel's scope is the page's: a follow-up opens its series, another scope ends it.
     if (calendar::CalendarTaskPanel *panel = m_board->taskPanel()) {
+        // The panel's title row, its actions and the capture row.
+        m_calendarPanelHeader = new TaskCalendarPanelHeader(m_model.get(), m_calendarState, m_board);
+        panel->setHeader(m_calendarPanelHeader);
         connect(panel, &calendar::CalendarTaskPanel::scopeChanged, this, [this, panel] { m_calendarState->setTaskScope(panel->scope()); });
         connect(m_calendarState, &CalendarPageState::changed, panel, [this, panel] {
             if (!(panel->scope() == m_calendarState->taskScope()))

@@ -857,6 +857,19 @@ MeetingsWindowView *OstrelApp::makeShell()
                 if (weak)
                     weak->setRevealTask(AppState::TaskReveal{task.id, task.listID});
             });
+            // A request to plan a series' follow-ups, also one made before the page existed.
+            const auto serveFollowUp = [weak = QPointer<AppState>(m_state.get()), page = QPointer<TasksPage>(page)] {
+                if (!weak || !page || !weak->calendarFollowUpRequest())
+                    return;
+                const calendar::CalendarFollowUpContext request = *weak->calendarFollowUpRequest();
+                weak->setCalendarFollowUpRequest(std::nullopt);
+                page->calendarState()->openFollowUp(request);
+            };
+            connect(m_state.get(), &AppState::stateChanged, page, [serveFollowUp](const char *property) {
+                if (qstrcmp(property, "calendarFollowUpRequest") == 0)
+                    serveFollowUp();
+            });
+            QTimer::singleShot(0, page, serveFollowUp);
             return page;
         }
         if (section == AppSection::archive) {
@@ -1076,6 +1089,8 @@ MeetingsWindowView *OstrelApp::makeShell()
         else if (qstrcmp(property, "showSettings") == 0 && m_state->showSettings()) {
             shell->state().switchSection(AppSection::settings);
             m_state->setShowSettings(false);
+        } else if (qstrcmp(property, "calendarFollowUpRequest") == 0 && m_state->calendarFollowUpRequest()) {
+            shell->state().switchSection(AppSection::calendar);
         } else if (qstrcmp(property, "showTasks") == 0 && m_state->showTasks()) {
             shell->state().switchSection(AppSection::tasks);
             m_state->setShowTasks(false);

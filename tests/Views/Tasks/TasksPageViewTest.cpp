@@ -1374,6 +1374,16 @@ TEST(TasksPageCalendarOnly, ThePanelHeaderAddsTasksAndOpensTheDaySummary)
 
     QTest::keyClick(&page, Qt::Key_Escape);
     EXPECT_FALSE(page.calendarState()->reviewDate());
+
+    // A series' follow-ups asked for elsewhere: the panel narrows to the series and captures nothing there.
+    calendar::CalendarFollowUpContext followUp;
+    followUp.seriesID = QStringLiteral("6f1c2a3e-1b2c-4d5e-8f90-123456789abc");
+    followUp.title = QStringLiteral("Weekly");
+    followUp.scope = QStringLiteral("scope");
+    ASSERT_TRUE(page.calendarState()->openFollowUp(followUp));
+    settle();
+    EXPECT_EQ(board->taskPanel()->scope(), (calendar::CalendarTaskScope{calendar::CalendarTaskScope::Series{followUp.seriesID}}));
+    EXPECT_FALSE(capture->isVisible());
     header->findChild<QToolButton *>(QStringLiteral("calendar.drawer.close"))->click();
     settle();
     EXPECT_FALSE(page.calendarState()->panelPreferred());

@@ -349,9 +349,10 @@ MeetingsPage::Services meetingsPageServices(AppState *state)
     return s;
 }
 
-QWidget *makeMeetingsPage(MeetingsSection &section, AppState *state)
+QWidget *makeMeetingsPage(MeetingsSection &section, AppState *state, std::function<bool()> calendarAppEnabled)
 {
     MeetingsPage::Services services = meetingsPageServices(state);
+    services.calendarAppEnabled = std::move(calendarAppEnabled);
     auto *page = new MeetingsPage(section, services);
     NotificationCenter &center = NotificationCenter::defaultCenter();
     QPointer<MeetingsPage> alive(page);

@@ -830,7 +830,9 @@ MeetingsWindowView *OstrelApp::makeShell()
     auto meetingsWindow = std::make_shared<QPointer<MeetingsWindowView>>();
     options.makePage = [this, meetingsWindow](AppSection section) -> QWidget * {
         if (section == AppSection::meetings && *meetingsWindow)
-            return makeMeetingsPage((*meetingsWindow)->meetings(), m_state.get());
+            return makeMeetingsPage((*meetingsWindow)->meetings(), m_state.get(), [window = *meetingsWindow] {
+                return window && window->state().calendarAppEnabled();
+            });
         if (section == AppSection::settings) {
             static bool sidebarCollapsed = false;
             return SettingsSectionInstall::make(m_state.get(), [] () -> bool & { return sidebarCollapsed; });

@@ -71,6 +71,7 @@ TaskCalendarPanelHeader::TaskCalendarPanelHeader(TasksPageModel *model, Calendar
     m_add = button("calendar.tasks.add", QStringLiteral("plus"), Strings::Tasks::addTask());
     m_more = button("calendar.tasks.more", QStringLiteral("ellipsis"), Strings::App::morePlanningActions());
     m_more->setPopupMode(QToolButton::InstantPopup);
+    m_more->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
     auto *menu = new QMenu(m_more);
     QAction *summary = menu->addAction(Icons::symbolIcon(QStringLiteral("text.alignleft")), Strings::App::daySummary());
     summary->setObjectName(QStringLiteral("Day summary"));
@@ -89,8 +90,10 @@ TaskCalendarPanelHeader::TaskCalendarPanelHeader(TasksPageModel *model, Calendar
     m_capture->field()->setHandlesTab(false);
     captureColumn->addWidget(m_capture);
     auto *timeRow = new QWidget(capture);
-    auto *timeLayout = new QHBoxLayout(timeRow);
+    // The time above its checkbox: side by side they do not fit the panel's width.
+    auto *timeLayout = new QVBoxLayout(timeRow);
     timeLayout->setContentsMargins(0, 0, 0, 0);
+    timeLayout->setSpacing(4);
     m_captureDate = new QLabel(timeRow);
     m_captureDate->setObjectName(QStringLiteral("calendar.tasks.capture.date"));
     m_accept = new QCheckBox(Strings::App::scheduleAtThisTime(), timeRow);
@@ -101,7 +104,6 @@ TaskCalendarPanelHeader::TaskCalendarPanelHeader(TasksPageModel *model, Calendar
     m_accept->setFont(caption);
     timeLayout->addWidget(m_captureDate);
     timeLayout->addWidget(m_accept);
-    timeLayout->addStretch(1);
     captureColumn->addWidget(timeRow);
     m_captureRow = capture;
     column->addWidget(capture);
@@ -173,7 +175,9 @@ void TaskCalendarPanelHeader::render()
     const std::optional<Date> &date = m_state->captureDate();
     m_captureDate->parentWidget()->setVisible(shown && date);
     if (shown && date) {
-        m_captureDate->setText(QLocale().toString(QDateTime::fromSecsSinceEpoch(qint64(date->unixSeconds())), QLocale::ShortFormat));
+        const QDateTime at = QDateTime::fromSecsSinceEpoch(qint64(date->unixSeconds()));
+        const QLocale locale;
+        m_captureDate->setText(locale.toString(at.date(), QLocale::ShortFormat) + QLatin1Char(' ') + locale.toString(at.time(), QLocale::ShortFormat));
         // A new set of collisions asks again.
         const QSet<QString> found = conflicts();
         if (found != m_shownConflicts) {

@@ -1318,7 +1318,13 @@ TEST(TasksPageCalendarOnly, ThePanelHeaderAddsTasksAndOpensTheDaySummary)
     CalendarPageState::Environment environment;
     environment.defaults = &defaults;
     environment.scope = [] { return std::optional<QString>(QStringLiteral("scope")); };
-    TasksPage page(service.workspace(), &defaults, board, std::move(environment));
+    TasksPageModel::Workspace workspace = service.workspace();
+    std::vector<std::pair<QString, WorkSessionDraft>> queued;
+    workspace.queueTaskWithSession = [&](TasksPageModel::NewTask t, WorkSessionDraft session) {
+        queued.emplace_back(t.title, session);
+        return task(QStringLiteral("q%1").arg(queued.size()), t.title);
+    };
+    TasksPage page(std::move(workspace), &defaults, board, std::move(environment));
     page.resize(1700, 800);
     page.show();
     settle();
@@ -1360,6 +1366,41 @@ TEST(TasksPageCalendarOnly, ThePanelHeaderAddsTasksAndOpensTheDaySummary)
     QTest::keyClick(header->capture()->field(), Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return service.created.size() == 1; }, 2000));
     EXPECT_EQ(service.created.front().title, QStringLiteral("Call Ann"));
+
+    // An empty time picked on the board: the capture row opens on it and the task is queued with a
+    // session there; while it collides, only once the checkbox accepts it.
+    const Date slot = Date::now().addingSeconds(3 * 86400.0);
+    planning->all = {WorkSessionOut{}};
+    planning->all.front().id = QStringLiteral("s1");
+    planning->all.front().taskID = QStringLiteral("a");
+    planning->all.front().state = WorkSessionState::planned;
+    planning->all.front().startsAt = slot.addingSeconds(-600.0);
+    planning->all.front().endsAt = slot.addingSeconds(1200.0);
+    board->model().callbacks().onStartCapture(slot);
+    settle();
+    EXPECT_EQ(page.calendarState()->captureDate(), slot);
+    ASSERT_TRUE(header->acceptConflicts()->isVisible());
+    QTest::keyClicks(header->capture()->field(), QStringLiteral("Review notes"));
+    QTest::keyClick(header->capture()->field(), Qt::Key_Return);
+    settle();
+    EXPECT_TRUE(queued.empty());
+    EXPECT_EQ(page.model().newTaskTitle(), QStringLiteral("Review notes"));
+    header->acceptConflicts()->click();
+    QTest::keyClick(header->capture()->field(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return queued.size() == 1; }, 2000));
+    EXPECT_EQ(queued.front().first, QStringLiteral("Review notes"));
+    EXPECT_EQ(queued.front().second.startsAt, slot);
+    EXPECT_EQ(queued.front().second.endsAt, slot.addingSeconds(45 * 60.0));
+    EXPECT_EQ(queued.front().second.conflictOverrides, std::set<QString>{QStringLiteral("session_overlap")});
+    settle();
+    EXPECT_FALSE(page.calendarState()->captureDate());
+    EXPECT_FALSE(page.model().captureBlock());
+
+    // A capture time given up by "Add task" leaves the next quick add a plain task.
+    board->model().callbacks().onStartCapture(slot);
+    header->findChild<QToolButton *>(QStringLiteral("calendar.tasks.add"))->click();
+    settle();
+    EXPECT_FALSE(page.model().captureBlock());
 
     // "More planning actions" → "Day summary": the anchor day's review in the drawer.
     auto *more = header->findChild<QToolButton *>(QStringLiteral("calendar.tasks.more"));

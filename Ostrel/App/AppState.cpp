@@ -108,6 +108,10 @@ void AppState::openSettings(SettingsDestination destination)
     setSettingsRevealRequest(SettingsRevealRequest::make(destination));
 }
 void AppState::setShowTasks(bool value) { assign(m_showTasks, value, "showTasks"); }
+void AppState::setCalendarFollowUpRequest(const std::optional<calendar::CalendarFollowUpContext> &value)
+{
+    assign(m_calendarFollowUpRequest, value, "calendarFollowUpRequest");
+}
 void AppState::setRevealTask(const std::optional<TaskReveal> &value) { assign(m_revealTask, value, "revealTask"); }
 void AppState::setRevealMeetingID(const std::optional<QString> &value) { assign(m_revealMeetingID, value, "revealMeetingID"); }
 void AppState::setActiveMeetingTitle(const std::optional<QString> &value) { assign(m_activeMeetingTitle, value, "activeMeetingTitle"); }

@@ -2,6 +2,7 @@
 
 #include "Ostrel/App/AppTask.h"
 #include "Ostrel/App/CapturePorts.h"
+#include "Ostrel/Calendar/CalendarFollowUpContext.h"
 
 #include "OstrelKit/Settings/SettingsCatalog.h"
 
@@ -100,6 +101,10 @@ public:
     void setShowSettings(bool value);
     void setSettingsCategory(std::optional<SettingsCategory> value);
     void setShowTasks(bool value);
+    // Planning the follow-ups of a meeting series on the Calendar page: set by the asker, taken
+    // (and cleared) by the page.
+    const std::optional<calendar::CalendarFollowUpContext> &calendarFollowUpRequest() const { return m_calendarFollowUpRequest; }
+    void setCalendarFollowUpRequest(const std::optional<calendar::CalendarFollowUpContext> &value);
     void setRevealTask(const std::optional<TaskReveal> &value);
     void setRevealMeetingID(const std::optional<QString> &value);
     void setActiveMeetingTitle(const std::optional<QString> &value);
@@ -271,6 +276,7 @@ private:
     std::optional<SettingsCategory> m_settingsCategory;
     std::optional<SettingsRevealRequest> m_settingsRevealRequest;
     bool m_showTasks = false;
+    std::optional<calendar::CalendarFollowUpContext> m_calendarFollowUpRequest;
     std::optional<TaskReveal> m_revealTask;
     std::optional<QString> m_revealMeetingID;
     std::optional<QString> m_activeMeetingTitle;

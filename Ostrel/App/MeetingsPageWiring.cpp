@@ -1,5 +1,7 @@
 #include "Ostrel/App/MeetingsPageWiring.h"
 
+#include <QtCore/QPointer>
+#include <QtCore/QUuid>
 #include <QtGui/QDesktopServices>
 
 #include "Ostrel/App/AppState.h"
@@ -329,6 +331,13 @@ MeetingsPage::Services meetingsPageServices(AppState *state)
         co_return co_await asking;
     };
     s.seriesTasks = MeetingSeriesStore::Environment::production();
+    // The window turns to the Calendar page, which opens the series' action items beside the board.
+    s.planFollowUps = [state = QPointer<AppState>(state)](const QString &seriesID, const QString &title) {
+        const std::optional<QString> scope = OpHub::currentAccountScope();
+        if (!state || !scope)
+            return;
+        state->setCalendarFollowUpRequest(calendar::CalendarFollowUpContext{QUuid::createUuid(), seriesID, title, *scope, std::nullopt});
+    };
     s.captureJobs = [] { return capture::JobStore().loadAll(); };
     s.serverIdentity = [] { return AppIdentity::serverURLString(); };
     s.accountEmail = [] { return AuthClient::shared().accountEmail(); };
@@ -385,9 +394,10 @@ MeetingsPage::Services meetingsPageServices(AppState *state)
     return s;
 }
 
-QWidget *makeMeetingsPage(MeetingsSection &section, AppState *state)
+QWidget *makeMeetingsPage(MeetingsSection &section, AppState *state, std::function<bool()> calendarAppEnabled)
 {
     MeetingsPage::Services services = meetingsPageServices(state);
+    services.calendarAppEnabled = std::move(calendarAppEnabled);
     auto *page = new MeetingsPage(section, services);
     NotificationCenter &center = NotificationCenter::defaultCenter();
     QPointer<MeetingsPage> alive(page);

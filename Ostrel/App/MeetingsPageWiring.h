@@ -17,6 +17,7 @@ MeetingDetailModel::Services meetingDetailServices();
 MeetingCaptureDocument::Services meetingCaptureServices(AppState *state);
 MeetingsPage::Services meetingsPageServices(AppState *state);
 // The meetings page over the window's meetings section.
-QWidget *makeMeetingsPage(MeetingsSection &section, AppState *state);
+// `calendarAppEnabled` tells whether the Calendar page is on, where a series' follow-ups are planned.
+QWidget *makeMeetingsPage(MeetingsSection &section, AppState *state, std::function<bool()> calendarAppEnabled = {});
 
 } // namespace ostrel::app

@@ -830,7 +830,9 @@ MeetingsWindowView *OstrelApp::makeShell()
     auto meetingsWindow = std::make_shared<QPointer<MeetingsWindowView>>();
     options.makePage = [this, meetingsWindow](AppSection section) -> QWidget * {
         if (section == AppSection::meetings && *meetingsWindow)
-            return makeMeetingsPage((*meetingsWindow)->meetings(), m_state.get());
+            return makeMeetingsPage((*meetingsWindow)->meetings(), m_state.get(), [window = *meetingsWindow] {
+                return window && window->state().calendarAppEnabled();
+            });
         if (section == AppSection::settings) {
             static bool sidebarCollapsed = false;
             return SettingsSectionInstall::make(m_state.get(), [] () -> bool & { return sidebarCollapsed; });
@@ -857,6 +859,19 @@ MeetingsWindowView *OstrelApp::makeShell()
                 if (weak)
                     weak->setRevealTask(AppState::TaskReveal{task.id, task.listID});
             });
+            // A request to plan a series' follow-ups, also one made before the page existed.
+            const auto serveFollowUp = [weak = QPointer<AppState>(m_state.get()), page = QPointer<TasksPage>(page)] {
+                if (!weak || !page || !weak->calendarFollowUpRequest())
+                    return;
+                const calendar::CalendarFollowUpContext request = *weak->calendarFollowUpRequest();
+                weak->setCalendarFollowUpRequest(std::nullopt);
+                page->calendarState()->openFollowUp(request);
+            };
+            connect(m_state.get(), &AppState::stateChanged, page, [serveFollowUp](const char *property) {
+                if (qstrcmp(property, "calendarFollowUpRequest") == 0)
+                    serveFollowUp();
+            });
+            QTimer::singleShot(0, page, serveFollowUp);
             return page;
         }
         if (section == AppSection::archive) {
@@ -1076,6 +1091,8 @@ MeetingsWindowView *OstrelApp::makeShell()
         else if (qstrcmp(property, "showSettings") == 0 && m_state->showSettings()) {
             shell->state().switchSection(AppSection::settings);
             m_state->setShowSettings(false);
+        } else if (qstrcmp(property, "calendarFollowUpRequest") == 0 && m_state->calendarFollowUpRequest()) {
+            shell->state().switchSection(AppSection::calendar);
         } else if (qstrcmp(property, "showTasks") == 0 && m_state->showTasks()) {
             shell->state().switchSection(AppSection::tasks);
             m_state->setShowTasks(false);

@@ -194,6 +194,12 @@ QString CalendarTaskPanel::summaryText() const
     return text;
 }
 
+void CalendarTaskPanel::setHeader(QWidget *header)
+{
+    header->setParent(this);
+    static_cast<QVBoxLayout *>(layout())->insertWidget(0, header);
+}
+
 QStringList CalendarTaskPanel::visibleTaskIDs() const
 {
     QStringList ids;

@@ -42,6 +42,8 @@ public:
     QStringList visibleTaskIDs() const;
     QString summaryText() const;
     const CalendarTaskProjection &projection() const { return m_projection; }
+    // The host's rows above the panel's own (its title, actions and capture); the panel takes it.
+    void setHeader(QWidget *header);
 
 Q_SIGNALS:
     void scopeChanged();

@@ -1422,6 +1422,8 @@ bool MeetingsPage::showSeriesOverview()
             in.meetings.push_back(meeting);
     std::sort(in.meetings.begin(), in.meetings.end(), [](const MeetingOut &a, const MeetingOut &b) { return a.startedAt > b.startedAt; });
     in.openMeeting = [this](const QString &meetingID) { m_section.showMeeting(meetingID); };
+    if (m_services.planFollowUps && m_services.calendarAppEnabled && m_services.calendarAppEnabled())
+        in.planFollowUps = [this, seriesID, title = in.title] { m_services.planFollowUps(seriesID, title); };
     in.pendingTaskIDs = m_seriesPendingTasks;
     in.pendingCreates = m_services.pendingTaskCreates;
     in.now = m_services.now;

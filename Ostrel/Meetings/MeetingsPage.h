@@ -98,6 +98,10 @@ public:
         std::function<QCoro::Task<MeetingChatResult>(QString meetingID, QString question)> askContext;
         // The series page's action items; none leaves a series without its own page.
         std::optional<MeetingSeriesStore::Environment> seriesTasks;
+        // Plans a series' follow-ups on the Calendar page, offered only while that page is on
+        // (`calendarAppEnabled`); either none offers no "Plan follow-ups".
+        std::function<void(const QString &seriesID, const QString &title)> planFollowUps;
+        std::function<bool()> calendarAppEnabled;
         std::function<std::vector<TaskOut>(const QSet<QString> &meetingIDs)> pendingTaskCreates;
         // The captures stored here, the server they were sent to and the signed-in e-mail:
         // what ties recorded meetings to a series of the desktop's calendars.

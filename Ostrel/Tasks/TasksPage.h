@@ -36,6 +36,7 @@ class TaskSelectionSummary;
 class TaskCalendarColumn;
 class TaskInlineCapture;
 class TaskCalendarDrawer;
+class TaskCalendarPanelHeader;
 namespace calendar {
 class CalendarPage;
 class CalendarWorkspacePreferenceFollower;
@@ -58,6 +59,7 @@ public:
     CalendarPageState *calendarState() const { return m_calendarState; }
     calendar::CalendarPage *calendarBoard() const { return m_board; }
     TaskCalendarDrawer *calendarDrawer() const { return m_calendarDrawer; }
+    TaskCalendarPanelHeader *calendarPanelHeader() const { return m_calendarPanelHeader; }
     // Opens a task of the Calendar page's drawer on the Tasks section.
     void setOpenTask(std::function<void(const TaskOut &)> open);
 
@@ -170,6 +172,7 @@ private:
     calendar::CalendarPage *m_board = nullptr;
     CalendarPageState *m_calendarState = nullptr;
     TaskCalendarDrawer *m_calendarDrawer = nullptr;
+    TaskCalendarPanelHeader *m_calendarPanelHeader = nullptr;
     QUuid m_shownComposerID;
     bool m_composerShown = false;
     bool m_claimedDraft = false;

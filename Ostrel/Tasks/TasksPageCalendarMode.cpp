@@ -26,6 +26,7 @@
 #include "Ostrel/Calendar/TasksCalendarPane.h"
 #include "Ostrel/Calendar/TasksCalendarView.h"
 #include "Ostrel/Tasks/TaskCalendarDrawer.h"
+#include "Ostrel/Tasks/TaskCalendarPanelHeader.h"
 #include "OstrelKit/Auth/AuthClient.h"
 #include "OstrelKit/Strings/Strings.h"
 
@@ -182,6 +183,49 @@ void TasksPage::buildCalendarOnly()
             const QStringList ids = CalendarPageState::completionCandidates(*task, tasks);
             m_model->setCompletion(ids, !task->done, *task, nullptr);
         };
+        // An empty time picked on the board: the capture row opens on it and the next quick add
+        // makes a task with a session there, refused while it collides and the checkbox is off.
+        callbacks.onStartCapture = [this](Date date) {
+            m_calendarState->setCaptureDate(date);
+            m_calendarState->setCapturePresented(true);
+            m_calendarState->setQuickAddFocusRequest(true);
+            m_board->model().setCapture(date, m_calendarState->captureMinutes());
+            QPointer<CalendarPageState> state(m_calendarState);
+            QPointer<calendar::CalendarPage> board(m_board);
+            TasksPageModel::CaptureBlock block;
+            block.start = date;
+            block.minutes = m_calendarState->captureMinutes();
+            block.plan = [state, board](const TasksPageModel::CaptureBlock &, std::optional<Date> due) -> std::optional<WorkSessionDraft> {
+                calendar::CalendarPlanningModel *planning = board ? board->model().planning() : nullptr;
+                if (!state || !planning || !planning->canSchedule() || !state->captureDate())
+                    return std::nullopt;
+                std::vector<std::pair<Date, Date>> events;
+                for (const calendar::TaskCalendarEvent &event : board->model().periodEvents())
+                    if (!event.isAllDay)
+                        events.emplace_back(event.startDate, event.endDate);
+                const QSet<QString> conflicts = CalendarPageState::captureConflicts(state->captureDate(), state->captureMinutes(),
+                                                                                    planning->taskSessions(), due, events);
+                if (!conflicts.isEmpty() && !state->captureAccepted())
+                    return std::nullopt;
+                WorkSessionDraft draft;
+                draft.startsAt = *state->captureDate();
+                draft.endsAt = draft.startsAt.addingSeconds(state->captureMinutes() * 60.0);
+                const QString zone = board->model().calendar().timeZoneID();
+                draft.timeZone = zone.isEmpty() ? QStringLiteral("UTC") : zone;
+                draft.conflictOverrides = std::set<QString>(conflicts.begin(), conflicts.end());
+                return draft;
+            };
+            block.created = [state, board] {
+                if (state)
+                    state->setCaptureDate(std::nullopt);
+                if (board) {
+                    board->model().setCapture(std::nullopt, 30);
+                    if (calendar::CalendarPlanningModel *planning = board->model().planning())
+                        planning->reload();
+                }
+            };
+            m_model->setCaptureBlock(std::move(block));
+        };
         m_board->model().setCallbacks(std::move(callbacks));
     }
 
@@ -232,6 +276,9 @@ void TasksPage::buildCalendarOnly()
 
     // The panel's scope is the page's: a follow-up opens its series, another scope ends it.
     if (calendar::CalendarTaskPanel *panel = m_board->taskPanel()) {
+        // The panel's title row, its actions and the capture row.
+        m_calendarPanelHeader = new TaskCalendarPanelHeader(m_model.get(), m_calendarState, m_board);
+        panel->setHeader(m_calendarPanelHeader);
         connect(panel, &calendar::CalendarTaskPanel::scopeChanged, this, [this, panel] { m_calendarState->setTaskScope(panel->scope()); });
         connect(m_calendarState, &CalendarPageState::changed, panel, [this, panel] {
             if (!(panel->scope() == m_calendarState->taskScope()))
@@ -279,6 +326,11 @@ void TasksPage::applyCalendarState()
         m_board->closeReview();
     if (m_calendarState->selectedTaskID() != m_model->selectedTaskID())
         m_model->setSelectedTaskID(m_calendarState->selectedTaskID());
+    // A capture time given up (Add task, an account change, a created task) takes its block along.
+    if (!m_calendarState->captureDate() && m_model->captureBlock()) {
+        m_model->setCaptureBlock(std::nullopt);
+        m_board->model().setCapture(std::nullopt, m_calendarState->captureMinutes());
+    }
     openComposerFromState();
     placeCalendarSidebar();
     // With the board covered by the drawer, the plan the drawer shows is read again whenever

@@ -1,4 +1,6 @@
 #include "Ostrel/Calendar/CalendarPage.h"
+#include "Ostrel/Calendar/CalendarSessionPlanner.h"
+#include "Ostrel/Tasks/CalendarPageState.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/DesignSystem.h"
 #include "Ostrel/Tasks/ListEditorSheet.h"
@@ -8,6 +10,7 @@
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Base/UserDefaults.h"
 
+#include "tests/Views/Calendar/CalendarFakes.h"
 #include "tests/Views/Tasks/TasksFakeWorkspace.h"
 #include "tests/support/TempFolder.h"
 
@@ -214,6 +217,27 @@ TEST(Gallery, RendersTheCalendarPageWithItsDrawerAndSidebar)
         ASSERT_TRUE(page.grab().toImage().save(dir.filePath(QStringLiteral("calendar-page-narrow-%1.png").arg(appearance.name()))));
         ASSERT_TRUE(page.calendarSidebarPopover()->grab().toImage().save(
             dir.filePath(QStringLiteral("calendar-page-sidebar-popover-%1.png").arg(appearance.name()))));
+
+        // The task panel with its title row and the capture row open on a time that collides.
+        defaults.set(QStringLiteral("calendarPlanTasksVisible"), true);
+        auto *planned = new calendar::CalendarPage(calendar::TasksCalendarModel::Environment::live());
+        auto *planning = new calendar::testing::FakePlanning;
+        planning->setParent(planned);
+        calendar::CalendarPlanningServices services;
+        services.planning = planning;
+        planned->setPlanning(std::move(services));
+        CalendarPageState::Environment plannedEnvironment;
+        plannedEnvironment.defaults = &defaults;
+        plannedEnvironment.scope = [] { return std::optional<QString>(QStringLiteral("scope")); };
+        TasksPage panelPage(crowded.workspace(), &defaults, planned, std::move(plannedEnvironment));
+        panelPage.resize(1400, 820);
+        panelPage.show();
+        QTest::qWait(100);
+        panelPage.calendarState()->addTask(panelPage.model().lists());
+        panelPage.model().setNewTaskTitle(QStringLiteral("Draft the agenda tomorrow 9am"));
+        panelPage.calendarState()->setCaptureDate(Date::now().addingSeconds(2 * 86400.0));
+        QTest::qWait(100);
+        ASSERT_TRUE(panelPage.grab().toImage().save(dir.filePath(QStringLiteral("calendar-page-task-panel-%1.png").arg(appearance.name()))));
     }
     monitor.setOverride(std::nullopt);
 }

@@ -1177,3 +1177,48 @@ TEST(MeetingsPage, TheInsertMenuNamesItselfFrom520PointsOn)
     body->resize(520, 600);
     EXPECT_EQ(b.page->insertMenu()->title(), QStringLiteral("Insert"));
 }
+
+// A series offers "Plan follow-ups" only while the Calendar page is on; the request names the
+// series and its title.
+TEST(MeetingsPage, ASeriesPlansItsFollowUpsOnlyWithTheCalendarPageOn)
+{
+    bool calendarOn = false;
+    std::vector<std::pair<QString, QString>> planned;
+    test::TempFolder cacheFolder;
+    ReadCache cache(cacheFolder.file(QStringLiteral("cache")));
+    PageBed b([&](MeetingsPage::Services &p) {
+        MeetingSeriesStore::Environment env;
+        env.server = [] { return QStringLiteral("https://ostrel.example"); };
+        env.cache = &cache;
+        env.fetch = [](QString, std::optional<QString>) -> QCoro::Task<QByteArray> { co_return QByteArray("[]"); };
+        p.seriesTasks = env;
+        p.accountUserID = [] { return std::optional<QString>(QStringLiteral("U1")); };
+        p.planFollowUps = [&](const QString &seriesID, const QString &title) { planned.emplace_back(seriesID, title); };
+        p.calendarAppEnabled = [&] { return calendarOn; };
+    });
+    const QString series = QStringLiteral("11111111-2222-3333-4444-555555555555");
+    b.page->show();
+    const auto showSeries = [&] {
+        MeetingsCollection none;
+        none.kind = MeetingsCollection::Kind::upcoming;
+        b.section->setMeetingCollection(none, false);
+        MeetingsCollection weekly;
+        weekly.kind = MeetingsCollection::Kind::series;
+        weekly.id = series;
+        b.section->setMeetingCollection(weekly, false);
+        QCoreApplication::processEvents();
+        return b.page->findChild<QPushButton *>(QStringLiteral("ostrel.meeting.series.plan-followups"));
+    };
+    QPushButton *plan = showSeries();
+    ASSERT_TRUE(plan);
+    EXPECT_FALSE(plan->isVisibleTo(b.page.get()));
+
+    calendarOn = true;
+    plan = showSeries();
+    ASSERT_TRUE(plan);
+    ASSERT_TRUE(plan->isVisibleTo(b.page.get()));
+    plan->click();
+    ASSERT_EQ(planned.size(), 1u);
+    EXPECT_EQ(planned.front().first, series);
+    EXPECT_FALSE(planned.front().second.isEmpty());
+}

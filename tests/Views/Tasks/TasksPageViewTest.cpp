@@ -2,12 +2,16 @@
 // typing and Return in the quick-add field, clicks in the sidebar, editing a list in place.
 
 #include "Ostrel/Calendar/CalendarPage.h"
+#include "Ostrel/Calendar/CalendarSessionPlanner.h"
+#include "Ostrel/Calendar/CalendarTaskPanel.h"
+#include "Ostrel/Calendar/CalendarDayReview.h"
 #include "Ostrel/Calendar/CalendarWorkspaceSidebar.h"
 #include "Ostrel/Calendar/TasksCalendarPane.h"
 #include "Ostrel/Shell/SearchFields.h"
 #include "Ostrel/Tasks/ListEditorSheet.h"
 #include "Ostrel/Tasks/CalendarPageState.h"
 #include "Ostrel/Tasks/TaskCalendarDrawer.h"
+#include "Ostrel/Tasks/TaskCalendarPanelHeader.h"
 #include "Ostrel/Tasks/TaskDetailPane.h"
 #include "Ostrel/Tasks/TaskInlineCapture.h"
 #include "Ostrel/Tasks/TaskRowRoom.h"
@@ -21,6 +25,7 @@
 #include "OstrelKit/Strings/Strings.h"
 #include "OstrelKit/Tasks/TaskCaptureMetadata.h"
 #include "TasksFakeWorkspace.h"
+#include "../Calendar/CalendarFakes.h"
 
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
@@ -1376,4 +1381,136 @@ TEST(TasksPageWidget, ACapturedTimeOverACollisionAsksToScheduleAnyway)
     page.model().setNewTaskTitle(QStringLiteral("Dentist"));
     settle();
     EXPECT_FALSE(accept->isChecked()) << "another collision takes the agreement back";
+}
+
+// The task panel's own rows: "Add task" opens the capture row (a series scope gives way to all
+// tasks), what is typed there is added as a task, a chosen time that collides asks through its
+// checkbox, "Day summary" shows the anchor day's review and Close shuts the drawer.
+TEST(TasksPageCalendarOnly, ThePanelHeaderAddsTasksAndOpensTheDaySummary)
+{
+    UserDefaults &defaults = UserDefaults::standard();
+    defaults.set(QStringLiteral("calendarPlanTasksVisible"), true);
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    service.rows[QStringLiteral("all")] = {task("a", QStringLiteral("Alpha"))};
+    auto *board = new calendar::CalendarPage(boardEnvironment());
+    auto *planning = new calendar::testing::FakePlanning;
+    calendar::CalendarPlanningServices services;
+    services.planning = planning;
+    board->setPlanning(std::move(services));
+    planning->setParent(board);
+    CalendarPageState::Environment environment;
+    environment.defaults = &defaults;
+    environment.scope = [] { return std::optional<QString>(QStringLiteral("scope")); };
+    TasksPageModel::Workspace workspace = service.workspace();
+    std::vector<std::pair<QString, WorkSessionDraft>> queued;
+    workspace.queueTaskWithSession = [&](TasksPageModel::NewTask t, WorkSessionDraft session) {
+        queued.emplace_back(t.title, session);
+        return task(QStringLiteral("q%1").arg(queued.size()), t.title);
+    };
+    TasksPage page(std::move(workspace), &defaults, board, std::move(environment));
+    page.resize(1700, 800);
+    page.show();
+    settle();
+    TaskCalendarPanelHeader *header = page.calendarPanelHeader();
+    ASSERT_TRUE(header);
+    ASSERT_TRUE(header->isVisible());
+    auto *capture = header->findChild<QWidget *>(QStringLiteral("calendar.tasks.capture"));
+    EXPECT_FALSE(capture->isVisible());
+
+    page.calendarState()->setTaskScope({calendar::CalendarTaskScope::Series{QStringLiteral("s1")}});
+    header->findChild<QToolButton *>(QStringLiteral("calendar.tasks.add"))->click();
+    settle();
+    EXPECT_EQ(page.calendarState()->taskScope(), calendar::CalendarTaskScope{});
+    ASSERT_TRUE(capture->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return header->capture()->field()->hasFocus(); }, 1000));
+    EXPECT_FALSE(header->captureDateLabel()->isVisible());
+
+    // A chosen time after the typed task's due date collides: the checkbox asks, a change of time asks again.
+    const Date at = Date::now().addingSeconds(86400.0);
+    page.calendarState()->setCaptureDate(at);
+    page.model().setQuickAddDue(at.addingSeconds(-3600.0));
+    settle();
+    ASSERT_TRUE(header->captureDateLabel()->isVisible());
+    ASSERT_TRUE(header->acceptConflicts()->isVisible());
+    header->acceptConflicts()->click();
+    EXPECT_TRUE(page.calendarState()->captureAccepted());
+    page.calendarState()->setCaptureMinutes(45);
+    settle();
+    EXPECT_FALSE(page.calendarState()->captureAccepted());
+    EXPECT_FALSE(header->acceptConflicts()->isChecked());
+    page.model().setQuickAddDue(at.addingSeconds(86400.0));
+    settle();
+    EXPECT_FALSE(header->acceptConflicts()->isVisible());
+
+    // What is typed there becomes a task.
+    page.calendarState()->setCaptureDate(std::nullopt);
+    QTest::keyClicks(header->capture()->field(), QStringLiteral("Call Ann"));
+    EXPECT_EQ(page.model().newTaskTitle(), QStringLiteral("Call Ann"));
+    QTest::keyClick(header->capture()->field(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service.created.size() == 1; }, 2000));
+    EXPECT_EQ(service.created.front().title, QStringLiteral("Call Ann"));
+
+    // An empty time picked on the board: the capture row opens on it and the task is queued with a
+    // session there; while it collides, only once the checkbox accepts it.
+    const Date slot = Date::now().addingSeconds(3 * 86400.0);
+    planning->all = {WorkSessionOut{}};
+    planning->all.front().id = QStringLiteral("s1");
+    planning->all.front().taskID = QStringLiteral("a");
+    planning->all.front().state = WorkSessionState::planned;
+    planning->all.front().startsAt = slot.addingSeconds(-600.0);
+    planning->all.front().endsAt = slot.addingSeconds(1200.0);
+    board->model().callbacks().onStartCapture(slot);
+    settle();
+    EXPECT_EQ(page.calendarState()->captureDate(), slot);
+    ASSERT_TRUE(header->acceptConflicts()->isVisible());
+    QTest::keyClicks(header->capture()->field(), QStringLiteral("Review notes"));
+    QTest::keyClick(header->capture()->field(), Qt::Key_Return);
+    settle();
+    EXPECT_TRUE(queued.empty());
+    EXPECT_EQ(page.model().newTaskTitle(), QStringLiteral("Review notes"));
+    header->acceptConflicts()->click();
+    QTest::keyClick(header->capture()->field(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return queued.size() == 1; }, 2000));
+    EXPECT_EQ(queued.front().first, QStringLiteral("Review notes"));
+    EXPECT_EQ(queued.front().second.startsAt, slot);
+    EXPECT_EQ(queued.front().second.endsAt, slot.addingSeconds(45 * 60.0));
+    EXPECT_EQ(queued.front().second.conflictOverrides, std::set<QString>{QStringLiteral("session_overlap")});
+    settle();
+    EXPECT_FALSE(page.calendarState()->captureDate());
+    EXPECT_FALSE(page.model().captureBlock());
+
+    // A capture time given up by "Add task" leaves the next quick add a plain task.
+    board->model().callbacks().onStartCapture(slot);
+    header->findChild<QToolButton *>(QStringLiteral("calendar.tasks.add"))->click();
+    settle();
+    EXPECT_FALSE(page.model().captureBlock());
+
+    // "More planning actions" → "Day summary": the anchor day's review in the drawer.
+    auto *more = header->findChild<QToolButton *>(QStringLiteral("calendar.tasks.more"));
+    ASSERT_TRUE(more->menu());
+    QAction *summary = more->menu()->findChild<QAction *>(QStringLiteral("Day summary"));
+    ASSERT_TRUE(summary);
+    summary->trigger();
+    settle();
+    ASSERT_TRUE(page.calendarState()->reviewDate());
+    EXPECT_EQ(*page.calendarState()->reviewDate(), board->model().anchorDate());
+    EXPECT_TRUE(board->dayReview()->isVisible());
+
+    QTest::keyClick(&page, Qt::Key_Escape);
+    EXPECT_FALSE(page.calendarState()->reviewDate());
+
+    // A series' follow-ups asked for elsewhere: the panel narrows to the series and captures nothing there.
+    calendar::CalendarFollowUpContext followUp;
+    followUp.seriesID = QStringLiteral("6f1c2a3e-1b2c-4d5e-8f90-123456789abc");
+    followUp.title = QStringLiteral("Weekly");
+    followUp.scope = QStringLiteral("scope");
+    ASSERT_TRUE(page.calendarState()->openFollowUp(followUp));
+    settle();
+    EXPECT_EQ(board->taskPanel()->scope(), (calendar::CalendarTaskScope{calendar::CalendarTaskScope::Series{followUp.seriesID}}));
+    EXPECT_FALSE(capture->isVisible());
+    header->findChild<QToolButton *>(QStringLiteral("calendar.drawer.close"))->click();
+    settle();
+    EXPECT_FALSE(page.calendarState()->panelPreferred());
+    EXPECT_FALSE(board->taskPanel()->isVisible());
 }

@@ -1,0 +1,193 @@
+#include "Ostrel/Tasks/TaskCalendarPanelHeader.h"
+
+#include "Ostrel/Calendar/CalendarPage.h"
+#include "Ostrel/Calendar/CalendarSources.h"
+#include "Ostrel/Calendar/TasksCalendarModel.h"
+#include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/SystemAppearance.h"
+#include "Ostrel/Tasks/CalendarPageState.h"
+#include "Ostrel/Tasks/TaskInlineCapture.h"
+#include "Ostrel/Tasks/TasksPageModel.h"
+#include "OstrelKit/Strings/Strings.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QLocale>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QToolButton>
+#include <QtWidgets/QVBoxLayout>
+
+namespace ostrel {
+
+namespace {
+
+// Another scope is another context for the quick-add box, which folds on a change.
+QString scopeKey(const calendar::CalendarTaskScope &scope)
+{
+    QString key = QString::number(scope.value.index());
+    if (const auto *list = std::get_if<calendar::CalendarTaskScope::List>(&scope.value))
+        key += QLatin1Char(':') + QString::number(list->id);
+    else if (const auto *series = std::get_if<calendar::CalendarTaskScope::Series>(&scope.value))
+        key += QLatin1Char(':') + series->id;
+    else if (const auto *due = std::get_if<calendar::CalendarTaskScope::Due>(&scope.value))
+        key += QLatin1Char(':') + QString::number(due->date.unixSeconds());
+    return key;
+}
+
+} // namespace
+
+TaskCalendarPanelHeader::TaskCalendarPanelHeader(TasksPageModel *model, CalendarPageState *state, calendar::CalendarPage *board,
+                                                 QWidget *parent)
+    : QWidget(parent), m_model(model), m_state(state), m_board(board)
+{
+    setObjectName(QStringLiteral("calendar.tasks.header"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(14, 10, 14, 10);
+    auto *title = new QLabel(Strings::App::planTasks(), this);
+    QFont font = title->font();
+    font.setPointSizeF(15);
+    font.setWeight(QFont::DemiBold);
+    title->setFont(font);
+    row->addWidget(title);
+    row->addStretch(1);
+    const QColor tint = SystemAppearance::secondaryTextColor().resolve(Environment::appearance(this));
+    const auto button = [this, tint, row](const char *name, const QString &symbol, const QString &help) {
+        auto *b = new QToolButton(this);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setIcon(Icons::symbolIcon(symbol, tint));
+        b->setToolTip(help);
+        b->setAccessibleName(help);
+        b->setAutoRaise(true);
+        row->addWidget(b);
+        return b;
+    };
+    m_add = button("calendar.tasks.add", QStringLiteral("plus"), Strings::Tasks::addTask());
+    m_more = button("calendar.tasks.more", QStringLiteral("ellipsis"), Strings::App::morePlanningActions());
+    m_more->setPopupMode(QToolButton::InstantPopup);
+    m_more->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
+    auto *menu = new QMenu(m_more);
+    QAction *summary = menu->addAction(Icons::symbolIcon(QStringLiteral("text.alignleft")), Strings::App::daySummary());
+    summary->setObjectName(QStringLiteral("Day summary"));
+    m_more->setMenu(menu);
+    m_close = button("calendar.drawer.close", QStringLiteral("xmark"), Strings::Common::close());
+    column->addLayout(row);
+
+    // The capture row: the quick-add box, then the chosen time with its checkbox.
+    auto *capture = new QWidget(this);
+    capture->setObjectName(QStringLiteral("calendar.tasks.capture"));
+    auto *captureColumn = new QVBoxLayout(capture);
+    captureColumn->setContentsMargins(14, 0, 14, 12);
+    captureColumn->setSpacing(6);
+    m_capture = new TaskInlineCapture(nullptr, capture);
+    m_capture->field()->setObjectName(QStringLiteral("calendar.tasks.quick-add"));
+    m_capture->field()->setHandlesTab(false);
+    captureColumn->addWidget(m_capture);
+    auto *timeRow = new QWidget(capture);
+    // The time above its checkbox: side by side they do not fit the panel's width.
+    auto *timeLayout = new QVBoxLayout(timeRow);
+    timeLayout->setContentsMargins(0, 0, 0, 0);
+    timeLayout->setSpacing(4);
+    m_captureDate = new QLabel(timeRow);
+    m_captureDate->setObjectName(QStringLiteral("calendar.tasks.capture.date"));
+    m_accept = new QCheckBox(Strings::App::scheduleAtThisTime(), timeRow);
+    m_accept->setObjectName(QStringLiteral("calendar.tasks.capture.accept"));
+    QFont caption = m_accept->font();
+    caption.setPointSizeF(caption.pointSizeF() * 0.9);
+    caption.setWeight(QFont::Medium);
+    m_accept->setFont(caption);
+    timeLayout->addWidget(m_captureDate);
+    timeLayout->addWidget(m_accept);
+    captureColumn->addWidget(timeRow);
+    m_captureRow = capture;
+    column->addWidget(capture);
+
+    connect(m_add, &QToolButton::clicked, this, [this] { m_state->addTask(m_model->lists()); });
+    connect(summary, &QAction::triggered, this, [this] {
+        const Date day = m_state->anchorDate();
+        m_state->showDaySummary(day);
+        if (m_board)
+            m_board->reviewDay(day);
+    });
+    connect(m_close, &QToolButton::clicked, this, [this] { m_state->closeDrawer(); });
+    connect(m_capture->field(), &QLineEdit::textChanged, this, [this](const QString &text) {
+        if (!m_rendering)
+            m_model->setNewTaskTitle(text);
+    });
+    connect(m_capture, &TaskInlineCapture::submitted, this, [this] { m_model->submitQuickAdd(); });
+    connect(m_capture, &TaskInlineCapture::rejectParsedDate, this, [this] { m_model->rejectParsedQuickAddDate(); });
+    connect(m_capture, &TaskInlineCapture::dueSet, this, [this](std::optional<Date> due) { m_model->setQuickAddDue(due); });
+    connect(m_capture, &TaskInlineCapture::prioritySet, this, [this](std::int64_t level) { m_model->setQuickAddPriority(level); });
+    connect(m_accept, &QCheckBox::toggled, this, [this](bool on) {
+        if (!m_rendering)
+            m_state->setCaptureAccepted(on);
+    });
+    connect(m_model, &TasksPageModel::changed, this, &TaskCalendarPanelHeader::render);
+    connect(m_state, &CalendarPageState::changed, this, &TaskCalendarPanelHeader::render);
+    render();
+}
+
+QSet<QString> TaskCalendarPanelHeader::conflicts() const
+{
+    std::vector<std::pair<Date, Date>> events;
+    std::vector<WorkSessionOut> sessions;
+    if (m_board) {
+        for (const calendar::TaskCalendarEvent &event : m_board->model().periodEvents())
+            if (!event.isAllDay)
+                events.emplace_back(event.startDate, event.endDate);
+        if (calendar::CalendarPlanningModel *planning = m_board->model().planning())
+            sessions = planning->taskSessions();
+    }
+    return CalendarPageState::captureConflicts(m_state->captureDate(), m_state->captureMinutes(), sessions, m_model->quickAddDue(), events);
+}
+
+void TaskCalendarPanelHeader::render()
+{
+    m_rendering = true;
+    const bool shown = m_state->capturePresented() && !m_state->isMeetingScope(m_model->lists());
+    m_captureRow->setVisible(shown);
+    if (shown) {
+        TaskInlineCapture::Content content;
+        content.dueAt = m_model->quickAddDue();
+        content.priority = m_model->quickAddPriority();
+        const QuickAddParser::Result parse = m_model->quickAddParse();
+        for (const QuickAddParser::Token &token : parse.tokens) {
+            content.tokenRanges.push_back(token.range);
+            if (token.category == QuickAddParser::Category::due)
+                content.dateTokenRanges.push_back(token.range);
+        }
+        content.inputHelp = Strings::App::newTask();
+        m_capture->setContent(content);
+        m_capture->setContextID(scopeKey(m_state->taskScope()));
+        if (m_capture->field()->text() != m_model->newTaskTitle())
+            m_capture->field()->setText(m_model->newTaskTitle());
+        if (m_state->quickAddFocusRequest()) {
+            m_state->setQuickAddFocusRequest(false);
+            m_capture->field()->requestFocus();
+        }
+    }
+    const std::optional<Date> &date = m_state->captureDate();
+    m_captureDate->parentWidget()->setVisible(shown && date);
+    if (shown && date) {
+        const QDateTime at = QDateTime::fromSecsSinceEpoch(qint64(date->unixSeconds()));
+        const QLocale locale;
+        m_captureDate->setText(locale.toString(at.date(), QLocale::ShortFormat) + QLatin1Char(' ') + locale.toString(at.time(), QLocale::ShortFormat));
+        // A new set of collisions asks again.
+        const QSet<QString> found = conflicts();
+        if (found != m_shownConflicts) {
+            m_shownConflicts = found;
+            m_state->setCaptureAccepted(false);
+        }
+        m_accept->setVisible(!found.isEmpty());
+        m_accept->setChecked(m_state->captureAccepted());
+    }
+    m_rendering = false;
+}
+
+} // namespace ostrel

@@ -1,0 +1,53 @@
+#pragma once
+
+// The rows above the Calendar page's task panel: the "Plan tasks" title with "Add task", the
+// "More planning actions" menu and Close, then the capture row while it is open (the quick-add
+// box and, for a chosen time, its label and the "Schedule at this time" checkbox shown only when
+// that time collides). Every intent goes to the page's state and model.
+
+#include <QtCore/QPointer>
+#include <QtCore/QSet>
+#include <QtWidgets/QWidget>
+
+class QCheckBox;
+class QLabel;
+class QToolButton;
+
+namespace ostrel {
+
+namespace calendar {
+class CalendarPage;
+}
+
+class CalendarPageState;
+class TaskInlineCapture;
+class TasksPageModel;
+
+class TaskCalendarPanelHeader : public QWidget {
+    Q_OBJECT
+public:
+    TaskCalendarPanelHeader(TasksPageModel *model, CalendarPageState *state, calendar::CalendarPage *board, QWidget *parent = nullptr);
+
+    void render();
+    TaskInlineCapture *capture() const { return m_capture; }
+    QCheckBox *acceptConflicts() const { return m_accept; }
+    QLabel *captureDateLabel() const { return m_captureDate; }
+
+private:
+    QSet<QString> conflicts() const;
+
+    TasksPageModel *m_model;
+    CalendarPageState *m_state;
+    QPointer<calendar::CalendarPage> m_board;
+    QToolButton *m_add = nullptr;
+    QToolButton *m_more = nullptr;
+    QToolButton *m_close = nullptr;
+    TaskInlineCapture *m_capture = nullptr;
+    QWidget *m_captureRow = nullptr;
+    QLabel *m_captureDate = nullptr;
+    QCheckBox *m_accept = nullptr;
+    QSet<QString> m_shownConflicts;
+    bool m_rendering = false;
+};
+
+} // namespace ostrel

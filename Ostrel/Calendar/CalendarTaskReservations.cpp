@@ -56,6 +56,10 @@ CalendarTaskReservations::CalendarTaskReservations(Environment environment, QWid
     scheduled->addLayout(row);
     m_stack->addWidget(m_scheduled);
     m_scheduled->hide();
+    if (!m_env.status.sessionsForTask)
+        m_env.status.sessionsForTask = m_env.sessionsForTask;
+    m_status = new CalendarSessionStatus(m_env.status, this);
+    m_stack->addWidget(m_status);
 }
 
 void CalendarTaskReservations::showTask(const Task &task)
@@ -89,12 +93,17 @@ void CalendarTaskReservations::refresh()
         m_reschedule->setToolTip(Strings::App::reschedule() + QLatin1Char(' ') + m_task.title);
         m_reschedule->setEnabled(canSchedule());
         m_reschedule->setVisible(!m_task.done);
+        const std::optional<WorkSessionSyncState> state =
+            m_env.status.sessionState ? m_env.status.sessionState(m_next->id) : std::nullopt;
+        const GregorianCalendar current = GregorianCalendar::current();
+        m_reschedule->setAccessibleDescription(workSessionSummary(*m_next, state, current.timeZoneID(), current.locale()));
         m_menuButton->setVisible(!m_task.done);
         fillMenu();
     }
     // The control starts afresh for another session; one showing the same session keeps its state.
     if (blockChanged || !m_control)
         rebuildControl();
+    m_status->showTask(m_task.id);
 }
 
 void CalendarTaskReservations::fillMenu()
@@ -152,7 +161,7 @@ void CalendarTaskReservations::rebuildControl()
             }, Qt::QueuedConnection);
     });
     control->setExpansionRequest(m_blockRequest);
-    m_stack->addWidget(control);
+    m_stack->insertWidget(m_stack->indexOf(m_status), control);
     m_control = control;
 }
 

@@ -6,6 +6,7 @@
 // Main thread.
 
 #include "Ostrel/Calendar/CalendarBlockControl.h"
+#include "Ostrel/Calendar/CalendarSessionStatus.h"
 #include "OstrelKit/Calendar/WorkSessionDraft.h"
 #include "OstrelKit/Models/WorkSessionOut.h"
 
@@ -39,6 +40,8 @@ public:
         std::function<bool()> blockingAvailable;
         CalendarBlockControl::Services blockServices;
         std::function<Date()> now = [] { return Date::now(); };
+        // The status below the block; its sessionsForTask defaults to the one above.
+        CalendarSessionStatus::Environment status;
     };
     struct Task {
         QString id;
@@ -61,6 +64,7 @@ public:
     void commitCalendarBlock(const WorkCalendarBlockIntent &intent);
     CalendarBlockControl *blockControl() const { return m_control; }
     QMenu *menu() const { return m_menu; }
+    CalendarSessionStatus *status() const { return m_status; }
 
 private:
     bool canSchedule() const { return !m_task.done && m_env.canSchedule && m_env.canSchedule(); }
@@ -80,6 +84,7 @@ private:
     QMenu *m_menu = nullptr;
     QVBoxLayout *m_stack = nullptr;
     QPointer<CalendarBlockControl> m_control;
+    CalendarSessionStatus *m_status = nullptr;
 };
 
 } // namespace ostrel::calendar

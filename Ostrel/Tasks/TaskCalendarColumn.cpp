@@ -100,6 +100,33 @@ CalendarTaskReservations::Environment TaskCalendarColumn::reservationsEnvironmen
     env.startDrain = [] { OpHub::shared().startDrain(); };
     env.canSchedule = [planning] { return planning && planning->canSchedule(); };
     env.blockingAvailable = [] { return WorkCalendarBlockingPolicy::isAvailable(); };
+    env.status = sessionStatusEnvironment();
+    return env;
+}
+
+CalendarSessionStatus::Environment TaskCalendarColumn::sessionStatusEnvironment() const
+{
+    CalendarSessionStatus::Environment env;
+    QPointer<CalendarPlanningModel> planning(m_planning);
+    env.sessionsForTask = [planning](const QString &taskID) {
+        return planning ? planning->sessionsForTask(taskID) : std::vector<WorkSessionOut>{};
+    };
+    env.sessionState = [planning](const QString &id) {
+        return planning ? planning->sessionState(id) : std::nullopt;
+    };
+    env.hasPendingCompletion = [](const QString &taskID) {
+        return WorkSessionCommands(OpHubDispatch::shared()).hasPendingCompletionChange(taskID);
+    };
+    env.schedulingConflicts = [](const QString &id) { return WorkSessionCommands(OpHubDispatch::shared()).schedulingConflicts(id); };
+    env.retry = [](const QString &id) { WorkSessionCommands(OpHubDispatch::shared()).retryWorkSession(id); };
+    env.resolve = [](const QString &id, bool keepLocal) {
+        WorkSessionCommands(OpHubDispatch::shared()).resolveWorkSessionConflict(id, keepLocal);
+    };
+    env.reload = [planning] {
+        if (planning)
+            planning->reload();
+    };
+    env.isDraining = [] { return OpHub::shared().isDraining(); };
     return env;
 }
 

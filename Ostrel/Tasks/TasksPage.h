@@ -31,6 +31,7 @@ class TaskSelectionSummary;
 class TaskCalendarColumn;
 class TaskInlineCapture;
 namespace calendar {
+class CalendarSessionStatus;
 class TasksCalendarPane;
 }
 
@@ -107,6 +108,7 @@ private:
     QWidget *m_summary = nullptr;
     QHBoxLayout *m_summaryLayout = nullptr;
     std::vector<TaskFilterToken> m_shownTokens;
+    calendar::CalendarSessionStatus *m_sessionStatus = nullptr;
     TaskInlineCapture *m_capture = nullptr;
     QuickAddField *m_quickAdd = nullptr;
     QWidget *m_chips = nullptr;

@@ -7,10 +7,14 @@
 
 #include <QtTest/QTest>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QMenu>
+#include <QtWidgets/QToolButton>
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
 #include <stdexcept>
 
 using namespace ostrel;
@@ -189,6 +193,168 @@ TEST(CalendarTaskReservations, ControlFollowsTheBlockTheSessionAndTheTask)
     QCoreApplication::processEvents();
     EXPECT_FALSE(view.nextSession()) << "the sessions are those of t1";
     EXPECT_FALSE(view.blockControl());
+}
+
+using SyncState = ostrel::calendar::WorkSessionSyncState;
+
+// An outbox as the status view sees it: states per session, a pending completion, scheduling
+// conflicts, and retries and resolutions that may fail.
+struct StatusHost {
+    std::vector<WorkSessionOut> sessions;
+    std::map<QString, SyncState> states;
+    bool completionWaits = false;
+    std::set<QString> conflictsFor;
+    bool draining = false;
+    bool fails = false;
+    std::vector<std::pair<QString, std::optional<bool>>> calls;   // none: retry
+    int reloads = 0;
+
+    CalendarSessionStatus::Environment environment()
+    {
+        CalendarSessionStatus::Environment env;
+        env.sessionsForTask = [this](const QString &) { return sessions; };
+        env.sessionState = [this](const QString &id) -> std::optional<SyncState> {
+            const auto it = states.find(id);
+            return it == states.end() ? std::nullopt : std::optional(it->second);
+        };
+        env.hasPendingCompletion = [this](const QString &) { return completionWaits; };
+        env.schedulingConflicts = [this](const QString &id) {
+            return conflictsFor.count(id) ? std::set<QString>{QStringLiteral("overlap")} : std::set<QString>{};
+        };
+        env.retry = [this](const QString &id) {
+            if (fails)
+                throw std::runtime_error("signed out");
+            calls.emplace_back(id, std::nullopt);
+        };
+        env.resolve = [this](const QString &id, bool keepLocal) {
+            if (fails)
+                throw std::runtime_error("signed out");
+            calls.emplace_back(id, keepLocal);
+        };
+        env.reload = [this] { ++reloads; };
+        env.isDraining = [this] { return draining; };
+        return env;
+    }
+};
+
+QStringList shownTexts(const QWidget &view)
+{
+    QStringList texts;
+    for (const QLabel *label : view.findChildren<QLabel *>())
+        texts << label->text();
+    for (const StyledButton *button : view.findChildren<StyledButton *>())
+        texts << QStringLiteral("[") + button->title() + QStringLiteral("]") + (button->isEnabled() ? QString() : QStringLiteral("-"));
+    return texts;
+}
+
+TEST(CalendarSessionStatus, ListsWaitingAndFailedSessionsWithTheirResolutions)
+{
+    StatusHost host;
+    host.sessions = {session(QStringLiteral("a"), QStringLiteral("t1"), d(10, 9), d(10, 10)),
+                     session(QStringLiteral("b"), QStringLiteral("t1"), d(10, 11), d(10, 12)),
+                     session(QStringLiteral("c"), QStringLiteral("t1"), d(10, 13), d(10, 14)),
+                     session(QStringLiteral("d"), QStringLiteral("t1"), d(10, 15), d(10, 16)),
+                     session(QStringLiteral("e"), QStringLiteral("t1"), d(10, 17), d(10, 18)),
+                     session(QStringLiteral("f"), QStringLiteral("t1"), d(10, 19), d(10, 20))};
+    host.states = {{QStringLiteral("a"), SyncState::pending},
+                   {QStringLiteral("b"), SyncState::synced},
+                   {QStringLiteral("c"), SyncState::failed},
+                   {QStringLiteral("d"), SyncState::conflict},
+                   {QStringLiteral("e"), SyncState::conflict}};
+    host.conflictsFor = {QStringLiteral("c"), QStringLiteral("e")};
+    const auto ids = [](const std::vector<WorkSessionOut> &list) {
+        QStringList out;
+        for (const WorkSessionOut &s : list)
+            out << s.id;
+        return out;
+    };
+    EXPECT_EQ(ids(CalendarSessionStatus::visibleSessions(host.environment(), QStringLiteral("t1"))),
+              (QStringList{"a", "c", "d", "e"})) << "synced and unknown sessions never";
+
+    CalendarSessionStatus view(host.environment());
+    view.showTask(QStringLiteral("t1"));
+    const QString sched = QStringLiteral("The schedule changed before this time could be scheduled. Schedule anyway or keep the task without this session.");
+    const QStringList texts = shownTexts(view);
+    EXPECT_EQ(texts.count(QStringLiteral("Waiting to sync")), 1);
+    EXPECT_EQ(texts.count(sched), 2) << "a refused session with scheduling conflicts shows the scheduling message";
+    EXPECT_TRUE(texts.contains(QStringLiteral("This session changed elsewhere")));
+    EXPECT_EQ(texts.count(QStringLiteral("[Try again]")), 1) << "refused: only Try again, even with scheduling conflicts";
+    EXPECT_TRUE(texts.contains(QStringLiteral("[Keep this time]")) && texts.contains(QStringLiteral("[Use synced time]")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("[Schedule anyway]")) && texts.contains(QStringLiteral("[Discard schedule]")));
+
+    auto *keep = view.findChildren<StyledButton *>(QStringLiteral("calendar.session-status.keep")).first();
+    keep->click();
+    ASSERT_EQ(host.calls.size(), 1u);
+    EXPECT_EQ(host.calls[0], (std::pair<QString, std::optional<bool>>{QStringLiteral("d"), true}));
+    EXPECT_EQ(host.reloads, 1);
+
+    // A refused retry says so at the bottom and keeps the rows; a good resolution clears it.
+    host.fails = true;
+    view.findChild<StyledButton *>(QStringLiteral("calendar.session-status.retry"))->click();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(view.failed());
+    EXPECT_TRUE(shownTexts(view).contains(QStringLiteral("Couldn't save this change. Keep this form open and try again.")));
+    EXPECT_EQ(host.reloads, 1);
+    host.fails = false;
+    view.findChildren<StyledButton *>(QStringLiteral("calendar.session-status.discard")).last()->click();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(view.failed());
+    EXPECT_EQ(host.calls.back(), (std::pair<QString, std::optional<bool>>{QStringLiteral("e"), false}));
+
+    // While the outbox drains, nothing can be pressed.
+    host.draining = true;
+    view.refresh();
+    QCoreApplication::processEvents();
+    for (const StyledButton *button : view.findChildren<StyledButton *>())
+        EXPECT_FALSE(button->isEnabled()) << button->title().toStdString();
+}
+
+TEST(CalendarSessionStatus, APendingCompletionStandsForWaitingRowsAndAnEmptyViewTakesNoSpace)
+{
+    StatusHost host;
+    host.sessions = {session(QStringLiteral("a"), QStringLiteral("t1"), d(10, 9), d(10, 10)),
+                     session(QStringLiteral("b"), QStringLiteral("t1"), d(10, 11), d(10, 12))};
+    host.states = {{QStringLiteral("a"), SyncState::localOnly}, {QStringLiteral("b"), SyncState::failed}};
+    host.completionWaits = true;
+    const auto ids = CalendarSessionStatus::visibleSessions(host.environment(), QStringLiteral("t1"));
+    ASSERT_EQ(ids.size(), 1u);
+    EXPECT_EQ(ids[0].id, QStringLiteral("b")) << "failed rows stay while the completion waits";
+
+    host.completionWaits = false;
+    host.states = {{QStringLiteral("a"), SyncState::synced}};
+    CalendarSessionStatus view(host.environment());
+    view.showTask(QStringLiteral("t1"));
+    EXPECT_TRUE(view.isEmpty());
+    EXPECT_FALSE(view.isVisibleTo(nullptr));
+    EXPECT_FALSE(view.findChild<QFrame *>()) << "no divider";
+}
+
+TEST(CalendarSessionStatus, SummaryNamesTimesLengthZoneAndState)
+{
+    WorkSessionOut s = session(QStringLiteral("a"), QStringLiteral("t1"), d(10, 9), d(10, 9).addingSeconds(45 * 60 + 30));
+    const QString zone = QStringLiteral("Europe/Berlin");
+    const QString summary = workSessionSummary(s, SyncState::pending, zone, QStringLiteral("en_US"));
+    EXPECT_EQ(summary, QStringLiteral("Jun 10, 2026, 11:00\u202fAM \u2013 Jun 10, 2026, 11:45\u202fAM, 45 min, Europe/Berlin, Waiting to sync"))
+        << summary.toStdString();
+    EXPECT_TRUE(workSessionSummary(s, SyncState::conflict, zone, {}).endsWith(QStringLiteral(", This session changed elsewhere")));
+    EXPECT_TRUE(workSessionSummary(s, SyncState::failed, zone, {}).endsWith(QStringLiteral(", Couldn't sync this session")));
+    EXPECT_TRUE(workSessionSummary(s, SyncState::synced, zone, {}).endsWith(QStringLiteral("min, Europe/Berlin")));
+}
+
+TEST(CalendarTaskReservations, StatusSitsUnderTheBlockAndTheButtonCarriesTheSummary)
+{
+    Host host;
+    host.sessions = {session(QStringLiteral("s1"), QStringLiteral("t1"), d(10, 9), d(10, 10))};
+    CalendarTaskReservations::Environment env = host.environment();
+    env.status.sessionState = [](const QString &) { return std::optional(SyncState::failed); };
+    CalendarTaskReservations view(env);
+    view.showTask({QStringLiteral("t1"), QStringLiteral("Write report"), false});
+    ASSERT_TRUE(view.status());
+    EXPECT_FALSE(view.status()->isEmpty()) << "the status reads the block's sessions";
+    auto *button = view.findChild<QToolButton *>(QStringLiteral("reservations.reschedule"));
+    ASSERT_TRUE(button);
+    EXPECT_TRUE(button->accessibleDescription().endsWith(QStringLiteral(", Couldn't sync this session")))
+        << button->accessibleDescription().toStdString();
 }
 
 } // namespace reservations_test

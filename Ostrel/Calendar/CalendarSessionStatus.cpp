@@ -2,6 +2,7 @@
 
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/SystemColors.h"
 #include "OstrelKit/Base/GregorianCalendar.h"
 #include "OstrelKit/Strings/Strings.h"
 
@@ -110,8 +111,12 @@ void CalendarSessionStatus::refresh()
     stack->setContentsMargins(14, 14, 14, 14);
     stack->setSpacing(10);
     auto *divider = new QFrame(m_content);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Plain);
+    divider->setObjectName(QStringLiteral("calendar.session-status.divider"));
+    divider->setFixedHeight(1);
+    divider->setAutoFillBackground(true);
+    QPalette line = divider->palette();
+    line.setColor(QPalette::Window, SystemColors::color(SystemColor::separator, ostrel::Environment::appearance(this)));
+    divider->setPalette(line);
     stack->addWidget(divider);
     if (completionWaits)
         stack->addWidget(caption(Strings::App::waitingToSync(), m_content));

@@ -20,8 +20,11 @@
 
 class QLabel;
 class QMenu;
-class QToolButton;
 class QVBoxLayout;
+
+namespace ostrel {
+class DetailActionButton;
+}
 
 namespace ostrel::calendar {
 
@@ -79,8 +82,8 @@ private:
     std::function<void(const QString &)> m_onRemove;
     QWidget *m_scheduled = nullptr;
     QLabel *m_time = nullptr;
-    QToolButton *m_reschedule = nullptr;
-    QToolButton *m_menuButton = nullptr;
+    DetailActionButton *m_reschedule = nullptr;
+    DetailActionButton *m_menuButton = nullptr;
     QMenu *m_menu = nullptr;
     QVBoxLayout *m_stack = nullptr;
     QPointer<CalendarBlockControl> m_control;

@@ -9,7 +9,6 @@
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMenu>
-#include <QtWidgets/QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -351,7 +350,7 @@ TEST(CalendarTaskReservations, StatusSitsUnderTheBlockAndTheButtonCarriesTheSumm
     view.showTask({QStringLiteral("t1"), QStringLiteral("Write report"), false});
     ASSERT_TRUE(view.status());
     EXPECT_FALSE(view.status()->isEmpty()) << "the status reads the block's sessions";
-    auto *button = view.findChild<QToolButton *>(QStringLiteral("reservations.reschedule"));
+    auto *button = view.findChild<DetailActionButton *>(QStringLiteral("reservations.reschedule"));
     ASSERT_TRUE(button);
     EXPECT_TRUE(button->accessibleDescription().endsWith(QStringLiteral(", Couldn't sync this session")))
         << button->accessibleDescription().toStdString();

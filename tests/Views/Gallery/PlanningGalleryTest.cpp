@@ -224,6 +224,9 @@ QImage renderSidebar(const char *scene)
     CalendarWorkspaceSidebar sidebar(in);
     sidebar.resize(232, 720);
     sidebar.setAutoFillBackground(true);
+    // Shown, so that the updating spinner is drawn.
+    sidebar.show();
+    QTest::qWait(50);
     return sidebar.grab().toImage();
 }
 

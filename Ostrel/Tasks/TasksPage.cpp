@@ -1,5 +1,6 @@
 #include "Ostrel/Tasks/TasksPage.h"
 
+#include "Ostrel/Calendar/CalendarSidebarPresentation.h"
 #include "Ostrel/Calendar/CalendarSources.h"
 #include "Ostrel/Calendar/TasksCalendarPane.h"
 
@@ -761,6 +762,15 @@ void TasksPage::followWindow()
     };
     connect(m_window, &MeetingsWindowState::changed, this, follow);
     follow();
+    // The window's show/hide command reaches the calendar's sidebar while it has no room inline.
+    calendar::CalendarSidebarPresentation *presentation = m_calendar->sidebarPresentation();
+    const auto report = [this, presentation] {
+        if (m_window)
+            m_window->setTasksCalendarSidebarCanInline(presentation->canInline());
+    };
+    connect(presentation, &calendar::CalendarSidebarPresentation::changed, this, report);
+    report();
+    connect(m_window, &MeetingsWindowState::tasksCalendarSidebarToggled, m_calendar, &calendar::TasksCalendarPane::toggleSidebar);
 }
 
 void TasksPage::scheduleRevealScroll()

@@ -123,12 +123,12 @@ void CalendarSessionDragState::begin(CalendarSessionGesture gesture)
 {
     m_sessionID = gesture.session.id;
     m_gesture = std::move(gesture);
-    m_preview = intentAt(m_gesture->anchor);
+    m_preview = intent(m_gesture->anchor);
 }
 
 void CalendarSessionDragState::update(const std::optional<CalendarGridPosition> &position)
 {
-    m_preview = position && m_gesture ? intentAt(*position) : std::nullopt;
+    m_preview = position ? intent(*position) : std::nullopt;
 }
 
 void CalendarSessionDragState::reset()
@@ -138,18 +138,20 @@ void CalendarSessionDragState::reset()
     m_gesture.reset();
 }
 
-std::optional<CalendarSessionEditIntent> CalendarSessionDragState::intentAt(const CalendarGridPosition &position) const
+std::optional<CalendarSessionEditIntent> CalendarSessionDragState::intent(const CalendarGridPosition &position) const
 {
+    if (!m_gesture)
+        return std::nullopt;
     const CalendarSessionGesture &g = *m_gesture;
     const CalendarTimeGesture time{g.session.startsAt, g.session.endsAt, g.kind, g.anchor, g.calendar};
     const std::optional<DateInterval> range = time.resolvedInterval(position);
     if (!range)
         return std::nullopt;
-    CalendarSessionEditIntent intent;
-    intent.baseline = g.session;
-    intent.timing = WorkSessionDraft{range->start, range->end, g.session.timeZone, {}};
-    intent.scope = g.scope;
-    return intent;
+    CalendarSessionEditIntent edit;
+    edit.baseline = g.session;
+    edit.timing = WorkSessionDraft{range->start, range->end, g.session.timeZone, {}};
+    edit.scope = g.scope;
+    return edit;
 }
 
 } // namespace ostrel::calendar

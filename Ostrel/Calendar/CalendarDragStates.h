@@ -95,9 +95,10 @@ public:
     void begin(CalendarSessionGesture gesture);
     void update(const std::optional<CalendarGridPosition> &position);
     void reset();
+    // The edit a drop at the position would make; none without a drag.
+    std::optional<CalendarSessionEditIntent> intent(const CalendarGridPosition &position) const;
 
 private:
-    std::optional<CalendarSessionEditIntent> intentAt(const CalendarGridPosition &position) const;
 
     std::optional<QString> m_sessionID;
     std::optional<CalendarSessionEditIntent> m_preview;

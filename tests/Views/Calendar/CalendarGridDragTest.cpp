@@ -136,12 +136,15 @@ TEST(CalendarSessionDragState, ClearsThePreviewOutsideTheGridAndEverythingOnRese
     EXPECT_EQ(drag.preview()->timing.startsAt, t(8, 10)) << "a move begins at the session's own times";
     EXPECT_EQ(drag.preview()->timing.timeZone, QStringLiteral("UTC"));
     EXPECT_TRUE(drag.preview()->timing.conflictOverrides.empty());
+    ASSERT_TRUE(drag.intent(pos(9, 620)));
+    EXPECT_EQ(drag.intent(pos(9, 620))->timing.startsAt, t(9, 10)) << "a day later";
     drag.update(std::nullopt);
     EXPECT_FALSE(drag.preview());
     EXPECT_EQ(drag.sessionID(), QStringLiteral("s1"));
     drag.reset();
     EXPECT_FALSE(drag.sessionID());
     EXPECT_FALSE(drag.gesture());
+    EXPECT_FALSE(drag.intent(pos(8, 700)));
     drag.update(pos(8, 700));
     EXPECT_FALSE(drag.preview());
 }

@@ -44,6 +44,8 @@ public:
     // What a task's "Scheduled for" block reads and edits through: these sessions, the same
     // session edits, then the outbox drain.
     calendar::CalendarTaskReservations::Environment reservationsEnvironment() const;
+    // What a task's session status reads and resolves through: these sessions and the outbox.
+    calendar::CalendarSessionStatus::Environment sessionStatusEnvironment() const;
     calendar::CalendarPlacementBar *bar() const;
     // The events the bar and the submit use for the draft's days, once loaded for that draft.
     std::optional<TaskCalendarPlanning::Availability> availability(const calendar::CalendarPlacementDraft &draft) const;

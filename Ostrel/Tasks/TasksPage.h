@@ -38,6 +38,7 @@ class TaskInlineCapture;
 class TaskCalendarDrawer;
 namespace calendar {
 class CalendarPage;
+class CalendarSessionStatus;
 class CalendarWorkspacePreferenceFollower;
 class CalendarWorkspaceSidebar;
 class TasksCalendarModel;
@@ -140,6 +141,7 @@ private:
     QWidget *m_summary = nullptr;
     QHBoxLayout *m_summaryLayout = nullptr;
     std::vector<TaskFilterToken> m_shownTokens;
+    calendar::CalendarSessionStatus *m_sessionStatus = nullptr;
     TaskInlineCapture *m_capture = nullptr;
     QCheckBox *m_captureAccept = nullptr;
     QuickAddField *m_quickAdd = nullptr;

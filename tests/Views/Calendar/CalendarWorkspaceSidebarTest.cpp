@@ -15,6 +15,14 @@
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QLabel>
 
+#include "Ostrel/Calendar/CalendarSidebarPresentation.h"
+#include "Ostrel/Calendar/TasksCalendarPane.h"
+#include "Ostrel/Calendar/TasksCalendarView.h"
+#include "Ostrel/Design/DelayedProgressView.h"
+
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
+
 #include <gtest/gtest.h>
 
 using namespace ostrel;
@@ -179,6 +187,28 @@ TEST(CalendarWorkspaceSidebar, BoxesWriteTheWorkspacePreferences)
     EXPECT_EQ(sidebar.findChild<QAbstractButton *>(QStringLiteral("calendar.sidebar.connect"))->accessibleName(), QStringLiteral("Manage calendars"));
 }
 
+TEST(CalendarWorkspaceSidebar, SourceListKeepsItsScrollPositionAcrossRebuilds)
+{
+    Host host;
+    CalendarRangeReader::Envelope envelope;
+    for (int i = 1; i <= 40; ++i)
+        envelope.sources.push_back(source(i, "Calendar", std::nullopt));
+    host.store.setSourceEnvelope(envelope);
+    CalendarWorkspaceSidebar sidebar(host.inputs());
+    sidebar.resize(232, 500);
+    sidebar.show();
+    QCoreApplication::processEvents();
+    auto *scroll = sidebar.findChild<QScrollArea *>(QStringLiteral("calendar.sidebar.sources"));
+    ASSERT_TRUE(scroll);
+    ASSERT_GT(scroll->verticalScrollBar()->maximum(), 200);
+    scroll->verticalScrollBar()->setValue(200);
+    // A box written to the preferences rebuilds the list under the pointer.
+    sidebar.refresh();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sidebar.findChild<QScrollArea *>(QStringLiteral("calendar.sidebar.sources")), scroll);
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), 200);
+}
+
 TEST(CalendarWorkspaceSidebar, StatusBlockAndSettingsButtons)
 {
     Host host;
@@ -202,7 +232,9 @@ TEST(CalendarWorkspaceSidebar, StatusBlockAndSettingsButtons)
     CalendarWorkspaceSidebar updating(host.inputs());
     EXPECT_EQ(updating.status(), kCalendarUpdatesStatus);
     EXPECT_TRUE(updating.isUpdating());
-    EXPECT_TRUE(updating.findChild<QLabel *>(QStringLiteral("calendar.sidebar.updating")));
+    auto *spinner = updating.findChild<DelayedProgressView *>(QStringLiteral("calendar.sidebar.updating"));
+    ASSERT_TRUE(spinner) << "a spinner, not a line of text";
+    EXPECT_EQ(spinner->accessibleName(), QStringLiteral("Loading calendars\u2026"));
     EXPECT_FALSE(updating.findChild<QLabel *>(QStringLiteral("calendar.sidebar.status")));
     EXPECT_TRUE(updating.findChild<QAbstractButton *>(QStringLiteral("calendar.sidebar.connect")));
 }
@@ -256,6 +288,39 @@ TEST(CalendarWorkspacePreferenceFollower, BothCalendarsFollowTheAccountsOneObjec
     EXPECT_TRUE(tasksCalendar.preferences()->hiddenSources.isEmpty());
     EXPECT_TRUE(calendarPage.preferences()->showsDeadlines);
     EXPECT_EQ(first.store(), second.store());
+}
+
+// Beside a calendar that keeps 600 points the sidebar stands in the row; narrower, the calendar
+// takes the whole width and the sidebar opens over it only on request, closing once there is room.
+TEST(TasksCalendarPane, SidebarStaysInlineOnlyWhileTheCalendarKeepsItsWidth)
+{
+    TasksCalendarPane pane(quietEnvironment(), {});
+    pane.resize(1000, 600);
+    pane.show();
+    QCoreApplication::processEvents();
+    CalendarWorkspaceSidebar *sidebar = pane.sidebar();
+    ASSERT_TRUE(pane.sidebarPresentation()->canInline());
+    EXPECT_TRUE(sidebar->isVisible());
+    EXPECT_GE(pane.view()->width(), 600);
+
+    pane.resize(700, 600);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(pane.sidebarPresentation()->canInline());
+    EXPECT_FALSE(sidebar->isVisible()) << "no room: hidden until asked for";
+    EXPECT_EQ(pane.view()->width(), 700) << "the calendar keeps the whole width";
+
+    pane.toggleSidebar();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(sidebar->isVisible());
+    EXPECT_EQ(sidebar->geometry(), QRect(0, 0, 232, 600)) << "over the calendar's leading edge";
+    EXPECT_EQ(pane.view()->width(), 700);
+
+    pane.resize(1000, 600);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(pane.sidebarPresentation()->compactPresented()) << "room again closes the overlay";
+    EXPECT_TRUE(sidebar->isVisible()) << "and the stored preference shows it inline";
+    pane.toggleSidebar();
+    EXPECT_FALSE(sidebar->isVisible());
 }
 
 } // namespace workspace_sidebar_test

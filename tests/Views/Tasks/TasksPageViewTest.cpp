@@ -1288,6 +1288,7 @@ TEST(TasksPageCalendarOnly, TheBoardTheDrawerTheComposerAndTheSidebarPopover)
     EXPECT_FALSE(page.calendarSidebarPopover()->isVisible());
     EXPECT_EQ(page.calendarSidebar()->parentWidget(), &page);
     EXPECT_TRUE(page.calendarSidebar()->isVisible());
+}
 
 // The detail's one line of dates: which labels carry a time, the start beside the due date, and
 // the overdue count of whole days that only an open task shows.

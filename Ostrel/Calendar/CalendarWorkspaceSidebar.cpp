@@ -518,6 +518,11 @@ void CalendarWorkspaceSidebar::refresh()
         m_scrollMemory = new SessionScrollMarker(m_scroll, SessionScrollMemory::shared());
         m_scrollMemory->update({QStringLiteral("calendar:source-sidebar"), true, true, QPointF(0, 0)});
     }
+    // The old list goes later: a box of it may be what changed and is still in its handler.
+    if (QWidget *old = m_scroll->takeWidget()) {
+        old->hide();
+        old->deleteLater();
+    }
     m_scroll->setWidget(sourceList());
     m_scroll->widget()->setAutoFillBackground(false);
     m_scroll->widget()->adjustSize();

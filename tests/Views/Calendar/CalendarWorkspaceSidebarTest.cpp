@@ -7,6 +7,8 @@
 #include "OstrelKit/Auth/AuthClient.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Base/UserDefaults.h"
+
+#include <QtCore/QPointer>
 #include "Ostrel/Design/AppDisclosureGroup.h"
 #include "OstrelKit/Cache/ReadCache.h"
 #include "tests/support/TempFolder.h"
@@ -185,6 +187,29 @@ TEST(CalendarWorkspaceSidebar, BoxesWriteTheWorkspacePreferences)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(sidebar.findChild<AppDisclosureGroup *>(QStringLiteral("calendar.sidebar.group.subscribed"))->expanded());
     EXPECT_EQ(sidebar.findChild<QAbstractButton *>(QStringLiteral("calendar.sidebar.connect"))->accessibleName(), QStringLiteral("Manage calendars"));
+}
+
+// The page around it rebuilds the sidebar at once when the calendar changes; a box pressed is
+// then still running its own toggle and must outlive it.
+TEST(CalendarWorkspaceSidebar, ABoxSurvivesARebuildMadeByItsOwnChange)
+{
+    Host host;
+    CalendarRangeReader::Envelope envelope;
+    envelope.sources = {source(7, "Team", std::nullopt)};
+    host.store.setSourceEnvelope(envelope);
+    CalendarWorkspaceSidebar sidebar(host.inputs());
+    QObject::connect(host.preferences.get(), &CalendarWorkspacePreferenceStore::changed, &sidebar, [&] { sidebar.anchorChanged(); });
+    for (const QString &name : {QStringLiteral("calendar.sidebar.deadlines"), QStringLiteral("calendar.sidebar.source.server:7")}) {
+        QPointer<QAbstractButton> box = sidebar.findChild<QAbstractButton *>(name);
+        ASSERT_TRUE(box) << name.toStdString();
+        QTest::mouseClick(box, Qt::LeftButton);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(box) << "the pressed box goes once its toggle is over";
+        ASSERT_TRUE(sidebar.findChild<QAbstractButton *>(name));
+        EXPECT_FALSE(sidebar.findChild<QAbstractButton *>(name)->isChecked()) << name.toStdString();
+    }
+    EXPECT_FALSE(host.preferences->showsDeadlines());
+    EXPECT_TRUE(host.preferences->hiddenSources().contains(QStringLiteral("server:7")));
 }
 
 TEST(CalendarWorkspaceSidebar, SourceListKeepsItsScrollPositionAcrossRebuilds)

@@ -19,6 +19,7 @@
 #include "OstrelKit/Sync/OpHubDispatch.h"
 
 #include <QtCore/QMimeData>
+#include <QtCore/QSet>
 #include <QtGui/QDropEvent>
 #include <QtWidgets/QBoxLayout>
 
@@ -58,8 +59,20 @@ TaskCalendarColumn::TaskCalendarColumn(TasksCalendarPane *pane, CalendarPlanning
     : QObject(pane), m_pane(pane), m_planning(planning), m_page(std::move(page)), m_keep(std::move(keep))
 {
     services.planning = planning;
-    if (!services.tasks)
-        services.tasks = [pane] { return pane->model().tasks(); };
+    if (!services.tasks) {
+        services.tasks = [pane, pageTasks = m_page.tasks] {
+            std::vector<TaskOut> tasks = pane->model().tasks();
+            if (pageTasks) {
+                QSet<QString> shown;
+                for (const TaskOut &task : tasks)
+                    shown.insert(task.id);
+                for (TaskOut &task : pageTasks())
+                    if (!shown.contains(task.id))
+                        tasks.push_back(std::move(task));
+            }
+            return tasks;
+        };
+    }
     if (!services.events)
         services.events = [this] { return shownEvents(); };
     services.notify = m_page.notify;

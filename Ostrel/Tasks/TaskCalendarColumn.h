@@ -32,6 +32,9 @@ public:
         QString dragType;
         std::function<std::optional<QString>()> draggedTaskID;
         std::function<void(TaskCalendarPlanning::Notice)> notify;
+        // The page's own tasks, for commands on a task the calendar does not show (its detail's
+        // "Scheduled for" while the calendar is closed).
+        std::function<std::vector<TaskOut>()> tasks;
     };
     // The program's planning: the shared outbox and session store.
     static TaskCalendarColumn *live(calendar::TasksCalendarPane *pane, Page page);

@@ -623,6 +623,7 @@ TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults
     planningPage.rows = m_rows;
     planningPage.dragType = kTaskDragType;
     planningPage.draggedTaskID = [this] { return m_model->draggedTaskID(); };
+    planningPage.tasks = [this] { return m_model->tasks(); };
     planningPage.notify = [this](TaskCalendarPlanning::Notice notice) {
         TasksPageModel::TaskToast toast;
         toast.text = notice.text;

@@ -49,6 +49,12 @@ CalendarDayReview::CalendarDayReview(CalendarDayReviewModel &model, Callbacks ca
     rebuild();
 }
 
+void CalendarDayReview::setLeadWidget(QWidget *widget)
+{
+    m_lead = widget;
+    rebuild();
+}
+
 void CalendarDayReview::setInputs(std::vector<TaskOut> tasks, std::vector<WorkSessionOut> sessions, bool canSchedule)
 {
     m_inputs.tasks = std::move(tasks);
@@ -137,6 +143,9 @@ void CalendarDayReview::rebuild()
     auto *layout = new QVBoxLayout(column);
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(20);
+    // Taken into the new column before the old one goes.
+    if (m_lead)
+        layout->addWidget(m_lead);
     layout->addWidget(reviewLabel(Strings::App::daySummary(), 15, QFont::DemiBold, column));
 
     auto *header = new QHBoxLayout;

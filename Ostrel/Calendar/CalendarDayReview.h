@@ -6,6 +6,7 @@
 
 #include "Ostrel/Calendar/CalendarDayReviewContent.h"
 
+#include <QtCore/QPointer>
 #include <QtWidgets/QScrollArea>
 
 #include <functional>
@@ -32,6 +33,8 @@ public:
 
     void setInputs(std::vector<TaskOut> tasks, std::vector<WorkSessionOut> sessions, bool canSchedule);
     void setSessionCopyFilter(CalendarDayReviewModel::SessionCopyFilter filter);
+    // A widget kept above the review's content across rebuilds (the drawer's compact agenda).
+    void setLeadWidget(QWidget *widget);
     void setClock(std::function<Date()> now, std::function<GregorianCalendar()> calendar);
     const DayReviewContent &content() const { return m_content; }
     bool choosingDate() const { return m_choosingDate; }
@@ -51,6 +54,7 @@ private:
     std::function<GregorianCalendar()> m_calendar = [] { return GregorianCalendar::current(); };
     bool m_choosingDate = false;
     QWidget *m_column = nullptr;
+    QPointer<QWidget> m_lead;
     QVBoxLayout *m_layout = nullptr;
     DetailActionButton *m_dateButton = nullptr;
     QWidget *m_popover = nullptr;

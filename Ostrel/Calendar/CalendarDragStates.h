@@ -35,10 +35,15 @@ struct CalendarTimeGesture {
     CalendarGridPosition anchor;
     GregorianCalendar calendar;
 
-    // The interval at a position, in quarter hours: a move shifts both ends by the snapped
-    // distance from the anchor; an edge goes to the quarter hour nearest the pointer and keeps
-    // at least a quarter hour before (or after) the other end. None when a time cannot be formed.
+    // The interval at a position: a move snaps the start to a quarter hour and keeps the exact
+    // length (a pointer back at the anchor changes nothing); an edge goes to the quarter hour
+    // nearest the pointer's minute on the day the drag began and keeps at least a quarter hour
+    // to the other end. Always answers.
     std::optional<DateInterval> resolvedInterval(const CalendarGridPosition &position) const;
+    // That many minutes after the start of the day, on the quarter-hour grid. A skipped wall time
+    // keeps its minute in the next hour; a repeated one takes the pass with the reference's
+    // offset from UTC.
+    static Date snappedDate(Date day, double minutes, Date reference, const GregorianCalendar &calendar);
 };
 
 struct CalendarEventTimeProposal {
@@ -90,9 +95,10 @@ public:
     void begin(CalendarSessionGesture gesture);
     void update(const std::optional<CalendarGridPosition> &position);
     void reset();
+    // The edit a drop at the position would make; none without a drag.
+    std::optional<CalendarSessionEditIntent> intent(const CalendarGridPosition &position) const;
 
 private:
-    std::optional<CalendarSessionEditIntent> intentAt(const CalendarGridPosition &position) const;
 
     std::optional<QString> m_sessionID;
     std::optional<CalendarSessionEditIntent> m_preview;

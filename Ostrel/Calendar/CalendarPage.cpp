@@ -6,6 +6,7 @@
 #include "Ostrel/Calendar/CalendarAppHeader.h"
 #include "Ostrel/Calendar/CalendarDayReview.h"
 #include "Ostrel/Calendar/CalendarDrawer.h"
+#include "Ostrel/Calendar/CompactPlanningAgenda.h"
 #include "Ostrel/Calendar/CalendarDrawerResizeGrip.h"
 #include "Ostrel/Calendar/CalendarEventCancellation.h"
 #include "Ostrel/Calendar/CalendarEventChanges.h"
@@ -194,6 +195,17 @@ CalendarPage::CalendarPage(TasksCalendarModel::Environment environment, QWidget 
     reviewCallbacks.onSchedule = [this](const QString &taskID) { scheduleFromReview(taskID); };
     m_review = new CalendarDayReview(*m_reviewModel, reviewCallbacks, this);
     m_drawer->setPage(CalendarDrawer::Page::review, m_review);
+    // While the drawer covers the board, the day's events and sessions in brief above the review.
+    m_agenda = new CompactPlanningAgenda;
+    m_agenda->hide();
+    m_agenda->setOnDateChange([this](Date day) { reviewDay(day); });
+    m_agenda->setOnShowCalendar([this] {
+        UserDefaults::standard().set(QString::fromLatin1(kPlanTasksKey), false);
+        applyPlanTasks();
+        closeReview();
+    });
+    m_review->setLeadWidget(m_agenda);
+    m_drawer->onBoardVisibilityChange = [this](bool boardVisible) { m_agenda->setVisible(!boardVisible); };
     auto *exit = new QShortcut(QKeySequence(Qt::Key_Escape), m_review);
     exit->setContext(Qt::WidgetWithChildrenShortcut);
     connect(exit, &QShortcut::activated, this, &CalendarPage::closeReview);
@@ -484,8 +496,17 @@ void CalendarPage::refreshReview()
         for (const TaskCalendarEvent &event : m_model->periodEvents())
             if (event.startDate < day->end && event.endDate > day->start)
                 events.push_back(event);
-    m_reviewModel->setEvents(std::move(events));
+    m_reviewModel->setEvents(events);
     m_reviewModel->setRange(day);
+    CompactPlanningAgenda::Inputs agenda;
+    agenda.date = *m_reviewModel->date();
+    agenda.events = std::move(events);
+    const bool plannedShown = !m_model->preferences() || m_model->preferences()->showsPlannedTasks;
+    if (m_planning && plannedShown)
+        agenda.sessions = m_planning->taskSessions();
+    agenda.tasks = m_model->tasks();
+    agenda.coverage = m_reviewModel->coverage();
+    m_agenda->setInputs(std::move(agenda));
     // With planning, its sessions and its word on scheduling; without it the review's commands
     // still go through the queue while signed in.
     if (m_planning)

@@ -31,6 +31,7 @@ namespace ostrel::calendar {
 class CalendarAppHeader;
 class CalendarDayReview;
 class CalendarDrawer;
+class CompactPlanningAgenda;
 class CalendarDrawerResizeGrip;
 class CalendarDayReviewModel;
 class CalendarSessionPlanner;
@@ -72,6 +73,7 @@ public:
     void reviewDay(Date day);
     void closeReview();
     CalendarDayReview *dayReview() const { return m_review; }
+    CompactPlanningAgenda *agenda() const { return m_agenda; }
     CalendarDayReviewModel *dayReviewModel() const { return m_reviewModel; }
     void setDayReviewCommands(CalendarDayReviewCommands commands);
     // The page's copy of one task replaced by the cached one, without a reload of the list; a
@@ -134,6 +136,7 @@ private:
     TasksCalendarView *m_view = nullptr;
     ServiceCalendarEventStore *m_events = nullptr;
     CalendarDayReviewModel *m_reviewModel = nullptr;
+    CompactPlanningAgenda *m_agenda = nullptr;
     CalendarDayReviewCommands m_dayReview;
     CalendarDayReview *m_review = nullptr;
     QHBoxLayout *m_body = nullptr;

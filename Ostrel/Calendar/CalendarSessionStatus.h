@@ -5,7 +5,7 @@
 // "Waiting to sync" once while the task's completion waits in the outbox. Empty (and taking no
 // room) when there is nothing to say. Main thread.
 
-#include "OstrelKit/Calendar/WorkSessionStore.h"
+#include "Ostrel/Calendar/CalendarSources.h"
 #include "OstrelKit/Models/WorkSessionOut.h"
 
 #include <QtWidgets/QWidget>
@@ -19,12 +19,17 @@ class QVBoxLayout;
 
 namespace ostrel::calendar {
 
+// "Mar 4, 9:00 AM – Mar 4, 10:00 AM, 60 min, Europe/Berlin, Waiting to sync": what a session
+// holds, for assistive technology.
+QString workSessionSummary(const WorkSessionOut &session, const std::optional<WorkSessionSyncState> &state,
+                           const QString &timeZone, const QString &locale);
+
 class CalendarSessionStatus : public QWidget {
     Q_OBJECT
 public:
     struct Environment {
         std::function<std::vector<WorkSessionOut>(const QString &taskID)> sessionsForTask;   // by start, then id
-        std::function<std::optional<ostrel::WorkSessionSyncState>(const QString &sessionID)> state;
+        std::function<std::optional<WorkSessionSyncState>(const QString &sessionID)> sessionState;
         std::function<bool(const QString &taskID)> hasPendingCompletion;
         std::function<std::set<QString>(const QString &sessionID)> schedulingConflicts;
         // Both throw when the change cannot be queued.
@@ -53,20 +58,25 @@ public:
         bool failed = false;
         bool buttonsEnabled = true;
         bool empty() const { return !waitingCompletion && rows.empty(); }
+        friend bool operator==(const Spec &, const Spec &) = default;
     };
 
-    // The sessions shown: refused ones always, waiting ones unless the completion waits too.
-    static std::vector<WorkSessionOut> visibleSessions(const QString &taskID, const Environment &env);
-    static Spec spec(const QString &taskID, const Environment &env, bool failed);
+    // The sessions shown, in list order: refused ones always, waiting ones unless the task's
+    // completion waits too (its line stands for them).
+    static std::vector<WorkSessionOut> visibleSessions(const Environment &env, const QString &taskID);
+    static Spec spec(const Environment &env, const QString &taskID, bool failed);
 
     explicit CalendarSessionStatus(Environment environment, QWidget *parent = nullptr);
 
     // Another task starts with no failure message.
     void showTask(const QString &taskID);
+    // Rebuilt only when what it says changed, so the outbox's many signals cost nothing.
     void refresh();
     void perform(const QString &sessionID, Action action);
     const Spec &current() const { return m_spec; }
     bool failed() const { return m_failed; }
+    // Nothing to show: the view is hidden and takes no space.
+    bool isEmpty() const { return m_spec.empty(); }
 
 private:
     void rebuild();
@@ -74,8 +84,10 @@ private:
     Environment m_env;
     QString m_taskID;
     bool m_failed = false;
+    bool m_built = false;
     Spec m_spec;
-    QVBoxLayout *m_stack = nullptr;
+    QWidget *m_content = nullptr;
+    QVBoxLayout *m_layout = nullptr;
 };
 
 } // namespace ostrel::calendar

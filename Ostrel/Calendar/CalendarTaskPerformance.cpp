@@ -98,14 +98,21 @@ const std::vector<TaskOut> &CalendarTaskProjection::evaluate(const std::vector<T
     // Places, not copies: only the rows that survive every filter are copied.
     const std::vector<std::size_t> scoped = tasksInScopeIndices(tasks, scope, trimmed, sessions, followUps, now, calendar, &m_foldedTitles);
 
-    QSet<QString> upcoming;
-    std::optional<Date> firstUpcomingEnd;
-    for (const WorkSessionOut &session : sessions)
-        if (session.state.rawValue() == QLatin1String("planned") && session.endsAt > now) {
-            upcoming.insert(session.taskID);
-            if (!firstUpcomingEnd || session.endsAt < *firstUpcomingEnd)
-                firstUpcomingEnd = session.endsAt;
-        }
+    const bool upcomingHolds = sameSessions && m_upcomingSince && *m_upcomingSince <= now
+                               && (!m_firstUpcomingEnd || now < *m_firstUpcomingEnd);
+    if (!upcomingHolds) {
+        m_upcoming.clear();
+        m_firstUpcomingEnd.reset();
+        for (const WorkSessionOut &session : sessions)
+            if (session.state.rawValue() == QLatin1String("planned") && session.endsAt > now) {
+                m_upcoming.insert(session.taskID);
+                if (!m_firstUpcomingEnd || session.endsAt < *m_firstUpcomingEnd)
+                    m_firstUpcomingEnd = session.endsAt;
+            }
+        m_upcomingSince = now;
+    }
+    const QSet<QString> &upcoming = m_upcoming;
+    const std::optional<Date> firstUpcomingEnd = m_firstUpcomingEnd;
 
     using Deadline = CalendarTaskFilters::Deadline;
     std::optional<std::pair<Date, Date>> deadlineSpan;

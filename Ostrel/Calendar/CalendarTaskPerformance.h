@@ -46,6 +46,11 @@ private:
     int m_rebuilds = 0;
     // The folded titles of the key's tasks: typing into the search folds only the query.
     std::vector<QString> m_foldedTitles;
+    // Tasks with a planned session ending after m_upcomingSince: the same until the first of
+    // those sessions ends, so a keystroke over the same sessions reads it again.
+    QSet<QString> m_upcoming;
+    std::optional<Date> m_firstUpcomingEnd;
+    std::optional<Date> m_upcomingSince;
 };
 
 class CalendarTaskRowMetadata {

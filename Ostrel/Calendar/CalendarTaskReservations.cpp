@@ -2,12 +2,12 @@
 
 #include "Ostrel/Calendar/CalendarFormat.h"
 #include "Ostrel/Calendar/CalendarPlanningRules.h"
+#include "Ostrel/Design/ActionButtons.h"
 #include "OstrelKit/Strings/Strings.h"
 
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMenu>
-#include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
 namespace ostrel::calendar {
@@ -37,18 +37,26 @@ CalendarTaskReservations::CalendarTaskReservations(Environment environment, QWid
     row->setSpacing(8);
     m_time = new QLabel(m_scheduled);
     m_time->setWordWrap(true);
-    m_reschedule = new QToolButton(m_scheduled);
+    m_reschedule = new DetailActionButton(QStringLiteral("calendar"), QString(), m_scheduled);
     m_reschedule->setObjectName(QStringLiteral("reservations.reschedule"));
-    connect(m_reschedule, &QToolButton::clicked, this, [this] {
+    m_reschedule->setTone(ActionTone::neutral);
+    m_reschedule->setStyle(HeaderActionStyle::subtleSolid);
+    m_reschedule->setIconPointSize(13.5);
+    m_reschedule->setTitleInset(9);
+    connect(m_reschedule, &QAbstractButton::clicked, this, [this] {
         if (m_onSchedule)
             m_onSchedule();
     });
-    m_menuButton = new QToolButton(m_scheduled);
+    m_menuButton = new DetailActionButton(QStringLiteral("ellipsis"), Strings::App::schedulingActions(), m_scheduled);
     m_menuButton->setObjectName(QStringLiteral("reservations.menu"));
-    m_menuButton->setToolTip(Strings::App::schedulingActions());
-    m_menuButton->setPopupMode(QToolButton::InstantPopup);
+    m_menuButton->setTone(ActionTone::neutral);
+    m_menuButton->setStyle(HeaderActionStyle::subtleSolid);
     m_menu = new QMenu(m_menuButton);
-    m_menuButton->setMenu(m_menu);
+    connect(m_menuButton, &QAbstractButton::clicked, this, [this] {
+        m_menuButton->setPresented(true);
+        m_menu->exec(m_menuButton->mapToGlobal(QPoint(0, m_menuButton->height())));
+        m_menuButton->setPresented(false);
+    });
     row->addWidget(m_time);
     row->addWidget(m_reschedule);
     row->addStretch(0);
@@ -56,6 +64,8 @@ CalendarTaskReservations::CalendarTaskReservations(Environment environment, QWid
     scheduled->addLayout(row);
     m_stack->addWidget(m_scheduled);
     m_scheduled->hide();
+    if (!m_env.status.sessionsForTask)
+        m_env.status.sessionsForTask = m_env.sessionsForTask;
     m_status = new CalendarSessionStatus(m_env.status, this);
     m_stack->addWidget(m_status);
 }
@@ -88,17 +98,21 @@ void CalendarTaskReservations::refresh()
     if (m_next) {
         m_time->setText(sessionLabel(*m_next));
         m_time->setVisible(m_task.done);
-        m_reschedule->setText(sessionLabel(*m_next));
+        m_reschedule->setTitle(sessionLabel(*m_next));
         m_reschedule->setToolTip(Strings::App::reschedule() + QLatin1Char(' ') + m_task.title);
-        m_reschedule->setEnabled(canSchedule());
+        m_reschedule->setActionEnabled(canSchedule());
         m_reschedule->setVisible(!m_task.done);
+        const std::optional<WorkSessionSyncState> state =
+            m_env.status.sessionState ? m_env.status.sessionState(m_next->id) : std::nullopt;
+        const GregorianCalendar current = GregorianCalendar::current();
+        m_reschedule->setAccessibleDescription(workSessionSummary(*m_next, state, current.timeZoneID(), current.locale()));
         m_menuButton->setVisible(!m_task.done);
         fillMenu();
     }
     // The control starts afresh for another session; one showing the same session keeps its state.
     if (blockChanged || !m_control)
         rebuildControl();
-    m_status->refresh();
+    m_status->showTask(m_task.id);
 }
 
 void CalendarTaskReservations::fillMenu()

@@ -20,8 +20,11 @@
 
 class QLabel;
 class QMenu;
-class QToolButton;
 class QVBoxLayout;
+
+namespace ostrel {
+class DetailActionButton;
+}
 
 namespace ostrel::calendar {
 
@@ -40,7 +43,7 @@ public:
         std::function<bool()> blockingAvailable;
         CalendarBlockControl::Services blockServices;
         std::function<Date()> now = [] { return Date::now(); };
-        // The task's sessions not yet in step with the service, shown below.
+        // The status below the block; its sessionsForTask defaults to the one above.
         CalendarSessionStatus::Environment status;
     };
     struct Task {
@@ -79,8 +82,8 @@ private:
     std::function<void(const QString &)> m_onRemove;
     QWidget *m_scheduled = nullptr;
     QLabel *m_time = nullptr;
-    QToolButton *m_reschedule = nullptr;
-    QToolButton *m_menuButton = nullptr;
+    DetailActionButton *m_reschedule = nullptr;
+    DetailActionButton *m_menuButton = nullptr;
     QMenu *m_menu = nullptr;
     QVBoxLayout *m_stack = nullptr;
     QPointer<CalendarBlockControl> m_control;

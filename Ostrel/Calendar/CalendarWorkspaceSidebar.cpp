@@ -5,6 +5,9 @@
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/AppDisclosureGroup.h"
 #include "Ostrel/Design/AppPrimaryColor.h"
+#include "Ostrel/Design/AppSurfaces.h"
+#include "Ostrel/Design/DelayedProgressView.h"
+#include "Ostrel/Design/SessionScroll.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/OrganizerOrdering.h"
 #include "Ostrel/Design/QuietControls.h"
@@ -17,6 +20,8 @@
 #include <QtCore/QCollator>
 #include <QtCore/QTimer>
 #include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -420,7 +425,8 @@ QWidget *CalendarWorkspaceSidebar::sourceList()
     }
     m_listsSources = !groups.empty() || !desktop.empty();
     if (isUpdating()) {
-        auto *progress = sidebarLabel(sidebarText("Loading calendars\u2026"), ContrastTextStyle::caption, QFont::Normal, sources);
+        auto *progress = new DelayedProgressView(std::chrono::milliseconds(0), true, sources);
+        progress->setFixedSize(14, 14);
         progress->setObjectName(QStringLiteral("calendar.sidebar.updating"));
         progress->setAccessibleName(sidebarText("Loading calendars\u2026"));
         sourceColumn->insertWidget(0, progress, 0, Qt::AlignRight);
@@ -491,23 +497,37 @@ QWidget *CalendarWorkspaceSidebar::emptyState()
 
 void CalendarWorkspaceSidebar::refresh()
 {
+    // The source list's scroll area lives across rebuilds, so its position stays where it was.
+    const int kept = m_scroll ? m_scroll->verticalScrollBar()->value() : 0;
     while (QLayoutItem *item = m_layout->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
+        if (QWidget *w = item->widget(); w && w != m_scroll) {
             w->hide();
             w->deleteLater();
         }
         delete item;
     }
     m_layout->addWidget(monthBlock());
-    auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("calendar.sidebar.sources"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(sourceList());
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->widget()->setAutoFillBackground(false);
-    m_layout->addWidget(scroll, 1);
+    if (!m_scroll) {
+        m_scroll = new QScrollArea(this);
+        m_scroll->setObjectName(QStringLiteral("calendar.sidebar.sources"));
+        m_scroll->setFrameShape(QFrame::NoFrame);
+        m_scroll->setWidgetResizable(true);
+        m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_scroll->viewport()->setAutoFillBackground(false);
+        // Kept while the program runs, also when the sidebar is made again.
+        m_scrollMemory = new SessionScrollMarker(m_scroll, SessionScrollMemory::shared());
+        m_scrollMemory->update({QStringLiteral("calendar:source-sidebar"), true, true, QPointF(0, 0)});
+    }
+    // The old list goes later: a box of it may be what changed and is still in its handler.
+    if (QWidget *old = m_scroll->takeWidget()) {
+        old->hide();
+        old->deleteLater();
+    }
+    m_scroll->setWidget(sourceList());
+    m_scroll->widget()->setAutoFillBackground(false);
+    m_scroll->widget()->adjustSize();
+    m_scroll->verticalScrollBar()->setValue(kept);
+    m_layout->addWidget(m_scroll, 1);
     const std::optional<QString> t = status();
     if (t == kNoCalendarsSelectedStatus) {
         m_layout->addWidget(emptyState());
@@ -530,8 +550,11 @@ void CalendarWorkspaceSidebar::refresh()
 
 void CalendarWorkspaceSidebar::paintEvent(QPaintEvent *)
 {
-    // The line along the trailing edge, over the background.
     QPainter p(this);
+    QPainterPath shape;
+    shape.addRect(QRectF(rect()));
+    AppSurfaces::paintFill(p, shape, this, AppSurfaceRole::navigationSidebar, AppColorIdentity::calendar);
+    // The line along the trailing edge, over the background.
     p.fillRect(QRect(width() - 1, 0, 1, height()), SystemColors::color(SystemColor::separator, Environment::appearance(this)));
 }
 

@@ -21,7 +21,12 @@
 #include <memory>
 
 class QLabel;
+class QScrollArea;
 class QVBoxLayout;
+
+namespace ostrel {
+class SessionScrollMarker;
+}
 
 namespace ostrel::calendar {
 
@@ -102,6 +107,8 @@ private:
     QSet<QString> m_collapsed;
     bool m_showingLegend = false;
     QVBoxLayout *m_layout = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    SessionScrollMarker *m_scrollMemory = nullptr;
     QPointer<QWidget> m_legendPopup;
     bool m_refreshQueued = false;
     bool m_listsSources = false;

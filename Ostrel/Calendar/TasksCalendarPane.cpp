@@ -6,6 +6,8 @@
 #include "Ostrel/Calendar/TasksCalendarView.h"
 #include "Ostrel/Calendar/CalendarNavigationState.h"
 #include "Ostrel/Calendar/CalendarWorkspacePreferenceStore.h"
+#include "Ostrel/Calendar/CalendarDrawerGeometry.h"
+#include "Ostrel/Calendar/CalendarSidebarPresentation.h"
 #include "Ostrel/Calendar/CalendarWorkspaceSidebar.h"
 #include "OstrelKit/Auth/AuthClient.h"
 #include "OstrelKit/Base/UserDefaults.h"
@@ -24,6 +26,8 @@
 namespace ostrel::calendar {
 
 namespace {
+
+constexpr double kTasksSidebarWidth = 232;
 
 QCoro::Task<> createAndShow(QPointer<TasksCalendarPane> pane, std::function<void(const TaskOut &)> created, QString title, Date due)
 {
@@ -120,7 +124,9 @@ TasksCalendarPane::TasksCalendarPane(TasksCalendarModel::Environment environment
     inputs.onConnectCalendar = [] { NotificationCenter::defaultCenter().post(QStringLiteral("ostrel.openConnections")); };
     inputs.calendar = m_model->calendar();
     m_sidebar = new CalendarWorkspaceSidebar(std::move(inputs), this);
-    m_sidebar->setFixedWidth(232);
+    m_sidebar->setFixedWidth(int(kTasksSidebarWidth));
+    m_presentation = new CalendarSidebarPresentation(this);
+    connect(m_presentation, &CalendarSidebarPresentation::changed, this, &TasksCalendarPane::applySidebar);
     m_sidebarAnchor = m_model->anchorDate();
     connect(m_model, &TasksCalendarModel::changed, this, [this] {
         // Colours seen once stay known, also while their calendar is hidden.
@@ -134,6 +140,7 @@ TasksCalendarPane::TasksCalendarPane(TasksCalendarModel::Environment environment
     });
     layout->addWidget(m_sidebar);
     layout->addWidget(m_view, 1);
+    applySidebar();
     connect(m_preferences, &CalendarWorkspacePreferenceFollower::storeReplaced, this, [this] { m_sidebar->setPreferences(m_preferences->store()); });
     m_calendarsObserver = ScopedObserver(NotificationCenter::defaultCenter(), QString::fromLatin1(calendarsChangedNotification),
                                          [this](const Notification &) { readSourceAccounts(QPointer<TasksCalendarPane>(this)); });
@@ -169,6 +176,41 @@ void TasksCalendarPane::setTasks(std::vector<TaskOut> tasks)
 void TasksCalendarPane::setPlanning(CalendarPlanningModel *planning)
 {
     m_model->setSources(m_events, DesktopCalendarService::running(), planning);
+}
+
+bool TasksCalendarPane::sidebarShown() const
+{
+    return m_presentation->canInline() ? m_sidebarPreferred : m_presentation->compactPresented();
+}
+
+void TasksCalendarPane::toggleSidebar()
+{
+    m_sidebarPreferred = m_presentation->toggled(sidebarShown(), m_sidebarPreferred);
+    applySidebar();
+}
+
+void TasksCalendarPane::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_presentation->updateCanInline(width() >= kTasksSidebarWidth + kBoardBesidePanel);
+    applySidebar();
+}
+
+void TasksCalendarPane::applySidebar()
+{
+    auto *row = static_cast<QHBoxLayout *>(layout());
+    const bool inlined = m_presentation->canInline();
+    if (inlined && row->indexOf(m_sidebar) < 0) {
+        row->insertWidget(0, m_sidebar);
+    } else if (!inlined && row->indexOf(m_sidebar) >= 0) {
+        // Out of the row: the calendar keeps the whole width and the sidebar floats over it.
+        row->removeWidget(m_sidebar);
+    }
+    if (!inlined) {
+        m_sidebar->setGeometry(0, 0, int(kTasksSidebarWidth), height());
+        m_sidebar->raise();
+    }
+    m_sidebar->setVisible(sidebarShown());
 }
 
 void TasksCalendarPane::showEvent(QShowEvent *event)

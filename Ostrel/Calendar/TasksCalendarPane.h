@@ -16,6 +16,7 @@
 
 namespace ostrel::calendar {
 
+class CalendarSidebarPresentation;
 class CalendarWorkspacePreferenceFollower;
 class CalendarWorkspacePreferenceStore;
 class CalendarWorkspaceSidebar;
@@ -45,8 +46,15 @@ public:
     CalendarWorkspacePreferenceStore *preferences() const;
     // The account's provider of each connected calendar (the sidebar groups by it).
     void setSourceAccounts(QHash<std::int64_t, QString> accounts);
+    // Inline while the calendar keeps 600 points beside it, else an overlay shown on request.
+    CalendarSidebarPresentation *sidebarPresentation() const { return m_presentation; }
+    bool sidebarShown() const;
+    // The show/hide command: inline it flips the preference, without room it opens or closes
+    // the overlay.
+    void toggleSidebar();
 
 protected:
+    void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
@@ -62,6 +70,10 @@ private:
     ScopedObserver m_calendarsObserver;
     ScopedObserver m_accountObserver;
     Date m_sidebarAnchor;
+    CalendarSidebarPresentation *m_presentation = nullptr;
+    bool m_sidebarPreferred = true;
+
+    void applySidebar();
 };
 
 // Queues a new task due at `due` in the inbox (else the first list); none when no list can be

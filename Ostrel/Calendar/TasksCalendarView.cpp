@@ -173,13 +173,31 @@ bool TasksCalendarView::dropTask(const CalendarTaskTransfer &transfer, QPoint gl
         const QPoint point = m_canvas->mapFromGlobal(global);
         return m_model.dropTaskOnGrid(transfer, point.x(), point.y());
     }
-    if (mode == CalendarViewMode::month && m_month->isVisible()) {
-        const QPointF point = m_month->mapFromGlobal(global);
+    // A day of the month or year overview takes it only where it is in sight in its scroll area.
+    QScrollArea *scroll = mode == CalendarViewMode::month ? m_monthScroll : mode == CalendarViewMode::year ? m_yearScroll : nullptr;
+    if (!scroll || !scroll->isVisible())
+        return false;
+    QWidget *viewport = scroll->viewport();
+    m_dropFrames.report(viewport, std::nullopt);
+    std::vector<Date> days;
+    const auto measure = [&](Date day, const QRectF &frame, const QWidget *in, QPointF offset) {
+        const QPointF origin = QPointF(in->mapTo(viewport, QPoint(0, 0))) + offset;
+        m_dropFrames.setOverview(day, m_dropFramesOwner, frame.translated(origin));
+        days.push_back(day);
+    };
+    if (mode == CalendarViewMode::month) {
         for (const MonthCellSpec &cell : m_month->spec().cells)
-            if (cell.frame.contains(point))
-                return m_model.dropTaskOnOverview(transfer, cell.day);
+            measure(cell.day, cell.frame, m_month, {});
+    } else {
+        for (const YearMonthSpec &month : m_year->spec().months)
+            for (const YearDaySpec &day : month.days)
+                if (!day.filler)
+                    measure(day.day, day.frame, m_year, month.frame.topLeft());
     }
-    return false;
+    const std::optional<Date> day = m_dropFrames.dayAt(QPointF(global), days);
+    for (const Date d : days)
+        m_dropFrames.removeOverview(d, m_dropFramesOwner);
+    return day && m_model.dropTaskOnOverview(transfer, *day);
 }
 
 void TasksCalendarView::setClock(std::function<Date()> now)

@@ -4,6 +4,7 @@
 // its buttons beside the tasks, the status line on the Calendar page), the nothing-planned hint,
 // and the year, month or week/day content of the mode the host passes.
 
+#include "Ostrel/Calendar/CalendarDropFrames.h"
 #include "Ostrel/Calendar/CalendarEventTimeReview.h"
 #include "Ostrel/Calendar/TasksCalendarModel.h"
 
@@ -80,6 +81,9 @@ private:
     QScrollArea *m_headerScroll = nullptr;
     YearGridWidget *m_year = nullptr;
     MonthGridWidget *m_month = nullptr;
+    // Where the overview's days are, measured again for each drop.
+    CalendarDropFrames m_dropFrames;
+    QUuid m_dropFramesOwner = QUuid::createUuid();
     TimeGridHeader *m_dayHeader = nullptr;
     TimeGridCanvas *m_canvas = nullptr;
     bool m_gridHasScrolled = false;

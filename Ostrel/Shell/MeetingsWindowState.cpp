@@ -134,6 +134,10 @@ void MeetingsWindowState::toggleSidebar()
         settle();
         return;
     }
+    if (m_section == AppSection::tasks && m_tasksShowsCalendar && !m_tasksCalendarSidebarCanInline) {
+        Q_EMIT tasksCalendarSidebarToggled();
+        return;
+    }
     setSectionSidebarCollapsed(m_section, !sectionSidebarCollapsed(m_section));
 }
 

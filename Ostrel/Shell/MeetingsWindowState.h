@@ -108,6 +108,9 @@ public:
     void setCalendarAppEnabled(bool enabled);
     void applyCalendarRollout(bool enabled);
     void setCalendarSidebarCanInline(bool canInline);
+    // Whether the tasks page's calendar has room for its sources sidebar inline; without room the
+    // show/hide command goes to that calendar, which opens or closes the sidebar over itself.
+    void setTasksCalendarSidebarCanInline(bool canInline) { m_tasksCalendarSidebarCanInline = canInline; }
     void setTasksSelectedTaskID(std::optional<QString> id);
     const std::optional<QString> &tasksSelectedTaskID() const { return m_tasksSelectedTaskID; }
     // Shows one task: the tasks section, its list (the Today list when it names none), the task.
@@ -200,6 +203,8 @@ public:
 Q_SIGNALS:
     // Any change of what the window shows.
     void changed();
+    // The show/hide command while the tasks page's calendar has no room for its sidebar inline.
+    void tasksCalendarSidebarToggled();
 
 private:
     struct Watched {
@@ -256,6 +261,7 @@ private:
     bool m_calendarSidebarCompactPresented = false;
     bool m_calendarSidebarCollapsed = true;
     bool m_calendarSidebarYieldingToTask = false;
+    bool m_tasksCalendarSidebarCanInline = true;
 
     std::optional<TaskListSelection> m_taskList = TaskListSelection::today();
     bool m_tasksShowsCalendar = false;

@@ -19,6 +19,7 @@
 #include "OstrelKit/Sync/OpHubDispatch.h"
 
 #include <QtCore/QMimeData>
+#include <QtCore/QSet>
 #include <QtGui/QDropEvent>
 #include <QtWidgets/QBoxLayout>
 
@@ -44,12 +45,11 @@ TaskCalendarColumn *TaskCalendarColumn::live(TasksCalendarPane *pane, Page page)
     services.serverURL = [] { return AppIdentity::serverURLString(); };
     services.accountID = [] { return AuthClient::shared().accountUserID(); };
     auto *column = new TaskCalendarColumn(pane, planning, std::move(services), std::move(page), live);
-    QPointer<WorkSessionPlanningModel> model(planning);
-    column->m_status.state = [model](const QString &id) { return model ? model->storeSyncState(id) : std::nullopt; };
-    column->m_status.hasPendingCompletion = [parts](const QString &taskID) { return parts->commands.hasPendingCompletionChange(taskID); };
-    column->m_status.schedulingConflicts = [parts](const QString &id) { return parts->commands.schedulingConflicts(id); };
-    column->m_status.retry = [parts](const QString &id) { parts->commands.retryWorkSession(id); };
-    column->m_status.resolve = [parts](const QString &id, bool keepLocal) { parts->commands.resolveWorkSessionConflict(id, keepLocal); };
+    // The status views may outlive the column: they hold the live parts themselves.
+    column->m_status.hasPendingCompletion = [live](const QString &taskID) { return live->commands.hasPendingCompletionChange(taskID); };
+    column->m_status.schedulingConflicts = [live](const QString &id) { return live->commands.schedulingConflicts(id); };
+    column->m_status.retry = [live](const QString &id) { live->commands.retryWorkSession(id); };
+    column->m_status.resolve = [live](const QString &id, bool keepLocal) { live->commands.resolveWorkSessionConflict(id, keepLocal); };
     column->m_status.isDraining = [] { return OpHub::shared().isDraining(); };
     return column;
 }
@@ -59,8 +59,20 @@ TaskCalendarColumn::TaskCalendarColumn(TasksCalendarPane *pane, CalendarPlanning
     : QObject(pane), m_pane(pane), m_planning(planning), m_page(std::move(page)), m_keep(std::move(keep))
 {
     services.planning = planning;
-    if (!services.tasks)
-        services.tasks = [pane] { return pane->model().tasks(); };
+    if (!services.tasks) {
+        services.tasks = [pane, pageTasks = m_page.tasks] {
+            std::vector<TaskOut> tasks = pane->model().tasks();
+            if (pageTasks) {
+                QSet<QString> shown;
+                for (const TaskOut &task : tasks)
+                    shown.insert(task.id);
+                for (TaskOut &task : pageTasks())
+                    if (!shown.contains(task.id))
+                        tasks.push_back(std::move(task));
+            }
+            return tasks;
+        };
+    }
     if (!services.events)
         services.events = [this] { return shownEvents(); };
     services.notify = m_page.notify;
@@ -114,9 +126,23 @@ CalendarTaskReservations::Environment TaskCalendarColumn::reservationsEnvironmen
     env.startDrain = [] { OpHub::shared().startDrain(); };
     env.canSchedule = [planning] { return planning && planning->canSchedule(); };
     env.blockingAvailable = [] { return WorkCalendarBlockingPolicy::isAvailable(); };
-    env.status = m_status;
-    env.status.sessionsForTask = env.sessionsForTask;
-    env.status.reload = env.reload;
+    env.status = sessionStatusEnvironment();
+    return env;
+}
+
+CalendarSessionStatus::Environment TaskCalendarColumn::sessionStatusEnvironment() const
+{
+    // The outbox side comes from the live column; the sessions and their states from the planning.
+    CalendarSessionStatus::Environment env = m_status;
+    QPointer<CalendarPlanningModel> planning(m_planning);
+    env.sessionsForTask = [planning](const QString &taskID) {
+        return planning ? planning->sessionsForTask(taskID) : std::vector<WorkSessionOut>{};
+    };
+    env.sessionState = [planning](const QString &id) { return planning ? planning->sessionState(id) : std::nullopt; };
+    env.reload = [planning] {
+        if (planning)
+            planning->reload();
+    };
     return env;
 }
 

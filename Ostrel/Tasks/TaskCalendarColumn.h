@@ -32,6 +32,9 @@ public:
         QString dragType;
         std::function<std::optional<QString>()> draggedTaskID;
         std::function<void(TaskCalendarPlanning::Notice)> notify;
+        // The page's own tasks, for commands on a task the calendar does not show (its detail's
+        // "Scheduled for" while the calendar is closed).
+        std::function<std::vector<TaskOut>()> tasks;
     };
     // The program's planning: the shared outbox and session store.
     static TaskCalendarColumn *live(calendar::TasksCalendarPane *pane, Page page);
@@ -44,6 +47,8 @@ public:
     // What a task's "Scheduled for" block reads and edits through: these sessions, the same
     // session edits, then the outbox drain.
     calendar::CalendarTaskReservations::Environment reservationsEnvironment() const;
+    // What a task's session status reads and resolves through: these sessions and the outbox.
+    calendar::CalendarSessionStatus::Environment sessionStatusEnvironment() const;
     calendar::CalendarPlacementBar *bar() const;
     // The events the bar and the submit use for the draft's days, once loaded for that draft.
     std::optional<TaskCalendarPlanning::Availability> availability(const calendar::CalendarPlacementDraft &draft) const;

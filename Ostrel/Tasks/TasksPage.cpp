@@ -1,6 +1,8 @@
 #include "Ostrel/Tasks/TasksPage.h"
 
 #include "Ostrel/Calendar/CalendarPage.h"
+#include "Ostrel/Calendar/CalendarSessionStatus.h"
+#include "Ostrel/Calendar/CalendarSidebarPresentation.h"
 #include "Ostrel/Calendar/CalendarSources.h"
 #include "Ostrel/Calendar/TasksCalendarView.h"
 #include "Ostrel/Calendar/TasksCalendarPane.h"
@@ -621,6 +623,7 @@ TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults
     planningPage.rows = m_rows;
     planningPage.dragType = kTaskDragType;
     planningPage.draggedTaskID = [this] { return m_model->draggedTaskID(); };
+    planningPage.tasks = [this] { return m_model->tasks(); };
     planningPage.notify = [this](TaskCalendarPlanning::Notice notice) {
         TasksPageModel::TaskToast toast;
         toast.text = notice.text;
@@ -649,10 +652,20 @@ TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults
         });
         if (calendar::CalendarPlanningModel *model = m_calendarPlanning->planning())
             connect(model, &calendar::CalendarPlanningModel::changed, schedule, &calendar::CalendarTaskReservations::refresh);
-        // Waiting and refused sessions follow the outbox.
-        for (auto signal : {&OpHub::queueChanged, &OpHub::drainingChanged, &OpHub::failuresChanged})
+        // The status under it follows the outbox: waiting changes, failures and the drain.
+        for (auto signal : {&OpHub::queueChanged, &OpHub::failuresChanged, &OpHub::drainingChanged})
             connect(&OpHub::shared(), signal, schedule, &calendar::CalendarTaskReservations::refresh);
         m_detail->setScheduleBlock(schedule);
+        // Under the list, the selected task's sessions that have not reached the service.
+        m_sessionStatus = new calendar::CalendarSessionStatus(m_calendarPlanning->sessionStatusEnvironment(), m_toast->parentWidget());
+        m_sessionStatus->setObjectName(QStringLiteral("tasks.list.sessionStatus"));
+        if (auto *listColumn = qobject_cast<QVBoxLayout *>(m_toast->parentWidget()->layout()))
+            listColumn->insertWidget(listColumn->indexOf(m_toast), m_sessionStatus);
+        const auto follow = [this] { m_sessionStatus->showTask(m_model->selectedTaskID().value_or(QString())); };
+        if (calendar::CalendarPlanningModel *model = m_calendarPlanning->planning())
+            connect(model, &calendar::CalendarPlanningModel::changed, m_sessionStatus, follow);
+        for (auto signal : {&OpHub::queueChanged, &OpHub::failuresChanged, &OpHub::drainingChanged})
+            connect(&OpHub::shared(), signal, m_sessionStatus, follow);
     }
     {
         calendar::TasksCalendarModel::Callbacks callbacks = m_calendar->model().callbacks();
@@ -780,6 +793,15 @@ void TasksPage::followWindow()
     };
     connect(m_window, &MeetingsWindowState::changed, this, follow);
     follow();
+    // The window's show/hide command reaches the calendar's sidebar while it has no room inline.
+    calendar::CalendarSidebarPresentation *presentation = m_calendar->sidebarPresentation();
+    const auto report = [this, presentation] {
+        if (m_window)
+            m_window->setTasksCalendarSidebarCanInline(presentation->canInline());
+    };
+    connect(presentation, &calendar::CalendarSidebarPresentation::changed, this, report);
+    report();
+    connect(m_window, &MeetingsWindowState::tasksCalendarSidebarToggled, m_calendar, &calendar::TasksCalendarPane::toggleSidebar);
 }
 
 void TasksPage::scheduleRevealScroll()
@@ -933,6 +955,8 @@ void TasksPage::render()
         // Beside the calendar the detail column shows only an open task, and the sidebar steps
         // aside meanwhile, so that list, week and detail fit the window.
         const bool taskOpen = m_model->selectedTaskID().has_value();
+        if (m_sessionStatus)
+            m_sessionStatus->showTask(m_model->selectedTaskID().value_or(QString()));
         m_detailColumn->setVisible(!calendarChosen || taskOpen);
         m_sidebar->setVisible(!(calendarChosen && taskOpen));
         m_sidebar->setMinimumWidth(calendarChosen ? 220 : 188);

@@ -39,6 +39,7 @@ class TaskCalendarDrawer;
 class TaskCalendarPanelHeader;
 namespace calendar {
 class CalendarPage;
+class CalendarSessionStatus;
 class CalendarWorkspacePreferenceFollower;
 class CalendarWorkspaceSidebar;
 class TasksCalendarModel;
@@ -143,6 +144,7 @@ private:
     QWidget *m_summary = nullptr;
     QHBoxLayout *m_summaryLayout = nullptr;
     std::vector<TaskFilterToken> m_shownTokens;
+    calendar::CalendarSessionStatus *m_sessionStatus = nullptr;
     TaskInlineCapture *m_capture = nullptr;
     QCheckBox *m_captureAccept = nullptr;
     QuickAddField *m_quickAdd = nullptr;

@@ -66,6 +66,89 @@ TEST(CalendarTimeGesture, ResolvesMovesAndEdgesInQuarterHours)
     }
 }
 
+TEST(CalendarTimeGesture, MovesSnapTheStartAndKeepTheLengthEdgesKeepAQuarter)
+{
+    struct Case {
+        const char *name;
+        Date start, end;
+        CalendarDragKind kind;
+        CalendarGridPosition anchor, at;
+        Date wantStart, wantEnd;
+    };
+    const Case cases[] = {
+        {"back at the anchor: off-grid times unchanged", t(8, 9, 7), t(8, 9, 52), CalendarDragKind::move, pos(8, 560), pos(8, 560), t(8, 9, 7), t(8, 9, 52)},
+        {"37 minutes down snaps the start", t(8, 9, 7), t(8, 9, 52), CalendarDragKind::move, pos(8, 560), pos(8, 597), t(8, 9, 45), t(8, 10, 30)},
+        {"Monday to Tuesday", t(8, 10), t(8, 11), CalendarDragKind::move, pos(8, 600), pos(9, 540), t(9, 9), t(9, 10)},
+        {"past midnight in the same column", t(8, 23), t(8, 23, 30), CalendarDragKind::move, pos(8, 1390), pos(8, 1480), t(9, 0, 30), t(9, 1)},
+        {"top edge to 652", t(8, 10), t(8, 11), CalendarDragKind::startEdge, pos(8, 600), pos(8, 652), t(8, 10, 45), t(8, 11)},
+        {"top edge below the end", t(8, 10), t(8, 11), CalendarDragKind::startEdge, pos(8, 600), pos(8, 700), t(8, 10, 45), t(8, 11)},
+        {"top edge of 10:00-10:50 below the end", t(8, 10), t(8, 10, 50), CalendarDragKind::startEdge, pos(8, 600), pos(8, 700), t(8, 10, 30), t(8, 10, 50)},
+        {"bottom edge to 605", t(8, 10), t(8, 11), CalendarDragKind::endEdge, pos(8, 660), pos(8, 605), t(8, 10), t(8, 10, 15)},
+        {"bottom edge to 1440", t(8, 10), t(8, 11), CalendarDragKind::endEdge, pos(8, 660), pos(8, 1440), t(8, 10), t(9, 0)},
+        {"bottom edge of 23:50-23:55", t(8, 23, 50), t(8, 23, 55), CalendarDragKind::endEdge, pos(8, 1435), pos(8, 600), t(8, 23, 50), t(9, 0, 15)},
+        {"an edge stays on the day it began", t(8, 10), t(8, 11), CalendarDragKind::startEdge, pos(8, 600), pos(9, 540), t(8, 9), t(8, 11)},
+    };
+    for (const Case &c : cases) {
+        const CalendarTimeGesture gesture{c.start, c.end, c.kind, c.anchor, cal};
+        const std::optional<DateInterval> range = gesture.resolvedInterval(c.at);
+        ASSERT_TRUE(range) << c.name;
+        EXPECT_EQ(range->start, c.wantStart) << c.name << " start " << cal.format(range->start, QStringLiteral("dHHmm")).toStdString();
+        EXPECT_EQ(range->end, c.wantEnd) << c.name << " end " << cal.format(range->end, QStringLiteral("dHHmm")).toStdString();
+    }
+    EXPECT_EQ(CalendarTimeGesture::snappedDate(t(8, 0), 7.5, t(8, 0), cal), t(8, 0, 15));
+    EXPECT_EQ(CalendarTimeGesture::snappedDate(t(8, 0), 22.5, t(8, 0), cal), t(8, 0, 30));
+    EXPECT_EQ(CalendarTimeGesture::snappedDate(t(8, 0), -7.5, t(8, 0), cal), t(7, 23, 45));
+}
+
+TEST(CalendarTimeGesture, EdgesAcrossDaylightSavingChangesFollowTheirReference)
+{
+    const GregorianCalendar ny(QStringLiteral("America/New_York"), 1, QStringLiteral("en_US"));
+    const GregorianCalendar utc(QStringLiteral("UTC"));
+    const auto u = [&](int month, int day, int hour, int minute) { return at(utc, 2024, month, day, hour, minute); };
+    // 3 November 2024: 01:00-02:00 happens twice (EDT is UTC-4, EST UTC-5).
+    const Date fallDay = at(ny, 2024, 11, 3, 0, 0);
+    const Date start = u(11, 3, 4, 30);   // 00:30 EDT
+    const Date end = u(11, 3, 8, 0);      // 03:00 EST
+    const CalendarGridPosition fall{fallDay, 90};
+    const CalendarTimeGesture top{start, end, CalendarDragKind::startEdge, CalendarGridPosition{fallDay, 30}, ny};
+    const CalendarTimeGesture bottom{start, end, CalendarDragKind::endEdge, CalendarGridPosition{fallDay, 180}, ny};
+    EXPECT_EQ(top.resolvedInterval(fall)->start, u(11, 3, 5, 30)) << "01:30 EDT";
+    EXPECT_EQ(bottom.resolvedInterval(fall)->end, u(11, 3, 6, 30)) << "01:30 EST";
+    // 10 March 2024: 02:00-03:00 does not exist; 02:30 becomes 03:30 EDT.
+    const Date springDay = at(ny, 2024, 3, 10, 0, 0);
+    const CalendarTimeGesture spring{u(3, 10, 6, 0), u(3, 10, 8, 0), CalendarDragKind::endEdge, CalendarGridPosition{springDay, 240}, ny};
+    const CalendarGridPosition skipped{springDay, 150};
+    EXPECT_EQ(spring.resolvedInterval(skipped)->end, u(3, 10, 7, 30));
+}
+
+TEST(CalendarSessionDragState, ClearsThePreviewOutsideTheGridAndEverythingOnReset)
+{
+    WorkSessionOut session;
+    session.id = QStringLiteral("s1");
+    session.startsAt = t(8, 10);
+    session.endsAt = t(8, 11);
+    session.timeZone = QStringLiteral("UTC");
+    CalendarSessionDragState drag;
+    drag.update(pos(8, 700));
+    EXPECT_FALSE(drag.preview()) << "no gesture, no preview";
+    drag.begin(CalendarSessionGesture{session, CalendarDragKind::move, pos(8, 620), QStringLiteral("scope"), cal});
+    ASSERT_TRUE(drag.preview());
+    EXPECT_EQ(drag.preview()->timing.startsAt, t(8, 10)) << "a move begins at the session's own times";
+    EXPECT_EQ(drag.preview()->timing.timeZone, QStringLiteral("UTC"));
+    EXPECT_TRUE(drag.preview()->timing.conflictOverrides.empty());
+    ASSERT_TRUE(drag.intent(pos(9, 620)));
+    EXPECT_EQ(drag.intent(pos(9, 620))->timing.startsAt, t(9, 10)) << "a day later";
+    drag.update(std::nullopt);
+    EXPECT_FALSE(drag.preview());
+    EXPECT_EQ(drag.sessionID(), QStringLiteral("s1"));
+    drag.reset();
+    EXPECT_FALSE(drag.sessionID());
+    EXPECT_FALSE(drag.gesture());
+    EXPECT_FALSE(drag.intent(pos(8, 700)));
+    drag.update(pos(8, 700));
+    EXPECT_FALSE(drag.preview());
+}
+
 TEST(CalendarEventDragState, FinishProposesOnlyAChangedTimeOfTheSameAccount)
 {
     CalendarEventDragState drag;

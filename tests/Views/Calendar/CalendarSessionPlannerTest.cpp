@@ -5,6 +5,8 @@
 #include "CalendarFakes.h"
 #include "Ostrel/Calendar/CalendarDragStates.h"
 #include "Ostrel/Calendar/CalendarPage.h"
+#include "Ostrel/Calendar/CalendarDayReviewModel.h"
+#include "Ostrel/Calendar/CompactPlanningAgenda.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/CommandMenu.h"
@@ -306,10 +308,21 @@ TEST_F(PlannerFixture, TheDayReviewTakesTheWidthItsGripChoosesAndTheWidthIsKept)
     EXPECT_EQ(review->width(), 460);
     EXPECT_EQ(UserDefaults::standard().doubleValue(QStringLiteral("calendarDrawerWidth")), std::optional(460.0));
 
-    // Over the whole of a narrow window there is nothing to resize.
+    EXPECT_FALSE(page.agenda()->isVisible()) << "the board is in sight: no agenda";
+
+    // Over the whole of a narrow window there is nothing to resize; the day's agenda stands in for
+    // the covered board, and its button brings the board back.
     page.resize(700, 800);
     QTest::qWait(0);
     EXPECT_FALSE(grip->isVisible());
+    ASSERT_TRUE(page.agenda()->isVisible());
+    EXPECT_EQ(page.agenda()->inputs().date, t(12, 0));
+    page.agenda()->findChild<QAbstractButton *>(QStringLiteral("calendar.compact.agenda.next"))->click();
+    EXPECT_EQ(page.dayReviewModel()->date(), std::optional(t(13, 0))) << "a step reviews the next day";
+    page.agenda()->findChild<QAbstractButton *>(QStringLiteral("calendar.compact.agenda.show"))->click();
+    QTest::qWait(0);
+    EXPECT_FALSE(review->isVisible());
+    EXPECT_TRUE(page.view()->isVisible());
     UserDefaults::standard().remove(QStringLiteral("calendarDrawerWidth"));
 }
 

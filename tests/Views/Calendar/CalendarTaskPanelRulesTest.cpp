@@ -122,15 +122,19 @@ TEST(CalendarTaskProjection, ReusesUntilAnInputOrABoundaryChanges)
               (QStringList{"busy", "free"}));
     EXPECT_EQ(projection.expires(), d(11));
     EXPECT_EQ(projection.rebuilds(), 2);
-    // The clock went back: rebuilt though the key is equal.
-    projection.evaluate(tasks, sessions, all, QString(), {}, noTime, owner, d(10, 13, 30), cal);
+    // The clock went back: rebuilt though the key is equal, the session counting again.
+    EXPECT_EQ(ids(projection.evaluate(tasks, sessions, all, QString(), {}, noTime, owner, d(10, 13, 30), cal)), QStringList{"free"});
     EXPECT_EQ(projection.rebuilds(), 3);
+    // Typing over the same sessions: still without the task that has time ahead.
+    EXPECT_EQ(ids(projection.evaluate(tasks, sessions, all, QStringLiteral("u"), {}, noTime, owner, d(10, 13, 40), cal)), QStringList{});
+    EXPECT_EQ(ids(projection.evaluate(tasks, sessions, all, QString(), {}, noTime, owner, d(10, 13, 45), cal)), QStringList{"free"});
+    EXPECT_EQ(projection.rebuilds(), 5);
     // A changed task, owner or query rebuilds; rows keep the given order.
     tasks[1].title = QStringLiteral("Freer");
     EXPECT_EQ(ids(projection.evaluate(tasks, sessions, all, QStringLiteral("FREER"), {}, {}, owner, d(10, 15), cal)),
               QStringList{"free"});
     projection.evaluate(tasks, sessions, all, QStringLiteral("FREER"), {}, {}, std::nullopt, d(10, 15), cal);
-    EXPECT_EQ(projection.rebuilds(), 5);
+    EXPECT_EQ(projection.rebuilds(), 7);
 }
 
 TEST(CalendarTaskProjection, DeadlineFilters)

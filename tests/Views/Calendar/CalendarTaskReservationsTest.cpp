@@ -9,11 +9,12 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
-#include <QtWidgets/QPushButton>
 #include <QtWidgets/QMenu>
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
 #include <stdexcept>
 
 using namespace ostrel;
@@ -194,58 +195,80 @@ TEST(CalendarTaskReservations, ControlFollowsTheBlockTheSessionAndTheTask)
     EXPECT_FALSE(view.blockControl());
 }
 
-} // namespace reservations_test
+using SyncState = ostrel::calendar::WorkSessionSyncState;
 
-namespace reservations_test {
-
-// The status below the block: which sessions are listed, with which message and buttons, a
-// waiting completion said once, a failed resolution said at the bottom, buttons off while the
-// outbox drains.
-TEST(CalendarSessionStatus, ListsWaitingAndRefusedSessionsWithTheirButtons)
-{
-    using Kind = ostrel::WorkSessionSyncState::Kind;
-    using Reason = WorkSessionFailure::Reason;
-    using Action = CalendarSessionStatus::Action;
-    std::vector<WorkSessionOut> sessions = {session(QStringLiteral("synced"), QStringLiteral("t"), d(9, 9), d(9, 10)),
-                                            session(QStringLiteral("waiting"), QStringLiteral("t"), d(9, 11), d(9, 12)),
-                                            session(QStringLiteral("moved"), QStringLiteral("t"), d(9, 13), d(9, 14)),
-                                            session(QStringLiteral("clash"), QStringLiteral("t"), d(9, 15), d(9, 16)),
-                                            session(QStringLiteral("rejected"), QStringLiteral("t"), d(9, 17), d(9, 18)),
-                                            session(QStringLiteral("unknown"), QStringLiteral("t"), d(9, 19), d(9, 20))};
-    std::map<QString, ostrel::WorkSessionSyncState> states = {
-        {QStringLiteral("synced"), {Kind::synced, std::nullopt}},
-        {QStringLiteral("waiting"), {Kind::pending, std::nullopt}},
-        {QStringLiteral("moved"), {Kind::failed, Reason::conflict}},
-        {QStringLiteral("clash"), {Kind::failed, Reason::conflict}},
-        {QStringLiteral("rejected"), {Kind::failed, Reason::rejected}},
-    };
+// An outbox as the status view sees it: states per session, a pending completion, scheduling
+// conflicts, and retries and resolutions that may fail.
+struct StatusHost {
+    std::vector<WorkSessionOut> sessions;
+    std::map<QString, SyncState> states;
     bool completionWaits = false;
+    std::set<QString> conflictsFor;
     bool draining = false;
-    bool resolveFails = false;
+    bool fails = false;
     std::vector<std::pair<QString, std::optional<bool>>> calls;   // none: retry
     int reloads = 0;
-    CalendarSessionStatus::Environment env;
-    env.sessionsForTask = [&](const QString &) { return sessions; };
-    env.state = [&](const QString &id) -> std::optional<ostrel::WorkSessionSyncState> {
-        const auto found = states.find(id);
-        return found == states.end() ? std::nullopt : std::optional(found->second);
-    };
-    env.hasPendingCompletion = [&](const QString &) { return completionWaits; };
-    env.schedulingConflicts = [](const QString &id) {
-        return id == QLatin1String("clash") || id == QLatin1String("rejected") ? std::set<QString>{QStringLiteral("session_overlap")}
-                                                                               : std::set<QString>{};
-    };
-    env.retry = [&](const QString &id) { calls.emplace_back(id, std::nullopt); };
-    env.resolve = [&](const QString &id, bool keepLocal) {
-        if (resolveFails)
-            throw std::runtime_error("signed out");
-        calls.emplace_back(id, keepLocal);
-    };
-    env.reload = [&] { ++reloads; };
-    env.isDraining = [&] { return draining; };
+
+    CalendarSessionStatus::Environment environment()
+    {
+        CalendarSessionStatus::Environment env;
+        env.sessionsForTask = [this](const QString &) { return sessions; };
+        env.sessionState = [this](const QString &id) -> std::optional<SyncState> {
+            const auto it = states.find(id);
+            return it == states.end() ? std::nullopt : std::optional(it->second);
+        };
+        env.hasPendingCompletion = [this](const QString &) { return completionWaits; };
+        env.schedulingConflicts = [this](const QString &id) {
+            return conflictsFor.count(id) ? std::set<QString>{QStringLiteral("overlap")} : std::set<QString>{};
+        };
+        env.retry = [this](const QString &id) {
+            if (fails)
+                throw std::runtime_error("signed out");
+            calls.emplace_back(id, std::nullopt);
+        };
+        env.resolve = [this](const QString &id, bool keepLocal) {
+            if (fails)
+                throw std::runtime_error("signed out");
+            calls.emplace_back(id, keepLocal);
+        };
+        env.reload = [this] { ++reloads; };
+        env.isDraining = [this] { return draining; };
+        return env;
+    }
+};
+
+QStringList shownTexts(const QWidget &view)
+{
+    QStringList texts;
+    for (const QLabel *label : view.findChildren<QLabel *>())
+        texts << label->text();
+    for (const StyledButton *button : view.findChildren<StyledButton *>())
+        texts << QStringLiteral("[") + button->title() + QStringLiteral("]") + (button->isEnabled() ? QString() : QStringLiteral("-"));
+    return texts;
+}
+
+// Which sessions are listed, with which message and buttons; a waiting completion stands for the
+// waiting rows but never for the refused ones.
+TEST(CalendarSessionStatus, ListsWaitingAndRefusedSessionsWithTheirButtons)
+{
+    using Action = CalendarSessionStatus::Action;
+    StatusHost host;
+    host.sessions = {session(QStringLiteral("synced"), QStringLiteral("t"), d(9, 9), d(9, 10)),
+                     session(QStringLiteral("waiting"), QStringLiteral("t"), d(9, 11), d(9, 12)),
+                     session(QStringLiteral("moved"), QStringLiteral("t"), d(9, 13), d(9, 14)),
+                     session(QStringLiteral("clash"), QStringLiteral("t"), d(9, 15), d(9, 16)),
+                     session(QStringLiteral("rejected"), QStringLiteral("t"), d(9, 17), d(9, 18)),
+                     session(QStringLiteral("unknown"), QStringLiteral("t"), d(9, 19), d(9, 20))};
+    host.states = {{QStringLiteral("synced"), SyncState::synced},
+                   {QStringLiteral("waiting"), SyncState::pending},
+                   {QStringLiteral("moved"), SyncState::conflict},
+                   {QStringLiteral("clash"), SyncState::conflict},
+                   {QStringLiteral("rejected"), SyncState::failed}};
+    host.conflictsFor = {QStringLiteral("clash"), QStringLiteral("rejected")};
+    const CalendarSessionStatus::Environment env = host.environment();
 
     using Buttons = std::vector<CalendarSessionStatus::Button>;
-    const CalendarSessionStatus::Spec spec = CalendarSessionStatus::spec(QStringLiteral("t"), env, false);
+    const CalendarSessionStatus::Spec spec = CalendarSessionStatus::spec(env, QStringLiteral("t"), false);
     ASSERT_EQ(spec.rows.size(), 4u) << "synced and unknown sessions are not listed";
     EXPECT_FALSE(spec.waitingCompletion);
     EXPECT_EQ(spec.rows[0].sessionID, QStringLiteral("waiting"));
@@ -258,57 +281,108 @@ TEST(CalendarSessionStatus, ListsWaitingAndRefusedSessionsWithTheirButtons)
     EXPECT_EQ(spec.rows[3].message, Strings::App::theScheduleChangedBeforeThis()) << "scheduling conflicts name the message";
     EXPECT_EQ(spec.rows[3].buttons, (Buttons{{Strings::Common::tryAgain(), Action::retry}})) << "a refusal other than a conflict retries";
 
-    completionWaits = true;
-    const CalendarSessionStatus::Spec waiting = CalendarSessionStatus::spec(QStringLiteral("t"), env, false);
+    host.completionWaits = true;
+    const CalendarSessionStatus::Spec waiting = CalendarSessionStatus::spec(env, QStringLiteral("t"), false);
     EXPECT_TRUE(waiting.waitingCompletion);
     ASSERT_EQ(waiting.rows.size(), 3u) << "waiting rows step aside for the completion, refused ones stay";
     EXPECT_EQ(waiting.rows[0].sessionID, QStringLiteral("moved"));
+}
 
-    // The widget: nothing shown without anything to say; buttons act and the model is read again.
-    CalendarSessionStatus view(env);
-    view.showTask(QStringLiteral("t"));
+// The widget: its buttons act and read the model again, a failed change is said at the bottom
+// until a good one, nothing can be pressed while the outbox drains, and with nothing to say it
+// takes no room.
+TEST(CalendarSessionStatus, ButtonsActAndAFailureIsSaidUntilAGoodChange)
+{
+    StatusHost host;
+    host.sessions = {session(QStringLiteral("a"), QStringLiteral("t1"), d(10, 9), d(10, 10)),
+                     session(QStringLiteral("c"), QStringLiteral("t1"), d(10, 13), d(10, 14)),
+                     session(QStringLiteral("d"), QStringLiteral("t1"), d(10, 15), d(10, 16)),
+                     session(QStringLiteral("e"), QStringLiteral("t1"), d(10, 17), d(10, 18))};
+    host.states = {{QStringLiteral("a"), SyncState::pending},
+                   {QStringLiteral("c"), SyncState::failed},
+                   {QStringLiteral("d"), SyncState::conflict},
+                   {QStringLiteral("e"), SyncState::conflict}};
+    host.conflictsFor = {QStringLiteral("e")};
+    CalendarSessionStatus view(host.environment());
+    view.showTask(QStringLiteral("t1"));
     EXPECT_FALSE(view.isHidden());
-    auto buttonNamed = [&](const QString &session, const QString &title) -> QPushButton * {
-        QWidget *row = view.findChild<QWidget *>(QStringLiteral("sessionStatus.row.") + session);
-        if (!row)
-            return nullptr;
-        for (QPushButton *b : row->findChildren<QPushButton *>())
-            if (b->text() == title)
-                return b;
-        return nullptr;
-    };
-    QPushButton *keep = buttonNamed(QStringLiteral("moved"), Strings::App::keepThisTime());
-    ASSERT_TRUE(keep);
-    QTest::mouseClick(keep, Qt::LeftButton);
-    EXPECT_EQ(calls.back(), (std::pair<QString, std::optional<bool>>{QStringLiteral("moved"), true}));
-    EXPECT_EQ(reloads, 1);
-    QTest::mouseClick(buttonNamed(QStringLiteral("rejected"), Strings::Common::tryAgain()), Qt::LeftButton);
-    EXPECT_EQ(calls.back(), (std::pair<QString, std::optional<bool>>{QStringLiteral("rejected"), std::nullopt}));
+    const QStringList texts = shownTexts(view);
+    EXPECT_EQ(texts.count(QStringLiteral("Waiting to sync")), 1);
+    EXPECT_TRUE(texts.contains(QStringLiteral("[Keep this time]")) && texts.contains(QStringLiteral("[Use synced time]")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("[Schedule anyway]")) && texts.contains(QStringLiteral("[Discard schedule]")));
 
-    resolveFails = true;
-    view.perform(QStringLiteral("clash"), Action::dropLocal);
-    EXPECT_TRUE(view.failed());
-    EXPECT_TRUE(view.current().failed);
-    EXPECT_EQ(reloads, 2) << "a failed resolution reloads nothing";
+    view.findChild<QWidget *>(QStringLiteral("calendar.session-status.d"))
+        ->findChild<StyledButton *>(QStringLiteral("calendar.session-status.keep"))
+        ->click();
+    ASSERT_EQ(host.calls.size(), 1u);
+    EXPECT_EQ(host.calls[0], (std::pair<QString, std::optional<bool>>{QStringLiteral("d"), true}));
+    EXPECT_EQ(host.reloads, 1);
     QCoreApplication::processEvents();
-    bool saysSo = false;
-    for (QLabel *label : view.findChildren<QLabel *>())
-        saysSo = saysSo || label->text() == Strings::App::couldntSaveThisChangeKeep();
-    EXPECT_TRUE(saysSo);
 
-    draining = true;
+    // A refused retry says so at the bottom and keeps the rows; a good resolution clears it.
+    host.fails = true;
+    view.findChild<StyledButton *>(QStringLiteral("calendar.session-status.retry"))->click();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(view.failed());
+    EXPECT_TRUE(view.findChild<QLabel *>(QStringLiteral("calendar.session-status.failed")));
+    EXPECT_EQ(host.reloads, 1) << "a failed change reloads nothing";
+    host.fails = false;
+    view.findChild<QWidget *>(QStringLiteral("calendar.session-status.e"))
+        ->findChild<StyledButton *>(QStringLiteral("calendar.session-status.discard"))
+        ->click();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(view.failed());
+    EXPECT_FALSE(view.findChild<QLabel *>(QStringLiteral("calendar.session-status.failed")));
+    EXPECT_EQ(host.calls.back(), (std::pair<QString, std::optional<bool>>{QStringLiteral("e"), false}));
+
+    // While the outbox drains, nothing can be pressed.
+    host.draining = true;
     view.refresh();
     QCoreApplication::processEvents();
-    QPushButton *anyway = buttonNamed(QStringLiteral("clash"), Strings::App::scheduleAnyway());
-    ASSERT_TRUE(anyway);
-    EXPECT_FALSE(anyway->isEnabled()) << "no resolution while the outbox drains";
+    ASSERT_FALSE(view.findChildren<StyledButton *>().isEmpty());
+    for (const StyledButton *button : view.findChildren<StyledButton *>())
+        EXPECT_FALSE(button->isEnabled()) << button->title().toStdString();
 
+    host.fails = true;
+    view.perform(QStringLiteral("c"), CalendarSessionStatus::Action::retry);
+    ASSERT_TRUE(view.failed());
     view.showTask(QStringLiteral("other"));
     EXPECT_FALSE(view.failed()) << "another task starts without the message";
-    states.clear();
-    completionWaits = false;
+    host.states.clear();
     view.refresh();
-    EXPECT_TRUE(view.isHidden()) << "nothing to say takes no room";
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(view.isEmpty());
+    EXPECT_FALSE(view.isVisibleTo(nullptr)) << "nothing to say takes no room";
+    EXPECT_FALSE(view.findChild<QFrame *>()) << "no divider";
 }
+
+TEST(CalendarSessionStatus, SummaryNamesTimesLengthZoneAndState)
+{
+    WorkSessionOut s = session(QStringLiteral("a"), QStringLiteral("t1"), d(10, 9), d(10, 9).addingSeconds(45 * 60 + 30));
+    const QString zone = QStringLiteral("Europe/Berlin");
+    const QString summary = workSessionSummary(s, SyncState::pending, zone, QStringLiteral("en_US"));
+    EXPECT_EQ(summary, QStringLiteral("Jun 10, 2026, 11:00\u202fAM \u2013 Jun 10, 2026, 11:45\u202fAM, 45 min, Europe/Berlin, Waiting to sync"))
+        << summary.toStdString();
+    EXPECT_TRUE(workSessionSummary(s, SyncState::conflict, zone, {}).endsWith(QStringLiteral(", This session changed elsewhere")));
+    EXPECT_TRUE(workSessionSummary(s, SyncState::failed, zone, {}).endsWith(QStringLiteral(", Couldn't sync this session")));
+    EXPECT_TRUE(workSessionSummary(s, SyncState::synced, zone, {}).endsWith(QStringLiteral("min, Europe/Berlin")));
+}
+
+TEST(CalendarTaskReservations, StatusSitsUnderTheBlockAndTheButtonCarriesTheSummary)
+{
+    Host host;
+    host.sessions = {session(QStringLiteral("s1"), QStringLiteral("t1"), d(10, 9), d(10, 10))};
+    CalendarTaskReservations::Environment env = host.environment();
+    env.status.sessionState = [](const QString &) { return std::optional(SyncState::failed); };
+    CalendarTaskReservations view(env);
+    view.showTask({QStringLiteral("t1"), QStringLiteral("Write report"), false});
+    ASSERT_TRUE(view.status());
+    EXPECT_FALSE(view.status()->isEmpty()) << "the status reads the block's sessions";
+    auto *button = view.findChild<DetailActionButton *>(QStringLiteral("reservations.reschedule"));
+    ASSERT_TRUE(button);
+    EXPECT_TRUE(button->accessibleDescription().endsWith(QStringLiteral(", Couldn't sync this session")))
+        << button->accessibleDescription().toStdString();
+}
+
 
 } // namespace reservations_test

@@ -7,6 +7,8 @@
 #include "OstrelKit/Auth/AuthClient.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Base/UserDefaults.h"
+
+#include <QtCore/QPointer>
 #include "Ostrel/Design/AppDisclosureGroup.h"
 #include "OstrelKit/Cache/ReadCache.h"
 #include "tests/support/TempFolder.h"
@@ -14,6 +16,14 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QLabel>
+
+#include "Ostrel/Calendar/CalendarSidebarPresentation.h"
+#include "Ostrel/Calendar/TasksCalendarPane.h"
+#include "Ostrel/Calendar/TasksCalendarView.h"
+#include "Ostrel/Design/DelayedProgressView.h"
+
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -179,6 +189,51 @@ TEST(CalendarWorkspaceSidebar, BoxesWriteTheWorkspacePreferences)
     EXPECT_EQ(sidebar.findChild<QAbstractButton *>(QStringLiteral("calendar.sidebar.connect"))->accessibleName(), QStringLiteral("Manage calendars"));
 }
 
+// The page around it rebuilds the sidebar at once when the calendar changes; a box pressed is
+// then still running its own toggle and must outlive it.
+TEST(CalendarWorkspaceSidebar, ABoxSurvivesARebuildMadeByItsOwnChange)
+{
+    Host host;
+    CalendarRangeReader::Envelope envelope;
+    envelope.sources = {source(7, "Team", std::nullopt)};
+    host.store.setSourceEnvelope(envelope);
+    CalendarWorkspaceSidebar sidebar(host.inputs());
+    QObject::connect(host.preferences.get(), &CalendarWorkspacePreferenceStore::changed, &sidebar, [&] { sidebar.anchorChanged(); });
+    for (const QString &name : {QStringLiteral("calendar.sidebar.deadlines"), QStringLiteral("calendar.sidebar.source.server:7")}) {
+        QPointer<QAbstractButton> box = sidebar.findChild<QAbstractButton *>(name);
+        ASSERT_TRUE(box) << name.toStdString();
+        QTest::mouseClick(box, Qt::LeftButton);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(box) << "the pressed box goes once its toggle is over";
+        ASSERT_TRUE(sidebar.findChild<QAbstractButton *>(name));
+        EXPECT_FALSE(sidebar.findChild<QAbstractButton *>(name)->isChecked()) << name.toStdString();
+    }
+    EXPECT_FALSE(host.preferences->showsDeadlines());
+    EXPECT_TRUE(host.preferences->hiddenSources().contains(QStringLiteral("server:7")));
+}
+
+TEST(CalendarWorkspaceSidebar, SourceListKeepsItsScrollPositionAcrossRebuilds)
+{
+    Host host;
+    CalendarRangeReader::Envelope envelope;
+    for (int i = 1; i <= 40; ++i)
+        envelope.sources.push_back(source(i, "Calendar", std::nullopt));
+    host.store.setSourceEnvelope(envelope);
+    CalendarWorkspaceSidebar sidebar(host.inputs());
+    sidebar.resize(232, 500);
+    sidebar.show();
+    QCoreApplication::processEvents();
+    auto *scroll = sidebar.findChild<QScrollArea *>(QStringLiteral("calendar.sidebar.sources"));
+    ASSERT_TRUE(scroll);
+    ASSERT_GT(scroll->verticalScrollBar()->maximum(), 200);
+    scroll->verticalScrollBar()->setValue(200);
+    // A box written to the preferences rebuilds the list under the pointer.
+    sidebar.refresh();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sidebar.findChild<QScrollArea *>(QStringLiteral("calendar.sidebar.sources")), scroll);
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), 200);
+}
+
 TEST(CalendarWorkspaceSidebar, StatusBlockAndSettingsButtons)
 {
     Host host;
@@ -202,7 +257,9 @@ TEST(CalendarWorkspaceSidebar, StatusBlockAndSettingsButtons)
     CalendarWorkspaceSidebar updating(host.inputs());
     EXPECT_EQ(updating.status(), kCalendarUpdatesStatus);
     EXPECT_TRUE(updating.isUpdating());
-    EXPECT_TRUE(updating.findChild<QLabel *>(QStringLiteral("calendar.sidebar.updating")));
+    auto *spinner = updating.findChild<DelayedProgressView *>(QStringLiteral("calendar.sidebar.updating"));
+    ASSERT_TRUE(spinner) << "a spinner, not a line of text";
+    EXPECT_EQ(spinner->accessibleName(), QStringLiteral("Loading calendars\u2026"));
     EXPECT_FALSE(updating.findChild<QLabel *>(QStringLiteral("calendar.sidebar.status")));
     EXPECT_TRUE(updating.findChild<QAbstractButton *>(QStringLiteral("calendar.sidebar.connect")));
 }
@@ -256,6 +313,39 @@ TEST(CalendarWorkspacePreferenceFollower, BothCalendarsFollowTheAccountsOneObjec
     EXPECT_TRUE(tasksCalendar.preferences()->hiddenSources.isEmpty());
     EXPECT_TRUE(calendarPage.preferences()->showsDeadlines);
     EXPECT_EQ(first.store(), second.store());
+}
+
+// Beside a calendar that keeps 600 points the sidebar stands in the row; narrower, the calendar
+// takes the whole width and the sidebar opens over it only on request, closing once there is room.
+TEST(TasksCalendarPane, SidebarStaysInlineOnlyWhileTheCalendarKeepsItsWidth)
+{
+    TasksCalendarPane pane(quietEnvironment(), {});
+    pane.resize(1000, 600);
+    pane.show();
+    QCoreApplication::processEvents();
+    CalendarWorkspaceSidebar *sidebar = pane.sidebar();
+    ASSERT_TRUE(pane.sidebarPresentation()->canInline());
+    EXPECT_TRUE(sidebar->isVisible());
+    EXPECT_GE(pane.view()->width(), 600);
+
+    pane.resize(700, 600);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(pane.sidebarPresentation()->canInline());
+    EXPECT_FALSE(sidebar->isVisible()) << "no room: hidden until asked for";
+    EXPECT_EQ(pane.view()->width(), 700) << "the calendar keeps the whole width";
+
+    pane.toggleSidebar();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(sidebar->isVisible());
+    EXPECT_EQ(sidebar->geometry(), QRect(0, 0, 232, 600)) << "over the calendar's leading edge";
+    EXPECT_EQ(pane.view()->width(), 700);
+
+    pane.resize(1000, 600);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(pane.sidebarPresentation()->compactPresented()) << "room again closes the overlay";
+    EXPECT_TRUE(sidebar->isVisible()) << "and the stored preference shows it inline";
+    pane.toggleSidebar();
+    EXPECT_FALSE(sidebar->isVisible());
 }
 
 } // namespace workspace_sidebar_test

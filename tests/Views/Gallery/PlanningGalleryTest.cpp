@@ -4,6 +4,8 @@
 
 #include "Ostrel/Calendar/CalendarPlanningEditor.h"
 #include "Ostrel/Calendar/CalendarTaskPanel.h"
+#include "Ostrel/Calendar/CalendarTaskReservations.h"
+#include "Ostrel/Calendar/CompactPlanningAgenda.h"
 #include "Ostrel/Settings/AccountsSettingsForm.h"
 #include "Ostrel/Settings/CalendarEventAccessSheet.h"
 #include "Ostrel/Design/Dialogs.h"
@@ -222,6 +224,9 @@ QImage renderSidebar(const char *scene)
     CalendarWorkspaceSidebar sidebar(in);
     sidebar.resize(232, 720);
     sidebar.setAutoFillBackground(true);
+    // Shown, so that the updating spinner is drawn.
+    sidebar.show();
+    QTest::qWait(50);
     return sidebar.grab().toImage();
 }
 
@@ -251,6 +256,59 @@ QImage renderEventAccess(const char *scene)
     AppDialogSheet sheet(new settings::CalendarEventAccessSheet(c, source, true, {}));
     sheet.adjustSize();
     return sheet.grab().toImage();
+}
+
+// The drawer's one-day agenda: a busy day with an all-day event, a day still loading, an empty one.
+QImage renderAgenda(const char *scene)
+{
+    const QString name = QString::fromLatin1(scene);
+    CompactPlanningAgenda agenda;
+    agenda.setCalendar([] { return planningCalendar; });
+    CompactPlanningAgenda::Inputs in;
+    in.date = at(10, 8);
+    if (name == QLatin1String("busy")) {
+        TaskCalendarEvent standup = event(QStringLiteral("e1"), at(10, 9), at(10, 9, 15));
+        standup.title = QStringLiteral("Standup");
+        TaskCalendarEvent review = event(QStringLiteral("e2"), at(10, 14), at(10, 15));
+        review.title = QStringLiteral("Design review with a title long enough to be cut at the edge");
+        TaskCalendarEvent holiday = event(QStringLiteral("e3"), at(10, 0), at(11, 0));
+        holiday.title = QStringLiteral("Company holiday");
+        holiday.isAllDay = true;
+        in.events = {standup, review, holiday};
+        TaskOut memo = task(QStringLiteral("t"), at(12, 17));
+        memo.title = QStringLiteral("Draft the quarterly planning memo");
+        in.tasks = {memo};
+        in.sessions = {session(QStringLiteral("s1"), QStringLiteral("t"), at(10, 10), at(10, 11))};
+        in.coverage = QStringLiteral("Based on synced calendars and task sessions. Provider date coverage may be limited.");
+    } else if (name == QLatin1String("empty")) {
+        in.coverage = QStringLiteral("Using cached calendar data. Availability may have changed.");
+    }
+    agenda.setInputs(in);
+    agenda.resize(420, agenda.sizeHint().height());
+    return agenda.grab().toImage();
+}
+
+// A task's "Scheduled for" block: a planned session, and one whose sync failed with a conflict.
+QImage renderReservations(const char *scene)
+{
+    const QString name = QString::fromLatin1(scene);
+    const std::vector<WorkSessionOut> sessions = {session(QStringLiteral("s1"), QStringLiteral("t"), at(10, 10), at(10, 11)),
+                                                  session(QStringLiteral("s2"), QStringLiteral("t"), at(11, 9), at(11, 10))};
+    CalendarTaskReservations::Environment env;
+    env.sessionsForTask = [sessions](const QString &) { return sessions; };
+    env.canSchedule = [] { return true; };
+    env.blockingAvailable = [] { return true; };
+    env.now = [] { return at(10, 8); };
+    if (name == QLatin1String("failed")) {
+        env.status.sessionState = [](const QString &id) {
+            return id == QLatin1String("s1") ? std::optional(calendar::WorkSessionSyncState::conflict) : std::optional(calendar::WorkSessionSyncState::pending);
+        };
+        env.status.isDraining = [] { return false; };
+    }
+    CalendarTaskReservations view(env);
+    view.showTask({QStringLiteral("t"), QStringLiteral("Draft the quarterly planning memo"), false});
+    view.resize(380, view.sizeHint().height());
+    return view.grab().toImage();
 }
 
 } // namespace planning_gallery
@@ -295,6 +353,16 @@ TEST(Gallery, RendersTheTaskPanelAndCalendarAccountsInEveryAppearance)
             const QImage image = planning_gallery::renderSidebar(scene);
             ASSERT_FALSE(image.isNull()) << scene;
             ASSERT_TRUE(image.save(dir.filePath(QStringLiteral("calendar-sidebar-%1-%2.png").arg(QLatin1String(scene), appearance.name()))));
+        }
+        for (const char *scene : {"busy", "loading", "empty"}) {
+            const QImage image = planning_gallery::renderAgenda(scene);
+            ASSERT_FALSE(image.isNull()) << scene;
+            ASSERT_TRUE(image.save(dir.filePath(QStringLiteral("planning-agenda-%1-%2.png").arg(QLatin1String(scene), appearance.name()))));
+        }
+        for (const char *scene : {"scheduled", "failed"}) {
+            const QImage image = planning_gallery::renderReservations(scene);
+            ASSERT_FALSE(image.isNull()) << scene;
+            ASSERT_TRUE(image.save(dir.filePath(QStringLiteral("reservations-%1-%2.png").arg(QLatin1String(scene), appearance.name()))));
         }
         for (const char *scene : {"enabled", "allow", "check", "reconnect"}) {
             const QImage image = planning_gallery::renderEventAccess(scene);

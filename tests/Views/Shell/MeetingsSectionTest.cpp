@@ -284,6 +284,26 @@ TEST(SectionHost, TheTasksCalendarYieldsToAChosenTaskOnly)
     EXPECT_FALSE(state.calendarSidebarYieldingToTask());
 }
 
+TEST(SectionHost, WithoutRoomTheSidebarCommandGoesToTheTasksCalendar)
+{
+    MeetingsWindowState state(signedInOnly());
+    state.switchSection(S::tasks);
+    state.setTaskListSelection(TaskListSelection::calendar());
+    int toggles = 0;
+    QObject::connect(&state, &MeetingsWindowState::tasksCalendarSidebarToggled, [&] { ++toggles; });
+    const bool collapsed = state.sectionSidebarCollapsed(S::tasks);
+    state.toggleSidebar();
+    EXPECT_EQ(toggles, 0) << "with room the window keeps its own state";
+    EXPECT_NE(state.sectionSidebarCollapsed(S::tasks), collapsed);
+    state.setTasksCalendarSidebarCanInline(false);
+    state.toggleSidebar();
+    EXPECT_EQ(toggles, 1);
+    EXPECT_NE(state.sectionSidebarCollapsed(S::tasks), collapsed) << "and leaves it alone meanwhile";
+    state.setTaskListSelection(TaskListSelection::list(4));
+    state.toggleSidebar();
+    EXPECT_EQ(toggles, 1) << "another list: the list's sidebar";
+}
+
 TEST(MeetingsSection, OpeningAMeetingUsesTheListThenTheCacheThenTheService)
 {
     Section s;

@@ -9,6 +9,9 @@
 #include "Ostrel/EditorWeb/VeskEditor.h"
 #include "Ostrel/Calendar/CalendarNavigationState.h"
 #include "Ostrel/Calendar/CalendarSources.h"
+#include "Ostrel/Calendar/CalendarTaskReservations.h"
+#include "Ostrel/Calendar/CalendarWorkspaceSidebar.h"
+#include "Ostrel/Calendar/TaskCalendarEvent.h"
 #include "Ostrel/Calendar/TasksCalendarPane.h"
 #include "Ostrel/Calendar/TimeGridCanvas.h"
 #include "Ostrel/Calendar/TimeGridLayout.h"
@@ -30,6 +33,7 @@
 #include "OstrelKit/Auth/AuthClient.h"
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Saves/SaveHub.h"
+#include "OstrelKit/Strings/Strings.h"
 #include "OstrelKit/Tasks/TaskReminder.h"
 #include "OstrelKit/Sync/OpHub.h"
 
@@ -721,6 +725,143 @@ TEST(TasksLife, Run)
         QTest::mouseClick(board->findChild<QAbstractButton *>(QStringLiteral("calendar.new-event")), Qt::LeftButton);
         ASSERT_TRUE(calendarPage->calendarState()->composerPresented());
         ASSERT_TRUE(QTest::qWaitFor([&] { return board->eventPanel() && board->eventPanel()->isVisible(); }, 5000));
+    } else if (step == QLatin1String("sources") || step == QLatin1String("sources-again")) {
+        // Two seeded calendars: one hidden from the tasks page's calendar, the deadlines turned
+        // off from the Calendar page; each page keeps the other's change, and so does a restart.
+        window->resize(1900, 900);
+        const auto titles = [](const std::vector<calendar::TaskCalendarEvent> &events) {
+            QStringList out;
+            for (const calendar::TaskCalendarEvent &e : events)
+                out << e.title;
+            return out;
+        };
+        const auto hiddenShown = [&](calendar::TasksCalendarModel &m) {
+            const QStringList shown = titles(m.periodEvents());
+            return !shown.contains(QStringLiteral("Standup")) && shown.contains(QStringLiteral("Dentist"));
+        };
+        const auto box = [](QWidget *in, const QString &name) { return in->findChild<QAbstractButton *>(name); };
+        const QString hiddenKey = QStringLiteral("calendar.sidebar.source.server:901");
+        const QString deadlinesKey = QStringLiteral("calendar.sidebar.deadlines");
+        if (step == QLatin1String("sources")) {
+            auto *week = page->findChild<QToolButton *>(QStringLiteral("tasks.week-calendar"));
+            ASSERT_TRUE(week && week->isVisible()) << "the window has no calendar section of its own";
+            QTest::mouseClick(week, Qt::LeftButton);
+            calendar::TasksCalendarPane *pane = page->calendarPane();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return pane->isVisible(); }, 5000));
+            calendar::CalendarNavigationState::shared().setMode(calendar::CalendarViewMode::week);
+            pane->model().setAnchorDate(Date::now());
+            calendar::TasksCalendarModel &paneModel = pane->model();
+            ASSERT_TRUE(QTest::qWaitFor([&] {
+                const QStringList shown = titles(paneModel.periodEvents());
+                return shown.contains(QStringLiteral("Standup")) && shown.contains(QStringLiteral("Dentist"));
+            }, 30000)) << titles(paneModel.periodEvents()).join(',').toStdString();
+            if (!pane->sidebarShown())
+                pane->toggleSidebar();
+            QAbstractButton *source = nullptr;
+            ASSERT_TRUE(QTest::qWaitFor([&] { return (source = box(pane->sidebar(), hiddenKey)) && source->isVisible(); }, 20000))
+                << "the sidebar lists the seeded calendar";
+            ASSERT_TRUE(source->isChecked());
+            QTest::mouseClick(source, Qt::LeftButton);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return hiddenShown(paneModel); }, 10000)) << titles(paneModel.periodEvents()).join(',').toStdString();
+
+            // The Calendar page: the hidden calendar stays hidden there; its deadlines go off.
+            window->shell()->state().applyCalendarRollout(true);
+            window->shell()->state().switchSection(AppSection::calendar);
+            TasksPage *calendarPage = nullptr;
+            ASSERT_TRUE(QTest::qWaitFor([&] {
+                calendarPage = nullptr;
+                for (TasksPage *found : window->findChildren<TasksPage *>())
+                    if (found->calendarOnly())
+                        calendarPage = found;
+                return calendarPage && calendarPage->isVisible();
+            }, 20000));
+            calendar::TasksCalendarModel &boardModel = calendarPage->calendarBoard()->model();
+            calendar::CalendarNavigationState::shared().setMode(calendar::CalendarViewMode::week);
+            boardModel.setAnchorDate(Date::now());
+            ASSERT_TRUE(QTest::qWaitFor([&] { return hiddenShown(boardModel); }, 30000)) << titles(boardModel.periodEvents()).join(',').toStdString();
+            calendar::CalendarWorkspaceSidebar *sidebar = calendarPage->calendarSidebar();
+            ASSERT_TRUE(sidebar);
+            if (!sidebar->isVisible())
+                QTest::mouseClick(calendarPage->calendarSidebarButton(), Qt::LeftButton);
+            QAbstractButton *deadlines = nullptr;
+            ASSERT_TRUE(QTest::qWaitFor([&] { return (deadlines = box(sidebar, deadlinesKey)) && deadlines->isVisible(); }, 10000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return box(sidebar, hiddenKey) && !box(sidebar, hiddenKey)->isChecked(); }, 10000))
+                << "the Calendar page's sidebar shows the calendar hidden";
+            ASSERT_TRUE(deadlines->isChecked());
+            QTest::mouseClick(deadlines, Qt::LeftButton);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return boardModel.preferences() && !boardModel.preferences()->showsDeadlines; }, 10000));
+            EXPECT_TRUE(hiddenShown(boardModel)) << "the deadline change kept the hidden calendar";
+            // And the tasks page's calendar has both.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return paneModel.preferences() && !paneModel.preferences()->showsDeadlines; }, 10000));
+            EXPECT_TRUE(paneModel.preferences()->hiddenSources.contains(QStringLiteral("server:901")));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return box(pane->sidebar(), deadlinesKey) && !box(pane->sidebar(), deadlinesKey)->isChecked(); }, 10000));
+        } else {
+            // After a restart the Calendar page still leaves the calendar and the deadlines out.
+            window->shell()->state().applyCalendarRollout(true);
+            window->shell()->state().switchSection(AppSection::calendar);
+            TasksPage *calendarPage = nullptr;
+            ASSERT_TRUE(QTest::qWaitFor([&] {
+                calendarPage = nullptr;
+                for (TasksPage *found : window->findChildren<TasksPage *>())
+                    if (found->calendarOnly())
+                        calendarPage = found;
+                return calendarPage && calendarPage->isVisible();
+            }, 20000));
+            calendar::TasksCalendarModel &boardModel = calendarPage->calendarBoard()->model();
+            calendar::CalendarNavigationState::shared().setMode(calendar::CalendarViewMode::week);
+            boardModel.setAnchorDate(Date::now());
+            ASSERT_TRUE(QTest::qWaitFor([&] { return hiddenShown(boardModel); }, 30000)) << titles(boardModel.periodEvents()).join(',').toStdString();
+            ASSERT_TRUE(boardModel.preferences());
+            EXPECT_FALSE(boardModel.preferences()->showsDeadlines);
+            calendar::CalendarWorkspaceSidebar *sidebar = calendarPage->calendarSidebar();
+            ASSERT_TRUE(sidebar);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return box(sidebar, hiddenKey) != nullptr; }, 20000));
+            EXPECT_FALSE(box(sidebar, hiddenKey)->isChecked());
+            EXPECT_FALSE(box(sidebar, deadlinesKey)->isChecked());
+        }
+    } else if (step == QLatin1String("reservations")) {
+        // The task's "Scheduled for" names its session; "Remove scheduled time" from its menu
+        // cancels the session on the service, and the notice's Undo plans it again.
+        QListWidgetItem *workRow = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (workRow = itemNamed(sidebar, QStringLiteral("tasks.sidebar.list.%1").arg(work))) != nullptr; }, 20000));
+        QTest::mouseClick(sidebar->viewport(), Qt::LeftButton, {}, sidebar->visualItemRect(workRow).center());
+        QListWidgetItem *report = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (report = itemTitled(rows, QStringLiteral("Write report"))) != nullptr; }, 20000));
+        QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualItemRect(report).center());
+        auto *schedule = page->findChild<calendar::CalendarTaskReservations *>(QStringLiteral("tasks.detail.schedule"));
+        ASSERT_TRUE(schedule);
+        const QString sessionID = QStringLiteral("5e55a0b1-0000-4000-8000-000000000001");
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return schedule->isVisible() && schedule->nextSession() && schedule->nextSession()->id == sessionID;
+        }, 30000)) << "the block names the task's session";
+        auto *menuButton = schedule->findChild<QAbstractButton *>(QStringLiteral("reservations.menu"));
+        ASSERT_TRUE(menuButton && menuButton->isVisible());
+        bool picked = false;
+        QTimer::singleShot(300, page, [&] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            for (QAction *a : menu->actions())
+                if (a->text() == Strings::App::removeScheduledTime() && a->isEnabled()) {
+                    picked = true;
+                    menu->setActiveAction(a);
+                }
+            QTest::keyClick(menu, picked ? Qt::Key_Return : Qt::Key_Escape);
+        });
+        QTest::mouseClick(menuButton, Qt::LeftButton);
+        ASSERT_TRUE(picked) << "the menu offers the removal";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !schedule->nextSession(); }, 10000)) << "the block lets the session go";
+        ASSERT_TRUE(QTest::qWaitFor(outboxSent, 20000));
+        auto *undo = page->findChild<QPushButton *>(QStringLiteral("tasks.toast.action"));
+        ASSERT_TRUE(undo);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return undo->isVisible(); }, 5000));
+        auto *notice = page->findChild<QLabel *>(QStringLiteral("tasks.toast.text"));
+        EXPECT_EQ(notice->text(), Strings::App::timeRemovedFromCalendar());
+        QTest::mouseClick(undo, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return schedule->nextSession() && schedule->nextSession()->id == sessionID; }, 10000))
+            << "the undo brings the session back; the notice: " << notice->text().toStdString();
+        ASSERT_TRUE(QTest::qWaitFor(outboxSent, 20000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return schedule->status()->isEmpty(); }, 10000)) << "nothing waits or failed once sent";
     } else if (step == QLatin1String("open-work")) {
         // The list read once while the service answers, so that an offline start has its rows.
         QListWidgetItem *workRow = nullptr;
@@ -954,6 +1095,52 @@ TEST_F(TasksEndToEnd, ARowDroppedOnTheCalendarPlansASessionThatMovesAndComesBack
     EXPECT_EQ(session.value(QStringLiteral("ends_at")).toString().left(19), tuesday.addSecs(1800).toString(stamp));
     EXPECT_EQ(taskTitled(QStringLiteral("Write report")).value(QStringLiteral("list_id")).toInteger(), workID)
         << "the drag given up with Escape moved nothing";
+}
+
+TEST_F(TasksEndToEnd, AHiddenCalendarStaysHiddenInBothPagesAndAcrossARestart)
+{
+    callService("POST", api(QStringLiteral("/api/task-lists")), account.accessToken, {{"name", "Work"}, {"icon", "briefcase"}});
+    service->seed(QStringLiteral("calendar_sources"),
+                  QJsonArray{QJsonObject{{"id", 901}, {"kind", "google"}, {"name", "Team"}},
+                             QJsonObject{{"id", 902}, {"kind", "google"}, {"name", "Family"}}},
+                  account.userID);
+    // Within the week shown at once.
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    service->seed(QStringLiteral("calendar_events"),
+                  QJsonArray{QJsonObject{{"id", 7001}, {"source_id", 901}, {"title", "Standup"},
+                                         {"starts_at", now.toString(Qt::ISODate)}, {"ends_at", now.addSecs(1800).toString(Qt::ISODate)},
+                                         {"is_all_day", false}},
+                             QJsonObject{{"id", 7002}, {"source_id", 902}, {"title", "Dentist"},
+                                         {"starts_at", now.toString(Qt::ISODate)}, {"ends_at", now.addSecs(1800).toString(Qt::ISODate)},
+                                         {"is_all_day", false}}},
+                  account.userID);
+    life(QStringLiteral("sources"));
+    life(QStringLiteral("sources-again"));
+}
+
+TEST_F(TasksEndToEnd, TheScheduledForBlockRemovesItsSessionAndTheUndoPlansItAgain)
+{
+    const qint64 workID = callService("POST", api(QStringLiteral("/api/task-lists")), account.accessToken,
+                                      {{"name", "Work"}, {"icon", "briefcase"}}).toObject().value(QStringLiteral("id")).toInteger();
+    ASSERT_GT(workID, 0);
+    callService("POST", api(QStringLiteral("/api/tasks")), account.accessToken,
+                {{"id", kReportID}, {"title", "Write report"}, {"list_id", workID}});
+    const QDateTime start(QDate::currentDate().addDays(1), QTime(10, 0), Qt::UTC);
+    const QString sessionID = QStringLiteral("5e55a0b1-0000-4000-8000-000000000001");
+    callService("POST", api(QStringLiteral("/api/work-sessions")), account.accessToken,
+                {{"id", sessionID}, {"task_id", kReportID}, {"starts_at", start.toString(Qt::ISODate)},
+                 {"ends_at", start.addSecs(3600).toString(Qt::ISODate)}});
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
+    life(QStringLiteral("reservations"), env);
+
+    const QString range = QStringLiteral("/api/work-sessions?start=%1&end=%2&include_cancelled=true")
+                              .arg(start.addDays(-1).toString(Qt::ISODate), start.addDays(1).toString(Qt::ISODate));
+    const QJsonArray sessions = callService("GET", api(range), account.accessToken).toArray();
+    ASSERT_EQ(sessions.size(), 1);
+    EXPECT_EQ(sessions.first().toObject().value(QStringLiteral("id")).toString(), sessionID);
+    EXPECT_EQ(sessions.first().toObject().value(QStringLiteral("state")).toString(), QStringLiteral("planned"));
+    EXPECT_GE(sessions.first().toObject().value(QStringLiteral("version")).toInteger(), 3) << "cancelled, then planned again";
 }
 
 TEST_F(TasksEndToEnd, PickedRowsCopyAsAChecklistAParentWithSubtasksIsCompletedUndoneAndDeleted)

@@ -1,0 +1,140 @@
+// The drawer's one-day agenda: which events and planned sessions are the day's lines and in what
+// order, the state line, the day steps, and the all-day group.
+
+#include "Ostrel/Calendar/CompactPlanningAgenda.h"
+#include "Ostrel/Design/AppDisclosureGroup.h"
+#include "Ostrel/Design/DelayedProgressView.h"
+#include "tests/Views/Calendar/CalendarFakes.h"
+
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QLabel>
+
+#include <gtest/gtest.h>
+
+using namespace ostrel;
+using namespace ostrel::calendar;
+using namespace ostrel::calendar::testing;
+
+namespace compact_agenda_test {
+
+const GregorianCalendar cal(QStringLiteral("UTC"), 2, QStringLiteral("en_US"));
+
+Date t(int day, int hour, int minute = 0)
+{
+    return at(cal, 2026, 6, day, hour, minute);
+}
+
+TaskCalendarEvent event(const char *id, Date start, Date end, bool allDay = false)
+{
+    TaskCalendarEvent e;
+    e.id = QString::fromLatin1(id);
+    e.title = QStringLiteral("Event ") + e.id;
+    e.startDate = start;
+    e.endDate = end;
+    e.isAllDay = allDay;
+    return e;
+}
+
+TaskOut task(const char *id, const char *title)
+{
+    TaskOut t;
+    t.id = QString::fromLatin1(id);
+    t.title = QString::fromLatin1(title);
+    return t;
+}
+
+QStringList ids(const std::vector<CompactPlanningAgenda::Item> &items)
+{
+    QStringList out;
+    for (const auto &i : items)
+        out << i.id;
+    return out;
+}
+
+TEST(CompactPlanningAgenda, LinesOfTheDayInOrder)
+{
+    CompactPlanningAgenda::Inputs in;
+    in.date = t(10, 15);
+    in.events = {
+        event("empty", t(10, 9), t(10, 9)),               // end equals start
+        event("before", t(9, 22), t(10, 0)),              // ends at the start of the day
+        event("after", t(11, 0), t(11, 1)),               // starts at the start of the next day
+        event("overnight", t(9, 22), t(10, 1)),
+        event("b-nine", t(10, 9), t(10, 10)),
+        event("holiday", t(10, 0), t(11, 0), true),
+    };
+    in.sessions = {session(QStringLiteral("s1"), QStringLiteral("t1"), t(10, 9), t(10, 10)),
+                   session(QStringLiteral("s2"), QStringLiteral("gone"), t(10, 12), t(10, 13)),
+                   session(QStringLiteral("s3"), QStringLiteral("t1"), t(10, 14), t(10, 15), QStringLiteral("cancelled")),
+                   session(QStringLiteral("s4"), QStringLiteral("t1"), t(10, 16), t(10, 16))};
+    in.tasks = {task("t1", "Write report"), task("t1", "Duplicate")};
+    const auto lines = CompactPlanningAgenda::items(in, cal);
+    EXPECT_EQ(ids(lines), (QStringList{"holiday", "overnight", "b-nine", "session:s1", "session:s2"}));
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[1].start, t(9, 22)) << "an overnight event keeps its own start";
+    EXPECT_EQ(lines[3].title, QStringLiteral("Write report")) << "the first task of a shared id names it";
+    EXPECT_TRUE(lines[3].work);
+    EXPECT_EQ(lines[4].title, QStringLiteral("Busy")) << "a session of a task not given";
+}
+
+TEST(CompactPlanningAgenda, StepsAcrossDaylightSavingLandOnTheNeighbouringDay)
+{
+    const GregorianCalendar berlin(QStringLiteral("Europe/Berlin"), 2, QStringLiteral("en_US"));
+    // 30 March 2026 is the first day after the spring change.
+    const Date monday = at(berlin, 2026, 3, 30, 0, 30);
+    const std::optional<Date> sunday = CompactPlanningAgenda::movedDay(monday, -1, berlin);
+    ASSERT_TRUE(sunday);
+    const auto c = berlin.components(*sunday);
+    EXPECT_EQ(c->day, 29);
+    EXPECT_EQ(c->hour, 0);
+    EXPECT_EQ(c->minute, 30);
+}
+
+TEST(CompactPlanningAgenda, StateLineGroupsAndDaySteps)
+{
+    CompactPlanningAgenda agenda;
+    agenda.setCalendar([] { return cal; });
+    std::vector<Date> written;
+    int shows = 0;
+    agenda.setOnDateChange([&](Date d) { written.push_back(d); });
+    agenda.setOnShowCalendar([&] { ++shows; });
+
+    CompactPlanningAgenda::Inputs in;
+    in.date = t(10, 8);
+    agenda.setInputs(in);
+    EXPECT_TRUE(agenda.findChild<DelayedProgressView *>(QStringLiteral("calendar.compact.agenda.loading"))) << "no data yet";
+    EXPECT_TRUE(agenda.expanded());
+    EXPECT_FALSE(agenda.allDayExpanded());
+
+    in.coverage = QStringLiteral("Using cached calendar data. Availability may have changed.");
+    agenda.setInputs(in);
+    QStringList texts;
+    for (const QLabel *l : agenda.findChildren<QLabel *>())
+        texts << l->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("No events or planned tasks.")));
+    EXPECT_TRUE(texts.contains(*in.coverage));
+    EXPECT_FALSE(agenda.findChild<DelayedProgressView *>(QStringLiteral("calendar.compact.agenda.loading")));
+
+    // Only all-day lines: the group, closed, and no state line.
+    in.events = {event("holiday", t(10, 0), t(11, 0), true)};
+    agenda.setInputs(in);
+    auto *group = agenda.findChild<AppDisclosureGroup *>(QStringLiteral("calendar.compact.agenda.allDay"));
+    ASSERT_TRUE(group);
+    EXPECT_EQ(group->header()->text(), QStringLiteral("1 all-day events"));
+    EXPECT_FALSE(group->expanded());
+    texts.clear();
+    for (const QLabel *l : agenda.findChildren<QLabel *>())
+        texts << l->text();
+    EXPECT_FALSE(texts.contains(QStringLiteral("No events or planned tasks.")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("All day")));
+
+    agenda.findChild<QAbstractButton *>(QStringLiteral("calendar.compact.agenda.previous"))->click();
+    agenda.findChild<QAbstractButton *>(QStringLiteral("calendar.compact.agenda.next"))->click();
+    agenda.findChild<QAbstractButton *>(QStringLiteral("calendar.compact.agenda.next"))->click();
+    EXPECT_EQ(written, (std::vector<Date>{t(9, 8), t(10, 8), t(11, 8)}));
+    EXPECT_EQ(agenda.findChild<QLabel *>(QStringLiteral("calendar.compact.agenda.day"))->text(), QStringLiteral("Thursday, Jun 11"));
+    agenda.findChild<QAbstractButton *>(QStringLiteral("calendar.compact.agenda.show"))->click();
+    EXPECT_EQ(shows, 1);
+}
+
+} // namespace compact_agenda_test

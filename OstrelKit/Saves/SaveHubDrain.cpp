@@ -10,7 +10,6 @@
 #include "OstrelKit/Saves/SaveHub.h"
 #include "OstrelKit/Server/ServerError.h"
 #include "OstrelKit/Server/SyncTransport.h"
-#include "OstrelKit/Sync/OpHub.h"
 #include "OstrelKit/Strings/TextLookup.h"
 #include "OstrelKit/Support/FailureReporting.h"
 #include "OstrelKit/Support/Log.h"
@@ -130,19 +129,6 @@ QCoro::Task<> SaveHub::drain(Key key, std::int64_t generation)
         Outcome outcome = Outcome::retry;
         std::exception_ptr failure;
         while (true) {
-            // The document's create is still waiting to be sent (a drain started before it was
-            // queued, or the outbox was read before it at the start): its delivery sends this, so a
-            // write now only fails and ends deferred until the next start.
-            if (OpHub *ops = opHub(); ops && ops->hasPendingCreate(key.kind, key.id)) {
-                m_inFlight.erase(key);
-                if (!m_queued.count(key))
-                    m_queued[key] = body;
-                m_deferred.insert(key);
-                persistOutbox();
-                m_draining.erase(key);
-                emit stateChanged();
-                co_return;
-            }
             const auto base = baseVersion(key.kind, key.id);
             failure = nullptr;
             std::optional<QString> version;

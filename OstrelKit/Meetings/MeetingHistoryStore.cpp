@@ -11,17 +11,29 @@
 #include "OstrelKit/Server/ServerClient.h"
 #include "OstrelKit/Support/FriendlyError.h"
 
-#include <QCoro/QCoroSignal>
+#include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
 #include <QtCore/QSet>
 
 #include <algorithm>
+#include <coroutine>
+#include <utility>
 
 namespace ostrel {
 
 struct MeetingHistoryStore::Run {
     CancellationSource cancel;
     bool done = false;
+    // Refreshes that joined this one, resumed when it ends (also when the store went away). Not
+    // through a queued signal: two ends in one turn would resume a waiter that was gone.
+    std::vector<std::coroutine_handle<>> joined;
+
+    struct Finished {
+        std::shared_ptr<Run> run;
+        bool await_ready() const noexcept { return run->done; }
+        void await_suspend(std::coroutine_handle<> waiter) { run->joined.push_back(waiter); }
+        void await_resume() const noexcept {}
+    };
 };
 
 namespace {
@@ -287,24 +299,31 @@ QCoro::Task<void> MeetingHistoryStore::refresh()
 {
     if (!m_owner)
         co_return;
-    QPointer<MeetingHistoryStore> self(this);
     if (m_refresh) {
-        const std::shared_ptr<Run> joined = m_refresh;
-        while (self && !joined->done)
-            co_await qCoro(self.data(), &MeetingHistoryStore::refreshFinished);
+        // Named: GCC 12 destroys an owning temporary of a co_await expression twice.
+        Run::Finished joined{m_refresh};
+        co_await joined;
         co_return;
     }
+    QPointer<MeetingHistoryStore> self(this);
     const QUuid epoch = m_epoch;
     const auto run = std::make_shared<Run>();
     m_refresh = run;
     QCoro::Task<void> loading = load(epoch, run);
     co_await loading;
     run->done = true;
-    if (!self)
-        co_return;
-    if (m_epoch == epoch && m_refresh == run)
+    if (self && m_epoch == epoch && m_refresh == run)
         m_refresh.reset();
-    emit refreshFinished();
+    // Resumed from the event loop, not inside this frame's end: a joined refresh may end the store
+    // or the task that awaits this one.
+    if (!run->joined.empty())
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [waiters = std::exchange(run->joined, {})] {
+                for (const std::coroutine_handle<> waiter : waiters)
+                    waiter.resume();
+            },
+            Qt::QueuedConnection);
 }
 
 QCoro::Task<void> MeetingHistoryStore::load(QUuid epoch, std::shared_ptr<Run> run)

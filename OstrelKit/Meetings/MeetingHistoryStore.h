@@ -84,7 +84,6 @@ signals:
     void isLoadingChanged();
     void errorChanged();
     void scopeChanged();
-    void refreshFinished();
 
 private:
     struct Run;

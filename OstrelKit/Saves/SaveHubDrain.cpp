@@ -202,7 +202,7 @@ QCoro::Task<> SaveHub::drain(Key key, std::int64_t generation)
                 co_return;
             }
             FailureScope::shared().report(FailureOperation::saveQueueWrite);
-            qCCritical(Log::app()).noquote() << "SaveHub deferring" << rawValue(key.kind) + QLatin1Char('/') + key.id;
+            qCCritical(Log::app()).noquote() << "SaveHub deferring" << rawValue(key.kind) + QLatin1Char('/') + key.id << describeError(failure);
             if (!m_queued.count(key))
                 m_queued[key] = body;
             m_deferred.insert(key);

@@ -222,8 +222,10 @@ void OpHubDispatch::recordBaseVersion(const std::optional<QString> &version, ser
 {
     if (!version || version->isEmpty())
         return;
+    // The service's answer to this device's own create or change: the base of any content queued
+    // meanwhile (adopting would keep it out while that content waits, and the content could never be sent).
     if (SaveHub *saves = m_hub.saveHub())
-        saves->setBaseVersion(version, kind, id);
+        saves->replaceBaseVersion(version, kind, id);
 }
 
 bool OpHubDispatch::adoptBaseVersion(const QString &version, server::SaveKind kind, const QString &id)

@@ -11,6 +11,8 @@
 
 #include <QCoro/QCoroTimer>
 #include <QtCore/QDateTime>
+#include <QtCore/QEventLoop>
+#include <QtCore/QTimer>
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -246,4 +248,29 @@ TEST(MeetingHistoryStore, AnOccurrencePageHoldsOnlyThatOccurrence)
     EXPECT_TRUE(b.store->meetings().empty());
     runTask(b.store->refresh());
     EXPECT_EQ(b.cursors.size(), 2u);
+}
+
+// A refresh that joined a running one ends with it, also when the store went away meanwhile (the
+// section's reload waits on it).
+TEST(MeetingHistoryStore, AJoinedRefreshEndsWithTheOneItJoinedEvenWhenTheStoreIsGone)
+{
+    HistoryBed b;
+    b.store->show(kOwner, std::nullopt, std::nullopt);
+    b.answers = {meetingsPage(0, 3)};
+    int ended = 0;
+    const auto awaiting = [&ended](QCoro::Task<void> refresh) -> QCoro::Task<> {
+        co_await refresh;
+        ++ended;
+    };
+    QCoro::Task<> first = awaiting(b.store->refresh());
+    QCoro::Task<> second = awaiting(b.store->refresh());
+    QCoro::Task<> third = awaiting(b.store->refresh());
+    b.store.reset();
+    QEventLoop loop;
+    for (int i = 0; i < 100 && ended < 3; ++i) {
+        QTimer::singleShot(5, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    EXPECT_EQ(ended, 3);
+    EXPECT_EQ(b.cursors.size(), 1u);
 }

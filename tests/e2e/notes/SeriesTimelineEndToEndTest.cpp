@@ -2,14 +2,17 @@
 // calendar, six months back and three ahead. The sidebar lists it; its timeline shows the next
 // occurrences with the soonest at the bottom and the past below; a wheel turn at the top of the
 // coming rows widens them, one at the bottom of the past pages it; an occurrence opens. A restart
-// brings the series and the occurrence back; another account sees nothing of it.
+// brings the series and the occurrence back; notes written on it while the service is away reach
+// it after the next start; another account sees nothing of it.
 
 #include "Ostrel/App/MainWindow.h"
 #include "Ostrel/App/OstrelApp.h"
 #include "Ostrel/Design/RowChrome.h"
 #include "Ostrel/Meetings/MeetingRecurringTimelineList.h"
 #include "Ostrel/Meetings/MeetingsPage.h"
+#include "Ostrel/Meetings/UpcomingMeetingDetail.h"
 #include "Ostrel/Shell/MeetingsWindowView.h"
+#include "OstrelKit/Saves/SaveHub.h"
 
 #include "tests/e2e/notes/ProgramLife.h"
 #include "tests/support/StandInAccount.h"
@@ -18,15 +21,18 @@
 
 #include <QtCore/QDateTime>
 #include <QtCore/QJsonDocument>
+#include <QtCore/QUrl>
 #include <QtGui/QWheelEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QListWidget>
+#include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
 #include <gtest/gtest.h>
 
 #include <iostream>
+#include <memory>
 
 namespace ostrel::test {
 namespace {
@@ -46,6 +52,16 @@ QListWidgetItem *collectionRow(QListWidget *collections, const QString &title)
         if (collections->item(i)->text() == title)
             return collections->item(i);
     return nullptr;
+}
+
+// The shown upcoming meeting's notes editor once its draft is there and open for writing.
+QPlainTextEdit *writableNotes(MeetingsPage *page, const QString &eventID)
+{
+    auto *detail = page->findChild<UpcomingMeetingDetail *>(QStringLiteral("ostrel.meeting.upcoming"));
+    if (!detail || !detail->isVisible() || !detail->event() || detail->event()->id() != eventID || !detail->notes().draft())
+        return nullptr;
+    QPlainTextEdit *editor = detail->notesEditor();
+    return editor && editor->isVisible() && editor->isEnabled() && !editor->isReadOnly() ? editor : nullptr;
 }
 
 TEST(SeriesTimelineLife, Run)
@@ -74,12 +90,31 @@ TEST(SeriesTimelineLife, Run)
         life.quit();
         return;
     }
+    const auto preparationsWaiting = [] { return SaveHub::shared().pendingIDs(SaveHub::Kind::preparation); };
+    if (step == QLatin1String("offline")) {
+        // The service is away: the occurrence comes back from what was read before, and notes typed
+        // on it wait for the service.
+        QPlainTextEdit *editor = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (editor = writableNotes(page, lifeValue("OSTREL_SERIES_UPCOMING"))) != nullptr; }, 30000))
+            << "the occurrence's notes never opened for writing offline";
+        editor->setFocus();
+        QTest::keyClicks(editor, QStringLiteral("Agenda written offline"), Qt::NoModifier, 10);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return preparationsWaiting().contains(lifeValue("OSTREL_SERIES_OCCURRENCE")); }, 20000))
+            << "waiting: " << preparationsWaiting().values().join(QLatin1Char(',')).toStdString();
+        life.quit();
+        return;
+    }
     if (step == QLatin1String("restart")) {
-        // The series and its occurrence come back as they were left.
+        // The series and its occurrence come back as they were left, and what was written offline is sent.
         ASSERT_TRUE(QTest::qWaitFor([&] { return timeline->isVisible() && !timeline->upcomingRows().empty(); }, 30000));
         const auto place = life.window()->shell()->state().meetingsPlace();
         EXPECT_EQ(place.collection.key(), lifeValue("OSTREL_SERIES_KEY"));
         EXPECT_EQ(place.upcoming.value_or(QString()), lifeValue("OSTREL_SERIES_UPCOMING"));
+        QPlainTextEdit *editor = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (editor = writableNotes(page, lifeValue("OSTREL_SERIES_UPCOMING"))) != nullptr; }, 30000));
+        EXPECT_EQ(editor->toPlainText(), QStringLiteral("Agenda written offline"));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return preparationsWaiting().isEmpty() && !SaveHub::shared().isSaving(); }, 30000))
+            << "still waiting: " << preparationsWaiting().values().join(QLatin1Char(',')).toStdString();
         life.quit();
         return;
     }
@@ -129,6 +164,11 @@ TEST(SeriesTimelineLife, Run)
     QTest::qWait(100);
     QTest::mouseClick(pill, Qt::LeftButton, Qt::NoModifier, pill->rect().center());
     ASSERT_TRUE(QTest::qWaitFor([&] { return life.window()->shell()->state().meetingsPlace().upcoming == soonest; }, 20000));
+    // Its notes open (none yet on the service), which keeps what was read for the offline start.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return writableNotes(page, soonest) != nullptr; }, 30000)) << "the occurrence's notes never opened";
+    auto *detail = page->findChild<UpcomingMeetingDetail *>(QStringLiteral("ostrel.meeting.upcoming"));
+    EXPECT_TRUE(detail->notesEditor()->toPlainText().isEmpty());
+    std::cout << "occurrence-id: " << detail->notes().draft()->occurrenceID().toStdString() << "\n";
     std::cout << "series-key: " << life.window()->shell()->state().meetingsPlace().collection.key().toStdString() << "\n"
               << "upcoming-id: " << soonest.toStdString() << std::endl;
     life.quit();
@@ -146,19 +186,20 @@ TEST(SeriesTimelineEndToEnd, TheSeriesShowsPagesOpensAndComesBackAfterARestartFo
 {
     TempFolder home{false};
     makeLifeHome(home);
-    StandInService service(home.file(QStringLiteral("service")));
-    ASSERT_TRUE(service.isRunning());
-    const StandInAccount account = StandInAccount::signUp(service, QStringLiteral("series@example.com"), QStringLiteral("series password 1"));
+    auto service = std::make_unique<StandInService>(home.file(QStringLiteral("service")));
+    ASSERT_TRUE(service->isRunning());
+    const QString serverURL = service->baseUrl().toString();
+    const StandInAccount account = StandInAccount::signUp(*service, QStringLiteral("series@example.com"), QStringLiteral("series password 1"));
     ASSERT_FALSE(account.accessToken.isEmpty());
     // Weekly from 26 weeks back to 13 weeks ahead, at the current minute plus 30 minutes.
     const QDateTime first = QDateTime::currentDateTimeUtc().addDays(-26 * 7).addSecs(1800);
     const QJsonObject seed{{"owner", account.userID}, {"title", "Weekly planning"}, {"first_start", first.toString(Qt::ISODate)},
                            {"count", 40}, {"every_days", 7}, {"source_name", "Work"}};
-    ASSERT_EQ(service.request("POST", QStringLiteral("/__test__/calendar/recurring"), QJsonDocument(seed).toJson(QJsonDocument::Compact)).status,
+    ASSERT_EQ(service->request("POST", QStringLiteral("/__test__/calendar/recurring"), QJsonDocument(seed).toJson(QJsonDocument::Compact)).status,
               200);
 
     const auto environment = [&](const TempFolder &where, const StandInAccount &who, const QString &step) {
-        QProcessEnvironment env = lifeEnvironment(where, service.baseUrl().toString());
+        QProcessEnvironment env = lifeEnvironment(where, serverURL);
         env.insert(QStringLiteral("OSTREL_SERIES_LIFE"), step);
         env.insert(QStringLiteral("OSTREL_SERIES_EMAIL"), who.email);
         env.insert(QStringLiteral("OSTREL_SERIES_PASSWORD"), who.password);
@@ -168,17 +209,35 @@ TEST(SeriesTimelineEndToEnd, TheSeriesShowsPagesOpensAndComesBackAfterARestartFo
                                 QStringLiteral("browse"));
     const QString key = printed(out, QStringLiteral("series-key: "));
     const QString upcoming = printed(out, QStringLiteral("upcoming-id: "));
+    const QString occurrence = printed(out, QStringLiteral("occurrence-id: "));
     ASSERT_TRUE(key.startsWith(QStringLiteral("series:"))) << out.toStdString();
     ASSERT_FALSE(upcoming.isEmpty());
+    ASSERT_FALSE(occurrence.isEmpty());
+    const auto placed = [&](const QString &step) {
+        QProcessEnvironment env = environment(home, account, step);
+        env.insert(QStringLiteral("OSTREL_SERIES_KEY"), key);
+        env.insert(QStringLiteral("OSTREL_SERIES_UPCOMING"), upcoming);
+        env.insert(QStringLiteral("OSTREL_SERIES_OCCURRENCE"), occurrence);
+        return env;
+    };
 
-    QProcessEnvironment again = environment(home, account, QStringLiteral("restart"));
-    again.insert(QStringLiteral("OSTREL_SERIES_KEY"), key);
-    again.insert(QStringLiteral("OSTREL_SERIES_UPCOMING"), upcoming);
-    runLife(again, QStringLiteral("SeriesTimelineLife.Run"), QStringLiteral("restart"));
+    // Offline, on the same address afterwards: the saved session belongs to that server.
+    service->stop();
+    service.reset();
+    runLife(placed(QStringLiteral("offline")), QStringLiteral("SeriesTimelineLife.Run"), QStringLiteral("offline"));
+    service = std::make_unique<StandInService>(home.file(QStringLiteral("service")),
+                                               QStringList{QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(QUrl(serverURL).port())});
+    ASSERT_TRUE(service->isRunning());
+    runLife(placed(QStringLiteral("restart")), QStringLiteral("SeriesTimelineLife.Run"), QStringLiteral("restart"));
+    const QJsonObject notes =
+        callService("GET", QUrl(serverURL + QStringLiteral("/api/calendar/occurrences/") + occurrence + QStringLiteral("/preparation")),
+                    account.accessToken)
+            .toObject();
+    EXPECT_EQ(notes.value(QStringLiteral("body_md")).toString().trimmed(), QStringLiteral("Agenda written offline")) << QJsonDocument(notes).toJson().toStdString();
 
     TempFolder otherHome{false};
     makeLifeHome(otherHome);
-    const StandInAccount other = StandInAccount::signUp(service, QStringLiteral("other@example.com"), QStringLiteral("other password 1"));
+    const StandInAccount other = StandInAccount::signUp(*service, QStringLiteral("other@example.com"), QStringLiteral("other password 1"));
     runLife(environment(otherHome, other, QStringLiteral("other")), QStringLiteral("SeriesTimelineLife.Run"), QStringLiteral("other"));
 }
 

@@ -557,7 +557,7 @@ TEST_F(SignInWindow, AForgottenPasswordIsResetByTheMailedLink)
 // Provider sign-in through the desktop's browser: `BROWSER` names a script that plays the person
 // on the stand-in's provider page and opens the page's callback with the program, as the desktop
 // does for an "ostrel:" link. A refusal, a callback of another attempt and a newcomer without an
-// invitation each leave the person signed out.
+// invitation come first; the invitation then finishes the sign-in.
 TEST_F(SignInWindow, AProviderSignInThroughTheBrowserRefusesDeniedAndForgedCallbacksAndAsksANewcomerForAnInvite)
 {
     ASSERT_TRUE(m_service.isRunning());
@@ -614,8 +614,15 @@ TEST_F(SignInWindow, AProviderSignInThroughTheBrowserRefusesDeniedAndForgedCallb
     click(waitFor(QStringLiteral("Continue with Google"), QStringLiteral("push button")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return openings() == 3; }, kWait));
     waitFor(QStringLiteral("You need an invite"), QStringLiteral("label"));
-    waitFor(QStringLiteral("Invite code"), QStringLiteral("text"));
     EXPECT_FALSE(signedInOnDisk());
+    fill(QStringLiteral("Invite code"), newInvite());
+    click(waitFor(QStringLiteral("Continue"), QStringLiteral("push button")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return openings() == 4; }, kWait)) << shownNames().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return signedInOnDisk(); }, kWait)) << shownNames().toStdString();
+    EXPECT_TRUE(gone(QStringLiteral("You need an invite")));
+    // The setup's account screen names the provider's address.
+    clickUntilShown(QStringLiteral("Back"), QStringLiteral("Your account"));
+    waitFor(QStringLiteral("provider@example.com"), QStringLiteral("label"));
 }
 
 } // namespace

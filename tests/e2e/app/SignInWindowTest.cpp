@@ -630,9 +630,9 @@ TEST_F(SignInWindow, AProviderSignInThroughTheBrowserRefusesDeniedAndForgedCallb
     waitFor(QStringLiteral("provider@example.com"), QStringLiteral("label"));
 }
 
-// The account pane from the window: a photo chosen in the file dialog reaches the service, and
-// another device is signed out from the list.
-TEST_F(SignInWindow, TheAccountPaneTakesAPhotoAndSignsOutAnotherDevice)
+// The account pane from the window: a photo chosen in the file dialog reaches the service,
+// another device is signed out from the list, and the card signs this computer out.
+TEST_F(SignInWindow, TheAccountPaneTakesAPhotoSignsOutADeviceAndSignsOutByTheCard)
 {
     ASSERT_TRUE(m_service.isRunning());
     const StandInAccount me = StandInAccount::signUp(m_service, QStringLiteral("pane@example.com"));
@@ -698,6 +698,12 @@ TEST_F(SignInWindow, TheAccountPaneTakesAPhotoAndSignsOutAnotherDevice)
     click(waitFor(QStringLiteral("Sign out device"), QStringLiteral("push button")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return account(laptop.accessToken).first == 401; }, kWait));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !m_reader->find([](const ScreenReader::Control &c) { return c.name.startsWith(QStringLiteral("Last active")); }); }, kWait));
+
+    // The card: this computer signs out, and its session is gone from the disk.
+    click(waitFor(QStringLiteral("Sign out on this computer"), QStringLiteral("push button")));
+    click(waitFor(QStringLiteral("Sign out"), QStringLiteral("push button")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !signedInOnDisk(); }, kWait)) << shownNames().toStdString();
+    waitFor(QStringLiteral("Sign in to Ostrel"), QStringLiteral("label"));
 }
 
 } // namespace

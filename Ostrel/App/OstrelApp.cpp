@@ -479,6 +479,8 @@ void OstrelApp::start()
     };
     m_router = std::make_unique<UrlRouter>(registeredSchemes(), std::move(actions));
 
+    // Before the first window: its shell puts the sign-out card up only when the sign-out exists.
+    SharedSignOut::install(AuthClient::shared(), [] { return purgeLocalAccountData(); });
     WindowPolicy::setOpenMainWindow([this] { openMainWindow(); });
     WindowPolicy::handleActivation();
 
@@ -542,7 +544,6 @@ void OstrelApp::start()
         if (m_window)
             m_window->refresh();
     });
-    SharedSignOut::install(AuthClient::shared(), [] { return purgeLocalAccountData(); });
     auto *probe = new QTimer(this);
     probe->setInterval(30000);
     connect(probe, &QTimer::timeout, this, [] { BackendConnectionMonitor::shared().check(AppIdentity::serverURLString()); });

@@ -10,6 +10,9 @@
 #include "Ostrel/SignIn/SignInTexts.h"
 #include "OstrelKit/Strings/TextLookup.h"
 
+#include <QtCore/QPointer>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -337,6 +340,20 @@ void SignInFormView::focusField(Field field)
 }
 
 void SignInFormView::render()
+{
+    // A focused button that goes disabled or hidden hands the keyboard down the window's chain,
+    // where the toolbar's search opens over this screen on focus. The focus waits on the form.
+    QPointer<QWidget> held = QApplication::focusWidget();
+    if (held && !(isAncestorOf(held) && qobject_cast<QAbstractButton *>(held.data())))
+        held = nullptr;
+    if (held)
+        setFocus(Qt::OtherFocusReason);
+    renderState();
+    if (held && held->isEnabled() && held->isVisibleTo(this))
+        held->setFocus(Qt::OtherFocusReason);
+}
+
+void SignInFormView::renderState()
 {
     const Form &f = m_form;
     const bool signUp = f.mode() == Form::Mode::signUp;

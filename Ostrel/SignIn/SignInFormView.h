@@ -32,6 +32,7 @@ protected:
 
 private:
     void render();
+    void renderState();
     void focusField(OnboardingAuthenticationForm::LoginField field);
     AppTextField *addField(QVBoxLayout *column, QLabel *&title, const QString &objectName, OnboardingAuthenticationForm::LoginField target);
     static void setTextIfChanged(QLineEdit *edit, const QString &text);

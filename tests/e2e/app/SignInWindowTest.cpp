@@ -3,7 +3,9 @@
 // through the desktop's accessibility bus (where they are on the screen) and presses them with
 // xdotool, as a person would.
 
+#include "OstrelKit/Auth/TokenStore.h"
 #include "tests/support/DBusSession.h"
+#include "tests/support/StandInAccount.h"
 #include "tests/support/StandInService.h"
 #include "tests/support/TempFolder.h"
 
@@ -22,7 +24,10 @@
 #include <QtDBus/QDBusMessage>
 #include <QtDBus/QDBusObjectPath>
 #include <QtDBus/QDBusVariant>
+#include <QtGui/QImage>
 #include <QtGui/QRegion>
+#include <QtNetwork/QNetworkAccessManager>
+#include <QtNetwork/QNetworkReply>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
@@ -557,7 +562,7 @@ TEST_F(SignInWindow, AForgottenPasswordIsResetByTheMailedLink)
 // Provider sign-in through the desktop's browser: `BROWSER` names a script that plays the person
 // on the stand-in's provider page and opens the page's callback with the program, as the desktop
 // does for an "ostrel:" link. A refusal, a callback of another attempt and a newcomer without an
-// invitation each leave the person signed out.
+// invitation come first; the invitation then finishes the sign-in.
 TEST_F(SignInWindow, AProviderSignInThroughTheBrowserRefusesDeniedAndForgedCallbacksAndAsksANewcomerForAnInvite)
 {
     ASSERT_TRUE(m_service.isRunning());
@@ -614,8 +619,91 @@ TEST_F(SignInWindow, AProviderSignInThroughTheBrowserRefusesDeniedAndForgedCallb
     click(waitFor(QStringLiteral("Continue with Google"), QStringLiteral("push button")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return openings() == 3; }, kWait));
     waitFor(QStringLiteral("You need an invite"), QStringLiteral("label"));
-    waitFor(QStringLiteral("Invite code"), QStringLiteral("text"));
     EXPECT_FALSE(signedInOnDisk());
+    fill(QStringLiteral("Invite code"), newInvite());
+    click(waitFor(QStringLiteral("Continue"), QStringLiteral("push button")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return openings() == 4; }, kWait)) << shownNames().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return signedInOnDisk(); }, kWait)) << shownNames().toStdString();
+    EXPECT_TRUE(gone(QStringLiteral("You need an invite")));
+    // The setup's account screen names the provider's address.
+    clickUntilShown(QStringLiteral("Back"), QStringLiteral("Your account"));
+    waitFor(QStringLiteral("provider@example.com"), QStringLiteral("label"));
+}
+
+// The account pane from the window: a photo chosen in the file dialog reaches the service,
+// another device is signed out from the list, and the card signs this computer out.
+TEST_F(SignInWindow, TheAccountPaneTakesAPhotoSignsOutADeviceAndSignsOutByTheCard)
+{
+    ASSERT_TRUE(m_service.isRunning());
+    const StandInAccount me = StandInAccount::signUp(m_service, QStringLiteral("pane@example.com"));
+    ASSERT_FALSE(me.accessToken.isEmpty());
+    const StandInAccount laptop = StandInAccount::signIn(m_service, me.email, me.password);
+    {
+        QDir().mkpath(supportFolder());
+        TokenStore::Stored session;
+        session.refreshToken = me.refreshToken;
+        session.userID = me.userID;
+        TokenStore::FileStorage(supportFolder() + QStringLiteral("/auth.json")).save(session);
+    }
+    const QString photo = m_temp.file(QStringLiteral("face.png"));
+    {
+        QImage image(96, 96, QImage::Format_RGB32);
+        image.fill(QColor(40, 120, 200));
+        ASSERT_TRUE(image.save(photo));
+    }
+    // What the service says of the account, asked with a session of the test's own.
+    QNetworkAccessManager net;
+    const auto account = [&](const QString &token) {
+        QNetworkRequest request(m_service.baseUrl().resolved(QUrl(QStringLiteral("/api/auth/account"))));
+        request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+        QNetworkReply *reply = net.get(request);
+        if (!QTest::qWaitFor([&] { return reply->isFinished(); }, 10000))
+            reply->abort();
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const QJsonObject body = QJsonDocument::fromJson(reply->readAll()).object();
+        reply->deleteLater();
+        return std::pair{status, body};
+    };
+    ASSERT_EQ(account(laptop.accessToken).first, 200);
+
+    launch();
+    // The settings by their shortcut, then the account's row in their sidebar (the rail's
+    // button of the same name sits left of it).
+    key(QStringLiteral("ctrl+comma"));
+    waitFor(QStringLiteral("App preferences"));
+    const auto accountRow = [&] {
+        std::optional<ScreenReader::Control> row;
+        for (const ScreenReader::Control &c : m_reader->controls())
+            if (c.name == QStringLiteral("Your account") && !c.extents.isEmpty() && (!row || c.extents.x() > row->extents.x()))
+                row = c;
+        return row;
+    };
+    ASSERT_TRUE(accountRow());
+    click(*accountRow());
+    // The photo: Qt's own file dialog takes the file's path and Return.
+    click(waitFor(QStringLiteral("Change photo"), QStringLiteral("push button")));
+    waitFor(QStringLiteral("Change photo"), QStringLiteral("dialog"));
+    type(photo);
+    key(QStringLiteral("Return"));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return account(laptop.accessToken).second.value(QStringLiteral("profile")).toObject().value(QStringLiteral("avatar_source")) == QLatin1String("upload");
+    }, kWait)) << QJsonDocument(account(laptop.accessToken).second).toJson().constData();
+
+    // The other device's row (it comes with the service's answer) signs it out after the question.
+    waitFor(QStringLiteral("This device"));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return m_reader->find([](const ScreenReader::Control &c) { return c.name.startsWith(QStringLiteral("Last active")); }).has_value();
+    }, kWait)) << shownNames().toStdString();
+    click(waitFor(QStringLiteral("Sign out"), QStringLiteral("push button")));
+    click(waitFor(QStringLiteral("Sign out device"), QStringLiteral("push button")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return account(laptop.accessToken).first == 401; }, kWait));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !m_reader->find([](const ScreenReader::Control &c) { return c.name.startsWith(QStringLiteral("Last active")); }); }, kWait));
+
+    // The card: this computer signs out, and its session is gone from the disk.
+    click(waitFor(QStringLiteral("Sign out on this computer"), QStringLiteral("push button")));
+    click(waitFor(QStringLiteral("Sign out"), QStringLiteral("push button")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !signedInOnDisk(); }, kWait)) << shownNames().toStdString();
+    waitFor(QStringLiteral("Sign in to Ostrel"), QStringLiteral("label"));
 }
 
 } // namespace

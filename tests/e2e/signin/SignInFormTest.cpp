@@ -11,9 +11,11 @@
 #include "tests/e2e/auth/AuthFixture.h"
 
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QVBoxLayout>
 
 namespace ostrel::test {
 namespace {
@@ -421,6 +423,47 @@ TEST_F(SignInForm, TheWidgetShowsEachModesFieldsAndEnablesSubmitAsTyped)
     waitUntil([&] { return !form->checkingProviders(); });
     EXPECT_FALSE(named<QPushButton>(view, "onboarding.auth.microsoft")->isVisible());
     EXPECT_TRUE(named<QPushButton>(view, "onboarding.auth.google")->isVisible());
+}
+
+// The invitation view by its own field and button, as a person reaches it.
+TEST_F(SignInForm, TheInvitationViewsContinueSignsInWithTheTypedCode)
+{
+    browser->email = QStringLiteral("ada.newcomer@example.com");
+    auto form = makeForm(Mode::logIn);
+    // A field after the form in the window's focus chain, as the toolbar's search is: the
+    // keyboard must not fall to it while the pressed button is busy or gone.
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    SignInFormView view(*form, &window);
+    layout->addWidget(&view);
+    auto *outside = new QLineEdit(&window);
+    layout->addWidget(outside);
+    window.resize(700, 950);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    waitUntil([&] { return !form->checkingProviders(); });
+    int outsideFocused = 0;
+    QObject::connect(qApp, &QApplication::focusChanged, outside, [&](QWidget *, QWidget *now) { outsideFocused += now == outside; });
+    auto *google = named<QPushButton>(view, "onboarding.auth.google");
+    google->setFocus(Qt::MouseFocusReason);
+    QTest::mouseClick(google, Qt::LeftButton);
+    waitUntil([&] { return form->pendingSSO() && !form->ssoWorking(); });
+    EXPECT_EQ(outsideFocused, 0);
+    auto *code = named<QLineEdit>(view, "onboarding.auth.ssoInvite");
+    auto *proceed = named<QPushButton>(view, "onboarding.auth.inviteContinue");
+    ASSERT_TRUE(code->isVisible());
+    EXPECT_FALSE(proceed->isEnabled());
+    QTest::keyClicks(code, newInvite());
+    ASSERT_TRUE(proceed->isEnabled());
+    QTest::mouseClick(proceed, Qt::LeftButton);
+    waitUntil([&] { return signedIn == 1 || (!form->ssoWorking() && form->errorMessage()); });
+    secrets << browser->handoffs;
+    rememberSessionSecrets();
+    EXPECT_FALSE(form->errorMessage()) << form->errorMessage().value_or(QString()).toStdString();
+    EXPECT_EQ(signedIn, 1);
+    EXPECT_EQ(client->accountEmail(), QStringLiteral("ada.newcomer@example.com"));
+    EXPECT_EQ(outsideFocused, 0);
 }
 
 TEST(PasswordResetPages, TextsAndButtonsFollowTheStep)

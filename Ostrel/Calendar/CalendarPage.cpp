@@ -428,6 +428,7 @@ void CalendarPage::closeReview()
 {
     m_reviewOpen = false;
     applyDrawer();
+    Q_EMIT reviewClosed();
 }
 
 void CalendarPage::setTaskDrawer(QWidget *drawer, std::function<void(const std::optional<QString> &)> showTask)
@@ -446,9 +447,12 @@ void CalendarPage::setTaskDrawer(QWidget *drawer, std::function<void(const std::
         m_drawerTaskID = selected;
         m_showTask(selected);
         closeEventPanel();
+        const bool reviewWasOpen = m_reviewOpen;
         m_reviewOpen = false;
         m_detailOpen = true;
         applyDrawer();
+        if (reviewWasOpen)
+            Q_EMIT reviewClosed();
     });
 }
 

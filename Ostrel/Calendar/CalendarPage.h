@@ -114,6 +114,10 @@ public:
     CalendarDrawerResizeGrip *drawerGrip() const;
     CalendarDrawer *drawer() const { return m_drawer; }
 
+Q_SIGNALS:
+    // The day review left the drawer (Escape in it, a task chosen, closeReview).
+    void reviewClosed();
+
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;

@@ -262,6 +262,7 @@ void TasksPage::buildCalendarOnly()
             panel->setContent(m_model->visibleTasks(), m_model->lists(),
                               m_board->model().planning() ? m_board->model().planning()->taskSessions() : std::vector<WorkSessionOut>{});
     });
+    connect(m_board, &calendar::CalendarPage::reviewClosed, this, [this] { m_calendarState->setReviewDate(std::nullopt); });
     connect(m_board->dayReviewModel(), &calendar::CalendarDayReviewModel::changed, this, [this] {
         m_calendarState->setReviewDate(m_board->dayReview()->isVisibleTo(m_board) ? m_board->dayReviewModel()->date() : std::nullopt);
     });

@@ -46,6 +46,9 @@ TEST(TaskNotesEditor, TypedNotesGoToTheirTaskAcrossASwitch)
     host.eval(QStringLiteral("window.vesk.editor.commands.focus('end')"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return coordinator->focused(); }, 10000));
     QTest::keyClicks(host.editor.editor()->webView()->focusProxy(), QStringLiteral(" and minutes"));
+    // Keys and scripts reach the page on separate channels: let the page take the keys first, as
+    // it does before any click that could switch the task.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host.pageText() == QStringLiteral("Agenda and minutes"); }, 10000));
     // Shown another task at once: the typing still reaches task a, and b's notes are loaded.
     host.editor.setField(host.field(QStringLiteral("b"), QStringLiteral("Budget"), 2));
     ASSERT_TRUE(QTest::qWaitFor([&] { return host.saved->contains(QStringLiteral("a: Agenda and minutes")); }, 15000))

@@ -212,6 +212,17 @@ MeetingCaptureDocument::Services meetingCaptureServices(AppState *state)
             in.liveTranscript = live->status();
         return in;
     };
+    s.cachedTranscript = [](const QString &meetingID) -> std::optional<QString> {
+        if (const auto content = ReadCache::shared().read<MeetingContent>(ReadCache::Kind::meetingContent, meetingID))
+            return content->transcript;
+        return std::nullopt;
+    };
+    s.liveTranscript = [alive](const std::optional<QString> &serverMeetingID) -> transcript::LiveTranscriptState * {
+        if (!alive)
+            return nullptr;
+        const auto live = std::dynamic_pointer_cast<transcript::LiveTranscriptState>(alive->liveTranscriptState());
+        return live && live->meetingID() == serverMeetingID ? live.get() : nullptr;
+    };
     s.sessionActions.pause = [alive] {
         if (alive)
             alive->pauseCapture();

@@ -1,7 +1,16 @@
 #include "Ostrel/Meetings/MeetingCaptureDocument.h"
 
+#include "Ostrel/Meetings/MeetingReviewLayout.h"
+#include "Ostrel/Meetings/MeetingTextTabs.h"
+#include "Ostrel/Transcript/LiveTranscriptState.h"
+#include "Ostrel/TranscriptViews/LiveMeetingTranscriptView.h"
+#include "Ostrel/TranscriptViews/LiveTranscriptScrollView.h"
 #include "OstrelKit/Strings/TextLookup.h"
 
+#include <QtCore/QPointer>
+#include <QtWidgets/QFrame>
+
+#include <algorithm>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPlainTextEdit>
@@ -17,13 +26,18 @@ QString captureText(const char *key)
     return Strings::TextLookup::localizedText(key);
 }
 
+const QString kCapturePrefix = QStringLiteral("capture:");
+
 } // namespace
 
 MeetingCaptureDocument::MeetingCaptureDocument(Services services, QWidget *parent) : QWidget(parent), m_services(std::move(services))
 {
     setObjectName(QStringLiteral("meetings.capture"));
-    auto *v = new QVBoxLayout(this);
-    v->setContentsMargins(28, 28, 28, 28);
+    // The reading column under no toolbar, the question dock floating over the bottom.
+    auto *column = new QWidget(this);
+    column->setObjectName(QStringLiteral("meetings.capture.document"));
+    auto *v = new QVBoxLayout(column);
+    v->setContentsMargins(0, 12, 0, 0);
     v->setSpacing(16);
     m_title = new QLabel(this);
     m_title->setObjectName(QStringLiteral("meetings.capture.title"));
@@ -100,6 +114,48 @@ MeetingCaptureDocument::MeetingCaptureDocument(Services services, QWidget *paren
     nv->addWidget(m_saveError);
     v->addWidget(m_notesColumn, 1);
 
+    m_liveScroll = new transcript::LiveTranscriptScrollView(this);
+    m_liveScroll->setObjectName(QStringLiteral("meetings.capture.transcript"));
+    m_liveScroll->setFrameShape(QFrame::NoFrame);
+    m_liveScroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    m_liveScroll->setMinimumHeight(240);
+    m_liveScroll->hide();
+    v->addWidget(m_liveScroll, 1);
+    m_tabs = new MeetingDocumentTabs({[this] { return m_pane; }, [this](MeetingDetailPane pane) { setPane(pane); }}, this);
+    m_tabs->setObjectName(QStringLiteral("meetings.capture.tabs"));
+    m_tabs->hide();
+    v->insertWidget(v->indexOf(m_processing), m_tabs);
+
+    MeetingQuestionDock::Actions dock = m_services.dockActions;
+    QPointer<MeetingCaptureDocument> self(this);
+    dock.liveJump = [self](const QUuid &segment) {
+        if (const auto id = Uuid::parse(segment.toString(QUuid::WithoutBraces)); id && self)
+            self->jumpToLiveSource(*id);
+    };
+    dock.jump = [this](std::int64_t turn) {
+        const auto job = m_services.job ? m_services.job(m_jobID) : std::nullopt;
+        if (!job || !job->serverMeetingID)
+            return;
+        if (m_services.transcriptJump)
+            m_services.transcriptJump(*job->serverMeetingID, turn);
+        else if (m_services.viewMeeting)
+            m_services.viewMeeting(*job->serverMeetingID);
+    };
+    dock.openSeriesSource = [](const SeriesSource &) {};
+    dock.setSeriesScope = [](bool) {};
+    dock.returnToAnswer = nullptr;
+    MeetingChatStore *store = m_services.chatStore;
+    if (!store) {
+        m_localChat = std::make_unique<MeetingChatStore>(MeetingChatArchive::shared());
+        store = m_localChat.get();
+    }
+    m_dock = new MeetingQuestionDock(*store, std::move(dock), this);
+    m_dock->setObjectName(QStringLiteral("meetings.capture.dock"));
+    m_review = new MeetingReviewLayout(new QWidget(this), column, m_dock, this);
+    auto *frame = new QVBoxLayout(this);
+    frame->setContentsMargins(0, 0, 0, 0);
+    frame->addWidget(m_review);
+
     m_saveDelay.setSingleShot(true);
     m_saveDelay.setInterval(400);
     connect(&m_saveDelay, &QTimer::timeout, this, &MeetingCaptureDocument::flush);
@@ -145,15 +201,178 @@ void MeetingCaptureDocument::loadNotes()
     const auto job = m_services.job ? m_services.job(m_jobID) : std::nullopt;
     m_loadedJob = job ? std::optional<QString>(job->id) : std::nullopt;
     m_saved = job && m_services.loadNotes ? m_services.loadNotes(job->id) : QString();
-    m_loading = true;
-    m_notes->setPlainText(m_saved);
-    m_loading = false;
+    ++m_revision;
+    if (job && !m_rich && m_services.notesEditor) {
+        m_rich = m_services.notesEditor(m_notesColumn);
+        if (m_rich) {
+            m_rich->setObjectName(QStringLiteral("meetings.capture.richNotes"));
+            static_cast<QVBoxLayout *>(m_notesColumn->layout())->insertWidget(1, m_rich, 1);
+            m_notes->hide();
+        }
+    }
+    if (m_rich && job) {
+        MeetingNotesEditor::Inputs in;
+        in.markdown = m_saved;
+        in.documentID = kCapturePrefix + job->id;
+        in.placeholder = captureText("Add your notes…");
+        in.contentVersion = m_revision;
+        in.saveKind = server::SaveKind::note;
+        QPointer<MeetingCaptureDocument> self(this);
+        in.onCommit = [self](const QString &documentID, const QString &markdown) {
+            if (self)
+                self->commitNotes(documentID, markdown);
+        };
+        m_rich->setInputs(in);
+    } else {
+        m_loading = true;
+        m_notes->setPlainText(m_saved);
+        m_loading = false;
+    }
     m_saveError->hide();
+}
+
+void MeetingCaptureDocument::commitNotes(const QString &documentID, const QString &markdown)
+{
+    if (!documentID.startsWith(kCapturePrefix) || !m_services.saveNotes)
+        return;
+    const QString jobID = documentID.mid(kCapturePrefix.size());
+    if (jobID.isEmpty())
+        return;
+    try {
+        m_services.saveNotes(jobID, markdown);
+    } catch (const std::exception &) {
+        // The editor keeps what was typed.
+        m_saveError->setText(captureText("Couldn't save your notes. Keep this meeting open and try again."));
+        m_saveError->show();
+        return;
+    }
+    if (m_loadedJob == jobID) {
+        m_saved = markdown;
+        m_saveError->hide();
+    }
+    if (m_services.linkNotes)
+        m_services.linkNotes(jobID);
+}
+
+void MeetingCaptureDocument::setPane(MeetingDetailPane pane)
+{
+    if (pane == m_pane)
+        return;
+    m_pane = pane;
+    m_changed.start();
+    refresh();
+}
+
+void MeetingCaptureDocument::jumpToLiveSource(const Uuid &source)
+{
+    m_sourceJump.reset();
+    QPointer<MeetingCaptureDocument> self(this);
+    QTimer::singleShot(0, this, [self, source] {
+        if (!self)
+            return;
+        self->m_sourceJump = source;
+        self->runSourceJump();
+    });
+}
+
+void MeetingCaptureDocument::runSourceJump()
+{
+    if (!m_sourceJump || !m_liveState)
+        return;
+    const Uuid source = *m_sourceJump;
+    m_sourceJump.reset();
+    const auto &paragraphs = m_liveState->paragraphs();
+    const auto it = std::find_if(paragraphs.begin(), paragraphs.end(), [&](const auto &p) { return p.sourceIDs.contains(source); });
+    if (it == paragraphs.end())
+        return;
+    const QString paragraphID = it->id.uuidString();
+    m_selectedSource = source;
+    m_liveScroll->follower().setFollowsLatest(false);
+    m_pane = MeetingDetailPane::transcript;
+    refresh();
+    // Once laid out, the paragraph is centred.
+    QPointer<MeetingCaptureDocument> self(this);
+    QTimer::singleShot(0, this, [self, paragraphID] {
+        if (!self || !self->m_liveView)
+            return;
+        for (auto *turn : self->m_liveView->turns()) {
+            if (turn->turn().key == paragraphID) {
+                self->m_liveScroll->ensureWidgetVisible(turn, 0, self->m_liveScroll->viewport()->height() / 2);
+                return;
+            }
+        }
+    });
+}
+
+void MeetingCaptureDocument::renderLive(const std::optional<app::Job> &job, bool isCurrent)
+{
+    transcript::LiveTranscriptState *live =
+        job || !m_jobID ? (m_services.liveTranscript ? m_services.liveTranscript(job ? job->serverMeetingID : std::nullopt) : nullptr) : nullptr;
+    if (live != m_liveState.data()) {
+        disconnect(m_liveConnection);
+        m_liveState = live;
+        delete m_liveView;
+        m_liveView = nullptr;
+        if (live) {
+            m_liveView = new transcript::LiveMeetingTranscriptView(live, m_liveScroll);
+            m_liveView->setOnNotes([this] { setPane(MeetingDetailPane::notes); });
+            m_liveScroll->setWidget(m_liveView);
+            m_liveScroll->setWidgetResizable(true);
+            m_liveConnection = connect(live, &transcript::LiveTranscriptState::changed, this, [this] { m_changed.start(); });
+        }
+    }
+    const bool hasContent = live && live->hasContent();
+    // Nothing to read: back to the notes, the tabs go.
+    if (!hasContent)
+        m_pane = MeetingDetailPane::notes;
+    const bool transcriptPane = m_pane == MeetingDetailPane::transcript && live;
+    if (m_liveView) {
+        m_liveView->setSelectedSource(m_selectedSource);
+        const bool resumable = isCurrent && m_services.session && [&] {
+            const auto in = m_services.session(job ? job->serverMeetingID : std::nullopt);
+            return in.phaseRecording && in.isPaused;
+        }();
+        m_liveView->setOnResume(resumable ? m_services.sessionActions.resume : std::function<void()>());
+    }
+    const auto presentation = live ? live->presentation() : transcript::MeetingTranscriptPresentation::empty;
+    const bool ongoing = presentation != transcript::MeetingTranscriptPresentation::complete
+                         && presentation != transcript::MeetingTranscriptPresentation::interrupted
+                         && presentation != transcript::MeetingTranscriptPresentation::empty;
+    m_liveScroll->follow(transcriptPane && ongoing ? live : nullptr, job ? std::optional<QString>(job->id) : std::nullopt);
+    m_tabs->setVisible(job && hasContent);
+    m_tabs->refresh();
+    m_liveScroll->setVisible(job && transcriptPane);
+    // Hidden, not removed: unsaved text stays in the editor.
+    m_notesColumn->setVisible(job && !transcriptPane);
+    m_review->setNotesMode(!transcriptPane);
+}
+
+void MeetingCaptureDocument::renderDock(const std::optional<app::Job> &job)
+{
+    MeetingQuestionDock::Target t;
+    if (job && job->serverMeetingID)
+        t.meetingID = *job->serverMeetingID;
+    else
+        t.meetingID = kCapturePrefix + (job ? job->id : QStringLiteral("starting"));
+    if (job && job->serverMeetingID && m_services.cachedTranscript)
+        t.transcript = m_services.cachedTranscript(*job->serverMeetingID);
+    t.title = job && job->title ? *job->title : QString();
+    t.liveTranscript = m_liveState != nullptr;
+    t.liveTextAvailable = m_liveState && !m_liveState->words().empty();
+    if (m_liveState)
+        for (const Uuid &id : m_liveState->sourceIDs())
+            t.liveSourceIDs.insert(id.qUuid());
+    m_dock->setTarget(t);
 }
 
 void MeetingCaptureDocument::flush()
 {
     m_saveDelay.stop();
+    if (m_rich) {
+        // Its commits arrive through commitNotes.
+        m_rich->flush();
+        return;
+    }
     if (!m_loadedJob || !m_services.saveNotes)
         return;
     const QString text = m_notes->toPlainText();
@@ -238,7 +457,9 @@ void MeetingCaptureDocument::refresh()
                           && job->outcome != app::CaptureOutcome::notesOnly && job->hasLiveCapture());
     const bool starting = m_services.starting && m_services.starting();
     m_takeNotes->setVisible(!job && !starting && !status);
-    m_notesColumn->setVisible(job.has_value());
+    m_takeNotes->setEnabled(!m_services.canTakeNotes || m_services.canTakeNotes());
+    renderLive(job, isCurrent);
+    renderDock(job);
 }
 
 } // namespace ostrel

@@ -74,12 +74,28 @@ MeetingCaptureDocument::MeetingCaptureDocument(Services services, QWidget *paren
     m_retry->setObjectName(QStringLiteral("meetings.capture.retry"));
     m_prepare = new QPushButton(captureText("Prepare notes"), this);
     m_prepare->setObjectName(QStringLiteral("meetings.capture.prepare"));
+    m_relink = new QPushButton(captureText("Try again"), this);
+    m_relink->setObjectName(QStringLiteral("meetings.capture.relink"));
     m_takeNotes = new QPushButton(captureText("Take notes"), this);
     m_takeNotes->setObjectName(QStringLiteral("meetings.capture.takeNotes"));
-    for (QPushButton *button : {m_view, m_retry, m_prepare, m_takeNotes})
+    for (QPushButton *button : {m_retry, m_takeNotes})
         actions->addWidget(button);
     actions->addStretch(1);
     v->addLayout(actions);
+    // Under the notes: the way on to the meeting, placing the notes again, preparing them.
+    auto *notesActions = new QHBoxLayout;
+    notesActions->setSpacing(10);
+    for (QPushButton *button : {m_view, m_relink, m_prepare})
+        notesActions->addWidget(button);
+    notesActions->addStretch(1);
+    m_busyHint = new QLabel(captureText("Finish the current meeting before retrying this audio"), this);
+    m_busyHint->setObjectName(QStringLiteral("meetings.capture.busyHint"));
+    m_busyHint->setWordWrap(true);
+    connect(m_relink, &QPushButton::clicked, this, [this] {
+        const auto job = m_services.job ? m_services.job(m_jobID) : std::nullopt;
+        if (job && m_services.linkNotes)
+            m_services.linkNotes(job->id);
+    });
     connect(m_view, &QPushButton::clicked, this, [this] {
         const auto job = m_services.job ? m_services.job(m_jobID) : std::nullopt;
         if (job && job->serverMeetingID && m_services.viewMeeting)
@@ -112,6 +128,8 @@ MeetingCaptureDocument::MeetingCaptureDocument(Services services, QWidget *paren
     m_saveError->setWordWrap(true);
     m_saveError->hide();
     nv->addWidget(m_saveError);
+    nv->addLayout(notesActions);
+    nv->addWidget(m_busyHint);
     v->addWidget(m_notesColumn, 1);
 
     m_liveScroll = new transcript::LiveTranscriptScrollView(this);
@@ -450,7 +468,11 @@ void MeetingCaptureDocument::refresh()
 
     const bool busy = m_services.captureBusy && m_services.captureBusy();
     const bool complete = job && job->outcome == app::CaptureOutcome::complete && job->serverMeetingID;
+    // "View meeting" once here: the ready status offers its own.
     m_view->setVisible(complete || (processing == MeetingProcessingState::ready && job && job->serverMeetingID));
+    const QString draft = m_rich ? m_saved : m_notes->toPlainText();
+    m_relink->setVisible(complete && !draft.isEmpty() && (!job->linkedCaptureNotes || *job->linkedCaptureNotes != draft));
+    m_busyHint->setVisible(busy && !isCurrent);
     m_retry->setVisible(processing == MeetingProcessingState::failed);
     m_retry->setEnabled(!busy);
     m_prepare->setVisible(!complete && job && processing != MeetingProcessingState::failed && !busy

@@ -128,6 +128,8 @@ private:
     QPushButton *m_view = nullptr;
     QPushButton *m_retry = nullptr;
     QPushButton *m_prepare = nullptr;
+    QPushButton *m_relink = nullptr;
+    QLabel *m_busyHint = nullptr;
     QPushButton *m_takeNotes = nullptr;
     QWidget *m_notesColumn = nullptr;
     QPlainTextEdit *m_notes = nullptr;

@@ -43,6 +43,8 @@ struct CaptureBed {
     std::vector<QString> linked;
     std::vector<QString> viewed;
     std::vector<std::pair<QString, std::int64_t>> jumps;
+    std::optional<app::Job> current;
+    bool busy = false;
     std::unique_ptr<transcript::LiveTranscriptState> live;
     QTemporaryDir root;
     MeetingChatArchive archive{root.path() + QStringLiteral("/meeting-chat"), [] { return std::optional<QString>(QStringLiteral("s")); }};
@@ -59,7 +61,8 @@ struct CaptureBed {
         notes[j.id] = QStringLiteral("written before");
         MeetingCaptureDocument::Services s;
         s.job = [this](const std::optional<QString> &) { return job; };
-        s.currentJob = [this] { return job; };
+        s.currentJob = [this] { return current ? current : job; };
+        s.captureBusy = [this] { return busy; };
         s.status = [this] { return status; };
         s.processing = [this] { return processing; };
         s.session = [this](const std::optional<QString> &) { return session; };
@@ -370,4 +373,36 @@ TEST(MeetingCaptureDocument, EditorCommitsWriteOnlyCaptureDocuments)
     b.document->commitNotes(QStringLiteral("capture:") + b.job->id, QStringLiteral("# Agenda 2"));
     EXPECT_FALSE(b.label("meetings.capture.saveError")->isHidden());
     EXPECT_EQ(b.notes[b.job->id], QStringLiteral("# Agenda"));
+}
+
+TEST(MeetingCaptureDocument, TryAgainPlacesNotesTheMeetingDoesNotHoldYetAndABusyCaptureElsewhereIsNamed)
+{
+    CaptureBed b;
+    b.job->outcome = app::CaptureOutcome::complete;
+    b.job->serverMeetingID = QStringLiteral("M3");
+    b.job->linkedCaptureNotes = QStringLiteral("written before");
+    b.document->refresh();
+    auto *relink = b.document->findChild<QPushButton *>(QStringLiteral("meetings.capture.relink"));
+    EXPECT_TRUE(relink->isHidden()) << "the meeting holds these notes";
+    b.document->notesEditor()->setPlainText(QStringLiteral("written before, and more"));
+    b.document->flush();
+    b.linked.clear();
+    b.document->refresh();
+    ASSERT_FALSE(relink->isHidden());
+    relink->click();
+    EXPECT_EQ(b.linked, (std::vector<QString>{b.job->id}));
+
+    // Another capture records: this earlier one names it instead of offering its audio again.
+    b.job->outcome.reset();
+    b.job->serverMeetingID.reset();
+    b.job->liveCaptureID = Uuid::random();
+    auto *hint = b.label("meetings.capture.busyHint");
+    b.document->setJobID(b.job->id);
+    EXPECT_TRUE(hint->isHidden());
+    app::Job other;
+    other.id = QStringLiteral("20240502-090000-FFFFFFFF");
+    b.current = other;
+    b.busy = true;
+    b.document->refresh();
+    EXPECT_FALSE(hint->isHidden());
 }

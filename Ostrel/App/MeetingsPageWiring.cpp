@@ -86,7 +86,15 @@ MeetingDetailModel::Services meetingDetailServices()
             } catch (...) {
                 error = std::current_exception();
             }
+            const bool read = content.has_value();
             done(std::move(content), error);
+            // An action item added later, offline, goes to a list the cache must already know.
+            if (read && !ReadCache::shared().data(ReadCache::Kind::taskLists, QStringLiteral("all"))) {
+                try {
+                    co_await ServerClient().listTaskLists();
+                } catch (...) {
+                }
+            }
         }(id, std::move(reply));
     };
     s.setBaseVersion = [](const std::optional<QString> &version, server::SaveKind kind, const QString &id) {

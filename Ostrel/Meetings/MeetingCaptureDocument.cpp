@@ -1,6 +1,8 @@
 #include "Ostrel/Meetings/MeetingCaptureDocument.h"
 
+#include "Ostrel/Meetings/MeetingDocumentHeader.h"
 #include "Ostrel/Meetings/MeetingReviewLayout.h"
+#include "Ostrel/Shell/ElapsedTime.h"
 #include "Ostrel/Meetings/MeetingTextTabs.h"
 #include "Ostrel/Transcript/LiveTranscriptState.h"
 #include "Ostrel/TranscriptViews/LiveMeetingTranscriptView.h"
@@ -39,14 +41,9 @@ MeetingCaptureDocument::MeetingCaptureDocument(Services services, QWidget *paren
     auto *v = new QVBoxLayout(column);
     v->setContentsMargins(0, 12, 0, 0);
     v->setSpacing(16);
-    m_title = new QLabel(this);
-    m_title->setObjectName(QStringLiteral("meetings.capture.title"));
-    m_title->setWordWrap(true);
-    QFont font = m_title->font();
-    font.setBold(true);
-    font.setPointSizeF(font.pointSizeF() * 1.5);
-    m_title->setFont(font);
-    v->addWidget(m_title);
+    m_header = new MeetingDocumentHeader(this);
+    m_header->setObjectName(QStringLiteral("meetings.capture.header"));
+    v->addWidget(m_header);
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("meetings.capture.status"));
     v->addWidget(m_status);
@@ -436,7 +433,16 @@ void MeetingCaptureDocument::refresh()
         title = status->title;
     else if (job && job->title && !job->title->isEmpty())
         title = *job->title;
-    m_title->setText(title);
+    // No retitling here; the date and the recorded time once the capture is being processed.
+    MeetingDocumentHeader::Content header;
+    header.title = title;
+    if (processing && job) {
+        header.date = job->startedAt;
+        if (job->endedAt)
+            if (const auto active = job->activeDuration())
+                header.duration = elapsedTimeText(*active);
+    }
+    m_header->setContent(std::move(header));
 
     // The live status of the current capture, else what became of an earlier one.
     QString statusText;

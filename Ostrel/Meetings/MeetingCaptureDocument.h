@@ -25,6 +25,7 @@ class QPushButton;
 
 namespace ostrel {
 
+class MeetingDocumentHeader;
 class MeetingDocumentTabs;
 class MeetingReviewLayout;
 
@@ -103,6 +104,7 @@ public:
     // The editor's commit: a document id other than "capture:" and a job's id is ignored.
     void commitNotes(const QString &documentID, const QString &markdown);
     QLabel *statusLabel() const { return m_status; }
+    MeetingDocumentHeader *header() const { return m_header; }
     MeetingCaptureStatusBlock *sessionBlock() const { return m_session; }
     QLabel *processingTitle() const { return m_processingTitle; }
 
@@ -119,7 +121,7 @@ private:
     std::optional<QString> m_jobID;
     std::optional<QString> m_loadedJob;
     QString m_saved;
-    QLabel *m_title = nullptr;
+    MeetingDocumentHeader *m_header = nullptr;
     QLabel *m_status = nullptr;
     MeetingCaptureStatusBlock *m_session = nullptr;
     QWidget *m_processing = nullptr;

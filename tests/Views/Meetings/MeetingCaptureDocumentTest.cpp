@@ -1,4 +1,5 @@
 #include "Ostrel/Meetings/MeetingCaptureDocument.h"
+#include "Ostrel/Meetings/MeetingDocumentHeader.h"
 #include "Ostrel/Meetings/MeetingTextTabs.h"
 #include "Ostrel/Transcript/LiveTranscriptState.h"
 #include "Ostrel/TranscriptViews/LiveMeetingTranscriptView.h"
@@ -96,7 +97,8 @@ TEST(MeetingCaptureDocument, TypedNotesGoToTheCaptureAndAFailedSaveKeepsThem)
     b.status = sessionStatus(app::MeetingStatusKind::capture, QStringLiteral("Recording"));
     b.document->refresh();
     EXPECT_EQ(b.document->notesEditor()->toPlainText(), QStringLiteral("written before"));
-    EXPECT_EQ(b.label("meetings.capture.title")->text(), QStringLiteral("Recording"));
+    EXPECT_EQ(b.document->header()->content().title, QStringLiteral("Recording"));
+    EXPECT_FALSE(b.document->header()->content().date) << "no date while recording";
 
     b.document->notesEditor()->setPlainText(QStringLiteral("Decision: ship"));
     b.document->flush();
@@ -129,6 +131,7 @@ TEST(MeetingCaptureDocument, TheProcessingStageFollowsTheServiceToReady)
     b.job->serverMeetingID = QStringLiteral("M9");
     b.document->refresh();
     EXPECT_EQ(b.document->processingTitle()->text(), QStringLiteral("Notes are ready"));
+    EXPECT_EQ(b.document->header()->content().date, b.job->startedAt);
     auto *view = b.document->findChild<QPushButton *>(QStringLiteral("meetings.capture.view"));
     ASSERT_FALSE(view->isHidden());
     view->click();

@@ -1,4 +1,4 @@
-// Meetings edited with the service away: both notes of a meeting typed into, an action item
+// Meetings edited with the service away, in the program's window on a private X server: both notes of a meeting typed into, an action item
 // added and two meetings archived while the stand-in is stopped; the program restarts still
 // offline, the stand-in comes back and the next start sends all of it. A summary also changed on
 // the service meanwhile keeps the person's text as a conflicted copy.
@@ -20,10 +20,12 @@
 #include "tests/support/StandInAccount.h"
 #include "tests/support/StandInService.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/XvfbDisplay.h"
 
 #include <QtCore/QEventLoop>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
+#include <QtCore/QStandardPaths>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
 #include <QtTest/QTest>
@@ -140,10 +142,14 @@ int putText(const QUrl &url, const QString &token, const QString &text)
 
 TEST(MeetingsOfflineEndToEnd, EditsMadeOfflineReachTheServiceAfterARestartAndAStaleSummaryBecomesAConflictedCopy)
 {
+    if (!XvfbDisplay::available())
+        GTEST_SKIP() << "needs Xvfb";
     TempFolder home{false};
     makeLifeHome(home);
     auto service = std::make_unique<StandInService>(home.file(QStringLiteral("service")));
     ASSERT_TRUE(service->isRunning());
+    XvfbDisplay display;
+    ASSERT_TRUE(display.isRunning());
     const StandInAccount account = StandInAccount::signUp(*service, QStringLiteral("offline-meetings@example.com"), QStringLiteral("offline password 1"));
     ASSERT_FALSE(account.accessToken.isEmpty());
     const QString serverURL = service->baseUrl().toString();
@@ -161,6 +167,9 @@ TEST(MeetingsOfflineEndToEnd, EditsMadeOfflineReachTheServiceAfterARestartAndASt
                   QJsonArray{meeting(kFirst, "Planning", "Planning summary"), meeting(kSecond, "Retro", "Retro summary")}, account.userID);
     const auto environment = [&](const QString &step) {
         QProcessEnvironment env = lifeEnvironment(home, serverURL);
+        // A real window on a private X server.
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("DISPLAY"), display.name());
         env.insert(QStringLiteral("OSTREL_MEETINGS_LIFE"), step);
         env.insert(QStringLiteral("OSTREL_MEETINGS_EMAIL"), account.email);
         env.insert(QStringLiteral("OSTREL_MEETINGS_PASSWORD"), account.password);

@@ -88,7 +88,15 @@ MeetingDetailModel::Services meetingDetailServices()
             } catch (...) {
                 error = std::current_exception();
             }
+            const bool read = content.has_value();
             done(std::move(content), error);
+            // An action item added later, offline, goes to a list the cache must already know.
+            if (read && !ReadCache::shared().data(ReadCache::Kind::taskLists, QStringLiteral("all"))) {
+                try {
+                    co_await ServerClient().listTaskLists();
+                } catch (...) {
+                }
+            }
         }(id, std::move(reply));
     };
     s.setBaseVersion = [](const std::optional<QString> &version, server::SaveKind kind, const QString &id) {
@@ -213,6 +221,17 @@ MeetingCaptureDocument::Services meetingCaptureServices(AppState *state)
             live && live->meetingID() == serverMeetingID)
             in.liveTranscript = live->status();
         return in;
+    };
+    s.cachedTranscript = [](const QString &meetingID) -> std::optional<QString> {
+        if (const auto content = ReadCache::shared().read<MeetingContent>(ReadCache::Kind::meetingContent, meetingID))
+            return content->transcript;
+        return std::nullopt;
+    };
+    s.liveTranscript = [alive](const std::optional<QString> &serverMeetingID) -> transcript::LiveTranscriptState * {
+        if (!alive)
+            return nullptr;
+        const auto live = std::dynamic_pointer_cast<transcript::LiveTranscriptState>(alive->liveTranscriptState());
+        return live && live->meetingID() == serverMeetingID ? live.get() : nullptr;
     };
     s.sessionActions.pause = [alive] {
         if (alive)

@@ -1,7 +1,18 @@
 #include "Ostrel/Meetings/MeetingCaptureDocument.h"
 
+#include "Ostrel/Meetings/MeetingDocumentHeader.h"
+#include "Ostrel/Meetings/MeetingReviewLayout.h"
+#include "Ostrel/Shell/ElapsedTime.h"
+#include "Ostrel/Meetings/MeetingTextTabs.h"
+#include "Ostrel/Transcript/LiveTranscriptState.h"
+#include "Ostrel/TranscriptViews/LiveMeetingTranscriptView.h"
+#include "Ostrel/TranscriptViews/LiveTranscriptScrollView.h"
 #include "OstrelKit/Strings/TextLookup.h"
 
+#include <QtCore/QPointer>
+#include <QtWidgets/QFrame>
+
+#include <algorithm>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPlainTextEdit>
@@ -17,22 +28,22 @@ QString captureText(const char *key)
     return Strings::TextLookup::localizedText(key);
 }
 
+const QString kCapturePrefix = QStringLiteral("capture:");
+
 } // namespace
 
 MeetingCaptureDocument::MeetingCaptureDocument(Services services, QWidget *parent) : QWidget(parent), m_services(std::move(services))
 {
     setObjectName(QStringLiteral("meetings.capture"));
-    auto *v = new QVBoxLayout(this);
-    v->setContentsMargins(28, 28, 28, 28);
+    // The reading column under no toolbar, the question dock floating over the bottom.
+    auto *column = new QWidget(this);
+    column->setObjectName(QStringLiteral("meetings.capture.document"));
+    auto *v = new QVBoxLayout(column);
+    v->setContentsMargins(0, 12, 0, 0);
     v->setSpacing(16);
-    m_title = new QLabel(this);
-    m_title->setObjectName(QStringLiteral("meetings.capture.title"));
-    m_title->setWordWrap(true);
-    QFont font = m_title->font();
-    font.setBold(true);
-    font.setPointSizeF(font.pointSizeF() * 1.5);
-    m_title->setFont(font);
-    v->addWidget(m_title);
+    m_header = new MeetingDocumentHeader(this);
+    m_header->setObjectName(QStringLiteral("meetings.capture.header"));
+    v->addWidget(m_header);
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("meetings.capture.status"));
     v->addWidget(m_status);
@@ -60,12 +71,28 @@ MeetingCaptureDocument::MeetingCaptureDocument(Services services, QWidget *paren
     m_retry->setObjectName(QStringLiteral("meetings.capture.retry"));
     m_prepare = new QPushButton(captureText("Prepare notes"), this);
     m_prepare->setObjectName(QStringLiteral("meetings.capture.prepare"));
+    m_relink = new QPushButton(captureText("Try again"), this);
+    m_relink->setObjectName(QStringLiteral("meetings.capture.relink"));
     m_takeNotes = new QPushButton(captureText("Take notes"), this);
     m_takeNotes->setObjectName(QStringLiteral("meetings.capture.takeNotes"));
-    for (QPushButton *button : {m_view, m_retry, m_prepare, m_takeNotes})
+    for (QPushButton *button : {m_retry, m_takeNotes})
         actions->addWidget(button);
     actions->addStretch(1);
     v->addLayout(actions);
+    // Under the notes: the way on to the meeting, placing the notes again, preparing them.
+    auto *notesActions = new QHBoxLayout;
+    notesActions->setSpacing(10);
+    for (QPushButton *button : {m_view, m_relink, m_prepare})
+        notesActions->addWidget(button);
+    notesActions->addStretch(1);
+    m_busyHint = new QLabel(captureText("Finish the current meeting before retrying this audio"), this);
+    m_busyHint->setObjectName(QStringLiteral("meetings.capture.busyHint"));
+    m_busyHint->setWordWrap(true);
+    connect(m_relink, &QPushButton::clicked, this, [this] {
+        const auto job = m_services.job ? m_services.job(m_jobID) : std::nullopt;
+        if (job && m_services.linkNotes)
+            m_services.linkNotes(job->id);
+    });
     connect(m_view, &QPushButton::clicked, this, [this] {
         const auto job = m_services.job ? m_services.job(m_jobID) : std::nullopt;
         if (job && job->serverMeetingID && m_services.viewMeeting)
@@ -98,7 +125,51 @@ MeetingCaptureDocument::MeetingCaptureDocument(Services services, QWidget *paren
     m_saveError->setWordWrap(true);
     m_saveError->hide();
     nv->addWidget(m_saveError);
+    nv->addLayout(notesActions);
+    nv->addWidget(m_busyHint);
     v->addWidget(m_notesColumn, 1);
+
+    m_liveScroll = new transcript::LiveTranscriptScrollView(this);
+    m_liveScroll->setObjectName(QStringLiteral("meetings.capture.transcript"));
+    m_liveScroll->setFrameShape(QFrame::NoFrame);
+    m_liveScroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    m_liveScroll->setMinimumHeight(240);
+    m_liveScroll->hide();
+    v->addWidget(m_liveScroll, 1);
+    m_tabs = new MeetingDocumentTabs({[this] { return m_pane; }, [this](MeetingDetailPane pane) { setPane(pane); }}, this);
+    m_tabs->setObjectName(QStringLiteral("meetings.capture.tabs"));
+    m_tabs->hide();
+    v->insertWidget(v->indexOf(m_processing), m_tabs);
+
+    MeetingQuestionDock::Actions dock = m_services.dockActions;
+    QPointer<MeetingCaptureDocument> self(this);
+    dock.liveJump = [self](const QUuid &segment) {
+        if (const auto id = Uuid::parse(segment.toString(QUuid::WithoutBraces)); id && self)
+            self->jumpToLiveSource(*id);
+    };
+    dock.jump = [this](std::int64_t turn) {
+        const auto job = m_services.job ? m_services.job(m_jobID) : std::nullopt;
+        if (!job || !job->serverMeetingID)
+            return;
+        if (m_services.transcriptJump)
+            m_services.transcriptJump(*job->serverMeetingID, turn);
+        else if (m_services.viewMeeting)
+            m_services.viewMeeting(*job->serverMeetingID);
+    };
+    dock.openSeriesSource = [](const SeriesSource &) {};
+    dock.setSeriesScope = [](bool) {};
+    dock.returnToAnswer = nullptr;
+    MeetingChatStore *store = m_services.chatStore;
+    if (!store) {
+        m_localChat = std::make_unique<MeetingChatStore>(MeetingChatArchive::shared());
+        store = m_localChat.get();
+    }
+    m_dock = new MeetingQuestionDock(*store, std::move(dock), this);
+    m_dock->setObjectName(QStringLiteral("meetings.capture.dock"));
+    m_review = new MeetingReviewLayout(new QWidget(this), column, m_dock, this);
+    auto *frame = new QVBoxLayout(this);
+    frame->setContentsMargins(0, 0, 0, 0);
+    frame->addWidget(m_review);
 
     m_saveDelay.setSingleShot(true);
     m_saveDelay.setInterval(400);
@@ -145,15 +216,178 @@ void MeetingCaptureDocument::loadNotes()
     const auto job = m_services.job ? m_services.job(m_jobID) : std::nullopt;
     m_loadedJob = job ? std::optional<QString>(job->id) : std::nullopt;
     m_saved = job && m_services.loadNotes ? m_services.loadNotes(job->id) : QString();
-    m_loading = true;
-    m_notes->setPlainText(m_saved);
-    m_loading = false;
+    ++m_revision;
+    if (job && !m_rich && m_services.notesEditor) {
+        m_rich = m_services.notesEditor(m_notesColumn);
+        if (m_rich) {
+            m_rich->setObjectName(QStringLiteral("meetings.capture.richNotes"));
+            static_cast<QVBoxLayout *>(m_notesColumn->layout())->insertWidget(1, m_rich, 1);
+            m_notes->hide();
+        }
+    }
+    if (m_rich && job) {
+        MeetingNotesEditor::Inputs in;
+        in.markdown = m_saved;
+        in.documentID = kCapturePrefix + job->id;
+        in.placeholder = captureText("Add your notes…");
+        in.contentVersion = m_revision;
+        in.saveKind = server::SaveKind::note;
+        QPointer<MeetingCaptureDocument> self(this);
+        in.onCommit = [self](const QString &documentID, const QString &markdown) {
+            if (self)
+                self->commitNotes(documentID, markdown);
+        };
+        m_rich->setInputs(in);
+    } else {
+        m_loading = true;
+        m_notes->setPlainText(m_saved);
+        m_loading = false;
+    }
     m_saveError->hide();
+}
+
+void MeetingCaptureDocument::commitNotes(const QString &documentID, const QString &markdown)
+{
+    if (!documentID.startsWith(kCapturePrefix) || !m_services.saveNotes)
+        return;
+    const QString jobID = documentID.mid(kCapturePrefix.size());
+    if (jobID.isEmpty())
+        return;
+    try {
+        m_services.saveNotes(jobID, markdown);
+    } catch (const std::exception &) {
+        // The editor keeps what was typed.
+        m_saveError->setText(captureText("Couldn't save your notes. Keep this meeting open and try again."));
+        m_saveError->show();
+        return;
+    }
+    if (m_loadedJob == jobID) {
+        m_saved = markdown;
+        m_saveError->hide();
+    }
+    if (m_services.linkNotes)
+        m_services.linkNotes(jobID);
+}
+
+void MeetingCaptureDocument::setPane(MeetingDetailPane pane)
+{
+    if (pane == m_pane)
+        return;
+    m_pane = pane;
+    m_changed.start();
+    refresh();
+}
+
+void MeetingCaptureDocument::jumpToLiveSource(const Uuid &source)
+{
+    m_sourceJump.reset();
+    QPointer<MeetingCaptureDocument> self(this);
+    QTimer::singleShot(0, this, [self, source] {
+        if (!self)
+            return;
+        self->m_sourceJump = source;
+        self->runSourceJump();
+    });
+}
+
+void MeetingCaptureDocument::runSourceJump()
+{
+    if (!m_sourceJump || !m_liveState)
+        return;
+    const Uuid source = *m_sourceJump;
+    m_sourceJump.reset();
+    const auto &paragraphs = m_liveState->paragraphs();
+    const auto it = std::find_if(paragraphs.begin(), paragraphs.end(), [&](const auto &p) { return p.sourceIDs.contains(source); });
+    if (it == paragraphs.end())
+        return;
+    const QString paragraphID = it->id.uuidString();
+    m_selectedSource = source;
+    m_liveScroll->follower().setFollowsLatest(false);
+    m_pane = MeetingDetailPane::transcript;
+    refresh();
+    // Once laid out, the paragraph is centred.
+    QPointer<MeetingCaptureDocument> self(this);
+    QTimer::singleShot(0, this, [self, paragraphID] {
+        if (!self || !self->m_liveView)
+            return;
+        for (auto *turn : self->m_liveView->turns()) {
+            if (turn->turn().key == paragraphID) {
+                self->m_liveScroll->ensureWidgetVisible(turn, 0, self->m_liveScroll->viewport()->height() / 2);
+                return;
+            }
+        }
+    });
+}
+
+void MeetingCaptureDocument::renderLive(const std::optional<app::Job> &job, bool isCurrent)
+{
+    transcript::LiveTranscriptState *live =
+        job || !m_jobID ? (m_services.liveTranscript ? m_services.liveTranscript(job ? job->serverMeetingID : std::nullopt) : nullptr) : nullptr;
+    if (live != m_liveState.data()) {
+        disconnect(m_liveConnection);
+        m_liveState = live;
+        delete m_liveView;
+        m_liveView = nullptr;
+        if (live) {
+            m_liveView = new transcript::LiveMeetingTranscriptView(live, m_liveScroll);
+            m_liveView->setOnNotes([this] { setPane(MeetingDetailPane::notes); });
+            m_liveScroll->setWidget(m_liveView);
+            m_liveScroll->setWidgetResizable(true);
+            m_liveConnection = connect(live, &transcript::LiveTranscriptState::changed, this, [this] { m_changed.start(); });
+        }
+    }
+    const bool hasContent = live && live->hasContent();
+    // Nothing to read: back to the notes, the tabs go.
+    if (!hasContent)
+        m_pane = MeetingDetailPane::notes;
+    const bool transcriptPane = m_pane == MeetingDetailPane::transcript && live;
+    if (m_liveView) {
+        m_liveView->setSelectedSource(m_selectedSource);
+        const bool resumable = isCurrent && m_services.session && [&] {
+            const auto in = m_services.session(job ? job->serverMeetingID : std::nullopt);
+            return in.phaseRecording && in.isPaused;
+        }();
+        m_liveView->setOnResume(resumable ? m_services.sessionActions.resume : std::function<void()>());
+    }
+    const auto presentation = live ? live->presentation() : transcript::MeetingTranscriptPresentation::empty;
+    const bool ongoing = presentation != transcript::MeetingTranscriptPresentation::complete
+                         && presentation != transcript::MeetingTranscriptPresentation::interrupted
+                         && presentation != transcript::MeetingTranscriptPresentation::empty;
+    m_liveScroll->follow(transcriptPane && ongoing ? live : nullptr, job ? std::optional<QString>(job->id) : std::nullopt);
+    m_tabs->setVisible(job && hasContent);
+    m_tabs->refresh();
+    m_liveScroll->setVisible(job && transcriptPane);
+    // Hidden, not removed: unsaved text stays in the editor.
+    m_notesColumn->setVisible(job && !transcriptPane);
+    m_review->setNotesMode(!transcriptPane);
+}
+
+void MeetingCaptureDocument::renderDock(const std::optional<app::Job> &job)
+{
+    MeetingQuestionDock::Target t;
+    if (job && job->serverMeetingID)
+        t.meetingID = *job->serverMeetingID;
+    else
+        t.meetingID = kCapturePrefix + (job ? job->id : QStringLiteral("starting"));
+    if (job && job->serverMeetingID && m_services.cachedTranscript)
+        t.transcript = m_services.cachedTranscript(*job->serverMeetingID);
+    t.title = job && job->title ? *job->title : QString();
+    t.liveTranscript = m_liveState != nullptr;
+    t.liveTextAvailable = m_liveState && !m_liveState->words().empty();
+    if (m_liveState)
+        for (const Uuid &id : m_liveState->sourceIDs())
+            t.liveSourceIDs.insert(id.qUuid());
+    m_dock->setTarget(t);
 }
 
 void MeetingCaptureDocument::flush()
 {
     m_saveDelay.stop();
+    if (m_rich) {
+        // Its commits arrive through commitNotes.
+        m_rich->flush();
+        return;
+    }
     if (!m_loadedJob || !m_services.saveNotes)
         return;
     const QString text = m_notes->toPlainText();
@@ -199,7 +433,16 @@ void MeetingCaptureDocument::refresh()
         title = status->title;
     else if (job && job->title && !job->title->isEmpty())
         title = *job->title;
-    m_title->setText(title);
+    // No retitling here; the date and the recorded time once the capture is being processed.
+    MeetingDocumentHeader::Content header;
+    header.title = title;
+    if (processing && job) {
+        header.date = job->startedAt;
+        if (job->endedAt)
+            if (const auto active = job->activeDuration())
+                header.duration = elapsedTimeText(*active);
+    }
+    m_header->setContent(std::move(header));
 
     // The live status of the current capture, else what became of an earlier one.
     QString statusText;
@@ -231,14 +474,20 @@ void MeetingCaptureDocument::refresh()
 
     const bool busy = m_services.captureBusy && m_services.captureBusy();
     const bool complete = job && job->outcome == app::CaptureOutcome::complete && job->serverMeetingID;
+    // "View meeting" once here: the ready status offers its own.
     m_view->setVisible(complete || (processing == MeetingProcessingState::ready && job && job->serverMeetingID));
+    const QString draft = m_rich ? m_saved : m_notes->toPlainText();
+    m_relink->setVisible(complete && !draft.isEmpty() && (!job->linkedCaptureNotes || *job->linkedCaptureNotes != draft));
+    m_busyHint->setVisible(busy && !isCurrent);
     m_retry->setVisible(processing == MeetingProcessingState::failed);
     m_retry->setEnabled(!busy);
     m_prepare->setVisible(!complete && job && processing != MeetingProcessingState::failed && !busy
                           && job->outcome != app::CaptureOutcome::notesOnly && job->hasLiveCapture());
     const bool starting = m_services.starting && m_services.starting();
     m_takeNotes->setVisible(!job && !starting && !status);
-    m_notesColumn->setVisible(job.has_value());
+    m_takeNotes->setEnabled(!m_services.canTakeNotes || m_services.canTakeNotes());
+    renderLive(job, isCurrent);
+    renderDock(job);
 }
 
 } // namespace ostrel

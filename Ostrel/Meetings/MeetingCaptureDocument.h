@@ -6,12 +6,17 @@
 // through Services.
 
 #include "Ostrel/Meetings/MeetingCaptureStatusBlock.h"
+#include "Ostrel/Meetings/MeetingNotesEditor.h"
 #include "Ostrel/Meetings/MeetingProcessingState.h"
+#include "Ostrel/Meetings/MeetingQuestionDock.h"
+#include "Ostrel/Shell/ShellPlaces.h"
 
+#include <QtCore/QPointer>
 #include <QtCore/QTimer>
 #include <QtWidgets/QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QLabel;
@@ -19,6 +24,16 @@ class QPlainTextEdit;
 class QPushButton;
 
 namespace ostrel {
+
+class MeetingDocumentHeader;
+class MeetingDocumentTabs;
+class MeetingReviewLayout;
+
+namespace transcript {
+class LiveMeetingTranscriptView;
+class LiveTranscriptScrollView;
+class LiveTranscriptState;
+} // namespace transcript
 
 class MeetingCaptureDocument : public QWidget {
     Q_OBJECT
@@ -47,6 +62,20 @@ public:
         std::function<void()> takeNotes;
         std::function<void(const QString &jobID)> reprocess;
         std::function<void(const QString &meetingID)> viewMeeting;
+        // Opens the service's meeting at a transcript turn; none: viewMeeting.
+        std::function<void(const QString &meetingID, std::int64_t turnIndex)> transcriptJump;
+        // The program's live transcript when it belongs to the given service meeting (or neither
+        // names one); null otherwise.
+        std::function<transcript::LiveTranscriptState *(const std::optional<QString> &serverMeetingID)> liveTranscript;
+        // The cached transcript of a service meeting, for the question dock; never fetched here.
+        std::function<std::optional<QString>(const QString &meetingID)> cachedTranscript;
+        // The rich editor; none keeps a plain text field.
+        MeetingNotesEditor::Factory notesEditor;
+        // The question dock's store; null: the page's own on the shared archive.
+        MeetingChatStore *chatStore = nullptr;
+        // The account and service parts of the dock's actions (the jumps are the page's).
+        MeetingQuestionDock::Actions dockActions;
+        std::function<bool()> canTakeNotes;
         std::function<Date()> now;
     };
 
@@ -60,8 +89,22 @@ public:
     // Writes typed notes now.
     void flush();
 
+    // The plain field (null while the rich editor serves) and the rich editor (null without one).
     QPlainTextEdit *notesEditor() const { return m_notes; }
+    MeetingNotesEditor *richEditor() const { return m_rich; }
+    MeetingDetailPane pane() const { return m_pane; }
+    void setPane(MeetingDetailPane pane);
+    MeetingDocumentTabs *tabs() const { return m_tabs; }
+    transcript::LiveMeetingTranscriptView *transcriptView() const { return m_liveView; }
+    transcript::LiveTranscriptScrollView *transcriptScroll() const { return m_liveScroll; }
+    MeetingQuestionDock *dock() const { return m_dock; }
+    const std::optional<Uuid> &selectedSource() const { return m_selectedSource; }
+    // A dock's request to show a live source: cleared first, so the same source twice jumps twice.
+    void jumpToLiveSource(const Uuid &source);
+    // The editor's commit: a document id other than "capture:" and a job's id is ignored.
+    void commitNotes(const QString &documentID, const QString &markdown);
     QLabel *statusLabel() const { return m_status; }
+    MeetingDocumentHeader *header() const { return m_header; }
     MeetingCaptureStatusBlock *sessionBlock() const { return m_session; }
     QLabel *processingTitle() const { return m_processingTitle; }
 
@@ -70,12 +113,15 @@ protected:
 
 private:
     void loadNotes();
+    void runSourceJump();
+    void renderLive(const std::optional<app::Job> &job, bool isCurrent);
+    void renderDock(const std::optional<app::Job> &job);
 
     Services m_services;
     std::optional<QString> m_jobID;
     std::optional<QString> m_loadedJob;
     QString m_saved;
-    QLabel *m_title = nullptr;
+    MeetingDocumentHeader *m_header = nullptr;
     QLabel *m_status = nullptr;
     MeetingCaptureStatusBlock *m_session = nullptr;
     QWidget *m_processing = nullptr;
@@ -84,10 +130,25 @@ private:
     QPushButton *m_view = nullptr;
     QPushButton *m_retry = nullptr;
     QPushButton *m_prepare = nullptr;
+    QPushButton *m_relink = nullptr;
+    QLabel *m_busyHint = nullptr;
     QPushButton *m_takeNotes = nullptr;
     QWidget *m_notesColumn = nullptr;
     QPlainTextEdit *m_notes = nullptr;
     QLabel *m_saveError = nullptr;
+    MeetingNotesEditor *m_rich = nullptr;
+    qint64 m_revision = 0;
+    MeetingDetailPane m_pane = MeetingDetailPane::notes;
+    MeetingDocumentTabs *m_tabs = nullptr;
+    MeetingReviewLayout *m_review = nullptr;
+    transcript::LiveTranscriptScrollView *m_liveScroll = nullptr;
+    transcript::LiveMeetingTranscriptView *m_liveView = nullptr;
+    QPointer<transcript::LiveTranscriptState> m_liveState;
+    QMetaObject::Connection m_liveConnection;
+    std::optional<Uuid> m_selectedSource;
+    std::optional<Uuid> m_sourceJump;
+    std::unique_ptr<MeetingChatStore> m_localChat;
+    MeetingQuestionDock *m_dock = nullptr;
     QTimer m_clock;
     QTimer m_saveDelay;
     QTimer m_changed;

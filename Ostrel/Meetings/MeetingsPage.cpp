@@ -404,6 +404,22 @@ QWidget *MeetingsPage::makeDetailColumn()
     auto capture = m_services.capture;
     // A finished capture's meeting opens in the detail.
     capture.viewMeeting = [this](const QString &meetingID) { m_section.showMeeting(meetingID); };
+    // A cited turn of the capture's meeting: the meeting opens on its transcript at the turn.
+    capture.transcriptJump = [this](const QString &meetingID, std::int64_t turn) {
+        m_pendingTurn = std::make_pair(meetingID, turn);
+        m_detail->setPane(MeetingDetailModel::Pane::transcript);
+        m_section.showMeeting(meetingID);
+        renderDetail();
+    };
+    capture.chatStore = m_chat;
+    if (!capture.notesEditor)
+        capture.notesEditor = m_services.notesEditor;
+    capture.dockActions.resolveLiveSource = m_services.resolveLiveSource;
+    capture.dockActions.verifySeriesSource = m_services.verifySeriesSource;
+    capture.dockActions.accountUserID = m_services.accountUserID;
+    capture.dockActions.isSignedIn = m_services.isSignedIn;
+    if (!capture.canTakeNotes)
+        capture.canTakeNotes = m_services.canTakeNotes;
     m_capture = new MeetingCaptureDocument(std::move(capture), m_detailStack);
     m_detailStack->addWidget(m_capture);
 
@@ -1620,6 +1636,11 @@ void MeetingsPage::renderDetail()
         m_pendingJump.reset();
         m_transcriptFilter->clear();
         m_transcript->jump(at, std::nullopt);
+    }
+    if (m_pendingTurn && m_pendingTurn->first == content->id && m_transcript && !m_transcript->turns().empty()) {
+        const std::int64_t turn = m_pendingTurn->second;
+        m_pendingTurn.reset();
+        jumpToTurn(turn);
     }
     renderDock();
 }

@@ -279,6 +279,7 @@ private:
     int m_retitleGeneration = 0;
     // A search hit's meeting and the transcript time it matched at, until its transcript shows.
     std::optional<std::pair<QString, QString>> m_pendingJump;
+    std::optional<std::pair<QString, std::int64_t>> m_pendingTurn;
     QLabel *m_details = nullptr;
     QLabel *m_notice = nullptr;
     QPushButton *m_retry = nullptr;

@@ -1070,20 +1070,17 @@ void MeetingsSection::changeNext(std::vector<MeetingOut> meetings, std::size_t i
     if (action == QLatin1String("archive") || action == QLatin1String("delete"))
         m_meetings.erase(std::remove_if(m_meetings.begin(), m_meetings.end(), [&](const MeetingOut &m) { return changed(m.id); }),
                          m_meetings.end());
+    // The changes are sent or queued: the next one may start. Offline the reload below can take
+    // as long as the service stays away, and it must not hold back the next archive or link.
+    m_selectionBusy = false;
+    notify();
     QPointer<MeetingsSection> self(this);
     reloadMeetings([self] {
-        if (!self)
-            return;
-        const auto idle = [self] {
-            if (self) {
-                self->m_selectionBusy = false;
-                self->notify();
-            }
-        };
-        if (self->m_services.refreshSeries)
-            self->m_services.refreshSeries(idle);
-        else
-            idle();
+        if (self && self->m_services.refreshSeries)
+            self->m_services.refreshSeries([self] {
+                if (self)
+                    self->notify();
+            });
     });
 }
 

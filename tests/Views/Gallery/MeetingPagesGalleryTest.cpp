@@ -5,6 +5,7 @@
 #include "Ostrel/Meetings/MeetingCaptureDocument.h"
 #include "Ostrel/Meetings/MeetingsPage.h"
 #include "Ostrel/Shell/MeetingsSection.h"
+#include "Ostrel/Transcript/LiveTranscriptState.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "tests/support/TempFolder.h"
 
@@ -81,12 +82,37 @@ TEST(Gallery, RendersTheCapturePageInEachMomentAndTheMeetingDetailInEveryAppeara
             };
             s.loadNotes = [](const QString &) { return QStringLiteral("- Budget is approved\n- Hiring plan by Friday"); };
             s.now = [] { return Date(800000000); };
+            MeetingChatArchive captureChats{QString(), [] { return std::optional<QString>(); }};
+            MeetingChatStore captureChat{captureChats};
+            s.chatStore = &captureChat;
+            // While recording, a live transcript with speech: the tabs, and the transcript pane.
+            transcript::LiveTranscriptState live;
+            if (moment.kind == app::MeetingStatusKind::capture && !moment.paused) {
+                live::LiveSnapshot snapshot;
+                snapshot.state = QStringLiteral("live");
+                snapshot.revision = 1;
+                snapshot.coverage = {{}, {}};
+                const char *lines[] = {"Let's start with the budget.", "It was approved on Monday, with the travel line cut.",
+                                       "Then hiring: two designers by the end of the quarter."};
+                for (int i = 0; i < 3; ++i)
+                    snapshot.turns.push_back({Uuid::random(), Uuid::random(), 0, std::int64_t(i) * 480000, std::int64_t(i) * 480000 + 96000,
+                                              i % 2 ? QStringLiteral("Priya") : QStringLiteral("Jonas"), QString::fromUtf8(lines[i]), 1});
+                live.setStatus(transcript::LiveTranscriptStatus::live);
+                live.applySnapshot(snapshot);
+                s.liveTranscript = [&live](const std::optional<QString> &) { return &live; };
+            }
             MeetingCaptureDocument page(s);
             page.setAutoFillBackground(true);
             page.resize(760, 620);
             page.show();
             QTest::qWait(20);
             ASSERT_TRUE(page.grab().save(dir.filePath(QStringLiteral("meetings-capture-%1-%2.png").arg(QString::fromLatin1(moment.name), appearance.name()))));
+            if (s.liveTranscript) {
+                page.setPane(MeetingDetailPane::transcript);
+                QTest::qWait(20);
+                ASSERT_TRUE(page.grab().save(
+                    dir.filePath(QStringLiteral("meetings-capture-%1-transcript-%2.png").arg(QString::fromLatin1(moment.name), appearance.name()))));
+            }
         }
 
         test::TempFolder folder;

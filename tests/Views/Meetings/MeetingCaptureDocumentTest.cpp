@@ -1,4 +1,11 @@
 #include "Ostrel/Meetings/MeetingCaptureDocument.h"
+#include "Ostrel/Meetings/MeetingDocumentHeader.h"
+#include "Ostrel/Meetings/MeetingTextTabs.h"
+#include "Ostrel/Transcript/LiveTranscriptState.h"
+#include "Ostrel/TranscriptViews/LiveMeetingTranscriptView.h"
+#include "Ostrel/TranscriptViews/LiveTranscriptScrollView.h"
+
+#include <QtCore/QTemporaryDir>
 
 #include <QtCore/QCoreApplication>
 #include <QtWidgets/QAbstractButton>
@@ -36,6 +43,13 @@ struct CaptureBed {
     bool broken = false;
     std::vector<QString> linked;
     std::vector<QString> viewed;
+    std::vector<std::pair<QString, std::int64_t>> jumps;
+    std::optional<app::Job> current;
+    bool busy = false;
+    std::unique_ptr<transcript::LiveTranscriptState> live;
+    QTemporaryDir root;
+    MeetingChatArchive archive{root.path() + QStringLiteral("/meeting-chat"), [] { return std::optional<QString>(QStringLiteral("s")); }};
+    MeetingChatStore chat{archive};
     std::unique_ptr<MeetingCaptureDocument> document;
 
     CaptureBed()
@@ -48,7 +62,8 @@ struct CaptureBed {
         notes[j.id] = QStringLiteral("written before");
         MeetingCaptureDocument::Services s;
         s.job = [this](const std::optional<QString> &) { return job; };
-        s.currentJob = [this] { return job; };
+        s.currentJob = [this] { return current ? current : job; };
+        s.captureBusy = [this] { return busy; };
         s.status = [this] { return status; };
         s.processing = [this] { return processing; };
         s.session = [this](const std::optional<QString> &) { return session; };
@@ -66,6 +81,9 @@ struct CaptureBed {
         s.linkNotes = [this](const QString &id) { linked.push_back(id); };
         s.viewMeeting = [this](const QString &id) { viewed.push_back(id); };
         s.now = [] { return Date(1100); };
+        s.liveTranscript = [this](const std::optional<QString> &) { return live.get(); };
+        s.transcriptJump = [this](const QString &id, std::int64_t turn) { jumps.emplace_back(id, turn); };
+        s.chatStore = &chat;
         document = std::make_unique<MeetingCaptureDocument>(s);
     }
     QLabel *label(const char *name) const { return document->findChild<QLabel *>(QString::fromLatin1(name)); }
@@ -79,7 +97,8 @@ TEST(MeetingCaptureDocument, TypedNotesGoToTheCaptureAndAFailedSaveKeepsThem)
     b.status = sessionStatus(app::MeetingStatusKind::capture, QStringLiteral("Recording"));
     b.document->refresh();
     EXPECT_EQ(b.document->notesEditor()->toPlainText(), QStringLiteral("written before"));
-    EXPECT_EQ(b.label("meetings.capture.title")->text(), QStringLiteral("Recording"));
+    EXPECT_EQ(b.document->header()->content().title, QStringLiteral("Recording"));
+    EXPECT_FALSE(b.document->header()->content().date) << "no date while recording";
 
     b.document->notesEditor()->setPlainText(QStringLiteral("Decision: ship"));
     b.document->flush();
@@ -112,6 +131,7 @@ TEST(MeetingCaptureDocument, TheProcessingStageFollowsTheServiceToReady)
     b.job->serverMeetingID = QStringLiteral("M9");
     b.document->refresh();
     EXPECT_EQ(b.document->processingTitle()->text(), QStringLiteral("Notes are ready"));
+    EXPECT_EQ(b.document->header()->content().date, b.job->startedAt);
     auto *view = b.document->findChild<QPushButton *>(QStringLiteral("meetings.capture.view"));
     ASSERT_FALSE(view->isHidden());
     view->click();
@@ -230,4 +250,162 @@ TEST(MeetingCaptureDocument, TheStatusBlockOffersTheCapturesControlsAndLeavesWit
     b.document->refresh();
     EXPECT_TRUE(b.document->sessionBlock()->isHidden());
     EXPECT_TRUE(b.document->statusLabel()->isHidden());
+}
+
+namespace {
+
+Uuid wordID(int n)
+{
+    return *Uuid::parse(QStringLiteral("00000000-0000-0000-0000-%1").arg(n, 12, 10, QLatin1Char('0')));
+}
+
+// Turns of alternating speakers, one word each, three seconds apart.
+live::LiveSnapshot liveTurns(int turns)
+{
+    live::LiveSnapshot s;
+    s.state = QStringLiteral("live");
+    s.revision = 1;
+    s.coverage = {{}, {}};
+    for (int i = 0; i < turns; ++i)
+        s.turns.push_back({wordID(i + 1), wordID(900), 0, std::int64_t(i) * 144000, std::int64_t(i) * 144000 + 16000,
+                           i % 2 ? QStringLiteral("Bo") : QStringLiteral("Ann"), QStringLiteral("words"), 1});
+    return s;
+}
+
+} // namespace
+
+TEST(MeetingCaptureDocument, TheTranscriptTabHidesTheNotesWithoutLosingThemAndGoesWhenTheTranscriptEmpties)
+{
+    CaptureBed b;
+    b.status = sessionStatus(app::MeetingStatusKind::capture, QStringLiteral("Recording"));
+    b.document->resize(800, 700);
+    b.document->show();
+    b.document->refresh();
+    // No live transcript: no tabs.
+    EXPECT_TRUE(b.document->tabs()->isHidden());
+
+    b.live = std::make_unique<transcript::LiveTranscriptState>();
+    b.live->setStatus(transcript::LiveTranscriptStatus::live);
+    b.document->refresh();
+    EXPECT_TRUE(b.document->tabs()->isHidden()) << "a transcript without words offers no tabs";
+
+    b.live->applySnapshot(liveTurns(3));
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(b.document->tabs()->isHidden());
+    b.document->notesEditor()->setPlainText(QStringLiteral("typed, not yet saved"));
+    b.document->tabs()->tab(1)->click();
+    EXPECT_EQ(b.document->pane(), MeetingDetailPane::transcript);
+    EXPECT_FALSE(b.document->transcriptScroll()->isHidden());
+    ASSERT_NE(b.document->transcriptView(), nullptr);
+    EXPECT_EQ(b.document->transcriptView()->turns().size(), 3U);
+    EXPECT_FALSE(b.document->notesEditor()->isVisible());
+    b.document->tabs()->tab(0)->click();
+    EXPECT_EQ(b.document->notesEditor()->toPlainText(), QStringLiteral("typed, not yet saved"));
+
+    // The transcript loses its content while shown: back to the notes, the tabs go.
+    b.document->setPane(MeetingDetailPane::transcript);
+    b.live->applySnapshot([] {
+        live::LiveSnapshot s = liveTurns(0);
+        s.revision = 2;
+        s.replacesAll = true;
+        return s;
+    }());
+    QCoreApplication::processEvents();
+    b.document->refresh();
+    EXPECT_EQ(b.document->pane(), MeetingDetailPane::notes);
+    EXPECT_TRUE(b.document->tabs()->isHidden());
+    EXPECT_TRUE(b.document->transcriptScroll()->isHidden());
+}
+
+TEST(MeetingCaptureDocument, TheDockAsksAboutTheCaptureAndALiveSourceOpensTheTranscriptAtIt)
+{
+    CaptureBed b;
+    b.status = sessionStatus(app::MeetingStatusKind::capture, QStringLiteral("Recording"));
+    const auto dockKey = [&] {
+        b.document->refresh();
+        return b.document->dock()->key().value_or(QString());
+    };
+    EXPECT_EQ(dockKey(), QStringLiteral("capture:20240501-143005-0A1B2C3D"));
+    const auto job = b.job;
+    b.job.reset();
+    b.status.reset();
+    EXPECT_EQ(dockKey(), QStringLiteral("capture:starting"));
+    b.job = job;
+    b.job->serverMeetingID = QStringLiteral("M7");
+    EXPECT_EQ(dockKey(), QStringLiteral("M7"));
+
+    b.live = std::make_unique<transcript::LiveTranscriptState>();
+    b.live->applySnapshot(liveTurns(3));
+    b.document->refresh();
+
+    // A live source: the transcript shows with that turn highlighted; asked again, it jumps again.
+    for (int round = 0; round < 2; ++round) {
+        b.document->setPane(MeetingDetailPane::notes);
+        b.document->jumpToLiveSource(wordID(2));
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(b.document->pane(), MeetingDetailPane::transcript) << round;
+        EXPECT_EQ(b.document->selectedSource(), wordID(2));
+        ASSERT_NE(b.document->transcriptView(), nullptr);
+        int highlighted = 0;
+        for (auto *turn : b.document->transcriptView()->turns())
+            highlighted += turn->turn().highlighted ? 1 : 0;
+        EXPECT_EQ(highlighted, 1);
+        EXPECT_FALSE(b.document->transcriptScroll()->follower().following().followsLatest);
+    }
+    // A source no paragraph carries changes nothing.
+    b.document->setPane(MeetingDetailPane::notes);
+    b.document->jumpToLiveSource(wordID(77));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(b.document->pane(), MeetingDetailPane::notes);
+}
+
+TEST(MeetingCaptureDocument, EditorCommitsWriteOnlyCaptureDocuments)
+{
+    CaptureBed b;
+    b.document->refresh();
+    b.document->commitNotes(QStringLiteral("meeting:M1"), QStringLiteral("elsewhere"));
+    b.document->commitNotes(QStringLiteral("capture:"), QStringLiteral("nobody"));
+    EXPECT_EQ(b.notes[b.job->id], QStringLiteral("written before"));
+    EXPECT_TRUE(b.linked.empty());
+    b.document->commitNotes(QStringLiteral("capture:") + b.job->id, QStringLiteral("# Agenda"));
+    EXPECT_EQ(b.notes[b.job->id], QStringLiteral("# Agenda"));
+    EXPECT_EQ(b.linked, (std::vector<QString>{b.job->id}));
+    b.broken = true;
+    b.document->commitNotes(QStringLiteral("capture:") + b.job->id, QStringLiteral("# Agenda 2"));
+    EXPECT_FALSE(b.label("meetings.capture.saveError")->isHidden());
+    EXPECT_EQ(b.notes[b.job->id], QStringLiteral("# Agenda"));
+}
+
+TEST(MeetingCaptureDocument, TryAgainPlacesNotesTheMeetingDoesNotHoldYetAndABusyCaptureElsewhereIsNamed)
+{
+    CaptureBed b;
+    b.job->outcome = app::CaptureOutcome::complete;
+    b.job->serverMeetingID = QStringLiteral("M3");
+    b.job->linkedCaptureNotes = QStringLiteral("written before");
+    b.document->refresh();
+    auto *relink = b.document->findChild<QPushButton *>(QStringLiteral("meetings.capture.relink"));
+    EXPECT_TRUE(relink->isHidden()) << "the meeting holds these notes";
+    b.document->notesEditor()->setPlainText(QStringLiteral("written before, and more"));
+    b.document->flush();
+    b.linked.clear();
+    b.document->refresh();
+    ASSERT_FALSE(relink->isHidden());
+    relink->click();
+    EXPECT_EQ(b.linked, (std::vector<QString>{b.job->id}));
+
+    // Another capture records: this earlier one names it instead of offering its audio again.
+    b.job->outcome.reset();
+    b.job->serverMeetingID.reset();
+    b.job->liveCaptureID = Uuid::random();
+    auto *hint = b.label("meetings.capture.busyHint");
+    b.document->setJobID(b.job->id);
+    EXPECT_TRUE(hint->isHidden());
+    app::Job other;
+    other.id = QStringLiteral("20240502-090000-FFFFFFFF");
+    b.current = other;
+    b.busy = true;
+    b.document->refresh();
+    EXPECT_FALSE(hint->isHidden());
 }

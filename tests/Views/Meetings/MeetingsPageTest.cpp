@@ -158,7 +158,7 @@ TEST(MeetingsPage, ListsMeetingsUnderDayHeadersAndOpensTheClickedOne)
     content.personalNotes = QStringLiteral("mine");
     content.transcript = QStringLiteral("**Ana** [0:01]: Hello\n\n**Ben** [0:05]: Hi");
     b.fetches.front().second(content, nullptr);
-    EXPECT_EQ(b.page->findChild<QLabel *>(QStringLiteral("ostrel.meeting.title"))->text(), QStringLiteral("Budget review"));
+    EXPECT_EQ(b.page->header()->findChild<QLabel *>(QStringLiteral("ostrel.meeting.title"))->text(), QStringLiteral("Budget review"));
     EXPECT_EQ(b.page->findChild<QPlainTextEdit *>(QStringLiteral("meetings.detail.summary"))->toPlainText(), QStringLiteral("Summary text"));
     EXPECT_EQ(b.page->findChild<QPlainTextEdit *>(QStringLiteral("meetings.detail.personalNotes"))->toPlainText(), QStringLiteral("mine"));
     EXPECT_EQ(b.page->findChild<QListWidget *>(QStringLiteral("meetings.transcript"))->count(), 2);

@@ -709,6 +709,9 @@ TEST(MeetingsSection, SeriesAndArchiveActionsSendOneChangePerMeeting)
             }
             done({});
         }
+        // Sent (or queued while offline): the next change may start before the list reloads,
+        // which offline takes as long as the service stays away.
+        EXPECT_FALSE(s->selectionBusy());
         s.settleFirstLoad(meetings({"M3"}));
         EXPECT_FALSE(s->selectionBusy());
     }

@@ -222,10 +222,17 @@ void OpHubDispatch::recordBaseVersion(const std::optional<QString> &version, ser
 {
     if (!version || version->isEmpty())
         return;
-    // The service's answer to this device's own create or change: the base of any content queued
-    // meanwhile (adopting would keep it out while that content waits, and the content could never be sent).
-    if (SaveHub *saves = m_hub.saveHub())
+    SaveHub *saves = m_hub.saveHub();
+    if (!saves)
+        return;
+    // A preparation's content is refused without a confirmed base, so the answer to this device's
+    // own create or change becomes the base of content queued meanwhile (adopting would wait for
+    // that content, which could then never be sent). Notes and tasks keep the adopt rule: content
+    // queued there was written against what the device had, and goes out as it was queued.
+    if (kind == server::SaveKind::preparation)
         saves->replaceBaseVersion(version, kind, id);
+    else
+        saves->setBaseVersion(version, kind, id);
 }
 
 bool OpHubDispatch::adoptBaseVersion(const QString &version, server::SaveKind kind, const QString &id)

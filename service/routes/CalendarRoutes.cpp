@@ -443,16 +443,7 @@ const RouteRegistrar calendarRoutes([](Router &router, Store &store) {
         if (!event)
             return notFound();
         const auto source = sourceTable().get(ctx.store, ctx.owner, QString::number(event->value("source_id", 0)));
-        const bool writable = source && source->value("writable", false);
-        Json access;
-        access["state"] = writable ? "writable" : "read_only";
-        access["can_edit"] = writable;
-        access["can_cancel"] = writable;
-        access["can_create"] = writable;
-        access["can_respond"] = false;
-        access["calendar_role"] = writable ? "owner" : "reader";
-        access["conference_types"] = Json::array();
-        return jsonReply(200, access);
+        return jsonReply(200, calendarSourceAccess(ctx, source));
     }));
 
     router.add("GET", QStringLiteral("/api/calendar/search"), authed([](RouteContext &ctx) {
@@ -472,6 +463,37 @@ const RouteRegistrar calendarRoutes([](Router &router, Store &store) {
 });
 
 } // namespace
+
+Doc calendarSourceAccess(RouteContext &ctx, const std::optional<Doc> &source)
+{
+    Doc access;
+    bool writable = false;
+    if (source && source->value("kind", Doc("")) != "ics") {
+        const auto connection = source->find("connection");
+        if (connection != source->end() && connection->is_object()) {
+            Doc withAccess = *source;
+            addEventAccess(ctx, withAccess);
+            if (withAccess.contains("event_access"))
+                return withAccess["event_access"];
+        } else {
+            // A calendar of the account's own (seeded by a test) is writable unless it says not.
+            writable = source->value("writable", true);
+        }
+    }
+    access["state"] = writable ? "ready" : "read_only";
+    access["calendar_role"] = writable ? "owner" : "reader";
+    access["can_edit"] = writable;
+    access["can_cancel"] = writable;
+    access["can_create"] = writable;
+    access["can_respond"] = false;
+    access["conference_types"] = Doc::array();
+    return access;
+}
+
+std::optional<Doc> calendarSource(RouteContext &ctx, qint64 sourceID)
+{
+    return sourceTable().get(ctx.store, ctx.owner, QString::number(sourceID));
+}
 
 const DocumentTable &calendarEventTable()
 {

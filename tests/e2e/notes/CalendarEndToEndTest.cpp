@@ -10,6 +10,7 @@
 #include "Ostrel/App/MainWindow.h"
 #include "Ostrel/App/OstrelApp.h"
 #include "Ostrel/Calendar/CalendarDayReview.h"
+#include "Ostrel/Calendar/CalendarEventTimeReview.h"
 #include "Ostrel/Calendar/CalendarDayReviewModel.h"
 #include "Ostrel/Calendar/CalendarPage.h"
 #include "Ostrel/Calendar/CalendarPlanningEditor.h"
@@ -92,7 +93,43 @@ TEST(CalendarLife, Run)
     }, 30000));
     calendar::TasksCalendarModel &model = page->model();
 
-    if (step == QLatin1String("offline")) {
+    if (step == QLatin1String("move-event")) {
+        // Next week's occurrence of the connected calendar's meeting, dragged an hour earlier:
+        // the review reads the event, becomes its editor with the new time, and saves it.
+        click(page, "calendar.mode.week");
+        click(page, "calendar.today");
+        click(page, "calendar.next");
+        calendar::TasksCalendarView *view = page->view();
+        calendar::TimeGridCanvas *canvas = view->canvas();
+        const double hour = canvas->spec().hourHeight;
+        view->gridScroller()->verticalScrollBar()->setValue(int(17 * hour));
+        QTest::qWait(0);
+        const calendar::GridItemSpec *meeting = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            canvas->rebuild();
+            meeting = nullptr;
+            for (const calendar::GridItemSpec &item : canvas->spec().items)
+                if (item.event && item.event->title == QStringLiteral("Weekly sync") && item.movable)
+                    meeting = &item;
+            return meeting != nullptr;
+        }, 30000)) << "the meeting never showed as a movable event";
+        const QPoint from = meeting->frame.center().toPoint();
+        const QPoint to = from - QPoint(0, int(hour));
+        QTest::mousePress(canvas, Qt::LeftButton, {}, from);
+        QTest::mouseMove(canvas, from - QPoint(0, 8));
+        QTest::mouseMove(canvas, to);
+        QTest::mouseRelease(canvas, Qt::LeftButton, {}, to);
+        QAbstractButton *save = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            calendar::CalendarEventTimeReview *review = view->timeReview();
+            save = review ? review->findChild<QAbstractButton *>(QStringLiteral("calendar.event.save")) : nullptr;
+            return save && save->isVisible() && save->isEnabled();
+        }, 30000)) << "the review never offered to save: "
+                   << (view->timeReview() ? view->timeReview()->message().toStdString() : std::string("no review"));
+        QTest::mouseClick(save, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([] { return OpHub::shared().queue().empty(); }, 30000));
+        std::cout << "moved-event: saved" << std::endl;
+    } else if (step == QLatin1String("offline")) {
         // The calendar reads fail: the page says why nothing new shows.
         click(page, "calendar.mode.week");
         model.requestRefresh(true);
@@ -404,6 +441,18 @@ TEST(CalendarEndToEnd, PlannedSessionsReachTheServiceAndFailingReadsAreSaid)
     // the overlapping pair back, each marked with the overlap).
     EXPECT_GE(overridden, 1) << "the accepted overlap never reached the service";
     EXPECT_GE(sessions[2].value(QStringLiteral("version")).toInteger(), 2) << "the removal and its undo never reached the service";
+
+    // The meeting's next occurrence, dragged an hour earlier on the grid and saved from its review.
+    const QString moved = life(QStringLiteral("move-event"));
+    EXPECT_TRUE(moved.contains(QStringLiteral("moved-event: saved"))) << moved.toStdString();
+    QUrl week = api(QStringLiteral("/api/calendar/browse"));
+    week.setQuery(QStringLiteral("start=%1&end=%2").arg(wire(day), wire(day.addDays(7))));
+    QStringList starts;
+    for (const QJsonValue &item : callService("GET", week, account.accessToken).toObject().value(QStringLiteral("items")).toArray())
+        if (item.toObject().value(QStringLiteral("title")).toString() == QStringLiteral("Weekly sync"))
+            starts << QDateTime::fromString(item.toObject().value(QStringLiteral("starts_at")).toString(), Qt::ISODateWithMs).toString(Qt::ISODate);
+    EXPECT_EQ(starts, QStringList{QDateTime(today.addDays(7), QTime(19, 0), Qt::UTC).toString(Qt::ISODate)})
+        << "the moved meeting's new time never reached the service";
 
     // The service's calendar reads fail from now on (the account itself still answers).
     service->injectFault("GET", QStringLiteral("/api/calendar*"), QJsonObject{{"status", 503}}, 10000);

@@ -183,6 +183,10 @@ const ControlRouteRegistrar recurringSeed([](Router &router, Store &) {
                 source["name"] = (*body)["source_name"];
                 source["kind"] = "google";
                 source["enabled"] = true;
+                source["is_primary"] = true;
+                source["writable"] = false;   // a provider's calendar, not one the service keeps itself
+                source["sync_state"] = "ok";
+                source["last_synced_at"] = nullptr;
                 source["last_error"] = nullptr;
                 sourceTable().put(ctx.store, owner, QString::number(id), source);
                 sourceID = id;
@@ -261,7 +265,8 @@ const RouteRegistrar calendarRoutes([](Router &router, Store &store) {
                 sourceTable().put(ctx.store, ctx.owner, QString::number(source.value("id", qint64(0))), source);
             }
             source.erase("pending_reads");
-            addEventAccess(ctx, source);
+            if (source.value("kind", Json("")) != "ics")
+                source["event_access"] = calendarSourceAccess(ctx, source);
             list.push_back(std::move(source));
         }
         return jsonReply(200, list);
@@ -476,8 +481,8 @@ Doc calendarSourceAccess(RouteContext &ctx, const std::optional<Doc> &source)
             if (withAccess.contains("event_access"))
                 return withAccess["event_access"];
         } else {
-            // A calendar of the account's own (seeded by a test) is writable unless it says not.
-            writable = source->value("writable", true);
+            // A calendar of the account's own that a test seeded: its events may be changed.
+            writable = true;
         }
     }
     access["state"] = writable ? "ready" : "read_only";

@@ -14,6 +14,7 @@
 #include "OstrelKit/Sync/OpHub.h"
 #include "OstrelKit/Sync/OpHubDispatch.h"
 
+#include <QtCore/QTimeZone>
 #include <QtCore/QTimer>
 
 #include <QCoro/QCoroTimer>
@@ -43,7 +44,8 @@ CalendarEventEditorModel::CalendarEventEditorModel(Inputs inputs, Services servi
 {
     fillServices();
     if (!m_inputs.initialDraft)
-        m_inputs.initialDraft = CalendarEventDraft::defaultDraft(QString(), m_services.now(), std::nullopt, QString());
+        m_inputs.initialDraft = CalendarEventDraft::defaultDraft(QString(), m_services.now(), std::nullopt,
+                                                                 QString::fromUtf8(QTimeZone::systemTimeZoneId()));
     m_draft = *m_inputs.initialDraft;
     m_baseline = m_draft;
     // Every host passes 0; a caller that names a calendar starts on it, and the load keeps it only

@@ -14,6 +14,8 @@
 #include "Ostrel/Calendar/CalendarNavigationState.h"
 #include "Ostrel/Calendar/CalendarSearchRequests.h"
 #include "Ostrel/Calendar/CalendarEventTimeReview.h"
+
+#include <QtCore/QTimeZone>
 #include "Ostrel/Calendar/CalendarSessionPlanner.h"
 #include "Ostrel/Calendar/CalendarTaskDragContext.h"
 #include "Ostrel/Calendar/CalendarTaskPanel.h"
@@ -327,7 +329,9 @@ void CalendarPage::closeEventPanel()
 void CalendarPage::openNewEvent(Date start)
 {
     CalendarEventEditorModel::Inputs inputs;
-    inputs.initialDraft = CalendarEventDraft::defaultDraft(QString(), start, std::nullopt, QString());
+    // In the zone the person is in: a draft without one can never be saved.
+    inputs.initialDraft =
+        CalendarEventDraft::defaultDraft(QString(), start, std::nullopt, QString::fromUtf8(QTimeZone::systemTimeZoneId()));
     QPointer<CalendarPage> self(this);
     inputs.onClose = [self] {
         if (self)

@@ -11,6 +11,7 @@
 #include <QtWidgets/QLineEdit>
 
 #include <QCoro/QCoroTimer>
+#include <QtCore/QTimeZone>
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -205,6 +206,10 @@ TEST(CalendarEventEditor, OffersOnlyProviderCalendarsThatMayReceiveEvents)
     model.requestLeave();
     EXPECT_EQ(closes, 1);
     EXPECT_FALSE(model.confirmLeaving());
+
+    // Opened without a draft: the default one is in the current zone (an empty one never saves).
+    CalendarEventEditorModel blank({}, editorServices(f));
+    EXPECT_EQ(blank.draft().timeZone, QString::fromUtf8(QTimeZone::systemTimeZoneId()));
 }
 
 TEST(CalendarEventEditor, LoadFailuresAndAccountSwitchesKeepTheEditorHonest)

@@ -10,6 +10,9 @@
 #include "Ostrel/App/MainWindow.h"
 #include "Ostrel/App/OstrelApp.h"
 #include "Ostrel/Calendar/CalendarDayReview.h"
+#include "Ostrel/Calendar/CalendarEventChanges.h"
+#include "Ostrel/Calendar/CalendarEventEditor.h"
+#include "Ostrel/Calendar/CalendarEventTimeReview.h"
 #include "Ostrel/Calendar/CalendarDayReviewModel.h"
 #include "Ostrel/Calendar/CalendarPage.h"
 #include "Ostrel/Calendar/CalendarPlanningEditor.h"
@@ -27,6 +30,7 @@
 #include "Ostrel/Shell/MeetingsWindowView.h"
 #include "OstrelKit/Auth/AuthClient.h"
 #include "OstrelKit/Base/Coro.h"
+#include "OstrelKit/Calendar/CalendarEventEditingPolicy.h"
 #include "OstrelKit/Sync/OpHub.h"
 
 #include "tests/e2e/notes/ProgramLife.h"
@@ -53,6 +57,8 @@
 #include <QtWidgets/QStyle>
 #include <QtWidgets/QStyleOptionButton>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
@@ -92,7 +98,97 @@ TEST(CalendarLife, Run)
     }, 30000));
     calendar::TasksCalendarModel &model = page->model();
 
-    if (step == QLatin1String("offline")) {
+    // The texts of the pending-changes panel's rows, once it lists some.
+    const auto changeRows = [&] {
+        QStringList texts;
+        if (auto *panel = page->findChild<calendar::CalendarEventChanges *>(QStringLiteral("calendar.changes")))
+            for (QWidget *row : panel->findChildren<QWidget *>(QStringLiteral("calendar.changes.row")))
+                for (QLabel *label : row->findChildren<QLabel *>())
+                    texts << label->text();
+        return texts;
+    };
+    if (step == QLatin1String("create-offline")) {
+        // A new event on the account's calendar while the service takes no writes: it waits in
+        // the pending changes. The editor offers saving once the account's features allow editing.
+        ASSERT_TRUE(QTest::qWaitFor([] { return CalendarEventEditingPolicy::isEnabled(); }, 30000));
+        click(page, "calendar.new-event");
+        calendar::CalendarEventEditor *editor = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (editor = page->findChild<calendar::CalendarEventEditor *>()) != nullptr; }, 10000));
+        auto *title = editor->findChild<QLineEdit *>(QStringLiteral("calendar.event.title"));
+        ASSERT_NE(title, nullptr);
+        title->setFocus();
+        QTest::keyClicks(title, QStringLiteral("Offsite"));
+        auto *save = editor->findChild<QAbstractButton *>(QStringLiteral("calendar.event.save"));
+        ASSERT_NE(save, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return save->isVisible() && save->isEnabled(); }, 30000)) << "the new event could never be saved: shown " << editor->isVisible() << " failed " << editor->model().failed()
+            << " loading " << editor->model().loading() << " source "
+            << editor->model().sourceID() << " valid " << editor->model().draft().isValid() << " creatable "
+            << editor->model().creatableSources().size() << " of " << editor->model().sources().size()
+            << (editor->model().sources().empty() ? std::string() : " first writable " + std::to_string(editor->model().sources()[0].writable)
+                + " access " + std::to_string(editor->model().sources()[0].eventAccess.has_value()) + " kind "
+                + editor->model().sources()[0].kind.rawValue().toStdString() + " enabled " + std::to_string(editor->model().sources()[0].enabled))
+            << " title '" << editor->model().draft().title.toStdString() << "'";
+        QTest::mouseClick(save, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([] { return !OpHub::shared().queue().empty() || !OpHub::shared().deferred().empty(); }, 10000));
+        click(page, "calendar.changes.open");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return changeRows().contains(QStringLiteral("Offsite")); }, 30000))
+            << "pending changes never listed the event: " << changeRows().join(QStringLiteral(" | ")).toStdString();
+        std::cout << "pending-row: " << changeRows().join(QStringLiteral(" | ")).toStdString() << std::endl;
+    } else if (step == QLatin1String("after-offline")) {
+        // The service takes writes again: the event is sent, shows on the grid and leaves the
+        // pending changes.
+        click(page, "calendar.mode.week");
+        click(page, "calendar.today");
+        ASSERT_TRUE(QTest::qWaitFor([] { return OpHub::shared().queue().empty() && OpHub::shared().deferred().empty(); }, 30000))
+            << "the queued event was never sent";
+        const bool shown = QTest::qWaitFor([&] {
+            model.requestRefresh(true);
+            for (const calendar::TaskCalendarEvent &event : model.periodEvents())
+                if (event.title == QStringLiteral("Offsite"))
+                    return true;
+            return false;
+        }, 30000);
+        std::cout << "synced-event: " << (shown ? "shown" : "missing") << std::endl;
+        click(page, "calendar.changes.open");
+        QTest::qWait(1000);
+        std::cout << "pending-after: " << (changeRows().contains(QStringLiteral("Offsite")) ? "listed" : "none") << std::endl;
+    } else if (step == QLatin1String("move-event")) {
+        // Next week's occurrence of the connected calendar's meeting, dragged an hour earlier:
+        // the review reads the event, becomes its editor with the new time, and saves it.
+        click(page, "calendar.mode.week");
+        click(page, "calendar.today");
+        click(page, "calendar.next");
+        calendar::TasksCalendarView *view = page->view();
+        calendar::TimeGridCanvas *canvas = view->canvas();
+        const double hour = canvas->spec().hourHeight;
+        view->gridScroller()->verticalScrollBar()->setValue(int(17 * hour));
+        QTest::qWait(0);
+        const calendar::GridItemSpec *meeting = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            canvas->rebuild();
+            meeting = nullptr;
+            for (const calendar::GridItemSpec &item : canvas->spec().items)
+                if (item.event && item.event->title == QStringLiteral("Weekly sync") && item.movable)
+                    meeting = &item;
+            return meeting != nullptr;
+        }, 30000)) << "the meeting never showed as a movable event";
+        const QPoint from = meeting->frame.center().toPoint();
+        const QPoint to = from - QPoint(0, int(hour));
+        QTest::mousePress(canvas, Qt::LeftButton, {}, from);
+        QTest::mouseMove(canvas, from - QPoint(0, 8));
+        QTest::mouseMove(canvas, to);
+        QTest::mouseRelease(canvas, Qt::LeftButton, {}, to);
+        QAbstractButton *save = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            calendar::CalendarEventTimeReview *review = view->timeReview();
+            save = review ? review->findChild<QAbstractButton *>(QStringLiteral("calendar.event.save")) : nullptr;
+            return save && save->isVisible() && save->isEnabled();
+        }, 30000)) << "the review never offered to save: "
+                   << (view->timeReview() ? view->timeReview()->message().toStdString() : std::string("no review"));
+        QTest::mouseClick(save, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([] { return OpHub::shared().queue().empty(); }, 30000));
+        std::cout << "moved-event: saved" << std::endl;
+    } else if (step == QLatin1String("offline")) {
         // The calendar reads fail: the page says why nothing new shows.
         click(page, "calendar.mode.week");
         model.requestRefresh(true);
@@ -404,6 +500,35 @@ TEST(CalendarEndToEnd, PlannedSessionsReachTheServiceAndFailingReadsAreSaid)
     // the overlapping pair back, each marked with the overlap).
     EXPECT_GE(overridden, 1) << "the accepted overlap never reached the service";
     EXPECT_GE(sessions[2].value(QStringLiteral("version")).toInteger(), 2) << "the removal and its undo never reached the service";
+
+    // The meeting's next occurrence, dragged an hour earlier on the grid and saved from its review.
+    const QString moved = life(QStringLiteral("move-event"));
+    EXPECT_TRUE(moved.contains(QStringLiteral("moved-event: saved"))) << moved.toStdString();
+    QUrl week = api(QStringLiteral("/api/calendar/browse"));
+    week.setQuery(QStringLiteral("start=%1&end=%2").arg(wire(day), wire(day.addDays(7))));
+    QStringList starts;
+    for (const QJsonValue &item : callService("GET", week, account.accessToken).toObject().value(QStringLiteral("items")).toArray())
+        if (item.toObject().value(QStringLiteral("title")).toString() == QStringLiteral("Weekly sync"))
+            starts << QDateTime::fromString(item.toObject().value(QStringLiteral("starts_at")).toString(), Qt::ISODateWithMs).toString(Qt::ISODate);
+    EXPECT_EQ(starts, QStringList{QDateTime(today.addDays(7), QTime(19, 0), Qt::UTC).toString(Qt::ISODate)})
+        << "the moved meeting's new time never reached the service";
+
+    // An event created while the service drops every calendar write waits in the pending
+    // changes; once writes go through again it reaches the service and shows.
+    service->injectFault("POST", QStringLiteral("/api/calendar/event-writes*"), QJsonObject{{"drop", true}}, 10000);
+    const QString offline = life(QStringLiteral("create-offline"));
+    EXPECT_TRUE(offline.contains(QStringLiteral("pending-row: "))) << offline.toStdString();
+    service->clearFaults();
+    const QString back = life(QStringLiteral("after-offline"));
+    EXPECT_TRUE(back.contains(QStringLiteral("synced-event: shown"))) << back.toStdString();
+    EXPECT_TRUE(back.contains(QStringLiteral("pending-after: none"))) << back.toStdString();
+    QUrl around = api(QStringLiteral("/api/calendar/browse"));
+    around.setQuery(QStringLiteral("start=%1&end=%2").arg(wire(QDateTime(today.addDays(-1), QTime(0, 0), Qt::UTC)),
+                                                         wire(QDateTime(today.addDays(2), QTime(0, 0), Qt::UTC))));
+    int offsite = 0;
+    for (const QJsonValue &item : callService("GET", around, account.accessToken).toObject().value(QStringLiteral("items")).toArray())
+        offsite += item.toObject().value(QStringLiteral("title")).toString() == QStringLiteral("Offsite");
+    EXPECT_EQ(offsite, 1) << "the event created offline is not on the service once";
 
     // The service's calendar reads fail from now on (the account itself still answers).
     service->injectFault("GET", QStringLiteral("/api/calendar*"), QJsonObject{{"status", 503}}, 10000);

@@ -398,6 +398,8 @@ TEST(LiveSourceResolution, IdsMustBeUuidsAndTheReplyMustAnswerThem)
 TEST(CalendarEventWrites, TheAccountScopeGuardsBothEndsAndAConflictCarriesTheBody)
 {
     ServerTestBed bed;
+    bed.seed(QStringLiteral("calendar_sources"),
+             QJsonArray{QJsonObject{{QStringLiteral("id"), 1}, {QStringLiteral("kind"), QStringLiteral("google")}, {QStringLiteral("name"), QStringLiteral("Work")}}});
     server::EventMutation write{QStringLiteral("scope-a"), QStringLiteral("00000000-0000-4000-8000-000000000007"),
                                 R"({"operation_id":"00000000-0000-4000-8000-000000000007","action":"create","source_id":1,"fields":{"title":"Focus","starts_at":"2030-01-01T09:00:00Z","ends_at":"2030-01-01T10:00:00Z"}})",
                                 false};

@@ -39,6 +39,15 @@ struct Bench {
         host.scope = QStringLiteral("scope-a");
         host.sending = std::make_shared<ServerClient>();
     }
+    // The account's own calendar that the writes go to; 2 is a subscription.
+    void seedCalendars()
+    {
+        bed.seed(QStringLiteral("calendar_sources"),
+                 QJsonArray{QJsonObject{{QStringLiteral("id"), 1}, {QStringLiteral("kind"), QStringLiteral("google")},
+                                        {QStringLiteral("name"), QStringLiteral("Work")}},
+                            QJsonObject{{QStringLiteral("id"), 2}, {QStringLiteral("kind"), QStringLiteral("ics")},
+                                        {QStringLiteral("name"), QStringLiteral("Holidays")}}});
+    }
     void drain()
     {
         host.startDrain();
@@ -248,6 +257,7 @@ TEST(CalendarAndSessions, OutcomesAgainstTheStandIn)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Bench bench;
+        bench.seedCalendars();
         EXPECT_EQ(c.script(bench), QString::fromLatin1(c.expected));
     }
 }
@@ -429,4 +439,105 @@ TEST(CalendarAndSessions, EventWriteRequestsCheckTheAnswerAndTheAccount)
     EXPECT_EQ(bed.received("GET", events), asked);
     planning.scope.reset();
     EXPECT_EQ(failure(client.calendarEventEditContext(12, std::nullopt)), Kind::signedOut);
+}
+
+// The editor's round trip against the stand-in: the context the client reads back is the event
+// the write left, a move carries that context's version, a series changes and cancels as one,
+// and a calendar that allows no changes is refused.
+TEST(CalendarAndSessions, EditContextsAndSeriesThroughTheStandIn)
+{
+    Bench b;
+    b.seedCalendars();
+    b.bed.fakes.workPlanning->scope = QStringLiteral("scope-a");
+    const ServerClient client;
+    const auto context = [&](qint64 id, std::optional<QString> scope = std::nullopt) {
+        return runTask(client.calendarEventEditContext(id, std::move(scope)));
+    };
+    const auto httpStatus = [](auto task) {
+        try {
+            runTask(std::move(task));
+        } catch (const ServerError &e) {
+            return e.isConflict() ? -1 : e.status();
+        }
+        return 0;
+    };
+
+    // A create, read back: the draft's fields and times; then a move with that context.
+    CalendarEventDraft first = Bench::draft("2030-03-01T10:00:00Z", "2030-03-01T11:00:00Z");
+    first.location = QStringLiteral("Room 4");
+    first.guests = {QStringLiteral("ana@example.com")};
+    const QString op = b.calendar.writeCalendarEvent(first, 1, std::nullopt, std::nullopt, false, false);
+    b.drain();
+    const qint64 id = b.calendar.calendarEventWrite(op)->providerEventID.value_or(QString()).toLongLong();
+    ASSERT_GT(id, 0);
+    const CalendarEventEditContext made = context(id);
+    EXPECT_EQ(made.draft.title, QStringLiteral("Planning"));
+    EXPECT_EQ(made.draft.location, QStringLiteral("Room 4"));
+    EXPECT_EQ(made.draft.guests, std::vector<QString>{QStringLiteral("ana@example.com")});
+    EXPECT_EQ(made.draft.timeZone, QStringLiteral("Europe/Berlin"));
+    EXPECT_TRUE(made.editingEnabled);
+    EXPECT_TRUE(made.access.canCancel);
+    EXPECT_EQ(made.scope, QStringLiteral("single"));
+    EXPECT_EQ(made.sourceName, QStringLiteral("Work"));
+    EXPECT_EQ(*APIDate::parse(made.draft.startsAt), *APIDate::parse(QStringLiteral("2030-03-01T10:00:00Z")));
+    const QString moved = b.calendar.writeCalendarEvent(Bench::draft("2030-03-02T09:00:00Z", "2030-03-02T10:00:00Z"), 1, made,
+                                                        std::nullopt, false, false);
+    b.drain();
+    EXPECT_EQ(pendingWord(b), QStringLiteral("none pending"));
+    EXPECT_EQ(b.calendar.calendarEventWrite(moved)->state, QStringLiteral("synced"));
+    const CalendarEventEditContext after = context(id);
+    EXPECT_EQ(*APIDate::parse(after.draft.startsAt), *APIDate::parse(QStringLiteral("2030-03-02T09:00:00Z")));
+    EXPECT_NE(after.etag, made.etag);
+    // The context read before the move is now stale.
+    b.calendar.writeCalendarEvent(Bench::draft("2030-03-03T09:00:00Z", "2030-03-03T10:00:00Z"), 1, made, std::nullopt, false, false);
+    b.drain();
+    EXPECT_EQ(pendingWord(b), QStringLiteral("conflict"));
+    b.calendar.discardCalendarEventWrite(b.calendar.pendingCalendarEventWrites().front().operationID);
+
+    // A weekly series of three: an occurrence moves alone; the series takes a new title and
+    // keeps each occurrence's time; a cancel of the series leaves none of it in the window.
+    const QByteArray seed = QJsonDocument(QJsonObject{{QStringLiteral("owner"), b.bed.account.userID},
+                                                      {QStringLiteral("title"), QStringLiteral("Weekly")},
+                                                      {QStringLiteral("first_start"), QStringLiteral("2030-04-01T08:00:00Z")},
+                                                      {QStringLiteral("count"), 3},
+                                                      {QStringLiteral("source_id"), 1}})
+                                .toJson(QJsonDocument::Compact);
+    const auto seeded = b.bed.service.request("POST", QStringLiteral("/__test__/calendar/recurring"), seed);
+    ASSERT_EQ(seeded.status, 200);
+    const QJsonArray occurrences = QJsonDocument::fromJson(seeded.body).object().value(QStringLiteral("occurrences")).toArray();
+    ASSERT_EQ(occurrences.size(), 3);
+    const qint64 second = occurrences[1].toObject().value(QStringLiteral("id")).toInteger();
+    const CalendarEventEditContext one = context(second, QStringLiteral("occurrence"));
+    EXPECT_TRUE(one.scopesEnabled);
+    EXPECT_TRUE(one.timeEditable);
+    EXPECT_TRUE(one.seriesID);
+    b.calendar.writeCalendarEvent(Bench::draft("2030-04-08T12:00:00Z", "2030-04-08T12:30:00Z"), 1, one, std::nullopt, false, false);
+    b.drain();
+    const CalendarEventEditContext whole = context(second, QStringLiteral("series"));
+    EXPECT_FALSE(whole.timeEditable);
+    CalendarEventDraft renamed = whole.draft;
+    renamed.title = QStringLiteral("Weekly sync");
+    b.calendar.writeCalendarEvent(renamed, 1, whole, std::nullopt, false, false);
+    b.drain();
+    EXPECT_EQ(pendingWord(b), QStringLiteral("none pending"));
+    const std::pair<const char *, const char *> expected[] = {
+        {"2030-04-01T08:00:00Z", "Weekly sync"}, {"2030-04-08T12:00:00Z", "Weekly sync"}, {"2030-04-15T08:00:00Z", "Weekly sync"}};
+    for (int i = 0; i < 3; ++i) {
+        const CalendarEventEditContext read = context(occurrences[i].toObject().value(QStringLiteral("id")).toInteger());
+        EXPECT_EQ(read.draft.title, QString::fromLatin1(expected[i].second)) << i;
+        EXPECT_EQ(*APIDate::parse(read.draft.startsAt), *APIDate::parse(QString::fromLatin1(expected[i].first))) << i;
+    }
+    b.calendar.writeCalendarEvent(std::nullopt, 1, context(second, QStringLiteral("series")), std::nullopt, true, false);
+    b.drain();
+    EXPECT_EQ(pendingWord(b), QStringLiteral("none pending"));
+    for (const QJsonValue &occurrence : occurrences)
+        EXPECT_EQ(httpStatus(client.calendarEventEditContext(occurrence.toObject().value(QStringLiteral("id")).toInteger(), std::nullopt)),
+                  404);
+
+    // Scopes that do not fit the event, an event that is not there, and a subscription's calendar.
+    EXPECT_EQ(httpStatus(client.calendarEventEditContext(id, QStringLiteral("series"))), 422);
+    EXPECT_EQ(httpStatus(client.calendarEventEditContext(999, std::nullopt)), 404);
+    b.calendar.writeCalendarEvent(Bench::draft("2030-03-01T10:00:00Z", "2030-03-01T11:00:00Z"), 2, std::nullopt, std::nullopt, false, false);
+    b.drain();
+    EXPECT_EQ(pendingWord(b), QStringLiteral("rejected"));
 }

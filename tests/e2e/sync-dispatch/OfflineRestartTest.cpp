@@ -143,6 +143,9 @@ TEST_F(OfflineFixture, CalendarEventCreatedMovedAndCancelledOffline)
     draft.startsAt = QStringLiteral("2030-09-01T09:00:00Z");
     draft.endsAt = QStringLiteral("2030-09-01T10:00:00Z");
     draft.timeZone = QStringLiteral("UTC");
+    bed.seed(QStringLiteral("calendar_sources"),
+             QJsonArray{QJsonObject{{QStringLiteral("id"), 1}, {QStringLiteral("kind"), QStringLiteral("google")},
+                                    {QStringLiteral("name"), QStringLiteral("Work")}}});
 
     goOffline();
     auto life = std::make_unique<Life>(folder.path());

@@ -521,31 +521,7 @@ TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults
         m_rows));
     m_rows->installEventFilter(this);
     v->addWidget(m_rows, 1);
-    m_toast = new QWidget(column);
-    m_toast->setObjectName(QStringLiteral("tasks.toast"));
-    auto *toastLayout = new QHBoxLayout(m_toast);
-    toastLayout->setContentsMargins(8, 4, 8, 4);
-    m_toastText = new QLabel(m_toast);
-    m_toastText->setObjectName(QStringLiteral("tasks.toast.text"));
-    m_toastAction = new QPushButton(m_toast);
-    m_toastAction->setObjectName(QStringLiteral("tasks.toast.action"));
-    toastLayout->addWidget(m_toastText, 1);
-    toastLayout->addWidget(m_toastAction);
-    v->addWidget(m_toast);
-    m_toast->hide();
-    connect(m_toastAction, &QPushButton::clicked, this, [this] { m_model->triggerToastAction(); });
-
-    m_undo = new QUndoStack(this);
-    QAction *undo = m_undo->createUndoAction(this);
-    undo->setShortcut(QKeySequence::Undo);
-    undo->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    addAction(undo);
-    QAction *redo = m_undo->createRedoAction(this);
-    redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence::Redo});
-    redo->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    addAction(redo);
-    connect(m_model.get(), &TasksPageModel::undoStepAdded, this,
-            [this](const TasksPageModel::UndoStep &step) { m_undo->push(new ModelUndoCommand(step)); });
+    buildToastAndUndo(column, v);
     connect(m_rows, &QListWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { showRowMenu(m_rows->viewport()->mapToGlobal(at)); });
     m_empty = new QLabel(column);
@@ -1144,6 +1120,35 @@ void TasksPage::renderSummary()
     }
     m_summaryLayout->addStretch(1);
     m_summary->setVisible(!m_spec.filterTokens.empty());
+}
+
+void TasksPage::buildToastAndUndo(QWidget *parent, QBoxLayout *into)
+{
+    m_toast = new QWidget(parent);
+    m_toast->setObjectName(QStringLiteral("tasks.toast"));
+    auto *toastLayout = new QHBoxLayout(m_toast);
+    toastLayout->setContentsMargins(8, 4, 8, 4);
+    m_toastText = new QLabel(m_toast);
+    m_toastText->setObjectName(QStringLiteral("tasks.toast.text"));
+    m_toastAction = new QPushButton(m_toast);
+    m_toastAction->setObjectName(QStringLiteral("tasks.toast.action"));
+    toastLayout->addWidget(m_toastText, 1);
+    toastLayout->addWidget(m_toastAction);
+    into->addWidget(m_toast);
+    m_toast->hide();
+    connect(m_toastAction, &QPushButton::clicked, this, [this] { m_model->triggerToastAction(); });
+
+    m_undo = new QUndoStack(this);
+    QAction *undo = m_undo->createUndoAction(this);
+    undo->setShortcut(QKeySequence::Undo);
+    undo->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(undo);
+    QAction *redo = m_undo->createRedoAction(this);
+    redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence::Redo});
+    redo->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(redo);
+    connect(m_model.get(), &TasksPageModel::undoStepAdded, this,
+            [this](const TasksPageModel::UndoStep &step) { m_undo->push(new ModelUndoCommand(step)); });
 }
 
 void TasksPage::renderToast()

@@ -18,6 +18,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
+class QBoxLayout;
 class QHBoxLayout;
 class QToolButton;
 class QPushButton;
@@ -110,6 +111,8 @@ private:
     std::optional<std::int64_t> sidebarDropTarget(const QPoint &at) const;
     bool sidebarDragEvent(QEvent *event);
     void renderToast();
+    // The toast at the foot of the page and the page's undo stack with Ctrl+Z and Ctrl+Shift+Z.
+    void buildToastAndUndo(QWidget *parent, QBoxLayout *into);
     void copyChecklist(const std::vector<TaskOut> &tasks);
     // A task typed into a slot of the calendar, or the failed one tried again.
     void createCalendarTask(const QString &title, Date due);

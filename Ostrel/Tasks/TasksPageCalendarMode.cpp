@@ -43,26 +43,6 @@
 
 namespace ostrel {
 
-namespace {
-
-class CalendarPageUndoCommand : public QUndoCommand {
-public:
-    explicit CalendarPageUndoCommand(TasksPageModel::UndoStep step) : QUndoCommand(step.name), m_step(std::move(step)) {}
-    void undo() override { m_step.undo(); }
-    void redo() override
-    {
-        if (m_pushed)
-            m_step.redo();
-        m_pushed = true;
-    }
-
-private:
-    TasksPageModel::UndoStep m_step;
-    bool m_pushed = false;
-};
-
-} // namespace
-
 TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults, calendar::CalendarPage *board,
                      CalendarPageState::Environment environment, QWidget *parent)
     : QWidget(parent)
@@ -133,31 +113,7 @@ void TasksPage::buildCalendarOnly()
     row->addWidget(m_board, 1);
     layout->addLayout(row, 1);
 
-    m_toast = new QWidget(this);
-    m_toast->setObjectName(QStringLiteral("tasks.toast"));
-    auto *toastLayout = new QHBoxLayout(m_toast);
-    toastLayout->setContentsMargins(8, 4, 8, 4);
-    m_toastText = new QLabel(m_toast);
-    m_toastText->setObjectName(QStringLiteral("tasks.toast.text"));
-    m_toastAction = new QPushButton(m_toast);
-    m_toastAction->setObjectName(QStringLiteral("tasks.toast.action"));
-    toastLayout->addWidget(m_toastText, 1);
-    toastLayout->addWidget(m_toastAction);
-    layout->addWidget(m_toast);
-    m_toast->hide();
-    connect(m_toastAction, &QPushButton::clicked, this, [this] { m_model->triggerToastAction(); });
-
-    m_undo = new QUndoStack(this);
-    QAction *undo = m_undo->createUndoAction(this);
-    undo->setShortcut(QKeySequence::Undo);
-    undo->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    addAction(undo);
-    QAction *redo = m_undo->createRedoAction(this);
-    redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence::Redo});
-    redo->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    addAction(redo);
-    connect(m_model.get(), &TasksPageModel::undoStepAdded, this,
-            [this](const TasksPageModel::UndoStep &step) { m_undo->push(new CalendarPageUndoCommand(step)); });
+    buildToastAndUndo(this, layout);
 
     // The board's tasks are this page's; its own read is this page's read.
     QPointer<TasksPageModel> model(m_model.get());

@@ -44,26 +44,31 @@ QCoro::Task<> createAndShow(QPointer<TasksCalendarPane> pane, std::function<void
     if (created)
         created(*task);
 }
-// Which account each connected calendar comes from; nothing changes when it cannot be read.
+// Nothing changes when the accounts cannot be read.
 QCoro::Task<> readSourceAccounts(QPointer<TasksCalendarPane> pane)
 {
+    std::optional<QHash<std::int64_t, QString>> accounts = co_await readCalendarSourceAccounts();
+    if (pane && accounts)
+        pane->setSourceAccounts(std::move(*accounts));
+}
+} // namespace
+
+QCoro::Task<std::optional<QHash<std::int64_t, QString>>> readCalendarSourceAccounts()
+{
     if (!AuthClient::shared().isSignedIn())
-        co_return;
+        co_return std::nullopt;
     std::vector<CalendarSourceOut> sources;
     try {
         sources = co_await ServerClient().listCalendarSources();
     } catch (const std::exception &) {
-        co_return;
+        co_return std::nullopt;
     }
-    if (!pane)
-        co_return;
     QHash<std::int64_t, QString> accounts;
     for (const CalendarSourceOut &source : sources)
         if (source.connection)
             accounts.insert(source.id, source.connection->provider.rawValue());
-    pane->setSourceAccounts(std::move(accounts));
+    co_return accounts;
 }
-} // namespace
 
 QCoro::Task<std::optional<TaskOut>> createTaskInInbox(QString title, Date due)
 {

@@ -11,6 +11,7 @@
 #include <QtWidgets/QWidget>
 
 #include <memory>
+#include <optional>
 
 #include <QCoro/QCoroTask>
 
@@ -22,6 +23,9 @@ class CalendarWorkspacePreferenceStore;
 class CalendarWorkspaceSidebar;
 class ServiceCalendarEventStore;
 class TasksCalendarView;
+
+// Which account each connected calendar comes from; none while signed out or unreadable.
+QCoro::Task<std::optional<QHash<std::int64_t, QString>>> readCalendarSourceAccounts();
 
 class TasksCalendarPane : public QWidget {
     Q_OBJECT

@@ -409,23 +409,10 @@ void TasksPage::buildCalendarSidebar(QHBoxLayout *row)
 QCoro::Task<> TasksPage::refreshCalendarSources()
 {
     QPointer<TasksPage> self(this);
-    if (!AuthClient::shared().isSignedIn())
+    std::optional<QHash<std::int64_t, QString>> accounts = co_await calendar::readCalendarSourceAccounts();
+    if (!self || !accounts || *accounts == m_sourceAccounts)
         co_return;
-    std::vector<CalendarSourceOut> sources;
-    try {
-        sources = co_await ServerClient().listCalendarSources();
-    } catch (const std::exception &) {
-        co_return;
-    }
-    if (!self)
-        co_return;
-    QHash<std::int64_t, QString> accounts;
-    for (const CalendarSourceOut &source : sources)
-        if (source.connection)
-            accounts.insert(source.id, source.connection->provider.rawValue());
-    if (accounts == m_sourceAccounts)
-        co_return;
-    m_sourceAccounts = std::move(accounts);
+    m_sourceAccounts = std::move(*accounts);
     m_calendarSidebar->refresh();
 }
 

@@ -1,4 +1,5 @@
 #include "OstrelKit/Calendar/CalendarEventDates.h"
+#include "OstrelKit/Base/TimeZoneID.h"
 
 #include "OstrelKit/Models/APIDate.h"
 
@@ -10,7 +11,7 @@ namespace ostrel {
 
 GregorianCalendar CalendarEventDates::eventCalendar(const CalendarEventDraft &draft)
 {
-    if (!draft.timeZone.isEmpty() && QTimeZone::isTimeZoneIdAvailable(draft.timeZone.toUtf8()))
+    if (isKnownTimeZoneID(draft.timeZone))
         return GregorianCalendar(draft.timeZone);
     return GregorianCalendar::current();
 }

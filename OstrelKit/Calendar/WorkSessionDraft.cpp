@@ -1,4 +1,5 @@
 #include "OstrelKit/Calendar/WorkSessionDraft.h"
+#include "OstrelKit/Base/TimeZoneID.h"
 #include "OstrelKit/Base/TextMeasure.h"
 
 #include "OstrelKit/Models/APIDate.h"
@@ -42,7 +43,7 @@ void WorkSessionDraft::validate() const
     const auto wireEnd = APIDate::parse(microsecondTimestamp(endsAt));
     if (!wireStart || !wireEnd || !(wireEnd->timeIntervalSinceReferenceDate() > wireStart->timeIntervalSinceReferenceDate()))
         invalid();
-    if (timeZone != QLatin1String("UTC") && !QTimeZone::isTimeZoneIdAvailable(timeZone.toUtf8()))
+    if (timeZone != QLatin1String("UTC") && !isKnownTimeZoneID(timeZone))
         invalid();
     for (const QString &code : conflictOverrides) {
         if (!WorkSessionRecords::conflictCodes().contains(code))

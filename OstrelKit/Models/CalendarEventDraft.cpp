@@ -1,4 +1,5 @@
 #include "OstrelKit/Models/CalendarEventDraft.h"
+#include "OstrelKit/Base/TimeZoneID.h"
 #include "OstrelKit/Base/TextMeasure.h"
 
 #include "OstrelKit/Base/GregorianCalendar.h"
@@ -103,7 +104,7 @@ bool CalendarEventDraft::isValid() const
     const auto end = APIDate::parse(endsAt);
     if (!start || !end || !(end->timeIntervalSinceReferenceDate() > start->timeIntervalSinceReferenceDate()))
         return false;
-    if (!QTimeZone::isTimeZoneIdAvailable(timeZone.toUtf8()))
+    if (!isKnownTimeZoneID(timeZone))
         return false;
     if (guests.size() > 100)
         return false;

@@ -1,4 +1,5 @@
 #include "OstrelKit/Sync/WorkSessionRecords.h"
+#include "OstrelKit/Base/TimeZoneID.h"
 
 #include "OstrelKit/Base/Uuid.h"
 #include "OstrelKit/Server/ServerClient.h"
@@ -98,7 +99,7 @@ void validate(const WorkSessionOut &session, const std::optional<QString> &id, c
                        && session.endsAt.timeIntervalSinceReferenceDate() > session.startsAt.timeIntervalSinceReferenceDate()
                        && !session.updatedAtRaw.isEmpty()
                        && (session.timeZone == QLatin1String("UTC")
-                           || QTimeZone::isTimeZoneIdAvailable(session.timeZone.toUtf8()))
+                           || isKnownTimeZoneID(session.timeZone))
                        && (state == QLatin1String("planned") || state == QLatin1String("cancelled")
                            || state == QLatin1String("released"));
     if (!whole)

@@ -204,6 +204,9 @@ TEST(CalendarEventDraft, ValidityRules)
         {"guest in angle brackets", [](auto &d) { d.guests = {"Ann <a@b.co>"}; }, false},
         {"all-day same day", [](auto &d) { d.isAllDay = true; d.startDate = "2026-12-17"; d.endDate = "2026-12-17"; }, false},
         {"all-day next day", [](auto &d) { d.isAllDay = true; d.startDate = "2026-12-17"; d.endDate = "2026-12-18"; }, true},
+        {"the zone of many installs, Etc/UTC", [](auto &d) { d.timeZone = "Etc/UTC"; }, true},
+        {"an unknown zone", [](auto &d) { d.timeZone = "Nowhere/Atlantis"; }, false},
+        {"no zone", [](auto &d) { d.timeZone.clear(); }, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

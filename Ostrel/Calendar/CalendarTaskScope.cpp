@@ -27,25 +27,6 @@ QString CalendarTaskFilters::rawValue(Deadline deadline)
     return {};
 }
 
-QString foldedForSearch(const QString &text)
-{
-    bool plain = true;
-    for (QChar c : text)
-        if (c.unicode() >= 0x80) {
-            plain = false;
-            break;
-        }
-    if (plain)
-        return text.toLower();
-    const QString decomposed = text.normalized(QString::NormalizationForm_KD);
-    QString out;
-    out.reserve(decomposed.size());
-    for (QChar c : decomposed)
-        if (c.category() != QChar::Mark_NonSpacing)
-            out.append(c);
-    return out.toCaseFolded();
-}
-
 std::vector<TaskOut> tasksInScope(const std::vector<TaskOut> &tasks, const CalendarTaskScope &scope, const QString &query,
                                   const std::vector<WorkSessionOut> &sessions, const QSet<QString> &followUps, Date now,
                                   const GregorianCalendar &calendar, const std::vector<QString> *foldedTitles)

@@ -4,6 +4,7 @@
 // panel's filters; and the lists a task made from the calendar may go into.
 
 #include "OstrelKit/Base/GregorianCalendar.h"
+#include "OstrelKit/Base/SearchFold.h"
 #include "OstrelKit/Models/TaskListOut.h"
 #include "OstrelKit/Models/TaskOut.h"
 #include "OstrelKit/Models/WorkSessionOut.h"
@@ -53,9 +54,6 @@ struct CalendarTaskFilters {
     Date date;
     friend bool operator==(const CalendarTaskFilters &, const CalendarTaskFilters &) = default;
 };
-
-// Case- and diacritic-insensitive form of a text for the panel's search.
-QString foldedForSearch(const QString &text);
 
 // The open tasks of the scope whose titles contain the trimmed query, in the given order.
 // `foldedTitles`, when given, holds foldedForSearch of each task's title in the same order.

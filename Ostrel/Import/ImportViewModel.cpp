@@ -1,5 +1,6 @@
 #include "Ostrel/Import/ImportViewModel.h"
 
+#include "OstrelKit/Base/SearchFold.h"
 #include "OstrelKit/Strings/Strings.h"
 
 #include "Ostrel/Import/ConnectedImportSession.h"
@@ -331,22 +332,6 @@ std::vector<ImportViewModel::ScopeChoice> ImportViewModel::sessionChoices() cons
     }
     return out;
 }
-
-namespace {
-
-// Case and accents folded away, for matching as people type.
-QString foldedForSearch(const QString &text)
-{
-    const QString decomposed = text.normalized(QString::NormalizationForm_KD);
-    QString out;
-    out.reserve(decomposed.size());
-    for (const QChar c : decomposed)
-        if (c.category() != QChar::Mark_NonSpacing)
-            out.append(c);
-    return out.toCaseFolded();
-}
-
-} // namespace
 
 std::vector<int> ImportViewModel::matchingChoices(const std::vector<ScopeChoice> &choices, const QString &query)
 {

@@ -8,6 +8,7 @@
 #include "Ostrel/Design/Typography.h"
 #include "Ostrel/Shell/SearchFields.h"
 #include "Ostrel/Shell/SidebarFooter.h"
+#include "OstrelKit/Base/SearchFold.h"
 #include "OstrelKit/Strings/TextLookup.h"
 
 #include <QtCore/QLocale>
@@ -35,17 +36,6 @@ QColor sidebarNeutralIcon(const Appearance &a)
     return actionToneColor(ActionTone::neutral, true, true).resolve(a);
 }
 
-// Letters without case and accents, so "mar" finds "Summary" and "MÁR".
-QString sidebarFolded(const QString &text)
-{
-    const QString decomposed = text.normalized(QString::NormalizationForm_KD);
-    QString out;
-    out.reserve(decomposed.size());
-    for (const QChar c : decomposed)
-        if (c.category() != QChar::Mark_NonSpacing)
-            out.append(c);
-    return out.toCaseFolded();
-}
 } // namespace
 
 int SidebarLineHeights::title()
@@ -217,10 +207,10 @@ std::vector<SidebarCollectionOption> SidebarCollectionPicker::filter(const std::
 {
     if (query.isEmpty())
         return items;
-    const QString needle = sidebarFolded(query);
+    const QString needle = foldedForSearch(query);
     std::vector<SidebarCollectionOption> out;
     for (const SidebarCollectionOption &o : items)
-        if (sidebarFolded(o.title).contains(needle))
+        if (foldedForSearch(o.title).contains(needle))
             out.push_back(o);
     return out;
 }

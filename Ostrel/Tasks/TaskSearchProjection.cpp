@@ -1,5 +1,7 @@
 #include "Ostrel/Tasks/TaskSearchProjection.h"
 
+#include "OstrelKit/Base/SearchFold.h"
+
 #include <QtCore/QHash>
 
 namespace ostrel {
@@ -10,27 +12,6 @@ namespace {
 constexpr QChar kFieldSeparator(0x1F);
 
 } // namespace
-
-QString TaskSearchProjection::folded(const QString &text)
-{
-    bool plain = true;
-    for (QChar c : text) {
-        if (c.unicode() >= 0x80) {
-            plain = false;
-            break;
-        }
-    }
-    if (plain)
-        return text.toLower();
-    const QString decomposed = text.normalized(QString::NormalizationForm_KD);
-    QString out;
-    out.reserve(decomposed.size());
-    for (QChar c : decomposed) {
-        if (c.category() != QChar::Mark_NonSpacing)
-            out.append(c);
-    }
-    return out.toCaseFolded();
-}
 
 void TaskSearchProjection::addAncestors(const QString &id, QSet<QString> &into) const
 {
@@ -61,12 +42,12 @@ QSet<QString> TaskSearchProjection::visibleIDs(const std::vector<TaskOut> &tasks
             m_foldedTexts.clear();
             m_foldedTexts.reserve(tasks.size());
             for (const TaskOut &task : tasks) {
-                QString text = folded(task.title);
+                QString text = foldedForSearch(task.title);
                 text += kFieldSeparator;
-                text += folded(task.detailMD);
+                text += foldedForSearch(task.detailMD);
                 for (const QString &tag : task.tags) {
                     text += kFieldSeparator;
-                    text += folded(tag);
+                    text += foldedForSearch(tag);
                 }
                 m_foldedTexts.push_back(std::move(text));
             }
@@ -77,9 +58,9 @@ QSet<QString> TaskSearchProjection::visibleIDs(const std::vector<TaskOut> &tasks
             QHash<std::int64_t, QString> listNames;
             for (const TaskListOut &list : lists) {
                 if (!listNames.contains(list.id))
-                    listNames.insert(list.id, folded(list.name));
+                    listNames.insert(list.id, foldedForSearch(list.name));
             }
-            const QString needle = folded(trimmed);
+            const QString needle = foldedForSearch(trimmed);
             QHash<std::int64_t, bool> listMatches;
             for (auto it = listNames.cbegin(); it != listNames.cend(); ++it)
                 listMatches.insert(it.key(), it.value().contains(needle));

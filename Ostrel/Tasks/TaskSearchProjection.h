@@ -39,7 +39,6 @@ public:
     const QSet<QString> &matched() const { return m_matched; }
 
     // Case- and diacritic-insensitive form used for matching ("Café" -> "cafe").
-    static QString folded(const QString &text);
 
 private:
     void addAncestors(const QString &id, QSet<QString> &into) const;

@@ -1,5 +1,6 @@
 #include "OstrelKit/Tasks/QuickAddParser.h"
 
+#include "OstrelKit/Base/SearchFold.h"
 #include "OstrelKit/Base/TextMeasure.h"
 
 #include <QtCore/QTextBoundaryFinder>
@@ -25,14 +26,7 @@ QString slice(const QString &text, const Range &r) { return text.mid(r.start, r.
 // Case- and diacritic-insensitive form of a list name.
 QString folded(const QString &name)
 {
-    const QString decomposed = name.normalized(QString::NormalizationForm_KD);
-    QString out;
-    out.reserve(decomposed.size());
-    for (QChar c : decomposed) {
-        if (c.category() != QChar::Mark_NonSpacing)
-            out.append(c);
-    }
-    return out.toCaseFolded().normalized(QString::NormalizationForm_C);
+    return foldedForSearch(name).normalized(QString::NormalizationForm_C);
 }
 
 std::optional<ListRef> resolveList(const QString &typed, const std::vector<ListRef> &lists)

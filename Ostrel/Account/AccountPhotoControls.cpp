@@ -12,6 +12,7 @@
 
 #include <QtGui/QContextMenuEvent>
 #include <QtGui/QPainter>
+#include <QtWidgets/QAccessibleWidget>
 #include <QtWidgets/QMenu>
 
 namespace ostrel {
@@ -55,11 +56,46 @@ protected:
 private:
     AccountAvatarEditor *m_editor;
 };
+
+// The button's press, and "Remove photo" while a photo is stored (run only when it may).
+class AvatarEditorAccessible : public QAccessibleWidget {
+public:
+    explicit AvatarEditorAccessible(AccountAvatarEditor *editor) : QAccessibleWidget(editor, QAccessible::Button) {}
+    AccountAvatarEditor *editor() const { return static_cast<AccountAvatarEditor *>(widget()); }
+    static QString removeAction() { return TextLookup::localizedText("Remove photo"); }
+    QStringList actionNames() const override
+    {
+        QStringList names{pressAction()};
+        if (editor()->offersRemove())
+            names << removeAction();
+        return names;
+    }
+    QString localizedActionDescription(const QString &name) const override
+    {
+        return name == removeAction() ? name : QAccessibleWidget::localizedActionDescription(name);
+    }
+    void doAction(const QString &name) override
+    {
+        if (name == pressAction() && editor()->isEnabled())
+            editor()->click();
+        else if (name == removeAction())
+            editor()->triggerRemove();
+    }
+};
+
+QAccessibleInterface *editorAccessible(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("ostrel::AccountAvatarEditor"))
+        return new AvatarEditorAccessible(static_cast<AccountAvatarEditor *>(object));
+    return nullptr;
+}
 } // namespace
 
 AccountAvatarEditor::AccountAvatarEditor(ProfileAvatarWidget *avatar, QWidget *parent)
     : QAbstractButton(parent), m_avatar(avatar ? avatar : new ProfileAvatarWidget(this)), m_spinner(new DelayedProgressView({}, true, this))
 {
+    static const bool accessible = (QAccessible::installFactory(editorAccessible), true);
+    (void)accessible;
     setObjectName(QStringLiteral("ostrel.account.change-photo"));
     setFixedSize(48, 48);
     setFocusPolicy(Qt::StrongFocus);

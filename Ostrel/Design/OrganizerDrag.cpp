@@ -118,10 +118,15 @@ void OrganizerDragList::beginDrag(const OrganizerDragConfiguration &configuratio
     setInsertion(nullptr, false);
 }
 
+bool OrganizerDragList::ownRowDrag(const QDropEvent *event) const
+{
+    return event->source() == this && draggingOffersOrganizerRow(event->mimeData());
+}
+
 void OrganizerDragList::dragEnterEvent(QDragEnterEvent *event)
 {
     // Rows are judged over each row as the pointer moves; here only whether to follow the drag.
-    if (draggingOffersOrganizerRow(event->mimeData())) {
+    if (ownRowDrag(event)) {
         event->setDropAction(Qt::MoveAction);
         event->accept();
     } else if (takesOtherDrag(event)) {
@@ -142,7 +147,7 @@ void OrganizerDragList::dragMoveEvent(QDragMoveEvent *event)
         return;
     }
     QListWidgetItem *row = itemAt(event->position().toPoint());
-    if (!draggedReference(event->mimeData(), row)) {
+    if (!ownRowDrag(event) || !draggedReference(event->mimeData(), row)) {
         setInsertion(nullptr, false);
         event->ignore(visualItemRect(row));
         return;
@@ -173,7 +178,7 @@ void OrganizerDragList::dropEvent(QDropEvent *event)
         return;
     }
     QListWidgetItem *row = itemAt(event->position().toPoint());
-    const auto reference = draggedReference(event->mimeData(), row);
+    const auto reference = ownRowDrag(event) ? draggedReference(event->mimeData(), row) : std::nullopt;
     const auto configuration = reference ? organizerRow(row) : std::nullopt;
     if (!configuration || !configuration->move) {
         event->ignore();

@@ -44,8 +44,8 @@ struct OrganizerDragConfiguration {
 bool draggingOffersOrganizerRow(const QMimeData *data);
 
 // A list whose rows are organizer rows. The host says which rows are (`organizerRow`); the list
-// starts their drags after 12 points of travel, accepts rows of the same scope and section and
-// calls the target row's move. Drags of other kinds go to the subclass hooks.
+// starts their drags after 12 points of travel, accepts its own drags of rows of the same scope
+// and section and calls the target row's move. Drags of other kinds go to the subclass hooks.
 class OrganizerDragList : public QListWidget {
     Q_OBJECT
 public:
@@ -79,6 +79,9 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // A row drag this list started: one under our type from another program, another window
+    // or another list is never taken.
+    bool ownRowDrag(const QDropEvent *event) const;
     void beginDrag(const OrganizerDragConfiguration &configuration, const QRect &row, QPoint pressedAt);
     void setInsertion(QListWidgetItem *row, bool after);
 

@@ -291,6 +291,20 @@ void OrganizerPreferences::moveDropped(const QString &moved, bool after, const Q
     setOrder(next.sort, next.ids, expectedKey, true);
 }
 
+void OrganizerPreferences::replaceID(const QString &oldID, const std::optional<QString> &newID, const QString &list)
+{
+    const OrganizerOrder current = order(list);
+    std::vector<QString> ids;
+    ids.reserve(current.ids.size());
+    for (const QString &id : current.ids) {
+        if (id != oldID)
+            ids.push_back(id);
+        else if (newID)
+            ids.push_back(*newID);
+    }
+    setOrder(current.sort, std::move(ids), storageKey(list), false);
+}
+
 void OrganizerPreferences::chooseSort(OrganizerSort sort, const QString &list, const QString &expectedKey, QUndoStack *undo)
 {
     if (storageKey(list) != expectedKey)

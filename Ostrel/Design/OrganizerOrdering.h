@@ -81,6 +81,9 @@ public:
     // A drop: ignored when the account changed since the row captured `expectedKey`.
     void moveDropped(const QString &moved, bool after, const QString &list, const QString &expectedKey, QUndoStack *undo,
                      const QString &target, const std::vector<OrganizerItem> &items);
+    // A renamed item keeps its place: `oldID` becomes `newID` in the list's own order, or leaves
+    // it when there is none; no undo step.
+    void replaceID(const QString &oldID, const std::optional<QString> &newID, const QString &list);
     // The sort menu's choice: keeps the own order, changes only the sort.
     void chooseSort(OrganizerSort sort, const QString &list, const QString &expectedKey, QUndoStack *undo);
     // "Move up" and "Move down" for one row, bound to the arrangement and key of now.

@@ -16,6 +16,8 @@
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <QtGui/QAccessible>
+#include <QtWidgets/QAccessibleWidget>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QVBoxLayout>
@@ -194,6 +196,81 @@ RailUtilityButton::RailUtilityButton(QString symbol, QString title, std::optiona
     setFixedSize(sizeHint());
 }
 
+namespace {
+
+class MenuButtonAccessible : public QAccessibleWidget {
+public:
+    explicit MenuButtonAccessible(RailMenuButton *button) : QAccessibleWidget(button, QAccessible::ButtonMenu) {}
+    QMenu *shownMenu() const
+    {
+        QMenu *menu = static_cast<RailMenuButton *>(widget())->menu();
+        return menu && menu->isVisible() ? menu : nullptr;
+    }
+    int childCount() const override { return shownMenu() ? 1 : 0; }
+    QAccessibleInterface *child(int index) const override
+    {
+        QMenu *menu = shownMenu();
+        return index == 0 && menu ? QAccessible::queryAccessibleInterface(menu) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        return child && shownMenu() && child->object() == shownMenu() ? 0 : -1;
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.hasPopup = true;
+        s.expanded = shownMenu() != nullptr;
+        s.collapsed = !s.expanded;
+        return s;
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name)
+            return widget()->accessibleName();
+        return QAccessibleWidget::text(t);
+    }
+    QStringList actionNames() const override { return {pressAction(), showMenuAction()}; }
+    void doAction(const QString &name) override
+    {
+        if (name == pressAction() || name == showMenuAction())
+            static_cast<QAbstractButton *>(widget())->click();
+    }
+};
+
+QAccessibleInterface *railAccessible(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("ostrel::RailMenuButton"))
+        return new MenuButtonAccessible(static_cast<RailMenuButton *>(object));
+    return nullptr;
+}
+
+} // namespace
+
+QMenu *RailMenuButton::menu() const
+{
+    return m_menu;
+}
+
+void RailMenuButton::setMenu(QMenu *menu)
+{
+    static const bool installed = (QAccessible::installFactory(railAccessible), true);
+    (void)installed;
+    m_menu = menu;
+    // Assistive technologies hear the menu open and close on the button.
+    const auto told = [this] {
+        QAccessible::State changed;
+        changed.expanded = true;
+        changed.collapsed = true;
+        QAccessibleStateChangeEvent event(this, changed);
+        QAccessible::updateAccessibility(&event);
+        QAccessibleEvent reorder(this, QAccessible::ObjectReorder);
+        QAccessible::updateAccessibility(&reorder);
+    };
+    connect(menu, &QMenu::aboutToShow, this, told);
+    connect(menu, &QMenu::aboutToHide, this, told);
+}
+
 QSize RailUtilityButton::sizeHint() const
 {
     return {RailItemFace::kWidth, RailItemFace::kHeight};
@@ -321,11 +398,13 @@ AppRail::AppRail(UserDefaults &defaults, Remote remote, QWidget *parent)
     connect(m_archive, &QAbstractButton::clicked, this, [this] { select(AppSection::archive); });
     column->addWidget(m_archive, 0, Qt::AlignHCenter);
 
-    m_account = new RailUtilityButton(QStringLiteral("person.crop.circle"), Strings::TextLookup::localizedText("Your account"),
-                                      QString(), this);
+    auto *account = new RailMenuButton(QStringLiteral("person.crop.circle"), Strings::TextLookup::localizedText("Your account"),
+                                       QString(), this);
+    m_account = account;
     m_account->setObjectName(QStringLiteral("ostrel.rail.account"));
-    m_accountMenu = new QMenu(this);
+    m_accountMenu = new QMenu(m_account);
     m_accountMenu->setObjectName(QStringLiteral("ostrel.account.menu"));
+    account->setMenu(m_accountMenu);
     connect(m_account, &QAbstractButton::clicked, this, [this] {
         // Beside the rail, level with the button; the menu closes on Escape and on focus loss.
         m_accountMenu->popup(m_account->mapToGlobal(QPoint(m_account->width() + 8, 0)));

@@ -86,6 +86,20 @@ private:
     bool m_mutedAtRest = true;
 };
 
+// A utility button that opens a menu beside it. While the menu shows it is the button's child to
+// assistive technologies: a popup window is no child of the application in their tree, so its
+// items could not be found from the window.
+class RailMenuButton : public RailUtilityButton {
+    Q_OBJECT
+public:
+    using RailUtilityButton::RailUtilityButton;
+    void setMenu(QMenu *menu);
+    QMenu *menu() const;
+
+private:
+    QPointer<QMenu> m_menu;
+};
+
 class AppRail : public QWidget {
     Q_OBJECT
 public:

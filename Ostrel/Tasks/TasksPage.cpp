@@ -3,6 +3,8 @@
 #include "Ostrel/Calendar/CalendarPage.h"
 #include "Ostrel/Calendar/CalendarSessionStatus.h"
 #include "Ostrel/Calendar/CalendarSidebarPresentation.h"
+#include "Ostrel/Design/OrganizerDrag.h"
+#include "Ostrel/Design/OrganizerOrdering.h"
 #include "Ostrel/Calendar/CalendarSources.h"
 #include "Ostrel/Calendar/TasksCalendarView.h"
 #include "Ostrel/Calendar/TasksCalendarPane.h"
@@ -355,8 +357,38 @@ TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults
     auto *split = new QSplitter(Qt::Horizontal, this);
     layout->addWidget(split);
 
-    m_sidebar = new QListWidget(split);
+    auto *sidebar = new OrganizerDragList(split);
+    m_sidebar = sidebar;
     m_sidebar->setObjectName(QStringLiteral("tasks.sidebar"));
+    // The person's lists and the tags are organizer rows: dragged onto each other to order them.
+    if (defaults) {
+        m_organizer = new OrganizerPreferences(*defaults, [] { return OpHub::currentAccountScope(); }, this);
+        connect(m_organizer, &OrganizerPreferences::changed, this, &TasksPage::scheduleRender);
+    }
+    sidebar->organizerRow = [this](QListWidgetItem *item) -> std::optional<OrganizerDragConfiguration> {
+        if (!m_organizer || !(item->flags() & Qt::ItemIsEditable))
+            return std::nullopt;
+        const auto kind = TasksSidebarRow::Kind(item->data(kindRole).toInt());
+        QString list;
+        QString id;
+        if (kind == TasksSidebarRow::Kind::list) {
+            list = QString::fromLatin1(TasksPageSpecs::kListsOrganizer);
+            id = QString::number(item->data(listRole).toLongLong());
+        } else if (kind == TasksSidebarRow::Kind::tag) {
+            list = QString::fromLatin1(TasksPageSpecs::kTagsOrganizer);
+            id = item->data(tagRole).toString();
+        } else {
+            return std::nullopt;
+        }
+        const QString key = m_organizer->storageKey(list);
+        return OrganizerDragConfiguration{key, list, id, item->data(Qt::AccessibleTextRole).toString(),
+                                          [this, list, key, id](const QString &moved, bool after) {
+                                              const auto items = list == QLatin1String(TasksPageSpecs::kListsOrganizer)
+                                                  ? TasksPageSpecs::listOrganizerItems(*m_model)
+                                                  : TasksPageSpecs::tagOrganizerItems(*m_model);
+                                              m_organizer->moveDropped(moved, after, list, key, m_undo, id, items);
+                                          }};
+    };
     m_sidebar->setContextMenuPolicy(Qt::CustomContextMenu);
     m_sidebar->setEditTriggers(QAbstractItemView::EditKeyPressed);
     m_sidebar->setMinimumWidth(188);
@@ -858,7 +890,7 @@ void TasksPage::render()
     // A full render covers whatever row patches were pending.
     m_model->takeRowPatch();
     m_model->pruneRowSelection();
-    m_spec = TasksPageSpecs::make(*m_model, Date::now(), GregorianCalendar::current());
+    m_spec = TasksPageSpecs::make(*m_model, Date::now(), GregorianCalendar::current(), m_organizer);
     m_rendering = true;
     m_title->setText(m_spec.title);
     m_search->setPlaceholderText(m_spec.searchPlaceholder);
@@ -1292,8 +1324,12 @@ void TasksPage::sidebarEdited(QListWidgetItem *item)
         [](QPointer<TasksPage> self, QString from, QString to) -> QCoro::Task<> {
             try {
                 co_await self->m_model->changeTag(from, to);
-                if (self)
+                if (self) {
                     self->m_tagError.reset();
+                    // The renamed tag keeps its place among the tags.
+                    if (self->m_organizer)
+                        self->m_organizer->replaceID(from, TaskTagName::validated(to), QString::fromLatin1(TasksPageSpecs::kTagsOrganizer));
+                }
             } catch (...) {
                 if (self)
                     self->showTagError(std::current_exception());
@@ -1347,6 +1383,8 @@ void TasksPage::sidebarMenu(const QPoint &at)
             [](QPointer<TasksPage> self, QString tag) -> QCoro::Task<> {
                 try {
                     co_await self->m_model->changeTag(tag, std::nullopt);
+                    if (self && self->m_organizer)
+                        self->m_organizer->replaceID(tag, std::nullopt, QString::fromLatin1(TasksPageSpecs::kTagsOrganizer));
                 } catch (...) {
                     if (self)
                         self->showTagError(std::current_exception());
@@ -1566,9 +1604,14 @@ bool TasksPage::eventFilter(QObject *watched, QEvent *event)
             m_calendarState->setCompactCalendarSidebarPresented(false);
         return QWidget::eventFilter(watched, event);
     }
+    // Tasks dragged over the sidebar are the page's; its own rows' drags are the list's.
+    if (watched == m_sidebar->viewport() && event->type() == QEvent::DragLeave) {
+        m_model->setDropListID(std::nullopt);
+        return QWidget::eventFilter(watched, event);
+    }
     if (watched == m_sidebar->viewport()
-        && (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove || event->type() == QEvent::DragLeave
-            || event->type() == QEvent::Drop))
+        && (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove || event->type() == QEvent::Drop)
+        && !draggingOffersOrganizerRow(static_cast<QDropEvent *>(event)->mimeData()))
         return sidebarDragEvent(event);
     if (watched != m_rows || event->type() != QEvent::KeyPress
         || static_cast<RowTitleDelegate *>(m_rows->itemDelegate())->editing())

@@ -30,6 +30,7 @@ class QCheckBox;
 namespace ostrel {
 
 class MeetingsWindowState;
+class OrganizerPreferences;
 
 class QuickAddField;
 class TaskDetailPane;
@@ -138,6 +139,7 @@ private:
     QPointer<MeetingsWindowState> m_window;
     bool m_sidebarEditing = false;
     QListWidget *m_sidebar = nullptr;
+    OrganizerPreferences *m_organizer = nullptr;
     QLabel *m_title = nullptr;
     QLineEdit *m_search = nullptr;
     QToolButton *m_sort = nullptr;

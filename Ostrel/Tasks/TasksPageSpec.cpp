@@ -60,7 +60,23 @@ TaskColumnRow TaskRowMaker::make(const VisibleRow &visible, bool separator) cons
     return row;
 }
 
-TasksPageSpec make(TasksPageModel &model, Date now, const GregorianCalendar &calendar)
+std::vector<OrganizerItem> listOrganizerItems(const TasksPageModel &model)
+{
+    std::vector<OrganizerItem> items;
+    for (const TaskListOut &list : model.organizedLists())
+        items.push_back({QString::number(list.id), list.name});
+    return items;
+}
+
+std::vector<OrganizerItem> tagOrganizerItems(const TasksPageModel &model)
+{
+    std::vector<OrganizerItem> items;
+    for (const auto &[tag, count] : model.tagCounts())
+        items.push_back({tag, tag});
+    return items;
+}
+
+TasksPageSpec make(TasksPageModel &model, Date now, const GregorianCalendar &calendar, OrganizerPreferences *organizer)
 {
     TasksPageSpec spec;
     const std::optional<Selection> &selection = model.selection();
@@ -77,7 +93,15 @@ TasksPageSpec make(TasksPageModel &model, Date now, const GregorianCalendar &cal
         spec.sidebar.push_back({TasksSidebarRow::Kind::header, Strings::Tasks::lists(), {}, 0, {}, false, false,
                                 QStringLiteral("tasks.sidebar.lists")});
         std::vector<TaskListOut> lists = model.systemLists();
-        const std::vector<TaskListOut> organized = model.organizedLists();
+        std::vector<TaskListOut> organized = model.organizedLists();
+        if (organizer) {
+            QHash<QString, TaskListOut> byID;
+            for (const TaskListOut &list : organized)
+                byID.insert(QString::number(list.id), list);
+            organized.clear();
+            for (const OrganizerItem &item : organizer->orderedItems(listOrganizerItems(model), QString::fromLatin1(kListsOrganizer)))
+                organized.push_back(byID.value(item.id));
+        }
         lists.insert(lists.end(), organized.begin(), organized.end());
         for (const TaskListOut &list : lists) {
             TasksSidebarRow row;
@@ -93,7 +117,15 @@ TasksPageSpec make(TasksPageModel &model, Date now, const GregorianCalendar &cal
         }
         spec.sidebar.push_back({TasksSidebarRow::Kind::newList, Strings::Tasks::newList(), {}, 0, {}, false, false,
                                 QStringLiteral("tasks.sidebar.new-list")});
-        const auto tags = model.tagCounts();
+        auto tags = model.tagCounts();
+        if (organizer) {
+            QHash<QString, int> counts;
+            for (const auto &[tag, count] : tags)
+                counts.insert(tag, count);
+            tags.clear();
+            for (const OrganizerItem &item : organizer->orderedItems(tagOrganizerItems(model), QString::fromLatin1(kTagsOrganizer)))
+                tags.emplace_back(item.id, counts.value(item.id));
+        }
         if (!tags.empty())
             spec.sidebar.push_back({TasksSidebarRow::Kind::header, Strings::Tasks::tags(), {}, 0, {}, false, false,
                                     QStringLiteral("tasks.sidebar.tags")});

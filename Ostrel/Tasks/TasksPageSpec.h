@@ -4,6 +4,7 @@
 // section headers, empty state and error line, with the accessibility ids the widgets carry.
 // Built from the page model; the widgets only render it and report intents.
 
+#include "Ostrel/Design/OrganizerOrdering.h"
 #include "Ostrel/Tasks/TasksPageModel.h"
 
 #include <QtCore/QHash>
@@ -100,7 +101,16 @@ private:
     QHash<std::int64_t, QString> m_listNames;
 };
 
-TasksPageSpec make(TasksPageModel &model, Date now, const GregorianCalendar &calendar);
+// The organizer lists' ids: a task list's number in decimal, a tag's text.
+inline constexpr auto kListsOrganizer = "task-lists";
+inline constexpr auto kTagsOrganizer = "task-tags";
+std::vector<OrganizerItem> listOrganizerItems(const TasksPageModel &model);
+std::vector<OrganizerItem> tagOrganizerItems(const TasksPageModel &model);
+
+// With `organizer`, the person's lists and the tags come in their organizer order; without,
+// lists by the service's order and tags as counted.
+TasksPageSpec make(TasksPageModel &model, Date now, const GregorianCalendar &calendar,
+                   OrganizerPreferences *organizer = nullptr);
 // The confirmation of a list's deletion: title and message.
 std::pair<QString, QString> deleteListConfirmation(const TaskListOut &list);
 // The due windows of the filter menu, in order, with their titles.

@@ -1,3 +1,4 @@
+#include "Ostrel/Account/AccountPhotoControls.h"
 #include "Ostrel/Account/ProfileAvatarWidget.h"
 #include "tests/support/TempFolder.h"
 
@@ -101,6 +102,45 @@ TEST(ProfileAvatarWidget, LoadsOnlyWhileShownAndStaysOutOfAccessibility)
     ASSERT_NE(accessible, nullptr);
     EXPECT_TRUE(accessible->state().invisible);
     EXPECT_TRUE(accessible->text(QAccessible::Name).isEmpty());
+}
+
+// The photo editor to assistive technologies: its press chooses; "Remove photo" is offered only
+// while a photo is stored and removes it only while a change is possible.
+TEST(AccountAvatarEditor, OffersRemovePhotoToAssistiveTechnologiesOnlyWithAPhoto)
+{
+    Fixture f;
+    auto *editor = new AccountAvatarEditor(f.avatar, &f.window);
+    int chosen = 0, removed = 0;
+    editor->setActions([&] { ++chosen; }, [&] { ++removed; });
+    f.window.show();
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(editor);
+    ASSERT_NE(accessible, nullptr);
+    QAccessibleActionInterface *actions = accessible->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    const QString remove = QStringLiteral("Remove photo");
+    struct Case {
+        std::optional<QString> key;
+        bool busy, available;
+        QString name;
+        bool offered;
+        int removes, chooses;
+    };
+    const Case cases[] = {
+        {QStringLiteral("k1"), false, true, QStringLiteral("Change photo"), true, 1, 1},
+        {std::nullopt, false, true, QStringLiteral("Change photo"), false, 0, 1},
+        {QStringLiteral("k1"), true, true, QStringLiteral("Saving photo\u2026"), true, 0, 0},
+        {QStringLiteral("k1"), false, false, QStringLiteral("Change photo"), true, 0, 0},
+    };
+    for (const Case &c : cases) {
+        chosen = removed = 0;
+        editor->setState(QStringLiteral("Robin Doe"), c.key, c.busy, c.available);
+        EXPECT_EQ(accessible->text(QAccessible::Name), c.name);
+        EXPECT_EQ(actions->actionNames().contains(remove), c.offered) << c.busy << c.available;
+        actions->doAction(remove);
+        actions->doAction(QAccessibleActionInterface::pressAction());
+        EXPECT_EQ(removed, c.removes) << c.busy << c.available;
+        EXPECT_EQ(chosen, c.chooses) << c.busy << c.available;
+    }
 }
 
 } // namespace

@@ -7,9 +7,12 @@
 #include "Ostrel/Design/RowDragHandle.h"
 #include "Ostrel/Design/RowDropGhostSlot.h"
 
+#include "tests/Views/RealDrag.h"
+
 #include <QtCore/QMimeData>
 #include <QtGui/QDragMoveEvent>
 #include <QtTest/QTest>
+#include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLineEdit>
 #include <gtest/gtest.h>
 
@@ -162,59 +165,133 @@ TEST(OrganizerRowReference, ReadsOnlyAnObjectOfThreeStrings)
         EXPECT_EQ(OrganizerRowReference::decoded(c.data).has_value(), c.read) << c.data;
 }
 
-// Rows of one list take each other; never themselves, never a row of another list or organizer;
-// the lower half (its middle included) places the row after, the upper half before.
-TEST(OrganizerDragList, TakesOnlyOtherRowsOfItsListOnTheHalfUnderThePointer)
+// Which dragged rows a row takes: other rows of its own list, never itself, never a row of another
+// list or organizer, never onto a row that is not an organizer row.
+TEST(OrganizerDragList, TakesOnlyOtherRowsOfItsList)
 {
     OrganizerDragList list;
     for (const char *name : {"a", "b", "c"})
         new QListWidgetItem(QString::fromLatin1(name), &list);
     new QListWidgetItem(QStringLiteral("not a row"), &list);
-    std::vector<std::tuple<QString, QString, bool>> moves;
-    list.organizerRow = [&moves](QListWidgetItem *item) -> std::optional<OrganizerDragConfiguration> {
+    list.organizerRow = [](QListWidgetItem *item) -> std::optional<OrganizerDragConfiguration> {
         if (item->text() == QStringLiteral("not a row"))
             return std::nullopt;
-        const QString target = item->text();
-        return OrganizerDragConfiguration{QStringLiteral("k"), QStringLiteral("s"), target, target,
-                                          [&moves, target](const QString &moved, bool after) {
-                                              moves.emplace_back(moved, target, after);
-                                          }};
+        return OrganizerDragConfiguration{QStringLiteral("k"), QStringLiteral("s"), item->text(), item->text(), {}};
     };
-    list.resize(200, 200);
-    list.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
-    const auto drop = [&list](const OrganizerRowReference &row, int onto, double y) {
+    struct Case {
+        const char *id, *scope, *section;
+        int onto;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"c", "k", "s", 0, true},
+        {"a", "k", "s", 1, true},
+        {"a", "k", "s", 0, false},  // itself
+        {"a", "k", "t", 1, false},  // another list
+        {"a", "j", "s", 1, false},  // another organizer, or another account's order
+        {"a", "k", "s", 3, false},  // a row that is not an organizer row
+    };
+    for (const Case &c : cases) {
         QMimeData data;
-        data.setData(QString::fromLatin1(organizerRowPasteboardType), row.encoded());
-        const QRect rect = list.visualItemRect(list.item(onto));
-        const QPointF at(rect.center().x(), rect.top() + y * rect.height());
-        QDragEnterEvent enter(at.toPoint(), Qt::MoveAction, &data, Qt::LeftButton, {});
-        QCoreApplication::sendEvent(list.viewport(), &enter);
-        QDragMoveEvent over(at.toPoint(), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::ControlModifier);
-        QCoreApplication::sendEvent(list.viewport(), &over);
-        const bool lined = list.insertionLine().has_value();
-        EXPECT_EQ(lined, over.isAccepted());
-        if (over.isAccepted()) {
-            EXPECT_EQ(over.dropAction(), Qt::MoveAction);   // a held modifier makes no copy
-        }
-        QDropEvent dropped(at, Qt::MoveAction, &data, Qt::LeftButton, {});
-        QCoreApplication::sendEvent(list.viewport(), &dropped);
-        EXPECT_FALSE(list.insertionLine());
-        return dropped.isAccepted();
+        data.setData(QString::fromLatin1(organizerRowPasteboardType),
+                     OrganizerRowReference{QString::fromLatin1(c.scope), QString::fromLatin1(c.section), QString::fromLatin1(c.id)}.encoded());
+        EXPECT_EQ(list.draggedReference(&data, list.item(c.onto)).has_value(), c.taken) << c.id << " onto " << c.onto;
+    }
+}
+
+// A row dragged by the person onto another row of the list: the insertion line follows the half
+// under the pointer, a held modifier makes no copy, and the drop moves the row before or after.
+// The same row data from anywhere but this list's own drag is refused: a drop with no drag of
+// ours (another program's) and one dragged out of another list of the same organizer.
+TEST(OrganizerDragList, TakesOnlyItsOwnDragsOnTheHalfUnderThePointer)
+{
+    if (!runsWithDragSession())
+        return;
+    QWidget window;
+    auto *layout = new QHBoxLayout(&window);
+    std::vector<std::tuple<QString, QString, bool>> moves;
+    const auto makeList = [&](const QString &prefix) {
+        auto *list = new OrganizerDragList(&window);
+        for (const char *name : {"a", "b", "c"})
+            new QListWidgetItem(prefix + QString::fromLatin1(name), list);
+        list->organizerRow = [&moves](QListWidgetItem *item) -> std::optional<OrganizerDragConfiguration> {
+            // Both lists are the same organizer's list: only the drag's source tells them apart.
+            const QString target = item->text().right(1);
+            return OrganizerDragConfiguration{QStringLiteral("k"), QStringLiteral("s"), target, target,
+                                              [&moves, target](const QString &moved, bool after) {
+                                                  moves.emplace_back(moved, target, after);
+                                              }};
+        };
+        layout->addWidget(list);
+        return list;
     };
-    const auto ref = [](const char *id, const char *scope = "k", const char *section = "s") {
-        return OrganizerRowReference{QString::fromLatin1(scope), QString::fromLatin1(section), QString::fromLatin1(id)};
+    OrganizerDragList *list = makeList(QString());
+    OrganizerDragList *other = makeList(QStringLiteral("other "));
+    window.resize(420, 220);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QApplication::setActiveWindow(&window);
+    const auto at = [](OrganizerDragList *in, int row, double y) {
+        const QRect rect = in->visualItemRect(in->item(row));
+        return QPoint(rect.center().x(), rect.top() + int(y * rect.height()));
     };
-    EXPECT_TRUE(drop(ref("c"), 0, 0.2));
-    EXPECT_TRUE(drop(ref("a"), 1, 0.9));
-    EXPECT_FALSE(drop(ref("a"), 0, 0.5));           // itself
-    EXPECT_FALSE(drop(ref("a", "k", "t"), 1, 0.5));  // another list
-    EXPECT_FALSE(drop(ref("a", "j"), 1, 0.5));      // another organizer, or another account's order
-    EXPECT_FALSE(drop(ref("a"), 3, 0.5));           // a row that is not an organizer row
-    ASSERT_EQ(moves.size(), 2u);
+
+    // "c" over the lower half of "a", then the upper half, held Ctrl; let go there.
+    std::optional<QRect> lowLine, highLine;
+    const QRect aRect = list->visualItemRect(list->item(0));
+    bool ran = dragFrom(list->viewport(), at(list, 2, 0.5), [&] {
+        hover(list->viewport(), at(list, 0, 0.8));
+        lowLine = list->insertionLine();
+        hover(list->viewport(), at(list, 0, 0.2));
+        highLine = list->insertionLine();
+        QTest::mouseRelease(list->viewport(), Qt::LeftButton, Qt::ControlModifier, at(list, 0, 0.2));
+    });
+    EXPECT_TRUE(ran) << "the drag's own loop ran";
+    EXPECT_EQ(lowLine, QRect(aRect.left(), aRect.bottom() - 1, aRect.width(), 2));
+    EXPECT_EQ(highLine, QRect(aRect.left(), aRect.top(), aRect.width(), 2));
+    EXPECT_FALSE(list->insertionLine());
+    ASSERT_EQ(moves.size(), 1u);
     EXPECT_EQ(moves[0], std::make_tuple(QStringLiteral("c"), QStringLiteral("a"), false));
+
+    // "a" onto the lower half of "b".
+    ran = dragFrom(list->viewport(), at(list, 0, 0.5), [&] {
+        hover(list->viewport(), at(list, 1, 0.9));
+        QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at(list, 1, 0.9));
+    });
+    EXPECT_TRUE(ran);
+    ASSERT_EQ(moves.size(), 2u);
     EXPECT_EQ(moves[1], std::make_tuple(QStringLiteral("a"), QStringLiteral("b"), true));
 
+    // Out of the other list onto this one: no line, no move.
+    std::optional<QRect> foreignLine;
+    ran = dragFrom(other->viewport(), at(other, 2, 0.5), [&] {
+        hover(list->viewport(), at(list, 0, 0.2));
+        foreignLine = list->insertionLine();
+        QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at(list, 0, 0.2));
+    });
+    EXPECT_TRUE(ran);
+    EXPECT_FALSE(foreignLine);
+    EXPECT_EQ(moves.size(), 2u);
+
+    // The same row data with no drag of ours behind it.
+    QMimeData data;
+    data.setData(QString::fromLatin1(organizerRowPasteboardType),
+                 OrganizerRowReference{QStringLiteral("k"), QStringLiteral("s"), QStringLiteral("c")}.encoded());
+    const QPoint onto = at(list, 0, 0.2);
+    QDragEnterEvent enter(onto, Qt::MoveAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(list->viewport(), &enter);
+    QDragMoveEvent over(onto, Qt::MoveAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(list->viewport(), &over);
+    EXPECT_FALSE(over.isAccepted());
+    EXPECT_FALSE(list->insertionLine());
+    QDropEvent dropped(QPointF(onto), Qt::MoveAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(list->viewport(), &dropped);
+    EXPECT_FALSE(dropped.isAccepted());
+    EXPECT_EQ(moves.size(), 2u);
+}
+
+TEST(OrganizerDragList, TheMiddleOfARowCountsAsItsLowerHalf)
+{
     // Exactly on the middle counts as the lower half.
     const QRect row(0, 10, 100, 21);
     EXPECT_TRUE(OrganizerDragList::dropsAfter(row, row.center().y()));

@@ -16,6 +16,7 @@
 #include "OstrelKit/Cache/ReadCache.h"
 #include "OstrelKit/Calendar/UpcomingMeetingStore.h"
 
+#include "tests/Views/RealDrag.h"
 #include "tests/support/TempFolder.h"
 
 #include <QtCore/QMimeData>
@@ -38,6 +39,7 @@
 #include <deque>
 
 using namespace ostrel;
+using namespace ostrel::test;
 
 namespace {
 
@@ -449,6 +451,8 @@ TEST(MeetingsPage, ASeriesTimelineReadsItsOccurrencesFromTheServiceAndPagesThePa
 // start shows the order kept, and another account neither sees it nor takes a drop made for it.
 TEST(MeetingsPage, SeriesRowsAreOrderedByDragWithUndoAndTheOrderIsKeptPerAccount)
 {
+    if (!runsWithDragSession())
+        return;
     PageBed b;
     ReadCache cache(b.folder.file(QStringLiteral("cache")));
     const double now = 800000000;
@@ -471,6 +475,7 @@ TEST(MeetingsPage, SeriesRowsAreOrderedByDragWithUndoAndTheOrderIsKeptPerAccount
         b.page = std::make_unique<MeetingsPage>(*b.section, p);
         b.page->resize(1200, 800);
         b.page->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(b.page.get()));
     };
     makePage();
     MeetingCollectionsList *list = b.page->collections();
@@ -487,32 +492,35 @@ TEST(MeetingsPage, SeriesRowsAreOrderedByDragWithUndoAndTheOrderIsKeptPerAccount
                 return list->item(i);
         return static_cast<QListWidgetItem *>(nullptr);
     };
-    // Drops the named row on the upper (before) or lower (after) half of another.
-    const auto drop = [&](const QString &key, const QString &moved, const QString &onto, bool after) {
-        auto *data = new QMimeData;
+    // Drags the named row, as a person does, onto the upper (before) or lower (after) half of another.
+    const auto drop = [&](const QString &moved, const QString &onto, bool after) {
+        const QRect rect = list->visualItemRect(row(onto));
+        const QPoint at(rect.center().x(), after ? rect.bottom() - 2 : rect.top() + 2);
+        EXPECT_TRUE(dragFrom(list->viewport(), list->visualItemRect(row(moved)).center(), [&] {
+            hover(list->viewport(), at);
+            QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at);
+        })) << "the drag's own loop ran";
+        QCoreApplication::processEvents();
+    };
+    // The row data a drag of the list under the given order key carries.
+    const auto rowData = [&](const QString &key, const QString &moved) {
+        auto data = std::make_unique<QMimeData>();
         data->setData(QString::fromLatin1(organizerRowPasteboardType),
                       OrganizerRowReference{key, QStringLiteral("meeting-series"),
                                             row(moved)->data(MeetingCollectionsList::kItemRole).toString()}
                           .encoded());
-        const QRect rect = list->visualItemRect(row(onto));
-        const QPointF at(rect.center().x(), after ? rect.bottom() - 1 : rect.top() + 1);
-        QDragEnterEvent enter(at.toPoint(), Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(list->viewport(), &enter);
-        QDropEvent dropped(at, Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(list->viewport(), &dropped);
-        QCoreApplication::processEvents();
-        delete data;
+        return data;
     };
     const QString key1 = QStringLiteral("organizerOrder.v1.scope-1.meeting-series");
     EXPECT_EQ(series(), QStringList({"Alpha", "Beta", "Gamma"}));
     EXPECT_EQ(row(QStringLiteral("Alpha"))->data(MeetingCollectionsList::kItemRole).toString(),
               QStringLiteral("remote:aaaaaaaa-0000-4000-8000-000000000001"));
 
-    drop(key1, QStringLiteral("Gamma"), QStringLiteral("Alpha"), false);
+    drop(QStringLiteral("Gamma"), QStringLiteral("Alpha"), false);
     EXPECT_EQ(series(), QStringList({"Gamma", "Alpha", "Beta"}));
-    drop(key1, QStringLiteral("Gamma"), QStringLiteral("Beta"), true);
+    drop(QStringLiteral("Gamma"), QStringLiteral("Beta"), true);
     EXPECT_EQ(series(), QStringList({"Alpha", "Beta", "Gamma"}));
-    drop(key1, QStringLiteral("Alpha"), QStringLiteral("Beta"), true);
+    drop(QStringLiteral("Alpha"), QStringLiteral("Beta"), true);
     EXPECT_EQ(series(), QStringList({"Beta", "Alpha", "Gamma"}));
 
     // The page's Undo (Ctrl+Z) takes back the last drop.
@@ -537,8 +545,9 @@ TEST(MeetingsPage, SeriesRowsAreOrderedByDragWithUndoAndTheOrderIsKeptPerAccount
     makePage();
     list = b.page->collections();
     EXPECT_EQ(series(), QStringList({"Alpha", "Beta", "Gamma"}));
-    drop(key1, QStringLiteral("Gamma"), QStringLiteral("Alpha"), false);
-    EXPECT_EQ(series(), QStringList({"Alpha", "Beta", "Gamma"}));
+    EXPECT_FALSE(list->draggedReference(rowData(key1, QStringLiteral("Gamma")).get(), row(QStringLiteral("Alpha"))));
+    EXPECT_TRUE(list->draggedReference(rowData(QStringLiteral("organizerOrder.v1.scope-2.meeting-series"), QStringLiteral("Gamma")).get(),
+                                       row(QStringLiteral("Alpha"))));
 }
 
 // The sidebar's series are an organizer list: by name at first, by the activity of their

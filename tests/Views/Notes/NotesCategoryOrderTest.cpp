@@ -2,6 +2,7 @@
 // account) and the sheet that files existing notes into a category.
 
 #include "NotesPageBed.h"
+#include "tests/Views/RealDrag.h"
 
 #include "Ostrel/Notes/NoteCategoryAssignSheet.h"
 #include "Ostrel/Notes/NotesSidebar.h"
@@ -13,6 +14,7 @@
 #include <QtGui/QFontMetrics>
 #include <QtGui/QUndoStack>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QLineEdit>
@@ -220,6 +222,8 @@ QByteArray rowPayload(const QString &account, const QString &id)
 // and "Add existing notes" handed to its sheet.
 TEST(NotesCategoryOrderWidgets, SortDragMenuAndUndo)
 {
+    if (!runsWithDragSession())
+        return;
     SidebarOrderBed bed;
     NotesPageModel &model = bed.makeWithCategories();
     NotesSidebar sidebar(model, [&bed] { return bed.store->categories(); });
@@ -227,62 +231,59 @@ TEST(NotesCategoryOrderWidgets, SortDragMenuAndUndo)
     sidebar.resize(260, 500);
     sidebar.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&sidebar));
+    // The undo shortcut works in the active window only.
+    QApplication::setActiveWindow(&sidebar);
     EXPECT_EQ(categoryRows(&sidebar), (QStringList{"Errands", "Home", "Work"}));
     QToolButton *sort = sidebar.sortButton();
     ASSERT_TRUE(sort);
     EXPECT_EQ(sort->toolTip(), QStringLiteral("Sort · Alphabetical"));
 
-    // Work dragged onto the upper half of Errands goes first.
+    // Work dragged onto the upper half of Errands goes first: over the lower half the line is
+    // under the row, over the upper half above it, and it goes with the drop.
     QListWidget *list = sidebar.list();
     const QRect errands = list->visualItemRect(sidebar.categoryItem("c3"));
-    // As a drag does: enter, move, then the drop; true when the drop was taken. The insertion
-    // line shows while the row is over another one and goes with the drop.
-    std::optional<QRect> lineWhileOver;
-    const auto dropRow = [list, &sidebar, &lineWhileOver](const QByteArray &payload, QPoint at) {
-        QMimeData data;
-        data.setData(QString::fromLatin1(organizerRowPasteboardType), payload);
-        QDragEnterEvent enter(at, Qt::MoveAction, &data, Qt::LeftButton, {});
-        QCoreApplication::sendEvent(list->viewport(), &enter);
-        QDragMoveEvent over(at, Qt::MoveAction, &data, Qt::LeftButton, {});
-        QCoreApplication::sendEvent(list->viewport(), &over);
-        lineWhileOver = sidebar.insertionLine();
-        QDropEvent drop(at, Qt::MoveAction, &data, Qt::LeftButton, {});
-        QCoreApplication::sendEvent(list->viewport(), &drop);
-        EXPECT_FALSE(sidebar.insertionLine());
-        return drop.isAccepted();
-    };
-    // Over the lower half: the line under the row; leaving the list takes it away. Notes dragged
-    // over a category draw no line.
+    const QPoint low(errands.center().x(), errands.bottom() - 2);
+    const QPoint high(errands.center().x(), errands.top() + 2);
+    std::optional<QRect> lowLine, highLine;
+    const bool ran = dragFrom(list->viewport(), list->visualItemRect(sidebar.categoryItem("c1")).center(), [&] {
+        hover(list->viewport(), low);
+        lowLine = sidebar.insertionLine();
+        hover(list->viewport(), high);
+        highLine = sidebar.insertionLine();
+        QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, high);
+    });
+    EXPECT_TRUE(ran) << "the drag's own loop ran";
+    EXPECT_EQ(lowLine, QRect(errands.left(), errands.bottom() - 1, errands.width(), 2));
+    EXPECT_EQ(highLine, QRect(errands.left(), errands.top(), errands.width(), 2));
+    EXPECT_FALSE(sidebar.insertionLine());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return categoryRows(&sidebar) == QStringList{"Work", "Errands", "Home"}; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sidebar.sortButton() != nullptr; }));
+    EXPECT_EQ(sidebar.sortButton()->toolTip(), QStringLiteral("Sort · Custom"));
     {
-        QMimeData row;
-        row.setData(QString::fromLatin1(organizerRowPasteboardType), rowPayload("acct:1", "c1"));
-        const QPoint low(errands.center().x(), errands.bottom() - 2);
-        QDragEnterEvent enter(low, Qt::MoveAction, &row, Qt::LeftButton, {});
-        QCoreApplication::sendEvent(list->viewport(), &enter);
-        QDragMoveEvent over(low, Qt::MoveAction, &row, Qt::LeftButton, {});
-        QCoreApplication::sendEvent(list->viewport(), &over);
-        EXPECT_EQ(sidebar.insertionLine(), QRect(errands.left(), errands.bottom() - 1, errands.width(), 2));
-        QDragLeaveEvent leave;
-        QCoreApplication::sendEvent(list->viewport(), &leave);
-        EXPECT_FALSE(sidebar.insertionLine());
+        // Notes over a category draw no line; a note reference, or a row, that no drag of this
+        // program carries (another program's) is refused; a row captured under another account
+        // is not one of this list's.
         QMimeData notes;
         notes.setData(QString::fromLatin1(NoteListRules::kNoteReferenceMimeType), NoteListRules::encodedNoteReference("n1"));
         QDragMoveEvent noteOver(low, Qt::CopyAction, &notes, Qt::LeftButton, {});
         QCoreApplication::sendEvent(list->viewport(), &noteOver);
         EXPECT_FALSE(sidebar.insertionLine());
-        // A note reference that no drag of this program carries (another program's) is refused.
         QDropEvent noteDrop(QPointF(low), Qt::CopyAction, &notes, Qt::LeftButton, {});
         QCoreApplication::sendEvent(list->viewport(), &noteDrop);
         EXPECT_FALSE(noteDrop.isAccepted());
+        QMimeData row;
+        row.setData(QString::fromLatin1(organizerRowPasteboardType), rowPayload("acct:1", "c2"));
+        QDropEvent rowDrop(QPointF(high), Qt::MoveAction, &row, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(list->viewport(), &rowDrop);
+        EXPECT_FALSE(rowDrop.isAccepted());
+        auto *rows = qobject_cast<OrganizerDragList *>(list);
+        ASSERT_TRUE(rows);
+        EXPECT_TRUE(rows->draggedReference(&row, sidebar.categoryItem("c3")));
+        QMimeData otherAccount;
+        otherAccount.setData(QString::fromLatin1(organizerRowPasteboardType), rowPayload("acct:9", "c2"));
+        EXPECT_FALSE(rows->draggedReference(&otherAccount, sidebar.categoryItem("c3")));
+        EXPECT_EQ(categoryRows(&sidebar), (QStringList{"Work", "Errands", "Home"}));
     }
-    EXPECT_TRUE(dropRow(rowPayload("acct:1", "c1"), QPoint(errands.center().x(), errands.top() + 2)));
-    EXPECT_EQ(lineWhileOver, QRect(errands.left(), errands.top(), errands.width(), 2));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return categoryRows(&sidebar) == QStringList{"Work", "Errands", "Home"}; }));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sidebar.sortButton() != nullptr; }));
-    EXPECT_EQ(sidebar.sortButton()->toolTip(), QStringLiteral("Sort · Custom"));
-    // A drag captured under another account is refused.
-    const QRect homeRow = list->visualItemRect(sidebar.categoryItem("c2"));
-    EXPECT_FALSE(dropRow(rowPayload("acct:9", "c2"), homeRow.center()));
 
     // The row's menu: moves first, then the category's commands.
     QMenu menu;

@@ -19,6 +19,7 @@
 
 #include "tests/support/TempFolder.h"
 
+#include <QtGui/QAccessible>
 #include <QtTest/QTest>
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QApplication>
@@ -108,6 +109,36 @@ TEST(AppRailWidget, TheAccountMenuOffersSignOutOnlyWhileSignedIn)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(signOut(), nullptr);
     EXPECT_NE(f.rail->accountMenu()->findChild<QAction *>(QStringLiteral("ostrel.account.gearshape")), nullptr);
+}
+
+// A popup is no child of the application for assistive technologies: the open menu is found
+// under its button, with its items, and is gone from there once it closes.
+TEST(AppRailWidget, TheOpenAccountMenuIsTheButtonsAccessibleChild)
+{
+    RailFixture f;
+    f.rail->setAccount(QStringLiteral("Robin"), QStringLiteral("robin@example.com"), true);
+    QAccessibleInterface *button = QAccessible::queryAccessibleInterface(f.rail->accountButton());
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->childCount(), 0);
+    EXPECT_TRUE(button->state().hasPopup);
+    EXPECT_FALSE(button->state().expanded);
+    QTest::mouseClick(f.rail->accountButton(), Qt::LeftButton, {}, centreOf(f.rail->accountButton()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.rail->accountMenu()->isVisible(); }));
+    ASSERT_EQ(button->childCount(), 1);
+    EXPECT_TRUE(button->state().expanded);
+    QAccessibleInterface *menu = button->child(0);
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->object(), f.rail->accountMenu());
+    EXPECT_EQ(button->indexOfChild(menu), 0);
+    QStringList items;
+    for (int i = 0; i < menu->childCount(); ++i)
+        if (menu->child(i)->role() == QAccessible::MenuItem && !menu->child(i)->text(QAccessible::Name).isEmpty())
+            items << menu->child(i)->text(QAccessible::Name);
+    EXPECT_EQ(items, (QStringList{QStringLiteral("Robin\nrobin@example.com"), QStringLiteral("Settings"), QStringLiteral("Help"),
+                                  QStringLiteral("Contact us"), QStringLiteral("Sign out")}));
+    f.rail->accountMenu()->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.rail->accountMenu()->isVisible(); }));
+    EXPECT_EQ(button->childCount(), 0);
 }
 
 TEST(AppRailWidget, DraggingAnItemReordersAndPersistsTheOrder)

@@ -63,6 +63,7 @@ public:
         QString name;
         QString role;
         QRect extents;
+        Node node;
     };
 
     explicit ScreenReader(const QString &address)
@@ -96,6 +97,22 @@ public:
             if (match(c))
                 return c;
         return std::nullopt;
+    }
+
+    // Runs the control's action of that name, as a screen reader's command does; false when the
+    // control offers none.
+    bool act(const Control &control, const QString &action)
+    {
+        const QString interface = QStringLiteral("org.a11y.atspi.Action");
+        const QDBusMessage count = call(control.node, interface, QStringLiteral("GetNActions"));
+        if (count.type() != QDBusMessage::ReplyMessage || count.arguments().isEmpty())
+            return false;
+        for (int i = 0; i < count.arguments().at(0).toInt(); ++i) {
+            const QDBusMessage name = call(control.node, interface, QStringLiteral("GetName"), {i});
+            if (name.type() == QDBusMessage::ReplyMessage && !name.arguments().isEmpty() && name.arguments().at(0).toString() == action)
+                return call(control.node, interface, QStringLiteral("DoAction"), {i}).type() == QDBusMessage::ReplyMessage;
+        }
+        return false;
     }
 
 private:
@@ -175,7 +192,7 @@ private:
                 continue;
             const QDBusMessage role = call(child, QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetRoleName"));
             out.push_back({property(child, QStringLiteral("Name")),
-                           role.arguments().isEmpty() ? QString() : role.arguments().at(0).toString(), extents(child)});
+                           role.arguments().isEmpty() ? QString() : role.arguments().at(0).toString(), extents(child), child});
             walk(child, out, depth + 1);
         }
     }
@@ -630,9 +647,10 @@ TEST_F(SignInWindow, AProviderSignInThroughTheBrowserRefusesDeniedAndForgedCallb
     waitFor(QStringLiteral("provider@example.com"), QStringLiteral("label"));
 }
 
-// The account pane from the window: a photo chosen in the file dialog reaches the service,
-// another device is signed out from the list, and the card signs this computer out.
-TEST_F(SignInWindow, TheAccountPaneTakesAPhotoSignsOutADeviceAndSignsOutByTheCard)
+// The account pane from the rail's account menu: a photo chosen in the file dialog reaches the
+// service, a failed removal offers "Try again" and the next one removes it, another device is
+// signed out from the list, and the card signs this computer out.
+TEST_F(SignInWindow, TheAccountMenuOpensThePaneWherePhotosDevicesAndTheCardWork)
 {
     ASSERT_TRUE(m_service.isRunning());
     const StandInAccount me = StandInAccount::signUp(m_service, QStringLiteral("pane@example.com"));
@@ -667,19 +685,25 @@ TEST_F(SignInWindow, TheAccountPaneTakesAPhotoSignsOutADeviceAndSignsOutByTheCar
     ASSERT_EQ(account(laptop.accessToken).first, 200);
 
     launch();
-    // The settings by their shortcut, then the account's row in their sidebar (the rail's
-    // button of the same name sits left of it).
-    key(QStringLiteral("ctrl+comma"));
-    waitFor(QStringLiteral("App preferences"));
-    const auto accountRow = [&] {
-        std::optional<ScreenReader::Control> row;
+    // The rail's "Your account" menu (the button at the window's left edge), then its first
+    // item, the account itself, opens the account pane.
+    const auto railButton = [&] {
+        std::optional<ScreenReader::Control> button;
         for (const ScreenReader::Control &c : m_reader->controls())
-            if (c.name == QStringLiteral("Your account") && !c.extents.isEmpty() && (!row || c.extents.x() > row->extents.x()))
-                row = c;
-        return row;
+            if (c.name == QStringLiteral("Your account") && !c.extents.isEmpty() && (!button || c.extents.x() < button->extents.x()))
+                button = c;
+        return button;
     };
-    ASSERT_TRUE(accountRow());
-    click(*accountRow());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return railButton().has_value(); }, kWait)) << shownNames().toStdString();
+    click(*railButton());
+    std::optional<ScreenReader::Control> accountItem;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        accountItem = m_reader->find([&](const ScreenReader::Control &c) {
+            return c.role == QStringLiteral("menu item") && c.name.contains(me.email) && !c.extents.isEmpty();
+        });
+        return accountItem.has_value();
+    }, kWait)) << shownNames().toStdString();
+    click(*accountItem);
     // The photo: Qt's own file dialog takes the file's path and Return.
     click(waitFor(QStringLiteral("Change photo"), QStringLiteral("push button")));
     waitFor(QStringLiteral("Change photo"), QStringLiteral("dialog"));
@@ -688,6 +712,29 @@ TEST_F(SignInWindow, TheAccountPaneTakesAPhotoSignsOutADeviceAndSignsOutByTheCar
     ASSERT_TRUE(QTest::qWaitFor([&] {
         return account(laptop.accessToken).second.value(QStringLiteral("profile")).toObject().value(QStringLiteral("avatar_source")) == QLatin1String("upload");
     }, kWait)) << QJsonDocument(account(laptop.accessToken).second).toJson().constData();
+    const auto photoSource = [&] {
+        return account(laptop.accessToken).second.value(QStringLiteral("profile")).toObject().value(QStringLiteral("avatar_source")).toString();
+    };
+
+    // "Remove photo", as a screen reader offers it on the photo: refused by the service once, the
+    // pane says so with "Try again", which reads the photo again and takes the notice away; the
+    // second removal reaches the service.
+    const auto removePhoto = [&] {
+        std::optional<ScreenReader::Control> button;
+        const bool offered = QTest::qWaitFor([&] {
+            button = m_reader->find([](const ScreenReader::Control &c) { return c.name == QStringLiteral("Change photo") && c.role == QStringLiteral("push button"); });
+            return button && m_reader->act(*button, QStringLiteral("Remove photo"));
+        }, kWait);
+        if (!offered)
+            throw std::runtime_error(("no \"Remove photo\" on the photo; showing: " + shownNames()).toStdString());
+    };
+    m_service.injectFault("DELETE", QStringLiteral("/api/auth/avatar"), {{QStringLiteral("status"), 500}});
+    removePhoto();
+    click(waitFor(QStringLiteral("Try again"), QStringLiteral("push button")));
+    EXPECT_TRUE(gone(QStringLiteral("Try again"))) << shownNames().toStdString();
+    EXPECT_EQ(photoSource(), QStringLiteral("upload"));
+    removePhoto();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return photoSource() == QLatin1String("none"); }, kWait)) << photoSource().toStdString();
 
     // The other device's row (it comes with the service's answer) signs it out after the question.
     waitFor(QStringLiteral("This device"));

@@ -9,6 +9,20 @@ TextOrder::TextOrder(const QLocale &locale)
     m_collator.setCaseSensitivity(Qt::CaseInsensitive);
 }
 
+quint64 TextOrderKey::asciiPrefix(QStringView text)
+{
+    quint64 prefix = 0;
+    for (qsizetype i = 0; i < 4; ++i) {
+        char16_t c = i < text.size() ? text[i].unicode() : u'\0';
+        if (c >= 0x80)
+            return kNoPrefix;
+        if (c >= u'A' && c <= u'Z')
+            c = char16_t(c + (u'a' - u'A'));
+        prefix = (prefix << 16) | c;
+    }
+    return prefix;
+}
+
 TextOrderKey TextOrder::key(const QString &text) const
 {
     TextOrderKey k;
@@ -17,6 +31,7 @@ TextOrderKey TextOrder::key(const QString &text) const
         return k;
     }
     k.m_text = text;
+    k.m_prefix = TextOrderKey::asciiPrefix(text);
     return k;
 }
 
@@ -26,6 +41,7 @@ TextOrderKey TextOrder::borrowedKey(const QString &text) const
         return key(text);
     TextOrderKey k;
     k.m_text = QString::fromRawData(text.constData(), text.size());
+    k.m_prefix = TextOrderKey::asciiPrefix(text);
     return k;
 }
 

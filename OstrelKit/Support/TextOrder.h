@@ -18,14 +18,24 @@ public:
     {
         if (m_collated)
             return m_collated->compare(*other.m_collated);
+        // Texts that begin with different ASCII letters are told apart by their folded first four
+        // code units, without a walk through the case tables; equal beginnings are compared in full.
+        if (m_prefix != other.m_prefix && m_prefix != kNoPrefix && other.m_prefix != kNoPrefix)
+            return m_prefix < other.m_prefix ? -1 : 1;
         return QString::compare(m_text, other.m_text, Qt::CaseInsensitive);
     }
     bool operator<(const TextOrderKey &other) const { return compare(other) < 0; }
 
 private:
     friend class TextOrder;
+    static constexpr quint64 kNoPrefix = ~quint64(0);
+    // The first four code units lower-cased, 16 bits each, the first highest, zero past the end;
+    // kNoPrefix when one of them is not ASCII.
+    static quint64 asciiPrefix(QStringView text);
+
     std::optional<QCollatorSortKey> m_collated;
     QString m_text;
+    quint64 m_prefix = kNoPrefix;
 };
 
 class TextOrder {

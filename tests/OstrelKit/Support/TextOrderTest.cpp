@@ -19,7 +19,10 @@ TEST(TextOrder, KeysSortAsTheCaseInsensitiveCollatorCompares)
         QStringLiteral(" lead"), QStringLiteral("O'Neil"), QStringLiteral("oneil"), QStringLiteral("\U0001D400bc"), QStringLiteral("\uff21bc"),
         QStringLiteral("\u0391\u03b8\u03b7\u03bd\u03ac"), QStringLiteral("\u03b1\u03b8\u03b7\u03bd\u03ac"), QStringLiteral("\u0130stanbul"),
         QStringLiteral("istanbul"), QStringLiteral("\u6771\u4eac"), QStringLiteral("Apple"), QStringLiteral("\u212bngstr\u00f6m"),
-        QStringLiteral("\U00010400x"), QStringLiteral("\U00010428a"), QStringLiteral("\U00010428z")};
+        QStringLiteral("\U00010400x"), QStringLiteral("\U00010428a"), QStringLiteral("\U00010428z"),
+        // Beginnings of four code units and less, equal after folding, or with a NUL inside.
+        QStringLiteral("ab"), QStringLiteral("ABCD"), QStringLiteral("abcd"), QStringLiteral("abcde"), QStringLiteral("ABCE"),
+        QStringLiteral("abc\u00e9"), QString::fromUtf16(u"ab\0c", 4), QString::fromUtf16(u"ab\0", 3), QStringLiteral("a"), QStringLiteral("A b")};
     for (const char *name : {"C", "en_US", "de_DE", "sv_SE", "tr_TR"}) {
         SCOPED_TRACE(name);
         const QLocale locale(QString::fromLatin1(name));

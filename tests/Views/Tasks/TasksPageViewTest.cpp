@@ -48,6 +48,10 @@
 #include <QtWidgets/QToolButton>
 #include <gtest/gtest.h>
 
+#include "tests/Views/RealDrag.h"
+#include "Ostrel/Design/OrganizerOrdering.h"
+#include "OstrelKit/Sync/OpHub.h"
+
 using namespace ostrel;
 using namespace ostrel::test;
 
@@ -101,6 +105,115 @@ TEST(TasksPageSpec, SidebarListsThenTags)
     EXPECT_TRUE(spec.sidebar[3].editable);
     EXPECT_FALSE(spec.sidebar[2].editable) << "the Inbox is not renamed";
     EXPECT_EQ(spec.title, QStringLiteral("Work"));
+}
+
+// With the page's organizer order: the person's lists and the tags alphabetically until one is
+// moved, then in the order kept for the account; system lists stay first.
+TEST(TasksPageSpec, SidebarListsAndTagsFollowTheOrganizerOrder)
+{
+    ViewBed bed;
+    OrganizerPreferences organizer(bed.defaults, [] { return std::optional<QString>(QStringLiteral("acct:1")); });
+    TaskOut tagged = task("t");
+    tagged.tags = {QStringLiteral("ops"), QStringLiteral("zed"), QStringLiteral("alpha")};
+    bed.service.lists = {list(3, QStringLiteral("Work")), list(1, QStringLiteral("Inbox"), QStringLiteral("inbox")),
+                         list(4, QStringLiteral("Alpha")), list(5, QStringLiteral("beta"))};
+    bed.service.rows[QStringLiteral("all")] = {tagged};
+    runTask(bed.model.reloadAll(true));
+    const auto sidebar = [&] {
+        QStringList names;
+        for (const TasksSidebarRow &row : TasksPageSpecs::make(bed.model, bed.service.now, berlin(), &organizer).sidebar)
+            if (row.kind == TasksSidebarRow::Kind::list || row.kind == TasksSidebarRow::Kind::tag)
+                names << row.title;
+        return names;
+    };
+    EXPECT_EQ(sidebar(), QStringList({"Inbox", "Alpha", "beta", "Work", "alpha", "ops", "zed"}));
+    const QString lists = QString::fromLatin1(TasksPageSpecs::kListsOrganizer);
+    const QString key = organizer.storageKey(lists);
+    EXPECT_EQ(key, QStringLiteral("organizerOrder.v1.acct:1.task-lists"));
+    organizer.moveDropped(QStringLiteral("3"), false, lists, key, nullptr, QStringLiteral("4"), TasksPageSpecs::listOrganizerItems(bed.model));
+    const QString tags = QString::fromLatin1(TasksPageSpecs::kTagsOrganizer);
+    organizer.moveDropped(QStringLiteral("zed"), false, tags, organizer.storageKey(tags), nullptr, QStringLiteral("alpha"),
+                          TasksPageSpecs::tagOrganizerItems(bed.model));
+    EXPECT_EQ(sidebar(), QStringList({"Inbox", "Work", "Alpha", "beta", "zed", "alpha", "ops"}));
+    // A renamed tag keeps its place; a deleted one leaves the order.
+    organizer.replaceID(QStringLiteral("alpha"), QStringLiteral("first"), tags);
+    EXPECT_EQ(organizer.order(tags).ids, (std::vector<QString>{"zed", "first", "ops"}));
+    organizer.replaceID(QStringLiteral("zed"), std::nullopt, tags);
+    EXPECT_EQ(organizer.order(tags).ids, (std::vector<QString>{"first", "ops"}));
+    // Kept for the account: another object over the same defaults reads it.
+    OrganizerPreferences again(bed.defaults, [] { return std::optional<QString>(QStringLiteral("acct:1")); });
+    EXPECT_EQ(again.order(lists).ids, (std::vector<QString>{"3", "4", "5"}));
+}
+
+// A list row dragged onto another in the sidebar reorders the lists, kept in the defaults and
+// undone from the page's undo; a tag row cannot be dropped among the lists.
+TEST(TasksPageWidget, SidebarListsAndTagsReorderByDrag)
+{
+    if (!runsWithDragSession())
+        return;
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox")), list(2, QStringLiteral("Alpha")),
+                     list(3, QStringLiteral("Beta"))};
+    TaskOut tagged = task("a", QStringLiteral("Tagged"));
+    tagged.tags = {QStringLiteral("home"), QStringLiteral("work")};
+    service.rows[QStringLiteral("1")] = {tagged};
+    service.rows[QStringLiteral("all")] = {tagged};
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(900, 600);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    QApplication::setActiveWindow(&page);
+    runTask(page.model().reloadAll(true));
+    settle();
+    auto *sidebar = page.findChild<QListWidget *>(QStringLiteral("tasks.sidebar"));
+    ASSERT_TRUE(sidebar);
+    const auto item = [sidebar](const QString &name) -> QListWidgetItem * {
+        for (int i = 0; i < sidebar->count(); ++i)
+            if (sidebar->item(i)->data(Qt::UserRole + 10).toString() == name)
+                return sidebar->item(i);
+        return nullptr;
+    };
+    const auto shown = [sidebar] {
+        QStringList names;
+        for (int i = 0; i < sidebar->count(); ++i) {
+            const QString name = sidebar->item(i)->data(Qt::UserRole + 10).toString();
+            if (name.startsWith(QStringLiteral("tasks.sidebar.list.")) || name.startsWith(QStringLiteral("tasks.sidebar.tag.")))
+                names << name.mid(14);
+        }
+        return names;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown() == QStringList({"list.1", "list.2", "list.3", "tag.home", "tag.work"}); }))
+        << shown().join(',').toStdString();
+    // Drags `from` onto the upper half of `onto`.
+    const auto drag = [&](const QString &from, const QString &onto) {
+        const QRect target = sidebar->visualItemRect(item(onto));
+        const QPoint at(target.center().x(), target.top() + 2);
+        EXPECT_TRUE(dragFrom(sidebar->viewport(), sidebar->visualItemRect(item(from)).center(), [&] {
+            hover(sidebar->viewport(), at);
+            QTest::mouseRelease(sidebar->viewport(), Qt::LeftButton, {}, at);
+        })) << "the drag's own loop ran";
+        settle();
+    };
+    drag(QStringLiteral("tasks.sidebar.list.3"), QStringLiteral("tasks.sidebar.list.2"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown() == QStringList({"list.1", "list.3", "list.2", "tag.home", "tag.work"}); }))
+        << shown().join(',').toStdString();
+    drag(QStringLiteral("tasks.sidebar.tag.work"), QStringLiteral("tasks.sidebar.tag.home"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown() == QStringList({"list.1", "list.3", "list.2", "tag.work", "tag.home"}); }))
+        << shown().join(',').toStdString();
+    // A tag onto a list, and a list onto the Inbox (a system list), move nothing.
+    drag(QStringLiteral("tasks.sidebar.tag.home"), QStringLiteral("tasks.sidebar.list.3"));
+    drag(QStringLiteral("tasks.sidebar.list.2"), QStringLiteral("tasks.sidebar.list.1"));
+    EXPECT_EQ(shown(), QStringList({"list.1", "list.3", "list.2", "tag.work", "tag.home"}));
+    EXPECT_TRUE(service.sent.isEmpty()) << "the order is the person's own, not the service's";
+    const QString key = QStringLiteral("organizerOrder.v1.") + OpHub::currentAccountScope().value_or(QStringLiteral("signed-out"))
+        + QStringLiteral(".task-lists");
+    ASSERT_TRUE(defaults.data(key));
+    EXPECT_EQ(OrganizerOrder::decoded(*defaults.data(key)), (OrganizerOrder{OrganizerSort::custom, {"3", "2"}}));
+    page.undoStack()->undo();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown() == QStringList({"list.1", "list.3", "list.2", "tag.home", "tag.work"}); }))
+        << shown().join(',').toStdString();
 }
 
 TEST(TasksPageSpec, EmptyStatesAndChips)

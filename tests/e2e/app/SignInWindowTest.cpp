@@ -99,20 +99,31 @@ public:
         return std::nullopt;
     }
 
+    // The names of the control's actions, in their order.
+    QStringList actions(const Control &control)
+    {
+        const QString interface = QStringLiteral("org.a11y.atspi.Action");
+        const QDBusMessage count = call(control.node, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+                                        {interface, QStringLiteral("NActions")});
+        QStringList names;
+        if (count.type() != QDBusMessage::ReplyMessage || count.arguments().isEmpty())
+            return names;
+        const int n = count.arguments().at(0).value<QDBusVariant>().variant().toInt();
+        for (int i = 0; i < n; ++i) {
+            const QDBusMessage name = call(control.node, interface, QStringLiteral("GetName"), {i});
+            names << (name.type() == QDBusMessage::ReplyMessage && !name.arguments().isEmpty() ? name.arguments().at(0).toString() : QString());
+        }
+        return names;
+    }
+
     // Runs the control's action of that name, as a screen reader's command does; false when the
     // control offers none.
     bool act(const Control &control, const QString &action)
     {
-        const QString interface = QStringLiteral("org.a11y.atspi.Action");
-        const QDBusMessage count = call(control.node, interface, QStringLiteral("GetNActions"));
-        if (count.type() != QDBusMessage::ReplyMessage || count.arguments().isEmpty())
-            return false;
-        for (int i = 0; i < count.arguments().at(0).toInt(); ++i) {
-            const QDBusMessage name = call(control.node, interface, QStringLiteral("GetName"), {i});
-            if (name.type() == QDBusMessage::ReplyMessage && !name.arguments().isEmpty() && name.arguments().at(0).toString() == action)
-                return call(control.node, interface, QStringLiteral("DoAction"), {i}).type() == QDBusMessage::ReplyMessage;
-        }
-        return false;
+        const int index = int(actions(control).indexOf(action));
+        return index >= 0
+            && call(control.node, QStringLiteral("org.a11y.atspi.Action"), QStringLiteral("DoAction"), {index}).type()
+                   == QDBusMessage::ReplyMessage;
     }
 
 private:
@@ -686,7 +697,8 @@ TEST_F(SignInWindow, TheAccountMenuOpensThePaneWherePhotosDevicesAndTheCardWork)
 
     launch();
     // The rail's "Your account" menu (the button at the window's left edge), then its first
-    // item, the account itself, opens the account pane.
+    // item, the account itself (named so while the window knows no name or address of it),
+    // opens the account pane.
     const auto railButton = [&] {
         std::optional<ScreenReader::Control> button;
         for (const ScreenReader::Control &c : m_reader->controls())
@@ -699,7 +711,8 @@ TEST_F(SignInWindow, TheAccountMenuOpensThePaneWherePhotosDevicesAndTheCardWork)
     std::optional<ScreenReader::Control> accountItem;
     ASSERT_TRUE(QTest::qWaitFor([&] {
         accountItem = m_reader->find([&](const ScreenReader::Control &c) {
-            return c.role == QStringLiteral("menu item") && c.name.contains(me.email) && !c.extents.isEmpty();
+            return c.role == QStringLiteral("menu item") && (c.name == QStringLiteral("Your account") || c.name.contains(me.email))
+                && !c.extents.isEmpty();
         });
         return accountItem.has_value();
     }, kWait)) << shownNames().toStdString();
@@ -726,7 +739,9 @@ TEST_F(SignInWindow, TheAccountMenuOpensThePaneWherePhotosDevicesAndTheCardWork)
             return button && m_reader->act(*button, QStringLiteral("Remove photo"));
         }, kWait);
         if (!offered)
-            throw std::runtime_error(("no \"Remove photo\" on the photo; showing: " + shownNames()).toStdString());
+            throw std::runtime_error(("no \"Remove photo\" on the photo, only: "
+                                      + (button ? m_reader->actions(*button).join(QStringLiteral(", ")) : QStringLiteral("no photo button")))
+                                         .toStdString());
     };
     m_service.injectFault("DELETE", QStringLiteral("/api/auth/avatar"), {{QStringLiteral("status"), 500}});
     removePhoto();

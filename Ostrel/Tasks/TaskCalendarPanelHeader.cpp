@@ -10,6 +10,7 @@
 #include "Ostrel/Tasks/TaskInlineCapture.h"
 #include "Ostrel/Tasks/TasksPageModel.h"
 #include "OstrelKit/Strings/Strings.h"
+#include "OstrelKit/Support/FriendlyError.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QLocale>
@@ -17,6 +18,7 @@
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMenu>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
@@ -108,6 +110,32 @@ TaskCalendarPanelHeader::TaskCalendarPanelHeader(TasksPageModel *model, Calendar
     m_captureRow = capture;
     column->addWidget(capture);
 
+    // A series whose action items could not be read again offers another try.
+    QFont captionMedium = this->font();
+    captionMedium.setPointSizeF(this->font().pointSizeF() * 0.9);
+    captionMedium.setWeight(QFont::Medium);
+    m_followUpBanner = new QWidget(this);
+    m_followUpBanner->setObjectName(QStringLiteral("calendar.tasks.followups.error"));
+    auto *banner = new QVBoxLayout(m_followUpBanner);
+    banner->setContentsMargins(14, 0, 14, 12);
+    banner->setSpacing(8);
+    auto *bannerText = new QLabel(Strings::App::couldntUpdateActionItemsTry(), m_followUpBanner);
+    bannerText->setFont(captionMedium);
+    bannerText->setWordWrap(true);
+    m_followUpRetry = new QPushButton(Strings::Common::tryAgain(), m_followUpBanner);
+    m_followUpRetry->setObjectName(QStringLiteral("calendar.tasks.followups.retry"));
+    banner->addWidget(bannerText);
+    banner->addWidget(m_followUpRetry, 0, Qt::AlignLeading);
+    column->addWidget(m_followUpBanner);
+    connect(m_followUpRetry, &QPushButton::clicked, this, [this] { m_model->refreshFollowUps(); });
+
+    m_loadError = new QLabel(this);
+    m_loadError->setObjectName(QStringLiteral("calendar.tasks.load-error"));
+    m_loadError->setContentsMargins(14, 0, 14, 12);
+    m_loadError->setFont(captionMedium);
+    m_loadError->setWordWrap(true);
+    column->addWidget(m_loadError);
+
     connect(m_add, &QToolButton::clicked, this, [this] { m_state->addTask(m_model->lists()); });
     connect(summary, &QAction::triggered, this, [this] {
         const Date day = m_state->anchorDate();
@@ -187,6 +215,14 @@ void TaskCalendarPanelHeader::render()
         m_accept->setVisible(!found.isEmpty());
         m_accept->setChecked(m_state->captureAccepted());
     }
+    const MeetingSeriesStore *series = m_model->followUpStore();
+    const bool seriesScope = std::holds_alternative<calendar::CalendarTaskScope::Series>(m_state->taskScope().value);
+    m_followUpBanner->setVisible(seriesScope && series && series->error());
+    m_followUpRetry->setEnabled(series && !series->isLoading());
+    const std::optional<QString> &error = m_model->loadError();
+    m_loadError->setVisible(error.has_value());
+    if (error)
+        m_loadError->setText(m_model->tasks().empty() ? FriendlyError::messageFromText(*error) : Strings::App::showingSavedDataUpdatesAre());
     m_rendering = false;
 }
 

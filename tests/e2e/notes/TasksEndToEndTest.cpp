@@ -757,11 +757,16 @@ TEST(TasksLife, Run)
         ASSERT_TRUE(rows && rows->count() == 1);
         const QPoint rowAt = onScreen(rows->viewport(), rows->visualItemRect(rows->item(0)).center());
         ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("mousemove"), QString::number(rowAt.x()), QString::number(rowAt.y()),
-                                         QStringLiteral("click"), QStringLiteral("1")}));
+                                         QStringLiteral("sleep"), QStringLiteral("0.3"), QStringLiteral("mousedown"), QStringLiteral("1"),
+                                         QStringLiteral("sleep"), QStringLiteral("0.2"), QStringLiteral("mouseup"), QStringLiteral("1")}));
         auto *drawer = calendarPage->calendarDrawer();
         auto *title = drawer->findChild<QLineEdit *>(QStringLiteral("tasks.detail.title"));
         ASSERT_TRUE(title);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return title->isVisible() && title->text() == QStringLiteral("Send the deck"); }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return title->isVisible() && title->text() == QStringLiteral("Send the deck"); }, 20000))
+            << "selected " << calendarPage->calendarState()->selectedTaskID().value_or(QStringLiteral("none")).toStdString() << ", detail "
+            << calendarPage->calendarState()->detailPresented() << ", drawer " << drawer->isVisible() << ", title '"
+            << title->text().toStdString() << "', row at " << rowAt.x() << "," << rowAt.y() << " in window at "
+            << window->mapToGlobal(QPoint(0, 0)).x() << "," << window->mapToGlobal(QPoint(0, 0)).y();
         EXPECT_EQ(calendarPage->calendarState()->followUpContext()->taskID, QStringLiteral("F1"));
         QTest::mouseClick(title, Qt::LeftButton);
         title->selectAll();

@@ -350,6 +350,15 @@ QString CalendarPageState::reviewCoverage(const ReviewSources &sources)
     return Strings::App::basedOnSyncedCalendarsAnd();
 }
 
+QHash<std::int64_t, std::uint32_t> CalendarPageState::sourceColors(const std::vector<calendar::TaskCalendarEvent> &events)
+{
+    QHash<std::int64_t, std::uint32_t> colors;
+    for (const calendar::TaskCalendarEvent &event : events)
+        if (event.sourceID && event.color && !colors.contains(*event.sourceID))
+            colors.insert(*event.sourceID, *event.color);
+    return colors;
+}
+
 QSet<QString> CalendarPageState::captureConflicts(std::optional<Date> start, int minutes, const std::vector<WorkSessionOut> &sessions,
                                                   std::optional<Date> due, const std::vector<std::pair<Date, Date>> &events)
 {

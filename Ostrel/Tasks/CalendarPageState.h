@@ -8,12 +8,14 @@
 #include "Ostrel/Calendar/CalendarFollowUpContext.h"
 #include "Ostrel/Calendar/CalendarSessionEditing.h"
 #include "Ostrel/Calendar/CalendarTaskScope.h"
+#include "Ostrel/Calendar/TaskCalendarEvent.h"
 #include "OstrelKit/Base/GregorianCalendar.h"
 #include "OstrelKit/Models/CalendarEventDraft.h"
 #include "OstrelKit/Models/TaskListOut.h"
 #include "OstrelKit/Models/TaskOut.h"
 #include "OstrelKit/Models/WorkSessionOut.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QObject>
 #include <QtCore/QSet>
 #include <QtCore/QStringList>
@@ -169,6 +171,9 @@ public:
         bool rangeFresh = false;
     };
     static QString reviewCoverage(const ReviewSources &sources);
+    // The sidebar's colour of each source, from the review's events in order (the first of a
+    // source wins); a source none of them shows (a hidden one) has none.
+    static QHash<std::int64_t, std::uint32_t> sourceColors(const std::vector<calendar::TaskCalendarEvent> &events);
     // Why a task captured at `start` for `minutes` would collide: "session_overlap",
     // "after_task_deadline", "calendar_overlap".
     static QSet<QString> captureConflicts(std::optional<Date> start, int minutes, const std::vector<WorkSessionOut> &sessions,

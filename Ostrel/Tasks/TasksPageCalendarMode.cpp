@@ -485,17 +485,17 @@ void TasksPage::buildCalendarSidebar(QHBoxLayout *row)
     row->addWidget(m_sidebarStrip);
     row->addWidget(m_calendarSidebar);
 
-    // The month's colours come from the events seen, the first of a source winning.
-    connect(&m_board->model(), &calendar::TasksCalendarModel::changed, m_calendarSidebar, [this] {
-        bool added = false;
-        for (const calendar::TaskCalendarEvent &event : m_board->model().periodEvents())
-            if (event.sourceID && event.color && !m_sourceColors.contains(*event.sourceID)) {
-                m_sourceColors.insert(*event.sourceID, QColor::fromRgba(*event.color));
-                added = true;
-            }
-        m_calendarSidebar->anchorChanged();
-        if (added)
-            m_calendarSidebar->refresh();
+    connect(&m_board->model(), &calendar::TasksCalendarModel::changed, m_calendarSidebar, [this] { m_calendarSidebar->anchorChanged(); });
+    // The sources' colours follow the review's events: a source hidden since loses its colour.
+    connect(m_board->dayReviewModel(), &calendar::CalendarDayReviewModel::changed, m_calendarSidebar, [this] {
+        QHash<std::int64_t, QColor> colors;
+        const QHash<std::int64_t, std::uint32_t> seen = CalendarPageState::sourceColors(m_board->dayReviewModel()->events());
+        for (auto it = seen.begin(); it != seen.end(); ++it)
+            colors.insert(it.key(), QColor::fromRgba(it.value()));
+        if (colors == m_sourceColors)
+            return;
+        m_sourceColors = std::move(colors);
+        m_calendarSidebar->refresh();
     });
     m_calendarObservers.emplace_back(NotificationCenter::defaultCenter(), QString::fromLatin1(calendar::calendarsChangedNotification),
                                      [this](const Notification &) { refreshCalendarSources(); });

@@ -378,6 +378,22 @@ TEST(CalendarPageState, ReviewCoverageNote)
         EXPECT_EQ(CalendarPageState::reviewCoverage(c.sources), c.expected) << c.what;
 }
 
+// The sidebar's colours from the review's events: the first event of a source wins, an event
+// without a source or colour gives none, and a source no event shows (hidden) has none.
+TEST(CalendarPageState, SourceColorsFromTheReviewsEvents)
+{
+    const auto event = [](std::optional<std::int64_t> source, std::optional<std::uint32_t> color) {
+        calendar::TaskCalendarEvent e;
+        e.sourceID = source;
+        e.color = color;
+        return e;
+    };
+    const QHash<std::int64_t, std::uint32_t> colors = CalendarPageState::sourceColors(
+        {event(7, std::nullopt), event(42, 0xFF112233u), event(42, 0xFF445566u), event(std::nullopt, 0xFF000000u), event(7, 0xFFABCDEFu)});
+    EXPECT_EQ(colors, (QHash<std::int64_t, std::uint32_t>{{42, 0xFF112233u}, {7, 0xFFABCDEFu}}));
+    EXPECT_TRUE(CalendarPageState::sourceColors({}).isEmpty());
+}
+
 TEST(CalendarPageState, LoadKeyAndAccountReset)
 {
     StateBed f;

@@ -19,6 +19,7 @@
 #include "Ostrel/Tasks/TasksPage.h"
 #include "Ostrel/Tasks/TasksPageSpec.h"
 #include "OstrelKit/Base/Cancellation.h"
+#include "OstrelKit/Cache/ReadCache.h"
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Base/URLError.h"
 #include "OstrelKit/Base/UserDefaults.h"
@@ -28,6 +29,7 @@
 #include "TasksFakeWorkspace.h"
 #include "../Calendar/CalendarFakes.h"
 
+#include <QCoro/QCoroTimer>
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
@@ -1526,7 +1528,7 @@ struct CalendarOnlyBed {
     std::vector<std::pair<QString, WorkSessionDraft>> queued;
     std::unique_ptr<TasksPage> page;
 
-    CalendarOnlyBed()
+    explicit CalendarOnlyBed(std::optional<MeetingSeriesStore::Environment> series = std::nullopt)
     {
         UserDefaults::standard().set(QStringLiteral("calendarPlanTasksVisible"), true);
         service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
@@ -1539,6 +1541,8 @@ struct CalendarOnlyBed {
         environment.defaults = &UserDefaults::standard();
         environment.scope = [] { return std::optional<QString>(QStringLiteral("scope")); };
         TasksPageModel::Workspace workspace = service.workspace();
+        workspace.followUpSeries = std::move(series);
+        workspace.accountUserID = [] { return std::optional<QString>(QStringLiteral("acct")); };
         workspace.queueTaskWithSession = [this](TasksPageModel::NewTask t, WorkSessionDraft session) {
             queued.emplace_back(t.title, session);
             return task(QStringLiteral("q%1").arg(queued.size()), t.title);
@@ -1654,4 +1658,46 @@ TEST(TasksPageCalendarOnly, TheReviewsScheduleOpensThePagesPlacement)
     settle();
     EXPECT_EQ(bed.state().selectedTaskID(), first);
     EXPECT_TRUE(bed.state().detailPresented());
+}
+
+// A series whose action items cannot be read: the panel says so with "Try again", which reads
+// them again and is off while that read runs; once read, the line goes and the panel lists them
+// under the series' title.
+TEST(TasksPageCalendarOnly, ASeriesThatCouldNotBeReadOffersTryAgain)
+{
+    QTemporaryDir dir;
+    ReadCache cache(dir.filePath(QStringLiteral("cache")));
+    bool offline = true;
+    bool hold = false;
+    MeetingSeriesStore::Environment series;
+    series.server = [] { return QStringLiteral("http://127.0.0.1:9"); };
+    series.cache = &cache;
+    series.fetch = [&](QString, std::optional<QString>) -> QCoro::Task<QByteArray> {
+        while (hold)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+        if (offline)
+            throw ServerError::connectivity(nullptr);
+        co_return QByteArray(R"([{"id":"a","title":"Alpha","meeting_id":"m1"}])");
+    };
+    CalendarOnlyBed bed(series);
+    calendar::CalendarFollowUpContext followUp;
+    followUp.seriesID = QStringLiteral("6f1c2a3e-1b2c-4d5e-8f90-123456789abc");
+    followUp.title = QStringLiteral("Weekly");
+    followUp.scope = QStringLiteral("scope");
+    ASSERT_TRUE(bed.state().openFollowUp(followUp));
+    TaskCalendarPanelHeader *header = bed.page->calendarPanelHeader();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return header->followUpBanner()->isVisible(); }, 2000));
+    auto *retry = header->findChild<QPushButton *>(QStringLiteral("calendar.tasks.followups.retry"));
+    ASSERT_TRUE(retry && retry->isEnabled());
+    EXPECT_TRUE(bed.board->taskPanel()->visibleTaskIDs().isEmpty());
+
+    offline = false;
+    hold = true;
+    retry->click();
+    settle();
+    EXPECT_FALSE(retry->isEnabled()) << "off while the read runs";
+    hold = false;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !header->followUpBanner()->isVisible(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bed.board->taskPanel()->visibleTaskIDs() == QStringList{QStringLiteral("a")}; }, 2000));
+    EXPECT_TRUE(bed.board->taskPanel()->summaryText().startsWith(QStringLiteral("Weekly"))) << bed.board->taskPanel()->summaryText().toStdString();
 }

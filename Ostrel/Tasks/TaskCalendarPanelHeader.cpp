@@ -1,5 +1,6 @@
 #include "Ostrel/Tasks/TaskCalendarPanelHeader.h"
 
+#include "Ostrel/Calendar/CalendarDayReviewModel.h"
 #include "Ostrel/Calendar/CalendarPage.h"
 #include "Ostrel/Calendar/CalendarSources.h"
 #include "Ostrel/Calendar/TasksCalendarModel.h"
@@ -158,6 +159,9 @@ TaskCalendarPanelHeader::TaskCalendarPanelHeader(TasksPageModel *model, Calendar
     });
     connect(m_model, &TasksPageModel::changed, this, &TaskCalendarPanelHeader::render);
     connect(m_state, &CalendarPageState::changed, this, &TaskCalendarPanelHeader::render);
+    // A chosen time collides with the events the page gathered for the review.
+    if (m_board)
+        connect(m_board->dayReviewModel(), &calendar::CalendarDayReviewModel::changed, this, &TaskCalendarPanelHeader::render);
     render();
 }
 
@@ -166,7 +170,7 @@ QSet<QString> TaskCalendarPanelHeader::conflicts() const
     std::vector<std::pair<Date, Date>> events;
     std::vector<WorkSessionOut> sessions;
     if (m_board) {
-        for (const calendar::TaskCalendarEvent &event : m_board->model().periodEvents())
+        for (const calendar::TaskCalendarEvent &event : m_board->dayReviewModel()->events())
             if (!event.isAllDay)
                 events.emplace_back(event.startDate, event.endDate);
         if (calendar::CalendarPlanningModel *planning = m_board->model().planning())

@@ -159,7 +159,7 @@ void TasksPage::buildCalendarOnly()
                 if (!state || !planning || !planning->canSchedule() || !state->captureDate())
                     return std::nullopt;
                 std::vector<std::pair<Date, Date>> events;
-                for (const calendar::TaskCalendarEvent &event : board->model().periodEvents())
+                for (const calendar::TaskCalendarEvent &event : board->dayReviewModel()->events())
                     if (!event.isAllDay)
                         events.emplace_back(event.startDate, event.endDate);
                 const QSet<QString> conflicts = CalendarPageState::captureConflicts(state->captureDate(), state->captureMinutes(),

@@ -1658,6 +1658,27 @@ TEST(TasksPageCalendarOnly, TheReviewsScheduleOpensThePagesPlacement)
     settle();
     EXPECT_EQ(bed.state().selectedTaskID(), first);
     EXPECT_TRUE(bed.state().detailPresented());
+
+    // "Schedule task" in a row's menu plans it the same way.
+    bool picked = false;
+    QTimer::singleShot(200, rows, [&] {
+        if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+            for (QAction *action : menu->actions())
+                if (action->objectName() == QStringLiteral("calendar.task.schedule")) {
+                    picked = true;
+                    action->trigger();
+                }
+            menu->close();
+        }
+    });
+    const QPoint at = rows->visualItemRect(rows->item(0)).center();
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, rows->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(rows->viewport(), &menuEvent);
+    settle();
+    ASSERT_TRUE(picked);
+    ASSERT_TRUE(bed.state().placement());
+    EXPECT_EQ(bed.state().placement()->taskID, first);
+    EXPECT_TRUE(bed.board->planner()->bar());
 }
 
 // A series whose action items cannot be read: the panel says so with "Try again", which reads

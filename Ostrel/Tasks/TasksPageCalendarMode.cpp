@@ -322,6 +322,9 @@ void TasksPage::queueDayReviewRefresh()
 
 void TasksPage::refreshDayReview()
 {
+    // A hidden page reads again when it shows.
+    if (!isVisible())
+        return;
     calendar::TasksCalendarModel &board = m_board->model();
     const calendar::TasksCalendarModel::Environment &env = board.environment();
     // Signed out the review keeps what it showed.

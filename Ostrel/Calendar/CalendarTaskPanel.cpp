@@ -72,6 +72,9 @@ CalendarTaskPanel::CalendarTaskPanel(Environment environment, CalendarTaskDragCo
     m_summary->setObjectName(QStringLiteral("calendar.tasks.summary"));
     m_summary->setContentsMargins(14, 0, 14, 6);
     m_summary->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Medium)));
+    // A long series title wraps rather than losing the count; the line keeps to its text's height.
+    m_summary->setWordWrap(true);
+    m_summary->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     root->addWidget(m_summary);
 
     m_empty = new QLabel(this);

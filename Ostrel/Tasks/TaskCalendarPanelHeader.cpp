@@ -47,6 +47,8 @@ TaskCalendarPanelHeader::TaskCalendarPanelHeader(TasksPageModel *model, Calendar
     : QWidget(parent), m_model(model), m_state(state), m_board(board)
 {
     setObjectName(QStringLiteral("calendar.tasks.header"));
+    // Its rows take their own height; the panel's list below takes the rest.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

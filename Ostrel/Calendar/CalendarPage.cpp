@@ -498,14 +498,18 @@ void CalendarPage::refreshReview()
 {
     if (!m_reviewOpen || !m_reviewModel->date())
         return;
-    const std::optional<DateInterval> day = WorkPlanning::dayInterval(*m_reviewModel->date(), GregorianCalendar::current());
     std::vector<TaskCalendarEvent> events;
-    if (day)
-        for (const TaskCalendarEvent &event : m_model->periodEvents())
-            if (event.startDate < day->end && event.endDate > day->start)
-                events.push_back(event);
-    m_reviewModel->setEvents(events);
-    m_reviewModel->setRange(day);
+    if (m_reviewFromHost) {
+        events = m_reviewModel->events();
+    } else {
+        const std::optional<DateInterval> day = WorkPlanning::dayInterval(*m_reviewModel->date(), GregorianCalendar::current());
+        if (day)
+            for (const TaskCalendarEvent &event : m_model->periodEvents())
+                if (event.startDate < day->end && event.endDate > day->start)
+                    events.push_back(event);
+        m_reviewModel->setEvents(events);
+        m_reviewModel->setRange(day);
+    }
     CompactPlanningAgenda::Inputs agenda;
     agenda.date = *m_reviewModel->date();
     agenda.events = std::move(events);
@@ -521,6 +525,17 @@ void CalendarPage::refreshReview()
         m_review->setInputs(m_model->tasks(), m_planning->taskSessions(), m_planning->canSchedule());
     else
         m_review->setInputs(m_model->tasks(), {}, AuthClient::shared().isSignedIn());
+}
+
+void CalendarPage::setReviewFromHost(bool fromHost)
+{
+    if (m_reviewFromHost == fromHost)
+        return;
+    m_reviewFromHost = fromHost;
+    if (fromHost)
+        connect(m_reviewModel, &CalendarDayReviewModel::changed, this, &CalendarPage::refreshReview, Qt::UniqueConnection);
+    else
+        disconnect(m_reviewModel, &CalendarDayReviewModel::changed, this, &CalendarPage::refreshReview);
 }
 
 void CalendarPage::reviewTask(const TaskOut &task, bool continueTomorrow)
@@ -587,6 +602,10 @@ void CalendarPage::undoDayPlanClear(const CalendarDayReviewUndo &undo, const Tas
 
 void CalendarPage::scheduleFromReview(const QString &taskID)
 {
+    if (m_planTask) {
+        m_planTask(taskID);
+        return;
+    }
     if (!m_planner || !m_reviewModel->date())
         return;
     const std::optional<DateInterval> day = WorkPlanning::dayInterval(*m_reviewModel->date(), GregorianCalendar::current());

@@ -76,6 +76,11 @@ public:
     CompactPlanningAgenda *agenda() const { return m_agenda; }
     CalendarDayReviewModel *dayReviewModel() const { return m_reviewModel; }
     void setDayReviewCommands(CalendarDayReviewCommands commands);
+    // The host fills the day review's events, range and coverage; the page shows them (and the
+    // agenda above the review) as they are set.
+    void setReviewFromHost(bool fromHost);
+    // The review's "schedule" goes to the host, which plans the task on its own terms.
+    void setPlanTask(std::function<void(const QString &taskID)> plan) { m_planTask = std::move(plan); }
     // The page's copy of one task replaced by the cached one, without a reload of the list; a
     // task not on the page stays off it. Planning is read again either way.
     void refreshTask(const QString &id);
@@ -142,6 +147,7 @@ private:
     CalendarDayReviewModel *m_reviewModel = nullptr;
     CompactPlanningAgenda *m_agenda = nullptr;
     CalendarDayReviewCommands m_dayReview;
+    std::function<void(const QString &)> m_planTask;
     CalendarDayReview *m_review = nullptr;
     QHBoxLayout *m_body = nullptr;
     QWidget *m_taskDrawer = nullptr;
@@ -152,6 +158,7 @@ private:
     CalendarAppHeader *m_header = nullptr;
     CalendarDrawer *m_drawer = nullptr;
     bool m_reviewOpen = false;
+    bool m_reviewFromHost = false;
     bool m_detailOpen = false;
     int m_loads = 0;
     std::function<void()> m_taskReader;

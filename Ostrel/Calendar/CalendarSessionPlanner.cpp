@@ -136,6 +136,21 @@ void CalendarSessionPlanner::openBar(CalendarPlacementDraft draft, const TaskOut
     m_layout->insertWidget(0, m_bar);
     m_bar->show();
     m_bar->setFocus();
+    Q_EMIT placementOpened(model->draft());
+}
+
+bool CalendarSessionPlanner::openPlacement(CalendarPlacementDraft draft)
+{
+    const std::optional<TaskOut> task = taskOf(draft.taskID);
+    if (!task)
+        return false;
+    openBar(std::move(draft), *task);
+    return true;
+}
+
+void CalendarSessionPlanner::closePlacement()
+{
+    closeBar();
 }
 
 void CalendarSessionPlanner::closeBar()
@@ -145,10 +160,13 @@ void CalendarSessionPlanner::closeBar()
         m_bar->hide();
         m_bar->deleteLater();
     }
+    const bool open = m_bar || m_barModel;
     if (m_barModel)
         m_barModel->deleteLater();
     m_bar = nullptr;
     m_barModel = nullptr;
+    if (open)
+        Q_EMIT placementClosed();
 }
 
 void CalendarSessionPlanner::submitBar()

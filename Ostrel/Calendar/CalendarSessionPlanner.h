@@ -49,6 +49,10 @@ public:
     // The placement bar for a task of the day review: a move of its next planned session keeping
     // its length, else a new 30-minute placement at the day's first free time from 09:00.
     bool scheduleTask(const QString &taskID, Date day, const std::vector<TaskCalendarEvent> &dayEvents);
+    // The placement bar on a draft the host made (a task planned from its row or the review);
+    // false when the draft's task is not on the calendar.
+    bool openPlacement(CalendarPlacementDraft draft);
+    void closePlacement();
     // A change made elsewhere that the notice offers to put back.
     void offerUndo(const QString &text, std::function<void()> undo);
     // Puts back the last edit or removal offered in the notice.
@@ -58,6 +62,11 @@ public:
     CalendarPlacementBar *bar() const { return m_bar; }
     std::optional<QString> noticeText() const;
     bool offersUndo() const { return !std::holds_alternative<std::monostate>(m_undo); }
+
+Q_SIGNALS:
+    // The bar opened on a draft, and the bar went (submitted, cancelled or replaced).
+    void placementOpened(const ostrel::calendar::CalendarPlacementDraft &draft);
+    void placementClosed();
 
 private:
     void openBar(CalendarPlacementDraft draft, const TaskOut &task);

@@ -72,6 +72,9 @@ CalendarTaskPanel::CalendarTaskPanel(Environment environment, CalendarTaskDragCo
     m_summary->setObjectName(QStringLiteral("calendar.tasks.summary"));
     m_summary->setContentsMargins(14, 0, 14, 6);
     m_summary->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Medium)));
+    // A long series title wraps rather than losing the count; the line keeps to its text's height.
+    m_summary->setWordWrap(true);
+    m_summary->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     root->addWidget(m_summary);
 
     m_empty = new QLabel(this);
@@ -91,6 +94,21 @@ CalendarTaskPanel::CalendarTaskPanel(Environment environment, CalendarTaskDragCo
     m_rows->viewport()->setCursor(Qt::OpenHandCursor);
     m_rows->viewport()->installEventFilter(this);
     root->addWidget(m_rows, 1);
+    m_rows->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_rows, &QWidget::customContextMenuRequested, this, [this](QPoint at) {
+        QListWidgetItem *item = m_rows->itemAt(at);
+        if (!item || !m_onSchedule)
+            return;
+        const QString id = item->data(Qt::UserRole).toString();
+        QMenu menu(this);
+        QAction *schedule = menu.addAction(Strings::App::scheduleTask());
+        schedule->setObjectName(QStringLiteral("calendar.task.schedule"));
+        connect(schedule, &QAction::triggered, this, [this, id] {
+            if (m_onSchedule)
+                m_onSchedule(id);
+        });
+        menu.exec(m_rows->viewport()->mapToGlobal(at));
+    });
 
     rebuildListChoices();
     refresh();
@@ -109,6 +127,15 @@ void CalendarTaskPanel::setContent(std::vector<TaskOut> tasks, std::vector<TaskL
                 m_scope = CalendarTaskScope{CalendarTaskScope::All{}};
         rebuildListChoices();
     }
+    refresh();
+}
+
+void CalendarTaskPanel::setFollowUps(QSet<QString> taskIDs, std::optional<QString> title)
+{
+    if (taskIDs == m_followUps && title == m_followUpTitle)
+        return;
+    m_followUps = std::move(taskIDs);
+    m_followUpTitle = std::move(title);
     refresh();
 }
 
@@ -177,6 +204,8 @@ void CalendarTaskPanel::showFilterMenu()
 QString CalendarTaskPanel::summaryText() const
 {
     QString title = Strings::App::allLists();
+    if (std::holds_alternative<CalendarTaskScope::Series>(m_scope.value) && m_followUpTitle)
+        title = *m_followUpTitle;
     if (const auto *list = std::get_if<CalendarTaskScope::List>(&m_scope.value))
         for (const TaskListOut &l : m_lists)
             if (l.id == list->id) {
@@ -192,6 +221,12 @@ QString CalendarTaskPanel::summaryText() const
     else if (m_filters.deadline == CalendarTaskFilters::Deadline::week)
         text += QStringLiteral(" \u00B7 Due this week");
     return text;
+}
+
+void CalendarTaskPanel::setRowActions(std::function<void(const QString &)> onSelect, std::function<void(const QString &)> onSchedule)
+{
+    m_onSelect = std::move(onSelect);
+    m_onSchedule = std::move(onSchedule);
 }
 
 void CalendarTaskPanel::setHeader(QWidget *header)
@@ -213,7 +248,7 @@ void CalendarTaskPanel::refresh()
     const GregorianCalendar calendar = m_env.calendar();
     const Date now = m_env.now();
     const std::optional<QString> owner = m_env.owner ? m_env.owner() : std::nullopt;
-    const std::vector<TaskOut> &rows = m_projection.evaluate(m_tasks, m_sessions, m_scope, m_search->text(), {}, m_filters, owner, now, calendar);
+    const std::vector<TaskOut> &rows = m_projection.evaluate(m_tasks, m_sessions, m_scope, m_search->text(), m_followUps, m_filters, owner, now, calendar);
     m_summary->setText(summaryText());
     m_filterButton->setDown(m_filters.noUpcomingTime || m_filters.deadline != CalendarTaskFilters::Deadline::any);
     m_rows->setUpdatesEnabled(false);
@@ -268,7 +303,11 @@ bool CalendarTaskPanel::eventFilter(QObject *watched, QEvent *event)
     }
     case QEvent::MouseButtonRelease:
         if (m_pressedTask) {
-            endDrag(m_dragging);
+            const QString pressed = *m_pressedTask;
+            const bool dragged = m_dragging;
+            endDrag(dragged);
+            if (!dragged && m_onSelect)
+                m_onSelect(pressed);
             return true;
         }
         break;

@@ -35,6 +35,8 @@ public:
     CalendarTaskPanel(Environment environment, CalendarTaskDragContext *drag, QWidget *parent = nullptr);
 
     void setContent(std::vector<TaskOut> tasks, std::vector<TaskListOut> lists, std::vector<WorkSessionOut> sessions);
+    // The tasks a series scope lists (its open action items) and the series' title.
+    void setFollowUps(QSet<QString> taskIDs, std::optional<QString> title);
     const CalendarTaskScope &scope() const { return m_scope; }
     void setScope(const CalendarTaskScope &scope);
     const CalendarTaskFilters &filters() const { return m_filters; }
@@ -42,6 +44,9 @@ public:
     QStringList visibleTaskIDs() const;
     QString summaryText() const;
     const CalendarTaskProjection &projection() const { return m_projection; }
+    // A row clicked (not dragged) opens its task; "Schedule task" in its menu plans it. None: the
+    // row offers neither.
+    void setRowActions(std::function<void(const QString &taskID)> onSelect, std::function<void(const QString &taskID)> onSchedule);
     // The host's rows above the panel's own (its title, actions and capture); the panel takes it.
     void setHeader(QWidget *header);
 
@@ -65,6 +70,10 @@ private:
     std::vector<TaskListOut> m_lists;
     std::vector<WorkSessionOut> m_sessions;
     CalendarTaskScope m_scope;
+    QSet<QString> m_followUps;
+    std::function<void(const QString &)> m_onSelect;
+    std::function<void(const QString &)> m_onSchedule;
+    std::optional<QString> m_followUpTitle;
     CalendarTaskFilters m_filters;
     CalendarTaskProjection m_projection;
     CalendarTaskRowMetadata m_metadata;

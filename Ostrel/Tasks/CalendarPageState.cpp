@@ -3,6 +3,7 @@
 #include "Ostrel/Calendar/CalendarEventDraftStore.h"
 #include "Ostrel/Calendar/CalendarPlanningRules.h"
 #include "OstrelKit/Base/UserDefaults.h"
+#include "OstrelKit/Strings/Strings.h"
 #include "OstrelKit/Calendar/WorkPlanning.h"
 #include "OstrelKit/Tasks/TaskTree.h"
 
@@ -174,6 +175,15 @@ void CalendarPageState::setCaptureAccepted(bool accepted)
     assign(m_captureAccepted, accepted);
 }
 
+void CalendarPageState::captureSubmitted()
+{
+    m_captureDate.reset();
+    m_captureAccepted = false;
+    m_capturePresented = false;
+    m_quickAddFocus = false;
+    Q_EMIT changed();
+}
+
 void CalendarPageState::openTaskInDrawer(const QString &taskID)
 {
     m_selectedTaskID = taskID;
@@ -327,6 +337,26 @@ QStringList CalendarPageState::completionCandidates(const TaskOut &task, const s
         pushChildren(id);
     }
     return ids;
+}
+
+QString CalendarPageState::reviewCoverage(const ReviewSources &sources)
+{
+    if (sources.storeStatus && !sources.storeStatus->isEmpty())
+        return *sources.storeStatus;
+    if (sources.rangeFailed || sources.planningFailed)
+        return Strings::App::calendarDataMayBeIncomplete();
+    if (sources.needsSourceRefresh || !sources.rangeFresh)
+        return Strings::App::usingCachedCalendarDataAvailability();
+    return Strings::App::basedOnSyncedCalendarsAnd();
+}
+
+QHash<std::int64_t, std::uint32_t> CalendarPageState::sourceColors(const std::vector<calendar::TaskCalendarEvent> &events)
+{
+    QHash<std::int64_t, std::uint32_t> colors;
+    for (const calendar::TaskCalendarEvent &event : events)
+        if (event.sourceID && event.color && !colors.contains(*event.sourceID))
+            colors.insert(*event.sourceID, *event.color);
+    return colors;
 }
 
 QSet<QString> CalendarPageState::captureConflicts(std::optional<Date> start, int minutes, const std::vector<WorkSessionOut> &sessions,

@@ -8,12 +8,14 @@
 #include "Ostrel/Calendar/CalendarFollowUpContext.h"
 #include "Ostrel/Calendar/CalendarSessionEditing.h"
 #include "Ostrel/Calendar/CalendarTaskScope.h"
+#include "Ostrel/Calendar/TaskCalendarEvent.h"
 #include "OstrelKit/Base/GregorianCalendar.h"
 #include "OstrelKit/Models/CalendarEventDraft.h"
 #include "OstrelKit/Models/TaskListOut.h"
 #include "OstrelKit/Models/TaskOut.h"
 #include "OstrelKit/Models/WorkSessionOut.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QObject>
 #include <QtCore/QSet>
 #include <QtCore/QStringList>
@@ -90,6 +92,8 @@ public:
     void setCaptureMinutes(int minutes);
     bool captureAccepted() const { return m_captureAccepted; }
     void setCaptureAccepted(bool accepted);
+    // A task made from the capture row: the row closes and its time is given up.
+    void captureSubmitted();
     // A change asks the panel to start a new task.
     const QUuid &newTaskRequest() const { return m_newTaskRequest; }
     bool quickAddFocusRequest() const { return m_quickAddFocus; }
@@ -157,6 +161,19 @@ public:
     static Date defaultPlacementStart(Date anchor, Date now, const GregorianCalendar &calendar);
     // The ids a completion toggle changes: the task and those below it that share its state.
     static QStringList completionCandidates(const TaskOut &task, const std::vector<TaskOut> &tasks);
+    // The note under the day review on what its events cover: the event store's status line, else
+    // a failed read (of the range or the sessions), else cached or stale data, else the general note.
+    struct ReviewSources {
+        std::optional<QString> storeStatus;
+        bool rangeFailed = false;
+        bool planningFailed = false;
+        bool needsSourceRefresh = false;
+        bool rangeFresh = false;
+    };
+    static QString reviewCoverage(const ReviewSources &sources);
+    // The sidebar's colour of each source, from the review's events in order (the first of a
+    // source wins); a source none of them shows (a hidden one) has none.
+    static QHash<std::int64_t, std::uint32_t> sourceColors(const std::vector<calendar::TaskCalendarEvent> &events);
     // Why a task captured at `start` for `minutes` would collide: "session_overlap",
     // "after_task_deadline", "calendar_overlap".
     static QSet<QString> captureConflicts(std::optional<Date> start, int minutes, const std::vector<WorkSessionOut> &sessions,

@@ -1,5 +1,6 @@
 #include "Ostrel/Tasks/TaskCalendarPanelHeader.h"
 
+#include "Ostrel/Calendar/CalendarDayReviewModel.h"
 #include "Ostrel/Calendar/CalendarPage.h"
 #include "Ostrel/Calendar/CalendarSources.h"
 #include "Ostrel/Calendar/TasksCalendarModel.h"
@@ -10,6 +11,7 @@
 #include "Ostrel/Tasks/TaskInlineCapture.h"
 #include "Ostrel/Tasks/TasksPageModel.h"
 #include "OstrelKit/Strings/Strings.h"
+#include "OstrelKit/Support/FriendlyError.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QLocale>
@@ -17,6 +19,7 @@
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMenu>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
@@ -44,6 +47,8 @@ TaskCalendarPanelHeader::TaskCalendarPanelHeader(TasksPageModel *model, Calendar
     : QWidget(parent), m_model(model), m_state(state), m_board(board)
 {
     setObjectName(QStringLiteral("calendar.tasks.header"));
+    // Its rows take their own height; the panel's list below takes the rest.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -108,6 +113,32 @@ TaskCalendarPanelHeader::TaskCalendarPanelHeader(TasksPageModel *model, Calendar
     m_captureRow = capture;
     column->addWidget(capture);
 
+    // A series whose action items could not be read again offers another try.
+    QFont captionMedium = this->font();
+    captionMedium.setPointSizeF(this->font().pointSizeF() * 0.9);
+    captionMedium.setWeight(QFont::Medium);
+    m_followUpBanner = new QWidget(this);
+    m_followUpBanner->setObjectName(QStringLiteral("calendar.tasks.followups.error"));
+    auto *banner = new QVBoxLayout(m_followUpBanner);
+    banner->setContentsMargins(14, 0, 14, 12);
+    banner->setSpacing(8);
+    auto *bannerText = new QLabel(Strings::App::couldntUpdateActionItemsTry(), m_followUpBanner);
+    bannerText->setFont(captionMedium);
+    bannerText->setWordWrap(true);
+    m_followUpRetry = new QPushButton(Strings::Common::tryAgain(), m_followUpBanner);
+    m_followUpRetry->setObjectName(QStringLiteral("calendar.tasks.followups.retry"));
+    banner->addWidget(bannerText);
+    banner->addWidget(m_followUpRetry, 0, Qt::AlignLeading);
+    column->addWidget(m_followUpBanner);
+    connect(m_followUpRetry, &QPushButton::clicked, this, [this] { m_model->refreshFollowUps(); });
+
+    m_loadError = new QLabel(this);
+    m_loadError->setObjectName(QStringLiteral("calendar.tasks.load-error"));
+    m_loadError->setContentsMargins(14, 0, 14, 12);
+    m_loadError->setFont(captionMedium);
+    m_loadError->setWordWrap(true);
+    column->addWidget(m_loadError);
+
     connect(m_add, &QToolButton::clicked, this, [this] { m_state->addTask(m_model->lists()); });
     connect(summary, &QAction::triggered, this, [this] {
         const Date day = m_state->anchorDate();
@@ -130,6 +161,9 @@ TaskCalendarPanelHeader::TaskCalendarPanelHeader(TasksPageModel *model, Calendar
     });
     connect(m_model, &TasksPageModel::changed, this, &TaskCalendarPanelHeader::render);
     connect(m_state, &CalendarPageState::changed, this, &TaskCalendarPanelHeader::render);
+    // A chosen time collides with the events the page gathered for the review.
+    if (m_board)
+        connect(m_board->dayReviewModel(), &calendar::CalendarDayReviewModel::changed, this, &TaskCalendarPanelHeader::render);
     render();
 }
 
@@ -138,7 +172,7 @@ QSet<QString> TaskCalendarPanelHeader::conflicts() const
     std::vector<std::pair<Date, Date>> events;
     std::vector<WorkSessionOut> sessions;
     if (m_board) {
-        for (const calendar::TaskCalendarEvent &event : m_board->model().periodEvents())
+        for (const calendar::TaskCalendarEvent &event : m_board->dayReviewModel()->events())
             if (!event.isAllDay)
                 events.emplace_back(event.startDate, event.endDate);
         if (calendar::CalendarPlanningModel *planning = m_board->model().planning())
@@ -187,6 +221,14 @@ void TaskCalendarPanelHeader::render()
         m_accept->setVisible(!found.isEmpty());
         m_accept->setChecked(m_state->captureAccepted());
     }
+    const MeetingSeriesStore *series = m_model->followUpStore();
+    const bool seriesScope = std::holds_alternative<calendar::CalendarTaskScope::Series>(m_state->taskScope().value);
+    m_followUpBanner->setVisible(seriesScope && series && series->error());
+    m_followUpRetry->setEnabled(series && !series->isLoading());
+    const std::optional<QString> &error = m_model->loadError();
+    m_loadError->setVisible(error.has_value());
+    if (error)
+        m_loadError->setText(m_model->tasks().empty() ? FriendlyError::messageFromText(*error) : Strings::App::showingSavedDataUpdatesAre());
     m_rendering = false;
 }
 

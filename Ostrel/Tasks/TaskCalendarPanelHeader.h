@@ -11,6 +11,7 @@
 
 class QCheckBox;
 class QLabel;
+class QPushButton;
 class QToolButton;
 
 namespace ostrel {
@@ -32,6 +33,8 @@ public:
     TaskInlineCapture *capture() const { return m_capture; }
     QCheckBox *acceptConflicts() const { return m_accept; }
     QLabel *captureDateLabel() const { return m_captureDate; }
+    QWidget *followUpBanner() const { return m_followUpBanner; }
+    QLabel *loadErrorLine() const { return m_loadError; }
 
 private:
     QSet<QString> conflicts() const;
@@ -46,6 +49,9 @@ private:
     QWidget *m_captureRow = nullptr;
     QLabel *m_captureDate = nullptr;
     QCheckBox *m_accept = nullptr;
+    QWidget *m_followUpBanner = nullptr;
+    QPushButton *m_followUpRetry = nullptr;
+    QLabel *m_loadError = nullptr;
     QSet<QString> m_shownConflicts;
     bool m_rendering = false;
 };

@@ -774,6 +774,8 @@ void TasksPage::showEvent(QShowEvent *event)
         m_calendarState->claimComposerDraft();
         m_calendarState->restoreFollowUp();
     }
+    if (m_board)
+        queueDayReviewRefresh();
     m_model->setShown(true);
     followWindow();
 }

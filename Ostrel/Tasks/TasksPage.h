@@ -65,6 +65,9 @@ public:
     TaskCalendarPanelHeader *calendarPanelHeader() const { return m_calendarPanelHeader; }
     // Opens a task of the Calendar page's drawer on the Tasks section.
     void setOpenTask(std::function<void(const TaskOut &)> open);
+    // The Calendar page's "schedule" of a task (its panel row, the day review): the placement
+    // bar on a move of its next planned session, else on 30 minutes at the default start.
+    void planCalendarTask(const QString &taskID);
 
     TasksPageModel &model() { return *m_model; }
     TaskInlineCapture *capture() const { return m_capture; }
@@ -122,6 +125,10 @@ private:
     void buildCalendarOnly();
     void renderCalendarOnly();
     void applyCalendarState();
+    // The day review's events of the visible range, its range and its coverage note, from what
+    // the calendar holds now; queued to run once after a burst of changes.
+    void refreshDayReview();
+    void queueDayReviewRefresh();
     void openComposerFromState();
     void calendarAccountChanged();
     // The calendar sidebar beside the board when it fits, else in its popover.
@@ -189,6 +196,7 @@ private:
     QHBoxLayout *m_calendarRow = nullptr;
     // The calendar plan's read over a hidden board: its key, and the token a reload renews.
     QString m_calendarLoadKey;
+    bool m_reviewRefreshQueued = false;
     QUuid m_calendarRefreshID = QUuid::createUuid();
     QWidget *m_sidebarStrip = nullptr;
     QToolButton *m_sidebarButton = nullptr;

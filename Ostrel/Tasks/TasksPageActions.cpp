@@ -2,6 +2,8 @@
 
 #include "Ostrel/Tasks/TasksPageModel.h"
 
+#include "Ostrel/Tasks/CalendarPageState.h"
+
 #include "Ostrel/Shell/ListSorts.h"
 #include "OstrelKit/Base/Cancellation.h"
 #include "OstrelKit/Server/ServerError.h"
@@ -206,6 +208,7 @@ QCoro::Task<> TasksPageModel::submitQuickAdd()
         try {
             created = m_workspace.queueTaskWithSession(task, *session);
         } catch (const std::exception &) {
+            setLoadError(Strings::App::couldntSaveThisChangeKeep());
             co_return;
         }
         blockCreated = m_captureBlock->created;
@@ -216,7 +219,7 @@ QCoro::Task<> TasksPageModel::submitQuickAdd()
             created = co_await m_workspace.createTask(task);
         } catch (const std::exception &error) {
             if (self)
-                setLoadError(FriendlyError::message(error));
+                setLoadError(m_calendarPage ? Strings::App::couldntSaveThisChangeKeep() : FriendlyError::message(error));
             co_return;
         }
     }
@@ -237,9 +240,15 @@ QCoro::Task<> TasksPageModel::submitQuickAdd()
             m_tasks = ordered(std::move(tasks));
         }
     }
-    m_selectedTaskID = created.id;
-    if (today)
-        m_capturedTodayIDs.insert(m_capturedTodayIDs.begin(), created.id);
+    if (m_calendarPage) {
+        // The Calendar page's selection is its drawer's task, which the new task leaves alone;
+        // the capture row closes with its time.
+        m_calendarPage->captureSubmitted();
+    } else {
+        m_selectedTaskID = created.id;
+        if (today)
+            m_capturedTodayIDs.insert(m_capturedTodayIDs.begin(), created.id);
+    }
     Q_EMIT changed();
     Q_EMIT quickAddCreated(created.id);
     if (m_workspace.refreshReminders)

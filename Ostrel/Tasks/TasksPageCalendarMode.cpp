@@ -8,8 +8,10 @@
 #include "Ostrel/Calendar/CalendarDayReview.h"
 #include "Ostrel/Calendar/CalendarDayReviewModel.h"
 #include "Ostrel/Calendar/CalendarPage.h"
+#include "Ostrel/Calendar/CalendarSessionPlanner.h"
 #include "Ostrel/Calendar/CalendarSources.h"
 #include "Ostrel/Calendar/CalendarTaskDragContext.h"
+#include "Ostrel/Calendar/CalendarEventGathering.h"
 #include "Ostrel/Calendar/CalendarNavigationState.h"
 #include "Ostrel/Calendar/CalendarTaskPanel.h"
 #include "Ostrel/Calendar/CalendarWorkspacePreferenceStore.h"
@@ -32,6 +34,7 @@
 
 #include <QtCore/QDateTime>
 #include <QtCore/QPointer>
+#include <QtCore/QTimer>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QUndoStack>
@@ -156,7 +159,7 @@ void TasksPage::buildCalendarOnly()
                 if (!state || !planning || !planning->canSchedule() || !state->captureDate())
                     return std::nullopt;
                 std::vector<std::pair<Date, Date>> events;
-                for (const calendar::TaskCalendarEvent &event : board->model().periodEvents())
+                for (const calendar::TaskCalendarEvent &event : board->dayReviewModel()->events())
                     if (!event.isAllDay)
                         events.emplace_back(event.startDate, event.endDate);
                 const QSet<QString> conflicts = CalendarPageState::captureConflicts(state->captureDate(), state->captureMinutes(),
@@ -182,7 +185,18 @@ void TasksPage::buildCalendarOnly()
             };
             m_model->setCaptureBlock(std::move(block));
         };
+        // An empty time clicked on the board starts a new event there through the page, which
+        // keeps the board to the placement bar while one is open.
+        callbacks.onCreateEvent = [this](Date date) { m_calendarState->beginNewEvent(date); };
         m_board->model().setCallbacks(std::move(callbacks));
+    }
+    m_board->setPlanTask([this](const QString &taskID) { planCalendarTask(taskID); });
+    // The placement bar is the page's one placement: it opens and closes with the page's draft.
+    if (calendar::CalendarSessionPlanner *planner = m_board->planner()) {
+        connect(planner, &calendar::CalendarSessionPlanner::placementOpened, m_calendarState,
+                [this](const calendar::CalendarPlacementDraft &draft) { m_calendarState->setPlacement(draft); });
+        connect(planner, &calendar::CalendarSessionPlanner::placementClosed, m_calendarState,
+                [this] { m_calendarState->setPlacement(std::nullopt); });
     }
 
     // A task chosen on the board opens in the drawer, on this page's model.
@@ -219,8 +233,19 @@ void TasksPage::buildCalendarOnly()
                               m_board->model().planning() ? m_board->model().planning()->taskSessions() : std::vector<WorkSessionOut>{});
     });
     connect(m_board, &calendar::CalendarPage::reviewClosed, this, [this] { m_calendarState->setReviewDate(std::nullopt); });
+    // The review's events and coverage are this page's: the visible range as the calendar gathers
+    // it, read again when the calendar, its sessions or the page's state change.
+    m_board->setReviewFromHost(true);
+    connect(&m_board->model(), &calendar::TasksCalendarModel::changed, this, &TasksPage::queueDayReviewRefresh);
+    connect(m_calendarState, &CalendarPageState::changed, this, &TasksPage::queueDayReviewRefresh);
+    if (calendar::CalendarPlanningModel *planning = m_board->model().planning())
+        connect(planning, &calendar::CalendarPlanningModel::changed, this, &TasksPage::queueDayReviewRefresh);
+
+    // The board opens its review after it sets the day: what it shows is read once it is done.
     connect(m_board->dayReviewModel(), &calendar::CalendarDayReviewModel::changed, this, [this] {
-        m_calendarState->setReviewDate(m_board->dayReview()->isVisibleTo(m_board) ? m_board->dayReviewModel()->date() : std::nullopt);
+        QTimer::singleShot(0, this, [this] {
+            m_calendarState->setReviewDate(m_board->dayReview()->isVisibleTo(m_board) ? m_board->dayReviewModel()->date() : std::nullopt);
+        });
     });
 
     // The board steps aside when the window is too narrow for it and the drawer.
@@ -237,6 +262,20 @@ void TasksPage::buildCalendarOnly()
         m_calendarPanelHeader = new TaskCalendarPanelHeader(m_model.get(), m_calendarState, m_board);
         panel->setHeader(m_calendarPanelHeader);
         connect(panel, &calendar::CalendarTaskPanel::scopeChanged, this, [this, panel] { m_calendarState->setTaskScope(panel->scope()); });
+        // A series lists its open action items, read into this page's model.
+        const auto feedFollowUps = [this, panel] {
+            const std::optional<calendar::CalendarFollowUpContext> &context = m_calendarState->followUpContext();
+            panel->setFollowUps(m_model->followUpTaskIDs(), context ? std::optional<QString>(context->title) : std::nullopt);
+        };
+        connect(m_model.get(), &TasksPageModel::changed, panel, feedFollowUps);
+        connect(m_calendarState, &CalendarPageState::changed, panel, feedFollowUps);
+        feedFollowUps();
+        panel->setRowActions(
+            [this](const QString &taskID) {
+                if (const auto &select = m_board->model().callbacks().onSelectTask)
+                    select(taskID);
+            },
+            [this](const QString &taskID) { planCalendarTask(taskID); });
         connect(m_calendarState, &CalendarPageState::changed, panel, [this, panel] {
             if (!(panel->scope() == m_calendarState->taskScope()))
                 panel->setScope(m_calendarState->taskScope());
@@ -254,6 +293,61 @@ void TasksPage::buildCalendarOnly()
             m_undo->clear();
     });
     renderCalendarOnly();
+}
+
+void TasksPage::planCalendarTask(const QString &taskID)
+{
+    calendar::CalendarPlanningModel *planning = m_board->model().planning();
+    calendar::CalendarSessionPlanner *planner = m_board->planner();
+    if (!planning || !planner)
+        return;
+    if (!m_calendarState->planTask(taskID, m_model->visibleTasks(), planning->taskSessions(), planning->canSchedule()))
+        return;
+    const calendar::CalendarPlacementDraft draft = *m_calendarState->placement();
+    // The bar replaces one that was open; the page's draft is the new one.
+    if (!planner->openPlacement(draft))
+        m_calendarState->setPlacement(std::nullopt);
+}
+
+void TasksPage::queueDayReviewRefresh()
+{
+    if (m_reviewRefreshQueued)
+        return;
+    m_reviewRefreshQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_reviewRefreshQueued = false;
+        refreshDayReview();
+    });
+}
+
+void TasksPage::refreshDayReview()
+{
+    // A hidden page reads again when it shows.
+    if (!isVisible())
+        return;
+    calendar::TasksCalendarModel &board = m_board->model();
+    const calendar::TasksCalendarModel::Environment &env = board.environment();
+    // Signed out the review keeps what it showed.
+    if (!env.signedIn || !env.signedIn())
+        return;
+    const std::optional<QString> account = env.accountID ? env.accountID() : std::nullopt;
+    if (!account)
+        return;
+    const calendar::CalendarEventScope scope{env.serverURL ? env.serverURL() : QString(), *account, calendar::localCalendarKey(board.calendar())};
+    const DateInterval range = board.currentPeriod().range;
+    calendar::CalendarDayReviewModel *review = m_board->dayReviewModel();
+    review->setEvents(board.eventsIn(range, scope));
+    review->setRange(range);
+    CalendarPageState::ReviewSources sources;
+    if (const calendar::ServiceCalendarEventStore *store = m_board->events()) {
+        sources.storeStatus = store->statusMessage();
+        sources.rangeFailed = store->hasFailed(range);
+        sources.needsSourceRefresh = store->needsSourceRefresh();
+        sources.rangeFresh = store->isFresh(range);
+    }
+    if (const calendar::CalendarPlanningModel *planning = board.planning())
+        sources.planningFailed = planning->error().has_value();
+    review->setCoverage(CalendarPageState::reviewCoverage(sources));
 }
 
 void TasksPage::renderCalendarOnly()
@@ -288,6 +382,10 @@ void TasksPage::applyCalendarState()
         m_model->setCaptureBlock(std::nullopt);
         m_board->model().setCapture(std::nullopt, m_calendarState->captureMinutes());
     }
+    // A placement given up here (Escape, "Add task", another account) closes its bar.
+    if (!m_calendarState->placement())
+        if (calendar::CalendarSessionPlanner *planner = m_board->planner(); planner && planner->bar())
+            planner->closePlacement();
     openComposerFromState();
     placeCalendarSidebar();
     // With the board covered by the drawer, the plan the drawer shows is read again whenever
@@ -390,17 +488,17 @@ void TasksPage::buildCalendarSidebar(QHBoxLayout *row)
     row->addWidget(m_sidebarStrip);
     row->addWidget(m_calendarSidebar);
 
-    // The month's colours come from the events seen, the first of a source winning.
-    connect(&m_board->model(), &calendar::TasksCalendarModel::changed, m_calendarSidebar, [this] {
-        bool added = false;
-        for (const calendar::TaskCalendarEvent &event : m_board->model().periodEvents())
-            if (event.sourceID && event.color && !m_sourceColors.contains(*event.sourceID)) {
-                m_sourceColors.insert(*event.sourceID, QColor::fromRgba(*event.color));
-                added = true;
-            }
-        m_calendarSidebar->anchorChanged();
-        if (added)
-            m_calendarSidebar->refresh();
+    connect(&m_board->model(), &calendar::TasksCalendarModel::changed, m_calendarSidebar, [this] { m_calendarSidebar->anchorChanged(); });
+    // The sources' colours follow the review's events: a source hidden since loses its colour.
+    connect(m_board->dayReviewModel(), &calendar::CalendarDayReviewModel::changed, m_calendarSidebar, [this] {
+        QHash<std::int64_t, QColor> colors;
+        const QHash<std::int64_t, std::uint32_t> seen = CalendarPageState::sourceColors(m_board->dayReviewModel()->events());
+        for (auto it = seen.begin(); it != seen.end(); ++it)
+            colors.insert(it.key(), QColor::fromRgba(it.value()));
+        if (colors == m_sourceColors)
+            return;
+        m_sourceColors = std::move(colors);
+        m_calendarSidebar->refresh();
     });
     m_calendarObservers.emplace_back(NotificationCenter::defaultCenter(), QString::fromLatin1(calendar::calendarsChangedNotification),
                                      [this](const Notification &) { refreshCalendarSources(); });

@@ -212,8 +212,22 @@ void TasksPageModel::setCalendarPage(CalendarPageState *state, std::function<boo
     m_workspaceShowsTasks = std::move(workspaceShowsTasks);
     m_selection = ListSelection{ListSelection::Kind::calendar, 0, {}};
     m_lastDemand = readDemand();
+    if (m_workspace.followUpSeries) {
+        m_followUpStore = std::make_unique<MeetingSeriesStore>(*m_workspace.followUpSeries);
+        connect(m_followUpStore.get(), &MeetingSeriesStore::tasksChanged, this, [this] {
+            mergeFollowUps();
+            Q_EMIT changed();
+        });
+        connect(m_followUpStore.get(), &MeetingSeriesStore::isLoadingChanged, this, &TasksPageModel::changed);
+        connect(m_followUpStore.get(), &MeetingSeriesStore::errorChanged, this, &TasksPageModel::changed);
+    }
     // Opening the drawer (or help closing over it) starts the reads it needs.
     connect(state, &CalendarPageState::changed, this, [this] {
+        // The series store follows the panel's scope while the page is shown.
+        if (m_shown && m_syncedScope != m_calendarPage->taskScope()) {
+            m_syncedScope = m_calendarPage->taskScope();
+            syncFollowUpStore();
+        }
         const TaskWorkspaceReadDemand demand = readDemand();
         if (demand == m_lastDemand)
             return;

@@ -6,6 +6,7 @@
 // the editing of lists and tags. All input and output goes through the Workspace port, so the
 // model runs in tests against fakes. Main thread only.
 
+#include "Ostrel/Calendar/CalendarTaskScope.h"
 #include "Ostrel/Tasks/ListDraft.h"
 #include "Ostrel/Tasks/TaskScheduleDisplay.h"
 #include "Ostrel/Tasks/TaskSearchProjection.h"
@@ -16,6 +17,7 @@
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Base/Uuid.h"
 #include "OstrelKit/Calendar/WorkSessionDraft.h"
+#include "OstrelKit/Meetings/MeetingSeriesStore.h"
 #include "OstrelKit/Models/TaskListOut.h"
 #include "OstrelKit/Models/TaskOut.h"
 #include "OstrelKit/Tasks/QuickAddParser.h"
@@ -159,6 +161,11 @@ public:
         // Queues a new task with its first planned session through the outbox; throws when it
         // cannot (an empty title, an invalid block, an unwritable outbox).
         std::function<TaskOut(NewTask task, WorkSessionDraft session)> queueTaskWithSession;
+        // The Calendar page's follow-ups: where a meeting series' open action items are read, the
+        // signed-in user they are read for, and the tasks the outbox still holds for meetings.
+        std::optional<MeetingSeriesStore::Environment> followUpSeries;
+        std::function<std::optional<QString>()> accountUserID;
+        std::function<std::vector<TaskOut>(const QSet<QString> &meetingIDs)> queuedMeetingTasks;
     };
     // A time picked on the calendar for the next quick add: the task is created with a planned
     // session there. `plan` gives the session, or none where it may not be made.
@@ -279,6 +286,18 @@ public:
     bool calendarOnly() const { return m_calendarPage != nullptr; }
     CalendarPageState *calendarPage() const { return m_calendarPage; }
 
+    // --- follow-ups of a meeting series (the Calendar page) ---
+    MeetingSeriesStore *followUpStore() const { return m_followUpStore.get(); }
+    // The series' action items laid over the rows, while the open follow-up is this account's.
+    void mergeFollowUps();
+    // What the task panel lists for the series: the store's tasks and those queued for its meetings.
+    QSet<QString> followUpTaskIDs() const;
+    // The store follows the panel's scope: a series is shown from the cache, then read again;
+    // another scope empties it.
+    QCoro::Task<> syncFollowUpStore();
+    // Reads the series again; its items are merged even when the read failed.
+    QCoro::Task<> refreshFollowUps();
+
     // --- derived ---
     TaskWorkspaceReadDemand readDemand() const;
     std::optional<TaskListOut> selectedList() const;
@@ -316,6 +335,7 @@ public:
     std::optional<QString> impliedQuickAddTag() const;
 
     // --- reads ---
+    // The rows of the selection; on the Calendar page the follow-ups are merged after every read.
     QCoro::Task<> readRows(bool force);
     QCoro::Task<> readLists(bool force);
     QCoro::Task<> readAllTasks();
@@ -476,6 +496,7 @@ private:
         QString key;
     };
     static std::optional<ReadTarget> readTarget(const std::optional<ListSelection> &selection);
+    QCoro::Task<> readSelectionRows(bool force);
     TaskListOrdering::Scope orderingScope() const;
     QSet<QString> pendingIDs() const;
     std::vector<TaskOut> ordered(std::vector<TaskOut> tasks) const;
@@ -577,6 +598,8 @@ private:
 
     QString m_newTaskTitle;
     std::optional<CaptureBlock> m_captureBlock;
+    std::unique_ptr<MeetingSeriesStore> m_followUpStore;
+    std::optional<calendar::CalendarTaskScope> m_syncedScope;
     std::set<QuickAddParser::Category> m_quickAddDisabled;
     std::map<QuickAddParser::Category, QString> m_quickAddDisabledText;
     std::optional<Date> m_quickAddDueOverride;

@@ -4,6 +4,9 @@
 
 #include "Ostrel/Tasks/TasksPageModel.h"
 
+#include "Ostrel/Calendar/CalendarFollowUpContext.h"
+#include "Ostrel/Tasks/CalendarPageState.h"
+
 #include "Ostrel/Shell/ListSorts.h"
 #include "OstrelKit/Base/Cancellation.h"
 #include "OstrelKit/Support/FriendlyError.h"
@@ -87,6 +90,14 @@ void TasksPageModel::setLoadError(std::optional<QString> error)
 }
 
 QCoro::Task<> TasksPageModel::readRows(bool force)
+{
+    QPointer<TasksPageModel> self(this);
+    co_await readSelectionRows(force);
+    if (self)
+        mergeFollowUps();
+}
+
+QCoro::Task<> TasksPageModel::readSelectionRows(bool force)
 {
     if (!readDemand().rows)
         co_return;
@@ -322,6 +333,10 @@ void TasksPageModel::setShown(bool shown)
     m_shown = shown;
     observe(shown);
     restartReads();
+    if (shown && m_calendarPage) {
+        m_syncedScope = m_calendarPage->taskScope();
+        syncFollowUpStore();
+    }
 }
 
 void TasksPageModel::observe(bool on)
@@ -391,6 +406,63 @@ void TasksPageModel::tick()
         return;
     }
     reloadAll(false);
+}
+
+// --- follow-ups of a meeting series -----------------------------------------------------------
+
+void TasksPageModel::mergeFollowUps()
+{
+    if (!m_calendarPage || !m_followUpStore)
+        return;
+    // Only the open follow-up of the signed-in account lays its items over the rows.
+    const std::optional<calendar::CalendarFollowUpContext> &context = m_calendarPage->followUpContext();
+    if ((context ? std::optional<QString>(context->scope) : std::nullopt) != currentScope())
+        return;
+    m_followUpStore->restoreCached();
+    const QSet<QString> meetings = m_followUpStore->meetingIDs();
+    const std::vector<TaskOut> queued =
+        m_workspace.queuedMeetingTasks && !meetings.isEmpty() ? m_workspace.queuedMeetingTasks(meetings) : std::vector<TaskOut>{};
+    setTasks(m_scheduleDisplay.applied(calendar::mergeFollowUpTasks(m_tasks, m_followUpStore->tasks(), queued), std::nullopt));
+}
+
+QSet<QString> TasksPageModel::followUpTaskIDs() const
+{
+    QSet<QString> ids;
+    if (!m_followUpStore)
+        return ids;
+    for (const TaskOut &task : m_followUpStore->tasks())
+        ids.insert(task.id);
+    const QSet<QString> meetings = m_followUpStore->meetingIDs();
+    if (m_workspace.queuedMeetingTasks && !meetings.isEmpty())
+        for (const TaskOut &task : m_workspace.queuedMeetingTasks(meetings))
+            ids.insert(task.id);
+    return ids;
+}
+
+QCoro::Task<> TasksPageModel::syncFollowUpStore()
+{
+    if (!m_calendarPage || !m_followUpStore)
+        co_return;
+    const calendar::CalendarTaskScope scope = m_calendarPage->taskScope();
+    const auto *series = std::get_if<calendar::CalendarTaskScope::Series>(&scope.value);
+    if (!series) {
+        m_followUpStore->reset();
+        co_return;
+    }
+    m_followUpStore->setScope(m_workspace.accountUserID ? m_workspace.accountUserID() : std::nullopt, series->id);
+    mergeFollowUps();
+    co_await refreshFollowUps();
+}
+
+QCoro::Task<> TasksPageModel::refreshFollowUps()
+{
+    if (!m_followUpStore)
+        co_return;
+    QPointer<TasksPageModel> self(this);
+    QCoro::Task<> refreshing = m_followUpStore->refresh();
+    co_await refreshing;
+    if (self)
+        mergeFollowUps();
 }
 
 } // namespace ostrel

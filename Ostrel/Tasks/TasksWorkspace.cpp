@@ -1,6 +1,7 @@
 #include "Ostrel/Tasks/TasksWorkspace.h"
 
 #include "Ostrel/Tasks/TaskReminderRefresh.h"
+#include "OstrelKit/Auth/AuthClient.h"
 #include "OstrelKit/Base/JsonReader.h"
 #include "OstrelKit/Base/Uuid.h"
 #include "OstrelKit/Cache/ReadCache.h"
@@ -165,6 +166,9 @@ TasksPageModel::Workspace live(TaskReminderRefresh *reminders)
                                                       std::nullopt, std::nullopt, std::nullopt, insertAfter, draft.id,
                                                       std::nullopt);
     };
+    w.followUpSeries = MeetingSeriesStore::Environment::production();
+    w.accountUserID = [] { return AuthClient::shared().accountUserID(); };
+    w.queuedMeetingTasks = [](const QSet<QString> &meetingIDs) { return OpHub::shared().tasks(meetingIDs); };
     return w;
 }
 

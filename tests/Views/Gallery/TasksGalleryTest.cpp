@@ -9,6 +9,8 @@
 #include "Ostrel/Tasks/TasksPage.h"
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Base/UserDefaults.h"
+#include "OstrelKit/Cache/ReadCache.h"
+#include "OstrelKit/Server/ServerError.h"
 
 #include "tests/Views/Calendar/CalendarFakes.h"
 #include "tests/Views/Tasks/TasksFakeWorkspace.h"
@@ -238,6 +240,39 @@ TEST(Gallery, RendersTheCalendarPageWithItsDrawerAndSidebar)
         panelPage.calendarState()->setCaptureDate(Date::now().addingSeconds(2 * 86400.0));
         QTest::qWait(100);
         ASSERT_TRUE(panelPage.grab().toImage().save(dir.filePath(QStringLiteral("calendar-page-task-panel-%1.png").arg(appearance.name()))));
+
+        // A series' follow-ups whose read failed: the panel's "Try again" above its empty list.
+        TempFolder cacheFolder;
+        ReadCache cache(cacheFolder.file(QStringLiteral("cache")));
+        TasksPageModel::Workspace seriesWorkspace = crowded.workspace();
+        MeetingSeriesStore::Environment series;
+        series.server = [] { return QStringLiteral("http://127.0.0.1:9"); };
+        series.cache = &cache;
+        series.fetch = [](QString, std::optional<QString>) -> QCoro::Task<QByteArray> {
+            throw ServerError::connectivity(nullptr);
+            co_return QByteArray();
+        };
+        seriesWorkspace.followUpSeries = series;
+        seriesWorkspace.accountUserID = [] { return std::optional<QString>(QStringLiteral("user")); };
+        auto *seriesBoard = new calendar::CalendarPage(calendar::TasksCalendarModel::Environment::live());
+        auto *seriesPlanning = new calendar::testing::FakePlanning;
+        seriesPlanning->setParent(seriesBoard);
+        calendar::CalendarPlanningServices seriesServices;
+        seriesServices.planning = seriesPlanning;
+        seriesBoard->setPlanning(std::move(seriesServices));
+        CalendarPageState::Environment seriesEnvironment;
+        seriesEnvironment.defaults = &defaults;
+        seriesEnvironment.scope = [] { return std::optional<QString>(QStringLiteral("scope")); };
+        TasksPage seriesPage(std::move(seriesWorkspace), &defaults, seriesBoard, std::move(seriesEnvironment));
+        seriesPage.resize(1400, 820);
+        seriesPage.show();
+        calendar::CalendarFollowUpContext followUp;
+        followUp.seriesID = QStringLiteral("6f1c2a3e-1b2c-4d5e-8f90-123456789abc");
+        followUp.title = QStringLiteral("Weekly planning with a long series title");
+        followUp.scope = QStringLiteral("scope");
+        seriesPage.calendarState()->openFollowUp(followUp);
+        QTest::qWait(150);
+        ASSERT_TRUE(seriesPage.grab().toImage().save(dir.filePath(QStringLiteral("calendar-page-follow-ups-failed-%1.png").arg(appearance.name()))));
     }
     monitor.setOverride(std::nullopt);
 }

@@ -1,9 +1,14 @@
 #include "Ostrel/Tasks/CalendarPageState.h"
 
 #include "Ostrel/Calendar/CalendarEventDraftStore.h"
+#include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Cache/ReadCache.h"
+#include "OstrelKit/Server/ServerError.h"
+#include "OstrelKit/Strings/Strings.h"
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QSignalSpy>
 
@@ -351,6 +356,44 @@ TEST(CalendarPageState, FollowUpContextOpensFollowsAndSurvivesARestart)
     EXPECT_FALSE(calendar::CalendarFollowUpContext::load(f.scope, f.cache));
 }
 
+// The note under the day review, first match wins.
+TEST(CalendarPageState, ReviewCoverageNote)
+{
+    using Sources = CalendarPageState::ReviewSources;
+    const QString status = QStringLiteral("Calendar access is limited.");
+    const struct {
+        const char *what;
+        Sources sources;
+        QString expected;
+    } cases[] = {
+        {"the store's status line wins", {status, true, true, true, false}, status},
+        {"an empty status line is none", {QString(), false, false, false, true}, Strings::App::basedOnSyncedCalendarsAnd()},
+        {"a failed range read", {std::nullopt, true, false, true, false}, Strings::App::calendarDataMayBeIncomplete()},
+        {"a failed session load", {std::nullopt, false, true, false, true}, Strings::App::calendarDataMayBeIncomplete()},
+        {"sources to refresh", {std::nullopt, false, false, true, true}, Strings::App::usingCachedCalendarDataAvailability()},
+        {"a stale range", {std::nullopt, false, false, false, false}, Strings::App::usingCachedCalendarDataAvailability()},
+        {"fresh and complete", {std::nullopt, false, false, false, true}, Strings::App::basedOnSyncedCalendarsAnd()},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(CalendarPageState::reviewCoverage(c.sources), c.expected) << c.what;
+}
+
+// The sidebar's colours from the review's events: the first event of a source wins, an event
+// without a source or colour gives none, and a source no event shows (hidden) has none.
+TEST(CalendarPageState, SourceColorsFromTheReviewsEvents)
+{
+    const auto event = [](std::optional<std::int64_t> source, std::optional<std::uint32_t> color) {
+        calendar::TaskCalendarEvent e;
+        e.sourceID = source;
+        e.color = color;
+        return e;
+    };
+    const QHash<std::int64_t, std::uint32_t> colors = CalendarPageState::sourceColors(
+        {event(7, std::nullopt), event(42, 0xFF112233u), event(42, 0xFF445566u), event(std::nullopt, 0xFF000000u), event(7, 0xFFABCDEFu)});
+    EXPECT_EQ(colors, (QHash<std::int64_t, std::uint32_t>{{42, 0xFF112233u}, {7, 0xFFABCDEFu}}));
+    EXPECT_TRUE(CalendarPageState::sourceColors({}).isEmpty());
+}
+
 TEST(CalendarPageState, LoadKeyAndAccountReset)
 {
     StateBed f;
@@ -417,6 +460,93 @@ TEST(CalendarPageState, ReadDemandOnTheCalendarPage)
         workspaceShowsTasks = c.shows;
         EXPECT_EQ(page.readDemand(), c.expected) << c.drawer << c.help << c.active << c.shows;
     }
+}
+
+} // namespace
+} // namespace ostrel
+
+namespace ostrel {
+namespace {
+
+bool waitForPageState(const std::function<bool()> &done)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < 2000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done();
+}
+
+QSet<QString> pageTaskIDs(const std::vector<TaskOut> &tasks)
+{
+    QSet<QString> ids;
+    for (const TaskOut &task : tasks)
+        ids.insert(task.id);
+    return ids;
+}
+
+// A series' follow-ups opened on the Calendar page: its action items are read for the signed-in
+// user, merged into the page's rows with the tasks still queued for its meetings, and named to the
+// task panel; a read that fails keeps its error for the panel's "Try again"; another scope empties
+// the store.
+TEST(CalendarPageState, FollowUpsOfASeriesReachThePageRows)
+{
+    const QString series = QStringLiteral("5A1B7E4C-1111-4222-8333-944445555666");
+    StateBed f;
+    QByteArray answer = R"([{"id":"a1","title":"Send the deck","meeting_id":"m1"}])";
+    bool offline = false;
+    std::vector<std::pair<QString, QString>> reads;   // owner's series reads
+    std::optional<QString> userID = QStringLiteral("user-1");
+    TasksPageModel::Workspace workspace;
+    workspace.owner = [&] { return f.scope; };
+    workspace.accountUserID = [&] { return userID; };
+    workspace.queuedMeetingTasks = [](const QSet<QString> &meetings) {
+        std::vector<TaskOut> queued;
+        if (meetings.contains(QStringLiteral("m1")))
+            queued.push_back(pageTask(QStringLiteral("q1")));
+        return queued;
+    };
+    MeetingSeriesStore::Environment seriesEnv;
+    seriesEnv.server = [] { return QStringLiteral("http://127.0.0.1"); };
+    seriesEnv.cache = &f.cache;
+    seriesEnv.fetch = [&](QString id, std::optional<QString>) -> QCoro::Task<QByteArray> {
+        reads.emplace_back(userID.value_or(QString()), id);
+        if (offline)
+            throw ServerError::connectivity(nullptr);
+        co_return answer;
+    };
+    workspace.followUpSeries = seriesEnv;
+    TasksPageModel page(std::move(workspace), &f.defaults);
+    page.setCalendarPage(f.state.get(), [] { return false; });
+    page.setShown(true);
+    ASSERT_TRUE(page.followUpStore());
+    EXPECT_TRUE(page.followUpTaskIDs().isEmpty());
+
+    calendar::CalendarFollowUpContext context;
+    context.seriesID = series;
+    context.title = QStringLiteral("Weekly sync");
+    context.scope = *f.scope;
+    ASSERT_TRUE(f.state->openFollowUp(context));
+    ASSERT_TRUE(waitForPageState([&] { return pageTaskIDs(page.tasks()).contains(QStringLiteral("a1")); }));
+    EXPECT_EQ(reads, (std::vector<std::pair<QString, QString>>{{QStringLiteral("user-1"), series}}));
+    EXPECT_EQ(page.followUpTaskIDs(), (QSet<QString>{QStringLiteral("a1"), QStringLiteral("q1")}));
+    EXPECT_TRUE(pageTaskIDs(page.tasks()).contains(QStringLiteral("q1")));
+
+    // A failed read keeps its error; a retry that succeeds clears it and merges again.
+    offline = true;
+    runTask(page.refreshFollowUps());
+    EXPECT_TRUE(page.followUpStore()->error());
+    EXPECT_TRUE(pageTaskIDs(page.tasks()).contains(QStringLiteral("a1"))) << "the cached items stay";
+    offline = false;
+    answer = R"([{"id":"a1","title":"Send the deck","meeting_id":"m1"},{"id":"a2","title":"Book room"}])";
+    runTask(page.refreshFollowUps());
+    EXPECT_FALSE(page.followUpStore()->error());
+    EXPECT_TRUE(page.followUpTaskIDs().contains(QStringLiteral("a2")));
+
+    // Another scope ends the follow-up and empties the store.
+    f.state->setTaskScope({calendar::CalendarTaskScope::Today{}});
+    ASSERT_TRUE(waitForPageState([&] { return page.followUpTaskIDs().isEmpty(); }));
+    EXPECT_FALSE(page.followUpStore()->series());
 }
 
 } // namespace

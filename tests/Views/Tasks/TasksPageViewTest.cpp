@@ -7,6 +7,7 @@
 #include "Ostrel/Calendar/CalendarDayReview.h"
 #include "Ostrel/Calendar/CalendarWorkspaceSidebar.h"
 #include "Ostrel/Calendar/TasksCalendarPane.h"
+#include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/Shell/SearchFields.h"
 #include "Ostrel/Tasks/ListEditorSheet.h"
 #include "Ostrel/Tasks/CalendarPageState.h"
@@ -18,6 +19,7 @@
 #include "Ostrel/Tasks/TasksPage.h"
 #include "Ostrel/Tasks/TasksPageSpec.h"
 #include "OstrelKit/Base/Cancellation.h"
+#include "OstrelKit/Cache/ReadCache.h"
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Base/URLError.h"
 #include "OstrelKit/Base/UserDefaults.h"
@@ -27,10 +29,12 @@
 #include "TasksFakeWorkspace.h"
 #include "../Calendar/CalendarFakes.h"
 
+#include <QCoro/QCoroTimer>
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
+#include <QtCore/QTimeZone>
 #include <QtGui/QAccessible>
 #include <QtGui/QGuiApplication>
 #include <QtWidgets/QApplication>
@@ -1626,4 +1630,208 @@ TEST(TasksPageCalendarOnly, ThePanelHeaderAddsTasksAndOpensTheDaySummary)
     settle();
     EXPECT_FALSE(page.calendarState()->panelPreferred());
     EXPECT_FALSE(board->taskPanel()->isVisible());
+}
+
+namespace {
+
+struct CalendarOnlyBed {
+    FakeService service;
+    calendar::testing::FakePlanning *planning = new calendar::testing::FakePlanning;
+    calendar::CalendarPage *board = new calendar::CalendarPage(boardEnvironment());
+    std::vector<std::pair<QString, WorkSessionDraft>> queued;
+    std::unique_ptr<TasksPage> page;
+
+    explicit CalendarOnlyBed(std::optional<MeetingSeriesStore::Environment> series = std::nullopt)
+    {
+        UserDefaults::standard().set(QStringLiteral("calendarPlanTasksVisible"), true);
+        service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+        service.rows[QStringLiteral("all")] = {task("a", QStringLiteral("Alpha")), task("b", QStringLiteral("Beta"))};
+        calendar::CalendarPlanningServices services;
+        services.planning = planning;
+        board->setPlanning(std::move(services));
+        planning->setParent(board);
+        CalendarPageState::Environment environment;
+        environment.defaults = &UserDefaults::standard();
+        environment.scope = [] { return std::optional<QString>(QStringLiteral("scope")); };
+        TasksPageModel::Workspace workspace = service.workspace();
+        workspace.followUpSeries = std::move(series);
+        workspace.accountUserID = [] { return std::optional<QString>(QStringLiteral("acct")); };
+        workspace.queueTaskWithSession = [this](TasksPageModel::NewTask t, WorkSessionDraft session) {
+            queued.emplace_back(t.title, session);
+            return task(QStringLiteral("q%1").arg(queued.size()), t.title);
+        };
+        page = std::make_unique<TasksPage>(std::move(workspace), &UserDefaults::standard(), board, std::move(environment));
+        page->resize(1700, 800);
+        page->show();
+        settle();
+    }
+    CalendarPageState &state() const { return *page->calendarState(); }
+};
+
+} // namespace
+
+// A quick add on the Calendar page makes its task and closes the capture row, but leaves the
+// page's selection (the drawer's task) alone: the model and the page state keep agreeing on it.
+TEST(TasksPageCalendarOnly, AQuickAddLeavesTheDrawersTaskSelected)
+{
+    CalendarOnlyBed bed;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bed.board->model().tasks().size() == 2; }, 2000));
+    bed.board->model().callbacks().onSelectTask(QStringLiteral("b"));
+    settle();
+    ASSERT_EQ(bed.state().selectedTaskID(), QStringLiteral("b"));
+    TaskCalendarPanelHeader *header = bed.page->calendarPanelHeader();
+
+    header->findChild<QToolButton *>(QStringLiteral("calendar.tasks.add"))->click();
+    settle();
+    QTest::keyClicks(header->capture()->field(), QStringLiteral("Call Ann"));
+    QTest::keyClick(header->capture()->field(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bed.service.created.size() == 1; }, 2000));
+    settle();
+    EXPECT_EQ(bed.page->model().selectedTaskID(), bed.state().selectedTaskID());
+    EXPECT_EQ(bed.page->model().selectedTaskID(), QStringLiteral("b"));
+    EXPECT_FALSE(bed.state().capturePresented());
+
+    // The same with a time picked on the board: the task is queued with its session there.
+    bed.board->model().callbacks().onStartCapture(Date::now().addingSeconds(2 * 86400.0));
+    settle();
+    ASSERT_TRUE(bed.state().capturePresented());
+    QTest::keyClicks(header->capture()->field(), QStringLiteral("Review notes"));
+    QTest::keyClick(header->capture()->field(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bed.queued.size() == 1; }, 2000));
+    settle();
+    EXPECT_EQ(bed.page->model().selectedTaskID(), bed.state().selectedTaskID());
+    EXPECT_EQ(bed.page->model().selectedTaskID(), QStringLiteral("b"));
+    EXPECT_FALSE(bed.state().captureDate());
+    EXPECT_FALSE(bed.state().capturePresented());
+}
+
+// "Schedule" in the day review plans the task through the page: the placement bar opens on the
+// page's draft (30 minutes at 09:00 of the reviewed day, which lies ahead), Escape takes it back;
+// a click on a panel row opens its task in the drawer; a done task is not planned.
+TEST(TasksPageCalendarOnly, TheReviewsScheduleOpensThePagesPlacement)
+{
+    CalendarOnlyBed bed;
+    const Date day = GregorianCalendar::current().startOfDay(Date::now().addingSeconds(3 * 86400.0));
+    bed.service.rows[QStringLiteral("all")][0].dueAt = day.addingSeconds(17 * 3600.0);
+    bed.service.rows[QStringLiteral("all")].push_back(task("d", QStringLiteral("Done one")));
+    bed.service.rows[QStringLiteral("all")].back().done = true;
+    runTask(bed.page->model().readRows(true));
+    settle();
+    bed.board->model().setAnchorDate(day);
+    bed.state().showDaySummary(day);
+    bed.board->reviewDay(day);
+    settle();
+
+    const Command *schedule = nullptr;
+    for (DetailCommandMenu *menu : bed.board->dayReview()->findChildren<DetailCommandMenu *>())
+        for (const Command &c : menu->commands())
+            if (c.title == Strings::App::schedule())
+                schedule = &c;
+    ASSERT_TRUE(schedule);
+    schedule->action();
+    settle();
+    const std::optional<calendar::CalendarPlacementDraft> &draft = bed.state().placement();
+    ASSERT_TRUE(draft);
+    EXPECT_EQ(draft->taskID, QStringLiteral("a"));
+    EXPECT_EQ(draft->start, CalendarPageState::defaultPlacementStart(day, Date::now(), GregorianCalendar::current()));
+    EXPECT_EQ(draft->minutes, 30);
+    ASSERT_TRUE(bed.board->planner()->bar());
+    EXPECT_TRUE(bed.board->planner()->bar()->isVisible());
+    EXPECT_EQ(bed.board->planner()->barModel()->draft().start, draft->start);
+
+    // A new event waits while the placement is open.
+    bed.board->model().callbacks().onCreateEvent(day.addingSeconds(11 * 3600.0));
+    EXPECT_FALSE(bed.state().composerPresented());
+
+    QTest::keyClick(bed.page.get(), Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(bed.state().placement());
+    EXPECT_FALSE(bed.board->planner()->bar());
+
+    // Without a placement an empty time opens the composer there, through the page.
+    const Date eleven = day.addingSeconds(11 * 3600.0);
+    bed.board->model().callbacks().onCreateEvent(eleven);
+    settle();
+    ASSERT_TRUE(bed.state().composerPresented());
+    EXPECT_EQ(bed.state().newEventDraft().startsAt, CalendarEventDraft::defaultDraft(QString(), eleven, std::nullopt, QString::fromUtf8(QTimeZone::systemTimeZoneId())).startsAt);
+    bed.state().closeEventComposer(bed.state().composerID());
+    settle();
+
+    bed.page->planCalendarTask(QStringLiteral("d"));
+    EXPECT_FALSE(bed.state().placement()) << "a done task is not planned";
+
+    // A panel row clicked, not dragged: its task in the drawer.
+    bed.state().setReviewDate(std::nullopt);
+    settle();
+    calendar::CalendarTaskPanel *panel = bed.board->taskPanel();
+    auto *rows = panel->findChild<QListWidget *>(QStringLiteral("calendar.tasks.rows"));
+    ASSERT_TRUE(rows && rows->count() > 0);
+    const QString first = rows->item(0)->data(Qt::UserRole).toString();
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualItemRect(rows->item(0)).center());
+    settle();
+    EXPECT_EQ(bed.state().selectedTaskID(), first);
+    EXPECT_TRUE(bed.state().detailPresented());
+
+    // "Schedule task" in a row's menu plans it the same way.
+    bool picked = false;
+    QTimer::singleShot(200, rows, [&] {
+        if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+            for (QAction *action : menu->actions())
+                if (action->objectName() == QStringLiteral("calendar.task.schedule")) {
+                    picked = true;
+                    action->trigger();
+                }
+            menu->close();
+        }
+    });
+    const QPoint at = rows->visualItemRect(rows->item(0)).center();
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, rows->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(rows->viewport(), &menuEvent);
+    settle();
+    ASSERT_TRUE(picked);
+    ASSERT_TRUE(bed.state().placement());
+    EXPECT_EQ(bed.state().placement()->taskID, first);
+    EXPECT_TRUE(bed.board->planner()->bar());
+}
+
+// A series whose action items cannot be read: the panel says so with "Try again", which reads
+// them again and is off while that read runs; once read, the line goes and the panel lists them
+// under the series' title.
+TEST(TasksPageCalendarOnly, ASeriesThatCouldNotBeReadOffersTryAgain)
+{
+    QTemporaryDir dir;
+    ReadCache cache(dir.filePath(QStringLiteral("cache")));
+    bool offline = true;
+    bool hold = false;
+    MeetingSeriesStore::Environment series;
+    series.server = [] { return QStringLiteral("http://127.0.0.1:9"); };
+    series.cache = &cache;
+    series.fetch = [&](QString, std::optional<QString>) -> QCoro::Task<QByteArray> {
+        while (hold)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+        if (offline)
+            throw ServerError::connectivity(nullptr);
+        co_return QByteArray(R"([{"id":"a","title":"Alpha","meeting_id":"m1"}])");
+    };
+    CalendarOnlyBed bed(series);
+    calendar::CalendarFollowUpContext followUp;
+    followUp.seriesID = QStringLiteral("6f1c2a3e-1b2c-4d5e-8f90-123456789abc");
+    followUp.title = QStringLiteral("Weekly");
+    followUp.scope = QStringLiteral("scope");
+    ASSERT_TRUE(bed.state().openFollowUp(followUp));
+    TaskCalendarPanelHeader *header = bed.page->calendarPanelHeader();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return header->followUpBanner()->isVisible(); }, 2000));
+    auto *retry = header->findChild<QPushButton *>(QStringLiteral("calendar.tasks.followups.retry"));
+    ASSERT_TRUE(retry && retry->isEnabled());
+    EXPECT_TRUE(bed.board->taskPanel()->visibleTaskIDs().isEmpty());
+
+    offline = false;
+    hold = true;
+    retry->click();
+    settle();
+    EXPECT_FALSE(retry->isEnabled()) << "off while the read runs";
+    hold = false;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !header->followUpBanner()->isVisible(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bed.board->taskPanel()->visibleTaskIDs() == QStringList{QStringLiteral("a")}; }, 2000));
+    EXPECT_TRUE(bed.board->taskPanel()->summaryText().startsWith(QStringLiteral("Weekly"))) << bed.board->taskPanel()->summaryText().toStdString();
 }

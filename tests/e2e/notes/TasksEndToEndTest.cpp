@@ -3,6 +3,8 @@
 // events. The parent seeds the service, stops and starts it between lives and reads it at the end.
 
 #include "Ostrel/App/AppDelegate.h"
+#include "Ostrel/App/AppState.h"
+#include "Ostrel/Calendar/TasksCalendarView.h"
 #include "Ostrel/Editor/EditorPageView.h"
 #include "Ostrel/Editor/VeskEditorCoordinator.h"
 #include "Ostrel/EditorWeb/EditorWebView.h"
@@ -725,6 +727,74 @@ TEST(TasksLife, Run)
         QTest::mouseClick(board->findChild<QAbstractButton *>(QStringLiteral("calendar.new-event")), Qt::LeftButton);
         ASSERT_TRUE(calendarPage->calendarState()->composerPresented());
         ASSERT_TRUE(QTest::qWaitFor([&] { return board->eventPanel() && board->eventPanel()->isVisible(); }, 5000));
+    } else if (step == QLatin1String("follow-ups")) {
+        // "Plan follow-ups" of a series turns to the Calendar page, whose panel lists the series'
+        // open action items; one clicked opens in the drawer and its new title reaches the
+        // service. Then a click on an empty time of the board opens a new event there.
+        window->resize(1900, 900);
+        window->shell()->state().applyCalendarRollout(true);
+        window->shell()->state().switchSection(AppSection::calendar);
+        TasksPage *calendarPage = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            calendarPage = nullptr;
+            for (TasksPage *found : window->findChildren<TasksPage *>())
+                if (found->calendarOnly())
+                    calendarPage = found;
+            return calendarPage && calendarPage->isVisible();
+        }, 20000));
+        calendar::CalendarPage *board = calendarPage->calendarBoard();
+        const std::optional<QString> scope = OpHub::currentAccountScope();
+        ASSERT_TRUE(scope);
+        // What the series page's "Plan follow-ups" hands the window.
+        life.program().state().setCalendarFollowUpRequest(
+            calendar::CalendarFollowUpContext{QUuid::createUuid(), lifeValue("OSTREL_TASKS_SERIES"), QStringLiteral("Weekly sync"), *scope, std::nullopt});
+        calendar::CalendarTaskPanel *panel = board->taskPanel();
+        ASSERT_TRUE(panel);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isVisible() && panel->visibleTaskIDs() == QStringList{QStringLiteral("F1")}; }, 20000))
+            << "the panel lists " << panel->visibleTaskIDs().join(',').toStdString() << ": " << panel->summaryText().toStdString();
+        EXPECT_TRUE(panel->summaryText().startsWith(QStringLiteral("Weekly sync"))) << panel->summaryText().toStdString();
+        auto *rows = panel->findChild<QListWidget *>(QStringLiteral("calendar.tasks.rows"));
+        ASSERT_TRUE(rows && rows->count() == 1);
+        const QPoint rowAt = onScreen(rows->viewport(), rows->visualItemRect(rows->item(0)).center());
+        ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("mousemove"), QString::number(rowAt.x()), QString::number(rowAt.y()),
+                                         QStringLiteral("sleep"), QStringLiteral("0.3"), QStringLiteral("mousedown"), QStringLiteral("1"),
+                                         QStringLiteral("sleep"), QStringLiteral("0.2"), QStringLiteral("mouseup"), QStringLiteral("1")}));
+        auto *drawer = calendarPage->calendarDrawer();
+        auto *title = drawer->findChild<QLineEdit *>(QStringLiteral("tasks.detail.title"));
+        ASSERT_TRUE(title);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return title->isVisible() && title->text() == QStringLiteral("Send the deck"); }, 20000))
+            << "selected " << calendarPage->calendarState()->selectedTaskID().value_or(QStringLiteral("none")).toStdString() << ", detail "
+            << calendarPage->calendarState()->detailPresented() << ", drawer " << drawer->isVisible() << ", title '"
+            << title->text().toStdString() << "', row at " << rowAt.x() << "," << rowAt.y() << " in window at "
+            << window->mapToGlobal(QPoint(0, 0)).x() << "," << window->mapToGlobal(QPoint(0, 0)).y();
+        EXPECT_EQ(calendarPage->calendarState()->followUpContext()->taskID, QStringLiteral("F1"));
+        QTest::mouseClick(title, Qt::LeftButton);
+        title->selectAll();
+        QTest::keyClicks(title, QStringLiteral("Send the deck today"));
+        QTest::keyClick(title, Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return outboxSent(); }, 20000));
+        QTest::mouseClick(drawer->findChild<QAbstractButton *>(QStringLiteral("calendar.drawer.back")), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !drawer->isVisible(); }, 5000));
+
+        // An empty quarter hour of today, in the day view.
+        calendar::CalendarNavigationState::shared().setMode(calendar::CalendarViewMode::day);
+        const Date today = board->model().calendar().startOfDay(Date::now());
+        board->model().setAnchorDate(today);
+        auto *canvas = board->findChild<calendar::TimeGridCanvas *>(QStringLiteral("calendar.timeGrid"));
+        ASSERT_TRUE(canvas);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->isVisible(); }, 5000));
+        const double hour = board->model().hourHeight();
+        board->view()->gridScroller()->verticalScrollBar()->setValue(int(15 * hour));
+        QTest::qWait(300);
+        const QPoint slotAt = onScreen(canvas, QPoint(int(calendar::grid::gutter + (canvas->width() - calendar::grid::gutter) / 2),
+                                                      int(16.55 * hour)));
+        ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("mousemove"), QString::number(slotAt.x()), QString::number(slotAt.y()),
+                                         QStringLiteral("sleep"), QStringLiteral("0.3"), QStringLiteral("click"), QStringLiteral("1")}));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return calendarPage->calendarState()->composerPresented(); }, 10000));
+        const Date expected = *board->model().calendar().dateOnDay(today, 16, 30, 0);
+        EXPECT_EQ(calendarPage->calendarState()->newEventDraft().startsAt,
+                  CalendarEventDraft::defaultDraft(QString(), expected, std::nullopt, calendarPage->calendarState()->newEventDraft().timeZone).startsAt);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return board->eventPanel() && board->eventPanel()->isVisible(); }, 5000));
     } else if (step == QLatin1String("sources") || step == QLatin1String("sources-again")) {
         // Two seeded calendars: one hidden from the tasks page's calendar, the deadlines turned
         // off from the Calendar page; each page keeps the other's change, and so does a restart.
@@ -1056,6 +1126,29 @@ TEST_F(TasksEndToEnd, TheCalendarPageIsTheTasksPageAroundTheBoard)
     callService("POST", api(QStringLiteral("/api/tasks")), account.accessToken, {{"id", "A1"}, {"title", "Alpha"}, {"list_id", workID}});
     life(QStringLiteral("calendar-page"));
     EXPECT_EQ(taskTitled(QStringLiteral("Alpha from the calendar")).value(QStringLiteral("id")).toString(), QStringLiteral("A1"));
+}
+
+TEST_F(TasksEndToEnd, FollowUpsOfASeriesArePlannedOnTheCalendarPageAndAnEmptyTimeStartsAnEvent)
+{
+    if (!XvfbDisplay::available() || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "needs Xvfb and xdotool";
+    const qint64 workID = callService("POST", api(QStringLiteral("/api/task-lists")), account.accessToken,
+                                      {{"name", "Work"}, {"icon", "briefcase"}}).toObject().value(QStringLiteral("id")).toInteger();
+    ASSERT_GT(workID, 0);
+    const QString series = QStringLiteral("7d2e1c3a-4b5f-4a6e-9c8d-0f1e2d3c4b5a");
+    service->seed(QStringLiteral("meetings"),
+                  QJsonArray{QJsonObject{{"id", "m1"}, {"series_id", series}, {"title", "Weekly sync"}}}, account.userID);
+    callService("POST", api(QStringLiteral("/api/tasks")), account.accessToken,
+              {{"id", "F1"}, {"title", "Send the deck"}, {"list_id", workID}, {"meeting_id", "m1"}});
+    callService("POST", api(QStringLiteral("/api/tasks")), account.accessToken, {{"id", "A1"}, {"title", "Alpha"}, {"list_id", workID}});
+    XvfbDisplay display;
+    ASSERT_TRUE(display.isRunning());
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("DISPLAY"), display.name());
+    env.insert(QStringLiteral("OSTREL_TASKS_SERIES"), series);
+    life(QStringLiteral("follow-ups"), env);
+    EXPECT_EQ(taskTitled(QStringLiteral("Send the deck today")).value(QStringLiteral("id")).toString(), QStringLiteral("F1"));
 }
 
 TEST_F(TasksEndToEnd, ARowDroppedOnTheCalendarPlansASessionThatMovesAndComesBack)

@@ -18,6 +18,7 @@
 #include "Ostrel/App/MainWindow.h"
 #include "Ostrel/App/OstrelApp.h"
 #include "Ostrel/Design/DesignSystem.h"
+#include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/NotesWeb/NotesSection.h"
 #include "Ostrel/Shell/MeetingsWindowView.h"
 #include "Ostrel/Tasks/QuickAddField.h"
@@ -834,7 +835,8 @@ TEST(TasksLife, Run)
         ASSERT_TRUE(QTest::qWaitFor([&] {
             return schedule->isVisible() && schedule->nextSession() && schedule->nextSession()->id == sessionID;
         }, 30000)) << "the block names the task's session";
-        auto *menuButton = schedule->findChild<QAbstractButton *>(QStringLiteral("reservations.menu"));
+        // The scheduling menu is the block's one command menu.
+        auto *menuButton = schedule->findChild<DetailCommandMenu *>();
         ASSERT_TRUE(menuButton && menuButton->isVisible());
         bool picked = false;
         QTimer::singleShot(300, page, [&] {

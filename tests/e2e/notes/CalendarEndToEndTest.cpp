@@ -16,6 +16,7 @@
 #include "Ostrel/Calendar/CalendarEventTimeReview.h"
 #include "Ostrel/Calendar/CalendarDayReviewModel.h"
 #include "Ostrel/Calendar/CalendarPage.h"
+#include "Ostrel/Calendar/CalendarNavigationState.h"
 #include "Ostrel/Calendar/CalendarPlanningEditor.h"
 #include "Ostrel/Calendar/CalendarSessionPlanner.h"
 #include "Ostrel/Calendar/CalendarTaskPanel.h"
@@ -267,8 +268,10 @@ TEST(CalendarLife, Run)
             return nullptr;
         };
         const auto placement = [&]() -> std::optional<calendar::CalendarPlacementDraft> {
-            TasksPage *host = window->findChild<TasksPage *>(QStringLiteral("calendar.tasks-page"));
-            return host && host->calendarPlanning() ? host->calendarPlanning()->commands().placement() : std::nullopt;
+            for (TasksPage *host : window->findChildren<TasksPage *>())
+                if (host->calendarOnly() && host->calendarPlanning())
+                    return host->calendarPlanning()->commands().placement();
+            return std::nullopt;
         };
         const auto noticeIs = [&](const QString &text) {
             return QTest::qWaitFor([&] {
@@ -288,17 +291,42 @@ TEST(CalendarLife, Run)
             auto *accept = bar->findChild<QCheckBox *>(QStringLiteral("calendar.placement.accept"));
             auto *submit = bar->findChild<QAbstractButton *>(QStringLiteral("calendar.placement.submit"));
             ASSERT_TRUE(accept && submit);
+            // The stand-in's calendars never count as read through, so the bar also asks to
+            // schedule anyway where nothing collides.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return accept->isVisible() || submit->isEnabled(); }, 20000)) << "the bar never settled";
             if (conflicting) {
-                ASSERT_TRUE(QTest::qWaitFor([&] { return accept->isVisible(); }, 20000)) << "the collision is not shown";
-                EXPECT_FALSE(submit->isEnabled()) << "a collision is submitted only once accepted";
+                ASSERT_TRUE(QTest::qWaitFor([&] {
+                    for (QLabel *label : bar->findChildren<QLabel *>())
+                        if (label->isVisible() && label->text().contains(QStringLiteral("Weekly sync")))
+                            return accept->isVisible();
+                    return false;
+                }, 20000)) << "the collision with the meeting is not shown";
+            }
+            if (accept->isVisible()) {
+                EXPECT_FALSE(submit->isEnabled()) << "what the bar asks about is submitted only once accepted";
                 QStyleOptionButton box;
                 box.initFrom(accept);
                 QTest::mouseClick(accept, Qt::LeftButton, {}, accept->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &box, accept).center());
                 EXPECT_TRUE(accept->isChecked());
             }
             ASSERT_TRUE(QTest::qWaitFor([&] { return submit->isEnabled(); }, 20000))
-                << "the placement could never be submitted; can schedule " << (model.planning() && model.planning()->canSchedule());
-            EXPECT_EQ(accept->isVisible(), conflicting);
+                << "the placement could never be submitted; can schedule " << (model.planning() && model.planning()->canSchedule())
+                << [&] {
+                       std::string said;
+                       for (TasksPage *host : window->findChildren<TasksPage *>())
+                           if (host->calendarOnly() && host->calendarPlanning()) {
+                               const auto &a = host->calendarPlanning()->placementAvailability().availability();
+                               said = ", loading " + std::to_string(a.loading()) + ", request " + std::to_string(a.request().has_value())
+                                      + ", complete " + std::to_string(a.snapshot().complete) + ", events "
+                                      + std::to_string(a.snapshot().events.size()) + ", accept shown " + std::to_string(accept->isVisible());
+                               if (a.request())
+                                   said += ", revision " + a.request()->revision.toStdString();
+                           }
+                       for (QLabel *label : bar->findChildren<QLabel *>())
+                           if (label->isVisible())
+                               said += " | " + label->text().toStdString();
+                       return said;
+                   }();
             QTest::mouseClick(submit, Qt::LeftButton);
             ASSERT_TRUE(QTest::qWaitFor([&] { return placementBar() == nullptr; }, 5000)) << "the bar stayed open";
             ASSERT_TRUE(QTest::qWaitFor([] { return OpHub::shared().queue().empty(); }, 30000));
@@ -363,7 +391,11 @@ TEST(CalendarLife, Run)
             return cell != nullptr && view->monthGrid()->isVisible();
         }, 10000)) << "the month never showed the day";
         dragRow(view->monthGrid(), cell->frame.center().toPoint());
-        ASSERT_TRUE(placement()) << "the month day took no drop";
+        ASSERT_TRUE(placement()) << "the month day took no drop; mode " << calendar::CalendarNavigationState::shared().rawMode().toStdString()
+                                 << ", notice " << [&] {
+                                        auto *label = window->findChild<QLabel *>(QStringLiteral("tasks.toast.text"));
+                                        return label ? label->text().toStdString() : std::string("none");
+                                    }();
         EXPECT_EQ(placement()->start, firstEnd);
         EXPECT_TRUE(placement()->sessionEdit) << "a task with a planned session moves it";
         ASSERT_NO_FATAL_FAILURE(submitPlacement(false));

@@ -107,8 +107,14 @@ TEST(CalendarTaskReservations, TheSchedulingMenuOpensFromItsButtonAndRemovesTheN
     Host host;
     host.sessions = {session(QStringLiteral("s-next"), QStringLiteral("t1"), d(10, 9), d(10, 10))};
     CalendarTaskReservations view(host.environment());
+    // As in the window, the removal reloads the sessions at once, which rebuilds the menu's
+    // commands (the running one among them) before the host is done with the id.
     std::vector<QString> removed;
-    view.setOnRemove([&](const QString &id) { removed.push_back(id); });
+    view.setOnRemove([&](const QString &id) {
+        host.sessions = {session(QStringLiteral("s-later"), QStringLiteral("t1"), d(11, 9), d(11, 10))};
+        view.refresh();
+        removed.push_back(id);
+    });
     view.showTask({QStringLiteral("t1"), QStringLiteral("Write report"), false});
     view.show();
 

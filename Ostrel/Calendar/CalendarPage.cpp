@@ -200,7 +200,7 @@ CalendarPage::CalendarPage(TasksCalendarModel::Environment environment, QWidget 
     // While the drawer covers the board, the day's events and sessions in brief above the review.
     m_agenda = new CompactPlanningAgenda;
     m_agenda->hide();
-    m_agenda->setOnDateChange([this](Date day) { reviewDay(day); });
+    m_agenda->setOnDateChange([this](Date day) { m_model->setAnchorDate(day); });
     m_agenda->setOnShowCalendar([this] {
         UserDefaults::standard().set(QString::fromLatin1(kPlanTasksKey), false);
         applyPlanTasks();
@@ -265,6 +265,7 @@ void CalendarPage::setPlanning(CalendarPlanningServices services, std::shared_pt
     followSessionScope();
     m_authObserver = ScopedObserver(NotificationCenter::defaultCenter(), QStringLiteral("ostrel.authChanged"),
                                     [this](const Notification &) { followSessionScope(); });
+    m_planningServices = std::make_unique<CalendarPlanningServices>(services);
     m_planner = new CalendarSessionPlanner(*m_model, std::move(services), this);
     layout()->addWidget(m_planner);
     TasksCalendarModel::Callbacks callbacks = m_model->callbacks();
@@ -498,10 +499,8 @@ void CalendarPage::refreshReview()
 {
     if (!m_reviewOpen || !m_reviewModel->date())
         return;
-    std::vector<TaskCalendarEvent> events;
-    if (m_reviewFromHost) {
-        events = m_reviewModel->events();
-    } else {
+    if (!m_reviewFromHost) {
+        std::vector<TaskCalendarEvent> events;
         const std::optional<DateInterval> day = WorkPlanning::dayInterval(*m_reviewModel->date(), GregorianCalendar::current());
         if (day)
             for (const TaskCalendarEvent &event : m_model->periodEvents())
@@ -510,9 +509,10 @@ void CalendarPage::refreshReview()
         m_reviewModel->setEvents(events);
         m_reviewModel->setRange(day);
     }
+    // The agenda shows the calendar's own day, not the reviewed one: a step moves the calendar.
     CompactPlanningAgenda::Inputs agenda;
-    agenda.date = *m_reviewModel->date();
-    agenda.events = std::move(events);
+    agenda.date = m_model->anchorDate();
+    agenda.events = m_model->periodEvents();
     const bool plannedShown = !m_model->preferences() || m_model->preferences()->showsPlannedTasks;
     if (m_planning && plannedShown)
         agenda.sessions = m_planning->taskSessions();
@@ -615,7 +615,23 @@ void CalendarPage::scheduleFromReview(const QString &taskID)
     for (const TaskCalendarEvent &event : m_model->periodEvents())
         if (event.startDate < day->end && event.endDate > day->start)
             events.push_back(event);
-    m_planner->scheduleTask(taskID, day->start, events);
+    if (m_scheduleTask)
+        m_scheduleTask(taskID, day->start, events);
+    else
+        m_planner->scheduleTask(taskID, day->start, events);
+}
+
+void CalendarPage::showPlacementBar(QWidget *bar)
+{
+    // Under the header, over the board and the drawer.
+    bar->setParent(this);
+    if (auto *column = qobject_cast<QVBoxLayout *>(layout()))
+        column->insertWidget(1, bar);
+}
+
+void CalendarPage::setScheduleTask(std::function<bool(const QString &, Date, const std::vector<TaskCalendarEvent> &)> schedule)
+{
+    m_scheduleTask = std::move(schedule);
 }
 
 void CalendarPage::setMode(CalendarViewMode mode)

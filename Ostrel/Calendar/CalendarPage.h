@@ -113,6 +113,12 @@ public:
     // The desktop's own calendars beside the connected ones; none hides them.
     void setDesktopCalendars(CalendarService *desktop);
     CalendarSessionPlanner *planner() const { return m_planner; }
+    // The placement bar the host plans with: the services given to setPlanning and what they
+    // use, the bar shown over the board, and the day review's "Schedule" handed to it.
+    const CalendarPlanningServices *planningServices() const { return m_planningServices.get(); }
+    std::shared_ptr<void> planningKeep() const { return m_planningKeep; }
+    void showPlacementBar(QWidget *bar);
+    void setScheduleTask(std::function<bool(const QString &taskID, Date day, const std::vector<TaskCalendarEvent> &dayEvents)> schedule);
     CalendarTaskPanel *taskPanel() const { return m_taskPanel; }
     CalendarTaskDragContext *taskDrag() const { return m_taskDrag; }
     CalendarAppHeader *header() const { return m_header; }
@@ -172,6 +178,8 @@ private:
     CalendarPlanningModel *m_planning = nullptr;
     QPointer<CalendarService> m_desktop;
     std::shared_ptr<void> m_planningKeep;
+    std::unique_ptr<CalendarPlanningServices> m_planningServices;
+    std::function<bool(const QString &, Date, const std::vector<TaskCalendarEvent> &)> m_scheduleTask;
     std::function<std::optional<QString>()> m_sessionScope;
     ScopedObserver m_authObserver;
     Date m_storedAnchor;

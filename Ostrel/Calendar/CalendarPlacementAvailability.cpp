@@ -72,6 +72,16 @@ QCoro::Task<void> CalendarPlacementAvailability::load(Request request, Fetch fet
     setLoading(false);
 }
 
+bool CalendarPlacementAvailability::replaceSnapshot(const Request &request, Snapshot snapshot)
+{
+    if (m_loading || m_request != request)
+        return false;
+    if (m_snapshot.complete == snapshot.complete && m_snapshot.events == snapshot.events)
+        return false;
+    setSnapshot(std::move(snapshot));
+    return true;
+}
+
 void CalendarPlacementAvailability::reset()
 {
     m_generation = QUuid::createUuid();

@@ -56,6 +56,9 @@ public:
     // Results of a load overtaken by a newer load or a reset, or whose token was cancelled while
     // fetching, are dropped. A failed fetch leaves an empty, incomplete snapshot.
     QCoro::Task<void> load(Request request, Fetch fetch, CancellationToken cancel = {});
+    // The held events brought up to date for the same request without a new load, so a submit
+    // never waits on it; ignored while loading or for another request. Tells only of a change.
+    bool replaceSnapshot(const Request &request, Snapshot snapshot);
     void reset();
 
     // The request of a draft: from the start of its first day to the start of the day after the

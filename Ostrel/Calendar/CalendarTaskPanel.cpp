@@ -120,6 +120,8 @@ void CalendarTaskPanel::setContent(std::vector<TaskOut> tasks, std::vector<TaskL
     m_tasks = std::move(tasks);
     m_lists = std::move(lists);
     m_sessions = std::move(sessions);
+    // The records are compared here, once per content; a keystroke in the search does not.
+    m_projection.setRecords(m_tasks, m_sessions);
     if (listsChanged) {
         // A scoped list that went away falls back to every list.
         if (const auto *list = std::get_if<CalendarTaskScope::List>(&m_scope.value))
@@ -248,7 +250,7 @@ void CalendarTaskPanel::refresh()
     const GregorianCalendar calendar = m_env.calendar();
     const Date now = m_env.now();
     const std::optional<QString> owner = m_env.owner ? m_env.owner() : std::nullopt;
-    const std::vector<TaskOut> &rows = m_projection.evaluate(m_tasks, m_sessions, m_scope, m_search->text(), m_followUps, m_filters, owner, now, calendar);
+    const std::vector<TaskOut> &rows = m_projection.evaluate(m_scope, m_search->text(), m_followUps, m_filters, owner, now, calendar);
     m_summary->setText(summaryText());
     m_filterButton->setDown(m_filters.noUpcomingTime || m_filters.deadline != CalendarTaskFilters::Deadline::any);
     m_rows->setUpdatesEnabled(false);

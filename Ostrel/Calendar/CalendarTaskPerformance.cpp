@@ -56,6 +56,29 @@ bool sameRecords(const std::vector<Record> &a, const std::vector<Record> &b)
 
 } // namespace
 
+bool CalendarTaskProjection::setRecords(const std::vector<TaskOut> &tasks, const std::vector<WorkSessionOut> &sessions)
+{
+    // Compared member by member in place: copying thousands of tasks on every draw would cost
+    // more than the comparison saves.
+    const bool sameTasks = m_recordsRevision != 0 && sameRecords(m_tasks, tasks);
+    const bool sameSessions = m_recordsRevision != 0 && sameRecords(m_sessions, sessions);
+    if (sameTasks && sameSessions)
+        return false;
+    if (!sameTasks) {
+        m_tasks = tasks;
+        m_foldedTitles.clear();
+        m_foldedTitles.reserve(tasks.size());
+        for (const TaskOut &task : tasks)
+            m_foldedTitles.push_back(foldedForSearch(task.title));
+    }
+    if (!sameSessions) {
+        m_sessions = sessions;
+        m_upcomingSince.reset();
+    }
+    ++m_recordsRevision;
+    return true;
+}
+
 const std::vector<TaskOut> &CalendarTaskProjection::evaluate(const std::vector<TaskOut> &tasks,
                                                              const std::vector<WorkSessionOut> &sessions,
                                                              const CalendarTaskScope &scope, const QString &query,
@@ -63,42 +86,27 @@ const std::vector<TaskOut> &CalendarTaskProjection::evaluate(const std::vector<T
                                                              const std::optional<QString> &owner, Date now,
                                                              const GregorianCalendar &calendar)
 {
-    const QString trimmed = query.trimmed();
-    // The key is compared member by member in place: copying thousands of tasks on every draw
-    // would cost more than the comparison saves.
-    const bool sameTasks = m_key && sameRecords(m_key->tasks, tasks);
-    const bool sameSessions = m_key && sameRecords(m_key->sessions, sessions);
-    const bool sameKey = m_key && sameTasks && sameSessions && m_key->owner == owner && m_key->scope == scope
-                         && m_key->query == trimmed && m_key->followUps == followUps && m_key->filters == filters
-                         && m_key->calendarZone == calendar.timeZoneID() && m_key->calendarLocale == calendar.locale()
-                         && m_key->calendarFirstWeekday == calendar.firstWeekday();
-    if (sameKey && m_evaluatedAt <= now && now < m_expires)
-        return m_result;
+    setRecords(tasks, sessions);
+    return evaluate(scope, query, followUps, filters, owner, now, calendar);
+}
 
-    if (!m_key)
-        m_key.emplace();
-    if (!sameTasks) {
-        m_key->tasks = tasks;
-        m_foldedTitles.clear();
-        m_foldedTitles.reserve(tasks.size());
-        for (const TaskOut &task : tasks)
-            m_foldedTitles.push_back(foldedForSearch(task.title));
-    }
-    if (!sameSessions)
-        m_key->sessions = sessions;
-    m_key->owner = owner;
-    m_key->scope = scope;
-    m_key->query = trimmed;
-    m_key->followUps = followUps;
-    m_key->filters = filters;
-    m_key->calendarZone = calendar.timeZoneID();
-    m_key->calendarLocale = calendar.locale();
-    m_key->calendarFirstWeekday = calendar.firstWeekday();
+const std::vector<TaskOut> &CalendarTaskProjection::evaluate(const CalendarTaskScope &scope, const QString &query,
+                                                             const QSet<QString> &followUps, const CalendarTaskFilters &filters,
+                                                             const std::optional<QString> &owner, Date now,
+                                                             const GregorianCalendar &calendar)
+{
+    const QString trimmed = query.trimmed();
+    Key key{owner, m_recordsRevision, scope, trimmed, followUps, filters, calendar.timeZoneID(), calendar.locale(), calendar.firstWeekday()};
+    if (m_key == key && m_evaluatedAt <= now && now < m_expires)
+        return m_result;
+    m_key = std::move(key);
+    const std::vector<TaskOut> &tasks = m_tasks;
+    const std::vector<WorkSessionOut> &sessions = m_sessions;
 
     // Places, not copies: only the rows that survive every filter are copied.
     const std::vector<std::size_t> scoped = tasksInScopeIndices(tasks, scope, trimmed, sessions, followUps, now, calendar, &m_foldedTitles);
 
-    const bool upcomingHolds = sameSessions && m_upcomingSince && *m_upcomingSince <= now
+    const bool upcomingHolds = m_upcomingSince && *m_upcomingSince <= now
                                && (!m_firstUpcomingEnd || now < *m_firstUpcomingEnd);
     if (!upcomingHolds) {
         m_upcoming.clear();

@@ -16,8 +16,8 @@ class CalendarTaskProjection {
 public:
     struct Key {
         std::optional<QString> owner;
-        std::vector<TaskOut> tasks;
-        std::vector<WorkSessionOut> sessions;
+        // Stands for the held tasks and sessions: a new one whenever either changes.
+        std::uint64_t recordsRevision = 0;
         CalendarTaskScope scope;
         QString query;
         QSet<QString> followUps;
@@ -28,6 +28,14 @@ public:
         friend bool operator==(const Key &, const Key &) = default;
     };
 
+    // The records the rows come from, compared with the held ones once per change of content (a
+    // keystroke in the search does not compare thousands of records again); true when they differ.
+    bool setRecords(const std::vector<TaskOut> &tasks, const std::vector<WorkSessionOut> &sessions);
+    // The rows of the held records.
+    const std::vector<TaskOut> &evaluate(const CalendarTaskScope &scope, const QString &query, const QSet<QString> &followUps,
+                                         const CalendarTaskFilters &filters, const std::optional<QString> &owner, Date now,
+                                         const GregorianCalendar &calendar);
+    // Both at once.
     const std::vector<TaskOut> &evaluate(const std::vector<TaskOut> &tasks, const std::vector<WorkSessionOut> &sessions,
                                          const CalendarTaskScope &scope, const QString &query, const QSet<QString> &followUps,
                                          const CalendarTaskFilters &filters, const std::optional<QString> &owner, Date now,
@@ -39,12 +47,15 @@ public:
     int rebuilds() const { return m_rebuilds; }
 
 private:
+    std::vector<TaskOut> m_tasks;
+    std::vector<WorkSessionOut> m_sessions;
+    std::uint64_t m_recordsRevision = 0;
     std::optional<Key> m_key;
     std::vector<TaskOut> m_result;
     Date m_evaluatedAt = Date::distantPast();
     Date m_expires = Date::distantPast();
     int m_rebuilds = 0;
-    // The folded titles of the key's tasks: typing into the search folds only the query.
+    // The folded titles of the held tasks: typing into the search folds only the query.
     std::vector<QString> m_foldedTitles;
     // Tasks with a planned session ending after m_upcomingSince: the same until the first of
     // those sessions ends, so a keystroke over the same sessions reads it again.

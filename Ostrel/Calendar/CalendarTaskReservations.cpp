@@ -3,11 +3,11 @@
 #include "Ostrel/Calendar/CalendarFormat.h"
 #include "Ostrel/Calendar/CalendarPlanningRules.h"
 #include "Ostrel/Design/ActionButtons.h"
+#include "Ostrel/Design/CommandMenu.h"
 #include "OstrelKit/Strings/Strings.h"
 
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
-#include <QtWidgets/QMenu>
 #include <QtWidgets/QVBoxLayout>
 
 namespace ostrel::calendar {
@@ -47,20 +47,14 @@ CalendarTaskReservations::CalendarTaskReservations(Environment environment, QWid
         if (m_onSchedule)
             m_onSchedule();
     });
-    m_menuButton = new DetailActionButton(QStringLiteral("ellipsis"), Strings::App::schedulingActions(), m_scheduled);
-    m_menuButton->setObjectName(QStringLiteral("reservations.menu"));
-    m_menuButton->setTone(ActionTone::neutral);
-    m_menuButton->setStyle(HeaderActionStyle::subtleSolid);
-    m_menu = new QMenu(m_menuButton);
-    connect(m_menuButton, &QAbstractButton::clicked, this, [this] {
-        m_menuButton->setPresented(true);
-        m_menu->exec(m_menuButton->mapToGlobal(QPoint(0, m_menuButton->height())));
-        m_menuButton->setPresented(false);
-    });
+    // The scheduling menu: no accessibility identifier of its own.
+    m_menu = new DetailCommandMenu(QStringLiteral("ellipsis"), Strings::App::schedulingActions(), m_scheduled);
+    m_menu->setTone(ActionTone::neutral);
+    m_menu->setStyle(HeaderActionStyle::subtleSolid);
     row->addWidget(m_time);
     row->addWidget(m_reschedule);
     row->addStretch(0);
-    row->addWidget(m_menuButton);
+    row->addWidget(m_menu);
     scheduled->addLayout(row);
     m_stack->addWidget(m_scheduled);
     m_scheduled->hide();
@@ -106,7 +100,7 @@ void CalendarTaskReservations::refresh()
             m_env.status.sessionState ? m_env.status.sessionState(m_next->id) : std::nullopt;
         const GregorianCalendar current = GregorianCalendar::current();
         m_reschedule->setAccessibleDescription(workSessionSummary(*m_next, state, current.timeZoneID(), current.locale()));
-        m_menuButton->setVisible(!m_task.done);
+        m_menu->setVisible(!m_task.done);
         fillMenu();
     }
     // The control starts afresh for another session; one showing the same session keeps its state.
@@ -117,20 +111,32 @@ void CalendarTaskReservations::refresh()
 
 void CalendarTaskReservations::fillMenu()
 {
-    m_menu->clear();
+    const auto command = [](const QString &title, const QString &symbol, bool enabled, std::function<void()> action) {
+        Command c;
+        c.title = title;
+        c.id = title;
+        c.icon = symbol;
+        c.enabled = enabled;
+        c.action = std::move(action);
+        return c;
+    };
+    std::vector<Command> commands;
     const QString sessionID = m_next->id;
-    QAction *remove = m_menu->addAction(Strings::App::removeScheduledTime());
-    remove->setEnabled(canSchedule());
-    connect(remove, &QAction::triggered, this, [this, sessionID] {
-        if (m_onRemove)
-            m_onRemove(sessionID);
-    });
+    QPointer<CalendarTaskReservations> self(this);
+    commands.push_back(command(Strings::App::removeScheduledTime(), QStringLiteral("xmark"), canSchedule(), [self, sessionID] {
+        if (self && self->m_onRemove)
+            self->m_onRemove(sessionID);
+    }));
     const bool hasBlock = m_next->calendarBlock.has_value();
     const bool available = m_env.blockingAvailable && m_env.blockingAvailable();
     if ((canSchedule() && available) || hasBlock) {
-        QAction *block = m_menu->addAction(CalendarBlockRules::blockEnabled(*m_next) ? Strings::App::calendarBlock() : Strings::App::blockInCalendar());
-        connect(block, &QAction::triggered, this, &CalendarTaskReservations::requestCalendarBlock);
+        const QString title = CalendarBlockRules::blockEnabled(*m_next) ? Strings::App::calendarBlock() : Strings::App::blockInCalendar();
+        commands.push_back(command(title, QStringLiteral("calendar"), true, [self] {
+            if (self)
+                self->requestCalendarBlock();
+        }));
     }
+    m_menu->setCommands(std::move(commands));
 }
 
 void CalendarTaskReservations::requestCalendarBlock()

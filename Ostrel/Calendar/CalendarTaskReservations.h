@@ -19,11 +19,12 @@
 #include <vector>
 
 class QLabel;
-class QMenu;
+
 class QVBoxLayout;
 
 namespace ostrel {
 class DetailActionButton;
+class DetailCommandMenu;
 }
 
 namespace ostrel::calendar {
@@ -66,7 +67,7 @@ public:
     // Throws what the edit threw, so the control shows its save failure.
     void commitCalendarBlock(const WorkCalendarBlockIntent &intent);
     CalendarBlockControl *blockControl() const { return m_control; }
-    QMenu *menu() const { return m_menu; }
+    DetailCommandMenu *menu() const { return m_menu; }
     CalendarSessionStatus *status() const { return m_status; }
 
 private:
@@ -83,8 +84,7 @@ private:
     QWidget *m_scheduled = nullptr;
     QLabel *m_time = nullptr;
     DetailActionButton *m_reschedule = nullptr;
-    DetailActionButton *m_menuButton = nullptr;
-    QMenu *m_menu = nullptr;
+    DetailCommandMenu *m_menu = nullptr;
     QVBoxLayout *m_stack = nullptr;
     QPointer<CalendarBlockControl> m_control;
     CalendarSessionStatus *m_status = nullptr;

@@ -169,8 +169,11 @@ void DetailCommandMenu::choose(const QStringList &path)
     QTimer::singleShot(0, this, [self, path] {
         if (!self)
             return;
-        if (const Command *command = CommandMenus::commandAtPath(path, self->m_commands))
-            command->action();
+        // A copy runs: the action may replace the commands (and so itself) while it runs.
+        if (const Command *command = CommandMenus::commandAtPath(path, self->m_commands)) {
+            const std::function<void()> action = command->action;
+            action();
+        }
     });
 }
 

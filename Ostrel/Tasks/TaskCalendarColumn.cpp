@@ -2,6 +2,8 @@
 
 #include "Ostrel/Calendar/LiveWorkSessions.h"
 #include "Ostrel/Calendar/CalendarNavigationState.h"
+#include "Ostrel/Calendar/CalendarPage.h"
+#include "Ostrel/Calendar/CalendarSessionPlanner.h"
 #include "Ostrel/Calendar/CalendarPlanningEditor.h"
 #include "Ostrel/Calendar/ServiceCalendarEventStore.h"
 #include "Ostrel/Calendar/TasksCalendarPane.h"
@@ -54,14 +56,69 @@ TaskCalendarColumn *TaskCalendarColumn::live(TasksCalendarPane *pane, Page page)
     return column;
 }
 
+TaskCalendarColumn::Board TaskCalendarColumn::Board::of(TasksCalendarPane *pane)
+{
+    Board board;
+    board.model = &pane->model();
+    board.events = pane->events();
+    board.view = pane->view();
+    board.host = pane;
+    board.showBar = [pane](QWidget *bar) {
+        if (auto *layout = qobject_cast<QBoxLayout *>(pane->layout()))
+            layout->insertWidget(0, bar);
+    };
+    board.setPlanning = [pane](CalendarPlanningModel *planning) { pane->setPlanning(planning); };
+    return board;
+}
+
+TaskCalendarColumn *TaskCalendarColumn::onCalendarPage(CalendarPage *board, Page page)
+{
+    const CalendarPlanningServices *given = board->planningServices();
+    if (!given)
+        return nullptr;
+    TaskCalendarPlanning::Services services;
+    services.planning = given->planning;
+    services.editing = given->editing;
+    services.create = [create = given->create](const QString &taskID, const WorkSessionDraft &timing, const QString &) {
+        return create(taskID, timing);
+    };
+    services.calendar = given->calendar;
+    services.now = given->now;
+    services.mode = [] { return CalendarNavigationState::shared().mode(); };
+    // The board's own account and server, which are the program's in the window.
+    const TasksCalendarModel::Environment &env = board->model().environment();
+    services.serverURL = env.serverURL;
+    services.accountID = env.accountID;
+    Board b;
+    b.model = &board->model();
+    b.events = board->events();
+    b.view = board->view();
+    b.host = board;
+    b.showBar = [board](QWidget *bar) { board->showPlacementBar(bar); };
+    auto *column = new TaskCalendarColumn(std::move(b), given->planning, std::move(services), std::move(page), board->planningKeep());
+    QPointer<TaskCalendarColumn> self(column);
+    board->setScheduleTask([self](const QString &taskID, Date day, const std::vector<TaskCalendarEvent> &events) {
+        return self && self->commands().scheduleTask(taskID, day, events);
+    });
+    return column;
+}
+
 TaskCalendarColumn::TaskCalendarColumn(TasksCalendarPane *pane, CalendarPlanningModel *planning,
                                        TaskCalendarPlanning::Services services, Page page, std::shared_ptr<void> keep)
-    : QObject(pane), m_pane(pane), m_planning(planning), m_page(std::move(page)), m_keep(std::move(keep))
+    : TaskCalendarColumn(Board::of(pane), planning, std::move(services), std::move(page), std::move(keep))
 {
+}
+
+TaskCalendarColumn::TaskCalendarColumn(Board board, CalendarPlanningModel *planning, TaskCalendarPlanning::Services services,
+                                       Page page, std::shared_ptr<void> keep)
+    : QObject(board.host), m_board(std::move(board)), m_model(m_board.model), m_planning(planning), m_page(std::move(page)),
+      m_keep(std::move(keep))
+{
+    TasksCalendarModel *calendarModel = m_board.model;
     services.planning = planning;
     if (!services.tasks) {
-        services.tasks = [pane, pageTasks = m_page.tasks] {
-            std::vector<TaskOut> tasks = pane->model().tasks();
+        services.tasks = [model = m_model, pageTasks = m_page.tasks] {
+            std::vector<TaskOut> tasks = model ? model->tasks() : std::vector<TaskOut>{};
             if (pageTasks) {
                 QSet<QString> shown;
                 for (const TaskOut &task : tasks)
@@ -79,30 +136,34 @@ TaskCalendarColumn::TaskCalendarColumn(TasksCalendarPane *pane, CalendarPlanning
     m_scope = services.editing.scope ? services.editing.scope : [] { return std::optional<QString>(); };
     m_editSession = services.editing.writeState;
     m_commands = new TaskCalendarPlanning(std::move(services), this);
-    m_availability = new TaskPlacementAvailability(availabilityServices(pane), this);
+    m_availability = new TaskPlacementAvailability(availabilityServices(m_board), this);
     connect(m_availability, &TaskPlacementAvailability::changed, this, &TaskCalendarColumn::refreshBarInputs);
-    pane->setPlanning(planning);
-    pane->model().setSessionScope(m_scope());
+    if (m_board.setPlanning)
+        m_board.setPlanning(planning);
+    calendarModel->setSessionScope(m_scope());
     // Another account's sessions are never dragged or placed under this one: a change of account
     // ends every drag and closes an open placement.
     m_authObserver = ScopedObserver(NotificationCenter::defaultCenter(), QStringLiteral("ostrel.authChanged"), [this](const Notification &) {
-        m_pane->model().setSessionScope(m_scope());
+        if (m_model)
+            m_model->setSessionScope(m_scope());
         m_commands->cancelPlacement();
     });
-    TasksCalendarModel::Callbacks callbacks = pane->model().callbacks();
+    TasksCalendarModel::Callbacks callbacks = calendarModel->callbacks();
     m_commands->install(callbacks);
-    pane->model().setCallbacks(callbacks);
+    calendarModel->setCallbacks(callbacks);
     connect(m_commands, &TaskCalendarPlanning::placementChanged, this, &TaskCalendarColumn::followPlacement);
     if (planning)
         connect(planning, &CalendarPlanningModel::changed, this, &TaskCalendarColumn::refreshBarInputs);
-    connect(&pane->model(), &TasksCalendarModel::changed, this, &TaskCalendarColumn::refreshBarInputs);
-    // Every reload of the calendar, also one asked while the page is in the background, loads
-    // the placement's days again.
-    connect(&pane->model(), &TasksCalendarModel::refreshIDChanged, this, &TaskCalendarColumn::refreshBarInputs);
+    connect(calendarModel, &TasksCalendarModel::changed, this, &TaskCalendarColumn::refreshBarInputs);
+    // What the calendar's own reads bring for the placement's days reaches the bar without a new
+    // load of them.
+    if (ServiceCalendarEventStore *store = m_board.events)
+        connect(store, &ServiceCalendarEventStore::changed, this, &TaskCalendarColumn::refreshBarInputs);
     // Rows of the page's list are taken on the grid; the drop names the task through the page's
     // drag state, never through the payload.
-    pane->setAcceptDrops(true);
-    pane->installEventFilter(this);
+    if (m_page.rows)
+        m_board.host->setAcceptDrops(true);
+    m_board.host->installEventFilter(this);
 }
 
 CalendarTaskReservations::Environment TaskCalendarColumn::reservationsEnvironment() const
@@ -153,36 +214,35 @@ CalendarPlacementBar *TaskCalendarColumn::bar() const
 
 std::vector<TaskCalendarEvent> TaskCalendarColumn::shownEvents() const
 {
-    std::vector<TaskCalendarEvent> events = m_pane->model().periodEvents();
+    std::vector<TaskCalendarEvent> events = m_model ? m_model->periodEvents() : std::vector<TaskCalendarEvent>{};
     return m_planning ? m_planning->eventsExcludingPlannedSessionCopies(std::move(events)) : events;
 }
 
-TaskPlacementAvailability::Services TaskCalendarColumn::availabilityServices(TasksCalendarPane *pane)
+TaskPlacementAvailability::Services TaskCalendarColumn::availabilityServices(const Board &board)
 {
     TaskPlacementAvailability::Services s;
-    QPointer<TasksCalendarPane> p(pane);
-    const TasksCalendarModel::Environment &env = pane->model().environment();
+    QPointer<TasksCalendarModel> p(board.model);
+    const TasksCalendarModel::Environment &env = board.model->environment();
     s.owner = env.owner;
     s.accountID = env.accountID;
     s.serverURL = env.serverURL;
     s.calendar = env.calendar;
     if (env.outboxCounters)
         s.eventRevision = [counters = env.outboxCounters] { return counters()[2]; };
-    s.refreshID = [p] { return p ? p->model().refreshID() : QUuid(); };
-    s.renewRefreshID = [p] {
+    s.refreshCalendar = [p] {
         if (p)
-            p->model().requestRefresh(false);
+            p->requestRefresh(false);
     };
     s.watchedCalendars = [p]() -> QStringList {
-        CalendarService *service = p ? p->model().calendarService() : nullptr;
+        CalendarService *service = p ? p->calendarService() : nullptr;
         return service ? QStringList(service->watchedCalendarIDs().values()) : QStringList();
     };
     s.hiddenSources = [p]() -> QStringList {
-        if (!p || !p->model().preferences())
+        if (!p || !p->preferences())
             return {};
-        return QStringList(p->model().preferences()->hiddenSources.values());
+        return QStringList(p->preferences()->hiddenSources.values());
     };
-    QPointer<ServiceCalendarEventStore> store(pane->events());
+    QPointer<ServiceCalendarEventStore> store(board.events);
     s.setScope = [store](const CalendarEventScope &scope) {
         if (store)
             store->setScope(scope);
@@ -194,7 +254,7 @@ TaskPlacementAvailability::Services TaskCalendarColumn::availabilityServices(Tas
     };
     s.isComplete = [store](const DateInterval &range) { return store && store->isSettled(range); };
     s.events = [p](const DateInterval &range, const CalendarEventScope &scope) {
-        return p ? p->model().eventsIn(range, scope) : std::vector<TaskCalendarEvent>{};
+        return p ? p->eventsIn(range, scope) : std::vector<TaskCalendarEvent>{};
     };
     return s;
 }
@@ -229,7 +289,7 @@ void TaskCalendarColumn::followPlacement()
         refreshBarInputs();
         return;
     }
-    auto *model = new CalendarPlacementBarModel(*draft, {}, m_pane->model().calendar(), [] { return Date::now(); }, this);
+    auto *model = new CalendarPlacementBarModel(*draft, {}, m_board.model->calendar(), [] { return Date::now(); }, this);
     m_barModel = model;
     refreshBarInputs();
     connect(model, &CalendarPlacementBarModel::changed, this, [this, model] {
@@ -241,15 +301,15 @@ void TaskCalendarColumn::followPlacement()
         const CalendarPlacementDraft current = m_commands->placement().value_or(model->draft());
         m_commands->submitPlacement(current, availability(current));
     });
-    // Renews the calendar's token too, so the calendar reloads and the placement loads again.
+    // The placement's own token: its days are read from the service again, and the calendar too.
     connect(model, &CalendarPlacementBarModel::retryRequested, this, [this] {
         m_availability->refresh();
         m_availability->follow(m_commands->placement());
     });
     connect(model, &CalendarPlacementBarModel::cancelRequested, m_commands, &TaskCalendarPlanning::cancelPlacement);
-    m_bar = new CalendarPlacementBar(model, m_pane);
-    if (auto *layout = qobject_cast<QBoxLayout *>(m_pane->layout()))
-        layout->insertWidget(0, m_bar);
+    m_bar = new CalendarPlacementBar(model, m_board.host);
+    if (m_board.showBar)
+        m_board.showBar(m_bar);
     m_bar->show();
     m_bar->setFocus();
 }
@@ -258,11 +318,15 @@ void TaskCalendarColumn::refreshBarInputs()
 {
     if (!m_barModel)
         return;
-    // A pending event write, a watched calendar or a hidden source changed: load again.
+    // A pending event write, a watched calendar or a hidden source changed: load again; else the
+    // held events take in what the calendar read meanwhile.
     m_availability->follow(m_commands->placement());
+    m_availability->settle();
     const CalendarPlacementDraft &draft = m_barModel->draft();
     std::optional<TaskOut> task;
-    for (const TaskOut &candidate : m_pane->model().tasks())
+    if (!m_model)
+        return;
+    for (const TaskOut &candidate : m_model->tasks())
         if (candidate.id == draft.taskID)
             task = candidate;
     if (!task)
@@ -281,10 +345,12 @@ void TaskCalendarColumn::refreshBarInputs()
 
 bool TaskCalendarColumn::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != m_pane)
+    if (watched != m_board.host)
         return QObject::eventFilter(watched, event);
-    if (event->type() == QEvent::Show)
-        m_pane->model().setSessionScope(m_scope());
+    if (event->type() == QEvent::Show && m_model)
+        m_model->setSessionScope(m_scope());
+    if (!m_page.rows)
+        return QObject::eventFilter(watched, event);
     if (event->type() != QEvent::DragEnter && event->type() != QEvent::DragMove && event->type() != QEvent::Drop)
         return QObject::eventFilter(watched, event);
     auto *drop = static_cast<QDropEvent *>(event);
@@ -297,7 +363,7 @@ bool TaskCalendarColumn::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::Drop) {
         const std::optional<QString> account = AuthClient::shared().accountUserID();
         const CalendarTaskTransfer transfer{*dragged, AppIdentity::serverURLString(), account.value_or(QString())};
-        if (!m_pane->view()->dropTask(transfer, m_pane->mapToGlobal(drop->position().toPoint()))) {
+        if (!m_board.view->dropTask(transfer, m_board.host->mapToGlobal(drop->position().toPoint()))) {
             drop->ignore();
             return true;
         }

@@ -18,9 +18,12 @@
 namespace ostrel {
 
 namespace calendar {
+class CalendarPage;
 class CalendarPlacementBar;
 class CalendarPlacementBarModel;
+class ServiceCalendarEventStore;
 class TasksCalendarPane;
+class TasksCalendarView;
 } // namespace calendar
 
 class TaskCalendarColumn : public QObject {
@@ -36,11 +39,30 @@ public:
         // "Scheduled for" while the calendar is closed).
         std::function<std::vector<TaskOut>()> tasks;
     };
+    // The calendar the sessions are planned on: the one beside the task list, or the Calendar
+    // page's board.
+    struct Board {
+        calendar::TasksCalendarModel *model = nullptr;
+        calendar::ServiceCalendarEventStore *events = nullptr;
+        calendar::TasksCalendarView *view = nullptr;
+        // Parent of the column and the bar; takes the page's row drops.
+        QWidget *host = nullptr;
+        // Puts the bar over the calendar.
+        std::function<void(QWidget *bar)> showBar;
+        // Hands the grid its sessions' source; none when the board has it already.
+        std::function<void(calendar::CalendarPlanningModel *)> setPlanning;
+        static Board of(calendar::TasksCalendarPane *pane);
+    };
     // The program's planning: the shared outbox and session store.
     static TaskCalendarColumn *live(calendar::TasksCalendarPane *pane, Page page);
+    // The Calendar page's board, planned through the planning services it was given; the board's
+    // drops, session drags, removals and the day review's "Schedule" come here.
+    static TaskCalendarColumn *onCalendarPage(calendar::CalendarPage *board, Page page);
     // `keep` holds what the services use for the pane's lifetime.
     TaskCalendarColumn(calendar::TasksCalendarPane *pane, calendar::CalendarPlanningModel *planning,
                        TaskCalendarPlanning::Services services, Page page, std::shared_ptr<void> keep = {});
+    TaskCalendarColumn(Board board, calendar::CalendarPlanningModel *planning, TaskCalendarPlanning::Services services, Page page,
+                       std::shared_ptr<void> keep = {});
 
     TaskCalendarPlanning &commands() { return *m_commands; }
     calendar::CalendarPlanningModel *planning() const { return m_planning; }
@@ -53,8 +75,8 @@ public:
     // The events the bar and the submit use for the draft's days, once loaded for that draft.
     std::optional<TaskCalendarPlanning::Availability> availability(const calendar::CalendarPlacementDraft &draft) const;
     TaskPlacementAvailability &placementAvailability() { return *m_availability; }
-    // What the placement's events are read through: the pane's event store and calendars.
-    static TaskPlacementAvailability::Services availabilityServices(calendar::TasksCalendarPane *pane);
+    // What the placement's events are read through: the board's event store and calendars.
+    static TaskPlacementAvailability::Services availabilityServices(const Board &board);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -64,7 +86,8 @@ private:
     void refreshBarInputs();
     std::vector<calendar::TaskCalendarEvent> shownEvents() const;
 
-    calendar::TasksCalendarPane *m_pane;
+    Board m_board;
+    QPointer<calendar::TasksCalendarModel> m_model;
     calendar::CalendarPlanningModel *m_planning;
     Page m_page;
     std::shared_ptr<void> m_keep;

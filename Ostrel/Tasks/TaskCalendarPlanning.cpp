@@ -226,6 +226,24 @@ void TaskCalendarPlanning::openSessionEditor(const WorkSessionOut &session)
                         false);
 }
 
+bool TaskCalendarPlanning::scheduleTask(const QString &taskID, Date day, const std::vector<TaskCalendarEvent> &dayEvents)
+{
+    const std::optional<QString> scope = m_services.editing.scope ? m_services.editing.scope() : std::nullopt;
+    const std::optional<TaskOut> found = task(taskID, true);
+    if (!canSchedule() || !scope || !found)
+        return false;
+    if (const std::optional<WorkSessionOut> planned = nextPlannedSession(taskID, sessions(), m_services.now())) {
+        openSessionEditor(*planned);
+        return true;
+    }
+    CalendarPlacementDraft draft;
+    draft.taskID = taskID;
+    draft.minutes = 30;
+    draft.start = firstFreeSessionStart(day, draft.minutes, dayEvents, sessions(), m_services.calendar());
+    setPlacement(std::move(draft));
+    return true;
+}
+
 void TaskCalendarPlanning::openPlacementEditor(const CalendarSessionEditIntent &intent, bool failed)
 {
     CalendarPlacementDraft draft;

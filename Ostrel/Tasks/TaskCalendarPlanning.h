@@ -70,6 +70,9 @@ public:
                           bool offersUndo, bool ignoresEventOverlap,
                           std::optional<std::vector<calendar::TaskCalendarEvent>> events = std::nullopt);
     void openSessionEditor(const WorkSessionOut &session);
+    // The day review's "Schedule": the bar on a move of the task's next planned session keeping
+    // its length, else on a new 30-minute placement at the day's first free time from 09:00.
+    bool scheduleTask(const QString &taskID, Date day, const std::vector<calendar::TaskCalendarEvent> &dayEvents);
     void openPlacementEditor(const calendar::CalendarSessionEditIntent &intent, bool failed);
 
     void removeWorkSession(const QString &sessionID, bool undoable);

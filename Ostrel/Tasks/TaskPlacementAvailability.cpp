@@ -35,7 +35,7 @@ std::optional<TaskPlacementAvailability::Request> TaskPlacementAvailability::req
     std::sort(hidden.begin(), hidden.end());
     const std::optional<QString> owner = m_services.owner ? m_services.owner() : std::nullopt;
     return CalendarPlacementAvailability::requestFor(owner.value_or(QString()), timing.startsAt, timing.endsAt, calendar,
-                                                     m_services.refreshID ? m_services.refreshID() : QUuid(),
+                                                     m_refreshToken,
                                                      m_services.eventRevision ? m_services.eventRevision() : 0, watched, hidden);
 }
 
@@ -79,9 +79,26 @@ void TaskPlacementAvailability::follow(const std::optional<CalendarPlacementDraf
 
 void TaskPlacementAvailability::refresh()
 {
+    m_refreshToken = QUuid::createUuid();
     m_forceRefresh = true;
-    if (m_services.renewRefreshID)
-        m_services.renewRefreshID();
+    if (m_services.refreshCalendar)
+        m_services.refreshCalendar();
+}
+
+void TaskPlacementAvailability::settle()
+{
+    const std::optional<Request> &held = m_availability.request();
+    if (!held || m_availability.loading() || !stillOwned(held->owner))
+        return;
+    const std::optional<CalendarEventScope> scope = storeScope();
+    if (!scope)
+        return;
+    const Request request = *held;
+    CalendarPlacementAvailability::Snapshot now;
+    if (m_services.events)
+        now.events = m_services.events(request.range, *scope);
+    now.complete = m_services.isComplete && m_services.isComplete(request.range);
+    m_availability.replaceSnapshot(request, std::move(now));
 }
 
 std::optional<CalendarPlacementAvailability::Snapshot> TaskPlacementAvailability::ready(const CalendarPlacementDraft &draft) const

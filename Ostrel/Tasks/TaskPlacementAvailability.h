@@ -2,10 +2,11 @@
 
 // The events of the days an open placement covers, loaded for that placement alone: the request
 // names the account, the whole days of the block and everything that decides which events show
-// (a refresh token, pending event writes, the watched desktop calendars, hidden sources), so that
-// any change of them loads again. The load reads the service only when forced or when its cache
-// is not fresh for those days, and nothing read under one account is kept for another.
-// Main thread.
+// (the placement's own refresh token, pending event writes, the watched desktop calendars, hidden
+// sources), so that any change of them loads again. The calendar's periodic re-read is not one of
+// them: what it brings for the same days is laid into the held events without a new load, so it
+// never holds up a submit. The load reads the service only when forced or when its cache is not
+// fresh for those days, and nothing read under one account is kept for another. Main thread.
 
 #include "Ostrel/Calendar/CalendarPlacementAvailability.h"
 #include "Ostrel/Calendar/CalendarSessionEditing.h"
@@ -30,10 +31,8 @@ public:
         std::function<QString()> serverURL;
         std::function<GregorianCalendar()> calendar = [] { return GregorianCalendar::current(); };
         std::function<std::int64_t()> eventRevision;
-        // The calendar's refresh token and the renewal of it: the placement loads again on every
-        // refresh of the calendar, and its own refresh reloads the calendar too.
-        std::function<QUuid()> refreshID;
-        std::function<void()> renewRefreshID;
+        // The bar's refresh asks the calendar beside it to read again too.
+        std::function<void()> refreshCalendar;
         std::function<QStringList()> watchedCalendars;
         std::function<QStringList()> hiddenSources;
         // The service's event store: its scope, freshness, an awaited read and completeness.
@@ -58,6 +57,10 @@ public:
     void follow(const std::optional<calendar::CalendarPlacementDraft> &draft);
     // The bar's refresh: a new refresh token, whose load reads the service even from a fresh cache.
     void refresh();
+    // After the event store or the calendars changed under a held request: the held events again
+    // from what the store has now, with no read and no loading state.
+    void settle();
+    const QUuid &refreshToken() const { return m_refreshToken; }
     // The loaded snapshot when it was loaded for this very draft and no load runs.
     std::optional<calendar::CalendarPlacementAvailability::Snapshot> ready(const calendar::CalendarPlacementDraft &draft) const;
 
@@ -74,6 +77,7 @@ private:
 
     Services m_services;
     calendar::CalendarPlacementAvailability m_availability;
+    QUuid m_refreshToken = QUuid::createUuid();
     bool m_forceRefresh = false;
     bool m_resetting = false;
     std::optional<CancellationSource> m_running;

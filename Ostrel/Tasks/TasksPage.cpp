@@ -685,6 +685,9 @@ TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults
         // An empty time picked on the grid: the next quick add makes a task with a session there.
         callbacks.onStartCapture = [this](Date date) {
             constexpr int minutes = 30;
+            // An open placement closes for the capture.
+            if (m_calendarPlanning)
+                m_calendarPlanning->commands().cancelPlacement();
             m_calendar->model().setCapture(date, minutes);
             QPointer<TaskCalendarColumn> planning(m_calendarPlanning);
             QPointer<calendar::TasksCalendarPane> pane(m_calendar);

@@ -27,6 +27,7 @@
 #include "Ostrel/Calendar/TasksCalendarModel.h"
 #include "Ostrel/Calendar/TasksCalendarPane.h"
 #include "Ostrel/Calendar/TasksCalendarView.h"
+#include "Ostrel/Tasks/TaskCalendarColumn.h"
 #include "Ostrel/Tasks/TaskCalendarDrawer.h"
 #include "Ostrel/Tasks/TaskCalendarPanelHeader.h"
 #include "OstrelKit/Auth/AuthClient.h"
@@ -145,6 +146,9 @@ void TasksPage::buildCalendarOnly()
         // An empty time picked on the board: the capture row opens on it and the next quick add
         // makes a task with a session there, refused while it collides and the checkbox is off.
         callbacks.onStartCapture = [this](Date date) {
+            // An open placement closes for the capture.
+            if (m_calendarPlanning)
+                m_calendarPlanning->commands().cancelPlacement();
             m_calendarState->setCaptureDate(date);
             m_calendarState->setCapturePresented(true);
             m_calendarState->setQuickAddFocusRequest(true);
@@ -197,6 +201,25 @@ void TasksPage::buildCalendarOnly()
                 [this](const calendar::CalendarPlacementDraft &draft) { m_calendarState->setPlacement(draft); });
         connect(planner, &calendar::CalendarSessionPlanner::placementClosed, m_calendarState,
                 [this] { m_calendarState->setPlacement(std::nullopt); });
+    }
+
+    // The placement bar over the board is the Tasks section's: drops, session drags and removals
+    // and the day review's "Schedule" go through the same commands, their notices this page's.
+    {
+        TaskCalendarColumn::Page planningPage;
+        planningPage.tasks = [this] { return m_model->visibleTasks(); };
+        planningPage.notify = [this](TaskCalendarPlanning::Notice notice) {
+            TasksPageModel::TaskToast toast;
+            toast.text = notice.text;
+            toast.taskID = notice.taskID;
+            toast.symbol = notice.symbol;
+            if (notice.undo) {
+                toast.actionLabel = Strings::Common::undo();
+                toast.action = std::move(notice.undo);
+            }
+            m_model->showToast(std::move(toast));
+        };
+        m_calendarPlanning = TaskCalendarColumn::onCalendarPage(m_board, std::move(planningPage));
     }
 
     // A task chosen on the board opens in the drawer, on this page's model.

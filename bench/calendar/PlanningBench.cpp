@@ -47,16 +47,18 @@ void BM_TaskPanelProjection(benchmark::State &state)
     CalendarTaskFilters filters;
     filters.noUpcomingTime = true;
     const std::optional<QString> owner = QStringLiteral("scope");
+    // As the panel holds them: the records handed over once with its content, then each
+    // keystroke projects them again.
     CalendarTaskProjection projection;
-    projection.evaluate(tasks, sessions, {CalendarTaskScope::All{}}, QString(), {}, filters, owner, now, planningCalendar);
+    projection.setRecords(tasks, sessions);
+    projection.evaluate({CalendarTaskScope::All{}}, QString(), {}, filters, owner, now, planningCalendar);
 
     std::size_t shown = 0;
     double ours = 0, plain = 0;
     for (auto _ : state) {
         ours += bench::fastestSeconds(3, [&] {
             for (qsizetype n = 1; n <= typed.size(); ++n)
-                shown = projection.evaluate(tasks, sessions, {CalendarTaskScope::All{}}, typed.left(n), {}, filters, owner, now,
-                                            planningCalendar).size();
+                shown = projection.evaluate({CalendarTaskScope::All{}}, typed.left(n), {}, filters, owner, now, planningCalendar).size();
         });
         plain += bench::fastestSeconds(3, [&] {
             std::size_t count = 0;

@@ -316,9 +316,13 @@ TEST_F(PlannerFixture, TheDayReviewTakesTheWidthItsGripChoosesAndTheWidthIsKept)
     QTest::qWait(0);
     EXPECT_FALSE(grip->isVisible());
     ASSERT_TRUE(page.agenda()->isVisible());
-    EXPECT_EQ(page.agenda()->inputs().date, t(12, 0));
+    // The agenda shows the calendar's day, which need not be the reviewed one, and steps it.
+    page.model().setAnchorDate(t(10, 0));
+    EXPECT_EQ(page.agenda()->inputs().date, t(10, 0));
     page.agenda()->findChild<QAbstractButton *>(QStringLiteral("calendar.compact.agenda.next"))->click();
-    EXPECT_EQ(page.dayReviewModel()->date(), std::optional(t(13, 0))) << "a step reviews the next day";
+    EXPECT_EQ(page.model().anchorDate(), t(11, 0)) << "a step moves the calendar's day";
+    EXPECT_EQ(page.agenda()->inputs().date, t(11, 0));
+    EXPECT_EQ(page.dayReviewModel()->date(), std::optional(t(12, 0))) << "the review keeps its day";
     page.agenda()->findChild<QAbstractButton *>(QStringLiteral("calendar.compact.agenda.show"))->click();
     QTest::qWait(0);
     EXPECT_FALSE(review->isVisible());

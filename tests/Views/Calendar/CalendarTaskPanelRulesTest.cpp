@@ -137,6 +137,37 @@ TEST(CalendarTaskProjection, ReusesUntilAnInputOrABoundaryChanges)
     EXPECT_EQ(projection.rebuilds(), 7);
 }
 
+// Content is handed over once and keystrokes project the held records; any change of a task or
+// a session given later is what the next keystroke sees, and the same content changes nothing.
+TEST(CalendarTaskProjection, KeystrokesProjectTheHeldRecordsUntilNewContentArrives)
+{
+    std::vector<TaskOut> tasks{titled(QStringLiteral("a"), QStringLiteral("Budget plan")),
+                               titled(QStringLiteral("b"), QStringLiteral("Budget review"))};
+    std::vector<WorkSessionOut> sessions;
+    CalendarTaskFilters noTime;
+    noTime.noUpcomingTime = true;
+    const CalendarTaskScope all{CalendarTaskScope::All{}};
+    const std::optional<QString> owner = QStringLiteral("scope");
+    CalendarTaskProjection projection;
+    EXPECT_TRUE(projection.setRecords(tasks, sessions));
+    EXPECT_EQ(ids(projection.evaluate(all, QStringLiteral("bud"), {}, noTime, owner, d(10, 9), cal)), (QStringList{"a", "b"}));
+    EXPECT_EQ(ids(projection.evaluate(all, QStringLiteral("budget r"), {}, noTime, owner, d(10, 9), cal)), QStringList{"b"});
+    EXPECT_FALSE(projection.setRecords(tasks, sessions)) << "the same content";
+    const int rebuilds = projection.rebuilds();
+    EXPECT_EQ(ids(projection.evaluate(all, QStringLiteral("budget r"), {}, noTime, owner, d(10, 9), cal)), QStringList{"b"});
+    EXPECT_EQ(projection.rebuilds(), rebuilds) << "nothing changed: the rows are reused";
+
+    // A field other than the title, and a session with time ahead, each reach the next keystroke.
+    tasks[0].done = true;
+    EXPECT_TRUE(projection.setRecords(tasks, sessions));
+    EXPECT_EQ(ids(projection.evaluate(all, QStringLiteral("bud"), {}, noTime, owner, d(10, 9), cal)), QStringList{"b"});
+    tasks[0].done = false;
+    sessions = {session(QStringLiteral("s"), QStringLiteral("b"), d(10, 13), d(10, 14))};
+    EXPECT_TRUE(projection.setRecords(tasks, sessions));
+    EXPECT_EQ(ids(projection.evaluate(all, QStringLiteral("bud"), {}, noTime, owner, d(10, 9), cal)), QStringList{"a"});
+    EXPECT_EQ(projection.expires(), d(10, 14));
+}
+
 TEST(CalendarTaskProjection, DeadlineFilters)
 {
     const std::vector<TaskOut> tasks{titled(QStringLiteral("undated"), QStringLiteral("u")),

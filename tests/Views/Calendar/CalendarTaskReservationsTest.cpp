@@ -4,6 +4,7 @@
 #include "Ostrel/Calendar/CalendarTaskReservations.h"
 #include "OstrelKit/Strings/Strings.h"
 #include "Ostrel/Design/ActionButtons.h"
+#include "Ostrel/Design/CommandMenu.h"
 #include "tests/Views/Calendar/CalendarFakes.h"
 
 #include <QtTest/QTest>
@@ -82,8 +83,8 @@ struct Host {
 QStringList menuTitles(const CalendarTaskReservations &view)
 {
     QStringList titles;
-    for (QAction *action : view.menu()->actions())
-        titles << action->text();
+    for (const Command &command : view.menu()->commands())
+        titles << command.title;
     return titles;
 }
 
@@ -101,6 +102,44 @@ bool editorWithCalendar(CalendarBlockControl *control)
     return true;
 }
 
+TEST(CalendarTaskReservations, TheSchedulingMenuOpensFromItsButtonAndRemovesTheNextSession)
+{
+    Host host;
+    host.sessions = {session(QStringLiteral("s-next"), QStringLiteral("t1"), d(10, 9), d(10, 10))};
+    CalendarTaskReservations view(host.environment());
+    // As in the window, the removal reloads the sessions at once, which rebuilds the menu's
+    // commands (the running one among them) before the host is done with the id.
+    std::vector<QString> removed;
+    view.setOnRemove([&](const QString &id) {
+        host.sessions = {session(QStringLiteral("s-later"), QStringLiteral("t1"), d(11, 9), d(11, 10))};
+        view.refresh();
+        removed.push_back(id);
+    });
+    view.showTask({QStringLiteral("t1"), QStringLiteral("Write report"), false});
+    view.show();
+
+    DetailCommandMenu *menu = view.menu();
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->toolTip(), QStringLiteral("Scheduling actions"));
+    EXPECT_TRUE(menu->objectName().isEmpty()) << "no accessibility identifier";
+    ASSERT_EQ(menu->commands().size(), 2u);
+    EXPECT_EQ(menu->commands()[0].icon, std::optional(QStringLiteral("xmark")));
+    EXPECT_EQ(menu->commands()[0].id, QStringLiteral("Remove scheduled time"));
+    EXPECT_EQ(menu->commands()[1].icon, std::optional(QStringLiteral("calendar")));
+
+    menu->click();
+    QMenu *open = menu->openMenu();
+    ASSERT_TRUE(open);
+    EXPECT_TRUE(menu->showing());
+    ASSERT_FALSE(open->actions().isEmpty());
+    EXPECT_EQ(open->actions().at(0)->text(), QStringLiteral("Remove scheduled time"));
+    open->actions().at(0)->trigger();
+    open->close();
+    EXPECT_TRUE(removed.empty()) << "the choice runs once the menu has closed";
+    QTest::qWait(0);
+    EXPECT_EQ(removed, (std::vector<QString>{QStringLiteral("s-next")}));
+}
+
 TEST(CalendarTaskReservations, BlockCommandShowsTheControlAndItsSaveEditsTheSession)
 {
     Host host;
@@ -115,7 +154,7 @@ TEST(CalendarTaskReservations, BlockCommandShowsTheControlAndItsSaveEditsTheSess
     EXPECT_FALSE(view.blockControl()) << "no block and no request: no control";
     EXPECT_EQ(menuTitles(view), (QStringList{QStringLiteral("Remove scheduled time"), QStringLiteral("Block in calendar")}));
 
-    view.menu()->actions().at(1)->trigger();
+    view.menu()->commands().at(1).action();
     CalendarBlockControl *control = view.blockControl();
     ASSERT_TRUE(control);
     EXPECT_TRUE(control->expanded());
@@ -178,7 +217,7 @@ TEST(CalendarTaskReservations, ControlFollowsTheBlockTheSessionAndTheTask)
     ASSERT_TRUE(view.blockControl());
     EXPECT_FALSE(view.blockControl()->expanded());
     EXPECT_EQ(menuTitles(view), (QStringList{QStringLiteral("Remove scheduled time"), QStringLiteral("Calendar block")}));
-    EXPECT_FALSE(view.menu()->actions().at(0)->isEnabled());
+    EXPECT_FALSE(view.menu()->commands().at(0).enabled);
 
     // Without a block or the policy, nothing offers one; a pending request goes with the session.
     host.sessions = {session(QStringLiteral("s2"), QStringLiteral("t1"), d(10, 11), d(10, 12))};

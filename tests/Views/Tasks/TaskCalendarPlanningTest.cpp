@@ -392,24 +392,30 @@ TEST(TaskCalendarColumn, TheBarOverTheCalendarFollowsThePlacement)
 
     column->commands().placeTask(QStringLiteral("write"), t(10, 10, 45), 30, false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return column->bar() && column->bar()->isVisible(); }, 2000));
-    // The calendar's own refresh loads the placement's days again, and the bar's refresh is one
-    // of the calendar's too.
+    // The calendar's own re-read (its minute timer) neither loads the placement's days again nor
+    // holds up its submit; the bar's refresh loads them under its own token and reads the calendar
+    // again too.
     const auto loadedFor = [&] {
         const auto &request = column->placementAvailability().availability().request();
         return request ? request->revision : QString();
     };
-    const auto token = [&] { return pane.model().refreshID().toString(QUuid::WithoutBraces).toUpper(); };
+    const auto placementToken = [&] { return column->placementAvailability().refreshToken().toString(QUuid::WithoutBraces).toUpper(); };
     const QString first = loadedFor();
-    ASSERT_TRUE(first.startsWith(token())) << first.toStdString();
+    ASSERT_TRUE(first.startsWith(placementToken())) << first.toStdString();
+    ASSERT_TRUE(column->availability(*column->commands().placement()));
+    const QUuid calendarToken = pane.model().refreshID();
     pane.model().requestRefresh();
-    EXPECT_NE(loadedFor(), first);
-    EXPECT_TRUE(loadedFor().startsWith(token())) << loadedFor().toStdString();
-    const QString calendarToken = token();
+    ASSERT_NE(pane.model().refreshID(), calendarToken);
+    EXPECT_EQ(loadedFor(), first) << "the calendar's refresh is not the placement's";
+    EXPECT_FALSE(column->placementAvailability().availability().loading());
+    EXPECT_TRUE(column->availability(*column->commands().placement())) << "a submit is not held up";
+    const QUuid beforeRetry = pane.model().refreshID();
     auto *retry = column->bar()->findChild<QAbstractButton *>(QStringLiteral("calendar.placement.retry"));
     ASSERT_TRUE(retry);
     retry->click();
-    EXPECT_NE(token(), calendarToken);
-    EXPECT_TRUE(loadedFor().startsWith(token())) << loadedFor().toStdString();
+    EXPECT_NE(loadedFor(), first);
+    EXPECT_TRUE(loadedFor().startsWith(placementToken())) << loadedFor().toStdString();
+    EXPECT_NE(pane.model().refreshID(), beforeRetry) << "the calendar reads again with it";
     QTest::mouseClick(column->bar()->findChild<QAbstractButton *>(QStringLiteral("calendar.placement.cancel")), Qt::LeftButton);
     EXPECT_FALSE(column->commands().placement());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !column->bar(); }, 2000));
@@ -421,6 +427,36 @@ TEST(TaskCalendarColumn, TheBarOverTheCalendarFollowsThePlacement)
     NotificationCenter::defaultCenter().post(QStringLiteral("ostrel.authChanged"), nullptr, {});
     EXPECT_FALSE(column->commands().placement());
     EXPECT_EQ(created.size(), 1u);
+}
+
+// The day review's "Schedule": a move of the next planned session keeping its length, else half
+// an hour at the day's first free time from 09:00; nothing for a done task or without scheduling.
+TEST_F(PlanningFixture, ScheduleFromTheDayReviewOpensTheBarOnAMoveOrAFreeHalfHour)
+{
+    events = {event(QStringLiteral("standup"), t(12, 9), t(12, 9, 30))};
+    ASSERT_TRUE(commands->scheduleTask(QStringLiteral("write"), t(12, 0), events));
+    ASSERT_TRUE(commands->placement());
+    EXPECT_FALSE(commands->placement()->sessionEdit);
+    EXPECT_EQ(commands->placement()->start, t(12, 9, 30)) << "after the day's first event";
+    EXPECT_EQ(commands->placement()->minutes, 30);
+    EXPECT_TRUE(created.empty()) << "the bar decides";
+
+    plan(QStringLiteral("s1"), t(11, 14), t(11, 15, 30));
+    ASSERT_TRUE(commands->scheduleTask(QStringLiteral("write"), t(12, 0), events));
+    ASSERT_TRUE(commands->placement()->sessionEdit);
+    EXPECT_EQ(commands->placement()->sessionEdit->baseline.id, QStringLiteral("s1"));
+    EXPECT_EQ(commands->placement()->minutes, 90);
+
+    commands->cancelPlacement();
+    tasks.front().done = true;
+    EXPECT_FALSE(commands->scheduleTask(QStringLiteral("write"), t(12, 0), events));
+    tasks.front().done = false;
+    planning.schedulable = false;
+    EXPECT_FALSE(commands->scheduleTask(QStringLiteral("write"), t(12, 0), events));
+    planning.schedulable = true;
+    scope.reset();
+    EXPECT_FALSE(commands->scheduleTask(QStringLiteral("write"), t(12, 0), events));
+    EXPECT_FALSE(commands->placement());
 }
 
 // A new task's block captured on the calendar: sessions and the due date decide its conflicts, a
@@ -484,7 +520,8 @@ struct AvailabilityFixture : ::testing::Test {
     std::vector<std::pair<DateInterval, bool>> loads;
     std::vector<CalendarEventScope> scopes;
     QTimer gate;
-    QUuid refreshID = QUuid::createUuid();
+    int calendarRefreshes = 0;
+    std::vector<TaskCalendarEvent> extra;
     std::unique_ptr<TaskPlacementAvailability> loader;
 
     void SetUp() override
@@ -496,8 +533,7 @@ struct AvailabilityFixture : ::testing::Test {
         s.serverURL = [this] { return server; };
         s.calendar = [] { return cal; };
         s.eventRevision = [] { return std::int64_t(3); };
-        s.refreshID = [this] { return refreshID; };
-        s.renewRefreshID = [this] { refreshID = QUuid::createUuid(); };
+        s.refreshCalendar = [this] { ++calendarRefreshes; };
         s.watchedCalendars = [] { return QStringList{QStringLiteral("b"), QStringLiteral("a")}; };
         s.hiddenSources = [] { return QStringList(); };
         s.setScope = [this](const CalendarEventScope &scope) { scopes.push_back(scope); };
@@ -508,8 +544,10 @@ struct AvailabilityFixture : ::testing::Test {
                 co_await &gate;
         };
         s.isComplete = [this](const DateInterval &) { return complete; };
-        s.events = [](const DateInterval &range, const CalendarEventScope &) {
-            return std::vector<TaskCalendarEvent>{event(QStringLiteral("standup"), range.start, range.start.addingSeconds(900))};
+        s.events = [this](const DateInterval &range, const CalendarEventScope &) {
+            std::vector<TaskCalendarEvent> events{event(QStringLiteral("standup"), range.start, range.start.addingSeconds(900))};
+            events.insert(events.end(), extra.begin(), extra.end());
+            return events;
         };
         loader = std::make_unique<TaskPlacementAvailability>(std::move(s));
     }
@@ -535,6 +573,7 @@ TEST_F(AvailabilityFixture, RequestsCoverTheBlocksWholeDaysAndChangeWithTheRefre
 
     loader->refresh();
     EXPECT_NE(loader->request(draft(t(10, 23, 30), 60))->revision, request->revision);
+    EXPECT_EQ(calendarRefreshes, 1) << "the calendar reads again with the bar's refresh";
     owner.reset();
     EXPECT_EQ(loader->request(draft(t(10, 23, 30), 60))->owner, QString());
 }
@@ -561,6 +600,45 @@ TEST_F(AvailabilityFixture, AFreshCacheIsReadWithoutTheServiceAndTheRefreshForce
     EXPECT_EQ(loads[0].first, (DateInterval{t(20, 0), t(21, 0)}));
     loader->follow(draft(t(20, 11), 30));
     EXPECT_EQ(loads.size(), 1u) << "a later request of the same day uses the freshness rule again";
+}
+
+// What the calendar's own re-read brought for the held days is taken in without a load: the
+// submit stays possible throughout; while a load runs, or under another account, nothing changes.
+TEST_F(AvailabilityFixture, EventsReadByTheCalendarMeanwhileAreTakenInWithoutALoad)
+{
+    fresh = true;
+    const CalendarPlacementDraft d = draft(t(20, 10), 30);
+    loader->follow(d);
+    ASSERT_TRUE(loader->ready(d));
+    int changes = 0;
+    QObject::connect(loader.get(), &TaskPlacementAvailability::changed, [&] { ++changes; });
+    loader->settle();
+    EXPECT_EQ(changes, 0) << "nothing new: no change told";
+
+    extra = {event(QStringLiteral("review"), t(20, 10), t(20, 11))};
+    complete = false;
+    loader->settle();
+    ASSERT_TRUE(loader->ready(d)) << "never loading";
+    EXPECT_EQ(loader->ready(d)->events.size(), 2u);
+    EXPECT_FALSE(loader->ready(d)->complete);
+    EXPECT_TRUE(loads.empty());
+    EXPECT_EQ(changes, 1);
+
+    // A load of the refreshed request runs: the held events stay as the load leaves them.
+    gate.start(50);
+    loader->refresh();
+    loader->follow(d);
+    ASSERT_TRUE(loader->availability().loading());
+    extra.clear();
+    loader->settle();
+    EXPECT_TRUE(loader->availability().loading());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loader->ready(d).has_value(); }, 2000));
+    EXPECT_EQ(loader->ready(d)->events.size(), 1u);
+
+    owner = QStringLiteral("other");
+    extra = {event(QStringLiteral("theirs"), t(20, 12), t(20, 13))};
+    loader->settle();
+    EXPECT_EQ(loader->availability().snapshot().events.size(), 1u) << "another account's events are not taken in";
 }
 
 TEST_F(AvailabilityFixture, SignedOutOrAnotherAccountGivesNothingAndAnIncompleteStoreStaysIncomplete)

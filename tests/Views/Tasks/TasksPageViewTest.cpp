@@ -11,7 +11,10 @@
 #include "Ostrel/Shell/SearchFields.h"
 #include "Ostrel/Tasks/ListEditorSheet.h"
 #include "Ostrel/Tasks/CalendarPageState.h"
+#include "Ostrel/Tasks/TaskCalendarColumn.h"
 #include "Ostrel/Tasks/TaskCalendarDrawer.h"
+#include "Ostrel/Calendar/CalendarPlanningEditor.h"
+#include "Ostrel/Calendar/CalendarNavigationState.h"
 #include "Ostrel/Tasks/TaskCalendarPanelHeader.h"
 #include "Ostrel/Tasks/TaskDetailPane.h"
 #include "Ostrel/Tasks/TaskInlineCapture.h"
@@ -1416,6 +1419,72 @@ TEST(TasksPageCalendarOnly, TheBoardTheDrawerTheComposerAndTheSidebarPopover)
     EXPECT_FALSE(page.calendarSidebarPopover()->isVisible());
     EXPECT_EQ(page.calendarSidebar()->parentWidget(), &page);
     EXPECT_TRUE(page.calendarSidebar()->isVisible());
+}
+
+// The Calendar page plans with the Tasks section's placement: a task let go on the week's grid
+// becomes a session with the page's "Task scheduled" notice, one let go on a month day opens the
+// placement bar over the board, and a capture started on the board closes it.
+TEST(TasksPageCalendarOnly, ThePlacementBarOverTheBoardIsTheTasksSections)
+{
+    UserDefaults &defaults = UserDefaults::standard();
+    defaults.set(QStringLiteral("calendarPlanTasksVisible"), true);
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    service.rows[QStringLiteral("all")] = {task("a", QStringLiteral("Alpha")), task("b", QStringLiteral("Beta"))};
+    auto *board = new calendar::CalendarPage(boardEnvironment());
+    auto *planning = new calendar::testing::FakePlanning;
+    std::vector<WorkSessionDraft> created;
+    calendar::CalendarPlanningServices services;
+    services.planning = planning;
+    services.editing.scope = [] { return std::optional<QString>(QStringLiteral("scope")); };
+    services.create = [&](const QString &taskID, const WorkSessionDraft &timing) {
+        created.push_back(timing);
+        WorkSessionOut made;
+        made.id = QStringLiteral("new-%1").arg(created.size());
+        made.taskID = taskID;
+        made.startsAt = timing.startsAt;
+        made.endsAt = timing.endsAt;
+        made.state = WorkSessionState::planned;
+        return made;
+    };
+    board->setPlanning(std::move(services));
+    planning->setParent(board);
+    CalendarPageState::Environment environment;
+    environment.defaults = &defaults;
+    environment.scope = [] { return std::optional<QString>(QStringLiteral("scope")); };
+    TasksPage page(service.workspace(), &defaults, board, std::move(environment));
+    page.resize(1700, 800);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return board->model().tasks().size() == 2; }, 2000));
+    TaskCalendarColumn *column = page.calendarPlanning();
+    ASSERT_TRUE(column);
+
+    const calendar::CalendarTaskTransfer alpha{QStringLiteral("a"), QStringLiteral("http://127.0.0.1:9"), QStringLiteral("acct")};
+    const Date slot = Date::now().addingSeconds(2 * 86400.0);
+    calendar::CalendarNavigationState::shared().setMode(calendar::CalendarViewMode::week);
+    ASSERT_TRUE(board->model().callbacks().onDropTask(alpha, slot));
+    ASSERT_EQ(created.size(), 1u);
+    EXPECT_EQ(created[0].startsAt, slot);
+    EXPECT_EQ(created[0].endsAt, slot.addingSeconds(1800.0));
+    ASSERT_TRUE(page.model().toast());
+    EXPECT_EQ(page.model().toast()->text, Strings::App::taskScheduled());
+    EXPECT_EQ(page.model().toast()->actionLabel, std::optional(Strings::Common::undo()));
+    EXPECT_FALSE(column->bar());
+    const calendar::CalendarTaskTransfer elsewhere{QStringLiteral("b"), QStringLiteral("http://127.0.0.1:9"), QStringLiteral("other")};
+    EXPECT_FALSE(board->model().callbacks().onDropTask(elsewhere, slot)) << "another account's task is not taken";
+
+    calendar::CalendarNavigationState::shared().setMode(calendar::CalendarViewMode::month);
+    const calendar::CalendarTaskTransfer beta{QStringLiteral("b"), QStringLiteral("http://127.0.0.1:9"), QStringLiteral("acct")};
+    ASSERT_TRUE(board->model().callbacks().onDropTask(beta, slot));
+    EXPECT_EQ(created.size(), 1u) << "a day without a time asks in the bar";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return column->bar() && column->bar()->isVisible(); }, 2000));
+    EXPECT_TRUE(board->isAncestorOf(column->bar())) << "over the board";
+    EXPECT_FALSE(board->planner()->bar()) << "the board's own bar stays closed";
+
+    board->model().callbacks().onStartCapture(slot.addingSeconds(3600.0));
+    EXPECT_FALSE(column->commands().placement()) << "a capture closes the placement";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !column->bar(); }, 2000));
+    calendar::CalendarNavigationState::shared().setMode(calendar::CalendarViewMode::week);
 }
 
 // The detail's one line of dates: which labels carry a time, the start beside the due date, and

@@ -1,8 +1,9 @@
 // The Calendar page in the program's own window (offscreen), against the stand-in: a task read
 // from the service, the modes switched from the page's header and a day header, the task dragged
-// from the planning panel onto the week grid and onto a month day, each placement submitted, the
-// first session dragged to another time, the second removed and put back, the day's review moving
-// the plan to tomorrow and undoing it, every change found on the service afterwards; and, with the
+// from the planning panel onto the week grid (planned at once), its session dragged to another
+// time, the task dropped on a month day and over a meeting (each through the placement bar, the
+// meeting's collision accepted), the session removed and put back, the day's review moving the
+// plan to tomorrow and undoing it, every change found on the service afterwards; and, with the
 // service's calendar reads failing, the page's status line and, after a restart, a connected
 // calendar's meeting from the windows saved on disk.
 
@@ -15,6 +16,7 @@
 #include "Ostrel/Calendar/CalendarEventTimeReview.h"
 #include "Ostrel/Calendar/CalendarDayReviewModel.h"
 #include "Ostrel/Calendar/CalendarPage.h"
+#include "Ostrel/Calendar/CalendarNavigationState.h"
 #include "Ostrel/Calendar/CalendarPlanningEditor.h"
 #include "Ostrel/Calendar/CalendarSessionPlanner.h"
 #include "Ostrel/Calendar/CalendarTaskPanel.h"
@@ -28,6 +30,9 @@
 #include "Ostrel/NotesWeb/NotesSection.h"
 #include "Ostrel/Shell/AppSection.h"
 #include "Ostrel/Shell/MeetingsWindowView.h"
+#include "Ostrel/Tasks/TaskCalendarColumn.h"
+#include "Ostrel/Tasks/TasksPage.h"
+#include "OstrelKit/Strings/Strings.h"
 #include "OstrelKit/Auth/AuthClient.h"
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Calendar/CalendarEventEditingPolicy.h"
@@ -255,16 +260,50 @@ TEST(CalendarLife, Run)
             QTest::mouseMove(viewport, to);
             QTest::mouseRelease(viewport, Qt::LeftButton, {}, to);
         };
-        // A placement that conflicts shows why and is submitted only once that is accepted.
+        // The page's placement bar and its notices (the Tasks section's).
+        const auto placementBar = [&]() -> calendar::CalendarPlacementBar * {
+            for (calendar::CalendarPlacementBar *bar : window->findChildren<calendar::CalendarPlacementBar *>())
+                if (bar->isVisible())
+                    return bar;
+            return nullptr;
+        };
+        const auto placement = [&]() -> std::optional<calendar::CalendarPlacementDraft> {
+            for (TasksPage *host : window->findChildren<TasksPage *>())
+                if (host->calendarOnly() && host->calendarPlanning())
+                    return host->calendarPlanning()->commands().placement();
+            return std::nullopt;
+        };
+        const auto noticeIs = [&](const QString &text) {
+            return QTest::qWaitFor([&] {
+                auto *label = window->findChild<QLabel *>(QStringLiteral("tasks.toast.text"));
+                return label && label->isVisible() && label->text() == text;
+            }, 10000);
+        };
+        const auto undoNotice = [&] {
+            auto *undo = window->findChild<QAbstractButton *>(QStringLiteral("tasks.toast.action"));
+            ASSERT_TRUE(undo && undo->isVisible()) << "the notice offers no Undo";
+            QTest::mouseClick(undo, Qt::LeftButton);
+        };
+        // A placement that collides shows why and is submitted only once that is accepted.
         const auto submitPlacement = [&](bool conflicting) {
-            calendar::CalendarPlacementBar *bar = page->planner()->bar();
-            ASSERT_NE(bar, nullptr) << "the drop opened no placement bar";
+            calendar::CalendarPlacementBar *bar = nullptr;
+            ASSERT_TRUE(QTest::qWaitFor([&] { return (bar = placementBar()) != nullptr; }, 5000)) << "no placement bar";
             auto *accept = bar->findChild<QCheckBox *>(QStringLiteral("calendar.placement.accept"));
             auto *submit = bar->findChild<QAbstractButton *>(QStringLiteral("calendar.placement.submit"));
             ASSERT_TRUE(accept && submit);
+            // The stand-in's calendars never count as read through, so the bar also asks to
+            // schedule anyway where nothing collides.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return accept->isVisible() || submit->isEnabled(); }, 20000)) << "the bar never settled";
             if (conflicting) {
-                ASSERT_TRUE(QTest::qWaitFor([&] { return accept->isVisible(); }, 20000)) << "the conflict is not shown";
-                EXPECT_FALSE(submit->isEnabled()) << "a conflict is submitted only once accepted";
+                ASSERT_TRUE(QTest::qWaitFor([&] {
+                    for (QLabel *label : bar->findChildren<QLabel *>())
+                        if (label->isVisible() && label->text().contains(QStringLiteral("Weekly sync")))
+                            return accept->isVisible();
+                    return false;
+                }, 20000)) << "the collision with the meeting is not shown";
+            }
+            if (accept->isVisible()) {
+                EXPECT_FALSE(submit->isEnabled()) << "what the bar asks about is submitted only once accepted";
                 QStyleOptionButton box;
                 box.initFrom(accept);
                 QTest::mouseClick(accept, Qt::LeftButton, {}, accept->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &box, accept).center());
@@ -272,10 +311,24 @@ TEST(CalendarLife, Run)
             }
             ASSERT_TRUE(QTest::qWaitFor([&] { return submit->isEnabled(); }, 20000))
                 << "the placement could never be submitted; can schedule " << (model.planning() && model.planning()->canSchedule())
-                << ", conflicts " << page->planner()->barModel()->conflictCodes().size();
-            EXPECT_EQ(accept->isVisible(), conflicting);
+                << [&] {
+                       std::string said;
+                       for (TasksPage *host : window->findChildren<TasksPage *>())
+                           if (host->calendarOnly() && host->calendarPlanning()) {
+                               const auto &a = host->calendarPlanning()->placementAvailability().availability();
+                               said = ", loading " + std::to_string(a.loading()) + ", request " + std::to_string(a.request().has_value())
+                                      + ", complete " + std::to_string(a.snapshot().complete) + ", events "
+                                      + std::to_string(a.snapshot().events.size()) + ", accept shown " + std::to_string(accept->isVisible());
+                               if (a.request())
+                                   said += ", revision " + a.request()->revision.toStdString();
+                           }
+                       for (QLabel *label : bar->findChildren<QLabel *>())
+                           if (label->isVisible())
+                               said += " | " + label->text().toStdString();
+                       return said;
+                   }();
             QTest::mouseClick(submit, Qt::LeftButton);
-            EXPECT_EQ(page->planner()->bar(), nullptr);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return placementBar() == nullptr; }, 5000)) << "the bar stayed open";
             ASSERT_TRUE(QTest::qWaitFor([] { return OpHub::shared().queue().empty(); }, 30000));
         };
         calendar::TimeGridCanvas *canvas = view->canvas();
@@ -286,22 +339,23 @@ TEST(CalendarLife, Run)
                 canvas->rebuild();
                 found = nullptr;
                 for (const calendar::GridItemSpec &item : canvas->spec().items)
-                    if (item.session && item.session->taskID == seeded && item.session->startsAt == start && item.movable)
+                    if (item.session && item.session->taskID == seeded && item.session->startsAt == start && item.movable
+                        && item.session->state.rawValue() == QLatin1String("planned"))
                         found = &item;
                 return found != nullptr;
             }, 30000);
             return found;
         };
 
-        // Dropped on next week's day at 10:00: the bar offers that time, its submit plans it.
+        // Dropped on next week's day at 10:00 of the grid: planned there at once, with its notice.
         const double hour = canvas->spec().hourHeight;
         view->gridScroller()->verticalScrollBar()->setValue(int(8 * hour));
         QTest::qWait(0);
         const double dw = canvas->spec().dayWidth;
         dragRow(canvas, QPoint(int(54 + column * dw + dw / 2), int(10 * hour + 2)));
-        ASSERT_NE(page->planner()->barModel(), nullptr) << "the grid took no drop";
-        EXPECT_EQ(page->planner()->barModel()->draft().start, at(10));
-        ASSERT_NO_FATAL_FAILURE(submitPlacement(false));
+        EXPECT_TRUE(noticeIs(Strings::App::taskScheduled())) << "no notice of the new session";
+        EXPECT_EQ(placementBar(), nullptr) << "nothing collided: no bar";
+        ASSERT_TRUE(QTest::qWaitFor([] { return OpHub::shared().queue().empty(); }, 30000));
 
         // The session's block, dragged an hour earlier.
         const calendar::GridItemSpec *block = sessionItem(at(10));
@@ -313,21 +367,20 @@ TEST(CalendarLife, Run)
             std::cout << "wanted " << at(10).unixSeconds() << " planning sessions " << model.planning()->sessions().size() << std::endl;
         }
         ASSERT_NE(block, nullptr) << "the planned session never showed as a movable block";
-        const QPoint from = block->frame.center().toPoint();
-        const QPoint to = from - QPoint(0, int(hour));
+        QPoint from = block->frame.center().toPoint();
+        QPoint to = from - QPoint(0, int(hour));
         QTest::mousePress(canvas, Qt::LeftButton, {}, from);
         QTest::mouseMove(canvas, from - QPoint(0, 8));
         QTest::mouseMove(canvas, to);
         QTest::mouseRelease(canvas, Qt::LeftButton, {}, to);
-        EXPECT_TRUE(page->planner()->offersUndo()) << "the move offers no undo; notice: "
-                                                    << page->planner()->noticeText().value_or(QStringLiteral("none")).toStdString();
+        EXPECT_TRUE(noticeIs(Strings::App::timeUpdated())) << "the move was not confirmed";
         ASSERT_TRUE(QTest::qWaitFor([] { return OpHub::shared().queue().empty(); }, 30000));
         block = sessionItem(at(9));
         ASSERT_NE(block, nullptr) << "the moved session never showed at 09:00";
         const Date firstEnd = block->session->endsAt;
 
-        // Dropped on the same day of the month: the first free time from 09:00 is where the
-        // moved session ends.
+        // Dropped on the same day of the month: the bar offers to move the session to the first
+        // free time from 09:00, where it now ends.
         click(page, "calendar.mode.month");
         const calendar::MonthCellSpec *cell = nullptr;
         ASSERT_TRUE(QTest::qWaitFor([&] {
@@ -338,20 +391,28 @@ TEST(CalendarLife, Run)
             return cell != nullptr && view->monthGrid()->isVisible();
         }, 10000)) << "the month never showed the day";
         dragRow(view->monthGrid(), cell->frame.center().toPoint());
-        ASSERT_NE(page->planner()->barModel(), nullptr) << "the month day took no drop";
-        EXPECT_EQ(page->planner()->barModel()->draft().start, firstEnd);
+        ASSERT_TRUE(placement()) << "the month day took no drop; mode " << calendar::CalendarNavigationState::shared().rawMode().toStdString()
+                                 << ", notice " << [&] {
+                                        auto *label = window->findChild<QLabel *>(QStringLiteral("tasks.toast.text"));
+                                        return label ? label->text().toStdString() : std::string("none");
+                                    }();
+        EXPECT_EQ(placement()->start, firstEnd);
+        EXPECT_TRUE(placement()->sessionEdit) << "a task with a planned session moves it";
         ASSERT_NO_FATAL_FAILURE(submitPlacement(false));
+        EXPECT_TRUE(noticeIs(Strings::App::timeUpdated()));
 
-        // That second session removed from the calendar through its accessible action, then
-        // put back from the notice.
-        // Dropped on the grid over the moved session: the overlap is shown and accepted.
+        // Dropped on the grid over the day's meeting at 20:00: the collision is shown and accepted.
         click(page, "calendar.mode.week");
-        ASSERT_NE(sessionItem(firstEnd), nullptr) << "the second session never showed";
-        view->gridScroller()->verticalScrollBar()->setValue(int(8 * hour));
+        ASSERT_NE(sessionItem(firstEnd), nullptr) << "the session never showed where the month put it";
+        view->gridScroller()->verticalScrollBar()->setValue(int(17 * hour));
         QTest::qWait(0);
-        dragRow(canvas, QPoint(int(54 + column * dw + dw / 2), int(9 * hour + 2)));
-        ASSERT_NE(page->planner()->barModel(), nullptr) << "the grid took no drop";
+        dragRow(canvas, QPoint(int(54 + column * dw + dw / 2), int(20 * hour + 2)));
+        ASSERT_TRUE(placement()) << "the grid took no drop, or nothing collided";
         ASSERT_NO_FATAL_FAILURE(submitPlacement(true));
+        ASSERT_NE(sessionItem(at(20)), nullptr) << "the accepted time never showed";
+
+        // The session removed from the calendar through its accessible action, then put back from
+        // the notice.
         QAccessibleInterface *grid = QAccessible::queryAccessibleInterface(canvas);
         ASSERT_NE(grid, nullptr);
         bool removed = false;
@@ -362,14 +423,15 @@ TEST(CalendarLife, Run)
             if (!actions || item >= canvas->spec().items.size())
                 continue;
             const calendar::GridItemSpec &spec = canvas->spec().items[item];
-            if (spec.session && spec.session->startsAt == firstEnd && actions->actionNames().contains(QStringLiteral("Remove from calendar"))) {
+            if (spec.session && spec.session->startsAt == at(20) && actions->actionNames().contains(QStringLiteral("Remove from calendar"))) {
                 actions->doAction(QStringLiteral("Remove from calendar"));
                 removed = true;
             }
         }
         ASSERT_TRUE(removed) << "the session offers no removal";
-        ASSERT_TRUE(page->planner()->offersUndo());
-        click(page->planner(), "calendar.planner.undo");
+        ASSERT_TRUE(noticeIs(Strings::App::timeRemovedFromCalendar()));
+        ASSERT_NO_FATAL_FAILURE(undoNotice());
+        EXPECT_TRUE(noticeIs(Strings::App::timeRestored()));
         ASSERT_TRUE(QTest::qWaitFor([] { return OpHub::shared().queue().empty(); }, 30000));
         // The day's review: the task continues tomorrow, then that is undone from the notice.
         page->reviewDay(target);
@@ -471,26 +533,16 @@ TEST(CalendarEndToEnd, PlannedSessionsReachTheServiceAndFailingReadsAreSaid)
         return QDateTime::fromString(a.value(QStringLiteral("starts_at")).toString(), Qt::ISODateWithMs)
                < QDateTime::fromString(b.value(QStringLiteral("starts_at")).toString(), Qt::ISODateWithMs);
     });
-    ASSERT_EQ(sessions.size(), 3u) << "the three planned sessions never reached the service";
+    ASSERT_EQ(sessions.size(), 1u) << "placing the task again moves its one session; it never adds another";
     const auto instantOf = [](const QJsonObject &session, const char *key) {
         return QDateTime::fromString(session.value(QLatin1String(key)).toString(), Qt::ISODateWithMs);
     };
-    // The first was dropped at 10:00 and moved to 09:00, another dropped over it at 09:00; the
-    // month's starts where the first ends and was removed and put back; the day's plan moved to
-    // tomorrow and back.
-    const QDateTime nine = day.addSecs(9 * 3600);
-    EXPECT_EQ(instantOf(sessions[0], "starts_at"), nine);
-    EXPECT_EQ(instantOf(sessions[1], "starts_at"), nine);
-    EXPECT_EQ(instantOf(sessions[2], "starts_at"), instantOf(sessions[0], "ends_at"));
-    int overridden = 0;
-    for (const QJsonObject &session : sessions) {
-        EXPECT_EQ(session.value(QStringLiteral("state")).toString(), QStringLiteral("planned"));
-        overridden += !session.value(QStringLiteral("conflict_overrides")).toArray().isEmpty();
-    }
-    // The drop over the moved session was accepted as a conflict (the day review's undo puts
-    // the overlapping pair back, each marked with the overlap).
-    EXPECT_GE(overridden, 1) << "the accepted overlap never reached the service";
-    EXPECT_GE(sessions[2].value(QStringLiteral("version")).toInteger(), 2) << "the removal and its undo never reached the service";
+    // Dropped at 10:00, dragged to 09:00, moved by the month to 09:30, dropped over the meeting at
+    // 20:00 and accepted there, removed and put back; the day's plan moved to tomorrow and back.
+    EXPECT_EQ(instantOf(sessions[0], "starts_at"), day.addSecs(20 * 3600));
+    EXPECT_EQ(instantOf(sessions[0], "ends_at"), day.addSecs(20 * 3600 + 1800));
+    EXPECT_EQ(sessions[0].value(QStringLiteral("state")).toString(), QStringLiteral("planned"));
+    EXPECT_GE(sessions[0].value(QStringLiteral("version")).toInteger(), 5) << "the moves, the removal and its undo never reached the service";
 
     // The meeting's next occurrence, dragged an hour earlier on the grid and saved from its review.
     const QString moved = life(QStringLiteral("move-event"));

@@ -20,6 +20,7 @@
 #include "Ostrel/App/MainWindow.h"
 #include "Ostrel/App/OstrelApp.h"
 #include "Ostrel/Design/DesignSystem.h"
+#include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/NotesWeb/NotesSection.h"
 #include "Ostrel/Shell/MeetingsWindowView.h"
 #include "Ostrel/Tasks/QuickAddField.h"
@@ -904,21 +905,22 @@ TEST(TasksLife, Run)
         ASSERT_TRUE(QTest::qWaitFor([&] {
             return schedule->isVisible() && schedule->nextSession() && schedule->nextSession()->id == sessionID;
         }, 30000)) << "the block names the task's session";
-        auto *menuButton = schedule->findChild<QAbstractButton *>(QStringLiteral("reservations.menu"));
+        // The scheduling menu is the block's one command menu.
+        auto *menuButton = schedule->findChild<DetailCommandMenu *>();
         ASSERT_TRUE(menuButton && menuButton->isVisible());
-        bool picked = false;
-        QTimer::singleShot(300, page, [&] {
-            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-            if (!menu)
-                return;
-            for (QAction *a : menu->actions())
-                if (a->text() == Strings::App::removeScheduledTime() && a->isEnabled()) {
-                    picked = true;
-                    menu->setActiveAction(a);
-                }
-            QTest::keyClick(menu, picked ? Qt::Key_Return : Qt::Key_Escape);
-        });
+        // The menu opens under its button; Return on the removal chooses it, which runs once the
+        // menu has closed.
         QTest::mouseClick(menuButton, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return menuButton->openMenu() && menuButton->openMenu()->isVisible(); }, 5000))
+            << "the scheduling menu did not open";
+        QMenu *menu = menuButton->openMenu();
+        bool picked = false;
+        for (QAction *a : menu->actions())
+            if (a->text() == Strings::App::removeScheduledTime() && a->isEnabled()) {
+                picked = true;
+                menu->setActiveAction(a);
+            }
+        QTest::keyClick(menu, picked ? Qt::Key_Return : Qt::Key_Escape);
         ASSERT_TRUE(picked) << "the menu offers the removal";
         ASSERT_TRUE(QTest::qWaitFor([&] { return !schedule->nextSession(); }, 10000)) << "the block lets the session go";
         ASSERT_TRUE(QTest::qWaitFor(outboxSent, 20000));

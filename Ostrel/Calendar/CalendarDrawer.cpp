@@ -2,6 +2,7 @@
 
 #include "Ostrel/Calendar/CalendarDrawerResizeGrip.h"
 #include "Ostrel/Calendar/CalendarTaskDragContext.h"
+#include "Ostrel/Design/Environment.h"
 
 #include <QtCore/QTimer>
 #include <QtGui/QKeyEvent>
@@ -159,6 +160,11 @@ void CalendarDrawer::setPage(Page page, QWidget *content)
     replaceDrawerContent(m_hosts[std::size_t(page)], content);
 }
 
+bool CalendarDrawer::isPageActive(Page page) const
+{
+    return Environment::flag(m_hosts[std::size_t(page)], Environment::appActive, true);
+}
+
 CalendarDrawer::Page CalendarDrawer::chosenPage(const State &state)
 {
     if (state.eventPresented)
@@ -199,8 +205,15 @@ void CalendarDrawer::update(const State &state)
         m_boardFocus = QApplication::focusWidget();
     m_state = state;
     m_selected = page;
-    for (std::size_t i = 0; i < m_hosts.size(); ++i)
-        m_hosts[i]->setVisible(state.presented && i == std::size_t(page));
+    for (std::size_t i = 0; i < m_hosts.size(); ++i) {
+        const bool shown = state.presented && i == std::size_t(page);
+        // A hidden page reads the app as inactive; the shown one inherits what is around it.
+        if (shown)
+            Environment::clear(m_hosts[i], Environment::appActive);
+        else if (m_hosts[i]->property(Environment::appActive) != QVariant(false))
+            Environment::set(m_hosts[i], Environment::appActive, false);
+        m_hosts[i]->setVisible(shown);
+    }
     layoutRegions();
     if (boardGetsFocus && m_boardFocus && m_boardFocus->window() == window() && m_boardFocus->isVisible())
         m_boardFocus->setFocus(Qt::OtherFocusReason);

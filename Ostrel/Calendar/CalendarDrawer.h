@@ -51,6 +51,8 @@ public:
     void setSidebar(QWidget *sidebar);
     void setPage(Page page, QWidget *content);
     QWidget *page(Page page) const { return m_hosts[std::size_t(page)]; }
+    // Only the page the open panel shows reads the app as active; the others read it as not.
+    bool isPageActive(Page page) const;
 
     // The owner's one entry: which page is wanted, whether the panel is open, how wide.
     void update(const State &state);

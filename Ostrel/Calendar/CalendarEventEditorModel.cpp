@@ -56,6 +56,20 @@ CalendarEventEditorModel::CalendarEventEditorModel(Inputs inputs, Services servi
     for (const QString &guest : m_draft.guests)
         guests << guest;
     m_guestText = guests.join(QStringLiteral(", "));
+    m_editingObserver = ScopedObserver(NotificationCenter::defaultCenter(), QString::fromLatin1(CalendarEventEditingPolicy::changedNotification),
+                                       [this](const Notification &) { editingSwitchChanged(); });
+}
+
+void CalendarEventEditorModel::editingSwitchChanged()
+{
+    if (m_closed)
+        return;
+    if (m_visible && m_openedWithoutEditing && isEditingEnabled()) {
+        m_openedWithoutEditing = false;
+        startOpening();
+        return;
+    }
+    Q_EMIT changed();
 }
 
 CalendarEventEditorModel::~CalendarEventEditorModel()
@@ -424,9 +438,11 @@ void CalendarEventEditorModel::startOpening()
 QCoro::Task<> CalendarEventEditorModel::runOpening(QPointer<CalendarEventEditorModel> self, std::uint64_t generation)
 {
     if (!self->isEditingEnabled()) {
+        self->m_openedWithoutEditing = true;
         self->setLoading(false);
         co_return;
     }
+    self->m_openedWithoutEditing = false;
     co_await runLoad(self);
     if (!self || self->m_openingGeneration != generation || self->m_closed)
         co_return;

@@ -6,6 +6,7 @@
 // followed until waiting changes nothing, with its recovery actions. Main thread only.
 
 #include "OstrelKit/Base/Date.h"
+#include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Base/GregorianCalendar.h"
 #include "OstrelKit/Models/CalendarEventDraft.h"
 #include "OstrelKit/Models/CalendarEventEditContext.h"
@@ -172,6 +173,7 @@ private:
     void draftChanged();
     void applyConferenceRule();
     void startOpening();
+    void editingSwitchChanged();
     void restartStatus();
     void recoverWrite(const CalendarEventWrite &write, const QString &action);
     std::optional<SyncOp::EventMutation> queuedMutation() const;
@@ -204,6 +206,9 @@ private:
     bool m_titleFocused = false;
     bool m_visible = false;
     bool m_closed = false;
+    // Opened while the account's switch was off: the calendars are read once it turns on.
+    bool m_openedWithoutEditing = false;
+    ScopedObserver m_editingObserver;
     int m_statusPasses = 0;
     // Raised when the panel goes or a run is replaced: older runs stop at their next step.
     std::uint64_t m_openingGeneration = 0;

@@ -1,5 +1,6 @@
 #include "OstrelKit/Calendar/CalendarEventEditingPolicy.h"
 
+#include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Calendar/WorkSessionScope.h"
 
 namespace ostrel::CalendarEventEditingPolicy {
@@ -21,9 +22,16 @@ EditingMemo &editingMemo()
 
 } // namespace
 
+const char *const changedNotification = "ostrel.calendarEventEditingChanged";
+
 void record(const QString &scope, bool enabled)
 {
-    editingMemo() = {scope, enabled};
+    EditingMemo &memo = editingMemo();
+    if (memo.scope == scope && memo.enabled == enabled)
+        return;
+    memo = {scope, enabled};
+    // An editor opened before the features were read waits for this to load its calendars.
+    NotificationCenter::defaultCenter().post(QString::fromLatin1(changedNotification));
 }
 
 bool isEnabled(const std::optional<QString> &currentScope)

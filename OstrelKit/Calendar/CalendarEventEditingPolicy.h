@@ -9,6 +9,9 @@
 
 namespace ostrel::CalendarEventEditingPolicy {
 
+// Posted on the default notification centre when a recorded switch differs from the last one.
+extern const char *const changedNotification;
+
 void record(const QString &scope, bool enabled);
 bool isEnabled();
 bool isEnabled(const std::optional<QString> &currentScope);

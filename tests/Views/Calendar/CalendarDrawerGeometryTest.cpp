@@ -1,4 +1,5 @@
 #include "Ostrel/Calendar/CalendarDrawer.h"
+#include "Ostrel/Design/Environment.h"
 #include "Ostrel/Calendar/CalendarDrawerGeometry.h"
 #include "Ostrel/Calendar/CalendarTaskDragContext.h"
 #include "Ostrel/Calendar/CalendarDrawerResizeGrip.h"
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <optional>
 
 using namespace ostrel::calendar;
 
@@ -244,4 +246,45 @@ TEST_F(DrawerFixture, PagesKeepTheirScrollAndFocusMovesInAndBack)
     column.show();
     EXPECT_EQ(CalendarDrawer::firstFocusableView(&column, false), first);
     EXPECT_EQ(CalendarDrawer::firstFocusableView(&column, true), last) << "disabled and hidden views are skipped";
+}
+
+// Only the page the open panel shows reads the app as active, whichever pages are wanted; an
+// inactive app around the drawer stays inactive inside the shown page too.
+TEST_F(DrawerFixture, OnlyTheShownPageIsActive)
+{
+    using Page = CalendarDrawer::Page;
+    struct Case {
+        bool presented, detail, review, event;
+        std::optional<Page> active;
+    };
+    const Case cases[] = {
+        {false, true, true, true, std::nullopt},
+        {true, false, false, false, Page::tasks},
+        {true, true, false, false, Page::detail},
+        {true, true, true, false, Page::detail},
+        {true, false, true, false, Page::review},
+        {true, true, true, true, Page::event},
+        {true, false, false, true, Page::event},
+    };
+    for (const Case &c : cases) {
+        CalendarDrawer::State state;
+        state.presented = c.presented;
+        state.detailPresented = c.detail;
+        state.reviewPresented = c.review;
+        state.eventPresented = c.event;
+        open(state);
+        for (Page page : {Page::tasks, Page::detail, Page::review, Page::event}) {
+            EXPECT_EQ(drawer->isPageActive(page), c.active == page) << int(page) << " with " << c.presented << c.detail << c.review << c.event;
+            // What a control inside the page reads.
+            EXPECT_EQ(ostrel::Environment::flag(drawer->page(page), ostrel::Environment::appActive, true), c.active == page);
+        }
+    }
+    ostrel::Environment::set(&window, ostrel::Environment::appActive, false);
+    CalendarDrawer::State tasks;
+    tasks.presented = true;
+    open(tasks);
+    EXPECT_FALSE(drawer->isPageActive(Page::tasks));
+    EXPECT_FALSE(ostrel::Environment::flag(list, ostrel::Environment::appActive, true));
+    ostrel::Environment::clear(&window, ostrel::Environment::appActive);
+    EXPECT_TRUE(drawer->isPageActive(Page::tasks));
 }

@@ -1,6 +1,7 @@
 #include "Ostrel/Calendar/CalendarEventDraftStore.h"
 #include "Ostrel/Calendar/CalendarEventEditor.h"
 #include "Ostrel/Calendar/CalendarEventEditorModel.h"
+#include "OstrelKit/Calendar/CalendarEventEditingPolicy.h"
 #include "Ostrel/Shell/NavigationGuard.h"
 #include "OstrelKit/Models/APIDate.h"
 
@@ -231,6 +232,40 @@ TEST(CalendarEventEditor, LoadFailuresAndAccountSwitchesKeepTheEditorHonest)
     ASSERT_TRUE(settleEditor([&] { return !model.loading(); }));
     EXPECT_EQ(closes, 1);   // calendars read under another account are not offered
     EXPECT_EQ(model.sourceID(), 0);
+}
+
+// Opened before the account's features are read: the switch is off and nothing is read; once
+// the switch turns on the calendars load and saving is offered.
+TEST(CalendarEventEditor, CalendarsLoadOnceEditingTurnsOnAfterOpening)
+{
+    EditorFake f;
+    f.sources = {editorSource(6, "Team")};
+    bool enabled = false;
+    int sourceReads = 0;
+    CalendarEventEditorModel::Services services = editorServices(f);
+    services.editingEnabled = [&] { return enabled; };
+    const auto read = services.calendarSources;
+    services.calendarSources = [&sourceReads, read]() -> QCoro::Task<std::vector<CalendarSourceOut>> {
+        ++sourceReads;
+        co_return co_await read();
+    };
+    CalendarEventEditorModel model({.initialDraft = editorDraft()}, std::move(services));
+    model.appear();
+    ASSERT_TRUE(settleEditor([&] { return !model.loading(); }));
+    EXPECT_TRUE(model.showsUnavailable());
+    EXPECT_EQ(sourceReads, 0);
+
+    // Another switch of the same value changes nothing; the account's switch turning on loads.
+    enabled = true;
+    CalendarEventEditingPolicy::record(QStringLiteral("scope-a"), true);
+    ASSERT_TRUE(settleEditor([&] { return sourceReads == 1 && !model.loading(); }));
+    EXPECT_EQ(model.sourceID(), 6);
+    EXPECT_TRUE(model.canSave());
+    EXPECT_FALSE(model.showsUnavailable());
+    CalendarEventEditingPolicy::record(QStringLiteral("scope-a"), false);
+    CalendarEventEditingPolicy::record(QStringLiteral("scope-a"), true);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sourceReads, 1) << "loaded calendars are not read again";
 }
 
 TEST(CalendarEventEditor, GuestTextSplitsOnlyAtCommas)

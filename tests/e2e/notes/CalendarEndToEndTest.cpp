@@ -36,6 +36,7 @@
 #include "OstrelKit/Auth/AuthClient.h"
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Calendar/CalendarEventEditingPolicy.h"
+#include "OstrelKit/Models/APIDate.h"
 #include "OstrelKit/Sync/OpHub.h"
 
 #include "tests/e2e/notes/ProgramLife.h"
@@ -52,6 +53,7 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QProcess>
+#include <QtCore/QRegularExpression>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
 #include <QtGui/QAccessible>
@@ -133,6 +135,8 @@ TEST(CalendarLife, Run)
                 + " access " + std::to_string(editor->model().sources()[0].eventAccess.has_value()) + " kind "
                 + editor->model().sources()[0].kind.rawValue().toStdString() + " enabled " + std::to_string(editor->model().sources()[0].enabled))
             << " title '" << editor->model().draft().title.toStdString() << "'";
+        // A new event from the header starts on the shown day at 09:00, not necessarily this week.
+        std::cout << "offline-start: " << editor->model().draft().startsAt.toStdString() << std::endl;
         QTest::mouseClick(save, Qt::LeftButton);
         ASSERT_TRUE(QTest::qWaitFor([] { return !OpHub::shared().queue().empty() || !OpHub::shared().deferred().empty(); }, 10000));
         click(page, "calendar.changes.open");
@@ -140,11 +144,22 @@ TEST(CalendarLife, Run)
             << "pending changes never listed the event: " << changeRows().join(QStringLiteral(" | ")).toStdString();
         std::cout << "pending-row: " << changeRows().join(QStringLiteral(" | ")).toStdString() << std::endl;
     } else if (step == QLatin1String("after-offline")) {
-        // The service takes writes again: the event is sent and leaves the pending changes.
+        // The service takes writes again: the event is sent, shows on its week's grid and leaves
+        // the pending changes.
+        const std::optional<Date> start = APIDate::parse(lifeValue("OSTREL_CALENDAR_EVENT_START"));
+        ASSERT_TRUE(start);
         click(page, "calendar.mode.week");
-        click(page, "calendar.today");
+        model.setAnchorDate(*start);
         ASSERT_TRUE(QTest::qWaitFor([] { return OpHub::shared().queue().empty() && OpHub::shared().deferred().empty(); }, 30000))
             << "the queued event was never sent";
+        const bool shown = QTest::qWaitFor([&] {
+            model.requestRefresh(true);
+            for (const calendar::TaskCalendarEvent &event : model.periodEvents())
+                if (event.title == QStringLiteral("Offsite"))
+                    return true;
+            return false;
+        }, 30000);
+        std::cout << "synced-event: " << (shown ? "shown" : "missing") << std::endl;
         click(page, "calendar.changes.open");
         QTest::qWait(1000);
         std::cout << "pending-after: " << (changeRows().contains(QStringLiteral("Offsite")) ? "listed" : "none") << std::endl;
@@ -507,8 +522,10 @@ TEST(CalendarEndToEnd, PlannedSessionsReachTheServiceAndFailingReadsAreSaid)
     ASSERT_EQ(service->request("POST", QStringLiteral("/__test__/calendar/recurring"), QJsonDocument(series).toJson(QJsonDocument::Compact)).status,
               200);
 
+    QString eventStart;
     const auto life = [&](const QString &step) {
         QProcessEnvironment env = lifeEnvironment(home, base);
+        env.insert(QStringLiteral("OSTREL_CALENDAR_EVENT_START"), eventStart);
         env.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
         env.insert(QStringLiteral("OSTREL_INFO_OSTREL_FEATURE_FLAGS_HOST"), base);
         env.insert(QStringLiteral("OSTREL_INFO_OSTREL_FEATURE_FLAGS_PROJECT_TOKEN"), QStringLiteral("otk_calendar"));
@@ -561,15 +578,23 @@ TEST(CalendarEndToEnd, PlannedSessionsReachTheServiceAndFailingReadsAreSaid)
     service->injectFault("POST", QStringLiteral("/api/calendar/event-writes*"), QJsonObject{{"drop", true}}, 10000);
     const QString offline = life(QStringLiteral("create-offline"));
     EXPECT_TRUE(offline.contains(QStringLiteral("pending-row: "))) << offline.toStdString();
+    const QRegularExpressionMatch startLine = QRegularExpression(QStringLiteral("offline-start: (\\S+)")).match(offline);
+    ASSERT_TRUE(startLine.hasMatch()) << offline.toStdString();
+    const QDateTime offsiteStart = QDateTime::fromString(startLine.captured(1), Qt::ISODateWithMs);
+    ASSERT_TRUE(offsiteStart.isValid()) << startLine.captured(1).toStdString();
     service->clearFaults();
+    eventStart = startLine.captured(1);
     const QString back = life(QStringLiteral("after-offline"));
+    EXPECT_TRUE(back.contains(QStringLiteral("synced-event: shown"))) << back.toStdString();
     EXPECT_TRUE(back.contains(QStringLiteral("pending-after: none"))) << back.toStdString();
     QUrl around = api(QStringLiteral("/api/calendar/browse"));
-    around.setQuery(QStringLiteral("start=%1&end=%2").arg(wire(QDateTime(today.addDays(-1), QTime(0, 0), Qt::UTC)),
-                                                         wire(QDateTime(today.addDays(2), QTime(0, 0), Qt::UTC))));
+    around.setQuery(QStringLiteral("start=%1&end=%2").arg(wire(offsiteStart.addDays(-1)), wire(offsiteStart.addDays(1))));
     int offsite = 0;
     for (const QJsonValue &item : callService("GET", around, account.accessToken).toObject().value(QStringLiteral("items")).toArray())
-        offsite += item.toObject().value(QStringLiteral("title")).toString() == QStringLiteral("Offsite");
+        if (item.toObject().value(QStringLiteral("title")).toString() == QStringLiteral("Offsite")) {
+            ++offsite;
+            EXPECT_EQ(QDateTime::fromString(item.toObject().value(QStringLiteral("starts_at")).toString(), Qt::ISODateWithMs), offsiteStart);
+        }
     EXPECT_EQ(offsite, 1) << "the event created offline is not on the service once";
 
     // The service's calendar reads fail from now on (the account itself still answers).

@@ -197,6 +197,62 @@ gboolean collectInstance(ICalComponent *component, ICalTime *start, ICalTime *en
     return TRUE;
 }
 
+// A time of a stored component names its zone by TZID; the store resolves it.
+void resolveZone(ECalClient *client, ICalComponent *component, ICalPropertyKind kind, ICalTime *time)
+{
+    if (!time || i_cal_time_is_null_time(time) || i_cal_time_is_utc(time) || i_cal_time_is_date(time) || i_cal_time_get_timezone(time))
+        return;
+    GObjectRef<ICalProperty> property(i_cal_component_get_first_property(component, kind));
+    GObjectRef<ICalParameter> tzid(property ? i_cal_property_get_first_parameter(property.get(), I_CAL_TZID_PARAMETER) : nullptr);
+    if (!tzid)
+        return;
+    ICalTimezone *zone = nullptr; // the client's own
+    if (e_cal_client_get_timezone_sync(client, i_cal_parameter_get_tzid(tzid.get()), &zone, nullptr, nullptr) && zone)
+        i_cal_time_set_timezone(time, zone);
+}
+
+// The store's expansion of a series gives the series' own instance also where another program
+// stored that occurrence apart (moved, renamed) under its RECURRENCE-ID: each such occurrence
+// takes the place of the instance it changes, at its own time, and only where it meets the range.
+void applyDetachedOccurrences(ECalClient *client, EventCollector &collector, time_t from, time_t to)
+{
+    std::vector<DesktopCalendarEvent> &found = *collector.out;
+    QStringList series;
+    for (const DesktopCalendarEvent &e : found)
+        if (e.hasRecurrenceRules && !series.contains(e.externalID))
+            series << e.externalID;
+    for (const QString &uid : series) {
+        GSList *components = nullptr;
+        if (!e_cal_client_get_objects_for_uid_sync(client, uid.toUtf8().constData(), &components, nullptr, nullptr))
+            continue;
+        for (GSList *item = components; item; item = item->next) {
+            ICalComponent *component = e_cal_component_get_icalcomponent(static_cast<ECalComponent *>(item->data));
+            GObjectRef<ICalTime> recurrence(component ? i_cal_component_get_recurrenceid(component) : nullptr);
+            if (!recurrence || i_cal_time_is_null_time(recurrence.get()))
+                continue;
+            const QString itemID = uid + QLatin1Char('#') + occurrenceText(recurrence.get());
+            std::erase_if(found, [&](const DesktopCalendarEvent &e) { return e.itemID == itemID; });
+            GObjectRef<ICalTime> start(i_cal_component_get_dtstart(component));
+            GObjectRef<ICalTime> end(i_cal_component_get_dtend(component));
+            resolveZone(client, component, I_CAL_DTSTART_PROPERTY, start.get());
+            resolveZone(client, component, I_CAL_DTEND_PROPERTY, end.get());
+            if (!end || i_cal_time_is_null_time(end.get()))
+                end = GObjectRef<ICalTime>(start ? i_cal_time_clone(start.get()) : nullptr);
+            const std::optional<Date> first = toDate(start.get());
+            const std::optional<Date> last = toDate(end.get());
+            if (!first || !last)
+                continue;
+            const double begins = first->unixSeconds();
+            const double ends = std::max(last->unixSeconds(), begins);
+            // Zero-length occurrences meet the range at their instant.
+            if (begins >= double(to) || (ends <= double(from) && !(ends == begins && begins >= double(from))))
+                continue;
+            collectInstance(component, start.get(), end.get(), &collector, nullptr, nullptr);
+        }
+        g_slist_free_full(components, g_object_unref);
+    }
+}
+
 std::optional<DesktopDueDate> dueDate(ICalComponent *component)
 {
     GObjectRef<ICalProperty> property(i_cal_component_get_first_property(component, I_CAL_DUE_PROPERTY));
@@ -366,6 +422,7 @@ public:
             std::vector<DesktopCalendarEvent> found;
             EventCollector collector{id, client->ownAddress, &found};
             e_cal_client_generate_instances_sync(client->client.get(), from, to, nullptr, collectInstance, &collector);
+            applyDetachedOccurrences(client->client.get(), collector, from, to);
             std::stable_sort(found.begin(), found.end(), [](const DesktopCalendarEvent &a, const DesktopCalendarEvent &b) {
                 return a.start.value_or(Date::distantPast()) < b.start.value_or(Date::distantPast());
             });

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <mutex>
 #include <utility>
 
 namespace ostrel::platform {
@@ -327,6 +328,14 @@ public:
     EdsCalendarBackend() : m_context(g_main_context_new()) {}
     ~EdsCalendarBackend() override
     {
+        {
+            const std::lock_guard lock(m_pendingLock);
+            m_closing = true;
+            if (GSource *pending = std::exchange(m_pendingRegistry, nullptr)) {
+                g_source_destroy(pending);
+                g_source_unref(pending);
+            }
+        }
         for (gulong id : m_registrySignals)
             g_signal_handler_disconnect(m_registry.get(), id);
         for (auto &[uid, watched] : m_views) {
@@ -519,13 +528,33 @@ private:
         return &m_clients.emplace(key, std::move(entry)).first->second;
     }
 
+    // The registry may announce a change on another thread: the library delivers some of its
+    // signals where another registry of the process lives (the contacts module's, made on the GUI
+    // thread). The clients and views are this thread's: the change is handled at the next dispatch.
     static void registryChanged(EdsCalendarBackend *self)
     {
+        const std::lock_guard lock(self->m_pendingLock);
+        if (self->m_closing || self->m_pendingRegistry)
+            return;
+        GSource *idle = g_idle_source_new();
+        g_source_set_callback(idle, &EdsCalendarBackend::registryChangedHere, self, nullptr);
+        self->m_pendingRegistry = idle;
+        g_source_attach(idle, self->m_context);
+    }
+
+    static gboolean registryChangedHere(gpointer data)
+    {
+        auto *self = static_cast<EdsCalendarBackend *>(data);
+        {
+            const std::lock_guard lock(self->m_pendingLock);
+            g_source_unref(std::exchange(self->m_pendingRegistry, nullptr));
+        }
         // A changed source may point at another store; reconnect on the next read.
         self->m_clients.clear();
         self->syncViews();
         if (self->m_changed)
             self->m_changed();
+        return G_SOURCE_REMOVE;
     }
 
     static void entriesChanged(ECalClientView *, gpointer, EdsCalendarBackend *self)
@@ -567,6 +596,9 @@ private:
     std::map<QString, GObjectRef<ECalClientView>> m_views;
     std::vector<gulong> m_registrySignals;
     std::function<void()> m_changed;
+    std::mutex m_pendingLock;
+    GSource *m_pendingRegistry = nullptr; // a registry change waiting for this thread
+    bool m_closing = false;
 };
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "tests/support/TaskFailure.h"
 
 #include <QtCore/QDateTime>
+#include <QtCore/QThread>
 #include <QtCore/QTimeZone>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
@@ -11,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
 #include <tuple>
 
 using namespace ostrel;
@@ -148,6 +151,38 @@ TEST(DesktopCalendarStore, AMovedOccurrenceReadsAtItsOwnTimeAndAnExceptedOneNotA
     EXPECT_TRUE(events[1].hasRecurrenceRules);
     // A range holding only its old time does not find it.
     EXPECT_TRUE(await(store->events({id}, utc(2025, 3, 10, 8), utc(2025, 3, 10, 10))).empty());
+    session.removeCollection(id);
+}
+
+// A calendar made through another registry of the process, on this thread: the library may
+// announce it there, but the backend takes the change on its own thread, where its clients live.
+TEST(DesktopCalendarBackend, RegistryChangesAreTakenOnTheBackendsOwnThread)
+{
+    auto &session = DesktopCalendarSession::shared();
+    QThread thread;
+    thread.start();
+    QObject context;
+    context.moveToThread(&thread);
+    const auto onThread = [&](std::function<void()> run) { QMetaObject::invokeMethod(&context, run, Qt::BlockingQueuedConnection); };
+    std::unique_ptr<DesktopCalendarBackend> backend;
+    std::atomic<QThread *> announcedOn{nullptr};
+    bool opened = false;
+    onThread([&] {
+        backend = DesktopCalendarModule::create();
+        opened = backend && backend->open(nullptr);
+        if (opened)
+            backend->watch([&] { announcedOn = QThread::currentThread(); });
+    });
+    ASSERT_TRUE(opened);
+    const QString id = session.addCalendar(QStringLiteral("Announced"));
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        onThread([&] { backend->dispatch(); });
+        return announcedOn.load() != nullptr;
+    }, 10000));
+    EXPECT_EQ(announcedOn.load(), &thread);
+    onThread([&] { backend.reset(); });
+    thread.quit();
+    thread.wait();
     session.removeCollection(id);
 }
 
